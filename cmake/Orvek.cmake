@@ -10,12 +10,13 @@ function(orvek_library name)
 endfunction()
 
 # One GoogleTest binary per tested folder, registered with CTest under the
-# folder's label.
+# folder's label. Each test folder has its own main.cpp, which sets up the Qt
+# application object that the folder's code needs.
 function(orvek_tests name)
   cmake_parse_arguments(ARG "" "LABEL" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
