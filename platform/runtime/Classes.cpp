@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/runtime/TypInfo.h"
+
 namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -17,6 +19,13 @@ void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
   auto it = std::find(list.begin(), list.end(), item);
   if (it != list.end()) list.erase(it);
 }
+
+// The name is written by whoever streams the component, not as a property.
+[[maybe_unused]] const bool kComponentProperties = RegisterProperties<TComponent>(
+    Property("Name", &TComponent::Name, &TComponent::SetName)
+        .TypeName("TComponentName")
+        .Stored(false),
+    Property("Tag", &TComponent::Tag, &TComponent::SetTag).Type(TypeInfo<Integer>()).Default(0));
 
 }  // namespace
 

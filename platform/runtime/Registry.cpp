@@ -1,0 +1,699 @@
+#include "platform/runtime/Registry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Strings.h"
+#include "platform/runtime/SysUtils.h"
+
+// The store file holds one section per key, named by the key's path, and one
+// line per value: the value's name, "=", a type letter, ":" and the data.
+//   [Software\Vendor\Engine]
+//   Language=s:Russian
+//   Count=i:42
+//   Position=b:000000000000F03F
+// Names and string data escape "%", "=", "[", "]", control characters and
+// blanks at either end as "%XX", so that every line reads back as written.
+
+namespace {
+
+struct TRegValue {
+  AnsiString Name;
+  TRegDataType Type = rdUnknown;
+  std::string Data;  // the value's bytes (a string without its zero)
+};
+
+struct TRegKey {
+  AnsiString Path;
+  std::vector<TRegValue> Values;
+};
+
+AnsiString Escaped(const AnsiString& text) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  AnsiString result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool edgeBlank = c == ' ' && (i == 0 || i + 1 == text.size());
+    if (c < ' ' || edgeBlank || c == '%' || c == '=' || c == '[' || c == ']') {
+      result += '%';
+      result += kDigits[c >> 4];
+      result += kDigits[c & 0x0F];
+    } else {
+      result += static_cast<char>(c);
+    }
+  }
+  return result;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return -1;
+}
+
+AnsiString Unescaped(const AnsiString& text) {
+  AnsiString result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+        HexDigit(text[i + 2]) >= 0) {
+      result += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+std::string HexOf(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+std::string BytesOfHex(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    const int high = HexDigit(text[i]);
+    const int low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0)
+      break;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+std::string IntegerBytes(Integer value) {
+  std::string bytes(4, '\0');
+  std::memcpy(bytes.data(), &value, 4);
+  return bytes;
+}
+
+Integer IntegerOf(const std::string& bytes) {
+  Integer value = 0;
+  std::memcpy(&value, bytes.data(), std::min<std::size_t>(4, bytes.size()));
+  return value;
+}
+
+std::string ValueText(const TRegValue& value) {
+  switch (value.Type) {
+    case rdString:
+      return "s:" + Escaped(value.Data);
+    case rdExpandString:
+      return "e:" + Escaped(value.Data);
+    case rdInteger:
+      return "i:" + std::to_string(IntegerOf(value.Data));
+    default:
+      return "b:" + HexOf(value.Data);
+  }
+}
+
+bool ParseValue(const std::string& line, TRegValue& value) {
+  const auto separator = line.find('=');
+  if (separator == std::string::npos || line.size() < separator + 3 || line[separator + 2] != ':')
+    return false;
+  value.Name = Unescaped(line.substr(0, separator));
+  const std::string data = line.substr(separator + 3);
+  switch (line[separator + 1]) {
+    case 's':
+      value.Type = rdString;
+      value.Data = Unescaped(data);
+      return true;
+    case 'e':
+      value.Type = rdExpandString;
+      value.Data = Unescaped(data);
+      return true;
+    case 'i':
+      value.Type = rdInteger;
+      value.Data = IntegerBytes(static_cast<Integer>(std::strtol(data.c_str(), nullptr, 10)));
+      return true;
+    case 'b':
+      value.Type = rdBinary;
+      value.Data = BytesOfHex(data);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The path's names joined by "\", without empty names.
+AnsiString NormalizedPath(const AnsiString& path) {
+  AnsiString result;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == AnsiString::npos)
+      end = path.size();
+    if (end > start) {
+      if (!result.empty())
+        result += '\\';
+      result += path.substr(start, end - start);
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
+AnsiString ParentPath(const AnsiString& path) {
+  const auto at = path.rfind('\\');
+  return at == AnsiString::npos ? AnsiString() : path.substr(0, at);
+}
+
+AnsiString LastName(const AnsiString& path) {
+  const auto at = path.rfind('\\');
+  return at == AnsiString::npos ? path : path.substr(at + 1);
+}
+
+// The current user's keys, as the store file holds them.
+class TRegistryStore {
+ public:
+  TRegistryStore() { Load(); }
+
+  TRegKey* Find(const AnsiString& path) {
+    if (path.empty())
+      return &FRoot;
+    for (TRegKey& key : FKeys)
+      if (AnsiSameText(key.Path, path))
+        return &key;
+    return nullptr;
+  }
+
+  // Creates the key and every missing parent.
+  void Create(const AnsiString& path) {
+    if (Find(path))
+      return;
+    Create(ParentPath(path));
+    FKeys.push_back(TRegKey{path, {}});
+  }
+
+  void Delete(const AnsiString& path) {
+    std::erase_if(FKeys, [&](const TRegKey& key) { return IsWithin(key.Path, path); });
+  }
+
+  std::vector<AnsiString> ChildNames(const AnsiString& path) const {
+    std::vector<AnsiString> names;
+    for (const TRegKey& key : FKeys)
+      if (AnsiSameText(ParentPath(key.Path), path))
+        names.push_back(LastName(key.Path));
+    return names;
+  }
+
+  // Writes the file in full, through a temporary file, so that a failure
+  // never leaves half a store behind.
+  bool Save() const {
+    std::error_code error;
+    std::filesystem::create_directories(FFile.parent_path(), error);
+    const std::filesystem::path temporary = FFile.string() + ".tmp";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      WriteKey(out, FRoot, true);
+      for (const TRegKey& key : FKeys)
+        WriteKey(out, key, false);
+      if (!out)
+        return false;
+    }
+    std::filesystem::rename(temporary, FFile, error);
+    return !error;
+  }
+
+ private:
+  static std::filesystem::path StoreFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path folder;
+    if (config && *config) {
+      folder = config;
+    } else {
+      const char* home = std::getenv("HOME");
+      folder = std::filesystem::path(home ? home : ".") / ".config";
+    }
+    return folder / "orvek" / "registry.ini";
+  }
+
+  static bool IsWithin(const AnsiString& path, const AnsiString& ancestor) {
+    if (AnsiSameText(path, ancestor))
+      return true;
+    return path.size() > ancestor.size() && path[ancestor.size()] == '\\' &&
+           AnsiSameText(path.substr(0, ancestor.size()), ancestor);
+  }
+
+  static void WriteKey(std::ofstream& out, const TRegKey& key, bool root) {
+    if (!root)
+      out << '[' << Escaped(key.Path) << "]\r\n";
+    for (const TRegValue& value : key.Values)
+      out << Escaped(value.Name) << '=' << ValueText(value) << "\r\n";
+  }
+
+  void Load() {
+    FFile = StoreFile();
+    std::ifstream in(FFile, std::ios::binary);
+    TRegKey* current = &FRoot;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        const AnsiString path = NormalizedPath(Unescaped(line.substr(1, line.size() - 2)));
+        Create(path);
+        current = Find(path);
+        continue;
+      }
+      TRegValue value;
+      if (ParseValue(line, value))
+        current->Values.push_back(value);
+    }
+  }
+
+  std::filesystem::path FFile;
+  TRegKey FRoot;
+  std::vector<TRegKey> FKeys;
+};
+
+TRegValue* FindValue(TRegKey& key, const AnsiString& name) {
+  for (TRegValue& value : key.Values)
+    if (AnsiSameText(value.Name, name))
+      return &value;
+  return nullptr;
+}
+
+[[noreturn]] void RaiseValueError(const char* message, const AnsiString& name) {
+  throw ERegistryException(AnsiString(message) + " '" + name + "'");
+}
+
+void FillList(TStrings* strings, const std::vector<AnsiString>& names) {
+  strings->BeginUpdate();
+  try {
+    strings->Clear();
+    for (const AnsiString& name : names)
+      strings->Add(name);
+  } catch (...) {
+    strings->EndUpdate();
+    throw;
+  }
+  strings->EndUpdate();
+}
+
+std::atomic<HKEY> gNextKeyHandle{1};
+
+}  // namespace
+
+void TRegistry::SetRootKey(HKEY value) {
+  if (FRootKey == value)
+    return;
+  FRootKey = value;
+  CloseKey();
+}
+
+bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
+  return Open(key, canCreate, false);
+}
+
+bool TRegistry::OpenKeyReadOnly(const AnsiString& key) {
+  return Open(key, false, true);
+}
+
+void TRegistry::CloseKey() {
+  FCurrentKey = 0;
+  FCurrentPath.clear();
+  FReadOnly = false;
+}
+
+bool TRegistry::CreateKey(const AnsiString& key) {
+  const AnsiString path = ResolvePath(key);
+  if (!IsUserRoot())
+    throw ERegistryException("Failed to create key " + key);
+  TRegistryStore store;
+  if (store.Find(path))
+    return true;
+  store.Create(path);
+  if (!store.Save())
+    throw ERegistryException("Failed to create key " + key);
+  return true;
+}
+
+bool TRegistry::DeleteKey(const AnsiString& key) {
+  const AnsiString path = ResolvePath(key);
+  if (!IsUserRoot() || path.empty())
+    return false;
+  TRegistryStore store;
+  if (!store.Find(path))
+    return false;
+  store.Delete(path);
+  return store.Save();
+}
+
+bool TRegistry::KeyExists(const AnsiString& key) {
+  const AnsiString path = ResolvePath(key);
+  if (!IsUserRoot())
+    return path.empty();
+  return TRegistryStore().Find(path) != nullptr;
+}
+
+bool TRegistry::HasSubKeys() {
+  if (!FCurrentKey || !IsUserRoot())
+    return false;
+  return !TRegistryStore().ChildNames(FCurrentPath).empty();
+}
+
+void TRegistry::GetKeyNames(TStrings* strings) {
+  std::vector<AnsiString> names;
+  if (FCurrentKey && IsUserRoot())
+    names = TRegistryStore().ChildNames(FCurrentPath);
+  FillList(strings, names);
+}
+
+void TRegistry::GetValueNames(TStrings* strings) {
+  std::vector<AnsiString> names;
+  if (FCurrentKey && IsUserRoot()) {
+    TRegistryStore store;
+    if (TRegKey* key = store.Find(FCurrentPath))
+      for (const TRegValue& value : key->Values)
+        names.push_back(value.Name);
+  }
+  FillList(strings, names);
+}
+
+bool TRegistry::ValueExists(const AnsiString& name) {
+  TRegDataType type;
+  std::string data;
+  return GetValue(name, type, data);
+}
+
+bool TRegistry::DeleteValue(const AnsiString& name) {
+  if (!FCurrentKey || FReadOnly || !IsUserRoot())
+    return false;
+  TRegistryStore store;
+  TRegKey* key = store.Find(FCurrentPath);
+  if (!key || !FindValue(*key, name))
+    return false;
+  std::erase_if(key->Values, [&](const TRegValue& v) { return AnsiSameText(v.Name, name); });
+  return store.Save();
+}
+
+bool TRegistry::GetDataInfo(const AnsiString& valueName, TRegDataInfo& value) {
+  TRegDataType type;
+  std::string data;
+  value = TRegDataInfo{};
+  if (!GetValue(valueName, type, data))
+    return false;
+  value.RegData = type;
+  value.DataSize =
+      static_cast<Integer>(data.size()) + (type == rdString || type == rdExpandString ? 1 : 0);
+  return true;
+}
+
+TRegDataType TRegistry::GetDataType(const AnsiString& valueName) {
+  TRegDataInfo info;
+  GetDataInfo(valueName, info);
+  return info.RegData;
+}
+
+Integer TRegistry::GetDataSize(const AnsiString& valueName) {
+  TRegDataInfo info;
+  return GetDataInfo(valueName, info) ? info.DataSize : -1;
+}
+
+AnsiString TRegistry::ReadString(const AnsiString& name) {
+  TRegDataType type;
+  std::string data;
+  if (!GetValue(name, type, data))
+    return AnsiString();
+  if (type != rdString && type != rdExpandString)
+    RaiseValueError("Invalid data type for", name);
+  return data;
+}
+
+void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
+  PutValue(name, rdString, value);
+}
+
+Integer TRegistry::ReadInteger(const AnsiString& name) {
+  TRegDataType type;
+  std::string data;
+  if (!GetValue(name, type, data))
+    RaiseValueError("Failed to get data for", name);
+  if (type != rdInteger)
+    RaiseValueError("Invalid data type for", name);
+  return IntegerOf(data);
+}
+
+void TRegistry::WriteInteger(const AnsiString& name, Integer value) {
+  PutValue(name, rdInteger, IntegerBytes(value));
+}
+
+bool TRegistry::ReadBool(const AnsiString& name) {
+  return ReadInteger(name) != 0;
+}
+
+void TRegistry::WriteBool(const AnsiString& name, bool value) {
+  WriteInteger(name, value ? 1 : 0);
+}
+
+double TRegistry::ReadFloat(const AnsiString& name) {
+  TRegDataType type;
+  std::string data;
+  if (!GetValue(name, type, data))
+    RaiseValueError("Failed to get data for", name);
+  if (type != rdBinary || data.size() != sizeof(double))
+    RaiseValueError("Invalid data type for", name);
+  double value;
+  std::memcpy(&value, data.data(), sizeof(double));
+  return value;
+}
+
+void TRegistry::WriteFloat(const AnsiString& name, double value) {
+  std::string data(sizeof(double), '\0');
+  std::memcpy(data.data(), &value, sizeof(double));
+  PutValue(name, rdBinary, data);
+}
+
+Integer TRegistry::ReadBinaryData(const AnsiString& name, void* buffer, Integer bufSize) {
+  TRegDataType type;
+  std::string data;
+  if (!GetValue(name, type, data))
+    return 0;
+  const auto size = static_cast<Integer>(data.size());
+  if ((type != rdBinary && type != rdUnknown) || size > bufSize)
+    RaiseValueError("Invalid data type for", name);
+  std::memcpy(buffer, data.data(), data.size());
+  return size;
+}
+
+void TRegistry::WriteBinaryData(const AnsiString& name, const void* buffer, Integer bufSize) {
+  PutValue(name, rdBinary,
+           std::string(static_cast<const char*>(buffer), static_cast<std::size_t>(bufSize)));
+}
+
+bool TRegistry::Open(const AnsiString& key, bool canCreate, bool readOnly) {
+  const AnsiString path = ResolvePath(key);
+  if (!IsUserRoot()) {
+    // The machine's keys: only the empty root exists.
+    if (!path.empty())
+      return false;
+    readOnly = true;
+  } else {
+    TRegistryStore store;
+    if (!store.Find(path)) {
+      if (!canCreate)
+        return false;
+      store.Create(path);
+      if (!store.Save())
+        return false;
+    }
+  }
+  FCurrentKey = gNextKeyHandle++;
+  FCurrentPath = path;
+  FReadOnly = readOnly;
+  return true;
+}
+
+AnsiString TRegistry::ResolvePath(const AnsiString& key) const {
+  const bool relative = key.empty() || key[0] != '\\';
+  if (relative && FCurrentKey)
+    return NormalizedPath(FCurrentPath + "\\" + key);
+  return NormalizedPath(key);
+}
+
+bool TRegistry::GetValue(const AnsiString& name, TRegDataType& type, std::string& data) {
+  if (!FCurrentKey || !IsUserRoot())
+    return false;
+  TRegistryStore store;
+  TRegKey* key = store.Find(FCurrentPath);
+  if (!key)
+    return false;
+  const TRegValue* value = FindValue(*key, name);
+  if (!value)
+    return false;
+  type = value->Type;
+  data = value->Data;
+  return true;
+}
+
+void TRegistry::PutValue(const AnsiString& name, TRegDataType type, const std::string& data) {
+  if (!FCurrentKey || FReadOnly || !IsUserRoot())
+    RaiseValueError("Failed to set data for", name);
+  TRegistryStore store;
+  TRegKey* key = store.Find(FCurrentPath);
+  if (!key)
+    RaiseValueError("Failed to set data for", name);
+  if (TRegValue* value = FindValue(*key, name)) {
+    value->Type = type;
+    value->Data = data;
+  } else {
+    key->Values.push_back(TRegValue{name, type, data});
+  }
+  if (!store.Save())
+    RaiseValueError("Failed to set data for", name);
+}
+
+// TRegistryIniFile
+
+TRegistryIniFile::TRegistryIniFile(const AnsiString& fileName) : TCustomIniFile(fileName) {}
+
+AnsiString TRegistryIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
+                                        const AnsiString& defaultValue) {
+  if (!OpenSection(section, false) || !FRegistry.ValueExists(ident))
+    return defaultValue;
+  TRegDataType type;
+  std::string data;
+  FRegistry.GetValue(ident, type, data);
+  if (type == rdInteger)
+    return IntToStr(IntegerOf(data));
+  if (type == rdBinary)
+    return HexOf(data);
+  return data;
+}
+
+void TRegistryIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
+                                   const AnsiString& value) {
+  OpenSection(section, true);
+  FRegistry.WriteString(ident, value);
+}
+
+Integer TRegistryIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident,
+                                      Integer defaultValue) {
+  if (!OpenSection(section, false) || !FRegistry.ValueExists(ident))
+    return defaultValue;
+  if (FRegistry.GetDataType(ident) == rdInteger)
+    return FRegistry.ReadInteger(ident);
+  return TCustomIniFile::ReadInteger(section, ident, defaultValue);
+}
+
+void TRegistryIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident,
+                                    Integer value) {
+  OpenSection(section, true);
+  FRegistry.WriteInteger(ident, value);
+}
+
+bool TRegistryIniFile::ReadBool(const AnsiString& section, const AnsiString& ident,
+                                bool defaultValue) {
+  return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+void TRegistryIniFile::WriteBool(const AnsiString& section, const AnsiString& ident, bool value) {
+  WriteInteger(section, ident, value ? 1 : 0);
+}
+
+double TRegistryIniFile::ReadFloat(const AnsiString& section, const AnsiString& name,
+                                   double defaultValue) {
+  return ReadNumber(section, name, defaultValue,
+                    [](const AnsiString& text) { return static_cast<double>(StrToFloat(text)); });
+}
+
+void TRegistryIniFile::WriteFloat(const AnsiString& section, const AnsiString& name, double value) {
+  OpenSection(section, true);
+  FRegistry.WriteFloat(name, value);
+}
+
+TDateTime TRegistryIniFile::ReadDate(const AnsiString& section, const AnsiString& name,
+                                     TDateTime defaultValue) {
+  return ReadNumber(section, name, defaultValue,
+                    [](const AnsiString& text) { return StrToDate(text); });
+}
+
+void TRegistryIniFile::WriteDate(const AnsiString& section, const AnsiString& name,
+                                 TDateTime value) {
+  WriteFloat(section, name, value);
+}
+
+TDateTime TRegistryIniFile::ReadDateTime(const AnsiString& section, const AnsiString& name,
+                                         TDateTime defaultValue) {
+  return ReadNumber(section, name, defaultValue,
+                    [](const AnsiString& text) { return StrToDateTime(text); });
+}
+
+void TRegistryIniFile::WriteDateTime(const AnsiString& section, const AnsiString& name,
+                                     TDateTime value) {
+  WriteFloat(section, name, value);
+}
+
+TDateTime TRegistryIniFile::ReadTime(const AnsiString& section, const AnsiString& name,
+                                     TDateTime defaultValue) {
+  return ReadNumber(section, name, defaultValue,
+                    [](const AnsiString& text) { return StrToTime(text); });
+}
+
+void TRegistryIniFile::WriteTime(const AnsiString& section, const AnsiString& name,
+                                 TDateTime value) {
+  WriteFloat(section, name, value);
+}
+
+void TRegistryIniFile::ReadSection(const AnsiString& section, TStrings* strings) {
+  if (OpenSection(section, false))
+    FRegistry.GetValueNames(strings);
+  else
+    strings->Clear();
+}
+
+void TRegistryIniFile::ReadSections(TStrings* strings) {
+  if (OpenSection(AnsiString(), false))
+    FRegistry.GetKeyNames(strings);
+  else
+    strings->Clear();
+}
+
+void TRegistryIniFile::EraseSection(const AnsiString& section) {
+  FRegistry.CloseKey();
+  FRegistry.DeleteKey("\\" + NormalizedPath(FileName()) + "\\" + section);
+}
+
+void TRegistryIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
+  if (OpenSection(section, false))
+    FRegistry.DeleteValue(ident);
+}
+
+bool TRegistryIniFile::OpenSection(const AnsiString& section, bool canCreate) {
+  FRegistry.CloseKey();
+  AnsiString path = "\\" + NormalizedPath(FileName());
+  if (!section.empty())
+    path += "\\" + section;
+  return FRegistry.OpenKey(path, canCreate);
+}
+
+double TRegistryIniFile::ReadNumber(const AnsiString& section, const AnsiString& name,
+                                    double defaultValue, double (*fromText)(const AnsiString&)) {
+  if (!OpenSection(section, false) || !FRegistry.ValueExists(name))
+    return defaultValue;
+  if (FRegistry.GetDataType(name) == rdBinary)
+    return FRegistry.ReadFloat(name);
+  try {
+    return fromText(FRegistry.ReadString(name));
+  } catch (const EConvertError&) {
+    return defaultValue;
+  }
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <vector>
+
+#include "platform/runtime/Threads.h"
+#include "platform/runtime/Timers.h"
+
+namespace {
+
+void RunEventLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+TEST(TimersTest, TimersFireOnTheMainThreadAtTheirIntervalUntilKilled) {
+  QElapsedTimer clock;
+  std::vector<qint64> fast, slow;
+  bool onMain = true;
+  TTimerID fastId = 0, slowId = 0;
+  auto tick = [&](std::vector<qint64>& ticks, TTimerID expected) {
+    return [&, expected](TTimerID id) {
+      EXPECT_EQ(id, expected);
+      onMain = onMain && GetCurrentThreadId() == MainThreadID;
+      ticks.push_back(clock.elapsed());
+    };
+  };
+  clock.start();
+  fastId = SetTimer(40, [&](TTimerID id) { tick(fast, fastId)(id); });
+  slowId = SetTimer(130, [&](TTimerID id) { tick(slow, slowId)(id); });
+  ASSERT_NE(fastId, 0u);
+  ASSERT_NE(fastId, slowId);
+  RunEventLoop(420);
+  EXPECT_TRUE(KillTimer(fastId));
+  EXPECT_TRUE(KillTimer(slowId));
+  size_t fastCount = fast.size(), slowCount = slow.size();
+  EXPECT_GE(fastCount, 7u);
+  EXPECT_LE(fastCount, 11u);
+  EXPECT_GE(slowCount, 2u);
+  EXPECT_LE(slowCount, 3u);
+  ASSERT_FALSE(fast.empty());
+  EXPECT_GE(fast.front(), 35);
+  EXPECT_TRUE(onMain);
+
+  RunEventLoop(150);
+  EXPECT_EQ(fast.size(), fastCount);
+  EXPECT_EQ(slow.size(), slowCount);
+  EXPECT_FALSE(KillTimer(fastId));
+}
+
+TEST(TimersTest, AHandlerMayKillItsOwnTimer) {
+  int calls = 0;
+  TTimerID id = SetTimer(10, [&](TTimerID own) {
+    ++calls;
+    EXPECT_TRUE(KillTimer(own));
+  });
+  RunEventLoop(120);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(KillTimer(id));
+}
+
+TEST(TimersTest, TimersSetAndKilledOnAnotherThreadRunOnTheMainThread) {
+  std::atomic<int> calls = 0;
+  std::atomic<bool> onMain = true;
+  TTimerID id = 0;
+  std::thread([&] {
+    id = SetTimer(20, [&](TTimerID) {
+      ++calls;
+      onMain = onMain && GetCurrentThreadId() == MainThreadID;
+    });
+  }).join();
+  ASSERT_NE(id, 0u);
+  RunEventLoop(120);
+  EXPECT_GE(calls, 2);
+  EXPECT_TRUE(onMain);
+
+  bool killed = false;
+  std::thread([&] { killed = KillTimer(id); }).join();
+  EXPECT_TRUE(killed);
+  int seen = calls;
+  RunEventLoop(80);
+  EXPECT_EQ(calls, seen);
+
+  // Killed before the main thread made it: it never fires.
+  std::thread([&] {
+    TTimerID early = SetTimer(10, [&](TTimerID) { ++calls; });
+    KillTimer(early);
+  }).join();
+  RunEventLoop(60);
+  EXPECT_EQ(calls, seen);
+}
+
+}  // namespace
