@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
-  libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
+  libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
   zlib1g-dev libjpeg62-turbo-dev libharfbuzz-dev libfreetype-dev
   fontconfig fonts-dejavu-core fonts-liberation
   clang-format

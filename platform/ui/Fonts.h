@@ -1,0 +1,48 @@
+// Font resolution through Qt and fontconfig, and the text metrics the canvas
+// measures and lays out text with.
+//
+// The names that forms and reports use map to the faces installed with the
+// program's setup: Arial, "MS Sans Serif", "Microsoft Sans Serif", Tahoma and
+// "Segoe UI" to Liberation Sans; Verdana to DejaVu Sans (the face it was drawn
+// after); "Times New Roman" to Liberation Serif; "Courier New", Courier and
+// "Lucida Console" to Liberation Mono. Other names go to fontconfig as they
+// are.
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QRawFont>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+#include "platform/ui/Graphics.h"
+
+// What a TFont resolves to: the Qt font in pixels, its metrics and the
+// integer advance of every character (kerning off, as the device contexts
+// measure).
+struct TFontCache {
+  QFont Font;
+  QRawFont Raw;
+  Integer Ascent = 0;
+  Integer Descent = 0;
+  Integer InternalLeading = 0;
+  Integer ExternalLeading = 0;
+  Integer AveCharWidth = 0;
+  Integer MaxCharWidth = 0;
+  bool FixedPitch = false;
+
+  Integer CharWidth(QChar c) const;
+  Integer Width(const QString& text) const;
+  Integer Height() const { return Ascent + Descent; }
+
+ private:
+  friend const TFontCache& FontCacheOf(const TFont& font);
+  std::array<Integer, 256> FLatin{};
+};
+
+const TFontCache& FontCacheOf(const TFont& font);
+
+// The installed family a font name maps to.
+QString ResolveFontFamily(const QString& name);

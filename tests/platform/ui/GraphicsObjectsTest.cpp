@@ -1,0 +1,191 @@
+// Fonts, colours, bitmaps, pictures and metafiles.
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QTemporaryDir>
+
+#include "platform/runtime/Streams.h"
+#include "platform/ui/DrawText.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Graphics.h"
+
+TEST(GraphicsObjects, ColoursResolveSystemColoursAndNames) {
+  EXPECT_EQ(ColorToRGB(clRed), 0x0000FF);
+  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(240, 240, 240));
+  EXPECT_EQ(ColorToRGB(clNone), clNone);
+  EXPECT_EQ(ColorToRGB(clDefault), clDefault);
+  EXPECT_EQ(ColorToString(clBtnFace), "clBtnFace");
+  EXPECT_EQ(ColorToString(0x123456), "$00123456");
+  EXPECT_EQ(StringToColor("clWindowText"), clWindowText);
+  EXPECT_EQ(StringToColor("$00FF0000"), clBlue);
+}
+
+TEST(GraphicsObjects, FontSizeAndHeightFollowNinetySixDpi) {
+  TFont font;
+  int changes = 0;
+  font.OnChange = [&](TObject*) { ++changes; };
+  font.SetSize(10);
+  EXPECT_EQ(font.Height(), -13);
+  EXPECT_EQ(font.Size(), 10);
+  font.SetHeight(-16);
+  EXPECT_EQ(font.Size(), 12);
+  font.SetHeight(-16);  // no change, no event
+  EXPECT_EQ(changes, 2);
+}
+
+TEST(GraphicsObjects, NamedFontsMapToInstalledFacesWithStableMetrics) {
+  struct Case {
+    const char* Name;
+    const char* Family;
+    bool Fixed;
+  } cases[] = {
+      {"Arial", "Liberation Sans", false},         {"Times New Roman", "Liberation Serif", false},
+      {"Courier New", "Liberation Mono", true},    {"Tahoma", "Liberation Sans", false},
+      {"Verdana", "DejaVu Sans", false},           {"Lucida Console", "Liberation Mono", true},
+      {"MS Sans Serif", "Liberation Sans", false},
+  };
+  for (const Case& c : cases) {
+    TFont font;
+    font.SetName(c.Name);
+    font.SetHeight(-12);
+    EXPECT_EQ(QFontInfo(font.QtFont()).family(), c.Family) << c.Name;
+    EXPECT_EQ(font.TextMetric().tmPitchAndFamily & 1, c.Fixed ? 0 : 1) << c.Name;
+  }
+
+  // The metrics are the same on every run: the numbers below are those of
+  // Liberation Sans at 11 and 16 pixels.
+  TFont arial;
+  arial.SetName("Arial");
+  arial.SetHeight(-11);
+  TTextMetric tm = arial.TextMetric();
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 11);
+  EXPECT_EQ(tm.tmHeight, 12);
+  EXPECT_EQ(tm.tmAscent, 10);
+
+  auto bitmap = std::make_unique<TBitmap>(10, 10);
+  TCanvas* c = bitmap->Canvas();
+  c->Font()->SetName("Arial");
+  c->Font()->SetHeight(-16);
+  EXPECT_EQ(c->TextHeight("Ay"), 17);
+  EXPECT_EQ(c->TextWidth("Итого: 1 234,50"_a), 113);
+  // Widths add up character by character.
+  EXPECT_EQ(c->TextWidth("Итого"_a), c->TextWidth("Ит"_a) + c->TextWidth("ого"_a));
+  // A positive height is the cell height: the largest face whose cell fits.
+  c->Font()->SetHeight(18);
+  EXPECT_LE(c->TextHeight("Ay"), 18);
+  EXPECT_GE(c->TextHeight("Ay"), 16);
+
+  Integer fit = 0, dx[4] = {};
+  TSize size;
+  GetTextExtentExPoint(c, "Wiii", 4, c->TextWidth("Wi"), &fit, dx, &size);
+  EXPECT_EQ(fit, 2);
+  EXPECT_EQ(dx[3], size.cx);
+  EXPECT_EQ(size.cx, c->TextWidth("Wiii"));
+}
+
+TEST(GraphicsObjects, BitmapScanLinesFormatsAndBmpRoundTrip) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(3, 2);
+  auto* row = static_cast<Byte*>(bitmap.ScanLine(1));
+  row[3] = 0x10;  // B
+  row[4] = 0x20;  // G
+  row[5] = 0x30;  // R
+  EXPECT_EQ(bitmap.Canvas()->Pixels(1, 1), RGB(0x30, 0x20, 0x10));
+  EXPECT_EQ(bitmap.Canvas()->Pixels(0, 0), clWhite);
+  EXPECT_THROW(bitmap.ScanLine(2), EInvalidGraphicOperation);
+
+  TMemoryStream stream;
+  bitmap.SaveToStream(&stream);
+  stream.SetPosition(0);
+  TBitmap loaded;
+  loaded.LoadFromStream(&stream);
+  EXPECT_EQ(loaded.PixelFormat(), pf24bit);
+  EXPECT_EQ(loaded.Width(), 3);
+  EXPECT_EQ(loaded.Height(), 2);
+  EXPECT_EQ(loaded.Canvas()->Pixels(1, 1), RGB(0x30, 0x20, 0x10));
+
+  // A transparent bitmap leaves out its transparent colour when drawn.
+  TBitmap sprite(2, 1);
+  sprite.Canvas()->SetPixels(0, 0, clFuchsia);
+  sprite.Canvas()->SetPixels(1, 0, clBlue);
+  sprite.SetTransparentColor(clFuchsia);
+  sprite.SetTransparent(true);
+  TBitmap target(2, 1);
+  target.Canvas()->Brush()->SetColor(clGreen);
+  target.Canvas()->FillRect(Rect(0, 0, 2, 1));
+  target.Canvas()->Draw(0, 0, &sprite);
+  EXPECT_EQ(target.Canvas()->Pixels(0, 0), clGreen);
+  EXPECT_EQ(target.Canvas()->Pixels(1, 0), clBlue);
+}
+
+TEST(GraphicsObjects, PictureLoadsByExtension) {
+  QTemporaryDir dir;
+  AnsiString path = dir.path().toStdString() + "/picture.BMP";
+  TBitmap bitmap(4, 4);
+  bitmap.Canvas()->SetPixels(0, 0, clRed);
+  bitmap.SaveToFile(path);
+
+  TPicture picture;
+  int changes = 0;
+  picture.OnChange = [&](TObject*) { ++changes; };
+  picture.LoadFromFile(path);
+  ASSERT_NE(dynamic_cast<TBitmap*>(picture.Graphic()), nullptr);
+  EXPECT_EQ(picture.Width(), 4);
+  EXPECT_EQ(picture.Bitmap()->Canvas()->Pixels(0, 0), clRed);
+  EXPECT_GT(changes, 0);
+
+  EXPECT_THROW(picture.LoadFromFile(dir.path().toStdString() + "/picture.xyz"), EInvalidGraphic);
+  EXPECT_TRUE(TPicture::FileFormatClass(".Jpg"));
+  EXPECT_NE(TPicture::GraphicFilter().find("*.bmp"), AnsiString::npos);
+}
+
+TEST(GraphicsObjects, MetafileRecordsReplaysAndListsTextRecords) {
+  TMetafile metafile;
+  metafile.SetWidth(100);
+  metafile.SetHeight(50);
+  {
+    TMetafileCanvas canvas(&metafile, nullptr);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(Rect(10, 10, 30, 30));
+    canvas.Font()->SetName("Arial");
+    canvas.Font()->SetHeight(-12);
+    canvas.Font()->SetColor(clNavy);
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.TextOut(40, 5, "Итого"_a);
+    Integer dx[] = {8, 8, 8};
+    canvas.ExtTextOut(40, 25, 0, nullptr, "123", dx);
+  }
+  ASSERT_EQ(metafile.TextRecords().size(), 2u);
+  const TMetafileTextRecord& first = metafile.TextRecords()[0];
+  EXPECT_EQ(first.Text, u"Итого");
+  EXPECT_EQ(first.Origin, Point(40, 5));
+  EXPECT_EQ(first.FontName, "Arial");
+  EXPECT_EQ(first.FontHeight, -12);
+  EXPECT_EQ(first.Color, clNavy);
+  EXPECT_EQ(metafile.TextRecords()[1].Dx, (std::vector<Integer>{8, 8, 8}));
+
+  // Replayed at twice the size.
+  TBitmap target(200, 100);
+  target.Canvas()->StretchDraw(Rect(0, 0, 200, 100), &metafile);
+  EXPECT_EQ(target.Canvas()->Pixels(30, 30), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(15, 15), clWhite);
+  bool text = false;
+  for (int x = 80; x < 140 && !text; ++x)
+    for (int y = 10; y < 40 && !text; ++y)
+      text = target.Canvas()->Pixels(x, y) != clWhite;
+  EXPECT_TRUE(text);
+
+  TMemoryStream stream;
+  metafile.SaveToStream(&stream);
+  stream.SetPosition(0);
+  TMetafile copy;
+  copy.LoadFromStream(&stream);
+  ASSERT_EQ(copy.TextRecords().size(), 2u);
+  EXPECT_EQ(copy.TextRecords()[0].Text, u"Итого");
+  EXPECT_EQ(copy.Width(), 100);
+  TBitmap again(100, 50);
+  again.Canvas()->Draw(0, 0, &copy);
+  EXPECT_EQ(again.Canvas()->Pixels(20, 20), clRed);
+}
