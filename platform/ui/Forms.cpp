@@ -1,0 +1,968 @@
+#include "platform/ui/Forms.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <iostream>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Threads.h"
+#include "platform/ui/WidgetBridge.h"
+
+std::function<bool(TCustomForm* form, TMessage& keyMessage)> FormShortCutHook;
+
+TApplication* Application = new TApplication();
+TScreen* Screen = new TScreen();
+
+// ---------------------------------------------------------------------------
+// TCustomForm
+
+TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
+  FFormState.Include(fsCreating);
+  ControlStyleRef() =
+      TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  SetVisible(false);
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 320, 240);
+  FCanvas = std::make_unique<TControlCanvas>(this);
+  Screen->AddForm(this);
+  Application->InstallHooks();
+}
+
+TCustomForm::~TCustomForm() {
+  DoDestroy();
+  if (WindowHandle())
+    WindowHandle()->RemoveBackingUser(FCanvas.get());
+  FCanvas->FreeBackingHandle();
+  Screen->RemoveForm(this);
+  if (Application->MainForm() == this)
+    Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::AfterConstruction() {
+  if (FCreated)
+    return;
+  FCreated = true;
+  FFormState.Exclude(fsCreating);
+  DoCreate();
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate)
+    OnCreate(this);
+}
+
+void TCustomForm::DoDestroy() {
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow)
+    OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide)
+    OnHide(this);
+}
+
+void TCustomForm::Activate() {
+  if (OnActivate)
+    OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate)
+    OnDeactivate(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& action) {
+  if (OnClose)
+    OnClose(this, action);
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint)
+    OnPaint(this);
+}
+
+void TCustomForm::PaintWindow(QPainter* painter) {
+  FCanvas->FreeBackingHandle();
+  TCanvasBinding binding(FCanvas.get(), painter);
+  Paint();
+}
+
+TRect TCustomForm::WindowFrame() const {
+  if (Parent())
+    return TRect{};
+  Integer border = 0, caption = 0;
+  switch (FBorderStyle) {
+    case bsNone:
+      break;
+    case bsSingle:
+    case bsDialog:
+      border = GetSystemMetrics(SM_CXDLGFRAME);
+      caption = GetSystemMetrics(SM_CYCAPTION);
+      break;
+    case bsSizeable:
+      border = GetSystemMetrics(SM_CXFRAME);
+      caption = GetSystemMetrics(SM_CYCAPTION);
+      break;
+    case bsToolWindow:
+      border = GetSystemMetrics(SM_CXDLGFRAME);
+      caption = GetSystemMetrics(SM_CYSMCAPTION);
+      break;
+    case bsSizeToolWin:
+      border = GetSystemMetrics(SM_CXFRAME);
+      caption = GetSystemMetrics(SM_CYSMCAPTION);
+      break;
+  }
+  const Integer menu = FMenu ? GetSystemMetrics(SM_CYMENU) : 0;
+  return Rect(border, border + caption + menu, border, border);
+}
+
+void TCustomForm::CreateParams(TCreateParams& params) {
+  TScrollingWinControl::CreateParams(params);
+  if (Parent())
+    return;
+  params.Style &= ~(WS_CHILD | WS_GROUP | WS_TABSTOP);
+  params.WndParent = ParentWindow();
+  switch (FBorderStyle) {
+    case bsNone:
+      params.Style |= WS_POPUP;
+      break;
+    case bsSingle:
+    case bsToolWindow:
+      params.Style |= WS_CAPTION | WS_BORDER;
+      break;
+    case bsSizeable:
+    case bsSizeToolWin:
+      params.Style |= WS_CAPTION | WS_THICKFRAME;
+      break;
+    case bsDialog:
+      params.Style |= WS_POPUP | WS_CAPTION;
+      params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+      break;
+  }
+  if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin)
+    params.ExStyle |= WS_EX_TOOLWINDOW;
+  if (FBorderStyle != bsNone) {
+    if (FBorderIcons.Contains(biSystemMenu))
+      params.Style |= WS_SYSMENU;
+    if (FBorderIcons.Contains(biMinimize) && FBorderStyle != bsDialog)
+      params.Style |= WS_MINIMIZEBOX;
+    if (FBorderIcons.Contains(biMaximize) && FBorderStyle != bsDialog)
+      params.Style |= WS_MAXIMIZEBOX;
+  }
+  if (FFormStyle == fsStayOnTop)
+    params.ExStyle |= WS_EX_TOPMOST;
+  params.WindowClass.style = CS_DBLCLKS;
+}
+
+void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
+  TScrollingWinControl::CreateWindowHandle(params);
+  if (Parent())
+    return;
+  HWND handle = WindowHandle();
+  Qt::WindowFlags flags = handle->windowFlags();
+  if (FBorderStyle == bsDialog)
+    flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
+  if (!(params.Style & WS_MAXIMIZEBOX))
+    flags &= ~Qt::WindowMaximizeButtonHint;
+  if (!(params.Style & WS_MINIMIZEBOX))
+    flags &= ~Qt::WindowMinimizeButtonHint;
+  handle->setWindowFlags(flags);
+  const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
+  if (fixed)
+    handle->setFixedSize(handle->size());
+}
+
+void TCustomForm::SetWindowState(TWindowState value) {
+  FWindowState = value;
+  if (!WindowHandle() || !Showing())
+    return;
+  switch (value) {
+    case wsNormal:
+      WindowHandle()->showNormal();
+      break;
+    case wsMinimized:
+      WindowHandle()->showMinimized();
+      break;
+    case wsMaximized:
+      WindowHandle()->showMaximized();
+      break;
+  }
+}
+
+void TCustomForm::SetFormStyle(TFormStyle value) {
+  if (FFormStyle == value)
+    return;
+  FFormStyle = value;
+  RecreateWnd();
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
+  if (FBorderStyle == value)
+    return;
+  const TRect before = ClientRect();
+  FBorderStyle = value;
+  // The client area keeps its size; the frame around it changes.
+  SetClientSize(before.Width(), before.Height());
+  RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons value) {
+  FBorderIcons = value;
+  RecreateWnd();
+}
+
+void TCustomForm::SetMenu(TMainMenu* value) {
+  const TRect before = ClientRect();
+  FMenu = value;
+  SetClientSize(before.Width(), before.Height());
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+
+void TCustomForm::Hide() {
+  SetVisible(false);
+}
+
+void TCustomForm::PlaceOnShow() {
+  if (FPlaced)
+    return;
+  FPlaced = true;
+  TCustomForm* center = nullptr;
+  switch (FPosition) {
+    case poScreenCenter:
+    case poDesktopCenter: {
+      const TRect work = Screen->WorkAreaRect();
+      SetBounds(work.Left + (work.Width() - Width()) / 2, work.Top + (work.Height() - Height()) / 2,
+                Width(), Height());
+      return;
+    }
+    case poMainFormCenter:
+      center = Application->MainForm();
+      break;
+    case poOwnerFormCenter:
+      center = dynamic_cast<TCustomForm*>(Owner());
+      if (!center)
+        center = Application->MainForm();
+      break;
+    default:
+      return;
+  }
+  if (!center || center == this) {
+    const TRect work = Screen->WorkAreaRect();
+    SetBounds(work.Left + (work.Width() - Width()) / 2, work.Top + (work.Height() - Height()) / 2,
+              Width(), Height());
+    return;
+  }
+  SetBounds(center->Left() + (center->Width() - Width()) / 2,
+            center->Top() + (center->Height() - Height()) / 2, Width(), Height());
+}
+
+void TCustomForm::ShowingChanged(TMessage& m) {
+  if (Showing()) {
+    FFormState.Include(fsShowing);
+    try {
+      DoShow();
+    } catch (...) {
+      FFormState.Exclude(fsShowing);
+      throw;
+    }
+    FFormState.Exclude(fsShowing);
+    PlaceOnShow();
+    TWinControl::CMShowingChanged(m);
+    SetWindowState(FWindowState);
+    Screen->SetActiveForm(this);
+  } else {
+    DoHide();
+    TWinControl::CMShowingChanged(m);
+    if (Screen->ActiveForm() == this) {
+      TCustomForm* next = nullptr;
+      for (Integer i = Screen->FormCount() - 1; i >= 0; --i) {
+        TCustomForm* f = Screen->Forms(i);
+        if (f != this && f->Showing()) {
+          next = f;
+          break;
+        }
+      }
+      Screen->SetActiveForm(next);
+    }
+  }
+}
+
+void TCustomForm::SetActive(bool value) {
+  if (FActive == value)
+    return;
+  FActive = value;
+  if (value) {
+    FFormState.Include(fsActivated);
+    if (!FActiveControl)
+      FActiveControl = FindNextControl(nullptr, true, true, false);
+    Activate();
+    if (FActive)
+      SetWindowFocus();
+  } else {
+    Deactivate();
+  }
+}
+
+void TCustomForm::SetWindowFocus() {
+  if (!WindowHandle())
+    return;
+  if (FActiveControl && FActiveControl->CanFocus())
+    ::SetFocus(FActiveControl->Handle());
+  else
+    ::SetFocus(WindowHandle());
+}
+
+void TCustomForm::SetFocus() {
+  if (!CanFocus())
+    throw EInvalidOperation("Cannot focus a disabled or invisible window");
+  Screen->SetActiveForm(this);
+  SetWindowFocus();
+}
+
+bool TCustomForm::CanFocus() const {
+  return TControl::Visible() && Enabled();
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (FActiveControl == control)
+    return;
+  if (control && (control == this || GetParentForm(control) != this || !control->CanFocus()))
+    throw EInvalidOperation("Cannot focus a disabled or invisible window");
+  FActiveControl = control;
+  if (FActive && control)
+    SetWindowFocus();
+}
+
+void TCustomForm::FocusControl(TWinControl* control) {
+  const bool wasActive = FActive;
+  SetActiveControl(control);
+  if (!wasActive && Showing())
+    SetFocus();
+  else if (FActive && control && !control->Focused())
+    ::SetFocus(control->Handle());
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* control) {
+  if (FFocusedControl == control)
+    return true;
+  TWinControl* previous = FFocusedControl;
+  if (control != this)
+    FActiveControl = control;
+  FFocusedControl = control;
+  // Leave the controls that do not contain the new one, innermost first.
+  for (TWinControl* c = previous; c && c != this && !c->ContainsControl(control); c = c->Parent()) {
+    c->Perform(CM_EXIT);
+    if (FFocusedControl != control)
+      return false;
+  }
+  // Enter the new one's containers, outermost first.
+  std::vector<TWinControl*> chain;
+  for (TWinControl* c = control; c && c != this && !(previous && c->ContainsControl(previous));
+       c = c->Parent())
+    chain.push_back(c);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    (*it)->Perform(CM_ENTER);
+    if (FFocusedControl != control)
+      return false;
+  }
+  Screen->SetActiveControl(control == this ? nullptr : control);
+  Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+  return true;
+}
+
+void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
+  if (removing && control->ContainsControl(FFocusedControl))
+    FFocusedControl = control->Parent();
+  if (control->ContainsControl(FActiveControl)) {
+    FActiveControl = nullptr;
+    if (!removing && FActive) {
+      TWinControl* next = FindNextControl(control, true, true, false);
+      if (next && !control->ContainsControl(next)) {
+        next->SetFocus();
+        return;
+      }
+    }
+    if (FActive && WindowHandle())
+      ::SetFocus(WindowHandle());
+  }
+}
+
+bool TCustomForm::IsShortCut(TMessage& message) {
+  bool handled = false;
+  if (OnShortCut)
+    OnShortCut(message, handled);
+  if (!handled && FormShortCutHook)
+    handled = FormShortCutHook(this, message);
+  return handled;
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (TControl::Visible() || !Enabled() || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
+    throw EInvalidOperation("Cannot make a visible window modal");
+  ReleaseCapture();
+  FFormState.Include(fsModal);
+  TCustomForm* previous = Screen->ActiveForm();
+  FModalResult = mrNone;
+  HandleNeeded();
+  WindowHandle()->setWindowModality(Qt::ApplicationModal);
+  try {
+    Show();
+    do {
+      Application->HandleMessage();
+      if (Application->Terminated())
+        FModalResult = mrCancel;
+      else if (FModalResult != mrNone)
+        CloseModal();
+    } while (FModalResult == mrNone);
+  } catch (...) {
+    FFormState.Exclude(fsModal);
+    Hide();
+    if (WindowHandle())
+      WindowHandle()->setWindowModality(Qt::NonModal);
+    throw;
+  }
+  const TModalResult result = FModalResult;
+  FFormState.Exclude(fsModal);
+  // Qt takes a new modality only while the window is hidden.
+  Hide();
+  if (WindowHandle())
+    WindowHandle()->setWindowModality(Qt::NonModal);
+  if (previous && previous != this && previous->Showing())
+    Screen->SetActiveForm(previous);
+  return result;
+}
+
+void TCustomForm::CloseModal() {
+  TCloseAction action = caNone;
+  if (CloseQuery()) {
+    action = caHide;
+    DoClose(action);
+  }
+  switch (action) {
+    case caNone:
+      FModalResult = mrNone;
+      break;
+    case caFree:
+      Release();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery)
+    OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::Close() {
+  if (FFormState.Contains(fsModal)) {
+    FModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery())
+    return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone)
+    return;
+  if (Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  switch (action) {
+    case caHide:
+      Hide();
+      break;
+    case caMinimize:
+      SetWindowState(wsMinimized);
+      break;
+    case caFree:
+      Release();
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomForm::Release() {
+  PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
+
+void TCustomForm::CMDialogKeyForm(TMessage& m) {
+  if (GetKeyState(VK_MENU) >= 0) {
+    switch (m.WParam) {
+      case VK_TAB:
+        if (GetKeyState(VK_CONTROL) >= 0) {
+          SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+          m.Result = 1;
+          return;
+        }
+        break;
+      case VK_LEFT:
+      case VK_RIGHT:
+      case VK_UP:
+      case VK_DOWN:
+        if (FActiveControl && FActiveControl->Parent()) {
+          FActiveControl->Parent()->SelectNext(FActiveControl,
+                                               m.WParam == VK_RIGHT || m.WParam == VK_DOWN, false);
+          m.Result = 1;
+        }
+        return;
+      default:
+        break;
+    }
+  }
+  CMDialogKey(m);
+}
+
+void TCustomForm::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_DIALOGKEY:
+      CMDialogKeyForm(m);
+      break;
+    case WM_NEXTDLGCTL:
+      if (LoWord(static_cast<std::uintptr_t>(m.LParam))) {
+        ::SetFocus(reinterpret_cast<HWND>(m.WParam));
+      } else {
+        SelectNext(FActiveControl, m.WParam == 0, true);
+      }
+      break;
+    case WM_CLOSE:
+      Close();
+      break;
+    case CM_RELEASE:
+      delete this;
+      break;
+    case CM_SHOWINGCHANGED:
+      ShowingChanged(m);
+      break;
+    case WM_ACTIVATE:
+      if (m.WParam && Showing())
+        Screen->SetActiveForm(this);
+      break;
+    default:
+      TScrollingWinControl::Dispatch(m);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TCustomFrame, TDataModule
+
+TCustomFrame::TCustomFrame(TComponent* owner) : TScrollingWinControl(owner) {
+  ControlStyleRef() =
+      TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  SetBounds(0, 0, 320, 240);
+}
+
+TDataModule::TDataModule(TComponent* owner) : TComponent(owner) {
+  Screen->FDataModules.push_back(this);
+}
+
+TDataModule::~TDataModule() {
+  if (OnDestroy)
+    OnDestroy(this);
+  auto& list = Screen->FDataModules;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void TDataModule::AfterConstruction() {
+  if (FCreated)
+    return;
+  FCreated = true;
+  if (OnCreate)
+    OnCreate(this);
+}
+
+// ---------------------------------------------------------------------------
+// TScreen
+
+TScreen::TScreen(TComponent* owner) : TComponent(owner) {
+  FHintFont = std::make_unique<TFont>();
+  FIconFont = std::make_unique<TFont>();
+  FMenuFont = std::make_unique<TFont>();
+}
+
+TScreen::~TScreen() = default;
+
+void TScreen::SetCursor(TCursor value) {
+  if (FCursor == value)
+    return;
+  const bool hadOverride = FCursor != crDefault;
+  FCursor = value;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    return;
+  if (hadOverride)
+    QGuiApplication::restoreOverrideCursor();
+  if (value != crDefault)
+    QGuiApplication::setOverrideCursor(Cursors(value));
+}
+
+QCursor TScreen::Cursors(Integer index) const {
+  if (auto it = FCursors.find(index); it != FCursors.end())
+    return it->second;
+  switch (index) {
+    case crNone:
+      return QCursor(Qt::BlankCursor);
+    case crCross:
+      return QCursor(Qt::CrossCursor);
+    case crIBeam:
+      return QCursor(Qt::IBeamCursor);
+    case crSizeNESW:
+      return QCursor(Qt::SizeBDiagCursor);
+    case crSizeNS:
+    case crVSplit:
+      return QCursor(index == crVSplit ? Qt::SplitVCursor : Qt::SizeVerCursor);
+    case crSizeNWSE:
+      return QCursor(Qt::SizeFDiagCursor);
+    case crSizeWE:
+    case crHSplit:
+      return QCursor(index == crHSplit ? Qt::SplitHCursor : Qt::SizeHorCursor);
+    case crUpArrow:
+      return QCursor(Qt::UpArrowCursor);
+    case crHourGlass:
+    case crSQLWait:
+      return QCursor(Qt::WaitCursor);
+    case crDrag:
+    case crMultiDrag:
+      return QCursor(Qt::DragMoveCursor);
+    case crNoDrop:
+    case crNo:
+      return QCursor(Qt::ForbiddenCursor);
+    case crAppStart:
+      return QCursor(Qt::BusyCursor);
+    case crHelp:
+      return QCursor(Qt::WhatsThisCursor);
+    case crHandPoint:
+      return QCursor(Qt::PointingHandCursor);
+    case crSizeAll:
+      return QCursor(Qt::SizeAllCursor);
+    default:
+      return QCursor(Qt::ArrowCursor);
+  }
+}
+
+void TScreen::SetCursors(Integer index, const QCursor& cursor) {
+  FCursors[index] = cursor;
+}
+
+Integer TScreen::Width() const {
+  return GetSystemMetrics(SM_CXSCREEN);
+}
+Integer TScreen::Height() const {
+  return GetSystemMetrics(SM_CYSCREEN);
+}
+
+TRect TScreen::WorkAreaRect() const {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->availableGeometry();
+    return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+  }
+  return Rect(0, 0, Width(), Height());
+}
+
+TStrings* TScreen::Fonts() {
+  if (!FFonts) {
+    FFonts = std::make_unique<TStringList>();
+    for (const QString& family : QFontDatabase::families())
+      FFonts->Add(FromQString(family));
+  }
+  return FFonts.get();
+}
+
+void TScreen::SetActiveForm(TCustomForm* form) {
+  if (FActiveForm == form)
+    return;
+  TCustomForm* old = FActiveForm;
+  FActiveForm = form;
+  if (old)
+    old->SetActive(false);
+  if (form && FActiveForm == form) {
+    // The active form goes to the end: the most recent one first when
+    // looking for the next form to activate.
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
+    FForms.push_back(form);
+    if (form->WindowHandle())
+      form->WindowHandle()->activateWindow();
+    form->SetActive(true);
+  }
+  if (!form) {
+    FActiveControl = nullptr;
+    ::SetFocus(nullptr);
+  }
+  if (OnActiveFormChange)
+    OnActiveFormChange(this);
+}
+
+void TScreen::SetActiveControl(TWinControl* control) {
+  FActiveControl = control;
+  if (OnActiveControlChange)
+    OnActiveControlChange(this);
+}
+
+void TScreen::AddForm(TCustomForm* form) {
+  FForms.push_back(form);
+}
+
+void TScreen::RemoveForm(TCustomForm* form) {
+  FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
+  if (FActiveForm == form) {
+    FActiveForm = nullptr;
+    FActiveControl = nullptr;
+  } else if (FActiveControl && GetParentForm(FActiveControl) == form) {
+    FActiveControl = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+TApplication::~TApplication() {
+  if (!FHooksInstalled)
+    return;
+  QueuedMessageHandler = nullptr;
+  ApplicationHandleException = nullptr;
+}
+
+void TApplication::InstallHooks() {
+  // Not in the constructor: the global application object is built during
+  // static initialisation, possibly before the hooks themselves.
+  if (FHooksInstalled)
+    return;
+  FHooksInstalled = true;
+  QueuedMessageHandler = [this](TMsg& msg) { ProcessMessage(msg); };
+  ApplicationHandleException = [this](TObject* sender) { HandleException(sender); };
+}
+
+void TApplication::SetTitle(const AnsiString& value) {
+  FTitle = value;
+  QCoreApplication::setApplicationName(ToQString(value));
+}
+
+AnsiString TApplication::ExeName() const {
+  if (QCoreApplication::instance())
+    return FromQPath(QCoreApplication::applicationFilePath());
+  return AnsiString();
+}
+
+void TApplication::SetHint(const AnsiString& value) {
+  if (FHint == value)
+    return;
+  FHint = value;
+  if (OnHint)
+    OnHint(this);
+  for (TApplicationEvents* e : FEvents)
+    if (e->OnHint)
+      e->OnHint(this);
+}
+
+void TApplication::Terminate() {
+  if (!FTerminated)
+    PostQuitMessage(0);
+  FTerminated = true;
+}
+
+void TApplication::Run() {
+  FTerminated = false;
+  if (FMainForm)
+    FMainForm->Show();
+  while (!FTerminated)
+    HandleMessage();
+}
+
+void TApplication::ProcessMessages() {
+  InstallHooks();
+  if (QCoreApplication::instance()) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  try {
+    DeliverQueuedMessages();
+  } catch (...) {
+    HandleException(this);
+  }
+}
+
+void TApplication::HandleMessage() {
+  InstallHooks();
+  if (QueuedMessageCount() == 0 && QCoreApplication::instance()) {
+    Idle();
+    if (FTerminated)
+      return;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  try {
+    DeliverQueuedMessages();
+  } catch (...) {
+    HandleException(this);
+  }
+}
+
+void TApplication::Idle() {
+  bool done = true;
+  try {
+    if (OnIdle)
+      OnIdle(this, done);
+    for (TApplicationEvents* e : FEvents)
+      if (e->OnIdle)
+        e->OnIdle(this, done);
+  } catch (...) {
+    HandleException(this);
+  }
+}
+
+bool TApplication::IsKeyMsg(TMsg& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST)
+    return false;
+  HWND target = GetCapture();
+  if (!target)
+    target = msg.hwnd;
+  TWinControl* control = FindControl(target);
+  if (!control)
+    return false;
+  return control->Perform(CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+}
+
+bool TApplication::DoShortCut(TMessage& message) {
+  bool handled = false;
+  if (OnShortCut)
+    OnShortCut(message, handled);
+  for (TApplicationEvents* e : FEvents)
+    if (!handled && e->OnShortCut)
+      e->OnShortCut(message, handled);
+  return handled;
+}
+
+void TApplication::ProcessMessage(TMsg& msg) {
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      SetKeyDown(Integer(msg.wParam & 0xFF), true);
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      SetKeyDown(Integer(msg.wParam & 0xFF), false);
+      break;
+    case WM_QUIT:
+      FTerminated = true;
+      return;
+    default:
+      break;
+  }
+  bool handled = false;
+  if (OnMessage)
+    OnMessage(msg, handled);
+  for (TApplicationEvents* e : FEvents)
+    if (!handled && e->OnMessage)
+      e->OnMessage(msg, handled);
+  if (handled)
+    return;
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    TMessage key{msg.message, msg.wParam, msg.lParam, 0};
+    if (DoShortCut(key))
+      return;
+  }
+  if (IsKeyMsg(msg))
+    return;
+  TranslateMessage(msg);
+  DispatchMessage(msg);
+}
+
+void TApplication::HandleException(TObject* sender) {
+  std::exception_ptr current = std::current_exception();
+  if (!current)
+    return;
+  try {
+    std::rethrow_exception(current);
+  } catch (EAbort&) {
+    return;
+  } catch (Exception& e) {
+    bool handled = false;
+    if (OnException) {
+      OnException(sender, &e);
+      handled = true;
+    }
+    for (TApplicationEvents* events : FEvents)
+      if (events->OnException) {
+        events->OnException(sender, &e);
+        handled = true;
+      }
+    if (!handled)
+      ShowException(&e);
+  } catch (std::exception& e) {
+    Exception wrapped(e.what());
+    bool handled = false;
+    if (OnException) {
+      OnException(sender, &wrapped);
+      handled = true;
+    }
+    for (TApplicationEvents* events : FEvents)
+      if (events->OnException) {
+        events->OnException(sender, &wrapped);
+        handled = true;
+      }
+    if (!handled)
+      ShowException(&wrapped);
+  }
+}
+
+void TApplication::ShowException(Exception* e) {
+  if (ShowExceptionProc) {
+    ShowExceptionProc(e);
+    return;
+  }
+  std::cerr << AnsiToUtf8(e->Message()) << std::endl;
+}
+
+void TApplication::Minimize() {
+  for (TCustomForm* f : std::vector<TCustomForm*>(Screen->FForms))
+    if (f->WindowHandle() && f->Showing())
+      f->WindowHandle()->showMinimized();
+}
+
+void TApplication::Restore() {
+  for (TCustomForm* f : std::vector<TCustomForm*>(Screen->FForms))
+    if (f->WindowHandle() && f->Showing())
+      f->WindowHandle()->showNormal();
+}
+
+void TApplication::BringToFront() {
+  if (TCustomForm* f = Screen->ActiveForm(); f && f->WindowHandle())
+    f->WindowHandle()->raise();
+}
+
+// ---------------------------------------------------------------------------
+// TApplicationEvents
+
+TApplicationEvents::TApplicationEvents(TComponent* owner) : TComponent(owner) {
+  Application->FEvents.push_back(this);
+}
+
+TApplicationEvents::~TApplicationEvents() {
+  auto& list = Application->FEvents;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}

@@ -1,0 +1,29 @@
+// The shell's "open": hands a file, folder or URL (mailto: included) to the
+// desktop's default application through Qt (xdg-open). It never waits for
+// the application and never fails harder than answering an error code.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/runtime/System.h"
+#include "platform/ui/Messages.h"
+
+constexpr Integer SW_HIDE = 0;
+constexpr Integer SW_SHOWNORMAL = 1;
+constexpr Integer SW_NORMAL = 1;
+constexpr Integer SW_SHOWMINIMIZED = 2;
+constexpr Integer SW_SHOWMAXIMIZED = 3;
+constexpr Integer SW_SHOW = 5;
+
+// Error answers (success is above 32).
+constexpr std::intptr_t SE_ERR_FNF = 2;
+constexpr std::intptr_t SE_ERR_PNF = 3;
+constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
+constexpr std::intptr_t SE_ERR_NOASSOC = 31;
+
+// operation: "open" (or empty) opens; any other verb answers SE_ERR_NOASSOC.
+// file: a path (with "\" or "/") or a URL; a path that does not exist
+// answers SE_ERR_FNF without starting anything.
+std::intptr_t ShellExecute(HWND window, const AnsiString& operation, const AnsiString& file,
+                           const AnsiString& parameters, const AnsiString& directory,
+                           Integer showCommand);

@@ -1,0 +1,638 @@
+#include "platform/ui/WidgetBridge.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/runtime/CodePages.h"
+
+namespace {
+
+std::unordered_set<const WidgetBridge*>& LiveWindows() {
+  static std::unordered_set<const WidgetBridge*> windows;
+  return windows;
+}
+
+// Qt key -> virtual key code.
+Word VirtualKeyOf(const QKeyEvent* e) {
+  const int k = e->key();
+  if (k >= Qt::Key_A && k <= Qt::Key_Z)
+    return Word(k);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9)
+    return (e->modifiers() & Qt::KeypadModifier) ? Word(VK_NUMPAD0 + (k - Qt::Key_0)) : Word(k);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
+    return Word(VK_F1 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Shift:
+      return VK_SHIFT;
+    case Qt::Key_Control:
+      return VK_CONTROL;
+    case Qt::Key_Alt:
+      return VK_MENU;
+    case Qt::Key_Pause:
+      return VK_PAUSE;
+    case Qt::Key_CapsLock:
+      return VK_CAPITAL;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Help:
+      return VK_HELP;
+    case Qt::Key_Menu:
+      return VK_APPS;
+    case Qt::Key_NumLock:
+      return VK_NUMLOCK;
+    case Qt::Key_ScrollLock:
+      return VK_SCROLL;
+    case Qt::Key_Asterisk:
+      return VK_MULTIPLY;
+    case Qt::Key_Plus:
+      return (e->modifiers() & Qt::KeypadModifier) ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus:
+      return (e->modifiers() & Qt::KeypadModifier) ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Slash:
+      return (e->modifiers() & Qt::KeypadModifier) ? VK_DIVIDE : VK_OEM_2;
+    case Qt::Key_Period:
+      return (e->modifiers() & Qt::KeypadModifier) ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Comma:
+      return VK_OEM_COMMA;
+    case Qt::Key_Semicolon:
+      return VK_OEM_1;
+    case Qt::Key_QuoteLeft:
+      return VK_OEM_3;
+    case Qt::Key_BracketLeft:
+      return VK_OEM_4;
+    case Qt::Key_Backslash:
+      return VK_OEM_5;
+    case Qt::Key_BracketRight:
+      return VK_OEM_6;
+    case Qt::Key_Apostrophe:
+      return VK_OEM_7;
+    default:
+      return 0;
+  }
+}
+
+WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  WPARAM keys = 0;
+  if (buttons & Qt::LeftButton)
+    keys |= MK_LBUTTON;
+  if (buttons & Qt::RightButton)
+    keys |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton)
+    keys |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier)
+    keys |= MK_SHIFT;
+  if (mods & Qt::ControlModifier)
+    keys |= MK_CONTROL;
+  return keys;
+}
+
+}  // namespace
+
+bool IsWindow(HWND handle) {
+  return handle && LiveWindows().count(handle) != 0;
+}
+
+WidgetBridge::WidgetBridge(TWinControl* control, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), FControl(control) {
+  LiveWindows().insert(this);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(isWindow() ? Qt::StrongFocus : Qt::NoFocus);
+  for (auto& info : FScrollInfo)
+    info.nMax = 100;
+}
+
+WidgetBridge::~WidgetBridge() {
+  LiveWindows().erase(this);
+  for (TControlCanvas* canvas : FBackingUsers)
+    canvas->FreeBackingHandle();
+  if (FControl)
+    FControl->BridgeDestroyed();
+}
+
+void WidgetBridge::SetStyles(DWORD style, DWORD exStyle) {
+  FStyle = style;
+  FExStyle = exStyle;
+  FNonClientInvalid = true;
+  UpdateScrollBars();
+  update();
+}
+
+QMargins WidgetBridge::NonClientMargins() const {
+  if (isWindow()) {
+    Integer right = FBarShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    Integer bottom = FBarShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return QMargins(0, 0, right, bottom);
+  }
+  Integer b = 0;
+  if (FStyle & WS_BORDER)
+    b += 1;
+  if (FExStyle & WS_EX_CLIENTEDGE)
+    b += 2;
+  if (FExStyle & WS_EX_STATICEDGE)
+    b += 1;
+  Integer right = b + (FBarShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  Integer bottom = b + (FBarShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+  return QMargins(b, b, right, bottom);
+}
+
+QRect WidgetBridge::ClientRectInWidget() const {
+  const QMargins m = NonClientMargins();
+  return QRect(m.left(), m.top(), std::max(0, width() - m.left() - m.right()),
+               std::max(0, height() - m.top() - m.bottom()));
+}
+
+QImage& WidgetBridge::Backing() {
+  const QSize s(std::max(1, width()), std::max(1, height()));
+  if (FBacking.size() != s) {
+    for (TControlCanvas* canvas : std::vector<TControlCanvas*>(FBackingUsers))
+      canvas->FreeBackingHandle();
+    QImage image(s, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!FBacking.isNull()) {
+      QPainter p(&image);
+      p.drawImage(0, 0, FBacking);
+    }
+    FBacking = image;
+  }
+  return FBacking;
+}
+
+void WidgetBridge::AddBackingUser(TControlCanvas* canvas) {
+  if (std::find(FBackingUsers.begin(), FBackingUsers.end(), canvas) == FBackingUsers.end())
+    FBackingUsers.push_back(canvas);
+}
+
+void WidgetBridge::RemoveBackingUser(TControlCanvas* canvas) {
+  FBackingUsers.erase(std::remove(FBackingUsers.begin(), FBackingUsers.end(), canvas),
+                      FBackingUsers.end());
+}
+
+void WidgetBridge::InvalidateClient(const QRegion& region) {
+  const QRect client = ClientRectInWidget();
+  const QRegion r = region & QRect(0, 0, client.width(), client.height());
+  if (r.isEmpty())
+    return;
+  FInvalid += r;
+  if (FRedraw)
+    update(r.translated(client.topLeft()));
+}
+
+void WidgetBridge::ValidateClient(const QRegion& region) {
+  FInvalid -= region;
+}
+
+void WidgetBridge::SetRedraw(bool value) {
+  FRedraw = value;
+  if (value && !FInvalid.isEmpty())
+    update();
+}
+
+void WidgetBridge::PaintNow() {
+  if (!FControl || !FRedraw)
+    return;
+  for (TControlCanvas* canvas : std::vector<TControlCanvas*>(FBackingUsers))
+    canvas->FreeBackingHandle();
+  QImage& image = Backing();
+  const bool paintClient = !FInvalid.isEmpty();
+  if (!paintClient && !FNonClientInvalid)
+    return;
+  QPainter painter(&image);
+  if (FNonClientInvalid) {
+    PaintNonClient(painter);
+    FNonClientInvalid = false;
+  }
+  if (paintClient) {
+    const QRect client = ClientRectInWidget();
+    const QRegion region = FInvalid;
+    FInvalid = QRegion();
+    painter.save();
+    painter.translate(client.topLeft());
+    painter.setClipRegion(region);
+    TWinControl* control = FControl;
+    control->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&painter), 0);
+    control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&painter),
+                     reinterpret_cast<LPARAM>(&region));
+    painter.restore();
+    update(region.translated(client.topLeft()));
+  }
+}
+
+void WidgetBridge::PaintNonClient(QPainter& painter) {
+  const QRect all(0, 0, width(), height());
+  const QMargins m = NonClientMargins();
+  Integer b = m.left();
+  QRect r = all;
+  if ((FExStyle & WS_EX_CLIENTEDGE) && b >= 2) {
+    // A sunken edge: shadow and dark shadow on the top left, highlight and
+    // light on the bottom right.
+    auto line = [&](QPoint a, QPoint c, TColor color) {
+      painter.setPen(ColorToQColor(color));
+      painter.drawLine(a, c);
+    };
+    line(r.topLeft(), r.topRight(), clBtnShadow);
+    line(r.topLeft(), r.bottomLeft(), clBtnShadow);
+    line(r.bottomLeft(), r.bottomRight(), clBtnHighlight);
+    line(r.topRight(), r.bottomRight(), clBtnHighlight);
+    r.adjust(1, 1, -1, -1);
+    line(r.topLeft(), r.topRight(), cl3DDkShadow);
+    line(r.topLeft(), r.bottomLeft(), cl3DDkShadow);
+    line(r.bottomLeft(), r.bottomRight(), cl3DLight);
+    line(r.topRight(), r.bottomRight(), cl3DLight);
+    r.adjust(1, 1, -1, -1);
+  }
+  if (FStyle & WS_BORDER && !isWindow()) {
+    painter.setPen(ColorToQColor(clWindowFrame));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+  }
+  if (FBarShown[SB_HORZ] && FBarShown[SB_VERT]) {
+    const Integer s = GetSystemMetrics(SM_CXVSCROLL);
+    painter.fillRect(QRect(width() - m.right(), height() - m.bottom(), s, s),
+                     ColorToQColor(clBtnFace));
+  }
+}
+
+void WidgetBridge::ScrollClient(Integer dx, Integer dy, const QRect& scrollRect,
+                                const QRect& clipRect, QRegion& uncovered) {
+  PaintNow();
+  QImage& image = Backing();
+  const QRect client = ClientRectInWidget();
+  const QRect area = scrollRect & clipRect;
+  if (area.isEmpty())
+    return;
+  const QImage copy = image.copy(scrollRect.translated(client.topLeft()));
+  {
+    QPainter p(&image);
+    p.setClipRect(area.translated(client.topLeft()));
+    p.drawImage(scrollRect.topLeft() + client.topLeft() + QPoint(dx, dy), copy);
+  }
+  const QRegion moved = QRegion(scrollRect.translated(dx, dy)) & area;
+  uncovered = QRegion(area) - moved;
+  // Parts that were waiting for a repaint move along.
+  QRegion invalidInside = FInvalid & scrollRect;
+  FInvalid -= invalidInside;
+  FInvalid += invalidInside.translated(dx, dy) & area;
+  update(area.translated(client.topLeft()));
+}
+
+void WidgetBridge::SetScrollBarForced(Integer bar, bool show) {
+  FBarForced[bar] = show;
+  if (!show)
+    FBarShown[bar] = false;
+  if (UpdateScrollBars() && FControl) {
+    FControl->Realign();
+    FControl->Perform(WM_SIZE, 0, MakeLParam(FControl->ClientWidth(), FControl->ClientHeight()));
+  }
+}
+
+bool WidgetBridge::UpdateScrollBars() {
+  const bool before[2] = {FBarShown[0], FBarShown[1]};
+  for (Integer bar = SB_HORZ; bar <= SB_VERT; ++bar) {
+    const TScrollInfo& s = FScrollInfo[bar];
+    const DWORD styleBit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+    const bool scrollable =
+        s.nMax > s.nMin && (s.nPage == 0 || Integer(s.nPage) <= s.nMax - s.nMin);
+    const bool show = (FStyle & styleBit) || FBarForced[bar]
+                          ? (scrollable || (s.fMask & SIF_DISABLENOSCROLL) || FBarForced[bar])
+                          : false;
+    FBarShown[bar] = show;
+    if (show && !FBars[bar]) {
+      FBars[bar] = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, this);
+      FBars[bar]->setFocusPolicy(Qt::NoFocus);
+      QObject::connect(FBars[bar], &QAbstractSlider::actionTriggered,
+                       [this, bar](int action) { ScrollBarAction(bar, action); });
+      QObject::connect(FBars[bar], &QAbstractSlider::sliderReleased,
+                       [this, bar] { ScrollBarReleased(bar); });
+    }
+    if (FBars[bar]) {
+      FSettingBar = true;
+      const Integer maxPos = s.nMax - std::max<Integer>(Integer(s.nPage) - 1, 0);
+      FBars[bar]->setRange(s.nMin, std::max(s.nMin, maxPos));
+      FBars[bar]->setPageStep(std::max<Integer>(1, Integer(s.nPage)));
+      FBars[bar]->setValue(s.nPos);
+      FBars[bar]->setEnabled(scrollable);
+      FBars[bar]->setVisible(show);
+      FSettingBar = false;
+    }
+  }
+  LayoutScrollBars();
+  const bool changed = before[0] != FBarShown[0] || before[1] != FBarShown[1];
+  if (changed) {
+    FNonClientInvalid = true;
+    InvalidateClient(QRegion(0, 0, width(), height()));
+  }
+  return changed;
+}
+
+void WidgetBridge::LayoutScrollBars() {
+  const QRect client = ClientRectInWidget();
+  const Integer s = GetSystemMetrics(SM_CXVSCROLL);
+  if (FBars[SB_VERT] && FBarShown[SB_VERT])
+    FBars[SB_VERT]->setGeometry(client.right() + 1, client.top(), s, client.height());
+  if (FBars[SB_HORZ] && FBarShown[SB_HORZ])
+    FBars[SB_HORZ]->setGeometry(client.left(), client.bottom() + 1, client.width(), s);
+}
+
+void WidgetBridge::ScrollBarAction(Integer bar, int action) {
+  if (FSettingBar || !FControl)
+    return;
+  Word code;
+  Integer pos = 0;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+      code = SB_LINEDOWN;
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      code = SB_LINEUP;
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      code = SB_PAGEDOWN;
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      code = SB_PAGEUP;
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      code = SB_TOP;
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      code = SB_BOTTOM;
+      break;
+    case QAbstractSlider::SliderMove:
+      code = SB_THUMBTRACK;
+      pos = FBars[bar]->sliderPosition();
+      FScrollInfo[bar].nTrackPos = pos;
+      break;
+    default:
+      return;
+  }
+  SendMessage(this, bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, MakeWParam(code, Word(pos)), 0);
+  if (!IsWindow(this) || !FBars[bar])
+    return;
+  // The window decides the position; the bar shows what it decided.
+  if (code != SB_THUMBTRACK)
+    FBars[bar]->setSliderPosition(FScrollInfo[bar].nPos);
+}
+
+void WidgetBridge::ScrollBarReleased(Integer bar) {
+  if (!FControl)
+    return;
+  const UINT msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+  const Integer pos = FScrollInfo[bar].nTrackPos;
+  SendMessage(this, msg, MakeWParam(SB_THUMBPOSITION, Word(pos)), 0);
+  if (!IsWindow(this))
+    return;
+  SendMessage(this, msg, MakeWParam(SB_ENDSCROLL, 0), 0);
+  if (IsWindow(this) && FBars[bar])
+    FBars[bar]->setSliderPosition(FScrollInfo[bar].nPos);
+}
+
+void WidgetBridge::SetCaretRect(const QRect& rect) {
+  const QRect client = ClientRectInWidget();
+  if (!FCaretRect.isEmpty())
+    update(FCaretRect.translated(client.topLeft()));
+  FCaretRect = rect;
+  if (!rect.isEmpty())
+    update(rect.translated(client.topLeft()));
+}
+
+void WidgetBridge::paintEvent(QPaintEvent* event) {
+  PaintNow();
+  QPainter p(this);
+  p.drawImage(event->rect(), Backing(), event->rect());
+  if (!FCaretRect.isEmpty()) {
+    const QRect client = ClientRectInWidget();
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(FCaretRect.translated(client.topLeft()) & client, Qt::white);
+  }
+}
+
+void WidgetBridge::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Backing();
+  FNonClientInvalid = true;
+  LayoutScrollBars();
+  const QRect client = ClientRectInWidget();
+  FInvalid += QRect(0, 0, client.width(), client.height());
+  if (FControl && isWindow())
+    FControl->WindowResized(width(), height());
+}
+
+void WidgetBridge::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (FControl && isWindow())
+    FControl->WindowMoved(geometry().x(), geometry().y());
+}
+
+void WidgetBridge::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (FControl)
+    FControl->Perform(WM_CLOSE);
+}
+
+bool WidgetBridge::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+      if (e->type() == QEvent::KeyPress)
+        HandleKey(static_cast<QKeyEvent*>(e), true);
+      e->accept();
+      return true;
+    case QEvent::KeyRelease:
+      HandleKey(static_cast<QKeyEvent*>(e), false);
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+      HandleMouse(static_cast<QMouseEvent*>(e));
+      return true;
+    case QEvent::Wheel:
+      HandleWheel(static_cast<QWheelEvent*>(e));
+      return true;
+    case QEvent::Enter:
+      HandleEnterLeave(true);
+      return true;
+    case QEvent::Leave:
+      HandleEnterLeave(false);
+      return true;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+      if (FControl)
+        FControl->Perform(WM_ACTIVATE, e->type() == QEvent::WindowActivate ? 1 : 0);
+      return true;
+    default:
+      return QWidget::event(e);
+  }
+}
+
+void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
+  const Word vk = VirtualKeyOf(e);
+  const QString text = e->text();
+  if (vk == 0 && text.isEmpty())
+    return;
+  HWND target = GetFocus();
+  if (!target)
+    target = this;
+  TMsg msg;
+  msg.hwnd = target;
+  const bool alt = e->modifiers() & Qt::AltModifier;
+  msg.message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+  msg.wParam = vk;
+  msg.lParam =
+      1 | (alt ? KF_ALTDOWN : 0) | (e->isAutoRepeat() ? KF_REPEAT : 0) | (down ? 0 : KF_UP);
+  msg.time = GetMessageTime();
+  if (down) {
+    const AnsiString chars = FromQString(text);
+    msg.keyChar = chars.empty() ? 0 : static_cast<unsigned char>(chars[0]);
+    if (vk == 0) {
+      // A key without a code of its own (a letter of another layout): only
+      // its character goes on.
+      msg.message = alt ? WM_SYSCHAR : WM_CHAR;
+      msg.wParam = WPARAM(msg.keyChar);
+      msg.keyChar = -1;
+      if (msg.wParam == 0)
+        return;
+    }
+  }
+  QueueInputMessage(msg);
+}
+
+void WidgetBridge::HandleMouse(QMouseEvent* e) {
+  if (!FControl)
+    return;
+  const QPoint global = e->globalPosition().toPoint();
+  HWND target = this;
+  TPoint p;
+  TControl* capture = GetCaptureControl();
+  if (capture) {
+    TWinControl* window = dynamic_cast<TWinControl*>(capture);
+    if (!window)
+      window = capture->Parent();
+    if (window && window->HandleAllocated())
+      target = window->WindowHandle();
+  }
+  TWinControl* targetControl = target->Control();
+  if (!targetControl)
+    return;
+  p = targetControl->ScreenToClient(Point(global.x(), global.y()));
+  if (target == this) {
+    const QRect client = ClientRectInWidget();
+    const QPoint local = e->position().toPoint() - client.topLeft();
+    p = Point(local.x(), local.y());
+    if (!capture && !client.contains(e->position().toPoint()) && e->type() != QEvent::MouseMove)
+      return;
+  }
+  UINT msg = WM_MOUSEMOVE;
+  const bool dblClicks = targetControl && (targetControl->WindowClassStyle() & CS_DBLCLKS);
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      const bool dbl = e->type() == QEvent::MouseButtonDblClick && dblClicks;
+      switch (e->button()) {
+        case Qt::LeftButton:
+          msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+          break;
+        case Qt::RightButton:
+          msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+          break;
+        case Qt::MiddleButton:
+          msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+          break;
+        default:
+          return;
+      }
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      switch (e->button()) {
+        case Qt::LeftButton:
+          msg = WM_LBUTTONUP;
+          break;
+        case Qt::RightButton:
+          msg = WM_RBUTTONUP;
+          break;
+        case Qt::MiddleButton:
+          msg = WM_MBUTTONUP;
+          break;
+        default:
+          return;
+      }
+      break;
+    default:
+      break;
+  }
+  SetKeyDown(VK_LBUTTON, e->buttons() & Qt::LeftButton);
+  SetKeyDown(VK_RBUTTON, e->buttons() & Qt::RightButton);
+  SetKeyDown(VK_MBUTTON, e->buttons() & Qt::MiddleButton);
+  TMsg m;
+  m.hwnd = target;
+  m.message = msg;
+  m.wParam = MouseKeys(e->buttons(), e->modifiers());
+  m.lParam = PointToLParam(p);
+  m.time = GetMessageTime();
+  m.pt = Point(global.x(), global.y());
+  QueueInputMessage(m);
+  if (msg == WM_RBUTTONUP && IsWindow(target))
+    PostMessage(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target),
+                MakeLParam(global.x(), global.y()));
+}
+
+void WidgetBridge::HandleWheel(QWheelEvent* e) {
+  HWND target = GetFocus();
+  if (!target)
+    target = this;
+  const QPoint global = e->globalPosition().toPoint();
+  const Integer delta = e->angleDelta().y();
+  TMsg m;
+  m.hwnd = target;
+  m.message = WM_MOUSEWHEEL;
+  m.wParam = MakeWParam(Word(MouseKeys(e->buttons(), e->modifiers())), Word(SmallInt(delta)));
+  m.lParam = MakeLParam(global.x(), global.y());
+  m.time = GetMessageTime();
+  m.pt = Point(global.x(), global.y());
+  QueueInputMessage(m);
+}
+
+void WidgetBridge::HandleEnterLeave(bool enter) {
+  if (FControl)
+    FControl->Perform(enter ? CM_MOUSEENTER : CM_MOUSELEAVE);
+}

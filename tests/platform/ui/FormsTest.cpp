@@ -1,0 +1,275 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "RenderHelper.h"
+#include "UiTestControls.h"
+#include "platform/ui/ExtCtrls.h"
+
+namespace {
+
+// A form that sets its ModalResult when a posted message arrives.
+class TModalForm : public TForm {
+  RUNTIME_CLASS(TModalForm, TForm)
+ public:
+  static constexpr UINT WM_FINISH = WM_USER + 10;
+  explicit TModalForm(TComponent* owner) : TForm(owner) {
+    SetClientSize(300, 120);
+    Ok = new TTestButton(this);
+    Ok->SetParent(this);
+    Ok->Default = true;
+    Ok->ModalResult = mrOk;
+    Cancel = new TTestButton(this);
+    Cancel->SetParent(this);
+    Cancel->SetLeft(80);
+    Cancel->Cancel = true;
+    Cancel->ModalResult = mrCancel;
+  }
+  TTestButton* Ok;
+  TTestButton* Cancel;
+
+ protected:
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_FINISH) {
+      SetModalResult(TModalResult(m.WParam));
+      return;
+    }
+    TForm::Dispatch(m);
+  }
+};
+
+TEST(FormsTest, ShowModalReturnsTheResultAHandlerSets) {
+  std::unique_ptr<TModalForm> form(TCustomForm::Create<TModalForm>(nullptr));
+  PostMessage(form->Handle(), TModalForm::WM_FINISH, mrYes, 0);
+  EXPECT_EQ(form->ShowModal(), mrYes);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(form->FormState().Contains(fsModal));
+  // The dialog keys close it through the default and cancel buttons.
+  struct Case {
+    Word key;
+    TModalResult expected;
+  };
+  for (const Case c : {Case{VK_ESCAPE, mrCancel}, Case{VK_RETURN, mrOk}}) {
+    bool posted = false;
+    form->OnShow = [&](TObject*) {
+      if (!posted)
+        PostMessage(form->Handle(), WM_KEYDOWN, c.key, 1);
+      posted = true;
+    };
+    EXPECT_EQ(form->ShowModal(), c.expected);
+  }
+  EXPECT_EQ(form->Ok->Clicks, 1);
+  EXPECT_EQ(form->Cancel->Clicks, 1);
+  EXPECT_THROW(
+      {
+        form->Show();
+        form->ShowModal();
+      },
+      EInvalidOperation);
+}
+
+TEST(FormsTest, CloseQueryAndCloseActionsDecide) {
+  struct Case {
+    bool canClose;
+    TCloseAction action;
+    bool visibleAfter;
+    bool freed;
+  };
+  const Case cases[] = {{false, caHide, true, false},
+                        {true, caNone, true, false},
+                        {true, caHide, false, false},
+                        {true, caFree, false, true}};
+  for (const Case& c : cases) {
+    bool destroyed = false;
+    auto* form = TCustomForm::Create<TForm>(nullptr);
+    form->OnDestroy = [&](TObject*) { destroyed = true; };
+    form->OnCloseQuery = [&](TObject*, bool& can) { can = c.canClose; };
+    form->OnClose = [&](TObject*, TCloseAction& a) { a = c.action; };
+    form->Show();
+    form->Close();
+    Application->ProcessMessages();
+    EXPECT_EQ(destroyed, c.freed);
+    if (!c.freed) {
+      EXPECT_EQ(form->Visible(), c.visibleAfter);
+      delete form;
+    }
+  }
+}
+
+TEST(FormsTest, EventsRunInTheirOrder) {
+  std::vector<std::string> log;
+  {
+    TForm* form = new TForm(nullptr);
+    form->OnCreate = [&](TObject*) { log.push_back("create"); };
+    form->OnShow = [&](TObject*) { log.push_back("show"); };
+    form->OnActivate = [&](TObject*) { log.push_back("activate"); };
+    form->OnDeactivate = [&](TObject*) { log.push_back("deactivate"); };
+    form->OnHide = [&](TObject*) { log.push_back("hide"); };
+    form->OnDestroy = [&](TObject*) { log.push_back("destroy"); };
+    form->AfterConstruction();
+    form->Show();
+    form->OnResize = [&](TObject*) { log.push_back("resize"); };
+    form->SetWidth(form->Width() + 10);
+    form->Hide();
+    delete form;
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"create", "show", "activate", "resize", "hide",
+                                           "deactivate", "destroy"}));
+}
+
+TEST(FormsTest, KeyPreviewSeesKeysFirst) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* edit = new TTestButton(form.get());
+  edit->SetParent(form.get());
+  std::vector<std::string> log;
+  form->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+    log.push_back("form " + std::to_string(key));
+    if (key == VK_F2)
+      key = 0;
+  };
+  edit->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+    log.push_back("edit " + std::to_string(key));
+  };
+  form->OnKeyPress = [&](TObject*, char& ch) { log.push_back(std::string("form char ") + ch); };
+  edit->OnKeyPress = [&](TObject*, char& ch) { log.push_back(std::string("edit char ") + ch); };
+  form->Show();
+  PressKey('A');
+  EXPECT_EQ(log, (std::vector<std::string>{"edit 65", "edit char a"}));
+  log.clear();
+  form->SetKeyPreview(true);
+  PressKey('A');
+  PressKey(VK_F2);
+  EXPECT_EQ(log, (std::vector<std::string>{"form 65", "edit 65", "form char a", "edit char a",
+                                           "form 113"}));
+}
+
+TEST(FormsTest, PositionPlacesTheForm) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(7, 9, 200, 100);
+  form->SetPosition(poScreenCenter);
+  form->Show();
+  const TRect work = Screen->WorkAreaRect();
+  EXPECT_EQ(form->Left(), work.Left + (work.Width() - 200) / 2);
+  EXPECT_EQ(form->Top(), work.Top + (work.Height() - 100) / 2);
+  std::unique_ptr<TForm> placed(TCustomForm::Create<TForm>(nullptr));
+  placed->SetPosition(poDesigned);
+  placed->SetBounds(33, 44, 200, 100);
+  placed->Show();
+  EXPECT_EQ(placed->BoundsRect(), Rect(33, 44, 233, 144));
+  EXPECT_EQ(placed->ClientWidth(), 200 - 2 * GetSystemMetrics(SM_CXFRAME));
+}
+
+TEST(FormsTest, ExceptionsReachOnExceptionAndApplicationEvents) {
+  std::vector<std::string> seen;
+  TApplicationEvents events(nullptr);
+  events.OnException = [&](TObject*, Exception* e) { seen.push_back(e->Message()); };
+  try {
+    throw EConvertError("bad");
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+  try {
+    throw EAbort("silent");
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"bad"});
+}
+
+TEST(FormsTest, TimersFireOnTheMainThreadAndStopWhenKilled) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  int fired = 0;
+  bool mainThread = true;
+  class TTimerPanel : public TTestPanel {
+   public:
+    using TTestPanel::TTestPanel;
+    std::function<void()> OnTick;
+
+   protected:
+    void Dispatch(TMessage& m) override {
+      if (m.Msg == WM_TIMER && m.WParam == 7) {
+        OnTick();
+        return;
+      }
+      TTestPanel::Dispatch(m);
+    }
+  };
+  auto* panel = new TTimerPanel(form.get());
+  panel->SetParent(form.get());
+  panel->OnTick = [&] {
+    ++fired;
+    mainThread = mainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+  };
+  form->Show();
+  ASSERT_EQ(SetTimer(panel->Handle(), 7, 10), 7u);
+  QElapsedTimer clock;
+  clock.start();
+  while (fired < 3 && clock.elapsed() < 3000)
+    Application->HandleMessage();
+  EXPECT_GE(fired, 3);
+  EXPECT_TRUE(mainThread);
+  EXPECT_TRUE(KillTimer(panel->Handle(), 7));
+  const int atKill = fired;
+  clock.restart();
+  while (clock.elapsed() < 100)
+    Application->ProcessMessages();
+  EXPECT_EQ(fired, atKill);
+
+  TTimer timer(nullptr);
+  int ticks = 0;
+  timer.SetInterval(10);
+  timer.SetOnTimer([&](TObject*) {
+    if (++ticks == 2)
+      timer.SetEnabled(false);
+  });
+  clock.restart();
+  while (clock.elapsed() < 300)
+    Application->ProcessMessages();
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST(FormsTest, RenderedFormWithRussianCaptionShowsText) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetCaption("Книга доходов и расходов"_a);
+  form->SetClientSize(320, 120);
+  auto* panel = new TTestPanel(form.get());
+  panel->SetParent(form.get());
+  panel->SetAlign(alTop);
+  panel->SetHeight(40);
+  panel->SetColor(clWhite);
+  panel->Font()->SetName("DejaVu Sans");
+  panel->Font()->SetHeight(-14);
+  panel->PaintText = "Раздел: Доходы"_a;
+  auto* graphic = new TTestGraphic(form.get());
+  graphic->SetParent(form.get());
+  graphic->SetBounds(10, 60, 30, 30);
+  form->Show();
+
+  const QImage image = RenderForm(form.get());
+  const TRect frame = form->WindowFrame();
+  ASSERT_EQ(image.width(), form->Width());
+  ASSERT_EQ(image.height(), form->Height());
+  // The caption bar carries the caption's text in the caption text colour.
+  const QColor textColor = ColorToQColor(clCaptionText);
+  int captionPixels = 0;
+  for (int y = frame.Left; y < frame.Top; ++y)
+    for (int x = frame.Left; x < image.width() - frame.Right; ++x)
+      if (QColor(image.pixel(x, y)) == textColor)
+        ++captionPixels;
+  EXPECT_GT(captionPixels, 20);
+  // The panel's text: dark pixels on its white background.
+  const QRect panelRect(frame.Left, frame.Top, 320, 40);
+  EXPECT_GT(CountDarkPixels(image, panelRect), 30);
+  // The graphic child is painted by its parent, in red.
+  EXPECT_EQ(QColor(image.pixel(frame.Left + 20, frame.Top + 70)), QColor(Qt::red));
+  const auto dir = std::filesystem::path(ORVEK_BINARY_DIR) / "ui-renders";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(SavePng(image, (dir / "sample-form.png").string()));
+}
+
+}  // namespace

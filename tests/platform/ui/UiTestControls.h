@@ -1,0 +1,96 @@
+// Small controls the window-system tests build forms from: a self-painted
+// panel, a button that answers the dialog keys, a graphic control, and a
+// helper that presses keys through the message queue.
+#pragma once
+
+#include <vector>
+
+#include "platform/ui/Forms.h"
+
+class TTestPanel : public TCustomControl {
+  RUNTIME_CLASS(TTestPanel, TCustomControl)
+ public:
+  explicit TTestPanel(TComponent* owner) : TCustomControl(owner) {
+    ControlStyleRef().Include(csAcceptsControls);
+    SetBounds(0, 0, 100, 40);
+  }
+  AnsiString PaintText;
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(ClientRect());
+    if (!PaintText.empty()) {
+      Canvas()->Font()->Assign(Font());
+      Canvas()->TextOut(4, 4, PaintText);
+    }
+  }
+};
+
+// Enter clicks it when Default, Esc when Cancel; a click sets the form's
+// ModalResult to the button's.
+class TTestButton : public TWinControl {
+  RUNTIME_CLASS(TTestButton, TWinControl)
+ public:
+  explicit TTestButton(TComponent* owner) : TWinControl(owner) {
+    SetTabStop(true);
+    SetBounds(0, 0, 75, 25);
+  }
+  bool Default = false;
+  bool Cancel = false;
+  TModalResult ModalResult = mrNone;
+  int Clicks = 0;
+
+  void Click() override {
+    ++Clicks;
+    if (ModalResult != mrNone)
+      if (TCustomForm* form = GetParentForm(this))
+        form->SetModalResult(ModalResult);
+    TWinControl::Click();
+  }
+
+ protected:
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_DIALOGKEY &&
+        ((m.WParam == VK_RETURN && Default) || (m.WParam == VK_ESCAPE && Cancel))) {
+      if (CanFocus()) {
+        Click();
+        m.Result = 1;
+      }
+      return;
+    }
+    TWinControl::Dispatch(m);
+  }
+};
+
+class TTestGraphic : public TGraphicControl {
+  RUNTIME_CLASS(TTestGraphic, TGraphicControl)
+ public:
+  explicit TTestGraphic(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 20, 20); }
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clRed);
+    Canvas()->FillRect(ClientRect());
+  }
+};
+
+// Posts the key's down and up messages (with Shift/Ctrl around it) to the
+// focused window and lets the application handle them.
+inline void PressKey(Word key, TShiftState shift = {}) {
+  HWND target = GetFocus();
+  auto post = [&](UINT msg, Word vk) {
+    PostMessage(target, msg, vk, msg == WM_KEYUP ? KF_UP | 1 : 1);
+  };
+  if (shift.Contains(ssShift))
+    post(WM_KEYDOWN, VK_SHIFT);
+  if (shift.Contains(ssCtrl))
+    post(WM_KEYDOWN, VK_CONTROL);
+  post(WM_KEYDOWN, key);
+  post(WM_KEYUP, key);
+  if (shift.Contains(ssCtrl))
+    post(WM_KEYUP, VK_CONTROL);
+  if (shift.Contains(ssShift))
+    post(WM_KEYUP, VK_SHIFT);
+  Application->ProcessMessages();
+}
