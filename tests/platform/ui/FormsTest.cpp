@@ -62,6 +62,7 @@ TEST(FormsTest, ShowModalReturnsTheResultAHandlerSets) {
       posted = true;
     };
     EXPECT_EQ(form->ShowModal(), c.expected);
+    form->OnShow = nullptr;
   }
   EXPECT_EQ(form->Ok->Clicks, 1);
   EXPECT_EQ(form->Cancel->Clicks, 1);
