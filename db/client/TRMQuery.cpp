@@ -1,0 +1,1392 @@
+#include "db/client/TRMQuery.h"
+
+#include <cstring>
+
+#include "db/client/Conditions.h"
+#include "db/client/SqlTxtRtns.h"
+#include "db/client/StdFuncs.h"
+#include "db/client/StrUtil.h"
+#include "db/client/TRMBase.h"
+#include "db/client/TRMBlobStream.h"
+#include "db/client/TRMDatabase.h"
+#include "db/client/TRMErrors.h"
+#include "db/client/TRMTransaction.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
+
+namespace {
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c == '#' || c == '%' || c == '.';
+}
+
+bool IsBlank(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+// The characters that end the AS of an EXECUTE BLOCK header.
+bool IsBlockDelimiter(char c) {
+  return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '"' || c == '(' ||
+         c == '-' || c == '/' || c == ';';
+}
+
+// Characters skipped when looking back from a parameter to its operator.
+bool IsOperatorGap(char c) {
+  return c == '\0' || IsBlank(c) || c == '"' || c == '(' || c == '-' || c == '/' || c == ';';
+}
+
+bool IsBlobOrArray(Integer type) {
+  return type == SQL_BLOB || type == SQL_ARRAY;
+}
+
+// One parameter or macro found in the text.
+struct TScannedParam {
+  AnsiString Name;
+  Integer Start = 0;
+  Integer End = 0;
+  bool Quoted = false;
+  bool InWhere = false;
+  bool Rewritable = false;
+};
+
+// Restores a flag on every path.
+class TFlagGuard {
+ public:
+  explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TFlagGuard() { FFlag = false; }
+
+ private:
+  bool& FFlag;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TTRMQuery::TTRMQuery(TComponent* owner)
+    : TComponent(owner),
+      FLink(std::make_unique<TTRMBase>(this)),
+      FSQL(std::make_unique<TStringList>()),
+      FStatementParams(std::make_unique<TTRMXSQLDA>(this, true)),
+      FColumns(std::make_unique<TTRMXSQLDA>(this, false)),
+      FUserParams(std::make_unique<TTRMXSQLDA>(this, true)),
+      FParser(std::make_unique<TSQLParser>()),
+      FExtraParamNames(std::make_unique<TStringList>()),
+      FConditions(std::make_unique<TConditions>(this)) {
+  FSQL->OnChanging = [this](TObject* sender) { SQLChanging(sender); };
+  FSQL->OnChange = [this](TObject* sender) { SQLChanged(sender); };
+  FExtraParamNames->SetSorted(true);
+  FExtraParamNames->SetDuplicates(dupIgnore);
+  FLink->OnConnectionClosing = [this](TObject* sender) { OnLinkClosing(sender); };
+  FLink->OnTransactionFinishing = [this](TObject* sender) { OnTransactionFinishing(sender); };
+  if (auto* db = dynamic_cast<TTRMDatabase*>(owner))
+    SetDatabase(db);
+  else if (auto* tr = dynamic_cast<TTRMTransaction*>(owner))
+    SetTransaction(tr);
+}
+
+TTRMQuery::~TTRMQuery() {
+  try {
+    if (FOpen)
+      Close();
+    FreeHandle();
+  } catch (const Exception&) {
+    // A statement that goes away cannot report a failed close.
+  }
+  FLink.reset();
+  FUserParams.reset();
+  FStatementParams.reset();
+  FColumns.reset();
+  FConditions.reset();
+  FParser.reset();
+  FSQL->OnChanging = nullptr;
+  FSQL->OnChange = nullptr;
+}
+
+TTRMDatabase* TTRMQuery::Database() const {
+  return FLink ? FLink->Database() : nullptr;
+}
+
+TTRMTransaction* TTRMQuery::Transaction() const {
+  return FLink ? FLink->Transaction() : nullptr;
+}
+
+void TTRMQuery::SetDatabase(TTRMDatabase* value) {
+  if (value != Database() && FPrepared)
+    FreeHandle();
+  FLink->SetDatabase(value);
+}
+
+void TTRMQuery::SetTransaction(TTRMTransaction* value) {
+  FLink->SetTransaction(value);
+}
+
+void TTRMQuery::SetParamCheck(bool value) {
+  if (value == FParamCheck)
+    return;
+  FParamCheck = value;
+  if (!value) {
+    FUserParams->Resize(0);
+    FStatementParams->Resize(0);
+    FServerText = FSQL->Text();
+    FTextEncoded = false;
+    FParamsEnabled = false;
+    FreeHandle();
+  } else if (FSQL->Count() > 0) {
+    ProcessSQLChange();
+  }
+}
+
+isc_db_handle* TTRMQuery::DBHandle() const {
+  return FLink->GetDBHandle();
+}
+
+isc_tr_handle* TTRMQuery::TRHandle() const {
+  return FLink->GetTRHandle();
+}
+
+ISC_STATUS TTRMQuery::CheckStatus(ISC_STATUS status, bool raiseOnError) {
+  TTRMTransaction* tr = Transaction();
+  ISC_STATUS code = tr ? tr->Call(status, false) : status;
+  if (code > 0 && raiseOnError) {
+    TTRMDatabase* db = Database();
+    RaiseStatusError(db ? db->ClientLibrary() : nullptr, this);
+  }
+  return code;
+}
+
+// ---------------------------------------------------------------------------
+// Link events
+
+void TTRMQuery::OnLinkClosing(TObject*) {
+  if (!FHandle)
+    return;
+  Close();
+  FreeHandle();
+}
+
+void TTRMQuery::OnTransactionFinishing(TObject* sender) {
+  auto* tr = dynamic_cast<TTRMTransaction*>(sender);
+  if (!tr || !CloseOnTransactionEnd || !FOpen)
+    return;
+  if (tr->State() == trsCommitting || tr->State() == trsRollingBack)
+    Close();
+}
+
+// ---------------------------------------------------------------------------
+// Preparing
+
+void TTRMQuery::Prepare() {
+  TFlagGuard inPrepare(FInPrepare);
+  if (FOpen)
+    Close();
+  FLink->CheckDatabase();
+  TTRMTransaction* tr = Transaction();
+  if (Options.Contains(qoStartTransaction) && tr && !tr->Active())
+    tr->StartTransaction();
+  FLink->CheckTransaction();
+  PrepareServerText();
+  if (FPrepared)
+    return;
+
+  FTableAliases.clear();
+  FAliasesRead = false;
+  if (TrimBlanks(FServerText).empty())
+    RaiseClientError(37, {"Prepare"});
+  TTRMDatabase* db = Database();
+  IIBClientLibrary* lib = db->ClientLibrary();
+  try {
+    CheckStatus(lib->isc_dsql_alloc_statement2(StatusVector(), DBHandle(), &FHandle), true);
+    FColumns->Resize(1);
+    CheckStatus(lib->isc_dsql_prepare(StatusVector(), TRHandle(), &FHandle, 0, FServerText.c_str(),
+                                      static_cast<unsigned short>(db->SQLDialect()),
+                                      FColumns->RecordArea()),
+                true);
+    ReadStatementType();
+    if (FStatementType == SQLSelectForUpdate) {
+      if (FCursorName.empty())
+        FCursorName = RandomDigits(10);
+      CheckStatus(lib->isc_dsql_set_cursor_name(StatusVector(), &FHandle, FCursorName.c_str(), 0),
+                  true);
+    }
+    switch (FStatementType) {
+      case SQLSelect:
+      case SQLInsert:
+      case SQLUpdate:
+      case SQLDelete:
+      case SQLExecProcedure:
+      case SQLSelectForUpdate: {
+        // From here on the variables see the server's types.
+        FPrepared = true;
+        DescribeParams();
+        if (FStatementType == SQLSelect || FStatementType == SQLExecProcedure ||
+            FStatementType == SQLSelectForUpdate) {
+          XSQLDA* area = FColumns->RecordArea();
+          if (area->sqld > area->sqln) {
+            FColumns->Resize(area->sqld);
+            CheckStatus(lib->isc_dsql_describe(StatusVector(), &FHandle,
+                                               static_cast<unsigned short>(db->SQLDialect()),
+                                               FColumns->RecordArea()),
+                        true);
+          } else if (area->sqld == 0) {
+            FColumns->Resize(0);
+          }
+          FColumns->AfterDescribe();
+        } else {
+          FColumns->Resize(0);
+        }
+        FixParamTypesAfterMacros();
+        break;
+      }
+      case SQLGetSegment:
+      case SQLPutSegment:
+      case SQLStartTransaction:
+        FreeHandle();
+        RaiseClientError(2);
+      default:
+        break;
+    }
+    FPrepared = true;
+  } catch (...) {
+    FPrepared = false;
+    if (FHandle) {
+      try {
+        FreeHandle();
+      } catch (const Exception&) {
+        // The original failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
+void TTRMQuery::ReadStatementType() {
+  IIBClientLibrary* lib = Database()->ClientLibrary();
+  char item = isc_info_sql_stmt_type;
+  char answer[8] = {};
+  CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item, sizeof answer, answer),
+              true);
+  if (answer[0] != isc_info_sql_stmt_type)
+    RaiseClientError(0);
+  short length = static_cast<short>(lib->isc_vax_integer(answer + 1, 2));
+  FStatementType = static_cast<Byte>(lib->isc_vax_integer(answer + 3, length));
+}
+
+void TTRMQuery::PrepareServerText() {
+  if (FParamsEnabled && FUserParams->Count() > 0) {
+    if (!FSQLProcessed)
+      ProcessSQLChange();
+    if (NeedsReprepare()) {
+      AnsiString text;
+      BuildExecutableSQL(true, text);
+      PreprocessSQL(text, false);
+      EncodeServerText();
+      FMacrosChanged = false;
+      FreeHandle();
+      return;
+    }
+  }
+  EncodeServerText();
+}
+
+void TTRMQuery::EncodeServerText() {
+  if (FTextEncoded)
+    return;
+  if (TTRMDatabase* db = Database()) {
+    bool utf8 =
+        FParser->Kind() == sqlkDDL ? db->GetTextBlobCharsetSupport() : db->IsUnicodeCharset();
+    if (utf8)
+      FServerText = AnsiToUtf8(FServerText);
+  }
+  FTextEncoded = true;
+}
+
+void TTRMQuery::DescribeParams() {
+  TTRMXSQLDA* handed = FMacrosApplied ? FStatementParams.get() : FUserParams.get();
+  if (!handed->RecordArea() || !FStatementParams->RecordArea())
+    return;
+  if (FMacrosApplied)
+    SaveParamValues(FStatementParams.get());
+  TTRMDatabase* db = Database();
+  CheckStatus(db->ClientLibrary()->isc_dsql_describe_bind(
+                  StatusVector(), &FHandle, static_cast<unsigned short>(db->SQLDialect()),
+                  FStatementParams->RecordArea()),
+              true);
+  if (!FMacrosApplied) {
+    Integer count = std::min(FUserParams->Count(), FStatementParams->Count());
+    for (Integer i = 0; i < count; ++i) {
+      TTRMXSQLVAR* user = FUserParams->Vars(i);
+      XSQLVAR* described = FStatementParams->Vars(i)->Data();
+      Integer describedType = described->sqltype & ~1;
+      XSQLVAR* rec = user->Data();
+      auto takeDescription = [&] {
+        rec->sqltype = static_cast<ISC_SHORT>(describedType | (rec->sqltype & 1));
+        rec->sqlscale = described->sqlscale;
+        rec->sqllen = described->sqllen;
+        rec->sqlsubtype = described->sqlsubtype;
+        Integer bytes = described->sqllen + (describedType == SQL_VARYING ? 2 : 0);
+        user->ResizeData(bytes > 0 ? bytes : 1);
+      };
+      if (user->IsNull()) {
+        takeDescription();
+        user->DoSetNull(true);
+      } else if (IsBlobOrArray(describedType) && !IsBlobOrArray(user->SQLType())) {
+        AnsiString text;
+        if (describedType != SQL_ARRAY)
+          text = user->SQLType() == SQL_TEXT ? user->RawText() : user->AsString();
+        takeDescription();
+        user->FDescribedType = describedType;
+        FStatementParams->Vars(i)->FDescribedType = describedType;
+        user->FDescribedSubType = described->sqlsubtype;
+        if (describedType != SQL_ARRAY)
+          user->SetAsString(text);
+      }
+    }
+  }
+  FStatementParams->AfterDescribe();
+  if (FMacrosApplied)
+    RestoreParamValues(FStatementParams.get());
+}
+
+void TTRMQuery::FixParamTypesAfterMacros() {
+  FExtraParamNames->Clear();
+  if (!FMacrosApplied)
+    return;
+  for (Integer i = 0; i < FUserParams->Count(); ++i) {
+    TTRMXSQLVAR* user = FUserParams->Vars(i);
+    if (user->FMacro)
+      continue;
+    auto it = FStatementParams->FNameIndex.find(user->Name());
+    if (it == FStatementParams->FNameIndex.end())
+      continue;
+    TTRMXSQLVAR* stmt = FStatementParams->Vars(it->second);
+    Integer stmtType = stmt->SQLType(), userType = user->SQLType();
+    if ((stmtType == SQL_TIMESTAMP || stmtType == SQL_TYPE_DATE) &&
+        (userType == SQL_FLOAT || userType == SQL_DOUBLE || userType == SQL_D_FLOAT ||
+         userType == SQL_INT64)) {
+      user->SetAsDateTime(user->AsFloat());
+    } else if (IsBlobOrArray(stmtType) && stmtType != userType) {
+      bool wasNull = user->IsNull();
+      AnsiString text = stmtType == SQL_ARRAY ? AnsiString() : user->AsString();
+      user->Data()->sqlsubtype = stmt->Data()->sqlsubtype;
+      if (wasNull) {
+        user->SetIsNull(true);
+        user->SetAsQuad(stmt->AsQuad());
+        user->SetIsNull(true);
+      } else {
+        user->SetAsString(text);
+      }
+    }
+  }
+  for (Integer i = 0; i < FStatementParams->Count(); ++i) {
+    const AnsiString& name = FStatementParams->Vars(i)->Name();
+    if (!FUserParams->HasName(name))
+      FExtraParamNames->Add(name);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Executing
+
+void TTRMQuery::ExecQuery() {
+  TFlagGuard inExecute(FInExecute);
+  if (FParser->Kind() == sqlkDDL) {
+    ExecuteImmediate();
+    return;
+  }
+  if (BeforeExecute)
+    BeforeExecute(this);
+  TTRMTransaction* tr = Transaction();
+  if (!tr)
+    RaiseClientError(22, {DottedComponentName(this)});
+  FColumns->SetAllNull();
+  if (Options.Contains(qoStartTransaction) && !tr->Active())
+    tr->StartTransaction();
+  tr->NotifySQLExecute(this, 0);
+
+  if ((FParamsEnabled && FUserParams->Count() > 0) || !FPrepared)
+    Prepare();
+  WriteBlobParams();
+  TTRMXSQLDA* input = InputArea();
+  XSQLDA* inputArea = input->RecordArea();
+  TTRMDatabase* db = Database();
+  IIBClientLibrary* lib = db->ClientLibrary();
+  unsigned short dialect = static_cast<unsigned short>(db->SQLDialect());
+
+  Cardinal started = GetTickCount();
+  FExecTime = started;
+  try {
+    switch (FStatementType) {
+      case SQLSelect:
+      case SQLSelectForUpdate:
+        if (FOpen)
+          Close();
+        CheckStatus(lib->isc_dsql_execute(StatusVector(), TRHandle(), &FHandle, dialect, inputArea),
+                    true);
+        FOpen = true;
+        FAtStart = true;
+        FAtEnd = false;
+        FRecordCount = 0;
+        FColumns->SetAllNull();
+        if (GoToFirstRecordOnExecute)
+          Next();
+        break;
+      case SQLExecProcedure: {
+        ISC_STATUS status = lib->isc_dsql_execute2(StatusVector(), TRHandle(), &FHandle, dialect,
+                                                   inputArea, FColumns->RecordArea());
+        if (CheckStatus(status, false) > 0)
+          RaiseStatusError(lib, this);
+        FProcRowReady = true;
+        break;
+      }
+      case SQLCommit:
+        tr->Commit();
+        break;
+      case SQLRollback:
+        tr->RollBack();
+        break;
+      default:
+        CheckStatus(lib->isc_dsql_execute(StatusVector(), TRHandle(), &FHandle, dialect, inputArea),
+                    true);
+    }
+    FExecTime = GetTickCount() - started;
+    if (FParamsEnabled && FUserParams->Count() > 0)
+      SaveParamValues(FUserParams.get());
+    AfterExecuteSteps();
+  } catch (const Exception&) {
+    FExecTime = GetTickCount() - started;
+    throw;
+  }
+  if (FOpen)
+    return;
+  if (Options.Contains(qoFreeHandleAfterExecute))
+    FreeHandle();
+}
+
+TTRMXSQLDA* TTRMQuery::InputArea() {
+  if (FMacrosApplied && FParamsEnabled && FUserParams->Count() > 0) {
+    FStatementParams->AssignValues(FUserParams.get());
+    return FStatementParams.get();
+  }
+  if (FUserParams->HasPending())
+    FUserParams->ApplyPendingSettings();
+  return FUserParams.get();
+}
+
+// Held blob contents become new blobs; the parameters then carry their ids.
+void TTRMQuery::WriteBlobParams() {
+  if (!FHasBlobData)
+    return;
+  TTRMTransaction* tr = Transaction();
+  for (Integer i = 0; i < FUserParams->Count(); ++i) {
+    TTRMXSQLVAR* var = FUserParams->Vars(i);
+    TMemoryStream* data = var->BlobData();
+    if (!data)
+      continue;
+    var->SetIsNull(false);
+    if (Options.Contains(qoStartTransaction) && tr && !tr->Active())
+      tr->StartTransaction();
+    TTRMBlobStream stream;
+    stream.SetDatabase(Database());
+    stream.SetTransaction(tr);
+    stream.SetMode(bmWrite);
+    stream.SetSubType(var->ServerSubtype());
+    data->SetPosition(0);
+    stream.LoadFromStream(data, false);
+    stream.Finalize(false, false);
+    var->SetAsQuad(stream.BlobID());
+  }
+}
+
+void TTRMQuery::AfterExecuteSteps() {
+  if (AfterExecute)
+    AfterExecute(this);
+  TTRMTransaction* tr = Transaction();
+  if (tr)
+    tr->NotifySQLExecute(this, 1);
+  FUserParams->ClearModified();
+  FMacrosChanged = false;
+  for (Integer i = 0; i < FUserParams->Count(); ++i)
+    FUserParams->Vars(i)->FreeBlobData();
+  FHasBlobData = false;
+  if (Options.Contains(qoAutoCommit) && tr) {
+    if (tr->TimeoutAction == TACommitRetaining)
+      tr->CommitRetaining();
+    else
+      tr->Commit();
+  }
+}
+
+void TTRMQuery::ExecuteImmediate() {
+  if (BeforeExecute)
+    BeforeExecute(this);
+  TTRMTransaction* tr = Transaction();
+  if (!tr)
+    RaiseClientError(22, {DottedComponentName(this)});
+  FColumns->SetAllNull();
+  if (Options.Contains(qoStartTransaction) && !tr->Active())
+    tr->StartTransaction();
+  tr->NotifySQLExecute(this, 0);
+
+  if (FServerText.empty() || FMacrosChanged) {
+    AnsiString text;
+    BuildExecutableSQL(true, text);
+    PreprocessSQL(text, false);
+    FTextEncoded = false;
+    EncodeServerText();
+  } else {
+    EncodeServerText();
+  }
+  WriteBlobParams();
+  TTRMXSQLDA* input = InputArea();
+  FreeHandle();
+  TTRMDatabase* db = Database();
+  FLink->CheckDatabase();
+  Cardinal started = GetTickCount();
+  CheckStatus(db->ClientLibrary()->isc_dsql_execute_immediate(
+                  StatusVector(), DBHandle(), TRHandle(), 0, FServerText.c_str(),
+                  static_cast<unsigned short>(db->SQLDialect()), input->RecordArea()),
+              true);
+  FExecTime = GetTickCount() - started;
+  AfterExecuteSteps();
+}
+
+// ---------------------------------------------------------------------------
+// Fetching and closing
+
+TTRMXSQLDA* TTRMQuery::Next() {
+  if (FAtEnd)
+    return nullptr;
+  if (!FOpen)
+    RaiseClientError(29, {"fetch next record", DottedComponentName(this)});
+  if (OnFetchRecord) {
+    bool stop = false;
+    OnFetchRecord(this, FRecordCount, stop);
+    if (stop && !IsLoading())
+      Abort();
+  }
+  TTRMDatabase* db = Database();
+  IIBClientLibrary* lib = db->ClientLibrary();
+  ISC_STATUS status =
+      lib->isc_dsql_fetch(StatusVector(), &FHandle, static_cast<unsigned short>(db->SQLDialect()),
+                          FColumns->RecordArea());
+  ISC_STATUS code = CheckStatus(status, false);
+  if (code <= 0) {
+    ++FRecordCount;
+    FAtStart = false;
+    return FColumns.get();
+  }
+  if (code == 100 || CheckStatusVector({isc_dsql_cursor_err})) {
+    FAtEnd = true;
+    return nullptr;
+  }
+  Close();
+  RaiseStatusError(lib, this);
+  return nullptr;
+}
+
+bool TTRMQuery::Eof() {
+  if (FAtEnd && FOpen && Options.Contains(qoFreeHandleAfterExecute))
+    FreeHandle();
+  return FAtEnd || !FOpen;
+}
+
+void TTRMQuery::Close() {
+  struct TReset {
+    TTRMQuery* Query;
+    ~TReset() {
+      Query->FAtEnd = Query->FAtStart = Query->FOpen = Query->FProcRowReady = false;
+      if (Query->Options.Contains(qoFreeHandleAfterExecute)) {
+        try {
+          Query->FreeHandle();
+        } catch (const Exception&) {
+        }
+      }
+    }
+  } reset{this};
+  TTRMDatabase* db = Database();
+  if (FHandle && FOpen && db && db->Connected() &&
+      (FStatementType == SQLSelect || FStatementType == SQLSelectForUpdate)) {
+    ISC_STATUS code = CheckStatus(
+        db->ClientLibrary()->isc_dsql_free_statement(StatusVector(), &FHandle, DSQL_close), false);
+    if (code > 0 && !CheckStatusVector({isc_bad_stmt_handle, isc_dsql_cursor_close_err}))
+      RaiseStatusError(db->ClientLibrary(), this);
+  }
+}
+
+void TTRMQuery::FreeHandle() {
+  struct TReset {
+    TTRMQuery* Query;
+    ~TReset() {
+      Query->FPrepared = false;
+      Query->FHandle = 0;
+    }
+  } reset{this};
+  FColumns->Resize(0);
+  TTRMDatabase* db = Database();
+  if (FHandle && db && db->Connected()) {
+    ISC_STATUS code = CheckStatus(
+        db->ClientLibrary()->isc_dsql_free_statement(StatusVector(), &FHandle, DSQL_drop), false);
+    if (code > 0 && !CheckStatusVector({isc_bad_stmt_handle}))
+      RaiseStatusError(db->ClientLibrary(), this);
+    FAtEnd = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Statement information
+
+Integer TTRMQuery::RowsAffected() {
+  if (!FPrepared)
+    Prepare();
+  IIBClientLibrary* lib = Database()->ClientLibrary();
+  char item = isc_info_sql_records;
+  std::vector<char> answer(255);
+  CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item,
+                                     static_cast<short>(answer.size()), answer.data()),
+              true);
+  if (answer[0] == isc_info_end)
+    return 0;
+  if (answer[0] != isc_info_sql_records)
+    RaiseClientError(0);
+  Integer length = lib->isc_vax_integer(answer.data() + 1, 2);
+  if (length > 255) {
+    answer.assign(static_cast<size_t>(length) + 3, 0);
+    CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item,
+                                       static_cast<short>(answer.size()), answer.data()),
+                true);
+  }
+  Integer counts[4] = {};  // selected, inserted, updated, deleted
+  size_t pos = 3;
+  while (pos < answer.size() && answer[pos] != isc_info_end) {
+    char kind = answer[pos];
+    if (kind < isc_info_req_select_count || kind > isc_info_req_delete_count)
+      RaiseClientError(0);
+    short size = static_cast<short>(lib->isc_vax_integer(answer.data() + pos + 1, 2));
+    counts[kind - isc_info_req_select_count] = lib->isc_vax_integer(answer.data() + pos + 3, size);
+    pos += 3 + static_cast<size_t>(size);
+  }
+  switch (FStatementType) {
+    case SQLSelect:
+      return counts[0];
+    case SQLInsert:
+      return counts[1];
+    case SQLUpdate:
+      return counts[2];
+    case SQLDelete:
+      return counts[3];
+    default:
+      return counts[0] + counts[1] + counts[2] + counts[3];
+  }
+}
+
+AnsiString TTRMQuery::Plan() {
+  if (!FPrepared)
+    return AnsiString();
+  switch (FStatementType) {
+    case SQLSelect:
+    case SQLInsert:
+    case SQLUpdate:
+    case SQLDelete:
+    case SQLExecProcedure:
+    case SQLSelectForUpdate:
+      break;
+    default:
+      return AnsiString();
+  }
+  TTRMDatabase* db = Database();
+  IIBClientLibrary* lib = db->ClientLibrary();
+  char item = isc_info_sql_get_plan;
+  std::vector<char> answer(16385);
+  CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item,
+                                     static_cast<short>(answer.size()), answer.data()),
+              true);
+  if (answer[0] != isc_info_sql_get_plan)
+    return AnsiString();
+  Integer length = lib->isc_vax_integer(answer.data() + 1, 2);
+  AnsiString plan(answer.data() + 3, static_cast<size_t>(length));
+  size_t first = plan.find_first_not_of(std::string("\0\t\n\r ", 5));
+  plan = first == AnsiString::npos ? AnsiString() : plan.substr(first);
+  if (db->IsUnicodeCharset())
+    plan = Utf8ToAnsi(plan);
+  return plan;
+}
+
+void TTRMQuery::ReadTableAliases() {
+  if (FAliasesRead && FPrepared)
+    return;
+  if (!FPrepared)
+    Prepare();
+  Integer count = FColumns->Count();
+  FTableAliases.assign(static_cast<size_t>(count), AnsiString());
+  TTRMDatabase* db = Database();
+  if (db->GetIsFirebird() && db->GetServerMajorVersion() >= 2) {
+    IIBClientLibrary* lib = db->ClientLibrary();
+    const char items[] = {isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq,
+                          isc_info_sql_relation_alias, isc_info_sql_describe_end};
+    std::vector<char> answer(32767);
+    CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, sizeof items, items,
+                                       static_cast<short>(answer.size()), answer.data()),
+                true);
+    if (answer[0] == isc_info_sql_select && answer[1] == isc_info_sql_describe_vars) {
+      size_t pos = 2;
+      pos += 2 + static_cast<size_t>(lib->isc_vax_integer(answer.data() + pos, 2));
+      Integer column = -1;
+      while (pos + 3 <= answer.size() && answer[pos] != isc_info_end) {
+        char item = answer[pos];
+        if (item == isc_info_sql_describe_end) {
+          ++pos;
+          continue;
+        }
+        short size = static_cast<short>(lib->isc_vax_integer(answer.data() + pos + 1, 2));
+        const char* value = answer.data() + pos + 3;
+        if (item == isc_info_sql_sqlda_seq) {
+          column = lib->isc_vax_integer(value, size) - 1;
+        } else if (item == isc_info_sql_relation_alias && column >= 0 && column < count) {
+          FTableAliases[static_cast<size_t>(column)] =
+              AnsiString(value, static_cast<size_t>(std::min<short>(size, 31)));
+        } else if (item == isc_info_truncated) {
+          break;
+        }
+        pos += 3 + static_cast<size_t>(size);
+      }
+    }
+    for (Integer i = 0; i < count; ++i)
+      if (FTableAliases[static_cast<size_t>(i)].empty())
+        FTableAliases[static_cast<size_t>(i)] = FColumns->Vars(i)->RelationName();
+  } else {
+    AnsiString text;
+    BuildExecutableSQL(false, text);
+    for (Integer i = 0; i < count; ++i) {
+      AnsiString relation = FColumns->Vars(i)->RelationName();
+      if (relation.empty())
+        continue;
+      if (IsExactIdentifierQuotingNeeded(relation))
+        relation = "\"" + relation + "\"";
+      FTableAliases[static_cast<size_t>(i)] = AliasOfTable(text, relation);
+    }
+  }
+  FAliasesRead = true;
+}
+
+AnsiString TTRMQuery::TableAliasForField(const AnsiString& fieldName) {
+  TTRMXSQLVAR* field = FindField(fieldName);
+  if (!field)
+    return AnsiString();
+  ReadTableAliases();
+  AnsiString alias = FTableAliases[static_cast<size_t>(field->Index())];
+  if (IsExactIdentifierQuotingNeeded(alias))
+    alias = "\"" + alias + "\"";
+  return alias;
+}
+
+// ---------------------------------------------------------------------------
+// Result columns
+
+Integer TTRMQuery::FieldCount() {
+  return FColumns ? FColumns->Count() : 0;
+}
+
+TTRMXSQLVAR* TTRMQuery::Fields(Integer index) const {
+  if (index < 0 || index >= FColumns->Count())
+    RaiseClientError(41, {"Field No: " + IntToStr(index)});
+  return FColumns->Vars(index);
+}
+
+TTRMXSQLVAR* TTRMQuery::FindField(const AnsiString& name) const {
+  return FColumns->FindByName(name);
+}
+
+TTRMXSQLVAR* TTRMQuery::FieldByName(const AnsiString& name) const {
+  TTRMXSQLVAR* field = FindField(name);
+  if (!field)
+    RaiseClientError(41, {name});
+  return field;
+}
+
+Integer TTRMQuery::FieldIndex(const AnsiString& name) const {
+  TTRMXSQLVAR* field = FindField(name);
+  return field ? field->Index() : -1;
+}
+
+TTRMXSQLVAR* TTRMQuery::FindFieldByOrigin(const AnsiString& relationName,
+                                          const AnsiString& fieldName) const {
+  TTRMDatabase* db = Database();
+  bool upper = !db || db->SQLDialect() < 3 || db->UpperOldNames;
+  AnsiString relation = upper ? AsciiUpperCase(relationName) : relationName;
+  AnsiString field = upper ? AsciiUpperCase(fieldName) : fieldName;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TTRMXSQLVAR* var = FColumns->Vars(i);
+    if (var->RelationName() == relation && var->SQLName() == field)
+      return var;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+TTRMXSQLDA* TTRMQuery::Params() {
+  if (!FUserParams->RecordArea() && !FSQLProcessed)
+    ProcessSQLChange();
+  return FUserParams.get();
+}
+
+TTRMXSQLVAR* TTRMQuery::FindParam(const AnsiString& name) {
+  return Params()->FindByName(name);
+}
+
+TTRMXSQLVAR* TTRMQuery::ParamByName(const AnsiString& name) {
+  if (TTRMXSQLVAR* param = FindParam(name))
+    return param;
+  if (IsExecuteStatement())
+    return FieldByName(name);
+  throw Exception(
+      Format("Parameter \"%s\" does not exist in %s", {name, DottedComponentName(this)}));
+}
+
+bool TTRMQuery::IsExecuteStatement() const {
+  AnsiString text = TrimLeft(FSQL->Text());
+  return AsciiUpperCase(text.substr(0, 8)) == "EXECUTE ";
+}
+
+Integer TTRMQuery::ParamCount() {
+  return Params()->Count();
+}
+
+AnsiString TTRMQuery::ParamName(Integer index) {
+  return Params()->Vars(index)->Name();
+}
+
+bool TTRMQuery::FieldExist(const AnsiString& name, Integer& index) {
+  index = FieldIndex(name);
+  return index >= 0;
+}
+
+bool TTRMQuery::ParamExist(const AnsiString& name, Integer& index) {
+  TTRMXSQLVAR* param = FindParam(name);
+  index = param && param->FArea == FUserParams.get() ? param->Index() : -1;
+  return index >= 0;
+}
+
+Variant TTRMQuery::FieldValue(const AnsiString& name, bool) {
+  return FieldByName(name)->AsVariant();
+}
+
+Variant TTRMQuery::FieldValueByIndex(Integer index, bool) {
+  return Fields(index)->AsVariant();
+}
+
+Variant TTRMQuery::ParamValue(const AnsiString& name) {
+  return ParamByName(name)->AsVariant();
+}
+
+Variant TTRMQuery::ParamValueByIndex(Integer index) {
+  return Params()->Vars(index)->AsVariant();
+}
+
+void TTRMQuery::SetParamValue(Integer index, const Variant& value) {
+  Params()->Vars(index)->SetAsVariant(value);
+}
+
+AnsiString TTRMQuery::FieldName(Integer index) {
+  return Fields(index)->Name();
+}
+
+// ---------------------------------------------------------------------------
+// The SQL text
+
+void TTRMQuery::SQLChanging(TObject*) {
+  if (InDesigner())
+    Close();
+  else if (FOpen)
+    RaiseClientError(28, {"change sql text", DottedComponentName(this)});
+  // A new text replaces the one the conditions were applied to.
+  if (!FConditions->Busy())
+    FConditions->ForgetSavedSQL();
+  if (OnSQLChanging)
+    OnSQLChanging(this);
+  if (FHandle)
+    FreeHandle();
+  FMacrosChanged = false;
+}
+
+void TTRMQuery::SQLChanged(TObject*) {
+  ProcessSQLChange();
+}
+
+void TTRMQuery::ProcessSQLChange() {
+  FParser->SetSQLText(FSQL->Text());
+  if (FModifyDepth >= 1)
+    return;
+  ++FChangeCount;
+  FModifiedTableCache = "-1";
+  FParamsEnabled = FParamCheck;
+  bool noParams = !FParamCheck || FSQL->Count() == 0 || TextHasNoParams(FParser->Text());
+  if (noParams) {
+    FUserParams->Resize(0);
+    FStatementParams->Resize(0);
+    FServerText = FParser->Text();
+  } else {
+    PreprocessSQL(FParser->Text(), true);
+    FServerText = FUserParams->Count() > 0 ? AnsiString() : FParser->Text();
+  }
+  FreeHandle();
+  FSQLProcessed = true;
+  FTextEncoded = false;
+}
+
+bool TTRMQuery::TextHasNoParams(const AnsiString& text) const {
+  size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    char next = i + 1 < n ? text[i + 1] : '\0';
+    if (c == ':' || c == '?' || c == FMacroChar)
+      return false;
+    if (c == '\'' || c == '"') {
+      size_t close = text.find(c, i + 1);
+      if (close == AnsiString::npos)
+        return true;
+      i = close;
+    } else if (c == '/' && next == '*') {
+      size_t close = text.find("*/", i + 2);
+      if (close == AnsiString::npos)
+        return true;
+      i = close + 1;
+    } else if (c == '-' && next == '-') {
+      size_t close = text.find('\r', i + 2);
+      if (close == AnsiString::npos)
+        return true;
+      i = close;
+    }
+  }
+  return true;
+}
+
+void TTRMQuery::PreprocessSQL(const AnsiString& text, bool userPass) {
+  enum class TState { Normal, String, LineComment, BlockComment, ParamName, MacroName };
+  TSQLStatementKind kind = FParser->Kind();
+  bool paramsRecognised = kind != sqlkDDL;
+  bool execBlock = kind == sqlkExecBlock;
+  bool trackWhere = kind != sqlkExecProc && kind != sqlkExecBlock;
+  const Integer n = static_cast<Integer>(text.size());
+  auto at = [&](Integer i) -> char {
+    return i >= 0 && i < n ? text[static_cast<size_t>(i)] : '\0';
+  };
+  auto parseError = [&](const char* detail) {
+    RaiseClientError(51, {DottedComponentName(this), detail});
+  };
+
+  if (!userPass)
+    FTextEncoded = false;
+  AnsiString out;
+  out.reserve(static_cast<size_t>(n));
+  std::vector<TScannedParam> entries;
+  TState state = TState::Normal;
+  char quote = 0;
+  bool paramsAllowed = true, inWhere = false, quoted = false, single = false;
+  Integer depth = 0;
+  TScannedParam current;
+
+  auto finish = [&](Integer endPos, Integer after) {
+    current.End = endPos + 1;
+    current.Quoted = quoted;
+    current.InWhere = inWhere;
+    Integer p = after;
+    while (p < n && IsBlank(at(p)))
+      ++p;
+    char c = at(p), c2 = at(p + 1);
+    bool operatorFollows =
+        c == '*' || c == '+' || c == '|' || (c == '-' && c2 != '-') || (c == '/' && c2 != '*');
+    current.Rewritable = inWhere && (p >= n || !operatorFollows);
+    entries.push_back(current);
+    state = TState::Normal;
+  };
+
+  for (Integer i = 0; i < n; ++i) {
+    char c = at(i);
+    char next = at(i + 1);
+    if (state == TState::Normal && trackWhere) {
+      if (!inWhere) {
+        if (IsWhereAt(text, i + 1)) {
+          inWhere = true;
+          depth = 0;
+          out += text.substr(static_cast<size_t>(i), 5);
+          i += 4;
+          continue;
+        }
+      } else {
+        if (c == '(')
+          ++depth;
+        if (c == ')')
+          --depth;
+        if (depth < 0 || IsEndOfWhereAt(text, i + 1))
+          inWhere = false;
+      }
+    }
+    switch (state) {
+      case TState::Normal:
+        if (c == '\'' || c == '"') {
+          state = TState::String;
+          quote = c;
+        } else if (c == '-' && next == '-') {
+          out += c;
+          c = at(++i);
+          state = TState::LineComment;
+        } else if (c == '/' && next == '*') {
+          out += c;
+          c = at(++i);
+          state = TState::BlockComment;
+        } else if ((c == ':' || c == '?') && paramsRecognised && paramsAllowed) {
+          state = TState::ParamName;
+          current = TScannedParam();
+          current.Start = i + 1;
+          quoted = false;
+          out += '?';
+          continue;
+        } else if (c == FMacroChar) {
+          state = TState::MacroName;
+          current = TScannedParam();
+          current.Start = i + 1;
+          quoted = false;
+          single = next != FMacroChar;
+          if (single)
+            current.Name = AnsiString(1, FMacroChar);
+          out += ' ';
+          continue;
+        } else if (execBlock && (c == 'A' || c == 'a') && i + 2 < n &&
+                   (next == 'S' || next == 's') && IsBlockDelimiter(at(i + 2))) {
+          paramsAllowed = false;
+        }
+        out += c;
+        break;
+      case TState::String:
+        if (c == quote) {
+          if (next == quote) {
+            out += c;
+            c = at(++i);
+          } else {
+            state = TState::Normal;
+          }
+        }
+        out += c;
+        break;
+      case TState::LineComment:
+        if (c == '\0' || c == '\n' || c == '\r')
+          state = TState::Normal;
+        out += c;
+        break;
+      case TState::BlockComment:
+        if (c == '*' && next == '/') {
+          out += c;
+          c = at(++i);
+          state = TState::Normal;
+        }
+        out += c;
+        break;
+      case TState::ParamName:
+      case TState::MacroName: {
+        bool isParam = state == TState::ParamName;
+        if (c == '"' && !quoted) {
+          quoted = true;
+          out += ' ';
+          if (next == '"')
+            parseError("Parameter name expected");
+          continue;
+        }
+        if (!quoted && !IsNameChar(c)) {
+          if (isParam || (single && (c == ' ' || c == '\r' || c == '\n'))) {
+            if (IsLoading())
+              return;
+            parseError("Parameter name expected");
+          }
+        }
+        current.Name += c;
+        out += ' ';
+        if (quoted && next == '"') {
+          out += ' ';
+          ++i;
+          finish(i, i + 1);
+        } else if (!isParam && single && !quoted &&
+                   (next == ' ' || next == '\r' || next == '\n' || next == '\0')) {
+          finish(i, i + 1);
+        } else if (!isParam && !single && !quoted && next == FMacroChar) {
+          out += ' ';
+          ++i;
+          finish(i, i + 1);
+        } else if (isParam && !quoted && !IsNameChar(next)) {
+          finish(i, i + 1);
+          if (i + 1 < n) {
+            if (inWhere && next == ')' && --depth < 0)
+              inWhere = false;
+            out += next;
+            ++i;
+          }
+        }
+        break;
+      }
+    }
+  }
+  if (state == TState::String)
+    parseError("EOF in string detected");
+  if (state == TState::BlockComment)
+    parseError("EOF in comment detected");
+  if (state == TState::ParamName || state == TState::MacroName) {
+    if (IsLoading())
+      return;
+    parseError("Parameter name expected");
+  }
+  if (!userPass)
+    FServerText = out;
+
+  // The new area: one variable per entry (macros only in the user pass).
+  auto area = std::make_unique<TTRMXSQLDA>(this, true);
+  std::vector<const TScannedParam*> kept;
+  for (const TScannedParam& entry : entries)
+    if (userPass || entry.Name.empty() || entry.Name[0] != FMacroChar)
+      kept.push_back(&entry);
+  area->Resize(static_cast<Integer>(kept.size()));
+  TTRMXSQLDA* old = userPass ? FUserParams.get() : FStatementParams.get();
+  area->FHasPending = old->FHasPending;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const TScannedParam& entry = *kept[i];
+    TTRMXSQLVAR* var = area->FVars[i].get();
+    Integer index = static_cast<Integer>(i);
+    if (!entry.Name.empty() && entry.Name[0] == FMacroChar) {
+      AnsiString body = entry.Name.substr(1);
+      size_t percent = body.find('%');
+      AnsiString name = body.substr(0, std::min<size_t>(percent, 255));
+      AnsiString def = percent == AnsiString::npos ? AnsiString() : body.substr(percent + 1);
+      area->RegisterName(name, index, false);
+      var->FMacro = true;
+      var->FQuotedMacro = !def.empty() && def[0] == '#';
+      var->FMacroDefault = var->FQuotedMacro ? def.substr(1) : def;
+      var->DoStore(SQL_TEXT, static_cast<Integer>(def.size()), def.data());
+    } else {
+      area->RegisterName(entry.Name, index, entry.Quoted);
+      var->FMacro = false;
+      var->DoSetNull(true);
+      if (userPass)
+        var->Data()->sqltype = static_cast<ISC_SHORT>(var->Data()->sqltype & 1);
+      var->FValueSet = false;
+      var->FWhereParam = entry.InWhere;
+      var->FNullRewritable = entry.Rewritable;
+    }
+    var->FTextStart = entry.Start;
+    var->FTextEnd = entry.End;
+    var->FChanged = false;
+  }
+
+  // Values of same-named parameters survive the change.
+  bool macrosChanged = FMacrosChanged;
+  FMacrosChanged = false;
+  old->FLookupCache.clear();
+  for (Integer i = 0; i < area->FVarCount; ++i) {
+    TTRMXSQLVAR* fresh = area->FVars[static_cast<size_t>(i)].get();
+    auto it = old->FNameIndex.find(fresh->Name());
+    if (it == old->FNameIndex.end() || it->second >= old->FVarCount)
+      continue;
+    Integer k = it->second;
+    TTRMXSQLVAR* kept = old->FVars[static_cast<size_t>(k)].get();
+    if (kept->SQLType() == SQL_BLOB)
+      continue;
+    old->ForgetName(fresh->Name(), k);
+    std::swap(area->FRecordArea->sqlvar[i], old->FRecordArea->sqlvar[k]);
+    std::swap(area->FVars[static_cast<size_t>(i)], old->FVars[static_cast<size_t>(k)]);
+    kept->FRecord = &area->FRecordArea->sqlvar[i];
+    fresh->FRecord = &old->FRecordArea->sqlvar[k];
+    kept->FArea = area.get();
+    fresh->FArea = old;
+    kept->FPosition = i;
+    fresh->FPosition = k;
+    kept->FWhereParam = fresh->FWhereParam;
+    kept->FNullRewritable = fresh->FNullRewritable;
+    kept->FMacro = fresh->FMacro;
+    kept->FQuotedMacro = fresh->FQuotedMacro;
+    kept->FMacroDefault = fresh->FMacroDefault;
+    kept->FTextStart = fresh->FTextStart;
+    kept->FTextEnd = fresh->FTextEnd;
+    kept->FDescribedType = kept->FDescribedSubType = 0;
+    kept->FDescribedLength = kept->FDescribedScale = 0;
+    kept->FVarName = fresh->FVarName;
+  }
+  FMacrosChanged = macrosChanged;
+
+  if (userPass)
+    FUserParams = std::move(area);
+  else
+    FStatementParams = std::move(area);
+}
+
+void TTRMQuery::BuildExecutableSQL(bool remember, AnsiString& text) {
+  text = FParser->Text();
+  if (remember)
+    FMacrosApplied = false;
+  bool rewriteNulls = !Options.Contains(qoNoForceIsNull) && !(FInPrepare && !FInExecute);
+  Integer shift = 0;
+  auto replace = [&](Integer from, Integer to, const AnsiString& with) {
+    text.replace(static_cast<size_t>(from - 1 + shift), static_cast<size_t>(to - from + 1), with);
+    shift += static_cast<Integer>(with.size()) - (to - from + 1);
+  };
+  for (Integer i = 0; i < FUserParams->Count(); ++i) {
+    TTRMXSQLVAR* var = FUserParams->Vars(i);
+    if (var->FMacro) {
+      AnsiString value = var->AsString();
+      AnsiString replacement = value;
+      if (var->FQuotedMacro) {
+        if (value.empty())
+          replacement = "''";
+        else if (value[0] == '\'')
+          replacement = value;
+        else if (value[0] == '#')
+          replacement = "'" + value.substr(1) + "'";
+        else
+          replacement = "'" + value + "'";
+      }
+      replace(var->FTextStart, var->FTextEnd, replacement);
+      var->FLastValue = Variant(value);
+      if (remember)
+        FMacrosApplied = true;
+      continue;
+    }
+    if (!rewriteNulls || !var->FWhereParam || !var->FNullRewritable || !var->IsNull())
+      continue;
+    const AnsiString& source = FParser->Text();
+    Integer p = var->FTextStart - 1;  // 1-based position before the parameter
+    while (p >= 1 && IsOperatorGap(source[static_cast<size_t>(p - 1)]))
+      --p;
+    if (p < 1)
+      continue;
+    char op = source[static_cast<size_t>(p - 1)];
+    char before = p >= 2 ? source[static_cast<size_t>(p - 2)] : '\0';
+    Integer opStart;
+    bool notEqual;
+    if (op == '=' && (before == '!' || before == '^' || before == '~')) {
+      opStart = p - 1;
+      notEqual = true;
+    } else if (op == '=' && (before == '<' || before == '>')) {
+      continue;
+    } else if (op == '=') {
+      opStart = p;
+      notEqual = false;
+    } else if (op == '>' && before == '<') {
+      opStart = p - 1;
+      notEqual = true;
+    } else {
+      continue;
+    }
+    replace(opStart, var->FTextEnd, notEqual ? " IS NOT NULL " : " IS NULL ");
+    if (remember) {
+      var->FLastValue = Null();
+      FMacrosApplied = true;
+    }
+  }
+}
+
+void TTRMQuery::ApplyMacroChanges() {
+  if (InDesigner())
+    return;
+  Close();
+  FreeHandle();
+  AnsiString text;
+  BuildExecutableSQL(true, text);
+  PreprocessSQL(text, false);
+  FMacrosChanged = false;
+}
+
+bool TTRMQuery::NeedsReprepare() {
+  if (!FPrepared || FMacrosChanged)
+    return true;
+  for (Integer i = 0; i < FUserParams->Count(); ++i) {
+    TTRMXSQLVAR* var = FUserParams->Vars(i);
+    if (var->FMacro) {
+      if (VarToStr(var->AsVariant()) != VarToStr(var->FLastValue))
+        return true;
+    } else if (var->FNullRewritable && var->FWhereParam &&
+               var->IsNull() != VarIsNull(var->FLastValue)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TTRMQuery::SaveParamValues(TTRMXSQLDA* area) {
+  for (Integer i = 0; i < area->Count(); ++i) {
+    TTRMXSQLVAR* var = area->Vars(i);
+    if (!var->FValueSet)
+      continue;
+    try {
+      var->FLastValue = var->AsVariant();
+    } catch (const Exception&) {
+      var->FLastValue = Variant();
+    }
+  }
+}
+
+void TTRMQuery::RestoreParamValues(TTRMXSQLDA* area) {
+  for (Integer i = 0; i < area->Count(); ++i) {
+    TTRMXSQLVAR* var = area->Vars(i);
+    if (IsBlobOrArray(var->SQLType()))
+      continue;
+    if (VarIsEmpty(var->FLastValue)) {
+      if (var->SQLType() == SQL_VARYING)
+        var->Data()->sqltype = SQL_TEXT;
+    } else {
+      var->SetAsVariant(var->FLastValue);
+    }
+  }
+}
+
+void TTRMQuery::BeginModifySQLText() {
+  ++FModifyDepth;
+}
+
+void TTRMQuery::EndModifySQLText() {
+  if (FModifyDepth <= 0)
+    return;
+  if (--FModifyDepth == 0)
+    ProcessSQLChange();
+}
+
+AnsiString TTRMQuery::MainWhereClause() {
+  Integer start = 0, end = 0;
+  AnsiString text;
+  FParser->GetMainWhere(start, end, text);
+  return start > 0 ? text : AnsiString();
+}
+
+void TTRMQuery::SetMainWhereClause(const AnsiString& value) {
+  FSQL->SetText(FParser->SetMainWhereClause(value));
+}
+
+AnsiString TTRMQuery::WhereClause(Integer index) {
+  Integer start = 0, end = 0;
+  AnsiString text;
+  FParser->GetWhereClause(index, start, end, text);
+  return text;
+}
+
+AnsiString TTRMQuery::OrderClause() {
+  return FParser->GetOrderClause();
+}
+
+void TTRMQuery::SetOrderClause(const AnsiString& value) {
+  bool applied = FConditions->Applied();
+  if (applied)
+    FConditions->CancelApply();
+  FSQL->SetText(FParser->SetOrderClause(value));
+  if (applied)
+    FConditions->Apply();
+}
+
+void TTRMQuery::SetPlanClause(const AnsiString& value) {
+  FSQL->SetText(FParser->SetPlanClause(value));
+}
+
+AnsiString TTRMQuery::ModifiedTable() {
+  if (FModifiedTableCache == "-1")
+    FModifiedTableCache = GetModifiedTableName(FParser->Text(), false);
+  return FModifiedTableCache;
+}

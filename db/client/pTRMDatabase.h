@@ -1,0 +1,116 @@
+// The connection and transaction classes that forms use: registry aliases,
+// a handler that may cancel a connect, start and end events of the
+// transactions, and the handling of a connection the server has lost
+// (dropping the dead attachment and reconnecting on a timer).
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+#include "db/client/TRMDatabase.h"
+#include "db/client/TRMErrors.h"
+#include "db/client/TRMTransaction.h"
+#include "platform/runtime/Variants.h"
+
+class TpTRMDatabase;
+
+enum class TOnLostConnectActions { laTerminateApp, laCloseConnect, laIgnore, laWaitRestore };
+using enum TOnLostConnectActions;
+
+using TTRMLoginEvent =
+    std::function<void(TTRMDatabase* database, TStrings* loginParams, bool& doConnect)>;
+using TTRMLostConnectEvent =
+    std::function<void(TTRMDatabase* database, ETRMError& e, TOnLostConnectActions& actions)>;
+using TTRMRestoreConnectEvent = std::function<void(TTRMDatabase* database)>;
+
+class TpTRMDatabase : public TTRMDatabase {
+  RUNTIME_CLASS(TpTRMDatabase, TTRMDatabase)
+ public:
+  explicit TpTRMDatabase(TComponent* owner = nullptr);
+  ~TpTRMDatabase() override;
+
+  const AnsiString& AliasName() const { return FAliasName; }
+  void SetAliasName(const AnsiString& value);
+  bool SaveAliasParamsAfterConnect = true;
+  Cardinal WaitForRestoreConnect() const;
+  void SetWaitForRestoreConnect(Cardinal value);
+
+  TTRMLoginEvent BeforeConnect;
+  TTRMLostConnectEvent OnLostConnect;
+  TTRMLostConnectEvent OnErrorRestoreConnect;
+  TTRMRestoreConnectEvent AfterRestoreConnect;
+  TNotifyEvent BeforeStartTransaction;
+  TNotifyEvent AfterStartTransaction;
+  TEndTrEvent BeforeEndTransaction;
+  TEndTrEvent AfterEndTransaction;
+
+  void OpenConnection(bool raiseErrors) override;
+  void CloseConnection(bool force) override;
+
+  virtual void DoOnLostConnect(ETRMError& e, TOnLostConnectActions& actions);
+  virtual void DoOnErrorRestoreConnect(ETRMError& e, TOnLostConnectActions& actions);
+  virtual void DoAfterRestoreConnect();
+  virtual bool ReadAliasParams();
+  virtual void SaveAliasParams();
+
+  // Drops the attachment without detaching: statements lose their handles
+  // and active transactions end without a server call.
+  void CloseLostConnection();
+  void TryRestoreConnect();
+  void EnableRestoreTimer();
+  bool IsRestoringConnection() const { return FRestoringConnection; }
+  bool HandlingLostConnection() const override {
+    return FClosingLostConnection || FRestoringConnection;
+  }
+
+ private:
+  void RestoreTimerFired(TObject*) { TryRestoreConnect(); }
+  void EndApplication();
+
+  AnsiString FAliasName;
+  std::unique_ptr<TTRMCustomTimer> FRestoreTimer;
+  bool FClosingLostConnection = false;
+  bool FRestoringConnection = false;
+};
+
+enum class TTPBMode { tpbDefault, tpbReadCommitted, tpbRepeatableRead };
+using enum TTPBMode;
+
+using TOnSQLExecute = std::function<void(TObject* query, Integer sqlType)>;
+
+class TpTRMTransaction : public TTRMTransaction {
+  RUNTIME_CLASS(TpTRMTransaction, TTRMTransaction)
+ public:
+  explicit TpTRMTransaction(TComponent* owner = nullptr) : TTRMTransaction(owner) {}
+
+  TTPBMode TPBMode = tpbReadCommitted;
+  const AnsiString& UserKindTransaction() const { return FUserKindTransaction; }
+  void SetUserKindTransaction(const AnsiString& value);
+  TNotifyEvent BeforeStart;
+  TNotifyEvent AfterStart;
+  TEndTrEvent BeforeEnd;
+  TEndTrEvent AfterEnd;
+  TOnSQLExecute BeforeSQLExecute;
+  TOnSQLExecute AfterSQLExecute;
+
+  void StartTransaction() override;
+  void EndTransaction(TTransactionAction action, bool force) override;
+  void NotifySQLExecute(TObject* query, Integer stage) override;
+
+ private:
+  AnsiString FUserKindTransaction = "NoUserKind";
+};
+
+// Registry utilities on the current user's root. A key path is a list of
+// key names, opened one after the other.
+void WriteRegValues(const std::vector<AnsiString>& keyPath, const std::vector<AnsiString>& names,
+                    const std::vector<Variant>& values);
+// False when a key of the path is missing; else a 2 x n array: row 0 the
+// values, row 1 whether each exists.
+Variant ReadRegValues(const std::vector<AnsiString>& keyPath, const std::vector<AnsiString>& names);
+// False when the key is missing or has no subkeys; else an array of names.
+Variant GetRegSubKeyNames(const std::vector<AnsiString>& keyPath);
+// The first subkey whose string value `valueName` equals `value`.
+AnsiString FindSubKeyByValue(const std::vector<AnsiString>& keyPath, const AnsiString& valueName,
+                             const AnsiString& value);

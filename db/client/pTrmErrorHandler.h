@@ -1,0 +1,83 @@
+// The error handler component: sees every server error before it is
+// raised, classifies it, may shorten its message, reacts to a lost
+// connection, and lets an event decide whether the error is raised at all.
+#pragma once
+
+#include <functional>
+
+#include "db/client/TRMErrors.h"
+#include "platform/runtime/Classes.h"
+#include "platform/runtime/Sets.h"
+
+class TTRMDatabase;
+class TTRMTransaction;
+
+enum class TOptionErrorHandler {
+  oeException,
+  oeForeignKey,
+  oeLostConnect,
+  oeCheck,
+  oeUniqueViolation
+};
+using TOptionsErrorHandler = TSet<TOptionErrorHandler>;
+using enum TOptionErrorHandler;
+
+enum class TKindIBError {
+  keNoError,
+  keException,
+  keForeignKey,
+  keLostConnect,
+  keSecurity,
+  keCheck,
+  keUniqueViolation,
+  keOther
+};
+using enum TKindIBError;
+
+using TOnTRMErrorEvent = std::function<void(TObject* sender, ETRMError& errorValue,
+                                            TKindIBError kindIBError, bool& doRaise)>;
+
+// The words the handler looks for in server messages.
+class TErrorLexems : public TPersistent {
+  RUNTIME_CLASS(TErrorLexems, TPersistent)
+ public:
+  AnsiString Constraint = "constraint";
+  AnsiString Index = "index";
+  AnsiString Exception = "exception";
+  AnsiString At = "at";
+  void Assign(TPersistent* source) override;
+};
+
+class TpTrmErrorHandler : public TComponent {
+  RUNTIME_CLASS(TpTrmErrorHandler, TComponent)
+ public:
+  // A second handler outside design mode raises "Instance of
+  // TpTRMErroHandler already exists".
+  explicit TpTrmErrorHandler(TComponent* owner = nullptr);
+  ~TpTrmErrorHandler() override;
+
+  TOptionsErrorHandler Options{oeException, oeLostConnect};
+  TErrorLexems* ErrorLexems() { return &FErrorLexems; }
+  TOnTRMErrorEvent OnTRMErrorEvent;
+
+  TKindIBError LastErrorKind = keNoError;
+  AnsiString ConstraintName;
+  Integer ExceptionNumber = -1;
+  AnsiString ExceptionName;
+
+  virtual void DoOnErrorEvent(TObject* sender, ETRMError& e, bool& doRaise);
+  void AnalyzeError(TObject* sender, ETRMError& e);
+  AnsiString ExtractConstraintName(const AnsiString& text) const;
+  void BroadcastLostConnect(TTRMDatabase* database, ETRMError& e);
+
+  static TTRMTransaction* TransactionOf(TObject* sender);
+  static TTRMDatabase* DatabaseOf(TObject* sender);
+  static bool IsLostConnectionCode(Integer code);
+
+ private:
+  void ShortenUserException(TObject* sender, AnsiString& message);
+  TErrorLexems FErrorLexems;
+};
+
+// The registered handler, or none.
+TpTrmErrorHandler* GlobalErrorHandler();

@@ -1,0 +1,268 @@
+#include "tests/db/client/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <csignal>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+const char* kFirebirdRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+const char* kSecurityDatabase = "/var/lib/firebird/3.0/system/security3.fdb";
+const char* kPasswordFile = "/etc/firebird/3.0/SYSDBA.password";
+const char* kServerBinary = "/usr/sbin/firebird";
+
+std::string Quoted(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'')
+      r += '\'';
+    r += c;
+  }
+  return r + "'";
+}
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+bool CanConnect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// The generated SYSDBA password the package wrote (ISC_PASSWORD="...").
+std::string GeneratedPassword() {
+  QFile f(kPasswordFile);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  QRegularExpression re(R"re(ISC_PASSWORD\s*=\s*"?([^"\s]*)"?)re");
+  auto m = re.match(QString::fromUtf8(f.readAll()));
+  return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+}
+
+std::string& SharedSkipReason() {
+  static std::string reason;
+  return reason;
+}
+
+}  // namespace
+
+// --- TestDatabase ----------------------------------------------------------
+
+TestDatabase::TestDatabase() {
+  if (!dir_.isValid())
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+std::string TestDatabase::Folder() const {
+  return dir_.path().toStdString();
+}
+
+std::string TestDatabase::RunIsql(const std::string& script, bool* ok) {
+  QProcess isql;
+  isql.setProcessChannelMode(QProcess::MergedChannels);
+  isql.start("isql-fb", {"-q", "-b"});
+  if (!isql.waitForStarted(10000)) {
+    if (ok)
+      *ok = false;
+    return "isql-fb does not start";
+  }
+  isql.write(script.data(), static_cast<qint64>(script.size()));
+  isql.closeWriteChannel();
+  isql.waitForFinished(60000);
+  std::string out = isql.readAll().toStdString();
+  if (ok)
+    *ok = isql.exitStatus() == QProcess::NormalExit && isql.exitCode() == 0;
+  return out;
+}
+
+std::string TestDatabase::Create(const std::string& name, const std::string& sql) {
+  std::string file = Folder() + "/" + name;
+  QFile::remove(QString::fromStdString(file));
+  std::string script = "set sql dialect 3;\ncreate database " + Quoted(file) + " user " +
+                       Quoted(kTestUser) + " password " + Quoted(kTestPassword) +
+                       " default character set WIN1251;\n" + sql + "\ncommit;\n";
+  bool ok = false;
+  std::string out = RunIsql(script, &ok);
+  if (!ok)
+    throw std::runtime_error("cannot create " + file + ": " + out);
+  return file;
+}
+
+// --- TestServer ------------------------------------------------------------
+
+TestServer::~TestServer() {
+  if (process_) {
+    process_->kill();
+    process_->waitForFinished(5000);
+  }
+}
+
+TestServer* TestServer::Shared() {
+  static std::unique_ptr<TestServer> server;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    std::unique_ptr<TestServer> s(new TestServer);
+    std::string error;
+    if (s->Prepare(error))
+      server = std::move(s);
+    else
+      SharedSkipReason() = "no database server can run here: " + error;
+  }
+  return server.get();
+}
+
+std::string TestServer::SkipReason() {
+  return SharedSkipReason();
+}
+
+// The server gets a root folder of its own: links to the installed plugins,
+// character sets and messages, a copy of the security database and a
+// configuration that points at that copy. Nothing of the installed server's
+// state is touched.
+bool TestServer::Prepare(std::string& error) {
+  if (!QFile::exists(kServerBinary)) {
+    error = std::string(kServerBinary) + " is not installed";
+    return false;
+  }
+  if (!root_.isValid()) {
+    error = "cannot create a temporary folder";
+    return false;
+  }
+  QDir root(root_.path());
+  for (const char* item : {"UDF", "plugins", "lib", "firebird.msg", "plugins.conf", "fbtrace.conf"})
+    QFile::link(QString(kFirebirdRoot) + "/" + item, root.filePath(item));
+  // The character sets load only from real files inside the root.
+  root.mkdir("intl");
+  for (const char* item : {"libfbintl.so", "fbintl.conf"})
+    QFile::copy(QString(kFirebirdRoot) + "/intl/" + item, root.filePath(QString("intl/") + item));
+  QString security = root.filePath("security3.fdb");
+  if (!QFile::copy(kSecurityDatabase, security)) {
+    error = std::string("cannot copy ") + kSecurityDatabase;
+    return false;
+  }
+  QFile conf(root.filePath("firebird.conf"));
+  QFile aliases(root.filePath("databases.conf"));
+  if (!conf.open(QIODevice::WriteOnly) || !aliases.open(QIODevice::WriteOnly)) {
+    error = "cannot write the server configuration";
+    return false;
+  }
+  conf.write(("SecurityDatabase = " + security + "\nRemoteBindAddress = 127.0.0.1\n").toUtf8());
+  aliases.write(("security.db = " + security + "\n{\n  RemoteAccess = false\n}\n").toUtf8());
+  conf.close();
+  aliases.close();
+
+  port_ = FreePort();
+  if (!port_ || !Start()) {
+    error = "the server process does not start or listen";
+    return false;
+  }
+
+  // The copy knows SYSDBA by the generated password; switch it to ours.
+  std::string probe = files_.Folder() + "/probe.fdb";
+  bool ok = false;
+  std::string out;
+  for (const std::string& password : {GeneratedPassword(), std::string(kTestPassword)}) {
+    if (password.empty())
+      continue;
+    out = TestDatabase::RunIsql("create database " + Quoted(ConnectionString(probe)) + " user " +
+                                    Quoted(kTestUser) + " password " + Quoted(password) +
+                                    ";\nalter user SYSDBA password " + Quoted(kTestPassword) +
+                                    ";\ncommit;\n",
+                                &ok);
+    if (ok)
+      break;
+  }
+  if (!ok) {
+    error = "cannot set SYSDBA's password on the server: " + out;
+    return false;
+  }
+  return true;
+}
+
+bool TestServer::Start() {
+  process_ = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("FIREBIRD", root_.path());
+  process_->setProcessEnvironment(env);
+  process_->setProcessChannelMode(QProcess::MergedChannels);
+  // The server goes with the test process, also when that one crashes.
+  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  process_->start(kServerBinary, {"-p", QString::number(port_)});
+  if (!process_->waitForStarted(10000))
+    return false;
+  return WaitListening(10000);
+}
+
+bool TestServer::WaitListening(int timeoutMs) const {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!Running())
+      return false;
+    if (CanConnect(port_))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool TestServer::Running() const {
+  return process_ && process_->state() == QProcess::Running;
+}
+
+void TestServer::Kill() {
+  if (!process_)
+    return;
+  process_->kill();
+  process_->waitForFinished(5000);
+  process_.reset();
+}
+
+std::string TestServer::ConnectionString(const std::string& file) const {
+  return "127.0.0.1/" + std::to_string(port_) + ":" + file;
+}
+
+std::string TestServer::CreateDatabase(const std::string& name, const std::string& sql) {
+  std::string file = files_.Folder() + "/" + name;
+  QFile::remove(QString::fromStdString(file));
+  std::string script = "set sql dialect 3;\ncreate database " + Quoted(ConnectionString(file)) +
+                       " user " + Quoted(kTestUser) + " password " + Quoted(kTestPassword) +
+                       " default character set WIN1251;\n" + sql + "\ncommit;\n";
+  bool ok = false;
+  std::string out = TestDatabase::RunIsql(script, &ok);
+  if (!ok)
+    throw std::runtime_error("cannot create " + file + " on the server: " + out);
+  return file;
+}

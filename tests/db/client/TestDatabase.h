@@ -1,0 +1,71 @@
+// Test fixtures of the client library: fresh database files in a temporary
+// folder, and a real database server started on the loopback address.
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+// The account every test connects with.
+inline constexpr const char* kTestUser = "SYSDBA";
+inline constexpr const char* kTestPassword = "plumbtide";
+
+// A temporary folder holding database files created from SQL texts. The
+// folder and its files go away with the object.
+class TestDatabase {
+ public:
+  TestDatabase();
+
+  // Creates <folder>/<name> (WIN1251, dialect 3) with the embedded engine and
+  // runs `sql` in it (statements ending in ';', committed at the end).
+  // Returns the full file name; throws std::runtime_error when isql fails.
+  std::string Create(const std::string& name, const std::string& sql = "");
+
+  std::string Folder() const;
+
+  // Runs `script` through isql-fb; returns its output (stdout and stderr).
+  static std::string RunIsql(const std::string& script, bool* ok = nullptr);
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// A database server process of its own (own root folder, own copy of the
+// security database, own database files) listening on 127.0.0.1 and a free
+// port. SYSDBA's password on it is kTestPassword.
+class TestServer {
+ public:
+  ~TestServer();
+
+  // The server shared by the tests of this process, started on first use;
+  // nullptr when no server can run here (see SkipReason()).
+  static TestServer* Shared();
+  static std::string SkipReason();
+
+  // Creates a database file served by this server from `sql`; returns its
+  // full file name (not the connection string).
+  std::string CreateDatabase(const std::string& name, const std::string& sql = "");
+
+  // "127.0.0.1/PORT:<file>"
+  std::string ConnectionString(const std::string& file) const;
+
+  int Port() const { return port_; }
+  bool Running() const;
+
+  // Kills the process outright (a crash, as the client sees it) and starts it
+  // again on the same port.
+  void Kill();
+  bool Start();
+
+ private:
+  TestServer() = default;
+  bool Prepare(std::string& error);
+  bool WaitListening(int timeoutMs) const;
+
+  QTemporaryDir root_;
+  TestDatabase files_;
+  std::unique_ptr<QProcess> process_;
+  int port_ = 0;
+};
