@@ -1086,9 +1086,10 @@ Int64 TTRMDatabase::GenId(const AnsiString& generatorName, TTRMTransaction* tran
   } else if (!generatorName.empty() && generatorName[0] == '"') {
     name = generatorName;
   } else {
-    bool quote = NeedUpperCaseNames() ? IsIdentifierQuotingNeeded(generatorName)
-                                      : IsExactIdentifierQuotingNeeded(generatorName);
-    name = quote ? "\"" + generatorName + "\"" : UpperCase(generatorName);
+    // A plain name is meant as the server reads an unquoted name: upper-cased.
+    // Only a name that cannot stand unquoted (blanks, reserved words) is quoted.
+    name = IsIdentifierQuotingNeeded(generatorName) ? "\"" + generatorName + "\""
+                                                    : UpperCase(generatorName);
   }
   TTRMTransaction* tr = FirstActiveTransaction();
   if (!tr)

@@ -16,10 +16,6 @@
 class TDataSet;
 class TField;
 
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
-using enum TAlignment;
-RUNTIME_ENUM_TYPE(TAlignment, taLeftJustify, taRightJustify, taCenter)
-
 enum class TFieldType {
   ftUnknown,
   ftString,

@@ -32,6 +32,10 @@ class TPersistent : public TObject {
 
 enum class TOperation { opInsert, opRemove };
 
+// Horizontal alignment of text, shared by fields and controls.
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+using enum TAlignment;
+
 enum class TComponentStateItem {
   csLoading,
   csReading,

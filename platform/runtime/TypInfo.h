@@ -551,3 +551,5 @@ TClass FindClass(const AnsiString& name);
 // raises EInvalidOperation.
 TObject* CreateObject(TClass cls, TComponent* owner = nullptr);
 TObject* CreateObject(const AnsiString& className, TComponent* owner = nullptr);
+
+RUNTIME_ENUM_TYPE(TAlignment, taLeftJustify, taRightJustify, taCenter)

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/ui/ActnList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -263,6 +264,9 @@ void TControl::Dispatch(TMessage& m) {
     case CM_MOUSEENTER:
       if (OnMouseEnter)
         OnMouseEnter(this);
+      break;
+    case WM_CONTEXTMENU:
+      WMContextMenu(m);
       break;
     case CM_MOUSELEAVE:
       if (OnMouseLeave)
@@ -733,6 +737,62 @@ void TControl::SendToBack() {
 void TControl::Click() {
   if (OnClick)
     OnClick(this);
+  else if (FActionLink)
+    FActionLink->Execute(this);
+}
+
+TBasicAction* TControl::Action() const {
+  return FActionLink ? FActionLink->Action() : nullptr;
+}
+
+void TControl::SetAction(TBasicAction* value) {
+  if (!value) {
+    FActionLink.reset();
+    return;
+  }
+  if (!FActionLink)
+    FActionLink = std::make_unique<TControlActionLink>(this);
+  FActionLink->SetAction(value);
+}
+
+void TControl::ActionChange(TObject* sender, bool) {
+  auto* action = dynamic_cast<TCustomAction*>(sender);
+  if (!action)
+    return;
+  SetCaption(action->Caption());
+  SetEnabled(action->Enabled());
+  SetHint(action->Hint());
+  SetVisible(action->Visible());
+}
+
+void TControl::WMContextMenu(TMessage& m) {
+  if (m.Result != 0)
+    return;
+  const TPoint screen = PointFromLParam(m.LParam);
+  const bool fromKeyboard = screen.X == -1 && screen.Y == -1;
+  if (auto* self = dynamic_cast<TWinControl*>(this); self && !fromKeyboard) {
+    // A graphic child under the point answers first.
+    TControl* child = self->ControlAtPos(ScreenToClient(screen), false);
+    if (child && !dynamic_cast<TWinControl*>(child)) {
+      m.Result = child->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+      if (m.Result != 0)
+        return;
+    }
+  }
+  bool handled = false;
+  if (OnContextPopup)
+    OnContextPopup(this, fromKeyboard ? Point(-1, -1) : ScreenToClient(screen), handled);
+  if (handled) {
+    m.Result = 1;
+    return;
+  }
+  if (FPopupMenu && PopupMenuHook &&
+      PopupMenuHook(FPopupMenu, this, fromKeyboard ? ClientToScreen(Point(0, 0)) : screen)) {
+    m.Result = 1;
+    return;
+  }
+  if (FParent)
+    m.Result = FParent->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
 }
 
 void TControl::DblClick() {
@@ -896,10 +956,16 @@ void TWinControl::BridgeDestroyed() {
   FHandle = nullptr;
 }
 
+TRect TWinControl::WindowManagerFrame() const {
+  TRect f = WindowFrame();
+  f.Top -= MenuBarHeight();
+  return f;
+}
+
 void TWinControl::WindowResized(Integer width, Integer height) {
   if (FSettingGeometry)
     return;
-  const TRect f = WindowFrame();
+  const TRect f = WindowManagerFrame();
   width += f.Left + f.Right;
   height += f.Top + f.Bottom;
   if (width != Width() || height != Height())
@@ -909,7 +975,7 @@ void TWinControl::WindowResized(Integer width, Integer height) {
 void TWinControl::WindowMoved(Integer x, Integer y) {
   if (FSettingGeometry)
     return;
-  const TRect f = WindowFrame();
+  const TRect f = WindowManagerFrame();
   x -= f.Left;
   y -= f.Top;
   if (x != Left() || y != Top())
@@ -968,7 +1034,7 @@ void TWinControl::UpdateBridgeGeometryNow() {
     FHandle->setGeometry(client.left() + Left(), client.top() + Top(), std::max(0, Width()),
                          std::max(0, Height()));
   } else {
-    const TRect f = WindowFrame();
+    const TRect f = WindowManagerFrame();
     FHandle->setGeometry(Left() + f.Left, Top() + f.Top, std::max(0, Width() - f.Left - f.Right),
                          std::max(0, Height() - f.Top - f.Bottom));
   }
@@ -1230,7 +1296,9 @@ TRect TWinControl::ClientRect() const {
 TPoint TWinControl::ClientOrigin() const {
   TPoint origin = TControl::ClientOrigin();
   if (!FParent) {
-    const TRect f = WindowFrame();
+    // With a window, the client's place inside the widget counts the menu
+    // bar.
+    const TRect f = FHandle ? WindowManagerFrame() : WindowFrame();
     origin.X += f.Left;
     origin.Y += f.Top;
   }
@@ -1640,6 +1708,11 @@ void TWinControl::Dispatch(TMessage& m) {
     case CN_CHAR:
       CNChar(m);
       break;
+    case CN_SYSCHAR:
+      // Alt with a character: an accelerator of a control on the form.
+      if (TCustomForm* form = GetParentForm(this))
+        m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam);
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       WMKeyDown(m);
@@ -1708,6 +1781,11 @@ void TWinControl::Dispatch(TMessage& m) {
       break;
     case CM_SHOWHINTCHANGED:
       CMShowHintChanged(m);
+      break;
+    case CM_FOCUSCHANGED:
+      // Every control learns where the focus went (a button shows the
+      // default-button look by it).
+      Broadcast(m);
       break;
     case WM_HSCROLL:
     case WM_VSCROLL:
@@ -2066,6 +2144,8 @@ void TScrollingWinControl::Dispatch(TMessage& m) {
 // ---------------------------------------------------------------------------
 // Window functions
 
+std::function<bool(TPopupMenu* menu, TControl* control, const TPoint& screenPos)> PopupMenuHook;
+
 TWinControl* FindControl(HWND handle) {
   if (!handle || !IsWindow(handle))
     return nullptr;
@@ -2262,7 +2342,10 @@ void ClampScrollInfo(TScrollInfo& s) {
 
 }  // namespace
 
-Integer SetScrollInfo(HWND handle, Integer bar, const TScrollInfo& info, bool) {
+Integer SetScrollInfo(HWND handle, Integer bar, const TScrollInfo& info, bool redraw) {
+  if (bar == SB_CTL && IsWindow(handle))
+    return static_cast<Integer>(SendMessage(handle, SBM_SETSCROLLINFO, redraw ? 1 : 0,
+                                            reinterpret_cast<LPARAM>(&info)));
   if (!IsWindow(handle) || (bar != SB_HORZ && bar != SB_VERT))
     return 0;
   TScrollInfo& s = handle->ScrollInfo(bar);
@@ -2286,6 +2369,8 @@ Integer SetScrollInfo(HWND handle, Integer bar, const TScrollInfo& info, bool) {
 }
 
 bool GetScrollInfo(HWND handle, Integer bar, TScrollInfo& info) {
+  if (bar == SB_CTL && IsWindow(handle))
+    return SendMessage(handle, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info)) != 0;
   if (!IsWindow(handle) || (bar != SB_HORZ && bar != SB_VERT))
     return false;
   const TScrollInfo& s = handle->ScrollInfo(bar);
@@ -2303,6 +2388,8 @@ bool GetScrollInfo(HWND handle, Integer bar, TScrollInfo& info) {
 }
 
 Integer SetScrollPos(HWND handle, Integer bar, Integer pos, bool redraw) {
+  if (bar == SB_CTL && IsWindow(handle))
+    return static_cast<Integer>(SendMessage(handle, SBM_SETPOS, pos, redraw ? 1 : 0));
   if (!IsWindow(handle) || (bar != SB_HORZ && bar != SB_VERT))
     return 0;
   const Integer old = handle->ScrollInfo(bar).nPos;
@@ -2314,6 +2401,8 @@ Integer SetScrollPos(HWND handle, Integer bar, Integer pos, bool redraw) {
 }
 
 Integer GetScrollPos(HWND handle, Integer bar) {
+  if (bar == SB_CTL && IsWindow(handle))
+    return static_cast<Integer>(SendMessage(handle, SBM_GETPOS, 0, 0));
   if (!IsWindow(handle) || (bar != SB_HORZ && bar != SB_VERT))
     return 0;
   return handle->ScrollInfo(bar).nPos;

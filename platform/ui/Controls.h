@@ -25,6 +25,8 @@
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
+class TBasicAction;
+class TControlActionLink;
 
 // ---------------------------------------------------------------------------
 // Window styles and creation parameters.
@@ -327,6 +329,10 @@ class TControl : public TComponent {
   void SetCursor(TCursor value);
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* value) { FPopupMenu = value; }
+  // The action whose properties the control shows and which its click
+  // executes (when OnClick is empty).
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* value);
   TBiDiMode BiDiMode() const { return FBiDiMode; }
   void SetBiDiMode(TBiDiMode value) { FBiDiMode = value; }
   TDragMode DragMode() const { return FDragMode; }
@@ -414,11 +420,19 @@ class TControl : public TComponent {
   void CMParentColorChanged(TMessage& message);
   void CMParentCtl3DChanged(TMessage& message);
   void CMParentShowHintChanged(TMessage& message);
+  // The control's OnContextPopup, then its pop-up menu; unhandled, the
+  // message goes on to the parent.
+  void WMContextMenu(TMessage& message);
+  // The linked action's properties changed (checkDefaults: take only those
+  // the control still has at their defaults).
+  virtual void ActionChange(TObject* sender, bool checkDefaults);
+  TControlActionLink* ActionLink() const { return FActionLink.get(); }
 
   AnsiString FText;
 
  private:
   friend class TWinControl;
+  friend class TControlActionLink;
   void SetParentOnly(TWinControl* value) { FParent = value; }
   void ApplyAnchors(Integer parentWidth, Integer parentHeight);
 
@@ -449,6 +463,7 @@ class TControl : public TComponent {
   bool FParentShowHint = true;
   TCursor FCursor = crDefault;
   TPopupMenu* FPopupMenu = nullptr;
+  std::unique_ptr<TControlActionLink> FActionLink;
   TBiDiMode FBiDiMode = bdLeftToRight;
   TDragMode FDragMode = dmManual;
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
@@ -553,6 +568,11 @@ class TWinControl : public TControl {
   // The frame around a top-level window's client area that the window
   // manager draws (Left, Top, Right, Bottom thickness); none by default.
   virtual TRect WindowFrame() const { return TRect{}; }
+  // The part of WindowFrame's top that the window draws itself, inside its
+  // widget (a form's menu bar).
+  virtual Integer MenuBarHeight() const { return 0; }
+  // WindowFrame less the menu bar: the part the window manager draws.
+  TRect WindowManagerFrame() const;
 
  protected:
   virtual void CreateParams(TCreateParams& params);
@@ -739,6 +759,11 @@ class TScrollingWinControl : public TWinControl {
   bool FAutoScroll = false;
   bool FUpdatingScrollBars = false;
 };
+
+// Pops up a control's pop-up menu at a screen point when its AutoPopup is
+// on (installed by the menu unit); true when it popped up.
+extern std::function<bool(TPopupMenu* menu, TControl* control, const TPoint& screenPos)>
+    PopupMenuHook;
 
 // The control behind a window handle (nullptr when none).
 TWinControl* FindControl(HWND handle);

@@ -10,10 +10,12 @@
 #include <iostream>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
 #include "platform/runtime/Threads.h"
 #include "platform/ui/WidgetBridge.h"
 
 std::function<bool(TCustomForm* form, TMessage& keyMessage)> FormShortCutHook;
+std::function<void(TCustomForm* form, QPainter* painter, const TRect& rect)> FormMenuBarPaintHook;
 
 TApplication* Application = new TApplication();
 TScreen* Screen = new TScreen();
@@ -131,6 +133,10 @@ TRect TCustomForm::WindowFrame() const {
   return Rect(border, border + caption + menu, border, border);
 }
 
+Integer TCustomForm::MenuBarHeight() const {
+  return FMenu && !Parent() ? GetSystemMetrics(SM_CYMENU) : 0;
+}
+
 void TCustomForm::CreateParams(TCreateParams& params) {
   TScrollingWinControl::CreateParams(params);
   if (Parent())
@@ -230,6 +236,8 @@ void TCustomForm::SetMenu(TMainMenu* value) {
   const TRect before = ClientRect();
   FMenu = value;
   SetClientSize(before.Width(), before.Height());
+  if (WindowHandle())
+    WindowHandle()->InvalidateNonClient();
 }
 
 void TCustomForm::Show() {
@@ -557,6 +565,13 @@ void TCustomForm::Dispatch(TMessage& m) {
       break;
     case CM_SHOWINGCHANGED:
       ShowingChanged(m);
+      break;
+    case WM_NCPAINT:
+      if (FMenu && FormMenuBarPaintHook && m.WParam) {
+        auto* painter = reinterpret_cast<QPainter*>(m.WParam);
+        const Integer width = WindowHandle() ? WindowHandle()->width() : ClientWidth();
+        FormMenuBarPaintHook(this, painter, Rect(0, 0, width, MenuBarHeight()));
+      }
       break;
     case WM_ACTIVATE:
       if (m.WParam && Showing())
@@ -965,4 +980,18 @@ TApplicationEvents::TApplicationEvents(TComponent* owner) : TComponent(owner) {
 TApplicationEvents::~TApplicationEvents() {
   auto& list = Application->FEvents;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+bool IsAccel(Word key, const AnsiString& caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&')
+      continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return AnsiUpperCase(AnsiString(1, caption[i + 1])) ==
+           AnsiUpperCase(AnsiString(1, static_cast<char>(key & 0xFF)));
+  }
+  return false;
 }

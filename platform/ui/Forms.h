@@ -74,6 +74,10 @@ using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
 // Menus and actions of a form answer its key messages through this hook
 // (installed by the menu and action units): true when the key ran one.
 extern std::function<bool(class TCustomForm* form, TMessage& keyMessage)> FormShortCutHook;
+// Paints the menu bar of a form with a main menu into rect (widget
+// coordinates) of the painter; installed by the menu unit.
+extern std::function<void(class TCustomForm* form, QPainter* painter, const TRect& rect)>
+    FormMenuBarPaintHook;
 
 class TCustomForm : public TScrollingWinControl {
   RUNTIME_CLASS(TCustomForm, TScrollingWinControl)
@@ -137,6 +141,8 @@ class TCustomForm : public TScrollingWinControl {
   // The thickness of the frame the window manager draws: border and
   // caption (and menu bar) as this form's style has them.
   TRect WindowFrame() const override;
+  // The main menu's bar, drawn inside the form's window.
+  Integer MenuBarHeight() const override;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -394,3 +400,7 @@ class TApplicationEvents : public TComponent {
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+// Whether the character is the accelerator of a caption (the character after
+// a single "&", compared without regard to case).
+bool IsAccel(Word key, const AnsiString& caption);

@@ -158,9 +158,10 @@ void WidgetBridge::SetStyles(DWORD style, DWORD exStyle) {
 
 QMargins WidgetBridge::NonClientMargins() const {
   if (isWindow()) {
+    Integer top = FControl ? FControl->MenuBarHeight() : 0;
     Integer right = FBarShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     Integer bottom = FBarShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0;
-    return QMargins(0, 0, right, bottom);
+    return QMargins(0, top, right, bottom);
   }
   Integer b = 0;
   if (FStyle & WS_BORDER)
@@ -178,6 +179,11 @@ QRect WidgetBridge::ClientRectInWidget() const {
   const QMargins m = NonClientMargins();
   return QRect(m.left(), m.top(), std::max(0, width() - m.left() - m.right()),
                std::max(0, height() - m.top() - m.bottom()));
+}
+
+void WidgetBridge::InvalidateNonClient() {
+  FNonClientInvalid = true;
+  update();
 }
 
 QImage& WidgetBridge::Backing() {
@@ -289,6 +295,8 @@ void WidgetBridge::PaintNonClient(QPainter& painter) {
     painter.fillRect(QRect(width() - m.right(), height() - m.bottom(), s, s),
                      ColorToQColor(clBtnFace));
   }
+  if (isWindow() && m.top() > 0 && FControl)
+    FControl->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&painter), 0);
 }
 
 void WidgetBridge::ScrollClient(Integer dx, Integer dy, const QRect& scrollRect,
@@ -558,8 +566,11 @@ void WidgetBridge::HandleMouse(QMouseEvent* e) {
     const QRect client = ClientRectInWidget();
     const QPoint local = e->position().toPoint() - client.topLeft();
     p = Point(local.x(), local.y());
-    if (!capture && !client.contains(e->position().toPoint()) && e->type() != QEvent::MouseMove)
+    if (!capture && !client.contains(e->position().toPoint()) && e->type() != QEvent::MouseMove) {
+      if (isWindow() && e->position().y() < client.top())
+        QueueNonClientMouse(e);
       return;
+    }
   }
   UINT msg = WM_MOUSEMOVE;
   const bool dblClicks = targetControl && (targetControl->WindowClassStyle() & CS_DBLCLKS);
@@ -614,6 +625,20 @@ void WidgetBridge::HandleMouse(QMouseEvent* e) {
   if (msg == WM_RBUTTONUP && IsWindow(target))
     PostMessage(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target),
                 MakeLParam(global.x(), global.y()));
+}
+
+void WidgetBridge::QueueNonClientMouse(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || e->type() == QEvent::MouseButtonDblClick)
+    return;
+  const QPoint global = e->globalPosition().toPoint();
+  TMsg m;
+  m.hwnd = this;
+  m.message = e->type() == QEvent::MouseButtonPress ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP;
+  m.wParam = WPARAM(HTMENU);
+  m.lParam = MakeLParam(global.x(), global.y());
+  m.time = GetMessageTime();
+  m.pt = Point(global.x(), global.y());
+  QueueInputMessage(m);
 }
 
 void WidgetBridge::HandleWheel(QWheelEvent* e) {

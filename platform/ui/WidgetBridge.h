@@ -29,9 +29,11 @@ class WidgetBridge : public QWidget {
   DWORD ExStyle() const { return FExStyle; }
   void SetStyles(DWORD style, DWORD exStyle);
 
-  // The client rectangle in widget coordinates (inside the border and the
-  // scroll bars).
+  // The client rectangle in widget coordinates (inside the border, the
+  // menu bar of a form and the scroll bars).
   QRect ClientRectInWidget() const;
+  // The non-client part (border, menu bar) is painted again.
+  void InvalidateNonClient();
 
   // Invalidation and painting; regions in client coordinates.
   void InvalidateClient(const QRegion& region);
@@ -75,6 +77,8 @@ class WidgetBridge : public QWidget {
   void ScrollBarReleased(Integer bar);
   void HandleKey(QKeyEvent* event, bool down);
   void HandleMouse(QMouseEvent* event);
+  // A click on a form's menu bar.
+  void QueueNonClientMouse(QMouseEvent* event);
   void HandleWheel(QWheelEvent* event);
   void HandleEnterLeave(bool enter);
   QMargins NonClientMargins() const;

@@ -157,11 +157,9 @@ TEST_F(EmbeddedConnection, GenIdIncreases) {
   Int64 first = db->GenId("ENTITY_ID", nullptr, 1);
   EXPECT_EQ(db->GenId("ENTITY_ID", nullptr, 1), first + 1);
   EXPECT_EQ(db->GenId("\"ENTITY_ID\"", nullptr, 5), first + 6);
-  // In dialect 3 a lower-case name is taken exactly (quoted), unless the
-  // connection upper-cases old names.
-  EXPECT_THROW(db->GenId("entity_id", nullptr, 1), ETRMInterBaseError);
-  db->UpperOldNames = true;
-  EXPECT_EQ(db->GenId("entity_id", nullptr, 0), first + 6);
+  // A lower-case name is read as an unquoted name is: upper-cased.
+  EXPECT_EQ(db->GenId("entity_id", nullptr, 1), first + 7);
+  EXPECT_THROW(db->GenId("no_such_generator", nullptr, 1), ETRMInterBaseError);
 }
 
 TEST_F(EmbeddedConnection, CommitAndRollbackSeenFromSecondConnection) {

@@ -16,7 +16,8 @@ QImage RenderControl(TWinControl* control) {
 
 QImage RenderForm(TCustomForm* form) {
   const QImage client = RenderControl(form);
-  const TRect frame = form->WindowFrame();
+  // The widget draws the menu bar itself; the rest of the frame is drawn here.
+  const TRect frame = form->WindowManagerFrame();
   QImage image(client.width() + frame.Left + frame.Right,
                client.height() + frame.Top + frame.Bottom, QImage::Format_RGB32);
   image.fill(ColorToQColor(clBtnFace));

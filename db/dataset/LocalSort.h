@@ -1,0 +1,35 @@
+// Sorting of cached records on the client: a quicksort over logical record
+// positions that reads field values of records and exchanges only their
+// positions (entries of the record cache's map), never the records.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/runtime/Variants.h"
+
+class TDataSet;
+class TField;
+
+// What the sort needs of a dataset. ValueOf reads the value of sort field
+// number fieldIndex in the record at a 0-based logical position; Compare
+// compares two values of that field (negative, 0, positive); Exchange swaps
+// two logical positions.
+struct TRecordSortSource {
+  Integer RecordCount = 0;
+  std::function<Variant(Integer position, Integer fieldIndex)> ValueOf;
+  std::function<Integer(Integer fieldIndex, const Variant& a, const Variant& b)> Compare;
+  std::function<void(Integer i, Integer j)> Exchange;
+};
+
+// Sorts positions left..right by the fields in order, ascending[i] giving
+// the direction of field i. Not stable: records with equal keys may change
+// their relative order, but two records whose values are equal are never
+// exchanged. A value that cannot be read or compared counts as equal.
+void QuickSortRecords(const TRecordSortSource& source, const std::vector<bool>& ascending,
+                      Integer left, Integer right);
+
+// The field a sort entry names: an integer is a field index, a text a
+// field name. Raises "Can't sort. Invalid parameter: Fields[<index>]" for an
+// entry that names no field of the dataset.
+TField* ResolveSortField(TDataSet* dataSet, const Variant& entry, Integer index);

@@ -1,0 +1,611 @@
+// The buffered dataset: a dataset of the runtime's dataset model whose rows
+// come from a SELECT statement, are copied into a record cache as they are
+// fetched, and are changed on the server through four further statements
+// (insert, update, delete, refresh).
+//
+// Record buffer layout (shared with the record cache, the field classes and
+// the local sort):
+//   0  record index, 32-bit signed (0-based position in the cache order)
+//   4  bookmark flag (TBookmarkFlag)
+//   5  status: bits 0-2 the TCachedUpdateStatus, bit 7 calculated values cached
+//   6  one null flag per result column (column n, 1-based, at 5 + n)
+//   .. fixed values of the inline columns, at each description's offset
+//   .. string area: per string-store column a 32-bit length and Size characters
+//   .. blob area: one 32-bit blob-stream handle per blob field
+//   .. calculated area (CalcFieldsSize)
+// The cache stores everything from the status byte on, except the string
+// area, whose characters it keeps in its string store.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "db/client/TRMBase.h"
+#include "db/client/TRMQuery.h"
+#include "db/client/TRMTimer.h"
+#include "db/client/TRMTransaction.h"
+#include "db/dataset/pTRMLists.h"
+#include "platform/data/DataLinks.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FieldTypes.h"
+
+class TTRMDatabase;
+class TTRMBlobStream;
+class TTRMCustomDataSet;
+class TTRMBlobField;
+class TTRMMemoField;
+class TRecordsCache;
+class TSQLs;
+class TAutoUpdateOptions;
+class TCacheModelOptions;
+class ETRMError;
+
+// Record status, 3 bits in every record.
+enum class TCachedUpdateStatus {
+  cusUnmodified,
+  cusModified,
+  cusInserted,
+  cusDeleted,
+  cusUninserted,
+  cusDeletedApplied
+};
+using enum TCachedUpdateStatus;
+using TTRMUpdateRecordTypes = TSet<TCachedUpdateStatus>;
+RUNTIME_ENUM_TYPE(TCachedUpdateStatus, cusUnmodified, cusModified, cusInserted, cusDeleted,
+                  cusUninserted, cusDeletedApplied)
+RUNTIME_SET_TYPE(TTRMUpdateRecordTypes, TCachedUpdateStatus)
+
+enum class TpTRMDsOption {
+  poTrimCharFields,
+  poRefreshAfterPost,
+  poRefreshDeletedRecord,
+  poStartTransaction,
+  poAutoFormatFields,
+  poProtectedEdit,
+  poUseSelectForLock,
+  poKeepSorting,
+  poPersistentSorting,
+  poVisibleRecno,
+  poNoForceIsNull,
+  poFetchAll,
+  poFreeHandlesAfterClose,
+  poCacheCalcFields,
+  poRefreshAfterDelete
+};
+using enum TpTRMDsOption;
+using TpTRMDsOptions = TSet<TpTRMDsOption, 16>;
+RUNTIME_ENUM_TYPE(TpTRMDsOption, poTrimCharFields, poRefreshAfterPost, poRefreshDeletedRecord,
+                  poStartTransaction, poAutoFormatFields, poProtectedEdit, poUseSelectForLock,
+                  poKeepSorting, poPersistentSorting, poVisibleRecno, poNoForceIsNull, poFetchAll,
+                  poFreeHandlesAfterClose, poCacheCalcFields, poRefreshAfterDelete)
+RUNTIME_SET_TYPE(TpTRMDsOptions, TpTRMDsOption)
+
+enum class TpPrepareOption {
+  pfSetRequiredFields,
+  pfSetReadOnlyFields,
+  pfImportDefaultValues,
+  psUseBooleanField,
+  psUseGuidField,
+  psSQLINT64ToBCD,
+  psApplyRepositary,
+  psGetOrderInfo,
+  psAskRecordCount,
+  psCanEditComputedFields,
+  psSetEmptyStrToNull,
+  psSupportUnicodeBlobs,
+  psUseLargeIntField
+};
+using enum TpPrepareOption;
+using TpPrepareOptions = TSet<TpPrepareOption, 16>;
+RUNTIME_ENUM_TYPE(TpPrepareOption, pfSetRequiredFields, pfSetReadOnlyFields, pfImportDefaultValues,
+                  psUseBooleanField, psUseGuidField, psSQLINT64ToBCD, psApplyRepositary,
+                  psGetOrderInfo, psAskRecordCount, psCanEditComputedFields, psSetEmptyStrToNull,
+                  psSupportUnicodeBlobs, psUseLargeIntField)
+RUNTIME_SET_TYPE(TpPrepareOptions, TpPrepareOption)
+
+enum class TDetailCondition {
+  dcForceOpen,
+  dcIgnoreMasterClose,
+  dcForceMasterRefresh,
+  dcWaitEndMasterScroll
+};
+using enum TDetailCondition;
+using TDetailConditions = TSet<TDetailCondition, 8>;
+RUNTIME_ENUM_TYPE(TDetailCondition, dcForceOpen, dcIgnoreMasterClose, dcForceMasterRefresh,
+                  dcWaitEndMasterScroll)
+RUNTIME_SET_TYPE(TDetailConditions, TDetailCondition)
+
+enum class TTransactionKind { tkReadTransaction, tkUpdateTransaction };
+using enum TTransactionKind;
+RUNTIME_ENUM_TYPE(TTransactionKind, tkReadTransaction, tkUpdateTransaction)
+
+enum class TFieldOriginRule {
+  forNoRule,
+  forTableAndFieldName,
+  forClientFieldName,
+  forTableAliasAndFieldName
+};
+using enum TFieldOriginRule;
+RUNTIME_ENUM_TYPE(TFieldOriginRule, forNoRule, forTableAndFieldName, forClientFieldName,
+                  forTableAliasAndFieldName)
+
+enum class TTRMUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApply, uaApplied };
+using enum TTRMUpdateAction;
+
+// Frees a blob stream of a record (the stream leaves its dataset's list).
+void DeleteBlobStream(TTRMBlobStream* stream);
+
+// The defaults of a new dataset.
+inline const TpTRMDsOptions DefaultDataSetOptions{poTrimCharFields, poRefreshAfterPost,
+                                                  poStartTransaction, poAutoFormatFields};
+inline const TpPrepareOptions DefaultPrepareOptions{pfImportDefaultValues, psUseBooleanField,
+                                                    psGetOrderInfo, psSetEmptyStrToNull};
+inline const TTRMUpdateRecordTypes DefaultUpdateRecordTypes{cusUnmodified, cusModified,
+                                                            cusInserted};
+
+// The screen cursor of the user interface, reached through hooks that the
+// program installs: the database layer has no user interface of its own.
+struct TScreenCursorHooks {
+  std::function<SmallInt()> Get;
+  std::function<void(SmallInt)> Set;
+};
+extern TScreenCursorHooks ScreenCursorHooks;
+
+// Shows a cursor (when it is not 0 and differs from the screen's) for the
+// guard's lifetime.
+class TScreenCursorGuard {
+ public:
+  explicit TScreenCursorGuard(SmallInt cursor);
+  ~TScreenCursorGuard();
+  TScreenCursorGuard(const TScreenCursorGuard&) = delete;
+  TScreenCursorGuard& operator=(const TScreenCursorGuard&) = delete;
+
+ private:
+  SmallInt FPrevious = 0;
+  bool FRestore = false;
+};
+
+// Events.
+using TTRMUpdateErrorEvent = std::function<void(TDataSet* dataSet, ETRMError* e,
+                                                TUpdateKind updateKind, TTRMUpdateAction& action)>;
+using TTRMUpdateRecordEvent =
+    std::function<void(TDataSet* dataSet, TUpdateKind updateKind, TTRMUpdateAction& action)>;
+using TTRMAfterUpdateRecordEvent =
+    std::function<void(TDataSet* dataSet, TUpdateKind updateKind, bool& resume)>;
+using TOnFillClientBlob =
+    std::function<void(TTRMCustomDataSet* dataSet, TTRMBlobField* field, TTRMBlobStream* stream)>;
+using TOnBlobFieldProcessing =
+    std::function<void(TBlobField* field, Integer blobSize, Integer progress, bool& stop)>;
+using TCompareFieldValues =
+    std::function<Integer(TField* field, const Variant& s1, const Variant& s2)>;
+RUNTIME_METHOD_TYPE(TTRMUpdateErrorEvent)
+RUNTIME_METHOD_TYPE(TTRMUpdateRecordEvent)
+RUNTIME_METHOD_TYPE(TTRMAfterUpdateRecordEvent)
+RUNTIME_METHOD_TYPE(TOnFillClientBlob)
+RUNTIME_METHOD_TYPE(TOnBlobFieldProcessing)
+RUNTIME_METHOD_TYPE(TCompareFieldValues)
+
+// The dataset's link to its master data source.
+class TTRMDataLink : public TDetailDataLink {
+  RUNTIME_CLASS(TTRMDataLink, TDetailDataLink)
+ public:
+  explicit TTRMDataLink(TTRMCustomDataSet* dataSet) : FDataSet(dataSet) {}
+  TDataSet* GetDetailDataSet() const override;
+
+ private:
+  TTRMCustomDataSet* FDataSet;
+};
+
+class TTRMCustomDataSet : public TDataSet {
+  RUNTIME_CLASS(TTRMCustomDataSet, TDataSet)
+ public:
+  explicit TTRMCustomDataSet(TComponent* owner = nullptr);
+  ~TTRMCustomDataSet() override;
+
+  // --- Connection and transactions
+  TTRMDatabase* Database() const;
+  void SetDatabase(TTRMDatabase* value);
+  TTRMTransaction* Transaction() const;
+  void SetTransaction(TTRMTransaction* value);
+  TTRMTransaction* UpdateTransaction() const;
+  virtual void SetUpdateTransaction(TTRMTransaction* value);
+  // Stored when it differs from Transaction or the dataset comes from an
+  // ancestor form.
+  bool IsUpdateTransactionStored() const;
+  TTransactionKind RefreshTransactionKind() const { return FRefreshTransactionKind; }
+  void SetRefreshTransactionKind(TTransactionKind value);
+  bool AutoCommit = false;
+  TTRMBase* Link() const { return FBase.get(); }
+
+  // --- The five statements and their texts
+  TTRMQuery* SelectQuery() const { return FSelectQuery; }
+  TTRMQuery* InsertQuery() const { return FInsertQuery; }
+  TTRMQuery* UpdateQuery() const { return FUpdateQuery; }
+  TTRMQuery* DeleteQuery() const { return FDeleteQuery; }
+  TTRMQuery* RefreshQuery() const { return FRefreshQuery; }
+  // The statement whose cursor is read.
+  TTRMQuery* CurrentQuery() const { return FCurrentQuery; }
+  TStrings* SelectSQL() const;
+  void SetSelectSQL(TStrings* value);
+  TStrings* InsertSQL() const;
+  void SetInsertSQL(TStrings* value);
+  TStrings* UpdateSQL() const;
+  void SetUpdateSQL(TStrings* value);
+  TStrings* DeleteSQL() const;
+  void SetDeleteSQL(TStrings* value);
+  TStrings* RefreshSQL() const;
+  void SetRefreshSQL(TStrings* value);
+  TSQLs* SQLs() const { return FSQLs.get(); }
+  TConditions* Conditions() const;
+
+  // --- Options
+  TpTRMDsOptions Options() const { return FOptions; }
+  void SetOptions(TpTRMDsOptions value);
+  TpPrepareOptions PrepareOptions() const { return FPrepareOptions; }
+  virtual void SetPrepareOptions(TpPrepareOptions value);
+  TDetailConditions DetailConditions() const { return FDetailConditions; }
+  void SetDetailConditions(TDetailConditions value);
+  TCacheModelOptions* CacheModelOptions() const { return FCacheModelOptions.get(); }
+  void SetCacheModelOptions(TCacheModelOptions* value);
+  TAutoUpdateOptions* AutoUpdateOptions() const { return FAutoUpdateOptions.get(); }
+  bool CachedUpdates() const { return FCachedUpdates; }
+  void SetCachedUpdates(bool value);
+  TTRMUpdateRecordTypes UpdateRecordTypes() const { return FUpdateRecordTypes; }
+  void SetUpdateRecordTypes(TTRMUpdateRecordTypes value);
+  TUpdateKinds AllowedUpdateKinds{ukModify, ukInsert, ukDelete};
+  bool UniDirectional() const { return FUniDirectional; }
+  void SetUniDirectional(bool value);
+  TDataSource* GetDataSource() const override;
+  void SetDataSource(TDataSource* value);
+  TFieldOriginRule FieldOriginRule = forTableAndFieldName;
+  // The cursor shown while the server works; 0 leaves the cursor alone.
+  SmallInt SQLScreenCursor = 0;
+  Cardinal TimerInterval() const { return FTimerInterval; }
+
+  // --- Filtering
+  void SetFilterText(const AnsiString& value) override;
+  void SetFilterOptions(TFilterOptions value) override;
+  void SetFiltered(bool value) override;
+
+  // --- Events
+  TNotifyEvent DatabaseDisconnecting, DatabaseDisconnected, DatabaseFree;
+  TNotifyEvent TransactionEnding, TransactionEnded, TransactionFree;
+  TNotifyEvent BeforeStartTransaction, AfterStartTransaction;
+  TEndTrEvent BeforeEndTransaction, AfterEndTransaction;
+  TNotifyEvent BeforeStartUpdateTransaction, AfterStartUpdateTransaction;
+  TEndTrEvent BeforeEndUpdateTransaction, AfterEndUpdateTransaction;
+  TTRMUpdateErrorEvent OnUpdateError;
+  TTRMUpdateRecordEvent OnUpdateRecord;
+  TTRMAfterUpdateRecordEvent AfterUpdateRecord;
+  TDataSetErrorEvent OnGetRecordError;
+  TFieldNotifyEvent OnFieldChange;
+  TDataSetNotifyEvent OnEnableControls, OnDisableControls;
+  TOnFillClientBlob OnFillClientBlob;
+  TOnBlobFieldProcessing OnReadBlobField, OnWriteBlobField;
+  TOnFetchRecord AfterFetchRecord;
+  TCompareFieldValues OnCompareFieldValues;
+  const TDataSetNotifyEvent& OnEndScroll() const { return FOnEndScroll; }
+  void SetOnEndScroll(TDataSetNotifyEvent value);
+  const TOnFetchRecord& BeforeFetchRecord() const { return FBeforeFetchRecord; }
+  void SetBeforeFetchRecord(TOnFetchRecord value);
+  // Called with the dataset after BeforeClose.
+  TNotifyEventList* BeforeCloseHandlers() const { return FBeforeCloseHandlers.get(); }
+
+  // --- Checks shared by the other parts
+  void CheckDataSetClosed(const AnsiString& operation) const;
+  void CheckDataSetOpen(const AnsiString& operation) const;
+  void CheckNotUniDirectional() const;
+  void CheckUpdateTransaction() const;
+  TField* CachedFindField(const AnsiString& name);
+  TField* CachedFieldByName(const AnsiString& name);
+
+  // --- Preparing
+  virtual void Prepare();
+  bool Prepared() const { return FPrepared; }
+  void PrepareModifyQuery(Integer kind);
+  void FreeHandles();
+  XSQLVAR GetColumnDescriptor(TField* field);
+  Integer SQLScaleOfField(TField* field);
+  AnsiString FieldRelationName(TField* field);
+  AnsiString FieldRelationName(TFieldDef* fieldDef);
+  AnsiString FieldSQLName(TField* field);
+  AnsiString FieldSQLName(TFieldDef* fieldDef);
+  bool IsDBKeyField(TField* field);
+  bool IsDBKeyField(TFieldDef* fieldDef);
+  TField* FindFieldBySQLName(const AnsiString& name);
+  TField* FindFieldByOrigin(const AnsiString& text);
+  TField* FindFieldByRelation(const AnsiString& table, const AnsiString& column);
+  AnsiString TableAliasOfField(const AnsiString& fieldName);
+  AnsiString GetReadySelectSQL();
+  AnsiString PrimaryKeyFieldsOf(const AnsiString& table);
+  TFieldClass GetFieldClass(TFieldType fieldType) const override;
+  void DataConvert(TField* field, const void* source, void* dest, bool toNative) const override;
+
+  // The column descriptions and the layout of the open dataset.
+  TTRMFieldDescrList* FieldDescriptions() const { return FFieldDescr.get(); }
+  // The description of a data field's column; nullptr for other fields and
+  // for columns beyond the described ones.
+  TTRMFieldDescr* DescriptionOf(const TField* field) const;
+  Integer DescribedColumnCount() const { return FDescribedColumnCount; }
+  Integer StringColumnCount() const { return FStringColumnCount; }
+  Integer RecordBufferSize() const { return FRecordBufferSize; }
+  Integer CacheRecordSize() const { return FCacheRecordSize; }
+  Integer BlobAreaPosition() const { return FBlobAreaPosition; }
+  Integer CalcAreaPosition() const { return FCalcAreaPosition; }
+  TRecordsCache* RecordsCache() const { return FRecordsCache.get(); }
+
+  // --- Fetching and navigation
+  Integer FetchedCount() const { return FFetchedCount; }
+  Integer CurrentRecordIndex() const { return FCurrentRecord; }
+  bool AllRowsFetched() const;
+  void FetchAll();
+  Integer FetchNextRecords(Integer count);
+  void MoveToRecNo(Integer recNo, bool center);
+  Integer SetActiveRecordIndex(Integer index);
+  void RestorePosition(bool quiet);
+  void DisableScrollEvents() { ++FScrollEventsDisabled; }
+  void EnableScrollEvents();
+  TRecordBuffer GetActiveBuf() const;
+  Integer ActiveRecNo() const;
+  TRecordBuffer CopyRecordBuffer(Integer recordIndex);
+  void ReadRecordToBuffer(Integer recordIndex, TRecordBuffer buffer, bool oldImage);
+  void WriteBufferToCache(Integer recordIndex, TRecordBuffer buffer);
+  bool IsSequenced() const override;
+  void SetRecNo(Integer value) override;
+  void Resync(TResyncMode mode) override;
+  void Post() override;
+  bool GetCurrentRecord(TRecordBuffer buffer) override;
+  bool BookmarkValid(const TBookmark& bookmark) const override;
+  Integer CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
+  Variant Lookup(const AnsiString& keyFields, const Variant& keyValues,
+                 const AnsiString& resultFields) override;
+  bool Locate(const AnsiString& keyFields, const Variant& keyValues,
+              TLocateOptions options) override;
+
+  // --- Opening, closing and reopening
+  void SetActive(bool value) override;
+  void CheckInactive() const override;
+  void Reopen(bool fetchAll);
+  void Reload() { InternalReload(true, true); }
+  void ReopenAtRecord(const AnsiString& keyFields);
+  AnsiString GetFieldOrigin(TField* field);
+  void DataEvent(TDataEvent event, TEventInfo info) override;
+  // True while the fields were made by the dataset itself from the field
+  // definitions (they go at close).
+  bool AutomaticFields() const { return FAutomaticFields; }
+  // Origin tables of the data fields, filled at open.
+  TStringList* RelationNames() const { return FRelationNames.get(); }
+  void Loaded() override;
+
+  // --- Field data (the reading of values from record buffers)
+  bool GetFieldData(TField* field, void* buffer) const override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  void DisableCalcFields() { ++FCalcFieldsDisabled; }
+  void EnableCalcFields();
+  bool CalcValuesCached() const { return FCalcValuesCached; }
+
+  // --- Blob streams of records: the 32-bit handles of the blob area
+  std::vector<TTRMBlobStream*>* BlobStreams() { return &FBlobStreams; }
+  Cardinal AddBlobHandle(TTRMBlobStream* stream);
+  TTRMBlobStream* BlobStreamOfHandle(Cardinal handle) const;
+  void FreeBlobHandle(Cardinal handle);
+  void FreeBlobStreams();
+
+  // --- Operations filled in by the editing, order and locate parts
+  virtual Integer CompareFieldValues(TField* field, const Variant& s1, const Variant& s2);
+  virtual bool CanEdit();
+  virtual bool CanInsert();
+  virtual bool CanDelete();
+  virtual void DoTransactionEnding(TObject* sender);
+  virtual void DoTransactionEnded(TObject* sender);
+  void DoTransactionFree();
+  void DoDatabaseDisconnecting();
+  void DoDatabaseDisconnected();
+  void DoDatabaseFree();
+  virtual void DoAfterEndUpdateTransaction(TTRMTransaction* endingTR, TTransactionAction action,
+                                           bool force);
+  virtual void InternalDeleteRecord(TTRMQuery* query, Integer recordIndex);
+  virtual bool ExtendedLocate(const AnsiString& keyFields, const Variant& keyValues,
+                              TLocateOptions options);
+  virtual void InternalPostRecord(TTRMQuery* query, TRecordBuffer buffer);
+  virtual bool IsVisible(TRecordBuffer buffer);
+  virtual void InitRecordCount();
+  virtual void DoOnPostError(TDataSet* dataSet, EDatabaseError* e, TDataAction& action);
+  virtual void RefreshRecord();
+  virtual void MasterParamsChanged();
+  virtual void CancelUpdates();
+  virtual void MoveRecord(Integer fromIndex, Integer toIndex);
+  virtual void DoSort(const std::vector<Variant>& fields, const std::vector<bool>& ordering);
+  // Order information from the select's ORDER BY (psGetOrderInfo).
+  virtual void PrepareSortInfo();
+  // Fills the select parameters from the master record.
+  virtual void SetParamsFromMaster();
+  // Re-reads the current record through RefreshQuery; False when the row is gone.
+  virtual bool RefreshRecordFromQuery();
+  // Whether the table description cache says an integer column holds a
+  // Boolean, or a CHAR(16) column a GUID (by its domain).
+  virtual bool ColumnMayBeBoolean(TTRMXSQLVAR* column);
+  virtual bool ColumnMayBeGuid(TTRMXSQLVAR* column);
+  // Client error 42 outside the edit states.
+  void CheckEditState() const;
+  Variant& OrderInfo() { return FOrderInfo; }
+
+  // Status of a record buffer.
+  static TCachedUpdateStatus RecordStatus(TRecordBuffer buffer);
+  static void SetRecordStatus(TRecordBuffer buffer, TCachedUpdateStatus status);
+  static Integer RecordIndexOf(TRecordBuffer buffer);
+  static bool IsNullFlagSet(TRecordBuffer buffer, Integer fieldNo) {
+    return buffer[5 + fieldNo] != 0;
+  }
+
+ protected:
+  // --- Runtime slots
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) override;
+  Word GetRecordSize() const override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return FCursorOpen; }
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void InternalGotoBookmark(const void* bookmark) override;
+  void InternalInitFieldDefs() override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) const override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) override;
+  Integer GetRecNo() const override;
+  Integer GetRecordCount() const override;
+  bool GetCanModify() const override;
+  void CloseCursor() override;
+  void CheckFieldCompatibility(TField* field, TFieldDef* fieldDef) const override;
+  void DoBeforeOpen() override;
+  void DoAfterOpen() override;
+  void DoBeforeClose() override;
+  void DoAfterClose() override;
+  void DoBeforeScroll() override;
+  void DoAfterScroll() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // --- Steps
+  void AssignDefaultConnection();
+  void CloseQuietly();
+  void QuerySQLChanging(TObject* sender);
+  void PrepareAtDesignTime();
+  void BuildFieldDescriptions();
+  void FetchRecordToCache(TTRMQuery* query, Integer recordIndex);
+  void FetchAndRead(TTRMQuery* query, Integer recordIndex, TRecordBuffer buffer);
+  // Fetches one more row of the select statement into the cache; false at
+  // the end of the rows.
+  bool FetchOneRow();
+  TGetResult SkipInvisibleRecords(TRecordBuffer buffer, TGetMode direction);
+  void InternalReload(bool resync, bool reExecute);
+  void DoBeforeFetchRecord(TTRMQuery* fromQuery, Integer recordNumber, bool& stopFetching);
+  // The slot of a record index: the index itself, or its place in the ring
+  // of a uni-directional dataset.
+  Integer SlotOf(Integer recordIndex) const;
+  Integer BufferChunks() const;
+  bool LimitedCache() const;
+  bool InDesigner() const { return ComponentState().Contains(csDesigning); }
+  bool IsLoading() const { return ComponentState().Contains(csLoading); }
+
+  // Statement and field-definition helpers.
+  TTRMQuery* CreateInternalQuery(const AnsiString& name);
+  TTRMXSQLVAR* SelectColumnOf(TField* field);
+  TTRMXSQLVAR* SelectColumnOf(TFieldDef* fieldDef);
+  void HookReadTransactionEvents(TTRMTransaction* transaction, bool hook);
+  void HookUpdateTransactionEvents(TTRMTransaction* transaction, bool hook);
+
+  Integer FDeletedCount = 0;
+  Integer FInsertedCount = 0;
+  Integer FCurrentRecord = -1;
+  Integer FFetchedCount = 0;
+  Integer FPendingChangeCount = 0;
+  bool FUpdatesPending = false;
+  Integer FOtherRecordIndex = -1;
+  bool FReadingOtherRecord = false;
+  Integer FFilteredPosition = -1;
+  Integer FSavedRecNo = -1;
+  Integer FResyncSkips = 0;
+  bool FDataSetChanging = false;
+  bool FOrderInfoStale = false;
+  TField* FBlobFieldWriting = nullptr;
+  TDataSetState FSavedState = dsInactive;
+  std::unique_ptr<TSortedList> FHiddenPositions;
+
+  // Internal flags.
+  bool FSorting = false;
+  bool FMasterReopening = false;
+  bool FReadingForOther = false;
+  bool FReadingRecord = false;
+  bool FGotoBookmarkMark = false;
+  bool FRestoringPosition = false;
+  bool FBuildingFilterParser = false;
+  bool FRefreshingRecord = false;
+  bool FKeepingOrder = false;
+  bool FRemovingVanished = false;
+  bool FFetchingAll = false;
+  bool FDesignLoading = false;
+  bool FAutomaticFields = false;
+  bool FKeepAutomaticFields = false;
+
+ private:
+  void SetStatementsTransaction(TTRMTransaction* transaction, bool withRefresh);
+  void SetQueryOption(TpTRMQueryOption option, bool on);
+  void FilterChanged();
+  void EndScrollTimerFired(TObject* sender);
+  void ReadField(const TTRMFieldDescr& descr, TField* field, const char* record,
+                 void* buffer) const;
+  void WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer, char* value);
+
+  // Read-transaction event forwarding.
+  void ReadTransactionStarting(TObject* sender);
+  void ReadTransactionStarted(TObject* sender);
+  void ReadTransactionEnding(TTRMTransaction* tr, TTransactionAction action, bool force);
+  void ReadTransactionEnded(TTRMTransaction* tr, TTransactionAction action, bool force);
+  void UpdateTransactionStarting(TObject* sender);
+  void UpdateTransactionStarted(TObject* sender);
+  void UpdateTransactionEnding(TTRMTransaction* tr, TTransactionAction action, bool force);
+  void UpdateTransactionEnded(TTRMTransaction* tr, TTransactionAction action, bool force);
+
+  std::unique_ptr<TTRMBase> FBase;
+  Integer FBlobAreaPosition = 0;
+  Integer FCachedBlobAreaPosition = 0;
+  std::vector<TTRMBlobStream*> FBlobStreams;
+  std::vector<TTRMBlobStream*> FRecentBlobStreams;
+  std::map<Cardinal, TTRMBlobStream*> FBlobHandles;
+  Cardinal FNextBlobHandle = 1;
+  std::unique_ptr<TRecordsCache> FRecordsCache;
+  bool FCachedUpdates = false;
+  Integer FCalcAreaPosition = 0;
+  std::unique_ptr<TTRMDataLink> FDataLink;
+  bool FCursorOpen = false;
+  bool FPrepared = false;
+  TTRMQuery* FDeleteQuery = nullptr;
+  TTRMQuery* FInsertQuery = nullptr;
+  TTRMQuery* FRefreshQuery = nullptr;
+  TTRMQuery* FSelectQuery = nullptr;
+  TTRMQuery* FUpdateQuery = nullptr;
+  TTRMQuery* FCurrentQuery = nullptr;
+  Integer FRecordBufferSize = 0;
+  Integer FCacheRecordSize = 0;
+  Integer FLayoutPosition = 0;
+  Integer FScrollEventsDisabled = 0;
+  TTRMUpdateRecordTypes FUpdateRecordTypes = DefaultUpdateRecordTypes;
+  bool FUniDirectional = false;
+  TpTRMDsOptions FOptions = DefaultDataSetOptions;
+  TDetailConditions FDetailConditions;
+  std::unique_ptr<TTRMCustomTimer> FEndScrollTimer;
+  Integer FCalcFieldsDisabled = 0;
+  TpPrepareOptions FPrepareOptions = DefaultPrepareOptions;
+  bool FSelectTextChanged = false;
+  TTransactionKind FRefreshTransactionKind = tkReadTransaction;
+  Cardinal FTimerInterval = 300;
+  Integer FDescribedColumnCount = 0;
+  Integer FStringColumnCount = 0;
+  bool FCalcValuesCached = false;
+  std::unique_ptr<TCacheModelOptions> FCacheModelOptions;
+  std::unique_ptr<TAutoUpdateOptions> FAutoUpdateOptions;
+  Variant FOrderInfo;
+  std::unique_ptr<TTRMFieldDescrList> FFieldDescr;
+  std::unique_ptr<TStringList> FFieldNameCache;
+  bool FControlsEnabled = true;
+  std::unique_ptr<TNotifyEventList> FBeforeCloseHandlers;
+  std::unique_ptr<TStringList> FRelationNames;
+  std::unique_ptr<TSQLs> FSQLs;
+  TDataSetNotifyEvent FOnEndScroll;
+  TOnFetchRecord FBeforeFetchRecord;
+  TTRMTransaction* FHookedReadTransaction = nullptr;
+  TTRMTransaction* FHookedUpdateTransaction = nullptr;
+};
+
+// Publishes the properties and events; adds no operation.
+class TTRMDataSet : public TTRMCustomDataSet {
+  RUNTIME_CLASS(TTRMDataSet, TTRMCustomDataSet)
+ public:
+  using TTRMCustomDataSet::TTRMCustomDataSet;
+};

@@ -1,0 +1,1016 @@
+// Fetching rows into the record cache, record buffers, navigation, record
+// numbers and counts, bookmarks, the scroll events, and the field values of
+// record buffers.
+#include <cstring>
+
+#include "db/client/StdFuncs.h"
+#include "db/client/StrUtil.h"
+#include "db/client/TRMDatabase.h"
+#include "db/client/TRMErrors.h"
+#include "db/dataset/DataSetProps.h"
+#include "db/dataset/RecordsCache.h"
+#include "db/dataset/TRMDataSet.h"
+#include "db/dataset/TRMFields.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/MathUtils.h"
+
+namespace {
+
+// Day 1 (1 January of year 1) is the runtime's first day; the server counts
+// from 17 November 1858.
+constexpr Integer ServerDayOffset = 678576;
+constexpr double MSecsInDay = 86400000.0;
+
+struct TBookmarkData {
+  Integer Slot;
+  Integer ActiveIndex;
+};
+
+TBookmarkData ReadBookmark(const void* data) {
+  TBookmarkData result{};
+  std::memcpy(&result, data, sizeof result);
+  return result;
+}
+
+Extended PowerOfTen(Integer exponent) {
+  Extended result = 1;
+  for (Integer i = 0; i < std::abs(exponent); ++i)
+    result *= 10;
+  return exponent < 0 ? 1 / result : result;
+}
+
+}  // namespace
+
+// --- Record buffers -------------------------------------------------------------------------
+
+TCachedUpdateStatus TTRMCustomDataSet::RecordStatus(TRecordBuffer buffer) {
+  return static_cast<TCachedUpdateStatus>(buffer[5] & 7);
+}
+
+void TTRMCustomDataSet::SetRecordStatus(TRecordBuffer buffer, TCachedUpdateStatus status) {
+  buffer[5] = static_cast<char>((buffer[5] & ~7) | static_cast<Integer>(status));
+}
+
+Integer TTRMCustomDataSet::RecordIndexOf(TRecordBuffer buffer) {
+  Integer index;
+  std::memcpy(&index, buffer, 4);
+  return index;
+}
+
+TRecordBuffer TTRMCustomDataSet::AllocRecordBuffer() {
+  auto* buffer = new char[static_cast<std::size_t>(std::max(FRecordBufferSize, 8))];
+  std::memset(buffer, 0, static_cast<std::size_t>(std::max(FRecordBufferSize, 8)));
+  return buffer;
+}
+
+void TTRMCustomDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
+  delete[] buffer;
+  buffer = nullptr;
+}
+
+Integer TTRMCustomDataSet::BufferChunks() const {
+  return FCacheModelOptions->BufferChunks();
+}
+
+bool TTRMCustomDataSet::LimitedCache() const {
+  return FCacheModelOptions->CacheModelKind() == cmkLimitedBufferSize;
+}
+
+Integer TTRMCustomDataSet::SlotOf(Integer recordIndex) const {
+  if (recordIndex < 0)
+    return recordIndex;
+  if (FUniDirectional || LimitedCache())
+    return recordIndex % BufferChunks();
+  return recordIndex;
+}
+
+void TTRMCustomDataSet::ReadRecordToBuffer(Integer recordIndex, TRecordBuffer buffer,
+                                           bool oldImage) {
+  Integer slot = SlotOf(recordIndex);
+  if (slot < 0)
+    return;
+  std::memcpy(buffer, &recordIndex, 4);
+  std::memset(buffer + FBlobAreaPosition, 0,
+              static_cast<std::size_t>(FRecordBufferSize - FBlobAreaPosition));
+  if (oldImage)
+    std::memcpy(buffer + 5, FRecordsCache->OldRecordBuffer(slot + 1),
+                static_cast<std::size_t>(FRecordBufferSize - 5));
+  else
+    FRecordsCache->ReadRecord(slot + 1, buffer + 5, false);
+}
+
+void TTRMCustomDataSet::WriteBufferToCache(Integer recordIndex, TRecordBuffer buffer) {
+  Integer slot = SlotOf(recordIndex);
+  if (slot < 0)
+    return;
+  FRecordsCache->WriteRecord(slot + 1, buffer + 5, true);
+}
+
+TRecordBuffer TTRMCustomDataSet::CopyRecordBuffer(Integer recordIndex) {
+  if (recordIndex < 0) {
+    TRecordBuffer active = GetActiveBuf();
+    if (!active)
+      return nullptr;
+    recordIndex = RecordIndexOf(active);
+  }
+  if (recordIndex < 0 || recordIndex >= FFetchedCount)
+    return nullptr;
+  TRecordBuffer buffer = AllocRecordBuffer();
+  ReadRecordToBuffer(recordIndex, buffer, true);
+  return buffer;
+}
+
+TRecordBuffer TTRMCustomDataSet::GetActiveBuf() const {
+  if (State() == dsCalcFields)
+    return CalcBuffer();
+  if (!IsCursorOpen())
+    return nullptr;
+  if (IsEmpty() && State() != dsInsert)
+    return nullptr;
+  return ActiveBuffer();
+}
+
+Integer TTRMCustomDataSet::ActiveRecNo() const {
+  TRecordBuffer buffer = GetActiveBuf();
+  return buffer ? RecordIndexOf(buffer) + 1 : 0;
+}
+
+// --- Blob-stream handles -------------------------------------------------------------------------
+
+Cardinal TTRMCustomDataSet::AddBlobHandle(TTRMBlobStream* stream) {
+  Cardinal handle = FNextBlobHandle++;
+  FBlobHandles[handle] = stream;
+  return handle;
+}
+
+TTRMBlobStream* TTRMCustomDataSet::BlobStreamOfHandle(Cardinal handle) const {
+  auto found = FBlobHandles.find(handle);
+  return found == FBlobHandles.end() ? nullptr : found->second;
+}
+
+void TTRMCustomDataSet::FreeBlobHandle(Cardinal handle) {
+  auto found = FBlobHandles.find(handle);
+  if (found == FBlobHandles.end())
+    return;
+  TTRMBlobStream* stream = found->second;
+  FBlobHandles.erase(found);
+  std::erase(FRecentBlobStreams, stream);
+  if (std::find(FBlobStreams.begin(), FBlobStreams.end(), stream) != FBlobStreams.end())
+    DeleteBlobStream(stream);
+}
+
+void TTRMCustomDataSet::FreeBlobStreams() {
+  FBlobHandles.clear();
+  FRecentBlobStreams.clear();
+  // A stream leaves the list when it is destroyed.
+  while (!FBlobStreams.empty()) {
+    TTRMBlobStream* stream = FBlobStreams.back();
+    DeleteBlobStream(stream);
+    if (!FBlobStreams.empty() && FBlobStreams.back() == stream)
+      FBlobStreams.pop_back();
+  }
+}
+
+// --- Fetching ----------------------------------------------------------------------------------
+
+bool TTRMCustomDataSet::AllRowsFetched() const {
+  return FSelectQuery->Eof();
+}
+
+void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex) {
+  Integer index = SlotOf(recordIndex);
+  char* slot = FRecordsCache->PrepareRecord(index + 1);
+  if (!FRefreshingRecord) {
+    for (Integer i = 0; i < BlobFieldCount(); ++i) {
+      Cardinal handle;
+      std::memcpy(&handle, slot + FCachedBlobAreaPosition + 4 * i, 4);
+      if (handle != 0)
+        FreeBlobHandle(handle);
+    }
+    std::memset(slot + FCachedBlobAreaPosition, 0, static_cast<std::size_t>(4 * BlobFieldCount()));
+  }
+  slot[0] = 0;
+  for (Integer c = 0; c < query->FieldCount(); ++c) {
+    TTRMXSQLVAR* column = query->Fields(c);
+    Integer fieldNo = query == FSelectQuery ? c + 1 : FSelectQuery->FieldIndex(column->Name()) + 1;
+    if (fieldNo < 1 || fieldNo > FFieldDescr->Count())
+      continue;
+    const TTRMFieldDescr& descr = *FFieldDescr->Items(fieldNo - 1);
+    XSQLVAR* var = column->Data();
+    bool isNull = descr.Nullable && var->sqlind && *var->sqlind == -1;
+    slot[fieldNo] = isNull ? 1 : 0;
+    char* value = slot + descr.Offset - 5;
+    if (isNull) {
+      if (descr.InStringStore)
+        FRecordsCache->SetStringValue(descr.StringColumn, index, AnsiString());
+      else if (descr.SQLType == SQL_BLOB || descr.SQLType == SQL_ARRAY)
+        std::memset(value, 0, descr.Size);
+      continue;
+    }
+    switch (descr.SQLType) {
+      case SQL_VARYING: {
+        SmallInt length;
+        std::memcpy(&length, var->sqldata, 2);
+        char* chars = var->sqldata + 2;
+        if (length <= 0) {
+          if (descr.InStringStore)
+            FRecordsCache->SetStringValue(descr.StringColumn, index, AnsiString());
+          else
+            std::memset(value, 0, descr.Size);
+          break;
+        }
+        if (length < descr.Size)
+          chars[length] = '\0';
+        if (descr.InStringStore)
+          FRecordsCache->SetStringChars(descr.StringColumn, index, chars, length, false);
+        else
+          std::memcpy(value, chars, descr.Size);
+        break;
+      }
+      case SQL_TEXT:
+        if (descr.InStringStore)
+          FRecordsCache->SetStringChars(descr.StringColumn, index, var->sqldata, -1, true);
+        else
+          std::memcpy(value, var->sqldata, descr.Size);
+        break;
+      case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP stamp;
+        std::memcpy(&stamp, var->sqldata, sizeof stamp);
+        double msecs = (static_cast<double>(stamp.timestamp_date) + ServerDayOffset) * MSecsInDay +
+                       static_cast<double>(stamp.timestamp_time / 10);
+        std::memcpy(value, &msecs, 8);
+        break;
+      }
+      case SQL_TYPE_TIME: {
+        ISC_TIME time;
+        std::memcpy(&time, var->sqldata, sizeof time);
+        Integer msecs = static_cast<Integer>(time / 10);
+        std::memcpy(value, &msecs, 4);
+        break;
+      }
+      case SQL_TYPE_DATE: {
+        ISC_DATE date;
+        std::memcpy(&date, var->sqldata, sizeof date);
+        Integer day = static_cast<Integer>(date) + ServerDayOffset;
+        std::memcpy(value, &day, 4);
+        break;
+      }
+      case SQL_INT64:
+        if (descr.Scale < -4 && !FPrepareOptions.Contains(psSQLINT64ToBCD)) {
+          double number = column->AsDouble();
+          std::memcpy(value, &number, 8);
+        } else {
+          std::memcpy(value, var->sqldata, 8);
+        }
+        break;
+      default:
+        std::memcpy(value, var->sqldata, descr.Size);
+        break;
+    }
+  }
+  if (AfterFetchRecord) {
+    bool stop = false;
+    AfterFetchRecord(query, index, stop);
+    if (stop) {
+      ++FFetchedCount;
+      Abort();
+    }
+  }
+}
+
+void TTRMCustomDataSet::FetchAndRead(TTRMQuery* query, Integer recordIndex, TRecordBuffer buffer) {
+  if (recordIndex < 0) {
+    BuildFieldDescriptions();
+    return;
+  }
+  FetchRecordToCache(query, recordIndex);
+  ReadRecordToBuffer(recordIndex, buffer, false);
+}
+
+// Fetches one more row into the cache; false at the end of the rows.
+bool TTRMCustomDataSet::FetchOneRow() {
+  if (FSelectQuery->Eof() || !FSelectQuery->Next())
+    return false;
+  FetchRecordToCache(FSelectQuery, FFetchedCount);
+  ++FFetchedCount;
+  return true;
+}
+
+void TTRMCustomDataSet::FetchAll() {
+  if (FSelectQuery->Eof() || !FSelectQuery->Open())
+    return;
+  TScreenCursorGuard cursor(SQLScreenCursor);
+  DisableControls();
+  DisableScrollEvents();
+  try {
+    TBookmark bookmark = Bookmark();
+    Last();
+    GotoBookmark(bookmark);
+  } catch (...) {
+    EnableScrollEvents();
+    EnableControls();
+    throw;
+  }
+  EnableScrollEvents();
+  EnableControls();
+}
+
+Integer TTRMCustomDataSet::FetchNextRecords(Integer count) {
+  if (AllRowsFetched())
+    return 0;
+  TScreenCursorGuard cursor(SQLScreenCursor);
+  Integer fetched = 0;
+  while (fetched < count && FetchOneRow())
+    ++fetched;
+  return fetched;
+}
+
+// --- GetRecord and the cursor -------------------------------------------------------------------
+
+TGetResult TTRMCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode getMode, bool) {
+  TGetResult result = grError;
+  FReadingRecord = true;
+  try {
+    switch (getMode) {
+      case gmCurrent:
+        if (FCurrentRecord <= -1) {
+          result = grBOF;
+          break;
+        }
+        while (FCurrentRecord >= FFetchedCount && FetchOneRow()) {
+        }
+        if (FCurrentRecord >= FFetchedCount)
+          --FCurrentRecord;
+        if (FCurrentRecord >= 0)
+          ReadRecordToBuffer(FCurrentRecord, buffer, false);
+        result = FCurrentRecord >= 0 ? grOK : grBOF;
+        break;
+      case gmNext:
+        if (FCurrentRecord < FFetchedCount - 1) {
+          ++FCurrentRecord;
+          ReadRecordToBuffer(FCurrentRecord, buffer, false);
+          result = grOK;
+        } else if (FCurrentRecord >= FFetchedCount) {
+          result = grEOF;
+        } else {
+          bool fetched = false;
+          if (!FSelectQuery->Eof()) {
+            fetched = FSelectQuery->Next() != nullptr;
+            ++FCurrentRecord;
+          }
+          if (!fetched) {
+            result = grEOF;
+          } else {
+            FetchAndRead(FSelectQuery, FCurrentRecord, buffer);
+            ++FFetchedCount;
+            result = grOK;
+          }
+        }
+        break;
+      case gmPrior:
+        if (FCurrentRecord >= 1 && FCurrentRecord <= FFetchedCount) {
+          --FCurrentRecord;
+          ReadRecordToBuffer(FCurrentRecord, buffer, false);
+          result = grOK;
+        } else {
+          FCurrentRecord = -1;
+          result = grBOF;
+        }
+        break;
+    }
+    if (result == grOK)
+      result = SkipInvisibleRecords(buffer, getMode);
+    if (result == grOK) {
+      SetBookmarkFlag(buffer, bfCurrent);
+      GetCalcFields(buffer);
+    } else {
+      SetBookmarkFlag(buffer, result == grBOF ? bfBOF : bfEOF);
+    }
+  } catch (EDatabaseError& e) {
+    FReadingRecord = false;
+    TDataAction action = daFail;
+    if (OnGetRecordError)
+      OnGetRecordError(this, &e, action);
+    if (action == daRetry)
+      return result;
+    // The cursor may have moved past the buffers: the next access puts it
+    // back on them.
+    CursorPosChanged();
+    if (action == daAbort)
+      Abort();
+    throw;
+  } catch (...) {
+    FReadingRecord = false;
+    CursorPosChanged();
+    throw;
+  }
+  FReadingRecord = false;
+  return result;
+}
+
+TGetResult TTRMCustomDataSet::SkipInvisibleRecords(TRecordBuffer buffer, TGetMode direction) {
+  if (LimitedCache())
+    return grOK;
+  while (!IsVisible(buffer)) {
+    if (direction == gmPrior) {
+      if (FCurrentRecord > -1)
+        --FCurrentRecord;
+      if (FCurrentRecord == -1)
+        return grBOF;
+    } else {
+      ++FCurrentRecord;
+      if (FCurrentRecord >= FFetchedCount && !FetchOneRow()) {
+        FCurrentRecord = FFetchedCount;
+        return grEOF;
+      }
+    }
+    ReadRecordToBuffer(FCurrentRecord, buffer, false);
+  }
+  return grOK;
+}
+
+void TTRMCustomDataSet::InternalFirst() {
+  FCurrentRecord = -1;
+}
+
+void TTRMCustomDataSet::InternalLast() {
+  if (FSelectQuery->Eof()) {
+    FCurrentRecord = FFetchedCount;
+    return;
+  }
+  TScreenCursorGuard cursor(SQLScreenCursor);
+  FFetchingAll = true;
+  try {
+    while (FetchOneRow()) {
+    }
+  } catch (...) {
+    FCurrentRecord = FFetchedCount;
+    FFetchingAll = false;
+    // The records fetched so far stay; the buffers are filled from the end.
+    try {
+      GetPriorRecord();
+      GetPriorRecords();
+    } catch (...) {
+    }
+    throw;
+  }
+  FCurrentRecord = FFetchedCount;
+  FFetchingAll = false;
+}
+
+void TTRMCustomDataSet::InternalSetToRecord(TRecordBuffer buffer) {
+  FCurrentRecord = RecordIndexOf(buffer);
+}
+
+Integer TTRMCustomDataSet::GetRecNo() const {
+  if (State() == dsFilter)
+    return FCurrentRecord + 1;
+  return ActiveRecNo();
+}
+
+void TTRMCustomDataSet::SetRecNo(Integer value) {
+  MoveToRecNo(value, false);
+}
+
+void TTRMCustomDataSet::MoveToRecNo(Integer recNo, bool center) {
+  CheckBrowseMode();
+  if (LimitedCache())
+    return;
+  if (recNo > FFetchedCount)
+    InternalLast();
+  if (FFetchedCount == 0)
+    return;
+  bool beyond = recNo > FFetchedCount;
+  Integer target = std::clamp(recNo - 1, 0, FFetchedCount - 1);
+  if (!Bof() && !Eof() && RecNo() == target + 1)
+    return;
+  DoBeforeScroll();
+  FCurrentRecord = target;
+  Resync(center ? TResyncMode{rmCenter} : TResyncMode{});
+  if (recNo <= 0 || beyond) {
+    // Leaves the dataset at its beginning or its end.
+    DisableScrollEvents();
+    try {
+      MoveBy(recNo <= 0 ? -1 : 1);
+    } catch (...) {
+      EnableScrollEvents();
+      throw;
+    }
+    EnableScrollEvents();
+  }
+  DoAfterScroll();
+}
+
+Integer TTRMCustomDataSet::SetActiveRecordIndex(Integer index) {
+  if (ActiveRecord() == index)
+    return index;
+  DisableControls();
+  DisableScrollEvents();
+  try {
+    Integer distance = index <= ActiveRecord() ? BufferCount() - 1 - index : -index;
+    Integer moved = MoveBy(distance);
+    MoveBy(-moved);
+  } catch (...) {
+    EnableScrollEvents();
+    EnableControls();
+    throw;
+  }
+  EnableScrollEvents();
+  EnableControls();
+  return ActiveRecord();
+}
+
+void TTRMCustomDataSet::RestorePosition(bool quiet) {
+  if (IsEmpty()) {
+    First();
+    return;
+  }
+  TBookmark bookmark = Bookmark();
+  bool wasAtEnd = Eof();
+  DisableControls();
+  DisableScrollEvents();
+  bool savedRestoring = FRestoringPosition;
+  if (quiet)
+    FRestoringPosition = true;
+  try {
+    GotoBookmark(bookmark);
+    if (wasAtEnd)
+      Next();
+  } catch (...) {
+    FRestoringPosition = savedRestoring;
+    EnableScrollEvents();
+    EnableControls();
+    throw;
+  }
+  FRestoringPosition = savedRestoring;
+  EnableScrollEvents();
+  EnableControls();
+}
+
+Integer TTRMCustomDataSet::GetRecordCount() const {
+  if (FUniDirectional && FFetchedCount >= BufferChunks())
+    return BufferChunks();
+  return FFetchedCount - FDeletedCount;
+}
+
+bool TTRMCustomDataSet::IsSequenced() const {
+  return FSelectQuery && AllRowsFetched() && (!Filtered() || FFetchedCount == 0) &&
+         !FUniDirectional;
+}
+
+bool TTRMCustomDataSet::GetCurrentRecord(TRecordBuffer buffer) {
+  TRecordBuffer active = ActiveBuffer();
+  if (IsEmpty() || !active || GetBookmarkFlag(active) != bfCurrent)
+    return false;
+  UpdateCursorPos();
+  ReadRecordToBuffer(RecordIndexOf(active), buffer, false);
+  return true;
+}
+
+void TTRMCustomDataSet::Resync(TResyncMode mode) {
+  if (!Active())
+    return;
+  if (FGotoBookmarkMark) {
+    FGotoBookmarkMark = false;
+    try {
+      if (FResyncSkips > 0)
+        --FResyncSkips;
+      else
+        TDataSet::Resync({});
+    } catch (...) {
+      EnableScrollEvents();
+      EnableControls();
+      throw;
+    }
+    EnableScrollEvents();
+    EnableControls();
+    return;
+  }
+  if (FResyncSkips > 0) {
+    // A bookmark that named no record: the buffers stay as they are.
+    --FResyncSkips;
+    return;
+  }
+  TDataSet::Resync(mode);
+}
+
+void TTRMCustomDataSet::Post() {
+  try {
+    TDataSet::Post();
+  } catch (...) {
+    FResyncSkips = 0;
+    throw;
+  }
+  FResyncSkips = 0;
+}
+
+// --- Bookmarks
+// -------------------------------------------------------------------------------------
+
+void TTRMCustomDataSet::GetBookmarkData(TRecordBuffer buffer, void* data) const {
+  if (IsEmpty() || !FRecordsCache)
+    return;
+  std::memset(data, 0, static_cast<std::size_t>(BookmarkSize()));
+  TBookmarkData bookmark{FRecordsCache->PhysicalOfIndex(RecordIndexOf(buffer)), ActiveRecord()};
+  std::memcpy(data, &bookmark, sizeof bookmark);
+}
+
+void TTRMCustomDataSet::SetBookmarkData(TRecordBuffer buffer, const void* data) {
+  Integer index = FRecordsCache->IndexOfPhysical(ReadBookmark(data).Slot);
+  std::memcpy(buffer, &index, 4);
+}
+
+TBookmarkFlag TTRMCustomDataSet::GetBookmarkFlag(TRecordBuffer buffer) const {
+  return static_cast<TBookmarkFlag>(buffer[4]);
+}
+
+void TTRMCustomDataSet::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) {
+  if (value == bfEOF && GetBookmarkFlag(buffer) == bfInserted) {
+    // An appended record takes the end position.
+    Integer index = FFetchedCount;
+    std::memcpy(buffer, &index, 4);
+  }
+  buffer[4] = static_cast<char>(value);
+}
+
+bool TTRMCustomDataSet::BookmarkValid(const TBookmark& bookmark) const {
+  if (bookmark.size() < sizeof(TBookmarkData))
+    return false;
+  if (LimitedCache())
+    return true;
+  return FRecordsCache && FRecordsCache->PhysicalExists(ReadBookmark(bookmark.data()).Slot);
+}
+
+Integer TTRMCustomDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
+  if (a.empty() && b.empty())
+    return 0;
+  if (a.empty())
+    return 1;
+  if (b.empty())
+    return -1;
+  if (!FRecordsCache)
+    return 0;
+  Integer indexA = FRecordsCache->IndexOfPhysical(ReadBookmark(a.data()).Slot);
+  Integer indexB = FRecordsCache->IndexOfPhysical(ReadBookmark(b.data()).Slot);
+  return indexA < indexB ? -1 : indexA > indexB ? 1 : 0;
+}
+
+void TTRMCustomDataSet::InternalGotoBookmark(const void* bookmark) {
+  TBookmark data(static_cast<const char*>(bookmark), static_cast<std::size_t>(BookmarkSize()));
+  if (!BookmarkValid(data)) {
+    ++FResyncSkips;
+    return;
+  }
+  DisableControls();
+  DisableScrollEvents();
+  FGotoBookmarkMark = true;
+  try {
+    TBookmarkData saved = ReadBookmark(bookmark);
+    Integer index = FRecordsCache->IndexOfPhysical(saved.Slot);
+    if (index >= 0) {
+      MoveBy(saved.ActiveIndex - ActiveRecord());
+      FCurrentRecord = index;
+    }
+  } catch (...) {
+    FGotoBookmarkMark = false;
+    EnableScrollEvents();
+    EnableControls();
+    throw;
+  }
+}
+
+// --- Searching
+// --------------------------------------------------------------------------------------
+
+Variant TTRMCustomDataSet::Lookup(const AnsiString& keyFields, const Variant& keyValues,
+                                  const AnsiString& resultFields) {
+  if (IsEmptyAfterTrim(resultFields))
+    return Null();
+  TBookmark bookmark = Bookmark();
+  Variant values = VarIsArray(keyValues) ? keyValues : VarArrayOf({keyValues});
+  Variant result = Null();
+  try {
+    if (ExtendedLocate(keyFields, values, TLocateOptions())) {
+      if (resultFields.find(';') != AnsiString::npos)
+        result = FieldValues(resultFields);
+      else
+        result = CachedFieldByName(resultFields)->AsVariant();
+    }
+  } catch (...) {
+    GotoBookmark(bookmark);
+    throw;
+  }
+  GotoBookmark(bookmark);
+  return result;
+}
+
+bool TTRMCustomDataSet::Locate(const AnsiString& keyFields, const Variant& keyValues,
+                               TLocateOptions options) {
+  return ExtendedLocate(keyFields, keyValues, options);
+}
+
+bool TTRMCustomDataSet::ExtendedLocate(const AnsiString&, const Variant&, TLocateOptions) {
+  return false;
+}
+
+// --- Scroll events
+// ------------------------------------------------------------------------------------
+
+void TTRMCustomDataSet::EnableScrollEvents() {
+  if (FScrollEventsDisabled > 0)
+    --FScrollEventsDisabled;
+}
+
+void TTRMCustomDataSet::DoBeforeScroll() {
+  if (FScrollEventsDisabled == 0)
+    TDataSet::DoBeforeScroll();
+}
+
+void TTRMCustomDataSet::DoAfterScroll() {
+  if (FScrollEventsDisabled != 0)
+    return;
+  TDataSet::DoAfterScroll();
+  if (FEndScrollTimer) {
+    FEndScrollTimer->SetEnabled(false);
+    FEndScrollTimer->SetEnabled(true);
+  }
+}
+
+// --- Field values
+// -----------------------------------------------------------------------------------
+
+void TTRMCustomDataSet::EnableCalcFields() {
+  if (FCalcFieldsDisabled == 0)
+    return;
+  if (--FCalcFieldsDisabled == 0)
+    RestorePosition(false);
+}
+
+void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, const char* record,
+                                  void* buffer) const {
+  const char* value = record + descr.Offset;
+  auto* dest = static_cast<char*>(buffer);
+  switch (descr.SQLType) {
+    case SQL_VARYING:
+    case SQL_TEXT: {
+      if (field->DataType() == ftString && field->DataSize() < descr.Size)
+        RaiseClientError(74, {Name(), field->FieldName()});
+      const char* chars;
+      Integer length;
+      if (descr.InStringStore) {
+        std::memcpy(&length, value, 4);
+        chars = value + 4;
+      } else {
+        chars = value;
+        length = descr.Size;
+        if (field->DataType() != ftGuid && !descr.IsDBKey) {
+          const void* zero = std::memchr(chars, 0, descr.Size);
+          if (zero)
+            length = static_cast<Integer>(static_cast<const char*>(zero) - chars);
+        }
+      }
+      bool trim =
+          FOptions.Contains(poTrimCharFields) && field->DataType() != ftGuid && !descr.IsDBKey;
+      while (trim && length > 0 && chars[length - 1] == ' ')
+        --length;
+      AnsiString text(chars, static_cast<std::size_t>(std::max(length, 0)));
+      switch (field->DataType()) {
+        case ftGuid: {
+          TGUID guid;
+          std::memcpy(&guid, chars, sizeof guid);
+          WriteGuidChars(guid, dest);
+          dest[38] = '\0';
+          break;
+        }
+        case ftWideString: {
+          AnsiString charset = Database() ? Database()->ConnectParams()->CharSet() : AnsiString();
+          bool decode =
+              charset.empty() || charset == "UTF8" || charset == "UNICODE_FSS" || charset == "NONE";
+          if (decode) {
+            WideString wide = Utf8Decode(text);
+            if (static_cast<Integer>(wide.size()) > field->Size())
+              wide.resize(static_cast<std::size_t>(field->Size()));
+            std::memcpy(dest, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+          } else {
+            std::memcpy(dest, text.c_str(), text.size() + 1);
+          }
+          break;
+        }
+        default: {
+          auto* stringField = dynamic_cast<TTRMStringField*>(field);
+          if (stringField && Database() && stringField->CharacterSetId() >= 0 &&
+              Database()->IsUnicodeColumnCharset(stringField->CharacterSetId()))
+            text = Utf8ToAnsi(text);
+          std::memcpy(dest, text.c_str(), text.size() + 1);
+          break;
+        }
+      }
+      break;
+    }
+    case SQL_FLOAT: {
+      float number;
+      std::memcpy(&number, value, 4);
+      double wide = number;
+      std::memcpy(dest, &wide, 8);
+      break;
+    }
+    case SQL_LONG:
+    case SQL_SHORT:
+      if (descr.Scale != 0) {
+        Integer number = 0;
+        if (descr.SQLType == SQL_LONG) {
+          std::memcpy(&number, value, 4);
+        } else {
+          SmallInt shortNumber;
+          std::memcpy(&shortNumber, value, 2);
+          number = shortNumber;
+        }
+        double scaled = static_cast<double>(number * PowerOfTen(descr.Scale));
+        std::memcpy(dest, &scaled, 8);
+      } else {
+        std::memcpy(dest, value, descr.Size);
+      }
+      break;
+    default: {
+      auto* bcdField = dynamic_cast<TTRMBCDField*>(field);
+      if (field->DataType() == ftBCD && !(bcdField && bcdField->RawRead())) {
+        Int64 number;
+        std::memcpy(&number, value, 8);
+        TBcd bcd = ScaledInt64ToBcd(number, -descr.Scale);
+        std::memcpy(dest, &bcd, sizeof bcd);
+      } else {
+        std::memcpy(dest, value, descr.Size);
+      }
+      break;
+    }
+  }
+}
+
+bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
+  auto* self = const_cast<TTRMCustomDataSet*>(this);
+  std::unique_ptr<char[]> temporary;
+  TRecordBuffer record = nullptr;
+  if (FReadingOtherRecord) {
+    if (FOtherRecordIndex < 0 || FOtherRecordIndex >= FFetchedCount)
+      return false;
+    temporary.reset(self->AllocRecordBuffer());
+    self->ReadRecordToBuffer(FOtherRecordIndex, temporary.get(), State() == dsOldValue);
+    record = temporary.get();
+  } else if (State() == dsOldValue) {
+    temporary.reset(self->CopyRecordBuffer(-1));
+    record = temporary.get();
+  } else if (State() == dsFilter) {
+    if (FCurrentRecord < 0 || FCurrentRecord >= FFetchedCount)
+      return false;
+    temporary.reset(self->AllocRecordBuffer());
+    self->ReadRecordToBuffer(FCurrentRecord, temporary.get(), false);
+    record = temporary.get();
+  } else {
+    record = GetActiveBuf();
+  }
+  if (!record)
+    return false;
+  if (State() != dsOldValue && !LimitedCache() && !FSorting &&
+      !FUpdateRecordTypes.Contains(RecordStatus(record)))
+    return false;
+  if (field->FieldKind() == fkData && field->FieldNo() >= 1 &&
+      field->FieldNo() <= FDescribedColumnCount) {
+    if (State() == dsBrowse && RecordIndexOf(record) >= FFetchedCount)
+      return false;
+    bool hasValue = !IsNullFlagSet(record, field->FieldNo());
+    if (hasValue && buffer)
+      ReadField(*FFieldDescr->Items(field->FieldNo() - 1), field, record, buffer);
+    return hasValue;
+  }
+  if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+    const char* area = record + FCalcAreaPosition + field->Offset();
+    bool hasValue = area[0] != 0;
+    if (hasValue && buffer)
+      std::memcpy(buffer, area + 1, static_cast<std::size_t>(field->DataSize()));
+    return hasValue;
+  }
+  return false;
+}
+
+void TTRMCustomDataSet::SetFieldData(TField* field, const void* buffer) {
+  CheckActive();
+  TRecordBuffer record = GetActiveBuf();
+  if (!record)
+    record = ActiveBuffer();
+  if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+    char* area = record + FCalcAreaPosition + field->Offset();
+    Integer dataSize = field->DataSize();
+    area[0] = buffer ? 1 : 0;
+    std::memset(area + 1, 0, static_cast<std::size_t>(dataSize));
+    if (buffer) {
+      auto* stringField = dynamic_cast<TTRMStringField*>(field);
+      if (stringField) {
+        Integer length = stringField->ValueBeingSet()
+                             ? stringField->ValueLength()
+                             : static_cast<Integer>(std::strlen(static_cast<const char*>(buffer)));
+        std::memcpy(area + 1, buffer,
+                    static_cast<std::size_t>(std::min(length, std::max(dataSize - 1, 0))));
+      } else {
+        std::memcpy(area + 1, buffer, static_cast<std::size_t>(dataSize));
+      }
+    }
+  } else {
+    CheckEditState();
+    Integer fieldNo = field->FieldNo();
+    if (fieldNo < 1 || fieldNo > FDescribedColumnCount)
+      return;
+    field->Validate(buffer);
+    const TTRMFieldDescr& descr = *FFieldDescr->Items(fieldNo - 1);
+    auto* stringField = dynamic_cast<TTRMStringField*>(field);
+    if (buffer && stringField && stringField->EmptyStrToNull &&
+        (stringField->ValueBeingSet() ? stringField->ValueLength() == 0
+                                      : static_cast<const char*>(buffer)[0] == '\0'))
+      buffer = nullptr;
+    char* value = record + descr.Offset;
+    if (!buffer) {
+      record[5 + fieldNo] = 1;
+      if (descr.InStringStore)
+        std::memset(value, 0, 4);
+    } else {
+      WriteField(descr, field, buffer, value);
+      record[5 + fieldNo] = 0;
+      if (RecordStatus(record) == cusUnmodified) {
+        SetRecordStatus(record, State() == dsInsert ? cusInserted : cusModified);
+        ++FPendingChangeCount;
+      }
+      SetModified(true);
+    }
+  }
+  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<TEventInfo>(field));
+}
+
+void TTRMCustomDataSet::WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer,
+                                   char* value) {
+  const auto* source = static_cast<const char*>(buffer);
+  if (dynamic_cast<TTRMBooleanField*>(field)) {
+    Word flag;
+    std::memcpy(&flag, source, 2);
+    std::memset(value, 0, descr.Size);
+    std::memcpy(value, &flag, std::min<std::size_t>(2, descr.Size));
+    return;
+  }
+  if (field->DataType() == ftGuid) {
+    std::memcpy(value, source, descr.Size);
+    return;
+  }
+  switch (descr.SQLType) {
+    case SQL_VARYING:
+    case SQL_TEXT: {
+      auto* stringField = dynamic_cast<TTRMStringField*>(field);
+      Integer length = stringField && stringField->ValueBeingSet()
+                           ? stringField->ValueLength()
+                           : static_cast<Integer>(std::strlen(source));
+      length = std::min<Integer>(length, descr.Size);
+      while (FOptions.Contains(poTrimCharFields) && length > 0 &&
+             static_cast<Byte>(source[length - 1]) <= 32)
+        --length;
+      char* chars = value;
+      if (descr.InStringStore) {
+        std::memcpy(value, &length, 4);
+        chars = value + 4;
+      }
+      std::memcpy(chars, source, static_cast<std::size_t>(length));
+      if (length < descr.Size)
+        chars[length] = '\0';
+      break;
+    }
+    case SQL_FLOAT: {
+      double number;
+      std::memcpy(&number, source, 8);
+      float narrow = static_cast<float>(number);
+      std::memcpy(value, &narrow, 4);
+      break;
+    }
+    case SQL_LONG:
+    case SQL_SHORT:
+      if (descr.Scale != 0) {
+        double number;
+        std::memcpy(&number, source, 8);
+        Int64 scaled = Round(static_cast<Extended>(number) * PowerOfTen(-descr.Scale));
+        if (descr.SQLType == SQL_LONG) {
+          auto stored = static_cast<Integer>(scaled);
+          std::memcpy(value, &stored, 4);
+        } else {
+          auto stored = static_cast<SmallInt>(scaled);
+          std::memcpy(value, &stored, 2);
+        }
+      } else {
+        std::memcpy(value, source, descr.Size);
+      }
+      break;
+    default:
+      std::memcpy(value, source, descr.Size);
+      break;
+  }
+}
+
+void TTRMCustomDataSet::CheckEditState() const {
+  if (!IsEditMode(State()) && State() != dsCalcFields && State() != dsNewValue)
+    RaiseClientError(42, {DottedComponentName(this)});
+}

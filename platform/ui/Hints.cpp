@@ -1,0 +1,234 @@
+#include "platform/ui/Hints.h"
+
+#include <QTimer>
+
+#include <memory>
+
+#include "platform/ui/DrawText.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/WidgetBridge.h"
+
+// ---------------------------------------------------------------------------
+// THintWindow
+
+THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
+  SetColor(clInfoBk);
+  Font()->Assign(Screen->HintFont());
+  SetVisible(false);
+}
+
+void THintWindow::CreateParams(TCreateParams& params) {
+  TCustomControl::CreateParams(params);
+  params.Style = (params.Style & ~WS_CHILD) | WS_POPUP | WS_BORDER;
+  params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+}
+
+void THintWindow::CreateWindowHandle(const TCreateParams& params) {
+  TCustomControl::CreateWindowHandle(params);
+  WindowHandle()->setAttribute(Qt::WA_ShowWithoutActivating);
+  WindowHandle()->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  WindowHandle()->setFocusPolicy(Qt::NoFocus);
+}
+
+TRect THintWindow::CalcHintRect(Integer maxWidth, const AnsiString& hint, void*) {
+  TBitmap measure(1, 1);
+  measure.Canvas()->Font()->Assign(Font());
+  TRect r = Rect(0, 0, maxWidth, 0);
+  DrawText(measure.Canvas(), hint, -1, r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+  r.Right += 6;
+  r.Bottom += 2;
+  return r;
+}
+
+void THintWindow::ActivateHint(TRect rect, const AnsiString& hint) {
+  SetCaption(hint);
+  const TRect work = Screen->WorkAreaRect();
+  if (rect.Right > work.Right) {
+    rect.Left -= rect.Right - work.Right;
+    rect.Right = work.Right;
+  }
+  if (rect.Bottom > work.Bottom) {
+    rect.Top -= rect.Bottom - work.Bottom;
+    rect.Bottom = work.Bottom;
+  }
+  rect.Left = std::max(rect.Left, work.Left);
+  rect.Top = std::max(rect.Top, work.Top);
+  SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+  if (!ParentWindow()) {
+    TCustomForm* host = Screen->ActiveForm() ? Screen->ActiveForm() : Application->MainForm();
+    if (!host)
+      return;
+    SetParentWindow(host->Handle());
+  }
+  SetVisible(true);
+  Invalidate();
+}
+
+void THintWindow::ReleaseHandle() {
+  SetVisible(false);
+}
+
+void THintWindow::Paint() {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(ClientRect());
+  canvas->Font()->Assign(Font());
+  canvas->Font()->SetColor(clInfoText);
+  canvas->Brush()->SetStyle(bsClear);
+  TRect r = ClientRect();
+  r.Left += 2;
+  r.Top += 1;
+  DrawText(canvas, Caption(), -1, r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+}
+
+// ---------------------------------------------------------------------------
+// The application's hint
+
+AnsiString GetShortHint(const AnsiString& hint) {
+  const auto bar = hint.find('|');
+  return bar == AnsiString::npos ? hint : hint.substr(0, bar);
+}
+
+AnsiString GetLongHint(const AnsiString& hint) {
+  const auto bar = hint.find('|');
+  return bar == AnsiString::npos ? hint : hint.substr(bar + 1);
+}
+
+namespace {
+
+struct THintState {
+  TControl* Control = nullptr;  // the control under the mouse
+  TPoint CursorPos;             // screen
+  std::unique_ptr<THintWindow> Window;
+  bool Shown = false;
+  QTimer* ShowTimer = nullptr;
+  QTimer* HideTimer = nullptr;
+};
+
+THintState& Hint() {
+  static THintState state;
+  return state;
+}
+
+bool HintsOn(TControl* control) {
+  return control && Application->ShowHint() && control->ShowHint() &&
+         !GetShortHint(control->Hint()).empty();
+}
+
+void HideHint() {
+  THintState& s = Hint();
+  if (s.HideTimer)
+    s.HideTimer->stop();
+  if (s.Window && s.Shown)
+    s.Window->ReleaseHandle();
+  s.Shown = false;
+}
+
+void ShowHintNow() {
+  THintState& s = Hint();
+  TControl* control = s.Control;
+  if (!HintsOn(control) || MenuTracking())
+    return;
+  THintInfo info;
+  info.HintControl = control;
+  info.HintPos = Point(s.CursorPos.X, s.CursorPos.Y + 20);
+  info.HintMaxWidth = Screen->Width();
+  info.CursorPos = control->ScreenToClient(s.CursorPos);
+  info.CursorRect = control->ClientRect();
+  info.HideTimeout = Application->HintHidePause();
+  info.HintStr = GetShortHint(control->Hint());
+  if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 ||
+      info.HintStr.empty())
+    return;
+  if (!s.Window)
+    s.Window = std::make_unique<THintWindow>(nullptr);
+  s.Window->SetColor(info.HintColor);
+  TRect r = s.Window->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+  r = Rect(info.HintPos.X, info.HintPos.Y, info.HintPos.X + r.Width(), info.HintPos.Y + r.Height());
+  s.Window->ActivateHint(r, info.HintStr);
+  s.Shown = s.Window->Visible();
+  if (s.Shown && info.HideTimeout > 0) {
+    if (!s.HideTimer) {
+      s.HideTimer = new QTimer();
+      s.HideTimer->setSingleShot(true);
+      QObject::connect(s.HideTimer, &QTimer::timeout, [] { HideHint(); });
+    }
+    s.HideTimer->start(info.HideTimeout);
+  }
+}
+
+void StartHintPause(TControl* control) {
+  THintState& s = Hint();
+  Integer pause = Application->HintPause();
+  control->Perform(CM_HINTSHOWPAUSE, s.Shown ? 1 : 0, reinterpret_cast<LPARAM>(&pause));
+  if (!s.ShowTimer) {
+    s.ShowTimer = new QTimer();
+    s.ShowTimer->setSingleShot(true);
+    QObject::connect(s.ShowTimer, &QTimer::timeout, [] { ShowHintNow(); });
+  }
+  s.ShowTimer->start(std::max<Integer>(0, pause));
+}
+
+// The control under a mouse message: the window's graphic child at the
+// point, else the window's control.
+TControl* ControlUnderMouse(const TMsg& msg) {
+  TWinControl* window = FindControl(msg.hwnd);
+  if (!window)
+    return nullptr;
+  const TPoint p = PointFromLParam(msg.lParam);
+  if (TControl* child = window->ControlAtPos(p, false); child && !dynamic_cast<TWinControl*>(child))
+    return child;
+  return window;
+}
+
+}  // namespace
+
+THintWindow* ActiveHintWindow() {
+  THintState& s = Hint();
+  return s.Shown ? s.Window.get() : nullptr;
+}
+
+void CancelHint() {
+  THintState& s = Hint();
+  if (s.ShowTimer)
+    s.ShowTimer->stop();
+  HideHint();
+  s.Control = nullptr;
+}
+
+void HandleHintMessage(const TMsg& msg) {
+  THintState& s = Hint();
+  switch (msg.message) {
+    case WM_MOUSEMOVE: {
+      if (s.Window && msg.hwnd == s.Window->WindowHandle())
+        return;
+      TControl* control = ControlUnderMouse(msg);
+      const TPoint client = PointFromLParam(msg.lParam);
+      if (TWinControl* window = FindControl(msg.hwnd))
+        s.CursorPos = window->ClientToScreen(client);
+      if (control == s.Control)
+        return;
+      CancelHint();
+      s.Control = control;
+      if (!control)
+        return;
+      Application->SetHint(GetLongHint(control->Hint()));
+      if (HintsOn(control))
+        StartHintPause(control);
+      return;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_NCLBUTTONDOWN:
+      if (s.ShowTimer)
+        s.ShowTimer->stop();
+      HideHint();
+      return;
+    default:
+      return;
+  }
+}

@@ -1,0 +1,63 @@
+// The report procedures: the rows of one quarter (or half-year) counted in
+// the tax base, numbered over the whole year.
+#include "platform/runtime/DateTime.h"
+#include "tests/app/schema/LedgerTest.h"
+
+// Book rows as OPER and running number; "o" is the quarter's asset expense.
+TEST_F(LedgerTest, ReportRowsFollowTheBookKindAndPeriodWithRunningNumbers) {
+  const std::pair<const char*, AnsiString> cases[] = {
+      {"select OPER || PP from PR_ORVEK('R', 1002, '1')", "d1,k2,d3,o4"},
+      {"select OPER || PP from PR_ORVEK('R', 1002, '2')", "d5"},
+      {"select OPER || PP from PR_ORVEK('R', 1002, '3')", "d6,k7,o8"},
+      {"select OPER || PP from PR_ORVEK('R', 1002, '4')", "d9,k10"},
+      {"select OPER || PP from PR_ORVEK('R', 1001, '4')", "k4"},
+      {"select OPER || PP from PR_ORVEK('D', 1002, '1')", "d1,d2"},
+      {"select OPER || PP from PR_ORVEK('D', 1002, '2')", "d3"},
+      {"select OPER || PP from PR_ORVEK('D', 1002, '4')", "d5"},
+      {"select OPER || PP from PR_ORVEK('E', 1002, '1')", "d1,k2,d3,o4,d5"},
+      {"select OPER || PP from PR_ORVEK('E', 1002, '2')", "d6,k7,o8,d9,k10"},
+      {"select OPER || PP from PR_ORVEK('R', 999, '1')", ""},
+      {"select DOKU from PR_ORVEK_P(1002)", "1,3,4,6,8"},
+      {"select DOKU from PR_ORVEK_P(1001)", "11,13"},
+      {"select NAMEP || PP from PR_OSNMA(1002, '1')", "Станок токарный1,Программа учёта2"_a},
+      {"select NAMEP || PP from PR_OSNMA(1002, '2')", ""},
+      {"select NAMEP || PP from PR_OSNMA(1002, '3')", "Автомобиль3"_a},
+      {"select NMR || ':' || NPP from PR_OSSDS(1002, '1')", "4001:1"},
+      {"select NMR || ':' || NPP from PR_OSSDS(1002, '2')", ""},
+      {"select NMR || ':' || NPP from PR_OSSDS(1002, '3')", "4002:2"},
+      {"select NMR || ':' || NPP from PR_TORGS(1002, '2')", "5001:1"},
+      {"select NMR || ':' || NPP from PR_TORGS(1002, '4')", "5002:2"},
+  };
+  for (const auto& [sql, rows] : cases)
+    EXPECT_EQ(List(sql), rows) << sql;
+}
+
+TEST_F(LedgerTest, ReportRowsLeaveOutWhatTheTaxBaseDoesNotCount) {
+  Exec("update OSNMA set NU = '*' where NMR = 3001");
+  Exec("update OSSDS set NU = '*' where NMR = 4001");
+  Exec("update TORGS set NU = '*' where NMR = 5001");
+  Exec("update ORVEK set NU = '*' where NMR = 2001");
+  const std::pair<const char*, const char*> cases[] = {
+      {"select OPER || PP || ':' || SUMMA from PR_ORVEK('R', 1002, '1')",
+       "k1:4000.50,d2:2500.25,o3:3000.00"},
+      {"select PP from PR_OSNMA(1002, '3')", "2"},
+      {"select NPP from PR_OSSDS(1002, '3')", "1"},
+      {"select NPP from PR_TORGS(1002, '4')", "1"},
+      {"select DOKU from PR_ORVEK_P(1002)", "3,4,6,8"},
+  };
+  for (const auto& [sql, rows] : cases)
+    EXPECT_EQ(List(sql), rows) << sql;
+}
+
+TEST_F(LedgerTest, BookReportRowsCarryNamesAndTheAssetRowItsQuarterEnd) {
+  auto report = ledger->Query("select * from PR_ORVEK('R', 1002, '1')");
+  report->ExecQuery();
+  EXPECT_EQ(report->FieldByName("KLIEN_NAMEP")->AsString(), "ООО \"Альфа\""_a);
+  EXPECT_EQ(report->FieldByName("OPERA_NAMEP")->AsString(), "Выручка от продажи"_a);
+  EXPECT_EQ(report->FieldByName("DATA")->AsDateTime(), EncodeDate(2024, 1, 15));
+  while (report->FieldByName("OPER")->AsString() != "o")
+    ASSERT_NE(report->Next(), nullptr);
+  EXPECT_DOUBLE_EQ(report->FieldByName("SUMMA")->AsDouble(), 33000);
+  EXPECT_EQ(report->FieldByName("DATA")->AsDateTime(), EncodeDate(2024, 3, 31));
+  EXPECT_TRUE(report->FieldByName("KLIEN_NAMEP")->IsNull());
+}

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include "db/client/TRMDatabase.h"
+#include "db/client/TRMErrors.h"
+#include "db/client/TRMTransaction.h"
+#include "db/dataset/DataSetProps.h"
+#include "db/dataset/TRMDataSet.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
+
+TEST(FormatFields, DefaultsAndAssign) {
+  TFormatFields formats;
+  EXPECT_EQ(formats.DateTimeDisplayFormat, "dd.mm.yyyy hh:mm AMPM");
+  EXPECT_EQ(formats.NumericDisplayFormat, "#,##0.");
+  EXPECT_EQ(formats.NumericEditFormat, "0.");
+  EXPECT_EQ(formats.DisplayFormatDate, "dd.mm.yyyy");
+  EXPECT_EQ(formats.DisplayFormatTime, "hh:mm AMPM");
+  TFormatFields other;
+  other.DateTimeDisplayFormat = "a";
+  other.NumericDisplayFormat = "b";
+  other.NumericEditFormat = "c";
+  other.DisplayFormatDate = "d";
+  other.DisplayFormatTime = "e";
+  formats.Assign(&other);
+  EXPECT_EQ(formats.DateTimeDisplayFormat + formats.NumericDisplayFormat +
+                formats.NumericEditFormat + formats.DisplayFormatDate + formats.DisplayFormatTime,
+            "abcde");
+  TCacheSchemaOptions wrong;
+  EXPECT_THROW(formats.Assign(&wrong), EConvertError);
+}
+
+TEST(AutoUpdateOptions, TableNameWithAliasGivesTargetNames) {
+  TAutoUpdateOptions options(nullptr);
+  options.SetUpdateTableName("ORDERS O");
+  EXPECT_TRUE(options.TableNameHasAlias());
+  EXPECT_EQ(options.TargetTable(), "ORDERS");
+  EXPECT_EQ(options.TargetAlias(), "O");
+  // Without an owner, a table without alias is its own alias.
+  options.SetUpdateTableName("CLIENT");
+  EXPECT_FALSE(options.TableNameHasAlias());
+  EXPECT_EQ(options.TargetTable(), "CLIENT");
+  EXPECT_EQ(options.TargetAlias(), "CLIENT");
+}
+
+TEST(AutoUpdateOptions, DefaultGeneratorName) {
+  struct Case {
+    TWhenGetGenID when;
+    const char* generator;  // set before the table name
+    const char* table;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {wgBeforePost, "", "CLIENT", "GEN_CLIENT_ID"},
+      {wgOnNewRecord, "", "ORDERS O", "GEN_ORDERS_ID"},
+      {wgBeforePost, "", "\"My Table\"", "\"GEN_My Table_ID\""},
+      {wgNever, "", "CLIENT", ""},
+      {wgBeforePost, "G_OWN", "CLIENT", "G_OWN"},
+  };
+  for (const Case& c : cases) {
+    TAutoUpdateOptions options(nullptr);
+    options.WhenGetGenID = c.when;
+    options.GeneratorName = c.generator;
+    options.SetUpdateTableName(c.table);
+    EXPECT_EQ(options.GeneratorName, c.expected) << c.table;
+  }
+}
+
+TEST(AutoUpdateOptions, SelectGenIDAndLegacyFlags) {
+  TAutoUpdateOptions options(nullptr);
+  EXPECT_FALSE(options.SelectGenID());
+  options.SetSelectGenID(true);
+  EXPECT_EQ(options.WhenGetGenID, wgBeforePost);
+  options.WhenGetGenID = wgOnNewRecord;
+  options.SetSelectGenID(true);  // kept: it was not wgNever
+  EXPECT_EQ(options.WhenGetGenID, wgOnNewRecord);
+  options.SetSelectGenID(false);
+  EXPECT_EQ(options.WhenGetGenID, wgNever);
+
+  struct Case {
+    bool selectGenID, genBeforePost;
+    TWhenGetGenID expected;
+  };
+  const Case cases[] = {
+      {true, false, wgOnNewRecord},
+      {true, true, wgBeforePost},
+      {false, false, wgNever},
+      {false, true, wgNever},
+  };
+  for (const Case& c : cases) {
+    TAutoUpdateOptions loaded(nullptr);
+    loaded.ReadLegacySelectGenID(c.selectGenID);
+    loaded.ReadLegacyGenBeforePost(c.genBeforePost);
+    EXPECT_EQ(loaded.WhenGetGenID, c.expected) << c.selectGenID << c.genBeforePost;
+  }
+}
+
+TEST(AutoUpdateOptions, SettersWithRules) {
+  TAutoUpdateOptions options(nullptr);
+  options.SetUpdateOnlyModifiedFields(true);
+  EXPECT_FALSE(options.UpdateOnlyModifiedFields());
+  options.AutoReWriteSqls = true;
+  options.CanChangeSQLs = true;
+  options.SetUpdateOnlyModifiedFields(true);
+  EXPECT_TRUE(options.UpdateOnlyModifiedFields());
+
+  options.SetKeyCondition("ID=?OLD_ID");
+  options.SetKeyFields(" ID ; NAME;");
+  EXPECT_EQ(options.KeyFields(), " ID ; NAME;");
+  EXPECT_EQ(options.KeyFieldNames(), (std::vector<AnsiString>{"ID", "NAME"}));
+  EXPECT_EQ(options.KeyCondition(), "");
+
+  TStringList links;
+  links.SetText("P1=F1\r\n\r\nP2=F2\r\n");
+  links.Add("");
+  options.SetParamsToFieldsLinks(&links);
+  EXPECT_EQ(options.ParamsToFieldsLinks()->Text(), "P1=F1\r\nP2=F2\r\n");
+}
+
+TEST(AutoUpdateOptions, AssignCopiesSettings) {
+  TAutoUpdateOptions source(nullptr);
+  source.SetUpdateTableName("ORDERS O");
+  source.SetKeyFields("ID");
+  source.GeneratorName = "G";
+  source.GeneratorStep = 5;
+  source.WhenGetGenID = wgOnNewRecord;
+  source.SeparateBlobUpdate = true;
+  source.AutoParamsToFields = true;
+  TAutoUpdateOptions target(nullptr);
+  target.Assign(&source);
+  EXPECT_EQ(target.UpdateTableName(), "ORDERS O");
+  EXPECT_TRUE(target.TableNameHasAlias());
+  EXPECT_EQ(target.KeyFields(), "ID");
+  EXPECT_EQ(target.GeneratorName, "G");
+  EXPECT_EQ(target.GeneratorStep, 5);
+  EXPECT_EQ(target.WhenGetGenID, wgOnNewRecord);
+  EXPECT_TRUE(target.SeparateBlobUpdate);
+  EXPECT_TRUE(target.AutoParamsToFields);
+  TFormatFields wrong;
+  EXPECT_THROW(target.Assign(&wrong), EConvertError);
+}
+
+TEST(ConnectionPropertyObjects, Defaults) {
+  TCacheSchemaOptions schema;
+  EXPECT_EQ(schema.LocalCacheFile, "");
+  EXPECT_FALSE(schema.AutoSaveToFile);
+  EXPECT_FALSE(schema.AutoLoadFromFile);
+  EXPECT_TRUE(schema.ValidateAfterLoad);
+  TBlobSwapSupport swap;
+  EXPECT_FALSE(swap.Active);
+  EXPECT_EQ(swap.SwapDir, "{APP_PATH}");
+  EXPECT_EQ(swap.MinBlobSizeToSwap, 0);
+}
+
+TEST(BlobSwapSupport, SwapPath) {
+  const AnsiString programFolder = ExtractFilePath(ParamStr(0));
+  ASSERT_FALSE(programFolder.empty());
+  struct Case {
+    bool active;
+    const char* swapDir;
+    AnsiString expected;
+  };
+  const Case cases[] = {
+      {true, "{app_path}Swap", programFolder + "Swap\\"},
+      {false, "{app_path}Swap", ""},
+      {true, "{APP_PATH}", programFolder},
+      {true, "/var/tmp/blobs", "/var/tmp/blobs\\"},
+      {true, "/var/tmp/blobs/", "/var/tmp/blobs/"},
+      {true, "", ""},
+  };
+  for (const Case& c : cases) {
+    TBlobSwapSupport swap;
+    swap.Active = c.active;
+    swap.SwapDir = c.swapDir;
+    EXPECT_EQ(swap.GetSwapPath(), c.expected) << c.swapDir;
+  }
+}
+
+TEST(CacheModelOptions, BufferChunksRules) {
+  TCacheModelOptions options(nullptr);
+  EXPECT_EQ(options.CacheModelKind(), cmkStandard);
+  EXPECT_EQ(options.BufferChunks(), 32);
+  EXPECT_EQ(options.Window(), nullptr);
+  options.SetBufferChunks(-5);
+  EXPECT_EQ(options.BufferChunks(), 32);
+  options.SetBufferChunks(50);
+  EXPECT_EQ(options.BufferChunks(), 50);
+}
+
+// --- Property objects on a dataset (no connection is made) -----------------------------------
+
+namespace {
+
+struct TDataSetOnDatabase {
+  TDataSetOnDatabase(Integer dialect) {
+    database.SetName("db");
+    database.SetSQLDialect(dialect);
+    transaction.SetName("tr");
+    transaction.SetDefaultDatabase(&database);
+    dataSet.SetName("ds");
+    dataSet.SetDatabase(&database);
+    dataSet.SetTransaction(&transaction);
+  }
+  void Select(const AnsiString& sql) {
+    TStringList lines;
+    lines.SetText(sql);
+    dataSet.SetSelectSQL(&lines);
+  }
+  TTRMDatabase database;
+  TTRMTransaction transaction;
+  TTRMDataSet dataSet;
+};
+
+}  // namespace
+
+TEST(SQLs, ForwardsToTheDataSet) {
+  TTRMDataSet dataSet;
+  TStringList lines;
+  lines.SetText("select * from CLIENT");
+  dataSet.SQLs()->SetSelectSQL(&lines);
+  EXPECT_EQ(dataSet.SelectSQL()->Text(), "select * from CLIENT\r\n");
+  lines.SetText("delete from CLIENT where NMR=?OLD_NMR");
+  dataSet.SQLs()->SetDeleteSQL(&lines);
+  EXPECT_EQ(dataSet.DeleteSQL()->Text(), lines.Text());
+  EXPECT_EQ(dataSet.SQLs()->DeleteSQL(), dataSet.DeleteSQL());
+}
+
+TEST(AutoUpdateOptions, TargetNamesFollowTheDialectAndTheSelect) {
+  struct Case {
+    Integer dialect;
+    const char* select;
+    const char* table;
+    const char* targetTable;
+    const char* targetAlias;
+  };
+  const Case cases[] = {
+      // The alias comes from the select, where an unquoted name is upper case.
+      {3, "select * from Client", "Client", "\"Client\"", "CLIENT"},
+      {1, "select * from Client", "Client", "CLIENT", "CLIENT"},
+      {3, "select C.NMR from CLIENT C", "CLIENT", "CLIENT", "C"},
+      {3, "select * from \"Client\" cl", "\"Client\"", "\"Client\"", "CL"},
+      {3, "select * from ORDERS", "ORDERS o", "ORDERS", "\"o\""},
+  };
+  for (const Case& c : cases) {
+    TDataSetOnDatabase fixture(c.dialect);
+    fixture.Select(c.select);
+    TAutoUpdateOptions* options = fixture.dataSet.AutoUpdateOptions();
+    options->SetUpdateTableName(c.table);
+    EXPECT_EQ(options->TargetTable(), c.targetTable) << c.table;
+    EXPECT_EQ(options->TargetAlias(), c.targetAlias) << c.table;
+  }
+  // The generator name is built from the prepared table name.
+  TDataSetOnDatabase fixture(3);
+  fixture.Select("select * from Client");
+  fixture.dataSet.AutoUpdateOptions()->WhenGetGenID = wgBeforePost;
+  fixture.dataSet.AutoUpdateOptions()->SetUpdateTableName("Client");
+  EXPECT_EQ(fixture.dataSet.AutoUpdateOptions()->GeneratorName, "\"GEN_Client_ID\"");
+}
+
+TEST(CacheModelOptions, LimitedModelNeedsAnOrderedSelect) {
+  TDataSetOnDatabase fixture(3);
+  TCacheModelOptions* options = fixture.dataSet.CacheModelOptions();
+  fixture.Select("select NMR, NAME from CLIENT");
+  try {
+    options->SetCacheModelKind(cmkLimitedBufferSize);
+    FAIL() << "limited model accepted without ORDER BY";
+  } catch (const ETRMClientError& e) {
+    EXPECT_EQ(e.SQLCode, 75);
+    EXPECT_NE(e.Message().find("ds. Can't use limited cache. \r\nCachedUpdates must be False,\r\n"
+                               "Select must have \"Order by\" clause ,\r\n"
+                               "All order fields must exist in fields section\r\n"
+                               "Select can't use params with prefix \"NEW_\"\r\n"
+                               "UpdateTransaction must be equel Transaction or AutoCommit=True "),
+              AnsiString::npos)
+        << e.Message();
+  }
+  EXPECT_EQ(options->CacheModelKind(), cmkStandard);
+
+  fixture.Select("select NMR, NAME from CLIENT where NMR > ?NEW_NMR order by NAME");
+  EXPECT_THROW(options->SetCacheModelKind(cmkLimitedBufferSize), ETRMClientError);
+
+  fixture.Select("select NMR, NAME from CLIENT order by NAME");
+  options->SetBufferChunks(40);
+  options->SetCacheModelKind(cmkLimitedBufferSize);
+  EXPECT_EQ(options->BufferChunks(), 100);
+  ASSERT_NE(options->Window(), nullptr);
+  EXPECT_EQ(options->Window()->First, -1);
+  EXPECT_EQ(options->Window()->Last, -1);
+  EXPECT_FALSE(options->Window()->BeginningReached);
+  EXPECT_FALSE(options->Window()->EndReached);
+  options->SetBufferChunks(50);
+  EXPECT_EQ(options->BufferChunks(), 100);
+  options->SetCacheModelKind(cmkStandard);
+  EXPECT_EQ(options->Window(), nullptr);
+}
+
+TEST(PropertyObjects, PublishedPropertiesStoreOnlyWhatDiffersFromDefaults) {
+  TFormatFields formats;
+  EXPECT_FALSE(IsStoredProp(&formats, "DateTimeDisplayFormat"));
+  SetStrProp(&formats, "NumericEditFormat", "0.00");
+  EXPECT_EQ(formats.NumericEditFormat, "0.00");
+  EXPECT_TRUE(IsStoredProp(&formats, "NumericEditFormat"));
+
+  TBlobSwapSupport swap;
+  EXPECT_FALSE(IsStoredProp(&swap, "SwapDir"));
+  swap.SwapDir = "/tmp";
+  EXPECT_TRUE(IsStoredProp(&swap, "SwapDir"));
+
+  TCacheModelOptions model(nullptr);
+  EXPECT_EQ(FindPropInfo(&model, "BufferChunks")->DefaultValue, 32);
+  SetOrdProp(&model, "BufferChunks", -5);  // through the setter's rules
+  EXPECT_EQ(model.BufferChunks(), 32);
+  EXPECT_EQ(GetEnumProp(&model, "CacheModelKind"), "cmkStandard");
+
+  TAutoUpdateOptions options(nullptr);
+  SetEnumProp(&options, "WhenGetGenID", "wgBeforePost");
+  SetStrProp(&options, "UpdateTableName", "CLIENT");
+  EXPECT_EQ(GetStrProp(&options, "GeneratorName"), "GEN_CLIENT_ID");
+  SetSetProp(&options, "UseReturningFields", "[rfKeyFields]");
+  EXPECT_TRUE(options.UseReturningFields == TSetReturningFields{rfKeyFields});
+
+  TCacheSchemaOptions schema;
+  EXPECT_EQ(FindPropInfo(&schema, "ValidateAfterLoad")->DefaultValue, 1);
+}

@@ -1,0 +1,472 @@
+// The buffered dataset over a real embedded database: its defaults, field
+// definitions and record layout, fetching on demand, navigation, bookmarks,
+// opening and closing.
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "db/client/StdFuncs.h"
+#include "db/dataset/DataSetProps.h"
+#include "tests/db/dataset/DataSetFixture.h"
+
+namespace {
+
+// What an error raised by an action carried.
+struct TRaised {
+  Integer SQLCode = 0;
+  AnsiString Message;
+};
+
+template <typename E>
+TRaised Raised(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const E& e) {
+    TRaised raised;
+    raised.Message = e.Message();
+    if constexpr (std::is_base_of_v<ETRMError, E>)
+      raised.SQLCode = e.SQLCode;
+    return raised;
+  }
+  ADD_FAILURE() << "no " << E::StaticClass()->Name;
+  return {};
+}
+
+}  // namespace
+
+TEST_F(DataSetTest, NewDataSetHasTheDocumentedDefaults) {
+  EXPECT_TRUE(ds->Options() == TpTRMDsOptions({poTrimCharFields, poRefreshAfterPost,
+                                               poStartTransaction, poAutoFormatFields}));
+  EXPECT_TRUE(ds->PrepareOptions() == TpPrepareOptions({pfImportDefaultValues, psUseBooleanField,
+                                                        psGetOrderInfo, psSetEmptyStrToNull}));
+  EXPECT_TRUE(ds->DetailConditions().Empty());
+  EXPECT_TRUE(ds->UpdateRecordTypes() ==
+              TTRMUpdateRecordTypes({cusUnmodified, cusModified, cusInserted}));
+  EXPECT_TRUE(ds->AllowedUpdateKinds == TUpdateKinds({ukModify, ukInsert, ukDelete}));
+  EXPECT_EQ(ds->CacheModelOptions()->BufferChunks(), 32);
+  EXPECT_EQ(ds->CacheModelOptions()->CacheModelKind(), cmkStandard);
+  EXPECT_EQ(ds->FieldOriginRule, forTableAndFieldName);
+  EXPECT_EQ(ds->RefreshTransactionKind(), tkReadTransaction);
+  EXPECT_FALSE(ds->CachedUpdates());
+  EXPECT_FALSE(ds->UniDirectional());
+  EXPECT_EQ(ds->TimerInterval(), 300u);
+  // The owned statements, named and linked to the dataset's connection.
+  EXPECT_EQ(ds->SelectQuery()->Name(), "SelectQuery");
+  EXPECT_EQ(ds->RefreshQuery()->Name(), "RefreshQuery");
+  EXPECT_EQ(ds->SelectQuery()->Database(), db.get());
+  EXPECT_EQ(ds->UpdateQuery()->Transaction(), tr.get());
+  EXPECT_TRUE(ds->SelectQuery()->Options.Contains(qoStartTransaction));
+  EXPECT_FALSE(ds->SelectQuery()->GoToFirstRecordOnExecute);
+}
+
+TEST_F(DataSetTest, PublishedOptionsGoThroughThePropertyRegistry) {
+  EXPECT_EQ(GetSetProp(ds.get(), "Options"),
+            "poTrimCharFields,poRefreshAfterPost,poStartTransaction,poAutoFormatFields");
+  SetSetProp(ds.get(), "Options", "[poFetchAll]");
+  EXPECT_TRUE(ds->Options() == TpTRMDsOptions{poFetchAll});
+  EXPECT_FALSE(ds->SelectQuery()->Options.Contains(qoStartTransaction));
+  SetEnumProp(ds.get(), "FieldOriginRule", "forClientFieldName");
+  EXPECT_EQ(ds->FieldOriginRule, forClientFieldName);
+  EXPECT_FALSE(IsStoredProp(ds.get(), "UpdateTransaction"));
+}
+
+TEST_F(DataSetTest, TransactionMovesTheStatementsThatFollowIt) {
+  TTRMTransaction other;
+  TTRMTransaction update;
+  other.SetDefaultDatabase(db.get());
+  update.SetDefaultDatabase(db.get());
+  // The update transaction was the read one: everything moves.
+  ds->SetTransaction(&other);
+  for (TTRMQuery* query : {ds->SelectQuery(), ds->InsertQuery(), ds->UpdateQuery(),
+                           ds->DeleteQuery(), ds->RefreshQuery()})
+    EXPECT_EQ(query->Transaction(), &other);
+  // A separate update transaction stays; the refresh follows the read one.
+  ds->SetUpdateTransaction(&update);
+  ds->SetTransaction(tr.get());
+  EXPECT_EQ(ds->SelectQuery()->Transaction(), tr.get());
+  EXPECT_EQ(ds->RefreshQuery()->Transaction(), tr.get());
+  EXPECT_EQ(ds->UpdateQuery()->Transaction(), &update);
+  EXPECT_EQ(ds->UpdateTransaction(), &update);
+  ds->SetRefreshTransactionKind(tkUpdateTransaction);
+  EXPECT_EQ(ds->RefreshQuery()->Transaction(), &update);
+  ds->SetTransaction(nullptr);
+  ds->SetUpdateTransaction(nullptr);
+}
+
+TEST_F(DataSetTest, OptionsReachTheStatements) {
+  ds->SetOptions({poNoForceIsNull});
+  for (TTRMQuery* query :
+       {ds->SelectQuery(), ds->InsertQuery(), ds->UpdateQuery(), ds->DeleteQuery()}) {
+    EXPECT_FALSE(query->Options.Contains(qoStartTransaction));
+    EXPECT_TRUE(query->Options.Contains(qoNoForceIsNull));
+  }
+}
+
+TEST_F(DataSetTest, ClosedOnlySettersRefuseAnOpenDataSet) {
+  OpenWith("select NMR from BOOK");
+  AnsiString sql = ds->SelectSQL()->Text();
+  TStringList other;
+  other.SetText("select NAME from BOOK");
+  TRaised e = Raised<ETRMClientError>([&] { ds->SetSelectSQL(&other); });
+  EXPECT_EQ(e.SQLCode, 28);
+  EXPECT_EQ(e.Message, "Can't  change SelectSQL  because ds dataset open.");
+  EXPECT_EQ(ds->SelectSQL()->Text(), sql);
+  EXPECT_EQ(Raised<ETRMClientError>([&] { ds->SetUniDirectional(true); }).SQLCode, 28);
+  EXPECT_EQ(Raised<ETRMClientError>([&] { ds->SetCachedUpdates(true); }).SQLCode, 28);
+  EXPECT_FALSE(ds->UniDirectional());
+  EXPECT_FALSE(ds->CachedUpdates());
+}
+
+TEST_F(DataSetTest, CircularMasterIsRefused) {
+  TTRMDataSet other;
+  TDataSource ownSource;
+  TDataSource otherSource;
+  ownSource.SetDataSet(ds.get());
+  otherSource.SetDataSet(&other);
+  other.SetDataSource(&ownSource);
+  TRaised e = Raised<ETRMClientError>([&] { ds->SetDataSource(&otherSource); });
+  EXPECT_EQ(e.SQLCode, 50);
+  EXPECT_EQ(ds->GetDataSource(), nullptr);
+  other.SetDataSource(nullptr);
+}
+
+TEST_F(DataSetTest, EmptySelectCannotBePrepared) {
+  ds->SelectSQL()->SetText("  \n ");
+  TRaised e = Raised<ETRMClientError>([&] { ds->Open(); });
+  EXPECT_EQ(e.SQLCode, 37);
+  EXPECT_EQ(e.Message, "Can't Prepare ds , because  query is empty");
+  EXPECT_FALSE(ds->Active());
+  EXPECT_FALSE(ds->Prepared());
+}
+
+TEST_F(DataSetTest, FieldDefinitionsFollowTheColumnTypes) {
+  ds->SelectSQL()->SetText(
+      "select NMR, I, S, B, M, M4, M6, SC, D, F, DT, TS, TM, V, C, T from ALLTYPES");
+  ds->FieldDefs()->Update();
+  struct TCase {
+    const char* Name;
+    TFieldType Type;
+    Integer Size;
+  };
+  const TCase cases[] = {
+      {"NMR", ftInteger, 0}, {"I", ftInteger, 0}, {"S", ftSmallint, 0}, {"B", ftBCD, 0},
+      {"M", ftBCD, 2},       {"M4", ftBCD, 4},    {"M6", ftFloat, 0},   {"SC", ftFloat, 0},
+      {"D", ftFloat, 0},     {"F", ftFloat, 0},   {"DT", ftDate, 0},    {"TS", ftDateTime, 0},
+      {"TM", ftTime, 0},     {"V", ftString, 40}, {"C", ftString, 10},  {"T", ftMemo, 8},
+  };
+  ASSERT_EQ(ds->FieldDefs()->Count(), 16);
+  for (const TCase& c : cases) {
+    TFieldDef* def = ds->FieldDefs()->Find(c.Name);
+    EXPECT_EQ(def->DataType(), c.Type) << c.Name;
+    EXPECT_EQ(def->Size(), c.Size) << c.Name;
+  }
+  EXPECT_EQ(ds->FieldDefs()->Find("DT")->FieldNo(), 11);
+
+  // The preparation options that change types rebuild the definitions.
+  ds->SetPrepareOptions(ds->PrepareOptions() +
+                        TpPrepareOptions{psSQLINT64ToBCD, psUseLargeIntField});
+  EXPECT_EQ(ds->FieldDefs()->Find("M6")->DataType(), ftBCD);
+  EXPECT_EQ(ds->FieldDefs()->Find("M6")->Size(), 6);
+  EXPECT_EQ(ds->FieldDefs()->Find("B")->DataType(), ftLargeint);
+}
+
+TEST_F(DataSetTest, FieldClassesByType) {
+  OpenWith("select NMR, S, B, M, SC, DT, TS, TM, V, T from ALLTYPES");
+  EXPECT_TRUE(ds->FieldByName("NMR")->InheritsFrom(TTRMIntegerField::StaticClass()));
+  EXPECT_TRUE(ds->FieldByName("S")->InheritsFrom(TTRMSmallIntField::StaticClass()));
+  EXPECT_TRUE(ds->FieldByName("B")->InheritsFrom(TTRMBCDField::StaticClass()));
+  EXPECT_TRUE(ds->FieldByName("M")->InheritsFrom(TTRMBCDField::StaticClass()));
+  EXPECT_TRUE(ds->FieldByName("SC")->InheritsFrom(TTRMFloatField::StaticClass()));
+  EXPECT_TRUE(ds->FieldByName("DT")->InheritsFrom(TTRMDateField::StaticClass()));
+  EXPECT_TRUE(ds->FieldByName("TS")->InheritsFrom(TTRMDateTimeField::StaticClass()));
+  EXPECT_TRUE(ds->FieldByName("TM")->InheritsFrom(TTRMTimeField::StaticClass()));
+  EXPECT_TRUE(ds->FieldByName("V")->InheritsFrom(TTRMStringField::StaticClass()));
+  auto* memo = dynamic_cast<TTRMMemoField*>(ds->FieldByName("T"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->SubType, 1);
+  EXPECT_EQ(ds->FieldByName("M")->Origin(), "ALLTYPES.M");
+}
+
+TEST_F(DataSetTest, RecordLayoutOfThreeColumns) {
+  OpenWith("select NMR, V, DT from ALLTYPES");
+  EXPECT_EQ(ds->DescribedColumnCount(), 3);
+  TTRMFieldDescr* nmr = ds->DescriptionOf(ds->FieldByName("NMR"));
+  TTRMFieldDescr* v = ds->DescriptionOf(ds->FieldByName("V"));
+  TTRMFieldDescr* dt = ds->DescriptionOf(ds->FieldByName("DT"));
+  EXPECT_EQ(nmr->Offset, 9);
+  EXPECT_EQ(dt->Offset, 13);
+  EXPECT_EQ(v->Offset, 17);
+  EXPECT_TRUE(v->InStringStore);
+  EXPECT_EQ(v->StringColumn, 0);
+  EXPECT_FALSE(nmr->Nullable);
+  EXPECT_TRUE(dt->Nullable);
+  EXPECT_EQ(ds->RecordBufferSize(), 61);
+  EXPECT_EQ(ds->CacheRecordSize(), 12);
+  EXPECT_EQ(ds->StringColumnCount(), 1);
+}
+
+TEST_F(DataSetTest, ShortVarcharsStayInline) {
+  OpenWith("select VS, V13 from ALLTYPES");
+  TTRMFieldDescr* inlineText = ds->DescriptionOf(ds->FieldByName("VS"));
+  TTRMFieldDescr* stored = ds->DescriptionOf(ds->FieldByName("V13"));
+  EXPECT_FALSE(inlineText->InStringStore);
+  EXPECT_EQ(inlineText->Size, 12);
+  EXPECT_TRUE(stored->InStringStore);
+  // Header 8, the inline value 12, the stored one 4 + 13.
+  EXPECT_EQ(ds->RecordBufferSize(), 8 + 12 + 17);
+  EXPECT_EQ(ds->CacheRecordSize(), 3 + 12);
+}
+
+TEST_F(DataSetTest, ProcedureDataSetFetchesOnDemand) {
+  OpenWith("select NMR, NAME, SUMMA from BOOK_SEL");
+  ASSERT_TRUE(ds->Active());
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+  EXPECT_EQ(ds->RecordCount(), 1);
+  for (Integer i = 0; i < 9; ++i)
+    ds->Next();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 10);
+  EXPECT_EQ(ds->RecordCount(), 10);
+  EXPECT_EQ(ds->RecNo(), 10);
+  // Going back never fetches.
+  ds->Prior();
+  ds->Prior();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 8);
+  EXPECT_EQ(ds->RecordCount(), 10);
+  EXPECT_FALSE(ds->IsSequenced());
+  ds->Last();
+  EXPECT_EQ(ds->RecordCount(), 100);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 100);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Entry 100");
+  EXPECT_DOUBLE_EQ(ds->FieldByName("SUMMA")->AsFloat(), 150.0);
+  EXPECT_TRUE(ds->Eof());
+  EXPECT_TRUE(ds->AllRowsFetched());
+  EXPECT_TRUE(ds->IsSequenced());
+  ds->Next();
+  EXPECT_TRUE(ds->Eof());
+  ds->First();
+  EXPECT_TRUE(ds->Bof());
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+  EXPECT_EQ(ds->MoveBy(41), 41);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 42);
+  ds->SetRecNo(77);
+  EXPECT_EQ(ds->RecNo(), 77);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 77);
+
+  ds->Close();
+  EXPECT_FALSE(ds->Active());
+  EXPECT_EQ(ds->RecordCount(), 0);
+  EXPECT_EQ(ds->FetchedCount(), 0);
+  EXPECT_EQ(ds->RecordsCache(), nullptr);
+  // Reopening starts over.
+  ds->Open();
+  EXPECT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+}
+
+TEST_F(DataSetTest, RecNoBeyondTheRowsFetchesAllAndEndsAtTheLast) {
+  OpenWith("select NMR from BOOK_SEL");
+  ds->SetRecNo(500);
+  EXPECT_EQ(ds->RecordCount(), 100);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 100);
+  EXPECT_TRUE(ds->Eof());
+  ds->SetRecNo(0);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+  EXPECT_TRUE(ds->Bof());
+}
+
+TEST_F(DataSetTest, FetchAllKeepsThePositionAndFetchNextRecordsCounts) {
+  OpenWith("select NMR from BOOK_SEL");
+  ds->MoveBy(4);
+  EXPECT_EQ(ds->FetchNextRecords(10), 10);
+  EXPECT_EQ(ds->RecordCount(), 15);
+  ds->FetchAll();
+  EXPECT_EQ(ds->RecordCount(), 100);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 5);
+  EXPECT_EQ(ds->FetchNextRecords(10), 0);
+
+  ds->Close();
+  ds->SetOptions(ds->Options() + TpTRMDsOptions{poFetchAll});
+  ds->Open();
+  EXPECT_EQ(ds->RecordCount(), 100);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+}
+
+TEST_F(DataSetTest, BookmarksReturnToTheirRecords) {
+  OpenWith("select NMR from BOOK_SEL");
+  ds->MoveBy(29);
+  TBookmark thirty = ds->Bookmark();
+  ASSERT_EQ(thirty.size(), 8u);
+  ds->MoveBy(20);
+  TBookmark fifty = ds->Bookmark();
+  ds->First();
+  ds->GotoBookmark(thirty);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 30);
+  ds->GotoBookmark(fifty);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 50);
+  EXPECT_TRUE(ds->BookmarkValid(thirty));
+  EXPECT_EQ(ds->CompareBookmarks(thirty, fifty), -1);
+  EXPECT_EQ(ds->CompareBookmarks(fifty, thirty), 1);
+  EXPECT_EQ(ds->CompareBookmarks(thirty, thirty), 0);
+  EXPECT_EQ(ds->CompareBookmarks(TBookmark(), TBookmark()), 0);
+  EXPECT_EQ(ds->CompareBookmarks(TBookmark(), thirty), 1);
+  EXPECT_EQ(ds->CompareBookmarks(thirty, TBookmark()), -1);
+
+  // A bookmark of a record that does not exist leaves the position alone.
+  TBookmark bogus = thirty;
+  Integer slot = 5000;
+  std::memcpy(bogus.data(), &slot, 4);
+  EXPECT_FALSE(ds->BookmarkValid(bogus));
+  ds->GotoBookmark(bogus);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 50);
+  // ... and the next resynchronisation works as usual.
+  ds->Refresh();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 50);
+}
+
+TEST_F(DataSetTest, ScrollEventsFireOncePerMove) {
+  OpenWith("select NMR from BOOK_SEL");
+  Integer before = 0;
+  Integer after = 0;
+  ds->BeforeScroll = [&](TDataSet*) { ++before; };
+  ds->AfterScroll = [&](TDataSet*) { ++after; };
+  ds->Next();
+  ds->SetRecNo(20);
+  EXPECT_EQ(before, 2);
+  EXPECT_EQ(after, 2);
+  ds->DisableScrollEvents();
+  ds->Next();
+  ds->EnableScrollEvents();
+  EXPECT_EQ(after, 2);
+}
+
+TEST_F(DataSetTest, AfterFetchRecordCanStopTheScroll) {
+  OpenWith("select NMR from BOOK_SEL");
+  ds->AfterFetchRecord = [](TTRMQuery*, Integer index, bool& stop) { stop = index == 4; };
+  ds->MoveBy(3);
+  EXPECT_THROW(ds->Next(), EAbort);
+  // The record that stopped the fetch is in the cache.
+  EXPECT_EQ(ds->RecordCount(), 5);
+  ds->AfterFetchRecord = nullptr;
+  // The cursor goes on from where the buffers stand.
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 5);
+}
+
+TEST_F(DataSetTest, UniDirectionalKeepsOneRingOfRecords) {
+  ds->SetUniDirectional(true);
+  OpenWith("select NMR from BOOK_SEL");
+  Integer count = 0;
+  for (; !ds->Eof(); ds->Next())
+    ++count;
+  EXPECT_EQ(count, 100);
+  EXPECT_EQ(ds->RecordCount(), 32);
+  EXPECT_EQ(Raised<ETRMClientError>([&] { ds->ReopenAtRecord(""); }).SQLCode, 53);
+}
+
+TEST_F(DataSetTest, UpdateRecordTypesHideRecordsByStatus) {
+  OpenWith("select NMR from BOOK_SEL");
+  ds->SetUpdateRecordTypes({cusModified});
+  // No record is modified: nothing is visible, and looking fetched every row.
+  EXPECT_TRUE(ds->IsEmpty());
+  EXPECT_EQ(ds->FetchedCount(), 100);
+  ds->SetUpdateRecordTypes(DefaultUpdateRecordTypes);
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+}
+
+TEST_F(DataSetTest, FailingSelectRaisesTheServerErrorAndStaysClosed) {
+  ds->SelectSQL()->SetText("select NMR from NO_SUCH_TABLE");
+  EXPECT_THROW(ds->Open(), ETRMInterBaseError);
+  EXPECT_FALSE(ds->Active());
+  EXPECT_EQ(ds->State(), dsInactive);
+  EXPECT_EQ(ds->FieldCount(), 0);
+  // Failing while executing (a procedure that raises) closes just as well.
+  ds->SelectSQL()->SetText(
+      "select NMR from BOOK where NMR = 1 / (select count(*) - 100 from BOOK)");
+  EXPECT_THROW(ds->Open(), ETRMInterBaseError);
+  EXPECT_FALSE(ds->Active());
+  EXPECT_EQ(ds->RecordsCache(), nullptr);
+  // The dataset is still usable.
+  OpenWith("select NMR from BOOK");
+  EXPECT_TRUE(ds->Active());
+}
+
+TEST_F(DataSetTest, UnknownFieldNameIsNamedInTheError) {
+  OpenWith("select NMR from BOOK");
+  TRaised e = Raised<EDatabaseError>([&] { ds->FieldByName("NO_SUCH_FIELD"); });
+  EXPECT_NE(e.Message.find("Field 'NO_SUCH_FIELD' not found"), AnsiString::npos);
+  TRaised cached = Raised<EDatabaseError>([&] { ds->CachedFieldByName("OTHER"); });
+  EXPECT_NE(cached.Message.find("Field 'OTHER' not found"), AnsiString::npos);
+  EXPECT_EQ(ds->CachedFindField("\"NMR\""), ds->FieldByName("NMR"));
+}
+
+TEST_F(DataSetTest, ClosingDropsAutomaticFieldsAndTheirNames) {
+  OpenWith("select NMR from BOOK");
+  EXPECT_TRUE(ds->AutomaticFields());
+  ASSERT_NE(ds->CachedFindField("NMR"), nullptr);
+  ds->Close();
+  EXPECT_EQ(ds->FieldCount(), 0);
+  ds->Open();
+  EXPECT_EQ(ds->CachedFindField("NMR"), ds->FieldByName("NMR"));
+}
+
+TEST_F(DataSetTest, ReopenKeepsTheAutomaticFields) {
+  OpenWith("select NMR from BOOK_SEL");
+  TField* field = ds->FieldByName("NMR");
+  ds->Reopen(true);
+  EXPECT_EQ(ds->FieldByName("NMR"), field);
+  EXPECT_EQ(ds->RecordCount(), 100);
+  EXPECT_TRUE(ds->AutomaticFields());
+  ds->Close();
+  EXPECT_EQ(ds->FieldCount(), 0);
+}
+
+TEST_F(DataSetTest, PersistentFieldsSurviveClosing) {
+  auto* field = new TTRMIntegerField(ds.get());
+  field->SetFieldName("NMR");
+  field->SetDataSet(ds.get());
+  OpenWith("select NMR, NAME from BOOK");
+  EXPECT_EQ(ds->FieldCount(), 1);
+  EXPECT_EQ(field->AsInteger(), 1);
+  ds->Close();
+  EXPECT_EQ(ds->FieldCount(), 1);
+}
+
+TEST_F(DataSetTest, HardEndOfTheReadTransactionClosesTheDataSet) {
+  OpenWith("select NMR from BOOK_SEL");
+  tr->CommitRetaining();
+  EXPECT_TRUE(ds->Active());
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 2);
+  tr->Commit();
+  EXPECT_FALSE(ds->Active());
+}
+
+TEST_F(DataSetTest, NonSelectStatementRunsOnceAndLeavesNoCursor) {
+  Exec("create table SCRATCH (N integer)");
+  tr->CommitRetaining();
+  ds->SelectSQL()->SetText("insert into SCRATCH (N) values (7)");
+  ds->Open();
+  EXPECT_FALSE(ds->Active());
+  TTRMQuery count;
+  count.SetDatabase(db.get());
+  count.SetTransaction(tr.get());
+  count.SetSQLText("select count(*) from SCRATCH");
+  count.ExecQuery();
+  EXPECT_EQ(count.Fields(0)->AsInteger(), 1);
+}
+
+TEST_F(DataSetTest, ControlsNotificationsFireOnTheEdges) {
+  OpenWith("select NMR from BOOK");
+  Integer disabled = 0;
+  Integer enabled = 0;
+  ds->OnDisableControls = [&](TDataSet*) { ++disabled; };
+  ds->OnEnableControls = [&](TDataSet*) { ++enabled; };
+  ds->DisableControls();
+  ds->DisableControls();
+  ds->Next();
+  ds->Next();
+  EXPECT_EQ(disabled, 1);
+  ds->EnableControls();
+  ds->EnableControls();
+  EXPECT_EQ(enabled, 1);
+}

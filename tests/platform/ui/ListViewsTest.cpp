@@ -1,0 +1,72 @@
+#include "platform/ui/ListViews.h"
+
+#include "ListsTestHelpers.h"
+#include "RenderHelper.h"
+
+namespace {
+
+// The connections editor's list: report style, whole rows, grid lines.
+TEST_F(ListFormFixture, ReportStyleShowsColumnsAndSelectsRows) {
+  auto* lv = Add<TListView>(10, 10, 400, 150);
+  lv->SetViewStyle(vsReport);
+  lv->SetRowSelect(true);
+  lv->SetGridLines(true);
+  for (auto [caption, width] : {std::pair{"Имя"_a, 200}, {"Type"_a, 90}, {"Database"_a, 90}}) {
+    TListColumn* column = lv->Columns()->Add();
+    column->SetCaption(caption);
+    column->SetWidth(width);
+  }
+  for (const AnsiString& name : {"Склад"_a, "Бухгалтерия"_a, "Касса"_a}) {
+    TListItem* item = lv->Items()->Add();
+    item->SetCaption(name);
+    item->SubItems()->Add("System");
+    item->SubItems()->Add("ADO Database");
+  }
+  std::vector<std::pair<Integer, bool>> events;
+  lv->OnSelectItem = [&](TObject*, TListItem* item, bool selected) {
+    events.emplace_back(item->Index(), selected);
+  };
+  Form->Show();
+  lv->SetFocus();
+  const TRect second = lv->Items()->Item(1)->DisplayRect();
+  ClickAt(lv->Handle(), 250, second.Top + 2);  // on the Type column: row select
+  EXPECT_EQ(lv->ItemIndex(), 1);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(lv->Selected()->Caption(), "Касса"_a);
+  EXPECT_EQ(events, (std::vector<std::pair<Integer, bool>>{{1, true}, {1, false}, {2, true}}));
+  int dbl = 0;
+  lv->OnDblClick = [&](TObject*) { ++dbl; };
+  SendMessage(lv->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(20, second.Top + 2));
+  SendMessage(lv->Handle(), WM_LBUTTONUP, 0, MakeLParam(20, second.Top + 2));
+  EXPECT_EQ(dbl, 1);
+  EXPECT_EQ(lv->ItemIndex(), 1);
+  // The whole row of the selection is highlighted, the header is above it.
+  const QImage image = RenderControl(lv);
+  EXPECT_EQ(QColor(image.pixel(2 + 370, 2 + second.Top + 8)), ColorToQColor(clHighlight));
+  EXPECT_GT(second.Top, 10);
+  // Deleting the selected item clears the selection.
+  lv->Items()->Item(1)->Delete();
+  EXPECT_EQ(lv->Selected(), nullptr);
+  EXPECT_EQ(lv->Items()->Count(), 2);
+}
+
+TEST_F(ListFormFixture, IconStyleWrapsItemsIntoRows) {
+  auto* lv = Add<TListView>(10, 10, 250, 200);
+  for (Integer i = 0; i < 7; ++i)
+    lv->Items()->Add()->SetCaption("Мастер " + std::to_string(i + 1));
+  Form->Show();
+  lv->SetFocus();
+  // Three icon cells of 76 pixels fit a row of 246 pixels.
+  EXPECT_EQ(lv->ItemRect(3).Top, lv->ItemRect(0).Bottom);
+  EXPECT_EQ(lv->ItemRect(3).Left, 0);
+  EXPECT_EQ(lv->ItemRect(2).Left, 152);
+  PressKey(VK_HOME);
+  PressKey(VK_RIGHT);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(lv->ItemIndex(), 4);
+  const TRect r = lv->ItemRect(6);
+  EXPECT_EQ(lv->GetItemAt(r.Left + 5, r.Top + 5), lv->Items()->Item(6));
+  EXPECT_EQ(lv->GetItemAt(240, 5), nullptr);
+}
+
+}  // namespace
