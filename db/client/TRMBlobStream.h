@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "db/client/IBClientLibrary.h"
+#include "platform/data/DB.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/Variants.h"
 
 class TTRMDatabase;
 class TTRMTransaction;
 
-enum TBlobStreamMode : Byte { bmRead = 0, bmWrite = 1, bmReadWrite = 2 };
 
 // Reports progress of a blob read or write: the total size, the bytes so far;
 // setting stop ends a read early.

@@ -10,9 +10,8 @@
 
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
+#include "platform/data/DB.h"
 
-enum class TDataAction { daFail, daAbort, daRetry };
-using enum TDataAction;
 
 class TpTRMQuery;
 using TTRMQueryErrorEvent =
@@ -54,8 +53,6 @@ class TpTRMStoredProc : public TpTRMQuery {
 // parameters in their order, read from the database's system tables.
 AnsiString GetExecProcSQL(TTRMDatabase* database, const AnsiString& procName);
 
-enum class TUpdateKind { ukModify, ukInsert, ukDelete };
-using enum TUpdateKind;
 enum class TTRMOrderExecUO { oeBeforeDefault, oeAfterDefault };
 using enum TTRMOrderExecUO;
 

@@ -134,9 +134,6 @@ RUNTIME_ENUM_TYPE(TFieldOriginRule, forNoRule, forTableAndFieldName, forClientFi
 enum class TTRMUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApply, uaApplied };
 using enum TTRMUpdateAction;
 
-// Frees a blob stream of a record (the stream leaves its dataset's list).
-void DeleteBlobStream(TTRMBlobStream* stream);
-
 // The defaults of a new dataset.
 inline const TpTRMDsOptions DefaultDataSetOptions{poTrimCharFields, poRefreshAfterPost,
                                                   poStartTransaction, poAutoFormatFields};

@@ -5,6 +5,7 @@
 
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
+#include "db/client/TRMBlobStream.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/dataset/DataSetProps.h"
@@ -156,7 +157,7 @@ void TTRMCustomDataSet::FreeBlobHandle(Cardinal handle) {
   FBlobHandles.erase(found);
   std::erase(FRecentBlobStreams, stream);
   if (std::find(FBlobStreams.begin(), FBlobStreams.end(), stream) != FBlobStreams.end())
-    DeleteBlobStream(stream);
+    delete stream;
 }
 
 void TTRMCustomDataSet::FreeBlobStreams() {
@@ -165,7 +166,7 @@ void TTRMCustomDataSet::FreeBlobStreams() {
   // A stream leaves the list when it is destroyed.
   while (!FBlobStreams.empty()) {
     TTRMBlobStream* stream = FBlobStreams.back();
-    DeleteBlobStream(stream);
+    delete stream;
     if (!FBlobStreams.empty() && FBlobStreams.back() == stream)
       FBlobStreams.pop_back();
   }
