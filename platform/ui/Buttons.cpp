@@ -63,6 +63,13 @@ QImage GlyphImage(TBitmap* glyph, Integer numGlyphs, TButtonState state) {
   return image;
 }
 
+// Copies value into glyph, or empties glyph for nullptr. The glyph stays the
+// same object, so its OnChange and the pointers Glyph() handed out stay valid.
+void AssignGlyph(TBitmap* glyph, TBitmap* value) {
+  TBitmap empty;
+  glyph->Assign(value ? value : &empty);
+}
+
 }  // namespace
 
 void DrawButtonGlyph(TCanvas* canvas, const TRect& rect, TBitmap* glyph, Integer numGlyphs,
@@ -204,6 +211,22 @@ void TButtonControl::Dispatch(TMessage& m) {
   TCustomControl::Dispatch(m);
 }
 
+void TButtonControl::PaintMarkAndCaption(
+    const std::function<void(TCanvas*, const TRect&)>& drawMark) {
+  TCanvas* canvas = Canvas();
+  const TRect r = ClientRect();
+  FillSolidRect(canvas, r, Color());
+  const TSize box = ThemedCheckBoxSize();
+  const Integer top = (r.Height() - box.cy) / 2;
+  drawMark(canvas, Rect(0, top, box.cx, top + box.cy));
+  const TRect text =
+      DrawCaption(Rect(box.cx + 4, 0, r.Right, r.Bottom), DT_VCENTER | DT_SINGLELINE);
+  if (Focused() && !Caption().empty()) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->DrawFocusRect(Rect(text.Left - 1, text.Top, text.Right + 1, text.Bottom + 1));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // TButton
 
@@ -277,9 +300,7 @@ void TButton::KeyUp(Word& key, TShiftState shift) {
 void TButton::PaintFace(TRect& content) {
   TCanvas* canvas = Canvas();
   TRect r = ClientRect();
-  canvas->Brush()->SetColor(GetParentForm(this) ? GetParentForm(this)->Color() : Color());
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->FillRect(r);
+  FillSolidRect(canvas, r, GetParentForm(this) ? GetParentForm(this)->Color() : Color());
   if (FActive) {
     // The default look: a dark frame around the face.
     canvas->Brush()->SetColor(clWindowFrame);
@@ -370,20 +391,9 @@ void TCheckBox::KeyUp(Word& key, TShiftState shift) {
 }
 
 void TCheckBox::Paint() {
-  TCanvas* canvas = Canvas();
-  const TRect r = ClientRect();
-  canvas->Brush()->SetColor(Color());
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->FillRect(r);
-  const TSize box = ThemedCheckBoxSize();
-  const Integer top = (r.Height() - box.cy) / 2;
-  DrawThemedCheckBox(canvas, Rect(0, top, box.cx, top + box.cy), FState, ThemedState());
-  const TRect text =
-      DrawCaption(Rect(box.cx + 4, 0, r.Right, r.Bottom), DT_VCENTER | DT_SINGLELINE);
-  if (Focused() && !Caption().empty()) {
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->DrawFocusRect(Rect(text.Left - 1, text.Top, text.Right + 1, text.Bottom + 1));
-  }
+  PaintMarkAndCaption([this](TCanvas* canvas, const TRect& box) {
+    DrawThemedCheckBox(canvas, box, FState, ThemedState());
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -451,20 +461,9 @@ void TRadioButton::KeyUp(Word& key, TShiftState shift) {
 }
 
 void TRadioButton::Paint() {
-  TCanvas* canvas = Canvas();
-  const TRect r = ClientRect();
-  canvas->Brush()->SetColor(Color());
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->FillRect(r);
-  const TSize box = ThemedCheckBoxSize();
-  const Integer top = (r.Height() - box.cy) / 2;
-  DrawThemedRadioButton(canvas, Rect(0, top, box.cx, top + box.cy), FChecked, ThemedState());
-  const TRect text =
-      DrawCaption(Rect(box.cx + 4, 0, r.Right, r.Bottom), DT_VCENTER | DT_SINGLELINE);
-  if (Focused() && !Caption().empty()) {
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->DrawFocusRect(Rect(text.Left - 1, text.Top, text.Right + 1, text.Bottom + 1));
-  }
+  PaintMarkAndCaption([this](TCanvas* canvas, const TRect& box) {
+    DrawThemedRadioButton(canvas, box, FChecked, ThemedState());
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -531,10 +530,7 @@ void TSpeedButton::SetFlat(bool value) {
 }
 
 void TSpeedButton::SetGlyph(TBitmap* value) {
-  if (value)
-    FGlyph->Assign(value);
-  else
-    FGlyph = std::make_unique<TBitmap>();
+  AssignGlyph(FGlyph.get(), value);
   Invalidate();
 }
 
@@ -638,9 +634,7 @@ void TSpeedButton::Paint() {
     FState = FDown ? bsExclusive : bsUp;
   }
   if (!FTransparent || !FFlat) {
-    canvas->Brush()->SetColor(Color());
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->FillRect(r);
+    FillSolidRect(canvas, r, Color());
   }
   const bool pushed = FState == bsDown || FState == bsExclusive;
   if (FFlat) {
@@ -677,10 +671,7 @@ TBitBtn::TBitBtn(TComponent* owner) : TButton(owner) {
 TBitBtn::~TBitBtn() = default;
 
 void TBitBtn::SetGlyph(TBitmap* value) {
-  if (value)
-    FGlyph->Assign(value);
-  else
-    FGlyph = std::make_unique<TBitmap>();
+  AssignGlyph(FGlyph.get(), value);
   Invalidate();
 }
 

@@ -37,6 +37,9 @@ class TButtonControl : public TCustomControl {
   // Draws the caption in rect (the accelerator underlined); answers the
   // rectangle the text took.
   TRect DrawCaption(const TRect& rect, Cardinal format);
+  // Paints a check box or radio button: the background, the mark drawn by
+  // drawMark in the box at the left, then the caption with its focus frame.
+  void PaintMarkAndCaption(const std::function<void(TCanvas*, const TRect&)>& drawMark);
 
   bool FPressed = false;
   bool FHot = false;

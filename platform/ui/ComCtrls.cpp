@@ -24,12 +24,6 @@ QRect QRectOf(const TRect& r) {
   return QRect(r.Left, r.Top, r.Width(), r.Height());
 }
 
-void FillColor(TCanvas* canvas, const TRect& rect, TColor color) {
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(color);
-  canvas->FillRect(rect);
-}
-
 Integer TextWidthOf(TFont* font, const AnsiString& text) {
   TCanvas* canvas = MeasureCanvas();
   canvas->Font()->Assign(font);
@@ -42,17 +36,6 @@ Integer TextHeightOf(TFont* font) {
   TCanvas* canvas = MeasureCanvas();
   canvas->Font()->Assign(font);
   return canvas->TextHeight("0");
-}
-
-Cardinal AlignmentFlags(TAlignment alignment) {
-  switch (alignment) {
-    case taRightJustify:
-      return DT_RIGHT;
-    case taCenter:
-      return DT_CENTER;
-    default:
-      return DT_LEFT;
-  }
 }
 
 }  // namespace
@@ -210,7 +193,7 @@ bool TCustomTabControl::HasFocusInside() const {
 
 void TCustomTabControl::Paint() {
   TCanvas* canvas = Canvas();
-  FillColor(canvas, ClientRect(), Color());
+  FillSolidRect(canvas, ClientRect(), Color());
   QPainter* painter = canvas->Painter();
   QStyle* style = ThemeStyle();
   const bool top = FTabPosition == tpTop;
@@ -380,7 +363,7 @@ void TTabSheet::SetImageIndex(Integer value) {
 }
 
 void TTabSheet::Paint() {
-  FillColor(Canvas(), ClientRect(), Color());
+  FillSolidRect(Canvas(), ClientRect(), Color());
 }
 
 void TTabSheet::Dispatch(TMessage& m) {
@@ -1074,7 +1057,7 @@ void TToolBar::Paint() {
   TCanvas* canvas = Canvas();
   TRect r = ClientRect();
   if (!FTransparent)
-    FillColor(canvas, r, Color());
+    FillSolidRect(canvas, r, Color());
   Cardinal sides = 0;
   if (FEdgeBorders.Contains(ebLeft))
     sides |= BF_LEFT;
@@ -1197,7 +1180,7 @@ void TStatusBar::DrawPanel(TStatusPanel* panel, const TRect& rect) {
 
 void TStatusBar::Paint() {
   TCanvas* canvas = Canvas();
-  FillColor(canvas, ClientRect(), Color());
+  FillSolidRect(canvas, ClientRect(), Color());
   auto prepareText = [&] {
     canvas->Font()->Assign(Font());
     canvas->Brush()->SetColor(Color());
@@ -1227,7 +1210,7 @@ void TStatusBar::Paint() {
       prepareText();
       TRect text = Rect(inner.Left + 2, inner.Top, inner.Right - 2, inner.Bottom);
       DrawText(canvas, panel->Text(), -1, text,
-               AlignmentFlags(panel->Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+               DrawTextAlignment(panel->Alignment()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
   }
   if (FSizeGrip) {
@@ -1337,7 +1320,7 @@ void TTrackBar::SetTickStyle(TTickStyle value) {
 
 void TTrackBar::Paint() {
   TCanvas* canvas = Canvas();
-  FillColor(canvas, ClientRect(), Color());
+  FillSolidRect(canvas, ClientRect(), Color());
   const QStyleOptionSlider option =
       SliderOption(this, ClientRect(), FOrientation, FTickMarks, FTickStyle, FFrequency);
   ThemeStyle()->drawComplexControl(QStyle::CC_Slider, &option, canvas->Painter());
@@ -1491,7 +1474,7 @@ void TProgressBar::CreateParams(TCreateParams& params) {
 void TProgressBar::Paint() {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
-  FillColor(canvas, client, clBtnFace);
+  FillSolidRect(canvas, client, clBtnFace);
   if (FMax <= FMin)
     return;
   const bool horizontal = FOrientation == pbHorizontal;
@@ -1501,7 +1484,7 @@ void TProgressBar::Paint() {
     const TRect bar =
         horizontal ? Rect(1, 1, 1 + filled, client.Height() - 1)
                    : Rect(1, client.Height() - 1 - filled, client.Width() - 1, client.Height() - 1);
-    FillColor(canvas, bar, clHighlight);
+    FillSolidRect(canvas, bar, clHighlight);
     return;
   }
   // Blocks two thirds as wide as the bar is high, two pixels apart.
@@ -1511,6 +1494,6 @@ void TProgressBar::Paint() {
     const TRect r = horizontal ? Rect(1 + at, 1, 1 + at + len, client.Height() - 1)
                                : Rect(1, client.Height() - 1 - at - len, client.Width() - 1,
                                       client.Height() - 1 - at);
-    FillColor(canvas, r, clHighlight);
+    FillSolidRect(canvas, r, clHighlight);
   }
 }

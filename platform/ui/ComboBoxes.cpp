@@ -7,6 +7,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GraphUtil.h"
 #include "platform/ui/Themes.h"
 
 namespace {
@@ -300,9 +301,7 @@ void TInnerEdit::DefaultHandler(TMessage& m) {
 void TInnerEdit::Paint() {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(Enabled() ? Color() : clBtnFace);
-  canvas->FillRect(client);
+  FillSolidRect(canvas, client, Enabled() ? Color() : clBtnFace);
   canvas->Font()->Assign(Font());
   if (!Enabled())
     canvas->Font()->SetColor(clGrayText);
@@ -591,9 +590,7 @@ void TCustomComboBox::UpdateEditBounds() {
 void TCustomComboBox::Paint() {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(Enabled() ? Color() : clBtnFace);
-  canvas->FillRect(client);
+  FillSolidRect(canvas, client, Enabled() ? Color() : clBtnFace);
   const TThemedState buttonState = !Enabled() ? tsDisabled : FDropped ? tsPressed : tsNormal;
   if (FStyle != csSimple)
     DrawThemedComboButton(canvas, ButtonRect(), buttonState);
@@ -919,7 +916,6 @@ void TCustomComboBox::Dispatch(TMessage& m) {
 }
 
 void TCustomComboBox::DefaultHandler(TMessage& m) {
-  auto text = [&]() { return AnsiString(reinterpret_cast<const char*>(m.LParam)); };
   switch (m.Msg) {
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (FDropped ? DLGC_WANTALLKEYS : 0);
@@ -975,7 +971,6 @@ void TCustomComboBox::DefaultHandler(TMessage& m) {
       if (found >= 0)
         SetItemIndex(found);
       m.Result = found;
-      (void)text;
       break;
     }
     case CB_SHOWDROPDOWN:

@@ -890,6 +890,15 @@ void TWinControl::CreateParams(TCreateParams& params) {
   params.WinClassName = ClassName();
 }
 
+void TWinControl::AddBorderStyle(TCreateParams& params, TBorderStyle borderStyle) const {
+  if (borderStyle != bsSingle)
+    return;
+  if (Ctl3D())
+    params.ExStyle |= WS_EX_CLIENTEDGE;
+  else
+    params.Style |= WS_BORDER;
+}
+
 void TWinControl::CreateWnd() {
   TCreateParams params;
   CreateParams(params);
@@ -2014,48 +2023,19 @@ bool TControlScrollBar::IsScrollBarVisible() const {
 void TControlScrollBar::Update() {
   if (!FControl->HandleAllocated())
     return;
-  TScrollInfo info;
-  info.fMask = SIF_ALL;
-  info.nMin = 0;
-  info.nMax = IsScrollBarVisible() ? FRange - 1 : 0;
-  info.nPage = IsScrollBarVisible() ? UINT(ControlSize()) : 0;
-  info.nPos = FPosition;
+  const bool visible = IsScrollBarVisible();
+  const Integer page = visible ? ControlSize() : 0;
   const Integer bar = FKind == sbHorizontal ? SB_HORZ : SB_VERT;
-  ShowScrollBar(FControl->WindowHandle(), bar, IsScrollBarVisible());
-  SetScrollInfo(FControl->WindowHandle(), bar, info, true);
+  ShowScrollBar(FControl->WindowHandle(), bar, visible);
+  SetScrollBarState(FControl->WindowHandle(), bar, 0, visible ? FRange - 1 : 0, page, FPosition);
 }
 
 void TControlScrollBar::ScrollMessage(TMessage& m) {
+  if (LoWord(m.WParam) == SB_THUMBTRACK && !FTracking)
+    return;
   const Integer page = std::max(1, ControlSize() * 9 / 10);
-  switch (LoWord(m.WParam)) {
-    case SB_LINEUP:
-      SetPosition(FPosition - FIncrement);
-      break;
-    case SB_LINEDOWN:
-      SetPosition(FPosition + FIncrement);
-      break;
-    case SB_PAGEUP:
-      SetPosition(FPosition - page);
-      break;
-    case SB_PAGEDOWN:
-      SetPosition(FPosition + page);
-      break;
-    case SB_THUMBPOSITION:
-      SetPosition(static_cast<SmallInt>(HiWord(m.WParam)));
-      break;
-    case SB_THUMBTRACK:
-      if (FTracking)
-        SetPosition(static_cast<SmallInt>(HiWord(m.WParam)));
-      break;
-    case SB_TOP:
-      SetPosition(0);
-      break;
-    case SB_BOTTOM:
-      SetPosition(FRange);
-      break;
-    default:
-      break;
-  }
+  if (const auto target = ScrollMessageTarget(m, FPosition, FIncrement, page, FRange))
+    SetPosition(*target);
 }
 
 TScrollingWinControl::TScrollingWinControl(TComponent* owner) : TWinControl(owner) {
@@ -2344,8 +2324,8 @@ void ClampScrollInfo(TScrollInfo& s) {
 
 Integer SetScrollInfo(HWND handle, Integer bar, const TScrollInfo& info, bool redraw) {
   if (bar == SB_CTL && IsWindow(handle))
-    return static_cast<Integer>(SendMessage(handle, SBM_SETSCROLLINFO, redraw ? 1 : 0,
-                                            reinterpret_cast<LPARAM>(&info)));
+    return static_cast<Integer>(
+        SendMessage(handle, SBM_SETSCROLLINFO, redraw ? 1 : 0, reinterpret_cast<LPARAM>(&info)));
   if (!IsWindow(handle) || (bar != SB_HORZ && bar != SB_VERT))
     return 0;
   TScrollInfo& s = handle->ScrollInfo(bar);
@@ -2366,6 +2346,40 @@ Integer SetScrollInfo(HWND handle, Integer bar, const TScrollInfo& info, bool re
     control->Perform(WM_SIZE, 0, MakeLParam(control->ClientWidth(), control->ClientHeight()));
   }
   return s.nPos;
+}
+
+void SetScrollBarState(HWND handle, Integer bar, Integer minPos, Integer maxPos, Integer page,
+                       Integer pos, UINT extraMask) {
+  TScrollInfo info;
+  info.fMask = SIF_ALL | extraMask;
+  info.nMin = minPos;
+  info.nMax = maxPos;
+  info.nPage = static_cast<UINT>(page);
+  info.nPos = pos;
+  SetScrollInfo(handle, bar, info, true);
+}
+
+std::optional<Integer> ScrollMessageTarget(const TMessage& message, Integer pos, Integer line,
+                                           Integer page, Integer last) {
+  switch (LoWord(message.WParam)) {
+    case SB_LINEUP:
+      return pos - line;
+    case SB_LINEDOWN:
+      return pos + line;
+    case SB_PAGEUP:
+      return pos - page;
+    case SB_PAGEDOWN:
+      return pos + page;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      return static_cast<SmallInt>(HiWord(message.WParam));
+    case SB_TOP:
+      return 0;
+    case SB_BOTTOM:
+      return last;
+    default:
+      return std::nullopt;
+  }
 }
 
 bool GetScrollInfo(HWND handle, Integer bar, TScrollInfo& info) {

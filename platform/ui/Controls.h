@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/runtime/Classes.h"
@@ -586,6 +587,8 @@ class TWinControl : public TControl {
   // Runs once the window exists (restoring state after RecreateWnd).
   virtual void CreateWindowState() {}
   const TCreateParams& CurrentCreateParams() const { return FCreateParams; }
+  // The frame of a bsSingle border: sunken with Ctl3D, a plain line without.
+  void AddBorderStyle(TCreateParams& params, TBorderStyle borderStyle) const;
 
   void WndProc(TMessage& message) override;
   void Dispatch(TMessage& message) override;
@@ -831,6 +834,15 @@ struct TScrollInfo {
 };
 
 Integer SetScrollInfo(HWND handle, Integer bar, const TScrollInfo& info, bool redraw);
+// Sets the range, page and position of a bar (SIF_ALL plus extraMask) and
+// redraws it.
+void SetScrollBarState(HWND handle, Integer bar, Integer minPos, Integer maxPos, Integer page,
+                       Integer pos, UINT extraMask = 0);
+// The position a WM_HSCROLL/WM_VSCROLL message asks for, from the current
+// one: a line or a page before or after it, the thumb's position, 0 or last;
+// nothing for the codes that do not move.
+std::optional<Integer> ScrollMessageTarget(const TMessage& message, Integer pos, Integer line,
+                                           Integer page, Integer last);
 bool GetScrollInfo(HWND handle, Integer bar, TScrollInfo& info);
 Integer SetScrollPos(HWND handle, Integer bar, Integer pos, bool redraw);
 Integer GetScrollPos(HWND handle, Integer bar);

@@ -320,6 +320,29 @@ Integer DrawText(HDC dc, const AnsiString& text, Integer count, TRect& rect, Car
   return DrawTextCore(dc, Prefix(ToQString(text), count), rect, format, nullptr, nullptr);
 }
 
+Cardinal DrawTextAlignment(TAlignment alignment) {
+  switch (alignment) {
+    case taRightJustify:
+      return DT_RIGHT;
+    case taCenter:
+      return DT_CENTER;
+    default:
+      return DT_LEFT;
+  }
+}
+
+void DrawEngravedText(HDC dc, const AnsiString& text, TRect rect, Cardinal format) {
+  TRect shifted = rect;
+  shifted.Left += 1;
+  shifted.Top += 1;
+  shifted.Right += 1;
+  shifted.Bottom += 1;
+  dc->Font()->SetColor(clBtnHighlight);
+  DrawText(dc, text, -1, shifted, format);
+  dc->Font()->SetColor(clBtnShadow);
+  DrawText(dc, text, -1, rect, format);
+}
+
 Integer DrawTextW(HDC dc, const WideString& text, Integer count, TRect& rect, Cardinal format) {
   return DrawTextCore(dc, Prefix(FromWide(text), count), rect, format, nullptr, nullptr);
 }

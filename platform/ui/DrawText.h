@@ -59,6 +59,12 @@ Integer DrawTextExW(HDC dc, const WideString& text, Integer count, TRect& rect, 
 Integer DrawTextModify(HDC dc, AnsiString& text, TRect& rect, Cardinal format,
                        DRAWTEXTPARAMS* params);
 
+// The DT_LEFT, DT_CENTER or DT_RIGHT flag of a text alignment.
+Cardinal DrawTextAlignment(TAlignment alignment);
+// Draws text in the engraved look of disabled captions: a highlight-coloured
+// copy one pixel down and right under a shadow-coloured one.
+void DrawEngravedText(HDC dc, const AnsiString& text, TRect rect, Cardinal format);
+
 bool TextOut(HDC dc, Integer x, Integer y, const AnsiString& text, Integer count);
 // dx: count advances in logical units, or nullptr.
 bool ExtTextOut(HDC dc, Integer x, Integer y, Cardinal options, const TRect* rect,

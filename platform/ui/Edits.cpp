@@ -11,6 +11,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GraphUtil.h"
 #include "platform/ui/WidgetBridge.h"
 
 namespace {
@@ -83,12 +84,7 @@ TCustomEdit::~TCustomEdit() {
 void TCustomEdit::CreateParams(TCreateParams& params) {
   TWinControl::CreateParams(params);
   params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
-  if (FBorderStyle == bsSingle) {
-    if (Ctl3D())
-      params.ExStyle |= WS_EX_CLIENTEDGE;
-    else
-      params.Style |= WS_BORDER;
-  }
+  AddBorderStyle(params, FBorderStyle);
   if (FPasswordChar != 0)
     params.Style |= ES_PASSWORD;
   if (FCharCase == ecUpperCase)
@@ -619,25 +615,15 @@ void TCustomEdit::UpdateScrollBars() {
     return;
   const DWORD style = EditStyle();
   if (style & WS_VSCROLL) {
-    TScrollInfo info;
-    info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
-    info.nMin = 0;
-    info.nMax = LineCount() - 1;
-    info.nPage = static_cast<UINT>(VisibleLineCount());
-    info.nPos = FTopLine;
-    SetScrollInfo(WindowHandle(), SB_VERT, info, true);
+    SetScrollBarState(WindowHandle(), SB_VERT, 0, LineCount() - 1, VisibleLineCount(), FTopLine,
+                      SIF_DISABLENOSCROLL);
   }
   if (style & WS_HSCROLL) {
     Integer widest = 0;
     for (Integer i = 0; i < LineCount(); ++i)
       widest = std::max(widest, LineWidth(i));
-    TScrollInfo info;
-    info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
-    info.nMin = 0;
-    info.nMax = widest;
-    info.nPage = static_cast<UINT>(std::max(1, FormattingRect().Width()));
-    info.nPos = FScrollX;
-    SetScrollInfo(WindowHandle(), SB_HORZ, info, true);
+    SetScrollBarState(WindowHandle(), SB_HORZ, 0, widest, std::max(1, FormattingRect().Width()),
+                      FScrollX, SIF_DISABLENOSCROLL);
   }
 }
 
@@ -655,33 +641,8 @@ void TCustomEdit::ScrollMessage(TMessage& m, bool vertical) {
   const Word code = LoWord(m.WParam);
   const Integer pos = static_cast<SmallInt>(HiWord(m.WParam));
   if (vertical) {
-    const Integer page = VisibleLineCount();
-    switch (code) {
-      case SB_LINEUP:
-        ScrollLines(-1);
-        break;
-      case SB_LINEDOWN:
-        ScrollLines(1);
-        break;
-      case SB_PAGEUP:
-        ScrollLines(-page);
-        break;
-      case SB_PAGEDOWN:
-        ScrollLines(page);
-        break;
-      case SB_TOP:
-        ScrollLines(-FTopLine);
-        break;
-      case SB_BOTTOM:
-        ScrollLines(LineCount());
-        break;
-      case SB_THUMBPOSITION:
-      case SB_THUMBTRACK:
-        ScrollLines(pos - FTopLine);
-        break;
-      default:
-        break;
-    }
+    if (const auto top = ScrollMessageTarget(m, FTopLine, 1, VisibleLineCount(), LineCount()))
+      ScrollLines(*top - FTopLine);
     return;
   }
   const Integer step = FontCacheOf(*Font()).AveCharWidth;
@@ -732,9 +693,7 @@ void TCustomEdit::UpdateCaret() {
 void TCustomEdit::PaintWindow(QPainter* painter) {
   TPaintBinding binding(FCanvas.get(), painter);
   TCanvas* canvas = FCanvas.get();
-  canvas->Brush()->SetColor(Color());
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->FillRect(ClientRect());
+  FillSolidRect(canvas, ClientRect(), Color());
   canvas->Font()->Assign(Font());
   if (!Enabled())
     canvas->Font()->SetColor(clGrayText);

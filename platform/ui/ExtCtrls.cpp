@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ui/DrawText.h"
+#include "platform/ui/GraphUtil.h"
 #include "platform/ui/WidgetBridge.h"
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
@@ -52,12 +53,6 @@ void TTimer::Timer() {
 
 namespace {
 
-void FillColor(TCanvas* canvas, const TRect& rect, TColor color) {
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(color);
-  canvas->FillRect(rect);
-}
-
 // The two colours of a bevel: light above and left when raised.
 void BevelColors(TBevelCut bevel, TColor face, TColor& top, TColor& bottom) {
   switch (bevel) {
@@ -80,10 +75,10 @@ void BevelColors(TBevelCut bevel, TColor face, TColor& top, TColor& bottom) {
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, Integer width) {
   for (Integer i = 0; i < width && rect.Width() > 0 && rect.Height() > 0; ++i) {
     const TRect& r = rect;
-    FillColor(canvas, Rect(r.Left, r.Top, r.Right - 1, r.Top + 1), topColor);
-    FillColor(canvas, Rect(r.Left, r.Top, r.Left + 1, r.Bottom - 1), topColor);
-    FillColor(canvas, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), bottomColor);
-    FillColor(canvas, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), bottomColor);
+    FillSolidRect(canvas, Rect(r.Left, r.Top, r.Right - 1, r.Top + 1), topColor);
+    FillSolidRect(canvas, Rect(r.Left, r.Top, r.Left + 1, r.Bottom - 1), topColor);
+    FillSolidRect(canvas, Rect(r.Right - 1, r.Top, r.Right, r.Bottom), bottomColor);
+    FillSolidRect(canvas, Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), bottomColor);
     rect = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
   }
 }
@@ -145,12 +140,7 @@ void TCustomPanel::SetShowCaption(bool value) {
 
 void TCustomPanel::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
-  if (FBorderStyle == bsSingle) {
-    if (Ctl3D())
-      params.ExStyle |= WS_EX_CLIENTEDGE;
-    else
-      params.Style |= WS_BORDER;
-  }
+  AddBorderStyle(params, FBorderStyle);
 }
 
 void TCustomPanel::AdjustClientRect(TRect& rect) {
@@ -176,7 +166,7 @@ void TCustomPanel::Paint() {
     BevelColors(FBevelInner, Color(), top, bottom);
     Frame3D(canvas, rect, top, bottom, FBevelWidth);
   }
-  FillColor(canvas, rect, Color());
+  FillSolidRect(canvas, rect, Color());
   if (!FShowCaption || Caption().empty())
     return;
   canvas->Brush()->SetStyle(bsClear);
@@ -184,7 +174,7 @@ void TCustomPanel::Paint() {
   if (!Enabled())
     canvas->Font()->SetColor(clGrayText);
   Cardinal flags = DT_EXPANDTABS | DT_VCENTER | DT_SINGLELINE;
-  flags |= FAlignment == taCenter ? DT_CENTER : FAlignment == taRightJustify ? DT_RIGHT : DT_LEFT;
+  flags |= DrawTextAlignment(FAlignment);
   rect = Rect(rect.Left + 1, rect.Top, rect.Right - 1, rect.Bottom);
   DrawText(canvas, Caption(), -1, rect, flags);
 }
@@ -220,8 +210,8 @@ void TBevel::Paint() {
   TColor first = FStyle == bsLowered ? clBtnShadow : clBtnHighlight;
   TColor second = FStyle == bsLowered ? clBtnHighlight : clBtnShadow;
   const Integer w = Width(), h = Height();
-  auto hline = [&](TColor c, Integer y) { FillColor(canvas, Rect(0, y, w, y + 1), c); };
-  auto vline = [&](TColor c, Integer x) { FillColor(canvas, Rect(x, 0, x + 1, h), c); };
+  auto hline = [&](TColor c, Integer y) { FillSolidRect(canvas, Rect(0, y, w, y + 1), c); };
+  auto vline = [&](TColor c, Integer x) { FillSolidRect(canvas, Rect(x, 0, x + 1, h), c); };
   switch (FShape) {
     case bsBox: {
       TRect r = Rect(0, 0, w, h);
@@ -531,7 +521,7 @@ void TSplitter::UpdateCursor() {
 void TSplitter::Paint() {
   TCanvas* canvas = Canvas();
   TRect r = ClientRect();
-  FillColor(canvas, r, Color());
+  FillSolidRect(canvas, r, Color());
   if (!FBeveled)
     return;
   if (Horizontal())

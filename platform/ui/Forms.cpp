@@ -916,33 +916,26 @@ void TApplication::HandleException(TObject* sender) {
   } catch (EAbort&) {
     return;
   } catch (Exception& e) {
-    bool handled = false;
-    if (OnException) {
-      OnException(sender, &e);
-      handled = true;
-    }
-    for (TApplicationEvents* events : FEvents)
-      if (events->OnException) {
-        events->OnException(sender, &e);
-        handled = true;
-      }
-    if (!handled)
-      ShowException(&e);
+    DeliverException(sender, &e);
   } catch (std::exception& e) {
     Exception wrapped(e.what());
-    bool handled = false;
-    if (OnException) {
-      OnException(sender, &wrapped);
+    DeliverException(sender, &wrapped);
+  }
+}
+
+void TApplication::DeliverException(TObject* sender, Exception* e) {
+  bool handled = false;
+  if (OnException) {
+    OnException(sender, e);
+    handled = true;
+  }
+  for (TApplicationEvents* events : FEvents)
+    if (events->OnException) {
+      events->OnException(sender, e);
       handled = true;
     }
-    for (TApplicationEvents* events : FEvents)
-      if (events->OnException) {
-        events->OnException(sender, &wrapped);
-        handled = true;
-      }
-    if (!handled)
-      ShowException(&wrapped);
-  }
+  if (!handled)
+    ShowException(e);
 }
 
 void TApplication::ShowException(Exception* e) {

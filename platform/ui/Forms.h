@@ -368,6 +368,9 @@ class TApplication : public TComponent {
   bool IsKeyMsg(TMsg& msg);
   bool DoShortCut(TMessage& message);
   void Idle();
+  // Hands e to OnException and the application events' OnException, or to
+  // ShowException when none is assigned.
+  void DeliverException(TObject* sender, Exception* e);
 
   TCustomForm* FMainForm = nullptr;
   bool FTerminated = false;

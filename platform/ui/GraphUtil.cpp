@@ -393,6 +393,12 @@ bool DrawFocusRect(HDC dc, const TRect& rect) {
   return true;
 }
 
+void FillSolidRect(TCanvas* canvas, const TRect& rect, TColor color) {
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(color);
+  canvas->FillRect(rect);
+}
+
 // --- block transfers -------------------------------------------------------
 
 bool BitBlt(HDC dest, Integer x, Integer y, Integer width, Integer height, HDC src, Integer xSrc,

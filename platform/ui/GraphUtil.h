@@ -72,6 +72,8 @@ bool DrawFrameControl(HDC dc, TRect& rect, Cardinal type, Cardinal state);
 
 // The dotted XOR focus rectangle; drawing it twice restores the pixels.
 bool DrawFocusRect(HDC dc, const TRect& rect);
+// Fills rect with a solid brush of the colour; the canvas keeps that brush.
+void FillSolidRect(TCanvas* canvas, const TRect& rect, TColor color);
 
 // --- block transfers -------------------------------------------------------
 // Any ternary raster operation works when the destination paints on an

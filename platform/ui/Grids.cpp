@@ -370,19 +370,12 @@ void TCustomGrid::TopLeftChanged() {
 void TCustomGrid::UpdateScrollBars() {
   if (!HandleAllocated())
     return;
-  auto set = [&](Integer bar, Integer first, Integer last, Integer pos, Integer page) {
-    TScrollInfo si;
-    si.fMask = SIF_ALL;
-    si.nMin = first;
-    si.nMax = last;
-    si.nPage = static_cast<UINT>(std::max(1, page));
-    si.nPos = pos;
-    SetScrollInfo(WindowHandle(), bar, si, true);
-  };
   if (FScrollBars == ssVertical || FScrollBars == ssBoth)
-    set(SB_VERT, FFixedRows, RowCount() - 1, FTopLeft.Y, VisibleRowCount());
+    SetScrollBarState(WindowHandle(), SB_VERT, FFixedRows, RowCount() - 1,
+                      std::max(1, VisibleRowCount()), FTopLeft.Y);
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
-    set(SB_HORZ, FFixedCols, ColCount() - 1, FTopLeft.X, VisibleColCount());
+    SetScrollBarState(WindowHandle(), SB_HORZ, FFixedCols, ColCount() - 1,
+                      std::max(1, VisibleColCount()), FTopLeft.X);
 }
 
 void TCustomGrid::InvalidateCell(Integer aCol, Integer aRow) {
@@ -404,12 +397,7 @@ void TCustomGrid::CreateParams(TCreateParams& params) {
     params.Style |= WS_VSCROLL;
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
     params.Style |= WS_HSCROLL;
-  if (FBorderStyle == bsSingle) {
-    if (Ctl3D())
-      params.ExStyle |= WS_EX_CLIENTEDGE;
-    else
-      params.Style |= WS_BORDER;
-  }
+  AddBorderStyle(params, FBorderStyle);
   params.WindowClass.style |= CS_DBLCLKS;
 }
 
@@ -441,9 +429,7 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
 void TCustomGrid::Paint() {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(Color());
-  canvas->FillRect(client);
+  FillSolidRect(canvas, client, Color());
   const TGridRect sel = Selection();
   const bool focused = Focused();
   for (Integer r = 0; r < RowCount(); ++r) {
@@ -571,37 +557,13 @@ void TCustomGrid::NativeKeyDown(Word key, TShiftState shift) {
 void TCustomGrid::ScrollMessage(TMessage& m, bool vertical) {
   const Integer current = vertical ? FTopLeft.Y : FTopLeft.X;
   const Integer page = std::max<Integer>(1, vertical ? VisibleRowCount() : VisibleColCount());
-  Integer target = current;
-  switch (LoWord(m.WParam)) {
-    case SB_LINEUP:
-      --target;
-      break;
-    case SB_LINEDOWN:
-      ++target;
-      break;
-    case SB_PAGEUP:
-      target -= page;
-      break;
-    case SB_PAGEDOWN:
-      target += page;
-      break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-      target = static_cast<SmallInt>(HiWord(m.WParam));
-      break;
-    case SB_TOP:
-      target = 0;
-      break;
-    case SB_BOTTOM:
-      target = vertical ? RowCount() : ColCount();
-      break;
-    default:
-      return;
-  }
+  const auto target = ScrollMessageTarget(m, current, 1, page, vertical ? RowCount() : ColCount());
+  if (!target)
+    return;
   if (vertical)
-    SetTopRow(target);
+    SetTopRow(*target);
   else
-    SetLeftCol(target);
+    SetLeftCol(*target);
 }
 
 void TCustomGrid::Dispatch(TMessage& m) {

@@ -5,6 +5,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GraphUtil.h"
 
 namespace {
 
@@ -514,15 +515,11 @@ void TCustomListBox::InvalidateItem(Integer index) {
 void TCustomListBox::UpdateScrollBar() {
   if (!HandleAllocated())
     return;
-  TScrollInfo si;
-  si.fMask = SIF_ALL;
-  si.nMin = 0;
-  si.nMax = std::max(0, Count() - 1);
-  si.nPage = static_cast<UINT>(std::min(Count(), VisibleRowCount()));
-  if (Count() <= VisibleRowCount() && FTopIndex == 0)
-    si.nPage = static_cast<UINT>(si.nMax + 1);
-  si.nPos = FTopIndex;
-  SetScrollInfo(WindowHandle(), SB_VERT, si, true);
+  const Integer last = std::max(0, Count() - 1);
+  const Integer page = Count() <= VisibleRowCount() && FTopIndex == 0
+                           ? last + 1
+                           : std::min(Count(), VisibleRowCount());
+  SetScrollBarState(WindowHandle(), SB_VERT, 0, last, page, FTopIndex);
 }
 
 void TCustomListBox::SetBorderStyle(TBorderStyle value) {
@@ -541,12 +538,7 @@ void TCustomListBox::Resize() {
 void TCustomListBox::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
   params.Style |= WS_VSCROLL;
-  if (FBorderStyle == bsSingle) {
-    if (Ctl3D())
-      params.ExStyle |= WS_EX_CLIENTEDGE;
-    else
-      params.Style |= WS_BORDER;
-  }
+  AddBorderStyle(params, FBorderStyle);
   params.WindowClass.style |= CS_DBLCLKS;
 }
 
@@ -580,9 +572,7 @@ void TCustomListBox::Paint() {
     bottom = ItemRect(i).Bottom;
   }
   if (bottom < client.Bottom) {
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(Color());
-    canvas->FillRect(Rect(0, bottom, client.Right, client.Bottom));
+    FillSolidRect(canvas, Rect(0, bottom, client.Right, client.Bottom), Color());
   }
 }
 
@@ -821,32 +811,8 @@ void TCustomListBox::DefaultHandler(TMessage& m) {
       break;
     case WM_VSCROLL: {
       const Integer page = std::max<Integer>(1, VisibleRowCount() - 1);
-      switch (LoWord(m.WParam)) {
-        case SB_LINEUP:
-          SetTopIndex(FTopIndex - 1);
-          break;
-        case SB_LINEDOWN:
-          SetTopIndex(FTopIndex + 1);
-          break;
-        case SB_PAGEUP:
-          SetTopIndex(FTopIndex - page);
-          break;
-        case SB_PAGEDOWN:
-          SetTopIndex(FTopIndex + page);
-          break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-          SetTopIndex(static_cast<SmallInt>(HiWord(m.WParam)));
-          break;
-        case SB_TOP:
-          SetTopIndex(0);
-          break;
-        case SB_BOTTOM:
-          SetTopIndex(Count());
-          break;
-        default:
-          break;
-      }
+      if (const auto top = ScrollMessageTarget(m, FTopIndex, 1, page, Count()))
+        SetTopIndex(*top);
       break;
     }
     case LB_ADDSTRING:

@@ -6,6 +6,7 @@
 #include "platform/ui/DrawText.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GraphUtil.h"
 #include "platform/ui/ImgList.h"
 
 namespace {
@@ -355,24 +356,13 @@ void TCustomListView::MakeIndexVisible(Integer index) {
 void TCustomListView::UpdateScrollBar() {
   if (!HandleAllocated())
     return;
-  TScrollInfo si;
-  si.fMask = SIF_ALL;
-  si.nMin = 0;
-  si.nMax = std::max(0, LayoutRows() - 1);
-  si.nPage = static_cast<UINT>(PageRows());
-  si.nPos = FTopRow;
-  SetScrollInfo(WindowHandle(), SB_VERT, si, true);
+  SetScrollBarState(WindowHandle(), SB_VERT, 0, std::max(0, LayoutRows() - 1), PageRows(), FTopRow);
 }
 
 void TCustomListView::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
   params.Style |= WS_VSCROLL;
-  if (FBorderStyle == bsSingle) {
-    if (Ctl3D())
-      params.ExStyle |= WS_EX_CLIENTEDGE;
-    else
-      params.Style |= WS_BORDER;
-  }
+  AddBorderStyle(params, FBorderStyle);
   params.WindowClass.style |= CS_DBLCLKS;
 }
 
@@ -402,9 +392,7 @@ bool TCustomListView::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
 
 void TCustomListView::Paint() {
   TCanvas* canvas = Canvas();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(Color());
-  canvas->FillRect(ClientRect());
+  FillSolidRect(canvas, ClientRect(), Color());
   for (Integer i = 0; i < FItems->Count(); ++i) {
     const TRect r = ItemRect(i);
     if (r.Bottom <= HeaderHeight() || r.Top >= ClientHeight())
@@ -473,10 +461,8 @@ void TCustomListView::DrawReportItem(Integer index, const TRect& rect, bool sele
     canvas->Brush()->SetStyle(bsClear);
     TRect r = Rect(textLeft, cell.Top, cell.Right - 4, cell.Bottom);
     Cardinal format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
-    if (FColumns->Count() && FColumns->Items(c)->Alignment() == taRightJustify)
-      format |= DT_RIGHT;
-    else if (FColumns->Count() && FColumns->Items(c)->Alignment() == taCenter)
-      format |= DT_CENTER;
+    if (FColumns->Count())
+      format |= DrawTextAlignment(FColumns->Items(c)->Alignment());
     DrawText(canvas->Handle(), text, -1, r, format);
     if (FGridLines) {
       canvas->Pen()->SetColor(clBtnFace);
@@ -514,9 +500,7 @@ void TCustomListView::DrawIconItem(Integer index, const TRect& rect, bool select
       Rect(text.Left + (text.Width() - width) / 2 - 2, text.Top,
            text.Left + (text.Width() + width) / 2 + 2, std::min(text.Bottom, measured.Bottom));
   if (selected) {
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(Focused() ? clHighlight : clBtnFace);
-    canvas->FillRect(back);
+    FillSolidRect(canvas, back, Focused() ? clHighlight : clBtnFace);
     if (Focused())
       canvas->Font()->SetColor(clHighlightText);
   }
@@ -613,26 +597,8 @@ void TCustomListView::DefaultHandler(TMessage& m) {
       NativeKeyDown(Word(m.WParam));
       break;
     case WM_VSCROLL:
-      switch (LoWord(m.WParam)) {
-        case SB_LINEUP:
-          SetTopRow(FTopRow - 1);
-          break;
-        case SB_LINEDOWN:
-          SetTopRow(FTopRow + 1);
-          break;
-        case SB_PAGEUP:
-          SetTopRow(FTopRow - PageRows());
-          break;
-        case SB_PAGEDOWN:
-          SetTopRow(FTopRow + PageRows());
-          break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-          SetTopRow(static_cast<SmallInt>(HiWord(m.WParam)));
-          break;
-        default:
-          break;
-      }
+      if (const auto row = ScrollMessageTarget(m, FTopRow, 1, PageRows(), LayoutRows()))
+        SetTopRow(*row);
       break;
     default:
       TCustomControl::DefaultHandler(m);

@@ -140,19 +140,10 @@ void DrawMenuText(TCanvas* canvas, const AnsiString& text, TRect rect, Cardinal 
                   bool enabled, bool selected) {
   canvas->Brush()->SetStyle(bsClear);
   if (!enabled && !selected) {
-    TRect shifted = rect;
-    shifted.Left += 1;
-    shifted.Right += 1;
-    shifted.Top += 1;
-    shifted.Bottom += 1;
-    canvas->Font()->SetColor(clBtnHighlight);
-    DrawText(canvas, text, -1, shifted, format);
-    canvas->Font()->SetColor(clBtnShadow);
-  } else if (!enabled) {
-    canvas->Font()->SetColor(clGrayText);
-  } else {
-    canvas->Font()->SetColor(selected ? clHighlightText : clMenuText);
+    DrawEngravedText(canvas, text, rect, format);
+    return;
   }
+  canvas->Font()->SetColor(!enabled ? clGrayText : selected ? clHighlightText : clMenuText);
   DrawText(canvas, text, -1, rect, format);
 }
 
@@ -726,9 +717,7 @@ void TMenuWindow::PaintItem(Integer index) {
     return;
   }
   const bool selected = index == FSelected;
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(selected ? clHighlight : clMenu);
-  canvas->FillRect(r);
+  FillSolidRect(canvas, r, selected ? clHighlight : clMenu);
   const TRect gutter = Rect(r.Left, r.Top, r.Left + FGutter, r.Bottom);
   TCustomImageList* images = ImagesOf(item);
   const TColor glyphColor =

@@ -114,9 +114,7 @@ void TScrollBar::Paint() {
   auto along = [&](Integer from, Integer to) {
     return FKind == sbHorizontal ? Rect(from, 0, to, b) : Rect(0, from, b, to);
   };
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(Color());
-  canvas->FillRect(along(a, len - a));
+  FillSolidRect(canvas, along(a, len - a), Color());
   const Cardinal inactive = Enabled() && FMax > FMin ? 0u : Cardinal(DFCS_INACTIVE);
   auto arrow = [&](TRect r, Cardinal kind, Integer code) {
     DrawFrameControl(canvas->Handle(), r, DFC_SCROLL,

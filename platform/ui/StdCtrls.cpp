@@ -94,44 +94,18 @@ void TCustomLabel::DoDrawText(TRect& rect, Cardinal flags) {
     DrawText(canvas, text, -1, rect, flags);
     return;
   }
-  // Disabled: the engraved look, a light copy under a shadow-coloured one.
-  TRect shifted = rect;
-  shifted.Left += 1;
-  shifted.Top += 1;
-  shifted.Right += 1;
-  shifted.Bottom += 1;
-  canvas->Font()->SetColor(clBtnHighlight);
-  DrawText(canvas, text, -1, shifted, flags);
-  canvas->Font()->SetColor(clBtnShadow);
-  DrawText(canvas, text, -1, rect, flags);
+  DrawEngravedText(canvas, text, rect, flags);
 }
-
-namespace {
-
-Cardinal AlignmentFlags(TAlignment alignment) {
-  switch (alignment) {
-    case taRightJustify:
-      return DT_RIGHT;
-    case taCenter:
-      return DT_CENTER;
-    default:
-      return DT_LEFT;
-  }
-}
-
-}  // namespace
 
 void TCustomLabel::Paint() {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
   if (!Transparent()) {
-    canvas->Brush()->SetColor(Color());
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->FillRect(client);
+    FillSolidRect(canvas, client, Color());
   }
   canvas->Brush()->SetStyle(bsClear);
   const Cardinal flags =
-      DT_EXPANDTABS | (FWordWrap ? Cardinal(DT_WORDBREAK) : 0u) | AlignmentFlags(FAlignment);
+      DT_EXPANDTABS | (FWordWrap ? Cardinal(DT_WORDBREAK) : 0u) | DrawTextAlignment(FAlignment);
   TRect rect = client;
   if (FLayout != tlTop) {
     TRect calc = client;
@@ -208,9 +182,7 @@ void TCustomGroupBox::AdjustClientRect(TRect& rect) {
 void TCustomGroupBox::Paint() {
   TCanvas* canvas = Canvas();
   canvas->Font()->Assign(Font());
-  canvas->Brush()->SetColor(Color());
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->FillRect(ClientRect());
+  FillSolidRect(canvas, ClientRect(), Color());
   const Integer textHeight = canvas->TextHeight("0");
   TRect frame = ClientRect();
   frame.Top += textHeight / 2 - 1;

@@ -124,9 +124,7 @@ Integer TTabSet::ItemAtPos(const TPoint& pos) const {
 
 void TTabSet::Paint() {
   TCanvas* canvas = Canvas();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(FBackgroundColor);
-  canvas->FillRect(ClientRect());
+  FillSolidRect(canvas, ClientRect(), FBackgroundColor);
   const Integer right = TabsRight();
   canvas->Font()->Assign(Font());
   auto drawTab = [&](Integer i) {

@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GraphUtil.h"
 #include "platform/ui/ImgList.h"
 
 namespace {
@@ -632,9 +633,12 @@ TRect TCustomTreeView::LabelRect(const TTreeNode* node, Integer row) const {
   return Rect(left, r.Top, left + width, r.Bottom);
 }
 
+Integer TCustomTreeView::PageRows() const {
+  return std::max<Integer>(1, ClientHeight() / ItemHeight());
+}
+
 Integer TCustomTreeView::MaxTopRow() const {
-  const Integer page = std::max<Integer>(1, ClientHeight() / ItemHeight());
-  return std::max<Integer>(0, VisibleCount() - page);
+  return std::max<Integer>(0, VisibleCount() - PageRows());
 }
 
 void TCustomTreeView::SetTopRow(Integer row) {
@@ -651,23 +655,17 @@ void TCustomTreeView::SetTopRow(Integer row) {
 void TCustomTreeView::MakeRowVisible(Integer row) {
   if (row < 0)
     return;
-  const Integer page = std::max<Integer>(1, ClientHeight() / ItemHeight());
   if (row < FTopRow)
     SetTopRow(row);
-  else if (row >= FTopRow + page)
-    SetTopRow(row - page + 1);
+  else if (row >= FTopRow + PageRows())
+    SetTopRow(row - PageRows() + 1);
 }
 
 void TCustomTreeView::UpdateScrollBar() {
   if (!HandleAllocated())
     return;
-  TScrollInfo si;
-  si.fMask = SIF_ALL;
-  si.nMin = 0;
-  si.nMax = std::max(0, VisibleCount() - 1);
-  si.nPage = static_cast<UINT>(std::max<Integer>(1, ClientHeight() / ItemHeight()));
-  si.nPos = FTopRow;
-  SetScrollInfo(WindowHandle(), SB_VERT, si, true);
+  SetScrollBarState(WindowHandle(), SB_VERT, 0, std::max(0, VisibleCount() - 1), PageRows(),
+                    FTopRow);
 }
 
 TTreeNode* TCustomTreeView::GetNodeAt(Integer x, Integer y) const {
@@ -681,12 +679,7 @@ TTreeNode* TCustomTreeView::GetNodeAt(Integer x, Integer y) const {
 void TCustomTreeView::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
   params.Style |= WS_VSCROLL;
-  if (FBorderStyle == bsSingle) {
-    if (Ctl3D())
-      params.ExStyle |= WS_EX_CLIENTEDGE;
-    else
-      params.Style |= WS_BORDER;
-  }
+  AddBorderStyle(params, FBorderStyle);
   params.WindowClass.style |= CS_DBLCLKS;
 }
 
@@ -718,9 +711,7 @@ bool TCustomTreeView::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
 void TCustomTreeView::Paint() {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(Color());
-  canvas->FillRect(client);
+  FillSolidRect(canvas, client, Color());
   bool defaultDraw = true;
   if (OnCustomDraw)
     OnCustomDraw(this, client, defaultDraw);
@@ -1013,36 +1004,10 @@ void TCustomTreeView::DefaultHandler(TMessage& m) {
     case WM_KEYDOWN:
       NativeKeyDown(Word(m.WParam));
       break;
-    case WM_VSCROLL: {
-      const Integer page = std::max<Integer>(1, ClientHeight() / ItemHeight());
-      switch (LoWord(m.WParam)) {
-        case SB_LINEUP:
-          SetTopRow(FTopRow - 1);
-          break;
-        case SB_LINEDOWN:
-          SetTopRow(FTopRow + 1);
-          break;
-        case SB_PAGEUP:
-          SetTopRow(FTopRow - page);
-          break;
-        case SB_PAGEDOWN:
-          SetTopRow(FTopRow + page);
-          break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-          SetTopRow(static_cast<SmallInt>(HiWord(m.WParam)));
-          break;
-        case SB_TOP:
-          SetTopRow(0);
-          break;
-        case SB_BOTTOM:
-          SetTopRow(VisibleCount());
-          break;
-        default:
-          break;
-      }
+    case WM_VSCROLL:
+      if (const auto row = ScrollMessageTarget(m, FTopRow, 1, PageRows(), VisibleCount()))
+        SetTopRow(*row);
       break;
-    }
     default:
       TCustomControl::DefaultHandler(m);
       break;

@@ -273,6 +273,8 @@ class TCustomTreeView : public TCustomControl {
   void NativeKeyDown(Word key);
   void NativeMouseDown(const TPoint& p, bool dbl);
   void DrawButtonAndLines(TTreeNode* node, Integer row);
+  // The number of whole rows the client area shows (at least 1).
+  Integer PageRows() const;
   Integer MaxTopRow() const;
 
   std::unique_ptr<TTreeNodes> FItems;

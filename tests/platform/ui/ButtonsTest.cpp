@@ -167,6 +167,11 @@ TEST(ButtonsTest, SpeedButtonGroupsAndGlyphs) {
   b[2]->SetEnabled(false);
   shot = RenderControl(form.get());
   EXPECT_EQ(shot.pixelColor(72, 12), QColor(Qt::red));
+  // Clearing the glyph empties the same bitmap that Glyph() handed out.
+  TBitmap* held = b[2]->Glyph();
+  b[2]->SetGlyph(nullptr);
+  EXPECT_EQ(b[2]->Glyph(), held);
+  EXPECT_TRUE(held->Empty());
 }
 
 TEST(ButtonsTest, UpDownStepsItsAssociate) {

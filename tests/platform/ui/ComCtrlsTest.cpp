@@ -25,25 +25,8 @@ class TRecordingMenu : public TPopupMenu {
   std::vector<TPoint> Shown;
 };
 
-struct ComCtrlsFixture : testing::Test {
-  TForm* Form = nullptr;
-  void SetUp() override {
-    Form = TCustomForm::Create<TForm>(nullptr);
-    Form->SetClientSize(400, 300);
-    Form->SetColor(clBtnFace);
-  }
-  void TearDown() override { delete Form; }
-  template <typename T>
-  T* Add(TWinControl* parent, Integer l, Integer t, Integer w, Integer h) {
-    T* c = new T(Form);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-  }
-  void ClickAt(TWinControl* control, TPoint p) {
-    SendMessage(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(p));
-    SendMessage(control->Handle(), WM_LBUTTONUP, 0, PointToLParam(p));
-  }
+struct ComCtrlsFixture : FormFixture {
+  void ClickAt(TWinControl* control, TPoint p) { ::ClickAt(control->Handle(), p.X, p.Y); }
   static TPoint Middle(const TRect& r) {
     return Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }

@@ -8,21 +8,7 @@
 
 namespace {
 
-struct ContainersFixture : testing::Test {
-  TForm* Form = nullptr;
-  void SetUp() override {
-    Form = TCustomForm::Create<TForm>(nullptr);
-    Form->SetClientSize(400, 300);
-    Form->SetColor(clBtnFace);
-  }
-  void TearDown() override { delete Form; }
-  template <typename T>
-  T* Add(TWinControl* parent, Integer l, Integer t, Integer w, Integer h) {
-    T* c = new T(Form);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-  }
+struct ContainersFixture : FormFixture {
   // Sends a left-button drag from one point to another of the form's client
   // area, with one move halfway.
   void Drag(TPoint from, TPoint to) {

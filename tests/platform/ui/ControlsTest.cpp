@@ -4,22 +4,6 @@
 
 namespace {
 
-struct FormFixture : testing::Test {
-  TForm* Form = nullptr;
-  void SetUp() override {
-    Form = TCustomForm::Create<TForm>(nullptr);
-    Form->SetClientSize(400, 300);
-  }
-  void TearDown() override { delete Form; }
-  template <typename T>
-  T* Add(TWinControl* parent, Integer l, Integer t, Integer w, Integer h) {
-    T* c = new T(Form);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-  }
-};
-
 using AlignTest = FormFixture;
 
 TEST_F(AlignTest, NestedPanelsAlignInOrderAndFollowResize) {

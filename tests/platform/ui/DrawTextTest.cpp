@@ -104,8 +104,9 @@ TEST_F(DrawTextFixture, SingleLineAlignmentEllipsisAndPrefix) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x) {
       bool white = (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
-      if (x < 50 || x >= 150 || y < 50 || y >= 70)
+      if (x < 50 || x >= 150 || y < 50 || y >= 70) {
         ASSERT_TRUE(white) << x << "," << y;
+      }
       if (!white && x >= 140)
         right = true;
     }

@@ -127,8 +127,9 @@ TEST(GraphicsCanvas, ClipRegionsKeepDrawingInsideAndRestore) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       bool inside = x >= 20 && x < 80 && y >= 10 && y < 30;
-      if (!inside)
+      if (!inside) {
         ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+      }
     }
   EXPECT_EQ(c->Pixels(50, 20), clRed);
   EXPECT_EQ(c->ClipRect(), Rect(0, 0, 200, 60));

@@ -53,8 +53,7 @@ TEST_F(RowSelectGridTest, RowsAreSelectedWholeAndFollowTheKeys) {
   int doubleClicks = 0;
   Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
   const TRect r = Grid->CellRect(0, 8);
-  SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, r.Top + 3));
-  SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(30, r.Top + 3));
+  ClickAt(Grid->Handle(), 30, r.Top + 3);
   SendMessage(Grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(30, r.Top + 3));
   SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(30, r.Top + 3));
   EXPECT_EQ(Grid->Row(), 8);

@@ -69,4 +69,26 @@ TEST_F(ListFormFixture, IconStyleWrapsItemsIntoRows) {
   EXPECT_EQ(lv->GetItemAt(240, 5), nullptr);
 }
 
+// The scroll bar's commands, Top and Bottom included, move a long report.
+TEST_F(ListFormFixture, ScrollBarCommandsScrollTheReport) {
+  auto* lv = Add<TListView>(10, 10, 200, 120);
+  lv->SetViewStyle(vsReport);
+  lv->Columns()->Add()->SetWidth(150);
+  for (Integer i = 0; i < 30; ++i)
+    lv->Items()->Add()->SetCaption("Строка "_a + std::to_string(i + 1));
+  Form->Show();
+  const Integer header = lv->ItemRect(0).Top;
+  auto scroll = [&](Word code) {
+    SendMessage(lv->Handle(), WM_VSCROLL, MakeWParam(code, 0), 0);
+    return GetScrollPos(lv->Handle(), SB_VERT);
+  };
+  EXPECT_EQ(scroll(SB_LINEDOWN), 1);
+  EXPECT_EQ(lv->ItemRect(1).Top, header);
+  EXPECT_GT(scroll(SB_BOTTOM), 1);
+  EXPECT_LE(lv->ItemRect(29).Bottom, lv->ClientHeight());
+  EXPECT_GT(lv->ItemRect(29).Bottom, lv->ClientHeight() - lv->ItemRect(29).Height());
+  EXPECT_EQ(scroll(SB_TOP), 0);
+  EXPECT_EQ(lv->ItemRect(0).Top, header);
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
-// Shared pieces of the list-control tests: a shown form to put controls on,
-// typing characters through the message queue, and mouse clicks sent to a
-// window.
+// Shared pieces of the list-control tests: a shown form to put controls on
+// and typing characters through the message queue.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,12 +29,6 @@ inline void TypeText(const AnsiString& text) {
   for (char c : text)
     PostMessage(GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
   Application->ProcessMessages();
-}
-
-// A left click (press and release) at a client point of the window.
-inline void ClickAt(HWND window, Integer x, Integer y) {
-  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
-  SendMessage(window, WM_LBUTTONUP, 0, MakeLParam(x, y));
 }
 
 // A key pressed with Alt held (system key messages).

@@ -1,7 +1,10 @@
 // Small controls the window-system tests build forms from: a self-painted
-// panel, a button that answers the dialog keys, a graphic control, and a
-// helper that presses keys through the message queue.
+// panel, a button that answers the dialog keys, a graphic control, a fixture
+// with a form to put them on, and helpers that click a window and press keys
+// through the message queue.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -74,6 +77,29 @@ class TTestGraphic : public TGraphicControl {
     Canvas()->FillRect(ClientRect());
   }
 };
+
+// A 400x300 form, deleted after the test, and a way to put controls on it.
+struct FormFixture : testing::Test {
+  TForm* Form = nullptr;
+  void SetUp() override {
+    Form = TCustomForm::Create<TForm>(nullptr);
+    Form->SetClientSize(400, 300);
+  }
+  void TearDown() override { delete Form; }
+  template <typename T>
+  T* Add(TWinControl* parent, Integer l, Integer t, Integer w, Integer h) {
+    T* c = new T(Form);
+    c->SetParent(parent);
+    c->SetBounds(l, t, w, h);
+    return c;
+  }
+};
+
+// A left click (press and release) at a client point of the window.
+inline void ClickAt(HWND window, Integer x, Integer y) {
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
+  SendMessage(window, WM_LBUTTONUP, 0, MakeLParam(x, y));
+}
 
 // Posts the key's down and up messages (with Shift/Ctrl around it) to the
 // focused window and lets the application handle them.
