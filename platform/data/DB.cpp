@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/runtime/SysUtils.h"
+
 namespace {
 
 constexpr std::array<const char*, 42> kFieldTypeNames = {
@@ -35,6 +37,21 @@ bool IsBlobType(TFieldType type) {
     default:
       return false;
   }
+}
+
+std::vector<AnsiString> SplitFieldNames(const AnsiString& names) {
+  std::vector<AnsiString> result;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    std::size_t end = names.find(';', start);
+    if (end == AnsiString::npos)
+      end = names.size();
+    AnsiString name = Trim(names.substr(start, end - start));
+    if (!name.empty())
+      result.push_back(name);
+    start = end + 1;
+  }
+  return result;
 }
 
 void DatabaseError(const AnsiString& message, TComponent* component) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Exceptions.h"
@@ -72,6 +73,9 @@ RUNTIME_ENUM_TYPE(TFieldType, ftUnknown, ftString, ftSmallint, ftInteger, ftWord
 // "String", "SmallInt", ... as the error texts name the types.
 AnsiString FieldTypeName(TFieldType type);
 bool IsBlobType(TFieldType type);
+
+// The names of a list such as "A;B;C", trimmed, without empty ones.
+std::vector<AnsiString> SplitFieldNames(const AnsiString& names);
 
 enum class TDataSetState {
   dsInactive,

@@ -229,13 +229,7 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   FUpdating = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    FUpdating = false;
-    throw;
-  }
-  FUpdating = false;
+  TryFinally([&] { UpdateData(); }, [&] { FUpdating = false; });
 }
 
 Integer TDataLink::MoveBy(Integer distance) {

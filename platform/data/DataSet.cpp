@@ -12,20 +12,16 @@ namespace {
 
 constexpr Integer MaxBufferCount = 1024;
 
-// Splits "A;B;C" into names, dropping empty ones.
-std::vector<AnsiString> SplitFieldNames(const AnsiString& names) {
-  std::vector<AnsiString> result;
-  std::size_t start = 0;
-  while (start <= names.size()) {
-    std::size_t end = names.find(';', start);
-    if (end == AnsiString::npos)
-      end = names.size();
-    AnsiString name = Trim(names.substr(start, end - start));
-    if (!name.empty())
-      result.push_back(name);
-    start = end + 1;
+// Sets the fields of the record just appended or inserted and posts it; the
+// record is cancelled when that fails.
+void PostNewRecord(TDataSet& dataSet, std::initializer_list<Variant> values) {
+  try {
+    dataSet.SetFields(values);
+    dataSet.Post();
+  } catch (...) {
+    dataSet.Cancel();
+    throw;
   }
-  return result;
 }
 
 }  // namespace
@@ -61,15 +57,11 @@ void TDataSet::SetActive(bool value) {
     return;
   if (value) {
     DoBeforeOpen();
-    try {
-      OpenCursor(false);
-    } catch (...) {
-      if (FState != dsOpening)
-        OpenCursorComplete();
-      throw;
-    }
-    if (FState != dsOpening)
-      OpenCursorComplete();
+    TryFinally([&] { OpenCursor(false); },
+               [&] {
+                 if (FState != dsOpening)
+                   OpenCursorComplete();
+               });
   } else {
     bool destroying = ComponentState().Contains(csDestroying);
     if (!destroying)
@@ -150,13 +142,7 @@ void TDataSet::InitFieldDefs() {
     InternalInitFieldDefs();
   else {
     SetState(dsOpening);
-    try {
-      OpenCursor(true);
-    } catch (...) {
-      SetState(dsInactive);
-      throw;
-    }
-    SetState(dsInactive);
+    TryFinally([&] { OpenCursor(true); }, [&] { SetState(dsInactive); });
   }
 }
 
@@ -497,16 +483,14 @@ void TDataSet::Resync(TResyncMode mode) {
   Integer count = mode.Contains(rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
   MoveBuffer(FRecordCount, 0);
   ActivateBuffers();
-  try {
-    while (count > 0 && GetPriorRecord())
-      --count;
-    GetNextRecords();
-    GetPriorRecords();
-  } catch (...) {
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  DataEvent(deDataSetChange, 0);
+  TryFinally(
+      [&] {
+        while (count > 0 && GetPriorRecord())
+          --count;
+        GetNextRecords();
+        GetPriorRecords();
+      },
+      [&] { DataEvent(deDataSetChange, 0); });
 }
 
 // --- Navigation --------------------------------------------------------------------------
@@ -515,17 +499,16 @@ void TDataSet::First() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  try {
-    InternalFirst();
-    GetNextRecord();
-    GetNextRecords();
-  } catch (...) {
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  FBOF = true;
-  DataEvent(deDataSetChange, 0);
+  TryFinally(
+      [&] {
+        InternalFirst();
+        GetNextRecord();
+        GetNextRecords();
+      },
+      [&] {
+        FBOF = true;
+        DataEvent(deDataSetChange, 0);
+      });
   DoAfterScroll();
 }
 
@@ -534,17 +517,16 @@ void TDataSet::Last() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  try {
-    InternalLast();
-    GetPriorRecord();
-    GetPriorRecords();
-  } catch (...) {
-    FEOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  FEOF = true;
-  DataEvent(deDataSetChange, 0);
+  TryFinally(
+      [&] {
+        InternalLast();
+        GetPriorRecord();
+        GetPriorRecords();
+      },
+      [&] {
+        FEOF = true;
+        DataEvent(deDataSetChange, 0);
+      });
   DoAfterScroll();
 }
 
@@ -558,38 +540,36 @@ Integer TDataSet::MoveBy(Integer distance) {
     // How far the records moved within the buffers: negative when the
     // buffers dropped records at the front.
     Integer scrollCount = 0;
-    try {
-      for (; distance > 0; --distance, ++result) {
-        if (FActiveRecord < FRecordCount - 1) {
-          ++FActiveRecord;
-          continue;
-        }
-        Integer shift = FRecordCount < FBufferCount ? 0 : 1;
-        if (!GetNextRecord()) {
-          FEOF = true;
-          break;
-        }
-        scrollCount -= shift;
-        FActiveRecord = FRecordCount - 1;
-      }
-      for (; distance < 0; ++distance, --result) {
-        if (FActiveRecord > 0) {
-          --FActiveRecord;
-          continue;
-        }
-        Integer shift = FRecordCount < FBufferCount ? 0 : 1;
-        if (!GetPriorRecord()) {
-          FBOF = true;
-          break;
-        }
-        scrollCount += shift;
-        FActiveRecord = 0;
-      }
-    } catch (...) {
-      DataEvent(deDataSetScroll, scrollCount);
-      throw;
-    }
-    DataEvent(deDataSetScroll, scrollCount);
+    TryFinally(
+        [&] {
+          for (; distance > 0; --distance, ++result) {
+            if (FActiveRecord < FRecordCount - 1) {
+              ++FActiveRecord;
+              continue;
+            }
+            Integer shift = FRecordCount < FBufferCount ? 0 : 1;
+            if (!GetNextRecord()) {
+              FEOF = true;
+              break;
+            }
+            scrollCount -= shift;
+            FActiveRecord = FRecordCount - 1;
+          }
+          for (; distance < 0; ++distance, --result) {
+            if (FActiveRecord > 0) {
+              --FActiveRecord;
+              continue;
+            }
+            Integer shift = FRecordCount < FBufferCount ? 0 : 1;
+            if (!GetPriorRecord()) {
+              FBOF = true;
+              break;
+            }
+            scrollCount += shift;
+            FActiveRecord = 0;
+          }
+        },
+        [&] { DataEvent(deDataSetScroll, scrollCount); });
     DoAfterScroll();
   }
   return result;
@@ -701,24 +681,12 @@ void TDataSet::SetFields(std::initializer_list<Variant> values) {
 
 void TDataSet::AppendRecord(std::initializer_list<Variant> values) {
   Append();
-  try {
-    SetFields(values);
-    Post();
-  } catch (...) {
-    Cancel();
-    throw;
-  }
+  PostNewRecord(*this, values);
 }
 
 void TDataSet::InsertRecord(std::initializer_list<Variant> values) {
   Insert();
-  try {
-    SetFields(values);
-    Post();
-  } catch (...) {
-    Cancel();
-    throw;
-  }
+  PostNewRecord(*this, values);
 }
 
 void TDataSet::InternalPost() {
@@ -1059,26 +1027,15 @@ Variant TDataSet::GetStateFieldValue(TDataSetState state, TField* field) {
     return Null();
   TDataSetState saved;
   SetTempState(state, saved);
-  try {
-    Variant result = field->AsVariant();
-    RestoreState(saved);
-    return result;
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
+  Variant result;
+  TryFinally([&] { result = field->AsVariant(); }, [&] { RestoreState(saved); });
+  return result;
 }
 
 void TDataSet::SetStateFieldValue(TDataSetState state, TField* field, const Variant& value) {
   TDataSetState saved;
   SetTempState(state, saved);
-  try {
-    field->SetAsVariant(value);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
+  TryFinally([&] { field->SetAsVariant(value); }, [&] { RestoreState(saved); });
 }
 
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
@@ -1086,13 +1043,7 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
     return;
   TDataSetState saved;
   SetTempState(dsCalcFields, saved);
-  try {
-    CalculateFields(buffer);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
+  TryFinally([&] { CalculateFields(buffer); }, [&] { RestoreState(saved); });
 }
 
 void TDataSet::CalculateFields(TRecordBuffer buffer) {

@@ -32,6 +32,34 @@ bool IsFloatChar(AnsiChar c) {
   return c == FormatSettings.DecimalSeparator || c == 'E' || c == 'e';
 }
 
+// Whether value lies outside [min, max]; min and max both zero set no range.
+template <class T>
+bool OutsideRange(const T& value, const T& min, const T& max) {
+  return (min != T() || max != T()) && (value < min || value > max);
+}
+
+// The number of an integer field's text.
+Int64 IntegerOfText(const AnsiString& text, const TField* field) {
+  Int64 number;
+  if (!TryStrToInt64(text, number))
+    ConvertError(DBConsts::SInvalidIntegerValue, text, field);
+  return number;
+}
+
+// An integer field's text: the display or edit format, else plain digits.
+AnsiString IntegerText(Int64 value, const AnsiString& format) {
+  return format.empty() ? IntToStr(value) : FormatFloat(format, static_cast<Extended>(value));
+}
+
+// The whole content of a stream, read from its beginning.
+AnsiString StreamBytes(TStream* stream) {
+  stream->SetPosition(0);
+  AnsiString bytes(static_cast<std::size_t>(stream->Size()), '\0');
+  if (!bytes.empty())
+    stream->ReadBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
+  return bytes;
+}
+
 // Bytes of a byte-array or string variant.
 AnsiString VariantBytes(const Variant& value) {
   if (!VarIsArray(value))
@@ -338,14 +366,10 @@ void TIntegerField::SetAsFloat(double value) {
 }
 
 void TIntegerField::SetAsString(const AnsiString& value) {
-  if (value.empty()) {
+  if (value.empty())
     Clear();
-    return;
-  }
-  Int64 number;
-  if (!TryStrToInt64(value, number))
-    ConvertError(DBConsts::SInvalidIntegerValue, value, this);
-  SetAsLargeInt(number);
+  else
+    SetAsLargeInt(IntegerOfText(value, this));
 }
 
 void TIntegerField::SetVarValue(const Variant& value) {
@@ -358,8 +382,7 @@ void TIntegerField::GetText(AnsiString& text, bool displayText) const {
     text.clear();
     return;
   }
-  const AnsiString& format = FormatFor(displayText);
-  text = format.empty() ? IntToStr(value) : FormatFloat(format, value);
+  text = IntegerText(value, FormatFor(displayText));
 }
 
 // --- TLargeintField ------------------------------------------------------------------------------
@@ -389,7 +412,7 @@ Variant TLargeintField::GetAsVariant() const {
 }
 
 void TLargeintField::SetAsLargeInt(Int64 value) {
-  if ((FMinValue != 0 || FMaxValue != 0) && (value < FMinValue || value > FMaxValue))
+  if (OutsideRange(value, FMinValue, FMaxValue))
     RangeError(static_cast<Extended>(value), static_cast<Extended>(FMinValue),
                static_cast<Extended>(FMaxValue));
   SetData(&value);
@@ -402,14 +425,10 @@ void TLargeintField::SetAsFloat(double value) {
 }
 
 void TLargeintField::SetAsString(const AnsiString& value) {
-  if (value.empty()) {
+  if (value.empty())
     Clear();
-    return;
-  }
-  Int64 number;
-  if (!TryStrToInt64(value, number))
-    ConvertError(DBConsts::SInvalidIntegerValue, value, this);
-  SetAsLargeInt(number);
+  else
+    SetAsLargeInt(IntegerOfText(value, this));
 }
 
 void TLargeintField::SetVarValue(const Variant& value) {
@@ -422,8 +441,7 @@ void TLargeintField::GetText(AnsiString& text, bool displayText) const {
     text.clear();
     return;
   }
-  const AnsiString& format = FormatFor(displayText);
-  text = format.empty() ? IntToStr(value) : FormatFloat(format, static_cast<Extended>(value));
+  text = IntegerText(value, FormatFor(displayText));
 }
 
 // --- TFloatField ---------------------------------------------------------------------------------
@@ -474,7 +492,7 @@ Variant TFloatField::GetAsVariant() const {
 }
 
 void TFloatField::SetAsFloat(double value) {
-  if ((FMinValue != 0 || FMaxValue != 0) && (value < FMinValue || value > FMaxValue))
+  if (OutsideRange(value, FMinValue, FMaxValue))
     RangeError(value, FMinValue, FMaxValue);
   SetData(&value);
 }
@@ -510,8 +528,7 @@ void TFloatField::GetText(AnsiString& text, bool displayText) const {
     text = FloatToStrF(value, ffGeneral, FPrecision, 0);
 }
 
-// --- TBCDField
-// ------------------------------------------------------------------------------------
+// --- TBCDField -----------------------------------------------------------------------------------
 
 TBCDField::TBCDField(TComponent* owner) : TNumericField(owner) {
   SetDataType(ftBCD);
@@ -569,8 +586,7 @@ Variant TBCDField::GetAsVariant() const {
 }
 
 void TBCDField::SetAsCurrency(const ::Currency& value) {
-  if ((FMinValue != ::Currency() || FMaxValue != ::Currency()) &&
-      (value < FMinValue || value > FMaxValue))
+  if (OutsideRange(value, FMinValue, FMaxValue))
     RangeError(value.ToExtended(), FMinValue.ToExtended(), FMaxValue.ToExtended());
   SetData(&value, false);
 }
@@ -612,8 +628,7 @@ void TBCDField::GetText(AnsiString& text, bool displayText) const {
     text = CurrToStrF(value, ffGeneral, 0);
 }
 
-// --- TFMTBCDField
-// ---------------------------------------------------------------------------------
+// --- TFMTBCDField --------------------------------------------------------------------------------
 
 TFMTBCDField::TFMTBCDField(TComponent* owner) : TNumericField(owner) {
   SetDataType(ftFMTBcd);
@@ -1013,13 +1028,7 @@ void TBlobField::CheckTypeSize(Integer value) const {
 AnsiString TBlobField::ReadBytes() const {
   std::unique_ptr<TStream> stream(
       DataSet() ? DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead) : nullptr);
-  if (!stream)
-    return AnsiString();
-  stream->SetPosition(0);
-  AnsiString bytes(static_cast<std::size_t>(stream->Size()), '\0');
-  if (!bytes.empty())
-    stream->ReadBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
-  return bytes;
+  return stream ? StreamBytes(stream.get()) : AnsiString();
 }
 
 void TBlobField::WriteBytes(const AnsiString& bytes) {
@@ -1070,11 +1079,7 @@ void TBlobField::SetVarValue(const Variant& value) {
 }
 
 void TBlobField::LoadFromStream(TStream* stream) {
-  stream->SetPosition(0);
-  AnsiString bytes(static_cast<std::size_t>(stream->Size()), '\0');
-  if (!bytes.empty())
-    stream->ReadBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
-  WriteBytes(bytes);
+  WriteBytes(StreamBytes(stream));
 }
 
 void TBlobField::SaveToStream(TStream* stream) const {

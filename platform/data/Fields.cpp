@@ -227,20 +227,19 @@ void TField::RefreshLookupList() {
   TLookupList* list = LookupList();
   lookup->Open();
   lookup->DisableControls();
-  try {
-    TBookmarkStr position = lookup->Bookmark();
-    list->Clear();
-    for (lookup->First(); !lookup->Eof(); lookup->Next())
-      list->Add(lookup->FieldValues(FLookupKeyFields), lookup->FieldValues(FLookupResultField));
-    if (!position.empty() && lookup->BookmarkValid(position))
-      lookup->GotoBookmark(position);
-  } catch (...) {
-    lookup->EnableControls();
-    lookup->SetActive(wasActive);
-    throw;
-  }
-  lookup->EnableControls();
-  lookup->SetActive(wasActive);
+  TryFinally(
+      [&] {
+        TBookmarkStr position = lookup->Bookmark();
+        list->Clear();
+        for (lookup->First(); !lookup->Eof(); lookup->Next())
+          list->Add(lookup->FieldValues(FLookupKeyFields), lookup->FieldValues(FLookupResultField));
+        if (!position.empty() && lookup->BookmarkValid(position))
+          lookup->GotoBookmark(position);
+      },
+      [&] {
+        lookup->EnableControls();
+        lookup->SetActive(wasActive);
+      });
 }
 
 void TField::CalcLookupValue() {
@@ -289,15 +288,11 @@ void TField::Validate(const void* buffer) {
     return;
   FValueBuffer = buffer;
   FValidating = true;
-  try {
-    OnValidate(this);
-  } catch (...) {
-    FValidating = false;
-    FValueBuffer = nullptr;
-    throw;
-  }
-  FValidating = false;
-  FValueBuffer = nullptr;
+  TryFinally([&] { OnValidate(this); },
+             [&] {
+               FValidating = false;
+               FValueBuffer = nullptr;
+             });
 }
 
 void TField::Change() {
@@ -567,18 +562,13 @@ TFieldDefs::TFieldDefs(TDataSet* owner)
 void TFieldDefs::Add(const AnsiString& name, TFieldType dataType, Integer size, bool required) {
   if (name.empty())
     DatabaseError(DBConsts::SFieldNameMissing, FDataSet);
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     TFieldDef* def = AddFieldDef();
     def->SetName(name);
     def->SetDataType(dataType);
     def->SetSize(size);
     def->SetRequired(required);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 Integer TFieldDefs::IndexOf(const AnsiString& name) const {

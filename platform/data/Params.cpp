@@ -134,16 +134,8 @@ TParam* TParams::ParamByName(const AnsiString& name) const {
 
 std::vector<TParam*> TParams::GetParamList(const AnsiString& names) const {
   std::vector<TParam*> result;
-  std::size_t start = 0;
-  while (start <= names.size()) {
-    std::size_t end = names.find(';', start);
-    if (end == AnsiString::npos)
-      end = names.size();
-    AnsiString name = Trim(names.substr(start, end - start));
-    if (!name.empty())
-      result.push_back(ParamByName(name));
-    start = end + 1;
-  }
+  for (const AnsiString& name : SplitFieldNames(names))
+    result.push_back(ParamByName(name));
   return result;
 }
 

@@ -13,6 +13,14 @@ class TComponent;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+// Runs body between target.BeginUpdate() and target.EndUpdate(); the update
+// ends when body throws too.
+template <class T, class Body>
+void WithUpdate(T& target, Body&& body) {
+  target.BeginUpdate();
+  TryFinally(body, [&target] { target.EndUpdate(); });
+}
+
 class TPersistent : public TObject {
   RUNTIME_CLASS(TPersistent, TObject)
  public:

@@ -119,15 +119,10 @@ void TCollection::DeleteItem(TCollectionItem* item) {
 void TCollection::Clear() {
   if (FItems.empty())
     return;
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     while (!FItems.empty())
       DeleteItem(FItems.back());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCollection::Assign(TPersistent* source) {
@@ -136,16 +131,11 @@ void TCollection::Assign(TPersistent* source) {
     TPersistent::Assign(source);
     return;
   }
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Clear();
     for (TCollectionItem* item : other->FItems)
       Add()->Assign(item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCollection::BeginUpdate() {

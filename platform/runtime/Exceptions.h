@@ -86,3 +86,16 @@ class EOSError : public Exception {
 // the system's description of it.
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseLastOSError(Integer errorCode);
+
+// Runs body, then cleanup. When body throws, cleanup runs too and the
+// exception goes on.
+template <class Body, class Cleanup>
+void TryFinally(Body&& body, Cleanup&& cleanup) {
+  try {
+    body();
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+  cleanup();
+}

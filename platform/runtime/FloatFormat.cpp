@@ -157,55 +157,28 @@ AnsiString FixedAmount(const TFloatRec& rec, Integer decimals, bool thousands,
   return integer + settings.DecimalSeparator + fraction;
 }
 
+// The layouts of CurrencyFormat (0..3) and NegCurrFormat (0..15): "$" stands
+// for the currency string and "1" for the amount; a larger setting takes the
+// last layout.
+constexpr const char* kCurrencyLayouts[] = {"$1", "1$", "$ 1", "1 $"};
+constexpr const char* kNegativeCurrencyLayouts[] = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
+                                                    "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
+                                                    "$ -1", "1- $", "($ 1)", "(1 $)"};
+
 AnsiString CurrencyText(const AnsiString& amount, bool negative, const TFormatSettings& settings) {
-  const AnsiString& c = settings.CurrencyString;
-  const AnsiString& a = amount;
-  if (!negative) {
-    switch (settings.CurrencyFormat) {
-      case 0:
-        return c + a;
-      case 1:
-        return a + c;
-      case 2:
-        return c + " " + a;
-      default:
-        return a + " " + c;
-    }
+  const char* layout =
+      negative ? kNegativeCurrencyLayouts[std::min<std::size_t>(settings.NegCurrFormat, 15)]
+               : kCurrencyLayouts[std::min<std::size_t>(settings.CurrencyFormat, 3)];
+  AnsiString text;
+  for (; *layout; ++layout) {
+    if (*layout == '$')
+      text += settings.CurrencyString;
+    else if (*layout == '1')
+      text += amount;
+    else
+      text += *layout;
   }
-  switch (settings.NegCurrFormat) {
-    case 0:
-      return "(" + c + a + ")";
-    case 1:
-      return "-" + c + a;
-    case 2:
-      return c + "-" + a;
-    case 3:
-      return c + a + "-";
-    case 4:
-      return "(" + a + c + ")";
-    case 5:
-      return "-" + a + c;
-    case 6:
-      return a + "-" + c;
-    case 7:
-      return a + c + "-";
-    case 8:
-      return "-" + a + " " + c;
-    case 9:
-      return "-" + c + " " + a;
-    case 10:
-      return a + " " + c + "-";
-    case 11:
-      return c + " " + a + "-";
-    case 12:
-      return c + " -" + a;
-    case 13:
-      return a + "- " + c;
-    case 14:
-      return "(" + c + " " + a + ")";
-    default:
-      return "(" + a + " " + c + ")";
-  }
+  return text;
 }
 
 // The text of a record already rounded for Format.

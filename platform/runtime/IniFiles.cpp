@@ -43,16 +43,6 @@ AnsiString Unquoted(const AnsiString& value) {
   return value;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
-
 template <class Convert>
 TDateTime ReadConverted(TCustomIniFile& ini, const AnsiString& section, const AnsiString& name,
                         TDateTime defaultValue, Convert convert) {
@@ -148,15 +138,7 @@ void TCustomIniFile::WriteTime(const AnsiString& section, const AnsiString& name
 
 Integer TCustomIniFile::ReadBinaryStream(const AnsiString& section, const AnsiString& name,
                                          TStream* value) {
-  const AnsiString text = ReadString(section, name, AnsiString());
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int high = HexDigit(text[i]);
-    const int low = HexDigit(text[i + 1]);
-    if (high < 0 || low < 0)
-      break;
-    bytes += static_cast<char>(high * 16 + low);
-  }
+  const std::string bytes = HexToBytes(ReadString(section, name, AnsiString()));
   const Int64 position = value->Position();
   value->WriteBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
   value->SetPosition(position);
@@ -165,34 +147,22 @@ Integer TCustomIniFile::ReadBinaryStream(const AnsiString& section, const AnsiSt
 
 void TCustomIniFile::WriteBinaryStream(const AnsiString& section, const AnsiString& name,
                                        TStream* value) {
-  static const char kDigits[] = "0123456789ABCDEF";
   const Int64 position = value->Position();
   const Int64 rest = value->Size() - position;
   std::string bytes(static_cast<std::size_t>(rest > 0 ? rest : 0), '\0');
   value->ReadBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
   value->SetPosition(position);
-  AnsiString text;
-  for (char b : bytes) {
-    const auto byte = static_cast<unsigned char>(b);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
-  WriteString(section, name, text);
+  WriteString(section, name, BytesToHex(bytes));
 }
 
 void TCustomIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings) {
   TStringList keys;
   ReadSection(section, &keys);
-  strings->BeginUpdate();
-  try {
+  WithUpdate(*strings, [&] {
     strings->Clear();
     for (Integer i = 0; i < keys.Count(); ++i)
       strings->Add(keys.Strings(i) + "=" + ReadString(section, keys.Strings(i), AnsiString()));
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+  });
 }
 
 // TMemIniFile
@@ -241,52 +211,33 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& ident
 }
 
 void TMemIniFile::ReadSection(const AnsiString& section, TStrings* strings) {
-  strings->BeginUpdate();
-  try {
-    strings->Clear();
-    if (const TSection* found = FindSection(section)) {
-      AnsiString key;
-      AnsiString value;
-      for (const AnsiString& line : found->Lines)
-        if (ParseKeyLine(line, key, value))
-          strings->Add(key);
-    }
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+  ListKeys(section, strings, false);
 }
 
 void TMemIniFile::ReadSections(TStrings* strings) {
-  strings->BeginUpdate();
-  try {
+  WithUpdate(*strings, [&] {
     strings->Clear();
     for (const TSection& section : FSections)
       strings->Add(section.Name);
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+  });
 }
 
 void TMemIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings) {
-  strings->BeginUpdate();
-  try {
+  ListKeys(section, strings, true);
+}
+
+void TMemIniFile::ListKeys(const AnsiString& section, TStrings* strings, bool withValues) {
+  WithUpdate(*strings, [&] {
     strings->Clear();
-    if (const TSection* found = FindSection(section)) {
-      AnsiString key;
-      AnsiString value;
-      for (const AnsiString& line : found->Lines)
-        if (ParseKeyLine(line, key, value))
-          strings->Add(key + "=" + value);
-    }
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+    const TSection* found = FindSection(section);
+    if (!found)
+      return;
+    AnsiString key;
+    AnsiString value;
+    for (const AnsiString& line : found->Lines)
+      if (ParseKeyLine(line, key, value))
+        strings->Add(withValues ? key + "=" + value : key);
+  });
 }
 
 void TMemIniFile::EraseSection(const AnsiString& section) {
@@ -314,8 +265,7 @@ void TMemIniFile::Clear() {
 }
 
 void TMemIniFile::GetStrings(TStrings* list) const {
-  list->BeginUpdate();
-  try {
+  WithUpdate(*list, [&] {
     list->Clear();
     for (const AnsiString& line : FPreamble)
       list->Add(line);
@@ -324,11 +274,7 @@ void TMemIniFile::GetStrings(TStrings* list) const {
       for (const AnsiString& line : section.Lines)
         list->Add(line);
     }
-  } catch (...) {
-    list->EndUpdate();
-    throw;
-  }
-  list->EndUpdate();
+  });
 }
 
 void TMemIniFile::SetStrings(TStrings* list) {

@@ -102,6 +102,9 @@ class TMemIniFile : public TCustomIniFile {
   };
 
   TSection* FindSection(const AnsiString& name);
+  // Replaces the content of strings with the keys of section, or with its
+  // "key=value" lines.
+  void ListKeys(const AnsiString& section, TStrings* strings, bool withValues);
   // The index of the key's line in section, or -1.
   static Integer FindKey(const TSection& section, const AnsiString& ident);
 

@@ -36,67 +36,30 @@ struct TRegKey {
 };
 
 AnsiString Escaped(const AnsiString& text) {
-  static const char kDigits[] = "0123456789ABCDEF";
   AnsiString result;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     const bool edgeBlank = c == ' ' && (i == 0 || i + 1 == text.size());
-    if (c < ' ' || edgeBlank || c == '%' || c == '=' || c == '[' || c == ']') {
-      result += '%';
-      result += kDigits[c >> 4];
-      result += kDigits[c & 0x0F];
-    } else {
+    if (c < ' ' || edgeBlank || c == '%' || c == '=' || c == '[' || c == ']')
+      result += '%' + IntToHex(static_cast<Integer>(c), 2);
+    else
       result += static_cast<char>(c);
-    }
   }
   return result;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
 }
 
 AnsiString Unescaped(const AnsiString& text) {
   AnsiString result;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-        HexDigit(text[i + 2]) >= 0) {
-      result += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+        HexDigitValue(text[i + 2]) >= 0) {
+      result += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
       i += 2;
     } else {
       result += text[i];
     }
   }
   return result;
-}
-
-std::string HexOf(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (char b : bytes) {
-    const auto byte = static_cast<unsigned char>(b);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
-  return text;
-}
-
-std::string BytesOfHex(const std::string& text) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int high = HexDigit(text[i]);
-    const int low = HexDigit(text[i + 1]);
-    if (high < 0 || low < 0)
-      break;
-    bytes += static_cast<char>(high * 16 + low);
-  }
-  return bytes;
 }
 
 std::string IntegerBytes(Integer value) {
@@ -120,7 +83,7 @@ std::string ValueText(const TRegValue& value) {
     case rdInteger:
       return "i:" + std::to_string(IntegerOf(value.Data));
     default:
-      return "b:" + HexOf(value.Data);
+      return "b:" + BytesToHex(value.Data);
   }
 }
 
@@ -145,7 +108,7 @@ bool ParseValue(const std::string& line, TRegValue& value) {
       return true;
     case 'b':
       value.Type = rdBinary;
-      value.Data = BytesOfHex(data);
+      value.Data = HexToBytes(data);
       return true;
     default:
       return false;
@@ -296,16 +259,11 @@ TRegValue* FindValue(TRegKey& key, const AnsiString& name) {
 }
 
 void FillList(TStrings* strings, const std::vector<AnsiString>& names) {
-  strings->BeginUpdate();
-  try {
+  WithUpdate(*strings, [&] {
     strings->Clear();
     for (const AnsiString& name : names)
       strings->Add(name);
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+  });
 }
 
 std::atomic<HKEY> gNextKeyHandle{1};
@@ -575,7 +533,7 @@ AnsiString TRegistryIniFile::ReadString(const AnsiString& section, const AnsiStr
   if (type == rdInteger)
     return IntToStr(IntegerOf(data));
   if (type == rdBinary)
-    return HexOf(data);
+    return BytesToHex(data);
   return data;
 }
 

@@ -131,15 +131,10 @@ Integer TStringsOf<S>::AddObject(const S& s, TObject* object) {
 
 template <class S>
 void TStringsOf<S>::AddStrings(TStringsOf* strings) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     for (Integer i = 0; i < strings->Count(); ++i)
       AddObject(strings->Get(i), strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class S>
@@ -150,36 +145,26 @@ void TStringsOf<S>::InsertObject(Integer index, const S& s, TObject* object) {
 
 template <class S>
 void TStringsOf<S>::Exchange(Integer index1, Integer index2) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     const S tempString = Get(index1);
     TObject* tempObject = GetObject(index1);
     Put(index1, Get(index2));
     PutObject(index1, GetObject(index2));
     Put(index2, tempString);
     PutObject(index2, tempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class S>
 void TStringsOf<S>::Move(Integer curIndex, Integer newIndex) {
   if (curIndex == newIndex)
     return;
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     const S tempString = Get(curIndex);
     TObject* tempObject = GetObject(curIndex);
     Delete(curIndex);
     InsertObject(newIndex, tempString, tempObject);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class S>
@@ -241,18 +226,13 @@ void TStringsOf<S>::LoadFromFile(const AnsiString& fileName) {
 
 template <class S>
 void TStringsOf<S>::LoadFromStream(TStream* stream) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     const Int64 rest = stream->Size() - stream->Position();
     std::string bytes(static_cast<std::size_t>(rest > 0 ? rest : 0), '\0');
     const LongInt read = stream->Read(bytes.data(), static_cast<LongInt>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(read > 0 ? read : 0));
     SetTextStr(TextFromBytes(bytes, static_cast<S*>(nullptr)));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class S>
@@ -314,8 +294,7 @@ S TStringsOf<S>::JoinDelimited(CharType delimiter, CharType quote, bool strict) 
 template <class S>
 void TStringsOf<S>::SplitDelimited(const S& value, CharType delimiter, CharType quote,
                                    bool strict) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Clear();
     std::size_t i = 0;
     auto skipBlanks = [&] {
@@ -344,11 +323,7 @@ void TStringsOf<S>::SplitDelimited(const S& value, CharType delimiter, CharType 
         skipBlanks();
       }
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class S>
@@ -416,8 +391,7 @@ S TStringsOf<S>::GetTextStr() const {
 
 template <class S>
 void TStringsOf<S>::SetTextStr(const S& value) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Clear();
     std::size_t i = 0;
     while (i < value.size()) {
@@ -430,11 +404,7 @@ void TStringsOf<S>::SetTextStr(const S& value) {
       if (i < value.size() && value[i] == '\n')
         ++i;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class S>
@@ -444,19 +414,14 @@ Integer TStringsOf<S>::CompareStrings(const S& s1, const S& s2) const {
 
 template <class S>
 void TStringsOf<S>::AssignStrings(TStringsOf* source) {
-  BeginUpdate();
-  try {
+  WithUpdate(*this, [&] {
     Clear();
     FDelimiter = source->FDelimiter;
     FQuoteChar = source->FQuoteChar;
     FNameValueSeparator = source->FNameValueSeparator;
     FStrictDelimiter = source->FStrictDelimiter;
     AddStrings(source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class S>
@@ -473,16 +438,11 @@ void TStrings::Assign(TPersistent* source) {
   if (auto* strings = dynamic_cast<TStrings*>(source)) {
     AssignStrings(strings);
   } else if (auto* wide = dynamic_cast<TWideStrings*>(source)) {
-    BeginUpdate();
-    try {
+    WithUpdate(*this, [&] {
       Clear();
       for (Integer i = 0; i < wide->Count(); ++i)
         AddObject(WideToAnsi(wide->Strings(i)), wide->Objects(i));
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
   } else {
     inherited::Assign(source);
   }
@@ -501,16 +461,11 @@ void TWideStrings::Assign(TPersistent* source) {
   if (auto* strings = dynamic_cast<TWideStrings*>(source)) {
     AssignStrings(strings);
   } else if (auto* ansi = dynamic_cast<TStrings*>(source)) {
-    BeginUpdate();
-    try {
+    WithUpdate(*this, [&] {
       Clear();
       for (Integer i = 0; i < ansi->Count(); ++i)
         AddObject(AnsiToWide(ansi->Strings(i)), ansi->Objects(i));
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
   } else {
     inherited::Assign(source);
   }

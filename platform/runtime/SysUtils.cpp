@@ -543,6 +543,40 @@ AnsiString IntToHex(UInt64 value, Integer digits) {
   return HexDigits(value, digits);
 }
 
+Integer HexDigitValue(AnsiChar c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return -1;
+}
+
+AnsiString BytesToHex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  AnsiString text;
+  text.reserve(bytes.size() * 2);
+  for (char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+std::string HexToBytes(const AnsiString& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    const Integer high = HexDigitValue(text[i]);
+    const Integer low = HexDigitValue(text[i + 1]);
+    if (high < 0 || low < 0)
+      break;
+    bytes += static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
 bool TryStrToInt(const AnsiString& s, Integer& value) {
   Int64 parsed = 0;
   if (!ParseInteger(s, 0x7FFFFFFFull, 0x80000000ull, 0xFFFFFFFFull, parsed))

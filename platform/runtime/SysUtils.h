@@ -112,6 +112,14 @@ AnsiString IntToHex(Integer value, Integer digits);
 AnsiString IntToHex(Cardinal value, Integer digits);
 AnsiString IntToHex(Int64 value, Integer digits);
 AnsiString IntToHex(UInt64 value, Integer digits);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+Integer HexDigitValue(AnsiChar c);
+// Two upper-case hexadecimal digits per byte.
+AnsiString BytesToHex(const std::string& bytes);
+// The bytes of the pairs of hexadecimal digits that text starts with:
+// reading stops at the first pair that is not one, and a lone last digit is
+// left out.
+std::string HexToBytes(const AnsiString& text);
 
 // The runtime's integer syntax: leading blanks, a sign, decimal digits or
 // hexadecimal ones after "$", "0x" or "x". A hexadecimal value may fill the

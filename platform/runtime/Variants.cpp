@@ -442,7 +442,11 @@ bool VarIsStr(const Variant& v) {
 }
 
 bool VarIsOrdinal(const Variant& v) {
-  switch (BaseType(v)) {
+  return VarTypeIsOrdinal(BaseType(v));
+}
+
+bool VarTypeIsOrdinal(TVarType type) {
+  switch (type) {
     case varSmallint:
     case varInteger:
     case varBoolean:

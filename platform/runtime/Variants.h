@@ -179,6 +179,8 @@ bool VarIsArray(const Variant& v);
 bool VarIsStr(const Variant& v);
 bool VarIsNumeric(const Variant& v);
 bool VarIsOrdinal(const Variant& v);
+// The integer types and Boolean.
+bool VarTypeIsOrdinal(TVarType type);
 bool VarIsFloat(const Variant& v);
 bool VarIsByRef(const Variant& v);
 // "Integer", "String", "Array Variant" ...: the names used in conversion

@@ -113,22 +113,8 @@ void TMemoryDataSet::FillBuffer(Buffer* buffer, Integer index) const {
 bool TMemoryDataSet::RecordAccepted(Integer index) {
   if (!Filtered() || !OnFilterRecord())
     return true;
-  std::unique_ptr<Buffer> buffer(AsBuffer(AllocRecordBuffer()));
-  FillBuffer(buffer.get(), index);
-  Buffer* saved = FFilterBuffer;
-  FFilterBuffer = buffer.get();
-  TDataSetState savedState;
-  SetTempState(dsFilter, savedState);
   bool accept = true;
-  try {
-    OnFilterRecord()(this, accept);
-  } catch (...) {
-    RestoreState(savedState);
-    FFilterBuffer = saved;
-    throw;
-  }
-  RestoreState(savedState);
-  FFilterBuffer = saved;
+  WithRow(index, [&] { OnFilterRecord()(this, accept); });
   return accept;
 }
 
@@ -424,15 +410,10 @@ void TMemoryDataSet::WithRow(Integer index, Body body) {
   FFilterBuffer = buffer.get();
   TDataSetState savedState;
   SetTempState(dsFilter, savedState);
-  try {
-    body();
-  } catch (...) {
+  TryFinally(body, [&] {
     RestoreState(savedState);
     FFilterBuffer = saved;
-    throw;
-  }
-  RestoreState(savedState);
-  FFilterBuffer = saved;
+  });
 }
 
 bool TMemoryDataSet::RowMatches(Integer index, const std::vector<TField*>& fields,

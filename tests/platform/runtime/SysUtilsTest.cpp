@@ -189,6 +189,17 @@ TEST(SysUtilsTest, IntToStrAndIntToHex) {
   EXPECT_EQ(IntToHex(Int64{-1}, 2), "FFFFFFFFFFFFFFFF");
 }
 
+TEST(SysUtilsTest, BytesAndHexDigits) {
+  EXPECT_EQ(BytesToHex(std::string("\x00\x7F\xAB\xFF", 4)), "007FABFF");
+  EXPECT_EQ(HexToBytes("007fABff"), std::string("\x00\x7F\xAB\xFF", 4));
+  // Reading stops at the first pair that is not hexadecimal and leaves a
+  // lone last digit out.
+  EXPECT_EQ(HexToBytes("41G142"), "A");
+  EXPECT_EQ(HexToBytes("414"), "A");
+  EXPECT_EQ(HexDigitValue('f'), 15);
+  EXPECT_EQ(HexDigitValue('g'), -1);
+}
+
 TEST(SysUtilsTest, MulDivRoundsHalfAwayFromZero) {
   struct Case {
     Integer a, b, c, expected;
