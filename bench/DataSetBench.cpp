@@ -9,16 +9,14 @@
 // with isql-fb in a temporary folder)
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <malloc.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "bench/BenchSupport.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
@@ -29,42 +27,16 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kRounds = 5;
 const char* kSelect = "select * from BOOK";
-
-bool CreateDatabase(const QString& file, const char* password) {
-  QString script =
-      QString(
-          "create database '%1' user 'SYSDBA' password '%2' "
-          "default character set WIN1251;\n"
-          "create table BOOK (NMR integer not null primary key, SECTION smallint,\n"
-          "  DOC_DATE date, DOC_NUMBER varchar(20), CONTENT varchar(200),\n"
-          "  INCOME numeric(15,2), EXPENSE numeric(15,2), TAXED numeric(15,2),\n"
-          "  CREATED timestamp, KIND char(2));\n"
-          "set term ^;\n"
-          "execute block as declare n integer = 0; begin\n"
-          "  while (n < %3) do begin\n"
-          "    insert into BOOK values (:n, mod(:n, 4), dateadd(mod(:n, 365) day to\n"
-          "      date '2024-01-01'), 'No ' || :n, 'Payment for goods and services, invoice '\n"
-          "      || :n, :n / 7.0, mod(:n, 1000) * 1.25, :n / 3.0, current_timestamp,\n"
-          "      'K' || mod(:n, 10));\n"
-          "    n = n + 1;\n"
-          "  end\n"
-          "end^\n"
-          "set term ;^\n"
-          "commit;\n")
-          .arg(file, password)
-          .arg(kRows);
-  QProcess isql;
-  isql.setProcessChannelMode(QProcess::MergedChannels);
-  isql.start("isql-fb", {"-q", "-b"});
-  if (!isql.waitForStarted(10000))
-    return false;
-  isql.write(script.toUtf8());
-  isql.closeWriteChannel();
-  isql.waitForFinished(300000);
-  if (isql.exitCode() != 0)
-    std::fprintf(stderr, "%s\n", isql.readAll().constData());
-  return isql.exitCode() == 0;
-}
+const char* kCreateTable =
+    "create table BOOK (NMR integer not null primary key, SECTION smallint,\n"
+    "  DOC_DATE date, DOC_NUMBER varchar(20), CONTENT varchar(200),\n"
+    "  INCOME numeric(15,2), EXPENSE numeric(15,2), TAXED numeric(15,2),\n"
+    "  CREATED timestamp, KIND char(2));\n";
+const char* kInsertRow =
+    "    insert into BOOK values (:n, mod(:n, 4), dateadd(mod(:n, 365) day to\n"
+    "      date '2024-01-01'), 'No ' || :n, 'Payment for goods and services, invoice '\n"
+    "      || :n, :n / 7.0, mod(:n, 1000) * 1.25, :n / 3.0, current_timestamp,\n"
+    "      'K' || mod(:n, 10));\n";
 
 // Heap in use, the chunks of their own (large blocks) included.
 std::size_t HeapInUse() {
@@ -90,37 +62,13 @@ double FetchWithDataSet(TTRMDatabase& db, TTRMTransaction& tr, int& rows, std::s
   return ms;
 }
 
-// The same through the bare client calls with a descriptor area of our own;
-// rowBytes sums the bytes of the values themselves (texts at their length).
-double FetchPlain(TTRMDatabase& db, TTRMTransaction& tr, int& rows, std::size_t& rowBytes) {
-  IIBClientLibrary* lib = db.ClientLibrary();
-  ISC_STATUS* status = StatusVector();
-  isc_stmt_handle stmt = 0;
-  std::vector<char> area(XSQLDALength(10));
-  auto* sqlda = reinterpret_cast<XSQLDA*>(area.data());
-  sqlda->version = SQLDA_VERSION1;
-  sqlda->sqln = 10;
-  if (lib->isc_dsql_alloc_statement2(status, db.HandleAddress(), &stmt) ||
-      lib->isc_dsql_prepare(status, tr.HandleAddress(), &stmt, 0, kSelect, 3, sqlda))
-    RaiseStatusError(lib, nullptr);
-  std::vector<std::vector<char>> buffers(static_cast<size_t>(sqlda->sqld));
-  std::vector<short> indicators(static_cast<size_t>(sqlda->sqld));
-  for (int i = 0; i < sqlda->sqld; ++i) {
-    XSQLVAR& var = sqlda->sqlvar[i];
-    buffers[static_cast<size_t>(i)].resize(static_cast<size_t>(var.sqllen) + 2);
-    var.sqldata = buffers[static_cast<size_t>(i)].data();
-    var.sqlind = &indicators[static_cast<size_t>(i)];
-  }
-  QElapsedTimer timer;
-  timer.start();
-  if (lib->isc_dsql_execute(status, tr.HandleAddress(), &stmt, 3, nullptr))
-    RaiseStatusError(lib, nullptr);
-  rows = 0;
+// The baseline; rowBytes sums the bytes of the values themselves (texts at
+// their length).
+double FetchPlainCounting(TTRMDatabase& db, TTRMTransaction& tr, int& rows, std::size_t& rowBytes) {
   rowBytes = 0;
-  while (lib->isc_dsql_fetch(status, &stmt, 3, sqlda) == 0) {
-    ++rows;
-    for (int i = 0; i < sqlda->sqld; ++i) {
-      const XSQLVAR& var = sqlda->sqlvar[i];
+  return FetchPlain(db, tr, kSelect, 10, rows, [&](const XSQLDA& sqlda) {
+    for (int i = 0; i < sqlda.sqld; ++i) {
+      const XSQLVAR& var = sqlda.sqlvar[i];
       if ((var.sqltype & ~1) == SQL_VARYING) {
         short length;
         std::memcpy(&length, var.sqldata, 2);
@@ -129,48 +77,34 @@ double FetchPlain(TTRMDatabase& db, TTRMTransaction& tr, int& rows, std::size_t&
         rowBytes += static_cast<std::size_t>(var.sqllen);
       }
     }
-  }
-  double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  lib->isc_dsql_free_statement(status, &stmt, DSQL_drop);
-  return ms;
+  });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const char* password = std::getenv("ORVEK_DB_PASSWORD");
-  if (!password)
-    password = "plumbtide";
+  const char* password = BenchPassword();
   QTemporaryDir dir;
-  QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath("bench.fdb");
-  if (argc <= 1 && !CreateDatabase(file, password)) {
-    std::fprintf(stderr, "cannot create the database with isql-fb\n");
+  QString file = BenchDatabaseFile(argc, argv, dir, password, kCreateTable, kInsertRow, kRows);
+  if (file.isEmpty())
     return 1;
-  }
   try {
     TTRMDatabase db;
-    db.DBParams()->SetText(AnsiString("user_name=SYSDBA\npassword=") + password +
-                           "\nlc_ctype=WIN1251");
-    db.SetSQLDialect(3);
-    db.SynchronizeTime = false;
-    db.SetDBName(file.toLocal8Bit().toStdString());
-    db.Open();
     TTRMTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
+    ConnectBench(db, tr, file, password);
 
     // Warm up both paths, then keep the best of several rounds.
     int rows = 0, plainRows = 0;
     std::size_t heap = 0, rowBytes = 0;
     FetchWithDataSet(db, tr, rows, heap);
-    FetchPlain(db, tr, plainRows, rowBytes);
+    FetchPlainCounting(db, tr, plainRows, rowBytes);
     double best = 1e300, bestPlain = 1e300;
     std::size_t leastHeap = heap;
     for (int round = 0; round < kRounds; ++round) {
       best = std::min(best, FetchWithDataSet(db, tr, rows, heap));
       leastHeap = std::min(leastHeap, heap);
-      bestPlain = std::min(bestPlain, FetchPlain(db, tr, plainRows, rowBytes));
+      bestPlain = std::min(bestPlain, FetchPlainCounting(db, tr, plainRows, rowBytes));
     }
     tr.Commit();
     std::printf("rows: %d (plain %d), rows' own bytes: %zu\n", rows, plainRows, rowBytes);

@@ -7,13 +7,11 @@
 // with isql-fb in a temporary folder)
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
 
+#include "bench/BenchSupport.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
@@ -24,40 +22,14 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kRounds = 5;
 const char* kSelect = "select * from BENCH";
-
-bool CreateDatabase(const QString& file, const char* password) {
-  QString script =
-      QString(
-          "create database '%1' user 'SYSDBA' password '%2' "
-          "default character set WIN1251;\n"
-          "create table BENCH (NMR integer not null primary key, I integer,\n"
-          "  S smallint, B bigint, M numeric(15,2), D double precision,\n"
-          "  DT date, TS timestamp, V varchar(40), C char(10));\n"
-          "set term ^;\n"
-          "execute block as declare n integer = 0; begin\n"
-          "  while (n < %3) do begin\n"
-          "    insert into BENCH values (:n, :n * 3, mod(:n, 30000), :n * 100000,\n"
-          "      :n / 7.0, :n / 3.0, dateadd(mod(:n, 3650) day to date '2015-01-01'),\n"
-          "      current_timestamp, 'row ' || :n, 'c' || mod(:n, 100));\n"
-          "    n = n + 1;\n"
-          "  end\n"
-          "end^\n"
-          "set term ;^\n"
-          "commit;\n")
-          .arg(file, password)
-          .arg(kRows);
-  QProcess isql;
-  isql.setProcessChannelMode(QProcess::MergedChannels);
-  isql.start("isql-fb", {"-q", "-b"});
-  if (!isql.waitForStarted(10000))
-    return false;
-  isql.write(script.toUtf8());
-  isql.closeWriteChannel();
-  isql.waitForFinished(300000);
-  if (isql.exitCode() != 0)
-    std::fprintf(stderr, "%s\n", isql.readAll().constData());
-  return isql.exitCode() == 0;
-}
+const char* kCreateTable =
+    "create table BENCH (NMR integer not null primary key, I integer,\n"
+    "  S smallint, B bigint, M numeric(15,2), D double precision,\n"
+    "  DT date, TS timestamp, V varchar(40), C char(10));\n";
+const char* kInsertRow =
+    "    insert into BENCH values (:n, :n * 3, mod(:n, 30000), :n * 100000,\n"
+    "      :n / 7.0, :n / 3.0, dateadd(mod(:n, 3650) day to date '2015-01-01'),\n"
+    "      current_timestamp, 'row ' || :n, 'c' || mod(:n, 100));\n";
 
 // The statement layer: execute, then Next until the end.
 double FetchWithQuery(TTRMDatabase& db, TTRMTransaction& tr, int& rows) {
@@ -76,71 +48,31 @@ double FetchWithQuery(TTRMDatabase& db, TTRMTransaction& tr, int& rows) {
   return ms;
 }
 
-// The same through the bare client calls with a descriptor area of our own.
-double FetchPlain(TTRMDatabase& db, TTRMTransaction& tr, int& rows) {
-  IIBClientLibrary* lib = db.ClientLibrary();
-  ISC_STATUS* status = StatusVector();
-  isc_stmt_handle stmt = 0;
-  std::vector<char> area(XSQLDALength(10));
-  auto* sqlda = reinterpret_cast<XSQLDA*>(area.data());
-  sqlda->version = SQLDA_VERSION1;
-  sqlda->sqln = 10;
-  if (lib->isc_dsql_alloc_statement2(status, db.HandleAddress(), &stmt) ||
-      lib->isc_dsql_prepare(status, tr.HandleAddress(), &stmt, 0, kSelect, 3, sqlda))
-    RaiseStatusError(lib, nullptr);
-  std::vector<std::vector<char>> buffers(static_cast<size_t>(sqlda->sqld));
-  std::vector<short> indicators(static_cast<size_t>(sqlda->sqld));
-  for (int i = 0; i < sqlda->sqld; ++i) {
-    XSQLVAR& var = sqlda->sqlvar[i];
-    buffers[static_cast<size_t>(i)].resize(static_cast<size_t>(var.sqllen) + 2);
-    var.sqldata = buffers[static_cast<size_t>(i)].data();
-    var.sqlind = &indicators[static_cast<size_t>(i)];
-  }
-  QElapsedTimer timer;
-  timer.start();
-  if (lib->isc_dsql_execute(status, tr.HandleAddress(), &stmt, 3, nullptr))
-    RaiseStatusError(lib, nullptr);
-  rows = 0;
-  while (lib->isc_dsql_fetch(status, &stmt, 3, sqlda) == 0)
-    ++rows;
-  double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  lib->isc_dsql_free_statement(status, &stmt, DSQL_drop);
-  return ms;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const char* password = std::getenv("ORVEK_DB_PASSWORD");
-  if (!password)
-    password = "plumbtide";
+  const char* password = BenchPassword();
   QTemporaryDir dir;
-  QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath("bench.fdb");
-  if (argc <= 1 && !CreateDatabase(file, password)) {
-    std::fprintf(stderr, "cannot create the database with isql-fb\n");
+  QString file = BenchDatabaseFile(argc, argv, dir, password, kCreateTable, kInsertRow, kRows);
+  if (file.isEmpty())
     return 1;
-  }
+  auto fetchPlain = [](TTRMDatabase& db, TTRMTransaction& tr, int& rows) {
+    return FetchPlain(db, tr, kSelect, 10, rows, [](const XSQLDA&) {});
+  };
   try {
     TTRMDatabase db;
-    db.DBParams()->SetText(AnsiString("user_name=SYSDBA\npassword=") + password +
-                           "\nlc_ctype=WIN1251");
-    db.SetSQLDialect(3);
-    db.SynchronizeTime = false;
-    db.SetDBName(file.toLocal8Bit().toStdString());
-    db.Open();
     TTRMTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
+    ConnectBench(db, tr, file, password);
 
     // Warm up both paths, then keep the best of several rounds.
     int rows = 0, plainRows = 0;
     FetchWithQuery(db, tr, rows);
-    FetchPlain(db, tr, plainRows);
+    fetchPlain(db, tr, plainRows);
     double best = 1e300, bestPlain = 1e300;
     for (int round = 0; round < kRounds; ++round) {
       best = std::min(best, FetchWithQuery(db, tr, rows));
-      bestPlain = std::min(bestPlain, FetchPlain(db, tr, plainRows));
+      bestPlain = std::min(bestPlain, fetchPlain(db, tr, plainRows));
     }
     tr.Commit();
     std::printf("rows: %d (plain %d)\n", rows, plainRows);

@@ -165,6 +165,14 @@ class IIBClientLibrary : public IInterface {
   virtual void UnloadClientLibrary() = 0;
 };
 
+// The value of an information item (database, transaction or statement
+// information) that starts at `item`: a 16-bit length behind the item byte,
+// then that many bytes, both low byte first.
+inline Integer InfoItemValue(IIBClientLibrary* library, const char* item) {
+  short length = static_cast<short>(library->isc_vax_integer(item + 1, 2));
+  return library->isc_vax_integer(item + 3, length);
+}
+
 // The library object for `name` (compared case-sensitively), loaded on the
 // first request. Raises Exception("Can't load library %s ") when the file
 // cannot be loaded and EOSError when a mandatory entry point is missing.

@@ -159,35 +159,25 @@ TSQLStatementKind TSQLParser::SetSQLText(const AnsiString& text) {
   return FKind;
 }
 
+// The statement start is looked for up to the next-to-last character: a text
+// of lead characters alone starts at its last one.
 void TSQLParser::SkipToStatementStart() {
-  while (FFirstPos < FTextLength) {
-    const char c = CharAt(FFirstPos);
-    if (IsStatementLeadChar(c)) {
-      ++FFirstPos;
-    } else if (c == '-' && CharAt(FFirstPos + 1) == '-') {
-      while (FFirstPos < FTextLength && CharAt(FFirstPos) != '\n' && CharAt(FFirstPos) != '\r')
-        ++FFirstPos;
-    } else if (c == '/' && CharAt(FFirstPos + 1) == '*') {
-      const Integer close = PosEx("*/", FText, FFirstPos + 2);
-      FFirstPos = close > 0 ? close + 2 : FTextLength;
-    } else {
-      break;
-    }
-  }
+  FFirstPos = SkipLeadAndComments(FFirstPos, FTextLength - 1);
 }
 
-// Skips statement-lead characters and comments from pos.
-Integer TSQLParser::SkipLeadAndComments(Integer pos) const {
-  while (pos <= FTextLength) {
+// Skips statement-lead characters and comments from pos, looking at
+// characters up to `last`; an unclosed comment runs to last + 1.
+Integer TSQLParser::SkipLeadAndComments(Integer pos, Integer last) const {
+  while (pos <= last) {
     const char c = CharAt(pos);
     if (IsStatementLeadChar(c)) {
       ++pos;
     } else if (c == '-' && CharAt(pos + 1) == '-') {
-      while (pos <= FTextLength && CharAt(pos) != '\n' && CharAt(pos) != '\r')
+      while (pos <= last && CharAt(pos) != '\n' && CharAt(pos) != '\r')
         ++pos;
     } else if (c == '/' && CharAt(pos + 1) == '*') {
       const Integer close = PosEx("*/", FText, pos + 2);
-      pos = close > 0 ? close + 2 : FTextLength + 1;
+      pos = close > 0 ? close + 2 : last + 1;
     } else {
       break;
     }
@@ -208,7 +198,7 @@ TSQLStatementKind TSQLParser::DetectKind() {
   if (at("INSERT", FFirstPos))
     return sqlkInsert;
   if (at("EXECUTE", FFirstPos)) {
-    const Integer next = SkipLeadAndComments(FFirstPos + 7);
+    const Integer next = SkipLeadAndComments(FFirstPos + 7, FTextLength);
     if (at("PROCEDURE", next))
       return sqlkExecProc;
     if (at("BLOCK", next))
@@ -384,7 +374,7 @@ void TSQLParser::GetFromBounds(Integer& fromPos, Integer& fromEnd) {
 // A word of a table reference: a double-quoted part is one piece with its
 // quotes; outside quotes a bracket, '-', '/' or a word-end character ends it.
 AnsiString TSQLParser::ReadWord(Integer& pos) const {
-  pos = SkipLeadAndComments(pos);
+  pos = SkipLeadAndComments(pos, FTextLength);
   const Integer start = pos;
   bool quoted = false;
   for (; pos <= FTextLength; ++pos) {
@@ -470,36 +460,51 @@ AnsiString TSQLParser::SetOrderClause(const AnsiString& newOrder) {
   return before + (CharAt(orderPos - 1) == '\n' ? "" : kCRLF) + "ORDER BY " + newOrder;
 }
 
-// --- WHERE -------------------------------------------------------------------------------
+// --- WHERE (and the clause finder of WHERE and PLAN) --------------------------------------
+
+bool TSQLParser::FindClause(Integer index, const TClauseSyntax& syntax, Integer& keywordPos,
+                            Integer& bodyStart, Integer& bodyEnd) {
+  StartOperation();
+  FWantedOccurrence = index;
+  FOccurrencesSeen = 0;
+  Scan(FFirstPos, syntax.Keyword);
+  if (FResultPos == 0)
+    return false;
+  keywordPos = FResultPos;
+  FStopAtEnclosingBracket = FBracketDepth > 0;
+  Integer start = keywordPos + 5;
+  while (start <= FTextLength && IsOneOf(CharAt(start), syntax.Leading))
+    ++start;
+  Scan(start, syntax.End);
+  FStopAtEnclosingBracket = false;
+  if (FResultPos == 0)
+    return false;
+  Integer end = FResultPos == FTextLength ? FResultPos : FResultPos - 1;
+  while (end >= start && IsOneOf(CharAt(end), syntax.Trailing))
+    --end;
+  bodyStart = start;
+  bodyEnd = end;
+  return true;
+}
 
 void TSQLParser::GetWhereClause(Integer index, Integer& startPos, Integer& endPos,
                                 AnsiString& text) {
   startPos = 0;
   endPos = 0;
   text.clear();
-  if (index < 0)
+  Integer wherePos = 0;
+  Integer bodyStart = 0;
+  Integer bodyEnd = 0;
+  if (index < 0 || !FindClause(index,
+                               {.Keyword = &TSQLParser::TestWhere,
+                                .End = &TSQLParser::TestEndOfWhere,
+                                .Leading = "\t\n\r ;",
+                                .Trailing = "\t\n\r -;"},
+                               wherePos, bodyStart, bodyEnd))
     return;
-  StartOperation();
-  FWantedOccurrence = index;
-  FOccurrencesSeen = 0;
-  Scan(FFirstPos, &TSQLParser::TestWhere);
-  if (FResultPos == 0)
-    return;
-  const Integer wherePos = FResultPos;
-  FStopAtEnclosingBracket = FBracketDepth > 0;
-  Integer p = wherePos + 5;
-  while (p <= FTextLength && IsOneOf(CharAt(p), "\t\n\r ;"))
-    ++p;
-  Scan(p, &TSQLParser::TestEndOfWhere);
-  FStopAtEnclosingBracket = false;
-  if (FResultPos == 0)
-    return;
-  Integer end = FResultPos == FTextLength ? FResultPos : FResultPos - 1;
-  while (end >= p && IsOneOf(CharAt(end), "\t\n\r -;"))
-    --end;
   startPos = wherePos;
-  endPos = end;
-  text = Span(FText, p, end);
+  endPos = bodyEnd;
+  text = Span(FText, bodyStart, bodyEnd);
 }
 
 Integer TSQLParser::WhereCount() {
@@ -602,29 +607,19 @@ void TSQLParser::GetPlanClause(Integer index, Integer& startPos, AnsiString& tex
   startPos = 0;
   endPos = 0;
   text.clear();
-  if (index < 0)
+  Integer planPos = 0;
+  Integer bodyStart = 0;
+  Integer bodyEnd = 0;
+  if (index < 0 || !FindClause(index,
+                               {.Keyword = &TSQLParser::TestPlan,
+                                .End = &TSQLParser::TestEndOfPlan,
+                                .Leading = "\t\n\r \"-/;",
+                                .Trailing = "\t\n\r \"(-/;"},
+                               planPos, bodyStart, bodyEnd))
     return;
-  StartOperation();
-  FOccurrencesSeen = 0;
-  FResultPos = 0;
-  FWantedOccurrence = index;
-  Scan(FFirstPos, &TSQLParser::TestPlan);
-  if (FResultPos == 0)
-    return;
-  Integer start = FResultPos + 5;
-  FStopAtEnclosingBracket = FBracketDepth > 0;
-  while (start <= FTextLength && IsOneOf(CharAt(start), "\t\n\r \"-/;"))
-    ++start;
-  Scan(start, &TSQLParser::TestEndOfPlan);
-  FStopAtEnclosingBracket = false;
-  if (FResultPos == 0)
-    return;
-  Integer end = FResultPos == FTextLength ? FResultPos : FResultPos - 1;
-  while (end >= start && IsOneOf(CharAt(end), "\t\n\r \"(-/;"))
-    --end;
-  startPos = start;
-  endPos = end;
-  text = Span(FText, start, end);
+  startPos = bodyStart;
+  endPos = bodyEnd;
+  text = Span(FText, bodyStart, bodyEnd);
 }
 
 Integer TSQLParser::MainPlanIndex() {

@@ -86,13 +86,26 @@ class TSQLParser : public TObject {
  private:
   enum TScanState : Byte { ssNormal, ssDoubleQuoted, ssBlockComment, ssLineComment, ssQuoted };
   using TScanTest = bool (TSQLParser::*)(Integer pos);
+  // What the clause finder looks for: the keyword, the end of the clause, and
+  // the characters trimmed off the front and the back of the clause's text.
+  struct TClauseSyntax {
+    TScanTest Keyword;
+    TScanTest End;
+    const char* Leading;
+    const char* Trailing;
+  };
 
   void Scan(Integer startPos, TScanTest test);
   void StartOperation();
   void SkipToStatementStart();
   TSQLStatementKind DetectKind();
   bool IsDDLStatement();
-  Integer SkipLeadAndComments(Integer pos) const;
+  Integer SkipLeadAndComments(Integer pos, Integer last) const;
+  // The index-th clause (1-based): keywordPos is where its keyword stands,
+  // its text runs from bodyStart to bodyEnd (from five characters after the
+  // keyword). False when the keyword or the clause's end is not found.
+  bool FindClause(Integer index, const TClauseSyntax& syntax, Integer& keywordPos,
+                  Integer& bodyStart, Integer& bodyEnd);
   AnsiString ReadWord(Integer& pos) const;
   bool CountedHit();
   AnsiChar CharAt(Integer pos) const;

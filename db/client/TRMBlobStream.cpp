@@ -358,7 +358,7 @@ void TTRMBlobStream::LoadFromServer(const TBlobProgress& progress) {
                                 static_cast<short>(bpb.size()),
                                 reinterpret_cast<const ISC_UCHAR*>(bpb.data())),
         true);
-  try {
+  UseOpenBlob(library, [&] {
     Integer total = 0;
     GetBlobInfo(library, FBlobHandle, FSegmentCount, FMaxSegmentSize, total, FBlobType);
     FBuffer.resize(static_cast<size_t>(total));
@@ -370,6 +370,13 @@ void TTRMBlobStream::LoadFromServer(const TBlobProgress& progress) {
     }
     if (!FSkipFilter)
       ApplyBlobFilter(FDatabase, FBuffer, FSubType, false);
+  });
+  FPosition = 0;
+}
+
+void TTRMBlobStream::UseOpenBlob(IIBClientLibrary* library, const std::function<void()>& work) {
+  try {
+    work();
   } catch (...) {
     Check(library->isc_close_blob(StatusVector(), &FBlobHandle), false);
     FBlobHandle = 0;
@@ -377,7 +384,6 @@ void TTRMBlobStream::LoadFromServer(const TBlobProgress& progress) {
   }
   Check(library->isc_close_blob(StatusVector(), &FBlobHandle), true);
   FBlobHandle = 0;
-  FPosition = 0;
 }
 
 void TTRMBlobStream::MoveToOldBuffer() {
@@ -472,24 +478,21 @@ AnsiString TTRMBlobStream::ReadAll() {
   return AnsiString(FBuffer.data(), FBuffer.size());
 }
 
+bool TTRMBlobStream::HoldsUtf8Text() const {
+  return FSubType == kTextSubType && FDatabase && FDatabase->GetTextBlobCharsetSupport() &&
+         ((FCharSet >= 0 && FCharSet < 256 &&
+           FDatabase->GetUnicodeCharsets().Contains(static_cast<Byte>(FCharSet))) ||
+          FDatabase->IsUnicodeCharset());
+}
+
 AnsiString TTRMBlobStream::AsString() {
   AnsiString bytes = ReadAll();
-  if (FSubType == kTextSubType && FDatabase && FDatabase->GetTextBlobCharsetSupport() &&
-      ((FCharSet >= 0 && FCharSet < 256 &&
-        FDatabase->GetUnicodeCharsets().Contains(static_cast<Byte>(FCharSet))) ||
-       FDatabase->IsUnicodeCharset()))
-    return Utf8ToAnsi(bytes);
-  return bytes;
+  return HoldsUtf8Text() ? Utf8ToAnsi(bytes) : bytes;
 }
 
 WideString TTRMBlobStream::AsWideString() {
   AnsiString bytes = ReadAll();
-  if (FSubType == kTextSubType && FDatabase && FDatabase->GetTextBlobCharsetSupport() &&
-      ((FCharSet >= 0 && FCharSet < 256 &&
-        FDatabase->GetUnicodeCharsets().Contains(static_cast<Byte>(FCharSet))) ||
-       FDatabase->IsUnicodeCharset()))
-    return Utf8Decode(bytes);
-  return AnsiToWide(bytes);
+  return HoldsUtf8Text() ? Utf8Decode(bytes) : AnsiToWide(bytes);
 }
 
 void TTRMBlobStream::Truncate() {
@@ -546,7 +549,7 @@ void TTRMBlobStream::Finalize(bool onlyMarkSaved, bool force, const TBlobProgres
   Check(library->isc_create_blob2(StatusVector(), FDatabase->HandleAddress(), tr->HandleAddress(),
                                   &FBlobHandle, &id, 0, nullptr),
         true);
-  try {
+  UseOpenBlob(library, [&] {
     const std::vector<char>* bytes = &FBuffer;
     std::vector<char> encoded;
     if (!FSkipFilter && HasBlobFilter(FDatabase, FSubType)) {
@@ -555,13 +558,7 @@ void TTRMBlobStream::Finalize(bool onlyMarkSaved, bool force, const TBlobProgres
       bytes = &encoded;
     }
     WriteBlob(library, FBlobHandle, bytes->data(), static_cast<Integer>(bytes->size()), progress);
-  } catch (...) {
-    Check(library->isc_close_blob(StatusVector(), &FBlobHandle), false);
-    FBlobHandle = 0;
-    throw;
-  }
-  Check(library->isc_close_blob(StatusVector(), &FBlobHandle), true);
-  FBlobHandle = 0;
+  });
   FBlobID = id;
 }
 

@@ -19,7 +19,6 @@
 class TTRMDatabase;
 class TTRMTransaction;
 
-
 // Reports progress of a blob read or write: the total size, the bytes so far;
 // setting stop ends a read early.
 using TBlobProgress = std::function<void(Integer total, Integer done, bool& stop)>;
@@ -87,6 +86,12 @@ class TTRMBlobStream : public TStream {
  private:
   void Load(const TBlobProgress& progress = {});
   void LoadFromServer(const TBlobProgress& progress);
+  // Runs work on the open blob handle, then closes the blob, also when work
+  // fails (a failing close then stays unreported).
+  void UseOpenBlob(IIBClientLibrary* library, const std::function<void()>& work);
+  // Text kept in UTF-8 by the connection: a text blob of a Unicode character
+  // set, or of a Unicode connection, where blob character sets are kept.
+  bool HoldsUtf8Text() const;
   void CheckHandles(bool forWriting);
   void MoveToOldBuffer();
   ISC_STATUS Check(ISC_STATUS status, bool raise);

@@ -160,48 +160,9 @@ TDPBWrite DPBWriteOf(Integer code) {
   }
 }
 
-// A counted value; the length is one byte, so a longer value is cut at 255
-// bytes rather than corrupting the rest of the block.
-void AppendCounted(AnsiString& block, Integer code, const AnsiString& value) {
-  size_t length = std::min<size_t>(value.size(), 255);
-  block += static_cast<char>(code);
-  block += static_cast<char>(length);
-  block.append(value, 0, length);
-}
-
-AnsiString TrimControls(const AnsiString& s) {
-  size_t first = 0, last = s.size();
-  while (first < last && static_cast<unsigned char>(s[first]) < 33)
-    ++first;
-  while (last > first && static_cast<unsigned char>(s[last - 1]) < 33)
-    --last;
-  return s.substr(first, last - first);
-}
-
-AnsiString AsciiLower(AnsiString s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z')
-      c = c - 'A' + 'a';
-  return s;
-}
-
-// Splits "name=value"; a line without "=" is all name.
-void SplitParamLine(const AnsiString& line, AnsiString& name, AnsiString& value) {
-  auto eq = line.find('=');
-  name = eq == AnsiString::npos ? line : line.substr(0, eq);
-  value = eq == AnsiString::npos ? AnsiString() : line.substr(eq + 1);
-}
-
 std::recursive_mutex& ConnectLock() {
   static std::recursive_mutex lock;
   return lock;
-}
-
-// The value of a database information answer: a 16-bit length behind the
-// item byte, then that many bytes, both low byte first.
-Integer InfoValue(IIBClientLibrary* library, const char* answer) {
-  short length = static_cast<short>(library->isc_vax_integer(answer + 1, 2));
-  return library->isc_vax_integer(answer + 3, length);
 }
 
 }  // namespace
@@ -215,19 +176,33 @@ AnsiString DPBNameOf(Integer code) {
   return code >= 1 && code <= Integer(DPBItemNames.size()) ? DPBItemNames[code - 1] : "";
 }
 
+bool ReadParamBlockLine(TStrings* params, Integer index, const AnsiString& prefix, AnsiString& name,
+                        AnsiString& value) {
+  AnsiString line = Trim(params->Strings(index));
+  if (line != params->Strings(index))
+    params->SetStrings(index, line);
+  if (line.empty())
+    return false;
+  SplitNameValue(line, name, value);
+  AsciiLowerCaseInPlace(name);
+  if (HasPrefix(prefix, name))
+    name.erase(0, prefix.size());
+  return true;
+}
+
+void AppendCounted(AnsiString& block, Integer code, const AnsiString& value) {
+  size_t length = std::min<size_t>(value.size(), 255);
+  block += static_cast<char>(code);
+  block += static_cast<char>(length);
+  block.append(value, 0, length);
+}
+
 AnsiString BuildDPB(TStrings* params) {
   AnsiString dpb(1, static_cast<char>(isc_dpb_version1));
   for (Integer i = 0; i < params->Count(); ++i) {
-    AnsiString line = TrimControls(params->Strings(i));
-    if (line != params->Strings(i))
-      params->SetStrings(i, line);
-    if (line.empty())
-      continue;
     AnsiString name, value;
-    SplitParamLine(line, name, value);
-    name = AsciiLower(name);
-    if (name.compare(0, 8, "isc_dpb_") == 0)
-      name.erase(0, 8);
+    if (!ReadParamBlockLine(params, i, "isc_dpb_", name, value))
+      continue;
     Integer code = DPBCodeOf(name);
     if (code == 0)
       RaiseClientError(9, {name});
@@ -433,24 +408,25 @@ void TTRMDatabase::SetDefaultTransaction(TTRMTransaction* value) {
   if (value == FDefaultTransaction)
     return;
   FDefaultTransaction = value;
-  if (!value)
-    return;
-  value->FreeNotification(this);
-  value->AddDatabase(this);
-  if (!value->DefaultDatabase())
-    value->SetDefaultDatabase(this);
+  AdoptDefaultTransaction(value);
 }
 
 void TTRMDatabase::SetDefaultUpdateTransaction(TTRMTransaction* value) {
   if (value == FDefaultUpdateTransaction)
     return;
   FDefaultUpdateTransaction = value;
-  if (!value)
+  AdoptDefaultTransaction(value);
+}
+
+// A default transaction works with this connection, and takes it as its own
+// default when it has none.
+void TTRMDatabase::AdoptDefaultTransaction(TTRMTransaction* transaction) {
+  if (!transaction)
     return;
-  value->FreeNotification(this);
-  value->AddDatabase(this);
-  if (!value->DefaultDatabase())
-    value->SetDefaultDatabase(this);
+  transaction->FreeNotification(this);
+  transaction->AddDatabase(this);
+  if (!transaction->DefaultDatabase())
+    transaction->SetDefaultDatabase(this);
 }
 
 Cardinal TTRMDatabase::Timeout() const {
@@ -458,17 +434,10 @@ Cardinal TTRMDatabase::Timeout() const {
 }
 
 void TTRMDatabase::SetTimeout(Cardinal value) {
-  if (value == 0) {
-    FIdleTimer.reset();
-    return;
-  }
-  if (!FIdleTimer) {
-    FIdleTimer = std::make_unique<TTRMCustomTimer>();
-    FIdleTimer->OnTimer = [this](TObject* sender) { IdleTimerFired(sender); };
-  }
-  FIdleTimer->SetInterval(value);
-  if (!InDesigner())
-    FIdleTimer->SetEnabled(true);
+  TTRMCustomTimer* timer =
+      SetTimerInterval(FIdleTimer, value, [this](TObject* sender) { IdleTimerFired(sender); });
+  if (timer && !InDesigner())
+    timer->SetEnabled(true);
 }
 
 // --- Parameters
@@ -490,9 +459,7 @@ AnsiString TTRMDatabase::GetDBParamByDPB(Integer code) const {
   Integer i = IndexOfDBParam(name);
   if (i < 0)
     return "";
-  AnsiString line = FDBParams->Strings(i);
-  auto eq = line.find('=');
-  return eq == AnsiString::npos ? AnsiString() : line.substr(eq + 1);
+  return ValueAfterEqualSign(FDBParams->Strings(i));
 }
 
 void TTRMDatabase::SetDBParamValue(const AnsiString& name, const AnsiString& value) {
@@ -675,31 +642,28 @@ void TTRMDatabase::ForceClose() {
   CloseConnection(true);
 }
 
-void TTRMDatabase::DoBeforeDisconnect() {
+// A failing disconnect event is reported with the connection's and the
+// event's names.
+void TTRMDatabase::CallDisconnectEvent(const TNotifyEvent& event, const AnsiString& eventName) {
   try {
-    if (BeforeDisconnect)
-      BeforeDisconnect(this);
+    if (event)
+      event(this);
   } catch (const Exception& e) {
     bool destroying = ComponentState().Contains(csDestroying);
-    throw Exception(Format(destroying ? "Error of %s.BeforeDisconnect. Probably you are trying "
+    throw Exception(Format(destroying ? "Error of %s.%s. Probably you are trying "
                                         "to get access to destroyed components. %s"
-                                      : "Error of %s.BeforeDisconnect. %s",
-                           {DottedComponentName(this), e.Message()}));
+                                      : "Error of %s.%s. %s",
+                           {DottedComponentName(this), eventName, e.Message()}));
   }
+}
+
+void TTRMDatabase::DoBeforeDisconnect() {
+  CallDisconnectEvent(BeforeDisconnect, "BeforeDisconnect");
   FBeforeDisconnectHandlers->CallAll(false, this);
 }
 
 void TTRMDatabase::DoAfterDisconnect() {
-  try {
-    if (AfterDisconnect)
-      AfterDisconnect(this);
-  } catch (const Exception& e) {
-    bool destroying = ComponentState().Contains(csDestroying);
-    throw Exception(Format(destroying ? "Error of %s.AfterDisconnect. Probably you are trying "
-                                        "to get access to destroyed components. %s"
-                                      : "Error of %s.AfterDisconnect. %s",
-                           {DottedComponentName(this), e.Message()}));
-  }
+  CallDisconnectEvent(AfterDisconnect, "AfterDisconnect");
 }
 
 void TTRMDatabase::CloseConnection(bool force) {
@@ -838,24 +802,22 @@ TTRMTransaction* TTRMDatabase::FirstActiveTransaction() const {
 
 // --- Server facts
 
-Integer TTRMDatabase::GetDatabaseInfoInt(Byte item, bool& answered) {
+void TTRMDatabase::ReadDatabaseInfo(Byte item, char* answer, short size) {
   CheckActive(false);
   char items[1] = {static_cast<char>(item)};
+  Call(FClientLibrary->isc_database_info(StatusVector(), &FHandle, 1, items, size, answer), true);
+}
+
+Integer TTRMDatabase::GetDatabaseInfoInt(Byte item, bool& answered) {
   std::array<char, 512> answer{};
-  Call(FClientLibrary->isc_database_info(StatusVector(), &FHandle, 1, items,
-                                         static_cast<short>(answer.size()), answer.data()),
-       true);
+  ReadDatabaseInfo(item, answer.data(), static_cast<short>(answer.size()));
   answered = static_cast<Byte>(answer[0]) == item;
-  return answered ? InfoValue(FClientLibrary, answer.data()) : 0;
+  return answered ? InfoItemValue(FClientLibrary, answer.data()) : 0;
 }
 
 AnsiString TTRMDatabase::GetVersionItem(Byte item) {
-  CheckActive(false);
-  char items[1] = {static_cast<char>(item)};
   std::array<char, 1024> answer{};
-  Call(FClientLibrary->isc_database_info(StatusVector(), &FHandle, 1, items,
-                                         static_cast<short>(answer.size()), answer.data()),
-       true);
+  ReadDatabaseInfo(item, answer.data(), static_cast<short>(answer.size()));
   if (static_cast<Byte>(answer[0]) != item)
     return "";
   Byte length = static_cast<Byte>(answer[4]);
@@ -864,12 +826,8 @@ AnsiString TTRMDatabase::GetVersionItem(Byte item) {
 
 bool TTRMDatabase::IsRemoteConnect() {
   if (FRemoteTest == 0) {
-    CheckActive(false);
-    char items[1] = {isc_info_db_id};
     std::array<char, 64> answer{};
-    Call(FClientLibrary->isc_database_info(StatusVector(), &FHandle, 1, items,
-                                           static_cast<short>(answer.size()), answer.data()),
-         true);
+    ReadDatabaseInfo(isc_info_db_id, answer.data(), static_cast<short>(answer.size()));
     FRemoteTest = static_cast<Byte>(answer[3]);
   }
   return FRemoteTest == 4;

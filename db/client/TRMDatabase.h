@@ -49,6 +49,15 @@ Integer DPBCodeOf(const AnsiString& name);
 AnsiString DPBNameOf(Integer code);
 AnsiString BuildDPB(TStrings* params);
 
+// Parameter line `index` of a DPB or TPB source, trimmed in place: name is
+// the part before "=", ASCII lower-cased and without `prefix` ("isc_dpb_",
+// "isc_tpb_"); value the part after it. False for a blank line.
+bool ReadParamBlockLine(TStrings* params, Integer index, const AnsiString& prefix, AnsiString& name,
+                        AnsiString& value);
+// Appends code, a one-byte length and the value; the length being one byte,
+// a longer value is cut at 255 bytes rather than corrupting the block.
+void AppendCounted(AnsiString& block, Integer code, const AnsiString& value);
+
 // Named access to the connection's parameter lines user_name, password,
 // sql_role_name and lc_ctype.
 class TConnectParams : public TPersistent {
@@ -212,11 +221,15 @@ class TTRMDatabase : public TComponent {
   void DBParamsChanged(TObject* sender);
   void EnsureClientLibrary();
   void DoAfterConnect();
+  void CallDisconnectEvent(const TNotifyEvent& event, const AnsiString& eventName);
   void DoBeforeDisconnect();
   void DoAfterDisconnect();
   void IdleTimerFired(TObject* sender);
   void ReadServerVersion();
+  // isc_database_info for one item into answer.
+  void ReadDatabaseInfo(Byte item, char* answer, short size);
   AnsiString GetVersionItem(Byte item);
+  void AdoptDefaultTransaction(TTRMTransaction* transaction);
   void RemoveDefaultTransactions(TTRMTransaction* transaction);
 
   isc_db_handle FHandle = 0;

@@ -40,6 +40,13 @@ bool IsBlobOrArray(Integer type) {
   return type == SQL_BLOB || type == SQL_ARRAY;
 }
 
+// The statement types that read or change data: the server describes their
+// parameters and gives their plan.
+bool IsDataStatement(Byte type) {
+  return type == SQLSelect || type == SQLInsert || type == SQLUpdate || type == SQLDelete ||
+         type == SQLExecProcedure || type == SQLSelectForUpdate;
+}
+
 // One parameter or macro found in the text.
 struct TScannedParam {
   AnsiString Name;
@@ -157,6 +164,12 @@ ISC_STATUS TTRMQuery::CheckStatus(ISC_STATUS status, bool raiseOnError) {
   return code;
 }
 
+void TTRMQuery::AutoStartTransaction() {
+  TTRMTransaction* tr = Transaction();
+  if (Options.Contains(qoStartTransaction) && tr && !tr->Active())
+    tr->StartTransaction();
+}
+
 // ---------------------------------------------------------------------------
 // Link events
 
@@ -183,9 +196,7 @@ void TTRMQuery::Prepare() {
   if (FOpen)
     Close();
   FLink->CheckDatabase();
-  TTRMTransaction* tr = Transaction();
-  if (Options.Contains(qoStartTransaction) && tr && !tr->Active())
-    tr->StartTransaction();
+  AutoStartTransaction();
   FLink->CheckTransaction();
   PrepareServerText();
   if (FPrepared)
@@ -211,42 +222,31 @@ void TTRMQuery::Prepare() {
       CheckStatus(lib->isc_dsql_set_cursor_name(StatusVector(), &FHandle, FCursorName.c_str(), 0),
                   true);
     }
-    switch (FStatementType) {
-      case SQLSelect:
-      case SQLInsert:
-      case SQLUpdate:
-      case SQLDelete:
-      case SQLExecProcedure:
-      case SQLSelectForUpdate: {
-        // From here on the variables see the server's types.
-        FPrepared = true;
-        DescribeParams();
-        if (FStatementType == SQLSelect || FStatementType == SQLExecProcedure ||
-            FStatementType == SQLSelectForUpdate) {
-          XSQLDA* area = FColumns->RecordArea();
-          if (area->sqld > area->sqln) {
-            FColumns->Resize(area->sqld);
-            CheckStatus(lib->isc_dsql_describe(StatusVector(), &FHandle,
-                                               static_cast<unsigned short>(db->SQLDialect()),
-                                               FColumns->RecordArea()),
-                        true);
-          } else if (area->sqld == 0) {
-            FColumns->Resize(0);
-          }
-          FColumns->AfterDescribe();
-        } else {
+    if (IsDataStatement(FStatementType)) {
+      // From here on the variables see the server's types.
+      FPrepared = true;
+      DescribeParams();
+      if (FStatementType == SQLSelect || FStatementType == SQLExecProcedure ||
+          FStatementType == SQLSelectForUpdate) {
+        XSQLDA* area = FColumns->RecordArea();
+        if (area->sqld > area->sqln) {
+          FColumns->Resize(area->sqld);
+          CheckStatus(lib->isc_dsql_describe(StatusVector(), &FHandle,
+                                             static_cast<unsigned short>(db->SQLDialect()),
+                                             FColumns->RecordArea()),
+                      true);
+        } else if (area->sqld == 0) {
           FColumns->Resize(0);
         }
-        FixParamTypesAfterMacros();
-        break;
+        FColumns->AfterDescribe();
+      } else {
+        FColumns->Resize(0);
       }
-      case SQLGetSegment:
-      case SQLPutSegment:
-      case SQLStartTransaction:
-        FreeHandle();
-        RaiseClientError(2);
-      default:
-        break;
+      FixParamTypesAfterMacros();
+    } else if (FStatementType == SQLGetSegment || FStatementType == SQLPutSegment ||
+               FStatementType == SQLStartTransaction) {
+      FreeHandle();
+      RaiseClientError(2);
     }
     FPrepared = true;
   } catch (...) {
@@ -262,16 +262,21 @@ void TTRMQuery::Prepare() {
   }
 }
 
+std::vector<char> TTRMQuery::StatementInfo(const char* items, short itemCount, size_t size) {
+  std::vector<char> answer(size);
+  CheckStatus(
+      Database()->ClientLibrary()->isc_dsql_sql_info(StatusVector(), &FHandle, itemCount, items,
+                                                     static_cast<short>(size), answer.data()),
+      true);
+  return answer;
+}
+
 void TTRMQuery::ReadStatementType() {
-  IIBClientLibrary* lib = Database()->ClientLibrary();
-  char item = isc_info_sql_stmt_type;
-  char answer[8] = {};
-  CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item, sizeof answer, answer),
-              true);
+  const char item = isc_info_sql_stmt_type;
+  std::vector<char> answer = StatementInfo(&item, 1, 8);
   if (answer[0] != isc_info_sql_stmt_type)
     RaiseClientError(0);
-  short length = static_cast<short>(lib->isc_vax_integer(answer + 1, 2));
-  FStatementType = static_cast<Byte>(lib->isc_vax_integer(answer + 3, length));
+  FStatementType = static_cast<Byte>(InfoItemValue(Database()->ClientLibrary(), answer.data()));
 }
 
 void TTRMQuery::PrepareServerText() {
@@ -279,9 +284,7 @@ void TTRMQuery::PrepareServerText() {
     if (!FSQLProcessed)
       ProcessSQLChange();
     if (NeedsReprepare()) {
-      AnsiString text;
-      BuildExecutableSQL(true, text);
-      PreprocessSQL(text, false);
+      RebuildServerText();
       EncodeServerText();
       FMacrosChanged = false;
       FreeHandle();
@@ -390,21 +393,27 @@ void TTRMQuery::FixParamTypesAfterMacros() {
 // ---------------------------------------------------------------------------
 // Executing
 
-void TTRMQuery::ExecQuery() {
-  TFlagGuard inExecute(FInExecute);
-  if (FParser->Kind() == sqlkDDL) {
-    ExecuteImmediate();
-    return;
-  }
+// What both ways of executing begin with: BeforeExecute, the transaction
+// (started when the options say so), cleared columns and the execute notice.
+TTRMTransaction* TTRMQuery::BeginExecute() {
   if (BeforeExecute)
     BeforeExecute(this);
   TTRMTransaction* tr = Transaction();
   if (!tr)
     RaiseClientError(22, {DottedComponentName(this)});
   FColumns->SetAllNull();
-  if (Options.Contains(qoStartTransaction) && !tr->Active())
-    tr->StartTransaction();
+  AutoStartTransaction();
   tr->NotifySQLExecute(this, 0);
+  return tr;
+}
+
+void TTRMQuery::ExecQuery() {
+  TFlagGuard inExecute(FInExecute);
+  if (FParser->Kind() == sqlkDDL) {
+    ExecuteImmediate();
+    return;
+  }
+  TTRMTransaction* tr = BeginExecute();
 
   if ((FParamsEnabled && FUserParams->Count() > 0) || !FPrepared)
     Prepare();
@@ -486,8 +495,7 @@ void TTRMQuery::WriteBlobParams() {
     if (!data)
       continue;
     var->SetIsNull(false);
-    if (Options.Contains(qoStartTransaction) && tr && !tr->Active())
-      tr->StartTransaction();
+    AutoStartTransaction();
     TTRMBlobStream stream;
     stream.SetDatabase(Database());
     stream.SetTransaction(tr);
@@ -520,25 +528,10 @@ void TTRMQuery::AfterExecuteSteps() {
 }
 
 void TTRMQuery::ExecuteImmediate() {
-  if (BeforeExecute)
-    BeforeExecute(this);
-  TTRMTransaction* tr = Transaction();
-  if (!tr)
-    RaiseClientError(22, {DottedComponentName(this)});
-  FColumns->SetAllNull();
-  if (Options.Contains(qoStartTransaction) && !tr->Active())
-    tr->StartTransaction();
-  tr->NotifySQLExecute(this, 0);
-
-  if (FServerText.empty() || FMacrosChanged) {
-    AnsiString text;
-    BuildExecutableSQL(true, text);
-    PreprocessSQL(text, false);
-    FTextEncoded = false;
-    EncodeServerText();
-  } else {
-    EncodeServerText();
-  }
+  BeginExecute();
+  if (FServerText.empty() || FMacrosChanged)
+    RebuildServerText();
+  EncodeServerText();
   WriteBlobParams();
   TTRMXSQLDA* input = InputArea();
   FreeHandle();
@@ -642,22 +635,15 @@ Integer TTRMQuery::RowsAffected() {
   if (!FPrepared)
     Prepare();
   IIBClientLibrary* lib = Database()->ClientLibrary();
-  char item = isc_info_sql_records;
-  std::vector<char> answer(255);
-  CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item,
-                                     static_cast<short>(answer.size()), answer.data()),
-              true);
+  const char item = isc_info_sql_records;
+  std::vector<char> answer = StatementInfo(&item, 1, 255);
   if (answer[0] == isc_info_end)
     return 0;
   if (answer[0] != isc_info_sql_records)
     RaiseClientError(0);
   Integer length = lib->isc_vax_integer(answer.data() + 1, 2);
-  if (length > 255) {
-    answer.assign(static_cast<size_t>(length) + 3, 0);
-    CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item,
-                                       static_cast<short>(answer.size()), answer.data()),
-                true);
-  }
+  if (length > 255)
+    answer = StatementInfo(&item, 1, static_cast<size_t>(length) + 3);
   Integer counts[4] = {};  // selected, inserted, updated, deleted
   size_t pos = 3;
   while (pos < answer.size() && answer[pos] != isc_info_end) {
@@ -683,29 +669,14 @@ Integer TTRMQuery::RowsAffected() {
 }
 
 AnsiString TTRMQuery::Plan() {
-  if (!FPrepared)
+  if (!FPrepared || !IsDataStatement(FStatementType))
     return AnsiString();
-  switch (FStatementType) {
-    case SQLSelect:
-    case SQLInsert:
-    case SQLUpdate:
-    case SQLDelete:
-    case SQLExecProcedure:
-    case SQLSelectForUpdate:
-      break;
-    default:
-      return AnsiString();
-  }
   TTRMDatabase* db = Database();
-  IIBClientLibrary* lib = db->ClientLibrary();
-  char item = isc_info_sql_get_plan;
-  std::vector<char> answer(16385);
-  CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, 1, &item,
-                                     static_cast<short>(answer.size()), answer.data()),
-              true);
+  const char item = isc_info_sql_get_plan;
+  std::vector<char> answer = StatementInfo(&item, 1, 16385);
   if (answer[0] != isc_info_sql_get_plan)
     return AnsiString();
-  Integer length = lib->isc_vax_integer(answer.data() + 1, 2);
+  Integer length = db->ClientLibrary()->isc_vax_integer(answer.data() + 1, 2);
   AnsiString plan(answer.data() + 3, static_cast<size_t>(length));
   size_t first = plan.find_first_not_of(std::string("\0\t\n\r ", 5));
   plan = first == AnsiString::npos ? AnsiString() : plan.substr(first);
@@ -726,10 +697,7 @@ void TTRMQuery::ReadTableAliases() {
     IIBClientLibrary* lib = db->ClientLibrary();
     const char items[] = {isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq,
                           isc_info_sql_relation_alias, isc_info_sql_describe_end};
-    std::vector<char> answer(32767);
-    CheckStatus(lib->isc_dsql_sql_info(StatusVector(), &FHandle, sizeof items, items,
-                                       static_cast<short>(answer.size()), answer.data()),
-                true);
+    std::vector<char> answer = StatementInfo(items, sizeof items, 32767);
     if (answer[0] == isc_info_sql_select && answer[1] == isc_info_sql_describe_vars) {
       size_t pos = 2;
       pos += 2 + static_cast<size_t>(lib->isc_vax_integer(answer.data() + pos, 2));
@@ -1290,10 +1258,14 @@ void TTRMQuery::ApplyMacroChanges() {
     return;
   Close();
   FreeHandle();
+  RebuildServerText();
+  FMacrosChanged = false;
+}
+
+void TTRMQuery::RebuildServerText() {
   AnsiString text;
   BuildExecutableSQL(true, text);
   PreprocessSQL(text, false);
-  FMacrosChanged = false;
 }
 
 bool TTRMQuery::NeedsReprepare() {

@@ -177,9 +177,16 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   void FixParamTypesAfterMacros();
   void DescribeParams();
   void PrepareServerText();
+  // The server text built anew: macros and null comparisons applied.
+  void RebuildServerText();
+  // isc_dsql_sql_info on the statement: the answer to `items` in `size` bytes.
+  std::vector<char> StatementInfo(const char* items, short itemCount, size_t size);
   void ReadStatementType();
   void WriteBlobParams();
   TTRMXSQLDA* InputArea();
+  // Starts the transaction when the options ask for it (qoStartTransaction).
+  void AutoStartTransaction();
+  TTRMTransaction* BeginExecute();
   void ExecuteImmediate();
   void AfterExecuteSteps();
   void ReadTableAliases();

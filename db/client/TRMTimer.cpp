@@ -50,6 +50,20 @@ void TTRMCustomTimer::SetInterval(Cardinal value) {
   SetEnabled(wasEnabled);
 }
 
+TTRMCustomTimer* SetTimerInterval(std::unique_ptr<TTRMCustomTimer>& timer, Cardinal interval,
+                                  const TNotifyEvent& onTimer) {
+  if (interval == 0) {
+    timer.reset();
+    return nullptr;
+  }
+  if (!timer) {
+    timer = std::make_unique<TTRMCustomTimer>();
+    timer->OnTimer = onTimer;
+  }
+  timer->SetInterval(interval);
+  return timer.get();
+}
+
 // The runtime runs timer handlers on the main thread already.
 void TTRMCustomTimer::TimerProc(TTimerID id) {
   TTimerList& list = TimerList();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,12 @@ class TTRMCustomTimer : public TComponent {
   TTimerID FTimerID = 0;
   Cardinal FInterval = 1000;
 };
+
+// Sets the interval of a timer that a component keeps: interval 0 frees the
+// timer; otherwise it is made on first use, with onTimer as its handler.
+// Returns the timer, nullptr when freed.
+TTRMCustomTimer* SetTimerInterval(std::unique_ptr<TTRMCustomTimer>& timer, Cardinal interval,
+                                  const TNotifyEvent& onTimer);
 
 // One handler of a TCallBackList: the object whose method it is, the
 // method's identity, and the call itself. Two handlers are equal when both

@@ -38,15 +38,6 @@ const std::map<AnsiString, Integer>& TPBNames() {
   return names;
 }
 
-AnsiString TrimControls(const AnsiString& s) {
-  size_t first = 0, last = s.size();
-  while (first < last && static_cast<unsigned char>(s[first]) < 33)
-    ++first;
-  while (last > first && static_cast<unsigned char>(s[last - 1]) < 33)
-    --last;
-  return s.substr(first, last - first);
-}
-
 TTransactionAction HardFormOf(TTransactionAction action) {
   if (action == TACommitRetaining)
     return TACommit;
@@ -74,30 +65,19 @@ AnsiString BuildTPB(TStrings* params) {
   if (params->Count() > 0)
     tpb += static_cast<char>(isc_tpb_version3);
   for (Integer i = 0; i < params->Count(); ++i) {
-    AnsiString line = TrimControls(params->Strings(i));
-    if (line != params->Strings(i))
-      params->SetStrings(i, line);
-    if (line.empty())
+    AnsiString name, value;
+    if (!ReadParamBlockLine(params, i, "isc_tpb_", name, value))
       continue;
-    auto eq = line.find('=');
-    AnsiString name = eq == AnsiString::npos ? line : line.substr(0, eq);
-    AnsiString value = eq == AnsiString::npos ? AnsiString() : line.substr(eq + 1);
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z')
-        c = c - 'A' + 'a';
-    if (name.compare(0, 8, "isc_tpb_") == 0)
-      name.erase(0, 8);
     Integer code = TPBCodeOf(name);
     if (code == 0)
       RaiseClientError(11, {name});
     if (code == 12 || code == 13 || code == 16 || code == 19)
       RaiseClientError(10, {name});
-    tpb += static_cast<char>(code);
-    if (code == 10 || code == 11) {
-      size_t length = std::min<size_t>(value.size(), 255);
-      tpb += static_cast<char>(length);
-      tpb.append(value, 0, length);
-    }
+    // lock_read and lock_write name their table.
+    if (code == 10 || code == 11)
+      AppendCounted(tpb, code, value);
+    else
+      tpb += static_cast<char>(code);
   }
   return tpb;
 }
@@ -187,16 +167,10 @@ Cardinal TTRMTransaction::Timeout() const {
 }
 
 void TTRMTransaction::SetTimeout(Cardinal value) {
-  if (value == 0) {
-    FTimer.reset();
-    return;
-  }
-  if (!FTimer) {
-    FTimer = std::make_unique<TTRMCustomTimer>();
-    FTimer->OnTimer = [this](TObject* sender) { TimeoutTimerFired(sender); };
-  }
-  FTimer->SetInterval(value);
-  FTimer->SetEnabled(Active() && !InDesigner());
+  TTRMCustomTimer* timer =
+      SetTimerInterval(FTimer, value, [this](TObject* sender) { TimeoutTimerFired(sender); });
+  if (timer)
+    timer->SetEnabled(Active() && !InDesigner());
 }
 
 // --- Guards and status check

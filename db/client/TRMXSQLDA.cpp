@@ -94,6 +94,17 @@ Int64 MulChecked(Int64 value, Int64 factor) {
   return result;
 }
 
+// The null indicator of a record: allocated while the record is nullable.
+void EnsureIndicator(XSQLVAR* record) {
+  if (!record->sqlind)
+    record->sqlind = static_cast<ISC_SHORT*>(std::calloc(1, sizeof(ISC_SHORT)));
+}
+
+void FreeIndicator(XSQLVAR* record) {
+  std::free(record->sqlind);
+  record->sqlind = nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -111,8 +122,7 @@ void TTRMXSQLVAR::FreeBuffers() {
   std::free(FRecord->sqldata);
   FRecord->sqldata = nullptr;
   FDataSize = 0;
-  std::free(FRecord->sqlind);
-  FRecord->sqlind = nullptr;
+  FreeIndicator(FRecord);
 }
 
 void TTRMXSQLVAR::ResizeData(Integer bytes) {
@@ -207,9 +217,8 @@ Integer TTRMXSQLVAR::ServerSubtype() {
 
 bool TTRMXSQLVAR::IsNullable() {
   bool nullable = (FRecord->sqltype & 1) != 0;
-  if (nullable && !FRecord->sqlind) {
-    FRecord->sqlind = static_cast<ISC_SHORT*>(std::calloc(1, sizeof(ISC_SHORT)));
-  }
+  if (nullable)
+    EnsureIndicator(FRecord);
   return nullable;
 }
 
@@ -278,12 +287,10 @@ void TTRMXSQLVAR::DoSetNull(bool value) {
 void TTRMXSQLVAR::DoSetNullable(bool value) {
   if (value) {
     FRecord->sqltype |= 1;
-    if (!FRecord->sqlind)
-      FRecord->sqlind = static_cast<ISC_SHORT*>(std::calloc(1, sizeof(ISC_SHORT)));
+    EnsureIndicator(FRecord);
   } else if (FRecord->sqltype & 1) {
     FRecord->sqltype &= ~1;
-    std::free(FRecord->sqlind);
-    FRecord->sqlind = nullptr;
+    FreeIndicator(FRecord);
   }
 }
 
@@ -315,12 +322,10 @@ void TTRMXSQLVAR::DoCopyRecord(const XSQLVAR& source) {
   FRecord->sqldata = data;
   FRecord->sqlind = ind;
   if (source.sqlind) {
-    if (!FRecord->sqlind)
-      FRecord->sqlind = static_cast<ISC_SHORT*>(std::calloc(1, sizeof(ISC_SHORT)));
+    EnsureIndicator(FRecord);
     *FRecord->sqlind = *source.sqlind;
   } else {
-    std::free(FRecord->sqlind);
-    FRecord->sqlind = nullptr;
+    FreeIndicator(FRecord);
   }
   Integer length = source.sqllen + ((source.sqltype & ~1) == SQL_VARYING ? 2 : 0);
   ResizeData(length > 0 ? length : 1);
@@ -596,31 +601,32 @@ TDateTime TTRMXSQLVAR::AsDateTime() const {
   }
 }
 
-AnsiString TTRMXSQLVAR::BlobText(bool* ok) const {
-  *ok = false;
-  if (FBlobData) {
-    *ok = true;
+void TTRMXSQLVAR::AttachBlobStream(TTRMBlobStream& stream) const {
+  stream.SetDatabase(Database());
+  stream.SetTransaction(FOwnerQuery ? FOwnerQuery->Transaction() : nullptr);
+  stream.SetSubType(static_cast<SmallInt>(FRecord->sqlsubtype));
+}
+
+void TTRMXSQLVAR::OpenBlobText(TTRMBlobStream& stream) const {
+  AttachBlobStream(stream);
+  stream.SetMode(bmRead);
+  stream.SetBlobID(AsQuad());
+  TTRMDatabase* db = Database();
+  if (db && db->GetTextBlobCharsetSupport())
+    stream.SetCharSet(FRecord->sqlscale & 0xFF);
+}
+
+AnsiString TTRMXSQLVAR::BlobText() const {
+  if (FBlobData)
     return AnsiString(static_cast<const char*>(FBlobData->Memory()),
                       static_cast<size_t>(FBlobData->Size()));
-  }
   if (FArea->ForParams() || !FOwnerQuery)
     return "(BLOB)";
   try {
-    TTRMDatabase* db = FOwnerQuery->Database();
-    TTRMTransaction* tr = FOwnerQuery->Transaction();
-    if (FOwnerQuery->Options.Contains(qoStartTransaction) && tr && !tr->Active())
-      tr->StartTransaction();
+    FOwnerQuery->AutoStartTransaction();
     TTRMBlobStream stream;
-    stream.SetDatabase(db);
-    stream.SetTransaction(tr);
-    stream.SetMode(bmRead);
-    stream.SetSubType(static_cast<SmallInt>(FRecord->sqlsubtype));
-    stream.SetBlobID(AsQuad());
-    if (db && db->GetTextBlobCharsetSupport())
-      stream.SetCharSet(FRecord->sqlscale & 0xFF);
-    AnsiString text = stream.AsString();
-    *ok = true;
-    return text;
+    OpenBlobText(stream);
+    return stream.AsString();
   } catch (...) {
     return "(BLOB)";
   }
@@ -651,25 +657,14 @@ AnsiString TTRMXSQLVAR::AsString() const {
       return Scale() == 0
                  ? IntToStr(AsInt64())
                  : ScaledInt64ToText(-Scale(), FormatSettings.DecimalSeparator, IntegerValue());
-    case SQL_TIMESTAMP: {
-      AnsiString text;
-      DateTimeToString(text, "", AsDateTime());
-      return text;
-    }
-    case SQL_TYPE_DATE: {
-      AnsiString text;
-      DateTimeToString(text, FormatSettings.ShortDateFormat, AsDateTime());
-      return text;
-    }
-    case SQL_TYPE_TIME: {
-      AnsiString text;
-      DateTimeToString(text, FormatSettings.LongTimeFormat, AsDateTime());
-      return text;
-    }
-    case SQL_BLOB: {
-      bool ok;
-      return BlobText(&ok);
-    }
+    case SQL_TIMESTAMP:
+      return DateTimeToStr(AsDateTime());
+    case SQL_TYPE_DATE:
+      return DateToStr(AsDateTime());
+    case SQL_TYPE_TIME:
+      return TimeToStr(AsDateTime());
+    case SQL_BLOB:
+      return BlobText();
     case SQL_ARRAY:
       return "(ARRAY)";
     case SQL_BOOLEAN_SHORT:
@@ -697,13 +692,7 @@ WideString TTRMXSQLVAR::AsWideString() const {
   if (type == SQL_BLOB && !FBlobData && !FArea->ForParams() && FOwnerQuery) {
     try {
       TTRMBlobStream stream;
-      stream.SetDatabase(db);
-      stream.SetTransaction(FOwnerQuery->Transaction());
-      stream.SetMode(bmRead);
-      stream.SetSubType(static_cast<SmallInt>(FRecord->sqlsubtype));
-      stream.SetBlobID(AsQuad());
-      if (db->GetTextBlobCharsetSupport())
-        stream.SetCharSet(FRecord->sqlscale & 0xFF);
+      OpenBlobText(stream);
       return stream.AsWideString();
     } catch (...) {
       return u"(BLOB)";
@@ -1114,10 +1103,8 @@ void TTRMXSQLVAR::AssignValue(TTRMXSQLVAR* source) {
     bytes = AnsiString(source->DataBytes(), static_cast<size_t>(source->Data()->sqllen));
   } else {
     TTRMBlobStream stream;
-    stream.SetDatabase(source->Database());
-    stream.SetTransaction(source->FOwnerQuery ? source->FOwnerQuery->Transaction() : nullptr);
+    source->AttachBlobStream(stream);
     stream.SetMode(bmRead);
-    stream.SetSubType(static_cast<SmallInt>(source->SQLSubtype()));
     if (sameBlob)
       stream.SetSkipFilter(true);
     stream.SetBlobID(source->AsQuad());
@@ -1132,10 +1119,8 @@ void TTRMXSQLVAR::AssignValue(TTRMXSQLVAR* source) {
   if (SQLType() != SQL_BLOB)
     SetAsQuad(namesake->AsQuad());
   TTRMBlobStream stream;
-  stream.SetDatabase(Database());
-  stream.SetTransaction(FOwnerQuery ? FOwnerQuery->Transaction() : nullptr);
+  AttachBlobStream(stream);
   stream.SetMode(bmWrite);
-  stream.SetSubType(static_cast<SmallInt>(SQLSubtype()));
   if (sameBlob)
     stream.SetSkipFilter(true);
   stream.WriteBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
@@ -1266,13 +1251,10 @@ void TTRMXSQLDA::AfterDescribe() {
           break;
         RaiseClientError(30, {type});
     }
-    if (rec->sqltype & 1) {
-      if (!rec->sqlind)
-        rec->sqlind = static_cast<ISC_SHORT*>(std::calloc(1, sizeof(ISC_SHORT)));
-    } else {
-      std::free(rec->sqlind);
-      rec->sqlind = nullptr;
-    }
+    if (rec->sqltype & 1)
+      EnsureIndicator(rec);
+    else
+      FreeIndicator(rec);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/Variants.h"
 
+class TTRMBlobStream;
 class TTRMQuery;
 class TTRMDatabase;
 class TTRMXSQLDA;
@@ -114,7 +115,6 @@ class TTRMXSQLVAR : public TObject {
   void DoCopyRecord(const XSQLVAR& source);
   void Store(Integer type, Integer length, const void* bytes);
   void ResizeData(Integer bytes);
-  void AllocateBuffers();
   void FreeBuffers();
 
   bool IsResultVar() const;
@@ -125,7 +125,15 @@ class TTRMXSQLVAR : public TObject {
   bool ColumnIsUnicode() const;
   const char* DataBytes() const;
   AnsiString RawText() const;
-  AnsiString BlobText(bool* ok) const;
+  // Puts the stream on the statement's connection and transaction and on
+  // this variable's blob subtype.
+  void AttachBlobStream(TTRMBlobStream& stream) const;
+  // The stream reads this variable's blob as text, in the blob's character
+  // set where the connection keeps blob character sets.
+  void OpenBlobText(TTRMBlobStream& stream) const;
+  // The held content, else the blob read as text; "(BLOB)" when it cannot be
+  // read.
+  AnsiString BlobText() const;
   double ScaledValue() const;
   Int64 IntegerValue() const;
   void SetText(const AnsiString& ansi, const WideString& wide, TextInput input, bool reapply);
@@ -187,7 +195,6 @@ class TTRMXSQLDA : public TObject {
   bool HasName(const AnsiString& name) const { return FNameIndex.count(name) > 0; }
   AnsiString UniqueName(const AnsiString& name) const;
   void ForgetName(const AnsiString& name, Integer index);
-  void ClearLookups() { FLookupCache.clear(); }
 
   std::multimap<AnsiString, Integer> FRepeatedNames;
   std::map<AnsiString, TTRMXSQLVAR*> FLookupCache;

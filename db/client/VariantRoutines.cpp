@@ -202,33 +202,40 @@ bool NextArrayIndex(const Variant& v) {
   return false;
 }
 
-bool ForEachArrayElement(const Variant& v, const TArrayElementProc& proc) {
-  if (!VarIsArray(v) || !proc)
-    return false;
+namespace {
+
+// Calls visit(indices, continueWalk) for every element of the array v in
+// odometer order until visit clears continueWalk; returns the final flag.
+template <typename Visit>
+bool WalkArrayElements(const Variant& v, Visit visit) {
   bool continueWalk = true;
   if (!HasElements(v))
     return continueWalk;
-  const Integer highDim = VarArrayDimCount(v) - 1;
   ResetArrayIndices(v);
   do {
-    proc(VarArrayGet(v, CurrentIndexVector(v)), gIndices, continueWalk, highDim);
+    visit(CurrentIndexVector(v), continueWalk);
   } while (continueWalk && NextArrayIndex(v));
   return continueWalk;
+}
+
+}  // namespace
+
+bool ForEachArrayElement(const Variant& v, const TArrayElementProc& proc) {
+  if (!VarIsArray(v) || !proc)
+    return false;
+  const Integer highDim = VarArrayDimCount(v) - 1;
+  return WalkArrayElements(v, [&](const std::vector<Integer>& indices, bool& continueWalk) {
+    proc(VarArrayGet(v, indices), gIndices, continueWalk, highDim);
+  });
 }
 
 bool MapArrayElements(Variant& v, const TArrayElementFunc& func) {
   if (!VarIsArray(v) || !func)
     return false;
-  bool continueWalk = true;
-  if (!HasElements(v))
-    return continueWalk;
   const Integer highDim = VarArrayDimCount(v) - 1;
-  ResetArrayIndices(v);
-  do {
-    const std::vector<Integer> indices = CurrentIndexVector(v);
+  return WalkArrayElements(v, [&](const std::vector<Integer>& indices, bool& continueWalk) {
     const Variant value = func(VarArrayGet(v, indices), gIndices, continueWalk, highDim);
     if (continueWalk)
       VarArrayPut(v, value, indices);
-  } while (continueWalk && NextArrayIndex(v));
-  return continueWalk;
+  });
 }

@@ -153,15 +153,7 @@ Cardinal TpTRMDatabase::WaitForRestoreConnect() const {
 }
 
 void TpTRMDatabase::SetWaitForRestoreConnect(Cardinal value) {
-  if (value == 0) {
-    FRestoreTimer.reset();
-    return;
-  }
-  if (!FRestoreTimer) {
-    FRestoreTimer = std::make_unique<TTRMCustomTimer>();
-    FRestoreTimer->OnTimer = [this](TObject* sender) { RestoreTimerFired(sender); };
-  }
-  FRestoreTimer->SetInterval(value);
+  SetTimerInterval(FRestoreTimer, value, [this](TObject* sender) { RestoreTimerFired(sender); });
 }
 
 bool TpTRMDatabase::ReadAliasParams() {

@@ -12,7 +12,6 @@
 #include "db/client/TRMQuery.h"
 #include "platform/data/DB.h"
 
-
 class TpTRMQuery;
 using TTRMQueryErrorEvent =
     std::function<void(TpTRMQuery* query, ETRMError& error, TDataAction& action)>;

@@ -151,28 +151,24 @@ AnsiString TAutoUpdateOptions::PrepareTargetName(const AnsiString& name) const {
   return quote ? "\"" + name + "\"" : name;
 }
 
-void TAutoUpdateOptions::DeriveTargetNames() {
-  if (FTableNameHasAlias) {
-    FTargetTable = TableNameOfRef(FUpdateTableName);
-    FTargetAlias = AliasOfRef(FUpdateTableName);
-  } else {
-    FTargetTable = FUpdateTableName;
-    FTargetAlias =
-        FOwner ? AliasOfTable(FOwner->GetReadySelectSQL(), FUpdateTableName) : FUpdateTableName;
-  }
-  FTargetTable = PrepareTargetName(FTargetTable);
-  FTargetAlias = PrepareTargetName(FTargetAlias);
-}
-
+// The table needs only UpdateTableName; the alias may need the select text,
+// so it is derived on its own (never while the select text is changing).
 AnsiString TAutoUpdateOptions::TargetTable() {
   if (FTargetTable.empty())
-    DeriveTargetNames();
+    FTargetTable =
+        PrepareTargetName(FTableNameHasAlias ? TableNameOfRef(FUpdateTableName) : FUpdateTableName);
   return FTargetTable;
 }
 
 AnsiString TAutoUpdateOptions::TargetAlias() {
-  if (FTargetAlias.empty())
-    DeriveTargetNames();
+  if (FTargetAlias.empty()) {
+    AnsiString alias = FUpdateTableName;
+    if (FTableNameHasAlias)
+      alias = AliasOfRef(FUpdateTableName);
+    else if (FOwner)
+      alias = AliasOfTable(FOwner->GetReadySelectSQL(), FUpdateTableName);
+    FTargetAlias = PrepareTargetName(alias);
+  }
   return FTargetAlias;
 }
 

@@ -148,7 +148,6 @@ class TAutoUpdateOptions : public TPersistent {
   TPersistent* GetOwner() const override;
 
  private:
-  void DeriveTargetNames();
   AnsiString PrepareTargetName(const AnsiString& name) const;
 
   TTRMCustomDataSet* FOwner;

@@ -428,10 +428,6 @@ void TTRMCustomDataSet::SetPrepareOptions(TpPrepareOptions value) {
   }
 }
 
-void TTRMCustomDataSet::SetDetailConditions(TDetailConditions value) {
-  FDetailConditions = value;
-}
-
 void TTRMCustomDataSet::SetCacheModelOptions(TCacheModelOptions* value) {
   FCacheModelOptions->Assign(value);
 }
@@ -598,6 +594,8 @@ void TTRMCustomDataSet::InternalOpen() {
     Prepare();
   if (FieldDefs()->Count() == 0)
     InternalInitFieldDefs();
+  if (FMasterScrollTimer)
+    FMasterScrollTimer->SetEnabled(false);
   SetParamsFromMaster();
   Byte type = FSelectQuery->StatementType();
   if (type != SQLSelect && type != SQLSelectForUpdate) {
@@ -679,10 +677,12 @@ void TTRMCustomDataSet::DoAfterOpen() {
     if (field->FieldKind() == fkData)
       FRelationNames->Add(FieldRelationName(field));
   }
+  DropStaleLocalSortInfo();
   TDataSet::DoAfterOpen();
   if (FOptions.Contains(poFetchAll))
     FetchAll();
   FSelectTextChanged = false;
+  ApplyOrderAfterOpen();
 }
 
 void TTRMCustomDataSet::DoBeforeClose() {
@@ -781,7 +781,8 @@ void TTRMCustomDataSet::ReopenAtRecord(const AnsiString& keyFields) {
     if (!keyFields.empty())
       comeBack = true;
     else
-      comeBack = !AreAllLinesBlank(RefreshSQL()) && RefreshRecordFromQuery();
+      comeBack =
+          !AreAllLinesBlank(RefreshSQL()) && RefreshRecordFromQuery(FRefreshQuery, GetActiveBuf());
   }
   Integer recNo = RecNo();
   Integer activeIndex = ActiveRecord();
@@ -810,8 +811,7 @@ void TTRMCustomDataSet::ReopenAtRecord(const AnsiString& keyFields) {
     if (comeBack) {
       if (FFetchedCount < recNo)
         FetchNextRecords(recNo - FFetchedCount);
-      Variant values = keyValues.size() == 1 ? keyValues[0] : VarArrayOf(keyValues);
-      if (ExtendedLocate(keyNames, values, TLocateOptions()))
+      if (ExtendedLocate(keyNames, keyValues, TTRMLocateOptions(), true, 0, false))
         SetActiveRecordIndex(activeIndex);
     }
   } catch (...) {
@@ -855,51 +855,14 @@ AnsiString TTRMCustomDataSet::GetFieldOrigin(TField* field) {
 
 // --- Operations of the editing, order and locate parts -----------------------------------------
 
-Integer TTRMCustomDataSet::CompareFieldValues(TField* field, const Variant& s1, const Variant& s2) {
-  if (OnCompareFieldValues)
-    return OnCompareFieldValues(field, s1, s2);
-  switch (VarCompareValue(s1, s2)) {
-    case vrLessThan:
-      return -1;
-    case vrGreaterThan:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-bool TTRMCustomDataSet::CanEdit() {
-  return !UniDirectional();
-}
-bool TTRMCustomDataSet::CanInsert() {
-  return !UniDirectional();
-}
-bool TTRMCustomDataSet::CanDelete() {
-  return !UniDirectional();
-}
-void TTRMCustomDataSet::InternalDeleteRecord(TTRMQuery*, Integer) {}
 void TTRMCustomDataSet::InternalPostRecord(TTRMQuery*, TRecordBuffer) {}
 void TTRMCustomDataSet::InitRecordCount() {}
 void TTRMCustomDataSet::DoOnPostError(TDataSet*, EDatabaseError*, TDataAction&) {}
-void TTRMCustomDataSet::RefreshRecord() {}
-void TTRMCustomDataSet::MasterParamsChanged() {}
-void TTRMCustomDataSet::CancelUpdates() {}
-void TTRMCustomDataSet::MoveRecord(Integer, Integer) {}
-void TTRMCustomDataSet::DoSort(const std::vector<Variant>&, const std::vector<bool>&) {}
-void TTRMCustomDataSet::PrepareSortInfo() {}
-void TTRMCustomDataSet::SetParamsFromMaster() {}
-bool TTRMCustomDataSet::RefreshRecordFromQuery() {
-  return false;
-}
 
 bool TTRMCustomDataSet::IsVisible(TRecordBuffer buffer) {
   if (LimitedCache() || FSorting)
     return true;
   return FUpdateRecordTypes.Contains(RecordStatus(buffer));
-}
-
-bool TTRMCustomDataSet::GetCanModify() const {
-  return !FUniDirectional;
 }
 
 // --- Published properties --------------------------------------------------------------------

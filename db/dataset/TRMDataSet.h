@@ -184,12 +184,44 @@ RUNTIME_METHOD_TYPE(TOnFillClientBlob)
 RUNTIME_METHOD_TYPE(TOnBlobFieldProcessing)
 RUNTIME_METHOD_TYPE(TCompareFieldValues)
 
+// Options of the dataset's own search over its cached records.
+enum class TTRMLocateOption {
+  locCaseInsensitive,
+  locPartialKey,
+  locWildcards,
+  locSortedSearch,
+  locNearest,
+  locFetchedOnly
+};
+using enum TTRMLocateOption;
+using TTRMLocateOptions = TSet<TTRMLocateOption, 8>;
+
+// Key values as a list: the elements of a variant array, or the one value.
+std::vector<Variant> KeyValueList(const Variant& keyValues);
+
+// One entry of the order information: the field, its index among the
+// dataset's fields, its 1-based position in the order, the direction and
+// whether nulls come first.
+struct TSortFieldInfo {
+  AnsiString FieldName;
+  Integer FieldIndex = -1;
+  Integer Position = -1;
+  bool Ascending = true;
+  bool NullsFirst = false;
+};
+
 // The dataset's link to its master data source.
 class TTRMDataLink : public TDetailDataLink {
   RUNTIME_CLASS(TTRMDataLink, TDetailDataLink)
  public:
   explicit TTRMDataLink(TTRMCustomDataSet* dataSet) : FDataSet(dataSet) {}
   TDataSet* GetDetailDataSet() const override;
+
+ protected:
+  void ActiveChanged() override;
+  void RecordChanged(TField* field) override;
+  // The master's browse check leaves the detail's edit alone.
+  void CheckBrowseMode() override {}
 
  private:
   TTRMCustomDataSet* FDataSet;
@@ -301,6 +333,8 @@ class TTRMCustomDataSet : public TDataSet {
   // --- Preparing
   virtual void Prepare();
   bool Prepared() const { return FPrepared; }
+  // The select text changed since the dataset last finished opening.
+  bool SelectTextChanged() const { return FSelectTextChanged; }
   void PrepareModifyQuery(Integer kind);
   void FreeHandles();
   XSQLVAR GetColumnDescriptor(TField* field);
@@ -403,31 +437,106 @@ class TTRMCustomDataSet : public TDataSet {
   void DoDatabaseFree();
   virtual void DoAfterEndUpdateTransaction(TTRMTransaction* endingTR, TTransactionAction action,
                                            bool force);
-  virtual void InternalDeleteRecord(TTRMQuery* query, Integer recordIndex);
-  virtual bool ExtendedLocate(const AnsiString& keyFields, const Variant& keyValues,
-                              TLocateOptions options);
+  virtual void InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buffer);
+  // Searches the cached records; direction 0 forward from the first record,
+  // 1 forward from the record after the current one, 2 backward from the
+  // record before it (fromFirst starts at the first record whatever the
+  // direction).
+  virtual bool ExtendedLocate(const AnsiString& keyFields, const std::vector<Variant>& keyValues,
+                              TTRMLocateOptions options, bool fromFirst, Integer direction,
+                              bool center);
+  bool LocateInCache(const AnsiString& keyFields, const Variant& keyValues,
+                     TTRMLocateOptions options);
   virtual void InternalPostRecord(TTRMQuery* query, TRecordBuffer buffer);
   virtual bool IsVisible(TRecordBuffer buffer);
   virtual void InitRecordCount();
   virtual void DoOnPostError(TDataSet* dataSet, EDatabaseError* e, TDataAction& action);
-  virtual void RefreshRecord();
-  virtual void MasterParamsChanged();
+  virtual void RefreshRecord(TTRMQuery* query, TRecordBuffer buffer, bool force);
+  virtual bool MasterParamsChanged();
   virtual void CancelUpdates();
+  void RevertCachedRecord(Integer recordIndex, bool restoreUninserted);
   virtual void MoveRecord(Integer fromIndex, Integer toIndex);
+  // Whether a sort field of the current record changed, and moving the
+  // posted record to its place in the order.
+  virtual bool SortFieldsChanged();
+  virtual void KeepSortingAfterPost();
   virtual void DoSort(const std::vector<Variant>& fields, const std::vector<bool>& ordering);
   // Order information from the select's ORDER BY (psGetOrderInfo).
   virtual void PrepareSortInfo();
   // Fills the select parameters from the master record.
   virtual void SetParamsFromMaster();
-  // Re-reads the current record through RefreshQuery; False when the row is gone.
-  virtual bool RefreshRecordFromQuery();
+  // Re-reads the record of buffer through query; False when the row is gone.
+  bool RefreshRecordFromQuery(TTRMQuery* query, TRecordBuffer buffer);
   // Whether the table description cache says an integer column holds a
   // Boolean, or a CHAR(16) column a GUID (by its domain).
   virtual bool ColumnMayBeBoolean(TTRMXSQLVAR* column);
   virtual bool ColumnMayBeGuid(TTRMXSQLVAR* column);
-  // Client error 42 outside the edit states.
-  void CheckEditState() const;
+  // Client errors 46, 44 or 42 when the state does not allow writing.
+  void CheckEditState();
+  TUpdateStatus UpdateStatus() const override;
+  Variant GetStateFieldValue(TDataSetState state, TField* field) override;
+  void SetStateFieldValue(TDataSetState state, TField* field, const Variant& value) override;
+
+  // --- Posting steps shared with the descendants' InternalPostRecord
+  // Fills the parameters of query from the record of buffer (OLD_, NEW_
+  // and MAS_ prefixes).
+  void SetQueryParams(TTRMQuery* query, TRecordBuffer buffer);
+  void SaveOldImage(TRecordBuffer buffer);
+  void StartUpdateTransaction();
+  // Commits the update transaction under AutoCommit (retaining when it is
+  // also the read transaction or commits retaining on timeout).
+  void AutoCommitUpdate();
+  // Executes query for the record of buffer: parameters, prepare, execute.
+  // True when the statement returned a row (select, execute procedure,
+  // RETURNING), whose values are then taken into buffer. An update of an
+  // edited record that another user deleted meanwhile raises an error.
+  bool ExecuteModifyQuery(TTRMQuery* query, TRecordBuffer buffer);
+  // Removes the current record from the cache only (a row that vanished).
+  void DeleteFromCache();
+
+  // --- Blob streams of records
+  TStream* CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  // Action 0 records, 1 finalises, 2 cancels, 3 frees the saved old contents
+  // of the blob streams of buffer (field nullptr: every blob field).
+  void ProcessBlobStreams(TRecordBuffer buffer, Integer action, TField* field = nullptr);
+  bool IsBlobFieldModified(TField* field);
+  // A blob stream of the record was written: the record counts as modified.
+  void BlobFieldWritten() { SetModified(true); }
+
+  // --- Master-detail
+  void MasterRecordChanged();
+  void MasterClosed();
+  void ReopenForMaster();
+  void RefreshMaster();
+  // Applies a master change that is still waiting for the scroll timer.
+  void ApplyPendingMasterChange();
   Variant& OrderInfo() { return FOrderInfo; }
+
+  // --- Order information: from the select's ORDER BY or the last local sort
+  Integer SortFieldCount() const;
+  bool HasSortInfo() const { return SortFieldCount() > 0; }
+  // Number is 1-based; outside the information the name is "Unknown".
+  TSortFieldInfo GetSortFieldInfo(Integer number);
+  bool FindSortFieldInfo(TField* field, TSortFieldInfo& info);
+  bool SortFieldsPresent();
+  // The field names joined by ";".
+  AnsiString SortFieldNames() const;
+  // Whether the information comes from a local sort rather than ORDER BY.
+  bool OrderFromLocalSort() const { return FOrderFromLocalSort; }
+  void SetOrderFromLocalSort(bool value) { FOrderFromLocalSort = value; }
+  // Null first, then CompareVariantValues.
+  Integer DefaultCompareFieldValues(const Variant& s1, const Variant& s2);
+  // Texts of a string field in the user locale's order (for OnCompareFieldValues).
+  Integer CompareStringFieldValues(TField* field, const Variant& s1, const Variant& s2);
+  // Every field's value of the current record.
+  Variant RecordValues();
+  // Sorts the cached records on the client by the fields (field indexes or
+  // names), ordering[i] True for ascending; the order information then
+  // names them.
+  void SortCachedRecords(const std::vector<Variant>& fields, const std::vector<bool>& ordering);
+  // The value of field in the cached record at the 0-based index (a
+  // calculated or lookup field computed for it).
+  Variant CachedRecordValue(TField* field, Integer index);
 
   // Status of a record buffer.
   static TCachedUpdateStatus RecordStatus(TRecordBuffer buffer);
@@ -466,6 +575,18 @@ class TTRMCustomDataSet : public TDataSet {
   void DoAfterClose() override;
   void DoBeforeScroll() override;
   void DoAfterScroll() override;
+  void DoBeforeEdit() override;
+  void DoBeforeInsert() override;
+  void DoBeforeDelete() override;
+  void DoBeforePost() override;
+  void DoBeforeCancel() override;
+  void DoAfterDelete() override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalAddRecord(const void* buffer, bool append) override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalRefresh() override;
   void Notification(TComponent* component, TOperation operation) override;
 
   // --- Steps
@@ -524,6 +645,9 @@ class TTRMCustomDataSet : public TDataSet {
   bool FBuildingFilterParser = false;
   bool FRefreshingRecord = false;
   bool FKeepingOrder = false;
+  // The record that KeepSortingAfterPost moves; it takes no part in a search.
+  Integer FMovingRecord = -1;
+  bool FOrderFromLocalSort = false;
   bool FRemovingVanished = false;
   bool FFetchingAll = false;
   bool FDesignLoading = false;
@@ -531,10 +655,21 @@ class TTRMCustomDataSet : public TDataSet {
   bool FKeepAutomaticFields = false;
 
  private:
+  class TLocateSearch;
+  // At opening: the information of a local sort goes with a changed select
+  // text (unless kept by poPersistentSorting); at the end the local sort is
+  // applied again or, without psGetOrderInfo, the information dropped.
+  void DropStaleLocalSortInfo();
+  void ApplyOrderAfterOpen();
+  // The values of the order fields of the current record: one value, or an
+  // array for several fields.
+  Variant SortKeyValues();
   void SetStatementsTransaction(TTRMTransaction* transaction, bool withRefresh);
   void SetQueryOption(TpTRMQueryOption option, bool on);
   void FilterChanged();
   void EndScrollTimerFired(TObject* sender);
+  void MasterScrollTimerFired(TObject* sender);
+  bool MasterTimerRunning() const;
   void ReadField(const TTRMFieldDescr& descr, TField* field, const char* record,
                  void* buffer) const;
   void WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer, char* value);
@@ -577,6 +712,7 @@ class TTRMCustomDataSet : public TDataSet {
   TpTRMDsOptions FOptions = DefaultDataSetOptions;
   TDetailConditions FDetailConditions;
   std::unique_ptr<TTRMCustomTimer> FEndScrollTimer;
+  std::unique_ptr<TTRMCustomTimer> FMasterScrollTimer;
   Integer FCalcFieldsDisabled = 0;
   TpPrepareOptions FPrepareOptions = DefaultPrepareOptions;
   bool FSelectTextChanged = false;

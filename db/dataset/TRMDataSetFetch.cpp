@@ -483,7 +483,7 @@ void TTRMCustomDataSet::MoveToRecNo(Integer recNo, bool center) {
     return;
   bool beyond = recNo > FFetchedCount;
   Integer target = std::clamp(recNo - 1, 0, FFetchedCount - 1);
-  if (!Bof() && !Eof() && RecNo() == target + 1)
+  if (!Bof() && !Eof() && ActiveRecNo() == target + 1)
     return;
   DoBeforeScroll();
   FCurrentRecord = target;
@@ -678,40 +678,6 @@ void TTRMCustomDataSet::InternalGotoBookmark(const void* bookmark) {
     EnableControls();
     throw;
   }
-}
-
-// --- Searching
-// --------------------------------------------------------------------------------------
-
-Variant TTRMCustomDataSet::Lookup(const AnsiString& keyFields, const Variant& keyValues,
-                                  const AnsiString& resultFields) {
-  if (IsEmptyAfterTrim(resultFields))
-    return Null();
-  TBookmark bookmark = Bookmark();
-  Variant values = VarIsArray(keyValues) ? keyValues : VarArrayOf({keyValues});
-  Variant result = Null();
-  try {
-    if (ExtendedLocate(keyFields, values, TLocateOptions())) {
-      if (resultFields.find(';') != AnsiString::npos)
-        result = FieldValues(resultFields);
-      else
-        result = CachedFieldByName(resultFields)->AsVariant();
-    }
-  } catch (...) {
-    GotoBookmark(bookmark);
-    throw;
-  }
-  GotoBookmark(bookmark);
-  return result;
-}
-
-bool TTRMCustomDataSet::Locate(const AnsiString& keyFields, const Variant& keyValues,
-                               TLocateOptions options) {
-  return ExtendedLocate(keyFields, keyValues, options);
-}
-
-bool TTRMCustomDataSet::ExtendedLocate(const AnsiString&, const Variant&, TLocateOptions) {
-  return false;
 }
 
 // --- Scroll events
@@ -1009,9 +975,4 @@ void TTRMCustomDataSet::WriteField(const TTRMFieldDescr& descr, TField* field, c
       std::memcpy(value, source, descr.Size);
       break;
   }
-}
-
-void TTRMCustomDataSet::CheckEditState() const {
-  if (!IsEditMode(State()) && State() != dsCalcFields && State() != dsNewValue)
-    RaiseClientError(42, {DottedComponentName(this)});
 }

@@ -19,9 +19,12 @@ class TObjStringList : public TObject {
   TObjStringList(TObject* owner, bool useHash);
   ~TObjStringList() override;
 
+  // A name already present is not added again (nor its object taken).
   Integer AddObject(const AnsiString& name, TObject* object);
   // True when found; index is the found position or the insertion point.
   bool Find(const AnsiString& name, Integer& index) const;
+  // Remove and Delete take the entry out; its object goes back to the
+  // caller (only Destroy frees the objects still listed).
   void Remove(const AnsiString& name);
   void Delete(Integer index);
   TObject* GetObject(Integer index) const { return FNames->Objects(index); }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "db/client/pTRMDatabase.h"
+#include "tests/db/client/ConnectedFixture.h"
 #include "tests/db/client/TestDatabase.h"
 
 // The registry stand-in lives under $XDG_CONFIG_HOME; the test points it at
@@ -20,9 +21,7 @@ TEST(Aliases, ConnectSavesTheAliasAndTheNameReadsIt) {
     db.SetAliasName("ledger");  // no such key yet: nothing applied
     EXPECT_TRUE(db.DBName().empty());
     db.SetDBName(file);
-    db.DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                           "\nlc_ctype=WIN1251");
-    db.SetSQLDialect(3);
+    SetTestLogin(db);
     db.Open();
     EXPECT_THROW(db.SetAliasName("other"), ETRMClientError);  // error 13 while open
   }

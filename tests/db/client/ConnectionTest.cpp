@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <memory>
 
 #include "db/client/TRMBase.h"
@@ -10,6 +7,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
+#include "tests/db/client/ConnectedFixture.h"
 #include "tests/db/client/TestDatabase.h"
 
 namespace {
@@ -18,26 +16,10 @@ const char* kSchema =
     "create generator entity_id;\n"
     "create table t (id integer not null primary key, name varchar(20));\n";
 
-// Runs the event loop until `done` holds or `ms` milliseconds pass.
-template <typename F>
-bool WaitFor(F done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-void SetLogin(TTRMDatabase& db, const AnsiString& password = kTestPassword) {
-  db.DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + password +
-                         "\nlc_ctype=WIN1251");
-  db.SetSQLDialect(3);
-}
-
 // Counts rows of t seen through a fresh connection and transaction.
 Integer CountRows(const AnsiString& dbName) {
   TTRMDatabase db;
-  SetLogin(db);
+  SetTestLogin(db);
   db.SetDBName(dbName);
   db.SynchronizeTime = false;
   db.Open();
@@ -62,7 +44,7 @@ class EmbeddedConnection : public testing::Test {
     owner->SetName("Dm");
     db = new TTRMDatabase(owner.get());
     db->SetName("db");
-    SetLogin(*db);
+    SetTestLogin(*db);
     db->SetDBName(file);
     tr = new TTRMTransaction(owner.get());
     tr->SetName("tr");

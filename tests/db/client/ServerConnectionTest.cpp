@@ -1,24 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/pTRMDatabase.h"
 #include "db/client/pTrmErrorHandler.h"
+#include "tests/db/client/ConnectedFixture.h"
 #include "tests/db/client/TestDatabase.h"
 
 namespace {
-
-template <typename F>
-bool WaitFor(F done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 // Client-server tests run against the fixture's own server process.
 class ServerConnection : public testing::Test {
@@ -33,9 +22,7 @@ class ServerConnection : public testing::Test {
       file = server->CreateDatabase("served.fdb", "create table t (x integer);");
     db.SetName("db");
     db.SetLibraryName("fbclient.dll");
-    db.DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                           "\nlc_ctype=WIN1251");
-    db.SetSQLDialect(3);
+    SetTestLogin(db);
     db.SetDBName(server->ConnectionString(file));
     tr.SetDefaultDatabase(&db);
   }

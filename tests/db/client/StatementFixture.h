@@ -1,6 +1,7 @@
 // A database with a small schema of every column type the program uses, a
 // selectable and an executable stored procedure and a generator, created
-// once per test suite; each test gets its own connection and transaction.
+// once per test suite; each test gets its own connection and transaction
+// and starts with empty tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/db/client/ConnectedFixture.h"
 
 inline const char* kStatementSchema =
     "create generator ENTITY_ID;\n"
@@ -37,39 +38,15 @@ inline const char* kStatementSchema =
     "end^\n"
     "set term ;^\n";
 
-class StatementTest : public testing::Test {
+class StatementTest : public ConnectedTest {
  protected:
-  static void SetUpTestSuite() {
-    files = new TestDatabase;
-    file = files->Create("statements.fdb", kStatementSchema);
-  }
-  static void TearDownTestSuite() {
-    delete files;
-    files = nullptr;
-  }
+  static void SetUpTestSuite() { CreateSuiteDatabase("statements.fdb", kStatementSchema); }
 
   void SetUp() override {
-    db = std::make_unique<TTRMDatabase>();
-    db->SetName("db");
-    db->DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                            "\nlc_ctype=WIN1251");
-    db->SetSQLDialect(3);
-    db->SynchronizeTime = false;
-    db->SetDBName(file.c_str());
-    db->Open();
-    tr = std::make_unique<TTRMTransaction>();
-    tr->SetDefaultDatabase(db.get());
-    tr->StartTransaction();
+    ConnectedTest::SetUp();
     Exec("delete from ENTRY");
     Exec("delete from CLIENT");
     Exec("delete from ALLTYPES");
-  }
-
-  void TearDown() override {
-    if (tr->Active())
-      tr->RollBack();
-    tr.reset();
-    db.reset();
   }
 
   std::unique_ptr<TTRMQuery> Query(const AnsiString& sql) {
@@ -88,12 +65,4 @@ class StatementTest : public testing::Test {
     query->ExecQuery();
     return query->Fields(0)->AsVariant();
   }
-
-  static TestDatabase* files;
-  static std::string file;
-  std::unique_ptr<TTRMDatabase> db;
-  std::unique_ptr<TTRMTransaction> tr;
 };
-
-inline TestDatabase* StatementTest::files = nullptr;
-inline std::string StatementTest::file;

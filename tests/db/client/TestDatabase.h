@@ -1,7 +1,10 @@
 // Test fixtures of the client library: fresh database files in a temporary
-// folder, and a real database server started on the loopback address.
+// folder, a real database server started on the loopback address, and
+// waiting on the event loop.
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,6 +14,16 @@
 // The account every test connects with.
 inline constexpr const char* kTestUser = "SYSDBA";
 inline constexpr const char* kTestPassword = "plumbtide";
+
+// Runs the event loop until `done` holds or `ms` milliseconds pass.
+template <typename F>
+bool WaitFor(F done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
 
 // A temporary folder holding database files created from SQL texts. The
 // folder and its files go away with the object.

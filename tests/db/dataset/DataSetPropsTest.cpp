@@ -321,3 +321,17 @@ TEST(PropertyObjects, PublishedPropertiesStoreOnlyWhatDiffersFromDefaults) {
   TCacheSchemaOptions schema;
   EXPECT_EQ(FindPropInfo(&schema, "ValidateAfterLoad")->DefaultValue, 1);
 }
+
+TEST(AutoUpdateOptions, ChangingTheSelectLeavesNoStaleSelectText) {
+  // Re-applying the table name while the select text changes must not
+  // derive anything from the text that is being replaced.
+  TDataSetOnDatabase fixture(3);
+  fixture.dataSet.AutoUpdateOptions()->WhenGetGenID = wgBeforePost;
+  fixture.Select("select * from CLIENT C");
+  EXPECT_NE(fixture.dataSet.GetReadySelectSQL().find("CLIENT C"), AnsiString::npos);
+  fixture.Select("select * from ORDERS O");
+  EXPECT_NE(fixture.dataSet.GetReadySelectSQL().find("ORDERS O"), AnsiString::npos);
+  fixture.dataSet.AutoUpdateOptions()->SetUpdateTableName("ORDERS");
+  EXPECT_EQ(fixture.dataSet.AutoUpdateOptions()->TargetAlias(), "O");
+  EXPECT_EQ(fixture.dataSet.AutoUpdateOptions()->GeneratorName, "GEN_ORDERS_ID");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "db/dataset/pTRMLists.h"
 
@@ -75,6 +76,8 @@ TEST(ObjStringList, HashModeFindsEachOfEqualHashesByExactName) {
   TObject spare;
   EXPECT_EQ(list.AddObject("Ybc", &spare), found);
   EXPECT_EQ(list.Count(), 5);
+  ASSERT_TRUE(list.Find("Xbc", index));
+  std::unique_ptr<TObject> removed(list.GetObject(index));
   list.Remove("Xbc");
   EXPECT_FALSE(list.Find("Xbc", index));
   EXPECT_TRUE(list.Find("Ybc", index));

@@ -292,6 +292,7 @@ TEST_F(DataSetTest, FetchAllKeepsThePositionAndFetchNextRecordsCounts) {
 }
 
 TEST_F(DataSetTest, BookmarksReturnToTheirRecords) {
+  ds->RefreshSQL()->SetText("select NMR from BOOK where NMR = :NMR");
   OpenWith("select NMR from BOOK_SEL");
   ds->MoveBy(29);
   TBookmark thirty = ds->Bookmark();

@@ -28,7 +28,11 @@ class FieldValuesTest : public DataSetTest {
     Exec("insert into ALLTYPES (NMR) values (2)");
   }
 
-  void OpenAll() { OpenWith("select * from ALLTYPES_SEL(0)"); }
+  // Editing needs an update statement.
+  void OpenAll() {
+    ds->UpdateSQL()->SetText("update ALLTYPES set I = :I where NMR = :NMR");
+    OpenWith("select * from ALLTYPES_SEL(0)");
+  }
   TField* F(const char* name) { return ds->FieldByName(name); }
 };
 
@@ -187,6 +191,7 @@ TEST_F(FieldValuesTest, PersistentBooleanFieldOverAnIntegerColumn) {
   flag->StringTrue = "Yes";
   flag->StringFalse = "No";
   flag->SetDataSet(ds.get());
+  ds->UpdateSQL()->SetText("update ALLTYPES set I = :FLAG where NMR = 0");
   OpenWith("select cast(NMR - 1 as integer) as FLAG from ALLTYPES order by NMR");
   EXPECT_EQ(ds->FieldDefs()->Find("FLAG")->DataType(), ftBoolean);
   EXPECT_EQ(flag->DataSize(), 4);

@@ -1,0 +1,171 @@
+// The blob streams of records: a record's blob field holds a handle to the
+// TTRMBlobStream that keeps its value once opened; callers read and write
+// through a short-lived stream over it, and posting finalises or cancels
+// the streams of the record.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "db/client/TRMBlobStream.h"
+#include "db/client/TRMTransaction.h"
+#include "db/client/TRMXSQLDA.h"
+#include "db/dataset/DataSetProps.h"
+#include "db/dataset/TRMDSBlobStream.h"
+#include "db/dataset/TRMDataSet.h"
+#include "db/dataset/TRMFields.h"
+
+namespace {
+
+Cardinal ReadHandle(const char* place) {
+  Cardinal handle;
+  std::memcpy(&handle, place, 4);
+  return handle;
+}
+
+}  // namespace
+
+TStream* TTRMCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  auto* trmBlob = dynamic_cast<TTRMBlobField*>(field);
+  bool clientField = trmBlob && trmBlob->IsClientField;
+  bool writing = mode != TBlobStreamMode::bmRead;
+  if (writing && !field->ReadOnly() && !clientField)
+    CheckEditState();
+
+  std::unique_ptr<char[]> temporary;
+  TRecordBuffer buffer = nullptr;
+  if (State() == dsFilter || FReadingOtherRecord) {
+    Integer index =
+        State() == dsFilter ? std::min(FCurrentRecord, FFetchedCount - 1) : FOtherRecordIndex;
+    if (index >= 0 && index < FFetchedCount) {
+      temporary.reset(AllocRecordBuffer());
+      ReadRecordToBuffer(index, temporary.get(), FReadingOtherRecord && State() == dsOldValue);
+      buffer = temporary.get();
+    }
+  } else {
+    buffer = GetActiveBuf();
+  }
+  TTRMFieldDescr* descr = DescriptionOf(field);
+  if (!buffer || !descr)
+    return new TTRMDSBlobStream(field, nullptr, mode, ISC_QUAD{});
+
+  char* handlePlace = buffer + FBlobAreaPosition + 4 * field->Offset();
+  TTRMBlobStream* stream = BlobStreamOfHandle(ReadHandle(handlePlace));
+  if (!stream || (FDataSetChanging && clientField)) {
+    bool isNull = IsNullFlagSet(buffer, field->FieldNo());
+    ISC_QUAD id{};
+    if (!isNull)
+      std::memcpy(&id, buffer + descr->Offset, sizeof id);
+    if (clientField && !writing) {
+      stream = new TTRMBlobStream(field->FieldNo(), &FBlobStreams, AnsiString(), AnsiString(), {});
+      stream->SetClientField(true);
+      field->SetReadOnly(true);
+      Cardinal handle = AddBlobHandle(stream);
+      std::memcpy(handlePlace, &handle, 4);
+      if (OnFillClientBlob)
+        OnFillClientBlob(this, trmBlob, stream);
+    } else if (!isNull || writing) {
+      stream = new TTRMBlobStream(field->FieldNo(), &FBlobStreams, AnsiString(), AnsiString(), {});
+      TTRMXSQLVAR* column = SelectColumnOf(field);
+      Integer subType = column ? column->SQLSubtype() : 0;
+      if (trmBlob)
+        subType = trmBlob->SubType;
+      else if (auto* memo = dynamic_cast<TTRMMemoField*>(field))
+        subType = memo->SubType;
+      stream->SetSubType(subType);
+      stream->SetMode(TBlobStreamMode::bmReadWrite);
+      stream->SetDatabase(Database());
+      stream->SetTransaction(Transaction());
+      stream->SetUpdateTransaction(UpdateTransaction());
+      stream->SetBlobID(id);
+      Cardinal handle = AddBlobHandle(stream);
+      std::memcpy(handlePlace, &handle, 4);
+      if (FCachedUpdates) {
+        // The contents must outlive the read transaction.
+        TTRMTransaction* transaction = Transaction();
+        bool started = transaction && !transaction->Active();
+        if (started)
+          transaction->StartTransaction();
+        stream->Seek(0, soFromBeginning);
+        stream->Size();
+        if (started)
+          transaction->Commit();
+      }
+    }
+    if (State() == dsBrowse && !temporary)
+      WriteBufferToCache(RecordIndexOf(buffer), buffer);
+  }
+
+  ISC_QUAD id{};
+  if (stream) {
+    id = stream->BlobID();
+    stream->SetUpdateTransaction(UpdateTransaction());
+    Integer limit = FCacheModelOptions->BlobCacheLimit;
+    if (limit > 0) {
+      std::erase(FRecentBlobStreams, stream);
+      FRecentBlobStreams.push_back(stream);
+      if (static_cast<Integer>(FRecentBlobStreams.size()) > limit) {
+        FRecentBlobStreams.front()->ReleaseBuffers();
+        FRecentBlobStreams.erase(FRecentBlobStreams.begin());
+      }
+    }
+  }
+  return new TTRMDSBlobStream(field, stream, mode, id);
+}
+
+void TTRMCustomDataSet::ProcessBlobStreams(TRecordBuffer buffer, Integer action, TField* field) {
+  if (!buffer)
+    return;
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TField* blobField = Fields()->Fields(i);
+    if ((field && blobField != field) || !blobField->IsBlob() || blobField->FieldKind() != fkData)
+      continue;
+    TTRMFieldDescr* descr = DescriptionOf(blobField);
+    TTRMBlobStream* stream =
+        BlobStreamOfHandle(ReadHandle(buffer + FBlobAreaPosition + 4 * blobField->Offset()));
+    if (!descr || !stream)
+      continue;
+    switch (action) {
+      case 1: {
+        TField* saved = FBlobFieldWriting;
+        FBlobFieldWriting = blobField;
+        try {
+          stream->Finalize(false, false);
+        } catch (...) {
+          FBlobFieldWriting = saved;
+          throw;
+        }
+        FBlobFieldWriting = saved;
+        break;
+      }
+      case 2:
+        stream->Cancel();
+        break;
+      case 3:
+        stream->FreeOldBuffer();
+        break;
+      default:
+        break;
+    }
+    bool empty = stream->Size() == 0;
+    ISC_QUAD id = stream->BlobID();
+    if (empty && stream->Modified())
+      id = ISC_QUAD{};
+    buffer[5 + blobField->FieldNo()] = empty ? 1 : 0;
+    std::memcpy(buffer + descr->Offset, &id, sizeof id);
+  }
+}
+
+bool TTRMCustomDataSet::IsBlobFieldModified(TField* field) {
+  auto* blob = dynamic_cast<TBlobField*>(field);
+  if (!blob)
+    return false;
+  if (!FCachedUpdates)
+    return blob->Modified();
+  std::unique_ptr<TStream> stream(CreateBlobStream(field, TBlobStreamMode::bmRead));
+  TRecordBuffer buffer = GetActiveBuf();
+  if (!buffer)
+    return false;
+  TTRMBlobStream* blobStream =
+      BlobStreamOfHandle(ReadHandle(buffer + FBlobAreaPosition + 4 * field->Offset()));
+  return blobStream && blobStream->Modified();
+}

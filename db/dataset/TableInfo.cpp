@@ -1,0 +1,346 @@
+#include "db/dataset/TableInfo.h"
+
+#include "db/client/CacheQueries.h"
+#include "db/client/StrUtil.h"
+#include "db/client/TRMDatabase.h"
+#include "db/client/TRMQuery.h"
+#include "db/client/TRMTransaction.h"
+#include "db/client/pTRMQuery.h"
+
+namespace {
+
+const char* const kRelationFormatSQL =
+    "select a1.RDB$RELATION_ID VER  from RDB$RELATIONS a1\r\n"
+    "where a1.RDB$SYSTEM_FLAG = 0  and a1.rdb$relation_name=?TN\r\n"
+    "and not  a1.rdb$view_blr is null\r\n"
+    "union\r\n"
+    "select RDB$FORMAT from RDB$RELATIONS R\r\n"
+    "where R.RDB$SYSTEM_FLAG = 0    and R.rdb$relation_name=?TN\r\n"
+    "and  R.rdb$view_blr is null";
+
+const char* const kColumnsSQL =
+    "Select R.RDB$FIELD_NAME,R.RDB$FIELD_SOURCE,F.RDB$COMPUTED_BLR, \r\n"
+    "R.RDB$DEFAULT_SOURCE DS,F.RDB$DEFAULT_SOURCE DS1, \r\n"
+    "F.RDB$FIELD_TYPE, \r\n"
+    "F.RDB$CHARACTER_SET_ID \r\n"
+    "from  RDB$RELATION_FIELDS R \r\n"
+    "JOIN RDB$FIELDS F ON (R.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME) \r\n"
+    "where  R.RDB$RELATION_NAME=:TN \r\n"
+    "order by R.RDB$FIELD_POSITION";
+
+const char* const kProcedureColumnsSQL =
+    "Select P.RDB$PARAMETER_NAME,F.RDB$FIELD_NAME,0,0,0,\r\n"
+    "P.RDB$PARAMETER_TYPE,\r\n"
+    "F.RDB$CHARACTER_SET_ID\r\n"
+    "from RDB$PROCEDURE_PARAMETERS P\r\n"
+    "JOIN RDB$FIELDS F ON (P.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME)WHERE "
+    "P.RDB$PROCEDURE_NAME=:PN\r\n"
+    "AND P.RDB$PARAMETER_TYPE=1";
+
+const char* const kPrimaryKeySQL =
+    "select i.rdb$field_name\r\n"
+    "from    rdb$relation_constraints r, rdb$index_segments i\r\n"
+    "where   r.rdb$relation_name=:TN and\r\n"
+    "r.rdb$constraint_type='PRIMARY KEY' and\r\n"
+    "r.rdb$index_name=i.rdb$index_name\r\n"
+    "order by i.rdb$field_position";
+
+const AnsiString kAliasTable = "ALIAS";
+
+constexpr Integer kQuadType = 9;
+constexpr Integer kBlobType = 261;
+
+// A pooled statement for one use: started transaction (committed again when
+// this use started the database's internal one), given back to the pool on
+// every path.
+class TPooledStatement {
+ public:
+  TPooledStatement(TTRMTransaction* transaction, const AnsiString& sql, bool trimChars)
+      : FTransaction(transaction), FQuery(AcquirePooledQuery(transaction, sql)) {
+    FQuery->Options.Include(qoStartTransaction);
+    if (trimChars)
+      FQuery->Options.Include(qoTrimCharFields);
+    FStarted = !transaction->Active();
+    if (FStarted)
+      transaction->StartTransaction();
+  }
+  ~TPooledStatement() {
+    FQuery->Close();
+    ReleasePooledQuery(FQuery);
+    if (FStarted && FTransaction->Active()) {
+      try {
+        FTransaction->Commit();
+      } catch (const Exception&) {
+        // Nothing was written; a failing end of a read-only use changes nothing.
+      }
+    }
+  }
+  TPooledStatement(const TPooledStatement&) = delete;
+  TPooledStatement& operator=(const TPooledStatement&) = delete;
+
+  TTRMQuery* operator->() const { return FQuery; }
+  TTRMQuery* Query() const { return FQuery; }
+
+ private:
+  TTRMTransaction* FTransaction;
+  TTRMQuery* FQuery;
+  bool FStarted = false;
+};
+
+TTRMTransaction* TransactionFor(TTRMDatabase* database) {
+  TTRMTransaction* transaction = database->FirstActiveTransaction();
+  return transaction ? transaction : database->GetInternalTransaction();
+}
+
+Integer ReadRelationFormat(const AnsiString& tableName, TTRMTransaction* transaction) {
+  TPooledStatement statement(transaction, kRelationFormatSQL, false);
+  statement->ParamByName("TN")->SetAsString(tableName);
+  statement->ExecQuery();
+  return statement->Eof() ? 0 : statement->Fields(0)->AsInteger();
+}
+
+// The default of a column as the system tables give it ("DEFAULT 'x'"),
+// without the keyword and without one pair of enclosing quotes.
+void ReadDefault(TTRMQuery* query, TpTRMFieldInfo* info) {
+  TTRMXSQLVAR* columnDefault = query->Fields(3);
+  TTRMXSQLVAR* domainDefault = query->Fields(4);
+  if (columnDefault->SQLType() != SQL_BLOB)
+    return;
+  AnsiString text;
+  if (!columnDefault->IsNull())
+    text = TrimBlanks(columnDefault->AsString());
+  if (text.empty() && !domainDefault->IsNull())
+    text = TrimBlanks(domainDefault->AsString());
+  if (text.empty())
+    return;
+  text = TrimBlanks(CopyRange(text, 8, static_cast<Integer>(text.size())));
+  Integer quote = FirstOfCharsPos("\"'", text);
+  if (quote > 0) {
+    text = RemoveEnclosingQuotes(
+        TrimBlanks(CopyRange(text, quote, static_cast<Integer>(text.size()))));
+    info->EmptyStringDefault = text.empty();
+  }
+  info->DefaultText = text;
+}
+
+}  // namespace
+
+// --- TpTRMFieldInfo --------------------------------------------------------------------------
+
+TpTRMFieldInfo::TpTRMFieldInfo() : FExtraInfo(std::make_unique<TStringList>()) {}
+
+TpTRMFieldInfo::~TpTRMFieldInfo() = default;
+
+bool TpTRMFieldInfo::CanBeBoolean() {
+  if (FMayBeBoolean == THint::Undecided)
+    FMayBeBoolean = Pos("BOOLEAN", UpperCase(DomainName)) > 0 ? THint::Yes : THint::No;
+  return FMayBeBoolean == THint::Yes;
+}
+
+bool TpTRMFieldInfo::CanBeGuid() {
+  if (FMayBeGuid == THint::Undecided)
+    FMayBeGuid = Pos("GUID", UpperCase(DomainName)) > 0 ? THint::Yes : THint::No;
+  return FMayBeGuid == THint::Yes;
+}
+
+// --- TpTRMTableInfo --------------------------------------------------------------------------
+
+TpTRMTableInfo::TpTRMTableInfo(TpTRMTableInfoCollect* owner) : FOwner(owner) {}
+
+TpTRMTableInfo::~TpTRMTableInfo() = default;
+
+TpTRMFieldInfo* TpTRMTableInfo::FindColumn(const AnsiString& name) const {
+  for (const auto& [columnName, info] : FColumns)
+    if (SameText(columnName, name))
+      return info.get();
+  return nullptr;
+}
+
+TpTRMFieldInfo* TpTRMTableInfo::AddColumn(const AnsiString& name) {
+  FColumns.emplace_back(name, std::make_unique<TpTRMFieldInfo>());
+  return FColumns.back().second.get();
+}
+
+void TpTRMTableInfo::LoadFromServer(const AnsiString& tableName, TTRMTransaction* transaction) {
+  // The field repository is not read: the connection uses no repository
+  // tables, so every description carries the server's facts only.
+  if (tableName.empty() || tableName == kAliasTable)
+    return;
+  RelationFormat = ReadRelationFormat(tableName, transaction);
+  ClearColumns();
+  auto readRows = [&](TTRMQuery* query) {
+    bool any = false;
+    for (query->ExecQuery(); !query->Eof(); query->Next()) {
+      any = true;
+      TpTRMFieldInfo* info = AddColumn(TrimBlanks(query->Fields(0)->AsString()));
+      info->DomainName = query->Fields(1)->AsString();
+      TTRMXSQLVAR* computed = query->Fields(2);
+      info->Computed = computed->SQLType() == SQL_BLOB && !computed->IsNull();
+      ReadDefault(query, info);
+      Integer type = query->Fields(5)->AsInteger();
+      info->Comparable = type != kQuadType && type != kBlobType;
+      info->CharSetID = query->Fields(6)->IsNull() ? 0 : query->Fields(6)->AsInteger();
+    }
+    return any;
+  };
+  {
+    TPooledStatement columns(transaction, kColumnsSQL, true);
+    columns->ParamByName("TN")->SetAsString(tableName);
+    if (readRows(columns.Query()))
+      return;
+  }
+  TPooledStatement parameters(transaction, kProcedureColumnsSQL, true);
+  parameters->ParamByName("PN")->SetAsString(tableName);
+  readRows(parameters.Query());
+}
+
+AnsiString TpTRMTableInfo::GetPrimaryKey(TTRMDatabase* database) {
+  if (PrimaryKey != kDeferredPrimaryKey || !database || !database->GetInternalTransaction())
+    return PrimaryKey;
+  AnsiString name = TableName;
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
+  TPooledStatement statement(database->GetInternalTransaction(), kPrimaryKeySQL, false);
+  statement->ParamByName("TN")->SetAsString(name);
+  AnsiString key;
+  for (statement->ExecQuery(); !statement->Eof(); statement->Next())
+    key += (key.empty() ? "" : ";") + TrimBlanks(statement->Fields(0)->AsString());
+  PrimaryKey = key;
+  return PrimaryKey;
+}
+
+bool TpTRMTableInfo::Validate(TTRMDatabase* database) {
+  if (!database || database->DBName() != DBName)
+    return false;
+  bool valid = true;
+  if (TableName != kAliasTable)
+    valid = ReadRelationFormat(TableName, TransactionFor(database)) == RelationFormat;
+  Unverified = !valid;
+  return valid;
+}
+
+// --- TpTRMTableInfoCollect -------------------------------------------------------------------
+
+TpTRMTableInfoCollect::TpTRMTableInfoCollect() : TComponent(nullptr) {}
+
+TpTRMTableInfoCollect::~TpTRMTableInfoCollect() {
+  std::lock_guard lock(FLock);
+  FTables.clear();
+}
+
+AnsiString TpTRMTableInfoCollect::NormalizeName(const AnsiString& name) {
+  AnsiString result;
+  for (char c : name)
+    if (c != '"')
+      result += c;
+  return TrimBlanks(result);
+}
+
+TpTRMTableInfo* TpTRMTableInfoCollect::GetTableInfo(TTRMDatabase* database,
+                                                    const AnsiString& tableName,
+                                                    bool withRepository) {
+  if (!database)
+    return nullptr;
+  AnsiString name = NormalizeName(tableName);
+  if (name.empty())
+    return nullptr;
+  std::lock_guard lock(FLock);
+  FDatabaseNames.insert(database->DBName());
+  FDatabases[database] = database->DBName();
+  database->FreeNotification(this);
+  auto [first, last] = FTables.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    TpTRMTableInfo* info = it->second.get();
+    if (info->DBName != database->DBName())
+      continue;
+    if (info->Unverified && ValidateUnverified && !info->Validate(database)) {
+      RemoveTable(name);
+      return GetTableInfo(database, tableName, withRepository);
+    }
+    if (withRepository && !info->WithRepositoryInfo)
+      info->WithRepositoryInfo = true;
+    return info;
+  }
+  auto info = std::make_unique<TpTRMTableInfo>(this);
+  info->WithRepositoryInfo = withRepository;
+  info->DBName = database->DBName();
+  info->TableName = name;
+  info->LoadFromServer(name, TransactionFor(database));
+  return FTables.emplace(name, std::move(info))->second.get();
+}
+
+TpTRMFieldInfo* TpTRMTableInfoCollect::GetFieldInfo(TTRMDatabase* database,
+                                                    const AnsiString& tableName,
+                                                    const AnsiString& columnName,
+                                                    bool withRepository) {
+  TpTRMTableInfo* table = GetTableInfo(database, tableName, withRepository);
+  return table ? table->FindColumn(NormalizeName(columnName)) : nullptr;
+}
+
+Integer TpTRMTableInfoCollect::EntryCount() {
+  std::lock_guard lock(FLock);
+  return static_cast<Integer>(FTables.size());
+}
+
+void TpTRMTableInfoCollect::Clear() {
+  std::lock_guard lock(FLock);
+  FTables.clear();
+}
+
+void TpTRMTableInfoCollect::ClearDatabase(TTRMDatabase* database) {
+  if (database)
+    ClearDatabaseName(database->DBName());
+}
+
+void TpTRMTableInfoCollect::ClearDatabaseName(const AnsiString& dbName) {
+  std::lock_guard lock(FLock);
+  std::erase_if(FTables, [&](const auto& entry) { return entry.second->DBName == dbName; });
+}
+
+void TpTRMTableInfoCollect::RemoveTable(const AnsiString& tableName) {
+  std::lock_guard lock(FLock);
+  FTables.erase(NormalizeName(tableName));
+}
+
+void TpTRMTableInfoCollect::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != TOperation::opRemove)
+    return;
+  std::lock_guard lock(FLock);
+  auto found = FDatabases.find(component);
+  if (found == FDatabases.end())
+    return;
+  AnsiString dbName = found->second;
+  FDatabases.erase(found);
+  ClearDatabaseName(dbName);
+  FDatabaseNames.erase(dbName);
+}
+
+TpTRMTableInfoCollect& TableInfoCollect() {
+  static TpTRMTableInfoCollect collect;
+  return collect;
+}
+
+// --- TpStoredProcCollect ---------------------------------------------------------------------
+
+void TpStoredProcCollect::GetExecProcSQL(TTRMDatabase* database, const AnsiString& procName,
+                                         AnsiString& sql, bool reload) {
+  AnsiString name = procName;
+  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\''))
+    name = name.substr(1, name.size() - 2);
+  AnsiString key = database->DBName() + "||" + name;
+  auto it = FParams.find(key);
+  if (it == FParams.end() || reload) {
+    // The statement builder gives "EXECUTE PROCEDURE <procName> <parameters>".
+    AnsiString full = ::GetExecProcSQL(database, procName);
+    AnsiString head = "EXECUTE PROCEDURE " + procName + " ";
+    FParams[key] = full.substr(std::min(head.size(), full.size()));
+    it = FParams.find(key);
+  }
+  sql = "EXECUTE PROCEDURE " + procName + " " + it->second;
+}
+
+TpStoredProcCollect& StoredProcCollect() {
+  static TpStoredProcCollect collect;
+  return collect;
+}

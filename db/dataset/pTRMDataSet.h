@@ -1,0 +1,166 @@
+// The extended buffered dataset that data modules use: generated modifying
+// statements and update objects, generator keys and new-record defaults,
+// field preparation from the table descriptions, dataset-container events,
+// visible record numbers and record copying.
+#pragma once
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "db/client/pTRMQuery.h"
+#include "db/dataset/DataSetProps.h"
+#include "db/dataset/DataSetsContainer.h"
+#include "db/dataset/TRMDataSet.h"
+
+class TpTRMFieldInfo;
+class TpTRMTableInfo;
+
+// One entry of a field list: a field index, a string list of names, a
+// field, or a field name.
+using TFieldListEntry = std::variant<Integer, TStrings*, TField*, AnsiString>;
+
+class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
+  RUNTIME_CLASS(TpTRMDataSet, TTRMDataSet)
+ public:
+  explicit TpTRMDataSet(TComponent* owner = nullptr);
+  ~TpTRMDataSet() override;
+
+  // --- Published properties of its own
+  TFormatFields* DefaultFormats() const { return FDefaultFormats.get(); }
+  Integer DataSet_ID() const { return FDataSetID; }
+  void SetDataSet_ID(Integer value);
+  AnsiString Description;
+  TDataSetsContainer* Container() const { return FContainer; }
+  void SetContainer(TDataSetsContainer* value);
+  // Shadow the runtime's events, which the dataset routes to its own steps.
+  TDataSetErrorEvent OnPostError, OnDeleteError;
+  TOnApplyDefaultValue OnApplyDefaultValue;
+  TOnApplyFieldRepository OnApplyFieldRepository;
+  AnsiString About() const;
+  void SetAbout(const AnsiString&) {}
+
+  // --- Generated statements
+  // Kind: 0 modify, 1 insert, 2 delete, 3 refresh. BlobMode: 0 all fields,
+  // 1 without blob fields, 2 only blob fields.
+  void GenerateUpdateSQL(const AnsiString& tableName, const AnsiString& keyFields, AnsiString& sql,
+                         TSetReturningFields returning, Integer blobMode, Integer kind);
+  void GenerateModifySQLs();
+  void PrepareModifySQL(TDataSetState state);
+  // The key fields of the table when KeyFields is blank: the primary key's
+  // fields, else every non-blob field of the table.
+  AnsiString DefaultKeyFields(const AnsiString& tableName);
+
+  // --- Update objects
+  void AddUpdateObject(TpTRMUpdateObject* updateObject) override;
+  void RemoveUpdateObject(TpTRMUpdateObject* updateObject) override;
+  TTRMDatabase* GetDatabase() const override { return Database(); }
+  TTRMTransaction* GetTransaction() const override { return Transaction(); }
+  // The object's position in its kind's list; -1 for nil.
+  Integer InsertUpdateObject(TpTRMUpdateObject* updateObject);
+  const std::vector<TpTRMUpdateObject*>& UpdateObjects(TUpdateKind kind) const;
+  void ExecUpdateObjects(TUpdateKind kind, TRecordBuffer buffer, TTRMOrderExecUO order);
+
+  // --- Writing records
+  void InternalPostRecord(TTRMQuery* query, TRecordBuffer buffer) override;
+  void InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buffer) override;
+  bool CanEdit() override;
+  bool CanInsert() override;
+  bool CanDelete() override;
+
+  // --- Keys, defaults and field preparation
+  virtual void GenerateKeyValue();
+  void LoadDefaultValues();
+  void DoApplyDefaultValue(TField* field, bool& applied);
+  virtual void PrepareFields();
+  static AnsiString FormatWithDecimals(const AnsiString& format, Integer decimals);
+  // Whether the field's column is declared with the empty string as default.
+  bool HasEmptyStringDefault(TField* field) const;
+
+  // --- Records
+  bool IsVisible(TRecordBuffer buffer) override;
+  virtual void DoCustomFilter(TDataSet* dataSet, bool& accept);
+  void SetRecNo(Integer value) override;
+  bool IsSequenced() const override;
+  void InitRecordCount() override;
+  void CopyRecord(Integer recordNumber, const std::vector<TFieldListEntry>& exceptFields = {});
+  void CopyCurrentRecord(const std::vector<TFieldListEntry>& exceptFields = {});
+  bool FieldInList(TField* field, const std::vector<TFieldListEntry>& list) const;
+  Integer ServerRecordCount() const { return FServerRecordCount; }
+
+  // --- Small operations
+  TTRMXSQLVAR* FindParam(const AnsiString& name);
+  TTRMXSQLVAR* ParamByName(const AnsiString& name);
+  TField* FieldByFieldNo(Integer fieldNo) const { return FieldByNumber(fieldNo); }
+  void Prepare() override;
+  void SetPrepareOptions(TpPrepareOptions value) override;
+  Integer CompareFieldValues(TField* field, const Variant& s1, const Variant& s2) override;
+  void DoOnPostError(TDataSet* dataSet, EDatabaseError* e, TDataAction& action) override;
+  void DoOnDeleteError(TDataSet* dataSet, EDatabaseError* e, TDataAction& action);
+
+  // Identifier formatting of generated texts (the connection's dialect).
+  AnsiString FormatTableName(const AnsiString& name) const;
+  AnsiString FormatColumnName(const AnsiString& name) const;
+
+ protected:
+  Integer GetRecNo() const override;
+  Integer GetRecordCount() const override;
+  void InternalOpen() override;
+  void InternalPost() override;
+  bool ColumnMayBeBoolean(TTRMXSQLVAR* column) override;
+  bool ColumnMayBeGuid(TTRMXSQLVAR* column) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+  void DoBeforeOpen() override;
+  void DoAfterOpen() override;
+  void DoBeforeClose() override;
+  void DoAfterClose() override;
+  void DoBeforeInsert() override;
+  void DoAfterInsert() override;
+  void DoBeforeEdit() override;
+  void DoAfterEdit() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoBeforeCancel() override;
+  void DoAfterCancel() override;
+  void DoBeforeDelete() override;
+  void DoAfterDelete() override;
+  void DoBeforeScroll() override;
+  void DoAfterScroll() override;
+  void DoOnNewRecord() override;
+  void DoOnCalcFields() override;
+  void DoBeforeRefresh() override;
+  void DoAfterRefresh() override;
+
+ private:
+  // The containers that hear this dataset: the thread's global container
+  // (when it is not Container), then Container.
+  std::vector<TDataSetsContainer*> Containers() const;
+  void Broadcast(TKindDataSetEvent event);
+  TpTRMTableInfo* TableInfo(const AnsiString& tableName) const;
+  AnsiString FormatIdentifier(const AnsiString& name, bool tableName) const;
+  bool UpperCaseNames() const;
+  std::vector<TpTRMUpdateObject*>& ListOf(TUpdateKind kind);
+  bool CanGenerate() const;
+  void PrepareBlobUpdateObject();
+  void PrepareFieldDefault(TField* field, TpTRMFieldInfo* info);
+  AnsiString GeneratorSQL() const;
+  Integer VisibleRecordCount() const;
+
+  std::unique_ptr<TFormatFields> FDefaultFormats;
+  Integer FDataSetID = 0;
+  Integer FAppliedDataSetID = 0;
+  TDataSetsContainer* FContainer = nullptr;
+  std::vector<TpTRMUpdateObject*> FUpdateObjects[3];
+  TpTRMUpdateObject* FBlobUpdateObject = nullptr;
+  bool FGeneratorUsed = false;
+  Integer FServerRecordCount = 0;
+  Integer FSelectParamCount = 0;
+  // Select parameters linked to fields (ParamsToFieldsLinks), per field.
+  std::vector<TTRMXSQLVAR*> FParamOfField;
+  bool FParamsOfFieldsFilled = false;
+  std::vector<TField*> FEmptyStringDefaults;
+  // The visible record count and the cache size it was counted for.
+  mutable Integer FVisibleCount = -1;
+  mutable Integer FVisibleCountCacheSize = -1;
+};

@@ -1,0 +1,72 @@
+// Blob and memo fields of records read and write through the dataset's
+// blob streams; a post writes the new blob and AutoCommit keeps it.
+#include <memory>
+
+#include "tests/db/dataset/DataSetFixture.h"
+#include "tests/db/dataset/PostingDataSet.h"
+
+class BlobFieldsTest : public DataSetTest {
+ protected:
+  void SetUp() override {
+    DataSetTest::SetUp();
+    auto posting = std::make_unique<TPostingDataSet>();
+    posting->SetName("ds");
+    posting->SetDatabase(db.get());
+    posting->SetTransaction(tr.get());
+    posting->AutoCommit = true;
+    posting->UpdateSQL()->SetText("update ALLTYPES set T = :T where NMR = :NMR");
+    posting->RefreshSQL()->SetText("select NMR, T from ALLTYPES where NMR = :NMR");
+    ds = std::move(posting);
+    Exec("insert into ALLTYPES (NMR, T) values (901, '" + "первый"_a + "')");
+    Exec("insert into ALLTYPES (NMR, T) values (902, null)");
+    OpenWith("select NMR, T from ALLTYPES where NMR in (901, 902) order by NMR");
+  }
+  void TearDown() override {
+    ds.reset();
+    Exec("delete from ALLTYPES where NMR in (901, 902)");
+    tr->Commit();
+    DataSetTest::TearDown();
+  }
+  AnsiString ServerText(Integer nmr) {
+    TTRMQuery query;
+    query.SetDatabase(db.get());
+    query.SetTransaction(tr.get());
+    query.GoToFirstRecordOnExecute = false;
+    query.SetSQLText("select T from ALLTYPES where NMR = " + IntToStr(nmr));
+    query.ExecQuery();
+    query.Next();
+    return query.Fields(0)->AsString();
+  }
+  TField* T() { return ds->FieldByName("T"); }
+};
+
+TEST_F(BlobFieldsTest, ValuesReadThroughStreams) {
+  EXPECT_EQ(T()->AsString(), "первый"_a);
+  ds->Next();
+  EXPECT_TRUE(T()->IsNull());
+  std::unique_ptr<TStream> stream(ds->CreateBlobStream(T(), TBlobStreamMode::bmRead));
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->Size(), 0);
+}
+
+TEST_F(BlobFieldsTest, WrittenValueIsPostedAndCancelledValueRestored) {
+  ds->Next();
+  ds->Edit();
+  T()->SetAsString("второй"_a);
+  EXPECT_TRUE(ds->Modified());
+  ds->Post();
+  EXPECT_EQ(T()->AsString(), "второй"_a);
+  EXPECT_EQ(ServerText(902), "второй"_a);
+
+  ds->First();
+  ds->Edit();
+  T()->SetAsString("зачёркнуто"_a);
+  ds->Cancel();
+  EXPECT_EQ(T()->AsString(), "первый"_a);
+  EXPECT_EQ(ServerText(901), "первый"_a);
+}
+
+TEST_F(BlobFieldsTest, WritingOutsideEditIsRefused) {
+  std::unique_ptr<TStream> stream;
+  EXPECT_THROW(stream.reset(ds->CreateBlobStream(T(), TBlobStreamMode::bmWrite)), ETRMError);
+}

@@ -1,0 +1,535 @@
+// The extended dataset over real embedded databases: the generated
+// statements' exact texts, default key fields, new-record defaults and
+// generator keys, field formats, record copying, parameters, container
+// events, visible record numbers, and the ledger's datasets opened and
+// posted the way the program's data module does it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "db/client/StrUtil.h"
+#include "db/client/TRMErrors.h"
+#include "db/client/pTRMDatabase.h"
+#include "db/dataset/DataSetProps.h"
+#include "db/dataset/TRMFields.h"
+#include "db/dataset/TableInfo.h"
+#include "db/dataset/pTRMDataSet.h"
+#include "tests/db/client/TestDatabase.h"
+#include "tests/support/LedgerDatabase.h"
+
+namespace {
+
+const char* kExtSchema =
+    "create table T (ID integer not null primary key, NAME varchar(20), SUMMA numeric(15,2));\n"
+    "create table T2 (A integer not null, B integer not null, \"Name\" varchar(10),\n"
+    "  NAME varchar(10), BL blob sub_type 0, primary key (A, B));\n"
+    "create table NOPK (X integer, Y varchar(5), BL blob sub_type 0);\n"
+    "create table DEFS (ID integer not null primary key, S varchar(10) default '',\n"
+    "  T varchar(10) default 'abc', N integer default 7, D date default current_date,\n"
+    "  U varchar(31) default user, Z varchar(5));\n"
+    "create generator G_T;\n"
+    "set generator G_T to 100;\n"
+    "insert into T values (1, 'One', 1.5);\n"
+    "insert into T values (2, 'Two', 2.5);\n"
+    "insert into T values (3, 'Three', 3.5);\n"
+    "insert into T values (4, 'Four', 4.5);\n"
+    "insert into T values (5, 'Five', 5.5);\n";
+
+class ExtDataSetTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    files = new TestDatabase;
+    file = files->Create("ext.fdb", kExtSchema);
+  }
+  static void TearDownTestSuite() {
+    delete files;
+    files = nullptr;
+  }
+
+  void SetUp() override {
+    db = std::make_unique<TpTRMDatabase>();
+    db->SetName("db");
+    db->DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
+                            "\nlc_ctype=WIN1251");
+    db->SetSQLDialect(3);
+    db->SynchronizeTime = false;
+    db->SetDBName(file.c_str());
+    db->Open();
+    tr = std::make_unique<TTRMTransaction>();
+    tr->SetDefaultDatabase(db.get());
+    tr->StartTransaction();
+    ds = std::make_unique<TpTRMDataSet>();
+    ds->SetName("ds");
+    ds->SetDatabase(db.get());
+    ds->SetTransaction(tr.get());
+  }
+
+  void TearDown() override {
+    ds.reset();
+    if (tr->Active())
+      tr->RollBack();
+    tr.reset();
+    db.reset();
+    TableInfoCollect().Clear();
+  }
+
+  void OpenWith(const AnsiString& sql) {
+    ds->SelectSQL()->SetText(sql);
+    ds->Open();
+  }
+
+  AnsiString Generate(Integer kind, TSetReturningFields returning = {}, Integer blobMode = 0) {
+    AnsiString sql;
+    ds->GenerateUpdateSQL(ds->AutoUpdateOptions()->UpdateTableName(),
+                          ds->AutoUpdateOptions()->KeyFields(), sql, returning, blobMode, kind);
+    return sql;
+  }
+
+  static TestDatabase* files;
+  static std::string file;
+  std::unique_ptr<TpTRMDatabase> db;
+  std::unique_ptr<TTRMTransaction> tr;
+  std::unique_ptr<TpTRMDataSet> ds;
+};
+
+TestDatabase* ExtDataSetTest::files = nullptr;
+std::string ExtDataSetTest::file;
+
+}  // namespace
+
+TEST_F(ExtDataSetTest, GeneratedStatementsHaveTheirExactLayout) {
+  OpenWith("select ID, NAME, SUMMA from T order by NAME");
+  ds->AutoUpdateOptions()->SetUpdateTableName("T");
+  ds->AutoUpdateOptions()->SetKeyFields("ID");
+  EXPECT_EQ(Generate(0),
+            "Update T T Set\r\n     ID=?NEW_ID,\r\n     NAME=?NEW_NAME,\r\n     SUMMA=?NEW_SUMMA"
+            "\r\nwhere T.ID=?OLD_ID");
+  EXPECT_EQ(Generate(1),
+            "Insert into T(\r\n     ID,\r\n     NAME,\r\n     SUMMA\r\n)\r\n"
+            "values (\r\n     ?NEW_ID,\r\n     ?NEW_NAME,\r\n     ?NEW_SUMMA\r\n)");
+  EXPECT_EQ(Generate(2), "Delete from T T\r\nwhere T.ID=?OLD_ID");
+  AnsiString refresh = Generate(3);
+  EXPECT_NE(refresh.find("T.ID=?OLD_ID"), AnsiString::npos) << refresh;
+  EXPECT_EQ(refresh.find("order by"), AnsiString::npos) << refresh;
+  EXPECT_EQ(refresh.rfind("select ID, NAME, SUMMA from T", 0), 0u) << refresh;
+  // Returning lists: the key columns alone, or every written column.
+  EXPECT_EQ(Generate(0, {rfKeyFields}).substr(Generate(0).size()), "\r\nRETURNING ID");
+  EXPECT_EQ(Generate(1, {rfAll, rfKeyFields}).substr(Generate(1).size()),
+            "\r\nRETURNING ID,NAME,SUMMA");
+}
+
+TEST_F(ExtDataSetTest, KeyConditionAndColumnNamesFollowFieldsAndIdentifierRule) {
+  struct TCase {
+    const char* Select;
+    const char* Table;
+    const char* Keys;
+    Integer Kind;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      // Key fields are walked from the last to the first.
+      {"select A, B, NAME from T2", "T2", "A;B", 2,
+       "Delete from T2 T2\r\nwhere T2.B=?OLD_B and T2.A=?OLD_A"},
+      // The field's name, not the column's, names the parameters.
+      {"select ID as MY_ID, NAME from T", "T", "MY_ID", 0,
+       "Update T T Set\r\n     ID=?NEW_MY_ID,\r\n     NAME=?NEW_NAME\r\nwhere T.ID=?OLD_MY_ID"},
+      // A mixed-case column is quoted, and so is its parameter.
+      {"select A, B, \"Name\" from T2", "T2", "A;B", 0,
+       "Update T2 T2 Set\r\n     A=?NEW_A,\r\n     B=?NEW_B,\r\n     \"Name\"=?\"NEW_Name\""
+       "\r\nwhere T2.B=?OLD_B and T2.A=?OLD_A"},
+      // An upper-case column stands bare.
+      {"select A, B, NAME from T2", "T2", "A;B", 1,
+       "Insert into T2(\r\n     A,\r\n     B,\r\n     NAME\r\n)\r\nvalues (\r\n     ?NEW_A,"
+       "\r\n     ?NEW_B,\r\n     ?NEW_NAME\r\n)"},
+      // Unknown key fields leave no text.
+      {"select ID, NAME from T", "T", "NOTHERE", 2, ""},
+      // Blob columns stay out of key conditions and, with blob mode 1, out of the list.
+      {"select X, Y, BL from NOPK", "NOPK", "X;BL", 2,
+       "Delete from NOPK NOPK\r\nwhere NOPK.X=?OLD_X"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Select);
+    ds->Close();
+    ds->AutoUpdateOptions()->SetUpdateTableName(c.Table);
+    ds->AutoUpdateOptions()->SetKeyFields(c.Keys);
+    OpenWith(c.Select);
+    EXPECT_EQ(Generate(c.Kind), c.Expected);
+  }
+  // Only blob columns (blob mode 2) and no blob columns (blob mode 1).
+  EXPECT_EQ(Generate(0, {}, 2), "Update NOPK NOPK Set\r\n     BL=?NEW_BL\r\nwhere NOPK.X=?OLD_X");
+  EXPECT_EQ(Generate(1, {}, 1),
+            "Insert into NOPK(\r\n     X,\r\n     Y\r\n)\r\nvalues (\r\n     ?NEW_X,\r\n     "
+            "?NEW_Y\r\n)");
+}
+
+TEST_F(ExtDataSetTest, KeyFieldsOutsideTheTableAreAnError) {
+  OpenWith("select T.ID, T.NAME, N.X from T join NOPK N on N.X = T.ID");
+  ds->AutoUpdateOptions()->SetUpdateTableName("T");
+  ds->AutoUpdateOptions()->SetKeyFields("X");
+  try {
+    Generate(0);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "ds: unable to generate UpdateSQL because fields for \"T\" do not exist in dataset.");
+  }
+}
+
+TEST_F(ExtDataSetTest, BlankKeyFieldsComeFromThePrimaryKeyOrEveryPlainField) {
+  OpenWith("select A, B, NAME, BL from T2");
+  EXPECT_EQ(ds->DefaultKeyFields("T2"), "A;B");
+  ds->Close();
+  OpenWith("select X, Y, BL from NOPK");
+  EXPECT_EQ(ds->DefaultKeyFields("NOPK"), "X;Y");
+  ds->Close();
+  // GenerateModifySQLs fills KeyFields and every blank statement.
+  ds->AutoUpdateOptions()->SetUpdateTableName("T");
+  OpenWith("select ID, NAME from T");
+  ds->GenerateModifySQLs();
+  EXPECT_EQ(ds->AutoUpdateOptions()->KeyFields(), "ID");
+  EXPECT_EQ(ds->DeleteSQL()->Text(), "Delete from T T\r\nwhere T.ID=?OLD_ID\r\n");
+  EXPECT_FALSE(AreAllLinesBlank(ds->UpdateSQL()));
+  EXPECT_FALSE(AreAllLinesBlank(ds->InsertSQL()));
+  EXPECT_FALSE(AreAllLinesBlank(ds->RefreshSQL()));
+}
+
+TEST_F(ExtDataSetTest, OnlyModifiedFieldsGiveNoActionWhenNothingChanged) {
+  TAutoUpdateOptions* options = ds->AutoUpdateOptions();
+  options->AutoReWriteSqls = true;
+  options->CanChangeSQLs = true;
+  options->SetUpdateOnlyModifiedFields(true);
+  options->SetUpdateTableName("T");
+  options->SetKeyFields("ID");
+  OpenWith("select ID, NAME, SUMMA from T order by ID");
+  EXPECT_TRUE(ds->CanEdit());
+  ds->Edit();
+  EXPECT_EQ(Generate(0), "No Action");
+  ds->FieldByName("NAME")->SetAsString("Uno");
+  EXPECT_EQ(Generate(0), "Update T T Set\r\n     NAME=?NEW_NAME\r\nwhere T.ID=?OLD_ID");
+  ds->Cancel();
+}
+
+TEST_F(ExtDataSetTest, NewRecordTakesTheColumnDefaults) {
+  // The program's options: empty strings stay empty strings.
+  ds->SetPrepareOptions(
+      {pfImportDefaultValues, psUseBooleanField, psSQLINT64ToBCD, psGetOrderInfo});
+  ds->InsertSQL()->SetText("insert into DEFS (ID) values (:ID)");
+  OpenWith("select * from DEFS");
+  EXPECT_EQ(ds->FieldByName("T")->DefaultExpression(), "'abc'");
+  ds->Insert();
+  EXPECT_FALSE(ds->FieldByName("S")->IsNull());
+  EXPECT_EQ(ds->FieldByName("S")->AsString(), "");
+  EXPECT_EQ(ds->FieldByName("T")->AsString(), "abc");
+  EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 7);
+  EXPECT_EQ(ds->FieldByName("D")->AsDateTime(), Date());
+  EXPECT_EQ(ds->FieldByName("U")->AsString(), kTestUser);
+  EXPECT_TRUE(ds->FieldByName("Z")->IsNull());
+  EXPECT_TRUE(ds->FieldByName("ID")->IsNull());
+  ds->Cancel();
+}
+
+TEST_F(ExtDataSetTest, DefaultKeywordsByFieldClass) {
+  ds->InsertSQL()->SetText("insert into DEFS (ID) values (:ID)");
+  OpenWith("select * from DEFS");
+  struct TCase {
+    const char* Field;
+    const char* Expression;
+    Variant Expected;
+  };
+  TDateTime today = Date();
+  const TCase cases[] = {
+      {"D", "TODAY", today},
+      {"D", "tomorrow", today + 1},
+      {"D", "YESTERDAY", today - 1},
+      {"D", "'CURRENT_DATE'", today},
+      {"D", "NULL", Null()},
+      {"T", "CURRENT_USER", kTestUser},
+      {"T", "'x y'", "x y"},
+      {"T", "ROLE", ""},
+      {"N", "42", 42},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Expression);
+    ds->FieldByName(c.Field)->SetDefaultExpression(c.Expression);
+    ds->Insert();
+    TField* field = ds->FieldByName(c.Field);
+    if (VarIsNull(c.Expected))
+      EXPECT_TRUE(field->IsNull());
+    else if (field->DataType() == ftDate)
+      EXPECT_EQ(field->AsDateTime(), static_cast<TDateTime>(c.Expected));
+    else
+      EXPECT_EQ(field->AsString(), VarToStr(c.Expected));
+    ds->Cancel();
+  }
+  // A handler that applies the default leaves the field to itself.
+  ds->OnApplyDefaultValue = [](TDataSet*, TField* field, bool& applied) {
+    if (field->FieldName() == "N") {
+      field->SetAsInteger(-1);
+      applied = true;
+    }
+  };
+  ds->Insert();
+  EXPECT_EQ(ds->FieldByName("N")->AsInteger(), -1);
+  ds->Cancel();
+}
+
+TEST_F(ExtDataSetTest, GeneratorFillsAnEmptyNumericKey) {
+  ds->InsertSQL()->SetText("insert into T (ID, NAME) values (:ID, :NAME)");
+  TAutoUpdateOptions* options = ds->AutoUpdateOptions();
+  options->SetKeyFields("ID");
+  options->GeneratorName = "g_t";
+  options->WhenGetGenID = wgOnNewRecord;
+  OpenWith("select ID, NAME from T");
+  ds->Insert();
+  Integer first = ds->FieldByName("ID")->AsInteger();
+  EXPECT_GT(first, 100);
+  // A key that holds a value is left alone.
+  ds->GenerateKeyValue();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), first);
+  ds->Cancel();
+  options->WhenGetGenID = wgBeforePost;
+  ds->Insert();
+  EXPECT_TRUE(ds->FieldByName("ID")->IsNull());
+  EXPECT_FALSE(ds->FieldByName("ID")->Required());
+  ds->Cancel();
+  // A generator that does not exist: the server's error.
+  options->GeneratorName = "NO_SUCH_GEN";
+  options->WhenGetGenID = wgOnNewRecord;
+  EXPECT_THROW(ds->Insert(), ETRMError);
+  if (ds->State() == dsInsert)
+    ds->Cancel();
+}
+
+TEST_F(ExtDataSetTest, FormatWithDecimalsAndAutomaticFormats) {
+  struct TCase {
+    const char* Format;
+    Integer Decimals;
+    const char* Expected;
+  };
+  for (const TCase& c :
+       {TCase{"#,##0.", 2, "#,##0.00"}, TCase{"#,##0.", 3, "#,##0.000"}, TCase{"0.#", 3, "0.###"},
+        TCase{"### ### ##0.00", 2, "### ### ##0.00"}, TCase{"", 2, ""}}) {
+    SCOPED_TRACE(c.Format);
+    EXPECT_EQ(TpTRMDataSet::FormatWithDecimals(c.Format, c.Decimals), c.Expected);
+  }
+  OpenWith("select ID, SUMMA from T");
+  auto* summa = dynamic_cast<TNumericField*>(ds->FieldByName("SUMMA"));
+  ASSERT_NE(summa, nullptr);
+  EXPECT_EQ(summa->DisplayFormat(), "#,##0.00");
+  EXPECT_EQ(summa->EditFormat(), "0.00");
+}
+
+TEST_F(ExtDataSetTest, CopyCurrentRecordCopiesEveryDataFieldIntoANewRow) {
+  ds->InsertSQL()->SetText("insert into T (ID, NAME, SUMMA) values (:ID, :NAME, :SUMMA)");
+  OpenWith("select ID, NAME, SUMMA from T order by ID");
+  ds->Next();
+  ds->CopyCurrentRecord({AnsiString("ID")});
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_TRUE(ds->FieldByName("ID")->IsNull());
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Two");
+  EXPECT_EQ(ds->FieldByName("SUMMA")->AsFloat(), 2.5);
+  ds->Cancel();
+  // By record number (of the cached records), with the exception given as a field object.
+  ds->FetchAll();
+  ds->CopyRecord(5, {ds->FieldByName("SUMMA")});
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Five");
+  EXPECT_TRUE(ds->FieldByName("SUMMA")->IsNull());
+  ds->Cancel();
+  // Numbers outside the cache do nothing.
+  ds->CopyRecord(0);
+  ds->CopyRecord(99);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  TStringList names;
+  names.Add("NAME");
+  EXPECT_TRUE(ds->FieldInList(ds->FieldByName("NAME"), {&names}));
+  EXPECT_TRUE(ds->FieldInList(ds->FieldByName("SUMMA"), {Integer(2)}));
+  EXPECT_FALSE(ds->FieldInList(ds->FieldByName("ID"), {AnsiString("id")}));
+}
+
+TEST_F(ExtDataSetTest, ParamByNameFindsSelectParameters) {
+  OpenWith("select ID, NAME from T where ID >= :FROM_ID");
+  EXPECT_NE(ds->ParamByName("FROM_ID"), nullptr);
+  EXPECT_EQ(ds->FindParam("NOPE"), nullptr);
+  try {
+    ds->ParamByName("NOPE");
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Parameter \"NOPE\" does not exist in ds");
+  }
+  EXPECT_EQ(ds->FieldByFieldNo(2), ds->FieldByName("NAME"));
+}
+
+TEST_F(ExtDataSetTest, ContainersHearEventsAroundTheDatasetsOwn) {
+  TDataSetsContainer container;
+  std::vector<AnsiString> heard;
+  container.OnDataSetEvent = [&](TDataSet*, TKindDataSetEvent event) {
+    if (event == deBeforePost)
+      heard.push_back("container BeforePost");
+    if (event == deBeforeCancel)
+      heard.push_back("container BeforeCancel");
+  };
+  ds->SetContainer(&container);
+  ds->BeforePost = [&](TDataSet*) { heard.push_back("BeforePost"); };
+  ds->BeforeCancel = [&](TDataSet*) { heard.push_back("BeforeCancel"); };
+  ds->UpdateSQL()->SetText("update T set NAME = :NAME where ID = :OLD_ID");
+  OpenWith("select ID, NAME from T order by ID");
+  ds->Edit();
+  ds->Cancel();
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("Uno");
+  ds->Post();
+  EXPECT_EQ(heard, (std::vector<AnsiString>{"BeforeCancel", "container BeforeCancel",
+                                            "container BeforePost", "BeforePost"}));
+  EXPECT_EQ(container.DataSets().size(), 1u);
+  ds->SetContainer(nullptr);
+  EXPECT_TRUE(container.DataSets().empty());
+}
+
+TEST_F(ExtDataSetTest, VisibleRecordNumbersSkipFilteredRecords) {
+  ds->SetOptions(ds->Options() + TpTRMDsOptions{poVisibleRecno});
+  ds->SetOnFilterRecord([](TDataSet* dataSet, bool& accept) {
+    Integer id = dataSet->FieldByName("ID")->AsInteger();
+    accept = id != 2 && id != 4;
+  });
+  ds->SetFiltered(true);
+  OpenWith("select ID, NAME from T order by ID");
+  ds->Last();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_EQ(ds->RecordCount(), 3);
+  ds->SetRecNo(2);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 3);
+}
+
+TEST_F(ExtDataSetTest, DataSetIdCannotChangeWhileOpen) {
+  OpenWith("select ID from T");
+  try {
+    ds->SetDataSet_ID(7);
+    FAIL() << "no error";
+  } catch (const ETRMError& e) {
+    EXPECT_EQ(e.Message(), "Can't  change DataSetID  because ds dataset open.");
+  }
+  ds->Close();
+  ds->SetDataSet_ID(7);
+  EXPECT_TRUE(ds->PrepareOptions().Contains(psApplyRepositary));
+}
+
+// --- The ledger's datasets
+// ------------------------------------------------------------------------
+
+namespace {
+
+const TpPrepareOptions kProgramPrepareOptions{pfImportDefaultValues, psUseBooleanField,
+                                              psSQLINT64ToBCD, psGetOrderInfo};
+
+class LedgerDataSetTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ledger = new LedgerDatabase; }
+  static void TearDownTestSuite() {
+    delete ledger;
+    ledger = nullptr;
+  }
+  void SetUp() override { ledger->Connect(); }
+  void TearDown() override {
+    ledger->Disconnect();
+    TableInfoCollect().Clear();
+  }
+
+  // A dataset set up as the program's data module sets its datasets up.
+  std::unique_ptr<TpTRMDataSet> MakeDataSet(const AnsiString& select) {
+    auto ds = std::make_unique<TpTRMDataSet>();
+    ds->SetName("q");
+    ds->SetDatabase(ledger->Database());
+    ds->SetTransaction(ledger->ReadTransaction());
+    ds->SetUpdateTransaction(ledger->WriteTransaction());
+    ds->SetPrepareOptions(kProgramPrepareOptions);
+    ds->SelectSQL()->SetText(select);
+    return ds;
+  }
+
+  static LedgerDatabase* ledger;
+};
+
+LedgerDatabase* LedgerDataSetTest::ledger = nullptr;
+
+}  // namespace
+
+TEST_F(LedgerDataSetTest, ProgramPrepareOptionsOpenTheLedgerDatasets) {
+  struct TCase {
+    const char* Select;
+    Integer MinRows;
+  };
+  const TCase cases[] = {
+      {"select * from ORVEK_SEL(1002, null, null, null, null, null)", 9},
+      {"select * from S_KLIEN_SEL(:STS_)", 3},
+      {"select * from S_OPERA_SEL(null)", 3},
+      {"select * from S_OSNOV_SEL(null)", 2},
+      {"select * from S_GOD_SEL", 2},
+      {"select * from OSNMA_SEL(1002)", 1},
+      {"select * from BUF_ORVEK_SEL", 2},
+      {"select * from S_OFFIC", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Select);
+    auto ds = MakeDataSet(c.Select);
+    ASSERT_NO_THROW(ds->Open());
+    ds->FetchAll();
+    EXPECT_GE(ds->RecordCount(), c.MinRows);
+  }
+}
+
+TEST_F(LedgerDataSetTest, ReferenceBookInsertsEditsAndDeletesThroughItsStatements) {
+  auto ds = MakeDataSet("select * from S_KLIEN_SEL(:STS_)");
+  ds->InsertSQL()->SetText(
+      " insert into S_KLIEN (   NMR, KLIEN, NAMEP, STS) values (   :NMR, :KLIEN, :NAMEP, :STS)");
+  ds->UpdateSQL()->SetText(
+      " update S_KLIEN   set KLIEN = :KLIEN, NAMEP = :NAMEP,       STS = :STS  where (NMR = :NMR)");
+  ds->DeleteSQL()->SetText(" delete from S_KLIEN  where (NMR = :NMR)");
+  ds->RefreshSQL()->SetText("select * from S_KLIEN_REF(:NMR)");
+  ds->AutoCommit = true;
+  TAutoUpdateOptions* options = ds->AutoUpdateOptions();
+  options->SetKeyFields("NMR");
+  options->GeneratorName = "entity_id";
+  options->WhenGetGenID = wgOnNewRecord;
+  ds->Open();
+
+  // A second connection sees what was committed.
+  TpTRMDatabase other;
+  other.DBParams()->Assign(ledger->Database()->DBParams());
+  other.SetSQLDialect(3);
+  other.SetDBName(ledger->Database()->DBName());
+  other.Open();
+  TTRMTransaction otherTr;
+  otherTr.SetDefaultDatabase(&other);
+  auto seen = [&](const AnsiString& where) {
+    otherTr.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(&other);
+    query.SetTransaction(&otherTr);
+    query.SetSQLText("select NAMEP from S_KLIEN where " + where);
+    query.ExecQuery();
+    AnsiString name = query.Eof() ? AnsiString("<none>") : query.Fields(0)->AsString();
+    query.Close();
+    otherTr.Commit();
+    return name;
+  };
+
+  ds->Insert();
+  Integer nmr = ds->FieldByName("NMR")->AsInteger();
+  EXPECT_GT(nmr, 10000);
+  ds->FieldByName("KLIEN")->SetAsString("NEWCLIENT");
+  ds->FieldByName("NAMEP")->SetAsString("Новый клиент"_a);
+  ds->Post();
+  EXPECT_EQ(seen("NMR = " + IntToStr(nmr)), "Новый клиент"_a);
+  EXPECT_EQ(ds->FieldByName("KLIEN")->AsString(), "NEWCLIENT");
+
+  ds->Edit();
+  ds->FieldByName("NAMEP")->SetAsString("Changed");
+  ds->Post();
+  EXPECT_EQ(seen("NMR = " + IntToStr(nmr)), "Changed");
+
+  ds->Delete();
+  EXPECT_EQ(seen("NMR = " + IntToStr(nmr)), "<none>");
+}
