@@ -271,7 +271,7 @@ AnsiString TConnectParams::CharSet() const {
   return FDatabase->GetDBParamByDPB(48);
 }
 void TConnectParams::SetCharSet(const AnsiString& v) {
-  FDatabase->SetDBParamByDPB(48, v);
+  FDatabase->SetDBParamByDPB(48, UpperCase(v));
 }
 
 // --- Process-wide list ------------------------------------------------------------

@@ -7,20 +7,8 @@
 
 namespace {
 
-bool IsIntegerType(TVarType t) {
-  switch (t) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-      return true;
-    default:
-      return false;
-  }
-}
+// Booleans are ordinal to the runtime but compare as truth values here.
+bool IsIntegerType(TVarType t) { return t != varBoolean && VarTypeIsOrdinal(t); }
 
 bool IsFloatType(TVarType t) {
   return t == varSingle || t == varDouble || t == varDate;

@@ -85,8 +85,8 @@ AnsiString GetExecProcSQL(TTRMDatabase* database, const AnsiString& procName) {
   query.SetTransaction(&transaction);
   query.SetSQLText(
       "SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM\r\nRDB$PROCEDURE_PARAMETERS WHERE "
-      "RDB$PROCEDURE_NAME=\r\n'" +
-      name + "'\r\nORDER BY RDB$PARAMETER_NUMBER");
+      "RDB$PROCEDURE_NAME=\r\n" +
+      QuotedStr(name) + "\r\nORDER BY RDB$PARAMETER_NUMBER");
   transaction.StartTransaction();
   AnsiString params;
   for (query.ExecQuery(); !query.Eof(); query.Next()) {

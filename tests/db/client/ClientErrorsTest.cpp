@@ -74,8 +74,9 @@ TEST(ClientErrors, ClosedConnectionAndInactiveTransaction) {
   for (const Case& c : cases) {
     AnsiString message;
     EXPECT_EQ(ClientErrorOf(c.action, &message), c.code) << message;
-    if (c.message)
+    if (c.message) {
       EXPECT_EQ(message, c.message);
+    }
   }
 }
 

@@ -103,7 +103,7 @@ TEST(ParameterBlocks, TransactionPresets) {
 TEST(ParameterBlocks, ConnectParamsEditTheLines) {
   TTRMDatabase database;
   database.ConnectParams()->SetUserName("SYSDBA");
-  database.ConnectParams()->SetCharSet("WIN1251");
+  database.ConnectParams()->SetCharSet("win1251");
   database.SetDBParamValue("isc_dpb_password", "pw");
   EXPECT_EQ(database.GetDBParamByDPB(29), "pw");
   EXPECT_EQ(database.IndexOfDBParam("password"), 2);  // found behind the 8-character prefix

@@ -14,10 +14,12 @@ class ServerConnection : public testing::Test {
  protected:
   void SetUp() override {
     server = TestServer::Shared();
-    if (!server)
+    if (!server) {
       GTEST_SKIP() << TestServer::SkipReason();
-    if (!server->Running())
+    }
+    if (!server->Running()) {
       ASSERT_TRUE(server->Start());
+    }
     if (file.empty())
       file = server->CreateDatabase("served.fdb", "create table t (x integer);");
     db.SetName("db");
