@@ -9,12 +9,10 @@
 #include <ibase.h>
 
 #include "db/client/SqlTxtRtns.h"
-#include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMXSQLDA.h"
 #include "db/client/VariantRoutines.h"
-#include "db/dataset/DataSetProps.h"
 #include "db/dataset/RecordsCache.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"

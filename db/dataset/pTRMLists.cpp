@@ -123,24 +123,21 @@ namespace {
 
 TStringCollection::TStringCollection(Integer columnCount) : FColumns(std::max(columnCount, 0)) {}
 
+// The capacity is kept as the table's growth steps; the cells themselves are
+// held in deques, so that growing never moves the strings already stored.
 Integer TStringCollection::AddRow() {
-  if (FRowCount == FCapacity) {
+  if (FRowCount == FCapacity)
     FCapacity = FCapacity == 0 ? 128 : FCapacity + FCapacity / 2;
-    for (auto& column : FColumns)
-      column.resize(FCapacity);
-  }
   for (auto& column : FColumns)
-    column[FRowCount].clear();
+    column.emplace_back();
   return ++FRowCount;
 }
 
 void TStringCollection::DeleteRow(Integer row) {
   if (row < 0 || row >= FRowCount)
     return;
-  for (auto& column : FColumns) {
-    std::move(column.begin() + row + 1, column.begin() + FRowCount, column.begin() + row);
-    column[FRowCount - 1].clear();
-  }
+  for (auto& column : FColumns)
+    column.erase(column.begin() + row);
   --FRowCount;
 }
 
@@ -182,10 +179,8 @@ void TStringCollection::SetChars(Integer column, Integer row, const char* chars,
 }
 
 void TStringCollection::Clear() {
-  for (auto& column : FColumns) {
+  for (auto& column : FColumns)
     column.clear();
-    column.shrink_to_fit();
-  }
   FRowCount = 0;
   FCapacity = 0;
 }

@@ -4,6 +4,7 @@
 // descriptions a dataset builds when it opens.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -93,7 +94,7 @@ class TStringCollection : public TObject {
  private:
   void CheckWrite(Integer column, Integer row) const;
 
-  std::vector<std::vector<AnsiString>> FColumns;
+  std::vector<std::deque<AnsiString>> FColumns;
   Integer FRowCount = 0;
   Integer FCapacity = 0;
 };

@@ -77,6 +77,8 @@ TEST_F(PeopleTest, LocateOnAnEmptyOrClosedDataSet) {
   EXPECT_THROW(ds->Locate("NMR", 1, {}), Exception);
   OpenWith("select NMR from PEOPLE where NMR < 0");
   EXPECT_FALSE(ds->Locate("NMR", 1, {}));
+  EXPECT_FALSE(ds->LocateInCache("NMR", 1, {locSortedSearch, locNearest}));
+  EXPECT_TRUE(VarIsNull(ds->Lookup("NMR", 1, "NMR")));
 }
 
 TEST_F(PeopleTest, LocateFetchesExactlyUpToTheRowItFinds) {
@@ -266,6 +268,10 @@ TEST_F(PeopleTest, RecordsHiddenByTheFilterOrTheirStatusAreNotFound) {
   EXPECT_FALSE(ds->Locate("NMR", 1, {}));
   EXPECT_TRUE(ds->Locate("CITY", "Москва"_a, {}));
   EXPECT_EQ(Current(), 4);
+  // Shown again when its kind of record is.
+  ds->SetUpdateRecordTypes(ds->UpdateRecordTypes() + TTRMUpdateRecordTypes{cusDeletedApplied});
+  EXPECT_TRUE(ds->Locate("NMR", 1, {}));
+  EXPECT_EQ(Current(), 1);
 }
 
 // The program's reference book of clients, searched the way its list forms
@@ -296,4 +302,73 @@ TEST(LedgerLocate, ClientsAreFoundByTheirFirstLettersRegardlessOfCase) {
       EXPECT_EQ(clients.FieldByName("NMR")->AsInteger(), c.Found);
   }
   EXPECT_EQ(static_cast<AnsiString>(clients.Lookup("NMR", 1102, "KLIEN")), "БЕТА"_a);
+}
+
+// Over a UTF8 connection the texts come as wide strings: keys are compared
+// as wide text, or as UTF-8 bytes when compared exactly.
+TEST_F(PeopleTest, WideTextKeysOnAUtf8Connection) {
+  TTRMDatabase wide;
+  wide.SetName("wide");
+  wide.DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
+                           "\nlc_ctype=UTF8");
+  wide.SetSQLDialect(3);
+  wide.SynchronizeTime = false;
+  wide.SetDBName(file.c_str());
+  wide.Open();
+  TTRMTransaction transaction;
+  transaction.SetDefaultDatabase(&wide);
+  TTRMDataSet people;
+  people.SetDatabase(&wide);
+  people.SetTransaction(&transaction);
+  OpenWith(&people, kPeopleSelect);
+  ASSERT_EQ(people.FieldByName("NAME")->DataType(), ftWideString);
+  struct TCase {
+    WideString Key;
+    TLocateOptions Options;
+    Integer Found;
+  };
+  for (const TCase& c : std::vector<TCase>{{u"петров", {}, 2},
+                                           {u"Петров", {}, 0},
+                                           {u"Петров", {loCaseInsensitive}, 2},
+                                           {u"ЁЖ", {loCaseInsensitive, loPartialKey}, 4},
+                                           {u"Ёж", {loPartialKey}, 4},
+                                           {u"ёж", {loPartialKey}, 0}}) {
+    SCOPED_TRACE(AnsiString(Utf8Encode(c.Key)));
+    people.Last();
+    EXPECT_EQ(people.Locate("NAME", c.Key, c.Options), c.Found != 0);
+    EXPECT_EQ(people.FieldByName("NMR")->AsInteger(), c.Found ? c.Found : 8);
+  }
+  people.Close();
+  transaction.Commit();
+}
+
+// A calculated key is computed for every record the search looks at, and a
+// local sort by it orders the records by the computed values.
+TEST_F(PeopleTest, CalculatedKeysAreComputedForEachRecord) {
+  ds->SelectSQL()->SetText("select NMR, AGE from PEOPLE order by NMR");
+  ds->Prepare();
+  for (Integer i = 0; i < ds->FieldDefs()->Count(); ++i)
+    ds->FieldDefs()->Items(i)->CreateField(ds.get());
+  auto* older = new TIntegerField(ds.get());
+  older->SetFieldName("OLDER");
+  older->SetFieldKind(fkCalculated);
+  older->SetDataSet(ds.get());
+  ds->OnCalcFields = [](TDataSet* dataSet) {
+    TField* age = dataSet->FieldByName("AGE");
+    if (!age->IsNull())
+      dataSet->FieldByName("OLDER")->SetAsInteger(age->AsInteger() + 10);
+  };
+  ds->Open();
+  EXPECT_TRUE(ds->Locate("OLDER", 45, {}));
+  EXPECT_EQ(Current(), 7);
+  EXPECT_FALSE(ds->Locate("OLDER", 46, {}));
+  EXPECT_TRUE(ds->Locate("AGE;OLDER", VarArrayOf({25, 35}), {}));
+  EXPECT_EQ(Current(), 2);
+
+  ds->DoSort({Variant("OLDER"), Variant("NMR")}, {false, true});
+  EXPECT_EQ(Column("NMR"), (std::vector<AnsiString>{"3", "7", "8", "1", "4", "2", "6", "5"}));
+  EXPECT_TRUE(ds->LocateInCache("OLDER", 35, {locSortedSearch}));
+  EXPECT_EQ(Current(), 2);
+  EXPECT_FALSE(ds->LocateInCache("OLDER", 41, {locSortedSearch, locNearest}));
+  EXPECT_EQ(Current(), 1);
 }
