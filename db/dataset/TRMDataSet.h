@@ -492,6 +492,7 @@ class TTRMCustomDataSet : public TDataSet {
   // edited record that another user deleted meanwhile raises an error.
   bool ExecuteModifyQuery(TTRMQuery* query, TRecordBuffer buffer);
   // Removes the current record from the cache only (a row that vanished).
+  // Removes the current record from the view without touching the database.
   void DeleteFromCache();
 
   // --- Blob streams of records
@@ -655,6 +656,8 @@ class TTRMCustomDataSet : public TDataSet {
   bool FKeepAutomaticFields = false;
 
  private:
+  // Marks the current record deleted in the cache; false without one.
+  bool RemoveActiveFromCache();
   class TLocateSearch;
   // At opening: the information of a local sort goes with a changed select
   // text (unless kept by poPersistentSorting); at the end the local sort is

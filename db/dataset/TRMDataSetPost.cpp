@@ -387,12 +387,26 @@ void TTRMCustomDataSet::InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buf
 }
 
 void TTRMCustomDataSet::DeleteFromCache() {
+  CheckDataSetOpen(" do delete from cache ");
+  DisableControls();
+  TryFinally(
+      [&] {
+        if (RemoveActiveFromCache()) {
+          SetCurrentRecord(ActiveRecord());
+          Resync({});
+        }
+      },
+      [&] { EnableControls(); });
+}
+
+bool TTRMCustomDataSet::RemoveActiveFromCache() {
   TRecordBuffer buffer = GetActiveBuf();
   if (!buffer)
-    return;
+    return false;
   SetRecordStatus(buffer, cusDeletedApplied);
   ++FDeletedCount;
   WriteBufferToCache(RecordIndexOf(buffer), buffer);
+  return true;
 }
 
 // --- Refreshing --------------------------------------------------------------------------------
@@ -456,7 +470,8 @@ bool TTRMCustomDataSet::RefreshRecordFromQuery(TTRMQuery* query, TRecordBuffer b
       FetchAndRead(query, RecordIndexOf(buffer), buffer);
       found = true;
     } else if (FOptions.Contains(poRefreshDeletedRecord) && !LimitedCache()) {
-      DeleteFromCache();
+      // The refresh that called us resynchronises the buffers itself.
+      RemoveActiveFromCache();
       DoAfterRefresh();
     }
   } catch (...) {

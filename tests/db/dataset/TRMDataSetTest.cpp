@@ -471,3 +471,19 @@ TEST_F(DataSetTest, ControlsNotificationsFireOnTheEdges) {
   ds->EnableControls();
   EXPECT_EQ(enabled, 1);
 }
+
+TEST_F(DataSetTest, DeleteFromCacheHidesTheRecordOnly) {
+  EXPECT_THROW(ds->DeleteFromCache(), ETRMClientError);
+  OpenWith("select NMR, NAME from BOOK order by NMR");
+  ds->Next();
+  ds->DeleteFromCache();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 3);
+  ds->First();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 3);
+  // The database still has the row.
+  ds->Close();
+  OpenWith("select count(*) as N from BOOK where NMR = 2");
+  EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 1);
+}
