@@ -13,7 +13,7 @@
 #include "db/client/TRMTransaction.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/db/client/ConnectedFixture.h"
 
 inline const char* kDataSetSchema =
     "create table ALLTYPES (NMR integer not null primary key, I integer, S smallint,\n"
@@ -48,29 +48,12 @@ inline const char* kDataSetSchema =
     "end^\n"
     "set term ;^\n";
 
-class DataSetTest : public testing::Test {
+class DataSetTest : public ConnectedTest {
  protected:
-  static void SetUpTestSuite() {
-    files = new TestDatabase;
-    file = files->Create("datasets.fdb", kDataSetSchema);
-  }
-  static void TearDownTestSuite() {
-    delete files;
-    files = nullptr;
-  }
+  static void SetUpTestSuite() { CreateSuiteDatabase("datasets.fdb", kDataSetSchema); }
 
   void SetUp() override {
-    db = std::make_unique<TTRMDatabase>();
-    db->SetName("db");
-    db->DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                            "\nlc_ctype=WIN1251");
-    db->SetSQLDialect(3);
-    db->SynchronizeTime = false;
-    db->SetDBName(file.c_str());
-    db->Open();
-    tr = std::make_unique<TTRMTransaction>();
-    tr->SetDefaultDatabase(db.get());
-    tr->StartTransaction();
+    ConnectedTest::SetUp();
     ds = std::make_unique<TTRMDataSet>();
     ds->SetName("ds");
     ds->SetDatabase(db.get());
@@ -79,10 +62,7 @@ class DataSetTest : public testing::Test {
 
   void TearDown() override {
     ds.reset();
-    if (tr->Active())
-      tr->RollBack();
-    tr.reset();
-    db.reset();
+    ConnectedTest::TearDown();
   }
 
   void Exec(const AnsiString& sql) {
@@ -98,12 +78,5 @@ class DataSetTest : public testing::Test {
     ds->Open();
   }
 
-  static TestDatabase* files;
-  static std::string file;
-  std::unique_ptr<TTRMDatabase> db;
-  std::unique_ptr<TTRMTransaction> tr;
   std::unique_ptr<TTRMDataSet> ds;
 };
-
-inline TestDatabase* DataSetTest::files = nullptr;
-inline std::string DataSetTest::file;

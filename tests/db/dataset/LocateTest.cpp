@@ -298,8 +298,9 @@ TEST(LedgerLocate, ClientsAreFoundByTheirFirstLettersRegardlessOfCase) {
                                            {"альфаа"_a, 0}}) {
     SCOPED_TRACE(c.Key);
     EXPECT_EQ(clients.Locate("KLIEN", c.Key, options), c.Found != 0);
-    if (c.Found)
+    if (c.Found) {
       EXPECT_EQ(clients.FieldByName("NMR")->AsInteger(), c.Found);
+    }
   }
   EXPECT_EQ(static_cast<AnsiString>(clients.Lookup("NMR", 1102, "KLIEN")), "БЕТА"_a);
 }
