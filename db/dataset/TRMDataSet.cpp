@@ -207,49 +207,50 @@ void TTRMCustomDataSet::SetRefreshTransactionKind(TTransactionKind value) {
   FRefreshQuery->SetTransaction(value == tkReadTransaction ? Transaction() : UpdateTransaction());
 }
 
+// The four handlers a dataset hangs on one of its transactions.
+struct TTRMCustomDataSet::TTransactionHandlers {
+  void (TTRMCustomDataSet::*Starting)(TObject*);
+  void (TTRMCustomDataSet::*Started)(TObject*);
+  void (TTRMCustomDataSet::*Ending)(TTRMTransaction*, TTransactionAction, bool);
+  void (TTRMCustomDataSet::*Ended)(TTRMTransaction*, TTransactionAction, bool);
+};
+
 void TTRMCustomDataSet::HookReadTransactionEvents(TTRMTransaction* transaction, bool hook) {
-  if (!transaction)
-    return;
-  auto before = MethodCallBack(this, &TTRMCustomDataSet::ReadTransactionStarting);
-  auto after = MethodCallBack(this, &TTRMCustomDataSet::ReadTransactionStarted);
-  auto ending = MethodCallBack(this, &TTRMCustomDataSet::ReadTransactionEnding);
-  auto ended = MethodCallBack(this, &TTRMCustomDataSet::ReadTransactionEnded);
-  if (hook) {
-    transaction->AddEvent(0, before);
-    transaction->AddEvent(1, after);
-    transaction->AddEndEvent(2, ending);
-    transaction->AddEndEvent(3, ended);
-    transaction->FreeNotification(this);
-    FHookedReadTransaction = transaction;
-  } else {
-    transaction->RemoveEvent(0, before);
-    transaction->RemoveEvent(1, after);
-    transaction->RemoveEndEvent(2, ending);
-    transaction->RemoveEndEvent(3, ended);
-    FHookedReadTransaction = nullptr;
-  }
+  static const TTransactionHandlers handlers{
+      &TTRMCustomDataSet::ReadTransactionStarting, &TTRMCustomDataSet::ReadTransactionStarted,
+      &TTRMCustomDataSet::ReadTransactionEnding, &TTRMCustomDataSet::ReadTransactionEnded};
+  HookTransactionEvents(transaction, hook, handlers, FHookedReadTransaction);
 }
 
 void TTRMCustomDataSet::HookUpdateTransactionEvents(TTRMTransaction* transaction, bool hook) {
+  static const TTransactionHandlers handlers{
+      &TTRMCustomDataSet::UpdateTransactionStarting, &TTRMCustomDataSet::UpdateTransactionStarted,
+      &TTRMCustomDataSet::UpdateTransactionEnding, &TTRMCustomDataSet::UpdateTransactionEnded};
+  HookTransactionEvents(transaction, hook, handlers, FHookedUpdateTransaction);
+}
+
+void TTRMCustomDataSet::HookTransactionEvents(TTRMTransaction* transaction, bool hook,
+                                              const TTransactionHandlers& handlers,
+                                              TTRMTransaction*& hooked) {
   if (!transaction)
     return;
-  auto before = MethodCallBack(this, &TTRMCustomDataSet::UpdateTransactionStarting);
-  auto after = MethodCallBack(this, &TTRMCustomDataSet::UpdateTransactionStarted);
-  auto ending = MethodCallBack(this, &TTRMCustomDataSet::UpdateTransactionEnding);
-  auto ended = MethodCallBack(this, &TTRMCustomDataSet::UpdateTransactionEnded);
+  auto before = MethodCallBack(this, handlers.Starting);
+  auto after = MethodCallBack(this, handlers.Started);
+  auto ending = MethodCallBack(this, handlers.Ending);
+  auto ended = MethodCallBack(this, handlers.Ended);
   if (hook) {
     transaction->AddEvent(0, before);
     transaction->AddEvent(1, after);
     transaction->AddEndEvent(2, ending);
     transaction->AddEndEvent(3, ended);
     transaction->FreeNotification(this);
-    FHookedUpdateTransaction = transaction;
+    hooked = transaction;
   } else {
     transaction->RemoveEvent(0, before);
     transaction->RemoveEvent(1, after);
     transaction->RemoveEndEvent(2, ending);
     transaction->RemoveEndEvent(3, ended);
-    FHookedUpdateTransaction = nullptr;
+    hooked = nullptr;
   }
 }
 

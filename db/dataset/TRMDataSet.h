@@ -618,6 +618,9 @@ class TTRMCustomDataSet : public TDataSet {
   TTRMXSQLVAR* SelectColumnOf(TFieldDef* fieldDef);
   void HookReadTransactionEvents(TTRMTransaction* transaction, bool hook);
   void HookUpdateTransactionEvents(TTRMTransaction* transaction, bool hook);
+  struct TTransactionHandlers;
+  void HookTransactionEvents(TTRMTransaction* transaction, bool hook,
+                             const TTransactionHandlers& handlers, TTRMTransaction*& hooked);
 
   Integer FDeletedCount = 0;
   Integer FInsertedCount = 0;

@@ -14,19 +14,6 @@
 
 namespace {
 
-// Sets a flag for the lifetime of the guard.
-class TFlagSetter {
- public:
-  explicit TFlagSetter(bool& flag) : FFlag(flag), FSaved(flag) { FFlag = true; }
-  ~TFlagSetter() { FFlag = FSaved; }
-  TFlagSetter(const TFlagSetter&) = delete;
-  TFlagSetter& operator=(const TFlagSetter&) = delete;
-
- private:
-  bool& FFlag;
-  bool FSaved;
-};
-
 constexpr double MSecsInDay = 86400000.0;
 
 bool IsNoAction(TStrings* sql) {

@@ -120,3 +120,16 @@ class TComponent : public TPersistent {
 // True for a valid identifier: a letter or "_" followed by letters, digits
 // and "_" (ASCII only).
 bool IsValidIdent(const AnsiString& ident);
+
+// Sets a flag for the lifetime of the guard.
+class TFlagSetter {
+ public:
+  explicit TFlagSetter(bool& flag) : FFlag(flag), FSaved(flag) { FFlag = true; }
+  ~TFlagSetter() { FFlag = FSaved; }
+  TFlagSetter(const TFlagSetter&) = delete;
+  TFlagSetter& operator=(const TFlagSetter&) = delete;
+
+ private:
+  bool& FFlag;
+  bool FSaved;
+};
