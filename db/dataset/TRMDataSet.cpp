@@ -807,21 +807,20 @@ void TTRMCustomDataSet::ReopenAtRecord(const AnsiString& keyFields) {
   }
   DisableControls();
   DisableScrollEvents();
-  try {
-    Reopen(false);
-    if (comeBack) {
-      if (FFetchedCount < recNo)
-        FetchNextRecords(recNo - FFetchedCount);
-      if (ExtendedLocate(keyNames, keyValues, TTRMLocateOptions(), true, 0, false))
-        SetActiveRecordIndex(activeIndex);
-    }
-  } catch (...) {
-    EnableScrollEvents();
-    EnableControls();
-    throw;
-  }
-  EnableScrollEvents();
-  EnableControls();
+  TryFinally(
+      [&] {
+        Reopen(false);
+        if (comeBack) {
+          if (FFetchedCount < recNo)
+            FetchNextRecords(recNo - FFetchedCount);
+          if (ExtendedLocate(keyNames, keyValues, TTRMLocateOptions(), true, 0, false))
+            SetActiveRecordIndex(activeIndex);
+        }
+      },
+      [&] {
+        EnableScrollEvents();
+        EnableControls();
+      });
 }
 
 AnsiString TTRMCustomDataSet::GetFieldOrigin(TField* field) {

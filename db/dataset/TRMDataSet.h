@@ -134,6 +134,10 @@ RUNTIME_ENUM_TYPE(TFieldOriginRule, forNoRule, forTableAndFieldName, forClientFi
 enum class TTRMUpdateAction { uaFail, uaAbort, uaSkip, uaRetry, uaApply, uaApplied };
 using enum TTRMUpdateAction;
 
+// A statement's parameters as the dataset fills them: its own parameter area,
+// then the extra parameters the statement names.
+std::vector<TTRMXSQLVAR*> QueryParamList(TTRMQuery* query);
+
 // The defaults of a new dataset.
 inline const TpTRMDsOptions DefaultDataSetOptions{poTrimCharFields, poRefreshAfterPost,
                                                   poStartTransaction, poAutoFormatFields};

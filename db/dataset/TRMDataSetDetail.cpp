@@ -22,18 +22,6 @@ TField* MasterFieldOf(TDataSet* master, const AnsiString& paramName) {
   return master->FindField(name);
 }
 
-std::vector<TTRMXSQLVAR*> SelectParams(TTRMQuery* query) {
-  std::vector<TTRMXSQLVAR*> params;
-  TTRMXSQLDA* area = query->Params();
-  for (Integer i = 0; i < area->Count(); ++i)
-    params.push_back(area->Vars(i));
-  for (Integer i = 0; i < query->ExtraParamNames().Count(); ++i)
-    if (TTRMXSQLVAR* param =
-            query->StatementParams()->FindByName(query->ExtraParamNames().Strings(i)))
-      params.push_back(param);
-  return params;
-}
-
 bool IsRawBCD(TField* field) {
   auto* bcd = dynamic_cast<TTRMBCDField*>(field);
   return bcd && bcd->Size() == 0;
@@ -176,7 +164,7 @@ void TTRMCustomDataSet::SetParamsFromMaster() {
   TDataSet* master = GetDataSource() ? GetDataSource()->DataSet() : nullptr;
   if (!master)
     return;
-  for (TTRMXSQLVAR* param : SelectParams(FSelectQuery))
+  for (TTRMXSQLVAR* param : QueryParamList(FSelectQuery))
     if (TField* field = MasterFieldOf(master, param->Name()))
       AssignFromField(param, field);
 }
@@ -189,7 +177,7 @@ bool TTRMCustomDataSet::MasterParamsChanged() {
   TDataSet* master = GetDataSource() ? GetDataSource()->DataSet() : nullptr;
   if (!master)
     return false;
-  for (TTRMXSQLVAR* param : SelectParams(FSelectQuery)) {
+  for (TTRMXSQLVAR* param : QueryParamList(FSelectQuery)) {
     TField* field = MasterFieldOf(master, param->Name());
     if (field && DiffersFromField(param, field))
       return true;

@@ -303,17 +303,16 @@ void TTRMCustomDataSet::FetchAll() {
   TScreenCursorGuard cursor(SQLScreenCursor);
   DisableControls();
   DisableScrollEvents();
-  try {
-    TBookmark bookmark = Bookmark();
-    Last();
-    GotoBookmark(bookmark);
-  } catch (...) {
-    EnableScrollEvents();
-    EnableControls();
-    throw;
-  }
-  EnableScrollEvents();
-  EnableControls();
+  TryFinally(
+      [&] {
+        TBookmark bookmark = Bookmark();
+        Last();
+        GotoBookmark(bookmark);
+      },
+      [&] {
+        EnableScrollEvents();
+        EnableControls();
+      });
 }
 
 Integer TTRMCustomDataSet::FetchNextRecords(Integer count) {
@@ -507,17 +506,16 @@ Integer TTRMCustomDataSet::SetActiveRecordIndex(Integer index) {
     return index;
   DisableControls();
   DisableScrollEvents();
-  try {
-    Integer distance = index <= ActiveRecord() ? BufferCount() - 1 - index : -index;
-    Integer moved = MoveBy(distance);
-    MoveBy(-moved);
-  } catch (...) {
-    EnableScrollEvents();
-    EnableControls();
-    throw;
-  }
-  EnableScrollEvents();
-  EnableControls();
+  TryFinally(
+      [&] {
+        Integer distance = index <= ActiveRecord() ? BufferCount() - 1 - index : -index;
+        Integer moved = MoveBy(distance);
+        MoveBy(-moved);
+      },
+      [&] {
+        EnableScrollEvents();
+        EnableControls();
+      });
   return ActiveRecord();
 }
 

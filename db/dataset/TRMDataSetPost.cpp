@@ -40,6 +40,18 @@ T ReadValue(const char* place) {
 
 }  // namespace
 
+std::vector<TTRMXSQLVAR*> QueryParamList(TTRMQuery* query) {
+  std::vector<TTRMXSQLVAR*> params;
+  TTRMXSQLDA* area = query->Params();
+  for (Integer i = 0; i < area->Count(); ++i)
+    params.push_back(area->Vars(i));
+  for (Integer i = 0; i < query->ExtraParamNames().Count(); ++i)
+    if (TTRMXSQLVAR* param =
+            query->StatementParams()->FindByName(query->ExtraParamNames().Strings(i)))
+      params.push_back(param);
+  return params;
+}
+
 // --- What may be changed ---------------------------------------------------------------------
 
 bool TTRMCustomDataSet::CanEdit() {
@@ -486,16 +498,7 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
   }
   TDataSet* master = GetDataSource() ? GetDataSource()->DataSet() : nullptr;
 
-  std::vector<TTRMXSQLVAR*> params;
-  TTRMXSQLDA* area = query->Params();
-  for (Integer i = 0; i < area->Count(); ++i)
-    params.push_back(area->Vars(i));
-  for (Integer i = 0; i < query->ExtraParamNames().Count(); ++i)
-    if (TTRMXSQLVAR* param =
-            query->StatementParams()->FindByName(query->ExtraParamNames().Strings(i)))
-      params.push_back(param);
-
-  for (TTRMXSQLVAR* param : params) {
+  for (TTRMXSQLVAR* param : QueryParamList(query)) {
     const AnsiString& fullName = param->Name();
     AnsiString prefix = NamePrefix(fullName);
     AnsiString name = fullName;
