@@ -70,10 +70,14 @@ void TpTRMStoredProc::BuildSQL() {
   SetSQLText(GetExecProcSQL(db, name));
 }
 
+AnsiString UnquotedProcName(const AnsiString& procName) {
+  const bool quoted = procName.size() >= 2 && (procName[0] == '"' || procName[0] == '\'') &&
+                      procName.back() == procName[0];
+  return quoted ? procName.substr(1, procName.size() - 2) : procName;
+}
+
 AnsiString GetExecProcSQL(TTRMDatabase* database, const AnsiString& procName) {
-  AnsiString name = procName;
-  if (name.size() >= 2 && (name[0] == '"' || name[0] == '\''))
-    name = name.substr(1, name.size() - 2);
+  AnsiString name = UnquotedProcName(procName);
   bool dialect1 = database->SQLDialect() == 1;
   if (dialect1)
     name = AsciiUpperCase(TrimBlanks(name));

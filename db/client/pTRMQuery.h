@@ -48,6 +48,9 @@ class TpTRMStoredProc : public TpTRMQuery {
   AnsiString FStoredProcName;
 };
 
+// A procedure name without the double or single quotes that enclose it.
+AnsiString UnquotedProcName(const AnsiString& procName);
+
 // "EXECUTE PROCEDURE <name> (?P1, ?P2 ...)" with the procedure's input
 // parameters in their order, read from the database's system tables.
 AnsiString GetExecProcSQL(TTRMDatabase* database, const AnsiString& procName);

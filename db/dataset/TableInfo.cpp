@@ -325,9 +325,7 @@ TpTRMTableInfoCollect& TableInfoCollect() {
 
 void TpStoredProcCollect::GetExecProcSQL(TTRMDatabase* database, const AnsiString& procName,
                                          AnsiString& sql, bool reload) {
-  AnsiString name = procName;
-  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\''))
-    name = name.substr(1, name.size() - 2);
+  AnsiString name = UnquotedProcName(procName);
   AnsiString key = database->DBName() + "||" + name;
   auto it = FParams.find(key);
   if (it == FParams.end() || reload) {

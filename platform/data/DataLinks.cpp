@@ -193,13 +193,13 @@ void TDataLink::UpdateRange() {
 }
 
 Integer TDataLink::ActiveRecord() const {
-  if (!FDataSource || FDataSource->State() == dsSetKey)
+  if (!DataSet() || FDataSource->State() == dsSetKey)
     return 0;
   return FDataSource->DataSet()->FActiveRecord - FFirstRecord;
 }
 
 void TDataLink::SetActiveRecord(Integer value) {
-  if (FDataSource && FDataSource->State() != dsSetKey)
+  if (DataSet() && FDataSource->State() != dsSetKey)
     FDataSource->DataSet()->FActiveRecord = value + FFirstRecord;
 }
 
@@ -214,7 +214,7 @@ void TDataLink::SetBufferCount(Integer value) {
 }
 
 Integer TDataLink::RecordCount() const {
-  if (!FDataSource)
+  if (!DataSet())
     return 0;
   if (FDataSource->State() == dsSetKey)
     return 1;
@@ -233,7 +233,7 @@ void TDataLink::UpdateRecord() {
 }
 
 Integer TDataLink::MoveBy(Integer distance) {
-  return DataSet()->MoveBy(distance);
+  return DataSet() ? DataSet()->MoveBy(distance) : 0;
 }
 
 void TDataLink::DataEvent(TDataEvent event, TEventInfo info) {

@@ -1032,9 +1032,9 @@ AnsiString TBlobField::ReadBytes() const {
 }
 
 void TBlobField::WriteBytes(const AnsiString& bytes) {
-  std::unique_ptr<TStream> stream(DataSet() ? DataSet()->CreateBlobStream(this, bmWrite) : nullptr);
+  std::unique_ptr<TStream> stream(CheckedDataSet()->CreateBlobStream(this, bmWrite));
   if (!stream)
-    return;
+    DatabaseErrorFmt(DBConsts::SDataSetMissing, {DisplayName()});
   if (!bytes.empty())
     stream->WriteBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
   FModified = true;

@@ -409,16 +409,22 @@ AnsiString TField::GetClassDesc() const {
 }
 
 Variant TField::OldValue() const {
-  return FDataSet->GetStateFieldValue(dsOldValue, const_cast<TField*>(this));
+  return CheckedDataSet()->GetStateFieldValue(dsOldValue, const_cast<TField*>(this));
 }
 Variant TField::NewValue() const {
-  return FDataSet->GetStateFieldValue(dsNewValue, const_cast<TField*>(this));
+  return CheckedDataSet()->GetStateFieldValue(dsNewValue, const_cast<TField*>(this));
 }
 void TField::SetNewValue(const Variant& value) {
-  FDataSet->SetStateFieldValue(dsNewValue, this, value);
+  CheckedDataSet()->SetStateFieldValue(dsNewValue, this, value);
 }
 Variant TField::CurValue() const {
-  return FDataSet->GetStateFieldValue(dsCurValue, const_cast<TField*>(this));
+  return CheckedDataSet()->GetStateFieldValue(dsCurValue, const_cast<TField*>(this));
+}
+
+TDataSet* TField::CheckedDataSet() const {
+  if (!FDataSet)
+    DatabaseErrorFmt(DBConsts::SDataSetMissing, {DisplayName()});
+  return FDataSet;
 }
 
 void TField::GetText(AnsiString& text, bool) const {

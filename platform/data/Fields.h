@@ -207,6 +207,8 @@ class TField : public TComponent {
   TFieldSetTextEvent OnSetText;
 
  protected:
+  // The dataset, or the runtime's "has no dataset" error.
+  TDataSet* CheckedDataSet() const;
   virtual AnsiString GetAsString() const;
   virtual WideString GetAsWideString() const;
   virtual Integer GetAsInteger() const;

@@ -1,4 +1,4 @@
-// A set of enumeration values, as the Parts use for options and states.
+// A set of enumeration values, used for options and states.
 #pragma once
 
 #include <bitset>

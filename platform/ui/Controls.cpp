@@ -164,6 +164,8 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 TControl::~TControl() {
   if (GCaptureControl == this)
     GCaptureControl = nullptr;
+  if (ControlDestroyingHook)
+    ControlDestroyingHook(this);
   if (FParent)
     FParent->RemoveControl(this);
 }
@@ -2125,6 +2127,7 @@ void TScrollingWinControl::Dispatch(TMessage& m) {
 // Window functions
 
 std::function<bool(TPopupMenu* menu, TControl* control, const TPoint& screenPos)> PopupMenuHook;
+std::function<void(TControl* control)> ControlDestroyingHook;
 
 TWinControl* FindControl(HWND handle) {
   if (!handle || !IsWindow(handle))

@@ -768,6 +768,10 @@ class TScrollingWinControl : public TWinControl {
 extern std::function<bool(TPopupMenu* menu, TControl* control, const TPoint& screenPos)>
     PopupMenuHook;
 
+// Told of every control being destroyed, so that units keeping a pointer to
+// one (the hint unit) can let go of it.
+extern std::function<void(TControl* control)> ControlDestroyingHook;
+
 // The control behind a window handle (nullptr when none).
 TWinControl* FindControl(HWND handle);
 // The form a control lies on (nullptr when none).

@@ -920,6 +920,9 @@ void TApplication::HandleException(TObject* sender) {
   } catch (std::exception& e) {
     Exception wrapped(e.what());
     DeliverException(sender, &wrapped);
+  } catch (...) {
+    Exception wrapped("Unknown exception");
+    DeliverException(sender, &wrapped);
   }
 }
 

@@ -89,7 +89,12 @@ class TCustomForm : public TScrollingWinControl {
   template <typename T, typename... Args>
   static T* Create(Args&&... args) {
     T* form = new T(std::forward<Args>(args)...);
-    form->AfterConstruction();
+    try {
+      form->AfterConstruction();
+    } catch (...) {
+      delete form;
+      throw;
+    }
     return form;
   }
   // Runs OnCreate once the constructors are done.

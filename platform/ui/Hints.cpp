@@ -160,6 +160,12 @@ void ShowHintNow() {
 
 void StartHintPause(TControl* control) {
   THintState& s = Hint();
+  if (!ControlDestroyingHook) {
+    ControlDestroyingHook = [](TControl* dying) {
+      if (Hint().Control == dying)
+        CancelHint();
+    };
+  }
   Integer pause = Application->HintPause();
   control->Perform(CM_HINTSHOWPAUSE, s.Shown ? 1 : 0, reinterpret_cast<LPARAM>(&pause));
   if (!s.ShowTimer) {

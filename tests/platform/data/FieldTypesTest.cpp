@@ -265,3 +265,18 @@ TEST_F(FieldTypesTest, PublishedPropertiesAreRegistered) {
   EXPECT_TRUE(IsPublishedProp(&ds_, "Active"));
   EXPECT_EQ(GetOrdProp(&ds_, "Active"), 1);
 }
+
+TEST(DetachedObjectsTest, LinksAndFieldsWithoutADataSetAnswerSafely) {
+  TDataSource source;
+  TDataLink link;
+  link.SetDataSource(&source);
+  EXPECT_EQ(link.ActiveRecord(), 0);
+  EXPECT_EQ(link.RecordCount(), 0);
+  EXPECT_EQ(link.MoveBy(1), 0);
+  link.SetActiveRecord(3);
+
+  TIntegerField field(nullptr);
+  field.SetFieldName("N");
+  EXPECT_THROW(field.OldValue(), EDatabaseError);
+  EXPECT_THROW(field.CurValue(), EDatabaseError);
+}

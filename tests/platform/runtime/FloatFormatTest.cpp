@@ -24,9 +24,9 @@ class FloatFormatTest : public ::testing::Test {
 
 TEST_F(FloatFormatTest, FormatFloatPatterns) {
   struct Case {
-    const char* format;
+    AnsiString format;
     Extended value;
-    const char* expected;
+    AnsiString expected;
   };
   const Case cases[] = {
       {"#0.00", 1234.5, "1234,50"},
@@ -56,7 +56,7 @@ TEST_F(FloatFormatTest, FormatFloatPatterns) {
       {"0.###E-0", 1234.5, "1,235E3"},
       {"\"Total: \"#0.00", 3, "Total: 3,00"},
       {"'#'0", 3, "#3"},
-      {"0.00 \"р.\"", 12.3, "12,30 р."},
+      {"0.00 \"р.\""_a, 12.3, "12,30 р."_a},
       {"", 1.5, "1,5"},
   };
   for (const Case& c : cases)
@@ -130,9 +130,9 @@ TEST_F(FloatFormatTest, FloatToStrFForms) {
     TFloatFormat format;
     Integer precision;
     Integer digits;
-    const char* expected;
+    AnsiString expected;
   };
-  FormatSettings.CurrencyString = "р.";
+  FormatSettings.CurrencyString = "р."_a;
   FormatSettings.CurrencyFormat = 3;
   FormatSettings.NegCurrFormat = 8;
   const Case cases[] = {
@@ -144,8 +144,8 @@ TEST_F(FloatFormatTest, FloatToStrFForms) {
       {-0.00012, ffExponent, 3, 0, "-1,20E-4"},
       {1234.5, ffGeneral, 3, 0, "1,23E3"},
       {1234.5, ffGeneral, 15, 0, "1234,5"},
-      {1234.5, ffCurrency, 15, 2, "1 234,50 р."},
-      {-1234.5, ffCurrency, 15, 2, "-1 234,50 р."},
+      {1234.5, ffCurrency, 15, 2, "1 234,50 р."_a},
+      {-1234.5, ffCurrency, 15, 2, "-1 234,50 р."_a},
       {1E20, ffFixed, 15, 2, "1,00000000000000E+20"},  // too many digits: exponent form
       {1.005, ffFixed, 32, 2, "1,00"},  // precision capped at 18: the binary value shows
   };

@@ -203,3 +203,22 @@ TEST(HintTest, RestingMouseShowsTheHintThroughCmHintShow) {
 }
 
 }  // namespace
+
+TEST(HintTest, AControlFreedBeforeItsHintShowsIsForgotten) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* button = new TTestButton(form.get());
+  button->SetParent(form.get());
+  button->SetHint("Удалить"_a);
+  button->SetShowHint(true);
+  form->Show();
+  InstallMenuHooks();
+  Application->SetHintPause(30);
+  PostMessage(button->Handle(), WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+  Application->ProcessMessages();
+  delete button;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 150)
+    Application->ProcessMessages();
+  EXPECT_EQ(ActiveHintWindow(), nullptr);
+}

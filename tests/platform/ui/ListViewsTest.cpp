@@ -1,3 +1,4 @@
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/ListViews.h"
 
 #include "ListsTestHelpers.h"
@@ -53,7 +54,7 @@ TEST_F(ListFormFixture, ReportStyleShowsColumnsAndSelectsRows) {
 TEST_F(ListFormFixture, IconStyleWrapsItemsIntoRows) {
   auto* lv = Add<TListView>(10, 10, 250, 200);
   for (Integer i = 0; i < 7; ++i)
-    lv->Items()->Add()->SetCaption("Мастер " + std::to_string(i + 1));
+    lv->Items()->Add()->SetCaption("Мастер "_a + IntToStr(i + 1));
   Form->Show();
   lv->SetFocus();
   // Three icon cells of 76 pixels fit a row of 246 pixels.
