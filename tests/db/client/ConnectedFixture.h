@@ -7,18 +7,56 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "db/client/TRMDatabase.h"
+#include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
 #include "tests/db/client/TestDatabase.h"
 
-// The test account's login with WIN1251 texts, dialect 3.
-inline void SetTestLogin(TTRMDatabase& db, const AnsiString& password = kTestPassword) {
+// The test account's login, dialect 3, texts in WIN1251 unless said.
+inline void SetTestLogin(TTRMDatabase& db, const AnsiString& password = kTestPassword,
+                         const AnsiString& charset = "WIN1251") {
   db.DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + password +
-                         "\nlc_ctype=WIN1251");
+                         "\nlc_ctype=" + charset);
   db.SetSQLDialect(3);
+}
+
+// Logs in as the tests do and opens `file`.
+inline void OpenTestConnection(TTRMDatabase& db, const std::string& file,
+                               const AnsiString& charset = "WIN1251") {
+  SetTestLogin(db, kTestPassword, charset);
+  db.SynchronizeTime = false;
+  db.SetDBName(file.c_str());
+  db.Open();
+}
+
+// What an error of class E raised by an action carried; a test failure when
+// the action raised none.
+struct TRaised {
+  Integer SQLCode = 0;
+  Integer IBErrorCode = 0;
+  AnsiString Message;
+};
+
+template <typename E>
+TRaised Raised(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const E& e) {
+    TRaised raised;
+    raised.Message = e.Message();
+    if constexpr (std::is_base_of_v<ETRMError, E>) {
+      raised.SQLCode = e.SQLCode;
+      raised.IBErrorCode = e.IBErrorCode;
+    }
+    return raised;
+  }
+  ADD_FAILURE() << "no " << E::StaticClass()->Name;
+  return {};
 }
 
 class ConnectedTest : public testing::Test {
@@ -35,10 +73,7 @@ class ConnectedTest : public testing::Test {
   void SetUp() override {
     db = std::make_unique<TTRMDatabase>();
     db->SetName("db");
-    SetTestLogin(*db);
-    db->SynchronizeTime = false;
-    db->SetDBName(file.c_str());
-    db->Open();
+    OpenTestConnection(*db, file);
     tr = std::make_unique<TTRMTransaction>();
     tr->SetDefaultDatabase(db.get());
     tr->StartTransaction();

@@ -15,24 +15,6 @@ std::vector<Integer> Column(TTRMQuery& query, const AnsiString& name) {
   return values;
 }
 
-// What an error raised by an action carried.
-struct TRaised {
-  Integer SQLCode = 0;
-  Integer IBErrorCode = 0;
-  AnsiString Message;
-};
-
-template <typename E>
-TRaised Raised(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return {e.SQLCode, e.IBErrorCode, e.Message()};
-  }
-  ADD_FAILURE() << "no " << E::StaticClass()->Name;
-  return {};
-}
-
 }  // namespace
 
 TEST_F(StatementTest, SelectInsertUpdateDeleteWithNamedParameters) {
@@ -468,8 +450,7 @@ TEST_F(StatementTest, TextOverAUnicodeConnection) {
   tr->Commit();
   tr.reset();
   db->Close();
-  db->DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                          "\nlc_ctype=UTF8");
+  SetTestLogin(*db, kTestPassword, "UTF8");
   db->Open();
   tr = std::make_unique<TTRMTransaction>();
   tr->SetDefaultDatabase(db.get());

@@ -310,12 +310,7 @@ TEST(LedgerLocate, ClientsAreFoundByTheirFirstLettersRegardlessOfCase) {
 TEST_F(PeopleTest, WideTextKeysOnAUtf8Connection) {
   TTRMDatabase wide;
   wide.SetName("wide");
-  wide.DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                           "\nlc_ctype=UTF8");
-  wide.SetSQLDialect(3);
-  wide.SynchronizeTime = false;
-  wide.SetDBName(file.c_str());
-  wide.Open();
+  OpenTestConnection(wide, file, "UTF8");
   TTRMTransaction transaction;
   transaction.SetDefaultDatabase(&wide);
   TTRMDataSet people;

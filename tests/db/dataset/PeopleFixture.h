@@ -15,7 +15,7 @@
 #include "db/client/TRMTransaction.h"
 #include "db/dataset/TRMDataSet.h"
 #include "platform/runtime/CodePages.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/db/client/ConnectedFixture.h"
 
 inline const char* kPeopleSchema =
     "create table PEOPLE (NMR integer not null primary key, NAME varchar(30), CITY varchar(20),\n"
@@ -52,13 +52,12 @@ inline const std::vector<const char*> kPeopleRows = {
     "insert into PEOPLE values (8, 'Егоров', 'Уфа', 35, 0.8, '1976-06-06', 30.00,"
     " '2024-07-01 12:00:00', 'H8')"};
 
-class PeopleTest : public testing::Test {
+class PeopleTest : public ConnectedTest {
  protected:
   static void SetUpTestSuite() {
-    files = new TestDatabase;
-    file = files->Create("people.fdb", kPeopleSchema);
+    CreateSuiteDatabase("people.fdb", kPeopleSchema);
     TTRMDatabase database;
-    Connect(database);
+    OpenTestConnection(database, file);
     TTRMTransaction transaction;
     transaction.SetDefaultDatabase(&database);
     transaction.StartTransaction();
@@ -71,37 +70,15 @@ class PeopleTest : public testing::Test {
     }
     transaction.Commit();
   }
-  static void TearDownTestSuite() {
-    delete files;
-    files = nullptr;
-  }
-
   void SetUp() override {
-    db = std::make_unique<TTRMDatabase>();
-    db->SetName("db");
-    Connect(*db);
-    tr = std::make_unique<TTRMTransaction>();
-    tr->SetDefaultDatabase(db.get());
-    tr->StartTransaction();
+    ConnectedTest::SetUp();
     ds = std::make_unique<TTRMDataSet>();
     Attach(ds.get());
   }
 
   void TearDown() override {
     ds.reset();
-    if (tr->Active())
-      tr->RollBack();
-    tr.reset();
-    db.reset();
-  }
-
-  static void Connect(TTRMDatabase& database) {
-    database.DBParams()->SetText(AnsiString("user_name=") + kTestUser +
-                                 "\npassword=" + kTestPassword + "\nlc_ctype=WIN1251");
-    database.SetSQLDialect(3);
-    database.SynchronizeTime = false;
-    database.SetDBName(file.c_str());
-    database.Open();
+    ConnectedTest::TearDown();
   }
 
   void Attach(TTRMCustomDataSet* dataSet) {
@@ -130,15 +107,8 @@ class PeopleTest : public testing::Test {
     return values;
   }
 
-  static TestDatabase* files;
-  static std::string file;
-  std::unique_ptr<TTRMDatabase> db;
-  std::unique_ptr<TTRMTransaction> tr;
   std::unique_ptr<TTRMDataSet> ds;
 };
-
-inline TestDatabase* PeopleTest::files = nullptr;
-inline std::string PeopleTest::file;
 
 inline const char* kPeopleSelect =
     "select NMR, NAME, CITY, AGE, RATE, BORN, SUMMA, STAMP, CODE from PEOPLE order by NMR";

@@ -9,31 +9,6 @@
 #include "db/dataset/DataSetProps.h"
 #include "tests/db/dataset/DataSetFixture.h"
 
-namespace {
-
-// What an error raised by an action carried.
-struct TRaised {
-  Integer SQLCode = 0;
-  AnsiString Message;
-};
-
-template <typename E>
-TRaised Raised(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    TRaised raised;
-    raised.Message = e.Message();
-    if constexpr (std::is_base_of_v<ETRMError, E>)
-      raised.SQLCode = e.SQLCode;
-    return raised;
-  }
-  ADD_FAILURE() << "no " << E::StaticClass()->Name;
-  return {};
-}
-
-}  // namespace
-
 TEST_F(DataSetTest, NewDataSetHasTheDocumentedDefaults) {
   EXPECT_TRUE(ds->Options() == TpTRMDsOptions({poTrimCharFields, poRefreshAfterPost,
                                                poStartTransaction, poAutoFormatFields}));

@@ -226,13 +226,8 @@ TEST(FieldClassesTest, GuidFieldsTakeOnlyTheirSizes) {
 
 TEST_F(FieldValuesTest, UnicodeConnectionReadsWideStrings) {
   TTRMDatabase unicode;
-  unicode.DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                              "\nlc_ctype=UTF8");
-  unicode.SetSQLDialect(3);
-  unicode.SynchronizeTime = false;
-  unicode.SetDBName(file.c_str());
   tr->Commit();
-  unicode.Open();
+  OpenTestConnection(unicode, file, "UTF8");
   TTRMTransaction read;
   read.SetDefaultDatabase(&unicode);
   TTRMDataSet dataSet;

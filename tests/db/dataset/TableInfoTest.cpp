@@ -9,7 +9,7 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMTransaction.h"
 #include "db/dataset/TableInfo.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/db/client/ConnectedFixture.h"
 
 namespace {
 
@@ -45,12 +45,7 @@ class TableInfoTest : public testing::Test {
 
   std::unique_ptr<TTRMDatabase> Connect(const std::string& file) {
     auto db = std::make_unique<TTRMDatabase>();
-    db->DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                            "\nlc_ctype=WIN1251");
-    db->SetSQLDialect(3);
-    db->SynchronizeTime = false;
-    db->SetDBName(file.c_str());
-    db->Open();
+    OpenTestConnection(*db, file);
     return db;
   }
 

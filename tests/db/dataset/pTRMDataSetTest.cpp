@@ -15,7 +15,7 @@
 #include "db/dataset/TRMFields.h"
 #include "db/dataset/TableInfo.h"
 #include "db/dataset/pTRMDataSet.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/db/client/ConnectedFixture.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -50,12 +50,7 @@ class ExtDataSetTest : public testing::Test {
   void SetUp() override {
     db = std::make_unique<TpTRMDatabase>();
     db->SetName("db");
-    db->DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + kTestPassword +
-                            "\nlc_ctype=WIN1251");
-    db->SetSQLDialect(3);
-    db->SynchronizeTime = false;
-    db->SetDBName(file.c_str());
-    db->Open();
+    OpenTestConnection(*db, file);
     tr = std::make_unique<TTRMTransaction>();
     tr->SetDefaultDatabase(db.get());
     tr->StartTransaction();
