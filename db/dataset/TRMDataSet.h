@@ -542,6 +542,8 @@ class TTRMCustomDataSet : public TDataSet {
   // The value of field in the cached record at the 0-based index (a
   // calculated or lookup field computed for it).
   Variant CachedRecordValue(TField* field, Integer index);
+  // Runs `read` with the fields reading the cached record at `index`.
+  void ReadOtherRecord(Integer index, const std::function<void()>& read);
 
   // Status of a record buffer.
   static TCachedUpdateStatus RecordStatus(TRecordBuffer buffer);

@@ -311,22 +311,21 @@ void TTRMCustomDataSet::DoSort(const std::vector<Variant>& fields,
 
 // --- Local sorting -------------------------------------------------------------------------------
 
-Variant TTRMCustomDataSet::CachedRecordValue(TField* field, Integer index) {
-  if (!IsComputed(field)) {
-    bool savedReading = FReadingOtherRecord;
-    Integer savedIndex = FOtherRecordIndex;
-    FReadingOtherRecord = true;
-    FOtherRecordIndex = index;
-    Variant value;
-    try {
-      value = field->AsVariant();
-    } catch (...) {
-      FReadingOtherRecord = savedReading;
-      FOtherRecordIndex = savedIndex;
-      throw;
-    }
+void TTRMCustomDataSet::ReadOtherRecord(Integer index, const std::function<void()>& read) {
+  const bool savedReading = FReadingOtherRecord;
+  const Integer savedIndex = FOtherRecordIndex;
+  FReadingOtherRecord = true;
+  FOtherRecordIndex = index;
+  TryFinally(read, [&] {
     FReadingOtherRecord = savedReading;
     FOtherRecordIndex = savedIndex;
+  });
+}
+
+Variant TTRMCustomDataSet::CachedRecordValue(TField* field, Integer index) {
+  if (!IsComputed(field)) {
+    Variant value;
+    ReadOtherRecord(index, [&] { value = field->AsVariant(); });
     return value;
   }
   std::unique_ptr<char[]> buffer(AllocRecordBuffer());

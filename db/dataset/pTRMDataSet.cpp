@@ -1189,23 +1189,13 @@ void TpTRMDataSet::CopyRecord(Integer recordNumber,
   // The values are read before a new record is made, so that the record
   // being copied is still where the number says.
   std::vector<std::pair<TField*, Variant>> values;
-  bool savedReading = FReadingOtherRecord;
-  Integer savedIndex = FOtherRecordIndex;
-  FReadingOtherRecord = true;
-  FOtherRecordIndex = recordNumber - 1;
-  try {
+  ReadOtherRecord(recordNumber - 1, [&] {
     for (Integer i = 0; i < FieldCount(); ++i) {
       TField* field = Fields()->Fields(i);
       if (field->FieldKind() == fkData && !FieldInList(field, exceptFields))
         values.emplace_back(field, field->AsVariant());
     }
-  } catch (...) {
-    FReadingOtherRecord = savedReading;
-    FOtherRecordIndex = savedIndex;
-    throw;
-  }
-  FReadingOtherRecord = savedReading;
-  FOtherRecordIndex = savedIndex;
+  });
   if (State() != dsInsert)
     Insert();
   for (auto& [field, value] : values)
