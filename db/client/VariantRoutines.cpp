@@ -8,7 +8,9 @@
 namespace {
 
 // Booleans are ordinal to the runtime but compare as truth values here.
-bool IsIntegerType(TVarType t) { return t != varBoolean && VarTypeIsOrdinal(t); }
+bool IsIntegerType(TVarType t) {
+  return t != varBoolean && VarTypeIsOrdinal(t);
+}
 
 bool IsFloatType(TVarType t) {
   return t == varSingle || t == varDouble || t == varDate;

@@ -6,18 +6,23 @@
 
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameAsciiText(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
+      return false;
   return true;
 }
 
 void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
   auto it = std::find(list.begin(), list.end(), item);
-  if (it != list.end()) list.erase(it);
+  if (it != list.end())
+    list.erase(it);
 }
 
 // The name is written by whoever streams the component, not as a property.
@@ -30,9 +35,11 @@ void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
 }  // namespace
 
 bool IsValidIdent(const AnsiString& ident) {
-  if (ident.empty()) return false;
+  if (ident.empty())
+    return false;
   auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  if (!alpha(ident[0])) return false;
+  if (!alpha(ident[0]))
+    return false;
   return std::all_of(ident.begin() + 1, ident.end(),
                      [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
@@ -46,7 +53,9 @@ void TPersistent::Assign(TPersistent* source) {
     AssignError(nullptr);
 }
 
-void TPersistent::AssignTo(TPersistent* dest) const { dest->AssignError(this); }
+void TPersistent::AssignTo(TPersistent* dest) const {
+  dest->AssignError(this);
+}
 
 void TPersistent::AssignError(const TPersistent* source) const {
   const AnsiString sourceName = source ? source->ClassName() : AnsiString("nil");
@@ -57,7 +66,8 @@ AnsiString TPersistent::GetNamePath() const {
   AnsiString result = ClassName();
   if (const TPersistent* owner = GetOwner()) {
     const AnsiString ownerPath = owner->GetNamePath();
-    if (!ownerPath.empty()) result = ownerPath + "." + result;
+    if (!ownerPath.empty())
+      result = ownerPath + "." + result;
   }
   return result;
 }
@@ -65,7 +75,8 @@ AnsiString TPersistent::GetNamePath() const {
 // TComponent
 
 TComponent::TComponent(TComponent* owner) {
-  if (owner) owner->InsertComponent(this);
+  if (owner)
+    owner->InsertComponent(this);
 }
 
 TComponent::~TComponent() {
@@ -78,7 +89,8 @@ TComponent::~TComponent() {
     other->Notification(this, TOperation::opRemove);
   }
   DestroyComponents();
-  if (FOwner) FOwner->RemoveComponent(this);
+  if (FOwner)
+    FOwner->RemoveComponent(this);
 }
 
 TComponent* TComponent::Components(Integer index) const {
@@ -88,24 +100,29 @@ TComponent* TComponent::Components(Integer index) const {
 }
 
 Integer TComponent::ComponentIndex() const {
-  if (!FOwner) return -1;
+  if (!FOwner)
+    return -1;
   const auto& list = FOwner->FComponents;
   auto it = std::find(list.begin(), list.end(), this);
   return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
 }
 
 TComponent* TComponent::FindComponent(const AnsiString& name) const {
-  if (name.empty()) return nullptr;
+  if (name.empty())
+    return nullptr;
   for (TComponent* c : FComponents)
-    if (SameAsciiText(c->FName, name)) return c;
+    if (SameAsciiText(c->FName, name))
+      return c;
   return nullptr;
 }
 
 void TComponent::InsertComponent(TComponent* component) {
-  if (component->FOwner) component->FOwner->RemoveComponent(component);
+  if (component->FOwner)
+    component->FOwner->RemoveComponent(component);
   ValidateRename(component, AnsiString(), component->FName);
   Insert(component);
-  if (FComponentState.Contains(csDesigning)) component->SetDesigning(true);
+  if (FComponentState.Contains(csDesigning))
+    component->SetDesigning(true);
   Notification(component, TOperation::opInsert);
 }
 
@@ -124,14 +141,18 @@ void TComponent::DestroyComponents() {
 }
 
 void TComponent::Destroying() {
-  if (FComponentState.Contains(csDestroying)) return;
+  if (FComponentState.Contains(csDestroying))
+    return;
   FComponentState.Include(csDestroying);
-  for (TComponent* c : FComponents) c->Destroying();
+  for (TComponent* c : FComponents)
+    c->Destroying();
 }
 
 void TComponent::FreeNotification(TComponent* component) {
-  if (!component || component == this) return;
-  if (FOwner && component == FOwner) return;
+  if (!component || component == this)
+    return;
+  if (FOwner && component == FOwner)
+    return;
   if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end()) {
     FFreeNotifies.push_back(component);
     component->FFreeNotifies.push_back(this);
@@ -141,25 +162,31 @@ void TComponent::FreeNotification(TComponent* component) {
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
   EraseOne(FFreeNotifies, component);
-  if (component) EraseOne(component->FFreeNotifies, this);
+  if (component)
+    EraseOne(component->FFreeNotifies, this);
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-  if (operation == TOperation::opRemove && component) RemoveFreeNotification(component);
-  for (TComponent* c : FComponents) c->Notification(component, operation);
+  if (operation == TOperation::opRemove && component)
+    RemoveFreeNotification(component);
+  for (TComponent* c : FComponents)
+    c->Notification(component, operation);
 }
 
 void TComponent::SetName(const AnsiString& value) {
-  if (FName == value) return;
+  if (FName == value)
+    return;
   if (!value.empty() && !IsValidIdent(value))
     throw EComponentError("'" + value + "' is not a valid component name");
-  if (FOwner) FOwner->ValidateRename(this, FName, value);
+  if (FOwner)
+    FOwner->ValidateRename(this, FName, value);
   ChangeName(value);
 }
 
 void TComponent::ValidateRename(TComponent* component, const AnsiString& curName,
                                 const AnsiString& newName) {
-  if (component && !SameAsciiText(curName, newName)) ValidateName(newName);
+  if (component && !SameAsciiText(curName, newName))
+    ValidateName(newName);
 }
 
 void TComponent::ValidateName(const AnsiString& name) const {
@@ -167,9 +194,13 @@ void TComponent::ValidateName(const AnsiString& name) const {
     throw EComponentError("A component named " + name + " already exists");
 }
 
-AnsiString TComponent::GetNamePath() const { return FName; }
+AnsiString TComponent::GetNamePath() const {
+  return FName;
+}
 
-void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+void TComponent::Loaded() {
+  FComponentState.Exclude(csLoading);
+}
 
 void TComponent::SetLoading(bool value) {
   if (value)
@@ -184,7 +215,8 @@ void TComponent::SetDesigning(bool value, bool setChildren) {
   else
     FComponentState.Exclude(csDesigning);
   if (setChildren)
-    for (TComponent* c : FComponents) c->SetDesigning(value);
+    for (TComponent* c : FComponents)
+      c->SetDesigning(value);
 }
 
 void TComponent::Insert(TComponent* component) {

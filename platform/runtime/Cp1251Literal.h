@@ -23,17 +23,22 @@ inline constexpr std::array<char16_t, 64> kCp1251High = {
 
 // The Unicode code point of one Windows-1251 byte.
 constexpr char16_t Cp1251ToUnicode(unsigned char b) {
-  if (b < 0x80) return b;
-  if (b >= 0xC0) return static_cast<char16_t>(0x0410 + (b - 0xC0));
+  if (b < 0x80)
+    return b;
+  if (b >= 0xC0)
+    return static_cast<char16_t>(0x0410 + (b - 0xC0));
   return kCp1251High[b - 0x80];
 }
 
 // The Windows-1251 byte of a code point, or -1 when the code page lacks it.
 constexpr int UnicodeToCp1251(char32_t cp) {
-  if (cp < 0x80) return static_cast<int>(cp);
-  if (cp >= 0x0410 && cp <= 0x044F) return static_cast<int>(0xC0 + (cp - 0x0410));
+  if (cp < 0x80)
+    return static_cast<int>(cp);
+  if (cp >= 0x0410 && cp <= 0x044F)
+    return static_cast<int>(0xC0 + (cp - 0x0410));
   for (std::size_t i = 0; i < kCp1251High.size(); ++i)
-    if (kCp1251High[i] == cp) return static_cast<int>(0x80 + i);
+    if (kCp1251High[i] == cp)
+      return static_cast<int>(0x80 + i);
   return -1;
 }
 
@@ -41,7 +46,8 @@ template <std::size_t N>
 struct Utf8Literal {
   char text[N]{};
   constexpr Utf8Literal(const char (&s)[N]) {
-    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    for (std::size_t i = 0; i < N; ++i)
+      text[i] = s[i];
   }
 };
 
@@ -81,13 +87,16 @@ constexpr Cp1251Buffer<N> ConvertLiteral(const Utf8Literal<N>& literal) {
     }
     ++i;
     for (int k = 0; k < extra; ++k, ++i) {
-      if (i >= length) LiteralError("truncated UTF-8");
+      if (i >= length)
+        LiteralError("truncated UTF-8");
       const auto t = static_cast<unsigned char>(literal.text[i]);
-      if ((t & 0xC0) != 0x80) LiteralError("bad UTF-8 trail byte");
+      if ((t & 0xC0) != 0x80)
+        LiteralError("bad UTF-8 trail byte");
       cp = (cp << 6) | (t & 0x3F);
     }
     const int b = UnicodeToCp1251(cp);
-    if (b < 0) LiteralError("character outside Windows-1251");
+    if (b < 0)
+      LiteralError("character outside Windows-1251");
     out.bytes[out.size++] = static_cast<char>(static_cast<unsigned char>(b));
   }
   return out;

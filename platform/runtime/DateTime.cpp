@@ -481,7 +481,20 @@ Word DayOf(TDateTime date) {
   return d;
 }
 
+namespace {
+TNowSource& NowSource() {
+  static TNowSource source;
+  return source;
+}
+}  // namespace
+
+void SetNowSource(TNowSource source) {
+  NowSource() = std::move(source);
+}
+
 TDateTime Now() {
+  if (NowSource())
+    return NowSource()();
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto msec = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) %

@@ -4,6 +4,8 @@
 // as text by the format settings.
 #pragma once
 
+#include <functional>
+
 #include "platform/runtime/FormatSettings.h"
 
 constexpr Integer HoursPerDay = 24;
@@ -37,9 +39,16 @@ Word MonthOf(TDateTime date);
 Word DayOf(TDateTime date);
 
 // The local date and time, today at midnight, and the time of day alone.
+// Every reading of the wall clock in the program goes through Now(), so a
+// test can fix the moment with SetNowSource.
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+
+// Replaces the clock that Now() reads; an empty source restores the system
+// clock. Meant for tests: the source is read on whatever thread calls Now().
+using TNowSource = std::function<TDateTime()>;
+void SetNowSource(TNowSource source);
 
 // Months later (or earlier); a day past the end of the new month becomes
 // its last day. The time of day is kept.

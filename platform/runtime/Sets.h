@@ -10,7 +10,8 @@ class TSet {
  public:
   constexpr TSet() = default;
   TSet(std::initializer_list<E> values) {
-    for (E v : values) Include(v);
+    for (E v : values)
+      Include(v);
   }
 
   bool Contains(E v) const { return FBits.test(Index(v)); }

@@ -53,7 +53,8 @@ struct TClassInfo {
 
   bool InheritsFrom(const TClassInfo* other) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
-      if (c == other) return true;
+      if (c == other)
+        return true;
     return false;
   }
 };
@@ -63,15 +64,17 @@ using TClass = const TClassInfo*;
 // Put at the top of every class derived from TObject:
 //   class TFoo : public TBar { RUNTIME_CLASS(TFoo, TBar) ... };
 // It gives the class its class information and the alias `inherited`.
-#define RUNTIME_CLASS(ThisClass, ParentClass)                               \
- public:                                                                    \
-  using inherited = ParentClass;                                            \
-  static TClass StaticClass() {                                             \
-    static const TClassInfo info{#ThisClass, ParentClass::StaticClass()};   \
-    return &info;                                                           \
-  }                                                                         \
-  TClass ClassType() const override { return StaticClass(); }               \
-                                                                            \
+#define RUNTIME_CLASS(ThisClass, ParentClass)                             \
+ public:                                                                  \
+  using inherited = ParentClass;                                          \
+  static TClass StaticClass() {                                           \
+    static const TClassInfo info{#ThisClass, ParentClass::StaticClass()}; \
+    return &info;                                                         \
+  }                                                                       \
+  TClass ClassType() const override {                                     \
+    return StaticClass();                                                 \
+  }                                                                       \
+                                                                          \
  private:
 
 class TObject {
@@ -110,7 +113,9 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline TPoint Point(Integer x, Integer y) { return TPoint{x, y}; }
+inline TPoint Point(Integer x, Integer y) {
+  return TPoint{x, y};
+}
 inline TRect Rect(Integer left, Integer top, Integer right, Integer bottom) {
   return TRect{left, top, right, bottom};
 }

@@ -10,7 +10,8 @@ class TWatcher : public TComponent {
  public:
   TWatcher(TComponent* owner, int* deleted = nullptr) : TComponent(owner), FDeleted(deleted) {}
   ~TWatcher() override {
-    if (FDeleted) ++*FDeleted;
+    if (FDeleted)
+      ++*FDeleted;
   }
   TComponent* Watched = nullptr;
   std::vector<std::pair<TComponent*, TOperation>> Seen;
@@ -19,7 +20,8 @@ class TWatcher : public TComponent {
   void Notification(TComponent* component, TOperation operation) override {
     TComponent::Notification(component, operation);
     Seen.emplace_back(component, operation);
-    if (operation == TOperation::opRemove && component == Watched) Watched = nullptr;
+    if (operation == TOperation::opRemove && component == Watched)
+      Watched = nullptr;
   }
 
  private:

@@ -293,3 +293,13 @@ TEST_F(DateTimeTest, TimeStamps) {
 }
 
 }  // namespace
+
+TEST(ClockTest, NowReadsTheInjectedSource) {
+  const TDateTime fixed = EncodeDate(2024, 3, 31) + EncodeTime(23, 59, 30, 0);
+  SetNowSource([fixed] { return fixed; });
+  EXPECT_EQ(Now(), fixed);
+  EXPECT_EQ(Date(), EncodeDate(2024, 3, 31));
+  EXPECT_NEAR(Time(), EncodeTime(23, 59, 30, 0), 1e-9);
+  SetNowSource({});
+  EXPECT_GT(Now(), EncodeDate(2025, 1, 1));
+}
