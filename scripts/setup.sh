@@ -10,7 +10,7 @@ PACKAGES=(
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
   zlib1g-dev libjpeg62-turbo-dev libharfbuzz-dev libfreetype-dev
   fontconfig fonts-dejavu-core fonts-liberation
-  clang-format
+  clang-format clang libclang-rt-14-dev
 )
 
 missing=()
