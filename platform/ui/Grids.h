@@ -27,12 +27,15 @@ enum class TGridOption {
   goTabs,
   goRowSelect,
   goAlwaysShowEditor,
-  goThumbTracking
+  goThumbTracking,
+  // Vertical lines run on below the last row (grids that paint them).
+  goExtendVertLines
 };
 using enum TGridOption;
 using TGridOptions = TSet<TGridOption>;
 
-enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed };
+// gdHotTrack and gdCurrent are set only by grids that track them.
+enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed, gdHotTrack, gdCurrent };
 using enum TGridDrawStateItem;
 using TGridDrawState = TSet<TGridDrawStateItem>;
 
