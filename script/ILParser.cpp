@@ -1,0 +1,454 @@
+#include "script/ILParser.h"
+
+#include "platform/runtime/SysUtils.h"
+#include "script/Languages.h"
+#include "script/Script.h"
+#include "script/ScriptMessages.h"
+
+namespace {
+
+// Each level of nesting in a script costs about ten levels of matching; the
+// limit keeps hostile nesting from exhausting the stack while leaving room
+// for a few hundred nested parentheses or blocks.
+constexpr Integer kMaxMatchDepth = 3000;
+
+// Ends a parse whose nesting is too deep.
+struct TNestingTooDeep {};
+
+}  // namespace
+
+TmvILParser::TmvILParser(TmvScript* script)
+    : FScript(script),
+      FGrammar(std::make_unique<TmvXMLDocument>()),
+      FIntermediate(std::make_unique<TmvXMLDocument>()),
+      FParser(std::make_unique<TmvParser>()),
+      FUses(std::make_unique<TStringList>()) {}
+
+TmvILParser::~TmvILParser() = default;
+
+// --- Grammar -------------------------------------------------------------------
+
+void TmvILParser::UseLanguage(const AnsiString& name) {
+  FParser->ResetSyntax();
+  FLanguage = name;
+  TStringStream stream(mvGetLanguageGrammar(name));
+  FGrammar->LoadFromStream(&stream);
+  ApplyParserSettings();
+  if (FScript->HighCharIdents)
+    FParser->AddHighIdentChars();
+  CompileGrammar();
+}
+
+void TmvILParser::ApplyParserSettings() {
+  TmvXMLItem* parser = GrammarRoot()->FindItem("parser");
+  FErrors = parser->FindItem("errors");
+  TmvXMLItem* keywords = parser->FindItem("keywords");
+  for (Integer i = 0; i < keywords->Count(); ++i)
+    FParser->AddKeyword(keywords->Items(i)->Name);
+  for (Integer i = 0; i < parser->Count(); ++i) {
+    const AnsiString key = AnsiLowerCase(parser->Items(i)->Name);
+    const AnsiString value = parser->Items(i)->Prop("text");
+    if (key == "identchars")
+      FParser->SetIdentChars(value);
+    else if (key == "commentline1")
+      FParser->CommentLine1 = value;
+    else if (key == "commentline2")
+      FParser->CommentLine2 = value;
+    else if (key == "commentblock1")
+      FParser->SetCommentBlock1(value);
+    else if (key == "commentblock2")
+      FParser->SetCommentBlock2(value);
+    else if (key == "stringquotes" && !value.empty())
+      FParser->StringQuote = value[0];
+    else if (key == "hexsequence")
+      FParser->HexSequence = value;
+    else if (key == "specstrchar" && value == "1")
+      FParser->SpecStrChar = true;
+    else if (key == "declarevars" && value == "0")
+      FDeclareVars = false;
+    else if (key == "skipeol" && value == "0")
+      FParser->SkipEOL = false;
+    else if (key == "skipchar" && !value.empty())
+      FParser->SkipChar = value[0];
+    else if (key == "casesensitive" && value == "1")
+      FParser->CaseSensitive = true;
+  }
+}
+
+void TmvILParser::CompileGrammar() {
+  FMembers.clear();
+  TmvXMLItem* root = GrammarRoot();
+  root->FindItem("program");
+  root->FindItem("types");
+  for (Integer i = 0; i < root->Count(); ++i)
+    Compile(root->Items(i));
+  FProgram = root->FindItem("program")->Data;
+}
+
+Integer TmvILParser::Compile(TmvXMLItem* item) {
+  static const std::pair<const char*, TMemberKind> kKinds[] = {
+      {"char", TMemberKind::Char},         {"keyword", TMemberKind::Keyword},
+      {"ident", TMemberKind::Ident},       {"number", TMemberKind::Number},
+      {"string", TMemberKind::String},     {"frstring", TMemberKind::FrString},
+      {"eol", TMemberKind::Eol},           {"sequence", TMemberKind::Sequence},
+      {"switch", TMemberKind::Switch},     {"optionalswitch", TMemberKind::OptionalSwitch},
+      {"loop", TMemberKind::Loop},         {"optionalloop", TMemberKind::OptionalLoop},
+      {"optional", TMemberKind::Optional},
+  };
+  TMember m;
+  m.Item = item;
+  m.IsRule = item->Parent() == GrammarRoot();
+  const AnsiString kind = AnsiLowerCase(item->Name);
+  m.Kind = TMemberKind::Reference;
+  for (const auto& [name, value] : kKinds)
+    if (kind == name)
+      m.Kind = value;
+  m.Expected = AnsiLowerCase(item->Prop("text"));
+  m.Node = AnsiLowerCase(item->Prop("node"));
+  m.Add = item->Prop("add");
+  m.AddText = item->Prop("addtext");
+  m.Err = item->Prop("err");
+  m.SkipBlanks = item->Prop("skip") != "0";
+  m.LoopSkip = item->Prop("skip") == "1";
+  m.Term = item->Prop("term") == "1";
+  const auto index = static_cast<Integer>(FMembers.size());
+  item->Data = index;
+  FMembers.push_back(std::move(m));
+  std::vector<Integer> children;
+  for (Integer i = 0; i < item->Count(); ++i)
+    children.push_back(Compile(item->Items(i)));
+  FMembers[index].Children = std::move(children);
+  return index;
+}
+
+// --- Parsing ---------------------------------------------------------------------
+
+Integer TmvILParser::StartPosition(const AnsiString& text) {
+  FParser->SetPosition(1);
+  if (FParser->GetPunctuation() != "#")
+    return 1;
+  if (!AnsiSameText(FParser->GetIdentifier(), "language"))
+    return 1;
+  const std::size_t from = FParser->Position() - 1;
+  std::size_t cr = text.find('\r', from);
+  if (cr == AnsiString::npos)
+    cr = text.size();
+  UseLanguage(Trim(text.substr(from, cr - from)));
+  return static_cast<Integer>(std::min(cr + 3, text.size() + 1));
+}
+
+bool TmvILParser::TextToIntermediate(const AnsiString& text) {
+  FLines.clear();
+  FErrorMessage.clear();
+  FErrorPos.clear();
+  FTermFlag = false;
+  FDepth = 0;
+  bool result = false;
+  FParser->SetText(text);
+  FParser->SetPosition(StartPosition(text));
+  bool matched = false;
+  try {
+    matched = Match(FProgram);
+  } catch (const TNestingTooDeep&) {
+    FErrorMessage = "Слишком глубокая вложенность выражений или операторов"_a;
+    FErrorPos = FParser->GetLineColumn();
+  }
+  if (matched && FErrorMessage.empty())
+    CheckNothingLeft();
+  if (matched && FErrorMessage.empty()) {
+    FErrorPos.clear();
+    TMemoryStream stream;
+    auto writeLine = [&stream](const AnsiString& line) {
+      stream.WriteBuffer(line.data(), static_cast<LongInt>(line.size()));
+      stream.WriteBuffer("\r\n", 2);
+    };
+    writeLine("<?xml version=\"1.0\"?>");
+    writeLine("<program>");
+    for (const AnsiString& line : FLines)
+      writeLine(line);
+    writeLine("</program>");
+    FLines.clear();
+    stream.SetPosition(0);
+    FIntermediate->LoadFromStream(&stream);
+    FIntermediate->Root()->Add()->Assign(GrammarRoot()->FindItem("types"));
+    result = true;
+  }
+  FScript->LastError = FErrorMessage;
+  FScript->LastErrorPos = FErrorPos;
+  return result;
+}
+
+// Text that the program rule left unread is a statement that did not parse
+// (a list of statements simply ends before it); it must not be dropped
+// silently.
+void TmvILParser::CheckNothingLeft() {
+  FParser->SkipSpaces();
+  while (FParser->GetLineEnd()) {
+  }
+  if (FParser->Position() > FParser->Size())
+    return;
+  FErrorMessage = FErrors->FindItem("err3")->Prop("text");
+  FErrorPos = FParser->GetLineColumn();
+}
+
+bool TmvILParser::Match(Integer index) {
+  if (++FDepth > kMaxMatchDepth)
+    throw TNestingTooDeep();
+  struct TDepthGuard {
+    Integer& Depth;
+    ~TDepthGuard() { --Depth; }
+  } guard{FDepth};
+
+  const TMember& m = FMembers[index];
+  const Integer p0 = FParser->Position();
+  const std::size_t n0 = FLines.size();
+  AnsiString token;
+  if (!m.IsRule) {
+    switch (m.Kind) {
+      case TMemberKind::Sequence:
+        break;
+      case TMemberKind::Switch:
+      case TMemberKind::OptionalSwitch:
+        for (Integer child : m.Children)
+          if (Match(child))
+            return true;
+        if (m.Kind == TMemberKind::OptionalSwitch)
+          return true;
+        RecordError(m, p0);
+        return false;
+      case TMemberKind::Loop:
+      case TMemberKind::OptionalLoop:
+        return MatchLoop(m, p0);
+      case TMemberKind::Optional:
+        for (Integer child : m.Children)
+          if (!Match(child)) {
+            FParser->SetPosition(p0);
+            break;
+          }
+        return true;
+      default:
+        if (!MatchTerminal(index, token)) {
+          RecordError(m, p0);
+          FParser->SetPosition(p0);
+          return false;
+        }
+    }
+    EmitNode(m, p0, n0, true);
+  }
+  if (!m.Add.empty()) {
+    const AnsiString& value = m.AddText.empty() ? token : m.AddText;
+    FLines.push_back("<" + m.Add + " text=\"" + mvStrToXML(value) + "\" pos=\"" +
+                     FParser->GetLineColumn() + "\"/>");
+  }
+  const bool result = MatchChildren(m);
+  if (!result)
+    FParser->SetPosition(p0);
+  if (m.IsRule)
+    EmitNode(m, p0, n0, result);
+  return result;
+}
+
+bool TmvILParser::MatchChildren(const TMember& m) {
+  for (Integer child : m.Children)
+    if (!Match(child))
+      return false;
+  return true;
+}
+
+// Reads the token of a terminal, or matches the rule that a reference
+// stands for; false when it does not match.
+bool TmvILParser::MatchTerminal(Integer index, AnsiString& token) {
+  TMember& m = FMembers[index];
+  switch (m.Kind) {
+    case TMemberKind::Char:
+      if (m.SkipBlanks)
+        FParser->SkipSpaces();
+      token = FParser->GetPunctuation();
+      break;
+    case TMemberKind::Keyword:
+      token = FParser->GetWord();
+      break;
+    case TMemberKind::Ident:
+      token = FParser->GetIdentifier();
+      break;
+    case TMemberKind::Number:
+      token = FParser->GetNumber();
+      break;
+    case TMemberKind::String:
+      token = FParser->GetString();
+      break;
+    case TMemberKind::FrString:
+      token = FParser->GetBracketText();
+      if (!token.empty())
+        EmitBracketText(token);
+      break;
+    case TMemberKind::Eol:
+      return FParser->GetLineEnd();
+    default:
+      if (m.Target == -2) {
+        const Integer found = GrammarRoot()->Find(m.Item->Name);
+        m.Target = found < 0 ? -1 : GrammarRoot()->Items(found)->Data;
+      }
+      if (m.Target < 0)
+        throw Exception(SInvalidLanguage);
+      return Match(m.Target);
+  }
+  if (token.empty())
+    return false;
+  if (m.Expected.empty())
+    return true;
+  return FParser->CaseSensitive ? token == m.Expected : AnsiSameText(token, m.Expected);
+}
+
+// The bracketed text becomes a call of the host's "Get" with the text as a
+// string argument.
+void TmvILParser::EmitBracketText(const AnsiString& text) {
+  const AnsiString pos = "pos=\"" + FParser->GetLineColumn() + "\"";
+  FLines.push_back("<dsgn " + pos + ">");
+  FLines.push_back("<node text=\"Get\" " + pos + "/>");
+  FLines.push_back("<expr " + pos + ">");
+  FLines.push_back("<string text=\"'" + mvStrToXML(text) + "'\" " + pos + "/>");
+  FLines.push_back("</expr>");
+  FLines.push_back("</dsgn>");
+}
+
+bool TmvILParser::MatchLoop(const TMember& m, Integer p0) {
+  const AnsiString& separator = m.Expected;
+  Integer passes = 0;
+  Integer end = p0;
+  bool passed = false;
+  for (;;) {
+    ++passes;
+    const Integer start = FParser->Position();
+    passed = MatchChildren(m);
+    end = FParser->Position();
+    if (passed && !separator.empty()) {
+      FParser->SkipSpaces();
+      if (FParser->GetPunctuation() != separator) {
+        FParser->SetPosition(end);
+        break;
+      }
+    }
+    if (!passed || FParser->Position() == start)
+      break;
+  }
+  bool result = passed;
+  if (passes >= 2) {
+    if (m.LoopSkip || FTermFlag)
+      FErrorMessage.clear();
+    FParser->SetPosition(end);
+    result = true;
+  }
+  if (!result && m.Kind == TMemberKind::OptionalLoop) {
+    FParser->SetPosition(p0);
+    result = true;
+  }
+  return result;
+}
+
+void TmvILParser::RecordError(const TMember& m, Integer p0) {
+  if (m.Err.empty() || !FErrorMessage.empty())
+    return;
+  FErrorMessage = FErrors->FindItem(m.Err)->Prop("text");
+  FParser->SetPosition(p0);
+  FParser->SkipSpaces();
+  FErrorPos = FParser->GetLineColumn();
+  FTermFlag = m.Term;
+}
+
+void TmvILParser::EmitNode(const TMember& m, Integer p0, std::size_t n0, bool success) {
+  if (m.Node.empty())
+    return;
+  if (m.Node == "uses") {
+    IncludeUnits(n0);
+    return;
+  }
+  if (!success) {
+    FLines.resize(n0);
+    return;
+  }
+  const Integer current = FParser->Position();
+  FParser->SetPosition(p0);
+  FParser->SkipSpaces();
+  AnsiString open = "<" + m.Node + " pos=\"" + FParser->GetLineColumn() + "\"";
+  FParser->SetPosition(current);
+  if (m.Node == "expr")
+    open += " pos1=\"" + FParser->GetLineColumn() + "\"";
+  FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(n0), open + ">");
+  FLines.push_back("</" + m.Node + ">");
+}
+
+// --- Units -----------------------------------------------------------------------
+
+// The lines behind n0 are the unit-name leaves of a uses clause; each unit
+// is included in their place, the last named first.
+void TmvILParser::IncludeUnits(std::size_t n0) {
+  std::vector<AnsiString> names;
+  for (std::size_t i = n0; i < FLines.size(); ++i) {
+    const AnsiString& line = FLines[i];
+    const std::size_t start = line.find("text=\"");
+    if (start == AnsiString::npos)
+      continue;
+    const std::size_t valueStart = start + 6;
+    const std::size_t end = line.find("\" ", valueStart);
+    const AnsiString value = line.substr(valueStart, end - valueStart);
+    names.push_back(value.size() >= 2 ? value.substr(1, value.size() - 2) : AnsiString());
+  }
+  FLines.resize(n0);
+  for (auto it = names.rbegin(); it != names.rend(); ++it)
+    IncludeUnit(*it, n0);
+}
+
+void TmvILParser::IncludeUnit(const AnsiString& unitName, std::size_t& n0) {
+  if (FUses->IndexOf(unitName) >= 0)
+    return;
+  FUses->Add(unitName);
+  const AnsiString text = ReadUnitText(unitName);
+  AnsiString unitLine;
+  if (!text.empty()) {
+    TmvILParser unit(FScript);
+    unit.UnitName = unitName;
+    unit.UseLanguage(FLanguage);
+    unit.FUses->Assign(FUses.get());
+    if (unit.TextToIntermediate(text)) {
+      FUses->Assign(unit.FUses.get());
+      TmvXMLDocument* document = unit.Intermediate();
+      const bool autoIndent = document->AutoIndent;
+      document->AutoIndent = false;
+      TStringStream stream;
+      document->SaveToStream(&stream);
+      document->AutoIndent = autoIndent;
+      const AnsiString& written = stream.DataString();
+      unitLine = written.substr(written.find("?>") + 2);
+    } else {
+      FErrorMessage = FScript->LastError;
+      FErrorPos = FScript->LastErrorPos;
+      if (FScript->LastErrorUnit.empty())
+        FScript->LastErrorUnit = unitName;
+    }
+  }
+  const auto at = FLines.begin() + static_cast<std::ptrdiff_t>(n0);
+  FLines.insert(at, {"<uses unit=\"" + unitName + "\">", unitLine, "</uses>"});
+  n0 += 3;
+}
+
+AnsiString TmvILParser::ReadUnitText(const AnsiString& unitName) {
+  AnsiString text;
+  if (FScript->OnGetUnit) {
+    FScript->OnGetUnit(FScript, unitName, text);
+    return text;
+  }
+  TStrings* path = FScript->UnitSearchPath();
+  AnsiString fileName = unitName;
+  for (Integer i = 0; i < path->Count(); ++i) {
+    AnsiString folder = path->Strings(i);
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+      folder += '\\';
+    fileName = folder + unitName;
+    if (FileExists(fileName))
+      break;
+  }
+  TStringList lines;
+  lines.LoadFromFile(fileName);
+  return lines.Text();
+}

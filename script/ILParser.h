@@ -1,0 +1,109 @@
+// The grammar-driven parser: it walks a language grammar member by member
+// over the tokenizer, in ordered choice with backtracking by read position,
+// and emits the intermediate program, an XML tree with a source position on
+// every node.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Strings.h"
+#include "script/ScriptXml.h"
+#include "script/Tokenizer.h"
+
+class TmvScript;
+
+class TmvILParser {
+ public:
+  explicit TmvILParser(TmvScript* script);
+  ~TmvILParser();
+  TmvILParser(const TmvILParser&) = delete;
+  TmvILParser& operator=(const TmvILParser&) = delete;
+
+  // Loads the grammar of a registered language and sets up the tokenizer.
+  void UseLanguage(const AnsiString& name);
+  // False on a syntax error; the script's LastError and LastErrorPos hold
+  // the first recorded error (empty on success).
+  bool TextToIntermediate(const AnsiString& text);
+
+  TmvXMLDocument* Intermediate() const { return FIntermediate.get(); }
+  TmvXMLItem* GrammarRoot() const { return FGrammar->Root(); }
+  const AnsiString& Language() const { return FLanguage; }
+  // False when the grammar lets undeclared names become variables.
+  bool DeclareVars() const { return FDeclareVars; }
+  TmvParser* Tokenizer() const { return FParser.get(); }
+  AnsiString UnitName;
+  TStringList* UsesList() const { return FUses.get(); }
+
+ private:
+  enum class TMemberKind {
+    Char,
+    Keyword,
+    Ident,
+    Number,
+    String,
+    FrString,
+    Eol,
+    Sequence,
+    Switch,
+    OptionalSwitch,
+    Loop,
+    OptionalLoop,
+    Optional,
+    Reference,
+  };
+  // A grammar element with its attributes read once; TmvXMLItem::Data of
+  // the element holds its index.
+  struct TMember {
+    TmvXMLItem* Item;
+    TMemberKind Kind;
+    bool IsRule;
+    AnsiString Expected;
+    AnsiString Node;
+    AnsiString Add;
+    AnsiString AddText;
+    AnsiString Err;
+    bool SkipBlanks;
+    bool LoopSkip;
+    bool Term;
+    std::vector<Integer> Children;
+    // The rule a reference stands for: -2 until resolved, -1 when missing.
+    Integer Target = -2;
+  };
+
+  void ApplyParserSettings();
+  Integer Compile(TmvXMLItem* item);
+  void CompileGrammar();
+
+  void CheckNothingLeft();
+  bool Match(Integer index);
+  bool MatchTerminal(Integer index, AnsiString& token);
+  bool MatchChildren(const TMember& m);
+  bool MatchLoop(const TMember& m, Integer p0);
+  void RecordError(const TMember& m, Integer p0);
+  void EmitNode(const TMember& m, Integer p0, std::size_t n0, bool success);
+  void EmitBracketText(const AnsiString& text);
+  void IncludeUnits(std::size_t n0);
+  void IncludeUnit(const AnsiString& unitName, std::size_t& n0);
+  AnsiString ReadUnitText(const AnsiString& unitName);
+  Integer StartPosition(const AnsiString& text);
+
+  TmvScript* FScript;
+  std::unique_ptr<TmvXMLDocument> FGrammar;
+  std::unique_ptr<TmvXMLDocument> FIntermediate;
+  AnsiString FLanguage;
+  bool FDeclareVars = true;
+  std::unique_ptr<TmvParser> FParser;
+  std::unique_ptr<TStringList> FUses;
+
+  std::vector<TMember> FMembers;
+  Integer FProgram = -1;
+  TmvXMLItem* FErrors = nullptr;
+
+  // State of one parse.
+  std::vector<AnsiString> FLines;
+  AnsiString FErrorMessage;
+  AnsiString FErrorPos;
+  bool FTermFlag = false;
+  Integer FDepth = 0;
+};

@@ -1,0 +1,162 @@
+// The tokenizer: comments under each syntax setting, line continuation,
+// numbers, strings in both quoting styles, bracket texts, positions.
+#include <gtest/gtest.h>
+
+#include "script/Tokenizer.h"
+
+namespace {
+
+TEST(Tokenizer, SkipsBothCommentKindsAndStopsAtAnUnclosedOne) {
+  TmvParser p;
+  p.SetText("{ a } (* b *) // c\r\nx");
+  EXPECT_EQ(p.GetIdentifier(), "x");
+
+  p.SetText("{ never closed");
+  p.SkipSpaces();
+  EXPECT_EQ(p.Position(), p.Size() + 1);
+  EXPECT_EQ(p.GetWord(), "");
+}
+
+TEST(Tokenizer, SignificantLineEndsSurviveTrailingCommentsOnly) {
+  TmvParser p;
+  p.SkipEOL = false;
+  p.CommentLine1 = "'";
+  p.CommentLine2 = "rem";
+  p.SetText("a ' note\r\nb");
+  EXPECT_EQ(p.GetWord(), "a");
+  EXPECT_TRUE(p.GetLineEnd());
+  EXPECT_EQ(p.GetWord(), "b");
+
+  p.SetText("' note\r\nb");
+  EXPECT_EQ(p.GetWord(), "b");
+
+  // The second marker is compared case-sensitively and is a plain prefix.
+  p.SetText("rem x\r\nb");
+  EXPECT_EQ(p.GetWord(), "b");
+  p.SetText("REM x");
+  EXPECT_EQ(p.GetWord(), "REM");
+  p.SetText("remainder\r\nb");
+  EXPECT_EQ(p.GetWord(), "b");
+}
+
+TEST(Tokenizer, SkipCharacterJoinsLines) {
+  TmvParser p;
+  p.SkipEOL = false;
+  p.SkipChar = '_';
+  p.SetText("a _\r\nb");
+  EXPECT_EQ(p.GetWord(), "a");
+  EXPECT_FALSE(p.GetLineEnd());
+  EXPECT_EQ(p.GetWord(), "b");
+
+  // A long run of skip characters is no deeper than a short one.
+  p.SetText(AnsiString(1000000, '_') + "x");
+  EXPECT_EQ(p.GetWord(), "x");
+}
+
+TEST(Tokenizer, NumbersStopWhereTheirFormEnds) {
+  struct Case {
+    const char* hex;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"$", "1..5", "1"},    {"$", "1.5e", "1.5"},
+      {"$", "2E+3", "2E+3"}, {"$", "1.25E-2x", "1.25E-2"},
+      {"$", "$1F", "$1F"},   {"$", "$", ""},
+      {"$", "12ab", "12"},   {"0x", "0xFF", "$FF"},
+      {"0x", "0x", ""},      {"$", "x1", ""},
+      {"$", "  7", "7"},
+  };
+  for (const Case& c : cases) {
+    TmvParser p;
+    p.HexSequence = c.hex;
+    p.SetText(c.text);
+    EXPECT_EQ(p.GetNumber(), c.expected) << c.text;
+  }
+}
+
+TEST(Tokenizer, StringsAreNormalisedToSingleQuotes) {
+  TmvParser p;
+  p.SetText("'a''b'#65#$42'c'");
+  EXPECT_EQ(p.GetString(), "'a'bABc'");
+
+  p.SetText("'it''s'");
+  EXPECT_EQ(p.GetString(), "'it's'");
+
+  p.SetText("'open\r\n'");
+  EXPECT_EQ(p.GetString(), "");
+  EXPECT_EQ(p.Position(), 1);
+
+  p.SetText("#");
+  EXPECT_EQ(p.GetString(), "");
+  EXPECT_EQ(p.Position(), 1);
+
+  p.StringQuote = '"';
+  p.SpecStrChar = true;
+  p.SetText(R"("a\"b\n\x41\x\\")");
+  EXPECT_EQ(p.GetString(), "'a\"b\nA\\'");
+
+  p.SetText("\"Сумма\"#9"_a);
+  EXPECT_EQ(p.GetString(), "'Сумма\t'"_a);
+}
+
+TEST(Tokenizer, KeywordsFollowTheCaseSetting) {
+  TmvParser p;
+  p.AddKeyword("begin");
+  p.SetText("BEGIN x");
+  EXPECT_EQ(p.GetIdentifier(), "");
+  EXPECT_EQ(p.GetIdentifier(), "x");
+  p.CaseSensitive = true;
+  p.SetText("BEGIN");
+  EXPECT_EQ(p.GetIdentifier(), "BEGIN");
+
+  p.SetText("Имя"_a);
+  EXPECT_EQ(p.GetIdentifier(), "");
+  p.AddHighIdentChars();
+  p.SetText("Имя"_a);
+  EXPECT_EQ(p.GetIdentifier(), "Имя"_a);
+}
+
+TEST(Tokenizer, PunctuationAndBracketText) {
+  TmvParser p;
+  p.SetText("_a");
+  EXPECT_EQ(p.GetPunctuation(), "_");
+  p.SetText(" ;");
+  EXPECT_EQ(p.GetPunctuation(), "");
+
+  p.SetText("<a.\"b>c\"[1]>");
+  EXPECT_EQ(p.GetPunctuation(), "<");
+  EXPECT_EQ(p.GetBracketText(), "a.\"b>c\"[1]");
+  EXPECT_EQ(p.GetPunctuation(), ">");
+
+  p.SetText("<never closed");
+  p.GetPunctuation();
+  EXPECT_EQ(p.GetBracketText(), "never closed");
+}
+
+TEST(Tokenizer, LineColumnConversionsBothWays) {
+  TmvParser p;
+  p.SetText("ab\r\ncd");
+  const char* expected[] = {"1:1", "1:2", "1:3", "1:4", "2:1", "2:2"};
+  for (Integer position = 1; position <= 6; ++position)
+    EXPECT_EQ(p.PositionToLineColumn(position), expected[position - 1]) << position;
+  EXPECT_EQ(p.LineColumnToPosition({1, 2}), 5);
+  EXPECT_EQ(p.LineColumnToPosition({1, 3}), -1);
+}
+
+TEST(Tokenizer, BinaryBytesNeverReadPastTheText) {
+  const AnsiString text("\0\x98\xFF'\xFF\0\xFF{\0", 9);
+  TmvParser p;
+  p.AddHighIdentChars();
+  p.SetText(text);
+  for (int i = 0; i < 20; ++i) {
+    p.GetWord();
+    p.GetNumber();
+    p.GetString();
+    p.GetPunctuation();
+    p.SkipSpaces();
+    EXPECT_LE(p.Position(), p.Size() + 1);
+  }
+}
+
+}  // namespace
