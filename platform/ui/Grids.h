@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Edits.h"  // TScrollStyle
 
 enum class TGridOption {
   goFixedVertLine,
@@ -39,8 +40,6 @@ enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed, gdHotTrack, gdCu
 using enum TGridDrawStateItem;
 using TGridDrawState = TSet<TGridDrawStateItem>;
 
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
-using enum TScrollStyle;
 
 struct TGridCoord {
   Integer X = 0;
