@@ -153,7 +153,7 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
     FErrorMessage = "Слишком глубокая вложенность выражений или операторов"_a;
     FErrorPos = FParser->GetLineColumn();
   }
-  if (matched && FErrorMessage.empty())
+  if (FErrorMessage.empty())
     CheckNothingLeft();
   if (matched && FErrorMessage.empty()) {
     FErrorPos.clear();
@@ -178,9 +178,9 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
   return result;
 }
 
-// Text that the program rule left unread is a statement that did not parse
-// (a list of statements simply ends before it); it must not be dropped
-// silently.
+// Text that the program rule left unread, or could not read at all without
+// recording an error, is a statement that did not parse (a list of
+// statements simply ends before it): it must be reported, not dropped.
 void TmvILParser::CheckNothingLeft() {
   FParser->SkipSpaces();
   while (FParser->GetLineEnd()) {

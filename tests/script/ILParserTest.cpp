@@ -237,4 +237,253 @@ TEST(ILParser, EachLanguageBuildsItsDeclarationsAndStatements) {
   }
 }
 
+struct ErrorCase {
+  const char* language;
+  AnsiString text;
+  const char* message;
+  const char* position;
+};
+
+// Every error text of the four grammars, each raised by a small faulty
+// program at the position of the token that could not be read.
+TEST(ILParser, SyntaxErrorsCarryTheGrammarsTextAndPosition) {
+  const ErrorCase cases[] = {
+      {"PascalScript", Lines({"var i: Integer", "begin end."}), "';' expected", "2:1"},
+      {"PascalScript", Lines({"begin i := 1 j := 2; end."}), "';' expected", "1:14"},
+      {"PascalScript", Lines({"begin x := 1 y := 2 end."}), "';' expected", "1:14"},
+      {"PascalScript", Lines({"program 1;"}), "Identifier expected", "1:9"},
+      {"PascalScript", Lines({"begin end"}), "'.' expected", "2:1"},
+      {"PascalScript", Lines({"const N 5; begin end."}), "'=' expected", "1:9"},
+      {"PascalScript", Lines({"const N = ; begin end."}), "Expression expected", "1:11"},
+      {"PascalScript", Lines({"var a Integer; begin end."}), "':' expected", "1:7"},
+      {"PascalScript", Lines({"begin F(1; end."}), "')' expected", "1:10"},
+      {"PascalScript", Lines({"begin a[1 := 2 end."}), "']' expected", "1:11"},
+      {"PascalScript", Lines({"begin a : 2 end."}), "'=' expected", "1:11"},
+      {"PascalScript", Lines({"const A = 1;"}), "'BEGIN' expected", "2:1"},
+      {"PascalScript", Lines({"begin case a of 1: a := 1 x end."}), "'END' expected", "1:27"},
+      {"PascalScript", Lines({"var a: array [1..2] Integer; begin end."}), "'OF' expected", "1:21"},
+      {"PascalScript", Lines({"begin if a a := 1 end."}), "'THEN' expected", "1:12"},
+      {"PascalScript", Lines({"begin repeat a := 1 end."}), "'UNTIL' expected", "1:21"},
+      {"PascalScript", Lines({"begin for i := 1 too 2 do end."}), "'TO' or 'DOWNTO' expected",
+       "1:18"},
+      {"PascalScript", Lines({"begin while a a := 1 end."}), "'DO' expected", "1:15"},
+      {"PascalScript", Lines({"begin try a := 1 end end."}), "'FINALLY' or 'EXCEPT' expected",
+       "1:18"},
+      {"PascalScript", Lines({"begin a := <x end."}), "'>' expected", "2:1"},
+      {"PascalScript", Lines({"begin a := b.; end."}), "Identifier expected", "1:14"},
+      {"C++Script", Lines({"{ Return 1; }"}), "';' expected", "1:10"},
+      {"C++Script", Lines({"#defin N 1", "{ }"}), "'DEFINE' expected", "1:2"},
+      {"C++Script", Lines({"{ if a) b = 1; }"}), "'(' expected", "1:6"},
+      {"C++Script", Lines({"{ do a = 1; whil (a); }"}), "'WHILE' expected", "1:13"},
+      {"C++Script", Lines({"{ switch (a) case 1: }"}), "'{' expected", "1:14"},
+      {"C++Script", Lines({"{ switch (a) { case 1 a = 1; } }"}), "':' expected", "1:23"},
+      {"C++Script", Lines({"{ a = 1;"}), "'}' expected", "2:1"},
+      {"C++Script", Lines({"{ try { } }"}), "'FINALLY' or 'EXCEPT' expected", "1:11"},
+      {"BasicScript", Lines({"REM note"}), "End of line expected", "1:1"},
+      {"BasicScript", Lines({"a = 1 b = 2"}), "End of line expected", "1:7"},
+      {"BasicScript", Lines({"if a b = 1"}), "'THEN' expected", "1:6"},
+      {"BasicScript", Lines({"if a then", "  b = 1", "end"}), "'IF' expected", "3:4"},
+      {"BasicScript", Lines({"if a then", "  b = 1"}), "'END' expected", "3:1"},
+      {"BasicScript", Lines({"for i 1 to 2", "next"}), "'=' expected", "1:7"},
+      {"BasicScript", Lines({"for i = 1 2", "next"}), "'TO' expected", "1:11"},
+      {"BasicScript", Lines({"for i = 1 to 2"}), "'NEXT' expected", "2:1"},
+      {"BasicScript", Lines({"while a", "  b = 1"}), "'WEND' expected", "3:1"},
+      {"BasicScript", Lines({"select a", "end select"}), "'CASE' expected", "1:8"},
+      {"BasicScript", Lines({"select case a", "case 1: b = 1", "end"}), "'SELECT' expected", "3:4"},
+      {"BasicScript", Lines({"select case a", "case 1: b = 1", "case else b = 2", "end select"}),
+       "':' expected", "3:11"},
+      {"BasicScript", Lines({"with a", "  b = 1", "end"}), "'WITH' expected", "3:4"},
+      {"BasicScript", Lines({"try", "  b = 1", "end try"}), "'FINALLY' or 'CATCH' expected", "3:1"},
+      {"BasicScript", Lines({"try", "  b = 1", "finally", "end"}), "'TRY' expected", "4:4"},
+      {"BasicScript", Lines({"sub P", "end"}), "'SUB' expected", "2:4"},
+      {"BasicScript", Lines({"function F", "end"}), "'FUNCTION' expected", "2:4"},
+      {"BasicScript", Lines({"do", "loop whilst a"}), "'WHILE' expected", "2:6"},
+      {"BasicScript", Lines({"dim"}), "Identifier expected", "1:4"},
+      {"BasicScript", Lines({"a = (1"}), "')' expected", "1:7"},
+      {"BasicScript", Lines({"dim a[1"}), "']' expected", "1:8"},
+      {"JScript", Lines({"if (a b = 1"}), "')' expected", "1:7"},
+      {"JScript", Lines({"do a = 1 whil (a);"}), "'WHILE' expected", "1:10"},
+      {"JScript", Lines({"while (a) { b = 1"}), "'}' expected", "2:1"},
+      {"JScript", Lines({"switch (a) case 1: b = 1"}), "'{' expected", "1:12"},
+      {"JScript", Lines({"function (a) { }"}), "Expression expected", "1:10"},
+      {"JScript", Lines({"import a"}), "Identifier expected", "1:8"},
+      {"JScript", Lines({"a = 1", "@"}), "Statement expected", "2:1"},
+  };
+  for (const ErrorCase& c : cases) {
+    const auto result = Parse(c.language, c.text);
+    EXPECT_FALSE(result.ok) << c.language << ": " << c.text;
+    EXPECT_EQ(result.error, c.message) << c.language << ": " << c.text;
+    EXPECT_EQ(result.errorPos, c.position) << c.language << ": " << c.text;
+  }
+}
+
+TEST(ILParser, ListsMayEndWhereTheirNextItemCannotStart) {
+  // A term mark or a loop's skip drops the error of the pass that ends a list.
+  EXPECT_TRUE(Parse("PascalScript", Lines({"var a: Integer; b: String; begin end."})).ok);
+  EXPECT_TRUE(
+      Parse("PascalScript", Lines({"begin case i of 1: a := 1; 2: ; else a := 3; end end."})).ok);
+  EXPECT_TRUE(Parse("PascalScript", Lines({"begin case i of 1: a := 1 end end."})).ok);
+  EXPECT_TRUE(Parse("PascalScript", Lines({"begin x := 1; end."})).ok);
+  // Comments and a lower-case rem in BasicScript; statements without ';' in JScript.
+  EXPECT_TRUE(Parse("BasicScript", Lines({"rem note", "x = 1 ' why"})).ok);
+  EXPECT_TRUE(Parse("JScript", Lines({"a = 1 b = 2"})).ok);
+}
+
+TEST(ILParser, EmptyTextFailsWithoutAMessage) {
+  const auto result = Parse("BasicScript", "");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(Parse("JScript", "\r\n// nothing\r\n").ok);
+}
+
+TEST(ILParser, LanguageDirectiveOnTheFirstLineSwitchesTheGrammar) {
+  auto result = Parse("PascalScript", Lines({"#language BasicScript", "x = 1"}));
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.shape, "compoundstmt(assignstmt(dsgn(node[x]) expr(number[1])))");
+
+  result = Parse("PascalScript", Lines({" #language BasicScript", "x = 1"}));
+  EXPECT_FALSE(result.ok);
+
+  TmvScript script;
+  TmvILParser parser(&script);
+  parser.UseLanguage("PascalScript");
+  try {
+    parser.TextToIntermediate(Lines({"#language Lua", "x = 1"}));
+    FAIL() << "an unknown language is an error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Language 'Lua' not found");
+  }
+}
+
+TEST(ILParser, UsedUnitsAreIncludedOnceInReverseOrder) {
+  TmvScript script;
+  Integer asked = 0;
+  script.OnGetUnit = [&asked](TmvScript*, const AnsiString& name, AnsiString& text) {
+    ++asked;
+    if (name == "a")
+      text = Lines({"uses 'c';", "var A1: Integer;", "begin end."});
+    else if (name == "b")
+      text = Lines({"uses 'c';", "begin end."});
+    else if (name == "c")
+      text = Lines({"const C1 = 1;", "begin end."});
+    else if (name == "bad")
+      text = Lines({"begin x := end."});
+  };
+  TmvILParser parser(&script);
+  parser.UseLanguage("PascalScript");
+  ASSERT_TRUE(parser.TextToIntermediate(Lines({"uses 'a', 'b', 'a';", "begin end."})))
+      << script.LastError;
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(script_test::Shape(parser.Intermediate()->Root()),
+            "program(uses(program(uses(program(const(ident[C1] expr(number[1])) compoundstmt "
+            "types)) var(ident[A1] type[Integer]) compoundstmt types)) "
+            "uses(program(compoundstmt types)) compoundstmt types)");
+
+  TmvILParser failing(&script);
+  failing.UseLanguage("PascalScript");
+  EXPECT_FALSE(failing.TextToIntermediate(Lines({"uses 'bad';", "begin end."})));
+  EXPECT_EQ(script.LastError, "Expression expected");
+  EXPECT_EQ(script.LastErrorPos, "1:12");
+  EXPECT_EQ(script.LastErrorUnit, "bad");
+}
+
+TEST(ILParser, UnitsAreReadFromTheSearchPath) {
+  const AnsiString folder = AnsiString(ORVEK_BINARY_DIR) + "/script_units";
+  ForceDirectories(folder);
+  TStringList unit;
+  unit.SetText(Lines({"var FromFile: Integer;", "begin end."}));
+  unit.SaveToFile(folder + "/lib.pas");
+
+  TmvScript script;
+  script.UnitSearchPath()->Add(folder);
+  TmvILParser parser(&script);
+  parser.UseLanguage("PascalScript");
+  ASSERT_TRUE(parser.TextToIntermediate(Lines({"uses 'lib.pas';", "begin end."})));
+  EXPECT_EQ(parser.Intermediate()->Root()->Items(0)->Prop("unit"), "lib.pas");
+
+  TmvILParser missing(&script);
+  missing.UseLanguage("PascalScript");
+  EXPECT_THROW(missing.TextToIntermediate(Lines({"uses 'none.pas';", "begin end."})), EStreamError);
+}
+
+const char* const kLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
+
+TEST(ILParser, UnterminatedStringsAndCommentsAreSyntaxErrors) {
+  const ErrorCase cases[] = {
+      {"PascalScript", Lines({"begin x := 'abc end."}), "Expression expected", "1:12"},
+      {"PascalScript", Lines({"begin x := 1 { never closed", "end."}), "';' expected", "3:1"},
+      {"C++Script", Lines({"{ x = \"abc; }"}), "Expression expected", "1:7"},
+      {"C++Script", Lines({"{ x = 1; /* never closed }"}), "'}' expected", "2:1"},
+      {"BasicScript", Lines({"x = \"abc"}), "Expression expected", "1:5"},
+      {"JScript", Lines({"x = 'abc'"}), "Expression expected", "1:5"},
+  };
+  for (const ErrorCase& c : cases) {
+    const auto result = Parse(c.language, c.text);
+    EXPECT_FALSE(result.ok) << c.language << ": " << c.text;
+    EXPECT_EQ(result.error, c.message) << c.language << ": " << c.text;
+    EXPECT_EQ(result.errorPos, c.position) << c.language << ": " << c.text;
+  }
+}
+
+TEST(ILParser, DeepNestingEndsInAnErrorNotAStackOverflow) {
+  const AnsiString nested = AnsiString(10000, '(') + "1" + AnsiString(10000, ')');
+  const AnsiString programs[] = {
+      "begin x := " + nested + " end.",
+      "{ x = " + nested + "; }",
+      "x = " + nested + "\r\n",
+      "x = " + nested,
+  };
+  for (Integer i = 0; i < 4; ++i) {
+    const auto result = Parse(kLanguages[i], programs[i]);
+    EXPECT_FALSE(result.ok) << kLanguages[i];
+    EXPECT_EQ(result.error, "Слишком глубокая вложенность выражений или операторов"_a);
+  }
+  AnsiString blocks;
+  for (int i = 0; i < 5000; ++i)
+    blocks += "begin ";
+  const auto result = Parse("PascalScript", blocks);
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.error.empty());
+
+  // Ordinary nesting is far from the limit.
+  const AnsiString fifty = AnsiString(50, '(') + "1" + AnsiString(50, ')');
+  EXPECT_TRUE(Parse("PascalScript", "begin x := " + fifty + " end.").ok);
+}
+
+TEST(ILParser, LargeSourcesParse) {
+  // Ten megabytes in one comment and in one string literal.
+  const AnsiString big(10 * 1024 * 1024, 'x');
+  EXPECT_TRUE(Parse("PascalScript", "{" + big + "} begin end.").ok);
+  const auto result = Parse("PascalScript", "begin s := '" + big + "' end.");
+  EXPECT_TRUE(result.ok);
+  EXPECT_TRUE(result.shape ==
+              "compoundstmt(assignstmt(dsgn(node[s]) expr(string['" + big + "'])))");
+
+  AnsiString statements = "begin\r\n";
+  for (int i = 0; i < 20000; ++i)
+    statements += "  x := x + 1;\r\n";
+  EXPECT_TRUE(Parse("PascalScript", statements + "end.").ok);
+}
+
+TEST(ILParser, BinaryBytesGiveAResultOrAnError) {
+  AnsiString noise;
+  for (Integer i = 0; i < 3000; ++i)
+    noise += static_cast<char>((i * 7919) % 256);
+  const AnsiString samples[] = {
+      AnsiString("begin x := 1\0\0 end.", 20),
+      "begin x := '\x98\xFF\xFF' end.",
+      AnsiString(4096, '\xFF'),
+      AnsiString(4096, '\0'),
+      noise,
+      "begin x := <" + noise,
+  };
+  for (const char* language : kLanguages) {
+    for (const AnsiString& sample : samples) {
+      const auto result = Parse(language, sample);
+      if (!result.ok)
+        EXPECT_TRUE(result.error.empty() || !result.errorPos.empty()) << language;
+    }
+  }
+}
+
 }  // namespace

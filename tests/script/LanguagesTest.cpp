@@ -1,0 +1,92 @@
+// The language registry and the grammar format as the parser reads it.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "script/Languages.h"
+#include "tests/script/ScriptTestSupport.h"
+
+namespace {
+
+using script_test::Lines;
+
+TEST(Languages, RegistryReplacesInPlaceAndHidesAtNames) {
+  mvRegisterLanguage("@Twice", "first");
+  mvRegisterLanguage("@twice", "second");
+  EXPECT_EQ(mvGetLanguageGrammar("@TWICE"), "second");
+
+  TStringList names;
+  mvGetLanguageNames(&names);
+  ASSERT_EQ(names.Count(), 4);
+  EXPECT_EQ(names.Strings(0), "PascalScript");
+  EXPECT_EQ(names.Strings(1), "C++Script");
+  EXPECT_EQ(names.Strings(2), "BasicScript");
+  EXPECT_EQ(names.Strings(3), "JScript");
+
+  EXPECT_FALSE(mvGetLanguageGrammar("pascalscript").empty());
+  try {
+    mvGetLanguageGrammar("Lua");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Language 'Lua' not found");
+  }
+}
+
+// Every member of the four grammars is a known kind or names a rule, so
+// that no script can reach a missing rule.
+TEST(Languages, EveryReferenceOfTheShippedGrammarsNamesARule) {
+  const std::set<AnsiString> kinds = {
+      "char",     "keyword", "ident",          "number", "string",       "frstring", "eol",
+      "sequence", "switch",  "optionalswitch", "loop",   "optionalloop", "optional"};
+  TmvScript script;
+  for (const char* language : {"PascalScript", "C++Script", "BasicScript", "JScript"}) {
+    TmvILParser parser(&script);
+    parser.UseLanguage(language);
+    TmvXMLItem* root = parser.GrammarRoot();
+    EXPECT_EQ(root->Prop("text"), language);
+    std::vector<TmvXMLItem*> pending;
+    for (Integer i = 0; i < root->Count(); ++i)
+      if (root->Items(i)->Name != "parser" && root->Items(i)->Name != "types")
+        for (Integer j = 0; j < root->Items(i)->Count(); ++j)
+          pending.push_back(root->Items(i)->Items(j));
+    while (!pending.empty()) {
+      TmvXMLItem* member = pending.back();
+      pending.pop_back();
+      if (!kinds.count(member->Name))
+        EXPECT_GE(root->Find(member->Name), 0) << language << ": " << member->Name;
+      if (!member->Prop("err").empty())
+        EXPECT_FALSE(root->FindItem("parser")
+                         ->FindItem("errors")
+                         ->FindItem(member->Prop("err"))
+                         ->Prop("text")
+                         .empty())
+            << language << ": " << member->Prop("err");
+      for (Integer j = 0; j < member->Count(); ++j)
+        pending.push_back(member->Items(j));
+    }
+  }
+}
+
+TEST(Languages, GrammarSettingsAreReadByLowerCasedElementName) {
+  mvRegisterLanguage("@Lines", R"(<?xml version="1.0"?><language text="Lines"><parser>)"
+                               R"(<SkipEOL text="0"/><keywords><stop/></keywords>)"
+                               R"(<errors><err1 text="word expected"/></errors></parser>)"
+                               R"(<program><loop><ident add="w" err="err1" term="1"/><eol/></loop>)"
+                               R"(<keyword text="STOP"/></program></language>)");
+  TmvScript script;
+  TmvILParser parser(&script);
+  parser.UseLanguage("@Lines");
+  EXPECT_FALSE(parser.Tokenizer()->SkipEOL);
+  ASSERT_TRUE(parser.TextToIntermediate(Lines({"a", "b", "STOP"})));
+  EXPECT_EQ(script_test::Shape(parser.Intermediate()->Root()), "program(w[a] w[b] types)");
+
+  EXPECT_FALSE(parser.TextToIntermediate("a b\r\nSTOP"));
+
+  mvRegisterLanguage("@Broken", R"(<?xml version="1.0"?><language><program><missing/>)"
+                                R"(</program></language>)");
+  TmvILParser broken(&script);
+  broken.UseLanguage("@Broken");
+  EXPECT_THROW(broken.TextToIntermediate("x"), Exception);
+}
+
+}  // namespace
