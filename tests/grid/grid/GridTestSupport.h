@@ -1,0 +1,146 @@
+// A small grid over the grid core for the tests: cells show "col:row"
+// (Cyrillic in the fixed row), edited texts are kept per cell, and every
+// DrawCell call is recorded. The fixture puts it on a shown form with a
+// borderless client area of a known size.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "grid/grid/GridsXo.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/WidgetBridge.h"
+
+class TTestGrid : public TCustomGridXo {
+  RUNTIME_CLASS(TTestGrid, TCustomGridXo)
+ public:
+  explicit TTestGrid(TComponent* owner) : TCustomGridXo(owner) {}
+
+  struct TDrawn {
+    Integer Col;
+    Integer Row;
+    TRect Rect;
+    TGridDrawState State;
+  };
+  std::vector<TDrawn> Drawn;
+  std::map<std::pair<Integer, Integer>, AnsiString> Texts;
+  Integer EditLimit = 0;
+  AnsiString EditMask;
+  Integer SetEditTextCalls = 0;
+  std::function<bool(Integer, Integer)> OnSelectCell;
+  std::function<bool(TGridCoord)> OnCanDblClick;
+  bool HotTracking = false;
+
+  AnsiString CellText(Integer col, Integer row) const {
+    const auto it = Texts.find({col, row});
+    if (it != Texts.end())
+      return it->second;
+    if (row == 0)
+      return "Столбец "_a + std::to_string(col);
+    return std::to_string(col) + ":" + std::to_string(row);
+  }
+  const TDrawn* FindDrawn(Integer col, Integer row) const {
+    for (const TDrawn& d : Drawn)
+      if (d.Col == col && d.Row == row)
+        return &d;
+    return nullptr;
+  }
+  using TCustomGridXo::CalcSizingState;
+  using TCustomGridXo::DeleteRow;
+  using TCustomGridXo::HideEditor;
+  using TCustomGridXo::MoveAnchor;
+  using TCustomGridXo::ShowEditor;
+
+ protected:
+  void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override {
+    Drawn.push_back(TDrawn{col, row, rect, state});
+    Canvas()->TextRect(rect, rect.Left + 2, rect.Top + 2, CellText(col, row));
+  }
+  AnsiString GetEditText(Integer col, Integer row) override { return CellText(col, row); }
+  AnsiString GetEditMask(Integer, Integer) override { return EditMask; }
+  Integer GetEditLimit() override { return EditLimit; }
+  void SetEditText(Integer col, Integer row, const AnsiString& value) override {
+    ++SetEditTextCalls;
+    Texts[{col, row}] = value;
+  }
+  bool SelectCell(Integer col, Integer row) override {
+    return OnSelectCell ? OnSelectCell(col, row) : true;
+  }
+  bool CanCellDblClick(TGridCoord cell, TMouseButton, TShiftState, TPoint, TPoint) override {
+    return OnCanDblClick ? OnCanDblClick(cell) : true;
+  }
+  bool CanHotTrackCell(Integer, Integer) override { return HotTracking; }
+};
+
+struct GridFixture : testing::Test {
+  TForm* Form = nullptr;
+  TTestGrid* Grid = nullptr;
+
+  // A grid whose client area is width x height pixels (no border, no
+  // scroll bars unless asked for).
+  void MakeGrid(Integer width, Integer height, TScrollStyle scrollBars = ssNone) {
+    Form = TCustomForm::Create<TForm>(nullptr);
+    Form->SetClientSize(width + 40, height + 40);
+    Form->Font()->SetName("DejaVu Sans");
+    Form->Font()->SetHeight(-12);
+    Grid = new TTestGrid(Form);
+    Grid->SetBorderStyle(bsNone);
+    Grid->SetScrollBars(scrollBars);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, width, height);
+    Form->Show();
+    Grid->SetFocus();
+  }
+  void TearDown() override { delete Form; }
+
+  // Posts the key's down and up messages to the focused window and lets
+  // the application handle them.
+  static void PressKey(Word key, TShiftState shift = {}) {
+    HWND target = GetFocus();
+    auto post = [&](UINT msg, Word vk) {
+      PostMessage(target, msg, vk, msg == WM_KEYUP ? KF_UP | 1 : 1);
+    };
+    if (shift.Contains(ssShift))
+      post(WM_KEYDOWN, VK_SHIFT);
+    if (shift.Contains(ssCtrl))
+      post(WM_KEYDOWN, VK_CONTROL);
+    post(WM_KEYDOWN, key);
+    post(WM_KEYUP, key);
+    if (shift.Contains(ssCtrl))
+      post(WM_KEYUP, VK_CONTROL);
+    if (shift.Contains(ssShift))
+      post(WM_KEYUP, VK_SHIFT);
+    Application->ProcessMessages();
+  }
+  static void TypeChar(char ch) {
+    PostMessage(GetFocus(), WM_CHAR, static_cast<unsigned char>(ch), 1);
+    Application->ProcessMessages();
+  }
+  void Mouse(UINT msg, Integer x, Integer y, WPARAM keys = 0) {
+    SendMessage(Grid->Handle(), msg, keys, MakeLParam(x, y));
+  }
+  void Click(Integer x, Integer y, WPARAM keys = 0) {
+    Mouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON | keys);
+    Mouse(WM_LBUTTONUP, x, y, keys);
+  }
+  void Scroll(UINT msg, Word code, Word pos = 0) {
+    SendMessage(Grid->Handle(), msg, MakeWParam(code, pos), 0);
+  }
+  // Paints what is invalid and answers the client area's pixels.
+  QImage Render() {
+    HWND handle = Grid->Handle();
+    Grid->Drawn.clear();
+    handle->PaintNow();
+    return handle->Backing().copy(handle->ClientRectInWidget());
+  }
+  // The invalid part of the client area, as one bounding rectangle.
+  TRect InvalidBounds() const {
+    const QRect r = Grid->WindowHandle()->InvalidRegion().boundingRect();
+    return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+  }
+};
