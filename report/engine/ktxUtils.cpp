@@ -1,0 +1,327 @@
+#include "report/engine/ktxUtils.h"
+
+#include <zlib.h>
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
+#include <cstdlib>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/ImgList.h"
+
+TktxExtRect MakeExtRect(Extended left, Extended top, Extended right, Extended bottom) {
+  return TktxExtRect{left, top, right, bottom};
+}
+
+TktxExtPoint MakeExtPoint(Extended x, Extended y) {
+  return TktxExtPoint{x, y};
+}
+
+bool TktxRectArea::OverlapsX(const TktxRectArea& other) const {
+  return other.Left < Right - 0.0001 && other.Right > Left + 0.0001;
+}
+
+bool TktxRectArea::OverlapsY(const TktxRectArea& other) const {
+  return other.Top < Bottom - 0.0001 && other.Bottom > Top + 0.0001;
+}
+
+std::unique_ptr<TktxRectArea> TktxRectArea::OverlapX(const TktxRectArea& other) const {
+  if (!OverlapsX(other))
+    return nullptr;
+  return std::make_unique<TktxRectArea>(MaxOf(Left, other.Left), 0, MinOf(Right, other.Right), 0);
+}
+
+Extended TextToFloat(const AnsiString& text) {
+  AnsiString s;
+  for (char c : text) {
+    if (c == ' ')
+      continue;
+    s += c == ',' || c == '.' ? FormatSettings.DecimalSeparator : c;
+  }
+  return StrToFloat(s);
+}
+
+AnsiString FloatToStrTwoPlaces(Extended value) {
+  if (std::trunc(value) == value)
+    return FloatToStr(value);
+  return Format("%2.2f", {value});
+}
+
+AnsiString FloatToFixedStr(Integer digits, char decimalSeparator, Extended value) {
+  TFormatSettings settings = FormatSettings;
+  settings.DecimalSeparator = decimalSeparator;
+  settings.ThousandSeparator = 0;
+  return FloatToStrF(value, ffFixed, 18, digits, settings);
+}
+
+AnsiString ColorToHtmlHex(TColor color) {
+  const Cardinal rgb = Cardinal(ColorToRGB(color));
+  static const char digits[] = "0123456789ABCDEF";
+  AnsiString result = "#";
+  for (Cardinal channel : {rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF}) {
+    result += digits[channel >> 4];
+    result += digits[channel & 15];
+  }
+  return result;
+}
+
+void SplitByChar(const AnsiString& text, TStrings* list, char delimiter) {
+  list->Clear();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(delimiter, start);
+    if (end == AnsiString::npos)
+      end = text.size();
+    list->Add(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+namespace {
+
+// One algorithm for both string types; leadBytes skips the trail byte of a
+// double-byte character (never true in Windows-1251).
+template <class S>
+S ExtractBracketedOf(const S& str, const S& open, const S& close, Integer& start, Integer& stop) {
+  stop = start;
+  if (str.empty() || stop > Integer(str.size()))
+    return S();
+  const Integer length = Integer(str.size());
+  auto at = [&str, length](Integer pos, const S& what) {
+    return pos >= 1 && pos - 1 + Integer(what.size()) <= length &&
+           str.compare(pos - 1, what.size(), what) == 0;
+  };
+  bool outsideDouble = true, outsideSingle = true;
+  Integer depth = 0;
+  --stop;
+  do {
+    ++stop;
+    if (outsideDouble && outsideSingle) {
+      if (at(stop, open)) {
+        if (depth == 0)
+          start = stop;
+        ++depth;
+      } else if (at(stop, close)) {
+        --depth;
+      }
+    }
+    const auto c = stop >= 1 && stop <= length ? str[stop - 1] : 0;
+    if (outsideSingle && c == '"')
+      outsideDouble = !outsideDouble;
+    if (outsideDouble && c == '\'')
+      outsideSingle = !outsideSingle;
+  } while (depth != 0 && stop < length);
+  const Integer count = stop - start - Integer(open.size());
+  S result = count > 0 ? str.substr(start - 1 + open.size(), count) : S();
+  if (start != stop)
+    stop += Integer(close.size()) - 1;
+  return result;
+}
+
+}  // namespace
+
+AnsiString ExtractBracketed(const AnsiString& str, const AnsiString& open, const AnsiString& close,
+                            Integer& start, Integer& stop) {
+  return ExtractBracketedOf(str, open, close, start, stop);
+}
+
+WideString ExtractBracketedW(const WideString& str, const WideString& open, const WideString& close,
+                             Integer& start, Integer& stop) {
+  return ExtractBracketedOf(str, open, close, start, stop);
+}
+
+AnsiString ReplaceChar(const AnsiString& text, char from, char to) {
+  AnsiString result = text;
+  std::replace(result.begin(), result.end(), from, to);
+  return result;
+}
+
+AnsiString SlashesToBackslashes(const AnsiString& text) {
+  return ReplaceChar(text, '/', '\\');
+}
+
+AnsiString ShiftHighChars(const AnsiString& text, bool encode) {
+  AnsiString result;
+  if (encode) {
+    for (char c : text) {
+      if (Byte(c) >= 128) {
+        result += '\1';
+        result += char(Byte(c) - 128);
+      } else {
+        result += c;
+      }
+    }
+    return result;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\1' && i + 1 < text.size())
+      result += char(Byte(text[++i]) + 128);
+    else
+      result += text[i];
+  }
+  return result;
+}
+
+Cardinal StreamCrc32(TStream* stream) {
+  const Int64 saved = stream->Position();
+  stream->SetPosition(0);
+  uLong crc = crc32(0, nullptr, 0);
+  Byte buffer[65536];
+  for (LongInt n; (n = stream->Read(buffer, sizeof buffer)) > 0;)
+    crc = crc32(crc, buffer, uInt(n));
+  stream->SetPosition(saved);
+  return Cardinal(crc);
+}
+
+AnsiString StreamToHex(TMemoryStream* stream) {
+  const AnsiString hex =
+      BytesToHex(std::string(static_cast<const char*>(stream->Memory()), size_t(stream->Size())));
+  stream->SetPosition(stream->Size());
+  return hex;
+}
+
+void HexToStream(const AnsiString& hex, TStream* stream) {
+  const std::string bytes = HexToBytes(hex);
+  stream->SetPosition(0);
+  if (!bytes.empty())
+    stream->WriteBuffer(bytes.data(), LongInt(bytes.size()));
+}
+
+AnsiString SystemTempDir() {
+  return IncludeTrailingPathDelimiter(FromQPath(QDir::tempPath()));
+}
+
+AnsiString NewTempFileName() {
+  return NewTempFileNameIn("");
+}
+
+AnsiString NewTempFileNameIn(const AnsiString& folder) {
+  const AnsiString dir = folder.empty() ? SystemTempDir() : IncludeTrailingPathDelimiter(folder);
+  std::string name = ToNativePath(dir) + "ktXXXXXX.tmp";
+  const int handle = mkstemps(name.data(), 4);
+  if (handle >= 0)
+    close(handle);
+  return FromNativePath(name);
+}
+
+AnsiString ModuleFileName() {
+  return FromQPath(QCoreApplication::applicationFilePath());
+}
+
+AnsiString ProgramFolder() {
+  return ExtractFilePath(ModuleFileName());
+}
+
+void ParsePageRange(const AnsiString& text, TStrings* list, Integer pageCount) {
+  list->Clear();
+  AnsiString s;
+  for (char c : text)
+    if (c != ' ')
+      s += c;
+  if (s.empty())
+    return;
+  if (s.back() == '-')
+    s += IntToStr(pageCount);
+  s += ',';
+  size_t numberStart = 0;
+  bool range = false;
+  Integer rangeStart = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '-') {
+      rangeStart = StrToInt(s.substr(numberStart, i - numberStart));
+      range = true;
+      numberStart = i + 1;
+    } else if (s[i] == ',') {
+      const Integer n = StrToInt(s.substr(numberStart, i - numberStart));
+      if (range)
+        for (Integer page = rangeStart; page <= n; ++page)
+          list->Add(IntToStr(page));
+      else
+        list->Add(IntToStr(n));
+      range = false;
+      numberStart = i + 1;
+    }
+  }
+}
+
+void TransparentStretch(TCanvas* canvas, const TRect& rect, TBitmap* bitmap,
+                        TColor transparentColor, bool) {
+  // The net effect of XOR, AND with the mask, XOR: pixels of the key colour
+  // keep the canvas, all others show the bitmap.
+  QImage image = bitmap->Image().convertToFormat(QImage::Format_ARGB32);
+  const QRgb key =
+      qRgb(Byte(ColorToRGB(transparentColor)), Byte(Cardinal(ColorToRGB(transparentColor)) >> 8),
+           Byte(Cardinal(ColorToRGB(transparentColor)) >> 16));
+  for (int y = 0; y < image.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      line[x] = (line[x] | 0xFF000000u) == key ? 0 : line[x] | 0xFF000000u;
+  }
+  QPainter* p = canvas->Painter();
+  p->save();
+  p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p->drawImage(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), image);
+  p->restore();
+}
+
+void DrawGraphicScaled(TCanvas* canvas, const TRect& rect, TGraphic* graphic, bool printing,
+                       bool highQuality, bool transparent, TColor transparentColor) {
+  canvas->Brush()->SetColor(clWhite);
+  const bool metafile = dynamic_cast<TMetafile*>(graphic) != nullptr;
+  auto* bitmap = dynamic_cast<TBitmap*>(graphic);
+  if (!metafile && (printing || (transparent && !bitmap) || highQuality)) {
+    TBitmap temporary(graphic->Width(), graphic->Height());
+    temporary.SetPixelFormat(printing ? pf32bit : pf24bit);
+    TCanvas* c = temporary.Canvas();
+    const TColor saved = c->Brush()->Color();
+    c->Brush()->SetColor(ColorToRGB(transparentColor));
+    c->FillRect(TRect{0, 0, graphic->Width(), graphic->Height()});
+    c->Brush()->SetColor(saved);
+    c->Draw(0, 0, graphic);
+    if (transparent) {
+      TransparentStretch(canvas, rect, &temporary, transparentColor, printing);
+    } else {
+      QPainter* p = canvas->Painter();
+      p->save();
+      p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+      p->drawImage(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()), temporary.Image());
+      p->restore();
+    }
+    return;
+  }
+  graphic->SetTransparent(transparent);
+  if (bitmap && transparent)
+    TransparentStretch(canvas, rect, bitmap, transparentColor, false);
+  else
+    canvas->StretchDraw(rect, graphic);
+}
+
+void SplitBitmapToImageLists(TBitmap* bitmap, Integer tileWidth, Integer tileHeight,
+                             TImageList* list1, TImageList* list2) {
+  if (tileWidth < 1 || tileHeight < 1)
+    return;
+  TBitmap tile(tileWidth, tileHeight);
+  Integer x = 0, y = 0;
+  auto addTile = [&](TImageList* list) {
+    tile.Canvas()->CopyRect(TRect{0, 0, tileWidth, tileHeight}, bitmap->Canvas(),
+                            TRect{x, y, x + tileWidth, y + tileHeight});
+    list->AddMasked(&tile, tile.TransparentColor());
+  };
+  while (y < bitmap->Height()) {
+    addTile(list1);
+    if (list2) {
+      x += tileWidth;
+      addTile(list2);
+    }
+    x += tileWidth;
+    if (x >= bitmap->Width()) {
+      x = 0;
+      y += tileHeight;
+    }
+  }
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxUtils.h"
+
+namespace {
+
+std::vector<std::string> Lines(const TStringList& list) {
+  std::vector<std::string> lines;
+  for (Integer i = 0; i < list.Count(); ++i)
+    lines.push_back(list.Strings(i));
+  return lines;
+}
+
+// Sets the process-wide decimal separator for the lifetime of the guard.
+class TDecimalSeparator {
+ public:
+  explicit TDecimalSeparator(char c) : FSaved(FormatSettings.DecimalSeparator) {
+    FormatSettings.DecimalSeparator = c;
+  }
+  ~TDecimalSeparator() { FormatSettings.DecimalSeparator = FSaved; }
+
+ private:
+  char FSaved;
+};
+
+}  // namespace
+
+TEST(EngineUtils, PageRanges) {
+  struct Case {
+    const char* text;
+    Integer pages;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"", 10, {}},
+      {"3-", 6, {"3", "4", "5", "6"}},
+      {"7-5", 10, {}},
+      {"1,3,5-7", 10, {"1", "3", "5", "6", "7"}},
+      {" 2 - 4 ", 10, {"2", "3", "4"}},
+      {"1-3-5", 10, {"3", "4", "5"}},
+      {"4,2,2", 10, {"4", "2", "2"}},
+  };
+  for (const Case& c : cases) {
+    TStringList list;
+    list.Add("old");
+    ParsePageRange(c.text, &list, c.pages);
+    EXPECT_EQ(c.expected, Lines(list)) << c.text;
+  }
+  for (const char* bad : {"1,,3", "-5", "a", "2-x"}) {
+    TStringList list;
+    EXPECT_THROW(ParsePageRange(bad, &list, 10), EConvertError) << bad;
+  }
+}
+
+TEST(EngineUtils, NumbersAsTextIgnoreTheUsersSeparators) {
+  for (char separator : {',', '.'}) {
+    TDecimalSeparator guard(separator);
+    for (const char* text : {"1,5", "1.5", " 1 . 5 "})
+      EXPECT_EQ(1.5L, TextToFloat(text)) << text;
+    EXPECT_EQ(1234.5L, TextToFloat("1 234,5"));
+    EXPECT_THROW(TextToFloat("1,000.5"), EConvertError);
+    EXPECT_EQ("1234.50", FloatToFixedStr(2, '.', 1234.5));
+    EXPECT_EQ("-0,125", FloatToFixedStr(3, ',', -0.125));
+    EXPECT_EQ("1234567", FloatToFixedStr(0, '.', 1234567.4));
+    EXPECT_EQ("2", FloatToStrTwoPlaces(2));
+    EXPECT_EQ(std::string("2") + separator + "50", FloatToStrTwoPlaces(2.5));
+  }
+}
+
+TEST(EngineUtils, ColoursAsHtml) {
+  EXPECT_EQ("#FF0000", ColorToHtmlHex(clRed));
+  EXPECT_EQ("#FF8000", ColorToHtmlHex(TColor(0x0080FF)));
+  const Cardinal face = Cardinal(ColorToRGB(clBtnFace));
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "#%02X%02X%02X", face & 0xFF, (face >> 8) & 0xFF,
+                face >> 16);
+  EXPECT_EQ(expected, ColorToHtmlHex(clBtnFace));
+}
+
+TEST(EngineUtils, SplitByChar) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"a;;b", {"a", "", "b"}}, {";a", {"", "a"}}, {"a;b;", {"a", "b"}}, {"", {}}};
+  for (const auto& [text, expected] : cases) {
+    TStringList list;
+    SplitByChar(text, &list, ';');
+    EXPECT_EQ(expected, Lines(list)) << text;
+  }
+}
+
+TEST(EngineUtils, BracketedTextSkipsQuotedBrackets) {
+  struct Case {
+    AnsiString text;
+    Integer start;
+    AnsiString result;
+    Integer stop;
+  };
+  const Case cases[] = {
+      {"[a[b]c] x", 1, "a[b]c", 7},
+      {"[a '[' b]", 1, "a '[' b", 9},
+      {"[a \"]\" b] c", 1, "a \"]\" b", 9},
+      {"x [Сумма] y"_a, 3, "Сумма"_a, 9},
+      {"ab", 1, "", 1},
+  };
+  for (const Case& c : cases) {
+    Integer start = c.start, stop = 0;
+    EXPECT_EQ(c.result, ExtractBracketed(c.text, "[", "]", start, stop)) << c.text;
+    EXPECT_EQ(c.stop, stop) << c.text;
+  }
+  Integer start = 1, stop = 0;
+  EXPECT_EQ(u"a<b>c", ExtractBracketedW(u"<<a<b>c>>", u"<<", u">>", start, stop));
+  EXPECT_EQ(9, stop);
+}
+
+TEST(EngineUtils, ShiftedHighCharactersRoundTrip) {
+  const AnsiString text = "Итого: 100 руб."_a;
+  const AnsiString encoded = ShiftHighChars(text, true);
+  for (char c : encoded)
+    EXPECT_LT(Byte(c), 128);
+  EXPECT_EQ(text, ShiftHighChars(encoded, false));
+  EXPECT_EQ(AnsiString("a\1"), ShiftHighChars("a\1", false));  // a last #1 stays
+}
+
+TEST(EngineUtils, StreamHexAndCrc) {
+  TMemoryStream stream;
+  EXPECT_EQ(0u, StreamCrc32(&stream));
+  const std::string data = "123456789";
+  stream.WriteBuffer(data.data(), 9);
+  stream.SetPosition(4);
+  EXPECT_EQ(0xCBF43926u, StreamCrc32(&stream));  // the published check value
+  EXPECT_EQ(4, stream.Position());
+
+  EXPECT_EQ("313233343536373839", StreamToHex(&stream));
+  EXPECT_EQ(9, stream.Position());
+  TMemoryStream copy;
+  HexToStream("313233343536373839", &copy);
+  EXPECT_EQ(data, std::string(static_cast<const char*>(copy.Memory()), 9));
+  HexToStream("41zz42", &copy);  // stops at the first pair that is not hex
+  EXPECT_EQ("A23456789", std::string(static_cast<const char*>(copy.Memory()), 9));
+}
+
+TEST(EngineUtils, RectAreas) {
+  const TktxRectArea a(0, 0, 10, 10), touching(10, 0, 20, 10), inside(5, 5, 15, 15);
+  EXPECT_FALSE(a.OverlapsX(touching));
+  EXPECT_TRUE(a.OverlapsX(inside));
+  EXPECT_TRUE(a.OverlapsY(inside));
+  EXPECT_EQ(nullptr, a.OverlapX(touching));
+  const auto common = a.OverlapX(inside);
+  ASSERT_NE(nullptr, common);
+  EXPECT_EQ(5, common->Left);
+  EXPECT_EQ(10, common->Right);
+  EXPECT_EQ(0, common->Bottom);
+}
+
+TEST(EngineUtils, TemporaryFilesAreNewAndEmpty) {
+  const AnsiString first = NewTempFileName();
+  const AnsiString second = NewTempFileNameIn(ExtractFilePath(first));
+  EXPECT_NE(first, second);
+  for (const AnsiString& name : {first, second}) {
+    EXPECT_TRUE(FileExists(name));
+    EXPECT_EQ("kt", ExtractFileName(name).substr(0, 2));
+    TFileStream file(name, fmOpenRead);
+    EXPECT_EQ(0, file.Size());
+  }
+  DeleteFile(first);
+  DeleteFile(second);
+  EXPECT_EQ('/', SystemTempDir().back());
+}
+
+TEST(EngineUtils, TransparentStretchKeepsTheCanvasUnderTheKeyColour) {
+  TBitmap picture(2, 1);
+  picture.Canvas()->SetPixels(0, 0, TColor(0x123456));
+  picture.Canvas()->SetPixels(1, 0, clBlue);
+  TBitmap target(4, 2);
+  target.Canvas()->Brush()->SetColor(clLime);
+  target.Canvas()->FillRect(TRect{0, 0, 4, 2});
+  TransparentStretch(target.Canvas(), TRect{0, 0, 4, 2}, &picture, TColor(0x123456), false);
+  EXPECT_EQ(clLime, target.Canvas()->Pixels(1, 1));
+  EXPECT_EQ(clBlue, target.Canvas()->Pixels(2, 0));
+}
