@@ -1,0 +1,496 @@
+#include "script/Expressions.h"
+
+#include <array>
+
+#include "platform/runtime/SysUtils.h"
+
+namespace {
+
+struct TOperatorInfo {
+  TmvOperatorKind Kind;
+  const char* Text;
+  Byte Code;
+  Integer Priority;
+};
+
+// Operator texts are matched upper-cased.
+constexpr std::array<TOperatorInfo, 25> kOperators = {{
+    {TmvOperatorKind::None, " ", 0, 7},
+    {TmvOperatorKind::Great, ">", 1, 4},
+    {TmvOperatorKind::Less, "<", 2, 4},
+    {TmvOperatorKind::LessEq, "<=", 3, 4},
+    {TmvOperatorKind::GreatEq, ">=", 4, 4},
+    {TmvOperatorKind::NonEq, "<>", 5, 4},
+    {TmvOperatorKind::Eq, "=", 6, 4},
+    {TmvOperatorKind::Plus, "+", 7, 3},
+    {TmvOperatorKind::StrCat, "STRCAT", 7, 3},
+    {TmvOperatorKind::Minus, "-", 8, 3},
+    {TmvOperatorKind::Or, "OR", 9, 3},
+    {TmvOperatorKind::Xor, "XOR", 10, 3},
+    {TmvOperatorKind::Mul, "*", 11, 2},
+    {TmvOperatorKind::DivFloat, "/", 12, 2},
+    {TmvOperatorKind::DivInt, "DIV", 13, 2},
+    {TmvOperatorKind::Mod, "MOD", 14, 2},
+    {TmvOperatorKind::And, "AND", 15, 2},
+    {TmvOperatorKind::Shl, "SHL", 16, 2},
+    {TmvOperatorKind::Shr, "SHR", 17, 2},
+    {TmvOperatorKind::LeftBracket, "(", 18, 6},
+    {TmvOperatorKind::RightBracket, ")", 19, 5},
+    {TmvOperatorKind::Not, "NOT", 20, 1},
+    {TmvOperatorKind::UnMinus, "UNMINUS", 21, 1},
+    {TmvOperatorKind::In, "IN", 22, 4},
+    {TmvOperatorKind::Is, "IS", 23, 4},
+}};
+
+const TOperatorInfo& InfoOf(TmvOperatorKind kind) {
+  return kOperators[static_cast<std::size_t>(kind)];
+}
+
+bool IsComparison(TmvOperatorKind kind) {
+  return kind >= TmvOperatorKind::Great && kind <= TmvOperatorKind::Eq;
+}
+
+// Type names take part in typing cut to 32 characters.
+AnsiString TypingName(const AnsiString& name) {
+  return name.substr(0, 32);
+}
+
+// The operators a left operand of a restricted type accepts.
+bool LeftTypeAccepts(TmvVarType left, TmvOperatorKind kind) {
+  using K = TmvOperatorKind;
+  switch (left) {
+    case fvtBool:
+      return kind == K::NonEq || kind == K::Eq || kind == K::Or || kind == K::Xor ||
+             kind == K::And || kind == K::Not;
+    case fvtChar:
+    case fvtString:
+      return IsComparison(kind) || kind == K::Plus || kind == K::StrCat || kind == K::In;
+    case fvtClass:
+    case fvtArray:
+      return kind == K::NonEq || kind == K::Eq;
+    default:
+      return true;
+  }
+}
+
+struct TNodeType {
+  TmvVarType VarTyp;
+  AnsiString TypeName;
+};
+
+// Types the subtree (children before parents, left before right) and keeps
+// the position of the first operator that does not fit in errorPos.
+TNodeType TypeNode(TmvExpressionNode* node, AnsiString& errorPos) {
+  if (!node)
+    return {fvtVariant, AnsiString()};
+  auto* op = dynamic_cast<TmvOperatorNode*>(node);
+  if (!op)
+    return {node->VarTyp, TypingName(node->TypeName)};
+  const TNodeType left = TypeNode(op->LeftChild.get(), errorPos);
+  const TNodeType right = TypeNode(op->RightChild.get(), errorPos);
+  op->BoolShortcut = left.VarTyp == fvtBool && right.VarTyp == fvtBool;
+  const bool accepted =
+      (op->Kind == TmvOperatorKind::Is && left.VarTyp == fvtClass && right.VarTyp == fvtClass) ||
+      (mvTypesCompatible(left.VarTyp, left.TypeName, right.VarTyp, right.TypeName) &&
+       LeftTypeAccepts(left.VarTyp, op->Kind));
+  if (!accepted) {
+    if (errorPos.empty())
+      errorPos = op->SourcePos;
+    return left;
+  }
+  TNodeType result = left;
+  const bool mixed = (left.VarTyp == fvtInt && right.VarTyp == fvtFloat) ||
+                     (left.VarTyp == fvtFloat && right.VarTyp == fvtInt);
+  if (mixed ||
+      (op->Kind == TmvOperatorKind::DivFloat && left.VarTyp == fvtInt && right.VarTyp == fvtInt))
+    result.VarTyp = fvtFloat;
+  if (IsComparison(op->Kind) || op->Kind == TmvOperatorKind::In || op->Kind == TmvOperatorKind::Is)
+    result.VarTyp = fvtBool;
+  op->VarTyp = result.VarTyp;
+  op->TypeName = result.TypeName;
+  return result;
+}
+
+// The type code of a constant by the kind of its value.
+TmvVarType ConstantType(const Variant& value) {
+  switch (VarType(value) & varTypeMask) {
+    case varBoolean:
+      return fvtBool;
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      return fvtFloat;
+    case varOleStr:
+    case varString:
+      return fvtString;
+    default:
+      return fvtInt;
+  }
+}
+
+// Whether an array read as a set (a, Null, b marks a range) holds value.
+bool ArrayContains(const Variant& array, const Variant& value) {
+  if (VarArrayDimCount(array) != 1)
+    throw EVariantInvalidOpError("Invalid variant operation");
+  const Integer high = VarArrayHighBound(array, 1);
+  for (Integer i = VarArrayLowBound(array, 1); i <= high;) {
+    const Variant element = VarArrayGet(array, {i});
+    if (value == element)
+      return true;
+    if (i + 2 <= high && VarIsNull(VarArrayGet(array, {i + 1}))) {
+      if (value >= element && value <= VarArrayGet(array, {i + 2}))
+        return true;
+      i += 3;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Byte OperatorCode(TmvOperatorKind kind) {
+  return InfoOf(kind).Code;
+}
+
+Integer OperatorPriority(TmvOperatorKind kind) {
+  return InfoOf(kind).Priority;
+}
+
+bool mvTypesCompatible(TmvVarType left, const AnsiString& leftName, TmvVarType right,
+                       const AnsiString& rightName) {
+  if (right == fvtVariant && left != fvtConstructor && left != fvtInt64)
+    return true;
+  switch (left) {
+    case fvtInt:
+      return right == fvtInt || right == fvtFloat || right == fvtEnum || right == fvtInt64;
+    case fvtBool:
+      return right == fvtBool;
+    case fvtFloat:
+      return right == fvtInt || right == fvtFloat;
+    case fvtChar:
+    case fvtString:
+      return right == fvtChar || right == fvtString;
+    case fvtClass:
+      return right == fvtClass && AnsiSameText(leftName, rightName);
+    case fvtArray:
+      return right == fvtArray;
+    case fvtVariant:
+      return true;
+    case fvtEnum:
+      return right == fvtInt || right == fvtInt64 ||
+             (right == fvtEnum && AnsiSameText(leftName, rightName));
+    default:
+      return false;
+  }
+}
+
+// --- Nodes -------------------------------------------------------------------------
+
+TmvOperandNode::TmvOperandNode(const Variant& value) {
+  Value = value;
+  VarTyp = ConstantType(value);
+}
+
+TmvDesignatorNode::TmvDesignatorNode(std::unique_ptr<TmvCustomVariable> designator,
+                                     TmvCustomVariable* variable)
+    : Designator(std::move(designator)),
+      VarRef(variable ? variable : Designator.get()),
+      IsVariable(variable != nullptr) {
+  VarTyp = Designator->VarTyp;
+  TypeName = Designator->TypeName;
+}
+
+TmvSetNode::TmvSetNode(std::unique_ptr<TmvSetExpression> setExpr) : SetExpr(std::move(setExpr)) {
+  VarTyp = fvtVariant;
+}
+
+TmvSetNode::~TmvSetNode() = default;
+
+Variant TmvSetNode::GetValue() {
+  return SetExpr->GetValue();
+}
+
+Variant TmvOperatorNode::GetValue() {
+  using K = TmvOperatorKind;
+  switch (Kind) {
+    case K::None:
+      return LeftChild->GetValue();
+    case K::Not:
+      return !LeftChild->GetValue();
+    case K::UnMinus:
+      return -LeftChild->GetValue();
+    case K::In:
+      return InValue();
+    case K::Is:
+      throw EInvalidOperation("Оператор IS требует зарегистрированных классов"_a);
+    case K::And:
+    case K::Or:
+      if (BoolShortcut)
+        return ShortcutValue();
+      break;
+    default:
+      break;
+  }
+  const Variant left = LeftChild->GetValue();
+  return Combine(left, RightChild->GetValue());
+}
+
+Variant TmvOperatorNode::Combine(const Variant& left, const Variant& right) const {
+  using K = TmvOperatorKind;
+  switch (Kind) {
+    case K::Great:
+      return left > right;
+    case K::Less:
+      return left < right;
+    case K::LessEq:
+      return left <= right;
+    case K::GreatEq:
+      return left >= right;
+    case K::NonEq:
+      return left != right;
+    case K::Eq:
+      return left == right;
+    case K::StrCat:
+      if (VarType(left) == varString)
+        return VarToStr(left) + VarToStr(right);
+      return left + right;
+    case K::Plus:
+      return left + right;
+    case K::Minus:
+      return left - right;
+    case K::Or:
+      return left | right;
+    case K::Xor:
+      return left ^ right;
+    case K::Mul:
+      return left * right;
+    case K::DivFloat:
+      return left / right;
+    case K::DivInt:
+      return VarIntDiv(left, right);
+    case K::Mod:
+      return left % right;
+    case K::And:
+      return left & right;
+    case K::Shl:
+      return left << right;
+    default:
+      return left >> right;
+  }
+}
+
+// "and" looks at the right side only when the left is True, "or" only when
+// it is False; otherwise the left value decides.
+Variant TmvOperatorNode::ShortcutValue() {
+  Variant left = LeftChild->GetValue();
+  const bool decidesAlone = static_cast<bool>(left) == (Kind == TmvOperatorKind::Or);
+  return decidesAlone ? left : RightChild->GetValue();
+}
+
+Variant TmvOperatorNode::InValue() {
+  if (auto* set = dynamic_cast<TmvSetNode*>(RightChild.get()))
+    return set->SetExpr->Contains(LeftChild->GetValue());
+  const Variant array = RightChild->GetValue();
+  return ArrayContains(array, LeftChild->GetValue());
+}
+
+// --- TmvExpression -----------------------------------------------------------------
+
+TmvExpression::TmvExpression(TmvScript* script)
+    : TmvCustomVariable(AnsiString(), AnsiString(), fvtVariant),
+      Script(script),
+      FTreeRoot(std::make_unique<TmvOperatorNode>(TmvOperatorKind::None)),
+      FInsertNode(FTreeRoot.get()) {}
+
+TmvExpression::~TmvExpression() = default;
+
+void TmvExpression::Attach(std::unique_ptr<TmvExpressionNode> node) {
+  node->SourcePos = SourcePos;
+  node->ParentNode = FInsertNode;
+  TmvExpressionNode* attached = node.get();
+  if (!FInsertNode->LeftChild)
+    FInsertNode->LeftChild = std::move(node);
+  else
+    FInsertNode->RightChild = std::move(node);
+  FInsertNode = attached;
+}
+
+void TmvExpression::AddConst(const Variant& value) {
+  Attach(std::make_unique<TmvOperandNode>(value));
+}
+
+void TmvExpression::AddDesignator(std::unique_ptr<TmvCustomVariable> designator,
+                                  TmvCustomVariable* variable) {
+  Attach(std::make_unique<TmvDesignatorNode>(std::move(designator), variable));
+}
+
+void TmvExpression::AddSet(std::unique_ptr<TmvSetExpression> setExpression) {
+  Attach(std::make_unique<TmvSetNode>(std::move(setExpression)));
+}
+
+void TmvExpression::AddOperator(const AnsiString& text) {
+  const AnsiString upper = AnsiUpperCase(text);
+  for (const TOperatorInfo& info : kOperators) {
+    if (upper != info.Text || info.Kind == TmvOperatorKind::None)
+      continue;
+    switch (info.Kind) {
+      case TmvOperatorKind::LeftBracket:
+      case TmvOperatorKind::Not:
+      case TmvOperatorKind::UnMinus:
+        Attach(std::make_unique<TmvOperatorNode>(info.Kind));
+        return;
+      case TmvOperatorKind::RightBracket:
+        CloseBracket();
+        return;
+      default: {
+        auto node = std::make_unique<TmvOperatorNode>(info.Kind);
+        node->SourcePos = SourcePos;
+        AddBinary(std::move(node));
+        return;
+      }
+    }
+  }
+}
+
+// The bracketed subtree takes the place of its "(" node.
+void TmvExpression::CloseBracket() {
+  TmvExpressionNode* node = FInsertNode;
+  while (node->ParentNode && node->Priority() <= 5)
+    node = node->ParentNode;
+  auto* bracket = dynamic_cast<TmvOperatorNode*>(node);
+  if (!bracket || bracket->Kind != TmvOperatorKind::LeftBracket)
+    return;
+  TmvExpressionNode* parent = bracket->ParentNode;
+  std::unique_ptr<TmvExpressionNode>& slot =
+      parent->LeftChild.get() == bracket ? parent->LeftChild : parent->RightChild;
+  std::unique_ptr<TmvExpressionNode> inner = std::move(bracket->LeftChild);
+  if (inner)
+    inner->ParentNode = parent;
+  FInsertNode = inner ? inner.get() : parent;
+  slot = std::move(inner);  // frees the "(" node
+}
+
+void TmvExpression::AddBinary(std::unique_ptr<TmvOperatorNode> node) {
+  TmvOperatorNode* added = node.get();
+  if (FInsertNode == FTreeRoot.get()) {
+    Attach(std::move(node));
+    return;
+  }
+  TmvExpressionNode* current = FInsertNode;
+  TmvExpressionNode* climbedFrom = nullptr;
+  if (current->Priority() != 6) {
+    climbedFrom = current;
+    current = current->ParentNode;
+  }
+  while (current->ParentNode && current->Priority() <= added->Priority()) {
+    climbedFrom = current;
+    current = current->ParentNode;
+  }
+  std::unique_ptr<TmvExpressionNode>* slot = nullptr;
+  if (climbedFrom)
+    slot = current->LeftChild.get() == climbedFrom ? &current->LeftChild : &current->RightChild;
+  else
+    slot = current->LeftChild ? &current->RightChild : &current->LeftChild;
+  std::unique_ptr<TmvExpressionNode> detached = std::move(*slot);
+  if (detached)
+    detached->ParentNode = added;
+  added->LeftChild = std::move(detached);
+  added->ParentNode = current;
+  *slot = std::move(node);
+  FInsertNode = added;
+}
+
+void TmvExpression::Finalize(AnsiString& errorPos) {
+  std::unique_ptr<TmvExpressionNode> tree = std::move(FTreeRoot->LeftChild);
+  FTreeRoot = std::move(tree);
+  if (FTreeRoot)
+    FTreeRoot->ParentNode = nullptr;
+  FInsertNode = FTreeRoot.get();
+  errorPos.clear();
+  const TNodeType type = TypeNode(FTreeRoot.get(), errorPos);
+  VarTyp = type.VarTyp;
+  TypeName = type.TypeName;
+  auto* designator = dynamic_cast<TmvDesignatorNode*>(FTreeRoot.get());
+  ReadOnly = !designator || designator->VarRef->ReadOnly;
+}
+
+Variant TmvExpression::GetValue() {
+  return FTreeRoot ? FTreeRoot->GetValue() : Null();
+}
+
+void TmvExpression::SetValue(const Variant& value) {
+  if (!ReadOnly)
+    FTreeRoot->SetValue(value);
+}
+
+TmvCustomVariable* TmvExpression::SingleItem() const {
+  if (auto* designator = dynamic_cast<TmvDesignatorNode*>(FTreeRoot.get()))
+    return designator->VarRef;
+  if (dynamic_cast<TmvOperandNode*>(FTreeRoot.get()))
+    return FTreeRoot.get();
+  return nullptr;
+}
+
+void TmvExpression::Optimize(TmvCustomVariable* variable, AnsiString& opText) {
+  opText = " ";
+  auto* root = dynamic_cast<TmvOperatorNode*>(FTreeRoot.get());
+  if (!variable || !root)
+    return;
+  using K = TmvOperatorKind;
+  if (root->Kind != K::Plus && root->Kind != K::Minus && root->Kind != K::Mul &&
+      root->Kind != K::DivFloat)
+    return;
+  const auto isVariable = [variable](const std::unique_ptr<TmvExpressionNode>& node) {
+    auto* designator = dynamic_cast<TmvDesignatorNode*>(node.get());
+    return designator && designator->IsVariable && designator->VarRef == variable;
+  };
+  std::unique_ptr<TmvExpressionNode> rest;
+  if (isVariable(root->LeftChild)) {
+    rest = std::move(root->RightChild);
+  } else if ((root->Kind == K::Plus || root->Kind == K::Mul) && isVariable(root->RightChild) &&
+             variable->VarTyp != fvtString && variable->VarTyp != fvtVariant) {
+    rest = std::move(root->LeftChild);
+  } else {
+    return;
+  }
+  opText = InfoOf(root->Kind).Text;
+  if (rest)
+    rest->ParentNode = nullptr;
+  FTreeRoot = std::move(rest);
+  FInsertNode = FTreeRoot.get();
+}
+
+// --- TmvSetExpression ---------------------------------------------------------------
+
+TmvExpression* TmvSetExpression::Entry(Integer index) const {
+  return static_cast<TmvExpression*>(Children[index].get());
+}
+
+Variant TmvSetExpression::GetValue() {
+  Variant result = VarArrayCreate({0, GetCount() - 1}, varVariant);
+  for (Integer i = 0; i < GetCount(); ++i)
+    VarArrayPut(result, Entry(i) ? Entry(i)->GetValue() : Null(), {i});
+  return result;
+}
+
+bool TmvSetExpression::Contains(const Variant& value) {
+  for (Integer i = 0; i < GetCount();) {
+    TmvExpression* current = Entry(i);
+    if (!current) {
+      ++i;
+      continue;
+    }
+    if (i + 2 < GetCount() && !Entry(i + 1)) {
+      if (value >= current->GetValue() && value <= Entry(i + 2)->GetValue())
+        return true;
+      i += 3;
+    } else {
+      if (value == current->GetValue())
+        return true;
+      ++i;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,173 @@
+// Compiled expressions: one binary tree of nodes that arranges itself by
+// operator priority as the compiler feeds it operands and operators in
+// source order, a typing pass, and evaluation over Variants.
+#pragma once
+
+#include <memory>
+
+#include "script/Items.h"
+
+class TmvScript;
+class TmvSetExpression;
+
+// The operator kinds. Each has its code and priority (OperatorCode,
+// OperatorPriority); string concatenation shares the code of "+".
+enum class TmvOperatorKind : Byte {
+  None,
+  Great,
+  Less,
+  LessEq,
+  GreatEq,
+  NonEq,
+  Eq,
+  Plus,
+  StrCat,
+  Minus,
+  Or,
+  Xor,
+  Mul,
+  DivFloat,
+  DivInt,
+  Mod,
+  And,
+  Shl,
+  Shr,
+  LeftBracket,
+  RightBracket,
+  Not,
+  UnMinus,
+  In,
+  Is,
+};
+
+Byte OperatorCode(TmvOperatorKind kind);
+// Smaller binds tighter.
+Integer OperatorPriority(TmvOperatorKind kind);
+
+class TmvExpressionNode : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvExpressionNode, TmvCustomVariable)
+ public:
+  TmvExpressionNode() : TmvCustomVariable(AnsiString(), AnsiString(), fvtVariant) {}
+
+  virtual Integer Priority() const = 0;
+
+  std::unique_ptr<TmvExpressionNode> LeftChild;
+  std::unique_ptr<TmvExpressionNode> RightChild;
+  TmvExpressionNode* ParentNode = nullptr;
+};
+
+// A constant.
+class TmvOperandNode : public TmvExpressionNode {
+  RUNTIME_CLASS(TmvOperandNode, TmvExpressionNode)
+ public:
+  TmvOperandNode() = default;
+  explicit TmvOperandNode(const Variant& value);
+  Integer Priority() const override { return 0; }
+};
+
+// A name chain. VarRef is the variable a variable designator stands for,
+// else the designator itself.
+class TmvDesignatorNode : public TmvOperandNode {
+  RUNTIME_CLASS(TmvDesignatorNode, TmvOperandNode)
+ public:
+  TmvDesignatorNode(std::unique_ptr<TmvCustomVariable> designator, TmvCustomVariable* variable);
+
+  Variant GetValue() override { return VarRef->GetValue(); }
+  void SetValue(const Variant& value) override { VarRef->SetValue(value); }
+
+  std::unique_ptr<TmvCustomVariable> Designator;
+  TmvCustomVariable* VarRef;
+  // The designator names a plain variable.
+  bool IsVariable;
+};
+
+class TmvSetNode : public TmvOperandNode {
+  RUNTIME_CLASS(TmvSetNode, TmvOperandNode)
+ public:
+  explicit TmvSetNode(std::unique_ptr<TmvSetExpression> setExpr);
+  ~TmvSetNode() override;
+
+  Variant GetValue() override;
+
+  std::unique_ptr<TmvSetExpression> SetExpr;
+};
+
+class TmvOperatorNode : public TmvExpressionNode {
+  RUNTIME_CLASS(TmvOperatorNode, TmvExpressionNode)
+ public:
+  explicit TmvOperatorNode(TmvOperatorKind kind) : Kind(kind) {}
+
+  Integer Priority() const override { return OperatorPriority(Kind); }
+  Byte OpCode() const { return OperatorCode(Kind); }
+  Variant GetValue() override;
+
+  TmvOperatorKind Kind;
+  bool BoolShortcut = false;
+
+ private:
+  Variant Combine(const Variant& left, const Variant& right) const;
+  Variant ShortcutValue();
+  Variant InValue();
+};
+
+// One compiled expression; it owns its tree.
+class TmvExpression : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvExpression, TmvCustomVariable)
+ public:
+  explicit TmvExpression(TmvScript* script);
+  ~TmvExpression() override;
+
+  // Operands and operators in source order; each node gets SourcePos.
+  void AddConst(const Variant& value);
+  void AddDesignator(std::unique_ptr<TmvCustomVariable> designator, TmvCustomVariable* variable);
+  void AddSet(std::unique_ptr<TmvSetExpression> setExpression);
+  // Texts that name no operator create no node.
+  void AddOperator(const AnsiString& text);
+  // Drops the building root and types the tree; errorPos gets the position
+  // of the first operator whose operands do not fit it.
+  void Finalize(AnsiString& errorPos);
+
+  Variant GetValue() override;
+  void SetValue(const Variant& value) override;
+  // The item an assignment may read directly, or nil.
+  TmvCustomVariable* SingleItem() const;
+  // For "x := x op e" (or "e op x" for + and *): leaves e as the expression
+  // and returns op in opText ("+", "-", "*", "/"; " " for no change).
+  void Optimize(TmvCustomVariable* variable, AnsiString& opText);
+
+  TmvExpressionNode* TreeRoot() const { return FTreeRoot.get(); }
+  TmvScript* Script;
+  AnsiString SourceText;
+
+ private:
+  void Attach(std::unique_ptr<TmvExpressionNode> node);
+  void CloseBracket();
+  void AddBinary(std::unique_ptr<TmvOperatorNode> node);
+
+  std::unique_ptr<TmvExpressionNode> FTreeRoot;
+  TmvExpressionNode* FInsertNode;
+};
+
+// The elements of a set constructor: element expressions in source order,
+// a range a..b stored as a, a nil entry, b.
+class TmvSetExpression : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvSetExpression, TmvCustomVariable)
+ public:
+  TmvSetExpression() : TmvCustomVariable(AnsiString(), AnsiString(), fvtVariant) {}
+
+  void AddElement(std::unique_ptr<TmvExpression> element) { Add(std::move(element)); }
+  void AddRangeMarker() { Add(nullptr); }
+
+  // A Variant array of the element values, Null at the range markers.
+  Variant GetValue() override;
+  // Evaluates the entries only as far as it needs them.
+  bool Contains(const Variant& value);
+
+ private:
+  TmvExpression* Entry(Integer index) const;
+};
+
+// Whether a value of type right may meet a left operand (or go into a
+// target) of type left.
+bool mvTypesCompatible(TmvVarType left, const AnsiString& leftName, TmvVarType right,
+                       const AnsiString& rightName);

@@ -1,0 +1,112 @@
+// Script items: everything a compiled script names is read and written
+// through the same two virtual operations, so that expressions and
+// statements never need to know what kind of item they touch.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Variants.h"
+
+// The type code of every script item.
+enum TmvVarType : Byte {
+  fvtInt,
+  fvtBool,
+  fvtFloat,
+  fvtChar,
+  fvtString,
+  fvtClass,
+  fvtArray,
+  fvtVariant,
+  fvtEnum,
+  fvtConstructor,
+  fvtInt64,
+};
+
+// Consulted on every read of a variable; a Null answer keeps the stored value.
+using TmvGetVariableValueEvent =
+    std::function<Variant(const AnsiString& varName, TmvVarType varTyp, const Variant& oldValue)>;
+
+// An owned list of objects; the base of items, statements and designator steps.
+class TmvItemList : public TObject {
+  RUNTIME_CLASS(TmvItemList, TObject)
+ public:
+  ~TmvItemList() override { Clear(); }
+
+  // Frees the children from the first to the last.
+  virtual void Clear();
+  Integer GetCount() const { return static_cast<Integer>(Children.size()); }
+  Integer Add(std::unique_ptr<TObject> item);
+  // Takes an object out of the list without freeing it.
+  std::unique_ptr<TObject> Remove(TObject* item);
+
+  std::vector<std::unique_ptr<TObject>> Children;
+};
+
+class TmvCustomVariable : public TmvItemList {
+  RUNTIME_CLASS(TmvCustomVariable, TmvItemList)
+ public:
+  TmvCustomVariable(const AnsiString& name, const AnsiString& typeName, TmvVarType varTyp);
+
+  virtual void SetValue(const Variant& value);
+  virtual Variant GetValue();
+
+  // "Integer", "Boolean" ...; the type name itself for classes and enumerations.
+  AnsiString TypeNameText() const;
+
+  void* OwnerTag = nullptr;
+  bool MacroArgs = false;
+  bool ReadOnly = false;
+  AnsiString Name;
+  bool ResultWanted = true;
+  TmvCustomVariable* Target = nullptr;
+  AnsiString SourcePos;
+  AnsiString UnitName;
+  TmvVarType VarTyp;
+  AnsiString TypeName;
+  AnsiString UpperName;
+  Variant Value;
+  TmvGetVariableValueEvent OnGetVarValue;
+};
+
+// A script variable or constant: writes convert by type code.
+class TmvVariable : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvVariable, TmvCustomVariable)
+ public:
+  using TmvCustomVariable::TmvCustomVariable;
+
+  void SetValue(const Variant& value) override;
+  Variant GetValue() override;
+};
+
+// A text variable: the value lives in TextValue.
+class TmvStringVariable : public TmvVariable {
+  RUNTIME_CLASS(TmvStringVariable, TmvVariable)
+ public:
+  using TmvVariable::TmvVariable;
+
+  void SetValue(const Variant& value) override;
+  Variant GetValue() override;
+
+  AnsiString TextValue;
+};
+
+// Maps a type name to a type code.
+class TmvTypeVariable : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvTypeVariable, TmvCustomVariable)
+ public:
+  using TmvCustomVariable::TmvCustomVariable;
+};
+
+class TmvParamItem : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvParamItem, TmvCustomVariable)
+ public:
+  TmvParamItem(const AnsiString& name, bool byRef, bool optional, const AnsiString& typeName,
+               TmvVarType varTyp)
+      : TmvCustomVariable(name, typeName, varTyp), Optional(optional), ByRef(byRef) {}
+
+  Variant DefaultValue = Null();
+  bool Optional;
+  bool ByRef;
+};
