@@ -1,0 +1,342 @@
+#include "report/engine/ktxWideStrings.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Streams.h"
+
+namespace {
+
+constexpr Integer CP_OEMCP = 1;
+constexpr Integer CP_MACCP = 2;
+constexpr Integer kSystemAnsiCodePage = 1251;
+constexpr Integer kOemCodePage = 866;
+
+// The code page that a conversion really uses.
+Integer EffectiveCodePage(Byte charset, Integer codePage) {
+  if (codePage == 0)
+    codePage = CodePageOfCharset(charset);
+  if (codePage == CP_OEMCP)
+    return kOemCodePage;
+  if (codePage == CP_MACCP)
+    return 10000;
+  return codePage;
+}
+
+QByteArray QtCodecName(Integer codePage) {
+  switch (codePage) {
+    case 10000:
+      return "macintosh";
+    case 932:
+      return "Shift_JIS";
+    case 936:
+      return "GBK";
+    case 949:
+      return "EUC-KR";
+    case 950:
+      return "Big5";
+    case 874:
+      return "windows-874";
+    default:
+      return "windows-" + QByteArray::number(codePage);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The list.
+
+void TktxWideStrings::Assign(TPersistent* source) {
+  if (auto* wide = dynamic_cast<TWideStrings*>(source)) {
+    if (wide == this)
+      return;
+    Clear();
+    AddStrings(wide);
+  } else if (auto* ansi = dynamic_cast<TStrings*>(source)) {
+    Clear();
+    for (Integer i = 0; i < ansi->Count(); ++i)
+      AddObject(AnsiToWide(ansi->Strings(i)), ansi->Objects(i));
+  } else {
+    TWideStrings::Assign(source);
+  }
+}
+
+void TktxWideStrings::AssignTo(TPersistent* dest) const {
+  if (auto* wide = dynamic_cast<TWideStrings*>(dest)) {
+    wide->Assign(const_cast<TktxWideStrings*>(this));
+  } else if (auto* ansi = dynamic_cast<TStrings*>(dest)) {
+    WithUpdate(*ansi, [&] {
+      ansi->Clear();
+      for (const TEntry& e : FItems)
+        ansi->AddObject(WideToAnsi(e.Text), e.Obj);
+    });
+  } else {
+    TWideStrings::AssignTo(dest);
+  }
+}
+
+WideString TktxWideStrings::Get(Integer index) const {
+  return index >= 0 && index < Count() ? FItems[index].Text : WideString();
+}
+
+TObject* TktxWideStrings::GetObject(Integer index) const {
+  return index >= 0 && index < Count() ? FItems[index].Obj : nullptr;
+}
+
+void TktxWideStrings::PutObject(Integer index, TObject* object) {
+  if (index >= 0 && index < Count())
+    FItems[index].Obj = object;
+}
+
+Integer TktxWideStrings::Add(const WideString& s) {
+  FItems.push_back(TEntry{s, nullptr});
+  return Count() - 1;
+}
+
+Integer TktxWideStrings::AddObject(const WideString& s, TObject* object) {
+  const Integer index = Add(s);
+  PutObject(index, object);
+  return index;
+}
+
+void TktxWideStrings::AddStrings(TStringsOf<WideString>* strings) {
+  for (Integer i = 0; i < strings->Count(); ++i)
+    AddObject(strings->Strings(i), strings->Objects(i));
+}
+
+void TktxWideStrings::Clear() {
+  FItems.clear();
+}
+
+void TktxWideStrings::Delete(Integer index) {
+  if (index < 0 || index >= Count())
+    Error("List index out of bounds (%d)", index);
+  FItems.erase(FItems.begin() + index);
+}
+
+Integer TktxWideStrings::IndexOf(const WideString& s) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (FItems[i].Text == s)
+      return i;
+  return -1;
+}
+
+void TktxWideStrings::Insert(Integer index, const WideString& s) {
+  if (index >= 0 && index < Count())
+    FItems[index].Text = s;
+  else if (index == Count())
+    Add(s);
+  else
+    throw Exception("Wide String Out of Bounds");
+}
+
+WideString TktxWideStrings::GetTextStr() const {
+  WideString text;
+  for (const TEntry& e : FItems)
+    text += e.Text + u"\r\n";
+  return text;
+}
+
+void TktxWideStrings::SetTextStr(const WideString& value) {
+  Clear();
+  const size_t end = std::min(value.find(u'\0'), value.size());
+  size_t at = 0;
+  while (at < end) {
+    const size_t start = at;
+    while (at < end && value[at] != u'\n' && value[at] != u'\r' && value[at] != u'\u2028')
+      ++at;
+    Add(value.substr(start, at - start));
+    if (at < end && value[at] == u'\r')
+      ++at;
+    if (at < end && value[at] == u'\n')
+      ++at;
+    if (at < end && value[at] == u'\u2028')
+      ++at;
+  }
+}
+
+void TktxWideStrings::LoadFromFile(const AnsiString& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&stream);
+}
+
+void TktxWideStrings::SaveToFile(const AnsiString& fileName) {
+  TFileStream stream(fileName, fmCreate);
+  SaveToStream(&stream);
+}
+
+void TktxWideStrings::LoadFromStream(TStream* stream) {
+  const Int64 size = stream->Size() - stream->Position();
+  if (size > 2) {
+    Byte mark[2];
+    stream->ReadBuffer(mark, 2);
+    if (mark[0] == 0xFF && mark[1] == 0xFE) {
+      std::string bytes(size_t(size - 2), '\0');
+      stream->ReadBuffer(bytes.data(), LongInt(bytes.size()));
+      WideString text(bytes.size() / 2, u'\0');
+      for (size_t i = 0; i < text.size(); ++i)
+        text[i] = char16_t(Byte(bytes[2 * i]) | (Byte(bytes[2 * i + 1]) << 8));
+      SetTextStr(text);
+      return;
+    }
+    stream->Seek(-2, soFromCurrent);
+  }
+  AnsiString bytes(size_t(std::max<Int64>(size, 0)), '\0');
+  if (!bytes.empty())
+    stream->ReadBuffer(bytes.data(), LongInt(bytes.size()));
+  SetTextStr(AnsiToWide(bytes));
+}
+
+void TktxWideStrings::SaveToStream(TStream* stream) {
+  const WideString text = GetTextStr();
+  std::string bytes(text.size() * 2, '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = char(text[i] & 0xFF);
+    bytes[2 * i + 1] = char(text[i] >> 8);
+  }
+  if (!bytes.empty())
+    stream->WriteBuffer(bytes.data(), LongInt(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Unit routines.
+
+void LoadWideTextFromStream(TktxWideStrings* strings, TMemoryStream* stream) {
+  const Int64 size = stream->Size() - stream->Position();
+  WideString text(size_t(std::max<Int64>(size, 0) / 2), u'\0');
+  const Byte* p = static_cast<const Byte*>(stream->Memory()) + stream->Position();
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+  stream->SetPosition(stream->Size());
+  strings->SetText(text);
+}
+
+AnsiString OemToAnsiStr(const AnsiString& s) {
+  return OemToAnsi(s);
+}
+
+Integer CodePageOfCharset(Byte charset) {
+  switch (charset) {
+    case DEFAULT_CHARSET:
+      return kSystemAnsiCodePage;
+    case MAC_CHARSET:
+      return CP_MACCP;
+    case OEM_CHARSET:
+      return CP_OEMCP;
+    case ANSI_CHARSET:
+      return 1252;
+    case SYMBOL_CHARSET:
+      return 42;
+    case SHIFTJIS_CHARSET:
+      return 932;
+    case HANGEUL_CHARSET:
+      return 949;
+    case JOHAB_CHARSET:
+      return 1361;
+    case GB2312_CHARSET:
+      return 936;
+    case CHINESEBIG5_CHARSET:
+      return 950;
+    case GREEK_CHARSET:
+      return 1253;
+    case TURKISH_CHARSET:
+      return 1254;
+    case VIETNAMESE_CHARSET:
+      return 1258;
+    case HEBREW_CHARSET:
+      return 1255;
+    case ARABIC_CHARSET:
+      return 1256;
+    case BALTIC_CHARSET:
+      return 1257;
+    case RUSSIAN_CHARSET:
+      return 1251;
+    case THAI_CHARSET:
+      return 874;
+    case EASTEUROPE_CHARSET:
+      return 1250;
+    default:
+      throw EOSError("The parameter is incorrect", 87);
+  }
+}
+
+WideString AnsiToWideByCharset(const AnsiString& s, Byte charset, Integer codePage) {
+  if (s.empty())
+    return WideString();
+  const Integer page = EffectiveCodePage(charset, codePage);
+  if (page == kSystemAnsiCodePage)
+    return AnsiToWide(s);
+  if (page == kOemCodePage) {
+    WideString w;
+    for (char c : s)
+      w += Cp866ToUnicode(Byte(c));
+    return w;
+  }
+  // Other code pages through Qt's converters; one byte per character where
+  // Qt does not know the code page.
+  QStringDecoder decoder(QtCodecName(page).constData());
+  const QString text = decoder.isValid() ? decoder.decode(QByteArray(s.data(), qsizetype(s.size())))
+                                         : QString::fromLatin1(s.data(), qsizetype(s.size()));
+  return text.toStdU16String();
+}
+
+AnsiString WideToAnsiByCharset(const WideString& w, Byte charset, Integer codePage) {
+  if (w.empty())
+    return AnsiString();
+  const Integer page = EffectiveCodePage(charset, codePage);
+  if (page == kSystemAnsiCodePage)
+    return WideToAnsi(w);
+  if (page == kOemCodePage) {
+    AnsiString s;
+    for (char16_t c : w) {
+      const int b = UnicodeToCp866(c);
+      s += b < 0 ? '?' : char(b);
+    }
+    return s;
+  }
+  QStringEncoder encoder(QtCodecName(page).constData());
+  const QString text = QString::fromStdU16String(w);
+  const QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toLatin1();
+  return AnsiString(bytes.constData(), size_t(bytes.size()));
+}
+
+Integer GetThreadLocale() {
+  return 0x0419;
+}
+
+Integer LocaleOfCharset(Byte charset) {
+  switch (charset) {
+    case SHIFTJIS_CHARSET:
+      return 0x0411;
+    case HANGEUL_CHARSET:
+      return 0x0412;
+    case JOHAB_CHARSET:
+      return 0x0812;
+    case GB2312_CHARSET:
+      return 0x0804;
+    case CHINESEBIG5_CHARSET:
+      return 0x0C04;
+    case GREEK_CHARSET:
+      return 0x0408;
+    case TURKISH_CHARSET:
+      return 0x041F;
+    case VIETNAMESE_CHARSET:
+      return 0x042A;
+    case HEBREW_CHARSET:
+      return 0x040D;
+    case ARABIC_CHARSET:
+      return 0x3401;
+    case BALTIC_CHARSET:
+      return 0x0425;
+    case RUSSIAN_CHARSET:
+      return 0x0419;
+    case THAI_CHARSET:
+      return 0x041E;
+    case EASTEUROPE_CHARSET:
+      return 0x0405;
+    default:
+      return GetThreadLocale();
+  }
+}

@@ -1,0 +1,84 @@
+// The wide-string list of memo texts and resource values, and the
+// conversions between ANSI text in a font's charset and wide text.
+#pragma once
+
+#include "platform/runtime/Streams.h"
+#include "platform/runtime/Strings.h"
+
+// Font charsets.
+inline constexpr Byte ANSI_CHARSET = 0;
+inline constexpr Byte DEFAULT_CHARSET = 1;
+inline constexpr Byte SYMBOL_CHARSET = 2;
+inline constexpr Byte MAC_CHARSET = 77;
+inline constexpr Byte SHIFTJIS_CHARSET = 128;
+inline constexpr Byte HANGEUL_CHARSET = 129;
+inline constexpr Byte JOHAB_CHARSET = 130;
+inline constexpr Byte GB2312_CHARSET = 134;
+inline constexpr Byte CHINESEBIG5_CHARSET = 136;
+inline constexpr Byte GREEK_CHARSET = 161;
+inline constexpr Byte TURKISH_CHARSET = 162;
+inline constexpr Byte VIETNAMESE_CHARSET = 163;
+inline constexpr Byte HEBREW_CHARSET = 177;
+inline constexpr Byte ARABIC_CHARSET = 178;
+inline constexpr Byte BALTIC_CHARSET = 186;
+inline constexpr Byte RUSSIAN_CHARSET = 204;
+inline constexpr Byte THAI_CHARSET = 222;
+inline constexpr Byte EASTEUROPE_CHARSET = 238;
+inline constexpr Byte OEM_CHARSET = 255;
+
+// A list of wide strings with an object each. Insert (and so Put) at an
+// existing index replaces that entry's text instead of shifting; at Count it
+// appends; anywhere else it raises "Wide String Out of Bounds".
+class TktxWideStrings : public TWideStrings {
+  RUNTIME_CLASS(TktxWideStrings, TWideStrings)
+ public:
+  TktxWideStrings() = default;
+  ~TktxWideStrings() override = default;
+
+  void Assign(TPersistent* source) override;
+  Integer Add(const WideString& s) override;
+  Integer AddObject(const WideString& s, TObject* object) override;
+  void AddStrings(TStringsOf<WideString>* strings) override;
+  void Clear() override;
+  void Delete(Integer index) override;
+  Integer IndexOf(const WideString& s) const override;
+  void Insert(Integer index, const WideString& s) override;
+  void LoadFromFile(const AnsiString& fileName) override;
+  // UTF-16LE after the mark FF FE; anything else as Windows-1251 bytes.
+  void LoadFromStream(TStream* stream) override;
+  void SaveToFile(const AnsiString& fileName) override;
+  // The text as UTF-16LE, without a byte-order mark.
+  void SaveToStream(TStream* stream) override;
+
+ protected:
+  void AssignTo(TPersistent* dest) const override;
+  WideString Get(Integer index) const override;
+  Integer GetCount() const override { return Integer(FItems.size()); }
+  TObject* GetObject(Integer index) const override;
+  void Put(Integer index, const WideString& s) override { Insert(index, s); }
+  void PutObject(Integer index, TObject* object) override;
+  WideString GetTextStr() const override;
+  // Lines end at CR, LF, CR LF or U+2028; a zero character ends the text.
+  void SetTextStr(const WideString& value) override;
+
+ private:
+  struct TEntry {
+    WideString Text;
+    TObject* Obj = nullptr;
+  };
+  std::vector<TEntry> FItems;
+};
+
+// The bytes from the stream's position to its end as UTF-16LE text.
+void LoadWideTextFromStream(TktxWideStrings* strings, TMemoryStream* stream);
+// OEM (DOS 866) text as ANSI, same length.
+AnsiString OemToAnsiStr(const AnsiString& s);
+// The code page of a font charset; EOSError for a charset without one.
+Integer CodePageOfCharset(Byte charset);
+// codePage 0 means the charset's code page.
+WideString AnsiToWideByCharset(const AnsiString& s, Byte charset, Integer codePage);
+AnsiString WideToAnsiByCharset(const WideString& w, Byte charset, Integer codePage);
+// The locale identifier of a charset; the thread's locale for others.
+Integer LocaleOfCharset(Byte charset);
+// The calling thread's locale: the program always runs Russian.
+Integer GetThreadLocale();
