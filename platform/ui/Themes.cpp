@@ -45,8 +45,16 @@ QStyle* ThemeStyle() {
   return style.get();
 }
 
+namespace {
+bool themesSwitchedOff = false;
+}  // namespace
+
 bool ThemesEnabled() {
-  return ThemeStyle() != nullptr;
+  return !themesSwitchedOff && ThemeStyle() != nullptr;
+}
+
+void SetThemesEnabled(bool value) {
+  themesSwitchedOff = !value;
 }
 
 void DrawThemedButton(TCanvas* canvas, const TRect& rect, TThemedState state, bool focused) {

@@ -16,8 +16,11 @@ using enum TCheckBoxState;
 
 // The style all themed painting goes through.
 QStyle* ThemeStyle();
-// Themed painting is always available here.
+// Themed painting is available here unless switched off with
+// SetThemesEnabled(false), as a user may switch visual styles off; code that
+// has a classic look then paints that.
 bool ThemesEnabled();
+void SetThemesEnabled(bool value);
 
 void DrawThemedButton(TCanvas* canvas, const TRect& rect, TThemedState state, bool focused = false);
 void DrawThemedCheckBox(TCanvas* canvas, const TRect& rect, TCheckBoxState check,

@@ -1,0 +1,203 @@
+#include "grid/editors/ButtonPainting.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/runtime/Classes.h"
+#include "platform/ui/DrawText.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+// Paints with the classic look for the lifetime of the guard.
+class ClassicLook {
+ public:
+  ClassicLook() { SetThemesEnabled(false); }
+  ~ClassicLook() { SetThemesEnabled(true); }
+};
+
+struct Canvas {
+  explicit Canvas(Integer width, Integer height) : Bitmap(width, height) {
+    Bitmap.Canvas()->Brush()->SetColor(clFuchsia);
+    Bitmap.Canvas()->FillRect(Rect(0, 0, width, height));
+  }
+  TColor Pixel(Integer x, Integer y) { return Bitmap.Canvas()->Pixels(x, y); }
+  TBitmap Bitmap;
+};
+
+TEST(ButtonPaintingTest, Geometry) {
+  EXPECT_EQ(EditButtonMaxHeight(17, true), 26);
+  EXPECT_EQ(EditButtonMaxHeight(16, false), 16);
+  const TRect cell = Rect(10, 20, 50, 60);
+  const Integer w = CheckBoxWidth();
+  const Integer h = CheckBoxHeight();
+  EXPECT_EQ(AlignCheckBoxRect(cell, 0, 0), Rect(10, 20, 10 + w, 20 + h));
+  EXPECT_EQ(AlignCheckBoxRect(cell, 1, 2), Rect(50 - w, 60 - h, 50, 60));
+  EXPECT_EQ(AlignCheckBoxRect(cell, 2, 1),
+            Rect(30 - w / 2, 40 - h / 2, 30 - w / 2 + w, 40 - h / 2 + h));
+  // A rectangle smaller than the box cuts it and leaves it in the corner.
+  EXPECT_EQ(AlignCheckBoxRect(Rect(0, 0, 8, 6), 2, 2), Rect(0, 0, 8, 6));
+  const Integer flat = FlatButtonWidth();
+  EXPECT_GT(flat, 0);
+  EXPECT_LE(flat, GetSystemMetrics(SM_CXVSCROLL));
+}
+
+TEST(ButtonPaintingTest, ColourMixingAndGradients) {
+  EXPECT_EQ(MixColors(RGB(0, 100, 200), RGB(100, 200, 0), 30), RGB(30, 130, 140));
+  EXPECT_EQ(MixColors(clBlack, clWhite, 150), clWhite);
+  EXPECT_EQ(MixColors(clBtnFace, clBtnFace, 50), ColorToRGB(clBtnFace));
+
+  Canvas one(4, 3);
+  FillGradientRect(one.Bitmap.Canvas(), Rect(0, 1, 4, 2), clBlack, clWhite);
+  EXPECT_EQ(one.Pixel(1, 1), clFuchsia);
+
+  Canvas rows(3, 5);
+  FillGradientRect(rows.Bitmap.Canvas(), Rect(0, 0, 3, 5), RGB(0, 0, 0), RGB(200, 100, 40));
+  EXPECT_EQ(rows.Pixel(1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(rows.Pixel(1, 2), RGB(100, 50, 20));
+  EXPECT_EQ(rows.Pixel(1, 4), RGB(200, 100, 40));
+
+  Canvas lines(10, 10);
+  DrawGradientLines(lines.Bitmap.Canvas(), Point(1, 1),
+                    {Point(0, 0), Point(5, 0), Point(0, 2), Point(5, 2), Point(0, 4), Point(5, 4)},
+                    clBlack, RGB(100, 100, 100));
+  EXPECT_EQ(lines.Pixel(2, 1), clBlack);
+  EXPECT_EQ(lines.Pixel(2, 3), RGB(50, 50, 50));
+  EXPECT_EQ(lines.Pixel(2, 5), RGB(100, 100, 100));
+}
+
+TEST(ButtonPaintingTest, CacheKeepsOneBitmapPerKeyUntilCleared) {
+  ClassicLook classic;
+  ClearButtonsBitmapCache();
+  Canvas canvas(40, 40);
+  DrawEditButton(canvas.Bitmap.Canvas(), Rect(5, 5, 5, 20), clWindow, bekEllipsis, 0, false, false,
+                 true, 0);
+  EXPECT_EQ(ButtonsBitmapCacheCount(), 1);
+  EXPECT_EQ(canvas.Pixel(5, 10), clFuchsia);
+
+  DrawEditButton(canvas.Bitmap.Canvas(), Rect(0, 0, 17, 20), clWindow, bekDropDown, 0, false, false,
+                 true, 0);
+  DrawEditButton(canvas.Bitmap.Canvas(), Rect(20, 0, 37, 20), clWindow, bekDropDown, 0, false,
+                 false, true, 0);
+  EXPECT_EQ(ButtonsBitmapCacheCount(), 2);
+  DrawEditButton(canvas.Bitmap.Canvas(), Rect(20, 0, 37, 20), clWindow, bekDropDown, 1, false,
+                 false, true, 0);
+  EXPECT_EQ(ButtonsBitmapCacheCount(), 3);
+  ClearButtonsBitmapCache();
+  EXPECT_EQ(ButtonsBitmapCacheCount(), 0);
+  DrawEditButton(canvas.Bitmap.Canvas(), Rect(0, 0, 17, 20), clWindow, bekDropDown, 0, false, false,
+                 true, 0);
+  EXPECT_EQ(ButtonsBitmapCacheCount(), 1);
+}
+
+TEST(ButtonPaintingTest, UpDownHalvesLeaveTheMiddleRowToTheBorderColour) {
+  ClassicLook classic;
+  Canvas canvas(17, 15);
+  DrawEditButton(canvas.Bitmap.Canvas(), Rect(0, 0, 17, 15), clRed, bekUpDown, 2, false, false,
+                 true, 0);
+  for (Integer x = 0; x < 17; ++x)
+    EXPECT_EQ(canvas.Pixel(x, 7), clRed) << x;
+  EXPECT_NE(canvas.Pixel(8, 6), clRed);
+  EXPECT_NE(canvas.Pixel(8, 8), clRed);
+  // The lower half is drawn pressed: its face has a sunken edge.
+  EXPECT_NE(canvas.Pixel(0, 8), canvas.Pixel(0, 0));
+}
+
+TEST(ButtonPaintingTest, ClassicGlyphGeometry) {
+  ClassicLook classic;
+  const TColor text = ColorToRGB(clBtnText);
+  const TColor windowText = ColorToRGB(clWindowText);
+
+  // Ellipsis in a 17 x 20 button: interior (2, 2, 15, 18), dots of side 2
+  // and gap 2, the middle one at (7, 9).
+  Canvas dots(17, 20);
+  DrawEditButton(dots.Bitmap.Canvas(), Rect(0, 0, 17, 20), clWindow, bekEllipsis, 0, false, false,
+                 true, 0);
+  for (Integer x : {3, 4, 7, 8, 11, 12}) {
+    EXPECT_EQ(dots.Pixel(x, 9), text) << x;
+    EXPECT_EQ(dots.Pixel(x, 10), text) << x;
+  }
+  for (Integer x : {5, 6, 9, 10})
+    EXPECT_NE(dots.Pixel(x, 9), text) << x;
+  // Pressed, the dots move one pixel right and down.
+  Canvas pressed(17, 20);
+  DrawEditButton(pressed.Bitmap.Canvas(), Rect(0, 0, 17, 20), clWindow, bekEllipsis, 1, false,
+                 false, true, 0);
+  EXPECT_EQ(pressed.Pixel(8, 11), text);
+  EXPECT_NE(pressed.Pixel(7, 9), text);
+
+  // The alternative arrow of a 17 x 20 button: 7 wide, 4 rows, from (5, 8).
+  Canvas arrow(17, 20);
+  DrawEditButton(arrow.Bitmap.Canvas(), Rect(0, 0, 17, 20), clWindow, bekAltDropDown, 0, false,
+                 false, true, 0);
+  for (Integer x = 5; x < 12; ++x)
+    EXPECT_EQ(arrow.Pixel(x, 8), windowText) << x;
+  EXPECT_NE(arrow.Pixel(4, 8), windowText);
+  EXPECT_EQ(arrow.Pixel(8, 11), windowText);
+  EXPECT_NE(arrow.Pixel(7, 11), windowText);
+  EXPECT_NE(arrow.Pixel(8, 12), windowText);
+}
+
+TEST(ButtonPaintingTest, QuietFlatButtonGetsAFrameInTheBorderColour) {
+  ClassicLook classic;
+  Canvas canvas(17, 20);
+  DrawEditButton(canvas.Bitmap.Canvas(), Rect(0, 0, 17, 20), clLime, bekDropDown, 0, true, false,
+                 true, 0);
+  for (const TPoint& p : {Point(0, 0), Point(16, 0), Point(0, 19), Point(16, 19), Point(8, 0)})
+    EXPECT_EQ(canvas.Pixel(p.X, p.Y), clLime) << p.X << "," << p.Y;
+  EXPECT_NE(canvas.Pixel(1, 1), clLime);
+  // Hot, the same button has no such frame.
+  Canvas hot(17, 20);
+  DrawEditButton(hot.Bitmap.Canvas(), Rect(0, 0, 17, 20), clLime, bekDropDown, 0, true, true, true,
+                 0);
+  EXPECT_NE(hot.Pixel(8, 0), clLime);
+}
+
+// Every kind in its normal, hot, pressed and disabled states, flat and not,
+// classic and themed, in one picture for the eye.
+TEST(ButtonPaintingTest, RendersEveryKindAndStateIntoOnePicture) {
+  const TButtonElementKindXo kinds[] = {bekDropDown, bekEllipsis, bekUpDown,      bekCheckBox,
+                                        bekPlus,     bekMinus,    bekAltDropDown, bekAltUpDown};
+  const char* states[] = {"normal", "hot", "pressed", "disabled"};
+  const char* names[] = {"drop-down", "ellipsis", "up-down",   "check box",
+                         "plus",      "minus",    "alt. drop", "alt. up-down"};
+  const Integer cellW = 34;
+  const Integer cellH = 30;
+  const Integer labelW = 70;
+  const Integer columns = 4 * 2;
+  TBitmap picture(labelW + columns * cellW * 2 + 10, 40 + 8 * cellH);
+  TCanvas* canvas = picture.Canvas();
+  canvas->Brush()->SetColor(clBtnFace);
+  canvas->FillRect(Rect(0, 0, picture.Width(), picture.Height()));
+  canvas->Font()->SetName("DejaVu Sans");
+  canvas->Font()->SetSize(7);
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextOut(labelW, 2, "classic");
+  canvas->TextOut(labelW + columns * cellW + 10, 2, "themed");
+  for (Integer s = 0; s < 4; ++s)
+    for (Integer look = 0; look < 2; ++look) {
+      canvas->TextOut(labelW + look * (columns * cellW + 10) + s * 2 * cellW, 16, states[s]);
+    }
+  for (Integer k = 0; k < 8; ++k) {
+    const Integer y = 34 + k * cellH;
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->TextOut(4, y + 4, names[k]);
+    for (Integer look = 0; look < 2; ++look) {
+      SetThemesEnabled(look == 1);
+      for (Integer s = 0; s < 4; ++s)
+        for (Integer flat = 0; flat < 2; ++flat) {
+          const Integer x = labelW + look * (columns * cellW + 10) + (s * 2 + flat) * cellW;
+          const Integer check = kinds[k] == bekCheckBox ? (s % 3) : 0;
+          DrawEditButton(canvas, Rect(x, y, x + (flat ? 15 : 17), y + 22), clWindow, kinds[k],
+                         s == 2 ? (kinds[k] == bekUpDown || kinds[k] == bekAltUpDown ? 2 : 1) : 0,
+                         flat == 1, s == 1, s != 3, check);
+        }
+    }
+  }
+  SetThemesEnabled(true);
+  const AnsiString file = AnsiString(ORVEK_BINARY_DIR) + "/edit_buttons.png";
+  ASSERT_TRUE(picture.Image().save(QString::fromStdString(file)));
+}
+
+}  // namespace
