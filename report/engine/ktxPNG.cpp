@@ -446,7 +446,10 @@ bool TChunktRNS::ReadChunk(TStream* stream, const AnsiString& name, Integer size
 }
 
 bool TChunktRNS::WriteChunk(TStream* stream) {
-  if (DataSize() <= 256)
+  // Only a palette's chunk holds alpha values; the grey and truecolour forms
+  // hold the transparent colour's samples, which must be kept.
+  const bool palette = Owner()->HasHeader() && Owner()->HeaderChunk()->ColorType == COLOR_PALETTE;
+  if (palette && DataSize() <= 256)
     std::memcpy(Data(), AlphaValues.data(), DataSize());
   return EmitChunk(stream);
 }

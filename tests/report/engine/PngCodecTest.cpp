@@ -491,3 +491,17 @@ TEST(PngCodec, BitmapsConvertBothWays) {
     for (Integer x = 0; x < 9; ++x)
       ASSERT_EQ(png.GetPixels(x, y), back.GetPixels(x, y));
 }
+
+TEST(PngCodec, TransparentColourSurvivesSavingForEveryColourKind) {
+  for (Byte type : {COLOR_GRAYSCALE, COLOR_RGB, COLOR_PALETTE}) {
+    auto png = TPNGObject::CreateSized(type, 8, 2, 2);
+    const TColor color = type == COLOR_RGB ? TColor(0x123456) : TColor(0x333333);
+    if (type == COLOR_PALETTE)
+      png->HeaderChunk()->Image.ColorTable[7] = {0x33, 0x33, 0x33, 0};
+    png->SetTransparentColor(color);
+    TPNGObject back;
+    Load(back, Save(*png));
+    EXPECT_EQ(ptmBit, back.TransparencyKind()) << int(type);
+    EXPECT_EQ(color, back.TransparentColor()) << int(type);
+  }
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxPNG.h"
+#include "report/output/ktxPictureWriters.h"
+
+namespace {
+
+std::string Write(TBitmap* bitmap, TktxPictureType type) {
+  TStringStream stream;
+  SaveGraphicAs(bitmap, &stream, type);
+  return stream.DataString();
+}
+
+QImage Decode(const std::string& bytes, const char* format) {
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), format)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The 9-bit codes at the start of a GIF's image data (the first sub-block).
+std::vector<int> FirstCodes(const std::string& gif, int count) {
+  const size_t data = 6 + 7 + 768 + 8 + 3 + 6 + 1 + 10 + 1;  // up to the minimum code size
+  EXPECT_EQ(8, gif[data - 1]);
+  const size_t length = Byte(gif[data]);
+  std::vector<int> codes;
+  Cardinal accumulator = 0;
+  int bits = 0;
+  for (size_t i = 0; i < length && int(codes.size()) < count; ++i) {
+    accumulator |= Cardinal(Byte(gif[data + 1 + i])) << bits;
+    bits += 8;
+    while (bits >= 9 && int(codes.size()) < count) {
+      codes.push_back(int(accumulator & 511));
+      accumulator >>= 9;
+      bits -= 9;
+    }
+  }
+  return codes;
+}
+
+// A picture of a few colours with noise: many distinct strings.
+std::unique_ptr<TBitmap> NoisyPicture(Integer width, Integer height, Integer colours) {
+  auto bitmap = std::make_unique<TBitmap>(width, height);
+  bitmap->SetPixelFormat(pf24bit);
+  QImage image(width, height, QImage::Format_RGB32);
+  Cardinal state = 3;
+  for (Integer y = 0; y < height; ++y)
+    for (Integer x = 0; x < width; ++x) {
+      state = state * 1103515245u + 12345u;
+      const int k = int((state >> 16) % Cardinal(colours));
+      image.setPixel(x, y, qRgb(k * 37 % 256, k * 91 % 256, k * 13 % 256));
+    }
+  bitmap->SetImage(image);
+  return bitmap;
+}
+
+}  // namespace
+
+TEST(PictureWriters, OneWhitePixelGif) {
+  TBitmap bitmap(1, 1);
+  bitmap.Canvas()->SetPixels(0, 0, clWhite);
+  TStringStream stream;
+  WriteGif(&stream, &bitmap);
+  const std::string gif = stream.DataString();
+  EXPECT_EQ("GIF89a", gif.substr(0, 6));
+  EXPECT_EQ(std::string("\1\0\1\0\xE7\0\0", 7), gif.substr(6, 7));
+  EXPECT_NE(std::string::npos, gif.find("\x21\xFE\x06Ketrel\x00", 0));
+  EXPECT_EQ(';', gif.back());
+  const std::vector<int> codes = FirstCodes(gif, 3);
+  ASSERT_EQ(3u, codes.size());
+  EXPECT_EQ(256, codes[0]);
+  EXPECT_EQ(257, codes[2]);
+  const size_t entry = 13 + 3 * size_t(codes[1]);
+  EXPECT_EQ("\xFF\xFF\xFF", gif.substr(entry, 3));
+  EXPECT_EQ(qRgb(255, 255, 255), Decode(gif, "GIF").pixel(0, 0));
+}
+
+TEST(PictureWriters, LargeGifFillsTheCodeTableAndDecodesExactly) {
+  // 300 × 200 pixels of 40 colours hold far more than 3838 strings, so the
+  // table fills and a clear code restarts it.
+  auto bitmap = NoisyPicture(300, 200, 40);
+  const QImage source = bitmap->Image().convertToFormat(QImage::Format_RGB32);
+  TStringStream stream;
+  WriteGif(&stream, bitmap.get());
+  EXPECT_EQ(pf8bit, bitmap->PixelFormat());
+  const QImage decoded = Decode(stream.DataString(), "GIF");
+  ASSERT_EQ(source.size(), decoded.size());
+  EXPECT_EQ(source, decoded);
+}
+
+TEST(PictureWriters, GifSizesAboveTheFormatRaise) {
+  TBitmap bitmap(65536, 1);
+  TStringStream stream;
+  EXPECT_THROW(WriteGif(&stream, &bitmap), ERangeError);
+}
+
+TEST(PictureWriters, EveryFormatWritesAPictureItsReadersOpen) {
+  auto bitmap = NoisyPicture(20, 10, 5);
+  const QImage source = bitmap->Image().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(source, Decode(Write(bitmap.get(), gpPNG), "PNG"));
+  EXPECT_EQ(source, Decode(Write(bitmap.get(), gpBMP), "BMP"));
+  EXPECT_EQ(source, Decode(Write(bitmap.get(), gpGIF), "GIF"));
+  const QImage jpeg = Decode(Write(bitmap.get(), gpJPG), "JPG");
+  EXPECT_EQ(source.size(), jpeg.size());
+  for (TktxPictureType metafileType : {gpEMF, gpWMF}) {
+    TMetafile metafile;
+    TStringStream stream(Write(bitmap.get(), metafileType));
+    metafile.LoadFromStream(&stream);
+    EXPECT_EQ(20, metafile.Width());
+  }
+}
+
+TEST(PictureWriters, PngNamesTheKeyColourTransparent) {
+  TBitmap bitmap(3, 1);
+  bitmap.Canvas()->SetPixels(0, 0, PictureKeyColor);
+  bitmap.Canvas()->SetPixels(1, 0, clRed);
+  bitmap.Canvas()->SetPixels(2, 0, clWhite);
+  TPNGObject png;
+  TStringStream stream(Write(&bitmap, gpPNG));
+  png.LoadFromStream(&stream);
+  EXPECT_EQ(ptmBit, png.TransparencyKind());
+  EXPECT_EQ(PictureKeyColor, png.TransparentColor());
+  const QImage shown = png.ToQImage();
+  EXPECT_EQ(0, qAlpha(shown.pixel(0, 0)));
+  EXPECT_EQ(qRgba(255, 0, 0, 255), shown.pixel(1, 0));
+  const QImage bmp = Decode(Write(&bitmap, gpBMP), "BMP");
+  EXPECT_EQ(qRgb(0x56, 0x34, 0x12), bmp.pixel(0, 0));
+}
+
+TEST(PictureWriters, ExtensionsFilesFoldersAndContentTypes) {
+  EXPECT_EQ("jpg", PictureTypeExt(gpJPG));
+  EXPECT_EQ("png", PictureTypeExt(gpPNG));
+  EXPECT_EQ("", PictureTypeExt(TktxPictureType(9)));
+
+  QTemporaryDir dir;
+  const AnsiString root = FromQPath(dir.path()) + "/Отчёт"_a;
+  ForceDirectories(root + "/pictures/inner");
+  TBitmap bitmap(2, 2);
+  SaveGraphicToFile(&bitmap, root + "/pictures/inner/1.gif", gpGIF);
+  EXPECT_TRUE(FileExists(root + "/pictures/inner/1.gif"));
+  DeleteFolderTree(root);
+  EXPECT_FALSE(DirectoryExists(root));
+  DeleteFolderTree(root);  // a missing folder is no error
+
+  EXPECT_EQ("image/png", ContentTypeOf(".png"));
+  EXPECT_EQ("", ContentTypeOf(".zz-unknown-extension"));
+}
