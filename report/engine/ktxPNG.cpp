@@ -155,7 +155,10 @@ bool InflateText(const Byte* data, size_t size, AnsiString& text) {
     z.next_out = work;
     z.avail_out = sizeof work;
     rc = inflate(&z, Z_NO_FLUSH);
-    if (rc < 0 || (rc == Z_OK && z.avail_out == sizeof work && z.avail_in == 0)) {
+    // Errors, a stream that wants a dictionary, and input that ends before
+    // the stream does all fail.
+    if ((rc != Z_OK && rc != Z_STREAM_END) ||
+        (rc == Z_OK && z.avail_out == sizeof work && z.avail_in == 0)) {
       inflateEnd(&z);
       return false;
     }

@@ -256,7 +256,7 @@ class TImageDataReader {
       const int rc = inflate(&FZ, Z_NO_FLUSH);
       if (rc == Z_STREAM_END)
         FEnded = true;
-      else if (rc < 0 && rc != Z_BUF_ERROR)
+      else if (rc != Z_OK)
         RaiseZlib(rc);
     }
     return n - Integer(FZ.avail_out);
@@ -296,7 +296,8 @@ class TImageDataReader {
     static const char* const texts[] = {"file error (-1)",   "stream error (-2)",
                                         "data error (-3)",   "insufficient memory (-4)",
                                         "buffer error (-5)", "incompatible version (-6)"};
-    const char* text = rc >= -6 && rc <= -1 ? texts[-rc - 1] : "";
+    // A stream that asks for a preset dictionary cannot be image data.
+    const char* text = rc >= -6 && rc <= -1 ? texts[-rc - 1] : "need dictionary (2)";
     throw EPNGZLIBError(AnsiString(PngText::ZLIBError) + text);
   }
 

@@ -505,3 +505,19 @@ TEST(PngCodec, TransparentColourSurvivesSavingForEveryColourKind) {
     EXPECT_EQ(color, back.TransparentColor()) << int(type);
   }
 }
+
+TEST(PngCodec, StreamsThatAskForADictionaryAreRefusedNotAwaited) {
+  const std::string wantsDictionary("\x78\xBB\x00\x00\x00\x01\x03\x00", 8);
+  const std::string ihdr = Chunk("IHDR", Header(2, 2, 8, 0));
+  TPNGObject png;
+  try {
+    Load(png, Signature() + ihdr + Chunk("IDAT", wantsDictionary) + Chunk("IEND", ""));
+    ADD_FAILURE();
+  } catch (const EPNGZLIBError& e) {
+    EXPECT_EQ(AnsiString(PngText::ZLIBError) + "need dictionary (2)", e.Message());
+  }
+  TPNGObject text;
+  Load(text, Signature() + ihdr + Chunk("zTXt", std::string("Key\0\0", 5) + wantsDictionary) +
+                 Chunk("IDAT", Deflate(std::string(6, '\0'))) + Chunk("IEND", ""));
+  EXPECT_EQ("", text.ChunkList().Find<TChunkzTXt>()->Text);
+}
