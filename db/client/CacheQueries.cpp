@@ -1,6 +1,7 @@
 #include "db/client/CacheQueries.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "db/client/StrUtil.h"
 #include "db/client/TRMDatabase.h"
@@ -13,6 +14,7 @@
 TCacheQueries::TCacheQueries(TTRMDatabase* database) : FDatabase(database) {}
 
 TCacheQueries::~TCacheQueries() {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
   FCleaning = true;
   for (TTRMQuery* query : FInUse)
     delete query;
@@ -20,26 +22,40 @@ TCacheQueries::~TCacheQueries() {
     delete entry.second;
 }
 
+Integer TCacheQueries::IdleCount() const {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  return static_cast<Integer>(FIdle.size());
+}
+
+Integer TCacheQueries::InUseCount() const {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  return static_cast<Integer>(FInUse.size());
+}
+
 TTRMQuery* TCacheQueries::Acquire(TTRMTransaction* transaction, const AnsiString& sql) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
   AnsiString key = TrimBlanks(sql);
-  TTRMQuery* query;
   if (auto it = FIdle.find(key); it != FIdle.end()) {
-    query = it->second;
+    TTRMQuery* query = it->second;
     FIdle.erase(it);
+    FInUse.push_back(query);
     if (query->Transaction() != transaction)
       query->SetTransaction(transaction);
-  } else {
-    query = new TTRMQuery();
-    query->FreeNotification(this);
-    query->SetDatabase(FDatabase);
-    query->SetTransaction(transaction);
-    query->SetSQLText(sql);
+    return query;
   }
-  FInUse.push_back(query);
-  return query;
+  // Owned here until the pool holds it: a text that fails to parse leaves
+  // nothing behind.
+  auto query = std::make_unique<TTRMQuery>();
+  query->FreeNotification(this);
+  query->SetDatabase(FDatabase);
+  query->SetTransaction(transaction);
+  query->SetSQLText(sql);
+  FInUse.push_back(query.get());
+  return query.release();
 }
 
 void TCacheQueries::Release(TTRMQuery* query) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
   auto it = std::find(FInUse.begin(), FInUse.end(), query);
   if (it == FInUse.end())
     return;
@@ -54,13 +70,17 @@ void TCacheQueries::Release(TTRMQuery* query) {
 }
 
 void TCacheQueries::Unprepare(const AnsiString& sql) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
   if (auto it = FIdle.find(TrimBlanks(sql)); it != FIdle.end())
     it->second->FreeHandle();
 }
 
 void TCacheQueries::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation != TOperation::opRemove || FCleaning)
+  if (operation != TOperation::opRemove)
+    return;
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  if (FCleaning)
     return;
   // The statement is being destroyed: compare addresses only.
   auto same = [component](TTRMQuery* query) {

@@ -25,8 +25,8 @@ class TCacheQueries : public TComponent {
   TTRMQuery* Acquire(TTRMTransaction* transaction, const AnsiString& sql);
   void Release(TTRMQuery* query);
   void Unprepare(const AnsiString& sql);
-  Integer IdleCount() const { return static_cast<Integer>(FIdle.size()); }
-  Integer InUseCount() const { return static_cast<Integer>(FInUse.size()); }
+  Integer IdleCount() const;
+  Integer InUseCount() const;
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -36,6 +36,9 @@ class TCacheQueries : public TComponent {
   std::unordered_map<AnsiString, TTRMQuery*> FIdle;
   std::vector<TTRMQuery*> FInUse;
   bool FCleaning = false;
+  // Every path that reads or changes the pool takes it, the destruction of
+  // a pooled statement (Notification) included.
+  mutable std::recursive_mutex FLock;
 };
 
 // Every connection's pool.

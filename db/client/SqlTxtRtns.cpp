@@ -29,6 +29,33 @@ bool IsBlankChar(char c) {
 }
 
 // c is NUL or one of chars: the character sets of the scanner all hold NUL.
+// True when a "--" comment that text leaves open runs to its end (quotes and
+// block comments taken into account), so that text appended on the same
+// line would be commented out.
+bool EndsInLineComment(const AnsiString& text) {
+  char quote = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t close = text.find("*/", i + 2);
+      if (close == AnsiString::npos)
+        return false;
+      i = close + 1;
+    } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+      const std::size_t lineEnd = text.find_first_of("\r\n", i + 2);
+      if (lineEnd == AnsiString::npos)
+        return true;
+      i = lineEnd;
+    }
+  }
+  return false;
+}
+
 bool IsOneOf(char c, const char* chars) {
   for (; *chars; ++chars)
     if (c == *chars)
@@ -294,7 +321,9 @@ void TSQLParser::Scan(Integer startPos, TScanTest test) {
         break;
     }
   }
-  if (FResultPos == 0 && FScanState == ssNormal && FTextLength > 0 && (this->*test)(FTextLength))
+  // The end of the text ends a line comment too.
+  const bool atBoundary = FScanState == ssNormal || FScanState == ssLineComment;
+  if (FResultPos == 0 && atBoundary && FTextLength > 0 && (this->*test)(FTextLength))
     FResultPos = FTextLength;
   FWantedOccurrence = 0;
 }
@@ -578,8 +607,11 @@ AnsiString TSQLParser::AddWhereCondition(const AnsiString& condition, bool inden
   // A clause whose end cannot be found (an unterminated quote) is left alone.
   if (startPos == 0)
     return FText;
-  return Copy(FText, 1, startPos + 4) + "( " + Span(FText, startPos + 5, endPos) + i + " ) and ( " +
-         condition + " )" + i + From(FText, endPos + 1);
+  // A condition that ends in a "--" comment gets a line break before the
+  // bracket that closes it.
+  auto closed = [](AnsiString text) { return EndsInLineComment(text) ? text + kCRLF : text; };
+  return Copy(FText, 1, startPos + 4) + "( " + closed(Span(FText, startPos + 5, endPos)) + i +
+         " ) and ( " + closed(condition) + " )" + i + From(FText, endPos + 1);
 }
 
 AnsiString TSQLParser::MakeCountQuery() {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
@@ -487,32 +490,76 @@ bool WideMatchesLikePattern(const WideString& s, const WideString& pattern) {
   return MatchesLikePattern(WideToAnsi(s), WideToAnsi(pattern));
 }
 
-// The classic wildcard walk: on a mismatch after an any-run, the run takes
-// one more character and the match resumes from there. Linear in practice,
-// never exponential.
+namespace {
+
+// Where `segment` (fixed length, with oneChar matching any character) first
+// occurs in text at or after `from`; npos when nowhere. A segment without
+// wildcards is found with a Boyer-Moore search, linear in the text.
+std::size_t FindSegment(std::string_view text, std::size_t from, std::string_view segment,
+                        AnsiChar oneChar) {
+  if (segment.size() > text.size() - from)
+    return std::string_view::npos;
+  if (segment.find(oneChar) == std::string_view::npos) {
+    const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                   std::boyer_moore_searcher(segment.begin(), segment.end()));
+    return found == text.end() ? std::string_view::npos
+                               : static_cast<std::size_t>(found - text.begin());
+  }
+  auto same = [oneChar](char p, char c) { return p == oneChar || p == c; };
+  const auto found =
+      std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), segment.begin(),
+                  segment.end(), [&](char c, char p) { return same(p, c); });
+  return found == text.end() ? std::string_view::npos
+                             : static_cast<std::size_t>(found - text.begin());
+}
+
+bool SegmentAt(std::string_view text, std::size_t at, std::string_view segment, AnsiChar oneChar) {
+  if (at + segment.size() > text.size())
+    return false;
+  for (std::size_t i = 0; i < segment.size(); ++i)
+    if (segment[i] != oneChar && segment[i] != text[at + i])
+      return false;
+  return true;
+}
+
+}  // namespace
+
+// The pattern is a row of fixed-length segments between any-runs: the first
+// must stand at the start of the text (unless the pattern opens with an
+// any-run), the last at its end (unless the pattern closes with one), and
+// the ones between are taken where they first occur, left to right. Each
+// search goes forward only, so a match costs about one pass over the text.
 bool LikePatternMatch(const AnsiString& s, const AnsiString& pattern, AnsiChar anyRun,
                       AnsiChar oneChar) {
-  std::size_t si = 0;
-  std::size_t pi = 0;
-  std::size_t runPattern = AnsiString::npos;
-  std::size_t runText = 0;
-  while (si < s.size()) {
-    if (pi < pattern.size() && pattern[pi] == anyRun) {
-      runPattern = ++pi;
-      runText = si;
-    } else if (pi < pattern.size() && (pattern[pi] == oneChar || pattern[pi] == s[si])) {
-      ++pi;
-      ++si;
-    } else if (runPattern != AnsiString::npos) {
-      pi = runPattern;
-      si = ++runText;
-    } else {
-      return false;
-    }
+  const std::string_view text(s);
+  std::vector<std::string_view> segments;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t run = pattern.find(anyRun, start);
+    segments.emplace_back(pattern.data() + start,
+                          (run == AnsiString::npos ? pattern.size() : run) - start);
+    if (run == AnsiString::npos)
+      break;
+    start = run + 1;
   }
-  while (pi < pattern.size() && pattern[pi] == anyRun)
-    ++pi;
-  return pi == pattern.size();
+  if (segments.size() == 1)
+    return text.size() == segments[0].size() && SegmentAt(text, 0, segments[0], oneChar);
+  const std::string_view first = segments.front();
+  const std::string_view last = segments.back();
+  if (first.size() + last.size() > text.size() || !SegmentAt(text, 0, first, oneChar) ||
+      !SegmentAt(text, text.size() - last.size(), last, oneChar))
+    return false;
+  std::size_t position = first.size();
+  const std::size_t limit = text.size() - last.size();
+  for (std::size_t i = 1; i + 1 < segments.size(); ++i) {
+    if (segments[i].empty())
+      continue;
+    const std::size_t found = FindSegment(text.substr(0, limit), position, segments[i], oneChar);
+    if (found == std::string_view::npos)
+      return false;
+    position = found + segments[i].size();
+  }
+  return true;
 }
 
 AnsiString NormalizeLikePattern(const AnsiString& pattern) {

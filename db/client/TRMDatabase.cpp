@@ -176,17 +176,18 @@ AnsiString DPBNameOf(Integer code) {
   return code >= 1 && code <= Integer(DPBItemNames.size()) ? DPBItemNames[code - 1] : "";
 }
 
-bool ReadParamBlockLine(TStrings* params, Integer index, const AnsiString& prefix, AnsiString& name,
-                        AnsiString& value) {
-  AnsiString line = Trim(params->Strings(index));
-  if (line != params->Strings(index))
-    params->SetStrings(index, line);
-  if (line.empty())
+bool ReadParamBlockLine(TStrings* params, Integer index, const AnsiString& prefix,
+                        TParamBlockLine& line) {
+  AnsiString text = Trim(params->Strings(index));
+  if (text != params->Strings(index))
+    params->SetStrings(index, text);
+  if (text.empty())
     return false;
-  SplitNameValue(line, name, value);
-  AsciiLowerCaseInPlace(name);
-  if (HasPrefix(prefix, name))
-    name.erase(0, prefix.size());
+  SplitNameValue(text, line.Written, line.Value);
+  line.Name = line.Written;
+  AsciiLowerCaseInPlace(line.Name);
+  if (HasPrefix(prefix, line.Name))
+    line.Name.erase(0, prefix.size());
   return true;
 }
 
@@ -200,12 +201,14 @@ void AppendCounted(AnsiString& block, Integer code, const AnsiString& value) {
 AnsiString BuildDPB(TStrings* params) {
   AnsiString dpb(1, static_cast<char>(isc_dpb_version1));
   for (Integer i = 0; i < params->Count(); ++i) {
-    AnsiString name, value;
-    if (!ReadParamBlockLine(params, i, "isc_dpb_", name, value))
+    TParamBlockLine line;
+    if (!ReadParamBlockLine(params, i, "isc_dpb_", line))
       continue;
+    const AnsiString& name = line.Name;
+    const AnsiString& value = line.Value;
     Integer code = DPBCodeOf(name);
     if (code == 0)
-      RaiseClientError(9, {name});
+      RaiseClientError(9, {line.Written});
     switch (DPBWriteOf(code)) {
       case TDPBWrite::ByteValue:
         dpb += static_cast<char>(code);

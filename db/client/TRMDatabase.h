@@ -49,11 +49,17 @@ Integer DPBCodeOf(const AnsiString& name);
 AnsiString DPBNameOf(Integer code);
 AnsiString BuildDPB(TStrings* params);
 
-// Parameter line `index` of a DPB or TPB source, trimmed in place: name is
-// the part before "=", ASCII lower-cased and without `prefix` ("isc_dpb_",
-// "isc_tpb_"); value the part after it. False for a blank line.
-bool ReadParamBlockLine(TStrings* params, Integer index, const AnsiString& prefix, AnsiString& name,
-                        AnsiString& value);
+// One line of a DPB or TPB source: Written is the part before "=" as the
+// line has it (errors name it so), Name the same ASCII lower-cased and
+// without the prefix ("isc_dpb_", "isc_tpb_"), Value the part after "=".
+struct TParamBlockLine {
+  AnsiString Written;
+  AnsiString Name;
+  AnsiString Value;
+};
+// Reads parameter line `index`, trimmed in place; false for a blank line.
+bool ReadParamBlockLine(TStrings* params, Integer index, const AnsiString& prefix,
+                        TParamBlockLine& line);
 // Appends code, a one-byte length and the value; the length being one byte,
 // a longer value is cut at 255 bytes rather than corrupting the block.
 void AppendCounted(AnsiString& block, Integer code, const AnsiString& value);

@@ -1,5 +1,7 @@
 #include "db/client/TRMQuery.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "db/client/Conditions.h"
@@ -477,10 +479,12 @@ void TTRMQuery::ExecQuery() {
 TTRMXSQLDA* TTRMQuery::InputArea() {
   if (FMacrosApplied && FParamsEnabled && FUserParams->Count() > 0) {
     FStatementParams->AssignValues(FUserParams.get());
+    FStatementParams->ConvertNumericTexts();
     return FStatementParams.get();
   }
   if (FUserParams->HasPending())
     FUserParams->ApplyPendingSettings();
+  FUserParams->ConvertNumericTexts();
   return FUserParams.get();
 }
 
@@ -575,9 +579,22 @@ TTRMXSQLDA* TTRMQuery::Next() {
     FAtEnd = true;
     return nullptr;
   }
-  Close();
-  RaiseStatusError(lib, this);
+  CloseAndRaiseFetchError();
   return nullptr;
+}
+
+// Closing the cursor is a client call of its own and overwrites the thread's
+// status vector: the fetch's error is kept aside and raised afterwards, and a
+// failure to close (the connection may be gone) gives way to it.
+void TTRMQuery::CloseAndRaiseFetchError() {
+  std::array<ISC_STATUS, StatusVectorLength> fetchStatus;
+  std::copy_n(StatusVector(), StatusVectorLength, fetchStatus.begin());
+  try {
+    Close();
+  } catch (const Exception&) {
+  }
+  std::copy(fetchStatus.begin(), fetchStatus.end(), StatusVector());
+  RaiseStatusError(Database()->ClientLibrary(), this);
 }
 
 bool TTRMQuery::Eof() {

@@ -189,6 +189,7 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   TTRMTransaction* BeginExecute();
   void ExecuteImmediate();
   void AfterExecuteSteps();
+  void CloseAndRaiseFetchError();
   void ReadTableAliases();
   void OnLinkClosing(TObject* sender);
   void OnTransactionFinishing(TObject* sender);

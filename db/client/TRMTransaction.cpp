@@ -65,17 +65,17 @@ AnsiString BuildTPB(TStrings* params) {
   if (params->Count() > 0)
     tpb += static_cast<char>(isc_tpb_version3);
   for (Integer i = 0; i < params->Count(); ++i) {
-    AnsiString name, value;
-    if (!ReadParamBlockLine(params, i, "isc_tpb_", name, value))
+    TParamBlockLine line;
+    if (!ReadParamBlockLine(params, i, "isc_tpb_", line))
       continue;
-    Integer code = TPBCodeOf(name);
+    Integer code = TPBCodeOf(line.Name);
     if (code == 0)
-      RaiseClientError(11, {name});
+      RaiseClientError(11, {line.Written});
     if (code == 12 || code == 13 || code == 16 || code == 19)
-      RaiseClientError(10, {name});
+      RaiseClientError(10, {line.Name});
     // lock_read and lock_write name their table.
     if (code == 10 || code == 11)
-      AppendCounted(tpb, code, value);
+      AppendCounted(tpb, code, line.Value);
     else
       tpb += static_cast<char>(code);
   }

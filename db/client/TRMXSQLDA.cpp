@@ -1366,6 +1366,17 @@ void TTRMXSQLDA::ClearModified() {
     FVars[static_cast<size_t>(i)]->FChanged = false;
 }
 
+void TTRMXSQLDA::ConvertNumericTexts() {
+  for (Integer i = 0; i < FVarCount; ++i) {
+    TTRMXSQLVAR* var = FVars[static_cast<size_t>(i)].get();
+    Integer type = var->SQLType();
+    if (var->FMacro || var->IsNull() || (type != SQL_TEXT && type != SQL_VARYING) ||
+        !IsNumericType(var->ServerType()))
+      continue;
+    var->SetText(var->AsString(), WideString(), TTRMXSQLVAR::TextInput::Ansi, true);
+  }
+}
+
 void TTRMXSQLDA::ApplyPendingSettings() {
   TTRMDatabase* db = FOwnerQuery ? FOwnerQuery->Database() : nullptr;
   for (Integer i = 0; i < FVarCount; ++i) {

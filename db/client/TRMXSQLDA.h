@@ -183,6 +183,11 @@ class TTRMXSQLDA : public TObject {
   void ClearModified();
   void ApplyPendingSettings();
   bool HasPending() const { return FHasPending; }
+  // Texts held by parameters that the server takes as numbers get "." for
+  // their decimal separator: a text set before the statement was prepared,
+  // or while the parameter was out of the statement (a NULL comparison
+  // rewritten to IS NULL), could not be converted when it was set.
+  void ConvertNumericTexts();
   bool ForParams() const { return FForParams; }
   XSQLDA* RecordArea() const { return FRecordArea; }
   TTRMQuery* OwnerQuery() const { return FOwnerQuery; }

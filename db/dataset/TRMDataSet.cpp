@@ -625,6 +625,7 @@ void TTRMCustomDataSet::InternalOpen() {
   FCurrentQuery = FSelectQuery;
   FCurrentRecord = -1;
   InitRecordCount();
+  FFetchFailed = false;
   FSelectQuery->ExecQuery();
   FCursorOpen = FSelectQuery->Open();
   try {

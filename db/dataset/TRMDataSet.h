@@ -607,6 +607,10 @@ class TTRMCustomDataSet : public TDataSet {
   // Fetches one more row of the select statement into the cache; false at
   // the end of the rows.
   bool FetchOneRow();
+  void ReconcileBlobStreams(TTRMQuery* query, char* slot);
+  // The select statement's next row (nullptr at the end); a failure is
+  // remembered so that the rows cached are not taken as the whole result.
+  TTRMXSQLDA* NextSelectRow();
   TGetResult SkipInvisibleRecords(TRecordBuffer buffer, TGetMode direction);
   void InternalReload(bool resync, bool reExecute);
   void DoBeforeFetchRecord(TTRMQuery* fromQuery, Integer recordNumber, bool& stopFetching);
@@ -660,6 +664,9 @@ class TTRMCustomDataSet : public TDataSet {
   bool FOrderFromLocalSort = false;
   bool FRemovingVanished = false;
   bool FFetchingAll = false;
+  // A fetch of the select statement failed: the cursor is closed, but the
+  // rows cached are not the whole result.
+  bool FFetchFailed = false;
   bool FDesignLoading = false;
   bool FAutomaticFields = false;
   bool FKeepAutomaticFields = false;

@@ -175,7 +175,16 @@ void TTRMCustomDataSet::FreeBlobStreams() {
 // --- Fetching ----------------------------------------------------------------------------------
 
 bool TTRMCustomDataSet::AllRowsFetched() const {
-  return FSelectQuery->Eof();
+  return FSelectQuery->Eof() && !FFetchFailed;
+}
+
+TTRMXSQLDA* TTRMCustomDataSet::NextSelectRow() {
+  try {
+    return FSelectQuery->Next();
+  } catch (const EDatabaseError&) {
+    FFetchFailed = !FSelectQuery->Open();
+    throw;
+  }
 }
 
 void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex) {
@@ -269,12 +278,46 @@ void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex
         break;
     }
   }
+  if (FRefreshingRecord)
+    ReconcileBlobStreams(query, slot);
   if (AfterFetchRecord) {
     bool stop = false;
     AfterFetchRecord(query, index, stop);
     if (stop) {
       ++FFetchedCount;
       Abort();
+    }
+  }
+}
+
+// A refreshed record keeps its blob streams only where they still hold what
+// the server returned: a stream written in this edit whose id is still zero
+// takes the new id; a stream of another blob (the server stores a posted blob
+// under an id of its own) is dropped, so that it is neither written again nor
+// read through a transaction that has ended.
+void TTRMCustomDataSet::ReconcileBlobStreams(TTRMQuery* query, char* slot) {
+  bool editing = State() == dsEdit || State() == dsInsert;
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TField* field = Fields()->Fields(i);
+    TTRMFieldDescr* descr = DescriptionOf(field);
+    if (!descr || !field->IsBlob() || field->FieldKind() != fkData ||
+        query->FieldIndex(field->FieldName()) < 0)
+      continue;
+    char* handlePlace = slot + FCachedBlobAreaPosition + 4 * field->Offset();
+    Cardinal handle;
+    std::memcpy(&handle, handlePlace, 4);
+    TTRMBlobStream* stream = BlobStreamOfHandle(handle);
+    if (!stream)
+      continue;
+    ISC_QUAD returned;
+    std::memcpy(&returned, slot + descr->Offset - 5, sizeof returned);
+    ISC_QUAD current = stream->BlobID();
+    bool unwritten = current.gds_quad_high == 0 && current.gds_quad_low == 0;
+    if (editing && unwritten && stream->GetEffectiveTransaction() == query->Transaction()) {
+      stream->UpdateBlobID(returned);
+    } else if (std::memcmp(&current, &returned, sizeof current) != 0) {
+      FreeBlobHandle(handle);
+      std::memset(handlePlace, 0, 4);
     }
   }
 }
@@ -290,7 +333,7 @@ void TTRMCustomDataSet::FetchAndRead(TTRMQuery* query, Integer recordIndex, TRec
 
 // Fetches one more row into the cache; false at the end of the rows.
 bool TTRMCustomDataSet::FetchOneRow() {
-  if (FSelectQuery->Eof() || !FSelectQuery->Next())
+  if (FSelectQuery->Eof() || !NextSelectRow())
     return false;
   FetchRecordToCache(FSelectQuery, FFetchedCount);
   ++FFetchedCount;
@@ -355,7 +398,7 @@ TGetResult TTRMCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode getMode, 
         } else {
           bool fetched = false;
           if (!FSelectQuery->Eof()) {
-            fetched = FSelectQuery->Next() != nullptr;
+            fetched = NextSelectRow() != nullptr;
             ++FCurrentRecord;
           }
           if (!fetched) {

@@ -670,8 +670,7 @@ void TpTRMDataSet::LoadDefaultValues() {
       else if (keyword == "ROLE" || keyword == "CURRENT_ROLE")
         field->SetAsString(database ? database->ConnectParams()->RoleName() : AnsiString());
       else if (!expression.empty() && expression.front() == '\'')
-        field->SetAsString(
-            expression.substr(1, expression.size() >= 2 ? expression.size() - 2 : 0));
+        field->SetAsString(AnsiDequotedStr(expression, '\''));
       else
         field->SetAsString(expression);
     } else {

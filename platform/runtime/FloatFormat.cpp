@@ -363,14 +363,18 @@ class TSectionWriter {
   // separators between groups.
   void WriteIntegerDigits(Integer fromPosition, Integer toPosition = 0) {
     const auto length = static_cast<Integer>(FInteger.size());
-    for (Integer p = std::min(fromPosition, length); p > toPosition; --p) {
+    for (Integer p = std::min(fromPosition, length); p > std::max(toPosition, 0); --p) {
       FOut += FInteger[length - p];
       if (FSection.Thousands && !FSection.Scientific && p > 1 && (p - 1) % 3 == 0)
         FOut += FSettings.ThousandSeparator;
     }
   }
 
+  // Placeholders after the exponent were not counted as integer places:
+  // they stand for no digit.
   void WriteIntegerPlace(Integer index) {
+    if (index >= FSection.IntPlaces)
+      return;
     const Integer position = FSection.IntPlaces - index;  // from the right
     if (index == 0)
       WriteIntegerDigits(static_cast<Integer>(FInteger.size()), position - 1);
@@ -430,6 +434,11 @@ AnsiString FormatPattern(const AnsiString& format, const TPatternValue& value,
     section = ParseSection(texts[chosen]);
     rec = RoundForSection(value, section);
   }
+  // An empty first section, and a fixed layout for a value whose integer
+  // digits go past the significant ones, give the general format.
+  if (texts[chosen].empty() || (!section.Scientific && rec.Exponent > kMaxPrecision))
+    return value.IsCurrency ? CurrToStr(value.Money, settings)
+                            : FloatToStrF(value.Float, ffGeneral, 15, 0, settings);
   const bool minus = rec.Negative && chosen == 0;
   rec.Negative = false;
   const AnsiString text = TSectionWriter(section, settings).Write(rec);

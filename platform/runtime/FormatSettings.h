@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/System.h"
 
 // A fixed list of names indexed from 1, as the runtime's name arrays are:
@@ -14,8 +15,15 @@ template <int N>
 struct TNameArray {
   std::array<AnsiString, N> Items;
 
-  AnsiString& operator[](int index) { return Items.at(index - 1); }
-  const AnsiString& operator[](int index) const { return Items.at(index - 1); }
+  AnsiString& operator[](int index) { return Items[Checked(index)]; }
+  const AnsiString& operator[](int index) const { return Items[Checked(index)]; }
+
+ private:
+  static std::size_t Checked(int index) {
+    if (index < 1 || index > N)
+      throw ERangeError("Range check error");
+    return static_cast<std::size_t>(index - 1);
+  }
 };
 
 struct TFormatSettings {

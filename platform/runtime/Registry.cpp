@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/DateTime.h"
@@ -30,9 +32,13 @@ struct TRegValue {
   std::string Data;  // the value's bytes (a string without its zero)
 };
 
+// A key of the store. The store owns every key; a key refers to its
+// subkeys, in the order they were made, and finds them by upper-cased name.
 struct TRegKey {
-  AnsiString Path;
+  AnsiString Name;
   std::vector<TRegValue> Values;
+  std::vector<TRegKey*> Children;
+  std::unordered_map<AnsiString, TRegKey*> ChildIndex;
 };
 
 AnsiString Escaped(const AnsiString& text) {
@@ -115,65 +121,68 @@ bool ParseValue(const std::string& line, TRegValue& value) {
   }
 }
 
-// The path's names joined by "\", without empty names.
-AnsiString NormalizedPath(const AnsiString& path) {
-  AnsiString result;
+// The names of a key path, split at "\"; empty names are skipped.
+std::vector<AnsiString> PathNames(const AnsiString& path) {
+  std::vector<AnsiString> names;
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('\\', start);
     if (end == AnsiString::npos)
       end = path.size();
-    if (end > start) {
-      if (!result.empty())
-        result += '\\';
-      result += path.substr(start, end - start);
-    }
+    if (end > start)
+      names.push_back(path.substr(start, end - start));
     start = end + 1;
+  }
+  return names;
+}
+
+// The path's names joined by "\", without empty names.
+AnsiString NormalizedPath(const AnsiString& path) {
+  AnsiString result;
+  for (const AnsiString& name : PathNames(path)) {
+    if (!result.empty())
+      result += '\\';
+    result += name;
   }
   return result;
 }
 
-AnsiString ParentPath(const AnsiString& path) {
-  const auto at = path.rfind('\\');
-  return at == AnsiString::npos ? AnsiString() : path.substr(0, at);
-}
-
-AnsiString LastName(const AnsiString& path) {
-  const auto at = path.rfind('\\');
-  return at == AnsiString::npos ? path : path.substr(at + 1);
-}
-
-// The current user's keys, as the store file holds them.
+// The current user's keys, as the store file holds them: a tree of keys
+// under the root, walked name by name and in loops (never by recursion), so
+// that neither many keys nor a damaged file with an absurdly deep path costs
+// more than a pass over it.
 class TRegistryStore {
  public:
   TRegistryStore() { Load(); }
 
-  TRegKey* Find(const AnsiString& path) {
-    if (path.empty())
-      return &FRoot;
-    for (TRegKey& key : FKeys)
-      if (AnsiSameText(key.Path, path))
-        return &key;
-    return nullptr;
-  }
+  // The key of the path ("" is the root), or nullptr.
+  TRegKey* Find(const AnsiString& path) { return Walk(path, false); }
 
   // Creates the key and every missing parent.
-  void Create(const AnsiString& path) {
-    if (Find(path))
-      return;
-    Create(ParentPath(path));
-    FKeys.push_back(TRegKey{path, {}});
-  }
+  TRegKey* Create(const AnsiString& path) { return Walk(path, true); }
 
+  // Unlinks the key with everything below it (the store frees them).
   void Delete(const AnsiString& path) {
-    std::erase_if(FKeys, [&](const TRegKey& key) { return IsWithin(key.Path, path); });
+    std::vector<AnsiString> names = PathNames(path);
+    if (names.empty())
+      return;
+    const AnsiString last = names.back();
+    names.pop_back();
+    TRegKey* parent = Walk(names, false);
+    if (!parent)
+      return;
+    const auto found = parent->ChildIndex.find(AnsiUpperCase(last));
+    if (found == parent->ChildIndex.end())
+      return;
+    std::erase(parent->Children, found->second);
+    parent->ChildIndex.erase(found);
   }
 
-  std::vector<AnsiString> ChildNames(const AnsiString& path) const {
+  std::vector<AnsiString> ChildNames(const AnsiString& path) {
     std::vector<AnsiString> names;
-    for (const TRegKey& key : FKeys)
-      if (AnsiSameText(ParentPath(key.Path), path))
-        names.push_back(LastName(key.Path));
+    if (TRegKey* key = Find(path))
+      for (const TRegKey* child : key->Children)
+        names.push_back(child->Name);
     return names;
   }
 
@@ -185,9 +194,7 @@ class TRegistryStore {
     const std::filesystem::path temporary = FFile.string() + ".tmp";
     {
       std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      WriteKey(out, FRoot, true);
-      for (const TRegKey& key : FKeys)
-        WriteKey(out, key, false);
+      WriteKeys(out);
       if (!out)
         return false;
     }
@@ -208,16 +215,61 @@ class TRegistryStore {
     return folder / "orvek" / "registry.ini";
   }
 
-  static bool IsWithin(const AnsiString& path, const AnsiString& ancestor) {
-    if (AnsiSameText(path, ancestor))
-      return true;
-    return path.size() > ancestor.size() && path[ancestor.size()] == '\\' &&
-           AnsiSameText(path.substr(0, ancestor.size()), ancestor);
+  TRegKey* Walk(const AnsiString& path, bool create) { return Walk(PathNames(path), create); }
+
+  TRegKey* Walk(const std::vector<AnsiString>& names, bool create) {
+    TRegKey* key = &FRoot;
+    for (const AnsiString& name : names) {
+      const AnsiString upper = AnsiUpperCase(name);
+      const auto found = key->ChildIndex.find(upper);
+      if (found != key->ChildIndex.end()) {
+        key = found->second;
+        continue;
+      }
+      if (!create)
+        return nullptr;
+      FKeys.push_back(std::make_unique<TRegKey>());
+      TRegKey* child = FKeys.back().get();
+      child->Name = name;
+      key->Children.push_back(child);
+      key->ChildIndex.emplace(upper, child);
+      key = child;
+    }
+    return key;
   }
 
-  static void WriteKey(std::ofstream& out, const TRegKey& key, bool root) {
-    if (!root)
-      out << '[' << Escaped(key.Path) << "]\r\n";
+  // The root's values, then a section for every key that holds values or
+  // has no subkeys (the others come back as the parents of those), parents
+  // before their subkeys, in the order the keys were made.
+  void WriteKeys(std::ofstream& out) const {
+    WriteValues(out, FRoot);
+    struct TPending {
+      const TRegKey* Key;
+      std::size_t ParentLength;  // of the path written so far
+    };
+    std::vector<TPending> pending;
+    auto pushChildren = [&](const TRegKey& key, std::size_t length) {
+      for (auto it = key.Children.rbegin(); it != key.Children.rend(); ++it)
+        pending.push_back(TPending{*it, length});
+    };
+    pushChildren(FRoot, 0);
+    AnsiString path;
+    while (!pending.empty()) {
+      const TPending next = pending.back();
+      pending.pop_back();
+      path.resize(next.ParentLength);
+      if (!path.empty())
+        path += '\\';
+      path += next.Key->Name;
+      if (!next.Key->Values.empty() || next.Key->Children.empty()) {
+        out << '[' << Escaped(path) << "]\r\n";
+        WriteValues(out, *next.Key);
+      }
+      pushChildren(*next.Key, path.size());
+    }
+  }
+
+  static void WriteValues(std::ofstream& out, const TRegKey& key) {
     for (const TRegValue& value : key.Values)
       out << Escaped(value.Name) << '=' << ValueText(value) << "\r\n";
   }
@@ -231,9 +283,7 @@ class TRegistryStore {
       if (!line.empty() && line.back() == '\r')
         line.pop_back();
       if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-        const AnsiString path = NormalizedPath(Unescaped(line.substr(1, line.size() - 2)));
-        Create(path);
-        current = Find(path);
+        current = Create(Unescaped(line.substr(1, line.size() - 2)));
         continue;
       }
       TRegValue value;
@@ -244,7 +294,7 @@ class TRegistryStore {
 
   std::filesystem::path FFile;
   TRegKey FRoot;
-  std::vector<TRegKey> FKeys;
+  std::vector<std::unique_ptr<TRegKey>> FKeys;
 };
 
 TRegValue* FindValue(TRegKey& key, const AnsiString& name) {
@@ -645,12 +695,20 @@ bool TRegistryIniFile::OpenSection(const AnsiString& section, bool canCreate) {
 
 double TRegistryIniFile::ReadNumber(const AnsiString& section, const AnsiString& name,
                                     double defaultValue, double (*fromText)(const AnsiString&)) {
-  if (!OpenSection(section, false) || !FRegistry.ValueExists(name))
+  TRegDataType type;
+  std::string data;
+  if (!OpenSection(section, false) || !FRegistry.GetValue(name, type, data))
     return defaultValue;
-  if (FRegistry.GetDataType(name) == rdBinary)
-    return FRegistry.ReadFloat(name);
+  if (type == rdBinary && data.size() == sizeof(double)) {
+    double value;
+    std::memcpy(&value, data.data(), sizeof(double));
+    return value;
+  }
+  // An integer or a binary value of another size is no number of this kind.
+  if (type != rdString && type != rdExpandString)
+    return defaultValue;
   try {
-    return fromText(FRegistry.ReadString(name));
+    return fromText(data);
   } catch (const EConvertError&) {
     return defaultValue;
   }

@@ -74,7 +74,9 @@ TEST(ParameterBlocks, UnwritableNamesRaiseNumberedErrors) {
       {true, "user name=x", 9, "DPB Constant (user name) is unknown."},
       {true, "user_name =x", 9, "DPB Constant (user_name ) is unknown."},
       {false, "verb_time", 10, "TPB Constant (isc_tpb_verb_time) is unsupported."},
-      {false, "isc_tpb_bogus", 11, "TPB Constant (bogus) is unknown."},
+      {true, "isc_dpb_Bogus=1", 9, "DPB Constant (isc_dpb_Bogus) is unknown."},
+      {false, "isc_tpb_bogus", 11, "TPB Constant (isc_tpb_bogus) is unknown."},
+      {false, "Read_Only", 11, "TPB Constant (Read_Only) is unknown."},
   };
   for (const ErrorCase& c : cases) {
     try {

@@ -144,6 +144,30 @@ TEST_F(StatementTest, ParametersTakeTheServersTypes) {
   EXPECT_TRUE(select->ParamByName("DT")->IsNull());
 }
 
+// A bookkeeper types "0,01": the text reaches a numeric parameter before
+// the statement is prepared, or after a run in which the parameter was NULL
+// (and the comparison was rewritten to IS NULL).
+TEST_F(StatementTest, DecimalCommaTextReachesANumericParameter) {
+  auto insert = Query("insert into ENTRY (NMR, SUMMA) values (:NMR, :SUMMA)");
+  insert->ParamByName("NMR")->SetAsInteger(1);
+  insert->ParamByName("SUMMA")->SetAsString("0,01");
+  insert->ExecQuery();
+  insert->ParamByName("NMR")->SetAsInteger(2);
+  insert->ParamByName("SUMMA")->SetAsVariant(Null());
+  insert->ExecQuery();
+  insert->ParamByName("NMR")->SetAsInteger(3);
+  insert->ParamByName("SUMMA")->SetAsString("12,5");
+  insert->ExecQuery();
+
+  auto select = Query("select NMR from ENTRY where SUMMA = :SUMMA");
+  select->ParamByName("SUMMA")->SetAsString("12,50");
+  EXPECT_EQ(Column(*select, "NMR"), std::vector<Integer>{3});
+  select->ParamByName("SUMMA")->SetAsVariant(Null());
+  EXPECT_EQ(Column(*select, "NMR"), std::vector<Integer>{2});
+  select->ParamByName("SUMMA")->SetAsString("0,01");
+  EXPECT_EQ(Column(*select, "NMR"), std::vector<Integer>{1});
+}
+
 TEST_F(StatementTest, NullComparisonsFindNullRows) {
   Exec("insert into ALLTYPES (NMR, I) values (1, NULL)");
   Exec("insert into ALLTYPES (NMR, I) values (2, 7)");
@@ -254,6 +278,25 @@ TEST_F(StatementTest, ServerErrorsReachTheHandler) {
   TRaised conversion = Raised<ETRMInterBaseError>([&] { insert->ExecQuery(); });
   EXPECT_EQ(conversion.SQLCode, -303);
   EXPECT_NE(conversion.Message.find("Conversion error"), AnsiString::npos) << conversion.Message;
+}
+
+TEST_F(StatementTest, AnErrorOnARowInTheMiddleIsTheServersOwn) {
+  for (Integer i = 1; i <= 5; ++i)
+    Exec(Format("insert into CLIENT (NMR, NAME) values (%d, 'n%d')", {i, i}));
+  auto select = Query("select NMR, 100 / (NMR - 3) from CLIENT order by NMR");
+  Integer handled = 0;
+  SetStatusErrorHandler([&](TObject*, ETRMInterBaseError& e, bool&) { handled = e.IBErrorCode; });
+  select->ExecQuery();
+  select->Next();
+  TRaised error = Raised<ETRMInterBaseError>([&] { select->Next(); });
+  SetStatusErrorHandler(nullptr);
+  // An arithmetic exception (335544321) whose detail is the integer divide.
+  EXPECT_EQ(error.SQLCode, -802);
+  EXPECT_EQ(error.IBErrorCode, 335544321);
+  EXPECT_EQ(handled, 335544321);
+  EXPECT_NE(error.Message.find("Integer divide by zero"), AnsiString::npos) << error.Message;
+  EXPECT_FALSE(select->Open());
+  EXPECT_EQ(select->RecordCount(), 2);
 }
 
 TEST_F(StatementTest, StatementStatesAndClientErrors) {

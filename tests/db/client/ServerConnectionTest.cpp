@@ -119,3 +119,28 @@ TEST_F(ServerConnection, KilledServerIsLostAndReconnected) {
   tr.ExecSQLImmediate(u"insert into t (x) values (3)");
   tr.Commit();
 }
+
+TEST_F(ServerConnection, ServerGoneDuringAFetchIsALostConnection) {
+  TpTrmErrorHandler handler;
+  db.OnLostConnect = [](TTRMDatabase*, ETRMError&, TOnLostConnectActions& actions) {
+    actions = laCloseConnect;
+  };
+  db.Open();
+  tr.StartTransaction();
+  TTRMQuery select;
+  select.SetDatabase(&db);
+  select.SetTransaction(&tr);
+  // More rows than the client takes from the server in one go.
+  select.SetSQLText("select a.RDB$TYPE from RDB$TYPES a cross join RDB$TYPES b");
+  select.ExecQuery();
+  server->Kill();
+  try {
+    while (select.Next()) {
+    }
+    FAIL() << "the fetch went on after the server died";
+  } catch (const ETRMInterBaseError& e) {
+    EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(e.IBErrorCode)) << e.Message();
+  }
+  EXPECT_EQ(handler.LastErrorKind, keLostConnect);
+  EXPECT_FALSE(select.Open());
+}

@@ -73,6 +73,13 @@ TEST(SqlParser, AddWhereConditionLayout) {
       {"select * from t where x in (select y from u where z=1) and w=2", false,
        "select * from t where(  x in (select y from u where z=1) and w=2 ) and ( a=1 )"},
       {"delete", false, CRLF + " WHERE a=1" + CRLF + "delete"},
+      // A condition ending in a line comment is closed on the next line.
+      {"select * from t where b=2 -- note", false,
+       "select * from t where(  b=2 -- note" + CRLF + " ) and ( a=1 )"},
+      {"select * from t where b='--' -- sorted\norder by c", false,
+       "select * from t where(  b='--' -- sorted" + CRLF + " ) and ( a=1 )\norder by c"},
+      {"select * from t where b=2 /* -- */", false,
+       "select * from t where(  b=2 /* -- */ ) and ( a=1 )"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(AddWhereCondition(c.Text, "a=1", c.Indent), c.Expected);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 
@@ -44,11 +46,45 @@ TEST(StrUtil, LikeMatching) {
       {"aXbXc", "a%c", true}, {"abc", "a%%", true},  {"", "%%", true},
       {"ab", "a_%", true},    {"a", "a_%", false},   {"a**", "a**", true},
       {"a*b", "a**b", false}, {"abab", "%ab", true}, {"mississippi", "m%iss%pi", true},
+      {"aab", "%a_b", true},  {"ab", "%a_b", false}, {"ab", "a%%b", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchesLikePattern(c.Text, c.Pattern), c.Matches) << c.Text << " LIKE " << c.Pattern;
   EXPECT_TRUE(WideMatchesLikePattern(u"Приход", u"При%"));
+  AnsiString longText(96 * 1024, 'a');
+  EXPECT_FALSE(MatchesLikePattern(longText, "%" + AnsiString(500, 'a') + "b%"));
+  EXPECT_TRUE(MatchesLikePattern(longText + "b", "%" + AnsiString(500, 'a') + "b"));
   EXPECT_EQ(NormalizeLikePattern("a**?b*"), "a*b*");
+}
+
+// Every text and pattern over a small alphabet, against the matcher's
+// definition written as a table of prefixes.
+TEST(StrUtil, LikeMatchingAgreesWithItsDefinition) {
+  auto model = [](const AnsiString& t, const AnsiString& p) {
+    std::vector<std::vector<bool>> m(p.size() + 1, std::vector<bool>(t.size() + 1, false));
+    m[0][0] = true;
+    for (size_t i = 1; i <= p.size(); ++i)
+      for (size_t j = 0; j <= t.size(); ++j)
+        m[i][j] = p[i - 1] == '%'
+                      ? m[i - 1][j] || (j > 0 && m[i][j - 1])
+                      : j > 0 && m[i - 1][j - 1] && (p[i - 1] == '_' || p[i - 1] == t[j - 1]);
+    return static_cast<bool>(m[p.size()][t.size()]);
+  };
+  auto all = [](const char* alphabet, size_t maxLength) {
+    std::vector<AnsiString> words{""};
+    for (size_t from = 0; words.back().size() < maxLength;) {
+      size_t to = words.size();
+      for (size_t i = from; i < to; ++i)
+        for (const char* c = alphabet; *c; ++c)
+          words.push_back(words[i] + *c);
+      from = to;
+    }
+    return words;
+  };
+  for (const AnsiString& text : all("ab", 6))
+    for (const AnsiString& pattern : all("ab_%", 4))
+      ASSERT_EQ(MatchesLikePattern(text, pattern), model(text, pattern))
+          << text << " LIKE " << pattern;
 }
 
 TEST(StrUtil, TextTestsAndEdits) {

@@ -366,6 +366,24 @@ TEST_F(DataSetTest, FailingSelectRaisesTheServerErrorAndStaysClosed) {
   EXPECT_TRUE(ds->Active());
 }
 
+// A row in the middle of the result fails on the server: the rows before it
+// stay, the server's own error is raised, and the result is not taken as
+// complete.
+TEST_F(DataSetTest, ErrorOnARowInTheMiddleLeavesAPartialResult) {
+  OpenWith("select NMR, 100 / (NMR - 50) as Q from BOOK order by NMR");
+  TRaised error = Raised<ETRMInterBaseError>([&] { ds->FetchAll(); });
+  EXPECT_EQ(error.SQLCode, -802);
+  EXPECT_NE(error.Message.find("Integer divide by zero"), AnsiString::npos) << error.Message;
+  EXPECT_TRUE(ds->Active());
+  EXPECT_EQ(ds->FetchedCount(), 49);
+  EXPECT_FALSE(ds->AllRowsFetched());
+  EXPECT_FALSE(ds->IsSequenced());
+  // Nothing more comes, and no second error.
+  EXPECT_EQ(ds->FetchNextRecords(10), 0);
+  ds->First();
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+}
+
 TEST_F(DataSetTest, UnknownFieldNameIsNamedInTheError) {
   OpenWith("select NMR from BOOK");
   TRaised e = Raised<EDatabaseError>([&] { ds->FieldByName("NO_SUCH_FIELD"); });

@@ -27,7 +27,9 @@ const char* kExtSchema =
     "create table NOPK (X integer, Y varchar(5), BL blob sub_type 0);\n"
     "create table DEFS (ID integer not null primary key, S varchar(10) default '',\n"
     "  T varchar(10) default 'abc', N integer default 7, D date default current_date,\n"
-    "  U varchar(31) default user, Z varchar(5));\n"
+    "  U varchar(31) default user, Z varchar(5), Q varchar(10) default 'It''s');\n"
+    "create table MEMO (ID integer not null primary key, M blob sub_type text);\n"
+    "insert into MEMO values (1, 'memo');\n"
     "create generator G_T;\n"
     "set generator G_T to 100;\n"
     "insert into T values (1, 'One', 1.5);\n"
@@ -112,6 +114,49 @@ TEST_F(ExtDataSetTest, GeneratedStatementsHaveTheirExactLayout) {
   EXPECT_EQ(Generate(0, {rfKeyFields}).substr(Generate(0).size()), "\r\nRETURNING ID");
   EXPECT_EQ(Generate(1, {rfAll, rfKeyFields}).substr(Generate(1).size()),
             "\r\nRETURNING ID,NAME,SUMMA");
+}
+
+// A changed memo posted under AutoCommit and read back by the refresh: with a
+// write transaction of its own (as the program sets its datasets up) and with
+// the read transaction doing both.
+TEST_F(ExtDataSetTest, ChangedMemoIsPostedOnceAndReadBack) {
+  // Read committed, as the program's read and write transactions are.
+  TpTRMTransaction reader, writer;
+  reader.SetDefaultDatabase(db.get());
+  writer.SetDefaultDatabase(db.get());
+  reader.StartTransaction();
+  ds->SetTransaction(&reader);
+  auto serverText = [&] {
+    TTRMTransaction other;
+    other.SetDefaultDatabase(db.get());
+    other.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(db.get());
+    query.SetTransaction(&other);
+    query.SetSQLText("select M from MEMO where ID = 1");
+    query.ExecQuery();
+    AnsiString text = query.Fields(0)->AsString();
+    query.Close();
+    other.Commit();
+    return text;
+  };
+  for (TTRMTransaction* update : {&writer, &reader}) {
+    SCOPED_TRACE(update == &reader ? "one transaction" : "separate write transaction");
+    ds->Close();
+    ds->SetUpdateTransaction(update);
+    ds->AutoCommit = true;
+    ds->UpdateSQL()->SetText("update MEMO set M = :M where ID = :ID");
+    ds->RefreshSQL()->SetText("select ID, M from MEMO where ID = :ID");
+    OpenWith("select ID, M from MEMO");
+    for (const AnsiString& text : {"первая правка"_a, "вторая правка"_a}) {
+      ds->Edit();
+      ds->FieldByName("M")->SetAsString(text);
+      ASSERT_NO_THROW(ds->Post());
+      EXPECT_EQ(ds->State(), dsBrowse);
+      EXPECT_EQ(ds->FieldByName("M")->AsString(), text);
+      EXPECT_EQ(serverText(), text);
+    }
+  }
 }
 
 TEST_F(ExtDataSetTest, KeyConditionAndColumnNamesFollowFieldsAndIdentifierRule) {
@@ -220,6 +265,7 @@ TEST_F(ExtDataSetTest, NewRecordTakesTheColumnDefaults) {
   EXPECT_EQ(ds->FieldByName("D")->AsDateTime(), Date());
   EXPECT_EQ(ds->FieldByName("U")->AsString(), kTestUser);
   EXPECT_TRUE(ds->FieldByName("Z")->IsNull());
+  EXPECT_EQ(ds->FieldByName("Q")->AsString(), "It's");
   EXPECT_TRUE(ds->FieldByName("ID")->IsNull());
   ds->Cancel();
 }

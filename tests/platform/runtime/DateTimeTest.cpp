@@ -290,6 +290,12 @@ TEST_F(DateTimeTest, TimeStamps) {
   EXPECT_THROW(TimeStampToDateTime(TTimeStamp{MSecsPerDay, 1}), EConvertError);
   EXPECT_THROW(DateTimeToTimeStamp(NAN), EInvalidOp);
   EXPECT_THROW(FormatDateTime("yyyy", 1e300), EInvalidOp);
+  // Before 01.01.0001 the date has no month or day of its own: names of
+  // them are a range error of the runtime, numbers read zero.
+  const TDateTime beforeDayOne = EncodeDate(1, 1, 1) - 1;
+  for (const char* format : {"mmm", "mmmm"})
+    EXPECT_THROW(FormatDateTime(format, beforeDayOne), ERangeError) << format;
+  EXPECT_EQ(FormatDateTime("dd.mm.yyyy", beforeDayOne), "00.00.0000");
 }
 
 }  // namespace

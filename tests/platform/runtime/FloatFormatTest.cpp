@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
@@ -58,6 +59,12 @@ TEST_F(FloatFormatTest, FormatFloatPatterns) {
       {"'#'0", 3, "#3"},
       {"0.00 \"р.\""_a, 12.3, "12,30 р."_a},
       {"", 1.5, "1,5"},
+      // Placeholders after the exponent's digits stand for nothing.
+      {"0E+0 00", 1, "1E+0 "},
+      {"0E+0 #0.0#0", 25, "3E+1 "},
+      // From 1E18 on a fixed layout would invent digits: the general format.
+      {"#,##0.00", 1e18, "1E18"},
+      {"0", 123456789012345678901.0, "1,23456789012346E20"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatFloat(c.format, c.value), c.expected) << c.format;
@@ -70,14 +77,41 @@ TEST_F(FloatFormatTest, FormatFloatSections) {
     const char* expected;
   };
   const Case cases[] = {
-      {"0.00;(0.00)", -3, "(3,00)"},   {"0.00;(0.00)", 3, "3,00"},
-      {"0.00;(0.00);zero", 0, "zero"}, {"0.00;(0.00);zero", 0.001, "zero"},  // rounds to zero
-      {"0.00;;zero", -2, "-2,00"},  // empty negative section: the first one with a sign
-      {"0.00;-0.00;", 0, "0,00"},   // empty zero section: the first one
-      {"#0.00;-#0.00; ", 0, " "},      {"#0.00;-#0.00; ", -7, "-7,00"},
+      {"0.00;(0.00)", -3, "(3,00)"},
+      {"0.00;(0.00)", 3, "3,00"},
+      {"0.00;(0.00);zero", 0, "zero"},
+      {"0.00;(0.00);zero", 0.001, "zero"},  // rounds to zero
+      {"0.00;;zero", -2, "-2,00"},          // empty negative section: the first one with a sign
+      {"0.00;-0.00;", 0, "0,00"},           // empty zero section: the first one
+      {"#0.00;-#0.00; ", 0, " "},
+      {"#0.00;-#0.00; ", -7, "-7,00"},
+      {";;", 7, "7"},  // an empty first section: the general format
+      {";;", -7.5, "-7,5"},
+      {";x;", 0, "0"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatFloat(c.format, c.value), c.expected) << c.format;
+}
+
+// Display formats come from forms and templates: any pattern must give a
+// text of plain characters, never read or write past its buffers.
+TEST_F(FloatFormatTest, AnyPatternGivesPlainText) {
+  const char* pieces[] = {"0", "#", ".", ",", "E+", "e-", "E", ";", "\"q\"", "'", " ", "%"};
+  std::vector<AnsiString> patterns{""};
+  for (int length = 0; length < 3; ++length) {
+    std::vector<AnsiString> longer;
+    for (const AnsiString& p : patterns)
+      for (const char* piece : pieces)
+        longer.push_back(p + piece);
+    patterns.insert(patterns.end(), longer.begin(), longer.end());
+  }
+  for (const AnsiString& pattern : patterns)
+    for (Extended value : {0.0L, 1.0L, -25.5L, 1234567.891L, 1e-7L, 3e20L}) {
+      const AnsiString text = FormatFloat(pattern + "00", value);
+      ASSERT_EQ(text.find('\0'), AnsiString::npos) << pattern;
+      ASSERT_LE(text.size(), 64u) << pattern;
+      FormatCurr(pattern + "00", Currency(static_cast<double>(value) / 1e10));
+    }
 }
 
 TEST_F(FloatFormatTest, DecimalSeparatorIsReadOnEveryCall) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/Strings.h"
@@ -199,6 +200,10 @@ TEST_F(RegistryTest, RegistryIniFileMapsSectionsToSubkeys) {
   EXPECT_TRUE(ini.ReadBool("Form.TDesigner", "Visible", false));
   EXPECT_EQ(ini.ReadFloat("Form.TDesigner", "Zoom", 0), 1.5);
   EXPECT_EQ(ini.ReadFloat("Connections", "Main", 2.5), 2.5);
+  // A number or date stored as an integer is no such value: the default.
+  EXPECT_EQ(ini.ReadFloat("Form.TDesigner", "Units", 2.5), 2.5);
+  EXPECT_EQ(ini.ReadDate("Form.TDesigner", "Units", 3), 3);
+  EXPECT_EQ(ini.ReadDateTime("Form.TDesigner", "Visible", 4), 4);
   EXPECT_EQ(ini.ReadString("Nowhere", "x", "default"), "default");
 
   TStringList list;
@@ -212,4 +217,25 @@ TEST_F(RegistryTest, RegistryIniFileMapsSectionsToSubkeys) {
   EXPECT_FALSE(ini.ValueExists("Connections", "Port"));
   ini.EraseSection("Connections");
   EXPECT_FALSE(reg.KeyExists("\\Software\\Vendor\\Engine\\Connections"));
+}
+
+// A damaged store: a key path thousands of levels deep, and many keys.
+TEST_F(RegistryTest, DeepAndNumerousKeysLoad) {
+  std::filesystem::create_directories(StoreFile().parent_path());
+  {
+    std::ofstream out(StoreFile(), std::ios::binary);
+    std::string deep = "Deep";
+    for (int i = 0; i < 50000; ++i)
+      deep += "\\k";
+    out << "[" << deep << "]\r\nx=i:1\r\n";
+    for (int i = 0; i < 20000; ++i)
+      out << "[Wide\\key" << i << "]\r\n";
+  }
+  TRegistry reg;
+  EXPECT_TRUE(reg.KeyExists("\\Deep\\k\\k"));
+  EXPECT_TRUE(reg.KeyExists("\\wide\\KEY19999"));
+  ASSERT_TRUE(reg.OpenKey("\\Wide", false));
+  TStringList names;
+  reg.GetKeyNames(&names);
+  EXPECT_EQ(names.Count(), 20000);
 }
