@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "platform/runtime/Strings.h"
+#include "script/Designators.h"
 #include "script/ScriptXml.h"
+#include "script/Statements.h"
 #include "script/Tokenizer.h"
 
 class TmvScript;
+class TmvProcVariable;
+
+// How a designator is built: read or written, a constructor call, a release.
+enum class TmvDesignatorMode { Plain, Constructor, Release };
 
 class TmvILParser {
  public:
@@ -25,6 +31,10 @@ class TmvILParser {
   // False on a syntax error; the script's LastError and LastErrorPos hold
   // the first recorded error (empty on success).
   bool TextToIntermediate(const AnsiString& text);
+
+  // Builds the script's items and statements from the intermediate program;
+  // false with LastError, LastErrorPos and LastErrorUnit set on a failure.
+  bool IntermediateToProgram();
 
   TmvXMLDocument* Intermediate() const { return FIntermediate.get(); }
   TmvXMLItem* GrammarRoot() const { return FGrammar->Root(); }
@@ -88,7 +98,57 @@ class TmvILParser {
   AnsiString ReadUnitText(const AnsiString& unitName);
   Integer StartPosition(const AnsiString& text);
 
+  // --- Building the program ---
+  void BuildBlock(TmvXMLItem* element, TmvScript* script);
+  void DeclareRoutineHeaders(TmvXMLItem* element, TmvScript* script);
+  void BuildStatement(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildChildren(TmvXMLItem* element, TmvScript* script, TmvStatement* list, Integer from = 0,
+                     Integer to = -1);
+  template <class T>
+  T* AddStatement(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildCall(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildAssignment(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildReturn(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildIf(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildCase(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildFor(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildVbFor(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildCppFor(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildRepeat(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildTry(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  TmvCustomVariable* LoopVariableOf(TmvXMLItem* element, TmvScript* script);
+
+  void DeclareVariables(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  std::unique_ptr<TmvCustomVariable> BuildVariable(TmvXMLItem* element, TmvScript* script,
+                                                   bool byRef, bool asParameter, TmvStatement* list,
+                                                   const AnsiString& name);
+  Variant BuildArray(TmvXMLItem* element, TmvScript* script, const AnsiString& typeText,
+                     TmvVarType typeCode, TmvCustomVariable*& helper);
+  void DeclareConstant(TmvXMLItem* element, TmvScript* script);
+  void DeclareRoutineHeader(TmvXMLItem* element, TmvScript* script, bool function);
+  void DeclareParameters(TmvXMLItem* element, TmvProcVariable* routine);
+  void BuildRoutineBody(TmvXMLItem* element, TmvScript* script);
+  void IncludeUnitProgram(TmvXMLItem* element, TmvScript* script);
+
+  TmvVarType TypeCodeOf(AnsiString& typeText, TmvScript* script);
+  TmvCustomVariable* FindOrDeclareVariable(TmvScript* script, const AnsiString& name);
+  void CheckRedeclared(TmvScript* script, const AnsiString& name);
+  void CheckTypes(const TmvCustomVariable* target, const TmvCustomVariable* expression);
+  void TakePosition(const TmvXMLItem* element);
+
+  std::unique_ptr<TmvExpression> BuildExpression(TmvXMLItem* element, TmvScript* script);
+  void FeedExpression(TmvExpression& expression, TmvXMLItem* element, TmvScript* script);
+  AnsiString SourceTextOf(const TmvXMLItem* element) const;
+  std::unique_ptr<TmvSetExpression> BuildSet(TmvXMLItem* element, TmvScript* script);
+  std::unique_ptr<TmvDesignator> BuildDesignator(TmvXMLItem* element, TmvScript* script,
+                                                 TmvDesignatorMode mode);
+  TmvCustomVariable* NextStepItem(TmvDesignatorItem* previous, const AnsiString& name,
+                                  TmvXMLItem* element, Integer index, TmvScript* script);
+  void CheckArguments(TmvDesignator& designator);
+
   TmvScript* FScript;
+  AnsiString FBuildPos;
+  TmvXMLItem* FProgramElement = nullptr;
   std::unique_ptr<TmvXMLDocument> FGrammar;
   std::unique_ptr<TmvXMLDocument> FIntermediate;
   AnsiString FLanguage;

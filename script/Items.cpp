@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/runtime/SysUtils.h"
+#include "script/Script.h"
+#include "script/Statements.h"
 
 void TmvItemList::Clear() {
   for (auto& child : Children)
@@ -106,4 +108,104 @@ void TmvStringVariable::SetValue(const Variant& value) {
 
 Variant TmvStringVariable::GetValue() {
   return ReadThroughHook(*this, Variant(TextValue));
+}
+
+// --- TmvProcVariable ----------------------------------------------------------------
+
+TmvProcVariable::TmvProcVariable(const AnsiString& name, bool isFunction, TmvScript* parent,
+                                 const AnsiString& typeName, TmvVarType varTyp)
+    : TmvCustomVariable(name, typeName, varTyp),
+      IsFunction(isFunction),
+      Program(std::make_unique<TmvScript>()) {
+  ReadOnly = true;
+  Program->ParentScript = parent;
+  Program->SyntaxType = parent->SyntaxType;
+  Program->LateClassBinding = parent->LateClassBinding;
+  parent->Procedures.push_back(Program.get());
+  if (isFunction)
+    Target = Program->AddItem("Result", MakeVariable("Result", typeName, varTyp));
+}
+
+TmvProcVariable::~TmvProcVariable() = default;
+
+Variant TmvProcVariable::GetValue() {
+  TmvScript* entry = Program->EntryScript();
+  if (entry->CallDepth >= kMaxScriptCallDepth)
+    throw Exception("Слишком глубокая рекурсия: вызовов больше "_a +
+                    std::to_string(kMaxScriptCallDepth));
+  const bool wasRunning = Running;
+  Running = true;
+  TmvScript* savedActive = entry->ActiveProgram;
+  auto restore = [&] {
+    Program->ExitPending = false;
+    Program->TerminatePending = false;
+    Program->Active = false;
+    entry->ActiveProgram = savedActive;
+    --entry->CallDepth;
+    Running = wasRunning;
+  };
+  ++entry->CallDepth;
+  TryFinally(
+      [&] {
+        if (IsFunction)
+          Target->SetValue(Unassigned());
+        entry->ActiveProgram = Program.get();
+        Program->ExitPending = false;
+        Program->TerminatePending = false;
+        Program->Active = true;
+        Program->MainStatement->Execute();
+      },
+      restore);
+  return IsFunction ? Target->GetValue() : Null();
+}
+
+// --- TmvArrayHelper -------------------------------------------------------------------
+
+TmvArrayHelper::TmvArrayHelper(const AnsiString& typeName, TmvVarType varTyp, Integer dimensions)
+    : TmvCustomVariable(AnsiString(), typeName, varTyp) {
+  for (Integer i = 0; i < dimensions; ++i)
+    Add(std::make_unique<TmvParamItem>("p" + std::to_string(i), false, false, "Integer", fvtInt));
+}
+
+std::vector<Integer> TmvArrayHelper::Indexes() const {
+  std::vector<Integer> indexes;
+  for (const auto& child : Children)
+    indexes.push_back(static_cast<Integer>(static_cast<TmvCustomVariable*>(child.get())->Value));
+  return indexes;
+}
+
+Variant TmvArrayHelper::GetValue() {
+  return VarArrayGet(ParentRef->Value, Indexes());
+}
+
+void TmvArrayHelper::SetValue(const Variant& value) {
+  VarArrayPut(ParentRef->Value, value, Indexes());
+}
+
+std::unique_ptr<TmvCustomVariable> MakeVariable(const AnsiString& name, const AnsiString& typeName,
+                                                TmvVarType varTyp) {
+  std::unique_ptr<TmvCustomVariable> item;
+  if (varTyp == fvtChar || varTyp == fvtString)
+    item = std::make_unique<TmvStringVariable>(name, typeName, varTyp);
+  else
+    item = std::make_unique<TmvVariable>(name, typeName, varTyp);
+  item->SetValue(InitialValue(varTyp));
+  return item;
+}
+
+Variant InitialValue(TmvVarType varTyp) {
+  switch (varTyp) {
+    case fvtBool:
+      return false;
+    case fvtChar:
+    case fvtString:
+      return AnsiString();
+    case fvtArray:
+    case fvtVariant:
+    case fvtEnum:
+    case fvtConstructor:
+      return Null();
+    default:
+      return 0;
+  }
 }

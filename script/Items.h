@@ -110,3 +110,45 @@ class TmvParamItem : public TmvCustomVariable {
   bool Optional;
   bool ByRef;
 };
+
+class TmvScript;
+
+// A script procedure or function: its parameters are its children and,
+// with its locals, items of its own nested program.
+class TmvProcVariable : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvProcVariable, TmvCustomVariable)
+ public:
+  TmvProcVariable(const AnsiString& name, bool isFunction, TmvScript* parent,
+                  const AnsiString& typeName, TmvVarType varTyp);
+  ~TmvProcVariable() override;
+
+  // Runs the procedure with the arguments already in its parameters; a
+  // function gives its "Result", a procedure Null.
+  Variant GetValue() override;
+
+  bool Running = false;
+  bool IsFunction;
+  std::unique_ptr<TmvScript> Program;
+};
+
+// An element of an array value: ParentRef is the variable that holds the
+// array, the parameters are the indexes.
+class TmvArrayHelper : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvArrayHelper, TmvCustomVariable)
+ public:
+  TmvArrayHelper(const AnsiString& typeName, TmvVarType varTyp, Integer dimensions);
+
+  Variant GetValue() override;
+  void SetValue(const Variant& value) override;
+
+  TmvCustomVariable* ParentRef = nullptr;
+
+ private:
+  std::vector<Integer> Indexes() const;
+};
+
+// A script variable of a type: a text variable for texts and characters.
+std::unique_ptr<TmvCustomVariable> MakeVariable(const AnsiString& name, const AnsiString& typeName,
+                                                TmvVarType varTyp);
+// The value a variable of the type starts with.
+Variant InitialValue(TmvVarType varTyp);

@@ -1,43 +1,113 @@
-// The script component: source lines, the language, the compile results and
-// what the compiler asks of its host.
+// The script component: source lines, the language, the named items the
+// compiled program consists of, compiling and running, and the flags that
+// carry break, continue, exit and terminate through a running program.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Strings.h"
+#include "script/Items.h"
 
 class TmvScript;
+class TmvStatement;
 
 // Asked for the text of a used unit.
 using TmvGetUnitEvent =
     std::function<void(TmvScript* sender, const AnsiString& unitName, AnsiString& unitText)>;
+// Called before each executed statement; sender is the program it belongs to.
+using TmvRunLineEvent =
+    std::function<void(TmvScript* sender, const AnsiString& unitName, const AnsiString& sourcePos)>;
 
 class TmvScript : public TComponent {
   RUNTIME_CLASS(TmvScript, TComponent)
  public:
   explicit TmvScript(TComponent* owner = nullptr);
+  ~TmvScript() override;
 
   TStrings* Lines() const { return FLines.get(); }
   void SetLines(TStrings* value) { FLines->Assign(value); }
 
-  // The language whose grammar compiles Lines.
+  // --- Compiling and running ---
+  // True when Lines compiled; otherwise LastError, LastErrorPos and
+  // LastErrorUnit say why.
+  bool Compile();
+  // Runs the main program. A run-time error leaves as the runtime's
+  // exception, with LastError and LastErrorPos naming it and the position
+  // of the statement that raised it.
+  void Execute();
+  // Stops a running script at its next statement.
+  void Terminate();
+  // Frees the compiled program and its items.
+  void Clear();
+  // Declares the built-in type names, constants and exception variables.
+  void AddRTTI();
+
+  // --- Names ---
+  // The item added last under the name (ignoring case) in this script.
+  TmvCustomVariable* FindLocal(const AnsiString& name) const;
+  // The same, then up the parent scripts.
+  TmvCustomVariable* Find(const AnsiString& name) const;
+  // Takes the item over; an empty name keeps it without making it findable.
+  TmvCustomVariable* AddItem(const AnsiString& name, std::unique_ptr<TmvCustomVariable> item);
+  // Makes an item that another owner keeps (a routine's parameter) findable here.
+  void RegisterItem(const AnsiString& name, TmvCustomVariable* item);
+  // Writes the visible item of that name, or declares a Variant variable here.
+  void SetVariable(const AnsiString& name, const Variant& value);
+  void DeclareType(const AnsiString& name, TmvVarType type);
+  void DeclareConst(const AnsiString& name, const AnsiString& typeName, TmvVarType type,
+                    const Variant& value);
+  // The items in the order they were added or registered.
+  const std::vector<TmvCustomVariable*>& Items() const { return FOrder; }
+
+  // --- Running state ---
+  void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos);
+  // The outermost running program above this one, or this one.
+  TmvScript* EntryScript();
+
   AnsiString SyntaxType = "PascalScript";
-  // Message, "line:column" and unit of the last compile error; empty after
-  // a compile that succeeded.
   AnsiString LastError;
   AnsiString LastErrorPos;
   AnsiString LastErrorUnit;
-  // Characters 128 to 255 are identifier characters (Cyrillic names).
   bool HighCharIdents = false;
+  bool LateClassBinding = false;
   TmvScript* ParentScript = nullptr;
-  // Folders searched for used units; the one empty entry is the current folder.
+  TmvScript* ActiveProgram = nullptr;
+  bool ModulesAdded = false;
+
+  bool BreakPending = false;
+  bool ContinuePending = false;
+  bool ExitPending = false;
+  bool TerminatePending = false;
+  bool Active = false;
+  bool EntryFlag = false;
+  // Script calls currently running under this entry script.
+  Integer CallDepth = 0;
+
+  std::unique_ptr<TmvStatement> MainStatement;
   TStrings* UnitSearchPath() const { return FUnitSearchPath.get(); }
+  // The nested programs of this script's procedures (for Terminate).
+  std::vector<TmvScript*> Procedures;
 
   TmvGetUnitEvent OnGetUnit;
+  TmvRunLineEvent OnRunLine;
+  TmvGetVariableValueEvent OnGetVarValue;
 
  private:
+  void RecordRunError(const AnsiString& message);
+
   std::unique_ptr<TStringList> FLines;
   std::unique_ptr<TStringList> FUnitSearchPath;
+  std::vector<std::unique_ptr<TmvCustomVariable>> FItems;
+  std::vector<TmvCustomVariable*> FOrder;
+  std::multimap<AnsiString, TmvCustomVariable*> FNames;
+  AnsiString FRunUnit;
+  AnsiString FRunPos;
 };
+
+// Nesting of script calls beyond which a call is refused, so that
+// unbounded recursion ends in an error instead of exhausting the stack.
+inline constexpr Integer kMaxScriptCallDepth = 400;

@@ -1,0 +1,92 @@
+// Designators: compiled name chains such as a.b[c].d(e), walked step by
+// step at run time, with fast paths for a plain variable, a character of a
+// text variable and an element of a declared array.
+#pragma once
+
+#include <memory>
+
+#include "script/Expressions.h"
+#include "script/Items.h"
+
+class TmvScript;
+
+// One step: the item it names and the argument or index expressions
+// written after the name (its children).
+class TmvDesignatorItem : public TmvItemList {
+  RUNTIME_CLASS(TmvDesignatorItem, TmvItemList)
+ public:
+  TmvExpression* Argument(Integer index) const {
+    return static_cast<TmvExpression*>(Children[index].get());
+  }
+
+  // Set by the compiler for a step whose index arguments follow.
+  bool Marked = false;
+  TmvCustomVariable* Ref = nullptr;
+  AnsiString SourcePos;
+};
+
+enum class TmvAccessKind : Byte { General, Variable, StringChar, ArrayElement };
+
+class TmvDesignator : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvDesignator, TmvCustomVariable)
+ public:
+  explicit TmvDesignator(TmvScript* program);
+
+  TmvDesignatorItem* GetItem(Integer index) const {
+    return static_cast<TmvDesignatorItem*>(Children[index].get());
+  }
+  TmvDesignatorItem* AddStep(TmvCustomVariable* ref, const AnsiString& sourcePos);
+
+  void SetValue(const Variant& value) override;
+  Variant GetValue() override;
+
+  // Takes type, read-only state and access kind from the steps.
+  void ResolveKind();
+  // Moves the steps and the resolved state of Source over.
+  void TakeOver(TmvDesignator& source);
+
+  TmvAccessKind AccessKind = TmvAccessKind::General;
+  TmvScript* EntryProgram;
+  TmvScript* Program;
+  // String kind: the index expression; array kind: the array helper.
+  TmvCustomVariable* AuxRef = nullptr;
+  // Array kind: the step whose children are the indexes.
+  TmvDesignatorItem* AuxItem = nullptr;
+
+ private:
+  Variant Walk(const Variant* assigned);
+};
+
+class TmvVariableDesignator : public TmvDesignator {
+  RUNTIME_CLASS(TmvVariableDesignator, TmvDesignator)
+ public:
+  using TmvDesignator::TmvDesignator;
+  void SetValue(const Variant& value) override { Target->SetValue(value); }
+  Variant GetValue() override { return Target->GetValue(); }
+};
+
+class TmvStringDesignator : public TmvDesignator {
+  RUNTIME_CLASS(TmvStringDesignator, TmvDesignator)
+ public:
+  using TmvDesignator::TmvDesignator;
+  void SetValue(const Variant& value) override;
+  Variant GetValue() override;
+
+ private:
+  // The 0-based offset of the indexed character; ERangeError outside the text.
+  std::size_t Offset(const AnsiString& text) const;
+};
+
+class TmvArrayDesignator : public TmvDesignator {
+  RUNTIME_CLASS(TmvArrayDesignator, TmvDesignator)
+ public:
+  using TmvDesignator::TmvDesignator;
+  void SetValue(const Variant& value) override;
+  Variant GetValue() override;
+
+ private:
+  TmvArrayHelper* Prepare();
+};
+
+// The fast designator for a resolved general one, or the general one.
+std::unique_ptr<TmvDesignator> mvSpecializeDesignator(std::unique_ptr<TmvDesignator> designator);

@@ -1,0 +1,242 @@
+#include "script/Statements.h"
+
+#include "script/Script.h"
+
+namespace {
+
+bool IsTrue(TmvExpression& condition) {
+  return static_cast<bool>(condition.GetValue());
+}
+
+}  // namespace
+
+// --- Blocks -------------------------------------------------------------------------
+
+void TmvStatement::Execute() {
+  for (const auto& child : Children) {
+    if (Program->TerminatePending)
+      return;
+    static_cast<TmvStatement*>(child.get())->Execute();
+    if (Program->BreakPending || Program->ContinuePending || Program->ExitPending)
+      return;
+  }
+}
+
+TmvStatement* TmvStatement::AddStatement(std::unique_ptr<TmvStatement> statement) {
+  TmvStatement* added = statement.get();
+  Add(std::move(statement));
+  return added;
+}
+
+bool TmvStatement::Notify() {
+  Program->NotifyRunLine(UnitName, SourcePos);
+  return !Program->TerminatePending;
+}
+
+std::unique_ptr<TmvStatement> TmvStatement::EmptyBlock() const {
+  return std::make_unique<TmvStatement>(Program, SourcePos, UnitName);
+}
+
+bool TmvStatement::LoopEnds() {
+  if (Program->BreakPending || Program->ExitPending || Program->TerminatePending)
+    return true;
+  Program->ContinuePending = false;
+  return false;
+}
+
+// --- Assignments and calls ------------------------------------------------------------
+
+void TmvAssignmentStmt::Prepare() {
+  Dest = Designator->Target && Designator->Target != Designator.get() ? Designator->Target
+                                                                      : Designator.get();
+  TmvCustomVariable* single = Expression->SingleItem();
+  Source = single ? single : Expression.get();
+}
+
+void TmvAssignmentStmt::Execute() {
+  if (!Notify())
+    return;
+  if (Kind == TmvAssignKind::Plain) {
+    Dest->SetValue(Source->GetValue());
+    return;
+  }
+  const Variant current = Dest->GetValue();
+  const Variant operand = Source->GetValue();
+  switch (Kind) {
+    case TmvAssignKind::Plus:
+      Dest->SetValue(current + operand);
+      break;
+    case TmvAssignKind::Minus:
+      Dest->SetValue(current - operand);
+      break;
+    case TmvAssignKind::Mul:
+      Dest->SetValue(current * operand);
+      break;
+    default:
+      Dest->SetValue(current / operand);
+  }
+}
+
+void TmvCallStmt::Execute() {
+  if (!Notify())
+    return;
+  if (Modifier.empty()) {
+    Designator->ResultWanted = false;
+    Designator->GetValue();
+    return;
+  }
+  const Variant value = Designator->GetValue();
+  Designator->SetValue(Modifier == "+" ? value + Variant(1) : value - Variant(1));
+}
+
+// --- Conditions -----------------------------------------------------------------------
+
+void TmvIfStmt::Execute() {
+  if (!Notify())
+    return;
+  if (IsTrue(*Condition))
+    TmvStatement::Execute();
+  else
+    ElseBlock->Execute();
+}
+
+void TmvCaseStmt::Execute() {
+  const Variant value = Condition->GetValue();
+  if (!Notify())
+    return;
+  for (const auto& child : Children) {
+    auto* selector = static_cast<TmvCaseSelector*>(child.get());
+    if (selector->Values->Contains(value)) {
+      selector->Execute();
+      return;
+    }
+  }
+  ElseBlock->Execute();
+}
+
+// --- Loops ----------------------------------------------------------------------------
+
+void TmvRepeatStmt::Execute() {
+  if (!Notify())
+    return;
+  for (;;) {
+    TmvStatement::Execute();
+    if (LoopEnds())
+      break;
+    if (IsTrue(*Condition) != Inverse)
+      break;
+  }
+  Program->BreakPending = false;
+}
+
+void TmvWhileStmt::Execute() {
+  if (!Notify())
+    return;
+  while (IsTrue(*Condition)) {
+    TmvStatement::Execute();
+    if (LoopEnds())
+      break;
+  }
+  Program->BreakPending = false;
+}
+
+void TmvForStmt::Execute() {
+  const auto from = static_cast<Integer>(FromValue->GetValue());
+  const auto to = static_cast<Integer>(ToValue->GetValue());
+  if (!Notify())
+    return;
+  // The counter goes into the variable's value directly: no conversion, no
+  // read-only check, no hook.
+  const Int64 step = Downward ? -1 : 1;
+  for (Int64 counter = from; Downward ? counter >= to : counter <= to; counter += step) {
+    LoopVariable->Value = static_cast<Integer>(counter);
+    TmvStatement::Execute();
+    if (LoopEnds())
+      break;
+  }
+  Program->BreakPending = false;
+}
+
+void TmvVbForStmt::Execute() {
+  Variant counter = FromValue->GetValue();
+  const Variant to = ToValue->GetValue();
+  const Variant step = StepValue ? StepValue->GetValue() : Variant(1);
+  if (!Notify())
+    return;
+  const bool negative = step < Variant(0);
+  while (negative ? counter >= to : counter <= to) {
+    LoopVariable->Value = counter;
+    TmvStatement::Execute();
+    if (LoopEnds())
+      break;
+    counter = counter + step;
+  }
+  Program->BreakPending = false;
+}
+
+void TmvCppForStmt::Execute() {
+  if (!Notify())
+    return;
+  InitBlock->Execute();
+  if (Program->TerminatePending)
+    return;
+  while (IsTrue(*Condition)) {
+    TmvStatement::Execute();
+    if (LoopEnds())
+      break;
+    StepBlock->Execute();
+  }
+  Program->BreakPending = false;
+}
+
+// --- Exceptions and jumps -------------------------------------------------------------
+
+void TmvTryStmt::Execute() {
+  if (!Notify())
+    return;
+  if (IsExcept)
+    ExecuteExcept();
+  else
+    ExecuteFinally();
+}
+
+void TmvTryStmt::ExecuteExcept() {
+  try {
+    TmvStatement::Execute();
+  } catch (const Exception& e) {
+    Program->SetVariable("ExceptionClassName", e.ClassName());
+    Program->SetVariable("ExceptionMessage", e.Message());
+    HandlerBlock->Execute();
+  }
+}
+
+// The handler runs completely whatever the protected part left pending; a
+// break, continue or exit from the protected part takes effect afterwards.
+void TmvTryStmt::ExecuteFinally() {
+  auto runHandler = [this] {
+    const bool breakPending = Program->BreakPending;
+    const bool continuePending = Program->ContinuePending;
+    const bool exitPending = Program->ExitPending;
+    Program->BreakPending = false;
+    Program->ContinuePending = false;
+    Program->ExitPending = false;
+    HandlerBlock->Execute();
+    Program->BreakPending = breakPending || Program->BreakPending;
+    Program->ContinuePending = continuePending || Program->ContinuePending;
+    Program->ExitPending = exitPending || Program->ExitPending;
+  };
+  TryFinally([this] { TmvStatement::Execute(); }, runHandler);
+}
+
+void TmvBreakStmt::Execute() {
+  Program->BreakPending = true;
+}
+
+void TmvContinueStmt::Execute() {
+  Program->ContinuePending = true;
+}
+
+void TmvExitStmt::Execute() {
+  Program->NotifyRunLine(UnitName, SourcePos);
+  Program->ExitPending = true;
+}
