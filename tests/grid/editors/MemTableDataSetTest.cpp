@@ -1,0 +1,270 @@
+// The in-memory table as a dataset: one long script of navigation, edits,
+// posts, cancels, deletes and bookmark jumps runs on it and on the dataset
+// model's reference dataset, and both must be seen alike through data links
+// of several buffer counts; then what only the table does (unique indexes,
+// cached updates, the container behind it).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "grid/editors/MemTableDataSet.h"
+#include "tests/platform/data/DataTestSupport.h"
+
+namespace {
+
+// ID, NAME, AMOUNT as the reference dataset has them, rows 1..count.
+std::unique_ptr<TMemTableXo> MakeNumberedTable(Integer count) {
+  auto table = std::make_unique<TMemTableXo>();
+  table->FieldDefs()->Add("ID", ftInteger);
+  table->FieldDefs()->Add("NAME", ftString, 20);
+  table->FieldDefs()->Add("AMOUNT", ftFloat);
+  table->Open();
+  table->DisableControls();
+  for (Integer i = 1; i <= count; ++i)
+    table->AppendRecord({i, AnsiString("Row ") + IntToStr(i), i * 1.5});
+  table->EnableControls();
+  table->First();
+  return table;
+}
+
+// One dataset under test with its links.
+struct Probe {
+  TDataSet* dataSet;
+  TDataSource source;
+  std::vector<std::unique_ptr<TRecordingLink>> links;
+  std::vector<TBookmark> marks;
+
+  explicit Probe(TDataSet* ds) : dataSet(ds) {
+    source.SetDataSet(ds);
+    for (Integer n : {1, 7, 20}) {
+      links.push_back(std::make_unique<TRecordingLink>());
+      links.back()->SetBufferCount(n);
+      links.back()->SetDataSource(&source);
+    }
+  }
+
+  std::string Field(const char* name) const { return dataSet->FieldByName(name)->AsString(); }
+
+  // What an observer of the dataset sees after a step.
+  std::string Trace(const std::string& outcome) {
+    std::ostringstream out;
+    out << outcome << " state " << static_cast<int>(dataSet->State()) << " recno "
+        << dataSet->RecNo() << " count " << dataSet->RecordCount() << " bof " << dataSet->Bof()
+        << " eof " << dataSet->Eof() << " id " << Field("ID") << " name " << Field("NAME")
+        << " amount " << Field("AMOUNT");
+    for (auto& link : links) {
+      out << " | " << link->ActiveRecord() << "/" << link->RecordCount();
+      for (const std::string& event : link->Events)
+        out << " " << event;
+      link->Events.clear();
+    }
+    return out.str();
+  }
+};
+
+using Step = std::function<void(Probe&)>;
+
+std::vector<std::pair<std::string, Step>> Script() {
+  std::vector<std::pair<std::string, Step>> steps;
+  auto add = [&](std::string name, Step step) { steps.emplace_back(std::move(name), step); };
+  unsigned seed = 2026;
+  Integer nextId = 1000;
+  for (int i = 0; i < 300; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    unsigned r = (seed >> 16) % 100;
+    Integer d = static_cast<Integer>((seed >> 8) % 31) - 15;
+    Integer id = nextId++;
+    if (r < 5) {
+      add("first", [](Probe& p) { p.dataSet->First(); });
+    } else if (r < 10) {
+      add("last", [](Probe& p) { p.dataSet->Last(); });
+    } else if (r < 30) {
+      add("moveby", [d](Probe& p) { p.dataSet->MoveBy(d); });
+    } else if (r < 40) {
+      add("insert", [id](Probe& p) {
+        p.dataSet->Insert();
+        p.dataSet->FieldByName("ID")->SetAsInteger(id);
+        p.dataSet->FieldByName("NAME")->SetAsString("Вставка"_a);
+        p.dataSet->Post();
+      });
+    } else if (r < 45) {
+      add("append", [id](Probe& p) {
+        p.dataSet->Append();
+        p.dataSet->FieldByName("ID")->SetAsInteger(id);
+        p.dataSet->FieldByName("AMOUNT")->SetAsString("12,5");
+        p.dataSet->Post();
+      });
+    } else if (r < 60) {
+      add("edit", [d](Probe& p) {
+        p.dataSet->Edit();
+        p.dataSet->FieldByName("NAME")->SetAsString("Правка "_a + IntToStr(d));
+        p.dataSet->FieldByName("AMOUNT")->Clear();
+        p.dataSet->Post();
+      });
+    } else if (r < 65) {
+      add("edit-cancel", [](Probe& p) {
+        p.dataSet->Edit();
+        p.dataSet->FieldByName("NAME")->SetAsString("lost");
+        p.dataSet->Cancel();
+      });
+    } else if (r < 70) {
+      add("insert-cancel", [](Probe& p) {
+        p.dataSet->Insert();
+        p.dataSet->FieldByName("NAME")->SetAsString("lost");
+        p.dataSet->Cancel();
+      });
+    } else if (r < 80) {
+      add("delete", [](Probe& p) {
+        if (!p.dataSet->IsEmpty())
+          p.dataSet->Delete();
+      });
+    } else if (r < 88) {
+      add("mark", [](Probe& p) { p.marks.push_back(p.dataSet->Bookmark()); });
+    } else if (r < 96) {
+      add("goto", [](Probe& p) {
+        for (auto it = p.marks.rbegin(); it != p.marks.rend(); ++it)
+          if (p.dataSet->BookmarkValid(*it)) {
+            p.dataSet->GotoBookmark(*it);
+            return;
+          }
+      });
+    } else {
+      add("locate", [d](Probe& p) {
+        p.dataSet->Locate("NAME", "правка "_a + IntToStr(d), {loCaseInsensitive});
+      });
+    }
+  }
+  return steps;
+}
+
+}  // namespace
+
+TEST(MemTableDataSetTest, BehavesAsTheReferenceDataSetThroughAScript) {
+  auto reference = MakeNumberedDataSet(40);
+  auto table = MakeNumberedTable(40);
+  Probe expected(reference.get());
+  Probe actual(table.get());
+  EXPECT_EQ(actual.Trace("open"), expected.Trace("open"));
+  for (std::size_t s = 0; const auto& [name, step] : Script()) {
+    SCOPED_TRACE("step " + std::to_string(s++) + " " + name);
+    step(expected);
+    step(actual);
+    ASSERT_EQ(actual.Trace(name), expected.Trace(name));
+    for (std::size_t m = 0; m < expected.marks.size(); ++m)
+      ASSERT_EQ(table->BookmarkValid(actual.marks[m]), reference->BookmarkValid(expected.marks[m]));
+  }
+  // Bookmarks order as the rows do.
+  table->First();
+  TBookmark first = table->Bookmark();
+  table->Last();
+  EXPECT_EQ(table->CompareBookmarks(first, table->Bookmark()), -1);
+  EXPECT_EQ(table->CompareBookmarks(TBookmark(), first), 1);
+}
+
+TEST(MemTableDataSetTest, UniqueIndexViolationLeavesTheTableAsItWas) {
+  auto table = MakeNumberedTable(5);
+  TMTIndexXo* index = table->Indexes()->Add();
+  index->SetKeyFieldNames("ID");
+  index->SetUnique(true);
+  index->Rebuild();
+  auto ids = [&] {
+    std::string text;
+    for (Integer i = 0; i < table->RecordsList()->Count(); ++i)
+      text += VarToStr(table->RecordsList()->GetRecord(i)->GetDataValue(0, ivCurrent)) + " ";
+    return text;
+  };
+
+  table->Insert();
+  table->FieldByName("ID")->SetAsInteger(3);
+  try {
+    table->Post();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Unical key violation 3");
+  }
+  EXPECT_EQ(table->State(), dsInsert);
+  table->Cancel();
+  EXPECT_EQ(ids(), "1 2 3 4 5 ");
+
+  table->Locate("ID", 4, {});
+  table->Edit();
+  table->FieldByName("ID")->SetAsInteger(2);
+  table->FieldByName("NAME")->SetAsString("changed");
+  EXPECT_THROW(table->Post(), Exception);
+  table->Cancel();
+  EXPECT_EQ(ids(), "1 2 3 4 5 ");
+  EXPECT_EQ(table->FieldByName("NAME")->AsString(), "Row 4");
+  TMemoryRecordXo* record = table->CurrentRecord();
+  EXPECT_EQ(record->State(), rsBrowse);
+  EXPECT_EQ(VarToStr(record->GetDataValue(1, ivCurrent)), "Row 4");
+
+  Integer position;
+  EXPECT_TRUE(index->FindKeyValueIndex(4, position));
+  EXPECT_EQ(index->Items(position).RecNo, 3);
+  table->Edit();
+  table->FieldByName("ID")->SetAsInteger(4);  // its own key passes
+  table->Post();
+  EXPECT_EQ(index->Count(), 5);
+}
+
+TEST(MemTableDataSetTest, CachedUpdatesHideDeletedRowsAndKeepOldValues) {
+  auto table = MakeNumberedTable(4);
+  table->SetCachedUpdates(true);
+  table->Locate("ID", 2, {});
+  table->Edit();
+  table->FieldByName("NAME")->SetAsString("Изменено"_a);
+  table->Post();
+  EXPECT_EQ(table->UpdateStatus(), usModified);
+  EXPECT_EQ(table->FieldByName("NAME")->OldValue(), Variant("Row 2"));
+  table->Next();
+  table->Delete();
+  EXPECT_EQ(table->RecordCount(), 3);
+  EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 4);
+  EXPECT_EQ(table->RecNo(), 3);
+  EXPECT_EQ(table->RecordsList()->Count(), 4);
+  table->First();
+  std::string ids;
+  for (; !table->Eof(); table->Next())
+    ids += table->FieldByName("ID")->AsString() + " ";
+  EXPECT_EQ(ids, "1 2 4 ");
+}
+
+TEST(MemTableDataSetTest, TypedValuesAndAutoIncrementThroughFields) {
+  TMemTableXo table;
+  TMTDataStructXo* s = table.MemTableData()->DataStruct();
+  auto* id = s->CreateField<TMTNumericDataFieldXo>();
+  id->SetFieldName("ID");
+  id->SetNumericDataType(TMTNumericDataTypeXo::fdtAutoIncXo);
+  auto* dat = s->CreateField<TMTDateTimeDataFieldXo>();
+  dat->SetFieldName("DAT");
+  dat->SetDateTimeDataType(TMTDateTimeDataTypeXo::fdtDateXo);
+  auto* summa = s->CreateField<TMTNumericDataFieldXo>();
+  summa->SetFieldName("SUMMA");
+  summa->SetNumericDataType(TMTNumericDataTypeXo::fdtBCDXo);
+  summa->SetSize(2);
+  auto* flag = s->CreateField<TMTBooleanDataFieldXo>();
+  flag->SetFieldName("FLAG");
+  auto* memo = s->CreateField<TMTBlobDataFieldXo>();
+  memo->SetFieldName("NOTE");
+  memo->SetBlobType(ftMemo);
+  table.Open();
+  table.Append();
+  table.FieldByName("DAT")->SetAsString("31.12.2026");
+  table.FieldByName("SUMMA")->SetAsString("1234,56");
+  table.FieldByName("FLAG")->SetAsBoolean(true);
+  table.FieldByName("NOTE")->SetAsString("Примечание"_a);
+  table.Post();
+  EXPECT_EQ(table.FieldByName("ID")->AsInteger(), -1);
+  EXPECT_EQ(table.FieldByName("DAT")->AsString(), "31.12.2026");
+  EXPECT_EQ(table.FieldByName("SUMMA")->AsCurrency().Val, 12345600);
+  EXPECT_TRUE(table.FieldByName("FLAG")->AsBoolean());
+  EXPECT_EQ(table.FieldByName("NOTE")->AsString(), "Примечание"_a);
+  TMemoryRecordXo* record = table.CurrentRecord();
+  EXPECT_EQ(VarType(record->GetDataValue(1, ivCurrent)), varDate);
+  EXPECT_EQ(VarType(record->GetDataValue(2, ivCurrent)), varCurrency);
+  Variant found = table.Lookup("ID", -1, "SUMMA;FLAG");
+  ASSERT_TRUE(VarIsArray(found));
+  EXPECT_EQ(Currency(VarArrayGet(found, {0})).Val, 12345600);
+  EXPECT_TRUE(bool(VarArrayGet(found, {1})));
+}

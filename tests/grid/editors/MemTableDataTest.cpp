@@ -1,0 +1,373 @@
+// The in-memory table without a dataset: fields and structure, records and
+// the change log, indexes, restructuring and streaming.
+#include <gtest/gtest.h>
+
+#include "grid/editors/MemTableIndexes.h"
+#include "grid/editors/ToolCtrlsXo.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/SysUtils.h"
+
+namespace {
+
+// ID (integer), NAME (string 10), SUMMA (currency), DAT (date).
+struct Table {
+  TMemTableDataXo data;
+  TRecordsListXo* list = data.RecordsList();
+
+  Table() {
+    TMTDataStructXo* s = data.DataStruct();
+    s->CreateField<TMTNumericDataFieldXo>()->SetFieldName("ID");
+    auto* name = s->CreateField<TMTStringDataFieldXo>();
+    name->SetFieldName("NAME");
+    name->SetSize(10);
+    auto* summa = s->CreateField<TMTNumericDataFieldXo>();
+    summa->SetNumericDataType(TMTNumericDataTypeXo::fdtCurrencyXo);
+    summa->SetFieldName("SUMMA");
+    auto* dat = s->CreateField<TMTDateTimeDataFieldXo>();
+    dat->SetDateTimeDataType(TMTDateTimeDataTypeXo::fdtDateXo);
+    dat->SetFieldName("DAT");
+  }
+
+  TMemoryRecordXo* Add(Integer id, const AnsiString& name, double summa = 0) {
+    std::unique_ptr<TMemoryRecordXo> record = list->NewRecord();
+    record->SetDataValue(0, ivCurrent, id);
+    record->SetDataValue(1, ivCurrent, name);
+    record->SetDataValue(2, ivCurrent, summa);
+    record->SetDataValue(3, ivCurrent, VarFromDateTime(EncodeDate(2026, 1, id % 28 + 1)));
+    TMemoryRecordXo* added = record.get();
+    list->AddRecord(record);
+    return added;
+  }
+
+  TMTIndexXo* AddIndex(const AnsiString& keys, bool unique) {
+    TMTIndexXo* index = list->Indexes()->Add();
+    index->SetKeyFieldNames(keys);
+    index->SetUnique(unique);
+    index->Rebuild();
+    return index;
+  }
+
+  std::string Names() const {
+    std::string text;
+    for (Integer i = 0; i < list->Count(); ++i)
+      text += VarToStr(list->GetRecord(i)->GetDataValue(1, ivCurrent)) + " ";
+    return text;
+  }
+};
+
+template <typename Body>
+std::string ErrorOf(Body body) {
+  try {
+    body();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+// Every entry of index points at a record with its key, in key order.
+void ExpectIndexExact(const TMTIndexXo* index, const TRecordsListXo* list, Integer expectedCount) {
+  ASSERT_EQ(index->Count(), expectedCount);
+  for (Integer i = 0; i < index->Count(); ++i) {
+    const TIndexItemXo& item = index->Items(i);
+    ASSERT_GE(item.RecNo, 0);
+    ASSERT_LT(item.RecNo, list->Count());
+    EXPECT_TRUE(
+        VariantsEqual(list->GetRecord(item.RecNo)->GetDataValues(index->KeyFieldNames(), ivCurrent),
+                      item.KeyValue))
+        << "entry " << i;
+    if (i > 0) {
+      EXPECT_NE(CompareVariants(index->Items(i - 1).KeyValue, item.KeyValue), vrGreaterThan);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(MemTableFieldsTest, DefaultsSizesAndNames) {
+  TMemTableDataXo data;
+  TMTDataStructXo* s = data.DataStruct();
+  auto* text = s->CreateField<TMTStringDataFieldXo>();
+  EXPECT_EQ(text->Size(), 20);
+  EXPECT_EQ(text->DisplayWidth(), 20);
+  text->SetSize(500);
+  EXPECT_EQ(text->DisplayWidth(), 100);
+  EXPECT_EQ(text->VarType(), varString);
+
+  auto* number = s->CreateField<TMTNumericDataFieldXo>();
+  EXPECT_EQ(number->Alignment(), taRightJustify);
+  number->SetNumericDataType(TMTNumericDataTypeXo::fdtLargeintXo);
+  EXPECT_EQ(number->DisplayWidth(), 15);
+  EXPECT_EQ(number->VarType(), varInt64);
+  EXPECT_EQ(ErrorOf([&] { number->SetSize(4); }), "Invalid field size");
+  number->AssignDataType(ftBCD);
+  number->SetSize(2);
+  EXPECT_EQ(number->DisplayWidth(), 16);
+
+  auto* date = s->CreateField<TMTDateTimeDataFieldXo>();
+  EXPECT_EQ(ErrorOf([&] { date->SetSize(8); }), "Invalid field size");
+  EXPECT_EQ(ErrorOf([&] { date->AssignDataType(ftString); }), "Can not assign DataType from Field");
+  EXPECT_EQ(ErrorOf([&] { TMTDataFieldXo().AssignDataType(ftString); }),
+            "Can't assign DataType from Field");
+  EXPECT_EQ(s->CreateField<TMTBooleanDataFieldXo>()->DisplayWidth(), 5);
+
+  text->SetFieldName("Сумма прописью"_a);
+  number->SetFieldName("1st");
+  date->SetFieldName("Дата"_a);
+  EXPECT_EQ(text->Name(), "MTStringDataFieldXo");
+  EXPECT_EQ(number->Name(), "MTNumericDataFieldXo1st");
+  EXPECT_EQ(date->Name(), "MTDateTimeDataFieldXo");
+  EXPECT_EQ(ErrorOf([&] { date->SetFieldName("сумма прописью"_a); }),
+            "Duplicate field name '"_a + "сумма прописью"_a + "'");
+  EXPECT_EQ(ErrorOf([&] { date->SetFieldName(""); }), "SFieldNameMissing");
+  date->SetFieldName("ДАТА"_a);  // the same name in other letters
+  EXPECT_EQ(s->FieldByName("дата"_a), date);
+  EXPECT_EQ(ErrorOf([&] { s->FieldByName("X"); }), "Field 'X' not found");
+}
+
+TEST(MemTableFieldsTest, GeneratorFillsAutoIncrementFields) {
+  Table t;
+  t.data.DataStruct()->Fields(0)->SetAutoIncrement(true);
+  t.Add(0, "a");
+  t.Add(0, "b");
+  EXPECT_EQ(Integer(t.list->GetRecord(0)->GetDataValue(0, ivCurrent)), -1);
+  EXPECT_EQ(Integer(t.list->GetRecord(1)->GetDataValue(0, ivCurrent)), -2);
+  EXPECT_EQ(t.data.AutoIncrement()->CurValue(), -3);
+}
+
+TEST(MemTableRecordsTest, ImagesAndValueErrors) {
+  Table t;
+  TMemoryRecordXo* r = t.Add(1, "Иванов"_a, 10);
+  EXPECT_EQ(ErrorOf([&] { r->GetDataValue(0, ivOld); }),
+            "TMemoryRecordXo.GetDataValues: Old values is not accessible.");
+  EXPECT_EQ(ErrorOf([&] { r->GetDataValue(0, ivEditing); }),
+            "TMemoryRecordXo.GetDataValues: Edit values is not accessible.");
+  EXPECT_EQ(ErrorOf([&] { r->GetDataValue(4, ivCurrent); }), "List index out of bounds (4)");
+  EXPECT_EQ(ErrorOf([&] { r->Post(); }), "Dataset not in edit or insert mode");
+  EXPECT_EQ(Integer(r->GetDataValue(0, ivOldOrCurrent)), 1);
+  // Values take the field's type: a text into the integer field.
+  r->Edit();
+  r->SetDataValue(0, ivCurrent, "7");
+  EXPECT_EQ(VarType(r->GetDataValue(0, ivEditing)), varInteger);
+  EXPECT_EQ(Integer(r->GetDataValue(0, ivBeforeEdit)), 1);
+  r->Post();
+  Variant both = r->GetDataValues("ID;NAME", ivCurrent);
+  ASSERT_TRUE(VarIsArray(both));
+  EXPECT_EQ(VarArrayHighBound(both, 1), 1);
+  EXPECT_EQ(Integer(VarArrayGet(both, {0})), 7);
+  EXPECT_EQ(VarToStr(VarArrayGet(both, {1})), "Иванов"_a);
+  EXPECT_EQ(ErrorOf([&] { r->GetDataValues("NOPE", ivCurrent); }), "List index out of bounds (-1)");
+
+  std::unique_ptr<TMemoryRecordXo> stray = Table().list->NewRecord();
+  EXPECT_EQ(ErrorOf([&] { t.list->AddRecord(stray); }), "Record.RecordsList is not the same.");
+}
+
+TEST(MemTableRecordsTest, CachedUpdatesKeepTheFirstOldImage) {
+  Table t;
+  TMemoryRecordXo* a = t.Add(1, "a");
+  t.Add(2, "b");
+  t.list->SetCachedUpdates(true);
+  for (const char* name : {"a1", "a2"}) {
+    a->Edit();
+    a->SetDataValue(1, ivCurrent, name);
+    a->Post();
+  }
+  EXPECT_EQ(a->UpdateStatus(), usModified);
+  EXPECT_EQ(VarToStr(a->GetDataValue(1, ivOld)), "a");
+  EXPECT_EQ(VarToStr(a->GetDataValue(1, ivCurrent)), "a2");
+
+  TMemoryRecordXo* c = t.Add(3, "c");
+  EXPECT_EQ(c->UpdateStatus(), usInserted);
+  EXPECT_EQ(t.list->ChangeLog().size(), 2u);
+  t.list->DeleteRecord(2);  // inserted and not merged: gone for good
+  EXPECT_EQ(t.list->Count(), 2);
+  EXPECT_EQ(t.list->ChangeLog()[1], nullptr);
+
+  t.list->DeleteRecord(1);
+  EXPECT_EQ(t.list->GetRecord(1)->UpdateStatus(), usDeleted);
+  EXPECT_EQ(ErrorOf([&] { t.list->DeleteRecord(1); }), "Can't MarkDel the Deleted record");
+  t.list->GetRecord(1)->MergeChange();
+  EXPECT_EQ(t.list->Count(), 1);
+  EXPECT_EQ(t.list->DeletedCount(), 1);
+  a->MergeChange();
+  EXPECT_FALSE(a->HasOldValues());
+  EXPECT_EQ(a->UpdateStatus(), usUnmodified);
+}
+
+// A data owner that stands for a server: it writes each change and gives
+// inserted records the key the server made.
+class TServerOwner : public IMemTableDataOwnerXo {
+ public:
+  std::vector<std::string> Log;
+  Integer NextKey = 100;
+
+  void ApplyDelta(TMemTableDataXo* delta) override {
+    TMemoryRecordXo* r = delta->RecordsList()->GetRecord(0);
+    std::string status = r->UpdateStatus() == usInserted   ? "insert"
+                         : r->UpdateStatus() == usModified ? "update"
+                                                           : "delete";
+    std::string old = r->HasOldValues() ? " old " + VarToStr(r->GetDataValue(1, ivOld)) : "";
+    Log.push_back(status + " " + VarToStr(r->GetDataValue(1, ivCurrent)) + old);
+    if (r->UpdateStatus() == usInserted)
+      r->SetDataValue(0, ivCurrent, NextKey++);
+  }
+  void RecordsListChanged(TMemoryRecordXo*, Integer, TRecordsListNotifyXo) override {}
+  void RecordMoved(Integer, Integer, Integer) override {}
+  void DataStructChanged() override {}
+  Integer QueryOwner(Integer) override { return 0; }
+  void DetachMemTableData() override {}
+};
+
+TEST(MemTableRecordsTest, OwnersApplyEachChangeAndTheirValuesComeBack) {
+  Table t;
+  TServerOwner server;
+  t.data.AddDataOwner(&server);
+  TMemoryRecordXo* a = t.Add(0, "a");
+  EXPECT_EQ(Integer(a->GetDataValue(0, ivCurrent)), 100);
+  a->Edit();
+  a->SetDataValue(1, ivCurrent, "b");
+  a->Post();
+  t.list->DeleteRecord(0);
+  EXPECT_EQ(server.Log, (std::vector<std::string>{"insert a", "update b old a", "delete b"}));
+  t.data.RemoveDataOwner(&server);
+}
+
+TEST(MemTableIndexesTest, UniqueIndexRefusesAndFollowsEveryChange) {
+  Table t;
+  TMTIndexXo* byId = t.AddIndex("ID", true);
+  TMTIndexXo* byName = t.AddIndex("NAME;ID", false);
+  TMTIndexXo* inert = t.AddIndex("", true);
+  unsigned seed = 99;
+  for (Integer i = 0; i < 60; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    Integer id = static_cast<Integer>((seed >> 16) % 1000);
+    std::unique_ptr<TMemoryRecordXo> r = t.list->NewRecord();
+    r->SetDataValue(0, ivCurrent, id);
+    r->SetDataValue(1, ivCurrent, AnsiString(1, static_cast<char>('a' + id % 5)));
+    Integer before = t.list->Count();
+    Integer position;
+    bool duplicate = byId->FindKeyValueIndex(id, position);
+    try {
+      t.list->InsertRecord(r, static_cast<Integer>(seed % 3 == 0 ? 0 : before / 2), false, false);
+      EXPECT_FALSE(duplicate);
+    } catch (const Exception& e) {
+      EXPECT_TRUE(duplicate);
+      EXPECT_EQ(e.Message(), "Unical key violation " + IntToStr(id));
+      EXPECT_EQ(t.list->Count(), before);
+    }
+  }
+  Integer count = t.list->Count();
+  ExpectIndexExact(byId, t.list, count);
+  ExpectIndexExact(byName, t.list, count);
+  EXPECT_EQ(inert->Count(), 0);
+
+  // Edits: the same key passes, another record's key is refused.
+  TMemoryRecordXo* r = t.list->GetRecord(3);
+  Variant taken = t.list->GetRecord(4)->GetDataValue(0, ivCurrent);
+  r->Edit();
+  r->SetDataValue(1, ivCurrent, "z");
+  r->Post();
+  r->Edit();
+  r->SetDataValue(0, ivCurrent, taken);
+  EXPECT_EQ(ErrorOf([&] { r->Post(); }), "Unical key violation " + VarToStr(taken));
+  r->Cancel();
+  r->Edit();
+  r->SetDataValue(0, ivCurrent, 5000);
+  r->Post();
+  for (Integer i = 0; i < 10; ++i)
+    t.list->DeleteRecord((i * 7) % t.list->Count());
+  t.list->SetCachedUpdates(true);
+  t.list->DeleteRecord(0);
+  ExpectIndexExact(byId, t.list, count - 11);
+  ExpectIndexExact(byName, t.list, count - 11);
+  Integer position;
+  EXPECT_TRUE(byId->FindKeyValueIndex(5000, position));
+  EXPECT_EQ(position, byId->Count() - 1);
+
+  Variant mixed = VarArrayOf({1, 2});
+  EXPECT_EQ(ErrorOf([&] { byId->FindKeyValueIndex(mixed, position); }),
+            "TMTIndexXo.FindKeyValueIndex: values is not comparable.");
+}
+
+TEST(MemTableStructTest, RestructureConvertsTheRecords) {
+  Table t;
+  t.Add(1, "ПЕРВАЯ ЗАП"_a, 12.5);
+  t.Add(2, "вторая"_a, 3);
+  TMTDataStructXo* copy = t.data.BeginRestruct();
+  EXPECT_EQ(ErrorOf([&] { t.data.BeginRestruct(); }), "MemTableData already in RestructMode.");
+  copy->FieldByName("NAME")->SetSize(5);
+  copy->RemoveField(copy->FieldByName("DAT"));
+  auto* note = copy->CreateField<TMTStringDataFieldXo>();
+  note->SetFieldName("NOTE");
+  copy->RemoveField(copy->FieldByName("SUMMA"));
+  t.data.DataStruct()->Assign(copy);
+  t.data.EndRestruct();
+
+  TMTDataStructXo* s = t.data.DataStruct();
+  ASSERT_EQ(s->Count(), 3);
+  EXPECT_EQ(s->FieldIndex("NOTE"), 2);
+  TMemoryRecordXo* first = t.list->GetRecord(0);
+  EXPECT_EQ(VarToStr(first->GetDataValue(1, ivCurrent)), "ПЕРВА"_a);
+  EXPECT_TRUE(VarIsNull(first->GetDataValue(2, ivCurrent)));
+  EXPECT_EQ(Integer(t.list->GetRecord(1)->GetDataValue(0, ivCurrent)), 2);
+
+  // A second restructure still finds the fields by their identities.
+  copy = t.data.BeginRestruct();
+  copy->FieldByName("ID")->SetFieldName("KOD");
+  t.data.DataStruct()->Assign(copy);
+  t.data.CancelRestruct();
+  EXPECT_EQ(Integer(t.list->GetRecord(1)->GetDataValue(0, ivCurrent)), 2);
+  EXPECT_EQ(s->Fields(0)->FieldName(), "KOD");
+}
+
+TEST(MemTableStreamTest, RoundTripAndDamagedStreams) {
+  Table t;
+  t.data.DataStruct()->Fields(0)->SetAutoIncrement(true);
+  t.Add(0, "Кассовая"_a, 1234.56);
+  t.Add(0, "", -0.01);
+  t.list->GetRecord(1)->Edit();
+  t.list->GetRecord(1)->SetDataValue(3, ivCurrent, Null());
+  t.list->GetRecord(1)->Post();
+  TMemoryStream stream;
+  t.data.SaveToStream(&stream);
+
+  Table copy;
+  copy.Add(5, "old");
+  stream.SetPosition(0);
+  copy.data.LoadFromStream(&stream);
+  EXPECT_EQ(copy.Names(), "Кассовая "_a + " ");
+  TMemoryRecordXo* first = copy.list->GetRecord(0);
+  EXPECT_EQ(Integer(first->GetDataValue(0, ivCurrent)), -1);
+  EXPECT_EQ(Currency(first->GetDataValue(2, ivCurrent)).Val, 12345600);
+  EXPECT_EQ(VarToDateTime(first->GetDataValue(3, ivCurrent)), EncodeDate(2026, 1, 1));
+  EXPECT_TRUE(VarIsNull(copy.list->GetRecord(1)->GetDataValue(3, ivCurrent)));
+  EXPECT_EQ(copy.data.AutoIncrement()->CurValue(), -3);
+  EXPECT_TRUE(copy.data.DataStruct()->Fields(0)->AutoIncrement());
+
+  // Every cut-off and a damaged byte anywhere: an error, and the table
+  // keeps what it had.
+  AnsiString bytes(static_cast<const char*>(stream.Memory()),
+                   static_cast<std::size_t>(stream.Size()));
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    for (bool damage : {false, true}) {
+      AnsiString broken = bytes.substr(0, length);
+      if (damage) {
+        broken = bytes;
+        broken[length] = static_cast<char>(broken[length] ^ 0x5A);
+      }
+      Table target;
+      target.Add(9, "keep");
+      TMemoryStream input;
+      input.WriteBuffer(broken.data(), static_cast<LongInt>(broken.size()));
+      input.SetPosition(0);
+      try {
+        target.data.LoadFromStream(&input);
+        // A changed byte inside a text or a number can still be a valid table.
+        EXPECT_TRUE(damage) << length;
+      } catch (const Exception&) {
+        EXPECT_EQ(target.Names(), "keep ") << length;
+        EXPECT_EQ(target.data.DataStruct()->Count(), 4) << length;
+      }
+    }
+  }
+}
