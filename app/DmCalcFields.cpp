@@ -1,0 +1,275 @@
+// The calculated display fields of the ledger data module: the texts of the
+// official forms for every fetched row, and Section III of the year.
+#include <array>
+
+#include "app/Dm.h"
+#include "app/QZDm.h"
+#include "app/QZUtils.h"
+#include "app/YearTotals.h"
+#include "platform/runtime/SysUtils.h"
+
+namespace {
+
+const char* const kDividerText = "                ---";
+
+Variant Value(TDataSet* d, const AnsiString& name) {
+  return d->FieldByName(name)->Value();
+}
+
+AnsiString Text(TDataSet* d, const AnsiString& name) {
+  return d->FieldByName(name)->AsString();
+}
+
+void SetText(TDataSet* d, const AnsiString& name, const AnsiString& text) {
+  d->FieldByName(name)->SetAsString(text);
+}
+
+void SetValue(TDataSet* d, const AnsiString& name, const Variant& value) {
+  TField* field = d->FieldByName(name);
+  if (VarIsNull(value) || VarIsEmpty(value))
+    field->Clear();
+  else
+    field->SetValue(value);
+}
+
+AnsiString Amount(const Variant& value) {
+  return AmountText(value, 2, " ");
+}
+
+AnsiString DocumentText(TDataSet* d, const char* date, const char* number, const char* format) {
+  return DateNumberText(Value(d, date), Value(d, number), 12, format);
+}
+
+// DT and KT by the kind of entry: income is a debit, the given kinds are a
+// credit, anything else neither.
+void SetDebitCredit(TDataSet* d, const AnsiString& creditKinds) {
+  AnsiString oper = Text(d, "OPER");
+  Variant summa = Value(d, "SUMMA");
+  bool debit = oper == "d";
+  bool credit = !oper.empty() && !debit && Pos(oper, creditKinds) > 0;
+  SetValue(d, "DT", debit ? summa : Null());
+  SetValue(d, "KT", credit ? summa : Null());
+}
+
+void SetDebitCreditTexts(TDataSet* d) {
+  SetDebitCredit(d, "k");
+  SetText(d, "DT_G", Amount(Value(d, "DT")));
+  SetText(d, "KT_G", Amount(Value(d, "KT")));
+}
+
+// The sum of the money fields, or NULL when any of them is NULL.
+void SetSumOrNull(TDataSet* d, const AnsiString& target, std::initializer_list<const char*> names) {
+  Currency sum;
+  for (const char* name : names) {
+    TField* field = d->FieldByName(name);
+    if (field->IsNull()) {
+      d->FieldByName(target)->Clear();
+      return;
+    }
+    sum += field->AsCurrency();
+  }
+  d->FieldByName(target)->SetAsCurrency(sum);
+}
+
+// A dividing row: the document or name column shows dashes, the quarter
+// column the row's quarter, and the other texts stay empty.
+void SetDividerTexts(TDataSet* d, const char* textField, const char* quarterField,
+                     const char* quarter, std::initializer_list<const char*> emptyTexts) {
+  SetText(d, textField, kDividerText);
+  SetText(d, quarterField, Text(d, quarter));
+  d->FieldByName("STS_G")->SetAsInteger(0);
+  for (const char* name : emptyTexts)
+    SetText(d, name, "");
+}
+
+// The patent book has no kind of entry.
+AnsiString ReportContent(TDataSet* d) {
+  TField* oper = d->FindField("OPER");
+  if (oper && oper->AsString() == "o")
+    return "Расходы на ОС и НМА"_a;
+  for (const char* name : {"OPERA_NAMEP", "OSNOV", "KLIEN_NAMEP"})
+    if (d->FieldByName(name)->IsNull())
+      return "";
+  return Text(d, "OPERA_NAMEP") + " / " + Text(d, "OSNOV") + " / " + Text(d, "KLIEN_NAMEP");
+}
+
+void SetReportBookTexts(TDataSet* d) {
+  SetText(d, "DATA_G", FormatDateVar(Value(d, "DATA"), "dd.mm.yy", false));
+  AnsiString content = ReportContent(d);
+  if (content.empty())
+    d->FieldByName("SODER_G")->Clear();
+  else
+    SetText(d, "SODER_G", content);
+}
+
+AnsiString LineName(char prefix, int line) {
+  AnsiString digits = IntToStr(line);
+  return AnsiString(1, prefix) + AnsiString(3 - digits.size(), '0') + digits;
+}
+
+// One aggregate of the year totals through the shared scratch dataset.
+double ScratchSum(const AnsiString& statement) {
+  TpTRMDataSet* q = QZDm->q;
+  q->Close();
+  q->SelectSQL()->SetText(statement);
+  double sum = 0;
+  TryFinally(
+      [&] {
+        q->Open();
+        TField* field = q->Fields()->Fields(0);
+        sum = field->IsNull() ? 0.0 : field->AsFloat();
+      },
+      [&] { q->Close(); });
+  return sum;
+}
+
+double FloatOrZero(TDataSet* d, const AnsiString& name) {
+  TField* field = d->FieldByName(name);
+  return field->IsNull() ? 0.0 : field->AsFloat();
+}
+
+void SetSlots(TDataSet* d, int firstLine, const std::array<TLossSlot, kLossLines>& lineSlots) {
+  for (int k = 0; k < kLossLines; ++k) {
+    int line = firstLine + 10 * k;
+    SetText(d, LineName('G', line) + "_G", lineSlots[k].Year);
+    SetText(d, LineName('S', line) + "_G", lineSlots[k].Amount);
+  }
+}
+
+}  // namespace
+
+AnsiString TDm::QuarterMark(const Variant& quarter, const Variant& date) const {
+  if (VarToStr(quarter) != QuarterOfDate(date))
+    return "#";
+  return YearOfDate(date) != YearGod ? "#" : "";
+}
+
+void TDm::qORVEKCalcFields(TDataSet* d) {
+  if (Text(d, "DELIT") == "*") {
+    SetDividerTexts(d, "DOK_G", "KV_G", "KV",
+                    {"KLIEN_G", "OPERA_G", "NU_G", "DT_G", "KT_G", "OSNOV_G"});
+    return;
+  }
+  SetText(d, "DOK_G", DocumentText(d, "DATA", "DOKU", "dd.mm.yy"));
+  SetText(d, "KLIEN_G", Text(d, "KLIEN"));
+  SetText(d, "OPERA_G", Text(d, "OPERA"));
+  SetText(d, "NU_G", Text(d, "NU"));
+  SetText(d, "OSNOV_G", Text(d, "OSNOV"));
+  SetDebitCreditTexts(d);
+  SetText(d, "KV_G", QuarterMark(Value(d, "KV"), Value(d, "DATA")));
+  SetValue(d, "STS_G", Value(d, "STS"));
+}
+
+void TDm::qBUF_ORVEKCalcFields(TDataSet* d) {
+  SetText(d, "DOK_G", DocumentText(d, "DATA", "DOKU", "dd.mm.yy"));
+  SetDebitCreditTexts(d);
+}
+
+void TDm::qOSNMACalcFields(TDataSet* d) {
+  if (Text(d, "DELIT") == "*") {
+    SetDividerTexts(
+        d, "NAMEP_G", "KV_G", "KV",
+        {"DAT_O_G", "DAT_B_G", "STOIM_G", "OSTAT_G", "DOL_KVA_G", "SUM_KVA_G", "NU_G", "L_SUM_G"});
+    return;
+  }
+  SetText(d, "KV_G", "");
+  SetText(d, "NAMEP_G", Text(d, "NAMEP"));
+  SetText(d, "DAT_O_G", FormatDateVar(Value(d, "DAT_O"), "dd.mm.yy", true));
+  SetText(d, "DAT_B_G", FormatDateVar(Value(d, "DAT_B"), "dd.mm.yy", true));
+  for (const char* name : {"STOIM", "OSTAT", "SUM_KVA"})
+    SetText(d, AnsiString(name) + "_G", Amount(Value(d, name)));
+  SetText(d, "DOL_KVA_G", AmountOrBlank(Value(d, "DOL_KVA")));
+  SetText(d, "NU_G", Text(d, "NU"));
+  AnsiString mode = Text(d, "L_SUM");
+  SetText(d, "L_SUM_G", mode == "o" || mode == "u" ? "a" : "");
+  SetValue(d, "STS_G", Value(d, "STS"));
+}
+
+void TDm::qOSSDSCalcFields(TDataSet* d) {
+  if (Text(d, "DLT") == "*") {
+    SetDividerTexts(d, "DOK_G", "KVA_G", "KVA", {});
+    return;
+  }
+  SetText(d, "KVA_G", QuarterMark(Value(d, "KVA"), Value(d, "DAT")));
+  SetText(d, "DOK_G", DocumentText(d, "DAT", "DOK", "dd.mm.yy"));
+  SetText(d, "PER_G", Text(d, "PER"));
+  for (const char* name : {"OPS", "OVN", "OMS", "ONS", "VVN", "ODS"})
+    SetText(d, AnsiString(name) + "_G", Amount(Value(d, name)));
+  SetSumOrNull(d, "ITG", {"OPS", "OVN", "OMS", "ONS", "VVN", "ODS"});
+  SetText(d, "NU_G", Text(d, "NU"));
+  SetValue(d, "STS_G", Value(d, "STS"));
+}
+
+void TDm::qTORGSCalcFields(TDataSet* d) {
+  if (Text(d, "DLT") == "*") {
+    SetDividerTexts(d, "DOK_G", "KVA_G", "KVA", {});
+    return;
+  }
+  SetText(d, "KVA_G", QuarterMark(Value(d, "KVA"), Value(d, "DAT")));
+  SetText(d, "DOK_G", DocumentText(d, "DAT", "DOK", "dd.mm.yy"));
+  SetText(d, "PER_G", Text(d, "PER"));
+  SetText(d, "UPL_G", Amount(Value(d, "UPL")));
+  SetText(d, "NU_G", Text(d, "NU"));
+  SetValue(d, "STS_G", Value(d, "STS"));
+}
+
+void TDm::qPR_ORVEKCalcFields(TDataSet* d) {
+  SetReportBookTexts(d);
+  SetDebitCredit(d, "ko");
+}
+
+void TDm::qPR_ORVEK_PCalcFields(TDataSet* d) {
+  SetReportBookTexts(d);
+}
+
+void TDm::qPR_OSNMACalcFields(TDataSet* d) {
+  for (const char* name : {"DAT_O", "DAT_G", "DAT_B", "DAT_REA"})
+    SetText(d, AnsiString(name) + "_G", FormatDateVar(Value(d, name), "dd.mm.yy", false));
+  for (const char* name : {"STOIM", "OSTAT", "SUM_KVA", "SUM_PER", "SUM_PRED", "SUM_POSL"})
+    SetText(d, AnsiString(name) + "_G", Amount(Value(d, name)));
+  for (const char* name : {"DOL_PER", "DOL_KVA"})
+    SetText(d, AnsiString(name) + "_G", AmountOrBlank(Value(d, name)));
+}
+
+void TDm::qPR_OSSDSCalcFields(TDataSet* d) {
+  SetText(d, "DOK_G", DocumentText(d, "DAT", "DOK", "dd.mm.yyyy"));
+  SetSumOrNull(d, "ITG", {"OPS", "OVN", "OMS", "ONS", "VVN", "ODS"});
+}
+
+void TDm::qPR_TORGSCalcFields(TDataSet* d) {
+  SetText(d, "DOK_G", DocumentText(d, "DAT", "DOK", "dd.mm.yyyy"));
+}
+
+void TDm::qGODCalcFields(TDataSet* d) {
+  AnsiString key = VarToStr(YearNmr);
+  TYearTotalsInput input;
+  input.Income = ScratchSum(
+      "select sum(SUMMA) from ORVEK where (OPER = 'd') and (NU <> '*') and (GOD_NMR = '" + key +
+      "')");
+  input.Expenses =
+      ScratchSum(
+          "select sum(SUMMA) from ORVEK where (OPER = 'k') and (NU <> '*') and (GOD_NMR = '" + key +
+          "')") +
+      ScratchSum("select sum(SUM_KVA) from OSNMA where (NU <> '*') and (GOD_NMR = '" + key + "')");
+  input.SRAZN = FloatOrZero(d, "SRAZN");
+  for (int k = 0; k < kLossLines; ++k)
+    input.Stored[k] = {Text(d, LineName('G', 20 + 10 * k)),
+                       FloatOrZero(d, LineName('S', 20 + 10 * k))};
+  input.CurrentYear = YearGod;
+
+  TYearTotals totals = ComputeYearTotals(input);
+  SetText(d, "S010_G", totals.S010);
+  SetText(d, "S120_G", totals.S120);
+  SetText(d, "S130_G", totals.S130);
+  SetText(d, "S140_G", totals.S140);
+  SetText(d, "S150_G", totals.S150);
+  for (int k = 0; k < kLossLines; ++k) {
+    int line = 160 + 10 * k;
+    if (const std::optional<TLossLine>& carried = totals.Carried[k]) {
+      SetText(d, LineName('G', line), carried->Year);
+      d->FieldByName(LineName('S', line))->SetAsFloat(carried->Amount);
+    }
+  }
+  SetSlots(d, 20, totals.StoredSlots);
+  SetSlots(d, 160, totals.CarriedSlots);
+}

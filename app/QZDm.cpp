@@ -1,0 +1,252 @@
+#include "app/QZDm.h"
+
+#include "app/QZLog.h"
+#include "app/QZPrms.h"
+#include "db/client/TRMErrors.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/SysUtils.h"
+
+TQZDm* QZDm = nullptr;
+
+namespace {
+
+const Integer kNetworkError = 335544721;
+
+struct TErrorText {
+  Integer Code;
+  const char* Text;  // UTF-8
+};
+
+const TErrorText kErrorTexts[] = {
+    {335544333, "Невозможно продолжать работу, так как обнаружена ошибка в структуре базы данных"},
+    {335544335, "Невозможно продолжать работу, так как обнаружена ошибка в структуре базы данных"},
+    {335544343, "Обращение к несуществующей функции базы данных"},
+    {335544344, "Неправильно указан путь к базе данных"},
+    {335544345, "Редактируемая запись заблокирована другим пользователем"},
+    {335544349, "Ошибка уникальности"},
+    {335544375, "Сервер базы данных недоступен"},
+    {335544466, "Нельзя удалить запись, т.к. на нее ссылаются другие записи"},
+    {335544472, "Неправильное имя пользователя или пароль сервера баз данных"},
+    {335544528, "Другой пользователь перевёл базу данных в однопользовательский режим работы"},
+    {335544558, "Наименование не может быть пустым"},
+    {335544652, "Запрос,расчитаннный на возврат одной строки, вернул несколько строк"},
+    {335544653, "Невозможно подключиться к базе данных паролей"},
+    {335544665, "Нарушение уникального индекса таблицы базы данных"},
+};
+
+// Restores the default cursor when a connection attempt ends, whichever
+// way it ends.
+class THourGlass {
+ public:
+  THourGlass() { Screen->SetCursor(crHourGlass); }
+  ~THourGlass() { Screen->SetCursor(crDefault); }
+  THourGlass(const THourGlass&) = delete;
+  THourGlass& operator=(const THourGlass&) = delete;
+};
+
+}  // namespace
+
+AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName) {
+  auto* error = dynamic_cast<const ETRMError*>(&e);
+  if (!error)
+    return e.Message();
+  if (error->IBErrorCode == kNetworkError)
+    return "Недоступен сервер Firebird ("_a + dbName + ")";
+  for (const TErrorText& row : kErrorTexts)
+    if (row.Code == error->IBErrorCode)
+      return Utf8ToAnsi(row.Text);
+  return error->IBMessage;
+}
+
+TQZDm::TQZDm(TComponent* owner) : TDataModule(owner) {
+  SetName("QZDm");
+  ProgramDir = ExcludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName()));
+
+  ilEnableQZ = new TImageList(this);
+  aeMain = new TApplicationEvents(this);
+  aeMain->OnException = [this](TObject* sender, Exception* e) { aeMainException(sender, e); };
+
+  db = new TpTRMDatabase(this);
+  db->SetName("db");
+  trRead = new TpTRMTransaction(this);
+  trRead->SetName("trRead");
+  trWrite = new TpTRMTransaction(this);
+  trWrite->SetName("trWrite");
+  for (TpTRMTransaction* transaction : {trRead, trWrite}) {
+    transaction->SetDefaultDatabase(db);
+    transaction->TimeoutAction = TACommit;
+  }
+  db->SetDefaultTransaction(trRead);
+  db->SetDefaultUpdateTransaction(trWrite);
+  db->SetSQLDialect(3);
+  db->SetTimeout(0);
+  db->SetWaitForRestoreConnect(10);
+
+  sp = new TpTRMStoredProc(this);
+  sp->SetName("sp");
+  sql = new TpTRMQuery(this);
+  sql->SetName("sql");
+  for (TpTRMQuery* statement : {static_cast<TpTRMQuery*>(sp), sql}) {
+    statement->SetDatabase(db);
+    statement->SetTransaction(trWrite);
+    statement->Options = {qoAutoCommit, qoStartTransaction};
+  }
+
+  q = new TpTRMDataSet(this);
+  q->SetName("q");
+  q->SetDatabase(db);
+  q->SetTransaction(trRead);
+  q->SetUpdateTransaction(trWrite);
+  q->AutoCommit = true;
+  q->DefaultFormats()->DateTimeDisplayFormat = "dd.mm.yy hh:mm AMPM";
+  q->DefaultFormats()->NumericDisplayFormat = "### ### ##0.00";
+  q->SetPrepareOptions(ProgramPrepareOptions);
+
+  QZLog = new TQZLog(this);
+  QZLog->SetName("QZLog");
+  TrmErrorHandler = new TpTrmErrorHandler(this);
+  TrmErrorHandler->SetName("TrmErrorHandler");
+
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ShortDateFormat = "dd.mm.yyyy";
+  FormatSettings.LongDateFormat = "dd.mm.yyyy";
+  QZLog->FileName = ProgramId + ".err";
+  QZLog->Folder = ProgramDir;
+  // The grid library's incremental-search time-out (-1: a pause never ends
+  // the search) and the report components' settings are set here once the
+  // grid and the report engine join the program.
+
+  OnCreate = [this](TObject* sender) { DataModuleCreate(sender); };
+}
+
+TQZDm::~TQZDm() {
+  if (db->Connected())
+    db->Close();
+  // Statements and datasets leave the connection before it goes.
+  delete q;
+  delete sql;
+  delete sp;
+  delete trRead;
+  delete trWrite;
+  delete db;
+  if (QZDm == this)
+    QZDm = nullptr;
+}
+
+void TQZDm::DataModuleCreate(TObject*) {
+  q->OnCompareFieldValues = [this](TField* field, const Variant& s1, const Variant& s2) {
+    return q->CompareStringFieldValues(field, s1, s2);
+  };
+}
+
+void TQZDm::aeMainException(TObject* sender, Exception* e) {
+  // A log that cannot be written must not take the dialog or the program
+  // down with it.
+  try {
+    AddLogEntry(QZLog, e->Message());
+  } catch (const Exception&) {
+  }
+  try {
+    ShowDatabaseError(sender, e);
+  } catch (const Exception&) {
+  }
+}
+
+void TQZDm::ShowDatabaseError(TObject*, const Exception* e) {
+  Screen->SetCursor(crDefault);
+  auto* error = dynamic_cast<const ETRMError*>(e);
+  bool logged = error && error->IBErrorCode == kNetworkError;
+  ShowErrorDialog(DatabaseErrorText(*e, db->DBName()), logged ? e : nullptr);
+}
+
+bool TQZDm::IsLocalServer() const {
+  return DbMode == "fbembed" || DbServer == "127.0.0.1" || DbServer == "localhost";
+}
+
+void TQZDm::NewId(Variant& id) {
+  q->Close();
+  q->SelectSQL()->SetText("select gen_id(entity_id,1) from rdb$database");
+  TryFinally(
+      [&] {
+        q->Open();
+        id = q->FieldByName("GEN_ID")->Value();
+      },
+      [&] { q->Close(); });
+}
+
+bool TQZDm::ConnectDatabase() {
+  THourGlass hourGlass;
+  return CheckFiles() && OpenDatabase() && CheckIdentity() && (Connected = true);
+}
+
+bool TQZDm::CheckFiles() {
+  try {
+    ForceDirectories(ProgramPath("\\temp\\"));
+  } catch (const Exception&) {
+    // Exports into the folder fail later with their own message.
+  }
+  if (!ReadSettings()) {
+    ShowErrorDialog(ProgramId + ".ini  не найден"_a, nullptr);
+    return false;
+  }
+  if (IsLocalServer() && !FileExists(GetDatabasePath())) {
+    ShowErrorDialog("База данных не найдена"_a, nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool TQZDm::OpenDatabase() {
+  if (db->Connected())
+    db->Close();
+  db->DBParams()->Clear();
+  db->ConnectParams()->SetCharSet("WIN1251");
+  db->ConnectParams()->SetUserName("SYSDBA");
+  db->ConnectParams()->SetPassword("plumbtide");
+  db->SetSQLDialect(3);
+  if (IsEmbedded()) {
+    db->SetLibraryName(ProgramPath("\\fb\\fbembed.dll"));
+    db->SetDBName(GetDatabasePath());
+  } else {
+    db->SetLibraryName(ProgramPath("\\fb\\bin\\fbclient.dll"));
+    db->SetDBName(DbServer + "/" + DbPort + ":" + GetDatabasePath());
+  }
+  try {
+    db->Open();
+    return true;
+  } catch (const Exception& e) {
+    if (db->Connected())
+      db->Close();
+    ShowDatabaseError(this, &e);
+    return false;
+  }
+}
+
+bool TQZDm::CheckIdentity() {
+  AnsiString program, version;
+  try {
+    q->Close();
+    q->SelectSQL()->SetText("select PROGR, VER from S_OFFIC");
+    TryFinally(
+        [&] {
+          q->Open();
+          program = AnsiLowerCase(q->FieldByName("PROGR")->AsString());
+          // A missing row or an empty VER does not convert to a date.
+          version = FormatDateTime("dd.mm.yyyy", VarToDateTime(q->FieldByName("VER")->Value()));
+        },
+        [&] { q->Close(); });
+  } catch (const Exception& e) {
+    ShowErrorDialog("База данных не соответствует"_a, &e);
+    return false;
+  }
+  if (program != ProgramId) {
+    ShowErrorDialog("База данных другой программы"_a, nullptr);
+    return false;
+  }
+  if (version != VersionDate) {
+    ShowErrorDialog("База данных другой версии программы"_a, nullptr);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,65 @@
+// The core data module: the single connection to the ledger database with
+// its two transactions, the shared scratch objects, the error handler and
+// log, and the settings read from the ini file. ConnectDatabase opens the
+// database and checks that it belongs to this program and version.
+#pragma once
+
+#include "app/QZSettings.h"
+#include "db/client/pTRMDatabase.h"
+#include "db/client/pTRMQuery.h"
+#include "db/client/pTrmErrorHandler.h"
+#include "db/dataset/pTRMDataSet.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
+
+class TQZLog;
+
+// The prepare options of every dataset of the program.
+inline const TpPrepareOptions ProgramPrepareOptions{pfImportDefaultValues, psUseBooleanField,
+                                                    psSQLINT64ToBCD, psGetOrderInfo};
+
+class TQZDm : public TDataModule, public TQZSettings {
+  RUNTIME_CLASS(TQZDm, TDataModule)
+ public:
+  explicit TQZDm(TComponent* owner);
+  ~TQZDm() override;
+
+  // The version date of this build, compared with S_OFFIC.VER.
+  AnsiString VersionDate = "24.01.2024";
+  // Set once the identity check has passed; never cleared.
+  bool Connected = false;
+
+  TImageList* ilEnableQZ;
+  TApplicationEvents* aeMain;
+  TpTRMStoredProc* sp;
+  TpTRMDataSet* q;
+  TpTRMTransaction* trRead;
+  TpTRMTransaction* trWrite;
+  TpTRMDatabase* db;
+  TpTRMQuery* sql;
+  TQZLog* QZLog;
+  TpTrmErrorHandler* TrmErrorHandler;
+  // The report, its export filters and designer join here with the report
+  // engine: ktxReport, ktxRTF, ktxXLS, ktxPDF, ktxHTML, ktxDesigner, ktxODT,
+  // ktxODS.
+
+  void DataModuleCreate(TObject* sender);
+  void aeMainException(TObject* sender, Exception* e);
+  void ShowDatabaseError(TObject* sender, const Exception* e);
+
+  bool ConnectDatabase();
+  bool IsLocalServer() const;
+  void NewId(Variant& id);
+
+ private:
+  // Steps of ConnectDatabase; each false result has shown its message.
+  bool CheckFiles();
+  bool OpenDatabase();
+  bool CheckIdentity();
+};
+
+// The one instance, created by the main window.
+extern TQZDm* QZDm;
+
+// The text the error dialog shows for e.
+AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName);

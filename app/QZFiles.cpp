@@ -1,0 +1,168 @@
+#include "app/QZFiles.h"
+
+#include "app/QZPrms.h"
+#include "platform/runtime/Strings.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Gauges.h"
+
+namespace {
+
+bool EndsWithSeparator(const AnsiString& path) {
+  return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
+bool IsDotEntry(const AnsiString& name) {
+  return name == "." || name == "..";
+}
+
+// Runs visit for every entry of the search; FindClose always follows.
+template <typename Visit>
+void ForEachEntry(const AnsiString& mask, Integer attr, Visit visit) {
+  TSearchRec rec;
+  if (FindFirst(mask, attr, rec) != 0)
+    return;
+  TryFinally(
+      [&] {
+        do
+          visit(rec);
+        while (FindNext(rec) == 0);
+      },
+      [&] { FindClose(rec); });
+}
+
+void ProcessMessages() {
+  Application->ProcessMessages();
+}
+
+// Copies the listed files of one folder; false when any failed.
+bool CopyFiles(const AnsiString& sourceDir, const AnsiString& destDir, const TStringList& files,
+               bool showErrors, const std::function<void()>& afterFile) {
+  bool result = true;
+  for (Integer i = 0; i < files.Count(); ++i) {
+    const AnsiString& name = files.Strings(i);
+    if (!CopyFilePlain(sourceDir + "\\" + name, destDir + "\\" + name)) {
+      result = false;
+      if (showErrors)
+        ShowErrorDialog("Ошибка при копировании файла "_a + name + ".", nullptr);
+    }
+    afterFile();
+  }
+  return result;
+}
+
+}  // namespace
+
+void ListSubdirs(const AnsiString& dir, TStringList* list, Integer parentIndex) {
+  AnsiString prefix = parentIndex < 0 ? AnsiString() : list->Strings(parentIndex) + "\\";
+  ForEachEntry(dir + "*", faDirectory | faHidden, [&](const TSearchRec& rec) {
+    if ((rec.Attr & faDirectory) && !IsDotEntry(rec.Name))
+      list->Add(prefix + rec.Name);
+  });
+}
+
+void ListFiles(const AnsiString& path, TStringList* list) {
+  list->Clear();
+  AnsiString mask = EndsWithSeparator(path) ? path + "*.*" : path;
+  ForEachEntry(mask, faAnyFile, [&](const TSearchRec& rec) {
+    if (!(rec.Attr & faDirectory))
+      list->Add(rec.Name);
+  });
+}
+
+bool EnsureDir(AnsiString& dir) {
+  if (EndsWithSeparator(dir))
+    dir.pop_back();
+  bool exists = DirectoryExists(dir);
+  if (!exists) {
+    try {
+      exists = ForceDirectories(dir);
+    } catch (const Exception&) {
+      exists = false;
+    }
+  }
+  if (!exists)
+    ShowErrorDialog("Невозможно создать каталог '"_a + dir + "'", nullptr);
+  return exists;
+}
+
+bool CopyFilePlain(const AnsiString& source, const AnsiString& dest) {
+  if (!CopyFile(source, dest, false))
+    return false;
+  Integer attr = FileGetAttr(dest);
+  if (attr != -1 && (attr & faReadOnly))
+    FileSetAttr(dest, attr & ~faReadOnly);
+  return true;
+}
+
+bool CopyTree(const AnsiString& sourceDir, const AnsiString& destDir, TGauge* gauge,
+              bool showErrors) {
+  if (destDir.empty())
+    return false;
+  ProcessMessages();
+  TStringList folders;
+  TStringList files;
+  ListSubdirs(sourceDir, &folders, -1);
+  ListFiles(sourceDir, &files);
+  AnsiString dest = destDir;
+  EnsureDir(dest);
+  bool result = CopyFiles(sourceDir, dest, files, showErrors, ProcessMessages);
+
+  for (Integer i = 0; i < folders.Count(); ++i) {
+    ListSubdirs(sourceDir + folders.Strings(i) + "\\", &folders, i);
+    ProcessMessages();
+  }
+  if (gauge && folders.Count() > 0)
+    gauge->SetMaxValue(folders.Count() - 1);
+
+  for (Integer i = 0; i < folders.Count(); ++i) {
+    AnsiString folderDest = dest + "\\" + folders.Strings(i);
+    EnsureDir(folderDest);
+    ListFiles(sourceDir + folders.Strings(i) + "\\", &files);
+    bool copied = CopyFiles(sourceDir + folders.Strings(i), folderDest, files, showErrors, [&] {
+      if (gauge)
+        gauge->SetProgress(i);
+      ProcessMessages();
+    });
+    result = result && copied;
+  }
+  return result;
+}
+
+AnsiString IncludeTrailingSlash(const AnsiString& dir) {
+  if (!dir.empty() && (dir.back() == ':' || EndsWithSeparator(dir)))
+    return dir;
+  if (dir.size() == 1 && std::isalpha(static_cast<unsigned char>(dir[0])))
+    return dir + ":\\";
+  return dir + "\\";
+}
+
+bool DeleteTree(const AnsiString& dir, bool removeDirs) {
+  try {
+    if (!DirectoryExists(dir))
+      return false;
+    bool result = true;
+    ForEachEntry(IncludeTrailingSlash(dir) + "*.*", faAnyFile, [&](const TSearchRec& rec) {
+      if (IsDotEntry(rec.Name) || rec.Attr == faVolumeID)
+        return;
+      AnsiString path = IncludeTrailingSlash(dir) + rec.Name;
+      if (rec.Attr & faDirectory) {
+        result = DeleteTree(path, removeDirs) && result;
+        return;
+      }
+      if (rec.Attr & faReadOnly)
+        FileSetAttr(path, faArchive);
+      result = DeleteFile(path) && result;
+    });
+    bool bareDrive = dir.size() == 2 && dir[1] == ':';
+    if (removeDirs && result && !bareDrive)
+      result = RemoveDir(dir);
+    return result;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool DeleteTreeFully(const AnsiString& dir) {
+  return DeleteTree(dir, true);
+}

@@ -1,0 +1,54 @@
+#include "app/QZLog.h"
+
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
+
+TQZLog::TQZLog(TComponent* owner) : TComponent(owner), FLines(std::make_unique<TStringList>()) {
+  Folder = ExcludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName()));
+  // At run time the name is still empty here, so nothing is loaded: each run
+  // starts with an empty log.
+  if (AddLog)
+    Load();
+}
+
+TQZLog::~TQZLog() = default;
+
+AnsiString TQZLog::FullFileName() const {
+  return IncludeTrailingPathDelimiter(Folder) + FileName;
+}
+
+void TQZLog::Load() {
+  if (FileName.empty())
+    return;
+  try {
+    FLines->LoadFromFile(FullFileName());
+  } catch (const Exception&) {
+    Save();
+  }
+}
+
+void TQZLog::Save() {
+  if (!FileName.empty())
+    FLines->SaveToFile(FullFileName());
+}
+
+void TQZLog::Add(const AnsiString& line) {
+  if (OnBeforeAdd)
+    OnBeforeAdd(this);
+  FLines->Add(line);
+  Save();
+  if (OnAfterAdd)
+    OnAfterAdd(this);
+}
+
+void AddLogEntry(TQZLog* log, const AnsiString& message) {
+  const AnsiString rule(50, '=');
+  log->Add("");
+  log->Add(rule);
+  log->Add(Application->Title() + " " + FormatDateTime("(yyyy-mm-dd_hh-nn)", Now()));
+  log->Add(rule);
+  log->Add("Исключение: "_a);
+  log->Add(message);
+  log->Add(rule);
+}

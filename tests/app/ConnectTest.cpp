@@ -1,0 +1,381 @@
+// Connecting to the ledger database as the program starts: embedded and
+// through a server, each failure with its own message and log entry, and the
+// exception hook with its Russian texts.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "app/QZDm.h"
+#include "app/QZLog.h"
+#include "db/client/TRMErrors.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/SysUtils.h"
+#include "tests/app/AppFixture.h"
+#include "tests/db/client/TestDatabase.h"
+
+namespace {
+
+// Runs statements in the database file through isql.
+void RunSql(const std::string& file, const std::string& statements) {
+  bool ok = false;
+  std::string out = TestDatabase::RunIsql(
+      "connect '" + file + "' user 'SYSDBA' password 'plumbtide';\n" + statements + "\ncommit;\n",
+      &ok);
+  ASSERT_TRUE(ok) << out;
+}
+
+class ConnectTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 0, 0); });
+    title = Application->Title();
+    Application->SetTitle("  QZ · Орвек    Тест"_a);
+  }
+  void TearDown() override {
+    SetNowSource(nullptr);
+    Application->SetTitle(title);
+  }
+
+  // Connects with a fresh data module; the dialogs shown are kept.
+  bool Connect() {
+    modules = std::make_unique<DataModules>(folder.Path());
+    DialogAnswerer answerer;
+    bool connected = QZDm->ConnectDatabase();
+    seen = answerer.Seen;
+    EXPECT_EQ(connected, QZDm->Connected);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_FALSE(QZDm->q->Active());
+    return connected;
+  }
+  AnsiString OnlyMessage() const {
+    EXPECT_EQ(seen.size(), 1u);
+    return seen.empty() ? AnsiString() : seen[0].Text2;
+  }
+  std::string Log() const { return folder.ReadFile("orvek.err"); }
+
+  ProgramFolder folder;
+  std::unique_ptr<DataModules> modules;
+  std::vector<DialogAnswerer::TSeen> seen;
+  AnsiString title;
+};
+
+}  // namespace
+
+TEST_F(ConnectTest, EmbeddedModeConnectsToTheShippedDatabase) {
+  folder.WriteIni("[db]\nmode=fbembed\n");
+  std::string file = folder.CreateDatabase();
+  ASSERT_TRUE(Connect());
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(QZDm->db->Connected());
+  EXPECT_EQ(QZDm->db->DBName(), file);
+  EXPECT_TRUE(DirectoryExists(folder.Path() + "/temp"));
+
+  Variant first, second;
+  QZDm->NewId(first);
+  QZDm->NewId(second);
+  EXPECT_GT(static_cast<double>(first), 10000);
+  EXPECT_GT(static_cast<double>(second), static_cast<double>(first));
+  EXPECT_FALSE(QZDm->q->Active());
+}
+
+TEST_F(ConnectTest, FilesThatAreMissingStopBeforeOpening) {
+  struct TCase {
+    const char* Ini;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {nullptr, "orvek.ini  не найден"},
+      {"[db]\nmode=fbembed\n", "База данных не найдена"},
+      // A server on this machine counts as local: its file is looked for.
+      {"[db]\nserver=127.0.0.1/3050\n", "База данных не найдена"},
+      {"[db]\nserver=localhost\n", "База данных не найдена"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    ProgramFolder fresh;
+    if (c.Ini)
+      fresh.WriteIni(c.Ini);
+    DataModules modules(fresh.Path());
+    DialogAnswerer answerer;
+    EXPECT_FALSE(QZDm->ConnectDatabase());
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Text2, Utf8ToAnsi(c.Message));
+    EXPECT_EQ(answerer.Seen[0].Kind, TQZDlgKind::Error);
+    EXPECT_FALSE(QZDm->db->Connected());
+    EXPECT_EQ(fresh.ReadFile("orvek.err"), "");
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+  }
+}
+
+TEST_F(ConnectTest, IdentityRows) {
+  struct TCase {
+    const char* Name;
+    const char* Update;
+    const char* Message;  // nullptr: accepted
+    bool Logged;
+  };
+  const TCase cases[] = {
+      {"capitals", "update S_OFFIC set PROGR = 'ORVEK';", nullptr, false},
+      {"foreign", "update S_OFFIC set PROGR = 'kassa';", "База данных другой программы", false},
+      {"older", "update S_OFFIC set VER = '2024-01-23';", "База данных другой версии программы",
+       false},
+      {"no version", "update S_OFFIC set VER = null;", "База данных не соответствует", true},
+      {"no row", "delete from S_OFFIC;", "База данных не соответствует", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ProgramFolder fresh;
+    fresh.WriteIni("[db]\nmode=fbembed\n");
+    RunSql(fresh.CreateDatabase(), c.Update);
+    DataModules modules(fresh.Path());
+    DialogAnswerer answerer;
+    EXPECT_EQ(QZDm->ConnectDatabase(), c.Message == nullptr);
+    EXPECT_FALSE(QZDm->q->Active());
+    std::string log = fresh.ReadFile("orvek.err");
+    if (!c.Message) {
+      EXPECT_TRUE(answerer.Seen.empty());
+      continue;
+    }
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Text2, Utf8ToAnsi(c.Message));
+    // The connection stays open for the settings card.
+    EXPECT_TRUE(QZDm->db->Connected());
+    EXPECT_EQ(log.empty(), !c.Logged) << log;
+  }
+}
+
+TEST_F(ConnectTest, AForeignDatabaseIsNotOurs) {
+  std::string foreign = folder.File("foreign.fdb");
+  bool created = false;
+  std::string out = TestDatabase::RunIsql("create database '" + foreign +
+                                              "' user 'SYSDBA' password 'plumbtide';\n"
+                                              "create table T (A integer);\ncommit;\n",
+                                          &created);
+  ASSERT_TRUE(created) << out;
+  folder.WriteIni(AnsiString("[db]\nmode=fbembed\npath=") + foreign + "\n");
+  EXPECT_FALSE(Connect());
+  EXPECT_EQ(OnlyMessage(), "База данных не соответствует"_a);
+  std::string log = Log();
+  EXPECT_EQ(log.find("\r\n" + AnsiString(50, '=') + "\r\n" +
+                     "  QZ · Орвек    Тест (2024-03-05_14-07)\r\n"_a + AnsiString(50, '=') +
+                     "\r\nИсключение: \r\n"_a),
+            0u)
+      << log;
+  EXPECT_NE(log.find("S_OFFIC"), std::string::npos) << log;
+}
+
+// A file that is no database: the server's code picks the text; nothing is
+// left open.
+TEST_F(ConnectTest, AFileThatIsNoDatabase) {
+  folder.WriteIni("[db]\nmode=fbembed\n");
+  QDir().mkpath(QString::fromStdString(folder.File("data")));
+  {
+    QFile junk(QString::fromStdString(folder.File("data/orvek.fdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'z'));
+  }
+  EXPECT_FALSE(Connect());
+  EXPECT_FALSE(QZDm->db->Connected());
+  EXPECT_FALSE(OnlyMessage().empty());
+  EXPECT_EQ(Log(), "");
+}
+
+namespace {
+
+TestServer* ServerOrSkip() {
+  return TestServer::Shared();
+}
+
+// A loopback port that nothing listens on.
+int UnusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+}  // namespace
+
+TEST_F(ConnectTest, ServerModeConnectsThroughTheServer) {
+  TestServer* server = ServerOrSkip();
+  if (!server)
+    GTEST_SKIP() << TestServer::SkipReason();
+  std::string file = folder.CreateDatabase();
+  folder.WriteIni("[db]\nmode=\nserver=127.0.0.1\nport=" + IntToStr(server->Port()) + "\n");
+  ASSERT_TRUE(Connect());
+  EXPECT_EQ(QZDm->db->DBName(), "127.0.0.1/" + IntToStr(server->Port()) + ":" + file);
+  Variant id;
+  QZDm->NewId(id);
+  EXPECT_GT(static_cast<double>(id), 10000);
+}
+
+// No server listens: the network text names the database, and the entry is
+// logged once.
+TEST_F(ConnectTest, ServerDown) {
+  // 127.0.0.2 is no local server by name, so no file is looked for; nothing
+  // listens on a port just given back.
+  AnsiString port = IntToStr(UnusedPort());
+  folder.WriteIni("[db]\nserver=127.0.0.2/" + port + "\n");
+  EXPECT_FALSE(Connect());
+  AnsiString name = "127.0.0.2/" + port + ":" + folder.Path() + "/data/orvek.fdb";
+  EXPECT_EQ(QZDm->db->DBName(), name);
+  EXPECT_EQ(OnlyMessage(), "Недоступен сервер Firebird ("_a + name + ")");
+  EXPECT_FALSE(QZDm->db->Connected());
+  EXPECT_EQ(QZDm->QZLog->Lines()->Count(), 7);
+  EXPECT_NE(QZDm->QZLog->Lines()->Strings(5).find("Unable to complete network request"),
+            std::string::npos);
+}
+
+TEST(LocalServerTest, OnlyEmbeddedModeAndTheLoopbackNamesAreLocal) {
+  TQZDm* module = new TQZDm(nullptr);
+  std::unique_ptr<TQZDm> owned(module);
+  struct TCase {
+    const char* Mode;
+    const char* Server;
+    bool Local;
+  };
+  for (const TCase& c : {TCase{"fbembed", "10.0.0.5", true}, TCase{"", "127.0.0.1", true},
+                         TCase{"", "localhost", true}, TCase{"", "LOCALHOST", false},
+                         TCase{"", "127.0.0.2", false}, TCase{"", "10.0.0.5", false}}) {
+    module->DbMode = c.Mode;
+    module->DbServer = c.Server;
+    EXPECT_EQ(module->IsLocalServer(), c.Local) << c.Server;
+  }
+}
+
+// --- The exception hook and the error texts.
+
+TEST(ErrorTextTest, ServerCodesHaveRussianTexts) {
+  struct TCase {
+    Integer Code;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {335544333,
+       "Невозможно продолжать работу, так как обнаружена ошибка в структуре базы данных"},
+      {335544335,
+       "Невозможно продолжать работу, так как обнаружена ошибка в структуре базы данных"},
+      {335544343, "Обращение к несуществующей функции базы данных"},
+      {335544344, "Неправильно указан путь к базе данных"},
+      {335544345, "Редактируемая запись заблокирована другим пользователем"},
+      {335544349, "Ошибка уникальности"},
+      {335544375, "Сервер базы данных недоступен"},
+      {335544466, "Нельзя удалить запись, т.к. на нее ссылаются другие записи"},
+      {335544472, "Неправильное имя пользователя или пароль сервера баз данных"},
+      {335544528, "Другой пользователь перевёл базу данных в однопользовательский режим работы"},
+      {335544558, "Наименование не может быть пустым"},
+      {335544652, "Запрос,расчитаннный на возврат одной строки, вернул несколько строк"},
+      {335544653, "Невозможно подключиться к базе данных паролей"},
+      {335544665, "Нарушение уникального индекса таблицы базы данных"},
+      {335544721, "Недоступен сервер Firebird (srv/3050:/d/x.fdb)"},
+      {335544999, "server says no"},
+  };
+  for (const TCase& c : cases) {
+    ETRMInterBaseError error(-901, "server says no", "SQL text", "", nullptr);
+    error.IBErrorCode = c.Code;
+    EXPECT_EQ(DatabaseErrorText(error, "srv/3050:/d/x.fdb"), Utf8ToAnsi(c.Text)) << c.Code;
+  }
+  ETRMClientError client(-1, nullptr, "client side");
+  client.IBErrorCode = 0;
+  EXPECT_EQ(DatabaseErrorText(client, ""), "");
+  EXPECT_EQ(DatabaseErrorText(Exception("plain"), ""), "plain");
+}
+
+namespace {
+
+// The server's network error, as the client raises it.
+class TLostServer : public ETRMInterBaseError {
+ public:
+  TLostServer() : ETRMInterBaseError(-902, "Unable to complete network request", "", "", nullptr) {
+    IBErrorCode = 335544721;
+  }
+};
+
+}  // namespace
+
+TEST(ExceptionHookTest, UnhandledErrorsAreLoggedAndShown) {
+  SetNowSource([] { return EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 0, 0); });
+  AnsiString title = Application->Title();
+  Application->SetTitle("  QZ · Орвек    ООО Тест"_a);
+  ProgramFolder folder;
+  folder.WriteIni("");
+  // An earlier run's log is replaced by this run's first entry.
+  {
+    QFile old(QString::fromStdString(folder.File("orvek.err")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier run\r\n");
+  }
+  DataModules modules(folder.Path());
+  DialogAnswerer answerer;
+  try {
+    throw Exception("x");
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  EXPECT_EQ(answerer.Seen[0].Text2, "x");
+  const AnsiString rule(50, '=');
+  AnsiString expected = "\r\n" + rule + "\r\n  QZ · Орвек    ООО Тест (2024-12-31_23-59)\r\n"_a +
+                        rule + "\r\nИсключение: \r\nx\r\n"_a + rule + "\r\n";
+  EXPECT_EQ(folder.ReadFile("orvek.err"), expected);
+
+  // A lost server is logged twice: by the hook and by the dialog.
+  try {
+    throw TLostServer();
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+  EXPECT_EQ(QZDm->QZLog->Lines()->Count(), 3 * 7);
+  EXPECT_EQ(answerer.Seen.back().Text2, "Недоступен сервер Firebird ()"_a);
+  SetNowSource(nullptr);
+  Application->SetTitle(title);
+}
+
+// A log that cannot be written leaves the dialog and the program running.
+TEST(ExceptionHookTest, UnwritableLogDoesNotStopTheDialog) {
+  ProgramFolder folder;
+  DataModules modules(folder.Path());
+  QZDm->QZLog->Folder = "/nonexistent/folder";
+  DialogAnswerer answerer;
+  try {
+    throw TLostServer();
+  } catch (...) {
+    EXPECT_NO_THROW(Application->HandleException(nullptr));
+  }
+  EXPECT_EQ(answerer.Seen.size(), 1u);
+}
+
+TEST(LogTest, LoadsOrCreatesItsFileAndFiresItsEvents) {
+  ProgramFolder folder;
+  TQZLog log(nullptr);
+  log.Folder = folder.Path();
+  log.FileName = "own.log";
+  log.Load();  // no file: saved instead
+  EXPECT_TRUE(FileExists(folder.Path() + "/own.log"));
+  std::vector<Integer> before, after;
+  log.OnBeforeAdd = [&](TObject*) { before.push_back(log.Lines()->Count()); };
+  log.OnAfterAdd = [&](TObject*) { after.push_back(log.Lines()->Count()); };
+  log.Add("one");
+  log.Add("two");
+  EXPECT_EQ(before, (std::vector<Integer>{0, 1}));
+  EXPECT_EQ(after, (std::vector<Integer>{1, 2}));
+  EXPECT_EQ(folder.ReadFile("own.log"), "one\r\ntwo\r\n");
+
+  TQZLog reread(nullptr);
+  reread.Folder = folder.Path();
+  reread.FileName = "own.log";
+  reread.Load();
+  EXPECT_EQ(reread.Lines()->Count(), 2);
+}
