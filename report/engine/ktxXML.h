@@ -1,0 +1,144 @@
+// The engine's small XML tree: elements whose attributes are kept as one raw
+// text, the streaming reader and writer behind it, attribute escaping, and
+// the temporary file into which a large document moves parts of its tree.
+// It knows elements, comments and a declaration, nothing else.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Streams.h"
+#include "platform/runtime/Variants.h"
+
+RUNTIME_EXCEPTION(TktxInvalidXMLException, Exception)
+
+// Attribute values: CR, LF, '"', '&', '<' and '>' become "&#n;" ("&quot;" as
+// a whole becomes "&#34;"); unescaping also knows quot, amp, lt and gt.
+AnsiString EscapeXMLText(const AnsiString& s);
+AnsiString UnescapeXMLText(const AnsiString& s);
+// A variant as attribute text: numbers, dates by the user's settings,
+// booleans "1"/"0", strings escaped, anything else empty.
+AnsiString VariantToXMLText(const Variant& v);
+
+class TktxXMLItem {
+ public:
+  TktxXMLItem() = default;
+  // Clears the element and takes it out of its parent's list.
+  ~TktxXMLItem();
+  TktxXMLItem(const TktxXMLItem&) = delete;
+  TktxXMLItem& operator=(const TktxXMLItem&) = delete;
+
+  AnsiString Name;
+  // The raw attribute text: name="value" pairs, values still escaped.
+  AnsiString Text;
+  // Content written between the tags of an element without children.
+  AnsiString Value;
+  void* Data = nullptr;
+  bool Loaded = true;
+  bool Unloadable = false;
+  // Stream position of the start tag in the backing stream (40 bits used).
+  Int64 Offset = 0;
+
+  TktxXMLItem* Parent() const { return FParent; }
+  Integer GetChildCount() const { return Integer(FChildren.size()); }
+  TktxXMLItem* GetChild(Integer index) const { return FChildren.at(size_t(index)); }
+  Integer IndexOf(const TktxXMLItem* child) const;
+  TktxXMLItem* AddNewChild();
+  // Appends (or inserts) an existing element, taking it from its parent.
+  void AddChild(TktxXMLItem* child);
+  void InsertChild(Integer index, TktxXMLItem* child);
+  // The first child of the name, ignoring case; -1 / a new last child.
+  Integer FindChild(const AnsiString& name) const;
+  TktxXMLItem* FindOrAddChild(const AnsiString& name);
+
+  // Attributes inside Text, found ignoring case; absent reads as empty.
+  AnsiString GetAttribute(const AnsiString& name) const;
+  void SetAttribute(const AnsiString& name, const AnsiString& value);
+  // Frees the children; an unloadable element becomes not loaded.
+  void Clear();
+
+ private:
+  void Detach();
+  TktxXMLItem* FParent = nullptr;
+  std::vector<TktxXMLItem*> FChildren;
+};
+
+// Reads tags through a 4096-byte buffer. Freeing it leaves the stream just
+// behind the last character consumed.
+class TktxXMLReader {
+ public:
+  explicit TktxXMLReader(TStream* stream);
+  ~TktxXMLReader();
+
+  void SetPosition(Int64 position);
+  Int64 Position() const { return FPosition; }
+  // The declaration; sets LegacyEncoding.
+  void ReadHeader();
+  // The next tag's name and attribute text; an empty name at the end.
+  void ReadTag(AnsiString& name, AnsiString& text);
+  void ReadItemTree(TktxXMLItem* item, bool loadAll);
+  bool LegacyEncoding() const { return FLegacyEncoding; }
+
+ private:
+  // The next character, or -1 at the end of the stream.
+  int NextChar();
+  TStream* FStream;
+  Int64 FSize;
+  Int64 FPosition;
+  std::vector<char> FBuffer;
+  Int64 FBufferStart = 0;
+  Integer FBufferLength = 0;
+  bool FLegacyEncoding = false;
+};
+
+class TktxXMLWriter {
+ public:
+  explicit TktxXMLWriter(TStream* stream) : FStream(stream) {}
+  bool AutoIndent = false;
+  // Where unloaded elements are read back from while writing.
+  TStream* BackingStream = nullptr;
+
+  void WriteHeader();
+  void WriteItemTree(TktxXMLItem* item);
+
+ private:
+  void WriteItem(TktxXMLItem* item, Integer level);
+  void WriteLine(Integer level, const AnsiString& line);
+  void Flush();
+  TStream* FStream;
+  AnsiString FBuffer;
+};
+
+class TktxXMLDocument {
+ public:
+  TktxXMLDocument();
+  ~TktxXMLDocument();
+
+  TktxXMLItem* Root() const { return FRoot.get(); }
+  bool AutoIndent = false;
+  AnsiString TempDir;
+  // After a load: the declaration says version 1.0 without "standalone=".
+  bool LegacyEncoding = true;
+
+  void Clear();
+  // With partial loading, elements marked ld="0" stay unloaded and the
+  // document keeps (and owns) the stream to read them back.
+  void LoadFromStream(std::unique_ptr<TStream> stream, bool allowPartialLoading);
+  void LoadFromStream(TStream* stream);
+  void SaveToStream(TStream* stream);
+  void LoadFromFile(const AnsiString& fileName);
+  // Writes FileName + ".tmp" first and replaces the file only when that
+  // succeeded.
+  void SaveToFile(const AnsiString& fileName);
+
+  void LoadItem(TktxXMLItem* item);
+  void UnloadItem(TktxXMLItem* item);
+  void CreateTempFile();
+  void DeleteTempFile();
+
+ private:
+  std::unique_ptr<TktxXMLItem> FRoot;
+  std::unique_ptr<TStream> FBacking;
+  AnsiString FTempFileName;
+  bool FTempFileCreated = false;
+};
