@@ -203,6 +203,13 @@ void TFont::Changed() {
 
 void TFont::Assign(TPersistent* source) {
   if (auto* font = dynamic_cast<TFont*>(source)) {
+    // The copy resolves to what the source resolves to: a cache of either
+    // stays when the face does not change.
+    const bool sameFace = FName == font->FName && FHeight == font->FHeight &&
+                          FStyle == font->FStyle && FCharset == font->FCharset &&
+                          FPitch == font->FPitch && FOrientation == font->FOrientation &&
+                          FPixelsPerInch == font->FPixelsPerInch;
+    const auto cache = font->FCache ? font->FCache : (sameFace ? FCache : nullptr);
     FName = font->FName;
     FHeight = font->FHeight;
     FStyle = font->FStyle;
@@ -212,6 +219,7 @@ void TFont::Assign(TPersistent* source) {
     FOrientation = font->FOrientation;
     FPixelsPerInch = font->FPixelsPerInch;
     Changed();
+    FCache = cache;
     return;
   }
   inherited::Assign(source);
@@ -250,7 +258,10 @@ void TFont::SetColor(TColor value) {
   if (value == FColor)
     return;
   FColor = value;
+  // The colour is not part of the resolved font: the cache stays.
+  const auto cache = FCache;
   Changed();
+  FCache = cache;
 }
 
 void TFont::SetCharset(TFontCharset value) {
@@ -1084,10 +1095,21 @@ void TCanvas::Polyline(const TPoint* points, Integer count) {
 }
 
 void TCanvas::PolyPolyline(const TPoint* points, const Integer* counts, Integer polyCount) {
+  // The segments of every polyline as Polyline draws them, in one call.
+  std::vector<QLine> lines;
   for (Integer i = 0; i < polyCount; ++i) {
-    Polyline(points, counts[i]);
+    for (Integer j = 1; j < counts[i]; ++j)
+      lines.emplace_back(QPoint(points[j - 1].X, points[j - 1].Y),
+                         QPoint(points[j].X, points[j].Y));
     points += counts[i];
   }
+  if (lines.empty())
+    return;
+  Changing();
+  QPainter& p = *Painter();
+  PrepareShape(p, true, false);
+  p.drawLines(lines.data(), static_cast<int>(lines.size()));
+  Changed();
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points) {

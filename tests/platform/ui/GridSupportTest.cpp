@@ -1,0 +1,64 @@
+// What the grid core needs of the canvas: batched lines that look like the
+// separate polylines, and fonts that keep their resolved face when only the
+// colour changes or an equal font is assigned.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Graphics.h"
+
+namespace {
+
+QImage DrawLines(bool batched) {
+  QImage image(60, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  TCanvas canvas;
+  canvas.Attach(&image);
+  canvas.Pen()->SetColor(clRed);
+  const TPoint points[] = {{5, 5}, {50, 5}, {10, 0}, {10, 30}, {0, 20}, {30, 20}, {40, 35}};
+  const Integer counts[] = {2, 2, 3};
+  if (batched) {
+    canvas.PolyPolyline(points, counts, 3);
+  } else {
+    canvas.Polyline(points, 2);
+    canvas.Polyline(points + 2, 2);
+    canvas.Polyline(points + 4, 3);
+  }
+  canvas.Detach();
+  return image;
+}
+
+TEST(GridSupport, PolyPolylineDrawsWhatSeparatePolylinesDraw) {
+  const QImage batched = DrawLines(true);
+  EXPECT_EQ(batched, DrawLines(false));
+  EXPECT_EQ(QColor(batched.pixel(20, 5)), QColor(Qt::red));
+  EXPECT_EQ(QColor(batched.pixel(20, 6)), QColor(Qt::white));
+}
+
+TEST(GridSupport, FontsKeepTheirResolvedFaceAcrossColourAndEqualAssignments) {
+  TFont font;
+  font.SetName("DejaVu Sans");
+  font.SetHeight(-12);
+  const TFontCache* resolved = &FontCacheOf(font);
+  font.SetColor(clRed);
+  EXPECT_EQ(&FontCacheOf(font), resolved);
+  EXPECT_EQ(font.Color(), clRed);
+
+  // An equal face that was never measured leaves the copy's face alone.
+  TFont plain;
+  plain.SetName("DejaVu Sans");
+  plain.SetHeight(-12);
+  font.Assign(&plain);
+  EXPECT_EQ(&FontCacheOf(font), resolved);
+  EXPECT_EQ(font.Color(), plain.Color());
+
+  // Another face is resolved again.
+  plain.SetHeight(-20);
+  font.Assign(&plain);
+  EXPECT_NE(FontCacheOf(font).Height(), resolved->Height());
+  EXPECT_EQ(FontCacheOf(font).Font.pixelSize(), 20);
+}
+
+}  // namespace
