@@ -88,8 +88,10 @@ void TmvScript::AddRTTI() {
   DeclareConst("False", "Boolean", fvtBool, false);
   DeclareConst("nil", "Variant", fvtVariant, 0);
   DeclareConst("Null", "Variant", fvtVariant, Null());
-  AddItem("__StringHelper",
-          std::make_unique<TmvCustomVariable>("__StringHelper", "String", fvtString));
+  // Indexing a text takes one position.
+  auto stringHelper = std::make_unique<TmvCustomVariable>("__StringHelper", "String", fvtString);
+  stringHelper->Add(std::make_unique<TmvParamItem>("p0", false, false, "Integer", fvtInt));
+  AddItem("__StringHelper", std::move(stringHelper));
   AddItem("ExceptionClassName", MakeVariable("ExceptionClassName", "String", fvtString));
   AddItem("ExceptionMessage", MakeVariable("ExceptionMessage", "String", fvtString));
   for (TmvCustomVariable* item : FOrder)

@@ -1,5 +1,6 @@
 #include "script/Statements.h"
 
+#include "script/Designators.h"
 #include "script/Script.h"
 
 namespace {
@@ -47,8 +48,8 @@ bool TmvStatement::LoopEnds() {
 // --- Assignments and calls ------------------------------------------------------------
 
 void TmvAssignmentStmt::Prepare() {
-  Dest = Designator->Target && Designator->Target != Designator.get() ? Designator->Target
-                                                                      : Designator.get();
+  auto* variable = dynamic_cast<TmvVariableDesignator*>(Designator.get());
+  Dest = variable ? variable->Target : Designator.get();
   TmvCustomVariable* single = Expression->SingleItem();
   Source = single ? single : Expression.get();
 }

@@ -25,35 +25,279 @@ Variant ValueOf(TmvScript& script, const char* name) {
   return item ? item->GetValue() : Variant();
 }
 
-TEST(Execution, PascalRunsRecursionLoopsAndExceptions) {
-  auto script = Compiled(
-      "PascalScript", Lines({"var i, n, s: Integer; t: String; e: String;",
-                             "function Fib(k: Integer): Integer;",
-                             "begin",
-                             "  if k < 2 then Result := k else Result := Fib(k - 1) + Fib(k - 2)",
-                             "end;",
-                             "begin",
-                             "  n := Fib(15);",
-                             "  s := 0;",
-                             "  for i := 1 to 10 do",
-                             "  begin",
-                             "    if i = 3 then continue;",
-                             "    if i = 8 then break;",
-                             "    s := s + i",
-                             "  end;",
-                             "  try",
-                             "    s := s div 0",
-                             "  except",
-                             "    e := ExceptionMessage",
-                             "  end;",
-                             "  t := 'a' + 'b';",
-                             "end."}));
+struct SameProgram {
+  const char* language;
+  AnsiString text;
+};
+
+// Recursion, a counted loop with continue and break, a caught division by
+// zero and a text join: the same results in every language.
+TEST(Execution, TheSameComputationGivesTheSameResultsInEveryLanguage) {
+  const SameProgram programs[] = {
+      {"PascalScript", Lines({"var i, n, s: Integer; t, e: String;",
+                              "function Fib(k: Integer): Integer;",
+                              "begin",
+                              "  if k < 2 then Result := k else Result := Fib(k - 1) + Fib(k - 2)",
+                              "end;",
+                              "begin",
+                              "  n := Fib(15);",
+                              "  s := 0;",
+                              "  for i := 1 to 10 do",
+                              "  begin",
+                              "    if i = 3 then continue;",
+                              "    if i = 8 then break;",
+                              "    s := s + i",
+                              "  end;",
+                              "  try",
+                              "    s := s div 0",
+                              "  except",
+                              "    e := ExceptionMessage",
+                              "  end;",
+                              "  t := 'a' + 'b';",
+                              "end."})},
+      {"C++Script",
+       Lines({"int i, n, s;", "string t, e;",
+              "int Fib(int k) { if (k < 2) return k; else return Fib(k - 1) + Fib(k - 2); }", "{",
+              "  n = Fib(15);", "  s = 0;", "  for (i = 1; i <= 10; i++) {",
+              "    if (i == 3) continue;", "    if (i == 8) break;", "    s += i;", "  }",
+              "  try { s = s div 0; } except { e = ExceptionMessage; }", "  t = \"a\" + \"b\";",
+              "}"})},
+      {"BasicScript", Lines({"function Fib(k)",
+                             "  if k < 2 then",
+                             "    return k",
+                             "  else",
+                             "    return Fib(k - 1) + Fib(k - 2)",
+                             "  end if",
+                             "end function",
+                             "n = Fib(15)",
+                             "s = 0",
+                             "for i = 1 to 10",
+                             "  if i = 3 then continue",
+                             "  if i = 8 then break",
+                             "  s = s + i",
+                             "next",
+                             "try",
+                             "  s = s \\ 0",
+                             "catch",
+                             "  e = ExceptionMessage",
+                             "end try",
+                             "t = \"a\" & \"b\""})},
+      {"JScript",
+       Lines({"function Fib(k) { if (k < 2) return k; else return Fib(k - 1) + Fib(k - 2); }",
+              "n = Fib(15);", "s = 0;", "for (i = 1; i <= 10; i++) {", "  if (i == 3) continue;",
+              "  if (i == 8) break;", "  s = s + i", "}",
+              "try { s = s div 0; } except { e = ExceptionMessage; }", "t = \"a\" + \"b\""})},
+  };
+  for (const SameProgram& program : programs) {
+    auto script = Compiled(program.language, program.text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 610)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), 25)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "i"), 8)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "e"), "Division by zero")) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "t"), "ab")) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "ExceptionClassName"), "EDivByZero"))
+        << program.language;
+  }
+}
+
+// Runs a PascalScript main block (with declarations before it) and gives
+// the final value of r.
+Variant PascalResult(const AnsiString& declarations, const AnsiString& body) {
+  auto script = Compiled("PascalScript", declarations + "\r\nbegin\r\n" + body + "\r\nend.");
   script->Execute();
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 610));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), 25));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "i"), 8));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "e"), "Division by zero"));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "t"), "ab"));
+  return ValueOf(*script, "r");
+}
+
+TEST(Execution, LoopsRunTheirBodiesTheRightNumberOfTimes) {
+  const AnsiString vars = "var i, n, r: Integer; s: String; x: Double;";
+  struct Case {
+    const char* body;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"r := 0; for i := 1 to 0 do r := r + 1", 0},
+      {"r := 0; for i := 5 downto 5 do r := r + 1", 1},
+      {"for i := 1 to 3 do ; r := i", 3},
+      {"n := 3; r := 0; for i := 1 to n do begin n := 10; r := r + 1 end", 3},
+      {"r := 0; i := 0; while i < 10 do begin i := i + 1; if i mod 2 = 0 then continue; "
+       "r := r + i end",
+       25},
+      {"r := 0; repeat r := r + 1 until r >= 4", 4},
+      {"r := 0; for i := 1 to 3 do for n := 1 to 3 do begin if n = 2 then break; r := r + 1 "
+       "end",
+       3},
+      {"r := 0; for i := 1 to 5 do try if i = 3 then break finally r := r + 1 end", 3},
+      {"case 2 of 1..3: r := 1; 2: r := 2; else r := 3 end", 1},
+      {"case 2 of 1: r := 1; 2: ; else r := 3 end", 3},
+  };
+  for (const Case& c : cases) {
+    const Variant value = PascalResult(vars, c.body);
+    EXPECT_TRUE(VarSameValue(value, c.expected)) << c.body << " gives " << VarToStr(value);
+  }
+
+  // A Basic step loop counts in fractions: 1, 1.5, 2.
+  auto basic =
+      Compiled("BasicScript", Lines({"r = 0", "for x = 1 to 2 step 0.5", "  r = r + 1", "next"}));
+  basic->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*basic, "r"), 3));
+  auto downward =
+      Compiled("BasicScript", Lines({"r = \"\"", "for x = 3 to 1 step -1", "  r = r & x", "next"}));
+  downward->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*downward, "r"), "321"));
+  auto doWhile = Compiled("JScript", Lines({"r = 0;", "do { r++; } while (r < 5);"}));
+  doWhile->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*doWhile, "r"), 5));
+}
+
+TEST(Execution, ExitAndFinallyLeaveRoutinesInOrder) {
+  auto script = Compiled("PascalScript", Lines({"var r: String; k: Integer;",
+                                                "procedure P(var a: String; b: String = '!');",
+                                                "begin",
+                                                "  try",
+                                                "    a := a + 'p';",
+                                                "    exit;",
+                                                "    a := a + 'never'",
+                                                "  finally",
+                                                "    a := a + 'f' + b",
+                                                "  end",
+                                                "end;",
+                                                "procedure Twice(var n: Integer; by: Integer = 2);",
+                                                "begin n := n * by end;",
+                                                "begin",
+                                                "  r := '';",
+                                                "  P(r);",
+                                                "  P(r, '?');",
+                                                "  k := 5;",
+                                                "  Twice(k);",
+                                                "  Twice(k, 3);",
+                                                "  r := r + '.';",
+                                                "end."}));
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), "pf!pf?."));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "k"), 30));
+}
+
+TEST(Execution, ArraysAndCharactersOfTexts) {
+  auto script = Compiled(
+      "PascalScript",
+      Lines({"var a: array [1..3, 0..1] of Integer; s: String; r: Integer;", "  v: Variant;",
+             "begin", "  a[2, 1] := 7;", "  s := 'abc';", "  s[2] := 'X';", "  r := a[2, 1] + 1;",
+             "  v := a;", "  v[3, 0] := 4", "end."}));
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 8));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), "aXc"));
+  EXPECT_TRUE(VarSameValue(VarArrayGet(ValueOf(*script, "v"), {3, 0}), 4));
+  // v holds a copy: the declared array keeps its unassigned element.
+  EXPECT_TRUE(VarIsEmpty(VarArrayGet(ValueOf(*script, "a"), {3, 0})));
+
+  auto outside = Compiled(
+      "PascalScript", Lines({"var s: String;", "begin", "  s := 'abc';", "  s[4] := 'd'", "end."}));
+  EXPECT_THROW(outside->Execute(), ERangeError);
+  EXPECT_TRUE(VarSameValue(ValueOf(*outside, "s"), "abc"));
+}
+
+TEST(Execution, RunTimeErrorsReachTheHostWithTheirPosition) {
+  struct Case {
+    const char* language;
+    AnsiString text;
+    const char* message;
+    const char* position;
+  };
+  const Case cases[] = {
+      {"PascalScript", Lines({"var i: Integer;", "begin", "  i := 1;", "  i := i div 0", "end."}),
+       "Division by zero", "4:3"},
+      {"BasicScript", Lines({"s = \"abc\"", "i = 1", "i = i + s"}),
+       "Could not convert variant of type (String) into type (Double)", "3:1"},
+      {"JScript", Lines({"function F(a) { return a / 0; }", "x = 1;", "y = F(x);"}),
+       "Floating point division by zero", "1:17"},
+  };
+  for (const Case& c : cases) {
+    auto script = Compiled(c.language, c.text);
+    try {
+      script->Execute();
+      ADD_FAILURE() << c.language << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.language;
+    }
+    EXPECT_EQ(script->LastError, c.message) << c.language;
+    EXPECT_EQ(script->LastErrorPos, c.position) << c.language;
+    EXPECT_FALSE(script->Active);
+  }
+}
+
+TEST(Execution, TheHostCanStopARunawayScript) {
+  for (const AnsiString& text :
+       {Lines({"var i: Integer;", "begin", "  while True do i := i + 1", "end."}),
+        Lines({"var i: Integer;", "procedure Spin;", "begin", "  repeat i := i + 1 until False",
+               "end;", "begin", "  Spin;", "  i := -1", "end."})}) {
+    auto script = Compiled("PascalScript", text);
+    Integer lines = 0;
+    script->OnRunLine = [&lines, &script](TmvScript*, const AnsiString&, const AnsiString&) {
+      if (++lines == 1000)
+        script->Terminate();
+    };
+    script->Execute();
+    EXPECT_GE(lines, 1000);
+    EXPECT_LT(lines, 1010);
+    EXPECT_GT(static_cast<Integer>(ValueOf(*script, "i")), 0);
+    EXPECT_FALSE(script->Active);
+  }
+}
+
+TEST(Execution, UnboundedRecursionEndsInAnError) {
+  auto script = Compiled("PascalScript",
+                         Lines({"var r: Integer;", "function Down(n: Integer): Integer;",
+                                "begin Result := Down(n + 1) end;", "begin", "  try",
+                                "    r := Down(0)", "  except", "    r := -1", "  end", "end."}));
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), -1));
+  EXPECT_NE(static_cast<AnsiString>(ValueOf(*script, "ExceptionMessage"))
+                .find("Слишком глубокая рекурсия"_a),
+            AnsiString::npos);
+}
+
+TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
+  struct Case {
+    const char* language;
+    AnsiString text;
+    const char* message;
+    const char* position;
+  };
+  const Case cases[] = {
+      {"PascalScript", Lines({"var x: TFoo;", "begin end."}), "Unknown type: 'TFoo'", "1:12"},
+      {"PascalScript", Lines({"var i: Integer;", "begin", "  i := 'a'", "end."}),
+       "Incompatible types: 'Integer', 'String'", "3:11"},
+      {"PascalScript", Lines({"begin", "  x := 1", "end."}), "Undeclared identifier: 'x'", "2:4"},
+      {"PascalScript", Lines({"var i, i: Integer;", "begin end."}), "Identifier redeclared: 'i'",
+       "1:9"},
+      {"PascalScript",
+       Lines({"procedure P(a, b: Integer);", "begin end;", "begin", "  P(1)", "end."}),
+       "Not enough actual parameters", "4:6"},
+      {"PascalScript",
+       Lines({"procedure P(a: Integer);", "begin end;", "begin", "  P(1, 2)", "end."}),
+       "Too many actual parameters", "4:9"},
+      {"PascalScript", Lines({"var s: String;", "begin", "  for s := 1 to 2 do", "end."}),
+       "For loop variable must be numeric variable", "3:3"},
+      {"PascalScript", Lines({"const C = 1;", "begin", "  C := 2", "end."}),
+       "Left side cannot be assigned to", "3:4"},
+      {"PascalScript", Lines({"var i: Integer;", "begin", "  i := 1 + 'a'", "end."}),
+       "Incompatible types", "3:11"},
+  };
+  for (const Case& c : cases) {
+    TmvScript script;
+    script.SyntaxType = c.language;
+    script.Lines()->SetText(c.text);
+    EXPECT_FALSE(script.Compile()) << c.text;
+    EXPECT_EQ(script.LastError, c.message) << c.text;
+    EXPECT_EQ(script.LastErrorPos, c.position) << c.text;
+  }
+
+  // Without declarations required, a name used in a routine becomes a
+  // variable of the whole script.
+  auto basic = Compiled("BasicScript", Lines({"sub P", "  x = 1", "end sub", "P"}));
+  basic->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*basic, "x"), 1));
 }
 
 }  // namespace
