@@ -12,6 +12,7 @@ PACKAGES=(
   fontconfig fonts-dejavu-core fonts-liberation fonts-opensymbol
   poppler-utils
   clang-format clang libclang-rt-14-dev
+  lua5.4
 )
 
 missing=()
