@@ -1,0 +1,154 @@
+#include "GridTestSupport.h"
+
+namespace {
+
+struct GridEditorTest : GridFixture {
+  void SetUp() override {
+    MakeGrid(400, 200);
+    Grid->SetRowCount(30);
+    Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goEditing});
+  }
+  TInplaceEdit* Editor() const { return Grid->InplaceEditor(); }
+  bool EditorShown() const { return Editor() && Editor()->IsVisible(); }
+  void SetAlwaysShowEditor() {
+    Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goAlwaysShowEditor});
+  }
+};
+
+TEST_F(GridEditorTest, TypingOnTheGridReplacesTheCellText) {
+  EXPECT_FALSE(Editor());
+  TypeChar("ж"_a[0]);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(Editor()->Text(), "ж"_a);
+  EXPECT_EQ(Grid->CellText(1, 1), "ж"_a);
+  // Loading the editor wrote nothing back: only the typed change did.
+  EXPECT_EQ(Grid->SetEditTextCalls, 1);
+  EXPECT_EQ(Editor()->BoundsRect(), Grid->CellRect(1, 1));
+  TypeChar("ы"_a[0]);
+  EXPECT_EQ(Grid->CellText(1, 1), "жы"_a);
+  // Down hands the key to the grid: the editor follows the current cell
+  // only when it is shown again.
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Grid->Row(), 2);
+  EXPECT_FALSE(EditorShown());
+  EXPECT_EQ(Grid->InplaceRow(), -1);
+}
+
+TEST_F(GridEditorTest, ALimitOfMinusOneMakesTheEditorReadOnly) {
+  Grid->EditLimit = -1;
+  PressKey(VK_F2);
+  ASSERT_TRUE(EditorShown());
+  EXPECT_FALSE(Grid->CanEditModifyFlag());
+  const AnsiString before = Editor()->Text();
+  TypeChar('x');
+  PressKey(VK_BACK);
+  PressKey(VK_DELETE);
+  PressKey(VK_INSERT, {ssShift});
+  SendMessage(Editor()->Handle(), WM_PASTE, 0, 0);
+  SendMessage(Editor()->Handle(), WM_CUT, 0, 0);
+  SendMessage(Editor()->Handle(), WM_CLEAR, 0, 0);
+  EXPECT_EQ(Editor()->Text(), before);
+  EXPECT_EQ(Grid->SetEditTextCalls, 0);
+}
+
+TEST_F(GridEditorTest, EnterTogglesTheEditorOrItsSelection) {
+  // Without always-show-editor the grid takes Enter: show, then hide.
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(EditorShown());
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(EditorShown());
+  EXPECT_FALSE(Grid->EditorMode());
+
+  SetAlwaysShowEditor();
+  ASSERT_TRUE(EditorShown());
+  const Integer length = static_cast<Integer>(Editor()->Text().size());
+  EXPECT_EQ(Editor()->SelLength(), length);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Editor()->SelLength(), 0);
+  EXPECT_EQ(Editor()->SelStart(), length);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Editor()->SelLength(), length);
+}
+
+TEST_F(GridEditorTest, ArrowsLeaveTheTextOnlyAtItsEdgesWhenTheEditorStays) {
+  // Without always-show-editor Left and Right stay inside the text.
+  PressKey(VK_F2);
+  ASSERT_TRUE(EditorShown());
+  PressKey(VK_RIGHT);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(Grid->Col(), 1);
+
+  SetAlwaysShowEditor();
+  Grid->SetCol(2);
+  ASSERT_TRUE(EditorShown());
+  Editor()->SetSelStart(1);  // in the middle of "2:1"
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(Grid->Col(), 2);
+  EXPECT_EQ(Editor()->SelStart(), 2);
+  PressKey(VK_RIGHT);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(Grid->Col(), 3);
+  // The new cell's text is fully selected: Left at the left side goes back.
+  PressKey(VK_LEFT);
+  EXPECT_EQ(Grid->Col(), 2);
+}
+
+TEST_F(GridEditorTest, TheEditorFollowsScrollingAndHidesWhenItsCellLeaves) {
+  SetAlwaysShowEditor();
+  ASSERT_TRUE(EditorShown());
+  Grid->SetRow(5);
+  EXPECT_EQ(Editor()->BoundsRect(), Grid->CellRect(1, 5));
+  Scroll(WM_VSCROLL, SB_LINEDOWN);
+  EXPECT_EQ(Editor()->BoundsRect(), Grid->CellRect(1, 5));
+  EXPECT_TRUE(EditorShown());
+  for (int i = 0; i < 5; ++i)
+    Scroll(WM_VSCROLL, SB_LINEDOWN);
+  EXPECT_TRUE(gridrect::IsEmpty(Grid->CellRect(1, 5)));
+  EXPECT_FALSE(EditorShown());
+}
+
+// A grid whose cells refuse some texts.
+class TRefusingGrid : public TTestGrid {
+ public:
+  using TTestGrid::TTestGrid;
+
+ protected:
+  void SetEditText(Integer col, Integer row, const AnsiString& value) override {
+    if (value == "нельзя"_a)
+      throw Exception("Недопустимое значение"_a);
+    TTestGrid::SetEditText(col, row, value);
+  }
+};
+
+TEST_F(GridEditorTest, HidingTheEditorHidesItEvenWhenTheCellRefusesTheText) {
+  auto* grid = new TRefusingGrid(Form);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 300, 150);
+  grid->SetGridOptions(grid->GridOptions() + TGridOptions{goEditing});
+  grid->SetFocus();
+  grid->Texts[{1, 1}] = "нельзя"_a;
+  grid->ShowEditor();
+  ASSERT_TRUE(grid->InplaceEditor());
+  EXPECT_THROW(grid->HideEditor(), Exception);
+  EXPECT_FALSE(grid->InplaceEditor()->IsVisible());
+  EXPECT_EQ(grid->InplaceCol(), -1);
+}
+
+TEST_F(GridEditorTest, AClickOnTheCurrentCellOpensTheEditorAndAQuickSecondClickIsADoubleClick) {
+  int doubleClicks = 0;
+  Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
+  const TRect r = Grid->CellRect(1, 1);
+  Click(r.Left + 5, r.Top + 5);
+  ASSERT_TRUE(EditorShown());
+  SendMessage(Editor()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  SendMessage(Editor()->Handle(), WM_LBUTTONUP, 0, MakeLParam(5, 5));
+  EXPECT_EQ(doubleClicks, 1);
+  // A click on another cell moves the current cell and closes the editor.
+  const TRect other = Grid->CellRect(2, 3);
+  Click(other.Left + 5, other.Top + 5);
+  EXPECT_EQ(Grid->Col(), 2);
+  EXPECT_EQ(Grid->Row(), 3);
+  EXPECT_FALSE(EditorShown());
+}
+
+}  // namespace
