@@ -1,6 +1,9 @@
 #include "grid/editors/DabloVCL.h"
 
+#include <cmath>
+
 #include "platform/data/DataLinks.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Controls.h"
 
@@ -147,4 +150,9 @@ WPARAM HandleToWParam(HDC dc) {
 void SafeGetCursorPos(TPoint& point) {
   if (!GetCursorPos(point))
     point = Point(0, 0);
+}
+
+Cardinal TickCountXo() {
+  const long double milliseconds = static_cast<long double>(Now()) * 86400000.0L;
+  return static_cast<Cardinal>(static_cast<std::uint64_t>(std::llround(milliseconds)));
 }

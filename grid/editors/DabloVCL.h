@@ -66,6 +66,10 @@ TRect MakeEmptyRect();
 WPARAM HandleToWParam(HDC dc);
 // The cursor position; (0, 0) when it cannot be read.
 void SafeGetCursorPos(TPoint& point);
+// The millisecond tick count of the library (type-ahead, key repeat),
+// taken from the runtime's clock so that tests can set the time; it wraps
+// around like the system's.
+Cardinal TickCountXo();
 
 // The memory stream of the library: its capacity grows in multiples of
 // 8192 bytes, which is the runtime stream's own rule; a failure to grow

@@ -1,0 +1,201 @@
+#include "grid/editors/DropDownListsXo.h"
+
+#include <gtest/gtest.h>
+
+#include "grid/editors/DropDownOwnerXo.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/DateTime.h"
+
+namespace {
+
+TEST(DropDownPlacementTest, PlacesWithinTheWorkArea) {
+  const TRect work = Rect(0, 0, 1000, 700);
+  struct Case {
+    const char* what;
+    TRect host;
+    Integer width, height;
+    TDropDownAlign align;
+    TPoint position;
+    Integer newWidth, newHeight;
+    Integer vertical, horizontal;
+  };
+  const Case cases[] = {
+      {"below", Rect(100, 100, 300, 121), 200, 150, daLeft, {100, 121}, 200, 150, 3, 1},
+      {"above near the bottom",
+       Rect(100, 600, 300, 621),
+       200,
+       150,
+       daLeft,
+       {100, 450},
+       200,
+       150,
+       2,
+       1},
+      {"cut below", Rect(100, 300, 300, 321), 200, 500, daLeft, {100, 321}, 200, 379, 3, 1},
+      {"cut above", Rect(100, 500, 300, 521), 200, 600, daLeft, {100, 0}, 200, 500, 2, 1},
+      {"right edge", Rect(900, 100, 990, 121), 250, 100, daLeft, {750, 121}, 250, 100, 3, 0},
+      {"right aligned", Rect(300, 100, 400, 121), 250, 100, daRight, {150, 121}, 250, 100, 3, 0},
+      {"left edge", Rect(10, 100, 60, 121), 250, 100, daRight, {0, 121}, 250, 100, 3, 1},
+      {"centred", Rect(300, 100, 400, 121), 200, 100, daCenter, {250, 121}, 200, 100, 3, 1},
+      {"wider than the screen",
+       Rect(300, 100, 400, 121),
+       1200,
+       100,
+       daLeft,
+       {0, 121},
+       1000,
+       100,
+       3,
+       0},
+  };
+  for (const Case& c : cases) {
+    const TDropDownPlacementXo p = PlaceDropDown(c.host, c.width, c.height, c.align, work);
+    EXPECT_EQ(p.Position.X, c.position.X) << c.what;
+    EXPECT_EQ(p.Position.Y, c.position.Y) << c.what;
+    EXPECT_EQ(p.Width, c.newWidth) << c.what;
+    EXPECT_EQ(p.Height, c.newHeight) << c.what;
+    EXPECT_EQ(p.VerticalSide, c.vertical) << c.what;
+    EXPECT_EQ(p.HorizontalSide, c.horizontal) << c.what;
+  }
+}
+
+TEST(SizeGripXoTest, FollowsTheSideOfTheDropDown) {
+  TSizeGripXo grip(nullptr);
+  EXPECT_EQ(grip.Position(), gpBottomRight);
+  grip.ChangePosition(kGripSideTop);
+  EXPECT_EQ(grip.Position(), gpTopRight);
+  grip.ChangePosition(kGripSideLeft);
+  EXPECT_EQ(grip.Position(), gpTopLeft);
+  EXPECT_EQ(grip.Cursor(), crSizeNWSE);
+  grip.ChangePosition(kGripSideBottom);
+  EXPECT_EQ(grip.Position(), gpBottomLeft);
+  EXPECT_EQ(grip.Cursor(), crSizeNESW);
+  grip.ChangePosition(kGripSideRight);
+  EXPECT_EQ(grip.Position(), gpBottomRight);
+}
+
+TEST(MRUListXoTest, AddKeepsTheNewestLastWithinTheLimit) {
+  TMRUListXo list;
+  list.Add("  ");
+  EXPECT_EQ(list.Items()->Count(), 0);
+  list.Add("Иванов"_a);
+  list.Add("Петров"_a);
+  list.Add("ИВАНОВ"_a);
+  ASSERT_EQ(list.Items()->Count(), 2);
+  EXPECT_EQ(list.Items()->Strings(1), "Иванов"_a);
+  list.SetCaseSensitive(true);
+  list.Add("ИВАНОВ"_a);
+  EXPECT_EQ(list.Items()->Count(), 3);
+
+  TMRUListXo full;
+  for (Integer i = 0; i < 100; ++i)
+    full.Add("item " + std::to_string(i));
+  full.Add("new");
+  EXPECT_EQ(full.Items()->Count(), 100);
+  EXPECT_EQ(full.Items()->Strings(0), "item 1");
+  EXPECT_EQ(full.Items()->Strings(99), "new");
+  full.SetLimit(10);
+  EXPECT_EQ(full.Items()->Count(), 10);
+  EXPECT_EQ(full.Items()->Strings(0), "item 91");
+}
+
+TEST(MRUListXoTest, FilterTakesEntriesBeginningWithTheTextAndYieldsToTyping) {
+  TMRUListXo list;
+  list.Items()->Add("Ёлкин"_a);
+  list.Items()->Add("ельник"_a);
+  list.Items()->Add("Елена"_a);
+  list.Items()->Add("Жуков"_a);
+  TStringList found;
+  EXPECT_TRUE(list.FilterItems(&found, "ел"_a));
+  ASSERT_EQ(found.Count(), 2);
+  EXPECT_EQ(found.Strings(0), "ельник"_a);
+  list.OnFilterItem = [](TObject*, bool& accept) { accept = !accept; };
+  EXPECT_TRUE(list.FilterItems(&found, "ел"_a));
+  EXPECT_EQ(found.Count(), 2);
+  list.OnFilterItem = nullptr;
+
+  PostMessage(nullptr, WM_KEYDOWN, 'A', 0);
+  EXPECT_FALSE(list.FilterItems(&found, ""));
+  EXPECT_EQ(found.Count(), 1);
+  PurgeMessages(nullptr);
+  list.SetCancelIfKeyInQueue(false);
+}
+
+class PopupListboxXoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    FList = std::make_unique<TPopupListboxXo>(nullptr);
+    for (const AnsiString& text : {"Аванс"_a, "Агент"_a, "Банк"_a, "Бухгалтер"_a, "Взнос"_a})
+      FList->Items()->Add(text);
+    SetNowSource([this] { return FNow; });
+  }
+  void TearDown() override { SetNowSource(nullptr); }
+  void Type(char key) { FList->Perform(WM_CHAR, static_cast<unsigned char>(key), 0); }
+  void Wait(Integer milliseconds) { FNow += milliseconds / 86400000.0; }
+
+  std::unique_ptr<TPopupListboxXo> FList;
+  TDateTime FNow = EncodeDate(2026, 3, 10);
+};
+
+TEST_F(PopupListboxXoTest, TypeAheadCollectsKeysWithin2Seconds) {
+  Type("б"_a[0]);
+  EXPECT_EQ(FList->ItemIndex(), 2);
+  Wait(500);
+  Type("у"_a[0]);
+  EXPECT_EQ(FList->ItemIndex(), 3);
+  EXPECT_EQ(FList->SearchText(), "бу"_a);
+  Wait(2500);
+  Type("в"_a[0]);
+  EXPECT_EQ(FList->SearchText(), "в"_a);
+  EXPECT_EQ(FList->ItemIndex(), 4);
+  Type('\b');
+  EXPECT_EQ(FList->SearchText(), "");
+}
+
+TEST_F(PopupListboxXoTest, HotTrackingSelectsTheItemUnderTheMouse) {
+  FList->SetBounds(0, 0, 150, 200);
+  const TRect first = FList->ItemRect(0);
+  FList->Perform(WM_MOUSEMOVE, 0, MakeLParam(5, first.Top + 2));
+  EXPECT_EQ(FList->HotItemIndex(), 0);
+  EXPECT_EQ(FList->ItemIndex(), 0);
+  const TRect third = FList->ItemRect(2);
+  FList->Perform(WM_MOUSEMOVE, 0, MakeLParam(5, third.Top + 2));
+  EXPECT_EQ(FList->HotItemIndex(), 2);
+  EXPECT_EQ(FList->ItemIndex(), 2);
+  FList->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(5, first.Top + 1));
+  EXPECT_EQ(FList->ItemIndex(), 2);
+}
+
+TEST_F(PopupListboxXoTest, HeightSnapsToWholeRows) {
+  FList->SetItemHeight(16);
+  FList->SetBounds(0, 0, 5, 100);
+  const Integer border = FList->GetBorderHeight();
+  EXPECT_EQ(FList->Width(), GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(FList->RowCount(), (100 - border) / 16);
+  EXPECT_EQ(FList->Height(), border + FList->RowCount() * 16);
+  EXPECT_TRUE(FList->UserResized());
+  FList->SetHeightForRows(3);
+  EXPECT_EQ(FList->RowCount(), 3);
+  FList->Perform(WM_DROPDOWN_GRIPSIDE, kGripSideTop, 0);
+  EXPECT_EQ(FList->SizeGrip()->Position(), gpTopRight);
+}
+
+TEST(MRUListboxXoTest, ScrollBarShowsOnlyForMoreItemsThanRows) {
+  TMRUListboxXo list(nullptr);
+  list.SetItemHeight(16);
+  for (Integer i = 0; i < 5; ++i)
+    list.Items()->Add("text " + std::to_string(i));
+  list.SetBounds(0, 0, 150, 7 * 16 + list.GetBorderHeight());
+  list.LayoutScrollBar();
+  EXPECT_FALSE(list.ScrollBar()->Visible());
+  EXPECT_TRUE(list.SizeGrip()->TriangleWindow());
+  for (Integer i = 5; i < 12; ++i)
+    list.Items()->Add("text " + std::to_string(i));
+  list.LayoutScrollBar();
+  EXPECT_TRUE(list.ScrollBar()->Visible());
+  EXPECT_FALSE(list.SizeGrip()->TriangleWindow());
+  EXPECT_EQ(list.ScrollBar()->Top() + list.ScrollBar()->Height(),
+            list.ClientHeight() - list.SizeGrip()->Height());
+}
+
+}  // namespace
