@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "app/Dm.h"
 #include "app/QZDm.h"
@@ -332,4 +333,115 @@ TEST_F(DmTest, ShowReportGivesTheGridItsRowBack) {
   ReportPreview = nullptr;
   EXPECT_FALSE(book->ControlsDisabled());
   EXPECT_EQ(book->FieldByName("NMR")->AsInteger(), 2004);
+}
+
+// The worked examples of Section III, kept in 2023 of the fixture: a year
+// with a base, then the same year with a loss.
+TEST_F(DmTest, WorkedExamplesOfTheYearTotals) {
+  TpTRMDataSet* years = Dm->qS_GOD;
+  years->Open();
+  Find(years, 1001);
+  years->Edit();
+  years->FieldByName("G020")->SetAsString("2021");
+  years->FieldByName("S020")->SetAsFloat(10000);
+  years->FieldByName("G030")->SetAsString("2022");
+  years->FieldByName("S030")->SetAsFloat(50000);
+  years->Post();
+  years->Close();
+
+  // 2023 holds income 4 000 and expenses 1 300 already.
+  auto addEntries = [](double income, double expenses) {
+    Variant id;
+    QZDm->NewId(id);
+    AnsiString first = VarToStr(id);
+    for (const auto& [offset, oper, amount] :
+         {std::tuple{"", "d", income}, std::tuple{" + 1", "k", expenses}}) {
+      QZDm->sql->SetSQLText("insert into ORVEK (NMR, GOD_NMR, KV, OPER, DATA, SUMMA, NU) values (" +
+                            first + offset + ", 1001, '1', '" + oper + "', '2023-01-10', " +
+                            IntToStr(static_cast<Int64>(amount)) + ", '')");
+      QZDm->sql->ExecQuery();
+    }
+    return first;
+  };
+  auto removeEntries = [](const AnsiString& first) {
+    QZDm->sql->SetSQLText("delete from ORVEK where NMR in (" + first + ", " + first + " + 1)");
+    QZDm->sql->ExecQuery();
+  };
+  Dm->YearNmr = 1001;
+  Dm->YearGod = "2023";
+  TpTRMDataSet* year = Dm->qGOD;
+
+  AnsiString added = addEntries(96000, 58700);
+  Open(year, {{"NMR_", 1001}});
+  EXPECT_EQ(Text(year, "S120_G"), "40000-00 ");
+  EXPECT_EQ(Text(year, "S130_G"), "40000-00 ");
+  EXPECT_EQ(Text(year, "S150_G"), "20000-00 ");
+  EXPECT_EQ(Text(year, "G160"), "2021");
+  EXPECT_DOUBLE_EQ(year->FieldByName("S160")->AsFloat(), 10000);
+  EXPECT_EQ(Text(year, "G170"), "2022");
+  EXPECT_DOUBLE_EQ(year->FieldByName("S170")->AsFloat(), 10000);
+  EXPECT_TRUE(year->FieldByName("G180")->IsNull());
+  EXPECT_EQ(Text(year, "G170_G"), " за 2022 год"_a);
+  for (const char* slot : {"G180_G", "G190_G", "G200_G", "G250_G"})
+    EXPECT_EQ(Text(year, slot), " за 20__ год"_a) << slot;
+  year->Close();
+  removeEntries(added);
+
+  added = addEntries(46000, 78700);
+  Open(year, {{"NMR_", 1001}});
+  EXPECT_EQ(Text(year, "S120_G"), " -     ");
+  EXPECT_EQ(Text(year, "S130_G"), " -     ");
+  EXPECT_EQ(Text(year, "S140_G"), "30000-00 ");
+  EXPECT_EQ(Text(year, "G160"), "2023");
+  EXPECT_DOUBLE_EQ(year->FieldByName("S160")->AsFloat(), 30000);
+  EXPECT_EQ(Text(year, "G170"), "2021");
+  EXPECT_EQ(Text(year, "G180"), "2022");
+  EXPECT_DOUBLE_EQ(year->FieldByName("S180")->AsFloat(), 50000);
+  year->Close();
+  removeEntries(added);
+  Dm->YearNmr = 1002;
+  Dm->YearGod = "2024";
+}
+
+// What the server refuses reaches the caller with the code the Russian
+// text is chosen by.
+TEST_F(DmTest, RefusedChangesCarryTheServersCode) {
+  TpTRMDataSet* clients = Dm->qS_KLIEN;
+  clients->Open();
+  ASSERT_TRUE(clients->Locate("KLIEN", "АЛЬФА"_a, {}));
+  try {
+    clients->Delete();
+    ADD_FAILURE() << "deleted a client the book points to";
+  } catch (const ETRMError& e) {
+    EXPECT_EQ(DatabaseErrorText(e, ""),
+              "Нельзя удалить запись, т.к. на нее ссылаются другие записи"_a);
+  }
+
+  // Another user's unfinished edit of the same row.
+  TpTRMDatabase other;
+  other.DBParams()->Assign(QZDm->db->DBParams());
+  other.SetSQLDialect(3);
+  other.SetDBName(QZDm->db->DBName());
+  other.Open();
+  TpTRMTransaction otherTr;
+  otherTr.SetDefaultDatabase(&other);
+  otherTr.StartTransaction();
+  TpTRMQuery edit;
+  edit.SetDatabase(&other);
+  edit.SetTransaction(&otherTr);
+  edit.SetSQLText("update S_KLIEN set NAMEP = 'busy' where NMR = 1103");
+  edit.ExecQuery();
+
+  ASSERT_TRUE(clients->Locate("NMR", 1103, {}));
+  clients->Edit();
+  clients->FieldByName("NAMEP")->SetAsString("Ёлка-2"_a);
+  try {
+    clients->Post();
+    ADD_FAILURE() << "posted over another user's edit";
+  } catch (const ETRMError& e) {
+    EXPECT_EQ(DatabaseErrorText(e, ""),
+              "Редактируемая запись заблокирована другим пользователем"_a);
+  }
+  clients->Cancel();
+  otherTr.RollBack();
 }
