@@ -89,8 +89,9 @@ TGridRect GridRect(TGridCoord a, TGridCoord b) {
 // Construction
 
 TCustomGridXo::TCustomGridXo(TComponent* owner) : TCustomControl(owner) {
-  ControlStyleRef().Include(csCaptureMouse).Include(csOpaque).Include(csDoubleClicks);
-  ControlStyleRef().Include(csNeedsBorderPaint);
+  // No click events: the grid reports clicks itself, once the current
+  // cell has moved.
+  SetControlStyle(TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks, csNeedsBorderPaint});
   SetColor(clWindow);
   SetParentColor(false);
   SetTabStop(true);

@@ -292,7 +292,7 @@ void TCustomGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer x,
     }
   }
   if (button == mbLeft && shift.Contains(ssDouble)) {
-    DblClick();
+    // The control's message handling has reported the double click.
   } else if (button == mbLeft) {
     TGridDrawInfoXo info;
     CalcDrawInfo(info);

@@ -55,6 +55,7 @@ class TTestGrid : public TCustomGridXo {
   using TCustomGridXo::HideEditor;
   using TCustomGridXo::MoveAnchor;
   using TCustomGridXo::ShowEditor;
+  using TCustomGridXo::TimedScroll;
 
  protected:
   void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override {
