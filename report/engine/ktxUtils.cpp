@@ -3,10 +3,12 @@
 #include <zlib.h>
 
 #include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
@@ -190,6 +192,59 @@ void HexToStream(const AnsiString& hex, TStream* stream) {
   stream->SetPosition(0);
   if (!bytes.empty())
     stream->WriteBuffer(bytes.data(), LongInt(bytes.size()));
+}
+
+namespace {
+
+bool IsReportObject(const TComponent* c) {
+  for (TClass cls = c ? c->ClassType() : nullptr; cls; cls = cls->Parent)
+    if (std::strcmp(cls->Name, "TktxReport") == 0)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+TComponent* FindComponentByRef(TComponent* owner, const AnsiString& name) {
+  if (!owner)
+    return nullptr;
+  try {
+    const size_t dot = name.find('.');
+    if (dot == AnsiString::npos) {
+      TComponent* found = owner->FindComponent(name);
+      if (!found && IsReportObject(owner) && owner->Owner())
+        found = owner->Owner()->FindComponent(name);
+      return found;
+    }
+    // "Form.Component": the form is one of the owner's owner's components
+    // or the owner's owner itself.
+    const AnsiString formName = name.substr(0, dot);
+    const AnsiString rest = name.substr(dot + 1, 255);
+    TComponent* top = owner;
+    while (top->Owner())
+      top = top->Owner();
+    TComponent* form = SameText(top->Name(), formName) ? top : top->FindComponent(formName);
+    if (!form)
+      return nullptr;
+    const size_t second = rest.find('.');
+    if (second == AnsiString::npos)
+      return form->FindComponent(rest);
+    TComponent* frame = form->FindComponent(rest.substr(0, second));
+    return frame ? frame->FindComponent(rest.substr(second + 1)) : nullptr;
+  } catch (const std::exception&) {
+    throw EClassNotFound("Missing " + name);
+  }
+}
+
+AnsiString ComponentRefName(TComponent* owner, TComponent* component) {
+  if (!component)
+    return "";
+  TComponent* its = component->Owner();
+  if (!its || its == owner || (IsReportObject(owner) && its == owner->Owner()))
+    return component->Name();
+  if (its->Owner() && its->Owner()->Owner())  // a frame on a form
+    return its->Owner()->Name() + "." + its->Name() + "." + component->Name();
+  return its->Name() + "." + component->Name();
 }
 
 AnsiString SystemTempDir() {

@@ -69,6 +69,12 @@ AnsiString StreamToHex(TMemoryStream* stream);
 // that is not one; the stream is neither cleared nor truncated.
 void HexToStream(const AnsiString& hex, TStream* stream);
 
+// A component reference written as text: "Name", or "Owner.Name" for a
+// component of another owner; nullptr / "" when there is none. A failing
+// lookup raises EClassNotFound "Missing <name>".
+TComponent* FindComponentByRef(TComponent* owner, const AnsiString& name);
+AnsiString ComponentRefName(TComponent* owner, TComponent* component);
+
 // The temporary folder with its trailing delimiter.
 AnsiString SystemTempDir();
 // A new, empty, uniquely named file "kt….tmp" in the temporary folder, or in

@@ -4,27 +4,11 @@
 
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
+#include "platform/ui/Graphics.h"
 
-// Font charsets.
-inline constexpr Byte ANSI_CHARSET = 0;
-inline constexpr Byte DEFAULT_CHARSET = 1;
-inline constexpr Byte SYMBOL_CHARSET = 2;
-inline constexpr Byte MAC_CHARSET = 77;
-inline constexpr Byte SHIFTJIS_CHARSET = 128;
-inline constexpr Byte HANGEUL_CHARSET = 129;
+// Font charsets beyond those of the window layer.
 inline constexpr Byte JOHAB_CHARSET = 130;
-inline constexpr Byte GB2312_CHARSET = 134;
-inline constexpr Byte CHINESEBIG5_CHARSET = 136;
-inline constexpr Byte GREEK_CHARSET = 161;
-inline constexpr Byte TURKISH_CHARSET = 162;
 inline constexpr Byte VIETNAMESE_CHARSET = 163;
-inline constexpr Byte HEBREW_CHARSET = 177;
-inline constexpr Byte ARABIC_CHARSET = 178;
-inline constexpr Byte BALTIC_CHARSET = 186;
-inline constexpr Byte RUSSIAN_CHARSET = 204;
-inline constexpr Byte THAI_CHARSET = 222;
-inline constexpr Byte EASTEUROPE_CHARSET = 238;
-inline constexpr Byte OEM_CHARSET = 255;
 
 // A list of wide strings with an object each. Insert (and so Put) at an
 // existing index replaces that entry's text instead of shifting; at Count it

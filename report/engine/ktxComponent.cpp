@@ -1,0 +1,350 @@
+#include "report/engine/ktxComponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxWideStrings.h"
+#include "report/engine/ktxXML.h"
+#include "report/engine/ktxXMLSerializer.h"
+
+namespace {
+
+[[maybe_unused]] const bool kReportComponentProperties = RegisterProperties<TktxReportComponent>(
+    Property("Description", &TktxComponent::Description, &TktxComponent::Description));
+
+AnsiString BaseNameOf(const AnsiString& className, const char* second) {
+  AnsiString name = className;
+  for (const char* part : {"Tktx", second}) {
+    const size_t at = name.find(part);
+    if (at != AnsiString::npos)
+      name.erase(at, std::char_traits<char>::length(part));
+  }
+  return name;
+}
+
+AnsiString FloatText(Extended value) {
+  return FloatToStr(value);
+}
+
+}  // namespace
+
+bool AttrDiffers(Extended a, Extended b) {
+  return std::fabs(a - b) > 0.0001L;
+}
+
+Extended RoundTo8Places(Extended x) {
+  return std::nearbyint(x * 100000000.0L) / 100000000.0L;
+}
+
+Integer ShiftStateToInt(TShiftState shift) {
+  return Integer(shift.Bits().to_ulong());
+}
+
+// ---------------------------------------------------------------------------
+// TktxComponent
+
+TktxComponent::TktxComponent(TComponent* owner)
+    : TComponent(dynamic_cast<TktxComponent*>(owner)
+                     ? static_cast<TktxComponent*>(owner)->OwnerReport()
+                     : owner),
+      FFont(std::make_unique<TFont>()) {
+  BaseName = BaseNameOf(ClassName(), "View");
+  FFont->SetPixelsPerInch(96);
+  FFont->SetName("Arial");
+  FFont->SetSize(10);
+  FFont->SetColor(0);
+  FFont->SetCharset(1);
+  FFont->OnChange = [this](TObject*) { FontChanged(); };
+  if (auto* parent = dynamic_cast<TktxComponent*>(owner))
+    SetParent(parent);
+}
+
+TktxComponent::~TktxComponent() {
+  SetParent(nullptr);
+  Clear();
+  FFont->OnChange = nullptr;
+}
+
+bool TktxComponent::InheritsFromName(const char* className) const {
+  for (TClass c = ClassType(); c; c = c->Parent)
+    if (std::strcmp(c->Name, className) == 0)
+      return true;
+  return false;
+}
+
+TktxComponent* TktxComponent::OwnerReport() {
+  for (TktxComponent* c = this; c; c = c->FParent)
+    if (c->InheritsFromName("TktxReport"))
+      return c;
+  return nullptr;
+}
+
+bool TktxComponent::IsInherited() const {
+  return ComponentState().Contains(csAncestor) || FromAncestor;
+}
+
+bool TktxComponent::IsLoadingNow() const {
+  return IsLoading || ComponentState().Contains(csLoading);
+}
+
+void TktxComponent::SetParent(TktxComponent* value) {
+  if (FParent != value) {
+    if (FParent) {
+      auto& siblings = FParent->FObjects;
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    if (value)
+      value->FObjects.push_back(this);
+  }
+  FParent = value;
+  if (value)
+    SetParentFont(FParentFont);
+}
+
+const std::vector<TktxComponent*>& TktxComponent::AllObjects() {
+  FAllObjects.clear();
+  std::function<void(TktxComponent*)> walk = [&](TktxComponent* c) {
+    for (TktxComponent* child : c->FObjects) {
+      FAllObjects.push_back(child);
+      walk(child);
+    }
+  };
+  walk(this);
+  return FAllObjects;
+}
+
+void TktxComponent::SetLeft(Extended value) {
+  if (!(IsDesigning && Restrictions.Contains(rfDontMove)))
+    FLeft = value;
+}
+
+void TktxComponent::SetTop(Extended value) {
+  if (!(IsDesigning && Restrictions.Contains(rfDontMove)))
+    FTop = value;
+}
+
+void TktxComponent::SetWidth(Extended value) {
+  if (!(IsDesigning && Restrictions.Contains(rfDontSize)))
+    FWidth = value;
+}
+
+void TktxComponent::SetHeight(Extended value) {
+  if (!(IsDesigning && Restrictions.Contains(rfDontSize)))
+    FHeight = value;
+}
+
+void TktxComponent::SetBounds(Extended left, Extended top, Extended width, Extended height) {
+  SetLeft(left);
+  SetTop(top);
+  SetWidth(width);
+  SetHeight(height);
+}
+
+Extended TktxComponent::AbsLeft() const {
+  const bool adds = FParent && !FParent->InheritsFromName("TktxDialogPage");
+  return FLeft + (adds ? FParent->AbsLeft() : 0);
+}
+
+Extended TktxComponent::AbsTop() const {
+  const bool adds = FParent && !FParent->InheritsFromName("TktxDialogPage");
+  return FTop + (adds ? FParent->AbsTop() : 0);
+}
+
+void TktxComponent::SetFont(TFont* value) {
+  FFont->Assign(value);
+  FParentFont = false;
+}
+
+void TktxComponent::SetParentFont(bool value) {
+  if (value && FParent) {
+    // Copying the parent's font must not reach FontChanged's own handling.
+    TFlagSetter guard(FFontChanging);
+    SetFont(FParent->Font());
+  }
+  FParentFont = value;
+}
+
+void TktxComponent::FontChanged() {
+  if (FFontChanging)
+    return;
+  FParentFont = false;
+  for (TktxComponent* child : FObjects)
+    if (child->FParentFont)
+      child->SetParentFont(true);
+}
+
+void TktxComponent::Clear() {
+  const std::vector<TktxComponent*> children = FObjects;
+  for (TktxComponent* child : children) {
+    if (child->ComponentState().Contains(csAncestor))
+      child->Clear();
+    else
+      delete child;
+  }
+}
+
+TktxComponent* TktxComponent::FindObject(const AnsiString& name) {
+  for (TktxComponent* c : AllObjects())
+    if (SameText(c->Name(), name))
+      return c;
+  return nullptr;
+}
+
+void TktxComponent::CreateUniqueName() {
+  TktxComponent* scope = OwnerReport();
+  if (!scope)
+    scope = FParent;
+  if (!scope)
+    return;
+  for (Integer i = 1;; ++i) {
+    const AnsiString candidate = BaseName + IntToStr(i);
+    TktxComponent* found = scope->FindObject(candidate);
+    if (!found || found == this) {
+      SetName(candidate);
+      return;
+    }
+  }
+}
+
+void TktxComponent::SetName(const AnsiString& value) {
+  if (SameText(value, Name()))
+    return;
+  if (!value.empty()) {
+    if (TktxComponent* report = OwnerReport()) {
+      TktxComponent* other = report->FindObject(value);
+      if (other && other != this)
+        throw EDuplicateName(GetResources()->Get("prDupl"));
+      if (IsInherited())
+        throw Exception(Format(GetResources()->Get("clCantRen"), {Name()}));
+    }
+  }
+  TComponent::SetName(value);
+}
+
+void TktxComponent::LoadFromStream(TStream* stream) {
+  Clear();
+  TktxXMLSerializer serializer(stream);
+  TktxComponent* report = OwnerReport();
+  serializer.Owner = report;
+  TktxXMLSerializer* saved = report ? report->CurrentSerializer : nullptr;
+  if (report)
+    report->CurrentSerializer = &serializer;
+  TryFinally([&] { serializer.ReadComponentTree(this, nullptr); },
+             [&] {
+               if (report) {
+                 report->CurrentSerializer = saved;
+                 report->AppendErrors(&serializer.Errors);
+               }
+             });
+}
+
+void TktxComponent::SaveToStream(TStream* stream, bool saveChildren, bool saveDefaultValues,
+                                 bool expandInherited) {
+  TktxXMLSerializer serializer(stream);
+  serializer.Owner = OwnerReport();
+  serializer.WriteDefaults = saveDefaultValues;
+  serializer.WriteComponentTree(this, saveChildren, expandInherited, nullptr);
+}
+
+void TktxComponent::Assign(TPersistent* source) {
+  auto* component = dynamic_cast<TktxComponent*>(source);
+  if (!component || component == this)
+    return;
+  TMemoryStream stream;
+  component->SaveToStream(&stream, false, true, false);
+  stream.SetPosition(0);
+  LoadFromStream(&stream);
+}
+
+void TktxComponent::CloneFrom(TktxComponent* source, bool expandInherited) {
+  TMemoryStream stream;
+  source->SaveToStream(&stream, true, true, expandInherited);
+  stream.SetPosition(0);
+  LoadFromStream(&stream);
+}
+
+AnsiString TktxComponent::Diff(TktxComponent* source) {
+  return DiffBaseAttrs(source);
+}
+
+AnsiString TktxComponent::DiffBaseAttrs(TktxComponent* source) {
+  AnsiString text;
+  auto add = [&text](const char* name, const AnsiString& value) {
+    text += AnsiString(" ") + name + "=\"" + value + "\"";
+  };
+  auto boolText = [](bool b) { return AnsiString(b ? "1" : "0"); };
+  if (AttrDiffers(source->FLeft, FLeft))
+    add("l", FloatText(FLeft));
+  if (InheritsFromName("TktxBand") || AttrDiffers(source->FTop, FTop))
+    add("t", FloatText(FTop));
+  const auto* memo = dynamic_cast<const TktxTextObject*>(this);
+  if (AttrDiffers(source->FWidth, FWidth) && !(memo && memo->AutoWidth()))
+    add("w", FloatText(FWidth));
+  if (AttrDiffers(source->FHeight, FHeight))
+    add("h", FloatText(FHeight));
+  if (source->FVisible != FVisible)
+    add("Visible", boolText(FVisible));
+  if (!FParentFont) {
+    TFont* a = source->Font();
+    TFont* b = Font();
+    if (a->Name() != b->Name())
+      add("Font.Name", EscapeXMLText(b->Name()));
+    if (a->Size() != b->Size())
+      add("Font.Size", IntToStr(b->Size()));
+    if (a->Color() != b->Color())
+      add("Font.Color", IntToStr(b->Color()));
+    if (!(a->Style() == b->Style()))
+      add("Font.Style", IntToStr(Integer(b->Style().Bits().to_ulong())));
+    if (a->Charset() != b->Charset())
+      add("Font.Charset", IntToStr(b->Charset()));
+  }
+  if (source->FParentFont != FParentFont)
+    add("ParentFont", boolText(FParentFont));
+  if (source->Tag() != Tag())
+    add("Tag", IntToStr(Int64(Tag())));
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// TktxReportComponent, TktxDialogComponent
+
+void TktxReportComponent::BeforePrint() {
+  SavedBounds = TktxSavedBounds{Left(), Top(), Width(), Height()};
+}
+
+void TktxReportComponent::AfterPrint() {
+  SetBounds(SavedBounds.Left, SavedBounds.Top, SavedBounds.Width, SavedBounds.Height);
+}
+
+TktxReportComponent::TExtRect TktxReportComponent::GetRealBounds() const {
+  return TExtRect{AbsLeft(), AbsTop(), AbsLeft() + Width(), AbsTop() + Height()};
+}
+
+TktxDialogComponent::TktxDialogComponent(TComponent* owner) : TktxReportComponent(owner) {
+  SetWidth(28);
+  SetHeight(28);
+  ObjectStyle.Exclude(osPrepared);
+}
+
+TktxDialogComponent::~TktxDialogComponent() = default;
+
+void TktxDialogComponent::Draw(TCanvas* canvas, Extended, Extended, Extended, Extended) {
+  SetWidth(28);
+  SetHeight(28);
+  const Integer left = Integer(std::nearbyint(Left()));
+  const Integer top = Integer(std::nearbyint(Top()));
+  canvas->Brush()->SetColor(clBtnFace);
+  canvas->FillRect(TRect{left, top, left + 28, top + 28});
+  canvas->Font()->SetName("Tahoma");
+  canvas->Font()->SetSize(8);
+  canvas->Font()->SetColor(clBlack);
+  canvas->Font()->SetStyle(TFontStyles{});
+  canvas->Brush()->SetColor(clWindow);
+  const Integer width = canvas->TextWidth(Name());
+  canvas->TextOut(left - (width - 28) / 2, top + 28 + 4, Name());
+}

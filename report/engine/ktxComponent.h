@@ -1,0 +1,179 @@
+// The base of every report object: the tree of objects, names, bounds in
+// pixels of 1/96 inch, the font, restrictions and flags, loading and saving
+// through the template serializer, copying, and the attribute difference
+// text by which prepared pages keep an object.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Classes.h"
+#include "platform/runtime/Streams.h"
+#include "platform/runtime/Strings.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Messages.h"
+
+RUNTIME_EXCEPTION(EDuplicateName, EComponentError)
+
+enum class TktxRestriction { rfDontModify, rfDontSize, rfDontMove, rfDontDelete, rfDontEdit };
+using enum TktxRestriction;
+using TktxRestrictions = TSet<TktxRestriction, 8>;
+
+enum class TktxObjectStyleFlag { osContainer, osPrepared, osWriteAll };
+using enum TktxObjectStyleFlag;
+using TktxObjectStyle = TSet<TktxObjectStyleFlag, 8>;
+
+// What a text object offers the serializer and the difference text: its
+// Unicode text (the "Text" attribute, UTF-8 in the file) and whether its
+// width follows the text.
+class TktxTextObject {
+ public:
+  virtual ~TktxTextObject() = default;
+  virtual WideString MemoText() const = 0;
+  virtual void SetMemoText(const WideString& value) = 0;
+  virtual bool AutoWidth() const { return false; }
+};
+
+class TktxXMLSerializer;
+
+class TktxComponent : public TComponent {
+  RUNTIME_CLASS(TktxComponent, TComponent)
+ public:
+  // With a report object as owner, the object joins that object's report
+  // and becomes its child; any other owner just owns it.
+  explicit TktxComponent(TComponent* owner);
+  // The designer's constructor: restrictions apply to the object.
+  static void MarkForDesigner(TktxComponent* object) { object->IsDesigning = true; }
+  ~TktxComponent() override;
+
+  void Assign(TPersistent* source) override;
+  void SetName(const AnsiString& value) override;
+  // Replaces this object's properties and children by source's.
+  void CloneFrom(TktxComponent* source, bool expandInherited);
+
+  TFont* Font() const { return FFont.get(); }
+  virtual void SetFont(TFont* value);
+  bool ParentFont() const { return FParentFont; }
+  virtual void SetParentFont(bool value);
+  TktxComponent* Parent() const { return FParent; }
+  virtual void SetParent(TktxComponent* value);
+  const std::vector<TktxComponent*>& Objects() const { return FObjects; }
+  // Every descendant in pre-order, refilled on each call.
+  const std::vector<TktxComponent*>& AllObjects();
+
+  Extended Left() const { return FLeft; }
+  Extended Top() const { return FTop; }
+  Extended Width() const { return FWidth; }
+  Extended Height() const { return FHeight; }
+  virtual void SetLeft(Extended value);
+  virtual void SetTop(Extended value);
+  virtual void SetWidth(Extended value);
+  virtual void SetHeight(Extended value);
+  void SetBounds(Extended left, Extended top, Extended width, Extended height);
+  Extended AbsLeft() const;
+  Extended AbsTop() const;
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool value) { FVisible = value; }
+  Integer GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(Integer value) { FGroupIndex = value; }
+
+  bool IsDesigning = false;
+  bool IsLoading = false;
+  bool IsPrinting = false;
+  bool IsWriting = false;
+  TktxRestrictions Restrictions;
+  AnsiString Description;
+  bool FromAncestor = false;
+  TktxObjectStyle ObjectStyle{osPrepared};
+  AnsiString SourceAlias;
+  AnsiString BaseName;
+  TktxComponent* SourceObject = nullptr;
+
+  bool IsInherited() const;
+  bool IsLoadingNow() const;
+  // The object itself or its nearest parent that is a report.
+  TktxComponent* OwnerReport();
+  // The first descendant of the name (case ignored), or nullptr.
+  TktxComponent* FindObject(const AnsiString& name);
+  // BaseName and the smallest free number in the report (or parent).
+  void CreateUniqueName();
+
+  virtual void FontChanged();
+  virtual const std::vector<TktxComponent*>& GetChildList() { return FObjects; }
+  virtual AnsiString GetDescription() const { return ClassName(); }
+  virtual void ExcludedFromPreview() {}
+  virtual void BeforeStartReport() {}
+  // Frees the children, except those from an ancestor report, which are
+  // cleared themselves.
+  virtual void Clear();
+  virtual void LoadFromStream(TStream* stream);
+  virtual void SaveToStream(TStream* stream, bool saveChildren = true,
+                            bool saveDefaultValues = false, bool expandInherited = false);
+  virtual void DataRowPrinted(TktxComponent*) {}
+  virtual void AfterPaste() {}
+  // The attributes that differ from source, each as ' name="value"'.
+  virtual AnsiString Diff(TktxComponent* source);
+  AnsiString DiffBaseAttrs(TktxComponent* source);
+  virtual bool AcceptChild(TktxComponent*) { return false; }
+
+  // The serializer of a template load in progress (meaningful on reports).
+  TktxXMLSerializer* CurrentSerializer = nullptr;
+  // Takes the lines of what went wrong while loading (a report keeps them).
+  virtual void AppendErrors(const TStrings*) {}
+
+ protected:
+  bool InheritsFromName(const char* className) const;
+
+ private:
+  std::unique_ptr<TFont> FFont;
+  std::vector<TktxComponent*> FObjects;
+  std::vector<TktxComponent*> FAllObjects;
+  TktxComponent* FParent = nullptr;
+  Extended FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  bool FParentFont = true;
+  bool FVisible = true;
+  Integer FGroupIndex = 0;
+  bool FFontChanging = false;
+};
+
+struct TktxSavedBounds {
+  Extended Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// The base of everything placed on a page.
+class TktxReportComponent : public TktxComponent {
+  RUNTIME_CLASS(TktxReportComponent, TktxComponent)
+ public:
+  using TktxComponent::TktxComponent;
+
+  TktxSavedBounds SavedBounds;
+  std::vector<TktxComponent*> ShiftedObjects;
+
+  virtual void Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
+                    Extended offsetY) = 0;
+  virtual void BeforePrint();
+  virtual void GetData() {}
+  virtual void AfterPrint();
+  virtual AnsiString GetComponentText() { return ""; }
+  struct TExtRect {
+    Extended Left, Top, Right, Bottom;
+  };
+  TExtRect GetRealBounds() const;
+};
+
+// A non-visual component of a dialog or data page (datasets and the like),
+// drawn in the designer as a 28-pixel box.
+class TktxDialogComponent : public TktxReportComponent {
+  RUNTIME_CLASS(TktxDialogComponent, TktxReportComponent)
+ public:
+  explicit TktxDialogComponent(TComponent* owner);
+  ~TktxDialogComponent() override;
+  std::unique_ptr<TComponent> WrappedComponent;
+  void Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
+            Extended offsetY) override;
+};
+
+// True when the values differ by more than 0.0001.
+bool AttrDiffers(Extended a, Extended b);
+Extended RoundTo8Places(Extended x);
+Integer ShiftStateToInt(TShiftState shift);

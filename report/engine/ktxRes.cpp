@@ -1,0 +1,169 @@
+#include "report/engine/ktxRes.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxUtils.h"
+#include "report/engine/ktxXML.h"
+
+namespace {
+
+// The engine's built-in texts (the entries this build shows), as the
+// units carry them: UTF-8 in a "Resources" document of code page 1251.
+const char* const kEngineTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
+<Resources CodePage="1251">
+<StrRes Name="1" Text="ОК"/>
+<StrRes Name="2" Text="Отмена"/>
+<StrRes Name="mbError" Text="Ошибка"/>
+<StrRes Name="mbConfirm" Text="Подтверждение"/>
+<StrRes Name="mbInfo" Text="Информация"/>
+<StrRes Name="clErrors" Text="Найдены следующие ошибки:"/>
+<StrRes Name="prRunning" Text="Построение отчёта"/>
+<StrRes Name="prDupl" Text="Повторяющееся имя"/>
+<StrRes Name="clCantRen" Text="Невозможно переименовать %s, объект был объявлен в родительском отчёте"/>
+<StrRes Name="xrCantFindClass" Text="Не найден класс"/>
+<StrRes Name="6000" Text="Ошибка наследования"/>
+<StrRes Name="8000" Text="Экспорт в Excel"/>
+<StrRes Name="8009" Text="Файл Excel (*.xls)|*.xls"/>
+<StrRes Name="8010" Text=".xls"/>
+<StrRes Name="8200" Text="Экспорт в HTML (табличный)"/>
+<StrRes Name="8700" Text="Экспорт в PDF"/>
+<StrRes Name="8707" Text="Файл Adobe PDF (*.pdf)|*.pdf"/>
+<StrRes Name="8708" Text=".pdf"/>
+<StrRes Name="8800" Text="Экспорт в текст"/>
+<StrRes Name="8850" Text="Экспорт в CSV"/>
+<StrRes Name="8900" Text="Отослать по E-mail"/>
+<StrRes Name="HTMLexport" Text="Документ HTML (табличный)"/>
+<StrRes Name="PDFexport" Text="Документ PDF"/>
+<StrRes Name="RTFexport" Text="Документ Word (табличный)"/>
+<StrRes Name="ProgressWait" Text="Подождите, пожалуйста"/>
+<StrRes Name="HTMLNavFirst" Text="Начало"/>
+</Resources>
+)xml";
+
+// Help topics by the class of the window asking for help.
+const std::pair<const char*, const char*> kHelpTopics[] = {
+    {"TktxDesignerForm", "Designer.htm"},
+    {"TktxOptionsEditor", "Designer_options.htm"},
+    {"TktxReportEditorForm", "Report_options.htm"},
+    {"TktxPageEditorForm", "Page_options.htm"},
+    {"TktxCrossEditorForm", "Cross_tab_reports.htm"},
+    {"TktxChartEditorForm", "Diagrams.htm"},
+    {"TktxSyntaxMemo", "Script.htm"},
+    {"TktxDialogPage", "Dialogue_forms.htm"},
+    {"TktxDialogComponent", "Data_access_components.htm"},
+    {"TktxVarEditorForm", "Variables.htm"},
+    {"TktxHighlightEditorForm", "Conditional_highlighting.htm"},
+    {"TktxSysMemoEditorForm", "Inserting_aggregate_function.htm"},
+    {"TktxFormatEditorForm", "Values_formatting.htm"},
+    {"TktxGroupEditorForm", "Report_with_groups.htm"},
+    {"TktxPictureEditorForm", "Picture_object.htm"},
+    {"TktxMemoEditorForm", "Text_object.htm"},
+    {"TktxSQLEditorForm", "TktxADOQuery.htm"},
+};
+
+}  // namespace
+
+TktxResources::TktxResources() {
+  FNames.SetSorted(true);
+  FNames.SetCaseSensitive(false);
+  QDir folder(ToQPath(ProgramFolder()));
+  for (const QString& file : folder.entryList({"*.ktc"}, QDir::Files)) {
+    AnsiString name = AnsiLowerCase(FromQPath(file));
+    const size_t at = name.find(".ktc");
+    if (at != AnsiString::npos)
+      name.erase(at, 4);
+    if (!name.empty())
+      name[0] = AnsiUpperChar(name[0]);
+    LanguageNames.Add(name);
+  }
+  LanguageNames.Sort();
+}
+
+TktxResources::~TktxResources() = default;
+
+void TktxResources::SetWide(const AnsiString& name, const WideString& text) {
+  Integer index;
+  if (FNames.Find(name, index)) {
+    FValues.SetStrings(Integer(reinterpret_cast<intptr_t>(FNames.Objects(index))), text);
+  } else {
+    const Integer value = FValues.Add(text);
+    FNames.AddObject(name, reinterpret_cast<TObject*>(intptr_t(value)));
+  }
+}
+
+AnsiString TktxResources::Get(const AnsiString& name) const {
+  Integer index;
+  AnsiString text = name;
+  if (FNames.Find(name, index))
+    text = WideToAnsiByCharset(
+        FValues.Strings(Integer(reinterpret_cast<intptr_t>(FNames.Objects(index)))),
+        DEFAULT_CHARSET, CodePage);
+  if (!text.empty() && text[0] == '!')
+    text.erase(0, 1);
+  return text;
+}
+
+void TktxResources::Add(const AnsiString& name, const AnsiString& value) {
+  SetWide(name, AnsiToWideByCharset(value, DEFAULT_CHARSET, CodePage));
+}
+
+void TktxResources::AddXML(const AnsiString& text) {
+  TStringStream stream(text);
+  LoadFromStream(&stream);
+}
+
+void TktxResources::LoadFromFile(const AnsiString& fileName) {
+  if (!FileExists(fileName))
+    return;
+  TFileStream stream(fileName, fmOpenRead);
+  LoadFromStream(&stream);
+}
+
+void TktxResources::LoadFromStream(TStream* stream) {
+  TktxXMLDocument document;
+  document.LoadFromStream(stream);
+  TktxXMLItem* root = document.Root();
+  if (root->Name != "Resources")
+    return;
+  CodePage = StrToInt(root->GetAttribute("CodePage"));
+  for (Integer i = 0; i < root->GetChildCount(); ++i) {
+    TktxXMLItem* item = root->GetChild(i);
+    if (item->Name == "StrRes")
+      SetWide(item->GetAttribute("Name"), Utf8Decode(item->GetAttribute("Text")));
+  }
+}
+
+AnsiString TktxResources::HelpPath(TComponent* sender) const {
+  AnsiString topic;
+  if (sender)
+    for (const auto& [className, page] : kHelpTopics)
+      if (SameText(sender->ClassName(), className))
+        topic += AnsiString("::/") + page;
+  return ProgramFolder() + HelpFile + topic;
+}
+
+void TktxResources::Help(TComponent* sender) {
+  // The compiled help viewer is not on this platform; the desktop's viewer
+  // opens the help file when there is one.
+  const AnsiString path = HelpPath(sender);
+  const AnsiString file = path.substr(0, path.find("::/"));
+  if (FileExists(file))
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQPath(file)));
+}
+
+TktxResources* GetResources() {
+  static const std::unique_ptr<TktxResources> resources = [] {
+    auto r = std::make_unique<TktxResources>();
+    r->AddXML(kEngineTexts);
+    return r;
+  }();
+  return resources.get();
+}
+
+AnsiString GetResourceString(Integer id) {
+  return GetResources()->Get(IntToStr(id));
+}

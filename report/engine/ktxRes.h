@@ -1,0 +1,42 @@
+// The engine's localised texts: one process-wide table of named strings,
+// filled from "Resources"/"StrRes" XML texts at start-up and from language
+// files. A name without a text shows as itself.
+#pragma once
+
+#include <memory>
+
+#include "platform/runtime/Strings.h"
+#include "report/engine/ktxWideStrings.h"
+
+class TktxResources : public TObject {
+  RUNTIME_CLASS(TktxResources, TObject)
+ public:
+  TktxResources();
+  ~TktxResources() override;
+
+  // The text stored under name (case ignored) as ANSI text, else the name;
+  // a leading "!" is dropped either way.
+  AnsiString Get(const AnsiString& name) const;
+  void Add(const AnsiString& name, const AnsiString& value);
+  void AddXML(const AnsiString& text);
+  // A missing file is ignored.
+  void LoadFromFile(const AnsiString& fileName);
+  void LoadFromStream(TStream* stream);
+  // Opens the help file at the topic of the sender's class.
+  void Help(TComponent* sender);
+  // The help path for a sender: the help file and its topics.
+  AnsiString HelpPath(TComponent* sender) const;
+
+  Integer CodePage = 0;
+  AnsiString HelpFile = "VORede.raz";
+  TStringList LanguageNames;
+
+ private:
+  void SetWide(const AnsiString& name, const WideString& text);
+  TStringList FNames;
+  TktxWideStrings FValues;
+};
+
+// The process-wide table, made on first use with the built-in texts.
+TktxResources* GetResources();
+AnsiString GetResourceString(Integer id);

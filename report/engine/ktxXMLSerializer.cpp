@@ -1,0 +1,477 @@
+#include "report/engine/ktxXMLSerializer.h"
+
+#include <cmath>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/engine/ktxWideStrings.h"
+
+namespace {
+
+bool IsOrdinalKind(TTypeKind kind) {
+  return kind == tkInteger || kind == tkChar || kind == tkEnumeration || kind == tkSet ||
+         kind == tkWChar;
+}
+
+bool IsReport(const TObject* obj) {
+  for (TClass c = obj->ClassType(); c; c = c->Parent)
+    if (std::strcmp(c->Name, "TktxReport") == 0)
+      return true;
+  return false;
+}
+
+// The list text without its last line break.
+template <class S>
+S TextWithoutLastBreak(S text) {
+  if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n')
+    text.resize(text.size() - 2);
+  return text;
+}
+
+AnsiString Attribute(const AnsiString& prefix, const AnsiString& name, const AnsiString& value) {
+  return " " + prefix + name + "=\"" + value + "\"";
+}
+
+// The font's published properties, as templates store them ("Font.Name",
+// "Font.Style" ...); the style travels as the integer of its bits.
+TPropInfo FontProperty(const char* name, PTypeInfo type,
+                       std::function<TPropValue(const TFont*)> get,
+                       std::function<void(TFont*, const TPropValue&)> set, bool stored = true) {
+  TPropInfo info;
+  info.Name = name;
+  info.PropType = type;
+  info.Getter = [get](const TObject* obj) { return get(static_cast<const TFont*>(obj)); };
+  info.Setter = [set](TObject* obj, const TPropValue& v) { set(static_cast<TFont*>(obj), v); };
+  if (!stored)
+    info.StoredProc = [](const TObject*) { return false; };
+  return info;
+}
+
+[[maybe_unused]] const bool kFontProperties = runtime_detail::AddProperties(
+    TFont::StaticClass(),
+    {FontProperty(
+         "Charset", TypeInfo<Byte>(),
+         [](const TFont* f) { return TPropValue(Int64(f->Charset())); },
+         [](TFont* f, const TPropValue& v) { f->SetCharset(Byte(std::get<Int64>(v))); }),
+     FontProperty(
+         "Color", AliasTypeInfo(TypeInfo<Integer>(), "TColor"),
+         [](const TFont* f) { return TPropValue(Int64(f->Color())); },
+         [](TFont* f, const TPropValue& v) { f->SetColor(TColor(std::get<Int64>(v))); }),
+     FontProperty(
+         "Height", TypeInfo<Integer>(),
+         [](const TFont* f) { return TPropValue(Int64(f->Height())); },
+         [](TFont* f, const TPropValue& v) { f->SetHeight(Integer(std::get<Int64>(v))); }),
+     FontProperty(
+         "Name", TypeInfo<AnsiString>(), [](const TFont* f) { return TPropValue(f->Name()); },
+         [](TFont* f, const TPropValue& v) { f->SetName(std::get<AnsiString>(v)); }),
+     FontProperty(
+         "Size", TypeInfo<Integer>(), [](const TFont* f) { return TPropValue(Int64(f->Size())); },
+         [](TFont* f, const TPropValue& v) { f->SetSize(Integer(std::get<Int64>(v))); }, false),
+     FontProperty(
+         "Style", TypeInfo<Integer>(),
+         [](const TFont* f) { return TPropValue(Int64(f->Style().Bits().to_ulong())); },
+         [](TFont* f, const TPropValue& v) {
+           f->SetStyle(TFontStyles::FromBits(std::bitset<64>(Cardinal(std::get<Int64>(v)) & 15)));
+         })});
+
+}  // namespace
+
+TktxXMLSerializer::TktxXMLSerializer(TStream* stream) : FStream(stream) {
+  Errors.SetSorted(true);
+  Errors.SetDuplicates(dupIgnore);
+}
+
+TktxXMLSerializer::~TktxXMLSerializer() = default;
+
+AnsiString TktxXMLSerializer::ReadString(const AnsiString& value) const {
+  const AnsiString text = UnescapeXMLText(value);
+  return LegacyEncoding ? text : Utf8ToAnsi(text);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+AnsiString TktxXMLSerializer::PropertyText(TPersistent* obj, PPropInfo prop,
+                                           const AnsiString& prefix, TPersistent* ancestor) {
+  const TTypeKind kind = RootType(prop->PropType)->Kind;
+  const AnsiString& name = prop->Name;
+  if (IsOrdinalKind(kind)) {
+    const Int64 value = GetOrdProp(obj, prop);
+    const bool differs = ancestor ? value != GetOrdProp(ancestor, prop)
+                                  : !prop->HasDefault || value != prop->DefaultValue;
+    if (!WriteDefaults && !differs)
+      return "";
+    const AnsiString text =
+        kind == tkEnumeration ? GetEnumName(RootType(prop->PropType), value) : IntToStr(value);
+    return Attribute(prefix, name, text);
+  }
+  switch (kind) {
+    case tkFloat: {
+      const Extended value = GetFloatProp(obj, prop);
+      if (ancestor && !WriteDefaults && std::fabs(value - GetFloatProp(ancestor, prop)) < 1e-6L)
+        return "";
+      return Attribute(prefix, name, FloatToStr(value));
+    }
+    case tkString:
+    case tkLString:
+    case tkWString: {
+      const AnsiString value = GetStrProp(obj, prop);
+      const bool differs = ancestor ? value != GetStrProp(ancestor, prop) : !value.empty();
+      if (!WriteDefaults && !differs)
+        return "";
+      return Attribute(prefix, name, EscapeXMLText(value));
+    }
+    case tkVariant: {
+      const Variant value = GetVariantProp(obj, prop);
+      if (ancestor && !WriteDefaults &&
+          VariantToXMLText(value) == VariantToXMLText(GetVariantProp(ancestor, prop)))
+        return "";
+      return Attribute(prefix, name, VariantToXMLText(value));
+    }
+    case tkClass:
+      break;
+    default:
+      return "";
+  }
+  TObject* value = GetObjectProp(obj, prop);
+  TObject* ancestorValue = ancestor ? GetObjectProp(ancestor, prop) : nullptr;
+  const TClass propClass = RootType(prop->PropType)->ClassType;
+  if (propClass && propClass->InheritsFrom(TComponent::StaticClass())) {
+    auto* component = static_cast<TComponent*>(value);
+    auto* ancestorComponent = static_cast<TComponent*>(ancestorValue);
+    if (!ancestor)
+      return component ? Attribute(prefix, name, ComponentRefName(Owner, component)) : "";
+    if (!component && !ancestorComponent)
+      return "";
+    if (!component)
+      return Attribute(prefix, name, "nil");
+    if (!ancestorComponent || !SameText(component->Name(), ancestorComponent->Name()))
+      return Attribute(prefix, name, ComponentRefName(Owner, component));
+    return "";
+  }
+  if (auto* strings = dynamic_cast<TStrings*>(value)) {
+    const AnsiString text = TextWithoutLastBreak(strings->Text());
+    auto* ancestorStrings = dynamic_cast<TStrings*>(ancestorValue);
+    if (ancestorStrings && TextWithoutLastBreak(ancestorStrings->Text()) == text)
+      return "";
+    return Attribute(prefix, name + ".Text", EscapeXMLText(text));
+  }
+  if (dynamic_cast<TWideStrings*>(value))
+    return "";
+  if (auto* persistent = dynamic_cast<TPersistent*>(value))
+    return PropertiesToText(persistent, prefix + name + ".",
+                            dynamic_cast<TPersistent*>(ancestorValue));
+  return "";
+}
+
+AnsiString TktxXMLSerializer::PropertiesToText(TPersistent* obj, const AnsiString& prefix,
+                                               TPersistent* ancestor) {
+  auto* component = dynamic_cast<TktxComponent*>(obj);
+  if (!ancestor && component && OnGetAncestor)
+    OnGetAncestor(component->Name(), ancestor);
+  auto* ancestorComponent = dynamic_cast<TktxComponent*>(ancestor);
+  bool unusedWriting = false, unusedAncestor = false;
+  TFlagSetter writing(component ? component->IsWriting : unusedWriting);
+  TFlagSetter ancestorWriting(ancestorComponent ? ancestorComponent->IsWriting : unusedAncestor);
+
+  AnsiString text;
+  for (PPropInfo prop : GetPropList(obj, tkProperties())) {
+    if (!prop->IsReadable() || !IsStoredProp(obj, prop))
+      continue;
+    text += PropertyText(obj, prop, prefix, ancestor);
+  }
+  if (auto* memo = dynamic_cast<TktxTextObject*>(obj)) {
+    const WideString value = TextWithoutLastBreak(memo->MemoText());
+    auto* ancestorMemo = dynamic_cast<TktxTextObject*>(ancestor);
+    if (!ancestorMemo || TextWithoutLastBreak(ancestorMemo->MemoText()) != value)
+      text += Attribute(prefix, "Text", EscapeXMLText(Utf8Encode(value)));
+  }
+  return text;
+}
+
+AnsiString TktxXMLSerializer::ComponentToText(TktxComponent* component) {
+  return component->ClassName() + PropertiesToText(component, "");
+}
+
+void TktxXMLSerializer::WriteComponentElement(TktxComponent* component) {
+  const AnsiString element = "<" + ComponentToText(component) + "/>";
+  FStream->WriteBuffer(element.data(), LongInt(element.size()));
+}
+
+void TktxXMLSerializer::WriteItem(TktxComponent* component, bool top, bool saveChildren,
+                                  bool expandInherited, TktxXMLItem* item) {
+  item->Name = component->IsInherited() && !expandInherited ? AnsiString("inherited")
+                                                            : component->ClassName();
+  item->Text = top ? PropertiesToText(component, "")
+                   : "Name=\"" + component->Name() + "\"" + PropertiesToText(component, "");
+  if (!saveChildren)
+    return;
+  for (TktxComponent* child : component->GetChildList())
+    WriteItem(child, false, true, expandInherited, item->AddNewChild());
+}
+
+void TktxXMLSerializer::WriteComponentTree(TktxComponent* component, bool saveChildren,
+                                           bool expandInherited, TktxXMLItem* item) {
+  if (!Owner)
+    Owner = component;
+  if (item) {
+    WriteItem(component, true, saveChildren, expandInherited, item);
+    return;
+  }
+  TktxXMLDocument document;
+  document.AutoIndent = true;
+  WriteItem(component, true, saveChildren, expandInherited, document.Root());
+  document.SaveToStream(FStream);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
+                                       const AnsiString& value) {
+  // Walk the dotted segments to the object that holds the last one.
+  AnsiString last = name;
+  for (size_t dot; (dot = last.find('.')) != AnsiString::npos;) {
+    PPropInfo segment = GetPropInfo(obj, last.substr(0, dot));
+    if (!segment || RootType(segment->PropType)->Kind != tkClass)
+      return;
+    obj = dynamic_cast<TPersistent*>(GetObjectProp(obj, segment));
+    if (!obj)
+      return;
+    last = last.substr(dot + 1);
+  }
+  auto* component = dynamic_cast<TktxComponent*>(obj);
+  auto* memo = dynamic_cast<TktxTextObject*>(obj);
+  if (last.size() == 1 && component) {
+    switch (last[0]) {
+      case 'l':
+        return component->SetLeft(TextToFloat(value));
+      case 't':
+        return component->SetTop(TextToFloat(value));
+      case 'w':
+        return component->SetWidth(TextToFloat(value));
+      case 'h':
+        return component->SetHeight(TextToFloat(value));
+      case 'u':
+        if (memo)
+          memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
+        return;
+      case 'x':
+        if (memo)
+          memo->SetMemoText(AnsiToWide(UnescapeXMLText(value)));
+        return;
+      default:
+        break;
+    }
+  }
+  if (SameText(last, "Text")) {
+    if (auto* strings = dynamic_cast<TStrings*>(obj))
+      return strings->SetText(ReadString(value));
+    if (auto* wide = dynamic_cast<TWideStrings*>(obj))
+      return wide->SetText(AnsiToWide(UnescapeXMLText(value)));
+    if (memo)
+      return memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
+  }
+  if (SameText(last, "PropData"))
+    return;  // binary properties of this build have no readers yet
+  if (SameText(last, "Name") && IsReport(obj))
+    return;
+  PPropInfo prop = GetPropInfo(obj, last);
+  if (!prop || !prop->IsWritable())
+    return;
+  const PTypeInfo type = RootType(prop->PropType);
+  switch (type->Kind) {
+    case tkEnumeration: {
+      Integer ordinal;
+      if (!TryStrToInt(value, ordinal)) {
+        ordinal = GetEnumValue(type, value);
+        if (ordinal < 0)
+          throw EPropertyConvertError("Invalid property value: " + name + "=" + value);
+      }
+      SetOrdProp(obj, prop, ordinal);
+      break;
+    }
+    case tkInteger:
+    case tkChar:
+    case tkSet:
+    case tkWChar:
+      SetOrdProp(obj, prop, StrToInt64(value));
+      break;
+    case tkFloat:
+      SetFloatProp(obj, prop, TextToFloat(value));
+      break;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      SetStrProp(obj, prop, ReadString(value));
+      break;
+    case tkVariant:
+      SetVariantProp(obj, prop, Variant(UnescapeXMLText(value)));
+      break;
+    case tkClass:
+      FFixups.push_back(TktxFixupItem{obj, prop, UnescapeXMLText(value)});
+      break;
+    default:
+      break;
+  }
+}
+
+void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* obj) {
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && text[at] == ' ')
+      ++at;
+    const size_t equals = text.find('=', at);
+    if (equals == AnsiString::npos)
+      return;
+    AnsiString name = text.substr(at, equals - at);
+    while (!name.empty() && name.back() == ' ')
+      name.pop_back();
+    if (name.empty())
+      return;
+    const size_t open = text.find('"', equals);
+    if (open == AnsiString::npos)
+      return;
+    size_t close = text.find('"', open + 1);
+    if (close == AnsiString::npos)
+      close = text.size();
+    const AnsiString value = text.substr(open + 1, close - open - 1);
+    at = close + 1;
+    try {
+      ApplyAttribute(obj, name, value);
+    } catch (const Exception& e) {
+      Errors.Add(e.Message());
+    }
+  }
+}
+
+TComponent* TktxXMLSerializer::FindReference(const AnsiString& name) const {
+  if (auto* root = dynamic_cast<TktxComponent*>(Owner))
+    if (TktxComponent* found = root->FindObject(name))
+      return found;
+  return FindComponentByRef(Owner, name);
+}
+
+void TktxXMLSerializer::FixupReferences() {
+  std::vector<TktxFixupItem> fixups;
+  fixups.swap(FFixups);
+  for (const TktxFixupItem& fixup : fixups) {
+    if (SameText(fixup.Value, "nil")) {
+      SetObjectProp(fixup.Obj, fixup.Prop, nullptr);
+      continue;
+    }
+    if (TComponent* found = FindReference(fixup.Value)) {
+      try {
+        SetObjectProp(fixup.Obj, fixup.Prop, found);
+      } catch (const Exception& e) {
+        Errors.Add(e.Message());
+      }
+    }
+  }
+}
+
+void TktxXMLSerializer::CopyFixups(std::vector<TktxFixupItem>& list) const {
+  list.insert(list.end(), FFixups.begin(), FFixups.end());
+}
+
+void TktxXMLSerializer::ReadItem(TktxXMLItem* item, TktxComponent* parent, TktxComponent* top,
+                                 std::vector<TktxComponent*>& read) {
+  const bool inherited = SameText(item->Name, "inherited");
+  TClass cls = nullptr;
+  if (!inherited) {
+    cls = GetClass(item->Name);
+    if (!cls) {
+      Errors.Add(GetResources()->Get("xrCantFindClass") + " " + item->Name);
+      return;
+    }
+  }
+  TktxComponent* obj = top;
+  if (!top) {
+    const AnsiString name = item->GetAttribute("Name");
+    TComponent* existing = name.empty() ? nullptr : Owner->FindComponent(name);
+    if (!existing && !name.empty())
+      if (auto* root = dynamic_cast<TktxComponent*>(Owner))
+        existing = root->FindObject(name);
+    obj = dynamic_cast<TktxComponent*>(existing);
+    if (!obj && !inherited) {
+      if (!cls->InheritsFrom(TktxComponent::StaticClass()))
+        return;
+      obj = static_cast<TktxComponent*>(CreateObject(cls, parent));
+    }
+  }
+  if (!obj)
+    return;
+  obj->IsLoading = true;
+  read.push_back(obj);
+  PropertiesFromText(item->Text, obj);
+  for (Integer i = 0; i < item->GetChildCount(); ++i)
+    ReadItem(item->GetChild(i), obj, nullptr, read);
+}
+
+void TktxXMLSerializer::ReadComponentTree(TktxComponent* component, TktxXMLItem* item) {
+  if (!Owner)
+    Owner = component;
+  TktxXMLDocument document;
+  if (!item) {
+    document.LoadFromStream(FStream);
+    LegacyEncoding = document.LegacyEncoding;
+    item = document.Root();
+  }
+  std::vector<TktxComponent*> read;
+  auto finish = [&] {
+    for (TktxComponent* obj : read)
+      obj->IsLoading = false;
+  };
+  TryFinally(
+      [&] {
+        ReadItem(item, nullptr, component, read);
+        FixupReferences();
+      },
+      finish);
+  for (TktxComponent* obj : read)
+    if (!IsReport(obj))
+      obj->Loaded();
+}
+
+TktxComponent* TktxXMLSerializer::CreateObjectFromText(TComponent* owner, const AnsiString& text,
+                                                       bool dropReferences) {
+  const AnsiString trimmed = Trim(text);
+  if (trimmed.empty())
+    return nullptr;
+  const size_t blank = trimmed.find(' ');
+  const AnsiString className = trimmed.substr(0, blank);
+  const AnsiString attributes = blank == AnsiString::npos ? "" : trimmed.substr(blank + 1);
+  const TClass cls = FindClass(className);
+  if (!cls->InheritsFrom(TktxComponent::StaticClass()))
+    throw EClassNotFound("Class " + className + " not found");
+  std::unique_ptr<TktxComponent> obj(static_cast<TktxComponent*>(CreateObject(cls, owner)));
+  if (!Owner)
+    Owner = owner;
+  {
+    TFlagSetter loading(obj->IsLoading);
+    TryFinally([&] { PropertiesFromText(attributes, obj.get()); },
+               [&] {
+                 if (dropReferences)
+                   FFixups.clear();
+                 else
+                   FixupReferences();
+               });
+  }
+  if (!IsReport(obj.get()))
+    obj->Loaded();
+  return obj.release();
+}
+
+void TktxXMLSerializer::ReadPersistent(TComponent* root, TPersistent* obj, const AnsiString& text) {
+  TComponent* saved = Owner;
+  Owner = root;
+  TryFinally(
+      [&] {
+        PropertiesFromText(text, obj);
+        FixupReferences();
+      },
+      [&] { Owner = saved; });
+}

@@ -1,0 +1,74 @@
+// Turns a tree of report objects into XML elements and back: each object is
+// an element named after its class, its published properties the element's
+// attributes. A report template (kt3) is what it writes for a report.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/runtime/Strings.h"
+#include "platform/runtime/TypInfo.h"
+#include "report/engine/ktxComponent.h"
+#include "report/engine/ktxXML.h"
+
+// A reference read from text, set once the whole tree is read.
+struct TktxFixupItem {
+  TPersistent* Obj = nullptr;
+  PPropInfo Prop = nullptr;
+  AnsiString Value;
+};
+
+class TktxXMLSerializer : public TObject {
+  RUNTIME_CLASS(TktxXMLSerializer, TObject)
+ public:
+  // stream may be nullptr when the caller passes elements itself.
+  explicit TktxXMLSerializer(TStream* stream);
+  ~TktxXMLSerializer() override;
+
+  // Names and references are resolved against it; the first component
+  // written or read when not set.
+  TComponent* Owner = nullptr;
+  // What went wrong while reading: sorted, without duplicates.
+  TStringList Errors;
+  // Every stored property is written, even at its default.
+  bool WriteDefaults = false;
+  // String properties are ANSI text (else UTF-8) in the file read.
+  bool LegacyEncoding = true;
+  std::function<void(const AnsiString& name, TPersistent*& ancestor)> OnGetAncestor;
+
+  // Writes component (and, with saveChildren, its children) into item; a
+  // nullptr item writes a whole indented document to the stream.
+  void WriteComponentTree(TktxComponent* component, bool saveChildren, bool expandInherited,
+                          TktxXMLItem* item);
+  // Reads item (or the document of the stream) into component and new
+  // children, fixes the references and sends Loaded.
+  void ReadComponentTree(TktxComponent* component, TktxXMLItem* item);
+  // The attributes of one object, each preceded by a blank.
+  AnsiString PropertiesToText(TPersistent* obj, const AnsiString& prefix,
+                              TPersistent* ancestor = nullptr);
+  void PropertiesFromText(const AnsiString& text, TPersistent* obj);
+  AnsiString ComponentToText(TktxComponent* component);
+  // "<" ComponentToText "/>" into the stream.
+  void WriteComponentElement(TktxComponent* component);
+  // An object from "ClassName attributes"; nullptr for an empty text. An
+  // unregistered class raises EClassNotFound.
+  TktxComponent* CreateObjectFromText(TComponent* owner, const AnsiString& text,
+                                      bool dropReferences);
+  void ReadPersistent(TComponent* root, TPersistent* obj, const AnsiString& text);
+  void FixupReferences();
+  void CopyFixups(std::vector<TktxFixupItem>& list) const;
+
+ private:
+  void WriteItem(TktxComponent* component, bool top, bool saveChildren, bool expandInherited,
+                 TktxXMLItem* item);
+  void ReadItem(TktxXMLItem* item, TktxComponent* parent, TktxComponent* top,
+                std::vector<TktxComponent*>& read);
+  AnsiString PropertyText(TPersistent* obj, PPropInfo prop, const AnsiString& prefix,
+                          TPersistent* ancestor);
+  void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value);
+  TComponent* FindReference(const AnsiString& name) const;
+  AnsiString ReadString(const AnsiString& value) const;
+
+  TStream* FStream;
+  std::vector<TktxFixupItem> FFixups;
+};

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
+#include "report/engine/ktxComponent.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/engine/ktxXMLSerializer.h"
+
+namespace {
+
+enum class TTestKind { ekPlain, ekBold, ekBoxed };
+RUNTIME_ENUM_TYPE(TTestKind, ekPlain, ekBold, ekBoxed)
+
+// A page-like container and two views with one property of every kind the
+// templates use.
+class TTestPage : public TktxComponent {
+  RUNTIME_CLASS(TTestPage, TktxComponent)
+ public:
+  using TktxComponent::TktxComponent;
+};
+
+class TTestView : public TktxReportComponent {
+  RUNTIME_CLASS(TTestView, TktxReportComponent)
+ public:
+  explicit TTestView(TComponent* owner) : TktxReportComponent(owner) {}
+  void Draw(TCanvas*, Extended, Extended, Extended, Extended) override {}
+  TStringList* Lines() const { return FLines.get(); }
+  bool FontStored() const { return !ParentFont(); }
+  void Loaded() override {
+    TktxReportComponent::Loaded();
+    ++LoadedCount;
+  }
+
+  AnsiString Caption;
+  bool Shadow = false;
+  TTestKind Kind = TTestKind::ekPlain;
+  Integer Count = 0;
+  TTestView* Link = nullptr;
+  Variant Value;
+  Integer LoadedCount = 0;
+
+ private:
+  std::unique_ptr<TStringList> FLines = std::make_unique<TStringList>();
+};
+
+class TTestMemo : public TTestView, public TktxTextObject {
+  RUNTIME_CLASS(TTestMemo, TTestView)
+ public:
+  using TTestView::TTestView;
+  WideString MemoText() const override { return FText; }
+  void SetMemoText(const WideString& value) override { FText = value; }
+  bool AutoWidth() const override { return FAutoWidth; }
+  bool FAutoWidth = false;
+
+ private:
+  WideString FText;
+};
+
+[[maybe_unused]] const bool kViewProperties = RegisterProperties<TTestView>(
+    Property("Left", &TktxComponent::Left, &TktxComponent::SetLeft),
+    Property("Top", &TktxComponent::Top, &TktxComponent::SetTop),
+    Property("Width", &TktxComponent::Width, &TktxComponent::SetWidth),
+    Property("Height", &TktxComponent::Height, &TktxComponent::SetHeight),
+    Property("Font", &TktxComponent::Font, &TktxComponent::SetFont).Stored(&TTestView::FontStored),
+    Property("ParentFont", &TktxComponent::ParentFont, &TktxComponent::SetParentFont).Default(true),
+    Property("Visible", &TktxComponent::Visible, &TktxComponent::SetVisible).Default(true),
+    Property("Caption", &TTestView::Caption, &TTestView::Caption),
+    Property("Shadow", &TTestView::Shadow, &TTestView::Shadow).Default(false),
+    Property("Kind", &TTestView::Kind, &TTestView::Kind).Default(TTestKind::ekPlain),
+    Property("Count", &TTestView::Count, &TTestView::Count).Default(0),
+    Property("Link", &TTestView::Link, &TTestView::Link),
+    Property("Value", &TTestView::Value, &TTestView::Value), Property("Lines", &TTestView::Lines));
+
+void RegisterTestClasses() {
+  static const bool registered = [] {
+    RegisterClasses<TTestPage, TTestView, TTestMemo>();
+    return true;
+  }();
+  (void)registered;
+}
+
+std::string Save(TktxComponent* c, bool children = true) {
+  TStringStream stream;
+  c->SaveToStream(&stream, children);
+  return stream.DataString();
+}
+
+void Load(TktxComponent* c, const std::string& text) {
+  TStringStream stream(text);
+  c->LoadFromStream(&stream);
+}
+
+// Reads a template with a serializer of its own, so its errors can be seen.
+std::vector<std::string> LoadWithErrors(TktxComponent* c, const std::string& text) {
+  TStringStream stream(text);
+  TktxXMLSerializer serializer(&stream);
+  serializer.ReadComponentTree(c, nullptr);
+  std::vector<std::string> errors;
+  for (Integer i = 0; i < serializer.Errors.Count(); ++i)
+    errors.push_back(serializer.Errors.Strings(i));
+  return errors;
+}
+
+// A page with views of every property kind, a memo with Cyrillic text and
+// a reference to an object that comes later in the file.
+std::unique_ptr<TTestPage> SamplePage() {
+  auto page = std::make_unique<TTestPage>(nullptr);
+  page->SetName("Page1");
+  auto* view = new TTestView(page.get());
+  view->SetName("View1");
+  view->SetBounds(10, 20.5, 100.25, 18.9);
+  view->Caption = "Итого \"за\" год\r\nвторая строка"_a;
+  view->Shadow = true;
+  view->Kind = TTestKind::ekBoxed;
+  view->Count = -7;
+  view->Value = Variant(AnsiString("5 < 6"));
+  view->Lines()->Add("Доходы"_a);
+  view->Lines()->Add("Расходы"_a);
+  view->Font()->SetStyle(TFontStyles{fsBold, fsItalic});
+  view->Font()->SetName("Times New Roman");
+  auto* memo = new TTestMemo(view);
+  memo->SetName("Memo1");
+  memo->SetMemoText(u"Книга учёта доходов & расходов\r\n2026 год");
+  auto* target = new TTestView(page.get());
+  target->SetName("View2");
+  view->Link = target;
+  return page;
+}
+
+}  // namespace
+
+TEST(ReportModel, TemplatesRoundTripToTheSameTreeAndText) {
+  RegisterTestClasses();
+  auto page = SamplePage();
+  const std::string text = Save(page.get());
+  EXPECT_NE(std::string::npos, text.find("<TTestPage>")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("&#34;" + "за"_a + "&#34; " + "год"_a + "&#13;&#10;"));  // ANSI, escaped
+  EXPECT_NE(std::string::npos, text.find(AnsiToUtf8("Книга учёта"_a)));        // memo text in UTF-8
+
+  TTestPage copy(nullptr);
+  Load(&copy, text);
+  EXPECT_EQ(text, Save(&copy));
+  ASSERT_EQ(2u, copy.Objects().size());
+  auto* view = dynamic_cast<TTestView*>(copy.Objects()[0]);
+  ASSERT_NE(nullptr, view);
+  EXPECT_EQ("View1", view->Name());
+  EXPECT_EQ("Итого \"за\" год\r\nвторая строка"_a, view->Caption);
+  EXPECT_EQ(20.5L, view->Top());
+  EXPECT_EQ(TTestKind::ekBoxed, view->Kind);
+  EXPECT_EQ(-7, view->Count);
+  EXPECT_TRUE(view->Shadow);
+  EXPECT_EQ("5 < 6", VarToStr(view->Value));
+  EXPECT_EQ("Доходы\r\nРасходы\r\n"_a, view->Lines()->Text());
+  EXPECT_FALSE(view->ParentFont());
+  EXPECT_EQ("Times New Roman", view->Font()->Name());
+  EXPECT_TRUE(view->Font()->Style().Contains(fsItalic));
+  EXPECT_EQ(copy.Objects()[1], view->Link);  // resolved after the whole tree
+  auto* memo = dynamic_cast<TTestMemo*>(view->Objects().at(0));
+  ASSERT_NE(nullptr, memo);
+  EXPECT_EQ(u"Книга учёта доходов & расходов\r\n2026 год", memo->MemoText());
+  EXPECT_EQ(1, view->LoadedCount);
+  EXPECT_FALSE(view->IsLoading);
+}
+
+TEST(ReportModel, DefaultsAreLeftOutButFloatsAlwaysWritten) {
+  RegisterTestClasses();
+  TTestPage page(nullptr);
+  auto* view = new TTestView(&page);
+  view->SetName("View1");
+  TktxXMLSerializer serializer(nullptr);
+  EXPECT_EQ(" Left=\"0\" Top=\"0\" Width=\"0\" Height=\"0\" Value=\"\" Lines.Text=\"\"",
+            serializer.PropertiesToText(view, ""));
+  serializer.WriteDefaults = true;
+  const AnsiString all = serializer.PropertiesToText(view, "");
+  for (const char* name : {" Tag=\"0\"", " Shadow=\"False\"", " Kind=\"ekPlain\"", " Count=\"0\"",
+                           " Visible=\"True\"", " Caption=\"\""})
+    EXPECT_NE(AnsiString::npos, all.find(name)) << name;
+}
+
+TEST(ReportModel, HandWrittenTemplateLoads) {
+  RegisterTestClasses();
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+      "<TTestPage Tag=\"3\">\r\n"
+      "  <TTestView Name=\"Header\" Left=\"1,5\" Top=\"2.5\" Shadow=\"1\" Kind=\"2\" "
+      "ParentFont=\"False\" Font.Style=\"1\" Font.Name=\"Arial\" Frame.Typ=\"15\" "
+      "Link=\"Footer\" Lines.Text=\"a&#13;&#10;b\" Unknown=\"x\">\r\n"
+      "    <TTestMemo Name=\"Memo1\" u=\"" +
+      AnsiToUtf8("Сумма"_a) +
+      "\" w=\"40\"/>\r\n"
+      "  </TTestView>\r\n"
+      "  <TTestView Name=\"Footer\" Caption=\"" +
+      "Подвал"_a +
+      "\"/>\r\n"
+      "</TTestPage>\r\n";
+  TTestPage page(nullptr);
+  EXPECT_TRUE(LoadWithErrors(&page, text).empty());
+  EXPECT_EQ(3, page.Tag());
+  ASSERT_EQ(2u, page.Objects().size());
+  auto* header = static_cast<TTestView*>(page.Objects()[0]);
+  EXPECT_EQ(1.5L, header->Left());
+  EXPECT_TRUE(header->Shadow);
+  EXPECT_EQ(TTestKind::ekBoxed, header->Kind);
+  EXPECT_TRUE(header->Font()->Style().Contains(fsBold));
+  EXPECT_EQ(page.Objects()[1], header->Link);
+  EXPECT_EQ(2, header->Lines()->Count());
+  auto* memo = static_cast<TTestMemo*>(header->Objects().at(0));
+  EXPECT_EQ(u"Сумма", memo->MemoText());
+  EXPECT_EQ(40, memo->Width());
+  EXPECT_EQ("Подвал"_a, static_cast<TTestView*>(page.Objects()[1])->Caption);
+}
+
+TEST(ReportModel, BrokenTemplatesReportWhatIsWrong) {
+  RegisterTestClasses();
+  const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TTestPage>";
+  {
+    TTestPage page(nullptr);
+    const auto errors = LoadWithErrors(
+        &page, head +
+                   "<TTestView Name=\"Band\"><TNoSuchView Name=\"X\"><TTestView Name=\"Lost\"/>"
+                   "</TNoSuchView><TTestView Name=\"Kept\" Count=\"abc\" Kind=\"ekOdd\" "
+                   "Left=\"1.2.3\"/></TTestView></TTestPage>");
+    ASSERT_EQ(4u, errors.size());
+    EXPECT_EQ(GetResources()->Get("xrCantFindClass") + " TNoSuchView", errors[3]);
+    EXPECT_NE(nullptr, page.FindObject("Kept"));
+    EXPECT_EQ(nullptr, page.FindObject("Lost"));
+  }
+  for (const std::string& broken :
+       {head + "<TTestView Name=\"A\"", head + "<TTestView Name=\"A\"></TTestPage>",
+        std::string("<TTestPage/>"), std::string("")}) {
+    TTestPage page(nullptr);
+    try {
+      Load(&page, broken);
+      ADD_FAILURE() << broken;
+    } catch (const TktxInvalidXMLException& e) {
+      EXPECT_EQ("Invalid file format", e.Message());
+    }
+  }
+  TTestPage unclosed(nullptr);
+  Load(&unclosed, head + "<TTestView Name=\"A\"><TTestView Name=\"B\"/>");
+  EXPECT_NE(nullptr, unclosed.FindObject("B"));
+}
+
+TEST(ReportModel, ObjectsFromText) {
+  RegisterTestClasses();
+  TTestPage page(nullptr);
+  TktxXMLSerializer serializer(nullptr);
+  EXPECT_EQ(nullptr, serializer.CreateObjectFromText(&page, "  ", false));
+  std::unique_ptr<TktxComponent> plain(
+      serializer.CreateObjectFromText(&page, " TTestView ", false));
+  ASSERT_NE(nullptr, plain);
+  EXPECT_EQ(&page, plain->Parent());
+  std::unique_ptr<TktxComponent> view(
+      serializer.CreateObjectFromText(&page, "TTestView Count=\"4\" Link=\"Nobody\"", false));
+  EXPECT_EQ(4, static_cast<TTestView*>(view.get())->Count);
+  EXPECT_EQ(1, static_cast<TTestView*>(view.get())->LoadedCount);
+  EXPECT_THROW(serializer.CreateObjectFromText(&page, "TNoSuchView", false), EClassNotFound);
+  view->SetName("V");
+  EXPECT_EQ(0u, serializer.ComponentToText(view.get()).find("TTestView Left=\"0\""));
+}
+
+TEST(ReportModel, DifferenceText) {
+  RegisterTestClasses();
+  TTestPage page(nullptr);
+  TTestMemo source(&page), copy(&page);
+  copy.SetBounds(0.00005, 0.0002, 15, 0);
+  copy.SetVisible(false);
+  copy.SetTag(5);
+  EXPECT_EQ(" t=\"0,0002\" w=\"15\" Visible=\"0\" Tag=\"5\"",
+            ReplaceChar(copy.Diff(&source), '.', ','));
+  copy.FAutoWidth = true;
+  copy.Font()->SetSize(12);
+  copy.Font()->SetStyle(TFontStyles{fsBold, fsUnderline});
+  const AnsiString diff = copy.Diff(&source);
+  EXPECT_EQ(AnsiString::npos, diff.find(" w="));
+  EXPECT_NE(AnsiString::npos, diff.find(" Font.Size=\"12\" Font.Style=\"5\""));
+  EXPECT_NE(AnsiString::npos, diff.find(" ParentFont=\"0\""));
+  EXPECT_TRUE(AttrDiffers(0, 0.0002));
+  EXPECT_FALSE(AttrDiffers(0, 0.00009));
+  EXPECT_EQ(1.12345679L, RoundTo8Places(1.123456789L));
+  EXPECT_EQ(1 | 4 | 64, ShiftStateToInt(TShiftState{ssShift, ssCtrl, ssDouble}));
+}
+
+TEST(ReportModel, TreeNamesAndCopies) {
+  RegisterTestClasses();
+  auto page = SamplePage();
+  TktxComponent* view = page->FindObject("view1");
+  ASSERT_NE(nullptr, view);
+  view->SetName("VIEW1");
+  EXPECT_EQ("View1", view->Name());  // a change of case alone is not applied
+  EXPECT_EQ((std::vector<std::string>{"View1", "Memo1", "View2"}), [&] {
+    std::vector<std::string> names;
+    for (TktxComponent* c : page->AllObjects())
+      names.push_back(c->Name());
+    return names;
+  }());
+  EXPECT_EQ(10 + 0, page->Objects()[0]->Objects()[0]->AbsLeft());
+  auto* fresh = new TTestView(page.get());
+  fresh->BaseName = "View";
+  fresh->CreateUniqueName();
+  EXPECT_EQ("View3", fresh->Name());
+
+  // Assign takes the properties and drops the target's own children.
+  auto* target = static_cast<TTestView*>(page->FindObject("View2"));
+  new TTestView(target);
+  target->Assign(view);
+  EXPECT_TRUE(target->Objects().empty());
+  EXPECT_EQ(static_cast<TTestView*>(view)->Caption, target->Caption);
+  EXPECT_EQ("View2", target->Name());  // the top object's name is not copied
+
+  TTestPage clone(nullptr);
+  clone.CloneFrom(page.get(), false);
+  EXPECT_EQ(page->AllObjects().size(), clone.AllObjects().size());
+
+  // The font follows the parent until it is set.
+  auto* child = new TTestView(fresh);
+  EXPECT_TRUE(child->ParentFont());
+  fresh->Font()->SetName("Courier New");
+  EXPECT_EQ("Courier New", child->Font()->Name());
+  child->Font()->SetSize(14);
+  EXPECT_FALSE(child->ParentFont());
+  fresh->Restrictions.Include(rfDontMove);
+  fresh->IsDesigning = true;
+  fresh->SetLeft(99);
+  EXPECT_EQ(0, fresh->Left());
+}
+
+TEST(ReportModel, Resources) {
+  TktxResources* resources = GetResources();
+  EXPECT_EQ("Отмена"_a, GetResourceString(2));
+  EXPECT_EQ("Повторяющееся имя"_a, resources->Get("PRDUPL"));
+  EXPECT_EQ("obDataPage", resources->Get("obDataPage"));
+  EXPECT_EQ("Invalid password", resources->Get("!Invalid password"));
+  TktxResources own;
+  own.AddXML(
+      "<?xml version=\"1.1\" encoding=\"utf-8\"?><Resources CodePage=\"1251\">"
+      "<StrRes Name=\"clErrors\" Text=\"!" +
+      AnsiToUtf8("Ошибки"_a) +
+      "\"/>"
+      "<Other Name=\"x\" Text=\"y\"/></Resources>");
+  EXPECT_EQ("Ошибки"_a, own.Get("clerrors"));
+  own.AddXML(
+      "<?xml version=\"1.1\"?><Resources CodePage=\"1251\">"
+      "<StrRes Name=\"CLERRORS\" Text=\"2\"/></Resources>");
+  EXPECT_EQ("2", own.Get("clErrors"));
+  EXPECT_EQ("x", own.Get("x"));
+  own.Add("mbInfo", "Сведения"_a);
+  EXPECT_EQ("Сведения"_a, own.Get("MBINFO"));
+  EXPECT_THROW(own.AddXML("<?xml?><Resources CodePage=\"abc\"/>"), EConvertError);
+  EXPECT_EQ(ProgramFolder() + "VORede.raz", own.HelpPath(nullptr));
+}
+
+TEST(ReportModel, LanguageFilesAreListedByName) {
+  const QString folder = QCoreApplication::applicationDirPath();
+  QFile file(folder + "/ENGLISH.KTC");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  TktxResources resources;
+  QFile::remove(folder + "/ENGLISH.KTC");
+  EXPECT_NE(-1, resources.LanguageNames.IndexOf("English"));
+}
