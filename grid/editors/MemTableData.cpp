@@ -30,7 +30,7 @@ AnsiString ComponentNameBase(const TMTDataFieldXo* field, const AnsiString& fiel
     if (IsIdentStart(c) || (c >= '0' && c <= '9'))
       base += c;
   if (base.empty() || !IsIdentStart(base[0]))
-    base = AnsiString(field ? field->ClassName().substr(1) : "Field") + base;
+    base.insert(0, field ? field->ClassName().substr(1) : AnsiString("Field"));
   return base;
 }
 
