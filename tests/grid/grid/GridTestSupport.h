@@ -139,6 +139,10 @@ struct GridFixture : testing::Test {
     handle->PaintNow();
     return handle->Backing().copy(handle->ClientRectInWidget());
   }
+  // Writes an image into the build folder for a person to look at.
+  static void SavePng(const QImage& image, const std::string& name) {
+    image.save(QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/" + name));
+  }
   // The invalid part of the client area, as one bounding rectangle.
   TRect InvalidBounds() const {
     const QRect r = Grid->WindowHandle()->InvalidRegion().boundingRect();

@@ -1,0 +1,139 @@
+#include <QDir>
+
+#include "GridTestSupport.h"
+
+namespace {
+
+QColor Pixel(const QImage& image, int x, int y) {
+  return QColor(image.pixel(x, y));
+}
+
+// 400 x 200 pixels, columns of 64 and rows of 24 with one-pixel lines.
+struct GridPaintTest : GridFixture {
+  void SetUp() override {
+    MakeGrid(400, 200);
+    Grid->SetColCount(8);
+    Grid->SetRowCount(12);
+  }
+};
+
+TEST_F(GridPaintTest, ClassicLookLinesSelectionAndFocus) {
+  PressKey(VK_DOWN, {ssShift});
+  PressKey(VK_DOWN, {ssShift});
+  Grid->Invalidate();
+  const QImage image = Render();
+  EXPECT_EQ(Pixel(image, 129, 37), ColorToQColor(clSilver));    // a data line
+  EXPECT_EQ(Pixel(image, 64, 10), ColorToQColor(clGray));       // a fixed line
+  EXPECT_EQ(Pixel(image, 58, 20), ColorToQColor(clBtnFace));    // a fixed cell
+  EXPECT_EQ(Pixel(image, 63, 20), ColorToQColor(clBtnShadow));  // its raised frame
+  // The anchor's cell is selected; the focused current cell keeps the
+  // window colour.
+  EXPECT_EQ(Pixel(image, 120, 40), ColorToQColor(clHighlight));
+  EXPECT_EQ(Pixel(image, 120, 95), ColorToQColor(clWindow));
+  const auto* current = Grid->FindDrawn(1, 3);
+  ASSERT_TRUE(current);
+  EXPECT_TRUE(current->State.Contains(gdFocused));
+  EXPECT_TRUE(current->State.Contains(gdSelected));
+  EXPECT_TRUE(current->State.Contains(gdCurrent));
+  EXPECT_TRUE(Grid->FindDrawn(0, 2)->State.Contains(gdFixed));
+  // The focus rectangle runs along the current cell's edge.
+  EXPECT_NE(Pixel(image, 65, 75 + 12), ColorToQColor(clWindow));
+  // With goDrawFocusSelected the focused cell is highlighted too.
+  Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goDrawFocusSelected});
+  EXPECT_EQ(Pixel(Render(), 120, 95), ColorToQColor(clHighlight));
+
+  // Right of the last column and below the last row: the grid colour.
+  Grid->SetColCount(3);
+  Grid->SetRowCount(3);
+  const QImage small = Render();
+  EXPECT_EQ(Pixel(small, 300, 30), ColorToQColor(clWindow));
+  EXPECT_EQ(Pixel(small, 30, 150), ColorToQColor(clWindow));
+  SavePng(small, "grid-core-small.png");
+}
+
+TEST_F(GridPaintTest, LineColoursFollowTheRules) {
+  TGridLineColorsXo* colors = Grid->GridLineColors();
+  EXPECT_EQ(colors->GetDataLinesColor(), clSilver);
+  EXPECT_EQ(colors->GetCellLinesColor(0, 5), clGray);
+  EXPECT_EQ(colors->GetCellLinesColor(1, 12), colors->GetContraRowsLinesColor());
+  EXPECT_EQ(colors->GetHorzBoundaryLineColor(12), clGray);
+  EXPECT_EQ(colors->GetTitleInnerLinesColor(), clGray);
+  Grid->SetColor(clSilver);
+  EXPECT_EQ(colors->GetDataLinesColor(), clGray);
+  EXPECT_EQ(Pixel(Render(), 129, 37), ColorToQColor(clGray));
+  colors->SetStored(TGridLineColorXo::DataLines, clRed);
+  EXPECT_EQ(colors->GetSpareLinesColorJ(), clRed);
+  EXPECT_EQ(colors->GetFixedLinesColor(), clGray);
+}
+
+TEST_F(GridPaintTest, WithoutLinesCellsTouch) {
+  Grid->SetGridOptions(TGridOptions{goRangeSelect});
+  TGridDrawInfoXo info;
+  Grid->CalcDrawInfo(info);
+  EXPECT_EQ(info.Horz.LineWidth, 0);
+  EXPECT_EQ(info.Vert.LineWidth, 0);
+  EXPECT_EQ(Grid->CellRect(2, 1), Rect(128, 24, 192, 48));
+  EXPECT_EQ(Pixel(Render(), 128, 40), ColorToQColor(clWindow));
+}
+
+TEST_F(GridPaintTest, FlatFixedCellsHaveNoDarkEdge) {
+  Grid->SetFlat(true);
+  EXPECT_EQ(Grid->FlatLineColor(), clGray);
+  EXPECT_EQ(Pixel(Render(), 63, 20), ColorToQColor(clBtnFace));
+}
+
+TEST_F(GridPaintTest, PaintLockPaintsNothing) {
+  Render();
+  Grid->BeginUpdate();
+  Grid->Invalidate();
+  Render();
+  EXPECT_TRUE(Grid->Drawn.empty());
+  Grid->EndUpdate();
+  Grid->EndUpdate();  // never below zero
+  EXPECT_EQ(Grid->UpdateCount(), 0);
+  Grid->Invalidate();
+  Render();
+  EXPECT_FALSE(Grid->Drawn.empty());
+}
+
+TEST_F(GridPaintTest, ContraRowsArePaintedLastAtTheBottom) {
+  Grid->SetContraRowCount(1);
+  Grid->Texts[{1, 12}] = "Итого"_a;
+  Grid->Invalidate();
+  const QImage image = Render();
+  const auto* footer = Grid->FindDrawn(1, 12);
+  ASSERT_TRUE(footer);
+  EXPECT_EQ(footer->Rect, Rect(65, 175, 129, 199));
+  EXPECT_TRUE(footer->State.Empty());
+  EXPECT_TRUE(Grid->FindDrawn(0, 12)->State.Contains(gdFixed));
+  // The separator above the footer in the fixed-lines colour.
+  EXPECT_EQ(Pixel(image, 100, 174), ColorToQColor(clGray));
+  // Scrolling leaves the footer where it is.
+  PressKey(VK_END, {ssCtrl});
+  EXPECT_EQ(Grid->TopRow(), 6);
+  Render();
+  EXPECT_EQ(Grid->CellRect(7, 12).Top, 175);
+  EXPECT_EQ(Grid->CellRect(7, 11).Bottom, 174);
+}
+
+TEST_F(GridPaintTest, SampleOfAClassicGrid) {
+  TearDown();
+  MakeGrid(520, 260, ssBoth);
+  Grid->SetColCount(12);
+  Grid->SetRowCount(40);
+  Grid->SetFixedCols(1);
+  Grid->SetColWidths(0, 40);
+  Grid->SetColWidths(2, 140);
+  Grid->Texts[{2, 0}] = "Наименование"_a;
+  Grid->Texts[{2, 3}] = "Поставщик ООО \"Ромашка\""_a;
+  PressKey(VK_RIGHT);
+  PressKey(VK_DOWN, {ssShift});
+  PressKey(VK_DOWN, {ssShift});
+  PressKey(VK_RIGHT, {ssShift});
+  Grid->Invalidate();
+  const QImage image = Render();
+  EXPECT_EQ(Pixel(image, 300, 40), ColorToQColor(clHighlight));
+  SavePng(image, "grid-core-sample.png");
+}
+
+}  // namespace
