@@ -664,11 +664,12 @@ void TToolButton::ActionChange(TObject* sender, bool checkDefaults) {
 bool TToolButton::CheckMenuDropdown() {
   if (!FDropdownMenu || !Enabled())
     return false;
-  FMenuShowing = true;
-  Invalidate();
-  const TPoint p = ClientToScreen(Point(0, Height()));
-  FDropdownMenu->Popup(p.X, p.Y);
-  FMenuShowing = false;
+  {
+    TFlagSetter showing(FMenuShowing);
+    Invalidate();
+    const TPoint p = ClientToScreen(Point(0, Height()));
+    FDropdownMenu->Popup(p.X, p.Y);
+  }
   FPressed = false;
   Invalidate();
   return true;
@@ -986,7 +987,15 @@ TSize TToolBar::ContentSize() const {
 void TToolBar::ArrangeControls() {
   if (FArranging)
     return;
-  FArranging = true;
+  {
+    TFlagSetter arranging(FArranging);
+    PlaceControls();
+  }
+  AdjustSize();
+  Invalidate();
+}
+
+void TToolBar::PlaceControls() {
   TRect area = ClientRect();
   AdjustClientRect(area);
   // A bar that sizes its width to the buttons never wraps.
@@ -1013,9 +1022,6 @@ void TToolBar::ArrangeControls() {
       rowHeight = 0;
     }
   }
-  FArranging = false;
-  AdjustSize();
-  Invalidate();
 }
 
 bool TToolBar::CanAutoSize(Integer& newWidth, Integer& newHeight) {

@@ -297,6 +297,8 @@ class TToolBar : public TCustomControl {
   TSize ControlSize(TControl* control) const;
   // The extent of the laid out controls (without the edges).
   TSize ContentSize() const;
+  // Places the buttons and controls in rows (ArrangeControls guards it).
+  void PlaceControls();
   void ImageListChange(TObject* sender);
   std::vector<TToolButton*> FButtons;
   std::vector<TControl*> FOrder;  // every control, in the order put on the bar

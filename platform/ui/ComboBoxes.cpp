@@ -370,6 +370,10 @@ void TComboListBox::Dispatch(TMessage& m) {
         FCombo->CloseList(true);
       }
       break;
+    case WM_CANCELMODE:
+      TCustomListBox::Dispatch(m);
+      FCombo->CloseList(false);
+      break;
     default:
       TCustomListBox::Dispatch(m);
       break;

@@ -60,6 +60,51 @@ bool IsWinControl(const TControl* c) {
   return dynamic_cast<const TWinControl*>(c) != nullptr;
 }
 
+// An open popup and the window of its owner.
+struct TOpenPopup {
+  HWND Window = nullptr;
+  HWND Owner = nullptr;
+};
+
+std::vector<TOpenPopup>& OpenPopups() {
+  static std::vector<TOpenPopup> popups;
+  return popups;
+}
+
+void ForgetPopup(HWND window) {
+  auto& popups = OpenPopups();
+  std::erase_if(popups, [window](const TOpenPopup& p) { return p.Window == window; });
+}
+
+// The focused control, or the compound control it is part of.
+TWinControl* PopupOwnerOf(TWinControl* focused) {
+  TWinControl* owner = focused;
+  while (owner && owner->Parent() && owner->Parent()->Parent() &&
+         !owner->Parent()->ControlStyle().Contains(csAcceptsControls))
+    owner = owner->Parent();
+  return owner;
+}
+
+bool WithinControl(const TWinControl* outer, const TWinControl* control) {
+  return outer && control && (outer == control || outer->ContainsControl(control));
+}
+
+// Whether the window lies in the popup or in its owner.
+bool InsidePopup(const TOpenPopup& popup, HWND window) {
+  const TWinControl* control = FindControl(window);
+  return WithinControl(FindControl(popup.Window), control) ||
+         WithinControl(FindControl(popup.Owner), control);
+}
+
+// Sends WM_CANCELMODE to the open popups the predicate picks.
+template <typename Pick>
+void CancelPopupsWhere(Pick pick) {
+  // A copy: a popup that closes leaves the list.
+  for (const TOpenPopup& popup : std::vector<TOpenPopup>(OpenPopups()))
+    if (IsWindow(popup.Window) && pick(popup))
+      SendMessage(popup.Window, WM_CANCELMODE, 0, 0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -917,14 +962,22 @@ void TWinControl::CreateWnd() {
 void TWinControl::CreateWindowHandle(const TCreateParams& params) {
   QWidget* parentWidget = params.WndParent;
   Qt::WindowFlags flags = Qt::Widget;
-  if (!(params.Style & WS_CHILD)) {
+  const bool popup = !FParent && IsPopupStyle(params.Style, params.ExStyle);
+  if (popup) {
+    // The window kind that the window system neither activates nor focuses.
+    flags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+  } else if (!(params.Style & WS_CHILD)) {
     flags = (params.ExStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
     if (params.Style & WS_POPUP && !(params.Style & WS_CAPTION))
       flags |= Qt::FramelessWindowHint;
-    if (params.ExStyle & WS_EX_TOPMOST)
-      flags |= Qt::WindowStaysOnTopHint;
   }
+  if (!FParent && (params.ExStyle & WS_EX_TOPMOST))
+    flags |= Qt::WindowStaysOnTopHint;
   FHandle = new WidgetBridge(this, parentWidget, flags);
+  if (popup) {
+    FHandle->setAttribute(Qt::WA_ShowWithoutActivating);
+    FHandle->setFocusPolicy(Qt::NoFocus);
+  }
   FHandle->SetStyles(params.Style, params.ExStyle);
   FHandle->setWindowTitle(ToQString(params.Caption));
   FHandle->setEnabled(true);
@@ -945,6 +998,7 @@ void TWinControl::DestroyWindowHandle() {
   HWND handle = FHandle;
   KillWindowTimers(handle);
   PurgeMessages(handle);
+  ForgetPopup(handle);
   if (GFocus == handle)
     GFocus = nullptr;
   if (GCaret.Owner == handle)
@@ -959,8 +1013,12 @@ void TWinControl::DestroyHandle() {
   if (!FHandle)
     return;
   ControlStateRef().Include(csDestroyingHandle);
+  // The state item goes again however the window's destruction ends.
+  struct TStateReset {
+    TControlState& State;
+    ~TStateReset() { State.Exclude(csDestroyingHandle); }
+  } reset{ControlStateRef()};
   DestroyWnd();
-  ControlStateRef().Exclude(csDestroyingHandle);
 }
 
 void TWinControl::BridgeDestroyed() {
@@ -998,9 +1056,10 @@ void TWinControl::RecreateWnd() {
     return;
   const bool hadFocus = Focused();
   TScrollInfo infos[2] = {FHandle->ScrollInfo(SB_HORZ), FHandle->ScrollInfo(SB_VERT)};
-  FRecreating = true;
-  DestroyHandle();
-  FRecreating = false;
+  {
+    TFlagSetter recreating(FRecreating);
+    DestroyHandle();
+  }
   HandleNeeded();
   FHandle->ScrollInfo(SB_HORZ) = infos[0];
   FHandle->ScrollInfo(SB_VERT) = infos[1];
@@ -1033,10 +1092,8 @@ void TWinControl::UpdateBridgeGeometry() {
     return;
   // Qt's resize and move notices of our own change are not the window
   // manager's.
-  const bool wasSetting = FSettingGeometry;
-  FSettingGeometry = true;
+  TFlagSetter setting(FSettingGeometry);
   UpdateBridgeGeometryNow();
-  FSettingGeometry = wasSetting;
 }
 
 void TWinControl::UpdateBridgeGeometryNow() {
@@ -1490,9 +1547,13 @@ void TWinControl::SetZOrder(bool topMost) {
 // --- keyboard ------------------------------------------------------------------
 
 bool TWinControl::IsMenuKey(TMessage& message) {
-  if (TCustomForm* form = GetParentForm(this); form && form->IsShortCut(message))
+  TCustomForm* form = GetParentForm(this);
+  if (form && form->IsShortCut(message))
     return true;
-  return false;
+  // The main form's menu and actions serve the program's other non-modal
+  // forms too (not while a modal form has disabled it).
+  TCustomForm* main = Application->MainForm();
+  return main && main != form && main->Showing() && main->Enabled() && main->IsShortCut(message);
 }
 
 void TWinControl::CNKeyDown(TMessage& m) {
@@ -1720,9 +1781,14 @@ void TWinControl::Dispatch(TMessage& m) {
       CNChar(m);
       break;
     case CN_SYSCHAR:
-      // Alt with a character: an accelerator of a control on the form.
-      if (TCustomForm* form = GetParentForm(this))
+      // Alt with a character: an accelerator of a control on the form, else
+      // of its main menu.
+      if (TCustomForm* form = GetParentForm(this)) {
         m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam);
+        if (m.Result == 0 && FormMenuAcceleratorHook &&
+            FormMenuAcceleratorHook(form, char(m.WParam & 0xFF)))
+          m.Result = 1;
+      }
       break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -1877,6 +1943,13 @@ void TWinControl::CMShowingChanged(TMessage&) {
     return;
   UpdateBridgeGeometry();
   FHandle->setVisible(FShowing);
+  if (!IsPopupWindow(FHandle))
+    return;
+  ForgetPopup(FHandle);
+  if (FShowing) {
+    TWinControl* owner = PopupOwnerOf(FindControl(GetFocus()));
+    OpenPopups().push_back({FHandle, owner ? owner->WindowHandle() : nullptr});
+  }
 }
 
 void TWinControl::CMVisibleChangedWin(TMessage& m) {
@@ -2070,11 +2143,10 @@ void TScrollingWinControl::CalcAutoRange() {
 void TScrollingWinControl::UpdateScrollBars() {
   if (FUpdatingScrollBars)
     return;
-  FUpdatingScrollBars = true;
+  TFlagSetter updating(FUpdatingScrollBars);
   CalcAutoRange();
   FHorzScrollBar->Update();
   FVertScrollBar->Update();
-  FUpdatingScrollBars = false;
 }
 
 void TScrollingWinControl::AlignControls(TControl* control, TRect& rect) {
@@ -2166,7 +2238,34 @@ HWND SetFocus(HWND handle) {
     if (GFocus == handle && handle->window()->isActiveWindow())
       handle->window()->setFocus();
   }
+  CancelPopupsWhere([handle](const TOpenPopup& p) { return !InsidePopup(p, handle); });
   return old;
+}
+
+bool IsPopupStyle(DWORD style, DWORD exStyle) {
+  return (exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) && (style & WS_CAPTION) != WS_CAPTION;
+}
+
+bool IsPopupWindow(HWND handle) {
+  const TWinControl* control = FindControl(handle);
+  return control && !control->Parent() && IsPopupStyle(handle->Style(), handle->ExStyle());
+}
+
+void CancelPopups() {
+  CancelPopupsWhere([](const TOpenPopup&) { return true; });
+}
+
+void CancelPopupsOf(const TCustomForm* form) {
+  CancelPopupsWhere([form](const TOpenPopup& p) {
+    const TWinControl* owner = FindControl(p.Owner);
+    return !owner || GetParentForm(owner) == form;
+  });
+}
+
+void CancelPopupsOutside(HWND window) {
+  CancelPopupsWhere([window](const TOpenPopup& p) {
+    return GetCapture() != p.Window && !InsidePopup(p, window);
+  });
 }
 
 TControl* GetCaptureControl() {

@@ -780,6 +780,38 @@ TCustomForm* GetParentForm(const TControl* control);
 TCustomForm* ValidParentForm(const TControl* control);
 
 // ---------------------------------------------------------------------------
+// Popup windows.
+//
+// Drop-down lists, calendars, calculators, drop-down grids, hint windows and
+// menus are one kind of window: a windowed control without a parent control
+// whose creation parameters carry WS_EX_TOOLWINDOW or WS_EX_NOACTIVATE and no
+// caption (WS_CAPTION), typically WS_POPUP | WS_BORDER with
+// WS_EX_TOOLWINDOW | WS_EX_TOPMOST. The layer treats every popup alike:
+// - Showing it never activates it: the window system keeps the owner's form
+//   as its active window, Screen->ActiveForm stays, and the keyboard focus
+//   (GetFocus) stays where it was, so Esc, Enter and the arrows reach the
+//   owner, which works or closes the popup.
+// - Its owner is the control that has the focus when it is shown, or the
+//   compound control that one is part of (the nearest parent whose parent
+//   accepts controls: the combo box of an inner edit).
+// - SetCapture on it takes the mouse of the whole program: a click in any
+//   other window reaches it as a press outside its client rectangle.
+// - It gets WM_CANCELMODE when the focus moves to a window outside it and its
+//   owner, when a mouse button goes down in a window outside it and its owner
+//   while it does not hold the capture, when its owner's form is hidden or
+//   deactivated, and when a modal form is shown. WM_CANCELMODE releases the
+//   capture; the popup's class closes itself through its owner there.
+bool IsPopupStyle(DWORD style, DWORD exStyle);
+bool IsPopupWindow(HWND handle);
+// Sends WM_CANCELMODE to every open popup.
+void CancelPopups();
+// Sends WM_CANCELMODE to the open popups whose owner lies on the form.
+void CancelPopupsOf(const TCustomForm* form);
+// Sends WM_CANCELMODE to the open popups that a mouse press in the window
+// lies outside of, except the one that holds the capture (it sees the press).
+void CancelPopupsOutside(HWND window);
+
+// ---------------------------------------------------------------------------
 // Window functions.
 
 // Focus: the window that takes keyboard input. SetFocus sends WM_KILLFOCUS

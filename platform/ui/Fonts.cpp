@@ -32,8 +32,19 @@ const QHash<QString, QString>& Substitutes() {
       {"courier", "Liberation Mono"},
       {"lucida console", "Liberation Mono"},
       {"consolas", "Liberation Mono"},
+      {"arial black", "Liberation Sans"},
+      // Greek, mathematical signs, arrows and dingbats.
+      {"symbol", "OpenSymbol"},
+      {"wingdings", "OpenSymbol"},
   };
   return table;
+}
+
+// Names whose face is heavier than its substitute's regular one.
+QFont::Weight WeightOfName(const QString& name, bool bold) {
+  if (name.trimmed().compare("Arial Black", Qt::CaseInsensitive) == 0)
+    return QFont::Black;
+  return bold ? QFont::Bold : QFont::Normal;
 }
 
 bool FamilyInstalled(const QString& family) {
@@ -98,7 +109,7 @@ const TFontCache& FontCacheOf(const TFont& font) {
   qf.setHintingPreference(QFont::PreferFullHinting);
   qf.setStyleStrategy(QFont::PreferDefault);
   TFontStyles style = font.Style();
-  qf.setBold(style.Contains(fsBold));
+  qf.setWeight(WeightOfName(ToQString(font.Name()), style.Contains(fsBold)));
   qf.setItalic(style.Contains(fsItalic));
   qf.setUnderline(style.Contains(fsUnderline));
   qf.setStrikeOut(style.Contains(fsStrikeOut));

@@ -5,8 +5,9 @@
 // program's setup: Arial, "MS Sans Serif", "Microsoft Sans Serif", Tahoma and
 // "Segoe UI" to Liberation Sans; Verdana to DejaVu Sans (the face it was drawn
 // after); "Times New Roman" to Liberation Serif; "Courier New", Courier and
-// "Lucida Console" to Liberation Mono. Other names go to fontconfig as they
-// are.
+// "Lucida Console" to Liberation Mono; "Arial Black" to Liberation Sans at
+// the black weight; Symbol and Wingdings to OpenSymbol (Greek, mathematical
+// signs, arrows and dingbats). Other names go to fontconfig as they are.
 #pragma once
 
 #include <QFont>

@@ -16,6 +16,7 @@
 
 std::function<bool(TCustomForm* form, TMessage& keyMessage)> FormShortCutHook;
 std::function<void(TCustomForm* form, QPainter* painter, const TRect& rect)> FormMenuBarPaintHook;
+std::function<bool(TCustomForm* form, char typed)> FormMenuAcceleratorHook;
 
 TApplication* Application = new TApplication();
 TScreen* Screen = new TScreen();
@@ -298,6 +299,7 @@ void TCustomForm::ShowingChanged(TMessage& m) {
     SetWindowState(FWindowState);
     Screen->SetActiveForm(this);
   } else {
+    CancelPopupsOf(this);
     DoHide();
     TWinControl::CMShowingChanged(m);
     if (Screen->ActiveForm() == this) {
@@ -326,6 +328,7 @@ void TCustomForm::SetActive(bool value) {
     if (FActive)
       SetWindowFocus();
   } else {
+    CancelPopupsOf(this);
     Deactivate();
   }
 }
@@ -400,18 +403,19 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
 void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
   if (removing && control->ContainsControl(FFocusedControl))
     FFocusedControl = control->Parent();
-  if (control->ContainsControl(FActiveControl)) {
-    FActiveControl = nullptr;
-    if (!removing && FActive) {
-      TWinControl* next = FindNextControl(control, true, true, false);
-      if (next && !control->ContainsControl(next)) {
-        next->SetFocus();
-        return;
-      }
-    }
-    if (FActive && WindowHandle())
-      ::SetFocus(WindowHandle());
-  }
+  if (!control->ContainsControl(FActiveControl))
+    return;
+  FActiveControl = nullptr;
+  if (!FActive)
+    return;
+  // As the window system does: the focus goes to the parent window of the
+  // control that loses it (an in-place editor's grid), not to the next
+  // control in the tab order.
+  TWinControl* parent = control->Parent();
+  if (!removing && parent && parent != this && parent->HandleAllocated() && parent->Showing())
+    ::SetFocus(parent->WindowHandle());
+  else if (WindowHandle())
+    ::SetFocus(WindowHandle());
 }
 
 bool TCustomForm::IsShortCut(TMessage& message) {
@@ -423,16 +427,66 @@ bool TCustomForm::IsShortCut(TMessage& message) {
   return handled;
 }
 
+namespace {
+
+// Ends whatever mode the user was in before a modal form shows: the open
+// popups close, the window holding the mouse capture and the focused control
+// hear the cancel-mode message.
+void SendCancelModes(TCustomForm* sender) {
+  CancelPopups();
+  if (HWND capture = GetCapture())
+    SendMessage(capture, WM_CANCELMODE, 0, 0);
+  ReleaseCapture();
+  if (TWinControl* focused = Screen->ActiveControl())
+    focused->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
+}
+
+}  // namespace
+
+// The modal state of a form for the time of ShowModal: the program's other
+// forms are disabled and the form is application-modal; everything is undone
+// on the way out, by a result or by an exception.
+class TModalScope {
+ public:
+  explicit TModalScope(TCustomForm* form) : FForm(form) {
+    for (Integer i = 0; i < Screen->FormCount(); ++i) {
+      TCustomForm* other = Screen->Forms(i);
+      if (other != form && other->Enabled()) {
+        FDisabled.push_back(other);
+        other->SetEnabled(false);
+      }
+    }
+    form->FFormState.Include(fsModal);
+    form->HandleNeeded();
+    form->WindowHandle()->setWindowModality(Qt::ApplicationModal);
+  }
+  ~TModalScope() {
+    FForm->FFormState.Exclude(fsModal);
+    // The others first, so that hiding the form can activate one of them.
+    for (TCustomForm* other : FDisabled)
+      if (Screen->IndexOfForm(other) >= 0)
+        other->SetEnabled(true);
+    // Qt takes a new modality only while the window is hidden.
+    FForm->Hide();
+    if (FForm->WindowHandle())
+      FForm->WindowHandle()->setWindowModality(Qt::NonModal);
+  }
+  TModalScope(const TModalScope&) = delete;
+  TModalScope& operator=(const TModalScope&) = delete;
+
+ private:
+  TCustomForm* FForm;
+  std::vector<TCustomForm*> FDisabled;
+};
+
 TModalResult TCustomForm::ShowModal() {
   if (TControl::Visible() || !Enabled() || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
-  ReleaseCapture();
-  FFormState.Include(fsModal);
+  SendCancelModes(this);
   TCustomForm* previous = Screen->ActiveForm();
   FModalResult = mrNone;
-  HandleNeeded();
-  WindowHandle()->setWindowModality(Qt::ApplicationModal);
-  try {
+  {
+    TModalScope modal(this);
     Show();
     do {
       Application->HandleMessage();
@@ -441,22 +495,10 @@ TModalResult TCustomForm::ShowModal() {
       else if (FModalResult != mrNone)
         CloseModal();
     } while (FModalResult == mrNone);
-  } catch (...) {
-    FFormState.Exclude(fsModal);
-    Hide();
-    if (WindowHandle())
-      WindowHandle()->setWindowModality(Qt::NonModal);
-    throw;
   }
-  const TModalResult result = FModalResult;
-  FFormState.Exclude(fsModal);
-  // Qt takes a new modality only while the window is hidden.
-  Hide();
-  if (WindowHandle())
-    WindowHandle()->setWindowModality(Qt::NonModal);
   if (previous && previous != this && previous->Showing())
     Screen->SetActiveForm(previous);
-  return result;
+  return FModalResult;
 }
 
 void TCustomForm::CloseModal() {
@@ -574,8 +616,11 @@ void TCustomForm::Dispatch(TMessage& m) {
       }
       break;
     case WM_ACTIVATE:
-      if (m.WParam && Showing())
-        Screen->SetActiveForm(this);
+      // The window system's notice: taken as it is, never asked back (that
+      // would answer with another notice). A form under a modal one stays
+      // inactive.
+      if (m.WParam != WA_INACTIVE && Showing() && Enabled())
+        Screen->SetActiveForm(this, false);
       break;
     default:
       TScrollingWinControl::Dispatch(m);
@@ -707,7 +752,7 @@ TStrings* TScreen::Fonts() {
   return FFonts.get();
 }
 
-void TScreen::SetActiveForm(TCustomForm* form) {
+void TScreen::SetActiveForm(TCustomForm* form, bool activateWindow) {
   if (FActiveForm == form)
     return;
   TCustomForm* old = FActiveForm;
@@ -719,7 +764,7 @@ void TScreen::SetActiveForm(TCustomForm* form) {
     // looking for the next form to activate.
     FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
     FForms.push_back(form);
-    if (form->WindowHandle())
+    if (activateWindow && form->WindowHandle())
       form->WindowHandle()->activateWindow();
     form->SetActive(true);
   }
@@ -735,6 +780,11 @@ void TScreen::SetActiveControl(TWinControl* control) {
   FActiveControl = control;
   if (OnActiveControlChange)
     OnActiveControlChange(this);
+}
+
+Integer TScreen::IndexOfForm(const TCustomForm* form) const {
+  auto it = std::find(FForms.begin(), FForms.end(), form);
+  return it == FForms.end() ? -1 : static_cast<Integer>(it - FForms.begin());
 }
 
 void TScreen::AddForm(TCustomForm* form) {
@@ -770,7 +820,7 @@ void TApplication::InstallHooks() {
     return;
   FHooksInstalled = true;
   QueuedMessageHandler = [this](TMsg& msg) { ProcessMessage(msg); };
-  ApplicationHandleException = [this](TObject* sender) { HandleException(sender); };
+  ApplicationHandleException = [this](TObject* sender) { HandleException(sender ? sender : this); };
 }
 
 void TApplication::SetTitle(const AnsiString& value) {

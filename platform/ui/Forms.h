@@ -74,6 +74,9 @@ using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
 // Menus and actions of a form answer its key messages through this hook
 // (installed by the menu and action units): true when the key ran one.
 extern std::function<bool(class TCustomForm* form, TMessage& keyMessage)> FormShortCutHook;
+// Opens the main-menu item of a form whose accelerator is the character typed
+// with Alt (installed by the menu unit); true when one opened.
+extern std::function<bool(class TCustomForm* form, char typed)> FormMenuAcceleratorHook;
 // Paints the menu bar of a form with a main menu into rect (widget
 // coordinates) of the painter; installed by the menu unit.
 extern std::function<void(class TCustomForm* form, QPainter* painter, const TRect& rect)>
@@ -177,6 +180,7 @@ class TCustomForm : public TScrollingWinControl {
 
  private:
   friend class TScreen;
+  friend class TModalScope;
   void SetActive(bool value);
   void SetWindowFocus();
   void PlaceOnShow();
@@ -268,6 +272,8 @@ class TScreen : public TComponent {
   TWinControl* ActiveControl() const { return FActiveControl; }
   Integer FormCount() const { return static_cast<Integer>(FForms.size()); }
   TCustomForm* Forms(Integer index) const { return FForms.at(index); }
+  // The form's index in Forms, -1 when it is gone.
+  Integer IndexOfForm(const TCustomForm* form) const;
   Integer CustomFormCount() const { return FormCount(); }
   TCustomForm* CustomForms(Integer index) const { return Forms(index); }
   Integer DataModuleCount() const { return static_cast<Integer>(FDataModules.size()); }
@@ -280,7 +286,10 @@ class TScreen : public TComponent {
   friend class TCustomForm;
   friend class TDataModule;
   friend class TApplication;
-  void SetActiveForm(TCustomForm* form);
+  // Makes the form the active one; activateWindow asks the window system to
+  // activate its window too (not when the change comes from the window
+  // system's own notice).
+  void SetActiveForm(TCustomForm* form, bool activateWindow = true);
   void SetActiveControl(TWinControl* control);
   void AddForm(TCustomForm* form);
   void RemoveForm(TCustomForm* form);

@@ -40,7 +40,6 @@ enum class TGridDrawStateItem { gdSelected, gdFocused, gdFixed, gdHotTrack, gdCu
 using enum TGridDrawStateItem;
 using TGridDrawState = TSet<TGridDrawStateItem>;
 
-
 struct TGridCoord {
   Integer X = 0;
   Integer Y = 0;

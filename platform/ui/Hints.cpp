@@ -24,13 +24,6 @@ void THintWindow::CreateParams(TCreateParams& params) {
   params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 }
 
-void THintWindow::CreateWindowHandle(const TCreateParams& params) {
-  TCustomControl::CreateWindowHandle(params);
-  WindowHandle()->setAttribute(Qt::WA_ShowWithoutActivating);
-  WindowHandle()->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-  WindowHandle()->setFocusPolicy(Qt::NoFocus);
-}
-
 TRect THintWindow::CalcHintRect(Integer maxWidth, const AnsiString& hint, void*) {
   TBitmap measure(1, 1);
   measure.Canvas()->Font()->Assign(Font());

@@ -21,7 +21,6 @@ class THintWindow : public TCustomControl {
 
  protected:
   void CreateParams(TCreateParams& params) override;
-  void CreateWindowHandle(const TCreateParams& params) override;
   void Paint() override;
 };
 

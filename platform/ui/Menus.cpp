@@ -162,7 +162,6 @@ class TMenuWindow : public TCustomControl {
 
  protected:
   void CreateParams(TCreateParams& params) override;
-  void CreateWindowHandle(const TCreateParams& params) override;
   void Paint() override;
   void MouseMove(TShiftState shift, Integer x, Integer y) override;
   void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
@@ -580,18 +579,18 @@ bool PopupMenusRunShortCut(TMessage& message) {
   return false;
 }
 
-// Alt with a letter or digit opens the bar item of that accelerator.
-bool OpenBarByAccelerator(TCustomForm* form, TMessage& message) {
-  if (!form->Menu() || !(message.LParam & KF_ALTDOWN))
-    return false;
-  const Word key = Word(message.WParam & 0xFF);
-  if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
+// Alt with a character opens the bar item whose caption has it as the
+// accelerator: matched by the typed character, so "&Файл" opens with the
+// Russian layout and "&File" with the Latin one.
+bool OpenBarByAccelerator(TCustomForm* form, char typed) {
+  if (!form->Menu() || typed == 0)
     return false;
   TMenuItem* root = form->Menu()->Items();
   for (Integer i = 0; i < root->Count(); ++i) {
     TMenuItem* item = root->Items(i);
     const char hot = GetHotkey(item->Caption());
-    if (!IsSelectable(item) || AnsiUpperCase(AnsiString(1, hot)) != AnsiString(1, char(key)))
+    if (!IsSelectable(item) ||
+        AnsiUpperCase(AnsiString(1, hot)) != AnsiUpperCase(AnsiString(1, typed)))
       continue;
     StartBarTracking(form, i);
     ChooseOrOpen(item);
@@ -606,9 +605,7 @@ bool FormShortCut(TCustomForm* form, TMessage& message) {
     return true;
   if (form->Menu() && form->Menu()->IsShortCut(message))
     return true;
-  if (DispatchActionShortCut(form, message))
-    return true;
-  return OpenBarByAccelerator(form, message);
+  return DispatchActionShortCut(form, message);
 }
 
 }  // namespace
@@ -627,14 +624,6 @@ void TMenuWindow::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
   params.Style = (params.Style & ~WS_CHILD) | WS_POPUP;
   params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-}
-
-void TMenuWindow::CreateWindowHandle(const TCreateParams& params) {
-  TCustomControl::CreateWindowHandle(params);
-  // A menu never takes the keyboard from the window that has it.
-  WindowHandle()->setAttribute(Qt::WA_ShowWithoutActivating);
-  WindowHandle()->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-  WindowHandle()->setFocusPolicy(Qt::NoFocus);
 }
 
 void TMenuWindow::Layout() {
@@ -1423,6 +1412,7 @@ void InstallMenuHooks() {
     return;
   installed = true;
   FormShortCutHook = FormShortCut;
+  FormMenuAcceleratorHook = OpenBarByAccelerator;
   FormMenuBarPaintHook = PaintMenuBar;
   PopupMenuHook = PopupControlMenu;
   auto* events = new TApplicationEvents(Application);

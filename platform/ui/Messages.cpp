@@ -9,6 +9,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/runtime/Classes.h"
+#include "platform/runtime/Threads.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -74,19 +76,34 @@ QElapsedTimer& Clock() {
 
 Byte GKeys[256] = {};
 
+void DeliverMessage(TMsg& msg) {
+  if (QueuedMessageHandler) {
+    QueuedMessageHandler(msg);
+    return;
+  }
+  if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)
+    SetKeyDown(Integer(msg.wParam & 0xFF), msg.message == WM_KEYDOWN);
+  TranslateMessage(msg);
+  DispatchMessage(msg);
+}
+
 bool InRange(UINT id, UINT lo, UINT hi) {
   return (lo == 0 && hi == 0) || (id >= lo && id <= hi);
 }
 
 // The character a key press gives without a keyboard layout: letters,
 // digits, space and the control characters of Enter, Esc, Tab, Backspace.
+// With Ctrl a letter gives its control character; with Alt alone a letter or
+// digit gives itself (the character of a system key, for accelerators).
 Integer CharOfKey(Word key) {
   const bool shift = GetKeyState(VK_SHIFT) < 0;
-  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) {
-    if (GetKeyState(VK_CONTROL) < 0 && key >= 'A' && key <= 'Z')
+  if (GetKeyState(VK_CONTROL) < 0) {
+    if (key >= 'A' && key <= 'Z')
       return key - 'A' + 1;
     return 0;
   }
+  if (GetKeyState(VK_MENU) < 0 && !((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
+    return 0;
   if (key >= 'A' && key <= 'Z')
     return shift ? key : key + ('a' - 'A');
   if (key >= '0' && key <= '9' && !shift)
@@ -210,9 +227,8 @@ void QueueInputMessage(const TMsg& msg) {
 
 bool PeekMessage(TMsg& msg, HWND hwnd, UINT msgMin, UINT msgMax, UINT removeFlags) {
   if (QCoreApplication::instance() && !GCollectingInput) {
-    GCollectingInput = true;
+    TFlagSetter collecting(GCollectingInput);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    GCollectingInput = false;
   }
   std::lock_guard lock(QueueWaker::Mutex());
   auto& q = Queue();
@@ -273,13 +289,12 @@ void DeliverQueuedMessages() {
       msg = Queue().front();
       Queue().pop_front();
     }
-    if (QueuedMessageHandler) {
-      QueuedMessageHandler(msg);
-    } else {
-      if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP)
-        SetKeyDown(Integer(msg.wParam & 0xFF), msg.message == WM_KEYDOWN);
-      TranslateMessage(msg);
-      DispatchMessage(msg);
+    // A handler's exception ends that message only; the rest of the queue
+    // is delivered.
+    try {
+      DeliverMessage(msg);
+    } catch (...) {
+      HandleEventLoopException(FindControl(msg.hwnd));
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/Threads.h"
 
 namespace {
 
@@ -19,8 +20,55 @@ std::unordered_set<const WidgetBridge*>& LiveWindows() {
   return windows;
 }
 
-// Qt key -> virtual key code.
+// The physical keys of the letter rows by the X keyboard code that the
+// window system reports (the evdev code + 8), in the order of the rows.
+Word VirtualKeyOfScanCode(quint32 code) {
+  static const Word rows[][13] = {
+      {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', VK_OEM_4, VK_OEM_6, 0},
+      {'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_1, VK_OEM_7, VK_OEM_3, 0},
+      {'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2, 0, 0, 0},
+  };
+  static const quint32 firstCode[] = {24, 38, 52};
+  for (int row = 0; row < 3; ++row)
+    if (code >= firstCode[row] && code < firstCode[row] + 12)
+      return rows[row][code - firstCode[row]];
+  if (code >= 10 && code <= 19)
+    return code == 19 ? Word('0') : Word('1' + (code - 10));
+  return 0;
+}
+
+// The key that carries a Cyrillic letter on the standard Russian layout.
+Word VirtualKeyOfRussianLetter(char32_t upper) {
+  static const char16_t letters[] = u"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
+  static const Word keys[] = {
+      'Q',      'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O',          'P',           VK_OEM_4,
+      VK_OEM_6, 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K',          'L',           VK_OEM_1,
+      VK_OEM_7, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_3};
+  for (std::size_t i = 0; i < std::size(keys); ++i)
+    if (letters[i] == upper)
+      return keys[i];
+  return 0;
+}
+
+Word VirtualKeyOfQtKey(const QKeyEvent* e);
+
+// Qt key -> virtual key code. A letter of another layout (Cyrillic) is the
+// physical key it lies on, so that shortcuts (Ctrl+C) work in any layout:
+// by the keyboard code the window system reports, else by the standard
+// Russian layout.
 Word VirtualKeyOf(const QKeyEvent* e) {
+  if (const Word vk = VirtualKeyOfQtKey(e))
+    return vk;
+  if (const Word vk = VirtualKeyOfScanCode(e->nativeScanCode()))
+    return vk;
+  const QString text = e->text();
+  const char32_t letter = e->key() > 0x7F && e->key() < 0x10000 ? char32_t(e->key())
+                          : text.isEmpty()                      ? 0
+                                                                : text.at(0).toUpper().unicode();
+  return VirtualKeyOfRussianLetter(letter);
+}
+
+Word VirtualKeyOfQtKey(const QKeyEvent* e) {
   const int k = e->key();
   if (k >= Qt::Key_A && k <= Qt::Key_Z)
     return Word(k);
@@ -347,9 +395,9 @@ bool WidgetBridge::UpdateScrollBars() {
       FBars[bar] = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, this);
       FBars[bar]->setFocusPolicy(Qt::NoFocus);
       QObject::connect(FBars[bar], &QAbstractSlider::actionTriggered,
-                       [this, bar](int action) { ScrollBarAction(bar, action); });
+                       [this, bar](int action) { Guarded([&] { ScrollBarAction(bar, action); }); });
       QObject::connect(FBars[bar], &QAbstractSlider::sliderReleased,
-                       [this, bar] { ScrollBarReleased(bar); });
+                       [this, bar] { Guarded([&] { ScrollBarReleased(bar); }); });
     }
     if (FBars[bar]) {
       FSettingBar = true;
@@ -477,6 +525,22 @@ void WidgetBridge::closeEvent(QCloseEvent* event) {
 }
 
 bool WidgetBridge::event(QEvent* e) {
+  bool result = true;
+  Guarded([&] { result = HandleEvent(e); });
+  return result;
+}
+
+template <typename Call>
+void WidgetBridge::Guarded(Call call) {
+  // Nothing may unwind through the window system's event dispatch.
+  try {
+    call();
+  } catch (...) {
+    HandleEventLoopException(FControl);
+  }
+}
+
+bool WidgetBridge::HandleEvent(QEvent* e) {
   switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
@@ -504,8 +568,11 @@ bool WidgetBridge::event(QEvent* e) {
       return true;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
-      if (FControl)
-        FControl->Perform(WM_ACTIVATE, e->type() == QEvent::WindowActivate ? 1 : 0);
+      // A popup is never active in our sense, whatever the window system
+      // says; a form hears of its activation once.
+      if (FControl && !IsPopupWindow(this))
+        FControl->Perform(WM_ACTIVATE,
+                          e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE);
       return true;
     default:
       return QWidget::event(e);
@@ -520,6 +587,10 @@ void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
   HWND target = GetFocus();
   if (!target)
     target = this;
+  // The shift keys as the window system reports them with this key, also
+  // when their own presses went to another program.
+  SetKeyDown(VK_SHIFT, e->modifiers() & Qt::ShiftModifier);
+  SetKeyDown(VK_CONTROL, e->modifiers() & Qt::ControlModifier);
   TMsg msg;
   msg.hwnd = target;
   const bool alt = e->modifiers() & Qt::AltModifier;
@@ -531,6 +602,10 @@ void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
   if (down) {
     const AnsiString chars = FromQString(text);
     msg.keyChar = chars.empty() ? 0 : static_cast<unsigned char>(chars[0]);
+    // Ctrl with a letter key types its control character in any layout.
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl && !alt && vk >= 'A' && vk <= 'Z')
+      msg.keyChar = vk - 'A' + 1;
     if (vk == 0) {
       // A key without a code of its own (a letter of another layout): only
       // its character goes on.
@@ -558,6 +633,10 @@ void WidgetBridge::HandleMouse(QMouseEvent* e) {
     if (window && window->HandleAllocated())
       target = window->WindowHandle();
   }
+  if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+    CancelPopupsOutside(this);
+  if (!IsWindow(target))
+    return;
   TWinControl* targetControl = target->Control();
   if (!targetControl)
     return;

@@ -71,6 +71,11 @@ class WidgetBridge : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Runs a call from the window system; an exception goes to the
+  // application's handler.
+  template <typename Call>
+  void Guarded(Call call);
+  bool HandleEvent(QEvent* event);
   void PaintNonClient(QPainter& painter);
   void LayoutScrollBars();
   void ScrollBarAction(Integer bar, int action);

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,67 @@ TEST_F(ActnListTest, ShortCutRunsTheActionUnlessItIsDisabled) {
   print->SetEnabled(true);
   EXPECT_TRUE(button->Enabled());
   EXPECT_TRUE(item->Enabled());
+}
+
+// Shortcuts match the physical key, so Ctrl+P runs in the Russian layout
+// too (where the key types "з"), however the window system reports the key.
+TEST_F(ActnListTest, ShortCutsMatchThePhysicalKeyInEitherLayout) {
+  struct Case {
+    const char* Name;
+    int QtKey;
+    quint32 ScanCode;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {"Latin layout", Qt::Key_P, 0, "p"},
+      {"Russian layout by the letter", 0x0417, 0, "з"},
+      {"Russian layout by the key code", 0, 33, "з"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    printed = 0;
+    const QString text = QString::fromUtf8(c.Text);
+    QKeyEvent press(QEvent::KeyPress, c.QtKey, Qt::ControlModifier, c.ScanCode, 0, 0, text);
+    QApplication::sendEvent(GetFocus(), &press);
+    QKeyEvent release(QEvent::KeyRelease, c.QtKey, Qt::ControlModifier, c.ScanCode, 0, 0, text);
+    QApplication::sendEvent(GetFocus(), &release);
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(GetFocus(), &ctrlUp);
+    Application->ProcessMessages();
+    EXPECT_EQ(printed, 1);
+  }
+  // A Cyrillic letter typed without Ctrl is a character, not a shortcut.
+  char typed = 0;
+  button->OnKeyPress = [&](TObject*, char& key) { typed = key; };
+  RealKey(GetFocus(), 0x0417, Qt::NoModifier, QString::fromUtf8("з"));
+  EXPECT_EQ(typed, "з"_a[0]);
+  EXPECT_EQ(printed, 1);
+}
+
+// The main form's shortcuts run while the focus is in another non-modal
+// form of the program, not while a modal form is up.
+TEST_F(ActnListTest, TheMainFormsShortCutsServeTheOtherForms) {
+  Application->SetMainForm(form.get());
+  std::unique_ptr<TForm> other(TCustomForm::Create<TForm>(nullptr));
+  auto* field = new TTestButton(other.get());
+  field->SetParent(other.get());
+  other->Show();
+  field->SetFocus();
+  ASSERT_EQ(Screen->ActiveForm(), other.get());
+  PressKey('P', {ssCtrl});
+  EXPECT_EQ(printed, 1);
+
+  std::unique_ptr<TForm> dialog(TCustomForm::Create<TForm>(nullptr));
+  auto* answer = new TTestButton(dialog.get());
+  answer->SetParent(dialog.get());
+  Application->OnIdle = [&](TObject*, bool&) {
+    PressKey('P', {ssCtrl});
+    dialog->SetModalResult(mrOk);
+  };
+  dialog->ShowModal();
+  Application->OnIdle = nullptr;
+  Application->SetMainForm(nullptr);
+  EXPECT_EQ(printed, 1);
 }
 
 TEST_F(ActnListTest, ActionsOfAShownFrameRunTheirShortCuts) {

@@ -142,6 +142,41 @@ TEST_F(FocusTest, EnterAndExitFollowTheFocusThroughContainers) {
                                            "exit panel", "enter a"}));
 }
 
+// Hiding or disabling the focused control gives the focus to its parent
+// window (an in-place editor's grid), never to the next control in the tab
+// order, and nothing but the control itself is left.
+TEST_F(FocusTest, HidingTheFocusedControlGivesTheFocusToItsParent) {
+  auto* before = Add<TTestButton>(Form, 0, 0, 75, 25);
+  auto* grid = Add<TTestPanel>(Form, 100, 0, 200, 100);
+  grid->SetTabStop(true);
+  auto* editor = Add<TTestButton>(grid, 10, 10, 75, 25);
+  auto* after = Add<TTestButton>(Form, 0, 120, 75, 25);
+  std::vector<std::string> log;
+  auto track = [&](TWinControl* c, const std::string& name) {
+    c->OnEnter = [&log, name](TObject*) { log.push_back("enter " + name); };
+    c->OnExit = [&log, name](TObject*) { log.push_back("exit " + name); };
+  };
+  track(before, "before");
+  track(grid, "grid");
+  track(editor, "editor");
+  track(after, "after");
+  Form->Show();
+  for (const bool hide : {true, false}) {
+    SCOPED_TRACE(hide ? "hidden" : "disabled");
+    editor->SetVisible(true);
+    editor->SetEnabled(true);
+    editor->SetFocus();
+    log.clear();
+    if (hide)
+      editor->Hide();
+    else
+      editor->SetEnabled(false);
+    EXPECT_TRUE(grid->Focused());
+    EXPECT_EQ(Form->ActiveControl(), grid);
+    EXPECT_EQ(log, std::vector<std::string>{"exit editor"});
+  }
+}
+
 TEST_F(FocusTest, WantedKeysReachTheControl) {
   // A control that asks for arrows through WM_GETDLGCODE gets them as keys.
   class TArrowControl : public TTestButton {

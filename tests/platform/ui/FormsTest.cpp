@@ -182,6 +182,112 @@ TEST(FormsTest, ExceptionsReachOnExceptionAndApplicationEvents) {
   EXPECT_EQ(seen, std::vector<std::string>{"bad"});
 }
 
+// Activation settles after one round, whatever order the window system's
+// notices come in: the form shown last is active.
+TEST(FormsTest, ActivationSettlesWhenFormsShowOneAfterAnother) {
+  std::unique_ptr<TForm> a(TCustomForm::Create<TForm>(nullptr));
+  std::unique_ptr<TForm> b(TCustomForm::Create<TForm>(nullptr));
+  int changes = 0;
+  Screen->OnActiveFormChange = [&](TObject*) {
+    // A loop would never end by itself: hidden forms take no activation.
+    if (++changes > 50) {
+      a->Hide();
+      b->Hide();
+    }
+  };
+  a->Show();
+  b->Show();
+  for (int i = 0; i < 5; ++i)
+    Application->ProcessMessages();
+  Screen->OnActiveFormChange = nullptr;
+  EXPECT_LE(changes, 6);
+  EXPECT_EQ(Screen->ActiveForm(), b.get());
+  EXPECT_TRUE(b->Active());
+  EXPECT_FALSE(a->Active());
+}
+
+TEST(FormsTest, AModalDialogOverTheMainFormKeepsTheActivation) {
+  std::unique_ptr<TForm> main(TCustomForm::Create<TForm>(nullptr));
+  std::unique_ptr<TModalForm> dialog(TCustomForm::Create<TModalForm>(nullptr));
+  int changes = 0, idles = 0;
+  bool mainEnabledUnderDialog = true, dialogActive = false;
+  Screen->OnActiveFormChange = [&](TObject*) {
+    if (++changes > 50) {
+      main->Hide();
+      dialog->SetModalResult(mrAbort);
+    }
+  };
+  Application->OnIdle = [&](TObject*, bool&) {
+    if (++idles < 5) {
+      // Wakes the modal loop again: idle runs only before it waits.
+      PostMessage(nullptr, WM_NULL, 0, 0);
+      return;
+    }
+    mainEnabledUnderDialog = main->Enabled();
+    dialogActive = Screen->ActiveForm() == dialog.get();
+    dialog->SetModalResult(mrOk);
+  };
+  main->Show();
+  const TModalResult result = dialog->ShowModal();
+  Application->OnIdle = nullptr;
+  Screen->OnActiveFormChange = nullptr;
+  EXPECT_EQ(result, mrOk);
+  EXPECT_LE(changes, 6);
+  EXPECT_TRUE(dialogActive);
+  // The form under the dialog reports itself disabled, and is enabled and
+  // active again afterwards.
+  EXPECT_FALSE(mainEnabledUnderDialog);
+  EXPECT_TRUE(main->Enabled());
+  EXPECT_EQ(Screen->ActiveForm(), main.get());
+}
+
+// A handler's exception on a real click reaches the application's handler;
+// the modal dialog stays up with the focus where the handler put it.
+TEST(FormsTest, HandlerExceptionsReachTheApplicationAndKeepTheDialog) {
+  std::unique_ptr<TModalForm> dialog(TCustomForm::Create<TModalForm>(nullptr));
+  auto* amount = new TTestButton(dialog.get());
+  amount->SetParent(dialog.get());
+  amount->SetTop(50);
+  dialog->Ok->OnClick = [&](TObject*) {
+    amount->SetFocus();
+    throw EConvertError("Сумма не может быть отрицательной"_a);
+  };
+  std::vector<std::string> seen;
+  bool showing = false, focused = false;
+  TApplicationEvents events(nullptr);
+  events.OnException = [&](TObject*, Exception* e) {
+    seen.push_back(e->Message());
+    showing = dialog->Showing();
+    focused = amount->Focused();
+    dialog->Cancel->SetFocus();
+    PostMessage(dialog->Handle(), TModalForm::WM_FINISH, mrCancel, 0);
+  };
+  int idles = 0;
+  Application->OnIdle = [&](TObject*, bool&) {
+    // Delivered by the window system's event dispatch in the modal loop.
+    if (++idles == 2)
+      RealClickAt(dialog->Ok->Handle(), 5, 5, true);
+    else if (idles < 2)
+      PostMessage(nullptr, WM_NULL, 0, 0);
+  };
+  const TModalResult result = dialog->ShowModal();
+  Application->OnIdle = nullptr;
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_EQ(seen, std::vector<std::string>{"Сумма не может быть отрицательной"_a});
+  EXPECT_TRUE(showing);
+  EXPECT_TRUE(focused);
+
+  // Without a modal loop too: the window system's event returns normally.
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* button = new TTestButton(form.get());
+  button->SetParent(form.get());
+  button->OnClick = [](TObject*) { throw EConvertError("Неверная дата"_a); };
+  form->Show();
+  Application->ProcessMessages();
+  RealClickAt(button->Handle(), 5, 5);
+  EXPECT_EQ(seen.back(), "Неверная дата"_a);
+}
+
 TEST(FormsTest, TimersFireOnTheMainThreadAndStopWhenKilled) {
   std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
   int fired = 0;

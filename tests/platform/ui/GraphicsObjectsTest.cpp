@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include "platform/runtime/Streams.h"
@@ -50,6 +51,18 @@ TEST(GraphicsObjects, NamedFontsMapToInstalledFacesWithStableMetrics) {
     font.SetHeight(-12);
     EXPECT_EQ(QFontInfo(font.QtFont()).family(), c.Family) << c.Name;
     EXPECT_EQ(font.TextMetric().tmPitchAndFamily & 1, c.Fixed ? 0 : 1) << c.Name;
+  }
+  // A black face keeps its weight; the symbol faces get one that holds
+  // Greek, mathematical signs and dingbats (check marks of report pictures).
+  TFont black;
+  black.SetName("Arial Black");
+  EXPECT_GE(QFontInfo(black.QtFont()).weight(), int(QFont::Bold));
+  for (const char* name : {"Symbol", "Wingdings"}) {
+    TFont font;
+    font.SetName(name);
+    const QRawFont raw = QRawFont::fromFont(font.QtFont());
+    for (char32_t c : {U'α', U'Σ', U'√', U'✓', U'✗'})
+      EXPECT_TRUE(raw.supportsCharacter(c)) << name << " " << std::hex << uint32_t(c);
   }
 
   // The metrics are the same on every run: the numbers below are those of

@@ -153,6 +153,37 @@ TEST_F(MenusTest, ArrowsEscapeAndLettersWalkTheMenu) {
   EXPECT_EQ(form->Clicks, (std::vector<intptr_t>{50, 32}));
 }
 
+// Alt with a letter opens the bar item whose caption has that character as
+// its accelerator, in the layout the user types in.
+TEST_F(MenusTest, AltWithTheAcceleratorCharacterOpensItsItemInEitherLayout) {
+  form->ByTag(30)->SetCaption("&Отчеты"_a);
+  form->ByTag(40)->SetCaption("&Books"_a);
+  struct Case {
+    const char* Name;
+    int QtKey;
+    const char* Text;
+    intptr_t Opened;  // -1: none
+  };
+  const Case cases[] = {
+      {"Russian О", 0x041E, "о", 30},
+      {"Latin B", Qt::Key_B, "b", 40},
+      // The key that carries B types И in the Russian layout.
+      {"Russian И", 0x0418, "и", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    form->Edit->SetFocus();
+    RealKey(GetFocus(), c.QtKey, Qt::AltModifier, QString::fromUtf8(c.Text));
+    EXPECT_EQ(MenuTracking(), c.Opened >= 0);
+    if (c.Opened >= 0) {
+      const TMenuItem* tracked = TrackedMenuItem();
+      ASSERT_NE(tracked, nullptr);
+      EXPECT_TRUE(tracked == form->ByTag(c.Opened) || tracked->Parent() == form->ByTag(c.Opened));
+    }
+    CancelMenuTracking();
+  }
+}
+
 TEST_F(MenusTest, AltWithAnotherKeyDoesNotOpenTheBar) {
   // Alt+Down (a drop-down key of combo boxes) leaves the menu alone.
   PostMessage(GetFocus(), WM_SYSKEYDOWN, VK_MENU, 1 | KF_ALTDOWN);

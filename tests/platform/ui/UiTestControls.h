@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 #include <vector>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/WidgetBridge.h"
 
 class TTestPanel : public TCustomControl {
   RUNTIME_CLASS(TTestPanel, TCustomControl)
@@ -118,5 +123,35 @@ inline void PressKey(Word key, TShiftState shift = {}) {
     post(WM_KEYUP, VK_CONTROL);
   if (shift.Contains(ssShift))
     post(WM_KEYUP, VK_SHIFT);
+  Application->ProcessMessages();
+}
+
+// A left click as the window system delivers it: press and release events
+// for the window's widget at a client point, sent at once or posted to the
+// event loop.
+inline void RealClickAt(HWND window, Integer x, Integer y, bool post = false) {
+  const QPointF local = QPointF(window->ClientRectInWidget().topLeft() + QPoint(x, y));
+  const QPointF global = QPointF(window->mapToGlobal(local.toPoint()));
+  auto deliver = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    auto* event = new QMouseEvent(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    if (post) {
+      QApplication::postEvent(window, event);
+      return;
+    }
+    QApplication::sendEvent(window, event);
+    delete event;
+  };
+  deliver(QEvent::MouseButtonPress, Qt::LeftButton);
+  deliver(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// A key press and release as the window system delivers them to a window
+// (the Qt key, the modifiers and the text the layout gives).
+inline void RealKey(HWND window, int qtKey, Qt::KeyboardModifiers modifiers,
+                    const QString& text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+  QApplication::sendEvent(window, &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
+  QApplication::sendEvent(window, &release);
   Application->ProcessMessages();
 }
