@@ -4,29 +4,6 @@
 
 namespace {
 
-// The stored values of a procedure's parameters and locals, saved while a
-// recursive call of it runs.
-std::vector<Variant> SaveLocals(TmvScript* program) {
-  std::vector<Variant> values;
-  for (TmvCustomVariable* item : program->Items()) {
-    if (auto* text = dynamic_cast<TmvStringVariable*>(item))
-      values.emplace_back(text->TextValue);
-    else if (dynamic_cast<TmvVariable*>(item) || dynamic_cast<TmvParamItem*>(item))
-      values.push_back(item->Value);
-  }
-  return values;
-}
-
-void RestoreLocals(TmvScript* program, const std::vector<Variant>& values) {
-  std::size_t next = 0;
-  for (TmvCustomVariable* item : program->Items()) {
-    if (auto* text = dynamic_cast<TmvStringVariable*>(item))
-      text->TextValue = static_cast<AnsiString>(values[next++]);
-    else if (dynamic_cast<TmvVariable*>(item) || dynamic_cast<TmvParamItem*>(item))
-      item->Value = values[next++];
-  }
-}
-
 TmvCustomVariable* Parameter(TmvCustomVariable* item, Integer index) {
   return static_cast<TmvCustomVariable*>(item->Children[index].get());
 }
@@ -63,53 +40,74 @@ Variant TmvDesignator::Walk(const Variant* assigned) {
   const Integer count = GetCount();
   for (Integer i = 0; i < count; ++i) {
     TmvDesignatorItem* step = GetItem(i);
-    TmvCustomVariable* item = step->Ref;
     const bool last = i == count - 1;
-    if (dynamic_cast<TmvDesignator*>(item)) {
-      previous = item;
-      value = item->GetValue();
+    if (step->RefIsDesignator) {
+      previous = step->Ref;
+      value = step->Ref->GetValue();
       continue;
     }
-    auto* procedure = dynamic_cast<TmvProcVariable*>(item);
-    const bool recursive = procedure && procedure->Running;
-    const std::vector<Variant> saved =
-        recursive ? SaveLocals(procedure->Program.get()) : std::vector<Variant>();
-    auto restore = [&] {
-      if (recursive)
-        RestoreLocals(procedure->Program.get(), saved);
-    };
-    TryFinally(
-        [&] {
-          const Integer arguments = std::min(item->GetCount(), step->GetCount());
-          std::vector<Variant> values(arguments);
-          for (Integer k = 0; k < arguments; ++k)
-            values[k] = item->MacroArgs ? Variant(step->Argument(k)->SourceText)
-                                        : step->Argument(k)->GetValue();
-          for (Integer k = 0; k < arguments; ++k)
-            Parameter(item, k)->SetValue(values[k]);
-          if (auto* helper = dynamic_cast<TmvArrayHelper*>(item))
-            helper->ParentRef = previous;
-          previous = item;
-          if (assigned && last) {
-            item->SetValue(*assigned);
-          } else {
-            item->ResultWanted = !(last && !ResultWanted);
-            value = item->GetValue();
-          }
-          for (Integer k = 0; k < arguments; ++k) {
-            auto* parameter = dynamic_cast<TmvParamItem*>(Parameter(item, k));
-            if (parameter && parameter->ByRef)
-              step->Argument(k)->SetValue(parameter->Value);
-          }
-        },
-        restore);
+    TmvProcVariable* procedure = step->Procedure;
+    if (procedure && procedure->Running) {
+      procedure->SaveLocals();
+      TryFinally([&] { RunStep(step, last, assigned, previous, value); },
+                 [procedure] { procedure->RestoreLocals(); });
+    } else {
+      RunStep(step, last, assigned, previous, value);
+    }
   }
   return value;
+}
+
+// Writes the arguments into the step's parameters, reads, calls or assigns
+// the step's item, and writes by-reference parameters back.
+void TmvDesignator::RunStep(TmvDesignatorItem* step, bool last, const Variant* assigned,
+                            TmvCustomVariable*& previous, Variant& value) {
+  TmvCustomVariable* item = step->Ref;
+  const Integer arguments = std::min(item->GetCount(), step->GetCount());
+  const auto argument = [item, step](Integer k) {
+    return item->MacroArgs ? Variant(step->Argument(k)->SourceText) : step->Argument(k)->GetValue();
+  };
+  if (arguments == 1) {
+    Parameter(item, 0)->SetValue(argument(0));
+  } else if (arguments > 1) {
+    // All arguments are computed before the first parameter changes: they
+    // may read the parameters of a recursive caller.
+    std::vector<Variant> values;
+    values.reserve(arguments);
+    for (Integer k = 0; k < arguments; ++k)
+      values.push_back(argument(k));
+    for (Integer k = 0; k < arguments; ++k)
+      Parameter(item, k)->SetValue(values[k]);
+  }
+  if (step->ArrayHelper)
+    step->ArrayHelper->ParentRef = previous;
+  previous = item;
+  if (assigned && last) {
+    item->SetValue(*assigned);
+  } else {
+    item->ResultWanted = !(last && !ResultWanted);
+    value = item->GetValue();
+  }
+  for (Integer k : step->ByRefParameters)
+    if (k < arguments)
+      step->Argument(k)->SetValue(Parameter(item, k)->Value);
 }
 
 void TmvDesignator::ResolveKind() {
   if (GetCount() == 0)
     return;
+  for (Integer i = 0; i < GetCount(); ++i) {
+    TmvDesignatorItem* step = GetItem(i);
+    step->RefIsDesignator = dynamic_cast<TmvDesignator*>(step->Ref) != nullptr;
+    step->Procedure = dynamic_cast<TmvProcVariable*>(step->Ref);
+    step->ArrayHelper = dynamic_cast<TmvArrayHelper*>(step->Ref);
+    step->ByRefParameters.clear();
+    for (Integer k = 0; k < step->Ref->GetCount(); ++k) {
+      auto* parameter = dynamic_cast<TmvParamItem*>(Parameter(step->Ref, k));
+      if (parameter && parameter->ByRef)
+        step->ByRefParameters.push_back(k);
+    }
+  }
   TmvCustomVariable* lastItem = GetItem(GetCount() - 1)->Ref;
   VarTyp = lastItem->VarTyp;
   TypeName = lastItem->TypeName;

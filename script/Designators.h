@@ -23,6 +23,13 @@ class TmvDesignatorItem : public TmvItemList {
   bool Marked = false;
   TmvCustomVariable* Ref = nullptr;
   AnsiString SourcePos;
+
+  // What the walk needs to know of Ref, found once when the chain is
+  // resolved instead of on every use.
+  bool RefIsDesignator = false;
+  TmvProcVariable* Procedure = nullptr;
+  TmvArrayHelper* ArrayHelper = nullptr;
+  std::vector<Integer> ByRefParameters;
 };
 
 enum class TmvAccessKind : Byte { General, Variable, StringChar, ArrayElement };
@@ -55,6 +62,8 @@ class TmvDesignator : public TmvCustomVariable {
 
  private:
   Variant Walk(const Variant* assigned);
+  void RunStep(TmvDesignatorItem* step, bool last, const Variant* assigned,
+               TmvCustomVariable*& previous, Variant& value);
 };
 
 class TmvVariableDesignator : public TmvDesignator {

@@ -1,6 +1,7 @@
 #include "script/Items.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/runtime/SysUtils.h"
 #include "script/Script.h"
@@ -68,9 +69,30 @@ AnsiString TmvCustomVariable::TypeNameText() const {
   }
 }
 
+// The Variant type that a variable of each type code stores.
+static TVarType StoredType(TmvVarType varTyp) {
+  switch (varTyp) {
+    case fvtInt:
+      return varInteger;
+    case fvtBool:
+      return varBoolean;
+    case fvtFloat:
+      return varDouble;
+    case fvtString:
+      return varString;
+    default:
+      return varEmpty;
+  }
+}
+
 void TmvVariable::SetValue(const Variant& value) {
   if (ReadOnly)
     return;
+  const TVarType stored = StoredType(VarTyp);
+  if (stored == varEmpty || value.VType() == stored) {
+    Value = value;
+    return;
+  }
   switch (VarTyp) {
     case fvtInt:
       Value = static_cast<Integer>(value);
@@ -130,9 +152,12 @@ TmvProcVariable::~TmvProcVariable() = default;
 
 Variant TmvProcVariable::GetValue() {
   TmvScript* entry = Program->EntryScript();
-  if (entry->CallDepth >= kMaxScriptCallDepth)
-    throw Exception("Слишком глубокая рекурсия: вызовов больше "_a +
-                    std::to_string(kMaxScriptCallDepth));
+  const char stackMark = 0;
+  const bool stackSpent =
+      entry->StackBase && std::abs(entry->StackBase - &stackMark) > kMaxScriptStack;
+  if (entry->CallDepth >= kMaxScriptCallDepth || stackSpent)
+    throw Exception("Слишком глубокая рекурсия: вложенных вызовов "_a +
+                    std::to_string(entry->CallDepth));
   const bool wasRunning = Running;
   Running = true;
   TmvScript* savedActive = entry->ActiveProgram;
@@ -157,6 +182,33 @@ Variant TmvProcVariable::GetValue() {
       },
       restore);
   return IsFunction ? Target->GetValue() : Null();
+}
+
+void TmvProcVariable::SaveLocals() {
+  if (!FLocalsKnown) {
+    for (TmvCustomVariable* item : Program->Items())
+      if (dynamic_cast<TmvVariable*>(item) || dynamic_cast<TmvParamItem*>(item))
+        FLocals.push_back({item, dynamic_cast<TmvStringVariable*>(item)});
+    FLocalsKnown = true;
+  }
+  for (const TLocal& local : FLocals) {
+    if (local.Text)
+      FSaved.emplace_back(local.Text->TextValue);
+    else
+      FSaved.push_back(local.Item->Value);
+  }
+}
+
+void TmvProcVariable::RestoreLocals() {
+  const std::size_t first = FSaved.size() - FLocals.size();
+  std::size_t next = first;
+  for (const TLocal& local : FLocals) {
+    if (local.Text)
+      local.Text->TextValue = static_cast<AnsiString>(FSaved[next++]);
+    else
+      local.Item->Value = std::move(FSaved[next++]);
+  }
+  FSaved.resize(first);
 }
 
 // --- TmvArrayHelper -------------------------------------------------------------------

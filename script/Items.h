@@ -126,9 +126,23 @@ class TmvProcVariable : public TmvCustomVariable {
   // function gives its "Result", a procedure Null.
   Variant GetValue() override;
 
+  // Parameters and locals exist once: a recursive call saves them before
+  // and restores them after (calls nest, so the saves form a stack).
+  void SaveLocals();
+  void RestoreLocals();
+
   bool Running = false;
   bool IsFunction;
   std::unique_ptr<TmvScript> Program;
+
+ private:
+  struct TLocal {
+    TmvCustomVariable* Item;
+    TmvStringVariable* Text;  // the same item when its value lives in TextValue
+  };
+  std::vector<TLocal> FLocals;
+  bool FLocalsKnown = false;
+  std::vector<Variant> FSaved;
 };
 
 // An element of an array value: ParentRef is the variable that holds the

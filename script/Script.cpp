@@ -141,8 +141,8 @@ TmvScript* TmvScript::EntryScript() {
 
 void TmvScript::NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
   TmvScript* entry = EntryScript();
-  entry->FRunUnit = unitName;
-  entry->FRunPos = sourcePos;
+  entry->FRunUnit = &unitName;
+  entry->FRunPos = &sourcePos;
   for (TmvScript* script = this; script; script = script->ParentScript)
     if (script->OnRunLine) {
       script->OnRunLine(this, unitName, sourcePos);
@@ -152,8 +152,8 @@ void TmvScript::NotifyRunLine(const AnsiString& unitName, const AnsiString& sour
 
 void TmvScript::RecordRunError(const AnsiString& message) {
   LastError = message;
-  LastErrorPos = FRunPos;
-  LastErrorUnit = FRunUnit;
+  LastErrorPos = FRunPos ? *FRunPos : AnsiString();
+  LastErrorUnit = FRunUnit ? *FRunUnit : AnsiString();
 }
 
 void TmvScript::Execute() {
@@ -164,17 +164,21 @@ void TmvScript::Execute() {
   Active = true;
   EntryFlag = true;
   CallDepth = 0;
-  FRunPos.clear();
-  FRunUnit.clear();
+  const char stackMark = 0;
+  StackBase = &stackMark;
+  FRunPos = nullptr;
+  FRunUnit = nullptr;
   ActiveProgram = this;
   try {
     MainStatement->Execute();
   } catch (const Exception& e) {
     RecordRunError(e.Message());
     ExitPending = TerminatePending = Active = false;
+    StackBase = nullptr;
     throw;
   }
   ExitPending = TerminatePending = Active = false;
+  StackBase = nullptr;
 }
 
 void TmvScript::Terminate() {

@@ -84,8 +84,10 @@ class TmvScript : public TComponent {
   bool TerminatePending = false;
   bool Active = false;
   bool EntryFlag = false;
-  // Script calls currently running under this entry script.
+  // Script calls currently running under this entry script, and where the
+  // stack stood when it started running.
   Integer CallDepth = 0;
+  const char* StackBase = nullptr;
 
   std::unique_ptr<TmvStatement> MainStatement;
   TStrings* UnitSearchPath() const { return FUnitSearchPath.get(); }
@@ -104,10 +106,15 @@ class TmvScript : public TComponent {
   std::vector<std::unique_ptr<TmvCustomVariable>> FItems;
   std::vector<TmvCustomVariable*> FOrder;
   std::multimap<AnsiString, TmvCustomVariable*> FNames;
-  AnsiString FRunUnit;
-  AnsiString FRunPos;
+  // The position of the statement that runs: it belongs to a statement of
+  // the compiled program, which outlives the run.
+  const AnsiString* FRunUnit = nullptr;
+  const AnsiString* FRunPos = nullptr;
 };
 
-// Nesting of script calls beyond which a call is refused, so that
-// unbounded recursion ends in an error instead of exhausting the stack.
-inline constexpr Integer kMaxScriptCallDepth = 400;
+// Limits beyond which a script call is refused, so that unbounded recursion
+// ends in an error instead of exhausting the stack: a nesting depth, and the
+// stack that the running script may take (well inside the 8 MB of the GUI
+// thread, whatever each level costs).
+inline constexpr Integer kMaxScriptCallDepth = 1000;
+inline constexpr std::ptrdiff_t kMaxScriptStack = 2 * 1024 * 1024;

@@ -203,17 +203,7 @@ void TVarArray::Put(size_t offset, const Variant& value) {
 // ---------------------------------------------------------------------------
 // Construction, copying, access
 
-Variant::Variant(const Variant& other) {
-  CopyFrom(other);
-}
-
-Variant::Variant(Variant&& other) noexcept
-    : FType(other.FType), FData(other.FData), FPayload(std::move(other.FPayload)) {
-  other.FType = varEmpty;
-  other.FPayload = std::monostate{};
-}
-
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::AssignFrom(const Variant& other) {
   if (this != &other) {
     Variant copy(other);
     *this = std::move(copy);
@@ -221,22 +211,18 @@ Variant& Variant::operator=(const Variant& other) {
   return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
-  if (this != &other) {
-    FType = other.FType;
-    FData = other.FData;
-    FPayload = std::move(other.FPayload);
-    other.FType = varEmpty;
-    other.FPayload = std::monostate{};
-  }
-  return *this;
+void Variant::MovePayloadFrom(Variant& other) noexcept {
+  FPayload = std::move(other.FPayload);
+  other.FPayload = std::monostate{};
 }
-
-Variant::~Variant() = default;
 
 void Variant::CopyFrom(const Variant& other) {
   FType = other.FType;
   FData = other.FData;
+  if (other.FPayload.index() == 0) {
+    FPayload = std::monostate{};
+    return;
+  }
   std::visit(
       [this](const auto& p) {
         using T = std::decay_t<decltype(p)>;
@@ -1181,10 +1167,58 @@ Variant NullOp(const Variant& x, const Variant& y, Op op) {
   return Null();
 }
 
+Variant ByRule(const Variant& x, const Variant& y, Op op);
+
+// Two Integers, the most frequent case of script arithmetic, computed in 64
+// bits; a result outside 32 bits and a zero divisor take the general rule I
+// (a Double, the division error).
+bool TryIntegerFastPath(const Variant& x, const Variant& y, Op op, Variant& result) {
+  if (x.VType() != varInteger || y.VType() != varInteger)
+    return false;
+  const Int64 a = VA::Data(x).VInteger;
+  const Int64 b = VA::Data(y).VInteger;
+  Int64 r;
+  switch (op) {
+    case Op::Add:
+      r = a + b;
+      break;
+    case Op::Subtract:
+      r = a - b;
+      break;
+    case Op::Multiply:
+      r = a * b;
+      break;
+    case Op::IntDivide:
+      if (b == 0)
+        return false;
+      r = a / b;
+      break;
+    case Op::Modulus:
+      if (b == 0)
+        return false;
+      r = a % b;
+      break;
+    default:
+      return false;
+  }
+  if (r < std::numeric_limits<Integer>::min() || r > std::numeric_limits<Integer>::max())
+    return false;
+  result = Variant(static_cast<Integer>(r));
+  return true;
+}
+
 Variant BinaryOp(const Variant& left, const Variant& right, Op op) {
-  Variant leftHolder, rightHolder;
-  const Variant& x = Plain(left, leftHolder);
-  const Variant& y = Plain(right, rightHolder);
+  if ((left.VType() | right.VType()) & varByRef) {
+    Variant leftHolder, rightHolder;
+    return ByRule(Plain(left, leftHolder), Plain(right, rightHolder), op);
+  }
+  Variant result;
+  if (TryIntegerFastPath(left, right, op, result))
+    return result;
+  return ByRule(left, right, op);
+}
+
+Variant ByRule(const Variant& x, const Variant& y, Op op) {
   switch (RuleOf(KindOf(x), KindOf(y))) {
     case 'E':
       return EmptyOp(op);
@@ -1237,9 +1271,14 @@ int CompareValues(const Variant& x, const Variant& y) {
 
 // The comparison with Null sorting before every other value.
 int CompareWithNull(const Variant& left, const Variant& right) {
-  Variant leftHolder, rightHolder;
-  const Variant& x = Plain(left, leftHolder);
-  const Variant& y = Plain(right, rightHolder);
+  if (left.VType() == varInteger && right.VType() == varInteger)
+    return Sign(VA::Data(left).VInteger, VA::Data(right).VInteger);
+  if ((left.VType() | right.VType()) & varByRef) {
+    Variant leftHolder, rightHolder;
+    return CompareWithNull(Plain(left, leftHolder), Plain(right, rightHolder));
+  }
+  const Variant& x = left;
+  const Variant& y = right;
   const bool xNull = x.VType() == varNull;
   const bool yNull = y.VType() == varNull;
   if (xNull || yNull)

@@ -73,11 +73,36 @@ using TVarArrayPtr = std::unique_ptr<TVarArray, TVarArrayDeleter>;
 class Variant {
  public:
   Variant() noexcept {}
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
-  Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept;
-  ~Variant();
+  // Values without a payload (numbers, Booleans, dates, Null, Empty) copy
+  // and move by their type and data alone, inline: script evaluation does
+  // little else.
+  Variant(const Variant& other) : FType(other.FType), FData(other.FData) {
+    if (other.FPayload.index() != 0)
+      CopyFrom(other);
+  }
+  Variant(Variant&& other) noexcept : FType(other.FType), FData(other.FData) {
+    if (other.FPayload.index() != 0)
+      MovePayloadFrom(other);
+    other.FType = varEmpty;
+  }
+  Variant& operator=(const Variant& other) {
+    if (FPayload.index() != 0 || other.FPayload.index() != 0)
+      return AssignFrom(other);
+    FType = other.FType;
+    FData = other.FData;
+    return *this;
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (this == &other)
+      return *this;
+    FType = other.FType;
+    FData = other.FData;
+    if (FPayload.index() != 0 || other.FPayload.index() != 0)
+      MovePayloadFrom(other);
+    other.FType = varEmpty;
+    return *this;
+  }
+  ~Variant() = default;
 
   Variant(bool value);
   Variant(ShortInt value);
@@ -160,6 +185,8 @@ class Variant {
       std::variant<std::monostate, AnsiString, WideString, TBcd, TSQLTimeStamp, TVarArrayPtr>;
 
   void CopyFrom(const Variant& other);
+  Variant& AssignFrom(const Variant& other);
+  void MovePayloadFrom(Variant& other) noexcept;
 
   TVarType FType = varEmpty;
   Scalar FData{};
