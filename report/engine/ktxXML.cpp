@@ -324,20 +324,62 @@ void TktxXMLReader::ReadItemTree(TktxXMLItem* item, bool loadAll) {
 // ---------------------------------------------------------------------------
 // Writer.
 
-void TktxXMLWriter::WriteLine(Integer level, const AnsiString& line) {
+void TktxXMLWriter::BeginLine(Integer level) {
   if (AutoIndent)
     FBuffer.append(size_t(level) * 2, ' ');
-  FBuffer += line;
+}
+
+void TktxXMLWriter::EndLine() {
   if (AutoIndent)
     FBuffer += "\r\n";
   if (FBuffer.size() > 4096)
     Flush();
 }
 
+void TktxXMLWriter::WriteLine(Integer level, const AnsiString& line) {
+  BeginLine(level);
+  FBuffer += line;
+  EndLine();
+}
+
 void TktxXMLWriter::Flush() {
   if (!FBuffer.empty())
     FStream->WriteBuffer(FBuffer.data(), LongInt(FBuffer.size()));
   FBuffer.clear();
+}
+
+void TktxXMLWriter::WriteStartTag(Integer level, const AnsiString& name, const AnsiString& text,
+                                  bool unloadable, const AnsiString* value, bool hasChildren) {
+  BeginLine(level);
+  FBuffer += '<';
+  FBuffer += name;
+  if (!text.empty()) {
+    if (text[0] != ' ')
+      FBuffer += ' ';
+    FBuffer += text;
+  }
+  if (unloadable)
+    FBuffer += " ld=\"0\"";
+  if (hasChildren) {
+    FBuffer += '>';
+  } else if (value) {
+    FBuffer += '>';
+    FBuffer += *value;
+    FBuffer += "</";
+    FBuffer += name;
+    FBuffer += '>';
+  } else {
+    FBuffer += "/>";
+  }
+  EndLine();
+}
+
+void TktxXMLWriter::WriteEndTag(Integer level, const AnsiString& name) {
+  BeginLine(level);
+  FBuffer += "</";
+  FBuffer += name;
+  FBuffer += '>';
+  EndLine();
 }
 
 void TktxXMLWriter::WriteHeader() {
@@ -361,22 +403,13 @@ void TktxXMLWriter::WriteItem(TktxXMLItem* item, Integer level) {
     item->Text = text;
     item->Loaded = true;
   }
-  AnsiString line = "<" + item->Name;
-  if (!item->Text.empty() || item->Unloadable) {
-    if (!item->Text.empty())
-      line += (item->Text[0] == ' ' ? "" : " ") + item->Text;
-    if (item->Unloadable)
-      line += " ld=\"0\"";
-  }
-  if (item->GetChildCount() > 0) {
-    WriteLine(level, line + ">");
+  const bool children = item->GetChildCount() > 0;
+  WriteStartTag(level, item->Name, item->Text, item->Unloadable,
+                children || item->Value.empty() ? nullptr : &item->Value, children);
+  if (children) {
     for (Integer i = 0; i < item->GetChildCount(); ++i)
       WriteItem(item->GetChild(i), level + 1);
-    WriteLine(level, "</" + item->Name + ">");
-  } else if (!item->Value.empty()) {
-    WriteLine(level, line + ">" + item->Value + "</" + item->Name + ">");
-  } else {
-    WriteLine(level, line + "/>");
+    WriteEndTag(level, item->Name);
   }
   if (reread)
     item->Clear();

@@ -100,11 +100,19 @@ class TktxXMLWriter {
 
   void WriteHeader();
   void WriteItemTree(TktxXMLItem* item);
+  // One element written as it comes, for callers that stream a tree
+  // without building it: the start tag (closed at once, with the value when
+  // given, unless children follow) and the end tag after the children.
+  void WriteStartTag(Integer level, const AnsiString& name, const AnsiString& text, bool unloadable,
+                     const AnsiString* value, bool hasChildren);
+  void WriteEndTag(Integer level, const AnsiString& name);
+  void Flush();
 
  private:
   void WriteItem(TktxXMLItem* item, Integer level);
+  void BeginLine(Integer level);
+  void EndLine();
   void WriteLine(Integer level, const AnsiString& line);
-  void Flush();
   TStream* FStream;
   AnsiString FBuffer;
 };

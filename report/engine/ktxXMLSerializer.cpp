@@ -31,8 +31,14 @@ S TextWithoutLastBreak(S text) {
   return text;
 }
 
-AnsiString Attribute(const AnsiString& prefix, const AnsiString& name, const AnsiString& value) {
-  return " " + prefix + name + "=\"" + value + "\"";
+void AppendAttribute(AnsiString& out, const AnsiString& prefix, const AnsiString& name,
+                     const AnsiString& value) {
+  out += ' ';
+  out += prefix;
+  out += name;
+  out += "=\"";
+  out += value;
+  out += '"';
 }
 
 // The font's published properties, as templates store them ("Font.Name",
@@ -94,8 +100,8 @@ AnsiString TktxXMLSerializer::ReadString(const AnsiString& value) const {
 // ---------------------------------------------------------------------------
 // Writing
 
-AnsiString TktxXMLSerializer::PropertyText(TPersistent* obj, PPropInfo prop,
-                                           const AnsiString& prefix, TPersistent* ancestor) {
+void TktxXMLSerializer::AppendProperty(AnsiString& out, TPersistent* obj, PPropInfo prop,
+                                       const AnsiString& prefix, TPersistent* ancestor) {
   const TTypeKind kind = RootType(prop->PropType)->Kind;
   const AnsiString& name = prop->Name;
   if (IsOrdinalKind(kind)) {
@@ -103,17 +109,17 @@ AnsiString TktxXMLSerializer::PropertyText(TPersistent* obj, PPropInfo prop,
     const bool differs = ancestor ? value != GetOrdProp(ancestor, prop)
                                   : !prop->HasDefault || value != prop->DefaultValue;
     if (!WriteDefaults && !differs)
-      return "";
+      return;
     const AnsiString text =
         kind == tkEnumeration ? GetEnumName(RootType(prop->PropType), value) : IntToStr(value);
-    return Attribute(prefix, name, text);
+    return AppendAttribute(out, prefix, name, text);
   }
   switch (kind) {
     case tkFloat: {
       const Extended value = GetFloatProp(obj, prop);
       if (ancestor && !WriteDefaults && std::fabs(value - GetFloatProp(ancestor, prop)) < 1e-6L)
-        return "";
-      return Attribute(prefix, name, FloatToStr(value));
+        return;
+      return AppendAttribute(out, prefix, name, FloatToStr(value));
     }
     case tkString:
     case tkLString:
@@ -121,20 +127,20 @@ AnsiString TktxXMLSerializer::PropertyText(TPersistent* obj, PPropInfo prop,
       const AnsiString value = GetStrProp(obj, prop);
       const bool differs = ancestor ? value != GetStrProp(ancestor, prop) : !value.empty();
       if (!WriteDefaults && !differs)
-        return "";
-      return Attribute(prefix, name, EscapeXMLText(value));
+        return;
+      return AppendAttribute(out, prefix, name, EscapeXMLText(value));
     }
     case tkVariant: {
       const Variant value = GetVariantProp(obj, prop);
       if (ancestor && !WriteDefaults &&
           VariantToXMLText(value) == VariantToXMLText(GetVariantProp(ancestor, prop)))
-        return "";
-      return Attribute(prefix, name, VariantToXMLText(value));
+        return;
+      return AppendAttribute(out, prefix, name, VariantToXMLText(value));
     }
     case tkClass:
       break;
     default:
-      return "";
+      return;
   }
   TObject* value = GetObjectProp(obj, prop);
   TObject* ancestorValue = ancestor ? GetObjectProp(ancestor, prop) : nullptr;
@@ -142,29 +148,31 @@ AnsiString TktxXMLSerializer::PropertyText(TPersistent* obj, PPropInfo prop,
   if (propClass && propClass->InheritsFrom(TComponent::StaticClass())) {
     auto* component = static_cast<TComponent*>(value);
     auto* ancestorComponent = static_cast<TComponent*>(ancestorValue);
-    if (!ancestor)
-      return component ? Attribute(prefix, name, ComponentRefName(Owner, component)) : "";
+    if (!ancestor) {
+      if (component)
+        AppendAttribute(out, prefix, name, ComponentRefName(Owner, component));
+      return;
+    }
     if (!component && !ancestorComponent)
-      return "";
+      return;
     if (!component)
-      return Attribute(prefix, name, "nil");
+      return AppendAttribute(out, prefix, name, "nil");
     if (!ancestorComponent || !SameText(component->Name(), ancestorComponent->Name()))
-      return Attribute(prefix, name, ComponentRefName(Owner, component));
-    return "";
+      return AppendAttribute(out, prefix, name, ComponentRefName(Owner, component));
+    return;
   }
   if (auto* strings = dynamic_cast<TStrings*>(value)) {
     const AnsiString text = TextWithoutLastBreak(strings->Text());
     auto* ancestorStrings = dynamic_cast<TStrings*>(ancestorValue);
     if (ancestorStrings && TextWithoutLastBreak(ancestorStrings->Text()) == text)
-      return "";
-    return Attribute(prefix, name + ".Text", EscapeXMLText(text));
+      return;
+    return AppendAttribute(out, prefix, name + ".Text", EscapeXMLText(text));
   }
   if (dynamic_cast<TWideStrings*>(value))
-    return "";
+    return;
   if (auto* persistent = dynamic_cast<TPersistent*>(value))
-    return PropertiesToText(persistent, prefix + name + ".",
+    out += PropertiesToText(persistent, prefix + name + ".",
                             dynamic_cast<TPersistent*>(ancestorValue));
-  return "";
 }
 
 AnsiString TktxXMLSerializer::PropertiesToText(TPersistent* obj, const AnsiString& prefix,
@@ -178,18 +186,25 @@ AnsiString TktxXMLSerializer::PropertiesToText(TPersistent* obj, const AnsiStrin
   TFlagSetter ancestorWriting(ancestorComponent ? ancestorComponent->IsWriting : unusedAncestor);
 
   AnsiString text;
-  for (PPropInfo prop : GetPropList(obj, tkProperties())) {
+  for (PPropInfo prop : PropertiesOf(obj)) {
     if (!prop->IsReadable() || !IsStoredProp(obj, prop))
       continue;
-    text += PropertyText(obj, prop, prefix, ancestor);
+    AppendProperty(text, obj, prop, prefix, ancestor);
   }
   if (auto* memo = dynamic_cast<TktxTextObject*>(obj)) {
     const WideString value = TextWithoutLastBreak(memo->MemoText());
     auto* ancestorMemo = dynamic_cast<TktxTextObject*>(ancestor);
     if (!ancestorMemo || TextWithoutLastBreak(ancestorMemo->MemoText()) != value)
-      text += Attribute(prefix, "Text", EscapeXMLText(Utf8Encode(value)));
+      AppendAttribute(text, prefix, "Text", EscapeXMLText(Utf8Encode(value)));
   }
   return text;
+}
+
+const TPropList& TktxXMLSerializer::PropertiesOf(const TObject* obj) {
+  auto it = FPropLists.find(obj->ClassType());
+  if (it == FPropLists.end())
+    it = FPropLists.emplace(obj->ClassType(), GetPropList(obj, tkProperties())).first;
+  return it->second;
 }
 
 AnsiString TktxXMLSerializer::ComponentToText(TktxComponent* component) {
@@ -221,10 +236,26 @@ void TktxXMLSerializer::WriteComponentTree(TktxComponent* component, bool saveCh
     WriteItem(component, true, saveChildren, expandInherited, item);
     return;
   }
-  TktxXMLDocument document;
-  document.AutoIndent = true;
-  WriteItem(component, true, saveChildren, expandInherited, document.Root());
-  document.SaveToStream(FStream);
+  // The whole document streams out element by element, as an indented
+  // document built of the same elements would be written.
+  TktxXMLWriter writer(FStream);
+  writer.AutoIndent = true;
+  writer.WriteHeader();
+  WriteStreamed(writer, component, 0, saveChildren, expandInherited);
+  writer.Flush();
+}
+
+void TktxXMLSerializer::WriteStreamed(TktxXMLWriter& writer, TktxComponent* component,
+                                      Integer level, bool saveChildren, bool expandInherited) {
+  TktxXMLItem item;
+  WriteItem(component, level == 0, false, expandInherited, &item);
+  const bool children = saveChildren && !component->GetChildList().empty();
+  writer.WriteStartTag(level, item.Name, item.Text, false, nullptr, children);
+  if (!children)
+    return;
+  for (TktxComponent* child : component->GetChildList())
+    WriteStreamed(writer, child, level + 1, true, expandInherited);
+  writer.WriteEndTag(level, item.Name);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,16 +379,33 @@ void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* 
   }
 }
 
-TComponent* TktxXMLSerializer::FindReference(const AnsiString& name) const {
+void TktxXMLSerializer::IndexObjects() {
+  FIndex.clear();
   if (auto* root = dynamic_cast<TktxComponent*>(Owner))
-    if (TktxComponent* found = root->FindObject(name))
-      return found;
+    for (TktxComponent* c : root->AllObjects())
+      FIndex.emplace(AnsiUpperCase(c->Name()), c);
+  if (Owner)
+    for (Integer i = 0; i < Owner->ComponentCount(); ++i)
+      if (auto* c = dynamic_cast<TktxComponent*>(Owner->Components(i)))
+        FIndex.emplace(AnsiUpperCase(c->Name()), c);
+}
+
+TktxComponent* TktxXMLSerializer::IndexedObject(const AnsiString& name) const {
+  const auto it = FIndex.find(AnsiUpperCase(name));
+  return it == FIndex.end() ? nullptr : it->second;
+}
+
+TComponent* TktxXMLSerializer::FindReference(const AnsiString& name) const {
+  if (TktxComponent* found = IndexedObject(name))
+    return found;
   return FindComponentByRef(Owner, name);
 }
 
 void TktxXMLSerializer::FixupReferences() {
   std::vector<TktxFixupItem> fixups;
   fixups.swap(FFixups);
+  if (!fixups.empty())
+    IndexObjects();
   for (const TktxFixupItem& fixup : fixups) {
     if (SameText(fixup.Value, "nil")) {
       SetObjectProp(fixup.Obj, fixup.Prop, nullptr);
@@ -391,11 +439,7 @@ void TktxXMLSerializer::ReadItem(TktxXMLItem* item, TktxComponent* parent, TktxC
   TktxComponent* obj = top;
   if (!top) {
     const AnsiString name = item->GetAttribute("Name");
-    TComponent* existing = name.empty() ? nullptr : Owner->FindComponent(name);
-    if (!existing && !name.empty())
-      if (auto* root = dynamic_cast<TktxComponent*>(Owner))
-        existing = root->FindObject(name);
-    obj = dynamic_cast<TktxComponent*>(existing);
+    obj = name.empty() ? nullptr : IndexedObject(name);
     if (!obj && !inherited) {
       if (!cls->InheritsFrom(TktxComponent::StaticClass()))
         return;
@@ -407,6 +451,8 @@ void TktxXMLSerializer::ReadItem(TktxXMLItem* item, TktxComponent* parent, TktxC
   obj->IsLoading = true;
   read.push_back(obj);
   PropertiesFromText(item->Text, obj);
+  if (!top)
+    FIndex.emplace(AnsiUpperCase(obj->Name()), obj);
   for (Integer i = 0; i < item->GetChildCount(); ++i)
     ReadItem(item->GetChild(i), obj, nullptr, read);
 }
@@ -420,6 +466,7 @@ void TktxXMLSerializer::ReadComponentTree(TktxComponent* component, TktxXMLItem*
     LegacyEncoding = document.LegacyEncoding;
     item = document.Root();
   }
+  IndexObjects();
   std::vector<TktxComponent*> read;
   auto finish = [&] {
     for (TktxComponent* obj : read)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/Strings.h"
@@ -61,14 +62,25 @@ class TktxXMLSerializer : public TObject {
  private:
   void WriteItem(TktxComponent* component, bool top, bool saveChildren, bool expandInherited,
                  TktxXMLItem* item);
+  void WriteStreamed(TktxXMLWriter& writer, TktxComponent* component, Integer level,
+                     bool saveChildren, bool expandInherited);
   void ReadItem(TktxXMLItem* item, TktxComponent* parent, TktxComponent* top,
                 std::vector<TktxComponent*>& read);
-  AnsiString PropertyText(TPersistent* obj, PPropInfo prop, const AnsiString& prefix,
-                          TPersistent* ancestor);
+  void AppendProperty(AnsiString& out, TPersistent* obj, PPropInfo prop, const AnsiString& prefix,
+                      TPersistent* ancestor);
+  // The published properties of a class, looked up once per serializer.
+  const TPropList& PropertiesOf(const TObject* obj);
   void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value);
   TComponent* FindReference(const AnsiString& name) const;
   AnsiString ReadString(const AnsiString& value) const;
 
+  // Owner's objects by upper-cased name, the first of each name: lookups
+  // while reading stay cheap in templates of many objects.
+  void IndexObjects();
+  TktxComponent* IndexedObject(const AnsiString& name) const;
+
   TStream* FStream;
   std::vector<TktxFixupItem> FFixups;
+  std::unordered_map<AnsiString, TktxComponent*> FIndex;
+  std::unordered_map<TClass, TPropList> FPropLists;
 };
