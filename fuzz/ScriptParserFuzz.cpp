@@ -1,11 +1,10 @@
-// Script text in any of the four languages through the tokenizer and the
-// grammar-driven parser. The first byte picks the language; the rest is the
-// script. Syntax errors are results; only the runtime's exceptions (an
-// unknown language in a directive) may leave the parse.
+// Script text in any of the four languages through the tokenizer, the
+// grammar-driven parser and the program builder. The first byte picks the
+// language; the rest is the script. Syntax and build errors are results:
+// nothing may leave the compile.
 #include <cstddef>
 #include <cstdint>
 
-#include "script/ILParser.h"
 #include "script/Script.h"
 
 namespace {
@@ -36,16 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const AnsiString text(reinterpret_cast<const char*>(data) + 1, size - 1);
   ReadTokens(text);
   TmvScript script;
+  script.SyntaxType = kLanguages[data[0] % 4];
   script.HighCharIdents = (data[0] & 4) != 0;
   // Units come from the input itself, never from files.
   script.OnGetUnit = [&text](TmvScript*, const AnsiString& name, AnsiString& unitText) {
     unitText = name.size() % 2 ? text.substr(0, text.size() / 2) : AnsiString();
   };
-  try {
-    TmvILParser parser(&script);
-    parser.UseLanguage(kLanguages[data[0] % 4]);
-    parser.TextToIntermediate(text);
-  } catch (const Exception&) {
-  }
+  script.Lines()->SetText(text);
+  script.Compile();
   return 0;
 }

@@ -2,6 +2,7 @@
 // results read back from the script's variables.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "script/Statements.h"
 #include "tests/script/ScriptTestSupport.h"
@@ -283,13 +284,15 @@ TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
        "Left side cannot be assigned to", "3:4"},
       {"PascalScript", Lines({"var i: Integer;", "begin", "  i := 1 + 'a'", "end."}),
        "Incompatible types", "3:11"},
+      {"PascalScript", Lines({"var a: array [0..100000000, 1..2] of Integer;", "begin end."}),
+       "Слишком большой массив: больше 16777216 элементов", "1:33"},
   };
   for (const Case& c : cases) {
     TmvScript script;
     script.SyntaxType = c.language;
     script.Lines()->SetText(c.text);
     EXPECT_FALSE(script.Compile()) << c.text;
-    EXPECT_EQ(script.LastError, c.message) << c.text;
+    EXPECT_EQ(script.LastError, Utf8ToAnsi(c.message)) << c.text;
     EXPECT_EQ(script.LastErrorPos, c.position) << c.text;
   }
 
