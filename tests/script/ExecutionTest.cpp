@@ -102,6 +102,41 @@ TEST(Execution, TheSameComputationGivesTheSameResultsInEveryLanguage) {
   }
 }
 
+// A procedure whose finally part runs also when it exits early, called from
+// a while loop, then a loop with its test at the end.
+TEST(Execution, FinallyExitAndLoopsAgreeInEveryLanguage) {
+  const SameProgram programs[] = {
+      {"PascalScript",
+       Lines({"var log: String; k: Integer;", "procedure Track(n: Integer);", "begin", "  try",
+              "    if n = 2 then exit;", "    log := log + 'b'", "  finally",
+              "    log := log + 'f'", "  end", "end;", "begin", "  log := ''; k := 0;",
+              "  while k < 3 do begin k := k + 1; Track(k) end;", "  repeat k := k - 1 until k = 0",
+              "end."})},
+      {"C++Script",
+       Lines({"string log; int k;",
+              "void Track(int n) { try { if (n == 2) exit; log = log + \"b\"; } finally { log = "
+              "log + \"f\"; } }",
+              "{", "  log = \"\"; k = 0;", "  while (k < 3) { k = k + 1; Track(k); }",
+              "  do { k = k - 1; } while (k != 0);", "}"})},
+      {"BasicScript",
+       Lines({"sub Track(n)", "  try", "    if n = 2 then exit", "    log = log & \"b\"",
+              "  finally", "    log = log & \"f\"", "  end try", "end sub", "log = \"\"", "k = 0",
+              "while k < 3", "  k = k + 1", "  Track(k)", "wend", "do", "  k = k - 1",
+              "loop until k = 0"})},
+      {"JScript",
+       Lines({"function Track(n) { try { if (n == 2) return; log = log + \"b\"; } finally { log "
+              "= log + \"f\"; } }",
+              "log = \"\"; k = 0;", "while (k < 3) { k = k + 1; Track(k); }",
+              "do { k = k - 1; } while (k != 0);"})},
+  };
+  for (const SameProgram& program : programs) {
+    auto script = Compiled(program.language, program.text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "bffbf")) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "k"), 0)) << program.language;
+  }
+}
+
 // Runs a PascalScript main block (with declarations before it) and gives
 // the final value of r.
 Variant PascalResult(const AnsiString& declarations, const AnsiString& body) {

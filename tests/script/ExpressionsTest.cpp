@@ -191,6 +191,46 @@ TEST(Expressions, ValuesFollowTheVariantModel) {
   }
 }
 
+// Values that scripts receive from the host (money, dates, arrays) combine
+// by the same rules inside expressions.
+TEST(Expressions, HostValuesCombineByTheVariantModel) {
+  TVariables variables;
+  variables.Add("c", fvtVariant, Currency(1.25));
+  variables.Add("d", fvtVariant, VarFromDateTime(45000));
+  variables.Add("e", fvtVariant, VarFromDateTime(44990));
+  variables.Add("a", fvtVariant, VarArrayOf({1, 2}));
+  variables.Add("n", fvtVariant, Null());
+  variables.Add("t", fvtVariant, "2,5");
+  struct Case {
+    const char* text;
+    TVarType type;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"c * 2", varCurrency, Currency(2.5)},
+      {"c + 0.5", varCurrency, Currency(1.75)},
+      {"c / 5", varCurrency, Currency(0.25)},
+      {"c > 1", varBoolean, true},
+      {"d + 1", varDate, VarFromDateTime(45001)},
+      {"d - e", varDouble, 10.0},
+      {"d - 1", varDate, VarFromDateTime(44999)},
+      {"d > e", varBoolean, true},
+      {"t * 2", varDouble, 5.0},
+      {"n * 2", varNull, Null()},
+      {"2 in a", varBoolean, true},
+      {"3 in a", varBoolean, false},
+      {"7.5 div 2", varInteger, 4},
+      {"2.5 div 1", varInteger, 2},
+  };
+  for (const Case& c : cases) {
+    const Variant value = Compile("PascalScript", c.text, variables).Expression->GetValue();
+    EXPECT_EQ(VarType(value), c.type) << c.text;
+    EXPECT_TRUE(VarSameValue(value, c.expected)) << c.text << " = " << VarToStr(value);
+  }
+  EXPECT_THROW(Compile("PascalScript", "a + 1", variables).Expression->GetValue(),
+               EVariantInvalidOpError);
+}
+
 TEST(Expressions, BasicConcatenationJoinsTextsButAddsNumbers) {
   EXPECT_TRUE(VarSameValue(Evaluate("BasicScript", "\"1\" & 2"), "12"));
   EXPECT_TRUE(VarSameValue(Evaluate("BasicScript", "1 & 2"), 3));
