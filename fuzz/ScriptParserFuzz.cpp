@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "script/Script.h"
+#include "script/Tokenizer.h"
 
 namespace {
 
