@@ -1,0 +1,68 @@
+// Report variables: named values a template defines and the host program
+// sets before a run, grouped under category headings (items whose name
+// begins with a blank), and the keyed variant array of report scripts.
+#pragma once
+
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/Strings.h"
+#include "platform/runtime/Variants.h"
+
+class TktxXMLItem;
+
+class TktxVariable : public TCollectionItem {
+  RUNTIME_CLASS(TktxVariable, TCollectionItem)
+ public:
+  explicit TktxVariable(TCollection* collection);
+  void Assign(TPersistent* source) override;
+
+  AnsiString Name;
+  Variant Value;
+};
+
+class TktxVariables : public TCollection {
+  RUNTIME_CLASS(TktxVariables, TCollection)
+ public:
+  TktxVariables();
+
+  TktxVariable* Add() { return static_cast<TktxVariable*>(TCollection::Add()); }
+  TktxVariable* Insert(Integer index) {
+    return static_cast<TktxVariable*>(TCollection::Insert(index));
+  }
+  TktxVariable* Items(Integer index) const {
+    return static_cast<TktxVariable*>(TCollection::Items(index));
+  }
+  // The first item of the name, case ignored; -1 when none.
+  Integer IndexOf(const AnsiString& name) const;
+  // Null for an unknown name; writing an unknown name appends it.
+  Variant GetVariable(const AnsiString& name) const;
+  void SetVariable(const AnsiString& name, const Variant& value);
+
+  void GetCategoriesList(TStrings* list, bool clearList = true) const;
+  void GetVariablesList(const AnsiString& category, TStrings* list) const;
+  void AddVariable(const AnsiString& category, const AnsiString& name, const Variant& value);
+  void DeleteCategory(const AnsiString& name);
+  void DeleteVariable(const AnsiString& name);
+
+  void LoadFromFile(const AnsiString& fileName);
+  void LoadFromStream(TStream* stream);
+  void LoadFromXMLItem(TktxXMLItem* item, bool oldFormat);
+  void SaveToFile(const AnsiString& fileName);
+  void SaveToStream(TStream* stream);
+  void SaveToXMLItem(TktxXMLItem* item);
+
+ private:
+  // The index of the heading " " + category, or -1.
+  Integer HeadingIndex(const AnsiString& category) const;
+  // The index just after the heading's last variable.
+  Integer CategoryEnd(Integer heading) const;
+};
+
+// Variables keyed by the text of a variant index.
+class TktxArray : public TCollection {
+  RUNTIME_CLASS(TktxArray, TCollection)
+ public:
+  TktxArray();
+  Integer IndexOf(const Variant& index) const;
+  Variant GetVariable(const Variant& index) const;
+  void SetVariable(const Variant& index, const Variant& value);
+};

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Streams.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxVariables.h"
+
+namespace {
+
+std::vector<std::string> Names(const TktxVariables& list) {
+  std::vector<std::string> names;
+  for (Integer i = 0; i < list.Count(); ++i)
+    names.push_back(list.Items(i)->Name);
+  return names;
+}
+
+std::vector<std::string> Lines(const TStringList& list) {
+  std::vector<std::string> lines;
+  for (Integer i = 0; i < list.Count(); ++i)
+    lines.push_back(list.Strings(i));
+  return lines;
+}
+
+// Two categories, as the book templates group their variables.
+void FillCategories(TktxVariables& list) {
+  const AnsiString names[] = {" Период"_a, "YEAR", "DATE1", " Организация"_a, "INN"};
+  for (const AnsiString& name : names)
+    list.Add()->Name = name;
+}
+
+}  // namespace
+
+TEST(ReportVariables, NamesIgnoreCaseAndUnknownNamesReadNull) {
+  TktxVariables list;
+  FillCategories(list);
+  list.SetVariable("year", Variant(AnsiString("'26'")));
+  EXPECT_EQ("'26'", VarToStr(list.GetVariable("YEAR")));
+  EXPECT_TRUE(VarIsNull(list.GetVariable("total")));
+  EXPECT_TRUE(VarIsNull(list.Items(2)->Value));  // a new variable is Null
+  list.SetVariable("TOTAL", Variant(5));
+  EXPECT_EQ("TOTAL", Names(list).back());  // appended outside every category
+  EXPECT_EQ(5, Integer(list.GetVariable("total")));
+}
+
+TEST(ReportVariables, Categories) {
+  TktxVariables list;
+  FillCategories(list);
+  TStringList out;
+  list.GetCategoriesList(&out);
+  EXPECT_EQ((std::vector<std::string>{"Период"_a, "Организация"_a}), Lines(out));
+  list.GetVariablesList("период"_a, &out);
+  EXPECT_EQ((std::vector<std::string>{"YEAR", "DATE1"}), Lines(out));
+  list.GetVariablesList("", &out);
+  EXPECT_TRUE(Lines(out).empty());  // the list begins with a heading
+  list.GetVariablesList("Нет"_a, &out);
+  EXPECT_TRUE(Lines(out).empty());
+
+  list.AddVariable("Период"_a, "DATE2", Variant(1));
+  list.AddVariable("Организация"_a, "KPP", Variant(2));
+  list.AddVariable("Организация"_a, "YEAR", Variant(3));  // exists: value only
+  list.AddVariable("Нет"_a, "X", Variant(4));
+  EXPECT_EQ((std::vector<std::string>{" Период"_a, "YEAR", "DATE1", "DATE2", " Организация"_a,
+                                      "INN", "KPP"}),
+            Names(list));
+  EXPECT_EQ(3, Integer(list.GetVariable("YEAR")));
+
+  list.DeleteCategory("период"_a);
+  EXPECT_EQ((std::vector<std::string>{" Организация"_a, "INN", "KPP"}), Names(list));
+  list.DeleteVariable("inn");
+  list.DeleteCategory("Нет"_a);
+  EXPECT_EQ((std::vector<std::string>{" Организация"_a, "KPP"}), Names(list));
+}
+
+TEST(ReportVariables, FilesRoundTrip) {
+  TktxVariables list;
+  FillCategories(list);
+  list.SetVariable("YEAR", Variant(AnsiString("'2026' & \"год\""_a)));
+  TStringStream stream;
+  list.SaveToStream(&stream);
+  const std::string text = stream.DataString();
+  EXPECT_NE(std::string::npos, text.find("<variables>"));
+  EXPECT_NE(std::string::npos, text.find("<item Name=\"YEAR\" Value=\"'2026' &#38; &#34;"));
+
+  TktxVariables back;
+  back.Add()->Name = "old";
+  stream.SetPosition(0);
+  back.LoadFromStream(&stream);
+  EXPECT_EQ(Names(list), Names(back));
+  EXPECT_EQ("'2026' & \"год\""_a, VarToStr(back.GetVariable("year")));
+
+  TStringStream other("<?xml version=\"1.0\"?><vars><item Name=\"A\"/></vars>");
+  back.LoadFromStream(&other);
+  EXPECT_EQ(0, back.Count());
+}
+
+TEST(ReportVariables, ArraysAreKeyedByTheTextOfTheIndex) {
+  TktxArray array;
+  array.SetVariable(Variant(5), Variant(AnsiString("пять"_a)));
+  EXPECT_EQ("пять"_a, VarToStr(array.GetVariable(Variant(AnsiString("5")))));
+  EXPECT_TRUE(VarIsNull(array.GetVariable(Variant(6))));
+  array.SetVariable(Variant(AnsiString("5")), Variant(1));
+  EXPECT_EQ(1, array.Count());
+}
