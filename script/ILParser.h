@@ -4,6 +4,7 @@
 // every node.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -161,7 +162,9 @@ class TmvILParser {
   TmvXMLItem* FErrors = nullptr;
 
   // State of one parse.
-  std::vector<AnsiString> FLines;
+  // Lines are appended, cut back and wrapped near their end: a deque grows
+  // without moving the lines it holds.
+  std::deque<AnsiString> FLines;
   AnsiString FErrorMessage;
   AnsiString FErrorPos;
   bool FTermFlag = false;
