@@ -500,29 +500,6 @@ void TCustomGridXo::DeleteRow(Integer aRow) {
       [&] { UnlockPaint(); });
 }
 
-void TCustomGridXo::MoveColumn(Integer fromIndex, Integer toIndex) {
-  if (fromIndex == toIndex)
-    return;
-  if (fromIndex < 0 || fromIndex >= FColCount || toIndex < 0 || toIndex >= FColCount)
-    IndexError();
-  MoveExtent(FColWidths, fromIndex, toIndex);
-  MoveExtent(FTabStops, fromIndex, toIndex);
-  ColumnMoved(fromIndex, toIndex);
-  InvalidateGrid();
-  UpdateEdit();
-}
-
-void TCustomGridXo::MoveRow(Integer fromIndex, Integer toIndex) {
-  if (fromIndex == toIndex)
-    return;
-  if (fromIndex < 0 || fromIndex >= FRowCount || toIndex < 0 || toIndex >= FRowCount)
-    IndexError();
-  MoveExtent(FRowHeights, fromIndex, toIndex);
-  RowMoved(fromIndex, toIndex);
-  InvalidateGrid();
-  UpdateEdit();
-}
-
 // ---------------------------------------------------------------------------
 // Options and looks
 
@@ -614,7 +591,7 @@ bool TCustomGridXo::CheckRowDrag(Integer&, Integer&, TPoint) {
   return true;
 }
 bool TCustomGridXo::EndColumnDrag(Integer& origin, Integer& destination, TPoint) {
-  if (origin < destination)
+  if (origin < destination && !FMoveAfter)
     --destination;
   return true;
 }

@@ -293,6 +293,61 @@ class TInplaceEdit : public TCustomMaskEdit {
 };
 
 // ---------------------------------------------------------------------------
+// Feedback windows of moves: a borderless top-most popup that never takes
+// the focus. One drag box and one move line serve the whole application.
+
+class TGridDragWinXo : public TCustomControl {
+  RUNTIME_CLASS(TGridDragWinXo, TCustomControl)
+ public:
+  explicit TGridDragWinXo(TComponent* owner);
+  Byte Alpha = 200;
+  // 0: none.
+  TColor ColorKey = 0;
+  virtual void MoveToPoint(TControl* control, TPoint pt);
+  virtual void MoveResize(TControl* control, TPoint pt, Integer width, Integer height);
+  virtual void StartShow(TControl* control, TPoint pt, Integer width, Integer height);
+  virtual void StartShowHeight(TControl* control, TPoint pt, Integer height);
+  bool IsShown() const { return Visible(); }
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void Paint() override;
+};
+
+class TGridDragBoxXo : public TGridDragWinXo {
+  RUNTIME_CLASS(TGridDragBoxXo, TGridDragWinXo)
+ public:
+  using TGridDragWinXo::TGridDragWinXo;
+};
+
+// A red line with arrow heads at both ends, marking where a moved column
+// lands; white is transparent.
+class TGridMoveLineXo : public TGridDragWinXo {
+  RUNTIME_CLASS(TGridMoveLineXo, TGridDragWinXo)
+ public:
+  explicit TGridMoveLineXo(TComponent* owner);
+  bool Vertical = true;
+  void MoveToPoint(TControl* control, TPoint pt) override;
+  virtual void StartShowLine(TControl* control, TPoint pt, bool vertical, Integer length);
+  // The bars of the current orientation, in client coordinates.
+  std::vector<TRect> ShapeRects() const;
+
+ protected:
+  void Paint() override;
+
+ private:
+  void UpdateShape();
+};
+
+TGridDragBoxXo* GridDragBox();
+TGridMoveLineXo* GridMoveLine();
+
+// The timer interval of a column move while the mouse is beyond an edge of
+// the cells: the farther out (up to `room`, at most 200 pixels), the faster.
+Integer ColumnMoveInterval(Integer edgeScreenX, Integer mouseScreenX, Integer room);
+
+// ---------------------------------------------------------------------------
 // The grid core.
 
 class TCustomGridXo : public TCustomControl {
@@ -463,6 +518,10 @@ class TCustomGridXo : public TCustomControl {
   void MoveColumn(Integer fromIndex, Integer toIndex);
   void MoveRow(Integer fromIndex, Integer toIndex);
   bool IsActiveControl() const;
+  // Starts moving column Index as if the mouse were pressed at (X, Y).
+  void StartColumnMoving(Integer index, Integer x, Integer y, const TGridDrawInfoXo& drawInfo);
+  Integer SizingIndex() const { return FSizingIndex; }
+  Integer MovePosition() const { return FMovePos; }
   virtual bool LightStyleActive() const { return false; }
   void CanvasPolyline(const TPoint* points, Integer count);
   void CanvasPolyPolyline(const TPoint* points, const Integer* counts, Integer pointCount);
@@ -471,7 +530,7 @@ class TCustomGridXo : public TCustomControl {
 
  protected:
   // --- virtual operations, in the order the grid adds them ------------------
-  virtual void HideMoveLine() {}
+  virtual void HideMoveLine();
   virtual bool BeginColumnDrag(Integer& origin, Integer& destination, TPoint mousePt);
   virtual bool BeginRowDrag(Integer& origin, Integer& destination, TPoint mousePt);
   virtual bool CanEditAcceptKey(char key);
@@ -510,6 +569,8 @@ class TCustomGridXo : public TCustomControl {
                                   bool& draw, TColor& color, bool& extend);
   virtual void ColumnMoved(Integer, Integer) {}
   virtual void ColWidthsChanged();
+  virtual void CalcSizingLineExtent(const TGridDrawInfoXo& drawInfo, Integer& lineStart,
+                                    Integer& lineEnd);
   virtual void DeleteColumn(Integer aCol);
   virtual void DeleteRow(Integer aRow);
   virtual void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) = 0;
@@ -518,6 +579,7 @@ class TCustomGridXo : public TCustomControl {
   virtual void DrawOutBoundaryLeft(const TRect& rect);
   virtual void DrawOutBoundaryBottom(const TRect& rect);
   virtual void DrawOutBoundaryRight(const TRect& rect);
+  virtual void DrawSizingLine(const TGridDrawInfoXo& drawInfo);
   virtual void FlatChanged() {}
   virtual void FocusCell(Integer aCol, Integer aRow, bool moveAnchor);
   virtual void HideEditor();
@@ -568,6 +630,11 @@ class TCustomGridXo : public TCustomControl {
                  Integer stopY, TColor color, TGridDrawState includeDrawState,
                  const TGridDrawInfoXo& drawInfo, const TRect& clipBox, bool contra);
   void Paint3DFrame(TRect rect, bool bottomRight, bool topLeft, bool pressed, bool down);
+  Integer ResizeLine(const TGridAxisDrawInfoXo& axis);
+  void DrawMove(const TGridDrawInfoXo& drawInfo);
+  void MoveAndScroll(Integer mousePos, Integer cellHit, TPoint mousePt, bool isRow,
+                     TGridDrawInfoXo& drawInfo);
+  static void MoveAdjust(Integer& cellPos, Integer fromIndex, Integer toIndex);
 
  private:
   friend class TInplaceEdit;
@@ -618,6 +685,18 @@ class TCustomGridXo : public TCustomControl {
                        const TRect& region, TColor onColor, TColor offColor,
                        const TGridDrawInfoXo& drawInfo);
   void DrawSeparator(TColor color, Integer x1, Integer y1, Integer x2, Integer y2);
+  // Sizing and moving, see GridsXoSizing.cpp.
+  TGridOptions EffectiveSizingOptions() const;
+  void DrawXorLine(Integer x1, Integer y1, Integer x2, Integer y2, Integer width, TColor color);
+  bool StartSizing(Integer x, Integer y, const TGridDrawInfoXo& drawInfo);
+  void FollowSizing(Integer x, Integer y);
+  void EndSizing();
+  bool ComputeMoveAfter(Integer target, Integer mouseX) const;
+  void StartMoving(bool isRow, Integer index, TPoint mousePt);
+  void FollowMoving(Integer x, Integer y);
+  void MoveTimer();
+  void EndMoving(TPoint mousePt);
+  void CancelMoveOrSize();
 
   Integer FColCount = 5;
   Integer FRowCount = 5;
@@ -670,4 +749,10 @@ class TCustomGridXo : public TCustomControl {
   Integer FPaintLock = 0;
   bool FLayoutChanging = false;
   bool FLoadingEditor = false;
+  Integer FSizingIndex = -1;
+  Integer FSizingPos = 0;
+  Integer FSizingOfs = 0;
+  Integer FMoveIndex = -1;
+  Integer FMovePos = -1;
+  bool FMoveAfter = false;
 };

@@ -296,12 +296,7 @@ void TCustomGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer x,
   } else if (button == mbLeft) {
     TGridDrawInfoXo info;
     CalcDrawInfo(info);
-    TGridStateXo state = gsNormal;
-    Integer index = 0;
-    Integer sizingPos = 0;
-    Integer sizingOfs = 0;
-    CalcSizingState(x, y, state, index, sizingPos, sizingOfs, info);
-    if (state != gsNormal)
+    if (StartSizing(x, y, info))
       return;
     const TGridCoord cell = CalcCoordFromPoint(x, y, info);
     const bool dataCell = cell.X >= FFixedCols - FFrozenColCount && cell.X >= 0 &&
@@ -324,12 +319,21 @@ void TCustomGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer x,
         else
           MoveCurrent(cell.X, cell.Y, true, true, true);
       }
+    } else if (FGridOptions.Contains(goRowMoving) && cell.X >= 0 && cell.X < FFixedCols &&
+               cell.Y >= FFixedRows && cell.Y < FRowCount) {
+      StartMoving(true, cell.Y, TPoint{x, y});
+    } else if (FGridOptions.Contains(goColMoving) && cell.Y >= 0 && cell.Y < FFixedRows &&
+               cell.X >= FFixedCols && cell.X < FColCount) {
+      StartMoving(false, cell.X, TPoint{x, y});
     }
   }
-  // An error of the user's handler does not end the grid's mouse handling.
+  // An error of the user's handler does not end the grid's mouse handling;
+  // a move that has just started is given up.
   try {
     TCustomControl::MouseDown(button, shift, x, y);
   } catch (const Exception&) {
+    if (FGridState == gsRowMoving || FGridState == gsColMoving)
+      CancelMode();
   }
 }
 
@@ -344,6 +348,11 @@ void TCustomGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
         cell.Y >= std::max(0, FFixedRows - FFrozenRowCount) && cell.Y <= lastRow &&
         !(cell == FAnchor))
       MoveAnchor(cell, true);
+  } else if (FGridState == gsRowMoving || FGridState == gsColMoving) {
+    if (!ComponentState().Contains(csDesigning))
+      FollowMoving(x, y);
+  } else if (FGridState == gsRowSizing || FGridState == gsColSizing) {
+    FollowSizing(x, y);
   } else if (FGridState == gsNormal) {
     UpdateHotTrackInfo(x, y);
   }
@@ -356,6 +365,10 @@ void TCustomGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, I
     KillTimer(WindowHandle(), SelectTimerId);
     UpdateEdit();
     Click();
+  } else if (FGridState == gsRowSizing || FGridState == gsColSizing) {
+    EndSizing();
+  } else if (FGridState == gsRowMoving || FGridState == gsColMoving) {
+    EndMoving(TPoint{x, y});
   } else if (FGridState == gsNormal) {
     UpdateEdit();
   }
@@ -364,8 +377,6 @@ void TCustomGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, I
 }
 
 void TCustomGridXo::TimerScroll() {
-  if (FGridState != gsSelecting)
-    return;
   TGridDrawInfoXo info;
   CalcDrawInfo(info);
   TPoint p = ScreenToClient(MousePos());
@@ -478,6 +489,7 @@ void TCustomGridXo::DoExit() {
 void TCustomGridXo::CancelMode() {
   if (FGridState == gsSelecting && HandleAllocated())
     KillTimer(WindowHandle(), SelectTimerId);
+  CancelMoveOrSize();
   FGridState = gsNormal;
 }
 
@@ -563,7 +575,10 @@ void TCustomGridXo::Dispatch(TMessage& message) {
     }
     case WM_TIMER:
       if (message.WParam == SelectTimerId) {
-        TimerScroll();
+        if (FGridState == gsSelecting)
+          TimerScroll();
+        else if (FGridState == gsRowMoving || FGridState == gsColMoving)
+          MoveTimer();
         return;
       }
       break;
@@ -614,13 +629,4 @@ void TCustomGridXo::Dispatch(TMessage& message) {
       break;
   }
   TCustomControl::Dispatch(message);
-}
-
-void TCustomGridXo::CalcSizingState(Integer, Integer, TGridStateXo& state, Integer& index,
-                                    Integer& sizingPos, Integer& sizingOfs,
-                                    const TGridDrawInfoXo&) {
-  state = gsNormal;
-  index = -1;
-  sizingPos = 0;
-  sizingOfs = 0;
 }

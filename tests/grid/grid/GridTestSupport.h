@@ -78,6 +78,11 @@ class TTestGrid : public TCustomGridXo {
   bool CanHotTrackCell(Integer, Integer) override { return HotTracking; }
 };
 
+// Reaches the grid's protected static helpers.
+struct TCustomGridXoAccess : TCustomGridXo {
+  using TCustomGridXo::MoveAdjust;
+};
+
 struct GridFixture : testing::Test {
   TForm* Form = nullptr;
   TTestGrid* Grid = nullptr;
