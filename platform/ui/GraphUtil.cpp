@@ -415,6 +415,28 @@ bool PatBlt(HDC dc, Integer x, Integer y, Integer width, Integer height, Cardina
   return Transfer(dc, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
 }
 
+bool AlphaBlend(HDC dest, Integer x, Integer y, Integer width, Integer height, HDC src,
+                Integer xSrc, Integer ySrc, Integer srcWidth, Integer srcHeight,
+                const TBlendFunction& blend) {
+  if (!dest || !src || !src->DeviceImage() || width <= 0 || height <= 0 || srcWidth <= 0 ||
+      srcHeight <= 0)
+    return false;
+  const QRect from =
+      src->DeviceTransform().mapRect(QRect(xSrc, ySrc, srcWidth, srcHeight)).normalized();
+  const QImage part = src->DeviceImage()->copy(from).convertToFormat(
+      (blend.AlphaFormat & AC_SRC_ALPHA) ? QImage::Format_ARGB32_Premultiplied
+                                         : QImage::Format_RGB32);
+  const QRect target = dest->DeviceTransform().mapRect(QRect(x, y, width, height));
+  QPainter& p = *dest->Painter();
+  p.save();
+  p.resetTransform();
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setOpacity(blend.SourceConstantAlpha / 255.0);
+  p.drawImage(target, part);
+  p.restore();
+  return true;
+}
+
 Integer SetStretchBltMode(HDC, Integer) {
   return COLORONCOLOR;
 }

@@ -87,6 +87,20 @@ bool StretchBlt(HDC dest, Integer x, Integer y, Integer width, Integer height, H
 // Combines the destination with the current brush (PATCOPY, PATINVERT,
 // DSTINVERT, BLACKNESS, WHITENESS).
 bool PatBlt(HDC dc, Integer x, Integer y, Integer width, Integer height, Cardinal rop);
+// Blends the source rectangle over the destination (stretched to fit): the
+// source weighs SourceConstantAlpha / 255, and with AC_SRC_ALPHA each source
+// pixel's own alpha too. The source must paint on an image.
+constexpr Byte AC_SRC_OVER = 0x00;
+constexpr Byte AC_SRC_ALPHA = 0x01;
+struct TBlendFunction {
+  Byte BlendOp = AC_SRC_OVER;
+  Byte BlendFlags = 0;
+  Byte SourceConstantAlpha = 255;
+  Byte AlphaFormat = 0;
+};
+bool AlphaBlend(HDC dest, Integer x, Integer y, Integer width, Integer height, HDC src,
+                Integer xSrc, Integer ySrc, Integer srcWidth, Integer srcHeight,
+                const TBlendFunction& blend);
 enum : Integer { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
 // Stretching always picks the nearest pixel.
 Integer SetStretchBltMode(HDC dc, Integer mode);

@@ -1,10 +1,12 @@
 #include "platform/ui/Messages.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 #include <deque>
 #include <mutex>
@@ -75,6 +77,7 @@ QElapsedTimer& Clock() {
 }
 
 Byte GKeys[256] = {};
+TPoint GLastMessagePos;
 
 void DeliverMessage(TMsg& msg) {
   if (QueuedMessageHandler) {
@@ -202,6 +205,10 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m.wParam = wParam;
   m.lParam = lParam;
   m.time = GetMessageTime();
+  if (QCoreApplication::instance() && QThread::currentThread() == qApp->thread()) {
+    const QPoint p = QCursor::pos();
+    m.pt = TPoint{p.x(), p.y()};
+  }
   std::lock_guard lock(QueueWaker::Mutex());
   Queue().push_back(m);
   WakeLocked();
@@ -289,6 +296,7 @@ void DeliverQueuedMessages() {
       msg = Queue().front();
       Queue().pop_front();
     }
+    GLastMessagePos = msg.pt;
     // A handler's exception ends that message only; the rest of the queue
     // is delivered.
     try {
@@ -431,4 +439,8 @@ UINT GetCaretBlinkTime() {
 }
 DWORD GetMessageTime() {
   return static_cast<DWORD>(Clock().elapsed());
+}
+
+DWORD GetMessagePos() {
+  return static_cast<DWORD>(MakeLParam(GLastMessagePos.X, GLastMessagePos.Y));
 }

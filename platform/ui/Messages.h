@@ -511,6 +511,9 @@ UINT GetDoubleClickTime();
 UINT GetCaretBlinkTime();
 // Milliseconds since the program started (for the time of queued messages).
 DWORD GetMessageTime();
+// The screen point of the last message taken from the queue (the mouse
+// position when it was posted), x in the low and y in the high word.
+DWORD GetMessagePos();
 
 // The wheel delta of one notch.
 constexpr Integer WHEEL_DELTA = 120;

@@ -6,14 +6,7 @@
 #include <cstdint>
 
 #include "platform/runtime/System.h"
-#include "platform/ui/Messages.h"
-
-constexpr Integer SW_HIDE = 0;
-constexpr Integer SW_SHOWNORMAL = 1;
-constexpr Integer SW_NORMAL = 1;
-constexpr Integer SW_SHOWMINIMIZED = 2;
-constexpr Integer SW_SHOWMAXIMIZED = 3;
-constexpr Integer SW_SHOW = 5;
+#include "platform/ui/WindowPos.h"
 
 // Error answers (success is above 32).
 constexpr std::intptr_t SE_ERR_FNF = 2;

@@ -1,5 +1,6 @@
 #include "platform/ui/WidgetBridge.h"
 
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -308,6 +309,8 @@ void WidgetBridge::PaintNow() {
     painter.restore();
     update(region.translated(client.topLeft()));
   }
+  painter.end();
+  UpdateLayeredMask();
 }
 
 void WidgetBridge::PaintNonClient(QPainter& painter) {
@@ -488,6 +491,31 @@ void WidgetBridge::SetCaretRect(const QRect& rect) {
   FCaretRect = rect;
   if (!rect.isEmpty())
     update(rect.translated(client.topLeft()));
+}
+
+void WidgetBridge::SetLayered(TColor key, Byte alpha, DWORD flags) {
+  FLayeredKey = key;
+  FLayeredAlpha = alpha;
+  FLayeredFlags = flags;
+  if (!isWindow())
+    return;
+  setWindowOpacity(alpha / 255.0);
+  if (key == clNone)
+    clearMask();
+  InvalidateClient(QRegion(rect()));
+  PaintNow();
+}
+
+void WidgetBridge::UpdateLayeredMask() {
+  if (FLayeredKey == clNone || !isWindow())
+    return;
+  // The window keeps the pixels that are not the colour key: the region of
+  // the mask bitmap that marks the key's pixels covers the others.
+  const QImage shown =
+      Backing().createMaskFromColor(ColorToQColor(FLayeredKey).rgb(), Qt::MaskInColor);
+  const QRegion region(QBitmap::fromImage(shown));
+  if (region != mask())
+    setMask(region);
 }
 
 void WidgetBridge::paintEvent(QPaintEvent* event) {

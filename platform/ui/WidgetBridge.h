@@ -63,6 +63,13 @@ class WidgetBridge : public QWidget {
   // Caret drawing: the caret bar in client coordinates (empty: none).
   void SetCaretRect(const QRect& rect);
 
+  // A layered top-level window: shown with the alpha, without the pixels
+  // of the colour key (clNone: none).
+  void SetLayered(TColor key, Byte alpha, DWORD flags);
+  TColor LayeredKey() const { return FLayeredKey; }
+  Byte LayeredAlpha() const { return FLayeredAlpha; }
+  DWORD LayeredFlags() const { return FLayeredFlags; }
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -76,6 +83,7 @@ class WidgetBridge : public QWidget {
   template <typename Call>
   void Guarded(Call call);
   bool HandleEvent(QEvent* event);
+  void UpdateLayeredMask();
   void PaintNonClient(QPainter& painter);
   void LayoutScrollBars();
   void ScrollBarAction(Integer bar, int action);
@@ -102,4 +110,7 @@ class WidgetBridge : public QWidget {
   QScrollBar* FBars[2] = {nullptr, nullptr};
   bool FSettingBar = false;
   QRect FCaretRect;
+  TColor FLayeredKey = clNone;
+  Byte FLayeredAlpha = 255;
+  DWORD FLayeredFlags = 0;
 };
