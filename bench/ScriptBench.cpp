@@ -71,6 +71,7 @@ const Program kPrograms[] = {
 // Seconds of the run, or a negative number when it failed.
 double RunOurs(const Program& program, AnsiString& result) {
   TmvScript script;
+  script.AddRTTI();
   script.Lines()->SetText(program.pascal);
   if (!script.Compile()) {
     std::printf("compile error: %s at %s\n", script.LastError.c_str(), script.LastErrorPos.c_str());

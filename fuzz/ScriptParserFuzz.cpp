@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const AnsiString text(reinterpret_cast<const char*>(data) + 1, size - 1);
   ReadTokens(text);
   TmvScript script;
+  script.AddRTTI();
   script.SyntaxType = kLanguages[data[0] % 4];
   script.HighCharIdents = (data[0] & 4) != 0;
   // Units come from the input itself, never from files.

@@ -81,6 +81,11 @@ void TmvDesignator::RunStep(TmvDesignatorItem* step, bool last, const Variant* a
   }
   if (step->ArrayHelper)
     step->ArrayHelper->ParentRef = previous;
+  if (step->Helper) {
+    step->Helper->ParentRef = previous;
+    step->Helper->ParentValue = value;
+    step->Helper->Program = Program;
+  }
   previous = item;
   if (assigned && last) {
     item->SetValue(*assigned);
@@ -101,6 +106,7 @@ void TmvDesignator::ResolveKind() {
     step->RefIsDesignator = dynamic_cast<TmvDesignator*>(step->Ref) != nullptr;
     step->Procedure = dynamic_cast<TmvProcVariable*>(step->Ref);
     step->ArrayHelper = dynamic_cast<TmvArrayHelper*>(step->Ref);
+    step->Helper = dynamic_cast<TmvCustomHelper*>(step->Ref);
     step->ByRefParameters.clear();
     for (Integer k = 0; k < step->Ref->GetCount(); ++k) {
       auto* parameter = dynamic_cast<TmvParamItem*>(Parameter(step->Ref, k));

@@ -29,6 +29,7 @@ class TmvDesignatorItem : public TmvItemList {
   bool RefIsDesignator = false;
   TmvProcVariable* Procedure = nullptr;
   TmvArrayHelper* ArrayHelper = nullptr;
+  TmvCustomHelper* Helper = nullptr;
   std::vector<Integer> ByRefParameters;
 };
 

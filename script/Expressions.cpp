@@ -89,7 +89,11 @@ TNodeType TypeNode(TmvExpressionNode* node, AnsiString& errorPos) {
   const TNodeType left = TypeNode(op->LeftChild.get(), errorPos);
   const TNodeType right = TypeNode(op->RightChild.get(), errorPos);
   op->BoolShortcut = left.VarTyp == fvtBool && right.VarTyp == fvtBool;
+  // Text concatenation turns its right operand into text, whatever its type.
+  const bool concatenation =
+      op->Kind == TmvOperatorKind::StrCat && (left.VarTyp == fvtString || left.VarTyp == fvtChar);
   const bool accepted =
+      concatenation ||
       (op->Kind == TmvOperatorKind::Is && left.VarTyp == fvtClass && right.VarTyp == fvtClass) ||
       (mvTypesCompatible(left.VarTyp, left.TypeName, right.VarTyp, right.TypeName) &&
        LeftTypeAccepts(left.VarTyp, op->Kind));

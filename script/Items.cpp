@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/runtime/SysUtils.h"
+#include "script/Declarations.h"
 #include "script/Script.h"
 #include "script/Statements.h"
 
@@ -259,5 +260,69 @@ Variant InitialValue(TmvVarType varTyp) {
       return Null();
     default:
       return 0;
+  }
+}
+
+// --- TmvMethodHelper ------------------------------------------------------------------
+
+TmvMethodHelper::TmvMethodHelper(const AnsiString& declaration, TmvScript* script)
+    : TmvCustomHelper(AnsiString(), AnsiString(), fvtVariant), Declaration(declaration) {
+  std::unique_ptr<TmvCustomVariable> parsed = mvParseDeclaration(declaration, script);
+  Name = parsed->Name;
+  UpperName = parsed->UpperName;
+  TypeName = parsed->TypeName;
+  VarTyp = parsed->VarTyp;
+  MacroArgs = parsed->MacroArgs;
+  ReadOnly = true;
+  Children = std::move(parsed->Children);
+  if (GetCount() > 0)
+    ArgArray = VarArrayCreate({0, GetCount() - 1}, varVariant);
+}
+
+Variant TmvMethodHelper::ArgValue(Integer index) const {
+  if (index == GetCount())
+    return AssignedValue;
+  return Param(index)->Value;
+}
+
+void TmvMethodHelper::SetArgValue(Integer index, const Variant& value) {
+  Param(index)->Value = value;
+}
+
+// Argument-array style: the parameters go into the array, by-reference
+// elements come back out of it.
+Variant TmvMethodHelper::CallArgs(const AnsiString& name, Variant& params) {
+  for (Integer i = 0; i < GetCount(); ++i)
+    VarArrayPut(params, Param(i)->Value, {i});
+  Variant result = ArgsCallback(nullptr, ClassRef, name, params);
+  for (Integer i = 0; i < GetCount(); ++i)
+    if (static_cast<TmvParamItem*>(Param(i))->ByRef)
+      Param(i)->Value = VarArrayGet(params, {i});
+  return result;
+}
+
+// Objects reach host methods with the class adapters; functions are called
+// without an instance.
+Variant TmvMethodHelper::GetValue() {
+  const AnsiString name = IsIndexedProperty ? UpperName + ".GET" : UpperName;
+  if (CallerCallback)
+    return CallerCallback(nullptr, ClassRef, name, this);
+  if (ArgsCallback)
+    return CallArgs(name, ArgArray);
+  return 0;
+}
+
+void TmvMethodHelper::SetValue(const Variant& value) {
+  if (!IsIndexedProperty)
+    return;
+  const AnsiString name = UpperName + ".SET";
+  if (CallerCallback) {
+    AssignedValue = value;
+    TryFinally([&] { CallerCallback(nullptr, ClassRef, name, this); },
+               [this] { AssignedValue = Null(); });
+  } else if (ArgsCallback) {
+    Variant params = VarArrayCreate({0, GetCount()}, varVariant);
+    VarArrayPut(params, value, {GetCount()});
+    CallArgs(name, params);
   }
 }

@@ -166,3 +166,58 @@ std::unique_ptr<TmvCustomVariable> MakeVariable(const AnsiString& name, const An
                                                 TmvVarType varTyp);
 // The value a variable of the type starts with.
 Variant InitialValue(TmvVarType varTyp);
+
+class TmvMethodHelper;
+
+// Host callbacks. Instance is the object the script called through (nil for
+// functions); names arrive upper-cased.
+using TmvCallEvent = std::function<Variant(TObject* instance, TClass classType,
+                                           const AnsiString& methodName, TmvMethodHelper* caller)>;
+using TmvCallArgsEvent = std::function<Variant(TObject* instance, TClass classType,
+                                               const AnsiString& methodName, Variant& params)>;
+
+// The base of every host-facing item: the designator sets the previous
+// step's item and value before each use.
+class TmvCustomHelper : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvCustomHelper, TmvCustomVariable)
+ public:
+  using TmvCustomVariable::TmvCustomVariable;
+
+  TmvCustomVariable* ParentRef = nullptr;
+  Variant ParentValue = Null();
+  TmvScript* Program = nullptr;
+};
+
+// A host function or method, built from its declaration text; the
+// parameters are its children.
+class TmvMethodHelper : public TmvCustomHelper {
+  RUNTIME_CLASS(TmvMethodHelper, TmvCustomHelper)
+ public:
+  // Takes name, types, macro flag and parameters from the parsed declaration.
+  TmvMethodHelper(const AnsiString& declaration, TmvScript* script);
+
+  Variant GetValue() override;
+  void SetValue(const Variant& value) override;
+
+  // Parameter Index (from 0); the value being assigned when Index is the
+  // parameter count during an indexed-property write.
+  Variant ArgValue(Integer index) const;
+  // Writes a parameter; a by-reference one flows back to the caller.
+  void SetArgValue(Integer index, const Variant& value);
+
+  AnsiString Category;
+  TClass ClassRef = nullptr;
+  AnsiString Description;
+  bool IsIndexedProperty = false;
+  TmvCallArgsEvent ArgsCallback;
+  TmvCallEvent CallerCallback;
+  Variant AssignedValue = Null();
+  AnsiString Declaration;
+  Variant ArgArray;
+
+ private:
+  TmvCustomVariable* Param(Integer index) const {
+    return static_cast<TmvCustomVariable*>(Children[index].get());
+  }
+  Variant CallArgs(const AnsiString& name, Variant& params);
+};

@@ -68,6 +68,45 @@ void TmvScript::DeclareConst(const AnsiString& name, const AnsiString& typeName,
   AddItem(name, std::move(item));
 }
 
+TmvMethodHelper* TmvScript::AddFunction(std::unique_ptr<TmvMethodHelper> helper,
+                                        const AnsiString& category, const AnsiString& description) {
+  helper->Category = category;
+  helper->Description = description.empty() ? helper->Name : description;
+  const AnsiString name = helper->Name;
+  return static_cast<TmvMethodHelper*>(AddItem(name, std::move(helper)));
+}
+
+TmvMethodHelper* TmvScript::DeclareFunction(const AnsiString& declaration,
+                                            const TmvCallEvent& callback,
+                                            const AnsiString& category,
+                                            const AnsiString& description) {
+  auto helper = std::make_unique<TmvMethodHelper>(declaration, this);
+  helper->CallerCallback = callback;
+  return AddFunction(std::move(helper), category, description);
+}
+
+TmvMethodHelper* TmvScript::DeclareFunctionArgs(const AnsiString& declaration,
+                                                const TmvCallArgsEvent& callback,
+                                                const AnsiString& category,
+                                                const AnsiString& description) {
+  auto helper = std::make_unique<TmvMethodHelper>(declaration, this);
+  helper->ArgsCallback = callback;
+  return AddFunction(std::move(helper), category, description);
+}
+
+void TmvScript::DeclareVariable(const AnsiString& name, const AnsiString& typeName,
+                                const Variant& value) {
+  if (Find(name))
+    return;
+  TmvVarType code = fvtClass;
+  if (const TmvCustomVariable* type = Find(typeName))
+    code = type->VarTyp;
+  std::unique_ptr<TmvCustomVariable> variable = MakeVariable(name, typeName, code);
+  variable->SetValue(value);
+  variable->OnGetVarValue = OnGetVarValue;
+  AddItem(name, std::move(variable));
+}
+
 void TmvScript::AddRTTI() {
   if (ModulesAdded)
     return;
@@ -116,20 +155,25 @@ void TmvScript::Clear() {
   }
 }
 
+// Compiling adds to what earlier compilations and registrations put into
+// the script; a host that recompiles from scratch clears first.
 bool TmvScript::Compile() {
-  Clear();
-  AddRTTI();
   LastError.clear();
   LastErrorPos.clear();
   LastErrorUnit.clear();
+  // An unknown language is the caller's error and leaves Compile.
+  TmvILParser parser(this);
+  parser.UseLanguage(SyntaxType);
   try {
-    TmvILParser parser(this);
-    parser.UseLanguage(SyntaxType);
-    return parser.TextToIntermediate(FLines->Text()) && parser.IntermediateToProgram();
+    if (parser.TextToIntermediate(FLines->Text()))
+      parser.IntermediateToProgram();
   } catch (const Exception& e) {
     LastError = e.Message();
-    return false;
   }
+  if (!LastError.empty())
+    return false;
+  LastErrorPos.clear();
+  return true;
 }
 
 TmvScript* TmvScript::EntryScript() {
@@ -186,4 +230,55 @@ void TmvScript::Terminate() {
   TerminatePending = true;
   for (TmvScript* procedure : Procedures)
     procedure->Terminate();
+}
+
+Variant TmvScript::CallFunction(const AnsiString& name, const Variant& params) {
+  Variant copy = params;
+  return CallFunction1(name, copy);
+}
+
+Variant TmvScript::CallFunction1(const AnsiString& name, Variant& params) {
+  auto* routine = dynamic_cast<TmvProcVariable*>(FindLocal(name));
+  if (!routine)
+    return Null();
+  const bool isArray = VarIsArray(params);
+  const Integer count =
+      isArray ? std::min(VarArrayHighBound(params, 1) + 1, routine->GetCount()) : 0;
+  const auto parameter = [routine](Integer i) {
+    return static_cast<TmvCustomVariable*>(routine->Children[i].get());
+  };
+  for (Integer i = 0; i < count; ++i)
+    parameter(i)->SetValue(VarArrayGet(params, {i}));
+  const Variant result = routine->GetValue();
+  for (Integer i = 0; i < count; ++i)
+    VarArrayPut(params, parameter(i)->Value, {i});
+  return result;
+}
+
+Variant TmvScript::Evaluate(const AnsiString& expression) {
+  static const std::pair<const char*, const char*> kWrappers[] = {
+      {"PascalScript", "function mvEvaluateFUNC: Variant; begin Result := %s end; begin end."},
+      {"C++Script", "Variant mvEvaluateFUNC() { return %s; } {}"},
+      {"BasicScript", "function mvEvaluateFUNC\r\nreturn %s\r\nend function"},
+      {"JScript", "function mvEvaluateFUNC() { return (%s); }"},
+  };
+  AnsiString text;
+  for (const auto& [language, wrapper] : kWrappers) {
+    if (AnsiSameText(language, SyntaxType)) {
+      text = wrapper;
+      text.replace(text.find("%s"), 2, expression);
+    }
+  }
+  AddRTTI();
+  TmvScript scratch;
+  scratch.SyntaxType = SyntaxType;
+  scratch.HighCharIdents = HighCharIdents;
+  scratch.ParentScript = ActiveProgram && Active ? ActiveProgram : this;
+  scratch.Lines()->SetText(text);
+  EvaluationFailed = false;
+  if (!scratch.Compile()) {
+    EvaluationFailed = true;
+    return scratch.LastError;
+  }
+  return scratch.CallFunction("mvEvaluateFUNC", Null());
 }

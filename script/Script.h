@@ -41,6 +41,15 @@ class TmvScript : public TComponent {
   void Execute();
   // Stops a running script at its next statement.
   void Terminate();
+  // Calls a procedure or function of this script with the elements of a
+  // Variant array as its arguments; Null when there is no such routine.
+  Variant CallFunction(const AnsiString& name, const Variant& params);
+  // The same, copying the parameters back into Params afterwards.
+  Variant CallFunction1(const AnsiString& name, Variant& params);
+  // The value of one expression of the script's language in the context of
+  // the running program, or the compile error text (EvaluationFailed set).
+  Variant Evaluate(const AnsiString& expression);
+  bool EvaluationFailed = false;
   // Frees the compiled program and its items.
   void Clear();
   // Declares the built-in type names, constants and exception variables.
@@ -58,6 +67,17 @@ class TmvScript : public TComponent {
   // Writes the visible item of that name, or declares a Variant variable here.
   void SetVariable(const AnsiString& name, const Variant& value);
   void DeclareType(const AnsiString& name, TmvVarType type);
+  // A host function by its declaration text, called back in caller style
+  // (arguments read from the helper) or with an argument array.
+  TmvMethodHelper* DeclareFunction(const AnsiString& declaration, const TmvCallEvent& callback,
+                                   const AnsiString& category = AnsiString(),
+                                   const AnsiString& description = AnsiString());
+  TmvMethodHelper* DeclareFunctionArgs(const AnsiString& declaration,
+                                       const TmvCallArgsEvent& callback,
+                                       const AnsiString& category = AnsiString(),
+                                       const AnsiString& description = AnsiString());
+  // Host names as the report registers them: nothing when the name is visible.
+  void DeclareVariable(const AnsiString& name, const AnsiString& typeName, const Variant& value);
   void DeclareConst(const AnsiString& name, const AnsiString& typeName, TmvVarType type,
                     const Variant& value);
   // The items in the order they were added or registered.
@@ -100,6 +120,8 @@ class TmvScript : public TComponent {
 
  private:
   void RecordRunError(const AnsiString& message);
+  TmvMethodHelper* AddFunction(std::unique_ptr<TmvMethodHelper> helper, const AnsiString& category,
+                               const AnsiString& description);
 
   std::unique_ptr<TStringList> FLines;
   std::unique_ptr<TStringList> FUnitSearchPath;

@@ -4,6 +4,7 @@
 #include "platform/runtime/FormatSettings.h"
 #include "script/Contents.h"
 #include "script/Declarations.h"
+#include "script/Script.h"
 
 namespace {
 
@@ -45,6 +46,69 @@ TEST(Declarations, DecimalPointReadsWhateverTheRegionalSeparator) {
     EXPECT_EQ(static_cast<Double>(value), 2500.0);
   }
   FormatSettings.DecimalSeparator = saved;
+}
+
+struct ParameterShape {
+  const char* name;
+  bool byRef;
+  bool optional;
+  const char* typeName;
+  Variant defaultValue;
+};
+
+void ExpectParameters(const TmvCustomVariable& item,
+                      std::initializer_list<ParameterShape> expected) {
+  ASSERT_EQ(item.GetCount(), static_cast<Integer>(expected.size())) << item.Name;
+  Integer i = 0;
+  for (const ParameterShape& e : expected) {
+    const auto* p = static_cast<const TmvParamItem*>(item.Children[i++].get());
+    EXPECT_EQ(p->Name, e.name);
+    EXPECT_EQ(p->ByRef, e.byRef) << e.name;
+    EXPECT_EQ(p->Optional, e.optional) << e.name;
+    EXPECT_EQ(p->TypeName, e.typeName) << e.name;
+    EXPECT_TRUE(VarSameValue(p->DefaultValue, e.defaultValue)) << e.name;
+  }
+}
+
+TEST(Declarations, HostDeclarationsGiveNamesTypesAndParameters) {
+  TmvScript script;
+  script.AddRTTI();
+  auto copy = mvParseDeclaration("function Copy(s: String; from, count: Integer): String", &script);
+  EXPECT_EQ(copy->Name, "Copy");
+  EXPECT_EQ(copy->TypeName, "String");
+  EXPECT_EQ(copy->VarTyp, fvtString);
+  EXPECT_FALSE(copy->MacroArgs);
+  ExpectParameters(*copy, {{"s", false, false, "String", Null()},
+                           {"from", false, false, "Integer", Null()},
+                           {"count", false, false, "Integer", Null()}});
+
+  auto sum = mvParseDeclaration(
+      "macrofunction SUM(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", &script);
+  EXPECT_EQ(sum->Name, "SUM");
+  EXPECT_TRUE(sum->MacroArgs);
+  ExpectParameters(*sum, {{"Expr", false, false, "Variant", Null()},
+                          {"Band", false, true, "Variant", 0},
+                          {"Flags", false, true, "Integer", 0}});
+
+  auto inc = mvParseDeclaration("procedure Inc(var i: Integer; incr: Integer = 1)", &script);
+  EXPECT_EQ(inc->TypeName, "");
+  ExpectParameters(*inc,
+                   {{"i", true, false, "Integer", Null()}, {"incr", false, true, "Integer", 1}});
+
+  // A default belongs to the last name of its group; texts, negative numbers
+  // and visible constants are defaults too.
+  auto defaults = mvParseDeclaration(
+      "function F(a, b: Integer = -1; const s: String = 'abc'; t: Boolean = True): Boolean;",
+      &script);
+  ExpectParameters(*defaults, {{"a", false, false, "Integer", Null()},
+                               {"b", false, true, "Integer", -1},
+                               {"s", false, true, "String", "abc"},
+                               {"t", false, true, "Boolean", true}});
+  EXPECT_EQ(defaults->VarTyp, fvtBool);
+
+  auto unknown = mvParseDeclaration("function Make: TSomething", &script);
+  EXPECT_EQ(unknown->VarTyp, fvtClass);
+  EXPECT_EQ(unknown->GetCount(), 0);
 }
 
 TEST(Contents, PositionTextsBecomePoints) {

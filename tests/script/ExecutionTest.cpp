@@ -13,6 +13,7 @@ using script_test::Lines;
 
 std::unique_ptr<TmvScript> Compiled(const char* language, const AnsiString& text) {
   auto script = std::make_unique<TmvScript>();
+  script->AddRTTI();
   script->SyntaxType = language;
   script->Lines()->SetText(text);
   EXPECT_TRUE(script->Compile()) << language << ": " << script->LastError << " at "
@@ -324,6 +325,7 @@ TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
   };
   for (const Case& c : cases) {
     TmvScript script;
+    script.AddRTTI();
     script.SyntaxType = c.language;
     script.Lines()->SetText(c.text);
     EXPECT_FALSE(script.Compile()) << c.text;

@@ -233,6 +233,8 @@ TEST(Expressions, HostValuesCombineByTheVariantModel) {
 
 TEST(Expressions, BasicConcatenationJoinsTextsButAddsNumbers) {
   EXPECT_TRUE(VarSameValue(Evaluate("BasicScript", "\"1\" & 2"), "12"));
+  TVariables typed;
+  EXPECT_EQ(Compile("BasicScript", "\"1\" & 2", typed).ErrorPos, "");
   EXPECT_TRUE(VarSameValue(Evaluate("BasicScript", "1 & 2"), 3));
   TVariables variables;
   variables.Add("n", fvtVariant, Null());
