@@ -685,6 +685,12 @@ class TCustomGridXo : public TCustomControl {
                        const TRect& region, TColor onColor, TColor offColor,
                        const TGridDrawInfoXo& drawInfo);
   void DrawSeparator(TColor color, Integer x1, Integer y1, Integer x2, Integer y2);
+  bool ExtendsVertLines() const {
+    return FGridOptions.Contains(goExtendVertLines) && FGridOptions.Contains(goVertLine);
+  }
+  void DrawExtendedLine(Integer x, TColor color, const TGridDrawInfoXo& drawInfo);
+  void PaintExtendedLines(const TGridDrawInfoXo& drawInfo);
+  void PaintExtendedContraLines(const TGridDrawInfoXo& drawInfo);
   // Sizing and moving, see GridsXoSizing.cpp.
   TGridOptions EffectiveSizingOptions() const;
   void DrawXorLine(Integer x1, Integer y1, Integer x2, Integer y2, Integer width, TColor color);

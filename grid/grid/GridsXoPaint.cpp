@@ -4,6 +4,7 @@
 // line colours.
 #include <algorithm>
 
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/ui/GraphUtil.h"
 
@@ -468,6 +469,49 @@ void TCustomGridXo::PaintEmptyAreas(const TGridDrawInfoXo& info) {
 }
 
 // ---------------------------------------------------------------------------
+// Extended vertical lines: below the last row, each line fades from its
+// colour into the grid colour.
+
+void TCustomGridXo::DrawExtendedLine(Integer x, TColor color, const TGridDrawInfoXo& drawInfo) {
+  const Integer top = drawInfo.Vert.CellsEnd;
+  const Integer bottom = drawInfo.Vert.ContraStart;
+  if (bottom <= top)
+    return;
+  const Integer at = IsRightToLeft() ? x + 1 : x;
+  FillGradientRect(Canvas(), Rect(at, top, at + 1, bottom), color, FPaintColor);
+}
+
+void TCustomGridXo::PaintExtendedLines(const TGridDrawInfoXo& info) {
+  TGridLineColorsXo& colors = *FGridLineColors;
+  const Integer nonFrozen = std::max(0, FFixedCols - FFrozenColCount);
+  Integer x = 0;
+  for (Integer col = 0; col < FFixedCols; ++col) {
+    x += ColWidths(col);
+    const bool frozen = col >= nonFrozen;
+    const TColor color =
+        !frozen || col == FFixedCols - 1 ? colors.GetFixedLinesColor() : colors.GetDataLinesColor();
+    DrawExtendedLine(x, color, info);
+    x += FGridLineWidth;
+  }
+  x = info.Horz.ScrollStart;
+  for (Integer col = FTopLeft.X; col <= info.Horz.LastFullCell && col < FColCount; ++col) {
+    x += ColWidths(col);
+    DrawExtendedLine(x, colors.GetDataLinesColor(), info);
+    x += FGridLineWidth;
+  }
+}
+
+void TCustomGridXo::PaintExtendedContraLines(const TGridDrawInfoXo& info) {
+  TGridLineColorsXo& colors = *FGridLineColors;
+  Integer x = info.Horz.ContraStart;
+  DrawExtendedLine(x, colors.GetFixedLinesColor(), info);
+  for (Integer col = FColCount; col < FullColCount() - 1; ++col) {
+    x += FGridLineWidth + ColWidths(col);
+    DrawExtendedLine(x, colors.GetDataLinesColor(), info);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Contra rows and columns
 
 // Lines that cross the whole region, one axis at a time, each with a pen
@@ -596,6 +640,8 @@ void TCustomGridXo::PaintContra(const TGridDrawInfoXo& info, const TRect& clipBo
     canvas->FillRect(Rect(ch, v.CellsEnd, h.FarLimit, v.CellsLimit));
   if (FContraRowCount > 0 && h.CellsEnd < h.CellsLimit)
     canvas->FillRect(Rect(h.CellsEnd, cv, ch, v.FarLimit));
+  if (FContraColCount > 0 && ExtendsVertLines())
+    PaintExtendedContraLines(info);
 }
 
 // ---------------------------------------------------------------------------
@@ -627,6 +673,8 @@ void TCustomGridXo::Paint() {
     canvas->DrawFocusRect(r);
   }
   PaintEmptyAreas(info);
+  if (ExtendsVertLines())
+    PaintExtendedLines(info);
   if (contra) {
     canvas->RestoreDC(saved);
     PaintContra(info, canvas->ClipRect());

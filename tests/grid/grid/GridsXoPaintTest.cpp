@@ -116,6 +116,20 @@ TEST_F(GridPaintTest, ContraRowsArePaintedLastAtTheBottom) {
   EXPECT_EQ(Grid->CellRect(7, 11).Bottom, 174);
 }
 
+TEST_F(GridPaintTest, ExtendedVerticalLinesFadeBelowTheLastRow) {
+  Grid->SetRowCount(4);
+  Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goExtendVertLines});
+  const QImage image = Render();
+  // Rows end at 100; the line after column 1 (x = 129) runs on, fading.
+  const QColor top = Pixel(image, 129, 101);
+  const QColor bottom = Pixel(image, 129, 199);
+  EXPECT_LT(top.red(), 200);
+  EXPECT_GT(bottom.red(), top.red());
+  EXPECT_EQ(Pixel(image, 120, 150), ColorToQColor(clWindow));
+  Grid->SetGridOptions(Grid->GridOptions() - TGridOptions{goExtendVertLines});
+  EXPECT_EQ(Pixel(Render(), 129, 150), ColorToQColor(clWindow));
+}
+
 TEST_F(GridPaintTest, SampleOfAClassicGrid) {
   TearDown();
   MakeGrid(520, 260, ssBoth);
