@@ -955,7 +955,7 @@ void TMTDataStructXo::WriteTo(TStream* stream) const {
     MTStream::WriteInteger(stream, field->Size());
     MTStream::WriteInteger(stream, static_cast<Integer>(field->Alignment()));
     MTStream::WriteText(stream, field->DisplayLabel());
-    MTStream::WriteInteger(stream, field->DisplayWidth());
+    MTStream::WriteInteger(stream, field->StoredDisplayWidth());
     MTStream::WriteText(stream, field->EditMask());
     MTStream::WriteText(stream, field->DefaultExpression());
     MTStream::WriteInteger(stream, (field->Required() ? 1 : 0) | (field->Visible() ? 2 : 0) |

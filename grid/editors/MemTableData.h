@@ -101,6 +101,8 @@ class TMTDataFieldXo : public TComponent {
   // The class default while the stored value is below 1.
   Integer DisplayWidth() const;
   void SetDisplayWidth(Integer value);
+  // The width as set (0: the class default), which is what is stored.
+  Integer StoredDisplayWidth() const { return FDisplayWidth; }
   const AnsiString& EditMask() const { return FEditMask; }
   void SetEditMask(const AnsiString& value);
   bool Required() const { return FRequired; }

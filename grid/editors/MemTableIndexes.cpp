@@ -1,6 +1,7 @@
 #include "grid/editors/MemTableIndexes.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "grid/editors/ToolCtrlsXo.h"
 
@@ -18,8 +19,26 @@ AnsiString KeyText(const Variant& key) {
   return text;
 }
 
-// Less than by CompareVariants; keys that cannot be ordered raise.
+TVariantRelationship RelationOf(Integer difference) {
+  return difference < 0 ? vrLessThan : (difference > 0 ? vrGreaterThan : vrEqual);
+}
+
+// The order of CompareVariants; keys that cannot be ordered raise. Keys of
+// one field of the same integer or text type, the common case, are
+// compared in place: integers by value, texts by their byte codes as the
+// runtime compares them (field texts hold no zero bytes).
 TVariantRelationship CompareKeys(const Variant& a, const Variant& b) {
+  TVarType type = a.VType();
+  if (type == b.VType()) {
+    if (type == varInteger) {
+      Integer x = *static_cast<const Integer*>(a.ValuePtr());
+      Integer y = *static_cast<const Integer*>(b.ValuePtr());
+      return RelationOf((x > y) - (x < y));
+    }
+    if (type == varString)
+      return RelationOf(std::strcmp(static_cast<const char*>(a.ValuePtr()),
+                                    static_cast<const char*>(b.ValuePtr())));
+  }
   TVariantRelationship relation = CompareVariants(a, b);
   if (relation == vrNotEqual)
     throw Exception("TMTIndexXo.FindKeyValueIndex: values is not comparable.");

@@ -168,6 +168,16 @@ TEST(TreeListTest, NodesMadeApartAreAttachedLater) {
   f.tree.AttachNode(apart, nullptr, true, namAddFirstChild);
   EXPECT_EQ(Picture(f.tree.Root()), "N(N1),A(A1(A11),A2),B(B1),C");
   EXPECT_EQ(apart->GetItem(0)->Level(), 2);
+  // Attaching a node that hangs somewhere moves it; under its own child it
+  // would make a loop.
+  f.tree.AttachNode(f.n["B"], f.n["C"], true, namAddLastChild);
+  EXPECT_EQ(Picture(f.tree.Root()), "N(N1),A(A1(A11),A2),C(B(B1))");
+  try {
+    f.tree.AttachNode(f.n["C"], f.n["B1"], true, namAddLastChild);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Reference-loop found");
+  }
 }
 
 TEST(TreeListTest, VisibleWalkSkipsHiddenAndCollapsedNodes) {
