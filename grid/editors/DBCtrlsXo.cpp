@@ -1,0 +1,934 @@
+#include "grid/editors/DBCtrlsXo.h"
+
+#include <climits>
+
+#include "grid/editors/ButtonPainting.h"
+#include "grid/editors/ToolCtrlsXo.h"
+#include "platform/data/Fields.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Themes.h"
+
+namespace {
+
+bool IsMemoField(const TField* field) {
+  return field->DataType() == ftMemo || field->DataType() == ftWideMemo ||
+         field->DataType() == ftFmtMemo;
+}
+
+bool IsStringField(const TField* field) {
+  return field->DataType() == ftString || field->DataType() == ftWideString ||
+         field->DataType() == ftFixedChar || field->DataType() == ftFixedWideChar;
+}
+
+// A value as text; empty for arrays and values that do not convert.
+AnsiString ValueAsText(const Variant& value) {
+  if (VarIsArray(value))
+    return AnsiString();
+  try {
+    return VarToStr(value);
+  } catch (const Exception&) {
+    return AnsiString();
+  }
+}
+
+}  // namespace
+
+// --- TFieldDataLinkXo ------------------------------------------------------------------------
+
+TFieldDataLinkXo::TFieldDataLinkXo() {
+  SetVisualControl(true);
+  FUnboundValue = Null();
+}
+
+void TFieldDataLinkXo::SetFieldName(const AnsiString& value) {
+  if (value == FFieldName)
+    return;
+  FFieldName = value;
+  UpdateField();
+  UpdateDataIndependent();
+}
+
+void TFieldDataLinkXo::SetDataSource(TDataSource* value) {
+  if (value == DataSource())
+    return;
+  TDataLink::SetDataSource(value);
+  UpdateField();
+  UpdateDataIndependent();
+}
+
+void TFieldDataLinkXo::SetMultiFields(bool value) {
+  if (value == FMultiFields)
+    return;
+  FMultiFields = value;
+  UpdateField();
+}
+
+bool TFieldDataLinkXo::CalcDataIndependent() const {
+  return DataSource() == nullptr && FFieldName.empty();
+}
+
+void TFieldDataLinkXo::UpdateDataIndependent() {
+  const bool value = CalcDataIndependent();
+  if (value == FDataIndependent)
+    return;
+  FDataIndependent = value;
+  FUnboundValue = Null();
+  LayoutChanged();
+  if (FDataIndependent)
+    RecordChanged(nullptr);
+}
+
+void TFieldDataLinkXo::UpdateField() {
+  std::vector<TField*> fields;
+  if (Active() && !FFieldName.empty()) {
+    TDataSet* dataSet = DataSet();
+    if (FMultiFields) {
+      if (FControl)
+        GetFieldsArray(dataSet, FControl, FFieldName, fields);
+      else
+        fields = dataSet->GetFieldList(FFieldName);
+    } else {
+      TField* field = dataSet->FindField(FFieldName);
+      if (!field)
+        DatabaseErrorFmt(DBConsts::SFieldNotFound, {FFieldName}, FControl);
+      fields.push_back(field);
+    }
+  }
+  FFields = std::move(fields);
+  EditingChanged();
+  RecordChanged(nullptr);
+}
+
+bool TFieldDataLinkXo::IsLinkField(const TField* field) const {
+  return std::find(FFields.begin(), FFields.end(), field) != FFields.end();
+}
+
+void TFieldDataLinkXo::ActiveChanged() {
+  UpdateField();
+  if (OnActiveChange)
+    OnActiveChange(this);
+}
+
+void TFieldDataLinkXo::DataEvent(TDataEvent event, TEventInfo info) {
+  if (event == deDisabledStateChange) {
+    if (info)
+      UpdateField();
+    else
+      FFields.clear();
+  }
+  TDataLink::DataEvent(event, info);
+}
+
+void TFieldDataLinkXo::EditingChanged() {
+  const bool value = TDataLink::Editing() && CanModify();
+  if (value == FEditing)
+    return;
+  FEditing = value;
+  FModified = false;
+  if (OnEditingChange)
+    OnEditingChange(this);
+}
+
+void TFieldDataLinkXo::RecordChanged(TField* field) {
+  if ((!field || IsLinkField(field)) && OnDataChange)
+    OnDataChange(this);
+  FModified = false;
+}
+
+void TFieldDataLinkXo::UpdateData() {
+  if (FDataIndependent) {
+    if (FModified && OnUpdateData)
+      OnUpdateData(this);
+    FEditing = false;
+    FModified = false;
+    return;
+  }
+  if (!FModified)
+    return;
+  if (Field() && OnUpdateData)
+    OnUpdateData(this);
+  FModified = false;
+}
+
+void TFieldDataLinkXo::FocusControl(TField*& field) {
+  if (!field || !IsLinkField(field))
+    return;
+  auto* control = dynamic_cast<TWinControl*>(FControl);
+  if (!control || !control->CanFocus())
+    return;
+  field = nullptr;
+  control->SetFocus();
+}
+
+bool TFieldDataLinkXo::CanModify() const {
+  return FDataIndependent || (Field() && Field()->CanModify());
+}
+
+bool TFieldDataLinkXo::Edit() {
+  if (FDataIndependent) {
+    if (!FEditing && !ReadOnly()) {
+      FEditing = true;
+      FModified = false;
+      if (OnEditingChange)
+        OnEditingChange(this);
+    }
+    return FEditing;
+  }
+  if (CanModify())
+    TDataLink::Edit();
+  return FEditing;
+}
+
+void TFieldDataLinkXo::SetText(const AnsiString& text) {
+  if (FDataIndependent) {
+    FUnboundValue = text;
+    RecordChanged(nullptr);
+    return;
+  }
+  TField* field = Field();
+  if (!field)
+    return;
+  if (IsMemoField(field))
+    field->SetAsString(text);
+  else
+    field->SetText(text);
+}
+
+void TFieldDataLinkXo::SetValue(const Variant& value) {
+  if (FDataIndependent) {
+    FUnboundValue = value;
+    RecordChanged(nullptr);
+    return;
+  }
+  if (FFields.size() > 1) {
+    const bool null = VariantsEqual(value, Null());
+    for (std::size_t i = 0; i < FFields.size(); ++i)
+      FFields[i]->SetValue(null ? Null() : VarArrayGet(value, {static_cast<Integer>(i)}));
+    return;
+  }
+  if (TField* field = Field())
+    field->SetValue(value);
+}
+
+bool TFieldDataLinkXo::HasData() const {
+  return FDataIndependent || (Active() && Field());
+}
+
+bool TFieldDataLinkXo::DataSetActive() const {
+  return DataSource() && DataSource()->DataSet() && DataSource()->DataSet()->Active();
+}
+
+// --- TCustomDBEditXo: construction -----------------------------------------------------------
+
+TCustomDBEditXo::TCustomDBEditXo(TComponent* owner) : TCustomMaskEdit(owner) {
+  TControlStyle style = ControlStyle();
+  SetControlStyle(style.Include(csReplicatable).Include(csCaptureMouse));
+  FDataLink.reset(CreateDataLink());
+  FDataLink->SetControl(this);
+  FDataLink->OnDataChange = [this](TObject*) { LinkDataChange(); };
+  FDataLink->OnEditingChange = [this](TObject*) { ReadOnlyChanged(); };
+  FDataLink->OnUpdateData = [this](TObject*) { UpdateData(); };
+  FDataLink->OnActiveChange = [this](TObject*) { ActiveChanged(); };
+
+  FEditButton.reset(CreateEditButton());
+  FEditButton->OnButtonChanged = [this](TObject*) { EditButtonChanged(); };
+  FEditButtons =
+      std::make_unique<TEditButtonsXo>(this, CollectionItemClass<TVisibleEditButtonXo>());
+  FEditButtons->OnChanged = [this](TCollection*, TCollectionItem*) { EditButtonChanged(); };
+
+  FMRUList = std::make_unique<TMRUListXo>(this);
+  FMRUList->OnDropDown = [this](TObject*) { MRUListDropDown(); };
+  FMRUList->OnCloseUp = [this](TObject*, bool accept) { MRUListCloseUp(accept); };
+
+  FHiddenPanel = new TPanel(this);
+  FHiddenPanel->SetBevelOuter(bvNone);
+  FHiddenPanel->SetVisible(false);
+  FHiddenPanel->SetBounds(0, 0, 0, 0);
+  FHiddenPanel->SetParent(this);
+  UpdateEditReadOnly();
+  UpdateEditButtonControlList();
+}
+
+TCustomDBEditXo::~TCustomDBEditXo() {
+  FDataLink->OnDataChange = nullptr;
+  FDataLink->OnEditingChange = nullptr;
+  FDataLink->OnUpdateData = nullptr;
+  FDataLink->OnActiveChange = nullptr;
+  FEditButton->OnButtonChanged = nullptr;
+  FEditButtons->OnChanged = nullptr;
+}
+
+TFieldDataLinkXo* TCustomDBEditXo::CreateDataLink() {
+  return new TFieldDataLinkXo();
+}
+
+TEditButtonXo* TCustomDBEditXo::CreateEditButton() {
+  return new TEditButtonXo(this);
+}
+
+// --- Data --------------------------------------------------------------------------------------
+
+void TCustomDBEditXo::SetDataSource(TDataSource* value) {
+  if (FRememberedDataSource && FRememberedDataSource != value)
+    FRememberedDataSource->RemoveFreeNotification(this);
+  FDataLink->SetDataSource(value);
+  if (value)
+    value->FreeNotification(this);
+  FRememberedDataSource = value;
+  LinkDataChange();
+  Invalidate();
+}
+
+void TCustomDBEditXo::SetDataField(const AnsiString& value) {
+  if (!ComponentState().Contains(csDesigning))
+    ResetMaxLength();
+  FDataLink->SetFieldName(value);
+  UpdateEditButtonControlsState();
+  Invalidate();
+}
+
+void TCustomDBEditXo::Notification(TComponent* component, TOperation operation) {
+  TCustomMaskEdit::Notification(component, operation);
+  if (operation != TOperation::opRemove)
+    return;
+  if (component == FRememberedDataSource) {
+    FRememberedDataSource = nullptr;
+    SetDataSource(nullptr);
+  }
+  if (FEditButton->DropdownMenu() == component)
+    FEditButton->SetDropdownMenu(nullptr);
+  for (Integer i = 0; i < FEditButtons->Count(); ++i)
+    if (FEditButtons->Items(i)->DropdownMenu() == component)
+      FEditButtons->Items(i)->SetDropdownMenu(nullptr);
+}
+
+void TCustomDBEditXo::LinkDataChange() {
+  DataChanged();
+  UpdateEditButtonControlsState();
+}
+
+TAlignment TCustomDBEditXo::DefaultAlignment() const {
+  return Field() ? Field()->Alignment() : taLeftJustify;
+}
+
+AnsiString TCustomDBEditXo::DefaultEditMask() const {
+  return Field() ? Field()->EditMask() : AnsiString();
+}
+
+TAlignment TCustomDBEditXo::Alignment() const {
+  return FAlignmentSet ? FAlignment : DefaultAlignment();
+}
+
+void TCustomDBEditXo::SetAlignment(TAlignment value) {
+  FAlignment = value;
+  FAlignmentSet = true;
+  Invalidate();
+}
+
+void TCustomDBEditXo::SetReadOnly(bool value) {
+  if (value == FReadOnly)
+    return;
+  FReadOnly = value;
+  ReadOnlyChanged();
+}
+
+void TCustomDBEditXo::SetFlat(bool value) {
+  if (value == FFlat)
+    return;
+  FFlat = value;
+  EditButtonChanged();
+}
+
+// Shows the field (its edit text while focused and modifiable, else its
+// display text), the unbound value, or nothing.
+void TCustomDBEditXo::DataChanged() {
+  if (TField* field = Field()) {
+    if (!FEditMaskSet && TCustomMaskEdit::EditMask() != field->EditMask())
+      TCustomMaskEdit::SetEditMask(field->EditMask());
+    if (!ComponentState().Contains(csDesigning) && IsStringField(field) && MaxLength() == 0)
+      SetMaxLength(field->Size());
+    // The text is put back only when it differs, so that the caret stays
+    // where the user types when the record merely enters edit state.
+    if (FFocused && FDataLink->CanModify()) {
+      const AnsiString text = IsMemoField(field) ? field->AsString() : field->Text();
+      if (text != Text())
+        InternalSetText(text);
+    } else {
+      SetEditText(IsMemoField(field) ? field->AsString() : field->DisplayText());
+    }
+  } else {
+    if (!FEditMaskSet && !TCustomMaskEdit::EditMask().empty())
+      TCustomMaskEdit::SetEditMask(AnsiString());
+    SetEditText(IsDataIndependent() ? ValueAsText(FDataLink->UnboundValue()) : AnsiString());
+  }
+  UpdateEditReadOnly();
+  TCustomMaskEdit::SetModified(false);
+}
+
+void TCustomDBEditXo::UpdateEditReadOnly() {
+  bool readOnly = FReadOnly;
+  if (!readOnly) {
+    readOnly = !FDataLink->Editing();
+    TDataSet* dataSet = FDataLink->DataSet();
+    if (readOnly && OnUpdateData && dataSet && dataSet->State() == dsEdit)
+      readOnly = false;
+  }
+  TCustomMaskEdit::SetReadOnly(readOnly);
+}
+
+bool TCustomDBEditXo::EditCanModify() {
+  return !FReadOnly && FDataLink->Edit();
+}
+
+void TCustomDBEditXo::Reset() {
+  FDataLink->Reset();
+  SelectAll();
+}
+
+void TCustomDBEditXo::Change() {
+  FDataLink->Modified();
+  TCustomMaskEdit::SetModified(true);
+  TCustomMaskEdit::Change();
+  UpdateMRUList();
+}
+
+void TCustomDBEditXo::InternalSetText(const AnsiString& text) {
+  TCustomMaskEdit::SetTextValue(text);
+}
+
+void TCustomDBEditXo::InternalSetValue(const Variant& value) {
+  InternalSetText(ValueAsText(value));
+}
+
+Variant TCustomDBEditXo::GetVariantValue() {
+  return Variant(Text());
+}
+
+bool TCustomDBEditXo::IsValidChar(char key) const {
+  return !Field() || Field()->IsValidChar(key);
+}
+
+bool TCustomDBEditXo::GetEditButtonEnabled() const {
+  return Enabled() && FDataLink->HasData();
+}
+
+void TCustomDBEditXo::ActiveChanged() {
+  ResetMaxLength();
+  UpdateEditButtonControlsState();
+}
+
+// Drops a length that was taken from the field, keeps one set by the
+// program.
+void TCustomDBEditXo::ResetMaxLength() {
+  if (MaxLength() <= 0 || !DataSource() || !DataSource()->DataSet())
+    return;
+  TDataSet* dataSet = DataSource()->DataSet();
+  if (!dataSet->Active())
+    return;
+  TField* field = dataSet->FindField(DataField());
+  if (field && IsStringField(field) && field->Size() == MaxLength())
+    SetMaxLength(0);
+}
+
+void TCustomDBEditXo::WriteValueToField() {
+  FDataLink->SetText(IsDataIndependent() ? EditText() : Text());
+}
+
+void TCustomDBEditXo::UpdateData() {
+  if (FFocused)
+    ValidateEdit();
+  bool handled = false;
+  if (OnUpdateData) {
+    TFlagSetter posting(FDataPosting);
+    OnUpdateData(this, handled);
+  }
+  if (!handled)
+    WriteValueToField();
+  TCustomMaskEdit::SetModified(false);
+  if (FMRUList->Active() && FMRUList->AutoAdd() && Showing())
+    FMRUList->Add(Text());
+}
+
+void TCustomDBEditXo::SetText(const AnsiString& value) {
+  if (ComponentState().Contains(csDesigning) && !IsDataIndependent())
+    return;
+  if (!IsDataIndependent() && FDataLink->DataSet())
+    FDataLink->DataSet()->Edit();
+  InternalSetText(value);
+  if (FDataPosting)
+    return;
+  try {
+    FDataLink->Modified();
+    UpdateData();
+  } catch (...) {
+    FDataLink->Reset();
+    throw;
+  }
+}
+
+void TCustomDBEditXo::SetVariantValue(const Variant& value) {
+  if (ComponentState().Contains(csDesigning) && !IsDataIndependent())
+    return;
+  if (!IsDataIndependent() && FDataLink->DataSet())
+    FDataLink->DataSet()->Edit();
+  InternalSetValue(value);
+  if (FDataPosting)
+    return;
+  try {
+    FDataLink->Modified();
+    UpdateData();
+  } catch (...) {
+    FDataLink->Reset();
+    throw;
+  }
+}
+
+void TCustomDBEditXo::SetEditMask(const AnsiString& value) {
+  if (FEditMaskSet && value == TCustomMaskEdit::EditMask())
+    return;
+  const bool loading = ComponentState().Contains(csLoading);
+  const AnsiString kept = loading && IsDataIndependent() ? Text() : AnsiString();
+  TCustomMaskEdit::SetEditMask(value);
+  FEditMaskSet = true;
+  if (!kept.empty())
+    InternalSetText(kept);
+  if (IsDataIndependent())
+    WriteValueToField();
+  else
+    LinkDataChange();
+}
+
+// --- Focus and keys ----------------------------------------------------------------------------
+
+void TCustomDBEditXo::SetFocused(bool value) {
+  if (value == FFocused)
+    return;
+  FFocused = value;
+  if (Alignment() != taLeftJustify && !IsMasked())
+    Invalidate();
+  FDataLink->Reset();
+}
+
+void TCustomDBEditXo::DoEnter() {
+  SetFocused(true);
+  TCustomMaskEdit::DoEnter();
+}
+
+// Leaving writes a pending change; a refused value keeps the focus here
+// with the text selected.
+void TCustomDBEditXo::DoExit() {
+  if (FDroppedDown)
+    CloseUp(false);
+  if (FMRUList->DroppedDown())
+    MRUListCloseUp(false);
+  try {
+    if (IsMasked() && !ComponentState().Contains(csDesigning))
+      ValidateEdit();
+    TCustomMaskEdit::DoExit();
+    FDataLink->UpdateRecord();
+  } catch (...) {
+    SelectAll();
+    SetFocus();
+    throw;
+  }
+  SetFocused(false);
+}
+
+bool TCustomDBEditXo::IsEditingKey(char key) const {
+  const auto code = static_cast<unsigned char>(key);
+  return code == 8 || code == 22 || code == 24 || code >= 32;
+}
+
+// A key that changes the text first puts the link into editing, so that
+// the inner edit takes it.
+bool TCustomDBEditXo::StartEditingForKey() {
+  if (FReadOnly)
+    return false;
+  return FDataLink->Edit();
+}
+
+void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {
+  if (FMRUList->DroppedDown() &&
+      (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT) &&
+      !shift.Contains(ssAlt)) {
+    FMRUListbox->Perform(WM_KEYDOWN, key, 0);
+    key = 0;
+    return;
+  }
+  if (key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift)))
+    StartEditingForKey();
+  TCustomMaskEdit::KeyDown(key, shift);
+  if (key == 0)
+    return;
+  if (TEditButtonXo* button = FindEditButtonByShortCut(ShortCut(key, shift))) {
+    if (button->Enabled()) {
+      const Integer index = button == FEditButton.get() ? 0 : button->Index() + 1;
+      TEditButtonControlXo* control = FButtonControls[index].Control;
+      bool autoRepeat = false;
+      bool handled = false;
+      EditButtonDown(control, false, autoRepeat, handled);
+      EditButtonClick(control);
+      key = 0;
+      return;
+    }
+  }
+  if (key == 'A' && shift == TShiftState{ssCtrl}) {
+    SelectAll();
+    key = 0;
+  }
+}
+
+void TCustomDBEditXo::KeyPress(char& key) {
+  const auto code = static_cast<unsigned char>(key);
+  if (FMRUList->DroppedDown() && (key == '\r' || key == 27)) {
+    MRUListCloseUp(key == '\r');
+    key = 0;
+    return;
+  }
+  if (key == 27 && FDroppedDown) {
+    CloseUp(false);
+    key = 0;
+    return;
+  }
+  if (Field() && !IsDataIndependent() && code >= 32 && !IsValidChar(key)) {
+    Beep();
+    key = 0;
+    return;
+  }
+  if (IsEditingKey(key) && !StartEditingForKey()) {
+    Beep();
+    key = 0;
+    return;
+  }
+  if (key == 27) {
+    Reset();
+    key = 0;
+    return;
+  }
+  if (key == 8 && Text().empty() && FMRUList->Active() && Showing() && !FDroppedDown)
+    FMRUList->DropDown();
+  TCustomMaskEdit::KeyPress(key);
+}
+
+void TCustomDBEditXo::Dispatch(TMessage& message) {
+  if (message.Msg == CM_WANTSPECIALKEY) {
+    if (message.WParam == VK_ESCAPE && (FDroppedDown || FDataLink->IsModified())) {
+      message.Result = 1;
+      return;
+    }
+    if ((message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) && FMRUList->DroppedDown() &&
+        FMRUListbox && FMRUListbox->ItemIndex() >= 0) {
+      message.Result = 1;
+      return;
+    }
+  }
+  TCustomMaskEdit::Dispatch(message);
+}
+
+// --- Buttons -----------------------------------------------------------------------------------
+
+void TCustomDBEditXo::EditButtonChanged() {
+  UpdateEditButtonControlList();
+  UpdateEditButtonControlsState();
+  UpdateEditRect();
+  Invalidate();
+}
+
+void TCustomDBEditXo::SetupEditButtonControl(TEditButtonXo* button, TEditButtonControlXo* control,
+                                             TShape* separator, Integer& commonHeight,
+                                             Integer available) {
+  control->SetVisible(button->Visible());
+  control->SetEnabled(button->Enabled());
+  control->SetStyle(button->Style());
+  control->SetGlyph(button->Glyph());
+  control->SetNumGlyphs(button->NumGlyphs());
+  control->SetHint(button->Hint());
+  control->SetFlat(FFlat);
+  control->SetButtonImages(button->Images());
+  Integer width = 0;
+  if (button->Visible()) {
+    if (button->Width() > 0)
+      width = button->Width();
+    else
+      width = FFlat ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
+    const Integer candidate =
+        available <= EditButtonMaxHeight(width, true) && available <= (width * 3 + 1) / 2
+            ? available
+            : EditButtonMaxHeight(width, FFlat);
+    commonHeight = std::min(commonHeight, std::min(candidate, available));
+  }
+  control->SetWidth(width);
+  const bool separated = FFlat && button->Visible() && !ThemesEnabled();
+  separator->SetVisible(separated);
+  separator->SetWidth(separated ? 1 : 0);
+}
+
+void TCustomDBEditXo::UpdateEditButtonControlList() {
+  const std::size_t wanted = static_cast<std::size_t>(FEditButtons->Count()) + 1;
+  while (FButtonControls.size() > wanted) {
+    delete FButtonControls.back().Control;
+    delete FButtonControls.back().Separator;
+    FButtonControls.pop_back();
+  }
+  while (FButtonControls.size() < wanted) {
+    auto* control = new TEditButtonControlXo(this);
+    TControlStyle style = control->ControlStyle();
+    control->SetControlStyle(style.Include(csReplicatable));
+    control->SetParent(FHiddenPanel);
+    control->SetBounds(0, 0, 10, 17);
+    control->SetTransparent(false);
+    control->OnButtonDown = [this](TObject* sender, bool top, bool& autoRepeat, bool& handled) {
+      EditButtonDown(sender, top, autoRepeat, handled);
+    };
+    control->OnClick = [this](TObject* sender) { EditButtonClick(sender); };
+    control->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, Integer x,
+                                Integer y) { EditButtonMouseUp(sender, button, shift, x, y); };
+    auto* separator = new TShape(this);
+    separator->SetParent(FHiddenPanel);
+    FButtonControls.push_back({control, separator});
+  }
+  const Integer available = std::max<Integer>(0, ClientHeight());
+  Integer commonHeight = INT_MAX;
+  for (std::size_t i = 0; i < FButtonControls.size(); ++i) {
+    TEditButtonXo* button =
+        i == 0 ? FEditButton.get() : FEditButtons->Items(static_cast<Integer>(i) - 1);
+    FButtonControls[i].Control->SetTag(static_cast<intptr_t>(i));
+    SetupEditButtonControl(button, FButtonControls[i].Control, FButtonControls[i].Separator,
+                           commonHeight, available);
+  }
+  if (commonHeight == INT_MAX)
+    commonHeight = available;
+  Integer x = 0;
+  for (const TButtonEntry& entry : FButtonControls) {
+    entry.Control->SetBounds(x, 0, entry.Control->Width(), commonHeight);
+    x += entry.Control->Width();
+    entry.Separator->SetBounds(x, 0, entry.Separator->Width(), commonHeight);
+    x += entry.Separator->Width();
+  }
+  if (FFlat && x > 0 && !ThemesEnabled())
+    x -= 1;
+  FButtonsWidth = x;
+  FButtonHeight = commonHeight;
+  if (x >= 1) {
+    FHiddenPanel->SetBounds(ClientWidth() - x, 0, x, commonHeight);
+    FHiddenPanel->SetVisible(true);
+  } else {
+    FHiddenPanel->SetVisible(false);
+  }
+}
+
+void TCustomDBEditXo::UpdateEditButtonControlsState() {
+  for (std::size_t i = 0; i < FButtonControls.size(); ++i) {
+    TEditButtonXo* button =
+        i == 0 ? FEditButton.get() : FEditButtons->Items(static_cast<Integer>(i) - 1);
+    TEditButtonControlXo* control = FButtonControls[i].Control;
+    control->SetEnabled(Enabled() ? button->Enabled() : GetEditButtonEnabled());
+    control->SetActive(!FFlat || FFocused);
+  }
+}
+
+TRect TCustomDBEditXo::GetEditRect() {
+  TRect rect = ClientRect();
+  rect.Right -= FButtonsWidth;
+  return rect;
+}
+
+void TCustomDBEditXo::UpdateEditRect() {
+  TRect rect = GetEditRect();
+  Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
+}
+
+void TCustomDBEditXo::CreateWnd() {
+  TCustomMaskEdit::CreateWnd();
+  UpdateEditButtonControlList();
+  UpdateEditButtonControlsState();
+  UpdateEditRect();
+  UpdateEditReadOnly();
+}
+
+void TCustomDBEditXo::Resize() {
+  TCustomMaskEdit::Resize();
+  UpdateEditButtonControlList();
+  UpdateEditRect();
+}
+
+TEditButtonXo* TCustomDBEditXo::FindEditButtonByShortCut(TShortCut shortCut) {
+  if (shortCut == 0)
+    return nullptr;
+  if (FEditButton->ShortCut() == shortCut)
+    return FEditButton.get();
+  for (Integer i = 0; i < FEditButtons->Count(); ++i)
+    if (FEditButtons->Items(i)->ShortCut() == shortCut)
+      return FEditButtons->Items(i);
+  return nullptr;
+}
+
+void TCustomDBEditXo::EditButtonDown(TObject* sender, bool topButton, bool& autoRepeat,
+                                     bool& handled) {
+  if (CanFocus() && !Focused())
+    SetFocus();
+  handled = false;
+  auto* control = dynamic_cast<TEditButtonControlXo*>(sender);
+  const Integer index = control ? static_cast<Integer>(control->Tag()) : 0;
+  TEditButtonXo* button = index == 0 ? FEditButton.get() : FEditButtons->Items(index - 1);
+  if (index == 0 && OnButtonDown) {
+    OnButtonDown(sender, topButton, autoRepeat, handled);
+    if (handled)
+      return;
+  } else if (index > 0 && button->OnDown) {
+    button->OnDown(sender, topButton, autoRepeat, handled);
+    if (handled)
+      return;
+  }
+  if (TPopupMenu* menu = button->DropdownMenu()) {
+    if (control) {
+      TPoint point = control->ClientToScreen(Point(0, control->Height()));
+      if (menu->Alignment() == paRight)
+        point.X += control->Width();
+      menu->Popup(point.X, point.Y);
+      RemovePendingClickOnControl(control);
+      control->Perform(WM_LBUTTONUP, 0, 0);
+    }
+    return;
+  }
+  if (index == 0 && !button->Action())
+    EditButtonPressed(!topButton);
+}
+
+// Unless the main button steps values or a drop-down is open, a press opens
+// the drop-down; the click that follows must not close it again.
+void TCustomDBEditXo::EditButtonPressed(bool) {
+  if (IsUpDownStyle(FEditButton->Style()) || FDroppedDown)
+    return;
+  DropDown();
+  FButtonOpenedDropDown = true;
+}
+
+void TCustomDBEditXo::EditButtonClick(TObject* sender) {
+  auto* control = dynamic_cast<TEditButtonControlXo*>(sender);
+  const Integer index = control ? static_cast<Integer>(control->Tag()) : 0;
+  bool handled = false;
+  if (index == 0) {
+    FEditButton->Click(sender, handled);
+    if (!handled && OnButtonClick)
+      OnButtonClick(sender, handled);
+  } else {
+    FEditButtons->Items(index - 1)->Click(sender, handled);
+  }
+  if (!handled && FDroppedDown && !FButtonOpenedDropDown && index == 0)
+    CloseUp(false);
+  FButtonOpenedDropDown = false;
+}
+
+void TCustomDBEditXo::EditButtonMouseUp(TObject* sender, TMouseButton, TShiftState, Integer x,
+                                        Integer y) {
+  auto* control = dynamic_cast<TControl*>(sender);
+  if (control && (x < 0 || y < 0 || x >= control->Width() || y >= control->Height()))
+    FButtonOpenedDropDown = false;
+}
+
+void TCustomDBEditXo::DropDown() {
+  if (!FButtonControls.empty())
+    FButtonControls[0].Control->SetAlwaysDown(true);
+  if (FMRUList->DroppedDown())
+    MRUListCloseUp(false);
+}
+
+void TCustomDBEditXo::CloseUp(bool) {
+  if (!FButtonControls.empty())
+    FButtonControls[0].Control->SetAlwaysDown(false);
+}
+
+// --- The list of recently used texts -----------------------------------------------------------
+
+void TCustomDBEditXo::FilterMRUItem(const AnsiString& text, bool& accept) {
+  const AnsiString typed = Text();
+  const AnsiString head = text.substr(0, typed.size());
+  accept = FMRUList->CaseSensitive() ? AnsiCompareStr(head, typed) == 0
+                                     : AnsiCompareText(head, typed) == 0;
+}
+
+void TCustomDBEditXo::UpdateMRUList() {
+  const AnsiString empty = IsMasked() ? FormatMaskText(TCustomMaskEdit::EditMask(), "") : "";
+  const AnsiString text = Text();
+  if (FMRUList->DroppedDown() && text == empty) {
+    MRUListCloseUp(false);
+    return;
+  }
+  if (FMRUList->Active() && Showing() && !FDroppedDown && text != empty && FFocused)
+    FMRUList->DropDown();
+}
+
+void TCustomDBEditXo::MRUListDropDown() {
+  if (!FMRUListbox) {
+    FMRUListbox = new TMRUListboxXo(this);
+    FMRUListbox->SetVisible(false);
+    FMRUListbox->SetParentCtl3D(false);
+    FMRUListbox->SetCtl3D(false);
+    FMRUListbox->SetSorted(true);
+    FMRUListbox->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, Integer x,
+                                    Integer y) {
+      if (button == mbLeft && FMRUList->DroppedDown())
+        MRUListCloseUp(x >= 0 && y >= 0 && x < FMRUListbox->ClientWidth() &&
+                       y < FMRUListbox->ClientHeight());
+    };
+  }
+  FMRUList->OnFilterItem = nullptr;
+  TStringList items;
+  bool complete = true;
+  {
+    TStringList all;
+    all.Assign(FMRUList->Items());
+    WithUpdate(items, [&] {
+      for (Integer i = 0; i < all.Count(); ++i) {
+        bool accept = false;
+        FilterMRUItem(all.Strings(i), accept);
+        if (accept)
+          items.Add(all.Strings(i));
+      }
+    });
+  }
+  if (!complete) {
+    MRUListCloseUp(false);
+    return;
+  }
+  FMRUListbox->Items()->Assign(&items);
+  FMRUListbox->LayoutScrollBar();
+  if (items.Count() == 0) {
+    if (FMRUList->DroppedDown())
+      MRUListCloseUp(false);
+    return;
+  }
+  const Integer rows = std::min(items.Count(), FMRUList->Rows());
+  const TPoint origin = ClientToScreen(Point(0, 0));
+  const TRect host = Rect(origin.X, origin.Y, origin.X + Width(), origin.Y + Height());
+  if (!FMRUList->DroppedDown()) {
+    FMRUListbox->SetColor(Color());
+    FMRUListbox->Font()->Assign(Font());
+    FMRUListbox->SetItemIndex(-1);
+    FMRUListbox->SetWidth(GetEditRect().Width());
+    FMRUListbox->SetHeightForRows(rows);
+  }
+  const TPoint position = CalcDropDownPosition(host, FMRUListbox, daLeft);
+  FMRUListbox->SetBounds(position.X, position.Y, FMRUListbox->Width(), FMRUListbox->Height());
+  FMRUListbox->SetVisible(true);
+  FMRUListbox->SizeGrip()->ShowGrip(true);
+  FMRUList->SetDroppedDown(true);
+  FMRUListbox->SetUserResized(false);
+}
+
+void TCustomDBEditXo::MRUListCloseUp(bool accept) {
+  if (!FMRUList->DroppedDown())
+    return;
+  FMRUListbox->SetVisible(false);
+  FMRUList->SetDroppedDown(false);
+  if (!accept || FReadOnly || !FDataLink->Edit())
+    return;
+  const Integer index = FMRUListbox->ItemIndex();
+  if (index < 0)
+    return;
+  InternalSetText(FMRUListbox->Items()->Strings(index));
+  if (FFocused)
+    SelectAll();
+}

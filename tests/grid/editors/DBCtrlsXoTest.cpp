@@ -1,0 +1,287 @@
+#include "grid/editors/DBCtrlsXo.h"
+
+#include <gtest/gtest.h>
+
+#include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "tests/platform/data/DataTestSupport.h"
+#include "tests/platform/ui/ListsTestHelpers.h"
+#include "tests/support/LedgerDatabase.h"
+
+namespace {
+
+// A form with two data-aware edits, so that the focus can leave the first.
+struct EditForm : ListFormFixture {
+  TDBEditXo* Edit = nullptr;
+  TDBEditXo* Other = nullptr;
+  void SetUp() override {
+    ListFormFixture::SetUp();
+    Edit = Add<TDBEditXo>(8, 8, 200, 21);
+    Other = Add<TDBEditXo>(8, 40, 200, 21);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+};
+
+using UnboundEditTest = EditForm;
+
+TEST_F(UnboundEditTest, TypingIsKeptAsTheEditsOwnValue) {
+  EXPECT_TRUE(Edit->DataLink()->DataIndependent());
+  EXPECT_TRUE(VarIsNull(Edit->DataLink()->UnboundValue()));
+  Edit->SetFocus();
+  TypeText("Счёт 15"_a);
+  EXPECT_EQ(Edit->Text(), "Счёт 15"_a);
+  Other->SetFocus();
+  EXPECT_EQ(VarToStr(Edit->DataLink()->UnboundValue()), "Счёт 15"_a);
+  EXPECT_EQ(VarType(Edit->Value()), varString);
+  EXPECT_EQ(VarToStr(Edit->Value()), "Счёт 15"_a);
+
+  Edit->SetFocus();
+  TypeText("0");
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Edit->Text(), "Счёт 15"_a);
+  EXPECT_EQ(Edit->SelLength(), static_cast<Integer>(Edit->Text().size()));
+
+  // A data source drops the unbound value.
+  auto dataSet = MakeNumberedDataSet(3);
+  TDataSource source;
+  source.SetDataSet(dataSet.get());
+  Edit->SetDataSource(&source);
+  EXPECT_FALSE(Edit->DataLink()->DataIndependent());
+  EXPECT_TRUE(VarIsNull(Edit->DataLink()->UnboundValue()));
+  EXPECT_EQ(Edit->Text(), "");
+  Edit->SetDataSource(nullptr);
+  EXPECT_TRUE(Edit->DataLink()->DataIndependent());
+}
+
+TEST_F(UnboundEditTest, MaxLengthFollowsAStringFieldUnlessSetByTheProgram) {
+  auto dataSet = MakeNumberedDataSet(3);
+  TDataSource source;
+  source.SetDataSet(dataSet.get());
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("NAME");
+  EXPECT_EQ(Edit->MaxLength(), 20);
+  Edit->SetDataField("ID");
+  EXPECT_EQ(Edit->MaxLength(), 0);
+  Edit->SetMaxLength(10);
+  Edit->SetDataField("NAME");
+  EXPECT_EQ(Edit->MaxLength(), 10);
+  EXPECT_THROW(Edit->SetDataField("NOPE"), EDatabaseError);
+}
+
+TEST_F(UnboundEditTest, ShowsTheDisplayTextUnfocusedAndTheEditTextFocused) {
+  auto dataSet = MakeNumberedDataSet(3);
+  TField* amount = dataSet->FieldByName("AMOUNT");
+  amount->OnGetText = [](TField* field, AnsiString& text, bool displayText) {
+    text = field->AsString() + (displayText ? " руб."_a : "");
+  };
+  TDataSource source;
+  source.SetDataSet(dataSet.get());
+  Other->SetFocus();
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("AMOUNT");
+  EXPECT_EQ(Edit->Text(), amount->DisplayText());
+  Edit->SetFocus();
+  EXPECT_EQ(Edit->Text(), amount->Text());
+  EXPECT_NE(amount->Text(), amount->DisplayText());
+}
+
+// The edit over the clients of the fixture ledger, in a buffered dataset
+// that posts its rows.
+class LedgerEditTest : public EditForm {
+ protected:
+  static void SetUpTestSuite() { Ledger = new LedgerDatabase(); }
+  static void TearDownTestSuite() {
+    delete Ledger;
+    Ledger = nullptr;
+  }
+  void SetUp() override {
+    EditForm::SetUp();
+    Clients = std::make_unique<TpTRMDataSet>();
+    Clients->SetDatabase(Ledger->Database());
+    Clients->SetTransaction(Ledger->ReadTransaction());
+    Clients->SetUpdateTransaction(Ledger->WriteTransaction());
+    Clients->SelectSQL()->SetText("select NMR, KLIEN, NAMEP from S_KLIEN order by NMR");
+    Clients->UpdateSQL()->SetText(
+        "update S_KLIEN set KLIEN = :KLIEN, NAMEP = :NAMEP where NMR = :NMR");
+    Clients->Open();
+    Source.SetDataSet(Clients.get());
+    Edit->SetDataSource(&Source);
+    Edit->SetDataField("NAMEP");
+    Other->SetDataSource(&Source);
+    Other->SetDataField("KLIEN");
+  }
+  void TearDown() override {
+    Edit->SetDataSource(nullptr);
+    Other->SetDataSource(nullptr);
+    Clients.reset();
+    Ledger->RollBackWrites();
+    EditForm::TearDown();
+  }
+  AnsiString StoredName(Integer nmr) {
+    auto query = Ledger->Query("select NAMEP from S_KLIEN where NMR = " + std::to_string(nmr));
+    query->ExecQuery();
+    return query->FieldByName("NAMEP")->AsString();
+  }
+
+  static LedgerDatabase* Ledger;
+  std::unique_ptr<TpTRMDataSet> Clients;
+  TDataSource Source;
+};
+LedgerDatabase* LedgerEditTest::Ledger = nullptr;
+
+TEST_F(LedgerEditTest, TypingEditsEscRestoresLeavingWrites) {
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  EXPECT_TRUE(Edit->ReadOnly() == false);
+  Edit->SetFocus();
+  EXPECT_EQ(Clients->State(), dsBrowse);
+  PressKey(VK_END);
+  TypeText(" и К"_a);
+  EXPECT_EQ(Clients->State(), dsEdit);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\" и К"_a);
+  EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "ООО \"Альфа\""_a);
+
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+
+  TypeText("Альфа-Плюс"_a);
+  Other->SetFocus();
+  EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "Альфа-Плюс"_a);
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), "Альфа-Плюс"_a);
+}
+
+TEST_F(LedgerEditTest, ReadOnlyFieldOrEditRefusesInput) {
+  Clients->FieldByName("NAMEP")->SetReadOnly(true);
+  Edit->SetFocus();
+  TypeText("xyz");
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  EXPECT_EQ(Clients->State(), dsBrowse);
+  Clients->FieldByName("NAMEP")->SetReadOnly(false);
+
+  Edit->SetReadOnly(true);
+  TypeText("xyz");
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  EXPECT_EQ(Clients->State(), dsBrowse);
+}
+
+TEST_F(LedgerEditTest, AssignedTextWritesThroughAndHandledUpdateWritesNothing) {
+  Edit->SetText("Новое имя"_a);
+  EXPECT_EQ(Clients->State(), dsEdit);
+  EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "Новое имя"_a);
+  Clients->Cancel();
+
+  Integer calls = 0;
+  Edit->OnUpdateData = [&](TObject*, bool& handled) {
+    ++calls;
+    handled = true;
+  };
+  Edit->SetFocus();
+  TypeText("z");
+  Other->SetFocus();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "ООО \"Альфа\""_a);
+}
+
+// A value the field refuses keeps the focus in the edit and writes nothing.
+TEST_F(LedgerEditTest, RefusedValueKeepsTheFocus) {
+  Edit->SetDataField("NMR");
+  Edit->SetFocus();
+  TypeText("x");
+  EXPECT_EQ(Edit->Text(), "1101");
+  PressKey(VK_END);
+  TypeText("99999999999");
+  bool raised = false;
+  try {
+    Other->SetFocus();
+  } catch (const Exception&) {
+    raised = true;
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(GetFocus(), Edit->Handle());
+  EXPECT_EQ(Clients->FieldByName("NMR")->AsInteger(), 1101);
+}
+
+// An edit that records its drop-downs.
+class TDropDownEdit : public TDBEditXo {
+ public:
+  using TDBEditXo::TDBEditXo;
+  std::string Calls;
+  void DropDown() override {
+    TDBEditXo::DropDown();
+    SetDroppedDown(true);
+    Calls += "D";
+  }
+  void CloseUp(bool accept) override {
+    TDBEditXo::CloseUp(accept);
+    SetDroppedDown(false);
+    Calls += accept ? "A" : "C";
+  }
+};
+
+using EditButtonsLayoutTest = ListFormFixture;
+
+TEST_F(EditButtonsLayoutTest, ButtonsLineUpAtTheRightEnd) {
+  auto* edit = Add<TDBEditXo>(8, 8, 200, 21);
+  for (Integer i = 0; i < 3; ++i)
+    edit->EditButtons()->Add()->SetStyle(ebsEllipsisXo);
+  const Integer w = GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(edit->ButtonControlCount(), 4);
+  EXPECT_EQ(edit->ButtonsWidth(), 3 * w);
+  EXPECT_EQ(edit->ButtonControl(1)->Left(), 0);
+  edit->EditButton()->SetVisible(true);
+  EXPECT_EQ(edit->ButtonsWidth(), 4 * w);
+  EXPECT_EQ(edit->ButtonControl(0)->Left(), 0);
+  EXPECT_EQ(edit->ButtonControl(1)->Left(), w);
+  EXPECT_EQ(edit->ButtonsPanel()->Left(), edit->ClientWidth() - 4 * w);
+
+  edit->SetFlat(true);
+  edit->EditButtons()->Items(2)->SetWidth(25);
+  SetThemesEnabled(false);
+  edit->EditButtons()->Items(1)->SetVisible(false);
+  SetThemesEnabled(true);
+  // Flat and classic: one separator pixel between buttons, none after the
+  // last.
+  EXPECT_EQ(edit->ButtonsWidth(), 2 * (FlatButtonWidth() + 1) + 25);
+}
+
+TEST_F(EditButtonsLayoutTest, FirstClickOpensTheDropDownAndTheSecondClosesIt) {
+  auto* edit = Add<TDropDownEdit>(8, 8, 200, 21);
+  edit->EditButton()->SetVisible(true);
+  Form->Show();
+  TEditButtonControlXo* button = edit->ButtonControl(0);
+  auto click = [&](Integer x, Integer y) {
+    button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+    button->Perform(WM_LBUTTONUP, 0, MakeLParam(x, y));
+  };
+  click(5, 5);
+  EXPECT_EQ(edit->Calls, "D");
+  EXPECT_TRUE(button->Down());
+  click(5, 5);
+  EXPECT_EQ(edit->Calls, "DC");
+  EXPECT_FALSE(button->Down());
+  click(5, 5);
+  click(-20, 5);
+  EXPECT_EQ(edit->Calls, "DCD");
+  EXPECT_EQ(GetFocus(), edit->Handle());
+
+  edit->EditButton()->SetStyle(ebsUpDownXo);
+  edit->CloseUp(false);
+  edit->Calls.clear();
+  click(5, 3);
+  EXPECT_EQ(edit->Calls, "");
+}
+
+TEST_F(EditButtonsLayoutTest, AltDownDropsDownThroughTheButtonShortCut) {
+  auto* edit = Add<TDropDownEdit>(8, 8, 200, 21);
+  edit->EditButton()->SetVisible(true);
+  edit->EditButton()->SetShortCut(kDropDownShortCut);
+  Form->Show();
+  edit->SetFocus();
+  PressAltKey(VK_DOWN);
+  EXPECT_EQ(edit->Calls, "D");
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(edit->Calls, "DC");
+}
+
+}  // namespace
