@@ -4,18 +4,80 @@
 // calls.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
+
+// The table both benchmarks read: a book of income and expenses as the
+// program keeps it, with seven text columns (one of them often NULL).
+inline constexpr int kBookRows = 100000;
+inline constexpr int kBookColumns = 12;
+inline constexpr const char* kBookSelect = "select * from BOOK";
+inline constexpr const char* kBookTable =
+    "create table BOOK (NMR integer not null primary key, DOC_DATE date,\n"
+    "  DOC_NUMBER varchar(20), CONTENT varchar(200), PARTNER varchar(100),\n"
+    "  PARTNER_INN varchar(12), KIND char(2), BASIS varchar(60), NOTE varchar(100),\n"
+    "  INCOME numeric(15,2), EXPENSE numeric(15,2), CREATED timestamp);\n";
+inline constexpr const char* kBookRow =
+    "    insert into BOOK values (:n, dateadd(mod(:n, 365) day to date '2024-01-01'),\n"
+    "      'No ' || :n, 'Payment for goods and services, invoice ' || :n || ' of the month',\n"
+    "      'Partner company ' || mod(:n, 500), lpad(mod(:n, 100000), 12, '7'),\n"
+    "      'K' || mod(:n, 10), 'Contract ' || mod(:n, 50) || ' of 01.02.2024',\n"
+    "      case when mod(:n, 3) = 0 then null else 'Note ' || :n end,\n"
+    "      :n / 7.0, mod(:n, 1000) * 1.25, current_timestamp);\n";
+
+// The bytes of a fetched row's values themselves: texts at their length,
+// other values at their size, NULLs as nothing.
+inline std::size_t RowValueBytes(const XSQLDA& sqlda) {
+  std::size_t bytes = 0;
+  for (int i = 0; i < sqlda.sqld; ++i) {
+    const XSQLVAR& var = sqlda.sqlvar[i];
+    if ((var.sqltype & 1) && *var.sqlind == -1)
+      continue;
+    if ((var.sqltype & ~1) == SQL_VARYING) {
+      short length;
+      std::memcpy(&length, var.sqldata, 2);
+      bytes += static_cast<std::size_t>(length);
+    } else {
+      bytes += static_cast<std::size_t>(var.sqllen);
+    }
+  }
+  return bytes;
+}
+
+// Processor time of the whole process in milliseconds: the embedded engine
+// runs inside it, so this counts the server's work as well as ours, and it
+// holds steady on a busy machine where wall-clock times swing.
+class TBenchTimer {
+ public:
+  TBenchTimer() : FStart(Now()) {}
+  double ElapsedMs() const { return Now() - FStart; }
+
+ private:
+  static double Now() {
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+  }
+  double FStart;
+};
+
+// Prints "<what>: <ratio> (target <target>)" and whether it is met.
+inline bool PrintRatio(const char* what, double ratio, double target) {
+  std::printf("%s: %.2f (target %.2f)%s\n", what, ratio, target,
+              ratio <= target ? "" : "  -- above the target");
+  return ratio <= target;
+}
 
 // SYSDBA's password: ORVEK_DB_PASSWORD, else the tests' default.
 inline const char* BenchPassword() {
@@ -82,16 +144,18 @@ inline void ConnectBench(TTRMDatabase& db, TTRMTransaction& tr, const QString& f
   tr.StartTransaction();
 }
 
-// The baseline: `select` executed and fetched to the end through the bare
-// client calls into a descriptor area of our own for `columns` columns,
-// onRow(sqlda) after every fetched row. Returns the milliseconds of execute
-// and fetch; rows is the number fetched.
+// The baseline: `select` prepared, executed and fetched to the end through
+// the bare client calls into a descriptor area of our own for `columns`
+// columns, onRow(sqlda) after every fetched row, and the statement freed.
+// Returns the milliseconds (processor time) of it all, as a dataset's open,
+// fetch and free take them; rows is the number fetched.
 template <typename OnRow>
 double FetchPlain(TTRMDatabase& db, TTRMTransaction& tr, const char* select, int columns, int& rows,
                   OnRow onRow) {
   IIBClientLibrary* lib = db.ClientLibrary();
   ISC_STATUS* status = StatusVector();
   isc_stmt_handle stmt = 0;
+  TBenchTimer timer;
   std::vector<char> area(XSQLDALength(columns));
   auto* sqlda = reinterpret_cast<XSQLDA*>(area.data());
   sqlda->version = SQLDA_VERSION1;
@@ -107,8 +171,6 @@ double FetchPlain(TTRMDatabase& db, TTRMTransaction& tr, const char* select, int
     var.sqldata = buffers[static_cast<size_t>(i)].data();
     var.sqlind = &indicators[static_cast<size_t>(i)];
   }
-  QElapsedTimer timer;
-  timer.start();
   if (lib->isc_dsql_execute(status, tr.HandleAddress(), &stmt, 3, nullptr))
     RaiseStatusError(lib, nullptr);
   rows = 0;
@@ -116,7 +178,6 @@ double FetchPlain(TTRMDatabase& db, TTRMTransaction& tr, const char* select, int
     ++rows;
     onRow(*sqlda);
   }
-  double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   lib->isc_dsql_free_statement(status, &stmt, DSQL_drop);
-  return ms;
+  return timer.ElapsedMs();
 }

@@ -1,20 +1,25 @@
-// Opening and fetching all 100,000 rows of a 10-column book-like table
-// through the buffered dataset, against a plain loop over the client
-// library's fetch call, in the same run on the same connection. Prints the
-// time ratio (target: at most 1.5) and the ratio of the heap the dataset
-// holds with every row cached to the rows' own bytes (target: at most 2,
-// plus a fixed overhead).
+// The buffered dataset as the program uses it, against a plain loop over the
+// client library's fetch call, in the same run on the same connection: the
+// book table (100,000 rows, seven text columns) opened and fetched to the
+// end, then the same with every field of every record read once through
+// AsVariant; the dataset's destruction is timed too (processor time of the
+// process, the embedded engine's included). Prints each time ratio
+// against the plain loop and the ratio of the heap the open dataset holds
+// to the rows' own bytes, each with its target: first with the allocator's
+// defaults, then with freed memory kept for reuse, as in a program that has
+// run a while.
 //
 // Usage: dataset_bench [database file]  (without one, a database is created
 // with isql-fb in a temporary folder)
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <limits>
+#include <memory>
 
 #include "bench/BenchSupport.h"
 #include "db/client/TRMDatabase.h"
@@ -24,19 +29,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kRounds = 5;
-const char* kSelect = "select * from BOOK";
-const char* kCreateTable =
-    "create table BOOK (NMR integer not null primary key, SECTION smallint,\n"
-    "  DOC_DATE date, DOC_NUMBER varchar(20), CONTENT varchar(200),\n"
-    "  INCOME numeric(15,2), EXPENSE numeric(15,2), TAXED numeric(15,2),\n"
-    "  CREATED timestamp, KIND char(2));\n";
-const char* kInsertRow =
-    "    insert into BOOK values (:n, mod(:n, 4), dateadd(mod(:n, 365) day to\n"
-    "      date '2024-01-01'), 'No ' || :n, 'Payment for goods and services, invoice '\n"
-    "      || :n, :n / 7.0, mod(:n, 1000) * 1.25, :n / 3.0, current_timestamp,\n"
-    "      'K' || mod(:n, 10));\n";
 
 // Heap in use, the chunks of their own (large blocks) included.
 std::size_t HeapInUse() {
@@ -44,40 +37,73 @@ std::size_t HeapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
-// The dataset: open, then fetch every row into the cache. heapGrowth is the
-// heap the open dataset holds.
-double FetchWithDataSet(TTRMDatabase& db, TTRMTransaction& tr, int& rows, std::size_t& heapGrowth) {
-  std::size_t heapBefore = HeapInUse();
-  TTRMDataSet dataSet;
-  dataSet.SetDatabase(&db);
-  dataSet.SetTransaction(&tr);
-  dataSet.SelectSQL()->SetText(kSelect);
-  QElapsedTimer timer;
-  timer.start();
-  dataSet.Open();
-  dataSet.FetchAll();
-  double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  rows = dataSet.RecordCount();
-  heapGrowth = HeapInUse() - heapBefore;
-  return ms;
+struct TDataSetRun {
+  double Ms = 0;
+  int Rows = 0;
+  std::size_t Heap = 0;  // held by the open dataset with every row cached
+};
+
+// Opens the dataset, fetches every row, reads every field of every record
+// once when readFields is set, and destroys the dataset.
+TDataSetRun RunDataSet(TTRMDatabase& db, TTRMTransaction& tr, bool readFields) {
+  TDataSetRun run;
+  const std::size_t heapBefore = HeapInUse();
+  TBenchTimer timer;
+  auto dataSet = std::make_unique<TTRMDataSet>();
+  dataSet->SetDatabase(&db);
+  dataSet->SetTransaction(&tr);
+  dataSet->SelectSQL()->SetText(kBookSelect);
+  dataSet->Open();
+  dataSet->FetchAll();
+  if (readFields) {
+    TFields* fields = dataSet->Fields();
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+      for (Integer i = 0; i < fields->Count(); ++i)
+        fields->Fields(i)->AsVariant();
+  }
+  run.Rows = dataSet->RecordCount();
+  const double beforeProbe = timer.ElapsedMs();
+  run.Heap = HeapInUse() - heapBefore;
+  const double probe = timer.ElapsedMs() - beforeProbe;
+  dataSet.reset();
+  run.Ms = timer.ElapsedMs() - probe;
+  return run;
 }
 
-// The baseline; rowBytes sums the bytes of the values themselves (texts at
-// their length).
-double FetchPlainCounting(TTRMDatabase& db, TTRMTransaction& tr, int& rows, std::size_t& rowBytes) {
-  rowBytes = 0;
-  return FetchPlain(db, tr, kSelect, 10, rows, [&](const XSQLDA& sqlda) {
-    for (int i = 0; i < sqlda.sqld; ++i) {
-      const XSQLVAR& var = sqlda.sqlvar[i];
-      if ((var.sqltype & ~1) == SQL_VARYING) {
-        short length;
-        std::memcpy(&length, var.sqldata, 2);
-        rowBytes += static_cast<std::size_t>(length);
-      } else {
-        rowBytes += static_cast<std::size_t>(var.sqllen);
-      }
-    }
-  });
+// The best of several rounds of each path, and the three ratios printed.
+bool MeasureAndPrint(TTRMDatabase& db, TTRMTransaction& tr) {
+  std::size_t rowBytes = 0;
+  auto plain = [&](int& rows) {
+    rowBytes = 0;
+    return FetchPlain(db, tr, kBookSelect, kBookColumns, rows,
+                      [&](const XSQLDA& sqlda) { rowBytes += RowValueBytes(sqlda); });
+  };
+  // Warm up every path, then keep the best of several rounds of each.
+  int plainRows = 0;
+  plain(plainRows);
+  TDataSetRun fetched = RunDataSet(db, tr, false);
+  TDataSetRun read = RunDataSet(db, tr, true);
+  double bestPlain = 1e300;
+  std::size_t leastHeap = fetched.Heap;
+  for (int round = 0; round < kRounds; ++round) {
+    bestPlain = std::min(bestPlain, plain(plainRows));
+    TDataSetRun f = RunDataSet(db, tr, false);
+    TDataSetRun r = RunDataSet(db, tr, true);
+    fetched.Ms = std::min(fetched.Ms, f.Ms);
+    read.Ms = std::min(read.Ms, r.Ms);
+    leastHeap = std::min(leastHeap, f.Heap);
+  }
+  std::printf("rows: %d (plain %d), rows' own bytes: %zu\n", fetched.Rows, plainRows, rowBytes);
+  std::printf("plain fetch: %.1f ms\n", bestPlain);
+  std::printf("dataset open + fetch all + free: %.1f ms\n", fetched.Ms);
+  std::printf("dataset open + fetch all + read every field + free: %.1f ms\n", read.Ms);
+  std::printf("dataset heap: %zu bytes\n", leastHeap);
+  PrintRatio("open + fetch all, against the plain loop", fetched.Ms / bestPlain, 1.15);
+  PrintRatio("open + fetch all + every field read, against the plain loop", read.Ms / bestPlain,
+             1.30);
+  PrintRatio("heap, against the rows' own bytes",
+             static_cast<double>(leastHeap) / static_cast<double>(rowBytes), 1.50);
+  return fetched.Rows == plainRows && read.Rows == plainRows && plainRows == kBookRows;
 }
 
 }  // namespace
@@ -86,33 +112,23 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const char* password = BenchPassword();
   QTemporaryDir dir;
-  QString file = BenchDatabaseFile(argc, argv, dir, password, kCreateTable, kInsertRow, kRows);
+  QString file = BenchDatabaseFile(argc, argv, dir, password, kBookTable, kBookRow, kBookRows);
   if (file.isEmpty())
     return 1;
   try {
     TTRMDatabase db;
     TTRMTransaction tr;
     ConnectBench(db, tr, file, password);
-
-    // Warm up both paths, then keep the best of several rounds.
-    int rows = 0, plainRows = 0;
-    std::size_t heap = 0, rowBytes = 0;
-    FetchWithDataSet(db, tr, rows, heap);
-    FetchPlainCounting(db, tr, plainRows, rowBytes);
-    double best = 1e300, bestPlain = 1e300;
-    std::size_t leastHeap = heap;
-    for (int round = 0; round < kRounds; ++round) {
-      best = std::min(best, FetchWithDataSet(db, tr, rows, heap));
-      leastHeap = std::min(leastHeap, heap);
-      bestPlain = std::min(bestPlain, FetchPlainCounting(db, tr, plainRows, rowBytes));
-    }
+    std::printf("-- the allocator's defaults: freed memory goes back to the system\n");
+    bool complete = MeasureAndPrint(db, tr);
+    // A program that has run a while reuses the memory it freed; the first
+    // touch of fresh memory from the system is then not paid again.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    std::printf("-- freed memory kept for reuse\n");
+    complete = MeasureAndPrint(db, tr) && complete;
     tr.Commit();
-    std::printf("rows: %d (plain %d), rows' own bytes: %zu\n", rows, plainRows, rowBytes);
-    std::printf("TTRMDataSet: %.1f ms\nplain fetch: %.1f ms\ntime ratio: %.2f (target 1.50)\n",
-                best, bestPlain, best / bestPlain);
-    std::printf("dataset heap: %zu bytes\nmemory ratio: %.2f (target 2.00 plus a fixed overhead)\n",
-                leastHeap, static_cast<double>(leastHeap) / static_cast<double>(rowBytes));
-    return rows == plainRows && rows == kRows ? 0 : 1;
+    return complete ? 0 : 1;
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());
     return 1;

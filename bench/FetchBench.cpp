@@ -1,51 +1,46 @@
-// Fetch speed of the statement layer: 100,000 rows of a 10-column table
-// fetched through TpTRMQuery and through a plain loop over the client
-// library's fetch call, in the same run on the same connection. Prints both
-// times and their ratio (the statement layer should stay within 1.3x).
+// Fetch speed of the statement layer: the book table (100,000 rows, seven
+// text columns) executed and fetched through TpTRMQuery with every field of
+// every row read once through AsVariant, against a plain loop over the
+// client library's fetch call, in the same run on the same connection.
+// Prints both processor times (the embedded engine's included) and their
+// ratio with its target.
 //
 // Usage: fetch_bench [database file]  (without one, a database is created
 // with isql-fb in a temporary folder)
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bench/BenchSupport.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
+#include "db/client/TRMXSQLDA.h"
 #include "db/client/pTRMQuery.h"
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kRounds = 5;
-const char* kSelect = "select * from BENCH";
-const char* kCreateTable =
-    "create table BENCH (NMR integer not null primary key, I integer,\n"
-    "  S smallint, B bigint, M numeric(15,2), D double precision,\n"
-    "  DT date, TS timestamp, V varchar(40), C char(10));\n";
-const char* kInsertRow =
-    "    insert into BENCH values (:n, :n * 3, mod(:n, 30000), :n * 100000,\n"
-    "      :n / 7.0, :n / 3.0, dateadd(mod(:n, 3650) day to date '2015-01-01'),\n"
-    "      current_timestamp, 'row ' || :n, 'c' || mod(:n, 100));\n";
 
-// The statement layer: execute, then Next until the end.
+// The statement layer: execute, then every field of every row read once
+// while Next goes to the end; the statement is freed inside the timing.
 double FetchWithQuery(TTRMDatabase& db, TTRMTransaction& tr, int& rows) {
-  TpTRMQuery query;
-  query.SetDatabase(&db);
-  query.SetTransaction(&tr);
-  query.SetSQLText(kSelect);
-  query.Prepare();
-  QElapsedTimer timer;
-  timer.start();
-  rows = 0;
-  for (query.ExecQuery(); !query.Eof(); query.Next())
-    ++rows;
-  double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  query.Close();
-  return ms;
+  TBenchTimer timer;
+  {
+    TpTRMQuery query;
+    query.SetDatabase(&db);
+    query.SetTransaction(&tr);
+    query.SetSQLText(kBookSelect);
+    rows = 0;
+    for (query.ExecQuery(); !query.Eof(); query.Next()) {
+      ++rows;
+      for (Integer i = 0; i < query.FieldCount(); ++i)
+        query.Fields(i)->AsVariant();
+    }
+  }
+  return timer.ElapsedMs();
 }
 
 }  // namespace
@@ -54,11 +49,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const char* password = BenchPassword();
   QTemporaryDir dir;
-  QString file = BenchDatabaseFile(argc, argv, dir, password, kCreateTable, kInsertRow, kRows);
+  QString file = BenchDatabaseFile(argc, argv, dir, password, kBookTable, kBookRow, kBookRows);
   if (file.isEmpty())
     return 1;
   auto fetchPlain = [](TTRMDatabase& db, TTRMTransaction& tr, int& rows) {
-    return FetchPlain(db, tr, kSelect, 10, rows, [](const XSQLDA&) {});
+    return FetchPlain(db, tr, kBookSelect, kBookColumns, rows, [](const XSQLDA&) {});
   };
   try {
     TTRMDatabase db;
@@ -76,9 +71,9 @@ int main(int argc, char** argv) {
     }
     tr.Commit();
     std::printf("rows: %d (plain %d)\n", rows, plainRows);
-    std::printf("TpTRMQuery: %.1f ms\nplain fetch: %.1f ms\nratio: %.2f (target 1.30)\n", best,
-                bestPlain, best / bestPlain);
-    return rows == plainRows && rows == kRows ? 0 : 1;
+    std::printf("TpTRMQuery, every field read: %.1f ms\nplain fetch: %.1f ms\n", best, bestPlain);
+    PrintRatio("statement with every field read, against the plain loop", best / bestPlain, 1.30);
+    return rows == plainRows && rows == kBookRows ? 0 : 1;
   } catch (const Exception& e) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());
     return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -48,10 +49,15 @@ void TRecordsCache::SetStringField(Integer number, Integer offset, Integer size)
   FStringSizes[number - 1] = size;
 }
 
+TRecordsCache::TBlock TRecordsCache::NewBlock() const {
+  TBlock block(static_cast<char*>(std::calloc(static_cast<std::size_t>(FBlockSize), 1)));
+  if (!block)
+    throw std::bad_alloc();
+  return block;
+}
+
 Integer TRecordsCache::AddBlock() {
-  if (FBlocks.size() == FBlocks.capacity())
-    FBlocks.reserve(FBlocks.size() + 11);
-  FBlocks.push_back(std::make_unique<char[]>(FBlockSize));  // zero-filled
+  FBlocks.push_back(NewBlock());
   return BlockCount();
 }
 
@@ -109,14 +115,16 @@ void TRecordsCache::CopyFromSlot(const char* slot, char* buffer) const {
 void TRecordsCache::FillStrings(TStringCollection* store, Integer row, char* buffer) {
   for (Integer column = 0; column < FStringFieldCount; ++column) {
     const Integer size = FStringSizes[column];
-    AnsiString* cell = store ? store->Cell(column, row) : nullptr;
-    if (cell && static_cast<Integer>(cell->size()) > size)
-      cell->resize(size);
-    const Integer length = cell ? static_cast<Integer>(cell->size()) : 0;
+    std::string_view chars = store ? store->Chars(column, row) : std::string_view();
+    if (static_cast<Integer>(chars.size()) > size) {
+      store->Truncate(column, row, size);
+      chars = store->Chars(column, row);
+    }
+    const auto length = static_cast<Integer>(chars.size());
     char* at = buffer + FStringOffsets[column];
     std::memcpy(at, &length, 4);
     if (length > 0)
-      std::memcpy(at + 4, cell->data(), length);
+      std::memcpy(at + 4, chars.data(), chars.size());
     if (length < size)
       at[4 + length] = '\0';
   }
@@ -222,32 +230,31 @@ char* TRecordsCache::FieldData(Integer recNo, Integer offset, char*& slot) {
   return slot + offset;
 }
 
-AnsiString* TRecordsCache::FieldString(Integer recNo, Integer stringColumn, char*& slot) {
+bool TRecordsCache::FieldString(Integer recNo, Integer stringColumn, char*& slot,
+                                std::string_view& chars) {
   const Integer physical = PhysicalRecNo(recNo);
   char* found = SlotOf(physical);
   if (!found)
     FieldDataError();
-  if (stringColumn == -1 || !HasStrings()) {
-    slot = found;
-    return nullptr;
-  }
+  chars = std::string_view();
+  slot = found;
+  if (stringColumn == -1 || !HasStrings())
+    return false;
   if (physical - 1 >= FStrings->Capacity())
     FieldDataError();
-  slot = found;
-  return FStrings->Cell(stringColumn, physical - 1);
+  if (!FStrings->HasCell(stringColumn, physical - 1))
+    return false;
+  chars = FStrings->Chars(stringColumn, physical - 1);
+  return true;
 }
 
 char* TRecordsCache::FieldDataAt(Integer index, Integer offset, char*& slot) {
   return FieldData(index + 1, offset, slot);
 }
 
-AnsiString* TRecordsCache::StringCell(Integer index, Integer column) {
+bool TRecordsCache::StringCell(Integer index, Integer column, std::string_view& chars) {
   char* slot = nullptr;
-  if (!HasStrings()) {
-    FieldData(index + 1, 0, slot);
-    return nullptr;
-  }
-  return FieldString(index + 1, column, slot);
+  return FieldString(index + 1, column, slot, chars);
 }
 
 void TRecordsCache::SetStringValue(Integer column, Integer index, const AnsiString& value) {
@@ -355,7 +362,7 @@ void TRecordsCache::LogOldImage(Integer recNo) {
   const Integer entry = FindChange(physical, true)->Entry;
   char* logSlot = LogSlotOf(entry);
   if (!logSlot) {
-    FLogBlocks.push_back(std::make_unique<char[]>(FBlockSize));  // zero-filled
+    FLogBlocks.push_back(NewBlock());
     if (HasStrings() && !FLogStrings)
       FLogStrings = std::make_unique<TStringCollection>(FStringFieldCount);
     logSlot = LogSlotOf(entry);
@@ -366,8 +373,8 @@ void TRecordsCache::LogOldImage(Integer recNo) {
   while (FLogStrings->RowCount() < entry)
     FLogStrings->AddRow();
   for (Integer column = 0; column < FStringFieldCount; ++column) {
-    const AnsiString* current = FStrings->Cell(column, physical - 1);
-    FLogStrings->SetValue(column, entry - 1, current ? *current : AnsiString());
+    const std::string_view current = FStrings->Chars(column, physical - 1);
+    FLogStrings->SetChars(column, entry - 1, current.data(), static_cast<Integer>(current.size()));
   }
 }
 

@@ -15,7 +15,9 @@
 // number - 1.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "db/dataset/pTRMLists.h"
@@ -67,13 +69,13 @@ class TRecordsCache : public TObject {
   char* RecordSlotOrNil(Integer recNo);
   // slot := the record's slot; the result is slot + offset.
   char* FieldData(Integer recNo, Integer offset, char*& slot);
-  // The string cell of string column stringColumn (0-based) of the record,
-  // nullptr when its row was not stored yet; slot := the record's slot. With
-  // stringColumn -1 or without string fields the result is nullptr: use the
-  // slot.
-  AnsiString* FieldString(Integer recNo, Integer stringColumn, char*& slot);
+  // chars := the characters of string column stringColumn (0-based) of the
+  // record; false when its row was not stored yet. slot := the record's
+  // slot. With stringColumn -1 or without string fields the result is false:
+  // use the slot.
+  bool FieldString(Integer recNo, Integer stringColumn, char*& slot, std::string_view& chars);
   char* FieldDataAt(Integer index, Integer offset, char*& slot);
-  AnsiString* StringCell(Integer index, Integer column);
+  bool StringCell(Integer index, Integer column, std::string_view& chars);
   // Stores a string value with the trim rules of the string store.
   void SetStringValue(Integer column, Integer index, const AnsiString& value);
   // length -1: the field's Size (trimTrailing) or up to the NUL. With
@@ -122,8 +124,16 @@ class TRecordsCache : public TObject {
   std::unique_ptr<std::vector<Integer>> FRecordMap;
   std::unique_ptr<TStringCollection> FStrings;
   std::unique_ptr<TStringCollection> FLogStrings;
-  std::vector<std::unique_ptr<char[]>> FBlocks;
-  std::vector<std::unique_ptr<char[]>> FLogBlocks;
+  // Blocks come zeroed from calloc: fresh memory of the system needs no
+  // clearing of ours.
+  struct TFreeBlock {
+    void operator()(char* block) const { std::free(block); }
+  };
+  using TBlock = std::unique_ptr<char[], TFreeBlock>;
+  TBlock NewBlock() const;
+
+  std::vector<TBlock> FBlocks;
+  std::vector<TBlock> FLogBlocks;
   std::vector<TChangePosition> FChanges;
   Integer FOldRecordNo = -1;
   std::vector<char> FOldBuffer;

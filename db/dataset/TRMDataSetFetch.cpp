@@ -781,7 +781,7 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
           FOptions.Contains(poTrimCharFields) && field->DataType() != ftGuid && !descr.IsDBKey;
       while (trim && length > 0 && chars[length - 1] == ' ')
         --length;
-      AnsiString text(chars, static_cast<std::size_t>(std::max(length, 0)));
+      length = std::max(length, 0);
       switch (field->DataType()) {
         case ftGuid: {
           TGUID guid;
@@ -791,6 +791,7 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
           break;
         }
         case ftWideString: {
+          AnsiString text(chars, static_cast<std::size_t>(length));
           AnsiString charset = Database() ? Database()->ConnectParams()->CharSet() : AnsiString();
           bool decode =
               charset.empty() || charset == "UTF8" || charset == "UNICODE_FSS" || charset == "NONE";
@@ -807,9 +808,13 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
         default: {
           auto* stringField = dynamic_cast<TTRMStringField*>(field);
           if (stringField && Database() && stringField->CharacterSetId() >= 0 &&
-              Database()->IsUnicodeColumnCharset(stringField->CharacterSetId()))
-            text = Utf8ToAnsi(text);
-          std::memcpy(dest, text.c_str(), text.size() + 1);
+              Database()->IsUnicodeColumnCharset(stringField->CharacterSetId())) {
+            AnsiString text = Utf8ToAnsi(AnsiString(chars, static_cast<std::size_t>(length)));
+            std::memcpy(dest, text.c_str(), text.size() + 1);
+          } else {
+            std::memmove(dest, chars, static_cast<std::size_t>(length));
+            dest[length] = '\0';
+          }
           break;
         }
       }

@@ -478,10 +478,9 @@ class TTRMCustomDataSet::TLocateSearch {
     const TTRMFieldDescr& descr = *key.Descr;
     AnsiString text;
     if (descr.InStringStore) {
-      AnsiString* cell =
-          FDataSet->FRecordsCache->StringCell(FDataSet->SlotOf(index), descr.StringColumn);
-      if (cell)
-        text = cell->substr(0, descr.Size);
+      std::string_view chars;
+      if (FDataSet->FRecordsCache->StringCell(FDataSet->SlotOf(index), descr.StringColumn, chars))
+        text = AnsiString(chars.substr(0, descr.Size));
     } else {
       const void* zero = std::memchr(value, 0, descr.Size);
       std::size_t length = zero ? static_cast<const char*>(zero) - value : descr.Size;

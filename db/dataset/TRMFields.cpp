@@ -120,7 +120,12 @@ Integer TTRMStringField::CharacterSetId() {
 }
 
 bool TTRMStringField::ReadValue(AnsiString& value) const {
-  FValueBuffer.assign(static_cast<std::size_t>(DataSize()) + 1, 0);
+  // The dataset writes the characters and a NUL after them: the buffer needs
+  // no clearing, only room.
+  const auto room = static_cast<std::size_t>(DataSize()) + 1;
+  if (FValueBuffer.size() < room)
+    FValueBuffer.resize(room);
+  FValueBuffer[0] = '\0';
   if (!GetData(FValueBuffer.data()))
     return false;
   TTRMCustomDataSet* dataSet = TRMDataSetOf(this);
@@ -135,7 +140,7 @@ bool TTRMStringField::ReadValue(AnsiString& value) const {
     }
     return true;
   }
-  value = AnsiString(FValueBuffer.data());
+  value.assign(FValueBuffer.data());
   return true;
 }
 
@@ -146,7 +151,7 @@ AnsiString TTRMStringField::GetAsString() const {
 
 Variant TTRMStringField::GetAsVariant() const {
   AnsiString value;
-  return ReadValue(value) ? Variant(value) : Null();
+  return ReadValue(value) ? Variant(std::move(value)) : Null();
 }
 
 void TTRMStringField::SetAsString(const AnsiString& value) {

@@ -1,6 +1,7 @@
 #include "db/dataset/pTRMLists.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/runtime/Exceptions.h"
 
@@ -121,15 +122,25 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// A cell's place: the chunk in the high 12 bits, the position in it in the
+// low 20 (chunks are at most 1 MB).
+constexpr unsigned kPositionBits = 20;
+constexpr std::size_t kFirstChunkSize = 4096;
+constexpr std::size_t kLargestChunkSize = std::size_t(1) << kPositionBits;
+constexpr std::size_t kMaxChunks = std::size_t(1) << (32 - kPositionBits);
+
+}  // namespace
+
 TStringCollection::TStringCollection(Integer columnCount) : FColumns(std::max(columnCount, 0)) {}
 
-// The capacity is kept as the table's growth steps; the cells themselves are
-// held in deques, so that growing never moves the strings already stored.
+// The capacity is kept as the table's growth steps.
 Integer TStringCollection::AddRow() {
   if (FRowCount == FCapacity)
     FCapacity = FCapacity == 0 ? 128 : FCapacity + FCapacity / 2;
   for (auto& column : FColumns)
-    column.emplace_back();
+    column.push_back(EmptyCell);
   return ++FRowCount;
 }
 
@@ -141,10 +152,29 @@ void TStringCollection::DeleteRow(Integer row) {
   --FRowCount;
 }
 
-AnsiString* TStringCollection::Cell(Integer column, Integer row) {
-  if (column < 0 || column >= ColumnCount() || row < 0 || row >= FRowCount)
-    return nullptr;
-  return &FColumns[column][row];
+bool TStringCollection::HasCell(Integer column, Integer row) const {
+  return column >= 0 && column < ColumnCount() && row >= 0 && row < FRowCount;
+}
+
+char* TStringCollection::At(TCell cell) const {
+  return FChunks[cell >> kPositionBits].get() + (cell & (kLargestChunkSize - 1));
+}
+
+std::string_view TStringCollection::Chars(Integer column, Integer row) const {
+  if (!HasCell(column, row))
+    return {};
+  const TCell cell = FColumns[column][row];
+  if (cell == EmptyCell)
+    return {};
+  const char* place = At(cell);
+  std::uint16_t length;
+  std::memcpy(&length, place, 2);
+  return std::string_view(place + 2, length);
+}
+
+void TStringCollection::Truncate(Integer column, Integer row, Integer length) {
+  if (HasCell(column, row) && static_cast<Integer>(Chars(column, row).size()) > length)
+    SetChars(column, row, Chars(column, row).data(), std::max(length, 0));
 }
 
 AnsiString TStringCollection::GetValue(Integer column, Integer row) const {
@@ -152,7 +182,7 @@ AnsiString TStringCollection::GetValue(Integer column, Integer row) const {
     StrCollectionAssert("Can't read value to StrCollection. Bad X-Index");
   if (row < 0 || row >= FRowCount)
     StrCollectionAssert("Can't read value to StrCollection. Bad Y-Index");
-  return FColumns[column][row];
+  return AnsiString(Chars(column, row));
 }
 
 void TStringCollection::CheckWrite(Integer column, Integer row) const {
@@ -164,23 +194,59 @@ void TStringCollection::CheckWrite(Integer column, Integer row) const {
 
 void TStringCollection::SetValue(Integer column, Integer row, const AnsiString& value) {
   CheckWrite(column, row);
-  FColumns[column][row] = value;
+  Store(FColumns[column][row], value.data(), value.size());
 }
 
 void TStringCollection::SetChars(Integer column, Integer row, const char* chars, Integer length) {
   CheckWrite(column, row);
-  AnsiString& cell = FColumns[column][row];
-  if (length < 0)
-    cell.assign(chars ? chars : "");
-  else if (length == 0 || !chars)
-    cell.clear();
-  else
-    cell.assign(chars, length);
+  std::size_t count = 0;
+  if (chars && length < 0)
+    count = std::strlen(chars);
+  else if (chars)
+    count = static_cast<std::size_t>(length);
+  Store(FColumns[column][row], chars, count);
+}
+
+// Writes over the cell's characters when the new ones fit there, else
+// stores them after the others, in a new chunk when the last one is full.
+void TStringCollection::Store(TCell& cell, const char* chars, std::size_t length) {
+  length = std::min<std::size_t>(length, MaxLength);
+  if (length == 0) {
+    cell = EmptyCell;
+    return;
+  }
+  char* place = nullptr;
+  if (cell != EmptyCell) {
+    place = At(cell);
+    std::uint16_t old;
+    std::memcpy(&old, place, 2);
+    if (old < length)
+      place = nullptr;
+  }
+  if (!place) {
+    const std::size_t needed = length + 2;
+    if (FChunks.empty() || FLastChunkSize - FLastChunkUsed < needed) {
+      if (FChunks.size() == kMaxChunks)
+        throw EOutOfResources("The string store of the record cache is full");
+      FLastChunkSize =
+          FChunks.empty() ? kFirstChunkSize : std::min(FLastChunkSize * 2, kLargestChunkSize);
+      FChunks.push_back(std::make_unique_for_overwrite<char[]>(FLastChunkSize));
+      FLastChunkUsed = 0;
+    }
+    cell = static_cast<TCell>(((FChunks.size() - 1) << kPositionBits) | FLastChunkUsed);
+    place = FChunks.back().get() + FLastChunkUsed;
+    FLastChunkUsed += needed;
+  }
+  const auto stored = static_cast<std::uint16_t>(length);
+  std::memcpy(place, &stored, 2);
+  std::memmove(place + 2, chars, length);
 }
 
 void TStringCollection::Clear() {
   for (auto& column : FColumns)
     column.clear();
+  FChunks.clear();
+  FLastChunkSize = FLastChunkUsed = 0;
   FRowCount = 0;
   FCapacity = 0;
 }

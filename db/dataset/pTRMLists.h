@@ -4,8 +4,10 @@
 // descriptions a dataset builds when it opens.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/Strings.h"
@@ -69,17 +71,31 @@ class TSortedList : public TObject {
 
 // A table of strings with a fixed number of columns; rows grow in steps
 // (128 rows first, then by half the capacity).
+//
+// A cell is four bytes: the place of its characters in a character store of
+// the table's own (chunks that grow from 4 KB to 1 MB), where a 16-bit
+// length precedes them; an empty cell has no characters at all. A value
+// changed to one no longer than it was is written over it in place; a
+// longer one is stored anew.
 class TStringCollection : public TObject {
   RUNTIME_CLASS(TStringCollection, TObject)
  public:
+  // The longest value a cell holds; longer ones are cut (a text column
+  // holds at most 32,765 characters).
+  static constexpr Integer MaxLength = 65535;
+
   explicit TStringCollection(Integer columnCount);
 
   // Adds an empty row; the new row count.
   Integer AddRow();
   void DeleteRow(Integer row);
-  // The cell for writing in place; nullptr for a bad column or a row not
-  // below the row count.
-  AnsiString* Cell(Integer column, Integer row);
+  // False for a bad column or a row not below the row count.
+  bool HasCell(Integer column, Integer row) const;
+  // The characters of a cell (empty for a bad column or row), valid until
+  // the table next changes.
+  std::string_view Chars(Integer column, Integer row) const;
+  // Shortens a cell to length characters (nothing when it is not longer).
+  void Truncate(Integer column, Integer row, Integer length);
   // Checked access: a bad column or row raises EAssertionFailed.
   AnsiString GetValue(Integer column, Integer row) const;
   void SetValue(Integer column, Integer row, const AnsiString& value);
@@ -92,9 +108,17 @@ class TStringCollection : public TObject {
   Integer Capacity() const { return FCapacity; }
 
  private:
-  void CheckWrite(Integer column, Integer row) const;
+  using TCell = std::uint32_t;
+  static constexpr TCell EmptyCell = 0xFFFFFFFF;
 
-  std::vector<std::deque<AnsiString>> FColumns;
+  void CheckWrite(Integer column, Integer row) const;
+  void Store(TCell& cell, const char* chars, std::size_t length);
+  char* At(TCell cell) const;
+
+  std::vector<std::deque<TCell>> FColumns;
+  std::vector<std::unique_ptr<char[]>> FChunks;
+  std::size_t FLastChunkSize = 0;
+  std::size_t FLastChunkUsed = 0;
   Integer FRowCount = 0;
   Integer FCapacity = 0;
 };

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "db/dataset/pTRMLists.h"
+#include "platform/runtime/SysUtils.h"
 
 namespace {
 
@@ -141,11 +143,43 @@ TEST(StringCollection, SetCharsLengthRules) {
   EXPECT_EQ(table.GetValue(0, 0), "");
 }
 
+// Values rewritten shorter, longer and empty, across the chunks of the
+// character store, read back against a plain model.
+TEST(StringCollection, RewrittenValuesReadBackAcrossChunks) {
+  TStringCollection table(3);
+  std::vector<std::vector<AnsiString>> model;
+  for (Integer row = 0; row < 3000; ++row) {
+    table.AddRow();
+    model.emplace_back(3);
+    for (Integer column = 0; column < 3; ++column) {
+      AnsiString value(static_cast<std::size_t>((row * 7 + column * 13) % 90), 'a' + column);
+      value += IntToStr(row);
+      table.SetValue(column, row, value);
+      model[row][column] = value;
+    }
+  }
+  for (Integer row = 0; row < 3000; row += 3) {
+    const AnsiString values[] = {"", "short", AnsiString(200, 'z') + IntToStr(row)};
+    table.SetValue(row % 3, row, values[row % 3]);
+    model[row][row % 3] = values[row % 3];
+  }
+  table.Truncate(1, 1, 2);
+  model[1][1].resize(2);
+  table.SetValue(0, 2, AnsiString(70000, 'x'));
+  model[2][0] = AnsiString(TStringCollection::MaxLength, 'x');
+  table.DeleteRow(4);
+  model.erase(model.begin() + 4);
+  for (Integer row = 0; row < table.RowCount(); ++row)
+    for (Integer column = 0; column < 3; ++column)
+      ASSERT_EQ(table.GetValue(column, row), model[row][column]) << row << ' ' << column;
+}
+
 TEST(StringCollection, CheckedAccessRaisesAssertionTexts) {
   TStringCollection table(2);
   table.AddRow();
-  EXPECT_EQ(table.Cell(2, 0), nullptr);
-  EXPECT_EQ(table.Cell(0, 1), nullptr);
+  EXPECT_FALSE(table.HasCell(2, 0));
+  EXPECT_FALSE(table.HasCell(0, 1));
+  EXPECT_TRUE(table.Chars(0, 1).empty());
   struct Case {
     std::function<void()> action;
     const char* text;

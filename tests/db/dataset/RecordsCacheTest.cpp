@@ -161,9 +161,12 @@ TEST_F(RecordsCacheTest, StringStoreTrimRules) {
   }
   // The long value is kept whole until a read cuts it in the store itself.
   cache.SetStringValue(0, 0, "ABCDEFGHIJ XY");
-  EXPECT_EQ(*cache.StringCell(0, 0), "ABCDEFGHIJ XY");
+  std::string_view chars;
+  ASSERT_TRUE(cache.StringCell(0, 0, chars));
+  EXPECT_EQ(chars, "ABCDEFGHIJ XY");
   Read(1);
-  EXPECT_EQ(*cache.StringCell(0, 0), "ABCDEFGHIJ");
+  ASSERT_TRUE(cache.StringCell(0, 0, chars));
+  EXPECT_EQ(chars, "ABCDEFGHIJ");
 }
 
 TEST_F(RecordsCacheTest, SetStringCharsTrimsCharColumnsIntoTheCallersBuffer) {
@@ -195,7 +198,8 @@ TEST_F(RecordsCacheTest, ErrorsHaveExactTextsAndChangeNothing) {
                  "Can't read  FieldData .Incorrect RecordNo");
   ExpectMemError([&] { cache.FieldDataAt(beyond - 1, 0, slot); },
                  "Can't read  FieldData .Incorrect RecordNo");
-  ExpectMemError([&] { cache.StringCell(beyond - 1, 0); },
+  std::string_view chars;
+  ExpectMemError([&] { cache.StringCell(beyond - 1, 0, chars); },
                  "Can't read  FieldData .Incorrect RecordNo");
   EXPECT_EQ(cache.RecordSlotOrNil(beyond), nullptr);
   EXPECT_EQ(cache.RecordCount(), 1);
@@ -209,12 +213,12 @@ TEST_F(RecordsCacheTest, FieldDataAddressesTheSlotAndTheStringCell) {
   char* data = cache.FieldData(1, IntOffset, slot);
   EXPECT_EQ(slot, cache.RecordSlot(1));
   EXPECT_EQ(data, slot + IntOffset);
-  AnsiString* cell = cache.FieldString(1, 0, slot);
-  ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(*cell, "abc");
+  std::string_view chars;
+  ASSERT_TRUE(cache.FieldString(1, 0, slot, chars));
+  EXPECT_EQ(chars, "abc");
   // A record whose string row was never stored, within the store's capacity.
   cache.PrepareRecord(2);
-  EXPECT_EQ(cache.FieldString(2, 0, slot), nullptr);
+  EXPECT_FALSE(cache.FieldString(2, 0, slot, chars));
 }
 
 TEST_F(RecordsCacheTest, RecordMapMovesOnlyMapEntries) {
