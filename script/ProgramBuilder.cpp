@@ -439,7 +439,10 @@ void TmvILParser::DeclareConstant(TmvXMLItem* element, TmvScript* script) {
   TakePosition(element->Items(0));
   CheckRedeclared(script, name);
   std::unique_ptr<TmvExpression> expression = BuildExpression(element->Items(1), script);
-  script->DeclareConst(name, expression->TypeName, expression->VarTyp, expression->GetValue());
+  auto constant = std::make_unique<TmvVariable>(name, expression->TypeName, expression->VarTyp);
+  constant->Value = expression->GetValue();
+  constant->ReadOnly = true;
+  script->AddItem(name, std::move(constant));
 }
 
 void TmvILParser::DeclareRoutineHeader(TmvXMLItem* element, TmvScript* script, bool function) {

@@ -60,12 +60,15 @@ void TmvScript::DeclareType(const AnsiString& name, TmvVarType type) {
   AddItem(name, std::make_unique<TmvTypeVariable>(name, name, type));
 }
 
-void TmvScript::DeclareConst(const AnsiString& name, const AnsiString& typeName, TmvVarType type,
+void TmvScript::DeclareConst(const AnsiString& name, const AnsiString& typeName,
                              const Variant& value) {
-  auto item = std::make_unique<TmvVariable>(name, typeName, type);
-  item->Value = value;
-  item->ReadOnly = true;
-  AddItem(name, std::move(item));
+  if (Find(name))
+    return;
+  const TmvCustomVariable* type = Find(typeName);
+  auto constant = std::make_unique<TmvVariable>(name, typeName, type ? type->VarTyp : fvtClass);
+  constant->SetValue(value);
+  constant->ReadOnly = true;
+  AddItem(name, std::move(constant));
 }
 
 TmvMethodHelper* TmvScript::AddFunction(std::unique_ptr<TmvMethodHelper> helper,
@@ -107,6 +110,27 @@ void TmvScript::DeclareVariable(const AnsiString& name, const AnsiString& typeNa
   AddItem(name, std::move(variable));
 }
 
+void TmvScript::DeclareEnumValues(const AnsiString& typeName, const AnsiString& names, bool bits) {
+  AddItem(typeName, std::make_unique<TmvVariable>(typeName, typeName, fvtEnum));
+  TStringList parts;
+  parts.SetCommaText(names);
+  for (Integer i = 0; i < parts.Count(); ++i) {
+    const AnsiString name = Trim(parts.Strings(i));
+    auto value = std::make_unique<TmvVariable>(name, typeName, fvtEnum);
+    value->Value = bits ? (Integer{1} << i) : i;
+    value->ReadOnly = true;
+    AddItem(name, std::move(value));
+  }
+}
+
+void TmvScript::DeclareEnum(const AnsiString& typeName, const AnsiString& names) {
+  DeclareEnumValues(typeName, names, false);
+}
+
+void TmvScript::DeclareSet(const AnsiString& typeName, const AnsiString& names) {
+  DeclareEnumValues(typeName, names, true);
+}
+
 void TmvScript::AddRTTI() {
   if (ModulesAdded)
     return;
@@ -123,10 +147,10 @@ void TmvScript::AddRTTI() {
   DeclareType("Pointer", fvtVariant);
   DeclareType("Array", fvtArray);
   DeclareType("Int64", fvtInt64);
-  DeclareConst("True", "Boolean", fvtBool, true);
-  DeclareConst("False", "Boolean", fvtBool, false);
-  DeclareConst("nil", "Variant", fvtVariant, 0);
-  DeclareConst("Null", "Variant", fvtVariant, Null());
+  DeclareConst("True", "Boolean", true);
+  DeclareConst("False", "Boolean", false);
+  DeclareConst("nil", "Variant", 0);
+  DeclareConst("Null", "Variant", Null());
   // Indexing a text takes one position.
   auto stringHelper = std::make_unique<TmvCustomVariable>("__StringHelper", "String", fvtString);
   stringHelper->Add(std::make_unique<TmvParamItem>("p0", false, false, "Integer", fvtInt));

@@ -76,10 +76,14 @@ class TmvScript : public TComponent {
                                        const TmvCallArgsEvent& callback,
                                        const AnsiString& category = AnsiString(),
                                        const AnsiString& description = AnsiString());
+  // An enumeration type and its values 0, 1, 2 ... (DeclareSet: 1, 2, 4 ...).
+  void DeclareEnum(const AnsiString& typeName, const AnsiString& names);
+  void DeclareSet(const AnsiString& typeName, const AnsiString& names);
   // Host names as the report registers them: nothing when the name is visible.
   void DeclareVariable(const AnsiString& name, const AnsiString& typeName, const Variant& value);
-  void DeclareConst(const AnsiString& name, const AnsiString& typeName, TmvVarType type,
-                    const Variant& value);
+  // A read-only variable of the type named TypeName (fvtClass when there is
+  // none), holding Value converted to it; nothing when the name is visible.
+  void DeclareConst(const AnsiString& name, const AnsiString& typeName, const Variant& value);
   // The items in the order they were added or registered.
   const std::vector<TmvCustomVariable*>& Items() const { return FOrder; }
 
@@ -120,6 +124,7 @@ class TmvScript : public TComponent {
 
  private:
   void RecordRunError(const AnsiString& message);
+  void DeclareEnumValues(const AnsiString& typeName, const AnsiString& names, bool bits);
   TmvMethodHelper* AddFunction(std::unique_ptr<TmvMethodHelper> helper, const AnsiString& category,
                                const AnsiString& description);
 

@@ -5,6 +5,7 @@
 #include "script/Contents.h"
 #include "script/Declarations.h"
 #include "script/Script.h"
+#include "script/ScriptXml.h"
 
 namespace {
 
@@ -116,6 +117,56 @@ TEST(Contents, PositionTextsBecomePoints) {
   EXPECT_EQ(mvPosToPoint(""), (TPoint{0, 0}));
   EXPECT_THROW(mvPosToPoint("12"), EConvertError);
   EXPECT_THROW(mvPosToPoint("a:1"), EConvertError);
+}
+
+TEST(Contents, TheDesignerSeesFunctionsTypesVariablesAndConstants) {
+  TmvScript script;
+  script.AddRTTI();
+  script.DeclareFunction(
+      "function IntToStr(i: Integer): String",
+      [](TObject*, TClass, const AnsiString&, TmvMethodHelper*) { return Variant(); },
+      "Conversion");
+  script.DeclareEnum("TKind", "a, b,c");
+  script.DeclareVariable("Сумма"_a, "Double", 2.5);
+  script.DeclareConst("Limit", "Integer", 10.4);
+
+  TmvXMLItem root;
+  mvBuildContentsXML(&script, &root, false);
+  ASSERT_EQ(root.Count(), 5);
+  const char* groups[] = {"Functions", "Classes", "Types", "Variables", "Constants"};
+  for (Integer i = 0; i < 5; ++i)
+    EXPECT_EQ(root.Items(i)->Name, groups[i]);
+
+  TmvXMLItem* conversion = root.Items(0)->Items(0);
+  EXPECT_EQ(conversion->Name, "Conversion");
+  EXPECT_EQ(conversion->Text, "text=\"Conversion\"");
+  ASSERT_EQ(conversion->Count(), 1);
+  EXPECT_EQ(conversion->Items(0)->Text,
+            "text=\"function IntToStr(i: Integer): String\" description=\"IntToStr\"");
+
+  ASSERT_EQ(root.Items(2)->Count(), 1);
+  EXPECT_EQ(root.Items(2)->Items(0)->Name, "item");
+  EXPECT_EQ(root.Items(2)->Items(0)->Text, "text=\"TKind: (a,b,c)\"");
+
+  // The built-in exception variables are variables too.
+  AnsiString variables;
+  for (Integer i = 0; i < root.Items(3)->Count(); ++i)
+    variables += root.Items(3)->Items(i)->Prop("text") + ";";
+  EXPECT_NE(variables.find("Сумма: Extended;"_a), AnsiString::npos) << variables;
+  EXPECT_NE(variables.find("ExceptionMessage: String;"), AnsiString::npos) << variables;
+
+  AnsiString constants;
+  for (Integer i = 0; i < root.Items(4)->Count(); ++i)
+    constants += root.Items(4)->Items(i)->Prop("text") + ";";
+  EXPECT_NE(constants.find("Limit: Integer = 10;"), AnsiString::npos) << constants;
+  EXPECT_NE(constants.find("True: Boolean = True;"), AnsiString::npos) << constants;
+
+  TmvXMLItem functionsOnly;
+  mvBuildContentsXML(&script, &functionsOnly, true);
+  ASSERT_EQ(functionsOnly.Count(), 5);
+  EXPECT_EQ(functionsOnly.Items(0)->Count(), 1);
+  for (Integer i = 1; i < 5; ++i)
+    EXPECT_EQ(functionsOnly.Items(i)->Count(), 0) << groups[i];
 }
 
 }  // namespace
