@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
@@ -332,6 +333,16 @@ TktxDialogComponent::TktxDialogComponent(TComponent* owner) : TktxReportComponen
 }
 
 TktxDialogComponent::~TktxDialogComponent() = default;
+
+void TktxDialogComponent::DefineProperties(TFiler* filer) {
+  const bool inReport = OwnerReport() != nullptr;
+  filer->DefineProperty(
+      "pLeft", [this](TReader* reader) { SetLeft(Extended(reader->ReadInteger())); },
+      [this](TWriter* writer) { writer->WriteInteger(Int64(std::nearbyint(Left()))); }, inReport);
+  filer->DefineProperty(
+      "pTop", [this](TReader* reader) { SetTop(Extended(reader->ReadInteger())); },
+      [this](TWriter* writer) { writer->WriteInteger(Int64(std::nearbyint(Top()))); }, inReport);
+}
 
 void TktxDialogComponent::Draw(TCanvas* canvas, Extended, Extended, Extended, Extended) {
   SetWidth(28);

@@ -169,6 +169,12 @@ class TktxDialogComponent : public TktxReportComponent {
   explicit TktxDialogComponent(TComponent* owner);
   ~TktxDialogComponent() override;
   std::unique_ptr<TComponent> WrappedComponent;
+
+ protected:
+  // "pLeft" and "pTop", Left and Top rounded, for objects in a report.
+  void DefineProperties(TFiler* filer) override;
+
+ public:
   void Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
             Extended offsetY) override;
 };

@@ -11,10 +11,14 @@
 #include <cstring>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/ImgList.h"
+#include "report/engine/ktxComponent.h"
+#include "report/engine/ktxXMLSerializer.h"
 
 TktxExtRect MakeExtRect(Extended left, Extended top, Extended right, Extended bottom) {
   return TktxExtRect{left, top, right, bottom};
@@ -379,4 +383,80 @@ void SplitBitmapToImageLists(TBitmap* bitmap, Integer tileWidth, Integer tileHei
       y += tileHeight;
     }
   }
+}
+
+void ShiftHighCharsOfItem(TCollectionItem* item, bool encode) {
+  for (PPropInfo prop : GetPropList(item, tkProperties())) {
+    if (!prop->IsReadable() || !prop->IsWritable())
+      continue;
+    const TTypeKind kind = RootType(prop->PropType)->Kind;
+    if (kind == tkString || kind == tkLString || kind == tkWString) {
+      const AnsiString value = GetStrProp(item, prop);
+      const AnsiString shifted = ShiftHighChars(value, encode);
+      if (shifted != value)
+        SetStrProp(item, prop, shifted);
+    } else if (kind == tkVariant) {
+      const Variant value = GetVariantProp(item, prop);
+      if (VarType(value) != varString && VarType(value) != varOleStr)
+        continue;
+      const AnsiString text = VarToStr(value);
+      const AnsiString shifted = ShiftHighChars(text, encode);
+      if (shifted != text)
+        SetVariantProp(item, prop, Variant(shifted));
+    }
+  }
+}
+
+void WriteCollectionXML(TCollection* collection, TWriter* writer, TktxComponent* report) {
+  if (!report || !report->IsWriting) {
+    writer->WriteCollection(collection);
+    return;
+  }
+  TktxXMLSerializer serializer(nullptr);
+  serializer.Owner = report->OwnerReport();
+  writer->WriteListBegin();
+  for (Integer i = 0; i < collection->Count(); ++i) {
+    writer->WriteListBegin();
+    const AnsiString text = serializer.PropertiesToText(collection->Items(i), "");
+    writer->WriteValue(vaLString);
+    const Integer length = Integer(text.size());
+    writer->Write(&length, 4);
+    writer->Write(text.data(), length);
+    writer->WriteListEnd();
+  }
+  writer->WriteListEnd();
+}
+
+void ReadCollectionXML(TCollection* collection, TReader* reader, TktxComponent* report) {
+  if (reader->NextValue() == vaCollection) {
+    reader->ReadCollection(collection);
+    for (Integer i = 0; i < collection->Count(); ++i)
+      ShiftHighCharsOfItem(collection->Items(i), false);
+    return;
+  }
+  TktxComponent* ownerReport = report ? report->OwnerReport() : nullptr;
+  TktxXMLSerializer* current = ownerReport ? ownerReport->CurrentSerializer : nullptr;
+  std::unique_ptr<TktxXMLSerializer> temporary;
+  if (!current) {
+    temporary = std::make_unique<TktxXMLSerializer>(nullptr);
+    temporary->Owner = ownerReport;
+  }
+  collection->Clear();
+  reader->ReadListBegin();
+  TryFinally(
+      [&] {
+        while (!reader->EndOfList()) {
+          reader->ReadListBegin();
+          TCollectionItem* item = collection->Add();
+          const AnsiString text = reader->ReadString();
+          // The report's own serializer fixes references once the whole
+          // template is read; a temporary one resolves them at once.
+          if (current)
+            current->PropertiesFromText(text, item);
+          else
+            temporary->ReadPersistent(ownerReport, item, text);
+          reader->ReadListEnd();
+        }
+      },
+      [&] { reader->ReadListEnd(); });
 }

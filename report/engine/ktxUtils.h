@@ -9,6 +9,11 @@
 #include "platform/ui/Graphics.h"
 
 class TImageList;
+class TCollection;
+class TCollectionItem;
+class TReader;
+class TWriter;
+class TktxComponent;
 
 struct TktxExtRect {
   Extended Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -96,6 +101,17 @@ void TransparentStretch(TCanvas* canvas, const TRect& rect, TBitmap* bitmap,
 // quality or transparency of a non-bitmap ask for it.
 void DrawGraphicScaled(TCanvas* canvas, const TRect& rect, TGraphic* graphic, bool printing,
                        bool highQuality, bool transparent, TColor transparentColor);
+// A report's collection (datasets, variables, styles) in a component
+// stream: while the template serializer writes the report, a list of the
+// items' attribute texts; otherwise the standard collection form.
+void WriteCollectionXML(TCollection* collection, TWriter* writer, TktxComponent* report);
+// Reads either form; items of the standard form from older streams get
+// their shifted characters decoded.
+void ReadCollectionXML(TCollection* collection, TReader* reader, TktxComponent* report);
+// Every string (and string variant) property of the item through
+// ShiftHighChars.
+void ShiftHighCharsOfItem(TCollectionItem* item, bool encode);
+
 // Cuts a strip bitmap into tiles added to list1 (and, alternately, list2).
 void SplitBitmapToImageLists(TBitmap* bitmap, Integer tileWidth, Integer tileHeight,
                              TImageList* list1, TImageList* list2);

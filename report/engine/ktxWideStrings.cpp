@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Streams.h"
 
 namespace {
@@ -75,6 +76,28 @@ void TktxWideStrings::AssignTo(TPersistent* dest) const {
   } else {
     TWideStrings::AssignTo(dest);
   }
+}
+
+void TktxWideStrings::DefineProperties(TFiler* filer) {
+  const bool hasData = Count() > 0;
+  // Both lists read alike: ANSI, wide and UTF-8 values all become entries.
+  const TReaderProc readList = [this](TReader* reader) {
+    Clear();
+    reader->ReadListBegin();
+    while (!reader->EndOfList())
+      Add(reader->ReadWideString());
+    reader->ReadListEnd();
+  };
+  filer->DefineProperty("Strings", readList, nullptr, hasData);
+  filer->DefineProperty(
+      "UTF8", readList,
+      [this](TWriter* writer) {
+        writer->WriteListBegin();
+        for (const TEntry& e : FItems)
+          writer->WriteUTF8Str(Utf8Encode(e.Text));
+        writer->WriteListEnd();
+      },
+      hasData);
 }
 
 WideString TktxWideStrings::Get(Integer index) const {

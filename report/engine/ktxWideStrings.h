@@ -36,6 +36,9 @@ class TktxWideStrings : public TWideStrings {
 
  protected:
   void AssignTo(TPersistent* dest) const override;
+  // "UTF8" (read and written) and "Strings" (read from older streams), both
+  // only for a list with entries.
+  void DefineProperties(TFiler* filer) override;
   WideString Get(Integer index) const override;
   Integer GetCount() const override { return Integer(FItems.size()); }
   TObject* GetObject(Integer index) const override;

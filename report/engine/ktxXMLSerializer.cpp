@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxRes.h"
@@ -191,6 +192,7 @@ AnsiString TktxXMLSerializer::PropertiesToText(TPersistent* obj, const AnsiStrin
       continue;
     AppendProperty(text, obj, prop, prefix, ancestor);
   }
+  AppendPropData(text, obj, prefix, ancestor);
   if (auto* memo = dynamic_cast<TktxTextObject*>(obj)) {
     const WideString value = TextWithoutLastBreak(memo->MemoText());
     auto* ancestorMemo = dynamic_cast<TktxTextObject*>(ancestor);
@@ -198,6 +200,46 @@ AnsiString TktxXMLSerializer::PropertiesToText(TPersistent* obj, const AnsiStrin
       AppendAttribute(text, prefix, "Text", EscapeXMLText(Utf8Encode(value)));
   }
   return text;
+}
+
+namespace {
+
+// The object's defined (non-published) properties as a component stream.
+void WriteDefinedProperties(TPersistent* obj, TComponent* root, TMemoryStream* data) {
+  TWriter writer(data);
+  writer.SetRoot(root);
+  writer.DefinePropertiesOf(obj);
+}
+
+}  // namespace
+
+void TktxXMLSerializer::AppendPropData(AnsiString& out, TPersistent* obj, const AnsiString& prefix,
+                                       TPersistent* ancestor) {
+  TMemoryStream data;
+  WriteDefinedProperties(obj, Owner, &data);
+  if (data.Size() == 0)
+    return;
+  if (ancestor) {
+    TMemoryStream ancestorData;
+    WriteDefinedProperties(ancestor, Owner, &ancestorData);
+    if (StreamCrc32(&data) == StreamCrc32(&ancestorData))
+      return;
+  }
+  AppendAttribute(out, prefix, "PropData", StreamToHex(&data));
+}
+
+void TktxXMLSerializer::ReadPropData(TPersistent* obj, const AnsiString& hex) {
+  TMemoryStream data;
+  HexToStream(hex, &data);
+  data.SetPosition(0);
+  TReader reader(&data);
+  reader.SetRoot(Owner);
+  // A broken record ends the reading of this attribute, quietly.
+  try {
+    while (!reader.AtEnd())
+      reader.ReadProperty(obj);
+  } catch (const std::exception&) {
+  }
 }
 
 const TPropList& TktxXMLSerializer::PropertiesOf(const TObject* obj) {
@@ -307,7 +349,7 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
       return memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
   }
   if (SameText(last, "PropData"))
-    return;  // binary properties of this build have no readers yet
+    return ReadPropData(obj, value);
   if (SameText(last, "Name") && IsReport(obj))
     return;
   PPropInfo prop = GetPropInfo(obj, last);

@@ -68,6 +68,11 @@ class TktxXMLSerializer : public TObject {
                 std::vector<TktxComponent*>& read);
   void AppendProperty(AnsiString& out, TPersistent* obj, PPropInfo prop, const AnsiString& prefix,
                       TPersistent* ancestor);
+  // The defined properties as the PropData attribute: hex of a component
+  // stream, left out when empty or equal to the ancestor's.
+  void AppendPropData(AnsiString& out, TPersistent* obj, const AnsiString& prefix,
+                      TPersistent* ancestor);
+  void ReadPropData(TPersistent* obj, const AnsiString& hex);
   // The published properties of a class, looked up once per serializer.
   const TPropList& PropertiesOf(const TObject* obj);
   void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value);

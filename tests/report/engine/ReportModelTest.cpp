@@ -4,11 +4,13 @@
 #include <QFile>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "report/engine/ktxVariables.h"
 #include "report/engine/ktxXMLSerializer.h"
 
 namespace {
@@ -61,6 +63,22 @@ class TTestMemo : public TTestView, public TktxTextObject {
   WideString FText;
 };
 
+// A view that keeps a collection of variables in its binary properties, as
+// the report keeps its variables, datasets and styles.
+class TTestHolder : public TTestView {
+  RUNTIME_CLASS(TTestHolder, TTestView)
+ public:
+  using TTestView::TTestView;
+  TktxVariables Variables;
+
+ protected:
+  void DefineProperties(TFiler* filer) override {
+    filer->DefineProperty(
+        "Variables", [this](TReader* r) { ReadCollectionXML(&Variables, r, this); },
+        [this](TWriter* w) { WriteCollectionXML(&Variables, w, this); }, Variables.Count() > 0);
+  }
+};
+
 [[maybe_unused]] const bool kViewProperties = RegisterProperties<TTestView>(
     Property("Left", &TktxComponent::Left, &TktxComponent::SetLeft),
     Property("Top", &TktxComponent::Top, &TktxComponent::SetTop),
@@ -78,7 +96,7 @@ class TTestMemo : public TTestView, public TktxTextObject {
 
 void RegisterTestClasses() {
   static const bool registered = [] {
-    RegisterClasses<TTestPage, TTestView, TTestMemo>();
+    RegisterClasses<TTestPage, TTestView, TTestMemo, TTestHolder>();
     return true;
   }();
   (void)registered;
@@ -364,4 +382,84 @@ TEST(ReportModel, LanguageFilesAreListedByName) {
   TktxResources resources;
   QFile::remove(folder + "/ENGLISH.KTC");
   EXPECT_NE(-1, resources.LanguageNames.IndexOf("English"));
+}
+
+TEST(ReportModel, BinaryPropertiesTravelAsPropData) {
+  RegisterTestClasses();
+  TTestPage page(nullptr);
+  auto* holder = new TTestHolder(&page);
+  holder->SetName("Holder");
+  holder->Variables.SetVariable("YEAR", Variant(AnsiString("'2026'")));
+  holder->Variables.SetVariable(" Организация"_a, Variant(AnsiString("ООО \"Ромашка\""_a)));
+  auto* empty = new TTestHolder(&page);
+  empty->SetName("Empty");
+  const std::string text = Save(&page);
+  EXPECT_NE(std::string::npos, text.find("PropData=\""));
+  EXPECT_EQ(text.find("PropData"), text.rfind("PropData"));  // not for an empty list
+
+  TTestPage copy(nullptr);
+  Load(&copy, text);
+  auto* read = dynamic_cast<TTestHolder*>(copy.FindObject("Holder"));
+  ASSERT_NE(nullptr, read);
+  ASSERT_EQ(2, read->Variables.Count());
+  EXPECT_EQ("ООО \"Ромашка\""_a, VarToStr(read->Variables.GetVariable(" организация"_a)));
+  EXPECT_EQ(text, Save(&copy));
+
+  // A broken PropData is dropped quietly; the other attributes still load.
+  TTestPage broken(nullptr);
+  EXPECT_TRUE(LoadWithErrors(&broken,
+                             "<?xml version=\"1.0\"?><TTestPage><TTestHolder "
+                             "Name=\"H\" PropData=\"095661726961626C6573FF\" "
+                             "Count=\"3\"/></TTestPage>")
+                  .empty());
+  EXPECT_EQ(3, static_cast<TTestView*>(broken.FindObject("H"))->Count);
+}
+
+TEST(ReportModel, OlderCollectionStreamsDecodeShiftedCharacters) {
+  TktxVariables source;
+  TktxVariable* item = source.Add();
+  item->Name = ShiftHighChars("Год"_a, true);
+  item->Value = Variant(ShiftHighChars("Итого"_a, true));
+  TMemoryStream stream;
+  TWriter(&stream).WriteCollection(&source);
+  stream.SetPosition(0);
+  TktxVariables target;
+  TReader reader(&stream);
+  ReadCollectionXML(&target, &reader, nullptr);
+  ASSERT_EQ(1, target.Count());
+  EXPECT_EQ("Год"_a, target.Items(0)->Name);
+  EXPECT_EQ("Итого"_a, VarToStr(target.Items(0)->Value));
+}
+
+TEST(ReportModel, WideStringListsStreamAsUtf8) {
+  TktxWideStrings empty;
+  TMemoryStream nothing;
+  TWriter(&nothing).WriteProperties(&empty);
+  EXPECT_EQ(0, nothing.Size());
+
+  TktxWideStrings list;
+  list.Add(u"Книга");
+  list.Add(u"Ω");
+  TMemoryStream stream;
+  TWriter(&stream).WriteProperties(&list);
+  const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  EXPECT_EQ(0u, bytes.find("\x04UTF8\x01"));
+  stream.SetPosition(0);
+  TktxWideStrings back;
+  TReader(&stream).ReadProperty(&back);
+  EXPECT_EQ(list.Text(), back.Text());
+
+  // Older streams keep the list as "Strings" of ANSI or wide values.
+  TMemoryStream old;
+  {
+    TWriter w(&old);
+    w.WritePropName("Strings");
+    w.WriteListBegin();
+    w.WriteString("Отчёт"_a);
+    w.WriteWideString(u"Ω");
+    w.WriteListEnd();
+  }
+  old.SetPosition(0);
+  TReader(&old).ReadProperty(&back);
+  EXPECT_EQ(u"Отчёт\r\nΩ\r\n", back.Text());
 }
