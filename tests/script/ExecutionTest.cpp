@@ -340,4 +340,19 @@ TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
   EXPECT_TRUE(VarSameValue(ValueOf(*basic, "x"), 1));
 }
 
+TEST(Execution, UnitsJoinTheScriptsNames) {
+  TmvScript script;
+  script.AddRTTI();
+  script.OnGetUnit = [](TmvScript*, const AnsiString& name, AnsiString& text) {
+    if (name == "rates")
+      text = Lines({"const Rate = 6;", "function Tax(sum: Double): Double;",
+                    "begin Result := sum * Rate / 100 end;", "begin end."});
+  };
+  script.Lines()->SetText(
+      Lines({"uses 'rates';", "var t: Double;", "begin", "  t := Tax(1000)", "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError << " " << script.LastErrorPos;
+  script.Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(script, "t"), 60.0));
+}
+
 }  // namespace
