@@ -16,6 +16,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxXMLSerializer.h"
@@ -209,6 +210,18 @@ bool IsReportObject(const TComponent* c) {
 
 }  // namespace
 
+TComponent* FindGlobalComponent(const AnsiString& name) {
+  if (!Screen)
+    return nullptr;
+  for (Integer i = 0; i < Screen->FormCount(); ++i)
+    if (SameText(Screen->Forms(i)->Name(), name))
+      return Screen->Forms(i);
+  for (Integer i = 0; i < Screen->DataModuleCount(); ++i)
+    if (SameText(Screen->DataModules(i)->Name(), name))
+      return Screen->DataModules(i);
+  return nullptr;
+}
+
 TComponent* FindComponentByRef(TComponent* owner, const AnsiString& name) {
   if (!owner)
     return nullptr;
@@ -220,14 +233,11 @@ TComponent* FindComponentByRef(TComponent* owner, const AnsiString& name) {
         found = owner->Owner()->FindComponent(name);
       return found;
     }
-    // "Form.Component": the form is one of the owner's owner's components
-    // or the owner's owner itself.
+    // "Form.Component" or "Form.Frame.Component": the form or data module
+    // is found among the program's live forms and data modules.
     const AnsiString formName = name.substr(0, dot);
     const AnsiString rest = name.substr(dot + 1, 255);
-    TComponent* top = owner;
-    while (top->Owner())
-      top = top->Owner();
-    TComponent* form = SameText(top->Name(), formName) ? top : top->FindComponent(formName);
+    TComponent* form = FindGlobalComponent(formName);
     if (!form)
       return nullptr;
     const size_t second = rest.find('.');
@@ -246,9 +256,12 @@ AnsiString ComponentRefName(TComponent* owner, TComponent* component) {
   TComponent* its = component->Owner();
   if (!its || its == owner || (IsReportObject(owner) && its == owner->Owner()))
     return component->Name();
-  if (its->Owner() && its->Owner()->Owner())  // a frame on a form
-    return its->Owner()->Name() + "." + its->Name() + "." + component->Name();
-  return its->Name() + "." + component->Name();
+  if (dynamic_cast<TCustomForm*>(its) || dynamic_cast<TDataModule*>(its))
+    return its->Name() + "." + component->Name();
+  if (dynamic_cast<TCustomFrame*>(its))
+    return its->Owner() ? its->Owner()->Name() + "." + its->Name() + "." + component->Name()
+                        : its->Name() + "." + component->Name();
+  return "";
 }
 
 AnsiString SystemTempDir() {

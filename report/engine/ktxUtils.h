@@ -74,6 +74,10 @@ AnsiString StreamToHex(TMemoryStream* stream);
 // that is not one; the stream is neither cleared nor truncated.
 void HexToStream(const AnsiString& hex, TStream* stream);
 
+// The live form or data module of the name (case ignored): the global
+// component lookup behind references of the form "Form.Name".
+TComponent* FindGlobalComponent(const AnsiString& name);
+
 // A component reference written as text: "Name", or "Owner.Name" for a
 // component of another owner; nullptr / "" when there is none. A failing
 // lookup raises EClassNotFound "Missing <name>".

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
 #include "report/engine/ktxUtils.h"
 
 namespace {
@@ -178,4 +179,35 @@ TEST(EngineUtils, TransparentStretchKeepsTheCanvasUnderTheKeyColour) {
   TransparentStretch(target.Canvas(), TRect{0, 0, 4, 2}, &picture, TColor(0x123456), false);
   EXPECT_EQ(clLime, target.Canvas()->Pixels(1, 1));
   EXPECT_EQ(clBlue, target.Canvas()->Pixels(2, 0));
+}
+
+TEST(EngineUtils, ComponentReferencesAsText) {
+  TForm form(nullptr);
+  form.SetName("MainForm");
+  TDataModule module(nullptr);
+  module.SetName("Dm");
+  auto* onForm = new TComponent(&form);
+  onForm->SetName("Grid");
+  auto* onModule = new TComponent(&module);
+  onModule->SetName("qBook");
+  auto* frame = new TFrame(&form);
+  frame->SetName("fmBook");
+  auto* onFrame = new TComponent(frame);
+  onFrame->SetName("dsBook");
+  TComponent report(nullptr);
+  report.SetName("Report");
+  auto* own = new TComponent(&report);
+  own->SetName("Memo1");
+
+  for (TComponent* c : {onForm, onModule, onFrame, own}) {
+    const AnsiString text = ComponentRefName(&report, c);
+    EXPECT_EQ(c, FindComponentByRef(&report, text)) << text;
+  }
+  EXPECT_EQ("MainForm.Grid", ComponentRefName(&report, onForm));
+  EXPECT_EQ("Dm.qBook", ComponentRefName(&report, onModule));
+  EXPECT_EQ("MainForm.fmBook.dsBook", ComponentRefName(&report, onFrame));
+  EXPECT_EQ("Memo1", ComponentRefName(&report, own));
+  EXPECT_EQ("", ComponentRefName(&report, nullptr));
+  EXPECT_EQ(nullptr, FindComponentByRef(&report, "Nobody.Grid"));
+  EXPECT_EQ(nullptr, FindComponentByRef(nullptr, "Memo1"));
 }
