@@ -384,6 +384,11 @@ void TPopupCalculatorXo::Dispatch(TMessage& message) {
     case WM_DROPDOWN_CLOSEUP:
       CloseUpOwner(false);
       return;
+    case WM_CANCELMODE:
+      TCalculatorXo::Dispatch(message);
+      if (Visible())
+        CloseUpOwner(false);
+      return;
     default:
       break;
   }

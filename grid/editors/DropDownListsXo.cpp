@@ -304,7 +304,7 @@ TPopupListboxXo::~TPopupListboxXo() = default;
 
 void TPopupListboxXo::CreateParams(TCreateParams& params) {
   TCustomListBox::CreateParams(params);
-  params.Style |= WS_POPUP | WS_CLIPCHILDREN;
+  params.Style = (params.Style & ~WS_CHILD) | WS_POPUP | WS_CLIPCHILDREN;
   if (!Ctl3D())
     params.Style |= WS_BORDER;
   params.ExStyle = (params.ExStyle & ~WS_EX_CLIENTEDGE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
