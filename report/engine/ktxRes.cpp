@@ -137,6 +137,32 @@ void TktxResources::LoadFromStream(TStream* stream) {
   }
 }
 
+void TktxResources::SetDesignerImages(TBitmap* bitmap, bool clear) {
+  if (clear) {
+    FDesignerImages.Clear();
+    FDisabledButtonImages.Clear();
+  }
+  SplitBitmapToImageLists(bitmap, 16, 16, &FDesignerImages, &FDisabledButtonImages);
+}
+
+void TktxResources::SetPreviewImages(TBitmap* bitmap, bool clear) {
+  if (clear)
+    FPreviewImages.Clear();
+  SplitBitmapToImageLists(bitmap, 16, 16, &FPreviewImages, nullptr);
+}
+
+void TktxResources::SetObjectImages(TBitmap* bitmap, bool clear) {
+  if (clear)
+    FObjectImages.Clear();
+  SplitBitmapToImageLists(bitmap, 16, 16, &FObjectImages, nullptr);
+}
+
+void TktxResources::SetWizardImages(TBitmap* bitmap, bool clear) {
+  if (clear)
+    FWizardImages.Clear();
+  SplitBitmapToImageLists(bitmap, 32, 32, &FWizardImages, nullptr);
+}
+
 AnsiString TktxResources::HelpPath(TComponent* sender) const {
   AnsiString topic;
   if (sender)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/runtime/Strings.h"
+#include "platform/ui/ImgList.h"
 #include "report/engine/ktxWideStrings.h"
 
 class TktxResources : public TObject {
@@ -27,6 +28,21 @@ class TktxResources : public TObject {
   // The help path for a sender: the help file and its topics.
   AnsiString HelpPath(TComponent* sender) const;
 
+  // The image lists of the toolbars, objects and wizards, each filled on
+  // first use from its picture strip (none ships with this build, so they
+  // start empty) or by the Set... routines, which cut a strip bitmap into
+  // 16-pixel tiles (wizards 32); designer tiles alternate between the list
+  // and its twin for disabled buttons.
+  TImageList* GetDesignerImages() { return &FDesignerImages; }
+  TImageList* GetDisabledButtonImages() { return &FDisabledButtonImages; }
+  TImageList* GetPreviewImages() { return &FPreviewImages; }
+  TImageList* GetObjectImages() { return &FObjectImages; }
+  TImageList* GetWizardImages() { return &FWizardImages; }
+  void SetDesignerImages(TBitmap* bitmap, bool clear);
+  void SetPreviewImages(TBitmap* bitmap, bool clear);
+  void SetObjectImages(TBitmap* bitmap, bool clear);
+  void SetWizardImages(TBitmap* bitmap, bool clear);
+
   Integer CodePage = 0;
   AnsiString HelpFile = "VORede.raz";
   TStringList LanguageNames;
@@ -35,6 +51,11 @@ class TktxResources : public TObject {
   void SetWide(const AnsiString& name, const WideString& text);
   TStringList FNames;
   TktxWideStrings FValues;
+  TImageList FDesignerImages{16, 16};
+  TImageList FDisabledButtonImages{16, 16};
+  TImageList FPreviewImages{16, 16};
+  TImageList FObjectImages{16, 16};
+  TImageList FWizardImages{32, 32};
 };
 
 // The process-wide table, made on first use with the built-in texts.

@@ -463,3 +463,24 @@ TEST(ReportModel, WideStringListsStreamAsUtf8) {
   TReader(&old).ReadProperty(&back);
   EXPECT_EQ(u"Отчёт\r\nΩ\r\n", back.Text());
 }
+
+TEST(ReportModel, ImageStripsAreCutIntoTheLists) {
+  TktxResources resources;
+  TBitmap strip(64, 16);
+  strip.SetPixelFormat(pf24bit);
+  for (Integer tile = 0; tile < 4; ++tile) {
+    strip.Canvas()->Brush()->SetColor(tile % 2 ? clRed : clBlue);
+    strip.Canvas()->FillRect(TRect{tile * 16, 0, tile * 16 + 16, 16});
+    strip.Canvas()->SetPixels(tile * 16 + 5, 5, clLime);
+  }
+  resources.SetDesignerImages(&strip, true);
+  EXPECT_EQ(2, resources.GetDesignerImages()->Count());
+  EXPECT_EQ(2, resources.GetDisabledButtonImages()->Count());
+  EXPECT_EQ(qRgb(0, 255, 0), resources.GetDesignerImages()->Image(1).pixel(5, 5) | 0xFF000000u);
+  resources.SetObjectImages(&strip, false);
+  resources.SetObjectImages(&strip, false);
+  EXPECT_EQ(8, resources.GetObjectImages()->Count());
+  resources.SetObjectImages(&strip, true);
+  EXPECT_EQ(4, resources.GetObjectImages()->Count());
+  EXPECT_EQ(0, resources.GetWizardImages()->Count());
+}
