@@ -38,6 +38,18 @@ TmvVarType mvGetTypeCode(const AnsiString& typeName, TmvScript* script) {
   return item ? item->VarTyp : fvtClass;
 }
 
+bool mvIsDescendant(const AnsiString& ancestorName, const AnsiString& className,
+                    const TmvScript* script) {
+  if (!script || !script->FindClass(ancestorName))
+    return false;
+  Integer levels = 0;
+  for (const TmvClassVariable* c = script->FindClass(className); c && levels < 64;
+       c = c->Ancestor(), ++levels)
+    if (AnsiSameText(c->Name, ancestorName))
+      return true;
+  return false;
+}
+
 namespace {
 
 // The default of a parameter group: a number, a text, a negative number, or

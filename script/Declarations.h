@@ -19,6 +19,11 @@ std::unique_ptr<TmvCustomVariable> mvParseDeclaration(const AnsiString& text, Tm
 // when there is none.
 TmvVarType mvGetTypeCode(const AnsiString& typeName, TmvScript* script);
 
+// True when both names are registered classes and ClassName is
+// AncestorName or descends from it.
+bool mvIsDescendant(const AnsiString& ancestorName, const AnsiString& className,
+                    const TmvScript* script);
+
 // A literal's text as the tokenizer returns it: '' -> Null, 'text' -> the
 // text, an integer (decimal or "$" hex) -> Integer or Int64, otherwise a
 // number with "." as its decimal point. EConvertError for anything else.

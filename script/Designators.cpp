@@ -118,6 +118,11 @@ void TmvDesignator::ResolveKind() {
   VarTyp = lastItem->VarTyp;
   TypeName = lastItem->TypeName;
   ReadOnly = lastItem->ReadOnly;
+  // A constructor call gives an object of the class it was called on.
+  if (VarTyp == fvtConstructor && GetCount() > 1) {
+    VarTyp = fvtClass;
+    TypeName = GetItem(GetCount() - 2)->Ref->TypeName;
+  }
   TmvCustomVariable* first = GetItem(0)->Ref;
   AccessKind = TmvAccessKind::General;
   if (GetCount() == 1 && dynamic_cast<TmvVariable*>(first)) {

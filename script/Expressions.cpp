@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/runtime/SysUtils.h"
+#include "script/Declarations.h"
 
 namespace {
 
@@ -80,14 +81,14 @@ struct TNodeType {
 
 // Types the subtree (children before parents, left before right) and keeps
 // the position of the first operator that does not fit in errorPos.
-TNodeType TypeNode(TmvExpressionNode* node, AnsiString& errorPos) {
+TNodeType TypeNode(TmvExpressionNode* node, AnsiString& errorPos, const TmvScript* script) {
   if (!node)
     return {fvtVariant, AnsiString()};
   auto* op = dynamic_cast<TmvOperatorNode*>(node);
   if (!op)
     return {node->VarTyp, TypingName(node->TypeName)};
-  const TNodeType left = TypeNode(op->LeftChild.get(), errorPos);
-  const TNodeType right = TypeNode(op->RightChild.get(), errorPos);
+  const TNodeType left = TypeNode(op->LeftChild.get(), errorPos, script);
+  const TNodeType right = TypeNode(op->RightChild.get(), errorPos, script);
   op->BoolShortcut = left.VarTyp == fvtBool && right.VarTyp == fvtBool;
   // Text concatenation turns its right operand into text, whatever its type.
   const bool concatenation =
@@ -95,7 +96,7 @@ TNodeType TypeNode(TmvExpressionNode* node, AnsiString& errorPos) {
   const bool accepted =
       concatenation ||
       (op->Kind == TmvOperatorKind::Is && left.VarTyp == fvtClass && right.VarTyp == fvtClass) ||
-      (mvTypesCompatible(left.VarTyp, left.TypeName, right.VarTyp, right.TypeName) &&
+      (mvTypesCompatible(left.VarTyp, left.TypeName, right.VarTyp, right.TypeName, script) &&
        LeftTypeAccepts(left.VarTyp, op->Kind));
   if (!accepted) {
     if (errorPos.empty())
@@ -163,7 +164,7 @@ Integer OperatorPriority(TmvOperatorKind kind) {
 }
 
 bool mvTypesCompatible(TmvVarType left, const AnsiString& leftName, TmvVarType right,
-                       const AnsiString& rightName) {
+                       const AnsiString& rightName, const TmvScript* script) {
   if (right == fvtVariant && left != fvtConstructor && left != fvtInt64)
     return true;
   switch (left) {
@@ -177,7 +178,8 @@ bool mvTypesCompatible(TmvVarType left, const AnsiString& leftName, TmvVarType r
     case fvtString:
       return right == fvtChar || right == fvtString;
     case fvtClass:
-      return right == fvtClass && AnsiSameText(leftName, rightName);
+      return right == fvtClass &&
+             (AnsiSameText(leftName, rightName) || mvIsDescendant(leftName, rightName, script));
     case fvtArray:
       return right == fvtArray;
     case fvtVariant:
@@ -413,7 +415,7 @@ void TmvExpression::Finalize(AnsiString& errorPos) {
     FTreeRoot->ParentNode = nullptr;
   FInsertNode = FTreeRoot.get();
   errorPos.clear();
-  const TNodeType type = TypeNode(FTreeRoot.get(), errorPos);
+  const TNodeType type = TypeNode(FTreeRoot.get(), errorPos, Script);
   VarTyp = type.VarTyp;
   TypeName = type.TypeName;
   auto* designator = dynamic_cast<TmvDesignatorNode*>(FTreeRoot.get());

@@ -169,5 +169,7 @@ class TmvSetExpression : public TmvCustomVariable {
 
 // Whether a value of type right may meet a left operand (or go into a
 // target) of type left.
+// Classes are compatible when the right one is the left one or descends
+// from it (looked up from Script; without it only equal names match).
 bool mvTypesCompatible(TmvVarType left, const AnsiString& leftName, TmvVarType right,
-                       const AnsiString& rightName);
+                       const AnsiString& rightName, const TmvScript* script = nullptr);

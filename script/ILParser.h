@@ -146,6 +146,8 @@ class TmvILParser {
   TmvCustomVariable* NextStepItem(TmvDesignatorItem* previous, const AnsiString& name,
                                   TmvXMLItem* element, Integer index, TmvScript* script);
   void CheckArguments(TmvDesignator& designator);
+  void AddMemberStep(TmvDesignator& designator, const AnsiString& member,
+                     const AnsiString& sourcePos);
 
   TmvScript* FScript;
   AnsiString FBuildPos;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/runtime/SysUtils.h"
 #include "script/Declarations.h"
@@ -294,19 +296,17 @@ void TmvMethodHelper::SetArgValue(Integer index, const Variant& value) {
 Variant TmvMethodHelper::CallArgs(const AnsiString& name, Variant& params) {
   for (Integer i = 0; i < GetCount(); ++i)
     VarArrayPut(params, Param(i)->Value, {i});
-  Variant result = ArgsCallback(nullptr, ClassRef, name, params);
+  Variant result = ArgsCallback(mvVariantToObject(ParentValue), ClassRef, name, params);
   for (Integer i = 0; i < GetCount(); ++i)
     if (static_cast<TmvParamItem*>(Param(i))->ByRef)
       Param(i)->Value = VarArrayGet(params, {i});
   return result;
 }
 
-// Objects reach host methods with the class adapters; functions are called
-// without an instance.
 Variant TmvMethodHelper::GetValue() {
   const AnsiString name = IsIndexedProperty ? UpperName + ".GET" : UpperName;
   if (CallerCallback)
-    return CallerCallback(nullptr, ClassRef, name, this);
+    return CallerCallback(mvVariantToObject(ParentValue), ClassRef, name, this);
   if (ArgsCallback)
     return CallArgs(name, ArgArray);
   return 0;
@@ -318,11 +318,166 @@ void TmvMethodHelper::SetValue(const Variant& value) {
   const AnsiString name = UpperName + ".SET";
   if (CallerCallback) {
     AssignedValue = value;
-    TryFinally([&] { CallerCallback(nullptr, ClassRef, name, this); },
+    TryFinally([&] { CallerCallback(mvVariantToObject(ParentValue), ClassRef, name, this); },
                [this] { AssignedValue = Null(); });
   } else if (ArgsCallback) {
     Variant params = VarArrayCreate({0, GetCount()}, varVariant);
     VarArrayPut(params, value, {GetCount()});
     CallArgs(name, params);
   }
+}
+
+// --- Object references -----------------------------------------------------------------
+
+namespace {
+
+struct TKnownObjects {
+  std::mutex Lock;
+  std::unordered_set<const TObject*> Objects;
+};
+
+TKnownObjects& KnownObjects() {
+  static TKnownObjects known;
+  return known;
+}
+
+}  // namespace
+
+Variant mvObjectToVariant(TObject* object) {
+  if (!object)
+    return 0;
+  TKnownObjects& known = KnownObjects();
+  const std::lock_guard<std::mutex> guard(known.Lock);
+  known.Objects.insert(object);
+  return static_cast<long long>(reinterpret_cast<std::intptr_t>(object));
+}
+
+TObject* mvVariantToObject(const Variant& value) {
+  if (VarIsNull(value) || VarIsEmpty(value))
+    return nullptr;
+  const auto address = static_cast<std::intptr_t>(static_cast<long>(value));
+  if (address == 0)
+    return nullptr;
+  auto* object = reinterpret_cast<TObject*>(address);
+  TKnownObjects& known = KnownObjects();
+  const std::lock_guard<std::mutex> guard(known.Lock);
+  if (!known.Objects.count(object))
+    throw Exception("Число "_a + std::to_string(address) + " не является ссылкой на объект"_a);
+  return object;
+}
+
+void mvForgetObject(TObject* object) {
+  TKnownObjects& known = KnownObjects();
+  const std::lock_guard<std::mutex> guard(known.Lock);
+  known.Objects.erase(object);
+}
+
+// --- TmvPropertyHelper -------------------------------------------------------------------
+
+Variant TmvPropertyHelper::GetValue() {
+  Variant result = Null();
+  if (Getter)
+    result = Getter(mvVariantToObject(ParentValue), ClassRef, UpperName);
+  if (VarTyp == fvtBool)
+    result = !(result == Variant(0));
+  return result;
+}
+
+void TmvPropertyHelper::SetValue(const Variant& value) {
+  if (!ReadOnly && Setter)
+    Setter(mvVariantToObject(ParentValue), ClassRef, UpperName, value);
+}
+
+// --- TmvClassVariable ----------------------------------------------------------------------
+
+TmvClassVariable::TmvClassVariable(TClass classRef, const AnsiString& ancestorName,
+                                   TmvScript* program)
+    : TmvCustomVariable(classRef->Name, classRef->Name, fvtClass),
+      AncestorName(ancestorName),
+      ClassRef(classRef),
+      Program(program) {
+  ReadOnly = true;
+  Value = 0;
+}
+
+TmvMethodHelper* TmvClassVariable::DeclareMethod(const AnsiString& declaration,
+                                                 const TmvCallEvent& callback) {
+  auto helper = std::make_unique<TmvMethodHelper>(declaration, Program);
+  helper->CallerCallback = callback;
+  helper->ClassRef = ClassRef;
+  TmvMethodHelper* added = helper.get();
+  Members.Add(std::move(helper));
+  return added;
+}
+
+TmvMethodHelper* TmvClassVariable::DeclareConstructor(const AnsiString& declaration,
+                                                      const TmvCallEvent& callback) {
+  const std::size_t blank = declaration.find(' ');
+  const AnsiString rest = blank == AnsiString::npos ? AnsiString() : declaration.substr(blank);
+  return DeclareMethod("function" + rest + ": Constructor", callback);
+}
+
+TmvPropertyHelper* TmvClassVariable::DeclareProperty(const AnsiString& name,
+                                                     const AnsiString& typeName,
+                                                     const TmvGetPropEvent& getter,
+                                                     const TmvSetPropEvent& setter) {
+  auto helper =
+      std::make_unique<TmvPropertyHelper>(name, typeName, mvGetTypeCode(typeName, Program));
+  helper->ClassRef = ClassRef;
+  helper->Getter = getter;
+  helper->Setter = setter;
+  helper->ReadOnly = !setter;
+  TmvPropertyHelper* added = helper.get();
+  Members.Add(std::move(helper));
+  return added;
+}
+
+TmvMethodHelper* TmvClassVariable::DeclareIndexedProperty(const AnsiString& name,
+                                                          const AnsiString& paramTypes,
+                                                          const AnsiString& typeName,
+                                                          const TmvCallEvent& callback,
+                                                          bool readOnly) {
+  TStringList types;
+  types.SetCommaText(paramTypes);
+  AnsiString parameters;
+  for (Integer i = 0; i < types.Count(); ++i)
+    parameters += (i ? "; p" : "p") + std::to_string(i) + ": " + types.Strings(i);
+  TmvMethodHelper* helper =
+      DeclareMethod("function " + name + "(" + parameters + "): " + typeName, callback);
+  helper->ReadOnly = readOnly;
+  helper->IsIndexedProperty = true;
+  return helper;
+}
+
+TmvMethodHelper* TmvClassVariable::DeclareDefaultProperty(const AnsiString& name,
+                                                          const AnsiString& paramTypes,
+                                                          const AnsiString& typeName,
+                                                          const TmvCallEvent& callback,
+                                                          bool readOnly) {
+  TmvMethodHelper* helper = DeclareIndexedProperty(name, paramTypes, typeName, callback, readOnly);
+  DefaultProperty = helper;
+  return helper;
+}
+
+TmvCustomVariable* TmvClassVariable::FindOwnMember(const AnsiString& name) const {
+  for (const auto& member : Members.Children) {
+    auto* item = static_cast<TmvCustomVariable*>(member.get());
+    if (AnsiSameText(item->Name, name))
+      return item;
+  }
+  return nullptr;
+}
+
+TmvClassVariable* TmvClassVariable::Ancestor() const {
+  return AncestorName.empty() ? nullptr
+                              : dynamic_cast<TmvClassVariable*>(Program->Find(AncestorName));
+}
+
+TmvCustomVariable* TmvClassVariable::Find(const AnsiString& name) const {
+  // Ancestors are looked up by name; a chain that loops back ends the search.
+  Integer levels = 0;
+  for (const TmvClassVariable* c = this; c && levels < 64; c = c->Ancestor(), ++levels)
+    if (TmvCustomVariable* member = c->FindOwnMember(name))
+      return member;
+  return nullptr;
 }

@@ -221,3 +221,65 @@ class TmvMethodHelper : public TmvCustomHelper {
   }
   Variant CallArgs(const AnsiString& name, Variant& params);
 };
+
+// Object references travel through Variants as integers holding the
+// object's address. Only objects handed to scripts through these two
+// routines are accepted back, so that a plain number is never taken for an
+// object.
+Variant mvObjectToVariant(TObject* object);
+// nil for Null and 0; Exception for a number that names no known object.
+TObject* mvVariantToObject(const Variant& value);
+// A host that frees an object it handed to scripts says so here.
+void mvForgetObject(TObject* object);
+
+using TmvGetPropEvent =
+    std::function<Variant(TObject* instance, TClass classType, const AnsiString& propName)>;
+using TmvSetPropEvent = std::function<void(TObject* instance, TClass classType,
+                                           const AnsiString& propName, const Variant& value)>;
+
+// A property of a host class, read and written through callbacks.
+class TmvPropertyHelper : public TmvCustomHelper {
+  RUNTIME_CLASS(TmvPropertyHelper, TmvCustomHelper)
+ public:
+  using TmvCustomHelper::TmvCustomHelper;
+
+  Variant GetValue() override;
+  void SetValue(const Variant& value) override;
+
+  TClass ClassRef = nullptr;
+  TmvGetPropEvent Getter;
+  TmvSetPropEvent Setter;
+};
+
+// A registered host class with its members.
+class TmvClassVariable : public TmvCustomVariable {
+  RUNTIME_CLASS(TmvClassVariable, TmvCustomVariable)
+ public:
+  TmvClassVariable(TClass classRef, const AnsiString& ancestorName, TmvScript* program);
+
+  TmvMethodHelper* DeclareMethod(const AnsiString& declaration, const TmvCallEvent& callback);
+  // "constructor Create(...)" is declared as a function Create returning
+  // the type "Constructor".
+  TmvMethodHelper* DeclareConstructor(const AnsiString& declaration, const TmvCallEvent& callback);
+  TmvPropertyHelper* DeclareProperty(const AnsiString& name, const AnsiString& typeName,
+                                     const TmvGetPropEvent& getter,
+                                     const TmvSetPropEvent& setter = nullptr);
+  // An indexed property: ParamTypes is the comma text of the index types.
+  TmvMethodHelper* DeclareIndexedProperty(const AnsiString& name, const AnsiString& paramTypes,
+                                          const AnsiString& typeName, const TmvCallEvent& callback,
+                                          bool readOnly);
+  TmvMethodHelper* DeclareDefaultProperty(const AnsiString& name, const AnsiString& paramTypes,
+                                          const AnsiString& typeName, const TmvCallEvent& callback,
+                                          bool readOnly);
+
+  // A member of this class or of a registered ancestor; nil when none.
+  TmvCustomVariable* Find(const AnsiString& name) const;
+  TmvCustomVariable* FindOwnMember(const AnsiString& name) const;
+  TmvClassVariable* Ancestor() const;
+
+  AnsiString AncestorName;
+  TClass ClassRef;
+  TmvCustomVariable* DefaultProperty = nullptr;
+  TmvItemList Members;
+  TmvScript* Program;
+};

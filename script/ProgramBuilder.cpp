@@ -142,8 +142,11 @@ void TmvILParser::BuildStatement(TmvXMLItem* element, TmvScript* script, TmvStat
     DeclareConstant(element, script);
   else if (name == "procedure" || name == "function")
     BuildRoutineBody(element, script);
-  else if (name == "with" || name == "delete")
-    Fail(SClassRequired);
+  else if (name == "delete")
+    AddStatement<TmvCallStmt>(element, script, list)->Designator =
+        BuildDesignator(element->Items(0), script, TmvDesignatorMode::Release);
+  else if (name == "with")
+    Fail("Оператор WITH не поддерживается"_a);
 }
 
 void TmvILParser::BuildCall(TmvXMLItem* element, TmvScript* script, TmvStatement* list) {
@@ -536,7 +539,7 @@ TmvVarType TmvILParser::TypeCodeOf(AnsiString& typeText, TmvScript* script) {
     }
   }
   TmvCustomVariable* item = script->Find(typeText);
-  if (!item || item->VarTyp == fvtClass)
+  if (!item || (item->VarTyp == fvtClass && !dynamic_cast<TmvClassVariable*>(item)))
     Fail(SUnknownType + Quoted(typeText));
   return item->VarTyp;
 }
@@ -558,7 +561,7 @@ void TmvILParser::CheckRedeclared(TmvScript* script, const AnsiString& name) {
 
 void TmvILParser::CheckTypes(const TmvCustomVariable* target, const TmvCustomVariable* expression) {
   const bool compatible = mvTypesCompatible(target->VarTyp, target->TypeName, expression->VarTyp,
-                                            expression->TypeName) &&
+                                            expression->TypeName, FScript) &&
                           !(target->VarTyp == fvtInt && expression->VarTyp == fvtFloat);
   if (!compatible)
     Fail(SIncompatibleTypes + ": " + Quoted(target->TypeNameText()) + ", " +
@@ -660,17 +663,33 @@ std::unique_ptr<TmvDesignator> TmvILParser::BuildDesignator(TmvXMLItem* element,
       if (kind != "node")
         continue;
       const AnsiString name = child->Prop("text");
-      TmvCustomVariable* item = designator->GetCount() == 0
-                                    ? FindOrDeclareVariable(script, name)
-                                    : NextStepItem(designator->GetItem(designator->GetCount() - 1),
-                                                   name, element, i, script);
-      designator->AddStep(item, child->Prop("pos"));
+      if (designator->GetCount() == 0) {
+        designator->AddStep(FindOrDeclareVariable(script, name), child->Prop("pos"));
+        if (mode == TmvDesignatorMode::Constructor)
+          AddMemberStep(*designator, "Create", child->Prop("pos"));
+        continue;
+      }
+      TmvDesignatorItem* previous = designator->GetItem(designator->GetCount() - 1);
+      auto* indexed = dynamic_cast<TmvMethodHelper*>(previous->Ref);
+      if (indexed && indexed->IsIndexedProperty && !previous->Marked) {
+        // The indexes that follow are the property's arguments.
+        if (name != "[")
+          Fail(SIndexRequired);
+        previous->Marked = true;
+        continue;
+      }
+      TmvCustomVariable* item = NextStepItem(previous, name, element, i, script);
+      designator->AddStep(item, child->Prop("pos"))->Marked = name == "[";
     }
   }
-  // Objects come with the host's classes; without them nothing can be
-  // constructed or released.
-  if (mode != TmvDesignatorMode::Plain)
-    Fail(SClassRequired);
+  if (mode == TmvDesignatorMode::Release) {
+    const TmvVarType type = designator->GetItem(designator->GetCount() - 1)->Ref->VarTyp;
+    TmvClassVariable* object = script->FindClass("TObject");
+    TmvCustomVariable* free = object ? object->Find("Free") : nullptr;
+    if ((type != fvtClass && type != fvtVariant) || !free)
+      Fail(SClassRequired);
+    designator->AddStep(free, FBuildPos);
+  }
   designator->ResolveKind();
   CheckArguments(*designator);
   return mvSpecializeDesignator(std::move(designator));
@@ -682,6 +701,20 @@ TmvCustomVariable* TmvILParser::NextStepItem(TmvDesignatorItem* previous, const 
                                              TmvScript* script) {
   TmvCustomVariable* item = previous->Ref;
   switch (item->VarTyp) {
+    case fvtClass: {
+      TmvClassVariable* cls = script->FindClass(item->TypeName);
+      if (!cls)
+        Fail(SUnknownType + Quoted(item->TypeName));
+      if (name == "[") {
+        if (!cls->DefaultProperty)
+          Fail(Format(SClassError, {cls->Name}));
+        return cls->DefaultProperty;
+      }
+      TmvCustomVariable* member = cls->Find(name);
+      if (!member)
+        Fail(SIdUndeclared + Quoted(name));
+      return member;
+    }
     case fvtString:
       if (name != "[")
         Fail(SStringError);
@@ -704,6 +737,18 @@ TmvCustomVariable* TmvILParser::NextStepItem(TmvDesignatorItem* previous, const 
     default:
       Fail(SArrayRequired);
   }
+}
+
+// The constructor step of "new T(...)": the class's member of that name.
+void TmvILParser::AddMemberStep(TmvDesignator& designator, const AnsiString& member,
+                                const AnsiString& sourcePos) {
+  auto* cls = dynamic_cast<TmvClassVariable*>(designator.GetItem(0)->Ref);
+  if (!cls)
+    Fail(SClassRequired);
+  TmvCustomVariable* item = cls->Find(member);
+  if (!item)
+    Fail(SIdUndeclared + Quoted(member));
+  designator.AddStep(item, sourcePos);
 }
 
 // Argument counts against the parameters; omitted trailing arguments take

@@ -110,6 +110,23 @@ void TmvScript::DeclareVariable(const AnsiString& name, const AnsiString& typeNa
   AddItem(name, std::move(variable));
 }
 
+TmvClassVariable* TmvScript::DeclareClass(TClass classRef, const AnsiString& ancestorName) {
+  if (Find(classRef->Name))
+    return nullptr;
+  auto item = std::make_unique<TmvClassVariable>(classRef, ancestorName, this);
+  if (TmvClassVariable* ancestor = FindClass(ancestorName))
+    item->DefaultProperty = ancestor->DefaultProperty;
+  return static_cast<TmvClassVariable*>(AddItem(classRef->Name, std::move(item)));
+}
+
+TmvClassVariable* TmvScript::FindClass(const AnsiString& name) const {
+  return dynamic_cast<TmvClassVariable*>(Find(name));
+}
+
+void TmvScript::DeclareObject(const AnsiString& name, TObject* instance) {
+  DeclareVariable(name, instance->ClassName(), mvObjectToVariant(instance));
+}
+
 void TmvScript::DeclareEnumValues(const AnsiString& typeName, const AnsiString& names, bool bits) {
   AddItem(typeName, std::make_unique<TmvVariable>(typeName, typeName, fvtEnum));
   TStringList parts;
@@ -135,7 +152,8 @@ void TmvScript::AddRTTI() {
   if (ModulesAdded)
     return;
   ModulesAdded = true;
-  for (const char* name : {"Byte", "Word", "Integer", "Longint", "Cardinal", "TColor"})
+  for (const char* name :
+       {"Byte", "Word", "Integer", "Longint", "Cardinal", "TColor", "TAlphaColor"})
     DeclareType(name, fvtInt);
   DeclareType("Boolean", fvtBool);
   for (const char* name :
@@ -146,6 +164,7 @@ void TmvScript::AddRTTI() {
   DeclareType("Variant", fvtVariant);
   DeclareType("Pointer", fvtVariant);
   DeclareType("Array", fvtArray);
+  DeclareType("Constructor", fvtConstructor);
   DeclareType("Int64", fvtInt64);
   DeclareConst("True", "Boolean", true);
   DeclareConst("False", "Boolean", false);

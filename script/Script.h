@@ -76,6 +76,13 @@ class TmvScript : public TComponent {
                                        const TmvCallArgsEvent& callback,
                                        const AnsiString& category = AnsiString(),
                                        const AnsiString& description = AnsiString());
+  // A host class; nil when its name is already visible. Members are added
+  // through the class item.
+  TmvClassVariable* DeclareClass(TClass classRef, const AnsiString& ancestorName);
+  // The class item registered under a name (up the parent scripts), or nil.
+  TmvClassVariable* FindClass(const AnsiString& name) const;
+  // A variable holding a reference to a host object, typed by its class.
+  void DeclareObject(const AnsiString& name, TObject* instance);
   // An enumeration type and its values 0, 1, 2 ... (DeclareSet: 1, 2, 4 ...).
   void DeclareEnum(const AnsiString& typeName, const AnsiString& names);
   void DeclareSet(const AnsiString& typeName, const AnsiString& names);

@@ -1,0 +1,148 @@
+// Host classes reached from scripts: constructors, methods, properties,
+// default and indexed properties, objects handed over by the host, release,
+// and the checks the compiler makes on members and object types.
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Exceptions.h"
+#include "tests/script/ScriptTestSupport.h"
+
+namespace {
+
+using script_test::Lines;
+
+class TCounter : public TObject {
+  RUNTIME_CLASS(TCounter, TObject)
+ public:
+  explicit TCounter(Integer start) : Count(start) {}
+  ~TCounter() override { ++Destroyed; }
+  Integer Count;
+  static inline Integer Destroyed = 0;
+};
+
+TCounter* CounterOf(TObject* instance) {
+  auto* counter = dynamic_cast<TCounter*>(instance);
+  if (!counter)
+    throw Exception("not a counter");
+  return counter;
+}
+
+// TObject with Free, and TCounter with its members.
+void RegisterClasses(TmvScript& script) {
+  TmvClassVariable* object = script.DeclareClass(TObject::StaticClass(), AnsiString());
+  object->DeclareMethod("procedure Free",
+                        [](TObject* instance, TClass, const AnsiString&, TmvMethodHelper*) {
+                          mvForgetObject(instance);
+                          delete instance;
+                          return Variant();
+                        });
+  TmvClassVariable* counter = script.DeclareClass(TCounter::StaticClass(), "TObject");
+  counter->DeclareConstructor(
+      "constructor Create(start: Integer)",
+      [](TObject* instance, TClass classType, const AnsiString&, TmvMethodHelper* caller) {
+        EXPECT_EQ(instance, nullptr);
+        EXPECT_EQ(classType, TCounter::StaticClass());
+        return mvObjectToVariant(new TCounter(static_cast<Integer>(caller->ArgValue(0))));
+      });
+  counter->DeclareMethod(
+      "procedure Add(n: Integer)",
+      [](TObject* instance, TClass, const AnsiString& name, TmvMethodHelper* caller) {
+        EXPECT_EQ(name, "ADD");
+        CounterOf(instance)->Count += static_cast<Integer>(caller->ArgValue(0));
+        return Variant();
+      });
+  counter->DeclareProperty(
+      "Count", "Integer",
+      [](TObject* instance, TClass, const AnsiString&) {
+        return Variant(CounterOf(instance)->Count);
+      },
+      [](TObject* instance, TClass, const AnsiString&, const Variant& value) {
+        CounterOf(instance)->Count = static_cast<Integer>(value);
+      });
+  counter->DeclareDefaultProperty(
+      "Items", "Integer", "Integer",
+      [](TObject* instance, TClass, const AnsiString& name, TmvMethodHelper* caller) {
+        EXPECT_EQ(name, "ITEMS.GET");
+        return Variant(CounterOf(instance)->Count * static_cast<Integer>(caller->ArgValue(0)));
+      },
+      true);
+}
+
+std::unique_ptr<TmvScript> ClassScript(const char* language, const AnsiString& text) {
+  auto script = std::make_unique<TmvScript>();
+  script->AddRTTI();
+  RegisterClasses(*script);
+  script->SyntaxType = language;
+  script->Lines()->SetText(text);
+  EXPECT_TRUE(script->Compile()) << language << ": " << script->LastError << " at "
+                                 << script->LastErrorPos;
+  return script;
+}
+
+TEST(Classes, ScriptsCreateUseAndReleaseHostObjects) {
+  const std::pair<const char*, AnsiString> programs[] = {
+      {"PascalScript",
+       Lines({"var c: TCounter; o: TObject; i, n: Integer;", "begin", "  c := TCounter.Create(5);",
+              "  c.Add(3);", "  c.Count := c.Count + 1;", "  i := c[2] + c.Items[3];", "  o := c;",
+              "  n := c.Count;", "  c.Free", "end."})},
+      {"C++Script", Lines({"TCounter c; TObject o; int i, n;", "{", "  c = new TCounter(5);",
+                           "  c.Add(3);", "  c.Count = c.Count + 1;", "  i = c[2] + c.Items[3];",
+                           "  o = c;", "  n = c.Count;", "  delete c;", "}"})},
+  };
+  for (const auto& [language, text] : programs) {
+    const Integer destroyed = TCounter::Destroyed;
+    auto script = ClassScript(language, text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(script->Find("i")->GetValue(), 45)) << language;
+    EXPECT_TRUE(VarSameValue(script->Find("n")->GetValue(), 9)) << language;
+    EXPECT_EQ(TCounter::Destroyed, destroyed + 1) << language;
+  }
+}
+
+TEST(Classes, TheHostHandsObjectsToScripts) {
+  TCounter counter(2);
+  TmvScript script;
+  script.AddRTTI();
+  RegisterClasses(script);
+  script.DeclareObject("Counter", &counter);
+  script.Lines()->SetText(Lines({"begin", "  Counter.Add(40)", "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError;
+  script.Execute();
+  EXPECT_EQ(counter.Count, 42);
+  mvForgetObject(&counter);
+
+  EXPECT_EQ(mvVariantToObject(Null()), nullptr);
+  EXPECT_EQ(mvVariantToObject(0), nullptr);
+  EXPECT_THROW(mvVariantToObject(12345), Exception);
+}
+
+TEST(Classes, MembersAndObjectTypesAreCheckedWhenCompiling) {
+  struct Case {
+    AnsiString text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Lines({"var c: TCounter;", "begin c.Nope end."}), "Undeclared identifier: 'Nope'"},
+      {Lines({"var c: TCounter;", "begin c := 5 end."}),
+       "Incompatible types: 'TCounter', 'Integer'"},
+      {Lines({"var o: TObject; c: TCounter;", "begin c := o end."}),
+       "Incompatible types: 'TCounter', 'TObject'"},
+      {Lines({"var o: TObject; i: Integer;", "begin i := o[1] end."}),
+       "Class TObject does not have a default property"},
+      {Lines({"var c: TCounter; i: Integer;", "begin i := c.Items.Count end."}), "Index required"},
+      {Lines({"var i: Integer;", "begin i.Free end."}), "Array type required"},
+  };
+  for (const Case& c : cases) {
+    TmvScript script;
+    script.AddRTTI();
+    RegisterClasses(script);
+    script.Lines()->SetText(c.text);
+    EXPECT_FALSE(script.Compile()) << c.text;
+    EXPECT_EQ(script.LastError, c.message) << c.text;
+  }
+  // A descendant goes where its ancestor is expected.
+  auto widening =
+      ClassScript("PascalScript", Lines({"var o: TObject; c: TCounter;", "begin o := c end."}));
+  EXPECT_TRUE(widening->LastError.empty());
+}
+
+}  // namespace
