@@ -91,6 +91,39 @@ class TCalcOwnerEdit : public TPopupOwnerEdit<TPopupCalculatorXo> {
   }
 };
 
+// A drop-down list of operation kinds; a click on an item or Enter takes it.
+class TListOwnerEdit : public TPopupOwnerEdit<TPopupListboxXo> {
+ public:
+  using TPopupOwnerEdit::TPopupOwnerEdit;
+
+ protected:
+  void Prepare() override {
+    if (Popup->Count() == 0) {
+      for (const AnsiString& kind : {"Приход"_a, "Расход"_a, "Возврат"_a, "Взнос"_a})
+        Popup->Items()->Add(kind);
+      Popup->SetItemHeight(16);
+      Popup->SetBounds(0, 0, Width(), 100);
+      Popup->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+        if (Popup->CloseOnMouseUp())
+          CloseUp(true);
+      };
+    }
+    Popup->SetItemIndex(Popup->Items()->IndexOf(Text()));
+  }
+  void Take() override {
+    if (Popup->ItemIndex() >= 0)
+      SetText(Popup->Items()->Strings(Popup->ItemIndex()));
+  }
+  void KeyDown(Word& key, TShiftState shift) override {
+    if (DroppedDown() && (key == VK_RETURN || key == VK_ESCAPE)) {
+      CloseUp(key == VK_RETURN);
+      key = 0;
+      return;
+    }
+    TPopupOwnerEdit::KeyDown(key, shift);
+  }
+};
+
 template <typename TEdit>
 struct PopupFixture : ListFormFixture {
   TEdit* Edit = nullptr;
@@ -228,6 +261,33 @@ TEST_F(CalculatorPopupTest, MouseClicksTheKeypad) {
   Application->ProcessMessages();
   EXPECT_EQ(Edit->Closes, "AC");
   EXPECT_EQ(Edit->Text(), "42");
+}
+
+using ListPopupTest = PopupFixture<TListOwnerEdit>;
+
+TEST_F(ListPopupTest, KeysAndMousePickAnItem) {
+  Open();
+  EXPECT_EQ(Edit->Popup->Left(), Edit->ClientToScreen(Point(0, 0)).X - 2);
+  PressKey(VK_DOWN);
+  PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Edit->Closes, "A");
+  EXPECT_EQ(Edit->Text(), "Расход"_a);
+  ExpectOwnerKeepsTheFocus();
+
+  Open();
+  EXPECT_EQ(Edit->Popup->ItemIndex(), 1);
+  const TRect third = Edit->Popup->ItemRect(2);
+  ClickAt(Edit->Popup->Handle(), 5, third.Top + 3);
+  EXPECT_EQ(Edit->Closes, "AA");
+  EXPECT_EQ(Edit->Text(), "Возврат"_a);
+  ExpectOwnerKeepsTheFocus();
+
+  Open();
+  PressKey(VK_UP);
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Edit->Closes, "AAC");
+  EXPECT_EQ(Edit->Text(), "Возврат"_a);
 }
 
 }  // namespace
