@@ -65,35 +65,13 @@ const char* const InvalidSpec =
 
 const Byte PngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
+using namespace png_detail;
+
 namespace {
 
 // Larger held images are refused as out of resources instead of exhausting
 // memory on a forged header.
 constexpr UInt64 kMaxHeldBytes = UInt64(512) << 20;
-
-Cardinal ReadBigEndian32(const Byte* p) {
-  return (Cardinal(p[0]) << 24) | (Cardinal(p[1]) << 16) | (Cardinal(p[2]) << 8) | p[3];
-}
-
-void WriteBigEndian32(Byte* p, Cardinal v) {
-  p[0] = Byte(v >> 24);
-  p[1] = Byte(v >> 16);
-  p[2] = Byte(v >> 8);
-  p[3] = Byte(v);
-}
-
-Byte RedOf(TColor c) {
-  return Byte(Cardinal(c) & 0xFF);
-}
-Byte GreenOf(TColor c) {
-  return Byte((Cardinal(c) >> 8) & 0xFF);
-}
-Byte BlueOf(TColor c) {
-  return Byte((Cardinal(c) >> 16) & 0xFF);
-}
-TColor RGBColor(Byte r, Byte g, Byte b) {
-  return TColor(Cardinal(r) | (Cardinal(g) << 8) | (Cardinal(b) << 16));
-}
 
 struct TChunkClassEntry {
   TClass Class;

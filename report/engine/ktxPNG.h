@@ -352,3 +352,28 @@ class TPNGObject : public TGraphic {
 
 // The PNG signature 89 50 4E 47 0D 0A 1A 0A.
 extern const Byte PngSignature[8];
+
+// Byte and colour helpers shared by the chunk layer and the image data.
+namespace png_detail {
+inline Cardinal ReadBigEndian32(const Byte* p) {
+  return (Cardinal(p[0]) << 24) | (Cardinal(p[1]) << 16) | (Cardinal(p[2]) << 8) | p[3];
+}
+inline void WriteBigEndian32(Byte* p, Cardinal v) {
+  p[0] = Byte(v >> 24);
+  p[1] = Byte(v >> 16);
+  p[2] = Byte(v >> 8);
+  p[3] = Byte(v);
+}
+inline Byte RedOf(TColor c) {
+  return Byte(Cardinal(c) & 0xFF);
+}
+inline Byte GreenOf(TColor c) {
+  return Byte((Cardinal(c) >> 8) & 0xFF);
+}
+inline Byte BlueOf(TColor c) {
+  return Byte((Cardinal(c) >> 16) & 0xFF);
+}
+inline TColor RGBColor(Byte r, Byte g, Byte b) {
+  return TColor(Cardinal(r) | (Cardinal(g) << 8) | (Cardinal(b) << 16));
+}
+}  // namespace png_detail

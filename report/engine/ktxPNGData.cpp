@@ -7,6 +7,8 @@
 
 #include "report/engine/ktxPNG.h"
 
+using namespace png_detail;
+
 namespace {
 
 constexpr Integer kInputBufferSize = 65535;
@@ -17,17 +19,6 @@ struct TAdam7Pass {
 };
 constexpr TAdam7Pass kAdam7[7] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
                                   {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
-
-Cardinal ReadBigEndian32(const Byte* p) {
-  return (Cardinal(p[0]) << 24) | (Cardinal(p[1]) << 16) | (Cardinal(p[2]) << 8) | p[3];
-}
-
-void WriteBigEndian32(Byte* p, Cardinal v) {
-  p[0] = Byte(v >> 24);
-  p[1] = Byte(v >> 16);
-  p[2] = Byte(v >> 8);
-  p[3] = Byte(v);
-}
 
 // Row geometry of the stored PNG rows.
 struct TPixelLayout {
@@ -423,19 +414,6 @@ class TRowFilter {
   std::vector<Byte> FPrevious;
   std::vector<Byte> FRows[5];
 };
-
-Byte RedOf(TColor c) {
-  return Byte(Cardinal(c) & 0xFF);
-}
-Byte GreenOf(TColor c) {
-  return Byte((Cardinal(c) >> 8) & 0xFF);
-}
-Byte BlueOf(TColor c) {
-  return Byte((Cardinal(c) >> 16) & 0xFF);
-}
-TColor RGBColor(Byte r, Byte g, Byte b) {
-  return TColor(Cardinal(r) | (Cardinal(g) << 8) | (Cardinal(b) << 16));
-}
 
 }  // namespace
 
