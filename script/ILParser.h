@@ -117,6 +117,10 @@ class TmvILParser {
   void BuildCppFor(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
   void BuildRepeat(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
   void BuildTry(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  void BuildWith(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  // The first step of a chain named N through the enclosing with-blocks.
+  bool ResolveThroughWith(TmvDesignator& designator, const AnsiString& name,
+                          const AnsiString& sourcePos, TmvScript* script);
   TmvCustomVariable* LoopVariableOf(TmvXMLItem* element, TmvScript* script);
 
   void DeclareVariables(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
@@ -152,6 +156,8 @@ class TmvILParser {
   TmvScript* FScript;
   AnsiString FBuildPos;
   TmvXMLItem* FProgramElement = nullptr;
+  // The hidden variables of the enclosing with-blocks, innermost last.
+  std::vector<TmvCustomVariable*> FWithList;
   std::unique_ptr<TmvXMLDocument> FGrammar;
   std::unique_ptr<TmvXMLDocument> FIntermediate;
   AnsiString FLanguage;

@@ -146,7 +146,7 @@ void TmvILParser::BuildStatement(TmvXMLItem* element, TmvScript* script, TmvStat
     AddStatement<TmvCallStmt>(element, script, list)->Designator =
         BuildDesignator(element->Items(0), script, TmvDesignatorMode::Release);
   else if (name == "with")
-    Fail("Оператор WITH не поддерживается"_a);
+    BuildWith(element, script, list);
 }
 
 void TmvILParser::BuildCall(TmvXMLItem* element, TmvScript* script, TmvStatement* list) {
@@ -319,6 +319,57 @@ void TmvILParser::BuildTry(TmvXMLItem* element, TmvScript* script, TmvStatement*
       BuildStatement(child, script, statement);
     }
   }
+}
+
+// The designators before the last child give the objects; the last child,
+// the body, follows the with statements in the same block.
+void TmvILParser::BuildWith(TmvXMLItem* element, TmvScript* script, TmvStatement* list) {
+  const std::size_t saved = FWithList.size();
+  TryFinally(
+      [&] {
+        for (Integer i = 0; i + 1 < element->Count(); ++i) {
+          std::unique_ptr<TmvDesignator> designator =
+              BuildDesignator(element->Items(i), script, TmvDesignatorMode::Plain);
+          if (designator->VarTyp != fvtClass && designator->VarTyp != fvtVariant)
+            Fail(SClassRequired);
+          AnsiString hidden;
+          for (Integer k = 0;; ++k) {
+            hidden = "_WithList_" + std::to_string(k);
+            const bool listed = std::any_of(
+                FWithList.begin(), FWithList.end(),
+                [&hidden](const auto* item) { return AnsiSameText(item->Name, hidden); });
+            if (!script->FindLocal(hidden) && !listed)
+              break;
+          }
+          TmvCustomVariable* variable = script->AddItem(
+              hidden,
+              std::make_unique<TmvVariable>(hidden, designator->TypeName, designator->VarTyp));
+          auto* with = AddStatement<TmvWithStmt>(element, script, list);
+          with->Designator = std::move(designator);
+          with->WithVariable = variable;
+          FWithList.push_back(variable);
+        }
+        if (element->Count() > 0)
+          BuildStatement(element->Items(element->Count() - 1), script, list);
+      },
+      [&] { FWithList.resize(saved); });
+}
+
+bool TmvILParser::ResolveThroughWith(TmvDesignator& designator, const AnsiString& name,
+                                     const AnsiString& sourcePos, TmvScript* script) {
+  for (auto it = FWithList.rbegin(); it != FWithList.rend(); ++it) {
+    TmvCustomVariable* variable = *it;
+    if (script->FindLocal(variable->Name) != variable || variable->VarTyp != fvtClass)
+      continue;
+    TmvClassVariable* cls = script->FindClass(variable->TypeName);
+    TmvCustomVariable* member = cls ? cls->Find(name) : nullptr;
+    if (!member)
+      continue;
+    designator.AddStep(variable, sourcePos);
+    designator.AddStep(member, sourcePos);
+    return true;
+  }
+  return false;
 }
 
 // --- Declarations -----------------------------------------------------------------
@@ -664,6 +715,8 @@ std::unique_ptr<TmvDesignator> TmvILParser::BuildDesignator(TmvXMLItem* element,
         continue;
       const AnsiString name = child->Prop("text");
       if (designator->GetCount() == 0) {
+        if (ResolveThroughWith(*designator, name, child->Prop("pos"), script))
+          continue;
         designator->AddStep(FindOrDeclareVariable(script, name), child->Prop("pos"));
         if (mode == TmvDesignatorMode::Constructor)
           AddMemberStep(*designator, "Create", child->Prop("pos"));

@@ -241,3 +241,7 @@ void TmvExitStmt::Execute() {
   Program->NotifyRunLine(UnitName, SourcePos);
   Program->ExitPending = true;
 }
+
+void TmvWithStmt::Execute() {
+  WithVariable->SetValue(Designator->GetValue());
+}

@@ -187,3 +187,16 @@ class TmvExitStmt : public TmvStatement {
   using TmvStatement::TmvStatement;
   void Execute() override;
 };
+
+// Stores the object of a with-block in its hidden variable; the block's
+// statements follow it in the enclosing block and reach the object's
+// members through that variable.
+class TmvWithStmt : public TmvStatement {
+  RUNTIME_CLASS(TmvWithStmt, TmvStatement)
+ public:
+  using TmvStatement::TmvStatement;
+  void Execute() override;
+
+  std::unique_ptr<TmvCustomVariable> Designator;
+  TmvCustomVariable* WithVariable = nullptr;
+};

@@ -145,4 +145,27 @@ TEST(Classes, MembersAndObjectTypesAreCheckedWhenCompiling) {
   EXPECT_TRUE(widening->LastError.empty());
 }
 
+TEST(Classes, WithBlocksReachTheObjectsMembers) {
+  const std::pair<const char*, AnsiString> programs[] = {
+      {"PascalScript",
+       Lines({"var c, d: TCounter; n: Integer;", "begin", "  c := TCounter.Create(1);",
+              "  d := TCounter.Create(10);", "  with c do", "  begin", "    Add(1);",
+              "    with d do Add(Count);", "    Count := Count * 2", "  end;",
+              "  n := c.Count * 100 + d.Count;", "  c.Free; d.Free", "end."})},
+      {"BasicScript", Lines({"dim c as TCounter, d as TCounter", "c = TCounter.Create(1)",
+                             "d = TCounter.Create(10)", "with c", "  Add(1)", "end with", "with d",
+                             "  Add(Count)", "end with", "with c", "  Count = Count * 2",
+                             "end with", "n = c.Count * 100 + d.Count", "c.Free", "d.Free"})},
+  };
+  for (const auto& [language, text] : programs) {
+    auto script = ClassScript(language, text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(script->Find("n")->GetValue(), 420)) << language;
+  }
+  auto nested = ClassScript(
+      "PascalScript", Lines({"var c, d: TCounter;", "begin", "  with c, d do Add(1)", "end."}));
+  EXPECT_NE(nested->FindLocal("_WithList_0"), nullptr);
+  EXPECT_NE(nested->FindLocal("_WithList_1"), nullptr);
+}
+
 }  // namespace
