@@ -119,6 +119,15 @@ RUNTIME_SET_TYPE(TDetailConditions, TDetailCondition)
 
 enum class TTransactionKind { tkReadTransaction, tkUpdateTransaction };
 using enum TTransactionKind;
+
+// The dataset's modifying statements, numbered as their tables have them
+// (UpdateSQL, InsertSQL, DeleteSQL, RefreshSQL).
+enum class TModifyKind { mkModify, mkInsert, mkDelete, mkRefresh };
+using enum TModifyKind;
+
+// The columns a generated modify or insert statement takes.
+enum class TBlobColumns { bcAllColumns, bcNoBlobColumns, bcOnlyBlobColumns };
+using enum TBlobColumns;
 RUNTIME_ENUM_TYPE(TTransactionKind, tkReadTransaction, tkUpdateTransaction)
 
 enum class TFieldOriginRule {
@@ -339,7 +348,7 @@ class TTRMCustomDataSet : public TDataSet {
   bool Prepared() const { return FPrepared; }
   // The select text changed since the dataset last finished opening.
   bool SelectTextChanged() const { return FSelectTextChanged; }
-  void PrepareModifyQuery(Integer kind);
+  void PrepareModifyQuery(TModifyKind kind);
   void FreeHandles();
   XSQLVAR GetColumnDescriptor(TField* field);
   Integer SQLScaleOfField(TField* field);

@@ -455,7 +455,7 @@ bool TTRMCustomDataSet::RefreshRecordFromQuery(TTRMQuery* query, TRecordBuffer b
     SaveOldImage(buffer);
   if (!query->Open()) {
     SetQueryParams(query, buffer);
-    PrepareModifyQuery(3);
+    PrepareModifyQuery(mkRefresh);
     if (query->ExtraParamNames().Count() > 0)
       SetQueryParams(query, buffer);
     TTRMTransaction* transaction = query->Transaction();

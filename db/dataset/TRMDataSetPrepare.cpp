@@ -71,15 +71,15 @@ void TTRMCustomDataSet::Prepare() {
   if (!FSelectQuery->Prepared())
     FSelectQuery->Prepare();
   if (InDesigner())
-    for (Integer kind = 0; kind <= 3; ++kind)
+    for (TModifyKind kind : {mkModify, mkInsert, mkDelete, mkRefresh})
       PrepareModifyQuery(kind);
   FPrepared = true;
   InternalInitFieldDefs();
 }
 
-void TTRMCustomDataSet::PrepareModifyQuery(Integer kind) {
+void TTRMCustomDataSet::PrepareModifyQuery(TModifyKind kind) {
   TTRMQuery* queries[] = {FUpdateQuery, FInsertQuery, FDeleteQuery, FRefreshQuery};
-  TTRMQuery* query = queries[kind];
+  TTRMQuery* query = queries[static_cast<int>(kind)];
   if (AreAllLinesBlank(query->SQL()) || query->Prepared())
     return;
   if (query->SQL()->Count() > 0 && query->SQL()->Strings(0) == "No Action")

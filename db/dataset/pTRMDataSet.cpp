@@ -126,184 +126,245 @@ TpTRMTableInfo* TpTRMDataSet::TableInfo(const AnsiString& tableName) const {
 
 // --- Generated statements ----------------------------------------------------------------------
 
-void TpTRMDataSet::GenerateUpdateSQL(const AnsiString& tableName, const AnsiString& keyFields,
-                                     AnsiString& sql, TSetReturningFields returning,
-                                     Integer blobMode, Integer kind) {
-  sql.clear();
-  if (tableName.empty())
-    return;
-  TAutoUpdateOptions* options = AutoUpdateOptions();
-  bool ownTable = tableName == options->UpdateTableName();
-  AnsiString table;
-  AnsiString alias;
-  if (ownTable) {
-    table = options->TargetTable();
-    alias = options->TargetAlias();
-  } else {
-    Integer aliasStart = AliasStartPos(tableName);
-    table = FormatTableName(aliasStart > 0 ? TableNameOfRef(tableName) : tableName);
-    alias = aliasStart > 0 ? FormatTableName(AliasOfRef(tableName)) : table;
+namespace {
+
+// Builds one generated statement for a dataset, step by step: the target
+// table and alias, the fields the text is made of, the key condition, the
+// head, the column lists, the tail.
+class TStatementGenerator {
+ public:
+  TStatementGenerator(TpTRMDataSet& dataSet, const AnsiString& tableName, TModifyKind kind,
+                      TSetReturningFields returning)
+      : FDataSet(dataSet),
+        FOptions(*dataSet.AutoUpdateOptions()),
+        FTableName(tableName),
+        FKind(kind),
+        FReturning(returning) {}
+
+  AnsiString Generate(const AnsiString& keyFields, TBlobColumns blobColumns) {
+    if (FTableName.empty())
+      return AnsiString();
+    ResolveTarget();
+    if (!CollectSources())
+      return AnsiString();
+    FInfo = TableInfoCollect().GetTableInfo(FDataSet.Database(), FTable, false);
+    if (!FInfo || !BuildKeyCondition(keyFields))
+      return AnsiString();
+    switch (FKind) {
+      case mkDelete:
+        return "Delete from " + FTable + " " + FAlias + kCRLF + "where " + FCondition;
+      case mkRefresh: {
+        TSQLParser parser(AddWhereCondition(FDataSet.GetReadySelectSQL(), FCondition, true));
+        return parser.SetOrderClause(AnsiString());
+      }
+      default:
+        return ModifyOrInsert(blobColumns);
+    }
   }
 
-  std::vector<TSourceItem> items;
-  if (FieldCount() > 0) {
-    for (Integer i = 0; i < FieldCount(); ++i)
-      items.push_back({Fields()->Fields(i), nullptr});
-  } else {
-    if (options->UpdateOnlyModifiedFields())
+ private:
+  // Table and alias: the options' target for the dataset's own update
+  // table, else the name split at its alias.
+  void ResolveTarget() {
+    FOwnTable = FTableName == FOptions.UpdateTableName();
+    if (FOwnTable) {
+      FTable = FOptions.TargetTable();
+      FAlias = FOptions.TargetAlias();
       return;
-    FieldDefs()->Update();
-    for (Integer i = 0; i < FieldDefs()->Count(); ++i)
-      items.push_back({nullptr, FieldDefs()->Items(i)});
+    }
+    Integer aliasStart = AliasStartPos(FTableName);
+    FTable = FDataSet.FormatTableName(aliasStart > 0 ? TableNameOfRef(FTableName) : FTableName);
+    FAlias = aliasStart > 0 ? FDataSet.FormatTableName(AliasOfRef(FTableName)) : FTable;
   }
-  auto relationOf = [&](const TSourceItem& item) {
-    return FormatTableName(item.Field ? FieldRelationName(item.Field)
-                                      : FieldRelationName(item.Def));
-  };
-  auto columnOf = [&](const TSourceItem& item) {
-    return FormatColumnName(item.Field ? FieldSQLName(item.Field) : FieldSQLName(item.Def));
-  };
 
-  TpTRMTableInfo* info = TableInfo(table);
-  if (!info)
-    return;
+  // The dataset's fields, else its field definitions; false when only
+  // modified fields count and there are no fields.
+  bool CollectSources() {
+    if (FDataSet.FieldCount() > 0) {
+      for (Integer i = 0; i < FDataSet.FieldCount(); ++i)
+        FItems.push_back({FDataSet.Fields()->Fields(i), nullptr});
+      return true;
+    }
+    if (FOptions.UpdateOnlyModifiedFields())
+      return false;
+    FDataSet.FieldDefs()->Update();
+    for (Integer i = 0; i < FDataSet.FieldDefs()->Count(); ++i)
+      FItems.push_back({nullptr, FDataSet.FieldDefs()->Items(i)});
+    return true;
+  }
 
-  // The key condition, from the last key field to the first.
-  std::vector<AnsiString> returningColumns;
-  bool keyReturning = returning.Contains(rfKeyFields) && !returning.Contains(rfAll);
-  bool cacheUsable = ownTable && keyFields == options->KeyFields();
-  AnsiString condition = cacheUsable ? options->KeyCondition() : AnsiString();
-  if (condition.empty() || keyReturning) {
+  AnsiString RelationOf(const TSourceItem& item) {
+    return FDataSet.FormatTableName(item.Field ? FDataSet.FieldRelationName(item.Field)
+                                               : FDataSet.FieldRelationName(item.Def));
+  }
+
+  AnsiString ColumnOf(const TSourceItem& item) {
+    return FDataSet.FormatColumnName(item.Field ? FDataSet.FieldSQLName(item.Field)
+                                                : FDataSet.FieldSQLName(item.Def));
+  }
+
+  std::vector<TSourceItem> KeyItems(const AnsiString& keyFields) {
     std::vector<TSourceItem> keys;
     for (const AnsiString& part : SplitString(keyFields, ';')) {
       AnsiString name = TrimBlanks(part);
       if (name.empty())
         continue;
-      if (FieldCount() > 0) {
-        if (TField* field = FindField(RemoveEnclosingQuotes(name)))
+      if (FDataSet.FieldCount() > 0) {
+        if (TField* field = FDataSet.FindField(RemoveEnclosingQuotes(name)))
           keys.push_back({field, nullptr});
-      } else if (TFieldDef* def = FieldDefs()->Find(name)) {
+      } else if (TFieldDef* def = FDataSet.FieldDefs()->Find(name)) {
         keys.push_back({nullptr, def});
       }
     }
+    return keys;
+  }
+
+  // The key condition, from the options' cache or built from the last key
+  // field to the first; false when no key field is found.
+  bool BuildKeyCondition(const AnsiString& keyFields) {
+    bool keyReturning = FReturning.Contains(rfKeyFields) && !FReturning.Contains(rfAll);
+    bool cacheUsable = FOwnTable && keyFields == FOptions.KeyFields();
+    FCondition = cacheUsable ? FOptions.KeyCondition() : AnsiString();
+    if (!FCondition.empty() && !keyReturning)
+      return true;
+    std::vector<TSourceItem> keys = KeyItems(keyFields);
     if (keys.empty())
-      return;
-    condition.clear();
+      return false;
+    FCondition.clear();
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-      if (relationOf(*it) != table)
+      if (RelationOf(*it) != FTable)
         continue;
-      AnsiString column = columnOf(*it);
-      TpTRMFieldInfo* columnInfo = info->FindColumn(RemoveEnclosingQuotes(column));
-      bool dbKey = it->Field ? IsDBKeyField(it->Field) : IsDBKeyField(it->Def);
+      AnsiString column = ColumnOf(*it);
+      TpTRMFieldInfo* columnInfo = FInfo->FindColumn(RemoveEnclosingQuotes(column));
+      bool dbKey = it->Field ? FDataSet.IsDBKeyField(it->Field) : FDataSet.IsDBKeyField(it->Def);
       if (columnInfo ? !columnInfo->Comparable : !dbKey)
         continue;
-      if (!condition.empty())
-        condition += " and ";
-      condition += alias + "." + column + "=?" + FormatColumnName("OLD_" + it->Name());
+      if (!FCondition.empty())
+        FCondition += " and ";
+      FCondition += FAlias + "." + column + "=?" + FDataSet.FormatColumnName("OLD_" + it->Name());
       if (keyReturning)
-        returningColumns.push_back(column);
+        FReturningColumns.push_back(column);
     }
-    if (condition.empty())
+    if (FCondition.empty())
       throw Exception(
-          Format("%s: unable to generate %s because fields for \"%s\" do not exist "
-                 "in dataset.",
-                 {DottedComponentName(this), AnsiString(kStatementNames[kind]), tableName}));
-    if (cacheUsable) {
-      options->SetKeyCondition(condition);
-      if (options->ReadySelectSQL().empty()) {
-        bool noForce = SelectQuery()->Options.Contains(qoNoForceIsNull);
-        SelectQuery()->Options.Include(qoNoForceIsNull);
-        AnsiString ready = GetReadySelectSQL();
-        if (!noForce)
-          SelectQuery()->Options.Exclude(qoNoForceIsNull);
-        options->SetReadySelectSQL(ready);
-      }
-    }
+          Format("%s: unable to generate %s because fields for \"%s\" do not exist in dataset.",
+                 {DottedComponentName(&FDataSet),
+                  AnsiString(kStatementNames[static_cast<int>(FKind)]), FTableName}));
+    if (cacheUsable)
+      CacheKeyCondition();
+    return true;
   }
 
-  AnsiString values;
-  switch (kind) {
-    case 0:
-      sql = "Update " + table + " " + alias + " Set";
-      break;
-    case 1:
-      sql = "Insert into " + table + "(";
-      values = "values (";
-      break;
-    case 2:
-      sql = "Delete from " + table + " " + alias + kCRLF + "where " + condition;
+  // The condition and the select's executable text, the latter taken with
+  // comparisons with null parameters left as written.
+  void CacheKeyCondition() {
+    FOptions.SetKeyCondition(FCondition);
+    if (!FOptions.ReadySelectSQL().empty())
       return;
-    default: {
-      TSQLParser parser(AddWhereCondition(GetReadySelectSQL(), condition, true));
-      sql = parser.SetOrderClause(AnsiString());
-      return;
-    }
+    TTRMQuery* select = FDataSet.SelectQuery();
+    bool noForce = select->Options.Contains(qoNoForceIsNull);
+    select->Options.Include(qoNoForceIsNull);
+    AnsiString ready = FDataSet.GetReadySelectSQL();
+    if (!noForce)
+      select->Options.Exclude(qoNoForceIsNull);
+    FOptions.SetReadySelectSQL(ready);
   }
 
-  bool onlyModified = options->UpdateOnlyModifiedFields();
-  bool hasAlias = options->TableNameHasAlias();
-  Integer columnCount = 0;
-  for (const TSourceItem& item : items) {
+  // Whether a field takes part when only modified fields count.
+  bool Counts(TField* field) {
+    if (FKind == mkInsert)
+      return !field->IsNull();
+    if (field->IsBlob())
+      return FDataSet.IsBlobFieldModified(field);
+    if (auto* bcd = dynamic_cast<TTRMBCDField*>(field))
+      return bcd->ValueChanged();
+    if (field->DataType() == ftBytes)
+      return true;
+    if (auto* large = dynamic_cast<TTRMLargeIntField*>(field))
+      return large->OldLargeValue() != large->AsLargeInt() || large->IsNull();
+    return VarCompareValue(field->OldValue(), field->AsVariant()) != vrEqual;
+  }
+
+  // The column of an item when it belongs in the text, else empty.
+  AnsiString WritableColumn(const TSourceItem& item, TBlobColumns blobColumns) {
     if (!item.IsData())
-      continue;
-    if ((blobMode == 1 && item.IsBlob()) || (blobMode == 2 && !item.IsBlob()))
-      continue;
-    if (onlyModified && item.Field) {
-      TField* field = item.Field;
-      bool counts;
-      if (kind == 1)
-        counts = !field->IsNull();
-      else if (field->IsBlob())
-        counts = IsBlobFieldModified(field);
-      else if (auto* bcd = dynamic_cast<TTRMBCDField*>(field))
-        counts = bcd->ValueChanged();
-      else if (field->DataType() == ftBytes)
-        counts = true;
-      else if (auto* large = dynamic_cast<TTRMLargeIntField*>(field))
-        counts = large->OldLargeValue() != large->AsLargeInt() || large->IsNull();
-      else
-        counts = VarCompareValue(field->OldValue(), field->AsVariant()) != vrEqual;
-      if (!counts)
-        continue;
-    }
-    if (relationOf(item) != table)
-      continue;
-    AnsiString fieldAlias = FormatTableName(TableAliasOfField(item.Name()));
-    if (fieldAlias != alias && !(fieldAlias.empty() && alias == table))
-      continue;
-    if (hasAlias && !SameSQLIdentifiers(fieldAlias, alias))
-      continue;
-    AnsiString column = columnOf(item);
-    TpTRMFieldInfo* columnInfo = info->FindColumn(RemoveEnclosingQuotes(column));
+      return AnsiString();
+    if ((blobColumns == bcNoBlobColumns && item.IsBlob()) ||
+        (blobColumns == bcOnlyBlobColumns && !item.IsBlob()))
+      return AnsiString();
+    if (FOptions.UpdateOnlyModifiedFields() && item.Field && !Counts(item.Field))
+      return AnsiString();
+    if (RelationOf(item) != FTable)
+      return AnsiString();
+    AnsiString fieldAlias = FDataSet.FormatTableName(FDataSet.TableAliasOfField(item.Name()));
+    if (fieldAlias != FAlias && !(fieldAlias.empty() && FAlias == FTable))
+      return AnsiString();
+    if (FOptions.TableNameHasAlias() && !SameSQLIdentifiers(fieldAlias, FAlias))
+      return AnsiString();
+    AnsiString column = ColumnOf(item);
+    TpTRMFieldInfo* columnInfo = FInfo->FindColumn(RemoveEnclosingQuotes(column));
     if (!columnInfo ||
-        (columnInfo->Computed && !PrepareOptions().Contains(psCanEditComputedFields)))
-      continue;
-    AnsiString separator = AnsiString(columnCount > 0 ? "," : "") + kCRLF + kColumnIndent;
-    AnsiString parameter = "?" + FormatColumnName("NEW_" + item.Name());
-    if (kind == 0) {
-      sql += separator + column + "=" + parameter;
-    } else {
-      sql += separator + column;
-      values += separator + parameter;
+        (columnInfo->Computed && !FDataSet.PrepareOptions().Contains(psCanEditComputedFields)))
+      return AnsiString();
+    return column;
+  }
+
+  AnsiString ModifyOrInsert(TBlobColumns blobColumns) {
+    AnsiString sql = FKind == mkModify ? "Update " + FTable + " " + FAlias + " Set"
+                                       : "Insert into " + FTable + "(";
+    AnsiString values = "values (";
+    Integer columnCount = 0;
+    for (const TSourceItem& item : FItems) {
+      AnsiString column = WritableColumn(item, blobColumns);
+      if (column.empty())
+        continue;
+      AnsiString separator = AnsiString(columnCount > 0 ? "," : "") + kCRLF + kColumnIndent;
+      AnsiString parameter = "?" + FDataSet.FormatColumnName("NEW_" + item.Name());
+      if (FKind == mkModify) {
+        sql += separator + column + "=" + parameter;
+      } else {
+        sql += separator + column;
+        values += separator + parameter;
+      }
+      ++columnCount;
+      if (FReturning.Contains(rfAll) || (FReturning.Contains(rfBlobFields) && item.IsBlob()))
+        FReturningColumns.push_back(column);
     }
-    ++columnCount;
-    if (returning.Contains(rfAll) || (returning.Contains(rfBlobFields) && item.IsBlob()))
-      returningColumns.push_back(column);
+    if (columnCount == 0)
+      return kNoAction;
+    if (FKind == mkModify)
+      sql += AnsiString(kCRLF) + "where " + FCondition;
+    else
+      sql += AnsiString(kCRLF) + ")" + kCRLF + values + kCRLF + ")";
+    if (!FReturningColumns.empty()) {
+      AnsiString list;
+      for (const AnsiString& column : FReturningColumns)
+        list += (list.empty() ? "" : ",") + column;
+      sql += AnsiString(kCRLF) + "RETURNING " + list;
+    }
+    return sql;
   }
-  if (columnCount == 0) {
-    sql = kNoAction;
-    return;
-  }
-  if (kind == 0)
-    sql += AnsiString(kCRLF) + "where " + condition;
-  else
-    sql += AnsiString(kCRLF) + ")" + kCRLF + values + kCRLF + ")";
-  if (!returningColumns.empty()) {
-    AnsiString list;
-    for (const AnsiString& column : returningColumns)
-      list += (list.empty() ? "" : ",") + column;
-    sql += AnsiString(kCRLF) + "RETURNING " + list;
-  }
+
+  TpTRMDataSet& FDataSet;
+  TAutoUpdateOptions& FOptions;
+  const AnsiString& FTableName;
+  TModifyKind FKind;
+  TSetReturningFields FReturning;
+  bool FOwnTable = false;
+  AnsiString FTable;
+  AnsiString FAlias;
+  std::vector<TSourceItem> FItems;
+  TpTRMTableInfo* FInfo = nullptr;
+  AnsiString FCondition;
+  std::vector<AnsiString> FReturningColumns;
+};
+
+}  // namespace
+
+void TpTRMDataSet::GenerateUpdateSQL(const AnsiString& tableName, const AnsiString& keyFields,
+                                     AnsiString& sql, TSetReturningFields returning,
+                                     TBlobColumns blobColumns, TModifyKind kind) {
+  sql = TStatementGenerator(*this, tableName, kind, returning).Generate(keyFields, blobColumns);
 }
 
 AnsiString TpTRMDataSet::DefaultKeyFields(const AnsiString& tableName) {
@@ -345,44 +406,42 @@ void TpTRMDataSet::GenerateModifySQLs() {
     for (auto& [query, handler] : suspended)
       query->OnSQLChanging = handler;
   };
-  try {
-    if (FieldDefs()->Count() == 0)
-      FieldDefs()->Update();
-    const AnsiString& table = options->UpdateTableName();
-    if (TrimBlanks(options->KeyFields()).empty())
-      options->SetKeyFields(DefaultKeyFields(options->TargetTable()));
-    if (!TrimBlanks(options->KeyFields()).empty()) {
-      auto replace = [&](TStrings* target, Integer kind, TSetReturningFields returning,
-                         Integer blobMode) {
-        if (!options->CanChangeSQLs && !AreAllLinesBlank(target))
-          return;
-        AnsiString text;
-        GenerateUpdateSQL(table, options->KeyFields(), text, returning, blobMode, kind);
-        target->SetText(text);
-      };
-      Integer blobMode = options->SeparateBlobUpdate ? 1 : 0;
-      replace(DeleteSQL(), 2, {}, 0);
-      replace(UpdateSQL(), 0, options->UseReturningFields, blobMode);
-      replace(InsertSQL(), 1, options->UseReturningFields, blobMode);
-      PrepareBlobUpdateObject();
-      replace(RefreshSQL(), 3, {}, 0);
-    }
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  TryFinally(
+      [&] {
+        if (FieldDefs()->Count() == 0)
+          FieldDefs()->Update();
+        const AnsiString& table = options->UpdateTableName();
+        if (TrimBlanks(options->KeyFields()).empty())
+          options->SetKeyFields(DefaultKeyFields(options->TargetTable()));
+        if (!TrimBlanks(options->KeyFields()).empty()) {
+          auto replace = [&](TStrings* target, TModifyKind kind, TSetReturningFields returning,
+                             TBlobColumns blobColumns) {
+            if (!options->CanChangeSQLs && !AreAllLinesBlank(target))
+              return;
+            AnsiString text;
+            GenerateUpdateSQL(table, options->KeyFields(), text, returning, blobColumns, kind);
+            target->SetText(text);
+          };
+          TBlobColumns blobColumns = options->SeparateBlobUpdate ? bcNoBlobColumns : bcAllColumns;
+          replace(DeleteSQL(), mkDelete, {}, bcAllColumns);
+          replace(UpdateSQL(), mkModify, options->UseReturningFields, blobColumns);
+          replace(InsertSQL(), mkInsert, options->UseReturningFields, blobColumns);
+          PrepareBlobUpdateObject();
+          replace(RefreshSQL(), mkRefresh, {}, bcAllColumns);
+        }
+      },
+      restore);
 }
 
 void TpTRMDataSet::PrepareModifySQL(TDataSetState state) {
   TAutoUpdateOptions* options = AutoUpdateOptions();
   if (options->UpdateOnlyModifiedFields() && !options->KeyFields().empty() &&
       !options->UpdateTableName().empty() && (state == dsEdit || state == dsInsert)) {
-    Integer kind = state == dsEdit ? 0 : 1;
+    TModifyKind kind = state == dsEdit ? mkModify : mkInsert;
     AnsiString text;
     GenerateUpdateSQL(options->UpdateTableName(), options->KeyFields(), text, {},
-                      options->SeparateBlobUpdate ? 1 : 0, kind);
-    TStrings* target = kind == 0 ? UpdateSQL() : InsertSQL();
+                      options->SeparateBlobUpdate ? bcNoBlobColumns : bcAllColumns, kind);
+    TStrings* target = kind == mkModify ? UpdateSQL() : InsertSQL();
     if (target->Text() != text + "\r\n" && target->Text() != text)
       target->SetText(text);
   }
@@ -403,7 +462,8 @@ void TpTRMDataSet::PrepareBlobUpdateObject() {
   FBlobUpdateObject->SetDataSet(this);
   FBlobUpdateObject->SetKindUpdate(ukModify);
   AnsiString text;
-  GenerateUpdateSQL(options->UpdateTableName(), options->KeyFields(), text, {}, 2, 0);
+  GenerateUpdateSQL(options->UpdateTableName(), options->KeyFields(), text, {}, bcOnlyBlobColumns,
+                    mkModify);
   FBlobUpdateObject->SetSQLText(text);
   FBlobUpdateObject->Active = !IsNoActionText(text);
 }
@@ -899,9 +959,11 @@ void TpTRMDataSet::DoAfterOpen() {
       if (TrimBlanks(options->KeyFields()).empty())
         options->SetKeyFields(DefaultKeyFields(options->TargetTable()));
       AnsiString text;
-      GenerateUpdateSQL(options->UpdateTableName(), options->KeyFields(), text, {}, 0, 3);
+      GenerateUpdateSQL(options->UpdateTableName(), options->KeyFields(), text, {}, bcAllColumns,
+                        mkRefresh);
       RefreshSQL()->SetText(text);
-      GenerateUpdateSQL(options->UpdateTableName(), options->KeyFields(), text, {}, 0, 2);
+      GenerateUpdateSQL(options->UpdateTableName(), options->KeyFields(), text, {}, bcAllColumns,
+                        mkDelete);
       DeleteSQL()->SetText(text);
     } else if (!options->UpdateOnlyModifiedFields()) {
       GenerateModifySQLs();
@@ -1063,18 +1125,17 @@ bool TpTRMDataSet::IsVisible(TRecordBuffer buffer) {
   Integer savedRecord = FCurrentRecord;
   FCurrentRecord = position;
   SetTempState(dsFilter, saved);
-  try {
-    if (OnFilterRecord())
-      OnFilterRecord()(this, accept);
-    if (accept)
-      DoCustomFilter(this, accept);
-  } catch (...) {
-    RestoreState(saved);
-    FCurrentRecord = savedRecord;
-    throw;
-  }
-  RestoreState(saved);
-  FCurrentRecord = savedRecord;
+  TryFinally(
+      [&] {
+        if (OnFilterRecord())
+          OnFilterRecord()(this, accept);
+        if (accept)
+          DoCustomFilter(this, accept);
+      },
+      [&] {
+        RestoreState(saved);
+        FCurrentRecord = savedRecord;
+      });
   if (accept)
     FHiddenPositions->Remove(position);
   else

@@ -41,10 +41,8 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
   void SetAbout(const AnsiString&) {}
 
   // --- Generated statements
-  // Kind: 0 modify, 1 insert, 2 delete, 3 refresh. BlobMode: 0 all fields,
-  // 1 without blob fields, 2 only blob fields.
   void GenerateUpdateSQL(const AnsiString& tableName, const AnsiString& keyFields, AnsiString& sql,
-                         TSetReturningFields returning, Integer blobMode, Integer kind);
+                         TSetReturningFields returning, TBlobColumns blobColumns, TModifyKind kind);
   void GenerateModifySQLs();
   void PrepareModifySQL(TDataSetState state);
   // The key fields of the table when KeyFields is blank: the primary key's

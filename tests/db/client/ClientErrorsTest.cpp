@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "db/client/IBClientLibrary.h"
 #include "db/client/TRMBase.h"
 #include "db/client/TRMDatabase.h"
@@ -137,6 +139,17 @@ TEST(ClientLibrary, ProbesDecideTheVersionAndGuardedCalls) {
       EXPECT_EQ(e.Message(),
                 AnsiString("Can't find procedure ") + c.name + " in " + FAKE_CLIENT_V5);
     }
+  }
+  // An unloaded library keeps no address into it: every call raises.
+  std::string path = FAKE_CLIENT_V5;
+  std::string other = path.substr(0, path.rfind('/')) + "/." + path.substr(path.rfind('/'));
+  IIBClientLibrary* unloaded = GetClientLibrary(other);
+  unloaded->UnloadClientLibrary();
+  try {
+    unloaded->isc_decode_date(&date, nullptr);
+    ADD_FAILURE() << "a call after unloading";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Can't find procedure isc_decode_date in " + other);
   }
   // A missing mandatory entry point fails the load each time it is asked for.
   for (int attempt = 0; attempt < 2; ++attempt)

@@ -76,10 +76,11 @@ class ExtDataSetTest : public testing::Test {
     ds->Open();
   }
 
-  AnsiString Generate(Integer kind, TSetReturningFields returning = {}, Integer blobMode = 0) {
+  AnsiString Generate(TModifyKind kind, TSetReturningFields returning = {},
+                      TBlobColumns blobColumns = bcAllColumns) {
     AnsiString sql;
     ds->GenerateUpdateSQL(ds->AutoUpdateOptions()->UpdateTableName(),
-                          ds->AutoUpdateOptions()->KeyFields(), sql, returning, blobMode, kind);
+                          ds->AutoUpdateOptions()->KeyFields(), sql, returning, blobColumns, kind);
     return sql;
   }
 
@@ -99,20 +100,21 @@ TEST_F(ExtDataSetTest, GeneratedStatementsHaveTheirExactLayout) {
   OpenWith("select ID, NAME, SUMMA from T order by NAME");
   ds->AutoUpdateOptions()->SetUpdateTableName("T");
   ds->AutoUpdateOptions()->SetKeyFields("ID");
-  EXPECT_EQ(Generate(0),
+  EXPECT_EQ(Generate(mkModify),
             "Update T T Set\r\n     ID=?NEW_ID,\r\n     NAME=?NEW_NAME,\r\n     SUMMA=?NEW_SUMMA"
             "\r\nwhere T.ID=?OLD_ID");
-  EXPECT_EQ(Generate(1),
+  EXPECT_EQ(Generate(mkInsert),
             "Insert into T(\r\n     ID,\r\n     NAME,\r\n     SUMMA\r\n)\r\n"
             "values (\r\n     ?NEW_ID,\r\n     ?NEW_NAME,\r\n     ?NEW_SUMMA\r\n)");
-  EXPECT_EQ(Generate(2), "Delete from T T\r\nwhere T.ID=?OLD_ID");
-  AnsiString refresh = Generate(3);
+  EXPECT_EQ(Generate(mkDelete), "Delete from T T\r\nwhere T.ID=?OLD_ID");
+  AnsiString refresh = Generate(mkRefresh);
   EXPECT_NE(refresh.find("T.ID=?OLD_ID"), AnsiString::npos) << refresh;
   EXPECT_EQ(refresh.find("order by"), AnsiString::npos) << refresh;
   EXPECT_EQ(refresh.rfind("select ID, NAME, SUMMA from T", 0), 0u) << refresh;
   // Returning lists: the key columns alone, or every written column.
-  EXPECT_EQ(Generate(0, {rfKeyFields}).substr(Generate(0).size()), "\r\nRETURNING ID");
-  EXPECT_EQ(Generate(1, {rfAll, rfKeyFields}).substr(Generate(1).size()),
+  EXPECT_EQ(Generate(mkModify, {rfKeyFields}).substr(Generate(mkModify).size()),
+            "\r\nRETURNING ID");
+  EXPECT_EQ(Generate(mkInsert, {rfAll, rfKeyFields}).substr(Generate(mkInsert).size()),
             "\r\nRETURNING ID,NAME,SUMMA");
 }
 
@@ -164,28 +166,28 @@ TEST_F(ExtDataSetTest, KeyConditionAndColumnNamesFollowFieldsAndIdentifierRule) 
     const char* Select;
     const char* Table;
     const char* Keys;
-    Integer Kind;
+    TModifyKind Kind;
     const char* Expected;
   };
   const TCase cases[] = {
       // Key fields are walked from the last to the first.
-      {"select A, B, NAME from T2", "T2", "A;B", 2,
+      {"select A, B, NAME from T2", "T2", "A;B", mkDelete,
        "Delete from T2 T2\r\nwhere T2.B=?OLD_B and T2.A=?OLD_A"},
       // The field's name, not the column's, names the parameters.
-      {"select ID as MY_ID, NAME from T", "T", "MY_ID", 0,
+      {"select ID as MY_ID, NAME from T", "T", "MY_ID", mkModify,
        "Update T T Set\r\n     ID=?NEW_MY_ID,\r\n     NAME=?NEW_NAME\r\nwhere T.ID=?OLD_MY_ID"},
       // A mixed-case column is quoted, and so is its parameter.
-      {"select A, B, \"Name\" from T2", "T2", "A;B", 0,
+      {"select A, B, \"Name\" from T2", "T2", "A;B", mkModify,
        "Update T2 T2 Set\r\n     A=?NEW_A,\r\n     B=?NEW_B,\r\n     \"Name\"=?\"NEW_Name\""
        "\r\nwhere T2.B=?OLD_B and T2.A=?OLD_A"},
       // An upper-case column stands bare.
-      {"select A, B, NAME from T2", "T2", "A;B", 1,
+      {"select A, B, NAME from T2", "T2", "A;B", mkInsert,
        "Insert into T2(\r\n     A,\r\n     B,\r\n     NAME\r\n)\r\nvalues (\r\n     ?NEW_A,"
        "\r\n     ?NEW_B,\r\n     ?NEW_NAME\r\n)"},
       // Unknown key fields leave no text.
-      {"select ID, NAME from T", "T", "NOTHERE", 2, ""},
-      // Blob columns stay out of key conditions and, with blob mode 1, out of the list.
-      {"select X, Y, BL from NOPK", "NOPK", "X;BL", 2,
+      {"select ID, NAME from T", "T", "NOTHERE", mkDelete, ""},
+      // Blob columns stay out of key conditions and, without blob columns, out of the list.
+      {"select X, Y, BL from NOPK", "NOPK", "X;BL", mkDelete,
        "Delete from NOPK NOPK\r\nwhere NOPK.X=?OLD_X"},
   };
   for (const TCase& c : cases) {
@@ -196,9 +198,10 @@ TEST_F(ExtDataSetTest, KeyConditionAndColumnNamesFollowFieldsAndIdentifierRule) 
     OpenWith(c.Select);
     EXPECT_EQ(Generate(c.Kind), c.Expected);
   }
-  // Only blob columns (blob mode 2) and no blob columns (blob mode 1).
-  EXPECT_EQ(Generate(0, {}, 2), "Update NOPK NOPK Set\r\n     BL=?NEW_BL\r\nwhere NOPK.X=?OLD_X");
-  EXPECT_EQ(Generate(1, {}, 1),
+  // Only blob columns, and no blob columns.
+  EXPECT_EQ(Generate(mkModify, {}, bcOnlyBlobColumns),
+            "Update NOPK NOPK Set\r\n     BL=?NEW_BL\r\nwhere NOPK.X=?OLD_X");
+  EXPECT_EQ(Generate(mkInsert, {}, bcNoBlobColumns),
             "Insert into NOPK(\r\n     X,\r\n     Y\r\n)\r\nvalues (\r\n     ?NEW_X,\r\n     "
             "?NEW_Y\r\n)");
 }
@@ -208,7 +211,7 @@ TEST_F(ExtDataSetTest, KeyFieldsOutsideTheTableAreAnError) {
   ds->AutoUpdateOptions()->SetUpdateTableName("T");
   ds->AutoUpdateOptions()->SetKeyFields("X");
   try {
-    Generate(0);
+    Generate(mkModify);
     FAIL() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(),
@@ -244,9 +247,9 @@ TEST_F(ExtDataSetTest, OnlyModifiedFieldsGiveNoActionWhenNothingChanged) {
   OpenWith("select ID, NAME, SUMMA from T order by ID");
   EXPECT_TRUE(ds->CanEdit());
   ds->Edit();
-  EXPECT_EQ(Generate(0), "No Action");
+  EXPECT_EQ(Generate(mkModify), "No Action");
   ds->FieldByName("NAME")->SetAsString("Uno");
-  EXPECT_EQ(Generate(0), "Update T T Set\r\n     NAME=?NEW_NAME\r\nwhere T.ID=?OLD_ID");
+  EXPECT_EQ(Generate(mkModify), "Update T T Set\r\n     NAME=?NEW_NAME\r\nwhere T.ID=?OLD_ID");
   ds->Cancel();
 }
 
