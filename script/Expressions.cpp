@@ -4,6 +4,8 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "script/Declarations.h"
+#include "script/Designators.h"
+#include "script/ScriptMessages.h"
 
 namespace {
 
@@ -230,7 +232,7 @@ Variant TmvOperatorNode::GetValue() {
     case K::In:
       return InValue();
     case K::Is:
-      throw EInvalidOperation("Оператор IS требует зарегистрированных классов"_a);
+      return IsValue();
     case K::And:
     case K::Or:
       if (BoolShortcut)
@@ -293,6 +295,19 @@ Variant TmvOperatorNode::ShortcutValue() {
   Variant left = LeftChild->GetValue();
   const bool decidesAlone = static_cast<bool>(left) == (Kind == TmvOperatorKind::Or);
   return decidesAlone ? left : RightChild->GetValue();
+}
+
+// The right side names a registered class and is not evaluated.
+Variant TmvOperatorNode::IsValue() {
+  const TObject* object = mvVariantToObject(LeftChild->GetValue());
+  auto* node = dynamic_cast<TmvDesignatorNode*>(RightChild.get());
+  auto* designator = node ? dynamic_cast<TmvDesignator*>(node->Designator.get()) : nullptr;
+  auto* cls = designator && designator->GetCount() > 0
+                  ? dynamic_cast<TmvClassVariable*>(designator->GetItem(0)->Ref)
+                  : nullptr;
+  if (!cls)
+    throw Exception(SClassRequired);
+  return object != nullptr && object->InheritsFrom(cls->ClassRef);
 }
 
 Variant TmvOperatorNode::InValue() {

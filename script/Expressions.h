@@ -108,6 +108,7 @@ class TmvOperatorNode : public TmvExpressionNode {
   Variant Combine(const Variant& left, const Variant& right) const;
   Variant ShortcutValue();
   Variant InValue();
+  Variant IsValue();
 };
 
 // One compiled expression; it owns its tree.

@@ -139,6 +139,16 @@ TEST(Classes, MembersAndObjectTypesAreCheckedWhenCompiling) {
     EXPECT_FALSE(script.Compile()) << c.text;
     EXPECT_EQ(script.LastError, c.message) << c.text;
   }
+  // "is" tests the object's class against a registered class and its descendants.
+  auto is = ClassScript("PascalScript",
+                        Lines({"var o: TObject; a, b, z: Boolean;", "begin", "  z := o is TObject;",
+                               "  o := TCounter.Create(1);", "  a := o is TCounter;",
+                               "  b := o is TObject;", "  o.Free", "end."}));
+  is->Execute();
+  EXPECT_TRUE(VarSameValue(is->Find("z")->GetValue(), false));
+  EXPECT_TRUE(VarSameValue(is->Find("a")->GetValue(), true));
+  EXPECT_TRUE(VarSameValue(is->Find("b")->GetValue(), true));
+
   // A descendant goes where its ancestor is expected.
   auto widening =
       ClassScript("PascalScript", Lines({"var o: TObject; c: TCounter;", "begin o := c end."}));
