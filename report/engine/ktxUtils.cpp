@@ -373,6 +373,14 @@ void DrawGraphicScaled(TCanvas* canvas, const TRect& rect, TGraphic* graphic, bo
     canvas->StretchDraw(rect, graphic);
 }
 
+void DrawBitmapTransparent(TCanvas* canvas, Integer x, Integer y, TBitmap* bitmap) {
+  if (!bitmap)
+    return;
+  TImageList list(bitmap->Width(), bitmap->Height());
+  list.AddMasked(bitmap, bitmap->TransparentColor());
+  list.Draw(canvas, x, y, 0, true);
+}
+
 void SplitBitmapToImageLists(TBitmap* bitmap, Integer tileWidth, Integer tileHeight,
                              TImageList* list1, TImageList* list2) {
   if (tileWidth < 1 || tileHeight < 1)

@@ -116,6 +116,9 @@ void ReadCollectionXML(TCollection* collection, TReader* reader, TktxComponent* 
 // ShiftHighChars.
 void ShiftHighCharsOfItem(TCollectionItem* item, bool encode);
 
+// Draws the bitmap at (x, y) leaving out its transparent colour (glyphs of
+// dialogs); nothing for nullptr.
+void DrawBitmapTransparent(TCanvas* canvas, Integer x, Integer y, TBitmap* bitmap);
 // Cuts a strip bitmap into tiles added to list1 (and, alternately, list2).
 void SplitBitmapToImageLists(TBitmap* bitmap, Integer tileWidth, Integer tileHeight,
                              TImageList* list1, TImageList* list2);

@@ -179,6 +179,15 @@ TEST(EngineUtils, TransparentStretchKeepsTheCanvasUnderTheKeyColour) {
   TransparentStretch(target.Canvas(), TRect{0, 0, 4, 2}, &picture, TColor(0x123456), false);
   EXPECT_EQ(clLime, target.Canvas()->Pixels(1, 1));
   EXPECT_EQ(clBlue, target.Canvas()->Pixels(2, 0));
+
+  // A glyph keeps the canvas under its transparent (bottom-left) colour.
+  TBitmap glyph(2, 1);
+  glyph.Canvas()->SetPixels(0, 0, clRed);
+  glyph.Canvas()->SetPixels(1, 0, clYellow);
+  DrawBitmapTransparent(target.Canvas(), 2, 1, &glyph);
+  DrawBitmapTransparent(target.Canvas(), 0, 0, nullptr);
+  EXPECT_EQ(clBlue, target.Canvas()->Pixels(2, 1));
+  EXPECT_EQ(clYellow, target.Canvas()->Pixels(3, 1));
 }
 
 TEST(EngineUtils, ComponentReferencesAsText) {
