@@ -11,6 +11,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -207,6 +208,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+  ForgetDragControl(this);
   if (GCaptureControl == this)
     GCaptureControl = nullptr;
   if (ControlDestroyingHook)
@@ -235,9 +237,15 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TControl::WndProc(TMessage& m) {
+  if (DragMouseMessage(this, m))
+    return;
   switch (m.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      if (FDragMode == dmAutomatic && m.Msg == WM_LBUTTONDOWN) {
+        BeginDrag(false);
+        return;
+      }
       if (FControlStyle.Contains(csCaptureMouse))
         SetMouseCapture(true);
       if (FControlStyle.Contains(csClickEvents))
@@ -847,8 +855,6 @@ void TControl::DblClick() {
     OnDblClick(this);
 }
 
-void TControl::BeginDrag(bool, Integer) {}
-
 void TControl::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   if (OnMouseDown)
     OnMouseDown(this, button, shift, x, y);
@@ -1387,11 +1393,10 @@ void TWinControl::SetParent(TWinControl* value) {
 }
 
 void TWinControl::UpdateShowing() {
-  // A form shows by itself; another control only inside a showing parent
-  // or a foreign window.
-  const bool topLevel = dynamic_cast<const TCustomForm*>(this) != nullptr;
+  // A form or a popup shows by itself; another control only inside a
+  // showing parent or a foreign window.
   const bool show =
-      Visible() && (FParent ? FParent->FShowing : (FParentWindow != nullptr || topLevel));
+      Visible() && (FParent ? FParent->FShowing : (FParentWindow != nullptr || IsTopLevel()));
   if (show && !FHandle) {
     CreateWnd();
   }
@@ -1401,6 +1406,14 @@ void TWinControl::UpdateShowing() {
   }
   if (FHandle)
     CreateChildHandles();
+}
+
+bool TWinControl::IsTopLevel() {
+  if (dynamic_cast<const TCustomForm*>(this))
+    return true;
+  TCreateParams params;
+  CreateParams(params);
+  return IsPopupStyle(params.Style, params.ExStyle);
 }
 
 void TWinControl::CreateChildHandles() {
@@ -1738,6 +1751,10 @@ bool TWinControl::IsControlMouseMsg(TMessage& m) {
 }
 
 void TWinControl::WndProc(TMessage& m) {
+  // The dragged window takes its own mouse messages, whatever child lies
+  // under the mouse.
+  if (DragMouseMessage(this, m))
+    return;
   switch (m.Msg) {
     case WM_SETFOCUS: {
       TCustomForm* form = GetParentForm(this);

@@ -25,6 +25,8 @@
 
 class TWinControl;
 class TCustomForm;
+class TDragObject;
+class TDragImageList;
 class TPopupMenu;
 class TBasicAction;
 class TControlActionLink;
@@ -200,6 +202,16 @@ using TCanResizeEvent =
     std::function<void(TObject* sender, Integer& newWidth, Integer& newHeight, bool& resize)>;
 using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, bool& handled)>;
 
+// Dragging within the program (DragDrop.h). The source of the drag events is
+// the dragged control, or the drag object when it is not a control's.
+enum class TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using enum TDragState;
+using TStartDragEvent = std::function<void(TObject* sender, TDragObject*& dragObject)>;
+using TDragOverEvent = std::function<void(TObject* sender, TObject* source, Integer x, Integer y,
+                                          TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(TObject* sender, TObject* source, Integer x, Integer y)>;
+using TEndDragEvent = std::function<void(TObject* sender, TObject* target, Integer x, Integer y)>;
+
 // Minimum and maximum size of a control; 0 means no limit.
 class TSizeConstraints : public TPersistent {
   RUNTIME_CLASS(TSizeConstraints, TPersistent)
@@ -363,8 +375,30 @@ class TControl : public TComponent {
 
   virtual void Click();
   virtual void DblClick();
-  // Starts dragging: nothing more than the drag mode is modelled.
+  // --- dragging (DragDrop.h) -------------------------------------------------
+  // Starts dragging the control: at once, or once the mouse has moved
+  // threshold pixels with the button down (-1: the system's drag distance;
+  // a release before that is a click). A control with DragMode dmAutomatic
+  // starts itself when the left button goes down on it.
   void BeginDrag(bool immediate, Integer threshold = -1);
+  // Ends the drag of this control: dropped on the control under the mouse
+  // when drop is set and that control accepts, else cancelled.
+  void EndDrag(bool drop);
+  bool Dragging() const;
+  TCursor DragCursor() const { return FDragCursor; }
+  void SetDragCursor(TCursor value) { FDragCursor = value; }
+  // Asked while something is dragged over the control (client
+  // coordinates): accept says whether it may be dropped here. By default
+  // OnDragOver decides; without it nothing is accepted.
+  virtual void DragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept);
+  // Something was dropped on the control (OnDragDrop).
+  virtual void DragDrop(TObject* source, Integer x, Integer y);
+  // The drag of this control begins: OnStartDrag may supply the object.
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  // The drag of this control ended on target (nullptr: cancelled).
+  virtual void DoEndDrag(TObject* target, Integer x, Integer y);
+  // The images shown under the mouse while the control is dragged.
+  virtual TDragImageList* GetDragImages() { return nullptr; }
 
   // Whether a control would take the point (client coordinates) for mouse
   // input; graphic controls answer for their own rectangle.
@@ -383,6 +417,10 @@ class TControl : public TComponent {
   TContextPopupEvent OnContextPopup;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
 
  protected:
   virtual AnsiString GetText() const;
@@ -467,6 +505,7 @@ class TControl : public TComponent {
   std::unique_ptr<TControlActionLink> FActionLink;
   TBiDiMode FBiDiMode = bdLeftToRight;
   TDragMode FDragMode = dmManual;
+  TCursor FDragCursor = crDrag;
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState FControlState;
   bool FFontChanging = false;
@@ -645,6 +684,8 @@ class TWinControl : public TControl {
   void UpdateBridgeGeometry();
   void UpdateBridgeGeometryNow();
   void ApplyWindowStyle();
+  // A window of its own without a parent: a form or a popup.
+  bool IsTopLevel();
 
   HWND FHandle = nullptr;
   HWND FParentWindow = nullptr;

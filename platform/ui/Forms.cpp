@@ -12,6 +12,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/Threads.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/WidgetBridge.h"
 
 std::function<bool(TCustomForm* form, TMessage& keyMessage)> FormShortCutHook;
@@ -946,6 +947,10 @@ void TApplication::ProcessMessage(TMsg& msg) {
       e->OnMessage(msg, handled);
   if (handled)
     return;
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && DragSourceControl()) {
+    CancelDrag();
+    return;
+  }
   if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
     TMessage key{msg.message, msg.wParam, msg.lParam, 0};
     if (DoShortCut(key))
