@@ -1,5 +1,6 @@
 #include "script/Designators.h"
 
+#include "script/ILParser.h"
 #include "script/Script.h"
 
 namespace {
@@ -34,7 +35,18 @@ Variant TmvDesignator::GetValue() {
   return Walk(nullptr);
 }
 
+// The chain is compiled now that the Variants it goes through hold objects.
+void TmvDesignator::ResolveLateBinding() {
+  TmvILParser parser(Program);
+  parser.UseLanguage(Program->SyntaxType);
+  std::unique_ptr<TmvDesignator> fresh = parser.BuildLateDesignator(LateSource.get(), Program);
+  TakeOver(*fresh);
+  LateSource.reset();
+}
+
 Variant TmvDesignator::Walk(const Variant* assigned) {
+  if (LateSource)
+    ResolveLateBinding();
   Variant value = Null();
   TmvCustomVariable* previous = nullptr;
   const Integer count = GetCount();

@@ -7,6 +7,7 @@
 
 #include "script/Expressions.h"
 #include "script/Items.h"
+#include "script/ScriptXml.h"
 
 class TmvScript;
 
@@ -60,8 +61,11 @@ class TmvDesignator : public TmvCustomVariable {
   TmvCustomVariable* AuxRef = nullptr;
   // Array kind: the step whose children are the indexes.
   TmvDesignatorItem* AuxItem = nullptr;
+  // The chain's intermediate XML while it waits for late binding.
+  std::unique_ptr<TmvXMLItem> LateSource;
 
  private:
+  void ResolveLateBinding();
   Variant Walk(const Variant* assigned);
   void RunStep(TmvDesignatorItem* step, bool last, const Variant* assigned,
                TmvCustomVariable*& previous, Variant& value);

@@ -37,6 +37,9 @@ class TmvILParser {
   // false with LastError, LastErrorPos and LastErrorUnit set on a failure.
   bool IntermediateToProgram();
 
+  // Compiles a chain left to late binding, now that its objects exist.
+  std::unique_ptr<TmvDesignator> BuildLateDesignator(TmvXMLItem* element, TmvScript* script);
+
   TmvXMLDocument* Intermediate() const { return FIntermediate.get(); }
   TmvXMLItem* GrammarRoot() const { return FGrammar->Root(); }
   const AnsiString& Language() const { return FLanguage; }
@@ -150,6 +153,8 @@ class TmvILParser {
   TmvCustomVariable* NextStepItem(TmvDesignatorItem* previous, const AnsiString& name,
                                   TmvXMLItem* element, Integer index, TmvScript* script);
   void CheckArguments(TmvDesignator& designator);
+  TmvCustomVariable* VariantMember(TmvCustomVariable* item, const AnsiString& name,
+                                   TmvXMLItem* element, Integer index, TmvScript* script);
   void AddMemberStep(TmvDesignator& designator, const AnsiString& member,
                      const AnsiString& sourcePos);
 
@@ -158,6 +163,8 @@ class TmvILParser {
   TmvXMLItem* FProgramElement = nullptr;
   // The hidden variables of the enclosing with-blocks, innermost last.
   std::vector<TmvCustomVariable*> FWithList;
+  // Building a late-bound chain at its first use: it must resolve now.
+  bool FLateBinding = false;
   std::unique_ptr<TmvXMLDocument> FGrammar;
   std::unique_ptr<TmvXMLDocument> FIntermediate;
   AnsiString FLanguage;

@@ -732,6 +732,12 @@ std::unique_ptr<TmvDesignator> TmvILParser::BuildDesignator(TmvXMLItem* element,
         continue;
       }
       TmvCustomVariable* item = NextStepItem(previous, name, element, i, script);
+      if (!item) {
+        // Late binding: the rest of the chain is compiled on its first use.
+        designator->LateSource = std::make_unique<TmvXMLItem>();
+        designator->LateSource->Assign(element);
+        break;
+      }
       designator->AddStep(item, child->Prop("pos"))->Marked = name == "[";
     }
   }
@@ -744,6 +750,14 @@ std::unique_ptr<TmvDesignator> TmvILParser::BuildDesignator(TmvXMLItem* element,
     designator->AddStep(free, FBuildPos);
   }
   designator->ResolveKind();
+  if (designator->LateSource) {
+    // Only the general walk resolves a late chain.
+    designator->AccessKind = TmvAccessKind::General;
+    designator->Target = nullptr;
+    designator->VarTyp = fvtVariant;
+    designator->ReadOnly = false;
+    return designator;
+  }
   CheckArguments(*designator);
   return mvSpecializeDesignator(std::move(designator));
 }
@@ -776,20 +790,59 @@ TmvCustomVariable* TmvILParser::NextStepItem(TmvDesignatorItem* previous, const 
       if (name != "[")
         Fail(SIndexRequired);
       return item->Target;
-    case fvtVariant: {
-      if (name != "[")
-        Fail(SIdUndeclared + Quoted(name));
-      // An array held by a Variant: the indexes that follow give its rank.
-      Integer indexes = 0;
-      for (Integer i = index + 1; i < element->Count() && LowerName(element->Items(i)) == "expr";
-           ++i)
-        ++indexes;
-      return script->AddItem(AnsiString(),
-                             std::make_unique<TmvArrayHelper>("Variant", fvtVariant, indexes));
-    }
+    case fvtVariant:
+      return VariantMember(item, name, element, index, script);
     default:
       Fail(SArrayRequired);
   }
+}
+
+// What a step after a Variant names, by what the Variant holds: a character
+// of a text, an element of an array, a member of an object; nil for late
+// binding while the Variant is still empty (never when binding late).
+TmvCustomVariable* TmvILParser::VariantMember(TmvCustomVariable* item, const AnsiString& name,
+                                              TmvXMLItem* element, Integer index,
+                                              TmvScript* script) {
+  const Variant& value = item->Value;
+  if (VarIsNull(value) || VarIsEmpty(value)) {
+    if (FLateBinding)
+      Fail(SIdUndeclared + Quoted(name));
+    return nullptr;
+  }
+  if (VarIsStr(value)) {
+    if (name != "[")
+      Fail(SStringError);
+    return script->Find("__StringHelper");
+  }
+  if (VarIsArray(value)) {
+    if (name != "[")
+      Fail(SIndexRequired);
+    // The indexes that follow give the array's rank.
+    Integer indexes = 0;
+    for (Integer i = index + 1; i < element->Count() && LowerName(element->Items(i)) == "expr"; ++i)
+      ++indexes;
+    return script->AddItem(AnsiString(),
+                           std::make_unique<TmvArrayHelper>("Variant", fvtVariant, indexes));
+  }
+  TObject* object = mvVariantToObject(value);
+  TmvClassVariable* cls = object ? script->FindClass(object->ClassName()) : nullptr;
+  if (!cls)
+    Fail(SIdUndeclared + Quoted(name));
+  if (name == "[") {
+    if (!cls->DefaultProperty)
+      Fail(Format(SClassError, {cls->Name}));
+    return cls->DefaultProperty;
+  }
+  TmvCustomVariable* member = cls->Find(name);
+  if (!member)
+    Fail(SIdUndeclared + Quoted(name));
+  return member;
+}
+
+std::unique_ptr<TmvDesignator> TmvILParser::BuildLateDesignator(TmvXMLItem* element,
+                                                                TmvScript* script) {
+  FLateBinding = true;
+  return BuildDesignator(element, script, TmvDesignatorMode::Plain);
 }
 
 // The constructor step of "new T(...)": the class's member of that name.

@@ -155,6 +155,29 @@ TEST(Classes, MembersAndObjectTypesAreCheckedWhenCompiling) {
   EXPECT_TRUE(widening->LastError.empty());
 }
 
+// Without declared types, a member of a Variant is bound when the chain first
+// runs, by the class of the object the Variant then holds.
+TEST(Classes, UntypedObjectsAreBoundWhenFirstUsed) {
+  const std::pair<const char*, AnsiString> programs[] = {
+      {"JScript", Lines({"c = new TCounter(5);", "c.Add(3);", "c.Count = c.Count + 1;",
+                         "i = c[2] + c.Items[3];", "n = c.Count;", "delete c;"})},
+      {"BasicScript", Lines({"c = TCounter.Create(5)", "c.Add(3)", "c.Count = c.Count + 1",
+                             "i = c.Items(2) + c.Items(3)", "n = c.Count", "c.Free"})},
+  };
+  for (const auto& [language, text] : programs) {
+    const Integer destroyed = TCounter::Destroyed;
+    auto script = ClassScript(language, text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(script->Find("i")->GetValue(), 45)) << language;
+    EXPECT_TRUE(VarSameValue(script->Find("n")->GetValue(), 9)) << language;
+    EXPECT_EQ(TCounter::Destroyed, destroyed + 1) << language;
+  }
+  // A member that the object's class lacks is an error of the first run.
+  auto missing = ClassScript("JScript", Lines({"c = new TCounter(1);", "c.Nope(1);"}));
+  EXPECT_THROW(missing->Execute(), Exception);
+  EXPECT_EQ(missing->LastError, "Undeclared identifier: 'Nope'");
+}
+
 TEST(Classes, WithBlocksReachTheObjectsMembers) {
   const std::pair<const char*, AnsiString> programs[] = {
       {"PascalScript",
