@@ -181,7 +181,9 @@ void TQZDm::NewId(Variant& id) {
 
 bool TQZDm::ConnectDatabase() {
   THourGlass hourGlass;
-  return CheckFiles() && OpenDatabase() && CheckIdentity() && (Connected = true);
+  if (CheckFiles() && OpenDatabase() && CheckIdentity())
+    Connected = true;
+  return Connected;
 }
 
 bool TQZDm::CheckFiles() {

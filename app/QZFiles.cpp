@@ -1,5 +1,8 @@
 #include "app/QZFiles.h"
 
+#include <cctype>
+#include <functional>
+
 #include "app/QZPrms.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"

@@ -9,15 +9,21 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace {
 
+// A synthesised key goes where a typed one would: to the focused control,
+// else to the active form.
 void PostKey(UINT message, Word key) {
-  if (HWND focus = GetFocus())
-    PostMessage(focus, message, key, 0);
+  HWND target = GetFocus();
+  if (!target && Screen->ActiveForm())
+    target = Screen->ActiveForm()->Handle();
+  if (target)
+    PostMessage(target, message, key, 0);
 }
 
 bool IsShortDateFormat(const AnsiString& format) {

@@ -82,11 +82,12 @@ TEST_F(ConnectTest, EmbeddedModeConnectsToTheShippedDatabase) {
 
 TEST_F(ConnectTest, FilesThatAreMissingStopBeforeOpening) {
   struct TCase {
-    const char* Ini;
+    const char* Ini;  // nullptr: none; "/": a folder in the file's place
     const char* Message;
   };
   const TCase cases[] = {
       {nullptr, "orvek.ini  не найден"},
+      {"/", "orvek.ini  не найден"},
       {"[db]\nmode=fbembed\n", "База данных не найдена"},
       // A server on this machine counts as local: its file is looked for.
       {"[db]\nserver=127.0.0.1/3050\n", "База данных не найдена"},
@@ -95,7 +96,9 @@ TEST_F(ConnectTest, FilesThatAreMissingStopBeforeOpening) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Message);
     ProgramFolder fresh;
-    if (c.Ini)
+    if (c.Ini && std::string(c.Ini) == "/")
+      QDir().mkpath(QString::fromStdString(fresh.File("orvek.ini")));
+    else if (c.Ini)
       fresh.WriteIni(c.Ini);
     DataModules modules(fresh.Path());
     DialogAnswerer answerer;

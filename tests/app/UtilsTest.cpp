@@ -2,10 +2,14 @@
 // row's fields, and the action switches.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "app/QZUtils.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Edits.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -168,4 +172,27 @@ TEST(UtilsTest, ActionSwitchesSkipLockedOnes) {
   EXPECT_EQ(open->ShortCut(), ShortCut(VK_INSERT, {}));
   open->Execute();
   EXPECT_EQ(runs, 1);
+}
+
+// A list form closes itself by pressing Esc, as a user would.
+TEST(UtilsTest, PressedKeysReachTheFocusedControl) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* cancel = new TButton(form.get());
+  cancel->SetParent(form.get());
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
+  auto* edit = new TEdit(form.get());
+  edit->SetParent(form.get());
+  form->SetActiveControl(edit);
+  // Once the form is up and its control has the focus: a digit, then Esc.
+  form->OnShow = [&](TObject*) {
+    QTimer::singleShot(0, [&] {
+      SendKeyDown('7');
+      SendKeyUp('7');
+      Application->ProcessMessages();
+      PressKey(VK_ESCAPE, 1);
+    });
+  };
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(edit->Text(), "7");
 }
