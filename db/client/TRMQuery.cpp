@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "db/client/Conditions.h"
 #include "db/client/SqlTxtRtns.h"
@@ -48,26 +49,6 @@ bool IsDataStatement(Byte type) {
   return type == SQLSelect || type == SQLInsert || type == SQLUpdate || type == SQLDelete ||
          type == SQLExecProcedure || type == SQLSelectForUpdate;
 }
-
-// One parameter or macro found in the text.
-struct TScannedParam {
-  AnsiString Name;
-  Integer Start = 0;
-  Integer End = 0;
-  bool Quoted = false;
-  bool InWhere = false;
-  bool Rewritable = false;
-};
-
-// Restores a flag on every path.
-class TFlagGuard {
- public:
-  explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
-
- private:
-  bool& FFlag;
-};
 
 }  // namespace
 
@@ -194,7 +175,7 @@ void TTRMQuery::OnTransactionFinishing(TObject* sender) {
 // Preparing
 
 void TTRMQuery::Prepare() {
-  TFlagGuard inPrepare(FInPrepare);
+  TFlagSetter inPrepare(FInPrepare);
   if (FOpen)
     Close();
   FLink->CheckDatabase();
@@ -410,7 +391,7 @@ TTRMTransaction* TTRMQuery::BeginExecute() {
 }
 
 void TTRMQuery::ExecQuery() {
-  TFlagGuard inExecute(FInExecute);
+  TFlagSetter inExecute(FInExecute);
   if (FParser->Kind() == sqlkDDL) {
     ExecuteImmediate();
     return;
@@ -950,183 +931,275 @@ bool TTRMQuery::TextHasNoParams(const AnsiString& text) const {
   return true;
 }
 
-void TTRMQuery::PreprocessSQL(const AnsiString& text, bool userPass) {
-  enum class TState { Normal, String, LineComment, BlockComment, ParamName, MacroName };
-  TSQLStatementKind kind = FParser->Kind();
-  bool paramsRecognised = kind != sqlkDDL;
-  bool execBlock = kind == sqlkExecBlock;
-  bool trackWhere = kind != sqlkExecProc && kind != sqlkExecBlock;
-  const Integer n = static_cast<Integer>(text.size());
-  auto at = [&](Integer i) -> char {
-    return i >= 0 && i < n ? text[static_cast<size_t>(i)] : '\0';
-  };
-  auto parseError = [&](const char* detail) {
-    RaiseClientError(51, {DottedComponentName(this), detail});
-  };
+namespace {
 
+// Takes a statement text apart: each parameter (":name", "?name" or
+// ":"quoted name"") and each macro ("@name", or "@@name@" with blanks
+// inside) becomes an entry, and the text for the server gets "?" in place
+// of a parameter's marker and blanks for names and macros. Strings and
+// comments are copied as they stand. Parameters in the main WHERE clause
+// are marked so that a NULL comparison can later be rewritten.
+class TParamScanner {
+ public:
+  using TParseError = std::function<void(const char* detail)>;
+
+  TParamScanner(const AnsiString& text, TSQLStatementKind kind, char macroChar,
+                TParseError parseError)
+      : FText(text),
+        FLength(static_cast<Integer>(text.size())),
+        FParamsRecognised(kind != sqlkDDL),
+        FExecBlock(kind == sqlkExecBlock),
+        FTrackWhere(kind != sqlkExecProc && kind != sqlkExecBlock),
+        FMacroChar(macroChar),
+        FParseError(std::move(parseError)) {
+    Out.reserve(text.size());
+  }
+
+  // False when a name is missing and lenient is set (a form being loaded
+  // keeps its text as it is); otherwise such a text raises.
+  bool Scan(bool lenient) {
+    for (FPos = 0; FPos < FLength; ++FPos) {
+      if (FState == TState::Normal && FTrackWhere && TrackWhere())
+        continue;
+      switch (FState) {
+        case TState::Normal:
+          NormalChar();
+          break;
+        case TState::String:
+          StringChar();
+          break;
+        case TState::LineComment:
+          LineCommentChar();
+          break;
+        case TState::BlockComment:
+          BlockCommentChar();
+          break;
+        case TState::ParamName:
+        case TState::MacroName:
+          if (!NameChar(lenient))
+            return false;
+          break;
+      }
+    }
+    return CheckEnd(lenient);
+  }
+
+  AnsiString Out;
+  std::vector<TScannedParam> Entries;
+
+ private:
+  enum class TState { Normal, String, LineComment, BlockComment, ParamName, MacroName };
+
+  char At(Integer i) const { return i >= 0 && i < FLength ? FText[static_cast<size_t>(i)] : '\0'; }
+
+  // Notes where the main WHERE clause starts and ends; true when the
+  // keyword itself was copied.
+  bool TrackWhere() {
+    const char c = At(FPos);
+    if (!FInWhere) {
+      if (!IsWhereAt(FText, FPos + 1))
+        return false;
+      FInWhere = true;
+      FDepth = 0;
+      Out += FText.substr(static_cast<size_t>(FPos), 5);
+      FPos += 4;
+      return true;
+    }
+    if (c == '(')
+      ++FDepth;
+    if (c == ')')
+      --FDepth;
+    if (FDepth < 0 || IsEndOfWhereAt(FText, FPos + 1))
+      FInWhere = false;
+    return false;
+  }
+
+  void StartName(TState state) {
+    FState = state;
+    FCurrent = TScannedParam();
+    FCurrent.Start = FPos + 1;
+    FQuoted = false;
+  }
+
+  void NormalChar() {
+    char c = At(FPos);
+    const char next = At(FPos + 1);
+    if (c == '\'' || c == '"') {
+      FState = TState::String;
+      FQuote = c;
+    } else if (c == '-' && next == '-') {
+      Out += c;
+      c = At(++FPos);
+      FState = TState::LineComment;
+    } else if (c == '/' && next == '*') {
+      Out += c;
+      c = At(++FPos);
+      FState = TState::BlockComment;
+    } else if ((c == ':' || c == '?') && FParamsRecognised && FParamsAllowed) {
+      StartName(TState::ParamName);
+      Out += '?';
+      return;
+    } else if (c == FMacroChar) {
+      StartName(TState::MacroName);
+      FSingle = next != FMacroChar;
+      if (FSingle)
+        FCurrent.Name = AnsiString(1, FMacroChar);
+      Out += ' ';
+      return;
+    } else if (FExecBlock && (c == 'A' || c == 'a') && FPos + 2 < FLength &&
+               (next == 'S' || next == 's') && IsBlockDelimiter(At(FPos + 2))) {
+      // Inside an EXECUTE BLOCK's body ":name" is a variable, not a parameter.
+      FParamsAllowed = false;
+    }
+    Out += c;
+  }
+
+  void StringChar() {
+    char c = At(FPos);
+    if (c == FQuote) {
+      if (At(FPos + 1) == FQuote) {
+        Out += c;
+        c = At(++FPos);
+      } else {
+        FState = TState::Normal;
+      }
+    }
+    Out += c;
+  }
+
+  void LineCommentChar() {
+    const char c = At(FPos);
+    if (c == '\0' || c == '\n' || c == '\r')
+      FState = TState::Normal;
+    Out += c;
+  }
+
+  void BlockCommentChar() {
+    char c = At(FPos);
+    if (c == '*' && At(FPos + 1) == '/') {
+      Out += c;
+      c = At(++FPos);
+      FState = TState::Normal;
+    }
+    Out += c;
+  }
+
+  // One character of a parameter's or macro's name; false when a name is
+  // missing and lenient is set.
+  bool NameChar(bool lenient) {
+    const bool isParam = FState == TState::ParamName;
+    const char c = At(FPos);
+    const char next = At(FPos + 1);
+    if (c == '"' && !FQuoted) {
+      FQuoted = true;
+      Out += ' ';
+      if (next == '"')
+        FParseError("Parameter name expected");
+      return true;
+    }
+    if (!FQuoted && !IsNameChar(c) &&
+        (isParam || (FSingle && (c == ' ' || c == '\r' || c == '\n')))) {
+      if (lenient)
+        return false;
+      FParseError("Parameter name expected");
+    }
+    FCurrent.Name += c;
+    Out += ' ';
+    if (FQuoted && next == '"') {
+      Out += ' ';
+      ++FPos;
+      Finish(FPos, FPos + 1);
+    } else if (!isParam && FSingle && !FQuoted &&
+               (next == ' ' || next == '\r' || next == '\n' || next == '\0')) {
+      Finish(FPos, FPos + 1);
+    } else if (!isParam && !FSingle && !FQuoted && next == FMacroChar) {
+      Out += ' ';
+      ++FPos;
+      Finish(FPos, FPos + 1);
+    } else if (isParam && !FQuoted && !IsNameChar(next)) {
+      Finish(FPos, FPos + 1);
+      if (FPos + 1 < FLength) {
+        if (FInWhere && next == ')' && --FDepth < 0)
+          FInWhere = false;
+        Out += next;
+        ++FPos;
+      }
+    }
+    return true;
+  }
+
+  // Ends the entry at endPos; a parameter in the WHERE clause followed by
+  // an arithmetic operator is never rewritten to IS NULL.
+  void Finish(Integer endPos, Integer after) {
+    FCurrent.End = endPos + 1;
+    FCurrent.Quoted = FQuoted;
+    FCurrent.InWhere = FInWhere;
+    Integer p = after;
+    while (p < FLength && IsBlank(At(p)))
+      ++p;
+    const char c = At(p);
+    const char c2 = At(p + 1);
+    const bool operatorFollows =
+        c == '*' || c == '+' || c == '|' || (c == '-' && c2 != '-') || (c == '/' && c2 != '*');
+    FCurrent.Rewritable = FInWhere && (p >= FLength || !operatorFollows);
+    Entries.push_back(FCurrent);
+    FState = TState::Normal;
+  }
+
+  bool CheckEnd(bool lenient) {
+    if (FState == TState::String)
+      FParseError("EOF in string detected");
+    if (FState == TState::BlockComment)
+      FParseError("EOF in comment detected");
+    if (FState == TState::ParamName || FState == TState::MacroName) {
+      if (lenient)
+        return false;
+      FParseError("Parameter name expected");
+    }
+    return true;
+  }
+
+  const AnsiString& FText;
+  const Integer FLength;
+  const bool FParamsRecognised;
+  const bool FExecBlock;
+  const bool FTrackWhere;
+  const char FMacroChar;
+  TParseError FParseError;
+  Integer FPos = 0;
+  TState FState = TState::Normal;
+  char FQuote = 0;
+  bool FParamsAllowed = true;
+  bool FInWhere = false;
+  bool FQuoted = false;
+  bool FSingle = false;
+  Integer FDepth = 0;
+  TScannedParam FCurrent;
+};
+
+}  // namespace
+
+void TTRMQuery::PreprocessSQL(const AnsiString& text, bool userPass) {
   if (!userPass)
     FTextEncoded = false;
-  AnsiString out;
-  out.reserve(static_cast<size_t>(n));
-  std::vector<TScannedParam> entries;
-  TState state = TState::Normal;
-  char quote = 0;
-  bool paramsAllowed = true, inWhere = false, quoted = false, single = false;
-  Integer depth = 0;
-  TScannedParam current;
-
-  auto finish = [&](Integer endPos, Integer after) {
-    current.End = endPos + 1;
-    current.Quoted = quoted;
-    current.InWhere = inWhere;
-    Integer p = after;
-    while (p < n && IsBlank(at(p)))
-      ++p;
-    char c = at(p), c2 = at(p + 1);
-    bool operatorFollows =
-        c == '*' || c == '+' || c == '|' || (c == '-' && c2 != '-') || (c == '/' && c2 != '*');
-    current.Rewritable = inWhere && (p >= n || !operatorFollows);
-    entries.push_back(current);
-    state = TState::Normal;
-  };
-
-  for (Integer i = 0; i < n; ++i) {
-    char c = at(i);
-    char next = at(i + 1);
-    if (state == TState::Normal && trackWhere) {
-      if (!inWhere) {
-        if (IsWhereAt(text, i + 1)) {
-          inWhere = true;
-          depth = 0;
-          out += text.substr(static_cast<size_t>(i), 5);
-          i += 4;
-          continue;
-        }
-      } else {
-        if (c == '(')
-          ++depth;
-        if (c == ')')
-          --depth;
-        if (depth < 0 || IsEndOfWhereAt(text, i + 1))
-          inWhere = false;
-      }
-    }
-    switch (state) {
-      case TState::Normal:
-        if (c == '\'' || c == '"') {
-          state = TState::String;
-          quote = c;
-        } else if (c == '-' && next == '-') {
-          out += c;
-          c = at(++i);
-          state = TState::LineComment;
-        } else if (c == '/' && next == '*') {
-          out += c;
-          c = at(++i);
-          state = TState::BlockComment;
-        } else if ((c == ':' || c == '?') && paramsRecognised && paramsAllowed) {
-          state = TState::ParamName;
-          current = TScannedParam();
-          current.Start = i + 1;
-          quoted = false;
-          out += '?';
-          continue;
-        } else if (c == FMacroChar) {
-          state = TState::MacroName;
-          current = TScannedParam();
-          current.Start = i + 1;
-          quoted = false;
-          single = next != FMacroChar;
-          if (single)
-            current.Name = AnsiString(1, FMacroChar);
-          out += ' ';
-          continue;
-        } else if (execBlock && (c == 'A' || c == 'a') && i + 2 < n &&
-                   (next == 'S' || next == 's') && IsBlockDelimiter(at(i + 2))) {
-          paramsAllowed = false;
-        }
-        out += c;
-        break;
-      case TState::String:
-        if (c == quote) {
-          if (next == quote) {
-            out += c;
-            c = at(++i);
-          } else {
-            state = TState::Normal;
-          }
-        }
-        out += c;
-        break;
-      case TState::LineComment:
-        if (c == '\0' || c == '\n' || c == '\r')
-          state = TState::Normal;
-        out += c;
-        break;
-      case TState::BlockComment:
-        if (c == '*' && next == '/') {
-          out += c;
-          c = at(++i);
-          state = TState::Normal;
-        }
-        out += c;
-        break;
-      case TState::ParamName:
-      case TState::MacroName: {
-        bool isParam = state == TState::ParamName;
-        if (c == '"' && !quoted) {
-          quoted = true;
-          out += ' ';
-          if (next == '"')
-            parseError("Parameter name expected");
-          continue;
-        }
-        if (!quoted && !IsNameChar(c)) {
-          if (isParam || (single && (c == ' ' || c == '\r' || c == '\n'))) {
-            if (IsLoading())
-              return;
-            parseError("Parameter name expected");
-          }
-        }
-        current.Name += c;
-        out += ' ';
-        if (quoted && next == '"') {
-          out += ' ';
-          ++i;
-          finish(i, i + 1);
-        } else if (!isParam && single && !quoted &&
-                   (next == ' ' || next == '\r' || next == '\n' || next == '\0')) {
-          finish(i, i + 1);
-        } else if (!isParam && !single && !quoted && next == FMacroChar) {
-          out += ' ';
-          ++i;
-          finish(i, i + 1);
-        } else if (isParam && !quoted && !IsNameChar(next)) {
-          finish(i, i + 1);
-          if (i + 1 < n) {
-            if (inWhere && next == ')' && --depth < 0)
-              inWhere = false;
-            out += next;
-            ++i;
-          }
-        }
-        break;
-      }
-    }
-  }
-  if (state == TState::String)
-    parseError("EOF in string detected");
-  if (state == TState::BlockComment)
-    parseError("EOF in comment detected");
-  if (state == TState::ParamName || state == TState::MacroName) {
-    if (IsLoading())
-      return;
-    parseError("Parameter name expected");
-  }
+  TParamScanner scanner(text, FParser->Kind(), FMacroChar, [this](const char* detail) {
+    RaiseClientError(51, {DottedComponentName(this), detail});
+  });
+  if (!scanner.Scan(IsLoading()))
+    return;
   if (!userPass)
-    FServerText = out;
+    FServerText = scanner.Out;
+  std::unique_ptr<TTRMXSQLDA> area = BuildParamArea(scanner.Entries, userPass);
+  KeepSameNamedParams(*area, userPass ? *FUserParams : *FStatementParams);
+  if (userPass)
+    FUserParams = std::move(area);
+  else
+    FStatementParams = std::move(area);
+}
 
-  // The new area: one variable per entry (macros only in the user pass).
+// The new area: one variable per entry (macros only in the user pass).
+std::unique_ptr<TTRMXSQLDA> TTRMQuery::BuildParamArea(const std::vector<TScannedParam>& entries,
+                                                      bool userPass) {
   auto area = std::make_unique<TTRMXSQLDA>(this, true);
   std::vector<const TScannedParam*> kept;
   for (const TScannedParam& entry : entries)
@@ -1163,8 +1236,14 @@ void TTRMQuery::PreprocessSQL(const AnsiString& text, bool userPass) {
     var->FTextEnd = entry.End;
     var->FChanged = false;
   }
+  return area;
+}
 
-  // Values of same-named parameters survive the change.
+// Values of same-named parameters survive a change of the text: each one
+// moves from the old area into the new one, taking the new position.
+void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
+  TTRMXSQLDA* area = &newArea;
+  TTRMXSQLDA* old = &oldArea;
   bool macrosChanged = FMacrosChanged;
   FMacrosChanged = false;
   old->FLookupCache.clear();
@@ -1182,7 +1261,7 @@ void TTRMQuery::PreprocessSQL(const AnsiString& text, bool userPass) {
     std::swap(area->FVars[static_cast<size_t>(i)], old->FVars[static_cast<size_t>(k)]);
     kept->FRecord = &area->FRecordArea->sqlvar[i];
     fresh->FRecord = &old->FRecordArea->sqlvar[k];
-    kept->FArea = area.get();
+    kept->FArea = area;
     fresh->FArea = old;
     kept->FPosition = i;
     fresh->FPosition = k;
@@ -1198,11 +1277,6 @@ void TTRMQuery::PreprocessSQL(const AnsiString& text, bool userPass) {
     kept->FVarName = fresh->FVarName;
   }
   FMacrosChanged = macrosChanged;
-
-  if (userPass)
-    FUserParams = std::move(area);
-  else
-    FStatementParams = std::move(area);
 }
 
 void TTRMQuery::BuildExecutableSQL(bool remember, AnsiString& text) {

@@ -53,6 +53,18 @@ class TTRMQuery;
 using TOnFetchRecord =
     std::function<void(TTRMQuery* fromQuery, Integer recordNumber, bool& stopFetching)>;
 
+// One parameter or macro found in a statement's text: its name, its place
+// in the text (1-based, End after its last character), and whether it
+// stands in the main WHERE clause where a NULL comparison may be rewritten.
+struct TScannedParam {
+  AnsiString Name;
+  Integer Start = 0;
+  Integer End = 0;
+  bool Quoted = false;
+  bool InWhere = false;
+  bool Rewritable = false;
+};
+
 class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatement {
   RUNTIME_CLASS(TTRMQuery, TComponent)
  public:
@@ -171,6 +183,9 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   void ProcessSQLChange();
   bool TextHasNoParams(const AnsiString& text) const;
   void PreprocessSQL(const AnsiString& text, bool userPass);
+  std::unique_ptr<TTRMXSQLDA> BuildParamArea(const std::vector<TScannedParam>& entries,
+                                             bool userPass);
+  void KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea);
   void EncodeServerText();
   void SaveParamValues(TTRMXSQLDA* area);
   void RestoreParamValues(TTRMXSQLDA* area);

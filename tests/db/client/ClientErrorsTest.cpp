@@ -7,6 +7,7 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
+#include "tests/db/client/ConnectedFixture.h"
 
 namespace {
 
@@ -145,12 +146,8 @@ TEST(ClientLibrary, ProbesDecideTheVersionAndGuardedCalls) {
   std::string other = path.substr(0, path.rfind('/')) + "/." + path.substr(path.rfind('/'));
   IIBClientLibrary* unloaded = GetClientLibrary(other);
   unloaded->UnloadClientLibrary();
-  try {
-    unloaded->isc_decode_date(&date, nullptr);
-    ADD_FAILURE() << "a call after unloading";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Can't find procedure isc_decode_date in " + other);
-  }
+  EXPECT_EQ(Raised<Exception>([&] { unloaded->isc_decode_date(&date, nullptr); }).Message,
+            "Can't find procedure isc_decode_date in " + other);
   // A missing mandatory entry point fails the load each time it is asked for.
   for (int attempt = 0; attempt < 2; ++attempt)
     EXPECT_THROW(GetClientLibrary(FAKE_CLIENT_BROKEN), EOSError);

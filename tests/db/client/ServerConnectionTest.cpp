@@ -134,13 +134,11 @@ TEST_F(ServerConnection, ServerGoneDuringAFetchIsALostConnection) {
   select.SetSQLText("select a.RDB$TYPE from RDB$TYPES a cross join RDB$TYPES b");
   select.ExecQuery();
   server->Kill();
-  try {
+  TRaised error = Raised<ETRMInterBaseError>([&] {
     while (select.Next()) {
     }
-    FAIL() << "the fetch went on after the server died";
-  } catch (const ETRMInterBaseError& e) {
-    EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(e.IBErrorCode)) << e.Message();
-  }
+  });
+  EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(error.IBErrorCode)) << error.Message;
   EXPECT_EQ(handler.LastErrorKind, keLostConnect);
   EXPECT_FALSE(select.Open());
 }
