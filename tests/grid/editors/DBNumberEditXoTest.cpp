@@ -1,0 +1,239 @@
+#include "grid/editors/DBNumberEditXo.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/data/FieldTypes.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/FormatSettings.h"
+#include "platform/ui/Clipboard.h"
+#include "tests/platform/data/DataTestSupport.h"
+#include "tests/platform/ui/ListsTestHelpers.h"
+
+namespace {
+
+const AnsiString kNbsp = "\xA0";
+
+// The program's separators: "," for decimals, the no-break space for
+// thousands; a test may swap them as the ledger does.
+class RussianSeparators {
+ public:
+  RussianSeparators(char decimal = ',', char thousand = '\xA0')
+      : FDecimal(FormatSettings.DecimalSeparator), FThousand(FormatSettings.ThousandSeparator) {
+    FormatSettings.DecimalSeparator = decimal;
+    FormatSettings.ThousandSeparator = thousand;
+  }
+  ~RussianSeparators() {
+    FormatSettings.DecimalSeparator = FDecimal;
+    FormatSettings.ThousandSeparator = FThousand;
+  }
+
+ private:
+  char FDecimal;
+  char FThousand;
+};
+
+TEST(NumberTextTest, NormalisingAndGrouping) {
+  RussianSeparators russian;
+  EXPECT_EQ(NormalizeNumberText(" 12.5 "), "12,5");
+  EXPECT_EQ(NormalizeNumberText("1" + kNbsp + "234,5"), "1234,5");
+  EXPECT_EQ(NormalizeNumberText("1 234 567,25"), "1234567,25");
+  EXPECT_EQ(InsertThousandSeparators("-1234567,891", true),
+            "-1" + kNbsp + "234" + kNbsp + "567,891");
+  EXPECT_EQ(InsertThousandSeparators("123", true), "123");
+  EXPECT_EQ(InsertThousandSeparators("1234E5", true), "1" + kNbsp + "234E5");
+  EXPECT_EQ(InsertThousandSeparators("1234", false), "1234");
+  {
+    RussianSeparators ledger(',', '.');
+    EXPECT_EQ(NormalizeNumberText("1.234,5"), "1234,5");
+  }
+  Extended value = 0;
+  EXPECT_TRUE(TryParseNumber("-", value));
+  EXPECT_EQ(value, 0);
+  EXPECT_TRUE(TryParseNumber("1,5E3", value));
+  EXPECT_EQ(value, 1500);
+  EXPECT_FALSE(TryParseNumber("1,5р", value));
+  EXPECT_FALSE(TryParseNumber("1,5,5", value));
+}
+
+TEST(NumberTextTest, EditFormatFromTheDisplayFormat) {
+  struct Case {
+    const char* display;
+    bool currency;
+    const char* edit;
+  };
+  const Case cases[] = {
+      {"### ### ##0.00", false, "########0.00"},
+      {",0.00 \"руб.\"", false, ",0.00"},
+      {"#,##0.00;-#,##0.00", false, "#,##0.00"},
+      {"0.00E+00", false, "0.00E+0"},
+      {"'#'0", false, "0"},
+      {"", true, ",#.00"},
+      {"", false, ""},
+  };
+  RussianSeparators russian;
+  for (const Case& c : cases)
+    EXPECT_EQ(EditFormatOf(c.display, c.currency), c.edit) << c.display;
+}
+
+// A focused number editor on a form, unbound.
+struct NumberEditTest : ListFormFixture {
+  TDBNumberEditXo* Edit = nullptr;
+  TDBEditXo* Other = nullptr;
+  std::unique_ptr<RussianSeparators> Russian;
+  void SetUp() override {
+    Russian = std::make_unique<RussianSeparators>();
+    ListFormFixture::SetUp();
+    Edit = Add<TDBNumberEditXo>(10, 10, 160, 22);
+    Other = Add<TDBEditXo>(10, 60, 160, 22);
+    Form->Show();
+    Edit->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    ListFormFixture::TearDown();
+    Russian.reset();
+  }
+};
+
+TEST_F(NumberEditTest, TypedKeystrokes) {
+  struct Case {
+    const char* what;
+    std::function<void(TDBNumberEditXo*)> setup;
+    AnsiString keys;
+    AnsiString text;
+    Variant value;
+  };
+  const Case cases[] = {
+      {"point becomes comma", nullptr, "12.5", "12,5", 12.5},
+      {"comma", nullptr, "0,75", "0,75", 0.75},
+      {"third decimal refused", nullptr, "3,141", "3,14", 3.14},
+      {"second separator refused", nullptr, "1,2,3", "1,23", 1.23},
+      {"letters refused", nullptr, "1а2b"_a, "12", 12.0},
+      {"16th integer digit refused", nullptr, "1234567890123456", "123456789012345",
+       123456789012345.0},
+      {"no decimals", [](auto* e) { e->SetDecimalPlaces(0); }, "2.5", "25", 25.0},
+      {"grouped while typing", [](auto* e) { e->SetDisplayFormat(",0.00"); }, "1234567,5",
+       "1" + kNbsp + "234" + kNbsp + "567,5", 1234567.5},
+      {"lone minus in a positive range",
+       [](auto* e) {
+         e->SetMinValue(0);
+         e->SetMaxValue(100);
+       },
+       "-5", "-", 0.0},
+      {"above the range",
+       [](auto* e) {
+         e->SetMinValue(0);
+         e->SetMaxValue(100);
+       },
+       "150", "150", 100.0},
+      {"only a lower limit", [](auto* e) { e->SetMinValue(10); }, "5", "5", 10.0},
+      {"Backspace to empty", nullptr, "7\b", "", Null()},
+  };
+  for (const Case& c : cases) {
+    Edit->SetDecimalPlaces(2);
+    Edit->SetDisplayFormat("");
+    Edit->SetMinValue(0);
+    Edit->SetMaxValue(0);
+    if (c.setup)
+      c.setup(Edit);
+    Edit->Clear();
+    TypeText(c.keys);
+    EXPECT_EQ(Edit->Text(), c.text) << c.what;
+    const Variant value = Edit->Value();
+    if (VarIsNull(c.value))
+      EXPECT_TRUE(VarIsNull(value)) << c.what;
+    else
+      EXPECT_DOUBLE_EQ(static_cast<Double>(value), static_cast<Double>(c.value)) << c.what;
+  }
+}
+
+TEST_F(NumberEditTest, PastedTextWithSpacesAndEitherSeparator) {
+  Clipboard()->SetAsText(" 1 234 567.25 ");
+  PressKey('V', {ssCtrl});
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1234567.25);
+  Edit->Clear();
+  TypeText("42");
+  Clipboard()->SetAsText("сорок два"_a);
+  Edit->SelectAll();
+  PressKey('V', {ssCtrl});
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
+  EXPECT_EQ(Edit->Text(), "42");
+}
+
+TEST_F(NumberEditTest, BoundFieldShowsFormatsAndWritesOnLeaving) {
+  auto dataSet = MakeNumberedDataSet(3);
+  auto* amount = dynamic_cast<TFloatField*>(dataSet->FieldByName("AMOUNT"));
+  ASSERT_NE(amount, nullptr);
+  amount->SetDisplayFormat(",0.00");
+  TDataSource source;
+  source.SetDataSet(dataSet.get());
+  Other->SetFocus();
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("AMOUNT");
+  EXPECT_EQ(Edit->Text(), "1,50");
+  dataSet->Edit();
+  amount->SetAsFloat(1234.5);
+  EXPECT_EQ(Edit->Text(), "1" + kNbsp + "234,50");
+
+  Edit->SetFocus();
+  Edit->SelectAll();
+  TypeText("98765.4");
+  EXPECT_EQ(Edit->Text(), "98" + kNbsp + "765,4");
+  PressKey(VK_ESCAPE);
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1234.5);
+  Edit->SelectAll();
+  TypeText("77,7");
+  Other->SetFocus();
+  EXPECT_DOUBLE_EQ(amount->AsFloat(), 77.7);
+  EXPECT_EQ(Edit->Text(), "77,70");
+
+  Edit->SetFocus();
+  Edit->SelectAll();
+  PressKey(VK_DELETE);
+  Other->SetFocus();
+  EXPECT_TRUE(amount->IsNull());
+  Edit->SetDataSource(nullptr);
+}
+
+TEST_F(NumberEditTest, StepsAndTheCalculator) {
+  Edit->EditButton()->SetVisible(true);
+  Edit->EditButton()->SetStyle(ebsUpDownXo);
+  Edit->SetIncrement(0.5);
+  Edit->StepValue(false);
+  ASSERT_FALSE(VarIsNull(Edit->Value()));
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 0.5);
+  TEditButtonControlXo* button = Edit->ButtonControl(0);
+  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, 1));
+  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, 1));
+  ASSERT_FALSE(VarIsNull(Edit->Value()));
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1.0);
+
+  Edit->EditButton()->SetStyle(ebsDropDownXo);
+  Edit->Clear();
+  TypeText("2");
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->CalculatorShown());
+  EXPECT_EQ(GetFocus(), Edit->Handle());
+  TypeText("*21\r");
+  EXPECT_EQ(Edit->PopupCalculator()->DisplayText(), "42");
+  TypeText("\r");
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
+  EXPECT_EQ(GetFocus(), Edit->Handle());
+
+  PressAltKey(VK_DOWN);
+  TypeText("/0\r");
+  EXPECT_EQ(Edit->PopupCalculator()->DisplayText(), "Error");
+  // An error result is not taken.
+  TypeText("\r");
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
+
+  PressAltKey(VK_DOWN);
+  TypeText("9");
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
+}
+
+}  // namespace
