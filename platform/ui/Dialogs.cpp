@@ -5,6 +5,8 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -13,6 +15,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Printers.h"
 #include "platform/ui/WidgetBridge.h"
 
 namespace {
@@ -423,11 +426,54 @@ bool TFontDialog::Execute() {
 }
 
 bool TPrintDialog::Execute() {
-  if (Answers().empty())
+  QPrinter* printer = Printer()->QtPrinter();
+  printer->setCopyCount(FCopies);
+  printer->setCollateCopies(FCollate);
+  if (FPrintRange == prPageNums)
+    printer->setFromTo(FFromPage, FToPage);
+  QPrintDialog dialog(printer, DialogParent());
+  dialog.setWindowTitle(QString::fromUtf8("Печать"));
+  dialog.setMinMax(FMinPage, std::max(FMinPage, FMaxPage));
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, FOptions.Contains(poPageNums));
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, FOptions.Contains(poSelection));
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, !FOptions.Contains(poDisablePrintToFile));
+  dialog.setPrintRange(FPrintRange == prPageNums    ? QAbstractPrintDialog::PageRange
+                       : FPrintRange == prSelection ? QAbstractPrintDialog::Selection
+                                                    : QAbstractPrintDialog::AllPages);
+  const int result = RunDialog(&dialog, [&](const TDialogAnswer& answer) {
+    answer.Result == mrOk ? dialog.accept() : dialog.reject();
+  });
+  if (result != QDialog::Accepted)
     return false;
-  const TDialogAnswer answer = Answers().front();
-  Answers().pop_front();
-  return answer.Result == mrOk;
+  Printer()->TakeQtSettings();
+  FCopies = printer->copyCount();
+  FCollate = printer->collateCopies();
+  switch (dialog.printRange()) {
+    case QAbstractPrintDialog::PageRange:
+      FPrintRange = prPageNums;
+      FFromPage = printer->fromPage();
+      FToPage = printer->toPage();
+      break;
+    case QAbstractPrintDialog::Selection:
+      FPrintRange = prSelection;
+      break;
+    default:
+      FPrintRange = prAllPages;
+      break;
+  }
+  return true;
+}
+
+bool TPrinterSetupDialog::Execute() {
+  QPageSetupDialog dialog(Printer()->QtPrinter(), DialogParent());
+  dialog.setWindowTitle(QString::fromUtf8("Настройка печати"));
+  const int result = RunDialog(&dialog, [&](const TDialogAnswer& answer) {
+    answer.Result == mrOk ? dialog.accept() : dialog.reject();
+  });
+  if (result != QDialog::Accepted)
+    return false;
+  Printer()->TakeQtSettings();
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -226,9 +226,9 @@ enum class TPrintDialogOption {
 using enum TPrintDialogOption;
 using TPrintDialogOptions = TSet<TPrintDialogOption>;
 
-// The settings of printing a document (copies, page range). The program's
-// own print dialog shows them; here Execute only takes a test answer and
-// otherwise reports that nothing was chosen.
+// The print dialog over the program's printer (Printer()): the printer, its
+// paper and orientation, copies and the page range. Accepted, the printer
+// keeps what the user chose.
 class TPrintDialog : public TCommonDialog {
   RUNTIME_CLASS(TPrintDialog, TCommonDialog)
  public:
@@ -263,6 +263,15 @@ class TPrintDialog : public TCommonDialog {
   TPrintRange FPrintRange = prAllPages;
   bool FPrintToFile = false;
   TPrintDialogOptions FOptions;
+};
+
+// The printer-setup dialog: paper, orientation and margins of the program's
+// printer, kept by the printer when accepted.
+class TPrinterSetupDialog : public TCommonDialog {
+  RUNTIME_CLASS(TPrinterSetupDialog, TCommonDialog)
+ public:
+  using TCommonDialog::TCommonDialog;
+  bool Execute() override;
 };
 
 // --- answering dialogs in tests ------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
 
 namespace {
@@ -114,6 +115,38 @@ TEST_F(PrintersTest, MisuseRaisesClearErrors) {
   // The program's printer is one object, replaceable.
   EXPECT_EQ(Printer(), Printer());
   EXPECT_FALSE(Printer()->Printers()->Count() == 0);
+}
+
+// The dialogs work on the program's printer: accepted, it keeps what they
+// show; cancelled, nothing changes.
+TEST_F(PrintersTest, PrintAndSetupDialogsWorkOnTheProgramsPrinter) {
+  TPrinter* program = Printer();
+  program->SetPrinterIndex(program->Printers()->IndexOf(TPrinter::PdfPrinterName));
+  program->SetOrientation(poLandscape);
+  program->SetCopies(2);
+  TPrintDialog print(nullptr);
+  print.SetOptions({poPageNums});
+  print.SetMinPage(1);
+  print.SetMaxPage(12);
+  print.SetCopies(3);
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  ASSERT_TRUE(print.Execute());
+  EXPECT_EQ(LastShownDialog().Caption, "Печать"_a);
+  EXPECT_EQ(print.Copies(), 3);
+  EXPECT_EQ(program->Copies(), 3);
+  EXPECT_EQ(program->Orientation(), poLandscape);
+  AnswerNextDialog(TDialogAnswer{mrCancel});
+  EXPECT_FALSE(print.Execute());
+
+  TPrinterSetupDialog setup(nullptr);
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  ASSERT_TRUE(setup.Execute());
+  EXPECT_EQ(LastShownDialog().Caption, "Настройка печати"_a);
+  EXPECT_EQ(program->Orientation(), poLandscape);
+  EXPECT_EQ(program->PaperSize(), DMPAPER_A4);
+  AnswerNextDialog(TDialogAnswer{mrCancel});
+  EXPECT_FALSE(setup.Execute());
+  EXPECT_EQ(PendingDialogAnswers(), 0);
 }
 
 }  // namespace
