@@ -1,0 +1,125 @@
+#include "grid/editors/PropFilerXo.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
+
+namespace {
+
+struct TInterceptorEntry {
+  TClass Target;
+  TClass Interceptor;
+  TInterceptorFactory Factory;
+};
+
+std::vector<TInterceptorEntry>& Interceptors() {
+  static std::vector<TInterceptorEntry> entries;
+  return entries;
+}
+
+}  // namespace
+
+void UnregisterPropertyInterceptor(TClass targetClass, TClass interceptorClass) {
+  auto& entries = Interceptors();
+  std::erase_if(entries, [&](const TInterceptorEntry& entry) {
+    return entry.Target == targetClass && entry.Interceptor == interceptorClass;
+  });
+}
+
+void RegisterPropertyInterceptor(TClass targetClass, TClass interceptorClass,
+                                 TInterceptorFactory factory) {
+  std::vector<TClass> earlier;
+  for (const TInterceptorEntry& entry : Interceptors())
+    if (entry.Target == targetClass)
+      earlier.push_back(entry.Interceptor);
+  for (TClass interceptor : earlier)
+    UnregisterPropertyInterceptor(targetClass, interceptor);
+  Interceptors().push_back({targetClass, interceptorClass, std::move(factory)});
+}
+
+TClass FindPropertyInterceptor(TClass targetClass) {
+  for (const TInterceptorEntry& entry : Interceptors())
+    if (entry.Target == targetClass)
+      return entry.Interceptor;
+  return nullptr;
+}
+
+// --- TFormStoragePropertyInterceptor -------------------------------------------------------
+
+// Starts from the form's own bounds, resolution, state and active control.
+TFormStoragePropertyInterceptor::TFormStoragePropertyInterceptor(TObject* target)
+    : TStoragePropertyInterceptor(target) {
+  if (TCustomForm* form = Form()) {
+    FLeft = form->Left();
+    FTop = form->Top();
+    FWidth = form->Width();
+    FHeight = form->Height();
+    FPixelsPerInch = form->PixelsPerInch();
+    FWindowState = form->WindowState();
+    FActiveControl = form->ActiveControl();
+  }
+}
+
+void TFormStoragePropertyInterceptor::SetLeft(Integer value) {
+  FLeft = value;
+  FPositionGiven = true;
+}
+
+void TFormStoragePropertyInterceptor::SetTop(Integer value) {
+  FTop = value;
+  FPositionGiven = true;
+}
+
+// The bounds go to the form's normal state: a maximised form stays so and
+// returns to them when restored. A centred form with a given position is
+// not centred again.
+void TFormStoragePropertyInterceptor::Readed() {
+  TStoragePropertyInterceptor::Readed();
+  const Integer screenPpi = Screen->PixelsPerInch();
+  if (FPixelsPerInch > 0) {
+    FHeight = MulDiv(FHeight, screenPpi, FPixelsPerInch);
+    FLeft = MulDiv(FLeft, screenPpi, FPixelsPerInch);
+    FTop = MulDiv(FTop, screenPpi, FPixelsPerInch);
+    FWidth = MulDiv(FWidth, screenPpi, FPixelsPerInch);
+  }
+  TCustomForm* form = Form();
+  if (!form)
+    return;
+  form->SetWindowState(FWindowState);
+  form->SetActiveControl(FActiveControl);
+  if (form->WindowState() != wsNormal) {
+    form->SetWindowState(wsNormal);
+    form->SetBounds(FLeft, FTop, FWidth, FHeight);
+    form->SetWindowState(FWindowState);
+  } else {
+    form->SetBounds(FLeft, FTop, FWidth, FHeight);
+  }
+  const TPosition position = form->Position();
+  if ((position == poScreenCenter || position == poDesktopCenter) &&
+      !form->ComponentState().Contains(csDesigning) && FPositionGiven)
+    form->SetPosition(poDesigned);
+}
+
+namespace {
+[[maybe_unused]] const bool kFormInterceptorRegistered = [] {
+  RegisterPropertyInterceptor(TCustomForm::StaticClass(),
+                              TFormStoragePropertyInterceptor::StaticClass(),
+                              [](TObject* target) -> std::unique_ptr<TStoragePropertyInterceptor> {
+                                return std::make_unique<TFormStoragePropertyInterceptor>(target);
+                              });
+  return true;
+}();
+}  // namespace
+
+[[maybe_unused]] const bool kTFormStoragePropertyInterceptorProperties =
+    RegisterProperties<TFormStoragePropertyInterceptor>(
+        Property("Left", &TFormStoragePropertyInterceptor::Left,
+                 &TFormStoragePropertyInterceptor::SetLeft),
+        Property("Top", &TFormStoragePropertyInterceptor::Top,
+                 &TFormStoragePropertyInterceptor::SetTop),
+        Property("Width", &TFormStoragePropertyInterceptor::Width,
+                 &TFormStoragePropertyInterceptor::SetWidth),
+        Property("Height", &TFormStoragePropertyInterceptor::Height,
+                 &TFormStoragePropertyInterceptor::SetHeight));

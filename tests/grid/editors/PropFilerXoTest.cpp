@@ -1,0 +1,78 @@
+#include "grid/editors/PropFilerXo.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Buttons.h"
+
+namespace {
+
+std::unique_ptr<TForm> MakeForm() {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(50, 40, 300, 200);
+  return form;
+}
+
+TEST(PropFilerXoTest, RegistryKeepsTheLastInterceptorOfATarget) {
+  EXPECT_EQ(FindPropertyInterceptor(TCustomForm::StaticClass()),
+            TFormStoragePropertyInterceptor::StaticClass());
+  auto factory = [](TObject* target) -> std::unique_ptr<TStoragePropertyInterceptor> {
+    return std::make_unique<TStoragePropertyInterceptor>(target);
+  };
+  RegisterPropertyInterceptor(TButton::StaticClass(), TStoragePropertyInterceptor::StaticClass(),
+                              factory);
+  RegisterPropertyInterceptor(TButton::StaticClass(),
+                              TFormStoragePropertyInterceptor::StaticClass(), factory);
+  EXPECT_EQ(FindPropertyInterceptor(TButton::StaticClass()),
+            TFormStoragePropertyInterceptor::StaticClass());
+  UnregisterPropertyInterceptor(TButton::StaticClass(),
+                                TFormStoragePropertyInterceptor::StaticClass());
+  EXPECT_EQ(FindPropertyInterceptor(TButton::StaticClass()), nullptr);
+}
+
+TEST(PropFilerXoTest, BoundsAreScaledToTheScreenResolution) {
+  auto form = MakeForm();
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  EXPECT_EQ(interceptor.Width(), 300);
+  interceptor.SetPixelsPerInch(120);
+  interceptor.SetLeft(100);
+  interceptor.SetTop(60);
+  interceptor.SetWidth(500);
+  interceptor.SetHeight(250);
+  interceptor.Readed();
+  const Integer ppi = Screen->PixelsPerInch();
+  EXPECT_EQ(form->BoundsRect(),
+            Rect(100 * ppi / 120, 60 * ppi / 120, (100 + 500) * ppi / 120, (60 + 250) * ppi / 120));
+}
+
+TEST(PropFilerXoTest, CentredFormBecomesDesignedOnlyWhenAPositionIsGiven) {
+  auto form = MakeForm();
+  form->SetPosition(poScreenCenter);
+  {
+    TFormStoragePropertyInterceptor sizeOnly(form.get());
+    sizeOnly.SetWidth(320);
+    sizeOnly.SetHeight(240);
+    sizeOnly.Readed();
+  }
+  EXPECT_EQ(form->Position(), poScreenCenter);
+  EXPECT_EQ(form->Width(), 320);
+  TFormStoragePropertyInterceptor placed(form.get());
+  placed.SetLeft(10);
+  placed.Readed();
+  EXPECT_EQ(form->Position(), poDesigned);
+}
+
+TEST(PropFilerXoTest, MaximisedFormKeepsItsStateAndTheGivenBounds) {
+  auto form = MakeForm();
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  interceptor.SetWindowState(wsMaximized);
+  interceptor.SetLeft(20);
+  interceptor.SetTop(30);
+  interceptor.SetWidth(400);
+  interceptor.SetHeight(300);
+  interceptor.Readed();
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  form->SetWindowState(wsNormal);
+  EXPECT_EQ(form->BoundsRect(), Rect(20, 30, 420, 330));
+}
+
+}  // namespace
