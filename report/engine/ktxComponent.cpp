@@ -311,6 +311,23 @@ AnsiString TktxComponent::DiffBaseAttrs(TktxComponent* source) {
   return text;
 }
 
+AnsiString FullAttrs(TktxComponent* obj, TktxComponent* source) {
+  TStringStream element;
+  TktxXMLSerializer serializer(&element);
+  serializer.Owner = obj->OwnerReport();
+  serializer.WriteComponentElement(obj);
+  AnsiString text = element.DataString();
+  const size_t blank = text.find(' ');
+  text = blank == AnsiString::npos ? AnsiString() : text.substr(blank + 1);
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0)
+    text.resize(text.size() - 2);
+  if (source)
+    text += " " + obj->DiffBaseAttrs(source);
+  if (obj->ClassName() == "TktxNullBand")
+    text += " l=\"" + FloatToStr(obj->Left()) + "\" t=\"" + FloatToStr(obj->Top()) + "\"";
+  return text;
+}
+
 // ---------------------------------------------------------------------------
 // TktxReportComponent, TktxDialogComponent
 

@@ -179,6 +179,11 @@ class TktxDialogComponent : public TktxReportComponent {
             Extended offsetY) override;
 };
 
+// The object's whole attribute text as the serializer writes it alone (no
+// class name), followed, when source is given, by a blank and the base
+// difference text against it.
+AnsiString FullAttrs(TktxComponent* obj, TktxComponent* source);
+
 // True when the values differ by more than 0.0001.
 bool AttrDiffers(Extended a, Extended b);
 Extended RoundTo8Places(Extended x);

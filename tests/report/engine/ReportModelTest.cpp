@@ -299,6 +299,10 @@ TEST(ReportModel, DifferenceText) {
   EXPECT_EQ(AnsiString::npos, diff.find(" w="));
   EXPECT_NE(AnsiString::npos, diff.find(" Font.Size=\"12\" Font.Style=\"5\""));
   EXPECT_NE(AnsiString::npos, diff.find(" ParentFont=\"0\""));
+  const AnsiString full = FullAttrs(&copy, &source);
+  EXPECT_EQ(0u, full.find("Tag=\"5\" Left=\""));
+  EXPECT_NE(AnsiString::npos, full.find("\"  t=\""));  // the text, a blank, the difference
+  EXPECT_EQ(AnsiString::npos, FullAttrs(&copy, nullptr).find(" t=\""));
   EXPECT_TRUE(AttrDiffers(0, 0.0002));
   EXPECT_FALSE(AttrDiffers(0, 0.00009));
   EXPECT_EQ(1.12345679L, RoundTo8Places(1.123456789L));
