@@ -60,7 +60,7 @@ TPrms* CreateFormPrms(TFormClass*& reference) {
 // shown modally, releases it and returns the modal result.
 template <typename TFormClass>
 Integer ShowFormNearControl(TFormClass*& reference, TPlacement placement, TControl* nearControl,
-                            class TPrms* prms) {
+                            TPrms* prms) {
   Application->CreateForm(reference);
   TFormClass* form = reference;
   Integer result = mrNone;
