@@ -1,0 +1,134 @@
+#include "grid/editors/DBCheckBoxXo.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/ListsTestHelpers.h"
+
+namespace {
+
+TEST(ValueListTest, EntriesMatchTrimmedAndIgnoringCase) {
+  struct Case {
+    AnsiString list;
+    AnsiString text;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"Y;yes", "Y", true},       {"Y;yes", "YES", true}, {"Y; yes ", "yes", true},
+      {"Y;yes", "", false},       {"N;", "", true},       {"", "", true},
+      {"", "N", false},           {"N;;X", "", true},     {"Да;+"_a, "да"_a, true},
+      {"Да;+"_a, "Нет"_a, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ValueListMatches(c.list, c.text), c.matches) << c.list << " / " << c.text;
+}
+
+// A check box over a string mark and a Boolean flag of one record.
+struct CheckBoxTest : ListFormFixture {
+  TMemoryDataSet Data;
+  TDataSource Source;
+  TDBCheckBoxXo* Box = nullptr;
+  TDBCheckBoxXo* Other = nullptr;
+  void SetUp() override {
+    ListFormFixture::SetUp();
+    Data.FieldDefs()->Add("MARK", ftString, 5);
+    Data.FieldDefs()->Add("FLAG", ftBoolean);
+    Data.Open();
+    Data.AppendRecord({"Y", true});
+    Source.SetDataSet(&Data);
+    Box = Add<TDBCheckBoxXo>(10, 10, 120, 17);
+    Box->SetCaption("Метка"_a);
+    Other = Add<TDBCheckBoxXo>(10, 40, 120, 17);
+    Form->Show();
+  }
+  void TearDown() override {
+    Box->SetDataSource(nullptr);
+    ListFormFixture::TearDown();
+  }
+  void SetMark(const Variant& value) {
+    Data.Edit();
+    Data.FieldByName("MARK")->SetValue(value);
+    Data.Post();
+  }
+};
+
+TEST_F(CheckBoxTest, StringFieldStatesFromTheValueLists) {
+  Box->SetValueChecked("Y;yes");
+  Box->SetValueUnchecked("N");
+  Box->SetDataSource(&Source);
+  Box->SetDataField("MARK");
+  EXPECT_EQ(Box->State(), cbChecked);
+  SetMark("YES");
+  EXPECT_EQ(Box->State(), cbChecked);
+  SetMark("");
+  EXPECT_EQ(Box->State(), cbGrayed);
+  Box->SetValueUnchecked("N;");
+  EXPECT_EQ(Box->State(), cbUnchecked);
+  SetMark(Null());
+  EXPECT_EQ(Box->State(), cbUnchecked);
+
+  Box->SetChecked(true);
+  EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "Y");
+  Data.Post();
+}
+
+TEST_F(CheckBoxTest, BooleanFieldKeepsBooleanWrites) {
+  Box->SetDataSource(&Source);
+  Box->SetDataField("FLAG");
+  EXPECT_EQ(Box->State(), cbChecked);
+  Data.Edit();
+  Data.FieldByName("FLAG")->Clear();
+  EXPECT_EQ(Box->State(), cbGrayed);
+  Box->SetValueChecked("+");
+  Box->SetValueUnchecked("-");
+  Box->SetState(cbChecked);
+  EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+  Box->SetState(cbUnchecked);
+  EXPECT_FALSE(Data.FieldByName("FLAG")->AsBoolean());
+}
+
+TEST_F(CheckBoxTest, UserTogglesWriteOnLeavingAndEscRestores) {
+  Box->SetDataSource(&Source);
+  Box->SetDataField("FLAG");
+  Box->SetFocus();
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Box->State(), cbUnchecked);
+  EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Box->State(), cbChecked);
+
+  ClickAt(Box->Handle(), 5, 5);
+  EXPECT_EQ(Box->State(), cbUnchecked);
+  Other->SetFocus();
+  EXPECT_FALSE(Data.FieldByName("FLAG")->AsBoolean());
+  Data.Cancel();
+
+  // Without AllowGrayed a grayed state from the data goes to checked.
+  Box->SetFocus();
+  Data.Edit();
+  Data.FieldByName("FLAG")->Clear();
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Box->State(), cbChecked);
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Box->State(), cbUnchecked);
+  Box->SetAllowGrayed(true);
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Box->State(), cbGrayed);
+  Data.Cancel();
+}
+
+TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
+  EXPECT_EQ(Other->State(), cbUnchecked);
+  Other->SetFocus();
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Other->State(), cbChecked);
+  Box->SetFocus();
+  EXPECT_TRUE(static_cast<bool>(Other->DataLink()->UnboundValue()));
+  Other->SetReadOnly(true);
+  Other->SetFocus();
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Other->State(), cbChecked);
+}
+
+}  // namespace
