@@ -176,7 +176,7 @@ Variant TmvProcVariable::GetValue() {
   TryFinally(
       [&] {
         if (IsFunction)
-          Target->SetValue(Unassigned());
+          ResetResult();
         entry->ActiveProgram = Program.get();
         Program->ExitPending = false;
         Program->TerminatePending = false;
@@ -185,6 +185,21 @@ Variant TmvProcVariable::GetValue() {
       },
       restore);
   return IsFunction ? Target->GetValue() : Null();
+}
+
+// A typed result starts at its type's empty value, an untyped one at Empty:
+// the Empty value written through the result's conversion, found once.
+void TmvProcVariable::ResetResult() {
+  if (!FEmptyResultKnown) {
+    FTextResult = dynamic_cast<TmvStringVariable*>(Target);
+    Target->SetValue(Unassigned());
+    FEmptyResult = Target->Value;
+    FEmptyResultKnown = true;
+  }
+  if (FTextResult)
+    FTextResult->TextValue.clear();
+  else
+    Target->Value = FEmptyResult;
 }
 
 void TmvProcVariable::SaveLocals() {

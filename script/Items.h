@@ -136,6 +136,11 @@ class TmvProcVariable : public TmvCustomVariable {
   std::unique_ptr<TmvScript> Program;
 
  private:
+  void ResetResult();
+
+  Variant FEmptyResult;
+  bool FEmptyResultKnown = false;
+  TmvStringVariable* FTextResult = nullptr;
   struct TLocal {
     TmvCustomVariable* Item;
     TmvStringVariable* Text;  // the same item when its value lives in TextValue
