@@ -1,4 +1,5 @@
 #include "platform/ui/Graphics.h"
+#include "platform/ui/MetafileFormats.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -2084,6 +2085,8 @@ void TMetafile::SaveToStream(TStream* stream) {
 
 void TMetafile::LoadFromStream(TStream* stream) {
   QByteArray data = ReadRest(stream);
+  if (LoadWindowsMetafile(this, data))
+    return;
   QDataStream in(data);
   char signature[sizeof(MetafileSignature)];
   if (in.readRawData(signature, sizeof(signature)) != sizeof(signature) ||

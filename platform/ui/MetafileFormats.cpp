@@ -1,0 +1,542 @@
+#include "platform/ui/MetafileFormats.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <variant>
+
+#include "platform/runtime/CodePages.h"
+
+namespace {
+
+// Little-endian reads that answer 0 past the end of the data.
+class TReader {
+ public:
+  explicit TReader(const QByteArray& data) : FData(data) {}
+  qsizetype Size() const { return FData.size(); }
+  quint32 U32(qsizetype at) const { return quint32(U16(at)) | (quint32(U16(at + 2)) << 16); }
+  quint16 U16(qsizetype at) const {
+    if (at < 0 || at + 2 > FData.size())
+      return 0;
+    return quint16(quint8(FData[at])) | quint16(quint8(FData[at + 1]) << 8);
+  }
+  qint32 I32(qsizetype at) const { return qint32(U32(at)); }
+  qint16 I16(qsizetype at) const { return qint16(U16(at)); }
+  TColor Color(qsizetype at) const { return TColor(U32(at) & 0xFFFFFF); }
+  QByteArray Bytes(qsizetype at, qsizetype count) const {
+    if (at < 0 || count < 0 || at + count > FData.size())
+      return QByteArray();
+    return FData.mid(at, count);
+  }
+
+ private:
+  const QByteArray& FData;
+};
+
+struct TGdiPen {
+  Integer Style = 0;  // PS_*
+  Integer Width = 1;
+  TColor Color = clBlack;
+};
+struct TGdiBrush {
+  Integer Style = 0;  // BS_SOLID 0, BS_NULL 1, BS_HATCHED 2
+  TColor Color = clWhite;
+};
+struct TGdiFont {
+  Integer Height = 0;
+  Integer Weight = 400;
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
+  AnsiString Name;
+};
+using TGdiObject = std::variant<TGdiPen, TGdiBrush, TGdiFont>;
+
+constexpr Integer TRANSPARENT = 1;
+
+// Draws the records on a canvas: the objects, the mapping and the state.
+class TPlayer {
+ public:
+  TPlayer(TCanvas& canvas, const QRectF& bounds, const QSizeF& size) : FCanvas(canvas) {
+    // Without a mapping of its own the picture's bounds fill its size.
+    FScaleX = bounds.width() > 0 ? size.width() / bounds.width() : 1;
+    FScaleY = bounds.height() > 0 ? size.height() / bounds.height() : 1;
+    FOrigin = bounds.topLeft();
+    FCanvas.Brush()->SetColor(clWhite);
+  }
+  TPoint Map(double x, double y) const {
+    if (FWindowExt && FViewportExt) {
+      x = FViewportOrg.x() + (x - FWindowOrg.x()) * FViewportExt->width() / FWindowExt->width();
+      y = FViewportOrg.y() + (y - FWindowOrg.y()) * FViewportExt->height() / FWindowExt->height();
+      return Point(Integer(std::lround(x)), Integer(std::lround(y)));
+    }
+    if (FWindowExt) {
+      x = (x - FWindowOrg.x()) * FFrame.width() / FWindowExt->width();
+      y = (y - FWindowOrg.y()) * FFrame.height() / FWindowExt->height();
+      return Point(Integer(std::lround(x)), Integer(std::lround(y)));
+    }
+    return Point(Integer(std::lround((x - FOrigin.x()) * FScaleX)),
+                 Integer(std::lround((y - FOrigin.y()) * FScaleY)));
+  }
+  Integer MapLength(double length) const {
+    const TPoint a = Map(0, 0), b = Map(length, 0);
+    return std::abs(b.X - a.X);
+  }
+  void SetFrame(const QSizeF& frame) { FFrame = frame; }
+  void SetWindowOrg(double x, double y) { FWindowOrg = QPointF(x, y); }
+  void SetWindowExt(double cx, double cy) {
+    if (cx != 0 && cy != 0)
+      FWindowExt = QSizeF(cx, cy);
+  }
+  void SetViewportOrg(double x, double y) { FViewportOrg = QPointF(x, y); }
+  void SetViewportExt(double cx, double cy) {
+    if (cx != 0 && cy != 0)
+      FViewportExt = QSizeF(cx, cy);
+  }
+
+  void Create(quint32 index, const TGdiObject& object) { FObjects[index] = object; }
+  // WMF objects take the lowest free index.
+  void CreateNext(const TGdiObject& object) {
+    quint32 index = 0;
+    while (FObjects.count(index))
+      ++index;
+    FObjects[index] = object;
+  }
+  void Delete(quint32 index) { FObjects.erase(index); }
+  void Select(quint32 index) {
+    if (index & 0x80000000u) {
+      SelectStock(index & 0x7FFFFFFFu);
+      return;
+    }
+    auto it = FObjects.find(index);
+    if (it == FObjects.end())
+      return;
+    if (const auto* pen = std::get_if<TGdiPen>(&it->second))
+      SelectPen(*pen);
+    else if (const auto* brush = std::get_if<TGdiBrush>(&it->second))
+      SelectBrush(*brush);
+    else
+      SelectFont(std::get<TGdiFont>(it->second));
+  }
+
+  void SetTextColor(TColor color) { FTextColor = color; }
+  void SetBkColor(TColor color) { FBkColor = color; }
+  void SetBkMode(Integer mode) { FBkMode = mode; }
+
+  void MoveTo(double x, double y) {
+    const TPoint p = Map(x, y);
+    FCanvas.MoveTo(p.X, p.Y);
+  }
+  void LineTo(double x, double y) {
+    const TPoint p = Map(x, y);
+    FCanvas.LineTo(p.X, p.Y);
+  }
+  void Rectangle(double l, double t, double r, double b) {
+    const TPoint a = Map(l, t), c = Map(r, b);
+    FCanvas.Rectangle(a.X, a.Y, c.X, c.Y);
+  }
+  void Ellipse(double l, double t, double r, double b) {
+    const TPoint a = Map(l, t), c = Map(r, b);
+    FCanvas.Ellipse(a.X, a.Y, c.X, c.Y);
+  }
+  void Poly(const std::vector<TPoint>& logical, bool closed) {
+    std::vector<TPoint> points;
+    for (const TPoint& p : logical)
+      points.push_back(Map(p.X, p.Y));
+    if (points.size() < 2)
+      return;
+    closed ? FCanvas.Polygon(points) : FCanvas.Polyline(points);
+  }
+  void Text(double x, double y, const WideString& text) {
+    const TPoint p = Map(x, y);
+    const TBrushStyle style = FCanvas.Brush()->Style();
+    const TColor color = FCanvas.Brush()->Color();
+    if (FBkMode == TRANSPARENT) {
+      FCanvas.Brush()->SetStyle(bsClear);
+    } else {
+      FCanvas.Brush()->SetColor(FBkColor);
+      FCanvas.Brush()->SetStyle(bsSolid);
+    }
+    FCanvas.Font()->SetColor(FTextColor);
+    FCanvas.ExtTextOutW(p.X, p.Y, 0, nullptr, text, nullptr);
+    FCanvas.Brush()->SetColor(color);
+    FCanvas.Brush()->SetStyle(style);
+  }
+
+ private:
+  void SelectPen(const TGdiPen& pen) {
+    static const TPenStyle styles[] = {psSolid,      psDash,  psDot,        psDashDot,
+                                       psDashDotDot, psClear, psInsideFrame};
+    FCanvas.Pen()->SetStyle(pen.Style >= 0 && pen.Style < 7 ? styles[pen.Style] : psSolid);
+    FCanvas.Pen()->SetWidth(std::max(1, MapLength(pen.Width)));
+    FCanvas.Pen()->SetColor(pen.Color);
+  }
+  void SelectBrush(const TGdiBrush& brush) {
+    FCanvas.Brush()->SetColor(brush.Color);
+    FCanvas.Brush()->SetStyle(brush.Style == 1 ? bsClear : bsSolid);
+  }
+  void SelectFont(const TGdiFont& font) {
+    TFont* f = FCanvas.Font();
+    f->SetName(font.Name.empty() ? AnsiString("Arial") : font.Name);
+    const Integer height = std::max(1, MapLength(std::abs(font.Height)));
+    f->SetHeight(font.Height < 0 ? -height : height);
+    TFontStyles style;
+    if (font.Weight >= 600)
+      style.Include(fsBold);
+    if (font.Italic)
+      style.Include(fsItalic);
+    if (font.Underline)
+      style.Include(fsUnderline);
+    if (font.StrikeOut)
+      style.Include(fsStrikeOut);
+    f->SetStyle(style);
+  }
+  void SelectStock(quint32 stock) {
+    static const TColor greys[] = {clWhite, TColor(0xC0C0C0), TColor(0x808080), TColor(0x404040),
+                                   clBlack};
+    if (stock <= 4)
+      SelectBrush(TGdiBrush{0, greys[stock]});
+    else if (stock == 5)
+      SelectBrush(TGdiBrush{1, clWhite});
+    else if (stock == 6 || stock == 7)
+      SelectPen(TGdiPen{0, 1, stock == 6 ? clWhite : clBlack});
+    else if (stock == 8)
+      SelectPen(TGdiPen{5, 1, clBlack});
+    else if (stock >= 10 && stock <= 17)
+      SelectFont(TGdiFont{-13, 400, false, false, false, "Arial"});
+  }
+
+  TCanvas& FCanvas;
+  std::map<quint32, TGdiObject> FObjects;
+  double FScaleX = 1, FScaleY = 1;
+  QPointF FOrigin;
+  QSizeF FFrame;
+  QPointF FWindowOrg, FViewportOrg;
+  std::optional<QSizeF> FWindowExt, FViewportExt;
+  TColor FTextColor = clBlack;
+  TColor FBkColor = clWhite;
+  Integer FBkMode = 2;  // OPAQUE
+};
+
+WideString Utf16At(const TReader& r, qsizetype at, qsizetype count) {
+  WideString text;
+  for (qsizetype i = 0; i < count && at + 2 * i + 2 <= r.Size(); ++i)
+    text.push_back(char16_t(r.U16(at + 2 * i)));
+  return text;
+}
+
+// --- EMF ---------------------------------------------------------------------------
+
+enum : quint32 {
+  EMR_HEADER = 1,
+  EMR_POLYGON = 3,
+  EMR_POLYLINE = 4,
+  EMR_EOF = 14,
+  EMR_SETWINDOWEXTEX = 9,
+  EMR_SETWINDOWORGEX = 10,
+  EMR_SETVIEWPORTEXTEX = 11,
+  EMR_SETVIEWPORTORGEX = 12,
+  EMR_SETBKMODE = 18,
+  EMR_SETTEXTCOLOR = 24,
+  EMR_SETBKCOLOR = 25,
+  EMR_MOVETOEX = 27,
+  EMR_SELECTOBJECT = 37,
+  EMR_CREATEPEN = 38,
+  EMR_CREATEBRUSHINDIRECT = 39,
+  EMR_DELETEOBJECT = 40,
+  EMR_ELLIPSE = 42,
+  EMR_RECTANGLE = 43,
+  EMR_LINETO = 54,
+  EMR_EXTCREATEFONTINDIRECTW = 82,
+  EMR_EXTTEXTOUTW = 84,
+  EMR_POLYGON16 = 86,
+  EMR_POLYLINE16 = 87,
+};
+
+bool IsEmf(const TReader& r) {
+  return r.Size() >= 88 && r.U32(0) == EMR_HEADER && r.U32(40) == 0x464D4520;  // " EMF"
+}
+
+void PlayEmfPoly(TPlayer& player, const TReader& r, qsizetype at, bool small, bool closed) {
+  const quint32 count = r.U32(at + 24);
+  std::vector<TPoint> points;
+  const qsizetype first = at + 28;
+  for (quint32 i = 0; i < count && i < 100000; ++i) {
+    const qsizetype p = first + qsizetype(i) * (small ? 4 : 8);
+    if (p + (small ? 4 : 8) > r.Size())
+      break;
+    points.push_back(small ? Point(r.I16(p), r.I16(p + 2)) : Point(r.I32(p), r.I32(p + 4)));
+  }
+  player.Poly(points, closed);
+}
+
+void PlayEmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint32 type) {
+  switch (type) {
+    case EMR_SETWINDOWEXTEX:
+      player.SetWindowExt(r.I32(at + 8), r.I32(at + 12));
+      break;
+    case EMR_SETWINDOWORGEX:
+      player.SetWindowOrg(r.I32(at + 8), r.I32(at + 12));
+      break;
+    case EMR_SETVIEWPORTEXTEX:
+      player.SetViewportExt(r.I32(at + 8), r.I32(at + 12));
+      break;
+    case EMR_SETVIEWPORTORGEX:
+      player.SetViewportOrg(r.I32(at + 8), r.I32(at + 12));
+      break;
+    case EMR_SETBKMODE:
+      player.SetBkMode(Integer(r.U32(at + 8)));
+      break;
+    case EMR_SETTEXTCOLOR:
+      player.SetTextColor(r.Color(at + 8));
+      break;
+    case EMR_SETBKCOLOR:
+      player.SetBkColor(r.Color(at + 8));
+      break;
+    case EMR_MOVETOEX:
+      player.MoveTo(r.I32(at + 8), r.I32(at + 12));
+      break;
+    case EMR_LINETO:
+      player.LineTo(r.I32(at + 8), r.I32(at + 12));
+      break;
+    case EMR_RECTANGLE:
+    case EMR_ELLIPSE: {
+      const double l = r.I32(at + 8), t = r.I32(at + 12), rr = r.I32(at + 16), b = r.I32(at + 20);
+      type == EMR_RECTANGLE ? player.Rectangle(l, t, rr, b) : player.Ellipse(l, t, rr, b);
+      break;
+    }
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+      PlayEmfPoly(player, r, at, type == EMR_POLYGON16 || type == EMR_POLYLINE16,
+                  type == EMR_POLYGON || type == EMR_POLYGON16);
+      break;
+    case EMR_CREATEPEN:
+      player.Create(r.U32(at + 8),
+                    TGdiPen{Integer(r.U32(at + 12) & 0xF), r.I32(at + 16), r.Color(at + 24)});
+      break;
+    case EMR_CREATEBRUSHINDIRECT:
+      player.Create(r.U32(at + 8), TGdiBrush{Integer(r.U32(at + 12)), r.Color(at + 16)});
+      break;
+    case EMR_EXTCREATEFONTINDIRECTW: {
+      // LOGFONTW after the index: height, width, escapement, orientation,
+      // weight, italic, underline, strike-out, ..., the face name.
+      const qsizetype lf = at + 12;
+      TGdiFont font{r.I32(lf),
+                    r.I32(lf + 16),
+                    r.Bytes(lf + 20, 1) == QByteArray(1, '\1'),
+                    r.Bytes(lf + 21, 1) == QByteArray(1, '\1'),
+                    r.Bytes(lf + 22, 1) == QByteArray(1, '\1'),
+                    AnsiString()};
+      WideString face = Utf16At(r, lf + 28, 32);
+      face.resize(std::min(face.find(u'\0'), face.size()));
+      font.Name = WideToAnsi(face);
+      player.Create(r.U32(at + 8), font);
+      break;
+    }
+    case EMR_SELECTOBJECT:
+      player.Select(r.U32(at + 8));
+      break;
+    case EMR_DELETEOBJECT:
+      player.Delete(r.U32(at + 8));
+      break;
+    case EMR_EXTTEXTOUTW: {
+      // EMRTEXT at 36: reference point, count, offset of the string.
+      const qsizetype text = at + 36;
+      const quint32 count = std::min<quint32>(r.U32(text + 8), 32768);
+      player.Text(r.I32(text), r.I32(text + 4), Utf16At(r, at + r.U32(text + 12), count));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void LoadEmf(TMetafile* metafile, const TReader& r) {
+  // The header: bounds in device pixels, the frame in 0.01 mm.
+  const QRectF bounds(QPointF(r.I32(8), r.I32(12)), QPointF(r.I32(16) + 1, r.I32(20) + 1));
+  const QRectF frame(QPointF(r.I32(24), r.I32(28)), QPointF(r.I32(32), r.I32(36)));
+  QSizeF size = frame.size() * 96 / 2540.0;
+  if (size.width() < 1 || size.height() < 1)
+    size = bounds.size();
+  metafile->Clear();
+  metafile->SetWidth(Integer(std::lround(size.width())));
+  metafile->SetHeight(Integer(std::lround(size.height())));
+  TMetafileCanvas canvas(metafile, nullptr);
+  TPlayer player(canvas, bounds, size);
+  player.SetFrame(size);
+  for (qsizetype at = 0; at + 8 <= r.Size();) {
+    const quint32 type = r.U32(at);
+    const quint32 length = r.U32(at + 4);
+    if (length < 8 || at + qsizetype(length) > r.Size() || type == EMR_EOF)
+      break;
+    PlayEmfRecord(player, r, at, type);
+    at += length;
+  }
+}
+
+// --- WMF ---------------------------------------------------------------------------
+
+enum : quint16 {
+  META_EOF = 0x0000,
+  META_SETBKCOLOR = 0x0201,
+  META_SETBKMODE = 0x0102,
+  META_SETTEXTCOLOR = 0x0209,
+  META_SETWINDOWORG = 0x020B,
+  META_SETWINDOWEXT = 0x020C,
+  META_SETVIEWPORTORG = 0x020D,
+  META_SETVIEWPORTEXT = 0x020E,
+  META_LINETO = 0x0213,
+  META_MOVETO = 0x0214,
+  META_TEXTOUT = 0x0521,
+  META_ELLIPSE = 0x0418,
+  META_RECTANGLE = 0x041B,
+  META_POLYGON = 0x0324,
+  META_POLYLINE = 0x0325,
+  META_EXTTEXTOUT = 0x0A32,
+  META_SELECTOBJECT = 0x012D,
+  META_DELETEOBJECT = 0x01F0,
+  META_CREATEPENINDIRECT = 0x02FA,
+  META_CREATEFONTINDIRECT = 0x02FB,
+  META_CREATEBRUSHINDIRECT = 0x02FC,
+};
+
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+
+void PlayWmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint16 function) {
+  const qsizetype p = at + 6;  // the parameters, in reverse order for most records
+  switch (function) {
+    case META_SETBKCOLOR:
+      player.SetBkColor(r.Color(p));
+      break;
+    case META_SETBKMODE:
+      player.SetBkMode(r.U16(p));
+      break;
+    case META_SETTEXTCOLOR:
+      player.SetTextColor(r.Color(p));
+      break;
+    case META_SETWINDOWORG:
+      player.SetWindowOrg(r.I16(p + 2), r.I16(p));
+      break;
+    case META_SETWINDOWEXT:
+      player.SetWindowExt(r.I16(p + 2), r.I16(p));
+      break;
+    case META_SETVIEWPORTORG:
+      player.SetViewportOrg(r.I16(p + 2), r.I16(p));
+      break;
+    case META_SETVIEWPORTEXT:
+      player.SetViewportExt(r.I16(p + 2), r.I16(p));
+      break;
+    case META_MOVETO:
+      player.MoveTo(r.I16(p + 2), r.I16(p));
+      break;
+    case META_LINETO:
+      player.LineTo(r.I16(p + 2), r.I16(p));
+      break;
+    case META_RECTANGLE:
+    case META_ELLIPSE: {
+      const double b = r.I16(p), rr = r.I16(p + 2), t = r.I16(p + 4), l = r.I16(p + 6);
+      function == META_RECTANGLE ? player.Rectangle(l, t, rr, b) : player.Ellipse(l, t, rr, b);
+      break;
+    }
+    case META_POLYGON:
+    case META_POLYLINE: {
+      std::vector<TPoint> points;
+      const quint16 count = r.U16(p);
+      for (quint16 i = 0; i < count && p + 2 + 4 * i + 4 <= r.Size(); ++i)
+        points.push_back(Point(r.I16(p + 2 + 4 * i), r.I16(p + 4 + 4 * i)));
+      player.Poly(points, function == META_POLYGON);
+      break;
+    }
+    case META_TEXTOUT: {
+      const quint16 count = r.U16(p);
+      const qsizetype after = p + 2 + ((count + 1) & ~1);
+      player.Text(r.I16(after + 2), r.I16(after), AnsiToWide(r.Bytes(p + 2, count).toStdString()));
+      break;
+    }
+    case META_EXTTEXTOUT: {
+      const quint16 count = r.U16(p + 4);
+      const quint16 options = r.U16(p + 6);
+      const qsizetype text = p + 8 + ((options & 0x0006) ? 8 : 0);  // a clip or opaque rectangle
+      player.Text(r.I16(p + 2), r.I16(p), AnsiToWide(r.Bytes(text, count).toStdString()));
+      break;
+    }
+    case META_CREATEPENINDIRECT:
+      player.CreateNext(TGdiPen{Integer(r.U16(p) & 0xF), r.I16(p + 2), r.Color(p + 6)});
+      break;
+    case META_CREATEBRUSHINDIRECT:
+      player.CreateNext(TGdiBrush{Integer(r.U16(p)), r.Color(p + 2)});
+      break;
+    case META_CREATEFONTINDIRECT: {
+      QByteArray face = r.Bytes(p + 18, 32);
+      face.truncate(face.indexOf('\0') < 0 ? face.size() : face.indexOf('\0'));
+      player.CreateNext(TGdiFont{r.I16(p), r.I16(p + 8), r.Bytes(p + 10, 1) == QByteArray(1, '\1'),
+                                 r.Bytes(p + 11, 1) == QByteArray(1, '\1'),
+                                 r.Bytes(p + 12, 1) == QByteArray(1, '\1'), face.toStdString()});
+      break;
+    }
+    case META_SELECTOBJECT:
+      player.Select(r.U16(p));
+      break;
+    case META_DELETEOBJECT:
+      player.Delete(r.U16(p));
+      break;
+    default:
+      break;
+  }
+}
+
+void LoadWmf(TMetafile* metafile, const TReader& r) {
+  qsizetype at = 0;
+  QRectF bounds;
+  QSizeF size;
+  if (r.U32(0) == kPlaceableKey) {
+    // The placeable header: the picture's box in units of `inch` per inch.
+    bounds = QRectF(QPointF(r.I16(6), r.I16(8)), QPointF(r.I16(10), r.I16(12)));
+    const double inch = std::max<quint16>(1, r.U16(14));
+    size = bounds.size() * 96 / inch;
+    at = 22;
+  }
+  const qsizetype headerWords = r.U16(at + 2);
+  at += 2 * std::max<qsizetype>(headerWords, 9);
+  metafile->Clear();
+  if (!size.isEmpty()) {
+    metafile->SetWidth(Integer(std::lround(size.width())));
+    metafile->SetHeight(Integer(std::lround(size.height())));
+  }
+  TMetafileCanvas canvas(metafile, nullptr);
+  TPlayer player(canvas, bounds, size.isEmpty() ? bounds.size() : size);
+  player.SetFrame(size.isEmpty() ? QSizeF(1, 1) : size);
+  while (at + 6 <= r.Size()) {
+    const quint32 words = r.U32(at);
+    const quint16 function = r.U16(at + 4);
+    if (words < 3 || at + 2 * qsizetype(words) > r.Size() || function == META_EOF)
+      break;
+    PlayWmfRecord(player, r, at, function);
+    at += 2 * qsizetype(words);
+  }
+}
+
+bool IsWmf(const TReader& r) {
+  if (r.Size() >= 22 && r.U32(0) == kPlaceableKey)
+    return true;
+  // A standard header: memory or disk type, 9 words, version 0x0100/0x0300.
+  return r.Size() >= 18 && (r.U16(0) == 1 || r.U16(0) == 2) && r.U16(2) == 9 &&
+         (r.U16(4) == 0x0100 || r.U16(4) == 0x0300);
+}
+
+}  // namespace
+
+bool LoadWindowsMetafile(TMetafile* metafile, const QByteArray& data) {
+  const TReader r(data);
+  if (IsEmf(r)) {
+    LoadEmf(metafile, r);
+    return true;
+  }
+  if (IsWmf(r)) {
+    LoadWmf(metafile, r);
+    return true;
+  }
+  return false;
+}

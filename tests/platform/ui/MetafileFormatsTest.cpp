@@ -1,0 +1,145 @@
+// Loading enhanced and old-style metafiles: the records report pictures use
+// are played back, others are skipped, broken data ends the picture.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Streams.h"
+#include "platform/ui/Graphics.h"
+
+namespace {
+
+// Little-endian building of metafile bytes.
+struct TBytesWriter {
+  QByteArray Data;
+  TBytesWriter& U16(int v) {
+    Data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    return *this;
+  }
+  TBytesWriter& U32(quint32 v) { return U16(int(v & 0xFFFF)).U16(int(v >> 16)); }
+  TBytesWriter& Raw(const QByteArray& bytes) {
+    Data.append(bytes);
+    return *this;
+  }
+};
+
+void LoadInto(TMetafile& metafile, const QByteArray& data) {
+  TMemoryStream stream;
+  stream.WriteBuffer(data.constData(), LongInt(data.size()));
+  stream.SetPosition(0);
+  metafile.LoadFromStream(&stream);
+}
+
+// A WMF record: size in words, function, parameters.
+void WmfRecord(TBytesWriter& w, int function, std::initializer_list<int> words,
+               const QByteArray& tail = {}) {
+  w.U32(quint32(3 + words.size() + (tail.size() + 1) / 2)).U16(function);
+  for (int v : words)
+    w.U16(v);
+  QByteArray padded = tail;
+  if (padded.size() % 2)
+    padded.append('\0');
+  w.Raw(padded);
+}
+
+QByteArray SampleWmf() {
+  TBytesWriter w;
+  // Placeable header: a box of 1000 x 500 units at 1000 units per inch.
+  w.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(1000).U16(500).U16(1000).U32(0).U16(0);
+  w.U16(1).U16(9).U16(0x0300).U32(0).U16(2).U32(0).U16(0);
+  WmfRecord(w, 0x02FC, {0, 0x00FF, 0x0000, 0});  // solid red brush -> object 0
+  WmfRecord(w, 0x012D, {0});
+  WmfRecord(w, 0x041B, {500, 500, 0, 0});  // rectangle (0, 0)-(500, 500)
+  QByteArray face("Arial");
+  face.resize(32, '\0');
+  WmfRecord(w, 0x02FB, {quint16(-150), 0, 0, 0, 700, 0, 0, 0, 0}, face);  // object 1
+  WmfRecord(w, 0x012D, {1});
+  WmfRecord(w, 0x0102, {1});  // transparent text
+  const AnsiString text = "Итог"_a;
+  QByteArray bytes(text.data(), int(text.size()));
+  WmfRecord(w, 0x0521, {int(text.size())}, bytes + QByteArray("\0\0\0\0", 4));
+  // the position follows the text: y, x
+  w.Data.chop(4);
+  w.U16(100).U16(550);
+  WmfRecord(w, 0x0999, {1, 2, 3});  // unknown: skipped
+  WmfRecord(w, 0x0000, {});
+  return w.Data;
+}
+
+QByteArray SampleEmf() {
+  TBytesWriter w;
+  // Header: bounds (0, 0)-(99, 49) pixels, frame 26.46 x 13.23 mm.
+  w.U32(1).U32(88).U32(0).U32(0).U32(99).U32(49).U32(0).U32(0).U32(2646).U32(1323);
+  w.U32(0x464D4520).U32(0x10000).U32(0).U32(0).U16(4).U16(0).U32(0).U32(0).U32(0);
+  w.U32(1024).U32(768).U32(320).U32(240);
+  w.U32(39).U32(24).U32(1).U32(0).U32(0xFF0000).U32(0);  // solid blue brush 1
+  w.U32(37).U32(12).U32(1);
+  w.U32(43).U32(24).U32(50).U32(0).U32(100).U32(50);  // rectangle
+  w.U32(0x70).U32(16).U32(0).U32(0);                  // unknown: skipped
+  // Font 3: LOGFONTW (92 bytes) with the face "Arial".
+  w.U32(82).U32(12 + 92).U32(3).U32(quint32(-12)).U32(0).U32(0).U32(0).U32(400);
+  w.U32(0).U32(0);
+  QByteArray face;
+  for (char c : QByteArray("Arial"))
+    face.append(c).append('\0');
+  face.resize(64, '\0');
+  w.Raw(face);
+  w.U32(37).U32(12).U32(3);
+  w.U32(18).U32(12).U32(1);
+  // EXTTEXTOUTW "Сумма" at (2, 2): EMRTEXT at 36, the string at 76.
+  const std::u16string text = u"Сумма";
+  w.U32(84).U32(76 + 12).U32(0).U32(0).U32(0).U32(0).U32(1).U32(0).U32(0);
+  w.U32(2).U32(2).U32(quint32(text.size())).U32(76).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+  for (char16_t c : text)
+    w.U16(c);
+  w.U16(0);
+  w.U32(14).U32(20).U32(0).U32(0).U32(20);
+  return w.Data;
+}
+
+TEST(MetafileFormats, OldStylePictureWithPlaceableHeader) {
+  TMetafile metafile;
+  LoadInto(metafile, SampleWmf());
+  EXPECT_EQ(metafile.Width(), 96);
+  EXPECT_EQ(metafile.Height(), 48);
+  TBitmap target(96, 48);
+  target.Canvas()->Draw(0, 0, &metafile);
+  EXPECT_EQ(target.Canvas()->Pixels(20, 20), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(90, 45), clWhite);
+  ASSERT_EQ(metafile.TextRecords().size(), 1u);
+  EXPECT_EQ(metafile.TextRecords()[0].Text, u"Итог");
+  EXPECT_EQ(metafile.TextRecords()[0].FontName, "Arial");
+  EXPECT_TRUE(metafile.TextRecords()[0].FontStyle.Contains(fsBold));
+  EXPECT_EQ(metafile.TextRecords()[0].Origin, Point(53, 10));
+}
+
+TEST(MetafileFormats, EnhancedPictureAndBrokenData) {
+  TMetafile metafile;
+  LoadInto(metafile, SampleEmf());
+  EXPECT_EQ(metafile.Width(), 100);
+  EXPECT_EQ(metafile.Height(), 50);
+  TBitmap target(100, 50);
+  target.Canvas()->Draw(0, 0, &metafile);
+  EXPECT_EQ(target.Canvas()->Pixels(75, 25), clBlue);
+  EXPECT_EQ(target.Canvas()->Pixels(25, 40), clWhite);
+  ASSERT_EQ(metafile.TextRecords().size(), 1u);
+  EXPECT_EQ(metafile.TextRecords()[0].Text, u"Сумма");
+
+  // Cut anywhere, the picture keeps what came before the cut.
+  const QByteArray whole = SampleEmf();
+  for (int cut : {90, 130, 200, int(whole.size()) - 10}) {
+    TMetafile part;
+    EXPECT_NO_THROW(LoadInto(part, whole.left(cut))) << cut;
+  }
+  const QByteArray wmf = SampleWmf();
+  for (int cut : {40, 60, int(wmf.size()) - 7}) {
+    TMetafile part;
+    EXPECT_NO_THROW(LoadInto(part, wmf.left(cut))) << cut;
+  }
+  // Neither format nor ours: the error the format check gives.
+  TMetafile other;
+  EXPECT_THROW(LoadInto(other, QByteArray("not a picture at all, really")), EInvalidGraphic);
+}
+
+}  // namespace
