@@ -481,10 +481,21 @@ void TMTNumericDataFieldXo::OwnPropsFromField(TField* field) {
     SetDisplayFormat(numeric->DisplayFormat());
     SetEditFormat(numeric->EditFormat());
   }
-  if (auto* floatField = dynamic_cast<TFloatField*>(field)) {
+  if (auto* integer = dynamic_cast<TIntegerField*>(field)) {
+    SetMinValue(integer->MinValue());
+    SetMaxValue(integer->MaxValue());
+  } else if (auto* large = dynamic_cast<TLargeintField*>(field)) {
+    SetMinValue(static_cast<double>(large->MinValue()));
+    SetMaxValue(static_cast<double>(large->MaxValue()));
+  } else if (auto* floatField = dynamic_cast<TFloatField*>(field)) {
+    SetMinValue(floatField->MinValue());
+    SetMaxValue(floatField->MaxValue());
     SetCurrency(floatField->Currency());
     SetPrecision(floatField->Precision());
   } else if (auto* bcd = dynamic_cast<TBCDField*>(field)) {
+    // The runtime field keeps its range in currency units.
+    SetMinValue(bcd->MinValue().ToDouble());
+    SetMaxValue(bcd->MaxValue().ToDouble());
     SetCurrency(bcd->Currency());
     SetPrecision(bcd->Precision());
   } else if (auto* fmtBcd = dynamic_cast<TFMTBCDField*>(field)) {
@@ -498,10 +509,20 @@ void TMTNumericDataFieldXo::OwnPropsToField(TField* field) const {
     numeric->SetDisplayFormat(FDisplayFormat);
     numeric->SetEditFormat(FEditFormat);
   }
-  if (auto* floatField = dynamic_cast<TFloatField*>(field)) {
+  if (auto* integer = dynamic_cast<TIntegerField*>(field)) {
+    integer->SetMinValue(static_cast<Integer>(FMinValue));
+    integer->SetMaxValue(static_cast<Integer>(FMaxValue));
+  } else if (auto* large = dynamic_cast<TLargeintField*>(field)) {
+    large->SetMinValue(static_cast<Int64>(FMinValue));
+    large->SetMaxValue(static_cast<Int64>(FMaxValue));
+  } else if (auto* floatField = dynamic_cast<TFloatField*>(field)) {
+    floatField->SetMinValue(FMinValue);
+    floatField->SetMaxValue(FMaxValue);
     floatField->SetCurrency(FCurrency);
     floatField->SetPrecision(FPrecision);
   } else if (auto* bcd = dynamic_cast<TBCDField*>(field)) {
+    bcd->SetMinValue(Currency(FMinValue));
+    bcd->SetMaxValue(Currency(FMaxValue));
     bcd->SetCurrency(FCurrency);
     bcd->SetPrecision(FPrecision);
   } else if (auto* fmtBcd = dynamic_cast<TFMTBCDField*>(field)) {

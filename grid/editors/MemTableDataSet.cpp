@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "grid/editors/MemTableStream.h"
 #include "platform/runtime/SysUtils.h"
@@ -414,34 +416,22 @@ bool TMemTableXo::RecordVisible(Integer index) {
 
 TGetResult TMemTableXo::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) {
   Integer count = RecordsList()->Count();
-  for (;;) {
-    switch (mode) {
-      case gmNext:
-        if (FCursor >= count - 1) {
-          FCursor = count;
-          return grEOF;
-        }
-        ++FCursor;
-        break;
-      case gmPrior:
-        if (FCursor <= 0) {
-          FCursor = -1;
-          return grBOF;
-        }
-        --FCursor;
-        break;
-      case gmCurrent:
-        if (FCursor < 0 || FCursor >= count) {
-          if (doCheck)
-            DatabaseError(DBConsts::SRecordNotFound, this);
-          return grError;
-        }
-        break;
-    }
-    if (RecordVisible(FCursor))
-      break;
-    if (mode == gmCurrent)
+  if (mode == gmCurrent) {
+    bool inRange = FCursor >= 0 && FCursor < count;
+    if (!inRange && doCheck)
+      DatabaseError(DBConsts::SRecordNotFound, this);
+    if (!inRange || !RecordVisible(FCursor))
       return grError;
+  } else {
+    // Hidden records (marked deleted, filtered out) are stepped over.
+    Integer step = mode == gmNext ? 1 : -1;
+    do
+      FCursor += step;
+    while (FCursor >= 0 && FCursor < count && !RecordVisible(FCursor));
+    if (FCursor < 0 || FCursor >= count) {
+      FCursor = FCursor < 0 ? -1 : count;
+      return FCursor < 0 ? grBOF : grEOF;
+    }
   }
   FillBuffer(AsBuffer(buffer), RecordsList()->GetRecord(FCursor));
   GetCalcFields(buffer);
@@ -460,17 +450,13 @@ void TMemTableXo::ClearCalcFields(TRecordBuffer buffer) {
 }
 
 TMemTableXo::Buffer* TMemTableXo::ActiveRecBuf() const {
-  switch (State()) {
-    case dsCalcFields:
-    case dsInternalCalc:
-      return AsBuffer(CalcBuffer());
-    case dsFilter:
-      return FFilterBuffer;
-    default:
-      if (IsEmpty() && State() != dsInsert)
-        return nullptr;
-      return AsBuffer(ActiveBuffer());
-  }
+  TDataSetState state = State();
+  if (state == dsCalcFields || state == dsInternalCalc)
+    return AsBuffer(CalcBuffer());
+  if (state == dsFilter)
+    return FFilterBuffer;
+  bool noRecord = IsEmpty() && state != dsInsert;
+  return noRecord ? nullptr : AsBuffer(ActiveBuffer());
 }
 
 TMemoryRecordXo* TMemTableXo::CurrentRecord() const {
@@ -485,14 +471,12 @@ bool TMemTableXo::GetFieldData(TField* field, void* buffer) const {
   if (!record)
     return false;
   if (field->FieldNo() <= 0) {
-    if (field->FieldKind() != fkCalculated && field->FieldKind() != fkLookup)
-      return false;
-    const char* data = record->Calc.data() + field->Offset();
-    if (data[0] == 0)
-      return false;
-    if (buffer)
-      std::memcpy(buffer, data + 1, static_cast<std::size_t>(field->DataSize()));
-    return true;
+    bool calculated = field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup;
+    const char* slot = calculated ? record->Calc.data() + field->Offset() : nullptr;
+    bool assigned = slot && *slot != 0;
+    if (assigned && buffer)
+      std::memcpy(buffer, slot + 1, static_cast<std::size_t>(field->DataSize()));
+    return assigned;
   }
   std::size_t column = static_cast<std::size_t>(field->FieldNo() - 1);
   const TRecDataValues* values = &record->Values;
@@ -509,42 +493,53 @@ bool TMemTableXo::GetFieldData(TField* field, void* buffer) const {
   return true;
 }
 
+void TMemTableXo::CheckWritable(TField* field) const {
+  bool editing = IsEditMode(State());
+  if (!editing)
+    DatabaseError(DBConsts::SNotEditing, const_cast<TMemTableXo*>(this));
+  bool keyEntry = State() == dsSetKey;
+  if (!keyEntry && field->ReadOnly())
+    DatabaseErrorFmt(DBConsts::SFieldReadOnly, {field->DisplayName()},
+                     const_cast<TMemTableXo*>(this));
+}
+
 void TMemTableXo::SetFieldData(TField* field, const void* buffer) {
   CheckActive();
-  Buffer* record = ActiveRecBuf();
-  if (!record)
-    record = AsBuffer(ActiveBuffer());
-  if (field->FieldNo() > 0) {
-    if (!IsEditMode(State()))
-      DatabaseError(DBConsts::SNotEditing, this);
-    if (field->ReadOnly() && State() != dsSetKey)
-      DatabaseErrorFmt(DBConsts::SFieldReadOnly, {field->DisplayName()}, this);
+  Buffer* record = ActiveRecBuf() ? ActiveRecBuf() : AsBuffer(ActiveBuffer());
+  Integer column = field->FieldNo() - 1;
+  if (column >= 0) {
+    CheckWritable(field);
     field->Validate(buffer);
-    std::size_t column = static_cast<std::size_t>(field->FieldNo() - 1);
-    TMTDataFieldXo* definition = FData->DataStruct()->Fields(field->FieldNo() - 1);
-    record->Values[column] =
-        buffer ? MTCastValue(NativeToValue(this, field, buffer), definition->VarType()) : Null();
+    TVarType varType = FData->DataStruct()->Fields(column)->VarType();
+    record->Values[static_cast<std::size_t>(column)] =
+        buffer ? MTCastValue(NativeToValue(this, field, buffer), varType) : Null();
   } else {
-    char* data = record->Calc.data() + field->Offset();
-    data[0] = buffer ? 1 : 0;
+    // Calculated and lookup values: a flag byte, then the native value.
+    std::vector<char>::iterator slot = record->Calc.begin() + field->Offset();
+    std::size_t size = static_cast<std::size_t>(field->DataSize());
+    *slot = buffer ? 1 : 0;
     if (buffer)
-      std::memcpy(data + 1, buffer, static_cast<std::size_t>(field->DataSize()));
+      std::memcpy(&slot[1], buffer, size);
+    else
+      std::fill_n(slot + 1, size, 0);
   }
-  if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
+  bool quiet = State() == dsCalcFields || State() == dsFilter || State() == dsNewValue;
+  if (!quiet)
     DataEvent(deFieldChange, reinterpret_cast<TEventInfo>(field));
 }
 
 TStream* TMemTableXo::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   Buffer* record = ActiveRecBuf();
-  if (!record || field->FieldNo() <= 0)
+  Integer column = field->FieldNo() - 1;
+  if (!record || column < 0)
     return new TMemoryStream;
   bool writing = mode != bmRead;
-  if (writing && !IsEditMode(State()))
-    DatabaseError(DBConsts::SNotEditing, this);
-  Variant* value = &record->Values[static_cast<std::size_t>(field->FieldNo() - 1)];
+  if (writing)
+    CheckWritable(field);
+  Variant& value = record->Values[static_cast<std::size_t>(column)];
   if (mode == bmWrite)
-    *value = Null();
-  return new TBlobStream(this, field, value, writing);
+    value = Null();
+  return new TBlobStream(this, field, &value, writing);
 }
 
 // --- Editing ------------------------------------------------------------------------------------
@@ -609,11 +604,16 @@ void TMemTableXo::InternalSetToRecord(TRecordBuffer buffer) {
     FCursor = record->Index();
 }
 
-void TMemTableXo::InternalGotoBookmark(const void* bookmark) {
+TMemoryRecordXo* TMemTableXo::RecordOfBookmark(const void* bookmark) const {
   Integer id;
   std::memcpy(&id, bookmark, sizeof(id));
   TMemoryRecordXo* record = RecordOfID(id);
-  if (!record || record->UpdateStatus() == usDeleted)
+  return record && record->UpdateStatus() != usDeleted ? record : nullptr;
+}
+
+void TMemTableXo::InternalGotoBookmark(const void* bookmark) {
+  TMemoryRecordXo* record = RecordOfBookmark(bookmark);
+  if (!record)
     DatabaseError(DBConsts::SRecordNotFound, this);
   FCursor = record->Index();
 }
@@ -635,26 +635,23 @@ void TMemTableXo::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
 }
 
 bool TMemTableXo::BookmarkValid(const TBookmark& bookmark) const {
-  if (bookmark.size() != sizeof(Integer))
-    return false;
-  Integer id;
-  std::memcpy(&id, bookmark.data(), sizeof(id));
-  TMemoryRecordXo* record = RecordOfID(id);
-  return record && record->UpdateStatus() != usDeleted;
+  return bookmark.size() == sizeof(Integer) && RecordOfBookmark(bookmark.data());
 }
 
-// An empty bookmark sorts after every other.
 Integer TMemTableXo::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
-  if (a.empty() || b.empty())
-    return a.empty() == b.empty() ? 0 : (a.empty() ? 1 : -1);
-  Integer idA, idB;
-  std::memcpy(&idA, a.data(), sizeof(idA));
-  std::memcpy(&idB, b.data(), sizeof(idB));
-  TMemoryRecordXo* recordA = RecordOfID(idA);
-  TMemoryRecordXo* recordB = RecordOfID(idB);
-  Integer indexA = recordA ? recordA->Index() : -1;
-  Integer indexB = recordB ? recordB->Index() : -1;
-  return indexA < indexB ? -1 : (indexA > indexB ? 1 : 0);
+  // Records in list order; an empty bookmark after every record, and one
+  // of a record that is gone before them.
+  auto position = [this](const TBookmark& bookmark) -> Integer {
+    if (bookmark.empty())
+      return std::numeric_limits<Integer>::max();
+    Integer id;
+    std::memcpy(&id, bookmark.data(), sizeof(id));
+    TMemoryRecordXo* record = RecordOfID(id);
+    return record ? record->Index() : -1;
+  };
+  Integer pa = position(a);
+  Integer pb = position(b);
+  return (pa > pb) - (pa < pb);
 }
 
 bool TMemTableXo::IsSequenced() const {
@@ -680,6 +677,13 @@ Integer TMemTableXo::GetRecNo() const {
   return IsSequenced() ? record->Index() + 1 : VisibleNumber(record->Index());
 }
 
+void TMemTableXo::ScrollTo(Integer index, TResyncMode mode) {
+  DoBeforeScroll();
+  FCursor = index;
+  Resync(mode);
+  DoAfterScroll();
+}
+
 void TMemTableXo::SetRecNo(Integer value) {
   CheckBrowseMode();
   if (value < 1 || value == RecNo())
@@ -691,12 +695,8 @@ void TMemTableXo::SetRecNo(Integer value) {
       if (RecordVisible(i) && ++n == value)
         index = i;
   }
-  if (index < 0 || index >= RecordsList()->Count())
-    return;
-  DoBeforeScroll();
-  FCursor = index;
-  Resync({rmCenter});
-  DoAfterScroll();
+  if (index >= 0 && index < RecordsList()->Count())
+    ScrollTo(index, {rmCenter});
 }
 
 Integer TMemTableXo::GetRecordCount() const {
@@ -707,22 +707,21 @@ Integer TMemTableXo::GetRecordCount() const {
 
 // --- Filtering and searching --------------------------------------------------------------------
 
-void TMemTableXo::SetFiltered(bool value) {
-  if (value == Filtered())
-    return;
+void TMemTableXo::ChangeFilter(const std::function<void()>& change, bool reposition) {
   if (Active())
     CheckBrowseMode();
-  TDataSet::SetFiltered(value);
-  if (Active())
+  change();
+  if (Active() && reposition)
     First();
 }
 
+void TMemTableXo::SetFiltered(bool value) {
+  if (value != Filtered())
+    ChangeFilter([&] { TDataSet::SetFiltered(value); }, true);
+}
+
 void TMemTableXo::SetOnFilterRecord(TFilterRecordEvent value) {
-  if (Active())
-    CheckBrowseMode();
-  TDataSet::SetOnFilterRecord(std::move(value));
-  if (Active() && Filtered())
-    First();
+  ChangeFilter([&] { TDataSet::SetOnFilterRecord(std::move(value)); }, Filtered());
 }
 
 Integer TMemTableXo::FindRecord(const AnsiString& keyFields, const Variant& keyValues,
@@ -770,13 +769,9 @@ bool TMemTableXo::Locate(const AnsiString& keyFields, const Variant& keyValues,
                          TLocateOptions options) {
   CheckBrowseMode();
   Integer index = FindRecord(keyFields, keyValues, options);
-  if (index < 0)
-    return false;
-  DoBeforeScroll();
-  FCursor = index;
-  Resync({rmExact, rmCenter});
-  DoAfterScroll();
-  return true;
+  if (index >= 0)
+    ScrollTo(index, {rmExact, rmCenter});
+  return index >= 0;
 }
 
 Variant TMemTableXo::Lookup(const AnsiString& keyFields, const Variant& keyValues,

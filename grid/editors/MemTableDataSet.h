@@ -7,6 +7,7 @@
 // that is empty, by FieldDefs (the fields are then made from them on Open).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -89,6 +90,12 @@ class TMemTableXo : public TDataSet, public IMemTableDataOwnerXo {
 
   static Buffer* AsBuffer(TRecordBuffer buffer) { return reinterpret_cast<Buffer*>(buffer); }
   Buffer* ActiveRecBuf() const;
+  void CheckWritable(TField* field) const;
+  // The record a bookmark's data names, unless it is gone or marked deleted.
+  TMemoryRecordXo* RecordOfBookmark(const void* bookmark) const;
+  // Puts the cursor on record index with the scroll events around it.
+  void ScrollTo(Integer index, TResyncMode mode);
+  void ChangeFilter(const std::function<void()>& change, bool reposition);
   TMemoryRecordXo* RecordOfID(Integer id) const;
   void RebuildRecordMap();
   void CreateStructFromFieldDefs();

@@ -4,6 +4,7 @@
 
 #include "grid/editors/MemTableIndexes.h"
 #include "grid/editors/ToolCtrlsXo.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -123,6 +124,78 @@ TEST(MemTableFieldsTest, DefaultsSizesAndNames) {
   date->SetFieldName("ДАТА"_a);  // the same name in other letters
   EXPECT_EQ(s->FieldByName("дата"_a), date);
   EXPECT_EQ(ErrorOf([&] { s->FieldByName("X"); }), "Field 'X' not found");
+}
+
+TEST(MemTableFieldsTest, PropertiesGoToAndFromRuntimeFields) {
+  TBCDField source(nullptr);
+  source.SetSize(2);
+  source.SetPrecision(12);
+  source.SetMinValue(Currency(-5.5));
+  source.SetMaxValue(Currency(1000000.25));
+  source.SetDisplayLabel("Сумма"_a);
+  source.SetRequired(true);
+  source.SetDisplayFormat("#,##0.00");
+  TMemTableDataXo data;
+  auto* field = data.DataStruct()->CreateField<TMTNumericDataFieldXo>();
+  field->AssignDataType(ftBCD);
+  field->AssignPropsFromField(&source);
+  EXPECT_EQ(field->Scale(), 2);
+  EXPECT_EQ(field->Precision(), 12);
+  EXPECT_EQ(field->MinValue(), -5.5);
+  EXPECT_EQ(field->MaxValue(), 1000000.25);
+  EXPECT_EQ(field->DisplayLabel(), "Сумма"_a);
+  EXPECT_TRUE(field->Required());
+  TBCDField target(nullptr);
+  field->AssignPropsToField(&target);
+  EXPECT_EQ(target.MinValue(), Currency(-5.5));
+  EXPECT_EQ(target.MaxValue(), Currency(1000000.25));
+  EXPECT_EQ(target.Precision(), 12);
+  EXPECT_EQ(target.DisplayFormat(), "#,##0.00");
+  EXPECT_EQ(target.DisplayLabel(), "Сумма"_a);
+
+  // A copy of the field takes its definition but is a field of its own.
+  auto* copy = data.DataStruct()->CreateField<TMTNumericDataFieldXo>();
+  copy->Assign(field);
+  EXPECT_EQ(copy->GetDataType(), ftBCD);
+  EXPECT_EQ(copy->MaxValue(), 1000000.25);
+  EXPECT_NE(copy->Identity(), field->Identity());
+}
+
+TEST(MemTableRecordsTest, FieldsAddedLaterAndMarkedDeletedRecords) {
+  Table t;
+  TMTIndexXo* byId = t.AddIndex("ID", true);
+  t.Add(1, "a");
+  t.Add(2, "b");
+  auto* extra = t.data.DataStruct()->CreateField<TMTStringDataFieldXo>();
+  extra->SetFieldName("EXTRA");
+  TMemoryRecordXo* first = t.list->GetRecord(0);
+  EXPECT_TRUE(VarIsNull(first->GetDataValue(4, ivCurrent)));
+  first->SetDataValue(4, ivCurrent, "x");
+  EXPECT_EQ(VarToStr(first->GetDataValue(4, ivCurrent)), "x");
+
+  // A record marked deleted keeps out of the index, also when it is rebuilt,
+  // so that its key can be used again.
+  t.list->SetCachedUpdates(true);
+  t.list->DeleteRecord(0);
+  WithUpdate(*t.list, [] {});
+  EXPECT_EQ(byId->Count(), 1);
+  t.Add(1, "again");
+  EXPECT_EQ(byId->Count(), 2);
+
+  // "Data" read from a cut stream leaves the records as they were.
+  TMemoryStream stream;
+  t.list->WriteData(&stream);
+  for (Int64 length : {Int64(0), Int64(3), stream.Size() - 1}) {
+    TMemoryStream cut;
+    cut.WriteBuffer(stream.Memory(), static_cast<LongInt>(length));
+    cut.SetPosition(0);
+    EXPECT_THROW(t.list->ReadData(&cut), EReadError);
+    EXPECT_EQ(t.list->Count(), 3);
+  }
+  stream.SetPosition(0);
+  t.list->ReadData(&stream);
+  EXPECT_EQ(t.Names(), "a b again ");
+  EXPECT_EQ(t.list->GetRecord(0)->UpdateStatus(), usUnmodified);
 }
 
 TEST(MemTableFieldsTest, GeneratorFillsAutoIncrementFields) {
