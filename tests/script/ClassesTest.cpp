@@ -176,6 +176,9 @@ TEST(Classes, UntypedObjectsAreBoundWhenFirstUsed) {
   auto missing = ClassScript("JScript", Lines({"c = new TCounter(1);", "c.Nope(1);"}));
   EXPECT_THROW(missing->Execute(), Exception);
   EXPECT_EQ(missing->LastError, "Undeclared identifier: 'Nope'");
+  TObject* left = mvVariantToObject(missing->Find("c")->GetValue());
+  mvForgetObject(left);
+  delete left;
 }
 
 TEST(Classes, WithBlocksReachTheObjectsMembers) {
