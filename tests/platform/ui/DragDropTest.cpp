@@ -7,15 +7,6 @@
 
 namespace {
 
-// A mouse event as the window system delivers it to the window that had
-// the button pressed, at a screen point.
-void RealMouse(HWND window, QEvent::Type type, const TPoint& screen, Qt::MouseButtons buttons) {
-  const QPoint global(screen.X, screen.Y);
-  const QPointF local = QPointF(window->mapFromGlobal(global));
-  QMouseEvent event(type, local, QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
-  QApplication::sendEvent(window, &event);
-}
-
 struct DragDropTest : ListFormFixture {
   TListBox* Clients = nullptr;
   TListBox* Chosen = nullptr;

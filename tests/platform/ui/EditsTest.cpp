@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
 #include <memory>
 
 #include "RenderHelper.h"
@@ -412,9 +411,7 @@ TEST(EditsTest, SampleFormRendersEveryControl) {
   edit->SetSelLength(6);
   Application->ProcessMessages();
   const QImage shot = RenderForm(form.get());
-  const auto dir = std::filesystem::path(ORVEK_BINARY_DIR) / "ui-renders";
-  std::filesystem::create_directories(dir);
-  ASSERT_TRUE(SavePng(shot, (dir / "edits-sample-form.png").string()));
+  ASSERT_TRUE(SavePng(shot, RenderPath("edits-sample-form.png")));
   // Every control drew something inside its bounds.
   const QImage client = RenderControl(form.get());
   for (TControl* c : std::initializer_list<TControl*>{edit, mask, memo, check, radio1, number,

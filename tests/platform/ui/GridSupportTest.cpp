@@ -7,7 +7,9 @@
 #include <QPainter>
 
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/WidgetBridge.h"
 
 namespace {
 
@@ -59,6 +61,39 @@ TEST(GridSupport, FontsKeepTheirResolvedFaceAcrossColourAndEqualAssignments) {
   font.Assign(&plain);
   EXPECT_NE(FontCacheOf(font).Height(), resolved->Height());
   EXPECT_EQ(FontCacheOf(font).Font.pixelSize(), 20);
+}
+
+// Scrolling moves the pixels in place: every direction reads the pixels
+// from where they were before the move.
+TEST(GridSupport, ScrollingMovesPixelsInEveryDirection) {
+  TForm* form = TCustomForm::Create<TForm>(nullptr);
+  form->SetClientSize(60, 50);
+  form->Show();
+  HWND handle = form->Handle();
+  handle->PaintNow();
+  const QRect client = handle->ClientRectInWidget();
+  auto colourAt = [](int x, int y) { return qRgb(x * 4, y * 5, (x + y) % 256); };
+  for (const QPoint shift : {QPoint(7, 5), QPoint(-6, -3), QPoint(4, -9), QPoint(-2, 8)}) {
+    QImage& image = handle->Backing();
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 60; ++x)
+        image.setPixel(client.left() + x, client.top() + y, colourAt(x, y));
+    const TRect area = Rect(10, 10, 50, 40);
+    ScrollWindowEx(handle, shift.x(), shift.y(), &area, &area, nullptr, nullptr, 0);
+    const QImage& after = handle->Backing();
+    for (int y = 10; y < 40; ++y)
+      for (int x = 10; x < 50; ++x) {
+        const int fromX = x - shift.x();
+        const int fromY = y - shift.y();
+        if (fromX < 10 || fromX >= 50 || fromY < 10 || fromY >= 40)
+          continue;
+        ASSERT_EQ(after.pixel(client.left() + x, client.top() + y), colourAt(fromX, fromY))
+            << shift.x() << "," << shift.y() << " at " << x << "," << y;
+      }
+    // Outside the area nothing moved.
+    EXPECT_EQ(after.pixel(client.left() + 5, client.top() + 5), colourAt(5, 5));
+  }
+  delete form;
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 // The month calendar: its pages, views, keys and hit codes.
-#include <filesystem>
 
 #include "RenderHelper.h"
 #include "UiTestControls.h"
@@ -140,10 +139,8 @@ TEST_F(MonthCalendarTest, KeysMoveTheDate) {
   EXPECT_EQ(Calendar->PageStart(), EncodeDate(2026, 11, 1));
   EXPECT_EQ(Picked.size(), std::size(cases));
 
-  const auto dir = std::filesystem::path(ORVEK_BINARY_DIR) / "ui-renders";
-  std::filesystem::create_directories(dir);
   const QImage image = RenderControl(Calendar);
-  EXPECT_TRUE(SavePng(image, (dir / "month-calendar.png").string()));
+  EXPECT_TRUE(SavePng(image, RenderPath("month-calendar.png")));
   EXPECT_GT(CountDarkPixels(image, QRect(QPoint(0, 0), image.size())), 200);
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -80,8 +79,6 @@ TEST_F(PopupTest, TheListShowsWithoutTakingActivationOrTheKeyboard) {
   EXPECT_EQ(Screen->ActiveForm(), Form);
 
   // Shown, as the user sees it: the list over the form, under the box.
-  const auto dir = std::filesystem::path(ORVEK_BINARY_DIR) / "ui-renders";
-  std::filesystem::create_directories(dir);
   Combo->SetDroppedDown(true);
   QImage shot = RenderForm(Form);
   const QImage listImage = RenderControl(Combo->ListPart());
@@ -93,7 +90,7 @@ TEST_F(PopupTest, TheListShowsWithoutTakingActivationOrTheKeyboard) {
   painter.drawImage(listRect.Left - origin.X + frame.Left, listRect.Top - origin.Y + frame.Top,
                     listImage);
   painter.end();
-  EXPECT_TRUE(SavePng(shot, (dir / "form-with-popup-list.png").string()));
+  EXPECT_TRUE(SavePng(shot, RenderPath("form-with-popup-list.png")));
   EXPECT_GT(CountDarkPixels(listImage, QRect(QPoint(0, 0), listImage.size())), 20);
 }
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPainter>
 
+#include <filesystem>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
@@ -52,4 +54,10 @@ int CountDarkPixels(const QImage& image, const QRect& rect, int threshold) {
       if (qGray(image.pixel(x, y)) < threshold)
         ++count;
   return count;
+}
+
+std::string RenderPath(const std::string& fileName) {
+  const auto dir = std::filesystem::path(ORVEK_BINARY_DIR) / "ui-renders";
+  std::filesystem::create_directories(dir);
+  return (dir / fileName).string();
 }

@@ -18,5 +18,7 @@ QImage RenderControl(TWinControl* control);
 QImage RenderForm(TCustomForm* form);
 // Writes the image as PNG; false when the file cannot be written.
 bool SavePng(const QImage& image, const std::string& path);
+// The path of a picture in the build folder's "ui-renders" (made on demand).
+std::string RenderPath(const std::string& fileName);
 // Number of pixels in rect darker than the threshold (0..255 luminance).
 int CountDarkPixels(const QImage& image, const QRect& rect, int threshold = 128);

@@ -126,23 +126,29 @@ inline void PressKey(Word key, TShiftState shift = {}) {
   Application->ProcessMessages();
 }
 
+// A mouse event with the left button as the window system delivers it to a
+// window, at a screen point; sent at once or posted to the event loop.
+inline void RealMouse(HWND window, QEvent::Type type, const TPoint& screen,
+                      Qt::MouseButtons buttons, bool post = false) {
+  const QPoint global(screen.X, screen.Y);
+  auto* event = new QMouseEvent(type, QPointF(window->mapFromGlobal(global)), QPointF(global),
+                                Qt::LeftButton, buttons, Qt::NoModifier);
+  if (post) {
+    QApplication::postEvent(window, event);
+    return;
+  }
+  QApplication::sendEvent(window, event);
+  delete event;
+}
+
 // A left click as the window system delivers it: press and release events
 // for the window's widget at a client point, sent at once or posted to the
 // event loop.
 inline void RealClickAt(HWND window, Integer x, Integer y, bool post = false) {
-  const QPointF local = QPointF(window->ClientRectInWidget().topLeft() + QPoint(x, y));
-  const QPointF global = QPointF(window->mapToGlobal(local.toPoint()));
-  auto deliver = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-    auto* event = new QMouseEvent(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
-    if (post) {
-      QApplication::postEvent(window, event);
-      return;
-    }
-    QApplication::sendEvent(window, event);
-    delete event;
-  };
-  deliver(QEvent::MouseButtonPress, Qt::LeftButton);
-  deliver(QEvent::MouseButtonRelease, Qt::NoButton);
+  const QPoint global = window->mapToGlobal(window->ClientRectInWidget().topLeft() + QPoint(x, y));
+  const TPoint screen{global.x(), global.y()};
+  RealMouse(window, QEvent::MouseButtonPress, screen, Qt::LeftButton, post);
+  RealMouse(window, QEvent::MouseButtonRelease, screen, Qt::NoButton, post);
 }
 
 // A key press and release as the window system delivers them to a window
