@@ -1,0 +1,259 @@
+#include "grid/editors/DateTimeFormatXo.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/runtime/SysUtils.h"
+
+namespace {
+
+Integer ElementIndex(char letter) {
+  switch (std::toupper(static_cast<unsigned char>(letter))) {
+    case 'Y':
+      return 0;
+    case 'M':
+      return 1;
+    case 'D':
+      return 2;
+    case 'H':
+      return 3;
+    case 'N':
+      return 4;
+    case 'S':
+      return 5;
+    default:
+      return -1;
+  }
+}
+
+bool IsMaskSpecial(char c) {
+  return std::string_view("!#09;<>AaCcLl").find(c) != std::string_view::npos;
+}
+
+AnsiString Quoted(char letter) {
+  return AnsiString("\"") + letter + "\"";
+}
+
+// One pass over the format: element runs and literals, in text order.
+struct TFormatScanner {
+  const AnsiString& Format;
+  TDateTimeElementsXo Elements;
+  AnsiString Body;
+  Integer TextPosition = 0;
+  Integer RunElement = -1;
+  char RunLetter = 0;
+  Integer RunLength = 0;
+
+  void EndRun() {
+    if (RunElement < 0)
+      return;
+    const Integer wanted = RunElement == 0 ? (RunLength == 2 || RunLength == 4) : RunLength == 2;
+    if (!wanted)
+      throw Exception("Invalid datetime format element length: " + Quoted(RunLetter));
+    if (Elements[RunElement].Present)
+      throw Exception("Duplicating datetime format element: " + Quoted(RunLetter));
+    Elements[RunElement].Present = true;
+    Elements[RunElement].Length = RunLength;
+    Elements[RunElement].Position = TextPosition - RunLength + 1;
+    RunElement = -1;
+  }
+
+  void Letter(Integer element, char letter, std::size_t formatPosition) {
+    if (element != RunElement) {
+      EndRun();
+      RunElement = element;
+      RunLetter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+      RunLength = 0;
+    }
+    ++RunLength;
+    if (RunLength > (element == 0 ? 4 : 2))
+      throw Exception("Element in EditFormat: \"" + Format +
+                      "\" is too long. Pos: " + IntToStr(static_cast<Integer>(formatPosition) + 1));
+    ++TextPosition;
+    Body += '9';
+  }
+
+  void Literal(char c) {
+    EndRun();
+    ++TextPosition;
+    if (IsMaskSpecial(c))
+      Body += '\\';
+    Body += c;
+  }
+
+  void Run() {
+    for (std::size_t i = 0; i < Format.size(); ++i) {
+      const char c = Format[i];
+      if (c == '\\' && i + 1 < Format.size()) {
+        Literal(Format[++i]);
+        continue;
+      }
+      const Integer element = ElementIndex(c);
+      if (element >= 0)
+        Letter(element, c, i);
+      else
+        Literal(c);
+    }
+    EndRun();
+  }
+};
+
+}  // namespace
+
+void ParseEditFormat(const AnsiString& format, TDateTimeElementsXo& elements, AnsiString& mask) {
+  TFormatScanner scanner{format, {}, {}};
+  scanner.Run();
+  elements = scanner.Elements;
+  mask = "!" + scanner.Body + ";1; ";
+}
+
+AnsiString BuildDisplayFormat(const AnsiString& format) {
+  AnsiString result;
+  AnsiString literals;
+  auto flush = [&] {
+    if (literals.empty())
+      return;
+    result += "'";
+    for (char c : literals)
+      result += c == '\'' ? AnsiString("''") : AnsiString(1, c);
+    result += "'";
+    literals.clear();
+  };
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '\\' && i + 1 < format.size()) {
+      literals += format[++i];
+    } else if (ElementIndex(c) >= 0) {
+      flush();
+      result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else if (c == '/' || c == ':') {
+      flush();
+      result += c;
+    } else {
+      literals += c;
+    }
+  }
+  flush();
+  return result;
+}
+
+// With the current year C: a two-digit year goes into C - 60 .. C + 39.
+Integer ExpandTwoDigitYear(Integer year) {
+  if (year > 99)
+    return year;
+  Word current = 0, month = 0, day = 0;
+  DecodeDate(Now(), current, month, day);
+  const Integer start = current - 60;
+  year += (start / 100) * 100;
+  if (year < start)
+    year += 100;
+  return year;
+}
+
+bool ParseElements(const AnsiString& text, const TDateTimeElementsXo& elements,
+                   TDateTimePartsXo& parts) {
+  bool complete = true;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    parts[i] = -1;
+    const TDateTimeElementXo& element = elements[i];
+    if (!element.Present)
+      continue;
+    const std::size_t start = static_cast<std::size_t>(element.Position - 1);
+    const AnsiString piece =
+        start < text.size() ? text.substr(start, static_cast<std::size_t>(element.Length)) : "";
+    AnsiString digits;
+    bool valid = true;
+    for (char c : piece) {
+      if (c >= '0' && c <= '9')
+        digits += c;
+      else if (c != ' ')
+        valid = false;
+    }
+    if (!valid || digits.empty()) {
+      complete = false;
+      continue;
+    }
+    parts[i] = StrToInt(digits);
+    if (i == static_cast<std::size_t>(dteYear))
+      parts[i] = ExpandTwoDigitYear(parts[i]);
+  }
+  return complete;
+}
+
+namespace {
+
+// Brings parts into range and completes the date from today.
+void FixParts(TDateTimePartsXo& p) {
+  Word year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  if (p[0] <= 0)
+    p[0] = year;
+  if (p[1] <= 0)
+    p[1] = month;
+  if (p[2] <= 0)
+    p[2] = day;
+  p[1] = std::min<Integer>(p[1], 12);
+  p[0] = ExpandTwoDigitYear(std::min<Integer>(p[0], 9999));
+  p[2] = std::min<Integer>(p[2], DaysInAMonth(static_cast<Word>(p[0]), static_cast<Word>(p[1])));
+  for (Integer i = 3; i < 6; ++i)
+    p[i] = std::max<Integer>(p[i], 0);
+  if (p[3] > 23)
+    p[3] = 23;
+  for (Integer i = 4; i < 6; ++i)
+    if (p[i] >= 60)
+      p[i] = 59;
+}
+
+}  // namespace
+
+namespace {
+
+bool PartsMakeADateTime(const TDateTimePartsXo& p) {
+  const bool noDate = p[0] < 0 && p[1] < 0 && p[2] < 0;
+  if (!noDate) {
+    if (p[0] < 1 || p[0] > 9999 || p[1] < 1 || p[1] > 12 || p[2] < 1 ||
+        p[2] > DaysInAMonth(static_cast<Word>(p[0]), static_cast<Word>(p[1])))
+      return false;
+  }
+  return p[3] >= 0 && p[3] <= 23 && p[4] >= 0 && p[4] <= 59 && p[5] >= 0 && p[5] <= 59;
+}
+
+}  // namespace
+
+bool ApplyElements(const TDateTimePartsXo& parts, const TDateTimeElementsXo& elements,
+                   Variant& value, bool fix) {
+  if (std::all_of(parts.begin(), parts.end(), [](Integer p) { return p < 0; })) {
+    value = Null();
+    return true;
+  }
+  TDateTimePartsXo p = parts;
+  if (fix) {
+    FixParts(p);
+  } else {
+    for (std::size_t i = 0; i < p.size(); ++i)
+      if (!elements[i].Present)
+        p[i] = i < 3 ? 1 : 0;
+  }
+  if (!PartsMakeADateTime(p)) {
+    value = Null();
+    return false;
+  }
+  Word base[7] = {1900, 1, 1, 0, 0, 0, 0};
+  if (!VarIsNull(value) && !VarIsEmpty(value)) {
+    const TDateTime old = VarToDateTime(value);
+    DecodeDate(old, base[0], base[1], base[2]);
+    DecodeTime(old, base[3], base[4], base[5], base[6]);
+  }
+  for (std::size_t i = 0; i < p.size(); ++i)
+    if (elements[i].Present && (i < 3 ? p[i] > 0 : p[i] >= 0))
+      base[i] = static_cast<Word>(p[i]);
+  TDateTime date = 0;
+  TDateTime time = 0;
+  if (!TryEncodeDate(base[0], base[1], base[2], date) ||
+      !TryEncodeTime(base[3], base[4], base[5], base[6], time)) {
+    value = Null();
+    return false;
+  }
+  value = VarFromDateTime(date + time);
+  return true;
+}

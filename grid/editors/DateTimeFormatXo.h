@@ -1,0 +1,50 @@
+// The edit-format language of the date-time editor: "dd.mm.yyyy" and the
+// like, where Y, M, D, H, N and S runs are the year, month, day, hour,
+// minute and second, a backslash escapes a character and anything else is
+// a literal. From a format come the edit mask, the display format and the
+// places of the elements in the text; the text's parts then become a value,
+// completed from today when asked to.
+#pragma once
+
+#include <array>
+
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Variants.h"
+
+// The elements in table order; they index the element and part tables.
+enum TDateTimeElementKindXo : std::size_t {
+  dteYear,
+  dteMonth,
+  dteDay,
+  dteHour,
+  dteMinute,
+  dteSecond
+};
+
+// Where an element lies in the edit text (1-based) and how long it is.
+struct TDateTimeElementXo {
+  Integer Position = 0;
+  Integer Length = 0;
+  bool Present = false;
+};
+using TDateTimeElementsXo = std::array<TDateTimeElementXo, 6>;
+// The numbers read from a text; -1 for a part that is missing.
+using TDateTimePartsXo = std::array<Integer, 6>;
+
+// Reads a format into its elements and its mask ("!" + body + ";1; ");
+// raises Exception with the format's error texts.
+void ParseEditFormat(const AnsiString& format, TDateTimeElementsXo& elements, AnsiString& mask);
+// The runtime's date-time format for the same layout.
+AnsiString BuildDisplayFormat(const AnsiString& format);
+// A two-digit year within the 60 years before and the 39 after the current
+// one (read from the runtime's clock); other years stay.
+Integer ExpandTwoDigitYear(Integer year);
+// The parts of text at the elements' places; true when every present
+// element was read.
+bool ParseElements(const AnsiString& text, const TDateTimeElementsXo& elements,
+                   TDateTimePartsXo& parts);
+// Puts the parts into value (the old value's other components are kept);
+// with fix, missing date parts come from today and out-of-range parts are
+// brought into range. False, with value Null, when the parts make no date.
+bool ApplyElements(const TDateTimePartsXo& parts, const TDateTimeElementsXo& elements,
+                   Variant& value, bool fix);
