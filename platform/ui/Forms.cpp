@@ -866,11 +866,7 @@ void TApplication::ProcessMessages() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
-  try {
-    DeliverQueuedMessages();
-  } catch (...) {
-    HandleException(this);
-  }
+  DeliverQueuedMessages();
 }
 
 void TApplication::HandleMessage() {
@@ -881,11 +877,8 @@ void TApplication::HandleMessage() {
       return;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  try {
-    DeliverQueuedMessages();
-  } catch (...) {
-    HandleException(this);
-  }
+  // Each message's exception reaches HandleException there.
+  DeliverQueuedMessages();
 }
 
 void TApplication::Idle() {

@@ -448,7 +448,9 @@ extern std::function<void(TMsg& msg)> QueuedMessageHandler;
 // Queues a message of the platform's input and delivers the queue at once,
 // unless PeekMessage is collecting input (then it waits in the queue).
 void QueueInputMessage(const TMsg& msg);
-// Delivers every queued message (the message loop calls this).
+// Delivers every queued message (the message loop calls this). A handler's
+// exception goes to the application's handler and the next message is
+// delivered; nothing propagates to the caller.
 void DeliverQueuedMessages();
 // Removes every queued message for hwnd (used when a window is destroyed).
 void PurgeMessages(HWND hwnd);
