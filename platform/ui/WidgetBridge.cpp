@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/runtime/CodePages.h"
@@ -350,6 +351,29 @@ void WidgetBridge::PaintNonClient(QPainter& painter) {
     FControl->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&painter), 0);
 }
 
+// Moves the pixels that land in target from (dx, dy) back, in place: rows
+// are visited in an order that never reads a row already overwritten.
+static void MovePixels(QImage& image, const QRect& target, Integer dx, Integer dy) {
+  if (target.isEmpty())
+    return;
+  const qsizetype pixel = image.depth() / 8;
+  const qsizetype stride = image.bytesPerLine();
+  const qsizetype bytes = target.width() * pixel;
+  uchar* bits = image.bits();
+  auto moveRow = [&](int y) {
+    uchar* to = bits + y * stride + target.left() * pixel;
+    const uchar* from = bits + (y - dy) * stride + (target.left() - dx) * pixel;
+    std::memmove(to, from, bytes);
+  };
+  if (dy > 0) {
+    for (int y = target.bottom(); y >= target.top(); --y)
+      moveRow(y);
+  } else {
+    for (int y = target.top(); y <= target.bottom(); ++y)
+      moveRow(y);
+  }
+}
+
 void WidgetBridge::ScrollClient(Integer dx, Integer dy, const QRect& scrollRect,
                                 const QRect& clipRect, QRegion& uncovered) {
   PaintNow();
@@ -358,12 +382,7 @@ void WidgetBridge::ScrollClient(Integer dx, Integer dy, const QRect& scrollRect,
   const QRect area = scrollRect & clipRect;
   if (area.isEmpty())
     return;
-  const QImage copy = image.copy(scrollRect.translated(client.topLeft()));
-  {
-    QPainter p(&image);
-    p.setClipRect(area.translated(client.topLeft()));
-    p.drawImage(scrollRect.topLeft() + client.topLeft() + QPoint(dx, dy), copy);
-  }
+  MovePixels(image, (scrollRect.translated(dx, dy) & area).translated(client.topLeft()), dx, dy);
   const QRegion moved = QRegion(scrollRect.translated(dx, dy)) & area;
   uncovered = QRegion(area) - moved;
   // Parts that were waiting for a repaint move along.
