@@ -12,7 +12,8 @@
 // The implementation is split by concern: GridsXo.cpp (model, counts and
 // extents), GridsXoGeometry.cpp (draw info, hit tests, cell rectangles),
 // GridsXoScrolling.cpp, GridsXoInput.cpp (selection, keys, mouse),
-// GridsXoPaint.cpp and GridsXoEditor.cpp (the in-place editor).
+// GridsXoSizing.cpp (sizing and moving rows and columns), GridsXoPaint.cpp
+// and GridsXoEditor.cpp (the in-place editor).
 #pragma once
 
 #include <cstdint>
