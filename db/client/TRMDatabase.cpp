@@ -11,6 +11,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -574,9 +575,15 @@ void TTRMDatabase::OpenConnection(bool raiseErrors) {
       FDPB = BuildDPB(FDBParams.get());
       FDPBStale = false;
     }
+    // File names on disk are UTF-8, while the engine would read the name in
+    // the connection's character set: send it as UTF-8 and say so.
+    const UTF8String fileName = AnsiToUtf8(FDBName);
+    AnsiString dpb = FDPB;
+    dpb += static_cast<char>(isc_dpb_utf8_filename);
+    dpb += '\0';
     ISC_STATUS status = FClientLibrary->isc_attach_database(
-        StatusVector(), static_cast<short>(FDBName.size()), FDBName.c_str(), &FHandle,
-        static_cast<short>(FDPB.size()), FDPB.data());
+        StatusVector(), static_cast<short>(fileName.size()), fileName.c_str(), &FHandle,
+        static_cast<short>(dpb.size()), dpb.data());
     if (Call(status, false) > 0) {
       FHandle = 0;
       if (raiseErrors)

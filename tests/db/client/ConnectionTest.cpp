@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <memory>
 
 #include "db/client/TRMBase.h"
@@ -7,6 +9,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
+#include "platform/runtime/CodePages.h"
 #include "tests/db/client/ConnectedFixture.h"
 #include "tests/db/client/TestDatabase.h"
 
@@ -244,4 +247,14 @@ TEST_F(EmbeddedConnection, DestroyingTheConnectionUnlinksEverything) {
   EXPECT_EQ(first.Database(), nullptr);
   EXPECT_EQ(second.Transaction(), nullptr);
   EXPECT_EQ(tr->GetDatabaseCount(), 0);
+}
+
+// A program folder with a Russian name: the file name reaches the engine as
+// the UTF-8 name it has on disk.
+TEST(CyrillicFolderConnection, OpensDatabaseUnderRussianFolderName) {
+  TestDatabase files;
+  const std::string folder = files.Folder() + "/Орвек бухгалтерия";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+  const std::string file = files.Create("Орвек бухгалтерия/книга.fdb", kSchema);
+  EXPECT_EQ(CountRows(Utf8ToAnsi(file)), 0);
 }
