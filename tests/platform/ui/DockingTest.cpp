@@ -1,0 +1,135 @@
+// Docking of tool windows: a designer-like window with two dock sites, an
+// inspector form and a toolbar panel moved between the sites and floating.
+#include "ListsTestHelpers.h"
+#include "platform/ui/Docking.h"
+#include "platform/ui/ExtCtrls.h"
+
+namespace {
+
+struct DockingTest : ListFormFixture {
+  TPanel* LeftSite = nullptr;
+  TPanel* RightSite = nullptr;
+  TForm* Inspector = nullptr;
+  std::vector<std::string> Log;
+
+  void SetUp() override {
+    ListFormFixture::SetUp();
+    LeftSite = MakeSite("LeftDockSite", alLeft);
+    RightSite = MakeSite("RightDockSite", alRight);
+    Inspector = TCustomForm::Create<TForm>(Form);
+    Inspector->SetName("ktxObjectInspector");
+    Inspector->SetCaption("Инспектор объектов"_a);
+    Inspector->SetBounds(500, 100, 160, 300);
+    Form->Show();
+    Inspector->Show();
+    Application->ProcessMessages();
+  }
+
+  TPanel* MakeSite(const AnsiString& name, TAlign align) {
+    TPanel* site = Add<TPanel>(0, 0, 150, 320);
+    site->SetName(name);
+    site->SetAlign(align);
+    TDockManager* manager = EnableDocking(site);
+    manager->OnDockDrop = [this, name](TObject*, TDragDockObject* source, Integer, Integer) {
+      Log.push_back("drop " + source->Control()->Name() + " on " + name);
+    };
+    manager->OnUnDock = [this, name](TObject*, TControl* client, TWinControl*, bool&) {
+      Log.push_back("undock " + client->Name() + " from " + name);
+    };
+    return site;
+  }
+};
+
+TEST_F(DockingTest, AFormDocksMovesBetweenSitesAndFloatsAgain) {
+  EXPECT_TRUE(Floating(Inspector));
+  EXPECT_EQ(HostDockSite(Inspector), nullptr);
+
+  ASSERT_TRUE(ManualDock(Inspector, LeftSite, alClient));
+  EXPECT_EQ(Inspector->Parent(), LeftSite);
+  EXPECT_EQ(HostDockSite(Inspector), LeftSite);
+  EXPECT_FALSE(Floating(Inspector));
+  EXPECT_EQ(Inspector->Align(), alClient);
+  EXPECT_EQ(DockManagerOf(LeftSite)->DockClientCount(), 1);
+
+  ASSERT_TRUE(ManualDock(Inspector, RightSite));
+  EXPECT_EQ(HostDockSite(Inspector), RightSite);
+  EXPECT_EQ(DockManagerOf(LeftSite)->DockClientCount(), 0);
+  EXPECT_EQ(DockManagerOf(RightSite)->DockClients(0), Inspector);
+
+  ASSERT_TRUE(ManualFloat(Inspector, Rect(300, 200, 460, 500)));
+  EXPECT_TRUE(Floating(Inspector));
+  EXPECT_EQ(Inspector->Parent(), nullptr);
+  EXPECT_EQ(Inspector->Align(), alNone);
+  EXPECT_EQ(Inspector->BoundsRect(), Rect(300, 200, 460, 500));
+  EXPECT_EQ(DockManagerOf(RightSite)->DockClientCount(), 0);
+
+  const std::vector<std::string> expected = {
+      "drop ktxObjectInspector on LeftDockSite", "undock ktxObjectInspector from LeftDockSite",
+      "drop ktxObjectInspector on RightDockSite", "undock ktxObjectInspector from RightDockSite"};
+  EXPECT_EQ(Log, expected);
+}
+
+// A site that takes only the tool windows of its own top window, the way
+// the designer's dock sites do; and a site that keeps what it holds.
+TEST_F(DockingTest, RefusalsLeaveTheControlWhereItWas) {
+  TForm stranger(nullptr);
+  stranger.SetName("OtherDesigner");
+  TForm* alien = TCustomForm::Create<TForm>(&stranger);
+  DockManagerOf(LeftSite)->OnDockOver = [this](TObject*, TDragDockObject* source, Integer, Integer,
+                                               TDragState, bool& accept) {
+    accept = source->Control()->Owner() == Form;
+  };
+  EXPECT_FALSE(ManualDock(alien, LeftSite));
+  EXPECT_TRUE(Floating(alien));
+  EXPECT_FALSE(ManualDock(Inspector, Form));  // the form is no dock site
+  EXPECT_TRUE(Floating(Inspector));
+
+  ASSERT_TRUE(ManualDock(Inspector, LeftSite));
+  DockManagerOf(LeftSite)->OnUnDock = [](TObject*, TControl*, TWinControl*, bool& allow) {
+    allow = false;
+  };
+  EXPECT_FALSE(ManualDock(Inspector, RightSite));
+  EXPECT_FALSE(ManualFloat(Inspector, Rect(0, 0, 100, 100)));
+  EXPECT_EQ(HostDockSite(Inspector), LeftSite);
+  EXPECT_EQ(DockManagerOf(LeftSite)->DockClientCount(), 1);
+  EXPECT_EQ(DockManagerOf(RightSite)->DockClientCount(), 0);
+}
+
+TEST_F(DockingTest, APanelFloatsInAToolWindowThatGoesWhenItDocksAgain) {
+  TPanel* toolbar = Add<TPanel>(0, 0, 120, 27, LeftSite);
+  toolbar->SetName("StandardTB");
+  ASSERT_TRUE(ManualDock(toolbar, LeftSite, alTop));
+
+  ASSERT_TRUE(ManualFloat(toolbar, Rect(600, 50, 760, 90)));
+  auto* host = dynamic_cast<TCustomForm*>(toolbar->Parent());
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(Floating(toolbar));
+  EXPECT_EQ(HostDockSite(toolbar), nullptr);
+  EXPECT_EQ(host->BorderStyle(), bsSizeToolWin);
+  EXPECT_EQ(host->BoundsRect(), Rect(600, 50, 760, 90));
+  EXPECT_TRUE(host->Visible());
+  EXPECT_EQ(toolbar->Align(), alClient);
+
+  // Floating again reuses the same window.
+  ASSERT_TRUE(ManualFloat(toolbar, Rect(10, 10, 170, 50)));
+  EXPECT_EQ(toolbar->Parent(), host);
+
+  const Integer owned = Form->ComponentCount();
+  ASSERT_TRUE(ManualDock(toolbar, RightSite, alTop));
+  EXPECT_EQ(HostDockSite(toolbar), RightSite);
+  EXPECT_FALSE(Floating(toolbar));
+  EXPECT_EQ(Form->ComponentCount(), owned - 1);  // the floating window is freed
+}
+
+TEST_F(DockingTest, AFreedClientLeavesItsSite) {
+  ASSERT_TRUE(ManualDock(Inspector, LeftSite));
+  TPanel* panel = Add<TPanel>(0, 0, 50, 50);
+  ASSERT_TRUE(ManualDock(panel, LeftSite, alBottom));
+  EXPECT_EQ(DockManagerOf(LeftSite)->DockClientCount(), 2);
+  delete Inspector;
+  ASSERT_EQ(DockManagerOf(LeftSite)->DockClientCount(), 1);
+  EXPECT_EQ(DockManagerOf(LeftSite)->DockClients(0), panel);
+  EXPECT_EQ(EnableDocking(LeftSite), DockManagerOf(LeftSite));  // one manager per site
+}
+
+}  // namespace
