@@ -1,6 +1,9 @@
 #include "platform/ui/Docking.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "platform/runtime/Exceptions.h"
 
 namespace {
 
@@ -20,6 +23,55 @@ TRect ScreenBounds(const TControl* control) {
       control->Parent() ? control->Parent()->ClientToScreen(Point(control->Left(), control->Top()))
                         : Point(control->Left(), control->Top());
   return Rect(origin.X, origin.Y, origin.X + control->Width(), origin.Y + control->Height());
+}
+
+// The layout stream: a mark, then per client its name, alignment and size.
+constexpr char LayoutMark[4] = {'D', 'O', 'C', 'K'};
+
+struct TSavedClient {
+  AnsiString Name;
+  Integer Align = 0;
+  Integer Width = 0;
+  Integer Height = 0;
+};
+
+void WriteInteger(TStream& stream, Integer value) {
+  stream.WriteBuffer(&value, sizeof value);
+}
+
+Integer ReadInteger(TStream& stream) {
+  Integer value = 0;
+  stream.ReadBuffer(&value, sizeof value);
+  return value;
+}
+
+// The saved clients, or nothing when the stream holds no readable layout.
+std::optional<std::vector<TSavedClient>> ReadLayout(TStream& stream) {
+  try {
+    char mark[4] = {};
+    stream.ReadBuffer(mark, sizeof mark);
+    const Integer count = ReadInteger(stream);
+    if (!std::equal(mark, mark + 4, LayoutMark) || count < 0)
+      return std::nullopt;
+    std::vector<TSavedClient> clients;
+    for (Integer i = 0; i < count; ++i) {
+      TSavedClient client;
+      const Integer length = ReadInteger(stream);
+      if (length < 0 || length > stream.Size() - stream.Position())
+        return std::nullopt;
+      client.Name.resize(length);
+      stream.ReadBuffer(client.Name.data(), length);
+      client.Align = ReadInteger(stream);
+      client.Width = ReadInteger(stream);
+      client.Height = ReadInteger(stream);
+      if (client.Align < int(alNone) || client.Align > int(alCustom))
+        return std::nullopt;
+      clients.push_back(std::move(client));
+    }
+    return clients;
+  } catch (const EReadError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -60,6 +112,36 @@ void TDockManager::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation == TOperation::opRemove)
     std::erase(FClients, static_cast<TControl*>(component));
+}
+
+void TDockManager::SaveToStream(TStream& stream) const {
+  stream.WriteBuffer(LayoutMark, sizeof LayoutMark);
+  WriteInteger(stream, DockClientCount());
+  for (const TControl* client : FClients) {
+    WriteInteger(stream, static_cast<Integer>(client->Name().size()));
+    stream.WriteBuffer(client->Name().data(), static_cast<LongInt>(client->Name().size()));
+    WriteInteger(stream, static_cast<Integer>(client->Align()));
+    WriteInteger(stream, client->Width());
+    WriteInteger(stream, client->Height());
+  }
+}
+
+bool TDockManager::LoadFromStream(TStream& stream) {
+  const auto layout = ReadLayout(stream);
+  if (!layout)
+    return false;
+  for (const TSavedClient& saved : *layout) {
+    TControl* control = nullptr;
+    if (OnReloadDockedControl)
+      OnReloadDockedControl(saved.Name, control);
+    else if (FSite->Owner())
+      control = dynamic_cast<TControl*>(FSite->Owner()->FindComponent(saved.Name));
+    if (control && ManualDock(control, FSite, static_cast<TAlign>(saved.Align))) {
+      control->SetWidth(saved.Width);
+      control->SetHeight(saved.Height);
+    }
+  }
+  return true;
 }
 
 TDockManager* DockManagerOf(const TWinControl* site) {

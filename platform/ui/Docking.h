@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/runtime/Streams.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Forms.h"
 
@@ -51,6 +52,16 @@ class TDockManager : public TComponent {
   TDockDropEvent OnDockDrop;
   // A client asks to leave for newTarget (nullptr: to float).
   TUnDockEvent OnUnDock;
+
+  // The layout of the site: its clients in docking order with their names,
+  // alignments and sizes.
+  void SaveToStream(TStream& stream) const;
+  // Docks the clients of a saved layout again, each found by its name
+  // through OnReloadDockedControl; names found nowhere are skipped. A layout
+  // that cannot be read changes nothing and gives false.
+  bool LoadFromStream(TStream& stream);
+  // By default the component of that name owned by the site's owner.
+  std::function<void(const AnsiString& name, TControl*& control)> OnReloadDockedControl;
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

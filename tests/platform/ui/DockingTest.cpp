@@ -132,4 +132,52 @@ TEST_F(DockingTest, AFreedClientLeavesItsSite) {
   EXPECT_EQ(EnableDocking(LeftSite), DockManagerOf(LeftSite));  // one manager per site
 }
 
+// The layout of a site goes into a stream and docks the same windows with
+// their sizes again; a window that no longer exists is skipped, and a
+// damaged stream changes nothing.
+TEST_F(DockingTest, ASavedLayoutDocksItsWindowsAgain) {
+  TPanel* tree = Add<TPanel>(0, 0, 50, 50);
+  tree->SetName("ktxReportTreeForm");
+  TPanel* gone = Add<TPanel>(0, 0, 50, 50);
+  gone->SetName("ktxWatchForm");
+  ASSERT_TRUE(ManualDock(Inspector, LeftSite, alTop));
+  Inspector->SetHeight(140);
+  ASSERT_TRUE(ManualDock(gone, LeftSite, alBottom));
+  ASSERT_TRUE(ManualDock(tree, LeftSite, alClient));
+  TMemoryStream layout;
+  DockManagerOf(LeftSite)->SaveToStream(layout);
+
+  delete gone;
+  ASSERT_TRUE(ManualDock(Inspector, RightSite, alClient));
+  ASSERT_TRUE(ManualDock(tree, RightSite, alBottom));
+  tree->SetHeight(20);
+  std::vector<AnsiString> asked;
+  DockManagerOf(LeftSite)->OnReloadDockedControl = [&](const AnsiString& name, TControl*& control) {
+    asked.push_back(name);
+    control = dynamic_cast<TControl*>(Form->FindComponent(name));
+  };
+  layout.SetPosition(0);
+  ASSERT_TRUE(DockManagerOf(LeftSite)->LoadFromStream(layout));
+  const std::vector<AnsiString> names = {"ktxObjectInspector", "ktxWatchForm", "ktxReportTreeForm"};
+  EXPECT_EQ(asked, names);
+  TDockManager* left = DockManagerOf(LeftSite);
+  ASSERT_EQ(left->DockClientCount(), 2);
+  EXPECT_EQ(left->DockClients(0), Inspector);
+  EXPECT_EQ(Inspector->Align(), alTop);
+  EXPECT_EQ(Inspector->Height(), 140);
+  EXPECT_EQ(left->DockClients(1), tree);
+  EXPECT_EQ(tree->Align(), alClient);
+  EXPECT_EQ(DockManagerOf(RightSite)->DockClientCount(), 0);
+
+  using namespace std::string_literals;
+  for (const std::string& damaged :
+       {""s, "DOCK\x05"s, "KCOD\0\0\0\0"s, "DOCK\x01\0\0\0\xff\xff\0\0ab"s}) {
+    TMemoryStream stream;
+    stream.WriteBuffer(damaged.data(), static_cast<LongInt>(damaged.size()));
+    stream.SetPosition(0);
+    EXPECT_FALSE(DockManagerOf(RightSite)->LoadFromStream(stream)) << damaged.size();
+  }
+  EXPECT_EQ(HostDockSite(Inspector), LeftSite);
+}
+
 }  // namespace
