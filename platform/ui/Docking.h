@@ -17,9 +17,6 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Forms.h"
 
-enum class TDragKind { dkDrag, dkDock };
-using enum TDragKind;
-
 // The control being docked, the place it goes to and how it is aligned there.
 class TDragDockObject : public TBaseDragControlObject {
   RUNTIME_CLASS(TDragDockObject, TBaseDragControlObject)
