@@ -161,6 +161,11 @@ Integer MessageDlgPos(const AnsiString& msg, TMsgDlgType type, const TMsgDlgButt
   return RunMessageBox(TypeCaption(type), msg, TypeIcon(type), buttons, x, y);
 }
 
+Integer MessageDlgCaption(const AnsiString& msg, const AnsiString& caption, TMsgDlgType type,
+                          const TMsgDlgButtons& buttons) {
+  return RunMessageBox(caption, msg, TypeIcon(type), buttons, -1, -1);
+}
+
 void ShowMessage(const AnsiString& msg) {
   RunMessageBox(Application->Title(), msg, QMessageBox::NoIcon, TMsgDlgButtons{mbOK}, -1, -1);
 }

@@ -50,6 +50,9 @@ Integer MessageDlg(const AnsiString& msg, TMsgDlgType type, const TMsgDlgButtons
 // As MessageDlg, with the box's top left at the screen point (-1: centred).
 Integer MessageDlgPos(const AnsiString& msg, TMsgDlgType type, const TMsgDlgButtons& buttons,
                       Integer helpCtx, Integer x, Integer y);
+// As MessageDlg, under a caption of the caller's choosing.
+Integer MessageDlgCaption(const AnsiString& msg, const AnsiString& caption, TMsgDlgType type,
+                          const TMsgDlgButtons& buttons);
 // The message with an "ОК" button under the application's title.
 void ShowMessage(const AnsiString& msg);
 // Asks for one line of text; value is changed only when the user presses

@@ -6,41 +6,23 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxResTexts.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXML.h"
+#include "script/ScriptMessages.h"
 
 namespace {
 
-// The engine's built-in texts (the entries this build shows), as the
-// units carry them: UTF-8 in a "Resources" document of code page 1251.
-const char* const kEngineTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
+// Texts of the designer's table that the engine itself shows (duplicate and
+// inherited names, bad property values); the designer adds the rest of it.
+const char* const kDesignerTextsShownByEngine = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <Resources CodePage="1251">
-<StrRes Name="1" Text="ОК"/>
-<StrRes Name="2" Text="Отмена"/>
-<StrRes Name="mbError" Text="Ошибка"/>
-<StrRes Name="mbConfirm" Text="Подтверждение"/>
-<StrRes Name="mbInfo" Text="Информация"/>
-<StrRes Name="clErrors" Text="Найдены следующие ошибки:"/>
-<StrRes Name="prRunning" Text="Построение отчёта"/>
 <StrRes Name="prDupl" Text="Повторяющееся имя"/>
-<StrRes Name="clCantRen" Text="Невозможно переименовать %s, объект был объявлен в родительском отчёте"/>
-<StrRes Name="xrCantFindClass" Text="Не найден класс"/>
+<StrRes Name="prInvProp" Text="Неверное значение свойства"/>
 <StrRes Name="6000" Text="Ошибка наследования"/>
-<StrRes Name="8000" Text="Экспорт в Excel"/>
-<StrRes Name="8009" Text="Файл Excel (*.xls)|*.xls"/>
-<StrRes Name="8010" Text=".xls"/>
-<StrRes Name="8200" Text="Экспорт в HTML (табличный)"/>
-<StrRes Name="8700" Text="Экспорт в PDF"/>
-<StrRes Name="8707" Text="Файл Adobe PDF (*.pdf)|*.pdf"/>
-<StrRes Name="8708" Text=".pdf"/>
-<StrRes Name="8800" Text="Экспорт в текст"/>
-<StrRes Name="8850" Text="Экспорт в CSV"/>
-<StrRes Name="8900" Text="Отослать по E-mail"/>
-<StrRes Name="HTMLexport" Text="Документ HTML (табличный)"/>
-<StrRes Name="PDFexport" Text="Документ PDF"/>
-<StrRes Name="RTFexport" Text="Документ Word (табличный)"/>
-<StrRes Name="ProgressWait" Text="Подождите, пожалуйста"/>
-<StrRes Name="HTMLNavFirst" Text="Начало"/>
+<StrRes Name="6001" Text="В отчете и в базовом отчете найдены объекты с одинаковыми именами."/>
+<StrRes Name="6002" Text="Удалить повторяющиеся объекты"/>
+<StrRes Name="6003" Text="Переименовать повторяющиеся объекты"/>
 </Resources>
 )xml";
 
@@ -127,14 +109,43 @@ void TktxResources::LoadFromStream(TStream* stream) {
   TktxXMLDocument document;
   document.LoadFromStream(stream);
   TktxXMLItem* root = document.Root();
-  if (root->Name != "Resources")
-    return;
-  CodePage = StrToInt(root->GetAttribute("CodePage"));
-  for (Integer i = 0; i < root->GetChildCount(); ++i) {
-    TktxXMLItem* item = root->GetChild(i);
-    if (item->Name == "StrRes")
-      SetWide(item->GetAttribute("Name"), Utf8Decode(item->GetAttribute("Text")));
+  if (root->Name == "Resources") {
+    CodePage = StrToInt(root->GetAttribute("CodePage"));
+    for (Integer i = 0; i < root->GetChildCount(); ++i) {
+      TktxXMLItem* item = root->GetChild(i);
+      if (item->Name == "StrRes")
+        SetWide(item->GetAttribute("Name"), Utf8Decode(item->GetAttribute("Text")));
+    }
   }
+  RefreshScriptMessages();
+}
+
+void TktxResources::RefreshScriptMessages() const {
+  struct Message {
+    const char* name;
+    AnsiString* text;
+  };
+  const Message messages[] = {
+      {"SLangNotFound", &SLangNotFound},
+      {"SInvalidLanguage", &SInvalidLanguage},
+      {"SIdRedeclared", &SIdRedeclared},
+      {"SUnknownType", &SUnknownType},
+      {"SIncompatibleTypes", &SIncompatibleTypes},
+      {"SIdUndeclared", &SIdUndeclared},
+      {"SClassRequired", &SClassRequired},
+      {"SIndexRequired", &SIndexRequired},
+      {"SStringError", &SStringError},
+      {"SClassError", &SClassError},
+      {"SArrayRequired", &SArrayRequired},
+      {"SVarRequired", &SVarRequired},
+      {"SNotEnoughParams", &SNotEnoughParams},
+      {"STooManyParams", &STooManyParams},
+      {"SLeftCantAssigned", &SLeftCantAssigned},
+      {"SForError", &SForError},
+      {"SEventError", &SEventError},
+  };
+  for (const Message& message : messages)
+    *message.text = Get(message.name);
 }
 
 void TktxResources::SetDesignerImages(TBitmap* bitmap, bool clear) {
@@ -184,7 +195,9 @@ void TktxResources::Help(TComponent* sender) {
 TktxResources* GetResources() {
   static const std::unique_ptr<TktxResources> resources = [] {
     auto r = std::make_unique<TktxResources>();
-    r->AddXML(kEngineTexts);
+    r->AddXML(kEngineResourceTexts);
+    r->AddXML(kExportResourceTexts);
+    r->AddXML(kDesignerTextsShownByEngine);
     return r;
   }();
   return resources.get();

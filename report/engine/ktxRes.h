@@ -22,7 +22,10 @@ class TktxResources : public TObject {
   void AddXML(const AnsiString& text);
   // A missing file is ignored.
   void LoadFromFile(const AnsiString& fileName);
+  // Reads a "Resources" document (any other root loads nothing); either way
+  // the script interpreter's messages are then taken from the table.
   void LoadFromStream(TStream* stream);
+  void RefreshScriptMessages() const;
   // Opens the help file at the topic of the sender's class.
   void Help(TComponent* sender);
   // The help path for a sender: the help file and its topics.

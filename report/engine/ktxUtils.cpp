@@ -16,9 +16,11 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "report/engine/ktxComponent.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxXMLSerializer.h"
 
 TktxExtRect MakeExtRect(Extended left, Extended top, Extended right, Extended bottom) {
@@ -480,4 +482,38 @@ void ReadCollectionXML(TCollection* collection, TReader* reader, TktxComponent* 
         }
       },
       [&] { reader->ReadListEnd(); });
+}
+
+namespace {
+
+TMsgDlgButtons ButtonsOfFlags(Integer flags) {
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL:
+      return mbOKCancel;
+    case MB_ABORTRETRYIGNORE:
+      return mbAbortRetryIgnore;
+    case MB_YESNOCANCEL:
+      return mbYesNoCancel;
+    case MB_YESNO:
+      return TMsgDlgButtons{mbYes, mbNo};
+    case MB_RETRYCANCEL:
+      return TMsgDlgButtons{mbRetry, mbCancel};
+    default:
+      return TMsgDlgButtons{mbOK};
+  }
+}
+
+}  // namespace
+
+void ShowErrorBox(const AnsiString& text) {
+  MessageDlgCaption(text, GetResources()->Get("mbError"), mtError, TMsgDlgButtons{mbOK});
+}
+
+Integer ShowConfirmBox(const AnsiString& text, Integer buttons) {
+  return MessageDlgCaption(text, GetResources()->Get("mbConfirm"), mtConfirmation,
+                           ButtonsOfFlags(buttons));
+}
+
+void ShowInfoBox(const AnsiString& text) {
+  MessageDlgCaption(text, GetResources()->Get("mbInfo"), mtInformation, TMsgDlgButtons{mbOK});
 }

@@ -21,6 +21,20 @@ struct TktxExtRect {
 struct TktxExtPoint {
   Extended X = 0, Y = 0;
 };
+// Message boxes of the engine under the captions of its resource texts
+// "mbError", "mbConfirm" and "mbInfo". ShowConfirmBox takes the buttons as
+// the MB_ button flags (MB_OK 0, MB_OKCANCEL 1, MB_ABORTRETRYIGNORE 2,
+// MB_YESNOCANCEL 3, MB_YESNO 4, MB_RETRYCANCEL 5) and answers the code of
+// the button pressed (IDOK 1, IDCANCEL 2, ... IDNO 7, as the modal results).
+constexpr Integer MB_OKCANCEL = 1;
+constexpr Integer MB_ABORTRETRYIGNORE = 2;
+constexpr Integer MB_YESNOCANCEL = 3;
+constexpr Integer MB_YESNO = 4;
+constexpr Integer MB_RETRYCANCEL = 5;
+void ShowErrorBox(const AnsiString& text);
+Integer ShowConfirmBox(const AnsiString& text, Integer buttons);
+void ShowInfoBox(const AnsiString& text);
+
 TktxExtRect MakeExtRect(Extended left, Extended top, Extended right, Extended bottom);
 TktxExtPoint MakeExtPoint(Extended x, Extended y);
 

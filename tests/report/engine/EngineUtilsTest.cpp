@@ -2,7 +2,10 @@
 
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/WindowPos.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 
 namespace {
@@ -220,3 +223,47 @@ TEST(EngineUtils, ComponentReferencesAsText) {
   EXPECT_EQ(nullptr, FindComponentByRef(&report, "Nobody.Grid"));
   EXPECT_EQ(nullptr, FindComponentByRef(nullptr, "Memo1"));
 }
+
+namespace {
+
+TDialogAnswer AnswerWith(TModalResult result) {
+  TDialogAnswer answer;
+  answer.Result = result;
+  return answer;
+}
+
+// The engine's boxes take their captions from the resource table (a language
+// file may replace them) and map the button flags to buttons and back.
+TEST(EngineMessageBoxes, CaptionsFromResourcesAndButtonFlags) {
+  const struct {
+    Integer flags;
+    TModalResult answer;
+    std::vector<AnsiString> captions;
+  } cases[] = {
+      {Integer(MB_OK), mrOk, {"ОК"_a}},
+      {MB_OKCANCEL, mrCancel, {"ОК"_a, "Отмена"_a}},
+      {MB_YESNO, mrNo, {"Да"_a, "Нет"_a}},
+      {MB_YESNOCANCEL, mrYes, {"Да"_a, "Нет"_a, "Отмена"_a}},
+      {MB_RETRYCANCEL, mrRetry, {"Отмена"_a, "Повторить"_a}},
+  };
+  for (const auto& c : cases) {
+    AnswerNextDialog(AnswerWith(c.answer));
+    EXPECT_EQ(c.answer, ShowConfirmBox("Сохранить отчёт?"_a, c.flags)) << c.flags;
+    EXPECT_EQ(c.captions, LastShownDialog().Buttons);
+    EXPECT_EQ("Подтверждение"_a, LastShownDialog().Caption);
+  }
+
+  AnswerNextDialog(AnswerWith(mrOk));
+  ShowErrorBox("Не найден файл отчёта"_a);
+  EXPECT_EQ("Ошибка"_a, LastShownDialog().Caption);
+  EXPECT_EQ("Не найден файл отчёта"_a, LastShownDialog().Text);
+
+  GetResources()->Add("mbInfo", "Сведения"_a);
+  AnswerNextDialog(AnswerWith(mrOk));
+  ShowInfoBox("Отчёт сохранён"_a);
+  EXPECT_EQ("Сведения"_a, LastShownDialog().Caption);
+  GetResources()->Add("mbInfo", "Информация"_a);
+  EXPECT_EQ(0, PendingDialogAnswers());
+}
+
+}  // namespace
