@@ -7,11 +7,28 @@
 
 namespace {
 
-// The tool window a control that is not a form floats in.
+// The tool window a control that is not a form floats in. It belongs to the
+// control's owner (the application when there is none) and goes away after
+// the control is freed.
 class TFloatingDockHost : public TForm {
   RUNTIME_CLASS(TFloatingDockHost, TForm)
  public:
-  explicit TFloatingDockHost(TComponent* owner) : TForm(owner) { SetBorderStyle(bsSizeToolWin); }
+  explicit TFloatingDockHost(TControl* control)
+      : TForm(control->Owner() ? control->Owner() : Application), FControl(control) {
+    SetBorderStyle(bsSizeToolWin);
+    control->FreeNotification(this);
+  }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TForm::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == FControl &&
+        !ComponentState().Contains(csDestroying))
+      Release();
+  }
+
+ private:
+  TControl* FControl;
 };
 
 TFloatingDockHost* FloatingHostOf(const TControl* control) {
@@ -211,7 +228,7 @@ bool ManualFloat(TControl* control, const TRect& screenPos) {
   }
   TFloatingDockHost* host = FloatingHostOf(control);
   if (!host) {
-    auto fresh = std::make_unique<TFloatingDockHost>(control->Owner());
+    auto fresh = std::make_unique<TFloatingDockHost>(control);
     control->SetParent(fresh.get());
     host = fresh.release();
   }

@@ -121,6 +121,16 @@ TEST_F(DockingTest, APanelFloatsInAToolWindowThatGoesWhenItDocksAgain) {
   EXPECT_EQ(Form->ComponentCount(), owned - 1);  // the floating window is freed
 }
 
+TEST_F(DockingTest, TheFloatingWindowOfAFreedControlGoesToo) {
+  TPanel* toolbar = Add<TPanel>(0, 0, 120, 27);
+  const Integer owned = Form->ComponentCount();
+  ASSERT_TRUE(ManualFloat(toolbar, Rect(600, 50, 760, 90)));
+  EXPECT_EQ(Form->ComponentCount(), owned + 1);
+  delete toolbar;
+  Application->ProcessMessages();
+  EXPECT_EQ(Form->ComponentCount(), owned - 1);
+}
+
 TEST_F(DockingTest, AFreedClientLeavesItsSite) {
   ASSERT_TRUE(ManualDock(Inspector, LeftSite));
   TPanel* panel = Add<TPanel>(0, 0, 50, 50);
