@@ -608,6 +608,7 @@ void TpTRMDataSet::InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buffer) 
 void TpTRMDataSet::InternalPost() {
   bool inserting = State() == dsInsert;
   TTRMDataSet::InternalPost();
+  MarkProtectedEditPosted();
   if (inserting && Filtered() && Options().Contains(poVisibleRecno))
     FHiddenPositions->ShiftFrom(FCurrentRecord, 1);
 }
@@ -1001,6 +1002,8 @@ void TpTRMDataSet::DoAfterInsert() {
 void TpTRMDataSet::DoBeforeEdit() {
   if (!CanEdit())
     Abort();
+  if (Options().Contains(poProtectedEdit))
+    ProtectRecordBeforeEdit();
   Broadcast(deBeforeEdit);
   TTRMDataSet::DoBeforeEdit();
 }
@@ -1204,10 +1207,7 @@ bool TpTRMDataSet::IsSequenced() const {
 }
 
 void TpTRMDataSet::InitRecordCount() {
-  // The server record count is asked for only under psAskRecordCount, which
-  // needs the counting statement of record locking; without it the count
-  // comes from the cache.
-  FServerRecordCount = 0;
+  FServerRecordCount = PrepareOptions().Contains(psAskRecordCount) ? GetServerRecordCount() : 0;
 }
 
 void TpTRMDataSet::InternalOpen() {

@@ -20,6 +20,18 @@ class TpTRMTableInfo;
 // field, or a field name.
 using TFieldListEntry = std::variant<Integer, TStrings*, TField*, AnsiString>;
 
+// The outcome of locking the current record on the server.
+enum class TLockStatus { lsSuccess, lsDeadLock, lsNotExist, lsMultiply, lsUnknownError };
+using enum TLockStatus;
+RUNTIME_ENUM_TYPE(TLockStatus, lsSuccess, lsDeadLock, lsNotExist, lsMultiply, lsUnknownError)
+
+// A handler that may supply the text of a statement the dataset builds.
+using TOnGetSQLTextProc = std::function<void(TDataSet* dataSet, AnsiString& sqlText)>;
+using TLockErrorEvent = std::function<void(TDataSet* dataSet, TLockStatus lockError,
+                                           AnsiString& errorMessage, TDataAction& action)>;
+RUNTIME_METHOD_TYPE(TOnGetSQLTextProc)
+RUNTIME_METHOD_TYPE(TLockErrorEvent)
+
 class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
   RUNTIME_CLASS(TpTRMDataSet, TTRMDataSet)
  public:
@@ -86,6 +98,22 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
   bool FieldInList(TField* field, const std::vector<TFieldListEntry>& list) const;
   Integer ServerRecordCount() const { return FServerRecordCount; }
 
+  // --- Record locking, the server record count and applying cached updates
+  TOnGetSQLTextProc OnLockSQLText, OnAskRecordCount;
+  TLockErrorEvent OnLockError;
+  TLockStatus LockCurrentRecord(bool raiseErrors);
+  virtual Integer GetServerRecordCount();
+  void ApplyCachedUpdates(bool keepStatuses);
+  void MarkUpdatesApplied();
+  void ClearProtectedEditMarks();
+  // The statement of kind for the current record with its values written
+  // as literals.
+  void GenerateSQLFromFields(const AnsiString& tableName, const AnsiString& keyFields,
+                             AnsiString& sql, TModifyKind kind);
+  void FieldValueToSQL(TField* field, bool useOld, AnsiString& text);
+  bool AddToExecuteBlock(TModifyKind kind);
+  bool UpdatesPending() const { return FUpdatesPending; }
+
   // --- Small operations
   TTRMXSQLVAR* FindParam(const AnsiString& name);
   TTRMXSQLVAR* ParamByName(const AnsiString& name);
@@ -95,6 +123,8 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
   Integer CompareFieldValues(TField* field, const Variant& s1, const Variant& s2) override;
   void DoOnPostError(TDataSet* dataSet, EDatabaseError* e, TDataAction& action) override;
   void DoOnDeleteError(TDataSet* dataSet, EDatabaseError* e, TDataAction& action);
+  void DoAfterEndUpdateTransaction(TTRMTransaction* endingTR, TTransactionAction action,
+                                   bool force) override;
 
   // Identifier formatting of generated texts (the connection's dialect).
   AnsiString FormatTableName(const AnsiString& name) const;
@@ -144,6 +174,25 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
   void PrepareFieldDefault(TField* field, TpTRMFieldInfo* info);
   AnsiString GeneratorSQL() const;
   Integer VisibleRecordCount() const;
+  // Steps of locking, counting and applying.
+  AnsiString DeriveLockSQL();
+  TLockStatus RunLockStatement(AnsiString& message);
+  void FillLockParams();
+  TTRMUpdateAction UpdateErrorAction(ETRMError& e, TUpdateKind kind);
+  bool ApplyRecord(Integer index, TUpdateKind kind, bool keepStatuses);
+  bool ApplyBuiltIn(Integer index, TUpdateKind kind, bool keepStatuses);
+  bool RunExecuteBlock(TUpdateKind kind, bool keepStatuses);
+  void ClearExecuteBlock();
+  void ProtectRecordBeforeEdit();
+  // A record posted under poProtectedEdit stays marked (not locked again)
+  // until the update transaction commits.
+  void MarkProtectedEditPosted();
+  // The status of the cached record at a 0-based index, read and written in
+  // the cache itself.
+  TCachedUpdateStatus CachedStatus(Integer index) const;
+  void SetCachedStatus(Integer index, TCachedUpdateStatus status);
+  void MarkApplied(Integer index);
+  Integer PendingRecordCount() const;
 
   std::unique_ptr<TFormatFields> FDefaultFormats;
   Integer FDataSetID = 0;
@@ -161,4 +210,13 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
   // The visible record count and the cache size it was counted for.
   mutable Integer FVisibleCount = -1;
   mutable Integer FVisibleCountCacheSize = -1;
+  TTRMQuery* FLockQuery = nullptr;
+  TTRMQuery* FCountQuery = nullptr;
+  // The EXECUTE BLOCK being built while cached updates are applied: its
+  // lines, statement count, running length and the records it holds.
+  std::unique_ptr<TStringList> FExecuteBlock;
+  Integer FBlockStatementCount = 0;
+  Integer FBlockContexts = 0;
+  Integer FBlockLength = 0;
+  std::vector<Integer> FBlockRecords;
 };

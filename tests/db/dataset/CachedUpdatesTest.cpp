@@ -1,0 +1,380 @@
+// Record locking, the server record count and applying cached updates, with
+// two real connections to one embedded database: what one connection has
+// locked or written is checked from the other.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "db/client/TRMQuery.h"
+#include "db/client/pTRMDatabase.h"
+#include "db/dataset/DataSetProps.h"
+#include "db/dataset/TableInfo.h"
+#include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/FormatSettings.h"
+#include "tests/db/client/ConnectedFixture.h"
+
+namespace {
+
+// Three hundred goods; renaming one to FAIL or deleting the one named KEEP
+// (280) is refused by the server.
+const char* kItemsSchema =
+    "create table ITEMS (ID integer not null primary key, NAME varchar(30),\n"
+    "  SUMMA numeric(15,2), D date);\n"
+    "create exception E_REFUSED 'refused';\n"
+    "set term ^;\n"
+    "create trigger ITEMS_BU for ITEMS before update as\n"
+    "begin\n"
+    "  if (new.NAME = 'FAIL') then exception E_REFUSED;\n"
+    "end^\n"
+    "create trigger ITEMS_BD for ITEMS before delete as\n"
+    "begin\n"
+    "  if (old.NAME = 'KEEP') then exception E_REFUSED;\n"
+    "end^\n"
+    "execute block as\n"
+    "  declare n integer = 1;\n"
+    "begin\n"
+    "  while (n <= 300) do\n"
+    "  begin\n"
+    "    insert into ITEMS values (:n, 'N' || :n, :n + 0.5, '2024-01-05');\n"
+    "    n = n + 1;\n"
+    "  end\n"
+    "  update ITEMS set NAME = 'KEEP' where ID = 280;\n"
+    "end^\n"
+    "set term ;^\n";
+
+// One user of the database: a connection with a read and a write
+// transaction (read committed, no wait, as the program's are) and a
+// dataset over ITEMS whose statements are generated.
+struct TUser {
+  explicit TUser(const std::string& file) {
+    OpenTestConnection(database, file);
+    for (TTRMTransaction* transaction : {&reader, &writer}) {
+      transaction->SetDefaultDatabase(&database);
+      transaction->TRParams()->SetText("write\nnowait\nread_committed\nrec_version");
+    }
+    reader.StartTransaction();
+    items.SetName("items");
+    items.SetDatabase(&database);
+    items.SetTransaction(&reader);
+    items.SetUpdateTransaction(&writer);
+    items.AutoUpdateOptions()->SetUpdateTableName("ITEMS");
+    items.AutoUpdateOptions()->SetKeyFields("ID");
+    items.AutoUpdateOptions()->AutoReWriteSqls = true;
+    items.SelectSQL()->SetText("select ID, NAME, SUMMA, D from ITEMS order by ID");
+  }
+  ~TUser() {
+    items.Close();
+    for (TTRMTransaction* transaction : {&writer, &reader})
+      if (transaction->Active())
+        transaction->RollBack();
+  }
+
+  // A value read through the write transaction (what this user has written).
+  AnsiString Sees(const AnsiString& sql) {
+    if (!writer.Active())
+      writer.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(&database);
+    query.SetTransaction(&writer);
+    query.SetSQLText(sql);
+    query.ExecQuery();
+    AnsiString value = query.Fields(0)->AsString();
+    query.Close();
+    return value;
+  }
+
+  TpTRMDatabase database;
+  TTRMTransaction reader, writer;
+  TpTRMDataSet items;
+};
+
+class CachedUpdatesTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    files = new TestDatabase;
+    file = files->Create("items.fdb", kItemsSchema);
+  }
+  static void TearDownTestSuite() {
+    delete files;
+    files = nullptr;
+  }
+  void SetUp() override {
+    first = std::make_unique<TUser>(file);
+    second = std::make_unique<TUser>(file);
+  }
+  void TearDown() override {
+    second.reset();
+    first.reset();
+    TableInfoCollect().Clear();
+  }
+
+  static void Rename(TpTRMDataSet& items, Integer id, const AnsiString& name) {
+    ASSERT_TRUE(items.Locate("ID", id, {}));
+    items.Edit();
+    items.FieldByName("NAME")->SetAsString(name);
+    items.Post();
+  }
+
+  static TestDatabase* files;
+  static std::string file;
+  std::unique_ptr<TUser> first, second;
+};
+
+TestDatabase* CachedUpdatesTest::files = nullptr;
+std::string CachedUpdatesTest::file;
+
+// The lock taken before an edit holds against the other connection until
+// the editing transaction commits; both statement forms conflict alike.
+TEST_F(CachedUpdatesTest, ProtectedEditLocksTheRecordUntilCommit) {
+  for (bool selectForLock : {false, true}) {
+    SCOPED_TRACE(selectForLock ? "select for lock" : "update for lock");
+    TpTRMDsOptions options = first->items.Options();
+    options.Include(poProtectedEdit);
+    if (selectForLock)
+      options.Include(poUseSelectForLock);
+    first->items.SetOptions(options);
+    first->items.Open();
+    second->items.Open();
+    Rename(first->items, 7, "Изменён"_a);
+    EXPECT_EQ(first->items.UpdateStatus(), usModified);
+
+    ASSERT_TRUE(second->items.Locate("ID", 7, {}));
+    EXPECT_EQ(second->items.LockCurrentRecord(false), lsDeadLock);
+    EXPECT_EQ(Raised<Exception>([&] { second->items.LockCurrentRecord(true); }).Message,
+              "Error of record updating:Deadlock detected");
+    // The other user's edit is refused before it starts.
+    EXPECT_THROW(
+        {
+          second->items.SetOptions(first->items.Options());
+          second->items.Edit();
+        },
+        Exception);
+    EXPECT_EQ(second->items.State(), dsBrowse);
+
+    first->writer.Commit();
+    EXPECT_EQ(first->items.UpdateStatus(), usUnmodified);
+    EXPECT_EQ(second->items.LockCurrentRecord(false), lsSuccess);
+    second->writer.RollBack();
+    // Once the lock is gone the edit starts and reads the committed row.
+    second->items.Edit();
+    EXPECT_EQ(second->items.FieldByName("NAME")->AsString(), "Изменён"_a);
+    second->items.Cancel();
+    second->writer.RollBack();
+    first->items.Close();
+    second->items.Close();
+  }
+}
+
+TEST_F(CachedUpdatesTest, LockErrorsGoThroughTheHandler) {
+  first->items.Open();
+  ASSERT_TRUE(first->items.Locate("ID", 9, {}));
+  second->Sees("select count(*) from ITEMS");
+  TTRMQuery remove;
+  remove.SetDatabase(&second->database);
+  remove.SetTransaction(&second->writer);
+  remove.SetSQLText("delete from ITEMS where ID = 9");
+  remove.ExecQuery();
+  second->writer.Commit();
+
+  EXPECT_EQ(first->items.LockCurrentRecord(false), lsNotExist);
+  struct TCase {
+    TDataAction answer;
+    const char* raised;
+  };
+  for (TCase c : {TCase{daFail, "Exception"}, TCase{daAbort, "EAbort"}, TCase{daRetry, "EAbort"}}) {
+    Integer calls = 0;
+    first->items.OnLockError = [&](TDataSet*, TLockStatus status, AnsiString& message,
+                                   TDataAction& action) {
+      EXPECT_EQ(status, lsNotExist);
+      EXPECT_EQ(message, "Error of record updating:Record does not exist");
+      EXPECT_EQ(action, daFail);
+      // A retry is answered once, then the lock is given up.
+      action = c.answer == daRetry && ++calls > 1 ? daAbort : c.answer;
+      message = "Запись удалена"_a;
+    };
+    try {
+      first->items.LockCurrentRecord(true);
+      ADD_FAILURE() << "no exception";
+    } catch (const EAbort&) {
+      EXPECT_STREQ(c.raised, "EAbort");
+    } catch (const Exception& e) {
+      EXPECT_STREQ(c.raised, "Exception");
+      EXPECT_EQ(e.Message(), "Запись удалена"_a);
+    }
+    EXPECT_EQ(calls, c.answer == daRetry ? 2 : 0);
+  }
+  // Nothing to lock with: no update text and no key fields.
+  first->items.Close();
+  first->items.AutoUpdateOptions()->AutoReWriteSqls = false;
+  first->items.UpdateSQL()->Clear();
+  first->items.Open();
+  EXPECT_EQ(Raised<Exception>([&] { first->items.LockCurrentRecord(true); }).Message,
+            "Unable to lock record. Update query is empty");
+}
+
+TEST_F(CachedUpdatesTest, ServerRecordCountFollowsTheSelectParameters) {
+  TpTRMDataSet& items = first->items;
+  items.SelectSQL()->SetText("select ID, NAME from ITEMS where ID <= :MAXID order by ID");
+  TpPrepareOptions options = items.PrepareOptions();
+  options.Include(psAskRecordCount);
+  items.SetPrepareOptions(options);
+  items.Prepare();
+  items.ParamByName("MAXID")->SetAsInteger(120);
+  items.Open();
+  EXPECT_EQ(IntToStr(items.ServerRecordCount()),
+            second->Sees("select count(*) from ITEMS where ID <= 120"));
+  items.Close();
+  items.ParamByName("MAXID")->SetAsInteger(-1);
+  items.Open();
+  EXPECT_EQ(items.ServerRecordCount(), 0);
+  items.Close();
+
+  // A failure while the count runs is wrapped; one while preparing is not.
+  items.OnAskRecordCount = [](TDataSet*, AnsiString& sql) { sql = "select 1/0 from RDB$DATABASE"; };
+  AnsiString message = Raised<Exception>([&] { items.Open(); }).Message;
+  EXPECT_EQ(message.rfind("items unable to get number of records\r\n", 0), 0u) << message;
+  EXPECT_NE(message.find("divide by zero"), AnsiString::npos) << message;
+  items.OnAskRecordCount = [](TDataSet*, AnsiString& sql) { sql = "select count(*) from NOWHERE"; };
+  EXPECT_EQ(Raised<ETRMError>([&] { items.Open(); }).SQLCode, -204);
+}
+
+TEST_F(CachedUpdatesTest, LiteralStatementsQuoteTextsAndUseThePoint) {
+  TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.DateSeparator = '.';
+  FormatSettings.ShortDateFormat = "dd.mm.yyyy";
+  TpTRMDataSet& items = first->items;
+  items.SetCachedUpdates(true);
+  items.Open();
+  Rename(items, 2, "O'Neil и Ко"_a);
+  AnsiString sql;
+  items.GenerateSQLFromFields("ITEMS", "ID", sql, mkModify);
+  EXPECT_EQ(sql,
+            "Update ITEMS ITEMS Set ID=2, NAME='O''Neil и Ко', SUMMA=2.5, D='05.01.2024' where "
+            "ITEMS.ID=2"_a);
+  items.GenerateSQLFromFields("ITEMS", "ID", sql, mkInsert);
+  EXPECT_EQ(sql,
+            "Insert into ITEMS( ID, NAME, SUMMA, D\r\n)values ( 2, 'O''Neil и Ко', 2.5,"
+            " '05.01.2024')"_a);
+  items.GenerateSQLFromFields("ITEMS", "ID", sql, mkDelete);
+  EXPECT_EQ(sql, "Delete from ITEMS ITEMS where ITEMS.ID=2");
+  items.Edit();
+  items.FieldByName("SUMMA")->Clear();
+  items.GenerateSQLFromFields("ITEMS", "ID", sql, mkModify);
+  EXPECT_NE(sql.find("SUMMA=NULL"), AnsiString::npos) << sql;
+  items.Cancel();
+  FormatSettings = saved;
+}
+
+// The 290 goods from 11 on, changed, go as blocks of 128 updates (the
+// server's limit of contexts); the last block fails on the server (280 is
+// refused): the blocks before it stay applied, the failed one leaves the
+// database and its records as they were, pending and not committed.
+// Deletions go one by one, and only the refused one stays.
+TEST_F(CachedUpdatesTest, BatchesApplyWholeOrNotAtAll) {
+  struct TCase {
+    TUpdateKind kind;
+    const char* rowsLeft;
+    const char* unchangedLeft;  // rows left named N...
+  };
+  for (TCase c : {TCase{ukModify, "290", "33"}, TCase{ukDelete, "1", "0"}}) {
+    SCOPED_TRACE(c.kind == ukModify ? "modify" : "delete");
+    TUser user(file);
+    TpTRMDataSet& items = user.items;
+    items.SelectSQL()->SetText("select ID, NAME, SUMMA, D from ITEMS where ID > 10 order by ID");
+    items.SetCachedUpdates(true);
+    items.AutoUpdateOptions()->UseExecuteBlock = true;
+    items.Open();
+    for (Integer id = 11; id <= 300; ++id) {
+      ASSERT_TRUE(items.Locate("ID", id, {}));
+      if (c.kind == ukDelete) {
+        items.Delete();
+        continue;
+      }
+      items.Edit();
+      items.FieldByName("NAME")->SetAsString(id == 280 ? AnsiString("FAIL")
+                                                       : "O'Neil " + IntToStr(id));
+      items.Post();
+    }
+    Integer errors = 0;
+    items.OnUpdateError = [&](TDataSet*, ETRMError*, TUpdateKind kind, TTRMUpdateAction& action) {
+      EXPECT_EQ(kind, c.kind);
+      ++errors;
+      action = uaSkip;
+    };
+    items.ApplyCachedUpdates(false);
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(items.UpdatesPending());
+    EXPECT_EQ(user.Sees("select count(*) from ITEMS where ID > 10"), c.rowsLeft);
+    EXPECT_EQ(user.Sees("select count(*) from ITEMS where ID > 10 and NAME starting with 'N'"),
+              c.unchangedLeft);
+    EXPECT_EQ(second->Sees("select count(*) from ITEMS where ID > 10 and NAME starting with 'N'"),
+              "289");
+    if (c.kind == ukModify) {
+      ASSERT_TRUE(items.Locate("ID", 266, {}));
+      EXPECT_EQ(items.UpdateStatus(), usUnmodified);
+      ASSERT_TRUE(items.Locate("ID", 267, {}));
+      EXPECT_EQ(items.UpdateStatus(), usModified);
+    }
+    user.writer.RollBack();
+  }
+}
+
+// A failed batch without a handler raises and leaves everything pending;
+// corrected, the whole lot applies and can be committed.
+TEST_F(CachedUpdatesTest, FailedBatchLeavesTheCacheAsItWas) {
+  TpTRMDataSet& items = first->items;
+  items.SetCachedUpdates(true);
+  items.AutoUpdateOptions()->UseExecuteBlock = true;
+  items.Open();
+  Rename(items, 1, "O'Neil 1");
+  Rename(items, 2, "FAIL");
+  Rename(items, 3, "Третий"_a);
+  EXPECT_THROW(items.ApplyCachedUpdates(false), ETRMError);
+  EXPECT_EQ(first->Sees("select count(*) from ITEMS where ID <= 3 and NAME starting with 'N'"),
+            "3");
+  EXPECT_TRUE(items.UpdatesPending());
+  ASSERT_TRUE(items.Locate("ID", 1, {}));
+  EXPECT_EQ(items.UpdateStatus(), usModified);
+  Rename(items, 2, "O'Neil 2");
+  items.ApplyCachedUpdates(false);
+  EXPECT_FALSE(items.UpdatesPending());
+  EXPECT_EQ(items.UpdateStatus(), usUnmodified);
+  first->writer.Commit();
+  EXPECT_EQ(second->Sees("select list(NAME, '|') from ITEMS where ID <= 3"),
+            "O'Neil 1|O'Neil 2|Третий"_a);
+}
+
+// Record by record, inserts and deletes too; KeepStatuses leaves the
+// statuses for MarkUpdatesApplied, a handler may apply a record itself.
+TEST_F(CachedUpdatesTest, RecordByRecordWithHandlers) {
+  TpTRMDataSet& items = first->items;
+  items.SetCachedUpdates(true);
+  items.Open();
+  Rename(items, 1, "Первый"_a);
+  ASSERT_TRUE(items.Locate("ID", 2, {}));
+  items.Delete();
+  items.Append();
+  items.FieldByName("ID")->SetAsInteger(1000);
+  items.FieldByName("NAME")->SetAsString("Новый"_a);
+  items.Post();
+  Rename(items, 4, "Свой"_a);
+  std::vector<TUpdateKind> after;
+  items.OnUpdateRecord = [&](TDataSet* dataSet, TUpdateKind, TTRMUpdateAction& action) {
+    action = dataSet->FieldByName("ID")->AsInteger() == 4 ? uaApplied : uaApply;
+  };
+  items.AfterUpdateRecord = [&](TDataSet*, TUpdateKind kind, bool&) { after.push_back(kind); };
+  items.ApplyCachedUpdates(true);
+  EXPECT_EQ(after, (std::vector<TUpdateKind>{ukModify, ukDelete, ukInsert}));
+  EXPECT_EQ(first->Sees("select NAME from ITEMS where ID = 1"), "Первый"_a);
+  EXPECT_EQ(first->Sees("select count(*) from ITEMS where ID in (2, 1000)"), "1");
+  EXPECT_EQ(first->Sees("select NAME from ITEMS where ID = 4"), "N4");
+  ASSERT_TRUE(items.Locate("ID", 1, {}));
+  EXPECT_EQ(items.UpdateStatus(), usModified);
+  items.MarkUpdatesApplied();
+  EXPECT_EQ(items.UpdateStatus(), usUnmodified);
+  EXPECT_FALSE(items.UpdatesPending());
+  EXPECT_FALSE(items.Locate("ID", 2, {}));
+}
+
+}  // namespace
