@@ -3,6 +3,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "script/ILParser.h"
 #include "script/Statements.h"
+#include "script/SysFunctions.h"
 
 TmvScript::TmvScript(TComponent* owner)
     : TComponent(owner),
@@ -176,6 +177,7 @@ void TmvScript::AddRTTI() {
   AddItem("__StringHelper", std::move(stringHelper));
   AddItem("ExceptionClassName", MakeVariable("ExceptionClassName", "String", fvtString));
   AddItem("ExceptionMessage", MakeVariable("ExceptionMessage", "String", fvtString));
+  mvDeclareSysFunctions(this);
   for (TmvCustomVariable* item : FOrder)
     item->OwnerTag = reinterpret_cast<void*>(1);
 }

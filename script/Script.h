@@ -52,7 +52,8 @@ class TmvScript : public TComponent {
   bool EvaluationFailed = false;
   // Frees the compiled program and its items.
   void Clear();
-  // Declares the built-in type names, constants and exception variables.
+  // Declares the built-in type names, constants, exception variables and
+  // functions.
   void AddRTTI();
 
   // --- Names ---

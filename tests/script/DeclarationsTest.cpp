@@ -137,8 +137,14 @@ TEST(Contents, TheDesignerSeesFunctionsTypesVariablesAndConstants) {
   for (Integer i = 0; i < 5; ++i)
     EXPECT_EQ(root.Items(i)->Name, groups[i]);
 
-  TmvXMLItem* conversion = root.Items(0)->Items(0);
-  EXPECT_EQ(conversion->Name, "Conversion");
+  // The host's category stands beside the six built-in ones.
+  TmvXMLItem* functions = root.Items(0);
+  ASSERT_EQ(functions->Count(), 7);
+  TmvXMLItem* conversion = nullptr;
+  for (Integer i = 0; i < functions->Count(); ++i)
+    if (functions->Items(i)->Name == "Conversion")
+      conversion = functions->Items(i);
+  ASSERT_NE(conversion, nullptr);
   EXPECT_EQ(conversion->Text, "text=\"Conversion\"");
   ASSERT_EQ(conversion->Count(), 1);
   EXPECT_EQ(conversion->Items(0)->Text,
@@ -164,7 +170,7 @@ TEST(Contents, TheDesignerSeesFunctionsTypesVariablesAndConstants) {
   TmvXMLItem functionsOnly;
   mvBuildContentsXML(&script, &functionsOnly, true);
   ASSERT_EQ(functionsOnly.Count(), 5);
-  EXPECT_EQ(functionsOnly.Items(0)->Count(), 1);
+  EXPECT_EQ(functionsOnly.Items(0)->Count(), 7);
   for (Integer i = 1; i < 5; ++i)
     EXPECT_EQ(functionsOnly.Items(i)->Count(), 0) << groups[i];
 }
