@@ -8,6 +8,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
+#include "platform/ui/GraphUtil.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxWideStrings.h"
 #include "report/engine/ktxXML.h"
@@ -367,7 +368,9 @@ void TktxDialogComponent::Draw(TCanvas* canvas, Extended, Extended, Extended, Ex
   const Integer left = Integer(std::nearbyint(Left()));
   const Integer top = Integer(std::nearbyint(Top()));
   canvas->Brush()->SetColor(clBtnFace);
-  canvas->FillRect(TRect{left, top, left + 28, top + 28});
+  TRect box{left, top, left + 28, top + 28};
+  canvas->FillRect(box);
+  DrawEdge(canvas->Handle(), box, EDGE_RAISED, BF_RECT);
   canvas->Font()->SetName("Tahoma");
   canvas->Font()->SetSize(8);
   canvas->Font()->SetColor(clBlack);

@@ -488,3 +488,22 @@ TEST(ReportModel, ImageStripsAreCutIntoTheLists) {
   EXPECT_EQ(4, resources.GetObjectImages()->Count());
   EXPECT_EQ(0, resources.GetWizardImages()->Count());
 }
+
+// The designer shows a dialog component as a raised 28-pixel box whatever
+// size it was given, its name centred under it.
+TEST(ReportModel, DialogComponentIconIsARaisedBox) {
+  TktxDialogComponent component(nullptr);
+  component.SetName("Query1");
+  component.SetBounds(10, 10, 60, 60);
+  TBitmap bitmap(80, 80);
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.Canvas()->Brush()->SetColor(clWhite);
+  bitmap.Canvas()->FillRect(TRect{0, 0, 80, 80});
+  component.Draw(bitmap.Canvas(), 1, 1, 0, 0);
+  EXPECT_EQ(28, component.Width());
+  TCanvas* canvas = bitmap.Canvas();
+  EXPECT_EQ(ColorToRGB(clBtnFace), ColorToRGB(canvas->Pixels(24, 24)));
+  EXPECT_NE(ColorToRGB(clBtnFace), ColorToRGB(canvas->Pixels(37, 37)));  // bottom-right edge
+  EXPECT_NE(canvas->Pixels(10, 10), canvas->Pixels(37, 37));             // light against dark
+  EXPECT_EQ(ColorToRGB(clWhite), ColorToRGB(canvas->Pixels(50, 24)));
+}
