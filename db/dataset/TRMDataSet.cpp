@@ -512,8 +512,12 @@ void TTRMCustomDataSet::FilterChanged() {
 }
 
 void TTRMCustomDataSet::SetFilterText(const AnsiString& value) {
-  if (Active())
+  if (Active()) {
     CheckBrowseMode();
+    CreateFilterParser(value, FilterOptions());
+  } else {
+    FFilterParser.reset();
+  }
   FilterChanged();
   TDataSet::SetFilterText(value);
   if (Active() && Filtered())
@@ -521,8 +525,12 @@ void TTRMCustomDataSet::SetFilterText(const AnsiString& value) {
 }
 
 void TTRMCustomDataSet::SetFilterOptions(TFilterOptions value) {
-  if (Active())
+  if (Active()) {
     CheckBrowseMode();
+    CreateFilterParser(Filter(), value);
+  } else {
+    FFilterParser.reset();
+  }
   FilterChanged();
   TDataSet::SetFilterOptions(value);
   if (Active() && Filtered())
@@ -531,6 +539,8 @@ void TTRMCustomDataSet::SetFilterOptions(TFilterOptions value) {
 
 void TTRMCustomDataSet::SetFiltered(bool value) {
   FilterChanged();
+  if (value && Active())
+    CurrentFilterParser();
   TDataSet::SetFiltered(value);
   if (!Active() || ComponentState().Contains(csDestroying))
     return;
@@ -690,6 +700,8 @@ void TTRMCustomDataSet::DoAfterOpen() {
 void TTRMCustomDataSet::DoBeforeClose() {
   if (FAutomaticFields && !FKeepAutomaticFields)
     FFieldNameCache->Clear();
+  if (FFilterParser)
+    FFilterParser->ClearFieldCache();
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField* field = Fields()->Fields(i);
     if (auto* text = dynamic_cast<TTRMStringField*>(field))

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/client/ExpressionParser.h"
 #include "db/client/TRMBase.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTimer.h"
@@ -310,6 +311,9 @@ class TTRMCustomDataSet : public TDataSet {
   void SetFilterText(const AnsiString& value) override;
   void SetFilterOptions(TFilterOptions value) override;
   void SetFiltered(bool value) override;
+  // The parser of the filter text; none while the text is blank or the
+  // dataset is inactive.
+  TExpressionParser* FilterParser() const { return FFilterParser.get(); }
 
   // --- Events
   TNotifyEvent DatabaseDisconnecting, DatabaseDisconnected, DatabaseFree;
@@ -657,6 +661,13 @@ class TTRMCustomDataSet : public TDataSet {
   TField* FBlobFieldWriting = nullptr;
   TDataSetState FSavedState = dsInactive;
   std::unique_ptr<TSortedList> FHiddenPositions;
+  std::unique_ptr<TExpressionParser> FFilterParser;
+  // Builds the parser of Text (none for a blank text); calculated fields are
+  // internal-calculated while it reads, so that they can be filtered on.
+  void CreateFilterParser(const AnsiString& text, TFilterOptions options);
+  // The parser for the current Filter and FilterOptions, built when missing
+  // or made from another text or options.
+  TExpressionParser* CurrentFilterParser();
 
   // Internal flags.
   bool FSorting = false;

@@ -1130,7 +1130,9 @@ bool TpTRMDataSet::IsVisible(TRecordBuffer buffer) {
   SetTempState(dsFilter, saved);
   TryFinally(
       [&] {
-        if (OnFilterRecord())
+        if (TExpressionParser* parser = CurrentFilterParser())
+          accept = parser->RecordMatches();
+        if (accept && OnFilterRecord())
           OnFilterRecord()(this, accept);
         if (accept)
           DoCustomFilter(this, accept);

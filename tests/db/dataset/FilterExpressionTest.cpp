@@ -1,0 +1,180 @@
+// Filter texts on the people table: the rows each keeps, and the message of
+// every faulty text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "db/dataset/pTRMDataSet.h"
+#include "platform/data/FieldTypes.h"
+#include "tests/db/dataset/PeopleFixture.h"
+
+namespace {
+
+class FilterExpressionTest : public PeopleTest {
+ protected:
+  void SetUp() override {
+    PeopleTest::SetUp();
+    people = std::make_unique<TpTRMDataSet>();
+    Attach(people.get());
+    people->SelectSQL()->SetText(kPeopleSelect);
+    people->Prepare();
+    for (Integer i = 0; i < people->FieldDefs()->Count(); ++i)
+      people->FieldDefs()->Items(i)->CreateField(people.get());
+    auto* raw = new TVarBytesField(people.get());
+    raw->SetFieldName("RAW");
+    raw->SetFieldKind(fkCalculated);
+    raw->SetDataSet(people.get());
+    auto* look = new TStringField(people.get());
+    look->SetFieldName("LOOK");
+    look->SetFieldKind(fkLookup);
+    OpenWith(kPeopleSelect);
+    look->SetKeyFields("NMR");
+    look->SetLookupDataSet(ds.get());
+    look->SetLookupKeyFields("NMR");
+    look->SetLookupResultField("NAME");
+    look->SetDataSet(people.get());
+    people->Open();
+  }
+  void TearDown() override {
+    people.reset();
+    PeopleTest::TearDown();
+  }
+
+  std::set<Integer> Kept(const AnsiString& filter, TFilterOptions options = {}) {
+    people->SetFiltered(false);
+    people->SetFilterOptions(options);
+    people->SetFilter(filter);
+    people->SetFiltered(true);
+    std::set<Integer> kept;
+    for (people->First(); !people->Eof(); people->Next())
+      kept.insert(people->FieldByName("NMR")->AsInteger());
+    return kept;
+  }
+
+  std::unique_ptr<TpTRMDataSet> people;
+};
+
+constexpr auto CI = TFilterOption::foCaseInsensitive;
+constexpr auto NoPartial = TFilterOption::foNoPartialCompare;
+
+TEST_F(FilterExpressionTest, ExpressionsKeepTheirRows) {
+  struct Case {
+    const char* Filter;
+    TFilterOptions Options;
+    std::set<Integer> Kept;
+  };
+  const Case cases[] = {
+      {"NAME = 'Иванов*'", {}, {1, 5}},
+      {"NAME = 'Иванов*'", {NoPartial}, {}},
+      {"NAME = '*'", {}, {}},
+      {"NAME = 'ПЕТРОВ'", {}, {}},
+      {"NAME = 'ПЕТРОВ'", {CI}, {2}},
+      {"NAME = 'ёжиков'", {CI}, {4}},
+      {"NAME LIKE 'Ив%'", {}, {1, 5}},
+      {"NAME LIKE 'ив%'", {CI}, {1, 5}},
+      {"UPPER(NAME) = 'ПЕТРОВ'", {}, {2}},
+      {"LOWER(NAME) LIKE '%ов'", {}, {1, 2, 3, 4, 6, 7, 8}},
+      // Lower-case letters have higher codes than every upper-case one.
+      {"NAME > 'а'", {}, {2}},
+      {"[NAME] = 'Жуков'", {}, {7}},
+      {"NAME = 'Д'Артаньян'", {}, {}},
+      {"NAME = 'Д''Артаньян' OR NMR = 1", {}, {1}},
+      {"/* один */ NMR = 2", {}, {2}},
+      // A Null is lower than every value, = NULL is IS NULL.
+      {"SUMMA < 30", {}, {3, 6, 7}},
+      {"SUMMA = NULL", {}, {3}},
+      {"SUMMA <> 100,5", {}, {2, 3, 4, 5, 6, 7, 8}},
+      {"CITY IS NULL", {}, {3}},
+      {"CITY IS NOT NULL AND AGE = 25", {}, {2, 6}},
+      {"NOT (CITY = 'Уфа')", {}, {1, 2, 3, 4, 5, 6}},
+      {"50 < SUMMA", {}, {1, 2, 4, 5}},
+      {"RATE >= 0,75", {}, {8}},
+      {"NMR IN (1, 3, 5)", {}, {1, 3, 5}},
+      {"CITY IN ('Уфа', 'Тверь')", {}, {2, 6, 7, 8}},
+      {"NMR IN (7)", {}, {7}},
+      {"BORN >= '01.01.1990' AND AGE < 31", {}, {1, 4, 5}},
+      {"YEAR(BORN) = 1976 OR MONTH(BORN) = 11", {}, {4, 8}},
+      {"DAY(STAMP) = 1 AND HOUR(STAMP) = 9 AND MINUTE(STAMP) = 15", {}, {4}},
+      {"SUBSTRING(CODE, 1, 1) = 'C'", {}, {3}},
+      {"SUBSTRING(CODE, '1,1') = 'C'", {}, {3}},
+      {"TRIM(CODE) + '!' = 'A1!'", {}, {1}},
+      {"(NMR + 1) / 2 = 2", {}, {3}},
+      {"AGE * 2 - 5 > 64", {}, {3, 7, 8}},
+      {"BORN - 1 < '01.01.1971'", {}, {6}},
+      {"DATE('dd.mm.yyyy', '05.01.1990') = BORN", {}, {1}},
+      {"GETDATE() > '01.01.2000'", {}, {1, 2, 3, 4, 5, 6, 7, 8}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Kept(Utf8ToAnsi(c.Filter), c.Options), c.Kept) << c.Filter;
+}
+
+TEST_F(FilterExpressionTest, FaultyTextsGiveTheirMessages) {
+  struct Case {
+    const char* Filter;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"\"NAME\" = 'x'", "Invalid filter expression character: '\"'"},
+      {"NMR = 1 /* без конца", "Invalid filter expression character: '/'"},
+      {"NAME = 'abc", "Unterminated string constant"},
+      {"[NAME = 'x'", "Unterminated field name"},
+      {"CITY IS 5", "Invalid use of keyword"},
+      {"NMR = )", "Expression expected but ) found"},
+      {"NMR =", "Expression expected but nothing found"},
+      {"NMR IN 1", "'(' expected but 1 found"},
+      {"(NMR = 1", "')' expected but nothing found"},
+      {"NMR IN (1", "')' expected but nothing found"},
+      {"NMR IN (1 2)", "')' or ',' expected but 2 found"},
+      {"NMR IN ()", "IN predicate list may not be empty"},
+      {"NMR = 1 2", "Filter expression incorrectly terminated"},
+      {"SUM(SUMMA) > 0", "Aggregate expressions not allowed in filters"},
+      {"SUM(SUMMA) > NMR", "Operation cannot mix aggregate value with record-varying value"},
+      {"NAME - 1 = 0", "Type mismatch in expression"},
+      {"UPPER() = 'A'", "Type mismatch in expression"},
+      {"NAME", "Incorrectly formed filter expression"},
+      {"NAME LIKE NULL", "NULL only allowed with '=' and '<>'"},
+      {"AGE = 70000", "Constant out of range"},
+      {"RAW = 'x'", "Constant is not correct type x"},
+      {"NOSUCH = 1", "Field 'NOSUCH' not found"},
+      {"LOOK = 'x'", "Field 'LOOK' cannot be used in a filter expression"},
+  };
+  for (const Case& c : cases) {
+    people->SetFilter("");
+    try {
+      people->SetFilter(Utf8ToAnsi(c.Filter));
+      ADD_FAILURE() << c.Filter << " was accepted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), AnsiString("Can't parse Filter for: \r\n") + c.Message) << c.Filter;
+    }
+  }
+}
+
+TEST_F(FilterExpressionTest, TimeAndTimeStampConstantsFailWhenEvaluated) {
+  EXPECT_THROW(Kept("TIME(STAMP) = 0"), EDatabaseError);
+}
+
+TEST_F(FilterExpressionTest, HostileTextsAreRefusedWithoutCrashing) {
+  AnsiString nested = AnsiString(100000, '(') + "NMR = 1" + AnsiString(100000, ')');
+  EXPECT_THROW(people->SetFilter(nested), EDatabaseError);
+  AnsiString chain = "NMR = 1";
+  while (chain.size() < 1000000)
+    chain += " OR NMR = 1";
+  EXPECT_THROW(people->SetFilter(chain), EDatabaseError);
+  AnsiString longString = "NAME = '" + AnsiString(1000000, 'x') + "'";
+  EXPECT_EQ(Kept(longString), std::set<Integer>{});
+}
+
+TEST_F(FilterExpressionTest, HandlerRunsAfterTheExpressionOnItsSurvivors) {
+  std::vector<Integer> seen;
+  people->SetOnFilterRecord([&seen](TDataSet* dataSet, bool& accept) {
+    seen.push_back(dataSet->FieldByName("NMR")->AsInteger());
+    accept = dataSet->FieldByName("NMR")->AsInteger() != 7;
+  });
+  EXPECT_EQ(Kept("CITY = 'Уфа*'"_a), (std::set<Integer>{8}));
+  for (Integer nmr : seen)
+    EXPECT_TRUE(nmr == 7 || nmr == 8) << nmr;
+}
+
+}  // namespace
