@@ -1,5 +1,6 @@
 #include "app/Dm.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/QZDm.h"
@@ -105,12 +106,21 @@ std::vector<TColumnSpec> ParseColumns(const char* columns) {
   return specs;
 }
 
-std::vector<AnsiString> ColumnNames(const char* columns) {
+// The names of `columns` but those in `skipped`.
+std::vector<AnsiString> ColumnNames(const char* columns,
+                                    std::initializer_list<const char*> skipped) {
   std::vector<AnsiString> names;
   for (const TColumnSpec& spec : ParseColumns(columns))
-    if (spec.Name != "DELIT" && spec.Name != "DLT")
+    if (std::none_of(skipped.begin(), skipped.end(),
+                     [&](const char* name) { return spec.Name == name; }))
       names.push_back(spec.Name);
   return names;
+}
+
+// The columns the insert and update statements write: all but the
+// dividing-row marks.
+std::vector<AnsiString> WrittenColumnNames(const char* columns) {
+  return ColumnNames(columns, {"DELIT", "DLT"});
 }
 
 AnsiString Join(const std::vector<AnsiString>& items, const AnsiString& separator) {
@@ -168,25 +178,12 @@ void AddFields(TpTRMDataSet* dataSet, const char* columns, TFieldKind kind) {
   }
 }
 
-AnsiString SelectStatement(const char* columns, const AnsiString& call) {
-  std::vector<AnsiString> names;
-  for (const TColumnSpec& spec : ParseColumns(columns))
-    names.push_back(spec.Name);
-  return "SELECT " + Join(names, ", ") + " FROM " + call;
-}
-
-// The refresh procedures return no dividing-row mark of the book and the
-// assets.
-AnsiString RefreshStatement(const char* columns, const AnsiString& call) {
-  std::vector<AnsiString> names;
-  for (const TColumnSpec& spec : ParseColumns(columns))
-    if (spec.Name != "DELIT")
-      names.push_back(spec.Name);
+AnsiString SelectStatement(const std::vector<AnsiString>& names, const AnsiString& call) {
   return "SELECT " + Join(names, ", ") + " FROM " + call;
 }
 
 void SetStatements(TpTRMDataSet* dataSet, const AnsiString& table, const char* columns) {
-  std::vector<AnsiString> names = ColumnNames(columns);
+  std::vector<AnsiString> names = WrittenColumnNames(columns);
   dataSet->InsertSQL()->SetText(InsertStatement(table, names));
   names.erase(names.begin());  // the key NMR is never updated
   dataSet->UpdateSQL()->SetText(UpdateStatement(table, names));
@@ -329,9 +326,11 @@ TpTRMDataSet* TDm::AddDataSet(const AnsiString& name, const char* columns, const
   dataSet->SetFilterOptions({foCaseInsensitive});
   dataSet->DefaultFormats()->NumericDisplayFormat = "### ### ##0.00";
   if (!select.empty())
-    dataSet->SelectSQL()->SetText(SelectStatement(columns, select));
+    dataSet->SelectSQL()->SetText(SelectStatement(ColumnNames(columns, {}), select));
+  // The refresh procedures return no dividing-row mark of the book and the
+  // assets.
   if (!refresh.empty())
-    dataSet->RefreshSQL()->SetText(RefreshStatement(columns, refresh));
+    dataSet->RefreshSQL()->SetText(SelectStatement(ColumnNames(columns, {"DELIT"}), refresh));
   AddFields(dataSet, columns, fkData);
   AddFields(dataSet, calcFields, fkCalculated);
   FDataSets.push_back(dataSet);
@@ -355,7 +354,7 @@ void TDm::DataModuleCreate(TObject*) {
   SetStatements(qTORGS, "TORGS", kTORGS);
   SetStatements(qS_GOD, "S_GOD", kS_GODWritten);
   SetStatements(qS_KLIEN, "S_KLIEN", kS_KLIEN);
-  std::vector<AnsiString> organisation = ColumnNames(kS_OFFIC);
+  std::vector<AnsiString> organisation = WrittenColumnNames(kS_OFFIC);
   organisation.resize(organisation.size() - 2);  // PROGR and VER stay as they are
   qS_OFFIC->UpdateSQL()->SetText(UpdateStatement("S_OFFIC", organisation, false));
   SetStatements(qS_OPERA, "S_OPERA", kS_OPERA);

@@ -89,6 +89,9 @@ class TDm : public TDataModule {
   // The quarter mark of a book row: "#" when the quarter does not fit the
   // date or the date lies in another year than the current one.
   AnsiString QuarterMark(const Variant& quarter, const Variant& date) const;
+  // The columns an asset-spending row and a trade-fee row share; on a
+  // dividing row its texts instead, and false.
+  bool SetQuarterEntryTexts(TDataSet* d) const;
 
   std::vector<TpTRMDataSet*> FDataSets;
 };

@@ -185,32 +185,30 @@ void TDm::qOSNMACalcFields(TDataSet* d) {
   SetValue(d, "STS_G", Value(d, "STS"));
 }
 
-void TDm::qOSSDSCalcFields(TDataSet* d) {
+bool TDm::SetQuarterEntryTexts(TDataSet* d) const {
   if (Text(d, "DLT") == "*") {
     SetDividerTexts(d, "DOK_G", "KVA_G", "KVA", {});
-    return;
+    return false;
   }
   SetText(d, "KVA_G", QuarterMark(Value(d, "KVA"), Value(d, "DAT")));
   SetText(d, "DOK_G", DocumentText(d, "DAT", "DOK", "dd.mm.yy"));
   SetText(d, "PER_G", Text(d, "PER"));
+  SetText(d, "NU_G", Text(d, "NU"));
+  SetValue(d, "STS_G", Value(d, "STS"));
+  return true;
+}
+
+void TDm::qOSSDSCalcFields(TDataSet* d) {
+  if (!SetQuarterEntryTexts(d))
+    return;
   for (const char* name : {"OPS", "OVN", "OMS", "ONS", "VVN", "ODS"})
     SetText(d, AnsiString(name) + "_G", Amount(Value(d, name)));
   SetSumOrNull(d, "ITG", {"OPS", "OVN", "OMS", "ONS", "VVN", "ODS"});
-  SetText(d, "NU_G", Text(d, "NU"));
-  SetValue(d, "STS_G", Value(d, "STS"));
 }
 
 void TDm::qTORGSCalcFields(TDataSet* d) {
-  if (Text(d, "DLT") == "*") {
-    SetDividerTexts(d, "DOK_G", "KVA_G", "KVA", {});
-    return;
-  }
-  SetText(d, "KVA_G", QuarterMark(Value(d, "KVA"), Value(d, "DAT")));
-  SetText(d, "DOK_G", DocumentText(d, "DAT", "DOK", "dd.mm.yy"));
-  SetText(d, "PER_G", Text(d, "PER"));
-  SetText(d, "UPL_G", Amount(Value(d, "UPL")));
-  SetText(d, "NU_G", Text(d, "NU"));
-  SetValue(d, "STS_G", Value(d, "STS"));
+  if (SetQuarterEntryTexts(d))
+    SetText(d, "UPL_G", Amount(Value(d, "UPL")));
 }
 
 void TDm::qPR_ORVEKCalcFields(TDataSet* d) {
