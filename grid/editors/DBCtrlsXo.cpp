@@ -451,11 +451,21 @@ void TCustomDBEditXo::UpdateData() {
 }
 
 void TCustomDBEditXo::SetText(const AnsiString& value) {
+  ChangeData([&] { InternalSetText(value); });
+}
+
+void TCustomDBEditXo::SetVariantValue(const Variant& value) {
+  ChangeData([&] { InternalSetValue(value); });
+}
+
+// Puts the data set in edit state, shows the new content and writes it
+// through; a failed write resets the link and passes the error on.
+void TCustomDBEditXo::ChangeData(const std::function<void()>& show) {
   if (ComponentState().Contains(csDesigning) && !IsDataIndependent())
     return;
   if (!IsDataIndependent() && FDataLink->DataSet())
     FDataLink->DataSet()->Edit();
-  InternalSetText(value);
+  show();
   if (FDataPosting)
     return;
   try {
@@ -467,21 +477,16 @@ void TCustomDBEditXo::SetText(const AnsiString& value) {
   }
 }
 
-void TCustomDBEditXo::SetVariantValue(const Variant& value) {
-  if (ComponentState().Contains(csDesigning) && !IsDataIndependent())
-    return;
-  if (!IsDataIndependent() && FDataLink->DataSet())
-    FDataLink->DataSet()->Edit();
-  InternalSetValue(value);
-  if (FDataPosting)
-    return;
-  try {
-    FDataLink->Modified();
-    UpdateData();
-  } catch (...) {
-    FDataLink->Reset();
-    throw;
-  }
+void TCustomDBEditXo::ShowSourceValue() {
+  if (TField* field = Field())
+    InternalSetValue(field->Value());
+  else if (IsDataIndependent())
+    InternalSetValue(FDataLink->UnboundValue());
+  else
+    InternalSetValue(Null());
+  UpdateEditReadOnly();
+  FDataLink->SetModified(false);
+  TCustomMaskEdit::SetModified(false);
 }
 
 void TCustomDBEditXo::SetEditMask(const AnsiString& value) {

@@ -6,6 +6,7 @@
 // offers a list of recently used texts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -164,6 +165,9 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo {
                                  Integer y);
   virtual void FilterMRUItem(const AnsiString& text, bool& accept);
   virtual void UpdateMRUList();
+  // Shows the field's value, else the unbound value when data independent,
+  // else Null, through InternalSetValue, and marks the editor unmodified.
+  void ShowSourceValue();
   // The text area: the client area less the buttons.
   virtual TRect GetEditRect();
 
@@ -192,6 +196,7 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo {
     TShape* Separator;
   };
   void LinkDataChange();
+  void ChangeData(const std::function<void()>& show);
   void EditButtonChanged();
   void SetupEditButtonControl(TEditButtonXo* button, TEditButtonControlXo* control,
                               TShape* separator, Integer& commonHeight, Integer available);

@@ -132,15 +132,7 @@ void TCustomDBDateTimeEditXo::ValidateEdit() {
 }
 
 void TCustomDBDateTimeEditXo::DataChanged() {
-  if (TField* field = Field())
-    InternalSetValue(field->Value());
-  else if (IsDataIndependent())
-    InternalSetValue(DataLink()->UnboundValue());
-  else
-    InternalSetValue(Null());
-  UpdateEditReadOnly();
-  DataLink()->SetModified(false);
-  TCustomMaskEdit::SetModified(false);
+  ShowSourceValue();
 }
 
 // Components the format does not show keep the field's.

@@ -331,15 +331,7 @@ void TCustomDBNumberEditXo::WriteValueToField() {
 
 void TCustomDBNumberEditXo::DataChanged() {
   UpdateEditFormat();
-  if (TField* field = Field())
-    InternalSetValue(field->Value());
-  else if (IsDataIndependent())
-    InternalSetValue(DataLink()->UnboundValue());
-  else
-    InternalSetValue(Null());
-  UpdateEditReadOnly();
-  DataLink()->SetModified(false);
-  TCustomMaskEdit::SetModified(false);
+  ShowSourceValue();
 }
 
 // A text that does not make a number (a paste, say) is rolled back to the

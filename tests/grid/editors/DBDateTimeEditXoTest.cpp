@@ -3,28 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/FormatSettings.h"
+#include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/DataTestSupport.h"
-#include "tests/platform/ui/ListsTestHelpers.h"
 
 namespace {
 
 // A date editor in Russian settings on a shown form; today is 10.03.2024.
-struct DateEditTest : ListFormFixture {
-  TDBDateTimeEditXo* Edit = nullptr;
-  TDBEditXo* Other = nullptr;
+struct DateEditTest : FocusedEditFixture<TDBDateTimeEditXo> {
   TFormatSettings Saved = FormatSettings;
   void SetUp() override {
     FormatSettings = TFormatSettings::Create();
     SetNowSource([] { return EncodeDate(2024, 3, 10) + EncodeTime(9, 30, 0, 0); });
-    ListFormFixture::SetUp();
-    Edit = Add<TDBDateTimeEditXo>(10, 10, 160, 22);
-    Other = Add<TDBEditXo>(10, 60, 160, 22);
-    Form->Show();
-    Edit->SetFocus();
-    Application->ProcessMessages();
+    FocusedEditFixture::SetUp();
   }
   void TearDown() override {
-    ListFormFixture::TearDown();
+    FocusedEditFixture::TearDown();
     SetNowSource(nullptr);
     FormatSettings = Saved;
   }

@@ -6,8 +6,8 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Clipboard.h"
+#include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/DataTestSupport.h"
-#include "tests/platform/ui/ListsTestHelpers.h"
 
 namespace {
 
@@ -76,21 +76,14 @@ TEST(NumberTextTest, EditFormatFromTheDisplayFormat) {
 }
 
 // A focused number editor on a form, unbound.
-struct NumberEditTest : ListFormFixture {
-  TDBNumberEditXo* Edit = nullptr;
-  TDBEditXo* Other = nullptr;
+struct NumberEditTest : FocusedEditFixture<TDBNumberEditXo> {
   std::unique_ptr<RussianSeparators> Russian;
   void SetUp() override {
     Russian = std::make_unique<RussianSeparators>();
-    ListFormFixture::SetUp();
-    Edit = Add<TDBNumberEditXo>(10, 10, 160, 22);
-    Other = Add<TDBEditXo>(10, 60, 160, 22);
-    Form->Show();
-    Edit->SetFocus();
-    Application->ProcessMessages();
+    FocusedEditFixture::SetUp();
   }
   void TearDown() override {
-    ListFormFixture::TearDown();
+    FocusedEditFixture::TearDown();
     Russian.reset();
   }
 };
