@@ -463,13 +463,18 @@ void TDBSumListProducer::WalkDataSet(const std::vector<TField*>& fields) {
 
 // --- Row by row ---------------------------------------------------------------------------------
 
+void TDBSumListProducer::ForEachTakingPart(const std::function<void(TDBSum*)>& visit) {
+  for (Integer i = 0; i < FSumCollection->Count(); ++i) {
+    TDBSum* sum = FSumCollection->Items(i);
+    if (sum->TakesPart())
+      visit(sum);
+  }
+}
+
 void TDBSumListProducer::HandleAfterEdit() {
   if (!FActive)
     return;
-  for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-    TDBSum* sum = FSumCollection->Items(i);
-    if (!sum->TakesPart())
-      continue;
+  ForEachTakingPart([&](TDBSum* sum) {
     TField* field = FieldOf(sum);
     if (sum->GroupOperation() == goCount) {
       sum->OldValue = field && field->IsNull() ? Currency() : kOne;
@@ -477,16 +482,13 @@ void TDBSumListProducer::HandleAfterEdit() {
       sum->OldValue = ValueOf(field);
       sum->OldVariant = field->Value();
     }
-  }
+  });
 }
 
 void TDBSumListProducer::HandleAfterInsert() {
   if (!FActive)
     return;
-  for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-    TDBSum* sum = FSumCollection->Items(i);
-    if (!sum->TakesPart())
-      continue;
+  ForEachTakingPart([&](TDBSum* sum) {
     if (sum->GroupOperation() == goCount) {
       TField* field = FieldOf(sum);
       sum->OldValue = field && !field->IsNull() ? kOne : Currency();
@@ -494,7 +496,7 @@ void TDBSumListProducer::HandleAfterInsert() {
       sum->OldValue = Currency();
       sum->OldVariant = Null();
     }
-  }
+  });
   if (VirtualMode()) {
     TBookmarkStr mark = FDataSet->Bookmark();
     if (!mark.empty())
@@ -507,10 +509,7 @@ void TDBSumListProducer::HandleAfterInsert() {
 void TDBSumListProducer::HandleAfterPost() {
   if (!FActive)
     return;
-  for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-    TDBSum* sum = FSumCollection->Items(i);
-    if (!sum->TakesPart())
-      continue;
+  ForEachTakingPart([&](TDBSum* sum) {
     TField* field = FieldOf(sum);
     switch (sum->GroupOperation()) {
       case goSum:
@@ -530,7 +529,7 @@ void TDBSumListProducer::HandleAfterPost() {
         sum->SumValue += (!field || !field->IsNull() ? kOne : Currency()) - sum->OldValue;
         break;
     }
-  }
+  });
   if (VirtualMode() && FPendingInsert) {
     InsertVirtualBookmark(FDataSet->Bookmark());
     FPendingInsert = false;
@@ -557,10 +556,7 @@ void TDBSumListProducer::InsertVirtualBookmark(const TBookmarkStr& bookmark) {
 void TDBSumListProducer::HandleBeforeDelete() {
   if (!FActive)
     return;
-  for (Integer i = 0; i < FSumCollection->Count(); ++i) {
-    TDBSum* sum = FSumCollection->Items(i);
-    if (!sum->TakesPart())
-      continue;
+  ForEachTakingPart([&](TDBSum* sum) {
     TField* field = FieldOf(sum);
     switch (sum->GroupOperation()) {
       case goSum:
@@ -577,7 +573,7 @@ void TDBSumListProducer::HandleBeforeDelete() {
           sum->SumValue -= kOne;
         break;
     }
-  }
+  });
   if (VirtualMode()) {
     Integer index = FindVirtualRecord(FDataSet->Bookmark());
     if (index >= 0)

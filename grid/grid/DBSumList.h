@@ -5,6 +5,7 @@
 // from anybody: the handlers it finds keep being called.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "grid/editors/BMListXo.h"
@@ -138,6 +139,7 @@ class TDBSumListProducer : public TPersistent {
   void RememberFilter();
   void WalkDataSet(const std::vector<TField*>& fields);
   TField* FieldOf(const TDBSum* sum) const;
+  void ForEachTakingPart(const std::function<void(TDBSum*)>& visit);
   void InsertVirtualBookmark(const TBookmarkStr& bookmark);
 
   TComponent* FGrid;

@@ -152,41 +152,41 @@ std::int64_t TCustomGridXo::SumExtents(const TIntegerArray& extents, Integer def
 }
 
 void TCustomGridXo::SetColWidths(Integer index, Integer value) {
-  if (FColWidths.empty())
-    UpdateExtents(FColWidths, FullColCount(), FDefaultColWidth);
-  if (index < 0 || index >= FullColCount())
-    IndexError();
-  const Integer old = FColWidths[index + 1];
-  if (old == value)
-    return;
-  InvalidateGrid();
-  FColWidths[index + 1] = value;
-  if (IsSmoothHorzScroll()) {
-    if (index >= FFixedCols && index < FColCount)
-      FHorzExtent += value - old;
-    else
-      UpdateHorzExtent();
-  }
-  ColWidthsChanged();
+  SetLineExtent(index, value, false);
 }
 
 void TCustomGridXo::SetRowHeights(Integer index, Integer value) {
-  if (FRowHeights.empty())
-    UpdateExtents(FRowHeights, FullRowCount(), FDefaultRowHeight);
-  if (index < 0 || index >= FullRowCount())
+  SetLineExtent(index, value, true);
+}
+
+// One axis of SetColWidths and SetRowHeights. A smooth-scrolling axis keeps
+// its total extent: adjusted for a scrollable line, recomputed for the others.
+void TCustomGridXo::SetLineExtent(Integer index, Integer value, bool isRow) {
+  TIntegerArray& extents = isRow ? FRowHeights : FColWidths;
+  const Integer fullCount = isRow ? FullRowCount() : FullColCount();
+  if (extents.empty())
+    UpdateExtents(extents, fullCount, isRow ? FDefaultRowHeight : FDefaultColWidth);
+  if (index < 0 || index >= fullCount)
     IndexError();
-  const Integer old = FRowHeights[index + 1];
+  const Integer old = extents[index + 1];
   if (old == value)
     return;
   InvalidateGrid();
-  FRowHeights[index + 1] = value;
-  if (IsSmoothVertScroll()) {
-    if (index >= FFixedRows && index < FRowCount)
-      FVertExtent += value - old;
-    else
+  extents[index + 1] = value;
+  if (isRow ? IsSmoothVertScroll() : IsSmoothHorzScroll()) {
+    const bool scrollable =
+        index >= (isRow ? FFixedRows : FFixedCols) && index < (isRow ? FRowCount : FColCount);
+    if (scrollable)
+      (isRow ? FVertExtent : FHorzExtent) += value - old;
+    else if (isRow)
       UpdateVertExtent();
+    else
+      UpdateHorzExtent();
   }
-  RowHeightsChanged();
+  if (isRow)
+    RowHeightsChanged();
+  else
+    ColWidthsChanged();
 }
 
 void TCustomGridXo::SetTabStops(Integer index, Integer value) {

@@ -651,6 +651,7 @@ class TCustomGridXo : public TCustomControl {
   void InitPositions();
   void ChangeSizeStep(Integer oldColCount, Integer oldRowCount, const TGridDrawInfoXo* oldInfo);
   void ChangeAxisCountAt(Integer index, Integer delta, bool isRow);
+  void SetLineExtent(Integer index, Integer value, bool isRow);
   void ScrollCountChange(Integer index, Integer delta, bool isRow, Integer oldCount);
   void CalcAxis(TGridAxisDrawInfoXo& axis, bool horz, Integer clientExtent) const;
   Integer AxisCellAt(const TGridAxisDrawInfoXo& axis, Integer position) const;

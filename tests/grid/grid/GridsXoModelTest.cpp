@@ -147,6 +147,22 @@ TEST_F(GridModelTest, OptionsAsANumber) {
   EXPECT_TRUE(Grid->GridOptions().Contains(goExtendVertLines));
 }
 
+// Row select scrolls columns smoothly: a scrollable column's new width moves
+// the total by the difference, a fixed column's leaves it; rows are not smooth.
+TEST_F(GridModelTest, SmoothAxisExtentFollowsLineExtents) {
+  Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goRowSelect});
+  const std::int64_t horz = Grid->HorzExtent();
+  const std::int64_t vert = Grid->VertExtent();
+  Grid->SetColWidths(2, Grid->ColWidths(2) + 30);
+  EXPECT_EQ(Grid->HorzExtent(), horz + 30);
+  Grid->SetColWidths(0, Grid->ColWidths(0) + 50);
+  EXPECT_EQ(Grid->HorzExtent(), horz + 30);
+  const Integer height = Grid->RowHeights(2);
+  Grid->SetRowHeights(2, height + 10);
+  EXPECT_EQ(Grid->RowHeights(2), height + 10);
+  EXPECT_EQ(Grid->VertExtent(), vert);
+}
+
 TEST_F(GridModelTest, HugeCountsWithoutOverflow) {
   Grid->SetRowCount(200000000);
   EXPECT_EQ(Grid->VertExtent(), std::int64_t(200000000 - 1) * 25);
