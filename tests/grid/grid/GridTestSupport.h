@@ -15,6 +15,7 @@
 #include "grid/grid/GridsXo.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 class TTestGrid : public TCustomGridXo {
   RUNTIME_CLASS(TTestGrid, TCustomGridXo)
@@ -104,25 +105,6 @@ struct GridFixture : testing::Test {
   }
   void TearDown() override { delete Form; }
 
-  // Posts the key's down and up messages to the focused window and lets
-  // the application handle them.
-  static void PressKey(Word key, TShiftState shift = {}) {
-    HWND target = GetFocus();
-    auto post = [&](UINT msg, Word vk) {
-      PostMessage(target, msg, vk, msg == WM_KEYUP ? KF_UP | 1 : 1);
-    };
-    if (shift.Contains(ssShift))
-      post(WM_KEYDOWN, VK_SHIFT);
-    if (shift.Contains(ssCtrl))
-      post(WM_KEYDOWN, VK_CONTROL);
-    post(WM_KEYDOWN, key);
-    post(WM_KEYUP, key);
-    if (shift.Contains(ssCtrl))
-      post(WM_KEYUP, VK_CONTROL);
-    if (shift.Contains(ssShift))
-      post(WM_KEYUP, VK_SHIFT);
-    Application->ProcessMessages();
-  }
   static void TypeChar(char ch) {
     PostMessage(GetFocus(), WM_CHAR, static_cast<unsigned char>(ch), 1);
     Application->ProcessMessages();
