@@ -4,6 +4,7 @@
 // calls.
 #pragma once
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -180,4 +181,30 @@ double FetchPlain(TTRMDatabase& db, TTRMTransaction& tr, const char* select, int
   }
   lib->isc_dsql_free_statement(status, &stmt, DSQL_drop);
   return timer.ElapsedMs();
+}
+
+// The main program of a benchmark on the book: measure(db, tr) runs with db
+// connected to the database named on the command line (else one created in
+// a temporary folder) and tr started, which is committed after it. Returns
+// the exit code: 0 when measure returns true, 1 when it returns false, the
+// database cannot be created or an error is raised (said on stderr).
+template <typename Measure>
+int RunOnBook(int argc, char** argv, Measure measure) {
+  QCoreApplication app(argc, argv);
+  const char* password = BenchPassword();
+  QTemporaryDir dir;
+  QString file = BenchDatabaseFile(argc, argv, dir, password, kBookTable, kBookRow, kBookRows);
+  if (file.isEmpty())
+    return 1;
+  try {
+    TTRMDatabase db;
+    TTRMTransaction tr;
+    ConnectBench(db, tr, file, password);
+    bool complete = measure(db, tr);
+    tr.Commit();
+    return complete ? 0 : 1;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
+    return 1;
+  }
 }

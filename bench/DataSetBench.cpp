@@ -11,8 +11,6 @@
 //
 // Usage: dataset_bench [database file]  (without one, a database is created
 // with isql-fb in a temporary folder)
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -109,16 +107,7 @@ bool MeasureAndPrint(TTRMDatabase& db, TTRMTransaction& tr) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const char* password = BenchPassword();
-  QTemporaryDir dir;
-  QString file = BenchDatabaseFile(argc, argv, dir, password, kBookTable, kBookRow, kBookRows);
-  if (file.isEmpty())
-    return 1;
-  try {
-    TTRMDatabase db;
-    TTRMTransaction tr;
-    ConnectBench(db, tr, file, password);
+  return RunOnBook(argc, argv, [](TTRMDatabase& db, TTRMTransaction& tr) {
     std::printf("-- the allocator's defaults: freed memory goes back to the system\n");
     bool complete = MeasureAndPrint(db, tr);
     // A program that has run a while reuses the memory it freed; the first
@@ -126,11 +115,6 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     std::printf("-- freed memory kept for reuse\n");
-    complete = MeasureAndPrint(db, tr) && complete;
-    tr.Commit();
-    return complete ? 0 : 1;
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.Message().c_str());
-    return 1;
-  }
+    return MeasureAndPrint(db, tr) && complete;
+  });
 }

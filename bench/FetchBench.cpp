@@ -7,8 +7,6 @@
 //
 // Usage: fetch_bench [database file]  (without one, a database is created
 // with isql-fb in a temporary folder)
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,36 +44,22 @@ double FetchWithQuery(TTRMDatabase& db, TTRMTransaction& tr, int& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const char* password = BenchPassword();
-  QTemporaryDir dir;
-  QString file = BenchDatabaseFile(argc, argv, dir, password, kBookTable, kBookRow, kBookRows);
-  if (file.isEmpty())
-    return 1;
-  auto fetchPlain = [](TTRMDatabase& db, TTRMTransaction& tr, int& rows) {
-    return FetchPlain(db, tr, kBookSelect, kBookColumns, rows, [](const XSQLDA&) {});
-  };
-  try {
-    TTRMDatabase db;
-    TTRMTransaction tr;
-    ConnectBench(db, tr, file, password);
-
+  return RunOnBook(argc, argv, [](TTRMDatabase& db, TTRMTransaction& tr) {
+    auto fetchPlain = [&](int& rows) {
+      return FetchPlain(db, tr, kBookSelect, kBookColumns, rows, [](const XSQLDA&) {});
+    };
     // Warm up both paths, then keep the best of several rounds.
     int rows = 0, plainRows = 0;
     FetchWithQuery(db, tr, rows);
-    fetchPlain(db, tr, plainRows);
+    fetchPlain(plainRows);
     double best = 1e300, bestPlain = 1e300;
     for (int round = 0; round < kRounds; ++round) {
       best = std::min(best, FetchWithQuery(db, tr, rows));
-      bestPlain = std::min(bestPlain, fetchPlain(db, tr, plainRows));
+      bestPlain = std::min(bestPlain, fetchPlain(plainRows));
     }
-    tr.Commit();
     std::printf("rows: %d (plain %d)\n", rows, plainRows);
     std::printf("TpTRMQuery, every field read: %.1f ms\nplain fetch: %.1f ms\n", best, bestPlain);
     PrintRatio("statement with every field read, against the plain loop", best / bestPlain, 1.30);
-    return rows == plainRows && rows == kBookRows ? 0 : 1;
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.Message().c_str());
-    return 1;
-  }
+    return rows == plainRows && rows == kBookRows;
+  });
 }

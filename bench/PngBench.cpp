@@ -5,7 +5,6 @@
 // ratio of the file sizes at each codec's default level (target: within
 // 10 %).
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/BenchTiming.h"
 #include "report/engine/ktxPNG.h"
 
 namespace {
@@ -76,38 +76,26 @@ std::unique_ptr<TPNGObject> FromImage(const QImage& image) {
   return png;
 }
 
-template <class F>
-double BestMs(F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < kRounds; ++i) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    best = std::min(best, t.nsecsElapsed() / 1e6);
-  }
-  return best;
-}
-
 void Measure(const char* name, const QImage& image) {
   QByteArray libpngFile;
-  const double qtEncode = BestMs([&] {
+  const double qtEncode = BestMs(kRounds, [&] {
     libpngFile.clear();
     QBuffer buffer(&libpngFile);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
   });
   std::string ourFile;
-  const double ourEncode = BestMs([&] {
+  const double ourEncode = BestMs(kRounds, [&] {
     auto png = FromImage(image);
     TStringStream stream;
     png->SaveToStream(&stream);
     ourFile = stream.DataString();
   });
-  const double qtDecode = BestMs([&] {
+  const double qtDecode = BestMs(kRounds, [&] {
     QImage read;
     read.loadFromData(libpngFile, "PNG");
   });
-  const double ourDecode = BestMs([&] {
+  const double ourDecode = BestMs(kRounds, [&] {
     TStringStream stream(std::string(libpngFile.constData(), size_t(libpngFile.size())));
     TPNGObject png;
     png.LoadFromStream(&stream);

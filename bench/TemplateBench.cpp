@@ -4,11 +4,11 @@
 // run. Prints both time ratios (target: at most 2).
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cstdio>
 
+#include "bench/BenchTiming.h"
 #include "platform/runtime/TypInfo.h"
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxXMLSerializer.h"
@@ -56,18 +56,6 @@ struct TElement {
   int Depth = 0;
 };
 
-template <class F>
-double BestMs(F&& f) {
-  double best = 1e30;
-  for (int i = 0; i < kRounds; ++i) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    best = std::min(best, t.nsecsElapsed() / 1e6);
-  }
-  return best;
-}
-
 std::unique_ptr<TBenchPage> BuildPage() {
   auto page = std::make_unique<TBenchPage>(nullptr);
   page->SetName("Page1");
@@ -108,12 +96,12 @@ int main(int argc, char** argv) {
 
   // Both sides write into and read from memory.
   TMemoryStream written;
-  const double ourWrite = BestMs([&] {
+  const double ourWrite = BestMs(kRounds, [&] {
     written.Clear();
     page->SaveToStream(&written);
   });
   const std::string ours(static_cast<const char*>(written.Memory()), size_t(written.Size()));
-  const double ourRead = BestMs([&] {
+  const double ourRead = BestMs(kRounds, [&] {
     TBenchPage read(nullptr);
     written.SetPosition(0);
     read.LoadFromStream(&written);
@@ -121,7 +109,7 @@ int main(int argc, char** argv) {
 
   const std::vector<TElement> elements = ElementsOf(ours);
   QByteArray qt;
-  const double qtWrite = BestMs([&] {
+  const double qtWrite = BestMs(kRounds, [&] {
     qt.clear();
     QBuffer buffer(&qt);
     buffer.open(QIODevice::WriteOnly);
@@ -139,7 +127,7 @@ int main(int argc, char** argv) {
     writer.writeEndDocument();
   });
   size_t attributes = 0;
-  const double qtRead = BestMs([&] {
+  const double qtRead = BestMs(kRounds, [&] {
     attributes = 0;
     QXmlStreamReader reader(qt);
     while (!reader.atEnd())
