@@ -15,7 +15,7 @@ struct TPngSpec {
   bool Interlaced = false;
 };
 
-// Deterministic sample rows for the spec (PNG layout, unfiltered); 16-bit
+// Deterministic sample rows for the image kind (PNG layout, unfiltered); 16-bit
 // samples have equal high and low bytes, so 8-bit readers see the high byte.
 std::vector<std::vector<Byte>> SampleRows(const TPngSpec& spec, unsigned seed);
 // The palette used for indexed files: 2^depth entries, red, green, blue.
