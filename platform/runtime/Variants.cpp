@@ -216,13 +216,7 @@ void Variant::MovePayloadFrom(Variant& other) noexcept {
   other.FPayload = std::monostate{};
 }
 
-void Variant::CopyFrom(const Variant& other) {
-  FType = other.FType;
-  FData = other.FData;
-  if (other.FPayload.index() == 0) {
-    FPayload = std::monostate{};
-    return;
-  }
+void Variant::CopyPayloadFrom(const Variant& other) {
   std::visit(
       [this](const auto& p) {
         using T = std::decay_t<decltype(p)>;

@@ -78,7 +78,7 @@ class Variant {
   // little else.
   Variant(const Variant& other) : FType(other.FType), FData(other.FData) {
     if (other.FPayload.index() != 0)
-      CopyFrom(other);
+      CopyPayloadFrom(other);
   }
   Variant(Variant&& other) noexcept : FType(other.FType), FData(other.FData) {
     if (other.FPayload.index() != 0)
@@ -184,7 +184,7 @@ class Variant {
   using Payload =
       std::variant<std::monostate, AnsiString, WideString, TBcd, TSQLTimeStamp, TVarArrayPtr>;
 
-  void CopyFrom(const Variant& other);
+  void CopyPayloadFrom(const Variant& other);
   Variant& AssignFrom(const Variant& other);
   void MovePayloadFrom(Variant& other) noexcept;
 
