@@ -45,8 +45,6 @@ class TmvXMLItem : public TObject {
   Integer Find(const AnsiString& name) const;
   // The first child named Name; a missing one is appended and returned.
   TmvXMLItem* FindItem(const AnsiString& name);
-  // Alias used by the report designer's callers.
-  TmvXMLItem* FindOrAddItem(const AnsiString& name) { return FindItem(name); }
   TmvXMLItem* Root();
   // A deep copy of Source (Clear alone when it is nil).
   void Assign(const TmvXMLItem* source);
