@@ -222,18 +222,23 @@ bool TChunk::ReadChunk(TStream* stream, const AnsiString& name, Integer size) {
   return true;
 }
 
-bool TChunk::EmitChunk(TStream* stream) {
+void png_detail::WriteChunkFrame(TStream* stream, const char* name, const Byte* data,
+                                 Cardinal size) {
   Byte head[8];
-  WriteBigEndian32(head, Cardinal(DataSize()));
-  std::memcpy(head + 4, FName.data(), 4);
+  WriteBigEndian32(head, size);
+  std::memcpy(head + 4, name, 4);
   stream->WriteBuffer(head, 8);
-  if (DataSize() > 0)
-    stream->WriteBuffer(Data(), DataSize());
+  if (size > 0)
+    stream->WriteBuffer(data, LongInt(size));
   uLong crc = crc32(0, head + 4, 4);
-  crc = crc32(crc, Data(), static_cast<uInt>(DataSize()));
+  crc = crc32(crc, data, static_cast<uInt>(size));
   Byte tail[4];
   WriteBigEndian32(tail, Cardinal(crc));
   stream->WriteBuffer(tail, 4);
+}
+
+bool TChunk::EmitChunk(TStream* stream) {
+  WriteChunkFrame(stream, FName.data(), Data(), Cardinal(DataSize()));
   return true;
 }
 

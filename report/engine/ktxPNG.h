@@ -364,6 +364,8 @@ inline void WriteBigEndian32(Byte* p, Cardinal v) {
   p[2] = Byte(v >> 8);
   p[3] = Byte(v);
 }
+// Writes one chunk: length, the four-letter name, the data and its CRC.
+void WriteChunkFrame(TStream* stream, const char* name, const Byte* data, Cardinal size);
 inline Byte RedOf(TColor c) {
   return Byte(Cardinal(c) & 0xFF);
 }

@@ -332,16 +332,7 @@ class TImageDataWriter {
 
  private:
   void FlushChunk() {
-    const Cardinal size = Cardinal(FOutput.size() - FZ.avail_out);
-    Byte head[8];
-    WriteBigEndian32(head, size);
-    std::memcpy(head + 4, "IDAT", 4);
-    FStream->WriteBuffer(head, 8);
-    FStream->WriteBuffer(FOutput.data(), LongInt(size));
-    uLong crc = crc32(crc32(0, head + 4, 4), FOutput.data(), size);
-    Byte tail[4];
-    WriteBigEndian32(tail, Cardinal(crc));
-    FStream->WriteBuffer(tail, 4);
+    WriteChunkFrame(FStream, "IDAT", FOutput.data(), Cardinal(FOutput.size() - FZ.avail_out));
     FZ.next_out = FOutput.data();
     FZ.avail_out = uInt(FOutput.size());
   }
