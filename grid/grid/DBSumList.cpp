@@ -154,6 +154,12 @@ Currency ValueOf(TField* field) {
 
 const Currency kOne = Currency::FromScaled(10000);
 
+// What a record adds to a count: one unless the counted field is empty;
+// with no field every record counts.
+Currency CountOf(TField* field) {
+  return !field || !field->IsNull() ? kOne : Currency();
+}
+
 Currency Average(const Currency& total, Integer count) {
   if (count == 0)
     return Currency();
@@ -440,8 +446,7 @@ void TDBSumListProducer::WalkDataSet(const std::vector<TField*>& fields) {
                   ++sum->AvgCount;
                 break;
               case goCount:
-                if (!field || !empty)
-                  sum->SumValue += kOne;
+                sum->SumValue += CountOf(field);
                 break;
             }
           }
@@ -477,7 +482,7 @@ void TDBSumListProducer::HandleAfterEdit() {
   ForEachTakingPart([&](TDBSum* sum) {
     TField* field = FieldOf(sum);
     if (sum->GroupOperation() == goCount) {
-      sum->OldValue = field && field->IsNull() ? Currency() : kOne;
+      sum->OldValue = CountOf(field);
     } else {
       sum->OldValue = ValueOf(field);
       sum->OldVariant = field->Value();
@@ -488,14 +493,10 @@ void TDBSumListProducer::HandleAfterEdit() {
 void TDBSumListProducer::HandleAfterInsert() {
   if (!FActive)
     return;
+  // The new record was in no sum yet, whatever values it starts with.
   ForEachTakingPart([&](TDBSum* sum) {
-    if (sum->GroupOperation() == goCount) {
-      TField* field = FieldOf(sum);
-      sum->OldValue = field && !field->IsNull() ? kOne : Currency();
-    } else {
-      sum->OldValue = Currency();
-      sum->OldVariant = Null();
-    }
+    sum->OldValue = Currency();
+    sum->OldVariant = Null();
   });
   if (VirtualMode()) {
     TBookmarkStr mark = FDataSet->Bookmark();
@@ -526,7 +527,7 @@ void TDBSumListProducer::HandleAfterPost() {
         break;
       }
       case goCount:
-        sum->SumValue += (!field || !field->IsNull() ? kOne : Currency()) - sum->OldValue;
+        sum->SumValue += CountOf(field) - sum->OldValue;
         break;
     }
   });
@@ -569,8 +570,7 @@ void TDBSumListProducer::HandleBeforeDelete() {
         sum->SumValue = Average(sum->AvgTotal, sum->AvgCount);
         break;
       case goCount:
-        if (!field || !field->IsNull())
-          sum->SumValue -= kOne;
+        sum->SumValue -= CountOf(field);
         break;
     }
   });

@@ -244,6 +244,27 @@ TEST(DBSumListTest, AverageOverEmptyValues) {
   EXPECT_EQ(rows->SumValue, Curr(3));
 }
 
+// A value given to a new record before it is posted (a default) is counted
+// once the record is posted, as it is for the average.
+TEST(DBSumListTest, NewRecordWithValueFromTheStartIsCounted) {
+  auto table = MakeAmounts({10.0, Null()});
+  TDBSumListProducer engine;
+  TDBSum* filled = engine.SumCollection()->Add();
+  filled->SetGroupOperation(goCount);
+  filled->SetFieldName("AMOUNT");
+  TDBSum* avg = engine.SumCollection()->Add();
+  avg->SetGroupOperation(goAvg);
+  avg->SetFieldName("AMOUNT");
+  engine.BindDataSet(table.get());
+  EXPECT_EQ(filled->SumValue, Curr(1));
+  table->OnNewRecord = [](TDataSet* dataSet) { dataSet->FieldByName("AMOUNT")->SetAsFloat(20); };
+  table->Append();
+  table->Post();
+  EXPECT_EQ(avg->AvgCount, 2);
+  EXPECT_EQ(avg->SumValue, Curr(15));
+  EXPECT_EQ(filled->SumValue, Curr(2));
+}
+
 TEST(DBSumListTest, FilterChangeIsCaughtAtTheNextScroll) {
   auto table = MakeAmounts({1.0, 2.0, 3.0, 4.0});
   TDBSumListProducer engine;
