@@ -120,6 +120,19 @@ AnsiString TpTRMDataSet::FormatColumnName(const AnsiString& name) const {
   return FormatIdentifier(name, false);
 }
 
+void TpTRMDataSet::StatementTarget(const AnsiString& tableName, AnsiString& table,
+                                   AnsiString& alias) const {
+  TAutoUpdateOptions& options = *AutoUpdateOptions();
+  if (tableName == options.UpdateTableName()) {
+    table = options.TargetTable();
+    alias = options.TargetAlias();
+    return;
+  }
+  Integer aliasStart = AliasStartPos(tableName);
+  table = FormatTableName(aliasStart > 0 ? TableNameOfRef(tableName) : tableName);
+  alias = aliasStart > 0 ? FormatTableName(AliasOfRef(tableName)) : table;
+}
+
 TpTRMTableInfo* TpTRMDataSet::TableInfo(const AnsiString& tableName) const {
   return TableInfoCollect().GetTableInfo(Database(), tableName, false);
 }
@@ -167,14 +180,7 @@ class TStatementGenerator {
   // table, else the name split at its alias.
   void ResolveTarget() {
     FOwnTable = FTableName == FOptions.UpdateTableName();
-    if (FOwnTable) {
-      FTable = FOptions.TargetTable();
-      FAlias = FOptions.TargetAlias();
-      return;
-    }
-    Integer aliasStart = AliasStartPos(FTableName);
-    FTable = FDataSet.FormatTableName(aliasStart > 0 ? TableNameOfRef(FTableName) : FTableName);
-    FAlias = aliasStart > 0 ? FDataSet.FormatTableName(AliasOfRef(FTableName)) : FTable;
+    FDataSet.StatementTarget(FTableName, FTable, FAlias);
   }
 
   // The dataset's fields, else its field definitions; false when only

@@ -129,6 +129,9 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
   // Identifier formatting of generated texts (the connection's dialect).
   AnsiString FormatTableName(const AnsiString& name) const;
   AnsiString FormatColumnName(const AnsiString& name) const;
+  // Target table and alias of a generated statement: the auto-update
+  // options' target for the update table, else the name split at its alias.
+  void StatementTarget(const AnsiString& tableName, AnsiString& table, AnsiString& alias) const;
 
  protected:
   Integer GetRecNo() const override;

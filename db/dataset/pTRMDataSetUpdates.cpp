@@ -393,14 +393,7 @@ class TLiteralStatementBuilder {
  public:
   TLiteralStatementBuilder(TpTRMDataSet& dataSet, const AnsiString& tableName)
       : FDataSet(dataSet), FOptions(*dataSet.AutoUpdateOptions()) {
-    if (tableName == FOptions.UpdateTableName()) {
-      FTable = FOptions.TargetTable();
-      FAlias = FOptions.TargetAlias();
-      return;
-    }
-    Integer aliasStart = AliasStartPos(tableName);
-    FTable = dataSet.FormatTableName(aliasStart > 0 ? TableNameOfRef(tableName) : tableName);
-    FAlias = aliasStart > 0 ? dataSet.FormatTableName(AliasOfRef(tableName)) : FTable;
+    dataSet.StatementTarget(tableName, FTable, FAlias);
   }
 
   AnsiString Build(const AnsiString& keyFields, TModifyKind kind) {
