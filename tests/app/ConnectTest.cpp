@@ -13,7 +13,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "db/client/pTRMDatabase.h"
-#include "tests/db/client/ConnectedFixture.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/support/ConnectedFixture.h"
+#include "tests/support/TestDatabase.h"
 
 // The registry stand-in lives under $XDG_CONFIG_HOME; the test points it at
 // its own folder.

@@ -7,7 +7,7 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
-#include "tests/db/client/ConnectedFixture.h"
+#include "tests/support/ConnectedFixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
 #include "platform/runtime/CodePages.h"
-#include "tests/db/client/ConnectedFixture.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/support/ConnectedFixture.h"
+#include "tests/support/TestDatabase.h"
 
 namespace {
 

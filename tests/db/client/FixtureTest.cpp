@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "tests/db/client/TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
 TEST(TestDatabaseFixture, CreatesEmbeddedAndServedDatabases) {
   TestDatabase db;

@@ -4,8 +4,8 @@
 #include "db/client/TRMQuery.h"
 #include "db/client/pTRMDatabase.h"
 #include "db/client/pTrmErrorHandler.h"
-#include "tests/db/client/ConnectedFixture.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/support/ConnectedFixture.h"
+#include "tests/support/TestDatabase.h"
 
 namespace {
 

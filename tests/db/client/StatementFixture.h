@@ -12,7 +12,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
-#include "tests/db/client/ConnectedFixture.h"
+#include "tests/support/ConnectedFixture.h"
 
 inline const char* kStatementSchema =
     "create generator ENTITY_ID;\n"

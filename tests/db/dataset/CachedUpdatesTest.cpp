@@ -11,7 +11,7 @@
 #include "db/dataset/TableInfo.h"
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/FormatSettings.h"
-#include "tests/db/client/ConnectedFixture.h"
+#include "tests/support/ConnectedFixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "db/client/TRMTransaction.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
-#include "tests/db/client/ConnectedFixture.h"
+#include "tests/support/ConnectedFixture.h"
 
 inline const char* kDataSetSchema =
     "create table ALLTYPES (NMR integer not null primary key, I integer, S smallint,\n"

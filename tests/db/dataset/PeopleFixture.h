@@ -15,7 +15,7 @@
 #include "db/client/TRMTransaction.h"
 #include "db/dataset/TRMDataSet.h"
 #include "platform/runtime/CodePages.h"
-#include "tests/db/client/ConnectedFixture.h"
+#include "tests/support/ConnectedFixture.h"
 
 inline const char* kPeopleSchema =
     "create table PEOPLE (NMR integer not null primary key, NAME varchar(30), CITY varchar(20),\n"

@@ -9,7 +9,7 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMTransaction.h"
 #include "db/dataset/TableInfo.h"
-#include "tests/db/client/ConnectedFixture.h"
+#include "tests/support/ConnectedFixture.h"
 
 namespace {
 

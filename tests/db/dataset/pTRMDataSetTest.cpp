@@ -15,7 +15,7 @@
 #include "db/dataset/TRMFields.h"
 #include "db/dataset/TableInfo.h"
 #include "db/dataset/pTRMDataSet.h"
-#include "tests/db/client/ConnectedFixture.h"
+#include "tests/support/ConnectedFixture.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
-#include "tests/db/client/TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
 // The test account's login, dialect 3, texts in WIN1251 unless said.
 inline void SetTestLogin(TTRMDatabase& db, const AnsiString& password = kTestPassword,

@@ -1,4 +1,4 @@
-#include "tests/db/client/TestDatabase.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
