@@ -7,6 +7,7 @@
 #include "script/Contents.h"
 #include "script/Declarations.h"
 #include "script/ILParser.h"
+#include "script/OLEHelper.h"
 #include "script/Script.h"
 #include "script/ScriptMessages.h"
 
@@ -730,6 +731,11 @@ std::unique_ptr<TmvDesignator> TmvILParser::BuildDesignator(TmvXMLItem* element,
           Fail(SIndexRequired);
         previous->Marked = true;
         continue;
+      }
+      if (previous->Ref->VarTyp == fvtVariant && mvIsAutomationObject(previous->Ref->Value)) {
+        mvBuildOLEChain(*designator, element, i, script,
+                        [this, script](TmvXMLItem* e) { return BuildExpression(e, script); });
+        break;
       }
       TmvCustomVariable* item = NextStepItem(previous, name, element, i, script);
       if (!item) {

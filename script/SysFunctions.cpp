@@ -13,6 +13,8 @@
 #include "platform/runtime/Variants.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Mask.h"
+#include "script/ArrayOfConst.h"
+#include "script/OLEHelper.h"
 #include "script/Script.h"
 
 namespace {
@@ -63,39 +65,11 @@ Variant TextToBool(TmvMethodHelper* c) {
 
 // --- Format -------------------------------------------------------------------------
 
-TVarRec FormatArgument(const Variant& element) {
-  switch (VarType(element) & varTypeMask) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-      return static_cast<Integer>(element);
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varDate:
-      return static_cast<Extended>(element);
-    case varOleStr:
-    case varString:
-      return static_cast<AnsiString>(element).substr(0, 255);
-    case varBoolean:
-      return static_cast<bool>(element);
-    case varInt64:
-      return static_cast<long long>(static_cast<long>(element));
-    default:
-      return 0;
-  }
-}
-
 Variant FormatArray(TmvMethodHelper* c) {
   const Variant args = c->ArgValue(1);
   if (!VarIsArray(args))
     throw EConvertError("Аргументы Format должны быть массивом"_a);
-  std::vector<TVarRec> records;
-  for (Integer i = 0; i <= VarArrayHighBound(args, 1); ++i)
-    records.push_back(FormatArgument(VarArrayGet(args, {i})));
+  const std::vector<TVarRec> records = mvVariantToVarRecs(args);
   return Format(Text(c, 0), records.data(), static_cast<Integer>(records.size()), FormatSettings);
 }
 
@@ -238,9 +212,8 @@ Variant ExtractPath(TmvMethodHelper* c) {
   return name.substr(0, static_cast<size_t>(LastDelimiter("\\:", name)));
 }
 
-// No automation server runs here, so every class name is unknown.
 Variant CreateOle(TmvMethodHelper* c) {
-  throw Exception("Объект автоматизации \""_a + Text(c, 0) + "\" не зарегистрирован"_a);
+  return mvCreateOleObject(c->Program, Text(c, 0));
 }
 
 Variant ArrayCreate(TmvMethodHelper* c) {
