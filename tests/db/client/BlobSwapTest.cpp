@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <functional>
+
+#include "db/client/TRMBlobSwap.h"
+#include "db/client/TRMQuery.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/SysUtils.h"
+#include "tests/support/ConnectedFixture.h"
+
+namespace {
+
+TBlobSwapHeader SampleHeader() {
+  TBlobSwapHeader header;
+  header.BlobID = {0x81, 0x12345678};
+  header.ValueLength = 5;
+  header.KeyCount = 2;
+  header.TableName = "DOCS";
+  header.FieldName = "BODY";
+  header.KeyText = "12_"_a + "Ъ"_a;
+  return header;
+}
+
+AnsiString SampleFile() {
+  TMemoryStream stream;
+  WriteBlobSwapFile(&stream, SampleHeader(), "hello", 5);
+  return AnsiString(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+bool Accepts(const AnsiString& bytes, const TBlobSwapHeader& expected, std::vector<char>& value) {
+  TMemoryStream stream;
+  if (!bytes.empty())
+    stream.WriteBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
+  return ReadBlobSwapFile(&stream, expected, value);
+}
+
+void PutInt32(AnsiString& bytes, size_t offset, uint32_t value) {
+  std::memcpy(bytes.data() + offset, &value, 4);
+}
+
+// Offsets of the length fields of the sample file.
+constexpr size_t kTableLength = 33;
+constexpr size_t kFieldLength = 41;
+constexpr size_t kKeyLength = 49;
+
+}  // namespace
+
+TEST(BlobSwapFile, WritesTheLayoutAndReadsItBack) {
+  const AnsiString bytes = SampleFile();
+  const AnsiString key = "12_"_a + "Ъ"_a;
+  ASSERT_EQ(bytes.size(), 53 + key.size() + 5);
+  EXPECT_EQ(bytes.substr(0, 13), "TRM$BLOB_BODY");
+  const unsigned char head[] = {1, 0, 0, 0, 0x81, 0, 0, 0, 0x78, 0x56, 0x34, 0x12,
+                                5, 0, 0, 0, 2,    0, 0, 0, 4,    0,    0,    0};
+  EXPECT_EQ(bytes.substr(13, sizeof head),
+            AnsiString(reinterpret_cast<const char*>(head), sizeof head));
+  EXPECT_EQ(bytes.substr(37, 4), "DOCS");
+  EXPECT_EQ(bytes.substr(45, 4), "BODY");
+  EXPECT_EQ(bytes.substr(53, key.size()), key);
+  EXPECT_EQ(bytes.substr(bytes.size() - 5), "hello");
+
+  std::vector<char> value;
+  ASSERT_TRUE(Accepts(bytes, SampleHeader(), value));
+  EXPECT_EQ(AnsiString(value.begin(), value.end()), "hello");
+
+  TMemoryStream empty;
+  WriteBlobSwapFile(&empty, SampleHeader(), "", 0);
+  EXPECT_EQ(empty.Size(), 0);
+}
+
+// Every damaged, truncated or foreign file is refused; none crashes or
+// allocates what a length field claims.
+TEST(BlobSwapFile, RefusesDamagedFiles) {
+  struct Case {
+    const char* name;
+    std::function<void(AnsiString&, TBlobSwapHeader&)> damage;
+  };
+  const Case cases[] = {
+      {"foreign signature", [](AnsiString& b, TBlobSwapHeader&) { b[3] = 'X'; }},
+      {"version 2", [](AnsiString& b, TBlobSwapHeader&) { PutInt32(b, 13, 2); }},
+      {"other blob id", [](AnsiString&, TBlobSwapHeader& h) { h.BlobID.gds_quad_low++; }},
+      {"other server length", [](AnsiString&, TBlobSwapHeader& h) { h.ValueLength = 6; }},
+      {"value length past the end",
+       [](AnsiString& b, TBlobSwapHeader& h) {
+         PutInt32(b, 25, 0x7FFFFFF0);
+         h.ValueLength = 0x7FFFFFF0;
+       }},
+      {"negative value length",
+       [](AnsiString& b, TBlobSwapHeader& h) {
+         PutInt32(b, 25, 0xFFFFFFFF);
+         h.ValueLength = -1;
+       }},
+      {"other key count", [](AnsiString&, TBlobSwapHeader& h) { h.KeyCount = 1; }},
+      {"table name length past the end",
+       [](AnsiString& b, TBlobSwapHeader&) { PutInt32(b, kTableLength, 0x7FFFFFFF); }},
+      {"negative table name length",
+       [](AnsiString& b, TBlobSwapHeader&) { PutInt32(b, kTableLength, 0x80000000); }},
+      {"other table", [](AnsiString&, TBlobSwapHeader& h) { h.TableName = "DOCS2"; }},
+      {"other field", [](AnsiString&, TBlobSwapHeader& h) { h.FieldName = "NOTE"; }},
+      {"field name length past the end",
+       [](AnsiString& b, TBlobSwapHeader&) { PutInt32(b, kFieldLength, 0x40000000); }},
+      {"key text length past the end",
+       [](AnsiString& b, TBlobSwapHeader&) { PutInt32(b, kKeyLength, 0x7FFFFFFF); }},
+      {"other key text", [](AnsiString&, TBlobSwapHeader& h) { h.KeyText = "12_B"; }},
+      {"value cut short", [](AnsiString& b, TBlobSwapHeader&) { b.pop_back(); }},
+      {"empty file", [](AnsiString& b, TBlobSwapHeader&) { b.clear(); }},
+  };
+  for (const Case& c : cases) {
+    AnsiString bytes = SampleFile();
+    TBlobSwapHeader expected = SampleHeader();
+    c.damage(bytes, expected);
+    std::vector<char> value{'x'};
+    EXPECT_FALSE(Accepts(bytes, expected, value)) << c.name;
+    EXPECT_EQ(value, std::vector<char>{'x'}) << c.name;
+  }
+  const AnsiString whole = SampleFile();
+  for (size_t length = 0; length < whole.size(); ++length) {
+    std::vector<char> value;
+    EXPECT_FALSE(Accepts(whole.substr(0, length), SampleHeader(), value)) << length;
+  }
+}
+
+TEST(BlobSwapFile, StoredNamesOfLengthZeroMatchAnyName) {
+  TBlobSwapHeader stored = SampleHeader();
+  stored.TableName.clear();
+  stored.FieldName.clear();
+  TMemoryStream stream;
+  WriteBlobSwapFile(&stream, stored, "hello", 5);
+  std::vector<char> value;
+  EXPECT_TRUE(ReadBlobSwapFile(&stream, SampleHeader(), value));
+}
+
+TEST(BlobSwapFile, NamesFollowTableFieldAndKey) {
+  EXPECT_EQ(BlobSwapKeyText({Variant(12), Variant(AnsiString("A"))}), "12_A");
+  EXPECT_EQ(BlobSwapKeyText({Variant(7)}), "7");
+  EXPECT_EQ(BlobSwapKeyText({}), "");
+  EXPECT_EQ(BlobSwapFileName("/swap/", "DOCS", "BODY", "12_A"), "/swap/DOCS\\BODY\\12_A.blb");
+  // Parts that would lead out of the swap folder are not swapped at all.
+  for (const char* key : {"..\\..\\etc\\passwd", "../x", "..", "a/b"})
+    EXPECT_EQ(BlobSwapFileName("/swap/", "DOCS", "BODY", key), "") << key;
+  EXPECT_EQ(BlobSwapFileName("/swap/", "..", "BODY", "1"), "");
+  EXPECT_EQ(BlobSwapFileName("/swap/", "DOCS", "", "1"), "");
+}
+
+class BlobSwapValidation : public ConnectedTest {
+ protected:
+  static void SetUpTestSuite() {
+    CreateSuiteDatabase("blobswap.fdb",
+                        "create table DOCS (NMR integer not null primary key, BODY blob);\n"
+                        "insert into DOCS values (1, 'stored text');\n");
+  }
+};
+
+TEST_F(BlobSwapValidation, DeletesForeignFilesAndFilesOfMissingBlobs) {
+  TTRMQuery query;
+  query.SetDatabase(db.get());
+  query.SetTransaction(tr.get());
+  query.SetSQLText("select BODY from DOCS where NMR = 1");
+  query.ExecQuery();
+  const ISC_QUAD id = query.Fields(0)->AsQuad();
+  query.Close();
+
+  QTemporaryDir dir;
+  const AnsiString root = AnsiString(dir.path().toStdString()) + "/";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/DOCS/BODY"));
+  auto write = [&](const AnsiString& name, ISC_QUAD blob) {
+    TBlobSwapHeader header;
+    header.BlobID = blob;
+    TFileStream file(root + name, fmCreate);
+    WriteBlobSwapFile(&file, header, "stored text", 11);
+  };
+  write("DOCS/BODY/1.blb", id);
+  write("DOCS/BODY/2.blb", {id.gds_quad_high, id.gds_quad_low + 100000});
+  write("DOCS/BODY/3.txt", {id.gds_quad_high, id.gds_quad_low + 100000});
+  {
+    TFileStream foreign(root + "DOCS/4.blb", fmCreate);
+    foreign.WriteBuffer("TRM$BLOB_HEAD and more", 22);
+  }
+  { TFileStream empty(root + "5.blb", fmCreate); }
+
+  TValidateBlobCacheThread thread(db.get(), root);
+  thread.Start();
+  thread.WaitFor();
+  EXPECT_FALSE(thread.FatalException());
+
+  EXPECT_TRUE(FileExists(root + "DOCS/BODY/1.blb"));
+  EXPECT_FALSE(FileExists(root + "DOCS/BODY/2.blb"));
+  EXPECT_TRUE(FileExists(root + "DOCS/BODY/3.txt"));
+  EXPECT_FALSE(FileExists(root + "DOCS/4.blb"));
+  EXPECT_FALSE(FileExists(root + "5.blb"));
+}
