@@ -10,6 +10,7 @@
 #include "db/client/TRMBase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
+#include "db/client/TRMSQLMonitor.h"
 #include "db/client/TRMTransaction.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
@@ -628,6 +629,7 @@ void TTRMDatabase::DoAfterConnect() {
     FTextBlobCharsetSupport = false;
   }
   FIsUnicodeOrNoneConnection = FIsUnicodeConnection || FIsNoneConnection;
+  TraceToMonitor([this](TTRMSQLMonitorHook& hook) { hook.TraceConnect(this); });
   if (OnConnect)
     OnConnect(this);
   Integer count = FAfterConnectHandlers->Count();
@@ -668,6 +670,7 @@ void TTRMDatabase::CallDisconnectEvent(const TNotifyEvent& event, const AnsiStri
 }
 
 void TTRMDatabase::DoBeforeDisconnect() {
+  TraceToMonitor([this](TTRMSQLMonitorHook& hook) { hook.TraceDisconnect(this); });
   CallDisconnectEvent(BeforeDisconnect, "BeforeDisconnect");
   FBeforeDisconnectHandlers->CallAll(false, this);
 }

@@ -21,6 +21,8 @@
 class TTRMBase;
 class TTRMDatabase;
 class TTRMTransaction;
+class ISQLLogger;
+class ISQLStatMaker;
 
 enum class TDesignDBOption { ddoIsDefaultDatabase, ddoStoreConnected, ddoNotSavePassword };
 using TDesignDBOptions = TSet<TDesignDBOption>;
@@ -114,6 +116,9 @@ class TTRMDatabase : public TComponent {
   TDesignDBOptions DesignDBOptions{ddoStoreConnected};
   TTRMUseRepositories UseRepositories{urFieldsInfo, urDataSetInfo, urErrorMessagesInfo};
   bool UseBlrToTextFilter = false;
+  // What the statements report to, besides the SQL monitor (not owned).
+  ISQLLogger* SQLLogger = nullptr;
+  ISQLStatMaker* SQLStatMaker = nullptr;
 
   TNotifyEvent OnConnect;
   TNotifyEvent BeforeDisconnect;

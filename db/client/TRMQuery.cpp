@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "db/client/Conditions.h"
+#include "db/client/SQLLogger.h"
 #include "db/client/SqlTxtRtns.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
@@ -222,6 +223,7 @@ void TTRMQuery::Prepare() {
           FColumns->Resize(0);
         }
         FColumns->AfterDescribe();
+        InitArrayColumns();
       } else {
         FColumns->Resize(0);
       }
@@ -241,8 +243,10 @@ void TTRMQuery::Prepare() {
         // The original failure is the one to report.
       }
     }
+    ReportPrepareError(this, CaughtExceptionMessage());
     throw;
   }
+  ReportPrepared(this);
 }
 
 std::vector<char> TTRMQuery::StatementInfo(const char* items, short itemCount, size_t size) {
@@ -407,6 +411,7 @@ void TTRMQuery::ExecQuery() {
   IIBClientLibrary* lib = db->ClientLibrary();
   unsigned short dialect = static_cast<unsigned short>(db->SQLDialect());
 
+  ReportBeforeExecute(this);
   Cardinal started = GetTickCount();
   FExecTime = started;
   try {
@@ -446,9 +451,12 @@ void TTRMQuery::ExecQuery() {
     FExecTime = GetTickCount() - started;
     if (FParamsEnabled && FUserParams->Count() > 0)
       SaveParamValues(FUserParams.get());
+    ReportExecuted(this);
     AfterExecuteSteps();
-  } catch (const Exception&) {
+    TraceExecuted(this);
+  } catch (const Exception& e) {
     FExecTime = GetTickCount() - started;
+    ReportExecuteError(this, e.Message());
     throw;
   }
   if (FOpen)
@@ -522,13 +530,22 @@ void TTRMQuery::ExecuteImmediate() {
   FreeHandle();
   TTRMDatabase* db = Database();
   FLink->CheckDatabase();
+  ReportBeforeExecute(this);
   Cardinal started = GetTickCount();
-  CheckStatus(db->ClientLibrary()->isc_dsql_execute_immediate(
-                  StatusVector(), DBHandle(), TRHandle(), 0, FServerText.c_str(),
-                  static_cast<unsigned short>(db->SQLDialect()), input->RecordArea()),
-              true);
+  try {
+    CheckStatus(db->ClientLibrary()->isc_dsql_execute_immediate(
+                    StatusVector(), DBHandle(), TRHandle(), 0, FServerText.c_str(),
+                    static_cast<unsigned short>(db->SQLDialect()), input->RecordArea()),
+                true);
+  } catch (const Exception& e) {
+    FExecTime = GetTickCount() - started;
+    ReportExecuteError(this, e.Message());
+    throw;
+  }
   FExecTime = GetTickCount() - started;
+  ReportExecuted(this);
   AfterExecuteSteps();
+  TraceExecuted(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -554,10 +571,12 @@ TTRMXSQLDA* TTRMQuery::Next() {
   if (code <= 0) {
     ++FRecordCount;
     FAtStart = false;
+    ReportFetch(this);
     return FColumns.get();
   }
   if (code == 100 || CheckStatusVector({isc_dsql_cursor_err})) {
     FAtEnd = true;
+    ReportFetch(this);
     return nullptr;
   }
   CloseAndRaiseFetchError();

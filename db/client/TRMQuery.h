@@ -167,6 +167,13 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   void SetMacrosChanged() { FMacrosChanged = true; }
   void MarkHasBlobData() { FHasBlobData = true; }
 
+  // Descriptions of the ARRAY columns of the result; InitArrayColumn builds
+  // one for a variable that has none and, unless noAlloc, gives it a data
+  // buffer of a whole slice.
+  void InitArrayColumns();
+  void InitArrayColumn(TTRMXSQLVAR* var, const AnsiString& relName, const AnsiString& sqlName,
+                       bool noAlloc);
+
   // Status test of the statement's client calls.
   ISC_STATUS CheckStatus(ISC_STATUS status, bool raiseOnError);
   isc_db_handle* DBHandle() const;

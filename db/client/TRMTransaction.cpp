@@ -8,10 +8,31 @@
 #include "db/client/TRMBase.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
+#include "db/client/TRMSQLMonitor.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Exceptions.h"
 
 namespace {
+
+// Sent before the end so that the server's transaction id can be read.
+void TraceTransactionEnd(TTRMTransaction* transaction, TTransactionAction action) {
+  TraceToMonitor([&](TTRMSQLMonitorHook& hook) {
+    switch (action) {
+      case TACommit:
+        hook.TraceCommit(transaction);
+        break;
+      case TACommitRetaining:
+        hook.TraceCommitRetaining(transaction);
+        break;
+      case TARollback:
+        hook.TraceRollback(transaction);
+        break;
+      case TARollbackRetaining:
+        hook.TraceRollbackRetaining(transaction);
+        break;
+    }
+  });
+}
 
 const std::map<AnsiString, Integer>& TPBNames() {
   static const std::map<AnsiString, Integer> names = {{"consistency", 1},
@@ -249,6 +270,7 @@ void TTRMTransaction::StartTransaction() {
   FState = trsActive;
   if (FTimer && FTimer->Interval() > 0)
     FTimer->SetEnabled(true);
+  TraceToMonitor([this](TTRMSQLMonitorHook& hook) { hook.TraceStartTransaction(this); });
 }
 
 // --- Ending
@@ -293,6 +315,7 @@ void TTRMTransaction::DoAfterEnd(TTransactionAction action, bool force) {
 
 void TTRMTransaction::EndTransaction(TTransactionAction action, bool force) {
   CheckInTransaction();
+  TraceTransactionEnd(this, action);
   IIBClientLibrary* library = GetMainDatabase()->ClientLibrary();
   if (action == TARollbackRetaining || action == TACommitRetaining) {
     FState = action == TACommitRetaining ? trsCommittingRetaining : trsRollingBackRetaining;

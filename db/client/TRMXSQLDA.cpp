@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/client/SqlTxtRtns.h"
+#include "db/client/pTRMArray.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMBlobStream.h"

@@ -15,6 +15,7 @@
 #include "platform/runtime/Variants.h"
 
 class TTRMBlobStream;
+class TpTRMArray;
 class TTRMQuery;
 class TTRMDatabase;
 class TTRMXSQLDA;
@@ -48,6 +49,14 @@ class TTRMXSQLVAR : public TObject {
   AnsiString CharSetName() const;
   XSQLVAR* Data() const { return FRecord; }
   bool IsArray() const { return SQLType() == SQL_ARRAY; }
+  // The server's description of an ARRAY column (nullptr until the
+  // statement built it).
+  TpTRMArray* ArrayInfo() const { return FArrayInfo.get(); }
+  // Raises client error 59 unless this is an ARRAY column with a description.
+  void CheckArrayColumn() const;
+  Integer ArraySliceSize() const;
+  // Stores the variant array as a new array; the variable then holds its id.
+  void SetArrayValues(const Variant& values);
   bool IsMacro() const { return FMacro; }
 
   Integer AsInteger() const;
@@ -163,6 +172,7 @@ class TTRMXSQLVAR : public TObject {
   WideString FWideText;
   // Size of the data buffer that sqldata points to.
   Integer FDataSize = 0;
+  std::unique_ptr<TpTRMArray> FArrayInfo;
 };
 
 class TTRMXSQLDA : public TObject {

@@ -1,0 +1,391 @@
+#include "db/client/pTRMArray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "db/client/TRMDatabase.h"
+#include "db/client/TRMErrors.h"
+#include "db/client/TRMQuery.h"
+#include "db/client/TRMXSQLDA.h"
+#include "db/client/VariantRoutines.h"
+#include "platform/data/Fields.h"
+#include "platform/runtime/DateTime.h"
+
+namespace {
+
+TFieldType ElementTypeOf(Integer dtype) {
+  switch (dtype) {
+    case blr_short:
+      return ftSmallint;
+    case blr_long:
+      return ftInteger;
+    case blr_float:
+    case blr_d_float:
+    case blr_double:
+      return ftFloat;
+    case blr_int64:
+      return ftBCD;
+    case blr_sql_date:
+      return ftDate;
+    case blr_sql_time:
+      return ftTime;
+    case blr_timestamp:
+      return ftDateTime;
+    case blr_text:
+    case blr_varying:
+      return ftString;
+    default:
+      return ftUnknown;
+  }
+}
+
+template <typename T>
+T ReadAs(const char* element) {
+  T value;
+  std::memcpy(&value, element, sizeof value);
+  return value;
+}
+
+template <typename T>
+void WriteAs(char* element, T value) {
+  std::memcpy(element, &value, sizeof value);
+}
+
+// The time of day of raw ISC_TIME units (1/10000 s); false when it does not
+// encode.
+bool TimeOfDay(IIBClientLibrary* library, const ISC_TIME& raw, TDateTime& time) {
+  tm parts{};
+  library->isc_decode_sql_time(&raw, &parts);
+  return TryEncodeTime(static_cast<Word>(parts.tm_hour), static_cast<Word>(parts.tm_min),
+                       static_cast<Word>(parts.tm_sec), static_cast<Word>((raw % 10000) / 10),
+                       time);
+}
+
+bool DateOf(const tm& parts, TDateTime& date) {
+  return TryEncodeDate(static_cast<Word>(parts.tm_year + 1900), static_cast<Word>(parts.tm_mon + 1),
+                       static_cast<Word>(parts.tm_mday), date);
+}
+
+// The seconds' fields of a date-time; milliseconds are dropped.
+tm PartsOf(TDateTime value) {
+  Word year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  DecodeDate(value, year, month, day);
+  DecodeTime(value, hour, minute, second, msec);
+  tm parts{};
+  parts.tm_sec = second;
+  parts.tm_min = minute;
+  parts.tm_hour = hour;
+  parts.tm_mday = day;
+  parts.tm_mon = month - 1;
+  parts.tm_year = year - 1900;
+  return parts;
+}
+
+}  // namespace
+
+TpTRMArray::TpTRMArray(IIBClientLibrary* library, XSQLVAR* varRecord, isc_db_handle* dbHandle,
+                       isc_tr_handle* trHandle, const AnsiString& relationName,
+                       const AnsiString& columnName)
+    : FLibrary(library),
+      FVarRecord(varRecord),
+      FRelationName(relationName),
+      FColumnName(columnName) {
+  if (library->isc_array_lookup_bounds(StatusVector(), dbHandle, trHandle, relationName.c_str(),
+                                       columnName.c_str(), &FDescriptor) != 0) {
+    RaiseStatusError(library, this);
+    // The error handler may swallow the error; no descriptor results anyway.
+    Abort();
+  }
+  FElementType = ElementTypeOf(FDescriptor.array_desc_dtype);
+}
+
+void TpTRMArray::RaiseDimensionError(Integer dim) const {
+  RaiseClientError(60, {dim, FRelationName + "." + FColumnName});
+}
+
+void TpTRMArray::DimensionBounds(Integer dim, Integer& lower, Integer& upper) const {
+  if (dim < 0 || dim >= DimensionCount())
+    RaiseDimensionError(dim);
+  lower = FDescriptor.array_desc_bounds[dim].array_bound_lower;
+  upper = FDescriptor.array_desc_bounds[dim].array_bound_upper;
+}
+
+Integer TpTRMArray::ElementWidth() const {
+  return FDescriptor.array_desc_length + (IsVarying() ? 2 : 0);
+}
+
+Integer TpTRMArray::SliceSize() const {
+  Integer elements = 1;
+  for (Integer dim = 0; dim < DimensionCount(); ++dim)
+    elements *= FDescriptor.array_desc_bounds[dim].array_bound_upper -
+                FDescriptor.array_desc_bounds[dim].array_bound_lower + 1;
+  return ElementWidth() * elements;
+}
+
+std::vector<char> TpTRMArray::WorkingBuffer() const {
+  return std::vector<char>(static_cast<size_t>(SliceSize()) + 1, '\0');
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+Variant TpTRMArray::ReadSlice(ISC_QUAD* idPlace, isc_db_handle* dbHandle, isc_tr_handle* trHandle) {
+  std::vector<Integer> bounds;
+  for (Integer dim = 0; dim < DimensionCount(); ++dim) {
+    Integer lower = 0, upper = 0;
+    DimensionBounds(dim, lower, upper);
+    bounds.push_back(lower);
+    bounds.push_back(upper);
+  }
+  Variant result;
+  VarArrayCreateFromBounds(bounds, varVariant, result);
+  std::vector<char> buffer = WorkingBuffer();
+  ISC_LONG delivered = SliceSize();
+  if (FLibrary->isc_array_get_slice(StatusVector(), dbHandle, trHandle, idPlace, &FDescriptor,
+                                    buffer.data(), &delivered) != 0)
+    RaiseStatusError(FLibrary, this);
+  const bool empty = delivered == 0;
+  const Integer width = ElementWidth();
+  const Integer count = SliceSize() / std::max(width, 1);
+  Integer n = 0;
+  MapArrayElements(result, [&](const Variant&, const TArrayIndices&, bool&, Integer) {
+    Variant value =
+        empty || n >= count ? Null() : ReadElement(buffer.data() + static_cast<size_t>(n) * width);
+    ++n;
+    return value;
+  });
+  return result;
+}
+
+Variant TpTRMArray::ReadElement(const char* element) const {
+  switch (FElementType) {
+    case ftString: {
+      // The buffer ends in a zero byte, so the text always ends.
+      AnsiString text(element, std::strlen(element));
+      if (IsVarying() && !text.empty())
+        text.pop_back();  // the line feed that writing added
+      return text;
+    }
+    case ftSmallint:
+      return ReadAs<SmallInt>(element);
+    case ftInteger:
+      return ReadAs<Integer>(element);
+    case ftFloat:
+      if (FDescriptor.array_desc_dtype == blr_float)
+        return static_cast<double>(ReadAs<float>(element));
+      return ReadAs<double>(element);
+    case ftBCD:
+      return static_cast<double>(ReadAs<Int64>(element)) * std::pow(10.0, -ElementDecimals());
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return ReadDateElement(element);
+    default:
+      return Unassigned();
+  }
+}
+
+// A date or time that does not encode leaves the element Unassigned; a
+// timestamp whose date encodes keeps the date alone.
+Variant TpTRMArray::ReadDateElement(const char* element) const {
+  TDateTime date = 0, time = 0;
+  if (FElementType == ftTime)
+    return TimeOfDay(FLibrary, ReadAs<ISC_TIME>(element), time) ? VarFromDateTime(time)
+                                                                : Unassigned();
+  tm parts{};
+  if (FElementType == ftDate) {
+    const ISC_DATE raw = ReadAs<ISC_DATE>(element);
+    FLibrary->isc_decode_sql_date(&raw, &parts);
+    return DateOf(parts, date) ? VarFromDateTime(date) : Unassigned();
+  }
+  const ISC_QUAD raw = ReadAs<ISC_QUAD>(element);
+  FLibrary->isc_decode_date(&raw, &parts);
+  if (!DateOf(parts, date))
+    return Unassigned();
+  if (!TimeOfDay(FLibrary, ReadAs<ISC_TIMESTAMP>(element).timestamp_time, time))
+    return VarFromDateTime(date);
+  return VarFromDateTime(date < 0 ? date - time : date + time);
+}
+
+std::vector<char> TpTRMArray::LoadFieldData(TField* field) const {
+  std::vector<char> data(static_cast<size_t>(std::max(SliceSize(), field->DataSize())) + 1, '\0');
+  if (!field->GetData(data.data(), true))
+    std::memset(data.data(), 0, sizeof(ISC_QUAD));
+  return data;
+}
+
+Variant TpTRMArray::GetFieldArrayValues(TField* field, isc_db_handle* dbHandle,
+                                        isc_tr_handle* trHandle) {
+  std::vector<char> data = LoadFieldData(field);
+  return ReadSlice(reinterpret_cast<ISC_QUAD*>(data.data()), dbHandle, trHandle);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void TpTRMArray::SliceFromVariant(const Variant& values, std::vector<char>& buffer) {
+  if (!VarIsArray(values))
+    return;
+  const Integer dims = VarArrayDimCount(values);
+  if (dims > DimensionCount())
+    RaiseDimensionError(dims);
+  buffer = WorkingBuffer();
+  const size_t width = static_cast<size_t>(ElementWidth());
+  const size_t end = static_cast<size_t>(SliceSize());
+  size_t offset = 0;
+  ForEachArrayElement(values, [&](const Variant& element, const TArrayIndices&, bool& go, Integer) {
+    if (offset + width > end) {
+      go = false;  // the column has no room for more elements
+      return;
+    }
+    if (!VarIsEmpty(element))
+      WriteElement(element, buffer.data() + offset);
+    offset += width;
+  });
+}
+
+void TpTRMArray::WriteElement(const Variant& value, char* element) const {
+  const bool null = VarIsNull(value);
+  switch (FElementType) {
+    case ftString: {
+      AnsiString text = null ? AnsiString(1, '\0') : VarToStr(value);
+      // The server keeps a varying element's line feed as one of its
+      // characters, so the text gets one less than the column's length.
+      const size_t room =
+          static_cast<size_t>(FDescriptor.array_desc_length) - (IsVarying() ? 1 : 0);
+      if (text.size() > room)
+        text.resize(room);
+      if (IsVarying())
+        text += AnsiString("\n\0", 2);
+      std::memcpy(element, text.data(), text.size());
+      break;
+    }
+    case ftSmallint:
+      WriteAs(element, null ? SmallInt(0) : static_cast<SmallInt>(value));
+      break;
+    case ftInteger:
+      WriteAs(element, null ? Integer(0) : static_cast<Integer>(value));
+      break;
+    case ftFloat: {
+      const double number = null ? 0.0 : static_cast<double>(value);
+      if (FDescriptor.array_desc_dtype == blr_float)
+        WriteAs(element, static_cast<float>(number));
+      else
+        WriteAs(element, number);
+      break;
+    }
+    case ftBCD:
+      WriteAs(element, null ? Int64(0)
+                            : static_cast<Int64>(std::nearbyint(
+                                  static_cast<double>(value) * std::pow(10.0, ElementDecimals()))));
+      break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      WriteDateElement(value, element);
+      break;
+    default:
+      break;
+  }
+}
+
+// Null stands for 17 November 1858, the server's day 0.
+void TpTRMArray::WriteDateElement(const Variant& value, char* element) const {
+  const TDateTime moment = VarIsNull(value) ? EncodeDate(1858, 11, 17) : VarToDateTime(value);
+  const tm parts = PartsOf(moment);
+  if (FElementType == ftDate) {
+    ISC_DATE date = 0;
+    FLibrary->isc_encode_sql_date(&parts, &date);
+    WriteAs(element, date);
+  } else if (FElementType == ftTime) {
+    ISC_TIME time = 0;
+    FLibrary->isc_encode_sql_time(&parts, &time);
+    WriteAs(element, time);
+  } else {
+    ISC_QUAD stamp{};
+    FLibrary->isc_encode_date(&parts, &stamp);
+    WriteAs(element, stamp);
+  }
+}
+
+void TpTRMArray::WriteSlice(std::vector<char>& buffer, ISC_QUAD* idPlace, isc_db_handle* dbHandle,
+                            isc_tr_handle* trHandle) {
+  if (buffer.size() < static_cast<size_t>(SliceSize()))
+    buffer.resize(static_cast<size_t>(SliceSize()), '\0');
+  ISC_LONG length = SliceSize();
+  if (FLibrary->isc_array_put_slice(StatusVector(), dbHandle, trHandle, idPlace, &FDescriptor,
+                                    buffer.data(), &length) != 0)
+    RaiseStatusError(FLibrary, this);
+}
+
+void TpTRMArray::WriteArray(const Variant& values, ISC_QUAD* idPlace, isc_db_handle* dbHandle,
+                            isc_tr_handle* trHandle) {
+  std::vector<char> buffer = WorkingBuffer();
+  SliceFromVariant(values, buffer);
+  WriteSlice(buffer, idPlace, dbHandle, trHandle);
+}
+
+void TpTRMArray::SetFieldArrayValues(const Variant& values, TField* field, isc_db_handle* dbHandle,
+                                     isc_tr_handle* trHandle) {
+  std::vector<char> data = LoadFieldData(field);
+  std::vector<char> buffer = WorkingBuffer();
+  SliceFromVariant(values, buffer);
+  WriteSlice(buffer, reinterpret_cast<ISC_QUAD*>(data.data()), dbHandle, trHandle);
+  field->SetData(data.data(), true);
+}
+
+// ---------------------------------------------------------------------------
+// The statement's ARRAY variables
+
+namespace {
+
+// A 32-character name of an XSQLVAR, up to its first zero byte.
+AnsiString DescribedName(const char (&name)[32]) {
+  return AnsiString(name, strnlen(name, sizeof name));
+}
+
+}  // namespace
+
+void TTRMXSQLVAR::CheckArrayColumn() const {
+  if (!IsArray() || !FArrayInfo)
+    RaiseClientError(59, {DescribedName(FRecord->relname) + "." + DescribedName(FRecord->sqlname)});
+}
+
+Integer TTRMXSQLVAR::ArraySliceSize() const {
+  CheckArrayColumn();
+  return FArrayInfo->SliceSize();
+}
+
+void TTRMXSQLVAR::SetArrayValues(const Variant& values) {
+  CheckArrayColumn();
+  ISC_QUAD id{};
+  if (FRecord->sqldata && FDataSize >= static_cast<Integer>(sizeof id))
+    std::memcpy(&id, FRecord->sqldata, sizeof id);
+  FArrayInfo->WriteArray(values, &id, FOwnerQuery->DBHandle(), FOwnerQuery->TRHandle());
+  SetAsQuad(id);
+}
+
+void TTRMQuery::InitArrayColumns() {
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TTRMXSQLVAR* var = FColumns->Vars(i);
+    if ((var->Data()->sqltype & ~1) == SQL_ARRAY)
+      InitArrayColumn(var, DescribedName(var->Data()->relname), DescribedName(var->Data()->sqlname),
+                      true);
+  }
+}
+
+void TTRMQuery::InitArrayColumn(TTRMXSQLVAR* var, const AnsiString& relName,
+                                const AnsiString& sqlName, bool noAlloc) {
+  if (!var)
+    RaiseClientError(32);
+  if (!var->FArrayInfo)
+    var->FArrayInfo = std::make_unique<TpTRMArray>(Database()->ClientLibrary(), var->Data(),
+                                                   DBHandle(), TRHandle(), relName, sqlName);
+  if (noAlloc)
+    return;
+  var->ResizeData(var->FArrayInfo->SliceSize());
+  std::memset(var->FRecord->sqldata, 0, static_cast<size_t>(var->FDataSize));
+  var->FRecord->sqltype = SQL_ARRAY;
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "db/client/TRMQuery.h"
+#include "db/client/pTRMArray.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/DateTime.h"
+#include "tests/support/ConnectedFixture.h"
+
+class ArrayFieldTest : public ConnectedTest {
+ protected:
+  static void SetUpTestSuite() {
+    CreateSuiteDatabase("arrays.fdb",
+                        "create table ARR (NMR integer not null primary key,\n"
+                        "  SH smallint[1:3], LG integer[0:1, 1:3], VC varchar(10)[5],\n"
+                        "  NUM numeric(15,1)[2], DT date[2], TM time[0:1], TS timestamp[0:1],\n"
+                        "  DB double precision[2], FL float[2], CH char(4)[2]);\n"
+                        "insert into ARR (NMR) values (1);\n");
+  }
+
+  std::unique_ptr<TTRMQuery> Query(const AnsiString& sql) {
+    auto query = std::make_unique<TTRMQuery>();
+    query->SetName("qArr");
+    query->SetDatabase(db.get());
+    query->SetTransaction(tr.get());
+    query->SetSQLText(sql);
+    return query;
+  }
+
+  // The column's description from a prepared select of it.
+  TpTRMArray* Info(const AnsiString& column) {
+    select_ = Query("select " + column + ", NMR from ARR where NMR = 1");
+    select_->ExecQuery();
+    return select_->Fields(0)->ArrayInfo();
+  }
+
+  Variant Read(const AnsiString& column) {
+    TpTRMArray* info = Info(column);
+    ISC_QUAD id = select_->Fields(0)->AsQuad();
+    return info->ReadSlice(&id, db->HandleAddress(), tr->HandleAddress());
+  }
+
+  void Write(const AnsiString& column, const Variant& values) {
+    auto update = Query("update ARR set " + column + " = :V where NMR = 1");
+    update->Prepare();
+    update->InitArrayColumn(update->ParamByName("V"), "ARR", column, false);
+    update->ParamByName("V")->SetArrayValues(values);
+    update->ExecQuery();
+  }
+
+  std::unique_ptr<TTRMQuery> select_;
+};
+
+TEST_F(ArrayFieldTest, DescriptionsGiveBoundsAndSliceSizes) {
+  struct Case {
+    const char* column;
+    TFieldType type;
+    Integer dims;
+    Integer width;
+    Integer slice;
+  };
+  const Case cases[] = {
+      {"SH", ftSmallint, 1, 2, 6},  {"LG", ftInteger, 2, 4, 24}, {"VC", ftString, 1, 12, 60},
+      {"NUM", ftBCD, 1, 8, 16},     {"DT", ftDate, 1, 4, 8},     {"TM", ftTime, 1, 4, 8},
+      {"TS", ftDateTime, 1, 8, 16}, {"DB", ftFloat, 1, 8, 16},   {"FL", ftFloat, 1, 4, 8},
+  };
+  for (const Case& c : cases) {
+    TpTRMArray* info = Info(c.column);
+    ASSERT_NE(info, nullptr) << c.column;
+    EXPECT_EQ(info->ElementType(), c.type) << c.column;
+    EXPECT_EQ(info->DimensionCount(), c.dims) << c.column;
+    EXPECT_EQ(info->ElementWidth(), c.width) << c.column;
+    EXPECT_EQ(info->SliceSize(), c.slice) << c.column;
+    EXPECT_EQ(select_->Fields(0)->ArraySliceSize(), c.slice) << c.column;
+  }
+  EXPECT_EQ(Info("NUM")->ElementDecimals(), 1);
+  TpTRMArray* lg = Info("LG");
+  Integer lower = 0, upper = 0;
+  lg->DimensionBounds(1, lower, upper);
+  EXPECT_EQ(lower, 1);
+  EXPECT_EQ(upper, 3);
+
+  const TRaised wrongDim = Raised<ETRMClientError>([&] { lg->DimensionBounds(2, lower, upper); });
+  EXPECT_EQ(wrongDim.Message, "Dimension 2 don't exist in \"ARR.LG\" ");
+  const TRaised notArray = Raised<ETRMClientError>([&] { select_->Fields(1)->CheckArrayColumn(); });
+  EXPECT_EQ(notArray.Message, "Column types \"ARR.NMR\" is not array field");
+  const TRaised noVar =
+      Raised<ETRMClientError>([&] { select_->InitArrayColumn(nullptr, "ARR", "SH", true); });
+  EXPECT_EQ(noVar.Message, "Invalid parameter index (index exceeds permitted range).");
+}
+
+TEST_F(ArrayFieldTest, SlicesFollowTheOdometerOrder) {
+  TpTRMArray* lg = Info("LG");
+  Variant values = VarArrayCreate({0, 1, 1, 3}, varVariant);
+  for (Integer i = 0; i <= 1; ++i)
+    for (Integer j = 1; j <= 3; ++j)
+      VarArrayPut(values, Variant(i * 10 + j), {i, j});
+  std::vector<char> buffer;
+  lg->SliceFromVariant(values, buffer);
+  ASSERT_EQ(buffer.size(), 25u);
+  const Integer expected[] = {1, 2, 3, 11, 12, 13};
+  for (size_t n = 0; n < 6; ++n) {
+    Integer element = 0;
+    std::memcpy(&element, buffer.data() + 4 * n, 4);
+    EXPECT_EQ(element, expected[n]) << n;
+  }
+  EXPECT_EQ(buffer[24], 0);
+
+  Write("LG", values);
+  const Variant read = Read("LG");
+  ASSERT_EQ(VarArrayDimCount(read), 2);
+  EXPECT_EQ(VarArrayLowBound(read, 2), 1);
+  for (Integer i = 0; i <= 1; ++i)
+    for (Integer j = 1; j <= 3; ++j)
+      EXPECT_EQ(static_cast<Integer>(VarArrayGet(read, {i, j})), i * 10 + j);
+
+  // More dimensions than the column has.
+  const Variant cube = VarArrayCreate({0, 1, 0, 1, 0, 1}, varVariant);
+  const TRaised raised = Raised<ETRMClientError>([&] { Write("LG", cube); });
+  EXPECT_EQ(raised.Message, "Dimension 3 don't exist in \"ARR.LG\" ");
+}
+
+TEST_F(ArrayFieldTest, ElementsRoundTripByType) {
+  const TDateTime date = EncodeDate(2024, 3, 15);
+  struct Case {
+    const char* column;
+    Variant written;
+    Variant read;
+  };
+  const Case cases[] = {
+      {"SH", VarArrayOf({Variant(1), Variant(-2), Variant(3)}),
+       VarArrayOf({Variant(SmallInt(1)), Variant(SmallInt(-2)), Variant(SmallInt(3))})},
+      // Too many elements: the column keeps its three.
+      {"SH", VarArrayOf({Variant(7), Variant(8), Variant(9), Variant(10), Variant(11)}),
+       VarArrayOf({Variant(SmallInt(7)), Variant(SmallInt(8)), Variant(SmallInt(9))})},
+      // A number instead of an array stores an array of zeros.
+      {"SH", Variant(5),
+       VarArrayOf({Variant(SmallInt(0)), Variant(SmallInt(0)), Variant(SmallInt(0))})},
+      // Ties round to even: 12.5 is stored as 12, 17.5 as 18.
+      {"NUM", VarArrayOf({Variant(1.25), Variant(1.75)}), VarArrayOf({Variant(1.2), Variant(1.8)})},
+      {"NUM", VarArrayOf({Null(), Variant(-3.0)}), VarArrayOf({Variant(0.0), Variant(-3.0)})},
+      {"VC",
+       VarArrayOf(
+           {Variant("abc"), Null(), Variant("Привет"_a), Unassigned(), Variant("12345678901234")}),
+       VarArrayOf(
+           {Variant("abc"), Variant(""), Variant("Привет"_a), Variant(""), Variant("123456789")})},
+      {"DT", VarArrayOf({Null(), VarFromDateTime(date)}),
+       VarArrayOf({VarFromDateTime(EncodeDate(1858, 11, 17)), VarFromDateTime(date)})},
+      {"TM", VarArrayOf({VarFromDateTime(EncodeTime(10, 20, 30, 456)), Null()}),
+       VarArrayOf({VarFromDateTime(EncodeTime(10, 20, 30, 0)), VarFromDateTime(0.0)})},
+      {"TS", VarArrayOf({VarFromDateTime(-1.25), VarFromDateTime(date + 0.75)}),
+       VarArrayOf({VarFromDateTime(-1.25), VarFromDateTime(date + 0.75)})},
+      {"DB", VarArrayOf({Variant(1.0 / 3), Null()}), VarArrayOf({Variant(1.0 / 3), Variant(0.0)})},
+      {"FL", VarArrayOf({Variant(0.5), Variant(-2.25)}),
+       VarArrayOf({Variant(0.5), Variant(-2.25)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    Write(c.column, c.written);
+    const Variant read = Read(c.column);
+    ASSERT_TRUE(VarIsArray(read));
+    const Integer low = VarArrayLowBound(read, 1);
+    ASSERT_EQ(VarArrayHighBound(read, 1) - low, VarArrayHighBound(c.read, 1));
+    for (Integer i = 0; i <= VarArrayHighBound(c.read, 1); ++i) {
+      const Variant got = VarArrayGet(read, {low + i});
+      const Variant want = VarArrayGet(c.read, {i});
+      EXPECT_EQ(VarType(got), VarType(want)) << i;
+      if (VarType(want) == varDouble || VarType(want) == varDate)
+        EXPECT_NEAR(static_cast<double>(got), static_cast<double>(want), 1e-9) << i;
+      else
+        EXPECT_EQ(VarToStr(got), VarToStr(want)) << i;
+    }
+  }
+}
+
+TEST_F(ArrayFieldTest, AVaryingElementCarriesALineFeedAndAZero) {
+  TpTRMArray* vc = Info("VC");
+  std::vector<char> buffer;
+  vc->SliceFromVariant(VarArrayOf({Variant("abc"), Null()}), buffer);
+  EXPECT_EQ(AnsiString(buffer.data(), 12), AnsiString("abc\n\0\0\0\0\0\0\0\0", 12));
+  EXPECT_EQ(AnsiString(buffer.data() + 12, 3), AnsiString("\0\n\0", 3));
+  // The three other elements stay zero.
+  EXPECT_EQ(std::count(buffer.begin() + 24, buffer.end(), '\0'), 37);
+}
+
+TEST_F(ArrayFieldTest, AnArrayWithoutDataReadsAsNulls) {
+  auto clear = Query("update ARR set SH = null where NMR = 1");
+  clear->ExecQuery();
+  const Variant read = Read("SH");
+  ASSERT_TRUE(VarIsArray(read));
+  for (Integer i = 1; i <= 3; ++i)
+    EXPECT_TRUE(VarIsNull(VarArrayGet(read, {i}))) << i;
+}

@@ -1,0 +1,264 @@
+#include <unistd.h>
+
+#include <QProcess>
+
+#include <string>
+#include <vector>
+
+#include "db/client/TRMSQLMonitor.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "tests/db/client/StatementFixture.h"
+
+namespace {
+
+// Names of this run's shared objects, set before anything can trace.
+const AnsiString kSuffix = ".orvek-test." + std::to_string(getpid());
+[[maybe_unused]] const bool kSuffixSet = (SetSQLMonitorNameSuffix(kSuffix), true);
+
+// A monitor process that died never closes its objects, so the names would
+// outlive the run.
+class RemoveMonitorNames : public testing::Environment {
+ public:
+  void TearDown() override { UnlinkSQLMonitorObjects(); }
+};
+[[maybe_unused]] testing::Environment* const kRemoveNames =
+    testing::AddGlobalTestEnvironment(new RemoveMonitorNames);
+
+struct TChunk {
+  Integer Type = 0;
+  Integer Size = 0;
+  double Stamp = 0;
+  AnsiString Text;
+};
+
+AnsiString FromHex(const std::string& hex) {
+  AnsiString bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// The monitoring program in a process of its own.
+class MonitorProcess {
+ public:
+  explicit MonitorProcess(const QStringList& args) {
+    QStringList all{QString::fromStdString(kSuffix)};
+    all << args;
+    process_.start(SQLMONITOR_READER, all);
+  }
+  ~MonitorProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+
+  bool WaitReady() {
+    while (!output_.contains("ready\n")) {
+      if (!process_.waitForReadyRead(10000))
+        return false;
+      output_ += process_.readAllStandardOutput();
+    }
+    return true;
+  }
+
+  // Waits for the end and parses what was printed.
+  std::vector<TChunk> Finish(QString* last = nullptr) {
+    process_.waitForFinished(30000);
+    output_ += process_.readAllStandardOutput();
+    std::vector<TChunk> chunks;
+    for (const QByteArray& line : output_.split('\n')) {
+      const QList<QByteArray> parts = line.split(' ');
+      if (parts.size() == 5 && parts[0] == "chunk")
+        chunks.push_back({parts[1].toInt(), parts[2].toInt(), parts[3].toDouble(),
+                          FromHex(parts[4].toStdString())});
+      else if (!line.isEmpty() && last)
+        *last = QString::fromLatin1(line);
+    }
+    return chunks;
+  }
+
+ private:
+  QProcess process_;
+  QByteArray output_;
+};
+
+// Chunks joined into traces: a trace ends with a chunk shorter than the
+// text area.
+std::vector<TChunk> Traces(const std::vector<TChunk>& chunks) {
+  std::vector<TChunk> traces;
+  bool open = false;
+  for (const TChunk& chunk : chunks) {
+    if (!open)
+      traces.push_back({chunk.Type, 0, chunk.Stamp, ""});
+    traces.back().Text += chunk.Text;
+    traces.back().Size += chunk.Size;
+    open = chunk.Size == SQLMonitorBlock::TextSize;
+  }
+  return traces;
+}
+
+const TChunk* FindTrace(const std::vector<TChunk>& traces, const AnsiString& part) {
+  for (const TChunk& trace : traces)
+    if (trace.Text.find(part) != AnsiString::npos)
+      return &trace;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(SqlMonitorText, EscapesControlBytesAndCutsChunks) {
+  struct Case {
+    AnsiString text;
+    AnsiString escaped;
+  };
+  const Case cases[] = {
+      {AnsiString("a\x07z"), "a#$07z"},
+      {"line\r\nnext\tcol", "line\r\nnext\tcol"},
+      {AnsiString("\x00\x08\x0B\x0C\x0E\x1F ", 7), "#$00#$08#$0B#$0C#$0E#$1F "},
+      {"Доход "_a, "Доход "_a},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EscapeTraceText(c.text), c.escaped);
+
+  const std::vector<AnsiString> chunks = SplitTraceText(AnsiString(4500, 'x'));
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0].size(), 2002u);
+  EXPECT_EQ(chunks[1].size(), 2002u);
+  EXPECT_EQ(chunks[2].size(), 496u);
+  EXPECT_TRUE(SplitTraceText("").empty());
+}
+
+// A block left behind by processes that died: the next opener keeps the
+// counts of the living, raises negative ones to 0, and takes over a mutex
+// that a dead writer still holds.
+TEST(SqlMonitorBlockTest, OpenersRecoverABlockLeftByADeadProcess) {
+  SetSQLMonitorNameSuffix(kSuffix + ".block");
+  struct TRestore {
+    ~TRestore() { SetSQLMonitorNameSuffix(kSuffix); }
+  } restore;
+  using namespace SQLMonitorBlock;
+  TSQLMonitorShared first;
+  ASSERT_TRUE(first.Created());
+  EXPECT_EQ(first.Value(MonitorCount), 0);
+  first.SetValue(MonitorCount, 2);
+  first.SetValue(ReaderCount, -3);
+  first.SetValue(BufferSize, 99999);
+  {
+    TSQLMonitorShared second;
+    EXPECT_FALSE(second.Created());
+    EXPECT_EQ(second.Value(MonitorCount), 2);
+    EXPECT_EQ(second.Value(ReaderCount), 0);
+    EXPECT_EQ(second.DecrementIfPositive(ReaderCount), 0);
+  }
+  first.SetValue(MonitorCount, -1);
+  TSQLMonitorShared third;
+  EXPECT_EQ(third.Value(MonitorCount), 0);
+
+  first.LockMutex();  // and never released, as by a writer that died
+  third.LockMutex();
+  third.UnlockMutex();
+}
+
+class SqlMonitorTest : public StatementTest {};
+
+TEST_F(SqlMonitorTest, UnmonitoredStatementsStartNoWriter) {
+  auto query = Query("select NMR from CLIENT");
+  query->ExecQuery();
+  while (query->Next()) {
+  }
+  TTRMSQLMonitorHook* hook = MonitorHook();
+  ASSERT_NE(hook, nullptr);
+  EXPECT_TRUE(hook->SharedOpen());
+  EXPECT_EQ(hook->MonitorCount(), 0);
+  EXPECT_FALSE(TracingWanted());
+  EXPECT_EQ(hook->WriterThread(), nullptr);
+}
+
+TEST_F(SqlMonitorTest, AMonitorInAnotherProcessReceivesTheTrace) {
+  const TDateTime stamp = EncodeDate(2024, 3, 15) + 0.5;
+  SetNowSource([stamp] { return stamp; });
+  struct TRestoreClock {
+    ~TRestoreClock() { SetNowSource({}); }
+  } restoreClock;
+  MonitorProcess monitor({"END-OF-TRACE", "30000"});
+  ASSERT_TRUE(monitor.WaitReady());
+
+  Exec("insert into CLIENT (NMR, NAME) values (5, '"_a + "ООО Ромашка"_a + "')");
+  auto query = Query("select NMR, NAME from CLIENT where NMR = :N");
+  query->SetName("qClients");
+  query->ParamByName("N")->SetAsInteger(5);
+  query->ExecQuery();
+  while (query->Next()) {
+  }
+  Exec(AnsiString("select 'bell\x07' from RDB$DATABASE"));
+  Exec("select '" + AnsiString(4400, 'x') + "' from RDB$DATABASE");
+  tr->Commit();
+  tr->StartTransaction();
+  Exec("select 'END-OF-TRACE' from RDB$DATABASE");
+
+  QString last;
+  const std::vector<TChunk> chunks = monitor.Finish(&last);
+  EXPECT_EQ(last, "done");
+  const std::vector<TChunk> traces = Traces(chunks);
+  ASSERT_FALSE(traces.empty());
+  for (const TChunk& trace : traces) {
+    EXPECT_EQ(trace.Text.find("\r\n[Application: dbclient_tests]\r\n"), 0u);
+    EXPECT_DOUBLE_EQ(trace.Stamp, stamp);
+  }
+
+  const TChunk* prepare = FindTrace(traces, "qClients: [Prepare] select NMR, NAME from CLIENT");
+  ASSERT_NE(prepare, nullptr);
+  EXPECT_EQ(prepare->Type, 0);
+  EXPECT_NE(prepare->Text.find("\r\n  Plan: PLAN (CLIENT INDEX ("), AnsiString::npos);
+
+  const TChunk* execute = FindTrace(traces, "qClients: [Execute] select NMR");
+  ASSERT_NE(execute, nullptr);
+  EXPECT_EQ(execute->Type, 1);
+  EXPECT_NE(execute->Text.find("\r\n  N = 5\r\nExecute tick count "), AnsiString::npos);
+
+  const TChunk* fetch = FindTrace(traces, "NAME = "_a + "ООО Ромашка"_a);
+  ASSERT_NE(fetch, nullptr);
+  EXPECT_EQ(fetch->Type, 2);
+  EXPECT_NE(
+      fetch->Text.find("]\r\n\r\nqClients: [Fetch] select NMR, NAME from CLIENT where NMR = "),
+      AnsiString::npos);
+  EXPECT_NE(fetch->Text.find("NMR = 5\r\nNAME = "), AnsiString::npos);
+  EXPECT_NE(FindTrace(traces, "  End of file reached"), nullptr);
+
+  const TChunk* insert = FindTrace(traces, ": [Execute] insert into CLIENT");
+  ASSERT_NE(insert, nullptr);
+  EXPECT_NE(insert->Text.find("\r\nRows Affected:  1\r\n"), AnsiString::npos);
+
+  EXPECT_NE(FindTrace(traces, "bell#$07'"), nullptr);
+  const TChunk* commit = FindTrace(traces, ": [Commit (Hard commit)](");
+  ASSERT_NE(commit, nullptr);
+  EXPECT_EQ(commit->Type, 4);
+  EXPECT_NE(FindTrace(traces, ": [Start transaction]("), nullptr);
+
+  // The long statement's prepare trace went in pieces of the text area.
+  bool split = false;
+  for (size_t i = 0; i + 2 < chunks.size(); ++i) {
+    if (chunks[i].Size == 2002 && chunks[i + 1].Size == 2002 && chunks[i + 2].Size < 2002) {
+      split = true;
+      EXPECT_EQ(chunks[i].Type, chunks[i + 2].Type);
+    }
+  }
+  EXPECT_TRUE(split);
+}
+
+TEST_F(SqlMonitorTest, AMonitorThatDiedIsWrittenOff) {
+  {
+    MonitorProcess dead({"--attach-and-die"});
+    ASSERT_TRUE(dead.WaitReady());
+    dead.Finish();
+  }
+  TTRMSQLMonitorHook* hook = MonitorHook();
+  ASSERT_EQ(hook->MonitorCount(), 1);
+  EXPECT_TRUE(TracingWanted());
+  Exec("select 1 from RDB$DATABASE");
+  ASSERT_NE(hook->WriterThread(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return hook->MonitorCount() == 0; }, 10000));
+  EXPECT_FALSE(TracingWanted());
+  EXPECT_TRUE(WaitFor([&] { return hook->WriterThread()->QueueCount() == 0; }, 5000));
+}
