@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "db/client/SqlTxtRtns.h"
-#include "db/client/pTRMArray.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMBlobStream.h"
@@ -13,6 +12,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
+#include "db/client/pTRMArray.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
 
