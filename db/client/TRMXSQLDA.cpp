@@ -1073,8 +1073,10 @@ void TTRMXSQLVAR::SetAsVariant(const Variant& value) {
       break;
     default:
       if (VarIsArray(v)) {
-        if (IsArray())
-          break;  // array columns take no variant arrays here
+        if (IsArray()) {
+          SetArrayValues(v);
+          break;
+        }
         if (SQLType() == SQL_BLOB || SQLType() == SQL_ARRAY || serverType == 0) {
           TMemoryStream bytes;
           VariantArrayToStream(v, &bytes);

@@ -174,6 +174,21 @@ TEST_F(ArrayFieldTest, ElementsRoundTripByType) {
   }
 }
 
+TEST_F(ArrayFieldTest, AVariantArrayAssignedToAnArrayParameterIsWritten) {
+  auto update = Query("update ARR set CH = :V where NMR = 1");
+  update->Prepare();
+  TTRMXSQLVAR* param = update->ParamByName("V");
+  EXPECT_THROW(param->SetAsVariant(VarArrayOf({Variant("ab"), Variant("cd")})), ETRMClientError);
+  update->InitArrayColumn(param, "ARR", "CH", false);
+  param->SetAsVariant(VarArrayOf({Variant("ab"), Variant("wxyz")}));
+  EXPECT_TRUE(param->Modified());
+  update->ExecQuery();
+  // A fixed-length element reads up to its first zero byte.
+  const Variant read = Read("CH");
+  EXPECT_EQ(VarToStr(VarArrayGet(read, {1})), "ab");
+  EXPECT_EQ(VarToStr(VarArrayGet(read, {2})), "wxyz");
+}
+
 TEST_F(ArrayFieldTest, AVaryingElementCarriesALineFeedAndAZero) {
   TpTRMArray* vc = Info("VC");
   std::vector<char> buffer;
