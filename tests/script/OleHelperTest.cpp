@@ -202,6 +202,23 @@ TEST_F(Automation, AnObjectTheHostHandsOverIsBoundWhenCompiling) {
             "Caption/4/Итог/put; Caption/3//result"_a);
 }
 
+TEST_F(Automation, AnObjectHeldByReferenceIsCalledToo) {
+  TDispatchPtr app = CreateOleObject("Test.Recorder");
+  IDispatch* pointer = app.Get();
+  Variant holder = app.AsVariant();
+  const Variant references[] = {Variant::MakeByRef(varDispatch, &pointer),
+                                Variant::MakeByRef(varVariant, &holder)};
+  for (const Variant& reference : references) {
+    TmvScript script;
+    script.AddRTTI();
+    script.DeclareVariable("App", "Variant", reference);
+    script.Lines()->SetText(Lines({"begin", "  App.Visible := 1", "end."}));
+    ASSERT_TRUE(script.Compile()) << script.LastError;
+    script.Execute();
+  }
+  EXPECT_EQ(Joined(Log), "Visible/4/1/put; Visible/4/1/put");
+}
+
 TEST_F(Automation, FailedCallsNameTheMemberAndTheReason) {
   const AnsiString many = [] {
     AnsiString args;
