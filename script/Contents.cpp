@@ -43,6 +43,19 @@ void AddEnumValue(TmvXMLItem* types, const TmvCustomVariable& variable) {
   type->Text += (type->Text.empty() ? "" : ",") + variable.Name;
 }
 
+// Own members only, in member order.
+void AddMembers(TmvXMLItem* parent, const TmvClassVariable& cls) {
+  for (Integer i = 0; i < cls.MemberCount(); ++i)
+    AddItemText(parent, mvMemberText(*cls.GetMember(i)));
+}
+
+void AddClass(TmvXMLItem* classes, const TmvClassVariable& cls) {
+  TmvXMLItem* item = classes->Add();
+  item->Name = "item";
+  item->Text = "text=\"" + cls.Name + " = class(" + cls.AncestorName + ")\"";
+  AddMembers(item, cls);
+}
+
 void AddVariable(TmvXMLItem* variables, TmvXMLItem* constants, TmvCustomVariable& variable) {
   AnsiString text = variable.Name + ": " + variable.TypeNameText();
   if (variable.ReadOnly)
@@ -54,7 +67,7 @@ void AddVariable(TmvXMLItem* variables, TmvXMLItem* constants, TmvCustomVariable
 
 void mvBuildContentsXML(TmvScript* script, TmvXMLItem* r, bool functionsOnly) {
   TmvXMLItem* functions = r->FindItem("Functions");
-  r->FindItem("Classes");
+  TmvXMLItem* classes = r->FindItem("Classes");
   TmvXMLItem* types = r->FindItem("Types");
   TmvXMLItem* variables = r->FindItem("Variables");
   TmvXMLItem* constants = r->FindItem("Constants");
@@ -67,7 +80,11 @@ void mvBuildContentsXML(TmvScript* script, TmvXMLItem* r, bool functionsOnly) {
       continue;
     if (const auto* helper = dynamic_cast<const TmvMethodHelper*>(item)) {
       AddFunction(functions, *helper);
-    } else if (functionsOnly || !dynamic_cast<TmvVariable*>(item)) {
+    } else if (functionsOnly) {
+      continue;
+    } else if (const auto* cls = dynamic_cast<const TmvClassVariable*>(item)) {
+      AddClass(classes, *cls);
+    } else if (!dynamic_cast<TmvVariable*>(item)) {
       continue;
     } else if (item->VarTyp == fvtEnum) {
       AddEnumValue(types, *item);
@@ -82,4 +99,24 @@ void mvBuildContentsXML(TmvScript* script, TmvXMLItem* r, bool functionsOnly) {
     type->Text = "text=\"" + type->Name + ": (" + type->Text + ")\"";
     type->Name = "item";
   }
+}
+
+AnsiString mvMemberText(const TmvCustomVariable& member) {
+  if (dynamic_cast<const TmvPropertyHelper*>(&member))
+    return "property " + member.Name + ": " + member.TypeNameText();
+  if (const auto* method = dynamic_cast<const TmvMethodHelper*>(&member)) {
+    if (!method->IsIndexedProperty)
+      return method->Declaration;
+    const std::size_t blank = method->Declaration.find(' ');
+    return "index property" +
+           (blank == AnsiString::npos ? AnsiString() : method->Declaration.substr(blank));
+  }
+  return "event " + member.Name;
+}
+
+void mvAddClassMembersXML(TmvScript* script, TClass classRef, TmvXMLItem* r) {
+  for (TmvCustomVariable* item : script->Items())
+    if (const auto* cls = dynamic_cast<const TmvClassVariable*>(item))
+      if (classRef->InheritsFrom(cls->ClassRef))
+        AddMembers(r, *cls);
 }

@@ -108,8 +108,11 @@ class TmvILParser {
   void BuildStatement(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
   void BuildChildren(TmvXMLItem* element, TmvScript* script, TmvStatement* list, Integer from = 0,
                      Integer to = -1);
+  // MarksLine: the statement's line counts as holding code (initial
+  // values of variables do not).
   template <class T>
-  T* AddStatement(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
+  T* AddStatement(TmvXMLItem* element, TmvScript* script, TmvStatement* list,
+                  bool marksLine = true);
   void BuildCall(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
   void BuildAssignment(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
   void BuildReturn(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
@@ -153,6 +156,8 @@ class TmvILParser {
   TmvCustomVariable* NextStepItem(TmvDesignatorItem* previous, const AnsiString& name,
                                   TmvXMLItem* element, Integer index, TmvScript* script);
   void CheckArguments(TmvDesignator& designator);
+  TmvCustomVariable* ClassMemberElsewhere(TmvCustomVariable* item, const AnsiString& name,
+                                          TmvScript* script);
   TmvCustomVariable* VariantMember(TmvCustomVariable* item, const AnsiString& name,
                                    TmvXMLItem* element, Integer index, TmvScript* script);
   void AddMemberStep(TmvDesignator& designator, const AnsiString& member,

@@ -6,8 +6,11 @@
 #include <unordered_set>
 
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "script/Declarations.h"
+#include "script/Events.h"
 #include "script/Script.h"
+#include "script/ScriptMessages.h"
 #include "script/Statements.h"
 
 void TmvItemList::Clear() {
@@ -146,7 +149,6 @@ TmvProcVariable::TmvProcVariable(const AnsiString& name, bool isFunction, TmvScr
   Program->ParentScript = parent;
   Program->SyntaxType = parent->SyntaxType;
   Program->LateClassBinding = parent->LateClassBinding;
-  parent->Procedures.push_back(Program.get());
   if (isFunction)
     Target = Program->AddItem("Result", MakeVariable("Result", typeName, varTyp));
 }
@@ -390,20 +392,166 @@ void mvForgetObject(TObject* object) {
 // --- TmvPropertyHelper -------------------------------------------------------------------
 
 Variant TmvPropertyHelper::GetValue() {
+  TObject* instance = mvVariantToObject(ParentValue);
   Variant result = Null();
-  if (Getter)
-    result = Getter(mvVariantToObject(ParentValue), ClassRef, UpperName);
-  if (VarTyp == fvtBool)
+  if (IsPublished && instance)
+    result = GetPublished(instance);
+  else if (!IsPublished && Getter)
+    result = Getter(instance, ClassRef, UpperName);
+  if (VarTyp == fvtBool && !VarIsNull(result))
     result = !(result == Variant(0));
   return result;
 }
 
 void TmvPropertyHelper::SetValue(const Variant& value) {
-  if (!ReadOnly && Setter)
-    Setter(mvVariantToObject(ParentValue), ClassRef, UpperName, value);
+  if (ReadOnly)
+    return;
+  TObject* instance = mvVariantToObject(ParentValue);
+  if (!IsPublished) {
+    if (Setter)
+      Setter(instance, ClassRef, UpperName, value);
+    return;
+  }
+  if (!instance)
+    throw Exception("Свойство "_a + Name + ": объект не задан"_a);
+  SetPublished(instance, value);
+}
+
+// By the kind of the property's type; kinds a script cannot hold give Null.
+Variant TmvPropertyHelper::GetPublished(const TObject* instance) const {
+  PPropInfo prop = GetPropInfo(instance, Name);
+  if (!prop)
+    return Null();
+  switch (prop->Kind()) {
+    case tkInteger:
+    case tkEnumeration:
+    case tkSet:
+      return static_cast<Integer>(GetOrdProp(instance, prop));
+    case tkClass:
+      return mvObjectToVariant(GetObjectProp(instance, prop));
+    case tkChar:
+    case tkWChar:
+      return AnsiString(1, static_cast<char>(GetOrdProp(instance, prop)));
+    case tkFloat:
+      return static_cast<Double>(GetFloatProp(instance, prop));
+    case tkString:
+    case tkLString:
+    case tkWString:
+      return GetStrProp(instance, prop);
+    case tkVariant:
+      return GetVariantProp(instance, prop);
+    default:
+      return Null();
+  }
+}
+
+void TmvPropertyHelper::SetPublished(TObject* instance, const Variant& value) const {
+  PPropInfo prop = GetPropInfo(instance, Name);
+  if (!prop)
+    return;
+  switch (prop->Kind()) {
+    case tkInteger:
+    case tkEnumeration:
+    case tkSet:
+      SetOrdProp(instance, prop,
+                 VarTyp == fvtBool ? Int64{static_cast<bool>(value)} : static_cast<Integer>(value));
+      break;
+    case tkClass:
+      SetObjectProp(instance, prop, mvVariantToObject(value));
+      break;
+    case tkChar:
+    case tkWChar: {
+      const auto text = static_cast<AnsiString>(value);
+      if (text.empty())
+        throw ERangeError("Range check error");
+      SetOrdProp(instance, prop, static_cast<unsigned char>(text[0]));
+      break;
+    }
+    case tkFloat:
+      SetFloatProp(instance, prop, static_cast<Double>(value));
+      break;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      SetStrProp(instance, prop, static_cast<AnsiString>(value));
+      break;
+    case tkVariant:
+      SetVariantProp(instance, prop, value);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Component and event helpers ---------------------------------------------------------
+
+TmvComponentHelper::TmvComponentHelper(TComponent* component)
+    : TmvCustomHelper(component->Name(), component->ClassName(), fvtClass), Component(component) {
+  ReadOnly = true;
+}
+
+Variant TmvComponentHelper::GetValue() {
+  return mvObjectToVariant(Component);
+}
+
+TmvEventHelper::TmvEventHelper(const AnsiString& name, TmvEventClass eventClass)
+    : TmvCustomHelper(name, "String", fvtString), EventClass(eventClass) {}
+
+Variant TmvEventHelper::GetValue() {
+  return AnsiString();
+}
+
+void TmvEventHelper::SetValue(const Variant& value) {
+  TObject* instance = mvVariantToObject(ParentValue);
+  if (!instance)
+    throw Exception("Событие "_a + Name + ": объект не задан"_a);
+  const auto handlerName = static_cast<AnsiString>(value);
+  if (handlerName == "0") {
+    SetMethodProp(instance, Name, std::any());
+    return;
+  }
+  auto* handler = dynamic_cast<TmvProcVariable*>(Program->Find(handlerName));
+  if (!handler)
+    throw Exception(SEventError);
+  std::unique_ptr<TmvCustomEvent> event = EventClass(instance, handler);
+  // The host event is set first: an event that does not take this
+  // signature leaves nothing behind.
+  SetMethodProp(instance, Name, event->GetMethod());
+  Program->AddOwnedObject(std::move(event));
 }
 
 // --- TmvClassVariable ----------------------------------------------------------------------
+
+namespace {
+
+// The type code and type name under which a script sees a published property.
+std::pair<TmvVarType, AnsiString> PublishedType(PTypeInfo type) {
+  switch (type->Kind) {
+    case tkChar:
+    case tkWChar:
+      return {fvtChar, "Char"};
+    case tkEnumeration:
+      if (AnsiSameText(type->Name, "Boolean") || AnsiSameText(type->Name, "bool"))
+        return {fvtBool, "Boolean"};
+      return {fvtEnum, type->Name};
+    case tkFloat:
+      return {fvtFloat, type->Name};
+    case tkString:
+    case tkLString:
+    case tkWString:
+      return {fvtString, "String"};
+    case tkSet:
+      return {fvtEnum, type->Name};
+    case tkClass:
+      return {fvtClass, type->Name};
+    case tkVariant:
+      return {fvtVariant, "Variant"};
+    default:
+      return {fvtInt, type->Name};
+  }
+}
+
+}  // namespace
 
 TmvClassVariable::TmvClassVariable(TClass classRef, const AnsiString& ancestorName,
                                    TmvScript* program)
@@ -413,6 +561,14 @@ TmvClassVariable::TmvClassVariable(TClass classRef, const AnsiString& ancestorNa
       Program(program) {
   ReadOnly = true;
   Value = 0;
+  for (PPropInfo prop : GetPropList(classRef, tkProperties(), true)) {
+    const auto [code, typeName] = PublishedType(prop->PropType);
+    auto helper = std::make_unique<TmvPropertyHelper>(prop->Name, typeName, code);
+    helper->ClassRef = classRef;
+    helper->IsPublished = true;
+    helper->ReadOnly = !prop->IsWritable();
+    Members.Add(std::move(helper));
+  }
 }
 
 TmvMethodHelper* TmvClassVariable::DeclareMethod(const AnsiString& declaration,
@@ -472,6 +628,21 @@ TmvMethodHelper* TmvClassVariable::DeclareDefaultProperty(const AnsiString& name
   TmvMethodHelper* helper = DeclareIndexedProperty(name, paramTypes, typeName, callback, readOnly);
   DefaultProperty = helper;
   return helper;
+}
+
+TmvEventHelper* TmvClassVariable::DeclareEvent(const AnsiString& name, TmvEventClass eventClass) {
+  auto helper = std::make_unique<TmvEventHelper>(name, eventClass);
+  helper->ClassRef = ClassRef;
+  TmvEventHelper* added = helper.get();
+  Members.Add(std::move(helper));
+  return added;
+}
+
+TmvComponentHelper* TmvClassVariable::AddComponentMember(TComponent* component) {
+  auto helper = std::make_unique<TmvComponentHelper>(component);
+  TmvComponentHelper* added = helper.get();
+  Members.Add(std::move(helper));
+  return added;
 }
 
 TmvCustomVariable* TmvClassVariable::FindOwnMember(const AnsiString& name) const {

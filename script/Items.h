@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/runtime/Classes.h"
 #include "platform/runtime/Variants.h"
 
 // The type code of every script item.
@@ -242,7 +243,9 @@ using TmvGetPropEvent =
 using TmvSetPropEvent = std::function<void(TObject* instance, TClass classType,
                                            const AnsiString& propName, const Variant& value)>;
 
-// A property of a host class, read and written through callbacks.
+// A property of a host class: a published one read and written through the
+// runtime's published-property information of the object at hand, any
+// other through callbacks.
 class TmvPropertyHelper : public TmvCustomHelper {
   RUNTIME_CLASS(TmvPropertyHelper, TmvCustomHelper)
  public:
@@ -252,11 +255,47 @@ class TmvPropertyHelper : public TmvCustomHelper {
   void SetValue(const Variant& value) override;
 
   TClass ClassRef = nullptr;
+  bool IsPublished = false;
   TmvGetPropEvent Getter;
   TmvSetPropEvent Setter;
+
+ private:
+  Variant GetPublished(const TObject* instance) const;
+  void SetPublished(TObject* instance, const Variant& value) const;
 };
 
-// A registered host class with its members.
+// A component owned by a declared form, reached by its name.
+class TmvComponentHelper : public TmvCustomHelper {
+  RUNTIME_CLASS(TmvComponentHelper, TmvCustomHelper)
+ public:
+  explicit TmvComponentHelper(TComponent* component);
+
+  Variant GetValue() override;
+
+  TComponent* Component;
+};
+
+class TmvCustomEvent;
+// How an event helper makes the adapter of its event's signature.
+using TmvEventClass = std::unique_ptr<TmvCustomEvent> (*)(TObject* instance,
+                                                          TmvProcVariable* handler);
+
+// An event of a host object: assigning a script procedure's name makes the
+// procedure its handler, assigning 0 clears it. Reading gives the empty text.
+class TmvEventHelper : public TmvCustomHelper {
+  RUNTIME_CLASS(TmvEventHelper, TmvCustomHelper)
+ public:
+  TmvEventHelper(const AnsiString& name, TmvEventClass eventClass);
+
+  Variant GetValue() override;
+  void SetValue(const Variant& value) override;
+
+  TClass ClassRef = nullptr;
+  TmvEventClass EventClass;
+};
+
+// A registered host class with its members, starting with one property per
+// published property of the class (events aside).
 class TmvClassVariable : public TmvCustomVariable {
   RUNTIME_CLASS(TmvClassVariable, TmvCustomVariable)
  public:
@@ -276,6 +315,14 @@ class TmvClassVariable : public TmvCustomVariable {
   TmvMethodHelper* DeclareDefaultProperty(const AnsiString& name, const AnsiString& paramTypes,
                                           const AnsiString& typeName, const TmvCallEvent& callback,
                                           bool readOnly);
+  // An event property of the class, served by adapters of EventClass.
+  TmvEventHelper* DeclareEvent(const AnsiString& name, TmvEventClass eventClass);
+  // A member named after an owned component, giving that component.
+  TmvComponentHelper* AddComponentMember(TComponent* component);
+  TmvCustomVariable* GetMember(Integer index) const {
+    return static_cast<TmvCustomVariable*>(Members.Children[index].get());
+  }
+  Integer MemberCount() const { return Members.GetCount(); }
 
   // A member of this class or of a registered ancestor; nil when none.
   TmvCustomVariable* Find(const AnsiString& name) const;

@@ -95,9 +95,12 @@ void TmvILParser::BuildChildren(TmvXMLItem* element, TmvScript* script, TmvState
 }
 
 template <class T>
-T* TmvILParser::AddStatement(TmvXMLItem* element, TmvScript* script, TmvStatement* list) {
-  return static_cast<T*>(
-      list->AddStatement(std::make_unique<T>(script, element->Prop("pos"), UnitName)));
+T* TmvILParser::AddStatement(TmvXMLItem* element, TmvScript* script, TmvStatement* list,
+                             bool marksLine) {
+  const AnsiString pos = element->Prop("pos");
+  if (marksLine)
+    FScript->AddStatementLine(UnitName, pos);
+  return static_cast<T*>(list->AddStatement(std::make_unique<T>(script, pos, UnitName)));
 }
 
 void TmvILParser::BuildStatement(TmvXMLItem* element, TmvScript* script, TmvStatement* list) {
@@ -444,7 +447,7 @@ std::unique_ptr<TmvCustomVariable> TmvILParser::BuildVariable(TmvXMLItem* elemen
   item->UnitName = UnitName;
   item->OnGetVarValue = script->OnGetVarValue;
   if (init && list) {
-    auto* assignment = AddStatement<TmvAssignmentStmt>(element, script, list);
+    auto* assignment = AddStatement<TmvAssignmentStmt>(element, script, list, false);
     auto designator = std::make_unique<TmvVariableDesignator>(script);
     designator->AddStep(item.get(), sourcePos);
     designator->ResolveKind();
@@ -574,8 +577,18 @@ void TmvILParser::BuildRoutineBody(TmvXMLItem* element, TmvScript* script) {
 void TmvILParser::IncludeUnitProgram(TmvXMLItem* element, TmvScript* script) {
   const AnsiString saved = UnitName;
   UnitName = element->Prop("unit");
-  for (Integer i = 0; i < element->Count(); ++i)
-    BuildBlock(element->Items(i), script);
+  AnsiString intermediate;
+  if (FScript->OnGetILUnit)
+    FScript->OnGetILUnit(FScript, UnitName, intermediate);
+  if (!intermediate.empty()) {
+    TmvXMLDocument unit;
+    TStringStream stream(intermediate);
+    unit.LoadFromStream(&stream);
+    BuildBlock(unit.Root(), script);
+  } else {
+    for (Integer i = 0; i < element->Count(); ++i)
+      BuildBlock(element->Items(i), script);
+  }
   UnitName = saved;
 }
 
@@ -783,10 +796,9 @@ TmvCustomVariable* TmvILParser::NextStepItem(TmvDesignatorItem* previous, const 
           Fail(Format(SClassError, {cls->Name}));
         return cls->DefaultProperty;
       }
-      TmvCustomVariable* member = cls->Find(name);
-      if (!member)
-        Fail(SIdUndeclared + Quoted(name));
-      return member;
+      if (TmvCustomVariable* member = cls->Find(name))
+        return member;
+      return ClassMemberElsewhere(item, name, script);
     }
     case fvtString:
       if (name != "[")
@@ -801,6 +813,27 @@ TmvCustomVariable* TmvILParser::NextStepItem(TmvDesignatorItem* previous, const 
     default:
       Fail(SArrayRequired);
   }
+}
+
+// A name that the object's class lacks: a component the object owns, or,
+// while the object is still unset and the host allows it, a chain left to
+// be bound when it first runs (nil).
+TmvCustomVariable* TmvILParser::ClassMemberElsewhere(TmvCustomVariable* item,
+                                                     const AnsiString& name, TmvScript* script) {
+  const Variant& value = item->Value;
+  const bool unset = VarIsNull(value) || VarIsEmpty(value) || value == Variant(0);
+  if (!unset) {
+    auto* owner = dynamic_cast<TComponent*>(mvVariantToObject(value));
+    if (TComponent* component = owner ? owner->FindComponent(name) : nullptr) {
+      auto found = std::make_unique<TmvVariable>(name, component->ClassName(), fvtClass);
+      found->Value = mvObjectToVariant(component);
+      found->ReadOnly = true;
+      return script->AddItem(AnsiString(), std::move(found));
+    }
+  } else if (!FLateBinding && FScript->LateClassBinding && !FScript->Active) {
+    return nullptr;
+  }
+  Fail(SIdUndeclared + Quoted(name));
 }
 
 // What a step after a Variant names, by what the Variant holds: a character

@@ -1,9 +1,13 @@
 #include "script/Script.h"
 
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
 #include "script/ILParser.h"
 #include "script/Statements.h"
-#include "script/SysFunctions.h"
 
 TmvScript::TmvScript(TComponent* owner)
     : TComponent(owner),
@@ -14,6 +18,8 @@ TmvScript::TmvScript(TComponent* owner)
 }
 
 TmvScript::~TmvScript() {
+  Clear();
+  RemoveModules();
   // Statements refer to items; they go first.
   MainStatement.reset();
   FNames.clear();
@@ -39,9 +45,33 @@ TmvCustomVariable* TmvScript::Find(const AnsiString& name) const {
 TmvCustomVariable* TmvScript::AddItem(const AnsiString& name,
                                       std::unique_ptr<TmvCustomVariable> item) {
   TmvCustomVariable* added = item.get();
+  added->OwnerTag = ItemOwner;
   FItems.push_back(std::move(item));
   RegisterItem(name, added);
   return added;
+}
+
+TObject* TmvScript::AddOwnedObject(std::unique_ptr<TObject> object) {
+  FOwnedObjects.emplace_back(ItemOwner, std::move(object));
+  return FOwnedObjects.back().second.get();
+}
+
+TmvCustomVariable* TmvScript::GetItem(Integer index) const {
+  if (index < 0 || index >= GetItemCount())
+    throw EListError(Format("List index out of bounds (%d)", {index}));
+  return FOrder[static_cast<std::size_t>(index)];
+}
+
+std::unique_ptr<TmvCustomVariable> TmvScript::Remove(TmvCustomVariable* item) {
+  auto owned = std::find_if(FItems.begin(), FItems.end(),
+                            [item](const auto& held) { return held.get() == item; });
+  if (owned == FItems.end())
+    throw EListError(Format("List index out of bounds (%d)", {-1}));
+  std::unique_ptr<TmvCustomVariable> taken = std::move(*owned);
+  FItems.erase(owned);
+  std::erase(FOrder, item);
+  std::erase_if(FNames, [item](const auto& entry) { return entry.second == item; });
+  return taken;
 }
 
 void TmvScript::RegisterItem(const AnsiString& name, TmvCustomVariable* item) {
@@ -58,6 +88,8 @@ void TmvScript::SetVariable(const AnsiString& name, const Variant& value) {
 }
 
 void TmvScript::DeclareType(const AnsiString& name, TmvVarType type) {
+  if (Find(name))
+    return;
   AddItem(name, std::make_unique<TmvTypeVariable>(name, name, type));
 }
 
@@ -149,56 +181,105 @@ void TmvScript::DeclareSet(const AnsiString& typeName, const AnsiString& names) 
   DeclareEnumValues(typeName, names, true);
 }
 
+void TmvScript::DeclareComponent(TComponent* component) {
+  TmvClassVariable* cls = FindClass(component->ClassName());
+  if (!cls) {
+    AnsiString ancestor;
+    if (dynamic_cast<TCustomForm*>(component))
+      ancestor = "TForm";
+    else if (dynamic_cast<TDataModule*>(component))
+      ancestor = "TDataModule";
+    else if (dynamic_cast<TCustomFrame*>(component))
+      ancestor = "TFrame";
+    else
+      return;
+    cls = DeclareClass(component->ClassType(), ancestor);
+  }
+  for (Integer i = 0; i < component->ComponentCount(); ++i)
+    cls->AddComponentMember(component->Components(i));
+  DeclareObject(component->Name(), component);
+}
+
 void TmvScript::AddRTTI() {
   if (ModulesAdded)
     return;
+  void* const modulesTag = reinterpret_cast<void*>(1);
+  void* const savedOwner = ItemOwner;
+  ItemOwner = modulesTag;
+  TryFinally(
+      [this] {
+        if (const TmvRTTIModuleList* modules = mvGetRTTIModules())
+          for (const TmvRTTIModuleClass& module : *modules)
+            FModules.push_back(module.Create(this));
+      },
+      [this, savedOwner] { ItemOwner = savedOwner; });
+  ItemOwner = nullptr;
   ModulesAdded = true;
-  for (const char* name :
-       {"Byte", "Word", "Integer", "Longint", "Cardinal", "TColor", "TAlphaColor"})
-    DeclareType(name, fvtInt);
-  DeclareType("Boolean", fvtBool);
-  for (const char* name :
-       {"Real", "Single", "Double", "Extended", "Currency", "TDate", "TTime", "TDateTime"})
-    DeclareType(name, fvtFloat);
-  DeclareType("Char", fvtChar);
-  DeclareType("String", fvtString);
-  DeclareType("Variant", fvtVariant);
-  DeclareType("Pointer", fvtVariant);
-  DeclareType("Array", fvtArray);
-  DeclareType("Constructor", fvtConstructor);
-  DeclareType("Int64", fvtInt64);
-  DeclareConst("True", "Boolean", true);
-  DeclareConst("False", "Boolean", false);
-  DeclareConst("nil", "Variant", 0);
-  DeclareConst("Null", "Variant", Null());
-  // Indexing a text takes one position.
-  auto stringHelper = std::make_unique<TmvCustomVariable>("__StringHelper", "String", fvtString);
-  stringHelper->Add(std::make_unique<TmvParamItem>("p0", false, false, "Integer", fvtInt));
-  AddItem("__StringHelper", std::move(stringHelper));
-  AddItem("ExceptionClassName", MakeVariable("ExceptionClassName", "String", fvtString));
-  AddItem("ExceptionMessage", MakeVariable("ExceptionMessage", "String", fvtString));
-  mvDeclareSysFunctions(this);
-  for (TmvCustomVariable* item : FOrder)
-    item->OwnerTag = reinterpret_cast<void*>(1);
+}
+
+// --- Clearing --------------------------------------------------------------------------
+
+namespace {
+
+bool IsModulesTag(const void* tag) {
+  return tag == reinterpret_cast<const void*>(1);
+}
+
+}  // namespace
+
+// The compiled program and the statement lines go with the items: statements
+// refer to items.
+template <class Pred>
+void TmvScript::FreeItemsWhere(Pred freed) {
+  ClearProgram();
+  for (auto it = FOwnedObjects.rbegin(); it != FOwnedObjects.rend(); ++it)
+    if (freed(it->first))
+      it->second.reset();
+  std::erase_if(FOwnedObjects, [](const auto& entry) { return !entry.second; });
+  std::unordered_set<const TmvCustomVariable*> gone;
+  for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+    if (freed((*it)->OwnerTag))
+      gone.insert(it->get());
+  if (gone.empty())
+    return;
+  std::erase_if(FNames, [&gone](const auto& entry) { return gone.count(entry.second) > 0; });
+  std::erase_if(FOrder, [&gone](const auto* item) { return gone.count(item) > 0; });
+  for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+    if (gone.count(it->get()))
+      it->reset();
+  std::erase_if(FItems, [](const auto& item) { return !item; });
+}
+
+void TmvScript::ClearProgram() {
+  MainStatement = std::make_unique<TmvStatement>(this, AnsiString(), AnsiString());
+  StatementLines.clear();
+}
+
+void TmvScript::Clear() {
+  FreeItemsWhere([](const void* tag) { return !IsModulesTag(tag); });
+  LastError.clear();
+  LastErrorPos.clear();
+  LastErrorUnit.clear();
+}
+
+void TmvScript::ClearItems(void* owner) {
+  RemoveItemsOf(owner);
+}
+
+void TmvScript::RemoveItemsOf(void* owner) {
+  FreeItemsWhere([owner](const void* tag) { return tag == owner; });
+}
+
+void TmvScript::RemoveModules() {
+  if (!ModulesAdded)
+    return;
+  FreeItemsWhere(IsModulesTag);
+  while (!FModules.empty())
+    FModules.pop_back();
+  ModulesAdded = false;
 }
 
 // --- Compiling and running --------------------------------------------------------
-
-void TmvScript::Clear() {
-  MainStatement = std::make_unique<TmvStatement>(this, AnsiString(), AnsiString());
-  Procedures.clear();
-  std::vector<std::unique_ptr<TmvCustomVariable>> kept;
-  FNames.clear();
-  FOrder.clear();
-  for (auto& item : FItems)
-    if (item->OwnerTag)
-      kept.push_back(std::move(item));
-  FItems.clear();
-  for (auto& item : kept) {
-    const AnsiString name = item->Name;
-    AddItem(name, std::move(item));
-  }
-}
 
 // Compiling adds to what earlier compilations and registrations put into
 // the script; a host that recompiles from scratch clears first.
@@ -273,8 +354,26 @@ void TmvScript::Execute() {
 void TmvScript::Terminate() {
   ExitPending = true;
   TerminatePending = true;
-  for (TmvScript* procedure : Procedures)
-    procedure->Terminate();
+  for (TmvCustomVariable* item : FOrder)
+    if (auto* procedure = dynamic_cast<TmvProcVariable*>(item))
+      procedure->Program->Terminate();
+}
+
+// --- Debugging support -----------------------------------------------------------
+
+void TmvScript::AddStatementLine(const AnsiString& unitName, const AnsiString& sourcePos) {
+  std::unique_ptr<TStringList>& lines = StatementLines[AnsiUpperCase(unitName)];
+  if (!lines) {
+    lines = std::make_unique<TStringList>();
+    lines->SetSorted(true);
+    lines->SetDuplicates(dupIgnore);
+  }
+  lines->Add(sourcePos.substr(0, sourcePos.find(':')));
+}
+
+bool TmvScript::HasStatementOnLine(Integer line, const AnsiString& unitName) const {
+  const auto lines = StatementLines.find(AnsiUpperCase(unitName));
+  return lines != StatementLines.end() && lines->second->IndexOf(IntToStr(line)) >= 0;
 }
 
 Variant TmvScript::CallFunction(const AnsiString& name, const Variant& params) {
@@ -314,16 +413,33 @@ Variant TmvScript::Evaluate(const AnsiString& expression) {
       text.replace(text.find("%s"), 2, expression);
     }
   }
-  AddRTTI();
+  TmvScript* context = ActiveProgram && Active ? ActiveProgram : this;
   TmvScript scratch;
+  // The modules of the context's outermost script serve the expression too.
+  bool modulesAdded = false;
+  for (const TmvScript* script = context; script; script = script->ParentScript)
+    modulesAdded = modulesAdded || script->ModulesAdded;
+  if (!modulesAdded)
+    scratch.AddRTTI();
+  scratch.ParentScript = context;
+  scratch.OnGetVarValue = context->OnGetVarValue;
   scratch.SyntaxType = SyntaxType;
   scratch.HighCharIdents = HighCharIdents;
-  scratch.ParentScript = ActiveProgram && Active ? ActiveProgram : this;
   scratch.Lines()->SetText(text);
   EvaluationFailed = false;
-  if (!scratch.Compile()) {
-    EvaluationFailed = true;
-    return scratch.LastError;
-  }
-  return scratch.CallFunction("mvEvaluateFUNC", Null());
+  // No line events while the expression runs.
+  TmvRunLineEvent savedRunLine = std::move(OnRunLine);
+  OnRunLine = nullptr;
+  Variant result = Null();
+  TryFinally(
+      [&] {
+        if (scratch.Compile())
+          result = scratch.CallFunction("mvEvaluateFUNC", Null());
+        else {
+          EvaluationFailed = true;
+          result = scratch.LastError;
+        }
+      },
+      [&] { OnRunLine = std::move(savedRunLine); });
+  return result;
 }

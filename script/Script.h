@@ -11,6 +11,7 @@
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Strings.h"
 #include "script/Items.h"
+#include "script/RTTIModule.h"
 
 class TmvScript;
 class TmvStatement;
@@ -50,10 +51,18 @@ class TmvScript : public TComponent {
   // the running program, or the compile error text (EvaluationFailed set).
   Variant Evaluate(const AnsiString& expression);
   bool EvaluationFailed = false;
-  // Frees the compiled program and its items.
+  // Frees every item but the modules and what they declared, the compiled
+  // program and the statement lines, and empties the last error.
   void Clear();
-  // Declares the built-in type names, constants, exception variables and
-  // functions.
+  // Frees the items added while ItemOwner was Owner, the compiled program
+  // and the statement lines; the last error stays.
+  void ClearItems(void* owner);
+  // Frees the items added while ItemOwner was Owner, the newest first.
+  void RemoveItemsOf(void* owner);
+  // Frees the module instances and what they declared.
+  void RemoveModules();
+  // Creates one instance of every module class of the process-wide list
+  // (the system module first), once per script.
   void AddRTTI();
 
   // --- Names ---
@@ -61,8 +70,17 @@ class TmvScript : public TComponent {
   TmvCustomVariable* FindLocal(const AnsiString& name) const;
   // The same, then up the parent scripts.
   TmvCustomVariable* Find(const AnsiString& name) const;
-  // Takes the item over; an empty name keeps it without making it findable.
+  // Takes the item over, stamped with ItemOwner; an empty name keeps it
+  // without making it findable.
   TmvCustomVariable* AddItem(const AnsiString& name, std::unique_ptr<TmvCustomVariable> item);
+  // Keeps an anonymous object (an event adapter) for as long as the items
+  // added with it, stamped with ItemOwner like them.
+  TObject* AddOwnedObject(std::unique_ptr<TObject> object);
+  // Takes an item out of the script without freeing it; an item that the
+  // script does not hold raises the list's index error.
+  std::unique_ptr<TmvCustomVariable> Remove(TmvCustomVariable* item);
+  Integer GetItemCount() const { return static_cast<Integer>(FOrder.size()); }
+  TmvCustomVariable* GetItem(Integer index) const;
   // Makes an item that another owner keeps (a routine's parameter) findable here.
   void RegisterItem(const AnsiString& name, TmvCustomVariable* item);
   // Writes the visible item of that name, or declares a Variant variable here.
@@ -87,6 +105,11 @@ class TmvScript : public TComponent {
   // An enumeration type and its values 0, 1, 2 ... (DeclareSet: 1, 2, 4 ...).
   void DeclareEnum(const AnsiString& typeName, const AnsiString& names);
   void DeclareSet(const AnsiString& typeName, const AnsiString& names);
+  // A form, data module or frame with the components it owns as members of
+  // its class (registered on the fly when needed), then the object itself
+  // under its name. Other classes that are not registered add nothing.
+  void DeclareComponent(TComponent* component);
+  void DeclareForm(TComponent* form) { DeclareComponent(form); }
   // Host names as the report registers them: nothing when the name is visible.
   void DeclareVariable(const AnsiString& name, const AnsiString& typeName, const Variant& value);
   // A read-only variable of the type named TypeName (fvtClass when there is
@@ -95,12 +118,43 @@ class TmvScript : public TComponent {
   // The items in the order they were added or registered.
   const std::vector<TmvCustomVariable*>& Items() const { return FOrder; }
 
-  // --- Running state ---
+  // --- Debugging support ---
   void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos);
+  // Notes that a statement starts on the line of SourcePos ("line:column").
+  void AddStatementLine(const AnsiString& unitName, const AnsiString& sourcePos);
+  bool HasStatementOnLine(Integer line, const AnsiString& unitName) const;
+  // Per unit name (upper case), the sorted line numbers that hold a statement.
+  std::map<AnsiString, std::unique_ptr<TStringList>> StatementLines;
+
+  // --- The names the report engine uses for some of the above ---
+  void AddObject(const AnsiString& name, TObject* instance) { DeclareObject(name, instance); }
+  void AddVariable(const AnsiString& name, const AnsiString& typeName, const Variant& value) {
+    DeclareVariable(name, typeName, value);
+  }
+  TmvMethodHelper* AddMethod(const AnsiString& declaration, const TmvCallArgsEvent& callback,
+                             const AnsiString& category = AnsiString(),
+                             const AnsiString& description = AnsiString()) {
+    return DeclareFunctionArgs(declaration, callback, category, description);
+  }
+  void AddEnum(const AnsiString& typeName, const AnsiString& names) {
+    DeclareEnum(typeName, names);
+  }
+  TmvClassVariable* AddClass(TClass classRef, const AnsiString& ancestorName) {
+    return DeclareClass(classRef, ancestorName);
+  }
+  const AnsiString& ErrorMsg() const { return LastError; }
+  const AnsiString& ErrorPos() const { return LastErrorPos; }
+  TmvScript* Parent() const { return ParentScript; }
+  void SetParent(TmvScript* parent) { ParentScript = parent; }
+
+  // --- Running state ---
   // The outermost running program above this one, or this one.
   TmvScript* EntryScript();
 
   AnsiString SyntaxType = "PascalScript";
+  // Stamped into every item added while it is set: 1 while the modules
+  // declare, a host around its own registrations.
+  void* ItemOwner = nullptr;
   AnsiString LastError;
   AnsiString LastErrorPos;
   AnsiString LastErrorUnit;
@@ -123,9 +177,9 @@ class TmvScript : public TComponent {
 
   std::unique_ptr<TmvStatement> MainStatement;
   TStrings* UnitSearchPath() const { return FUnitSearchPath.get(); }
-  // The nested programs of this script's procedures (for Terminate).
-  std::vector<TmvScript*> Procedures;
 
+  // Asked for a used unit's intermediate program before its source is compiled.
+  TmvGetUnitEvent OnGetILUnit;
   TmvGetUnitEvent OnGetUnit;
   TmvRunLineEvent OnRunLine;
   TmvGetVariableValueEvent OnGetVarValue;
@@ -135,9 +189,15 @@ class TmvScript : public TComponent {
   void DeclareEnumValues(const AnsiString& typeName, const AnsiString& names, bool bits);
   TmvMethodHelper* AddFunction(std::unique_ptr<TmvMethodHelper> helper, const AnsiString& category,
                                const AnsiString& description);
+  // Frees the items and owned objects whose tag passes, the newest first.
+  template <class Pred>
+  void FreeItemsWhere(Pred freed);
+  void ClearProgram();
 
   std::unique_ptr<TStringList> FLines;
   std::unique_ptr<TStringList> FUnitSearchPath;
+  std::vector<std::unique_ptr<TmvRTTIModule>> FModules;
+  std::vector<std::pair<void*, std::unique_ptr<TObject>>> FOwnedObjects;
   std::vector<std::unique_ptr<TmvCustomVariable>> FItems;
   std::vector<TmvCustomVariable*> FOrder;
   std::multimap<AnsiString, TmvCustomVariable*> FNames;

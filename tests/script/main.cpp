@@ -1,10 +1,14 @@
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
-// The interpreter reads its grammars from Qt resources.
+// The interpreter reads its grammars from Qt resources; the host forms that
+// scripts drive need a full GUI application object, under Qt's offscreen
+// platform.
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,570 @@
+// A host's objects seen from scripts: a form with published properties, a
+// method and events, driven by a script in each language; the item owners
+// and clearing; modules; statement lines; compile and run errors.
+#include <gtest/gtest.h>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/TypInfo.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Forms.h"
+#include "script/Contents.h"
+#include "script/Events.h"
+#include "script/ScriptXml.h"
+#include "script/SysModule.h"
+#include "tests/script/ScriptTestSupport.h"
+
+RUNTIME_ENUM_TYPE(TCloseAction, caNone, caHide, caFree, caMinimize)
+
+// A payment form of the host: its published properties and events are what
+// the script sees of it without further declaration.
+class TPaymentForm : public TForm {
+  RUNTIME_CLASS(TPaymentForm, TForm)
+ public:
+  explicit TPaymentForm(TComponent* owner) : TForm(owner) {
+    SetName("PaymentForm");
+    auto* button = new TButton(this);
+    button->SetName("PayButton");
+  }
+
+  // Takes a payment off the amount due and tells whoever listens.
+  void Pay(Double sum) {
+    Amount -= sum;
+    Paid = Amount == 0;
+    if (OnPaid)
+      OnPaid(this);
+  }
+
+  AnsiString Payer = "Иванов И.И."_a;
+  Double Amount = 1234.25;
+  bool Paid = false;
+  char Mark = 'A';
+  TCloseAction Action = caHide;
+  TComponent* Partner = nullptr;
+  TNotifyEvent OnPaid;
+};
+
+[[maybe_unused]] const bool kPaymentFormProperties = RegisterProperties<TPaymentForm>(
+    Property("Caption", &TPaymentForm::Caption, &TPaymentForm::SetCaption),
+    Property("Payer", &TPaymentForm::Payer, &TPaymentForm::Payer),
+    Property("Amount", &TPaymentForm::Amount, &TPaymentForm::Amount),
+    Property("Paid", &TPaymentForm::Paid, &TPaymentForm::Paid),
+    Property("Mark", &TPaymentForm::Mark, &TPaymentForm::Mark),
+    Property("Action", &TPaymentForm::Action, &TPaymentForm::Action),
+    Property("Partner", &TPaymentForm::Partner, &TPaymentForm::Partner),
+    Property("ComponentCount", &TPaymentForm::ComponentCount),
+    Property("OnPaid", &TPaymentForm::OnPaid, &TPaymentForm::OnPaid),
+    Property("OnCloseQuery", &TPaymentForm::OnCloseQuery, &TPaymentForm::OnCloseQuery));
+
+namespace {
+
+using script_test::Lines;
+
+// What the host registers, tagged with the host as the items' owner.
+void RegisterPaymentForm(TmvScript& script, TPaymentForm* form, void* host) {
+  script.AddRTTI();
+  script.ItemOwner = host;
+  script.DeclareClass(TObject::StaticClass(), AnsiString());
+  script.DeclareClass(TComponent::StaticClass(), "TObject");
+  TmvClassVariable* cls = script.DeclareClass(TPaymentForm::StaticClass(), "TComponent");
+  cls->DeclareMethod(
+      "procedure Pay(Sum: Extended)",
+      [](TObject* instance, TClass, const AnsiString& name, TmvMethodHelper* caller) {
+        EXPECT_EQ(name, "PAY");
+        dynamic_cast<TPaymentForm&>(*instance).Pay(static_cast<Double>(caller->ArgValue(0)));
+        return Variant(0);
+      });
+  cls->DeclareEvent("OnPaid", mvEventClass<TmvNotifyEvent>);
+  cls->DeclareEvent("OnCloseQuery", mvEventClass<TmvCloseQueryEvent>);
+  script.DeclareForm(form);
+  script.ItemOwner = nullptr;
+}
+
+struct LanguageScript {
+  const char* language;
+  const char* text;  // UTF-8, as the bookkeeper types it
+};
+
+// Reads and writes the form's properties, hooks its two events and pays.
+const LanguageScript kFormScripts[] = {
+    {"PascalScript",
+     "var Log: String;\r\n"
+     "procedure PaymentFormPaid(Sender: TObject);\r\n"
+     "begin\r\n"
+     "  Log := Log + 'оплачено ' + FloatToStr(PaymentForm.Amount) + ';'\r\n"
+     "end;\r\n"
+     "procedure PaymentFormCloseQuery(Sender: TObject; var CanClose: Boolean);\r\n"
+     "begin\r\n"
+     "  CanClose := PaymentForm.Amount = 0\r\n"
+     "end;\r\n"
+     "begin\r\n"
+     "  Log := PaymentForm.Payer + ';';\r\n"
+     "  PaymentForm.Payer := 'ООО Ромашка';\r\n"
+     "  PaymentForm.Caption := 'Счёт: ' + PaymentForm.Payer;\r\n"
+     "  PaymentForm.Amount := PaymentForm.Amount + 0.5;\r\n"
+     "  PaymentForm.OnPaid := @PaymentFormPaid;\r\n"
+     "  PaymentForm.OnCloseQuery := 'PaymentFormCloseQuery';\r\n"
+     "  PaymentForm.Pay(100)\r\n"
+     "end.\r\n"},
+    {"C++Script",
+     "string Log;\r\n"
+     "void PaymentFormPaid(TObject Sender) {\r\n"
+     "  Log = Log + \"оплачено \" + FloatToStr(PaymentForm.Amount) + \";\";\r\n"
+     "}\r\n"
+     "void PaymentFormCloseQuery(TObject Sender, bool &CanClose) {\r\n"
+     "  CanClose = PaymentForm.Amount == 0;\r\n"
+     "}\r\n"
+     "{\r\n"
+     "  Log = PaymentForm.Payer + \";\";\r\n"
+     "  PaymentForm.Payer = \"ООО Ромашка\";\r\n"
+     "  PaymentForm.Caption = \"Счёт: \" + PaymentForm.Payer;\r\n"
+     "  PaymentForm.Amount = PaymentForm.Amount + 0.5;\r\n"
+     "  PaymentForm.OnPaid = &PaymentFormPaid;\r\n"
+     "  PaymentForm.OnCloseQuery = \"PaymentFormCloseQuery\";\r\n"
+     "  PaymentForm.Pay(100);\r\n"
+     "}\r\n"},
+    {"BasicScript",
+     "sub PaymentFormPaid(Sender)\r\n"
+     "  Log = Log & \"оплачено \" & FloatToStr(PaymentForm.Amount) & \";\"\r\n"
+     "end sub\r\n"
+     "sub PaymentFormCloseQuery(Sender, ByRef CanClose)\r\n"
+     "  CanClose = (PaymentForm.Amount = 0)\r\n"
+     "end sub\r\n"
+     "Log = PaymentForm.Payer & \";\"\r\n"
+     "PaymentForm.Payer = \"ООО Ромашка\"\r\n"
+     "PaymentForm.Caption = \"Счёт: \" & PaymentForm.Payer\r\n"
+     "PaymentForm.Amount = PaymentForm.Amount + 0.5\r\n"
+     "PaymentForm.OnPaid = AddressOf PaymentFormPaid\r\n"
+     "PaymentForm.OnCloseQuery = \"PaymentFormCloseQuery\"\r\n"
+     "PaymentForm.Pay(100)\r\n"},
+    {"JScript",
+     "function PaymentFormPaid(Sender) {\r\n"
+     "  Log = Log + \"оплачено \" + FloatToStr(PaymentForm.Amount) + \";\";\r\n"
+     "}\r\n"
+     "function PaymentFormCloseQuery(Sender, &CanClose) {\r\n"
+     "  CanClose = (PaymentForm.Amount == 0);\r\n"
+     "}\r\n"
+     "Log = PaymentForm.Payer + \";\";\r\n"
+     "PaymentForm.Payer = \"ООО Ромашка\";\r\n"
+     "PaymentForm.Caption = \"Счёт: \" + PaymentForm.Payer;\r\n"
+     "PaymentForm.Amount = PaymentForm.Amount + 0.5;\r\n"
+     "PaymentForm.OnPaid = &PaymentFormPaid;\r\n"
+     "PaymentForm.OnCloseQuery = \"PaymentFormCloseQuery\";\r\n"
+     "PaymentForm.Pay(100);\r\n"},
+};
+
+AnsiString LogOf(TmvScript& script) {
+  return static_cast<AnsiString>(script.Find("Log")->GetValue());
+}
+
+TEST(HostRegistration, ScriptsInEveryLanguageDriveAHostForm) {
+  for (const LanguageScript& program : kFormScripts) {
+    SCOPED_TRACE(program.language);
+    int host = 0;
+    auto form = std::make_unique<TPaymentForm>(nullptr);
+    TmvScript script;
+    RegisterPaymentForm(script, form.get(), &host);
+    script.SyntaxType = program.language;
+    script.Lines()->SetText(Utf8ToAnsi(program.text));
+    ASSERT_TRUE(script.Compile()) << script.LastError << " at " << script.LastErrorPos;
+    script.Execute();
+
+    EXPECT_EQ(form->Payer, "ООО Ромашка"_a);
+    EXPECT_EQ(form->Caption(), "Счёт: ООО Ромашка"_a);
+    EXPECT_EQ(form->Amount, 1134.75);
+    EXPECT_EQ(LogOf(script), "Иванов И.И.;оплачено 1134,75;"_a);
+
+    // The host fires the events after the run: the script's handlers answer.
+    form->Show();
+    form->Close();
+    EXPECT_TRUE(form->Visible()) << "the handler refuses to close while money is due";
+    form->Pay(1134.75);
+    EXPECT_EQ(LogOf(script), "Иванов И.И.;оплачено 1134,75;оплачено 0;"_a);
+    form->Close();
+    EXPECT_FALSE(form->Visible());
+    mvForgetObject(form.get());
+  }
+}
+
+// Published properties of each kind, read and written by kind.
+TEST(HostRegistration, PublishedPropertiesConvertByKind) {
+  int host = 0;
+  TPaymentForm form(nullptr);
+  TComponent partner(nullptr);
+  TmvScript script;
+  RegisterPaymentForm(script, &form, &host);
+  script.DeclareObject("Partner", &partner);
+  script.Lines()->SetText(Lines({"var m, c, k: Variant; p: Boolean; n: Integer;", "begin",
+                                 "  m := PaymentForm.Mark; c := PaymentForm.Action;",
+                                 "  p := PaymentForm.Paid; n := PaymentForm.ComponentCount;",
+                                 "  k := PaymentForm.Partner;", "  PaymentForm.Mark := 'xyz';",
+                                 "  PaymentForm.Action := 2;", "  PaymentForm.Paid := True;",
+                                 "  PaymentForm.Partner := Partner", "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError;
+  script.Execute();
+  EXPECT_TRUE(VarSameValue(script.Find("m")->GetValue(), "A"));
+  EXPECT_TRUE(VarSameValue(script.Find("c")->GetValue(), 1));
+  EXPECT_TRUE(VarSameValue(script.Find("p")->GetValue(), false));
+  EXPECT_TRUE(VarSameValue(script.Find("n")->GetValue(), 1));
+  EXPECT_TRUE(VarSameValue(script.Find("k")->GetValue(), 0)) << "a nil object is 0";
+  EXPECT_EQ(form.Mark, 'x');
+  EXPECT_EQ(form.Action, caFree);
+  EXPECT_TRUE(form.Paid);
+  EXPECT_EQ(form.Partner, &partner);
+
+  // Values the property cannot take are refused and change nothing.
+  for (const char* statement : {"PaymentForm.Mark := ''", "PaymentForm.Action := 9"}) {
+    TmvScript bad;
+    RegisterPaymentForm(bad, &form, &host);
+    bad.Lines()->SetText(Lines({"begin", statement, "end."}));
+    ASSERT_TRUE(bad.Compile()) << bad.LastError;
+    EXPECT_THROW(bad.Execute(), ERangeError) << statement;
+    EXPECT_EQ(form.Mark, 'x') << statement;
+    EXPECT_EQ(form.Action, caFree) << statement;
+  }
+  // A read-only published property cannot be assigned.
+  TmvScript readOnly;
+  RegisterPaymentForm(readOnly, &form, &host);
+  readOnly.Lines()->SetText(Lines({"begin", "  PaymentForm.ComponentCount := 2", "end."}));
+  EXPECT_FALSE(readOnly.Compile());
+  EXPECT_EQ(readOnly.LastError, "Left side cannot be assigned to");
+  mvForgetObject(&form);
+  mvForgetObject(&partner);
+}
+
+// A script that raises, in its main program or in a handler the host fires,
+// leaves the component ready for the next run and the next event.
+TEST(HostRegistration, ARaisingScriptLeavesTheComponentUsable) {
+  int host = 0;
+  TPaymentForm form(nullptr);
+  TmvScript script;
+  RegisterPaymentForm(script, &form, &host);
+  script.Lines()->SetText(
+      Lines({"var Runs: Integer;", "procedure PaymentFormPaid(Sender: TObject);", "begin",
+             "  Runs := Runs + 1;", "  if PaymentForm.Amount < 0 then Runs := Runs div 0", "end;",
+             "begin", "  Runs := Runs + 1;", "  PaymentForm.OnPaid := @PaymentFormPaid;",
+             "  PaymentForm.Pay(2000)", "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError;
+  const auto runs = [&script] { return static_cast<Integer>(script.Find("Runs")->GetValue()); };
+
+  EXPECT_THROW(script.Execute(), EDivByZero);
+  EXPECT_FALSE(script.Active);
+  EXPECT_EQ(script.LastError, "Division by zero");
+  EXPECT_EQ(runs(), 2);
+
+  form.Amount = 3000;
+  script.Execute();
+  EXPECT_EQ(runs(), 4);
+
+  // The exception of a handler leaves through the host's event call.
+  EXPECT_THROW(form.Pay(2000), EDivByZero);
+  EXPECT_EQ(runs(), 5);
+  form.Amount = 5000;
+  form.Pay(1);
+  EXPECT_EQ(runs(), 6);
+  mvForgetObject(&form);
+}
+
+TEST(HostRegistration, EventAssignmentsAndTheirLimits) {
+  int host = 0;
+  TPaymentForm form(nullptr);
+  auto script = std::make_unique<TmvScript>();
+  RegisterPaymentForm(*script, &form, &host);
+  script->Lines()->SetText(Lines(
+      {"var Runs: Integer;", "procedure Paid(Sender: TObject);", "begin", "  Runs := Runs + 1;",
+       "  PaymentForm.Pay(1)", "end;", "procedure CloseQuery(Sender: TObject);", "begin", "end;",
+       "procedure Assign(Handler: String);", "begin", "  PaymentForm.OnPaid := Handler", "end;",
+       "begin", "  PaymentForm.OnPaid := 'Paid';", "  PaymentForm.OnCloseQuery := 'CloseQuery'",
+       "end."}));
+  ASSERT_TRUE(script->Compile()) << script->LastError;
+  script->Execute();
+  const auto runs = [&script] { return static_cast<Integer>(script->Find("Runs")->GetValue()); };
+
+  // The handler's own Pay fires the event again while it runs: dropped.
+  form.Pay(1);
+  EXPECT_EQ(runs(), 1);
+  EXPECT_EQ(form.Amount, 1232.25);
+
+  // A name that is no procedure is refused and the event stays as it was.
+  for (const char* name : {"Nope", "Runs"}) {
+    EXPECT_THROW(
+        {
+          try {
+            script->CallFunction("Assign", VarArrayOf({name}));
+          } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Event handler must be a procedure");
+            throw;
+          }
+        },
+        Exception);
+  }
+  form.Pay(1);
+  EXPECT_EQ(runs(), 2);
+
+  // A handler without the var parameter to read back fails after it ran.
+  try {
+    form.CloseQuery();
+    ADD_FAILURE() << "the missing parameter is not noticed";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (1)");
+  }
+
+  // nil clears the event.
+  script->CallFunction("Assign", VarArrayOf({0}));
+  EXPECT_FALSE(IsMethodPropAssigned(&form, "OnPaid"));
+
+  // A host event still bound to a script that is gone does nothing.
+  script->CallFunction("Assign", VarArrayOf({"Paid"}));
+  script.reset();
+  form.Pay(1);
+  EXPECT_EQ(form.Amount, 1229.25);
+  mvForgetObject(&form);
+}
+
+// Host registrations go with their owner; compiled items with Clear; the
+// modules' declarations stay until the modules are removed.
+TEST(HostRegistration, ItemOwnersDecideWhatClearingFrees) {
+  int host = 0;
+  TmvScript script;
+  script.AddRTTI();
+  const auto hostIntToStr = [](TObject*, TClass, const AnsiString&, TmvMethodHelper*) {
+    return Variant("host");
+  };
+  script.ItemOwner = &host;
+  script.DeclareFunction("function IntToStr(i: Integer): String", hostIntToStr);
+  script.DeclareConst("Rate", "Integer", 20);
+  script.ItemOwner = nullptr;
+  script.DeclareConst("Rate", "Integer", 18);
+  script.DeclareVariable("Shared", "Integer", 1);
+  script.Lines()->SetText(Lines({"var Local: Integer;", "begin Local := 1 end."}));
+  ASSERT_TRUE(script.Compile());
+  const auto evaluate = [&script](const char* expression) {
+    return VarToStr(script.Evaluate(expression));
+  };
+  EXPECT_EQ(evaluate("IntToStr(5)"), "host") << "the newest declaration of a name is found";
+  EXPECT_EQ(evaluate("Rate"), "20") << "a visible constant is not declared again";
+  EXPECT_EQ(script.FindLocal("Local")->OwnerTag, nullptr);
+
+  script.ClearItems(&host);
+  EXPECT_EQ(evaluate("IntToStr(5)"), "5");
+  EXPECT_EQ(script.FindLocal("Rate"), nullptr);
+  EXPECT_NE(script.FindLocal("Shared"), nullptr);
+  EXPECT_NE(script.FindLocal("Local"), nullptr);
+  EXPECT_FALSE(script.HasStatementOnLine(2, ""));
+
+  script.LastError = "stale";
+  script.Clear();
+  EXPECT_EQ(script.FindLocal("Shared"), nullptr);
+  EXPECT_EQ(script.FindLocal("Local"), nullptr);
+  EXPECT_TRUE(script.LastError.empty());
+  EXPECT_EQ(evaluate("IntToStr(6)"), "6");
+
+  script.RemoveModules();
+  EXPECT_FALSE(script.ModulesAdded);
+  EXPECT_EQ(script.FindLocal("IntToStr"), nullptr);
+  script.AddRTTI();
+  EXPECT_EQ(evaluate("IntToStr(7)"), "7");
+
+  // Remove hands an item over without freeing it; an item not held is an error.
+  std::unique_ptr<TmvCustomVariable> taken = script.Remove(script.FindLocal("IntToStr"));
+  EXPECT_EQ(script.FindLocal("IntToStr"), nullptr);
+  try {
+    script.Remove(taken.get());
+    ADD_FAILURE() << "removing an item twice is not noticed";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (-1)");
+  }
+}
+
+class TLedgerModule : public TmvRTTIModule {
+  RUNTIME_CLASS(TLedgerModule, TmvRTTIModule)
+ public:
+  explicit TLedgerModule(TmvScript* script) : TmvRTTIModule(script) {
+    script->DeclareConst("ЛимитДохода"_a, "Integer", 150);
+    ++Created;
+  }
+  static inline Integer Created = 0;
+};
+
+TEST(HostRegistration, ModuleClassesAreInstantiatedOncePerScript) {
+  ASSERT_NE(mvGetRTTIModules(), nullptr);
+  EXPECT_EQ(mvGetRTTIModules()->front().Class, TmvSysFunctions::StaticClass());
+  mvRegisterRTTIModule<TLedgerModule>();
+  {
+    TmvScript script;
+    script.HighCharIdents = true;
+    script.AddRTTI();
+    script.AddRTTI();
+    EXPECT_EQ(TLedgerModule::Created, 1);
+    TmvCustomVariable* limit = script.FindLocal("лимитдохода"_a);
+    ASSERT_NE(limit, nullptr) << "names are found ignoring the case of Cyrillic letters";
+    EXPECT_EQ(limit->OwnerTag, reinterpret_cast<void*>(1));
+    script.Clear();
+    EXPECT_NE(script.FindLocal("ЛимитДохода"_a), nullptr);
+  }
+  mvUnregisterRTTIModule(TLedgerModule::StaticClass());
+  TmvScript script;
+  script.AddRTTI();
+  EXPECT_EQ(script.FindLocal("ЛимитДохода"_a), nullptr);
+  EXPECT_EQ(TLedgerModule::Created, 1);
+}
+
+TEST(HostRegistration, StatementLinesMarkCodeNotDeclarations) {
+  TmvScript script;
+  script.AddRTTI();
+  const AnsiString rates = Lines({"const Rate = 6;", "function Tax(sum: Double): Double;", "begin",
+                                  "  Result := sum * Rate / 100", "end;", "begin end."});
+  script.OnGetUnit = [&rates](TmvScript*, const AnsiString&, AnsiString& text) { text = rates; };
+  script.Lines()->SetText(Lines({"uses 'rates';",       // 1
+                                 "var a: Double = 1;",  // 2
+                                 "procedure P;",        // 3
+                                 "begin",               // 4
+                                 "  a := a + 1",        // 5
+                                 "end;",                // 6
+                                 "begin",               // 7
+                                 "  P;",                // 8
+                                 "  a := Tax(a)",       // 9
+                                 "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError;
+  for (Integer line = 1; line <= 10; ++line)
+    EXPECT_EQ(script.HasStatementOnLine(line, ""), line == 5 || line == 8 || line == 9) << line;
+  EXPECT_TRUE(script.HasStatementOnLine(4, "RATES"));
+  EXPECT_FALSE(script.HasStatementOnLine(5, "rates"));
+}
+
+// A unit's intermediate program from the host is built instead of the
+// unit's parsed source.
+TEST(HostRegistration, TheHostMaySupplyAUnitsIntermediateProgram) {
+  TmvScript unitScript;
+  TmvILParser unitParser(&unitScript);
+  unitParser.UseLanguage("PascalScript");
+  ASSERT_TRUE(unitParser.TextToIntermediate(
+      Lines({"const Rate = 13;", "function Tax(sum: Double): Double;",
+             "begin Result := sum * Rate / 100 end;", "begin end."})));
+  TStringStream intermediate;
+  unitParser.Intermediate()->SaveToStream(&intermediate);
+
+  TmvScript script;
+  script.AddRTTI();
+  AnsiString asked;
+  script.OnGetUnit = [](TmvScript*, const AnsiString&, AnsiString& text) {
+    text = Lines({"const Rate = 6;", "function Tax(sum: Double): Double;",
+                  "begin Result := sum * Rate / 100 end;", "begin end."});
+  };
+  script.OnGetILUnit = [&](TmvScript*, const AnsiString& name, AnsiString& text) {
+    asked += name + ";";
+    text = intermediate.DataString();
+  };
+  script.Lines()->SetText(
+      Lines({"uses 'rates';", "var t: Double;", "begin", "  t := Tax(1000)", "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError << " " << script.LastErrorPos;
+  script.Execute();
+  EXPECT_EQ(asked, "rates;");
+  EXPECT_TRUE(VarSameValue(script.Find("t")->GetValue(), 130.0));
+}
+
+// Components a form owns are reached by name: as members that DeclareForm
+// adds, or looked up in the object the chain holds while compiling; and,
+// with late class binding, once the object exists.
+TEST(HostRegistration, OwnedComponentsAreReachedByName) {
+  int host = 0;
+  TPaymentForm form(nullptr);
+  TComponent* button = form.FindComponent("PayButton");
+  const auto run = [](TmvScript& script, const AnsiString& text) {
+    script.Lines()->SetText(text);
+    EXPECT_TRUE(script.Compile()) << script.LastError;
+    script.Execute();
+    return mvVariantToObject(script.Find("b")->GetValue());
+  };
+  TmvScript declared;
+  RegisterPaymentForm(declared, &form, &host);
+  EXPECT_EQ(run(declared, Lines({"var b: Variant;", "begin b := PaymentForm.PayButton end."})),
+            button);
+
+  TmvScript looked;
+  looked.AddRTTI();
+  looked.DeclareClass(TComponent::StaticClass(), AnsiString());
+  looked.DeclareVariable("Owner", "TComponent", mvObjectToVariant(&form));
+  EXPECT_EQ(run(looked, Lines({"var b: Variant;", "begin b := Owner.PayButton end."})), button);
+
+  // "Later" holds no object yet while the chain is compiled.
+  const auto compileLater = [](TmvScript& script, bool lateBinding) {
+    script.AddRTTI();
+    script.LateClassBinding = lateBinding;
+    script.DeclareClass(TComponent::StaticClass(), AnsiString());
+    script.DeclareVariable("Later", "TComponent", 0);
+    script.Lines()->SetText(Lines({"var b: Variant;", "begin b := Later.PayButton end."}));
+    return script.Compile();
+  };
+  TmvScript strict;
+  EXPECT_FALSE(compileLater(strict, false));
+  EXPECT_EQ(strict.LastError, "Undeclared identifier: 'PayButton'");
+  TmvScript late;
+  ASSERT_TRUE(compileLater(late, true)) << late.LastError;
+  late.SetVariable("Later", mvObjectToVariant(&form));
+  late.Execute();
+  EXPECT_EQ(mvVariantToObject(late.Find("b")->GetValue()), button);
+  mvForgetObject(&form);
+  mvForgetObject(button);
+}
+
+TEST(HostRegistration, TheContentsListClassesAndTheirMembers) {
+  int host = 0;
+  TPaymentForm form(nullptr);
+  TmvScript script;
+  RegisterPaymentForm(script, &form, &host);
+  TmvXMLItem contents;
+  mvBuildContentsXML(&script, &contents, false);
+  const TmvXMLItem* classes = contents.FindItem("Classes");
+  AnsiString listed;
+  for (Integer i = 0; i < classes->Count(); ++i)
+    listed += classes->Items(i)->Text + "\n";
+  EXPECT_EQ(listed,
+            "text=\"TComponent = class(TObject)\"\n"
+            "text=\"TObject = class()\"\n"
+            "text=\"TPaymentForm = class(TComponent)\"\n");
+
+  TmvXMLItem members;
+  mvAddClassMembersXML(&script, TPaymentForm::StaticClass(), &members);
+  AnsiString texts;
+  for (Integer i = 0; i < members.Count(); ++i)
+    texts += members.Items(i)->Text + "\n";
+  for (const char* expected :
+       {"text=\"property Name: String\"", "text=\"property Amount: Extended\"",
+        "text=\"property Paid: Boolean\"", "text=\"property Action: TCloseAction\"",
+        "text=\"procedure Pay(Sum: Extended)\"", "text=\"event OnPaid\""})
+    EXPECT_NE(texts.find(expected), AnsiString::npos) << expected << " in\n" << texts;
+  EXPECT_EQ(texts.find("OnCloseQuery: "), AnsiString::npos) << "events are no properties";
+  mvForgetObject(&form);
+}
+
+// The first compile error of each language, with its text and the position
+// just behind the token where it was found.
+TEST(HostRegistration, CompileErrorsGiveTextLineAndColumn) {
+  struct Case {
+    const char* language;
+    AnsiString text;
+    const char* error;
+    const char* position;
+  };
+  const Case cases[] = {
+      {"PascalScript", Lines({"var a: Integer;", "begin", "  a := 'x'", "end."}),
+       "Incompatible types: 'Integer', 'String'", "3:11"},
+      {"PascalScript", Lines({"begin", "  b := 1", "end."}), "Undeclared identifier: 'b'", "2:4"},
+      {"C++Script", Lines({"int a;", "{", "  a = 1", "}"}), "';' expected", "4:1"},
+      {"BasicScript", Lines({"dim a as Integer", "a = \"x\""}),
+       "Incompatible types: 'Integer', 'String'", "2:8"},
+      {"JScript", Lines({"var a = 1;", "var a = 2;"}), "Identifier redeclared: 'a'", "2:6"},
+  };
+  for (const Case& c : cases) {
+    TmvScript script;
+    script.AddRTTI();
+    script.SyntaxType = c.language;
+    script.Lines()->SetText(c.text);
+    EXPECT_FALSE(script.Compile()) << c.language << ": " << c.text;
+    EXPECT_EQ(script.LastError, c.error) << c.language << ": " << c.text;
+    EXPECT_EQ(script.LastErrorPos, c.position) << c.language << ": " << c.text;
+  }
+}
+
+}  // namespace
