@@ -56,6 +56,27 @@ class TPaymentForm : public TForm {
     Property("OnPaid", &TPaymentForm::OnPaid, &TPaymentForm::OnPaid),
     Property("OnCloseQuery", &TPaymentForm::OnCloseQuery, &TPaymentForm::OnCloseQuery));
 
+// A host object with one event of each signature the adapters serve.
+class TEventSource : public TComponent {
+  RUNTIME_CLASS(TEventSource, TComponent)
+ public:
+  using TComponent::TComponent;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TCloseEvent OnClose;
+  TCanResizeEvent OnCanResize;
+};
+
+[[maybe_unused]] const bool kEventSourceProperties = RegisterProperties<TEventSource>(
+    Property("OnMouseDown", &TEventSource::OnMouseDown, &TEventSource::OnMouseDown),
+    Property("OnMouseMove", &TEventSource::OnMouseMove, &TEventSource::OnMouseMove),
+    Property("OnKeyDown", &TEventSource::OnKeyDown, &TEventSource::OnKeyDown),
+    Property("OnKeyPress", &TEventSource::OnKeyPress, &TEventSource::OnKeyPress),
+    Property("OnClose", &TEventSource::OnClose, &TEventSource::OnClose),
+    Property("OnCanResize", &TEventSource::OnCanResize, &TEventSource::OnCanResize));
+
 namespace {
 
 using script_test::Lines;
@@ -565,6 +586,107 @@ TEST(HostRegistration, CompileErrorsGiveTextLineAndColumn) {
     EXPECT_EQ(script.LastError, c.error) << c.language << ": " << c.text;
     EXPECT_EQ(script.LastErrorPos, c.position) << c.language << ": " << c.text;
   }
+}
+
+// Each adapter hands the event's arguments over in order and copies the
+// var arguments back from the procedure's parameters.
+TEST(HostRegistration, EventAdaptersPassArgumentsAndWriteBack) {
+  TEventSource source(nullptr);
+  TmvScript script;
+  script.AddRTTI();
+  script.DeclareClass(TObject::StaticClass(), AnsiString());
+  TmvClassVariable* cls = script.DeclareClass(TEventSource::StaticClass(), "TObject");
+  cls->DeclareEvent("OnMouseDown", mvEventClass<TmvMouseEvent>);
+  cls->DeclareEvent("OnMouseMove", mvEventClass<TmvMouseMoveEvent>);
+  cls->DeclareEvent("OnKeyDown", mvEventClass<TmvKeyEvent>);
+  cls->DeclareEvent("OnKeyPress", mvEventClass<TmvKeyPressEvent>);
+  cls->DeclareEvent("OnClose", mvEventClass<TmvCloseEvent>);
+  cls->DeclareEvent("OnCanResize", mvEventClass<TmvCanResizeEvent>);
+  script.DeclareObject("Source", &source);
+  script.Lines()->SetText(Lines(
+      {"var Log: String;",
+       "procedure MouseDown(Sender: TObject; Button, Shift, X, Y: Integer);",
+       "begin",
+       "  Log := Log + IntToStr(Button) + ',' + IntToStr(Shift) + ',' + IntToStr(X) + ',' + "
+       "IntToStr(Y) + ';'",
+       "end;",
+       "procedure MouseMove(Sender: TObject; Shift, X, Y: Integer);",
+       "begin",
+       "  if Sender = Source then Log := Log + IntToStr(Shift) + ',' + IntToStr(X + Y) + ';'",
+       "end;",
+       "procedure KeyDown(Sender: TObject; var Key: Integer; Shift: Integer);",
+       "begin",
+       "  if Key = 13 then Key := 0",
+       "end;",
+       "procedure KeyPress(Sender: TObject; var Key: Variant);",
+       "begin",
+       "  if Key = 'a' then Key := 13",
+       "end;",
+       "procedure Close(Sender: TObject; var Action: Integer);",
+       "begin",
+       "  Action := 2",
+       "end;",
+       "procedure CanResize(Sender: TObject; var W, H: Integer; var Resize: Boolean);",
+       "begin",
+       "  W := W + 1",
+       "end;",
+       "begin",
+       "  Source.OnMouseDown := 'MouseDown'; Source.OnMouseMove := 'MouseMove';",
+       "  Source.OnKeyDown := 'KeyDown'; Source.OnKeyPress := 'KeyPress';",
+       "  Source.OnClose := 'Close'; Source.OnCanResize := 'CanResize'",
+       "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError << " at " << script.LastErrorPos;
+  script.Execute();
+
+  source.OnMouseDown(&source, TMouseButton::mbRight, TShiftState{ssShift, ssCtrl}, 10, 20);
+  source.OnMouseMove(&source, TShiftState{ssAlt}, 3, 4);
+  EXPECT_EQ(static_cast<AnsiString>(script.Find("Log")->GetValue()), "1,5,10,20;2,7;");
+
+  for (const auto& [pressed, passed] : std::initializer_list<std::pair<Word, Word>>{
+           {13, 0}, {65, 65}}) {
+    Word key = pressed;
+    source.OnKeyDown(&source, key, TShiftState{});
+    EXPECT_EQ(key, passed);
+  }
+  // The first character of what the handler leaves: 13 gives "1".
+  for (const auto& [typed, passed] :
+       std::initializer_list<std::pair<char, char>>{{'a', '1'}, {'b', 'b'}}) {
+    char key = typed;
+    source.OnKeyPress(&source, key);
+    EXPECT_EQ(key, passed);
+  }
+  TCloseAction action = caHide;
+  source.OnClose(&source, action);
+  EXPECT_EQ(action, caFree);
+  Integer width = 100;
+  Integer height = 50;
+  bool resize = false;
+  source.OnCanResize(&source, width, height, resize);
+  EXPECT_EQ(width, 101);
+  EXPECT_EQ(height, 50);
+  EXPECT_FALSE(resize);
+  mvForgetObject(&source);
+}
+
+// A watch expression sees the parameters of the procedure stopped at a line
+// and runs without line events of its own.
+TEST(HostRegistration, AWatchEvaluatesInTheStoppedProcedure) {
+  TmvScript script;
+  script.AddRTTI();
+  script.Lines()->SetText(Lines({"var r: Integer;", "procedure P(x: Integer);", "begin",
+                                 "  r := x", "end;", "begin", "  P(21)", "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError;
+  std::vector<AnsiString> lines;
+  Variant watch;
+  script.OnRunLine = [&](TmvScript*, const AnsiString&, const AnsiString& pos) {
+    lines.push_back(pos);
+    if (pos.starts_with("4:"))
+      watch = script.Evaluate("x * 2");
+  };
+  script.Execute();
+  EXPECT_TRUE(VarSameValue(watch, 42));
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(static_cast<bool>(script.OnRunLine)) << "the line event is back after the watch";
 }
 
 }  // namespace
