@@ -5,6 +5,7 @@
 #include <map>
 
 #include "db/client/CacheQueries.h"
+#include "db/client/SQLLogger.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMBase.h"
@@ -608,6 +609,8 @@ void TTRMDatabase::OpenConnection(bool raiseErrors) {
     if (link->OnConnectionOpened)
       link->OnConnectionOpened(link);
   }
+  if (SQLLogger)
+    SQLLogger->WriteLogEntry(DottedComponentName(this), "Connect", "", 3);
 }
 
 void TTRMDatabase::DoAfterConnect() {
@@ -712,6 +715,8 @@ void TTRMDatabase::CloseConnection(bool force) {
     if (link->OnConnectionClosed)
       link->OnConnectionClosed(link);
   DoAfterDisconnect();
+  if (SQLLogger)
+    SQLLogger->WriteLogEntry(DottedComponentName(this), "Disconnect", "", 3);
 }
 
 void TTRMDatabase::IdleTimerFired(TObject*) {

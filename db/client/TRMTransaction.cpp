@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "db/client/SQLLogger.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/TRMBase.h"
 #include "db/client/TRMDatabase.h"
@@ -11,8 +12,37 @@
 #include "db/client/TRMSQLMonitor.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/SysUtils.h"
 
 namespace {
+
+// The logger entry of a start or an end: the action, the server's id and
+// the parameter lines.
+void LogTransaction(TTRMTransaction* transaction, const AnsiString& action,
+                    const AnsiString& after) {
+  TTRMDatabase* main = transaction->GetMainDatabase();
+  if (!main || !main->SQLLogger)
+    return;
+  main->SQLLogger->WriteLogEntry(
+      DottedComponentName(transaction),
+      action + "(TransactionID=" + IntToStr(static_cast<Int64>(transaction->GetTransactionID())) +
+          ")" + after,
+      "TransactionParams:\r\n" + transaction->TRParams()->Text(), 4);
+}
+
+const char* EndActionWord(TTransactionAction action) {
+  switch (action) {
+    case TARollback:
+      return "RollBack";
+    case TARollbackRetaining:
+      return "RollBackRetaining";
+    case TACommit:
+      return "Commit";
+    case TACommitRetaining:
+      return "CommitRetaining";
+  }
+  return "";
+}
 
 // Sent before the end so that the server's transaction id can be read.
 void TraceTransactionEnd(TTRMTransaction* transaction, TTransactionAction action) {
@@ -271,6 +301,7 @@ void TTRMTransaction::StartTransaction() {
   if (FTimer && FTimer->Interval() > 0)
     FTimer->SetEnabled(true);
   TraceToMonitor([this](TTRMSQLMonitorHook& hook) { hook.TraceStartTransaction(this); });
+  LogTransaction(this, "StartTransaction", "");
 }
 
 // --- Ending
@@ -315,6 +346,7 @@ void TTRMTransaction::DoAfterEnd(TTransactionAction action, bool force) {
 
 void TTRMTransaction::EndTransaction(TTransactionAction action, bool force) {
   CheckInTransaction();
+  LogTransaction(this, EndActionWord(action), " ");
   TraceTransactionEnd(this, action);
   IIBClientLibrary* library = GetMainDatabase()->ClientLibrary();
   if (action == TARollbackRetaining || action == TACommitRetaining) {

@@ -171,3 +171,30 @@ TEST_F(SqlLoggerTest, StatisticsFollowTheStatement) {
   query->ExecQuery();
   EXPECT_TRUE(stats.calls.empty());
 }
+
+TEST_F(SqlLoggerTest, ConnectionsAndTransactionsWriteTheirOwnEntries) {
+  RecordingLogger logger(0);
+  TTRMDatabase other;
+  other.SetName("dbOther");
+  other.SQLLogger = &logger;
+  OpenTestConnection(other, file);
+  TTRMTransaction transaction;
+  transaction.SetName("trOther");
+  transaction.SetDefaultDatabase(&other);
+  transaction.TRParams()->SetText("read\nread_committed");
+  transaction.StartTransaction();
+  const AnsiString id = IntToStr(static_cast<Int64>(transaction.GetTransactionID()));
+  transaction.Commit();
+  other.Close();
+
+  ASSERT_EQ(logger.entries.size(), 4u);
+  EXPECT_EQ(logger.entries[0].ObjectName, "dbOther");
+  EXPECT_EQ(logger.entries[0].Caption, "Connect");
+  EXPECT_EQ(logger.entries[0].Kind, 3);
+  EXPECT_EQ(logger.entries[1].ObjectName, "trOther");
+  EXPECT_EQ(logger.entries[1].Caption, "StartTransaction(TransactionID=" + id + ")");
+  EXPECT_EQ(logger.entries[1].Text.find("TransactionParams:\r\nread"), 0u);
+  EXPECT_EQ(logger.entries[1].Kind, 4);
+  EXPECT_EQ(logger.entries[2].Caption, "Commit(TransactionID=" + id + ") ");
+  EXPECT_EQ(logger.entries[3].Caption, "Disconnect");
+}
