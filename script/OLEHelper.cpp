@@ -14,12 +14,7 @@ namespace {
 IDispatch* DispatchOf(const Variant& value) {
   if (VarType(value) == (varDispatch | varByRef))
     return *static_cast<IDispatch* const*>(value.VPointer());
-  const Variant plain = VarDereference(value);
-  if (VarType(plain) != varDispatch)
-    throw EVariantTypeCastError("Could not convert variant of type (" +
-                                VarTypeAsText(VarType(plain)) + ") into type (" +
-                                VarTypeAsText(varDispatch) + ")");
-  return static_cast<IDispatch*>(plain.VPointer());
+  return static_cast<IDispatch*>(VarAsType(value, varDispatch).VPointer());
 }
 
 [[noreturn]] void RaiseOleError(HRESULT code, const AnsiString& member, const TExcepInfo* info) {
