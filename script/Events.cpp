@@ -11,15 +11,20 @@ Integer ShiftBits(TShiftState shift) {
 }  // namespace
 
 TmvCustomEvent::TmvCustomEvent(TObject* instance, TmvProcVariable* handler)
-    : Instance(instance), Handler(handler), FLink(std::make_shared<TmvCustomEvent*>(this)) {}
+    : Instance(instance),
+      Handler(handler),
+      FLink(std::make_shared<TmvCustomEvent*>(this)),
+      FHandlerLifetime(handler->Lifetime()) {}
 
 TmvCustomEvent::~TmvCustomEvent() {
   *FLink = nullptr;
 }
 
-void TmvCustomEvent::CallHandler(std::initializer_list<Variant> args) {
+bool TmvCustomEvent::CallHandler(std::initializer_list<Variant> args) {
+  if (FHandlerLifetime.expired())
+    return false;
   if (Handler->Running)
-    return;
+    return true;
   Integer index = 0;
   for (const Variant& arg : args) {
     if (index >= Handler->GetCount())
@@ -28,6 +33,7 @@ void TmvCustomEvent::CallHandler(std::initializer_list<Variant> args) {
     ++index;
   }
   Handler->GetValue();
+  return true;
 }
 
 Variant TmvCustomEvent::Param(Integer index) const {
@@ -66,7 +72,8 @@ std::any TmvKeyEvent::GetMethod() {
 }
 
 void TmvKeyEvent::DoEvent(TObject* sender, Word& key, TShiftState shift) {
-  CallHandler({mvObjectToVariant(sender), static_cast<Integer>(key), ShiftBits(shift)});
+  if (!CallHandler({mvObjectToVariant(sender), static_cast<Integer>(key), ShiftBits(shift)}))
+    return;
   key = static_cast<Word>(static_cast<Integer>(Param(1)));
 }
 
@@ -75,7 +82,8 @@ std::any TmvKeyPressEvent::GetMethod() {
 }
 
 void TmvKeyPressEvent::DoEvent(TObject* sender, char& key) {
-  CallHandler({mvObjectToVariant(sender), AnsiString(1, key)});
+  if (!CallHandler({mvObjectToVariant(sender), AnsiString(1, key)}))
+    return;
   // An empty text leaves no character: the key is dropped.
   const auto text = static_cast<AnsiString>(Param(1));
   key = text.empty() ? '\0' : text[0];
@@ -86,7 +94,8 @@ std::any TmvCloseEvent::GetMethod() {
 }
 
 void TmvCloseEvent::DoEvent(TObject* sender, TCloseAction& action) {
-  CallHandler({mvObjectToVariant(sender), static_cast<Integer>(action)});
+  if (!CallHandler({mvObjectToVariant(sender), static_cast<Integer>(action)}))
+    return;
   action = static_cast<TCloseAction>(static_cast<Integer>(Param(1)) & 0xFF);
 }
 
@@ -95,7 +104,8 @@ std::any TmvCloseQueryEvent::GetMethod() {
 }
 
 void TmvCloseQueryEvent::DoEvent(TObject* sender, bool& canClose) {
-  CallHandler({mvObjectToVariant(sender), canClose});
+  if (!CallHandler({mvObjectToVariant(sender), canClose}))
+    return;
   canClose = static_cast<bool>(Param(1));
 }
 
@@ -105,7 +115,8 @@ std::any TmvCanResizeEvent::GetMethod() {
 
 void TmvCanResizeEvent::DoEvent(TObject* sender, Integer& newWidth, Integer& newHeight,
                                 bool& resize) {
-  CallHandler({mvObjectToVariant(sender), newWidth, newHeight, resize});
+  if (!CallHandler({mvObjectToVariant(sender), newWidth, newHeight, resize}))
+    return;
   newWidth = static_cast<Integer>(Param(1));
   newHeight = static_cast<Integer>(Param(2));
   resize = static_cast<bool>(Param(3));

@@ -35,8 +35,9 @@ class TmvCustomEvent : public TObject {
 
   // Writes the values into the procedure's parameters from the first, as
   // many as it declares, and runs it; nothing happens while the procedure
-  // is already running (the event came from inside its own handler).
-  void CallHandler(std::initializer_list<Variant> args);
+  // is already running (the event came from inside its own handler). False
+  // when the procedure has been freed: then there is nothing to read back.
+  bool CallHandler(std::initializer_list<Variant> args);
 
   TObject* Instance;
   TmvProcVariable* Handler;
@@ -57,6 +58,7 @@ class TmvCustomEvent : public TObject {
 
  private:
   std::shared_ptr<TmvCustomEvent*> FLink;
+  std::weak_ptr<const void> FHandlerLifetime;
 };
 
 // The adapter class of a signature, as an event helper makes it.

@@ -132,6 +132,10 @@ class TmvProcVariable : public TmvCustomVariable {
   void SaveLocals();
   void RestoreLocals();
 
+  // Expires when the procedure is freed, so that what refers to it from
+  // outside the script (an event adapter) can tell.
+  std::weak_ptr<const void> Lifetime() const { return FLifetime; }
+
   bool Running = false;
   bool IsFunction;
   std::unique_ptr<TmvScript> Program;
@@ -139,6 +143,7 @@ class TmvProcVariable : public TmvCustomVariable {
  private:
   void ResetResult();
 
+  std::shared_ptr<const void> FLifetime = std::make_shared<char>(0);
   Variant FEmptyResult;
   bool FEmptyResultKnown = false;
   TmvStringVariable* FTextResult = nullptr;

@@ -342,6 +342,29 @@ TEST(HostRegistration, EventAssignmentsAndTheirLimits) {
   mvForgetObject(&form);
 }
 
+// The host compiles with its own tag, as the report does: clearing its items
+// frees the handler while the adapter made at run time stays with the script.
+TEST(HostRegistration, AnEventWhoseProcedureIsFreedDoesNothing) {
+  int host = 0;
+  TPaymentForm form(nullptr);
+  TmvScript script;
+  RegisterPaymentForm(script, &form, &host);
+  script.ItemOwner = &host;
+  script.Lines()->SetText(
+      Lines({"var Runs: Integer;", "procedure Paid(Sender: TObject);",
+             "begin Runs := Runs + 1 end;", "begin PaymentForm.OnPaid := 'Paid' end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError;
+  script.ItemOwner = nullptr;
+  script.Execute();
+  form.Pay(1);
+  EXPECT_TRUE(VarSameValue(script.Find("Runs")->GetValue(), 1));
+  script.ClearItems(&host);
+  EXPECT_EQ(script.Find("Paid"), nullptr);
+  form.Pay(1);
+  EXPECT_EQ(form.Amount, 1232.25);
+  mvForgetObject(&form);
+}
+
 // Host registrations go with their owner; compiled items with Clear; the
 // modules' declarations stay until the modules are removed.
 TEST(HostRegistration, ItemOwnersDecideWhatClearingFrees) {
@@ -603,38 +626,38 @@ TEST(HostRegistration, EventAdaptersPassArgumentsAndWriteBack) {
   cls->DeclareEvent("OnClose", mvEventClass<TmvCloseEvent>);
   cls->DeclareEvent("OnCanResize", mvEventClass<TmvCanResizeEvent>);
   script.DeclareObject("Source", &source);
-  script.Lines()->SetText(Lines(
-      {"var Log: String;",
-       "procedure MouseDown(Sender: TObject; Button, Shift, X, Y: Integer);",
-       "begin",
-       "  Log := Log + IntToStr(Button) + ',' + IntToStr(Shift) + ',' + IntToStr(X) + ',' + "
-       "IntToStr(Y) + ';'",
-       "end;",
-       "procedure MouseMove(Sender: TObject; Shift, X, Y: Integer);",
-       "begin",
-       "  if Sender = Source then Log := Log + IntToStr(Shift) + ',' + IntToStr(X + Y) + ';'",
-       "end;",
-       "procedure KeyDown(Sender: TObject; var Key: Integer; Shift: Integer);",
-       "begin",
-       "  if Key = 13 then Key := 0",
-       "end;",
-       "procedure KeyPress(Sender: TObject; var Key: Variant);",
-       "begin",
-       "  if Key = 'a' then Key := 13",
-       "end;",
-       "procedure Close(Sender: TObject; var Action: Integer);",
-       "begin",
-       "  Action := 2",
-       "end;",
-       "procedure CanResize(Sender: TObject; var W, H: Integer; var Resize: Boolean);",
-       "begin",
-       "  W := W + 1",
-       "end;",
-       "begin",
-       "  Source.OnMouseDown := 'MouseDown'; Source.OnMouseMove := 'MouseMove';",
-       "  Source.OnKeyDown := 'KeyDown'; Source.OnKeyPress := 'KeyPress';",
-       "  Source.OnClose := 'Close'; Source.OnCanResize := 'CanResize'",
-       "end."}));
+  script.Lines()->SetText(
+      Lines({"var Log: String;",
+             "procedure MouseDown(Sender: TObject; Button, Shift, X, Y: Integer);",
+             "begin",
+             "  Log := Log + IntToStr(Button) + ',' + IntToStr(Shift) + ',' + IntToStr(X) + ',' + "
+             "IntToStr(Y) + ';'",
+             "end;",
+             "procedure MouseMove(Sender: TObject; Shift, X, Y: Integer);",
+             "begin",
+             "  if Sender = Source then Log := Log + IntToStr(Shift) + ',' + IntToStr(X + Y) + ';'",
+             "end;",
+             "procedure KeyDown(Sender: TObject; var Key: Integer; Shift: Integer);",
+             "begin",
+             "  if Key = 13 then Key := 0",
+             "end;",
+             "procedure KeyPress(Sender: TObject; var Key: Variant);",
+             "begin",
+             "  if Key = 'a' then Key := 13",
+             "end;",
+             "procedure Close(Sender: TObject; var Action: Integer);",
+             "begin",
+             "  Action := 2",
+             "end;",
+             "procedure CanResize(Sender: TObject; var W, H: Integer; var Resize: Boolean);",
+             "begin",
+             "  W := W + 1",
+             "end;",
+             "begin",
+             "  Source.OnMouseDown := 'MouseDown'; Source.OnMouseMove := 'MouseMove';",
+             "  Source.OnKeyDown := 'KeyDown'; Source.OnKeyPress := 'KeyPress';",
+             "  Source.OnClose := 'Close'; Source.OnCanResize := 'CanResize'",
+             "end."}));
   ASSERT_TRUE(script.Compile()) << script.LastError << " at " << script.LastErrorPos;
   script.Execute();
 
@@ -642,8 +665,8 @@ TEST(HostRegistration, EventAdaptersPassArgumentsAndWriteBack) {
   source.OnMouseMove(&source, TShiftState{ssAlt}, 3, 4);
   EXPECT_EQ(static_cast<AnsiString>(script.Find("Log")->GetValue()), "1,5,10,20;2,7;");
 
-  for (const auto& [pressed, passed] : std::initializer_list<std::pair<Word, Word>>{
-           {13, 0}, {65, 65}}) {
+  for (const auto& [pressed, passed] :
+       std::initializer_list<std::pair<Word, Word>>{{13, 0}, {65, 65}}) {
     Word key = pressed;
     source.OnKeyDown(&source, key, TShiftState{});
     EXPECT_EQ(key, passed);
@@ -673,8 +696,8 @@ TEST(HostRegistration, EventAdaptersPassArgumentsAndWriteBack) {
 TEST(HostRegistration, AWatchEvaluatesInTheStoppedProcedure) {
   TmvScript script;
   script.AddRTTI();
-  script.Lines()->SetText(Lines({"var r: Integer;", "procedure P(x: Integer);", "begin",
-                                 "  r := x", "end;", "begin", "  P(21)", "end."}));
+  script.Lines()->SetText(Lines({"var r: Integer;", "procedure P(x: Integer);", "begin", "  r := x",
+                                 "end;", "begin", "  P(21)", "end."}));
   ASSERT_TRUE(script.Compile()) << script.LastError;
   std::vector<AnsiString> lines;
   Variant watch;
