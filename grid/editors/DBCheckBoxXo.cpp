@@ -7,6 +7,9 @@
 
 namespace {
 
+// The command notification code of a click.
+constexpr Word kButtonClicked = 0;
+
 // The first entry of a ";"-separated list, trimmed.
 AnsiString FirstEntry(const AnsiString& list) {
   return Trim(list.substr(0, list.find(';')));
@@ -231,11 +234,52 @@ void TCustomDBCheckBoxXo::DoExit() {
 }
 
 void TCustomDBCheckBoxXo::Dispatch(TMessage& message) {
-  if (message.Msg == CM_WANTSPECIALKEY && message.WParam == VK_ESCAPE && FModifiedSinceData) {
-    message.Result = 1;
-    return;
+  switch (message.Msg) {
+    case CM_WANTSPECIALKEY:
+      if (message.WParam == VK_ESCAPE && FModifiedSinceData) {
+        message.Result = 1;
+        return;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (!TakeFocusForPress())
+        return;
+      break;
+    case WM_CANCELMODE:
+    case CM_CANCELMODE:
+      // The press ends outside the control: no click follows.
+      ControlStateRef().Exclude(csClicked);
+      if (FPressed) {
+        FPressed = false;
+        Invalidate();
+      }
+      break;
+    case CN_COMMAND:
+      if (HiWord(static_cast<std::uintptr_t>(message.WParam)) == kButtonClicked &&
+          !ClicksDisabled())
+        Toggle();
+      return;
+    default:
+      break;
   }
   TButtonControl::Dispatch(message);
+}
+
+// A press on an unfocused check box first takes the focus, without a click
+// from the state changes that leaving the other control may cause; a press
+// that could not take the focus is swallowed.
+bool TCustomDBCheckBoxXo::TakeFocusForPress() {
+  if (Focused() || ComponentState().Contains(csDesigning) || !CanFocus())
+    return true;
+  SetClicksDisabled(true);
+  TryFinally([this] { SetFocus(); }, [this] { SetClicksDisabled(false); });
+  if (Focused())
+    return true;
+  if (MouseCapture())
+    SetMouseCapture(false);
+  ControlStateRef().Exclude(csClicked);
+  return false;
 }
 
 void TCustomDBCheckBoxXo::Paint() {

@@ -70,6 +70,7 @@ class TCustomDBCheckBoxXo : public TButtonControl {
  private:
   void DataChange();
   bool IsBooleanWithDefaultLists() const;
+  bool TakeFocusForPress();
 
   std::unique_ptr<TFieldDataLinkXo> FDataLink;
   TCheckBoxState FState = cbUnchecked;

@@ -5,9 +5,11 @@
 #include "grid/editors/ButtonPainting.h"
 #include "grid/editors/ToolCtrlsXo.h"
 #include "platform/data/Fields.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Themes.h"
+#include "platform/ui/WindowPos.h"
 
 namespace {
 
@@ -241,12 +243,19 @@ TCustomDBEditXo::TCustomDBEditXo(TComponent* owner) : TCustomMaskEdit(owner) {
   FMRUList->OnDropDown = [this](TObject*) { MRUListDropDown(); };
   FMRUList->OnCloseUp = [this](TObject*, bool accept) { MRUListCloseUp(accept); };
 
+  FEmptyDataInfo = std::make_unique<TControlEmptyDataInfoXo>(this);
+  FEditImage = std::make_unique<TEditImageXo>(this);
+  FWantReturns = false;
+  FWantTabs = false;
+  FWordWrap = false;
+
   FHiddenPanel = new TPanel(this);
   FHiddenPanel->SetBevelOuter(bvNone);
   FHiddenPanel->SetVisible(false);
   FHiddenPanel->SetBounds(0, 0, 0, 0);
   FHiddenPanel->SetParent(this);
   UpdateEditReadOnly();
+  UpdateImageIndex();
   UpdateEditButtonControlList();
 }
 
@@ -296,6 +305,8 @@ void TCustomDBEditXo::Notification(TComponent* component, TOperation operation) 
     FRememberedDataSource = nullptr;
     SetDataSource(nullptr);
   }
+  if (component == FEditImage->Images())
+    FEditImage->SetImages(nullptr);
   if (FEditButton->DropdownMenu() == component)
     FEditButton->SetDropdownMenu(nullptr);
   for (Integer i = 0; i < FEditButtons->Count(); ++i)
@@ -374,6 +385,8 @@ void TCustomDBEditXo::UpdateEditReadOnly() {
     if (readOnly && OnUpdateData && dataSet && dataSet->State() == dsEdit)
       readOnly = false;
   }
+  if (readOnly && FHolder && FHolder->CanEditorModify(this))
+    readOnly = false;
   TCustomMaskEdit::SetReadOnly(readOnly);
 }
 
@@ -389,6 +402,7 @@ void TCustomDBEditXo::Reset() {
 void TCustomDBEditXo::Change() {
   FDataLink->Modified();
   TCustomMaskEdit::SetModified(true);
+  UpdateImageIndex();
   TCustomMaskEdit::Change();
   UpdateMRUList();
 }
@@ -504,6 +518,15 @@ void TCustomDBEditXo::SetEditMask(const AnsiString& value) {
     LinkDataChange();
 }
 
+// The mask is stored exactly when the program set it, even an empty one, so
+// that such an edit never takes the field's mask after loading.
+void TCustomDBEditXo::DefineProperties(TFiler* filer) {
+  TCustomMaskEdit::DefineProperties(filer);
+  filer->DefineProperty(
+      "EditMask", [this](TReader* reader) { SetEditMask(reader->ReadString()); },
+      [this](TWriter* writer) { writer->WriteString(TCustomMaskEdit::EditMask()); }, FEditMaskSet);
+}
+
 // --- Focus and keys ----------------------------------------------------------------------------
 
 void TCustomDBEditXo::SetFocused(bool value) {
@@ -518,26 +541,22 @@ void TCustomDBEditXo::SetFocused(bool value) {
 void TCustomDBEditXo::DoEnter() {
   SetFocused(true);
   TCustomMaskEdit::DoEnter();
+  UpdateBorder();
 }
 
-// Leaving writes a pending change; a refused value keeps the focus here
-// with the text selected.
+// Leaving writes a pending change (the mask edit validates its text first,
+// see Dispatch).
 void TCustomDBEditXo::DoExit() {
   if (FDroppedDown)
     CloseUp(false);
   if (FMRUList->DroppedDown())
     MRUListCloseUp(false);
-  try {
-    if (IsMasked() && !ComponentState().Contains(csDesigning))
-      ValidateEdit();
-    TCustomMaskEdit::DoExit();
-    FDataLink->UpdateRecord();
-  } catch (...) {
-    SelectAll();
-    SetFocus();
-    throw;
-  }
+  if (IsMasked() && !ComponentState().Contains(csDesigning))
+    ValidateEdit();
+  TCustomMaskEdit::DoExit();
+  FDataLink->UpdateRecord();
   SetFocused(false);
+  UpdateBorder();
 }
 
 bool TCustomDBEditXo::IsEditingKey(char key) const {
@@ -554,6 +573,11 @@ bool TCustomDBEditXo::StartEditingForKey() {
 }
 
 void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {
+  if (FHolder) {
+    FHolder->EditorKeyDown(this, key, shift);
+    if (key == 0)
+      return;
+  }
   if (FMRUList->DroppedDown() &&
       (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT) &&
       !shift.Contains(ssAlt)) {
@@ -561,7 +585,8 @@ void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {
     key = 0;
     return;
   }
-  if (key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift)))
+  if (key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift)) ||
+      (key == VK_RETURN && FWantReturns) || (key == VK_TAB && FWantTabs))
     StartEditingForKey();
   TCustomMaskEdit::KeyDown(key, shift);
   if (key == 0)
@@ -584,7 +609,21 @@ void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {
   }
 }
 
+void TCustomDBEditXo::KeyUp(Word& key, TShiftState shift) {
+  if (FHolder) {
+    FHolder->EditorKeyUp(this, key, shift);
+    if (key == 0)
+      return;
+  }
+  TCustomMaskEdit::KeyUp(key, shift);
+}
+
 void TCustomDBEditXo::KeyPress(char& key) {
+  if (FHolder) {
+    FHolder->EditorKeyPress(this, key);
+    if (key == 0)
+      return;
+  }
   const auto code = static_cast<unsigned char>(key);
   if (FMRUList->DroppedDown() && (key == '\r' || key == 27)) {
     MRUListCloseUp(key == '\r');
@@ -627,8 +666,196 @@ void TCustomDBEditXo::Dispatch(TMessage& message) {
       message.Result = 1;
       return;
     }
+    if (message.WParam == VK_RETURN && FHolder) {
+      message.Result = 1;
+      return;
+    }
+  }
+  switch (message.Msg) {
+    case CM_EXIT:
+      // An incomplete mask or a value the field refuses keeps the focus here
+      // with the text selected.
+      try {
+        TCustomMaskEdit::Dispatch(message);
+      } catch (...) {
+        SelectAll();
+        SetFocus();
+        throw;
+      }
+      return;
+    case WM_GETDLGCODE:
+      message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      if (FWantTabs)
+        message.Result |= DLGC_WANTTAB;
+      if (FWantReturns)
+        message.Result |= DLGC_WANTALLKEYS;
+      if (auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder);
+          holder && (holder->Perform(WM_GETDLGCODE) & DLGC_WANTTAB))
+        message.Result |= DLGC_WANTTAB;
+      return;
+    case CM_SHOWINGCHANGED:
+      // The holder decides when a hosted editor shows.
+      if (FHolder)
+        return;
+      break;
+    case WM_NCPAINT:
+      if (FlatBorderPainted() && message.WParam) {
+        PaintFlatBorder(reinterpret_cast<QPainter*>(message.WParam));
+        message.Result = 1;
+        return;
+      }
+      break;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+      FHot = message.Msg == CM_MOUSEENTER;
+      UpdateBorder();
+      break;
+    case CM_HINTSHOW:
+      TCustomMaskEdit::Dispatch(message);
+      if (message.Result == 0 && message.LParam)
+        HintShow(*reinterpret_cast<THintInfo*>(message.LParam));
+      return;
+    case CM_PARENTSHOWHINTCHANGED:
+      TCustomMaskEdit::Dispatch(message);
+      if (ParentShowHint() && Parent())
+        FShowHintXo = Parent()->ShowHint();
+      UpdateShowHint();
+      return;
+    case CM_ENABLEDCHANGED:
+    case CM_COLORCHANGED:
+      TCustomMaskEdit::Dispatch(message);
+      UpdateEditButtonControlsState();
+      return;
+    case CM_SYSCOLORCHANGE:
+      ClearButtonsBitmapCache();
+      break;
+    default:
+      break;
   }
   TCustomMaskEdit::Dispatch(message);
+}
+
+// Return and Tab reach the inner edit only when wanted, a line feed never.
+void TCustomDBEditXo::DefaultHandler(TMessage& message) {
+  if (message.Msg == WM_CHAR) {
+    const char key = static_cast<char>(message.WParam & 0xFF);
+    if ((key == '\r' && !FWantReturns) || (key == '\t' && !FWantTabs) || key == '\n')
+      return;
+  }
+  TCustomMaskEdit::DefaultHandler(message);
+}
+
+// --- Hosting by a grid -------------------------------------------------------------------------
+
+void TCustomDBEditXo::SetInplaceEditHolder(TComponent* holder) {
+  IInplaceEditHolderXo* intf = nullptr;
+  if (holder) {
+    intf = dynamic_cast<IInplaceEditHolderXo*>(holder);
+    if (!intf)
+      throw Exception("InplaceEditHolder have to support IInplaceEditHolderXo interface");
+  }
+  FInplaceEditHolder = holder;
+  FHolder = intf;
+  UpdateEditReadOnly();
+}
+
+void TCustomDBEditXo::PlaceEditor(const TRect& rect) {
+  if (!FHolder) {
+    SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+    return;
+  }
+  if (rect.Width() <= 0 || rect.Height() <= 0) {
+    HideEditor();
+    return;
+  }
+  HandleNeeded();
+  Invalidate();
+  Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(FInplaceEditHolder));
+  SetWindowPos(Handle(), HWND_TOP, rect.Left, rect.Top, rect.Width(), rect.Height(),
+               SWP_SHOWWINDOW);
+  Invalidate();
+  if (auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder); holder && holder->Focused())
+    SetFocus();
+}
+
+void TCustomDBEditXo::HideEditor() {
+  if (!FHolder) {
+    TCustomMaskEdit::SetVisible(false);
+    return;
+  }
+  if (!TCustomMaskEdit::Visible())
+    return;
+  Invalidate();
+  // The window's focus: a hosted editor is never entered as a control.
+  const bool focused = TCustomMaskEdit::Focused();
+  SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0,
+               SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+  if (auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder);
+      focused && holder && holder->HandleAllocated())
+    ::SetFocus(holder->Handle());
+}
+
+bool TCustomDBEditXo::Visible() const {
+  // The window shows exactly when the control is visible here.
+  if (FHolder)
+    return HandleAllocated() && TCustomMaskEdit::Visible();
+  return TCustomMaskEdit::Visible();
+}
+
+void TCustomDBEditXo::SetVisible(bool value) {
+  if (FHolder && !value)
+    HideEditor();
+  else
+    TCustomMaskEdit::SetVisible(value);
+}
+
+void TCustomDBEditXo::SetFocus() {
+  if (!FHolder) {
+    TCustomMaskEdit::SetFocus();
+    return;
+  }
+  if (HandleAllocated() && IsWindowVisible(Handle()))
+    ::SetFocus(Handle());
+}
+
+// The holder sees every message first. Focus arriving in a hosted editor
+// makes the holder the form's focused control; a press close enough in
+// time and place to the holder's own press becomes a double click.
+bool TCustomDBEditXo::HostedWndProc(TMessage& message) {
+  FHolder->EditorWndProc(this, message);
+  if (message.Result != 0)
+    return true;
+  if (message.Msg == WM_SETFOCUS) {
+    TCustomForm* form = GetParentForm(this);
+    auto* holder = dynamic_cast<TWinControl*>(FInplaceEditHolder);
+    if (form && holder && !form->SetFocusedControl(holder))
+      return true;
+    Dispatch(message);
+    return true;
+  }
+  if (message.Msg == WM_LBUTTONDOWN) {
+    TPoint last{};
+    Integer time = 0;
+    FHolder->GetLastMouseDown(last, time);
+    const TPoint here = ClientToScreen(PointFromLParam(message.LParam));
+    const Integer elapsed = static_cast<Integer>(GetMessageTime()) - time;
+    if (IsWithinDoubleClick(last, here, elapsed))
+      message.Msg = WM_LBUTTONDBLCLK;
+  }
+  return false;
+}
+
+void TCustomDBEditXo::WndProc(TMessage& message) {
+  if (FHolder && HostedWndProc(message))
+    return;
+  if (message.Msg != WM_CHAR) {
+    TCustomMaskEdit::WndProc(message);
+    return;
+  }
+  // This character set has no double-byte characters: a keystroke is one
+  // character.
+  FKeystrokeText = AnsiString(1, static_cast<char>(message.WParam & 0xFF));
+  TryFinally([&] { TCustomMaskEdit::WndProc(message); }, [&] { FKeystrokeText.clear(); });
 }
 
 // --- Buttons -----------------------------------------------------------------------------------
@@ -733,12 +960,6 @@ void TCustomDBEditXo::UpdateEditButtonControlsState() {
   }
 }
 
-TRect TCustomDBEditXo::GetEditRect() {
-  TRect rect = ClientRect();
-  rect.Right -= FButtonsWidth;
-  return rect;
-}
-
 void TCustomDBEditXo::UpdateEditRect() {
   TRect rect = GetEditRect();
   Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
@@ -746,8 +967,10 @@ void TCustomDBEditXo::UpdateEditRect() {
 
 void TCustomDBEditXo::CreateWnd() {
   TCustomMaskEdit::CreateWnd();
+  UpdateBorder();
   UpdateEditButtonControlList();
   UpdateEditButtonControlsState();
+  UpdateImageIndex();
   UpdateEditRect();
   UpdateEditReadOnly();
 }

@@ -15,6 +15,8 @@
 #include "grid/editors/EditButtonsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Hints.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Mask.h"
 
 // Links a control to one field (or several), or keeps an unbound value
@@ -84,10 +86,120 @@ class TFieldDataLinkXo : public TDataLink {
 
 // (Sender; var Handled): the same shape as a button click.
 using TUpdateDataEventXo = TButtonClickEventXo;
+using TOnCheckDrawRequiredStateEventXo = std::function<void(TObject* sender, bool& drawState)>;
+using TGetImageIndexEventXo = std::function<void(TObject* sender, Integer& imageIndex)>;
+
+// The host of an in-place editor (a grid). It sees the editor's messages and
+// keys before the editor does; a non-zero Result or a key set to 0 keeps
+// them from the editor.
+class IInplaceEditHolderXo {
+ public:
+  virtual ~IInplaceEditHolderXo() = default;
+  // Whether a read-only editor may be made writable.
+  virtual bool CanEditorModify(TWinControl* editor) = 0;
+  // Screen position and message time of the holder's last mouse press.
+  virtual void GetLastMouseDown(TPoint& pos, Integer& time) = 0;
+  virtual void EditorWndProc(TWinControl* editor, TMessage& message) = 0;
+  virtual void EditorKeyDown(TWinControl* editor, Word& key, TShiftState shift) = 0;
+  virtual void EditorKeyPress(TWinControl* editor, char& key) = 0;
+  virtual void EditorKeyUp(TWinControl* editor, Word& key, TShiftState shift) = 0;
+};
+
+// How a holder sets up the editor it hosts.
+class IInplaceEditorXo {
+ public:
+  virtual ~IInplaceEditorXo() = default;
+  virtual TFont* GetFont() = 0;
+  virtual void SetBorderStyle(TBorderStyle value) = 0;
+  virtual void SetFont(TFont* value) = 0;
+  virtual void SetColor(TColor value) = 0;
+  virtual void SetOnKeyPress(TKeyPressEvent value) = 0;
+  virtual void SetOnExit(TNotifyEvent value) = 0;
+  // nullptr detaches; a holder without IInplaceEditHolderXo is refused.
+  virtual void SetInplaceEditHolder(TComponent* holder) = 0;
+};
+
+class TCustomDBEditXo;
+
+// The text an edit shows in place of an empty value while it does not have
+// the focus; light grey italics in the edit's font by default.
+class TControlEmptyDataInfoXo : public TPersistent {
+  RUNTIME_CLASS(TControlEmptyDataInfoXo, TPersistent)
+ public:
+  explicit TControlEmptyDataInfoXo(TCustomDBEditXo* edit);
+
+  const AnsiString& Text() const { return FText; }
+  void SetText(const AnsiString& value);
+  TFont* Font() const { return FFont.get(); }
+  // Makes the font the info's own.
+  void SetFont(TFont* value);
+  // While set, name, size and character set follow the edit's font.
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment value);
+  bool AlignmentIsStored() const { return FAlignmentIsStored; }
+  void SetAlignmentIsStored(bool value);
+  // Takes name, size and character set from the edit's font.
+  void RefreshFont();
+
+ private:
+  void FontChanged();
+
+  TCustomDBEditXo* FEdit;
+  AnsiString FText;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  bool FRefreshing = false;
+  TAlignment FAlignment = taLeftJustify;
+  bool FAlignmentIsStored = false;
+};
+
+// A hint window measured with the font passed as the hint's data.
+class TToolTipsWindow : public THintWindow {
+  RUNTIME_CLASS(TToolTipsWindow, THintWindow)
+ public:
+  using THintWindow::THintWindow;
+  TRect CalcHintRect(Integer maxWidth, const AnsiString& hint, void* data) override;
+};
+
+// An image from an image list at the left end of the edit.
+class TEditImageXo : public TPersistent {
+  RUNTIME_CLASS(TEditImageXo, TPersistent)
+ public:
+  explicit TEditImageXo(TCustomDBEditXo* edit) : FEdit(edit) {}
+
+  void Assign(TPersistent* source) override;
+  Integer ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(Integer value);
+  TCustomImageList* Images() const { return FImages; }
+  void SetImages(TCustomImageList* value);
+  bool UseImageHeight() const { return FUseImageHeight; }
+  void SetUseImageHeight(bool value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  // 0: the images' width.
+  Integer Width() const { return FWidth; }
+  void SetWidth(Integer value);
+  // The width the edit reserves for the image.
+  Integer ReservedWidth() const;
+
+ private:
+  void Changed();
+
+  TCustomDBEditXo* FEdit;
+  Integer FImageIndex = -1;
+  TCustomImageList* FImages = nullptr;
+  bool FUseImageHeight = true;
+  bool FVisible = false;
+  Integer FWidth = 0;
+};
 
 // The base of the library's data-aware text editors.
-class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo {
+class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public IInplaceEditorXo {
   RUNTIME_CLASS(TCustomDBEditXo, TCustomMaskEdit)
+  friend class TEditImageXo;
+
  public:
   explicit TCustomDBEditXo(TComponent* owner);
   ~TCustomDBEditXo() override;
@@ -134,9 +246,60 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo {
   void CloseUp(bool accept) override;
   virtual void DropDown();
 
+  // --- hosting by a grid ---
+  // IInplaceEditorXo.
+  TFont* GetFont() override { return Font(); }
+  void SetBorderStyle(TBorderStyle value) override { TCustomMaskEdit::SetBorderStyle(value); }
+  void SetFont(TFont* value) override { TCustomMaskEdit::SetFont(value); }
+  void SetColor(TColor value) override { TCustomMaskEdit::SetColor(value); }
+  void SetOnKeyPress(TKeyPressEvent value) override { OnKeyPress = std::move(value); }
+  void SetOnExit(TNotifyEvent value) override { OnExit = std::move(value); }
+  void SetInplaceEditHolder(TComponent* holder) override;
+  TComponent* InplaceEditHolder() const { return FInplaceEditHolder; }
+  bool Hosted() const { return FHolder != nullptr; }
+  // Hosted: shows the editor over rect (an empty rect hides it); otherwise
+  // the bounds become rect.
+  void PlaceEditor(const TRect& rect);
+  void HideEditor();
+  // Hosted: whether the window shows, and hiding goes through HideEditor.
+  bool Visible() const;
+  void SetVisible(bool value);
+  void SetFocus() override;
+
+  // --- painting and hints ---
+  TControlEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
+  TEditImageXo* EditImage() const { return FEditImage.get(); }
+  TCustomImageList* Images() const { return FEditImage->Images(); }
+  // Also makes the edit image visible.
+  void SetImages(TCustomImageList* value);
+  bool HighlightRequired() const { return FHighlightRequired; }
+  void SetHighlightRequired(bool value);
+  bool AlwaysShowBorder() const { return FAlwaysShowBorder; }
+  void SetAlwaysShowBorder(bool value);
+  bool BorderShown() const { return FBorderShown; }
+  // The edit's own ShowHint; the control's follows Tooltips or it.
+  bool ShowHint() const { return FShowHintXo; }
+  void SetShowHint(bool value);
+  bool Tooltips() const { return FTooltips; }
+  void SetTooltips(bool value);
+  bool WantReturns() const { return FWantReturns; }
+  void SetWantReturns(bool value) { FWantReturns = value; }
+  bool WantTabs() const { return FWantTabs; }
+  void SetWantTabs(bool value) { FWantTabs = value; }
+  // Whether the text does not fit the text area; width and height receive
+  // its measured size.
+  bool IsTextTruncated(Integer& width, Integer& height);
+  // The text area: the client area less the buttons and the image.
+  virtual TRect GetEditRect();
+  TPoint GetTextMargins();
+  // The characters of the keystroke being handled; empty otherwise.
+  const AnsiString& GetKeystrokeText() const { return FKeystrokeText; }
+
   TButtonClickEventXo OnButtonClick;
   TButtonDownEventXo OnButtonDown;
   TUpdateDataEventXo OnUpdateData;
+  TOnCheckDrawRequiredStateEventXo OnCheckDrawRequiredState;
+  TGetImageIndexEventXo OnGetImageIndex;
 
  protected:
   virtual TFieldDataLinkXo* CreateDataLink();
@@ -168,8 +331,24 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo {
   // Shows the field's value, else the unbound value when data independent,
   // else Null, through InternalSetValue, and marks the editor unmodified.
   void ShowSourceValue();
-  // The text area: the client area less the buttons.
-  virtual TRect GetEditRect();
+  TRect GetEditButtonsRect();
+  TRect GetImageRect();
+  // Where the edit draws its text itself.
+  TRect GetTextRect();
+  virtual AnsiString GetDisplayText();
+  virtual Integer GetDefaultImageIndex() const { return -1; }
+  virtual void UpdateImageIndex();
+  virtual void DrawRequiredState(TCanvas* canvas);
+  virtual void UpdateShowHint();
+  void UpdateBorder();
+  TAlignment GetAlignment() const { return Alignment(); }
+  void AdjustHeight() override;
+  void DefineProperties(TFiler* filer) override;
+  void PaintWindow(QPainter* painter) override;
+  void WndProc(TMessage& message) override;
+  void DefaultHandler(TMessage& message) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  void FontChanged(TObject* sender) override;
 
   // The height follows the font (AdjustHeight), never the button panel.
   bool CanAutoSize(Integer&, Integer&) override { return false; }
@@ -206,6 +385,16 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo {
   void MRUListDropDown();
   void MRUListCloseUp(bool accept);
   bool RouteKeyToMRUList(TMessage& message);
+  void ImageChanged();
+  bool HostedWndProc(TMessage& message);
+  bool DrawsRequiredMark();
+  bool EmptyDataInfoApplies() const;
+  void PaintOwnText(TCanvas* canvas);
+  void PaintEmptyDataText(TCanvas* canvas);
+  void PaintFlatBorder(QPainter* painter);
+  bool FlatBorderPainted() const;
+  void HintShow(THintInfo& info);
+  TCanvas* EditCanvas();
 
   std::unique_ptr<TFieldDataLinkXo> FDataLink;
   bool FReadOnly = false;
@@ -226,6 +415,18 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo {
   bool FDroppedDown = false;
   bool FButtonOpenedDropDown = false;
   TDataSource* FRememberedDataSource = nullptr;
+  TComponent* FInplaceEditHolder = nullptr;
+  IInplaceEditHolderXo* FHolder = nullptr;
+  std::unique_ptr<TControlEmptyDataInfoXo> FEmptyDataInfo;
+  std::unique_ptr<TEditImageXo> FEditImage;
+  std::unique_ptr<TControlCanvas> FCanvas;
+  bool FHighlightRequired = false;
+  bool FAlwaysShowBorder = false;
+  bool FHot = false;
+  bool FBorderShown = false;
+  bool FShowHintXo = false;
+  bool FTooltips = false;
+  AnsiString FKeystrokeText;
 };
 
 class TDBEditXo : public TCustomDBEditXo {

@@ -1,27 +1,9 @@
 #include "grid/editors/DBDateTimeEditXo.h"
 
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/WindowPos.h"
-
-namespace {
-
-// The locale's date order with a four-digit year when its short format
-// has one.
-AnsiString DefaultDateEditFormat() {
-  const AnsiString shortFormat = UpperCase(FormatSettings.ShortDateFormat);
-  const bool fourDigitYear = shortFormat.find("YYY") != AnsiString::npos;
-  const std::size_t order = shortFormat.find_first_of("DMY");
-  const char first = order == AnsiString::npos ? 'D' : shortFormat[order];
-  const AnsiString year = fourDigitYear ? "YYYY" : "YY";
-  if (first == 'M')
-    return "MM/DD/" + year;
-  if (first == 'Y')
-    return year + "/MM/DD";
-  return "DD/MM/" + year;
-}
-
-}  // namespace
 
 TCustomDBDateTimeEditXo::TCustomDBDateTimeEditXo(TComponent* owner) : TCustomDBEditXo(owner) {
   // The base made its own button before this class existed: it gets the
@@ -29,8 +11,30 @@ TCustomDBDateTimeEditXo::TCustomDBDateTimeEditXo(TComponent* owner) : TCustomDBE
   EditButton()->SetVisible(true);
   EditButton()->SetShortCut(kDropDownShortCut);
   FValue = Null();
+  FFourDigitYear = LocaleHasFourDigitYear();
   UpdateFormat();
   DataChanged();
+}
+
+void TCustomDBDateTimeEditXo::UpdateFourDigitYear() {
+  const bool value = LocaleHasFourDigitYear();
+  if (value == FFourDigitYear)
+    return;
+  FFourDigitYear = value;
+  UpdateFormat();
+}
+
+void TCustomDBDateTimeEditXo::DoEnter() {
+  UpdateFourDigitYear();
+  TCustomDBEditXo::DoEnter();
+}
+
+// The format is stored only when it is the program's own.
+void TCustomDBDateTimeEditXo::DefineProperties(TFiler* filer) {
+  TCustomDBEditXo::DefineProperties(filer);
+  filer->DefineProperty(
+      "EditFormat", [this](TReader* reader) { SetEditFormat(reader->ReadString()); },
+      [this](TWriter* writer) { writer->WriteString(FEditFormat); }, FKind == dtkCustomXo);
 }
 
 void TCustomDBDateTimeEditXo::SetKind(TDateTimeKindXo value) {
@@ -52,11 +56,11 @@ void TCustomDBDateTimeEditXo::SetEditFormat(const AnsiString& value) {
 
 void TCustomDBDateTimeEditXo::UpdateFormat() {
   if (FKind == dtkDateXo)
-    FEditFormat = DefaultDateEditFormat();
+    FEditFormat = DefaultDateEditFormat(FFourDigitYear);
   else if (FKind == dtkTimeXo)
-    FEditFormat = "HH:NN:SS";
+    FEditFormat = DefaultTimeEditFormat();
   else if (FKind == dtkDateTimeXo)
-    FEditFormat = DefaultDateEditFormat() + " HH:NN:SS";
+    FEditFormat = DefaultDateEditFormat(FFourDigitYear) + " " + DefaultTimeEditFormat();
   if (FEditFormat.empty()) {
     FDisplayFormat.clear();
     FElements = {};
@@ -165,6 +169,8 @@ void TCustomDBDateTimeEditXo::DropDown() {
   TCustomDBEditXo::DropDown();
   if (FCalendarShown)
     return;
+  if (OnDropDown)
+    OnDropDown(this);
   TPopupMonthCalendarXo* calendar = Calendar();
   const TDateTime today = Date();
   calendar->SetDate(VarIsNull(FValue)
@@ -180,33 +186,162 @@ void TCustomDBDateTimeEditXo::DropDown() {
 void TCustomDBDateTimeEditXo::CloseUp(bool accept) {
   if (!FCalendarShown)
     return;
+  if (HWND capture = GetCapture())
+    SendMessage(capture, CM_CANCELMODE, 0, 0);
+  if (FCalendar->HandleAllocated() && FCalendar->ContainsControl(FindControl(GetFocus())))
+    SetFocus();
   ShowWindow(FCalendar->Handle(), SW_HIDE);
   FCalendarShown = false;
   SetDroppedDown(false);
   TCustomDBEditXo::CloseUp(accept);
-  if (!accept || ReadOnly() || !DataLink()->Edit())
-    return;
-  // The picked day with the time of day the value had.
-  Variant value = FValue;
-  Word y, m, d, h = 0, n = 0, s = 0, ms = 0;
-  DecodeDate(FCalendar->Date(), y, m, d);
-  if (!VarIsNull(value))
-    DecodeTime(VarToDateTime(value), h, n, s, ms);
-  ApplyElements({y, m, d, h, n, s}, FElements, value, false);
-  InternalSetValue(value);
-  DataLink()->Modified();
-  if (Focused())
-    SelectAll();
+  PostMessage(Handle(), WM_DATETIMECLOSEUPXO, ButtonControl(0)->Tag(), 0);
+  if (accept && !ReadOnly() && DataLink()->Edit()) {
+    // The picked day with the time of day the value had.
+    Variant value = FValue;
+    Word y, m, d, h = 0, n = 0, s = 0, ms = 0;
+    DecodeDate(FCalendar->Date(), y, m, d);
+    if (!VarIsNull(value))
+      DecodeTime(VarToDateTime(value), h, n, s, ms);
+    ApplyElements({y, m, d, h, n, s}, FElements, value, true);
+    InternalSetValue(value);
+    DataLink()->Modified();
+    if (Focused())
+      SelectAll();
+  }
+  if (OnCloseUp)
+    OnCloseUp(this, accept);
 }
 
-// While the calendar shows, the arrows and Enter and Esc work it.
+// Up and Down go to the handlers and the holder but never step; Left and
+// Right over a selection first collapse it to its first or last character.
 void TCustomDBDateTimeEditXo::KeyDown(Word& key, TShiftState shift) {
   if (FCalendarShown && !shift.Contains(ssAlt) &&
       (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN || key == VK_PRIOR ||
-       key == VK_NEXT || key == VK_RETURN || key == VK_ESCAPE)) {
+       key == VK_NEXT || key == VK_RETURN || key == VK_ESCAPE ||
+       ((key == VK_HOME || key == VK_END) && shift.Contains(ssCtrl)))) {
     FCalendar->Perform(WM_KEYDOWN, key, 0);
     key = 0;
     return;
   }
+  if (IsMasked() && shift.Empty() && (key == VK_LEFT || key == VK_RIGHT) && SelLength() > 1) {
+    const Integer start = SelStart();
+    SetSelStart(key == VK_LEFT ? start : start + SelLength() - 1);
+    SetSelLength(1);
+  }
   TCustomDBEditXo::KeyDown(key, shift);
+}
+
+void TCustomDBDateTimeEditXo::KeyPress(char& key) {
+  if (FCalendarShown && (key == '\r' || key == 27)) {
+    CloseUp(key == '\r');
+    key = 0;
+    return;
+  }
+  if (IsMasked() && (key == FormatSettings.DateSeparator || key == FormatSettings.TimeSeparator) &&
+      !ReadOnly()) {
+    JumpToNextElement(key);
+    FSeparatorJumped = true;
+    key = 0;
+    return;
+  }
+  FSeparatorJumped = false;
+  TCustomDBEditXo::KeyPress(key);
+}
+
+// Selects the element after the next separator. Where typing a whole
+// element stepped the caret over a separator, the separator typed next only
+// ends that element: the element at the caret is selected, so "15.03.2024"
+// types as it reads.
+void TCustomDBDateTimeEditXo::JumpToNextElement(char separator) {
+  const AnsiString text = EditText();
+  const Integer caret = SelStart();
+  Integer position = 1;
+  if (!FSeparatorJumped && caret > 0 && caret <= static_cast<Integer>(text.size()) &&
+      text[caret - 1] == separator) {
+    position = caret + 1;
+  } else {
+    const std::size_t found = text.find(separator, static_cast<std::size_t>(caret));
+    if (found != AnsiString::npos)
+      position = static_cast<Integer>(found) + 2;
+  }
+  Integer length = 0;
+  FindElementAt(text, position, length, FFourDigitYear);
+  if (length == 0)
+    return;
+  SetSelStart(position - 1);
+  SetSelLength(length);
+}
+
+bool TCustomDBDateTimeEditXo::CanStep() {
+  return IsMasked() && !ReadOnly() && DataLink()->Edit();
+}
+
+void TCustomDBDateTimeEditXo::StepElement(bool up) {
+  const AnsiString map = BuildElementMap(FEditFormat);
+  Integer position = SelStart() + 1;
+  Integer length = SelLength();
+  AnsiString text;
+  if (!StepElementAt(EditText(), map, up, text, length, position))
+    return;
+  SetTextGuarded(text);
+  SetSelStart(position - 1);
+  SetSelLength(length);
+}
+
+void TCustomDBDateTimeEditXo::EditButtonPressed(bool down) {
+  if (!IsUpDownStyle(EditButton()->Style())) {
+    TCustomDBEditXo::EditButtonPressed(down);
+    return;
+  }
+  if (CanStep())
+    StepElement(!down);
+}
+
+bool TCustomDBDateTimeEditXo::WheelStep(bool up, TShiftState shift) {
+  if (FCalendarShown) {
+    FCalendar->Perform(WM_KEYDOWN, up ? VK_UP : VK_DOWN, 0);
+    return true;
+  }
+  if (!shift.Empty() || !CanStep())
+    return false;
+  StepElement(up);
+  return true;
+}
+
+bool TCustomDBDateTimeEditXo::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+  return TCustomDBEditXo::DoMouseWheelDown(shift, mousePos) || WheelStep(false, shift);
+}
+
+bool TCustomDBDateTimeEditXo::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+  return TCustomDBEditXo::DoMouseWheelUp(shift, mousePos) || WheelStep(true, shift);
+}
+
+void TCustomDBDateTimeEditXo::Dispatch(TMessage& message) {
+  if (message.Msg == CM_WANTSPECIALKEY && FCalendarShown &&
+      (message.WParam == VK_RETURN || message.WParam == VK_ESCAPE)) {
+    message.Result = 1;
+    return;
+  }
+  TCustomDBEditXo::Dispatch(message);
+}
+
+// The text without trailing blanks and separators against as many leading
+// characters of the item, ignoring case.
+void TCustomDBDateTimeEditXo::FilterMRUItem(const AnsiString& text, bool& accept) {
+  AnsiString typed = Text();
+  while (!typed.empty() && (typed.back() == ' ' || typed.back() == FormatSettings.DateSeparator))
+    typed.pop_back();
+  accept = AnsiCompareText(text.substr(0, typed.size()), typed) == 0;
+}
+
+AnsiString TCustomDBDateTimeEditXo::GetDisplayText() {
+  if (ComponentState().Contains(csDesigning) && !DataLink()->HasData())
+    return Name();
+  if (!ControlState().Contains(csPaintCopy))
+    return EditText();
+  TField* field = Field();
+  if (!field || field->IsNull())
+    return AnsiString();
+  const TDateTime value = field->AsDateTime();
+  return IsMasked() ? FormatDateTime(FDisplayFormat, value) : DateTimeToStr(value);
 }

@@ -8,6 +8,10 @@
 #include "grid/editors/DateTimeFormatXo.h"
 #include "grid/editors/PopupMonthCalendarXo.h"
 
+// Posted to the editor's own window when its calendar closes (WParam: the
+// main button control's Tag); a hosting grid removes it from its queue.
+constexpr UINT WM_DATETIMECLOSEUPXO = WM_USER + 102;
+
 enum class TDateTimeKindXo { dtkDateXo, dtkTimeXo, dtkDateTimeXo, dtkCustomXo };
 using enum TDateTimeKindXo;
 
@@ -29,6 +33,12 @@ class TCustomDBDateTimeEditXo : public TCustomDBEditXo {
   void ValidateEdit() override;
   void DropDown() override;
   void CloseUp(bool accept) override;
+  // Steps the element under the caret; the value follows at the next
+  // validation.
+  void StepElement(bool up);
+
+  TNotifyEvent OnDropDown;
+  std::function<void(TObject* sender, bool accept)> OnCloseUp;
 
  protected:
   Variant GetVariantValue() override { return FValue; }
@@ -38,17 +48,33 @@ class TCustomDBDateTimeEditXo : public TCustomDBEditXo {
   void WriteValueToField() override;
   void Change() override;
   void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void DoEnter() override;
+  void Dispatch(TMessage& message) override;
+  void DefineProperties(TFiler* filer) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+  void EditButtonPressed(bool down) override;
+  void FilterMRUItem(const AnsiString& text, bool& accept) override;
+  AnsiString GetDisplayText() override;
+  virtual void UpdateFourDigitYear();
   virtual void UpdateFormat();
 
  private:
   void SetTextGuarded(const AnsiString& text);
   AnsiString FormatValue() const;
+  bool CanStep();
+  bool WheelStep(bool up, TShiftState shift);
+  void JumpToNextElement(char separator);
 
   TDateTimeKindXo FKind = dtkDateXo;
   AnsiString FEditFormat;
   AnsiString FDisplayFormat;
   TDateTimeElementsXo FElements{};
   Variant FValue;
+  bool FFourDigitYear = false;
+  // The last character typed was a separator that jumped.
+  bool FSeparatorJumped = false;
   TPopupMonthCalendarXo* FCalendar = nullptr;
   bool FCalendarShown = false;
   bool FValidating = false;

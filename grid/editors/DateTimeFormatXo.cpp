@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -256,4 +257,132 @@ bool ApplyElements(const TDateTimePartsXo& parts, const TDateTimeElementsXo& ele
   }
   value = VarFromDateTime(date + time);
   return true;
+}
+
+AnsiString BuildElementMap(const AnsiString& format) {
+  AnsiString map;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '\\' && i + 1 < format.size()) {
+      ++i;
+      map += ' ';
+    } else if (ElementIndex(c) >= 0) {
+      map += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    } else {
+      map += c == '/' || c == ':' ? c : ' ';
+    }
+  }
+  return map;
+}
+
+namespace {
+
+// The map's "/" and ":" stand for the locale's separators, which the text
+// shows.
+bool IsSeparatorAt(const AnsiString& map, Integer position) {
+  const char c = map[static_cast<std::size_t>(position - 1)];
+  return c == '/' || c == ':' || c == FormatSettings.DateSeparator ||
+         c == FormatSettings.TimeSeparator;
+}
+
+// The 1-based position limited to the map, moved past a separator; 0 when
+// that leaves the map.
+Integer ElementPosition(const AnsiString& map, Integer position) {
+  const Integer size = static_cast<Integer>(map.size());
+  position = std::clamp<Integer>(position, 1, size);
+  if (size > 0 && IsSeparatorAt(map, position))
+    ++position;
+  return position <= size ? position : 0;
+}
+
+struct TElementRange {
+  Integer Low;
+  Integer High;
+};
+
+TElementRange RangeOf(Integer element) {
+  switch (element) {
+    case dteYear:
+      return {1, 9999};
+    case dteMonth:
+      return {1, 12};
+    case dteDay:
+      return {1, 31};
+    case dteHour:
+      return {0, 23};
+    default:
+      return {0, 59};
+  }
+}
+
+}  // namespace
+
+bool StepElementAt(const AnsiString& text, const AnsiString& map, bool up, AnsiString& newText,
+                   Integer& length, Integer& position) {
+  const Integer p = ElementPosition(map, position);
+  if (p == 0)
+    return false;
+  const char letter = map[static_cast<std::size_t>(p - 1)];
+  const Integer element = ElementIndex(letter);
+  if (element < 0)
+    return false;
+  const std::size_t start = map.find(letter);
+  std::size_t end = start;
+  while (end < map.size() && map[end] == letter)
+    ++end;
+  const Integer runLength = static_cast<Integer>(end - start);
+  const AnsiString current = start < text.size() ? Trim(text.substr(start, end - start)) : "";
+  Integer number = StrToIntDef(current, 0);
+  const TElementRange range = RangeOf(element);
+  if (up)
+    number = number < range.Low ? range.Low : number >= range.High ? range.Low : number + 1;
+  else
+    number = number <= range.Low || number > range.High ? range.High : number - 1;
+  // A two-place year keeps its last two digits.
+  AnsiString digits = IntToStr(number);
+  if (static_cast<Integer>(digits.size()) > runLength)
+    digits = digits.substr(digits.size() - static_cast<std::size_t>(runLength));
+  digits.insert(0, static_cast<std::size_t>(runLength) - digits.size(), '0');
+  AnsiString padded = text;
+  if (padded.size() < end)
+    padded.resize(end, ' ');
+  newText = padded.substr(0, start) + digits + padded.substr(end);
+  length = runLength;
+  position = static_cast<Integer>(start) + 1;
+  return true;
+}
+
+void FindElementAt(const AnsiString&, Integer& position, Integer& length, bool fourDigitYear) {
+  const AnsiString map = BuildElementMap(DefaultDateEditFormat(fourDigitYear));
+  const Integer p = ElementPosition(map, position);
+  length = 0;
+  if (p == 0 || ElementIndex(map[static_cast<std::size_t>(p - 1)]) < 0)
+    return;
+  const char letter = map[static_cast<std::size_t>(p - 1)];
+  const std::size_t start = map.find(letter);
+  std::size_t end = start;
+  while (end < map.size() && map[end] == letter)
+    ++end;
+  position = static_cast<Integer>(start) + 1;
+  length = static_cast<Integer>(end - start);
+}
+
+bool LocaleHasFourDigitYear() {
+  return UpperCase(FormatSettings.ShortDateFormat).find("YYY") != AnsiString::npos;
+}
+
+AnsiString DefaultDateEditFormat(bool fourDigitYear) {
+  const AnsiString shortFormat = UpperCase(FormatSettings.ShortDateFormat);
+  const std::size_t order = shortFormat.find_first_of("DMY");
+  const char first = order == AnsiString::npos ? 'D' : shortFormat[order];
+  const AnsiString year = fourDigitYear ? "YYYY" : "YY";
+  if (first == 'M')
+    return "MM/DD/" + year;
+  if (first == 'Y')
+    return year + "/MM/DD";
+  return "DD/MM/" + year;
+}
+
+AnsiString DefaultTimeEditFormat() {
+  return "HH:NN:SS";
 }

@@ -48,3 +48,24 @@ bool ParseElements(const AnsiString& text, const TDateTimeElementsXo& elements,
 // brought into range. False, with value Null, when the parts make no date.
 bool ApplyElements(const TDateTimePartsXo& parts, const TDateTimeElementsXo& elements,
                    Variant& value, bool fix);
+
+// The format with element letters in upper case, "/" and ":" kept and every
+// other literal a blank: position i of the map is position i of the text.
+AnsiString BuildElementMap(const AnsiString& format);
+// Steps the element of text under the 1-based position (a separator moves
+// it one right) up or down within its range, wrapping at the ends. Answers
+// false when no element lies there; else newText is the stepped text and
+// position (1-based) and length give the element.
+bool StepElementAt(const AnsiString& text, const AnsiString& map, bool up, AnsiString& newText,
+                   Integer& length, Integer& position);
+// The element of the locale's default date layout at the 1-based position
+// (a separator moves it one right): position becomes the start of that
+// element's run and length its length; 0 when there is none.
+void FindElementAt(const AnsiString& text, Integer& position, Integer& length, bool fourDigitYear);
+// Whether the locale's short date format has a year of three letters or
+// more.
+bool LocaleHasFourDigitYear();
+// The locale's date order: "DD/MM/YYYY", "MM/DD/YYYY" or "YYYY/MM/DD" (two
+// year letters without a four-digit year).
+AnsiString DefaultDateEditFormat(bool fourDigitYear);
+AnsiString DefaultTimeEditFormat();

@@ -317,6 +317,11 @@ void WidgetBridge::PaintNow() {
 void WidgetBridge::PaintNonClient(QPainter& painter) {
   const QRect all(0, 0, width(), height());
   const QMargins m = NonClientMargins();
+  // A child control may paint its own border: a non-zero answer to
+  // WM_NCPAINT (WParam the painter) replaces the standard one.
+  if (!isWindow() && FControl && m.left() > 0 &&
+      FControl->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&painter), 0) != 0)
+    return;
   Integer b = m.left();
   QRect r = all;
   if ((FExStyle & WS_EX_CLIENTEDGE) && b >= 2) {

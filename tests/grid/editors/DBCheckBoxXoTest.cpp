@@ -131,4 +131,28 @@ TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
   EXPECT_EQ(Other->State(), cbChecked);
 }
 
+// The other ways a user toggles the box, and a press that is called off.
+TEST_F(CheckBoxTest, AcceleratorCommandAndCancelledPress) {
+  Box->SetCaption("&Метка"_a);
+  Other->SetFocus();
+  EXPECT_NE(Form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>("м"_a[0]), 0), 0);
+  EXPECT_EQ(GetFocus(), Box->Handle());
+  EXPECT_EQ(Box->State(), cbChecked);
+
+  Box->Perform(CN_COMMAND, 0, 0);
+  EXPECT_EQ(Box->State(), cbUnchecked);
+
+  // Cancel mode between press and release: no click.
+  SendMessage(Box->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  Box->Perform(CM_CANCELMODE, 0, 0);
+  SendMessage(Box->Handle(), WM_LBUTTONUP, 0, MakeLParam(5, 5));
+  EXPECT_EQ(Box->State(), cbUnchecked);
+
+  // A press on an unfocused box takes the focus first, then toggles.
+  Other->SetFocus();
+  ClickAt(Box->Handle(), 5, 5);
+  EXPECT_EQ(GetFocus(), Box->Handle());
+  EXPECT_EQ(Box->State(), cbChecked);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
@@ -202,6 +203,27 @@ TEST_F(LedgerEditTest, RefusedValueKeepsTheFocus) {
   EXPECT_EQ(Clients->FieldByName("NMR")->AsInteger(), 1101);
 }
 
+// Incomplete masked input raises the edit's own error on leaving: the focus
+// stays, the field keeps its value; Esc abandons the change.
+TEST_F(LedgerEditTest, IncompleteMaskedInputKeepsTheFocusAndWritesNothing) {
+  Edit->SetEditMask("000-000;1;_");
+  Edit->SetFocus();
+  Edit->SelectAll();
+  TypeText("12");
+  try {
+    Other->SetFocus();
+    FAIL();
+  } catch (const EDBEditError& e) {
+    EXPECT_EQ(e.Message(), "Invalid input value.  Use escape key to abandon changes");
+  }
+  EXPECT_EQ(GetFocus(), Edit->Handle());
+  EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "ООО \"Альфа\""_a);
+  PressKey(VK_ESCAPE);
+  Other->SetFocus();
+  EXPECT_EQ(GetFocus(), Other->Handle());
+  EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "ООО \"Альфа\""_a);
+}
+
 // An edit that records its drop-downs.
 class TDropDownEdit : public TDBEditXo {
  public:
@@ -282,6 +304,60 @@ TEST_F(EditButtonsLayoutTest, AltDownDropsDownThroughTheButtonShortCut) {
   EXPECT_EQ(edit->Calls, "D");
   PressKey(VK_ESCAPE);
   EXPECT_EQ(edit->Calls, "DC");
+}
+
+// The mask the program set, even an empty one, is stored and keeps the
+// field's mask away after loading.
+TEST_F(UnboundEditTest, EditMaskIsStoredWhenTheProgramSetIt) {
+  auto stored = [](TDBEditXo* edit) {
+    auto stream = std::make_unique<TMemoryStream>();
+    TWriter writer(stream.get());
+    writer.DefinePropertiesOf(edit);
+    stream->SetPosition(0);
+    return stream;
+  };
+  EXPECT_EQ(stored(Edit)->Size(), 0);
+  Edit->SetEditMask("");
+  auto stream = stored(Edit);
+  EXPECT_GT(stream->Size(), 0);
+
+  auto dataSet = MakeNumberedDataSet(1);
+  dataSet->FieldByName("NAME")->SetEditMask("LLL;1;_");
+  TDataSource source;
+  source.SetDataSet(dataSet.get());
+  Other->SetDataSource(&source);
+  Other->SetDataField("NAME");
+  EXPECT_EQ(Other->EditMask(), "LLL;1;_");
+  TReader reader(stream.get());
+  reader.ReadProperty(Other);
+  EXPECT_TRUE(Other->EditMaskSet());
+  EXPECT_EQ(Other->EditMask(), "");
+  dataSet->Next();
+  EXPECT_EQ(Other->EditMask(), "");
+  Other->SetDataSource(nullptr);
+}
+
+TEST_F(UnboundEditTest, EditImageTakesItsPlaceAndIndex) {
+  TImageList images(16, 16);
+  const Integer textLeft = Edit->GetEditRect().Left;
+  Edit->SetImages(&images);
+  EXPECT_TRUE(Edit->EditImage()->Visible());
+  EXPECT_EQ(Edit->GetEditRect().Left, textLeft + 20);
+  Edit->EditImage()->SetWidth(10);
+  EXPECT_EQ(Edit->GetEditRect().Left, textLeft + 14);
+
+  Edit->OnGetImageIndex = [](TObject* sender, Integer& index) {
+    index = static_cast<Integer>(static_cast<TDBEditXo*>(sender)->Text().size());
+  };
+  Edit->SetText("abc");
+  EXPECT_EQ(Edit->EditImage()->ImageIndex(), 3);
+
+  TEditImageXo copy(Other);
+  copy.Assign(Edit->EditImage());
+  EXPECT_EQ(copy.Images(), &images);
+  EXPECT_EQ(copy.ImageIndex(), 3);
+  EXPECT_EQ(copy.Width(), 10);
+  Edit->SetImages(nullptr);
 }
 
 }  // namespace

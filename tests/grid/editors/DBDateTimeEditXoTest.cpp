@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/DataTestSupport.h"
@@ -95,6 +96,111 @@ TEST_F(DateEditTest, InvalidTextFromCodeRaisesTheEditorsError) {
     EXPECT_EQ(e.Message(), "Invalid datetime: \"32.13.2024\"");
   }
   EXPECT_EQ(ValueText(), "Null");
+}
+
+TEST_F(DateEditTest, SeparatorsJumpToTheNextElement) {
+  const struct {
+    AnsiString keys;
+    AnsiString leftText;
+  } cases[] = {
+      {"15.03.2024", "15.03.2024"},
+      {"1.3.24", "01.03.2024"},
+      {"5..2023", "05.03.2023"},
+  };
+  for (const auto& c : cases) {
+    Edit->SetFocus();
+    Edit->Clear();
+    Edit->SelectAll();
+    TypeText(c.keys);
+    Other->SetFocus();
+    EXPECT_EQ(Edit->Text(), c.leftText) << c.keys;
+  }
+}
+
+TEST_F(DateEditTest, SteppingWrapsWithinEachElement) {
+  Edit->SetKind(dtkDateTimeXo);
+  EXPECT_EQ(Edit->EditFormat(), "DD/MM/YYYY HH:NN:SS");
+  const struct {
+    AnsiString text;
+    Integer caret;
+    bool up;
+    AnsiString stepped;
+    Integer selStart;
+    Integer selLength;
+  } cases[] = {
+      {"31.12.2024 23:59:59", 0, true, "01.12.2024 23:59:59", 0, 2},
+      {"01.01.2024 00:00:00", 3, false, "01.12.2024 00:00:00", 3, 2},
+      // From a separator the element to its right steps.
+      {"01.01.9999 00:00:00", 5, true, "01.01.0001 00:00:00", 6, 4},
+      {"01.01.2024 23:00:00", 11, true, "01.01.2024 00:00:00", 11, 2},
+      {"01.01.2024 00:00:00", 17, false, "01.01.2024 00:00:59", 17, 2},
+  };
+  for (const auto& c : cases) {
+    Edit->SetFocus();
+    Edit->SetText(c.text);
+    Edit->SetSelStart(c.caret);
+    Edit->StepElement(c.up);
+    EXPECT_EQ(Edit->EditText(), c.stepped) << c.text;
+    EXPECT_EQ(Edit->SelStart(), c.selStart) << c.text;
+    EXPECT_EQ(Edit->SelLength(), c.selLength) << c.text;
+  }
+}
+
+TEST_F(DateEditTest, WheelStepsTheValueFollowsOnLeaving) {
+  Edit->SetText("10.03.2024");
+  Edit->SetFocus();
+  Edit->SetSelStart(3);
+  Edit->Perform(WM_MOUSEWHEEL, MakeWParam(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(Edit->Text(), "10.04.2024");
+  EXPECT_EQ(ValueText(), "10.03.2024 00:00");
+  Other->SetFocus();
+  EXPECT_EQ(ValueText(), "10.04.2024 00:00");
+
+  // A read-only editor, or one with a shift key, does not step.
+  Edit->SetReadOnly(true);
+  Edit->SetFocus();
+  Edit->SetSelStart(3);
+  Edit->Perform(WM_MOUSEWHEEL, MakeWParam(0, static_cast<Word>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(Edit->Text(), "10.04.2024");
+}
+
+TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
+  Edit->SetFocus();
+  Edit->DropDown();
+  ASSERT_TRUE(Edit->CalendarShown());
+  Edit->CloseUp(false);
+  TMsg msg{};
+  EXPECT_TRUE(
+      PeekMessage(msg, Edit->Handle(), WM_DATETIMECLOSEUPXO, WM_DATETIMECLOSEUPXO, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(Edit->ButtonControl(0)->Tag()));
+}
+
+// The format is stored only when it is the program's own; it comes back
+// from the stream.
+TEST_F(DateEditTest, EditFormatIsStoredWhenCustom) {
+  auto written = [](TDBDateTimeEditXo* edit) {
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.DefinePropertiesOf(edit);
+    return stream.Size();
+  };
+  TDBDateTimeEditXo standard(nullptr);
+  EXPECT_EQ(written(&standard), 0);
+
+  TDBDateTimeEditXo custom(nullptr);
+  custom.SetEditFormat("hh:nn");
+  TMemoryStream stream;
+  {
+    TWriter writer(&stream);
+    writer.DefinePropertiesOf(&custom);
+  }
+  EXPECT_GT(stream.Size(), 0);
+  stream.SetPosition(0);
+  TDBDateTimeEditXo loaded(nullptr);
+  TReader reader(&stream);
+  reader.ReadProperty(&loaded);
+  EXPECT_EQ(loaded.Kind(), dtkCustomXo);
+  EXPECT_EQ(loaded.EditFormat(), "hh:nn");
 }
 
 }  // namespace
