@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "db/client/StdFuncs.h"
+#include "db/client/TRMBlobSwap.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
@@ -342,6 +343,7 @@ void TTRMBlobStream::Load(const TBlobProgress& progress) {
 }
 
 void TTRMBlobStream::LoadFromServer(const TBlobProgress& progress) {
+  FLoadedFromSwap = false;
   CheckHandles(false);
   IIBClientLibrary* library = Library();
   std::vector<char> bpb;
@@ -361,6 +363,7 @@ void TTRMBlobStream::LoadFromServer(const TBlobProgress& progress) {
   UseOpenBlob(library, [&] {
     Integer total = 0;
     GetBlobInfo(library, FBlobHandle, FSegmentCount, FMaxSegmentSize, total, FBlobType);
+    FServerSize = total;
     FBuffer.resize(static_cast<size_t>(total));
     if (FDatabase->GetTextBlobCharsetSupport()) {
       Integer size = 0;
@@ -511,15 +514,47 @@ void TTRMBlobStream::SaveToStream(TStream* stream, bool withHeader) {
   stream->SetPosition(0);
   if (FBuffer.empty())
     return;
-  // Swap files (the form with a header) are not supported by this library.
-  if (withHeader)
-    RaiseClientError(1);
-  stream->WriteBuffer(FBuffer.data(), static_cast<LongInt>(FBuffer.size()));
+  if (!withHeader) {
+    stream->WriteBuffer(FBuffer.data(), static_cast<LongInt>(FBuffer.size()));
+    return;
+  }
+  // A swap file holds the value as the server stores it.
+  std::vector<char> stored = FBuffer;
+  if (!FSkipFilter && HasBlobFilter(FDatabase, FSubType))
+    ApplyBlobFilter(FDatabase, stored, FSubType, true);
+  WriteBlobSwapFile(stream, SwapHeader(static_cast<Integer>(stored.size())), stored.data(),
+                    static_cast<Integer>(stored.size()));
+}
+
+TBlobSwapHeader TTRMBlobStream::SwapHeader(Integer valueLength) const {
+  TBlobSwapHeader header;
+  header.BlobID = FBlobID;
+  header.ValueLength = valueLength;
+  header.KeyCount = static_cast<Integer>(FKeyValues.size());
+  header.TableName = FTableName;
+  header.FieldName = FFieldName;
+  header.KeyText = BlobSwapKeyText(FKeyValues);
+  return header;
+}
+
+// Accepts a swap file of this value: its header must match the blob id, the
+// length the server reported, the table, field and key.
+bool TTRMBlobStream::LoadFromSwapFile(TStream* stream) {
+  std::vector<char> value;
+  if (!ReadBlobSwapFile(stream, SwapHeader(FServerSize), value))
+    return false;
+  if (!FSkipFilter)
+    ApplyBlobFilter(FDatabase, value, FSubType, false);
+  FBuffer = std::move(value);
+  FPosition = 0;
+  FLoadedFromSwap = true;
+  FLoaded = true;
+  return true;
 }
 
 bool TTRMBlobStream::LoadFromStream(TStream* stream, bool withHeader) {
   if (withHeader)
-    return false;  // swap files are not used by this program
+    return LoadFromSwapFile(stream);
   if (FMode == bmRead && !FClientField)
     RaiseClientError(36);
   Load();

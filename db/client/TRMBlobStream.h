@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/client/IBClientLibrary.h"
+#include "db/client/TRMBlobSwap.h"
 #include "platform/data/DB.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/Variants.h"
@@ -53,6 +54,8 @@ class TTRMBlobStream : public TStream {
   // same subtype).
   void SetSkipFilter(bool value) { FSkipFilter = value; }
   bool Loaded() const { return FLoaded; }
+  // The value came from a local swap file rather than the server.
+  bool LoadedFromSwap() const { return FLoadedFromSwap; }
   bool Modified() const { return FModified; }
   Integer FieldNo() const { return FFieldNo; }
   Integer MaxSegmentSize() const { return FMaxSegmentSize; }
@@ -86,6 +89,8 @@ class TTRMBlobStream : public TStream {
  private:
   void Load(const TBlobProgress& progress = {});
   void LoadFromServer(const TBlobProgress& progress);
+  TBlobSwapHeader SwapHeader(Integer valueLength) const;
+  bool LoadFromSwapFile(TStream* stream);
   // Runs work on the open blob handle, then closes the blob, also when work
   // fails (a failing close then stays unreported).
   void UseOpenBlob(IIBClientLibrary* library, const std::function<void()>& work);
@@ -109,6 +114,9 @@ class TTRMBlobStream : public TStream {
   std::vector<char> FBuffer;
   std::unique_ptr<std::vector<char>> FOldBuffer;
   bool FLoaded = false;
+  bool FLoadedFromSwap = false;
+  // The length of the value that the server reported when it was read.
+  Integer FServerSize = 0;
   isc_blob_handle FBlobHandle = 0;
   TBlobStreamMode FMode = bmRead;
   bool FModified = false;

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
+#include "db/client/TRMBlobStream.h"
 #include "db/client/TRMBlobSwap.h"
 #include "db/client/TRMQuery.h"
 #include "platform/runtime/Cp1251Literal.h"
@@ -150,8 +152,9 @@ class BlobSwapValidation : public ConnectedTest {
  protected:
   static void SetUpTestSuite() {
     CreateSuiteDatabase("blobswap.fdb",
-                        "create table DOCS (NMR integer not null primary key, BODY blob);\n"
-                        "insert into DOCS values (1, 'stored text');\n");
+                        "create table DOCS (NMR integer not null primary key, BODY blob,\n"
+                        "  PACKED blob);\n"
+                        "insert into DOCS values (1, 'stored text', 'abc');\n");
   }
 };
 
@@ -192,4 +195,54 @@ TEST_F(BlobSwapValidation, DeletesForeignFilesAndFilesOfMissingBlobs) {
   EXPECT_TRUE(FileExists(root + "DOCS/BODY/3.txt"));
   EXPECT_FALSE(FileExists(root + "DOCS/4.blb"));
   EXPECT_FALSE(FileExists(root + "5.blb"));
+}
+
+// A blob stream writes its value as a swap file and takes it back only for
+// the same blob, length, table, field and key; the file holds the value as
+// the server stores it, through the connection's blob filter.
+TEST_F(BlobSwapValidation, BlobStreamsWriteAndCheckSwapFiles) {
+  auto flip = [](std::vector<char>& bytes) { std::reverse(bytes.begin(), bytes.end()); };
+  RegisterBlobFilter(db.get(), -1, flip, flip);
+  TTRMQuery query;
+  query.SetDatabase(db.get());
+  query.SetTransaction(tr.get());
+  query.SetSQLText("select PACKED from DOCS where NMR = 1");
+  query.ExecQuery();
+  const ISC_QUAD id = query.Fields(0)->AsQuad();
+  query.Close();
+  auto stream = [&](const std::vector<Variant>& keys) {
+    auto s = std::make_unique<TTRMBlobStream>(0, nullptr, "DOCS", "PACKED", keys);
+    s->SetDatabase(db.get());
+    s->SetTransaction(tr.get());
+    s->SetSubType(-1);  // the filter's subtype, whatever the column's
+    s->SetBlobID(id);
+    return s;
+  };
+
+  TMemoryStream file;
+  auto source = stream({Variant(1)});
+  source->SaveToStream(&file, true);
+  EXPECT_EQ(source->ReadAll(), "cba");
+  TBlobSwapHeader expected;
+  expected.BlobID = id;
+  expected.ValueLength = 3;
+  expected.KeyCount = 1;
+  expected.TableName = "DOCS";
+  expected.FieldName = "PACKED";
+  expected.KeyText = "1";
+  std::vector<char> stored;
+  ASSERT_TRUE(ReadBlobSwapFile(&file, expected, stored));
+  EXPECT_EQ(AnsiString(stored.begin(), stored.end()), "abc");
+
+  auto target = stream({Variant(1)});
+  EXPECT_FALSE(target->LoadFromStream(&file, true));  // the server's length is not known yet
+  EXPECT_EQ(target->Size(), 3);
+  ASSERT_TRUE(target->LoadFromStream(&file, true));
+  EXPECT_TRUE(target->LoadedFromSwap());
+  EXPECT_EQ(target->ReadAll(), "cba");
+
+  auto otherKey = stream({Variant(2)});
+  otherKey->Size();
+  EXPECT_FALSE(otherKey->LoadFromStream(&file, true));
+  EXPECT_FALSE(otherKey->LoadedFromSwap());
 }
