@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "grid/editors/ButtonPainting.h"
+#include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/GraphUtil.h"
@@ -60,6 +61,9 @@ TDBGridXoStyle::TDBGridXoStyle() : FWatch(std::make_unique<TColorWatch>(this)) {
 TDBGridXoStyle::~TDBGridXoStyle() {
   if (TheStyle == this)
     TheStyle = nullptr;
+  for (TCustomGridXo* grid : FGrids)
+    if (auto* dataGrid = dynamic_cast<TCustomDBGridXo*>(grid))
+      dataGrid->ForgetStyle();
   FGrids.clear();
 }
 
@@ -202,6 +206,14 @@ bool TDBGridXoStyle::HighlightFixedCellColors(const TFixedCellHighlightXo& cell,
     background = trueColor ? ShadeSelectionColor(background, clBtnShadow, false) : clBtnFace;
   }
   return true;
+}
+
+TColor TDBGridXoStyle::DataCellFontColor(const TColumnXo* column) {
+  return column->Font()->Color();
+}
+
+TColor TDBGridXoStyle::DataCellColor(const TColumnXo* column) {
+  return column->Color();
 }
 
 TColor TDBGridXoStyle::FilterCellColor(TCustomGridXo* grid) {

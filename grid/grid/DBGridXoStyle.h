@@ -10,6 +10,8 @@
 
 #include "grid/grid/GridsXo.h"
 
+class TColumnXo;
+
 // What the data grid knows about one data cell when it asks for its
 // highlight colours.
 struct TDataCellHighlightXo {
@@ -81,6 +83,9 @@ class TDBGridXoStyle : public TPersistent {
   TColor SoftenColor(TColor color, TColor glassColor, bool ungray) {
     return ShadeSelectionColor(color, glassColor, ungray);
   }
+  // The column's font colour and its colour.
+  virtual TColor DataCellFontColor(const TColumnXo* column);
+  virtual TColor DataCellColor(const TColumnXo* column);
   virtual TColor FilterCellColor(TCustomGridXo* grid);
   virtual TColor DefaultFilterCellColor(TCustomGridXo* grid);
   virtual void AdjustTitleRect(TRect& rect);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -161,6 +162,39 @@ void TCustomGridXo::SetRowHeights(Integer index, Integer value) {
 
 // One axis of SetColWidths and SetRowHeights. A smooth-scrolling axis keeps
 // its total extent: adjusted for a scrollable line, recomputed for the others.
+void TCustomGridXo::DefineProperties(TFiler* filer) {
+  TCustomControl::DefineProperties(filer);
+  if (!FSaveCellExtents)
+    return;
+  DefineExtentsProperty(filer, false);
+  DefineExtentsProperty(filer, true);
+}
+
+void TCustomGridXo::DefineExtentsProperty(TFiler* filer, bool isRow) {
+  const TIntegerArray& extents = isRow ? FRowHeights : FColWidths;
+  bool hasData = !extents.empty();
+  if (const auto* ancestor = dynamic_cast<const TCustomGridXo*>(filer->Ancestor()))
+    hasData = !CompareExtents(isRow ? ancestor->FRowHeights : ancestor->FColWidths, extents);
+  auto read = [this, isRow](TReader* reader) {
+    reader->ReadListBegin();
+    // Entries beyond the cells (a stream from a larger grid) are read past.
+    for (Integer index = 0; !reader->EndOfList(); ++index) {
+      const Integer value = static_cast<Integer>(reader->ReadInteger());
+      if (index < (isRow ? FullRowCount() : FullColCount()))
+        SetLineExtent(index, value, isRow);
+    }
+    reader->ReadListEnd();
+  };
+  auto write = [this, isRow](TWriter* writer) {
+    writer->WriteListBegin();
+    const Integer count = isRow ? FRowCount : FColCount;
+    for (Integer index = 0; index < count; ++index)
+      writer->WriteInteger(isRow ? RowHeights(index) : ColWidths(index));
+    writer->WriteListEnd();
+  };
+  filer->DefineProperty(isRow ? "RowHeights" : "ColWidths", read, write, hasData);
+}
+
 void TCustomGridXo::SetLineExtent(Integer index, Integer value, bool isRow) {
   TIntegerArray& extents = isRow ? FRowHeights : FColWidths;
   const Integer fullCount = isRow ? FullRowCount() : FullColCount();

@@ -601,6 +601,9 @@ class TCustomGridXo : public TCustomControl {
   virtual void DefaultCellMouseClick(TGridCoord, TMouseButton, TShiftState, Integer, Integer) {}
 
   // --- control overrides ------------------------------------------------------
+  // With SaveCellExtents: the "ColWidths" and "RowHeights" lists of the
+  // normal cells.
+  void DefineProperties(TFiler* filer) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void WndProc(TMessage& message) override;
@@ -631,6 +634,9 @@ class TCustomGridXo : public TCustomControl {
                  Integer stopY, TColor color, TGridDrawState includeDrawState,
                  const TGridDrawInfoXo& drawInfo, const TRect& clipBox, bool contra);
   void Paint3DFrame(TRect rect, bool bottomRight, bool topLeft, bool pressed, bool down);
+  // Sets the canvas mapping for painting right to left (mirrored) or left
+  // to right.
+  void ChangeGridOrientation(bool rightToLeft);
   Integer ResizeLine(const TGridAxisDrawInfoXo& axis);
   void DrawMove(const TGridDrawInfoXo& drawInfo);
   void MoveAndScroll(Integer mousePos, Integer cellHit, TPoint mousePt, bool isRow,
@@ -649,6 +655,7 @@ class TCustomGridXo : public TCustomControl {
   static std::int64_t SumExtents(const TIntegerArray& extents, Integer defaultValue,
                                  Integer lineWidth, Integer from, Integer to);
   void InitPositions();
+  void DefineExtentsProperty(TFiler* filer, bool isRow);
   void ChangeSizeStep(Integer oldColCount, Integer oldRowCount, const TGridDrawInfoXo* oldInfo);
   void ChangeAxisCountAt(Integer index, Integer delta, bool isRow);
   void SetLineExtent(Integer index, Integer value, bool isRow);
@@ -677,6 +684,7 @@ class TCustomGridXo : public TCustomControl {
   void CellMessage(TMessage& message);
   void TimerScroll();
   void InvalidateSelectionCells();
+  void PaintMirrorable();
   void PaintLines(const TGridDrawInfoXo& drawInfo);
   void PaintCells(const TGridDrawInfoXo& drawInfo, const TRect& clipBox);
   void PaintEmptyAreas(const TGridDrawInfoXo& drawInfo);

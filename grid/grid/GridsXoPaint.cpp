@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grid/editors/ButtonPainting.h"
+#include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/ui/GraphUtil.h"
 
@@ -178,28 +179,52 @@ void TCustomGridXo::GetCellBorderLines(Integer, Integer, TGridCellBorderTypeXo b
 void TCustomGridXo::Paint3DFrame(TRect rect, bool bottomRight, bool topLeft, bool pressed,
                                  bool down) {
   TCanvas* canvas = Canvas();
+  const bool rtl = IsRightToLeft();
+  Integer saved = 0;
+  if (rtl) {
+    // Drawn on the device, where the cell's left and right sides have
+    // exchanged places.
+    const TPoint a = canvas->LogicalToDevice(TPoint{rect.Left, rect.Top});
+    const TPoint b = canvas->LogicalToDevice(TPoint{rect.Right, rect.Bottom});
+    rect = Rect(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+    saved = canvas->SaveDC();
+    canvas->SetWindowOrg(TPoint{0, 0});
+    canvas->SetMapMode(MM_TEXT);
+  }
+  const Cardinal nearSide = rtl ? BF_RIGHT : BF_LEFT;
+  const Cardinal farSide = rtl ? BF_LEFT : BF_RIGHT;
   const Cardinal edge = pressed || down ? BDR_SUNKENINNER : BDR_RAISEDINNER;
-  if (!FFlat) {
-    if (bottomRight && topLeft) {
-      DrawEdge(canvas->Handle(), rect, edge, BF_RECT);
-    } else {
-      TRect r = rect;
-      DrawEdge(canvas->Handle(), r, edge, topLeft ? BF_TOPLEFT : BF_TOP);
-      r = rect;
-      DrawEdge(canvas->Handle(), r, edge, bottomRight ? BF_BOTTOMRIGHT : BF_BOTTOM);
-    }
-    return;
-  }
-  // Flat: the cell's own bottom (and right) pixels take the cell colour.
-  canvas->Pen()->SetColor(canvas->Brush()->Color());
-  canvas->MoveTo(rect.Left, rect.Bottom - 1);
-  canvas->LineTo(rect.Right, rect.Bottom - 1);
-  if (bottomRight) {
-    canvas->MoveTo(rect.Right - 1, rect.Top - 1);
-    canvas->LineTo(rect.Right - 1, rect.Bottom);
-  }
-  TRect r = rect;
-  DrawEdge(canvas->Handle(), r, edge, topLeft ? BF_TOPLEFT : BF_TOP);
+  const Cardinal nearSides = BF_TOP | (topLeft ? nearSide : 0);
+  TryFinally(
+      [&] {
+        if (!FFlat) {
+          TRect r = rect;
+          if (bottomRight && topLeft) {
+            DrawEdge(canvas->Handle(), r, edge, BF_RECT);
+          } else {
+            DrawEdge(canvas->Handle(), r, edge, nearSides);
+            r = rect;
+            DrawEdge(canvas->Handle(), r, edge, BF_BOTTOM | (bottomRight ? farSide : 0));
+          }
+          return;
+        }
+        // Flat: the cell's own bottom (and far side) pixels take the cell
+        // colour.
+        canvas->Pen()->SetColor(canvas->Brush()->Color());
+        canvas->MoveTo(rect.Left, rect.Bottom - 1);
+        canvas->LineTo(rect.Right, rect.Bottom - 1);
+        if (bottomRight) {
+          const Integer x = rtl ? rect.Left : rect.Right - 1;
+          canvas->MoveTo(x, rect.Top - 1);
+          canvas->LineTo(x, rect.Bottom);
+        }
+        TRect r = rect;
+        DrawEdge(canvas->Handle(), r, edge, nearSides);
+      },
+      [&] {
+        if (rtl)
+          canvas->RestoreDC(saved);
+      });
 }
 
 // ---------------------------------------------------------------------------
@@ -647,9 +672,28 @@ void TCustomGridXo::PaintContra(const TGridDrawInfoXo& info, const TRect& clipBo
 // ---------------------------------------------------------------------------
 // Paint
 
+void TCustomGridXo::ChangeGridOrientation(bool rightToLeft) {
+  SetCanvasMirroring(Canvas(), rightToLeft, ClientWidth(), ClientHeight());
+}
+
+// Under right-to-left reading the whole paint runs on a mirrored canvas:
+// the cells are laid out left to right as always and appear right to left.
+// The canvas maps clip rectangles through the mirror and answers its clip
+// box normalised, so the same rectangles serve both directions.
 void TCustomGridXo::Paint() {
   if (IsPaintLocked())
     return;
+  const bool rtl = IsRightToLeft();
+  if (rtl)
+    ChangeGridOrientation(true);
+  TryFinally([&] { PaintMirrorable(); },
+             [&] {
+               if (rtl)
+                 ChangeGridOrientation(false);
+             });
+}
+
+void TCustomGridXo::PaintMirrorable() {
   FPaintColor = Color();
   FPaintFixedColor = FFixedColor;
   TGridDrawInfoXo info;
@@ -670,6 +714,9 @@ void TCustomGridXo::Paint() {
       FDefaultCellDrawing && Focused()) {
     TRect r;
     BoxRect(Selection(), r, false);
+    // BoxRect answers client coordinates; the canvas may be mirrored.
+    if (IsRightToLeft())
+      r = Rect(ClientWidth() - r.Right, r.Top, ClientWidth() - r.Left, r.Bottom);
     canvas->DrawFocusRect(r);
   }
   PaintEmptyAreas(info);

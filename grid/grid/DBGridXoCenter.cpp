@@ -1,0 +1,258 @@
+#include "grid/grid/DBGridXoCenter.h"
+
+#include <algorithm>
+
+#include "grid/grid/DbUtilsXo.h"
+#include "platform/ui/Forms.h"
+
+TGridFindDialogProcXo GridFindDialogHook = nullptr;
+
+namespace {
+
+TDBGridXoCenter* TheCenter = nullptr;
+
+const AnsiString IndicatorMenuName = "DBGridXoIndicatorTitlePopupMenu";
+const AnsiString VisibleColumnsItemName = "DBGridXoVisibleColumnsMenuItem";
+
+TDataSet* GridDataSet(const TCustomDBGridXo* grid) {
+  return grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+}
+
+TDataSetFeaturesXo* GridFeatures(const TCustomDBGridXo* grid) {
+  return FindDataSetFeatures(GridDataSet(grid));
+}
+
+// A component of the screen found by name, made on first use.
+template <class T>
+T* SharedScreenComponent(const AnsiString& name) {
+  if (auto* found = dynamic_cast<T*>(Screen->FindComponent(name)))
+    return found;
+  auto* made = new T(Screen);
+  made->SetName(name);
+  return made;
+}
+
+}  // namespace
+
+TDBGridXoCenter* GridCenter() {
+  if (!TheCenter)
+    TheCenter = new TDBGridXoCenter;
+  return TheCenter;
+}
+
+// ---------------------------------------------------------------------------
+// Menu items
+
+TColumnXoMenuItem::TColumnXoMenuItem(TComponent* owner, TColumnXo* column)
+    : TMenuItem(owner), FColumn(column) {}
+
+void TColumnXoMenuItem::Click() {
+  TMenuItem::Click();
+  if (!FColumn->Visible()) {
+    FColumn->SetVisible(true);
+  } else if (FColumn->Grid()->VisibleColumns().size() > 1) {
+    FColumn->SetVisible(false);
+  }
+  SetChecked(FColumn->Visible());
+}
+
+// ---------------------------------------------------------------------------
+// The centre
+
+TDBGridXoCenter::TDBGridXoCenter() = default;
+
+TDBGridXoCenter::~TDBGridXoCenter() {
+  if (TheCenter == this)
+    TheCenter = nullptr;
+  for (TCustomDBGridXo* grid : FGrids)
+    grid->ForgetCenter();
+}
+
+void TDBGridXoCenter::AttachGrid(TCustomDBGridXo* grid) {
+  if (!IsGridAttached(grid))
+    FGrids.push_back(grid);
+}
+
+bool TDBGridXoCenter::IsGridAttached(TCustomDBGridXo* grid) const {
+  return std::find(FGrids.begin(), FGrids.end(), grid) != FGrids.end();
+}
+
+void TDBGridXoCenter::DetachGrid(TCustomDBGridXo* grid) {
+  FGrids.erase(std::remove(FGrids.begin(), FGrids.end(), grid), FGrids.end());
+}
+
+bool TDBGridXoCenter::DefaultLocateText(TCustomDBGridXo* grid, const AnsiString& fieldName,
+                                        bool treeRange, Integer matching, Integer direction,
+                                        Integer options, const AnsiString& text) {
+  if (TDataSetFeaturesXo* features = GridFeatures(grid))
+    return features->LocateText(grid, fieldName, treeRange, matching, direction, options, text);
+  return SearchGridText(grid, fieldName, text, static_cast<TLocateTextMatchingXo>(matching),
+                        static_cast<TLocateTextDirectionXo>(direction), LocateTextOptions(options));
+}
+
+bool TDBGridXoCenter::DefaultMoveRecords(TCustomDBGridXo* grid,
+                                         const std::vector<TBookmark>& bookmarks, Integer toRecNo,
+                                         bool checkOnly) {
+  if (TDataSetFeaturesXo* features = GridFeatures(grid))
+    return features->MoveRecords(grid, bookmarks, toRecNo, checkOnly);
+  return false;
+}
+
+bool TDBGridXoCenter::LocateText(TCustomDBGridXo* grid, const AnsiString& fieldName, bool treeRange,
+                                 Integer matching, Integer direction, Integer options,
+                                 const AnsiString& text) {
+  if (OnSearchRequest)
+    return OnSearchRequest(grid, fieldName, text, matching, direction, options);
+  return DefaultLocateText(grid, fieldName, treeRange, matching, direction, options, text);
+}
+
+bool TDBGridXoCenter::MoveRecords(TCustomDBGridXo* grid, const std::vector<TBookmark>& bookmarks,
+                                  Integer toRecNo, bool checkOnly) {
+  return DefaultMoveRecords(grid, bookmarks, toRecNo, checkOnly);
+}
+
+void TDBGridXoCenter::ApplyFilter(TCustomDBGridXo* grid) {
+  if (OnFilterRequest)
+    OnFilterRequest(grid);
+  else
+    DefaultApplyFilter(grid);
+}
+
+void TDBGridXoCenter::ApplySorting(TCustomDBGridXo* grid) {
+  if (OnSortRequest)
+    OnSortRequest(grid);
+  else
+    DefaultApplySorting(grid);
+}
+
+void TDBGridXoCenter::ShowFind(TCustomDBGridXo* grid, const AnsiString& text, bool modal) {
+  if (TDataSetFeaturesXo* features = GridFeatures(grid))
+    features->ShowFindDialog(grid, text, modal);
+  else if (GridFindDialogHook)
+    GridFindDialogHook(grid, text, nullptr, modal);
+}
+
+void TDBGridXoCenter::IndicatorTitleClick(TCustomDBGridXo* grid, TGridCoord cell,
+                                          TMouseButton button, TShiftState shift, Integer x,
+                                          Integer y) {
+  if (OnIndicatorTitleClick)
+    OnIndicatorTitleClick(grid, cell, button, shift, x, y);
+  else
+    DefaultIndicatorTitleClick(grid, cell, button, shift, x, y);
+}
+
+void TDBGridXoCenter::FillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items) {
+  if (TDataSetFeaturesXo* features = GridFeatures(grid))
+    features->FillFilterValues(grid, column, items);
+}
+
+void TDBGridXoCenter::DefaultApplyFilter(TCustomDBGridXo* grid) {
+  TDataSet* dataSet = GridDataSet(grid);
+  if (TDataSetFeaturesXo* features = FindDataSetFeatures(dataSet))
+    features->ApplyFilter(grid, dataSet, dataSet->Active());
+}
+
+void TDBGridXoCenter::DefaultApplySorting(TCustomDBGridXo* grid) {
+  TDataSet* dataSet = GridDataSet(grid);
+  if (TDataSetFeaturesXo* features = FindDataSetFeatures(dataSet))
+    features->ApplySorting(grid, dataSet, dataSet->Active());
+}
+
+void TDBGridXoCenter::DefaultCellClick(TCustomDBGridXo*, TGridCoord, TMouseButton, TShiftState,
+                                       Integer, Integer) {}
+
+void TDBGridXoCenter::DefaultIndicatorTitleClick(TCustomDBGridXo* grid, TGridCoord cell,
+                                                 TMouseButton button, TShiftState shift, Integer x,
+                                                 Integer y) {
+  if (grid->OnIndicatorTitleMouseDown)
+    grid->OnIndicatorTitleMouseDown(grid, cell, button, shift, x, y);
+  else
+    grid->IndicatorTitleMouseDown(cell, button, shift, x, y);
+}
+
+void TDBGridXoCenter::BuildIndicatorTitleMenu(TCustomDBGridXo* grid, TPopupMenu*& menu) {
+  if (OnIndicatorMenuRequest)
+    OnIndicatorMenuRequest(grid, menu);
+  else
+    DefaultBuildIndicatorTitleMenu(grid, menu);
+}
+
+void TDBGridXoCenter::CellClick(TCustomDBGridXo* grid, TGridCoord cell, TMouseButton button,
+                                TShiftState shift, Integer x, Integer y) {
+  if (OnCellClickNotify)
+    OnCellClickNotify(grid, cell, button, shift, x, y);
+  else
+    DefaultCellClick(grid, cell, button, shift, x, y);
+}
+
+// ---------------------------------------------------------------------------
+// The indicator-title menu
+
+void TDBGridXoCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridXo* grid, TPopupMenu*& menu) {
+  TPopupMenu* shared = SharedScreenComponent<TPopupMenu>(IndicatorMenuName);
+  // The column entries of the last build belong to the menu.
+  SharedScreenComponent<TDBGridXoMenuItem>(VisibleColumnsItemName)->Clear();
+  TMenuItem* items = shared->Items();
+  while (items->Count() > 0) {
+    TMenuItem* item = items->Items(items->Count() - 1);
+    items->Remove(item);
+    if (item->Owner() == shared)
+      delete item;
+  }
+  menu = shared;
+  const TDBGridXoIndicatorTitle* title = grid->IndicatorTitle();
+  if (title->UseGlobalMenu && MenuItems.Contains(gmiVisibleColumnsXo))
+    AddVisibleColumnsItem(grid, shared);
+  if (title->DropdownMenu)
+    CopyDropdownItems(title->DropdownMenu, shared);
+}
+
+void TDBGridXoCenter::AddVisibleColumnsItem(TCustomDBGridXo* grid, TPopupMenu* menu) {
+  auto* visibleColumns = SharedScreenComponent<TDBGridXoMenuItem>(VisibleColumnsItemName);
+  visibleColumns->SetCaption("Видимые столбцы"_a);
+  visibleColumns->Grid = grid;
+  TDBGridColumnsXo& columns = *grid->Columns();
+  for (Integer i = 0; i < columns.Count(); ++i) {
+    TColumnXo* column = columns[i];
+    if (column->Title()->Caption.empty())
+      continue;
+    auto* item = new TColumnXoMenuItem(menu, column);
+    item->SetCaption(column->Title()->Caption);
+    item->SetChecked(column->Visible());
+    visibleColumns->Add(item);
+  }
+  menu->Items()->Add(visibleColumns);
+}
+
+void TDBGridXoCenter::CopyDropdownItems(TPopupMenu* source, TPopupMenu* menu) {
+  TMenuItem* items = menu->Items();
+  if (items->Count() > 0) {
+    auto* line = new TMenuItem(menu);
+    line->SetCaption(cLineCaption);
+    items->Add(line);
+  }
+  const TMenuItem* from = source->Items();
+  for (Integer i = 0; i < from->Count(); ++i) {
+    TMenuItem* original = from->Items(i);
+    auto* copy = new TMenuItem(menu);
+    copy->SetAction(original->Action());
+    copy->SetAutoCheck(original->AutoCheck());
+    copy->SetAutoHotkeys(original->AutoHotkeys());
+    if (original->HasBitmap())
+      copy->SetBitmap(original->Bitmap());
+    copy->SetBreak(original->Break());
+    copy->SetCaption(original->Caption());
+    copy->SetChecked(original->Checked());
+    copy->SetDefault(original->Default());
+    copy->SetEnabled(original->Enabled());
+    copy->SetGroupIndex(original->GroupIndex());
+    copy->SetHelpContext(original->HelpContext());
+    copy->SetHint(original->Hint());
+    copy->SetImageIndex(original->ImageIndex());
+    copy->SetRadioItem(original->RadioItem());
+    copy->SetShortCut(original->ShortCut());
+    copy->SetVisible(original->Visible());
+    copy->OnClick = original->OnClick;
+    items->Add(copy);
+  }
+}
