@@ -569,6 +569,17 @@ TmvClassVariable::TmvClassVariable(TClass classRef, const AnsiString& ancestorNa
     helper->ReadOnly = !prop->IsWritable();
     Members.Add(std::move(helper));
   }
+  Add(std::make_unique<TmvParamItem>("p0", false, true, "Variant", fvtVariant));
+}
+
+Variant TmvClassVariable::GetValue() {
+  auto* cast = static_cast<TmvCustomVariable*>(Children[0].get());
+  Variant result = Value;
+  if (!VarIsNull(cast->Value) && !VarIsEmpty(cast->Value))
+    result = cast->Value;
+  // The next use of the class starts without an argument.
+  cast->Value = Null();
+  return result;
 }
 
 TmvMethodHelper* TmvClassVariable::DeclareMethod(const AnsiString& declaration,

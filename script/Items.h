@@ -306,6 +306,10 @@ class TmvClassVariable : public TmvCustomVariable {
  public:
   TmvClassVariable(TClass classRef, const AnsiString& ancestorName, TmvScript* program);
 
+  // TClassName(x) gives x as an object of the class; the bare class name
+  // gives 0 (its constructor makes the object).
+  Variant GetValue() override;
+
   TmvMethodHelper* DeclareMethod(const AnsiString& declaration, const TmvCallEvent& callback);
   // "constructor Create(...)" is declared as a function Create returning
   // the type "Constructor".

@@ -215,12 +215,13 @@ TEST(HostRegistration, PublishedPropertiesConvertByKind) {
   TmvScript script;
   RegisterPaymentForm(script, &form, &host);
   script.DeclareObject("Partner", &partner);
-  script.Lines()->SetText(Lines({"var m, c, k: Variant; p: Boolean; n: Integer;", "begin",
-                                 "  m := PaymentForm.Mark; c := PaymentForm.Action;",
-                                 "  p := PaymentForm.Paid; n := PaymentForm.ComponentCount;",
-                                 "  k := PaymentForm.Partner;", "  PaymentForm.Mark := 'xyz';",
-                                 "  PaymentForm.Action := 2;", "  PaymentForm.Paid := True;",
-                                 "  PaymentForm.Partner := Partner", "end."}));
+  script.Lines()->SetText(Utf8ToAnsi(Lines(
+      {"var m, c, k, z: Variant; p: Boolean; n: Integer;", "  o: TComponent; f: TPaymentForm;",
+       "begin", "  o := PaymentForm; f := TPaymentForm(o); z := TPaymentForm;",
+       "  f.Payer := 'Петров';", "  m := PaymentForm.Mark; c := PaymentForm.Action;",
+       "  p := PaymentForm.Paid; n := PaymentForm.ComponentCount;", "  k := PaymentForm.Partner;",
+       "  PaymentForm.Mark := 'xyz';", "  PaymentForm.Action := 2;", "  PaymentForm.Paid := True;",
+       "  PaymentForm.Partner := Partner", "end."})));
   ASSERT_TRUE(script.Compile()) << script.LastError;
   script.Execute();
   EXPECT_TRUE(VarSameValue(script.Find("m")->GetValue(), "A"));
@@ -228,6 +229,8 @@ TEST(HostRegistration, PublishedPropertiesConvertByKind) {
   EXPECT_TRUE(VarSameValue(script.Find("p")->GetValue(), false));
   EXPECT_TRUE(VarSameValue(script.Find("n")->GetValue(), 1));
   EXPECT_TRUE(VarSameValue(script.Find("k")->GetValue(), 0)) << "a nil object is 0";
+  EXPECT_TRUE(VarSameValue(script.Find("z")->GetValue(), 0)) << "the cast leaves no argument";
+  EXPECT_EQ(form.Payer, "Петров"_a);
   EXPECT_EQ(form.Mark, 'x');
   EXPECT_EQ(form.Action, caFree);
   EXPECT_TRUE(form.Paid);
