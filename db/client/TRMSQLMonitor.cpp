@@ -467,6 +467,8 @@ void TTRMSQLMonitorHook::SetActive(bool value) {
     StopWriter();
 }
 
+// The writer is waited for outside the lock: a call handed to this thread
+// meanwhile may post a trace of its own.
 void TTRMSQLMonitorHook::StopWriter() {
   std::unique_ptr<TMonitorWriterThread> writer;
   {
@@ -495,15 +497,11 @@ void TTRMSQLMonitorHook::PostTrace(const AnsiString& text, TTraceDataType dataTy
     return;
   }
   AnsiString fullText = CRLF + "[Application: " + ExtractFileName(ParamStr(0)) + "]" + CRLF + text;
-  std::lock_guard lock(FWriterLock);
   if (FShared->Value(SQLMonitorBlock::MonitorCount) == 0) {
-    if (FWriter) {
-      FWriter->Stop();
-      FWriter->WaitFor();
-      FWriter.reset();
-    }
+    StopWriter();
     return;
   }
+  std::lock_guard lock(FWriterLock);
   if (!FWriter) {
     FWriter = std::make_unique<TMonitorWriterThread>(FShared.get());
     FWriter->Start();
