@@ -246,6 +246,17 @@ TEST(HostRegistration, PublishedPropertiesConvertByKind) {
     EXPECT_EQ(form.Mark, 'x') << statement;
     EXPECT_EQ(form.Action, caFree) << statement;
   }
+  // Through a variable that holds no object a property reads as Null and
+  // refuses to be written.
+  TmvScript unset;
+  RegisterPaymentForm(unset, &form, &host);
+  unset.Lines()->SetText(Lines({"var f: TPaymentForm; v: Variant;", "begin", "  v := f.Payer;",
+                                "  f.Payer := 'x'", "end."}));
+  ASSERT_TRUE(unset.Compile()) << unset.LastError;
+  EXPECT_THROW(unset.Execute(), Exception);
+  EXPECT_EQ(unset.LastError, "Свойство Payer: объект не задан"_a);
+  EXPECT_TRUE(VarIsNull(unset.Find("v")->GetValue()));
+
   // A read-only published property cannot be assigned.
   TmvScript readOnly;
   RegisterPaymentForm(readOnly, &form, &host);
@@ -391,7 +402,12 @@ TEST(HostRegistration, ItemOwnersDecideWhatClearingFrees) {
   EXPECT_EQ(evaluate("IntToStr(5)"), "host") << "the newest declaration of a name is found";
   EXPECT_EQ(evaluate("Rate"), "20") << "a visible constant is not declared again";
   EXPECT_EQ(script.FindLocal("Local")->OwnerTag, nullptr);
+  // A second text compiles into the same script: its names meet the first's.
+  script.Lines()->SetText(Lines({"var Local: String;", "begin end."}));
+  EXPECT_FALSE(script.Compile());
+  EXPECT_EQ(script.LastError, "Identifier redeclared: 'Local'");
 
+  EXPECT_TRUE(script.HasStatementOnLine(2, ""));
   script.ClearItems(&host);
   EXPECT_EQ(evaluate("IntToStr(5)"), "5");
   EXPECT_EQ(script.FindLocal("Rate"), nullptr);
