@@ -1,6 +1,6 @@
 #include "script/Events.h"
 
-#include "platform/runtime/Format.h"
+#include "platform/runtime/Lists.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool TmvCustomEvent::CallHandler(std::initializer_list<Variant> args) {
 
 Variant TmvCustomEvent::Param(Integer index) const {
   if (index >= Handler->GetCount())
-    throw EListError(Format("List index out of bounds (%d)", {index}));
+    TList::IndexError(index);
   return static_cast<TmvCustomVariable*>(Handler->Children[index].get())->Value;
 }
 

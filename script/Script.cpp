@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/runtime/Format.h"
+#include "platform/runtime/Lists.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "script/ILParser.h"
@@ -58,7 +58,7 @@ TObject* TmvScript::AddOwnedObject(std::unique_ptr<TObject> object) {
 
 TmvCustomVariable* TmvScript::GetItem(Integer index) const {
   if (index < 0 || index >= GetItemCount())
-    throw EListError(Format("List index out of bounds (%d)", {index}));
+    TList::IndexError(index);
   return FOrder[static_cast<std::size_t>(index)];
 }
 
@@ -66,7 +66,7 @@ std::unique_ptr<TmvCustomVariable> TmvScript::Remove(TmvCustomVariable* item) {
   auto owned = std::find_if(FItems.begin(), FItems.end(),
                             [item](const auto& held) { return held.get() == item; });
   if (owned == FItems.end())
-    throw EListError(Format("List index out of bounds (%d)", {-1}));
+    TList::IndexError(-1);
   std::unique_ptr<TmvCustomVariable> taken = std::move(*owned);
   FItems.erase(owned);
   std::erase(FOrder, item);
