@@ -349,6 +349,16 @@ void TCustomDBEditXo::SetFlat(bool value) {
     return;
   FFlat = value;
   EditButtonChanged();
+  if (HandleAllocated())
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
+void TCustomDBEditXo::Loaded() {
+  TCustomMaskEdit::Loaded();
+  ResetMaxLength();
+  if (ComponentState().Contains(csDesigning))
+    LinkDataChange();
+  UpdateBorder();
 }
 
 // Shows the field (its edit text while focused and modifiable, else its
@@ -682,6 +692,9 @@ void TCustomDBEditXo::Dispatch(TMessage& message) {
         SetFocus();
         throw;
       }
+      return;
+    case CM_GETDATALINK:
+      message.Result = reinterpret_cast<LRESULT>(FDataLink.get());
       return;
     case WM_GETDLGCODE:
       message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;

@@ -344,6 +344,7 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   TAlignment GetAlignment() const { return Alignment(); }
   void AdjustHeight() override;
   void DefineProperties(TFiler* filer) override;
+  void Loaded() override;
   void PaintWindow(QPainter* painter) override;
   void WndProc(TMessage& message) override;
   void DefaultHandler(TMessage& message) override;

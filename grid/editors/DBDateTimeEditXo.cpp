@@ -322,6 +322,13 @@ void TCustomDBDateTimeEditXo::Dispatch(TMessage& message) {
     message.Result = 1;
     return;
   }
+  // Cancel mode from anything but the editor and its calendar closes the
+  // calendar.
+  if (message.Msg == CM_CANCELMODE && FCalendarShown) {
+    auto* sender = reinterpret_cast<TControl*>(message.LParam);
+    if (sender != this && !ContainsControl(sender) && !FCalendar->ContainsControl(sender))
+      CloseUp(false);
+  }
   TCustomDBEditXo::Dispatch(message);
 }
 

@@ -55,6 +55,18 @@ TEST_F(UnboundEditTest, TypingIsKeptAsTheEditsOwnValue) {
   EXPECT_TRUE(Edit->DataLink()->DataIndependent());
 }
 
+TEST_F(UnboundEditTest, EnterStartsEditingOnlyWhenWanted) {
+  Edit->SetFocus();
+  PressKey(VK_RETURN);
+  TypeText("\r\n");
+  EXPECT_FALSE(Edit->DataLink()->Editing());
+  EXPECT_EQ(Edit->Text(), "");
+  Edit->SetWantReturns(true);
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(Edit->DataLink()->Editing());
+  EXPECT_EQ(Edit->Text(), "");
+}
+
 TEST_F(UnboundEditTest, MaxLengthFollowsAStringFieldUnlessSetByTheProgram) {
   auto dataSet = MakeNumberedDataSet(3);
   TDataSource source;

@@ -168,7 +168,12 @@ TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
   Edit->SetFocus();
   Edit->DropDown();
   ASSERT_TRUE(Edit->CalendarShown());
-  Edit->CloseUp(false);
+  // Cancel mode from the editor itself leaves the calendar open; from a
+  // host it closes it.
+  Edit->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Edit));
+  EXPECT_TRUE(Edit->CalendarShown());
+  Edit->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Form));
+  EXPECT_FALSE(Edit->CalendarShown());
   TMsg msg{};
   EXPECT_TRUE(
       PeekMessage(msg, Edit->Handle(), WM_DATETIMECLOSEUPXO, WM_DATETIMECLOSEUPXO, PM_REMOVE));
