@@ -339,16 +339,22 @@ void TmvScript::Execute() {
   FRunPos = nullptr;
   FRunUnit = nullptr;
   ActiveProgram = this;
-  try {
-    MainStatement->Execute();
-  } catch (const Exception& e) {
-    RecordRunError(e.Message());
-    ExitPending = TerminatePending = Active = false;
-    StackBase = nullptr;
-    throw;
-  }
-  ExitPending = TerminatePending = Active = false;
-  StackBase = nullptr;
+  // Whatever ends the run, the script is idle afterwards and ready for the
+  // next run or call.
+  TryFinally(
+      [this] {
+        try {
+          MainStatement->Execute();
+        } catch (const Exception& e) {
+          RecordRunError(e.Message());
+          throw;
+        }
+      },
+      [this] {
+        ExitPending = TerminatePending = Active = false;
+        StackBase = nullptr;
+        ActiveProgram = nullptr;
+      });
 }
 
 void TmvScript::Terminate() {

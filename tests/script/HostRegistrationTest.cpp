@@ -284,6 +284,7 @@ TEST(HostRegistration, ARaisingScriptLeavesTheComponentUsable) {
 
   EXPECT_THROW(script.Execute(), EDivByZero);
   EXPECT_FALSE(script.Active);
+  EXPECT_EQ(script.ActiveProgram, nullptr);
   EXPECT_EQ(script.LastError, "Division by zero");
   EXPECT_EQ(runs(), 2);
 
