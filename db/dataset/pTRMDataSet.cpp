@@ -488,6 +488,11 @@ Integer TpTRMDataSet::InsertUpdateObject(TpTRMUpdateObject* updateObject) {
   if (!updateObject)
     return -1;
   std::vector<TpTRMUpdateObject*>& list = ListOf(updateObject->KindUpdate());
+  // Renumbering below tells each object its place, and the object reports
+  // back here: an object already at its place ends that round trip.
+  auto found = std::find(list.begin(), list.end(), updateObject);
+  if (found != list.end() && found - list.begin() == updateObject->OrderInList())
+    return updateObject->OrderInList();
   std::erase(list, updateObject);
   auto position = static_cast<std::size_t>(std::max(updateObject->OrderInList(), 0));
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())),
