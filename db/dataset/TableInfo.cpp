@@ -6,6 +6,8 @@
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
 #include "db/client/pTRMQuery.h"
+#include "db/dataset/PooledStatement.h"
+#include "db/dataset/TRMRepositories.h"
 
 namespace {
 
@@ -49,43 +51,6 @@ const AnsiString kAliasTable = "ALIAS";
 
 constexpr Integer kQuadType = 9;
 constexpr Integer kBlobType = 261;
-
-// A pooled statement for one use: started transaction (committed again when
-// this use started the database's internal one), given back to the pool on
-// every path.
-class TPooledStatement {
- public:
-  TPooledStatement(TTRMTransaction* transaction, const AnsiString& sql, bool trimChars)
-      : FTransaction(transaction), FQuery(AcquirePooledQuery(transaction, sql)) {
-    FQuery->Options.Include(qoStartTransaction);
-    if (trimChars)
-      FQuery->Options.Include(qoTrimCharFields);
-    FStarted = !transaction->Active();
-    if (FStarted)
-      transaction->StartTransaction();
-  }
-  ~TPooledStatement() {
-    FQuery->Close();
-    ReleasePooledQuery(FQuery);
-    if (FStarted && FTransaction->Active()) {
-      try {
-        FTransaction->Commit();
-      } catch (const Exception&) {
-        // Nothing was written; a failing end of a read-only use changes nothing.
-      }
-    }
-  }
-  TPooledStatement(const TPooledStatement&) = delete;
-  TPooledStatement& operator=(const TPooledStatement&) = delete;
-
-  TTRMQuery* operator->() const { return FQuery; }
-  TTRMQuery* Query() const { return FQuery; }
-
- private:
-  TTRMTransaction* FTransaction;
-  TTRMQuery* FQuery;
-  bool FStarted = false;
-};
 
 TTRMTransaction* TransactionFor(TTRMDatabase* database) {
   TTRMTransaction* transaction = database->FirstActiveTransaction();
@@ -245,9 +210,7 @@ TpTRMTableInfo* TpTRMTableInfoCollect::GetTableInfo(TTRMDatabase* database,
   if (name.empty())
     return nullptr;
   std::lock_guard lock(FLock);
-  FDatabaseNames.insert(database->DBName());
-  FDatabases[database] = database->DBName();
-  database->FreeNotification(this);
+  WatchDatabase(database);
   auto [first, last] = FTables.equal_range(name);
   for (auto it = first; it != last; ++it) {
     TpTRMTableInfo* info = it->second.get();
@@ -267,6 +230,13 @@ TpTRMTableInfo* TpTRMTableInfoCollect::GetTableInfo(TTRMDatabase* database,
   info->TableName = name;
   info->LoadFromServer(name, TransactionFor(database));
   return FTables.emplace(name, std::move(info))->second.get();
+}
+
+void TpTRMTableInfoCollect::WatchDatabase(TTRMDatabase* database) {
+  std::lock_guard lock(FLock);
+  FDatabaseNames.insert(database->DBName());
+  FDatabases[database] = database->DBName();
+  database->FreeNotification(this);
 }
 
 TpTRMFieldInfo* TpTRMTableInfoCollect::GetFieldInfo(TTRMDatabase* database,
@@ -306,6 +276,7 @@ void TpTRMTableInfoCollect::Notification(TComponent* component, TOperation opera
   TComponent::Notification(component, operation);
   if (operation != TOperation::opRemove)
     return;
+  ForgetRepositoryTables(component);
   std::lock_guard lock(FLock);
   auto found = FDatabases.find(component);
   if (found == FDatabases.end())

@@ -4,6 +4,7 @@
 // parameter lists that builds EXECUTE PROCEDURE texts.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,6 +96,10 @@ class TpTRMTableInfo : public TObject {
   std::vector<std::pair<AnsiString, std::unique_ptr<TpTRMFieldInfo>>> FColumns;
 };
 
+// Asked for each loaded table entry while a loaded cache is validated;
+// an entry not accepted is dropped.
+using TpTRMAcceptCacheSchema = std::function<void(const AnsiString& objName, bool& accept)>;
+
 // The single cache of table descriptions: one entry per table name and
 // database.
 class TpTRMTableInfoCollect : public TComponent {
@@ -111,6 +116,9 @@ class TpTRMTableInfoCollect : public TComponent {
                                const AnsiString& columnName, bool withRepository);
   void Clear();
   void ClearDatabase(TTRMDatabase* database);
+  // Hears the removal of the connection component, which drops its entries
+  // and its answers about the repository tables.
+  void WatchDatabase(TTRMDatabase* database);
   void RemoveTable(const AnsiString& tableName);
 
   // Entries read from a file are checked against the server when met.
@@ -118,6 +126,18 @@ class TpTRMTableInfoCollect : public TComponent {
   Integer Stamp = 0;
   Integer EntryCount();
   const std::set<AnsiString>& DatabaseNames() const { return FDatabaseNames; }
+
+  // The transaction id of the database now, as the stamp of descriptions
+  // taken from it.
+  void RenewStamp(TTRMDatabase* database);
+  // The local cache file (its format is in SchemaCacheFiles.cpp). Loading
+  // answers whether the file existed; a file that cannot be read raises
+  // and leaves the cache empty.
+  void SaveToFile(const AnsiString& fileName);
+  bool LoadFromFile(const AnsiString& fileName, TTRMDatabase* database);
+  // Drops the loaded entries that onAccept refuses or, without a handler,
+  // that no longer match the server.
+  void ValidateSchemaCache(TTRMDatabase* database, const TpTRMAcceptCacheSchema& onAccept);
 
   // Without double quotes and surrounding blanks.
   static AnsiString NormalizeName(const AnsiString& name);

@@ -11,6 +11,7 @@
 #include "db/client/pTRMDatabase.h"
 #include "db/dataset/RecordsCache.h"
 #include "db/dataset/TRMFields.h"
+#include "db/dataset/TRMRepositories.h"
 #include "db/dataset/TableInfo.h"
 
 namespace {
@@ -1318,6 +1319,13 @@ void TpTRMDataSet::SetPrepareOptions(TpPrepareOptions value) {
 }
 
 void TpTRMDataSet::Prepare() {
+  if (PrepareOptions().Contains(psApplyRepositary) && FDataSetID != 0 &&
+      FDataSetID != FAppliedDataSetID) {
+    const bool conditionsApplied = Conditions()->Applied();
+    DataSetInfoCollect().ApplyToDataSet(this);
+    if (conditionsApplied)
+      Conditions()->Apply();
+  }
   TTRMDataSet::Prepare();
   FAppliedDataSetID = FDataSetID;
 }

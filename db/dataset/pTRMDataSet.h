@@ -12,7 +12,9 @@
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/DataSetsContainer.h"
 #include "db/dataset/TRMDataSet.h"
+#include "db/dataset/pTRMDataSetProvider.h"
 
+class TpDataSetInfo;
 class TpTRMFieldInfo;
 class TpTRMTableInfo;
 
@@ -32,7 +34,7 @@ using TLockErrorEvent = std::function<void(TDataSet* dataSet, TLockStatus lockEr
 RUNTIME_METHOD_TYPE(TOnGetSQLTextProc)
 RUNTIME_METHOD_TYPE(TLockErrorEvent)
 
-class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
+class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMProviderSupport {
   RUNTIME_CLASS(TpTRMDataSet, TTRMDataSet)
  public:
   explicit TpTRMDataSet(TComponent* owner = nullptr);
@@ -113,6 +115,11 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost {
   void FieldValueToSQL(TField* field, bool useOld, AnsiString& text);
   bool AddToExecuteBlock(TModifyKind kind);
   bool UpdatesPending() const { return FUpdatesPending; }
+
+  // --- The dataset's row in TRM$DATASETS_INFO
+  // Reads the row into info, or with nullptr writes the dataset's
+  // statements into it (description kept when empty).
+  bool ExchangeRepositoryInfo(TpDataSetInfo* info, const AnsiString& description);
 
   // --- Small operations
   TTRMXSQLVAR* FindParam(const AnsiString& name);

@@ -1,0 +1,314 @@
+// The repository tables on real embedded databases with and without them:
+// the existence test, dataset descriptions read, applied and stored
+// (upgrading an old table layout), and the user texts of constraints.
+#include <gtest/gtest.h>
+
+#include "db/dataset/pTRMDataSet.h"
+#include "tests/db/dataset/RepositoryFixture.h"
+
+namespace {
+
+class RepositoriesTest : public RepositoryTest {
+ protected:
+  std::unique_ptr<TpTRMDataSet> DataSetOn(TTRMDatabase* db, TTRMTransaction* transaction,
+                                          Integer id) {
+    auto ds = std::make_unique<TpTRMDataSet>();
+    ds->SetName("ds");
+    ds->SetDatabase(db);
+    ds->SetTransaction(transaction);
+    ds->SetDataSet_ID(id);
+    return ds;
+  }
+
+  std::unique_ptr<TTRMTransaction> TransactionOn(TTRMDatabase* db) {
+    auto transaction = std::make_unique<TTRMTransaction>();
+    transaction->SetDefaultDatabase(db);
+    return transaction;
+  }
+};
+
+TEST_F(RepositoriesTest, ExistenceIsAskedOncePerConnectionAndOnlyForUsedTables) {
+  TTRMDatabase* with = Connect(withTables);
+  TTRMDatabase* without = Connect(withoutTables);
+  with->UseRepositories = {};
+  // Not used: False, and nothing is stored that would hide the tables later.
+  EXPECT_FALSE(DataSetsInfoTableExists(with));
+  with->UseRepositories = {urFieldsInfo, urDataSetInfo, urErrorMessagesInfo};
+  EXPECT_TRUE(FieldsInfoTableExists(with));
+  EXPECT_TRUE(DataSetsInfoTableExists(with));
+  EXPECT_TRUE(ErrorMessagesTableExists(with));
+  EXPECT_FALSE(FieldsInfoTableExists(without));
+  EXPECT_FALSE(DataSetsInfoTableExists(without));
+  EXPECT_FALSE(ErrorMessagesTableExists(without));
+
+  // The answer stays with the connection component: a table dropped
+  // meanwhile is still reported until the component goes away.
+  TTRMDatabase* old = Connect(oldLayout);
+  EXPECT_TRUE(DataSetsInfoTableExists(old));
+  Exec(old, {"drop table TRM$DATASETS_INFO"});
+  EXPECT_TRUE(DataSetsInfoTableExists(old));
+  connections.clear();
+  TTRMDatabase* again = Connect(oldLayout);
+  EXPECT_FALSE(DataSetsInfoTableExists(again));
+  AnsiString recreate = kOldRepository;
+  recreate.erase(recreate.find_last_of(';'));
+  Exec(again, {recreate});
+}
+
+TEST_F(RepositoriesTest, StoredDescriptionReplacesTheDataSetsStatements) {
+  TTRMDatabase* db = Connect(withTables);
+  Exec(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL, KEY_FIELD, NAME_GENERATOR, "
+            "DESCRIPTION, UPDATE_TABLE_NAME, UPDATE_ONLY_MODIFIED_FIELDS, CONDITIONS) values "
+            "(7, 'select ID, NAME from BOOK where ID > 1', 'ID', 'G_BOOK', 'Books', 'BOOK', 1, "
+            "'ByName#$#$NAME is not null#$#$1')"});
+  auto tr = TransactionOn(db);
+  auto ds = DataSetOn(db, tr.get(), 7);
+  ds->SelectSQL()->SetText("select * from BOOK");
+  ds->InsertSQL()->SetText("insert into BOOK (ID) values (?ID)");
+  ds->AutoUpdateOptions()->AutoReWriteSqls = true;
+  ds->AutoUpdateOptions()->CanChangeSQLs = true;
+  ds->Open();
+  ds->FetchAll();
+
+  EXPECT_EQ(ds->SelectSQL()->Text(), "select ID, NAME from BOOK where ID > 1\r\n");
+  // An empty stored statement leaves the dataset's own.
+  EXPECT_EQ(ds->InsertSQL()->Text(), "insert into BOOK (ID) values (?ID)\r\n");
+  EXPECT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(ds->Description, "Books");
+  TAutoUpdateOptions* options = ds->AutoUpdateOptions();
+  EXPECT_EQ(options->KeyFields(), "ID");
+  EXPECT_EQ(options->GeneratorName, "G_BOOK");
+  EXPECT_EQ(options->WhenGetGenID, wgBeforePost);
+  EXPECT_EQ(options->UpdateTableName(), "BOOK");
+  EXPECT_TRUE(options->UpdateOnlyModifiedFields());
+  ASSERT_EQ(ds->Conditions()->Count(), 1);
+  EXPECT_NE(ds->Conditions()->FindCondition("ByName"), nullptr);
+
+  // An id without a row keeps the dataset's statements and switches the
+  // generator off.
+  ds->Close();
+  ds->SetDataSet_ID(8);
+  ds->SelectSQL()->SetText("select * from BOOK");
+  ds->Open();
+  ds->FetchAll();
+  EXPECT_EQ(ds->SelectSQL()->Text(), "select * from BOOK\r\n");
+  EXPECT_EQ(ds->RecordCount(), 2);
+  EXPECT_EQ(options->WhenGetGenID, wgNever);
+}
+
+TEST_F(RepositoriesTest, SavingWritesTheRowAndLoadingReadsItBack) {
+  TTRMDatabase* db = Connect(withTables);
+  auto tr = TransactionOn(db);
+  auto ds = DataSetOn(db, tr.get(), 21);
+  ds->SelectSQL()->SetText("select * from BOOK\r\nwhere NAME <> 'O''Neil'");
+  ds->UpdateSQL()->SetText("update BOOK set NAME = ?NAME where ID = ?OLD_ID");
+  ds->AutoUpdateOptions()->SetKeyFields("ID");
+  ds->AutoUpdateOptions()->GeneratorName = "G_BOOK";
+  ds->AutoUpdateOptions()->SetUpdateTableName("BOOK");
+  ds->Conditions()->AddCondition("Big", "SUMMA > 15", true);
+
+  ASSERT_TRUE(ds->ExchangeRepositoryInfo(nullptr, "Книга учёта"_a));
+  // A second save with an empty description keeps the stored one.
+  ASSERT_TRUE(ds->ExchangeRepositoryInfo(nullptr, ""));
+
+  TpDataSetInfo info;
+  ASSERT_TRUE(ds->ExchangeRepositoryInfo(&info, ""));
+  EXPECT_EQ(info.SelectSQL()->Text(), ds->SelectSQL()->Text());
+  EXPECT_EQ(info.UpdateSQL()->Text(), ds->UpdateSQL()->Text());
+  EXPECT_EQ(info.InsertSQL()->Count(), 0);
+  EXPECT_EQ(info.KeyField, "ID");
+  EXPECT_EQ(info.GeneratorName, "G_BOOK");
+  EXPECT_EQ(info.Description, "Книга учёта"_a);
+  EXPECT_EQ(info.UpdateTableName, "BOOK");
+  EXPECT_FALSE(info.UpdateOnlyModifiedFields);
+  EXPECT_EQ(info.Conditions, ds->Conditions()->ToText());
+  // The version trigger stamped both saves.
+  EXPECT_GT(info.Version, 1);
+  EXPECT_FALSE(tr->Active());
+}
+
+TEST_F(RepositoriesTest, SavingIntoAnOldLayoutUpgradesTheTableFirst) {
+  TTRMDatabase* db = Connect(oldLayout);
+  auto tr = TransactionOn(db);
+  auto ds = DataSetOn(db, tr.get(), 3);
+  ds->SelectSQL()->SetText("select * from BOOK");
+  ds->AutoUpdateOptions()->SetUpdateTableName("BOOK");
+  ASSERT_TRUE(ds->ExchangeRepositoryInfo(nullptr, "Old"));
+
+  EXPECT_TRUE(BooleanDomainExists(db));
+  EXPECT_EQ(static_cast<AnsiString>(Value(db,
+                                          "select UPDATE_TABLE_NAME from TRM$DATASETS_INFO "
+                                          "where DS_ID = 3")),
+            "BOOK");
+  // The version column and its triggers came with the upgrade.
+  EXPECT_GT(
+      static_cast<Integer>(Value(db, "select TRM$VERSION from TRM$DATASETS_INFO where DS_ID = 3")),
+      0);
+  TpDataSetInfo info;
+  ds->ExchangeRepositoryInfo(&info, "");
+  EXPECT_EQ(info.UpdateTableName, "BOOK");
+  EXPECT_EQ(info.Description, "Old");
+}
+
+TEST_F(RepositoriesTest, UpgradesAreRepeatableAndIgnoreWhatExists) {
+  TTRMDatabase* db = Connect(withTables);
+  auto tr = TransactionOn(db);
+  UpgradeFieldsInfoTable(tr.get());
+  UpgradeFieldsInfoTable(tr.get());
+  UpgradeDataSetsInfoTable(tr.get());
+  EXPECT_TRUE(tr->Active());
+  tr->Commit();
+  // The missing field-description triggers were added, the rest kept.
+  EXPECT_EQ(static_cast<Integer>(Value(db,
+                                       "select count(*) from RDB$TRIGGERS where "
+                                       "RDB$TRIGGER_NAME starting with 'TRM$FIELDS_INFO_B'")),
+            2);
+  Exec(db, {"insert into TRM$FIELDS_INFO (TABLE_NAME, FIELD_NAME) values ('BOOK', 'ID')"});
+  EXPECT_GT(static_cast<Integer>(Value(db, "select TRM$VERSION from TRM$FIELDS_INFO")), 0);
+}
+
+TEST_F(RepositoriesTest, ExchangeRefusesWhatCannotWork) {
+  struct TCase {
+    const std::string* file;
+    Integer id;
+    bool useDataSets;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {&withTables, 0, true, "ds.DataSet_ID should be greater than 0"},
+      {&withTables, 5, false,
+       "Can't use TRM$DATASETS_INFO.\r\nurDataSetInfo not included into "
+       "Database.UseRepositories."},
+      {&withoutTables, 5, true, "Table TRM$DATASETS_INFO does not exist."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    TTRMDatabase* db = Connect(*c.file);
+    if (!c.useDataSets)
+      db->UseRepositories.Exclude(urDataSetInfo);
+    auto tr = TransactionOn(db);
+    auto ds = DataSetOn(db, tr.get(), c.id);
+    TpDataSetInfo info;
+    EXPECT_EQ(Raised<Exception>([&] { ds->ExchangeRepositoryInfo(&info, ""); }).Message, c.message);
+  }
+  auto ds = std::make_unique<TpTRMDataSet>();
+  ds->SetName("ds");
+  ds->SetDataSet_ID(5);
+  EXPECT_EQ(Raised<Exception>([&] { ds->ExchangeRepositoryInfo(nullptr, ""); }).Message,
+            "Database is not assigned");
+}
+
+TEST_F(RepositoriesTest, LoadedDescriptionsAreCheckedAgainstTheStoredVersion) {
+  TTRMDatabase* db = Connect(withTables);
+  Exec(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (30, 'select ID from "
+            "BOOK')"});
+  const Integer version =
+      static_cast<Integer>(Value(db, "select TRM$VERSION from TRM$DATASETS_INFO where DS_ID=30"));
+  auto tr = TransactionOn(db);
+  auto ds = DataSetOn(db, tr.get(), 30);
+  auto loaded = [&](Integer storedVersion) {
+    auto info = std::make_unique<TpDataSetInfo>();
+    info->DBName = db->DBName();
+    info->Version = storedVersion;
+    info->Unverified = true;
+    info->SelectSQL()->SetText("select NAME from BOOK");
+    return info;
+  };
+  DataSetInfoCollect().VerifyLoaded = true;
+
+  DataSetInfoCollect().Add("30", loaded(version));
+  TpDataSetInfo* same = DataSetInfoCollect().GetDataSetInfo(ds.get());
+  EXPECT_EQ(same->SelectSQL()->Text(), "select NAME from BOOK\r\n");
+  EXPECT_FALSE(same->Unverified);
+
+  DataSetInfoCollect().Clear();
+  DataSetInfoCollect().Add("30", loaded(version - 1));
+  TpDataSetInfo* reread = DataSetInfoCollect().GetDataSetInfo(ds.get());
+  EXPECT_EQ(reread->SelectSQL()->Text(), "select ID from BOOK\r\n");
+  EXPECT_EQ(DataSetInfoCollect().Count(), 1);
+
+  DataSetInfoCollect().ForgetDataSet(ds.get());
+  EXPECT_EQ(DataSetInfoCollect().Count(), 0);
+}
+
+TEST_F(RepositoriesTest, ConstraintTextsAreAskedOncePerProcess) {
+  TTRMDatabase* db = Connect(withTables);
+  Exec(db, {"insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+            "('CHK_SUMMA', 'Сумма не может быть отрицательной')"_a});
+  auto tr = TransactionOn(db);
+  AnsiString message;
+  ErrorMessagesCollect().GetErrorMessage(tr.get(), "CHK_SUMMA", message);
+  EXPECT_EQ(message, "Сумма не может быть отрицательной"_a);
+  EXPECT_TRUE(ErrorMessagesCollect().Validated());
+  ErrorMessagesCollect().GetErrorMessage(tr.get(), "PK_BOOK", message);
+  EXPECT_EQ(message, "");
+
+  // Both answers are cached: rows changed on the server are not seen.
+  Exec(db, {"update TRM$ERROR_MESSAGES set MESSAGE_STRING = 'changed'",
+            "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+            "('PK_BOOK', 'Такая запись уже есть')"_a});
+  ErrorMessagesCollect().GetErrorMessage(tr.get(), "CHK_SUMMA", message);
+  EXPECT_EQ(message, "Сумма не может быть отрицательной"_a);
+  ErrorMessagesCollect().GetErrorMessage(tr.get(), "PK_BOOK", message);
+  EXPECT_EQ(message, "");
+  EXPECT_FALSE(tr->Active());
+}
+
+TEST_F(RepositoriesTest, ValidationComparesTheHighestVersionOnce) {
+  TTRMDatabase* db = Connect(withTables);
+  Exec(db, {"delete from TRM$ERROR_MESSAGES",
+            "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+            "('CHK_SUMMA', 'server text')"});
+  const Integer highest =
+      static_cast<Integer>(Value(db, "select max(TRM$VERSION) from TRM$ERROR_MESSAGES"));
+  auto tr = TransactionOn(db);
+  struct TCase {
+    Integer heldVersion;
+    const char* expected;
+  };
+  // Held messages as a file would bring them: kept when the server has
+  // nothing newer, dropped when it has.
+  const TCase cases[] = {{highest, "cached text"}, {highest - 1, "server text"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.heldVersion);
+    ErrorMessagesCollect().Clear();
+    ErrorMessagesCollect().SetValidated(false);
+    ErrorMessagesCollect().SetMaxVersion(c.heldVersion);
+    ErrorMessagesCollect().AddMessage(db->DBName(), "CHK_SUMMA", "cached text", c.heldVersion);
+    AnsiString message;
+    ErrorMessagesCollect().GetErrorMessage(tr.get(), "CHK_SUMMA", message);
+    EXPECT_EQ(message, c.expected);
+    EXPECT_EQ(ErrorMessagesCollect().MaxVersion(), highest);
+  }
+}
+
+TEST_F(RepositoriesTest, MessagesNeedTheTableAndItsUse) {
+  TTRMDatabase* without = Connect(withoutTables);
+  auto tr = TransactionOn(without);
+  AnsiString message = "left over";
+  ErrorMessagesCollect().GetErrorMessage(tr.get(), "CHK_SUMMA", message);
+  EXPECT_EQ(message, "");
+  EXPECT_FALSE(ErrorMessagesCollect().Validated());
+
+  TTRMDatabase* with = Connect(withTables);
+  with->UseRepositories.Exclude(urErrorMessagesInfo);
+  auto tr2 = TransactionOn(with);
+  ErrorMessagesCollect().GetErrorMessage(tr2.get(), "CHK_SUMMA", message);
+  EXPECT_EQ(message, "");
+  EXPECT_FALSE(ErrorMessagesCollect().Validated());
+}
+
+TEST_F(RepositoriesTest, AHigherVersionReplacesAMessageALowerOneDoesNot) {
+  TpErrorMessagesCollect collect;
+  collect.AddMessage("db", "C1", "first", 5);
+  collect.AddMessage("DB", "c1", "older", 4);
+  TpErrorMessage found;
+  ASSERT_TRUE(collect.FindMessage("db", "C1", found));
+  EXPECT_EQ(found.Message, "first");
+  collect.AddMessage("db", "C1", "newer", 6);
+  ASSERT_TRUE(collect.FindMessage("db", "C1", found));
+  EXPECT_EQ(found.Message, "newer");
+  EXPECT_FALSE(collect.FindMessage("db", "C2", found));
+}
+
+}  // namespace
