@@ -1,6 +1,7 @@
 #include <climits>
 
 #include "GridTestSupport.h"
+#include "platform/runtime/ComponentStreams.h"
 
 namespace {
 
@@ -174,6 +175,62 @@ TEST_F(GridModelTest, HugeCountsWithoutOverflow) {
   EXPECT_FALSE(Grid->HasRowHeights());
   PressKey(VK_HOME, {ssCtrl});
   EXPECT_EQ(Grid->TopRow(), 1);
+}
+
+// Writes the grid's stored properties and reads them into target.
+void StreamGrid(TCustomGridXo& source, TCustomGridXo& target, TCustomGridXo* ancestor = nullptr) {
+  TMemoryStream stream;
+  TWriter writer(&stream);
+  writer.SetAncestor(ancestor);
+  writer.WriteProperties(&source);
+  writer.WriteListEnd();
+  stream.SetPosition(0);
+  TReader reader(&stream);
+  while (!reader.EndOfList())
+    reader.ReadProperty(&target);
+}
+
+TEST(GridStreaming, WidthsAndHeightsOfTheNormalCellsGoWithTheForm) {
+  TTestGrid source(nullptr);
+  source.SetColCount(4);
+  source.SetRowCount(3);
+  source.SetContraColCount(1);
+  TTestGrid untouched(nullptr);
+  untouched.SetColCount(4);
+  StreamGrid(source, untouched);
+  EXPECT_FALSE(untouched.HasColWidths());
+  EXPECT_FALSE(untouched.HasRowHeights());
+
+  source.SetColWidths(2, 120);
+  source.SetColWidths(4, 33);  // a contra column: not stored
+  source.SetRowHeights(1, 40);
+  TTestGrid target(nullptr);
+  target.SetColCount(4);
+  target.SetRowCount(3);
+  target.SetContraColCount(1);
+  StreamGrid(source, target);
+  for (Integer i = 0; i < 4; ++i)
+    EXPECT_EQ(target.ColWidths(i), source.ColWidths(i)) << i;
+  EXPECT_EQ(target.ColWidths(4), 64);
+  EXPECT_EQ(target.RowHeights(1), 40);
+  EXPECT_EQ(target.RowHeights(2), 24);
+
+  // A smaller grid takes what fits; without SaveCellExtents nothing goes.
+  TTestGrid smaller(nullptr);
+  smaller.SetColCount(3);
+  StreamGrid(source, smaller);
+  EXPECT_EQ(smaller.ColWidths(2), 120);
+  source.SetSaveCellExtents(false);
+  TTestGrid none(nullptr);
+  none.SetColCount(4);
+  StreamGrid(source, none);
+  EXPECT_FALSE(none.HasColWidths());
+  // Against an equal ancestor nothing is written either.
+  source.SetSaveCellExtents(true);
+  TTestGrid same(nullptr);
+  same.SetColCount(4);
+  StreamGrid(source, same, &source);
+  EXPECT_FALSE(same.HasColWidths());
 }
 
 }  // namespace

@@ -130,6 +130,35 @@ TEST_F(GridPaintTest, ExtendedVerticalLinesFadeBelowTheLastRow) {
   EXPECT_EQ(Pixel(Render(), 129, 150), ColorToQColor(clWindow));
 }
 
+TEST_F(GridPaintTest, RightToLeftPaintsTheMirrorImage) {
+  Grid->SetFixedRows(2);
+  Grid->SetColWidths(2, 90);
+  PressKey(VK_DOWN, {ssShift});
+  Grid->Invalidate();
+  const QImage ltr = Render();
+  const TRect cellLtr = Grid->FindDrawn(2, 3)->Rect;
+  Grid->SetBiDiMode(bdRightToLeft);
+  Grid->Invalidate();
+  const QImage rtl = Render();
+  const int right = ltr.width() - 1;
+  // Lines, fixed cells, selection and the sized column sit mirrored.
+  const QPoint probes[] = {{129, 37}, {64, 10},  {58, 20}, {220, 10},
+                           {120, 60}, {159, 60}, {30, 80}, {160, 100}};
+  for (const QPoint& p : probes)
+    EXPECT_EQ(Pixel(rtl, right - p.x(), p.y()), Pixel(ltr, p.x(), p.y())) << p.x() << "," << p.y();
+  EXPECT_EQ(Pixel(rtl, right - 120, 60), ColorToQColor(clHighlight));
+  // The raised frame of a fixed cell keeps its light side at the left.
+  EXPECT_EQ(Pixel(rtl, right, 20), ColorToQColor(clBtnShadow));
+  EXPECT_EQ(Pixel(rtl, right - 63, 20), ColorToQColor(clBtnHighlight));
+  // Cells are drawn in the grid's own coordinates; the client rectangle is
+  // the mirror image.
+  EXPECT_EQ(Grid->FindDrawn(2, 3)->Rect, cellLtr);
+  EXPECT_EQ(Grid->CellRect(2, 3).Right, ltr.width() - cellLtr.Left);
+  // The canvas is back to plain left-to-right mapping after the paint.
+  EXPECT_EQ(Grid->Canvas()->WindowExt().cx, Grid->ClientWidth());
+  SavePng(rtl, "grid-core-right-to-left.png");
+}
+
 TEST_F(GridPaintTest, SampleOfAClassicGrid) {
   TearDown();
   MakeGrid(520, 260, ssBoth);

@@ -1,0 +1,173 @@
+#include "grid/grid/DBGridXoCenter.h"
+
+#include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoStyle.h"
+
+namespace {
+
+struct GridCenterTest : DBGridFixture {
+  TPopupMenu* BuildMenu() {
+    TPopupMenu* menu = nullptr;
+    GridCenter()->BuildIndicatorTitleMenu(Grid, menu);
+    return menu;
+  }
+  static std::vector<AnsiString> Captions(const TMenuItem* item) {
+    std::vector<AnsiString> captions;
+    for (Integer i = 0; i < item->Count(); ++i)
+      captions.push_back(item->Items(i)->Caption());
+    return captions;
+  }
+};
+
+TEST_F(GridCenterTest, GridsAttachToTheSharedStyleAndCentre) {
+  EXPECT_TRUE(GridCenter()->IsGridAttached(Grid));
+  EXPECT_TRUE(GridStyle()->IsGridAttached(Grid));
+  {
+    TTestDBGrid other(nullptr);
+    EXPECT_EQ(other.Center(), GridCenter());
+    EXPECT_TRUE(GridCenter()->IsGridAttached(&other));
+  }
+  EXPECT_EQ(GridCenter()->Grids().size(), 1u);
+  EXPECT_EQ(GridStyle()->Grids().size(), 1u);
+  // A centre or style that goes away leaves its grids without one.
+  auto center = std::make_unique<TDBGridXoCenter>();
+  auto style = std::make_unique<TDBGridXoStyle>();
+  TTestDBGrid grid(nullptr);
+  center->AttachGrid(&grid);
+  center->AttachGrid(&grid);
+  EXPECT_EQ(center->Grids().size(), 1u);
+  style->AttachGrid(&grid);
+  center.reset();
+  style.reset();
+  EXPECT_EQ(grid.Center(), nullptr);
+  EXPECT_EQ(grid.Style(), nullptr);
+  EXPECT_FALSE(grid.LocateText("", "Клиент"_a, 0, 1, 0));
+}
+
+TEST_F(GridCenterTest, EventsReplaceTheDefaults) {
+  TDBGridXoCenter& center = *GridCenter();
+  struct Reset {
+    ~Reset() {
+      TDBGridXoCenter& c = *GridCenter();
+      c.OnSearchRequest = nullptr;
+      c.OnFilterRequest = nullptr;
+      c.OnSortRequest = nullptr;
+      c.OnCellClickNotify = nullptr;
+      c.OnIndicatorTitleClick = nullptr;
+      GridFindDialogHook = nullptr;
+    }
+  } reset;
+  // The default search is the grid text search.
+  Data->SetRecNo(1);
+  EXPECT_TRUE(Grid->LocateText("NAME", "ООО Ромашка"_a, 1, 1, 0));
+  EXPECT_EQ(Data->RecNo(), 7);
+  AnsiString searched;
+  center.OnSearchRequest = [&](TCustomDBGridXo*, const AnsiString&, const AnsiString& text, Integer,
+                               Integer, Integer) {
+    searched = text;
+    return false;
+  };
+  EXPECT_FALSE(Grid->LocateText("NAME", "Клиент 9"_a, 1, 1, 0));
+  EXPECT_EQ(searched, "Клиент 9"_a);
+  EXPECT_EQ(Data->RecNo(), 7);
+
+  // Without a handler filtering and sorting do nothing, moving moves nothing.
+  center.ApplyFilter(Grid);
+  center.ApplySorting(Grid);
+  EXPECT_FALSE(center.MoveRecords(Grid, {Data->Bookmark()}, 1, false));
+  Integer filters = 0;
+  Integer sorts = 0;
+  center.OnFilterRequest = [&](TCustomDBGridXo*) { ++filters; };
+  center.OnSortRequest = [&](TCustomDBGridXo*) { ++sorts; };
+  center.ApplyFilter(Grid);
+  center.ApplySorting(Grid);
+  EXPECT_EQ(filters, 1);
+  EXPECT_EQ(sorts, 1);
+
+  // The indicator title: the grid's event, else its own handling.
+  center.IndicatorTitleClick(Grid, TGridCoord{0, 0}, mbLeft, {}, 3, 3);
+  EXPECT_EQ(Grid->IndicatorPresses, 1);
+  Integer gridEvents = 0;
+  Grid->OnIndicatorTitleMouseDown = [&](TCustomGridXo*, TGridCoord, TMouseButton, TShiftState,
+                                        Integer, Integer) { ++gridEvents; };
+  center.IndicatorTitleClick(Grid, TGridCoord{0, 0}, mbLeft, {}, 3, 3);
+  Integer centreEvents = 0;
+  center.OnIndicatorTitleClick = [&](TCustomGridXo*, TGridCoord, TMouseButton, TShiftState, Integer,
+                                     Integer) { ++centreEvents; };
+  center.IndicatorTitleClick(Grid, TGridCoord{0, 0}, mbLeft, {}, 3, 3);
+  EXPECT_EQ(Grid->IndicatorPresses, 1);
+  EXPECT_EQ(gridEvents, 1);
+  EXPECT_EQ(centreEvents, 1);
+
+  Integer clicks = 0;
+  center.CellClick(Grid, TGridCoord{1, 1}, mbLeft, {}, 0, 0);
+  center.OnCellClickNotify = [&](TCustomGridXo*, TGridCoord, TMouseButton, TShiftState, Integer,
+                                 Integer) { ++clicks; };
+  center.CellClick(Grid, TGridCoord{1, 1}, mbLeft, {}, 0, 0);
+  EXPECT_EQ(clicks, 1);
+
+  // The find dialog comes through the hook its unit sets.
+  center.ShowFind(Grid, "x", true);
+  static AnsiString findText;
+  GridFindDialogHook = [](TCustomDBGridXo*, const AnsiString& text, TStrings*, bool modal) {
+    findText = text + (modal ? "+" : "-");
+  };
+  center.ShowFind(Grid, "Ромашка"_a, false);
+  EXPECT_EQ(findText, "Ромашка-"_a);
+}
+
+TEST_F(GridCenterTest, TheIndicatorMenuListsColumnsAndCopiesTheTitleMenu) {
+  AddColumn("NOTE", "");  // without a caption: not listed
+  TPopupMenu* menu = BuildMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Name(), "DBGridXoIndicatorTitlePopupMenu");
+  ASSERT_EQ(Captions(menu->Items()), std::vector<AnsiString>{"Видимые столбцы"_a});
+  TMenuItem* columns = menu->Items()->Items(0);
+  EXPECT_EQ(Captions(columns),
+            (std::vector<AnsiString>{"Наименование"_a, "Сумма"_a, "Примечание"_a}));
+
+  // Hiding goes on until one column is left; that one stays.
+  for (Integer i = 0; i < 3; ++i)
+    BuildMenu()->Items()->Items(0)->Items(i)->Click();
+  EXPECT_EQ(Grid->VisibleColumns().size(), 1u);  // the captionless one
+  EXPECT_FALSE((*Grid->Columns())[0]->Visible());
+  EXPECT_FALSE((*Grid->Columns())[1]->Visible());
+  EXPECT_FALSE((*Grid->Columns())[2]->Visible());
+  (*Grid->Columns())[3]->SetVisible(false);
+  (*Grid->Columns())[2]->SetVisible(true);
+  TMenuItem* last = BuildMenu()->Items()->Items(0)->Items(2);
+  EXPECT_TRUE(last->Checked());
+  last->Click();
+  EXPECT_TRUE((*Grid->Columns())[2]->Visible());
+  EXPECT_TRUE(last->Checked());
+  // A hidden column shows again; the grid's core column follows.
+  BuildMenu()->Items()->Items(0)->Items(0)->Click();
+  EXPECT_TRUE((*Grid->Columns())[0]->Visible());
+  EXPECT_EQ(Grid->ColWidths(1), 64);
+  EXPECT_EQ(Grid->ColWidths(2), -1);
+
+  // The title's own menu follows a separator; its items are copies.
+  TPopupMenu own(Form);
+  auto* item = new TMenuItem(&own);
+  item->SetCaption("Обновить"_a);
+  item->SetShortCut(ShortCut(VK_F5, {}));
+  Integer refreshes = 0;
+  item->OnClick = [&](TObject*) { ++refreshes; };
+  own.Items()->Add(item);
+  Grid->IndicatorTitle()->DropdownMenu = &own;
+  menu = BuildMenu();
+  ASSERT_EQ(Captions(menu->Items()),
+            (std::vector<AnsiString>{"Видимые столбцы"_a, "-", "Обновить"_a}));
+  TMenuItem* copy = menu->Items()->Items(2);
+  EXPECT_NE(copy, item);
+  EXPECT_EQ(copy->ShortCut(), item->ShortCut());
+  copy->Click();
+  EXPECT_EQ(refreshes, 1);
+  // Without the global entries only the title's menu is left, with no line.
+  Grid->IndicatorTitle()->UseGlobalMenu = false;
+  EXPECT_EQ(Captions(BuildMenu()->Items()), std::vector<AnsiString>{"Обновить"_a});
+  Grid->IndicatorTitle()->DropdownMenu = nullptr;
+  EXPECT_EQ(BuildMenu()->Items()->Count(), 0);
+}
+
+}  // namespace
