@@ -12,16 +12,29 @@
 
 namespace {
 
+// The people with a Boolean: whether the person is 30 or older, unknown
+// where the city is.
+const char* kFilterSelect =
+    "select NMR, NAME, CITY, AGE, RATE, BORN, SUMMA, STAMP, CODE,\n"
+    "  case when CITY is null then null when AGE >= 30 then 1 else 0 end ADULT\n"
+    "from PEOPLE order by NMR";
+
 class FilterExpressionTest : public PeopleTest {
  protected:
   void SetUp() override {
     PeopleTest::SetUp();
     people = std::make_unique<TpTRMDataSet>();
     Attach(people.get());
-    people->SelectSQL()->SetText(kPeopleSelect);
+    people->SelectSQL()->SetText(kFilterSelect);
     people->Prepare();
     for (Integer i = 0; i < people->FieldDefs()->Count(); ++i)
-      people->FieldDefs()->Items(i)->CreateField(people.get());
+      if (people->FieldDefs()->Items(i)->Name() != "ADULT")
+        people->FieldDefs()->Items(i)->CreateField(people.get());
+    // An integer column read as a Boolean through its persistent field.
+    auto* adult = new TBooleanField(people.get());
+    adult->SetFieldName("ADULT");
+    adult->SetDataSet(people.get());
+    people->FieldDefs()->Clear();
     auto* raw = new TVarBytesField(people.get());
     raw->SetFieldName("RAW");
     raw->SetFieldKind(fkCalculated);
@@ -105,6 +118,16 @@ TEST_F(FilterExpressionTest, ExpressionsKeepTheirRows) {
       {"BORN - 1 < '01.01.1971'", {}, {6}},
       {"DATE('dd.mm.yyyy', '05.01.1990') = BORN", {}, {1}},
       {"GETDATE() > '01.01.2000'", {}, {1, 2, 3, 4, 5, 6, 7, 8}},
+      // A Boolean alone keeps every record where it is not False, NULL too.
+      {"ADULT", {}, {1, 3, 4, 7, 8}},
+      {"NOT ADULT", {}, {2, 5, 6}},
+      {"ADULT AND AGE > 30", {}, {3, 7, 8}},
+      {"ADULT OR CITY = 'Казань'", {}, {1, 3, 4, 5, 7, 8}},
+      {"ADULT = True", {}, {1, 4, 7, 8}},
+      {"ADULT = False", {}, {2, 5, 6}},
+      {"ADULT <> True", {}, {2, 3, 5, 6}},
+      {"ADULT = NULL", {}, {3}},
+      {"ADULT IS NOT NULL AND NOT ADULT", {}, {2, 5, 6}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Kept(Utf8ToAnsi(c.Filter), c.Options), c.Kept) << c.Filter;
