@@ -57,9 +57,11 @@ class TmvScript : public TComponent {
   // Frees the items added while ItemOwner was Owner, the compiled program
   // and the statement lines; the last error stays.
   void ClearItems(void* owner);
-  // Frees the items added while ItemOwner was Owner, the newest first.
+  // Frees the items added while ItemOwner was Owner, the newest first. The
+  // compiled program goes with them, since its statements refer to items.
   void RemoveItemsOf(void* owner);
-  // Frees the module instances and what they declared.
+  // Frees the module instances and what they declared (and, as above, the
+  // compiled program).
   void RemoveModules();
   // Creates one instance of every module class of the process-wide list
   // (the system module first), once per script.
