@@ -23,16 +23,18 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
+#include "db/dataset/CacheMemory.h"
 #include "db/dataset/TRMDataSet.h"
 
 namespace {
 
 constexpr int kRounds = 5;
 
-// Heap in use, the chunks of their own (large blocks) included.
+// Heap in use, the chunks of their own (large blocks) included, and the
+// regions that large record caches map for themselves.
 std::size_t HeapInUse() {
   struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + TCacheMemory::RegionBytes();
 }
 
 struct TDataSetRun {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -49,15 +48,9 @@ void TRecordsCache::SetStringField(Integer number, Integer offset, Integer size)
   FStringSizes[number - 1] = size;
 }
 
-TRecordsCache::TBlock TRecordsCache::NewBlock() const {
-  TBlock block(static_cast<char*>(std::calloc(static_cast<std::size_t>(FBlockSize), 1)));
-  if (!block)
-    throw std::bad_alloc();
-  return block;
-}
-
 Integer TRecordsCache::AddBlock() {
-  FBlocks.push_back(NewBlock());
+  FBlocks.reserve(FBlocks.size() + 1);
+  FBlocks.push_back(FBlockMemory.Allocate(static_cast<std::size_t>(FBlockSize)));
   return BlockCount();
 }
 
@@ -69,7 +62,7 @@ char* TRecordsCache::SlotOf(Integer physical) const {
   const Integer block = (physical - 1) / FRecordsPerBlock;
   if (block >= static_cast<Integer>(FBlocks.size()))
     return nullptr;
-  return FBlocks[block].get() + ((physical - 1) % FRecordsPerBlock) * FRecordSize;
+  return FBlocks[block] + ((physical - 1) % FRecordsPerBlock) * FRecordSize;
 }
 
 char* TRecordsCache::LogSlotOf(Integer entry) const {
@@ -78,7 +71,7 @@ char* TRecordsCache::LogSlotOf(Integer entry) const {
   const Integer block = (entry - 1) / FRecordsPerBlock;
   if (block >= static_cast<Integer>(FLogBlocks.size()))
     return nullptr;
-  return FLogBlocks[block].get() + ((entry - 1) % FRecordsPerBlock) * FRecordSize;
+  return FLogBlocks[block] + ((entry - 1) % FRecordsPerBlock) * FRecordSize;
 }
 
 Integer TRecordsCache::StringAreaStart() const {
@@ -362,7 +355,8 @@ void TRecordsCache::LogOldImage(Integer recNo) {
   const Integer entry = FindChange(physical, true)->Entry;
   char* logSlot = LogSlotOf(entry);
   if (!logSlot) {
-    FLogBlocks.push_back(NewBlock());
+    FLogBlocks.reserve(FLogBlocks.size() + 1);
+    FLogBlocks.push_back(FLogBlockMemory.Allocate(static_cast<std::size_t>(FBlockSize)));
     if (HasStrings() && !FLogStrings)
       FLogStrings = std::make_unique<TStringCollection>(FStringFieldCount);
     logSlot = LogSlotOf(entry);
@@ -392,6 +386,7 @@ const TChangePosition* TRecordsCache::FindChange(Integer slot, bool create) {
 
 void TRecordsCache::ClearChangeLog() {
   FLogBlocks.clear();
+  FLogBlockMemory.Clear();
   FChanges.clear();
   FChangeCount = 0;
 }

@@ -15,11 +15,11 @@
 // number - 1.
 #pragma once
 
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "db/dataset/CacheMemory.h"
 #include "db/dataset/pTRMLists.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -124,16 +124,13 @@ class TRecordsCache : public TObject {
   std::unique_ptr<std::vector<Integer>> FRecordMap;
   std::unique_ptr<TStringCollection> FStrings;
   std::unique_ptr<TStringCollection> FLogStrings;
-  // Blocks come zeroed from calloc: fresh memory of the system needs no
-  // clearing of ours.
-  struct TFreeBlock {
-    void operator()(char* block) const { std::free(block); }
-  };
-  using TBlock = std::unique_ptr<char[], TFreeBlock>;
-  TBlock NewBlock() const;
-
-  std::vector<TBlock> FBlocks;
-  std::vector<TBlock> FLogBlocks;
+  // Blocks come zero-filled from the cache memories, which own them: the
+  // current images' blocks live as long as the cache, the change log's
+  // until the log is cleared.
+  TCacheMemory FBlockMemory;
+  TCacheMemory FLogBlockMemory;
+  std::vector<char*> FBlocks;
+  std::vector<char*> FLogBlocks;
   std::vector<TChangePosition> FChanges;
   Integer FOldRecordNo = -1;
   std::vector<char> FOldBuffer;

@@ -81,7 +81,7 @@ TBcd ScaledInt64ToBcd(Int64 value, Integer places) {
 }
 
 TTRMCustomDataSet* TRMDataSetOf(const TField* field) {
-  return dynamic_cast<TTRMCustomDataSet*>(field->DataSet());
+  return RuntimeCast<TTRMCustomDataSet>(field->DataSet());
 }
 
 TTRMXSQLVAR* SelectColumnOfField(const TField* field) {

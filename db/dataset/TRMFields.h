@@ -273,6 +273,14 @@ class TTRMArrayField : public TBytesField {
   void GetText(AnsiString& text, bool displayText) const override;
 };
 
+// The object as a T when its class is T or derives from it, else nullptr.
+// It reads the runtime's class information instead of walking the C++ type
+// information: the field-reading path asks this on every value.
+template <class T, class From>
+T* RuntimeCast(From* object) {
+  return object && object->InheritsFrom(T::StaticClass()) ? static_cast<T*>(object) : nullptr;
+}
+
 // A BCD of value's digits with `places` decimals.
 TBcd ScaledInt64ToBcd(Int64 value, Integer places);
 // The dataset of a field when it is a buffered dataset.

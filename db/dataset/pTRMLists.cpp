@@ -130,25 +130,38 @@ constexpr unsigned kPositionBits = 20;
 constexpr std::size_t kFirstChunkSize = 4096;
 constexpr std::size_t kLargestChunkSize = std::size_t(1) << kPositionBits;
 constexpr std::size_t kMaxChunks = std::size_t(1) << (32 - kPositionBits);
+constexpr Integer kRowsPerCellPage = 256;
 
 }  // namespace
 
-TStringCollection::TStringCollection(Integer columnCount) : FColumns(std::max(columnCount, 0)) {}
+TStringCollection::TStringCollection(Integer columnCount)
+    : FColumnCount(std::max(columnCount, 0)) {}
+
+TStringCollection::TCell& TStringCollection::Cell(Integer column, Integer row) const {
+  return FCellPages[static_cast<std::size_t>(row / kRowsPerCellPage)]
+                   [(row % kRowsPerCellPage) * FColumnCount + column];
+}
 
 // The capacity is kept as the table's growth steps.
 Integer TStringCollection::AddRow() {
+  if (FRowCount == static_cast<Integer>(FCellPages.size()) * kRowsPerCellPage) {
+    const auto cells = static_cast<std::size_t>(kRowsPerCellPage * std::max(FColumnCount, 1));
+    FCellPages.reserve(FCellPages.size() + 1);
+    FCellPages.push_back(reinterpret_cast<TCell*>(FCellMemory.Allocate(cells * sizeof(TCell))));
+  }
   if (FRowCount == FCapacity)
     FCapacity = FCapacity == 0 ? 128 : FCapacity + FCapacity / 2;
-  for (auto& column : FColumns)
-    column.push_back(EmptyCell);
+  for (Integer column = 0; column < FColumnCount; ++column)
+    Cell(column, FRowCount) = EmptyCell;
   return ++FRowCount;
 }
 
 void TStringCollection::DeleteRow(Integer row) {
   if (row < 0 || row >= FRowCount)
     return;
-  for (auto& column : FColumns)
-    column.erase(column.begin() + row);
+  for (Integer next = row + 1; next < FRowCount; ++next)
+    for (Integer column = 0; column < FColumnCount; ++column)
+      Cell(column, next - 1) = Cell(column, next);
   --FRowCount;
 }
 
@@ -157,13 +170,13 @@ bool TStringCollection::HasCell(Integer column, Integer row) const {
 }
 
 char* TStringCollection::At(TCell cell) const {
-  return FChunks[cell >> kPositionBits].get() + (cell & (kLargestChunkSize - 1));
+  return FChunks[cell >> kPositionBits] + (cell & (kLargestChunkSize - 1));
 }
 
 std::string_view TStringCollection::Chars(Integer column, Integer row) const {
   if (!HasCell(column, row))
     return {};
-  const TCell cell = FColumns[column][row];
+  const TCell cell = Cell(column, row);
   if (cell == EmptyCell)
     return {};
   const char* place = At(cell);
@@ -194,7 +207,7 @@ void TStringCollection::CheckWrite(Integer column, Integer row) const {
 
 void TStringCollection::SetValue(Integer column, Integer row, const AnsiString& value) {
   CheckWrite(column, row);
-  Store(FColumns[column][row], value.data(), value.size());
+  Store(Cell(column, row), value.data(), value.size());
 }
 
 void TStringCollection::SetChars(Integer column, Integer row, const char* chars, Integer length) {
@@ -204,7 +217,7 @@ void TStringCollection::SetChars(Integer column, Integer row, const char* chars,
     count = std::strlen(chars);
   else if (chars)
     count = static_cast<std::size_t>(length);
-  Store(FColumns[column][row], chars, count);
+  Store(Cell(column, row), chars, count);
 }
 
 // Writes over the cell's characters when the new ones fit there, else
@@ -230,11 +243,12 @@ void TStringCollection::Store(TCell& cell, const char* chars, std::size_t length
         throw EOutOfResources("The string store of the record cache is full");
       FLastChunkSize =
           FChunks.empty() ? kFirstChunkSize : std::min(FLastChunkSize * 2, kLargestChunkSize);
-      FChunks.push_back(std::make_unique_for_overwrite<char[]>(FLastChunkSize));
+      FChunks.reserve(FChunks.size() + 1);
+      FChunks.push_back(FChunkMemory.Allocate(FLastChunkSize));
       FLastChunkUsed = 0;
     }
     cell = static_cast<TCell>(((FChunks.size() - 1) << kPositionBits) | FLastChunkUsed);
-    place = FChunks.back().get() + FLastChunkUsed;
+    place = FChunks.back() + FLastChunkUsed;
     FLastChunkUsed += needed;
   }
   const auto stored = static_cast<std::uint16_t>(length);
@@ -243,9 +257,10 @@ void TStringCollection::Store(TCell& cell, const char* chars, std::size_t length
 }
 
 void TStringCollection::Clear() {
-  for (auto& column : FColumns)
-    column.clear();
+  FCellPages.clear();
   FChunks.clear();
+  FCellMemory.Clear();
+  FChunkMemory.Clear();
   FLastChunkSize = FLastChunkUsed = 0;
   FRowCount = 0;
   FCapacity = 0;

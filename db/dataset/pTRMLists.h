@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "db/dataset/CacheMemory.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/System.h"
 
@@ -103,7 +103,7 @@ class TStringCollection : public TObject {
   void SetChars(Integer column, Integer row, const char* chars, Integer length);
   void Clear();
 
-  Integer ColumnCount() const { return static_cast<Integer>(FColumns.size()); }
+  Integer ColumnCount() const { return FColumnCount; }
   Integer RowCount() const { return FRowCount; }
   Integer Capacity() const { return FCapacity; }
 
@@ -112,11 +112,18 @@ class TStringCollection : public TObject {
   static constexpr TCell EmptyCell = 0xFFFFFFFF;
 
   void CheckWrite(Integer column, Integer row) const;
+  TCell& Cell(Integer column, Integer row) const;
   void Store(TCell& cell, const char* chars, std::size_t length);
   char* At(TCell cell) const;
 
-  std::vector<std::deque<TCell>> FColumns;
-  std::vector<std::unique_ptr<char[]>> FChunks;
+  // The cells live in pages of whole rows, the characters in chunks; each
+  // kind has a memory of its own, whose regions its pieces fill without
+  // gaps.
+  TCacheMemory FCellMemory;
+  TCacheMemory FChunkMemory;
+  Integer FColumnCount = 0;
+  std::vector<TCell*> FCellPages;
+  std::vector<char*> FChunks;
   std::size_t FLastChunkSize = 0;
   std::size_t FLastChunkUsed = 0;
   Integer FRowCount = 0;

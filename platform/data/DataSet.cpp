@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/data/DataLinks.h"
@@ -927,10 +928,19 @@ void TDataSet::RemoveDataSource(TDataSource* dataSource) {
 bool TDataSet::GetFieldData(TField* field, void* buffer, bool nativeFormat) const {
   if (nativeFormat || !buffer)
     return GetFieldData(field, buffer);
-  std::vector<char> native(static_cast<std::size_t>(std::max(field->DataSize(), 1)) + 2, 0);
-  bool result = GetFieldData(field, native.data());
+  // Dates, times and BCD values pass through here on every read: their
+  // native form fits on the stack.
+  const auto size = static_cast<std::size_t>(std::max(field->DataSize(), 1)) + 2;
+  std::array<char, 64> small{};
+  std::vector<char> large;
+  char* native = small.data();
+  if (size > small.size()) {
+    large.assign(size, 0);
+    native = large.data();
+  }
+  bool result = GetFieldData(field, native);
   if (result)
-    DataConvert(field, native.data(), buffer, false);
+    DataConvert(field, native, buffer, false);
   return result;
 }
 

@@ -174,6 +174,27 @@ TEST(StringCollection, RewrittenValuesReadBackAcrossChunks) {
       ASSERT_EQ(table.GetValue(column, row), model[row][column]) << row << ' ' << column;
 }
 
+// Cleared after holding enough to leave its small blocks, the table is
+// empty and takes rows and values again.
+TEST(StringCollection, ClearedTableIsEmptyAndReusable) {
+  TStringCollection table(2);
+  for (Integer row = 0; row < 20000; ++row) {
+    table.AddRow();
+    table.SetValue(row % 2, row, AnsiString(30, 'q') + IntToStr(row));
+  }
+  table.Clear();
+  EXPECT_EQ(table.RowCount(), 0);
+  EXPECT_FALSE(table.HasCell(0, 0));
+  for (Integer row = 0; row < 300; ++row) {
+    table.AddRow();
+    table.SetValue(1, row, IntToStr(row));
+  }
+  for (Integer row = 0; row < 300; ++row) {
+    ASSERT_EQ(table.GetValue(0, row), "") << row;
+    ASSERT_EQ(table.GetValue(1, row), IntToStr(row)) << row;
+  }
+}
+
 TEST(StringCollection, CheckedAccessRaisesAssertionTexts) {
   TStringCollection table(2);
   table.AddRow();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/dataset/RecordsCache.h"
+#include "platform/runtime/SysUtils.h"
 
 namespace {
 
@@ -137,6 +138,34 @@ TEST_F(RecordsCacheTest, BlocksAreAddedAsRecordsArrive) {
   EXPECT_EQ(cache.BlockCount(), 3);
   EXPECT_EQ(Read(perBlock + 1).Number, perBlock + 1);
   EXPECT_EQ(Read(perBlock * 2 + 1).Text, "r" + std::to_string(perBlock * 2 + 1));
+}
+
+// Enough records for the blocks, the string cells and the characters to
+// outgrow their small heap blocks: every record reads back as written, and
+// the change log's blocks are given back and taken anew.
+TEST_F(RecordsCacheTest, ManyRecordsReadBackAndTheLogIsRebuilt) {
+  constexpr Integer count = 40000;
+  auto rowOf = [](Integer r) { return TRow{r * 7, "t" + IntToStr(r % 100000000), r % 13}; };
+  for (Integer r = 1; r <= count; ++r)
+    Write(r, rowOf(r));
+  EXPECT_GT(cache.BlockCount() * cache.BlockSize(), static_cast<Integer>(TCacheMemory::SmallTotal));
+  for (Integer r = 1; r <= count; ++r) {
+    const TRow row = Read(r);
+    ASSERT_EQ(row.Number, r * 7) << r;
+    ASSERT_EQ(row.Text, rowOf(r).Text) << r;
+    ASSERT_EQ(row.Blob, r % 13) << r;
+  }
+  cache.SetCachedUpdates(true);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (Integer r = 1; r <= count; r += 97)
+      cache.SaveOldRecord(r);
+    for (Integer r = 1; r <= count; r += 97)
+      Write(r, TRow{-r, "changed", 0});
+    for (Integer r = 1; r <= count; r += 97)
+      ASSERT_EQ(Read(r, true).Number, pass == 0 ? r * 7 : -r) << r;
+    cache.ClearChangeLog();
+    EXPECT_EQ(cache.ChangeLogBlockCount(), 0);
+  }
 }
 
 TEST_F(RecordsCacheTest, StringStoreTrimRules) {
