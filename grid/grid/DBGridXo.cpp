@@ -7,6 +7,32 @@
 #include "platform/runtime/SysUtils.h"
 
 // ---------------------------------------------------------------------------
+// Filter list items
+
+TPopupListboxItemXoLine* FilterListLineItem() {
+  static TPopupListboxItemXoLine item;
+  return &item;
+}
+
+TPopupListboxItemXoSort* FilterListSortItem(Integer order) {
+  static TPopupListboxItemXoSort descending(1);
+  static TPopupListboxItemXoSort ascending(2);
+  return order == 1 ? &descending : &ascending;
+}
+
+TPopupListboxItemXoSpec* FilterListSpecItem(Integer kind) {
+  static TPopupListboxItemXoSpec items[] = {TPopupListboxItemXoSpec(0), TPopupListboxItemXoSpec(1),
+                                            TPopupListboxItemXoSpec(2), TPopupListboxItemXoSpec(3),
+                                            TPopupListboxItemXoSpec(4), TPopupListboxItemXoSpec(5)};
+  return &items[kind];
+}
+
+TPopupListboxItemXoData* FilterListDataItem() {
+  static TPopupListboxItemXoData item;
+  return &item;
+}
+
+// ---------------------------------------------------------------------------
 // Columns
 
 TColumnXo::TColumnXo(TCollection* collection)
@@ -85,7 +111,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
     : TCustomGridXo(owner),
       FDataLink(std::make_unique<TDataLink>()),
       FColumns(std::make_unique<TDBGridColumnsXo>(this)),
-      FIndicatorTitle(std::make_unique<TDBGridXoIndicatorTitle>()) {
+      FIndicatorTitle(std::make_unique<TDBGridXoIndicatorTitle>()),
+      FSTFilter(std::make_unique<TSTDBGridXoFilter>()) {
   FStyle = GridStyle();
   FStyle->AttachGrid(this);
   FCenter = GridCenter();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "grid/editors/DropDownListsXo.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
@@ -35,6 +36,86 @@ enum class TDBGridOption {
 };
 using enum TDBGridOption;
 using TDBGridOptions = TSet<TDBGridOption>;
+
+enum class TDBGridXoOption {
+  dghFixed3D,
+  dghFrozen3D,
+  dghFooter3D,
+  dghData3D,
+  dghResizeWholeRightPart,
+  dghHighlightFocus,
+  dghClearSelection,
+  dghFitRowHeightToText,
+  dghAutoSortMarking,
+  dghMultiSortMarking,
+  dghEnterAsTab,
+  dghTraceColSizing,
+  dghIncSearch,
+  dghPreferIncSearch,
+  dghRowHighlight,
+  dghDblClickOptimizeColWidth,
+  dghDialogFind,
+  dghRecordMoving,
+  dghShowRecNo,
+  dghColumnResize,
+  dghColumnMove,
+  dghAutoFitRowHeight,
+  dghHotTrack,
+  dghExtendVertLines
+};
+using enum TDBGridXoOption;
+using TDBGridXoOptions = TSet<TDBGridXoOption>;
+
+// The title-row filter of a grid.
+class TSTDBGridXoFilter : public TPersistent {
+  RUNTIME_CLASS(TSTDBGridXoFilter, TPersistent)
+ public:
+  bool Local = false;
+  // Apply after every change of a condition; follows Local until set.
+  bool InstantApply() const { return FInstantApplySet ? FInstantApply : Local; }
+  void SetInstantApply(bool value) {
+    FInstantApply = value;
+    FInstantApplySet = true;
+  }
+
+ private:
+  bool FInstantApply = false;
+  bool FInstantApplySet = false;
+};
+
+// The items of a filter's drop-down list. One shared instance of each kind
+// serves every list (the objects of its strings); the data grid's own file
+// gives them their behaviour.
+class TDBGridFilterPopupListboxItemXo : public TPopupListboxItemXo {
+  RUNTIME_CLASS(TDBGridFilterPopupListboxItemXo, TPopupListboxItemXo)
+};
+// The "-" line.
+class TPopupListboxItemXoLine : public TDBGridFilterPopupListboxItemXo {
+  RUNTIME_CLASS(TPopupListboxItemXoLine, TDBGridFilterPopupListboxItemXo)
+};
+// 1: descending, 2: ascending.
+class TPopupListboxItemXoSort : public TDBGridFilterPopupListboxItemXo {
+  RUNTIME_CLASS(TPopupListboxItemXoSort, TDBGridFilterPopupListboxItemXo)
+ public:
+  explicit TPopupListboxItemXoSort(Integer order) : Order(order) {}
+  const Integer Order;
+};
+// 0 clear the filter, 1 all, 2 empty, 3 not empty, 4 condition, 5 apply.
+class TPopupListboxItemXoSpec : public TDBGridFilterPopupListboxItemXo {
+  RUNTIME_CLASS(TPopupListboxItemXoSpec, TDBGridFilterPopupListboxItemXo)
+ public:
+  explicit TPopupListboxItemXoSpec(Integer kind) : Kind(kind) {}
+  const Integer Kind;
+};
+// A value of the column.
+class TPopupListboxItemXoData : public TDBGridFilterPopupListboxItemXo {
+  RUNTIME_CLASS(TPopupListboxItemXoData, TDBGridFilterPopupListboxItemXo)
+};
+
+TPopupListboxItemXoLine* FilterListLineItem();
+TPopupListboxItemXoSort* FilterListSortItem(Integer order);
+TPopupListboxItemXoSpec* FilterListSpecItem(Integer kind);
+TPopupListboxItemXoData* FilterListDataItem();
 
 // The title of a column.
 class TColumnTitleXo : public TPersistent {
@@ -120,6 +201,9 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDataLink* DataLink() const { return FDataLink.get(); }
   TDBGridOptions Options() const { return FOptions; }
   void SetOptions(TDBGridOptions value);
+  TDBGridXoOptions OptionsXo() const { return FOptionsXo; }
+  void SetOptionsXo(TDBGridXoOptions value) { FOptionsXo = value; }
+  TSTDBGridXoFilter* STFilter() const { return FSTFilter.get(); }
 
   TDBGridColumnsXo* Columns() const { return FColumns.get(); }
   // The visible columns in their order.
@@ -166,8 +250,11 @@ class TCustomDBGridXo : public TCustomGridXo {
   std::unique_ptr<TDataLink> FDataLink;
   std::unique_ptr<TDBGridColumnsXo> FColumns;
   std::unique_ptr<TDBGridXoIndicatorTitle> FIndicatorTitle;
+  std::unique_ptr<TSTDBGridXoFilter> FSTFilter;
   TDBGridOptions FOptions{dgEditing,  dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                           dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
+  TDBGridXoOptions FOptionsXo{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
+                              dghColumnResize, dghColumnMove,     dghExtendVertLines};
   TDBGridXoCenter* FCenter = nullptr;
   TDBGridXoStyle* FStyle = nullptr;
   TBookmark FViewBookmark;

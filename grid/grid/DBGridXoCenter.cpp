@@ -141,6 +141,27 @@ void TDBGridXoCenter::IndicatorTitleClick(TCustomDBGridXo* grid, TGridCoord cell
     DefaultIndicatorTitleClick(grid, cell, button, shift, x, y);
 }
 
+void TDBGridXoCenter::FillSpecialFilterItems(TCustomDBGridXo* grid, TColumnXo* column,
+                                             TStrings* items) {
+  items->BeginUpdate();
+  TryFinally(
+      [&] {
+        if (grid->OptionsXo().Contains(dghAutoSortMarking) && column->Title()->TitleButton) {
+          items->AddObject("(Сортировка по убыванию)"_a, FilterListSortItem(1));
+          items->AddObject("(Сортировка по возрастанию)"_a, FilterListSortItem(2));
+          items->AddObject(cLineCaption, FilterListLineItem());
+        }
+        items->AddObject("(Очистить фильтр)"_a, FilterListSpecItem(0));
+        if (!grid->STFilter()->InstantApply())
+          items->AddObject("(Применить фильтр)"_a, FilterListSpecItem(5));
+        items->AddObject("(Условие...)"_a, FilterListSpecItem(4));
+        items->AddObject("(Все)"_a, FilterListSpecItem(1));
+        items->AddObject("(Не пустые)"_a, FilterListSpecItem(3));
+        items->AddObject("(Пустые)"_a, FilterListSpecItem(2));
+      },
+      [&] { items->EndUpdate(); });
+}
+
 void TDBGridXoCenter::FillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items) {
   if (TDataSetFeaturesXo* features = GridFeatures(grid))
     features->FillFilterValues(grid, column, items);

@@ -171,3 +171,35 @@ TEST_F(GridCenterTest, TheIndicatorMenuListsColumnsAndCopiesTheTitleMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridCenterTest, SpecialEntriesOfATitleFilterList) {
+  TColumnXo* column = (*Grid->Columns())[0];
+  TStringList items;
+  GridCenter()->FillSpecialFilterItems(Grid, column, &items);
+  EXPECT_EQ(items.Text(),
+            "(Очистить фильтр)\r\n(Применить фильтр)\r\n(Условие...)\r\n(Все)\r\n"
+            "(Не пустые)\r\n(Пустые)\r\n"_a);
+  EXPECT_EQ(dynamic_cast<TPopupListboxItemXoSpec*>(items.Objects(1))->Kind, 5);
+  EXPECT_EQ(dynamic_cast<TPopupListboxItemXoSpec*>(items.Objects(5))->Kind, 2);
+
+  // Sort entries need both the automatic sort marking and a title button;
+  // with instant applying there is nothing to apply.
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghAutoSortMarking});
+  Grid->STFilter()->Local = true;
+  items.Clear();
+  GridCenter()->FillSpecialFilterItems(Grid, column, &items);
+  EXPECT_EQ(items.Count(), 5);
+  column->Title()->TitleButton = true;
+  items.Clear();
+  GridCenter()->FillSpecialFilterItems(Grid, column, &items);
+  EXPECT_EQ(items.Text(),
+            "(Сортировка по убыванию)\r\n(Сортировка по возрастанию)\r\n-\r\n"
+            "(Очистить фильтр)\r\n(Условие...)\r\n(Все)\r\n(Не пустые)\r\n"
+            "(Пустые)\r\n"_a);
+  EXPECT_EQ(dynamic_cast<TPopupListboxItemXoSort*>(items.Objects(0))->Order, 1);
+  EXPECT_EQ(items.Objects(2), FilterListLineItem());
+}
+
+}  // namespace
