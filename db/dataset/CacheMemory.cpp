@@ -58,11 +58,14 @@ char* TCacheMemory::Allocate(std::size_t bytes) {
   }
   if (FSmallTotal + bytes > SmallTotal)
     return AllocateRegion(bytes);
-  FBlocks.reserve(FBlocks.size() + 1);
+  // The entry is made first: a block is never allocated without one.
+  FBlocks.push_back({nullptr, 0, false});
   auto* block = static_cast<char*>(std::calloc(bytes, 1));
-  if (!block)
+  if (!block) {
+    FBlocks.pop_back();
     throw std::bad_alloc();
-  FBlocks.push_back({block, bytes, false});
+  }
+  FBlocks.back() = {block, bytes, false};
   FSmallTotal += bytes;
   return block;
 }
@@ -72,9 +75,15 @@ char* TCacheMemory::Allocate(std::size_t bytes) {
 // region stays unused.
 char* TCacheMemory::AllocateRegion(std::size_t bytes) {
   const std::size_t size = RoundUp(bytes, RegionSize);
-  FBlocks.reserve(FBlocks.size() + 1);
-  char* region = MapAligned(size);
-  FBlocks.push_back({region, size, true});
+  FBlocks.push_back({nullptr, 0, false});
+  char* region = nullptr;
+  try {
+    region = MapAligned(size);
+  } catch (...) {
+    FBlocks.pop_back();
+    throw;
+  }
+  FBlocks.back() = {region, size, true};
   gRegionBytes.fetch_add(size, std::memory_order_relaxed);
   FFree = region + bytes;
   FFreeSize = size - bytes;

@@ -49,7 +49,6 @@ void TRecordsCache::SetStringField(Integer number, Integer offset, Integer size)
 }
 
 Integer TRecordsCache::AddBlock() {
-  FBlocks.reserve(FBlocks.size() + 1);
   FBlocks.push_back(FBlockMemory.Allocate(static_cast<std::size_t>(FBlockSize)));
   return BlockCount();
 }
@@ -355,7 +354,6 @@ void TRecordsCache::LogOldImage(Integer recNo) {
   const Integer entry = FindChange(physical, true)->Entry;
   char* logSlot = LogSlotOf(entry);
   if (!logSlot) {
-    FLogBlocks.reserve(FLogBlocks.size() + 1);
     FLogBlocks.push_back(FLogBlockMemory.Allocate(static_cast<std::size_t>(FBlockSize)));
     if (HasStrings() && !FLogStrings)
       FLogStrings = std::make_unique<TStringCollection>(FStringFieldCount);

@@ -146,7 +146,6 @@ TStringCollection::TCell& TStringCollection::Cell(Integer column, Integer row) c
 Integer TStringCollection::AddRow() {
   if (FRowCount == static_cast<Integer>(FCellPages.size()) * kRowsPerCellPage) {
     const auto cells = static_cast<std::size_t>(kRowsPerCellPage * std::max(FColumnCount, 1));
-    FCellPages.reserve(FCellPages.size() + 1);
     FCellPages.push_back(reinterpret_cast<TCell*>(FCellMemory.Allocate(cells * sizeof(TCell))));
   }
   if (FRowCount == FCapacity)
@@ -243,7 +242,6 @@ void TStringCollection::Store(TCell& cell, const char* chars, std::size_t length
         throw EOutOfResources("The string store of the record cache is full");
       FLastChunkSize =
           FChunks.empty() ? kFirstChunkSize : std::min(FLastChunkSize * 2, kLargestChunkSize);
-      FChunks.reserve(FChunks.size() + 1);
       FChunks.push_back(FChunkMemory.Allocate(FLastChunkSize));
       FLastChunkUsed = 0;
     }
