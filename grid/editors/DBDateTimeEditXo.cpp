@@ -73,11 +73,13 @@ void TCustomDBDateTimeEditXo::UpdateFormat() {
   TCustomMaskEdit::SetEditMask(mask);
 }
 
-AnsiString TCustomDBDateTimeEditXo::FormatValue() const {
-  if (VarIsNull(FValue) || VarIsEmpty(FValue))
+// A value as text: by the display format with a mask, else the default
+// format; empty for Null.
+AnsiString TCustomDBDateTimeEditXo::FormatValue(const Variant& value) const {
+  if (VarIsNull(value) || VarIsEmpty(value))
     return AnsiString();
-  const TDateTime value = VarToDateTime(FValue);
-  return IsMasked() ? FormatDateTime(FDisplayFormat, value) : DateTimeToStr(value);
+  const TDateTime dateTime = VarToDateTime(value);
+  return IsMasked() ? FormatDateTime(FDisplayFormat, dateTime) : DateTimeToStr(dateTime);
 }
 
 void TCustomDBDateTimeEditXo::SetTextGuarded(const AnsiString& text) {
@@ -87,7 +89,7 @@ void TCustomDBDateTimeEditXo::SetTextGuarded(const AnsiString& text) {
 
 void TCustomDBDateTimeEditXo::InternalSetValue(const Variant& value) {
   FValue = VarIsNull(value) || VarIsEmpty(value) ? Null() : VarFromDateTime(VarToDateTime(value));
-  SetTextGuarded(FormatValue());
+  SetTextGuarded(FormatValue(FValue));
 }
 
 void TCustomDBDateTimeEditXo::InternalSetText(const AnsiString& text) {
@@ -132,7 +134,7 @@ void TCustomDBDateTimeEditXo::ValidateEdit() {
   TDateTimePartsXo parts;
   ParseElements(EditText(), FElements, parts);
   ApplyElements(parts, FElements, FValue, true);
-  SetTextGuarded(FormatValue());
+  SetTextGuarded(FormatValue(FValue));
 }
 
 void TCustomDBDateTimeEditXo::DataChanged() {
@@ -346,9 +348,5 @@ AnsiString TCustomDBDateTimeEditXo::GetDisplayText() {
     return Name();
   if (!ControlState().Contains(csPaintCopy))
     return EditText();
-  TField* field = Field();
-  if (!field || field->IsNull())
-    return AnsiString();
-  const TDateTime value = field->AsDateTime();
-  return IsMasked() ? FormatDateTime(FDisplayFormat, value) : DateTimeToStr(value);
+  return Field() ? FormatValue(Field()->Value()) : AnsiString();
 }

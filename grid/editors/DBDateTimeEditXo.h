@@ -62,7 +62,7 @@ class TCustomDBDateTimeEditXo : public TCustomDBEditXo {
 
  private:
   void SetTextGuarded(const AnsiString& text);
-  AnsiString FormatValue() const;
+  AnsiString FormatValue(const Variant& value) const;
   bool CanStep();
   bool WheelStep(bool up, TShiftState shift);
   void JumpToNextElement(char separator);

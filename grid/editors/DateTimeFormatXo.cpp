@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
@@ -295,6 +296,15 @@ Integer ElementPosition(const AnsiString& map, Integer position) {
   return position <= size ? position : 0;
 }
 
+// The first run of letter in map: [start, end).
+std::pair<std::size_t, std::size_t> RunOf(const AnsiString& map, char letter) {
+  const std::size_t start = map.find(letter);
+  std::size_t end = start;
+  while (end < map.size() && map[end] == letter)
+    ++end;
+  return {start, end};
+}
+
 struct TElementRange {
   Integer Low;
   Integer High;
@@ -326,10 +336,7 @@ bool StepElementAt(const AnsiString& text, const AnsiString& map, bool up, AnsiS
   const Integer element = ElementIndex(letter);
   if (element < 0)
     return false;
-  const std::size_t start = map.find(letter);
-  std::size_t end = start;
-  while (end < map.size() && map[end] == letter)
-    ++end;
+  const auto [start, end] = RunOf(map, letter);
   const Integer runLength = static_cast<Integer>(end - start);
   const AnsiString current = start < text.size() ? Trim(text.substr(start, end - start)) : "";
   Integer number = StrToIntDef(current, 0);
@@ -358,11 +365,7 @@ void FindElementAt(const AnsiString&, Integer& position, Integer& length, bool f
   length = 0;
   if (p == 0 || ElementIndex(map[static_cast<std::size_t>(p - 1)]) < 0)
     return;
-  const char letter = map[static_cast<std::size_t>(p - 1)];
-  const std::size_t start = map.find(letter);
-  std::size_t end = start;
-  while (end < map.size() && map[end] == letter)
-    ++end;
+  const auto [start, end] = RunOf(map, map[static_cast<std::size_t>(p - 1)]);
   position = static_cast<Integer>(start) + 1;
   length = static_cast<Integer>(end - start);
 }
