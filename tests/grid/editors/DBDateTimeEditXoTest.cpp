@@ -164,6 +164,23 @@ TEST_F(DateEditTest, WheelStepsTheValueFollowsOnLeaving) {
   EXPECT_EQ(Edit->Text(), "10.04.2024");
 }
 
+// The recent dates offered are those that begin with what is typed, the
+// unfilled places and separators at its end left out.
+TEST_F(DateEditTest, RecentDatesFilteredByTheTypedBeginning) {
+  Edit->MRUList()->SetActive(true);
+  for (const char* date : {"15.03.2024", "15.04.2024", "16.01.2024"})
+    Edit->MRUList()->Items()->Add(date);
+  Edit->SetFocus();
+  Edit->SelectAll();
+  TypeText("15");
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  ASSERT_NE(Edit->MRUListbox(), nullptr);
+  EXPECT_EQ(Edit->MRUListbox()->Items()->Count(), 2);
+  TypeText("04");
+  EXPECT_EQ(Edit->MRUListbox()->Items()->Count(), 1);
+  PressKey(VK_ESCAPE);
+}
+
 TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
   Edit->SetFocus();
   Edit->DropDown();
