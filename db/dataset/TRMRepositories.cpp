@@ -257,6 +257,30 @@ void UpgradeFieldsInfoTable(TTRMTransaction* transaction) {
       [&] { CommitRetainingAtEnd(transaction); });
 }
 
+namespace {
+
+// The version column and its two triggers as one group: the first error
+// ends it. A column added without both triggers would carry versions that
+// no change stamps, and a loaded description would pass for current
+// forever; so a group that fails after the column was added is undone,
+// and the next upgrade tries it again.
+void AddDataSetsInfoVersioning(TTRMQuery& query) {
+  Execute(query, "SAVEPOINT TRM$VERSIONING");
+  bool columnAdded = false;
+  bool complete = true;
+  for (const char* sql : kDataSetsInfoVersioning) {
+    if (!ExecuteIgnoringError(query, sql)) {
+      complete = false;
+      break;
+    }
+    columnAdded = true;
+  }
+  Execute(query, complete || !columnAdded ? "RELEASE SAVEPOINT TRM$VERSIONING"
+                                          : "ROLLBACK TO SAVEPOINT TRM$VERSIONING");
+}
+
+}  // namespace
+
 void UpgradeDataSetsInfoTable(TTRMTransaction* transaction) {
   auto query = DDLStatement(transaction);
   TryFinally(
@@ -274,9 +298,7 @@ void UpgradeDataSetsInfoTable(TTRMTransaction* transaction) {
         if (!transaction->Active())
           transaction->StartTransaction();
         ExecuteIgnoringError(*query, kCreateVersionGenerator);
-        for (const char* sql : kDataSetsInfoVersioning)
-          if (!ExecuteIgnoringError(*query, sql))
-            break;
+        AddDataSetsInfoVersioning(*query);
       },
       [&] { CommitRetainingAtEnd(transaction); });
 }

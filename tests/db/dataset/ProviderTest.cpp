@@ -61,7 +61,7 @@ class ProviderTest : public RepositoryTest {
 
   // Rows as another transaction sees them.
   Integer Count(const AnsiString& where) {
-    return static_cast<Integer>(Value(db, "select count(*) from BOOK where " + where));
+    return static_cast<Integer>(QueryCommitted(db, "select count(*) from BOOK where " + where));
   }
   // Rows as the dataset's own transaction sees them.
   Integer CountInTransaction(const AnsiString& where) {
@@ -116,7 +116,7 @@ TEST_F(ProviderTest, CommandWordsEndOrReportTheUpdateTransaction) {
   provider->PSSetCommandText(u"TRM$GET_INTRANSACTION");
   EXPECT_FALSE(provider->PSGetParams()->Items(0)->AsBoolean());
   provider->PSEndTransaction(true);  // nothing to end
-  Exec(db, {"update BOOK set NAME = 'First' where ID = 1"});
+  RunCommitted(db, {"update BOOK set NAME = 'First' where ID = 1"});
 }
 
 TEST_F(ProviderTest, TableKeyAndQuoteAnswers) {
@@ -273,7 +273,7 @@ TEST_F(ProviderTest, DeltasGoThroughTheDataSetsStatements) {
     EXPECT_TRUE(provider->PSUpdateRecord(ukDelete, &delta));
   }
   EXPECT_EQ(Count("ID = 101"), 0);
-  Exec(db, {"update BOOK set SUMMA = 20 where ID = 2"});
+  RunCommitted(db, {"update BOOK set SUMMA = 20 where ID = 2"});
 }
 
 TEST_F(ProviderTest, UpdateObjectsAndTheHandlerDecideWhatCountsAsApplied) {

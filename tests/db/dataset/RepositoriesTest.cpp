@@ -45,22 +45,23 @@ TEST_F(RepositoriesTest, ExistenceIsAskedOncePerConnectionAndOnlyForUsedTables) 
   // meanwhile is still reported until the component goes away.
   TTRMDatabase* old = Connect(oldLayout);
   EXPECT_TRUE(DataSetsInfoTableExists(old));
-  Exec(old, {"drop table TRM$DATASETS_INFO"});
+  RunCommitted(old, {"drop table TRM$DATASETS_INFO"});
   EXPECT_TRUE(DataSetsInfoTableExists(old));
   connections.clear();
   TTRMDatabase* again = Connect(oldLayout);
   EXPECT_FALSE(DataSetsInfoTableExists(again));
   AnsiString recreate = kOldRepository;
   recreate.erase(recreate.find_last_of(';'));
-  Exec(again, {recreate});
+  RunCommitted(again, {recreate});
 }
 
 TEST_F(RepositoriesTest, StoredDescriptionReplacesTheDataSetsStatements) {
   TTRMDatabase* db = Connect(withTables);
-  Exec(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL, KEY_FIELD, NAME_GENERATOR, "
-            "DESCRIPTION, UPDATE_TABLE_NAME, UPDATE_ONLY_MODIFIED_FIELDS, CONDITIONS) values "
-            "(7, 'select ID, NAME from BOOK where ID > 1', 'ID', 'G_BOOK', 'Books', 'BOOK', 1, "
-            "'ByName#$#$NAME is not null#$#$1')"});
+  RunCommitted(db,
+               {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL, KEY_FIELD, NAME_GENERATOR, "
+                "DESCRIPTION, UPDATE_TABLE_NAME, UPDATE_ONLY_MODIFIED_FIELDS, CONDITIONS) values "
+                "(7, 'select ID, NAME from BOOK where ID > 1', 'ID', 'G_BOOK', 'Books', 'BOOK', 1, "
+                "'ByName#$#$NAME is not null#$#$1')"});
   auto tr = TransactionOn(db);
   auto ds = DataSetOn(db, tr.get(), 7);
   ds->SelectSQL()->SetText("select * from BOOK");
@@ -136,18 +137,52 @@ TEST_F(RepositoriesTest, SavingIntoAnOldLayoutUpgradesTheTableFirst) {
   ASSERT_TRUE(ds->ExchangeRepositoryInfo(nullptr, "Old"));
 
   EXPECT_TRUE(BooleanDomainExists(db));
-  EXPECT_EQ(static_cast<AnsiString>(Value(db,
-                                          "select UPDATE_TABLE_NAME from TRM$DATASETS_INFO "
-                                          "where DS_ID = 3")),
-            "BOOK");
+  EXPECT_EQ(
+      static_cast<AnsiString>(QueryCommitted(db,
+                                             "select UPDATE_TABLE_NAME from TRM$DATASETS_INFO "
+                                             "where DS_ID = 3")),
+      "BOOK");
   // The version column and its triggers came with the upgrade.
-  EXPECT_GT(
-      static_cast<Integer>(Value(db, "select TRM$VERSION from TRM$DATASETS_INFO where DS_ID = 3")),
-      0);
+  EXPECT_GT(static_cast<Integer>(
+                QueryCommitted(db, "select TRM$VERSION from TRM$DATASETS_INFO where DS_ID = 3")),
+            0);
   TpDataSetInfo info;
   ds->ExchangeRepositoryInfo(&info, "");
   EXPECT_EQ(info.UpdateTableName, "BOOK");
   EXPECT_EQ(info.Description, "Old");
+}
+
+TEST_F(RepositoriesTest, AVersionColumnWithoutItsTriggersIsNotLeftBehind) {
+  // A trigger of that name on another table stops the upgrade half way.
+  TTRMDatabase* db = Connect(files->Create(
+      "blocked.fdb", std::string(kBookTable) + kOldRepository +
+                         "create table X (B integer);\n"
+                         "set term ^;\n"
+                         "create trigger TRM$DATASETS_INFO_BU for X before update as begin end^\n"
+                         "set term ;^\n"));
+  auto tr = TransactionOn(db);
+  auto ds = DataSetOn(db, tr.get(), 4);
+  ds->SelectSQL()->SetText("select * from BOOK");
+  ASSERT_TRUE(ds->ExchangeRepositoryInfo(nullptr, "Half"));
+  auto versioning = [&] {
+    return static_cast<Integer>(
+        QueryCommitted(db,
+                       "select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                       "'TRM$DATASETS_INFO' and RDB$FIELD_NAME = 'TRM$VERSION'") +
+        QueryCommitted(db,
+                       "select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = "
+                       "'TRM$DATASETS_INFO'"));
+  };
+  EXPECT_EQ(versioning(), 0);
+  EXPECT_EQ(
+      static_cast<AnsiString>(QueryCommitted(db, "select DESCRIPTION from TRM$DATASETS_INFO")),
+      "Half");
+
+  // Once the obstacle is gone, the next upgrade completes the group.
+  RunCommitted(db, {"drop trigger TRM$DATASETS_INFO_BU"});
+  UpgradeDataSetsInfoTable(tr.get());
+  tr->Commit();
+  EXPECT_EQ(versioning(), 3);
 }
 
 TEST_F(RepositoriesTest, UpgradesAreRepeatableAndIgnoreWhatExists) {
@@ -159,12 +194,13 @@ TEST_F(RepositoriesTest, UpgradesAreRepeatableAndIgnoreWhatExists) {
   EXPECT_TRUE(tr->Active());
   tr->Commit();
   // The missing field-description triggers were added, the rest kept.
-  EXPECT_EQ(static_cast<Integer>(Value(db,
-                                       "select count(*) from RDB$TRIGGERS where "
-                                       "RDB$TRIGGER_NAME starting with 'TRM$FIELDS_INFO_B'")),
-            2);
-  Exec(db, {"insert into TRM$FIELDS_INFO (TABLE_NAME, FIELD_NAME) values ('BOOK', 'ID')"});
-  EXPECT_GT(static_cast<Integer>(Value(db, "select TRM$VERSION from TRM$FIELDS_INFO")), 0);
+  EXPECT_EQ(
+      static_cast<Integer>(QueryCommitted(db,
+                                          "select count(*) from RDB$TRIGGERS where "
+                                          "RDB$TRIGGER_NAME starting with 'TRM$FIELDS_INFO_B'")),
+      2);
+  RunCommitted(db, {"insert into TRM$FIELDS_INFO (TABLE_NAME, FIELD_NAME) values ('BOOK', 'ID')"});
+  EXPECT_GT(static_cast<Integer>(QueryCommitted(db, "select TRM$VERSION from TRM$FIELDS_INFO")), 0);
 }
 
 TEST_F(RepositoriesTest, ExchangeRefusesWhatCannotWork) {
@@ -200,10 +236,10 @@ TEST_F(RepositoriesTest, ExchangeRefusesWhatCannotWork) {
 
 TEST_F(RepositoriesTest, LoadedDescriptionsAreCheckedAgainstTheStoredVersion) {
   TTRMDatabase* db = Connect(withTables);
-  Exec(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (30, 'select ID from "
-            "BOOK')"});
-  const Integer version =
-      static_cast<Integer>(Value(db, "select TRM$VERSION from TRM$DATASETS_INFO where DS_ID=30"));
+  RunCommitted(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (30, 'select ID from "
+                    "BOOK')"});
+  const Integer version = static_cast<Integer>(
+      QueryCommitted(db, "select TRM$VERSION from TRM$DATASETS_INFO where DS_ID=30"));
   auto tr = TransactionOn(db);
   auto ds = DataSetOn(db, tr.get(), 30);
   auto loaded = [&](Integer storedVersion) {
@@ -233,8 +269,8 @@ TEST_F(RepositoriesTest, LoadedDescriptionsAreCheckedAgainstTheStoredVersion) {
 
 TEST_F(RepositoriesTest, ConstraintTextsAreAskedOncePerProcess) {
   TTRMDatabase* db = Connect(withTables);
-  Exec(db, {"insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
-            "('CHK_SUMMA', 'Сумма не может быть отрицательной')"_a});
+  RunCommitted(db, {"insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+                    "('CHK_SUMMA', 'Сумма не может быть отрицательной')"_a});
   auto tr = TransactionOn(db);
   AnsiString message;
   ErrorMessagesCollect().GetErrorMessage(tr.get(), "CHK_SUMMA", message);
@@ -244,9 +280,9 @@ TEST_F(RepositoriesTest, ConstraintTextsAreAskedOncePerProcess) {
   EXPECT_EQ(message, "");
 
   // Both answers are cached: rows changed on the server are not seen.
-  Exec(db, {"update TRM$ERROR_MESSAGES set MESSAGE_STRING = 'changed'",
-            "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
-            "('PK_BOOK', 'Такая запись уже есть')"_a});
+  RunCommitted(db, {"update TRM$ERROR_MESSAGES set MESSAGE_STRING = 'changed'",
+                    "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+                    "('PK_BOOK', 'Такая запись уже есть')"_a});
   ErrorMessagesCollect().GetErrorMessage(tr.get(), "CHK_SUMMA", message);
   EXPECT_EQ(message, "Сумма не может быть отрицательной"_a);
   ErrorMessagesCollect().GetErrorMessage(tr.get(), "PK_BOOK", message);
@@ -256,11 +292,11 @@ TEST_F(RepositoriesTest, ConstraintTextsAreAskedOncePerProcess) {
 
 TEST_F(RepositoriesTest, ValidationComparesTheHighestVersionOnce) {
   TTRMDatabase* db = Connect(withTables);
-  Exec(db, {"delete from TRM$ERROR_MESSAGES",
-            "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
-            "('CHK_SUMMA', 'server text')"});
+  RunCommitted(db, {"delete from TRM$ERROR_MESSAGES",
+                    "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+                    "('CHK_SUMMA', 'server text')"});
   const Integer highest =
-      static_cast<Integer>(Value(db, "select max(TRM$VERSION) from TRM$ERROR_MESSAGES"));
+      static_cast<Integer>(QueryCommitted(db, "select max(TRM$VERSION) from TRM$ERROR_MESSAGES"));
   auto tr = TransactionOn(db);
   struct TCase {
     Integer heldVersion;

@@ -57,6 +57,34 @@ inline const char* kOldRepository =
     "  REFRESH_SQL blob sub_type text, KEY_FIELD varchar(100), NAME_GENERATOR varchar(68),\n"
     "  DESCRIPTION varchar(252));\n";
 
+// Runs statements in a transaction of their own, committed.
+inline void RunCommitted(TTRMDatabase* db, std::initializer_list<AnsiString> statements) {
+  TTRMTransaction transaction;
+  transaction.SetDefaultDatabase(db);
+  transaction.StartTransaction();
+  TTRMQuery query;
+  query.SetDatabase(db);
+  query.SetTransaction(&transaction);
+  query.SetParamCheck(false);
+  for (const AnsiString& sql : statements) {
+    query.Close();
+    query.SetSQLText(sql);
+    query.ExecQuery();
+  }
+  transaction.Commit();
+}
+
+// The first column of a one-row query, read in a transaction of its own.
+inline Variant QueryCommitted(TTRMDatabase* db, const AnsiString& sql) {
+  TTRMTransaction transaction;
+  transaction.SetDefaultDatabase(db);
+  transaction.StartTransaction();
+  Variant value;
+  db->QueryValue(sql, 0, &transaction, false, value);
+  transaction.Commit();
+  return value;
+}
+
 class RepositoryTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -87,33 +115,6 @@ class RepositoryTest : public testing::Test {
     OpenTestConnection(*db, file);
     connections.push_back(std::move(db));
     return connections.back().get();
-  }
-
-  // Runs statements in a transaction of their own, committed.
-  static void Exec(TTRMDatabase* db, std::initializer_list<AnsiString> statements) {
-    TTRMTransaction transaction;
-    transaction.SetDefaultDatabase(db);
-    transaction.StartTransaction();
-    TTRMQuery query;
-    query.SetDatabase(db);
-    query.SetTransaction(&transaction);
-    query.SetParamCheck(false);
-    for (const AnsiString& sql : statements) {
-      query.Close();
-      query.SetSQLText(sql);
-      query.ExecQuery();
-    }
-    transaction.Commit();
-  }
-
-  static Variant Value(TTRMDatabase* db, const AnsiString& sql) {
-    TTRMTransaction transaction;
-    transaction.SetDefaultDatabase(db);
-    transaction.StartTransaction();
-    Variant value;
-    db->QueryValue(sql, 0, &transaction, false, value);
-    transaction.Commit();
-    return value;
   }
 
   static TestDatabase* files;

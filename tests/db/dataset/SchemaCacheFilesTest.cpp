@@ -57,17 +57,7 @@ class SchemaCacheFilesTest : public testing::Test {
     db.reset();
   }
 
-  void Exec(const AnsiString& sql) {
-    TTRMTransaction transaction;
-    transaction.SetDefaultDatabase(db.get());
-    transaction.StartTransaction();
-    TTRMQuery query;
-    query.SetDatabase(db.get());
-    query.SetTransaction(&transaction);
-    query.SetSQLText(sql);
-    query.ExecQuery();
-    transaction.Commit();
-  }
+  void Exec(const AnsiString& sql) { RunCommitted(db.get(), {sql}); }
 
   TpTRMTableInfo* Table(const AnsiString& name) {
     return TableInfoCollect().GetTableInfo(db.get(), name, false);
@@ -225,6 +215,12 @@ TEST_F(SchemaCacheFilesTest, SavingEmptyCachesRemovesTheirFiles) {
   EXPECT_FALSE(FileExists(DataSetCacheFileName(cacheFile)));
   EXPECT_FALSE(FileExists(ErrorMessageCacheFileName(cacheFile)));
   EXPECT_FALSE(LoadSchemaCache(cacheFile, false, db.get()));
+
+  // A file that cannot be written is left alone without an error.
+  FillCaches();
+  const AnsiString unwritable = (folder.path() + "/missing/schema.cache").toStdString();
+  EXPECT_NO_THROW(SaveSchemaCache(unwritable));
+  EXPECT_FALSE(FileExists(unwritable));
 }
 
 TEST_F(SchemaCacheFilesTest, GuardsOfTheTableFileLoadNothing) {
