@@ -1,13 +1,13 @@
 // Grid painting benchmark: the grid core showing 1,000,000 rows x 30 columns
 // of text in a 1280 x 800 viewport, beside Qt's QTableView over a table
 // model that answers the same texts, in one run. Measures a full repaint and
-// 1,000 one-row scroll steps (each followed by the repaint it causes), then
+// one-row scroll steps (each followed by the repaint it causes), each as the
+// best of a few rounds so that a busy machine disturbs the ratio less, then
 // shows that a scroll step of the grid costs the same over 1,000 rows as
 // over 1,000,000. A second pass repeats the grid's part with a range
 // selection and hot tracking on.
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchTiming.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
@@ -27,8 +28,9 @@ constexpr int ViewWidth = 1280;
 constexpr int ViewHeight = 800;
 constexpr int RowHeight = 24;
 constexpr int ColumnWidth = 64;
-constexpr int FullRepaints = 50;
-constexpr int ScrollSteps = 1000;
+constexpr int Rounds = 5;
+constexpr int FullRepaints = 20;
+constexpr int ScrollSteps = 200;
 
 // The text of a cell: the same for both grids.
 QString CellText(int row, int column) {
@@ -59,10 +61,6 @@ class BenchGrid : public TCustomGridXo {
   }
   bool CanHotTrackCell(Integer, Integer) override { return HotTracking; }
 };
-
-double Milliseconds(const QElapsedTimer& timer) {
-  return timer.nsecsElapsed() / 1e6;
-}
 
 // The grid core on a shown form; painting goes through the window's
 // backing image as on screen.
@@ -102,22 +100,24 @@ struct GridRun {
     Grid->Handle()->PaintNow();
   }
   double FullRepaint() {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < FullRepaints; ++i) {
-      Grid->Invalidate();
-      Paint();
-    }
-    return Milliseconds(timer) / FullRepaints;
+    return BestMs(Rounds,
+                  [&] {
+                    for (int i = 0; i < FullRepaints; ++i) {
+                      Grid->Invalidate();
+                      Paint();
+                    }
+                  }) /
+           FullRepaints;
   }
   double ScrollStep(int steps) {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < steps; ++i) {
-      SendMessage(Grid->Handle(), WM_VSCROLL, MakeWParam(SB_LINEDOWN, 0), 0);
-      Paint();
-    }
-    return Milliseconds(timer) / steps;
+    return BestMs(Rounds,
+                  [&] {
+                    for (int i = 0; i < steps; ++i) {
+                      SendMessage(Grid->Handle(), WM_VSCROLL, MakeWParam(SB_LINEDOWN, 0), 0);
+                      Paint();
+                    }
+                  }) /
+           steps;
   }
 };
 
@@ -139,23 +139,25 @@ struct TableViewRun {
     QCoreApplication::processEvents();
   }
   double FullRepaint() {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < FullRepaints; ++i) {
-      View.viewport()->update();
-      QCoreApplication::processEvents();
-    }
-    return Milliseconds(timer) / FullRepaints;
+    return BestMs(Rounds,
+                  [&] {
+                    for (int i = 0; i < FullRepaints; ++i) {
+                      View.viewport()->update();
+                      QCoreApplication::processEvents();
+                    }
+                  }) /
+           FullRepaints;
   }
   double ScrollStep(int steps) {
     QScrollBar* bar = View.verticalScrollBar();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < steps; ++i) {
-      bar->setValue(bar->value() + 1);
-      QCoreApplication::processEvents();
-    }
-    return Milliseconds(timer) / steps;
+    return BestMs(Rounds,
+                  [&] {
+                    for (int i = 0; i < steps; ++i) {
+                      bar->setValue(bar->value() + 1);
+                      QCoreApplication::processEvents();
+                    }
+                  }) /
+           steps;
   }
 };
 
@@ -191,8 +193,9 @@ int main(int argc, char** argv) {
   // The cost of a step does not depend on the number of rows.
   GridRun small(1000, false);
   GridRun large(Rows, false);
-  small.ScrollStep(100);
-  large.ScrollStep(100);
+  // Warm-up and rounds stay well within the 1,000 rows.
+  small.ScrollStep(10);
+  large.ScrollStep(10);
   const double smallStep = small.ScrollStep(ScrollSteps / 2);
   const double largeStep = large.ScrollStep(ScrollSteps / 2);
   std::printf(

@@ -39,10 +39,18 @@ TColumnXo::TColumnXo(TCollection* collection)
     : TCollectionItem(collection),
       FFont(std::make_unique<TFont>()),
       FTitle(std::make_unique<TColumnTitleXo>()),
+      FSTFilter(std::make_unique<TSTColumnFilterXo>(this)),
       FKeyList(std::make_unique<TStringList>()),
       FPickList(std::make_unique<TStringList>()) {}
 
 TColumnXo::~TColumnXo() = default;
+
+AnsiString TSTColumnFilterXo::KeyField() const {
+  if (!FKeyField.empty())
+    return FKeyField;
+  const TField* field = FColumn->Field();
+  return field && field->Lookup() ? field->LookupKeyFields() : AnsiString();
+}
 
 TCustomDBGridXo* TColumnXo::Grid() const {
   auto* columns = dynamic_cast<TDBGridColumnsXo*>(Collection());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grid/editors/DropDownListsXo.h"
+#include "grid/grid/DbUtilsXo.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
@@ -125,6 +126,22 @@ class TColumnTitleXo : public TPersistent {
   bool TitleButton = false;
 };
 
+// The title-row filter of one column.
+class TSTColumnFilterXo : public TPersistent {
+  RUNTIME_CLASS(TSTColumnFilterXo, TPersistent)
+ public:
+  explicit TSTColumnFilterXo(TColumnXo* column) : FColumn(column) {}
+  // The key field in the list dataset: the one set, else the lookup
+  // field's LookupKeyFields.
+  AnsiString KeyField() const;
+  void SetKeyField(const AnsiString& value) { FKeyField = value; }
+  TSTFilterExpressionXo Expression;
+
+ private:
+  TColumnXo* FColumn;
+  AnsiString FKeyField;
+};
+
 class TColumnXo : public TCollectionItem {
   RUNTIME_CLASS(TColumnXo, TCollectionItem)
  public:
@@ -145,6 +162,7 @@ class TColumnXo : public TCollectionItem {
   void SetColor(TColor value);
   TFont* Font() const { return FFont.get(); }
   TColumnTitleXo* Title() const { return FTitle.get(); }
+  TSTColumnFilterXo* STFilter() const { return FSTFilter.get(); }
   // Field texts that PickList shows in their place (same positions).
   TStrings* KeyList() const { return FKeyList.get(); }
   TStrings* PickList() const { return FPickList.get(); }
@@ -160,6 +178,7 @@ class TColumnXo : public TCollectionItem {
   TColor FColor = clWindow;
   std::unique_ptr<TFont> FFont;
   std::unique_ptr<TColumnTitleXo> FTitle;
+  std::unique_ptr<TSTColumnFilterXo> FSTFilter;
   std::unique_ptr<TStringList> FKeyList;
   std::unique_ptr<TStringList> FPickList;
 };

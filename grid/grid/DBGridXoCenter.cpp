@@ -141,6 +141,24 @@ void TDBGridXoCenter::IndicatorTitleClick(TCustomDBGridXo* grid, TGridCoord cell
     DefaultIndicatorTitleClick(grid, cell, button, shift, x, y);
 }
 
+Integer TDBGridXoCenter::DefaultFilterOperator(TCustomDBGridXo*, TColumnXo* column,
+                                               const TSTFilterExpressionXo& expression) {
+  if (!column->STFilter()->KeyField().empty())
+    return 1;  // equal
+  switch (expression.ValueKind) {
+    case fvkNumberXo:
+      return NumberDefaultOperator;
+    case fvkDateTimeXo:
+      return DateTimeDefaultOperator;
+    case fvkBooleanXo:
+      return BooleanDefaultOperator;
+    case fvkTextXo:
+    case fvkUnknownXo:
+      break;
+  }
+  return TextDefaultOperator;
+}
+
 void TDBGridXoCenter::FillSpecialFilterItems(TCustomDBGridXo* grid, TColumnXo* column,
                                              TStrings* items) {
   items->BeginUpdate();

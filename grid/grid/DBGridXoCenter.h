@@ -98,6 +98,9 @@ class TDBGridXoCenter : public TPersistent {
   virtual void ShowFind(TCustomDBGridXo* grid, const AnsiString& text, bool modal);
   virtual void IndicatorTitleClick(TCustomDBGridXo* grid, TGridCoord cell, TMouseButton button,
                                    TShiftState shift, Integer x, Integer y);
+  // The operator a condition typed without one gets.
+  virtual Integer DefaultFilterOperator(TCustomDBGridXo* grid, TColumnXo* column,
+                                        const TSTFilterExpressionXo& expression);
   // The sort, line and special entries of a title filter list.
   virtual void FillSpecialFilterItems(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items);
   virtual void FillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items);

@@ -1,5 +1,7 @@
 #include "grid/grid/DbUtilsXo.h"
 
+#include "grid/grid/DBGridXo.h"
+
 #include <climits>
 
 #include "platform/runtime/Classes.h"

@@ -5,8 +5,34 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
-#include "grid/grid/DBGridXo.h"
+#include "platform/data/DataSet.h"
+
+class TColumnXo;
+class TCustomDBGridXo;
+
+// The value kind of a column filter's operands.
+enum class TSTFilterValueKindXo : Byte {
+  fvkUnknownXo,
+  fvkTextXo,
+  fvkNumberXo,
+  fvkDateTimeXo,
+  fvkBooleanXo
+};
+using enum TSTFilterValueKindXo;
+
+// A parsed column filter: at most two conditions, each an operator code
+// (0 none, 1 equal ... 12 is not null) with its operand, and the junction
+// between them (0 none, 13 AND, 14 OR).
+struct TSTFilterExpressionXo {
+  TSTFilterValueKindXo ValueKind = fvkUnknownXo;
+  Byte FirstOperator = 0;
+  Variant FirstOperand;
+  Byte Junction = 0;
+  Byte SecondOperator = 0;
+  Variant SecondOperand;
+};
 
 // How the sample must stand in the cell text.
 enum class TLocateTextMatchingXo {

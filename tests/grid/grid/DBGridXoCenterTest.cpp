@@ -203,3 +203,28 @@ TEST_F(GridCenterTest, SpecialEntriesOfATitleFilterList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridCenterTest, DefaultFilterOperatorsByValueKind) {
+  TDBGridXoCenter center;
+  center.TextDefaultOperator = 15;  // contains
+  center.NumberDefaultOperator = 5;
+  center.DateTimeDefaultOperator = 6;
+  center.BooleanDefaultOperator = 1;
+  TColumnXo* column = (*Grid->Columns())[1];
+  const std::pair<TSTFilterValueKindXo, Integer> cases[] = {
+      {fvkUnknownXo, 15}, {fvkTextXo, 15}, {fvkNumberXo, 5}, {fvkDateTimeXo, 6}, {fvkBooleanXo, 1}};
+  TSTFilterExpressionXo expression;
+  for (const auto& [kind, op] : cases) {
+    expression.ValueKind = kind;
+    EXPECT_EQ(center.DefaultFilterOperator(Grid, column, expression), op);
+  }
+  // A key field makes it "equal" whatever the kind.
+  column->STFilter()->SetKeyField("KLIEN");
+  expression.ValueKind = fvkTextXo;
+  EXPECT_EQ(center.DefaultFilterOperator(Grid, column, expression), 1);
+  EXPECT_EQ(TDBGridXoCenter().DefaultFilterOperator(Grid, (*Grid->Columns())[0], expression), 0);
+}
+
+}  // namespace
