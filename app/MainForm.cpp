@@ -1,0 +1,297 @@
+#include "app/MainForm.h"
+
+#include "app/Dm.h"
+#include "app/QZDm.h"
+#include "app/QZPrms.h"
+#include "app/QZUtils.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ShellApi.h"
+#include "platform/ui/WindowPos.h"
+
+TMainForm* MainForm = nullptr;
+
+const char* const MakerSiteAddress = "https://orvek.ru";
+
+TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
+  if (!MainForm)
+    MainForm = this;
+  SetName("MainForm");
+  CreateControls();
+
+  FMainMenu = new TMainMenu(this);
+  FMainMenu->SetAutoHotkeys(maManual);
+  SetMenu(FMainMenu);
+  BuildMenu();
+
+  FActionList = new TActionList(this);
+  FCloseAction = new TAction(this);
+  FCloseAction->SetActionList(FActionList);
+  FCloseAction->SetShortCut(ShortCut(VK_ESCAPE, {}));
+  FCloseAction->OnExecute = [this](TObject*) { Close(); };
+
+  SetCaption("");
+  PlaceWindow();
+
+  lDV->SetCaption("");
+  lSite->SetHint(MakerSiteAddress);
+  lSite->SetShowHint(true);
+
+  OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+
+  // Both modules belong to the window; the ledger module reads the core one.
+  QZDm = new TQZDm(this);
+  QZDm->AfterConstruction();
+  Dm = new TDm(this);
+  Dm->AfterConstruction();
+}
+
+TMainForm::~TMainForm() {
+  // The ledger module's datasets use the core module's connection.
+  delete Dm;
+  delete QZDm;
+  if (MainForm == this)
+    MainForm = nullptr;
+}
+
+void TMainForm::CreateControls() {
+  Font()->SetName("Verdana");
+  Font()->SetSize(8);
+  Font()->SetCharset(RUSSIAN_CHARSET);
+  SetColor(clBtnFace);
+  SetClientWidth(800);
+  SetClientHeight(560);
+
+  Panel1 = new TPanel(this);
+  Panel1->SetParent(this);
+  Panel1->SetBounds(0, 0, 800, 536);
+  Panel1->SetAlign(alTop);
+  Panel1->SetAnchors({akLeft, akTop, akRight, akBottom});
+  Panel1->SetBevelOuter(bvNone);
+  Panel1->SetCaption("");
+
+  lDV = new TLabel(this);
+  lDV->SetParent(this);
+  lDV->SetBounds(4, 542, 500, 13);
+  lDV->SetAnchors({akLeft, akBottom});
+  lDV->Font()->SetColor(clBlue);
+
+  pCurrDate = new TPanel(this);
+  pCurrDate->SetParent(this);
+  pCurrDate->SetBounds(620, 538, 176, 20);
+  pCurrDate->SetAnchors({akRight, akBottom});
+  pCurrDate->SetBevelOuter(bvNone);
+  pCurrDate->SetCaption("");
+  pCurrDate->SetTag(1);
+
+  lSite = new TLabel(this);
+  lSite->SetParent(pCurrDate);
+  lSite->SetAlign(alRight);
+  lSite->SetCaption(MakerSiteAddress);
+  lSite->Font()->SetColor(clBlue);
+  lSite->OnClick = [this](TObject* s) { lSiteClick(s); };
+  lSite->OnMouseEnter = [this](TObject* s) { lSiteMouseEnter(s); };
+  lSite->OnMouseLeave = [this](TObject* s) { lSiteMouseLeave(s); };
+}
+
+// 808 by 600, centred as if it were 800 wide; small screens get it whole.
+void TMainForm::PlaceWindow() {
+  SetWidth(808);
+  SetHeight(600);
+  SetLeft((Screen->WorkAreaWidth() - 800) / 2);
+  SetTop((Screen->WorkAreaHeight() - 600) / 2);
+  if (Screen->Width() <= 800)
+    SetWindowState(wsMaximized);
+}
+
+TMenuItem* TMainForm::AddItem(TMenuItem* parent, Integer tag, const AnsiString& caption,
+                              TNotifyEvent onClick) {
+  auto* item = new TMenuItem(this);
+  item->SetCaption(caption);
+  item->SetTag(tag);
+  item->OnClick = std::move(onClick);
+  parent->Add(item);
+  return item;
+}
+
+void TMainForm::AddLine(TMenuItem* parent) {
+  auto* item = new TMenuItem(this);
+  item->SetCaption(cLineCaption);
+  parent->Add(item);
+}
+
+// The windows of the sections, reports, reference books and most services
+// join the items below as they are written; until then their items do
+// nothing.
+void TMainForm::BuildMenu() {
+  TMenuItem* root = FMainMenu->Items();
+  root->Clear();
+  AddItem(root, mtBook, "Доходы и расходы"_a);
+  AddItem(root, mtAssets, "ОС и НМА"_a);
+  AddItem(root, mtInsurance, "СВ и П"_a);
+  AddItem(root, mtTradeFee, "Торговый сбор"_a);
+
+  TMenuItem* reports = AddItem(root, mtReports, "Отчеты"_a);
+  AddItem(reports, 51, "Книга  [доходы]"_a);
+  AddItem(reports, 52, "Книга  [доходы и расходы]"_a);
+  AddItem(reports, 53, "Книга  [патент]"_a);
+  AddItem(reports, 54, "Книга  [ЕСХН]"_a);
+  AddLine(reports);
+  AddItem(reports, 55, "Нумерация страниц"_a);
+
+  TMenuItem* books = AddItem(root, mtReferenceBooks, "Справочники"_a);
+  AddItem(books, 61, "Клиенты"_a);
+  AddItem(books, 62, "Операции"_a);
+  AddItem(books, 63, "Основания"_a);
+  AddLine(books);
+  AddItem(books, 64, "Огранизация"_a);
+
+  AddItem(root, mtYear, "Книга : "_a + YearGod);
+
+  TMenuItem* service = AddItem(root, mtService, "Сервис"_a);
+  AddItem(service, mtBackup, "Резерв"_a, [this](TObject*) { ServiceFolderClick(mtBackup); });
+  AddItem(service, mtArchive, "Архивы"_a, [this](TObject*) { ServiceFolderClick(mtArchive); });
+  AddLine(service);
+  AddItem(service, mtClear, "Удалить данные"_a);
+  AddLine(service);
+  AddItem(service, mtProgram, "Программа"_a);
+
+  TMenuItem* help = AddItem(root, mtHelp, "Справка"_a);
+  AddItem(help, 91, "О программе"_a);
+
+  AddItem(root, mtWorkDate, "");
+  SetWorkDate(Date());
+}
+
+TMenuItem* TMainForm::MenuItemByTag(Integer tag) const {
+  TMenuItem* root = FMainMenu->Items();
+  for (Integer i = 0; i < root->Count(); ++i) {
+    TMenuItem* top = root->Items(i);
+    if (top->Tag() == tag)
+      return top;
+    for (Integer j = 0; j < top->Count(); ++j)
+      if (top->Items(j)->Tag() == tag && !top->Items(j)->IsLine())
+        return top->Items(j);
+  }
+  return nullptr;
+}
+
+void TMainForm::SetCaption(const AnsiString& name) {
+  const AnsiString caption = "  QZ · Орвек    "_a + name;
+  TForm::SetCaption(caption);
+  Application->SetTitle(caption);
+  Application->SetHint(caption);
+}
+
+AnsiString TMainForm::YearLine() const {
+  return " " + YearGod + " : " + YearName;
+}
+
+void TMainForm::LoadCurrentYear() {
+  TpTRMDataSet* q = QZDm->q;
+  q->Close();
+  q->SelectSQL()->SetText("select first 1 NMR, GOD, NAMEV from S_GOD where STS='*'");
+  TryFinally(
+      [&] {
+        q->Open();
+        YearNmr = q->FieldByName("NMR")->AsString();
+        YearGod = q->FieldByName("GOD")->AsString();
+        YearName = q->FieldByName("NAMEV")->AsString();
+      },
+      [&] { q->Close(); });
+  // The ledger module's calculated fields and year totals read the year
+  // from there.
+  Dm->YearNmr = YearNmr.empty() ? Null() : Variant(YearNmr);
+  Dm->YearGod = YearGod;
+  lDV->SetCaption(YearLine());
+}
+
+void TMainForm::EnableMenu(bool value) {
+  for (Integer tag = mtBook; tag <= mtYear; tag += 10)
+    if (TMenuItem* item = MenuItemByTag(tag))
+      item->SetEnabled(value);
+  // The first four entries of the service menu: both services, the line
+  // between them and clearing.
+  if (TMenuItem* service = MenuItemByTag(mtService))
+    for (Integer i = 0; i < 4 && i < service->Count(); ++i)
+      service->Items(i)->SetEnabled(value);
+}
+
+void TMainForm::SetWorkDate(TDateTime date) {
+  WorkDate = date;
+  if (TMenuItem* item = MenuItemByTag(mtWorkDate))
+    item->SetCaption(FormatDateTime("dd.mm.yyyy", date));
+}
+
+// Alt opens the menu bar on its first item; Right and Down walk to the
+// item of the tag.
+void TMainForm::GoToMenuItem(Integer tag) {
+  PressKey(VK_MENU);
+  PressKey(VK_RIGHT, tag / 10 - 1);
+  PressKey(VK_DOWN, tag % 10);
+}
+
+void TMainForm::LockRedraw() {
+  if (++RedrawLockCount == 1)
+    SendMessage(Handle(), WM_SETREDRAW, 0, 0);
+}
+
+void TMainForm::UnlockRedraw() {
+  if (RedrawLockCount == 0 || --RedrawLockCount > 0)
+    return;
+  SendMessage(Handle(), WM_SETREDRAW, 1, 0);
+  RedrawWindow(Handle(), nullptr, nullptr,
+               RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void TMainForm::Activate() {
+  TForm::Activate();
+  if (Activated)
+    return;
+  Activated = true;
+  Application->ProcessMessages();
+  if (QZDm->ConnectDatabase()) {
+    Dm->qS_OFFIC->Open();
+    SetCaption(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString());
+    LoadCurrentYear();
+    BuildMenu();
+  } else {
+    EnableMenu(false);
+  }
+  PressKey(VK_MENU);
+}
+
+// The backup and archive services need their folder: a root or a missing
+// folder is refused or created on request before the service could open.
+void TMainForm::ServiceFolderClick(Integer tag) {
+  const AnsiString folder = tag == mtBackup ? QZDm->GetBackupDir() : QZDm->GetArchiveDir();
+  if (folder.size() <= 3) {
+    ShowInfoDialog("", "Неправильно указан каталог"_a, "", Panel1);
+  } else if (!DirectoryExists(folder) &&
+             ConfirmDialog("", "Каталог "_a + folder + " не существует"_a, "Создать"_a,
+                           TDefaultButton::Yes, TPlacement::Centre, Panel1)) {
+    const bool created = ForceDirectories(folder);
+    ShowInfoDialog("", created ? "Каталог создан"_a : "Каталог НЕ создан"_a, "", Panel1);
+  }
+  GoToMenuItem(tag);
+}
+
+void TMainForm::FormCloseQuery(TObject*, bool& canClose) {
+  canClose =
+      ConfirmDialog("", "Завершить работу"_a, "", TDefaultButton::No, TPlacement::Centre, Panel1);
+  if (!canClose)
+    PressKey(VK_MENU);
+}
+
+void TMainForm::lSiteClick(TObject*) {
+  ShellExecute(Handle(), "open", MakerSiteAddress, "", "", SW_SHOWNORMAL);
+}
+
+void TMainForm::lSiteMouseEnter(TObject*) {
+  lSite->SetCursor(crHandPoint);
+}
+
+void TMainForm::lSiteMouseLeave(TObject*) {
+  lSite->SetCursor(crDefault);
+}

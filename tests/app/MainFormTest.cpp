@@ -1,0 +1,170 @@
+// The main window as the program starts it: connecting on the first
+// activation, the menu with and without a database, the year line, the work
+// date, the service folders and the question on closing.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Dm.h"
+#include "app/MainForm.h"
+#include "app/QZLog.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Messages.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+class MainFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(9, 30, 0, 0); });
+    title = Application->Title();
+  }
+  void TearDown() override {
+    delete window;
+    SetNowSource(nullptr);
+    Application->SetTitle(title);
+  }
+
+  // Creates the window over the program folder and shows it, which runs
+  // the first activation; the dialogs shown meanwhile are answered with key.
+  void Start(Word key = VK_RETURN) {
+    window = new TMainForm(nullptr);
+    window->AfterConstruction();
+    QZDm->ProgramDir = folder.Path();
+    QZDm->QZLog->Folder = folder.Path();
+    DialogAnswerer answerer(key);
+    window->Show();
+    ASSERT_TRUE(WaitUntil([this] { return window->Activated; }));
+    Application->ProcessMessages();
+    seen = answerer.Seen;
+  }
+
+  template <typename F>
+  static bool WaitUntil(F done) {
+    for (int i = 0; i < 200 && !done(); ++i)
+      Application->ProcessMessages();
+    return done();
+  }
+
+  bool ItemEnabled(Integer tag) const { return window->MenuItemByTag(tag)->Enabled(); }
+
+  // Clicks a service item with the dialogs answered by key; what they showed.
+  std::vector<DialogAnswerer::TSeen> ClickService(Integer tag, Word key) {
+    // A click on the item ends the menu bar's keyboard mode that the
+    // activation (and every handler) leaves it in.
+    CancelMenuTracking();
+    DialogAnswerer answerer(key);
+    window->MenuItemByTag(tag)->Click();
+    Application->ProcessMessages();
+    return answerer.Seen;
+  }
+
+  ProgramFolder folder;
+  TMainForm* window = nullptr;
+  std::vector<DialogAnswerer::TSeen> seen;
+  AnsiString title;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, ConnectsOnFirstActivationAndShowsTheCurrentYear) {
+  folder.WriteIni("[db]\r\nmode=fbembed\r\n");
+  folder.CreateDatabase();
+  Start();
+  EXPECT_TRUE(seen.empty());
+  ASSERT_TRUE(QZDm->Connected);
+
+  AnsiString caption = "  QZ · Орвек    "_a + Dm->qS_OFFIC->FieldByName("NAMEP")->AsString();
+  EXPECT_EQ(window->Caption(), caption);
+  EXPECT_EQ(Application->Title(), caption);
+  EXPECT_EQ(window->YearNmr, "1002");
+  EXPECT_EQ(window->lDV->Caption(), " 2024 : Книга 2024"_a);
+  EXPECT_EQ(window->MenuItemByTag(mtYear)->Caption(), "Книга : 2024"_a);
+  EXPECT_EQ(VarToStr(Dm->YearNmr), "1002");
+  EXPECT_EQ(Dm->YearGod, "2024");
+  for (Integer tag : {mtBook, mtAssets, mtYear, mtBackup, mtClear, mtProgram, mtWorkDate})
+    EXPECT_TRUE(ItemEnabled(tag)) << tag;
+
+  // The work date is today's, and a new date shows in its item.
+  EXPECT_EQ(window->MenuItemByTag(mtWorkDate)->Caption(), "05.03.2024");
+  window->SetWorkDate(EncodeDate(2024, 12, 31));
+  EXPECT_EQ(window->MenuItemByTag(mtWorkDate)->Caption(), "31.12.2024");
+  EXPECT_EQ(window->WorkDate, EncodeDate(2024, 12, 31));
+}
+
+TEST_F(MainFormTest, WithoutADatabaseOnlySettingsHelpAndWorkDateStayUsable) {
+  Start();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Text2, "orvek.ini  не найден"_a);
+  EXPECT_FALSE(QZDm->Connected);
+  for (Integer tag : {mtBook, mtAssets, mtInsurance, mtTradeFee, mtReports, mtReferenceBooks,
+                      mtYear, mtBackup, mtArchive, mtClear})
+    EXPECT_FALSE(ItemEnabled(tag)) << tag;
+  for (Integer tag : {mtService, mtProgram, mtHelp, mtWorkDate})
+    EXPECT_TRUE(ItemEnabled(tag)) << tag;
+  EXPECT_EQ(window->lDV->Caption(), "");
+
+  // A rebuilt menu (as after a successful settings card) is whole again.
+  window->BuildMenu();
+  EXPECT_TRUE(ItemEnabled(mtBook));
+  EXPECT_TRUE(ItemEnabled(mtClear));
+}
+
+TEST_F(MainFormTest, ServiceFoldersAreCheckedAndCreatedOnRequest) {
+  folder.WriteIni(
+      "[db]\r\nmode=fbembed\r\n[backup]\r\ndir=/\r\n[archive]\r\ndir=\\Архивы\\2024\r\n"_a);
+  folder.CreateDatabase();
+  Start();
+  ASSERT_TRUE(QZDm->Connected);
+
+  auto shown = ClickService(mtBackup, VK_RETURN);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text2, "Неправильно указан каталог"_a);
+
+  // Declining leaves the folder missing; agreeing creates it with its parents.
+  const AnsiString archive = QZDm->GetArchiveDir();
+  shown = ClickService(mtArchive, VK_ESCAPE);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text2, "Каталог "_a + archive + " не существует"_a);
+  EXPECT_EQ(shown[0].Text3, "Создать"_a);
+  EXPECT_EQ(shown[0].Focused, "Да"_a);
+  EXPECT_FALSE(DirectoryExists(archive));
+
+  shown = ClickService(mtArchive, VK_RETURN);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].Text2, "Каталог создан"_a);
+  EXPECT_TRUE(DirectoryExists(archive));
+}
+
+TEST_F(MainFormTest, EscAsksBeforeClosingAndNoKeepsTheWindow) {
+  Start();
+  CancelMenuTracking();
+  std::vector<DialogAnswerer::TSeen> shown;
+  {
+    DialogAnswerer answerer(VK_RETURN);  // Enter answers the focused "Нет"
+    window->Close();
+    Application->ProcessMessages();
+    shown = answerer.Seen;
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text2, "Завершить работу"_a);
+  EXPECT_EQ(shown[0].Focused, "Нет"_a);
+  EXPECT_TRUE(window->Visible());
+
+  // Esc on the window (the menu bar left first) asks the same; closing the
+  // question keeps it open.
+  CancelMenuTracking();
+  {
+    DialogAnswerer answerer(VK_ESCAPE);
+    PostMessage(window->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    WaitUntil([&] { return !answerer.Seen.empty(); });
+    Application->ProcessMessages();
+    shown = answerer.Seen;
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text2, "Завершить работу"_a);
+  EXPECT_TRUE(window->Visible());
+}
