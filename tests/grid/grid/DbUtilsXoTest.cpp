@@ -87,6 +87,12 @@ TEST_F(GridSearchTest, RefusalsAndErrors) {
     EXPECT_EQ(e.Message(), "Имя поля 'KLIEN' не найдено"_a);
   }
   EXPECT_FALSE(Data->ControlsDisabled());
+  // An empty dataset has no cell, not even an empty one.
+  Data->SetOnFilterRecord([](TDataSet*, bool& accept) { accept = false; });
+  Data->SetFiltered(true);
+  EXPECT_FALSE(Search("NOTE", "", ltmWholeXo, ltdAllXo, 0));
+  EXPECT_FALSE(Search("NOTE", "", ltmWholeXo, ltdDownXo, 2));
+  Data->SetFiltered(false);
   Data->Close();
   EXPECT_FALSE(Search("", "Клиент"_a, ltmAnywhereXo, ltdAllXo, 0));
   Grid->SetDataSource(nullptr);
