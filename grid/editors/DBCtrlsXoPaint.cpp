@@ -461,6 +461,7 @@ void TCustomDBEditXo::HintShow(THintInfo& info) {
     info.HintStr = Text();
     info.HintPos = ClientToScreen(Point(0, Height()));
     info.HintData = Font();
+    info.HintWindowClass = [] { return std::make_unique<TToolTipsWindow>(nullptr); };
     return;
   }
   if (!FShowHintXo)

@@ -94,6 +94,8 @@ struct THintState {
   TControl* Control = nullptr;  // the control under the mouse
   TPoint CursorPos;             // screen
   std::unique_ptr<THintWindow> Window;
+  // The window was made by a control's HintWindowClass.
+  bool CustomWindow = false;
   bool Shown = false;
   QTimer* ShowTimer = nullptr;
   QTimer* HideTimer = nullptr;
@@ -134,8 +136,13 @@ void ShowHintNow() {
   if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 ||
       info.HintStr.empty())
     return;
-  if (!s.Window)
+  if (info.HintWindowClass) {
+    s.Window = info.HintWindowClass();
+    s.CustomWindow = true;
+  } else if (!s.Window || s.CustomWindow) {
     s.Window = std::make_unique<THintWindow>(nullptr);
+    s.CustomWindow = false;
+  }
   s.Window->SetColor(info.HintColor);
   TRect r = s.Window->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
   r = Rect(info.HintPos.X, info.HintPos.Y, info.HintPos.X + r.Width(), info.HintPos.Y + r.Height());

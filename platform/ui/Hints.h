@@ -5,6 +5,9 @@
 // window's width) or refuse (a non-zero answer).
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "platform/ui/Controls.h"
 
 class THintWindow : public TCustomControl {
@@ -35,6 +38,8 @@ struct THintInfo {
   Integer HideTimeout = 0;
   AnsiString HintStr;
   void* HintData = nullptr;
+  // Makes the window the hint shows in; empty: the plain hint window.
+  std::function<std::unique_ptr<THintWindow>()> HintWindowClass;
 };
 
 // The parts of a hint "short|long": the short part shows in the hint

@@ -147,6 +147,13 @@ TEST_F(EditPaintingTest, TooltipShowsATruncatedTextEvenWithoutHints) {
   EXPECT_EQ(hint(truncated), 0);
   EXPECT_EQ(truncated.HintStr, longText);
   EXPECT_EQ(truncated.HintPos, Edit->ClientToScreen(Point(0, Edit->Height())));
+  // The tooltip is measured in the edit's font.
+  ASSERT_TRUE(truncated.HintWindowClass);
+  auto window = truncated.HintWindowClass();
+  const Integer smallWidth = window->CalcHintRect(2000, longText, truncated.HintData).Width();
+  Edit->Font()->SetHeight(-24);
+  EXPECT_GT(window->CalcHintRect(2000, longText, truncated.HintData).Width(), smallWidth * 3 / 2);
+  Edit->Font()->SetHeight(-12);
 
   Edit->SetTooltips(false);
   EXPECT_FALSE(static_cast<TControl*>(Edit)->ShowHint());
