@@ -133,6 +133,7 @@ TEST_F(GridPaintTest, ExtendedVerticalLinesFadeBelowTheLastRow) {
 TEST_F(GridPaintTest, RightToLeftPaintsTheMirrorImage) {
   Grid->SetFixedRows(2);
   Grid->SetColWidths(2, 90);
+  Grid->SetContraColCount(1);
   PressKey(VK_DOWN, {ssShift});
   Grid->Invalidate();
   const QImage ltr = Render();
