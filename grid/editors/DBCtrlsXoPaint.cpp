@@ -359,7 +359,7 @@ void TCustomDBEditXo::PaintEmptyDataText(TCanvas* canvas) {
   const TPoint margins = GetTextMargins();
   const AnsiString& text = FEmptyDataInfo->Text();
   const Integer x = AlignedX(rect, canvas->TextWidth(text), margins.X, FEmptyDataInfo->Alignment());
-  canvas->TextRect(rect, rect.Left + x, margins.Y, text);
+  canvas->TextRect(rect, x, margins.Y, text);
 }
 
 bool TCustomDBEditXo::DrawsRequiredMark() {
