@@ -1,7 +1,6 @@
 #include "grid/grid/DBGridXoCenter.h"
 
-#include <algorithm>
-
+#include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "platform/ui/Forms.h"
 
@@ -69,16 +68,15 @@ TDBGridXoCenter::~TDBGridXoCenter() {
 }
 
 void TDBGridXoCenter::AttachGrid(TCustomDBGridXo* grid) {
-  if (!IsGridAttached(grid))
-    FGrids.push_back(grid);
+  AddItemOnce(FGrids, grid);
 }
 
 bool TDBGridXoCenter::IsGridAttached(TCustomDBGridXo* grid) const {
-  return std::find(FGrids.begin(), FGrids.end(), grid) != FGrids.end();
+  return ListHasItem(FGrids, grid);
 }
 
 void TDBGridXoCenter::DetachGrid(TCustomDBGridXo* grid) {
-  FGrids.erase(std::remove(FGrids.begin(), FGrids.end(), grid), FGrids.end());
+  RemoveItem(FGrids, grid);
 }
 
 bool TDBGridXoCenter::DefaultLocateText(TCustomDBGridXo* grid, const AnsiString& fieldName,

@@ -4,6 +4,7 @@
 // text-fit test and the read-only test of (lookup) fields.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "grid/grid/GridsXo.h"
@@ -34,6 +35,21 @@ Integer FieldValueAsInteger(const TField* field, Integer defaultValue);
 bool AllFieldsCanModify(const std::vector<TField*>& fields);
 // A field that cannot be edited; a lookup field through its key fields.
 bool FieldIsReadOnly(const TField* field);
+
+// The grid lists of the shared style and centre: each grid at most once.
+template <class T>
+bool ListHasItem(const std::vector<T*>& list, const T* item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+template <class T>
+void AddItemOnce(std::vector<T*>& list, T* item) {
+  if (!ListHasItem(list, item))
+    list.push_back(item);
+}
+template <class T>
+void RemoveItem(std::vector<T*>& list, const T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
 
 TRect MakeCellRect(Integer left, Integer top, Integer right, Integer bottom);
 void SwapIntegers(Integer& a, Integer& b);

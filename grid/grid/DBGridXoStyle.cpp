@@ -74,16 +74,15 @@ TDBGridXoStyle* GridStyle() {
 }
 
 void TDBGridXoStyle::AttachGrid(TCustomGridXo* grid) {
-  if (!IsGridAttached(grid))
-    FGrids.push_back(grid);
+  AddItemOnce(FGrids, grid);
 }
 
 bool TDBGridXoStyle::IsGridAttached(TCustomGridXo* grid) const {
-  return std::find(FGrids.begin(), FGrids.end(), grid) != FGrids.end();
+  return ListHasItem(FGrids, grid);
 }
 
 void TDBGridXoStyle::DetachGrid(TCustomGridXo* grid) {
-  FGrids.erase(std::remove(FGrids.begin(), FGrids.end(), grid), FGrids.end());
+  RemoveItem(FGrids, grid);
 }
 
 void TDBGridXoStyle::StyleWindowProc(TMessage& message) {
