@@ -658,7 +658,13 @@ void TTRMCustomDataSet::InternalOpen() {
     }
     if (FPrepareOptions.Contains(psGetOrderInfo) || LimitedCache())
       PrepareSortInfo();
-    SetBookmarkSize(8);
+    if (LimitedCache()) {
+      Window() = {-1, -1, true, false};
+      BuildLimitedBookmarkLayout();
+      BuildLimitedCacheQueries();
+    } else {
+      SetBookmarkSize(8);
+    }
   } catch (...) {
     FCursorOpen = false;
     FSelectQuery->Close();
@@ -716,6 +722,9 @@ void TTRMCustomDataSet::DoBeforeClose() {
 void TTRMCustomDataSet::CloseCursor() {
   TDataSet::CloseCursor();
   FSelectQuery->Close();
+  for (TTRMQuery* page : {FSelectDescQuery, FSelectPartQuery, FSelectPartDescQuery, FSelectLocate})
+    if (page)
+      page->Close();
   if (InDesigner())
     FreeHandles();
 }
@@ -784,7 +793,11 @@ void TTRMCustomDataSet::Reopen(bool fetchAll) {
     FetchAll();
 }
 
-void TTRMCustomDataSet::InternalReload(bool, bool) {
+void TTRMCustomDataSet::InternalReload(bool resync, bool reExecute) {
+  if (LimitedCache()) {
+    LimitedReload(resync, reExecute);
+    return;
+  }
   ReopenAtRecord(AnsiString());
 }
 

@@ -41,6 +41,7 @@ class TRecordsCache;
 class TSQLs;
 class TAutoUpdateOptions;
 class TCacheModelOptions;
+struct TLimitedCacheWindow;
 class ETRMError;
 
 // Record status, 3 bits in every record.
@@ -270,6 +271,11 @@ class TTRMCustomDataSet : public TDataSet {
   TTRMQuery* RefreshQuery() const { return FRefreshQuery; }
   // The statement whose cursor is read.
   TTRMQuery* CurrentQuery() const { return FCurrentQuery; }
+  // The page statements of the limited cache model (nullptr until it opens).
+  TTRMQuery* SelectDescQuery() const { return FSelectDescQuery; }
+  TTRMQuery* SelectPartQuery() const { return FSelectPartQuery; }
+  TTRMQuery* SelectPartDescQuery() const { return FSelectPartDescQuery; }
+  TTRMQuery* SelectLocate() const { return FSelectLocate; }
   TStrings* SelectSQL() const;
   void SetSelectSQL(TStrings* value);
   TStrings* InsertSQL() const;
@@ -630,10 +636,45 @@ class TTRMCustomDataSet : public TDataSet {
   // The slot of a record index: the index itself, or its place in the ring
   // of a uni-directional dataset.
   Integer SlotOf(Integer recordIndex) const;
-  Integer BufferChunks() const;
+  // Whether a record index names a record the cache holds now (the window
+  // of the limited model, the fetched records otherwise).
+  bool RecordInCache(Integer recordIndex) const;
+  virtual Integer BufferChunks() const;
   bool LimitedCache() const;
   bool InDesigner() const { return ComponentState().Contains(csDesigning); }
   bool IsLoading() const { return ComponentState().Contains(csLoading); }
+
+  // --- The limited cache model: a window of BufferChunks records paged by
+  // the ORDER BY fields (LimitedCache.cpp).
+  TLimitedCacheWindow& Window() const;
+  void BuildLimitedBookmarkLayout();
+  void BuildLimitedCacheQueries();
+  bool LoadPageAround(TTRMQuery* query, Integer& position, bool stopIfNotFound, bool execute);
+  bool FetchPageRows(TTRMQuery* query, Integer count, Integer direction, Integer start,
+                     Integer position, bool& shifted);
+  // Makes query current, reading after (or before) the cached record
+  // fromRecord.
+  void OpenPageQuery(TTRMQuery* query, Integer fromRecord);
+  void ReopenPartQuery(TTRMQuery* query, ISQLObject* source);
+  // Gives query the values of the select statement's parameters of the
+  // same names.
+  void CopySelectParams(TTRMQuery* query);
+  void SetLocateParams(const char* bookmark);
+  void ShiftWindowNumbers();
+  bool BookmarkMatchesRecord(const char* bookmark, Integer recordNumber, bool useBookmarkPosition);
+  TGetResult GetLimitedRecord(TRecordBuffer buffer, TGetMode getMode);
+  void LimitedFirst();
+  void LimitedLast();
+  void GetLimitedBookmarkData(TRecordBuffer buffer, char* data) const;
+  void LimitedGotoBookmark(const char* bookmark);
+  void LimitedReload(bool resync, bool reExecute);
+  Variant LimitedLookup(const AnsiString& keyFields, const Variant& keyValues,
+                        const AnsiString& resultFields);
+  // Finds the first row with the key values on the server and rebuilds the
+  // window around it (direction 0 from the start of the result, 1 after the
+  // current record, 2 before it).
+  bool LocateThroughQuery(const AnsiString& keyFields, const std::vector<Variant>& keyValues,
+                          TTRMLocateOptions options, Integer direction);
 
   // Statement and field-definition helpers.
   TTRMQuery* CreateInternalQuery(const AnsiString& name);
@@ -742,6 +783,18 @@ class TTRMCustomDataSet : public TDataSet {
   TTRMQuery* FSelectQuery = nullptr;
   TTRMQuery* FUpdateQuery = nullptr;
   TTRMQuery* FCurrentQuery = nullptr;
+  TTRMQuery* FSelectDescQuery = nullptr;
+  TTRMQuery* FSelectPartQuery = nullptr;
+  TTRMQuery* FSelectPartDescQuery = nullptr;
+  TTRMQuery* FSelectLocate = nullptr;
+  // The key part of a limited-model bookmark: per key field its name and
+  // the offset of its null byte in the bookmark.
+  struct TBookmarkKeyEntry {
+    AnsiString FieldName;
+    Integer Offset = 0;
+    Integer Size = 0;  // bytes of the value after the null byte
+  };
+  std::vector<TBookmarkKeyEntry> FBookmarkKeyLayout;
   Integer FRecordBufferSize = 0;
   Integer FCacheRecordSize = 0;
   Integer FLayoutPosition = 0;

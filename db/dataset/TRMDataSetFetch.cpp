@@ -77,6 +77,12 @@ bool TTRMCustomDataSet::LimitedCache() const {
   return FCacheModelOptions->CacheModelKind() == cmkLimitedBufferSize;
 }
 
+bool TTRMCustomDataSet::RecordInCache(Integer recordIndex) const {
+  if (LimitedCache())
+    return Window().First >= 0 && recordIndex >= Window().First && recordIndex <= Window().Last;
+  return recordIndex >= 0 && recordIndex < FFetchedCount;
+}
+
 Integer TTRMCustomDataSet::SlotOf(Integer recordIndex) const {
   if (recordIndex < 0)
     return recordIndex;
@@ -114,7 +120,7 @@ TRecordBuffer TTRMCustomDataSet::CopyRecordBuffer(Integer recordIndex) {
       return nullptr;
     recordIndex = RecordIndexOf(active);
   }
-  if (recordIndex < 0 || recordIndex >= FFetchedCount)
+  if (!RecordInCache(recordIndex))
     return nullptr;
   TRecordBuffer buffer = AllocRecordBuffer();
   ReadRecordToBuffer(recordIndex, buffer, true);
@@ -202,7 +208,10 @@ void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex
   slot[0] = 0;
   for (Integer c = 0; c < query->FieldCount(); ++c) {
     TTRMXSQLVAR* column = query->Fields(c);
-    Integer fieldNo = query == FSelectQuery ? c + 1 : FSelectQuery->FieldIndex(column->Name()) + 1;
+    // The page statements of the limited model read the select's columns.
+    bool sameColumns = query == FSelectQuery || query == FSelectDescQuery ||
+                       query == FSelectPartQuery || query == FSelectPartDescQuery;
+    Integer fieldNo = sameColumns ? c + 1 : FSelectQuery->FieldIndex(column->Name()) + 1;
     if (fieldNo < 1 || fieldNo > FFieldDescr->Count())
       continue;
     const TTRMFieldDescr& descr = *FFieldDescr->Items(fieldNo - 1);
@@ -374,53 +383,56 @@ TGetResult TTRMCustomDataSet::GetRecord(TRecordBuffer buffer, TGetMode getMode, 
   TGetResult result = grError;
   FReadingRecord = true;
   try {
-    switch (getMode) {
-      case gmCurrent:
-        if (FCurrentRecord <= -1) {
-          result = grBOF;
-          break;
-        }
-        while (FCurrentRecord >= FFetchedCount && FetchOneRow()) {
-        }
-        if (FCurrentRecord >= FFetchedCount)
-          --FCurrentRecord;
-        if (FCurrentRecord >= 0)
-          ReadRecordToBuffer(FCurrentRecord, buffer, false);
-        result = FCurrentRecord >= 0 ? grOK : grBOF;
-        break;
-      case gmNext:
-        if (FCurrentRecord < FFetchedCount - 1) {
-          ++FCurrentRecord;
-          ReadRecordToBuffer(FCurrentRecord, buffer, false);
-          result = grOK;
-        } else if (FCurrentRecord >= FFetchedCount) {
-          result = grEOF;
-        } else {
-          bool fetched = false;
-          if (!FSelectQuery->Eof()) {
-            fetched = NextSelectRow() != nullptr;
-            ++FCurrentRecord;
+    if (LimitedCache())
+      result = GetLimitedRecord(buffer, getMode);
+    else
+      switch (getMode) {
+        case gmCurrent:
+          if (FCurrentRecord <= -1) {
+            result = grBOF;
+            break;
           }
-          if (!fetched) {
+          while (FCurrentRecord >= FFetchedCount && FetchOneRow()) {
+          }
+          if (FCurrentRecord >= FFetchedCount)
+            --FCurrentRecord;
+          if (FCurrentRecord >= 0)
+            ReadRecordToBuffer(FCurrentRecord, buffer, false);
+          result = FCurrentRecord >= 0 ? grOK : grBOF;
+          break;
+        case gmNext:
+          if (FCurrentRecord < FFetchedCount - 1) {
+            ++FCurrentRecord;
+            ReadRecordToBuffer(FCurrentRecord, buffer, false);
+            result = grOK;
+          } else if (FCurrentRecord >= FFetchedCount) {
             result = grEOF;
           } else {
-            FetchAndRead(FSelectQuery, FCurrentRecord, buffer);
-            ++FFetchedCount;
-            result = grOK;
+            bool fetched = false;
+            if (!FSelectQuery->Eof()) {
+              fetched = NextSelectRow() != nullptr;
+              ++FCurrentRecord;
+            }
+            if (!fetched) {
+              result = grEOF;
+            } else {
+              FetchAndRead(FSelectQuery, FCurrentRecord, buffer);
+              ++FFetchedCount;
+              result = grOK;
+            }
           }
-        }
-        break;
-      case gmPrior:
-        if (FCurrentRecord >= 1 && FCurrentRecord <= FFetchedCount) {
-          --FCurrentRecord;
-          ReadRecordToBuffer(FCurrentRecord, buffer, false);
-          result = grOK;
-        } else {
-          FCurrentRecord = -1;
-          result = grBOF;
-        }
-        break;
-    }
+          break;
+        case gmPrior:
+          if (FCurrentRecord >= 1 && FCurrentRecord <= FFetchedCount) {
+            --FCurrentRecord;
+            ReadRecordToBuffer(FCurrentRecord, buffer, false);
+            result = grOK;
+          } else {
+            FCurrentRecord = -1;
+            result = grBOF;
+          }
+          break;
+      }
     if (result == grOK)
       result = SkipInvisibleRecords(buffer, getMode);
     if (result == grOK) {
@@ -473,10 +485,18 @@ TGetResult TTRMCustomDataSet::SkipInvisibleRecords(TRecordBuffer buffer, TGetMod
 }
 
 void TTRMCustomDataSet::InternalFirst() {
+  if (LimitedCache()) {
+    LimitedFirst();
+    return;
+  }
   FCurrentRecord = -1;
 }
 
 void TTRMCustomDataSet::InternalLast() {
+  if (LimitedCache()) {
+    LimitedLast();
+    return;
+  }
   if (FSelectQuery->Eof()) {
     FCurrentRecord = FFetchedCount;
     return;
@@ -652,13 +672,19 @@ void TTRMCustomDataSet::Post() {
 void TTRMCustomDataSet::GetBookmarkData(TRecordBuffer buffer, void* data) const {
   if (IsEmpty() || !FRecordsCache)
     return;
+  if (LimitedCache()) {
+    GetLimitedBookmarkData(buffer, static_cast<char*>(data));
+    return;
+  }
   std::memset(data, 0, static_cast<std::size_t>(BookmarkSize()));
   TBookmarkData bookmark{FRecordsCache->PhysicalOfIndex(RecordIndexOf(buffer)), ActiveRecord()};
   std::memcpy(data, &bookmark, sizeof bookmark);
 }
 
 void TTRMCustomDataSet::SetBookmarkData(TRecordBuffer buffer, const void* data) {
-  Integer index = FRecordsCache->IndexOfPhysical(ReadBookmark(data).Slot);
+  // A limited-model bookmark holds the record number itself.
+  Integer index = LimitedCache() ? ReadBookmark(data).Slot
+                                 : FRecordsCache->IndexOfPhysical(ReadBookmark(data).Slot);
   std::memcpy(buffer, &index, 4);
 }
 
@@ -669,7 +695,7 @@ TBookmarkFlag TTRMCustomDataSet::GetBookmarkFlag(TRecordBuffer buffer) const {
 void TTRMCustomDataSet::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) {
   if (value == bfEOF && GetBookmarkFlag(buffer) == bfInserted) {
     // An appended record takes the end position.
-    Integer index = FFetchedCount;
+    Integer index = LimitedCache() ? Window().Last + 1 : FFetchedCount;
     std::memcpy(buffer, &index, 4);
   }
   buffer[4] = static_cast<char>(value);
@@ -692,6 +718,11 @@ Integer TTRMCustomDataSet::CompareBookmarks(const TBookmark& a, const TBookmark&
     return -1;
   if (!FRecordsCache)
     return 0;
+  if (LimitedCache()) {
+    Integer positionA = ReadBookmark(a.data()).Slot;
+    Integer positionB = ReadBookmark(b.data()).Slot;
+    return positionA < positionB ? -1 : positionA > positionB ? 1 : 0;
+  }
   Integer indexA = FRecordsCache->IndexOfPhysical(ReadBookmark(a.data()).Slot);
   Integer indexB = FRecordsCache->IndexOfPhysical(ReadBookmark(b.data()).Slot);
   return indexA < indexB ? -1 : indexA > indexB ? 1 : 0;
@@ -707,6 +738,10 @@ void TTRMCustomDataSet::InternalGotoBookmark(const void* bookmark) {
   DisableScrollEvents();
   FGotoBookmarkMark = true;
   try {
+    if (LimitedCache()) {
+      LimitedGotoBookmark(static_cast<const char*>(bookmark));
+      return;
+    }
     TBookmarkData saved = ReadBookmark(bookmark);
     Integer index = FRecordsCache->IndexOfPhysical(saved.Slot);
     if (index >= 0) {
@@ -864,7 +899,7 @@ bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
   std::unique_ptr<char[]> temporary;
   TRecordBuffer record = nullptr;
   if (FReadingOtherRecord) {
-    if (FOtherRecordIndex < 0 || FOtherRecordIndex >= FFetchedCount)
+    if (!RecordInCache(FOtherRecordIndex))
       return false;
     temporary.reset(self->AllocRecordBuffer());
     self->ReadRecordToBuffer(FOtherRecordIndex, temporary.get(), State() == dsOldValue);
@@ -873,7 +908,7 @@ bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
     temporary.reset(self->CopyRecordBuffer(-1));
     record = temporary.get();
   } else if (State() == dsFilter) {
-    if (FCurrentRecord < 0 || FCurrentRecord >= FFetchedCount)
+    if (!RecordInCache(FCurrentRecord))
       return false;
     temporary.reset(self->AllocRecordBuffer());
     self->ReadRecordToBuffer(FCurrentRecord, temporary.get(), false);
@@ -888,7 +923,8 @@ bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
     return false;
   if (field->FieldKind() == fkData && field->FieldNo() >= 1 &&
       field->FieldNo() <= FDescribedColumnCount) {
-    if (State() == dsBrowse && RecordIndexOf(record) >= FFetchedCount)
+    // A limited-model buffer keeps its record after the window moved on.
+    if (State() == dsBrowse && !LimitedCache() && RecordIndexOf(record) >= FFetchedCount)
       return false;
     bool hasValue = !IsNullFlagSet(record, field->FieldNo());
     if (hasValue && buffer)

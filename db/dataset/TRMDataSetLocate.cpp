@@ -579,6 +579,8 @@ class TTRMCustomDataSet::TLocateSearch {
 
 Variant TTRMCustomDataSet::Lookup(const AnsiString& keyFields, const Variant& keyValues,
                                   const AnsiString& resultFields) {
+  if (LimitedCache())
+    return LimitedLookup(keyFields, keyValues, resultFields);
   if (IsEmptyAfterTrim(resultFields))
     return Null();
   TBookmark bookmark = Bookmark();
@@ -605,6 +607,8 @@ bool TTRMCustomDataSet::Locate(const AnsiString& keyFields, const Variant& keyVa
     own.Include(locCaseInsensitive);
   if (options.Contains(loPartialKey))
     own.Include(locPartialKey);
+  if (LimitedCache())
+    return LocateThroughQuery(keyFields, KeyValueList(keyValues), own, 0);
   return ExtendedLocate(keyFields, KeyValueList(keyValues), own, true, 0, true);
 }
 
