@@ -1,9 +1,11 @@
 // The data grid, TCustomDBGridXo, and its columns: the part of the class
 // that the grid style, the grid centre and the text search use (the data
-// source and its link, the options, the columns and the current column, the
-// view position around a walk through the data, the indicator title and its
-// press). The data grid's own source fills in the rest of the class: its
-// layout, painting, editing, selection, filters and footers.
+// source and its link, the option sets, the columns with their titles and
+// filters, the current column, the view position around a walk through the
+// data, the indicator title and its press, the title filter switch and the
+// shared items of filter lists). The data grid's own source fills in the
+// rest of the class: its layout, painting, editing, selection, filters and
+// footers.
 #pragma once
 
 #include <memory>

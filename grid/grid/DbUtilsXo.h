@@ -1,4 +1,5 @@
-// The data grid's default text search, and the registry of dataset-feature
+// The data grid's default text search, the parsed form of a column filter,
+// and the registry of dataset-feature
 // handlers through which a dataset class may supply its own search,
 // sorting, filtering, record moving, find dialog and filter value lists.
 // The grid centre asks the registry first and falls back to the defaults.
