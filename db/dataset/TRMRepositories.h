@@ -4,6 +4,7 @@
 // descriptions and of user texts for violated constraints.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -152,8 +153,8 @@ class TpErrorMessagesCollect : public TObject {
   void Validate(TTRMTransaction* transaction);
 
   TDatabases FDatabases;
-  Integer FMaxVersion = 0;
-  bool FValidated = false;
+  std::atomic<Integer> FMaxVersion = 0;
+  std::atomic<bool> FValidated = false;
   TMultiReadExclusiveWriteSynchronizer FLock;
 };
 

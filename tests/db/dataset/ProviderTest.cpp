@@ -170,6 +170,11 @@ TEST_F(ProviderTest, FreeStatementsNumberTheirQuestionMarks) {
   EXPECT_EQ(provider->PSExecuteStatement(u"update BOOK set SUMMA = SUMMA + ? where ID <= ?",
                                          &params, nullptr),
             2);
+  // A statement without rows answers the rows it changed, result set or not.
+  std::unique_ptr<TDataSet> none;
+  EXPECT_EQ(
+      provider->PSExecuteStatement(u"update BOOK set NAME = NAME where ID >= ?", &params, &none),
+      2);
   tr->RollBack();
 }
 

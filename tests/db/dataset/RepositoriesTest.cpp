@@ -3,6 +3,8 @@
 // (upgrading an old table layout), and the user texts of constraints.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "db/dataset/pTRMDataSet.h"
 #include "tests/db/dataset/RepositoryFixture.h"
 
@@ -345,6 +347,24 @@ TEST_F(RepositoriesTest, AHigherVersionReplacesAMessageALowerOneDoesNot) {
   ASSERT_TRUE(collect.FindMessage("db", "C1", found));
   EXPECT_EQ(found.Message, "newer");
   EXPECT_FALSE(collect.FindMessage("db", "C2", found));
+
+  // Threads adding and looking up at once keep every entry.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&collect, t] {
+      for (Integer i = 0; i < 500; ++i) {
+        const AnsiString name = "T" + IntToStr(t) + "_" + IntToStr(i);
+        collect.AddMessage("db" + IntToStr(i % 3), name, name, i);
+        TpErrorMessage entry;
+        collect.FindMessage("db" + IntToStr((i + 1) % 3), name, entry);
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  Integer total = 0;
+  for (const auto& [dbName, messages] : collect.Snapshot())
+    total += static_cast<Integer>(messages.size());
+  EXPECT_EQ(total, 1 + 4 * 500);
 }
 
 }  // namespace
