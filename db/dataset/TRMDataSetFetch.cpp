@@ -841,7 +841,7 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
           break;
         }
         default: {
-          auto* stringField = dynamic_cast<TTRMStringField*>(field);
+          auto* stringField = RuntimeCast<TTRMStringField>(field);
           if (stringField && Database() && stringField->CharacterSetId() >= 0 &&
               Database()->IsUnicodeColumnCharset(stringField->CharacterSetId())) {
             AnsiString text = Utf8ToAnsi(AnsiString(chars, static_cast<std::size_t>(length)));
@@ -880,7 +880,7 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
       }
       break;
     default: {
-      auto* bcdField = dynamic_cast<TTRMBCDField*>(field);
+      auto* bcdField = field->DataType() == ftBCD ? RuntimeCast<TTRMBCDField>(field) : nullptr;
       if (field->DataType() == ftBCD && !(bcdField && bcdField->RawRead())) {
         Int64 number;
         std::memcpy(&number, value, 8);
