@@ -1,0 +1,181 @@
+// The runtime's classes as scripts use them: string lists, lists, streams,
+// objects created by the class a script names, components and XML documents.
+#include <QTemporaryDir>
+
+#include "platform/runtime/Strings.h"
+#include "tests/script/HostModulesSupport.h"
+
+namespace {
+
+using script_test::HostModulesTest;
+using script_test::Source;
+
+using ClassesModule = HostModulesTest;
+
+// A sorted list finds 'б' at 1 in every language; the position is written
+// back into the variable passed by reference.
+TEST_F(ClassesModule, SortedStringListFindsInEveryLanguage) {
+  const std::pair<const char*, AnsiString> programs[] = {
+      {"PascalScript",
+       Source({"var l: TStringList; i: Integer; found: Boolean;", "begin",
+               "  l := TStringList.Create;", "  l.Add('б'); l.Add('а');", "  l.Sorted := True;",
+               "  found := l.Find('б', i);", "  l.Free", "end."})},
+      {"C++Script", Source({"TStringList l; int i; bool found;", "{", "  l = new TStringList;",
+                            "  l.Add(\"б\"); l.Add(\"а\");", "  l.Sorted = true;",
+                            "  found = l.Find(\"б\", i);", "  delete l;", "}"})},
+      {"BasicScript",
+       Source({"dim l as TStringList, i as Integer", "l = TStringList.Create", "l.Add(\"б\")",
+               "l.Add(\"а\")", "l.Sorted = True", "found = l.Find(\"б\", i)", "l.Free"})},
+      {"JScript", Source({"var i = 0;", "l = new TStringList;", "l.Add(\"б\"); l.Add(\"а\");",
+                          "l.Sorted = true;", "found = l.Find(\"б\", i);", "delete l;"})},
+  };
+  for (const auto& [language, text] : programs) {
+    auto script = Run(language, text);
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "found"), true)) << language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "i"), 1)) << language;
+  }
+}
+
+TEST_F(ClassesModule, StringListsAndListsAnswerLikeTheHost) {
+  auto script =
+      Run("PascalScript", Source({
+                              "var l: TStringList; o: TList; a, b: TObject;",
+                              "  r: array[1..12] of Variant;",
+                              "begin",
+                              "  l := TStringList.Create;",
+                              "  l.CommaText := 'Доход=100,Расход=40';",
+                              "  r[1] := l.Values['Расход'];",
+                              "  l.Values['Налог'] := '6';",
+                              "  r[2] := l.Count;",
+                              "  r[3] := l.Names[2];",
+                              "  r[4] := l.IndexOfName('налог');",
+                              "  l.Insert(0, 'Итог');",
+                              "  l.Move(0, 3);",
+                              "  r[5] := l[3] + '|' + l.Strings[0];",
+                              "  a := TObject.Create;",
+                              "  l.AddObject('Объект', a);",
+                              "  r[6] := l.IndexOfObject(a);",
+                              "  r[7] := l.Objects[4] = a;",
+                              "  o := TList.Create;",
+                              "  b := TObject.Create;",
+                              "  r[8] := o.Add(a);",
+                              "  r[9] := o.Remove(b);",
+                              "  o.Insert(0, b);",
+                              "  r[10] := IntToStr(o.IndexOf(a)) + ',' + IntToStr(o.Count);",
+                              "  r[11] := o[0].ClassName;",
+                              "  l.Duplicates := dupError;",
+                              "  r[12] := l.Duplicates;",
+                              "  o.Free; a.Free; b.Free; l.Free",
+                              "end.",
+                          }));
+  const Variant expected[] = {
+      "40", 3, "Налог"_a, 2, "Итог|Доход=100"_a, 4, true, 0, -1, "1,2", "TObject", 2,
+  };
+  TmvCustomVariable* results = script->Find("r");
+  for (Integer i = 0; i < 12; ++i)
+    EXPECT_TRUE(VarSameValue(VarArrayGet(results->GetValue(), {i + 1}), expected[i]))
+        << "r[" << i + 1
+        << "] = " << AnsiToUtf8(VarToStr(VarArrayGet(results->GetValue(), {i + 1})));
+}
+
+// Read cuts the text to what the stream held; Write never goes past the text
+// it is given; CopyFrom with 0 copies the whole source from its beginning.
+TEST_F(ClassesModule, StreamsReadWriteSeekAndCopy) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  auto script =
+      Compiled("PascalScript",
+               Source({
+                   "var m, dup: TMemoryStream; f: TFileStream;",
+                   "  r: array[1..10] of Variant; s: String;",
+                   "begin",
+                   "  m := TMemoryStream.Create;",
+                   "  r[1] := m.Write('Итог', 4);",
+                   "  m.Position := 0;",
+                   "  r[2] := m.Read(s, 10);",
+                   "  r[3] := s;",
+                   "  r[4] := m.Write('абв', 10);",
+                   "  r[5] := m.Size;",
+                   "  r[6] := m.Seek(-3, soFromEnd);",
+                   "  m.Read(s, 2);",
+                   "  r[7] := s;",
+                   "  dup := TMemoryStream.Create;",
+                   "  r[8] := dup.CopyFrom(m, 0);",
+                   "  dup.SaveToFile(Path);",
+                   "  f := TFileStream.Create(Path, fmOpenRead or fmShareDenyWrite);",
+                   "  r[9] := f.Size;",
+                   "  f.Read(s, 100);",
+                   "  r[10] := s;",
+                   "  f.Free; dup.Free; m.Free",
+                   "end.",
+               }),
+               [&folder](TmvScript& script) {
+                 script.DeclareVariable("Path", "String", FromQPath(folder.filePath("поток.bin")));
+               });
+  script->Execute();
+  const Variant expected[] = {4, 4, "Итог"_a, 3, 7, 4, "аб"_a, 7, 7, "Итогабв"_a};
+  TmvCustomVariable* results = script->Find("r");
+  for (Integer i = 0; i < 10; ++i)
+    EXPECT_TRUE(VarSameValue(VarArrayGet(results->GetValue(), {i + 1}), expected[i]))
+        << "r[" << i + 1
+        << "] = " << AnsiToUtf8(VarToStr(VarArrayGet(results->GetValue(), {i + 1})));
+}
+
+// The inherited constructor makes an object of the class the script names;
+// a class that cannot be made refuses instead of handing out a bare object.
+TEST_F(ClassesModule, ConstructorsMakeTheNamedClass) {
+  auto script = Run("PascalScript", Source({
+                                        "var s: TStrings; c: TCollection; p: TComponent;",
+                                        "  k: TComponent; names: String;",
+                                        "begin",
+                                        "  s := TStringList.Create;",
+                                        "  c := TCollection.Create;",
+                                        "  p := TComponent.Create(nil);",
+                                        "  k := TComponent.Create(p);",
+                                        "  names := s.ClassName + ',' + c.ClassName + ',' + ",
+                                        "    IntToStr(c.Count) + ',' + k.Owner.ClassName;",
+                                        "  s.Free; c.Free; p.Free",
+                                        "end.",
+                                    }));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "names"), "TStringList,TCollection,0,TComponent"));
+
+  for (const char* text : {"var s: TStrings; begin s := TStrings.Create end.",
+                           "var o: TObject; begin o := TStream.Create end."}) {
+    auto abstract = Compiled("PascalScript", Source({text}));
+    EXPECT_THROW(abstract->Execute(), Exception) << text;
+  }
+  auto nilObject = Compiled("PascalScript", Source({"var l: TStringList; begin l.Add('x') end."}));
+  EXPECT_THROW(nilObject->Execute(), Exception);
+}
+
+TEST_F(ClassesModule, XMLDocumentsRoundTripThroughAFile) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  auto script =
+      Compiled("PascalScript",
+               Source({
+                   "var d, e: TmvXMLDocument; i: TmvXMLItem; s: String;",
+                   "begin",
+                   "  d := TmvXMLDocument.Create;",
+                   "  d.Root.Name := 'книга';",
+                   "  i := d.Root.Add;",
+                   "  i.Name := 'запись';",
+                   "  i.Prop['сумма'] := '1 500,50';",
+                   "  d.Root.FindItem('итог').Prop['всего'] := '1';",
+                   "  d.SaveToFile(Path);",
+                   "  e := TmvXMLDocument.Create;",
+                   "  e.LoadFromFile(Path);",
+                   "  s := e.Root.Name + ':' + IntToStr(e.Root.Count) + ':' +",
+                   "    e.Root[0].Prop['сумма'] + ':' + IntToStr(e.Root.Find('ИТОГ')) + ':' +",
+                   "    e.Root.Items[1].Parent.Name;",
+                   "  d.Free; e.Free",
+                   "end.",
+               }),
+               [&folder](TmvScript& script) {
+                 script.DeclareVariable("Path", "String", FromQPath(folder.filePath("книга.xml")));
+               });
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), "книга:2:1 500,50:1:книга"_a));
+}
+
+}  // namespace
