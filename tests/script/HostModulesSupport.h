@@ -25,6 +25,8 @@ class HostModulesTest : public testing::Test {
   void SetUp() override { mvRegisterHostModules(); }
   void TearDown() override { mvUnregisterHostModules(); }
 
+ public:
+
   // Declare adds the test's own names before the text is compiled.
   static std::unique_ptr<TmvScript> Compiled(
       const char* language, const AnsiString& text,
