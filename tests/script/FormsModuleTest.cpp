@@ -1,0 +1,163 @@
+// Forms built by scripts: controls created with an owner and a parent, their
+// published properties, script procedures handling clicks, keys and the
+// closing of a form, a modal form ended by its modal result, and the
+// user-interface constants.
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Edits.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Messages.h"
+#include "script/ScriptMessages.h"
+#include "tests/script/HostModulesSupport.h"
+
+namespace {
+
+using script_test::HostModulesTest;
+using script_test::Source;
+
+class FormsModule : public HostModulesTest {
+ protected:
+  // The host owns what the script creates with Host as owner.
+  TComponent Host{nullptr};
+
+  std::unique_ptr<TmvScript> Payment() {
+    auto script =
+        Compiled("PascalScript",
+                 Source({
+                     "var f: TForm; b: TButton; e: TEdit; log: String; closes: Integer;",
+                     "procedure ButtonClick(Sender: TObject);",
+                     "begin",
+                     "  e.Text := e.Text + 'Оплачено';",
+                     "  log := log + TButton(Sender).Caption + ';'",
+                     "end;",
+                     "procedure EditKeyPress(Sender: TObject; var Key: Variant);",
+                     "begin",
+                     "  if Key = 'a' then Key := 'ж';",
+                     "  if Key = 'b' then Key := 13",
+                     "end;",
+                     "procedure EditKeyDown(Sender: TObject; var Key: Word; Shift: Integer);",
+                     "begin",
+                     "  if Key = VK_DELETE then Key := 0",
+                     "end;",
+                     "procedure FormCloseQuery(Sender: TObject; var CanClose: Boolean);",
+                     "begin",
+                     "  closes := closes + 1;",
+                     "  CanClose := closes > 1",
+                     "end;",
+                     "procedure FormClose(Sender: TObject; var Action: TCloseAction);",
+                     "begin",
+                     "  Action := caFree",
+                     "end;",
+                     "begin",
+                     "  f := TForm.Create(Host);",
+                     "  f.Caption := 'Платёж';",
+                     "  f.SetBounds(10, 10, 300, 200);",
+                     "  b := TButton.Create(f);",
+                     "  b.Parent := f;",
+                     "  b.Caption := 'Оплатить';",
+                     "  b.SetBounds(10, 10, 100, 25);",
+                     "  b.OnClick := 'ButtonClick';",
+                     "  e := TEdit.Create(f);",
+                     "  e.Parent := f;",
+                     "  e.SetBounds(10, 50, 200, 21);",
+                     "  e.OnKeyPress := 'EditKeyPress';",
+                     "  e.OnKeyDown := 'EditKeyDown';",
+                     "  f.OnCloseQuery := 'FormCloseQuery';",
+                     "  f.OnClose := 'FormClose';",
+                     "  f.Show",
+                     "end.",
+                 }),
+                 [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
+    script->Execute();
+    return script;
+  }
+
+  template <class T>
+  T* Object(TmvScript& script, const char* name) {
+    return dynamic_cast<T*>(mvVariantToObject(ValueOf(script, name)));
+  }
+};
+
+TEST_F(FormsModule, AScriptBuildsAFormAndHandlesItsEvents) {
+  auto script = Payment();
+  auto* form = Object<TForm>(*script, "f");
+  auto* button = Object<TButton>(*script, "b");
+  auto* edit = Object<TEdit>(*script, "e");
+  ASSERT_TRUE(form && button && edit);
+  EXPECT_EQ(form->Owner(), &Host);
+  EXPECT_EQ(button->Parent(), form);
+  EXPECT_EQ(form->Caption(), "Платёж"_a);
+  EXPECT_EQ(edit->Top(), 50);
+  EXPECT_TRUE(form->Visible());
+
+  button->Click();
+  EXPECT_EQ(edit->Text(), "Оплачено"_a);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "Оплатить;"_a));
+
+  // Key presses: 'a' arrives as 'ж', 'b' as the first character of "13",
+  // and Delete is stopped by the handler.
+  edit->SetText(AnsiString());
+  edit->Perform(WM_CHAR, 'a');
+  edit->Perform(WM_CHAR, 'b');
+  EXPECT_EQ(edit->Text(), "ж1"_a);
+  edit->SetSelStart(0);
+  edit->Perform(WM_KEYDOWN, VK_DELETE);
+  EXPECT_EQ(edit->Text(), "ж1"_a);
+
+  // The first close is refused; the second frees the form.
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(Host.ComponentCount(), 1);
+  form->Close();
+  Application->ProcessMessages();
+  EXPECT_EQ(Host.ComponentCount(), 0);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "closes"), 2));
+}
+
+// A name that is no procedure of the script is refused and leaves the
+// handler in place.
+TEST_F(FormsModule, AnUnknownHandlerLeavesTheEventAsItWas) {
+  auto script = Payment();
+  auto* button = Object<TButton>(*script, "b");
+  ASSERT_NE(button, nullptr);
+  script->Lines()->SetText(Source({"begin", "  b.OnClick := 'НетТакой'", "end."}));
+  ASSERT_TRUE(script->Compile()) << script->LastError;
+  EXPECT_THROW(script->Execute(), Exception);
+  EXPECT_EQ(script->LastError, SEventError);
+  button->Click();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "Оплатить;"_a));
+}
+
+TEST_F(FormsModule, AModalFormEndsWithTheResultItsHandlerSets) {
+  auto script = Run("PascalScript", Source({
+                                        "var g: TForm; r: Integer; exe: String;",
+                                        "procedure GShow(Sender: TObject);",
+                                        "begin",
+                                        "  g.ModalResult := mrYes",
+                                        "end;",
+                                        "begin",
+                                        "  g := TForm.Create(nil);",
+                                        "  g.OnShow := 'GShow';",
+                                        "  r := g.ShowModal;",
+                                        "  Application.ProcessMessages;",
+                                        "  exe := Application.ExeName;",
+                                        "  g.Free",
+                                        "end.",
+                                    }));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), mrYes));
+  EXPECT_FALSE(VarToStr(ValueOf(*script, "exe")).empty());
+}
+
+TEST_F(FormsModule, ConstantsCarryTheHostValues) {
+  TmvScript script;
+  script.AddRTTI();
+  const std::pair<const char*, Integer> constants[] = {
+      {"mrYesToAll", 10}, {"crSize", -22},       {"crSizeAll", -22}, {"crHandPoint", -21},
+      {"bsDialog", 3},    {"VK_NUMPAD9", 105},   {"VK_F12", 123},    {"VK_SCROLL", 145},
+      {"taCenter", 2},    {"mbLeft", 0},         {"ssShift", 1},     {"ssDouble", 64},
+      {"caFree", 2},      {"poScreenCenter", 4}, {"biHelp", 8},      {"alClient", 5},
+  };
+  for (const auto& [name, value] : constants)
+    EXPECT_TRUE(VarSameValue(ValueOf(script, name), value)) << name;
+}
+
+}  // namespace
