@@ -125,7 +125,8 @@ class TmvILParser {
   void BuildTry(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
   void BuildWith(TmvXMLItem* element, TmvScript* script, TmvStatement* list);
   // The first step of a chain named N through the enclosing with-blocks.
-  bool ResolveThroughWith(TmvDesignator& designator, const AnsiString& name,
+  // A Variant with-variable late-binds the whole chain `element` through it.
+  bool ResolveThroughWith(TmvDesignator& designator, TmvXMLItem* element, const AnsiString& name,
                           const AnsiString& sourcePos, TmvScript* script);
   TmvCustomVariable* LoopVariableOf(TmvXMLItem* element, TmvScript* script);
 

@@ -359,11 +359,30 @@ void TmvILParser::BuildWith(TmvXMLItem* element, TmvScript* script, TmvStatement
       [&] { FWithList.resize(saved); });
 }
 
-bool TmvILParser::ResolveThroughWith(TmvDesignator& designator, const AnsiString& name,
-                                     const AnsiString& sourcePos, TmvScript* script) {
+bool TmvILParser::ResolveThroughWith(TmvDesignator& designator, TmvXMLItem* element,
+                                     const AnsiString& name, const AnsiString& sourcePos,
+                                     TmvScript* script) {
   for (auto it = FWithList.rbegin(); it != FWithList.rend(); ++it) {
     TmvCustomVariable* variable = *it;
-    if (script->FindLocal(variable->Name) != variable || variable->VarTyp != fvtClass)
+    if (script->FindLocal(variable->Name) != variable)
+      continue;
+    if (variable->VarTyp == fvtVariant) {
+      // What the Variant holds is known only when the block runs: unless the
+      // name means something visible here, the whole chain goes through the
+      // hidden variable and is compiled on its first use.
+      if (script->Find(name))
+        return false;
+      designator.AddStep(variable, sourcePos);
+      designator.LateSource = std::make_unique<TmvXMLItem>();
+      designator.LateSource->Assign(element);
+      auto hidden = std::make_unique<TmvXMLItem>();
+      hidden->Name = "node";
+      hidden->SetProp("text", variable->Name);
+      hidden->SetProp("pos", sourcePos);
+      designator.LateSource->InsertItem(0, hidden.release());
+      return true;
+    }
+    if (variable->VarTyp != fvtClass)
       continue;
     TmvClassVariable* cls = script->FindClass(variable->TypeName);
     TmvCustomVariable* member = cls ? cls->Find(name) : nullptr;
@@ -729,8 +748,11 @@ std::unique_ptr<TmvDesignator> TmvILParser::BuildDesignator(TmvXMLItem* element,
         continue;
       const AnsiString name = child->Prop("text");
       if (designator->GetCount() == 0) {
-        if (ResolveThroughWith(*designator, name, child->Prop("pos"), script))
+        if (ResolveThroughWith(*designator, element, name, child->Prop("pos"), script)) {
+          if (designator->LateSource)
+            break;
           continue;
+        }
         designator->AddStep(FindOrDeclareVariable(script, name), child->Prop("pos"));
         if (mode == TmvDesignatorMode::Constructor)
           AddMemberStep(*designator, "Create", child->Prop("pos"));

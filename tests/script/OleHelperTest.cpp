@@ -186,6 +186,28 @@ TEST_F(Automation, EveryLanguageDrivesAnObjectByName) {
   }
 }
 
+// Inside a with-block over a Variant the members are bound when the block
+// runs; a name the script itself declares keeps its own meaning.
+TEST_F(Automation, WithBlocksReachTheObjectsMembers) {
+  const std::pair<const char*, AnsiString> programs[] = {
+      {"PascalScript",
+       Lines({"var x: Variant; c: String;", "begin", "  x := CreateOleObject('Test.Recorder');",
+              "  with x do", "  begin", "    Visible := True;", "    c := Caption;",
+              "    Cells(1, 2).Value := 5", "  end", "end."})},
+      {"JScript", Lines({"var c;", "x = CreateOleObject(\"Test.Recorder\");", "with (x) {",
+                         "  Visible = true;", "  c = Caption;", "  Cells(1, 2).Value = 5;", "}"})},
+  };
+  for (const auto& [language, text] : programs) {
+    Log.clear();
+    auto script = Compiled(language, text);
+    script->Execute();
+    EXPECT_EQ(Joined(Log),
+              "Visible/4/True/put; Caption/3//result; Cells/3/2,1/result; Value/4/5/put")
+        << language;
+    EXPECT_TRUE(VarSameValue(script->Find("c")->GetValue(), "Книга учёта"_a)) << language;
+  }
+}
+
 TEST_F(Automation, AnObjectTheHostHandsOverIsBoundWhenCompiling) {
   TDispatchPtr app = CreateOleObject("TEST.RECORDER");
   TmvScript script;
