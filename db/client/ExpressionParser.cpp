@@ -5,6 +5,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/runtime/Classes.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
@@ -902,11 +903,42 @@ bool TExpressionParser::RecordMatches() {
 }
 
 Variant TExpressionParser::EvaluateExpression() {
+  FRecordValues.clear();
+  TFlagSetter evaluating(FEvaluating);
   return EvaluateNode(0);
 }
 
 void TExpressionParser::ClearFieldCache() {
   FFieldCache.clear();
+  FNodeFields.clear();
+  FRecordValues.clear();
+}
+
+Variant TExpressionParser::FieldValue(const TCompiledNode& node, Integer index) {
+  if (FNodeFields.size() <= static_cast<std::size_t>(index))
+    FNodeFields.resize(FFilter->Nodes().size(), nullptr);
+  TField*& field = FNodeFields[static_cast<std::size_t>(index)];
+  if (!field)
+    field = ResolveField(node.FName);
+  if (FEvaluating)
+    for (const auto& [known, value] : FRecordValues)
+      if (known == field)
+        return value;
+  // AsVariant gives Null for a null field; asking IsNull first would read the
+  // record twice.
+  Variant value = field->AsVariant();
+  if (FEvaluating)
+    FRecordValues.emplace_back(field, value);
+  return value;
+}
+
+const Variant& TExpressionParser::ConstantValue(const TCompiledNode& node, Integer index) {
+  if (FConstants.size() <= static_cast<std::size_t>(index))
+    FConstants.resize(FFilter->Nodes().size());
+  std::optional<Variant>& constant = FConstants[static_cast<std::size_t>(index)];
+  if (!constant)
+    constant = EvaluateConstant(node);
+  return *constant;
 }
 
 TField* TExpressionParser::ResolveField(const AnsiString& name) {
@@ -951,12 +983,10 @@ Variant TExpressionParser::EvaluateConstant(const TCompiledNode& node) {
 Variant TExpressionParser::EvaluateNode(Integer index) {
   const TCompiledNode& node = FFilter->Nodes()[index];
   switch (node.FClass) {
-    case TNodeClass::ncField: {
-      TField* field = ResolveField(node.FName);
-      return field->IsNull() ? Null() : field->AsVariant();
-    }
+    case TNodeClass::ncField:
+      return FieldValue(node, index);
     case TNodeClass::ncConst:
-      return EvaluateConstant(node);
+      return ConstantValue(node, index);
     case TNodeClass::ncUnary: {
       Variant operand = EvaluateNode(node.FLeft);
       if (node.FOperator == coNOT)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/data/DB.h"
@@ -157,8 +158,20 @@ class TExpressionParser : public TExprParser {
   std::vector<Variant> EvaluateList(Integer first);
   bool Like(const Variant& value, const Variant& pattern);
 
+  Variant FieldValue(const TCompiledNode& node, Integer index);
+  const Variant& ConstantValue(const TCompiledNode& node, Integer index);
+
   TDateFromText FDateFromText;
   TLikeMatch FLikeMatch;
   // Resolved fields by name, compared without regard to case.
   std::map<AnsiString, TField*> FFieldCache;
+  // Per node: the resolved field of a field node and the converted value of
+  // a constant node, so that a record costs no name lookups or conversions
+  // of constants.
+  std::vector<TField*> FNodeFields;
+  std::vector<std::optional<Variant>> FConstants;
+  // While EvaluateExpression runs: the values read from the current record,
+  // so that a field named twice is read once.
+  bool FEvaluating = false;
+  std::vector<std::pair<TField*, Variant>> FRecordValues;
 };
