@@ -183,36 +183,47 @@ AnsiString DataSetKey(TpTRMDataSet* dataSet) {
 
 // --- Existence of the repository tables ------------------------------------------------------
 
+namespace {
+
+bool AskTableExists(TTRMDatabase* database, const char* tableName) {
+  TTemporaryTransaction transaction(database);
+  TTRMQuery query;
+  query.SetDatabase(database);
+  query.SetTransaction(transaction.Get());
+  query.SetSQLText(kTableExistsSQL);
+  query.ParamByName("RT")->SetAsString(tableName);
+  query.ExecQuery();
+  const bool exists = !query.Eof() && query.Fields(0)->AsInteger() > 0;
+  query.Close();
+  transaction->Commit();
+  return exists;
+}
+
+}  // namespace
+
 bool RepositoryTableExists(TTRMDatabase* database, TRepositoryTable kind) {
   if (!database)
     return false;
-  TExistenceList& list = ExistenceList();
-  std::lock_guard lock(list.Lock);
-  if (Designing(database))
-    list.States.clear();
   const auto position = static_cast<size_t>(kind) - 1;
-  auto found = list.States.find(database);
-  if (found != list.States.end() &&
-      (found->second[position] == kAbsent || found->second[position] == kPresent))
-    return found->second[position] == kPresent;
-  if (!database->UseRepositories.Contains(MemberOf(kind)))
-    return false;
   bool exists = false;
   {
-    TTemporaryTransaction transaction(database);
-    TTRMQuery query;
-    query.SetDatabase(database);
-    query.SetTransaction(transaction.Get());
-    query.SetSQLText(kTableExistsSQL);
-    query.ParamByName("RT")->SetAsString(kRepositoryTableNames[position]);
-    query.ExecQuery();
-    exists = !query.Eof() && query.Fields(0)->AsInteger() > 0;
-    query.Close();
-    transaction->Commit();
+    TExistenceList& list = ExistenceList();
+    std::lock_guard lock(list.Lock);
+    if (Designing(database))
+      list.States.clear();
+    auto found = list.States.find(database);
+    if (found != list.States.end() &&
+        (found->second[position] == kAbsent || found->second[position] == kPresent))
+      return found->second[position] == kPresent;
+    if (!database->UseRepositories.Contains(MemberOf(kind)))
+      return false;
+    exists = AskTableExists(database, kRepositoryTableNames[position]);
+    AnsiString& states = list.States.try_emplace(database, kUntested).first->second;
+    states[position] = exists ? kPresent : kAbsent;
   }
-  AnsiString& states = list.States.try_emplace(database, kUntested).first->second;
-  states[position] = exists ? kPresent : kAbsent;
-  // The answers go with the connection component (see ForgetRepositoryTables).
+  // The answers go with the connection component (ForgetRepositoryTables);
+  // watched outside the list's lock, which the description cache's
+  // removal notice takes.
   TableInfoCollect().WatchDatabase(database);
   return exists;
 }
@@ -470,7 +481,10 @@ void TpDataSetInfoCollect::Remove(const AnsiString& key, const AnsiString& dbNam
 
 bool TpDataSetInfoCollect::CheckLoadedEntry(TDataSet* dataSet, TpDataSetInfo* info) {
   auto* owner = static_cast<TpTRMDataSet*>(dataSet);
-  TPooledStatement statement(owner->Transaction(), kDataSetVersionSQL, false);
+  TTRMTransaction* transaction = owner->Transaction();
+  TPooledStatement statement(
+      transaction ? transaction : owner->Database()->GetInternalTransaction(), kDataSetVersionSQL,
+      false);
   statement->ParamByName("DS_ID")->SetAsInteger(owner->DataSet_ID());
   statement->ExecQuery();
   const Integer version = statement->Eof() ? 0 : NullAsZero(statement->Fields(0));

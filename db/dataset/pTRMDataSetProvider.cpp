@@ -51,6 +51,14 @@ TFieldType ParamFieldType(Integer sqlType, Integer scale) {
   }
 }
 
+// The update transaction, or the client error naming the dataset.
+TTRMTransaction* RequiredUpdateTransaction(TpTRMDataSet* dataSet) {
+  TTRMTransaction* transaction = dataSet->UpdateTransaction();
+  if (!transaction)
+    RaiseClientError(kTransactionNotAssigned, {DottedComponentName(dataSet)});
+  return transaction;
+}
+
 void StartIfInactive(TTRMTransaction* transaction) {
   if (transaction && !transaction->Active())
     transaction->StartTransaction();
@@ -186,9 +194,9 @@ WideString TpTRMProviderSupport::PSGetCommandText() {
 void TpTRMProviderSupport::PSExecute() {
   TpTRMDataSet* dataSet = DataSet();
   if (FCommand == kProviderCommit) {
-    dataSet->UpdateTransaction()->Commit();
+    RequiredUpdateTransaction(dataSet)->Commit();
   } else if (FCommand == kProviderRollback) {
-    dataSet->UpdateTransaction()->RollBack();
+    RequiredUpdateTransaction(dataSet)->RollBack();
   } else if (FCommand != kProviderGetInTransaction) {
     TTRMQuery* select = dataSet->SelectQuery();
     StartIfInactive(select->Transaction());
@@ -244,9 +252,7 @@ void TpTRMProviderSupport::PSStartTransaction() {
   TpTRMDataSet* dataSet = DataSet();
   if (!dataSet->Database())
     RaiseClientError(kDatabaseNotAssigned, {DottedComponentName(dataSet)});
-  TTRMTransaction* transaction = dataSet->UpdateTransaction();
-  if (!transaction)
-    RaiseClientError(kTransactionNotAssigned, {DottedComponentName(dataSet)});
+  TTRMTransaction* transaction = RequiredUpdateTransaction(dataSet);
   if (!dataSet->Database()->Connected())
     dataSet->Database()->Open();
   StartIfInactive(transaction);
@@ -308,7 +314,7 @@ Integer TpTRMProviderSupport::PSExecuteStatement(const WideString& sql, TParams*
     *resultSet = std::move(result);
     return rows;
   }
-  TPooledStatement statement(dataSet->UpdateTransaction(), text, false, false);
+  TPooledStatement statement(RequiredUpdateTransaction(dataSet), text, false, false);
   AssignByPosition(statement.Query(), params);
   statement->ExecQuery();
   return CountRows(statement.Query());

@@ -342,6 +342,9 @@ TEST_F(ProviderTest, StartingNeedsADatabaseAndATransaction) {
   bare.SetDatabase(db);
   EXPECT_EQ(Raised<ETRMError>([&] { bare.PSStartTransaction(); }).Message,
             "Transaction not assigned for bare.");
+  bare.PSSetCommandText(u"TRM$COMMIT");
+  EXPECT_EQ(Raised<ETRMError>([&] { bare.PSExecute(); }).Message,
+            "Transaction not assigned for bare.");
   db->Close();
   ds->PSStartTransaction();
   EXPECT_TRUE(db->Connected());
