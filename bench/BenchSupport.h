@@ -185,15 +185,16 @@ double FetchPlain(TTRMDatabase& db, TTRMTransaction& tr, const char* select, int
 
 // The main program of a benchmark on the book: measure(db, tr) runs with db
 // connected to the database named on the command line (else one created in
-// a temporary folder) and tr started, which is committed after it. Returns
+// a temporary folder with `rows` rows) and tr started, which is committed
+// after it. Returns
 // the exit code: 0 when measure returns true, 1 when it returns false, the
 // database cannot be created or an error is raised (said on stderr).
 template <typename Measure>
-int RunOnBook(int argc, char** argv, Measure measure) {
+int RunOnBook(int argc, char** argv, Measure measure, int rows = kBookRows) {
   QCoreApplication app(argc, argv);
   const char* password = BenchPassword();
   QTemporaryDir dir;
-  QString file = BenchDatabaseFile(argc, argv, dir, password, kBookTable, kBookRow, kBookRows);
+  QString file = BenchDatabaseFile(argc, argv, dir, password, kBookTable, kBookRow, rows);
   if (file.isEmpty())
     return 1;
   try {
