@@ -82,6 +82,8 @@ class LimitedCacheTest : public ConnectedTest {
                                   " set NMR = :NMR, NAME = :NAME, SUMMA = :SUMMA"
                                   " where NMR = :OLD_NMR");
     dataSet->DeleteSQL()->SetText("delete from " + table + " where NMR = :OLD_NMR");
+    dataSet->InsertSQL()->SetText("insert into " + table +
+                                  " (NMR, NAME, SUMMA) values (:NMR, :NAME, :SUMMA)");
     dataSet->RefreshSQL()->SetText("select NMR, NAME, SUMMA from " + table + " where NMR = :NMR");
   }
 
@@ -308,6 +310,46 @@ TEST_F(LimitedCacheTest, AnEditThatMovesTheRecordPagesAroundItsNewPlace) {
   for (limited->First(); !limited->Eof(); limited->Next())
     order.push_back(current());
   EXPECT_EQ(order, (std::vector<Integer>{5, 10, 20, 30, 50, 70, 80, 90, 95, 100}));
+}
+
+TEST_F(LimitedCacheTest, AnInsertedRecordTakesItsPlaceInTheOrder) {
+  OpenBoth(4);
+  limited->Last();
+  limited->Append();
+  limited->FieldByName("NMR")->SetAsInteger(55);
+  limited->FieldByName("NAME")->SetAsString("Новая"_a);
+  limited->Post();
+  EXPECT_EQ(limited->FieldByName("NAME")->AsString(), "Новая"_a);
+  limited->Prior();
+  EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), 50);
+  limited->MoveBy(2);
+  EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), 60);
+  EXPECT_LE(limited->FetchedCount(), 4);
+}
+
+TEST_F(LimitedCacheTest, LocateAsksTheServerWithTheOptions) {
+  OpenBoth(4);
+  struct Case {
+    const char* Key;
+    TLocateOptions Options;
+    bool Found;
+    Integer Number;
+  };
+  const Case cases[] = {
+      {"Запись 7", {}, true, 70},
+      {"запись 7", {}, false, 70},
+      {"запись 8", {loCaseInsensitive}, true, 80},
+      {"Запись 1", {loPartialKey}, true, 10},
+      {"ЗАПИСЬ 3", {loCaseInsensitive, loPartialKey}, true, 30},
+      {"Запись 77", {}, false, 30},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(limited->Locate("NAME", Utf8ToAnsi(c.Key), c.Options), c.Found) << c.Key;
+    EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), c.Number) << c.Key;
+  }
+  EXPECT_TRUE(limited->Locate("NMR;NAME", VarArrayOf({90, "Запись 9"_a}), {}));
+  limited->Next();
+  EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), 100);
 }
 
 TEST_F(LimitedCacheTest, LookupReadsTheWindowOrTheServer) {
