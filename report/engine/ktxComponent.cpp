@@ -9,7 +9,10 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/GraphUtil.h"
+#include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxView.h"
 #include "report/engine/ktxWideStrings.h"
 #include "report/engine/ktxXML.h"
 #include "report/engine/ktxXMLSerializer.h"
@@ -210,6 +213,92 @@ void TktxComponent::CreateUniqueName() {
       SetName(candidate);
       return;
     }
+  }
+}
+
+TktxDataSet* TktxComponent::FindDataSet(TktxDataSet* dataSet, const AnsiString& name) {
+  auto* report = dynamic_cast<TktxReport*>(OwnerReport());
+  if (!report || report->UseProcessDataSetList)
+    return FindGlobalDataSet(dataSet, name, report);
+  return report->FindReportDataSet(name);
+}
+
+namespace {
+
+// The sort key of a child view's Left: negative values first, each by its
+// magnitude as text.
+AnsiString AlignKey(Extended left) {
+  return left >= 0 ? "1" + Format("%9.2f", {left}) : "0" + Format("%9.2f", {-left});
+}
+
+bool OverlapsVertically(TktxView* a, TktxView* b) {
+  return !(a->AbsTop() >= b->AbsTop() + b->Height() - 0.0001L ||
+           b->AbsTop() >= a->AbsTop() + a->Height() - 0.0001L);
+}
+
+// The nearest view beside list[index] towards the left (direction +1) or
+// the right (-1) that overlaps it vertically; nullptr when none.
+TktxView* AlignNeighbour(const std::vector<TktxView*>& list, Integer index, Integer direction) {
+  TktxView* child = list[index];
+  for (Integer i = index - direction; i >= 0 && i < Integer(list.size()); i -= direction) {
+    TktxView* entry = list[i];
+    if (entry == child || !OverlapsVertically(entry, child))
+      continue;
+    if (child->Align == baWidth) {
+      const bool accepted = direction > 0
+                                ? entry->Left() <= child->Left()
+                                : entry->Left() + entry->Width() >= child->Left() + child->Width();
+      if (!accepted)
+        continue;
+    }
+    return entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TktxComponent::AlignChildren() {
+  std::vector<TktxView*> list;
+  std::vector<AnsiString> keys;
+  for (TktxComponent* object : FObjects) {
+    auto* view = dynamic_cast<TktxView*>(object);
+    if (!view)
+      continue;
+    const AnsiString key = AlignKey(view->Left());
+    // A new key goes before the equal ones already present.
+    size_t at = 0;
+    while (at < keys.size() && AnsiCompareText(keys[at], key) < 0)
+      ++at;
+    keys.insert(keys.begin() + at, key);
+    list.insert(list.begin() + at, view);
+  }
+  const Integer count = Integer(list.size());
+  for (Integer i = 0; i < count; ++i) {
+    TktxView* child = list[i];
+    if (child->Align != baLeft && child->Align != baWidth)
+      continue;
+    TktxView* neighbour = AlignNeighbour(list, i, +1);
+    child->SetLeft(neighbour ? neighbour->Left() + neighbour->Width() : 0);
+  }
+  for (Integer i = count - 1; i >= 0; --i) {
+    TktxView* child = list[i];
+    if (child->Align != baRight && child->Align != baWidth)
+      continue;
+    TktxView* neighbour = AlignNeighbour(list, i, -1);
+    const Extended edge = neighbour ? neighbour->Left() : Width();
+    if (child->Align == baRight)
+      child->SetLeft(edge - child->Width());
+    else
+      child->SetWidth(edge - child->Left());
+  }
+  for (TktxView* child : list) {
+    if (child->Align == baCenter)
+      child->SetLeft((Width() - child->Width()) / 2);
+    else if (child->Align == baBottom)
+      child->SetTop(Height() - child->Height());
+    else if (child->Align == baClient)
+      child->SetBounds(0, 0, Width(), Height());
   }
 }
 

@@ -10,14 +10,17 @@
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Messages.h"
 
 RUNTIME_EXCEPTION(EDuplicateName, EComponentError)
 
 enum class TktxRestriction { rfDontModify, rfDontSize, rfDontMove, rfDontDelete, rfDontEdit };
+RUNTIME_ENUM_TYPE(TktxRestriction, rfDontModify, rfDontSize, rfDontMove, rfDontDelete, rfDontEdit)
 using enum TktxRestriction;
 using TktxRestrictions = TSet<TktxRestriction, 8>;
+RUNTIME_SET_TYPE(TktxRestrictions, TktxRestriction)
 
 enum class TktxObjectStyleFlag { osContainer, osPrepared, osWriteAll };
 using enum TktxObjectStyleFlag;
@@ -35,6 +38,7 @@ class TktxTextObject {
 };
 
 class TktxXMLSerializer;
+class TktxDataSet;
 
 class TktxComponent : public TComponent {
   RUNTIME_CLASS(TktxComponent, TComponent)
@@ -97,6 +101,12 @@ class TktxComponent : public TComponent {
   TktxComponent* FindObject(const AnsiString& name);
   // BaseName and the smallest free number in the report (or parent).
   void CreateUniqueName();
+  // The dataset of this user name for the object's report: from the
+  // report's list, or from the process-wide list when there is no report or
+  // the report asks for it.
+  TktxDataSet* FindDataSet(TktxDataSet* dataSet, const AnsiString& name);
+  // Places the child views by their Align (see TktxAlign).
+  void AlignChildren();
 
   virtual void FontChanged();
   virtual const std::vector<TktxComponent*>& GetChildList() { return FObjects; }

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxView.h"
+
+namespace {
+
+// A report whose expressions are looked up in a table, so that views can be
+// evaluated without the script.
+class TTableReport : public TktxReport {
+  RUNTIME_CLASS(TTableReport, TktxReport)
+ public:
+  using TktxReport::TktxReport;
+  std::map<AnsiString, Variant> Values;
+  Variant Calc(const AnsiString& expression) override {
+    auto found = Values.find(expression);
+    return found == Values.end() ? Variant(expression) : found->second;
+  }
+};
+
+void RegisterContainers() {
+  static const bool registered = [] {
+    RegisterClasses<TktxReport, TTableReport, TktxReportPage>();
+    return true;
+  }();
+  (void)registered;
+}
+
+std::string Save(TktxComponent* c) {
+  TStringStream stream;
+  c->SaveToStream(&stream);
+  return stream.DataString();
+}
+
+void Load(TktxComponent* c, const std::string& text) {
+  TStringStream stream(text);
+  c->LoadFromStream(&stream);
+}
+
+// A report with a page of bands, shapes and a dataset, as a bookkeeper's
+// income book would have them.
+void BuildIncomeBook(TktxReport* report) {
+  auto* page = new TktxReportPage(report);
+  page->SetName("Page1");
+  auto* data = new TktxUserDataSet(page);
+  data->SetName("UserData1");
+  data->SetUserName("Доходы"_a);
+  data->RangeEnd = reCount;
+  data->RangeEndCount = 12;
+  auto* title = new TktxReportTitle(page);
+  title->SetName("ReportTitle1");
+  title->SetBounds(0, 20, 718, 40.5);
+  title->Stretched = true;
+  auto* child = new TktxChild(page);
+  child->SetName("Child1");
+  title->SetChild(child);
+  auto* band = new TktxMasterData(page);
+  band->SetName("MasterData1");
+  band->SetBounds(0, 100, 718, 18.9);
+  band->SetDataSet(data);
+  band->Columns = 2;
+  band->ColumnWidth = 350.5;
+  auto* group = new TktxGroupHeader(page);
+  group->SetName("GroupHeader1");
+  group->Condition = "[Доходы.\"Месяц\"]"_a;
+  group->DrillDown = true;
+  auto* shape = new TktxShapeView(band);
+  shape->SetName("Shape1");
+  shape->SetBounds(10, 2, 100, 15);
+  shape->Shape = skRoundRectangle;
+  shape->Color = clYellow;
+  shape->BrushStyle = bsFDiagonal;
+  shape->TagStr = "Сумма [Итого]"_a;
+  shape->Frame()->Typ = TktxFrameTypes{ftLeft, ftBottom};
+  shape->Frame()->SetWidth(2);
+  shape->Frame()->SetStyle(fsDouble);
+  shape->Frame()->LeftLine()->Width = 3;
+  shape->Frame()->BottomLine()->Color = clRed;
+  shape->Frame()->DropShadow = true;
+  shape->Frame()->ShadowWidth = 6;
+  shape->Align = baWidth;
+  shape->OnBeforePrint = "Shape1OnBeforePrint";
+  auto* inner = new TktxReportPage(report);
+  inner->SetName("Page2");
+  auto* sub = new TktxSubreport(band);
+  sub->SetName("Subreport1");
+  sub->SetPage(inner);
+  sub->PrintOnParent = true;
+}
+
+}  // namespace
+
+TEST(ReportObjects, TemplateRoundTripKeepsTheObjectTree) {
+  RegisterContainers();
+  TktxReport report(nullptr);
+  report.UseProcessDataSetList = false;
+  BuildIncomeBook(&report);
+  const std::string text = Save(&report);
+  EXPECT_NE(std::string::npos, text.find("Frame.Typ=\"9\"")) << text;
+  EXPECT_NE(std::string::npos, text.find("Frame.LeftLine.Width=\"3\"")) << text;
+  EXPECT_EQ(std::string::npos, text.find("Frame.TopLine.Width")) << text;  // as the frame's
+  EXPECT_NE(std::string::npos, text.find("Frame.BottomLine.Color=\"255\"")) << text;
+  EXPECT_NE(std::string::npos, text.find("Shape=\"skRoundRectangle\"")) << text;
+  EXPECT_EQ(std::string::npos, text.find("Printable=")) << text;  // at its default
+
+  TktxReport copy(nullptr);
+  Load(&copy, text);
+  EXPECT_EQ(text, Save(&copy));
+  auto* band = dynamic_cast<TktxMasterData*>(copy.FindObject("MasterData1"));
+  auto* data = dynamic_cast<TktxUserDataSet*>(copy.FindObject("UserData1"));
+  auto* title = dynamic_cast<TktxReportTitle*>(copy.FindObject("ReportTitle1"));
+  auto* shape = dynamic_cast<TktxShapeView*>(copy.FindObject("Shape1"));
+  auto* sub = dynamic_cast<TktxSubreport*>(copy.FindObject("Subreport1"));
+  auto* group = dynamic_cast<TktxGroupHeader*>(copy.FindObject("GroupHeader1"));
+  ASSERT_TRUE(band && data && title && shape && sub && group);
+  EXPECT_EQ("Доходы"_a, data->UserName());
+  EXPECT_EQ(12, data->RangeEndCount);
+  EXPECT_EQ(data, band->DataSet());
+  EXPECT_EQ(2, band->Columns);
+  EXPECT_EQ(350.5L, band->ColumnWidth);
+  EXPECT_EQ(copy.FindObject("Child1"), title->Child());
+  EXPECT_TRUE(title->Stretched);
+  EXPECT_EQ(40.5L, title->Height());
+  EXPECT_EQ("[Доходы.\"Месяц\"]"_a, group->Condition);
+  EXPECT_EQ(skRoundRectangle, shape->Shape);
+  EXPECT_EQ(TColor(clYellow), shape->Color);
+  EXPECT_EQ(bsFDiagonal, shape->BrushStyle);
+  EXPECT_EQ("Сумма [Итого]"_a, shape->TagStr);
+  EXPECT_EQ(baWidth, shape->Align);
+  EXPECT_EQ("Shape1OnBeforePrint", shape->OnBeforePrint);
+  EXPECT_EQ(fsDouble, shape->Frame()->Style());
+  EXPECT_EQ(3.0L, shape->Frame()->LeftLine()->Width);
+  EXPECT_EQ(2.0L, shape->Frame()->TopLine()->Width);
+  EXPECT_EQ(TColor(clRed), shape->Frame()->BottomLine()->Color);
+  EXPECT_EQ(TColor(clBlack), shape->Frame()->LeftLine()->Color);
+  EXPECT_TRUE(shape->Frame()->DropShadow);
+  EXPECT_EQ(6.0L, shape->Frame()->ShadowWidth);
+  EXPECT_EQ(copy.FindObject("Page2"), sub->Page());
+  EXPECT_EQ(sub, static_cast<TktxReportPage*>(copy.FindObject("Page2"))->Subreport);
+  EXPECT_TRUE(sub->PrintOnParent);
+}
