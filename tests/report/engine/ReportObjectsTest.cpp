@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxView.h"
@@ -87,6 +88,20 @@ void BuildIncomeBook(TktxReport* report) {
   shape->Frame()->ShadowWidth = 6;
   shape->Align = baWidth;
   shape->OnBeforePrint = "Shape1OnBeforePrint";
+  auto* memo = new TktxMemoView(band);
+  memo->SetName("Memo1");
+  memo->SetBounds(120, 0, 200, 18.9);
+  memo->SetText(u"Книга учёта доходов и расходов\r\nза [Год] год");
+  memo->HAlign = haBlock;
+  memo->SetRotation(450);
+  memo->GapX = 4;
+  memo->Highlight()->Condition = "Сумма < 0"_a;
+  memo->Highlight()->Font()->SetStyle(TFontStyles{fsBold});
+  memo->DisplayFormat()->Kind = fkNumeric;
+  memo->DisplayFormat()->FormatStr = "%2.2n";
+  memo->DisplayFormat()->DecimalSeparator = ",";
+  memo->Font()->SetName("Times New Roman");
+  memo->SetFlowTo(memo);
   auto* inner = new TktxReportPage(report);
   inner->SetName("Page2");
   auto* sub = new TktxSubreport(band);
@@ -109,6 +124,8 @@ TEST(ReportObjects, TemplateRoundTripKeepsTheObjectTree) {
   EXPECT_NE(std::string::npos, text.find("Frame.BottomLine.Color=\"255\"")) << text;
   EXPECT_NE(std::string::npos, text.find("Shape=\"skRoundRectangle\"")) << text;
   EXPECT_EQ(std::string::npos, text.find("Printable=")) << text;  // at its default
+  EXPECT_EQ(std::string::npos, text.find("GapY=")) << text;
+  EXPECT_EQ(std::string::npos, text.find("ExpressionDelimiters=")) << text;
 
   TktxReport copy(nullptr);
   Load(&copy, text);
@@ -142,7 +159,29 @@ TEST(ReportObjects, TemplateRoundTripKeepsTheObjectTree) {
   EXPECT_EQ(TColor(clBlack), shape->Frame()->LeftLine()->Color);
   EXPECT_TRUE(shape->Frame()->DropShadow);
   EXPECT_EQ(6.0L, shape->Frame()->ShadowWidth);
+  auto* memo = dynamic_cast<TktxMemoView*>(copy.FindObject("Memo1"));
+  ASSERT_NE(nullptr, memo);
+  EXPECT_EQ(u"Книга учёта доходов и расходов\r\nза [Год] год\r\n", memo->Text());
+  EXPECT_EQ(haBlock, memo->HAlign);
+  EXPECT_EQ(90, memo->Rotation());
+  EXPECT_EQ(4.0L, memo->GapX);
+  EXPECT_EQ("Сумма < 0"_a, memo->Highlight()->Condition);
+  EXPECT_TRUE(memo->Highlight()->Font()->Style().Contains(fsBold));
+  EXPECT_EQ(fkNumeric, memo->DisplayFormat()->Kind);
+  EXPECT_EQ(",", memo->DisplayFormat()->DecimalSeparator);
+  EXPECT_EQ("Times New Roman", memo->Font()->Name());
+  EXPECT_FALSE(memo->ParentFont());
+  EXPECT_EQ(memo, memo->FlowTo());
   EXPECT_EQ(copy.FindObject("Page2"), sub->Page());
   EXPECT_EQ(sub, static_cast<TktxReportPage*>(copy.FindObject("Page2"))->Subreport);
   EXPECT_TRUE(sub->PrintOnParent);
+}
+
+TEST(ReportObjects, AHighlightWithABlankConditionIsNotStored) {
+  TktxMemoView memo(nullptr);
+  memo.Highlight()->Condition = "   ";
+  memo.Highlight()->Color = clRed;
+  EXPECT_FALSE(memo.IsHighlightStored());
+  memo.Highlight()->Condition = "Итого > 0"_a;
+  EXPECT_TRUE(memo.IsHighlightStored());
 }

@@ -1,0 +1,529 @@
+#include "report/engine/ktxMemoView.h"
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/MathUtils.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/engine/ktxXML.h"
+
+namespace {
+
+template <class T>
+TPropInfo Flag(const char* name, bool T::*field, bool byDefault) {
+  return Property(name, field, field).Default(byDefault);
+}
+
+// A float stored only when it differs from value.
+TPropInfo FloatUnless(const char* name, Extended TktxCustomMemoView::*field, Extended value) {
+  TPropInfo info = Property(name, field, field);
+  info.StoredProc = [field, value](const TObject* o) {
+    return static_cast<const TktxCustomMemoView*>(o)->*field != value;
+  };
+  return info;
+}
+
+using M = TktxCustomMemoView;
+
+TPropInfo AutoWidth() {
+  return Property("AutoWidth", &M::AutoWidth, &M::SetAutoWidth).Default(false);
+}
+TPropInfo CharSpacing() {
+  return FloatUnless("CharSpacing", &M::CharSpacing, 0);
+}
+TPropInfo DisplayFormat() {
+  return Property("DisplayFormat", &M::DisplayFormat, &M::SetDisplayFormat);
+}
+TPropInfo Font() {
+  return Property("Font", &TktxComponent::Font, &TktxComponent::SetFont).Stored(&M::IsFontStored);
+}
+TPropInfo GapX() {
+  return FloatUnless("GapX", &M::GapX, 2);
+}
+TPropInfo GapY() {
+  return FloatUnless("GapY", &M::GapY, 1);
+}
+TPropInfo HAlign() {
+  return Property("HAlign", &M::HAlign, &M::HAlign).Default(haLeft);
+}
+TPropInfo Highlight() {
+  return Property("Highlight", &M::Highlight, &M::SetHighlight).Stored(&M::IsHighlightStored);
+}
+TPropInfo Memo() {
+  return Property("Memo", &M::Memo, &M::SetMemo);
+}
+TPropInfo ParentFont() {
+  return Property("ParentFont", &TktxComponent::ParentFont, &TktxComponent::SetParentFont)
+      .Default(true);
+}
+TPropInfo Rotation() {
+  return Property("Rotation", &M::Rotation, &M::SetRotation).Default(0);
+}
+TPropInfo Style() {
+  return Property("Style", &M::Style, &M::SetStyle);
+}
+TPropInfo VAlign() {
+  return Property("VAlign", &M::VAlign, &M::VAlign).Default(vaTop);
+}
+
+[[maybe_unused]] const bool kCustomMemoProperties =
+    RegisterProperties<M>(Flag("FirstParaBreak", &M::FirstParaBreak, false),
+                          Flag("LastParaBreak", &M::LastParaBreak, false), ktx_published::Cursor(),
+                          ktx_published::TagStr(), ktx_published::URL());
+
+[[maybe_unused]] const bool kMemoProperties = RegisterProperties<TktxMemoView>(
+    AutoWidth(), Flag("AllowExpressions", &M::AllowExpressions, true),
+    Flag("AllowHTMLTags", &M::AllowHTMLTags, false), ktx_published::BrushStyle(), CharSpacing(),
+    Flag("Clipped", &M::Clipped, true), ktx_published::Color(), ktx_published::DataField(),
+    ktx_published::DataSet(), ktx_published::DataSetName(), DisplayFormat(),
+    [] {
+      TPropInfo info =
+          Property("ExpressionDelimiters", &M::ExpressionDelimiters, &M::ExpressionDelimiters);
+      info.StoredProc = [](const TObject* o) {
+        return static_cast<const M*>(o)->ExpressionDelimiters != "[,]";
+      };
+      return info;
+    }(),
+    Property("FlowTo", &M::FlowTo, &M::SetFlowTo), Font(), ktx_published::Frame(), GapX(), GapY(),
+    HAlign(), Flag("HideZeros", &M::HideZeros, false), Highlight(),
+    FloatUnless("LineSpacing", &M::LineSpacing, 2), Memo(),
+    FloatUnless("ParagraphGap", &M::ParagraphGap, 0), ParentFont(), Rotation(),
+    Flag("RTLReading", &M::RTLReading, false), Style(),
+    Flag("SuppressRepeated", &M::SuppressRepeated, false),
+    Flag("Underlines", &M::Underlines, false),
+    Flag("UseDefaultCharset", &M::UseDefaultCharset, false),
+    Flag("WordBreak", &M::WordBreak, false), Flag("WordWrap", &M::WordWrap, true),
+    Flag("Wysiwyg", &M::Wysiwyg, true), VAlign());
+
+[[maybe_unused]] const bool kSysMemoProperties = RegisterProperties<TktxSysMemoView>(
+    AutoWidth(), ktx_published::BrushStyle(), CharSpacing(), ktx_published::Color(),
+    DisplayFormat(), Font(), ktx_published::Frame(), GapX(), GapY(), HAlign(),
+    Flag("HideZeros", &M::HideZeros, false), Highlight(), Memo(), ParentFont(), Rotation(),
+    Flag("RTLReading", &M::RTLReading, false), Style(),
+    Flag("SuppressRepeated", &M::SuppressRepeated, false), VAlign(),
+    Flag("WordWrap", &M::WordWrap, true));
+
+[[maybe_unused]] const bool kMemoClasses = (RegisterClasses<TktxMemoView, TktxSysMemoView>(), true);
+
+Integer RoundI(Extended value) {
+  return Integer(Round(value));
+}
+
+// The text part of a Boolean format: before the first "," for True, after
+// it for anything else (at most 255 characters).
+AnsiString BooleanPart(const AnsiString& format, bool value) {
+  const size_t comma = format.find(',');
+  if (value)
+    return format.substr(0, comma);
+  return comma == AnsiString::npos ? AnsiString() : format.substr(comma + 1, 255);
+}
+
+bool IsZero(const Variant& value) {
+  if (VarIsStr(value) || VarIsNull(value) || VarIsEmpty(value))
+    return false;
+  try {
+    return Extended(value) == 0;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// The platform's separators in a formatted number replaced by the format's
+// own: the last decimal separator and every thousand separator. One pass,
+// so that a decimal separator that equals the platform's thousand separator
+// is not replaced again.
+void ReplaceSeparators(AnsiString& text, const TktxFormat& format) {
+  const char decimal = FormatSettings.DecimalSeparator;
+  const char thousand = FormatSettings.ThousandSeparator;
+  const bool newDecimal =
+      format.DecimalSeparator.size() == 1 && format.DecimalSeparator[0] != decimal;
+  const bool newThousand =
+      format.ThousandSeparator.size() == 1 && format.ThousandSeparator[0] != thousand;
+  const size_t decimalAt = newDecimal ? text.rfind(decimal) : AnsiString::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == decimalAt)
+      text[i] = format.DecimalSeparator[0];
+    else if (newThousand && text[i] == thousand)
+      text[i] = format.ThousandSeparator[0];
+  }
+}
+
+// The format of an embedded expression's suffix (the text after " #").
+void ParseFormatSuffix(const AnsiString& suffix, TktxFormat& format) {
+  if (suffix.empty())
+    return;
+  AnsiString rest = suffix.substr(1);
+  switch (suffix[0]) {
+    case 'B':
+    case 'b':
+      format.Kind = fkBoolean;
+      break;
+    case 'D':
+    case 'd':
+    case 'T':
+    case 't':
+      format.Kind = fkDateTime;
+      break;
+    case 'N':
+    case 'n':
+      format.Kind = fkNumeric;
+      for (char& c : rest)
+        if (c == ',' || c == '-' || c == '.') {
+          format.DecimalSeparator = AnsiString(1, c);
+          c = '.';
+        }
+      break;
+    default:
+      break;
+  }
+  format.FormatStr = rest;
+}
+
+}  // namespace
+
+TktxCustomMemoView::TktxCustomMemoView(TComponent* owner)
+    : TktxStretcheable(owner),
+      Value(Null()),
+      FMemo(std::make_unique<TktxWideStrings>()),
+      FHighlight(std::make_unique<TktxHighlight>()),
+      FDisplayFormat(std::make_unique<TktxFormat>()) {
+  ObjectStyle.Exclude(osWriteAll);
+}
+
+TktxCustomMemoView::~TktxCustomMemoView() {
+  SetFlowTo(nullptr);
+}
+
+WideString TktxCustomMemoView::Text() const {
+  return FMemo->Text();
+}
+
+bool TktxCustomMemoView::ConvertsCharset() const {
+  return Font()->Charset() != DEFAULT_CHARSET && !UseDefaultCharset;
+}
+
+WideString TktxCustomMemoView::ToWide(const AnsiString& text) const {
+  return ConvertsCharset() ? AnsiToWideByCharset(text, Font()->Charset(), 0) : AnsiToWide(text);
+}
+
+AnsiString TktxCustomMemoView::ToAnsi(const WideString& text) const {
+  return ConvertsCharset() ? WideToAnsiByCharset(text, Font()->Charset(), 0) : WideToAnsi(text);
+}
+
+AnsiString TktxCustomMemoView::AnsiText() const {
+  return ToAnsi(Text());
+}
+
+void TktxCustomMemoView::SetAnsiText(const AnsiString& value) {
+  SetText(ToWide(value));
+}
+
+void TktxCustomMemoView::SetFlowTo(TktxCustomMemoView* value) {
+  if (FFlowTo)
+    FFlowTo->RemoveFreeNotification(this);
+  FFlowTo = value;
+  if (value)
+    value->FreeNotification(this);
+}
+
+void TktxCustomMemoView::Notification(TComponent* component, TOperation operation) {
+  TktxStretcheable::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FFlowTo)
+    FFlowTo = nullptr;
+}
+
+bool TktxCustomMemoView::IsHighlightStored() const {
+  return !Trim(FHighlight->Condition).empty();
+}
+
+AnsiString TktxCustomMemoView::GetDescription() const {
+  return GetResources()->Get("obText");
+}
+
+AnsiString TktxSysMemoView::GetDescription() const {
+  return GetResources()->Get("obSysText");
+}
+
+// ---------------------------------------------------------------------------
+// Values and expressions
+
+WideString TktxCustomMemoView::FormatValue(const Variant& value, TktxFormat* format) {
+  if (VarIsNull(value) || VarIsEmpty(value))
+    return WideString();
+  auto plain = [&] { return VarIsStr(value) ? ToWide(VarToStr(value)) : VarToWideStr(value); };
+  try {
+    const AnsiString& fs = format->FormatStr;
+    switch (format->Kind) {
+      case fkNumeric: {
+        AnsiString text;
+        if (fs.find('#') != AnsiString::npos || (!fs.empty() && fs[0] == '0'))
+          text = FormatFloat(fs, Extended(value));
+        else if (fs.find_first_of("du") != AnsiString::npos)
+          text = Format(fs, {Integer(value)});
+        else
+          text = Format(fs, {Extended(value)});
+        ReplaceSeparators(text, *format);
+        return AnsiToWide(text);
+      }
+      case fkDateTime: {
+        AnsiString text;
+        DateTimeToString(text, fs, TDateTime(Double(value)));
+        return AnsiToWide(text);
+      }
+      case fkBoolean:
+        return AnsiToWide(BooleanPart(fs, bool(value)));
+      case fkText:
+        break;
+    }
+  } catch (const Exception&) {
+  }
+  return plain();
+}
+
+WideString TktxCustomMemoView::CalcAndFormat(const WideString& expressionText) {
+  WideString expression = expressionText;
+  TktxFormat suffixFormat;
+  bool hasSuffix = false;
+  const size_t mark = expression.find(u" #");
+  if (mark != WideString::npos) {
+    const WideString suffix = expression.substr(mark + 2);
+    if (suffix.find(u')') == WideString::npos) {
+      hasSuffix = true;
+      ParseFormatSuffix(WideToAnsi(suffix), suffixFormat);
+      expression.resize(mark);
+    }
+  }
+  const WideString upper = WideUpperCase(expression);
+  if (upper == u"TOTALPAGES#")
+    Value = Variant(AnsiString("[TotalPages#]"));
+  else if (upper == u"COPYNAME#")
+    Value = Variant(AnsiString("[CopyName#]"));
+  else if (TktxReport* report = Report())
+    Value = report->Calc(ToAnsi(expression));
+  else
+    Value = Null();
+  if (HideZeros && IsZero(Value))
+    return WideString();
+  return FormatValue(Value, hasSuffix ? &suffixFormat : FDisplayFormat.get());
+}
+
+void TktxCustomMemoView::ExpandExpressions() {
+  const size_t comma = ExpressionDelimiters.find(',');
+  const WideString open = AnsiToWide(ExpressionDelimiters.substr(0, comma));
+  const WideString close = comma == AnsiString::npos
+                               ? WideString()
+                               : AnsiToWide(ExpressionDelimiters.substr(comma + 1, 255));
+  WideString text = Text();
+  if (open.empty() || text.find(open) == WideString::npos)
+    return;
+  size_t i = 0;
+  for (;;) {
+    const size_t at = text.find(open, i);
+    if (at == WideString::npos)
+      break;
+    Integer start = Integer(at) + 1, stop = start;
+    const WideString expression = ExtractBracketedW(text, open, close, start, stop);
+    if (expression.empty())
+      break;
+    text.erase(at, std::min<size_t>(stop - start + 1, text.size() - at));
+    const WideString value = CalcAndFormat(expression);
+    text.insert(at, value);
+    i = at + value.size();
+  }
+  SetText(text);
+}
+
+void TktxCustomMemoView::GetBoundData() {
+  TktxDataSet* dataSet = DataSet();
+  if (dataSet->IsBlobField(DataField)) {
+    dataSet->AssignBlobTo(DataField, FMemo.get());
+    return;
+  }
+  Value = dataSet->GetValue(DataField);
+  WideString text;
+  if (FDisplayFormat->Kind != fkText)
+    text = FormatValue(Value, FDisplayFormat.get());
+  else if (ConvertsCharset())
+    text = ToWide(WideToAnsi(dataSet->GetDisplayText(DataField)));
+  else
+    text = dataSet->GetDisplayText(DataField);
+  if (HideZeros && IsZero(Value))
+    text.clear();
+  SetText(text);
+}
+
+void TktxCustomMemoView::FinishGetData() {
+  TktxReport* report = Report();
+  if (report)
+    report->SetValueVariable(Value);
+  FHighlight->Active = false;
+  if (!FHighlight->Condition.empty() && report)
+    FHighlight->Active = bool(report->Calc(FHighlight->Condition));
+  if (SuppressRepeated) {
+    const WideString text = Text();
+    if (!VarIsNull(FLastValue) && VarToWideStr(FLastValue) == text)
+      SetText(WideString());
+    else
+      FLastValue = Variant(text);
+  }
+}
+
+void TktxCustomMemoView::GetData() {
+  TktxStretcheable::GetData();
+  if (HasDataBinding())
+    GetBoundData();
+  else if (AllowExpressions)
+    ExpandExpressions();
+  FinishGetData();
+}
+
+void TktxCustomMemoView::BeforePrint() {
+  TktxStretcheable::BeforePrint();
+  if (!HasDataBinding())
+    FSavedText = Text();
+}
+
+void TktxCustomMemoView::AfterPrint() {
+  TktxStretcheable::AfterPrint();
+  if (!HasDataBinding())
+    SetText(FSavedText);
+}
+
+void TktxCustomMemoView::ReplacePageMacros() {
+  if (!AllowExpressions)
+    return;
+  WideString text = Text();
+  bool changed = false;
+  const WideString pages = u"[TOTALPAGES#]";
+  for (size_t at = WideUpperCase(text).find(pages); at != WideString::npos;
+       at = WideUpperCase(text).find(pages, at)) {
+    text.replace(at, pages.size(), AnsiToWide(IntToStr(TotalPagesValue)));
+    changed = true;
+  }
+  const WideString copy = u"[COPYNAME#]";
+  for (size_t at = WideUpperCase(text).find(copy); at != WideString::npos;
+       at = WideUpperCase(text).find(copy, at)) {
+    WideString name;
+    TktxReport* report = Report();
+    if (report && report->Variables.IndexOf("CopyName") >= 0)
+      name = VarToWideStr(report->Variables.GetVariable("CopyName")) +
+             AnsiToWide(IntToStr(CopyNumber));
+    text.replace(at, copy.size(), name);
+    at += name.size();
+    changed = true;
+  }
+  if (changed)
+    SetText(text);
+}
+
+AnsiString TktxCustomMemoView::GetComponentText() {
+  AnsiString text = ToAnsi(Text());
+  if (AllowExpressions) {
+    const size_t at = AnsiUpperCase(text).find("[TOTALPAGES]");
+    if (at != AnsiString::npos)
+      text.replace(at, 12, IntToStr(TotalPagesValue));
+  }
+  return text;
+}
+
+void TktxCustomMemoView::InitPart() {
+  PartText = Text();
+  FirstParaBreak = false;
+  LastParaBreak = false;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void TktxCustomMemoView::BeginDraw(TCanvas* canvas, Extended scaleX, Extended scaleY,
+                                   Extended offsetX, Extended offsetY) {
+  TktxStretcheable::BeginDraw(canvas, scaleX, scaleY, offsetX, offsetY);
+  const Extended w = Frame()->Width();
+  const TktxFrameTypes typ = Frame()->Typ;
+  Integer left = X, top = Y, right = X1, bottom = Y1;
+  if (typ.Contains(ftLeft))
+    left += RoundI((scaleX * w - 1) / 2);
+  if (typ.Contains(ftRight))
+    right -= RoundI(scaleX * w / 2);
+  if (typ.Contains(ftTop))
+    top += RoundI((scaleY * w - 1) / 2);
+  if (typ.Contains(ftBottom))
+    bottom -= RoundI(scaleY * w / 2);
+  const Integer gx = RoundI(scaleX * GapX), gy = RoundI(scaleY * GapY);
+  FTextRect = TRect{left + gx, top + gy, right - gx + 1, bottom - gy + 1};
+}
+
+void TktxCustomMemoView::Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
+                              Extended offsetY) {
+  if (!IsDesigning)
+    ReplacePageMacros();
+  const TColor savedColor = Color;
+  if (FHighlight->Active)
+    Color = FHighlight->Color;
+  TryFinally([&] { TktxStretcheable::Draw(canvas, scaleX, scaleY, offsetX, offsetY); },
+             [&] { Color = savedColor; });
+}
+
+// ---------------------------------------------------------------------------
+// Difference text
+
+AnsiString TktxCustomMemoView::Diff(TktxComponent* sourceComponent) {
+  AnsiString text = TktxStretcheable::Diff(sourceComponent);
+  auto* source = dynamic_cast<TktxCustomMemoView*>(sourceComponent);
+  if (!source)
+    return text;
+  auto flag = [&text](const char* name, bool value, bool other) {
+    if (value != other)
+      AddDiffAttr(text, name, DiffBool(value));
+  };
+  auto number = [&text](const char* name, Extended value, Extended other) {
+    if (AttrDiffers(value, other))
+      AddDiffAttr(text, name, FloatToStr(value));
+  };
+  auto ordinal = [&text](const char* name, Integer value, Integer other) {
+    if (value != other)
+      AddDiffAttr(text, name, IntToStr(value));
+  };
+  auto string = [&text](const char* name, const AnsiString& value, const AnsiString& other) {
+    if (value != other)
+      AddDiffAttr(text, name, EscapeXMLText(value));
+  };
+  flag("AutoWidth", FAutoWidth, source->FAutoWidth);
+  number("CharSpacing", CharSpacing, source->CharSpacing);
+  number("GapX", GapX, source->GapX);
+  number("GapY", GapY, source->GapY);
+  ordinal("HAlign", Integer(HAlign), Integer(source->HAlign));
+  flag("Highlight.Active", FHighlight->Active, source->FHighlight->Active);
+  number("LineSpacing", LineSpacing, source->LineSpacing);
+  flag("UseDefaultCharset", UseDefaultCharset, source->UseDefaultCharset);
+  WideString memo = Text();
+  if (memo.size() >= 2 && memo.compare(memo.size() - 2, 2, u"\r\n") == 0)
+    memo.resize(memo.size() - 2);
+  AddDiffAttr(text, "u", EscapeXMLText(Utf8Encode(memo)));
+  number("ParagraphGap", ParagraphGap, source->ParagraphGap);
+  ordinal("Rotation", FRotation, source->FRotation);
+  flag("RTLReading", RTLReading, source->RTLReading);
+  flag("Underlines", Underlines, source->Underlines);
+  ordinal("VAlign", Integer(VAlign), Integer(source->VAlign));
+  flag("WordWrap", WordWrap, source->WordWrap);
+  TktxFormat* format = FDisplayFormat.get();
+  TktxFormat* sourceFormat = source->FDisplayFormat.get();
+  ordinal("DisplayFormat.Kind", Integer(format->Kind), Integer(sourceFormat->Kind));
+  string("DisplayFormat.DecimalSeparator", format->DecimalSeparator,
+         sourceFormat->DecimalSeparator);
+  string("DisplayFormat.ThousandSeparator", format->ThousandSeparator,
+         sourceFormat->ThousandSeparator);
+  string("DisplayFormat.FormatStr", format->FormatStr, sourceFormat->FormatStr);
+  if (FirstParaBreak)
+    AddDiffAttr(text, "FirstParaBreak", "1");
+  if (LastParaBreak)
+    AddDiffAttr(text, "LastParaBreak", "1");
+  FirstParaBreak = LastParaBreak;
+  LastParaBreak = false;
+  return text;
+}

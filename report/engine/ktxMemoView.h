@@ -1,0 +1,141 @@
+// Text objects: a rectangle of Unicode text whose lines may embed
+// expressions between delimiters, or that shows a dataset field, formatted
+// by a display format and highlighted by a condition.
+#pragma once
+
+#include <memory>
+
+#include "platform/runtime/Variants.h"
+#include "report/engine/ktxView.h"
+#include "report/engine/ktxWideStrings.h"
+
+enum class TktxHAlign { haLeft, haRight, haCenter, haBlock };
+RUNTIME_ENUM_TYPE(TktxHAlign, haLeft, haRight, haCenter, haBlock)
+using enum TktxHAlign;
+enum class TktxVAlign { vaTop, vaBottom, vaCenter };
+RUNTIME_ENUM_TYPE(TktxVAlign, vaTop, vaBottom, vaCenter)
+using enum TktxVAlign;
+
+class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
+  RUNTIME_CLASS(TktxCustomMemoView, TktxStretcheable)
+ public:
+  explicit TktxCustomMemoView(TComponent* owner);
+  ~TktxCustomMemoView() override;
+
+  bool AllowExpressions = true;
+  bool AllowHTMLTags = false;
+  Extended CharSpacing = 0;
+  bool Clipped = true;
+  AnsiString ExpressionDelimiters = "[,]";
+  bool FirstParaBreak = false;
+  bool LastParaBreak = false;
+  Extended GapX = 2;
+  Extended GapY = 1;
+  TktxHAlign HAlign = haLeft;
+  bool HideZeros = false;
+  Extended LineSpacing = 2;
+  Extended ParagraphGap = 0;
+  bool RTLReading = false;
+  bool SuppressRepeated = false;
+  bool Underlines = false;
+  bool UseDefaultCharset = false;
+  bool WordBreak = false;
+  bool WordWrap = true;
+  bool Wysiwyg = true;
+  TktxVAlign VAlign = vaTop;
+
+  // The value last computed, Null at first.
+  Variant Value;
+  // The text still to lay out while the object is split.
+  WideString PartText;
+  Extended PrintScale = 1;
+  // Set by the prepared pages before drawing.
+  Integer TotalPagesValue = 0;
+  Integer CopyNumber = 0;
+
+  bool AutoWidth() const override { return FAutoWidth; }
+  void SetAutoWidth(bool value) { FAutoWidth = value; }
+  TktxWideStrings* Memo() const { return FMemo.get(); }
+  void SetMemo(TktxWideStrings* value) { FMemo->Assign(value); }
+  WideString MemoText() const override { return FMemo->Text(); }
+  void SetMemoText(const WideString& value) override { FMemo->SetText(value); }
+  // The whole text with CRLF between lines.
+  WideString Text() const;
+  void SetText(const WideString& value) { FMemo->SetText(value); }
+  // The text in the code page of the font's charset.
+  AnsiString AnsiText() const;
+  void SetAnsiText(const AnsiString& value);
+  TktxHighlight* Highlight() const { return FHighlight.get(); }
+  void SetHighlight(TktxHighlight* value) { FHighlight->Assign(value); }
+  TktxFormat* DisplayFormat() const { return FDisplayFormat.get(); }
+  void SetDisplayFormat(TktxFormat* value) { FDisplayFormat->Assign(value); }
+  TktxCustomMemoView* FlowTo() const { return FFlowTo; }
+  void SetFlowTo(TktxCustomMemoView* value);
+  Integer Rotation() const { return FRotation; }
+  // Keeps value mod 360 with the sign of value.
+  void SetRotation(Integer value) { FRotation = value % 360; }
+  const AnsiString& Style() const { return FStyle; }
+  void SetStyle(const AnsiString& value) { FStyle = value; }
+
+  bool IsFontStored() const { return !ParentFont(); }
+  bool IsHighlightStored() const;
+
+  AnsiString GetDescription() const override;
+  AnsiString Diff(TktxComponent* source) override;
+  void Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
+            Extended offsetY) override;
+  void BeginDraw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
+                 Extended offsetY) override;
+  void BeforePrint() override;
+  void GetData() override;
+  void AfterPrint() override;
+  AnsiString GetComponentText() override;
+  void InitPart() override;
+
+  // The remembered text of SuppressRepeated is forgotten.
+  void ResetLastValue() { FLastValue = Variant(AnsiString()); }
+  // Puts the page count and copy name into their macros.
+  void ReplacePageMacros();
+  // The text of one embedded expression ("Expr #format" allowed).
+  WideString CalcAndFormat(const WideString& expression);
+  // value as text by format; the plain text when formatting fails.
+  WideString FormatValue(const Variant& value, TktxFormat* format);
+  // The text rectangle in device pixels, set by BeginDraw.
+  TRect TextRect() const { return FTextRect; }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  bool ConvertsCharset() const;
+  WideString ToWide(const AnsiString& text) const;
+  AnsiString ToAnsi(const WideString& text) const;
+  void ExpandExpressions();
+  void GetBoundData();
+  void FinishGetData();
+
+  bool FAutoWidth = false;
+  Integer FRotation = 0;
+  AnsiString FStyle;
+  std::unique_ptr<TktxWideStrings> FMemo;
+  std::unique_ptr<TktxHighlight> FHighlight;
+  std::unique_ptr<TktxFormat> FDisplayFormat;
+  TktxCustomMemoView* FFlowTo = nullptr;
+  WideString FSavedText;
+  Variant FLastValue;
+  TRect FTextRect{};
+};
+
+class TktxMemoView : public TktxCustomMemoView {
+  RUNTIME_CLASS(TktxMemoView, TktxCustomMemoView)
+ public:
+  using TktxCustomMemoView::TktxCustomMemoView;
+};
+
+// The published subset for system texts (no binding, no expressions).
+class TktxSysMemoView : public TktxCustomMemoView {
+  RUNTIME_CLASS(TktxSysMemoView, TktxCustomMemoView)
+ public:
+  using TktxCustomMemoView::TktxCustomMemoView;
+  AnsiString GetDescription() const override;
+};
