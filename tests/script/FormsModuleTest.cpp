@@ -51,6 +51,9 @@ class FormsModule : public HostModulesTest {
                      "  f := TForm.Create(Host);",
                      "  f.Caption := 'Платёж';",
                      "  f.SetBounds(10, 10, 300, 200);",
+            "  f.BorderStyle := bsDialog;",
+            "  f.Position := poScreenCenter;",
+            "  f.Font.Style := fsBold;",
                      "  b := TButton.Create(f);",
                      "  b.Parent := f;",
                      "  b.Caption := 'Оплатить';",
@@ -87,6 +90,9 @@ TEST_F(FormsModule, AScriptBuildsAFormAndHandlesItsEvents) {
   EXPECT_EQ(button->Parent(), form);
   EXPECT_EQ(form->Caption(), "Платёж"_a);
   EXPECT_EQ(edit->Top(), 50);
+  EXPECT_EQ(form->BorderStyle(), bsDialog);
+  EXPECT_EQ(form->Position(), poScreenCenter);
+  EXPECT_EQ(button->Font()->Style(), TFontStyles{fsBold});
   EXPECT_TRUE(form->Visible());
 
   button->Click();
