@@ -600,7 +600,7 @@ void TTRMCustomDataSet::LimitedReload(bool resync, bool reExecute) {
 
 bool TTRMCustomDataSet::LocateThroughQuery(const AnsiString& keyFields,
                                            const std::vector<Variant>& keyValues,
-                                           TTRMLocateOptions options, Integer direction) {
+                                           TTRMLocateOptions options) {
   CheckActive();
   CheckBrowseMode();
   std::vector<TField*> fields = GetFieldList(keyFields);
@@ -645,15 +645,7 @@ bool TTRMCustomDataSet::LocateThroughQuery(const AnsiString& keyFields,
         query->GoToFirstRecordOnExecute = false;
         query->SetDatabase(Database());
         query->SetTransaction(Transaction());
-        TTRMQuery* base = direction == 1   ? FSelectPartQuery
-                          : direction == 2 ? FSelectPartDescQuery
-                                           : nullptr;
-        query->SetSQLText(
-            AddWhereCondition(base ? base->SQL()->Text() : SelectSQL()->Text(), condition, true));
-        if (base) {
-          TTRMDataSetSQLObject self(this);
-          AssignParamsFromSQLObjects(query.get(), {&self});
-        }
+        query->SetSQLText(AddWhereCondition(SelectSQL()->Text(), condition, true));
         for (std::size_t i = 0; i < params.size() && i < keyValues.size(); ++i)
           if (TTRMXSQLVAR* param = query->FindParam(params[i]))
             param->SetAsVariant(keyValues[i]);

@@ -670,11 +670,10 @@ class TTRMCustomDataSet : public TDataSet {
   void LimitedReload(bool resync, bool reExecute);
   Variant LimitedLookup(const AnsiString& keyFields, const Variant& keyValues,
                         const AnsiString& resultFields);
-  // Finds the first row with the key values on the server and rebuilds the
-  // window around it (direction 0 from the start of the result, 1 after the
-  // current record, 2 before it).
+  // Finds a row with the key values on the server and rebuilds the window
+  // around it.
   bool LocateThroughQuery(const AnsiString& keyFields, const std::vector<Variant>& keyValues,
-                          TTRMLocateOptions options, Integer direction);
+                          TTRMLocateOptions options);
 
   // Statement and field-definition helpers.
   TTRMQuery* CreateInternalQuery(const AnsiString& name);

@@ -608,7 +608,7 @@ bool TTRMCustomDataSet::Locate(const AnsiString& keyFields, const Variant& keyVa
   if (options.Contains(loPartialKey))
     own.Include(locPartialKey);
   if (LimitedCache())
-    return LocateThroughQuery(keyFields, KeyValueList(keyValues), own, 0);
+    return LocateThroughQuery(keyFields, KeyValueList(keyValues), own);
   return ExtendedLocate(keyFields, KeyValueList(keyValues), own, true, 0, true);
 }
 
