@@ -191,11 +191,12 @@ void TktxBand::SetHeight(Extended value) {
 
 AnsiString TktxBand::GetKindName() const {
   AnsiString name = ClassName();
-  for (const char* part : {"Tktx", "Band"}) {
-    const size_t at = name.find(part);
-    if (at != AnsiString::npos)
-      name.erase(at, std::strlen(part));
-  }
+  if (name.compare(0, 4, "Tktx") == 0)
+    name.erase(0, 4);
+  // "Band" goes only as the end of the name, so that the data bands of the
+  // fourth to sixth level keep their table name ("DataBand4").
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, "Band") == 0)
+    name.resize(name.size() - 4);
   return name;
 }
 

@@ -52,7 +52,8 @@ class TktxBand : public TktxReportComponent {
   void SetTop(Extended value) override;
   void SetHeight(Extended value) override;
 
-  // The class name without its first "Tktx" and "Band".
+  // The class name without "Tktx" and a final "Band": "MasterData",
+  // "DataBand4", "Null".
   AnsiString GetKindName() const;
   // The class's place in the table of band kinds; 0 for others.
   Integer GetKindIndex() const;
