@@ -140,7 +140,9 @@ TEST_F(ClassesModule, ConstructorsMakeTheNamedClass) {
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "names"), "TStringList,TCollection,0,TComponent"));
 
   for (const char* text : {"var s: TStrings; begin s := TStrings.Create end.",
-                           "var o: TObject; begin o := TStream.Create end."}) {
+                           "var o: TObject; begin o := TStream.Create end.",
+                           "var l: TStringList; begin l := TStringList.Create; "
+                           "try l.Duplicates := 7 finally l.Free end end."}) {
     auto abstract = Compiled("PascalScript", Source({text}));
     EXPECT_THROW(abstract->Execute(), Exception) << text;
   }

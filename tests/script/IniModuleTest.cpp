@@ -83,6 +83,7 @@ TEST_F(IniModule, WholeTextMovesThroughStreams) {
   auto script = RunWithPath(Source({
                                 "var m: TMemIniFile; f: TIniFile; s: TMemoryStream;",
                                 "  l: TStringList; text, fromFile: String;",
+                                "  empty: TMemoryStream; missing: Integer;",
                                 "begin",
                                 "  s := TMemoryStream.Create;",
                                 "  m := TMemIniFile.Create(Path);",
@@ -93,6 +94,10 @@ TEST_F(IniModule, WholeTextMovesThroughStreams) {
                                 "  m.LoadIniFileFromStream(s);",
                                 "  text := m.ReadString('Доходы', 'Январь', '?');",
                                 "  f := TIniFile.Create(Path);",
+                                "  empty := TMemoryStream.Create;",
+                                "  f.SaveIniFileToStream(empty);",
+                                "  missing := empty.Size;",
+                                "  empty.Free;",
                                 "  s.Position := 0;",
                                 "  f.LoadIniFileFromStream(s);",
                                 "  fromFile := f.ReadString('Доходы', 'Январь', '?');",
@@ -109,6 +114,8 @@ TEST_F(IniModule, WholeTextMovesThroughStreams) {
                             path);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "text"), "1000,50|Январь\r\nРасходы\r\n"_a));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "fromFile"), "1000,50"));
+  // The file did not exist yet: its text was empty.
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "missing"), 0));
 }
 
 TEST_F(IniModule, TheAbstractIniFileIsNotCreated) {
