@@ -435,6 +435,13 @@ class TTRMCustomDataSet : public TDataSet {
 
   // --- Field data (the reading of values from record buffers)
   bool GetFieldData(TField* field, void* buffer) const override;
+  // A text field's value read where the current record holds it, as
+  // GetFieldData would give it: tvNull when there is none, tvInPlace with
+  // chars set (valid until the record buffer changes), tvGeneral when only
+  // GetFieldData can give it (another record's or an old value, a row key,
+  // a character set to convert).
+  enum TTextValue { tvNull, tvInPlace, tvGeneral };
+  TTextValue TextValueInPlace(TField* field, std::string_view& chars) const;
   void SetFieldData(TField* field, const void* buffer) override;
   void DisableCalcFields() { ++FCalcFieldsDisabled; }
   void EnableCalcFields();
@@ -751,6 +758,10 @@ class TTRMCustomDataSet : public TDataSet {
   bool MasterTimerRunning() const;
   void ReadField(const TTRMFieldDescr& descr, TField* field, const char* record,
                  void* buffer) const;
+  std::string_view TextChars(const TTRMFieldDescr& descr, TField* field, const char* value) const;
+  bool ConvertsFromUtf8(TField* field) const;
+  bool ValueShown(TRecordBuffer record) const;
+  bool DataValuePresent(TRecordBuffer record, const TField* field) const;
   void WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer, char* value);
 
   // Read-transaction event forwarding.

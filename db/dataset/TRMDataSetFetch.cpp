@@ -796,27 +796,9 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
   switch (descr.SQLType) {
     case SQL_VARYING:
     case SQL_TEXT: {
-      if (field->DataType() == ftString && field->DataSize() < descr.Size)
-        RaiseClientError(74, {Name(), field->FieldName()});
-      const char* chars;
-      Integer length;
-      if (descr.InStringStore) {
-        std::memcpy(&length, value, 4);
-        chars = value + 4;
-      } else {
-        chars = value;
-        length = descr.Size;
-        if (field->DataType() != ftGuid && !descr.IsDBKey) {
-          const void* zero = std::memchr(chars, 0, descr.Size);
-          if (zero)
-            length = static_cast<Integer>(static_cast<const char*>(zero) - chars);
-        }
-      }
-      bool trim =
-          FOptions.Contains(poTrimCharFields) && field->DataType() != ftGuid && !descr.IsDBKey;
-      while (trim && length > 0 && chars[length - 1] == ' ')
-        --length;
-      length = std::max(length, 0);
+      const std::string_view found = TextChars(descr, field, value);
+      const char* chars = found.data();
+      const auto length = static_cast<Integer>(found.size());
       switch (field->DataType()) {
         case ftGuid: {
           TGUID guid;
@@ -841,11 +823,9 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
           break;
         }
         default: {
-          auto* stringField = RuntimeCast<TTRMStringField>(field);
-          if (stringField && Database() && stringField->CharacterSetId() >= 0 &&
-              Database()->IsUnicodeColumnCharset(stringField->CharacterSetId())) {
-            AnsiString text = Utf8ToAnsi(AnsiString(chars, static_cast<std::size_t>(length)));
-            std::memcpy(dest, text.c_str(), text.size() + 1);
+          if (ConvertsFromUtf8(field)) {
+            AnsiString converted = Utf8ToAnsi(AnsiString(found));
+            std::memcpy(dest, converted.c_str(), converted.size() + 1);
           } else {
             std::memmove(dest, chars, static_cast<std::size_t>(length));
             dest[length] = '\0';
@@ -894,6 +874,75 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
   }
 }
 
+// The characters of a text value at value (its place in a record buffer),
+// trimmed as the options say. A value outside the string store ends at its
+// first NUL.
+std::string_view TTRMCustomDataSet::TextChars(const TTRMFieldDescr& descr, TField* field,
+                                              const char* value) const {
+  if (field->DataType() == ftString && field->DataSize() < descr.Size)
+    RaiseClientError(74, {Name(), field->FieldName()});
+  const char* chars;
+  Integer length;
+  if (descr.InStringStore) {
+    std::memcpy(&length, value, 4);
+    chars = value + 4;
+  } else {
+    chars = value;
+    length = descr.Size;
+    if (field->DataType() != ftGuid && !descr.IsDBKey) {
+      const void* zero = std::memchr(chars, 0, descr.Size);
+      if (zero)
+        length = static_cast<Integer>(static_cast<const char*>(zero) - chars);
+    }
+  }
+  bool trim = FOptions.Contains(poTrimCharFields) && field->DataType() != ftGuid && !descr.IsDBKey;
+  while (trim && length > 0 && chars[length - 1] == ' ')
+    --length;
+  return std::string_view(chars, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// A string field of a Unicode column holds UTF-8 that reads as ANSI text.
+bool TTRMCustomDataSet::ConvertsFromUtf8(TField* field) const {
+  auto* stringField = RuntimeCast<TTRMStringField>(field);
+  return stringField && Database() && stringField->CharacterSetId() >= 0 &&
+         Database()->IsUnicodeColumnCharset(stringField->CharacterSetId());
+}
+
+// False for a record that the update-record filter hides.
+bool TTRMCustomDataSet::ValueShown(TRecordBuffer record) const {
+  return State() == dsOldValue || LimitedCache() || FSorting ||
+         FUpdateRecordTypes.Contains(RecordStatus(record));
+}
+
+// False when a data field's value is NULL or its record has not been
+// fetched.
+bool TTRMCustomDataSet::DataValuePresent(TRecordBuffer record, const TField* field) const {
+  // A limited-model buffer keeps its record after the window moved on.
+  if (State() == dsBrowse && !LimitedCache() && RecordIndexOf(record) >= FFetchedCount)
+    return false;
+  return !IsNullFlagSet(record, field->FieldNo());
+}
+
+TTRMCustomDataSet::TTextValue TTRMCustomDataSet::TextValueInPlace(TField* field,
+                                                                  std::string_view& chars) const {
+  if (FReadingOtherRecord || State() == dsOldValue || State() == dsFilter ||
+      field->FieldKind() != fkData || field->FieldNo() < 1 ||
+      field->FieldNo() > FDescribedColumnCount || field->DataType() != ftString)
+    return tvGeneral;
+  const TTRMFieldDescr& descr = *FFieldDescr->Items(field->FieldNo() - 1);
+  if (descr.IsDBKey || (descr.SQLType != SQL_VARYING && descr.SQLType != SQL_TEXT))
+    return tvGeneral;
+  TRecordBuffer record = GetActiveBuf();
+  if (!record || !ValueShown(record) || !DataValuePresent(record, field))
+    return tvNull;
+  const std::string_view text = TextChars(descr, field, record + descr.Offset);
+  if (ConvertsFromUtf8(field))
+    return tvGeneral;
+  // As GetFieldData's copy, the value ends at a NUL inside it.
+  chars = text.substr(0, text.find('\0'));
+  return tvInPlace;
+}
+
 bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
   auto* self = const_cast<TTRMCustomDataSet*>(this);
   std::unique_ptr<char[]> temporary;
@@ -918,15 +967,11 @@ bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
   }
   if (!record)
     return false;
-  if (State() != dsOldValue && !LimitedCache() && !FSorting &&
-      !FUpdateRecordTypes.Contains(RecordStatus(record)))
+  if (!ValueShown(record))
     return false;
   if (field->FieldKind() == fkData && field->FieldNo() >= 1 &&
       field->FieldNo() <= FDescribedColumnCount) {
-    // A limited-model buffer keeps its record after the window moved on.
-    if (State() == dsBrowse && !LimitedCache() && RecordIndexOf(record) >= FFetchedCount)
-      return false;
-    bool hasValue = !IsNullFlagSet(record, field->FieldNo());
+    bool hasValue = DataValuePresent(record, field);
     if (hasValue && buffer)
       ReadField(*FFieldDescr->Items(field->FieldNo() - 1), field, record, buffer);
     return hasValue;

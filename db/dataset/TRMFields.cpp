@@ -120,6 +120,20 @@ Integer TTRMStringField::CharacterSetId() {
 }
 
 bool TTRMStringField::ReadValue(AnsiString& value) const {
+  // The usual read takes the characters where the record holds them.
+  TTRMCustomDataSet* dataSet = TRMDataSetOf(this);
+  if (dataSet && !Validating()) {
+    std::string_view chars;
+    switch (dataSet->TextValueInPlace(const_cast<TTRMStringField*>(this), chars)) {
+      case TTRMCustomDataSet::tvNull:
+        return false;
+      case TTRMCustomDataSet::tvInPlace:
+        value.assign(chars);
+        return true;
+      case TTRMCustomDataSet::tvGeneral:
+        break;
+    }
+  }
   // The dataset writes the characters and a NUL after them: the buffer needs
   // no clearing, only room.
   const auto room = static_cast<std::size_t>(DataSize()) + 1;
@@ -128,7 +142,6 @@ bool TTRMStringField::ReadValue(AnsiString& value) const {
   FValueBuffer[0] = '\0';
   if (!GetData(FValueBuffer.data()))
     return false;
-  TTRMCustomDataSet* dataSet = TRMDataSetOf(this);
   TTRMFieldDescr* descr = dataSet ? dataSet->DescriptionOf(this) : nullptr;
   if (descr && descr->IsDBKey) {
     // Row keys: four bytes at a time, each group as its little-endian value.

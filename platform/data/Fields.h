@@ -145,6 +145,8 @@ class TField : public TComponent {
   // Currency for BCD, WideString for wide strings). GetData answers whether
   // the value is not null.
   bool GetData(void* buffer, bool nativeFormat = true) const;
+  // True while OnValidate runs: GetData then gives the value being set.
+  bool Validating() const { return FValidating; }
   void SetData(const void* buffer, bool nativeFormat = true);
   virtual void Clear();
   bool IsNull() const { return GetIsNull(); }

@@ -77,6 +77,25 @@ TEST_F(FieldValuesTest, EveryTypeReadsBackExactly) {
   EXPECT_EQ(F("V")->AsString(), "");
 }
 
+// A text value as each reading state gives it: the edited value and the
+// old one, and the value being set inside OnValidate.
+TEST_F(FieldValuesTest, TextValuesInEachReadingState) {
+  OpenAll();
+  const AnsiString stored = "Книга учёта доходов и расходов"_a;
+  ds->Edit();
+  F("V")->SetAsString("Новое"_a);
+  EXPECT_EQ(F("V")->AsString(), "Новое"_a);
+  EXPECT_EQ(static_cast<AnsiString>(F("V")->AsVariant()), "Новое"_a);
+  EXPECT_EQ(static_cast<AnsiString>(F("V")->OldValue()), stored);
+  AnsiString validated;
+  F("V")->OnValidate = [&validated](TField* field) { validated = field->AsString(); };
+  F("V")->SetAsString("Третье"_a);
+  EXPECT_EQ(validated, "Третье"_a);
+  F("V")->OnValidate = nullptr;
+  ds->Cancel();
+  EXPECT_EQ(F("V")->AsString(), stored);
+}
+
 TEST_F(FieldValuesTest, TrailingBlanksStayWithoutTrimming) {
   ds->SetOptions(ds->Options() - TpTRMDsOptions{poTrimCharFields});
   OpenWith("select VS, C, CL from ALLTYPES where NMR = 1");
