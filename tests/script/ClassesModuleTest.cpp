@@ -122,7 +122,7 @@ TEST_F(ClassesModule, StreamsReadWriteSeekAndCopy) {
 }
 
 // The inherited constructor makes an object of the class the script names;
-// a class that cannot be made refuses instead of handing out a bare object.
+// a class that cannot be made, or a value outside an enumeration, is refused.
 TEST_F(ClassesModule, ConstructorsMakeTheNamedClass) {
   auto script = Run("PascalScript", Source({
                                         "var s: TStrings; c: TCollection; p: TComponent;",
@@ -143,8 +143,8 @@ TEST_F(ClassesModule, ConstructorsMakeTheNamedClass) {
                            "var o: TObject; begin o := TStream.Create end.",
                            "var l: TStringList; begin l := TStringList.Create; "
                            "try l.Duplicates := 7 finally l.Free end end."}) {
-    auto abstract = Compiled("PascalScript", Source({text}));
-    EXPECT_THROW(abstract->Execute(), Exception) << text;
+    auto refused = Compiled("PascalScript", Source({text}));
+    EXPECT_THROW(refused->Execute(), Exception) << text;
   }
   auto nilObject = Compiled("PascalScript", Source({"var l: TStringList; begin l.Add('x') end."}));
   EXPECT_THROW(nilObject->Execute(), Exception);

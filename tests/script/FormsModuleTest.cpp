@@ -5,7 +5,9 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ListBoxes.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/StdCtrls.h"
 #include "script/ScriptMessages.h"
 #include "tests/script/HostModulesSupport.h"
 
@@ -51,9 +53,9 @@ class FormsModule : public HostModulesTest {
                      "  f := TForm.Create(Host);",
                      "  f.Caption := 'Платёж';",
                      "  f.SetBounds(10, 10, 300, 200);",
-            "  f.BorderStyle := bsDialog;",
-            "  f.Position := poScreenCenter;",
-            "  f.Font.Style := fsBold;",
+                     "  f.BorderStyle := bsDialog;",
+                     "  f.Position := poScreenCenter;",
+                     "  f.Font.Style := fsBold;",
                      "  b := TButton.Create(f);",
                      "  b.Parent := f;",
                      "  b.Caption := 'Оплатить';",
@@ -151,6 +153,53 @@ TEST_F(FormsModule, AModalFormEndsWithTheResultItsHandlerSets) {
                                     }));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), mrYes));
   EXPECT_FALSE(VarToStr(ValueOf(*script, "exe")).empty());
+}
+
+// The same form in every language: a label and a button whose click handler,
+// a script procedure, writes the chosen line of the list and its count into the label.
+TEST_F(FormsModule, EveryLanguageBuildsAFormAndHandlesAClick) {
+  const std::pair<const char*, AnsiString> programs[] = {
+      {"PascalScript",
+       Source({"var f: TForm; b: TButton; t: TLabel; l: TListBox;",
+               "procedure Pressed(Sender: TObject);", "begin",
+               "  t.Caption := l.Items[l.ItemIndex] + ':' + IntToStr(l.Items.Count)", "end;",
+               "begin", "  f := TForm.Create(Host);", "  b := TButton.Create(f); b.Parent := f;",
+               "  t := TLabel.Create(f); t.Parent := f;",
+               "  l := TListBox.Create(f); l.Parent := f;",
+               "  l.Items.Text := 'Доходы' + #13#10 + 'Расходы';", "  l.ItemIndex := 1;",
+               "  b.OnClick := 'Pressed'", "end."})},
+      {"C++Script",
+       Source({"TForm f; TButton b; TLabel t; TListBox l;", "void Pressed(TObject Sender) {",
+               "  t.Caption = l.Items[l.ItemIndex] + \":\" + IntToStr(l.Items.Count);", "}", "{",
+               "  f = new TForm(Host);", "  b = new TButton(f); b.Parent = f;",
+               "  t = new TLabel(f); t.Parent = f;", "  l = new TListBox(f); l.Parent = f;",
+               "  l.Items.Add(\"Доходы\"); l.Items.Add(\"Расходы\");", "  l.ItemIndex = 1;",
+               "  b.OnClick = \"Pressed\";", "}"})},
+      {"BasicScript",
+       Source({"sub Pressed(Sender)",
+               "  t.Caption = l.Items.Strings(l.ItemIndex) & \":\" & l.Items.Count", "end sub",
+               "f = TForm.Create(Host)", "b = TButton.Create(f)", "b.Parent = f",
+               "t = TLabel.Create(f)", "t.Parent = f", "l = TListBox.Create(f)", "l.Parent = f",
+               "l.Items.Add(\"Доходы\")", "l.Items.Add(\"Расходы\")", "l.ItemIndex = 1",
+               "b.OnClick = \"Pressed\""})},
+      {"JScript", Source({"function Pressed(Sender) {",
+                          "  t.Caption = l.Items[l.ItemIndex] + \":\" + IntToStr(l.Items.Count);",
+                          "}", "f = new TForm(Host);", "b = new TButton(f); b.Parent = f;",
+                          "t = new TLabel(f); t.Parent = f;", "l = new TListBox(f); l.Parent = f;",
+                          "l.Items.Add(\"Доходы\"); l.Items.Add(\"Расходы\");", "l.ItemIndex = 1;",
+                          "b.OnClick = \"Pressed\";"})},
+  };
+  for (const auto& [language, text] : programs) {
+    auto script =
+        Compiled(language, text, [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
+    script->Execute();
+    auto* button = Object<TButton>(*script, "b");
+    auto* label = Object<TLabel>(*script, "t");
+    ASSERT_TRUE(button && label) << language;
+    button->Click();
+    EXPECT_EQ(label->Caption(), "Расходы:2"_a) << language;
+    delete Object<TForm>(*script, "f");
+  }
 }
 
 TEST_F(FormsModule, ConstantsCarryTheHostValues) {
