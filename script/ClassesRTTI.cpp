@@ -15,15 +15,12 @@ namespace {
 
 using namespace mv_adapters;
 
-// The classes whose objects scripts create by name.
-void RegisterCreatableClasses() {
-  static const bool registered = [] {
-    RegisterClasses<TObject, TPersistent, TCollectionItem, TCollection, TList, TStrings,
-                    TStringList, TStream, TMemoryStream, TComponent, TmvXMLItem, TmvXMLDocument>();
-    return true;
-  }();
-  (void)registered;
-}
+constexpr TIntConst kConstants[] = {
+    {"fmCreate", 65535},     {"fmOpenRead", 0},        {"fmOpenWrite", 1},
+    {"fmOpenReadWrite", 2},  {"fmShareExclusive", 16}, {"fmShareDenyWrite", 32},
+    {"fmShareDenyNone", 64}, {"soFromBeginning", 0},   {"soFromCurrent", 1},
+    {"soFromEnd", 2},
+};
 
 void DeclareObjectClasses(TmvScript* script) {
   TmvClassVariable* object = script->DeclareClass(TObject::StaticClass(), AnsiString());
@@ -418,19 +415,9 @@ void DeclareXMLDocument(TmvScript* script) {
 }  // namespace
 
 TFunctions::TFunctions(TmvScript* script) : TmvRTTIModule(script) {
-  RegisterCreatableClasses();
-  for (const auto& [name, value] :
-       std::initializer_list<std::pair<const char*, Integer>>{{"fmCreate", 65535},
-                                                              {"fmOpenRead", 0},
-                                                              {"fmOpenWrite", 1},
-                                                              {"fmOpenReadWrite", 2},
-                                                              {"fmShareExclusive", 16},
-                                                              {"fmShareDenyWrite", 32},
-                                                              {"fmShareDenyNone", 64},
-                                                              {"soFromBeginning", 0},
-                                                              {"soFromCurrent", 1},
-                                                              {"soFromEnd", 2}})
-    script->DeclareConst(name, "Integer", value);
+  RegisterCreatable<TObject, TPersistent, TCollectionItem, TCollection, TList, TStrings,
+                    TStringList, TStream, TMemoryStream, TComponent, TmvXMLItem, TmvXMLDocument>();
+  DeclareConsts(script, kConstants);
   script->DeclareEnum("TDuplicates", "dupIgnore, dupAccept, dupError");
   script->DeclareEnum("TPrinterOrientation", "poPortrait, poLandscape");
   DeclareObjectClasses(script);

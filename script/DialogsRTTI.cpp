@@ -12,15 +12,6 @@ namespace {
 
 using namespace mv_adapters;
 
-void RegisterCreatableClasses() {
-  static const bool registered = [] {
-    RegisterClasses<TCommonDialog, TOpenDialog, TSaveDialog, TColorDialog, TFontDialog,
-                    TPrintDialog, TPrinterSetupDialog>();
-    return true;
-  }();
-  (void)registered;
-}
-
 void DeclareSetsAndEnums(TmvScript* script) {
   script->DeclareSet(
       "TOpenOptions",
@@ -95,7 +86,8 @@ void DeclareFunctions(TmvScript* script) {
 }  // namespace
 
 TFunctions::TFunctions(TmvScript* script) : TmvRTTIModule(script) {
-  RegisterCreatableClasses();
+  RegisterCreatable<TCommonDialog, TOpenDialog, TSaveDialog, TColorDialog, TFontDialog,
+                    TPrintDialog, TPrinterSetupDialog>();
   mvPublishHostProperties();
   DeclareSetsAndEnums(script);
   DeclareDialogClasses(script);

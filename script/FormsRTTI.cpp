@@ -19,11 +19,6 @@ namespace {
 
 using namespace mv_adapters;
 
-struct TIntConst {
-  const char* Name;
-  Integer Value;
-};
-
 constexpr TIntConst kModalResults[] = {
     {"mrNone", 0},  {"mrOk", 1},      {"mrCancel", 2},    {"mrAbort", 3},
     {"mrRetry", 4}, {"mrIgnore", 5},  {"mrYes", 6},       {"mrNo", 7},
@@ -60,12 +55,6 @@ constexpr TIntConst kPadKeys[] = {
 };
 
 constexpr TIntConst kAlignments[] = {{"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}};
-
-template <std::size_t N>
-void DeclareConsts(TmvScript* script, const TIntConst (&table)[N]) {
-  for (const TIntConst& c : table)
-    script->DeclareConst(c.Name, "Integer", c.Value);
-}
 
 void DeclareKeys(TmvScript* script) {
   DeclareConsts(script, kFixedKeys);
@@ -114,17 +103,6 @@ void DeclareTypes(TmvScript* script) {
   };
   for (const auto& [name, values] : enums)
     script->DeclareEnum(name, values);
-}
-
-void RegisterCreatableClasses() {
-  static const bool registered = [] {
-    RegisterClasses<TControl, TWinControl, TCustomControl, TGraphicControl, TGroupBox, TEdit, TMemo,
-                    TButton, TCheckBox, TRadioButton, TLabel, TCustomComboBox, TComboBox,
-                    TCustomListBox, TListBox, TScrollingWinControl, TScrollBox, TCustomForm, TForm,
-                    TDataModule>();
-    return true;
-  }();
-  (void)registered;
 }
 
 void DeclareControl(TmvScript* script) {
@@ -275,7 +253,10 @@ void DeclareApplication(TmvScript* script) {
 }  // namespace
 
 TFunctions::TFunctions(TmvScript* script) : TmvRTTIModule(script) {
-  RegisterCreatableClasses();
+  RegisterCreatable<TControl, TWinControl, TCustomControl, TGraphicControl, TGroupBox, TEdit, TMemo,
+                    TButton, TCheckBox, TRadioButton, TLabel, TCustomComboBox, TComboBox,
+                    TCustomListBox, TListBox, TScrollingWinControl, TScrollBox, TCustomForm, TForm,
+                    TDataModule>();
   mvPublishHostProperties();
   DeclareConstants(script);
   DeclareTypes(script);

@@ -75,14 +75,6 @@ constexpr TColorConst kColors[] = {
     {"clWindowText", kSystem + 8},
 };
 
-void RegisterCreatableClasses() {
-  static const bool registered = [] {
-    RegisterClasses<TGraphic, TBitmap, TMetafile, TIcon, TJPEGImage, TPngImage, TPicture>();
-    return true;
-  }();
-  (void)registered;
-}
-
 template <class T>
 void DeclareGraphicsObject(TmvScript* script) {
   TmvClassVariable* cls = script->DeclareClass(T::StaticClass(), "TPersistent");
@@ -220,7 +212,7 @@ void DeclareMetafileAndBitmap(TmvScript* script) {
 }  // namespace
 
 TFunctions::TFunctions(TmvScript* script) : TmvRTTIModule(script) {
-  RegisterCreatableClasses();
+  RegisterCreatable<TGraphic, TBitmap, TMetafile, TIcon, TJPEGImage, TPngImage, TPicture>();
   mvPublishHostProperties();
   for (const TColorConst& color : kColors)
     script->DeclareConst(color.Name, "Integer", static_cast<Integer>(color.Value));

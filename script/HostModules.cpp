@@ -48,9 +48,7 @@ void mvRegisterHostModules() {
 
 void mvUnregisterHostModules() {
   for (const TmvRTTIModuleClass& module : HostModules())
-    if (const TmvRTTIModuleList* modules = mvGetRTTIModules();
-        modules && Listed(*modules, module.Class))
-      mvUnregisterRTTIModule(module.Class);
+    mvUnregisterRTTIModule(module.Class);
 }
 
 namespace mv_adapters {

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/TypInfo.h"
 #include "script/Items.h"
-
-class TmvScript;
+#include "script/Script.h"
 
 // Adds the classes, graphics, forms, dialogs and ini-file modules to the
 // module list after the system module, in that order; modules already in the
@@ -69,6 +69,24 @@ TClass NamedClass(TmvMethodHelper* call, TClass declaring);
 // The object of a registered class, made by its own constructor; the
 // runtime's error when the class cannot be created (an abstract class).
 TObject* CreateNamed(TClass named, TComponent* owner = nullptr);
+
+// Makes the classes creatable by name through the runtime's class registry,
+// once per process.
+template <class... T>
+void RegisterCreatable() {
+  [[maybe_unused]] static const bool registered = (RegisterClasses<T...>(), true);
+}
+
+// Integer constants declared in the order of a table.
+struct TIntConst {
+  const char* Name;
+  Integer Value;
+};
+template <std::size_t N>
+void DeclareConsts(TmvScript* script, const TIntConst (&table)[N]) {
+  for (const TIntConst& c : table)
+    script->DeclareConst(c.Name, "Integer", c.Value);
+}
 
 // A set value for the host, from the integer whose bit n stands for the
 // n-th member.

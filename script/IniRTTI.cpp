@@ -57,12 +57,14 @@ void SaveIniFileToStream(TObject* self, TObject* stream) {
   if (!self || !stream)
     return;
   TStringList lines;
-  if (auto* memory = dynamic_cast<TMemIniFile*>(self))
+  if (auto* memory = dynamic_cast<TMemIniFile*>(self)) {
     memory->GetStrings(&lines);
-  else if (auto* file = dynamic_cast<TIniFile*>(self); file && FileExists(file->FileName()))
-    lines.LoadFromFile(file->FileName());
-  else if (!dynamic_cast<TIniFile*>(self))
+  } else if (auto* file = dynamic_cast<TIniFile*>(self)) {
+    if (FileExists(file->FileName()))
+      lines.LoadFromFile(file->FileName());
+  } else {
     return;
+  }
   lines.SaveToStream(As<TStream>(stream));
 }
 
