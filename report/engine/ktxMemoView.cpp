@@ -12,10 +12,11 @@
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXML.h"
 
-namespace {
+namespace ktx_memo_published {
 
-template <class T>
-TPropInfo Flag(const char* name, bool T::*field, bool byDefault) {
+using M = TktxCustomMemoView;
+
+TPropInfo Flag(const char* name, bool M::*field, bool byDefault) {
   return Property(name, field, field).Default(byDefault);
 }
 
@@ -27,8 +28,6 @@ TPropInfo FloatUnless(const char* name, Extended TktxCustomMemoView::*field, Ext
   };
   return info;
 }
-
-using M = TktxCustomMemoView;
 
 TPropInfo AutoWidth() {
   return Property("AutoWidth", &M::AutoWidth, &M::SetAutoWidth).Default(false);
@@ -71,6 +70,23 @@ TPropInfo VAlign() {
   return Property("VAlign", &M::VAlign, &M::VAlign).Default(vaTop);
 }
 
+TPropInfo ExpressionDelimiters() {
+  TPropInfo info =
+      Property("ExpressionDelimiters", &M::ExpressionDelimiters, &M::ExpressionDelimiters);
+  info.StoredProc = [](const TObject* o) {
+    return static_cast<const M*>(o)->ExpressionDelimiters != "[,]";
+  };
+  return info;
+}
+TPropInfo FlowTo() {
+  return Property("FlowTo", &M::FlowTo, &M::SetFlowTo);
+}
+}  // namespace ktx_memo_published
+
+namespace {
+
+using namespace ktx_memo_published;
+
 [[maybe_unused]] const bool kCustomMemoProperties =
     RegisterProperties<M>(Flag("FirstParaBreak", &M::FirstParaBreak, false),
                           Flag("LastParaBreak", &M::LastParaBreak, false), ktx_published::Cursor(),
@@ -80,17 +96,9 @@ TPropInfo VAlign() {
     AutoWidth(), Flag("AllowExpressions", &M::AllowExpressions, true),
     Flag("AllowHTMLTags", &M::AllowHTMLTags, false), ktx_published::BrushStyle(), CharSpacing(),
     Flag("Clipped", &M::Clipped, true), ktx_published::Color(), ktx_published::DataField(),
-    ktx_published::DataSet(), ktx_published::DataSetName(), DisplayFormat(),
-    [] {
-      TPropInfo info =
-          Property("ExpressionDelimiters", &M::ExpressionDelimiters, &M::ExpressionDelimiters);
-      info.StoredProc = [](const TObject* o) {
-        return static_cast<const M*>(o)->ExpressionDelimiters != "[,]";
-      };
-      return info;
-    }(),
-    Property("FlowTo", &M::FlowTo, &M::SetFlowTo), Font(), ktx_published::Frame(), GapX(), GapY(),
-    HAlign(), Flag("HideZeros", &M::HideZeros, false), Highlight(),
+    ktx_published::DataSet(), ktx_published::DataSetName(), DisplayFormat(), ExpressionDelimiters(),
+    FlowTo(), Font(), ktx_published::Frame(), GapX(), GapY(), HAlign(),
+    Flag("HideZeros", &M::HideZeros, false), Highlight(),
     FloatUnless("LineSpacing", &M::LineSpacing, 2), Memo(),
     FloatUnless("ParagraphGap", &M::ParagraphGap, 0), ParentFont(), Rotation(),
     Flag("RTLReading", &M::RTLReading, false), Style(),

@@ -139,3 +139,25 @@ class TktxSysMemoView : public TktxCustomMemoView {
   using TktxCustomMemoView::TktxCustomMemoView;
   AnsiString GetDescription() const override;
 };
+
+// Registration entries of text-object properties, for the kinds that
+// publish them.
+namespace ktx_memo_published {
+TPropInfo Flag(const char* name, bool TktxCustomMemoView::*field, bool byDefault);
+TPropInfo FloatUnless(const char* name, Extended TktxCustomMemoView::*field, Extended value);
+TPropInfo AutoWidth();
+TPropInfo CharSpacing();
+TPropInfo DisplayFormat();
+TPropInfo ExpressionDelimiters();
+TPropInfo FlowTo();
+TPropInfo Font();
+TPropInfo GapX();
+TPropInfo GapY();
+TPropInfo HAlign();
+TPropInfo Highlight();
+TPropInfo Memo();
+TPropInfo ParentFont();
+TPropInfo Rotation();
+TPropInfo Style();
+TPropInfo VAlign();
+}  // namespace ktx_memo_published

@@ -15,4 +15,12 @@ class TktxReportPage : public TktxComponent {
 
   // The sub-report object that embeds this page, if any.
   TktxSubreport* Subreport = nullptr;
+
+  // Paper and margins in millimetres.
+  Extended PaperWidth = 0, PaperHeight = 0;
+  Extended LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
+  virtual void SetPaperWidth(Extended value) { PaperWidth = value; }
+  virtual void SetPaperHeight(Extended value) { PaperHeight = value; }
+  // The page's default paper and margins.
+  virtual void SetDefaults() {}
 };

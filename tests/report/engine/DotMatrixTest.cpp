@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Streams.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxDMPClass.h"
+#include "report/engine/ktxReport.h"
+
+TEST(DotMatrix, ObjectsSnapToTheCharacterGrid) {
+  TktxDMPMemoView memo(nullptr);
+  const struct {
+    Extended Value;
+    TktxAlign Align;
+    Extended Left;
+  } lefts[] = {{14, baNone, 9.6L}, {14, baRight, 9.6L}, {19, baNone, 19.2L}, {19, baRight, 9.6L}};
+  for (const auto& c : lefts) {
+    memo.Align = c.Align;
+    memo.SetLeft(c.Value);
+    EXPECT_NEAR(double(c.Left), double(memo.Left()), 1e-9) << double(c.Value);
+  }
+  memo.SetTop(26);
+  EXPECT_EQ(34.0L, memo.Top());
+  memo.SetHeight(20);
+  EXPECT_EQ(17.0L, memo.Height());
+
+  TktxDMPLineView line(nullptr);
+  line.SetTop(20);
+  EXPECT_EQ(25.5L, line.Top());
+  line.SetLeft(20);
+  EXPECT_NEAR(24.0, double(line.Left()), 1e-9);  // through the middle of the cell
+  line.SetLeft(-20);
+  EXPECT_NEAR(-24.0, double(line.Left()), 1e-9);
+
+  TktxDMPPage page(nullptr);
+  auto* band = new TktxMasterData(&page);
+  band->SetTop(20);
+  EXPECT_EQ(17.0L, band->Top());
+  band->SetTop(26);
+  EXPECT_EQ(34.0L, band->Top());
+  band->SetLeft(15);
+  EXPECT_NEAR(19.2, double(band->Left()), 1e-9);
+}
+
+TEST(DotMatrix, PaperIsWholeCharacters) {
+  TktxDMPPage page(nullptr);
+  page.SetPaperWidth(210);
+  EXPECT_NEAR(83 * 9.6 / 3.77953, double(page.PaperWidth), 1e-9);
+  page.PaperWidth = 210;
+  page.SetDefaults();
+  EXPECT_NEAR(82 * 9.6 / 3.77953, double(page.PaperWidth), 1e-9);
+  EXPECT_NEAR(17 / 3.77953, double(page.TopMargin), 1e-9);
+}
+
+TEST(DotMatrix, ThePageStylePassesToObjectsThatFollowIt) {
+  TktxDMPPage page(nullptr);
+  auto* band = new TktxMasterData(&page);
+  auto* memo = new TktxDMPMemoView(band);
+  auto* own = new TktxDMPMemoView(band);
+  own->SetFontStyle(TktxDMPFontStyles{fsxCondensed});
+  EXPECT_FALSE(own->ParentFont());
+  EXPECT_TRUE(own->Font()->Style().Empty());  // condensed leaves the screen font regular
+  EXPECT_EQ("Courier New", own->Font()->Name());
+  page.SetFontStyle(TktxDMPFontStyles{fsxBold});
+  EXPECT_TRUE(memo->Font()->Style().Contains(fsBold));
+  EXPECT_TRUE(memo->FontStyle().Contains(fsxBold));
+  EXPECT_TRUE(memo->ParentFont());
+  EXPECT_FALSE(own->FontStyle().Contains(fsxBold));
+
+  TktxDMPMemoView source(nullptr);
+  EXPECT_NE(AnsiString::npos, own->Diff(&source).find(" FontStyle=\"32\""));
+}
+
+TEST(DotMatrix, TemplateRoundTrip) {
+  RegisterClasses<TktxReport>();
+  TktxReport report(nullptr);
+  auto* page = new TktxDMPPage(&report);
+  page->SetName("Page1");
+  page->SetFontStyle(TktxDMPFontStyles{fsxItalic});
+  auto* memo = new TktxDMPMemoView(page);
+  memo->SetName("DMPMemo1");
+  memo->SetText(u"Касса [Дата]");
+  memo->SetFontStyle(TktxDMPFontStyles{fsxBold, fsx12cpi});
+  memo->SetBounds(19, 26, 100, 20);
+  auto* command = new TktxDMPCommand(page);
+  command->SetName("DMPCommand1");
+  command->Command = "#27#64";
+  TStringStream out;
+  report.SaveToStream(&out);
+  TktxReport copy(nullptr);
+  TStringStream in(out.DataString());
+  copy.LoadFromStream(&in);
+  TStringStream again;
+  copy.SaveToStream(&again);
+  EXPECT_EQ(out.DataString(), again.DataString());
+  auto* memo2 = dynamic_cast<TktxDMPMemoView*>(copy.FindObject("DMPMemo1"));
+  ASSERT_NE(nullptr, memo2);
+  EXPECT_TRUE(memo2->FontStyle().Contains(fsx12cpi));
+  EXPECT_NEAR(19.2, double(memo2->Left()), 1e-9);
+  EXPECT_EQ(u"Касса [Дата]\r\n", memo2->Text());
+  EXPECT_EQ("#27#64", static_cast<TktxDMPCommand*>(copy.FindObject("DMPCommand1"))->Command);
+}
