@@ -26,7 +26,6 @@ class HostModulesTest : public testing::Test {
   void TearDown() override { mvUnregisterHostModules(); }
 
  public:
-
   // Declare adds the test's own names before the text is compiled.
   static std::unique_ptr<TmvScript> Compiled(
       const char* language, const AnsiString& text,
