@@ -71,11 +71,7 @@ TEST_F(ClassesModule, StringListsAndListsAnswerLikeTheHost) {
   const Variant expected[] = {
       "40", 3, "Налог"_a, 2, "Итог|Доход=100"_a, 4, true, 0, -1, "1,2", "TObject", 2,
   };
-  TmvCustomVariable* results = script->Find("r");
-  for (Integer i = 0; i < 12; ++i)
-    EXPECT_TRUE(VarSameValue(VarArrayGet(results->GetValue(), {i + 1}), expected[i]))
-        << "r[" << i + 1
-        << "] = " << AnsiToUtf8(VarToStr(VarArrayGet(results->GetValue(), {i + 1})));
+  ExpectElements(*script, "r", expected);
 }
 
 // Read cuts the text to what the stream held; Write never goes past the text
@@ -114,11 +110,7 @@ TEST_F(ClassesModule, StreamsReadWriteSeekAndCopy) {
                });
   script->Execute();
   const Variant expected[] = {4, 4, "Итог"_a, 3, 7, 4, "аб"_a, 7, 7, "Итогабв"_a};
-  TmvCustomVariable* results = script->Find("r");
-  for (Integer i = 0; i < 10; ++i)
-    EXPECT_TRUE(VarSameValue(VarArrayGet(results->GetValue(), {i + 1}), expected[i]))
-        << "r[" << i + 1
-        << "] = " << AnsiToUtf8(VarToStr(VarArrayGet(results->GetValue(), {i + 1})));
+  ExpectElements(*script, "r", expected);
 }
 
 // The inherited constructor makes an object of the class the script names;

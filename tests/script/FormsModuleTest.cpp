@@ -203,16 +203,13 @@ TEST_F(FormsModule, EveryLanguageBuildsAFormAndHandlesAClick) {
 }
 
 TEST_F(FormsModule, ConstantsCarryTheHostValues) {
-  TmvScript script;
-  script.AddRTTI();
   const std::pair<const char*, Integer> constants[] = {
       {"mrYesToAll", 10}, {"crSize", -22},       {"crSizeAll", -22}, {"crHandPoint", -21},
       {"bsDialog", 3},    {"VK_NUMPAD9", 105},   {"VK_F12", 123},    {"VK_SCROLL", 145},
       {"taCenter", 2},    {"mbLeft", 0},         {"ssShift", 1},     {"ssDouble", 64},
       {"caFree", 2},      {"poScreenCenter", 4}, {"biHelp", 8},      {"alClient", 5},
   };
-  for (const auto& [name, value] : constants)
-    EXPECT_TRUE(VarSameValue(ValueOf(script, name), value)) << name;
+  ExpectConstants(constants);
 }
 
 }  // namespace

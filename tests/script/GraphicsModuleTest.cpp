@@ -13,8 +13,6 @@ using script_test::Source;
 using GraphicsModule = HostModulesTest;
 
 TEST_F(GraphicsModule, ConstantsCarryTheHostValues) {
-  TmvScript script;
-  script.AddRTTI();
   const std::pair<const char*, Integer> constants[] = {
       {"clRed", clRed},
       {"clMoneyGreen", static_cast<Integer>(0xC0DCC0)},
@@ -28,9 +26,7 @@ TEST_F(GraphicsModule, ConstantsCarryTheHostValues) {
       {"bsDiagCross", static_cast<Integer>(bsDiagCross)},
       {"psInsideFrame", static_cast<Integer>(psInsideFrame)},
   };
-  for (const auto& [name, value] : constants)
-    EXPECT_TRUE(VarSameValue(ValueOf(script, name), value)) << name;
-  EXPECT_LT(static_cast<Integer>(ValueOf(script, "clBtnFace")), 0);
+  ExpectConstants(constants);
 }
 
 TEST_F(GraphicsModule, ScriptsDrawOnABitmapAndLoadItAsAPicture) {

@@ -52,6 +52,26 @@ class HostModulesTest : public testing::Test {
     EXPECT_NE(item, nullptr) << name;
     return item ? item->GetValue() : Null();
   }
+
+  // The elements 1, 2 ... of the script's array variable against a table.
+  template <std::size_t N>
+  static void ExpectElements(TmvScript& script, const char* name, const Variant (&expected)[N]) {
+    const Variant values = ValueOf(script, name);
+    for (Integer i = 0; i < static_cast<Integer>(N); ++i) {
+      const Variant value = VarArrayGet(values, {i + 1});
+      EXPECT_TRUE(VarSameValue(value, expected[i]))
+          << name << "[" << i + 1 << "] = " << AnsiToUtf8(VarToStr(value));
+    }
+  }
+
+  // Integer constants that every script receives.
+  template <std::size_t N>
+  static void ExpectConstants(const std::pair<const char*, Integer> (&constants)[N]) {
+    TmvScript script;
+    script.AddRTTI();
+    for (const auto& [name, value] : constants)
+      EXPECT_TRUE(VarSameValue(ValueOf(script, name), value)) << name;
+  }
 };
 
 }  // namespace script_test
