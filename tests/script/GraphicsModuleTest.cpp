@@ -87,4 +87,27 @@ TEST_F(GraphicsModule, ScriptsDrawOnABitmapAndLoadItAsAPicture) {
   }
 }
 
+// A metafile canvas made by a script records what the script draws.
+TEST_F(GraphicsModule, AMetafileCanvasRecordsTheScriptsText) {
+  auto script = Run("PascalScript", Source({
+                                        "var m: TMetafile; c: TMetafileCanvas;",
+                                        "begin",
+                                        "  m := TMetafile.Create;",
+                                        "  m.Width := 200; m.Height := 100;",
+                                        "  c := TMetafileCanvas.Create(m, 0);",
+                                        "  c.Font.Name := 'Arial';",
+                                        "  c.TextOut(10, 20, 'Итого: 1 500,00');",
+                                        "  c.Free",
+                                        "end.",
+                                    }));
+  auto* metafile = dynamic_cast<TMetafile*>(mvVariantToObject(ValueOf(*script, "m")));
+  ASSERT_NE(metafile, nullptr);
+  ASSERT_EQ(metafile->TextRecords().size(), 1u);
+  EXPECT_EQ(metafile->TextRecords()[0].Text, AnsiToWide("Итого: 1 500,00"_a));
+  EXPECT_EQ(metafile->TextRecords()[0].Origin, Point(10, 20));
+  EXPECT_EQ(metafile->Width(), 200);
+  mvForgetObject(metafile);
+  delete metafile;
+}
+
 }  // namespace
