@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/Filer.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/DrawText.h"
@@ -2251,6 +2252,63 @@ void TPicture::SetGraphic(TGraphic* value) {
     copy->OnChange = [this](TObject* sender) { Changed(sender); };
   }
   FGraphic = std::move(copy);
+  Changed(this);
+}
+
+namespace {
+
+// Graphics whose stored data carries its length in front.
+bool HasLengthPrefix(const TGraphic* graphic) {
+  return dynamic_cast<const TBitmap*>(graphic) || dynamic_cast<const TJPEGImage*>(graphic);
+}
+
+}  // namespace
+
+void TPicture::DefineProperties(TFiler* filer) {
+  filer->DefineBinaryProperty(
+      "Data", [this](TStream* stream) { ReadData(stream); },
+      [this](TStream* stream) { WriteData(stream); }, FGraphic && !FGraphic->Empty());
+}
+
+void TPicture::WriteData(TStream* stream) {
+  const AnsiString name = FGraphic->ClassName();
+  const Byte length = Byte(std::min<size_t>(name.size(), 255));
+  stream->WriteBuffer(&length, 1);
+  stream->WriteBuffer(name.data(), length);
+  TMemoryStream data;
+  FGraphic->SaveToStream(&data);
+  if (HasLengthPrefix(FGraphic.get())) {
+    const Integer size = Integer(data.Size());
+    stream->WriteBuffer(&size, 4);
+  }
+  data.SetPosition(0);
+  stream->CopyFrom(&data, data.Size());
+}
+
+void TPicture::ReadData(TStream* stream) {
+  Byte length = 0;
+  stream->ReadBuffer(&length, 1);
+  AnsiString name(length, '\0');
+  stream->ReadBuffer(name.data(), length);
+  TGraphicClass cls;
+  for (auto& [ext, format] : FileFormats())
+    if (SameText(format.Class.Class->Name, name))
+      cls = format.Class;
+  if (!cls)
+    throw EInvalidGraphic("Неизвестный класс изображения"_a);
+  std::unique_ptr<TGraphic> graphic(cls.Create());
+  TMemoryStream data;
+  Int64 size = stream->Size() - stream->Position();
+  if (HasLengthPrefix(graphic.get())) {
+    Integer stored = 0;
+    stream->ReadBuffer(&stored, 4);
+    size = std::clamp<Int64>(stored, 0, stream->Size() - stream->Position());
+  }
+  data.CopyFrom(stream, size);
+  data.SetPosition(0);
+  graphic->LoadFromStream(&data);
+  graphic->OnChange = [this](TObject* sender) { Changed(sender); };
+  FGraphic = std::move(graphic);
   Changed(this);
 }
 

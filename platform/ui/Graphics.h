@@ -1030,8 +1030,13 @@ class TPicture : public TPersistent {
 
  protected:
   virtual void Changed(TObject* sender);
+  // "Data": the graphic's class name as a short string, then its data (a
+  // bitmap and a JPEG image after their 32-bit length).
+  void DefineProperties(TFiler* filer) override;
 
  private:
+  void ReadData(TStream* stream);
+  void WriteData(TStream* stream);
   template <typename T>
   T* ForceGraphic();
   std::unique_ptr<TGraphic> FGraphic;

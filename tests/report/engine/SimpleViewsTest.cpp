@@ -293,6 +293,12 @@ TEST(SimpleViews, TemplateRoundTrip) {
   picture->FileLink = "\\reports\\Логотип [Год].png"_a;
   picture->KeepAspectRatio = false;
   picture->SetTransparent(true);
+  TStringStream png(PictureBytes("png", 16, 8));
+  ASSERT_EQ(S_OK, picture->LoadPictureFromStream(&png, true));
+  auto* logo = new TktxPictureView(page);
+  logo->SetName("Picture2");
+  TStringStream bmp(PictureBytes("bmp", 24, 12));
+  ASSERT_EQ(S_OK, logo->LoadPictureFromStream(&bmp, true));
   TStringStream out;
   report.SaveToStream(&out);
   TktxReport copy(nullptr);
@@ -314,4 +320,12 @@ TEST(SimpleViews, TemplateRoundTrip) {
   EXPECT_FALSE(picture2->KeepAspectRatio);
   EXPECT_TRUE(picture2->Transparent());
   EXPECT_EQ(TColor(clNone), picture2->Color);
+  // The pictures travel inside the template.
+  ASSERT_NE(nullptr, picture2->Picture()->Graphic());
+  EXPECT_EQ(TPNGObject::StaticClass(), picture2->Picture()->Graphic()->ClassType());
+  EXPECT_EQ(16, picture2->Picture()->Width());
+  auto* logo2 = dynamic_cast<TktxPictureView*>(copy.FindObject("Picture2"));
+  ASSERT_NE(nullptr, logo2);
+  EXPECT_EQ(24, logo2->Picture()->Width());
+  EXPECT_EQ(TBitmap::StaticClass(), logo2->Picture()->Graphic()->ClassType());
 }
