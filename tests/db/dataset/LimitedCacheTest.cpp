@@ -271,19 +271,32 @@ TEST_F(LimitedCacheTest, ABookmarkOfALostRecordFindsItThroughItsKey) {
 }
 
 TEST_F(LimitedCacheTest, DescendingOrderAndTextKeysPage) {
-  OpenBoth(4, "NAME desc");
-  EXPECT_NE(limited->SelectPartQuery()->SQL()->Text().find("NAME<?NEW_NAME"), AnsiString::npos);
-  EXPECT_NE(limited->SelectPartDescQuery()->SQL()->Text().find("NAME>?NEW_NAME"), AnsiString::npos);
-  TBookmark fullMark;
-  TBookmark limitedMark;
-  Integer number = 0;
-  for (const Step& step : Walk()) {
-    if (step.op == Op::EditKey || step.op == Op::Edit || step.op == Op::Delete)
-      continue;
-    ++number;
-    Apply(full.get(), step, fullMark, number);
-    Apply(limited.get(), step, limitedMark, number);
-    ASSERT_EQ(Shown(limited.get(), step), Shown(full.get(), step)) << "step " << number;
+  // Bookmarks carry the order field (a VARCHAR(40) of the string store), or
+  // the key fields named for the generated statements.
+  for (const char* keyFields : {"", "NMR"}) {
+    SCOPED_TRACE(keyFields);
+    full = std::make_unique<TpTRMDataSet>();
+    Setup(full.get(), "FULL_BOOK", "NAME desc");
+    full->Open();
+    limited = std::make_unique<TWindowDataSet>(4);
+    Setup(limited.get(), "PAGED", "NAME desc");
+    limited->AutoUpdateOptions()->SetKeyFields(keyFields);
+    limited->CacheModelOptions()->SetCacheModelKind(cmkLimitedBufferSize);
+    limited->Open();
+    EXPECT_NE(limited->SelectPartQuery()->SQL()->Text().find("NAME<?NEW_NAME"), AnsiString::npos);
+    EXPECT_NE(limited->SelectPartDescQuery()->SQL()->Text().find("NAME>?NEW_NAME"),
+              AnsiString::npos);
+    TBookmark fullMark;
+    TBookmark limitedMark;
+    Integer number = 0;
+    for (const Step& step : Walk()) {
+      if (step.op == Op::EditKey || step.op == Op::Edit || step.op == Op::Delete)
+        continue;
+      ++number;
+      Apply(full.get(), step, fullMark, number);
+      Apply(limited.get(), step, limitedMark, number);
+      ASSERT_EQ(Shown(limited.get(), step), Shown(full.get(), step)) << "step " << number;
+    }
   }
 }
 
