@@ -74,7 +74,8 @@ TEST_F(ClassesModule, StringListsAndListsAnswerLikeTheHost) {
   ExpectElements(*script, "r", expected);
 }
 
-// Read cuts the text to what the stream held; Write never goes past the text
+// Read cuts the text to what the stream held and reads nothing for a negative
+// count; Write never goes past the text
 // it is given; CopyFrom with 0 copies the whole source from its beginning.
 TEST_F(ClassesModule, StreamsReadWriteSeekAndCopy) {
   QTemporaryDir folder;
@@ -83,7 +84,7 @@ TEST_F(ClassesModule, StreamsReadWriteSeekAndCopy) {
       Compiled("PascalScript",
                Source({
                    "var m, dup: TMemoryStream; f: TFileStream;",
-                   "  r: array[1..10] of Variant; s: String;",
+                   "  r: array[1..11] of Variant; s: String;",
                    "begin",
                    "  m := TMemoryStream.Create;",
                    "  r[1] := m.Write('Итог', 4);",
@@ -102,6 +103,7 @@ TEST_F(ClassesModule, StreamsReadWriteSeekAndCopy) {
                    "  r[9] := f.Size;",
                    "  f.Read(s, 100);",
                    "  r[10] := s;",
+                   "  r[11] := f.Read(s, -5) + Length(s);",
                    "  f.Free; dup.Free; m.Free",
                    "end.",
                }),
@@ -109,7 +111,7 @@ TEST_F(ClassesModule, StreamsReadWriteSeekAndCopy) {
                  script.DeclareVariable("Path", "String", FromQPath(folder.filePath("поток.bin")));
                });
   script->Execute();
-  const Variant expected[] = {4, 4, "Итог"_a, 3, 7, 4, "аб"_a, 7, 7, "Итогабв"_a};
+  const Variant expected[] = {4, 4, "Итог"_a, 3, 7, 4, "аб"_a, 7, 7, "Итогабв"_a, 0};
   ExpectElements(*script, "r", expected);
 }
 
