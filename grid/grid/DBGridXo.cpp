@@ -32,101 +32,44 @@ TPopupListboxItemXoData* FilterListDataItem() {
   return &item;
 }
 
-// ---------------------------------------------------------------------------
-// Columns
-
-TColumnXo::TColumnXo(TCollection* collection)
-    : TCollectionItem(collection),
-      FFont(std::make_unique<TFont>()),
-      FTitle(std::make_unique<TColumnTitleXo>()),
-      FSTFilter(std::make_unique<TSTColumnFilterXo>(this)),
-      FKeyList(std::make_unique<TStringList>()),
-      FPickList(std::make_unique<TStringList>()) {}
-
-TColumnXo::~TColumnXo() = default;
-
-AnsiString TSTColumnFilterXo::KeyField() const {
-  if (!FKeyField.empty())
-    return FKeyField;
-  const TField* field = FColumn->Field();
-  return field && field->Lookup() ? field->LookupKeyFields() : AnsiString();
-}
-
-TCustomDBGridXo* TColumnXo::Grid() const {
-  auto* columns = dynamic_cast<TDBGridColumnsXo*>(Collection());
-  return columns ? columns->Grid() : nullptr;
-}
-
-void TColumnXo::SetFieldName(const AnsiString& value) {
-  FFieldName = value;
-  Changed(false);
-}
-
-TField* TColumnXo::Field() const {
-  const TCustomDBGridXo* grid = Grid();
-  const TDataSet* dataSet = grid ? grid->DataLink()->DataSet() : nullptr;
-  return dataSet && !FFieldName.empty() ? dataSet->FindField(FFieldName) : nullptr;
-}
-
-void TColumnXo::SetVisible(bool value) {
-  if (FVisible == value)
-    return;
-  FVisible = value;
-  Changed(false);
-}
-
-void TColumnXo::SetWidth(Integer value) {
-  if (FWidth == value)
-    return;
-  FWidth = value;
-  Changed(false);
-}
-
-void TColumnXo::SetColor(TColor value) {
-  if (FColor == value)
-    return;
-  FColor = value;
-  Changed(false);
-}
-
-AnsiString TColumnXo::GetDisplayText() const {
-  const TField* field = Field();
-  if (!field)
-    return AnsiString();
-  if (FKeyList->Count() > 0) {
-    const Integer i = FKeyList->IndexOf(field->Text());
-    return i >= 0 && i < FPickList->Count() ? FPickList->Strings(i) : AnsiString();
-  }
-  return field->DisplayText();
-}
-
-TDBGridColumnsXo::TDBGridColumnsXo(TCustomDBGridXo* grid)
-    : TCollection(CollectionItemClass<TColumnXo>()), FGrid(grid) {}
-
-TPersistent* TDBGridColumnsXo::GetOwner() const {
-  return FGrid;
-}
-
-void TDBGridColumnsXo::Update(TCollectionItem*) {
-  if (FGrid)
-    FGrid->LayoutChanged();
+const TFont& SortIndexFont() {
+  // The sort marker glyph is 8 pixels high; the digits beside it are one
+  // pixel shorter.
+  static const std::unique_ptr<TFont> font = [] {
+    auto f = std::make_unique<TFont>();
+    f->SetName("Arial");
+    f->SetHeight(1 - 8);
+    return f;
+  }();
+  return *font;
 }
 
 // ---------------------------------------------------------------------------
-// The grid
+// Construction
 
 TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
     : TCustomGridXo(owner),
-      FDataLink(std::make_unique<TDataLink>()),
-      FColumns(std::make_unique<TDBGridColumnsXo>(this)),
       FIndicatorTitle(std::make_unique<TDBGridXoIndicatorTitle>()),
-      FSTFilter(std::make_unique<TSTDBGridXoFilter>()) {
+      FSTFilter(std::make_unique<TSTDBGridXoFilter>()),
+      FTitleFont(std::make_unique<TFont>()),
+      FFooterFont(std::make_unique<TFont>()) {
   FStyle = GridStyle();
   FStyle->AttachGrid(this);
   FCenter = GridCenter();
   FCenter->AttachGrid(this);
+  SetScrollBars(ssHorizontal);
+  SetGridOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing,
+                  goColMoving, goEditing, goTabs, goExtendVertLines});
+  FColumnDefValues = CreateColumnDefValues();
+  FColumns = CreateColumns();
   SetRowCount(2);
   SetColCount(2);
+  FDataLink = std::make_unique<TGridDataLinkXo>(this);
+  SetColor(clWindow);
+  FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
+  FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
+  FIndicatorWidth = GetIndicatorWidth();
+  FDefaultDataRowHeight = CalcDefaultRowHeight();
 }
 
 TCustomDBGridXo::~TCustomDBGridXo() {
@@ -136,25 +79,324 @@ TCustomDBGridXo::~TCustomDBGridXo() {
     FCenter->DetachGrid(this);
   FDataLink->SetDataSource(nullptr);
   // The collection must not report its items' removal to a grid that goes.
+  FVisibleColumns.clear();
+  FSortMarkedColumns.clear();
   FColumns.reset();
 }
+
+std::unique_ptr<TDBGridColumnsXo> TCustomDBGridXo::CreateColumns() {
+  return std::make_unique<TDBGridColumnsXo>(this, CollectionItemClass<TDBGridColumnXo>());
+}
+
+std::unique_ptr<TColumnDefValuesXo> TCustomDBGridXo::CreateColumnDefValues() {
+  return std::make_unique<TDBGridXoColumnDefValuesXo>(this);
+}
+
+// ---------------------------------------------------------------------------
+// Options
 
 void TCustomDBGridXo::SetOptions(TDBGridOptions value) {
   if (FOptions == value)
     return;
+  TGridOptions core;
+  if (FRowSizingAllowed)
+    core.Include(goRowSizing);
+  if (FOptionsXo.Contains(dghExtendVertLines))
+    core.Include(goExtendVertLines);
+  if (value.Contains(dgColLines))
+    core.Include(goFixedVertLine).Include(goVertLine);
+  if (value.Contains(dgRowLines))
+    core.Include(goFixedHorzLine).Include(goHorzLine);
+  if (value.Contains(dgTabs))
+    core.Include(goTabs);
+  if (value.Contains(dgRowSelect)) {
+    core.Include(goRowSelect);
+    value.Exclude(dgEditing).Exclude(dgAlwaysShowEditor);
+  }
+  if (value.Contains(dgEditing))
+    core.Include(goEditing);
+  if (value.Contains(dgAlwaysShowEditor))
+    core.Include(goAlwaysShowEditor);
+  // Column sizing and moving follow OptionsXo through the coupling below.
+  const TGridOptions old = GridOptions();
+  if (old.Contains(goColSizing))
+    core.Include(goColSizing);
+  if (old.Contains(goColMoving))
+    core.Include(goColMoving);
+  SetGridOptions(core);
+  if (!IsLoading())
+    SyncColumnResizeOptions(value, FOptionsXo);
+  const TDBGridOptions changed = (FOptions - value) + (value - FOptions);
   FOptions = value;
+  if (value.Contains(dgIndicator))
+    FIndicatorOptions.Include(gioShowRowIndicatorXo);
+  else
+    FIndicatorOptions.Exclude(gioShowRowIndicatorXo);
+  const TDBGridOptions layoutOptions{dgEditing,   dgAlwaysShowEditor,   dgTitles,
+                                     dgIndicator, dgColLines,           dgRowLines,
+                                     dgRowSelect, dgAlwaysShowSelection};
+  if (!(changed * layoutOptions).Empty())
+    LayoutChanged();
+  if (EditorMode())
+    InvalidateEditor();
+}
+
+void TCustomDBGridXo::SetOptionsXo(TDBGridXoOptions value) {
+  if (FOptionsXo == value)
+    return;
+  if (FOptionsXo.Contains(dghMultiSortMarking) && !value.Contains(dghMultiSortMarking)) {
+    for (Integer i = static_cast<Integer>(FSortMarkedColumns.size()) - 1; i >= 1; --i)
+      if (FSortMarkedColumns[i])
+        FSortMarkedColumns[i]->Title()->SetSortMarker(smNoneXo);
+  }
+  if (!IsLoading())
+    SyncColumnResizeOptions(FOptions, value);
+  TGridOptions core = GridOptions();
+  if (value.Contains(dghExtendVertLines))
+    core.Include(goExtendVertLines);
+  else
+    core.Exclude(goExtendVertLines);
+  SetGridOptions(core);
+  const bool autoFitRowHeightChanged =
+      FOptionsXo.Contains(dghAutoFitRowHeight) != value.Contains(dghAutoFitRowHeight);
+  FOptionsXo = value;
+  if (value.Contains(dghShowRecNo))
+    FIndicatorOptions.Include(gioShowRecNoXo);
+  else
+    FIndicatorOptions.Exclude(gioShowRecNoXo);
+  if (autoFitRowHeightChanged)
+    UpdateRowHeights();
   LayoutChanged();
 }
 
-std::vector<TColumnXo*> TCustomDBGridXo::VisibleColumns() const {
-  std::vector<TColumnXo*> visible;
-  if (!FColumns)
-    return visible;
-  for (Integer i = 0; i < FColumns->Count(); ++i)
-    if ((*FColumns)[i]->Visible())
-      visible.push_back((*FColumns)[i]);
-  return visible;
+void TCustomDBGridXo::SetIndicatorOptions(TDBGridXoIndicatorOptions value) {
+  if (FIndicatorOptions == value)
+    return;
+  FIndicatorOptions = value;
+  if (value.Contains(gioShowRowIndicatorXo))
+    FOptions.Include(dgIndicator);
+  else
+    FOptions.Exclude(dgIndicator);
+  if (value.Contains(gioShowRecNoXo))
+    FOptionsXo.Include(dghShowRecNo);
+  else
+    FOptionsXo.Exclude(dghShowRecNo);
+  LayoutChanged();
 }
+
+void TCustomDBGridXo::SetRowSizingAllowed(bool value) {
+  if (FRowSizingAllowed == value)
+    return;
+  FRowSizingAllowed = value;
+  TGridOptions core = GridOptions();
+  if (value)
+    core.Include(goRowSizing);
+  else
+    core.Exclude(goRowSizing);
+  SetGridOptions(core);
+}
+
+// dgColumnResize of Options and the pair dghColumnResize, dghColumnMove of
+// OptionsXo switch each other; the core's sizing and moving follow the pair.
+void TCustomDBGridXo::SyncColumnResizeOptions(TDBGridOptions newOptions,
+                                              TDBGridXoOptions newOptionsXo) {
+  const TDBGridXoOptions pair{dghColumnResize, dghColumnMove};
+  const bool newResize = newOptions.Contains(dgColumnResize);
+  const bool oldResize = FOptions.Contains(dgColumnResize);
+  if (newResize && !oldResize) {
+    FOptionsXo = FOptionsXo + pair;
+  } else if (!newResize && oldResize) {
+    FOptionsXo = FOptionsXo - pair;
+  } else {
+    const bool newPair = (newOptionsXo * pair) == pair;
+    const bool storedPair = (FOptionsXo * pair) == pair;
+    if (newPair && !storedPair)
+      FOptions.Include(dgColumnResize);
+    else if (!newPair && storedPair)
+      FOptions.Exclude(dgColumnResize);
+  }
+  if (newOptions == FOptions && FOptions.Contains(dgColumnResize) && newOptionsXo == FOptionsXo) {
+    FOptionsXo = FOptionsXo + pair;
+    newOptionsXo = newOptionsXo + pair;
+  }
+  TGridOptions core = GridOptions();
+  if (newOptionsXo.Contains(dghColumnResize))
+    core.Include(goColSizing);
+  else
+    core.Exclude(goColSizing);
+  if (newOptionsXo.Contains(dghColumnMove))
+    core.Include(goColMoving);
+  else
+    core.Exclude(goColMoving);
+  SetGridOptions(core);
+}
+
+// ---------------------------------------------------------------------------
+// Plain properties
+
+void TCustomDBGridXo::SetStoredContraColCount(Integer value) {
+  if (FContraColCountProp == value)
+    return;
+  FContraColCountProp = value;
+  LayoutChanged();
+}
+
+void TCustomDBGridXo::SetDrawGraphicData(bool value) {
+  FDrawGraphicData = value;
+  Invalidate();
+}
+
+void TCustomDBGridXo::SetDrawMemoText(bool value) {
+  FDrawMemoText = value;
+  Invalidate();
+}
+
+void TCustomDBGridXo::SetEvenRowColor(TColor value) {
+  const bool changed = EvenRowColor() != value;
+  FEvenRowColor = value;
+  FEvenRowColorAssigned = true;
+  if (changed)
+    Invalidate();
+}
+
+void TCustomDBGridXo::SetOddRowColor(TColor value) {
+  const bool changed = OddRowColor() != value;
+  FOddRowColor = value;
+  FOddRowColorAssigned = true;
+  if (changed)
+    Invalidate();
+}
+
+void TCustomDBGridXo::SetFooterColor(TColor value) {
+  if (FFooterColor == value)
+    return;
+  FFooterColor = value;
+  Invalidate();
+}
+
+void TCustomDBGridXo::SetFooterRowCount(Integer value) {
+  value = std::max(value, 0);
+  if (FFooterRowCount == value)
+    return;
+  FFooterRowCount = value;
+  LayoutChanged();
+}
+
+void TCustomDBGridXo::SetFrozenCols(Integer value) {
+  if (value == FFrozenCols || value < 0)
+    return;
+  FFrozenCols = value;
+  LayoutChanged();
+}
+
+void TCustomDBGridXo::SetMinAutoFitWidth(Integer value) {
+  FMinAutoFitWidth = value;
+  LayoutChanged();
+}
+
+void TCustomDBGridXo::SetReadOnly(bool value) {
+  FReadOnly = value;
+  Invalidate();
+  if (!ComponentState().Contains(csReading))
+    SetColumnAttributes();
+}
+
+void TCustomDBGridXo::SetRowHeight(Integer value) {
+  value = std::max(value, 0);
+  if (FRowHeight == value)
+    return;
+  FRowHeight = value;
+  LayoutChanged();
+  UpdateRowHeights();
+}
+
+void TCustomDBGridXo::SetRowLines(Integer value) {
+  value = std::max(value, 0);
+  if (FRowLines == value)
+    return;
+  FRowLines = value;
+  LayoutChanged();
+  UpdateRowHeights();
+}
+
+void TCustomDBGridXo::SetTitleFont(TFont* value) {
+  FTitleFont->Assign(value);
+  if (FOptions.Contains(dgTitles))
+    LayoutChanged();
+}
+
+void TCustomDBGridXo::SetTitleHeight(Integer value) {
+  FTitleHeight = value;
+  LayoutChanged();
+}
+
+void TCustomDBGridXo::SetTitleLines(Integer value) {
+  FTitleLines = value;
+  LayoutChanged();
+}
+
+void TCustomDBGridXo::SetUseMultiTitle(bool value) {
+  FUseMultiTitle = value;
+  LayoutChanged();
+}
+
+void TCustomDBGridXo::SetVTitleMargin(Integer value) {
+  FVTitleMargin = value;
+  LayoutChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+void TCustomDBGridXo::TitleFontChanged() {
+  if (!FCopyingTitleFont && !IsLoading())
+    SetParentFont(false);
+  if (FOptions.Contains(dgTitles))
+    LayoutChanged();
+}
+
+void TCustomDBGridXo::FooterFontChanged() {
+  if (!FCopyingFooterFont && !IsLoading())
+    SetParentFont(false);
+  if (FFooterRowCount > 0)
+    LayoutChanged();
+}
+
+void TCustomDBGridXo::FlatChanged() {
+  FTitleTextSpacing = Flat() ? 2 : 4;
+  FDefaultDataRowHeight = CalcDefaultRowHeight();
+  FRowHeightsDirty = true;
+  LayoutChanged();
+  UpdateRowHeights();
+}
+
+void TCustomDBGridXo::ChangeScale(Integer m, Integer d) {
+  if (m == d)
+    return;
+  if (!ParentFont()) {
+    FTitleFont->SetSize(MulDiv(Font()->Size(), m, d));
+    FFooterFont->SetSize(MulDiv(FFooterFont->Size(), m, d));
+  }
+  WithUpdate(*FColumns, [&] {
+    // The widths are scaled as running sums so that the scaled widths add
+    // up to the scaled total.
+    Integer oldSum = 0;
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      TColumnXo* column = (*FColumns)[i];
+      if (column->Assigned(cvFont))
+        column->Font()->SetSize(MulDiv(column->Font()->Size(), m, d));
+      if (column->Assigned(cvTitleFont))
+        column->Title()->Font()->SetSize(MulDiv(column->Title()->Font()->Size(), m, d));
+      const Integer width = column->Width();
+      const Integer scaledSum = MulDiv(oldSum, m, d);
+      column->SetWidth(MulDiv(oldSum + width, m, d) - scaledSum);
+      oldSum += width;
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Columns
 
 TColumnXo* TCustomDBGridXo::FindFieldColumn(const AnsiString& fieldName) const {
   for (Integer i = 0; i < FColumns->Count(); ++i)
@@ -170,44 +412,79 @@ TColumnXo* TCustomDBGridXo::FieldColumns(const AnsiString& fieldName) const {
   return column;
 }
 
-void TCustomDBGridXo::SetSelectedIndex(Integer value) {
-  SetCol(value + IndicatorOffset());
-}
-
-void TCustomDBGridXo::LayoutChanged() {
-  if (!FColumns)
+void TCustomDBGridXo::GetDatasetFieldList(std::vector<TField*>& list) const {
+  const TDataSet* dataSet = FDataLink->DataSet();
+  if (!dataSet)
     return;
-  const Integer offset = IndicatorOffset();
-  const Integer count = FColumns->Count();
-  SetColCount(offset + std::max(count, 1));
-  SetFixedCols(offset);
-  const Integer hidden = FOptions.Contains(dgColLines) ? -1 : 0;
-  for (Integer i = 0; i < count; ++i) {
-    const TColumnXo* column = (*FColumns)[i];
-    SetColWidths(offset + i, column->Visible() ? column->Width() : hidden);
+  for (Integer i = 0; i < dataSet->FieldCount(); ++i)
+    list.push_back(dataSet->Fields()->Fields(i));
+}
+
+void TCustomDBGridXo::RebuildSortMarkedColumns() {
+  FSortMarkedColumns.clear();
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    const Integer sortIndex = column->Title()->SortIndex();
+    if (sortIndex <= 0)
+      continue;
+    if (static_cast<Integer>(FSortMarkedColumns.size()) < sortIndex)
+      FSortMarkedColumns.resize(sortIndex, nullptr);
+    FSortMarkedColumns[sortIndex - 1] = column;
   }
-  // The current column never stays on a hidden column.
-  const Integer selected = SelectedIndex();
-  const std::vector<TColumnXo*> visible = VisibleColumns();
-  if (!visible.empty() && (selected < 0 || selected >= count || !(*FColumns)[selected]->Visible()))
-    SetSelectedIndex(visible.front()->Index());
 }
 
-void TCustomDBGridXo::SaveViewPosition() {
-  TDataSet* dataSet = FDataLink->DataSet();
-  const Integer records = FDataLink->RecordCount();
-  FViewOffset = FDataLink->ActiveRecord() - records / 2 + (records + 1) % 2;
-  dataSet->MoveBy(-FViewOffset);
-  FViewBookmark = dataSet->Bookmark();
-  dataSet->MoveBy(FViewOffset);
+// ---------------------------------------------------------------------------
+// Loading and components that go away
+
+void TCustomDBGridXo::Loaded() {
+  TCustomGridXo::Loaded();
+  SyncColumnResizeOptions(FOptions, FOptionsXo);
+  if (FColumns->Count() > 0) {
+    SetColCount(FColumns->Count());
+    if (FAutoFitColWidths && !IsDesigning())
+      WithUpdate(*FColumns, [&] {
+        for (Integer i = 0; i < FColumns->Count(); ++i)
+          (*FColumns)[i]->SetAutoFitBaseWidth((*FColumns)[i]->Width());
+      });
+    RebuildSortMarkedColumns();
+  }
+  LayoutChanged();
+  DeferLayout();
 }
 
-void TCustomDBGridXo::RestoreViewPosition() {
-  TDataSet* dataSet = FDataLink->DataSet();
-  dataSet->GotoBookmark(FViewBookmark);
-  dataSet->MoveBy(FViewOffset);
-  FViewBookmark.clear();
+void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) {
+  TCustomGridXo::Notification(component, operation);
+  if (operation != TOperation::opRemove)
+    return;
+  if (FColumns)
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if ((*FColumns)[i]->PopupMenu() == component)
+        (*FColumns)[i]->SetPopupMenu(nullptr);
+  if (FDataLink && component == DataSource()) {
+    SetDataSource(nullptr);
+    return;
+  }
+  auto* field = dynamic_cast<TField*>(component);
+  if (!field || !FDataLink || !FColumns)
+    return;
+  bool shown = false;
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    shown = shown || (*FColumns)[i]->FField == field;
+  if (!shown)
+    return;
+  BeginUpdate();
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    if ((*FColumns)[i]->FField == field)
+      (*FColumns)[i]->ForgetField();
+  const TDataSet* dataSet = FDataLink->DataSet();
+  if (!dataSet || dataSet->ControlsDisabled())
+    DeferLayout();
+  else
+    EndUpdate();
 }
+
+// ---------------------------------------------------------------------------
+// Search and the indicator title
 
 bool TCustomDBGridXo::LocateText(const AnsiString& fieldName, const AnsiString& text,
                                  Integer matching, Integer direction, Integer options) {

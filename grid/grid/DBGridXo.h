@@ -1,11 +1,8 @@
-// The data grid, TCustomDBGridXo, and its columns: the part of the class
-// that the grid style, the grid centre and the text search use (the data
-// source and its link, the option sets, the columns with their titles and
-// filters, the current column, the view position around a walk through the
-// data, the indicator title and its press, the title filter switch and the
-// shared items of filter lists). The data grid's own source fills in the
-// rest of the class: its layout, painting, editing, selection, filters and
-// footers.
+// The data grid, TCustomDBGridXo, with its columns, its data link and its
+// layout. One class over several sources: DBGridXo.cpp (construction and
+// options), DBGridXoColumns.cpp (columns, titles and column defaults),
+// DBGridXoLayout.cpp (layout locks, the layout build, row heights and column
+// widths), DBGridXoDataLink.cpp (the dataset link and the rows).
 #pragma once
 
 #include <memory>
@@ -17,6 +14,7 @@
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 
 class TCustomDBGridXo;
 class TDBGridXoCenter;
@@ -120,12 +118,149 @@ TPopupListboxItemXoSort* FilterListSortItem(Integer order);
 TPopupListboxItemXoSpec* FilterListSpecItem(Integer kind);
 TPopupListboxItemXoData* FilterListDataItem();
 
-// The title of a column.
+enum class TSortMarkerXo { smNoneXo, smDownXo, smUpXo };
+using enum TSortMarkerXo;
+enum class TTextOrientationXo { tohHorizontal, tohVertical };
+using enum TTextOrientationXo;
+enum class TColumnButtonStyleXo {
+  cbsAuto,
+  cbsEllipsis,
+  cbsNone,
+  cbsUpDown,
+  cbsDropDown,
+  cbsAltUpDown,
+  cbsAltDropDown
+};
+using enum TColumnButtonStyleXo;
+
+// How a column shows its values; computed from the column's settings.
+enum class TColumnValueKindXo {
+  cvkPlain,
+  cvkPickList,
+  cvkLookup,
+  cvkKeyedPickList,
+  cvkImages,
+  cvkCheckbox,
+  cvkPicture
+};
+using enum TColumnValueKindXo;
+
+// The settings of a column (and of its title) that hold a value of their
+// own instead of following their default.
+enum class TColumnXoValue {
+  cvColor,
+  cvWidth,
+  cvFont,
+  cvAlignment,
+  cvReadOnly,
+  cvTitleColor,
+  cvTitleCaption,
+  cvTitleAlignment,
+  cvTitleFont,
+  cvTitleButton,
+  cvTitleEndEllipsis,
+  cvTitleToolTips,
+  cvTitleOrientation,
+  cvImeMode,
+  cvImeName,
+  cvWordWrap,
+  cvLookupDisplayFields,
+  cvCheckboxes,
+  cvAlwaysShowEditButton,
+  cvEndEllipsis,
+  cvAutoDropDown,
+  cvDblClickNextVal,
+  cvToolTips,
+  cvDropDownSizing,
+  cvDropDownShowTitles,
+  cvLayout,
+  cvHighlightRequired,
+  cvBiDiMode,
+  cvTextEditing
+};
+using enum TColumnXoValue;
+using TColumnXoValues = TSet<TColumnXoValue, 32>;
+
+class TColumnDefValuesXo;
+
+// The font of the index numbers beside the sort markers of titles.
+const TFont& SortIndexFont();
+
+// The title of a column. Its defaulted settings keep their assigned flags
+// in the column.
 class TColumnTitleXo : public TPersistent {
   RUNTIME_CLASS(TColumnTitleXo, TPersistent)
  public:
-  AnsiString Caption;
-  bool TitleButton = false;
+  explicit TColumnTitleXo(TColumnXo* column);
+  ~TColumnTitleXo() override;
+  void Assign(TPersistent* source) override;
+  // Forgets every own value; the defaults apply again.
+  virtual void RestoreDefaults();
+
+  TColumnXo* Column() const { return FColumn; }
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment value);
+  // The own caption, else DefaultCaption.
+  AnsiString Caption() const;
+  virtual void SetCaption(const AnsiString& value);
+  // The field's display name, else the column's FieldName.
+  AnsiString DefaultCaption() const;
+  TColor Color() const;
+  void SetColor(TColor value);
+  bool EndEllipsis() const;
+  void SetEndEllipsis(bool value);
+  TFont* Font() const;
+  void SetFont(TFont* value);
+  const AnsiString& Hint() const { return FHint; }
+  void SetHint(const AnsiString& value) { FHint = value; }
+  Integer ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(Integer value);
+  TTextOrientationXo Orientation() const;
+  void SetOrientation(TTextOrientationXo value);
+  Integer SortIndex() const { return FSortIndex; }
+  void SetSortIndex(Integer value);
+  TSortMarkerXo SortMarker() const { return FSortMarker; }
+  void SetSortMarker(TSortMarkerXo value);
+  bool TitleButton() const;
+  void SetTitleButton(bool value);
+  bool ToolTips() const;
+  void SetToolTips(bool value);
+
+  // A click on the title with automatic sort marking: none, down, up and
+  // round again; KeepOthers keeps the markers of the other columns.
+  void ToggleSortMarker(bool keepOthers);
+  // The pixels the sort marker takes in the title (0 when unmarked or when
+  // the column is too narrow).
+  Integer GetSortMarkerWidth() const;
+  // Copies the default title font into the own one while it is not
+  // assigned, without marking it assigned.
+  void RefreshDefaultFont() const;
+
+ private:
+  bool Assigned(TColumnXoValue value) const;
+  void SetAssigned(TColumnXoValue value);
+  TColumnDefValuesXo* DefValues() const;
+  TFont* DefaultFont() const;
+  void FontChanged();
+  void ChangeSortIndexQuietly(Integer value) { FSortIndex = value; }
+
+  TColumnXo* FColumn;
+  std::unique_ptr<TFont> FFont;
+  bool FCopyingFont = false;
+  TAlignment FAlignment = taLeftJustify;
+  AnsiString FCaption;
+  TColor FColor = clBtnFace;
+  bool FEndEllipsis = false;
+  AnsiString FHint;
+  Integer FImageIndex = -1;
+  TTextOrientationXo FOrientation = tohHorizontal;
+  Integer FSortIndex = 0;
+  TSortMarkerXo FSortMarker = smNoneXo;
+  bool FTitleButton = false;
+  bool FToolTips = false;
+
+  friend class TColumnXo;
+  friend class TCustomDBGridXo;
 };
 
 // The title-row filter of one column.
@@ -144,63 +279,320 @@ class TSTColumnFilterXo : public TPersistent {
   AnsiString FKeyField;
 };
 
+// A column of the data grid: binds one field of the grid's dataset to one
+// grid column. Settings without an own value follow the field, the grid or
+// the grid's column defaults.
 class TColumnXo : public TCollectionItem {
   RUNTIME_CLASS(TColumnXo, TCollectionItem)
  public:
   explicit TColumnXo(TCollection* collection);
   ~TColumnXo() override;
+  void Assign(TPersistent* source) override;
+  // Forgets every own value; the defaults apply again.
+  virtual void RestoreDefaults();
+  void SetIndex(Integer value) override;
 
   TCustomDBGridXo* Grid() const;
+  // True for a column the grid made for a dataset field.
+  virtual bool IsDynamic() const { return !FStored; }
+  TColumnXoValues AssignedValues() const { return FAssignedValues; }
+  // "Column_<index>_<FieldName>".
+  AnsiString GetStorageName() const;
+  TColumnValueKindXo GetValueKind() const;
+
   const AnsiString& FieldName() const { return FFieldName; }
   void SetFieldName(const AnsiString& value);
-  // The field of the grid's dataset with FieldName; nullptr when there is
-  // none (no dataset, or an unknown name).
+  // The bound field, looked up by FieldName on first use after a layout;
+  // nullptr when there is none (no dataset, or an unknown name).
   TField* Field() const;
+  virtual void SetField(TField* value);
+
+  TAlignment Alignment() const;
+  virtual void SetAlignment(TAlignment value);
+  bool AlwaysShowEditButton() const;
+  void SetAlwaysShowEditButton(bool value);
+  bool AutoDropDown() const;
+  void SetAutoDropDown(bool value);
+  bool AutoFitColWidth() const { return FAutoFitColWidth; }
+  virtual void SetAutoFitColWidth(bool value);
+  TColumnButtonStyleXo ButtonStyle() const { return FButtonStyle; }
+  void SetButtonStyle(TColumnButtonStyleXo value);
+  bool Checkboxes() const;
+  void SetCheckboxes(bool value);
+  TColor Color() const;
+  void SetColor(TColor value);
+  bool DblClickNextVal() const;
+  void SetDblClickNextVal(bool value);
+  const AnsiString& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(const AnsiString& value);
+  Integer DropDownRows() const { return FDropDownRows; }
+  void SetDropDownRows(Integer value) { FDropDownRows = value; }
+  bool DropDownShowTitles() const;
+  void SetDropDownShowTitles(bool value);
+  bool DropDownSizing() const;
+  void SetDropDownSizing(bool value);
+  Integer DropDownWidth() const { return FDropDownWidth; }
+  void SetDropDownWidth(Integer value);
+  const AnsiString& EditMask() const { return FEditMask; }
+  void SetEditMask(const AnsiString& value);
+  bool EndEllipsis() const;
+  void SetEndEllipsis(bool value);
+  TFont* Font() const;
+  void SetFont(TFont* value);
+  bool HideDuplicates() const { return FHideDuplicates; }
+  virtual void SetHideDuplicates(bool value);
+  bool HighlightRequired() const;
+  virtual void SetHighlightRequired(bool value);
+  long double Increment() const { return FIncrement; }
+  void SetIncrement(long double value) { FIncrement = value; }
+  // Field texts that PickList shows in their place (same positions).
+  TStrings* KeyList() const;
+  void SetKeyList(TStrings* value);
+  TTextLayout Layout() const;
+  void SetLayout(TTextLayout value);
+  AnsiString LookupDisplayFields() const;
+  virtual void SetLookupDisplayFields(const AnsiString& value);
+  Integer MaxWidth() const { return FMaxWidth; }
+  void SetMaxWidth(Integer value);
+  Integer MinWidth() const { return FMinWidth; }
+  void SetMinWidth(Integer value);
+  Integer NotInKeyListIndex() const { return FNotInKeyListIndex; }
+  void SetNotInKeyListIndex(Integer value);
+  TStrings* PickList() const;
+  void SetPickList(TStrings* value);
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* value);
+  bool ReadOnly() const;
+  virtual void SetReadOnly(bool value);
+  bool ShowImageAndText() const { return FShowImageAndText; }
+  void SetShowImageAndText(bool value);
+  TSTColumnFilterXo* STFilter() const { return FSTFilter.get(); }
+  Integer Tag() const { return FTag; }
+  void SetTag(Integer value) { FTag = value; }
+  bool TextEditing() const;
+  void SetTextEditing(bool value);
+  TColumnTitleXo* Title() const { return FTitle.get(); }
+  void SetTitle(TColumnTitleXo* value) { FTitle->Assign(value); }
+  bool ToolTips() const;
+  void SetToolTips(bool value);
   bool Visible() const { return FVisible; }
   void SetVisible(bool value);
-  Integer Width() const { return FWidth; }
-  void SetWidth(Integer value);
-  TColor Color() const { return FColor; }
-  void SetColor(TColor value);
-  TFont* Font() const { return FFont.get(); }
-  TColumnTitleXo* Title() const { return FTitle.get(); }
-  TSTColumnFilterXo* STFilter() const { return FSTFilter.get(); }
-  // Field texts that PickList shows in their place (same positions).
-  TStrings* KeyList() const { return FKeyList.get(); }
-  TStrings* PickList() const { return FPickList.get(); }
+  Integer Width() const;
+  virtual void SetWidth(Integer value);
+  bool WordWrap() const;
+  virtual void SetWordWrap(bool value);
+
+  // The width that the grid gives the column without an own Width: from
+  // the field's DisplayWidth in the column font, else the grid's default.
+  Integer DefaultWidth() const;
+  // W within MinWidth and MaxWidth.
+  Integer ClampWidth(Integer width) const;
+  // The base width that automatic fitting distributes from.
+  Integer AutoFitBaseWidth() const { return FAutoFitBaseWidth; }
+  void SetAutoFitBaseWidth(Integer value) { FAutoFitBaseWidth = value; }
+  // Width plus the grouping indent for the grid's first visible column.
+  Integer GetWidthWithGroupIndent() const;
+  // Copies the grid font into the own one while it is not assigned.
+  void RefreshDefaultFont() const;
+
   // The text the cell shows for the current record: empty without a
   // field; through KeyList and PickList when KeyList has items; else the
   // field's display text.
   AnsiString GetDisplayText() const;
 
+ protected:
+  AnsiString GetDisplayName() const override;
+
  private:
+  bool Assigned(TColumnXoValue value) const { return FAssignedValues.Contains(value); }
+  void SetAssigned(TColumnXoValue value) { FAssignedValues.Include(value); }
+  TColumnDefValuesXo* DefValues() const;
+  bool LinkActive() const;
+  // Sets a column-default flag setting: stores and marks it assigned.
+  void SetDefValue(bool& own, bool value, TColumnXoValue flag);
+  void FontChanged();
+  void ForgetField() { FField = nullptr; }
+
+  bool FStored = true;
+  TColumnXoValues FAssignedValues;
   AnsiString FFieldName;
-  bool FVisible = true;
-  Integer FWidth = 64;
-  TColor FColor = clWindow;
+  mutable TField* FField = nullptr;
+  Integer FAutoFitBaseWidth = 0;
   std::unique_ptr<TFont> FFont;
+  bool FCopyingFont = false;
   std::unique_ptr<TColumnTitleXo> FTitle;
   std::unique_ptr<TSTColumnFilterXo> FSTFilter;
-  std::unique_ptr<TStringList> FKeyList;
-  std::unique_ptr<TStringList> FPickList;
+  mutable std::unique_ptr<TStringList> FKeyList;
+  mutable std::unique_ptr<TStringList> FPickList;
+  TAlignment FAlignment = taLeftJustify;
+  bool FAlwaysShowEditButton = false;
+  bool FAutoDropDown = false;
+  bool FAutoFitColWidth = true;
+  TColumnButtonStyleXo FButtonStyle = cbsAuto;
+  bool FCheckboxes = false;
+  TColor FColor = clWindow;
+  bool FDblClickNextVal = false;
+  AnsiString FDisplayFormat;
+  Integer FDropDownRows = 7;
+  bool FDropDownShowTitles = false;
+  bool FDropDownSizing = false;
+  Integer FDropDownWidth = 0;
+  AnsiString FEditMask;
+  bool FEndEllipsis = false;
+  bool FHideDuplicates = false;
+  bool FHighlightRequired = false;
+  long double FIncrement = 1;
+  TTextLayout FLayout = tlTop;
+  AnsiString FLookupDisplayFields;
+  Integer FMaxWidth = 0;
+  Integer FMinWidth = 0;
+  Integer FNotInKeyListIndex = -1;
+  TPopupMenu* FPopupMenu = nullptr;
+  bool FReadOnly = false;
+  bool FShowImageAndText = false;
+  Integer FTag = 0;
+  bool FTextEditing = true;
+  bool FToolTips = false;
+  bool FVisible = true;
+  Integer FWidth = 0;
+  bool FWordWrap = false;
+
+  friend class TColumnTitleXo;
+  friend class TDBGridColumnsXo;
+  friend class TCustomDBGridXo;
+  friend class TGridDataLinkXo;
 };
 
+// The published column class of the data grid.
+class TDBGridColumnXo : public TColumnXo {
+  RUNTIME_CLASS(TDBGridColumnXo, TColumnXo)
+ public:
+  using TColumnXo::TColumnXo;
+};
+
+// Grid-wide defaults of column titles.
+class TColumnTitleDefValuesXo : public TPersistent {
+  RUNTIME_CLASS(TColumnTitleDefValuesXo, TPersistent)
+ public:
+  explicit TColumnTitleDefValuesXo(TColumnDefValuesXo* owner) : FOwner(owner) {}
+  void Assign(TPersistent* source) override;
+  // centred under a multi-line title, else left.
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment value);
+  // The grid's FixedColor while not assigned.
+  TColor Color() const;
+  void SetColor(TColor value);
+  bool EndEllipsis() const { return FEndEllipsis; }
+  void SetEndEllipsis(bool value);
+  TTextOrientationXo Orientation() const { return FOrientation; }
+  void SetOrientation(TTextOrientationXo value);
+  bool TitleButton() const { return FTitleButton; }
+  void SetTitleButton(bool value) { FTitleButton = value; }
+  bool ToolTips() const { return FToolTips; }
+  void SetToolTips(bool value) { FToolTips = value; }
+
+ private:
+  TCustomDBGridXo* Grid() const;
+  TColumnDefValuesXo* FOwner;
+  bool FAlignmentAssigned = false;
+  bool FColorAssigned = false;
+  TAlignment FAlignment = taLeftJustify;
+  TColor FColor = clBtnFace;
+  bool FEndEllipsis = false;
+  TTextOrientationXo FOrientation = tohHorizontal;
+  bool FTitleButton = false;
+  bool FToolTips = false;
+};
+
+// Grid-wide defaults of column footers.
+class TColumnFooterDefValuesXo : public TPersistent {
+  RUNTIME_CLASS(TColumnFooterDefValuesXo, TPersistent)
+ public:
+  void Assign(TPersistent* source) override;
+  bool ToolTips = false;
+};
+
+// Grid-wide defaults of columns.
+class TColumnDefValuesXo : public TPersistent {
+  RUNTIME_CLASS(TColumnDefValuesXo, TPersistent)
+ public:
+  explicit TColumnDefValuesXo(TCustomDBGridXo* grid);
+  ~TColumnDefValuesXo() override;
+  void Assign(TPersistent* source) override;
+  TCustomDBGridXo* Grid() const { return FGrid; }
+
+  bool AlwaysShowEditButton() const { return FAlwaysShowEditButton; }
+  void SetAlwaysShowEditButton(bool value);
+  bool AutoDropDown = false;
+  bool DblClickNextVal = false;
+  bool DropDownShowTitles = false;
+  bool DropDownSizing = false;
+  bool EndEllipsis() const { return FEndEllipsis; }
+  void SetEndEllipsis(bool value);
+  bool HighlightRequired() const { return FHighlightRequired; }
+  void SetHighlightRequired(bool value);
+  TTextLayout Layout() const { return FLayout; }
+  void SetLayout(TTextLayout value);
+  bool ToolTips = false;
+  TColumnTitleDefValuesXo* Title() const { return FTitle.get(); }
+  TColumnFooterDefValuesXo* Footer() const { return FFooter.get(); }
+
+ private:
+  void Repaint() const;
+  TCustomDBGridXo* FGrid;
+  std::unique_ptr<TColumnTitleDefValuesXo> FTitle;
+  std::unique_ptr<TColumnFooterDefValuesXo> FFooter;
+  bool FAlwaysShowEditButton = false;
+  bool FEndEllipsis = false;
+  bool FHighlightRequired = false;
+  TTextLayout FLayout = tlTop;
+};
+
+class TDBGridXoColumnDefValuesXo : public TColumnDefValuesXo {
+  RUNTIME_CLASS(TDBGridXoColumnDefValuesXo, TColumnDefValuesXo)
+ public:
+  using TColumnDefValuesXo::TColumnDefValuesXo;
+};
+
+// A list of columns that does not own them.
+using TColumnsXoList = std::vector<TColumnXo*>;
+
+// The columns of one data grid. The collection is default (its columns
+// follow the dataset's fields and are rebuilt by every layout) while it is
+// empty or its first column is a default one, customized otherwise.
 class TDBGridColumnsXo : public TCollection {
   RUNTIME_CLASS(TDBGridColumnsXo, TCollection)
  public:
-  explicit TDBGridColumnsXo(TCustomDBGridXo* grid);
+  TDBGridColumnsXo(TCustomDBGridXo* grid, TCollectionItemClass columnClass);
+  explicit TDBGridColumnsXo(TCustomDBGridXo* grid)
+      : TDBGridColumnsXo(grid, CollectionItemClass<TDBGridColumnXo>()) {}
   TCustomDBGridXo* Grid() const { return FGrid; }
+  // A stored column at the end.
   TColumnXo* Add() { return static_cast<TColumnXo*>(TCollection::Add()); }
+  // A default (not stored) column at the end.
+  TColumnXo* AddDefault();
   TColumnXo* operator[](Integer index) const { return static_cast<TColumnXo*>(Items(index)); }
+  // True when customized.
+  bool GetState() const;
+  void Assign(TPersistent* source) override;
+  // The first column with that storage name, or nullptr.
+  TColumnXo* FindByStorageName(const AnsiString& name) const;
+  // The first visible column the user can move to, or nullptr.
+  TColumnXo* FirstFocusableColumn() const;
+  TColumnXo* LastFocusableColumn() const;
+  // From Column by one step forward or backward to the next column the
+  // user can move to; Column itself when there is none.
+  TColumnXo* NextVisibleColumn(TColumnXo* column, bool forward) const;
 
  protected:
   TPersistent* GetOwner() const override;
   void Update(TCollectionItem* item) override;
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
 
  private:
+  void UpdateColumnWidth(TColumnXo* column);
   TCustomDBGridXo* FGrid;
 };
-
 // The indicator column's title cell.
 class TDBGridXoIndicatorTitle : public TPersistent {
   RUNTIME_CLASS(TDBGridXoIndicatorTitle, TPersistent)
@@ -211,34 +603,239 @@ class TDBGridXoIndicatorTitle : public TPersistent {
   bool UseGlobalMenu = true;
 };
 
+enum class TDBGridXoIndicatorOption {
+  gioShowRowIndicatorXo,
+  gioShowRecNoXo,
+  gioShowRowselCheckboxesXo
+};
+using enum TDBGridXoIndicatorOption;
+using TDBGridXoIndicatorOptions = TSet<TDBGridXoIndicatorOption>;
+enum class TDBGridXoAllowedOperation { alopInsertXo, alopUpdateXo, alopDeleteXo, alopAppendXo };
+using enum TDBGridXoAllowedOperation;
+using TDBGridXoAllowedOperations = TSet<TDBGridXoAllowedOperation>;
+
+// What a grid cell belongs to.
+enum class TCellAreaKindXo { cakIndicator, cakData, cakTitle, cakSubTitle, cakFooter };
+using enum TCellAreaKindXo;
+struct TCellTypeXo {
+  TCellAreaKindXo ColKind = cakIndicator;
+  TCellAreaKindXo RowKind = cakTitle;
+};
+
+// The data grid's link to its dataset: the map from the columns to the
+// dataset's fields, and the dataset's notifications passed to the grid.
+class TGridDataLinkXo : public TDataLink {
+  RUNTIME_CLASS(TGridDataLinkXo, TDataLink)
+ public:
+  explicit TGridDataLinkXo(TCustomDBGridXo* grid) : FGrid(grid) {}
+  ~TGridDataLinkXo() override { ClearMapping(); }
+
+  TCustomDBGridXo* Grid() const { return FGrid; }
+  // Appends the field of that name: tolerant mapping maps a missing name
+  // to no field, strict mapping raises the dataset's error.
+  bool AddMapping(const AnsiString& fieldName);
+  void ClearMapping();
+  // The field of map entry index, or nullptr.
+  TField* Fields(Integer index) const;
+  Integer FieldCount() const { return static_cast<Integer>(FFieldMap.size()); }
+  Integer FieldMapCapacity() const { return FCapacity; }
+  bool Tolerant() const { return FTolerant; }
+  void SetTolerant(bool value) { FTolerant = value; }
+  bool DefaultFields() const;
+  bool IsModified() const { return FModified; }
+  // The editor changed the current cell's value.
+  void Modified() { FModified = true; }
+  // Takes back an unwritten edit, else cancels the dataset's edit.
+  void Reset();
+  Integer MoveBy(Integer distance);
+  // The bookmark of the current record after the last notification.
+  const TBookmark& CurrentBookmark() const { return FBookmark; }
+  // True while the grid's layout runs for the dataset's layout change.
+  bool InLayoutChange() const { return FInLayoutChange; }
+
+  // The largest field map.
+  static constexpr Integer MaxMapSize = 0x0FFFFFFF;
+
+ protected:
+  void ActiveChanged() override;
+  void DataEvent(TDataEvent event, TEventInfo info) override;
+  void DataSetChanged() override;
+  void DataSetScrolled(Integer distance) override;
+  void EditingChanged() override;
+  void FocusControl(TField*& field) override;
+  void LayoutChanged() override;
+  void RecordChanged(TField* field) override;
+  void UpdateData() override;
+
+ private:
+  void RememberBookmark();
+  TCustomDBGridXo* FGrid;
+  std::vector<Integer> FFieldMap;
+  Integer FCapacity = 0;
+  bool FTolerant = false;
+  bool FModified = false;
+  bool FInUpdateData = false;
+  bool FInLayoutChange = false;
+  TBookmark FBookmark;
+};
+
+// The data-aware grid: the records of a dataset as rows, its fields (or
+// columns set in code) as columns, with title rows, an indicator column,
+// frozen columns and footer rows.
 class TCustomDBGridXo : public TCustomGridXo {
   RUNTIME_CLASS(TCustomDBGridXo, TCustomGridXo)
  public:
   explicit TCustomDBGridXo(TComponent* owner);
   ~TCustomDBGridXo() override;
 
+  // --- options and properties ------------------------------------------------
   TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* value) { FDataLink->SetDataSource(value); }
-  TDataLink* DataLink() const { return FDataLink.get(); }
+  void SetDataSource(TDataSource* value);
+  TGridDataLinkXo* DataLink() const { return FDataLink.get(); }
   TDBGridOptions Options() const { return FOptions; }
   void SetOptions(TDBGridOptions value);
   TDBGridXoOptions OptionsXo() const { return FOptionsXo; }
-  void SetOptionsXo(TDBGridXoOptions value) { FOptionsXo = value; }
-  TSTDBGridXoFilter* STFilter() const { return FSTFilter.get(); }
-
+  void SetOptionsXo(TDBGridXoOptions value);
+  TDBGridXoIndicatorOptions IndicatorOptions() const { return FIndicatorOptions; }
+  void SetIndicatorOptions(TDBGridXoIndicatorOptions value);
+  TDBGridXoAllowedOperations AllowedOperations() const { return FAllowedOperations; }
+  void SetAllowedOperations(TDBGridXoAllowedOperations value) { FAllowedOperations = value; }
+  bool AutoFitColWidths() const { return FAutoFitColWidths; }
+  void SetAutoFitColWidths(bool value);
+  TColumnDefValuesXo* ColumnDefValues() const { return FColumnDefValues.get(); }
+  void SetColumnDefValues(TColumnDefValuesXo* value) { FColumnDefValues->Assign(value); }
   TDBGridColumnsXo* Columns() const { return FColumns.get(); }
+  void SetColumns(TDBGridColumnsXo* value) { FColumns->Assign(value); }
+  // The grid's own count of trailing columns; the layout gives the core
+  // at most this many.
+  Integer StoredContraColCount() const { return FContraColCountProp; }
+  void SetStoredContraColCount(Integer value);
+  bool DefaultDrawing() const { return FDefaultDrawing; }
+  void SetDefaultDrawing(bool value) { FDefaultDrawing = value; }
+  bool DrawGraphicData() const { return FDrawGraphicData; }
+  void SetDrawGraphicData(bool value);
+  bool DrawMemoText() const { return FDrawMemoText; }
+  void SetDrawMemoText(bool value);
+  // Color until assigned.
+  TColor EvenRowColor() const { return FEvenRowColorAssigned ? FEvenRowColor : Color(); }
+  void SetEvenRowColor(TColor value);
+  TColor OddRowColor() const { return FOddRowColorAssigned ? FOddRowColor : Color(); }
+  void SetOddRowColor(TColor value);
+  TColor FooterColor() const { return FFooterColor; }
+  void SetFooterColor(TColor value);
+  TFont* FooterFont() const { return FFooterFont.get(); }
+  void SetFooterFont(TFont* value) { FFooterFont->Assign(value); }
+  Integer FooterRowCount() const { return FFooterRowCount; }
+  void SetFooterRowCount(Integer value);
+  Integer FrozenCols() const { return FFrozenCols; }
+  void SetFrozenCols(Integer value);
+  Integer MinAutoFitWidth() const { return FMinAutoFitWidth; }
+  void SetMinAutoFitWidth(Integer value);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value);
+  Integer RowHeight() const { return FRowHeight; }
+  void SetRowHeight(Integer value);
+  Integer RowLines() const { return FRowLines; }
+  void SetRowLines(Integer value);
+  bool RowSizingAllowed() const { return FRowSizingAllowed; }
+  void SetRowSizingAllowed(bool value);
+  bool SortLocal() const { return FSortLocal; }
+  void SetSortLocal(bool value) { FSortLocal = value; }
+  TSTDBGridXoFilter* STFilter() const { return FSTFilter.get(); }
+  TFont* TitleFont() const { return FTitleFont.get(); }
+  void SetTitleFont(TFont* value);
+  Integer TitleHeight() const { return FTitleHeight; }
+  void SetTitleHeight(Integer value);
+  Integer TitleLines() const { return FTitleLines; }
+  void SetTitleLines(Integer value);
+  bool UseMultiTitle() const { return FUseMultiTitle; }
+  void SetUseMultiTitle(bool value);
+  Integer VTitleMargin() const { return FVTitleMargin; }
+  void SetVTitleMargin(Integer value);
+
+  TNotifyEvent OnColWidthsChanged;
+  std::function<void(TObject* sender, Integer& height)> OnGetRowHeight;
+
+  // --- columns ---------------------------------------------------------------
   // The visible columns in their order.
-  std::vector<TColumnXo*> VisibleColumns() const;
+  const TColumnsXoList& VisibleColumns() const { return FVisibleColumns; }
+  // The sort-marked columns by sort index (entries may be nullptr).
+  const TColumnsXoList& SortMarkedColumns() const { return FSortMarkedColumns; }
+  void RebuildSortMarkedColumns();
   // The first column whose FieldName is fieldName (case-insensitive), or
   // nullptr; FieldColumns raises "Имя поля '%s' не найдено" instead.
   TColumnXo* FindFieldColumn(const AnsiString& fieldName) const;
   TColumnXo* FieldColumns(const AnsiString& fieldName) const;
-  // 1 when the indicator column is shown.
-  Integer IndicatorOffset() const { return FOptions.Contains(dgIndicator) ? 1 : 0; }
+  virtual void GetDatasetFieldList(std::vector<TField*>& list) const;
+  // Scales fonts and column widths by m / d.
+  void ChangeScale(Integer m, Integer d);
+
+  // --- layout ----------------------------------------------------------------
+  void BeginLayout();
+  void EndLayout();
+  void BeginUpdate();
+  void EndUpdate();
+  void CancelUpdate();
+  bool AcquireLayoutLock();
+  // Lays the grid out now, or when the last lock ends.
+  virtual void LayoutChanged();
+  // Lays the grid out from the message queue.
+  void DeferLayout();
+  bool LayoutLocked() const { return FLayoutLock > 0; }
+  bool Updating() const { return FUpdateLock > 0; }
+
+  Integer IndicatorOffset() const { return FIndicatorOffset; }
+  virtual bool HasIndicatorColumn() const;
+  virtual bool IsMultiTitleActive() const { return FUseMultiTitle; }
+  virtual Integer GetTitleRows() const;
+  virtual Integer GetSubTitleRows() const { return 0; }
+  Integer GetTopDataOffset() const;
+  Integer GetDataRowCount() const { return RowCount() - GetTopDataOffset(); }
+  TGridRect GetDataBox() const;
+  // Classifies a grid cell and gives its data column and row.
+  TCellTypeXo GetCellType(Integer aCol, Integer aRow, Integer& dataCol, Integer& dataRow) const;
+  Integer RawToDataColumn(Integer aCol) const { return aCol - FIndicatorOffset; }
+  Integer DataToRawColumn(Integer aCol) const { return aCol + FIndicatorOffset; }
+  Integer GetIndicatorWidth();
+  Integer CalcDefaultRowHeight();
+  Integer DefaultDataRowHeight() const { return FDefaultDataRowHeight; }
+  Integer TitleRowHeight() const { return FTitleRowHeight; }
+  Integer GroupIndent() const { return FGroupIndent; }
+  Integer TitleTextSpacing() const { return FTitleTextSpacing; }
+  Integer EditButtonHeight() const { return FEditButtonHeight; }
+  // True when a data row holds more than one line of the grid font.
+  bool RowsHoldSeveralLines() const { return FRowsHoldSeveralLines; }
+  virtual Integer CalcDataRowHeight();
+  virtual Integer GetDataRowHeight(Integer dataRow);
+  virtual void UpdateDataRowHeight(Integer dataRow);
+  virtual void CalcDataRowHeights();
+  virtual void UpdateRowHeights();
+  virtual void SetColumnAttributes();
+  virtual void DefineFieldMap();
+
+  // --- the current column ----------------------------------------------------
   // The current data column: the core's current column less the indicator
   // offset (-1 on the indicator).
-  Integer SelectedIndex() const { return Col() - IndicatorOffset(); }
+  Integer SelectedIndex() const { return Col() - FIndicatorOffset; }
   void SetSelectedIndex(Integer value);
+  TField* SelectedField() const;
+  // Makes aCol current; a frozen column without scrolling.
+  void SetCol(Integer aCol);
+
+  // --- rows and records ------------------------------------------------------
+  virtual void LinkActive(bool value);
+  virtual void DataChanged();
+  virtual void Scroll(Integer distance);
+  virtual void UpdateActive();
+  virtual void UpdateRowCount();
+  virtual void RecordChanged(TField* field);
+  Integer GetRecNoOfDataRow(Integer dataRow) const;
+  void SetRowCountKeepRow(Integer count);
+  Integer MoveBy(Integer distance);
+  bool IsCurrentDataRow(Integer dataRow) const;
+  Integer GetDataRecordCount() const { return FDataLink->RecordCount(); }
+  // The editor's text and the key that goes with it.
+  const AnsiString& EditText() const { return FEditText; }
 
   // Remember and restore the current record and its place among the
   // records the grid shows, around a walk through the dataset.
@@ -263,21 +860,121 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoStyle* Style() const { return FStyle; }
   void ForgetStyle() { FStyle = nullptr; }
 
-  // The core columns follow the columns: one per column behind the
-  // indicator, hidden columns without width.
-  virtual void LayoutChanged();
+  // The message that runs a deferred layout.
+  static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
+
+ protected:
+  virtual std::unique_ptr<TDBGridColumnsXo> CreateColumns();
+  virtual std::unique_ptr<TColumnDefValuesXo> CreateColumnDefValues();
+  virtual void ColumnNotify(TColumnXo*) {}
+  void InternalLayout();
+  void ColWidthsChanged() override;
+  void CreateWnd() override;
+  void DoExit() override;
+  void WndProc(TMessage& message) override;
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  void FlatChanged() override;
 
  private:
-  std::unique_ptr<TDataLink> FDataLink;
+  friend class TDBGridColumnsXo;
+  friend class TColumnXo;
+  friend class TColumnTitleXo;
+  friend class TGridDataLinkXo;
+
+  // Options
+  void SyncColumnResizeOptions(TDBGridOptions newOptions, TDBGridXoOptions newOptionsXo);
+  void TitleFontChanged();
+  void FooterFontChanged();
+  // Layout steps
+  void RemoveMixedDefaultColumns();
+  void RebuildDefaultColumns();
+  Integer RebuildVisibleColumns();
+  void LayoutFixedColumns(Integer hiddenCount);
+  void MeasureRows();
+  void MeasureTitleRows();
+  void AutoFitColumnWidths();
+  void UpdateColumnLayout();
+  Integer MaxColumnTitleTextHeight(TCanvas* canvas);
+  TCanvas* MeasuringCanvas() const;
+  // Rows
+  void ScrollRows(Integer distance, const TRect& oldRowRect);
+  TRect CurrentRowRect() const;
+  bool HasActiveLink() const { return FDataLink->Active(); }
+  bool IsLoading() const { return ComponentState().Contains(csLoading); }
+  bool IsDestroying() const { return ComponentState().Contains(csDestroying); }
+  bool IsDesigning() const { return ComponentState().Contains(csDesigning); }
+
+  std::unique_ptr<TGridDataLinkXo> FDataLink;
+  std::unique_ptr<TColumnDefValuesXo> FColumnDefValues;
   std::unique_ptr<TDBGridColumnsXo> FColumns;
   std::unique_ptr<TDBGridXoIndicatorTitle> FIndicatorTitle;
   std::unique_ptr<TSTDBGridXoFilter> FSTFilter;
+  std::unique_ptr<TFont> FTitleFont;
+  std::unique_ptr<TFont> FFooterFont;
+  bool FCopyingTitleFont = false;
+  bool FCopyingFooterFont = false;
   TDBGridOptions FOptions{dgEditing,  dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                           dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
   TDBGridXoOptions FOptionsXo{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
                               dghColumnResize, dghColumnMove,     dghExtendVertLines};
+  TDBGridXoIndicatorOptions FIndicatorOptions{gioShowRowIndicatorXo};
+  TDBGridXoAllowedOperations FAllowedOperations{alopInsertXo, alopUpdateXo, alopDeleteXo,
+                                                alopAppendXo};
+  bool FAutoFitColWidths = false;
+  Integer FContraColCountProp = 0;
+  bool FDefaultDrawing = true;
+  bool FDrawGraphicData = false;
+  bool FDrawMemoText = false;
+  TColor FEvenRowColor = clWindow;
+  bool FEvenRowColorAssigned = false;
+  TColor FOddRowColor = clWindow;
+  bool FOddRowColorAssigned = false;
+  TColor FFooterColor = clWindow;
+  Integer FFooterRowCount = 0;
+  Integer FFrozenCols = 0;
+  Integer FMinAutoFitWidth = 0;
+  bool FReadOnly = false;
+  Integer FRowHeight = 0;
+  Integer FRowLines = 0;
+  bool FRowSizingAllowed = false;
+  bool FSortLocal = false;
+  Integer FTitleHeight = 0;
+  Integer FTitleLines = 0;
+  bool FUseMultiTitle = false;
+  Integer FVTitleMargin = 10;
+
+  // Layout state
+  Byte FLayoutLock = 0;
+  Byte FUpdateLock = 0;
+  bool FLayoutPending = false;
+  bool FDeferredResize = false;
+  Integer FIndicatorOffset = 1;
+  Integer FDefaultDataRowHeight = 0;
+  bool FRowHeightsDirty = false;
+  Integer FTitleRowHeight = 0;
+  Integer FComputedTitleHeight = 0;
+  bool FRowsHoldSeveralLines = false;
+  Integer FGroupIndent = 0;
+  Integer FLastPositiveWidthCol = -1;
+  Integer FIndicatorWidth = 0;
+  Integer FTitleTextSpacing = 4;
+  Integer FEditButtonWidth = 16;
+  Integer FEditButtonHeight = 16;
+  std::vector<bool> FAutoFitLimited;
+  TColumnsXoList FVisibleColumns;
+  TColumnsXoList FSortMarkedColumns;
+
+  AnsiString FEditText;
   TDBGridXoCenter* FCenter = nullptr;
   TDBGridXoStyle* FStyle = nullptr;
   TBookmark FViewBookmark;
   Integer FViewOffset = 0;
+};
+
+// The published data grid.
+class TDBGridXo : public TCustomDBGridXo {
+  RUNTIME_CLASS(TDBGridXo, TCustomDBGridXo)
+ public:
+  using TCustomDBGridXo::TCustomDBGridXo;
 };

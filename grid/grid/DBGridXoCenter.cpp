@@ -162,7 +162,7 @@ void TDBGridXoCenter::FillSpecialFilterItems(TCustomDBGridXo* grid, TColumnXo* c
   items->BeginUpdate();
   TryFinally(
       [&] {
-        if (grid->OptionsXo().Contains(dghAutoSortMarking) && column->Title()->TitleButton) {
+        if (grid->OptionsXo().Contains(dghAutoSortMarking) && column->Title()->TitleButton()) {
           items->AddObject("(Сортировка по убыванию)"_a, FilterListSortItem(1));
           items->AddObject("(Сортировка по возрастанию)"_a, FilterListSortItem(2));
           items->AddObject(cLineCaption, FilterListLineItem());
@@ -251,10 +251,10 @@ void TDBGridXoCenter::AddVisibleColumnsItem(TCustomDBGridXo* grid, TPopupMenu* m
   TDBGridColumnsXo& columns = *grid->Columns();
   for (Integer i = 0; i < columns.Count(); ++i) {
     TColumnXo* column = columns[i];
-    if (column->Title()->Caption.empty())
+    if (column->Title()->Caption().empty())
       continue;
     auto* item = new TColumnXoMenuItem(menu, column);
-    item->SetCaption(column->Title()->Caption);
+    item->SetCaption(column->Title()->Caption());
     item->SetChecked(column->Visible());
     visibleColumns->Add(item);
   }

@@ -69,7 +69,7 @@ struct DBGridFixture : testing::Test {
   TColumnXo* AddColumn(const AnsiString& fieldName, const AnsiString& caption) {
     TColumnXo* column = Grid->Columns()->Add();
     column->SetFieldName(fieldName);
-    column->Title()->Caption = caption;
+    column->Title()->SetCaption(caption);
     return column;
   }
 };

@@ -143,7 +143,7 @@ TEST_F(GridCenterTest, TheIndicatorMenuListsColumnsAndCopiesTheTitleMenu) {
   // A hidden column shows again; the grid's core column follows.
   BuildMenu()->Items()->Items(0)->Items(0)->Click();
   EXPECT_TRUE((*Grid->Columns())[0]->Visible());
-  EXPECT_EQ(Grid->ColWidths(1), 64);
+  EXPECT_EQ(Grid->ColWidths(1), (*Grid->Columns())[0]->Width());
   EXPECT_EQ(Grid->ColWidths(2), -1);
 
   // The title's own menu follows a separator; its items are copies.
@@ -191,7 +191,7 @@ TEST_F(GridCenterTest, SpecialEntriesOfATitleFilterList) {
   items.Clear();
   GridCenter()->FillSpecialFilterItems(Grid, column, &items);
   EXPECT_EQ(items.Count(), 5);
-  column->Title()->TitleButton = true;
+  column->Title()->SetTitleButton(true);
   items.Clear();
   GridCenter()->FillSpecialFilterItems(Grid, column, &items);
   EXPECT_EQ(items.Text(),
