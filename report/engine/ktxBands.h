@@ -13,7 +13,12 @@
 class TktxChild;
 class TktxReportPage;
 
-// Pixels of one dot-matrix character column and line.
+// Report units in pixels of 1/96 inch: millimetre steps, inches, and one
+// dot-matrix character column and line.
+constexpr Extended kt01cm = 3.77953L;
+constexpr Extended kt1cm = 37.7953L;
+constexpr Extended kt01in = 9.6L;
+constexpr Extended kt1in = 96;
 constexpr Extended kt1CharX = 9.6L;
 constexpr Extended kt1CharY = 17;
 

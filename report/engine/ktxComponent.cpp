@@ -10,6 +10,7 @@
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/GraphUtil.h"
 #include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxView.h"
@@ -86,6 +87,13 @@ TktxComponent* TktxComponent::OwnerReport() {
   for (TktxComponent* c = this; c; c = c->FParent)
     if (c->InheritsFromName("TktxReport"))
       return c;
+  return nullptr;
+}
+
+TktxPage* TktxComponent::Page() {
+  for (TktxComponent* c = this; c; c = c->FParent)
+    if (auto* page = dynamic_cast<TktxPage*>(c))
+      return page;
   return nullptr;
 }
 

@@ -39,6 +39,7 @@ class TktxTextObject {
 
 class TktxXMLSerializer;
 class TktxDataSet;
+class TktxPage;
 
 class TktxComponent : public TComponent {
   RUNTIME_CLASS(TktxComponent, TComponent)
@@ -97,6 +98,8 @@ class TktxComponent : public TComponent {
   bool IsLoadingNow() const;
   // The object itself or its nearest parent that is a report.
   TktxComponent* OwnerReport();
+  // The object itself or its nearest parent that is a page; nil when none.
+  TktxPage* Page();
   // The first descendant of the name (case ignored), or nullptr.
   TktxComponent* FindObject(const AnsiString& name);
   // BaseName and the smallest free number in the report (or parent).

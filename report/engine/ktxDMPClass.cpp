@@ -67,10 +67,7 @@ void ApplyDMPStyle(TFont* font, TktxDMPFontStyles style) {
 
 // The dot-matrix page an object lies on, or nullptr.
 TktxDMPPage* DMPPageOf(TktxComponent* object) {
-  for (TktxComponent* c = object->Parent(); c; c = c->Parent())
-    if (auto* page = dynamic_cast<TktxReportPage*>(c))
-      return dynamic_cast<TktxDMPPage*>(page);
-  return nullptr;
+  return dynamic_cast<TktxDMPPage*>(object->Page());
 }
 
 void AddFontStyleDiff(AnsiString& text, TktxDMPFontStyles style, TktxDMPFontStyles source) {

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/TypInfo.h"
 #include "report/engine/ktxHostForm.h"
+#include "report/engine/ktxPage.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ void TktxDialogControl::PlaceControl() {
   if (!FControl)
     return;
   auto* parentControl = dynamic_cast<TktxDialogControl*>(Parent());
-  auto* parentWindow =
-      parentControl ? dynamic_cast<TWinControl*>(parentControl->Control()) : nullptr;
+  auto* dialogPage = dynamic_cast<TktxDialogPage*>(Parent());
+  TWinControl* parentWindow = parentControl ? dynamic_cast<TWinControl*>(parentControl->Control())
+                                            : (dialogPage ? dialogPage->Form() : nullptr);
   FControl->SetParent(parentWindow ? parentWindow : GetHiddenHostForm());
 }
 

@@ -6,11 +6,28 @@
 #include "report/engine/ktxComponent.h"
 
 class TktxSubreport;
+class TWinControl;
 
-class TktxReportPage : public TktxComponent {
-  RUNTIME_CLASS(TktxReportPage, TktxComponent)
+// The common base of the report's pages.
+class TktxPage : public TktxComponent {
+  RUNTIME_CLASS(TktxPage, TktxComponent)
  public:
   using TktxComponent::TktxComponent;
+};
+
+// A dialog window the report shows from its script.
+class TktxDialogPage : public TktxPage {
+  RUNTIME_CLASS(TktxDialogPage, TktxPage)
+ public:
+  using TktxPage::TktxPage;
+  // The window the page's controls live in; none until the page has one.
+  virtual TWinControl* Form() const { return nullptr; }
+};
+
+class TktxReportPage : public TktxPage {
+  RUNTIME_CLASS(TktxReportPage, TktxPage)
+ public:
+  using TktxPage::TktxPage;
   ~TktxReportPage() override;
 
   // The sub-report object that embeds this page, if any.

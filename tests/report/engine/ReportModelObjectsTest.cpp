@@ -266,3 +266,13 @@ TEST(ReportViews, AlignChildrenOrdersNegativeLeftsByMagnitude) {
   EXPECT_EQ(0.0L, b->Left());
   EXPECT_EQ(40.0L, a->Left());
 }
+
+TEST(ReportViews, PageIsTheNearestPageAbove) {
+  TktxReport report(nullptr);
+  auto* page = new TktxReportPage(&report);
+  auto* band = new TktxMasterData(page);
+  auto* shape = new TktxShapeView(band);
+  EXPECT_EQ(page, shape->Page());
+  EXPECT_EQ(page, page->Page());
+  EXPECT_EQ(nullptr, report.Page());
+}
