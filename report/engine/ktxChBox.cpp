@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/runtime/MathUtils.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 
@@ -104,7 +103,7 @@ void TktxCheckBoxView::DrawGlyphMark(const TRect& rect, TMark mark) {
   const Integer size = rect.Bottom - rect.Top;
   const Integer left = rect.Left + (rect.Right - rect.Left - size) / 2;
   const Integer margin = size / 6;
-  const Integer stroke = std::max<Integer>(1, Integer(Round(size / 8.0L)));
+  const Integer stroke = std::max<Integer>(1, RoundPixel(size / 8.0L));
   TPen* pen = FCanvas->Pen();
   pen->SetStyle(psSolid);
   pen->SetColor(CheckColor);

@@ -123,10 +123,10 @@ void TktxDMPMemoView::SetHeight(Extended value) {
 
 void TktxDMPMemoView::DrawFrame() {
   // The frame runs through the middle of the cells around the text.
-  X = Integer(Round((AbsLeft() - kt1CharX / 2) * FScaleX + FOffsetX));
-  Y = Integer(Round((AbsTop() - kt1CharY / 2) * FScaleY + FOffsetY));
-  X1 = Integer(Round((AbsLeft() + Width() + kt1CharX / 2) * FScaleX + FOffsetX));
-  Y1 = Integer(Round((AbsTop() + Height() + kt1CharY / 2) * FScaleY + FOffsetY));
+  X = RoundPixel((AbsLeft() - kt1CharX / 2) * FScaleX + FOffsetX);
+  Y = RoundPixel((AbsTop() - kt1CharY / 2) * FScaleY + FOffsetY);
+  X1 = RoundPixel((AbsLeft() + Width() + kt1CharX / 2) * FScaleX + FOffsetX);
+  Y1 = RoundPixel((AbsTop() + Height() + kt1CharY / 2) * FScaleY + FOffsetY);
   TktxCustomMemoView::DrawFrame();
 }
 

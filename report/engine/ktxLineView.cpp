@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/runtime/MathUtils.h"
 #include "report/engine/ktxRes.h"
 
 namespace {
@@ -21,10 +20,6 @@ using L = TktxCustomLineView;
     Property("Diagonal", &L::Diagonal, &L::Diagonal).Default(false));
 
 [[maybe_unused]] const bool kLineClasses = (RegisterClasses<TktxLineView>(), true);
-
-Integer RoundI(Extended value) {
-  return Integer(Round(value));
-}
 
 bool Between(Extended value, Extended a, Extended b) {
   return (value >= a && value <= b) || (value >= b && value <= a);
@@ -122,14 +117,14 @@ void TktxCustomLineView::DrawArrow(Integer x1, Integer y1, Integer x2, Integer y
     b1x = px - w, b1y = py, b2x = px + w, b2y = py;
   }
   const TPoint head{x2, y2};
-  const TPoint base1{RoundI(b1x), RoundI(b1y)};
-  const TPoint base2{RoundI(b2x), RoundI(b2y)};
+  const TPoint base1{RoundPixel(b1x), RoundPixel(b1y)};
+  const TPoint base2{RoundPixel(b2x), RoundPixel(b2y)};
   if (ArrowSolid) {
     FCanvas->Brush()->SetStyle(bsSolid);
     FCanvas->Brush()->SetColor(Frame()->Color());
     FCanvas->Polygon({head, base1, base2, head});
   } else {
-    FCanvas->Pen()->SetWidth(RoundI(Frame()->Width() * FScaleX));
+    FCanvas->Pen()->SetWidth(RoundPixel(Frame()->Width() * FScaleX));
     FCanvas->Polyline({base1, head, base2});
   }
 }

@@ -5,7 +5,6 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/FormatSettings.h"
-#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
@@ -117,10 +116,6 @@ using namespace ktx_memo_published;
     Flag("WordWrap", &M::WordWrap, true));
 
 [[maybe_unused]] const bool kMemoClasses = (RegisterClasses<TktxMemoView, TktxSysMemoView>(), true);
-
-Integer RoundI(Extended value) {
-  return Integer(Round(value));
-}
 
 // The text part of a Boolean format: before the first "," for True, after
 // it for anything else (at most 255 characters).
@@ -455,14 +450,14 @@ void TktxCustomMemoView::BeginDraw(TCanvas* canvas, Extended scaleX, Extended sc
   const TktxFrameTypes typ = Frame()->Typ;
   Integer left = X, top = Y, right = X1, bottom = Y1;
   if (typ.Contains(ftLeft))
-    left += RoundI((scaleX * w - 1) / 2);
+    left += RoundPixel((scaleX * w - 1) / 2);
   if (typ.Contains(ftRight))
-    right -= RoundI(scaleX * w / 2);
+    right -= RoundPixel(scaleX * w / 2);
   if (typ.Contains(ftTop))
-    top += RoundI((scaleY * w - 1) / 2);
+    top += RoundPixel((scaleY * w - 1) / 2);
   if (typ.Contains(ftBottom))
-    bottom -= RoundI(scaleY * w / 2);
-  const Integer gx = RoundI(scaleX * GapX), gy = RoundI(scaleY * GapY);
+    bottom -= RoundPixel(scaleY * w / 2);
+  const Integer gx = RoundPixel(scaleX * GapX), gy = RoundPixel(scaleY * GapY);
   FTextRect = TRect{left + gx, top + gy, right - gx + 1, bottom - gy + 1};
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxPNG.h"
@@ -176,9 +175,9 @@ TRect TktxPictureView::PlacedRect() const {
     if (KeepAspectRatio && width > 0 && height > 0) {
       const Extended kx = Extended(DX) / width, ky = Extended(DY) / height;
       if (ky > kx)
-        rect.Bottom = rect.Top + Integer(Round(height * kx));
+        rect.Bottom = rect.Top + RoundPixel(height * kx);
       else
-        rect.Right = rect.Left + Integer(Round(width * ky));
+        rect.Right = rect.Left + RoundPixel(width * ky);
       if (Center) {
         const Integer dx = (DX - (rect.Right - rect.Left)) / 2;
         const Integer dy = (DY - (rect.Bottom - rect.Top)) / 2;
@@ -187,8 +186,8 @@ TRect TktxPictureView::PlacedRect() const {
     }
     return rect;
   }
-  const Integer scaledWidth = Integer(Round(FScaleX * width));
-  const Integer scaledHeight = Integer(Round(FScaleY * height));
+  const Integer scaledWidth = RoundPixel(FScaleX * width);
+  const Integer scaledHeight = RoundPixel(FScaleY * height);
   if (Center) {
     rect.Left += (DX - scaledWidth) / 2;
     rect.Top += (DY - scaledHeight) / 2;

@@ -15,10 +15,6 @@
 
 namespace {
 
-Integer RoundI(Extended value) {
-  return Integer(Round(value));
-}
-
 [[maybe_unused]] const bool kFrameLineProperties = RegisterProperties<TktxFrameLine>(
     Property("Color", &TktxFrameLine::Color, &TktxFrameLine::Color)
         .TypeName("TColor")
@@ -157,6 +153,10 @@ TPenStyle PenStyleOf(TktxFrameStyle style) {
       break;
   }
   return psSolid;
+}
+
+Integer RoundPixel(Extended value) {
+  return Integer(Round(value));
 }
 
 AnsiString DiffBool(bool value) {
@@ -346,17 +346,17 @@ void TktxView::BeginDraw(TCanvas* canvas, Extended scaleX, Extended scaleY, Exte
   FScaleY = scaleY;
   FOffsetX = offsetX;
   FOffsetY = offsetY;
-  X = RoundI(offsetX + scaleX * AbsLeft());
-  Y = RoundI(offsetY + scaleY * AbsTop());
-  X1 = RoundI(offsetX + scaleX * (AbsLeft() + Width()));
-  Y1 = RoundI(offsetY + scaleY * (AbsTop() + Height()));
+  X = RoundPixel(offsetX + scaleX * AbsLeft());
+  Y = RoundPixel(offsetY + scaleY * AbsTop());
+  X1 = RoundPixel(offsetX + scaleX * (AbsLeft() + Width()));
+  Y1 = RoundPixel(offsetY + scaleY * (AbsTop() + Height()));
   if (FFrame->DropShadow) {
-    X1 -= RoundI(scaleX * FFrame->ShadowWidth);
-    Y1 -= RoundI(scaleY * FFrame->ShadowWidth);
+    X1 -= RoundPixel(scaleX * FFrame->ShadowWidth);
+    Y1 -= RoundPixel(scaleY * FFrame->ShadowWidth);
   }
   DX = X1 - X;
   DY = Y1 - Y;
-  FFrameWidth = RoundI(scaleX * FFrame->Width());
+  FFrameWidth = RoundPixel(scaleX * FFrame->Width());
 }
 
 void TktxView::DrawBackground() {
@@ -397,7 +397,7 @@ void TktxView::SetFrameSidePen(TktxFrameLine* line) {
   pen->SetColor(line->Color);
   if (line->Style == fsSolid || line->Style == fsDouble) {
     pen->SetStyle(psSolid);
-    pen->SetWidth(RoundI(line->Width * FScaleX));
+    pen->SetWidth(RoundPixel(line->Width * FScaleX));
   } else {
     pen->SetStyle(line->Style == fsSquare ? psSolid : PenStyleOf(line->Style));
     pen->SetWidth(1);
@@ -410,9 +410,9 @@ void TktxView::DrawFrame() {
   if (frame->DropShadow) {
     pen->SetStyle(psSolid);
     pen->SetColor(frame->ShadowColor);
-    Integer s = RoundI(frame->ShadowWidth * FScaleX);
+    Integer s = RoundPixel(frame->ShadowWidth * FScaleX);
     DrawThickLine(X1 + s / 2, Y + s, X1 + s / 2, Y1, s);
-    s = RoundI(frame->ShadowWidth * FScaleY);
+    s = RoundPixel(frame->ShadowWidth * FScaleY);
     DrawThickLine(X + s, Y1 + s / 2, X1 + s, Y1 + s / 2, s);
   }
   const TktxFrameTypes typ = frame->Typ;
@@ -453,7 +453,7 @@ void TktxView::DrawFrame() {
 
 void TktxView::DrawFrameSide(Integer x1, Integer y1, Integer x2, Integer y2, TktxFrameLine* line,
                              TSide side, bool joinedAtStart, bool joinedAtEnd) {
-  const Integer w = RoundI(line->Width * FScaleX);
+  const Integer w = RoundPixel(line->Width * FScaleX);
   const bool vertical = side == TSide::Left || side == TSide::Right;
   if (line->Style == fsSolid || line->Style == fsDouble) {
     Integer& start = vertical ? y1 : x1;
@@ -726,7 +726,7 @@ void TktxShapeView::DrawShape() {
       FCanvas->Rectangle(X, Y, X1 + 1, Y1 + 1);
       break;
     case skRoundRectangle: {
-      const Integer r = Curve != 0 ? RoundI(Curve * FScaleX * 10) : std::min(DX, DY) / 4;
+      const Integer r = Curve != 0 ? RoundPixel(Curve * FScaleX * 10) : std::min(DX, DY) / 4;
       FCanvas->RoundRect(X, Y, X1 + 1, Y1 + 1, r, r);
       break;
     }

@@ -280,6 +280,8 @@ class TktxStretcheable : public TktxView {
 // The pen style of the same ordinal as a frame style (fsSquare has none and
 // is drawn with single dots).
 TPenStyle PenStyleOf(TktxFrameStyle style);
+// Round to the nearest device pixel (halves to even).
+Integer RoundPixel(Extended value);
 // "1" or "0", the Boolean form of difference texts.
 AnsiString DiffBool(bool value);
 // Appends ' name="value"' to text.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
@@ -13,22 +11,9 @@
 
 namespace {
 
-// A report whose expressions are looked up in a table, so that views can be
-// evaluated without the script.
-class TTableReport : public TktxReport {
-  RUNTIME_CLASS(TTableReport, TktxReport)
- public:
-  using TktxReport::TktxReport;
-  std::map<AnsiString, Variant> Values;
-  Variant Calc(const AnsiString& expression) override {
-    auto found = Values.find(expression);
-    return found == Values.end() ? Variant(expression) : found->second;
-  }
-};
-
 void RegisterContainers() {
   static const bool registered = [] {
-    RegisterClasses<TktxReport, TTableReport, TktxReportPage>();
+    RegisterClasses<TktxReport, TktxReportPage>();
     return true;
   }();
   (void)registered;
