@@ -58,7 +58,7 @@ TFontFileMatch MatchFontFile(const AnsiString& family, bool bold, bool italic) {
 // A FreeType face that frees itself.
 class TFreeTypeFace {
  public:
-  TFreeTypeFace(const TFontFileMatch& match) {
+  explicit TFreeTypeFace(const TFontFileMatch& match) {
     if (FT_Init_FreeType(&FLibrary) != 0) {
       FLibrary = nullptr;
       return;
@@ -236,7 +236,9 @@ struct TktxPDFFont::TShaper {
 
 TktxPDFFont::TktxPDFFont(TFont* font) : FFont(std::make_unique<TFont>()) {
   FFont->Assign(font);
-  FDpiFactor = kScreenPixelsPerInch / FFont->PixelsPerInch();
+  // A font without a resolution is taken at the screen's.
+  if (FFont->PixelsPerInch() > 0)
+    FDpiFactor = kScreenPixelsPerInch / FFont->PixelsPerInch();
   FFont->SetSize(Integer(Round(kReferencePoints * FDpiFactor)));
   const TFontFileMatch match = MatchFontFile(FFont->Name(), FFont->Style().Contains(fsBold),
                                              FFont->Style().Contains(fsItalic));

@@ -84,6 +84,10 @@ TEST(PDFFont, ReferenceSizeAndFontFile) {
 
   pdf.Cleanup();
   EXPECT_EQ(0, pdf.FontDataSize());
+
+  // At 120 dpi the em is 1000 pixels at 600 points.
+  font->SetPixelsPerInch(120);
+  EXPECT_EQ(600, TktxPDFFont(font.get()).Font()->Size());
 }
 
 TEST(PDFFont, MetricsInThousandthsOfEm) {
