@@ -4,6 +4,11 @@
 #include "app/QZDm.h"
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
+#include "app/VerCheck.h"
+#include "app/z_Archive.h"
+#include "app/z_Backup.h"
+#include "app/z_Clear.h"
+#include "app/z_WorkDate.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
@@ -48,6 +53,8 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
 }
 
 TMainForm::~TMainForm() {
+  // No step of the version check may reach the modules once they go.
+  FVerCheck.reset();
   // The ledger module's datasets use the core module's connection.
   delete Dm;
   delete QZDm;
@@ -153,14 +160,14 @@ void TMainForm::BuildMenu() {
   AddItem(service, mtBackup, "Резерв"_a, [this](TObject*) { ServiceFolderClick(mtBackup); });
   AddItem(service, mtArchive, "Архивы"_a, [this](TObject*) { ServiceFolderClick(mtArchive); });
   AddLine(service);
-  AddItem(service, mtClear, "Удалить данные"_a);
+  AddItem(service, mtClear, "Удалить данные"_a, [this](TObject*) { ClearClick(); });
   AddLine(service);
   AddItem(service, mtProgram, "Программа"_a);
 
   TMenuItem* help = AddItem(root, mtHelp, "Справка"_a);
   AddItem(help, 91, "О программе"_a);
 
-  AddItem(root, mtWorkDate, "");
+  AddItem(root, mtWorkDate, "", [this](TObject*) { WorkDateClick(); });
   SetWorkDate(Date());
 }
 
@@ -224,6 +231,21 @@ void TMainForm::SetWorkDate(TDateTime date) {
     item->SetCaption(FormatDateTime("dd.mm.yyyy", date));
 }
 
+// The section frames join here with the ledger; until then no frame is
+// ever shown, and switching only restores the year line.
+void TMainForm::SwitchFrame(TCustomFrame* frame, Integer menuTag) {
+  LockRedraw();
+  TryFinally(
+      [&] {
+        lDV->SetCaption(YearLine());
+        if (frame) {
+          frame->SetTag(menuTag);
+          frame->Show();
+        }
+      },
+      [&] { UnlockRedraw(); });
+}
+
 // Alt opens the menu bar on its first item; Right and Down walk to the
 // item of the tag.
 void TMainForm::GoToMenuItem(Integer tag) {
@@ -256,6 +278,7 @@ void TMainForm::Activate() {
     SetCaption(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString());
     LoadCurrentYear();
     BuildMenu();
+    StartVersionCheck();
   } else {
     EnableMenu(false);
   }
@@ -266,15 +289,51 @@ void TMainForm::Activate() {
 // folder is refused or created on request before the service could open.
 void TMainForm::ServiceFolderClick(Integer tag) {
   const AnsiString folder = tag == mtBackup ? QZDm->GetBackupDir() : QZDm->GetArchiveDir();
+  bool open = false;
   if (folder.size() <= 3) {
     ShowInfoDialog("", "Неправильно указан каталог"_a, "", Panel1);
-  } else if (!DirectoryExists(folder) &&
-             ConfirmDialog("", "Каталог "_a + folder + " не существует"_a, "Создать"_a,
-                           TDefaultButton::Yes, TPlacement::Centre, Panel1)) {
-    const bool created = ForceDirectories(folder);
-    ShowInfoDialog("", created ? "Каталог создан"_a : "Каталог НЕ создан"_a, "", Panel1);
+  } else if (!DirectoryExists(folder)) {
+    if (ConfirmDialog("", "Каталог "_a + folder + " не существует"_a, "Создать"_a,
+                      TDefaultButton::Yes, TPlacement::Centre, Panel1)) {
+      const bool created = ForceDirectories(folder);
+      ShowInfoDialog("", created ? "Каталог создан"_a : "Каталог НЕ создан"_a, "", Panel1);
+      open = created;
+    }
+  } else {
+    open = true;
+  }
+  if (open) {
+    if (tag == mtBackup)
+      ShowService<Tz_Backup_fm>();
+    else
+      ShowService<Tz_Archive_fm>();
   }
   GoToMenuItem(tag);
+}
+
+template <typename TServiceForm>
+void TMainForm::ShowService() {
+  auto* form = new TServiceForm(this);
+  form->AfterConstruction();
+  TryFinally([&] { form->ShowModal(); }, [&] { form->Release(); });
+}
+
+void TMainForm::ClearClick() {
+  ShowService<Tz_Clear_fm>();
+  GoToMenuItem(mtClear);
+}
+
+// The work date is the last item of the menu bar.
+void TMainForm::WorkDateClick() {
+  ShowFormNearControl(z_WorkDate_bk, TPlacement::Centre, Panel1, nullptr);
+  PressKey(VK_MENU);
+  PressKey(VK_RIGHT, 9);
+}
+
+void TMainForm::StartVersionCheck() {
+  FVerCheck = std::make_unique<TVerCheckThread>(VersionServerAddress);
+  FVerCheck->SetPriority(tpLowest);
+  FVerCheck->Start();
 }
 
 void TMainForm::FormCloseQuery(TObject*, bool& canClose) {

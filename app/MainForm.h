@@ -4,6 +4,8 @@
 // interface shares (the current accounting year and the work date).
 #pragma once
 
+#include <memory>
+
 #include "platform/runtime/Variants.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ExtCtrls.h"
@@ -28,6 +30,8 @@ enum TMainMenuTag : Integer {
   mtHelp = 90,
   mtWorkDate = 100,
 };
+
+class TVerCheckThread;
 
 class TMainForm : public TForm {
   RUNTIME_CLASS(TMainForm, TForm)
@@ -54,6 +58,9 @@ class TMainForm : public TForm {
   void LoadCurrentYear();
   void EnableMenu(bool value);
   void SetWorkDate(TDateTime date);
+  // Shows one section frame or, with none, closes the shown one; the year
+  // line follows.
+  void SwitchFrame(TCustomFrame* frame, Integer menuTag);
   void GoToMenuItem(Integer tag);
   void LockRedraw();
   void UnlockRedraw();
@@ -77,10 +84,19 @@ class TMainForm : public TForm {
 
   void CreateControls();
   void PlaceWindow();
+  // The weekly version check, started by the first activation; stopped
+  // before the data modules go.
+  std::unique_ptr<TVerCheckThread> FVerCheck;
+
   TMenuItem* AddItem(TMenuItem* parent, Integer tag, const AnsiString& caption,
                      TNotifyEvent onClick = nullptr);
   void AddLine(TMenuItem* parent);
   void ServiceFolderClick(Integer tag);
+  template <typename TServiceForm>
+  void ShowService();
+  void ClearClick();
+  void WorkDateClick();
+  void StartVersionCheck();
   void FormCloseQuery(TObject* sender, bool& canClose);
 };
 

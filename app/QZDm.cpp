@@ -229,19 +229,27 @@ bool TQZDm::OpenDatabase() {
   }
 }
 
+TQZDm::TIdentity TQZDm::ReadIdentity() {
+  TIdentity identity;
+  q->Close();
+  q->SelectSQL()->SetText("select PROGR, VER from S_OFFIC");
+  TryFinally(
+      [&] {
+        q->Open();
+        identity.Program = q->FieldByName("PROGR")->AsString();
+        identity.Version = q->FieldByName("VER")->Value();
+      },
+      [&] { q->Close(); });
+  return identity;
+}
+
 bool TQZDm::CheckIdentity() {
   AnsiString program, version;
   try {
-    q->Close();
-    q->SelectSQL()->SetText("select PROGR, VER from S_OFFIC");
-    TryFinally(
-        [&] {
-          q->Open();
-          program = AnsiLowerCase(q->FieldByName("PROGR")->AsString());
-          // A missing row or an empty VER does not convert to a date.
-          version = FormatDateTime("dd.mm.yyyy", VarToDateTime(q->FieldByName("VER")->Value()));
-        },
-        [&] { q->Close(); });
+    const TIdentity identity = ReadIdentity();
+    program = AnsiLowerCase(identity.Program);
+    // A missing row or an empty VER does not convert to a date.
+    version = FormatDateTime("dd.mm.yyyy", VarToDateTime(identity.Version));
   } catch (const Exception& e) {
     ShowErrorDialog("База данных не соответствует"_a, &e);
     return false;

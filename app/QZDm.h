@@ -47,6 +47,14 @@ class TQZDm : public TDataModule, public TQZSettings {
   void aeMainException(TObject* sender, Exception* e);
   void ShowDatabaseError(TObject* sender, const Exception* e);
 
+  // PROGR and VER of the organisation record, read through q on the open
+  // connection; raises what the database raises.
+  struct TIdentity {
+    AnsiString Program;
+    Variant Version;
+  };
+  TIdentity ReadIdentity();
+
   bool ConnectDatabase();
   bool IsLocalServer() const;
   void NewId(Variant& id);

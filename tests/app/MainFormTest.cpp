@@ -8,11 +8,13 @@
 #include "app/Dm.h"
 #include "app/MainForm.h"
 #include "app/QZLog.h"
+#include "app/z_Archive.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ModalWatcher.h"
 
 namespace {
 
@@ -133,10 +135,13 @@ TEST_F(MainFormTest, ServiceFoldersAreCheckedAndCreatedOnRequest) {
   EXPECT_EQ(shown[0].Focused, "Да"_a);
   EXPECT_FALSE(DirectoryExists(archive));
 
+  // The new folder's service opens at once.
+  ModalWatcher<Tz_Archive_fm> archives([](Tz_Archive_fm* list) { list->Close(); });
   shown = ClickService(mtArchive, VK_RETURN);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].Text2, "Каталог создан"_a);
   EXPECT_TRUE(DirectoryExists(archive));
+  EXPECT_EQ(archives.Count(), 1);
 }
 
 TEST_F(MainFormTest, EscAsksBeforeClosingAndNoKeepsTheWindow) {

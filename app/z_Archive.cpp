@@ -1,0 +1,189 @@
+#include "app/z_Archive.h"
+
+#include <QProcess>
+
+#include "app/MainForm.h"
+#include "app/QZDbCopy.h"
+#include "app/QZDm.h"
+#include "app/QZFiles.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Strings.h"
+#include "platform/runtime/SysUtils.h"
+
+Tz_Archive_bk* z_Archive_bk = nullptr;
+
+namespace {
+
+AnsiString ArchivePath(const AnsiString& name) {
+  return QZDm->GetArchiveDir() + "\\" + name;
+}
+
+bool MakeDir(const AnsiString& dir) {
+  return DirectoryExists(dir) || ForceDirectories(dir);
+}
+
+}  // namespace
+
+AnsiString ProgramFileIn(const AnsiString& dir) {
+  return dir + "\\" + QZDm->ProgramId;
+}
+
+AnsiString NewArchiveName() {
+  const AnsiString stamp =
+      QZDm->ArchiveName.empty() ? "" : FormatDateTime(QZDm->ArchiveName, Now());
+  return QZDm->ProgramId + "_" + stamp;
+}
+
+// ---------------------------------------------------------------------------
+// Tz_Archive_fm
+
+Tz_Archive_fm::Tz_Archive_fm(TComponent* owner) : TQZServiceList(owner, 378, 455, 372) {
+  SetCaption(" Архивные копии программы"_a);
+  aEsc = AddAction(VK_ESCAPE, "", [this](TObject*) { Close(); });
+  aIns = AddAction(VK_INSERT, "Создать"_a, [this](TObject* s) { aInsExecute(s); });
+  aEnt = AddAction(VK_RETURN, "Открыть"_a, [this](TObject* s) { aEntExecute(s); });
+  aDel = AddAction(VK_DELETE, "Удалить"_a, [this](TObject* s) { aDelExecute(s); });
+  lEnt = AddLegend("  Ent");
+  lIns = AddLegend(" Ins");
+  lDel = AddLegend(" Del");
+  PrepareList();
+  g->OnDblClick = [this](TObject* s) { gDblClick(s); };
+  FillList();
+}
+
+// Folders only: an entry with any other attribute is not an archive.
+void Tz_Archive_fm::FillList() {
+  TStringList names;
+  TSearchRec rec;
+  for (Integer found = FindFirst(QZDm->GetArchiveDir() + "\\*", faDirectory, rec); found == 0;
+       found = FindNext(rec))
+    if (rec.Attr == faDirectory && rec.Name != "." && rec.Name != "..")
+      names.Add(rec.Name);
+  FindClose(rec);
+  names.Sort();
+  FillRows(&names);
+}
+
+void Tz_Archive_fm::gDblClick(TObject* sender) {
+  aEntExecute(sender);
+}
+
+void Tz_Archive_fm::aInsExecute(TObject*) {
+  DisableList();
+  TryFinally([&] { ShowFormNearControl(z_Archive_bk, TPlacement::Centre, g, nullptr); },
+             [&] { EnableList(); });
+  FillList();
+}
+
+// The archived program starts as a program of its own, in its folder; the
+// running one stays.
+void Tz_Archive_fm::aEntExecute(TObject*) {
+  const AnsiString name = SelectedName();
+  if (name.empty())
+    return;
+  DisableList();
+  TryFinally(
+      [&] {
+        if (!ConfirmDialog("", "Открыть архивную копию программы"_a, "", TDefaultButton::No,
+                           TPlacement::Centre, g))
+          return;
+        QProcess::startDetached(ToQPath(ProgramFileIn(ArchivePath(name))), {},
+                                ToQPath(ArchivePath(name)));
+      },
+      [&] { EnableList(); });
+}
+
+void Tz_Archive_fm::aDelExecute(TObject*) {
+  const AnsiString name = SelectedName();
+  if (name.empty())
+    return;
+  DisableList();
+  TryFinally(
+      [&] {
+        if (!ConfirmDialog("", "Удалить архивную копию программы"_a, "", TDefaultButton::No,
+                           TPlacement::Centre, g))
+          return;
+        if (!DeleteTreeFully(ArchivePath(name)))
+          ShowInfoDialog("", "Не удалось удалить"_a, "", g);
+        FillList();
+      },
+      [&] { EnableList(); });
+}
+
+// ---------------------------------------------------------------------------
+// Tz_Archive_bk
+
+Tz_Archive_bk::Tz_Archive_bk(TComponent* owner) : TQZBlankForm(owner) {
+  SetClientWidth(294);
+  SetClientHeight(140);
+  lTitle = new TLabel(this);
+  lTitle->SetParent(pBlank);
+  lTitle->SetBounds(16, 16, 260, 13);
+  lTitle->SetCaption("Создать архивную копию программы"_a);
+  eArchDir = new TQZEditXo(this);
+  eArchDir->SetName("eArchDir");
+  eArchDir->SetParent(pBlank);
+  eArchDir->SetBounds(16, 40, 250, 20);
+}
+
+void Tz_Archive_bk::FormShow() {
+  SetCaption("");
+  Mode = TBlankMode::Both;
+  TQZBlankForm::FormShow();
+  InitEdit(eArchDir, "", nullptr, true, "", nullptr, nullptr);
+  eArchDir->Caption()->ShowCaption(false);
+  eArchDir->SetText(NewArchiveName());
+  aSave->SetCaption("Создать"_a);
+  aSave->SetHint("Создать"_a);
+  SetActiveControl(bCancel);
+}
+
+bool Tz_Archive_bk::FillArchive(const AnsiString& archive) {
+  const AnsiString id = QZDm->ProgramId;
+  if (!MakeDir(archive + "\\data") || !CopyDatabaseFile(archive + "\\data\\" + id + ".fdb"))
+    return false;
+  for (const char* folder : {"\\archive", "\\backup", "\\buffer"})
+    if (!MakeDir(archive + folder))
+      return false;
+  return CopyTree(QZDm->ProgramPath("\\fb\\"), archive + "\\fb\\", nullptr, true) &&
+         CopyTree(QZDm->ProgramPath("\\reports\\"), archive + "\\reports\\", nullptr, true) &&
+         CopyFilePlain(ProgramFileIn(QZDm->ProgramDir), ProgramFileIn(archive)) &&
+         CopyTree(IncludeTrailingSlash(QZDm->GetBackupDir()), archive + "\\backup\\", nullptr,
+                  true);
+}
+
+// The archive's own settings: the running ones with every path relative to
+// the archive folder, so the archived program works on its own copy.
+void Tz_Archive_bk::WriteArchiveSettings(const AnsiString& archive) const {
+  TQZSettings settings = *QZDm;
+  settings.ProgramDir = archive;
+  settings.DbPath = "\\data\\" + settings.ProgramId + ".fdb";
+  settings.BackupDir = "\\backup";
+  settings.ArchiveDir = "\\archive";
+  settings.BufferDir = "\\buffer";
+  settings.WriteSettings();
+}
+
+void Tz_Archive_bk::DoSave() {
+  if (MainForm)
+    MainForm->SwitchFrame(nullptr, 0);
+  const AnsiString name = eArchDir->Text();
+  AnsiString archive = ArchivePath(name);
+  if (DirectoryExists(archive)) {
+    ShowErrorDialog("Повтор"_a, nullptr);
+    return;
+  }
+  if (!EnsureDir(archive))
+    return;
+  const bool filled = FillArchive(archive);
+  WriteArchiveSettings(archive);
+  if (filled) {
+    DeleteTree(QZDm->GetBackupDir(), false);
+    ShowInfoDialog("", "Архивная копия программы создана"_a, name, this);
+  } else {
+    ShowErrorDialog("Архивная копия программы НЕ создана"_a, nullptr);
+    DeleteTreeFully(archive);
+  }
+  TQZBlankForm::DoSave();
+}

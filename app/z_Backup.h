@@ -1,0 +1,58 @@
+// The backup service: the list of byte-for-byte copies of the ledger
+// database in the backup folder, from which the user makes another copy,
+// restores the database (after the identity check of the copy) or deletes
+// a copy.
+#pragma once
+
+#include "app/QZForm.h"
+#include "app/QZServiceList.h"
+
+// ProgramId + the current time in the backup name format (without ".fdb").
+AnsiString NewBackupName();
+
+class Tz_Backup_fm : public TQZServiceList {
+  RUNTIME_CLASS(Tz_Backup_fm, TQZServiceList)
+ public:
+  explicit Tz_Backup_fm(TComponent* owner);
+
+  TAction* aEsc;
+  TAction* aIns;
+  TAction* aOpe;
+  TAction* aDel;
+  TLabel* lIns;
+  TLabel* lBs;
+  TLabel* lDel;
+
+  void FillList();
+  void aInsExecute(TObject* sender);
+  void aOpeExecute(TObject* sender);
+  void aDelExecute(TObject* sender);
+
+ protected:
+  void Activate() override;
+
+ private:
+  // Shows the creation card with the focus on Save (0) or Cancel (1).
+  TModalResult CreateCopy(Integer focus);
+  // The failure text of restoring from source; empty on success.
+  AnsiString Restore(const AnsiString& source);
+
+  bool FCreatedOnActivation = false;
+};
+
+class Tz_Backup_bk : public TQZBlankForm {
+  RUNTIME_CLASS(Tz_Backup_bk, TQZBlankForm)
+ public:
+  explicit Tz_Backup_bk(TComponent* owner);
+
+  TLabel* lTitle;
+  TQZEditXo* eBackName;
+  TLabel* lExt;
+
+  void DoSave() override;
+
+ protected:
+  void FormShow() override;
+};
+
+extern Tz_Backup_bk* z_Backup_bk;
