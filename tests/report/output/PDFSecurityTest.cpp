@@ -6,6 +6,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "report/output/ktxPDFSecurity.h"
+#include "tests/report/output/CommandOutput.h"
 
 namespace {
 
@@ -66,15 +67,6 @@ std::string EncryptedDocument(const TktxPDFSecurity& security) {
 
 class PDFSecurityReader : public ::testing::Test {
  protected:
-  std::string Run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      output.append(buffer, n);
-    FStatus = pclose(pipe);
-    return output;
-  }
   std::string Save(const std::string& pdf) {
     const std::string path = FDir.path().toStdString() + "/protected.pdf";
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -84,7 +76,6 @@ class PDFSecurityReader : public ::testing::Test {
   }
 
   QTemporaryDir FDir;
-  int FStatus = 0;
 };
 
 }  // namespace
@@ -135,16 +126,17 @@ TEST_F(PDFSecurityReader, ReaderOpensWithPasswords) {
   security.PrepareEncryptionKeys(kFileId);
   const std::string path = Save(EncryptedDocument(security));
 
-  std::string info = Run("pdfinfo -upw user '" + path + "'");
-  ASSERT_EQ(0, FStatus) << info;
-  EXPECT_NE(std::string::npos, info.find("Book of accounts")) << info;
-  EXPECT_NE(std::string::npos, info.find("print:yes copy:no change:no addNotes:no algorithm:RC4"))
-      << info;
-  info = Run("pdfinfo -opw owner '" + path + "'");
-  EXPECT_EQ(0, FStatus) << info;
-  info = Run("pdfinfo '" + path + "'");
-  EXPECT_NE(0, FStatus) << info;
-  const std::string text = Run("pdftotext -upw user '" + path + "' -");
+  TCommandOutput info = RunCommand("pdfinfo -upw user '" + path + "'");
+  ASSERT_EQ(0, info.Status) << info.Text;
+  EXPECT_NE(std::string::npos, info.Text.find("Book of accounts")) << info.Text;
+  EXPECT_NE(std::string::npos,
+            info.Text.find("print:yes copy:no change:no addNotes:no algorithm:RC4"))
+      << info.Text;
+  info = RunCommand("pdfinfo -opw owner '" + path + "'");
+  EXPECT_EQ(0, info.Status) << info.Text;
+  info = RunCommand("pdfinfo '" + path + "'");
+  EXPECT_NE(0, info.Status) << info.Text;
+  const std::string text = RunCommand("pdftotext -upw user '" + path + "' -").Text;
   EXPECT_NE(std::string::npos, text.find("Secret ledger")) << text;
 
   // Only an owner password: the document opens without one.
@@ -152,9 +144,9 @@ TEST_F(PDFSecurityReader, ReaderOpensWithPasswords) {
   ownerOnly.OwnerPassword = "owner";
   ownerOnly.PrepareEncryptionKeys(kFileId);
   Save(EncryptedDocument(ownerOnly));
-  info = Run("pdfinfo '" + path + "'");
-  EXPECT_EQ(0, FStatus) << info;
-  EXPECT_NE(std::string::npos, info.find("Book of accounts")) << info;
+  info = RunCommand("pdfinfo '" + path + "'");
+  EXPECT_EQ(0, info.Status) << info.Text;
+  EXPECT_NE(std::string::npos, info.Text.find("Book of accounts")) << info.Text;
 }
 
 TEST(PDFSecurity, StreamAndStringEncryptionAgree) {

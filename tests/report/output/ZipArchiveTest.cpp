@@ -11,6 +11,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/output/ktxZip.h"
+#include "tests/report/output/CommandOutput.h"
 
 namespace {
 
@@ -113,19 +114,8 @@ class ZipArchiveTest : public ::testing::Test {
     return std::string(static_cast<const char*>(out.Memory()), size_t(out.Size()));
   }
 
-  std::string RunTool(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      output.append(buffer, n);
-    FLastStatus = pclose(pipe);
-    return output;
-  }
-
   QTemporaryDir FDir;
   std::map<std::string, std::string> FContents;
-  int FLastStatus = 0;
 };
 
 std::string Text(size_t length) {
@@ -181,10 +171,10 @@ TEST_F(ZipArchiveTest, PacksFolderTreeThatReadersAccept) {
     TFileStream file(path, fmCreate);
     file.WriteBuffer(bytes.data(), LongInt(bytes.size()));
   }
-  const std::string tested = RunTool("unzip -t '" + ToNativePath(path) + "' 2>&1");
-  EXPECT_EQ(0, FLastStatus) << tested;
-  EXPECT_NE(std::string::npos, tested.find("No errors detected")) << tested;
-  const std::string listed = RunTool("unzip -l '" + ToNativePath(path) + "' 2>&1");
+  const TCommandOutput tested = RunCommand("unzip -t '" + ToNativePath(path) + "'");
+  EXPECT_EQ(0, tested.Status) << tested.Text;
+  EXPECT_NE(std::string::npos, tested.Text.find("No errors detected")) << tested.Text;
+  const std::string listed = RunCommand("unzip -l '" + ToNativePath(path) + "'").Text;
   EXPECT_NE(std::string::npos, listed.find("META-INF/manifest.xml")) << listed;
   EXPECT_NE(std::string::npos, listed.find(" " + std::to_string(FContents.size()) + " files"))
       << listed;
