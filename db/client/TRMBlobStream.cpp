@@ -340,6 +340,7 @@ void TTRMBlobStream::Load(const TBlobProgress& progress) {
   }
   LoadFromServer(progress);
   FLoaded = true;
+  SaveBlobToSwap(*this);
 }
 
 void TTRMBlobStream::LoadFromServer(const TBlobProgress& progress) {
@@ -364,6 +365,8 @@ void TTRMBlobStream::LoadFromServer(const TBlobProgress& progress) {
     Integer total = 0;
     GetBlobInfo(library, FBlobHandle, FSegmentCount, FMaxSegmentSize, total, FBlobType);
     FServerSize = total;
+    if (LoadBlobFromSwap(*this))
+      return;
     FBuffer.resize(static_cast<size_t>(total));
     if (FDatabase->GetTextBlobCharsetSupport()) {
       Integer size = 0;
@@ -572,6 +575,7 @@ bool TTRMBlobStream::LoadFromStream(TStream* stream, bool withHeader) {
 void TTRMBlobStream::Finalize(bool onlyMarkSaved, bool force, const TBlobProgress& progress) {
   if (!FLoaded || FMode == bmRead || !(FModified || force))
     return;
+  FLoadedFromSwap = false;
   if (onlyMarkSaved) {
     FSaveOldOnFirstChange = true;
     FModified = false;
@@ -605,6 +609,7 @@ void TTRMBlobStream::FinalizeAndMarkSaved() {
 void TTRMBlobStream::UpdateBlobID(const ISC_QUAD& id) {
   FBlobID = id;
   FModified = false;
+  SaveBlobToSwap(*this);
 }
 
 void TTRMBlobStream::Cancel() {

@@ -56,6 +56,16 @@ class TTRMBlobStream : public TStream {
   bool Loaded() const { return FLoaded; }
   // The value came from a local swap file rather than the server.
   bool LoadedFromSwap() const { return FLoadedFromSwap; }
+  // What names the value's swap file.
+  const AnsiString& TableName() const { return FTableName; }
+  const AnsiString& FieldName() const { return FFieldName; }
+  const std::vector<Variant>& KeyValues() const { return FKeyValues; }
+  void SetSwapKey(const AnsiString& tableName, const AnsiString& fieldName,
+                  const std::vector<Variant>& keyValues) {
+    FTableName = tableName;
+    FFieldName = fieldName;
+    FKeyValues = keyValues;
+  }
   bool Modified() const { return FModified; }
   Integer FieldNo() const { return FFieldNo; }
   Integer MaxSegmentSize() const { return FMaxSegmentSize; }

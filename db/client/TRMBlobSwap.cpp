@@ -266,3 +266,82 @@ void StartBlobCacheValidation(TTRMDatabase* database, const AnsiString& swapPath
   thread->SetFreeOnTerminate(true);
   thread.release()->Start();
 }
+
+// ---------------------------------------------------------------------------
+// Saving and loading the values of blob streams
+
+AnsiString BlobSwapPathOf(const TTRMBlobStream& stream) {
+  TTRMDatabase* database = stream.Database();
+  if (!database || !database->BlobSwapSettings() ||
+      database->ComponentState().Contains(csDesigning))
+    return AnsiString();
+  return database->BlobSwapSettings()->SwapPath();
+}
+
+void SaveBlobToSwap(TTRMBlobStream& stream) {
+  const AnsiString swapPath = BlobSwapPathOf(stream);
+  if (swapPath.empty() || stream.LoadedFromSwap() || !stream.Loaded() || stream.Mode() == bmWrite ||
+      stream.BlobID().gds_quad_high == 0)
+    return;
+  TTRMDatabase* database = stream.Database();
+  if (stream.Size() < database->BlobSwapSettings()->MinSizeToSwap())
+    return;
+  AnsiString fileName = BlobSwapFileName(swapPath, stream.TableName(), stream.FieldName(),
+                                         BlobSwapKeyText(stream.KeyValues()));
+  if (fileName.empty() || !ForceDirectories(ExtractFilePath(fileName)))
+    return;
+  bool canSave = true;
+  if (database->BeforeSaveBlobToSwap)
+    database->BeforeSaveBlobToSwap(stream.TableName(), stream.FieldName(), stream.KeyValues(),
+                                   &stream, fileName, canSave);
+  if (!canSave || fileName.empty())
+    return;
+  if (!stream.KeyValues().empty() && !stream.TableName().empty()) {
+    std::lock_guard guard(BlobSwapLock());
+    try {
+      TFileStream file(fileName, fmCreate);
+      stream.SaveToStream(&file, true);
+    } catch (const std::exception&) {
+      // A swap file is only a copy: the value stays served by the server.
+    }
+  }
+  if (database->AfterSaveBlobToSwap)
+    database->AfterSaveBlobToSwap(stream.TableName(), stream.FieldName(), stream.KeyValues(),
+                                  fileName);
+}
+
+bool LoadBlobFromSwap(TTRMBlobStream& stream) {
+  const AnsiString swapPath = BlobSwapPathOf(stream);
+  if (swapPath.empty())
+    return false;
+  TTRMDatabase* database = stream.Database();
+  AnsiString fileName = BlobSwapFileName(swapPath, stream.TableName(), stream.FieldName(),
+                                         BlobSwapKeyText(stream.KeyValues()));
+  if (!fileName.empty() && !DirectoryExists(ExtractFilePath(fileName)))
+    fileName.clear();
+  bool canLoad = true;
+  if (database->BeforeLoadBlobFromSwap)
+    database->BeforeLoadBlobFromSwap(stream.TableName(), stream.FieldName(), stream.KeyValues(),
+                                     fileName, canLoad);
+  if (!canLoad || fileName.empty())
+    return false;
+  {
+    std::lock_guard guard(BlobSwapLock());
+    if (!FileExists(fileName))
+      return false;
+    bool accepted = false;
+    try {
+      TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+      accepted = stream.LoadFromStream(&file, true);
+    } catch (const std::exception&) {
+    }
+    if (!accepted) {
+      DeleteFile(fileName);
+      return false;
+    }
+  }
+  if (database->AfterLoadBlobFromSwap)
+    database->AfterLoadBlobFromSwap(stream.TableName(), stream.FieldName(), stream.KeyValues(),
+                                    fileName);
+  return true;
+}

@@ -6,6 +6,7 @@
 
 #include <ibase.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,8 +15,35 @@
 #include "platform/runtime/Threads.h"
 #include "platform/runtime/Variants.h"
 
+class TTRMBlobStream;
 class TTRMDatabase;
 class TTRMTransaction;
+
+// What a connection's blob swap settings answer. The dataset layer's
+// settings object implements it and hands it to the connection, which owns
+// it; a connection without one does not swap.
+class IBlobSwapSettings {
+ public:
+  virtual ~IBlobSwapSettings() = default;
+  // The folder for swap files, ending in a separator; empty while swapping
+  // is off.
+  virtual AnsiString SwapPath() const = 0;
+  // Values shorter than this are not saved.
+  virtual Integer MinSizeToSwap() const = 0;
+};
+
+// The connection's swap events. A handler may change the file name or
+// refuse the save or load.
+using TBeforeSaveBlobToSwap =
+    std::function<void(const AnsiString& tableName, const AnsiString& fieldName,
+                       const std::vector<Variant>& recordKeyValues, TStream* stream,
+                       AnsiString& fileName, bool& canSave)>;
+using TBeforeLoadBlobFromSwap = std::function<void(
+    const AnsiString& tableName, const AnsiString& fieldName,
+    const std::vector<Variant>& recordKeyValues, AnsiString& fileName, bool& canLoad)>;
+using TAfterSaveLoadBlobSwap =
+    std::function<void(const AnsiString& tableName, const AnsiString& fieldName,
+                       const std::vector<Variant>& recordKeyValues, const AnsiString& fileName)>;
 
 // The first bytes of every swap file and the only format version.
 inline constexpr char BlobSwapSignature[] = "TRM$BLOB_BODY";
@@ -83,6 +111,22 @@ class TValidateBlobCacheThread : public TThread {
   std::unique_ptr<TTRMTransaction> FTransaction;
   AnsiString FFolder;
 };
+
+// The swap path of a stream's connection when swapping applies to it (the
+// connection is not being designed and its settings give a path); else
+// empty.
+AnsiString BlobSwapPathOf(const TTRMBlobStream& stream);
+
+// Saves a value just read from the server, or just posted, to its swap file
+// when swapping applies, the value did not itself come from a swap file, is
+// at least the minimum size and has a permanent blob id. Failures to write
+// the file are ignored.
+void SaveBlobToSwap(TTRMBlobStream& stream);
+
+// Tries the stream's swap file once the server has reported the blob's
+// length; true when the file delivered the value. A rejected file is
+// deleted; a load refused by the connection's handler leaves it in place.
+bool LoadBlobFromSwap(TTRMBlobStream& stream);
 
 // Starts a self-freeing validation thread when database is connected and
 // swapPath names an existing folder.

@@ -632,6 +632,8 @@ void TTRMDatabase::DoAfterConnect() {
     FTextBlobCharsetSupport = false;
   }
   FIsUnicodeOrNoneConnection = FIsUnicodeConnection || FIsNoneConnection;
+  if (FBlobSwapSettings && !InDesigner())
+    StartBlobCacheValidation(this, FBlobSwapSettings->SwapPath());
   TraceToMonitor([this](TTRMSQLMonitorHook& hook) { hook.TraceConnect(this); });
   if (OnConnect)
     OnConnect(this);

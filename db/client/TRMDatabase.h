@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/client/IBClientLibrary.h"
+#include "db/client/TRMBlobSwap.h"
 #include "db/client/TRMTimer.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Sets.h"
@@ -125,6 +126,16 @@ class TTRMDatabase : public TComponent {
   TNotifyEvent AfterDisconnect;
   TNotifyEvent OnTimeout;
   TOnIdleConnect OnIdleConnect;
+  TBeforeSaveBlobToSwap BeforeSaveBlobToSwap;
+  TAfterSaveLoadBlobSwap AfterSaveBlobToSwap;
+  TBeforeLoadBlobFromSwap BeforeLoadBlobFromSwap;
+  TAfterSaveLoadBlobSwap AfterLoadBlobFromSwap;
+
+  // Local blob swap settings, owned; none means no swapping.
+  IBlobSwapSettings* BlobSwapSettings() const { return FBlobSwapSettings.get(); }
+  void SetBlobSwapSettings(std::unique_ptr<IBlobSwapSettings> value) {
+    FBlobSwapSettings = std::move(value);
+  }
 
   // --- Opening and closing
   virtual void CloseConnection(bool force);
@@ -273,6 +284,7 @@ class TTRMDatabase : public TComponent {
   bool FIsNoneConnection = false;
   bool FIsUnicodeOrNoneConnection = false;
   bool FTextBlobCharsetSupport = false;
+  std::unique_ptr<IBlobSwapSettings> FBlobSwapSettings;
 };
 
 // Every connection in existence, for the lost-connection broadcast and the

@@ -208,6 +208,15 @@ AnsiString TBlobSwapSupport::GetSwapPath() const {
   return path;
 }
 
+TBlobSwapSupport* BlobSwapSupport(TTRMDatabase* database) {
+  if (auto* existing = dynamic_cast<TBlobSwapSupport*>(database->BlobSwapSettings()))
+    return existing;
+  auto created = std::make_unique<TBlobSwapSupport>();
+  TBlobSwapSupport* result = created.get();
+  database->SetBlobSwapSettings(std::move(created));
+  return result;
+}
+
 // --- TCacheModelOptions ----------------------------------------------------------------------
 
 TCacheModelOptions::TCacheModelOptions(TTRMCustomDataSet* owner) : FOwner(owner) {}

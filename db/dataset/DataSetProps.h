@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/client/TRMBlobSwap.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Sets.h"
 #include "platform/runtime/Strings.h"
@@ -176,7 +177,7 @@ class TCacheSchemaOptions : public TPersistent {
 };
 
 // Settings of the local blob swap files of a connection.
-class TBlobSwapSupport : public TPersistent {
+class TBlobSwapSupport : public TPersistent, public IBlobSwapSettings {
   RUNTIME_CLASS(TBlobSwapSupport, TPersistent)
  public:
   static constexpr const char* AppPathMacro = "{APP_PATH}";
@@ -192,7 +193,14 @@ class TBlobSwapSupport : public TPersistent {
   // the start (any letter case) stands for the program's folder; a
   // non-empty result ends with a separator.
   AnsiString GetSwapPath() const;
+
+  AnsiString SwapPath() const override { return GetSwapPath(); }
+  Integer MinSizeToSwap() const override { return MinBlobSizeToSwap; }
 };
+
+// The connection's blob swap settings, created and handed to the connection
+// on first use.
+TBlobSwapSupport* BlobSwapSupport(TTRMDatabase* database);
 
 enum class TCacheModelKind { cmkStandard, cmkLimitedBufferSize };
 using enum TCacheModelKind;

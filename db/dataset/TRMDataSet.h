@@ -531,6 +531,17 @@ class TTRMCustomDataSet : public TDataSet {
   // of the blob streams of buffer (field nullptr: every blob field).
   void ProcessBlobStreams(TRecordBuffer buffer, Integer action, TField* field = nullptr);
   bool IsBlobFieldModified(TField* field);
+  // What names the swap file of a blob field's value: its table and column
+  // and the values of the table's primary-key fields in the current record;
+  // false when the table has no key or a key column has no field.
+  bool GetBlobSwapKey(TField* field, AnsiString& table, AnsiString& column,
+                      std::vector<Variant>& keyValues);
+  // The elements of an ARRAY field's value as a variant array (Null for a
+  // NULL field), read through the read transaction.
+  Variant GetArrayValues(TField* arrayField);
+  // While editing or inserting: Null or Unassigned clears the field; other
+  // values are written as a new array through the update transaction.
+  void SetArrayValues(TField* arrayField, const Variant& values);
   // A blob stream of the record was written: the record counts as modified.
   void BlobFieldWritten() { SetModified(true); }
 

@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "db/client/TRMBlobStream.h"
+#include "db/client/TRMDatabase.h"
 #include "db/client/TRMTransaction.h"
 #include "db/client/TRMXSQLDA.h"
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/TRMDSBlobStream.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
+#include "db/dataset/TableInfo.h"
+#include "platform/runtime/SysUtils.h"
 
 namespace {
 
@@ -22,7 +25,40 @@ Cardinal ReadHandle(const char* place) {
   return handle;
 }
 
+// Gives the stream the key of its swap file when the connection swaps blobs.
+void SetSwapKeyOf(TTRMCustomDataSet* dataSet, TField* field, TTRMBlobStream* stream) {
+  TTRMDatabase* database = dataSet->Database();
+  if (!database || !database->BlobSwapSettings() ||
+      database->BlobSwapSettings()->SwapPath().empty())
+    return;
+  AnsiString table, column;
+  std::vector<Variant> keyValues;
+  if (dataSet->GetBlobSwapKey(field, table, column, keyValues))
+    stream->SetSwapKey(table, column, keyValues);
+}
+
 }  // namespace
+
+bool TTRMCustomDataSet::GetBlobSwapKey(TField* field, AnsiString& table, AnsiString& column,
+                                       std::vector<Variant>& keyValues) {
+  table = FieldRelationName(field);
+  column = FieldSQLName(field);
+  keyValues.clear();
+  TpTRMTableInfo* info = TableInfoCollect().GetTableInfo(Database(), table, false);
+  if (!info)
+    return false;
+  TStringList keyColumns;
+  keyColumns.SetDelimiter(';');
+  keyColumns.SetStrictDelimiter(true);
+  keyColumns.SetDelimitedText(info->GetPrimaryKey(Database()));
+  for (Integer i = 0; i < keyColumns.Count(); ++i) {
+    TField* keyField = FindFieldByRelation(table, Trim(keyColumns.Strings(i)));
+    if (!keyField)
+      return false;
+    keyValues.push_back(keyField->AsVariant());
+  }
+  return !keyValues.empty();
+}
 
 TStream* TTRMCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
   auto* trmBlob = dynamic_cast<TTRMBlobField*>(field);
@@ -65,6 +101,8 @@ TStream* TTRMCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode
         OnFillClientBlob(this, trmBlob, stream);
     } else if (!isNull || writing) {
       stream = new TTRMBlobStream(field->FieldNo(), &FBlobStreams, AnsiString(), AnsiString(), {});
+      if (!temporary)
+        SetSwapKeyOf(this, field, stream);
       TTRMXSQLVAR* column = SelectColumnOf(field);
       Integer subType = column ? column->SQLSubtype() : 0;
       if (trmBlob)
@@ -128,6 +166,7 @@ void TTRMCustomDataSet::ProcessBlobStreams(TRecordBuffer buffer, Integer action,
       case 1: {
         TField* saved = FBlobFieldWriting;
         FBlobFieldWriting = blobField;
+        SetSwapKeyOf(this, blobField, stream);
         try {
           stream->Finalize(false, false);
         } catch (...) {
