@@ -70,6 +70,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
   FIndicatorWidth = GetIndicatorWidth();
   FDefaultDataRowHeight = CalcDefaultRowHeight();
+  // A grid made in code is not loaded; its first layout runs here.
+  LayoutChanged();
 }
 
 TCustomDBGridXo::~TCustomDBGridXo() {
@@ -203,10 +205,14 @@ void TCustomDBGridXo::SyncColumnResizeOptions(TDBGridOptions newOptions,
   const TDBGridXoOptions pair{dghColumnResize, dghColumnMove};
   const bool newResize = newOptions.Contains(dgColumnResize);
   const bool oldResize = FOptions.Contains(dgColumnResize);
+  // The core follows the pair as it ends up: switching dgColumnResize
+  // changes the pair that the caller passed in as well.
   if (newResize && !oldResize) {
     FOptionsXo = FOptionsXo + pair;
+    newOptionsXo = newOptionsXo + pair;
   } else if (!newResize && oldResize) {
     FOptionsXo = FOptionsXo - pair;
+    newOptionsXo = newOptionsXo - pair;
   } else {
     const bool newPair = (newOptionsXo * pair) == pair;
     const bool storedPair = (FOptionsXo * pair) == pair;

@@ -298,7 +298,7 @@ void TCustomDBGridXo::RebuildDefaultColumns() {
   } else {
     for (Integer i = FColumns->Count() - 1; i >= 0; --i) {
       TColumnXo* column = (*FColumns)[i];
-      TField* field = column->FField;
+      const TField* field = column->Field();
       bool mapped = false;
       for (Integer j = 0; field && j < FDataLink->FieldCount() && !mapped; ++j)
         mapped = FDataLink->Fields(j) == field;
@@ -311,7 +311,7 @@ void TCustomDBGridXo::RebuildDefaultColumns() {
     TField* field = FDataLink->Fields(j);
     TColumnXo* column = nullptr;
     for (Integer k = j; field && k < FColumns->Count() && !column; ++k)
-      if ((*FColumns)[k]->FField == field)
+      if ((*FColumns)[k]->Field() == field)
         column = (*FColumns)[k];
     if (!column) {
       column = FColumns->AddDefault();
