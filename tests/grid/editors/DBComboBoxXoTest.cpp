@@ -1,0 +1,320 @@
+#include "grid/editors/DBComboBoxXo.h"
+
+#include <gtest/gtest.h>
+
+#include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Clipboard.h"
+#include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/support/LedgerDatabase.h"
+
+namespace {
+
+void SetLines(TStrings* strings, std::initializer_list<AnsiString> lines) {
+  WithUpdate(*strings, [&] {
+    strings->Clear();
+    for (const AnsiString& line : lines)
+      strings->Add(line);
+  });
+}
+
+using ComboTest = FocusedEditFixture<TDBComboBoxXo>;
+
+TEST_F(ComboTest, KeyModeShowsTheItemOfTheKey) {
+  SetLines(Edit->Items(), {"A", "B", "C"});
+  SetLines(Edit->KeyItems(), {"1", "2"});
+  EXPECT_TRUE(Edit->KeyMode());
+  EXPECT_EQ(Edit->ItemCount(), 2);
+
+  Edit->SetValue(2);
+  EXPECT_EQ(Edit->Text(), "B");
+  EXPECT_EQ(Edit->ItemIndex(), 1);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+
+  // C lies beyond the keys, so neither its text nor a third key selects it.
+  Edit->SetText("C");
+  EXPECT_EQ(Edit->Text(), "B");
+  Edit->SetValue("3");
+  EXPECT_EQ(Edit->Text(), "");
+  EXPECT_EQ(Edit->ItemIndex(), -1);
+
+  // Texts ignore case, keys respect it.
+  SetLines(Edit->KeyItems(), {"a", "b"});
+  Edit->SetText("b");
+  EXPECT_EQ(Edit->Text(), "B");
+  EXPECT_EQ(VarToStr(Edit->Value()), "b");
+  Edit->SetValue("A");
+  EXPECT_EQ(Edit->Text(), "");
+  EXPECT_TRUE(VarIsNull(Edit->Value()) || VarToStr(Edit->Value()) == "A");
+  Edit->SetValue("a");
+  EXPECT_EQ(Edit->Text(), "A");
+
+  Edit->Clear();
+  EXPECT_TRUE(VarIsNull(Edit->Value()));
+  EXPECT_EQ(Edit->Text(), "");
+}
+
+TEST_F(ComboTest, ChangingItemsClearsTheTextChangingKeysShowsItAgain) {
+  SetLines(Edit->Items(), {"Приход"_a, "Расход"_a});
+  SetLines(Edit->KeyItems(), {"d", "k"});
+  Edit->SetValue("k");
+  EXPECT_EQ(Edit->Text(), "Расход"_a);
+  SetLines(Edit->Items(), {"Доход"_a, "Затрата"_a});
+  EXPECT_EQ(Edit->Text(), "");
+  SetLines(Edit->KeyItems(), {"d", "k"});
+  EXPECT_EQ(Edit->Text(), "Затрата"_a);
+}
+
+TEST_F(ComboTest, UpAndDownStepThroughTheItems) {
+  struct Case {
+    Integer start;
+    Word key;
+    Integer expected;
+  };
+  const Case cases[] = {
+      {-1, VK_DOWN, 0}, {-1, VK_UP, 2}, {0, VK_UP, 0}, {2, VK_DOWN, 2}, {1, VK_UP, 0},
+  };
+  SetLines(Edit->Items(), {"Январь"_a, "Февраль"_a, "Март"_a});
+  for (bool keyMode : {false, true}) {
+    if (keyMode)
+      SetLines(Edit->KeyItems(), {"1", "2", "3"});
+    for (const Case& c : cases) {
+      Edit->SetItemIndex(c.start);
+      PressKey(c.key);
+      EXPECT_EQ(Edit->ItemIndex(), c.expected) << keyMode << " " << c.start;
+      EXPECT_EQ(Edit->Text(), Edit->Items()->Strings(c.expected));
+    }
+  }
+  Edit->SetReadOnly(true);
+  Edit->SetItemIndex(0);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Edit->ItemIndex(), 0);
+}
+
+TEST_F(ComboTest, TextModeTypingCompletesFromTheItems) {
+  SetLines(Edit->Items(), {"Москва"_a, "Монако"_a, "Минск"_a});
+  TypeText("мо"_a);
+  EXPECT_EQ(Edit->Text(), "Москва"_a);
+  EXPECT_EQ(Edit->SelStart(), 2);
+  EXPECT_EQ(Edit->SelLength(), 4);
+  EXPECT_EQ(Edit->ItemIndex(), 0);
+
+  TypeText("\b");
+  EXPECT_EQ(Edit->Text(), "Мо"_a);
+  EXPECT_EQ(Edit->ItemIndex(), -1);
+  TypeText("н"_a);
+  EXPECT_EQ(Edit->Text(), "Монако"_a);
+
+  // A free text stays a free text.
+  Edit->SelectAll();
+  TypeText("Тверь"_a);
+  EXPECT_EQ(Edit->Text(), "Тверь"_a);
+  EXPECT_EQ(Edit->ItemIndex(), -1);
+}
+
+TEST_F(ComboTest, KeyModeTypingOnlyMovesToItemsAndBackspaceWidens) {
+  SetLines(Edit->Items(), {"Альфа"_a, "Бета"_a, "Ёлка"_a});
+  SetLines(Edit->KeyItems(), {"1", "2", "3"});
+  TypeText("б"_a);
+  EXPECT_EQ(Edit->Text(), "Бета"_a);
+  EXPECT_EQ(Edit->SelStart(), 1);
+  EXPECT_EQ(Edit->SelLength(), 3);
+  TypeText("я"_a);
+  EXPECT_EQ(Edit->Text(), "Бета"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+  TypeText("\b");
+  EXPECT_EQ(Edit->Text(), "Бета"_a);
+  EXPECT_EQ(Edit->SelLength(), 4);
+  TypeText("ё"_a);
+  EXPECT_EQ(Edit->Text(), "Ёлка"_a);
+
+  Clipboard()->SetAsText("аль"_a);
+  Edit->SelectAll();
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Edit->Text(), "Альфа"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+}
+
+TEST_F(ComboTest, DropDownPicksByKeysAndMouse) {
+  SetLines(Edit->Items(), {"Первый квартал"_a, "Второй квартал"_a, "Третий квартал"_a});
+  SetLines(Edit->KeyItems(), {"1", "2", "3"});
+  Edit->SetValue("1");
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  TPopupListboxXo* list = Edit->PopupList();
+  EXPECT_TRUE(list->Visible());
+  EXPECT_EQ(list->ItemIndex(), 0);
+  EXPECT_EQ(list->Width(), Edit->Width());
+  EXPECT_EQ(list->RowCount(), 3);
+  PressKey(VK_DOWN);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Edit->ItemIndex(), 0);
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+
+  PressAltKey(VK_DOWN);
+  PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+
+  // A click on the text opens the list; a click on an item picks it.
+  ClickAt(Edit->Handle(), 5, 5);
+  ASSERT_TRUE(Edit->ListShown());
+  const TRect third = list->ItemRect(2);
+  ClickAt(list->Handle(), third.Left + 3, third.Top + 2);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(Edit->Text(), "Третий квартал"_a);
+
+  // Leaving closes without accepting.
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  Other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "3");
+}
+
+TEST_F(ComboTest, ListWidthFollowsTheDropDownBox) {
+  Edit->DropDownBox()->SetWidth(-1);
+  Edit->DropDown();
+  EXPECT_EQ(Edit->PopupList()->Width(), Edit->Width());
+  Edit->CloseUp(false);
+
+  SetLines(Edit->Items(), {"Книга учёта доходов и расходов организаций и ИП"_a});
+  Edit->DropDown();
+  EXPECT_GT(Edit->PopupList()->Width(), Edit->Width());
+  Edit->CloseUp(false);
+
+  Edit->DropDownBox()->SetWidth(300);
+  Edit->DropDownBox()->SetRows(1);
+  Edit->DropDown();
+  EXPECT_EQ(Edit->PopupList()->Width(), 300);
+  Edit->CloseUp(false);
+
+  bool accepted = true;
+  Edit->OnCloseUpCheck = [](TObject*, bool& accept) { accept = false; };
+  Edit->OnCloseUp = [&](TObject*, bool accept) { accepted = accept; };
+  Edit->DropDown();
+  Edit->PopupList()->SetItemIndex(0);
+  Edit->CloseUp(true);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(Edit->ItemIndex(), -1);
+}
+
+TEST_F(ComboTest, NotInListMayAddTheText) {
+  SetLines(Edit->Items(), {"Договор"_a});
+  Edit->OnNotInList = [this](TObject*, const AnsiString& text, bool& recheck) {
+    Edit->Items()->Add(text);
+    recheck = true;
+  };
+  TypeText("Счёт"_a);
+  Other->SetFocus();
+  EXPECT_EQ(Edit->Items()->Count(), 2);
+  EXPECT_EQ(Edit->ItemIndex(), 1);
+}
+
+// A book entry's client picked by name and stored by its code.
+class LedgerComboTest : public ComboTest {
+ protected:
+  static void SetUpTestSuite() { Ledger = new LedgerDatabase(); }
+  static void TearDownTestSuite() {
+    delete Ledger;
+    Ledger = nullptr;
+  }
+  void SetUp() override {
+    ComboTest::SetUp();
+    auto clients = Ledger->Query("select KLIEN, NAMEP from S_KLIEN order by NMR");
+    clients->ExecQuery();
+    while (!clients->Eof()) {
+      Edit->Items()->Add(clients->FieldByName("NAMEP")->AsString());
+      Edit->KeyItems()->Add(clients->FieldByName("KLIEN")->AsString());
+      clients->Next();
+    }
+    Book = std::make_unique<TpTRMDataSet>();
+    Book->SetDatabase(Ledger->Database());
+    Book->SetTransaction(Ledger->ReadTransaction());
+    Book->SetUpdateTransaction(Ledger->WriteTransaction());
+    Book->SelectSQL()->SetText("select NMR, KLIEN from ORVEK where NMR = 2001");
+    Book->UpdateSQL()->SetText("update ORVEK set KLIEN = :KLIEN where NMR = :NMR");
+    Book->Open();
+    Source.SetDataSet(Book.get());
+    Other->SetFocus();
+    Edit->SetDataSource(&Source);
+    Edit->SetDataField("KLIEN");
+  }
+  void TearDown() override {
+    Edit->SetDataSource(nullptr);
+    Book.reset();
+    Ledger->RollBackWrites();
+    ComboTest::TearDown();
+  }
+  // The stored code, "<null>" for none.
+  AnsiString StoredClient() {
+    auto query = Ledger->Query("select KLIEN from ORVEK where NMR = 2001");
+    query->ExecQuery();
+    TTRMXSQLVAR* client = query->FieldByName("KLIEN");
+    return client->IsNull() ? AnsiString("<null>") : client->AsString();
+  }
+  TField* Client() { return Book->FieldByName("KLIEN"); }
+
+  static LedgerDatabase* Ledger;
+  std::unique_ptr<TpTRMDataSet> Book;
+  TDataSource Source;
+};
+LedgerDatabase* LedgerComboTest::Ledger = nullptr;
+
+TEST_F(LedgerComboTest, TypingInTheRussianLayoutPicksAndStoresTheCode) {
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  Edit->SetFocus();
+  RealKey(Edit->Handle(), Qt::Key_B, Qt::NoModifier, QString::fromUtf8("и"));
+  EXPECT_EQ(Edit->Text(), "ИП Бетов Б.Б."_a);
+  EXPECT_EQ(Client()->AsString(), "АЛЬФА"_a);
+  Other->SetFocus();
+  EXPECT_EQ(Client()->AsString(), "БЕТА"_a);
+  Book->Post();
+  EXPECT_EQ(StoredClient(), "БЕТА"_a);
+}
+
+TEST_F(LedgerComboTest, EscRestoresDeleteClearsUnlessRequired) {
+  Edit->SetFocus();
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Edit->Text(), "ИП Бетов Б.Б."_a);
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+
+  Client()->SetRequired(true);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  Client()->SetRequired(false);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->Text(), "");
+  Other->SetFocus();
+  EXPECT_TRUE(Client()->IsNull());
+  Book->Post();
+  EXPECT_EQ(StoredClient(), "<null>");
+}
+
+TEST_F(LedgerComboTest, ReadOnlyRefusesTypingSteppingAndPicking) {
+  for (bool fieldReadOnly : {true, false}) {
+    Client()->SetReadOnly(fieldReadOnly);
+    Edit->SetReadOnly(!fieldReadOnly);
+    Edit->SetFocus();
+    TypeText("ё"_a);
+    PressKey(VK_DOWN);
+    PressKey(VK_DELETE);
+    EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a) << fieldReadOnly;
+    EXPECT_EQ(Book->State(), dsBrowse) << fieldReadOnly;
+    Other->SetFocus();
+  }
+}
+
+TEST_F(LedgerComboTest, ApplyItemIndexWritesAtOnce) {
+  Edit->ApplyItemIndex(2);
+  EXPECT_EQ(Book->State(), dsEdit);
+  EXPECT_EQ(Client()->AsString(), "ЁЛКА"_a);
+  EXPECT_EQ(Edit->Text(), "АО \"Ёлка\""_a);
+}
+
+}  // namespace
