@@ -1694,11 +1694,11 @@ bool TBitmap::Empty() const {
 }
 
 Integer TBitmap::Width() const {
-  return FImage.width();
+  return FImage.isNull() ? FEmptySize.cx : FImage.width();
 }
 
 Integer TBitmap::Height() const {
-  return FImage.height();
+  return FImage.isNull() ? FEmptySize.cy : FImage.height();
 }
 
 void TBitmap::SetWidth(Integer value) {
@@ -1716,7 +1716,10 @@ void TBitmap::SetSize(Integer width, Integer height) {
     return;
   EndPaint();
   if (width == 0 || height == 0) {
+    // An image has no size without both sides: the set one is kept for the
+    // other to join it (Width := 40; Height := 20).
     FImage = QImage();
+    FEmptySize = {width, height};
   } else {
     // New pixels are white; the old picture stays in the top-left corner.
     QImage image(width, height, QImage::Format_RGB32);
@@ -1811,6 +1814,7 @@ const QImage& TBitmap::Image() {
 void TBitmap::SetImage(const QImage& image) {
   EndPaint();
   FImage = image;
+  FEmptySize = {0, 0};
   if (!FImage.isNull()) {
     if (FPixelFormat == pfDevice && !Paintable(FImage.format()))
       FImage = FImage.convertToFormat(QImage::Format_RGB32);

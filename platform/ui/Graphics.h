@@ -890,6 +890,8 @@ class TBitmap : public TGraphic {
   void ConvertTo(TPixelFormat format);
 
   QImage FImage;
+  // The sides set while the image is empty (one of them still 0).
+  TSize FEmptySize{0, 0};
   TPixelFormat FPixelFormat = pfDevice;
   TColor FTransparentColor = clDefault;
   TTransparentMode FTransparentMode = tmAuto;

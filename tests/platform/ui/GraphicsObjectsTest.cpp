@@ -97,6 +97,24 @@ TEST(GraphicsObjects, NamedFontsMapToInstalledFacesWithStableMetrics) {
   EXPECT_EQ(size.cx, c->TextWidth("Wiii"));
 }
 
+// The sides of a bitmap may be set one at a time, in either order.
+TEST(GraphicsObjects, BitmapSidesSetOneAtATime) {
+  TBitmap wide;
+  wide.SetWidth(40);
+  EXPECT_EQ(wide.Width(), 40);
+  EXPECT_TRUE(wide.Empty());
+  wide.SetHeight(20);
+  EXPECT_EQ(wide.Width(), 40);
+  EXPECT_EQ(wide.Height(), 20);
+  EXPECT_FALSE(wide.Empty());
+
+  TBitmap tall;
+  tall.SetHeight(20);
+  tall.SetWidth(40);
+  EXPECT_EQ(tall.Width(), 40);
+  EXPECT_EQ(tall.Height(), 20);
+}
+
 TEST(GraphicsObjects, BitmapScanLinesFormatsAndBmpRoundTrip) {
   TBitmap bitmap;
   bitmap.SetPixelFormat(pf24bit);
