@@ -66,7 +66,15 @@ Integer TCustomDBComboBoxXo::ItemCount() const {
 }
 
 void TCustomDBComboBoxXo::ListsChanged() {
+  const bool wasKeyMode = FKeyMode;
   FKeyMode = FKeyItems->Count() > 0;
+  // Only items are picked in key mode, by click or key: no text caret.
+  if (FKeyMode && !wasKeyMode) {
+    FTextCursor = Cursor();
+    TControl::SetCursor(crArrow);
+  } else if (!FKeyMode && wasKeyMode) {
+    TControl::SetCursor(FTextCursor);
+  }
   if (FKeyMode)
     TCustomDBEditXo::InternalSetText(AnsiString());
   UpdateEditReadOnly();

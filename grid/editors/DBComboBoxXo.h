@@ -155,6 +155,7 @@ class TCustomDBComboBoxXo : public TCustomDBEditXo {
   std::unique_ptr<TDropDownBoxXo> FDropDownBox;
   TPopupListboxXo* FPopupList = nullptr;
   bool FListShown = false;
+  TCursor FTextCursor = crDefault;
   // The character the inner edit took in the keystroke being handled.
   char FTakenChar = 0;
 };

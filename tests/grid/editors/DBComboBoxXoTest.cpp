@@ -25,6 +25,7 @@ TEST_F(ComboTest, KeyModeShowsTheItemOfTheKey) {
   SetLines(Edit->KeyItems(), {"1", "2"});
   EXPECT_TRUE(Edit->KeyMode());
   EXPECT_EQ(Edit->ItemCount(), 2);
+  EXPECT_EQ(Edit->Cursor(), crArrow);
 
   Edit->SetValue(2);
   EXPECT_EQ(Edit->Text(), "B");
@@ -315,6 +316,14 @@ TEST_F(LedgerComboTest, ApplyItemIndexWritesAtOnce) {
   EXPECT_EQ(Book->State(), dsEdit);
   EXPECT_EQ(Client()->AsString(), "ЁЛКА"_a);
   EXPECT_EQ(Edit->Text(), "АО \"Ёлка\""_a);
+  Book->Cancel();
+
+  // A refused write puts the stored client back on show and passes the
+  // error on.
+  Edit->OnUpdateData = [](TObject*, bool&) { throw Exception("Запрет"_a); };
+  EXPECT_THROW(Edit->ApplyItemIndex(1), Exception);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  EXPECT_EQ(Client()->AsString(), "АЛЬФА"_a);
 }
 
 }  // namespace
