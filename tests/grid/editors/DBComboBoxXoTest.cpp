@@ -295,6 +295,9 @@ TEST_F(LedgerComboTest, EscRestoresDeleteClearsUnlessRequired) {
   EXPECT_TRUE(Client()->IsNull());
   Book->Post();
   EXPECT_EQ(StoredClient(), "<null>");
+  // An empty client stays Null, never an empty code that the client
+  // reference would refuse.
+  EXPECT_TRUE(VarIsNull(Edit->Value()));
 }
 
 TEST_F(LedgerComboTest, ReadOnlyRefusesTypingSteppingAndPicking) {
