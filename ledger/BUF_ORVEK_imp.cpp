@@ -1,0 +1,66 @@
+#include "ledger/BUF_ORVEK_imp.h"
+
+#include "app/Dm.h"
+#include "app/QZDm.h"
+#include "app/QZPrms.h"
+#include "app/QZUtils.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
+
+namespace {
+
+TBufferSizes ColumnSizes(TDataSet* dataSet) {
+  TBufferSizes sizes;
+  sizes.OPER = dataSet->FieldByName("OPER")->Size();
+  sizes.KLIEN = dataSet->FieldByName("KLIEN")->Size();
+  sizes.DOKU = dataSet->FieldByName("DOKU")->Size();
+  sizes.OSNOV = dataSet->FieldByName("OSNOV")->Size();
+  return sizes;
+}
+
+void AppendRow(TDataSet* dataSet, const TBufferRow& row) {
+  dataSet->Insert();
+  try {
+    ClearDataFields(dataSet);
+    Variant id;
+    QZDm->NewId(id);
+    dataSet->FieldByName("NMR")->SetValue(id);
+    dataSet->FieldByName("OPER")->SetAsString(row.OPER);
+    dataSet->FieldByName("KLIEN")->SetAsString(row.KLIEN);
+    if (row.DATA)
+      dataSet->FieldByName("DATA")->SetAsDateTime(*row.DATA);
+    dataSet->FieldByName("DOKU")->SetAsString(row.DOKU);
+    dataSet->FieldByName("SUMMA")->SetAsFloat(row.SUMMA);
+    dataSet->FieldByName("OSNOV")->SetAsString(row.OSNOV);
+    dataSet->FieldByName("STS")->SetAsString("");
+    dataSet->Post();
+  } catch (...) {
+    // A row the database refused must not stay half-inserted.
+    dataSet->Cancel();
+    throw;
+  }
+}
+
+void LoadFile(const AnsiString& path, TDbfCoding coding) {
+  if (!FileExists(path)) {
+    ShowErrorDialog("Файл orvek.dbf отсутствует"_a, nullptr);
+    return;
+  }
+  TFileStream stream(path, fmOpenRead | fmShareExclusive);
+  TDataSet* dataSet = Dm->qBUF_ORVEK;
+  const TDbfResult result = ReadDbf(stream, coding, ColumnSizes(dataSet),
+                                    [dataSet](const TBufferRow& row) { AppendRow(dataSet, row); });
+  if (result != TDbfResult::Loaded)
+    ShowErrorDialog(DbfResultText(result), nullptr);
+}
+
+}  // namespace
+
+AnsiString BufferFilePath() {
+  return QZDm->GetBufferDir() + "\\orvek.dbf";
+}
+
+void LoadBufferFile(TDbfCoding coding) {
+  Screen->SetCursor(crHourGlass);
+  TryFinally([&] { LoadFile(BufferFilePath(), coding); }, [] { Screen->SetCursor(crDefault); });
+}

@@ -1,0 +1,234 @@
+// The import file reader on tables written in memory: how fields map onto
+// the buffer's columns, which records it takes, and which files it refuses.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ledger/DbfReader.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Streams.h"
+#include "platform/runtime/SysUtils.h"
+#include "tests/ledger/DbfWriter.h"
+
+namespace {
+
+struct TRead {
+  TDbfResult Result;
+  std::vector<TBufferRow> Rows;
+};
+
+TRead Read(const AnsiString& bytes, TDbfCoding coding = TDbfCoding::Windows) {
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<LongInt>(bytes.size()));
+  stream.SetPosition(0);
+  TRead read{};
+  read.Result = ReadDbf(stream, coding, TBufferSizes{},
+                        [&read](const TBufferRow& row) { read.Rows.push_back(row); });
+  return read;
+}
+
+// One row read from a table of one field holding value.
+TBufferRow ReadOne(const TDbfFieldSpec& field, const AnsiString& value) {
+  const TRead read = Read(DbfWriter({field}).Add({value}).Bytes());
+  EXPECT_EQ(read.Result, TDbfResult::Loaded);
+  EXPECT_EQ(read.Rows.size(), 1u);
+  return read.Rows.empty() ? TBufferRow{} : read.Rows[0];
+}
+
+const std::vector<TDbfFieldSpec> kBufferFields = {{"OPER", 'C', 1},   {"KLIEN", 'C', 20},
+                                                  {"DATA", 'D', 8},   {"DOKU", 'C', 12},
+                                                  {"SUMMA", 'N', 10}, {"OSNOV", 'C', 60}};
+
+}  // namespace
+
+TEST(DbfReaderTest, MapsFieldsInAnyOrderAndCaseAndSkipsOthersByTheirLength) {
+  DbfWriter writer({{"X", 'C', 7},
+                    {"osnov", 'C', 30},
+                    {"NMR", 'N', 6},
+                    {"Summa", 'N', 11},
+                    {"OPERA", 'C', 5},
+                    {"doku", 'C', 12},
+                    {"DATA", 'D', 8},
+                    {"STS", 'C', 1},
+                    {"KLIEN", 'C', 25},
+                    {"oper", 'C', 1}});
+  writer.Add({"skip me", "Оплата по счёту"_a, "77", "-1234.56", "ОПТ"_a, "А-17/2"_a, "20240131",
+              "*", "ООО \"Ромашка и партнёры\""_a, "k"});
+  const TRead read = Read(writer.Bytes());
+  ASSERT_EQ(read.Result, TDbfResult::Loaded);
+  ASSERT_EQ(read.Rows.size(), 1u);
+  const TBufferRow& row = read.Rows[0];
+  EXPECT_EQ(row.OPER, "k");
+  // The client column holds 20 characters; blanks are kept as they stand.
+  EXPECT_EQ(row.KLIEN, ("ООО \"Ромашка и партнёры\""_a).substr(0, 20));
+  ASSERT_TRUE(row.DATA);
+  EXPECT_EQ(*row.DATA, EncodeDate(2024, 1, 31));
+  EXPECT_EQ(row.DOKU, "А-17/2      "_a);
+  EXPECT_DOUBLE_EQ(row.SUMMA, -1234.56);
+  EXPECT_EQ(row.OSNOV, "Оплата по счёту               "_a);
+}
+
+TEST(DbfReaderTest, OperationIsExpenseOnlyForLowercaseK) {
+  const struct {
+    const char* value;
+    const char* loaded;
+  } cases[] = {{"k", "k"}, {"d", "d"}, {"K", "d"}, {"x", "d"}, {" ", "d"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadOne({"OPER", 'C', 1}, c.value).OPER, c.loaded) << c.value;
+  // Only the first character counts.
+  EXPECT_EQ(ReadOne({"OPER", 'C', 3}, "kxx").OPER, "k");
+  EXPECT_EQ(ReadOne({"KLIEN", 'C', 5}, "АЛЬФА"_a).OPER, "");
+}
+
+TEST(DbfReaderTest, DateIsReadAsYearMonthDayOrLeftEmpty) {
+  const struct {
+    TDbfFieldSpec field;
+    const char* value;
+    TDateTime date;  // 0: no date
+  } cases[] = {
+      {{"DATA", 'D', 8}, "20240131", EncodeDate(2024, 1, 31)},
+      {{"DATA", 'D', 8}, "19991231", EncodeDate(1999, 12, 31)},
+      {{"DATA", 'D', 8}, "", 0},
+      {{"DATA", 'D', 8}, "20240230", 0},
+      {{"DATA", 'D', 8}, "20241301", 0},
+      {{"DATA", 'D', 8}, "2024AB01", 0},
+      {{"DATA", 'D', 8}, "00000000", 0},
+      // A date field of another type is skipped.
+      {{"DATA", 'C', 8}, "20240131", 0},
+      // A field named DATAX is another field.
+      {{"DATAX", 'D', 8}, "20240131", 0},
+  };
+  for (const auto& c : cases) {
+    const TBufferRow row = ReadOne(c.field, c.value);
+    SCOPED_TRACE(c.value);
+    if (c.date == 0) {
+      EXPECT_FALSE(row.DATA);
+    } else {
+      ASSERT_TRUE(row.DATA);
+      EXPECT_EQ(*row.DATA, c.date);
+    }
+  }
+}
+
+TEST(DbfReaderTest, AmountIsReadFromItsFirstElevenCharactersWithAPoint) {
+  const struct {
+    TDbfFieldSpec field;
+    const char* value;
+    double amount;
+  } cases[] = {
+      {{"SUMMA", 'N', 10}, "1234.50", 1234.50},
+      // Right-aligned in 15: five blanks and 123456 are all that is read.
+      {{"SUMMA", 'N', 15}, "1234567.50", 123456},
+      {{"SUMMA", 'N', 10}, "-0.01", -0.01},
+      {{"SUMMA", 'N', 10}, "", 0},
+      {{"SUMMA", 'N', 10}, "1234,50", 0},
+      {{"SUMMA", 'N', 10}, "12a", 0},
+      {{"SUMMA", 'C', 10}, "1234.50", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(ReadOne(c.field, c.value).SUMMA, c.amount) << c.value;
+}
+
+TEST(DbfReaderTest, SkipsDeletedRecordsAndStopsAtTheFirstShortRead) {
+  DbfWriter writer({{"DOKU", 'C', 4}});
+  writer.Add({"1"}).Add({"2"}, true).Add({"3"});
+  AnsiString bytes = writer.Bytes();
+  // A record cut short after the end-of-file byte ends the load quietly.
+  bytes += " 4";
+  const TRead read = Read(bytes);
+  ASSERT_EQ(read.Result, TDbfResult::Loaded);
+  ASSERT_EQ(read.Rows.size(), 2u);
+  EXPECT_EQ(read.Rows[0].DOKU, "1   ");
+  EXPECT_EQ(read.Rows[1].DOKU, "3   ");
+
+  EXPECT_TRUE(Read(DbfWriter({{"DOKU", 'C', 4}}).Bytes()).Rows.empty());
+}
+
+TEST(DbfReaderTest, DosTextArrivesInTheWindowsCodePage) {
+  const AnsiString client = "Ёлка и Щука"_a;
+  DbfWriter writer({{"KLIEN", 'C', 20}, {"OSNOV", 'C', 20}});
+  writer.Add({AnsiToOem(client), AnsiToOem("Счёт №5"_a)});
+  const TRead dos = Read(writer.Bytes(), TDbfCoding::Dos);
+  ASSERT_EQ(dos.Rows.size(), 1u);
+  EXPECT_EQ(Trim(dos.Rows[0].KLIEN), client);
+  EXPECT_EQ(Trim(dos.Rows[0].OSNOV), "Счёт №5"_a);
+
+  const TRead windows = Read(DbfWriter({{"KLIEN", 'C', 20}}).Add({client}).Bytes());
+  ASSERT_EQ(windows.Rows.size(), 1u);
+  EXPECT_EQ(Trim(windows.Rows[0].KLIEN), client);
+}
+
+TEST(DbfReaderTest, RefusesOtherTypesAndBrokenHeaders) {
+  auto table = [] {
+    DbfWriter writer({{"DOKU", 'C', 4}});
+    writer.Add({"1"});
+    return writer;
+  };
+  DbfWriter memo = table();
+  memo.Version = 0x83;
+  DbfWriter unterminated = table();
+  unterminated.Terminator = false;
+  DbfWriter longest = table();
+  longest.RecordLength = kDbfMaxRecordLength;
+  DbfWriter tooLong = table();
+  tooLong.RecordLength = kDbfMaxRecordLength + 1;
+  const AnsiString whole = table().Bytes();
+  const struct {
+    const char* name;
+    AnsiString bytes;
+    TDbfResult result;
+  } cases[] = {
+      {"memo version", memo.Bytes(), TDbfResult::WrongType},
+      {"empty file", "", TDbfResult::WrongType},
+      {"no terminator", unterminated.Bytes(), TDbfResult::BrokenHeader},
+      {"record too long", tooLong.Bytes(), TDbfResult::BrokenHeader},
+      {"header cut short", whole.substr(0, 20), TDbfResult::BrokenHeader},
+      {"descriptor cut short", whole.substr(0, 50), TDbfResult::BrokenHeader},
+  };
+  for (const auto& c : cases) {
+    const TRead read = Read(c.bytes);
+    EXPECT_EQ(read.Result, c.result) << c.name;
+    EXPECT_TRUE(read.Rows.empty()) << c.name;
+  }
+  // The longest record is taken; this one record is cut short.
+  EXPECT_EQ(Read(longest.Bytes()).Result, TDbfResult::Loaded);
+}
+
+// A header stating records of length 0 would otherwise make every read of
+// zero bytes a full record, and the load would never end.
+TEST(DbfReaderTest, RefusesARecordLengthOfZero) {
+  AnsiString bytes = DbfWriter({}).Bytes();
+  bytes[10] = bytes[11] = '\0';
+  EXPECT_EQ(Read(bytes).Result, TDbfResult::BrokenHeader);
+}
+
+TEST(DbfReaderTest, FieldsBeyondTheStatedRecordGiveOnlyWhatTheRecordHolds) {
+  DbfWriter writer({{"DOKU", 'C', 4}, {"KLIEN", 'C', 10}});
+  writer.RecordLength = 7;  // the flag, DOKU and two bytes of KLIEN
+  AnsiString bytes = writer.Bytes();
+  bytes.resize(bytes.size() - 1);  // no end-of-file byte
+  bytes += " 1234АБ"_a;
+  const TRead read = Read(bytes);
+  ASSERT_EQ(read.Rows.size(), 1u);
+  EXPECT_EQ(read.Rows[0].DOKU, "1234");
+  EXPECT_EQ(read.Rows[0].KLIEN, "АБ"_a);
+}
+
+TEST(DbfReaderTest, ReadsAMegabyteTable) {
+  DbfWriter writer(kBufferFields);
+  const int count = 1024 * 1024 / 112 + 1;
+  for (int i = 0; i < count; ++i)
+    writer.Add({i % 2 ? "k" : "d", "КЛИЕНТ"_a + std::to_string(i), "20240301", std::to_string(i),
+                std::to_string(i) + ".25", "Основание"_a},
+               i % 100 == 99);
+  const AnsiString bytes = writer.Bytes();
+  ASSERT_GT(bytes.size(), 1024u * 1024u);
+  const TRead read = Read(bytes);
+  ASSERT_EQ(read.Result, TDbfResult::Loaded);
+  ASSERT_EQ(read.Rows.size(), static_cast<std::size_t>(count - count / 100));
+  const TBufferRow& last = read.Rows.back();
+  EXPECT_EQ(Trim(last.KLIEN), "КЛИЕНТ"_a + std::to_string(count - 1));
+  EXPECT_DOUBLE_EQ(last.SUMMA, (count - 1) + 0.25);
+  EXPECT_EQ(last.OPER, (count - 1) % 2 ? "k" : "d");
+}
