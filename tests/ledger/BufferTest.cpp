@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <memory>
+
 #include "app/Dm.h"
 #include "app/QZDm.h"
 #include "app/QZPrms.h"
@@ -21,19 +23,20 @@ namespace {
 class BufferTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder = new ProgramFolder;
+    folder = std::make_unique<ProgramFolder>();
     folder->WriteIni("[db]\nmode=fbembed\n");
     folder->CreateDatabase();
     QDir().mkpath(QString::fromStdString(folder->File("buffer")));
-    modules = new DataModules(folder->Path(), true);
+    modules = std::make_unique<DataModules>(folder->Path(), true);
     DialogAnswerer answerer;
     connected = QZDm->ConnectDatabase();
+    // The current year of the fixture ledger.
     Dm->YearNmr = 1002;
     Dm->YearGod = "2024";
   }
   static void TearDownTestSuite() {
-    delete modules;
-    delete folder;
+    modules.reset();
+    folder.reset();
   }
   // Every test starts from an empty buffer and the fixture's book.
   void SetUp() override {
@@ -53,17 +56,14 @@ class BufferTest : public testing::Test {
     QZDm->sql->SetSQLText(sql);
     QZDm->sql->ExecQuery();
   }
-  static Variant ServerValue(const AnsiString& select) {
-    TpTRMDataSet* q = QZDm->q;
-    q->Close();
-    q->SelectSQL()->SetText(select);
-    q->Open();
-    Variant value = q->Fields()->Fields(0)->Value();
-    q->Close();
+  static Integer ServerInteger(const AnsiString& select) {
+    Execute(select);
+    const Integer value = QZDm->sql->Fields(0)->AsInteger();
+    QZDm->sql->Close();
     return value;
   }
   static Integer Count(const AnsiString& table, const AnsiString& where = "1 = 1") {
-    return static_cast<Integer>(ServerValue("select count(*) from " + table + " where " + where));
+    return ServerInteger("select count(*) from " + table + " where " + where);
   }
   static void SaveFile(const DbfWriter& writer) { writer.Save(folder->File("buffer/orvek.dbf")); }
   static void AddBufferRow(Integer nmr, const AnsiString& values) {
@@ -79,13 +79,13 @@ class BufferTest : public testing::Test {
     book->Open();
   }
 
-  static ProgramFolder* folder;
-  static DataModules* modules;
+  static std::unique_ptr<ProgramFolder> folder;
+  static std::unique_ptr<DataModules> modules;
   static bool connected;
 };
 
-ProgramFolder* BufferTest::folder = nullptr;
-DataModules* BufferTest::modules = nullptr;
+std::unique_ptr<ProgramFolder> BufferTest::folder;
+std::unique_ptr<DataModules> BufferTest::modules;
 bool BufferTest::connected = false;
 
 DbfWriter ImportTable() {
@@ -166,8 +166,7 @@ TEST_F(BufferTest, ARowTheDatabaseRefusesStopsTheLoadAndKeepsTheRowsBefore) {
   DbfWriter writer({{"DOKU", 'C', 4}});
   writer.Add({"1"}).Add({"2"}).Add({"3"});
   SaveFile(writer);
-  const auto next =
-      static_cast<Integer>(ServerValue("select gen_id(entity_id, 0) from rdb$database"));
+  const auto next = ServerInteger("select gen_id(entity_id, 0) from rdb$database");
   AddBufferRow(next + 2, "'d', '', null, 'old', 0, '', ''");
   Dm->qBUF_ORVEK->Close();
   Dm->qBUF_ORVEK->Open();
