@@ -7,6 +7,7 @@
 #include "app/QZDm.h"
 #include "app/QZFiles.h"
 #include "app/QZUtils.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"
@@ -132,8 +133,9 @@ AnsiString Tz_Backup_fm::Restore(const AnsiString& source) {
   TryFinally(
       [&] {
         db->Close();
-        db->SetDBName(QZDm->IsEmbedded() ? source
-                                         : QZDm->DbServer + "/" + QZDm->DbPort + ":" + source);
+        // The database name is a path on disk, with "/".
+        const AnsiString file = FromNativePath(ToNativePath(source));
+        db->SetDBName(QZDm->IsEmbedded() ? file : QZDm->DbServer + "/" + QZDm->DbPort + ":" + file);
         try {
           db->Open();
         } catch (const Exception& e) {

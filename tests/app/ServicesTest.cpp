@@ -1,0 +1,304 @@
+// The services a bookkeeper runs from the "Сервис" menu, on a real ledger
+// database in a temporary program folder: backup copies made, listed,
+// replaced only on request, restored after the identity check and deleted;
+// archives of the whole program; clearing the documents.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+#include "app/Dm.h"
+#include "app/QZDbCopy.h"
+#include "app/QZFiles.h"
+#include "app/z_Archive.h"
+#include "app/z_Backup.h"
+#include "app/z_Clear.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/IniFiles.h"
+#include "platform/runtime/SysUtils.h"
+#include "tests/app/AppFixture.h"
+#include "tests/app/ModalWatcher.h"
+
+namespace {
+
+qint64 FileSizeOf(const AnsiString& path) {
+  return QFileInfo(ToQPath(path)).size();
+}
+
+bool WriteText(const AnsiString& path, const char* text) {
+  QFile file(ToQPath(path));
+  return file.open(QIODevice::WriteOnly) && file.write(text) >= 0;
+}
+
+std::string ReadText(const AnsiString& path) {
+  QFile file(ToQPath(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "";
+}
+
+// Answers every question with "Да" and every message with its button,
+// keeping the main lines.
+struct YesSayer {
+  std::vector<AnsiString> Lines;
+  ModalWatcher<TQZDlgForm> Watcher{[this](TQZDlgForm* dialog) {
+    Lines.push_back(dialog->Text2);
+    if (dialog->Kind == TQZDlgKind::Question)
+      dialog->aYesExecute(nullptr);
+    else
+      dialog->aReadyExecute(nullptr);
+  }};
+};
+
+class ServicesTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    templateFolder = new ProgramFolder;
+    templateFile = templateFolder->CreateDatabase();
+  }
+  static void TearDownTestSuite() {
+    delete templateFolder;
+    templateFolder = nullptr;
+  }
+
+  void SetUp() override {
+    SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(9, 30, 0, 0); });
+    ForceDirectories(Path("\\data"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(templateFile),
+                            QString::fromStdString(folder.File("data/orvek.fdb"))));
+    folder.WriteIni("[db]\r\nmode=fbembed\r\n");
+    modules = std::make_unique<DataModules>(folder.Path(), true);
+    DialogAnswerer answerer;
+    ASSERT_TRUE(QZDm->ConnectDatabase());
+    Dm->qS_OFFIC->Open();
+  }
+  void TearDown() override {
+    modules.reset();
+    SetNowSource(nullptr);
+  }
+
+  AnsiString Path(const AnsiString& relative) const { return folder.Path() + relative; }
+
+  static void Exec(const AnsiString& sql) {
+    QZDm->sql->Close();
+    QZDm->sql->SQL()->SetText(sql);
+    QZDm->sql->ExecQuery();
+    QZDm->sql->Close();
+  }
+  static AnsiString Value(const AnsiString& sql) {
+    QZDm->q->Close();
+    QZDm->q->SelectSQL()->SetText(sql);
+    QZDm->q->Open();
+    const AnsiString value = QZDm->q->Fields()->Fields(0)->AsString();
+    QZDm->q->Close();
+    return value;
+  }
+  // A backup copy of the database as it stands now.
+  void CopyNow(const AnsiString& name) {
+    ForceDirectories(QZDm->GetBackupDir());
+    ASSERT_TRUE(CopyDatabaseFile(QZDm->GetBackupDir() + "\\" + name));
+  }
+  template <class TList>
+  std::unique_ptr<TList> List() {
+    auto list = std::make_unique<TList>(nullptr);
+    list->AfterConstruction();
+    return list;
+  }
+
+  static ProgramFolder* templateFolder;
+  static std::string templateFile;
+  ProgramFolder folder;
+  std::unique_ptr<DataModules> modules;
+};
+
+ProgramFolder* ServicesTest::templateFolder = nullptr;
+std::string ServicesTest::templateFile;
+
+}  // namespace
+
+TEST_F(ServicesTest, ChoosingBackupMakesACopyAtOnceAndClosesTheList) {
+  ForceDirectories(QZDm->GetBackupDir());
+  AnsiString proposed;
+  bool saveFocused = false;
+  ModalWatcher<Tz_Backup_bk> card([&](Tz_Backup_bk* form) {
+    proposed = form->eBackName->Text();
+    saveFocused = form->ActiveControl() == form->bSave;
+    form->bSave->Click();
+  });
+  YesSayer answers;
+  auto* list = new Tz_Backup_fm(nullptr);
+  list->AfterConstruction();
+  list->ShowModal();
+  list->Release();
+  Application->ProcessMessages();
+
+  EXPECT_EQ(proposed, "orvek2024030509");
+  EXPECT_TRUE(saveFocused);
+  ASSERT_EQ(answers.Lines.size(), 1u);
+  EXPECT_EQ(answers.Lines[0], "Резервная копия данных создана"_a);
+  EXPECT_EQ(FileSizeOf(Path("\\backup\\orvek2024030509.fdb")), FileSizeOf(QZDm->GetDatabasePath()));
+  // The program goes on with its data.
+  EXPECT_TRUE(QZDm->db->Connected());
+  EXPECT_TRUE(Dm->qS_OFFIC->Active());
+}
+
+TEST_F(ServicesTest, CopiesAreListedReplacedOnlyOnRequestAndDeleted) {
+  auto list = List<Tz_Backup_fm>();
+  EXPECT_EQ(list->SelectedName(), "");
+  list->aOpeExecute(nullptr);  // nothing to restore or delete: no question
+  list->aDelExecute(nullptr);
+
+  CopyNow("orvek2024010110.fdb");
+  ASSERT_TRUE(WriteText(Path("\\backup\\2023.fdb"), "old"));
+  list->FillList();
+  EXPECT_EQ(list->g->RowCount(), 2);
+  EXPECT_EQ(list->g->Cells(0, 0), "2023.fdb");
+  EXPECT_EQ(list->SelectedName(), "orvek2024010110.fdb");
+
+  // Saving under an existing name asks first; "Нет" keeps the card open.
+  std::vector<DialogAnswerer::TSeen> seen;
+  bool stillOpen = false;
+  bool cancelFocused = false;
+  ModalWatcher<Tz_Backup_bk> card([&](Tz_Backup_bk* form) {
+    cancelFocused = form->ActiveControl() == form->bCancel;
+    form->eBackName->SetText("2023");
+    DialogAnswerer answerer(VK_RETURN);
+    form->bSave->Click();
+    seen = answerer.Seen;
+    stillOpen = form->ModalResult() == mrNone;
+    form->bCancel->Click();
+  });
+  list->aInsExecute(nullptr);
+  EXPECT_TRUE(cancelFocused);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Text2, "Заменить резервную копию данных"_a);
+  EXPECT_EQ(seen[0].Focused, "Нет"_a);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(ReadText(Path("\\backup\\2023.fdb")), "old");
+
+  // Deleting: "Нет" keeps the copy, "Да" removes it.
+  {
+    DialogAnswerer answerer(VK_RETURN);
+    list->aDelExecute(nullptr);
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Text2, "Удалить резервную копию данных"_a);
+  }
+  EXPECT_TRUE(FileExists(Path("\\backup\\orvek2024010110.fdb")));
+  YesSayer answers;
+  list->aDelExecute(nullptr);
+  EXPECT_FALSE(FileExists(Path("\\backup\\orvek2024010110.fdb")));
+  EXPECT_EQ(list->g->RowCount(), 1);
+  EXPECT_EQ(list->SelectedName(), "2023.fdb");
+}
+
+TEST_F(ServicesTest, RestoreTakesOnlyACopyOfThisProgramAndVersion) {
+  Exec("update S_OFFIC set NAMEP = 'ООО Ромашка'"_a);
+  CopyNow("good.fdb");
+  Exec("update S_OFFIC set PROGR = 'kassa'");
+  CopyNow("other-program.fdb");
+  Exec("update S_OFFIC set PROGR = 'orvek', VER = '2023-12-01'");
+  CopyNow("other-version.fdb");
+  Exec("update S_OFFIC set VER = '2024-01-24', NAMEP = 'ИП Лютик'"_a);
+
+  auto list = List<Tz_Backup_fm>();
+  const struct {
+    Integer row;
+    const char* line;
+    const char* name;
+  } cases[] = {
+      {1, "База данных другой программы", "ИП Лютик"},
+      {2, "База данных другой версии программы", "ИП Лютик"},
+      {0, "База данных восстановлена из резервной копии", "ООО Ромашка"},
+  };
+  for (const auto& c : cases) {
+    list->g->SetRow(c.row);
+    YesSayer answers;
+    list->aOpeExecute(nullptr);
+    ASSERT_EQ(answers.Lines.size(), 2u) << c.row;
+    EXPECT_EQ(answers.Lines[0], "Текущие данные будут удалены."_a);
+    EXPECT_EQ(answers.Lines[1], Utf8ToAnsi(c.line));
+    // The working database is open again, with the data it should have.
+    ASSERT_TRUE(Dm->qS_OFFIC->Active());
+    EXPECT_EQ(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString(), Utf8ToAnsi(c.name));
+    EXPECT_EQ(QZDm->db->DBName(), QZDm->GetDatabasePath());
+  }
+}
+
+TEST_F(ServicesTest, ClearingDocumentsKeepsTheReferenceBooks) {
+  const char* counts =
+      "select (select count(*) from ORVEK) || '/' || (select count(*) from S_KLIEN) "
+      "from RDB$DATABASE";
+  const AnsiString before = Value(counts);
+  auto list = List<Tz_Clear_fm>();
+  EXPECT_EQ(list->g->Cells(0, 1), "   Полностью"_a);
+
+  // "Нет" is focused: Enter deletes nothing.
+  list->g->SetRow(1);
+  {
+    DialogAnswerer answerer(VK_RETURN);
+    list->gDblClick(nullptr);
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Text3, "Удалить полностью"_a);
+    EXPECT_EQ(answerer.Seen[0].Focused, "Нет"_a);
+  }
+  EXPECT_EQ(Value(counts), before);
+
+  list->g->SetRow(0);
+  YesSayer answers;
+  list->aEntExecute(nullptr);
+  ASSERT_EQ(answers.Lines.size(), 2u);
+  EXPECT_EQ(answers.Lines[1], "Все документы удалены"_a);
+  EXPECT_EQ(Value(counts), "0/3");
+  EXPECT_TRUE(list->aEnt->Enabled());
+}
+
+TEST_F(ServicesTest, ArchiveHoldsTheWholeProgramAndEmptiesTheBackups) {
+  for (const char* file : {"\\fb\\plugins\\engine.so", "\\reports\\book.kt3", "\\orvek"})
+    ASSERT_TRUE(ForceDirectories(ExtractFileDir(Path(file))) && WriteText(Path(file), "x"));
+  CopyNow("orvek2024030109.fdb");
+  const AnsiString archive = Path("\\archive\\orvek_20240305");
+  ForceDirectories(Path("\\archive"));
+
+  auto list = List<Tz_Archive_fm>();
+  auto create = [&](const AnsiString& name) {
+    ModalWatcher<Tz_Archive_bk> card([&](Tz_Archive_bk* form) {
+      if (!name.empty())
+        form->eArchDir->SetText(name);
+      form->bSave->Click();
+      if (form->ModalResult() == mrNone)
+        form->bCancel->Click();
+    });
+    YesSayer answers;
+    list->aInsExecute(nullptr);
+    return answers.Lines;
+  };
+
+  auto lines = create("");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Архивная копия программы создана"_a);
+  for (const char* file : {"\\data\\orvek.fdb", "\\fb\\plugins\\engine.so", "\\reports\\book.kt3",
+                           "\\orvek", "\\backup\\orvek2024030109.fdb", "\\orvek.ini"})
+    EXPECT_TRUE(FileExists(archive + file)) << file;
+  for (const char* dir : {"\\archive", "\\buffer"})
+    EXPECT_TRUE(DirectoryExists(archive + dir)) << dir;
+  EXPECT_FALSE(FileExists(Path("\\backup\\orvek2024030109.fdb")));
+  TIniFile ini(archive + "\\orvek.ini");
+  EXPECT_EQ(ini.ReadString("db", "mode", ""), "fbembed");
+  EXPECT_EQ(ini.ReadString("db", "path", ""), "\\data\\orvek.fdb");
+  EXPECT_EQ(ini.ReadString("backup", "dir", ""), "\\backup");
+  EXPECT_EQ(ini.ReadString("backup", "name", ""), "yyyymmddhh");
+  EXPECT_EQ(list->SelectedName(), "orvek_20240305");
+
+  // The same name again is refused; a program file that cannot be copied
+  // fails the archive, which then leaves nothing behind.
+  lines = create("");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Повтор"_a);
+  ASSERT_TRUE(DeleteFile(Path("\\orvek")));
+  lines = create("orvek_second");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Архивная копия программы НЕ создана"_a);
+  EXPECT_FALSE(DirectoryExists(Path("\\archive\\orvek_second")));
+  EXPECT_TRUE(QZDm->db->Connected());
+}
