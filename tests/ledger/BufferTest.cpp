@@ -250,3 +250,11 @@ TEST_F(BufferTest, AcceptingTheCurrentRowFallsBackToTheFirstAndARegisteredClient
   EXPECT_TRUE(Dm->qBUF_ORVEK->IsEmpty());
   EXPECT_EQ(Count("ORVEK", "NMR > 10000 and KV = '2'"), 2);
 }
+
+TEST_F(BufferTest, AFileHeldOpenByAnotherProgramRaisesTheOpenErrorAndLoadsNothing) {
+  SaveFile(ImportTable());
+  TFileStream holder(BufferFilePath(), fmOpenReadWrite | fmShareExclusive);
+  EXPECT_THROW(LoadBufferFile(TDbfCoding::Dos), EFOpenError);
+  EXPECT_EQ(Count("BUF_ORVEK"), 0);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+}
