@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "app/QZLog.h"
 #include "app/z_Archive.h"
+#include "app/z_WorkDate.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Menus.h"
@@ -172,4 +173,33 @@ TEST_F(MainFormTest, EscAsksBeforeClosingAndNoKeepsTheWindow) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].Text2, "Завершить работу"_a);
   EXPECT_TRUE(window->Visible());
+}
+
+TEST_F(MainFormTest, WorkDateCardRefusesABlankDateAndSetsTheMenuItem) {
+  Start();
+  bool blankKeptOpen = false;
+  AnsiString shownDate;
+  std::vector<DialogAnswerer::TSeen> shown;
+  ModalWatcher<Tz_WorkDate_bk> card([&](Tz_WorkDate_bk* form) {
+    shownDate = form->dWorkDate->Text();
+    form->dWorkDate->SetValue(Null());
+    {
+      DialogAnswerer answerer(VK_RETURN);
+      form->aSave->Execute();
+      shown = answerer.Seen;
+    }
+    blankKeptOpen = form->ModalResult() == mrNone;
+    form->dWorkDate->SetValue(VarFromDateTime(EncodeDate(2024, 12, 31)));
+    form->aSave->Execute();
+  });
+  CancelMenuTracking();
+  window->MenuItemByTag(mtWorkDate)->Click();
+  Application->ProcessMessages();
+
+  EXPECT_EQ(shownDate, "05.03.2024");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text2, " \"  .  .  \" ?");
+  EXPECT_TRUE(blankKeptOpen);
+  EXPECT_EQ(window->WorkDate, EncodeDate(2024, 12, 31));
+  EXPECT_EQ(window->MenuItemByTag(mtWorkDate)->Caption(), "31.12.2024");
 }
