@@ -1,5 +1,6 @@
 #include "ledger/DbfReader.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
