@@ -4,9 +4,13 @@
 #include <QApplication>
 
 #include "app/MainForm.h"
+#include "script/HostModules.h"
 
 int main(int argc, char** argv) {
   QApplication qtApplication(argc, argv);
+  // The script modules of the host's classes join the interpreter before
+  // any script is made.
+  mvRegisterHostModules();
   Application->Initialize();
   Application->CreateForm(MainForm);
   Application->Run();
