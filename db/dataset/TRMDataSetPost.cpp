@@ -607,6 +607,9 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
         break;
       case SQL_ARRAY:
         param->SetAsQuad(ReadValue<ISC_QUAD>(value));
+        // A statement not described yet took the id for a blob id, which
+        // the server refuses for an ARRAY column.
+        param->Data()->sqltype = static_cast<ISC_SHORT>(SQL_ARRAY | (param->Data()->sqltype & 1));
         break;
       case SQL_INT64:
         if (descr.Scale >= -4 || FPrepareOptions.Contains(psSQLINT64ToBCD)) {

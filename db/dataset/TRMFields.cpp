@@ -717,6 +717,16 @@ void TTRMArrayField::GetText(AnsiString& text, bool) const {
   text = IsNull() ? "(Array)" : "(ARRAY)";
 }
 
+Variant TTRMArrayField::GetAsVariant() const {
+  TTRMCustomDataSet* dataSet = TRMDataSetOf(this);
+  return dataSet ? dataSet->GetArrayValues(const_cast<TTRMArrayField*>(this)) : Variant(false);
+}
+
+void TTRMArrayField::SetVarValue(const Variant& value) {
+  if (TTRMCustomDataSet* dataSet = TRMDataSetOf(this))
+    dataSet->SetArrayValues(this, value);
+}
+
 // --- Published properties ------------------------------------------------------------------------
 
 [[maybe_unused]] const bool kTTRMFieldProperties = [] {

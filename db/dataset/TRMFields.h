@@ -271,6 +271,10 @@ class TTRMArrayField : public TBytesField {
 
  protected:
   void GetText(AnsiString& text, bool displayText) const override;
+  // The elements as a variant array, read from and written to the server
+  // through the dataset.
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& value) override;
 };
 
 // The object as a T when its class is T or derives from it, else nullptr.

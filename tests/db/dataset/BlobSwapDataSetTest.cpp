@@ -13,7 +13,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "tests/db/dataset/DataSetFixture.h"
 
-class BlobSwapDataSetTest : public ConnectedTest {
+class BlobSwapDataSetTest : public DataSetTest {
  protected:
   static void SetUpTestSuite() {
     CreateSuiteDatabase("blobswapds.fdb",
@@ -23,7 +23,7 @@ class BlobSwapDataSetTest : public ConnectedTest {
   }
 
   void SetUp() override {
-    ConnectedTest::SetUp();
+    DataSetTest::SetUp();
     swapPath = AnsiString(swapDir.path().toStdString()) + "/";
     TBlobSwapSupport* swap = BlobSwapSupport(db.get());
     swap->Active = true;
@@ -38,14 +38,6 @@ class BlobSwapDataSetTest : public ConnectedTest {
     Exec("delete from NOTES");
     Exec("insert into NOTES values (1, '" + "первая запись"_a + "')");
     tr->CommitRetaining();
-  }
-
-  void Exec(const AnsiString& sql) {
-    TTRMQuery query;
-    query.SetDatabase(db.get());
-    query.SetTransaction(tr.get());
-    query.SetSQLText(sql);
-    query.ExecQuery();
   }
 
   // Opens a fresh dataset over the row and reads its memo.
