@@ -143,6 +143,21 @@ TEST_F(ServicesTest, ChoosingBackupMakesACopyAtOnceAndClosesTheList) {
   EXPECT_TRUE(Dm->qS_OFFIC->Active());
 }
 
+// The list becomes active again whenever a card or question over it closes;
+// only its first activation brings up the creation card.
+TEST_F(ServicesTest, CancellingTheFirstCardLeavesTheListOpenWithoutAskingAgain) {
+  ForceDirectories(QZDm->GetBackupDir());
+  ModalWatcher<Tz_Backup_bk> card([](Tz_Backup_bk* form) { form->bCancel->Click(); });
+  auto* list = new Tz_Backup_fm(nullptr);
+  list->AfterConstruction();
+  QTimer::singleShot(300, [list] { list->Close(); });
+  list->ShowModal();
+  list->Release();
+  Application->ProcessMessages();
+  EXPECT_EQ(card.Count(), 1);
+  EXPECT_FALSE(FileExists(Path("\\backup\\orvek2024030509.fdb")));
+}
+
 TEST_F(ServicesTest, CopiesAreListedReplacedOnlyOnRequestAndDeleted) {
   auto list = List<Tz_Backup_fm>();
   EXPECT_EQ(list->SelectedName(), "");
