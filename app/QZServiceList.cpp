@@ -1,5 +1,6 @@
 #include "app/QZServiceList.h"
 
+#include "app/QZPrms.h"
 #include "app/QZUtils.h"
 #include "platform/runtime/Strings.h"
 
@@ -93,4 +94,18 @@ void TQZServiceList::DisableList() {
 
 void TQZServiceList::EnableList() {
   EnableActions(alGrid, p2);
+}
+
+void TQZServiceList::ConfirmSelected(const AnsiString& question,
+                                     const std::function<void(const AnsiString& name)>& action) {
+  const AnsiString name = SelectedName();
+  if (name.empty())
+    return;
+  DisableList();
+  TryFinally(
+      [&] {
+        if (ConfirmDialog("", question, "", TDefaultButton::No, TPlacement::Centre, g))
+          action(name);
+      },
+      [&] { EnableList(); });
 }

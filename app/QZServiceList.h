@@ -3,6 +3,8 @@
 // actions, a bottom panel with the key legend, and the action list.
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -41,6 +43,11 @@ class TQZServiceList : public TForm {
   void PrepareList();
   void DisableList();
   void EnableList();
+  // Asks question (default "Нет") about the selected row with the list's
+  // actions off and, on Yes, runs action on the row's name. Nothing
+  // happens without a selected row.
+  void ConfirmSelected(const AnsiString& question,
+                       const std::function<void(const AnsiString& name)>& action);
 
  private:
   Integer FLegendLeft = 4;

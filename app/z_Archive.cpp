@@ -79,36 +79,18 @@ void Tz_Archive_fm::aInsExecute(TObject*) {
 // The archived program starts as a program of its own, in its folder; the
 // running one stays.
 void Tz_Archive_fm::aEntExecute(TObject*) {
-  const AnsiString name = SelectedName();
-  if (name.empty())
-    return;
-  DisableList();
-  TryFinally(
-      [&] {
-        if (!ConfirmDialog("", "Открыть архивную копию программы"_a, "", TDefaultButton::No,
-                           TPlacement::Centre, g))
-          return;
-        QProcess::startDetached(ToQPath(ProgramFileIn(ArchivePath(name))), {},
-                                ToQPath(ArchivePath(name)));
-      },
-      [&] { EnableList(); });
+  ConfirmSelected("Открыть архивную копию программы"_a, [&](const AnsiString& name) {
+    QProcess::startDetached(ToQPath(ProgramFileIn(ArchivePath(name))), {},
+                            ToQPath(ArchivePath(name)));
+  });
 }
 
 void Tz_Archive_fm::aDelExecute(TObject*) {
-  const AnsiString name = SelectedName();
-  if (name.empty())
-    return;
-  DisableList();
-  TryFinally(
-      [&] {
-        if (!ConfirmDialog("", "Удалить архивную копию программы"_a, "", TDefaultButton::No,
-                           TPlacement::Centre, g))
-          return;
-        if (!DeleteTreeFully(ArchivePath(name)))
-          ShowInfoDialog("", "Не удалось удалить"_a, "", g);
-        FillList();
-      },
-      [&] { EnableList(); });
+  ConfirmSelected("Удалить архивную копию программы"_a, [&](const AnsiString& name) {
+    if (!DeleteTreeFully(ArchivePath(name)))
+      ShowInfoDialog("", "Не удалось удалить"_a, "", g);
+    FillList();
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -162,20 +162,11 @@ AnsiString Tz_Backup_fm::Restore(const AnsiString& source) {
 }
 
 void Tz_Backup_fm::aDelExecute(TObject*) {
-  const AnsiString name = SelectedName();
-  if (name.empty())
-    return;
-  DisableList();
-  TryFinally(
-      [&] {
-        if (!ConfirmDialog("", "Удалить резервную копию данных"_a, "", TDefaultButton::No,
-                           TPlacement::Centre, g))
-          return;
-        if (!DeleteFile(BackupPath(name)))
-          ShowInfoDialog("", "Не удалось удалить"_a, "", g);
-        FillList();
-      },
-      [&] { EnableList(); });
+  ConfirmSelected("Удалить резервную копию данных"_a, [&](const AnsiString& name) {
+    if (!DeleteFile(BackupPath(name)))
+      ShowInfoDialog("", "Не удалось удалить"_a, "", g);
+    FillList();
+  });
 }
 
 // ---------------------------------------------------------------------------
