@@ -17,6 +17,7 @@
 // area, whose characters it keeps in its string store.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTimer.h"
 #include "db/client/TRMTransaction.h"
+#include "db/dataset/DataSetProps.h"
 #include "db/dataset/pTRMLists.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
@@ -37,6 +39,9 @@ class TTRMBlobStream;
 class TTRMCustomDataSet;
 class TTRMBlobField;
 class TTRMMemoField;
+class TTRMStringField;
+// How a text field's value can be read (TRMFields.h).
+enum TTextValue : int;
 class TRecordsCache;
 class TSQLs;
 class TAutoUpdateOptions;
@@ -401,7 +406,16 @@ class TTRMCustomDataSet : public TDataSet {
   void RestorePosition(bool quiet);
   void DisableScrollEvents() { ++FScrollEventsDisabled; }
   void EnableScrollEvents();
-  TRecordBuffer GetActiveBuf() const;
+  // Every read of a field value asks for the active buffer: kept inline.
+  TRecordBuffer GetActiveBuf() const {
+    if (State() == dsCalcFields)
+      return CalcBuffer();
+    if (!IsCursorOpen())
+      return nullptr;
+    if (IsEmpty() && State() != dsInsert)
+      return nullptr;
+    return ActiveBuffer();
+  }
   Integer ActiveRecNo() const;
   TRecordBuffer CopyRecordBuffer(Integer recordIndex);
   void ReadRecordToBuffer(Integer recordIndex, TRecordBuffer buffer, bool oldImage);
@@ -440,8 +454,7 @@ class TTRMCustomDataSet : public TDataSet {
   // chars set (valid until the record buffer changes), tvGeneral when only
   // GetFieldData can give it (another record's or an old value, a row key,
   // a character set to convert).
-  enum TTextValue { tvNull, tvInPlace, tvGeneral };
-  TTextValue TextValueInPlace(TField* field, std::string_view& chars) const;
+  TTextValue TextValueInPlace(TTRMStringField* field, std::string_view& chars) const;
   void SetFieldData(TField* field, const void* buffer) override;
   void DisableCalcFields() { ++FCalcFieldsDisabled; }
   void EnableCalcFields();
@@ -583,9 +596,17 @@ class TTRMCustomDataSet : public TDataSet {
   void ReadOtherRecord(Integer index, const std::function<void()>& read);
 
   // Status of a record buffer.
-  static TCachedUpdateStatus RecordStatus(TRecordBuffer buffer);
-  static void SetRecordStatus(TRecordBuffer buffer, TCachedUpdateStatus status);
-  static Integer RecordIndexOf(TRecordBuffer buffer);
+  static TCachedUpdateStatus RecordStatus(TRecordBuffer buffer) {
+    return static_cast<TCachedUpdateStatus>(buffer[5] & 7);
+  }
+  static void SetRecordStatus(TRecordBuffer buffer, TCachedUpdateStatus status) {
+    buffer[5] = static_cast<char>((buffer[5] & ~7) | static_cast<Integer>(status));
+  }
+  static Integer RecordIndexOf(TRecordBuffer buffer) {
+    Integer index;
+    std::memcpy(&index, buffer, 4);
+    return index;
+  }
   static bool IsNullFlagSet(TRecordBuffer buffer, Integer fieldNo) {
     return buffer[5 + fieldNo] != 0;
   }
@@ -658,7 +679,7 @@ class TTRMCustomDataSet : public TDataSet {
   // of the limited model, the fetched records otherwise).
   bool RecordInCache(Integer recordIndex) const;
   virtual Integer BufferChunks() const;
-  bool LimitedCache() const;
+  bool LimitedCache() const { return FCacheModelOptions->CacheModelKind() == cmkLimitedBufferSize; }
   bool InDesigner() const { return ComponentState().Contains(csDesigning); }
   bool IsLoading() const { return ComponentState().Contains(csLoading); }
 
@@ -771,8 +792,20 @@ class TTRMCustomDataSet : public TDataSet {
                  void* buffer) const;
   std::string_view TextChars(const TTRMFieldDescr& descr, TField* field, const char* value) const;
   bool ConvertsFromUtf8(TField* field) const;
-  bool ValueShown(TRecordBuffer record) const;
-  bool DataValuePresent(TRecordBuffer record, const TField* field) const;
+  bool HoldsUtf8(TTRMStringField* field) const;
+  // False for a record that the update-record filter hides.
+  bool ValueShown(TRecordBuffer record) const {
+    return State() == dsOldValue || LimitedCache() || FSorting ||
+           FUpdateRecordTypes.Contains(RecordStatus(record));
+  }
+  // False when a data field's value is NULL or its record has not been
+  // fetched. A limited-model buffer keeps its record after the window moved
+  // on.
+  bool DataValuePresent(TRecordBuffer record, const TField* field) const {
+    if (State() == dsBrowse && !LimitedCache() && RecordIndexOf(record) >= FFetchedCount)
+      return false;
+    return !IsNullFlagSet(record, field->FieldNo());
+  }
   void WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer, char* value);
 
   // Read-transaction event forwarding.

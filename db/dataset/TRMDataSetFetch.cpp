@@ -44,20 +44,6 @@ Extended PowerOfTen(Integer exponent) {
 
 // --- Record buffers -------------------------------------------------------------------------
 
-TCachedUpdateStatus TTRMCustomDataSet::RecordStatus(TRecordBuffer buffer) {
-  return static_cast<TCachedUpdateStatus>(buffer[5] & 7);
-}
-
-void TTRMCustomDataSet::SetRecordStatus(TRecordBuffer buffer, TCachedUpdateStatus status) {
-  buffer[5] = static_cast<char>((buffer[5] & ~7) | static_cast<Integer>(status));
-}
-
-Integer TTRMCustomDataSet::RecordIndexOf(TRecordBuffer buffer) {
-  Integer index;
-  std::memcpy(&index, buffer, 4);
-  return index;
-}
-
 TRecordBuffer TTRMCustomDataSet::AllocRecordBuffer() {
   auto* buffer = new char[static_cast<std::size_t>(std::max(FRecordBufferSize, 8))];
   std::memset(buffer, 0, static_cast<std::size_t>(std::max(FRecordBufferSize, 8)));
@@ -71,10 +57,6 @@ void TTRMCustomDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
 
 Integer TTRMCustomDataSet::BufferChunks() const {
   return FCacheModelOptions->BufferChunks();
-}
-
-bool TTRMCustomDataSet::LimitedCache() const {
-  return FCacheModelOptions->CacheModelKind() == cmkLimitedBufferSize;
 }
 
 bool TTRMCustomDataSet::RecordInCache(Integer recordIndex) const {
@@ -125,16 +107,6 @@ TRecordBuffer TTRMCustomDataSet::CopyRecordBuffer(Integer recordIndex) {
   TRecordBuffer buffer = AllocRecordBuffer();
   ReadRecordToBuffer(recordIndex, buffer, true);
   return buffer;
-}
-
-TRecordBuffer TTRMCustomDataSet::GetActiveBuf() const {
-  if (State() == dsCalcFields)
-    return CalcBuffer();
-  if (!IsCursorOpen())
-    return nullptr;
-  if (IsEmpty() && State() != dsInsert)
-    return nullptr;
-  return ActiveBuffer();
 }
 
 Integer TTRMCustomDataSet::ActiveRecNo() const {
@@ -904,42 +876,34 @@ std::string_view TTRMCustomDataSet::TextChars(const TTRMFieldDescr& descr, TFiel
 // A string field of a Unicode column holds UTF-8 that reads as ANSI text.
 bool TTRMCustomDataSet::ConvertsFromUtf8(TField* field) const {
   auto* stringField = RuntimeCast<TTRMStringField>(field);
-  return stringField && Database() && stringField->CharacterSetId() >= 0 &&
-         Database()->IsUnicodeColumnCharset(stringField->CharacterSetId());
+  return stringField && HoldsUtf8(stringField);
 }
 
-// False for a record that the update-record filter hides.
-bool TTRMCustomDataSet::ValueShown(TRecordBuffer record) const {
-  return State() == dsOldValue || LimitedCache() || FSorting ||
-         FUpdateRecordTypes.Contains(RecordStatus(record));
+bool TTRMCustomDataSet::HoldsUtf8(TTRMStringField* field) const {
+  return field->HoldsUtf8([this, field] {
+    return Database() && field->CharacterSetId() >= 0 &&
+           Database()->IsUnicodeColumnCharset(field->CharacterSetId());
+  });
 }
 
-// False when a data field's value is NULL or its record has not been
-// fetched.
-bool TTRMCustomDataSet::DataValuePresent(TRecordBuffer record, const TField* field) const {
-  // A limited-model buffer keeps its record after the window moved on.
-  if (State() == dsBrowse && !LimitedCache() && RecordIndexOf(record) >= FFetchedCount)
-    return false;
-  return !IsNullFlagSet(record, field->FieldNo());
-}
-
-TTRMCustomDataSet::TTextValue TTRMCustomDataSet::TextValueInPlace(TField* field,
-                                                                  std::string_view& chars) const {
-  if (FReadingOtherRecord || State() == dsOldValue || State() == dsFilter ||
-      field->FieldKind() != fkData || field->FieldNo() < 1 ||
-      field->FieldNo() > FDescribedColumnCount || field->DataType() != ftString)
+TTextValue TTRMCustomDataSet::TextValueInPlace(TTRMStringField* field,
+                                               std::string_view& chars) const {
+  const TDataSetState state = State();
+  const Integer fieldNo = field->FieldNo();
+  if (FReadingOtherRecord || state == dsOldValue || state == dsFilter ||
+      field->FieldKind() != fkData || fieldNo < 1 || fieldNo > FDescribedColumnCount ||
+      field->DataType() != ftString)
     return tvGeneral;
-  const TTRMFieldDescr& descr = *FFieldDescr->Items(field->FieldNo() - 1);
-  if (descr.IsDBKey || (descr.SQLType != SQL_VARYING && descr.SQLType != SQL_TEXT))
+  const TTRMFieldDescr& descr = *FFieldDescr->Items(fieldNo - 1);
+  if (descr.IsDBKey || (descr.SQLType != SQL_VARYING && descr.SQLType != SQL_TEXT) ||
+      HoldsUtf8(field))
     return tvGeneral;
   TRecordBuffer record = GetActiveBuf();
   if (!record || !ValueShown(record) || !DataValuePresent(record, field))
     return tvNull;
   const std::string_view text = TextChars(descr, field, record + descr.Offset);
-  if (ConvertsFromUtf8(field))
-    return tvGeneral;
   // As GetFieldData's copy, the value ends at a NUL inside it.
-  chars = text.substr(0, text.find('\0'));
+  chars = descr.InStringStore ? text.substr(0, text.find('\0')) : text;
   return tvInPlace;
 }
 

@@ -353,7 +353,9 @@ void TTRMCustomDataSet::CheckFieldCompatibility(TField* field, TFieldDef* fieldD
 
 void TTRMCustomDataSet::DataConvert(TField* field, const void* source, void* dest,
                                     bool toNative) const {
-  if (!field->InheritsFrom(TWideStringField::StaticClass())) {
+  // Dates and numbers pass here on every read; only wide texts are ours.
+  const bool wideType = field->DataType() == ftWideString || field->DataType() == ftFixedWideChar;
+  if (!wideType || !field->InheritsFrom(TWideStringField::StaticClass())) {
     TDataSet::DataConvert(field, source, dest, toNative);
     return;
   }

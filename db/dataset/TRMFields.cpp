@@ -97,8 +97,9 @@ TTRMStringField::TTRMStringField(TComponent* owner) : TStringField(owner) {}
 
 void TTRMStringField::SetDataSet(TDataSet* value) {
   TStringField::SetDataSet(value);
-  if (auto* dataSet = dynamic_cast<TTRMCustomDataSet*>(value))
-    EmptyStrToNull = dataSet->PrepareOptions().Contains(psSetEmptyStrToNull);
+  FTRMDataSet = dynamic_cast<TTRMCustomDataSet*>(value);
+  if (FTRMDataSet)
+    EmptyStrToNull = FTRMDataSet->PrepareOptions().Contains(psSetEmptyStrToNull);
   ForgetColumnCharset();
 }
 
@@ -119,21 +120,13 @@ Integer TTRMStringField::CharacterSetId() {
   return ColumnCharset().Id;
 }
 
-bool TTRMStringField::ReadValue(AnsiString& value) const {
-  // The usual read takes the characters where the record holds them.
-  TTRMCustomDataSet* dataSet = TRMDataSetOf(this);
-  if (dataSet && !Validating()) {
-    std::string_view chars;
-    switch (dataSet->TextValueInPlace(const_cast<TTRMStringField*>(this), chars)) {
-      case TTRMCustomDataSet::tvNull:
-        return false;
-      case TTRMCustomDataSet::tvInPlace:
-        value.assign(chars);
-        return true;
-      case TTRMCustomDataSet::tvGeneral:
-        break;
-    }
-  }
+TTextValue TTRMStringField::ReadInPlace(std::string_view& chars) const {
+  if (!FTRMDataSet || Validating())
+    return tvGeneral;
+  return FTRMDataSet->TextValueInPlace(const_cast<TTRMStringField*>(this), chars);
+}
+
+bool TTRMStringField::ReadGeneral(AnsiString& value) const {
   // The dataset writes the characters and a NUL after them: the buffer needs
   // no clearing, only room.
   const auto room = static_cast<std::size_t>(DataSize()) + 1;
@@ -142,7 +135,7 @@ bool TTRMStringField::ReadValue(AnsiString& value) const {
   FValueBuffer[0] = '\0';
   if (!GetData(FValueBuffer.data()))
     return false;
-  TTRMFieldDescr* descr = dataSet ? dataSet->DescriptionOf(this) : nullptr;
+  TTRMFieldDescr* descr = FTRMDataSet ? FTRMDataSet->DescriptionOf(this) : nullptr;
   if (descr && descr->IsDBKey) {
     // Row keys: four bytes at a time, each group as its little-endian value.
     value.clear();
@@ -158,13 +151,32 @@ bool TTRMStringField::ReadValue(AnsiString& value) const {
 }
 
 AnsiString TTRMStringField::GetAsString() const {
+  // The usual read takes the characters where the record holds them.
+  std::string_view chars;
+  switch (ReadInPlace(chars)) {
+    case tvNull:
+      return AnsiString();
+    case tvInPlace:
+      return AnsiString(chars);
+    case tvGeneral:
+      break;
+  }
   AnsiString value;
-  return ReadValue(value) ? value : AnsiString();
+  return ReadGeneral(value) ? value : AnsiString();
 }
 
 Variant TTRMStringField::GetAsVariant() const {
+  std::string_view chars;
+  switch (ReadInPlace(chars)) {
+    case tvNull:
+      return Null();
+    case tvInPlace:
+      return Variant(AnsiString(chars));
+    case tvGeneral:
+      break;
+  }
   AnsiString value;
-  return ReadValue(value) ? Variant(std::move(value)) : Null();
+  return ReadGeneral(value) ? Variant(std::move(value)) : Null();
 }
 
 void TTRMStringField::SetAsString(const AnsiString& value) {
@@ -350,17 +362,9 @@ TTRMBCDField::TTRMBCDField(TComponent* owner) : TBCDField(owner) {
 }
 
 bool TTRMBCDField::ReadRaw(Int64& value) const {
-  FRawRead = true;
+  TFlagSetter raw(FRawRead);
   value = 0;
-  bool result;
-  try {
-    result = GetData(&value);
-  } catch (...) {
-    FRawRead = false;
-    throw;
-  }
-  FRawRead = false;
-  return result;
+  return GetData(&value);
 }
 
 void TTRMBCDField::StoreRaw(Int64 value) {

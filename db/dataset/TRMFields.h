@@ -11,6 +11,11 @@
 #include "platform/runtime/SysUtils.h"
 
 class TTRMCustomDataSet;
+
+// How a text field's value is read: NULL, in place in the record, or
+// through the dataset's general read.
+enum TTextValue : int { tvNull, tvInPlace, tvGeneral };
+
 class TTRMXSQLVAR;
 class TTRMDatabase;
 
@@ -36,7 +41,18 @@ class TTRMStringField : public TStringField {
   // The column's character set id; -1 for fields that are not data fields.
   Integer CharacterSetId();
   const TColumnCharset& ColumnCharset();
-  void ForgetColumnCharset() { FCharset = TColumnCharset(); }
+  void ForgetColumnCharset() {
+    FCharset = TColumnCharset();
+    FHoldsUtf8 = THoldsUtf8::Unknown;
+  }
+  // Whether the column's values are UTF-8 read as ANSI text; worked out
+  // once per opening by `decide`, since every read of the value asks.
+  template <class Decide>
+  bool HoldsUtf8(Decide&& decide) {
+    if (FHoldsUtf8 == THoldsUtf8::Unknown)
+      FHoldsUtf8 = decide() ? THoldsUtf8::Yes : THoldsUtf8::No;
+    return FHoldsUtf8 == THoldsUtf8::Yes;
+  }
   // While a value is written: its exact length (the dataset uses it instead
   // of measuring up to a NUL).
   bool ValueBeingSet() const { return FSettingValue; }
@@ -48,10 +64,20 @@ class TTRMStringField : public TStringField {
   void CheckTypeSize(Integer) const override {}
 
  private:
-  bool ReadValue(AnsiString& value) const;
+  // The value where the record holds it, when it can be read so.
+  TTextValue ReadInPlace(std::string_view& chars) const;
+  // The value through the dataset's general read.
+  bool ReadGeneral(AnsiString& value) const;
+
+  // The dataset when it is a buffered one, kept at SetDataSet: every read
+  // of the value needs it.
+  TTRMCustomDataSet* FTRMDataSet = nullptr;
+
+  enum class THoldsUtf8 : char { Unknown, No, Yes };
 
   mutable std::vector<char> FValueBuffer;
   TColumnCharset FCharset;
+  THoldsUtf8 FHoldsUtf8 = THoldsUtf8::Unknown;
   bool FSettingValue = false;
   Integer FValueLength = 0;
 };

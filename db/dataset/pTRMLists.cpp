@@ -124,23 +124,14 @@ namespace {
 
 namespace {
 
-// A cell's place: the chunk in the high 12 bits, the position in it in the
-// low 20 (chunks are at most 1 MB).
-constexpr unsigned kPositionBits = 20;
 constexpr std::size_t kFirstChunkSize = 4096;
-constexpr std::size_t kLargestChunkSize = std::size_t(1) << kPositionBits;
-constexpr std::size_t kMaxChunks = std::size_t(1) << (32 - kPositionBits);
-constexpr Integer kRowsPerCellPage = 256;
+// A cell keeps 32 - 20 bits for its chunk.
+constexpr std::size_t kMaxChunks = std::size_t(1) << 12;
 
 }  // namespace
 
 TStringCollection::TStringCollection(Integer columnCount)
     : FColumnCount(std::max(columnCount, 0)) {}
-
-TStringCollection::TCell& TStringCollection::Cell(Integer column, Integer row) const {
-  return FCellPages[static_cast<std::size_t>(row / kRowsPerCellPage)]
-                   [(row % kRowsPerCellPage) * FColumnCount + column];
-}
 
 // The capacity is kept as the table's growth steps.
 Integer TStringCollection::AddRow() {
@@ -162,26 +153,6 @@ void TStringCollection::DeleteRow(Integer row) {
     for (Integer column = 0; column < FColumnCount; ++column)
       Cell(column, next - 1) = Cell(column, next);
   --FRowCount;
-}
-
-bool TStringCollection::HasCell(Integer column, Integer row) const {
-  return column >= 0 && column < ColumnCount() && row >= 0 && row < FRowCount;
-}
-
-char* TStringCollection::At(TCell cell) const {
-  return FChunks[cell >> kPositionBits] + (cell & (kLargestChunkSize - 1));
-}
-
-std::string_view TStringCollection::Chars(Integer column, Integer row) const {
-  if (!HasCell(column, row))
-    return {};
-  const TCell cell = Cell(column, row);
-  if (cell == EmptyCell)
-    return {};
-  const char* place = At(cell);
-  std::uint16_t length;
-  std::memcpy(&length, place, 2);
-  return std::string_view(place + 2, length);
 }
 
 void TStringCollection::Truncate(Integer column, Integer row, Integer length) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -90,10 +91,22 @@ class TStringCollection : public TObject {
   Integer AddRow();
   void DeleteRow(Integer row);
   // False for a bad column or a row not below the row count.
-  bool HasCell(Integer column, Integer row) const;
+  bool HasCell(Integer column, Integer row) const {
+    return column >= 0 && column < ColumnCount() && row >= 0 && row < FRowCount;
+  }
   // The characters of a cell (empty for a bad column or row), valid until
-  // the table next changes.
-  std::string_view Chars(Integer column, Integer row) const;
+  // the table next changes. Inline: every record read asks for each text.
+  std::string_view Chars(Integer column, Integer row) const {
+    if (!HasCell(column, row))
+      return {};
+    const TCell cell = Cell(column, row);
+    if (cell == EmptyCell)
+      return {};
+    const char* place = At(cell);
+    std::uint16_t length;
+    std::memcpy(&length, place, 2);
+    return std::string_view(place + 2, length);
+  }
   // Shortens a cell to length characters (nothing when it is not longer).
   void Truncate(Integer column, Integer row, Integer length);
   // Checked access: a bad column or row raises EAssertionFailed.
@@ -110,11 +123,21 @@ class TStringCollection : public TObject {
  private:
   using TCell = std::uint32_t;
   static constexpr TCell EmptyCell = 0xFFFFFFFF;
+  // A cell's place: the chunk in the high 12 bits, the position in it in
+  // the low 20 (chunks are at most 1 MB).
+  static constexpr unsigned kPositionBits = 20;
+  static constexpr std::size_t kLargestChunkSize = std::size_t(1) << kPositionBits;
+  static constexpr Integer kRowsPerCellPage = 256;
 
   void CheckWrite(Integer column, Integer row) const;
-  TCell& Cell(Integer column, Integer row) const;
+  TCell& Cell(Integer column, Integer row) const {
+    return FCellPages[static_cast<std::size_t>(row / kRowsPerCellPage)]
+                     [(row % kRowsPerCellPage) * FColumnCount + column];
+  }
   void Store(TCell& cell, const char* chars, std::size_t length);
-  char* At(TCell cell) const;
+  char* At(TCell cell) const {
+    return FChunks[cell >> kPositionBits] + (cell & (kLargestChunkSize - 1));
+  }
 
   // The cells live in pages of whole rows, the characters in chunks; each
   // kind has a memory of its own, whose regions its pieces fill without

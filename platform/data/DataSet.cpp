@@ -294,12 +294,6 @@ void TDataSet::SetFieldValues(const AnsiString& fieldNames, const Variant& value
 
 // --- Record buffers ----------------------------------------------------------------------
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  if (FBuffers.empty())
-    return nullptr;
-  return FBuffers[FActiveRecord];
-}
-
 void TDataSet::ClearBuffers() {
   FRecordCount = 0;
   FActiveRecord = 0;

@@ -144,7 +144,9 @@ class TDataSet : public TComponent {
   virtual TFieldClass GetFieldClass(TFieldType fieldType) const;
 
   // --- Record buffers ---
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const {
+    return FBuffers.empty() ? nullptr : FBuffers[FActiveRecord];
+  }
   TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
   Integer BufferCount() const { return FBufferCount; }
   Integer ActiveRecord() const { return FActiveRecord; }
