@@ -14,7 +14,7 @@ constexpr Integer kOptionStep = 20;
 }  // namespace
 
 TktxExportDialog::TktxExportDialog(TComponent* owner, TktxCustomExportFilter* filter,
-                                   Integer captionKey)
+                                   const AnsiString& caption)
     : TForm(owner), FFilter(filter) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
@@ -22,7 +22,7 @@ TktxExportDialog::TktxExportDialog(TComponent* owner, TktxCustomExportFilter* fi
   Font()->SetName("Tahoma");
   Font()->SetSize(8);
   SetKeyPreview(true);
-  SetCaption(GetResourceString(captionKey));
+  SetCaption(caption);
   OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
     FormKeyDown(sender, key, shift);
   };

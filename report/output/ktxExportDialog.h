@@ -15,7 +15,7 @@ class TktxExportDialog : public TForm {
   RUNTIME_CLASS(TktxExportDialog, TForm)
  public:
   // The filter's page range and save-dialog settings are loaded at once.
-  TktxExportDialog(TComponent* owner, TktxCustomExportFilter* filter, Integer captionKey);
+  TktxExportDialog(TComponent* owner, TktxCustomExportFilter* filter, const AnsiString& caption);
 
   TButton* OkB;
   TButton* CancelB;

@@ -23,7 +23,7 @@ AnsiString TktxRTFExport::GetDescription() const {
 TModalResult TktxRTFExport::ShowModal() {
   if (Stream)
     return mrOk;
-  TktxExportDialog dialog(nullptr, this, 8500);
+  TktxExportDialog dialog(nullptr, this, GetResourceString(8500));
   TComboBox* headFoot = dialog.AddHeaderFooterChoice();
   TCheckBox* pictures = dialog.AddOption(8501, ExportPictures);
   TCheckBox* wysiwyg = dialog.AddOption(8502, Wysiwyg);
