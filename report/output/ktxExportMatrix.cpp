@@ -213,7 +213,10 @@ void TktxIEMatrix::AddRectangleParts(TktxView* view) {
 }
 
 void TktxIEMatrix::TakeText(TktxIEMObject* obj, TktxCustomMemoView* memo) {
-  obj->Lines->Assign(memo->Memo());
+  if ((StripTags && memo->AllowHTMLTags) || WrappedText)
+    obj->Lines->SetText(memo->GetDisplayedText(true));
+  else
+    obj->Lines->Assign(memo->Memo());
   if (!StripTags)
     obj->TaggedText = memo->AllowHTMLTags;
   if (memo->Font()->Charset() == OEM_CHARSET) {

@@ -63,6 +63,7 @@ class TktxODFExport : public TktxCustomExportFilter {
   void WriteRow(TktxXMLItem* item, Integer row, bool pageBreak);
   void WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer colSpan, Integer rowSpan);
   void WritePicture(TktxXMLItem* item, TktxIEMObject* obj);
+  void WriteSpans(TktxXMLItem* item, TktxIEMObject* obj, const WideString& line);
   bool IsRowEmpty(Integer row) const;
 
  protected:

@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportODF.h"
+#include "report/output/ktxTaggedText.h"
 
 namespace {
 
@@ -50,6 +51,17 @@ WideString EscapeXmlText(const WideString& text) {
         result += c;
     }
   }
+  return result;
+}
+
+// The line breaks of a tagged text, before its tags are read: a final CR LF
+// removed and LF dropped.
+WideString TaggedLines(const WideString& text) {
+  const WideString body = text.ends_with(u"\r\n") ? text.substr(0, text.size() - 2) : text;
+  WideString result;
+  for (char16_t c : body)
+    if (c != u'\n')
+      result += c;
   return result;
 }
 
@@ -246,7 +258,8 @@ void TktxODFExport::WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer col
   }
   item->SetAttribute("office:value-type", "string");
   const bool link = !obj->URL.empty() && obj->URL[0] != '#' && obj->URL[0] != '@';
-  for (const WideString& line : SplitLines(text)) {
+  const WideString lines = obj->TaggedText ? TaggedLines(JoinedLines(obj->Lines.get())) : text;
+  for (const WideString& line : SplitLines(lines)) {
     TktxXMLItem* paragraph = Add(item, "text:p");
     if (IsText())
       paragraph->SetAttribute("text:style-name", paragraphStyle);
@@ -254,7 +267,30 @@ void TktxODFExport::WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer col
       paragraph = Add(paragraph, "text:a");
       paragraph->SetAttribute("xlink:href", AnsiToUtf8(obj->URL));
     }
-    paragraph->Value = Utf8Encode(line);
+    if (obj->TaggedText)
+      WriteSpans(paragraph, obj, line);
+    else
+      paragraph->Value = Utf8Encode(line);
+  }
+}
+
+// Runs of one colour and style, each a span of its own text style. The
+// characters left after the tags are escaped and their blanks and tabs
+// turned into markup here, so that the tag parser saw the tags themselves.
+void TktxODFExport::WriteSpans(TktxXMLItem* item, TktxIEMObject* obj, const WideString& line) {
+  const TFont* font = obj->StyleRef ? obj->StyleRef->Font.get() : nullptr;
+  const std::vector<TktxTaggedChar> chars =
+      TaggedChars(line, true, font ? font->Color() : clBlack, font ? font->Style() : TFontStyles{});
+  for (size_t start = 0; start < chars.size();) {
+    size_t end = start;
+    WideString run;
+    while (end < chars.size() && chars[end].Color == chars[start].Color &&
+           chars[end].Style == chars[start].Style)
+      run += chars[end++].Char;
+    TktxXMLItem* span = Add(item, "text:span");
+    span->SetAttribute("text:style-name", GetSpanStyleName(chars[start].Color, chars[start].Style));
+    span->Value = Utf8Encode(StripControlChars(TabsToMarkup(SpacesToMarkup(EscapeXmlText(run)))));
+    start = end;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "report/engine/ktxClass.h"
 #include "report/output/ktxExportMatrix.h"
 #include "report/output/ktxPictureWriters.h"
+#include "report/output/ktxTaggedText.h"
 
 // Where the objects of page headers and footers go.
 enum class TktxHeaderFooterMode { hfText, hfPrint, hfNone };
@@ -65,6 +66,8 @@ class TktxRTFExport : public TktxCustomExportFilter {
   AnsiString TextCell(TktxIEMObject* obj);
   AnsiString FontPart(const TktxIEMStyle* style);
   AnsiString ParagraphPart(const TktxIEMStyle* style) const;
+  std::vector<TktxTaggedChar> TaggedRtfChars(const TktxIEMObject* obj) const;
+  AnsiString TaggedRtfText(const TktxIEMObject* obj);
   AnsiString PictureCell(TktxIEMObject* obj);
   AnsiString BitmapCell(TktxIEMObject* obj);
 

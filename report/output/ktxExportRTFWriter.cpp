@@ -9,6 +9,7 @@
 #include "report/output/ktxExportRTF.h"
 #include "report/output/ktxExportSupport.h"
 #include "report/output/ktxGML.h"
+#include "report/output/ktxTaggedText.h"
 
 namespace {
 
@@ -183,6 +184,9 @@ void TktxRTFExport::CollectRtfTables() {
     if (obj->HasText) {
       ColorIndex(RtfColorEntry(style->Font->Color()));
       FontIndex(style->Font->Name(), style->Charset);
+      if (obj->TaggedText && !obj->HasRichText)
+        for (const TktxTaggedChar& c : TaggedRtfChars(obj))
+          ColorIndex(RtfColorEntry(c.Color));
     }
   }
 }
@@ -437,8 +441,9 @@ AnsiString TktxRTFExport::ParagraphPart(const TktxIEMStyle* style) const {
 AnsiString TktxRTFExport::TextCell(TktxIEMObject* obj) {
   const TktxIEMStyle* style = obj->StyleRef;
   const WideString text = obj->Lines->Text();
-  const AnsiString t =
-      obj->HasRichText ? WideToAnsi(text) : EncodeRtfText(DropTrailingLineBreak(text));
+  const AnsiString t = obj->HasRichText           ? WideToAnsi(text)
+                       : obj->TaggedText && style ? TaggedRtfText(obj)
+                                                  : EncodeRtfText(DropTrailingLineBreak(text));
   AnsiString f, p;
   if (style) {
     f = FontPart(style);
@@ -450,6 +455,44 @@ AnsiString TktxRTFExport::TextCell(TktxIEMObject* obj) {
   for (size_t at; (at = cell.find("\\par\r\n\\cell")) != AnsiString::npos;)
     cell.replace(at, 11, "\\cell");
   return cell;
+}
+
+std::vector<TktxTaggedChar> TktxRTFExport::TaggedRtfChars(const TktxIEMObject* obj) const {
+  const TFont* font = obj->StyleRef->Font.get();
+  return TaggedChars(EscapeRtfText(DropTrailingLineBreak(obj->Lines->Text())), true, font->Color(),
+                     font->Style());
+}
+
+// Bold, italic and underline switched on and off as the records change, the
+// colour set whenever it changes (starting from the cell's fill colour).
+AnsiString TktxRTFExport::TaggedRtfText(const TktxIEMObject* obj) {
+  const struct {
+    TFontStyle style;
+    const char* on;
+    const char* off;
+  } switches[] = {
+      {fsBold, "\\b ", "\\b0 "}, {fsItalic, "\\i ", "\\i0 "}, {fsUnderline, "\\ul ", "\\ul0 "}};
+  Integer counters[3] = {0, 0, 0};
+  TColor color = obj->StyleRef->Color;
+  AnsiString text;
+  for (const TktxTaggedChar& c : TaggedRtfChars(obj)) {
+    for (size_t k = 0; k < 3; ++k) {
+      const bool set = c.Style.Contains(switches[k].style);
+      if (set && counters[k] == 0) {
+        text += switches[k].on;
+        counters[k] = 1;
+      } else if (!set && counters[k] > 0) {
+        text += switches[k].off;
+        --counters[k];
+      }
+    }
+    if (c.Color != color) {
+      color = c.Color;
+      text += "\\cf" + ColorIndex(RtfColorEntry(color)) + " ";
+    }
+    text += WideToRtfAnsi(WideString(1, c.Char));
+  }
+  return text + "\\plain";
 }
 
 AnsiString TktxRTFExport::PictureCell(TktxIEMObject* obj) {

@@ -138,6 +138,23 @@ TEST_F(OdfExportTest, SingleSheetMarksTheFirstRowOfEachLaterPage) {
   EXPECT_EQ(0u, Count(Export(filter, "nobreaks.ods"), "fo:break-before=\"page\""));
 }
 
+TEST_F(OdfExportTest, TaggedTextBecomesStyledSpans) {
+  TktxBand* band = Pages.AddBand(Pages.AddPage(), 0, 20);
+  TktxMemoView* memo = TExportPages::AddMemo(
+      band, 0, 0, 300, 20, u"a & <b><i><u><font color=\"#FF0000\">b  c</font></u></i></b>");
+  memo->AllowHTMLTags = true;
+  TktxODSExport filter(nullptr);
+  const std::string content = Export(filter, "tags.ods");
+  ExpectWellFormed("content.xml");
+  EXPECT_EQ(1u, Count(content,
+                      "<text:span text:style-name=\"ss-1\">a &amp;<text:s/></text:span>"
+                      "<text:span text:style-name=\"ss-2\">b <text:s/>c</text:span>"));
+  EXPECT_EQ(1u, Count(content,
+                      "<style:style style:name=\"ss-2\" style:family=\"text\">"
+                      "<style:text-properties fo:color=\"#FF0000\"/>"
+                      "<style:text-properties fo:font-style=\"italic\""));
+}
+
 TEST_F(OdfExportTest, SpannedObjectsWriteCoveredCells) {
   TktxReportPage* page = Pages.AddPage();
   TktxBand* band = Pages.AddBand(page, 0, 60);

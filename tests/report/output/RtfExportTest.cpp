@@ -188,6 +188,20 @@ TEST(RtfExportTest, PicturesAreEmbeddedAsBlipsOrWrappedBitmaps) {
   EXPECT_TRUE(IsOneGroup(withPng));
 }
 
+TEST(RtfExportTest, TaggedTextSwitchesStylesAndColoursPerCharacter) {
+  TExportPages pages;
+  TktxBand* band = pages.AddBand(pages.AddPage(), 0, 20);
+  TktxMemoView* memo = TExportPages::AddMemo(band, 0, 0, 300, 20,
+                                             u"Итог <b>за</b> <font color=\"#FF0000\">год</font>");
+  memo->AllowHTMLTags = true;
+  TktxRTFExport filter(nullptr);
+  const AnsiString rtf = ExportToText(pages, filter);
+  EXPECT_NE(AnsiString::npos, rtf.find("\\red255\\green0\\blue0;"));
+  EXPECT_NE(AnsiString::npos, rtf.find(" \\b \\u1079\\'3f\\u1072\\'3f\\b0  "));
+  EXPECT_NE(AnsiString::npos, rtf.find("\\u1075\\'3f\\u1086\\'3f\\u1076\\'3f\\plain\\cell}"));
+  EXPECT_EQ(AnsiString::npos, rtf.find("<font"));
+}
+
 TEST(RtfExportTest, RichTextIsMergedWithRenumberedFontsAndColours) {
   TktxRTFExport filter(nullptr);
   filter.FontIndex("Arial", 204);
