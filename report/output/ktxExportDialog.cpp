@@ -105,21 +105,21 @@ TCheckBox* TktxExportDialog::AddOption(Integer textKey, bool checked) {
   return box;
 }
 
-TComboBox* TktxExportDialog::AddHeaderFooterChoice() {
-  FHeadFootL = new TLabel(this);
-  FHeadFootL->SetParent(GroupQuality);
-  FHeadFootL->SetBounds(8, kOptionTop + FOptionCount * kOptionStep + 3, 120, 17);
-  FHeadFootL->SetCaption(GetResourceString(8951));
-  FHeadFoot = new TComboBox(this);
-  FHeadFoot->SetParent(GroupQuality);
-  FHeadFoot->SetBounds(132, kOptionTop + FOptionCount * kOptionStep, 129, 21);
-  FHeadFoot->SetStyle(csDropDownList);
-  for (Integer key : {8952, 8953, 8954})
-    FHeadFoot->Items()->Add(GetResourceString(key));
-  FHeadFoot->SetItemIndex(0);
+TComboBox* TktxExportDialog::AddChoice(Integer labelKey, const std::vector<AnsiString>& items) {
+  auto* label = new TLabel(this);
+  label->SetParent(GroupQuality);
+  label->SetBounds(8, kOptionTop + FOptionCount * kOptionStep + 3, 120, 17);
+  label->SetCaption(GetResourceString(labelKey));
+  auto* choice = new TComboBox(this);
+  choice->SetParent(GroupQuality);
+  choice->SetBounds(132, kOptionTop + FOptionCount * kOptionStep, 129, 21);
+  choice->SetStyle(csDropDownList);
+  for (const AnsiString& item : items)
+    choice->Items()->Add(item);
+  choice->SetItemIndex(0);
   FOptionCount += 2;
   Layout();
-  return FHeadFoot;
+  return choice;
 }
 
 TCheckBox* TktxExportDialog::AddOpenOption(Integer textKey, bool& openAfterExport) {

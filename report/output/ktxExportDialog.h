@@ -30,8 +30,8 @@ class TktxExportDialog : public TForm {
 
   // A check box of the options group, one below the other.
   TCheckBox* AddOption(Integer textKey, bool checked);
-  // The "Колонтитулы" choice of text, header/footer or none.
-  TComboBox* AddHeaderFooterChoice();
+  // A labelled read-only choice of items in the options group.
+  TComboBox* AddChoice(Integer labelKey, const std::vector<AnsiString>& items);
   // Below the options group; hidden (and the value cleared) for a nested
   // export, which opens nothing.
   TCheckBox* AddOpenOption(Integer textKey, bool& openAfterExport);
@@ -49,7 +49,5 @@ class TktxExportDialog : public TForm {
   void Layout();
   TktxCustomExportFilter* FFilter;
   Integer FOptionCount = 0;
-  TLabel* FHeadFootL = nullptr;
-  TComboBox* FHeadFoot = nullptr;
   TCheckBox* FOpen = nullptr;
 };

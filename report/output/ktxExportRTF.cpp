@@ -24,7 +24,8 @@ TModalResult TktxRTFExport::ShowModal() {
   if (Stream)
     return mrOk;
   TktxExportDialog dialog(nullptr, this, GetResourceString(8500));
-  TComboBox* headFoot = dialog.AddHeaderFooterChoice();
+  TComboBox* headFoot = dialog.AddChoice(
+      8951, {GetResourceString(8952), GetResourceString(8953), GetResourceString(8954)});
   TCheckBox* pictures = dialog.AddOption(8501, ExportPictures);
   TCheckBox* wysiwyg = dialog.AddOption(8502, Wysiwyg);
   TCheckBox* pageBreaks = dialog.AddOption(6, ExportPageBreaks);
