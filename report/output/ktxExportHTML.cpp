@@ -146,6 +146,30 @@ AnsiString UrlEncode(const AnsiString& text) {
 // ---------------------------------------------------------------------------
 // The filter
 
+namespace {
+
+using H = TktxHTMLExport;
+[[maybe_unused]] const bool kHTMLExportProperties = RegisterProperties<H>(
+    Property("OpenAfterExport", &H::OpenAfterExport, &H::OpenAfterExport).Default(false),
+    Property("FixedWidth", &H::FixedWidth, &H::FixedWidth).Default(false),
+    Property("ExportPictures", &H::ExportPictures, &H::ExportPictures).Default(true),
+    Property("PicsInSameFolder", &H::PicsInSameFolder, &H::PicsInSameFolder).Default(false),
+    Property("ExportStyles", &H::ExportStyles, &H::ExportStyles).Default(true),
+    Property("Navigator", &H::Navigator, &H::Navigator).Default(false),
+    Property("Multipage", &H::Multipage, &H::Multipage).Default(false),
+    Property("MozillaFrames", &H::MozillaFrames, &H::MozillaFrames).Default(false),
+    Property("AbsLinks", &H::AbsLinks, &H::AbsLinks).Default(false),
+    Property("Background", &H::Background, &H::Background),
+    Property("Centered", &H::Centered, &H::Centered),
+    Property("EmptyLines", &H::EmptyLines, &H::EmptyLines),
+    Property("HTMLDocumentBegin", &H::HTMLDocumentBegin),
+    Property("HTMLDocumentBody", &H::HTMLDocumentBody),
+    Property("HTMLDocumentEnd", &H::HTMLDocumentEnd),
+    Property("URLTarget", &H::URLTarget, &H::URLTarget), Property("Print", &H::Print, &H::Print),
+    Property("PictureType", &H::PictureType, &H::PictureType));
+
+}  // namespace
+
 TktxHTMLExport::TktxHTMLExport(TComponent* owner)
     : TktxCustomExportFilter(owner),
       FDocumentBegin(std::make_unique<TStringList>()),

@@ -29,6 +29,27 @@ void WriteTextFile(const AnsiString& fileName, const AnsiString& text) {
 
 }  // namespace
 
+namespace {
+
+using O = TktxODFExport;
+[[maybe_unused]] const bool kODFExportProperties = RegisterProperties<O>(
+    Property("ExportPageBreaks", &O::ExportPageBreaks, &O::ExportPageBreaks).Default(true),
+    Property("ExportStyles", &O::ExportStyles, &O::ExportStyles).Default(true),
+    Property("OpenAfterExport", &O::OpenAfterExport, &O::OpenAfterExport).Default(false),
+    Property("Wysiwyg", &O::Wysiwyg, &O::Wysiwyg).Default(true),
+    Property("Background", &O::Background, &O::Background).Default(true),
+    Property("Creator", &O::Creator, &O::Creator),
+    Property("CreationTime", &O::CreationTime, &O::CreationTime).TypeName("TDateTime"),
+    Property("EmptyLines", &O::EmptyLines, &O::EmptyLines).Default(true),
+    Property("SingleSheet", &O::SingleSheet, &O::SingleSheet).Default(false),
+    Property("Language", &O::Language, &O::Language),
+    Property("SuppressPageHeadersFooters", &O::SuppressPageHeadersFooters,
+             &O::SuppressPageHeadersFooters)
+        .Default(false),
+    Property("PictureType", &O::PictureType, &O::PictureType).Default(gpPNG));
+
+}  // namespace
+
 TktxODFExport::TktxODFExport(TComponent* owner)
     : TktxCustomExportFilter(owner), FThumbnail(std::make_unique<TBitmap>()) {}
 

@@ -8,6 +8,24 @@
 #include "report/output/ktxExportDialog.h"
 #include "report/output/ktxExportSupport.h"
 
+namespace {
+
+using R = TktxRTFExport;
+[[maybe_unused]] const bool kRTFExportProperties = RegisterProperties<R>(
+    Property("PictureType", &R::PictureType, &R::PictureType).Default(gpPNG),
+    Property("ExportPageBreaks", &R::ExportPageBreaks, &R::ExportPageBreaks).Default(true),
+    Property("ExportPictures", &R::ExportPictures, &R::ExportPictures).Default(true),
+    Property("OpenAfterExport", &R::OpenAfterExport, &R::OpenAfterExport).Default(false),
+    Property("Wysiwyg", &R::Wysiwyg, &R::Wysiwyg).Default(true),
+    Property("Creator", &R::Creator, &R::Creator),
+    Property("HeaderFooterMode", &R::HeaderFooterMode, &R::HeaderFooterMode).Default(hfText),
+    Property("AutoSize", &R::AutoSize, &R::AutoSize).Default(false),
+    Property("SuppressPageHeadersFooters", &R::SuppressPageHeadersFooters,
+             &R::SuppressPageHeadersFooters)
+        .Default(false));
+
+}  // namespace
+
 TktxRTFExport::TktxRTFExport(TComponent* owner) : TktxCustomExportFilter(owner) {
   ShowDialog = true;
   FilterDesc = GetResources()->Get("8504");

@@ -12,6 +12,7 @@
 
 // Where the objects of page headers and footers go.
 enum class TktxHeaderFooterMode { hfText, hfPrint, hfNone };
+RUNTIME_ENUM_TYPE(TktxHeaderFooterMode, hfText, hfPrint, hfNone)
 using enum TktxHeaderFooterMode;
 
 class TktxRTFExport : public TktxCustomExportFilter {

@@ -291,6 +291,30 @@ void TktxExcel::SetNumberFormats(const std::vector<AnsiString>& formats) {
 // ---------------------------------------------------------------------------
 // The filter
 
+namespace {
+
+using X = TktxXLSExport;
+[[maybe_unused]] const bool kXLSExportProperties = RegisterProperties<X>(
+    Property("ExportStyles", &X::ExportStyles, &X::ExportStyles).Default(true),
+    Property("ExportPictures", &X::ExportPictures, &X::ExportPictures).Default(true),
+    Property("MergeCells", &X::MergeCells, &X::MergeCells).Default(true),
+    Property("OpenExcelAfterExport", &X::OpenExcelAfterExport, &X::OpenExcelAfterExport)
+        .Default(false),
+    Property("Wysiwyg", &X::Wysiwyg, &X::Wysiwyg).Default(true),
+    Property("AsText", &X::AsText, &X::AsText).Default(false),
+    Property("Background", &X::Background, &X::Background).Default(true),
+    Property("FastExport", &X::FastExport, &X::FastExport).Default(true),
+    Property("PageBreaks", &X::PageBreaks, &X::PageBreaks).Default(true),
+    Property("EmptyLines", &X::EmptyLines, &X::EmptyLines).Default(true),
+    Property("ExportEMF", &X::ExportEMF, &X::ExportEMF).Default(true),
+    Property("TruncateLongTexts", &X::TruncateLongTexts, &X::TruncateLongTexts).Default(true),
+    Property("GridLines", &X::GridLines, &X::GridLines).Default(true),
+    Property("SuppressPageHeadersFooters", &X::SuppressPageHeadersFooters,
+             &X::SuppressPageHeadersFooters)
+        .Default(false));
+
+}  // namespace
+
 // The filter brings its spreadsheet application with it: the automation
 // stand-in is registered when the filter is created.
 TktxXLSExport::TktxXLSExport(TComponent* owner) : TktxCustomExportFilter(owner) {

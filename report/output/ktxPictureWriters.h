@@ -4,9 +4,11 @@
 #pragma once
 
 #include "platform/runtime/Streams.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Graphics.h"
 
 enum class TktxPictureType { gpPNG, gpBMP, gpEMF, gpWMF, gpJPG, gpGIF };
+RUNTIME_ENUM_TYPE(TktxPictureType, gpPNG, gpBMP, gpEMF, gpWMF, gpJPG, gpGIF)
 using enum TktxPictureType;
 
 // "png", "bmp", "emf", "wmf", "jpg", "gif"; empty for any other value.
