@@ -47,8 +47,9 @@ bool IsA(const TObject* object, TClass cls) {
 AnsiString AliasPrefix(TktxComponent* copy) {
   if (IsA(copy, TktxBand::StaticClass()))
     return "b";
-  const AnsiString base = copy->BaseName.empty() ? AnsiString(copy->ClassName()) : copy->BaseName;
-  return AnsiString(1, char(std::tolower(static_cast<unsigned char>(base[0]))));
+  const AnsiString base = copy->GetBaseName();
+  return base.empty() ? AnsiString("o")
+                      : AnsiString(1, char(std::tolower(static_cast<unsigned char>(base[0]))));
 }
 
 // Frees the children of item from index from on.
