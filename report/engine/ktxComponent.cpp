@@ -225,9 +225,9 @@ void TktxComponent::CreateUniqueName() {
 
 TktxDataSet* TktxComponent::FindDataSet(TktxDataSet* dataSet, const AnsiString& name) {
   auto* report = dynamic_cast<TktxReport*>(OwnerReport());
-  if (!report || report->UseProcessDataSetList)
+  if (!report || report->EngineOptions()->UseProcessDataSetList)
     return FindGlobalDataSet(dataSet, name, report);
-  return report->FindReportDataSet(name);
+  return report->GetDataset(name);
 }
 
 namespace {
@@ -264,6 +264,15 @@ TktxView* AlignNeighbour(const std::vector<TktxView*>& list, Integer index, Inte
 }
 
 }  // namespace
+
+void TktxComponent::SetChildIndex(TktxComponent* child, Integer index) {
+  auto it = std::find(FObjects.begin(), FObjects.end(), child);
+  if (it == FObjects.end())
+    return;
+  FObjects.erase(it);
+  index = std::clamp(index, Integer(0), Integer(FObjects.size()));
+  FObjects.insert(FObjects.begin() + index, child);
+}
 
 void TktxComponent::AlignChildren() {
   std::vector<TktxView*> list;
