@@ -737,23 +737,23 @@ void TktxPreviewPages::ShiftAnchors(Integer from, Integer newTop) {
 // The report's settings
 
 bool TktxPreviewPages::UseFileCache() const {
-  return false;
+  return Report && Report->EngineOptions()->UseFileCache;
 }
 
 Int64 TktxPreviewPages::MaxMemBytes() const {
-  return Int64(10) * 1024 * 1024;
+  return Int64(Report ? Report->EngineOptions()->MaxMemSize : 10) * 1024 * 1024;
 }
 
 Integer TktxPreviewPages::PagesInCache() const {
-  return 50;
+  return Report ? Report->PreviewOptions()->PagesInCache : 50;
 }
 
 bool TktxPreviewPages::PictureCacheInFile() const {
-  return false;
+  return Report && Report->PreviewOptions()->PictureCacheInFile;
 }
 
 AnsiString TktxPreviewPages::TempDir() const {
-  return "";
+  return Report ? Report->EngineOptions()->TempDir : AnsiString();
 }
 
 bool TktxPreviewPages::EngineRunning() const {
@@ -761,23 +761,43 @@ bool TktxPreviewPages::EngineRunning() const {
 }
 
 bool TktxPreviewPages::FinalPass() const {
-  return !Engine || !Engine->Running || Engine->FinalPass;
+  return !Engine || !Engine->Running || !Engine->DoublePass() || Engine->FinalPass;
 }
 
 bool TktxPreviewPages::FinalPassOfDoublePass() const {
-  return false;
+  return Engine && Engine->Running && Engine->DoublePass() && Engine->FinalPass;
 }
 
-void TktxPreviewPages::ProgressStart() {}
+void TktxPreviewPages::ProgressStart() {
+  if (Report)
+    Report->NotifyProgressStart(ptRunning);
+}
 
-void TktxPreviewPages::Progress(Integer) {}
+void TktxPreviewPages::Progress(Integer page) {
+  if (Report)
+    Report->NotifyProgress(ptRunning, page);
+}
 
-void TktxPreviewPages::ProgressStop() {}
+void TktxPreviewPages::ProgressStop() {
+  if (Report)
+    Report->NotifyProgressStop(ptRunning);
+}
 
 void TktxPreviewPages::SetCustomPaper(TktxReportPage* page, Extended width, Extended height) {
+  page->SetPaperSize(256);
   page->SetPaperWidth(width);
   page->SetPaperHeight(height);
 }
+
+namespace {
+// Reports make their store through this factory.
+[[maybe_unused]] const bool kStoreFactory = [] {
+  ktxPreviewPagesFactory() = [](TktxReport* report) {
+    return std::make_unique<TktxPreviewPages>(report);
+  };
+  return true;
+}();
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Not yet reached from here

@@ -125,7 +125,7 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
 
   // The source page that belongs to template page gets a custom paper of
   // the size in pixels.
-  void UpdatePageDimensions(TktxReportPage* page, Extended width, Extended height);
+  void UpdatePageDimensions(TktxReportPage* page, Extended width, Extended height) override;
   // Anchors: targets of "#name" links and of the script's GetAnchorPage.
   void AddAnchor(const AnsiString& text);
   // The anchor's element, searched from the newest; nullptr when unknown.
