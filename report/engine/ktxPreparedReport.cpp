@@ -128,6 +128,11 @@ void TktxPreviewPages::LoadFromStream(TStream* stream, bool allowPartialLoading)
     TktxXMLItem* pictures = Section("picturecache");
     FPictureCache.LoadFromXML(pictures);
     pictures->Clear();
+    // Pages of differences from the third on may leave memory again.
+    TktxXMLItem* pages = Section("previewpages");
+    for (Integer i = 2; i < pages->GetChildCount(); ++i)
+      if (!IsStoredInFull(pages->GetChild(i)))
+        pages->GetChild(i)->Unloadable = true;
     CurPage = GetCount() - 1;
   } catch (...) {
     // Nothing of a file that failed to load stays in the store.
