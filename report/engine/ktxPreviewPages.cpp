@@ -803,12 +803,8 @@ namespace {
 // Not yet reached from here
 
 void TktxPreviewPages::AppendPagesFrom(TktxReport*) {}
-void TktxPreviewPages::DrawPage(Integer, TCanvas*, Extended, Extended, Extended, Extended) {}
 void TktxPreviewPages::MouseOverPage(Integer, Integer, Integer, TMouseButton, TShiftState, Extended,
                                      Extended, Extended, bool, TCursor&, bool) {}
-bool TktxPreviewPages::Print() {
-  return false;
-}
 bool TktxPreviewPages::Export(TktxCustomExportFilter*) {
   return false;
 }
