@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
@@ -25,7 +26,7 @@ struct TTableData {
 };
 
 class EngineFixture : public testing::Test {
- protected:
+ public:
   void SetUp() override;
 
   // A band of the class on the page, named and placed.
