@@ -5,7 +5,10 @@
 #include "platform/runtime/MathUtils.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxLineView.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxReport.h"
 
 namespace {
 
@@ -134,6 +137,9 @@ void TktxIEMatrix::AddObject(TktxReportComponent* component) {
   obj->SourceName = view->Name();
   SetObjectStyle(obj.get(), StyleOfView(view));
   obj->URL = view->URL;
+  if (Report && !obj->URL.empty() && obj->URL[0] == '#')
+    if (auto* pages = dynamic_cast<TktxPreviewPages*>(Report->PreviewPages()))
+      obj->URL = "@" + IntToStr(pages->GetAnchorPage(obj->URL.substr(1)));
   obj->Left = std::max<Extended>(view->AbsLeft(), 0);
   obj->Top = view->AbsTop() < 0 ? FPageOffset : view->AbsTop() + FPageOffset;
   obj->Width = view->Width();

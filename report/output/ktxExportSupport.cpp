@@ -3,29 +3,41 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
 
-AnsiString ExportReportFileName(TktxReport*) {
-  return "";
+AnsiString ExportReportFileName(TktxReport* report) {
+  return report ? report->FileName : AnsiString();
 }
 
-AnsiString ExportReportName(TktxReport*) {
-  return "";
+AnsiString ExportReportName(TktxReport* report) {
+  return report ? report->ReportOptions()->Name : AnsiString();
 }
 
-AnsiString ExportTempDir(TktxReport*) {
-  return SystemTempDir();
+AnsiString ExportTempDir(TktxReport* report) {
+  return report ? report->EngineOptions()->TempDir : AnsiString();
 }
 
 TPrinterOrientation ExportPageOrientation(TktxReportPage* page) {
-  return page->PaperWidth > page->PaperHeight ? poLandscape : poPortrait;
+  return page->Orientation();
 }
 
-bool ExportPageMirrorMargins(TktxReportPage*) {
-  return false;
+bool ExportPageMirrorMargins(TktxReportPage* page) {
+  return page->MirrorMargins;
 }
 
-void HandleExportFailure(TktxReport*, const Exception&) {
-  throw;
+void HandleExportFailure(TktxReport* report, const Exception& error) {
+  if (!report)
+    throw;
+  switch (report->EngineOptions()->NewSilentMode) {
+    case simMessageBoxes:
+      ShowErrorBox(error.Message());
+      break;
+    case simSilent:
+      report->Errors->Add(error.Message());
+      break;
+    case simReThrow:
+      throw;
+  }
 }
 
 AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultPath,

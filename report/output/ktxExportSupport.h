@@ -18,9 +18,10 @@ AnsiString ExportReportName(TktxReport* report);
 AnsiString ExportTempDir(TktxReport* report);
 TPrinterOrientation ExportPageOrientation(TktxReportPage* page);
 bool ExportPageMirrorMargins(TktxReportPage* page);
-// A failure while a filter writes its file goes back to the export driver,
-// which reports it by the report's silent mode.
-[[noreturn]] void HandleExportFailure(TktxReport* report, const Exception& error);
+// A failure while a filter writes its file, called from the handler that
+// caught it: shown in the error box, added to the report's error list or
+// raised again, by the report's silent mode (raised again without report).
+void HandleExportFailure(TktxReport* report, const Exception& error);
 // FileName, or, for a name without folder, DefaultPath and a separator in
 // front of it when DefaultPath is set.
 AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultPath,

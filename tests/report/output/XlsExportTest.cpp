@@ -74,8 +74,7 @@ class XlsExportTest : public testing::Test {
     FormatSettings.DecimalSeparator = ',';
     for (Integer i = 0; i < 2; ++i) {
       TktxReportPage* page = Pages.AddPage();
-      page->PaperWidth = 297;
-      page->PaperHeight = 210;
+      page->SetOrientation(poLandscape);
       TktxBand* title = Pages.AddBand(page, 0, 30);
       TExportPages::AddMemo(title, 0, 0, 300, 30, u"Книга учета доходов и расходов")
           ->Font()
