@@ -5,6 +5,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ShellApi.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/output/ktxExportDialog.h"
 #include "report/output/ktxExportSupport.h"
@@ -371,6 +372,7 @@ bool TktxXLSExport::Start() {
   FFirstPage = true;
   FMatrix = std::make_unique<TktxIEMatrix>(UseFileCache, ExportTempDir(Report));
   FMatrix->Report = Report;
+  FMatrix->DotMatrixFonts = Report && Report->DotMatrixReport;
   FMatrix->ShowProgressWindow = ShowProgress;
   FMatrix->MaxRowHeight = 537.835;
   FMatrix->PageBackgroundAsPicture = false;
