@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+#include <functional>
+
+#include "report/engine/ktxRes.h"
 #include "report/output/ktxExportDialog.h"
 #include "report/output/ktxExportRTF.h"
+#include "report/output/ktxExportXLS.h"
 
 namespace {
 
@@ -41,3 +46,81 @@ TEST(ExportDialogTest, ANestedExportOpensNothingAndAsksForNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Acts on the first options dialog that shows modally, then presses OK.
+class TOptionsAnswer {
+ public:
+  explicit TOptionsAnswer(std::function<void(TktxExportDialog*)> act) : FAct(std::move(act)) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start(5);
+  }
+
+ private:
+  void Poll() {
+    for (Integer i = 0; i < Screen->FormCount(); ++i) {
+      auto* dialog = dynamic_cast<TktxExportDialog*>(Screen->Forms(i));
+      if (!dialog || FDone || !dialog->Visible() || !dialog->FormState().Contains(fsModal))
+        continue;
+      FDone = true;
+      FAct(dialog);
+      dialog->OkB->Click();
+    }
+  }
+  std::function<void(TktxExportDialog*)> FAct;
+  bool FDone = false;
+  QTimer FTimer;
+};
+
+template <typename T>
+T* Control(TktxExportDialog* dialog, Integer textKey) {
+  for (Integer i = 0; i < dialog->ComponentCount(); ++i)
+    if (auto* control = dynamic_cast<T*>(dialog->Components(i)))
+      if (control->Caption() == GetResourceString(textKey))
+        return control;
+  return nullptr;
+}
+
+TComboBox* Choice(TktxExportDialog* dialog) {
+  for (Integer i = 0; i < dialog->ComponentCount(); ++i)
+    if (auto* choice = dynamic_cast<TComboBox*>(dialog->Components(i)))
+      return choice;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(ExportDialogTest, HeadersAsPrintedHeadersAlwaysSuppressRepeatedOnes) {
+  TktxRTFExport filter(nullptr);
+  filter.NestedExport = true;
+  bool openShown = true;
+  TOptionsAnswer answer([&](TktxExportDialog* dialog) {
+    openShown = Control<TCheckBox>(dialog, 8503)->Visible();
+    Control<TCheckBox>(dialog, 8950)->SetChecked(false);
+    Control<TCheckBox>(dialog, 8501)->SetChecked(false);
+    Choice(dialog)->SetItemIndex(1);
+  });
+  EXPECT_EQ(mrOk, filter.ShowModal());
+  EXPECT_FALSE(openShown);
+  EXPECT_EQ(hfPrint, filter.HeaderFooterMode);
+  EXPECT_TRUE(filter.SuppressPageHeadersFooters);
+  EXPECT_FALSE(filter.ExportPictures);
+}
+
+TEST(ExportDialogTest, ContinuousSpreadsheetsDropEmptyLinesAndRepeatedHeaders) {
+  struct Case {
+    bool continuous;
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    TktxXLSExport filter(nullptr);
+    filter.NestedExport = true;
+    filter.EmptyLines = c.continuous;
+    TOptionsAnswer answer([&](TktxExportDialog* dialog) {
+      Control<TCheckBox>(dialog, 8950)->SetChecked(c.continuous);
+    });
+    EXPECT_EQ(mrOk, filter.ShowModal());
+    EXPECT_EQ(!c.continuous, filter.EmptyLines);
+    EXPECT_EQ(c.continuous, filter.SuppressPageHeadersFooters);
+  }
+}
