@@ -1,5 +1,7 @@
 #include "report/output/ktxExportXLS.h"
 
+#include <exception>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
@@ -447,29 +449,38 @@ void TktxXLSExport::Finish() {
   SaveWorkbook();
 }
 
-// Errors while saving are dropped: the workbook then stays in the
-// application, which is not told to quit.
+// A workbook that could not be saved stays in the application, which is
+// not told to quit; the failure goes to the report's silent mode instead of
+// passing unnoticed.
 void TktxXLSExport::SaveWorkbook() {
-  bool saved = false;
+  std::exception_ptr failure;
   try {
     if (ExtractFilePath(FileName).empty())
       FileName = IncludeTrailingPathDelimiter(GetCurrentDir()) + FileName;
     const Variant missing = Variant::MakeError(DISP_E_PARAMNOTFOUND);
     OleCall(FExcel->XlBook, "SaveAs",
             {FileName, xlWorkbookNormal, missing, missing, missing, missing, 1});
-    saved = true;
   } catch (const Exception&) {
+    failure = std::current_exception();
   }
   try {
     const Variant application = OleGet(FExcel->XlApp, "Application");
     OleSet(application, "DisplayAlerts", true);
     OleSet(application, "ScreenUpdating", true);
-    if (saved && !OpenExcelAfterExport)
+    if (!failure && !OpenExcelAfterExport)
       FExcel->Quit();
   } catch (const Exception&) {
   }
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+      HandleExportFailure(Report, e);
+    }
+    return;
+  }
   // The application here has no window of its own: the saved file opens in
   // the desktop's spreadsheet program instead.
-  if (saved && OpenExcelAfterExport)
+  if (OpenExcelAfterExport)
     ShellExecute(nullptr, "open", FileName, "", "", SW_SHOWNORMAL);
 }

@@ -147,4 +147,14 @@ TEST_F(ExportDriverTest, AFileThatCannotBeWrittenGoesToTheErrorList) {
   EXPECT_NE(AnsiString::npos, Report.Errors->Strings(0).find("book.rtf"));
 }
 
+TEST_F(ExportDriverTest, AWorkbookThatCannotBeSavedIsReported) {
+  TktxXLSExport xls(nullptr);
+  xls.ShowDialog = false;
+  xls.FileName = Folder() + "/missing/book.xls";
+  EXPECT_TRUE(Store->Export(&xls));
+  ASSERT_EQ(1, Report.Errors->Count());
+  EXPECT_NE(AnsiString::npos, Report.Errors->Strings(0).find("book.xls"));
+  EXPECT_TRUE(LastSpreadsheetWorkbook()->SavedAs.empty());
+}
+
 }  // namespace
