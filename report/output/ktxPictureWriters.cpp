@@ -234,6 +234,31 @@ void SaveGraphicAs(TBitmap* bitmap, TStream* stream, TktxPictureType pictureType
   }
 }
 
+void SaveGraphicAs(TGraphic* graphic, TStream* stream, TktxPictureType pictureType) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic)) {
+    SaveGraphicAs(bitmap, stream, pictureType);
+    return;
+  }
+  if (auto* metafile = dynamic_cast<TMetafile*>(graphic);
+      metafile && (pictureType == gpEMF || pictureType == gpWMF)) {
+    metafile->SaveToStream(stream);
+    return;
+  }
+  // Drawn over the key colour, so that what the graphic leaves unpainted
+  // stays transparent in a PNG.
+  TBitmap bitmap(graphic->Width(), graphic->Height());
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.Canvas()->Brush()->SetColor(PictureKeyColor);
+  bitmap.Canvas()->FillRect(TRect{0, 0, graphic->Width(), graphic->Height()});
+  bitmap.Canvas()->Draw(0, 0, graphic);
+  SaveGraphicAs(&bitmap, stream, pictureType);
+}
+
+void SaveGraphicToFile(TGraphic* graphic, const AnsiString& fileName, TktxPictureType pictureType) {
+  TFileStream file(fileName, fmCreate);
+  SaveGraphicAs(graphic, &file, pictureType);
+}
+
 void SaveGraphicToFile(TBitmap* bitmap, const AnsiString& fileName, TktxPictureType pictureType) {
   TFileStream file(fileName, fmCreate);
   SaveGraphicAs(bitmap, &file, pictureType);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "platform/runtime/Streams.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Graphics.h"
 
 enum class TktxPictureType { gpPNG, gpBMP, gpEMF, gpWMF, gpJPG, gpGIF };
+RUNTIME_ENUM_TYPE(TktxPictureType, gpPNG, gpBMP, gpEMF, gpWMF, gpJPG, gpGIF)
 using enum TktxPictureType;
 
 // "png", "bmp", "emf", "wmf", "jpg", "gif"; empty for any other value.
@@ -15,6 +17,10 @@ AnsiString PictureTypeExt(TktxPictureType pictureType);
 // key colour $123456, which the PNG names as its transparent colour.
 void SaveGraphicAs(TBitmap* bitmap, TStream* stream, TktxPictureType pictureType);
 void SaveGraphicToFile(TBitmap* bitmap, const AnsiString& fileName, TktxPictureType pictureType);
+// Any graphic at its own size: a metafile is written as it is for gpEMF and
+// gpWMF; everything else is drawn into a bitmap over the key colour first.
+void SaveGraphicAs(TGraphic* graphic, TStream* stream, TktxPictureType pictureType);
+void SaveGraphicToFile(TGraphic* graphic, const AnsiString& fileName, TktxPictureType pictureType);
 // Writes the bitmap as a GIF89a file with a 256-entry colour table, after
 // converting it to 8 bits per pixel. Sizes above 65535 raise ERangeError.
 void WriteGif(TStream* stream, TBitmap* bitmap);

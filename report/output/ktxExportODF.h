@@ -1,0 +1,121 @@
+// The OpenDocument exports: the prepared pages laid into the export matrix
+// and written as a spreadsheet (.ods) or text document (.odt) package, a
+// folder of XML files and pictures zipped into the target file.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "report/engine/ktxClass.h"
+#include "report/engine/ktxXML.h"
+#include "report/output/ktxExportMatrix.h"
+#include "report/output/ktxPictureWriters.h"
+
+// One automatic text style of a run of formatted characters.
+class TSpanStyle : public TObject {
+  RUNTIME_CLASS(TSpanStyle, TObject)
+ public:
+  TColor Color = clBlack;
+  TFontStyles Style;
+  AnsiString Name;
+};
+
+class TktxODFExport : public TktxCustomExportFilter {
+  RUNTIME_CLASS(TktxODFExport, TktxCustomExportFilter)
+ public:
+  explicit TktxODFExport(TComponent* owner);
+  ~TktxODFExport() override;
+
+  // Published.
+  bool ExportPageBreaks = true;
+  // Kept with the filter; it changes nothing in the output.
+  bool ExportStyles = true;
+  bool OpenAfterExport = false;
+  bool Wysiwyg = true;
+  bool Background = true;
+  AnsiString Creator = "Ketrel";
+  bool EmptyLines = true;
+  bool SingleSheet = false;
+  AnsiString Language = "en";
+  TktxPictureType PictureType = gpPNG;
+
+  AnsiString GetDescription() const override { return FDescription; }
+  TModalResult ShowModal() override;
+  bool Start() override;
+  void ExportObject(TktxComponent* obj) override;
+  void Finish() override;
+  void FinishPage(TktxReportPage* page, Integer index) override;
+  void StartPage(TktxReportPage* page, Integer index) override;
+
+  // "spreadsheet" or "text".
+  const AnsiString& DocumentKind() const { return FKind; }
+
+  // The package's parts, written into the temporary folder.
+  void WriteStyles();
+  void WriteContent();
+  void AddNamespaces(TktxXMLItem* item);
+  AnsiString GetRowStyleName(Integer row, bool pageBreak);
+  AnsiString GetSpanStyleName(TColor color, TFontStyles fontStyle);
+  void WriteNumberStyle(TktxXMLItem* item, const AnsiString& name, const AnsiString& formatStr);
+  void WriteBody(TktxXMLItem* body);
+  void WriteTable(TktxXMLItem* item, Integer firstRow, Integer pageIndex, Integer lastRow);
+  void WriteRow(TktxXMLItem* item, Integer row, bool pageBreak);
+  void WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer colSpan, Integer rowSpan);
+  void WritePicture(TktxXMLItem* item, TktxIEMObject* obj);
+  void WriteSpans(TktxXMLItem* item, TktxIEMObject* obj, const WideString& line);
+  bool IsRowEmpty(Integer row) const;
+
+ protected:
+  void SetKind(const AnsiString& kind, const AnsiString& descriptionKey,
+               const AnsiString& filterKey, Integer extensionKey);
+
+ private:
+  bool IsText() const { return FKind == "text"; }
+  void BuildPackage(TStream* output);
+  void WriteThumbnail();
+  void WriteManifest();
+  void WriteMimeType();
+  void WriteMeta();
+  void WriteFontFaces(TktxXMLItem* decls);
+  void WriteAutomaticStyles(TktxXMLItem* styles);
+  void WriteColumnStyles(TktxXMLItem* styles);
+  void WriteCellStyle(TktxXMLItem* styles, Integer index);
+  void WriteTextProperties(TktxXMLItem* item, const TktxIEMStyle* style);
+  void WriteParagraphProperties(TktxXMLItem* item, const TktxIEMStyle* style);
+  void WriteParagraphStyles(TktxXMLItem* styles);
+  void ZipPackage(TStream* output);
+
+  AnsiString FKind;
+  AnsiString FDescription;
+  std::unique_ptr<TktxIEMatrix> FMatrix;
+  bool FFirstPage = false;
+  Extended FPageWidth = 0, FPageHeight = 0;
+  Extended FLeftMargin = 0, FTopMargin = 0, FRightMargin = 0, FBottomMargin = 0;
+  std::unique_ptr<TBitmap> FThumbnail;
+  AnsiString FTempFolder;
+  Integer FPictureCount = 0;
+  std::vector<AnsiString> FPictureNames;
+  TktxXMLItem* FAutomaticStyles = nullptr;
+  std::vector<std::unique_ptr<TSpanStyle>> FSpanStyles;
+  std::set<AnsiString> FRowStyles;
+};
+
+class TktxODSExport : public TktxODFExport {
+  RUNTIME_CLASS(TktxODSExport, TktxODFExport)
+ public:
+  explicit TktxODSExport(TComponent* owner);
+};
+
+class TktxODTExport : public TktxODFExport {
+  RUNTIME_CLASS(TktxODTExport, TktxODFExport)
+ public:
+  explicit TktxODTExport(TComponent* owner);
+};
+
+// Blanks as "<text:s/>" markup where a single blank would be lost: runs at
+// the start, the rest of longer runs, and one blank at the very end.
+WideString SpacesToMarkup(const WideString& text);
+// The number text of a float cell: "-", digits and "." for a decimal
+// separator; everything else dropped.
+AnsiString OdfNumberValue(const WideString& text, const AnsiString& decimalSeparator);

@@ -1,0 +1,365 @@
+// The styles of the OpenDocument export: styles.xml (default style, page
+// layout, master page) and the font declarations and automatic styles of
+// content.xml.
+#include <algorithm>
+#include <set>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxUtils.h"
+#include "report/output/ktxExportODF.h"
+
+namespace {
+
+// Matrix pixels in centimetres: 38.5 per centimetre, not 37.8.
+AnsiString Cm(Extended pixels) {
+  return FloatToFixedStr(3, '.', pixels / 38.5);
+}
+
+TktxXMLItem* Add(TktxXMLItem* parent, const AnsiString& name) {
+  TktxXMLItem* item = parent->AddNewChild();
+  item->Name = name;
+  return item;
+}
+
+TktxXMLItem* AddStyle(TktxXMLItem* parent, const AnsiString& name, const AnsiString& family) {
+  TktxXMLItem* style = Add(parent, "style:style");
+  style->SetAttribute("style:name", name);
+  style->SetAttribute("style:family", family);
+  return style;
+}
+
+const char* const kNamespaces[][2] = {
+    {"xmlns:office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
+    {"xmlns:style", "urn:oasis:names:tc:opendocument:xmlns:style:1.0"},
+    {"xmlns:text", "urn:oasis:names:tc:opendocument:xmlns:text:1.0"},
+    {"xmlns:table", "urn:oasis:names:tc:opendocument:xmlns:table:1.0"},
+    {"xmlns:draw", "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"},
+    {"xmlns:fo", "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"},
+    {"xmlns:xlink", "http://www.w3.org/1999/xlink"},
+    {"xmlns:dc", "http://purl.org/dc/elements/1.1/"},
+    {"xmlns:meta", "urn:oasis:names:tc:opendocument:xmlns:meta:1.0"},
+    {"xmlns:number", "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"},
+    {"xmlns:svg", "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"},
+    {"xmlns:chart", "urn:oasis:names:tc:opendocument:xmlns:chart:1.0"},
+    {"xmlns:dr3d", "urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0"},
+    {"xmlns:math", "http://www.w3.org/1998/Math/MathML"},
+    {"xmlns:form", "urn:oasis:names:tc:opendocument:xmlns:form:1.0"},
+    {"xmlns:script", "urn:oasis:names:tc:opendocument:xmlns:script:1.0"},
+    {"xmlns:dom", "http://www.w3.org/2001/xml-events"},
+    {"xmlns:xforms", "http://www.w3.org/2002/xforms"},
+    {"xmlns:xsd", "http://www.w3.org/2001/XMLSchema"},
+    {"xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"},
+};
+
+// The digits after the first "." of a format ("%2.2n" gives "2"); "0"
+// without any.
+AnsiString DecimalPlaces(const AnsiString& formatStr) {
+  const size_t dot = formatStr.find('.');
+  AnsiString digits;
+  for (size_t i = dot == AnsiString::npos ? formatStr.size() : dot + 1;
+       i < formatStr.size() && formatStr[i] >= '0' && formatStr[i] <= '9'; ++i)
+    digits += formatStr[i];
+  return digits.empty() ? "0" : digits;
+}
+
+AnsiString CaseOf(AnsiString text, int (*convert)(int)) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [convert](char c) { return char(convert(Byte(c))); });
+  return text;
+}
+
+}  // namespace
+
+void TktxODFExport::AddNamespaces(TktxXMLItem* item) {
+  for (const auto& ns : kNamespaces)
+    item->SetAttribute(ns[0], ns[1]);
+}
+
+void TktxODFExport::WriteStyles() {
+  TktxXMLDocument document;
+  document.AutoIndent = true;
+  TktxXMLItem* root = document.Root();
+  root->Name = "office:document-styles";
+  AddNamespaces(root);
+
+  TktxXMLItem* defaultStyle = Add(Add(root, "office:styles"), "style:default-style");
+  defaultStyle->SetAttribute("style:family", "paragraph");
+  TktxXMLItem* paragraph = Add(defaultStyle, "style:paragraph-properties");
+  paragraph->SetAttribute("style:text-autospace", "ideograph-alpha");
+  paragraph->SetAttribute("style:punctuation-wrap", "hanging");
+  paragraph->SetAttribute("style:line-break", "strict");
+  paragraph->SetAttribute("style:writing-mode", "page");
+  TktxXMLItem* text = Add(defaultStyle, "style:text-properties");
+  const AnsiString language = CaseOf(Language, std::tolower);
+  const AnsiString country = CaseOf(Language, std::toupper);
+  const char* const textProperties[][2] = {
+      {"fo:color", "#000000"},
+      {"style:font-name", "Times New Roman"},
+      {"fo:font-size", "12pt"},
+      {"fo:language", language.c_str()},
+      {"fo:country", country.c_str()},
+      {"style:font-name-asian", "Arial Unicode MS"},
+      {"style:font-size-asian", "12pt"},
+      {"style:language-asian", language.c_str()},
+      {"style:country-asian", country.c_str()},
+      {"style:font-name-complex", "Tahoma1"},
+      {"style:font-size-complex", "12pt"},
+      {"style:language-complex", language.c_str()},
+      {"style:country-complex", country.c_str()},
+  };
+  for (const auto& property : textProperties)
+    text->SetAttribute(property[0], property[1]);
+
+  TktxXMLItem* layout = Add(Add(root, "office:automatic-styles"), "style:page-layout");
+  layout->SetAttribute("style:name", "pm1");
+  TktxXMLItem* page = Add(layout, "style:page-layout-properties");
+  page->SetAttribute("fo:page-width", FloatToFixedStr(1, '.', FPageWidth / 37.8) + "cm");
+  page->SetAttribute("fo:page-height", FloatToFixedStr(1, '.', FPageHeight / 37.8) + "cm");
+  page->SetAttribute("fo:margin-top", FloatToFixedStr(3, '.', FTopMargin / 10) + "cm");
+  page->SetAttribute("fo:margin-bottom", FloatToFixedStr(3, '.', FBottomMargin / 10) + "cm");
+  page->SetAttribute("fo:margin-left", FloatToFixedStr(3, '.', FLeftMargin / 10) + "cm");
+  page->SetAttribute("fo:margin-right", FloatToFixedStr(3, '.', FRightMargin / 10) + "cm");
+
+  TktxXMLItem* master = Add(Add(root, "office:master-styles"), "style:master-page");
+  master->SetAttribute("style:name", "PageDef");
+  master->SetAttribute("style:page-layout-name", "pm1");
+
+  TFileStream file(FTempFolder + "styles.xml", fmCreate);
+  document.SaveToStream(&file);
+}
+
+void TktxODFExport::WriteContent() {
+  TktxXMLDocument document;
+  TktxXMLItem* root = document.Root();
+  root->Name = "office:document-content";
+  AddNamespaces(root);
+  Add(root, "office:scripts");
+  WriteFontFaces(Add(root, "office:font-face-decls"));
+  FAutomaticStyles = Add(root, "office:automatic-styles");
+  FSpanStyles.clear();
+  FRowStyles.clear();
+  WriteAutomaticStyles(FAutomaticStyles);
+  WriteBody(Add(root, "office:body"));
+  TFileStream file(FTempFolder + "content.xml", fmCreate);
+  document.SaveToStream(&file);
+  FAutomaticStyles = nullptr;
+  FSpanStyles.clear();
+}
+
+void TktxODFExport::WriteFontFaces(TktxXMLItem* decls) {
+  std::vector<AnsiString> names;
+  for (Integer i = 0; i < FMatrix->StyleCount(); ++i) {
+    const AnsiString& name = FMatrix->StyleByIndex(i)->Font->Name();
+    if (std::none_of(names.begin(), names.end(),
+                     [&](const AnsiString& n) { return AnsiCompareText(n, name) == 0; }))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(),
+            [](const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; });
+  for (const AnsiString& name : names) {
+    TktxXMLItem* face = Add(decls, "style:font-face");
+    face->SetAttribute("style:name", AnsiToUtf8(name));
+    face->SetAttribute("svg:font-family", "'" + AnsiToUtf8(name) + "'");
+    face->SetAttribute("style:font-pitch", "variable");
+  }
+}
+
+void TktxODFExport::WriteAutomaticStyles(TktxXMLItem* styles) {
+  TktxXMLItem* pageBreak = AddStyle(styles, "pagebreak", "paragraph");
+  pageBreak->SetAttribute("style:parent-style-name", "Default");
+  Add(pageBreak, "style:paragraph-properties")->SetAttribute("fo:break-after", "page");
+
+  WriteColumnStyles(styles);
+
+  TktxXMLItem* table = AddStyle(styles, "ta1", "table");
+  table->SetAttribute("style:master-page-name", "PageDef");
+  TktxXMLItem* tableProperties = Add(table, "style:table-properties");
+  tableProperties->SetAttribute("table:display", "true");
+  tableProperties->SetAttribute("style:writing-mode", "lr-tb");
+
+  AddStyle(styles, "ceb", "table-cell")->SetAttribute("style:display", "false");
+
+  for (Integer i = 0; i < FMatrix->StyleCount(); ++i) {
+    const TktxIEMStyle* style = FMatrix->StyleByIndex(i);
+    if (style->DisplayFormat->Kind == fkNumeric)
+      WriteNumberStyle(Add(styles, "number:number-style"), "N" + IntToStr(i),
+                       style->DisplayFormat->FormatStr);
+  }
+  for (Integer i = 0; i < FMatrix->StyleCount(); ++i)
+    WriteCellStyle(styles, i);
+  if (IsText())
+    WriteParagraphStyles(styles);
+
+  TktxXMLItem* graphic = Add(AddStyle(styles, "gr1", "graphic"), "style:graphic-properties");
+  const char* const graphicProperties[][2] = {
+      {"draw:stroke", "none"},
+      {"draw:fill", "none"},
+      {"draw:textarea-horizontal-align", "left"},
+      {"draw:textarea-vertical-align", "top"},
+      {"draw:color-mode", "standard"},
+      {"draw:luminance", "0%"},
+      {"draw:contrast", "0%"},
+      {"draw:gamma", "100%"},
+      {"draw:red", "0%"},
+      {"draw:green", "0%"},
+      {"draw:blue", "0%"},
+      {"fo:clip", "rect(0cm 0cm 0cm 0cm)"},
+      {"draw:image-opacity", "100%"},
+      {"style:mirror", "none"},
+  };
+  for (const auto& property : graphicProperties)
+    graphic->SetAttribute(property[0], property[1]);
+}
+
+// One style per distinct column width, in text order of the widths.
+void TktxODFExport::WriteColumnStyles(TktxXMLItem* styles) {
+  std::set<AnsiString> widths;
+  for (Integer i = 1; i < FMatrix->ColumnCount(); ++i)
+    widths.insert(Cm(FMatrix->ColumnLeft(i) - FMatrix->ColumnLeft(i - 1)));
+  for (const AnsiString& width : widths) {
+    TktxXMLItem* column = AddStyle(styles, "co" + width, "table-column");
+    TktxXMLItem* properties = Add(column, "style:table-column-properties");
+    properties->SetAttribute("fo:break-before", "auto");
+    properties->SetAttribute("style:column-width", width + "cm");
+  }
+}
+
+void TktxODFExport::WriteNumberStyle(TktxXMLItem* item, const AnsiString& name,
+                                     const AnsiString& formatStr) {
+  item->SetAttribute("style:name", name);
+  TktxXMLItem* number = Add(item, "number:number");
+  number->SetAttribute("number:decimal-places", DecimalPlaces(formatStr));
+  number->SetAttribute("number:min-integer-digits", "1");
+}
+
+void TktxODFExport::WriteTextProperties(TktxXMLItem* item, const TktxIEMStyle* style) {
+  item->SetAttribute("style:font-name", AnsiToUtf8(style->Font->Name()));
+  item->SetAttribute("fo:font-size", IntToStr(style->Font->Size()) + "pt");
+  const TFontStyles fontStyle = style->Font->Style();
+  if (fontStyle.Contains(fsUnderline)) {
+    item->SetAttribute("style:text-underline-style", "solid");
+    item->SetAttribute("style:text-underline-width", "auto");
+    item->SetAttribute("style:text-underline-color", "font-color");
+  }
+  if (fontStyle.Contains(fsItalic))
+    item->SetAttribute("fo:font-style", "italic");
+  if (fontStyle.Contains(fsBold))
+    item->SetAttribute("fo:font-weight", "bold");
+  item->SetAttribute("fo:color", ColorToHtmlHex(style->Font->Color()));
+}
+
+void TktxODFExport::WriteParagraphProperties(TktxXMLItem* item, const TktxIEMStyle* style) {
+  switch (style->HAlign) {
+    case haLeft:
+      item->SetAttribute("fo:text-align", "start");
+      break;
+    case haCenter:
+      item->SetAttribute("fo:text-align", "center");
+      break;
+    case haRight:
+      item->SetAttribute("fo:text-align", "end");
+      break;
+    case haBlock:
+      break;
+  }
+  if (style->GapX != 0) {
+    item->SetAttribute("fo:margin-left", Cm(style->GapX) + "cm");
+    item->SetAttribute("fo:margin-right", Cm(style->GapX) + "cm");
+  }
+}
+
+void TktxODFExport::WriteCellStyle(TktxXMLItem* styles, Integer index) {
+  const TktxIEMStyle* style = FMatrix->StyleByIndex(index);
+  TktxXMLItem* cell = AddStyle(styles, "ce" + IntToStr(index), "table-cell");
+  cell->SetAttribute("style:parent-style-name", "Default");
+  if (style->DisplayFormat->Kind == fkNumeric)
+    cell->SetAttribute("style:data-style-name", "N" + IntToStr(index));
+  if (!IsText()) {
+    WriteTextProperties(Add(cell, "style:text-properties"), style);
+    WriteParagraphProperties(Add(cell, "style:paragraph-properties"), style);
+  }
+  TktxXMLItem* properties = Add(cell, "style:table-cell-properties");
+  properties->SetAttribute("fo:background-color",
+                           style->Color == clNone ? "transparent" : ColorToHtmlHex(style->Color));
+  properties->SetAttribute("style:repeat-content", "false");
+  if (style->Rotation > 0) {
+    properties->SetAttribute("style:rotation-angle", IntToStr(style->Rotation));
+    properties->SetAttribute("style:rotation-align", "none");
+  }
+  properties->SetAttribute("style:vertical-align", style->VAlign == vaCenter ? "middle"
+                                                   : style->VAlign == vaTop  ? "top"
+                                                                             : "bottom");
+  const AnsiString border = Cm(style->FrameWidth) + "cm " +
+                            (style->FrameStyle == fsDouble ? "double" : "solid") + " " +
+                            ColorToHtmlHex(style->FrameColor);
+  const struct {
+    TktxFrameType side;
+    const char* name;
+  } sides[] = {{ftLeft, "fo:border-left"},
+               {ftRight, "fo:border-right"},
+               {ftTop, "fo:border-top"},
+               {ftBottom, "fo:border-bottom"}};
+  for (const auto& side : sides)
+    if (style->FrameTyp.Contains(side.side))
+      properties->SetAttribute(side.name, border);
+  if (style->WordWrap)
+    properties->SetAttribute("fo:wrap-option", "wrap");
+}
+
+void TktxODFExport::WriteParagraphStyles(TktxXMLItem* styles) {
+  AddStyle(styles, "pb", "paragraph")->SetAttribute("style:display", "false");
+  for (Integer i = 0; i < FMatrix->StyleCount(); ++i) {
+    const TktxIEMStyle* style = FMatrix->StyleByIndex(i);
+    TktxXMLItem* paragraph = AddStyle(styles, "p" + IntToStr(i), "paragraph");
+    paragraph->SetAttribute("style:parent-style-name", "Default");
+    TktxXMLItem* text = Add(paragraph, "style:text-properties");
+    text->SetAttribute("fo:letter-spacing",
+                       FloatToFixedStr(4, '.', style->CharSpacing / 96) + "in");
+    WriteTextProperties(text, style);
+    WriteParagraphProperties(Add(paragraph, "style:paragraph-properties"), style);
+  }
+}
+
+AnsiString TktxODFExport::GetRowStyleName(Integer row, bool pageBreak) {
+  const AnsiString height = Cm(FMatrix->RowTop(row + 1) - FMatrix->RowTop(row));
+  const AnsiString name = "ro" + height + (pageBreak ? "b" : "");
+  if (!FRowStyles.insert(name).second)
+    return name;
+  TktxXMLItem* properties =
+      Add(AddStyle(FAutomaticStyles, name, "table-row"), "style:table-row-properties");
+  properties->SetAttribute("fo:break-before", pageBreak ? "page" : "auto");
+  properties->SetAttribute("style:row-height", height + "cm");
+  return name;
+}
+
+AnsiString TktxODFExport::GetSpanStyleName(TColor color, TFontStyles fontStyle) {
+  for (const auto& span : FSpanStyles)
+    if (span->Color == color && span->Style == fontStyle)
+      return span->Name;
+  auto span = std::make_unique<TSpanStyle>();
+  span->Color = color;
+  span->Style = fontStyle;
+  span->Name = "ss-" + IntToStr(Int64(FSpanStyles.size()) + 1);
+  const AnsiString name = span->Name;
+  FSpanStyles.push_back(std::move(span));
+
+  TktxXMLItem* style = AddStyle(FAutomaticStyles, name, "text");
+  Add(style, "style:text-properties")->SetAttribute("fo:color", ColorToHtmlHex(color));
+  auto addAll = [style](const char* const(&names)[3], const char* value) {
+    TktxXMLItem* properties = Add(style, "style:text-properties");
+    for (const char* n : names)
+      properties->SetAttribute(n, value);
+  };
+  if (fontStyle.Contains(fsItalic))
+    addAll({"fo:font-style", "style:font-style-asian", "style:font-style-complex"}, "italic");
+  if (fontStyle.Contains(fsBold))
+    addAll({"fo:font-weight", "style:font-weight-asian", "style:font-weight-complex"}, "bold");
+  if (fontStyle.Contains(fsUnderline)) {
+    TktxXMLItem* properties = Add(style, "style:text-properties");
+    properties->SetAttribute("style:text-underline-style", "solid");
+    properties->SetAttribute("style:text-underline-width", "auto");
+    properties->SetAttribute("style:text-underline-color", "font-color");
+  }
+  return name;
+}

@@ -1,0 +1,538 @@
+// The writing step of the RTF export: font and colour tables, sections, one
+// table row per matrix row, text and picture cells.
+#include <algorithm>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/MathUtils.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/output/ktxExportRTF.h"
+#include "report/output/ktxExportSupport.h"
+#include "report/output/ktxGML.h"
+#include "report/output/ktxTaggedText.h"
+
+namespace {
+
+AnsiString Str(Int64 value) {
+  return IntToStr(value);
+}
+
+bool SameTextAscii(const AnsiString& a, const AnsiString& b) {
+  return AnsiCompareText(a, b) == 0;
+}
+
+// Little-endian hexadecimal of value in bytes bytes, upper-case digits.
+AnsiString LittleEndianHex(Cardinal value, Integer bytes) {
+  AnsiString result;
+  for (Integer i = 0; i < bytes; ++i)
+    result += IntToHex(Integer((value >> (8 * i)) & 0xFF), 2);
+  return result;
+}
+
+// The bytes from offset on as upper-case hex lines of 64 bytes.
+void WriteHexLines(TStream* out, const std::string& bytes, size_t offset) {
+  for (size_t at = offset; at < bytes.size(); at += 64) {
+    const AnsiString line =
+        BytesToHex(bytes.substr(at, std::min<size_t>(64, bytes.size() - at))) + "\r\n";
+    out->Write(line.data(), LongInt(line.size()));
+  }
+}
+
+std::string StreamBytes(TMemoryStream& stream) {
+  return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+bool IsBlank(const WideString& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Text and formatting routines
+
+WideString DropTrailingLineBreak(const WideString& text) {
+  if (text.size() >= 2 && text.ends_with(u"\r\n"))
+    return text.substr(0, text.size() - 2);
+  return text;
+}
+
+WideString EscapeRtfText(const WideString& text) {
+  WideString result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\\')
+      result += u"\\\\";
+    else if (c == u'{')
+      result += u"\\{";
+    else if (c == u'}')
+      result += u"\\}";
+    else if (c == u'\r' && i + 1 < text.size() - 1 && text[i + 1] == u'\n')
+      result += u"\\line\r";
+    else
+      result += c;
+  }
+  return result;
+}
+
+AnsiString WideToRtfAnsi(const WideString& text) {
+  AnsiString result;
+  for (char16_t c : text) {
+    if (c < 128)
+      result += char(c);
+    else
+      result += "\\u" + Str(Cardinal(c)) + "\\'3f";
+  }
+  return result;
+}
+
+AnsiString EncodeRtfText(const WideString& text) {
+  return WideToRtfAnsi(EscapeRtfText(text));
+}
+
+AnsiString RtfColorEntry(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  return "\\red" + Str(rgb & 0xFF) + "\\green" + Str((rgb >> 8) & 0xFF) + "\\blue" +
+         Str((rgb >> 16) & 0xFF) + ";";
+}
+
+AnsiString RtfFontStyleWords(TFontStyles style) {
+  AnsiString words;
+  if (style.Contains(fsItalic))
+    words += "\\i";
+  if (style.Contains(fsBold))
+    words += "\\b";
+  if (style.Contains(fsUnderline))
+    words += "\\ul";
+  return words;
+}
+
+AnsiString RtfHAlignWord(TktxHAlign align) {
+  switch (align) {
+    case haRight:
+      return "\\qr";
+    case haCenter:
+      return "\\qc";
+    case haBlock:
+      return "\\qj";
+    default:
+      return "\\ql";
+  }
+}
+
+AnsiString RtfVAlignWord(TktxVAlign align) {
+  switch (align) {
+    case vaBottom:
+      return "\\clvertalb";
+    case vaCenter:
+      return "\\clvertalc";
+    default:
+      return "\\clvertalt";
+  }
+}
+
+void WriteRtfPictureBlip(TGraphic* picture, TStream* stream, TktxPictureType kind, Extended width,
+                         Extended height) {
+  TMemoryStream converted;
+  const TktxPictureType type = kind == gpEMF || kind == gpJPG ? kind : gpPNG;
+  SaveGraphicAs(picture, &converted, type);
+  const AnsiString blip = type == gpEMF ? "emfblip" : type == gpJPG ? "jpegblip" : "pngblip";
+  const AnsiString head = "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\picw" + Str(Round(width * 25.3)) +
+                          "\\pich" + Str(Round(height * 25.3)) +
+                          "\\picscalex98\\picscaley98\\piccropl0\\piccropr0\\piccropt0"
+                          "\\piccropb0\\" +
+                          blip + "\r\n";
+  stream->Write(head.data(), LongInt(head.size()));
+  WriteHexLines(stream, StreamBytes(converted), 0);
+  const AnsiString tail = "}\\cell}\r\n";
+  stream->Write(tail.data(), LongInt(tail.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+AnsiString TktxRTFExport::ColorIndex(const AnsiString& entry) {
+  auto found = std::find(FColors.begin(), FColors.end(), entry);
+  if (found != FColors.end())
+    return Str(found - FColors.begin() + 1);
+  FColors.push_back(entry);
+  return Str(Int64(FColors.size()));
+}
+
+AnsiString TktxRTFExport::FontIndex(const AnsiString& name, Integer charset) {
+  for (size_t i = 0; i < FFontNames.size(); ++i)
+    if (SameTextAscii(FFontNames[i], name))
+      return Str(Int64(i));
+  FFontNames.push_back(name);
+  FFontCharsets.push_back(charset);
+  return Str(Int64(FFontNames.size()) - 1);
+}
+
+void TktxRTFExport::CollectRtfTables() {
+  for (Integer i = 0; i < FMatrix->ObjectCount(); ++i) {
+    TktxIEMObject* obj = FMatrix->ObjectByIndex(i);
+    obj->Written = -1;
+    const TktxIEMStyle* style = obj->StyleRef;
+    if (!style)
+      continue;
+    ColorIndex(RtfColorEntry(style->Color));
+    ColorIndex(RtfColorEntry(style->FrameColor));
+    if (obj->HasRichText) {
+      const AnsiString merged = MergeRichText(WideToAnsi(obj->Lines->Text()));
+      obj->Lines->SetText(AnsiToWide(merged));
+    }
+    if (obj->HasText) {
+      ColorIndex(RtfColorEntry(style->Font->Color()));
+      FontIndex(style->Font->Name(), style->Charset);
+      if (obj->TaggedText && !obj->HasRichText)
+        for (const TktxTaggedChar& c : TaggedRtfChars(obj))
+          ColorIndex(RtfColorEntry(c.Color));
+    }
+  }
+}
+
+AnsiString TktxRTFExport::MergeRichText(const AnsiString& rtf) {
+  if (rtf.empty())
+    return "";
+  try {
+    TGmlRtf document(rtf);
+    TGmlNode* first = document.Root()->FindFirst("pard");
+    if (!first)
+      throw EGmlError("RTF text in a memo does not contain \\pard tags");
+    TGmlNode* parent = first->Parent;
+    const Integer index = first->IndexInParent();
+    for (TGmlNode* word : document.Root()->FindAll("pard", 0))
+      word->Detach(true);
+    auto* group = document.NewNode<TGmlRtfGroup>();
+    group->SubNodes = parent->SubRange(index, -1);
+
+    std::vector<TGmlNode*> fontWords = group->FindAll("f", 0);
+    for (Integer i = 0; i < document.FontCount(); ++i) {
+      TGmlNode* font = document.Fonts(i);
+      const Integer number = RtfFontNumber(font);
+      Integer renumbered = 0;
+      try {
+        renumbered = StrToInt(FontIndex(RtfFontName(font), RtfFontCharset(font)));
+      } catch (const Exception&) {
+      }
+      std::erase_if(fontWords, [&](TGmlNode* word) {
+        auto* control = static_cast<TGmlRtfControl*>(word);
+        if (!control->HasValue || control->Value != number)
+          return false;
+        control->SetValue(renumbered);
+        return true;
+      });
+    }
+    std::vector<TGmlNode*> colorWords = group->FindAll("cf", 0);
+    for (Integer i = 0; i < document.ColorCount(); ++i) {
+      Integer renumbered = 1;
+      try {
+        renumbered = StrToInt(ColorIndex(RtfColorText(document.Colors(i)) + ";"));
+      } catch (const Exception&) {
+      }
+      std::erase_if(colorWords, [&](TGmlNode* word) {
+        auto* control = static_cast<TGmlRtfControl*>(word);
+        if (!control->HasValue || control->Value != i + 1)
+          return false;
+        control->SetValue(renumbered);
+        return true;
+      });
+    }
+    TStringStream out;
+    group->SaveToStream(&out);
+    return out.DataString();
+  } catch (const Exception& e) {
+    return "{" + e.Message() + "}";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Document
+
+void TktxRTFExport::WriteRtfLine(const AnsiString& text) {
+  if (text.empty())
+    return;
+  const AnsiString line = text + "\r\n";
+  FOut->Write(line.data(), LongInt(line.size()));
+}
+
+// Entries appended to lines of at most 254 characters; a longer entry
+// takes a line of its own.
+void TktxRTFExport::WriteRtfTable(const AnsiString& head, const std::vector<AnsiString>& entries) {
+  AnsiString buffer = head;
+  for (const AnsiString& entry : entries) {
+    if (buffer.size() + entry.size() > 254) {
+      WriteRtfLine(buffer);
+      buffer = entry;
+    } else {
+      buffer += entry;
+    }
+  }
+  WriteRtfLine(buffer + "}");
+}
+
+void TktxRTFExport::WriteRtfSection(Integer pageIndex) {
+  WriteRtfLine("\\pgwsxn" + Str(Round(FMatrix->PageWidthAt(pageIndex) * 15.02)) + "\\pghsxn" +
+               Str(Round(FMatrix->PageHeightAt(pageIndex) * 15.02)) + "\\marglsxn" +
+               Str(Round(FMatrix->PageLeftMarginAt(pageIndex) * 56.48)) + "\\margrsxn" +
+               Str(Round(FMatrix->PageRightMarginAt(pageIndex) * 56.48)) + "\\margtsxn" +
+               Str(Round(FMatrix->PageTopMarginAt(pageIndex) * 56.48)) + "\\margbsxn" +
+               Str(Round(FMatrix->PageBottomMarginAt(pageIndex) * 56.48)));
+  if (FMatrix->PageOrientationAt(pageIndex) == poLandscape)
+    WriteRtfLine("\\lndscpsxn");
+}
+
+void TktxRTFExport::WriteRtfDocument(TStream* stream) {
+  FOut = stream;
+  CollectRtfTables();
+  WriteRtfLine("{\\rtf1\\ansi");
+  std::vector<AnsiString> fonts;
+  for (size_t k = 0; k < FFontNames.size(); ++k)
+    fonts.push_back("{\\f" + Str(Int64(k)) + "\\fcharset" + Str(FFontCharsets[k]) + " " +
+                    FFontNames[k] + "}");
+  WriteRtfTable("{\\fonttbl", fonts);
+  WriteRtfTable("{\\colortbl;", FColors);
+  const TDateTime created = CreationTime;
+  WriteRtfLine("{\\info{\\title " + EncodeRtfText(AnsiToWide(ExportReportName(Report))) +
+               "}{\\author " + EncodeRtfText(AnsiToWide(Creator)) + "}{\\creatim\\yr" +
+               FormatDateTime("yyyy", created) + "\\mo" + FormatDateTime("mm", created) + "\\dy" +
+               FormatDateTime("dd", created) + "\\hr" + FormatDateTime("hh", created) + "\\min" +
+               FormatDateTime("nn", created) + "}}");
+  Integer pageIndex = 0;
+  WriteRtfSection(0);
+  FRowFactor = 15;
+  for (Integer pass = HeaderFooterMode == hfPrint ? 3 : 1; pass >= 1; --pass)
+    WriteRtfPass(pass, pageIndex);
+  WriteRtfLine("}");
+  FOut = nullptr;
+}
+
+// Pass 3 writes the page header group, pass 2 the footer group, pass 1 the
+// body with its section breaks.
+void TktxRTFExport::WriteRtfPass(Integer pass, Integer& pageIndex) {
+  if (pass == 3)
+    WriteRtfLine("{\\header ");
+  else if (pass == 2)
+    WriteRtfLine("{\\footer ");
+  if (FMatrix->PageCount() == 1)
+    FRowFactor = 14.5;
+  for (Integer r = 0; r <= FMatrix->RowCount() - 2; ++r) {
+    if (pass == 1 && ExportPageBreaks && pageIndex < FMatrix->PageCount() &&
+        FMatrix->PageBreakAt(pageIndex) <= FMatrix->RowTop(r)) {
+      WriteRtfLine("\\pard\\sect");
+      ++pageIndex;
+      if (pageIndex < FMatrix->PageCount())
+        WriteRtfSection(pageIndex);
+      if (pageIndex == FMatrix->PageCount() - 1)
+        FRowFactor = 14.5;
+      continue;
+    }
+    WriteRtfRow(r, pass, pageIndex);
+  }
+  if (pass > 1)
+    WriteRtfLine("}");
+}
+
+bool TktxRTFExport::TakesPart(const TktxIEMObject* obj, Integer pass) const {
+  switch (pass) {
+    case 3:
+      return obj->InPageHeader;
+    case 2:
+      return obj->InPageFooter;
+    default:
+      return (!obj->InPageHeader && !obj->InPageFooter) || HeaderFooterMode == hfText;
+  }
+}
+
+void TktxRTFExport::WriteRtfRow(Integer row, Integer pass, Integer pageIndex) {
+  const Int64 h = Round((FMatrix->RowTop(row + 1) - FMatrix->RowTop(row)) * FRowFactor);
+  AnsiString definition = (AutoSize ? "\\trrh" : "\\trrh-") + Str(h) + "\\trgaph15";
+  const Extended rowEdge = Extended(Round(FMatrix->ColumnLeft(0)) +
+                                    Round(FMatrix->PageLeftMarginAt(pageIndex) * 56.48 / 15.05));
+  AnsiString cells;
+  for (Integer c = 1; c <= FMatrix->ColumnCount() - 2; ++c) {
+    const Integer k = FMatrix->CellAt(c, row);
+    if (k == -1)
+      continue;
+    TktxIEMObject* obj = FMatrix->ObjectByIndex(k);
+    Integer x, y, dx, dy;
+    FMatrix->PlacementOf(k, x, y, dx, dy);
+    if (!TakesPart(obj, pass))
+      continue;
+    if (obj->Written == -1) {
+      definition += CellDefinition(obj, dy, rowEdge);
+      cells += obj->HasText ? TextCell(obj) : PictureCell(obj);
+      obj->Written = row + 1;
+    } else if (dy > 1 && obj->Written != row + 1) {
+      definition += "\\clvmrg" + RtfCellBorders(obj->StyleRef) + "\\cltxlrtb\\cellx" +
+                    CellRightEdge(obj, rowEdge);
+      cells += "{\\fs" + Str(std::min<Int64>(h / 15, 20)) + "\\cell}";
+      obj->Written = row + 1;
+    }
+  }
+  if (cells.empty())
+    return;
+  WriteRtfLine("\\trowd" + definition + "\\pard\\intbl");
+  FOut->Write(cells.data(), LongInt(cells.size()));
+  WriteRtfLine("\\pard\\intbl{\\trowd" + definition + "\\row}");
+}
+
+AnsiString TktxRTFExport::CellRightEdge(const TktxIEMObject* obj, Extended rowEdge) const {
+  return Str(Round((FMatrix->ObjectBounds(obj).Right - rowEdge) * 15.05));
+}
+
+AnsiString TktxRTFExport::CellDefinition(const TktxIEMObject* obj, Integer dy, Extended rowEdge) {
+  const TktxIEMStyle* style = obj->StyleRef;
+  AnsiString definition;
+  if (dy > 1)
+    definition += "\\clvmgf";
+  if (style) {
+    if (style->Color % 0x1000000 != 0xFFFFFF)
+      definition += "\\clcbpat" + ColorIndex(RtfColorEntry(style->Color));
+    definition += RtfVAlignWord(style->VAlign);
+  } else {
+    definition += RtfVAlignWord(vaTop);
+  }
+  definition += RtfCellBorders(style) + "\\cltxlrtb\\cellx" + CellRightEdge(obj, rowEdge);
+  return definition;
+}
+
+AnsiString TktxRTFExport::RtfCellBorders(const TktxIEMStyle* style) {
+  if (!style || style->FrameTyp.Empty())
+    return "";
+  const AnsiString w = "\\brdrs\\brdrw" + Str(Round(Extended(style->FrameWidth) * 20));
+  const AnsiString c = "\\brdrcf" + ColorIndex(RtfColorEntry(style->FrameColor));
+  const AnsiString s = style->FrameStyle == fsDouble  ? "\\brdrdb"
+                       : style->FrameStyle == fsSolid ? ""
+                                                      : "\\brdrdashsm";
+  const struct {
+    TktxFrameType side;
+    const char* word;
+  } sides[] = {
+      {ftTop, "\\clbrdrt"}, {ftLeft, "\\clbrdrl"}, {ftBottom, "\\clbrdrb"}, {ftRight, "\\clbrdrr"}};
+  AnsiString result;
+  for (const auto& side : sides)
+    if (style->FrameTyp.Contains(side.side))
+      result += side.word + w + c + s;
+  return result;
+}
+
+AnsiString TktxRTFExport::FontPart(const TktxIEMStyle* style) {
+  return "\\f" + FontIndex(style->Font->Name(), style->Charset) + "\\fs" +
+         Str(style->Font->Size() * 2) + RtfFontStyleWords(style->Font->Style()) + "\\cf" +
+         ColorIndex(RtfColorEntry(style->Font->Color()));
+}
+
+AnsiString TktxRTFExport::ParagraphPart(const TktxIEMStyle* style) const {
+  const Int64 cs = Round(style->CharSpacing * 15);
+  const Extended k = style->GapY + style->LineSpacing - 1;
+  const Int64 sb = k > 0 ? Round(k * FRowFactor) : 0;
+  AnsiString part = "\\sb" + Str(sb) + "\\li" + Str(Round(style->GapX / 2 * 15.05)) + "\\fi" +
+                    Str(Round(style->ParagraphGap * 15.05)) + "\\expnd" + Str(cs / 5) +
+                    "\\expndtw" + Str(cs) + "\\sl-" +
+                    Str(Round((Extended(style->Font->Size()) * 96 / 72 + style->LineSpacing) *
+                              FRowFactor * 0.98)) +
+                    "\\slmult0";
+  if (style->WordBreak)
+    part += "\\hyphauto1\\hyphcaps1";
+  return part;
+}
+
+AnsiString TktxRTFExport::TextCell(TktxIEMObject* obj) {
+  const TktxIEMStyle* style = obj->StyleRef;
+  const WideString text = obj->Lines->Text();
+  const AnsiString t = obj->HasRichText           ? WideToAnsi(text)
+                       : obj->TaggedText && style ? TaggedRtfText(obj)
+                                                  : EncodeRtfText(DropTrailingLineBreak(text));
+  AnsiString f, p;
+  if (style) {
+    f = FontPart(style);
+    if (!obj->HasRichText && !IsBlank(DropTrailingLineBreak(text)))
+      p = ParagraphPart(style);
+  }
+  AnsiString cell =
+      RtfHAlignWord(style ? style->HAlign : haLeft) + "{" + f + p + " " + t + "\\cell}";
+  for (size_t at; (at = cell.find("\\par\r\n\\cell")) != AnsiString::npos;)
+    cell.replace(at, 11, "\\cell");
+  return cell;
+}
+
+std::vector<TktxTaggedChar> TktxRTFExport::TaggedRtfChars(const TktxIEMObject* obj) const {
+  const TFont* font = obj->StyleRef->Font.get();
+  return TaggedChars(EscapeRtfText(DropTrailingLineBreak(obj->Lines->Text())), true, font->Color(),
+                     font->Style());
+}
+
+// Bold, italic and underline switched on and off as the records change, the
+// colour set whenever it changes (starting from the cell's fill colour).
+AnsiString TktxRTFExport::TaggedRtfText(const TktxIEMObject* obj) {
+  const struct {
+    TFontStyle style;
+    const char* on;
+    const char* off;
+  } switches[] = {
+      {fsBold, "\\b ", "\\b0 "}, {fsItalic, "\\i ", "\\i0 "}, {fsUnderline, "\\ul ", "\\ul0 "}};
+  Integer counters[3] = {0, 0, 0};
+  TColor color = obj->StyleRef->Color;
+  AnsiString text;
+  for (const TktxTaggedChar& c : TaggedRtfChars(obj)) {
+    for (size_t k = 0; k < 3; ++k) {
+      const bool set = c.Style.Contains(switches[k].style);
+      if (set && counters[k] == 0) {
+        text += switches[k].on;
+        counters[k] = 1;
+      } else if (!set && counters[k] > 0) {
+        text += switches[k].off;
+        --counters[k];
+      }
+    }
+    if (c.Color != color) {
+      color = c.Color;
+      text += "\\cf" + ColorIndex(RtfColorEntry(color)) + " ";
+    }
+    text += WideToRtfAnsi(WideString(1, c.Char));
+  }
+  return text + "\\plain";
+}
+
+AnsiString TktxRTFExport::PictureCell(TktxIEMObject* obj) {
+  if (!ExportPictures)
+    return "";
+  if (PictureType == gpBMP)
+    return BitmapCell(obj);
+  if (obj->Vector->Width() == 0 || obj->Vector->Height() == 0)
+    return "{\\cell}";
+  TMemoryStream picture;
+  const TktxExtRect r = FMatrix->ObjectBounds(obj);
+  WriteRtfPictureBlip(obj->Vector.get(), &picture, PictureType, r.Right - r.Left, r.Bottom - r.Top);
+  return StreamBytes(picture);
+}
+
+// A BMP file image wrapped in a hand-built Windows metafile: a header, the
+// window origin and extent, colours, stretch mode and one stretch-DIB
+// record holding the bitmap.
+AnsiString TktxRTFExport::BitmapCell(TktxIEMObject* obj) {
+  if (!obj->Bitmap || obj->Bitmap->Empty())
+    return "{\\cell}";
+  TMemoryStream bmp;
+  obj->Bitmap->SaveToStream(&bmp);
+  const std::string image = StreamBytes(bmp);
+  const TktxExtRect r = FMatrix->ObjectBounds(obj);
+  const Cardinal size = Cardinal(Byte(image[2])) | Cardinal(Byte(image[3])) << 8 |
+                        Cardinal(Byte(image[4])) << 16 | Cardinal(Byte(image[5])) << 24;
+  const Cardinal n = size / 2 + 7;
+  const AnsiString bw = LittleEndianHex(Cardinal(obj->Bitmap->Width()), 2);
+  const AnsiString bh = LittleEndianHex(Cardinal(obj->Bitmap->Height()), 2);
+  AnsiString cell = "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\wmetafile8\\picw" +
+                    Str(Round(Extended(Round(r.Right - r.Left)) * 25.3)) + "\\pich" +
+                    Str(Round(Extended(Round(r.Bottom - r.Top)) * 25.3)) + "\\picbmp\\picbpp4\r\n";
+  cell += "010009000003" + LittleEndianHex(n + 36, 4) + "0000" + LittleEndianHex(n, 4) + "0000" +
+          "050000000b0200000000" + "050000000c02" + bh + bw + "05000000090200000000" +
+          "050000000102ffffff00" + "0400000007010300" + LittleEndianHex(n, 4) + "430f2000cc000000" +
+          bh + bw + "00000000" + bh + bw + "00000000\r\n";
+  TMemoryStream hex;
+  WriteHexLines(&hex, image, 14);
+  cell += StreamBytes(hex);
+  cell += "030000000000}\\cell}\r\n";
+  return cell;
+}

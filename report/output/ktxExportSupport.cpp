@@ -1,0 +1,51 @@
+#include "report/output/ktxExportSupport.h"
+
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
+
+AnsiString ExportReportFileName(TktxReport* report) {
+  return report ? report->FileName : AnsiString();
+}
+
+AnsiString ExportReportName(TktxReport* report) {
+  return report ? report->ReportOptions()->Name : AnsiString();
+}
+
+AnsiString ExportTempDir(TktxReport* report) {
+  return report ? report->EngineOptions()->TempDir : AnsiString();
+}
+
+TPrinterOrientation ExportPageOrientation(TktxReportPage* page) {
+  return page->Orientation();
+}
+
+bool ExportPageMirrorMargins(TktxReportPage* page) {
+  return page->MirrorMargins;
+}
+
+void HandleExportFailure(TktxReport* report, const Exception& error) {
+  if (!report)
+    throw;
+  switch (report->EngineOptions()->NewSilentMode) {
+    case simMessageBoxes:
+      ShowErrorBox(error.Message());
+      break;
+    case simSilent:
+      report->Errors->Add(error.Message());
+      break;
+    case simReThrow:
+      throw;
+  }
+}
+
+AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultPath,
+                          bool separatorOnlyWhenMissing) {
+  if (!ExtractFilePath(fileName).empty() || defaultPath.empty())
+    return fileName;
+  const char last = defaultPath.back();
+  if (separatorOnlyWhenMissing && (last == '\\' || last == '/'))
+    return defaultPath + fileName;
+  return defaultPath + "\\" + fileName;
+}

@@ -1,0 +1,28 @@
+// What the document exports read of the report and the page they export,
+// and how they report a failure: in one place, so that the filters stay
+// independent of how the report keeps these values.
+#pragma once
+
+#include "platform/runtime/Exceptions.h"
+#include "platform/ui/Printers.h"
+#include "report/engine/ktxUtils.h"
+
+class TktxReport;
+class TktxReportPage;
+
+// The template file the report was loaded from; empty when none.
+AnsiString ExportReportFileName(TktxReport* report);
+// The report's own name (its options), the title of exported documents.
+AnsiString ExportReportName(TktxReport* report);
+// The folder for the report's temporary files.
+AnsiString ExportTempDir(TktxReport* report);
+TPrinterOrientation ExportPageOrientation(TktxReportPage* page);
+bool ExportPageMirrorMargins(TktxReportPage* page);
+// A failure while a filter writes its file, called from the handler that
+// caught it: shown in the error box, added to the report's error list or
+// raised again, by the report's silent mode (raised again without report).
+void HandleExportFailure(TktxReport* report, const Exception& error);
+// FileName, or, for a name without folder, DefaultPath and a separator in
+// front of it when DefaultPath is set.
+AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultPath,
+                          bool separatorOnlyWhenMissing);

@@ -1,0 +1,160 @@
+// The document exports driven by the prepared pages' own export over a
+// report's pages: a page header, book rows with amounts and a link to an
+// anchor on the last page.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
+#include "report/output/ktxExportHTML.h"
+#include "report/output/ktxExportODF.h"
+#include "report/output/ktxExportRTF.h"
+#include "report/output/ktxExportXLS.h"
+#include "report/output/ktxXLSWorkbook.h"
+#include "tests/report/output/CommandOutput.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+TktxMemoView* AddMemo(TktxComponent* band, const char* name, Extended left, Extended width) {
+  auto* memo = new TktxMemoView(band);
+  memo->SetName(name);
+  memo->SetBounds(left, 0, width, 20);
+  memo->Frame()->Typ = TktxFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+  return memo;
+}
+
+class ExportDriverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Report.EngineOptions()->NewSilentMode = simSilent;
+    Report.ReportOptions()->Name = "Книга учета"_a;
+    Report.FileName = "book.kt3";
+    auto* page = new TktxReportPage(&Report);
+    page->SetName("Page1");
+    auto* header = new TktxPageHeader(page);
+    header->SetName("PageHeader1");
+    header->SetBounds(0, 0, 700, 30);
+    AddMemo(header, "Title", 0, 400)->SetText(u"Книга учета доходов и расходов");
+    auto* data = new TktxMasterData(page);
+    data->SetName("MasterData1");
+    data->SetBounds(0, 40, 700, 20);
+    TktxMemoView* name = AddMemo(data, "Name", 0, 300);
+    TktxMemoView* amount = AddMemo(data, "Amount", 300, 100);
+    amount->HAlign = haRight;
+    amount->DisplayFormat()->Kind = fkNumeric;
+    amount->DisplayFormat()->FormatStr = "%2.2n";
+    amount->DisplayFormat()->DecimalSeparator = ",";
+    amount->DisplayFormat()->ThousandSeparator = " ";
+    auto* store = static_cast<TktxPreviewPages*>(Report.PreviewPages());
+    store->AddSourcePage(page);
+    for (Integer i = 1; i <= 3; ++i) {
+      store->AddPage(page);
+      store->AddObject(header);
+      name->SetText(u"Аренда за месяц " + AnsiToWide(IntToStr(i)));
+      name->URL = i == 1 ? "#Итоги"_a : ""_a;
+      amount->SetText(AnsiToWide(IntToStr(i)) + u" 000,50");
+      store->AddObject(data);
+      if (i == 3)
+        store->AddAnchor("Итоги"_a);
+    }
+    store->FinishPreparing();
+    Store = store;
+  }
+
+  AnsiString Folder() const { return FromQPath(Dir.path()); }
+
+  QTemporaryDir Dir;
+  TktxReport Report{nullptr};
+  TktxPreviewPages* Store = nullptr;
+};
+
+TEST_F(ExportDriverTest, RtfPutsThePageHeaderIntoTheDocumentHeader) {
+  TktxRTFExport filter(nullptr);
+  filter.ShowDialog = false;
+  filter.HeaderFooterMode = hfPrint;
+  // As the options dialog sets it for this mode: the header of the first
+  // page only.
+  filter.SuppressPageHeadersFooters = true;
+  TStringStream out;
+  filter.Stream = &out;
+  ASSERT_TRUE(Store->Export(&filter));
+  const AnsiString rtf = out.DataString();
+  EXPECT_NE(AnsiString::npos, rtf.find("{\\title \\u1050\\'3f"));
+  EXPECT_EQ(2u, Count(rtf, "\\pard\\sect"));
+  const size_t header = rtf.find("{\\header ");
+  ASSERT_NE(AnsiString::npos, header);
+  EXPECT_LT(header, rtf.find(EncodeRtfText(u"Книга учета доходов")));
+  EXPECT_EQ(1u, Count(rtf, EncodeRtfText(u"Книга учета доходов")));
+  EXPECT_EQ(3u, Count(rtf, EncodeRtfText(u" 000,50")));
+}
+
+TEST_F(ExportDriverTest, HtmlLinksTheAnchorPage) {
+  TktxHTMLExport filter(nullptr);
+  filter.ShowDialog = false;
+  filter.FileName = Folder() + "/book.html";
+  ASSERT_TRUE(Store->Export(&filter));
+  const std::string html = RunCommand("cat '" + ToNativePath(filter.FileName) + "'").Text;
+  EXPECT_EQ(1u, Count(html, "<title>Книга учета</title>"));
+  EXPECT_EQ(1u, Count(html, "<a href=\"#PageN3\">Аренда за месяц 1</a>"));
+  EXPECT_EQ(1u, Count(html, "<a name=\"PageN3\"></a>"));
+}
+
+TEST_F(ExportDriverTest, OdsAndXlsHoldTheAmountsAsNumbers) {
+  TktxODSExport ods(nullptr);
+  ods.ShowDialog = false;
+  ods.ShowProgress = false;
+  ods.FileName = Folder() + "/book.ods";
+  ASSERT_TRUE(Store->Export(&ods));
+  const std::string content =
+      RunCommand("unzip -p '" + ToNativePath(ods.FileName) + "' content.xml").Text;
+  EXPECT_EQ(1u, Count(content, "office:value=\"2000.50\""));
+  EXPECT_EQ(3u, Count(content, "<table:table "));
+
+  TktxXLSExport xls(nullptr);
+  xls.ShowDialog = false;
+  xls.ShowProgress = false;
+  xls.FileName = Folder() + "/book.xls";
+  ASSERT_TRUE(Store->Export(&xls));
+  TXlsWorkbook* book = LastSpreadsheetWorkbook();
+  EXPECT_EQ(xls.FileName, book->SavedAs);
+  size_t numbers = 0;
+  for (const auto& [at, cell] : book->Cells)
+    if (cell.Value.VType() == varDouble)
+      ++numbers;
+  EXPECT_EQ(3u, numbers);
+}
+
+TEST_F(ExportDriverTest, AFileThatCannotBeWrittenGoesToTheErrorList) {
+  TktxRTFExport filter(nullptr);
+  filter.ShowDialog = false;
+  filter.FileName = Folder() + "/missing/folder/book.rtf";
+  EXPECT_TRUE(Store->Export(&filter));
+  ASSERT_EQ(1, Report.Errors->Count());
+  EXPECT_NE(AnsiString::npos, Report.Errors->Strings(0).find("book.rtf"));
+}
+
+TEST_F(ExportDriverTest, AWorkbookThatCannotBeSavedIsReported) {
+  TktxXLSExport xls(nullptr);
+  xls.ShowDialog = false;
+  xls.FileName = Folder() + "/missing/book.xls";
+  EXPECT_TRUE(Store->Export(&xls));
+  ASSERT_EQ(1, Report.Errors->Count());
+  EXPECT_NE(AnsiString::npos, Report.Errors->Strings(0).find("book.xls"));
+  EXPECT_TRUE(LastSpreadsheetWorkbook()->SavedAs.empty());
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/output/ktxExportXLS.h"
+#include "report/output/ktxXLSWorkbook.h"
+#include "tests/report/output/CommandOutput.h"
+#include "tests/report/output/ExportPages.h"
+
+namespace {
+
+TEST(XlsRoutinesTest, CellNames) {
+  struct Case {
+    Integer column, row;
+    const char* name;
+  } cases[] = {{1, 1, "A1"},   {26, 3, "Z3"},  {27, 1, "AA1"}, {28, 5, "AB5"},
+               {52, 2, "AZ2"}, {53, 1, "BA1"}, {256, 9, "IV9"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.name, CellName(c.column, c.row));
+}
+
+TEST(XlsRoutinesTest, NumberFormatsAndValues) {
+  EXPECT_EQ("# # #0,00", ExcelNumberFormat("%2.2n", ",", " "));
+  EXPECT_EQ("#;# #0.000", ExcelNumberFormat("%.3m", ".", ";"));
+  EXPECT_EQ("0.0", ExcelNumberFormat("%5.1f", ".", ""));
+  EXPECT_EQ("#,##", ExcelNumberFormat("%1.2d", ",", ""));
+  EXPECT_EQ("", ExcelNumberFormat("%g", ",", ""));
+  EXPECT_EQ("", ExcelNumberFormat("%s", ",", ""));
+  EXPECT_EQ("", ExcelNumberFormat("", ",", ""));
+  EXPECT_EQ(1234.5, TextToNumber("1234.50"));
+  EXPECT_EQ(-7, TextToNumber("-7 руб."_a));
+  EXPECT_THROW(TextToNumber("-"), EConvertError);
+  EXPECT_EQ(u"a\nb", CleanCellText(u"a\r\nb\r\n"));
+  EXPECT_EQ(202500, QuantizeHeight(2500, 20.2));
+  EXPECT_EQ(202500, QuantizeHeight(2500, 20.3));
+  EXPECT_EQ(200000, QuantizeHeight(2500, 20.1));
+}
+
+TEST(XlsRoutinesTest, TheWrapperCapsRangesAndSizes) {
+  RegisterSpreadsheetApplication();
+  TktxExcel excel;
+  excel.Open();
+  TXlsWorkbook* book = LastSpreadsheetWorkbook();
+  excel.SetRange(250, 3, 10, 2);
+  OleSet(excel.XlRange, "Style", "S1");
+  EXPECT_EQ("S1", book->Cell(3, 250).Style);
+  EXPECT_EQ("S1", book->Cell(4, 254).Style);
+  EXPECT_FALSE(book->Cells.contains({3, 255}));
+  excel.SetColumnWidth(2, 0);
+  excel.SetColumnWidth(3, 300);
+  EXPECT_TRUE(book->ColumnWidths.empty());
+  excel.SetRowHeight(4, 500);
+  EXPECT_EQ(409, book->RowHeights[4]);
+  excel.ApplyRangeGroups({{"A1", 1}, {"B2:C3", 1}, {"D4", 2}}, 0);
+  EXPECT_EQ("S1", book->Cell(3, 3).Style);
+  EXPECT_EQ("S2", book->Cell(4, 4).Style);
+}
+
+TEST(XlsRoutinesTest, AnApplicationThatIsNotThereFailsToOpen) {
+  UnregisterAutomationClass("Excel.Application");
+  TktxExcel excel;
+  EXPECT_THROW(excel.Open(), EOleSysError);
+  EXPECT_FALSE(excel.Opened);
+  RegisterSpreadsheetApplication();
+}
+
+// A two-page book extract: a title over two columns and a money row.
+class XlsExportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    FormatSettings.DecimalSeparator = ',';
+    for (Integer i = 0; i < 2; ++i) {
+      TktxReportPage* page = Pages.AddPage();
+      page->SetOrientation(poLandscape);
+      TktxBand* title = Pages.AddBand(page, 0, 30);
+      TExportPages::AddMemo(title, 0, 0, 300, 30, u"Книга учета доходов и расходов")
+          ->Font()
+          ->SetStyle(TFontStyles{fsBold});
+      TktxBand* row = Pages.AddBand(page, 30, 20);
+      TExportPages::AddMemo(row, 0, 0, 200, 20, u"Аренда");
+      TExportPages::AddMoney(row, 200, 0, u"1 234,50");
+    }
+  }
+  void TearDown() override { FormatSettings.DecimalSeparator = '.'; }
+
+  TXlsWorkbook* Export(TktxXLSExport& filter) {
+    filter.FileName = "report.xls";
+    filter.DefaultPath = FromQPath(Dir.path()) + "/";
+    filter.ShowProgress = false;
+    EXPECT_TRUE(Pages.Export(&filter));
+    return LastSpreadsheetWorkbook();
+  }
+
+  QTemporaryDir Dir;
+  TExportPages Pages;
+};
+
+TEST_F(XlsExportTest, TheBulkWriterFillsStylesNumbersMergesAndPageBreaks) {
+  TktxXLSExport filter(nullptr);
+  TXlsWorkbook* book = Export(filter);
+  const AnsiString file = FromQPath(Dir.path()) + "/report.xls";
+  EXPECT_EQ(file, book->SavedAs);
+  EXPECT_EQ(2, book->Orientation);
+  EXPECT_NEAR(26, book->LeftMargin, 1e-9);
+
+  // The title spans the name and amount columns of its row.
+  ASSERT_EQ(2u, book->Merges.size());
+  const TXlsArea& title = book->Merges[0];
+  const TXlsCell& titleCell = book->Cell(title.Top, title.Left);
+  EXPECT_EQ(u"'Книга учета доходов и расходов", VarToWideStr(titleCell.Value));
+  EXPECT_TRUE(book->FindStyle(titleCell.Style)->Bold);
+  const TXlsCell& amount = book->Cell(title.Top + 1, title.Right);
+  EXPECT_EQ(1234.5, Double(amount.Value));
+  EXPECT_EQ("# # #0,00", amount.NumberFormat);
+  EXPECT_EQ(15, amount.Borders);
+  // A break after each page, above the next page's first row (past the thin
+  // gap row between the pages).
+  EXPECT_EQ(2u, book->PageBreaks.size());
+  EXPECT_EQ(title.Top + 3, *book->PageBreaks.begin());
+  EXPECT_FALSE(book->Gridlines == false);
+
+  const TCommandOutput lint = RunCommand("xmllint --noout '" + ToNativePath(file) + "'");
+  EXPECT_EQ(0, lint.Status) << lint.Text;
+  const TCommandOutput grep =
+      RunCommand("grep -c 'ss:Type=\"Number\">1234.5<' '" + ToNativePath(file) + "'");
+  EXPECT_EQ("2\n", grep.Text);
+}
+
+TEST_F(XlsExportTest, ThePerCellWriterWritesTextOnly) {
+  TktxXLSExport filter(nullptr);
+  filter.FastExport = false;
+  filter.GridLines = false;
+  TXlsWorkbook* book = Export(filter);
+  const TXlsArea& title = book->Merges.at(0);
+  EXPECT_EQ(u"Книга учета доходов и расходов",
+            VarToWideStr(book->Cell(title.Top, title.Left).Value));
+  const TXlsCell& amount = book->Cell(title.Top + 1, title.Right);
+  EXPECT_EQ(u"1 234,50", VarToWideStr(amount.Value));
+  EXPECT_EQ("", amount.NumberFormat);
+  EXPECT_FALSE(book->Gridlines);
+}
+
+TEST_F(XlsExportTest, PicturesAreInsertedUnlessTurnedOff) {
+  auto* shape = new TktxShapeView(Pages.AddBand(Pages.AddPage(), 0, 40));
+  shape->Shape = skEllipse;
+  shape->Color = clRed;
+  shape->SetBounds(0, 0, 69, 69);
+  TktxXLSExport filter(nullptr);
+  TXlsWorkbook* book = Export(filter);
+  ASSERT_EQ(1u, book->Pictures.size());
+  EXPECT_NEAR(50, book->Pictures[0].Width, 1e-9);
+  TktxXLSExport without(nullptr);
+  without.ExportPictures = false;
+  EXPECT_TRUE(Export(without)->Pictures.empty());
+}
+
+}  // namespace
