@@ -200,8 +200,7 @@ TktxXMLItem* TktxPreviewPages::Section(const AnsiString& name) {
 }
 
 TktxXMLItem* TktxPreviewPages::PagesItem() {
-  FPagesItem = Section("previewpages");
-  return FPagesItem;
+  return Section("previewpages");
 }
 
 TktxXMLItem* TktxPreviewPages::PageItem(Integer index) {
@@ -223,7 +222,6 @@ void TktxPreviewPages::Clear() {
   FPageCache.clear();
   FSourcePages.clear();
   FXMLDoc->Clear();
-  FPagesItem = nullptr;
   FDictionary.Clear();
   FPictureCache.Clear();
   Outline->LevelRoot();
