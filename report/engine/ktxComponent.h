@@ -93,7 +93,11 @@ class TktxComponent : public TComponent {
   bool FromAncestor = false;
   TktxObjectStyle ObjectStyle{osPrepared};
   AnsiString SourceAlias;
+  // The start of new names of the class; empty for the default.
   AnsiString BaseName;
+  // BaseName, or by default the class name without "Tktx" and "View"
+  // ("Memo" for a text object).
+  AnsiString GetBaseName() const;
   TktxComponent* SourceObject = nullptr;
 
   bool IsInherited() const;
