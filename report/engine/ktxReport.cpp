@@ -8,6 +8,7 @@
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxEngine.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXMLSerializer.h"
@@ -108,8 +109,8 @@ TktxReport::TktxReport(TComponent* owner)
   SystemVariables = std::make_unique<TStringList>();
   DesignerDataSets = std::make_unique<TktxReportDataSets>(this);
   FEngine = std::make_unique<TktxEngine>(this);
-  if (ktxPreviewPagesFactory())
-    SetPreviewPages(ktxPreviewPagesFactory()(this));
+  SetPreviewPages(ktxPreviewPagesFactory() ? ktxPreviewPagesFactory()(this)
+                                           : std::make_unique<TktxPreviewPages>(this));
   DrillState = std::make_unique<TStringList>();
   IniFile = ktxRegistryPath;
   Clear();
