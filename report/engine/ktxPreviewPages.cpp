@@ -787,16 +787,6 @@ void TktxPreviewPages::SetCustomPaper(TktxReportPage* page, Extended width, Exte
   page->SetPaperHeight(height);
 }
 
-namespace {
-// Reports make their store through this factory.
-[[maybe_unused]] const bool kStoreFactory = [] {
-  ktxPreviewPagesFactory() = [](TktxReport* report) {
-    return std::make_unique<TktxPreviewPages>(report);
-  };
-  return true;
-}();
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Appending another report's pages
 
