@@ -14,6 +14,15 @@ TktxCustomEngine* TktxCustomOutline::Engine() const {
 
 TktxCustomPreviewPages::~TktxCustomPreviewPages() = default;
 
+TktxCustomDesigner::TktxCustomDesigner(TComponent* owner, TktxReport* report, bool previewDesigner)
+    : TForm(owner), Report(report), IsPreviewDesigner(previewDesigner) {}
+
+TktxCustomDesigner::~TktxCustomDesigner() = default;
+
+void TktxCustomDesigner::SetModified(bool value) {
+  Modified = value;
+}
+
 TktxCustomWizard::TktxCustomWizard(TComponent* owner) : TComponent(owner) {
   Designer = dynamic_cast<TktxCustomDesigner*>(owner);
   if (Designer)
