@@ -31,6 +31,8 @@ class TPdfTextLayout {
   // The lines of text, broken at words to fit width when wrapping.
   std::vector<WideString> Wrap(const WideString& text, Extended width) const {
     std::vector<WideString> lines;
+    if (text.empty())
+      return lines;
     size_t start = 0;
     while (start <= text.size()) {
       size_t end = text.find(u'\n', start);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxChBox.h"
@@ -313,3 +315,102 @@ TEST_F(PDFExport, BadPageLinkStopsTheExportWithAConversionError) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Text objects
+
+namespace {
+
+// The content stream of a page holding one text object set up by setup.
+std::string ExportedText(const std::function<void(TktxMemoView*)>& setup) {
+  QTemporaryDir dir;
+  TktxPDFExport filter(nullptr, true);
+  filter.FileName = dir.filePath("text.pdf").toStdString();
+  filter.Compressed = false;
+  auto page = MakeA4Page();
+  auto* memo = AddMemo(page.get(), "Доходы", 40, 40);
+  setup(memo);
+  ExportPages(filter, {page.get()});
+  const std::string pdf = ReadFileBytes(filter.FileName);
+  const size_t start = pdf.find("stream\r\n") + 8;
+  return pdf.substr(start, pdf.find("endstream") - start);
+}
+
+}  // namespace
+
+TEST(PDFExportText, PlacementAndDecoration) {
+  const struct {
+    const char* Name;
+    std::function<void(TktxMemoView*)> Setup;
+    std::vector<std::string> Present;
+    std::vector<std::string> Absent;
+  } cases[] = {
+      {"left aligned, clipped to the frame",
+       [](TktxMemoView*) {},
+       {"q\r\n29.75 781.00 301.50 31.50 re\r\nW\r\nn\r\n", "/F0 12 Tf\r\n0 0 0 rg\r\nBT\r\n32.84 "},
+       {" cm\r\n", " Tc\r\n", "Tr"}},
+      // The rule under a right-aligned line ends at the text area's right
+      // edge: 4 pixels of shadow width and the gaps before the object's.
+      {"right aligned and underlined",
+       [](TktxMemoView* m) {
+         m->HAlign = haRight;
+         m->Font()->SetStyle({fsUnderline});
+       },
+       {"0.96 w\r\n", "\r\n326.84 "},
+       {}},
+      {"rotated a quarter turn",
+       [](TktxMemoView* m) { m->SetRotation(90); },
+       {"0.00 1.00 -1.00 0.00 180.50 796.75 cm\r\n"},
+       {}},
+      {"character spacing once per object",
+       [](TktxMemoView* m) {
+         m->CharSpacing = 2;
+         m->SetText(u"Доходы\r\nРасходы");
+       },
+       {"1.50 Tc\r\n"},
+       {}},
+      {"colourless font written black, background and shadow",
+       [](TktxMemoView* m) {
+         m->Font()->SetColor(clNone);
+         m->Color = clYellow;
+         m->Frame()->DropShadow = true;
+       },
+       {"0 0 0 rg\r\nBT", "1.00 1.00 0.00 rg\r\n30.50 784.75 297.00 27.00 re\r\nf\r\n",
+        "327.50 781.75 3.00 27.00 re\r\nB\r\n33.50 781.75 297.00 3.00 re\r\nB\r\n"},
+       {}},
+      {"highlight takes font and colour",
+       [](TktxMemoView* m) {
+         m->Highlight()->Active = true;
+         m->Highlight()->Color = clRed;
+         m->Highlight()->Font()->SetName("DejaVu Sans");
+         m->Highlight()->Font()->SetColor(clBlue);
+       },
+       {"1.00 0.00 0.00 rg\r\n30.50 781.75 300.00 30.00 re\r\nf\r\n/F0 10 Tf",
+        "0.00 0.00 1.00 rg\r\nBT"},
+       {}},
+      {"style simulated for the special fonts",
+       [](TktxMemoView* m) {
+         m->Font()->SetName("MS UI Gothic");
+         m->Font()->SetStyle({fsBold, fsItalic});
+       },
+       {"1 0 0.3333 1 ", "2 Tr 0.34 w 0 0 0 RG\r\n", "0 Tr\r\n"},
+       {}},
+      {"no lines: only the clip",
+       [](TktxMemoView* m) { m->SetText(u""); },
+       {"W\r\nn\r\nQ\r\n"},
+       {"BT", "Tf"}},
+  };
+  for (const auto& c : cases) {
+    const std::string content = ExportedText(c.Setup);
+    for (const std::string& text : c.Present)
+      EXPECT_NE(std::string::npos, content.find(text)) << c.Name << ": " << text << "\n" << content;
+    for (const std::string& text : c.Absent)
+      EXPECT_EQ(std::string::npos, content.find(text)) << c.Name << ": " << text;
+  }
+}
+
+TEST(PDFExportText, EmptyLinesKeepTheirPlace) {
+  const std::string content =
+      ExportedText([](TktxMemoView* m) { m->SetText(u"Доходы\r\n\r\nРасходы"); });
+  EXPECT_EQ(2u, CountOf(content, "BT\r\n"));
+}
