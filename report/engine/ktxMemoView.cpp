@@ -5,7 +5,9 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxDrawText.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
@@ -374,6 +376,12 @@ void TktxCustomMemoView::FinishGetData() {
     else
       FLastValue = Variant(text);
   }
+  if (FFlowTo) {
+    InitPart();
+    DrawPart();
+    FFlowTo->SetText(PartText);
+    FFlowTo->AllowExpressions = false;
+  }
 }
 
 void TktxCustomMemoView::GetData() {
@@ -465,11 +473,191 @@ void TktxCustomMemoView::Draw(TCanvas* canvas, Extended scaleX, Extended scaleY,
                               Extended offsetY) {
   if (!IsDesigning)
     ReplacePageMacros();
+  // In the designer a bound object shows what it is bound to.
+  const bool showBinding = IsDesigning && HasDataBinding();
+  const WideString savedText = Text();
+  if (showBinding)
+    SetText(AnsiToWide("[" + (DataSet() ? DataSet()->UserName() : DataSetName()) + ".\"" +
+                       DataField + "\"]"));
   const TColor savedColor = Color;
-  if (FHighlight->Active)
+  TktxDrawText* layout = Layout();
+  TryFinally(
+      [&] {
+        TktxTextLayoutGuard guard(layout);
+        SetDrawParams(canvas, scaleX, scaleY, offsetX, offsetY);
+        TktxStretcheable::Draw(canvas, scaleX, scaleY, offsetX, offsetY);
+        if (Underlines && FRotation == 0)
+          DrawUnderlines(canvas, layout);
+        layout->DrawLines(canvas, HAlign, VAlign);
+      },
+      [&] {
+        Color = savedColor;
+        if (showBinding)
+          SetText(savedText);
+      });
+}
+
+void TktxCustomMemoView::DrawUnderlines(TCanvas* canvas, TktxDrawText* layout) {
+  TPen* pen = canvas->Pen();
+  pen->SetColor(Frame()->Color());
+  pen->SetWidth(FFrameWidth);
+  pen->SetStyle(psSolid);
+  pen->SetMode(pmCopy);
+  const Extended step = layout->GetLineStep() * FScaleY;
+  if (step <= 0)
+    return;
+  for (Extended y = Y + step + (GapY - LineSpacing + 1) * FScaleY; y < Y1; y += step) {
+    canvas->MoveTo(X, RoundPixel(y));
+    canvas->LineTo(X1, RoundPixel(y));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+TktxDrawText* TktxCustomMemoView::Layout() {
+  return SharedDrawText();
+}
+
+void TktxCustomMemoView::SetLayoutOptions(TktxDrawText* layout) {
+  layout->KeepDefaultCharset = UseDefaultCharset;
+  if (FHighlight->Active) {
+    layout->AssignFont(FHighlight->Font());
     Color = FHighlight->Color;
-  TryFinally([&] { TktxStretcheable::Draw(canvas, scaleX, scaleY, offsetX, offsetY); },
-             [&] { Color = savedColor; });
+  } else {
+    layout->AssignFont(Font());
+  }
+  layout->ConfigureLayout(WordWrap, AllowHTMLTags, RTLReading, WordBreak, Clipped, Wysiwyg,
+                          FRotation);
+  layout->SetSpacing(ParagraphGap, CharSpacing, LineSpacing);
+}
+
+void TktxCustomMemoView::LoadAtScaleOne(TktxDrawText* layout, const TRect& bounds) {
+  layout->SetScaleAndBounds(bounds, bounds, 1, 1, 1);
+  layout->AssignLines(FMemo.get());
+}
+
+Extended TktxCustomMemoView::VerticalRoom() const {
+  const Extended w = Frame()->Width();
+  Extended room = 2 * GapY;
+  if (Frame()->Typ.Contains(ftTop))
+    room += (w - 1) / 2;
+  if (Frame()->Typ.Contains(ftBottom))
+    room += w / 2;
+  if (Frame()->DropShadow)
+    room += Frame()->ShadowWidth;
+  return room;
+}
+
+Extended TktxCustomMemoView::HorizontalRoom() const {
+  const Extended w = Frame()->Width();
+  Extended room = 2 * GapX;
+  if (Frame()->Typ.Contains(ftLeft))
+    room += (w - 1) / 2;
+  if (Frame()->Typ.Contains(ftRight))
+    room += w / 2;
+  if (Frame()->DropShadow)
+    room += Frame()->ShadowWidth;
+  return room;
+}
+
+void TktxCustomMemoView::SetDrawParams(TCanvas* canvas, Extended scaleX, Extended scaleY,
+                                       Extended offsetX, Extended offsetY) {
+  TktxDrawText* layout = Layout();
+  SetLayoutOptions(layout);
+  if (FAutoWidth && !IsDesigning) {
+    LoadAtScaleOne(layout, TRect{0, 0, 10000, 10000});
+    const Extended oldWidth = Width();
+    const Extended newWidth = layout->GetMaxLineWidth() + HorizontalRoom();
+    if (HAlign == haRight)
+      SetLeft(Left() + oldWidth - newWidth);
+    else if (HAlign == haCenter)
+      SetLeft(Left() + (oldWidth - newWidth) / 2);
+    SetWidth(newWidth);
+    if (Parent())
+      Parent()->AlignChildren();
+  }
+  BeginDraw(canvas, scaleX, scaleY, offsetX, offsetY);
+  const TRect deviceRect = FTextRect;
+  BeginDraw(canvas, 1, 1, 0, 0);
+  FLayoutRect = FTextRect;
+  FTextRect = deviceRect;
+  if (!IsPrinting)
+    PrintScale = 1;
+  layout->SetScaleAndBounds(FLayoutRect, deviceRect, scaleX, scaleY, PrintScale);
+  layout->AssignLines(FMemo.get());
+  layout->SetParagraphBreaks(FirstParaBreak, LastParaBreak);
+}
+
+Extended TktxCustomMemoView::CalcHeight() {
+  TktxDrawText* layout = Layout();
+  TktxTextLayoutGuard guard(layout);
+  const TColor savedColor = Color;
+  Extended height = 0;
+  TryFinally(
+      [&] {
+        SetLayoutOptions(layout);
+        if (FAutoWidth) {
+          LoadAtScaleOne(layout, TRect{0, 0, 10000, 10000});
+        } else {
+          BeginDraw(nullptr, 1, 1, 0, 0);
+          FLayoutRect = FTextRect;
+          LoadAtScaleOne(layout, FLayoutRect);
+        }
+        height = Extended(Round(layout->GetTextHeight() + VerticalRoom()));
+      },
+      [&] { Color = savedColor; });
+  return height;
+}
+
+Extended TktxCustomMemoView::CalcWidth() {
+  TktxDrawText* layout = Layout();
+  TktxTextLayoutGuard guard(layout);
+  const TColor savedColor = Color;
+  Extended width = 0;
+  TryFinally(
+      [&] {
+        SetLayoutOptions(layout);
+        LoadAtScaleOne(layout, TRect{0, 0, 10000, 10000});
+        width = Extended(Round(layout->GetMaxLineWidth() + HorizontalRoom()));
+      },
+      [&] { Color = savedColor; });
+  return width;
+}
+
+Extended TktxCustomMemoView::DrawPart() {
+  TktxDrawText* layout = Layout();
+  TktxTextLayoutGuard guard(layout);
+  const TColor savedColor = Color;
+  Extended unused = 0;
+  TryFinally(
+      [&] {
+        SetText(PartText);
+        SetDrawParams(nullptr, 1, 1, 0, 0);
+        bool paraBreak = false;
+        WideString rest;
+        layout->TakeOverflowText(paraBreak, rest);
+        SetText(layout->GetFittedText());
+        PartText = rest;
+        LastParaBreak = paraBreak;
+        unused = layout->GetUnusedHeight();
+      },
+      [&] { Color = savedColor; });
+  return unused == 0 ? Height() : unused;
+}
+
+WideString TktxCustomMemoView::GetDisplayedText(bool wrapped) {
+  TktxDrawText* layout = Layout();
+  TktxTextLayoutGuard guard(layout);
+  const TColor savedColor = Color;
+  WideString text;
+  TryFinally(
+      [&] {
+        SetDrawParams(nullptr, 1, 1, 0, 0);
+        text = wrapped ? layout->GetWrappedText() : layout->StripTags(Text());
+      },
+      [&] { Color = savedColor; });
+  return text;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "report/engine/ktxView.h"
 #include "report/engine/ktxWideStrings.h"
 
+class TktxDrawText;
+
 enum class TktxHAlign { haLeft, haRight, haCenter, haBlock };
 RUNTIME_ENUM_TYPE(TktxHAlign, haLeft, haRight, haCenter, haBlock)
 using enum TktxHAlign;
@@ -91,6 +93,17 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   void AfterPrint() override;
   AnsiString GetComponentText() override;
   void InitPart() override;
+  // Keeps the lines that fit the current height as the text and the rest
+  // in PartText; the height left unused below them (Height when none).
+  Extended DrawPart() override;
+  // The height and width the text needs, whole pixels.
+  Extended CalcHeight() override;
+  virtual Extended CalcWidth();
+  // The text as laid out (wrapped lines joined by CRLF) or, unwrapped,
+  // without its formatting tags.
+  WideString GetDisplayedText(bool wrapped);
+  // The report's text layout, or the shared one.
+  TktxDrawText* Layout();
 
   // The remembered text of SuppressRepeated is forgotten.
   void ResetLastValue() { FLastValue = Variant(AnsiString()); }
@@ -113,6 +126,17 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   void ExpandExpressions();
   void GetBoundData();
   void FinishGetData();
+  // Sets the layout up for this object: font, options, spacing, bounds and
+  // lines. The caller holds the layout lock.
+  void SetDrawParams(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
+                     Extended offsetY);
+  // Font, options and spacing of the layout.
+  void SetLayoutOptions(TktxDrawText* layout);
+  // Lines loaded into bounds at scale 1.
+  void LoadAtScaleOne(TktxDrawText* layout, const TRect& bounds);
+  Extended VerticalRoom() const;
+  Extended HorizontalRoom() const;
+  void DrawUnderlines(TCanvas* canvas, TktxDrawText* layout);
 
   bool FAutoWidth = false;
   Integer FRotation = 0;
@@ -124,6 +148,8 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   WideString FSavedText;
   Variant FLastValue;
   TRect FTextRect{};
+  // The text rectangle at scale 1 without offset, the layout's bounds.
+  TRect FLayoutRect{};
 };
 
 class TktxMemoView : public TktxCustomMemoView {

@@ -1,0 +1,276 @@
+#include "report/engine/ktxHTMLTags.h"
+
+#include "platform/runtime/MathUtils.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/DrawText.h"
+#include "report/engine/ktxWideStrings.h"
+
+namespace {
+
+char16_t LowerAscii(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// The keyword (upper-case ASCII) stands at pos of text, letter case ignored.
+bool MatchAt(const WideString& text, size_t pos, const char* keyword) {
+  for (size_t i = 0; keyword[i]; ++i) {
+    if (pos + i >= text.size())
+      return false;
+    if (LowerAscii(text[pos + i]) != LowerAscii(char16_t(keyword[i])))
+      return false;
+  }
+  return true;
+}
+
+// The style bit of a one-letter tag ("b", "i", "u"), or false.
+bool LetterStyle(char16_t letter, TFontStyle& style) {
+  switch (LowerAscii(letter)) {
+    case u'b':
+      style = fsBold;
+      return true;
+    case u'i':
+      style = fsItalic;
+      return true;
+    case u'u':
+      style = fsUnderline;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// RRGGBB as a colour of the platform form (red in the low byte).
+TColor ColorFromHex(const WideString& hex) {
+  const Integer rgb = StrToInt("$" + WideToAnsi(hex));
+  return TColor(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+}
+
+}  // namespace
+
+void TktxHTMLTag::CopyFrom(const TktxHTMLTag& other) {
+  SourcePos = other.SourcePos;
+  FontSize = other.FontSize;
+  Lowered = other.Lowered;
+  FontStyle = other.FontStyle;
+  FontColor = other.FontColor;
+  SameAsPrevious = other.SameAsPrevious;
+  Reduced = other.Reduced;
+}
+
+void TktxHTMLTagsList::SetDefaults(TColor color, Integer size, TFontStyles style) {
+  DefaultColor = CurrentColor = color;
+  DefaultSize = CurrentSize = size;
+  DefaultStyle = CurrentStyle = style;
+  CurrentLowered = 0;
+  CurrentNoWrap = false;
+  NextSourcePos = 1;
+  ClearLines();
+}
+
+void TktxHTMLTagsList::StartLine() {
+  if (!FLines.empty())
+    FLines.push_back(std::make_unique<TktxHTMLTags>());
+}
+
+TktxHTMLTag* TktxHTMLTagsList::PriorFormat() const {
+  if (FLines.empty())
+    return nullptr;
+  const auto& last = FLines.back()->FRecords;
+  if (last.size() >= 2)
+    return last[last.size() - 2].get();
+  if (FLines.size() >= 2) {
+    const auto& before = FLines[FLines.size() - 2]->FRecords;
+    return before.empty() ? nullptr : before.back().get();
+  }
+  return nullptr;
+}
+
+TktxHTMLTag* TktxHTMLTagsList::AppendFormat() {
+  if (FLines.empty())
+    FLines.push_back(std::make_unique<TktxHTMLTags>());
+  auto record = std::make_unique<TktxHTMLTag>();
+  record->SourcePos = NextSourcePos;
+  record->FontSize = CurrentSize;
+  record->FontStyle = CurrentStyle;
+  record->FontColor = CurrentColor;
+  record->Lowered = CurrentLowered;
+  record->NoWrap = CurrentNoWrap;
+  record->Reduced = CurrentSize != DefaultSize;
+  TktxHTMLTag* added = record.get();
+  FLines.back()->Add(std::move(record));
+  if (!TagsEnabled) {
+    added->SameAsPrevious = true;
+  } else if (const TktxHTMLTag* prior = PriorFormat()) {
+    added->SameAsPrevious = CurrentStyle == prior->FontStyle && CurrentColor == prior->FontColor &&
+                            CurrentSize == prior->FontSize && CurrentLowered == prior->Lowered &&
+                            CurrentNoWrap == prior->NoWrap;
+  } else {
+    added->SameAsPrevious =
+        CurrentStyle == DefaultStyle && CurrentColor == DefaultColor && CurrentSize == DefaultSize;
+  }
+  return added;
+}
+
+void TktxHTMLTagsList::BreakLine(Integer count, bool withHyphen) {
+  if (FLines.empty())
+    return;
+  auto& kept = FLines.back()->FRecords;
+  if (Integer(kept.size()) <= count)
+    return;
+  auto next = std::make_unique<TktxHTMLTags>();
+  for (size_t i = size_t(count); i < kept.size(); ++i)
+    next->FRecords.push_back(std::move(kept[i]));
+  kept.resize(size_t(count));
+  const TktxHTMLTag* last = kept.empty() ? nullptr : kept.back().get();
+  if (last && withHyphen) {
+    auto hyphen = std::make_unique<TktxHTMLTag>();
+    hyphen->CopyFrom(*last);
+    kept.push_back(std::move(hyphen));
+  } else if (last && next->FRecords.front()->SameAsPrevious) {
+    next->FRecords.front()->CopyFrom(*last);
+    next->FRecords.front()->NoWrap = false;
+  }
+  FLines.push_back(std::move(next));
+}
+
+size_t TktxHTMLTagsList::TakeFontColor(const WideString& text, size_t p) {
+  size_t at = text.find(u'=', p + 11);
+  if (at == WideString::npos)
+    return 0;
+  ++at;
+  while (at < text.size() && text[at] == u' ')
+    ++at;
+  size_t end = text.find(u'>', at);
+  const WideString value = text.substr(at, end == WideString::npos ? WideString::npos : end - at);
+  if (value.empty())
+    return 0;
+  if (value.size() > 3 && value[0] == u'"' && value[1] == u'#' && value.back() == u'"') {
+    CurrentColor = ColorFromHex(value.substr(2, value.size() - 3));
+  } else {
+    TColor color = clNone;
+    if (!IdentToColor("cl" + WideToAnsi(value), color))
+      return 0;
+    CurrentColor = color;
+  }
+  return end == WideString::npos ? text.size() - p : end - p + 1;
+}
+
+size_t TktxHTMLTagsList::TakeTag(const WideString& text, size_t p) {
+  auto at = [&text](size_t i) { return i < text.size() ? text[i] : u'\0'; };
+  TFontStyle style;
+  if (at(p + 2) == u'>' && LetterStyle(at(p + 1), style)) {
+    CurrentStyle.Include(style);
+    return 3;
+  }
+  if (at(p + 4) == u'>' && (MatchAt(text, p + 1, "SUB>") || MatchAt(text, p + 1, "SUP>"))) {
+    CurrentSize = Integer(Round(DefaultSize / 1.5L));
+    CurrentLowered = LowerAscii(at(p + 3)) == u'b' ? 1 : 0;
+    return 5;
+  }
+  if (p + 7 < text.size() && MatchAt(text, p + 1, "NOWRAP>")) {
+    CurrentNoWrap = true;
+    return 8;
+  }
+  if (MatchAt(text, p + 1, "STRIKE>")) {
+    CurrentStyle.Include(fsStrikeOut);
+    return 8;
+  }
+  if (at(p + 1) != u'/') {
+    if (MatchAt(text, p + 1, "FONT COLOR"))
+      return TakeFontColor(text, p);
+    return 0;
+  }
+  if (at(p + 3) == u'>' && LetterStyle(at(p + 2), style)) {
+    CurrentStyle.Exclude(style);
+    return 4;
+  }
+  if (MatchAt(text, p + 2, "STRIKE>")) {
+    CurrentStyle.Exclude(fsStrikeOut);
+    return 9;
+  }
+  if (MatchAt(text, p + 2, "NOWRAP>")) {
+    CurrentNoWrap = false;
+    return 9;
+  }
+  if (MatchAt(text, p + 2, "FONT>")) {
+    CurrentColor = DefaultColor;
+    return 7;
+  }
+  if (MatchAt(text, p + 2, "SUB>") || MatchAt(text, p + 2, "SUP>")) {
+    CurrentSize = DefaultSize;
+    CurrentLowered = 0;
+    return 6;
+  }
+  return 0;
+}
+
+void TktxHTMLTagsList::ExpandTags(WideString& text) {
+  const bool wasEmpty = text.empty();
+  size_t p = 0;
+  while (p < text.size()) {
+    if (TagsEnabled && text[p] == u'<') {
+      const size_t length = TakeTag(text, p);
+      if (length > 0) {
+        text.erase(p, length);
+        NextSourcePos += Integer(length);
+        continue;
+      }
+    }
+    AppendFormat();
+    ++NextSourcePos;
+    ++p;
+  }
+  if (!wasEmpty && text.empty()) {
+    AppendFormat();
+    text = u" ";
+  }
+}
+
+Integer TktxHTMLTagsList::MeasureWidths(std::vector<Integer>& widths, const WideString& text,
+                                        bool keepDefaultCharset, bool cumulative,
+                                        Integer charSpacing, Integer lineIndex, TCanvas* canvas) {
+  TFont* font = canvas->Font();
+  const WideString measured = TextInFontCharset(text, font, keepDefaultCharset);
+  const Integer n = Integer(measured.size());
+  widths.resize(std::max<size_t>(widths.size(), size_t(n)));
+  const TktxHTMLTags* line =
+      lineIndex >= 0 && lineIndex < GetLineCount() ? GetLine(lineIndex) : nullptr;
+  auto record = [line](Integer i) -> const TktxHTMLTag* {
+    return line && i < line->GetTagCount() ? line->GetTag(i) : nullptr;
+  };
+  auto measure = [&] {
+    FExtents.assign(size_t(n), 0);
+    GetTextExtentExPointW(canvas, measured, n, 0, nullptr, FExtents.data(), nullptr);
+  };
+  if (const TktxHTMLTag* first = record(0); first && !first->SameAsPrevious)
+    font->SetStyle(first->FontStyle);
+  measure();
+  Integer total = 0;
+  for (Integer i = 0; i < n; ++i) {
+    const TktxHTMLTag* r = record(i);
+    if (i > 0 && r && !r->SameAsPrevious) {
+      font->SetStyle(r->FontStyle);
+      measure();
+    }
+    Integer width = FExtents[size_t(i)] - (i > 0 ? FExtents[size_t(i) - 1] : 0) + charSpacing;
+    if (r && r->Reduced)
+      width = Integer(Round(width / 1.5L));
+    total += width;
+    widths[size_t(i)] = cumulative && i > 0 ? widths[size_t(i) - 1] + width : width;
+  }
+  return total;
+}
+
+WideString TextInFontCharset(const WideString& text, TFont* font, bool keepDefaultCharset) {
+  const Byte charset = font->Charset();
+  if (charset == DEFAULT_CHARSET || keepDefaultCharset)
+    return text;
+  try {
+    WideString converted = AnsiToWideByCharset(WideToAnsiByCharset(text, charset, 0), charset, 0);
+    // A double-byte code page changes the length; such text is measured as
+    // it stands so that every character keeps its record.
+    return converted.size() == text.size() ? converted : text;
+  } catch (const Exception&) {
+    return text;
+  }
+}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Streams.h"
+#include "platform/ui/DrawText.h"
+#include "report/engine/ktxDrawText.h"
+
+namespace {
+
+struct TOptions {
+  bool WordWrap = true;
+  bool Tags = false;
+  bool WordBreak = false;
+  Integer Rotation = 0;
+  Extended LineGap = 2;
+  Integer FontSize = 10;
+};
+
+// One layout over Arial (its metric-compatible face), loaded with lines
+// in a rectangle of screen pixels at scale 1.
+class TLayout {
+ public:
+  TLayout() { FFont.SetName("Arial"); }
+
+  void Load(const std::vector<WideString>& lines, Integer width, Integer height = 10000,
+            TOptions options = {}) {
+    FFont.SetSize(options.FontSize);
+    Layout.AssignFont(&FFont);
+    Layout.ConfigureLayout(options.WordWrap, options.Tags, false, options.WordBreak, true, true,
+                           options.Rotation);
+    Layout.SetSpacing(0, 0, options.LineGap);
+    Layout.SetScaleAndBounds(TRect{0, 0, width, height}, TRect{0, 0, width, height}, 1, 1, 1);
+    TktxWideStrings strings;
+    for (const WideString& line : lines)
+      strings.Add(line);
+    Layout.AssignLines(&strings);
+  }
+  std::vector<WideString> Lines() const {
+    std::vector<WideString> lines;
+    for (Integer i = 0; i < Layout.WrappedLines()->Count(); ++i)
+      lines.push_back(Layout.WrappedLines()->Strings(i));
+    return lines;
+  }
+
+  TktxDrawText Layout;
+
+ private:
+  TFont FFont;
+};
+
+// The extent of text in 10-point Arial at 600 dpi.
+Integer ExtentAt600(const WideString& text) {
+  TBitmap bitmap;
+  bitmap.Canvas()->Font()->SetName("Arial");
+  bitmap.Canvas()->Font()->SetHeight(-83);
+  TSize size{};
+  GetTextExtentPoint32W(bitmap.Canvas(), text, Integer(text.size()), &size);
+  return size.cx;
+}
+
+// The smallest width in screen pixels whose 600-dpi width holds text.
+Integer WidthHolding(const WideString& text) {
+  return Integer(std::ceil(ExtentAt600(text) / 6.25));
+}
+
+WideString Join(const std::vector<WideString>& lines, const WideString& between) {
+  WideString text;
+  for (size_t i = 0; i < lines.size(); ++i)
+    text += (i ? between : u"") + lines[i];
+  return text;
+}
+
+}  // namespace
+
+TEST(TextLayout, LineStepHeightsAndUnusedHeight) {
+  TLayout t;
+  t.Load({u"Доходы"}, 100);
+  EXPECT_EQ(-83, t.Layout.LayoutFont()->Height());
+  EXPECT_NEAR(15.28, double(t.Layout.GetLineStep()), 1e-9);
+
+  TOptions negative;
+  negative.LineGap = -2;
+  t.Load({u"а", u"б", u"в"}, 100, 10000, negative);
+  EXPECT_NEAR(double(3 * t.Layout.GetLineStep() + 2), double(t.Layout.GetTextHeight()), 1e-9);
+
+  // 12 points: 100 layout units, a step of exactly 16 pixels.
+  TOptions twelve;
+  twelve.LineGap = 0;
+  twelve.FontSize = 12;
+  struct TCase {
+    Integer Bottom;
+    double Unused;
+  };
+  for (const TCase& c : {TCase{47, 0.0001}, TCase{9, 0}, TCase{49, 2}}) {
+    t.Load({u"а"}, 100, c.Bottom, twelve);
+    EXPECT_NEAR(c.Unused, double(t.Layout.GetUnusedHeight()), 1e-12) << c.Bottom;
+  }
+  t.Load({}, 100);
+  EXPECT_EQ(0, t.Layout.GetTextHeight());
+  EXPECT_EQ(0, t.Layout.GetMaxLineWidth());
+}
+
+TEST(TextLayout, CyrillicParagraphWrapsAtBlanksWithinTheWidth) {
+  const WideString text = u"Оплата по договору поставки товаров за первый квартал 2024 года";
+  TLayout t;
+  t.Load({text}, 90);
+  const std::vector<WideString> lines = t.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(text, Join(lines, u" "));  // the blanks at the breaks are dropped
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(ExtentAt600(lines[i]), Integer(std::lround(90 * 6.25))) << i;
+    if (i + 1 < lines.size()) {
+      const WideString next = lines[i + 1].substr(0, lines[i + 1].find(u' '));
+      EXPECT_GT(ExtentAt600(lines[i] + u" " + next), Integer(std::lround(90 * 6.25))) << i;
+    }
+    EXPECT_EQ(Integer(i == 0 ? ktxParaFirst : 0) | (i + 1 == lines.size() ? ktxParaLast : 0),
+              t.Layout.LineFlags(Integer(i)));
+  }
+  EXPECT_GT(t.Layout.GetMaxLineWidth(), 60);
+  EXPECT_LE(t.Layout.GetMaxLineWidth(), 90);
+}
+
+TEST(TextLayout, LongWordsAndWideCharacters) {
+  TLayout t;
+  const WideString word = u"Сверхпрочностьнеобходима";
+  t.Load({word}, 40);
+  std::vector<WideString> lines = t.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(word, Join(lines, u""));  // cut at the last character that fits
+  for (size_t i = 0; i + 1 < lines.size(); ++i)
+    EXPECT_GT(ExtentAt600(lines[i] + lines[i + 1].substr(0, 1)), 250) << i;
+
+  t.Load({u"ЖЖ"}, 3);
+  EXPECT_EQ((std::vector<WideString>{u"Ж", u"Ж"}), t.Lines());
+
+  TOptions noWrap;
+  noWrap.WordWrap = false;
+  t.Load({word, u""}, 40, 10000, noWrap);
+  EXPECT_EQ((std::vector<WideString>{word, u" "}), t.Lines());
+}
+
+TEST(TextLayout, WordBreakHyphenatesAtRussianSyllables) {
+  // Fit 7 ("Бухгалт") leaves the largest point below it: after "Бухгал".
+  TOptions hyphenate;
+  hyphenate.WordBreak = true;
+  TLayout t;
+  const Integer width = WidthHolding(u"Бухгалт");
+  ASSERT_GT(ExtentAt600(u"Бухгалте"), Integer(std::lround(width * 6.25)));
+  t.Load({u"Бухгалтерия"}, width, 10000, hyphenate);
+  EXPECT_EQ((std::vector<WideString>{u"Бухгал-", u"терия"}), t.Lines());
+
+  // After a blank the word that overflows is hyphenated on the same line.
+  t.Load({u"Книга бухгалтерии"}, WidthHolding(u"Книга бухг"), 10000, hyphenate);
+  EXPECT_EQ((std::vector<WideString>{u"Книга бух-", u"галтерии"}), t.Lines());
+
+  // "Ванна": no break between a vowel and a doubled consonant before a
+  // vowel, so it splits between the two н.
+  t.Load({u"Ванна"}, WidthHolding(u"Ванн"), 10000, hyphenate);
+  EXPECT_EQ((std::vector<WideString>{u"Ван-", u"на"}), t.Lines());
+
+  // Without a point (a three-letter word) the word is cut.
+  t.Load({u"дом"}, WidthHolding(u"до"), 10000, hyphenate);
+  EXPECT_EQ((std::vector<WideString>{u"до", u"м"}), t.Lines());
+}
+
+TEST(TextLayout, BlanksInsideNoWrapSpansNeverBreak) {
+  TOptions tags;
+  tags.Tags = true;
+  TLayout t;
+  t.Load({u"Подпись <nowrap>Иванов И. И.</nowrap> и печать"}, WidthHolding(u"Подпись Иванов"),
+         10000, tags);
+  const std::vector<WideString> lines = t.Lines();
+  bool whole = false;
+  for (const WideString& line : lines) {
+    EXPECT_NE(u"Иванов", line);
+    whole = whole || line.find(u"Иванов И. И.") != WideString::npos;
+  }
+  EXPECT_TRUE(whole);
+}
+
+TEST(TextLayout, SplitInsideBoldRedParagraphRestoresItsFormat) {
+  TOptions tags;
+  tags.Tags = true;
+  TLayout t;
+  const WideString source = u"<font color=\"#FF0000\"><b>один два три четыре пять шесть</b></font>";
+  // One line high: 15.28 pixels.
+  t.Load({source}, WidthHolding(u"один два"), 15, tags);
+  ASSERT_GE(t.Lines().size(), 2u);
+  const WideString first = t.Lines()[0], second = t.Lines()[1];
+  bool paraBreak = false;
+  WideString rest;
+  t.Layout.TakeOverflowText(paraBreak, rest);
+  EXPECT_TRUE(paraBreak);
+  const WideString prefix = u"<font color=\"#FF0000\"><b>";
+  ASSERT_EQ(prefix, rest.substr(0, prefix.size()));
+  EXPECT_EQ(second, rest.substr(prefix.size(), second.size()));  // no leading blank
+  EXPECT_EQ(1, t.Layout.WrappedLines()->Count());
+  EXPECT_EQ(prefix + first, t.Layout.GetFittedText().substr(0, prefix.size() + first.size()));
+
+  // A cut between paragraphs is no paragraph break; nothing to cut keeps
+  // everything.
+  t.Load({u"первый", u"второй"}, 100, 15, tags);
+  t.Layout.TakeOverflowText(paraBreak, rest);
+  EXPECT_FALSE(paraBreak);
+  EXPECT_EQ(u"<font color=\"#000000\">второй\r\n", rest);
+  t.Load({u"первый"}, 100, 100, tags);
+  t.Layout.TakeOverflowText(paraBreak, rest);
+  EXPECT_EQ(u"", rest);
+  EXPECT_EQ(u"первый\r\n", t.Layout.GetFittedText());
+}
+
+TEST(TextLayout, SpreadUnitsFromTheMiddle) {
+  struct TCase {
+    Integer Count;
+    std::vector<Integer> Expected;
+  };
+  const TCase cases[] = {
+      {0, {0, 0, 0, 0, 0}}, {1, {0, 1, 0, 0, 0}}, {2, {1, 0, 1, 0, 0}},
+      {3, {1, 0, 1, 1, 0}}, {5, {1, 1, 1, 1, 1}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<Integer> values(5, 0);
+    SpreadUnits(values, 0, 4, 1, c.Count);
+    EXPECT_EQ(c.Expected, values) << c.Count;
+    Integer sum = 0;
+    for (Integer v : values)
+      sum += v;
+    EXPECT_EQ(c.Count, sum);
+  }
+}
