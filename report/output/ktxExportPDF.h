@@ -23,6 +23,7 @@ class TktxCustomLineView;
 class TktxShapeView;
 class TktxCheckBoxView;
 class TktxFrameLine;
+class TktxDrawText;
 
 using TktxPDFEncBit = TktxPDFProtection;
 using TktxPDFEncBits = TktxPDFProtectionFlags;
@@ -178,7 +179,7 @@ class TktxPDFExport : public TktxCustomExportFilter {
   void WriteTextObject(TktxCustomMemoView* memo);
   // Layout, background, frame, rotation, underlines and lines; under the
   // export's lock.
-  void WriteTextBody(TktxCustomMemoView* memo);
+  void WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout);
 
   // Fonts.
   void ReserveFontNumbers();

@@ -1,88 +1,39 @@
 // Text objects of the PDF export: clipped to their frame, with shadow,
 // background, frame, rotation and underlines, every wrapped line written as
 // one text operator in the object's composite font.
-#include <QFontMetricsF>
 #include <cmath>
 #include <numbers>
 
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxDrawText.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/output/ktxExportPDF.h"
 
 namespace {
 
-// Line breaking and measuring of a text object in screen pixels.
-class TPdfTextLayout {
- public:
-  TPdfTextLayout(TFont* font, bool wordWrap, Extended lineGap, Extended charGap)
-      : FFont(font->QtFont()), FWordWrap(wordWrap), FLineGap(lineGap), FCharGap(charGap) {
-    FFont.setPixelSize(Integer(Round(font->Size() * 96 / 72.0L)));
-  }
-
-  Extended LineStep() const { return QFontMetricsF(FFont).height() + FLineGap; }
-
-  Extended LineWidth(const WideString& line) const {
-    const QString text = QString::fromUtf16(line.data(), qsizetype(line.size()));
-    return QFontMetricsF(FFont).horizontalAdvance(text) + FCharGap * Extended(line.size());
-  }
-
-  // The lines of text, broken at words to fit width when wrapping.
-  std::vector<WideString> Wrap(const WideString& text, Extended width) const {
-    std::vector<WideString> lines;
-    if (text.empty())
-      return lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find(u'\n', start);
-      if (end == WideString::npos)
-        end = text.size();
-      WideString paragraph = text.substr(start, end - start);
-      if (!paragraph.empty() && paragraph.back() == u'\r')
-        paragraph.pop_back();
-      WrapParagraph(paragraph, width, lines);
-      start = end + 1;
-    }
-    if (!lines.empty() && lines.back().empty() && !text.empty() && text.back() == u'\n')
-      lines.pop_back();
-    return lines;
-  }
-
- private:
-  void WrapParagraph(const WideString& paragraph, Extended width,
-                     std::vector<WideString>& lines) const {
-    if (!FWordWrap || LineWidth(paragraph) <= width) {
-      lines.push_back(paragraph);
-      return;
-    }
-    WideString line;
-    size_t i = 0;
-    while (i < paragraph.size()) {
-      size_t wordEnd = paragraph.find(u' ', i);
-      wordEnd = wordEnd == WideString::npos ? paragraph.size() : wordEnd + 1;
-      const WideString word = paragraph.substr(i, wordEnd - i);
-      if (!line.empty() && LineWidth(line + word) > width) {
-        while (!line.empty() && line.back() == u' ')
-          line.pop_back();
-        lines.push_back(line);
-        line.clear();
-      }
-      line += word;
-      i = wordEnd;
-    }
-    while (!line.empty() && line.back() == u' ')
-      line.pop_back();
-    lines.push_back(line);
-  }
-
-  QFont FFont;
-  bool FWordWrap;
-  Extended FLineGap, FCharGap;
-};
-
 Integer RoundInt(Extended value) {
   return Integer(Round(value));
+}
+
+// The lines of a wrapped text, each of which ends with CR LF.
+std::vector<WideString> SplitWrapped(const WideString& text) {
+  std::vector<WideString> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find(u"\r\n", start)) != WideString::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size())
+    lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The width in screen pixels of one line laid out alone.
+Extended LineWidth(TktxDrawText* layout, const WideString& line) {
+  TktxWideStrings single;
+  single.Add(line);
+  layout->AssignLines(&single);
+  return layout->GetMaxLineWidth();
 }
 
 }  // namespace
@@ -117,13 +68,21 @@ void TktxPDFExport::WriteTextObject(TktxCustomMemoView* memo) {
     ContentLine("B");
   }
 
+  // The layout lock first, the export's own second; both are given back in
+  // that order whatever happens.
+  TktxDrawText* layout = SharedDrawText();
+  layout->Acquire();
   TCriticalSection& lock = PDFExportLock();
   lock.Enter();
-  TryFinally([&] { WriteTextBody(memo); }, [&] { lock.Leave(); });
+  TryFinally([&] { WriteTextBody(memo, layout); },
+             [&] {
+               layout->Release();
+               lock.Leave();
+             });
   ContentLine("Q");
 }
 
-void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo) {
+void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout) {
   TktxFrame* frame = memo->Frame();
   const Extended fw = frame->Width(), sw = frame->ShadowWidth;
   const Extended left = memo->AbsLeft(), top = memo->AbsTop();
@@ -139,17 +98,26 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo) {
   }
   TFont* font = memo->Font();
 
-  // The width of the layout rectangle in whole pixels, inside the frame and
-  // the gaps.
-  Integer l = RoundInt(left), r = RoundInt(left + width);
+  // The layout rectangle in whole pixels, inside the frame and the gaps.
+  Integer l = RoundInt(left), t = RoundInt(top);
+  Integer r = RoundInt(left + width), b = RoundInt(top + height);
   if (frame->Typ.Contains(ftLeft))
     l += RoundInt((fw - 1) / 2);
   if (frame->Typ.Contains(ftRight))
     r -= RoundInt(fw / 2);
-  l += RoundInt(memo->GapX);
-  r -= RoundInt(memo->GapX) - 1;
-  const TPdfTextLayout layout(font, memo->WordWrap, memo->LineSpacing, memo->CharSpacing);
-  const Extended lh = layout.LineStep();
+  if (frame->Typ.Contains(ftTop))
+    t += RoundInt((fw - 1) / 2);
+  if (frame->Typ.Contains(ftBottom))
+    b -= RoundInt(fw / 2);
+  const TRect rect{l + RoundInt(memo->GapX), t + RoundInt(memo->GapY), r - RoundInt(memo->GapX) + 1,
+                   b - RoundInt(memo->GapY) + 1};
+  layout->AssignFont(font);
+  layout->ConfigureLayout(memo->WordWrap, memo->AllowHTMLTags, memo->RTLReading, memo->WordBreak,
+                          memo->Clipped, memo->Wysiwyg, memo->Rotation());
+  layout->SetSpacing(memo->ParagraphGap, memo->CharSpacing, memo->LineSpacing);
+  layout->SetScaleAndBounds(rect, rect, 1, 1, 1);
+  layout->AssignLines(memo->Memo());
+  const Extended lh = layout->GetLineStep();
 
   if (memo->Color != clNone) {
     ContentLine(PdfColorText(memo->Color) + " rg");
@@ -188,7 +156,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo) {
     }
   }
 
-  const std::vector<WideString> lines = layout.Wrap(memo->MemoText(), Extended(r - l));
+  const std::vector<WideString> lines = SplitWrapped(layout->GetWrappedText());
   const Integer count = Integer(lines.size());
   if (count == 0)
     return;
@@ -207,6 +175,8 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo) {
   if (cs != 0)
     ContentLine(PdfNumber(cs) + " Tc");
   const Extended underlineOffset = size * 0.12L, strikeOffset = size * 0.28L;
+  // Lines are measured without the paragraph gap.
+  layout->SetSpacing(0, memo->CharSpacing, memo->LineSpacing);
 
   for (Integer i = 0; i < count; ++i) {
     const WideString& line = lines[size_t(i)];
@@ -214,7 +184,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo) {
       continue;
     const Extended pg = i == 0 ? memo->ParagraphGap : 0;
     const Extended shiftRight = memo->HAlign == haRight ? cs : 0;
-    const Extended w = layout.LineWidth(line);
+    const Extended w = LineWidth(layout, line);
     Extended x, y;
     if (rotation <= 0) {
       const Extended sLeft = left + memo->GapX + size * 0.01L + memo->GapX / 2 + pg;

@@ -412,5 +412,12 @@ TEST(PDFExportText, PlacementAndDecoration) {
 TEST(PDFExportText, EmptyLinesKeepTheirPlace) {
   const std::string content =
       ExportedText([](TktxMemoView* m) { m->SetText(u"Доходы\r\n\r\nРасходы"); });
-  EXPECT_EQ(2u, CountOf(content, "BT\r\n"));
+  // The lines start one line step apart, the empty one included.
+  std::vector<double> ys;
+  for (size_t at = content.find(" Td\r\n"); at != std::string::npos;
+       at = content.find(" Td\r\n", at + 1))
+    ys.push_back(std::stod(content.substr(content.rfind(' ', at - 1) + 1)));
+  ASSERT_EQ(3u, ys.size()) << content;
+  EXPECT_NEAR(ys[0] - ys[1], ys[1] - ys[2], 0.011);
+  EXPECT_GT(ys[0] - ys[1], 9);
 }
