@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "report/output/ktxPrintDialog.h"
 
 namespace {
 
@@ -90,6 +91,79 @@ void TktxPrinterCanvas::SyncFontResolution() {
 }
 
 // ---------------------------------------------------------------------------
+// The printer layer of the engine
+
+namespace {
+
+class TPrinterTarget : public TktxPrintTarget {
+ public:
+  explicit TPrinterTarget(TktxCustomPrinter* printer) : P(printer) {}
+
+  bool Initialized() override { return P->Initialized; }
+  TCanvas* Canvas() override { return P->Canvas(); }
+  Integer DpiX() override { return P->Resolution.X; }
+  Integer DpiY() override { return P->Resolution.Y; }
+  Extended PaperWidth() override { return P->PaperWidth; }
+  Extended PaperHeight() override { return P->PaperHeight; }
+  Extended LeftMargin() override { return P->LeftMargin; }
+  Extended TopMargin() override { return P->TopMargin; }
+  Extended RightMargin() override { return P->RightMargin; }
+  Extended BottomMargin() override { return P->BottomMargin; }
+  void ApplyViewPaper(Integer paperSize, Extended width, Extended height,
+                      TPrinterOrientation orientation) override {
+    P->ApplyViewPaper(paperSize, width, height, orientation);
+  }
+  void ApplyPrintSettings(Integer paperSize, Extended width, Extended height,
+                          TPrinterOrientation orientation, Integer bin, TktxDuplexMode duplex,
+                          Integer copies) override {
+    P->ApplyPrintSettings(paperSize, width, height, orientation, bin, Integer(duplex), copies);
+  }
+  void StartDocument() override { P->StartDocument(); }
+  void StartNewPage() override { P->StartNewPage(); }
+  void EndCurrentPage() override { P->EndCurrentPage(); }
+  void FinishDocument() override { P->FinishDocument(); }
+  void AbortPrinting() override { P->AbortPrinting(); }
+  void SetOutputFile(const AnsiString& fileName) override { P->OutputFile = fileName; }
+  AnsiString OutputFile() override { return P->OutputFile; }
+  void SetDocTitle(const AnsiString& title) override { P->DocTitle = title; }
+
+ private:
+  TktxCustomPrinter* P;
+};
+
+class TPrinterLayer : public TktxPrinterLayer {
+ public:
+  bool HasInstalledPrinters() override { return ktxGetPrinters()->HasInstalledPrinters; }
+  bool IsPrinterCanvas(TCanvas* canvas) override {
+    return dynamic_cast<TktxPrinterCanvas*>(canvas) != nullptr;
+  }
+  TktxPrintTarget* CurrentPrinter() override {
+    TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+    return printer ? printer->Target() : nullptr;
+  }
+  void SelectPrinter(const AnsiString& name) override {
+    TktxPrinters* printers = ktxGetPrinters();
+    const Integer index = name.empty() ? -1 : printers->IndexOf(name);
+    if (index >= 0)
+      printers->SetPrinterIndex(index);
+  }
+  bool ShowPrintDialog(TktxReport* report, TktxDuplexMode& duplex) override {
+    std::unique_ptr<TktxPrintDialog> dialog(new TktxPrintDialog(nullptr));
+    dialog->TargetReport = report;
+    dialog->DuplexChoice = Integer(duplex);
+    if (dialog->ShowModal() != mrOk)
+      return false;
+    duplex = TktxDuplexMode(dialog->DuplexChoice);
+    return true;
+  }
+};
+
+TPrinterLayer gPrinterLayer;
+[[maybe_unused]] const bool kPrinterLayerInstalled = (SetKtxPrinterLayer(&gPrinterLayer), true);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // The common part
 
 TktxCustomPrinter::TktxCustomPrinter(const AnsiString& name, const AnsiString& port)
@@ -103,6 +177,12 @@ TktxCustomPrinter::TktxCustomPrinter(const AnsiString& name, const AnsiString& p
 }
 
 TktxCustomPrinter::~TktxCustomPrinter() = default;
+
+TktxPrintTarget* TktxCustomPrinter::Target() {
+  if (!FTarget)
+    FTarget = std::make_unique<TPrinterTarget>(this);
+  return FTarget.get();
+}
 
 Integer TktxCustomPrinter::IndexOfBin(Integer bin) const {
   return IndexOfNumber(FBinList.get(), bin);

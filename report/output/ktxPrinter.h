@@ -11,6 +11,7 @@
 #include "platform/runtime/Classes.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Printers.h"
+#include "report/engine/ktxPrintTarget.h"
 
 class TktxCustomPrinter;
 
@@ -69,6 +70,8 @@ class TktxCustomPrinter : public TObject {
   Integer PaperNumberByName(const AnsiString& name) const;
 
   TktxPrinterCanvas* Canvas() const { return FCanvas.get(); }
+  // This printer as the engine's printing sees it.
+  TktxPrintTarget* Target();
   TStrings* BinList() const { return FBinList.get(); }
   TStrings* PaperList() const { return FPaperList.get(); }
 
@@ -95,6 +98,7 @@ class TktxCustomPrinter : public TObject {
   std::unique_ptr<TStringList> FBinList;
   std::unique_ptr<TStringList> FPaperList;
   std::unique_ptr<TktxPrinterCanvas> FCanvas;
+  std::unique_ptr<TktxPrintTarget> FTarget;
 };
 
 // A printer of the machine, driven through the platform printer.
