@@ -306,14 +306,6 @@ void TktxSubreport::Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Exte
   canvas->TextOut(X + 2, Y + 2, Name());
 }
 
-// ---------------------------------------------------------------------------
-// TktxReportPage
-
-TktxReportPage::~TktxReportPage() {
-  if (Subreport)
-    Subreport->SetPage(nullptr);
-}
-
 namespace {
 [[maybe_unused]] const bool kBandClasses =
     (RegisterClasses<TktxReportTitle, TktxReportSummary, TktxPageHeader, TktxPageFooter, TktxHeader,

@@ -48,6 +48,22 @@ class TktxBand : public TktxReportComponent {
   std::vector<TktxBand*> SubBands;
   Integer ObjectCounter = -1;
 
+  // Links and counters the engine sets for a run: a data band's header,
+  // footer and outermost group; a group header's footer; the row within
+  // the enclosing group or master row and the running row count; a group
+  // header's condition value; whether objects were moved into vertical
+  // bands; the height after preparation; and whether the band is being
+  // reprinted at the top of a sheet.
+  TktxBand* Header = nullptr;
+  TktxBand* Footer = nullptr;
+  TktxBand* Group = nullptr;
+  Integer RowNumber = 0;
+  Integer LineThroughNumber = 0;
+  Variant LastValue;
+  bool HasVerticalBands = false;
+  Extended OutputHeight = 0;
+  bool Reprinting = false;
+
   TktxChild* Child() const { return FChild; }
   // Refuses a chain that leads back to this band ("clCirRefNotAllow").
   void SetChild(TktxChild* value);

@@ -2,17 +2,135 @@
 
 #include <algorithm>
 
+#include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
+#include "script/Script.h"
+
+// ---------------------------------------------------------------------------
+// Expression cache
+
+TktxExpressionCache::TktxExpressionCache(TmvScript* ownerScript)
+    : OwnerScript(ownerScript),
+      FExpressions(std::make_unique<TStringList>()),
+      FScript(std::make_unique<TmvScript>(nullptr)) {
+  FExpressions->SetSorted(true);
+  FScript->HighCharIdents = true;
+  FScript->AddRTTI();
+}
+
+TktxExpressionCache::~TktxExpressionCache() = default;
+
+void TktxExpressionCache::Clear() {
+  FExpressions->Clear();
+  FScript->Clear();
+}
+
+namespace {
+
+// The source of a function kt3f<number> returning the expression in the
+// language; empty for a language the cache does not know.
+AnsiString FunctionSource(const AnsiString& language, const AnsiString& name,
+                          const AnsiString& expression) {
+  if (SameText(language, "PascalScript"))
+    return "function " + name + ": Variant; begin Result := " + expression + " end; begin end.";
+  if (SameText(language, "C++Script"))
+    return "Variant " + name + "() { return " + expression + "; } {}";
+  if (SameText(language, "BasicScript"))
+    return "function " + name + "\r\nreturn " + expression + "\r\nend function";
+  if (SameText(language, "JScript"))
+    return "function " + name + "() { return " + expression + "; }";
+  return "";
+}
+
+}  // namespace
+
+Variant TktxExpressionCache::Calc(const AnsiString& expression, AnsiString& errorMsg,
+                                  TmvScript* script) {
+  errorMsg.clear();
+  FScript->SetParent(script);
+  TmvCustomVariable* function = nullptr;
+  Integer index = -1;
+  if (FExpressions->Find(expression, index)) {
+    function = static_cast<TmvCustomVariable*>(FExpressions->Objects(index));
+  } else {
+    const AnsiString name = "kt3f" + IntToStr(FExpressions->Count());
+    FScript->SyntaxType = ScriptLanguage;
+    FScript->Lines()->SetText(FunctionSource(ScriptLanguage, name, expression));
+    const bool compiled = FScript->Compile();
+    function = FScript->FindLocal(name);
+    if (!compiled) {
+      if (function)
+        FScript->Remove(function);  // the returned owner frees it
+      errorMsg =
+          GetResources()->Get("clExprError") + " '" + expression + "': " + FScript->ErrorMsg();
+      return Null();
+    }
+    FExpressions->AddObject(expression, function);
+  }
+  Variant value;
+  TmvScript* main = OwnerScript ? OwnerScript : script;
+  const bool savedEntry = main ? main->EntryFlag : false;
+  if (main)
+    main->EntryFlag = false;
+  try {
+    value = function ? function->GetValue() : Null();
+  } catch (const Exception& e) {
+    errorMsg = e.Message();
+  } catch (const std::exception& e) {
+    errorMsg = e.what();
+  }
+  if (main)
+    main->EntryFlag = savedEntry;
+  return value;
+}
+
+// ---------------------------------------------------------------------------
+// Engine
+
+namespace {
+
+[[maybe_unused]] const bool kEngineProperties = RegisterProperties<TktxCustomEngine>(
+    Property("CurColumn", &TktxCustomEngine::CurColumn, &TktxCustomEngine::CurColumn),
+    Property("CurVColumn", &TktxCustomEngine::CurVColumn, &TktxCustomEngine::CurVColumn),
+    Property("CurX", &TktxCustomEngine::CurX, &TktxCustomEngine::CurX),
+    Property("CurY", &TktxCustomEngine::CurY, &TktxCustomEngine::CurY),
+    Property("DoublePass", &TktxCustomEngine::DoublePass),
+    Property("FinalPass", &TktxCustomEngine::FinalPass, &TktxCustomEngine::FinalPass),
+    Property("PageHeight", &TktxCustomEngine::PublishedPageHeight,
+             &TktxCustomEngine::SetPageHeight),
+    Property("PageWidth", &TktxCustomEngine::PageWidth, &TktxCustomEngine::PageWidth),
+    Property("StartDate", &TktxCustomEngine::StartDate, &TktxCustomEngine::StartDate)
+        .TypeName("TDateTime"),
+    Property("StartTime", &TktxCustomEngine::StartTime, &TktxCustomEngine::StartTime)
+        .TypeName("TDateTime"),
+    Property("TotalPages", &TktxCustomEngine::TotalPages, &TktxCustomEngine::TotalPages),
+    Property("SecondScriptCall", &TktxCustomEngine::SecondScriptCall,
+             &TktxCustomEngine::SecondScriptCall));
+
+}  // namespace
 
 TktxCustomEngine::TktxCustomEngine(TktxReport* report) : Report(report) {}
 
 TktxCustomEngine::~TktxCustomEngine() = default;
+
+void TktxCustomEngine::StopReport() {
+  Report->SetTerminated(true);
+}
+
+bool TktxCustomEngine::DoublePass() const {
+  return Report->EngineOptions()->DoublePass;
+}
 
 TktxCustomEngine* TktxCustomOutline::Engine() const {
   return PreviewPages ? PreviewPages->Engine : nullptr;
 }
 
 TktxCustomPreviewPages::~TktxCustomPreviewPages() = default;
+
+// ---------------------------------------------------------------------------
+// Designer form
 
 TktxCustomDesigner::TktxCustomDesigner(TComponent* owner, TktxReport* report, bool previewDesigner)
     : TForm(owner), Report(report), IsPreviewDesigner(previewDesigner) {}
@@ -21,6 +139,8 @@ TktxCustomDesigner::~TktxCustomDesigner() = default;
 
 void TktxCustomDesigner::SetModified(bool value) {
   Modified = value;
+  if (value && Report)
+    Report->Modified = true;
 }
 
 TktxCustomWizard::TktxCustomWizard(TComponent* owner) : TComponent(owner) {

@@ -64,6 +64,11 @@ class TktxCustomEngine : public TPersistent {
   ~TktxCustomEngine() override;
 
   virtual Extended GetPageHeight() { return PageHeight; }
+  // The published PageHeight: read through GetPageHeight.
+  Extended PublishedPageHeight() const {
+    return const_cast<TktxCustomEngine*>(this)->GetPageHeight();
+  }
+  void SetPageHeight(Extended value) { PageHeight = value; }
   virtual void EndPage() = 0;
   virtual void CancelKeeping() {}
   virtual void NewColumn() = 0;
@@ -180,6 +185,9 @@ class TktxCustomPreviewPages {
   virtual void SaveToFile(const AnsiString& fileName) = 0;
   virtual bool Print() = 0;
   virtual bool Export(TktxCustomExportFilter* filter) = 0;
+  // Gives the current prepared page of an endless page its final size in
+  // pixels; a store without endless pages ignores it.
+  virtual void UpdatePageDimensions(TktxReportPage*, Extended, Extended) {}
 
   TktxAddPageAction AddPageAction = apWriteOver;
   // Zero-based index of the page being filled; -1 when empty.

@@ -59,7 +59,6 @@ TktxComponent::TktxComponent(TComponent* owner)
                      ? static_cast<TktxComponent*>(owner)->OwnerReport()
                      : owner),
       FFont(std::make_unique<TFont>()) {
-  BaseName = BaseNameOf(ClassName(), "View");
   FFont->SetPixelsPerInch(96);
   FFont->SetName("Arial");
   FFont->SetSize(10);
@@ -215,7 +214,7 @@ void TktxComponent::CreateUniqueName() {
   if (!scope)
     return;
   for (Integer i = 1;; ++i) {
-    const AnsiString candidate = BaseName + IntToStr(i);
+    const AnsiString candidate = GetBaseName() + IntToStr(i);
     TktxComponent* found = scope->FindObject(candidate);
     if (!found || found == this) {
       SetName(candidate);
@@ -226,9 +225,9 @@ void TktxComponent::CreateUniqueName() {
 
 TktxDataSet* TktxComponent::FindDataSet(TktxDataSet* dataSet, const AnsiString& name) {
   auto* report = dynamic_cast<TktxReport*>(OwnerReport());
-  if (!report || report->UseProcessDataSetList)
+  if (!report || report->EngineOptions()->UseProcessDataSetList)
     return FindGlobalDataSet(dataSet, name, report);
-  return report->FindReportDataSet(name);
+  return report->GetDataset(name);
 }
 
 namespace {
@@ -265,6 +264,15 @@ TktxView* AlignNeighbour(const std::vector<TktxView*>& list, Integer index, Inte
 }
 
 }  // namespace
+
+void TktxComponent::SetChildIndex(TktxComponent* child, Integer index) {
+  auto it = std::find(FObjects.begin(), FObjects.end(), child);
+  if (it == FObjects.end())
+    return;
+  FObjects.erase(it);
+  index = std::clamp(index, Integer(0), Integer(FObjects.size()));
+  FObjects.insert(FObjects.begin() + index, child);
+}
 
 void TktxComponent::AlignChildren() {
   std::vector<TktxView*> list;
@@ -365,6 +373,12 @@ void TktxComponent::CloneFrom(TktxComponent* source, bool expandInherited) {
   source->SaveToStream(&stream, true, true, expandInherited);
   stream.SetPosition(0);
   LoadFromStream(&stream);
+}
+
+AnsiString TktxComponent::GetBaseName() const {
+  // Set here, not in the constructor, where the class is not yet the
+  // object's own.
+  return BaseName.empty() ? BaseNameOf(ClassName(), "View") : BaseName;
 }
 
 AnsiString TktxComponent::Diff(TktxComponent* source) {

@@ -63,6 +63,8 @@ class TktxComponent : public TComponent {
   TktxComponent* Parent() const { return FParent; }
   virtual void SetParent(TktxComponent* value);
   const std::vector<TktxComponent*>& Objects() const { return FObjects; }
+  // Moves a child to another place among the children.
+  void SetChildIndex(TktxComponent* child, Integer index);
   // Every descendant in pre-order, refilled on each call.
   const std::vector<TktxComponent*>& AllObjects();
 
@@ -91,7 +93,11 @@ class TktxComponent : public TComponent {
   bool FromAncestor = false;
   TktxObjectStyle ObjectStyle{osPrepared};
   AnsiString SourceAlias;
+  // The start of new names of the class; empty for the default.
   AnsiString BaseName;
+  // BaseName, or by default the class name without "Tktx" and "View"
+  // ("Memo" for a text object).
+  AnsiString GetBaseName() const;
   TktxComponent* SourceObject = nullptr;
 
   bool IsInherited() const;
@@ -161,6 +167,10 @@ class TktxReportComponent : public TktxComponent {
 
   TktxSavedBounds SavedBounds;
   std::vector<TktxComponent*> ShiftedObjects;
+  // How much the object grew in the band being output.
+  Extended ShiftAmount = 0;
+  // The horizontal band of a cell moved into a vertical band.
+  TktxComponent* OriginBand = nullptr;
 
   virtual void Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
                     Extended offsetY) = 0;

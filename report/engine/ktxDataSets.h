@@ -29,11 +29,16 @@ using TktxNewGetValueEvent =
     std::function<void(TObject* sender, const AnsiString& varName, Variant& value)>;
 RUNTIME_METHOD_TYPE(TktxNewGetValueEvent)
 
+class TktxReport;
+
 class TktxDataSet : public TktxDialogComponent {
   RUNTIME_CLASS(TktxDataSet, TktxDialogComponent)
  public:
   explicit TktxDataSet(TComponent* owner);
   ~TktxDataSet() override;
+
+  // The report running over the dataset (set by the report's dataset list).
+  TktxReport* ActiveReport = nullptr;
 
   Integer RecNo = 0;
   bool Enabled = true;

@@ -107,6 +107,8 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
 
   // The remembered text of SuppressRepeated is forgotten.
   void ResetLastValue() { FLastValue = Variant(AnsiString()); }
+  // Forgets the text last printed: the next value prints whatever it is.
+  void ForgetLastValue() { FLastValue = Null(); }
   // Puts the page count and copy name into their macros.
   void ReplacePageMacros();
   // The text of one embedded expression ("Expr #format" allowed).

@@ -13,8 +13,8 @@
 
 class TktxReport;
 
-enum class TktxDuplexMode { dmNone, dmVertical, dmHorizontal, dmSimplex };
-using enum TktxDuplexMode;
+// The report's duplex choice (its print options declare the values).
+enum class TktxDuplexMode;
 
 // One printer of the printer layer. Sizes and margins in millimetres.
 class TktxPrintTarget {

@@ -1,22 +1,480 @@
 #include "report/engine/ktxReport.h"
 
+#include "platform/runtime/Filer.h"
+#include "platform/runtime/IniFiles.h"
+#include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxEngine.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/engine/ktxXMLSerializer.h"
+#include "script/Script.h"
 
-TktxReport::TktxReport(TComponent* owner) : TktxComponent(owner) {}
+const AnsiString ktxRegistryPath = "\\Software\\Orvek\\Reports";
 
-TktxReport::~TktxReport() {
-  // The objects go before the report part of this object does.
+TktxKT2Events& ktxKT2Events() {
+  static TktxKT2Events events;
+  return events;
+}
+
+TktxVariables& ktxGlobalVariables() {
+  static TktxVariables variables;
+  return variables;
+}
+
+TCriticalSection& ktxXMLLoadLock() {
+  static TCriticalSection lock;
+  return lock;
+}
+
+TktxPreviewPagesFactory& ktxPreviewPagesFactory() {
+  static TktxPreviewPagesFactory factory;
+  return factory;
+}
+
+TktxDesignerFactory& ktxDesignerFormClass() {
+  static TktxDesignerFactory factory;
+  return factory;
+}
+
+namespace {
+
+TPropInfo ScriptEvent(const char* name, AnsiString TktxReport::*field) {
+  return Property(name, field, field);
+}
+
+[[maybe_unused]] const bool kReportProperties = RegisterProperties<TktxReport>(
+    Property("Version", &TktxReport::Version, &TktxReport::SetVersion),
+    Property("ParentReport", &TktxReport::ParentReport, &TktxReport::SetParentReport),
+    Property("DataSet", &TktxReport::DataSet, &TktxReport::SetDataSet),
+    Property("DataSetName", &TktxReport::DataSetName, &TktxReport::SetDataSetName),
+    Property("DotMatrixReport", &TktxReport::DotMatrixReport, &TktxReport::DotMatrixReport),
+    Property("EngineOptions", &TktxReport::EngineOptions, &TktxReport::SetEngineOptions),
+    Property("IniFile", &TktxReport::IniFile, &TktxReport::IniFile),
+    Property("OldStyleProgress", &TktxReport::OldStyleProgress, &TktxReport::OldStyleProgress)
+        .Default(false),
+    Property("PreviewOptions", &TktxReport::PreviewOptions, &TktxReport::SetPreviewOptions),
+    Property("PrintOptions", &TktxReport::PrintOptions, &TktxReport::SetPrintOptions),
+    Property("ReportOptions", &TktxReport::ReportOptions, &TktxReport::SetReportOptions),
+    Property("ScriptLanguage", &TktxReport::ScriptLanguage, &TktxReport::ScriptLanguage),
+    Property("ScriptText", &TktxReport::ScriptText, &TktxReport::SetScriptText),
+    Property("ShowProgress", &TktxReport::ShowProgress, &TktxReport::ShowProgress).Default(true),
+    Property("StoreInDFM", &TktxReport::StoreInDFM, &TktxReport::StoreInDFM).Default(true),
+    ScriptEvent("OnRunDialogs", &TktxReport::OnRunDialogs),
+    ScriptEvent("OnStartReport", &TktxReport::OnStartReport),
+    ScriptEvent("OnStopReport", &TktxReport::OnStopReport),
+    ScriptEvent("OnReportPrint", &TktxReport::OnReportPrint));
+
+[[maybe_unused]] const bool kReportClass = (RegisterClasses<TktxReport>(), true);
+
+// Each character's code moved by delta, wrapping within 8 bits: the form
+// in which a template keeps its password.
+AnsiString ShiftPassword(const AnsiString& text, Integer delta) {
+  AnsiString result = text;
+  for (char& c : result)
+    c = char(Byte(Byte(c) + delta));
+  return result;
+}
+
+}  // namespace
+
+TktxReport::TktxReport(TComponent* owner)
+    : TktxComponent(owner),
+      DataSets(std::make_unique<TktxReportDataSets>(this)),
+      FScript(std::make_unique<TmvScript>(nullptr)),
+      FTimer(std::make_unique<TTimer>(nullptr)),
+      FEngineOptions(std::make_unique<TktxEngineOptions>()),
+      FPreviewOptions(std::make_unique<TktxPreviewOptions>()),
+      FPrintOptions(std::make_unique<TktxPrintOptions>()),
+      FReportOptions(std::make_unique<TktxReportOptions>()),
+      FScriptText(std::make_unique<TStringList>()) {
+  FScript->HighCharIdents = true;
+  FScript->AddRTTI();
+  FTimer->SetEnabled(false);
+  FTimer->SetInterval(50);
+  FTimer->SetOnTimer([this](TObject*) {
+    FTimer->SetEnabled(false);
+    PrepareReport(false);
+  });
+  FReportOptions->Report = this;
+  FExpressionCache = std::make_unique<TktxExpressionCache>(FScript.get());
+  Errors = std::make_unique<TStringList>();
+  Errors->SetSorted(true);
+  Errors->SetDuplicates(dupIgnore);
+  FStyles = std::make_unique<TktxStyles>(this);
+  SystemVariables = std::make_unique<TStringList>();
+  DesignerDataSets = std::make_unique<TktxReportDataSets>(this);
+  FEngine = std::make_unique<TktxEngine>(this);
+  if (ktxPreviewPagesFactory())
+    SetPreviewPages(ktxPreviewPagesFactory()(this));
+  DrillState = std::make_unique<TStringList>();
+  IniFile = ktxRegistryPath;
   Clear();
 }
 
-Variant TktxReport::Calc(const AnsiString&) {
-  return Null();
+TktxReport::~TktxReport() {
+  FTimer->SetEnabled(false);
+  SetPreview(nullptr);
+  FParentReportObject.reset();
+  // The objects go before the report part of this object does.
+  TktxComponent::Clear();
 }
 
-TktxDataSet* TktxReport::FindReportDataSet(const AnsiString& userName) const {
-  for (TktxDataSet* dataSet : DataSets)
-    if (AnsiSameText(dataSet->UserName(), userName))
-      return dataSet;
-  return nullptr;
+void TktxReport::SetPreviewPages(std::unique_ptr<TktxCustomPreviewPages> pages) {
+  FPreviewPages = std::move(pages);
+  FEngine->PreviewPages = FPreviewPages.get();
+  if (FPreviewPages)
+    FPreviewPages->Engine = FEngine.get();
+}
+
+void TktxReport::Clear() {
+  TktxComponent::Clear();
+  DataSets->Clear();
+  Variables.Clear();
+  FEngineOptions->Clear();
+  FPreviewOptions->Clear();
+  FPrintOptions->Clear();
+  FReportOptions->Clear();
+  FStyles->Clear();
+  FDataSet = nullptr;
+  FDataSetName.clear();
+  DotMatrixReport = false;
+  SetParentReport("");
+  ScriptLanguage = "PascalScript";
+  FScriptText->SetText("begin\r\n\r\nend.");
+  SystemVariables->Clear();
+  for (const char* name :
+       {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#", "Line", "Line#", "CopyName#"})
+    SystemVariables->Add(name);
+  OnRunDialogs.clear();
+  OnStartReport.clear();
+  OnStopReport.clear();
+}
+
+AnsiString TktxReport::GetDescription() const {
+  return GetResources()->Get("obReport");
+}
+
+void TktxReport::SetTerminated(bool value) {
+  FTerminated = value;
+  if (value)
+    FScript->Terminate();
+}
+
+void TktxReport::SetDataSet(TktxDataSet* value) {
+  if (FDataSet)
+    FDataSet->RemoveFreeNotification(this);
+  FDataSet = value;
+  if (value)
+    value->FreeNotification(this);
+  FDataSetName = value ? value->UserName() : AnsiString();
+}
+
+AnsiString TktxReport::DataSetName() const {
+  return FDataSet ? FDataSet->UserName() : FDataSetName;
+}
+
+void TktxReport::SetDataSetName(const AnsiString& value) {
+  FDataSetName = value;
+  TktxDataSet* found = FindDataSet(FDataSet, value);
+  if (found != FDataSet) {
+    SetDataSet(found);
+    FDataSetName = value;
+  }
+}
+
+void TktxReport::SetStyles(TktxStyles* value) {
+  if (!value) {
+    FStyles->Clear();
+    return;
+  }
+  FStyles->Assign(value);
+  FStyles->Apply();
+}
+
+void TktxReport::SetPreview(TktxCustomPreview* value) {
+  if (FPreview) {
+    FPreview->RemoveFreeNotification(this);
+    FPreview->Report = nullptr;
+    FPreview->PreviewPages = nullptr;
+  }
+  FPreview = value;
+  if (value) {
+    value->FreeNotification(this);
+    value->Report = this;
+    value->PreviewPages = FPreviewPages.get();
+    value->Init();
+  }
+}
+
+void TktxReport::Notification(TComponent* component, TOperation operation) {
+  TktxComponent::Notification(component, operation);
+  if (operation != TOperation::opRemove)
+    return;
+  if (auto* dataSet = dynamic_cast<TktxDataSet*>(component)) {
+    for (TktxReportDataSets* list : {DataSets.get(), DesignerDataSets.get()})
+      if (list)
+        while (TktxDataSetItem* item = list->Find(dataSet))
+          delete item;
+    if (FDataSet == dataSet)
+      FDataSet = nullptr;
+    if (Designer)
+      Designer->UpdateDataTree();
+  }
+  if (component == FPreview)
+    FPreview = nullptr;
+}
+
+void TktxReport::DefineProperties(TFiler* filer) {
+  TktxComponent::DefineProperties(filer);
+  const bool stored = StoreInDFM || !IsWriting;
+  filer->DefineProperty(
+      "Datasets", [this](TReader* reader) { ReadCollectionXML(DataSets.get(), reader, this); },
+      [this](TWriter* writer) { WriteCollectionXML(DataSets.get(), writer, this); },
+      stored && DataSets->Count() > 0);
+  filer->DefineProperty(
+      "Variables", [this](TReader* reader) { ReadCollectionXML(&Variables, reader, this); },
+      [this](TWriter* writer) { WriteCollectionXML(&Variables, writer, this); },
+      stored && Variables.Count() > 0);
+  filer->DefineProperty(
+      "Style", [this](TReader* reader) { ReadCollectionXML(FStyles.get(), reader, this); },
+      [this](TWriter* writer) { WriteCollectionXML(FStyles.get(), writer, this); },
+      stored && FStyles->Count() > 0);
+}
+
+void TktxReport::AppendErrors(const TStrings* errors) {
+  for (Integer i = 0; i < errors->Count(); ++i)
+    Errors->Add(errors->Strings(i));
+}
+
+void TktxReport::ShowErrors() {
+  AnsiString text = GetResources()->Get("clErrors") + "\r\n";
+  for (Integer i = 0; i < Errors->Count(); ++i)
+    text += Errors->Strings(i) + "\r\n";
+  HandleReportError(this, text);
+}
+
+void HandleReportError(TktxReport* report, const AnsiString& text) {
+  switch (report->EngineOptions()->NewSilentMode) {
+    case simMessageBoxes:
+      ShowErrorBox(text);
+      break;
+    case simSilent:
+      break;
+    case simReThrow:
+      throw Exception(text);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading and saving
+
+void TktxReport::LoadTemplate(TStream* stream) {
+  if (ktxKT2Events().OnReadTemplate && ktxKT2Events().OnReadTemplate(this, stream))
+    return;
+  if (!FEngineOptions->ThreadSafeMode)
+    return TktxComponent::LoadFromStream(stream);
+  ktxXMLLoadLock().Enter();
+  TryFinally([&] { TktxComponent::LoadFromStream(stream); }, [] { ktxXMLLoadLock().Leave(); });
+}
+
+void TktxReport::RestoreHostOptions(const TktxEngineOptions& engine,
+                                    const TktxPreviewOptions& preview) {
+  // A template may change only these of the host's options.
+  const bool convertNulls = FEngineOptions->ConvertNulls;
+  const bool ignoreDevByZero = FEngineOptions->IgnoreDevByZero;
+  const bool doublePass = FEngineOptions->DoublePass;
+  FEngineOptions->Assign(const_cast<TktxEngineOptions*>(&engine));
+  FEngineOptions->ConvertNulls = convertNulls;
+  FEngineOptions->IgnoreDevByZero = ignoreDevByZero;
+  FEngineOptions->DoublePass = doublePass;
+
+  TktxPreviewOptions read;
+  read.Assign(FPreviewOptions.get());
+  FPreviewOptions->Assign(const_cast<TktxPreviewOptions*>(&preview));
+  FPreviewOptions->OutlineVisible = read.OutlineVisible;
+  FPreviewOptions->OutlineWidth = read.OutlineWidth;
+  FPreviewOptions->OutlineExpand = read.OutlineExpand;
+  FPreviewOptions->PagesInCache = read.PagesInCache;
+  FPreviewOptions->ThumbnailVisible = read.ThumbnailVisible;
+}
+
+void TktxReport::LoadFromStream(TStream* stream) {
+  Errors->Clear();
+  FReportOptions->Password = FReportOptions->PresetPassword;
+  TktxEngineOptions savedEngine;
+  savedEngine.Assign(FEngineOptions.get());
+  TktxPreviewOptions savedPreview;
+  savedPreview.Assign(FPreviewOptions.get());
+  const AnsiString savedIniFile = IniFile;
+  TktxCustomPreview* savedPreviewControl = FPreview;
+  const bool savedOldStyleProgress = OldStyleProgress;
+  const bool savedShowProgress = ShowProgress;
+  const bool savedStoreInDFM = StoreInDFM;
+  Loading = true;
+  LoadStream = stream;
+  try {
+    LoadTemplate(stream);
+  } catch (const Exception& e) {
+    Errors->Add(e.Message());
+  }
+  Loading = false;
+  LoadStream = nullptr;
+  EnsureDataPage();
+  RestoreHostOptions(savedEngine, savedPreview);
+  IniFile = savedIniFile;
+  FPreview = savedPreviewControl;
+  OldStyleProgress = savedOldStyleProgress;
+  ShowProgress = savedShowProgress;
+  StoreInDFM = savedStoreInDFM;
+  FReportOptions->Password = ShiftPassword(FReportOptions->Password, +10);
+  if (Reloading || FEngineOptions->ThreadSafeMode || FReportOptions->VerifyPassword()) {
+    if (Errors->Count() > 0)
+      ShowErrors();
+  } else {
+    Clear();
+  }
+}
+
+void TktxReport::SaveToStream(TStream* stream, bool saveChildren, bool saveDefaultValues, bool) {
+  const AnsiString password = FReportOptions->Password;
+  FReportOptions->AcceptedPassword = password;
+  FReportOptions->Password = ShiftPassword(password, -10);
+  TktxCustomPreview* preview = FPreview;
+  FPreview = nullptr;
+  TryFinally(
+      [&] {
+        TktxXMLSerializer serializer(stream);
+        serializer.Owner = this;
+        serializer.WriteDefaults = saveDefaultValues;
+        serializer.OnGetAncestor = [this](const AnsiString& name, TPersistent*& ancestor) {
+          GetAncestor(name, ancestor);
+        };
+        serializer.WriteComponentTree(this, saveChildren, false, nullptr);
+      },
+      [&] {
+        FReportOptions->Password = password;
+        FPreview = preview;
+      });
+}
+
+bool TktxReport::LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFound) {
+  Clear();
+  FileName.clear();
+  const bool exists = FileExists(fileName);
+  if (exists || exceptionIfNotFound) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    FileName = fileName;
+    LoadFromStream(&stream);
+  }
+  return exists;
+}
+
+void TktxReport::SaveToFile(const AnsiString& fileName) {
+  if (FParentReport.size() > 1 && (FParentReport[1] == ':' || FParentReport[0] == '/'))
+    FParentReport = ExtractRelativePath(ExtractFilePath(fileName), FParentReport);
+  TFileStream stream(fileName, fmCreate);
+  SaveToStream(&stream, true, false, false);
+}
+
+std::unique_ptr<TCustomIniFile> TktxReport::GetIniFile() const {
+  if (IniFile.rfind("\\Software\\", 0) == 0)
+    return std::make_unique<TRegistryIniFile>(IniFile);
+  return std::make_unique<TIniFile>(IniFile);
+}
+
+// ---------------------------------------------------------------------------
+// Pages and datasets
+
+TktxPage* TktxReport::Pages(Integer index) const {
+  return dynamic_cast<TktxPage*>(Objects().at(size_t(index)));
+}
+
+AnsiString TktxReport::GetAlias(TktxDataSet* dataSet) const {
+  if (!dataSet)
+    return "";
+  if (TktxDataSetItem* item = DataSets->Find(dataSet))
+    return item->DataSet()->UserName();
+  return GetResources()->Get("clDSNotIncl");
+}
+
+TktxDataSet* TktxReport::GetDataset(const AnsiString& alias) const {
+  TktxDataSetItem* item = DataSets->FindByName(alias);
+  return item ? item->DataSet() : nullptr;
+}
+
+void TktxReport::GetDataSetAndField(const AnsiString& complexName, TktxDataSet*& dataSet,
+                                    AnsiString& field) const {
+  dataSet = nullptr;
+  field.clear();
+  const size_t dot = complexName.find(".\"");
+  if (dot == AnsiString::npos)
+    return;
+  dataSet = GetDataset(complexName.substr(0, dot));
+  field = complexName.substr(dot + 2);
+  if (!field.empty())
+    field.pop_back();
+}
+
+void TktxReport::GetDataSetList(TStrings* list, bool onlyDB) const {
+  list->Clear();
+  for (Integer i = 0; i < DataSets->Count(); ++i) {
+    TktxDataSet* dataSet = DataSets->Items(i)->DataSet();
+    if (dataSet && !(onlyDB && dynamic_cast<TktxUserDataSet*>(dataSet)))
+      list->AddObject(dataSet->UserName(), dataSet);
+  }
+}
+
+void TktxReport::GetAvailableDataSetList(TStrings* list) const {
+  if (FEngineOptions->UseProcessDataSetList)
+    return ListGlobalDataSets(list);
+  list->Clear();
+  for (Integer i = 0; i < DesignerDataSets->Count(); ++i)
+    if (TktxDataSet* dataSet = DesignerDataSets->Items(i)->DataSet())
+      list->AddObject(dataSet->UserName(), dataSet);
+}
+
+void TktxReport::EnsureDataPage() {
+  for (TktxComponent* obj : AllObjects())
+    if (dynamic_cast<TktxDataPage*>(obj))
+      return;
+  auto* page = new TktxDataPage(this);
+  page->SetParent(this);
+  if (FindObject("Data")) {
+    page->BaseName = "Data";
+    page->CreateUniqueName();
+  } else {
+    page->SetName("Data");
+  }
+  SetChildIndex(page, 0);
+  Extended left = 60;
+  const std::vector<TktxComponent*> all(AllObjects().begin(), AllObjects().end());
+  for (TktxComponent* obj : all)
+    if (dynamic_cast<TktxDialogComponent*>(obj) && obj->Parent() != page) {
+      obj->SetParent(page);
+      obj->SetLeft(left);
+      obj->SetTop(20);
+      left += 64;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Inheritance
+
+void TktxReport::SetParentReport(const AnsiString& value) {
+  FParentReport = value;
+  FParentReportObject.reset();
+}
+
+void TktxReport::GetAncestor(const AnsiString& name, TPersistent*& ancestor) {
+  ancestor = nullptr;
+  if (!FParentReportObject)
+    return;
+  if (SameText(name, Name()))
+    ancestor = FParentReportObject.get();
+  else
+    ancestor = FParentReportObject->FindObject(name);
 }

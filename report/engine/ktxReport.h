@@ -1,15 +1,71 @@
-// The report object: what its pages, views and datasets need of it. The
-// report unit's own work (options, dataset lists, the script and the run)
-// fills this in.
+// The report object: the root of a template that owns its pages and
+// objects, the datasets it includes, its variables, styles, script,
+// expression cache, options, band engine and prepared pages; template
+// loading and saving; and the report's run: evaluating names and
+// expressions, preparing the script, building the prepared pages, and the
+// dispatch of script events.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "platform/runtime/SyncObjs.h"
 #include "platform/runtime/Variants.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "report/engine/ktxClass.h"
 #include "report/engine/ktxComponent.h"
+#include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxVariables.h"
 
 class TktxDataSet;
+class TktxView;
+class TktxCustomDatabase;
+class TmvScript;
+class TmvCustomVariable;
+class TCustomIniFile;
+
+using TktxBeforePrintEvent = std::function<void(TktxReportComponent* sender)>;
+using TktxBeforeConnectEvent = std::function<void(TktxCustomDatabase* sender, bool& connected)>;
+using TktxAfterDisconnectEvent = std::function<void(TktxCustomDatabase* sender)>;
+using TktxClickObjectEvent =
+    std::function<void(TktxView* sender, TMouseButton button, TShiftState shift, bool& modified)>;
+using TktxLoadTemplateEvent =
+    std::function<void(TktxReport* report, const AnsiString& templateName)>;
+using TktxManualBuildEvent = std::function<void(TktxPage* page)>;
+using TktxMouseOverObjectEvent = std::function<void(TktxView* sender)>;
+using TktxPrintPageEvent = std::function<void(TktxReportPage* page, Integer copyNo)>;
+using TktxProgressEvent =
+    std::function<void(TktxReport* sender, TktxProgressType progressType, Integer progress)>;
+using TktxUserFunctionEvent = std::function<Variant(const AnsiString& methodName, Variant& params)>;
+using TktxConnectionStringEvent = std::function<void(const AnsiString& connectionString)>;
+
+// Hooks a host may set to take part in loading and name resolution.
+struct TktxKT2Events {
+  TktxGetValueEvent OnGetValue;
+  std::function<void(TktxReport* report)> OnScriptPrepared;
+  std::function<bool(TktxReport* report, TStream* stream)> OnReadTemplate;
+  std::function<Variant(Variant& params)> OnUnresolvedName;
+};
+TktxKT2Events& ktxKT2Events();
+
+// Variables all reports share; the script sees them too.
+TktxVariables& ktxGlobalVariables();
+// Template reads in thread-safe mode and dialog-page destruction run inside it.
+TCriticalSection& ktxXMLLoadLock();
+// Where the engine keeps its settings in the registry.
+extern const AnsiString ktxRegistryPath;
+
+// Makes the prepared-pages store of a new report; set by the store's unit.
+using TktxPreviewPagesFactory =
+    std::function<std::unique_ptr<TktxCustomPreviewPages>(TktxReport* report)>;
+TktxPreviewPagesFactory& ktxPreviewPagesFactory();
+// Makes the designer form; empty when no designer is linked.
+using TktxDesignerFactory =
+    std::function<TktxCustomDesigner*(TktxReport* report, bool previewDesigner)>;
+TktxDesignerFactory& ktxDesignerFormClass();
 
 class TktxReport : public TktxComponent {
   RUNTIME_CLASS(TktxReport, TktxComponent)
@@ -17,17 +73,186 @@ class TktxReport : public TktxComponent {
   explicit TktxReport(TComponent* owner);
   ~TktxReport() override;
 
-  // Engine option: objects look their datasets up in the process-wide list.
-  bool UseProcessDataSetList = false;
-  // The report's dataset list, searched by user name.
-  std::vector<TktxDataSet*> DataSets;
+  // --- Owned objects ---
+  std::unique_ptr<TktxReportDataSets> DataSets;
   TktxVariables Variables;
+  TmvScript* Script() const { return FScript.get(); }
+  TktxEngineOptions* EngineOptions() const { return FEngineOptions.get(); }
+  void SetEngineOptions(TktxEngineOptions* value) { FEngineOptions->Assign(value); }
+  TktxPreviewOptions* PreviewOptions() const { return FPreviewOptions.get(); }
+  void SetPreviewOptions(TktxPreviewOptions* value) { FPreviewOptions->Assign(value); }
+  TktxPrintOptions* PrintOptions() const { return FPrintOptions.get(); }
+  void SetPrintOptions(TktxPrintOptions* value) { FPrintOptions->Assign(value); }
+  TktxReportOptions* ReportOptions() const { return FReportOptions.get(); }
+  void SetReportOptions(TktxReportOptions* value) { FReportOptions->Assign(value); }
+  TktxExpressionCache* ExpressionCache() const { return FExpressionCache.get(); }
+  std::unique_ptr<TStringList> Errors;
+  TktxStyles* Styles() const { return FStyles.get(); }
+  // nil empties the styles; otherwise they are copied and applied.
+  void SetStyles(TktxStyles* value);
+  std::unique_ptr<TStringList> SystemVariables;
+  std::unique_ptr<TktxReportDataSets> DesignerDataSets;
+  TktxCustomEngine* Engine() const { return FEngine.get(); }
+  // Nil until a store unit or a test provides the store.
+  TktxCustomPreviewPages* PreviewPages() const { return FPreviewPages.get(); }
+  // The drill-down group names the user has toggled.
+  std::unique_ptr<TStringList> DrillState;
 
-  // The value of a script expression; the report run evaluates it.
-  virtual Variant Calc(const AnsiString& expression);
-  // The script variables "Value" and "Self" of the running report.
-  virtual void SetValueVariable(const Variant&) {}
-  virtual void SetSelfVariable(TktxComponent*) {}
+  // --- Published ---
+  const AnsiString& Version() const { return FVersion; }
+  // Whatever is written, the version stays "4.15".
+  void SetVersion(const AnsiString&) { FVersion = "4.15"; }
+  const AnsiString& ParentReport() const { return FParentReport; }
+  void SetParentReport(const AnsiString& value);
+  TktxDataSet* DataSet() const { return FDataSet; }
+  void SetDataSet(TktxDataSet* value);
+  AnsiString DataSetName() const;
+  void SetDataSetName(const AnsiString& value);
+  TStrings* ScriptText() const { return FScriptText.get(); }
+  void SetScriptText(TStrings* value) { FScriptText->Assign(value); }
+  TktxCustomPreview* Preview() const { return FPreview; }
+  void SetPreview(TktxCustomPreview* value);
+  bool DotMatrixReport = false;
+  AnsiString IniFile;
+  bool OldStyleProgress = false;
+  AnsiString ScriptLanguage = "PascalScript";
+  bool ShowProgress = true;
+  bool StoreInDFM = true;
 
-  TktxDataSet* FindReportDataSet(const AnsiString& userName) const;
+  // Script procedure names.
+  AnsiString OnRunDialogs, OnStartReport, OnStopReport, OnReportPrint;
+  // Host events.
+  TktxBeforePrintEvent OnAfterPrint, OnBeforePrint;
+  TNotifyEvent OnAfterPrintReport, OnBeginDoc, OnEndDoc, OnPreview, OnPrintReport, OnClosePreview,
+      OnAfterScriptCompile;
+  TktxBeforeConnectEvent OnBeforeConnect;
+  TktxAfterDisconnectEvent OnAfterDisconnect;
+  TktxClickObjectEvent OnClickObject, OnDblClickObject;
+  TktxGetValueEvent OnGetValue;
+  TktxNewGetValueEvent OnNewGetValue;
+  TktxLoadTemplateEvent OnLoadTemplate;
+  TktxManualBuildEvent OnManualBuild;
+  TktxMouseOverObjectEvent OnMouseOverObject;
+  TktxPrintPageEvent OnPrintPage;
+  TktxProgressEvent OnProgressStart, OnProgress, OnProgressStop;
+  TktxUserFunctionEvent OnUserFunction;
+  TktxConnectionStringEvent OnConnectionString;
+
+  // --- Other state ---
+  AnsiString FileName;
+  AnsiString CurrentObjectName;
+  TktxCustomDesigner* Designer = nullptr;
+  bool Modified = false;
+  TktxReport* ParentReportObject() const { return FParentReportObject.get(); }
+  TStream* LoadStream = nullptr;
+  bool Loading = false;
+  bool Reloading = false;
+  bool Terminated() const { return FTerminated; }
+  // True also stops the running script.
+  void SetTerminated(bool value);
+
+  // --- The template ---
+  void Clear() override;
+  void LoadFromStream(TStream* stream) override;
+  void SaveToStream(TStream* stream, bool saveChildren = true, bool saveDefaultValues = false,
+                    bool expandInherited = false) override;
+  bool LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFound = false);
+  void SaveToFile(const AnsiString& fileName);
+  AnsiString GetDescription() const override;
+  // A settings object the caller frees: registry-backed under
+  // "\Software\...", else an ini file.
+  std::unique_ptr<TCustomIniFile> GetIniFile() const;
+  TktxPage* Pages(Integer index) const;
+  Integer PagesCount() const { return Integer(Objects().size()); }
+  AnsiString GetAlias(TktxDataSet* dataSet) const;
+  TktxDataSet* GetDataset(const AnsiString& alias) const;
+  // Splits Alias."Field"; nil and empty without that form.
+  void GetDataSetAndField(const AnsiString& complexName, TktxDataSet*& dataSet,
+                          AnsiString& field) const;
+  void GetDataSetList(TStrings* list, bool onlyDB) const;
+  void GetAvailableDataSetList(TStrings* list) const;
+  void EnsureDataPage();
+  void AppendErrors(const TStrings* errors) override;
+  // "clErrors", a line break and the error lines, by the silent mode.
+  void ShowErrors();
+
+  // --- Inheritance ---
+  // The parent template's object of the name, for the serializer.
+  void GetAncestor(const AnsiString& name, TPersistent*& ancestor);
+
+  // --- Running ---
+  // Script nil: the report's script; ScriptFormErrors: the call comes from
+  // script code (errors become "clErrorInExp" and stay out of Errors).
+  virtual Variant Calc(const AnsiString& expression) {
+    return CalcExpression(expression, nullptr, false);
+  }
+  Variant CalcExpression(const AnsiString& expression, TmvScript* script, bool scriptFormErrors);
+  bool ResolveName(const AnsiString& name, Variant& value);
+  void AddFunction(const AnsiString& syntax, const AnsiString& category = "",
+                   const AnsiString& description = "");
+  bool PrepareScript();
+  bool VerifyDataSets();
+  bool PrepareReport(bool clearLastReport = true);
+  void ShowReport(bool clearLastReport = true);
+  void ShowPreparedReport();
+  bool Print();
+  void DesignReport(bool modal = true, bool mdiChild = false);
+  bool DesignPreviewPage();
+  virtual void SetValueVariable(const Variant& value);
+  virtual void SetSelfVariable(TktxComponent* view);
+  void RunScriptEvent(TktxComponent* obj, const AnsiString& eventName, bool runAlways = false);
+  void RunScriptEventWithParams(const AnsiString& eventName, Variant& params,
+                                bool runAlways = false);
+  void FireBeforePrint(TktxReportComponent* obj);
+  void FireAfterPrint(TktxReportComponent* obj);
+  void FirePreviewClick(TktxView* view, TMouseButton button, TShiftState shift, bool& modified,
+                        bool dblClick);
+  virtual void NotifyProgressStart(TktxProgressType progressType);
+  virtual void NotifyProgress(TktxProgressType progressType, Integer progress);
+  virtual void NotifyProgressStop(TktxProgressType progressType);
+  void ShowStatusText(const AnsiString& text, bool secondary = false);
+
+  // For tests and hosts that build a store of their own.
+  void SetPreviewPages(std::unique_ptr<TktxCustomPreviewPages> pages);
+
+ protected:
+  void DefineProperties(TFiler* filer) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  Variant HandleScriptGet(const AnsiString& name);
+  Variant HandleMacroFunction(const AnsiString& name, Variant& params);
+  Variant CalcInRunningScript(const AnsiString& text);
+  void RegisterReportItems();
+  void LoadTemplate(TStream* stream);
+  void RestoreHostOptions(const TktxEngineOptions& engine, const TktxPreviewOptions& preview);
+  bool ResolveSystemVariable(const AnsiString& name, Variant& value);
+  void RunPreparedScript();
+  void LoadParentReport();
+
+  std::unique_ptr<TmvScript> FScript;
+  std::unique_ptr<TTimer> FTimer;
+  std::unique_ptr<TktxEngineOptions> FEngineOptions;
+  std::unique_ptr<TktxPreviewOptions> FPreviewOptions;
+  std::unique_ptr<TktxPrintOptions> FPrintOptions;
+  std::unique_ptr<TktxReportOptions> FReportOptions;
+  std::unique_ptr<TStringList> FScriptText;
+  std::unique_ptr<TktxExpressionCache> FExpressionCache;
+  std::unique_ptr<TktxStyles> FStyles;
+  std::unique_ptr<TktxCustomEngine> FEngine;
+  std::unique_ptr<TktxCustomPreviewPages> FPreviewPages;
+  std::unique_ptr<TktxReport> FParentReportObject;
+
+  AnsiString FVersion = "4.15";
+  AnsiString FParentReport;
+  TktxDataSet* FDataSet = nullptr;
+  AnsiString FDataSetName;
+  TktxCustomPreview* FPreview = nullptr;
+  bool FTerminated = false;
+  TmvCustomVariable* FValueVariable = nullptr;
+  TmvCustomVariable* FSelfVariable = nullptr;
 };
+
+// Shows the report's error text by its silent mode: a message box,
+// nothing, or an exception.
+void HandleReportError(TktxReport* report, const AnsiString& text);

@@ -269,6 +269,10 @@ class TktxStretcheable : public TktxView {
   using TktxView::TktxView;
 
   TktxStretchMode StretchMode = smDontStretch;
+  // The engine's split state: the height still to print and the top
+  // before splitting.
+  Extended RemainingHeight = 0;
+  Extended StartingTop = 0;
 
   virtual Extended CalcHeight() { return Height(); }
   // Lays out what fits the current Height; the height left unused below it.

@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ShellApi.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxView.h"
@@ -231,9 +232,12 @@ void TktxPDFExport::OpenOutput() {
 
 bool TktxPDFExport::Start() {
   if (NestedExport) {
-    // The report's file name would be read here; a report without one takes
-    // a new temporary file.
-    FileName = ChangeFileExt(NewTempFileName(), GetResourceString(8708));
+    if (Report && !Report->FileName.empty())
+      FileName =
+          SystemTempDir() + ChangeFileExt(ExtractFileName(SlashesToBackslashes(Report->FileName)),
+                                          GetResourceString(8708));
+    else
+      FileName = ChangeFileExt(NewTempFileName(), GetResourceString(8708));
   }
   if (FileName.empty() && !Stream)
     return false;
@@ -252,8 +256,9 @@ bool TktxPDFExport::Start() {
     OwnerPassword = FSecurity.OwnerPassword;
     EmbeddedFonts = EmbedFontsIfProtected;
   }
-  if (Outline && PreviewPages)
-    FOutline = PreviewPages->Outline.get();
+  FStore = Report && Report->PreviewPages() ? Report->PreviewPages() : PreviewPages;
+  if (Outline && FStore)
+    FOutline = FStore->Outline.get();
   WriteLine("%PDF-1.5");
   NewObject();
   return true;
@@ -269,6 +274,8 @@ void TktxPDFExport::StartPage(TktxReportPage* page, Integer) {
   FMarginLeft = page->LeftMargin * 0.05L;
   FMarginTop = page->TopMargin * 0.05L;
   FContent = std::make_unique<TMemoryStream>();
+  if (page->Color() != clNone)
+    WritePageColorRectangle(page, page->Color());
 }
 
 void TktxPDFExport::ExportObject(TktxComponent* obj) {

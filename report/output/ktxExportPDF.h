@@ -102,8 +102,8 @@ class TktxPDFExport : public TktxCustomExportFilter {
   TktxPDFEncBits ProtectionFlags() const { return FSecurity.ProtectionFlags(); }
   void SetProtectionFlags(TktxPDFEncBits value) { FSecurity.SetProtectionFlags(value); }
 
-  // The prepared pages whose outline and anchors the export reads; taken
-  // from the report's store when the report has one.
+  // The prepared pages whose outline and anchors the export reads when the
+  // report has none.
   TktxCustomPreviewPages* PreviewPages = nullptr;
 
   // --- The document writer's services.
@@ -222,6 +222,8 @@ class TktxPDFExport : public TktxCustomExportFilter {
   TktxPDFObjectRect FRect;
   std::unique_ptr<TStringList> FPageList;
   TktxCustomOutline* FOutline = nullptr;
+  // The prepared pages of the export under way.
+  TktxCustomPreviewPages* FStore = nullptr;
 };
 
 // Every number of the file: two decimals, "." as separator.

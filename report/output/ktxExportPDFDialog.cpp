@@ -2,6 +2,7 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportPDF.h"
@@ -136,10 +137,10 @@ void TktxPDFExportDialog::FormKeyDown(TObject*, Word& key, TShiftState) {
 
 TModalResult TktxPDFExport::ShowModal() {
   if (Title.empty() && Report)
-    Title = AnsiToWide(Report->Name());
+    Title = AnsiToWide(Report->ReportOptions()->Name);
   if (Stream)
     return mrOk;
-  Outline = true;
+  Outline = Report ? Report->PreviewOptions()->OutlineVisible : true;
 
   std::unique_ptr<TktxPDFExportDialog> dialog(new TktxPDFExportDialog(nullptr));
   if (NestedExport) {
@@ -153,7 +154,7 @@ TModalResult TktxPDFExport::ShowModal() {
     dialog->SaveDialog1->SetFileName(FileName);
   else
     dialog->SaveDialog1->SetFileName(
-        ChangeFileExt(ExtractFileName(SlashesToBackslashes(Report ? Report->Name() : "")),
+        ChangeFileExt(ExtractFileName(SlashesToBackslashes(Report ? Report->FileName : "")),
                       dialog->SaveDialog1->DefaultExt()));
 
   dialog->OpenCB->SetChecked(OpenAfterExport);

@@ -1,7 +1,10 @@
 // The document outline and the link annotations of the PDF export.
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxUtils.h"
+#include "report/engine/ktxXML.h"
 #include "report/output/ktxExportPDF.h"
 
 // ---------------------------------------------------------------------------
@@ -20,9 +23,14 @@ void TktxPDFExport::AddObjectLink(const AnsiString& url) {
   }
 }
 
-bool TktxPDFExport::FindAnchor(const AnsiString&, Integer&, Extended&) const {
-  // The abstract store of prepared pages offers no anchor lookup.
-  return false;
+bool TktxPDFExport::FindAnchor(const AnsiString& name, Integer& page, Extended& top) const {
+  auto* store = dynamic_cast<TktxPreviewPages*>(FStore);
+  TktxXMLItem* anchor = store ? store->FindAnchor(name) : nullptr;
+  if (!anchor)
+    return false;
+  page = StrToInt(anchor->GetAttribute("page"));
+  top = TextToFloat(anchor->GetAttribute("top"));
+  return true;
 }
 
 void TktxPDFExport::AddUriLink(const AnsiString& url) {
@@ -98,8 +106,8 @@ Integer TktxPDFExport::WriteOutline() {
     return 0;
   TktxPDFOutlineNode root;
   FPageList = std::make_unique<TStringList>();
-  if (!PageNumbers.empty() && PreviewPages)
-    ParsePageRange(PageNumbers, FPageList.get(), PreviewPages->GetCount());
+  if (!PageNumbers.empty() && FStore)
+    ParsePageRange(PageNumbers, FPageList.get(), FStore->GetCount());
   FOutline->LevelRoot();
   Integer base = ObjectCount() + 1;
   BuildOutlineTree(&root, base);
@@ -155,8 +163,8 @@ void TktxPDFExport::WriteOutlineNode(TktxPDFOutlineNode* first) {
 void TktxPDFExport::WriteAnnotations() {
   if (!FPageList) {
     FPageList = std::make_unique<TStringList>();
-    if (!PageNumbers.empty() && PreviewPages)
-      ParsePageRange(PageNumbers, FPageList.get(), PreviewPages->GetCount());
+    if (!PageNumbers.empty() && FStore)
+      ParsePageRange(PageNumbers, FPageList.get(), FStore->GetCount());
   }
   for (const TktxPDFAnnot& annot : FAnnots) {
     SetObjectOffset(annot.Number);

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/output/ktxSearchDialog.h"
 
@@ -87,12 +88,40 @@ TktxPreview::TktxPreview(TComponent* owner) : TktxCustomPreview(owner) {
   FCancelButton->SetBounds(92, 44, 75, 25);
   FCancelButton->SetCaption(GetResources()->Get("clCancel"));
   FCancelButton->SetVisible(false);
+  FCancelButton->OnClick = [this](TObject*) { Cancel(); };
 
   ForwardKeys(FWorkspace, this);
   ForwardKeys(FThumbnail, this);
 }
 
-TktxPreview::~TktxPreview() = default;
+TktxPreview::~TktxPreview() {
+  if (Report && Report->Preview() == this)
+    Report->SetPreview(nullptr);
+}
+
+void TktxPreview::Notification(TComponent* component, TOperation operation) {
+  TktxCustomPreview::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == Report) {
+    Report = nullptr;
+    PreviewPages = nullptr;
+    FWorkspace->PreviewPages = nullptr;
+    FThumbnail->PreviewPages = nullptr;
+    FWorkspace->ClearPages();
+    FThumbnail->ClearPages();
+    FOutline->Items()->Clear();
+    FPageNo = 0;
+    Invalidate();
+  }
+}
+
+bool TktxPreview::HasButton(TktxPreviewButton button) const {
+  return !Report || Report->PreviewOptions()->Buttons.Contains(button);
+}
+
+void TktxPreview::Cancel() {
+  if (FRunning && Report)
+    Report->SetTerminated(true);
+}
 
 // ---------------------------------------------------------------------------
 // Binding and locking
@@ -106,6 +135,14 @@ void TktxPreview::Init() {
   search.LastFoundRecord = -1;
   FFindArmed = false;
   FWorkspace->SetDoubleBuffered(true);
+  if (Report) {
+    TktxPreviewOptions* options = Report->PreviewOptions();
+    SetOutlineWidth(options->OutlineWidth);
+    SetOutlineVisible(options->OutlineVisible);
+    SetThumbnailVisible(options->ThumbnailVisible);
+    FZoomMode = options->ZoomMode;
+    FZoom = options->Zoom;
+  }
   UpdatePages();
   UpdateOutline();
   First();
@@ -286,16 +323,17 @@ void TktxPreview::KeyDown(Word& key, TShiftState shift) {
       SetPageNo(GetPageCount());
       break;
     case VK_F3:
-      FindNext();
+      if (HasButton(pbFind))
+        FindNext();
       break;
     default:
-      if (ctrl && key == 'P')
+      if (ctrl && key == 'P' && HasButton(pbPrint))
         Print();
-      else if (ctrl && key == 'S')
+      else if (ctrl && key == 'S' && HasButton(pbSave))
         SaveToFile();
-      else if (ctrl && key == 'F')
+      else if (ctrl && key == 'F' && HasButton(pbFind))
         Find();
-      else if (ctrl && key == 'O')
+      else if (ctrl && key == 'O' && HasButton(pbLoad))
         LoadFromFile();
   }
 }
@@ -439,10 +477,13 @@ void TktxPreview::HideMessage() {
 void TktxPreview::RefreshReport() {
   const TPoint offset = FWorkspace->Offset;
   const Integer pageNo = FPageNo;
+  if (!Report)
+    return;
   Lock();
   FRefreshing = true;
   TryFinally(
       [&] {
+        Report->PrepareReport(true);
         FLocked = false;
         FThumbnail->Locked = false;
         FPageNo = pageNo > GetPageCount() ? 1 : pageNo;
@@ -463,6 +504,8 @@ void TktxPreview::ReportProgressStart(TObject*, TktxProgressType progressType, I
   if (progressType != ptRunning || FRefreshing)
     return;
   Clear();
+  if (Report && Report->DrillState)
+    Report->DrillState->Clear();
   FRunning = true;
 }
 
@@ -535,6 +578,11 @@ void TktxPreview::UpdateOutline() {
         if (PreviewPages && PreviewPages->Outline) {
           PreviewPages->Outline->LevelRoot();
           AddOutlineLevel(nullptr);
+          if (Report && Report->PreviewOptions()->OutlineExpand) {
+            FOutline->FullExpand();
+            if (TTreeNode* first = FOutline->Items()->GetFirstNode())
+              FOutline->SetTopItem(first);
+          }
         }
       },
       [this] { FOutline->Items()->EndUpdate(); });

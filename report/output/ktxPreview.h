@@ -15,6 +15,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TreeViews.h"
 #include "report/engine/ktxClass.h"
+#include "report/engine/ktxReportOptions.h"
 #include "report/output/ktxPreviewControls.h"
 
 class TktxPreview;
@@ -110,9 +111,6 @@ class TktxPreviewWorkspace : public TktxScrollWin {
   Integer FSearchPageIndex = -1;
 };
 
-enum class TktxZoomMode { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
-using enum TktxZoomMode;
-
 using TktxPageChangedEvent = std::function<void(TObject* sender, Integer pageNo)>;
 
 // The process-wide search state of the previews.
@@ -168,6 +166,8 @@ class TktxPreview : public TktxCustomPreview {
   void DeletePage();
   void ShowMessage(const AnsiString& text);
   void HideMessage();
+  // Stops the report run in progress.
+  void Cancel();
   void UpdatePages();
   void UpdateOutline();
   void DoPageChanged();
@@ -195,12 +195,16 @@ class TktxPreview : public TktxCustomPreview {
  protected:
   void KeyDown(Word& key, TShiftState shift) override;
   void Resize() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   void OutlineClick(TObject* sender);
   void OutlineCollapseAll(TObject* sender);
   void OutlineExpandAll(TObject* sender);
   void AddOutlineLevel(TTreeNode* parent);
+  // The report's preview options offer the button (all do without a
+  // report).
+  bool HasButton(TktxPreviewButton button) const;
   Integer LayoutWidth(TktxPreviewWorkspace* view) const;
   // Runs body with the preview locked; unlocks on every path.
   template <class Body>

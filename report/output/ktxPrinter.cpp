@@ -7,6 +7,8 @@
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxPrintDialog.h"
@@ -151,9 +153,30 @@ class TPrinterLayer : public TktxPrinterLayer {
     std::unique_ptr<TktxPrintDialog> dialog(new TktxPrintDialog(nullptr));
     dialog->TargetReport = report;
     dialog->DuplexChoice = Integer(duplex);
+    TktxPrintOptions* options = report ? report->PrintOptions() : nullptr;
+    if (options) {
+      dialog->Copies = options->Copies;
+      dialog->Collate = options->Collate;
+      dialog->PageNumbers = options->PageNumbers;
+      dialog->PrintPages = Integer(options->PrintPages);
+      dialog->Reverse = options->Reverse;
+      dialog->PrintMode = Integer(options->PrintMode);
+      dialog->PrintOnSheet = options->PrintOnSheet;
+      if (report->PreviewPages())
+        dialog->CurrentPage = report->PreviewPages()->ShownPageIndex;
+    }
     if (dialog->ShowModal() != mrOk)
       return false;
     duplex = TktxDuplexMode(dialog->DuplexChoice);
+    if (options) {
+      options->Copies = dialog->Copies;
+      options->Collate = dialog->Collate;
+      options->PageNumbers = dialog->PageNumbers;
+      options->PrintPages = TktxPrintPages(dialog->PrintPages);
+      options->Reverse = dialog->Reverse;
+      options->PrintMode = TktxPrintMode(dialog->PrintMode);
+      options->PrintOnSheet = dialog->PrintOnSheet;
+    }
     return true;
   }
 };

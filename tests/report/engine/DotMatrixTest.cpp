@@ -83,6 +83,7 @@ TEST(DotMatrix, TemplateRoundTrip) {
   auto* command = new TktxDMPCommand(page);
   command->SetName("DMPCommand1");
   command->Command = "#27#64";
+  report.EnsureDataPage();  // as every loaded template has
   TStringStream out;
   report.SaveToStream(&out);
   TktxReport copy(nullptr);

@@ -108,14 +108,13 @@ TEST(ReportDataSets, ViewsFindTheirDatasetAndForgetItWhenItGoes) {
   auto* page = new TktxReportPage(&report);
   auto* data = new TktxUserDataSet(page);
   data->SetUserName("Книга"_a);
-  report.DataSets.push_back(data);
+  report.DataSets->Add(data);
   auto* shape = new TktxShapeView(page);
   shape->SetDataSetName("книга"_a);
   EXPECT_EQ(data, shape->DataSet());
   EXPECT_EQ("Книга"_a, shape->DataSetName());
   shape->DataField = "Сумма"_a;
   EXPECT_TRUE(shape->HasDataBinding());
-  report.DataSets.clear();
   delete data;
   EXPECT_EQ(nullptr, shape->DataSet());
   EXPECT_EQ("книга"_a, shape->DataSetName());
@@ -227,7 +226,7 @@ TEST(ReportViews, AlignChildrenPlacesViewsBesideEachOther) {
     return view;
   };
   auto* filler = make(100, 50, baWidth);
-  page.AlignChildren();
+  page.TktxComponent::AlignChildren();
   EXPECT_EQ(0.0L, filler->Left());
   EXPECT_EQ(500.0L, filler->Width());
 
@@ -238,7 +237,7 @@ TEST(ReportViews, AlignChildrenPlacesViewsBesideEachOther) {
   centre->SetTop(100);  // not beside the others
   auto* bottom = make(0, 10, baBottom);
   bottom->SetTop(200);
-  page.AlignChildren();
+  page.TktxComponent::AlignChildren();
   EXPECT_EQ(0.0L, left->Left());
   EXPECT_EQ(440.0L, right->Left());
   EXPECT_EQ(40.0L, filler->Left());
@@ -246,7 +245,7 @@ TEST(ReportViews, AlignChildrenPlacesViewsBesideEachOther) {
   EXPECT_EQ(200.0L, centre->Left());
   EXPECT_EQ(280.0L, bottom->Top());
   auto* client = make(5, 5, baClient);
-  page.AlignChildren();
+  page.TktxComponent::AlignChildren();
   EXPECT_EQ(500.0L, client->Width());
   EXPECT_EQ(300.0L, client->Height());
 }

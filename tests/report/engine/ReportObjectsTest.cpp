@@ -100,8 +100,9 @@ void BuildIncomeBook(TktxReport* report) {
 TEST(ReportObjects, TemplateRoundTripKeepsTheObjectTree) {
   RegisterContainers();
   TktxReport report(nullptr);
-  report.UseProcessDataSetList = false;
+  report.EngineOptions()->UseProcessDataSetList = false;
   BuildIncomeBook(&report);
+  report.EnsureDataPage();  // as every loaded template has
   const std::string text = Save(&report);
   EXPECT_NE(std::string::npos, text.find("Frame.Typ=\"9\"")) << text;
   EXPECT_NE(std::string::npos, text.find("Frame.LeftLine.Width=\"3\"")) << text;

@@ -299,6 +299,7 @@ TEST(SimpleViews, TemplateRoundTrip) {
   logo->SetName("Picture2");
   TStringStream bmp(PictureBytes("bmp", 24, 12));
   ASSERT_EQ(S_OK, logo->LoadPictureFromStream(&bmp, true));
+  report.EnsureDataPage();  // as every loaded template has
   TStringStream out;
   report.SaveToStream(&out);
   TktxReport copy(nullptr);

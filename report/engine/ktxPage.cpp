@@ -1,0 +1,510 @@
+#include "report/engine/ktxPage.h"
+
+#include <cmath>
+
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
+#include "script/Items.h"
+
+RUNTIME_ENUM_TYPE(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow,
+                  bsSizeToolWin)
+RUNTIME_ENUM_TYPE(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly,
+                  poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter)
+RUNTIME_ENUM_TYPE(TWindowState, wsNormal, wsMinimized, wsMaximized)
+
+namespace {
+
+// The papers of the printer's table that templates name, in millimetres
+// (portrait).
+struct TPaper {
+  Integer Number;
+  Extended Width, Height;
+};
+constexpr TPaper kPapers[] = {{1, 215.9L, 279.4L}, {5, 215.9L, 355.6L}, {8, 297, 420},
+                              {9, 210, 297},       {11, 148, 210},      {13, 182, 257}};
+
+bool PaperSizeOf(Integer paperSize, Extended& width, Extended& height) {
+  for (const TPaper& paper : kPapers)
+    if (paper.Number == paperSize) {
+      width = paper.Width;
+      height = paper.Height;
+      return true;
+    }
+  return false;
+}
+
+Integer Rounded(Extended value) {
+  return Integer(std::nearbyint(value));
+}
+
+TPropInfo PageFlag(const char* name, bool TktxReportPage::*field, bool byDefault) {
+  return Property(name, field, field).Default(byDefault);
+}
+
+TPropInfo PageFloat(const char* name, Extended TktxReportPage::*field) {
+  return Property(name, field, field);
+}
+
+[[maybe_unused]] const bool kPageProperties =
+    RegisterProperties<TktxPage>(
+        Property("Font", &TktxComponent::Font, &TktxComponent::SetFont),
+        Property("Visible", &TktxComponent::Visible, &TktxComponent::SetVisible).Default(true)) &&
+    RegisterProperties<TktxReportPage>(
+        Property("Orientation", &TktxReportPage::Orientation, &TktxReportPage::SetOrientation)
+            .Default(poPortrait),
+        Property("PaperWidth", &TktxReportPage::PaperWidth, &TktxReportPage::SetPaperWidth),
+        Property("PaperHeight", &TktxReportPage::PaperHeight, &TktxReportPage::SetPaperHeight),
+        Property("PaperSize", &TktxReportPage::PaperSize, &TktxReportPage::SetPaperSize),
+        PageFloat("LeftMargin", &TktxReportPage::LeftMargin),
+        PageFloat("RightMargin", &TktxReportPage::RightMargin),
+        PageFloat("TopMargin", &TktxReportPage::TopMargin),
+        PageFloat("BottomMargin", &TktxReportPage::BottomMargin),
+        PageFlag("MirrorMargins", &TktxReportPage::MirrorMargins, false),
+        Property("Columns", &TktxReportPage::Columns, &TktxReportPage::SetColumns).Default(0),
+        PageFloat("ColumnWidth", &TktxReportPage::ColumnWidth),
+        Property("ColumnPositions", &TktxReportPage::ColumnPositions,
+                 &TktxReportPage::SetColumnPositions),
+        Property("Bin", &TktxReportPage::Bin, &TktxReportPage::Bin).Default(7),
+        Property("BinOtherPages", &TktxReportPage::BinOtherPages, &TktxReportPage::BinOtherPages)
+            .Default(7),
+        Property("BackPicture", &TktxReportPage::BackPicture, &TktxReportPage::SetBackPicture),
+        PageFlag("BackPictureVisible", &TktxReportPage::BackPictureVisible, true),
+        PageFlag("BackPicturePrintable", &TktxReportPage::BackPicturePrintable, true),
+        Property("PageCount", &TktxReportPage::PageCount, &TktxReportPage::SetPageCount).Default(1),
+        Property("Color", &TktxReportPage::Color, &TktxReportPage::SetColor)
+            .TypeName("TColor")
+            .Default(clNone),
+        Property("DataSet", &TktxReportPage::DataSet, &TktxReportPage::SetDataSet),
+        Property("DataSetName", &TktxReportPage::DataSetName, &TktxReportPage::SetDataSetName),
+        Property("Duplex", &TktxReportPage::Duplex, &TktxReportPage::Duplex).Default(dmNone),
+        Property("Frame", &TktxReportPage::Frame, &TktxReportPage::SetFrame),
+        PageFlag("EndlessHeight", &TktxReportPage::EndlessHeight, false),
+        PageFlag("EndlessWidth", &TktxReportPage::EndlessWidth, false),
+        PageFlag("LargeDesignHeight", &TktxReportPage::LargeDesignHeight, false),
+        Property("OutlineText", &TktxReportPage::OutlineText, &TktxReportPage::OutlineText),
+        PageFlag("PrintIfEmpty", &TktxReportPage::PrintIfEmpty, true),
+        PageFlag("PrintOnPreviousPage", &TktxReportPage::PrintOnPreviousPage, false),
+        PageFlag("ResetPageNumbers", &TktxReportPage::ResetPageNumbers, false),
+        PageFlag("TitleBeforeHeader", &TktxReportPage::TitleBeforeHeader, true),
+        Property("HGuides", &TktxReportPage::HGuides, &TktxReportPage::SetHGuides),
+        Property("VGuides", &TktxReportPage::VGuides, &TktxReportPage::SetVGuides),
+        Property("OnAfterPrint", &TktxReportPage::OnAfterPrint, &TktxReportPage::OnAfterPrint),
+        Property("OnBeforePrint", &TktxReportPage::OnBeforePrint, &TktxReportPage::OnBeforePrint),
+        Property("OnManualBuild", &TktxReportPage::OnManualBuild,
+                 &TktxReportPage::OnManualBuild)) &&
+    RegisterProperties<TktxDataPage>(
+        Property("Left", &TktxComponent::Left, &TktxComponent::SetLeft),
+        Property("Top", &TktxComponent::Top, &TktxComponent::SetTop),
+        Property("Width", &TktxComponent::Width, &TktxComponent::SetWidth),
+        Property("Height", &TktxComponent::Height, &TktxComponent::SetHeight));
+
+TPropInfo DialogEvent(const char* name, AnsiString TktxDialogPage::*field) {
+  return Property(name, field, field);
+}
+
+[[maybe_unused]] const bool kDialogPageProperties = RegisterProperties<TktxDialogPage>(
+    Property("BorderStyle", &TktxDialogPage::BorderStyle, &TktxDialogPage::BorderStyle)
+        .Default(bsSizeable),
+    Property("Caption", &TktxDialogPage::Caption, &TktxDialogPage::SetCaption),
+    Property("Color", &TktxDialogPage::Color, &TktxDialogPage::SetColor)
+        .TypeName("TColor")
+        .Default(clBtnFace),
+    Property("Left", &TktxComponent::Left, &TktxComponent::SetLeft),
+    Property("Top", &TktxComponent::Top, &TktxComponent::SetTop),
+    Property("Width", &TktxComponent::Width, &TktxComponent::SetWidth),
+    Property("Height", &TktxComponent::Height, &TktxComponent::SetHeight),
+    Property("ClientWidth", &TktxDialogPage::ClientWidth, &TktxDialogPage::SetClientWidth),
+    Property("ClientHeight", &TktxDialogPage::ClientHeight, &TktxDialogPage::SetClientHeight),
+    Property("Position", &TktxDialogPage::Position, &TktxDialogPage::Position)
+        .Default(poScreenCenter),
+    Property("WindowState", &TktxDialogPage::WindowState, &TktxDialogPage::WindowState)
+        .Default(wsNormal),
+    DialogEvent("OnActivate", &TktxDialogPage::OnActivate),
+    DialogEvent("OnClick", &TktxDialogPage::OnClick),
+    DialogEvent("OnDeactivate", &TktxDialogPage::OnDeactivate),
+    DialogEvent("OnHide", &TktxDialogPage::OnHide), DialogEvent("OnShow", &TktxDialogPage::OnShow),
+    DialogEvent("OnResize", &TktxDialogPage::OnResize),
+    DialogEvent("OnCloseQuery", &TktxDialogPage::OnCloseQuery),
+    DialogEvent("OnKeyDown", &TktxDialogPage::OnKeyDown),
+    DialogEvent("OnKeyUp", &TktxDialogPage::OnKeyUp),
+    DialogEvent("OnKeyPress", &TktxDialogPage::OnKeyPress));
+
+[[maybe_unused]] const bool kPageClasses =
+    (RegisterClasses<TktxReportPage, TktxDialogPage, TktxDataPage>(), true);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TktxReportPage
+
+TktxReportPage::TktxReportPage(TComponent* owner)
+    : TktxPage(owner),
+      FBackPictureView(std::make_unique<TktxPictureView>(nullptr)),
+      FColumnPositions(std::make_unique<TStringList>()),
+      FHGuides(std::make_unique<TStringList>()),
+      FVGuides(std::make_unique<TStringList>()) {
+  FBackPictureView->Color = clNone;
+  FBackPictureView->KeepAspectRatio = false;
+  BaseName = "Page";
+  SetPaperSize(9);
+}
+
+TktxReportPage::~TktxReportPage() {
+  if (Subreport)
+    Subreport->SetPage(nullptr);
+}
+
+void TktxReportPage::UpdateSize() {
+  SetWidth(Rounded(PaperWidth * kt01cm));
+  SetHeight(Rounded(PaperHeight * kt01cm));
+}
+
+void TktxReportPage::SetPaperSize(Integer value) {
+  PaperSize = value;
+  if (value >= 256)
+    return;
+  Extended width = 0, height = 0;
+  if (PaperSizeOf(value, width, height)) {
+    PaperWidth = width;
+    PaperHeight = height;
+    if (FOrientation == poLandscape)
+      std::swap(PaperWidth, PaperHeight);
+  }
+  UpdateSize();
+}
+
+void TktxReportPage::SetPaperWidth(Extended value) {
+  PaperWidth = RoundTo8Places(value);
+  PaperSize = 256;
+  UpdateSize();
+}
+
+void TktxReportPage::SetPaperHeight(Extended value) {
+  PaperHeight = RoundTo8Places(value);
+  PaperSize = 256;
+  UpdateSize();
+}
+
+void TktxReportPage::AssignPaper(Integer paperSize, Extended paperWidth, Extended paperHeight) {
+  PaperSize = paperSize;
+  PaperWidth = RoundTo8Places(paperWidth);
+  PaperHeight = RoundTo8Places(paperHeight);
+  UpdateSize();
+}
+
+void TktxReportPage::SetDefaults() {
+  LeftMargin = RightMargin = TopMargin = BottomMargin = 10;
+  // The default paper of the system's printer: A4 portrait.
+  FOrientation = poPortrait;
+  SetPaperSize(9);
+}
+
+void TktxReportPage::SetOrientation(TPrinterOrientation value) {
+  if (value != FOrientation) {
+    std::swap(PaperWidth, PaperHeight);
+    const Extended left = LeftMargin, right = RightMargin, top = TopMargin, bottom = BottomMargin;
+    if (value == poLandscape) {
+      LeftMargin = top;
+      RightMargin = bottom;
+      TopMargin = right;
+      BottomMargin = left;
+    } else {
+      LeftMargin = bottom;
+      RightMargin = top;
+      TopMargin = left;
+      BottomMargin = right;
+    }
+    UpdateSize();
+  }
+  FOrientation = value;
+}
+
+void TktxReportPage::SetColumns(Integer value) {
+  FColumns = value;
+  FColumnPositions->Clear();
+  if (value <= 0)
+    return;
+  ColumnWidth = (PaperWidth - LeftMargin - RightMargin) / value;
+  for (Integer i = 0; i < value; ++i)
+    FColumnPositions->Add(FloatToStr(i * ColumnWidth));
+}
+
+void TktxReportPage::SetPageCount(Integer value) {
+  if (value >= 1)
+    FPageCount = value;
+}
+
+TPicture* TktxReportPage::BackPicture() const {
+  return FBackPictureView->Picture();
+}
+
+void TktxReportPage::SetBackPicture(TPicture* value) {
+  FBackPictureView->SetPicture(value);
+}
+
+TColor TktxReportPage::Color() const {
+  return FBackPictureView->Color;
+}
+
+void TktxReportPage::SetColor(TColor value) {
+  FBackPictureView->Color = value;
+}
+
+TktxFrame* TktxReportPage::Frame() const {
+  return FBackPictureView->Frame();
+}
+
+void TktxReportPage::SetFrame(TktxFrame* value) {
+  FBackPictureView->SetFrame(value);
+}
+
+void TktxReportPage::SetDataSet(TktxDataSet* value) {
+  if (FDataSet)
+    FDataSet->RemoveFreeNotification(this);
+  FDataSet = value;
+  if (value)
+    value->FreeNotification(this);
+  FDataSetName = value ? value->UserName() : AnsiString();
+}
+
+AnsiString TktxReportPage::DataSetName() const {
+  return FDataSet ? FDataSet->UserName() : FDataSetName;
+}
+
+void TktxReportPage::SetDataSetName(const AnsiString& value) {
+  FDataSetName = value;
+  TktxDataSet* found = FindDataSet(FDataSet, value);
+  if (found != FDataSet) {
+    SetDataSet(found);
+    FDataSetName = value;
+  }
+}
+
+void TktxReportPage::Notification(TComponent* component, TOperation operation) {
+  TktxPage::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FDataSet)
+    FDataSet = nullptr;
+}
+
+TktxBand* TktxReportPage::FindBand(TClass bandClass) const {
+  for (TktxComponent* child : Objects())
+    if (child->ClassType() == bandClass)
+      return static_cast<TktxBand*>(child);
+  return nullptr;
+}
+
+void TktxReportPage::ClearGuides() {
+  FHGuides->Clear();
+  FVGuides->Clear();
+}
+
+void TktxReportPage::AlignChildren() {
+  SetWidth((PaperWidth - LeftMargin - RightMargin) * kt01cm);
+  SetHeight((PaperHeight - TopMargin - BottomMargin) * kt01cm);
+  TktxComponent::AlignChildren();
+  for (TktxComponent* child : Objects()) {
+    auto* band = dynamic_cast<TktxBand*>(child);
+    if (!band)
+      continue;
+    const bool pageWide =
+        dynamic_cast<TktxPageHeader*>(band) || dynamic_cast<TktxPageFooter*>(band) ||
+        dynamic_cast<TktxReportTitle*>(band) || dynamic_cast<TktxReportSummary*>(band) ||
+        dynamic_cast<TktxOverlay*>(band) || dynamic_cast<TktxNullBand*>(band);
+    if (band->Vertical)
+      band->SetHeight(Height() - band->Top());
+    else if (FColumns > 1 && !pageWide)
+      band->SetWidth(ColumnWidth * kt01cm);
+    else
+      band->SetWidth(Width() - band->Left());
+    band->AlignChildren();
+  }
+  UpdateSize();
+}
+
+void TktxReportPage::DrawBackground(TCanvas* canvas, Extended scaleX, Extended scaleY,
+                                    Extended offsetX, Extended offsetY) {
+  FBackPictureView->SetWidth((PaperWidth - LeftMargin - RightMargin) * kt01cm);
+  FBackPictureView->SetHeight((PaperHeight - TopMargin - BottomMargin) * kt01cm);
+  if (BackPictureVisible && (!IsPrinting || BackPicturePrintable))
+    FBackPictureView->Draw(canvas, scaleX, scaleY, offsetX + LeftMargin * kt01cm * scaleX,
+                           offsetY + TopMargin * kt01cm * scaleY);
+}
+
+AnsiString TktxReportPage::GetDescription() const {
+  return GetResources()->Get("obRepPage");
+}
+
+// ---------------------------------------------------------------------------
+// TktxDialogPage
+
+TktxDialogPage::TktxDialogPage(TComponent* owner) : TktxPage(owner) {
+  auto* report = dynamic_cast<TktxReport*>(OwnerReport());
+  const bool threadSafe = report && report->EngineOptions()->ThreadSafeMode;
+  const Integer savedTag = Tag();
+  if (threadSafe)
+    SetTag(318);
+  FForm = std::make_unique<TForm>(nullptr);
+  SetTag(savedTag);
+  FForm->SetKeyPreview(true);
+  FForm->SetShowHint(true);
+  FForm->SetColor(FColor);
+  Font()->SetName("Tahoma");
+  Font()->SetSize(8);
+}
+
+TktxDialogPage::~TktxDialogPage() {
+  ktxXMLLoadLock().Enter();
+  TryFinally([&] { Clear(); }, [] { ktxXMLLoadLock().Leave(); });
+}
+
+TWinControl* TktxDialogPage::Form() const {
+  return FForm.get();
+}
+
+void TktxDialogPage::SetCaption(const AnsiString& value) {
+  FCaption = value;
+  FForm->SetCaption(value);
+}
+
+void TktxDialogPage::SetColor(TColor value) {
+  FColor = value;
+  FForm->SetColor(value);
+}
+
+void TktxDialogPage::SetLeft(Extended value) {
+  TktxPage::SetLeft(value);
+  FForm->SetLeft(Rounded(value));
+}
+
+void TktxDialogPage::SetTop(Extended value) {
+  TktxPage::SetTop(value);
+  FForm->SetTop(Rounded(value));
+}
+
+void TktxDialogPage::SetWidth(Extended value) {
+  TktxPage::SetWidth(value);
+  if (!(IsLoadingNow() && FClientWidth != 0))
+    FForm->SetWidth(Rounded(value));
+}
+
+void TktxDialogPage::SetHeight(Extended value) {
+  TktxPage::SetHeight(value);
+  if (!(IsLoadingNow() && FClientHeight != 0))
+    FForm->SetHeight(Rounded(value));
+}
+
+Extended TktxDialogPage::ClientWidth() const {
+  return FForm->ClientWidth();
+}
+
+void TktxDialogPage::SetClientWidth(Extended value) {
+  FForm->SetClientWidth(Rounded(value));
+  FClientWidth = value;
+  TktxPage::SetWidth(FForm->Width());
+}
+
+Extended TktxDialogPage::ClientHeight() const {
+  return FForm->ClientHeight();
+}
+
+void TktxDialogPage::SetClientHeight(Extended value) {
+  FForm->SetClientHeight(Rounded(value));
+  FClientHeight = value;
+  TktxPage::SetHeight(FForm->Height());
+}
+
+TModalResult TktxDialogPage::ModalResult() const {
+  return FForm->ModalResult();
+}
+
+void TktxDialogPage::SetModalResult(TModalResult value) {
+  FForm->SetModalResult(value);
+}
+
+void TktxDialogPage::FontChanged() {
+  TktxPage::FontChanged();
+  if (FForm)
+    FForm->Font()->Assign(Font());
+}
+
+void TktxDialogPage::RunEvent(const AnsiString& eventName, Variant& params) {
+  if (auto* report = dynamic_cast<TktxReport*>(OwnerReport()))
+    report->RunScriptEventWithParams(eventName, params, true);
+}
+
+void TktxDialogPage::CopyBoundsFromWindow() {
+  TktxPage::SetLeft(FForm->Left());
+  TktxPage::SetTop(FForm->Top());
+  TktxPage::SetWidth(FForm->Width());
+  TktxPage::SetHeight(FForm->Height());
+}
+
+void TktxDialogPage::BindWindowEvents() {
+  auto notify = [this](const AnsiString* eventName) {
+    return [this, eventName](TObject* sender) {
+      Variant params = VarArrayOf({mvObjectToVariant(sender)});
+      RunEvent(*eventName, params);
+    };
+  };
+  FForm->OnActivate = [this](TObject* sender) {
+    CopyBoundsFromWindow();
+    Variant params = VarArrayOf({mvObjectToVariant(sender)});
+    RunEvent(OnActivate, params);
+  };
+  FForm->OnClick = notify(&OnClick);
+  FForm->OnDeactivate = notify(&OnDeactivate);
+  FForm->OnHide = notify(&OnHide);
+  FForm->OnShow = notify(&OnShow);
+  FForm->OnResize = notify(&OnResize);
+  FForm->OnCloseQuery = [this](TObject* sender, bool& canClose) {
+    Variant params = VarArrayOf({mvObjectToVariant(sender), Variant(canClose)});
+    RunEvent(OnCloseQuery, params);
+    canClose = bool(VarArrayGet(params, {1}));
+  };
+  auto keyEvent = [this](const AnsiString* eventName) {
+    return [this, eventName](TObject* sender, Word& key, TShiftState shift) {
+      Variant params = VarArrayOf(
+          {mvObjectToVariant(sender), Variant(Integer(key)), Variant(ShiftStateToInt(shift))});
+      RunEvent(*eventName, params);
+      key = Word(Integer(VarArrayGet(params, {1})));
+    };
+  };
+  FForm->OnKeyDown = keyEvent(&OnKeyDown);
+  FForm->OnKeyUp = keyEvent(&OnKeyUp);
+  FForm->OnKeyPress = [this](TObject* sender, char& key) {
+    Variant params = VarArrayOf({mvObjectToVariant(sender), Variant(AnsiString(1, key))});
+    RunEvent(OnKeyPress, params);
+    const AnsiString text = VarToStr(VarArrayGet(params, {1}));
+    key = text.empty() ? '\0' : text[0];
+  };
+}
+
+Integer TktxDialogPage::ShowModal() {
+  if (FForm->Visible())
+    FForm->Hide();
+  FForm->SetPosition(Position);
+  FForm->SetWindowState(WindowState);
+  BindWindowEvents();
+  FForm->SetBorderStyle(BorderStyle);
+  FForm->SetFormStyle(fsNormal);
+  TModalResult result = mrNone;
+  TryFinally([&] { result = FForm->ShowModal(); }, [&] { FForm->SetFormStyle(fsStayOnTop); });
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// TktxDataPage
+
+TktxDataPage::TktxDataPage(TComponent* owner) : TktxPage(owner) {
+  SetWidth(1000);
+  SetHeight(1000);
+}
+
+AnsiString TktxDataPage::GetDescription() const {
+  return GetResources()->Get("obDataPage");
+}
