@@ -198,8 +198,7 @@ Variant TktxReport::HandleMacroFunction(const AnsiString& name, Variant& params)
   const AnsiString expression = count ? AnsiString() : arg(0);
   const Variant band = valueOf(arg(count ? 0 : 1));
   const Variant flags = valueOf(arg(count ? 1 : 2));
-  auto* bandObject = dynamic_cast<TktxBand*>(
-      mvVariantToObject(VarIsNumeric(band) && Integer(band) == 0 ? Variant() : band));
+  auto* bandObject = dynamic_cast<TktxBand*>(mvVariantToObject(band));
   return FEngine->GetAggregateValue(name, expression, bandObject, Integer(flags));
 }
 

@@ -1,0 +1,365 @@
+#include "report/engine/ktxDBSet.h"
+
+#include "platform/data/DataLinks.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxWideStrings.h"
+
+namespace {
+
+[[maybe_unused]] const bool kDBDatasetProperties = RegisterProperties<TktxDBDataset>(
+    Property("DataSet", &TktxDBDataset::DataSet, &TktxDBDataset::SetDataSet),
+    Property("DataSource", &TktxDBDataset::DataSource, &TktxDBDataset::SetDataSource),
+    Property("BCDToCurrency", &TktxDBDataset::BCDToCurrency, &TktxDBDataset::BCDToCurrency)
+        .Default(false));
+
+[[maybe_unused]] const bool kDBDatasetClass = (RegisterClasses<TktxDBDataset>(), true);
+
+bool IsBcdField(const TField* field) {
+  return dynamic_cast<const TFMTBCDField*>(field) || dynamic_cast<const TBCDField*>(field);
+}
+
+}  // namespace
+
+TktxDBDataset::TktxDBDataset(TComponent* owner) : TktxCustomDBDataSet(owner) {}
+
+TktxDBDataset::~TktxDBDataset() {
+  // Handlers hooked for a run that never finished go back to the dataset.
+  if (FHooked && FDS) {
+    FDS->AfterOpen = FSavedAfterOpen;
+    FDS->BeforeClose = FSavedBeforeClose;
+  }
+  SetDataSet(nullptr);
+  SetDataSource(nullptr);
+}
+
+void TktxDBDataset::SetDataSet(TDataSet* value) {
+  if (FDataSet)
+    FDataSet->RemoveFreeNotification(this);
+  FDataSet = value;
+  if (value) {
+    value->FreeNotification(this);
+    if (FDataSource) {
+      FDataSource->RemoveFreeNotification(this);
+      FDataSource = nullptr;
+    }
+  }
+  ResolveDataSet();
+}
+
+void TktxDBDataset::SetDataSource(TDataSource* value) {
+  if (FDataSource)
+    FDataSource->RemoveFreeNotification(this);
+  FDataSource = value;
+  if (value) {
+    value->FreeNotification(this);
+    if (FDataSet) {
+      FDataSet->RemoveFreeNotification(this);
+      FDataSet = nullptr;
+    }
+  }
+  ResolveDataSet();
+}
+
+void TktxDBDataset::ResolveDataSet() {
+  FDS = FDataSet ? FDataSet : (FDataSource ? FDataSource->DataSet() : nullptr);
+}
+
+void TktxDBDataset::Notification(TComponent* component, TOperation operation) {
+  TktxCustomDBDataSet::Notification(component, operation);
+  if (operation != TOperation::opRemove)
+    return;
+  if (component == FDataSource)
+    FDataSource = nullptr;
+  if (component == FDataSet)
+    FDataSet = nullptr;
+  if (component == FDS) {
+    FHooked = false;
+    FDS = nullptr;
+  }
+  ResolveDataSet();
+}
+
+// ---------------------------------------------------------------------------
+// A run
+
+void TktxDBDataset::Initialize() {
+  ResolveDataSet();
+  if (!FDS)
+    throw Exception(Format(GetResources()->Get("dbNotConn"), {Name()}));
+  if (!FHooked) {
+    FSavedAfterOpen = FDS->AfterOpen;
+    FSavedBeforeClose = FDS->BeforeClose;
+    FDS->AfterOpen = [this](TDataSet* sender) { AfterOpenHandling(sender); };
+    FDS->BeforeClose = [this](TDataSet* sender) { BeforeCloseHandling(sender); };
+    FHooked = true;
+  }
+  FEndOfRange = false;
+  FInitialized = false;
+}
+
+void TktxDBDataset::Finalize() {
+  if (!FDS)
+    return;
+  if (!FBookmark.empty()) {
+    FDS->GotoBookmark(FBookmark);
+    FDS->FreeBookmark(FBookmark);
+  }
+  if (CloseDataSource)
+    Close();
+  if (FHooked) {
+    FDS->AfterOpen = FSavedAfterOpen;
+    FDS->BeforeClose = FSavedBeforeClose;
+    FSavedAfterOpen = nullptr;
+    FSavedBeforeClose = nullptr;
+    FHooked = false;
+  }
+  FInitialized = false;
+}
+
+void TktxDBDataset::AfterOpenHandling(TDataSet* sender) {
+  GetFieldList(FieldIndex());
+  for (Integer i = 0; i < FieldIndex()->Count(); ++i)
+    FieldIndex()->SetObjects(i, FDS->FindField(ConvertAlias(FieldIndex()->Strings(i))));
+  if (sender && FSavedAfterOpen)
+    FSavedAfterOpen(sender);
+}
+
+void TktxDBDataset::BeforeCloseHandling(TDataSet* sender) {
+  if (sender && FSavedBeforeClose)
+    FSavedBeforeClose(sender);
+  FBookmark.clear();
+  FInitialized = false;
+}
+
+void TktxDBDataset::Open() {
+  if (FInitialized)
+    return;
+  if (!FDS)
+    Initialize();
+  FInitialized = true;
+  FDS->Open();
+  AfterOpenHandling(nullptr);
+  FBookmark.clear();
+  if (RangeBegin == rbCurrent || RangeEnd == reCurrent)
+    FBookmark = FDS->GetBookmark();
+  TktxCustomDBDataSet::Open();
+}
+
+void TktxDBDataset::Close() {
+  TktxCustomDBDataSet::Close();
+  if (!FDS)
+    return;
+  BeforeCloseHandling(nullptr);
+  // The dataset's own handler would run the handling a second time.
+  const TDataSetNotifyEvent hooked = FDS->BeforeClose;
+  FDS->BeforeClose = FSavedBeforeClose;
+  TryFinally([&] { FDS->Close(); }, [&] { FDS->BeforeClose = hooked; });
+}
+
+void TktxDBDataset::EnsureOpen() {
+  if (!FInitialized)
+    Open();
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void TktxDBDataset::First() {
+  EnsureOpen();
+  if (RangeBegin == rbCurrent && !FBookmark.empty())
+    FDS->GotoBookmark(FBookmark);
+  else
+    FDS->First();
+  FEndOfRange = false;
+  TktxCustomDBDataSet::First();
+}
+
+void TktxDBDataset::Next() {
+  EnsureOpen();
+  FEndOfRange = false;
+  if (RangeEnd == reCurrent && !FBookmark.empty() &&
+      FDS->CompareBookmarks(FDS->GetBookmark(), FBookmark) == 0) {
+    FEndOfRange = true;
+    return;
+  }
+  FDS->Next();
+  TktxCustomDBDataSet::Next();
+}
+
+void TktxDBDataset::Prior() {
+  EnsureOpen();
+  FDS->Prior();
+  TktxCustomDBDataSet::Prior();
+}
+
+bool TktxDBDataset::Eof() {
+  EnsureOpen();
+  return TktxCustomDBDataSet::Eof() || FDS->Eof() || FEndOfRange;
+}
+
+Integer TktxDBDataset::RecordCount() {
+  EnsureOpen();
+  return FDS->RecordCount();
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+void TktxDBDataset::GetFieldList(TStrings* list) {
+  list->Clear();
+  if (FieldAliases()->Count() > 0) {
+    for (Integer i = 0; i < FieldAliases()->Count(); ++i) {
+      const AnsiString field = FieldAliases()->Names(i);
+      if (!field.empty() && field[0] == '-')
+        continue;
+      list->Add(FieldAliases()->ValueFromIndex(i));
+    }
+    return;
+  }
+  if (!FDS)
+    return;
+  try {
+    FDS->GetFieldNames(list);
+  } catch (const Exception&) {
+    // The list keeps the names read so far.
+  }
+}
+
+TField* TktxDBDataset::IndexedField(const AnsiString& fieldName, bool& found) const {
+  Integer index = -1;
+  found = FieldIndex()->Find(fieldName, index);
+  return found ? static_cast<TField*>(FieldIndex()->Objects(index)) : nullptr;
+}
+
+void TktxDBDataset::ReportMissingField(const AnsiString& text) {
+  if (!ActiveReport)
+    return;
+  ActiveReport->Errors->Add(ActiveReport->CurrentObjectName + ": " + text);
+}
+
+Variant TktxDBDataset::GetValue(const AnsiString& fieldName) {
+  EnsureOpen();
+  bool found = false;
+  TField* field = IndexedField(fieldName, found);
+  if (!found) {
+    ReportMissingField(GetResources()->Get("dbFldNotFound") + " " + UserName() + ".\"" + fieldName +
+                       "\"");
+    return Null();
+  }
+  if (!field)
+    return Null();
+  if (IsBcdField(field)) {
+    if (field->IsNull())
+      return Null();
+    return BCDToCurrency ? Variant(field->AsCurrency()) : Variant(field->AsFloat());
+  }
+  if (dynamic_cast<TLargeintField*>(field))
+    return field->IsNull() ? Null() : Variant(field->AsLargeInt());
+  if (dynamic_cast<TSQLTimeStampField*>(field))
+    return field->IsNull() ? Null() : Variant(TDateTime(field->AsDateTime()));
+  return field->AsVariant();
+}
+
+WideString TktxDBDataset::GetDisplayText(const AnsiString& fieldName) {
+  const WideString reference = AnsiToWide(UserName() + ".\"" + fieldName + "\"");
+  if (!FDS || !FDS->Active())
+    return reference;
+  if (FieldIndex()->Count() == 0)
+    return AnsiToWide(FDS->FieldByName(fieldName)->DisplayText());
+  bool found = false;
+  TField* field = IndexedField(fieldName, found);
+  if (!found || !field) {
+    const AnsiString text = GetResources()->Get("dbFldNotFound") + " " + WideToAnsi(reference);
+    ReportMissingField(text);
+    return AnsiToWide(text);
+  }
+  if (dynamic_cast<TWideStringField*>(field))
+    return field->AsWideString();
+  return AnsiToWide(field->DisplayText());
+}
+
+Integer TktxDBDataset::GetDisplayWidth(const AnsiString& fieldName) {
+  if (!FDS)
+    return 10;
+  const AnsiString name = ConvertAlias(fieldName);
+  if (TField* field = FDS->FindField(name))
+    return field->DisplayWidth();
+  try {
+    if (!FDS->FieldDefs()->Updated())
+      FDS->FieldDefs()->Update();
+  } catch (const Exception&) {
+    // Without definitions the width stays the default.
+  }
+  TFieldDef* def = FDS->FieldDefs()->Find(name);
+  if (!def)
+    return 10;
+  switch (def->DataType()) {
+    case ftString:
+    case ftWideString:
+      return def->Size();
+    case ftDateTime:
+      return 20;
+    case ftLargeint:
+      return 15;
+    default:
+      return 10;
+  }
+}
+
+TktxFieldType TktxDBDataset::GetFieldType(const AnsiString& fieldName) {
+  TField* field = FDS ? FDS->FindField(ConvertAlias(fieldName)) : nullptr;
+  if (!field)
+    return fftNumeric;
+  switch (field->DataType()) {
+    case ftString:
+    case ftMemo:
+    case ftWideString:
+    case ftFixedChar:
+    case ftWideMemo:
+      return fftString;
+    case ftBoolean:
+      return fftBoolean;
+    default:
+      return fftNumeric;
+  }
+}
+
+bool TktxDBDataset::IsBlobField(const AnsiString& fieldName) {
+  EnsureOpen();
+  bool found = false;
+  TField* field = IndexedField(fieldName, found);
+  return field && field->IsBlob();
+}
+
+void TktxDBDataset::AssignBlobTo(const AnsiString& fieldName, TObject* target) {
+  EnsureOpen();
+  bool found = false;
+  auto* blob = dynamic_cast<TBlobField*>(IndexedField(fieldName, found));
+  if (!blob)
+    return;
+  const bool wide = dynamic_cast<TWideMemoField*>(blob) != nullptr;
+  if (auto* strings = dynamic_cast<TktxWideStrings*>(target)) {
+    TMemoryStream content;
+    blob->SaveToStream(&content);
+    content.SetPosition(0);
+    if (wide) {
+      LoadWideTextFromStream(strings, &content);
+    } else {
+      TStringList lines;
+      lines.LoadFromStream(&content);
+      strings->Assign(&lines);
+    }
+  } else if (auto* stream = dynamic_cast<TStream*>(target)) {
+    if (wide) {
+      const AnsiString text = WideToAnsi(blob->AsWideString());
+      stream->Write(text.data(), LongInt(text.size()));
+    } else {
+      blob->SaveToStream(stream);
+    }
+    stream->SetPosition(0);
+  }
+}

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "tests/report/engine/EngineSupport.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TTableData Book() {
+  return {{"Дата"_a, "Клиент"_a, "Сумма"_a},
+          {{Variant("15.01.2024"_a), Variant("АЛЬФА"_a), Variant(10000.0)},
+           {Variant("20.03.2024"_a), Variant("АЛЬФА"_a), Variant(2500.25)},
+           {Variant("02.04.2024"_a), Variant("БЕТА"_a), Variant(4000.5)}}};
+}
+
+class Engine : public EngineFixture {};
+
+}  // namespace
+
+TEST_F(Engine, MasterBandPrintsEachRecordWithHeaderFooterAndTotals) {
+  TktxUserDataSet* book = AddData("Книга"_a, Book());
+  AddText(AddBand<TktxReportTitle>("Title", 0, 30), "TitleText", "Книга учёта доходов");
+  AddText(AddBand<TktxHeader>("Head", 40, 20), "HeadText", "Клиент");
+  auto* rows = AddBand<TktxMasterData>("Rows", 70, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Client", "[Книга.\"Клиент\"]");
+  AddText(AddBand<TktxFooter>("Foot", 100, 20), "Total", "Итого: [SUM(<Книга.\"Сумма\">)]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount());
+  EXPECT_EQ((Strings{"Title", "Head", "Rows", "Rows", "Rows", "Foot"}), Pages->BandNames(0));
+  EXPECT_EQ((Strings{"Книга учёта доходов", "Клиент", "АЛЬФА", "АЛЬФА", "БЕТА", "Итого: 16500,75"}),
+            Pages->Texts());
+}
+
+namespace {
+
+// Rows of the ledger's book of one year: date, client, sum.
+TTableData Ledger(Integer count) {
+  TTableData table{{"Nmr"_a, "Клиент"_a, "Сумма"_a}, {}};
+  const char* clients[] = {"АЛЬФА", "БЕТА", "ЁЛКА"};
+  for (Integer i = 0; i < count; ++i)
+    table.Rows.push_back({Variant(i + 1), Variant(Utf8ToAnsi(clients[i * 3 / count])),
+                          Variant(Double(100 * (i + 1)) + 0.5)});
+  return table;
+}
+
+}  // namespace
+
+TEST_F(Engine, GroupsPrintHeadersAndFootersWithTheirOwnTotals) {
+  TktxUserDataSet* book = AddData("Книга"_a, Ledger(6));
+  auto* group = AddBand<TktxGroupHeader>("Group", 10, 20);
+  group->Condition = "Книга.\"Клиент\""_a;
+  AddText(group, "GroupText", "Клиент: [Книга.\"Клиент\"]");
+  auto* rows = AddBand<TktxMasterData>("Rows", 40, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Row", "[Line]. [Книга.\"Сумма\"]");
+  auto* groupFooter = AddBand<TktxGroupFooter>("GroupFoot", 70, 20);
+  AddText(groupFooter, "GroupSum", "[COUNT()] на [SUM(<Книга.\"Сумма\">)]");
+  AddText(AddBand<TktxReportSummary>("Summary", 100, 20), "Total",
+          "Всего [SUM(<Книга.\"Сумма\">)]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"Клиент: АЛЬФА", "1. 100,5", "2. 200,5", "2 на 301", "Клиент: БЕТА",
+                     "1. 300,5", "2. 400,5", "2 на 701", "Клиент: ЁЛКА", "1. 500,5", "2. 600,5",
+                     "2 на 1101", "Всего 2103"}),
+            Pages->Texts());
+}
+
+TEST_F(Engine, GroupFooterOfASingleRecordGroupCanBeHidden) {
+  TTableData table{{"Клиент"_a, "Сумма"_a},
+                   {{Variant("АЛЬФА"_a), Variant(1)},
+                    {Variant("БЕТА"_a), Variant(2)},
+                    {Variant("БЕТА"_a), Variant(3)}}};
+  TktxUserDataSet* book = AddData("Книга"_a, table);
+  auto* group = AddBand<TktxGroupHeader>("Group", 10, 20);
+  group->Condition = "Книга.\"Клиент\""_a;
+  auto* rows = AddBand<TktxMasterData>("Rows", 40, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Row", "[Книга.\"Сумма\"]");
+  auto* footer = AddBand<TktxGroupFooter>("GroupFoot", 70, 20);
+  footer->HideIfSingleDataRecord = true;
+  AddText(footer, "Sum", "= [SUM(<Книга.\"Сумма\">)]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  // The hidden footer's total restarts: the second group sums only its rows.
+  EXPECT_EQ((Strings{"1", "2", "3", "= 5"}), Pages->Texts());
+}
+
+TEST_F(Engine, LongDataBreaksIntoSheetsWithHeadersFootersAndPageTotals) {
+  Page->SetPaperHeight(100);  // 80 mm of body: about 302 pixels
+  TktxUserDataSet* book = AddData("Книга"_a, Ledger(30));
+  AddText(AddBand<TktxPageHeader>("PageHead", 0, 20), "Head", "Лист [Page#]");
+  auto* rows = AddBand<TktxMasterData>("Rows", 30, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Row", "[Книга.\"Nmr\"]");
+  auto* footer = AddBand<TktxPageFooter>("PageFoot", 200, 20);
+  AddText(footer, "PageSum", "[SUM(<Книга.\"Nmr\">)]");
+  AddText(footer, "Running", "[SUM(<Книга.\"Nmr\">,Rows,2)]", 0, 18, 300);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  // 302 pixels less header and footer leave room for 13 rows a sheet.
+  ASSERT_EQ(3, Pages->GetCount());
+  for (Integer sheet = 0; sheet < 3; ++sheet) {
+    const Strings bands = Pages->BandNames(sheet);
+    EXPECT_EQ("PageHead", bands.front());
+    EXPECT_EQ("PageFoot", bands.back());
+    EXPECT_EQ("Лист " + std::to_string(sheet + 1), Pages->FindText(sheet, "Head")->Text);
+  }
+  EXPECT_EQ(15, Pages->BandNames(0).size());
+  EXPECT_EQ("91", Pages->FindText(0, "PageSum")->Text);   // 1..13
+  EXPECT_EQ("260", Pages->FindText(1, "PageSum")->Text);  // 14..26
+  EXPECT_EQ("114", Pages->FindText(2, "PageSum")->Text);  // 27..30
+  EXPECT_EQ("351", Pages->FindText(1, "Running")->Text);  // 1..26
+  EXPECT_EQ("465", Pages->FindText(2, "Running")->Text);
+  const TRecordedText* footerText = Pages->FindText(0, "PageSum");
+  EXPECT_NEAR(80 * 3.77953 - 20, footerText->Top, 0.001) << "the footer sits at the sheet's foot";
+}
+
+TEST_F(Engine, DoublePassKnowsTheTotalPageCount) {
+  Page->SetPaperHeight(100);
+  Report.EngineOptions()->DoublePass = true;
+  TktxUserDataSet* book = AddData("Книга"_a, Ledger(30));
+  auto* rows = AddBand<TktxMasterData>("Rows", 30, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Row", "[Книга.\"Nmr\"]");
+  AddText(AddBand<TktxPageFooter>("PageFoot", 200, 20), "Of", "[Page#] из [<TotalPages#> + 0]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(3, Pages->GetCount());
+  EXPECT_EQ("1 из 3", Pages->FindText(0, "Of")->Text);
+  EXPECT_EQ("3 из 3", Pages->FindText(2, "Of")->Text);
+}
+
+TEST_F(Engine, MisplacedBandsStopTheRunWithTheirNames) {
+  const struct {
+    const char* What;
+    std::function<void(EngineFixture&)> Build;
+    std::string Message;
+  } cases[] = {
+      {"detail above any master",
+       [](EngineFixture& f) { f.AddBand<TktxDetailData>("Detail1", 10, 20)->SetRowCount(1); },
+       "Неправильно расположен бэнд: Detail1"},
+      {"header without data band",
+       [](EngineFixture& f) { f.AddBand<TktxHeader>("Header1", 10, 20); },
+       "Не подключенный header/footer Header1"},
+      {"group footer without header",
+       [](EngineFixture& f) {
+         f.AddBand<TktxMasterData>("Master1", 10, 20)->SetRowCount(1);
+         f.AddBand<TktxGroupFooter>("GroupFooter1", 40, 20);
+       },
+       "Нет заголовка группы GroupFooter1"},
+      {"group header without data band",
+       [](EngineFixture& f) { f.AddBand<TktxGroupHeader>("GroupHeader1", 10, 20); },
+       "Нет дата-бэнда для группы GroupHeader1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (TktxComponent* child : std::vector<TktxComponent*>(Page->Objects()))
+      delete child;
+    c.Build(*this);
+    EXPECT_FALSE(Run());
+    EXPECT_NE(std::string::npos, ErrorsText().find(c.Message)) << ErrorsText();
+    EXPECT_EQ(0, Pages->GetCount());
+  }
+}
+
+TEST_F(Engine, RowCountBandAndEmptyPages) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(3);
+  AddText(rows, "Row", "Строка [Line]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"Строка 1", "Строка 2", "Строка 3"}), Pages->Texts());
+
+  // A page whose data has no rows gives no sheet unless asked to.
+  rows->SetRowCount(0);
+  TktxUserDataSet* empty = AddData("Пусто"_a, TTableData{{"X"_a}, {}});
+  rows->SetDataSet(empty);
+  AddBand<TktxReportTitle>("Title", 0, 10);
+  Report.EngineOptions()->PrintIfEmpty = false;
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(0, Pages->GetCount());
+  Report.EngineOptions()->PrintIfEmpty = true;
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount());
+  EXPECT_EQ((Strings{"Title"}), Pages->BandNames(0));
+}
+
+TEST_F(Engine, StartNewPageBreaksBeforeEveryRowButTheFirst) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(3);
+  rows->StartNewPage = true;
+  AddText(rows, "Row", "[Line]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(3, Pages->GetCount());
+  EXPECT_EQ((Strings{"2"}), Pages->Texts(1));
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxEngine.h"
+#include "script/Script.h"
+#include "tests/report/engine/EngineSupport.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ReportRun : public EngineFixture {
+ protected:
+  // Evaluates an expression as a text object of the report does.
+  Variant Calc(const AnsiString& expression) {
+    EXPECT_TRUE(Report.PrepareScript()) << ErrorsText();
+    return Report.Calc(expression);
+  }
+};
+
+}  // namespace
+
+TEST_F(ReportRun, NamesResolveToFieldsVariablesAndSystemValues) {
+  AddData("Книга"_a, TTableData{{"Сумма"_a, "Клиент"_a, "Учтено"_a}, {{Null(), Null(), Null()}}});
+  Report.Variables.SetVariable("Год"_a, Variant("2020 + 4"_a));
+  Report.Variables.SetVariable("Адрес"_a, Variant("г. Москва\r\nул. Тверская"_a));
+  Report.Variables.SetVariable("Организация"_a, Variant("'ООО \"Ромашка\"'"_a));
+  EXPECT_EQ(Variant(2024), Calc("Год"_a)) << "a one-line variable is an expression";
+  EXPECT_EQ(Variant("г. Москва\r\nул. Тверская"_a), Calc("Адрес"_a));
+  EXPECT_EQ(Variant("ООО \"Ромашка\""_a), Calc("Организация"_a));
+  EXPECT_EQ(Variant(2025), Calc("<Год> + 1"_a)) << "references inside expressions";
+
+  // Null field values by the field's kind, or Null when not converted.
+  Report.DataSets->Items(0)->DataSet()->Open();
+  EXPECT_TRUE(VarIsNull(Report.DataSets->Items(0)->DataSet()->GetValue("Сумма"_a)));
+  EXPECT_EQ(Variant(0), Calc("Книга.\"Сумма\""_a));
+  Report.EngineOptions()->ConvertNulls = false;
+  EXPECT_TRUE(VarIsNull(Calc("Книга.\"Клиент\""_a)));
+
+  EXPECT_TRUE(VarIsNull(Calc("CopyName#"_a)));
+  ktxGlobalVariables().SetVariable("CopyName0", Variant("Копия"_a));
+  EXPECT_EQ(Variant("Копия"_a), Calc("CopyName#"_a));
+  ktxGlobalVariables().Clear();
+}
+
+TEST_F(ReportRun, ExpressionErrorsNameTheObjectAndRaise) {
+  ASSERT_TRUE(Report.PrepareScript());
+  Report.CurrentObjectName = "Memo1";
+  try {
+    Report.Calc("1 +"_a);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(0u, e.Message().rfind("Memo1: Ошибка в выражении '1 +': "_a, 0)) << e.Message();
+  }
+  EXPECT_EQ(1, Report.Errors->Count());
+  // From script code the message has the script form and stays out of Errors.
+  Report.Errors->Clear();
+  EXPECT_THROW(Report.CalcExpression("1 div 0"_a, nullptr, true), Exception);
+  EXPECT_EQ(0, Report.Errors->Count());
+}
+
+TEST_F(ReportRun, IifEvaluatesOnlyTheBranchItTakes) {
+  EXPECT_EQ(Variant("да"_a), Calc("IIF(1 < 2, 'да', 1 div 0)"_a));
+  EXPECT_EQ(0, Report.Errors->Count());
+}
+
+TEST_F(ReportRun, HostFunctionsSurviveEveryScriptPreparation) {
+  // The program's own functions: the first digit from the right of a page number.
+  Report.AddFunction("function QZPage001(n: integer):string;", "QZ", "Первая цифра справа"_a);
+  Report.OnUserFunction = [](const AnsiString& name, Variant& params) {
+    EXPECT_EQ("QZPAGE001", UpperCase(name));
+    return Variant(IntToStr(Integer(VarArrayGet(params, {0})) % 10));
+  };
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(2);
+  AddText(rows, "Row", "[QZPage001(<Line> + 10)]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"1", "2"}), Pages->Texts());
+}
+
+TEST_F(ReportRun, ScriptRunsBeforeTheEngineAndAFailingHandlerStopsTheRun) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(2);
+  AddText(rows, "Row", "[Итог]");
+  Report.ScriptText()->SetText(
+      "procedure Проверка(Sender: Variant);\r\nbegin\r\n"
+      "  RaiseException('Нет данных за год');\r\nend;\r\n"
+      "begin\r\n  Set('Итог', '''готово''');\r\nend."_a);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"готово", "готово"}), Pages->Texts());
+
+  Report.OnStartReport = "Проверка"_a;
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Нет данных за год")) << ErrorsText();
+  EXPECT_FALSE(Report.Engine()->Running);
+
+  Report.ScriptText()->SetText("begin x := end."_a);
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Ошибка в скрипте")) << ErrorsText();
+}
+
+TEST_F(ReportRun, MissingDatasetsStopTheRunBeforeTheScript) {
+  bool scriptRan = false;
+  Report.OnAfterScriptCompile = [&](TObject*) { scriptRan = true; };
+  Report.DataSets->Add(nullptr)->SetDataSetName("Книга"_a);
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(scriptRan);
+  EXPECT_NE(std::string::npos, ErrorsText().find("Не найден набор данных Книга")) << ErrorsText();
+}
+
+TEST_F(ReportRun, TheTemplateComesBackUnchangedAfterARun) {
+  Report.EngineOptions()->DestroyForms = true;
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "Row", "[Line]");
+  Report.Variables.SetVariable("Итог"_a, Variant("'было'"_a));
+  Report.ScriptText()->SetText("begin Set('Итог', '''стало'''); end."_a);
+  TStringStream before;
+  Report.SaveToStream(&before);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  TStringStream after;
+  Report.SaveToStream(&after);
+  EXPECT_EQ(before.DataString(), after.DataString());
+  EXPECT_EQ(Variant("'было'"_a), Report.Variables.GetVariable("Итог"_a));
+}
