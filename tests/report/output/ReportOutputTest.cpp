@@ -1,0 +1,96 @@
+// The output side over a real report: its prepared pages, options and
+// anchors.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Messages.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
+#include "report/output/ktxPreview.h"
+#include "tests/report/output/PDFExportSupport.h"
+
+namespace {
+
+// A report of one title band with a text, prepared into its own store.
+struct TPreparedReport {
+  TPreparedReport() {
+    Report.EngineOptions()->NewSilentMode = simSilent;
+    Report.EnsureDataPage();
+    auto* page = new TktxReportPage(&Report);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&Report);
+    title->SetParent(page);
+    title->SetName("Title");
+    title->SetBounds(0, 10, 600, 30);
+    auto* memo = new TktxMemoView(&Report);
+    memo->SetParent(title);
+    memo->SetName("Text");
+    memo->SetBounds(0, 0, 300, 20);
+    memo->SetText(QString::fromUtf8("Книга учёта").toStdU16String());
+  }
+  TktxReport Report{nullptr};
+};
+
+}  // namespace
+
+TEST(ReportPreview, TakesTheReportsPagesAndOptions) {
+  TPreparedReport prepared;
+  TktxReport& report = prepared.Report;
+  ASSERT_TRUE(report.PrepareReport());
+  ASSERT_EQ(1, report.PreviewPages()->GetCount());
+  report.PreviewOptions()->Zoom = 0.5;
+  report.PreviewOptions()->Buttons = TktxPreviewButtons{pbZoom};
+
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 800, 600);
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  preview->SetAlign(alClient);
+  form->Show();
+  report.SetPreview(preview);
+  EXPECT_EQ(&report, preview->Report);
+  EXPECT_EQ(1, preview->GetPageCount());
+  EXPECT_EQ(1, preview->PageNo());
+  EXPECT_EQ(0.5L, preview->Zoom());
+  EXPECT_EQ(1, preview->Workspace()->PageList().Count());
+  // Without the find button F3 does nothing, armed or not.
+  PreviewSearch().LastFoundPage = 7;
+  preview->Perform(WM_KEYDOWN, VK_F3, 0);
+  EXPECT_EQ(7, PreviewSearch().LastFoundPage);
+  // Freeing the preview detaches it from the report.
+  delete preview;
+  EXPECT_EQ(nullptr, report.Preview());
+}
+
+TEST(ReportPdfExport, AnchorLinksAndReportTitle) {
+  TktxReport report(nullptr);
+  report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&report));
+  auto* store = static_cast<TktxPreviewPages*>(report.PreviewPages());
+  store->CurPage = 1;
+  store->AddAnchor("Итоги"_a);
+  report.ReportOptions()->Name = "Книга доходов"_a;
+
+  QTemporaryDir dir;
+  TktxPDFExport filter(nullptr, true);
+  filter.Report = &report;
+  TMemoryStream output;
+  filter.Stream = &output;
+  filter.Compressed = false;
+  EXPECT_EQ(mrOk, filter.ShowModal());
+  EXPECT_EQ(u"Книга доходов", filter.Title);
+  auto first = MakeA4Page();
+  auto second = MakeA4Page();
+  AddMemo(first.get(), "К итогам", 40, 40)->URL = "#итоги"_a;
+  AddMemo(first.get(), "Нет такого", 40, 100)->URL = "#нет"_a;
+  ExportPages(filter, {first.get(), second.get()});
+  const std::string pdf(static_cast<const char*>(output.Memory()), size_t(output.Size()));
+  // One link, to the second page object (after the first page's content,
+  // page and two annotation objects).
+  EXPECT_EQ(1u, CountOf(pdf, "/Subtype /Link"));
+  EXPECT_NE(std::string::npos, pdf.find("/Dest [7 0 R /XYZ null 842 null]")) << pdf;
+}
