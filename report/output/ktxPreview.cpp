@@ -5,8 +5,12 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxDMPClass.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/output/ktxPreviewPageSettings.h"
 #include "report/output/ktxSearchDialog.h"
 
 namespace {
@@ -438,6 +442,77 @@ void TktxPreview::Clear() {
   if (FThumbnail->Visible()) {
     FThumbnail->SetHorzRange(0);
     FThumbnail->SetVertRange(0);
+  }
+}
+
+void TktxPreview::PageSetupDialog() {
+  if (FRunning || !PreviewPages)
+    return;
+  TktxReportPage* page = PreviewPages->GetPage(FPageNo - 1);
+  if (!page)
+    return;
+  std::unique_ptr<TktxPageSettingsForm> form(new TktxPageSettingsForm(nullptr, page, Report));
+  if (form->ShowModal() != mrOk)
+    return;
+  if (form->ApplyToAll() && Report) {
+    for (Integer i = 0; i < Report->PagesCount(); ++i)
+      if (auto* target = dynamic_cast<TktxReportPage*>(Report->Pages(i))) {
+        target->SetOrientation(page->Orientation());
+        target->SetPaperWidth(page->PaperWidth);
+        target->SetPaperHeight(page->PaperHeight);
+        target->SetPaperSize(page->PaperSize);
+        target->LeftMargin = page->LeftMargin;
+        target->RightMargin = page->RightMargin;
+        target->TopMargin = page->TopMargin;
+        target->BottomMargin = page->BottomMargin;
+      }
+    Report->PrepareReport(true);
+    return;
+  }
+  Locking([&] { PreviewPages->ModifyPage(FPageNo - 1, page); });
+}
+
+void TktxPreview::EditPage() {
+  if (!PreviewPages)
+    return;
+  TktxReportPage* source = PreviewPages->GetPage(FPageNo - 1);
+  if (!source)
+    return;
+  auto report = std::make_unique<TktxReport>(nullptr);
+  try {
+    TktxReportPage* page = dynamic_cast<TktxDMPPage*>(source) ? new TktxDMPPage(report.get())
+                                                              : new TktxReportPage(report.get());
+    page->CloneFrom(source, false);
+    // Flattened: every object straight on the page where it showed, without
+    // data; bands go.
+    const std::vector<TktxComponent*> objects = page->AllObjects();
+    std::vector<TktxBand*> bands;
+    for (TktxComponent* obj : objects) {
+      if (auto* view = dynamic_cast<TktxView*>(obj)) {
+        view->DataField.clear();
+        view->SetDataSet(nullptr);
+        view->Restrictions = {};
+        if (view->Align == baBottom || view->Align == baClient)
+          view->Align = baNone;
+      }
+      if (obj->Parent() != page) {
+        const Extended left = obj->AbsLeft(), top = obj->AbsTop();
+        obj->SetParentFont(false);
+        obj->SetParent(page);
+        obj->SetLeft(left);
+        obj->SetTop(top);
+      }
+      if (auto* band = dynamic_cast<TktxBand*>(obj))
+        bands.push_back(band);
+    }
+    for (TktxBand* band : bands)
+      delete band;
+    if (report->DesignPreviewPage())
+      Locking([&] {
+        PreviewPages->ModifyPage(FPageNo - 1, static_cast<TktxReportPage*>(report->Pages(0)));
+      });
+  } catch (const std::exception&) {
+    // A page that cannot be copied or designed stays as it is.
   }
 }
 

@@ -162,6 +162,11 @@ class TktxPreview : public TktxCustomPreview {
   void Find();
   void FindNext();
   void Clear();
+  // The page settings of the current page; for all pages the report is
+  // prepared again.
+  void PageSetupDialog();
+  // The current page opened in the designer as a flat page of objects.
+  void EditPage();
   void AddPage();
   void DeletePage();
   void ShowMessage(const AnsiString& text);
