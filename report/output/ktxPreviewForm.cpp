@@ -554,3 +554,20 @@ void TktxPreviewForm::FormResize(TObject*) {
   StatusBar->Panels()->Items(1)->SetWidth(half);
   StatusBar->Panels()->Items(2)->SetWidth(half);
 }
+
+void ShowReportPreviewWindow(TktxReport* report) {
+  std::unique_ptr<TktxPreviewForm> form(new TktxPreviewForm(Application));
+  report->SetPreview(form->Preview());
+  form->ApplyPreviewOptions();
+  if (report->OnPreview)
+    report->OnPreview(report);
+  TktxPreviewOptions* options = report->PreviewOptions();
+  if (options->Maximized)
+    form->SetPosition(poDesigned);
+  if (options->Modal) {
+    form->ShowModal();
+    return;
+  }
+  form->FreeOnClose = true;
+  form.release()->Show();
+}

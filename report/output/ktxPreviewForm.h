@@ -108,5 +108,10 @@ class TktxPreviewForm : public TForm {
   TktxCustomExportFilter* FEmailFilter = nullptr;
 };
 
+// The report's own preview window over its prepared pages, with the report's
+// preview options: modal (freed when it closes) or modeless (freeing itself
+// when closed). The report shows it when it has no preview control.
+void ShowReportPreviewWindow(TktxReport* report);
+
 // Posted to the window to show the zoom after a zoom command is done.
 constexpr UINT WM_KTX_UPDATEZOOM = WM_USER + 1;

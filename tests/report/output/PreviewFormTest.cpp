@@ -152,3 +152,24 @@ TEST(PasswordForm, ConfirmedTextIsTheAnswer) {
   Screen->OnActiveFormChange = nullptr;
   EXPECT_EQ("секрет"_a, password);
 }
+
+TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.EnsureDataPage();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  report.PreviewOptions()->Maximized = false;
+  ASSERT_TRUE(report.PrepareReport());
+  Integer shownPages = -1;
+  Screen->OnActiveFormChange = [&](TObject*) {
+    if (auto* form = dynamic_cast<TktxPreviewForm*>(Screen->ActiveForm()); form && shownPages < 0) {
+      shownPages = form->Preview()->GetPageCount();
+      PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+  };
+  ShowReportPreviewWindow(&report);
+  Screen->OnActiveFormChange = nullptr;
+  EXPECT_EQ(1, shownPages);
+  EXPECT_EQ(nullptr, report.Preview());
+}
