@@ -10,6 +10,7 @@
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/output/ktxPreviewForm.h"
 #include "report/output/ktxPreviewPageSettings.h"
 #include "report/output/ktxSearchDialog.h"
 
@@ -268,6 +269,8 @@ void TktxPreview::UpdatePages() {
     FWorkspace->Invalidate();
     FThumbnail->Invalidate();
   }
+  if (auto* form = dynamic_cast<TktxPreviewForm*>(Owner()))
+    form->UpdateZoom();
 }
 
 void TktxPreview::Resize() {
@@ -582,6 +585,8 @@ void TktxPreview::ReportProgressStart(TObject*, TktxProgressType progressType, I
   if (Report && Report->DrillState)
     Report->DrillState->Clear();
   FRunning = true;
+  if (auto* form = dynamic_cast<TktxPreviewForm*>(Owner()))
+    form->UpdateControls();
 }
 
 void TktxPreview::ReportProgress(TObject*, TktxProgressType progressType, Integer progress) {
@@ -601,6 +606,8 @@ void TktxPreview::ReportProgress(TObject*, TktxProgressType progressType, Intege
     SetPageNo(1);
     if (finalPass)
       UpdatePages();
+    if (auto* form = dynamic_cast<TktxPreviewForm*>(Owner()))
+      form->CancelB->SetCaption(GetResources()->Get("clCancel"));
     FTick = TickNow();
   } else if (progress == 1) {
     const Cardinal elapsed = TickNow() - FTick;
@@ -625,6 +632,11 @@ void TktxPreview::ReportProgressStop(TObject*, TktxProgressType progressType, In
   FThumbnail->UpdateScrollBars();
   UpdatePages();
   UpdateOutline();
+  if (auto* form = dynamic_cast<TktxPreviewForm*>(Owner())) {
+    form->CancelB->SetCaption(GetResources()->Get("clClose"));
+    form->StatusBar->Panels()->Items(1)->SetText("");
+    form->UpdateControls();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -695,6 +707,8 @@ void TktxPreview::SetOutlineVisible(bool value) {
   FOutline->SetVisible(value);
   if (value)
     FThumbnail->SetVisible(false);
+  if (auto* form = dynamic_cast<TktxPreviewForm*>(Owner()))
+    form->OutlineB->SetDown(value);
   if (changed)
     UpdatePages();
 }
@@ -718,6 +732,8 @@ void TktxPreview::SetThumbnailVisible(bool value) {
   FThumbnail->SetVisible(value);
   if (value)
     FOutline->SetVisible(false);
+  if (auto* form = dynamic_cast<TktxPreviewForm*>(Owner()))
+    form->ThumbB->SetDown(value);
   if (changed) {
     UpdatePages();
     FThumbnail->SetHorzPosition(FThumbnail->HorzPosition());

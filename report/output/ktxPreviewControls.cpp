@@ -1,6 +1,13 @@
 #include "report/output/ktxPreviewControls.h"
 
+#include <QFontDatabase>
+
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Registry.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WidgetBridge.h"
 
 TColor MixColors(TColor c1, TColor c2, Integer p) {
   const TColor a = ColorToRGB(c1), b = ColorToRGB(c2);
@@ -129,4 +136,211 @@ void TktxScrollWin::WndProc(TMessage& message) {
 void TktxScrollWin::Paint() {
   Canvas()->Brush()->SetColor(Color());
   Canvas()->FillRect(ClientRect());
+}
+
+// ---------------------------------------------------------------------------
+// Combo box
+
+TktxCustomComboBox::TktxCustomComboBox(TComponent* owner) : TComboBox(owner) {}
+
+void TktxCustomComboBox::SetReadOnly(bool value) {
+  FReadOnly = value;
+  if (EditPart())
+    EditPart()->SetReadOnly(value);
+}
+
+void TktxCustomComboBox::DropDown() {
+  SetDropDownWidth(ListWidth);
+  const Integer count = Items()->Count();
+  const Integer height = DropDownCount() == 0 || count == 0
+                             ? ItemHeight() + 2
+                             : std::min(DropDownCount(), count) * ItemHeight() + 2;
+  const TPoint origin = ClientToScreen(TPoint{0, 0});
+  FDropUp = Screen && origin.Y + height + Font()->Height() + 6 > Screen->Height();
+  TComboBox::DropDown();
+}
+
+// ---------------------------------------------------------------------------
+// Font box
+
+namespace {
+
+constexpr Integer kTrueTypeFont = 4;
+constexpr Integer kDeviceFont = 2;
+const AnsiString kDefaultMRURegKey = "\\Software\\Ketrel\\MRUFont";
+
+TObject* TypeObject(Integer type) {
+  return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(type));
+}
+
+Integer ObjectType(TObject* object) {
+  return Integer(reinterpret_cast<std::intptr_t>(object));
+}
+
+}  // namespace
+
+TktxFontPreview::TktxFontPreview(TComponent* owner) : TCustomControl(owner) {
+  SetBounds(0, 0, 200, 50);
+  SetVisible(false);
+  FPanel = new TPanel(this);
+  FPanel->SetParent(this);
+  FPanel->SetAlign(alClient);
+  FPanel->SetColor(clWindow);
+  FPanel->SetBevelInner(bvNone);
+  FPanel->SetBevelOuter(bvNone);
+  FPanel->Font()->SetColor(clWindowText);
+  FPanel->Font()->SetSize(18);
+}
+
+TktxFontComboBox::TktxFontComboBox(TComponent* owner)
+    : TktxCustomComboBox(owner), FMRURegKey(kDefaultMRURegKey) {
+  SetDropDownCount(12);
+  SetWidth(150);
+  SetReadOnly(true);
+  FSample = new TktxFontPreview(this);
+}
+
+void TktxFontComboBox::SetMRURegKey(const AnsiString& value) {
+  FMRURegKey = value.empty() ? kDefaultMRURegKey : value;
+}
+
+void TktxFontComboBox::RebuildList() {
+  FUpdating = true;
+  TryFinally(
+      [this] {
+        TStringList families;
+        families.SetSorted(true);
+        families.SetDuplicates(dupIgnore);
+        for (const QString& family : QFontDatabase::families())
+          families.AddObject(
+              FromQString(family),
+              TypeObject(QFontDatabase::isScalable(family) ? kTrueTypeFont : kDeviceFont));
+        const AnsiString text = Text();
+        Items()->Assign(&families);
+        FMRUIndex = -1;
+        if (ShowMRU) {
+          TRegistry registry;
+          if (registry.OpenKey(FMRURegKey, true)) {
+            for (Integer n = 4; n >= 0; --n) {
+              const AnsiString font = "Font" + IntToStr(n), type = "FontType" + IntToStr(n);
+              const AnsiString name = registry.ValueExists(font) ? registry.ReadString(font) : "";
+              if (!name.empty() && families.IndexOf(name) >= 0) {
+                const Integer fontType =
+                    registry.ValueExists(type) ? registry.ReadInteger(type) : kTrueTypeFont;
+                Items()->InsertObject(0, name, TypeObject(fontType));
+                ++FMRUIndex;
+              } else {
+                registry.WriteString(font, "");
+                registry.WriteInteger(type, 0);
+              }
+            }
+          }
+        }
+        if (Items()->IndexOf(text) < 0 && Items()->Count() > 0)
+          SetItemIndex(0);
+        else
+          SetText(text);
+      },
+      [this] { FUpdating = false; });
+}
+
+void TktxFontComboBox::DropDown() {
+  if (ItemIndex() < 5)
+    ListPart()->SetItemIndex(0);
+  TktxCustomComboBox::DropDown();
+  const TPoint corner = ClientToScreen(TPoint{Width() + 1, Height()});
+  Integer left = corner.X;
+  if (Screen && left + FSample->Width() > Screen->Width())
+    left = ClientToScreen(TPoint{0, 0}).X - FSample->Width() - 1;
+  const Integer top = DropUp() ? ClientToScreen(TPoint{0, 0}).Y - FSample->Height() : corner.Y;
+  FSample->SetBounds(left, top, FSample->Width(), FSample->Height());
+  if (ItemIndex() >= 0)
+    ShowSample(Items()->Strings(ItemIndex()));
+}
+
+void TktxFontComboBox::ShowSample(const AnsiString& fontName) {
+  FSample->Panel()->SetCaption(fontName);
+  FSample->Panel()->Font()->SetName(fontName);
+}
+
+void TktxFontComboBox::CloseUp() {
+  FSample->SetVisible(false);
+  TktxCustomComboBox::CloseUp();
+  const Integer selected = ItemIndex();
+  if (!ShowMRU || selected <= 0)
+    return;
+  const AnsiString name = Items()->Strings(selected);
+  const Integer first = Items()->IndexOf(name);
+  if (first > FMRUIndex) {
+    Items()->InsertObject(0, name, Items()->Objects(first));
+    SetItemIndex(0);
+    if (FMRUIndex > 3)
+      Items()->Delete(5);
+    else
+      ++FMRUIndex;
+  } else {
+    TObject* type = Items()->Objects(first);
+    Items()->Delete(first);
+    Items()->InsertObject(0, name, type);
+    SetItemIndex(0);
+  }
+  WriteMRU();
+}
+
+void TktxFontComboBox::WriteMRU() {
+  TRegistry registry;
+  if (!registry.OpenKey(FMRURegKey, true))
+    return;
+  for (Integer n = 0; n < 5; ++n) {
+    const bool inBlock = n <= FMRUIndex;
+    registry.WriteString("Font" + IntToStr(n), inBlock ? Items()->Strings(n) : AnsiString());
+    registry.WriteInteger("FontType" + IntToStr(n), inBlock ? ObjectType(Items()->Objects(n)) : 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edit with a button
+
+TktxComboEdit::TktxComboEdit(TComponent* owner) : TComboBox(owner) {
+  SetStyle(csSimple);
+  SetHeight(21);
+  FPanel = new TPanel(this);
+  FPanel->SetParent(this);
+  FPanel->SetBevelInner(bvNone);
+  FPanel->SetBevelOuter(bvNone);
+  FButton = new TSpeedButton(this);
+  FButton->SetParent(FPanel);
+  FButton->SetAlign(alClient);
+  FButton->OnClick = [this](TObject*) {
+    if (CanFocus())
+      SetFocus();
+    if (OnButtonClick)
+      OnButtonClick(this);
+  };
+  Resize();
+}
+
+TBitmap* TktxComboEdit::Glyph() const {
+  return FButton->Glyph();
+}
+
+void TktxComboEdit::SetGlyph(TBitmap* value) {
+  FButton->SetGlyph(value);
+}
+
+void TktxComboEdit::SetButtonEnabled(bool value) {
+  FButtonEnabled = value;
+  FButton->SetEnabled(value && Enabled());
+}
+
+void TktxComboEdit::SetEnabled(bool value) {
+  TComboBox::SetEnabled(value);
+  FButton->SetEnabled(value && FButtonEnabled);
+}
+
+void TktxComboEdit::Resize() {
+  TComboBox::Resize();
+  FPanel->SetBounds(Width() - Height() + 2, 2, Height() - 4, Height() - 4);
+  if (EditPart())
+    EditPart()->SetWidth(Width() - Height() - 4);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <cstdlib>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/DateTime.h"
@@ -26,7 +28,9 @@ class TTextPages : public TOutlineOnlyPages {
     for (Integer i = 0; i < count; ++i)
       FPages.push_back(MakeA4Page());
   }
-  Integer GetCount() override { return Integer(FPages.size()); }
+  // Pages prepared so far: a run makes them one after the other.
+  Integer GetCount() override { return std::min(Integer(FPages.size()), Prepared); }
+  Integer Prepared = 1 << 30;
   TktxReportPage* GetPage(Integer index) override {
     return index >= 0 && index < GetCount() ? FPages[size_t(index)].get() : nullptr;
   }
@@ -289,4 +293,95 @@ TEST(Preview, PaintsPagesOnTheBackground) {
   const TRect page = view->PageBounds(0);
   EXPECT_EQ(QColor(Qt::white).rgb(), image.pixel(page.Left + 5, page.Top + 300));
   EXPECT_EQ(QColor(128, 128, 128).rgb(), image.pixel(2, page.Top + 300));
+}
+
+namespace {
+
+// Chooses an item as the closing list does.
+struct TTestFontBox : TktxFontComboBox {
+  using TktxFontComboBox::TktxFontComboBox;
+  void Choose(Integer index) {
+    SetItemIndex(index);
+    CloseUp();
+  }
+};
+
+// The registry stand-in in a folder of the test's own.
+class RegistryFolder {
+ public:
+  RegistryFolder() {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+      FOld = old;
+    setenv("XDG_CONFIG_HOME", FDir.path().toUtf8().constData(), 1);
+  }
+  ~RegistryFolder() {
+    if (FOld.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
+  }
+
+ private:
+  QTemporaryDir FDir;
+  std::string FOld;
+};
+
+}  // namespace
+
+TEST(PreviewControls, FontBoxKeepsFiveRecentFonts) {
+  RegistryFolder registry;
+  TTestFontBox box(nullptr);
+  box.RebuildList();
+  const Integer fonts = box.Items()->Count();
+  ASSERT_GE(fonts, 7);
+  EXPECT_EQ(-1, box.MRUIndex());
+  std::vector<AnsiString> chosen;
+  for (Integer k = 1; k <= 6; ++k) {
+    const Integer index = box.MRUIndex() + 1 + k;
+    chosen.push_back(box.Items()->Strings(index));
+    box.Choose(index);
+    EXPECT_EQ(chosen.back(), box.Text());
+  }
+  EXPECT_EQ(4, box.MRUIndex());
+  EXPECT_EQ(fonts + 5, box.Items()->Count());
+  for (Integer n = 0; n < 5; ++n)
+    EXPECT_EQ(chosen[size_t(5 - n)], box.Items()->Strings(n)) << n;
+  // A recent font chosen again moves to the top; the block does not grow.
+  box.Choose(3);
+  EXPECT_EQ(chosen[2], box.Items()->Strings(0));
+  EXPECT_EQ(4, box.MRUIndex());
+  EXPECT_EQ(fonts + 5, box.Items()->Count());
+  box.Choose(0);
+  EXPECT_EQ(chosen[2], box.Items()->Strings(0));
+
+  // Another box reads the same recent fonts back.
+  TTestFontBox again(nullptr);
+  again.RebuildList();
+  EXPECT_EQ(4, again.MRUIndex());
+  for (Integer n = 0; n < 5; ++n)
+    EXPECT_EQ(box.Items()->Strings(n), again.Items()->Strings(n)) << n;
+}
+
+TEST(Preview, RunLaysOutTheFirstFiftyPagesThenAll) {
+  TTextPages pages(120);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  pages.Prepared = 0;
+  preview->ReportProgressStart(nullptr, ptRunning, 0);
+  EXPECT_TRUE(preview->Running());
+  // Commands that read or change the whole store wait for the run.
+  preview->DeletePage();
+  pages.Prepared = 1000;
+  EXPECT_EQ(120, pages.GetCount());
+  pages.Prepared = 0;
+  for (Integer i = 0; i < 120; ++i) {
+    pages.Prepared = i + 1;
+    preview->ReportProgress(nullptr, ptRunning, i);
+  }
+  EXPECT_EQ(50, preview->Workspace()->PageList().Count());
+  EXPECT_EQ(0, preview->Thumbnail()->PageList().Count());
+  preview->ReportProgressStop(nullptr, ptRunning, 0);
+  EXPECT_FALSE(preview->Running());
+  EXPECT_EQ(120, preview->Workspace()->PageList().Count());
+  EXPECT_EQ(120, preview->Thumbnail()->PageList().Count());
 }
