@@ -1,5 +1,6 @@
 #include "report/output/ktxPreviewPageSettings.h"
 
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/IniFiles.h"
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxPage.h"
@@ -195,6 +196,17 @@ void TktxPageSettingsForm::WidthEChange(TObject*) {
 void TktxPageSettingsForm::FormHide(TObject*) {
   if (ModalResult() != mrOk)
     return;
+  // The window is hidden on its way out of the modal loop, where an error
+  // cannot pass: a size that is no number is reported and the page is left
+  // as it is.
+  try {
+    for (TEdit* edit : {WidthE, HeightE, MarginLeftE, MarginRightE, MarginTopE, MarginBottomE})
+      TextToFloat(edit->Text());
+  } catch (const Exception&) {
+    SetModalResult(mrCancel);
+    Application->HandleException(this);
+    return;
+  }
   FPage->SetOrientation(PortraitRB->Checked() ? poPortrait : poLandscape);
   FPage->SetPaperWidth(Typed(WidthE));
   FPage->SetPaperHeight(Typed(HeightE));

@@ -269,7 +269,16 @@ void TktxPrintDialog::FormHide(TObject*) {
   }
   if (ModalResult() != mrOk)
     return;
-  Copies = StrToInt(CopiesE->Text());
+  // The window is hidden on its way out of the modal loop, where an error
+  // cannot pass; a copies text that is no number is reported here and
+  // nothing is printed.
+  try {
+    Copies = StrToInt(CopiesE->Text());
+  } catch (const Exception&) {
+    SetModalResult(mrCancel);
+    Application->HandleException(this);
+    return;
+  }
   Collate = CollateCB->Checked();
   if (AllRB->Checked())
     PageNumbers.clear();

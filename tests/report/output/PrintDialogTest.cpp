@@ -129,3 +129,8 @@ TEST(PrinterLayer, ServesTheEngineThroughTheSelectedPrinter) {
   layer->SelectPrinter("нет такого"_a);
   EXPECT_EQ(target, layer->CurrentPrinter());
 }
+
+TEST_F(PrintDialog, CopiesThatAreNoNumberPrintNothing) {
+  EXPECT_EQ(mrCancel, RunDialog(*Dialog, [&] { Dialog->CopiesE->SetText(""); }));
+  EXPECT_EQ(1, Dialog->Copies);
+}
