@@ -114,7 +114,11 @@ TktxPDFExportDialog::TktxPDFExportDialog(TComponent* owner) : TForm(owner) {
 
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->SetFilter(GetResourceString(8707));
-  SaveDialog1->SetDefaultExt(GetResourceString(8708));
+  // The extension text is ".pdf"; the save dialog adds the dot itself.
+  AnsiString extension = GetResourceString(8708);
+  if (!extension.empty() && extension[0] == '.')
+    extension.erase(0, 1);
+  SaveDialog1->SetDefaultExt(extension);
 }
 
 void TktxPDFExportDialog::PageNumbersEChange(TObject*) {
@@ -155,7 +159,7 @@ TModalResult TktxPDFExport::ShowModal() {
   else
     dialog->SaveDialog1->SetFileName(
         ChangeFileExt(ExtractFileName(SlashesToBackslashes(Report ? Report->FileName : "")),
-                      dialog->SaveDialog1->DefaultExt()));
+                      "." + dialog->SaveDialog1->DefaultExt()));
 
   dialog->OpenCB->SetChecked(OpenAfterExport);
   dialog->CompressedCB->SetChecked(Compressed);

@@ -4,9 +4,13 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Messages.h"
 #include "report/engine/ktxChBox.h"
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxPictureView.h"
+#include "report/output/ktxExportPDFDialog.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
 
@@ -420,4 +424,37 @@ TEST(PDFExportText, EmptyLinesKeepTheirPlace) {
   ASSERT_EQ(3u, ys.size()) << content;
   EXPECT_NEAR(ys[0] - ys[1], ys[1] - ys[2], 0.011);
   EXPECT_GT(ys[0] - ys[1], 9);
+}
+
+TEST(PDFExportDialog, OptionsGoBackIntoTheFilter) {
+  QTemporaryDir dir;
+  TktxPDFExport filter(nullptr, true);
+  filter.PageNumbers = "2-3";
+  filter.SetProtectionFlags({TktxPDFProtection::ePrint, TktxPDFProtection::eCopy});
+  const AnsiString chosen = FromNativePath(dir.filePath("книга").toStdString());
+  AnswerNextDialog({mrOk, chosen});
+  Screen->OnActiveFormChange = [&](TObject*) {
+    auto* dialog = dynamic_cast<TktxPDFExportDialog*>(Screen->ActiveForm());
+    if (!dialog || dialog->UserPassE->Text() == "секрет"_a)
+      return;
+    EXPECT_EQ("Экспорт в PDF"_a, dialog->Caption());
+    EXPECT_TRUE(dialog->PageNumbersRB->Checked());
+    EXPECT_EQ("2-3", dialog->PageNumbersE->Text());
+    EXPECT_TRUE(dialog->PrintCB->Checked());
+    EXPECT_FALSE(dialog->ModCB->Checked());
+    EXPECT_EQ("100", dialog->Quality->Text());
+    dialog->UserPassE->SetText("секрет"_a);
+    dialog->ModCB->SetChecked(true);
+    dialog->CurPageRB->SetChecked(true);
+    PostMessage(dialog->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+  };
+  const TModalResult result = filter.ShowModal();
+  Screen->OnActiveFormChange = nullptr;
+  ASSERT_EQ(mrOk, result);
+  EXPECT_EQ("секрет"_a, filter.UserPassword);
+  EXPECT_TRUE(filter.ProtectionFlags().Contains(TktxPDFProtection::eModify));
+  EXPECT_TRUE(filter.CurrentPageOnly);
+  EXPECT_TRUE(filter.PageNumbers.empty());
+  EXPECT_EQ(100, filter.Quality);
+  EXPECT_EQ(chosen + ".pdf", filter.FileName);
 }
