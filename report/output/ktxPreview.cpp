@@ -104,21 +104,6 @@ TktxPreview::~TktxPreview() {
     Report->SetPreview(nullptr);
 }
 
-void TktxPreview::Notification(TComponent* component, TOperation operation) {
-  TktxCustomPreview::Notification(component, operation);
-  if (operation == TOperation::opRemove && component == Report) {
-    Report = nullptr;
-    PreviewPages = nullptr;
-    FWorkspace->PreviewPages = nullptr;
-    FThumbnail->PreviewPages = nullptr;
-    FWorkspace->ClearPages();
-    FThumbnail->ClearPages();
-    FOutline->Items()->Clear();
-    FPageNo = 0;
-    Invalidate();
-  }
-}
-
 bool TktxPreview::HasButton(TktxPreviewButton button) const {
   return !Report || Report->PreviewOptions()->Buttons.Contains(button);
 }
@@ -132,8 +117,6 @@ void TktxPreview::Cancel() {
 // Binding and locking
 
 void TktxPreview::Init() {
-  FWorkspace->PreviewPages = PreviewPages;
-  FThumbnail->PreviewPages = PreviewPages;
   TktxPreviewSearch& search = PreviewSearch();
   search.Found = false;
   search.LastFoundPage = 0;

@@ -69,6 +69,8 @@ class TktxPreviewWorkspace : public TktxScrollWin {
   TRect PageBounds(Integer index) const;
   const TktxPageList& PageList() const { return FPageList; }
   bool IsThumbnail() const { return FThumbnail; }
+  // The prepared pages of the preview (none once its report is gone).
+  TktxCustomPreviewPages* Store() const;
 
   Extended Zoom = 1;
   TColor BackColor = TColor(8421504);
@@ -79,7 +81,6 @@ class TktxPreviewWorkspace : public TktxScrollWin {
   TPoint Offset{0, 0};
   bool Locked = false;
   bool RightToLeft = false;
-  TktxCustomPreviewPages* PreviewPages = nullptr;
   TMouseEvent OnMouseDown;
 
  protected:
@@ -200,7 +201,6 @@ class TktxPreview : public TktxCustomPreview {
  protected:
   void KeyDown(Word& key, TShiftState shift) override;
   void Resize() override;
-  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   void OutlineClick(TObject* sender);

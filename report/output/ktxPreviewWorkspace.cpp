@@ -133,6 +133,10 @@ TktxPreviewWorkspace::TktxPreviewWorkspace(TktxPreview* preview, bool thumbnail)
 
 TktxPreviewWorkspace::~TktxPreviewWorkspace() = default;
 
+TktxCustomPreviewPages* TktxPreviewWorkspace::Store() const {
+  return FPreview->PreviewPages;
+}
+
 TRect TktxPreviewWorkspace::PageBounds(Integer index) const {
   return FPageList.GetPageBounds(index, ClientWidth(), Zoom, RightToLeft);
 }
@@ -149,7 +153,7 @@ void TktxPreviewWorkspace::ScrollToPage(Integer pageNo) {
 }
 
 void TktxPreviewWorkspace::SetPosition(Integer pageN, Integer top) {
-  TktxReportPage* page = PreviewPages ? PreviewPages->GetPage(pageN - 1) : nullptr;
+  TktxReportPage* page = Store() ? Store()->GetPage(pageN - 1) : nullptr;
   if (!page)
     return;
   Integer d = 0;
@@ -203,7 +207,7 @@ void TktxPreviewWorkspace::DrawPages(bool framesOnly) {
     canvas->FillRect(ClientRect());
     return;
   }
-  if (!PreviewPages)
+  if (!Store())
     return;
   const Integer first = FPageList.FindPage(Offset.Y, 0);
   const auto visibleRect = [&](Integer index, Integer slack, TRect& r) {
@@ -235,7 +239,7 @@ void TktxPreviewWorkspace::DrawPages(bool framesOnly) {
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(clWhite);
     canvas->Rectangle(r);
-    PreviewPages->DrawPage(i, canvas, Zoom, Zoom, r.Left, r.Top);
+    Store()->DrawPage(i, canvas, Zoom, Zoom, r.Left, r.Top);
     if (FThumbnail) {
       canvas->Font()->SetName("Arial");
       canvas->Font()->SetSize(8);
@@ -278,13 +282,13 @@ void TktxPreviewWorkspace::MouseMove(TShiftState shift, Integer x, Integer y) {
     FLastPoint = {x, y};
     return;
   }
-  if (!PreviewPages)
+  if (!Store())
     return;
   const Integer page = FPageList.FindPage(y + Offset.Y, x + Offset.X);
   const TRect r = PageBounds(page);
   TCursor cursor = DefaultCursor;
-  PreviewPages->MouseOverPage(page, x, y, mbLeft, TShiftState{}, Zoom, r.Left - Offset.X,
-                              r.Top - Offset.Y, false, cursor, false);
+  Store()->MouseOverPage(page, x, y, mbLeft, TShiftState{}, Zoom, r.Left - Offset.X,
+                         r.Top - Offset.Y, false, cursor, false);
   SetCursor(cursor);
 }
 
@@ -297,19 +301,19 @@ void TktxPreviewWorkspace::MouseUp(TMouseButton button, TShiftState shift, Integ
   const Integer px = RightToLeft ? ClientWidth() - (x + Offset.X) : x + Offset.X;
   const Integer page = FPageList.FindPage(y + Offset.Y, px);
   ChangePreviewPage(page + 1);
-  if (FThumbnail || button == mbRight || !PreviewPages)
+  if (FThumbnail || button == mbRight || !Store())
     return;
   const TRect r = PageBounds(page);
   TCursor cursor = DefaultCursor;
   const Cardinal now = TickNow();
   if (now - FLastClickTime > GetDoubleClickTime()) {
     FLastClickTime = now;
-    PreviewPages->MouseOverPage(page, x, y, button, shift, Zoom, r.Left - Offset.X,
-                                r.Top - Offset.Y, true, cursor, false);
+    Store()->MouseOverPage(page, x, y, button, shift, Zoom, r.Left - Offset.X, r.Top - Offset.Y,
+                           true, cursor, false);
   } else {
     FLastClickTime = 0;
-    PreviewPages->MouseOverPage(page, x, y, button, shift, Zoom, r.Left - Offset.X,
-                                r.Top - Offset.Y, true, cursor, true);
+    Store()->MouseOverPage(page, x, y, button, shift, Zoom, r.Left - Offset.X, r.Top - Offset.Y,
+                           true, cursor, true);
   }
 }
 
@@ -326,7 +330,7 @@ Integer TktxPreviewWorkspace::FindInPage(Integer pageIndex, TRect& hit) {
     FSearchPage = std::make_unique<TMetafile>();
     {
       TMetafileCanvas canvas(FSearchPage.get(), nullptr);
-      PreviewPages->DrawPage(pageIndex, &canvas, 1, 1, 0, 0);
+      Store()->DrawPage(pageIndex, &canvas, 1, 1, 0, 0);
     }
     FSearchPageIndex = pageIndex;
   }
@@ -371,7 +375,7 @@ void TktxPreviewWorkspace::ShowHit(Integer pageIndex, const TRect& hit) {
 void TktxPreviewWorkspace::FindText() {
   TktxPreviewSearch& search = PreviewSearch();
   search.Found = false;
-  const Integer count = PreviewPages ? PreviewPages->GetCount() : 0;
+  const Integer count = Store() ? Store()->GetCount() : 0;
   while (search.LastFoundPage < count) {
     TRect hit{};
     const Integer record = FindInPage(search.LastFoundPage, hit);

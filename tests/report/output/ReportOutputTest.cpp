@@ -94,3 +94,24 @@ TEST(ReportPdfExport, AnchorLinksAndReportTitle) {
   EXPECT_EQ(1u, CountOf(pdf, "/Subtype /Link"));
   EXPECT_NE(std::string::npos, pdf.find("/Dest [7 0 R /XYZ null 842 null]")) << pdf;
 }
+
+TEST(ReportPreview, OutlivesItsReport) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 800, 600);
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  preview->SetAlign(alClient);
+  form->Show();
+  {
+    TPreparedReport prepared;
+    ASSERT_TRUE(prepared.Report.PrepareReport());
+    prepared.Report.SetPreview(preview);
+    EXPECT_EQ(1, preview->GetPageCount());
+  }
+  EXPECT_EQ(nullptr, preview->Report);
+  EXPECT_EQ(0, preview->GetPageCount());
+  // Painting and paging no longer reach the freed pages.
+  preview->Workspace()->Repaint();
+  preview->Next();
+  EXPECT_EQ(0, preview->PageNo());
+}
