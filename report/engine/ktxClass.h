@@ -225,6 +225,12 @@ class TktxCustomPreview : public TCustomControl {
   virtual void ReportProgressStop(TObject* sender, TktxProgressType progressType,
                                   Integer progress) = 0;
 
+  // Navigation and the message panel, for links on prepared pages and the
+  // export driver; the preview control overrides them.
+  virtual void SetPageNo(Integer) {}
+  virtual void SetPosition(Integer /*pageN*/, Integer /*top*/) {}
+  virtual void HideMessage() {}
+
   TktxReport* Report = nullptr;
   TktxCustomPreviewPages* PreviewPages = nullptr;
 };

@@ -800,15 +800,44 @@ namespace {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Not yet reached from here
+// Appending another report's pages
 
-void TktxPreviewPages::AppendPagesFrom(TktxReport*) {}
-void TktxPreviewPages::DrawPage(Integer, TCanvas*, Extended, Extended, Extended, Extended) {}
-void TktxPreviewPages::MouseOverPage(Integer, Integer, Integer, TMouseButton, TShiftState, Extended,
-                                     Extended, Extended, bool, TCursor&, bool) {}
-bool TktxPreviewPages::Print() {
-  return false;
+void TktxPreviewPages::AppendPagesFrom(TktxReport* report) {
+  auto* other = dynamic_cast<TktxPreviewPages*>(report->PreviewPages());
+  if (!other || other == this)
+    return;
+  const Integer start = GetCount();
+  for (Integer i = 0; i < other->GetCount(); ++i) {
+    TktxReportPage* page = other->GetPage(i);
+    TktxXMLSerializer serializer(nullptr);
+    serializer.WriteComponentTree(page, true, false, PagesItem()->AddNewChild());
+  }
+  TktxXMLItem* anchors = Section("anchors");
+  const TktxXMLItem* otherAnchors = other->Section("anchors");
+  for (Integer i = 0; i < otherAnchors->GetChildCount(); ++i) {
+    const TktxXMLItem* from = otherAnchors->GetChild(i);
+    TktxXMLItem* item = anchors->AddNewChild();
+    item->Name = from->Name;
+    item->Text = from->Text;
+    item->SetAttribute("page", IntToStr(IntegerAttr(from, "page") + start));
+  }
+  CopyOutline(other->Section("outline"), start);
+  if (other->GetCount() > 0) {
+    other->CurPage = other->GetCount() - 1;
+    LastY = other->GetLastY(0);
+    other->CurPage = -1;
+  }
+  // Pages added later follow the appended ones.
+  CurPage = GetCount() - 1;
+  FPageCache.clear();
 }
-bool TktxPreviewPages::Export(TktxCustomExportFilter*) {
-  return false;
+
+void TktxPreviewPages::CopyOutline(const TktxXMLItem* from, Integer start) {
+  for (Integer i = 0; i < from->GetChildCount(); ++i) {
+    const TktxXMLItem* item = from->GetChild(i);
+    CurPage = start + IntegerAttr(item, "page");
+    Outline->AddItem(UnescapeXMLText(item->GetAttribute("text")), IntegerAttr(item, "top"));
+    CopyOutline(item, start);
+    Outline->LevelUp();
+  }
 }

@@ -20,6 +20,10 @@
 class TktxPreviewPages;
 class TktxXMLSerializer;
 
+// Raised inside an export when the report is terminated; ends the export
+// quietly.
+RUNTIME_EXCEPTION(EExportTerminated, Exception)
+
 // Aliases of the source copies ("m1", "b12") with their source names
 // ("Page0.Memo1") and objects; aliases compare without regard to case.
 class TktxDictionary {
@@ -170,7 +174,12 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
   // The source copy of an object element, or nullptr.
   TktxComponent* SourceCopyOf(const TktxXMLItem* item) const;
   TktxXMLItem* LogicalPageItem(Integer index);
-  void CopyOutline(TktxPreviewPages* other, Integer start);
+  // The outline entries of from and below, moved by start pages.
+  void CopyOutline(const TktxXMLItem* from, Integer start);
+  void ExportRun(TktxCustomExportFilter* filter, const std::vector<Integer>& pages);
+  void ExportPage(TktxCustomExportFilter* filter, Integer index, const std::vector<Integer>& pages,
+                  TCanvas* measure);
+  void ExportObject(TktxCustomExportFilter* filter, TktxComponent* obj, TCanvas* measure);
   void LoadSourcePages();
   void LoadDictionary();
   void SaveReportProperties();

@@ -53,6 +53,7 @@ class TInk {
     return {from, to};
   }
   TRect Box{100000, 100000, -1, -1};
+  TColor At(Integer x, Integer y) { return FBitmap.Canvas()->Pixels(x, y); }
 
  private:
   TBitmap FBitmap;
@@ -104,6 +105,43 @@ TEST(MemoLayout, RotatedTextRunsUpwards) {
   EXPECT_GE(ink.Box.Left, 10);
   EXPECT_LE(ink.Box.Right, 40);
   EXPECT_GE(ink.Box.Bottom, 100);  // starts at the bottom
+}
+
+TEST(MemoLayout, ObliqueBottomAlignedAndUnderlinedTexts) {
+  // At 45 degrees the line runs from the lower left corner upwards; the
+  // rectangle holds it when it is about as high as it is wide.
+  auto oblique = Memo(u"Итого к оплате", 150, 160);
+  oblique->SetRotation(45);
+  TInk slanted(oblique.get(), "oblique", 220, 200);
+  ASSERT_GE(slanted.Box.Right, 0);
+  EXPECT_GT(slanted.Box.Bottom - slanted.Box.Top, 40);  // it climbs as it goes right
+  EXPECT_GT(slanted.Box.Right - slanted.Box.Left, 40);
+  EXPECT_GE(slanted.Box.Left, 10);
+  EXPECT_LE(slanted.Box.Bottom, 171);
+  EXPECT_GT(slanted.Box.Bottom, 100);
+
+  auto bottom = Memo(u"Подпись", 150, 100);
+  bottom->VAlign = vaBottom;
+  TInk low(bottom.get(), "bottom");
+  EXPECT_GT(low.Box.Top, 80);
+  EXPECT_LE(low.Box.Bottom, 110);
+
+  auto ruled = Memo(u"Первая строка\r\nВторая строка", 150, 60);
+  ruled->Underlines = true;
+  ruled->Frame()->SetColor(clBlue);
+  TInk lines(ruled.get(), "underlines");
+  // Rules in the frame colour under each line, across the whole object
+  // (descenders of the text may cross them).
+  auto blueRow = [&](Integer y) {
+    Integer blue = 0;
+    for (Integer x = 12; x < 158; ++x)
+      blue += lines.At(x, y) == clBlue ? 1 : 0;
+    return blue > 130;
+  };
+  Integer rules = 0;
+  for (Integer y = 10; y < 70; ++y)
+    rules += blueRow(y) ? 1 : 0;
+  EXPECT_EQ(3, rules);  // 15.28 pixels apart while inside the object
 }
 
 TEST(MemoLayout, ClippedTextStaysInItsRectangle) {

@@ -115,8 +115,12 @@ TEST(PreviewPages, PagesKeepDifferencesAndRebuildWithTheirTexts) {
   EXPECT_EQ(u"35000,50", MemoAt(second, 5, 2)->Memo()->Strings(0));
   EXPECT_EQ(180, second->Objects()[5]->Top());
   EXPECT_EQ(400, MemoAt(second, 5, 2)->Left());
-  EXPECT_EQ(second, store.GetPage(1));  // from the cache
+  EXPECT_EQ(second, store.GetPage(1));     // from the cache
+  EXPECT_EQ(794, store.GetPageSize(1).X);  // A4 from the source page
   EXPECT_EQ(0, store.GetPageSize(2).X);
+  store.UpdatePageDimensions(book.Page, 500, 1500);  // an endless page grew
+  EXPECT_EQ(500, store.GetPageSize(1).X);
+  EXPECT_EQ(1500, store.GetPageSize(1).Y);
   EXPECT_THROW(store.GetPage(2), EListError);
 
   TktxPreviewPages empty(&book.Report);

@@ -165,6 +165,34 @@ TEST(TextLayout, WordBreakHyphenatesAtRussianSyllables) {
   EXPECT_EQ((std::vector<WideString>{u"до", u"м"}), t.Lines());
 }
 
+TEST(TextLayout, TextOnItsSideWrapsAtTheHeight) {
+  const WideString text = u"Сумма налога к уплате";
+  TLayout t;
+  for (Integer rotation : {90, 270, -90}) {
+    TOptions turned;
+    turned.Rotation = rotation;
+    t.Load({text}, 30, 200, turned);  // narrow but tall: one line
+    EXPECT_EQ(1, t.Layout.WrappedLines()->Count()) << rotation;
+  }
+  TOptions upright;
+  t.Load({text}, 30, 200, upright);
+  EXPECT_GT(t.Layout.WrappedLines()->Count(), 1);
+}
+
+TEST(TextLayout, SplitAfterAHyphenKeepsTheHyphen) {
+  TOptions hyphenate;
+  hyphenate.WordBreak = true;
+  TLayout t;
+  t.Load({u"Бухгалтерия"}, WidthHolding(u"Бухгалт"), 15, hyphenate);
+  ASSERT_EQ((std::vector<WideString>{u"Бухгал-", u"терия"}), t.Lines());
+  bool paraBreak = false;
+  WideString rest;
+  t.Layout.TakeOverflowText(paraBreak, rest);
+  EXPECT_TRUE(paraBreak);
+  EXPECT_EQ(u"Бухгал-", t.Layout.GetFittedText());
+  EXPECT_EQ(u"терия\r\n", rest);
+}
+
 TEST(TextLayout, BlanksInsideNoWrapSpansNeverBreak) {
   TOptions tags;
   tags.Tags = true;

@@ -69,7 +69,8 @@ TEST(TextTags, TagTable) {
       {u"<x>", u"<x>", clBlack, {}},
       {u"<abcd>", u"<abcd>", clBlack, {}},
       // A keyword shown earlier as text does not hide a later tag.
-      {u"SUB> <b>ж", u"SUB> ж", clBlack, {fsBold}},
+      {u"STRIKE> <strike>ж", u"STRIKE> ж", clBlack, {fsStrikeOut}},
+      {u"FONT> <font color=Red>ж</font>", u"FONT> ж", clRed, {}},
   };
   for (const TCase& c : cases) {
     TExpanded e(c.Source);
