@@ -8,6 +8,7 @@
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxEngine.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXMLSerializer.h"
@@ -108,8 +109,8 @@ TktxReport::TktxReport(TComponent* owner)
   SystemVariables = std::make_unique<TStringList>();
   DesignerDataSets = std::make_unique<TktxReportDataSets>(this);
   FEngine = std::make_unique<TktxEngine>(this);
-  if (ktxPreviewPagesFactory())
-    SetPreviewPages(ktxPreviewPagesFactory()(this));
+  SetPreviewPages(ktxPreviewPagesFactory() ? ktxPreviewPagesFactory()(this)
+                                           : std::make_unique<TktxPreviewPages>(this));
   DrillState = std::make_unique<TStringList>();
   IniFile = ktxRegistryPath;
   Clear();
@@ -214,16 +215,21 @@ void TktxReport::Notification(TComponent* component, TOperation operation) {
   TktxComponent::Notification(component, operation);
   if (operation != TOperation::opRemove)
     return;
-  if (auto* dataSet = dynamic_cast<TktxDataSet*>(component)) {
-    for (TktxReportDataSets* list : {DataSets.get(), DesignerDataSets.get()})
-      if (list)
-        while (TktxDataSetItem* item = list->Find(dataSet))
-          delete item;
-    if (FDataSet == dataSet)
-      FDataSet = nullptr;
-    if (Designer)
-      Designer->UpdateDataTree();
+  // A dataset being destroyed no longer is one by its class: compare addresses.
+  bool wasDataSet = false;
+  for (TktxReportDataSets* list : {DataSets.get(), DesignerDataSets.get()})
+    if (list)
+      for (Integer i = list->Count() - 1; i >= 0; --i)
+        if (static_cast<TComponent*>(list->Items(i)->DataSet()) == component) {
+          delete list->Items(i);
+          wasDataSet = true;
+        }
+  if (static_cast<TComponent*>(FDataSet) == component) {
+    FDataSet = nullptr;
+    wasDataSet = true;
   }
+  if (wasDataSet && Designer)
+    Designer->UpdateDataTree();
   if (component == FPreview)
     FPreview = nullptr;
 }
@@ -314,6 +320,8 @@ void TktxReport::LoadFromStream(TStream* stream) {
   const bool savedOldStyleProgress = OldStyleProgress;
   const bool savedShowProgress = ShowProgress;
   const bool savedStoreInDFM = StoreInDFM;
+  // The password accepted before stays accepted for the same report.
+  const AnsiString acceptedPassword = FReportOptions->AcceptedPassword;
   Loading = true;
   LoadStream = stream;
   try {
@@ -331,6 +339,7 @@ void TktxReport::LoadFromStream(TStream* stream) {
   ShowProgress = savedShowProgress;
   StoreInDFM = savedStoreInDFM;
   FReportOptions->Password = ShiftPassword(FReportOptions->Password, +10);
+  FReportOptions->AcceptedPassword = acceptedPassword;
   if (Reloading || FEngineOptions->ThreadSafeMode || FReportOptions->VerifyPassword()) {
     if (Errors->Count() > 0)
       ShowErrors();

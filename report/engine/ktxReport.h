@@ -93,7 +93,7 @@ class TktxReport : public TktxComponent {
   std::unique_ptr<TStringList> SystemVariables;
   std::unique_ptr<TktxReportDataSets> DesignerDataSets;
   TktxCustomEngine* Engine() const { return FEngine.get(); }
-  // Nil until a store unit or a test provides the store.
+  // The prepared pages the engine fills.
   TktxCustomPreviewPages* PreviewPages() const { return FPreviewPages.get(); }
   // The drill-down group names the user has toggled.
   std::unique_ptr<TStringList> DrillState;

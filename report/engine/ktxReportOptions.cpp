@@ -300,6 +300,10 @@ void TktxDataSetItem::Assign(TPersistent* source) {
 }
 
 void TktxDataSetItem::SetDataSet(TktxDataSet* value) {
+  // The report hears of the dataset's end and drops the item.
+  auto* list = dynamic_cast<TktxReportDataSets*>(Collection());
+  if (value && list && list->Report)
+    value->FreeNotification(list->Report);
   FDataSet = value;
   FDataSetName = value ? value->UserName() : AnsiString();
 }
@@ -315,8 +319,11 @@ void TktxDataSetItem::SetDataSetName(const AnsiString& value) {
     return;
   }
   auto* list = dynamic_cast<TktxReportDataSets*>(Collection());
-  if (list && list->Report)
+  if (list && list->Report) {
     FDataSet = list->Report->FindDataSet(FDataSet, value);
+    if (FDataSet)
+      FDataSet->FreeNotification(list->Report);
+  }
 }
 
 TktxReportDataSets::TktxReportDataSets(TktxReport* report)

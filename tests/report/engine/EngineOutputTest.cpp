@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/SysUtils.h"
+#include "tests/report/engine/EngineSupport.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const char* const kLongText =
+    "Оплата по договору поставки с учётом возврата товара ненадлежащего качества, "
+    "частичной предоплаты, пеней за просрочку и расходов на доставку до склада покупателя";
+
+class EngineOutput : public EngineFixture {
+ protected:
+  // A text object that grows with its text.
+  TktxMemoView* AddGrowingText(TktxBand* band, const char* name, const char* text, Extended top) {
+    TktxMemoView* memo = AddText(band, name, text, top, 18, 0, 120);
+    memo->StretchMode = smActualHeight;
+    return memo;
+  }
+};
+
+}  // namespace
+
+TEST_F(EngineOutput, ObjectsBelowAGrowingTextMoveByTheirShiftMode) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 100);
+  rows->SetRowCount(1);
+  rows->Stretched = true;
+  AddGrowingText(rows, "Grows", kLongText, 0);
+  TktxMemoView* always = AddText(rows, "Always", "всегда", 20, 18, 0, 120);
+  TktxMemoView* never = AddText(rows, "Never", "на месте", 40, 18, 0, 120);
+  never->ShiftMode = smDontShift;
+  TktxMemoView* below = AddText(rows, "BelowNever", "ниже", 60, 18, 0, 120);
+  TktxMemoView* overlapped = AddText(rows, "Overlapped", "если мешает", 80, 18, 130, 100);
+  overlapped->ShiftMode = smWhenOverlapped;
+  ASSERT_TRUE(Run()) << ErrorsText();
+  const TRecordedText* grows = Pages->FindText(0, "Grows");
+  const Extended grown = grows->Height - 18;
+  ASSERT_GT(grown, 30) << "the long text wraps into several lines";
+  const Extended bandTop = Pages->Sheets[0].Bands[0].Top;
+  EXPECT_NEAR(bandTop + 20 + grown, Pages->FindText(0, "Always")->Top, 0.001);
+  EXPECT_NEAR(bandTop + 40, Pages->FindText(0, "Never")->Top, 0.001);
+  EXPECT_NEAR(bandTop + 60 + grown, Pages->FindText(0, "BelowNever")->Top, 0.001)
+      << "an object that stays passes the amount on";
+  EXPECT_NEAR(bandTop + 80, Pages->FindText(0, "Overlapped")->Top, 0.001)
+      << "beside the growing text: nothing to move away from";
+  EXPECT_NEAR(60 + grown + 18, Pages->Sheets[0].Bands[0].Height, 0.001)
+      << "a stretched band is as high as its lowest object";
+  // The template keeps its design sizes.
+  EXPECT_EQ(20, always->Top());
+  EXPECT_EQ(100, rows->Height());
+  EXPECT_EQ(18, below->Height());
+}
+
+TEST_F(EngineOutput, ABandThatMayNotSplitMovesWholeAndASplittingBandContinues) {
+  Page->SetPaperHeight(60);  // 40 mm of body: about 151 pixels
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(9);
+  AddText(rows, "Row", "[Line]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ((Strings{"1", "2", "3", "4", "5", "6", "7"}), Pages->Texts(0));
+  EXPECT_EQ((Strings{"8", "9"}), Pages->Texts(1));
+  EXPECT_NEAR(0, Pages->Sheets[1].Bands[0].Top, 0.001) << "the moved row starts the sheet";
+
+  // A long text in a band that may split goes on over the next sheets.
+  rows->SetRowCount(1);
+  rows->AllowSplit = true;
+  rows->Stretched = true;
+  TktxMemoView* text = AddGrowingText(rows, "Long", "", 0);
+  AnsiString many;
+  for (Integer line = 1; line <= 20; ++line)
+    many += "Строка "_a + IntToStr(line) + "\r\n";
+  text->SetText(AnsiToWide(many));
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_GE(Pages->GetCount(), 2);
+  std::string all;
+  for (const std::string& part : Pages->Texts())
+    all += part + "\n";
+  for (Integer line = 1; line <= 20; ++line)
+    EXPECT_NE(std::string::npos, all.find("Строка " + std::to_string(line) + "\n")) << line;
+}
+
+TEST_F(EngineOutput, KeptFooterTakesTheLastRowAlong) {
+  Page->SetPaperHeight(60);  // about 151 pixels of body
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(6);
+  rows->KeepFooter = true;
+  AddText(rows, "Row", "[Line]");
+  AddText(AddBand<TktxFooter>("Foot", 40, 40), "Total", "Итого [COUNT()]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ((Strings{"1", "2", "3", "4", "5"}), Pages->Texts(0));
+  EXPECT_EQ((Strings{"6", "Итого 6"}), Pages->Texts(1));
+}
+
+TEST_F(EngineOutput, ColumnsOfADataBandFillLeftToRight) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(4);
+  rows->Columns = 3;
+  rows->ColumnWidth = 100;
+  rows->ColumnGap = 10;
+  AddText(rows, "Cell", "[Line]", 0, 18, 0, 90);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  const auto& bands = Pages->Sheets[0].Bands;
+  ASSERT_EQ(4u, bands.size());
+  EXPECT_EQ((std::vector<Extended>{0, 110, 220, 0}),
+            (std::vector<Extended>{bands[0].Left, bands[1].Left, bands[2].Left, bands[3].Left}));
+  EXPECT_NEAR(bands[0].Top, bands[2].Top, 0.001);
+  EXPECT_NEAR(bands[0].Top + 20, bands[3].Top, 0.001);
+}
+
+TEST_F(EngineOutput, VerticalRecordsSpreadOverSheetsOfThePageWidth) {
+  Page->SetPaperWidth(150 / 3.77953 + 20);  // 150 pixels between the margins
+  TTableData months{{"Месяц"_a}, {}};
+  for (const char* name : {"янв", "фев", "мар", "апр", "май"})
+    months.Rows.push_back({Variant(Utf8ToAnsi(name))});
+  TktxUserDataSet* data = AddData("Месяцы"_a, months);
+  auto* row = AddBand<TktxMasterData>("Row", 10, 20);
+  row->SetRowCount(1);
+  AddText(row, "Cell", "[Месяцы.\"Месяц\"]", 0, 18, 0, 40);
+  auto* column = AddBand<TktxMasterData>("Column", 0, 0);
+  column->Vertical = true;
+  column->SetBounds(0, 0, 40, 300);
+  column->SetDataSet(data);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ((Strings{"янв", "фев", "мар"}), Pages->Texts(0));
+  EXPECT_EQ((Strings{"апр", "май"}), Pages->Texts(1));
+}

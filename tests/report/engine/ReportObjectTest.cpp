@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
+#include "script/Script.h"
+
+namespace {
+
+std::string SaveText(TktxReport& report) {
+  TStringStream out;
+  report.SaveToStream(&out);
+  return out.DataString();
+}
+
+void LoadText(TktxReport& report, const std::string& text) {
+  TStringStream in(text);
+  report.LoadFromStream(&in);
+}
+
+}  // namespace
+
+TEST(ReportObject, ClearGivesAnEmptyPascalTemplateAndVersionStays) {
+  TktxReport report(nullptr);
+  report.ScriptLanguage = "JScript";
+  report.OnStartReport = "Старт"_a;
+  new TktxReportPage(&report);
+  report.Clear();
+  EXPECT_EQ("begin\r\n\r\nend.\r\n", report.ScriptText()->Text());
+  EXPECT_EQ("PascalScript", report.ScriptLanguage);
+  EXPECT_TRUE(report.OnStartReport.empty());
+  EXPECT_EQ(0, report.PagesCount());
+  EXPECT_EQ(9, report.SystemVariables->Count());
+  report.SetVersion("5.0");
+  EXPECT_EQ("4.15", report.Version());
+}
+
+TEST(ReportObject, PasswordIsStoredScrambledAndAcceptedOnTheNextLoad) {
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.ReportOptions()->Password = "Пароль1"_a;
+  const std::string text = SaveText(report);
+  AnsiString scrambled = "Пароль1"_a;
+  for (char& c : scrambled)
+    c = char(Byte(c) - 10);
+  EXPECT_NE(std::string::npos, text.find("Password=\"" + scrambled + "\"")) << text;
+  EXPECT_EQ("Пароль1"_a, report.ReportOptions()->Password) << "plain again after the save";
+
+  // The same report accepted the password it saved; another one asks.
+  LoadText(report, text);
+  EXPECT_EQ("Пароль1"_a, report.ReportOptions()->Password);
+  EXPECT_EQ(1, report.PagesCount()) << "loaded, with its data page";
+  EXPECT_EQ(0, report.Errors->Count()) << report.Errors->Text();
+
+  TktxReport other(nullptr);
+  other.EngineOptions()->NewSilentMode = simSilent;
+  AnsiString asked;
+  ktxAskPassword() = [&](AnsiString& password) {
+    password = "неверный"_a;
+    return true;
+  };
+  LoadText(other, text);
+  ktxAskPassword() = nullptr;
+  EXPECT_EQ(0, other.PagesCount()) << "a refused password leaves the report empty";
+  EXPECT_TRUE(other.ReportOptions()->Password.empty());
+
+  TktxReport preset(nullptr);
+  preset.EngineOptions()->NewSilentMode = simSilent;
+  preset.ReportOptions()->PresetPassword = "Пароль1"_a;
+  LoadText(preset, text);
+  EXPECT_EQ(1, preset.PagesCount());
+}
+
+TEST(ReportObject, ATemplateChangesOnlyItsOwnEngineOptions) {
+  TktxReport author(nullptr);
+  author.EngineOptions()->DoublePass = true;
+  author.EngineOptions()->ConvertNulls = false;
+  author.EngineOptions()->MaxMemSize = 99;
+  author.EngineOptions()->PrintIfEmpty = false;
+  author.PreviewOptions()->OutlineVisible = true;
+  author.PreviewOptions()->Modal = false;
+  const std::string text = SaveText(author);
+
+  TktxReport host(nullptr);
+  host.EngineOptions()->NewSilentMode = simSilent;
+  host.ShowProgress = false;
+  LoadText(host, text);
+  EXPECT_TRUE(host.EngineOptions()->DoublePass);
+  EXPECT_FALSE(host.EngineOptions()->ConvertNulls);
+  EXPECT_EQ(10, host.EngineOptions()->MaxMemSize);
+  EXPECT_TRUE(host.EngineOptions()->PrintIfEmpty);
+  EXPECT_EQ(simSilent, host.EngineOptions()->NewSilentMode);
+  EXPECT_TRUE(host.PreviewOptions()->OutlineVisible);
+  EXPECT_TRUE(host.PreviewOptions()->Modal);
+  EXPECT_FALSE(host.ShowProgress);
+}
+
+TEST(ReportObject, LoadErrorsGoThroughTheSilentMode) {
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simReThrow;
+  EXPECT_THROW(LoadText(report, "<TktxReport><TktxNoSuchClass Name=\"X\"/></TktxReport>"),
+               Exception);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  LoadText(report, "<TktxReport><TktxNoSuchClass Name=\"X\"/></TktxReport>");
+  EXPECT_GT(report.Errors->Count(), 0);
+  QTemporaryDir folder;
+  EXPECT_FALSE(report.LoadFromFile((folder.path() + "/нет.kt3").toStdString()));
+}
+
+TEST(ReportObject, EveryLoadedTemplateHasADataPageFirst) {
+  TktxReport report(nullptr);
+  report.EngineOptions()->UseProcessDataSetList = false;
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  auto* data = new TktxUserDataSet(&report);
+  data->SetParent(page);
+  data->SetName("Data");
+  report.EnsureDataPage();
+  ASSERT_EQ(2, report.PagesCount());
+  auto* dataPage = dynamic_cast<TktxDataPage*>(report.Pages(0));
+  ASSERT_NE(nullptr, dataPage);
+  EXPECT_EQ("Data1", dataPage->Name()) << "the name Data was taken";
+  EXPECT_EQ(dataPage, data->Parent());
+  EXPECT_EQ(60, data->Left());
+  EXPECT_EQ(20, data->Top());
+  report.EnsureDataPage();
+  EXPECT_EQ(2, report.PagesCount());
+}
+
+TEST(ReportObject, DatasetAndFieldOfAReference) {
+  TktxReport report(nullptr);
+  auto* orders = new TktxUserDataSet(&report);
+  orders->SetUserName("Книга"_a);
+  report.DataSets->Add(orders);
+  TktxDataSet* dataSet = nullptr;
+  AnsiString field;
+  report.GetDataSetAndField("книга.\"Сумма\""_a, dataSet, field);
+  EXPECT_EQ(orders, dataSet);
+  EXPECT_EQ("Сумма"_a, field);
+  report.GetDataSetAndField("Книга.Сумма"_a, dataSet, field);
+  EXPECT_EQ(nullptr, dataSet);
+  EXPECT_TRUE(field.empty());
+  EXPECT_EQ("Книга"_a, report.GetAlias(orders));
+  delete orders;
+  EXPECT_EQ(0, report.DataSets->Count()) << "a freed dataset leaves the list";
+}
+
+TEST(ReportOptions, SilentModeAndAssign) {
+  TktxEngineOptions options;
+  options.SetSilentMode(true);
+  EXPECT_EQ(simSilent, options.NewSilentMode);
+  options.NewSilentMode = simReThrow;
+  EXPECT_FALSE(options.SilentMode());
+  TktxEngineOptions other;
+  other.ThreadSafeMode = true;
+  other.DestroyForms = false;
+  other.UseProcessDataSetList = false;
+  other.Assign(&options);
+  EXPECT_EQ(simReThrow, other.NewSilentMode);
+  EXPECT_TRUE(other.ThreadSafeMode);
+  EXPECT_FALSE(other.DestroyForms);
+  EXPECT_FALSE(other.UseProcessDataSetList);
+
+  TktxPrintOptions print;
+  print.SplicingMargin = 7;
+  print.Clear();
+  EXPECT_EQ("По умолчанию"_a, print.Printer);
+  EXPECT_EQ(3, print.SplicingMargin);
+}
+
+TEST(ReportStyles, NamesAreUniqueAndApplyClearsLostStyles) {
+  TktxReport report(nullptr);
+  TktxStyles* styles = report.Styles();
+  styles->Add()->SetName("Style1");
+  styles->Add()->SetName("Style3");
+  TktxStyleItem* item = styles->Add();
+  item->CreateUniqueName();
+  EXPECT_EQ("Style2", item->Name());
+  EXPECT_THROW(item->SetName("STYLE1"), Exception);
+  EXPECT_EQ("Style2", item->Name());
+
+  auto* page = new TktxReportPage(&report);
+  auto* memo = new TktxMemoView(&report);
+  memo->SetParent(new TktxMasterData(&report));
+  memo->Parent()->SetParent(page);
+  memo->SetStyle("Заголовок"_a);
+  item->SetName("Заголовок"_a);
+  item->Font()->SetSize(14);
+  styles->Apply();
+  EXPECT_EQ(14, memo->Font()->Size());
+  item->SetName("Другой"_a);
+  styles->Apply();
+  EXPECT_TRUE(memo->Style().empty());
+}
+
+TEST(ReportPages, PaperOrientationAndColumns) {
+  TktxReportPage page(nullptr);
+  EXPECT_EQ(9, page.PaperSize);
+  EXPECT_EQ(794, page.Width());
+  EXPECT_EQ(1123, page.Height());
+
+  page.LeftMargin = 10;
+  page.RightMargin = 20;
+  page.TopMargin = 30;
+  page.BottomMargin = 40;
+  page.SetOrientation(poLandscape);
+  EXPECT_EQ(297, page.PaperWidth);
+  EXPECT_EQ(210, page.PaperHeight);
+  EXPECT_EQ((std::vector<Extended>{30, 40, 20, 10}),
+            (std::vector<Extended>{page.LeftMargin, page.RightMargin, page.TopMargin,
+                                   page.BottomMargin}));
+  page.SetOrientation(poLandscape);
+  EXPECT_EQ(30, page.LeftMargin);
+  page.SetOrientation(poPortrait);
+  EXPECT_EQ((std::vector<Extended>{10, 20, 30, 40}),
+            (std::vector<Extended>{page.LeftMargin, page.RightMargin, page.TopMargin,
+                                   page.BottomMargin}));
+
+  page.SetPaperWidth(200);
+  EXPECT_EQ(256, page.PaperSize);
+  page.SetPaperSize(256);
+  EXPECT_EQ(200, page.PaperWidth);
+
+  page.SetPaperSize(9);
+  page.LeftMargin = page.RightMargin = 10;
+  page.SetColumns(3);
+  EXPECT_NEAR(190.0 / 3, double(page.ColumnWidth), 1e-9);
+  ASSERT_EQ(3, page.ColumnPositions()->Count());
+  EXPECT_EQ("0", page.ColumnPositions()->Strings(0));
+  EXPECT_EQ(FloatToStr(2 * (190.0L / 3)), page.ColumnPositions()->Strings(2));
+  page.SetPageCount(0);
+  EXPECT_EQ(1, page.PageCount());
+}
+
+TEST(ExpressionCache, CompilesEachExpressionOnceIgnoringCase) {
+  TmvScript script(nullptr);
+  script.AddRTTI();
+  TktxExpressionCache cache(&script);
+  cache.ScriptLanguage = "PascalScript";
+  AnsiString error;
+  EXPECT_EQ(Variant(5), cache.Calc("2 + 3", error, &script));
+  EXPECT_TRUE(error.empty()) << error;
+  script.SetVariable("Сумма"_a, Variant(10));
+  EXPECT_EQ(Variant(20), cache.Calc("СУММА * 2"_a, error, &script));
+  EXPECT_EQ(Variant(20), cache.Calc("сумма * 2"_a, error, &script));
+  cache.Clear();
+  EXPECT_EQ(Variant(7), cache.Calc("Сумма - 3"_a, error, &script));
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_TRUE(VarIsNull(cache.Calc("2 +", error, &script)));
+    EXPECT_EQ(0u, error.rfind("Ошибка в выражении '2 +': "_a, 0)) << error;
+  }
+  EXPECT_EQ(Variant(1), cache.Calc("Сумма div 10"_a, error, &script));
+  EXPECT_TRUE(error.empty());
+  for (const char* language : {"C++Script", "BasicScript", "JScript"}) {
+    TktxExpressionCache other(&script);
+    other.ScriptLanguage = language;
+    EXPECT_EQ(Variant(6), other.Calc("2 * 3", error, &script)) << language << ": " << error;
+  }
+}
