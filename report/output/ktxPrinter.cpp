@@ -78,9 +78,16 @@ bool ktxGetPaperSize(Integer paperSize, Extended& width, Extended& height) {
 // ---------------------------------------------------------------------------
 // Canvas
 
-void TktxPrinterCanvas::Changing() {
-  TCanvas::Changing();
-  SyncFontResolution();
+TktxPrinterCanvas::TktxPrinterCanvas(TktxCustomPrinter* printer) : OwnerPrinter(printer) {
+  // Drawing holds on to the font's measures while it draws, so the font may
+  // not change under it: the resolution is synchronised when the font is
+  // set, not when drawing starts.
+  const TNotifyEvent canvasHandler = Font()->OnChange;
+  Font()->OnChange = [this, canvasHandler](TObject* sender) {
+    if (canvasHandler)
+      canvasHandler(sender);
+    SyncFontResolution();
+  };
 }
 
 void TktxPrinterCanvas::SyncFontResolution() {

@@ -32,8 +32,9 @@ bool ktxGetPaperSize(Integer paperSize, Extended& width, Extended& height);
 class TktxPrinterCanvas : public TCanvas {
   RUNTIME_CLASS(TktxPrinterCanvas, TCanvas)
  public:
-  explicit TktxPrinterCanvas(TktxCustomPrinter* printer) : OwnerPrinter(printer) {}
-  void Changing() override;
+  // The font is brought to the printer's resolution whenever it changes,
+  // before anything is drawn with it.
+  explicit TktxPrinterCanvas(TktxCustomPrinter* printer);
   // Keeps the font's point size at the printer's vertical resolution.
   void SyncFontResolution();
 

@@ -12,6 +12,8 @@
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
 #include "report/output/ktxPreview.h"
+#include "report/output/ktxPrinter.h"
+#include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
 
 namespace {
@@ -114,4 +116,50 @@ TEST(ReportPreview, OutlivesItsReport) {
   preview->Workspace()->Repaint();
   preview->Next();
   EXPECT_EQ(0, preview->PageNo());
+}
+
+TEST(ReportEndToEnd, ExportedPrintedAndFoundInThePreview) {
+  TPreparedReport prepared;
+  TktxReport& report = prepared.Report;
+  ASSERT_TRUE(report.PrepareReport());
+  QTemporaryDir dir;
+
+  // Export through the report's prepared pages.
+  TktxPDFExport filter(nullptr, true);
+  filter.ShowDialog = false;
+  filter.FileName = FromNativePath(dir.filePath("книга.pdf").toStdString());
+  report.PreviewPages()->Export(&filter);
+  const auto text = RunCommand("pdftotext '" + ToNativePath(filter.FileName) + "' -");
+  EXPECT_EQ(0, text.Status) << text.Text;
+  EXPECT_NE(std::string::npos, text.Text.find("Книга учёта")) << text.Text;
+
+  // Print into a file through the printer layer.
+  TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+  ASSERT_TRUE(printer);
+  printer->OutputFile = FromNativePath(dir.filePath("печать.pdf").toStdString());
+  report.PrintOptions()->ShowDialog = false;
+  EXPECT_TRUE(report.Print());
+  const std::string printed = ToNativePath(printer->OutputFile);
+  printer->OutputFile.clear();
+  const auto info = RunCommand("pdfinfo '" + printed + "'");
+  EXPECT_EQ(0, info.Status) << info.Text;
+  EXPECT_NE(std::string::npos,
+            RunCommand("pdftotext '" + printed + "' -").Text.find("Книга учёта"));
+
+  // The preview finds the text on the drawn page.
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 800, 600);
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  preview->SetAlign(alClient);
+  form->Show();
+  report.SetPreview(preview);
+  TktxPreviewSearch& search = PreviewSearch();
+  search.Text = "УЧЁТА"_a;
+  search.CaseSensitive = false;
+  search.LastFoundPage = 0;
+  search.LastFoundRecord = -1;
+  preview->Workspace()->FindText();
+  EXPECT_TRUE(search.Found);
+  EXPECT_EQ(0, search.LastFoundPage);
 }
