@@ -251,7 +251,10 @@ void TktxPreviewForm::ApplyPreviewOptions() {
     navigator->SetVisible(has(pbNavigator));
   Sep5->SetVisible(has(pbNavigator));
   CancelB->SetVisible(!has(pbNoClose));
-  ToolBar->SetShowCaptions(options->ShowCaptions);
+  // Without button pictures the buttons would be blank: they show their
+  // captions then.
+  ToolBar->SetShowCaptions(options->ShowCaptions ||
+                           GetResources()->GetPreviewImages()->Count() == 0);
   if (ktxExportFilters().Items().empty())
     ExportB->SetVisible(false);
   BuildExportMenu(has(pbExportQuick) && !has(pbNoEmail));
