@@ -8,6 +8,7 @@
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/output/ktxPreviewForm.h"
@@ -500,6 +501,28 @@ void TktxPreview::EditPage() {
   } catch (const std::exception&) {
     // A page that cannot be copied or designed stays as it is.
   }
+}
+
+void TktxPreview::EditTemplate() {
+  auto* store = dynamic_cast<TktxPreviewPages*>(PreviewPages);
+  if (!store)
+    return;
+  // The source pages stay the store's: the temporary report only lists them
+  // while the designer is open.
+  auto report = std::make_unique<TktxReport>(nullptr);
+  std::vector<std::pair<TktxReportPage*, TktxComponent*>> pages;
+  for (const auto& page : store->SourcePages())
+    pages.emplace_back(page.get(), page->Parent());
+  TryFinally(
+      [&] {
+        for (const auto& [page, parent] : pages)
+          page->SetParent(report.get());
+        report->DesignReport(true, false);
+      },
+      [&] {
+        for (const auto& [page, parent] : pages)
+          page->SetParent(parent);
+      });
 }
 
 void TktxPreview::AddPage() {

@@ -168,6 +168,8 @@ class TktxPreview : public TktxCustomPreview {
   void PageSetupDialog();
   // The current page opened in the designer as a flat page of objects.
   void EditPage();
+  // The template pages of the prepared report opened in the designer.
+  void EditTemplate();
   void AddPage();
   void DeletePage();
   void ShowMessage(const AnsiString& text);

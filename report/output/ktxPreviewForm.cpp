@@ -192,6 +192,7 @@ void TktxPreviewForm::CreateMenus() {
   HiddenMenu = new TPopupMenu(this);
   auto* showTemplate = new TMenuItem(HiddenMenu);
   showTemplate->SetCaption("Show template");
+  showTemplate->OnClick = [this](TObject*) { FPreview->EditTemplate(); };
   HiddenMenu->Items()->Add(showTemplate);
   RightMenu = new TPopupMenu(this);
   RightMenu->SetImages(GetResources()->GetPreviewImages());

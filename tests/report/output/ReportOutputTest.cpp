@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Forms.h"
@@ -162,4 +163,69 @@ TEST(ReportEndToEnd, ExportedPrintedAndFoundInThePreview) {
   preview->Workspace()->FindText();
   EXPECT_TRUE(search.Found);
   EXPECT_EQ(0, search.LastFoundPage);
+}
+
+namespace {
+
+// A designer that looks at the report it was opened on and closes at once,
+// marking the report modified when asked to.
+class TLookingDesigner : public TktxCustomDesigner {
+  RUNTIME_CLASS(TLookingDesigner, TktxCustomDesigner)
+ public:
+  TLookingDesigner(TktxReport* report, bool previewDesigner)
+      : TktxCustomDesigner(nullptr, report, previewDesigner) {
+    OnShow = [this](TObject*) {
+      SeenPages = Report->PagesCount();
+      SeenObjects.clear();
+      for (TktxComponent* obj : Report->AllObjects())
+        SeenObjects.push_back(obj->ClassName());
+      Report->Modified = Modify;
+      SetModalResult(mrOk);
+    };
+  }
+  TStrings* GetCode() override { return nullptr; }
+  AnsiString EditExpression(const AnsiString& expr) override { return expr; }
+  void Lock() override {}
+  void ReloadPages(Integer) override {}
+  void ReloadReport() override {}
+  void UpdateDataTree() override {}
+  void UpdatePage() override {}
+
+  static inline Integer SeenPages = 0;
+  static inline std::vector<AnsiString> SeenObjects;
+  static inline bool Modify = false;
+};
+
+}  // namespace
+
+TEST(ReportPreview, PageAndTemplateOpenInTheDesigner) {
+  TPreparedReport prepared;
+  TktxReport& report = prepared.Report;
+  ASSERT_TRUE(report.PrepareReport());
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  form->Show();
+  report.SetPreview(preview);
+  ktxDesignerFormClass() = [](TktxReport* r, bool previewDesigner) {
+    return new TLookingDesigner(r, previewDesigner);
+  };
+  auto* store = static_cast<TktxPreviewPages*>(report.PreviewPages());
+  const size_t sources = store->SourcePages().size();
+  TktxComponent* sourceParent = store->SourcePages().front()->Parent();
+  preview->EditTemplate();
+  EXPECT_EQ(Integer(sources), TLookingDesigner::SeenPages);
+  EXPECT_EQ(sourceParent, store->SourcePages().front()->Parent());
+
+  // The page is flattened: its text sits on the page, the band is gone; a
+  // modified page replaces the prepared one.
+  TLookingDesigner::Modify = true;
+  preview->EditPage();
+  TLookingDesigner::Modify = false;
+  ktxDesignerFormClass() = nullptr;
+  const auto& seen = TLookingDesigner::SeenObjects;
+  EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "TktxMemoView"));
+  EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "TktxReportTitle"));
+  EXPECT_EQ(1, preview->GetPageCount());
+  EXPECT_FALSE(preview->Locked());
 }
