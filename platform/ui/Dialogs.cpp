@@ -470,14 +470,15 @@ bool TPrintDialog::Execute() {
 }
 
 bool TPrinterSetupDialog::Execute() {
-  QPageSetupDialog dialog(Printer()->QtPrinter(), DialogParent());
+  TPrinter* device = Device ? Device : Printer();
+  QPageSetupDialog dialog(device->QtPrinter(), DialogParent());
   dialog.setWindowTitle(QString::fromUtf8("Настройка печати"));
   const int result = RunDialog(&dialog, [&](const TDialogAnswer& answer) {
     answer.Result == mrOk ? dialog.accept() : dialog.reject();
   });
   if (result != QDialog::Accepted)
     return false;
-  Printer()->TakeQtSettings();
+  device->TakeQtSettings();
   return true;
 }
 

@@ -17,6 +17,8 @@
 #include "platform/runtime/Strings.h"
 #include "platform/ui/Forms.h"
 
+class TPrinter;
+
 class QWidget;
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -275,6 +277,8 @@ class TPrinterSetupDialog : public TCommonDialog {
  public:
   using TCommonDialog::TCommonDialog;
   bool Execute() override;
+  // The printer set up; the program's printer when none is given.
+  TPrinter* Device = nullptr;
 };
 
 // --- answering dialogs in tests ------------------------------------------------------

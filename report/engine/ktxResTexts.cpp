@@ -180,6 +180,8 @@ const char* const kEngineResourceTexts = R"xml(<?xml version="1.1" encoding="utf
 <StrRes Name="SForError" Text="Переменная цикла FOR должна быть числовой"/>
 <StrRes Name="SEventError" Text="Обработчик события должен быть процедурой"/>
 <StrRes Name="600" Text="Раскрыть все"/>
+<StrRes Name="5000" Text="Пароль"/>
+<StrRes Name="5001" Text="Введите пароль:"/>
 <StrRes Name="601" Text="Свернуть все"/>
 <StrRes Name="clStrNotFound" Text="Текст не найден"/>
 <StrRes Name="clCantRen" Text="Невозможно переименовать %s, объект был объявлен в родительском отчёте"/>

@@ -1,0 +1,492 @@
+#include "report/output/ktxExportPDF.h"
+
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ShellApi.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/engine/ktxView.h"
+#include "report/engine/ktxZLib.h"
+#include "report/output/ktxMD5.h"
+
+RUNTIME_ENUM_TYPE(TktxPDFProtection, ePrint, eModify, eCopy, eAnnot)
+RUNTIME_SET_TYPE(TktxPDFProtectionFlags, TktxPDFProtection)
+
+namespace {
+
+using E = TktxPDFExport;
+
+[[maybe_unused]] const bool kPDFExportProperties = RegisterProperties<E>(
+    Property("Compressed", &E::Compressed, &E::Compressed).Default(true),
+    Property("EmbeddedFonts", &E::EmbeddedFonts, &E::EmbeddedFonts).Default(false),
+    Property("EmbedFontsIfProtected", &E::EmbedFontsIfProtected, &E::EmbedFontsIfProtected)
+        .Default(true),
+    Property("OpenAfterExport", &E::OpenAfterExport, &E::OpenAfterExport).Default(false),
+    Property("PrintOptimized", &E::PrintOptimized, &E::PrintOptimized),
+    Property("Outline", &E::Outline, &E::Outline),
+    Property("Background", &E::Background, &E::Background),
+    Property("HTMLTags", &E::HTMLTags, &E::HTMLTags), Property("Quality", &E::Quality, &E::Quality),
+    Property("Title", &E::Title, &E::Title), Property("Author", &E::Author, &E::Author),
+    Property("Subject", &E::Subject, &E::Subject), Property("Keywords", &E::Keywords, &E::Keywords),
+    Property("Creator", &E::Creator, &E::Creator), Property("Producer", &E::Producer, &E::Producer),
+    Property("UserPassword", &E::UserPassword, &E::UserPassword),
+    Property("OwnerPassword", &E::OwnerPassword, &E::OwnerPassword),
+    Property("ProtectionFlags", &E::ProtectionFlags, &E::SetProtectionFlags),
+    Property("HideToolbar", &E::HideToolbar, &E::HideToolbar),
+    Property("HideMenubar", &E::HideMenubar, &E::HideMenubar),
+    Property("HideWindowUI", &E::HideWindowUI, &E::HideWindowUI),
+    Property("FitWindow", &E::FitWindow, &E::FitWindow),
+    Property("CenterWindow", &E::CenterWindow, &E::CenterWindow),
+    Property("PrintScaling", &E::PrintScaling, &E::PrintScaling));
+
+[[maybe_unused]] const bool kPDFExportClasses = (RegisterClasses<TktxPDFExport>(), true);
+
+// Deflates the whole of source at level 1 into a new buffer.
+std::unique_ptr<TMemoryStream> Deflated(TMemoryStream* source) {
+  auto packed = std::make_unique<TMemoryStream>();
+  source->SetPosition(0);
+  CompressStream(source, packed.get(), 1);
+  return packed;
+}
+
+AnsiString Digits10(Int64 offset) {
+  AnsiString text = IntToStr(offset);
+  return AnsiString(10 - std::min<size_t>(10, text.size()), '0') + text;
+}
+
+}  // namespace
+
+AnsiString PdfNumber(Extended value) {
+  return FloatToFixedStr(2, '.', value);
+}
+
+AnsiString EscapePdfString(const AnsiString& bytes) {
+  AnsiString result;
+  result.reserve(bytes.size());
+  for (char c : bytes) {
+    switch (c) {
+      case '\n':
+        result += "\\n";
+        break;
+      case '\r':
+        result += "\\r";
+        break;
+      case '(':
+        result += "\\(";
+        break;
+      case ')':
+        result += "\\)";
+        break;
+      case '\\':
+        result += "\\\\";
+        break;
+      default:
+        result += c;
+    }
+  }
+  return result;
+}
+
+AnsiString UnicodeHexText(const WideString& text) {
+  AnsiString result = "FEFF";
+  for (char16_t unit : text)
+    result += IntToHex(Integer(unit), 4);
+  return result;
+}
+
+AnsiString PdfStringText(const AnsiString& text) {
+  bool plain = true;
+  Integer open = 0;
+  for (char c : text) {
+    const Byte b = Byte(c);
+    if (b < 32 || b > 126)
+      plain = false;
+    else if (c == '(')
+      ++open;
+    else if (c == ')' && --open < 0)
+      plain = false;
+  }
+  if (plain && open == 0)
+    return "(" + text + ")";
+  AnsiString hex = "<";
+  for (char16_t unit : AnsiToWide(text))
+    hex += IntToHex(Integer(unit), 4);
+  return hex + ">";
+}
+
+AnsiString NewGuidText() {
+  TGUID guid{};
+  CreateGUID(guid);
+  return GUIDToString(guid);
+}
+
+TktxPDFOutlineNode::~TktxPDFOutlineNode() {
+  // Siblings are freed one after the other, not recursively, so that a long
+  // outline level cannot exhaust the stack.
+  TktxPDFOutlineNode* next = Next;
+  delete First;
+  while (next) {
+    TktxPDFOutlineNode* after = next->Next;
+    next->Next = nullptr;
+    delete next;
+    next = after;
+  }
+}
+
+TktxPDFExport::TktxPDFExport(TComponent* owner, bool noRegister)
+    : TktxCustomExportFilter(owner, noRegister) {
+  Author = u"Ketrel";
+  Subject = u"Ketrel PDF export";
+  if (Application)
+    Creator = AnsiToWide(Application->Name());
+  FSecurity.SetProtectionFlags({TktxPDFProtection::ePrint, TktxPDFProtection::eModify,
+                                TktxPDFProtection::eCopy, TktxPDFProtection::eAnnot});
+  DefaultExt = GetResourceString(8708);
+  FilterDesc = GetResourceString(8707);
+}
+
+TktxPDFExport::~TktxPDFExport() {
+  ClearDocument();
+}
+
+AnsiString TktxPDFExport::GetDescription() const {
+  return GetResources()->Get("PDFexport");
+}
+
+// ---------------------------------------------------------------------------
+// Writing services
+
+Integer TktxPDFExport::NewObject() {
+  FOffsets.push_back(Digits10(FOutput->Position()));
+  return Integer(FOffsets.size());
+}
+
+void TktxPDFExport::SetObjectOffset(Integer n) {
+  FOffsets[size_t(n - 1)] = Digits10(FOutput->Position());
+}
+
+void TktxPDFExport::WriteText(const AnsiString& text) {
+  if (!text.empty())
+    FOutput->WriteBuffer(text.data(), LongInt(text.size()));
+}
+
+void TktxPDFExport::ContentLine(const AnsiString& text) {
+  const AnsiString line = text + "\r\n";
+  FContent->WriteBuffer(line.data(), LongInt(line.size()));
+}
+
+AnsiString TktxPDFExport::ObjectHeaderText(Integer n) {
+  return IntToStr(n) + " 0 obj";
+}
+
+AnsiString TktxPDFExport::ObjectReferenceText(Integer n) {
+  return IntToStr(n) + " 0 R";
+}
+
+AnsiString TktxPDFExport::EncryptedString(const AnsiString& bytes, Integer n) const {
+  return "(" + EscapePdfString(FSecurity.EncryptBytes(bytes, n)) + ")";
+}
+
+AnsiString TktxPDFExport::PdfTextString(const WideString& text, Integer n) const {
+  if (!FProtected)
+    return "<" + UnicodeHexText(text) + ">";
+  AnsiString bytes = "\xFE\xFF";
+  for (char16_t unit : text) {
+    bytes += char(unit >> 8);
+    bytes += char(unit & 0xFF);
+  }
+  return EncryptedString(bytes, n);
+}
+
+// ---------------------------------------------------------------------------
+// Document state
+
+void TktxPDFExport::ClearDocument() {
+  FOffsets.clear();
+  FPageObjects.clear();
+  FPages.clear();
+  FPageFonts.clear();
+  FFonts.clear();
+  FAnnots.clear();
+  FAnnotRefs.clear();
+  FPageImages.clear();
+  FContent.reset();
+  FPageList.reset();
+  FOutline = nullptr;
+  FLastColor = 0;
+  FLastColorText = "0 0 0";
+}
+
+void TktxPDFExport::OpenOutput() {
+  if (Stream) {
+    FOutput = Stream;
+    return;
+  }
+  FOwnedOutput = std::make_unique<TFileStream>(FileName, fmCreate);
+  FOutput = FOwnedOutput.get();
+}
+
+bool TktxPDFExport::Start() {
+  if (NestedExport) {
+    if (Report && !Report->FileName.empty())
+      FileName =
+          SystemTempDir() + ChangeFileExt(ExtractFileName(SlashesToBackslashes(Report->FileName)),
+                                          GetResourceString(8708));
+    else
+      FileName = ChangeFileExt(NewTempFileName(), GetResourceString(8708));
+  }
+  if (FileName.empty() && !Stream)
+    return false;
+  if (ExtractFilePath(FileName).empty() && !DefaultPath.empty())
+    FileName = DefaultPath + "/" + FileName;
+  FProtected = !OwnerPassword.empty() || !UserPassword.empty();
+  FOwnedOutput.reset();
+  FOutput = nullptr;
+  OpenOutput();
+  ClearDocument();
+  FFileId = MD5Hex(NewGuidText());
+  if (FProtected) {
+    FSecurity.OwnerPassword = OwnerPassword;
+    FSecurity.UserPassword = UserPassword;
+    FSecurity.PrepareEncryptionKeys(FFileId);
+    OwnerPassword = FSecurity.OwnerPassword;
+    EmbeddedFonts = EmbedFontsIfProtected;
+  }
+  FStore = Report && Report->PreviewPages() ? Report->PreviewPages() : PreviewPages;
+  if (Outline && FStore)
+    FOutline = FStore->Outline.get();
+  WriteLine("%PDF-1.5");
+  NewObject();
+  return true;
+}
+
+void TktxPDFExport::StartPage(TktxReportPage* page, Integer) {
+  FPageImages.clear();
+  FPages.push_back({Double(page->Height() * 0.75L)});
+  FPageWidth = page->Width() * 0.75L;
+  FPageHeight = page->Height() * 0.75L;
+  // The margins are in millimetres: the drawing is already placed inside
+  // them by the export driving, this is only a small extra offset.
+  FMarginLeft = page->LeftMargin * 0.05L;
+  FMarginTop = page->TopMargin * 0.05L;
+  FContent = std::make_unique<TMemoryStream>();
+  if (page->Color() != clNone)
+    WritePageColorRectangle(page, page->Color());
+}
+
+void TktxPDFExport::ExportObject(TktxComponent* obj) {
+  auto* view = dynamic_cast<TktxView*>(obj);
+  if (view && (ExportNotPrintable || view->Printable))
+    ExportObjectToPdf(view);
+}
+
+// Writes a stream object's dictionary end, its data (encrypted with object
+// n's key in a protected file) and "endstream"/"endobj".
+void TktxPDFExport::WriteStreamObject(Integer n, TMemoryStream* data, const AnsiString& lengthKeys,
+                                      bool lineEndAfterData) {
+  WriteLine(lengthKeys);
+  WriteLine("stream");
+  data->SetPosition(0);
+  if (FProtected)
+    FSecurity.EncryptStream(data, FOutput, n);
+  else
+    FOutput->CopyFrom(data, 0);
+  if (lineEndAfterData)
+    WriteText("\r\n");
+  WriteLine("endstream");
+  WriteLine("endobj");
+}
+
+void TktxPDFExport::FinishPage(TktxReportPage*, Integer) {
+  if (!FContent)
+    FContent = std::make_unique<TMemoryStream>();
+  const Integer n = NewObject();
+  WriteLine(ObjectHeaderText(n));
+  WriteText("<< ");
+  if (Compressed) {
+    auto packed = Deflated(FContent.get());
+    WriteStreamObject(n, packed.get(),
+                      "/Filter /FlateDecode /Length " + IntToStr(packed->Size()) + " /Length1 " +
+                          IntToStr(FContent->Size()) + " >>",
+                      true);
+  } else {
+    WriteStreamObject(n, FContent.get(), "/Length " + IntToStr(FContent->Size()) + " >>", false);
+  }
+  FContent.reset();
+  ReserveFontNumbers();
+
+  const Integer p = NewObject();
+  FPageObjects.push_back(p);
+  WriteLine(ObjectHeaderText(p));
+  WriteLine("<<");
+  WriteLine("/Type /Page");
+  WriteLine("/Parent 1 0 R");
+  WriteLine("/MediaBox [0 0 " + PdfNumber(FPageWidth) + " " + PdfNumber(FPageHeight) + " ]");
+  if (!FAnnotRefs.empty()) {
+    WriteLine("/Annots [");
+    WriteText(FAnnotRefs);
+    WriteLine("]");
+    FAnnotRefs.clear();
+  }
+  WritePageResources();
+  WriteLine("/Contents " + ObjectReferenceText(n));
+  WriteLine(">>");
+  WriteLine("endobj");
+  ResetImageTable();
+}
+
+void TktxPDFExport::WritePageResources() {
+  WriteLine("/Resources <<");
+  WriteText("/Font << ");
+  for (TktxPDFFont* font : FPageFonts)
+    WriteText(font->ResourceName + " " + ObjectReferenceText(font->ObjectNumber) + " ");
+  WriteLine(">>");
+  if (!FPageImages.empty()) {
+    WriteText("/XObject << ");
+    for (Integer i : FPageImages)
+      WriteText("/Im" + IntToStr(i) + " " + ObjectReferenceText(FImages[size_t(i)].ObjectNumber) +
+                " ");
+    WriteLine(">>");
+  }
+  WriteLine("/ProcSet [/PDF /Text /ImageC ]");
+  WriteLine(">>");
+}
+
+// ---------------------------------------------------------------------------
+// Finish
+
+void TktxPDFExport::WritePagesTree() {
+  SetObjectOffset(1);
+  WriteLine(ObjectHeaderText(1));
+  WriteLine("<<");
+  WriteLine("/Type /Pages");
+  WriteText("/Kids [");
+  for (Integer p : FPageObjects)
+    WriteText(IntToStr(p) + " 0 R ");
+  WriteLine("]");
+  WriteLine("/Count " + IntToStr(Int64(FPageObjects.size())));
+  WriteLine(">>");
+  WriteLine("endobj");
+}
+
+AnsiString TktxPDFExport::DateText() const {
+  return "D:" + FormatDateTime("yyyymmddhhnnss", Now());
+}
+
+Integer TktxPDFExport::WriteInfo() {
+  const Integer i = NewObject();
+  WriteLine(ObjectHeaderText(i));
+  WriteLine("<<");
+  WriteLine("/Title " + PdfTextString(Title, i));
+  WriteLine("/Author " + PdfTextString(Author, i));
+  WriteLine("/Subject " + PdfTextString(Subject, i));
+  WriteLine("/Keywords " + PdfTextString(Keywords, i));
+  WriteLine("/Creator " + PdfTextString(Creator, i));
+  WriteLine("/Producer " + PdfTextString(Producer, i));
+  const AnsiString date = DateText();
+  if (FProtected) {
+    WriteLine("/CreationDate " + PdfTextString(AnsiToWide(date), i));
+    WriteLine("/ModDate " + PdfTextString(AnsiToWide(date), i));
+  } else {
+    WriteLine("/CreationDate (" + date + ")");
+    WriteLine("/ModDate (" + date + ")");
+  }
+  WriteLine(">>");
+  WriteLine("endobj");
+  return i;
+}
+
+void TktxPDFExport::WriteCatalog(Integer catalog, Integer outlineRoot) {
+  WriteLine(ObjectHeaderText(catalog));
+  WriteLine("<<");
+  WriteLine("/Type /Catalog");
+  WriteLine("/Pages 1 0 R");
+  WriteLine(AnsiString("/PageMode ") + (Outline ? "/UseOutlines" : "/UseNone"));
+  if (outlineRoot > 0)
+    WriteLine("/Outlines " + ObjectReferenceText(outlineRoot));
+  WriteLine("/ViewerPreferences <<");
+  if (!Title.empty())
+    WriteLine("/DisplayDocTitle true");
+  if (HideToolbar)
+    WriteLine("/HideToolbar true");
+  if (HideMenubar)
+    WriteLine("/HideMenubar true");
+  if (HideWindowUI)
+    WriteLine("/HideWindowUI true");
+  if (FitWindow)
+    WriteLine("/FitWindow true");
+  if (CenterWindow)
+    WriteLine("/CenterWindow true");
+  if (!PrintScaling)
+    WriteLine("/PrintScaling /None");
+  WriteLine(">>");
+  WriteLine(">>");
+  WriteLine("endobj");
+}
+
+void TktxPDFExport::WriteEncryptionDictionary() {
+  const auto block = [](const TktxPDFPasswordBlock& b) {
+    return EscapePdfString(AnsiString(reinterpret_cast<const char*>(b.data()), b.size()));
+  };
+  WriteLine("/Encrypt <<");
+  WriteLine("/Filter /Standard");
+  WriteLine("/V 2");
+  WriteLine("/R 3");
+  WriteLine("/Length 128");
+  WriteLine("/P " + IntToStr(FSecurity.P()));
+  WriteLine("/O (" + block(FSecurity.O()) + ")");
+  WriteLine("/U (" + block(FSecurity.U()) + ")");
+  WriteLine(">>");
+}
+
+void TktxPDFExport::WriteXrefAndTrailer(Integer catalog, Integer info) {
+  const Int64 xref = FOutput->Position();
+  const AnsiString size = IntToStr(Int64(FOffsets.size()) + 1);
+  WriteLine("xref");
+  WriteLine("0 " + size);
+  WriteLine("0000000000 65535 f");
+  for (const AnsiString& offset : FOffsets)
+    WriteLine(offset + " 00000 n");
+  WriteLine("trailer");
+  WriteLine("<<");
+  WriteLine("/Size " + size);
+  WriteLine("/Root " + ObjectReferenceText(catalog));
+  WriteLine("/Info " + ObjectReferenceText(info));
+  WriteLine("/ID [<" + FFileId + "><" + FFileId + ">]");
+  if (FProtected)
+    WriteEncryptionDictionary();
+  WriteLine(">>");
+  WriteLine("startxref");
+  WriteLine(IntToStr(xref));
+  WriteLine("%%EOF");
+}
+
+void TktxPDFExport::Finish() {
+  if (!FOutput)
+    return;
+  // The output is let go whatever happens while the document is closed.
+  TryFinally(
+      [this] {
+        for (auto& font : FFonts)
+          WriteFonts(font.get());
+        WritePagesTree();
+        const Integer info = WriteInfo();
+        const Integer outlineRoot = Outline ? WriteOutline() : 0;
+        if (!FAnnots.empty())
+          WriteAnnotations();
+        const Integer catalog = NewObject();
+        WriteCatalog(catalog, outlineRoot);
+        WriteXrefAndTrailer(catalog, info);
+        ClearDocument();
+      },
+      [this] {
+        FOwnedOutput.reset();
+        FOutput = nullptr;
+      });
+  if (OpenAfterExport && !Stream)
+    ShellExecute(nullptr, "open", FileName, "", "", SW_SHOWNORMAL);
+}

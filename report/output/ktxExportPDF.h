@@ -1,0 +1,238 @@
+// The PDF export filter: one PDF 1.5 page per exported report page. Lines,
+// shapes and check boxes become vector paths, text objects real text in
+// embedded or named composite fonts, every other object a JPEG picture. The
+// report's outline becomes the document outline, URLs become link
+// annotations, and passwords protect the file with the standard security
+// handler (128-bit RC4).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Streams.h"
+#include "platform/runtime/TypInfo.h"
+#include "report/engine/ktxClass.h"
+#include "report/engine/ktxView.h"
+#include "report/output/ktxPDFFont.h"
+#include "report/output/ktxPDFSecurity.h"
+
+class TktxView;
+class TktxCustomMemoView;
+class TktxCustomLineView;
+class TktxShapeView;
+class TktxCheckBoxView;
+class TktxFrameLine;
+class TktxDrawText;
+
+using TktxPDFEncBit = TktxPDFProtection;
+using TktxPDFEncBits = TktxPDFProtectionFlags;
+
+// What the outline and the page links need of an exported page.
+struct TktxPDFPage {
+  Double Height = 0;  // in points
+};
+
+// One link annotation, reserved while its page is exported and written at
+// the end.
+struct TktxPDFAnnot {
+  Integer Number = 0;
+  AnsiString Rect;       // "Left Bottom Right Top"
+  AnsiString Hyperlink;  // the /URI value; empty for a page link
+  Integer DestPage = 0;  // page index from 0
+  Integer DestY = 0;
+};
+
+// One entry of the document outline (and the root, which has no entry).
+// Freeing a node frees its next sibling and its first child.
+struct TktxPDFOutlineNode {
+  ~TktxPDFOutlineNode();
+  Integer Number = 0;
+  Integer Dest = -1;
+  Integer Top = 0;
+  Integer CountTree = 0;
+  Integer Count = 0;
+  AnsiString Title;
+  TktxPDFOutlineNode* First = nullptr;
+  TktxPDFOutlineNode* Last = nullptr;
+  TktxPDFOutlineNode* Next = nullptr;
+  TktxPDFOutlineNode* Prev = nullptr;
+  TktxPDFOutlineNode* Parent = nullptr;
+};
+
+// A picture object of the document and the MD5 of its JPEG bytes.
+struct TktxPDFImage {
+  Integer ObjectNumber = 0;
+  std::array<Byte, 16> Digest{};
+};
+
+// The position texts of the object being exported, in points.
+struct TktxPDFObjectRect {
+  AnsiString Left, Top, Right, Bottom, W, H;
+};
+
+class TktxPDFExport : public TktxCustomExportFilter {
+  RUNTIME_CLASS(TktxPDFExport, TktxCustomExportFilter)
+ public:
+  explicit TktxPDFExport(TComponent* owner, bool noRegister = false);
+  ~TktxPDFExport() override;
+
+  AnsiString GetDescription() const override;
+  TModalResult ShowModal() override;
+  bool Start() override;
+  void StartPage(TktxReportPage* page, Integer index) override;
+  void ExportObject(TktxComponent* obj) override;
+  void FinishPage(TktxReportPage* page, Integer index) override;
+  void Finish() override;
+
+  // Published.
+  bool Compressed = true;
+  bool EmbeddedFonts = false;
+  bool EmbedFontsIfProtected = true;
+  bool OpenAfterExport = false;
+  bool PrintOptimized = false;
+  bool Outline = false;
+  bool Background = false;
+  bool HTMLTags = true;
+  Integer Quality = 95;
+  WideString Title, Author, Subject, Keywords, Creator, Producer;
+  AnsiString UserPassword, OwnerPassword;
+  bool HideToolbar = false, HideMenubar = false, HideWindowUI = false;
+  bool FitWindow = false, CenterWindow = false, PrintScaling = false;
+  TktxPDFEncBits ProtectionFlags() const { return FSecurity.ProtectionFlags(); }
+  void SetProtectionFlags(TktxPDFEncBits value) { FSecurity.SetProtectionFlags(value); }
+
+  // The prepared pages whose outline and anchors the export reads when the
+  // report has none.
+  TktxCustomPreviewPages* PreviewPages = nullptr;
+
+  // --- The document writer's services.
+  // Reserves the next object number at the current offset.
+  Integer NewObject();
+  // Records the current offset as object n's.
+  void SetObjectOffset(Integer n);
+  Integer ObjectCount() const { return Integer(FOffsets.size()); }
+  void WriteLine(const AnsiString& text) { WriteText(text + "\r\n"); }
+  void WriteText(const AnsiString& text);
+  static AnsiString ObjectHeaderText(Integer n);
+  static AnsiString ObjectReferenceText(Integer n);
+  // A text string held by object n: hexadecimal UTF-16 with a byte-order
+  // mark, or encrypted and escaped in a protected file.
+  AnsiString PdfTextString(const WideString& text, Integer n) const;
+  bool IsProtected() const { return FProtected; }
+  const AnsiString& FileId() const { return FFileId; }
+  Integer PageCount() const { return Integer(FPages.size()); }
+
+  // --- Page geometry and drawing helpers.
+  Extended PdfX(Extended x) const { return x * 0.75L + FMarginLeft; }
+  Extended PdfY(Extended y) const { return FPageHeight - FMarginTop - y * 0.75L; }
+  AnsiString PdfColorText(TColor color);
+  static AnsiString DashPatternText(TktxFrameStyle style, Extended width);
+  // The content buffer of the page being exported.
+  TMemoryStream* Content() const { return FContent.get(); }
+  void ContentLine(const AnsiString& text);
+
+  // --- Pictures.
+  Integer FindImage(const std::array<Byte, 16>& digest) const;
+  Integer AddImage(Integer objectNumber, const std::array<Byte, 16>& digest);
+  void ResetImageTable();
+
+  // --- Fonts.
+  Integer GetPageFontIndex(TFont* font);
+  TktxPDFFont* GetDocumentFont(TFont* font);
+  static bool IsStyleSimulatedFont(TFont* font);
+  const std::vector<std::unique_ptr<TktxPDFFont>>& DocumentFonts() const { return FFonts; }
+
+ private:
+  friend class TktxPDFExportDialog;
+
+  void ClearDocument();
+  void OpenOutput();
+  void WriteStreamObject(Integer n, TMemoryStream* data, const AnsiString& lengthKeys,
+                         bool lineEndAfterData);
+  AnsiString DateText() const;
+  void WritePagesTree();
+  Integer WriteInfo();
+  void WriteCatalog(Integer catalog, Integer outlineRoot);
+  void WriteXrefAndTrailer(Integer catalog, Integer info);
+  void WriteEncryptionDictionary();
+  AnsiString EncryptedString(const AnsiString& bytes, Integer n) const;
+  void WritePageResources();
+
+  // Graphics (page graphics and pictures).
+  void ExportObjectToPdf(TktxView* view);
+  void WritePageColorRectangle(TktxReportPage* page, TColor color);
+  void WriteLineView(TktxCustomLineView* line);
+  void WriteArrowHead(Extended x1, Extended y1, Extended x2, Extended y2, TktxCustomLineView* line);
+  void WriteShape(TktxShapeView* shape);
+  void WriteRoundRect(TktxShapeView* shape);
+  void WriteCheckBox(TktxCheckBoxView* box);
+  void WriteRasterised(TktxView* view);
+  void WriteImageObject(TMemoryStream* jpeg, Integer width, Integer height,
+                        const std::array<Byte, 16>& digest, Integer& resource);
+  void WriteFrameLines(TktxView* view);
+  void WriteFrameSide(TktxFrameLine* line, const AnsiString& x1, const AnsiString& y1,
+                      const AnsiString& x2, const AnsiString& y2);
+  AnsiString PointText(Extended x, Extended y) const;
+
+  // Text content.
+  void WriteTextObject(TktxCustomMemoView* memo);
+  // Layout, background, frame, rotation, underlines and lines; under the
+  // export's lock.
+  void WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout);
+
+  // Fonts.
+  void ReserveFontNumbers();
+  void WriteFonts(TktxPDFFont* font);
+  AnsiString ToUnicodeText(TktxPDFFont* font, const AnsiString& name) const;
+
+  // Outline and links.
+  void AddObjectLink(const AnsiString& url);
+  void AddUriLink(const AnsiString& url);
+  void AddPageLink(Integer page, Extended y);
+  bool FindAnchor(const AnsiString& name, Integer& page, Extended& top) const;
+  Integer WriteOutline();
+  void BuildOutlineTree(TktxPDFOutlineNode* parent, Integer& base);
+  void WriteOutlineNode(TktxPDFOutlineNode* node);
+  void WriteAnnotations();
+  bool IsPageExported(Integer page) const;
+  // The position among the exported pages of a report page; -1 when not
+  // exported.
+  Integer ExportedPageIndex(Integer page) const;
+
+  TStream* FOutput = nullptr;
+  std::unique_ptr<TStream> FOwnedOutput;
+  std::vector<AnsiString> FOffsets;
+  std::vector<Integer> FPageObjects;
+  std::vector<TktxPDFPage> FPages;
+  std::vector<std::unique_ptr<TktxPDFFont>> FFonts;
+  std::vector<TktxPDFFont*> FPageFonts;
+  std::vector<TktxPDFAnnot> FAnnots;
+  AnsiString FAnnotRefs;
+  std::vector<TktxPDFImage> FImages;
+  std::vector<Integer> FPageImages;
+  std::unique_ptr<TMemoryStream> FContent;
+  Extended FPageWidth = 0, FPageHeight = 0, FMarginLeft = 0, FMarginTop = 0;
+  bool FProtected = false;
+  TktxPDFSecurity FSecurity;
+  AnsiString FFileId;
+  TColor FLastColor = 0;
+  AnsiString FLastColorText = "0 0 0";
+  // The position texts of the object being exported.
+  TktxPDFObjectRect FRect;
+  std::unique_ptr<TStringList> FPageList;
+  TktxCustomOutline* FOutline = nullptr;
+  // The prepared pages of the export under way.
+  TktxCustomPreviewPages* FStore = nullptr;
+};
+
+// Every number of the file: two decimals, "." as separator.
+AnsiString PdfNumber(Extended value);
+// LF, CR, parentheses and backslashes escaped with a backslash.
+AnsiString EscapePdfString(const AnsiString& bytes);
+// "FEFF" and four upper-case hex digits per UTF-16 code unit.
+AnsiString UnicodeHexText(const WideString& text);
+// "(" text ")" when printable ASCII with balanced parentheses, else hex.
+AnsiString PdfStringText(const AnsiString& text);
+// A new GUID in registry form, "{XXXXXXXX-XXXX-...}".
+AnsiString NewGuidText();

@@ -1,0 +1,478 @@
+// Page graphics of the PDF export: colours, dash patterns, frames, lines,
+// shapes, check marks and the pictures of every object drawn as a bitmap.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/MathUtils.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxChBox.h"
+#include "report/engine/ktxLineView.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxUtils.h"
+#include "report/output/ktxCrypto.h"
+#include "report/output/ktxExportPDF.h"
+
+namespace {
+
+// A colour component of the page colour rectangle: 0, 1 or "0.nn".
+AnsiString PageColorComponent(Byte c) {
+  if (c == 0)
+    return "0";
+  if (c == 255)
+    return "1";
+  const Integer hundredths = c * 100 / 256;
+  return "0." + AnsiString(hundredths < 10 ? "0" : "") + IntToStr(hundredths);
+}
+
+// Baseline JPEG of the bitmap's 24-bit colours.
+void EncodeJpeg(TBitmap* bitmap, Integer quality, TMemoryStream* output) {
+  const QImage image = bitmap->Image().convertToFormat(QImage::Format_RGB888);
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  errors.error_exit = [](j_common_ptr common) {
+    char message[JMSG_LENGTH_MAX];
+    (*common->err->format_message)(common, message);
+    throw Exception(AnsiString("JPEG: ") + message);
+  };
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  TryFinally(
+      [&] {
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = JDIMENSION(image.width());
+        info.image_height = JDIMENSION(image.height());
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, quality, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+          JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(info.next_scanline)));
+          jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        output->WriteBuffer(buffer, LongInt(size));
+      },
+      [&] {
+        jpeg_destroy_compress(&info);
+        free(buffer);
+      });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Colours and dashes
+
+AnsiString TktxPDFExport::PdfColorText(TColor color) {
+  if (color == 0)
+    return "0 0 0";
+  if (color == 0xFFFFFF)
+    return "1 1 1";
+  if (color == FLastColor)
+    return FLastColorText;
+  const TColor rgb = color < 0 ? ColorToRGB(color) : color;
+  FLastColor = color;
+  FLastColorText = PdfNumber(GetRValue(rgb) / 255.0L) + " " + PdfNumber(GetGValue(rgb) / 255.0L) +
+                   " " + PdfNumber(GetBValue(rgb) / 255.0L);
+  return FLastColorText;
+}
+
+AnsiString TktxPDFExport::DashPatternText(TktxFrameStyle style, Extended width) {
+  const AnsiString d = PdfNumber(width * 6) + " ";
+  const AnsiString o = PdfNumber(width * 2) + " ";
+  switch (style) {
+    case fsDash:
+      return "[" + d + "] 0 d";
+    case fsDot:
+      return "[" + o + d + "] 0 d";
+    case fsDashDot:
+      return "[" + d + d + o + d + "] 0 d";
+    case fsDashDotDot:
+      return "[" + d + d + o + d + o + d + "] 0 d";
+    default:
+      return "[] 0 d";
+  }
+}
+
+AnsiString TktxPDFExport::PointText(Extended x, Extended y) const {
+  return PdfNumber(PdfX(x)) + " " + PdfNumber(PdfY(y));
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
+  const Extended left = view->AbsLeft(), top = view->AbsTop();
+  FRect.Left = PdfNumber(PdfX(left));
+  FRect.Top = PdfNumber(PdfY(top));
+  FRect.Right = PdfNumber(PdfX(left + view->Width()));
+  FRect.Bottom = PdfNumber(PdfY(top + view->Height()));
+  FRect.W = PdfNumber(view->Width() * 0.75L);
+  FRect.H = PdfNumber(view->Height() * 0.75L);
+  if (!view->URL.empty())
+    AddObjectLink(view->URL);
+
+  auto* memo = dynamic_cast<TktxCustomMemoView*>(view);
+  const bool plainBrush = view->BrushStyle == bsSolid || view->BrushStyle == bsClear;
+  if (memo && plainBrush) {
+    const bool htmlTags =
+        memo->AllowHTMLTags && HTMLTags && memo->MemoText().find(u'<') != WideString::npos;
+    if (!htmlTags)
+      return WriteTextObject(memo);
+  }
+  if (auto* line = dynamic_cast<TktxCustomLineView*>(view))
+    return WriteLineView(line);
+  if (auto* shape = dynamic_cast<TktxShapeView*>(view))
+    return WriteShape(shape);
+  if (auto* box = dynamic_cast<TktxCheckBoxView*>(view)) {
+    if (box->Checked)
+      WriteCheckBox(box);
+    return;
+  }
+  if (SameText(view->Name(), "_pagebackground") && !Background)
+    return;
+  if (view->Height() > 0 && view->Width() > 0)
+    WriteRasterised(view);
+}
+
+void TktxPDFExport::WritePageColorRectangle(TktxReportPage* page, TColor color) {
+  const Extended k = 72 / 25.4L;
+  const AnsiString x1 = PdfNumber(page->LeftMargin * k), y1 = PdfNumber(page->BottomMargin * k);
+  const AnsiString x2 = PdfNumber(FPageWidth - page->RightMargin * k);
+  const AnsiString y2 = PdfNumber(FPageHeight - page->TopMargin * k);
+  const TColor rgb = ColorToRGB(color);
+  const AnsiString colorText = PageColorComponent(GetRValue(rgb)) + " " +
+                               PageColorComponent(GetGValue(rgb)) + " " +
+                               PageColorComponent(GetBValue(rgb));
+  ContentLine("0.00 w");
+  ContentLine(colorText + " RG");
+  ContentLine(colorText + " rg");
+  ContentLine(x1 + " " + y1 + " m");
+  ContentLine(x2 + " " + y1 + " l");
+  ContentLine(x2 + " " + y2 + " l");
+  ContentLine(x1 + " " + y2 + " l");
+  ContentLine("B");
+}
+
+// ---------------------------------------------------------------------------
+// Lines and arrows
+
+void TktxPDFExport::WriteLineView(TktxCustomLineView* line) {
+  TktxFrame* frame = line->Frame();
+  ContentLine(DashPatternText(frame->Style(), frame->Width()));
+  ContentLine(PdfColorText(frame->Color()) + " RG");
+  ContentLine(PdfNumber(frame->Width() * 0.75L) + " w");
+  ContentLine(FRect.Left + " " + FRect.Top + " m");
+  ContentLine(FRect.Right + " " + FRect.Bottom + " l");
+  ContentLine("S");
+  const Extended x1 = PdfX(line->AbsLeft()), y1 = PdfY(line->AbsTop());
+  const Extended x2 = PdfX(line->AbsLeft() + line->Width());
+  const Extended y2 = PdfY(line->AbsTop() + line->Height());
+  if (line->ArrowStart)
+    WriteArrowHead(x2, y2, x1, y1, line);
+  if (line->ArrowEnd)
+    WriteArrowHead(x1, y1, x2, y2, line);
+}
+
+void TktxPDFExport::WriteArrowHead(Extended x1, Extended y1, Extended x2, Extended y2,
+                                   TktxCustomLineView* line) {
+  const Extended a = line->ArrowLength * 0.75L, b = line->ArrowWidth * 0.75L;
+  Extended xb, yb, bx1, by1, bx2, by2;
+  if (x1 != x2) {
+    const Extended k = (y2 - y1) / (x2 - x1), m = y1 - k * x1;
+    const Extended qa = 1 + k * k;
+    const Extended qb = 2 * (k * (m - y2) - x2);
+    const Extended qc = x2 * x2 + (m - y2) * (m - y2) - a * a;
+    const Extended root = std::sqrt(std::max<Extended>(0, qb * qb - 4 * qa * qc));
+    xb = (-qb + root) / (2 * qa);
+    if (xb < std::min(x1, x2) || xb > std::max(x1, x2))
+      xb = (-qb - root) / (2 * qa);
+    yb = k * xb + m;
+    if (y1 != y2) {
+      const Extended angle = std::atan(k);
+      bx1 = xb + b * std::sin(angle);
+      by1 = yb - b * std::cos(angle);
+      bx2 = xb - b * std::sin(angle);
+      by2 = yb + b * std::cos(angle);
+    } else {
+      bx1 = bx2 = xb;
+      by1 = yb - b;
+      by2 = yb + b;
+    }
+  } else {
+    xb = x2;
+    yb = y2 - a;
+    if (yb < std::min(y1, y2) || yb > std::max(y1, y2))
+      yb = y2 + a;
+    bx1 = xb - b;
+    bx2 = xb + b;
+    by1 = by2 = yb;
+  }
+  TktxFrame* frame = line->Frame();
+  ContentLine(DashPatternText(frame->Style(), frame->Width()));
+  ContentLine(PdfNumber(bx1) + " " + PdfNumber(by1) + " m");
+  ContentLine(PdfNumber(x2) + " " + PdfNumber(y2) + " l");
+  ContentLine(PdfNumber(bx2) + " " + PdfNumber(by2) + " l");
+  if (line->ArrowSolid) {
+    ContentLine("1 j");
+    ContentLine(PdfColorText(frame->Color()) + " rg");
+    ContentLine("b");
+  } else {
+    ContentLine("S");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Shapes and check boxes
+
+void TktxPDFExport::WriteShape(TktxShapeView* shape) {
+  TktxFrame* frame = shape->Frame();
+  const Extended l = shape->AbsLeft(), t = shape->AbsTop();
+  const Extended w = shape->Width(), h = shape->Height();
+  const AnsiString fillEnd = shape->Color != clNone ? "B" : "S";
+  ContentLine(DashPatternText(frame->Style(), frame->Width()));
+  const auto pen = [&] {
+    ContentLine(PdfColorText(frame->Color()) + " RG");
+    ContentLine(PdfNumber(frame->Width() * 0.75L) + " w");
+  };
+  switch (shape->Shape) {
+    case skRectangle:
+      pen();
+      ContentLine(PdfColorText(shape->Color) + " rg");
+      ContentLine(FRect.Left + " " + FRect.Bottom + " ");
+      ContentLine(FRect.W + " " + FRect.H + " re");
+      ContentLine(fillEnd);
+      break;
+    case skRoundRectangle:
+      WriteRoundRect(shape);
+      break;
+    case skDiagonal1:
+    case skDiagonal2:
+      pen();
+      if (shape->Shape == skDiagonal1) {
+        ContentLine(FRect.Left + " " + FRect.Bottom + " m");
+        ContentLine(FRect.Right + " " + FRect.Top + " l");
+      } else {
+        ContentLine(FRect.Left + " " + FRect.Top + " m");
+        ContentLine(FRect.Right + " " + FRect.Bottom + " l");
+      }
+      ContentLine("S");
+      break;
+    case skDiamond:
+      pen();
+      ContentLine(PdfColorText(shape->Color) + " rg");
+      ContentLine(PointText(l + w / 2, t) + " m " + PointText(l + w, t + h / 2) + " l " +
+                  PointText(l + w / 2, t + h) + " l " + PointText(l, t + h / 2) + " l " +
+                  PointText(l + w / 2, t) + " l");
+      ContentLine(fillEnd);
+      break;
+    case skTriangle:
+      pen();
+      ContentLine(PdfColorText(shape->Color) + " rg");
+      ContentLine(PointText(l + w / 2, t) + " m " + PointText(l + w, t + h) + " l " +
+                  PointText(l, t + h) + " l " + PointText(l + w / 2, t) + " l");
+      ContentLine(fillEnd);
+      break;
+    case skEllipse: {
+      pen();
+      ContentLine(PdfColorText(shape->Color) + " rg");
+      const Extended rx = w / 2, ry = h / 2;
+      const Extended k1 = 1.5522847498L, k2 = 0.4477152502L;
+      ContentLine(PointText(l + 2 * rx, t + ry) + " m");
+      ContentLine(PointText(l + 2 * rx, t + k1 * ry) + " " + PointText(l + k1 * rx, t + 2 * ry) +
+                  " " + PointText(l + rx, t + 2 * ry) + " c");
+      ContentLine(PointText(l + k2 * rx, t + 2 * ry) + " " + PointText(l, t + k1 * ry) + " " +
+                  PointText(l, t + ry) + " c");
+      ContentLine(PointText(l, t + k2 * ry) + " " + PointText(l + k2 * rx, t) + " " +
+                  PointText(l + rx, t) + " c");
+      ContentLine(PointText(l + k1 * rx, t) + " " + PointText(l + 2 * rx, t + k2 * ry) + " " +
+                  PointText(l + 2 * rx, t + ry) + " c");
+      ContentLine(fillEnd);
+      break;
+    }
+  }
+}
+
+void TktxPDFExport::WriteRoundRect(TktxShapeView* shape) {
+  TktxFrame* frame = shape->Frame();
+  const Extended l = shape->AbsLeft(), t = shape->AbsTop();
+  const Extended r = shape->Curve == 0 ? 7.48L : shape->Curve * 3.74L, h = r * 0.5L;
+  const Extended right = l + shape->Width(), bottom = t + shape->Height();
+  ContentLine(PdfColorText(frame->Color()) + " RG");
+  ContentLine(PdfNumber(frame->Width() * 0.75L) + " w");
+  ContentLine(PdfColorText(shape->Color) + " rg");
+  ContentLine(PointText(l + r, bottom) + " m");
+  ContentLine(PointText(right - r, bottom) + " l");
+  ContentLine(PointText(right - h, bottom) + " " + PointText(right, bottom - h) + " " +
+              PointText(right, bottom - r) + " c");
+  ContentLine(PointText(right, t + r) + " l");
+  ContentLine(PointText(right, t + h) + " " + PointText(right - h, t) + " " +
+              PointText(right - r, t) + " c");
+  ContentLine(PointText(l + r, t) + " l");
+  ContentLine(PointText(l + h, t) + " " + PointText(l, t + h) + " " + PointText(l, t + r) + " c");
+  ContentLine(PointText(l, bottom - r) + " l");
+  ContentLine(PointText(l, bottom - h) + " " + PointText(l + h, bottom) + " " +
+              PointText(l + r, bottom) + " c");
+  ContentLine(shape->Color == clNone ? "S" : "B");
+}
+
+void TktxPDFExport::WriteCheckBox(TktxCheckBoxView* box) {
+  TktxFrame* frame = box->Frame();
+  const Extended l = box->AbsLeft(), t = box->AbsTop();
+  const Extended w = box->Width(), h = box->Height();
+  ContentLine("[] 0 d");
+  ContentLine(PdfColorText(frame->Color()) + " RG");
+  ContentLine(PdfNumber(frame->Width() * 0.75L * 2) + " w");
+  ContentLine(PdfColorText(box->Color) + " rg");
+  ContentLine(PointText(l + w / 8, t + h / 2) + " m " + PointText(l + w / 3, t + h - h / 4) +
+              " l " + PointText(l + w - w / 4, t + h / 7) + " l ");
+  const TktxFrameTypes all{ftLeft, ftRight, ftTop, ftBottom};
+  if (frame->Typ == all)
+    ContentLine(PointText(l, t) + " m " + PointText(l + w, t) + " l " +
+                PointText(l + w, t + h - 3) + " l " + PointText(l, t + h - 3) + " l " +
+                PointText(l, t) + " l");
+  ContentLine(box->Color != clNone ? "B" : "S");
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, const AnsiString& x1, const AnsiString& y1,
+                                   const AnsiString& x2, const AnsiString& y2) {
+  ContentLine(PdfColorText(line->Color) + " RG");
+  ContentLine(DashPatternText(line->Style, line->Width));
+  ContentLine(PdfNumber(line->Width * 0.75L) + " w");
+  ContentLine(x1 + " " + y1 + " m");
+  ContentLine(x2 + " " + y2 + " l");
+  ContentLine("S");
+}
+
+void TktxPDFExport::WriteFrameLines(TktxView* view) {
+  TktxFrame* frame = view->Frame();
+  if (frame->Typ.Empty() || frame->Color() == clNone)
+    return;
+  ContentLine(PdfColorText(frame->Color()) + " RG");
+  if (frame->Typ.Contains(ftTop))
+    WriteFrameSide(frame->TopLine(), FRect.Left, FRect.Top, FRect.Right, FRect.Top);
+  if (frame->Typ.Contains(ftRight))
+    WriteFrameSide(frame->RightLine(), FRect.Right, FRect.Top, FRect.Right, FRect.Bottom);
+  if (frame->Typ.Contains(ftBottom))
+    WriteFrameSide(frame->BottomLine(), FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
+  if (frame->Typ.Contains(ftLeft))
+    WriteFrameSide(frame->LeftLine(), FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+Integer TktxPDFExport::FindImage(const std::array<Byte, 16>& digest) const {
+  for (size_t i = 0; i < FImages.size(); ++i)
+    if (FImages[i].ObjectNumber != 0 && FImages[i].Digest == digest)
+      return Integer(i);
+  return -1;
+}
+
+Integer TktxPDFExport::AddImage(Integer objectNumber, const std::array<Byte, 16>& digest) {
+  FImages.push_back({objectNumber, digest});
+  return Integer(FImages.size()) - 1;
+}
+
+void TktxPDFExport::ResetImageTable() {
+  for (TktxPDFImage& image : FImages)
+    image = TktxPDFImage{};
+}
+
+void TktxPDFExport::WriteImageObject(TMemoryStream* jpeg, Integer width, Integer height,
+                                     const std::array<Byte, 16>& digest, Integer& resource) {
+  resource = FindImage(digest);
+  if (resource >= 0)
+    return;
+  const Integer n = NewObject();
+  WriteLine(ObjectHeaderText(n));
+  WriteLine("<<");
+  WriteLine("/Type /XObject");
+  WriteLine("/Subtype /Image");
+  WriteLine("/ColorSpace /DeviceRGB");
+  WriteLine("/BitsPerComponent 8");
+  WriteLine("/Filter /DCTDecode");
+  WriteLine("/Width " + IntToStr(width));
+  WriteLine("/Height " + IntToStr(height));
+  WriteLine("/Length " + IntToStr(jpeg->Size()));
+  WriteLine(">>");
+  WriteLine("stream");
+  jpeg->SetPosition(0);
+  if (FProtected)
+    FSecurity.EncryptStream(jpeg, FOutput, n);
+  else
+    FOutput->CopyFrom(jpeg, 0);
+  WriteText("\r\n");
+  WriteLine("endstream");
+  WriteLine("endobj");
+  resource = AddImage(n, digest);
+}
+
+void TktxPDFExport::WriteRasterised(TktxView* view) {
+  TktxFrame* frame = view->Frame();
+  const Extended frameWidth = frame->Width();
+  // The frame is drawn as vector lines after the picture, never into it.
+  if (frameWidth > 0)
+    frame->SetWidth(0);
+  TryFinally(
+      [&] {
+        const auto bounds = view->GetRealBounds();
+        const Extended realW = bounds.Right - bounds.Left, realH = bounds.Bottom - bounds.Top;
+        const auto shift = [](Extended real, Extended size, Extended abs, Extended low,
+                              Extended high) -> Extended {
+          if (real == size || abs == low)
+            return 0;
+          if (abs + size == high)
+            return real - size;
+          return (real - size) / 2;
+        };
+        const Extended dx = shift(realW, view->Width(), view->AbsLeft(), bounds.Left, bounds.Right);
+        const Extended dy = shift(realH, view->Height(), view->AbsTop(), bounds.Top, bounds.Bottom);
+        const bool plainBrush = view->BrushStyle == bsSolid || view->BrushStyle == bsClear;
+        const bool isText = dynamic_cast<TktxCustomMemoView*>(view) != nullptr;
+        const Extended s = (PrintOptimized || isText) && plainBrush ? 3 : 1;
+
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(Integer(s + Round(s * realW)), Integer(s + Round(s * realH)));
+        try {
+          view->Draw(bitmap.Canvas(), s, s, -Round((view->AbsLeft() - dx) * s),
+                     -Round((view->AbsTop() - dy) * s));
+        } catch (const std::exception&) {
+          // What the object drew before failing stays in the picture.
+        }
+        TMemoryStream jpeg;
+        EncodeJpeg(&bitmap, 90, &jpeg);
+        std::array<Byte, 16> digest{};
+        TCryptoMD5 md5;
+        md5.UpdateFromStream(&jpeg);
+        md5.GetDigest(digest.data(), 16);
+        Integer resource = -1;
+        WriteImageObject(&jpeg, bitmap.Width(), bitmap.Height(), digest, resource);
+        FPageImages.push_back(resource);
+        ContentLine("q");
+        ContentLine(PdfNumber(realW * 0.75L) + " 0 0 " + PdfNumber(realH * 0.75L) + " " +
+                    PdfNumber(PdfX(view->AbsLeft() - dx)) + " " +
+                    PdfNumber(PdfY(view->AbsTop() - dy + realH)) + " cm");
+        ContentLine("/Im" + IntToStr(resource) + " Do");
+        ContentLine("Q");
+      },
+      [&] {
+        if (frameWidth > 0)
+          frame->SetWidth(frameWidth);
+      });
+  WriteFrameLines(view);
+}

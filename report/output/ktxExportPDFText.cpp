@@ -1,0 +1,245 @@
+// Text objects of the PDF export: clipped to their frame, with shadow,
+// background, frame, rotation and underlines, every wrapped line written as
+// one text operator in the object's composite font.
+#include <cmath>
+#include <numbers>
+
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/MathUtils.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxDrawText.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/output/ktxExportPDF.h"
+
+namespace {
+
+Integer RoundInt(Extended value) {
+  return Integer(Round(value));
+}
+
+// The lines of a wrapped text, each of which ends with CR LF.
+std::vector<WideString> SplitWrapped(const WideString& text) {
+  std::vector<WideString> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find(u"\r\n", start)) != WideString::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size())
+    lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The width in screen pixels of one line laid out alone.
+Extended LineWidth(TktxDrawText* layout, const WideString& line) {
+  TktxWideStrings single;
+  single.Add(line);
+  layout->AssignLines(&single);
+  return layout->GetMaxLineWidth();
+}
+
+}  // namespace
+
+void TktxPDFExport::WriteTextObject(TktxCustomMemoView* memo) {
+  TktxFrame* frame = memo->Frame();
+  const Extended fw = frame->Width(), sw = frame->ShadowWidth;
+  const Extended left = memo->AbsLeft(), top = memo->AbsTop();
+  const Extended width = memo->Width(), height = memo->Height();
+  const Extended w1 = width - sw, h1 = height - sw;
+
+  ContentLine("q");
+  ContentLine(PdfNumber(PdfX(left - fw)) + " " + PdfNumber(PdfY(top + height + fw)) + " " +
+              PdfNumber((2 * fw + width) * 0.75L) + " " + PdfNumber((2 * fw + height) * 0.75L) +
+              " re");
+  ContentLine("W");
+  ContentLine("n");
+
+  if (frame->DropShadow) {
+    FRect.W = PdfNumber(w1 * 0.75L);
+    FRect.H = PdfNumber(h1 * 0.75L);
+    FRect.Right = PdfNumber(PdfX(left + w1));
+    FRect.Bottom = PdfNumber(PdfY(top + h1));
+    const AnsiString shadow = PdfColorText(frame->ShadowColor);
+    ContentLine(shadow + " rg");
+    ContentLine(shadow + " RG");
+    ContentLine(PdfNumber(PdfX(left + w1)) + " " + PdfNumber(PdfY(top + h1 + sw)) + " " +
+                PdfNumber(sw * 0.75L) + " " + PdfNumber(h1 * 0.75L) + " re");
+    ContentLine("B");
+    ContentLine(PdfNumber(PdfX(left + sw)) + " " + PdfNumber(PdfY(top + h1 + sw)) + " " +
+                PdfNumber(w1 * 0.75L) + " " + PdfNumber(sw * 0.75L) + " re");
+    ContentLine("B");
+  }
+
+  // The layout lock first, the export's own second; both are given back in
+  // that order whatever happens.
+  TktxDrawText* layout = SharedDrawText();
+  layout->Acquire();
+  TCriticalSection& lock = PDFExportLock();
+  lock.Enter();
+  TryFinally([&] { WriteTextBody(memo, layout); },
+             [&] {
+               layout->Release();
+               lock.Leave();
+             });
+  ContentLine("Q");
+}
+
+void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout) {
+  TktxFrame* frame = memo->Frame();
+  const Extended fw = frame->Width(), sw = frame->ShadowWidth;
+  const Extended left = memo->AbsLeft(), top = memo->AbsTop();
+  const Extended width = memo->Width(), height = memo->Height();
+  const Extended w1 = width - sw, h1 = height - sw;
+
+  // The exported object is a copy of the prepared page's, so it may take the
+  // highlight's font and colour for good.
+  TktxHighlight* highlight = memo->Highlight();
+  if (highlight->Active && highlight->Font()) {
+    memo->Font()->Assign(highlight->Font());
+    memo->Color = highlight->Color;
+  }
+  TFont* font = memo->Font();
+
+  // The layout rectangle in whole pixels, inside the frame and the gaps.
+  Integer l = RoundInt(left), t = RoundInt(top);
+  Integer r = RoundInt(left + width), b = RoundInt(top + height);
+  if (frame->Typ.Contains(ftLeft))
+    l += RoundInt((fw - 1) / 2);
+  if (frame->Typ.Contains(ftRight))
+    r -= RoundInt(fw / 2);
+  if (frame->Typ.Contains(ftTop))
+    t += RoundInt((fw - 1) / 2);
+  if (frame->Typ.Contains(ftBottom))
+    b -= RoundInt(fw / 2);
+  const TRect rect{l + RoundInt(memo->GapX), t + RoundInt(memo->GapY), r - RoundInt(memo->GapX) + 1,
+                   b - RoundInt(memo->GapY) + 1};
+  layout->AssignFont(font);
+  layout->ConfigureLayout(memo->WordWrap, memo->AllowHTMLTags, memo->RTLReading, memo->WordBreak,
+                          memo->Clipped, memo->Wysiwyg, memo->Rotation());
+  layout->SetSpacing(memo->ParagraphGap, memo->CharSpacing, memo->LineSpacing);
+  layout->SetScaleAndBounds(rect, rect, 1, 1, 1);
+  layout->AssignLines(memo->Memo());
+  const Extended lh = layout->GetLineStep();
+
+  if (memo->Color != clNone) {
+    ContentLine(PdfColorText(memo->Color) + " rg");
+    ContentLine(FRect.Left + " " + FRect.Bottom + " " + FRect.W + " " + FRect.H + " re");
+    ContentLine("f");
+  }
+  WriteFrameLines(memo);
+
+  const Integer rotation = memo->Rotation();
+  const Extended angle = rotation * std::numbers::pi_v<long double> / 180;
+  const Extended c = std::cos(angle), s = std::sin(angle);
+  const bool across = (rotation >= 45 && rotation <= 135) || (rotation >= 225 && rotation <= 315);
+  if (rotation > 0) {
+    Extended cx, cy;
+    if (rotation == 90 || rotation == 180 || rotation == 270) {
+      cx = PdfX(left + width / 2);
+      cy = PdfY(top + height / 2);
+    } else {
+      const Extended a = across ? height : width, bb = across ? width : height;
+      cx = PdfX(left + (a * c + bb * s) / 2);
+      cy = PdfY(top + (a * s + bb * c) / 2);
+    }
+    ContentLine(PdfNumber(c) + " " + PdfNumber(s) + " " + PdfNumber(-s) + " " + PdfNumber(c) + " " +
+                PdfNumber(cx) + " " + PdfNumber(cy) + " cm");
+  }
+
+  if (memo->Underlines && lh > 0) {
+    const Integer n = Integer(std::trunc(height / lh));
+    for (Integer i = 1; i <= n; ++i) {
+      const AnsiString y = PdfNumber(PdfY(top + memo->GapY + 1 + i * lh));
+      ContentLine(PdfColorText(frame->Color()) + " RG");
+      ContentLine(PdfNumber(fw * 0.75L) + " w");
+      ContentLine(FRect.Left + " " + y + " m");
+      ContentLine(FRect.Right + " " + y + " l");
+      ContentLine("S");
+    }
+  }
+
+  const std::vector<WideString> lines = SplitWrapped(layout->GetWrappedText());
+  const Integer count = Integer(lines.size());
+  if (count == 0)
+    return;
+
+  const Integer k = GetPageFontIndex(font);
+  TktxPDFFont* pdfFont = FPageFonts[size_t(k)];
+  const Integer size = font->Size();
+  ContentLine(pdfFont->ResourceName + " " + IntToStr(size) + " Tf");
+  const bool simulated = IsStyleSimulatedFont(font);
+  const bool boldSimulated = font->Style().Contains(fsBold) && simulated;
+  const bool italicSimulated = font->Style().Contains(fsItalic) && simulated;
+  const TColor fontColor = font->Color() == clNone ? 0 : font->Color();
+  const AnsiString textColor = PdfColorText(fontColor);
+  ContentLine(textColor + " rg");
+  const Extended cs = memo->CharSpacing * 0.75L;
+  if (cs != 0)
+    ContentLine(PdfNumber(cs) + " Tc");
+  const Extended underlineOffset = size * 0.12L, strikeOffset = size * 0.28L;
+  // Lines are measured without the paragraph gap.
+  layout->SetSpacing(0, memo->CharSpacing, memo->LineSpacing);
+
+  for (Integer i = 0; i < count; ++i) {
+    const WideString& line = lines[size_t(i)];
+    if (line.empty())
+      continue;
+    const Extended pg = i == 0 ? memo->ParagraphGap : 0;
+    const Extended shiftRight = memo->HAlign == haRight ? cs : 0;
+    const Extended w = LineWidth(layout, line);
+    Extended x, y;
+    if (rotation <= 0) {
+      const Extended sLeft = left + memo->GapX + size * 0.01L + memo->GapX / 2 + pg;
+      const Extended v = w1 - 2 * memo->GapX - pg;
+      Extended x0 = sLeft;
+      if (memo->HAlign == haRight)
+        x0 = sLeft + v - w;
+      else if (memo->HAlign == haCenter)
+        x0 = sLeft + (v - w) / 2;
+      x = PdfX(x0) + shiftRight;
+      const Extended p = top + memo->GapY - size * 0.1L, q = h1 - 2 * memo->GapY;
+      Extended y0 = p + (i + 1) * lh;
+      if (memo->VAlign == vaBottom)
+        y0 = p + q - (count - i - 1) * lh;
+      else if (memo->VAlign == vaCenter)
+        y0 = p + (q - count * lh) / 2 + (i + 1) * lh;
+      y = PdfY(y0);
+    } else {
+      const Extended a = across ? h1 : w1, bb = across ? w1 : h1;
+      Extended xr = -a / 2;
+      if (memo->HAlign == haRight)
+        xr = a / 2 - w;
+      else if (memo->HAlign == haCenter)
+        xr = -w / 2;
+      x = xr * 0.75L + shiftRight;
+      Extended v = (i + 1) * lh - bb / 2;
+      if (memo->VAlign == vaBottom)
+        v = bb / 2 - (count - i - 1) * lh;
+      else if (memo->VAlign == vaCenter)
+        v = (i + 1) * lh - count * lh / 2;
+      y = -v * 0.75L + size * 0.4L;
+    }
+    ContentLine("BT");
+    ContentLine(PdfNumber(x) + " " + PdfNumber(y) + " Td");
+    if (italicSimulated)
+      ContentLine("1 0 0.3333 1 " + PdfNumber(x) + " " + PdfNumber(y) + " Tm");
+    if (boldSimulated)
+      ContentLine("2 Tr " + PdfNumber(size / 35.0L) + " w " + textColor + " RG");
+    AnsiString codes;
+    for (char16_t glyph : pdfFont->GetGlyphs(line, memo->RTLReading))
+      codes += IntToHex(Integer(glyph), 4);
+    ContentLine("<" + codes + "> Tj");
+    ContentLine("ET");
+    if (boldSimulated)
+      ContentLine("0 Tr");
+    const auto rule = [&](Extended ry) {
+      ContentLine(PdfColorText(font->Color()) + " RG");
+      ContentLine(PdfNumber(size * 0.08L) + " w");
+      ContentLine(PdfNumber(x) + " " + PdfNumber(ry) + " m");
+      ContentLine(PdfNumber(x + w * 0.75L) + " " + PdfNumber(ry) + " l");
+      ContentLine("S");
+    };
+    if (font->Style().Contains(fsUnderline))
+      rule(y - underlineOffset);
+    if (font->Style().Contains(fsStrikeOut))
+      rule(y + strikeOffset);
+  }
+}

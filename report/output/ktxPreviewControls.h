@@ -1,0 +1,152 @@
+// Small controls of the preview, its window and the designer: a window with
+// scroll bars whose positions stay within their ranges, a combo box with a
+// list of its own width, a font box with the most recently used fonts kept
+// in the registry and a sample of the highlighted font, an edit with a
+// button inside, and the colour mixing of flat controls.
+#pragma once
+
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComboBoxes.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Graphics.h"
+
+// P percent of c1 over c2 (P from 100 on: per mille); system colours are
+// resolved first.
+TColor MixColors(TColor c1, TColor c2, Integer p);
+
+class TktxScrollWin : public TCustomControl {
+  RUNTIME_CLASS(TktxScrollWin, TCustomControl)
+ public:
+  explicit TktxScrollWin(TComponent* owner);
+
+  Integer HorzRange() const { return FHorzRange; }
+  Integer VertRange() const { return FVertRange; }
+  Integer HorzPage() const { return FHorzPage; }
+  Integer VertPage() const { return FVertPage; }
+  Integer HorzPosition() const { return FHorzPosition; }
+  Integer VertPosition() const { return FVertPosition; }
+  void SetHorzRange(Integer value);
+  void SetVertRange(Integer value);
+  void SetHorzPage(Integer value);
+  void SetVertPage(Integer value);
+  // Kept within 0..Range - Page; a change calls the matching hook.
+  void SetHorzPosition(Integer value);
+  void SetVertPosition(Integer value);
+
+  Integer SmallChange = 1;
+  Integer LargeChange = 10;
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+
+ protected:
+  virtual void HorzPositionChanged() {}
+  virtual void VertPositionChanged() {}
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void WndProc(TMessage& message) override;
+  void Paint() override;
+
+ private:
+  void UpdateBar(Integer bar);
+  void ScrollMessage(TMessage& message, Integer bar);
+
+  Integer FHorzRange = 0, FVertRange = 0;
+  Integer FHorzPage = 0, FVertPage = 0;
+  Integer FHorzPosition = 0, FVertPosition = 0;
+  TBorderStyle FBorderStyle = bsSingle;
+};
+
+// A combo box whose list may be wider than the box and whose text may be
+// read-only.
+class TktxCustomComboBox : public TComboBox {
+  RUNTIME_CLASS(TktxCustomComboBox, TComboBox)
+ public:
+  explicit TktxCustomComboBox(TComponent* owner);
+
+  // 0: as wide as the box.
+  Integer ListWidth = 0;
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value);
+  // The list opens above the box (it would leave the screen below).
+  bool DropUp() const { return FDropUp; }
+
+ protected:
+  void DropDown() override;
+
+ private:
+  bool FReadOnly = false;
+  bool FDropUp = false;
+};
+
+class TktxComboBox : public TktxCustomComboBox {
+  RUNTIME_CLASS(TktxComboBox, TktxCustomComboBox)
+ public:
+  using TktxCustomComboBox::TktxCustomComboBox;
+};
+
+// The sample of the highlighted font beside a font box.
+class TktxFontPreview : public TCustomControl {
+  RUNTIME_CLASS(TktxFontPreview, TCustomControl)
+ public:
+  explicit TktxFontPreview(TComponent* owner);
+  TPanel* Panel() const { return FPanel; }
+
+ private:
+  TPanel* FPanel;
+};
+
+// Font names, the five most recently chosen ones on top.
+class TktxFontComboBox : public TktxCustomComboBox {
+  RUNTIME_CLASS(TktxFontComboBox, TktxCustomComboBox)
+ public:
+  explicit TktxFontComboBox(TComponent* owner);
+
+  // Fills the font list and the block of recent fonts.
+  virtual void RebuildList();
+  const AnsiString& MRURegKey() const { return FMRURegKey; }
+  // An empty key sets the default one.
+  void SetMRURegKey(const AnsiString& value);
+  bool ShowMRU = true;
+  // Index of the last recent font in the items; -1 when there is none.
+  Integer MRUIndex() const { return FMRUIndex; }
+  TktxFontPreview* Sample() const { return FSample; }
+
+ protected:
+  void DropDown() override;
+  void CloseUp() override;
+
+ private:
+  void WriteMRU();
+  void ShowSample(const AnsiString& fontName);
+
+  AnsiString FMRURegKey;
+  Integer FMRUIndex = -1;
+  bool FUpdating = false;
+  TktxFontPreview* FSample;
+};
+
+// A combo box with a button inside on its right.
+class TktxComboEdit : public TComboBox {
+  RUNTIME_CLASS(TktxComboEdit, TComboBox)
+ public:
+  explicit TktxComboEdit(TComponent* owner);
+
+  TBitmap* Glyph() const;
+  void SetGlyph(TBitmap* value);
+  bool ButtonEnabled() const { return FButtonEnabled; }
+  void SetButtonEnabled(bool value);
+  const AnsiString& ButtonHint() const { return FButton->Hint(); }
+  void SetButtonHint(const AnsiString& value) { FButton->SetHint(value); }
+  TSpeedButton* Button() const { return FButton; }
+  TNotifyEvent OnButtonClick;
+
+ protected:
+  void Resize() override;
+  void SetEnabled(bool value) override;
+
+ private:
+  TPanel* FPanel;
+  TSpeedButton* FButton;
+  bool FButtonEnabled = true;
+};

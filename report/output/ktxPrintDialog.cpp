@@ -1,0 +1,294 @@
+#include "report/output/ktxPrintDialog.h"
+
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Messages.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/output/ktxPrinter.h"
+
+namespace {
+
+template <class C>
+C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
+         const AnsiString& caption = "") {
+  auto* control = new C(parent);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  if (!caption.empty())
+    control->SetCaption(caption);
+  return control;
+}
+
+TComboBox* PlaceList(TWinControl* parent, Integer left, Integer top, Integer width,
+                     std::initializer_list<const char*> itemNames) {
+  auto* list = Place<TComboBox>(parent, left, top, width, 21);
+  list->SetStyle(csDropDownList);
+  for (const char* name : itemNames)
+    list->Items()->Add(GetResources()->Get(name));
+  return list;
+}
+
+AnsiString Text(Integer id) {
+  return GetResourceString(id);
+}
+
+}  // namespace
+
+TktxPrintDialog::TktxPrintDialog(TComponent* owner) : TForm(owner) {
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetClientWidth(557);
+  SetClientHeight(333);
+  SetKeyPreview(true);
+  Font()->SetName("Tahoma");
+  Font()->SetSize(8);
+  SetCaption(GetResourceString(200));
+  CreateControls();
+  FillLists();
+  OnShow = [this](TObject* sender) { FormShow(sender); };
+  OnHide = [this](TObject* sender) { FormHide(sender); };
+  OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
+    FormKeyDown(sender, key, shift);
+  };
+
+  TktxPrinters* printers = ktxGetPrinters();
+  PrintersCB->Items()->Assign(printers->PrinterNames());
+  PrintersCB->SetItemIndex(printers->PrinterIndex());
+  PrintersCBClick(this);
+  PrinterIndexBefore = printers->PrinterIndex();
+  CollateCBClick(this);
+}
+
+TktxPrintDialog::~TktxPrintDialog() = default;
+
+void TktxPrintDialog::CreateControls() {
+  Label12 = Place<TLabel>(this, 8, 4, 100, 13, GetResourceString(201));
+  NameL = Place<TLabel>(this, 16, 26, 40, 13, GetResourceString(212));
+  PrintersCB = Place<TComboBox>(this, 60, 22, 300, 21);
+  PrintersCB->SetStyle(csOwnerDrawFixed);
+  if (Screen && Screen->PixelsPerInch() > 96)
+    PrintersCB->SetItemHeight(19);
+  PrintersCB->OnClick = [this](TObject* sender) { PrintersCBClick(sender); };
+  PrintersCB->OnDrawItem = [this](TWinControl* c, Integer i, const TRect& r, TOwnerDrawState s) {
+    PrintersCBDrawItem(c, i, r, s);
+  };
+  PropButton = Place<TButton>(this, 368, 20, 90, 25, GetResourceString(209));
+  PropButton->OnClick = [this](TObject* sender) { PropButtonClick(sender); };
+  WhereL = Place<TLabel>(this, 16, 52, 40, 13, GetResourceString(208));
+  WhereL1 = Place<TLabel>(this, 60, 52, 300, 13);
+  FileCB = Place<TCheckBox>(this, 368, 50, 150, 17, GetResourceString(210));
+
+  Label1 = Place<TLabel>(this, 8, 80, 100, 13, GetResourceString(202));
+  AllRB = Place<TRadioButton>(this, 16, 100, 150, 17, GetResourceString(3));
+  AllRB->SetChecked(true);
+  CurPageRB = Place<TRadioButton>(this, 16, 120, 150, 17, GetResourceString(4));
+  PageNumbersRB = Place<TRadioButton>(this, 16, 140, 70, 17, GetResourceString(5));
+  PageNumbersRB->OnClick = [this](TObject*) {
+    if (Visible())
+      PageNumbersE->SetFocus();
+  };
+  PageNumbersE = Place<TEdit>(this, 90, 138, 170, 21);
+  PageNumbersE->OnEnter = [this](TObject*) { PageNumbersRB->SetChecked(true); };
+  DescrL = Place<TLabel>(this, 16, 164, 250, 40, GetResourceString(9));
+  DescrL->SetWordWrap(true);
+
+  Label2 = Place<TLabel>(this, 288, 80, 100, 13, GetResourceString(205));
+  CopiesL = Place<TLabel>(this, 296, 102, 80, 13, GetResourceString(203));
+  CopiesE = Place<TEdit>(this, 380, 98, 50, 21);
+  CopiesE->SetText("1");
+  CopiesE->SetNumbersOnly(true);
+  UpDown1 = Place<TUpDown>(this, 430, 98, 16, 21);
+  UpDown1->SetMin(1);
+  UpDown1->SetMax(1000);
+  UpDown1->SetAssociate(CopiesE);
+  CollateCB = Place<TCheckBox>(this, 296, 130, 150, 17, GetResourceString(204));
+  CollateCB->SetChecked(true);
+  CollateCB->OnClick = [this](TObject* sender) { CollateCBClick(sender); };
+  CopiesPB = Place<TPaintBox>(this, 460, 100, 90, 50);
+  CopiesPB->OnPaint = [this](TObject* sender) { CopiesPBPaint(sender); };
+  CollateImg = Place<TImage>(this, 460, 100, 90, 50);
+  CollateImg->SetVisible(false);
+  NonCollateImg = Place<TImage>(this, 460, 100, 90, 50);
+  NonCollateImg->SetVisible(false);
+
+  OtherGB = Place<TGroupBox>(this, 8, 210, 270, 90, GetResourceString(207));
+  PrintL = Place<TLabel>(OtherGB, 8, 20, 80, 13, GetResourceString(206));
+  OrderL = Place<TLabel>(OtherGB, 8, 44, 80, 13, GetResourceString(211));
+  DuplexL = Place<TLabel>(OtherGB, 8, 68, 80, 13, GetResourceString(216));
+  ScaleGB = Place<TGroupBox>(this, 288, 160, 262, 140, GetResourceString(213));
+  PagSizeL = Place<TLabel>(ScaleGB, 8, 80, 200, 13, GetResourceString(214));
+
+  OkB = Place<TButton>(this, 394, 304, 75, 25, GetResourceString(1));
+  OkB->SetDefault(true);
+  OkB->SetModalResult(mrOk);
+  CancelB = Place<TButton>(this, 474, 304, 75, 25, GetResourceString(2));
+  CancelB->SetCancel(true);
+  CancelB->SetModalResult(mrCancel);
+  FileDlg = new TSaveDialog(this);
+  FileDlg->SetTitle(GetResourceString(507));
+  FileDlg->SetFilter(GetResourceString(510));
+  PrintModeIL = new TImageList(this);
+  PrintModeIL->SetSize(64, 32);
+}
+
+void TktxPrintDialog::FillLists() {
+  PrintPagesCB = PlaceList(OtherGB, 96, 16, 160, {"ppAll", "ppOdd", "ppEven"});
+  PrintPagesCB->SetItemIndex(0);
+  OrderCB = PlaceList(OtherGB, 96, 40, 160, {"poDirect", "poReverse"});
+  DuplexCB = PlaceList(OtherGB, 96, 64, 160, {"dupDefault", "dupVert", "dupHorz", "dupSimpl"});
+  DuplexCB->SetItemIndex(0);
+  PrintModeCB = PlaceList(ScaleGB, 8, 20, 244, {"pmDefault", "pmSplit", "pmJoin", "pmScale"});
+  PrintModeCB->SetStyle(csOwnerDrawFixed);
+  PrintModeCB->SetItemHeight(34);
+  PrintModeCB->OnClick = [this](TObject* sender) { PrintModeCBClick(sender); };
+  PrintModeCB->OnDrawItem = [this](TWinControl* c, Integer i, const TRect& r, TOwnerDrawState s) {
+    PrintModeCBDrawItem(c, i, r, s);
+  };
+  PagPageSizeCB = PlaceList(ScaleGB, 8, 100, 244, {});
+}
+
+Integer TktxPrintDialog::PaperItemIndex(Integer paper) const {
+  TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+  const Integer index = printer->IndexOfPaper(paper);
+  if (index < 0)
+    return -1;
+  const Integer custom = printer->IndexOfPaper(256);
+  return index + 1 - (custom >= 0 && custom < index ? 1 : 0);
+}
+
+void TktxPrintDialog::FormShow(TObject*) {
+  UpDown1->SetPosition(SmallInt(Copies));
+  CopiesE->SetText(IntToStr(Copies));
+  CollateCB->SetChecked(Collate);
+  CollateCBClick(this);
+  PageNumbersE->SetText(PageNumbers);
+  if (!PageNumbers.empty())
+    PageNumbersRB->SetChecked(true);
+  PrintPagesCB->SetItemIndex(PrintPages);
+  OrderCB->SetItemIndex(Reverse ? 1 : 0);
+  PrintModeCB->SetItemIndex(PrintMode);
+  DuplexCB->SetItemIndex(DuplexChoice);
+  PrintModeCBClick(this);
+  if (PrintMode != 0)
+    PagPageSizeCB->SetItemIndex(PaperItemIndex(PrintOnSheet));
+}
+
+void TktxPrintDialog::PrintersCBClick(TObject*) {
+  TktxPrinters* printers = ktxGetPrinters();
+  Integer remembered = -1;
+  if (PagPageSizeCB->ItemIndex() > 0)
+    remembered = printers->GetPrinter()->PaperNumberByName(PagPageSizeCB->Text());
+  printers->SetPrinterIndex(PrintersCB->ItemIndex());
+  TktxCustomPrinter* printer = printers->GetPrinter();
+  if (!printer)
+    return;
+  WhereL1->SetCaption(printer->PortName);
+  PagPageSizeCB->Items()->Assign(printer->PaperList());
+  const Integer custom = PagPageSizeCB->Items()->IndexOfObject(
+      reinterpret_cast<TObject*>(static_cast<std::intptr_t>(256)));
+  if (custom >= 0)
+    PagPageSizeCB->Items()->Delete(custom);
+  PagPageSizeCB->Items()->Insert(0, GetResources()->Get("pgDefault"));
+  const Integer index = remembered == -1 ? -1 : PaperItemIndex(remembered);
+  PagPageSizeCB->SetItemIndex(index < 0 ? 0 : index);
+}
+
+void TktxPrintDialog::PrintModeCBClick(TObject*) {
+  if (PrintModeCB->ItemIndex() <= 0) {
+    PagPageSizeCB->SetItemIndex(0);
+    PagPageSizeCB->SetEnabled(false);
+    return;
+  }
+  PagPageSizeCB->SetEnabled(true);
+  if (PagPageSizeCB->ItemIndex() == 0)
+    PagPageSizeCB->SetItemIndex(ktxGetPrinters()->GetPrinter()->IndexOfPaper(9));
+}
+
+void TktxPrintDialog::PropButtonClick(TObject*) {
+  TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+  printer->ShowPrinterProperties();
+  const Integer chosen = printer->ChosenDuplex;
+  const Integer choice = chosen == 1 ? 3 : chosen - 1;
+  if (choice > 0) {
+    DuplexChoice = choice;
+    DuplexCB->SetItemIndex(choice);
+  }
+}
+
+void TktxPrintDialog::CollateCBClick(TObject*) {
+  CopiesPB->Invalidate();
+}
+
+void TktxPrintDialog::CopiesPBPaint(TObject*) {
+  TCanvas* canvas = CopiesPB->Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(TRect{0, 0, CopiesPB->Width(), CopiesPB->Height()});
+  TImage* image = CollateCB->Checked() ? CollateImg : NonCollateImg;
+  TBitmap* bitmap = image->Picture()->Bitmap();
+  if (!bitmap->Empty())
+    DrawBitmapTransparent(canvas, 0, 0, bitmap);
+}
+
+void TktxPrintDialog::PrintersCBDrawItem(TWinControl*, Integer index, const TRect& rect,
+                                         TOwnerDrawState) {
+  TCanvas* canvas = PrintersCB->Canvas();
+  canvas->FillRect(rect);
+  TImageList* images = GetResources()->GetPreviewImages();
+  if (images->Count() > 2)
+    images->Draw(canvas, rect.Left + 2, rect.Top, 2);
+  canvas->TextOut(rect.Left + 24, rect.Top + 1, PrintersCB->Items()->Strings(index));
+}
+
+void TktxPrintDialog::PrintModeCBDrawItem(TWinControl*, Integer index, const TRect& rect,
+                                          TOwnerDrawState) {
+  TCanvas* canvas = PrintModeCB->Canvas();
+  canvas->FillRect(rect);
+  if (index < PrintModeIL->Count())
+    PrintModeIL->Draw(canvas, rect.Left + 2, rect.Top + 1, index);
+  canvas->TextOut(rect.Left + 74, rect.Top + 10, PrintModeCB->Items()->Strings(index));
+}
+
+void TktxPrintDialog::FormKeyDown(TObject*, Word& key, TShiftState) {
+  if (key == VK_F1)
+    GetResources()->Help(this);
+}
+
+void TktxPrintDialog::FormHide(TObject*) {
+  TktxPrinters* printers = ktxGetPrinters();
+  if (ModalResult() == mrOk) {
+    TktxCustomPrinter* printer = printers->GetPrinter();
+    printer->OutputFile.clear();
+    if (FileCB->Checked()) {
+      if (FileDlg->Execute())
+        printer->OutputFile = ChangeFileExt(FileDlg->FileName(), ".prn");
+      else
+        SetModalResult(mrCancel);
+    }
+  } else {
+    printers->SetPrinterIndex(PrinterIndexBefore);
+  }
+  if (ModalResult() != mrOk)
+    return;
+  // The window is hidden on its way out of the modal loop, where an error
+  // cannot pass; a copies text that is no number is reported here and
+  // nothing is printed.
+  try {
+    Copies = StrToInt(CopiesE->Text());
+  } catch (const Exception&) {
+    SetModalResult(mrCancel);
+    Application->HandleException(this);
+    return;
+  }
+  Collate = CollateCB->Checked();
+  if (AllRB->Checked())
+    PageNumbers.clear();
+  else if (CurPageRB->Checked())
+    PageNumbers = IntToStr(CurrentPage);
+  else
+    PageNumbers = PageNumbersE->Text();
+  PrintPages = PrintPagesCB->ItemIndex();
+  DuplexChoice = DuplexCB->ItemIndex();
+  Reverse = OrderCB->ItemIndex() == 1;
+  PrintMode = PrintModeCB->ItemIndex();
+  PrintOnSheet = printers->GetPrinter()->PaperNumberByName(PagPageSizeCB->Text());
+}

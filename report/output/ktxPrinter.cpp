@@ -1,0 +1,552 @@
+#include "report/output/ktxPrinter.h"
+
+#include <QPageLayout>
+#include <QPrinter>
+
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/MathUtils.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/output/ktxPrintDialog.h"
+
+namespace {
+
+// Papers in tenths of a millimetre; 48 and 49 are not in use.
+const std::vector<TPaperInfo> kPapers = {
+    {1, "", 2159, 2794},  {2, "", 2159, 2794},   {3, "", 2794, 4318},  {4, "", 4318, 2794},
+    {5, "", 2159, 3556},  {6, "", 1397, 2159},   {7, "", 1842, 2667},  {8, "", 2970, 4200},
+    {9, "", 2100, 2970},  {10, "", 2100, 2970},  {11, "", 1480, 2100}, {12, "", 2500, 3540},
+    {13, "", 1820, 2570}, {14, "", 2159, 3302},  {15, "", 2150, 2750}, {16, "", 2540, 3556},
+    {17, "", 2794, 4318}, {18, "", 2159, 2794},  {19, "", 984, 2254},  {20, "", 1048, 2413},
+    {21, "", 1143, 2635}, {22, "", 1207, 2794},  {23, "", 1270, 2921}, {24, "", 4318, 5588},
+    {25, "", 5588, 8636}, {26, "", 8636, 11176}, {27, "", 1100, 2200}, {28, "", 1620, 2290},
+    {29, "", 3240, 4580}, {30, "", 2290, 3240},  {31, "", 1140, 1620}, {32, "", 1140, 2290},
+    {33, "", 2500, 3530}, {34, "", 1760, 2500},  {35, "", 1760, 1250}, {36, "", 1100, 2300},
+    {37, "", 984, 1905},  {38, "", 920, 1651},   {39, "", 3778, 2794}, {40, "", 2159, 3048},
+    {41, "", 2159, 3302}, {42, "", 2500, 3530},  {43, "", 1000, 1480}, {44, "", 2286, 2794},
+    {45, "", 2540, 2794}, {46, "", 3810, 2794},  {47, "", 2200, 2200}, {50, "", 2355, 3048},
+    {51, "", 2355, 3810}, {52, "", 2969, 4572},  {53, "", 2354, 3223}, {54, "", 2101, 2794},
+    {55, "", 2100, 2970}, {56, "", 2355, 3048},  {57, "", 2270, 3560}, {58, "", 3050, 4870},
+    {59, "", 2159, 3223}, {60, "", 2100, 3300},  {61, "", 1480, 2100}, {62, "", 1820, 2570},
+    {63, "", 3220, 4450}, {64, "", 1740, 2350},  {65, "", 2010, 2760}, {66, "", 4200, 5940},
+    {67, "", 2970, 4200}, {68, "", 3220, 4450}};
+
+TObject* NumberObject(Integer number) {
+  return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(number));
+}
+
+Integer ObjectNumber(TObject* object) {
+  return Integer(reinterpret_cast<std::intptr_t>(object));
+}
+
+Integer IndexOfNumber(TStrings* list, Integer number) {
+  for (Integer i = 0; i < list->Count(); ++i)
+    if (ObjectNumber(list->Objects(i)) == number)
+      return i;
+  return -1;
+}
+
+Integer NumberByName(TStrings* list, const AnsiString& name) {
+  const Integer index = std::max(0, list->IndexOf(name));
+  return list->Count() > 0 ? ObjectNumber(list->Objects(index)) : -1;
+}
+
+Extended Millimetres(Extended value) {
+  return Extended(Round(value));
+}
+
+}  // namespace
+
+const std::vector<TPaperInfo>& ktxPaperTable() {
+  return kPapers;
+}
+
+bool ktxGetPaperSize(Integer paperSize, Extended& width, Extended& height) {
+  for (const TPaperInfo& paper : kPapers)
+    if (paper.Number == paperSize) {
+      width = paper.Width / 10.0L;
+      height = paper.Height / 10.0L;
+      return true;
+    }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Canvas
+
+TktxPrinterCanvas::TktxPrinterCanvas(TktxCustomPrinter* printer) : OwnerPrinter(printer) {
+  // Drawing holds on to the font's measures while it draws, so the font may
+  // not change under it: the resolution is synchronised when the font is
+  // set, not when drawing starts.
+  const TNotifyEvent canvasHandler = Font()->OnChange;
+  Font()->OnChange = [this, canvasHandler](TObject* sender) {
+    if (canvasHandler)
+      canvasHandler(sender);
+    SyncFontResolution();
+  };
+}
+
+void TktxPrinterCanvas::SyncFontResolution() {
+  const Integer dpi = OwnerPrinter->Resolution.Y;
+  if (dpi > 0 && Font()->PixelsPerInch() != dpi) {
+    const Integer size = Font()->Size();
+    Font()->SetPixelsPerInch(dpi);
+    Font()->SetSize(size);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The printer layer of the engine
+
+namespace {
+
+class TPrinterTarget : public TktxPrintTarget {
+ public:
+  explicit TPrinterTarget(TktxCustomPrinter* printer) : P(printer) {}
+
+  bool Initialized() override { return P->Initialized; }
+  TCanvas* Canvas() override { return P->Canvas(); }
+  Integer DpiX() override { return P->Resolution.X; }
+  Integer DpiY() override { return P->Resolution.Y; }
+  Extended PaperWidth() override { return P->PaperWidth; }
+  Extended PaperHeight() override { return P->PaperHeight; }
+  Extended LeftMargin() override { return P->LeftMargin; }
+  Extended TopMargin() override { return P->TopMargin; }
+  Extended RightMargin() override { return P->RightMargin; }
+  Extended BottomMargin() override { return P->BottomMargin; }
+  void ApplyViewPaper(Integer paperSize, Extended width, Extended height,
+                      TPrinterOrientation orientation) override {
+    P->ApplyViewPaper(paperSize, width, height, orientation);
+  }
+  void ApplyPrintSettings(Integer paperSize, Extended width, Extended height,
+                          TPrinterOrientation orientation, Integer bin, TktxDuplexMode duplex,
+                          Integer copies) override {
+    P->ApplyPrintSettings(paperSize, width, height, orientation, bin, Integer(duplex), copies);
+  }
+  void StartDocument() override { P->StartDocument(); }
+  void StartNewPage() override { P->StartNewPage(); }
+  void EndCurrentPage() override { P->EndCurrentPage(); }
+  void FinishDocument() override { P->FinishDocument(); }
+  void AbortPrinting() override { P->AbortPrinting(); }
+  void SetOutputFile(const AnsiString& fileName) override { P->OutputFile = fileName; }
+  AnsiString OutputFile() override { return P->OutputFile; }
+  void SetDocTitle(const AnsiString& title) override { P->DocTitle = title; }
+
+ private:
+  TktxCustomPrinter* P;
+};
+
+class TPrinterLayer : public TktxPrinterLayer {
+ public:
+  bool HasInstalledPrinters() override { return ktxGetPrinters()->HasInstalledPrinters; }
+  bool IsPrinterCanvas(TCanvas* canvas) override {
+    return dynamic_cast<TktxPrinterCanvas*>(canvas) != nullptr;
+  }
+  TktxPrintTarget* CurrentPrinter() override {
+    TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+    return printer ? printer->Target() : nullptr;
+  }
+  void SelectPrinter(const AnsiString& name) override {
+    TktxPrinters* printers = ktxGetPrinters();
+    const Integer index = name.empty() ? -1 : printers->IndexOf(name);
+    if (index >= 0)
+      printers->SetPrinterIndex(index);
+  }
+  bool ShowPrintDialog(TktxReport* report, TktxDuplexMode& duplex) override {
+    std::unique_ptr<TktxPrintDialog> dialog(new TktxPrintDialog(nullptr));
+    dialog->TargetReport = report;
+    dialog->DuplexChoice = Integer(duplex);
+    TktxPrintOptions* options = report ? report->PrintOptions() : nullptr;
+    if (options) {
+      dialog->Copies = options->Copies;
+      dialog->Collate = options->Collate;
+      dialog->PageNumbers = options->PageNumbers;
+      dialog->PrintPages = Integer(options->PrintPages);
+      dialog->Reverse = options->Reverse;
+      dialog->PrintMode = Integer(options->PrintMode);
+      dialog->PrintOnSheet = options->PrintOnSheet;
+      if (report->PreviewPages())
+        dialog->CurrentPage = report->PreviewPages()->ShownPageIndex;
+    }
+    if (dialog->ShowModal() != mrOk)
+      return false;
+    duplex = TktxDuplexMode(dialog->DuplexChoice);
+    if (options) {
+      options->Copies = dialog->Copies;
+      options->Collate = dialog->Collate;
+      options->PageNumbers = dialog->PageNumbers;
+      options->PrintPages = TktxPrintPages(dialog->PrintPages);
+      options->Reverse = dialog->Reverse;
+      options->PrintMode = TktxPrintMode(dialog->PrintMode);
+      options->PrintOnSheet = dialog->PrintOnSheet;
+    }
+    return true;
+  }
+};
+
+TPrinterLayer gPrinterLayer;
+[[maybe_unused]] const bool kPrinterLayerInstalled = (SetKtxPrinterLayer(&gPrinterLayer), true);
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The common part
+
+TktxCustomPrinter::TktxCustomPrinter(const AnsiString& name, const AnsiString& port)
+    : PrinterName(name),
+      PortName(port),
+      FBinList(std::make_unique<TStringList>()),
+      FPaperList(std::make_unique<TStringList>()),
+      FCanvas(std::make_unique<TktxPrinterCanvas>(this)) {
+  FBinList->AddObject(GetResources()->Get("prDefault"), NumberObject(DMBIN_AUTO));
+  FPaperList->AddObject(GetResources()->Get("prCustom"), NumberObject(DMPAPER_USER));
+}
+
+TktxCustomPrinter::~TktxCustomPrinter() = default;
+
+TktxPrintTarget* TktxCustomPrinter::Target() {
+  if (!FTarget)
+    FTarget = std::make_unique<TPrinterTarget>(this);
+  return FTarget.get();
+}
+
+Integer TktxCustomPrinter::IndexOfBin(Integer bin) const {
+  return IndexOfNumber(FBinList.get(), bin);
+}
+
+Integer TktxCustomPrinter::IndexOfPaper(Integer paper) const {
+  return IndexOfNumber(FPaperList.get(), paper);
+}
+
+Integer TktxCustomPrinter::BinNumberByName(const AnsiString& name) const {
+  return NumberByName(FBinList.get(), name);
+}
+
+Integer TktxCustomPrinter::PaperNumberByName(const AnsiString& name) const {
+  return NumberByName(FPaperList.get(), name);
+}
+
+// ---------------------------------------------------------------------------
+// A printer of the machine
+
+TktxPrinter::TktxPrinter(const AnsiString& name, const AnsiString& port)
+    : TktxCustomPrinter(name, port), FDevice(std::make_unique<TPrinter>()) {
+  FDevice->SetPrinterIndex(FDevice->Printers()->IndexOf(name));
+}
+
+TktxPrinter::~TktxPrinter() {
+  if (FCanvasAttached)
+    Canvas()->Detach();
+  if (FDevice->Printing())
+    FDevice->Abort();
+}
+
+void TktxPrinter::LoadCapabilities() {
+  if (Initialized)
+    return;
+  if (!ReadMetrics())
+    return;
+  DefaultPaper = FDevice->PaperSize();
+  DefaultBin = FDevice->Bin();
+  DefaultDuplex = FDevice->Duplex();
+  CurrentPaper = DefaultPaper;
+  DefaultPaperWidth = PaperWidth;
+  DefaultPaperHeight = PaperHeight;
+  DefaultOrientation = FDevice->Orientation();
+  Orientation = DefaultOrientation;
+  ReadPapers();
+  ReadBins();
+  ChosenBin = -1;
+  ChosenDuplex = -1;
+  Initialized = true;
+}
+
+bool TktxPrinter::ReadMetrics() {
+  const Integer dpi = FDevice->Resolution();
+  Resolution = TPoint{dpi, dpi};
+  if (dpi == 0) {
+    ShowErrorBox("Printer selected is not valid");
+    return false;
+  }
+  const QPageLayout layout = FDevice->QtPrinter()->pageLayout();
+  const QRectF full = layout.fullRect(QPageLayout::Millimeter);
+  const QRectF paint = layout.paintRect(QPageLayout::Millimeter);
+  PaperWidth = Millimetres(full.width());
+  PaperHeight = Millimetres(full.height());
+  LeftMargin = Millimetres(paint.left());
+  TopMargin = Millimetres(paint.top());
+  RightMargin = PaperWidth - Millimetres(paint.width()) - LeftMargin;
+  BottomMargin = PaperHeight - Millimetres(paint.height()) - TopMargin;
+  Canvas()->SyncFontResolution();
+  return true;
+}
+
+void TktxPrinter::ReadPapers() {
+  for (const TPrinterPaper& paper : FDevice->Papers())
+    if (paper.Number != DMPAPER_USER)
+      PaperList()->AddObject(paper.Name, NumberObject(paper.Number));
+}
+
+void TktxPrinter::ReadBins() {
+  for (const TPrinterBin& bin : FDevice->Bins())
+    if (bin.Number != DMBIN_AUTO)
+      BinList()->AddObject(bin.Name, NumberObject(bin.Number));
+}
+
+// Sets the device's paper: a paper of the table the device does not list
+// is set by its size.
+void TktxPrinter::SetPaper(Integer paperSize, Extended paperWidth, Extended paperHeight,
+                           TPrinterOrientation orientation) {
+  FDevice->SetOrientation(orientation);
+  if (paperSize == DMPAPER_USER) {
+    const bool landscape = orientation == poLandscape;
+    FDevice->SetCustomPaperSize(Integer(Round((landscape ? paperHeight : paperWidth) * 10)),
+                                Integer(Round((landscape ? paperWidth : paperHeight) * 10)));
+    return;
+  }
+  try {
+    FDevice->SetPaperSize(paperSize);
+  } catch (const EPrinter&) {
+    Extended width = 0, height = 0;
+    if (!ktxGetPaperSize(paperSize, width, height))
+      throw;
+    FDevice->SetCustomPaperSize(Integer(Round(width * 10)), Integer(Round(height * 10)));
+  }
+}
+
+void TktxPrinter::ApplyViewPaper(Integer paperSize, Extended paperWidth, Extended paperHeight,
+                                 TPrinterOrientation orientation) {
+  if (paperSize == DMPAPER_USER) {
+    // The margins are measured on A4; the size is the one given.
+    ApplyViewPaper(DMPAPER_A4, 0, 0, orientation);
+    PaperWidth = paperWidth;
+    PaperHeight = paperHeight;
+    CurrentPaper = DMPAPER_USER;
+    Orientation = orientation;
+    return;
+  }
+  SetPaper(paperSize, paperWidth, paperHeight, orientation);
+  if (ReadMetrics()) {
+    CurrentPaper = paperSize;
+    Orientation = orientation;
+  }
+}
+
+void TktxPrinter::ApplyPrintSettings(Integer paperSize, Extended paperWidth, Extended paperHeight,
+                                     TPrinterOrientation orientation, Integer bin, Integer duplex,
+                                     Integer copies) {
+  SetPaper(paperSize, paperWidth, paperHeight, orientation);
+  FDevice->SetCopies(copies);
+  if (bin == DMBIN_AUTO)
+    bin = ChosenBin != -1 ? ChosenBin : DefaultBin;
+  FDevice->SetBin(bin);
+  Integer mode = duplex == 0 ? DefaultDuplex : duplex + 1;
+  if (mode == 4)
+    mode = DMDUP_SIMPLEX;
+  if (ChosenDuplex != -1)
+    mode = ChosenDuplex;
+  FDevice->SetDuplex(mode);
+  if (ReadMetrics()) {
+    CurrentPaper = paperSize;
+    Orientation = orientation;
+  }
+}
+
+bool TktxPrinter::StartDocument() {
+  InDocument = true;
+  FDevice->SetTitle(DocTitle.empty() ? AnsiString("Ketrel Document") : DocTitle);
+  FDevice->SetOutputFileName(OutputFile);
+  try {
+    FDevice->BeginDoc();
+  } catch (const EPrinter&) {
+    InDocument = false;
+    throw;
+  }
+  FFirstPage = true;
+  return true;
+}
+
+void TktxPrinter::StartNewPage() {
+  if (!FFirstPage)
+    FDevice->NewPage();
+  FFirstPage = false;
+  Canvas()->Attach(FDevice->Canvas()->Painter());
+  FCanvasAttached = true;
+  Canvas()->SyncFontResolution();
+}
+
+void TktxPrinter::EndCurrentPage() {
+  if (FCanvasAttached)
+    Canvas()->Detach();
+  FCanvasAttached = false;
+}
+
+void TktxPrinter::FinishDocument() {
+  EndCurrentPage();
+  try {
+    if (FDevice->Printing())
+      FDevice->EndDoc();
+  } catch (const Exception&) {
+    // A failed end of the document is not reported, as a spooler's is not.
+  }
+  InDocument = false;
+  ChosenBin = -1;
+  ChosenDuplex = -1;
+  FDevice->SetBin(DefaultBin);
+  FDevice->SetDuplex(DefaultDuplex);
+}
+
+void TktxPrinter::AbortPrinting() {
+  EndCurrentPage();
+  if (FDevice->Printing())
+    FDevice->Abort();
+  FinishDocument();
+}
+
+// Raw output is for dot-matrix printers, which this platform's printers are
+// not: a raw document is an ordinary one whose pages stay empty.
+void TktxPrinter::StartRawDocument() {
+  StartDocument();
+}
+
+void TktxPrinter::SendRawData(const AnsiString&) {}
+
+void TktxPrinter::FinishRawDocument() {
+  FinishDocument();
+}
+
+void TktxPrinter::ShowPrinterProperties() {
+  const Integer duplex = FDevice->Duplex();
+  TPrinterSetupDialog dialog(nullptr);
+  dialog.Device = FDevice.get();
+  if (!dialog.Execute())
+    return;
+  ChosenBin = FDevice->Bin();
+  if (FDevice->Duplex() != duplex)
+    ChosenDuplex = FDevice->Duplex();
+  ReadMetrics();
+}
+
+// ---------------------------------------------------------------------------
+// The virtual printer
+
+void TktxVirtualPrinter::LoadCapabilities() {
+  if (Initialized)
+    return;
+  Resolution = TPoint{600, 600};
+  DefaultPaper = DMPAPER_A4;
+  DefaultOrientation = poPortrait;
+  DefaultPaperWidth = 210;
+  DefaultPaperHeight = 297;
+  for (const TPaperInfo& paper : kPapers)
+    PaperList()->AddObject(paper.Name, NumberObject(paper.Number));
+  ChosenBin = -1;
+  ChosenDuplex = -1;
+  Initialized = true;
+}
+
+void TktxVirtualPrinter::ApplyViewPaper(Integer paperSize, Extended paperWidth,
+                                        Extended paperHeight, TPrinterOrientation orientation) {
+  Extended width = 0, height = 0;
+  if (paperSize != DMPAPER_USER && ktxGetPaperSize(paperSize, width, height)) {
+    PaperWidth = orientation == poPortrait ? width : height;
+    PaperHeight = orientation == poPortrait ? height : width;
+    CurrentPaper = paperSize;
+  } else {
+    PaperWidth = paperWidth;
+    PaperHeight = paperHeight;
+    CurrentPaper = DMPAPER_USER;
+  }
+  Orientation = orientation;
+  LeftMargin = TopMargin = RightMargin = BottomMargin = 5;
+}
+
+void TktxVirtualPrinter::ApplyPrintSettings(Integer paperSize, Extended paperWidth,
+                                            Extended paperHeight, TPrinterOrientation orientation,
+                                            Integer bin, Integer, Integer) {
+  ApplyViewPaper(paperSize, paperWidth, paperHeight, orientation);
+  ChosenBin = bin;
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+namespace {
+
+// The printers of the machine, the platform's PDF printer among them, and
+// the default one.
+std::vector<AnsiString> InstalledPrinters(AnsiString& defaultName) {
+  TPrinter device;
+  defaultName = device.PrinterName();
+  std::vector<AnsiString> names;
+  for (Integer i = 0; i < device.Printers()->Count(); ++i)
+    names.push_back(device.Printers()->Strings(i));
+  return names;
+}
+
+}  // namespace
+
+TktxPrinters::TktxPrinters() : FPrinterNames(std::make_unique<TStringList>()) {
+  const std::vector<AnsiString> installed = InstalledPrinters(FDefaultName);
+  Fill(installed);
+}
+
+TktxPrinters::TktxPrinters(const std::vector<AnsiString>& installed, const AnsiString& defaultName)
+    : FPrinterNames(std::make_unique<TStringList>()), FDefaultName(defaultName) {
+  Fill(installed);
+}
+
+TktxPrinters::~TktxPrinters() = default;
+
+void TktxPrinters::Fill(const std::vector<AnsiString>& installed) {
+  Clear();
+  for (const AnsiString& name : installed) {
+    FPrinterList.push_back(std::make_unique<TktxPrinter>(name, ""));
+    FPrinterNames->Add(name);
+  }
+  if (!FPrinterList.empty()) {
+    HasInstalledPrinters = true;
+    SetPrinterIndex(IndexOf(FDefaultName));
+    if (FPrinterIndex == -1)
+      SetPrinterIndex(0);
+  } else {
+    FPrinterList.push_back(
+        std::make_unique<TktxVirtualPrinter>(GetResources()->Get("prVirtual"), ""));
+    HasInstalledPrinters = false;
+    SetPrinterIndex(0);
+  }
+}
+
+TktxCustomPrinter* TktxPrinters::GetItems(Integer index) const {
+  if (index < 0 || index >= Count())
+    return nullptr;
+  return FPrinterList[size_t(index)].get();
+}
+
+Integer TktxPrinters::IndexOf(const AnsiString& name) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (AnsiSameText(FPrinterList[size_t(i)]->PrinterName, name))
+      return i;
+  return -1;
+}
+
+void TktxPrinters::SetPrinterIndex(Integer index) {
+  FPrinterIndex = index == -1 ? IndexOf(FDefaultName) : index;
+  if (TktxCustomPrinter* printer = GetPrinter())
+    printer->LoadCapabilities();
+}
+
+void TktxPrinters::Clear() {
+  FPrinterList.clear();
+  FPrinterNames->Clear();
+  FPrinterIndex = -1;
+}
+
+TktxPrinters* ktxGetPrinters() {
+  static const std::unique_ptr<TktxPrinters> printers = std::make_unique<TktxPrinters>();
+  return printers.get();
+}

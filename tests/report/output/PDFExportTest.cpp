@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Messages.h"
+#include "report/engine/ktxChBox.h"
+#include "report/engine/ktxLineView.h"
+#include "report/engine/ktxPictureView.h"
+#include "report/output/ktxExportPDFDialog.h"
+#include "tests/report/output/CommandOutput.h"
+#include "tests/report/output/PDFExportSupport.h"
+
+namespace {
+
+class PDFExport : public testing::Test {
+ protected:
+  PDFExport() : Filter(nullptr, true) {
+    Filter.FileName = Path("ledger.pdf");
+    Filter.Compressed = false;
+  }
+
+  std::string Path(const char* name) const { return FDir.filePath(name).toStdString(); }
+
+  // Exports and returns the file; fails the test when poppler finds fault
+  // with it.
+  std::string Export(const std::vector<TktxReportPage*>& pages, const std::string& password = "") {
+    ExportPages(Filter, pages);
+    if (pages.empty())  // poppler refuses a document without pages
+      return ReadFileBytes(Filter.FileName);
+    const std::string options = password.empty() ? "" : " -upw '" + password + "'";
+    const auto info = RunCommand("pdfinfo" + options + " '" + Filter.FileName + "'");
+    EXPECT_EQ(0, info.Status) << info.Text;
+    EXPECT_EQ(std::string::npos, info.Text.find("Error")) << info.Text;
+    InfoText = "\n" + info.Text;
+    return ReadFileBytes(Filter.FileName);
+  }
+
+  // A value of pdfinfo's report, without the padding before it.
+  std::string Info(const std::string& key) const {
+    const size_t at = InfoText.find("\n" + key + ":");
+    if (at == std::string::npos)
+      return "";
+    const size_t start = InfoText.find_first_not_of(' ', at + key.size() + 2);
+    return InfoText.substr(start, InfoText.find('\n', start) - start);
+  }
+
+  std::string Text(const std::string& password = "") const {
+    const std::string options = password.empty() ? "" : " -upw '" + password + "'";
+    return RunCommand("pdftotext -layout" + options + " '" + Filter.FileName + "' -").Text;
+  }
+
+  QTemporaryDir FDir;
+  TktxPDFExport Filter;
+  std::string InfoText;
+};
+
+TEST_F(PDFExport, CyrillicTextOfSeveralPagesComesBackExactly) {
+  auto first = MakeA4Page();
+  auto second = MakeA4Page();
+  AddMemo(first.get(), "Книга учёта доходов и расходов", 40, 40);
+  AddMemo(first.get(), "Сумма: 1 234,56 руб.", 40, 100);
+  AddMemo(second.get(), "Итого за квартал", 40, 40);
+  Filter.Title = Utf8Decode("Книга");
+  const std::string pdf = Export({first.get(), second.get()});
+
+  EXPECT_EQ("2", Info("Pages"));
+  EXPECT_EQ("Книга", Info("Title"));
+  EXPECT_EQ("Ketrel", Info("Author"));
+  EXPECT_EQ("595.5 x 842.25 pts (A4)", Info("Page size"));
+  const std::string text = Text();
+  EXPECT_NE(std::string::npos, text.find("Книга учёта доходов и расходов")) << text;
+  EXPECT_NE(std::string::npos, text.find("Сумма: 1 234,56 руб.")) << text;
+  EXPECT_NE(std::string::npos, text.find("Итого за квартал")) << text;
+  // One font for all three texts, listed on both pages.
+  EXPECT_EQ(1u, CountOf(pdf, "/Subtype /Type0"));
+  EXPECT_EQ(2u, CountOf(pdf, "/Font << /F0 "));
+  EXPECT_NE(std::string::npos, pdf.find("/DisplayDocTitle true\r\n/PrintScaling /None\r\n"));
+}
+
+TEST_F(PDFExport, CompressedFileWithEmbeddedFontsReadsBack) {
+  Filter.Compressed = true;
+  Filter.EmbeddedFonts = true;
+  auto page = MakeA4Page();
+  AddMemo(page.get(), "Основные средства", 40, 40);
+  auto* bold = AddMemo(page.get(), "Нематериальные активы", 40, 100);
+  bold->Font()->SetStyle({fsBold});
+  const std::string pdf = Export({page.get()});
+
+  const std::string fonts = RunCommand("pdffonts '" + Filter.FileName + "'").Text;
+  EXPECT_EQ(2u, CountOf(fonts, "CID TrueType      Identity-H       yes no  yes")) << fonts;
+  EXPECT_NE(std::string::npos, fonts.find("Arial,Bold")) << fonts;
+  EXPECT_NE(std::string::npos, Text().find("Нематериальные активы"));
+  EXPECT_EQ(2u, CountOf(pdf, "/FontFile2 "));
+  EXPECT_NE(std::string::npos, pdf.find("/Filter /FlateDecode /Length "));
+}
+
+TEST_F(PDFExport, EmptyDocumentHasAnEmptyPagesTree) {
+  const std::string pdf = Export({});
+  EXPECT_NE(std::string::npos, pdf.find("/Kids []\r\n/Count 0\r\n"));
+  // The pages tree, the information dictionary and the catalog.
+  EXPECT_NE(std::string::npos, pdf.find("xref\r\n0 4\r\n0000000000 65535 f\r\n"));
+  EXPECT_NE(std::string::npos, pdf.find("/Title <FEFF>\r\n"));
+  EXPECT_EQ(std::string::npos, pdf.find("/DisplayDocTitle"));
+  EXPECT_NE(std::string::npos, pdf.find("/PageMode /UseNone\r\n"));
+}
+
+TEST_F(PDFExport, ProtectedFileOpensOnlyWithItsPassword) {
+  Filter.UserPassword = "книга"_a;
+  Filter.Compressed = true;
+  auto page = MakeA4Page();
+  AddMemo(page.get(), "Страховые взносы", 40, 40);
+  const std::string pdf = Export({page.get()}, "\xEA\xED\xE8\xE3\xE0");
+  EXPECT_EQ("книга"_a, Filter.OwnerPassword);
+  EXPECT_TRUE(Filter.EmbeddedFonts);
+  EXPECT_EQ(0u, Info("Encrypted").find("yes"));
+  EXPECT_NE(std::string::npos, Text("\xEA\xED\xE8\xE3\xE0").find("Страховые взносы"));
+  const auto locked = RunCommand("pdfinfo '" + Filter.FileName + "'");
+  EXPECT_NE(0, locked.Status);
+  EXPECT_NE(std::string::npos, pdf.find("/Encrypt <<\r\n/Filter /Standard\r\n/V 2\r\n/R 3\r\n"));
+  EXPECT_NE(std::string::npos, pdf.find("/P -4\r\n"));
+}
+
+TEST_F(PDFExport, CallerStreamIsNeitherFreedNorNeedsAFileName) {
+  TMemoryStream stream;
+  Filter.FileName.clear();
+  Filter.Stream = &stream;
+  EXPECT_EQ(mrOk, Filter.ShowModal());
+  auto page = MakeA4Page();
+  ExportPages(Filter, {page.get()});
+  ASSERT_GT(stream.Size(), 0);
+  const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  EXPECT_EQ(0u, bytes.find("%PDF-1.5\r\n"));
+  EXPECT_EQ(bytes.size() - 7, bytes.rfind("%%EOF\r\n"));
+}
+
+TEST_F(PDFExport, NothingToWriteToRefusesToStart) {
+  Filter.FileName.clear();
+  EXPECT_FALSE(Filter.Start());
+}
+
+TEST_F(PDFExport, FileNameWithoutFolderGoesIntoTheDefaultPath) {
+  Filter.FileName = "отчёт.pdf"_a;
+  Filter.DefaultPath = FDir.path().toStdString();
+  auto page = MakeA4Page();
+  ExportPages(Filter, {page.get()});
+  EXPECT_TRUE(FileExists(Filter.FileName)) << Filter.FileName;
+  EXPECT_EQ(FDir.path().toStdString() + "/" + "отчёт.pdf"_a, Filter.FileName);
+}
+
+TEST_F(PDFExport, ViewerPreferencesFollowTheFlags) {
+  Filter.HideToolbar = Filter.FitWindow = Filter.PrintScaling = true;
+  const std::string pdf = Export({});
+  EXPECT_NE(std::string::npos,
+            pdf.find("/ViewerPreferences <<\r\n/HideToolbar true\r\n/FitWindow true\r\n>>\r\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Page graphics
+
+TEST(PDFExportGraphics, DashPatterns) {
+  const struct {
+    TktxFrameStyle Style;
+    const char* Text;
+  } cases[] = {{fsSolid, "[] 0 d"},
+               {fsDouble, "[] 0 d"},
+               {fsDash, "[12.00 ] 0 d"},
+               {fsDot, "[4.00 12.00 ] 0 d"},
+               {fsDashDot, "[12.00 12.00 4.00 12.00 ] 0 d"},
+               {fsDashDotDot, "[12.00 12.00 4.00 12.00 4.00 12.00 ] 0 d"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Text, TktxPDFExport::DashPatternText(c.Style, 2)) << int(c.Style);
+}
+
+TEST(PDFExportGraphics, ColoursAndStrings) {
+  TktxPDFExport filter(nullptr, true);
+  EXPECT_EQ("0 0 0", filter.PdfColorText(clBlack));
+  EXPECT_EQ("1 1 1", filter.PdfColorText(clWhite));
+  EXPECT_EQ("1.00 0.00 0.50", filter.PdfColorText(RGB(255, 0, 128)));
+  EXPECT_EQ("1.00 1.00 1.00", filter.PdfColorText(clNone));
+  EXPECT_EQ("(http://example.org/a(b))", PdfStringText("http://example.org/a(b)"));
+  EXPECT_EQ("<00610029>", PdfStringText("a)"));
+  EXPECT_EQ("<0424>", PdfStringText("Ф"_a));
+  EXPECT_EQ("a\\(\\)\\\\\\n\\r\x01", EscapePdfString("a()\\\n\r\x01"));
+  EXPECT_EQ("FEFF0416", UnicodeHexText(u"Ж"));
+}
+
+TEST_F(PDFExport, ShapesLinesAndCheckBoxesAreVectorPaths) {
+  auto page = MakeA4Page();
+  auto* rect = AddView<TktxShapeView>(page.get(), 100, 100, 80, 40);
+  rect->Frame()->SetStyle(fsDash);
+  auto* ellipse = AddView<TktxShapeView>(page.get(), 200, 100, 80, 40);
+  ellipse->Shape = skEllipse;
+  ellipse->Color = clWhite;
+  auto* line = AddView<TktxLineView>(page.get(), 100, 200, 100, 0);
+  line->ArrowEnd = true;
+  line->ArrowSolid = true;
+  auto* unchecked = AddView<TktxCheckBoxView>(page.get(), 100, 300, 20, 20);
+  unchecked->Checked = false;
+  unchecked->URL = "http://example.org";
+  auto* checked = AddView<TktxCheckBoxView>(page.get(), 150, 300, 20, 20);
+  checked->Frame()->Typ = TktxFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+  const std::string pdf = Export({page.get()});
+
+  // Rectangle: dash, pen, a fill of clNone and "S" as it has no colour.
+  EXPECT_NE(std::string::npos, pdf.find("[6.00 ] 0 d\r\n0 0 0 RG\r\n0.75 w\r\n1.00 1.00 1.00 rg\r\n"
+                                        "75.50 736.75 \r\n60.00 30.00 re\r\nS\r\n"))
+      << pdf;
+  EXPECT_NE(std::string::npos, pdf.find("1 1 1 rg\r\n210.50 751.75 m\r\n"));
+  EXPECT_EQ(4u, CountOf(pdf, " c\r\n"));
+  // The line and its filled arrow head 15 points back from its end.
+  EXPECT_NE(std::string::npos, pdf.find("75.50 691.75 m\r\n150.50 691.75 l\r\nS\r\n"));
+  EXPECT_NE(std::string::npos, pdf.find("[] 0 d\r\n135.50 688.00 m\r\n150.50 691.75 l\r\n"
+                                        "135.50 695.50 l\r\n1 j\r\n0 0 0 rg\r\nb\r\n"));
+  // Only the checked box draws, with its box; the unchecked one still links.
+  EXPECT_EQ(1u, CountOf(pdf, "1.50 w\r\n"));
+  EXPECT_NE(std::string::npos, pdf.find("/URI (http://example.org)"));
+  EXPECT_NE(std::string::npos,
+            RunCommand("pdfinfo -url '" + Filter.FileName + "'").Text.find("http://example.org"));
+}
+
+TEST_F(PDFExport, PicturesAreStoredOncePerPage) {
+  auto first = MakeA4Page();
+  auto second = MakeA4Page();
+  TktxPictureView* picture = nullptr;
+  for (TktxReportPage* page : {first.get(), second.get()}) {
+    for (Extended top : {100, 300}) {
+      picture = AddView<TktxPictureView>(page, 100, top, 60, 60);
+      picture->Color = clRed;
+      picture->Frame()->Typ = TktxFrameTypes{ftTop};
+      picture->Frame()->SetWidth(2);
+    }
+  }
+  const std::string pdf = Export({first.get(), second.get()});
+
+  EXPECT_EQ(2u, CountOf(pdf, "/Subtype /Image"));
+  EXPECT_EQ(2u, CountOf(pdf, "/Im0 Do\r\n"));
+  EXPECT_EQ(2u, CountOf(pdf, "/Im1 Do\r\n"));
+  EXPECT_NE(std::string::npos, pdf.find("/XObject << /Im0 2 0 R /Im0 2 0 R >>"));
+  // The frame is drawn as a line after the picture and keeps its width.
+  EXPECT_NE(std::string::npos, pdf.find("Q\r\n0 0 0 RG\r\n0 0 0 RG\r\n[] 0 d\r\n1.50 w\r\n"));
+  EXPECT_EQ(2, picture->Frame()->Width());
+  const std::string images = RunCommand("pdfimages -list '" + Filter.FileName + "'").Text;
+  // Four placements of two image objects.
+  EXPECT_EQ(4u, CountOf(images, " jpeg ")) << images;
+}
+
+TEST_F(PDFExport, PageBackgroundObjectOnlyWithBackground) {
+  auto page = MakeA4Page();
+  auto* background = AddView<TktxPictureView>(page.get(), 0, 0, 794, 1123);
+  background->SetName("_pagebackground");
+  EXPECT_EQ(0u, CountOf(Export({page.get()}), "/Subtype /Image"));
+  Filter.Background = true;
+  EXPECT_EQ(1u, CountOf(Export({page.get()}), "/Subtype /Image"));
+}
+
+// ---------------------------------------------------------------------------
+// Outline and links
+
+TEST_F(PDFExport, OutlineFollowsTheExportedPages) {
+  TOutlineOnlyPages store(3, std::make_unique<TTestOutline>(
+                                 std::vector<TTestOutline::TEntry>{{0, "Раздел I"_a, 1, 0},
+                                                                   {1, "Доходы"_a, 1, 100},
+                                                                   {1, "Расходы"_a, 0, 200},
+                                                                   {0, "Раздел II"_a, 2, 40}}));
+  Filter.PreviewPages = &store;
+  Filter.Outline = true;
+  Filter.PageNumbers = "2-3";
+  auto second = MakeA4Page();
+  auto third = MakeA4Page();
+  const std::string pdf = Export({second.get(), third.get()});
+
+  // "Расходы" lies on the first page, which is not exported.
+  EXPECT_NE(std::string::npos, pdf.find("/PageMode /UseOutlines\r\n/Outlines "));
+  EXPECT_NE(std::string::npos, pdf.find("/Type /Outlines\r\n/Count 2\r\n"));
+  EXPECT_EQ(3u, CountOf(pdf, "/Title <FEFF04"));
+  EXPECT_EQ(std::string::npos, pdf.find("<" + UnicodeHexText(u"Расходы") + ">"));
+  EXPECT_EQ(1u, CountOf(pdf, "/Count 1\r\n/Dest [3 0 R /XYZ 0 842 0]"));
+  // Report page 2 is the first exported page: 842.25 - 100 * 0.75.
+  EXPECT_NE(std::string::npos, pdf.find("/Dest [3 0 R /XYZ 0 767 0]"));
+  EXPECT_NE(std::string::npos, pdf.find("/Dest [5 0 R /XYZ 0 812 0]"));
+}
+
+TEST_F(PDFExport, OutlineWithoutEntriesWritesNoOutlineObjects) {
+  TOutlineOnlyPages store(1, std::make_unique<TTestOutline>(std::vector<TTestOutline::TEntry>{}));
+  Filter.PreviewPages = &store;
+  Filter.Outline = true;
+  auto page = MakeA4Page();
+  const std::string pdf = Export({page.get()});
+  EXPECT_NE(std::string::npos, pdf.find("/PageMode /UseOutlines\r\n/ViewerPreferences"));
+  EXPECT_EQ(std::string::npos, pdf.find("/Type /Outlines"));
+}
+
+TEST_F(PDFExport, PageLinksAndWebLinks) {
+  auto first = MakeA4Page();
+  auto second = MakeA4Page();
+  AddMemo(second.get(), "К началу", 40, 40)->URL = "@1";
+  AddMemo(second.get(), "Сайт", 40, 100)->URL = "http://пример.рф"_a;
+  const std::string pdf = Export({first.get(), second.get()});
+  // "@1" points at the first page object, at the top edge less the margin.
+  EXPECT_NE(std::string::npos, pdf.find("/Border [16 16 0]\r\n/Dest [3 0 R /XYZ null 842 null]"))
+      << pdf;
+  EXPECT_NE(std::string::npos, pdf.find("/URI <0068007400740070003A002F002F043F"));
+  EXPECT_EQ(1u, CountOf(pdf, "/Annots [\r\n"));
+}
+
+TEST_F(PDFExport, BadPageLinkStopsTheExportWithAConversionError) {
+  auto page = MakeA4Page();
+  AddMemo(page.get(), "Страница", 40, 40)->URL = "@первая"_a;
+  ASSERT_TRUE(Filter.Start());
+  Filter.StartPage(page.get(), 0);
+  EXPECT_THROW(Filter.ExportObject(page->Objects()[0]), EConvertError);
+  Filter.FinishPage(page.get(), 0);
+  Filter.Finish();
+  EXPECT_EQ(0, RunCommand("pdfinfo '" + Filter.FileName + "'").Status);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Text objects
+
+namespace {
+
+// The content stream of a page holding one text object set up by setup.
+std::string ExportedText(const std::function<void(TktxMemoView*)>& setup) {
+  QTemporaryDir dir;
+  TktxPDFExport filter(nullptr, true);
+  filter.FileName = dir.filePath("text.pdf").toStdString();
+  filter.Compressed = false;
+  auto page = MakeA4Page();
+  auto* memo = AddMemo(page.get(), "Доходы", 40, 40);
+  setup(memo);
+  ExportPages(filter, {page.get()});
+  const std::string pdf = ReadFileBytes(filter.FileName);
+  const size_t start = pdf.find("stream\r\n") + 8;
+  return pdf.substr(start, pdf.find("endstream") - start);
+}
+
+}  // namespace
+
+TEST(PDFExportText, PlacementAndDecoration) {
+  const struct {
+    const char* Name;
+    std::function<void(TktxMemoView*)> Setup;
+    std::vector<std::string> Present;
+    std::vector<std::string> Absent;
+  } cases[] = {
+      {"left aligned, clipped to the frame",
+       [](TktxMemoView*) {},
+       {"q\r\n29.75 781.00 301.50 31.50 re\r\nW\r\nn\r\n", "/F0 12 Tf\r\n0 0 0 rg\r\nBT\r\n32.84 "},
+       {" cm\r\n", " Tc\r\n", "Tr"}},
+      // The rule under a right-aligned line ends at the text area's right
+      // edge: 4 pixels of shadow width and the gaps before the object's.
+      {"right aligned and underlined",
+       [](TktxMemoView* m) {
+         m->HAlign = haRight;
+         m->Font()->SetStyle({fsUnderline});
+       },
+       {"0.96 w\r\n", "\r\n326.84 "},
+       {}},
+      {"rotated a quarter turn",
+       [](TktxMemoView* m) { m->SetRotation(90); },
+       {"0.00 1.00 -1.00 0.00 180.50 796.75 cm\r\n"},
+       {}},
+      {"character spacing once per object",
+       [](TktxMemoView* m) {
+         m->CharSpacing = 2;
+         m->SetText(u"Доходы\r\nРасходы");
+       },
+       {"1.50 Tc\r\n"},
+       {}},
+      {"colourless font written black, background and shadow",
+       [](TktxMemoView* m) {
+         m->Font()->SetColor(clNone);
+         m->Color = clYellow;
+         m->Frame()->DropShadow = true;
+       },
+       {"0 0 0 rg\r\nBT", "1.00 1.00 0.00 rg\r\n30.50 784.75 297.00 27.00 re\r\nf\r\n",
+        "327.50 781.75 3.00 27.00 re\r\nB\r\n33.50 781.75 297.00 3.00 re\r\nB\r\n"},
+       {}},
+      {"highlight takes font and colour",
+       [](TktxMemoView* m) {
+         m->Highlight()->Active = true;
+         m->Highlight()->Color = clRed;
+         m->Highlight()->Font()->SetName("DejaVu Sans");
+         m->Highlight()->Font()->SetColor(clBlue);
+       },
+       {"1.00 0.00 0.00 rg\r\n30.50 781.75 300.00 30.00 re\r\nf\r\n/F0 10 Tf",
+        "0.00 0.00 1.00 rg\r\nBT"},
+       {}},
+      {"style simulated for the special fonts",
+       [](TktxMemoView* m) {
+         m->Font()->SetName("MS UI Gothic");
+         m->Font()->SetStyle({fsBold, fsItalic});
+       },
+       {"1 0 0.3333 1 ", "2 Tr 0.34 w 0 0 0 RG\r\n", "0 Tr\r\n"},
+       {}},
+      {"no lines: only the clip",
+       [](TktxMemoView* m) { m->SetText(u""); },
+       {"W\r\nn\r\nQ\r\n"},
+       {"BT", "Tf"}},
+  };
+  for (const auto& c : cases) {
+    const std::string content = ExportedText(c.Setup);
+    for (const std::string& text : c.Present)
+      EXPECT_NE(std::string::npos, content.find(text)) << c.Name << ": " << text << "\n" << content;
+    for (const std::string& text : c.Absent)
+      EXPECT_EQ(std::string::npos, content.find(text)) << c.Name << ": " << text;
+  }
+}
+
+TEST(PDFExportText, EmptyLinesKeepTheirPlace) {
+  const std::string content =
+      ExportedText([](TktxMemoView* m) { m->SetText(u"Доходы\r\n\r\nРасходы"); });
+  // The lines start one line step apart, the empty one included.
+  std::vector<double> ys;
+  for (size_t at = content.find(" Td\r\n"); at != std::string::npos;
+       at = content.find(" Td\r\n", at + 1))
+    ys.push_back(std::stod(content.substr(content.rfind(' ', at - 1) + 1)));
+  ASSERT_EQ(3u, ys.size()) << content;
+  EXPECT_NEAR(ys[0] - ys[1], ys[1] - ys[2], 0.011);
+  EXPECT_GT(ys[0] - ys[1], 9);
+}
+
+TEST(PDFExportDialog, OptionsGoBackIntoTheFilter) {
+  QTemporaryDir dir;
+  TktxPDFExport filter(nullptr, true);
+  filter.PageNumbers = "2-3";
+  filter.SetProtectionFlags({TktxPDFProtection::ePrint, TktxPDFProtection::eCopy});
+  const AnsiString chosen = FromNativePath(dir.filePath("книга").toStdString());
+  AnswerNextDialog({mrOk, chosen});
+  Screen->OnActiveFormChange = [&](TObject*) {
+    auto* dialog = dynamic_cast<TktxPDFExportDialog*>(Screen->ActiveForm());
+    if (!dialog || dialog->UserPassE->Text() == "секрет"_a)
+      return;
+    EXPECT_EQ("Экспорт в PDF"_a, dialog->Caption());
+    EXPECT_TRUE(dialog->PageNumbersRB->Checked());
+    EXPECT_EQ("2-3", dialog->PageNumbersE->Text());
+    EXPECT_TRUE(dialog->PrintCB->Checked());
+    EXPECT_FALSE(dialog->ModCB->Checked());
+    EXPECT_EQ("100", dialog->Quality->Text());
+    dialog->UserPassE->SetText("секрет"_a);
+    dialog->ModCB->SetChecked(true);
+    dialog->CurPageRB->SetChecked(true);
+    PostMessage(dialog->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+  };
+  const TModalResult result = filter.ShowModal();
+  Screen->OnActiveFormChange = nullptr;
+  ASSERT_EQ(mrOk, result);
+  EXPECT_EQ("секрет"_a, filter.UserPassword);
+  EXPECT_TRUE(filter.ProtectionFlags().Contains(TktxPDFProtection::eModify));
+  EXPECT_TRUE(filter.CurrentPageOnly);
+  EXPECT_TRUE(filter.PageNumbers.empty());
+  EXPECT_EQ(100, filter.Quality);
+  EXPECT_EQ(chosen + ".pdf", filter.FileName);
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/FormatSettings.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Messages.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxUtils.h"
+#include "report/output/ktxExportPDF.h"
+#include "report/output/ktxPassw.h"
+#include "report/output/ktxPreviewForm.h"
+#include "report/output/ktxPreviewPageSettings.h"
+#include "report/output/ktxPrinter.h"
+
+namespace {
+
+// A report of two title pages prepared into its store, shown in the
+// preview window.
+struct TPreviewWindow {
+  explicit TPreviewWindow(TktxPreviewButtons buttons = TktxPreviewButtons::FromBits(4095)) {
+    Report.EngineOptions()->NewSilentMode = simSilent;
+    Report.EnsureDataPage();
+    for (const char* name : {"Page1", "Page2"}) {
+      auto* page = new TktxReportPage(&Report);
+      page->SetName(name);
+      auto* title = new TktxReportTitle(&Report);
+      title->SetParent(page);
+      title->SetName(AnsiString("Title") + name);
+      title->SetBounds(0, 10, 600, 30);
+    }
+    Report.ReportOptions()->Name = "Книга доходов"_a;
+    Report.PreviewOptions()->Buttons = buttons;
+    Report.PreviewOptions()->Maximized = false;
+    EXPECT_TRUE(Report.PrepareReport());
+    Form.reset(new TktxPreviewForm(nullptr));
+    Form->Show();
+    Report.SetPreview(Form->Preview());
+    Form->ApplyPreviewOptions();
+    Application->ProcessMessages();
+  }
+  TktxReport Report{nullptr};
+  std::unique_ptr<TktxPreviewForm> Form;
+};
+
+}  // namespace
+
+TEST(PreviewForm, ButtonsFollowThePreviewOptions) {
+  TktxPDFExport pdf(nullptr);
+  TPreviewWindow full;
+  EXPECT_EQ("Книга доходов"_a, full.Form->Caption());
+  EXPECT_TRUE(full.Form->ExportB->Visible());
+  EXPECT_TRUE(full.Form->PdfB->Visible());
+  EXPECT_TRUE(full.Form->FullScreenBtn->Visible());
+  EXPECT_EQ("Страница 1 из 2"_a, full.Form->StatusBar->Panels()->Items(0)->Text());
+  // A report without drill-down groups hides the expand and collapse items.
+  EXPECT_FALSE(full.Form->ExpandMI->Visible());
+  EXPECT_TRUE(full.Form->PrintB->Enabled());
+
+  TPreviewWindow bare(TktxPreviewButtons{pbPrint, pbNavigator});
+  EXPECT_FALSE(bare.Form->ZoomPlusB->Visible());
+  EXPECT_FALSE(bare.Form->Sep3->Visible());
+  EXPECT_FALSE(bare.Form->FullScreenBtn->Visible());
+  EXPECT_FALSE(bare.Form->Sep1->Visible());
+  EXPECT_FALSE(bare.Form->PdfB->Visible());
+  EXPECT_TRUE(bare.Form->NextB->Visible());
+}
+
+TEST(PreviewForm, ZoomBoxPageBoxAndPaging) {
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  const struct {
+    const char* Typed;
+    Extended Zoom;
+    const char* Shown;
+  } cases[] = {{"150 %", 1.5, "150%"}, {"10", 0.25, "25%"}, {"75,5%", 0.755, "76%"}};
+  for (const auto& c : cases) {
+    form->ZoomCB->SetText(Utf8ToAnsi(c.Typed));
+    form->ZoomCBClick(nullptr);
+    Application->ProcessMessages();
+    EXPECT_NEAR(c.Zoom, form->Preview()->Zoom(), 1e-9) << c.Typed;
+    EXPECT_EQ(c.Shown, form->ZoomCB->Text()) << c.Typed;
+  }
+  form->ZoomCB->SetText("сто"_a);
+  EXPECT_THROW(form->ZoomCBClick(nullptr), EConvertError);
+
+  form->PageE->SetText("2");
+  form->PageEClick(nullptr);
+  EXPECT_EQ(2, form->Preview()->PageNo());
+  EXPECT_EQ("Страница 2 из 2"_a, form->StatusBar->Panels()->Items(0)->Text());
+  form->Perform(WM_KEYDOWN, VK_F11, 0);
+  EXPECT_TRUE(form->FullScreen());
+  EXPECT_FALSE(form->ToolBar->Visible());
+  form->Perform(WM_KEYDOWN, VK_F11, 0);
+  EXPECT_FALSE(form->FullScreen());
+  EXPECT_TRUE(form->ToolBar->Visible());
+  // Esc closes the window when no run is going on.
+  form->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  Application->ProcessMessages();
+  EXPECT_FALSE(form->Visible());
+}
+
+TEST(PageSettings, UnitsAndCustomPaper) {
+  EXPECT_NEAR(8.27, ToUnits(210, 1), 0.005);
+  EXPECT_NEAR(21, ToUnits(210, 0), 1e-9);
+  EXPECT_EQ(0, ToUnits(210, 7));
+  EXPECT_NEAR(25.4, FromUnits(1, 1), 1e-9);
+
+  TktxReportPage page(nullptr);
+  page.SetPaperSize(256);
+  page.SetPaperWidth(100);
+  page.SetPaperHeight(200);
+  page.LeftMargin = 10;
+  std::unique_ptr<TktxPageSettingsForm> form(new TktxPageSettingsForm(nullptr, &page, nullptr));
+  const TNotifyEvent show = form->OnShow;
+  form->OnShow = [&](TObject* sender) {
+    show(sender);
+    EXPECT_EQ(FloatToStrTwoPlaces(10), form->WidthE->Text());
+    EXPECT_EQ(FloatToStrTwoPlaces(1), form->MarginLeftE->Text());
+    EXPECT_EQ("см"_a, form->UnitL1->Caption());
+    // Landscape turns a custom page (the radio button's click recomputes).
+    form->LandscapeRB->SetChecked(true);
+    EXPECT_EQ(FloatToStrTwoPlaces(20), form->WidthE->Text());
+    EXPECT_EQ(FloatToStrTwoPlaces(10), form->HeightE->Text());
+    PostMessage(form->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+  };
+  ASSERT_EQ(mrOk, form->ShowModal());
+  EXPECT_EQ(poLandscape, page.Orientation());
+  EXPECT_NEAR(200, page.PaperWidth, 1e-6);
+  EXPECT_NEAR(100, page.PaperHeight, 1e-6);
+}
+
+TEST(PasswordForm, ConfirmedTextIsTheAnswer) {
+  EXPECT_EQ("Пароль"_a, TktxPasswordForm(nullptr).Caption());
+  ASSERT_TRUE(ktxAskPassword());
+  std::unique_ptr<TForm> probe;
+  Screen->OnActiveFormChange = [&](TObject*) {
+    if (auto* form = dynamic_cast<TktxPasswordForm*>(Screen->ActiveForm());
+        form && form->PasswordE->Text().empty()) {
+      form->PasswordE->SetText("секрет"_a);
+      PostMessage(form->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    }
+  };
+  AnsiString password;
+  EXPECT_TRUE(ktxAskPassword()(password));
+  Screen->OnActiveFormChange = nullptr;
+  EXPECT_EQ("секрет"_a, password);
+}
+
+TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.EnsureDataPage();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  report.PreviewOptions()->Maximized = false;
+  ASSERT_TRUE(report.PrepareReport());
+  Integer shownPages = -1;
+  Screen->OnActiveFormChange = [&](TObject*) {
+    if (auto* form = dynamic_cast<TktxPreviewForm*>(Screen->ActiveForm()); form && shownPages < 0) {
+      shownPages = form->Preview()->GetPageCount();
+      PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+  };
+  ShowReportPreviewWindow(&report);
+  Screen->OnActiveFormChange = nullptr;
+  EXPECT_EQ(1, shownPages);
+  EXPECT_EQ(nullptr, report.Preview());
+}

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdlib>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WidgetBridge.h"
+#include "report/output/ktxPreview.h"
+#include "report/output/ktxSearchDialog.h"
+#include "tests/report/output/PDFExportSupport.h"
+
+namespace {
+
+// A store of A4 pages, each showing its title and a total line; it records
+// the clicks it gets.
+class TTextPages : public TOutlineOnlyPages {
+ public:
+  explicit TTextPages(Integer count,
+                      std::vector<TTestOutline::TEntry> outline = {{0, "Раздел"_a, 1, 100}})
+      : TOutlineOnlyPages(count, std::make_unique<TTestOutline>(std::move(outline))) {
+    for (Integer i = 0; i < count; ++i)
+      FPages.push_back(MakeA4Page());
+  }
+  // Pages prepared so far: a run makes them one after the other.
+  Integer GetCount() override { return std::min(Integer(FPages.size()), Prepared); }
+  Integer Prepared = 1 << 30;
+  TktxReportPage* GetPage(Integer index) override {
+    return index >= 0 && index < GetCount() ? FPages[size_t(index)].get() : nullptr;
+  }
+  TPoint GetPageSize(Integer index) override {
+    return index >= 0 && index < GetCount() ? TPoint{794, 1123} : TPoint{0, 0};
+  }
+  void DrawPage(Integer index, TCanvas* canvas, Extended, Extended, Extended offsetX,
+                Extended offsetY) override {
+    canvas->Font()->SetName("Arial");
+    canvas->Font()->SetSize(10);
+    canvas->TextOut(Integer(offsetX) + 40, Integer(offsetY) + 40,
+                    "Страница "_a + IntToStr(index + 1));
+    canvas->TextOut(Integer(offsetX) + 40, Integer(offsetY) + 80, "Итого за квартал"_a);
+  }
+  void DeletePage(Integer index) override {
+    if (GetCount() > 1)
+      FPages.erase(FPages.begin() + index);
+  }
+  void MouseOverPage(Integer index, Integer, Integer, TMouseButton, TShiftState, Extended, Extended,
+                     Extended, bool click, TCursor&, bool doubleClick) override {
+    if (click)
+      Clicks.push_back({index, doubleClick});
+  }
+  std::vector<std::pair<Integer, bool>> Clicks;
+
+ private:
+  std::vector<std::unique_ptr<TktxReportPage>> FPages;
+};
+
+// A preview on a shown form, bound to a store.
+struct TShownPreview {
+  explicit TShownPreview(TktxCustomPreviewPages* pages) {
+    Form.reset(TCustomForm::Create<TForm>(nullptr));
+    Form->SetBounds(0, 0, 900, 700);
+    Preview = new TktxPreview(Form.get());
+    Preview->SetParent(Form.get());
+    Preview->SetAlign(alClient);
+    Form->Show();
+    Preview->PreviewPages = pages;
+    Preview->Init();
+    Application->ProcessMessages();
+  }
+  std::unique_ptr<TForm> Form;
+  TktxPreview* Preview;
+};
+
+}  // namespace
+
+TEST(PreviewPageList, RowsAreCentredTenPixelsApart) {
+  TktxPageList list;
+  for (int i = 0; i < 3; ++i)
+    list.AddPage(200, 300, 1);
+  list.CalcBounds(500);
+  EXPECT_EQ(55, list.Items(0).Left);
+  EXPECT_EQ(265, list.Items(1).Left);
+  EXPECT_EQ(10, list.Items(0).Top);
+  EXPECT_EQ(160, list.Items(2).Left);
+  EXPECT_EQ(320, list.Items(2).Top);
+  EXPECT_EQ(420, list.MaxWidth);
+  EXPECT_EQ(TPoint(420, 620), list.GetMaxBounds());
+
+  TktxPageList wide;
+  wide.AddPage(794, 1123, 1);
+  wide.CalcBounds(300);
+  EXPECT_EQ(10, wide.Items(0).Left);
+  const TRect placeholder = wide.GetPageBounds(-1, 1000, 0.5, false);
+  EXPECT_EQ(TRect(302, 5, 699, 567), placeholder);
+  EXPECT_EQ(300 - 794 - 10, wide.GetPageBounds(0, 300, 1, true).Left);
+}
+
+TEST(PreviewPageList, FindPageByOffsetAndPoint) {
+  TktxPageList column;  // one page a row: tops 10, 1143, 2276, 3409
+  TktxPageList rows;    // two pages a row
+  for (int i = 0; i < 4; ++i) {
+    column.AddPage(200, 1123, 1);
+    rows.AddPage(200, 1123, 1);
+  }
+  column.CalcBounds(250);
+  rows.CalcBounds(500);
+  const struct {
+    const TktxPageList* List;
+    Integer OffsetY, X, Page;
+  } cases[] = {{&column, 0, 0, 0},    {&column, 917, 0, 0},  {&column, 918, 0, 1},
+               {&column, 5000, 0, 3}, {&rows, 0, 0, 1},      {&rows, 20, 300, 1},
+               {&rows, 20, 60, 0},    {&rows, 1150, 100, 2}, {&rows, 20, 5, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Page, c.List->FindPage(c.OffsetY, c.X)) << c.OffsetY << " " << c.X;
+  TktxPageList small;
+  small.AddPage(20, 20, 1);
+  small.CalcBounds(100);
+  EXPECT_EQ(-1, small.FindPage(5, 0));
+}
+
+TEST(PreviewControls, ScrollPositionsStayInRange) {
+  struct TCounting : TktxScrollWin {
+    using TktxScrollWin::TktxScrollWin;
+    void VertPositionChanged() override { ++Changes; }
+    Integer Changes = 0;
+  } win(nullptr);
+  win.SetVertRange(100);
+  win.SetVertPage(20);
+  win.SetVertPosition(-5);
+  EXPECT_EQ(0, win.VertPosition());
+  win.SetVertPosition(30);
+  win.SetVertPosition(30);
+  EXPECT_EQ(1, win.Changes);
+  win.SetVertPosition(500);
+  EXPECT_EQ(80, win.VertPosition());
+  win.SetVertPage(120);
+  win.SetVertPosition(10);
+  EXPECT_EQ(0, win.VertPosition());
+}
+
+TEST(PreviewControls, MixColors) {
+  EXPECT_EQ(RGB(0, 0, 0), MixColors(clWhite, clBlack, 0));
+  // From 100 on the percentage is per mille: 100 gives a tenth.
+  EXPECT_EQ(RGB(26, 26, 26), MixColors(clWhite, clBlack, 100));
+  EXPECT_EQ(RGB(77, 0, 179), MixColors(RGB(255, 0, 0), RGB(0, 0, 255), 30));
+}
+
+TEST(Preview, ZoomByValueModeAndWheel) {
+  TTextPages pages(3);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  preview->SetZoomMode(zmPageWidth);
+  const Extended width = preview->Workspace()->Width() - GetSystemMetrics(SM_CXVSCROLL) - 26;
+  EXPECT_NEAR(width / 794, preview->Zoom(), 1e-9);
+  preview->SetZoom(0.1);
+  EXPECT_EQ(0.25L, preview->Zoom());
+  EXPECT_EQ(zmDefault, preview->ZoomMode());
+  const struct {
+    Extended From;
+    Integer Delta;
+    Extended To;
+  } wheel[] = {{0.35, -120, 0.3}, {0.3, -120, 0.3}, {1.0, 120, 1.1}, {1.0, 360, 1.1}};
+  for (const auto& c : wheel) {
+    preview->SetZoom(c.From);
+    preview->MouseWheelScroll(c.Delta, false, true);
+    EXPECT_NEAR(c.To, preview->Zoom(), 1e-9) << c.From << " " << c.Delta;
+  }
+  preview->SetZoom(1);
+  EXPECT_EQ(Integer(std::lround(1123 * 1.0)), preview->Workspace()->PageList().Items(0).Height);
+  preview->Workspace()->SetVertPosition(100);
+  preview->MouseWheelScroll(120, false, false);
+  EXPECT_EQ(80, preview->Workspace()->VertPosition());
+  preview->MouseWheelScroll(0, false, false);
+  EXPECT_EQ(80, preview->Workspace()->VertPosition());
+}
+
+TEST(Preview, PagingScrollsAndReports) {
+  TTextPages pages(3);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  std::vector<Integer> changes;
+  preview->OnPageChanged = [&](TObject*, Integer pageNo) { changes.push_back(pageNo); };
+  preview->Last();
+  EXPECT_EQ(3, preview->PageNo());
+  EXPECT_EQ(preview->Workspace()->PageBounds(2).Top - 10, preview->Workspace()->VertPosition());
+  // Next on the last page keeps it and still reports it.
+  changes.clear();
+  preview->Next();
+  EXPECT_EQ(3, preview->PageNo());
+  EXPECT_EQ((std::vector<Integer>{3}), changes);
+  preview->First();
+  preview->Prior();
+  EXPECT_EQ(1, preview->PageNo());
+  EXPECT_EQ(0, preview->Workspace()->VertPosition());
+  EXPECT_EQ(1, changes.back());
+  // Scrolling the page area makes the page in view current.
+  preview->Workspace()->SetVertPosition(preview->Workspace()->PageBounds(1).Top);
+  EXPECT_EQ(2, preview->PageNo());
+  // Keys: End, Ctrl+Page Up.
+  preview->Perform(WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(3, preview->PageNo());
+  // Deleting the last page while it is current goes to the new last page.
+  preview->DeletePage();
+  EXPECT_EQ(2, preview->PageNo());
+  EXPECT_EQ(2, preview->Workspace()->PageList().Count());
+}
+
+TEST(Preview, OutlineNodesPositionTheView) {
+  TTextPages pages(3, {{0, "Раздел I"_a, 0, 0}, {1, "Доходы"_a, 1, 100}, {0, "Итоги"_a, 2, 0}});
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  TTreeNodes* nodes = preview->OutlineTree()->Items();
+  ASSERT_EQ(3, nodes->Count());
+  TTreeNode* first = nodes->GetFirstNode();
+  EXPECT_EQ("Раздел I"_a, first->Text());
+  ASSERT_EQ(1, first->Count());
+  EXPECT_EQ(2, first->Item(0)->ImageIndex());
+  EXPECT_EQ(100, first->Item(0)->StateIndex());
+  preview->OutlineTree()->SetSelected(first->Item(0));
+  preview->OutlineTree()->Click();
+  EXPECT_EQ(2, preview->PageNo());
+}
+
+TEST(Preview, FindGoesFromHitToHitAndReportsTheEnd) {
+  TTextPages pages(2);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  LastSearchText() = "итого"_a;
+  bool top = true;
+  TktxSearchDialog* shownDialog = nullptr;
+  // The dialog is answered with OK once it shows: from the top, any case.
+  Screen->OnActiveFormChange = [&](TObject*) {
+    auto* dialog = dynamic_cast<TktxSearchDialog*>(Screen->ActiveForm());
+    if (!dialog || dialog == shownDialog)
+      return;
+    shownDialog = dialog;
+    dialog->TopCB->SetChecked(top);
+    PostMessage(dialog->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+  };
+  preview->Find();
+  Screen->OnActiveFormChange = nullptr;
+  const TktxPreviewSearch& search = PreviewSearch();
+  ASSERT_TRUE(search.Found);
+  EXPECT_EQ(0, search.LastFoundPage);
+  EXPECT_EQ(1, search.LastFoundRecord);
+  EXPECT_LT(search.Hit.Left, search.Hit.Right);
+  preview->Perform(WM_KEYDOWN, VK_F3, 0);
+  EXPECT_TRUE(search.Found);
+  EXPECT_EQ(1, search.LastFoundPage);
+  AnswerNextDialog({mrOk});
+  preview->FindNext();
+  EXPECT_FALSE(search.Found);
+  EXPECT_EQ("Текст не найден"_a, LastShownDialog().Text);
+}
+
+TEST(Preview, SeveralPreviewsKeepTheirOwnPages) {
+  TTextPages first(4), second(2);
+  TShownPreview a(&first), b(&second);
+  a.Preview->Last();
+  b.Preview->SetZoom(0.5);
+  EXPECT_EQ(4, a.Preview->PageNo());
+  EXPECT_EQ(1, b.Preview->PageNo());
+  EXPECT_EQ(1, a.Preview->Zoom());
+  EXPECT_EQ(2, b.Preview->Workspace()->PageList().Count());
+  // A click in the main view reaches the store as a click, then a double
+  // click; the third is a click again.
+  TDateTime now = 46000;
+  SetNowSource([&] { return now; });
+  TktxPreviewWorkspace* view = b.Preview->Workspace();
+  const TRect page = view->PageBounds(0);
+  for (int i = 0; i < 3; ++i) {
+    view->Perform(WM_LBUTTONDOWN, 0, MakeLParam(page.Left + 50, page.Top + 50));
+    view->Perform(WM_LBUTTONUP, 0, MakeLParam(page.Left + 50, page.Top + 50));
+    now += 0.1 / 86400;
+  }
+  SetNowSource(nullptr);
+  EXPECT_EQ((std::vector<std::pair<Integer, bool>>{{0, false}, {0, true}, {0, false}}),
+            second.Clicks);
+  EXPECT_TRUE(first.Clicks.empty());
+}
+
+TEST(Preview, PaintsPagesOnTheBackground) {
+  TTextPages pages(2);
+  TShownPreview shown(&pages);
+  TktxPreviewWorkspace* view = shown.Preview->Workspace();
+  const QImage image = view->Handle()->grab().toImage();
+  const TRect page = view->PageBounds(0);
+  EXPECT_EQ(QColor(Qt::white).rgb(), image.pixel(page.Left + 5, page.Top + 300));
+  EXPECT_EQ(QColor(128, 128, 128).rgb(), image.pixel(2, page.Top + 300));
+}
+
+namespace {
+
+// Chooses an item as the closing list does.
+struct TTestFontBox : TktxFontComboBox {
+  using TktxFontComboBox::TktxFontComboBox;
+  void Choose(Integer index) {
+    SetItemIndex(index);
+    CloseUp();
+  }
+};
+
+// The registry stand-in in a folder of the test's own.
+class RegistryFolder {
+ public:
+  RegistryFolder() {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+      FOld = old;
+    setenv("XDG_CONFIG_HOME", FDir.path().toUtf8().constData(), 1);
+  }
+  ~RegistryFolder() {
+    if (FOld.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
+  }
+
+ private:
+  QTemporaryDir FDir;
+  std::string FOld;
+};
+
+}  // namespace
+
+TEST(PreviewControls, FontBoxKeepsFiveRecentFonts) {
+  RegistryFolder registry;
+  TTestFontBox box(nullptr);
+  box.RebuildList();
+  const Integer fonts = box.Items()->Count();
+  ASSERT_GE(fonts, 7);
+  EXPECT_EQ(-1, box.MRUIndex());
+  std::vector<AnsiString> chosen;
+  for (Integer k = 1; k <= 6; ++k) {
+    const Integer index = box.MRUIndex() + 1 + k;
+    chosen.push_back(box.Items()->Strings(index));
+    box.Choose(index);
+    EXPECT_EQ(chosen.back(), box.Text());
+  }
+  EXPECT_EQ(4, box.MRUIndex());
+  EXPECT_EQ(fonts + 5, box.Items()->Count());
+  for (Integer n = 0; n < 5; ++n)
+    EXPECT_EQ(chosen[size_t(5 - n)], box.Items()->Strings(n)) << n;
+  // A recent font chosen again moves to the top; the block does not grow.
+  box.Choose(3);
+  EXPECT_EQ(chosen[2], box.Items()->Strings(0));
+  EXPECT_EQ(4, box.MRUIndex());
+  EXPECT_EQ(fonts + 5, box.Items()->Count());
+  box.Choose(0);
+  EXPECT_EQ(chosen[2], box.Items()->Strings(0));
+
+  // Another box reads the same recent fonts back.
+  TTestFontBox again(nullptr);
+  again.RebuildList();
+  EXPECT_EQ(4, again.MRUIndex());
+  for (Integer n = 0; n < 5; ++n)
+    EXPECT_EQ(box.Items()->Strings(n), again.Items()->Strings(n)) << n;
+}
+
+TEST(Preview, RunLaysOutTheFirstFiftyPagesThenAll) {
+  TTextPages pages(120);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  pages.Prepared = 0;
+  preview->ReportProgressStart(nullptr, ptRunning, 0);
+  EXPECT_TRUE(preview->Running());
+  // Commands that read or change the whole store wait for the run.
+  preview->DeletePage();
+  pages.Prepared = 1000;
+  EXPECT_EQ(120, pages.GetCount());
+  pages.Prepared = 0;
+  for (Integer i = 0; i < 120; ++i) {
+    pages.Prepared = i + 1;
+    preview->ReportProgress(nullptr, ptRunning, i);
+  }
+  EXPECT_EQ(50, preview->Workspace()->PageList().Count());
+  EXPECT_EQ(0, preview->Thumbnail()->PageList().Count());
+  preview->ReportProgressStop(nullptr, ptRunning, 0);
+  EXPECT_FALSE(preview->Running());
+  EXPECT_EQ(120, preview->Workspace()->PageList().Count());
+  EXPECT_EQ(120, preview->Thumbnail()->PageList().Count());
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <functional>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Messages.h"
+#include "report/engine/ktxPrintTarget.h"
+#include "report/output/ktxPrintDialog.h"
+#include "report/output/ktxPrinter.h"
+
+namespace {
+
+// Shows the dialog, lets act change it once it is shown, and closes it with
+// the key given (Enter: OK, Esc: Cancel).
+TModalResult RunDialog(TktxPrintDialog& dialog, const std::function<void()>& act,
+                       Word key = VK_RETURN) {
+  const TNotifyEvent show = dialog.OnShow;
+  dialog.OnShow = [&](TObject* sender) {
+    show(sender);
+    act();
+    PostMessage(dialog.Handle(), WM_KEYDOWN, key, 1);
+  };
+  return dialog.ShowModal();
+}
+
+class PrintDialog : public testing::Test {
+ protected:
+  void SetUp() override { Dialog.reset(new TktxPrintDialog(nullptr)); }
+  void TearDown() override { ClearDialogAnswers(); }
+  std::unique_ptr<TktxPrintDialog> Dialog;
+};
+
+}  // namespace
+
+TEST_F(PrintDialog, ListsAndPrinterFromThePrinterLayer) {
+  EXPECT_EQ("Печать"_a, Dialog->Caption());
+  EXPECT_EQ(ktxGetPrinters()->PrinterNames()->Count(), Dialog->PrintersCB->Items()->Count());
+  EXPECT_EQ(ktxGetPrinters()->PrinterIndex(), Dialog->PrintersCB->ItemIndex());
+  EXPECT_EQ("По умолчанию"_a, Dialog->PagPageSizeCB->Items()->Strings(0));
+  // The printer's custom-size entry is not offered.
+  EXPECT_EQ(ktxGetPrinters()->GetPrinter()->PaperList()->Count(),
+            Dialog->PagPageSizeCB->Items()->Count());
+  EXPECT_EQ("Нечетные страницы"_a, Dialog->PrintPagesCB->Items()->Strings(1));
+  EXPECT_EQ("Обратный (9-1)"_a, Dialog->OrderCB->Items()->Strings(1));
+  EXPECT_EQ(4, Dialog->DuplexCB->Items()->Count());
+}
+
+TEST_F(PrintDialog, OptionsShownAndTakenBack) {
+  Dialog->Copies = 3;
+  Dialog->Collate = false;
+  Dialog->PageNumbers = "1,3-5";
+  Dialog->Reverse = true;
+  Dialog->DuplexChoice = 2;
+  Dialog->PrintMode = 1;
+  Dialog->PrintOnSheet = DMPAPER_A5;
+  ASSERT_EQ(mrOk, RunDialog(*Dialog, [&] {
+              EXPECT_TRUE(Dialog->PageNumbersRB->Checked());
+              EXPECT_EQ("1,3-5", Dialog->PageNumbersE->Text());
+              EXPECT_EQ("3", Dialog->CopiesE->Text());
+              EXPECT_FALSE(Dialog->CollateCB->Checked());
+              EXPECT_TRUE(Dialog->PagPageSizeCB->Enabled());
+              Dialog->PrintPagesCB->SetItemIndex(2);
+            }));
+  EXPECT_EQ(3, Dialog->Copies);
+  EXPECT_FALSE(Dialog->Collate);
+  EXPECT_EQ("1,3-5", Dialog->PageNumbers);
+  EXPECT_EQ(2, Dialog->PrintPages);
+  EXPECT_TRUE(Dialog->Reverse);
+  EXPECT_EQ(2, Dialog->DuplexChoice);
+  EXPECT_EQ(1, Dialog->PrintMode);
+  EXPECT_EQ(DMPAPER_A5, Dialog->PrintOnSheet);
+}
+
+TEST_F(PrintDialog, CurrentPageAndPrintModeDefault) {
+  Dialog->CurrentPage = 7;
+  Dialog->PrintMode = 0;
+  ASSERT_EQ(mrOk, RunDialog(*Dialog, [&] {
+              EXPECT_FALSE(Dialog->PagPageSizeCB->Enabled());
+              Dialog->CurPageRB->SetChecked(true);
+              // Another mode offers A4 at once.
+              Dialog->PrintModeCB->SetItemIndex(3);
+              Dialog->PrintModeCBClick(nullptr);
+              EXPECT_EQ(ktxGetPrinters()->GetPrinter()->IndexOfPaper(DMPAPER_A4),
+                        Dialog->PagPageSizeCB->ItemIndex());
+              Dialog->PrintModeCB->SetItemIndex(0);
+              Dialog->PrintModeCBClick(nullptr);
+            }));
+  EXPECT_EQ("7", Dialog->PageNumbers);
+  // "По умолчанию" names no paper: the custom size, the printer's own paper.
+  EXPECT_EQ(DMPAPER_USER, Dialog->PrintOnSheet);
+}
+
+TEST_F(PrintDialog, PrintToFileTakesThePrnExtension) {
+  QTemporaryDir dir;
+  const AnsiString chosen = FromNativePath(dir.filePath("книга.pdf").toStdString());
+  AnswerNextDialog({mrOk, chosen});
+  ASSERT_EQ(mrOk, RunDialog(*Dialog, [&] { Dialog->FileCB->SetChecked(true); }));
+  EXPECT_EQ(FromNativePath(dir.filePath("книга.prn").toStdString()),
+            ktxGetPrinters()->GetPrinter()->OutputFile);
+
+  // Cancelling the file dialog cancels printing.
+  std::unique_ptr<TktxPrintDialog> again(new TktxPrintDialog(nullptr));
+  AnswerNextDialog({mrCancel});
+  EXPECT_EQ(mrCancel, RunDialog(*again, [&] { again->FileCB->SetChecked(true); }));
+  ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+}
+
+TEST_F(PrintDialog, CancelLeavesTheOptionsAlone) {
+  Dialog->PageNumbers = "2";
+  EXPECT_EQ(mrCancel, RunDialog(
+                          *Dialog, [&] { Dialog->AllRB->SetChecked(true); }, VK_ESCAPE));
+  EXPECT_EQ("2", Dialog->PageNumbers);
+}
+
+TEST(PrinterLayer, ServesTheEngineThroughTheSelectedPrinter) {
+  TktxPrinterLayer* layer = KtxPrinterLayer();
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(ktxGetPrinters()->HasInstalledPrinters, layer->HasInstalledPrinters());
+  TktxPrintTarget* target = layer->CurrentPrinter();
+  ASSERT_TRUE(target);
+  EXPECT_TRUE(target->Initialized());
+  EXPECT_TRUE(layer->IsPrinterCanvas(target->Canvas()));
+  TCanvas screen;
+  EXPECT_FALSE(layer->IsPrinterCanvas(&screen));
+  target->ApplyViewPaper(DMPAPER_A4, 0, 0, poLandscape);
+  EXPECT_EQ(297, target->PaperWidth());
+  layer->SelectPrinter("нет такого"_a);
+  EXPECT_EQ(target, layer->CurrentPrinter());
+}
+
+TEST_F(PrintDialog, CopiesThatAreNoNumberPrintNothing) {
+  EXPECT_EQ(mrCancel, RunDialog(*Dialog, [&] { Dialog->CopiesE->SetText(""); }));
+  EXPECT_EQ(1, Dialog->Copies);
+}

@@ -1,0 +1,231 @@
+// The output side over a real report: its prepared pages, options and
+// anchors.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Messages.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
+#include "report/output/ktxPreview.h"
+#include "report/output/ktxPrinter.h"
+#include "tests/report/output/CommandOutput.h"
+#include "tests/report/output/PDFExportSupport.h"
+
+namespace {
+
+// A report of one title band with a text, prepared into its own store.
+struct TPreparedReport {
+  TPreparedReport() {
+    Report.EngineOptions()->NewSilentMode = simSilent;
+    Report.EnsureDataPage();
+    auto* page = new TktxReportPage(&Report);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&Report);
+    title->SetParent(page);
+    title->SetName("Title");
+    title->SetBounds(0, 10, 600, 30);
+    auto* memo = new TktxMemoView(&Report);
+    memo->SetParent(title);
+    memo->SetName("Text");
+    memo->SetBounds(0, 0, 300, 20);
+    memo->SetText(QString::fromUtf8("Книга учёта").toStdU16String());
+  }
+  TktxReport Report{nullptr};
+};
+
+}  // namespace
+
+TEST(ReportPreview, TakesTheReportsPagesAndOptions) {
+  TPreparedReport prepared;
+  TktxReport& report = prepared.Report;
+  ASSERT_TRUE(report.PrepareReport());
+  ASSERT_EQ(1, report.PreviewPages()->GetCount());
+  report.PreviewOptions()->Zoom = 0.5;
+  report.PreviewOptions()->Buttons = TktxPreviewButtons{pbZoom};
+
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 800, 600);
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  preview->SetAlign(alClient);
+  form->Show();
+  report.SetPreview(preview);
+  EXPECT_EQ(&report, preview->Report);
+  EXPECT_EQ(1, preview->GetPageCount());
+  EXPECT_EQ(1, preview->PageNo());
+  EXPECT_EQ(0.5L, preview->Zoom());
+  EXPECT_EQ(1, preview->Workspace()->PageList().Count());
+  // Without the find button F3 does nothing, armed or not.
+  PreviewSearch().LastFoundPage = 7;
+  preview->Perform(WM_KEYDOWN, VK_F3, 0);
+  EXPECT_EQ(7, PreviewSearch().LastFoundPage);
+  // Freeing the preview detaches it from the report.
+  delete preview;
+  EXPECT_EQ(nullptr, report.Preview());
+}
+
+TEST(ReportPdfExport, AnchorLinksAndReportTitle) {
+  TktxReport report(nullptr);
+  report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&report));
+  auto* store = static_cast<TktxPreviewPages*>(report.PreviewPages());
+  store->CurPage = 1;
+  store->AddAnchor("Итоги"_a);
+  report.ReportOptions()->Name = "Книга доходов"_a;
+
+  QTemporaryDir dir;
+  TktxPDFExport filter(nullptr, true);
+  filter.Report = &report;
+  TMemoryStream output;
+  filter.Stream = &output;
+  filter.Compressed = false;
+  EXPECT_EQ(mrOk, filter.ShowModal());
+  EXPECT_EQ(u"Книга доходов", filter.Title);
+  auto first = MakeA4Page();
+  auto second = MakeA4Page();
+  AddMemo(first.get(), "К итогам", 40, 40)->URL = "#итоги"_a;
+  AddMemo(first.get(), "Нет такого", 40, 100)->URL = "#нет"_a;
+  ExportPages(filter, {first.get(), second.get()});
+  const std::string pdf(static_cast<const char*>(output.Memory()), size_t(output.Size()));
+  // One link, to the second page object (after the first page's content,
+  // page and two annotation objects).
+  EXPECT_EQ(1u, CountOf(pdf, "/Subtype /Link"));
+  EXPECT_NE(std::string::npos, pdf.find("/Dest [7 0 R /XYZ null 842 null]")) << pdf;
+}
+
+TEST(ReportPreview, OutlivesItsReport) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 800, 600);
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  preview->SetAlign(alClient);
+  form->Show();
+  {
+    TPreparedReport prepared;
+    ASSERT_TRUE(prepared.Report.PrepareReport());
+    prepared.Report.SetPreview(preview);
+    EXPECT_EQ(1, preview->GetPageCount());
+  }
+  EXPECT_EQ(nullptr, preview->Report);
+  EXPECT_EQ(0, preview->GetPageCount());
+  // Painting and paging no longer reach the freed pages.
+  preview->Workspace()->Repaint();
+  preview->Next();
+  EXPECT_EQ(0, preview->PageNo());
+}
+
+TEST(ReportEndToEnd, ExportedPrintedAndFoundInThePreview) {
+  TPreparedReport prepared;
+  TktxReport& report = prepared.Report;
+  ASSERT_TRUE(report.PrepareReport());
+  QTemporaryDir dir;
+
+  // Export through the report's prepared pages.
+  TktxPDFExport filter(nullptr, true);
+  filter.ShowDialog = false;
+  filter.FileName = FromNativePath(dir.filePath("книга.pdf").toStdString());
+  report.PreviewPages()->Export(&filter);
+  const auto text = RunCommand("pdftotext '" + ToNativePath(filter.FileName) + "' -");
+  EXPECT_EQ(0, text.Status) << text.Text;
+  EXPECT_NE(std::string::npos, text.Text.find("Книга учёта")) << text.Text;
+
+  // Print into a file through the printer layer.
+  TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+  ASSERT_TRUE(printer);
+  printer->OutputFile = FromNativePath(dir.filePath("печать.pdf").toStdString());
+  report.PrintOptions()->ShowDialog = false;
+  EXPECT_TRUE(report.Print());
+  const std::string printed = ToNativePath(printer->OutputFile);
+  printer->OutputFile.clear();
+  const auto info = RunCommand("pdfinfo '" + printed + "'");
+  EXPECT_EQ(0, info.Status) << info.Text;
+  EXPECT_NE(std::string::npos,
+            RunCommand("pdftotext '" + printed + "' -").Text.find("Книга учёта"));
+
+  // The preview finds the text on the drawn page.
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 800, 600);
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  preview->SetAlign(alClient);
+  form->Show();
+  report.SetPreview(preview);
+  TktxPreviewSearch& search = PreviewSearch();
+  search.Text = "УЧЁТА"_a;
+  search.CaseSensitive = false;
+  search.LastFoundPage = 0;
+  search.LastFoundRecord = -1;
+  preview->Workspace()->FindText();
+  EXPECT_TRUE(search.Found);
+  EXPECT_EQ(0, search.LastFoundPage);
+}
+
+namespace {
+
+// A designer that looks at the report it was opened on and closes at once,
+// marking the report modified when asked to.
+class TLookingDesigner : public TktxCustomDesigner {
+  RUNTIME_CLASS(TLookingDesigner, TktxCustomDesigner)
+ public:
+  TLookingDesigner(TktxReport* report, bool previewDesigner)
+      : TktxCustomDesigner(nullptr, report, previewDesigner) {
+    OnShow = [this](TObject*) {
+      SeenPages = Report->PagesCount();
+      SeenObjects.clear();
+      for (TktxComponent* obj : Report->AllObjects())
+        SeenObjects.push_back(obj->ClassName());
+      Report->Modified = Modify;
+      SetModalResult(mrOk);
+    };
+  }
+  TStrings* GetCode() override { return nullptr; }
+  AnsiString EditExpression(const AnsiString& expr) override { return expr; }
+  void Lock() override {}
+  void ReloadPages(Integer) override {}
+  void ReloadReport() override {}
+  void UpdateDataTree() override {}
+  void UpdatePage() override {}
+
+  static inline Integer SeenPages = 0;
+  static inline std::vector<AnsiString> SeenObjects;
+  static inline bool Modify = false;
+};
+
+}  // namespace
+
+TEST(ReportPreview, PageAndTemplateOpenInTheDesigner) {
+  TPreparedReport prepared;
+  TktxReport& report = prepared.Report;
+  ASSERT_TRUE(report.PrepareReport());
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  form->Show();
+  report.SetPreview(preview);
+  ktxDesignerFormClass() = [](TktxReport* r, bool previewDesigner) {
+    return new TLookingDesigner(r, previewDesigner);
+  };
+  auto* store = static_cast<TktxPreviewPages*>(report.PreviewPages());
+  const size_t sources = store->SourcePages().size();
+  TktxComponent* sourceParent = store->SourcePages().front()->Parent();
+  preview->EditTemplate();
+  EXPECT_EQ(Integer(sources), TLookingDesigner::SeenPages);
+  EXPECT_EQ(sourceParent, store->SourcePages().front()->Parent());
+
+  // The page is flattened: its text sits on the page, the band is gone; a
+  // modified page replaces the prepared one.
+  TLookingDesigner::Modify = true;
+  preview->EditPage();
+  TLookingDesigner::Modify = false;
+  ktxDesignerFormClass() = nullptr;
+  const auto& seen = TLookingDesigner::SeenObjects;
+  EXPECT_NE(seen.end(), std::find(seen.begin(), seen.end(), "TktxMemoView"));
+  EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "TktxReportTitle"));
+  EXPECT_EQ(1, preview->GetPageCount());
+  EXPECT_FALSE(preview->Locked());
+}
