@@ -827,6 +827,19 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
         }
         double scaled = static_cast<double>(number * PowerOfTen(descr.Scale));
         std::memcpy(dest, &scaled, 8);
+      } else if (field->DataType() == ftBoolean && field->DataSize() < descr.Size) {
+        // A Boolean field narrower than its integer column gets a two-byte
+        // flag: the column's bytes would not fit in its buffer.
+        Integer number = 0;
+        if (descr.SQLType == SQL_LONG) {
+          std::memcpy(&number, value, 4);
+        } else {
+          SmallInt shortNumber;
+          std::memcpy(&shortNumber, value, 2);
+          number = shortNumber;
+        }
+        const SmallInt flag = number != 0 ? 1 : 0;
+        std::memcpy(dest, &flag, 2);
       } else {
         std::memcpy(dest, value, descr.Size);
       }
@@ -1006,11 +1019,13 @@ void TTRMCustomDataSet::SetFieldData(TField* field, const void* buffer) {
 void TTRMCustomDataSet::WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer,
                                    char* value) {
   const auto* source = static_cast<const char*>(buffer);
-  if (dynamic_cast<TTRMBooleanField*>(field)) {
+  const bool textColumn = descr.SQLType == SQL_TEXT || descr.SQLType == SQL_VARYING;
+  if (dynamic_cast<TTRMBooleanField*>(field) || (field->DataType() == ftBoolean && !textColumn)) {
+    // True is 1 in the column, whichever non-zero flag the field holds.
     Word flag;
     std::memcpy(&flag, source, 2);
     std::memset(value, 0, descr.Size);
-    std::memcpy(value, &flag, std::min<std::size_t>(2, descr.Size));
+    value[0] = flag != 0 ? 1 : 0;
     return;
   }
   if (field->DataType() == ftGuid) {

@@ -2,6 +2,7 @@
 // the field classes' own conversions, texts and checks.
 #include <cmath>
 
+#include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/db/dataset/DataSetFixture.h"
@@ -233,6 +234,37 @@ TEST_F(FieldValuesTest, PersistentBooleanFieldOverAnIntegerColumn) {
   EXPECT_THROW(flag->SetAsString("maybe"), EConvertError);
   EXPECT_TRUE(flag->AsBoolean());
   ds->Cancel();
+}
+
+TEST_F(FieldValuesTest, RuntimeBooleanFieldOverAnIntegerColumn) {
+  // The runtime's own Boolean field holds two bytes: a four-byte column is
+  // read into it as a flag (65536 is true, though its low bytes are zero)
+  // and written back as 1 or 0.
+  Exec("update ALLTYPES set I = 0 where NMR = 1");
+  Exec("update ALLTYPES set I = 65536 where NMR = 2");
+  TpTRMDataSet book;
+  book.SetDatabase(db.get());
+  book.SetTransaction(tr.get());
+  auto* flag = new TBooleanField(&book);
+  flag->SetFieldName("I");
+  flag->SetDataSet(&book);
+  book.UpdateSQL()->SetText("update ALLTYPES set I = :I where NMR = 1");
+  book.SelectSQL()->SetText("select I from ALLTYPES order by NMR");
+  book.Open();
+  EXPECT_FALSE(flag->AsBoolean());
+  book.Next();
+  EXPECT_TRUE(flag->AsBoolean());
+  EXPECT_EQ(flag->AsVariant(), Variant(true));
+  book.First();
+  book.Edit();
+  flag->SetAsBoolean(true);
+  book.Post();
+  TTRMQuery stored;
+  stored.SetDatabase(db.get());
+  stored.SetTransaction(tr.get());
+  stored.SetSQLText("select I from ALLTYPES where NMR = 1");
+  stored.ExecQuery();
+  EXPECT_EQ(stored.Fields(0)->AsInteger(), 1);
 }
 
 TEST(FieldClassesTest, GuidFieldsTakeOnlyTheirSizes) {
