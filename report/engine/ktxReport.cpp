@@ -476,6 +476,50 @@ void TktxReport::EnsureDataPage() {
 void TktxReport::SetParentReport(const AnsiString& value) {
   FParentReport = value;
   FParentReportObject.reset();
+  if (value.empty()) {
+    MarkFromAncestor(false);
+    return;
+  }
+  LoadParentReport();
+}
+
+void TktxReport::MarkFromAncestor(bool value) {
+  FromAncestor = value;
+  for (TktxComponent* obj : AllObjects())
+    obj->FromAncestor = value;
+}
+
+AnsiString TktxReport::ResolveParentFile(const AnsiString& name) const {
+  const bool absolute =
+      name.size() < 2 || name[1] == ':' || name.rfind("\\\\", 0) == 0 || name[0] == '/';
+  if (absolute)
+    return name;
+  const AnsiString besideTemplate = ExtractFilePath(FileName) + name;
+  return FileExists(besideTemplate) ? besideTemplate : ProgramFolder() + name;
+}
+
+void TktxReport::LoadParentReport() {
+  const AnsiString value = FParentReport;
+  const AnsiString savedFileName = FileName;
+  TktxXMLSerializer* savedSerializer = CurrentSerializer;
+  if (OnLoadTemplate)
+    OnLoadTemplate(this, value);
+  else
+    LoadFromFile(ResolveParentFile(value));
+  auto copy = std::make_unique<TktxReport>(nullptr);
+  copy->FileName = FileName;
+  copy->OnLoadTemplate = OnLoadTemplate;
+  copy->EngineOptions()->NewSilentMode = FEngineOptions->NewSilentMode;
+  copy->ReportOptions()->PresetPassword = FReportOptions->Password;
+  copy->CloneFrom(this, true);
+  FileName = savedFileName;
+  for (TktxComponent* obj : copy->Objects())
+    if (auto* page = dynamic_cast<TktxReportPage*>(obj))
+      page->PaperSize = 256;
+  MarkFromAncestor(true);
+  FParentReport = value;
+  FParentReportObject = std::move(copy);
+  CurrentSerializer = savedSerializer;
 }
 
 void TktxReport::GetAncestor(const AnsiString& name, TPersistent*& ancestor) {

@@ -228,7 +228,11 @@ class TktxReport : public TktxComponent {
   void RestoreHostOptions(const TktxEngineOptions& engine, const TktxPreviewOptions& preview);
   bool ResolveSystemVariable(const AnsiString& name, Variant& value);
   void RunPreparedScript();
+  // Loads the parent template into this report and keeps a copy of it.
   void LoadParentReport();
+  // Relative names: beside the template, else in the program's folder.
+  AnsiString ResolveParentFile(const AnsiString& name) const;
+  void MarkFromAncestor(bool value);
 
   std::unique_ptr<TmvScript> FScript;
   std::unique_ptr<TTimer> FTimer;

@@ -263,3 +263,44 @@ TEST(ExpressionCache, CompilesEachExpressionOnceIgnoringCase) {
     EXPECT_EQ(Variant(6), other.Calc("2 * 3", error, &script)) << language << ": " << error;
   }
 }
+
+TEST(ReportInheritance, ADescendantLoadsItsParentAndWritesOnlyWhatItChanges) {
+  QTemporaryDir folder;
+  const AnsiString parentFile = (folder.path() + "/book.kt3").toStdString();
+  const AnsiString childFile = (folder.path() + "/book-2024.kt3").toStdString();
+  {
+    TktxReport parent(nullptr);
+    auto* page = new TktxReportPage(&parent);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&parent);
+    title->SetParent(page);
+    title->SetName("Title");
+    auto* memo = new TktxMemoView(&parent);
+    memo->SetParent(title);
+    memo->SetName("Caption");
+    memo->SetText(u"Книга учёта доходов и расходов");
+    parent.SaveToFile(parentFile);
+  }
+  {
+    TktxReport child(nullptr);
+    child.FileName = childFile;
+    child.SetParentReport("book.kt3");
+    auto* caption = dynamic_cast<TktxMemoView*>(child.FindObject("Caption"));
+    ASSERT_NE(nullptr, caption) << "the parent's objects are loaded";
+    EXPECT_TRUE(caption->FromAncestor);
+    ASSERT_NE(nullptr, child.ParentReportObject());
+    caption->SetText(u"Книга учёта за 2024 год");
+    child.SaveToFile(childFile);
+  }
+  TktxReport loaded(nullptr);
+  loaded.EngineOptions()->NewSilentMode = simSilent;
+  ASSERT_TRUE(loaded.LoadFromFile(childFile));
+  EXPECT_EQ(0, loaded.Errors->Count()) << loaded.Errors->Text();
+  EXPECT_EQ("book.kt3", loaded.ParentReport());
+  auto* caption = dynamic_cast<TktxMemoView*>(loaded.FindObject("Caption"));
+  ASSERT_NE(nullptr, caption);
+  EXPECT_EQ(u"Книга учёта за 2024 год", caption->Memo()->Strings(0));
+  EXPECT_TRUE(caption->FromAncestor);
+  loaded.SetParentReport("");
+  EXPECT_FALSE(caption->FromAncestor);
+}
