@@ -5,6 +5,7 @@
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxClassRTTI.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxEngine.h"
 #include "report/engine/ktxPage.h"
@@ -93,6 +94,7 @@ TktxReport::TktxReport(TComponent* owner)
       FReportOptions(std::make_unique<TktxReportOptions>()),
       FScriptText(std::make_unique<TStringList>()) {
   FScript->HighCharIdents = true;
+  ktxRegisterScriptModules();
   FScript->AddRTTI();
   FTimer->SetEnabled(false);
   FTimer->SetInterval(50);
