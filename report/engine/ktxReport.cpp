@@ -10,6 +10,7 @@
 #include "report/engine/ktxEngine.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxProgress.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXMLSerializer.h"

@@ -26,6 +26,7 @@ class TktxCustomDatabase;
 class TmvScript;
 class TmvCustomVariable;
 class TCustomIniFile;
+class TktxProgress;
 
 using TktxBeforePrintEvent = std::function<void(TktxReportComponent* sender)>;
 using TktxBeforeConnectEvent = std::function<void(TktxCustomDatabase* sender, bool& connected)>;
@@ -142,6 +143,7 @@ class TktxReport : public TktxComponent {
   AnsiString FileName;
   AnsiString CurrentObjectName;
   TktxCustomDesigner* Designer = nullptr;
+  TktxProgress* ProgressForm() const { return FProgressForm.get(); }
   bool Modified = false;
   TktxReport* ParentReportObject() const { return FParentReportObject.get(); }
   TStream* LoadStream = nullptr;
@@ -228,6 +230,8 @@ class TktxReport : public TktxComponent {
   void RestoreHostOptions(const TktxEngineOptions& engine, const TktxPreviewOptions& preview);
   bool ResolveSystemVariable(const AnsiString& name, Variant& value);
   void RunPreparedScript();
+  // The progress window is shown for the run only in the old style.
+  bool ShowsProgressWindow(TktxProgressType progressType) const;
   // Loads the parent template into this report and keeps a copy of it.
   void LoadParentReport();
   // Relative names: beside the template, else in the program's folder.
@@ -246,6 +250,7 @@ class TktxReport : public TktxComponent {
   std::unique_ptr<TktxCustomEngine> FEngine;
   std::unique_ptr<TktxCustomPreviewPages> FPreviewPages;
   std::unique_ptr<TktxReport> FParentReportObject;
+  std::unique_ptr<TktxProgress> FProgressForm;
 
   AnsiString FVersion = "4.15";
   AnsiString FParentReport;

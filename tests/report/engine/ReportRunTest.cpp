@@ -2,6 +2,8 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxEngine.h"
+#include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxProgress.h"
 #include "script/Script.h"
 #include "tests/report/engine/EngineSupport.h"
 
@@ -123,4 +125,28 @@ TEST_F(ReportRun, TheTemplateComesBackUnchangedAfterARun) {
   Report.SaveToStream(&after);
   EXPECT_EQ(before.DataString(), after.DataString());
   EXPECT_EQ(Variant("'было'"_a), Report.Variables.GetVariable("Итог"_a));
+}
+
+TEST_F(ReportRun, CancelInTheProgressWindowStopsTheRun) {
+  // The store of the program, which reports the pages it receives.
+  Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
+  Report.OldStyleProgress = true;
+  Page->SetPaperHeight(60);
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(50);
+  AddText(rows, "Row", "[Line]");
+  std::vector<Integer> progress;
+  Report.OnProgress = [&](TktxReport* sender, TktxProgressType type, Integer page) {
+    EXPECT_EQ(ptRunning, type);
+    progress.push_back(page);
+    TktxProgress* window = sender->ProgressForm();
+    ASSERT_NE(nullptr, window);
+    if (page == 2)
+      window->CancelB->Click();
+  };
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_TRUE(Report.Terminated());
+  EXPECT_EQ((std::vector<Integer>{1, 2}), progress);
+  EXPECT_LT(Report.PreviewPages()->GetCount(), 4) << "50 rows fill 8 sheets when not stopped";
+  EXPECT_EQ(nullptr, Report.ProgressForm()) << "the window goes with the run";
 }
