@@ -190,3 +190,56 @@ TEST_F(Engine, StartNewPageBreaksBeforeEveryRowButTheFirst) {
   ASSERT_EQ(3, Pages->GetCount());
   EXPECT_EQ((Strings{"2"}), Pages->Texts(1));
 }
+
+TEST_F(Engine, TitleAndHeaderOrderAndAPageContinuingOnThePreviousSheet) {
+  AddBand<TktxPageHeader>("PageHead", 0, 20);
+  AddBand<TktxReportTitle>("Title", 30, 20);
+  AddBand<TktxMasterData>("Rows", 60, 20)->SetRowCount(1);
+  AddBand<TktxPageFooter>("PageFoot", 200, 20);
+  Page->TitleBeforeHeader = false;
+  auto* second = new TktxReportPage(&Report);
+  second->SetName("Page2");
+  second->LeftMargin = second->RightMargin = second->TopMargin = second->BottomMargin = 10;
+  second->PrintOnPreviousPage = true;
+  AddBand<TktxReportTitle>("Title2", 0, 20, second);
+  AddBand<TktxMasterData>("Rows2", 30, 20, second)->SetRowCount(1);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount()) << "the second page goes on the first page's sheet";
+  EXPECT_EQ((Strings{"PageHead", "Title", "Rows", "PageFoot", "Title2", "Rows2"}),
+            Pages->BandNames(0));
+  const auto& bands = Pages->Sheets[0].Bands;
+  EXPECT_NEAR(60, bands[4].Top, 0.001) << "below the first page's lowest band";
+}
+
+TEST_F(Engine, SubreportsSideBySideContinueBelowTheLongerOne) {
+  auto* holder = AddBand<TktxMasterData>("Holder", 10, 30);
+  holder->SetRowCount(1);
+  auto makeSub = [&](const char* name, Extended left, Integer rows) {
+    auto* page = new TktxReportPage(&Report);
+    page->SetName(AnsiString(name) + "Page");
+    auto* data = AddBand<TktxMasterData>((std::string(name) + "Rows").c_str(), 0, 20, page);
+    data->SetRowCount(rows);
+    AddText(data, (std::string(name) + "Text").c_str(), (std::string(name) + " [Line]").c_str());
+    auto* sub = new TktxSubreport(&Report);
+    sub->SetParent(holder);
+    sub->SetName(name);
+    sub->SetBounds(left, 5, 200, 20);
+    sub->SetPage(page);
+  };
+  makeSub("Left", 0, 2);
+  makeSub("Right", 300, 4);
+  AddText(AddBand<TktxReportSummary>("Summary", 100, 20), "End", "Конец");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount());
+  const TRecordedText* end = Pages->FindText(0, "End");
+  const TRecordedText* lastRight = nullptr;
+  for (const TRecordedBand& band : Pages->Sheets[0].Bands)
+    for (const TRecordedText& text : band.Texts)
+      if (text.Text == "Right 4")
+        lastRight = &text;
+  ASSERT_NE(nullptr, lastRight);
+  EXPECT_NEAR(lastRight->Top + 20, end->Top, 0.001);
+  const TRecordedText* firstLeft = Pages->FindText(0, "LeftText");
+  const TRecordedText* firstRight = Pages->FindText(0, "RightText");
+  EXPECT_NEAR(firstLeft->Top, firstRight->Top, 0.001) << "both start at the subreport's place";
+}
