@@ -179,6 +179,11 @@ class TktxReport : public TktxComponent {
   void ShowErrors();
 
   // --- Inheritance ---
+  // Makes this report a descendant of the template: its own objects merge
+  // into the parent's; objects whose names the parent uses are deleted
+  // (mode 1), renamed (any other mode but 0) or, with mode 0, as the user
+  // chooses. False when nothing changed.
+  bool InheritFromTemplate(const AnsiString& templateName, Integer mode);
   // The parent template's object of the name, for the serializer.
   void GetAncestor(const AnsiString& name, TPersistent*& ancestor);
 
@@ -237,6 +242,11 @@ class TktxReport : public TktxComponent {
   // Relative names: beside the template, else in the program's folder.
   AnsiString ResolveParentFile(const AnsiString& name) const;
   void MarkFromAncestor(bool value);
+  // Gives the copy's objects whose names this report uses fresh names.
+  void RenameClashes(TktxReport* copy);
+  void MergeChildren(TktxComponent* source, TktxComponent* target, bool deleteDuplicates,
+                     TktxXMLSerializer& reader);
+  void MergeProperties(TktxComponent* source, TktxComponent* target, TktxXMLSerializer& reader);
 
   std::unique_ptr<TmvScript> FScript;
   std::unique_ptr<TTimer> FTimer;

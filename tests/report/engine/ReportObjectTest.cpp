@@ -304,3 +304,58 @@ TEST(ReportInheritance, ADescendantLoadsItsParentAndWritesOnlyWhatItChanges) {
   loaded.SetParentReport("");
   EXPECT_FALSE(caption->FromAncestor);
 }
+
+TEST(ReportInheritance, AReportBecomesADescendantAndKeepsItsClashingObjectsRenamed) {
+  QTemporaryDir folder;
+  const AnsiString parentFile = (folder.path() + "/book.kt3").toStdString();
+  {
+    TktxReport parent(nullptr);
+    auto* page = new TktxReportPage(&parent);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&parent);
+    title->SetParent(page);
+    title->SetName("Title");
+    auto* caption = new TktxMemoView(&parent);
+    caption->SetParent(title);
+    caption->SetName("Caption");
+    caption->SetText(u"Книга учёта");
+    parent.ScriptText()->SetText("begin\r\n  Set('Родитель', 1);\r\nend."_a);
+    parent.SaveToFile(parentFile);
+  }
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.FileName = (folder.path() + "/book-2024.kt3").toStdString();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  auto* band = new TktxMasterData(&report);
+  band->SetParent(page);
+  band->SetName("Rows");
+  auto* caption = new TktxMemoView(&report);
+  caption->SetParent(band);
+  caption->SetName("Caption");
+  caption->SetText(u"Своя надпись");
+  auto* note = new TktxMemoView(&report);
+  note->SetParent(band);
+  note->SetName("Note");
+  note->SetFlowTo(caption);
+  report.ScriptText()->SetText("begin\r\n  Set('Своя', 2);\r\nend."_a);
+
+  EXPECT_FALSE(report.InheritFromTemplate(report.FileName, 2)) << "its own file";
+  ASSERT_TRUE(report.InheritFromTemplate(parentFile, 2));
+  EXPECT_EQ("book.kt3", report.ParentReport());
+  auto* parentCaption = dynamic_cast<TktxMemoView*>(report.FindObject("Caption"));
+  ASSERT_NE(nullptr, parentCaption);
+  EXPECT_EQ(u"Книга учёта\r\n", parentCaption->Text());
+  EXPECT_TRUE(parentCaption->FromAncestor);
+  auto* merged = dynamic_cast<TktxMemoView*>(report.FindObject("Note"));
+  ASSERT_NE(nullptr, merged);
+  ASSERT_NE(nullptr, merged->FlowTo());
+  EXPECT_NE(parentCaption, merged->FlowTo()) << "the reference follows the renamed object";
+  EXPECT_EQ(u"Своя надпись\r\n", merged->FlowTo()->Text());
+  EXPECT_FALSE(merged->FlowTo()->FromAncestor);
+  EXPECT_EQ(
+      "begin\r\n  Set('Своя', 2);\r\nend.\r\n{\r\n"
+      "**********Script from parent report**********\r\n"
+      "begin\r\n  Set('Родитель', 1);\r\nend.\r\n}\r\n"_a,
+      report.ScriptText()->Text());
+}
