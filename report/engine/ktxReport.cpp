@@ -38,6 +38,11 @@ TktxPreviewPagesFactory& ktxPreviewPagesFactory() {
   return factory;
 }
 
+TktxPreviewFormFactory& ktxPreviewFormClass() {
+  static TktxPreviewFormFactory factory;
+  return factory;
+}
+
 TktxDesignerFactory& ktxDesignerFormClass() {
   static TktxDesignerFactory factory;
   return factory;
@@ -121,6 +126,8 @@ TktxReport::TktxReport(TComponent* owner)
 
 TktxReport::~TktxReport() {
   FTimer->SetEnabled(false);
+  if (PreviewForm)
+    PreviewForm->Close();
   SetPreview(nullptr);
   FParentReportObject.reset();
   // The objects go before the report part of this object does.

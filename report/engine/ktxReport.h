@@ -63,6 +63,11 @@ extern const AnsiString ktxRegistryPath;
 using TktxPreviewPagesFactory =
     std::function<std::unique_ptr<TktxCustomPreviewPages>(TktxReport* report)>;
 TktxPreviewPagesFactory& ktxPreviewPagesFactory();
+// Makes the preview window and its preview control, which the window owns;
+// set by the preview unit. The window applies the preview options itself.
+using TktxPreviewFormFactory =
+    std::function<TForm*(TktxReport* report, TktxCustomPreview*& preview)>;
+TktxPreviewFormFactory& ktxPreviewFormClass();
 // Makes the designer form; empty when no designer is linked.
 using TktxDesignerFactory =
     std::function<TktxCustomDesigner*(TktxReport* report, bool previewDesigner)>;
@@ -143,6 +148,8 @@ class TktxReport : public TktxComponent {
   AnsiString FileName;
   AnsiString CurrentObjectName;
   TktxCustomDesigner* Designer = nullptr;
+  // The preview window ShowPreparedReport made, while it is open.
+  TForm* PreviewForm = nullptr;
   TktxProgress* ProgressForm() const { return FProgressForm.get(); }
   bool Modified = false;
   TktxReport* ParentReportObject() const { return FParentReportObject.get(); }

@@ -374,13 +374,41 @@ void TktxReport::ShowReport(bool clearLastReport) {
 }
 
 void TktxReport::ShowPreparedReport() {
+  PreviewForm = nullptr;
   if (FPreview) {
     FPreview->Report = this;
     FPreview->PreviewPages = FPreviewPages.get();
     FPreview->Init();
+    return;
   }
+  if (!ktxPreviewFormClass())
+    return;
+  TktxCustomPreview* control = nullptr;
+  TForm* form = ktxPreviewFormClass()(this, control);
+  PreviewForm = form;
+  SetPreview(control);
   if (OnPreview)
     OnPreview(this);
+  if (FPreviewOptions->Maximized)
+    form->SetPosition(poDesigned);
+  if (FPreviewOptions->Modal) {
+    std::unique_ptr<TForm> owned(form);
+    TryFinally([&] { owned->ShowModal(); },
+               [&] {
+                 SetPreview(nullptr);
+                 PreviewForm = nullptr;
+               });
+    return;
+  }
+  // The window frees itself when closed and unlinks its control then.
+  form->OnClose = [this, previous = form->OnClose](TObject* sender, TCloseAction& action) {
+    if (previous)
+      previous(sender, action);
+    action = caFree;
+    SetPreview(nullptr);
+    PreviewForm = nullptr;
+  };
+  form->Show();
 }
 
 bool TktxReport::Print() {

@@ -150,3 +150,46 @@ TEST_F(ReportRun, CancelInTheProgressWindowStopsTheRun) {
   EXPECT_LT(Report.PreviewPages()->GetCount(), 4) << "50 rows fill 8 sheets when not stopped";
   EXPECT_EQ(nullptr, Report.ProgressForm()) << "the window goes with the run";
 }
+
+namespace {
+
+// A preview control that notes what the report asks of it.
+class TNotingPreview : public TktxCustomPreview {
+ public:
+  using TktxCustomPreview::TktxCustomPreview;
+  Integer Inits = 0;
+  void Init() override { ++Inits; }
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void ReportProgressStart(TObject*, TktxProgressType, Integer) override {}
+  void ReportProgress(TObject*, TktxProgressType, Integer) override {}
+  void ReportProgressStop(TObject*, TktxProgressType, Integer) override {}
+};
+
+}  // namespace
+
+TEST_F(ReportRun, PreparedPagesShowInAPreviewWindowThatUnlinksWhenClosed) {
+  TNotingPreview* control = nullptr;
+  ktxPreviewFormClass() = [&](TktxReport*, TktxCustomPreview*& preview) {
+    auto* form = new TForm(nullptr);
+    control = new TNotingPreview(form);
+    preview = control;
+    return form;
+  };
+  bool previewed = false;
+  Report.OnPreview = [&](TObject*) { previewed = true; };
+  Report.PreviewOptions()->Modal = false;
+  Report.ShowPreparedReport();
+  ktxPreviewFormClass() = nullptr;
+  ASSERT_NE(nullptr, Report.PreviewForm);
+  EXPECT_EQ(control, Report.Preview());
+  EXPECT_EQ(&Report, control->Report);
+  EXPECT_EQ(Report.PreviewPages(), control->PreviewPages);
+  EXPECT_EQ(1, control->Inits);
+  EXPECT_TRUE(previewed);
+  Report.PreviewForm->Close();
+  EXPECT_EQ(nullptr, Report.PreviewForm);
+  EXPECT_EQ(nullptr, Report.Preview());
+  Application->ProcessMessages();  // the window frees itself
+}
