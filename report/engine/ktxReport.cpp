@@ -8,7 +8,10 @@
 #include "report/engine/ktxClassRTTI.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxEngine.h"
+#include "report/engine/ktxLineView.h"
+#include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxProgress.h"
 #include "report/engine/ktxRes.h"
@@ -76,7 +79,17 @@ TPropInfo ScriptEvent(const char* name, AnsiString TktxReport::*field) {
     ScriptEvent("OnStopReport", &TktxReport::OnStopReport),
     ScriptEvent("OnReportPrint", &TktxReport::OnReportPrint));
 
-[[maybe_unused]] const bool kReportClass = (RegisterClasses<TktxReport>(), true);
+// The classes templates name, registered for streaming by class name.
+[[maybe_unused]] const bool kReportClasses =
+    (RegisterClasses<TktxChild, TktxColumnFooter, TktxColumnHeader, TktxCustomMemoView,
+                     TktxMasterData, TktxDetailData, TktxSubdetailData, TktxDataBand4,
+                     TktxDataBand5, TktxDataBand6, TktxDialogPage, TktxFooter, TktxFrame,
+                     TktxGroupFooter, TktxGroupHeader, TktxHeader, TktxHighlight, TktxLineView,
+                     TktxMemoView, TktxOverlay, TktxPageFooter, TktxPageHeader, TktxPictureView,
+                     TktxReport, TktxReportPage, TktxReportSummary, TktxReportTitle, TktxShapeView,
+                     TktxSubreport, TktxSysMemoView, TktxStyleItem, TktxNullBand,
+                     TktxCustomLineView, TktxDataPage>(),
+     true);
 
 // Each character's code moved by delta, wrapping within 8 bits: the form
 // in which a template keeps its password.
