@@ -200,8 +200,7 @@ TktxXMLItem* TktxPreviewPages::Section(const AnsiString& name) {
 }
 
 TktxXMLItem* TktxPreviewPages::PagesItem() {
-  FPagesItem = Section("previewpages");
-  return FPagesItem;
+  return Section("previewpages");
 }
 
 TktxXMLItem* TktxPreviewPages::PageItem(Integer index) {
@@ -223,7 +222,6 @@ void TktxPreviewPages::Clear() {
   FPageCache.clear();
   FSourcePages.clear();
   FXMLDoc->Clear();
-  FPagesItem = nullptr;
   FDictionary.Clear();
   FPictureCache.Clear();
   Outline->LevelRoot();
@@ -788,16 +786,6 @@ void TktxPreviewPages::SetCustomPaper(TktxReportPage* page, Extended width, Exte
   page->SetPaperWidth(width);
   page->SetPaperHeight(height);
 }
-
-namespace {
-// Reports make their store through this factory.
-[[maybe_unused]] const bool kStoreFactory = [] {
-  ktxPreviewPagesFactory() = [](TktxReport* report) {
-    return std::make_unique<TktxPreviewPages>(report);
-  };
-  return true;
-}();
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Appending another report's pages

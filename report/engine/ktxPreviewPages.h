@@ -203,7 +203,6 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
   static void SetCustomPaper(TktxReportPage* page, Extended width, Extended height);
 
   std::unique_ptr<TktxXMLDocument> FXMLDoc;
-  TktxXMLItem* FPagesItem = nullptr;
   std::vector<std::unique_ptr<TktxReportPage>> FSourcePages;
   TktxDictionary FDictionary;
   std::list<TCachedPage> FPageCache;

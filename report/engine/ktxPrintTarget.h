@@ -10,11 +10,9 @@
 #include "platform/runtime/Strings.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Printers.h"
+#include "report/engine/ktxReportOptions.h"
 
 class TktxReport;
-
-// The report's duplex choice (its print options declare the values).
-enum class TktxDuplexMode;
 
 // One printer of the printer layer. Sizes and margins in millimetres.
 class TktxPrintTarget {

@@ -200,6 +200,26 @@ TEST(PreparedReport, FinishedPagesMoveToTheFileCacheAndComeBack) {
   ExpectSamePages(inMemory, loaded);
 }
 
+TEST(PreparedReport, PagesDroppedFromTheCacheLeaveMemory) {
+  QTemporaryDir dir;
+  TPreparedBook book;
+  book.Report.EngineOptions()->UseFileCache = true;
+  book.Report.EngineOptions()->TempDir = AnsiString(dir.path().toStdString());
+  book.Report.PreviewOptions()->PagesInCache = 2;
+  TktxPreviewPages store(&book.Report);
+  store.Initialize();
+  book.Fill(store, 6, 5);
+  std::vector<AnsiString> first;
+  for (Integer i = 0; i < 6; ++i)
+    first.push_back(PageText(store.GetPage(i)));
+  const TktxXMLItem* pages = store.Section("previewpages");
+  EXPECT_TRUE(pages->GetChild(0)->Loaded);  // never unloadable
+  EXPECT_FALSE(pages->GetChild(3)->Loaded);
+  EXPECT_TRUE(pages->GetChild(5)->Loaded);  // still in the cache
+  for (Integer i = 5; i >= 0; --i)
+    EXPECT_EQ(first[size_t(i)], PageText(store.GetPage(i))) << i;
+}
+
 TEST(PreparedReport, DamagedFilesAreRefusedAndLeaveNothing) {
   TPreparedBook book;
   TktxPreviewPages store(&book.Report);
