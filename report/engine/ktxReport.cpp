@@ -36,11 +36,6 @@ TCriticalSection& ktxXMLLoadLock() {
   return lock;
 }
 
-TktxPreviewPagesFactory& ktxPreviewPagesFactory() {
-  static TktxPreviewPagesFactory factory;
-  return factory;
-}
-
 TktxPreviewFormFactory& ktxPreviewFormClass() {
   static TktxPreviewFormFactory factory;
   return factory;
@@ -130,8 +125,7 @@ TktxReport::TktxReport(TComponent* owner)
   SystemVariables = std::make_unique<TStringList>();
   DesignerDataSets = std::make_unique<TktxReportDataSets>(this);
   FEngine = std::make_unique<TktxEngine>(this);
-  SetPreviewPages(ktxPreviewPagesFactory() ? ktxPreviewPagesFactory()(this)
-                                           : std::make_unique<TktxPreviewPages>(this));
+  SetPreviewPages(std::make_unique<TktxPreviewPages>(this));
   DrillState = std::make_unique<TStringList>();
   IniFile = ktxRegistryPath;
   Clear();

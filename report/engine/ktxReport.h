@@ -59,10 +59,6 @@ TCriticalSection& ktxXMLLoadLock();
 // Where the engine keeps its settings in the registry.
 extern const AnsiString ktxRegistryPath;
 
-// Makes the prepared-pages store of a new report; set by the store's unit.
-using TktxPreviewPagesFactory =
-    std::function<std::unique_ptr<TktxCustomPreviewPages>(TktxReport* report)>;
-TktxPreviewPagesFactory& ktxPreviewPagesFactory();
 // Makes the preview window and its preview control, which the window owns;
 // set by the preview unit. The window applies the preview options itself.
 using TktxPreviewFormFactory =
