@@ -193,3 +193,42 @@ TEST_F(ReportRun, PreparedPagesShowInAPreviewWindowThatUnlinksWhenClosed) {
   EXPECT_EQ(nullptr, Report.Preview());
   Application->ProcessMessages();  // the window frees itself
 }
+
+namespace {
+
+class TNotingDesigner : public TktxCustomDesigner {
+ public:
+  using TktxCustomDesigner::TktxCustomDesigner;
+  TStrings* GetCode() override { return nullptr; }
+  AnsiString EditExpression(const AnsiString& expr) override { return expr; }
+  void Lock() override {}
+  void ReloadPages(Integer) override {}
+  void ReloadReport() override {}
+  void UpdateDataTree() override { ++DataTreeUpdates; }
+  void UpdatePage() override {}
+  Integer DataTreeUpdates = 0;
+};
+
+}  // namespace
+
+TEST_F(ReportRun, OneDesignerAtATimeAndItHearsOfRemovedDatasets) {
+  Integer made = 0;
+  ktxDesignerFormClass() = [&](TktxReport* report, bool previewDesigner) {
+    ++made;
+    EXPECT_FALSE(previewDesigner);
+    return new TNotingDesigner(nullptr, report);
+  };
+  TktxUserDataSet* data = AddData("Книга"_a, TTableData{{"X"_a}, {}});
+  Report.DesignReport(false);
+  Report.DesignReport(false);
+  ktxDesignerFormClass() = nullptr;
+  EXPECT_EQ(1, made);
+  auto* designer = static_cast<TNotingDesigner*>(Report.Designer);
+  ASSERT_NE(nullptr, designer);
+  designer->SetModified(true);
+  EXPECT_TRUE(Report.Modified);
+  delete data;
+  EXPECT_EQ(1, designer->DataTreeUpdates);
+  Report.Designer = nullptr;
+  delete designer;
+}
