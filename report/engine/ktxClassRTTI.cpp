@@ -204,7 +204,7 @@ void DeclareDataSets(TmvScript* script) {
   script->DeclareClass(TktxCustomDBDataSet::StaticClass(), "TktxDataSet");
 }
 
-void DeclareComponents(TmvScript* script) {
+void DeclareComponents(TmvScript* script, TFunctions* module) {
   TmvClassVariable* cls = script->DeclareClass(TktxComponent::StaticClass(), "TComponent");
   auto obj = [](TObject* self) { return As<TktxComponent>(self); };
   Method(cls, "procedure Clear", [=](TObject* self, TmvMethodHelper*) {
@@ -235,6 +235,12 @@ void DeclareComponents(TmvScript* script) {
       [=](TObject* self, const Variant& value) {
         obj(self)->SetParent(AsOrNil<TktxComponent>(mvVariantToObject(value)));
       });
+  Property(cls, "Objects", "TList", [=](TObject* self) {
+    return mvObjectToVariant(module->ObjectList(obj(self)->Objects(), obj(self), false));
+  });
+  Property(cls, "AllObjects", "TList", [=](TObject* self) {
+    return mvObjectToVariant(module->ObjectList(obj(self)->AllObjects(), obj(self), true));
+  });
   Property(cls, "Page", "TktxPage",
            [=](TObject* self) { return mvObjectToVariant(obj(self)->Page()); });
   Property(cls, "AbsLeft", "Extended",
@@ -564,13 +570,26 @@ TFunctions::TFunctions(TmvScript* script) : TmvRTTIModule(script) {
   }
   DeclareWideStrings(script);
   DeclareDataSets(script);
-  DeclareComponents(script);
+  DeclareComponents(script, this);
   DeclareViews(script);
   DeclareBandsAndPages(script);
   DeclareOptionsVariablesStyles(script);
   DeclareReport(script);
   DeclareEngineAndOutline(script);
   DeclareFunctions(script);
+}
+
+TFunctions::~TFunctions() = default;
+
+TList* TFunctions::ObjectList(const std::vector<TktxComponent*>& objects,
+                              const TktxComponent* owner, bool all) {
+  std::unique_ptr<TList>& list = FLists[{owner, all}];
+  if (!list)
+    list = std::make_unique<TList>();
+  list->Clear();
+  for (TktxComponent* obj : objects)
+    list->Add(static_cast<TObject*>(obj));
+  return list.get();
 }
 
 }  // namespace ktx_classrtti

@@ -5,7 +5,14 @@
 // check-box object.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Lists.h"
 #include "script/RTTIModule.h"
+
+class TktxComponent;
 
 namespace ktx_classrtti {
 
@@ -13,6 +20,15 @@ class TFunctions : public TmvRTTIModule {
   RUNTIME_CLASS(TFunctions, TmvRTTIModule)
  public:
   explicit TFunctions(TmvScript* script);
+  ~TFunctions() override;
+
+  // The list a script reads as an object's Objects or AllObjects: one per
+  // object and kind, filled anew at each read.
+  TList* ObjectList(const std::vector<TktxComponent*>& objects, const TktxComponent* owner,
+                    bool all);
+
+ private:
+  std::map<std::pair<const TktxComponent*, bool>, std::unique_ptr<TList>> FLists;
 };
 
 }  // namespace ktx_classrtti

@@ -86,3 +86,20 @@ TEST_F(ReportScript, CalcFromScriptRaisesWithItsOwnPrefix) {
                     .rfind("'Error in Calc expression:Ошибка в выражении '1 +'"_a, 0))
       << VarToStr(Report.Variables.GetVariable("Ошибка"_a));
 }
+
+TEST_F(ReportScript, ObjectListsOfAComponent) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "First", "1");
+  AddText(rows, "Second", "2");
+  SetScript(
+      "begin\n"
+      "  Set('Детей', Rows.Objects.Count);\n"
+      "  Set('Всех', Page1.AllObjects.Count);\n"
+      "  Set('Второй', TktxComponent(Rows.Objects[1]).Name);\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(Variant(2), Report.Variables.GetVariable("Детей"_a));
+  EXPECT_EQ(Variant(3), Report.Variables.GetVariable("Всех"_a));
+  EXPECT_EQ(Variant("Second"), Report.Variables.GetVariable("Второй"_a));
+}
