@@ -359,3 +359,39 @@ TEST(ReportInheritance, AReportBecomesADescendantAndKeepsItsClashingObjectsRenam
       "begin\r\n  Set('Родитель', 1);\r\nend.\r\n}\r\n"_a,
       report.ScriptText()->Text());
 }
+
+TEST(ReportStyles, StyleFilesAndStyleSheets) {
+  TktxStyles styles(nullptr);
+  styles.Name = "Книга"_a;
+  TktxStyleItem* head = styles.Add();
+  head->SetName("Заголовок"_a);
+  head->Color = clYellow;
+  head->Font()->SetSize(14);
+  TStringStream file;
+  styles.SaveToStream(&file);
+  EXPECT_EQ(0u, file.DataString().find("<?xml")) << file.DataString();
+
+  TktxStyles back(nullptr);
+  TStringStream in(file.DataString());
+  back.LoadFromStream(&in);
+  EXPECT_EQ("Книга"_a, back.Name);
+  ASSERT_EQ(1, back.Count());
+  EXPECT_EQ("Заголовок"_a, back.Items(0)->Name());
+  EXPECT_EQ(clYellow, back.Items(0)->Color);
+  EXPECT_EQ(14, back.Items(0)->Font()->Size());
+
+  // A sheet holds one collection per style; a sheet read as a style file
+  // gives nothing.
+  std::string sheet = file.DataString();
+  const size_t root = sheet.find("<style");
+  sheet.insert(root, "<stylesheet>");
+  sheet += "<style Name=\"" + "Второй"_a + "\"/></stylesheet>";
+  TktxStyleSheet styleSheet;
+  TStringStream sheetIn(sheet);
+  styleSheet.LoadFromStream(&sheetIn);
+  ASSERT_EQ(2, styleSheet.Count());
+  EXPECT_NE(nullptr, styleSheet.Find("второй"_a));
+  TStringStream asStyles(sheet);
+  back.LoadFromStream(&asStyles);
+  EXPECT_EQ(0, back.Count());
+}
