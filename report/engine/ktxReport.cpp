@@ -4,6 +4,7 @@
 #include "platform/runtime/IniFiles.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Printers.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxClassRTTI.h"
 #include "report/engine/ktxDataSets.h"
@@ -412,6 +413,17 @@ std::unique_ptr<TCustomIniFile> TktxReport::GetIniFile() const {
   return std::make_unique<TIniFile>(IniFile);
 }
 
+AnsiString TktxReport::GetApplicationFolder() const {
+  return IsDesigning ? IncludeTrailingPathDelimiter(GetCurrentDir()) : ProgramFolder();
+}
+
+void TktxReport::SelectPrinter() {
+  TPrinter* printer = Printer();
+  const Integer index = printer ? printer->Printers()->IndexOf(FPrintOptions->Printer) : -1;
+  if (index >= 0)
+    printer->SetPrinterIndex(index);
+}
+
 // ---------------------------------------------------------------------------
 // Pages and datasets
 
@@ -512,7 +524,7 @@ AnsiString TktxReport::ResolveParentFile(const AnsiString& name) const {
   if (absolute)
     return name;
   const AnsiString besideTemplate = ExtractFilePath(FileName) + name;
-  return FileExists(besideTemplate) ? besideTemplate : ProgramFolder() + name;
+  return FileExists(besideTemplate) ? besideTemplate : GetApplicationFolder() + name;
 }
 
 void TktxReport::LoadParentReport() {

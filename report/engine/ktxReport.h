@@ -167,6 +167,10 @@ class TktxReport : public TktxComponent {
   // A settings object the caller frees: registry-backed under
   // "\Software\...", else an ini file.
   std::unique_ptr<TCustomIniFile> GetIniFile() const;
+  // The program's folder; the current folder while designing.
+  AnsiString GetApplicationFolder() const;
+  // Makes the print options' printer the current one when the system has it.
+  void SelectPrinter();
   TktxPage* Pages(Integer index) const;
   Integer PagesCount() const { return Integer(Objects().size()); }
   AnsiString GetAlias(TktxDataSet* dataSet) const;

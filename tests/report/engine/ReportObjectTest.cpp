@@ -395,3 +395,18 @@ TEST(ReportStyles, StyleFilesAndStyleSheets) {
   back.LoadFromStream(&asStyles);
   EXPECT_EQ(0, back.Count());
 }
+
+TEST(ReportInheritance, ARelativeParentMissingBesideTheTemplateComesFromTheProgramFolder) {
+  TktxReport parent(nullptr);
+  auto* page = new TktxReportPage(&parent);
+  page->SetName("ProgramPage");
+  const AnsiString inProgramFolder = parent.GetApplicationFolder() + "inherit-parent.kt3";
+  parent.SaveToFile(inProgramFolder);
+  QTemporaryDir folder;
+  TktxReport child(nullptr);
+  child.FileName = (folder.path() + "/child.kt3").toStdString();
+  child.SetParentReport("inherit-parent.kt3");
+  DeleteFile(inProgramFolder);
+  EXPECT_NE(nullptr, child.FindObject("ProgramPage"));
+  EXPECT_EQ((folder.path() + "/child.kt3").toStdString(), child.FileName) << "kept";
+}
