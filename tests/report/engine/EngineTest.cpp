@@ -243,3 +243,25 @@ TEST_F(Engine, SubreportsSideBySideContinueBelowTheLongerOne) {
   const TRecordedText* firstRight = Pages->FindText(0, "RightText");
   EXPECT_NEAR(firstLeft->Top, firstRight->Top, 0.001) << "both start at the subreport's place";
 }
+
+TEST_F(Engine, DrillDownGroupsShowTheirRowsOnlyWhenToggled) {
+  TktxUserDataSet* book = AddData("Книга"_a, Ledger(6));
+  auto* group = AddBand<TktxGroupHeader>("Group", 10, 20);
+  group->Condition = "Книга.\"Клиент\""_a;
+  group->DrillDown = true;
+  AddText(group, "GroupText", "[Книга.\"Клиент\"]");
+  auto* rows = AddBand<TktxMasterData>("Rows", 40, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Row", "[Книга.\"Nmr\"]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"АЛЬФА", "БЕТА", "ЁЛКА"}), Pages->Texts());
+  EXPECT_EQ("Group.3", AnsiToUtf8(group->DrillName));
+
+  Report.DrillState->Add("Group.2");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"АЛЬФА", "БЕТА", "3", "4", "ЁЛКА"}), Pages->Texts());
+
+  group->ExpandDrillDown = true;  // listed groups are the collapsed ones now
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"АЛЬФА", "1", "2", "БЕТА", "ЁЛКА", "5", "6"}), Pages->Texts());
+}
