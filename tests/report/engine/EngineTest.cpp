@@ -265,3 +265,38 @@ TEST_F(Engine, DrillDownGroupsShowTheirRowsOnlyWhenToggled) {
   ASSERT_TRUE(Run()) << ErrorsText();
   EXPECT_EQ((Strings{"АЛЬФА", "1", "2", "БЕТА", "ЁЛКА", "5", "6"}), Pages->Texts());
 }
+
+TEST_F(Engine, PageFooterRulesOnTheFirstAndLastSheets) {
+  Page->SetPaperHeight(100);  // about 302 pixels of body: 14 rows above the footer
+  auto* rows = AddBand<TktxMasterData>("Rows", 30, 20);
+  rows->SetRowCount(20);
+  AddText(rows, "Row", "[Line]");
+  auto* footer = AddBand<TktxPageFooter>("PageFoot", 200, 20);
+  footer->PrintOnFirstPage = false;
+  footer->PrintOnLastPage = false;
+  AddBand<TktxReportSummary>("Summary", 300, 20);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ("Rows", Pages->BandNames(0).back()) << "no footer on the first sheet";
+  EXPECT_EQ("Summary", Pages->BandNames(1).back()) << "nor on the last";
+
+  // The summary that does not fit leaves a sheet that ends inside it: that
+  // sheet keeps its footer.
+  footer->PrintOnFirstPage = true;
+  rows->SetRowCount(14);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ("PageFoot", Pages->BandNames(0).back());
+  EXPECT_EQ((Strings{"Summary"}), Pages->BandNames(1));
+}
+
+TEST_F(Engine, RunningTotalsStartAgainInTheSecondPass) {
+  Report.EngineOptions()->DoublePass = true;
+  TktxUserDataSet* book = AddData("Книга"_a, Ledger(3));
+  auto* rows = AddBand<TktxMasterData>("Rows", 30, 20);
+  rows->SetDataSet(book);
+  AddText(AddBand<TktxReportSummary>("Summary", 100, 20), "Running",
+          "[SUM(<Книга.\"Nmr\">,Rows,2)]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"6"}), Pages->Texts());
+}
