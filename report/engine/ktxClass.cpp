@@ -16,8 +16,9 @@ TktxExpressionCache::TktxExpressionCache(TmvScript* ownerScript)
       FExpressions(std::make_unique<TStringList>()),
       FScript(std::make_unique<TmvScript>(nullptr)) {
   FExpressions->SetSorted(true);
+  // The modules come through the parent, the report's script: its own
+  // functions (IIF, SUM ...) then shadow the modules' catalogue entries.
   FScript->HighCharIdents = true;
-  FScript->AddRTTI();
 }
 
 TktxExpressionCache::~TktxExpressionCache() = default;

@@ -66,6 +66,9 @@ void TktxDBDataset::SetDataSource(TDataSource* value) {
 
 void TktxDBDataset::ResolveDataSet() {
   FDS = FDataSet ? FDataSet : (FDataSource ? FDataSource->DataSet() : nullptr);
+  // A dataset reached through a data source may go before this link does.
+  if (FDS)
+    FDS->FreeNotification(this);
 }
 
 void TktxDBDataset::Notification(TComponent* component, TOperation operation) {

@@ -149,6 +149,10 @@ bool TktxEngine::PrepareRun() {
   StartTime = now - std::floor(now);
   Running = true;
   KeepActive = false;
+  KeepHeaderActive = false;
+  KeepOwner = nullptr;
+  ShowingDataFooter = false;
+  BandNamePath.clear();
   CurVColumn = 0;
   OutputTarget = nullptr;
   Totals.Clear();

@@ -36,9 +36,9 @@ bool HasDotMatrixBottomLine(TktxComponent* obj) {
   return memo && memo->Frame()->Typ.Contains(ftBottom);
 }
 
-// Parts a band is split into at most: an object that never fits even an
-// empty sheet cannot keep the run going for ever.
-constexpr Integer kMaxSplitParts = 10000;
+// Parts in a row that may take nothing of a splitting band: the second one
+// starts on a fresh sheet, so what still does not fit never will.
+constexpr Integer kMaxEmptyParts = 2;
 
 }  // namespace
 
@@ -391,14 +391,26 @@ void TktxEngine::SplitBand(TktxBand* band) {
     obj->SetParent(nullptr);
   bool anythingSplit = false;
   Extended free = FreeSpace();
-  Integer parts = 0;
+  Integer emptyParts = 0;
   TryFinally(
       [&] {
         while (!pending.empty()) {
           ProcessMessages();
-          if (Report->Terminated() || ++parts > kMaxSplitParts)
+          if (Report->Terminated())
             break;
           SplitPass(band, pending, free, anythingSplit);
+          emptyParts = band->Objects().empty() ? emptyParts + 1 : 0;
+          if (emptyParts >= kMaxEmptyParts) {
+            // Printed whole, reaching past the sheet's foot.
+            for (TktxComponent* obj : pending) {
+              if (TktxStretcheable* stretchable = StretchableOf(obj)) {
+                obj->SetHeight(stretchable->RemainingHeight);
+                stretchable->DrawPart();
+              }
+              obj->SetParent(band);
+            }
+            pending.clear();
+          }
           Extended bottom = 0;
           for (TktxComponent* obj : band->Objects())
             bottom = std::max(bottom, obj->Top() + obj->Height());

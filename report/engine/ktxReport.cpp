@@ -4,11 +4,17 @@
 #include "platform/runtime/IniFiles.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Printers.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxClassRTTI.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxEngine.h"
+#include "report/engine/ktxLineView.h"
+#include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxProgress.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXMLSerializer.h"
@@ -31,8 +37,8 @@ TCriticalSection& ktxXMLLoadLock() {
   return lock;
 }
 
-TktxPreviewPagesFactory& ktxPreviewPagesFactory() {
-  static TktxPreviewPagesFactory factory;
+TktxPreviewFormFactory& ktxPreviewFormClass() {
+  static TktxPreviewFormFactory factory;
   return factory;
 }
 
@@ -69,7 +75,17 @@ TPropInfo ScriptEvent(const char* name, AnsiString TktxReport::*field) {
     ScriptEvent("OnStopReport", &TktxReport::OnStopReport),
     ScriptEvent("OnReportPrint", &TktxReport::OnReportPrint));
 
-[[maybe_unused]] const bool kReportClass = (RegisterClasses<TktxReport>(), true);
+// The classes templates name, registered for streaming by class name.
+[[maybe_unused]] const bool kReportClasses =
+    (RegisterClasses<TktxChild, TktxColumnFooter, TktxColumnHeader, TktxCustomMemoView,
+                     TktxMasterData, TktxDetailData, TktxSubdetailData, TktxDataBand4,
+                     TktxDataBand5, TktxDataBand6, TktxDialogPage, TktxFooter, TktxFrame,
+                     TktxGroupFooter, TktxGroupHeader, TktxHeader, TktxHighlight, TktxLineView,
+                     TktxMemoView, TktxOverlay, TktxPageFooter, TktxPageHeader, TktxPictureView,
+                     TktxReport, TktxReportPage, TktxReportSummary, TktxReportTitle, TktxShapeView,
+                     TktxSubreport, TktxSysMemoView, TktxStyleItem, TktxNullBand,
+                     TktxCustomLineView, TktxDataPage>(),
+     true);
 
 // Each character's code moved by delta, wrapping within 8 bits: the form
 // in which a template keeps its password.
@@ -93,6 +109,7 @@ TktxReport::TktxReport(TComponent* owner)
       FReportOptions(std::make_unique<TktxReportOptions>()),
       FScriptText(std::make_unique<TStringList>()) {
   FScript->HighCharIdents = true;
+  ktxRegisterScriptModules();
   FScript->AddRTTI();
   FTimer->SetEnabled(false);
   FTimer->SetInterval(50);
@@ -109,8 +126,7 @@ TktxReport::TktxReport(TComponent* owner)
   SystemVariables = std::make_unique<TStringList>();
   DesignerDataSets = std::make_unique<TktxReportDataSets>(this);
   FEngine = std::make_unique<TktxEngine>(this);
-  SetPreviewPages(ktxPreviewPagesFactory() ? ktxPreviewPagesFactory()(this)
-                                           : std::make_unique<TktxPreviewPages>(this));
+  SetPreviewPages(std::make_unique<TktxPreviewPages>(this));
   DrillState = std::make_unique<TStringList>();
   IniFile = ktxRegistryPath;
   Clear();
@@ -118,6 +134,8 @@ TktxReport::TktxReport(TComponent* owner)
 
 TktxReport::~TktxReport() {
   FTimer->SetEnabled(false);
+  if (PreviewForm)
+    PreviewForm->Close();
   SetPreview(nullptr);
   FParentReportObject.reset();
   // The objects go before the report part of this object does.
@@ -395,6 +413,17 @@ std::unique_ptr<TCustomIniFile> TktxReport::GetIniFile() const {
   return std::make_unique<TIniFile>(IniFile);
 }
 
+AnsiString TktxReport::GetApplicationFolder() const {
+  return IsDesigning ? IncludeTrailingPathDelimiter(GetCurrentDir()) : ProgramFolder();
+}
+
+void TktxReport::SelectPrinter() {
+  TPrinter* printer = Printer();
+  const Integer index = printer ? printer->Printers()->IndexOf(FPrintOptions->Printer) : -1;
+  if (index >= 0)
+    printer->SetPrinterIndex(index);
+}
+
 // ---------------------------------------------------------------------------
 // Pages and datasets
 
@@ -476,6 +505,50 @@ void TktxReport::EnsureDataPage() {
 void TktxReport::SetParentReport(const AnsiString& value) {
   FParentReport = value;
   FParentReportObject.reset();
+  if (value.empty()) {
+    MarkFromAncestor(false);
+    return;
+  }
+  LoadParentReport();
+}
+
+void TktxReport::MarkFromAncestor(bool value) {
+  FromAncestor = value;
+  for (TktxComponent* obj : AllObjects())
+    obj->FromAncestor = value;
+}
+
+AnsiString TktxReport::ResolveParentFile(const AnsiString& name) const {
+  const bool absolute =
+      name.size() < 2 || name[1] == ':' || name.rfind("\\\\", 0) == 0 || name[0] == '/';
+  if (absolute)
+    return name;
+  const AnsiString besideTemplate = ExtractFilePath(FileName) + name;
+  return FileExists(besideTemplate) ? besideTemplate : GetApplicationFolder() + name;
+}
+
+void TktxReport::LoadParentReport() {
+  const AnsiString value = FParentReport;
+  const AnsiString savedFileName = FileName;
+  TktxXMLSerializer* savedSerializer = CurrentSerializer;
+  if (OnLoadTemplate)
+    OnLoadTemplate(this, value);
+  else
+    LoadFromFile(ResolveParentFile(value));
+  auto copy = std::make_unique<TktxReport>(nullptr);
+  copy->FileName = FileName;
+  copy->OnLoadTemplate = OnLoadTemplate;
+  copy->EngineOptions()->NewSilentMode = FEngineOptions->NewSilentMode;
+  copy->ReportOptions()->PresetPassword = FReportOptions->Password;
+  copy->CloneFrom(this, true);
+  FileName = savedFileName;
+  for (TktxComponent* obj : copy->Objects())
+    if (auto* page = dynamic_cast<TktxReportPage*>(obj))
+      page->PaperSize = 256;
+  MarkFromAncestor(true);
+  FParentReport = value;
+  FParentReportObject = std::move(copy);
+  CurrentSerializer = savedSerializer;
 }
 
 void TktxReport::GetAncestor(const AnsiString& name, TPersistent*& ancestor) {

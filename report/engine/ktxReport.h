@@ -26,6 +26,7 @@ class TktxCustomDatabase;
 class TmvScript;
 class TmvCustomVariable;
 class TCustomIniFile;
+class TktxProgress;
 
 using TktxBeforePrintEvent = std::function<void(TktxReportComponent* sender)>;
 using TktxBeforeConnectEvent = std::function<void(TktxCustomDatabase* sender, bool& connected)>;
@@ -58,10 +59,11 @@ TCriticalSection& ktxXMLLoadLock();
 // Where the engine keeps its settings in the registry.
 extern const AnsiString ktxRegistryPath;
 
-// Makes the prepared-pages store of a new report; set by the store's unit.
-using TktxPreviewPagesFactory =
-    std::function<std::unique_ptr<TktxCustomPreviewPages>(TktxReport* report)>;
-TktxPreviewPagesFactory& ktxPreviewPagesFactory();
+// Makes the preview window and its preview control, which the window owns;
+// set by the preview unit. The window applies the preview options itself.
+using TktxPreviewFormFactory =
+    std::function<TForm*(TktxReport* report, TktxCustomPreview*& preview)>;
+TktxPreviewFormFactory& ktxPreviewFormClass();
 // Makes the designer form; empty when no designer is linked.
 using TktxDesignerFactory =
     std::function<TktxCustomDesigner*(TktxReport* report, bool previewDesigner)>;
@@ -142,6 +144,9 @@ class TktxReport : public TktxComponent {
   AnsiString FileName;
   AnsiString CurrentObjectName;
   TktxCustomDesigner* Designer = nullptr;
+  // The preview window ShowPreparedReport made, while it is open.
+  TForm* PreviewForm = nullptr;
+  TktxProgress* ProgressForm() const { return FProgressForm.get(); }
   bool Modified = false;
   TktxReport* ParentReportObject() const { return FParentReportObject.get(); }
   TStream* LoadStream = nullptr;
@@ -162,6 +167,10 @@ class TktxReport : public TktxComponent {
   // A settings object the caller frees: registry-backed under
   // "\Software\...", else an ini file.
   std::unique_ptr<TCustomIniFile> GetIniFile() const;
+  // The program's folder; the current folder while designing.
+  AnsiString GetApplicationFolder() const;
+  // Makes the print options' printer the current one when the system has it.
+  void SelectPrinter();
   TktxPage* Pages(Integer index) const;
   Integer PagesCount() const { return Integer(Objects().size()); }
   AnsiString GetAlias(TktxDataSet* dataSet) const;
@@ -177,6 +186,11 @@ class TktxReport : public TktxComponent {
   void ShowErrors();
 
   // --- Inheritance ---
+  // Makes this report a descendant of the template: its own objects merge
+  // into the parent's; objects whose names the parent uses are deleted
+  // (mode 1), renamed (any other mode but 0) or, with mode 0, as the user
+  // chooses. False when nothing changed.
+  bool InheritFromTemplate(const AnsiString& templateName, Integer mode);
   // The parent template's object of the name, for the serializer.
   void GetAncestor(const AnsiString& name, TPersistent*& ancestor);
 
@@ -228,7 +242,18 @@ class TktxReport : public TktxComponent {
   void RestoreHostOptions(const TktxEngineOptions& engine, const TktxPreviewOptions& preview);
   bool ResolveSystemVariable(const AnsiString& name, Variant& value);
   void RunPreparedScript();
+  // The progress window is shown for the run only in the old style.
+  bool ShowsProgressWindow(TktxProgressType progressType) const;
+  // Loads the parent template into this report and keeps a copy of it.
   void LoadParentReport();
+  // Relative names: beside the template, else in the program's folder.
+  AnsiString ResolveParentFile(const AnsiString& name) const;
+  void MarkFromAncestor(bool value);
+  // Gives the copy's objects whose names this report uses fresh names.
+  void RenameClashes(TktxReport* copy);
+  void MergeChildren(TktxComponent* source, TktxComponent* target, bool deleteDuplicates,
+                     TktxXMLSerializer& reader);
+  void MergeProperties(TktxComponent* source, TktxComponent* target, TktxXMLSerializer& reader);
 
   std::unique_ptr<TmvScript> FScript;
   std::unique_ptr<TTimer> FTimer;
@@ -242,6 +267,7 @@ class TktxReport : public TktxComponent {
   std::unique_ptr<TktxCustomEngine> FEngine;
   std::unique_ptr<TktxCustomPreviewPages> FPreviewPages;
   std::unique_ptr<TktxReport> FParentReportObject;
+  std::unique_ptr<TktxProgress> FProgressForm;
 
   AnsiString FVersion = "4.15";
   AnsiString FParentReport;

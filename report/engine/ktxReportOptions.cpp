@@ -489,3 +489,45 @@ void TktxStyles::LoadFromFile(const AnsiString& fileName) {
   TFileStream stream(fileName, fmOpenRead);
   LoadFromStream(&stream);
 }
+
+// ---------------------------------------------------------------------------
+// Style sheet
+
+void TktxStyleSheet::Delete(Integer index) {
+  FItems.erase(FItems.begin() + index);
+}
+
+TktxStyles* TktxStyleSheet::Add() {
+  FItems.push_back(std::make_unique<TktxStyles>(nullptr));
+  return FItems.back().get();
+}
+
+TktxStyles* TktxStyleSheet::Find(const AnsiString& name) const {
+  for (const auto& styles : FItems)
+    if (AnsiSameText(styles->Name, name))
+      return styles.get();
+  return nullptr;
+}
+
+void TktxStyleSheet::GetList(TStrings* list) const {
+  list->Clear();
+  for (const auto& styles : FItems)
+    list->Add(styles->Name);
+}
+
+void TktxStyleSheet::LoadFromStream(TStream* stream) {
+  Clear();
+  TktxXMLDocument document;
+  document.LoadFromStream(stream);
+  TktxXMLItem* root = document.Root();
+  if (!SameText(root->Name, "stylesheet"))
+    return;
+  for (Integer i = 0; i < root->GetChildCount(); ++i)
+    if (SameText(root->GetChild(i)->Name, "style"))
+      Add()->LoadFromXMLItem(root->GetChild(i), document.LegacyEncoding);
+}
+
+void TktxStyleSheet::LoadFromFile(const AnsiString& fileName) {
+  TFileStream stream(fileName, fmOpenRead);
+  LoadFromStream(&stream);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/DateTime.h"
@@ -265,4 +266,25 @@ class TktxStyles : public TCollection {
 
   AnsiString Name;
   TktxReport* Report = nullptr;
+};
+
+// Several style collections, read from a style-sheet file.
+class TktxStyleSheet : public TObject {
+  RUNTIME_CLASS(TktxStyleSheet, TObject)
+ public:
+  void Clear() { FItems.clear(); }
+  void Delete(Integer index);
+  // A new collection without report.
+  TktxStyles* Add();
+  Integer Count() const { return Integer(FItems.size()); }
+  TktxStyles* Items(Integer index) const { return FItems.at(size_t(index)).get(); }
+  TktxStyles* Find(const AnsiString& name) const;
+  void GetList(TStrings* list) const;
+  // A "stylesheet" root with one "style" child per collection; any other
+  // root leaves the sheet empty.
+  void LoadFromStream(TStream* stream);
+  void LoadFromFile(const AnsiString& fileName);
+
+ private:
+  std::vector<std::unique_ptr<TktxStyles>> FItems;
 };

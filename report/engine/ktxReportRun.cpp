@@ -8,6 +8,7 @@
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxEngine.h"
 #include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxProgress.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
@@ -373,13 +374,41 @@ void TktxReport::ShowReport(bool clearLastReport) {
 }
 
 void TktxReport::ShowPreparedReport() {
+  PreviewForm = nullptr;
   if (FPreview) {
     FPreview->Report = this;
     FPreview->PreviewPages = FPreviewPages.get();
     FPreview->Init();
+    return;
   }
+  if (!ktxPreviewFormClass())
+    return;
+  TktxCustomPreview* control = nullptr;
+  TForm* form = ktxPreviewFormClass()(this, control);
+  PreviewForm = form;
+  SetPreview(control);
   if (OnPreview)
     OnPreview(this);
+  if (FPreviewOptions->Maximized)
+    form->SetPosition(poDesigned);
+  if (FPreviewOptions->Modal) {
+    std::unique_ptr<TForm> owned(form);
+    TryFinally([&] { owned->ShowModal(); },
+               [&] {
+                 SetPreview(nullptr);
+                 PreviewForm = nullptr;
+               });
+    return;
+  }
+  // The window frees itself when closed and unlinks its control then.
+  form->OnClose = [this, previous = form->OnClose](TObject* sender, TCloseAction& action) {
+    if (previous)
+      previous(sender, action);
+    action = caFree;
+    SetPreview(nullptr);
+    PreviewForm = nullptr;
+  };
+  form->Show();
 }
 
 bool TktxReport::Print() {
@@ -473,11 +502,20 @@ void TktxReport::FirePreviewClick(TktxView* view, TMouseButton button, TShiftSta
 // ---------------------------------------------------------------------------
 // Progress
 
+bool TktxReport::ShowsProgressWindow(TktxProgressType progressType) const {
+  return (OldStyleProgress || progressType != ptRunning) && ShowProgress;
+}
+
 void TktxReport::NotifyProgressStart(TktxProgressType progressType) {
   if (FEngineOptions->ThreadSafeMode)
     return;
   if (OnProgressStart)
     OnProgressStart(this, progressType, 0);
+  if (ShowsProgressWindow(progressType)) {
+    FProgressForm.reset();
+    FProgressForm = std::make_unique<TktxProgress>(nullptr);
+    FProgressForm->Execute(0, "", true, false);
+  }
   if (progressType == ptRunning && FPreview)
     FPreview->ReportProgressStart(this, progressType, 0);
   ProcessPendingMessages();
@@ -488,6 +526,15 @@ void TktxReport::NotifyProgress(TktxProgressType progressType, Integer progress)
     return;
   if (OnProgress)
     OnProgress(this, progressType, progress);
+  if (ShowsProgressWindow(progressType) && FProgressForm) {
+    const char* resource = progressType == ptExporting  ? "prExporting"
+                           : progressType == ptPrinting ? "prPrinting"
+                           : FEngine->FinalPass         ? "prRunning"
+                                                        : "prRunningFirst";
+    FProgressForm->SetMessage(Format(GetResources()->Get(resource), {progress}));
+    if (FProgressForm->Terminated())
+      SetTerminated(true);
+  }
   if (progressType == ptRunning && FPreview)
     FPreview->ReportProgress(this, progressType, progress - 1);
   ProcessPendingMessages();
@@ -498,12 +545,17 @@ void TktxReport::NotifyProgressStop(TktxProgressType progressType) {
     return;
   if (OnProgressStop)
     OnProgressStop(this, progressType, 0);
+  if (ShowsProgressWindow(progressType))
+    FProgressForm.reset();
   if (progressType == ptRunning && FPreview)
     FPreview->ReportProgressStop(this, progressType, 0);
   ProcessPendingMessages();
 }
 
-void TktxReport::ShowStatusText(const AnsiString&, bool) {
-  if (!FEngineOptions->ThreadSafeMode)
-    ProcessPendingMessages();
+void TktxReport::ShowStatusText(const AnsiString& text, bool) {
+  if (FEngineOptions->ThreadSafeMode)
+    return;
+  if (OldStyleProgress && FEngine->Running && ShowProgress && FProgressForm)
+    FProgressForm->SetMessage(text);
+  ProcessPendingMessages();
 }

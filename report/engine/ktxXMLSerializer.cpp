@@ -495,6 +495,8 @@ void TktxXMLSerializer::ReadItem(TktxXMLItem* item, TktxComponent* parent, TktxC
   PropertiesFromText(item->Text, obj);
   if (!top)
     FIndex.emplace(AnsiUpperCase(obj->Name()), obj);
+  else
+    IndexObjects();  // the root's attributes may have loaded a parent template
   for (Integer i = 0; i < item->GetChildCount(); ++i)
     ReadItem(item->GetChild(i), obj, nullptr, read);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/data/DataLinks.h"
 #include "platform/runtime/SysUtils.h"
@@ -142,4 +144,73 @@ TEST_F(LedgerReport, DataSetAndDataSourceReplaceEachOther) {
   } catch (const Exception& e) {
     EXPECT_EQ("Компонент Book1 не подключен к данным"_a, e.Message());
   }
+}
+
+// The program's road: a template file from its reports folder, the data
+// module's dataset under its user name, variables with quoted values, the
+// host functions, then PrepareReport with the template reloaded afterwards.
+TEST_F(LedgerReport, TemplateFileRunAsTheProgramRunsIt) {
+  QTemporaryDir folder;
+  const AnsiString file = (folder.path() + "/kudir.kt3").toStdString();
+  {
+    TktxReport author(nullptr);
+    author.EngineOptions()->UseProcessDataSetList = true;
+    auto* page = new TktxReportPage(&author);
+    page->SetName("Page1");
+    page->SetPaperHeight(100);
+    auto* title = new TktxReportTitle(&author);
+    title->SetParent(page);
+    title->SetName("Title");
+    title->SetBounds(0, 0, 600, 20);
+    auto* firm = new TktxMemoView(&author);
+    firm->SetParent(title);
+    firm->SetName("Firm");
+    firm->SetBounds(0, 0, 400, 18);
+    firm->SetText(u"[Организация], лист [QZPage001(<Page#>)]");
+    auto* rows = new TktxMasterData(&author);
+    rows->SetParent(page);
+    rows->SetName("Rows");
+    rows->SetBounds(0, 30, 600, 20);
+    rows->SetDataSetName("ktxPR_ORVEK_1");
+    auto* sum = new TktxMemoView(&author);
+    sum->SetParent(rows);
+    sum->SetName("Sum");
+    sum->SetBounds(0, 0, 200, 18);
+    sum->SetText(u"[ktxPR_ORVEK_1.\"SUMMA\"]");
+    author.SaveToFile(file);
+  }
+  // The dataset of the data module, known to every report by its user name.
+  Link("Книга"_a, kBook2024);
+  TComponent dataModule(nullptr);
+  auto* book = new TktxDBDataset(&dataModule);
+  book->SetUserName("ktxPR_ORVEK_1");
+  book->SetDataSet(Query.get());
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  ASSERT_TRUE(report.LoadFromFile(file));
+  ASSERT_EQ(0, report.Errors->Count()) << report.Errors->Text();
+  auto* rows = dynamic_cast<TktxMasterData*>(report.FindObject("Rows"));
+  ASSERT_NE(nullptr, rows);
+  EXPECT_EQ(book, rows->DataSet()) << "found in the process-wide list";
+  report.DataSets->Add(book);
+  report.Variables.SetVariable("Организация"_a, Variant("'ООО \"Ромашка\"'"_a));
+  report.AddFunction("function QZPage001(n: integer):string;", "QZ", "Первая цифра справа"_a);
+  report.OnUserFunction = [](const AnsiString&, Variant& params) {
+    return Variant(IntToStr(Integer(VarArrayGet(params, {0})) % 10));
+  };
+  ASSERT_TRUE(report.PrepareReport()) << report.Errors->Text();
+  TktxCustomPreviewPages* pages = report.PreviewPages();
+  ASSERT_EQ(1, pages->GetCount());
+  std::vector<WideString> texts;
+  for (TktxComponent* obj : pages->GetPage(0)->AllObjects())
+    if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+      texts.push_back(memo->Text());
+  ASSERT_EQ(10u, texts.size());
+  EXPECT_EQ(u"ООО \"Ромашка\", лист 1\r\n", texts[0]);
+  EXPECT_EQ(u"10000\r\n", texts[1]);
+  EXPECT_EQ(u"4000,5\r\n", texts[2]);
+  // The template is back as it was read, ready for the next run.
+  EXPECT_NE(nullptr, report.FindObject("Rows"));
+  ASSERT_TRUE(report.PrepareReport()) << report.Errors->Text();
+  EXPECT_EQ(1, report.PreviewPages()->GetCount());
 }

@@ -129,3 +129,34 @@ TEST_F(EngineOutput, VerticalRecordsSpreadOverSheetsOfThePageWidth) {
   EXPECT_EQ((Strings{"янв", "фев", "мар"}), Pages->Texts(0));
   EXPECT_EQ((Strings{"апр", "май"}), Pages->Texts(1));
 }
+
+TEST_F(EngineOutput, ARepeatedValueIsPrintedAgainAtTheTopOfTheNextSheet) {
+  Page->SetPaperHeight(60);  // seven rows of 20 a sheet
+  TTableData table{{"Клиент"_a}, {}};
+  for (Integer i = 0; i < 9; ++i)
+    table.Rows.push_back({Variant("АЛЬФА"_a)});
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(AddData("Книга"_a, table));
+  AddText(rows, "Client", "[Книга.\"Клиент\"]")->SuppressRepeated = true;
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ((Strings{"АЛЬФА", "", "", "", "", "", ""}), Pages->Texts(0));
+  EXPECT_EQ((Strings{"АЛЬФА", ""}), Pages->Texts(1));
+}
+
+TEST_F(EngineOutput, ALineTallerThanASheetIsPrintedOnceInsteadOfForever) {
+  Page->SetPaperHeight(60);  // about 151 pixels of body
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  rows->AllowSplit = true;
+  rows->Stretched = true;
+  TktxMemoView* huge = AddGrowingText(rows, "Huge", "Ж", 0);
+  huge->SetParentFont(false);
+  huge->Font()->SetSize(200);
+  AddText(AddBand<TktxReportSummary>("Summary", 100, 20), "End", "Конец");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_LE(Pages->GetCount(), 3);
+  const Strings texts = Pages->Texts();
+  EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "Ж"));
+  EXPECT_EQ("Конец", texts.back());
+}

@@ -190,3 +190,113 @@ TEST_F(Engine, StartNewPageBreaksBeforeEveryRowButTheFirst) {
   ASSERT_EQ(3, Pages->GetCount());
   EXPECT_EQ((Strings{"2"}), Pages->Texts(1));
 }
+
+TEST_F(Engine, TitleAndHeaderOrderAndAPageContinuingOnThePreviousSheet) {
+  AddBand<TktxPageHeader>("PageHead", 0, 20);
+  AddBand<TktxReportTitle>("Title", 30, 20);
+  AddBand<TktxMasterData>("Rows", 60, 20)->SetRowCount(1);
+  AddBand<TktxPageFooter>("PageFoot", 200, 20);
+  Page->TitleBeforeHeader = false;
+  auto* second = new TktxReportPage(&Report);
+  second->SetName("Page2");
+  second->LeftMargin = second->RightMargin = second->TopMargin = second->BottomMargin = 10;
+  second->PrintOnPreviousPage = true;
+  AddBand<TktxReportTitle>("Title2", 0, 20, second);
+  AddBand<TktxMasterData>("Rows2", 30, 20, second)->SetRowCount(1);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount()) << "the second page goes on the first page's sheet";
+  EXPECT_EQ((Strings{"PageHead", "Title", "Rows", "PageFoot", "Title2", "Rows2"}),
+            Pages->BandNames(0));
+  const auto& bands = Pages->Sheets[0].Bands;
+  EXPECT_NEAR(60, bands[4].Top, 0.001) << "below the first page's lowest band";
+}
+
+TEST_F(Engine, SubreportsSideBySideContinueBelowTheLongerOne) {
+  auto* holder = AddBand<TktxMasterData>("Holder", 10, 30);
+  holder->SetRowCount(1);
+  auto makeSub = [&](const char* name, Extended left, Integer rows) {
+    auto* page = new TktxReportPage(&Report);
+    page->SetName(AnsiString(name) + "Page");
+    auto* data = AddBand<TktxMasterData>((std::string(name) + "Rows").c_str(), 0, 20, page);
+    data->SetRowCount(rows);
+    AddText(data, (std::string(name) + "Text").c_str(), (std::string(name) + " [Line]").c_str());
+    auto* sub = new TktxSubreport(&Report);
+    sub->SetParent(holder);
+    sub->SetName(name);
+    sub->SetBounds(left, 5, 200, 20);
+    sub->SetPage(page);
+  };
+  makeSub("Left", 0, 2);
+  makeSub("Right", 300, 4);
+  AddText(AddBand<TktxReportSummary>("Summary", 100, 20), "End", "Конец");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount());
+  const TRecordedText* end = Pages->FindText(0, "End");
+  const TRecordedText* lastRight = nullptr;
+  for (const TRecordedBand& band : Pages->Sheets[0].Bands)
+    for (const TRecordedText& text : band.Texts)
+      if (text.Text == "Right 4")
+        lastRight = &text;
+  ASSERT_NE(nullptr, lastRight);
+  EXPECT_NEAR(lastRight->Top + 20, end->Top, 0.001);
+  const TRecordedText* firstLeft = Pages->FindText(0, "LeftText");
+  const TRecordedText* firstRight = Pages->FindText(0, "RightText");
+  EXPECT_NEAR(firstLeft->Top, firstRight->Top, 0.001) << "both start at the subreport's place";
+}
+
+TEST_F(Engine, DrillDownGroupsShowTheirRowsOnlyWhenToggled) {
+  TktxUserDataSet* book = AddData("Книга"_a, Ledger(6));
+  auto* group = AddBand<TktxGroupHeader>("Group", 10, 20);
+  group->Condition = "Книга.\"Клиент\""_a;
+  group->DrillDown = true;
+  AddText(group, "GroupText", "[Книга.\"Клиент\"]");
+  auto* rows = AddBand<TktxMasterData>("Rows", 40, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Row", "[Книга.\"Nmr\"]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"АЛЬФА", "БЕТА", "ЁЛКА"}), Pages->Texts());
+  EXPECT_EQ("Group.3", AnsiToUtf8(group->DrillName));
+
+  Report.DrillState->Add("Group.2");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"АЛЬФА", "БЕТА", "3", "4", "ЁЛКА"}), Pages->Texts());
+
+  group->ExpandDrillDown = true;  // listed groups are the collapsed ones now
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"АЛЬФА", "1", "2", "БЕТА", "ЁЛКА", "5", "6"}), Pages->Texts());
+}
+
+TEST_F(Engine, PageFooterRulesOnTheFirstAndLastSheets) {
+  Page->SetPaperHeight(100);  // about 302 pixels of body: 14 rows above the footer
+  auto* rows = AddBand<TktxMasterData>("Rows", 30, 20);
+  rows->SetRowCount(20);
+  AddText(rows, "Row", "[Line]");
+  auto* footer = AddBand<TktxPageFooter>("PageFoot", 200, 20);
+  footer->PrintOnFirstPage = false;
+  footer->PrintOnLastPage = false;
+  AddBand<TktxReportSummary>("Summary", 300, 20);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ("Rows", Pages->BandNames(0).back()) << "no footer on the first sheet";
+  EXPECT_EQ("Summary", Pages->BandNames(1).back()) << "nor on the last";
+
+  // The summary that does not fit leaves a sheet that ends inside it: that
+  // sheet keeps its footer.
+  footer->PrintOnFirstPage = true;
+  rows->SetRowCount(14);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ("PageFoot", Pages->BandNames(0).back());
+  EXPECT_EQ((Strings{"Summary"}), Pages->BandNames(1));
+}
+
+TEST_F(Engine, RunningTotalsStartAgainInTheSecondPass) {
+  Report.EngineOptions()->DoublePass = true;
+  TktxUserDataSet* book = AddData("Книга"_a, Ledger(3));
+  auto* rows = AddBand<TktxMasterData>("Rows", 30, 20);
+  rows->SetDataSet(book);
+  AddText(AddBand<TktxReportSummary>("Summary", 100, 20), "Running",
+          "[SUM(<Книга.\"Nmr\">,Rows,2)]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"6"}), Pages->Texts());
+}

@@ -263,3 +263,150 @@ TEST(ExpressionCache, CompilesEachExpressionOnceIgnoringCase) {
     EXPECT_EQ(Variant(6), other.Calc("2 * 3", error, &script)) << language << ": " << error;
   }
 }
+
+TEST(ReportInheritance, ADescendantLoadsItsParentAndWritesOnlyWhatItChanges) {
+  QTemporaryDir folder;
+  const AnsiString parentFile = (folder.path() + "/book.kt3").toStdString();
+  const AnsiString childFile = (folder.path() + "/book-2024.kt3").toStdString();
+  {
+    TktxReport parent(nullptr);
+    auto* page = new TktxReportPage(&parent);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&parent);
+    title->SetParent(page);
+    title->SetName("Title");
+    auto* memo = new TktxMemoView(&parent);
+    memo->SetParent(title);
+    memo->SetName("Caption");
+    memo->SetText(u"Книга учёта доходов и расходов");
+    parent.SaveToFile(parentFile);
+  }
+  {
+    TktxReport child(nullptr);
+    child.FileName = childFile;
+    child.SetParentReport("book.kt3");
+    auto* caption = dynamic_cast<TktxMemoView*>(child.FindObject("Caption"));
+    ASSERT_NE(nullptr, caption) << "the parent's objects are loaded";
+    EXPECT_TRUE(caption->FromAncestor);
+    ASSERT_NE(nullptr, child.ParentReportObject());
+    caption->SetText(u"Книга учёта за 2024 год");
+    child.SaveToFile(childFile);
+  }
+  TktxReport loaded(nullptr);
+  loaded.EngineOptions()->NewSilentMode = simSilent;
+  ASSERT_TRUE(loaded.LoadFromFile(childFile));
+  EXPECT_EQ(0, loaded.Errors->Count()) << loaded.Errors->Text();
+  EXPECT_EQ("book.kt3", loaded.ParentReport());
+  auto* caption = dynamic_cast<TktxMemoView*>(loaded.FindObject("Caption"));
+  ASSERT_NE(nullptr, caption);
+  EXPECT_EQ(u"Книга учёта за 2024 год", caption->Memo()->Strings(0));
+  EXPECT_TRUE(caption->FromAncestor);
+  loaded.SetParentReport("");
+  EXPECT_FALSE(caption->FromAncestor);
+}
+
+TEST(ReportInheritance, AReportBecomesADescendantAndKeepsItsClashingObjectsRenamed) {
+  QTemporaryDir folder;
+  const AnsiString parentFile = (folder.path() + "/book.kt3").toStdString();
+  {
+    TktxReport parent(nullptr);
+    auto* page = new TktxReportPage(&parent);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&parent);
+    title->SetParent(page);
+    title->SetName("Title");
+    auto* caption = new TktxMemoView(&parent);
+    caption->SetParent(title);
+    caption->SetName("Caption");
+    caption->SetText(u"Книга учёта");
+    parent.ScriptText()->SetText("begin\r\n  Set('Родитель', 1);\r\nend."_a);
+    parent.SaveToFile(parentFile);
+  }
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.FileName = (folder.path() + "/book-2024.kt3").toStdString();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  auto* band = new TktxMasterData(&report);
+  band->SetParent(page);
+  band->SetName("Rows");
+  auto* caption = new TktxMemoView(&report);
+  caption->SetParent(band);
+  caption->SetName("Caption");
+  caption->SetText(u"Своя надпись");
+  auto* note = new TktxMemoView(&report);
+  note->SetParent(band);
+  note->SetName("Note");
+  note->SetFlowTo(caption);
+  report.ScriptText()->SetText("begin\r\n  Set('Своя', 2);\r\nend."_a);
+
+  EXPECT_FALSE(report.InheritFromTemplate(report.FileName, 2)) << "its own file";
+  ASSERT_TRUE(report.InheritFromTemplate(parentFile, 2));
+  EXPECT_EQ("book.kt3", report.ParentReport());
+  auto* parentCaption = dynamic_cast<TktxMemoView*>(report.FindObject("Caption"));
+  ASSERT_NE(nullptr, parentCaption);
+  EXPECT_EQ(u"Книга учёта\r\n", parentCaption->Text());
+  EXPECT_TRUE(parentCaption->FromAncestor);
+  auto* merged = dynamic_cast<TktxMemoView*>(report.FindObject("Note"));
+  ASSERT_NE(nullptr, merged);
+  ASSERT_NE(nullptr, merged->FlowTo());
+  EXPECT_NE(parentCaption, merged->FlowTo()) << "the reference follows the renamed object";
+  EXPECT_EQ(u"Своя надпись\r\n", merged->FlowTo()->Text());
+  EXPECT_FALSE(merged->FlowTo()->FromAncestor);
+  EXPECT_EQ(
+      "begin\r\n  Set('Своя', 2);\r\nend.\r\n{\r\n"
+      "**********Script from parent report**********\r\n"
+      "begin\r\n  Set('Родитель', 1);\r\nend.\r\n}\r\n"_a,
+      report.ScriptText()->Text());
+}
+
+TEST(ReportStyles, StyleFilesAndStyleSheets) {
+  TktxStyles styles(nullptr);
+  styles.Name = "Книга"_a;
+  TktxStyleItem* head = styles.Add();
+  head->SetName("Заголовок"_a);
+  head->Color = clYellow;
+  head->Font()->SetSize(14);
+  TStringStream file;
+  styles.SaveToStream(&file);
+  EXPECT_EQ(0u, file.DataString().find("<?xml")) << file.DataString();
+
+  TktxStyles back(nullptr);
+  TStringStream in(file.DataString());
+  back.LoadFromStream(&in);
+  EXPECT_EQ("Книга"_a, back.Name);
+  ASSERT_EQ(1, back.Count());
+  EXPECT_EQ("Заголовок"_a, back.Items(0)->Name());
+  EXPECT_EQ(clYellow, back.Items(0)->Color);
+  EXPECT_EQ(14, back.Items(0)->Font()->Size());
+
+  // A sheet holds one collection per style; a sheet read as a style file
+  // gives nothing.
+  std::string sheet = file.DataString();
+  const size_t root = sheet.find("<style");
+  sheet.insert(root, "<stylesheet>");
+  sheet += "<style Name=\"" + "Второй"_a + "\"/></stylesheet>";
+  TktxStyleSheet styleSheet;
+  TStringStream sheetIn(sheet);
+  styleSheet.LoadFromStream(&sheetIn);
+  ASSERT_EQ(2, styleSheet.Count());
+  EXPECT_NE(nullptr, styleSheet.Find("второй"_a));
+  TStringStream asStyles(sheet);
+  back.LoadFromStream(&asStyles);
+  EXPECT_EQ(0, back.Count());
+}
+
+TEST(ReportInheritance, ARelativeParentMissingBesideTheTemplateComesFromTheProgramFolder) {
+  TktxReport parent(nullptr);
+  auto* page = new TktxReportPage(&parent);
+  page->SetName("ProgramPage");
+  const AnsiString inProgramFolder = parent.GetApplicationFolder() + "inherit-parent.kt3";
+  parent.SaveToFile(inProgramFolder);
+  QTemporaryDir folder;
+  TktxReport child(nullptr);
+  child.FileName = (folder.path() + "/child.kt3").toStdString();
+  child.SetParentReport("inherit-parent.kt3");
+  DeleteFile(inProgramFolder);
+  EXPECT_NE(nullptr, child.FindObject("ProgramPage"));
+  EXPECT_EQ((folder.path() + "/child.kt3").toStdString(), child.FileName) << "kept";
+}

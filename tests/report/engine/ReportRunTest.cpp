@@ -2,6 +2,8 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxEngine.h"
+#include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxProgress.h"
 #include "script/Script.h"
 #include "tests/report/engine/EngineSupport.h"
 
@@ -123,4 +125,110 @@ TEST_F(ReportRun, TheTemplateComesBackUnchangedAfterARun) {
   Report.SaveToStream(&after);
   EXPECT_EQ(before.DataString(), after.DataString());
   EXPECT_EQ(Variant("'было'"_a), Report.Variables.GetVariable("Итог"_a));
+}
+
+TEST_F(ReportRun, CancelInTheProgressWindowStopsTheRun) {
+  // The store of the program, which reports the pages it receives.
+  Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
+  Report.OldStyleProgress = true;
+  Page->SetPaperHeight(60);
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(50);
+  AddText(rows, "Row", "[Line]");
+  std::vector<Integer> progress;
+  Report.OnProgress = [&](TktxReport* sender, TktxProgressType type, Integer page) {
+    EXPECT_EQ(ptRunning, type);
+    progress.push_back(page);
+    TktxProgress* window = sender->ProgressForm();
+    ASSERT_NE(nullptr, window);
+    if (page == 2)
+      window->CancelB->Click();
+  };
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_TRUE(Report.Terminated());
+  EXPECT_EQ((std::vector<Integer>{1, 2}), progress);
+  EXPECT_LT(Report.PreviewPages()->GetCount(), 4) << "50 rows fill 8 sheets when not stopped";
+  EXPECT_EQ(nullptr, Report.ProgressForm()) << "the window goes with the run";
+}
+
+namespace {
+
+// A preview control that notes what the report asks of it.
+class TNotingPreview : public TktxCustomPreview {
+ public:
+  using TktxCustomPreview::TktxCustomPreview;
+  Integer Inits = 0;
+  void Init() override { ++Inits; }
+  void Lock() override {}
+  void Unlock() override {}
+  void RefreshReport() override {}
+  void ReportProgressStart(TObject*, TktxProgressType, Integer) override {}
+  void ReportProgress(TObject*, TktxProgressType, Integer) override {}
+  void ReportProgressStop(TObject*, TktxProgressType, Integer) override {}
+};
+
+}  // namespace
+
+TEST_F(ReportRun, PreparedPagesShowInAPreviewWindowThatUnlinksWhenClosed) {
+  TNotingPreview* control = nullptr;
+  ktxPreviewFormClass() = [&](TktxReport*, TktxCustomPreview*& preview) {
+    auto* form = new TForm(nullptr);
+    control = new TNotingPreview(form);
+    preview = control;
+    return form;
+  };
+  bool previewed = false;
+  Report.OnPreview = [&](TObject*) { previewed = true; };
+  Report.PreviewOptions()->Modal = false;
+  Report.ShowPreparedReport();
+  ktxPreviewFormClass() = nullptr;
+  ASSERT_NE(nullptr, Report.PreviewForm);
+  EXPECT_EQ(control, Report.Preview());
+  EXPECT_EQ(&Report, control->Report);
+  EXPECT_EQ(Report.PreviewPages(), control->PreviewPages);
+  EXPECT_EQ(1, control->Inits);
+  EXPECT_TRUE(previewed);
+  Report.PreviewForm->Close();
+  EXPECT_EQ(nullptr, Report.PreviewForm);
+  EXPECT_EQ(nullptr, Report.Preview());
+  Application->ProcessMessages();  // the window frees itself
+}
+
+namespace {
+
+class TNotingDesigner : public TktxCustomDesigner {
+ public:
+  using TktxCustomDesigner::TktxCustomDesigner;
+  TStrings* GetCode() override { return nullptr; }
+  AnsiString EditExpression(const AnsiString& expr) override { return expr; }
+  void Lock() override {}
+  void ReloadPages(Integer) override {}
+  void ReloadReport() override {}
+  void UpdateDataTree() override { ++DataTreeUpdates; }
+  void UpdatePage() override {}
+  Integer DataTreeUpdates = 0;
+};
+
+}  // namespace
+
+TEST_F(ReportRun, OneDesignerAtATimeAndItHearsOfRemovedDatasets) {
+  Integer made = 0;
+  ktxDesignerFormClass() = [&](TktxReport* report, bool previewDesigner) {
+    ++made;
+    EXPECT_FALSE(previewDesigner);
+    return new TNotingDesigner(nullptr, report);
+  };
+  TktxUserDataSet* data = AddData("Книга"_a, TTableData{{"X"_a}, {}});
+  Report.DesignReport(false);
+  Report.DesignReport(false);
+  ktxDesignerFormClass() = nullptr;
+  EXPECT_EQ(1, made);
+  auto* designer = static_cast<TNotingDesigner*>(Report.Designer);
+  ASSERT_NE(nullptr, designer);
+  designer->SetModified(true);
+  EXPECT_TRUE(Report.Modified);
+  delete data;
+  EXPECT_EQ(1, designer->DataTreeUpdates);
+  Report.Designer = nullptr;
+  delete designer;
 }

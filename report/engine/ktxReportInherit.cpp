@@ -1,0 +1,124 @@
+// Turning a report into a descendant of another template: its objects are
+// merged into the parent's, names that clash are deleted or renamed, and
+// the parent's script stays behind a comment.
+#include <regex>
+
+#include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxInheritError.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxXMLSerializer.h"
+#include "script/Script.h"
+
+namespace {
+
+struct TCommentMarks {
+  const char* Open;
+  const char* Close;
+};
+
+TCommentMarks CommentMarksOf(const AnsiString& language) {
+  if (SameText(language, "C++Script") || SameText(language, "JScript"))
+    return {"/*", "*/"};
+  if (SameText(language, "BasicScript"))
+    return {"/\\", "/\\"};
+  return {"{", "}"};
+}
+
+// The attribute text without its ParentReport pair.
+AnsiString WithoutParentReport(const AnsiString& text) {
+  static const std::regex pair(R"( ParentReport="[^"]*")");
+  return std::regex_replace(text, pair, "");
+}
+
+}  // namespace
+
+void TktxReport::RenameClashes(TktxReport* copy) {
+  const std::vector<TktxComponent*> objects(copy->AllObjects().begin(), copy->AllObjects().end());
+  for (TktxComponent* obj : objects) {
+    if (dynamic_cast<TktxPage*>(obj) || obj->Name().empty() || !FindObject(obj->Name()))
+      continue;
+    // A fresh name that neither report uses.
+    const AnsiString base = obj->BaseName.empty() ? AnsiString("Object") : obj->BaseName;
+    Integer n = 1;
+    while (FindObject(base + IntToStr(n)) || copy->FindObject(base + IntToStr(n)))
+      ++n;
+    obj->SetName(base + IntToStr(n));
+    if (auto* dataSet = dynamic_cast<TktxDataSet*>(obj))
+      dataSet->SetUserName(obj->Name());
+  }
+}
+
+void TktxReport::MergeProperties(TktxComponent* source, TktxComponent* target,
+                                 TktxXMLSerializer& reader) {
+  TktxXMLSerializer writer(nullptr);
+  writer.Owner = source->OwnerReport();
+  writer.WriteDefaults = target != this;
+  AnsiString text = writer.PropertiesToText(source, "");
+  if (target == this)
+    text = WithoutParentReport(text);
+  reader.PropertiesFromText(text, target);
+}
+
+void TktxReport::MergeChildren(TktxComponent* source, TktxComponent* target, bool deleteDuplicates,
+                               TktxXMLSerializer& reader) {
+  const std::vector<TktxComponent*> children(source->Objects().begin(), source->Objects().end());
+  for (TktxComponent* child : children) {
+    TktxComponent* found = child->Name().empty() ? nullptr : FindObject(child->Name());
+    TktxComponent* into = found;
+    if (found && !dynamic_cast<TktxPage*>(found)) {
+      // Still clashing here only when duplicates are deleted.
+      if (deleteDuplicates)
+        continue;
+    } else if (!found) {
+      into = static_cast<TktxComponent*>(CreateObject(child->ClassType(), this));
+      into->SetParent(target);
+      into->SetName(child->Name());
+      if (auto* dataSet = dynamic_cast<TktxDataSet*>(into))
+        DataSets->Add(dataSet);
+    }
+    MergeProperties(child, into, reader);
+    MergeChildren(child, into, deleteDuplicates, reader);
+  }
+}
+
+bool TktxReport::InheritFromTemplate(const AnsiString& templateName, Integer mode) {
+  if (SameText(ExpandFileName(FileName), ExpandFileName(templateName)))
+    return false;
+  auto copy = std::make_unique<TktxReport>(nullptr);
+  copy->EngineOptions()->NewSilentMode = FEngineOptions->NewSilentMode;
+  copy->CloneFrom(this, true);
+  SetParentReport(
+      ExtractRelativePath(ExtractFilePath(ExpandFileName(FileName)), ExpandFileName(templateName)));
+  bool clash = false;
+  for (TktxComponent* obj : copy->AllObjects())
+    if (!dynamic_cast<TktxPage*>(obj) && !obj->Name().empty() && FindObject(obj->Name()))
+      clash = true;
+  bool deleteDuplicates = mode == 1;
+  if (clash && mode == 0) {
+    TktxInheritErrorForm form(nullptr);
+    if (form.ShowModal() != mrOk) {
+      CloneFrom(copy.get(), true);
+      return false;
+    }
+    deleteDuplicates = form.DeleteRB->Checked();
+  }
+  if (!deleteDuplicates)
+    RenameClashes(copy.get());
+
+  const AnsiString parentScript = FScriptText->Text();
+  TktxXMLSerializer reader(nullptr);
+  reader.Owner = this;
+  MergeProperties(copy.get(), this, reader);
+  MergeChildren(copy.get(), this, deleteDuplicates, reader);
+
+  const TCommentMarks marks = CommentMarksOf(ScriptLanguage);
+  AnsiString script = copy->ScriptText()->Text();
+  script += AnsiString(marks.Open) + "\r\n**********Script from parent report**********\r\n";
+  script += parentScript + marks.Close + "\r\n";
+  FScriptText->SetText(script);
+  for (Integer i = 0; i < DataSets->Count(); ++i)
+    DataSets->Items(i)->SetDataSetName(DataSets->Items(i)->DataSetName());
+  reader.FixupReferences();
+  return true;
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/SysUtils.h"
+#include "script/Script.h"
+#include "tests/report/engine/EngineSupport.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ReportScript : public EngineFixture {
+ protected:
+  void SetScript(const char* text) { Report.ScriptText()->SetText(Utf8ToAnsi(text)); }
+};
+
+}  // namespace
+
+TEST_F(ReportScript, HandlersReachObjectsTheEngineAndTheOutline) {
+  Page->SetPaperHeight(100);
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(4);
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Row", "[Line]");
+  auto* hidden = AddBand<TktxMasterData>("Hidden", 40, 20);
+  hidden->SetRowCount(1);
+  AddText(hidden, "Never", "не видно");
+  SetScript(
+      "procedure RowsBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  if <Line> = 3 then begin\n"
+      "    Engine.NewPage;\n"
+      "    Outline.AddItem('Третья строка');\n"
+      "  end;\n"
+      "  if <Line> = 4 then Row.Text := 'четвёртая';\n"
+      "  Report.Variables['Последняя'] := <Line>;\n"
+      "end;\n"
+      "begin\n"
+      "  Hidden.Visible := False;\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ((Strings{"1", "2"}), Pages->Texts(0));
+  EXPECT_EQ((Strings{"3", "четвёртая"}), Pages->Texts(1));
+  ASSERT_EQ(1u, Pages->OutlineItems.size());
+  EXPECT_EQ("Третья строка", Pages->OutlineItems[0].Text);
+  EXPECT_EQ(1, Pages->OutlineItems[0].Page);
+  EXPECT_EQ(0, Pages->OutlineItems[0].Top) << "at the top of the new sheet";
+  EXPECT_EQ(Variant(4), Report.Variables.GetVariable("Последняя"_a));
+}
+
+TEST_F(ReportScript, DatePartsCalcAndStopReport) {
+  ASSERT_TRUE(Report.PrepareScript()) << ErrorsText();
+  EXPECT_EQ(Variant("7.3.2024"_a), Report.Calc("IntToStr(DayOf(EncodeDate(2024, 3, 7))) + '.' + "
+                                               "IntToStr(MonthOf(EncodeDate(2024, 3, 7))) + '.' + "
+                                               "IntToStr(YearOf(EncodeDate(2024, 3, 7)))"_a));
+
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(5);
+  rows->OnAfterPrint = "RowsAfterPrint";
+  AddText(rows, "Row", "[Line]");
+  SetScript(
+      "procedure RowsAfterPrint(Sender: TObject);\n"
+      "begin\n"
+      "  if Report.Calc('<Line> * 10') = 20 then Engine.StopReport;\n"
+      "end;\n"
+      "begin end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"1", "2"}), Pages->Texts()) << "the run ends after the stopping row";
+}
+
+TEST_F(ReportScript, CalcFromScriptRaisesWithItsOwnPrefix) {
+  SetScript(
+      "var Text: String;\n"
+      "begin\n"
+      "  try\n"
+      "    Report.Calc('1 +');\n"
+      "  except\n"
+      "    Text := ExceptionMessage;\n"
+      "  end;\n"
+      "  Set('Ошибка', '''' + Text + '''');\n"
+      "end.");
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(0u, VarToStr(Report.Variables.GetVariable("Ошибка"_a))
+                    .rfind("'Error in Calc expression:Ошибка в выражении '1 +'"_a, 0))
+      << VarToStr(Report.Variables.GetVariable("Ошибка"_a));
+}
+
+TEST_F(ReportScript, ObjectListsOfAComponent) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "First", "1");
+  AddText(rows, "Second", "2");
+  SetScript(
+      "begin\n"
+      "  Set('Детей', Rows.Objects.Count);\n"
+      "  Set('Всех', Page1.AllObjects.Count);\n"
+      "  Set('Второй', TktxComponent(Rows.Objects[1]).Name);\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(Variant(2), Report.Variables.GetVariable("Детей"_a));
+  EXPECT_EQ(Variant(3), Report.Variables.GetVariable("Всех"_a));
+  EXPECT_EQ(Variant("Second"), Report.Variables.GetVariable("Второй"_a));
+}
