@@ -193,9 +193,10 @@ void TktxDesignerWorkspace::MouseDown(TMouseButton button, TShiftState shift, In
   if (FInplaceMemo->Visible())
     FInplaceMemo->Done();
   const std::vector<Pointer> before = CopyOf(SelectedObjects);
-  if (dynamic_cast<TktxReportPage*>(Page) && Parent())
-    if (TCustomForm* form = GetParentForm(this))
-      form->SetActiveControl(Parent());
+  // Keys go to the scroll box around a report page.
+  TCustomForm* form = GetParentForm(this);
+  if (dynamic_cast<TktxReportPage*>(Page) && form && Parent() != form && Parent()->CanFocus())
+    form->SetActiveControl(Parent());
 
   const Extended px = x / Scale, py = y / Scale;
   ButtonDown = true;
