@@ -286,6 +286,9 @@ void TktxDesignerWorkspace::RemoveWithChildren(TktxComponent* obj) {
 void TktxDesignerWorkspace::DeleteObjects() {
   if (SelectedCount() == 0)
     return;
+  // The editor must not outlive the memo it edits.
+  if (FInplaceMemo->Visible())
+    FInplaceMemo->Done();
   Integer i = 0;
   while (i < SelectedObjects->Count()) {
     TktxReportComponent* c = Selected(i);

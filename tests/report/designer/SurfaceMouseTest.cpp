@@ -218,4 +218,24 @@ TEST_F(SurfaceMouseTest, AltClickOpensTheMemoInPlace) {
   EXPECT_EQ(Workspace->InplaceMemo()->Text(), "Доходы"_a);
 }
 
+TEST_F(SurfaceMouseTest, HandleArmedBeforeTheSelectionWentAwayResizesNothing) {
+  Select({Income});
+  Move(110, 60);  // Income's right-middle handle
+  ASSERT_EQ(Workspace->Mode, dmSize);
+  Key(VK_DELETE);
+  Press(110, 60);
+  Move(150, 60, MK_LBUTTON);
+  Release(150, 60);
+  EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Page});
+  EXPECT_DOUBLE_EQ(double(Expense->Width()), 100);
+}
+
+TEST_F(SurfaceMouseTest, DeletingTheMemoBeingEditedClosesTheEditor) {
+  Select({Income});
+  Workspace->InplaceMemo()->Edit(Income);
+  Workspace->DeleteObjects();
+  EXPECT_FALSE(Workspace->InplaceMemo()->Visible());
+  EXPECT_EQ(Workspace->InplaceMemo()->EditedMemo(), nullptr);
+}
+
 }  // namespace
