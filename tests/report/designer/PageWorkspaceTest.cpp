@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/runtime/MathUtils.h"
+
 #include "platform/ui/ListBoxes.h"
 #include "report/designer/ktxDesgnWorkspace1.h"
 #include "report/designer/ktxRuler.h"
@@ -244,6 +246,19 @@ TEST_F(PageWorkspaceTest, GuidesAndHintsArePainted) {
   image = Render("hints.png");
   EXPECT_EQ(PixelAt(image, 10, 150), (TRgb{0, 204, 255}));
   Surface->MouseUp(TMouseButton::mbLeft, TShiftState(), 50, 260);
+}
+
+TEST_F(PageWorkspaceTest, ColumnLinesOfAMultiColumnPage) {
+  Page->PaperWidth = 210;
+  Page->LeftMargin = Page->RightMargin = 10;
+  Page->SetColumns(2);  // 95 mm each
+  Surface->SetShowGrid(false);
+  Objects.Clear();
+  Select({Page});
+  const QImage image = Render("columns.png");
+  const int x = int(Round(95 * kt01cm));
+  EXPECT_EQ(PixelAt(image, x, 500), (TRgb{192, 192, 192}));
+  EXPECT_EQ(PixelAt(image, 0, 500), (TRgb{255, 255, 255}));
 }
 
 }  // namespace

@@ -140,4 +140,37 @@ TEST_F(SurfacePaintTest, UnframedObjectShowsCornerMarks) {
   EXPECT_NE(PixelAt(framed, 12, 100), kBlack);
 }
 
+TEST_F(SurfacePaintTest, DragFeedbackIsPaintedOverTheObjects) {
+  Workspace->GridAlign = false;
+  Workspace->SetInsertion(TktxMemoView::StaticClass(), 120, 30, 0);
+  Move(300, 200);
+  QImage image = Render("insertion-frame.png");
+  int dark = 0;
+  for (int x = 300; x <= 420; ++x)
+    dark += PixelAt(image, x, 200) == kBlack;
+  EXPECT_GT(dark, 30);  // a dotted line along the new object's top
+  Workspace->SetInsertion(nullptr, 0, 0, 0);
+
+  Press(500, 400, MK_CONTROL);
+  Move(600, 500, MK_LBUTTON);
+  image = Render("rubber-band.png");
+  int marked = 0;
+  for (int y = 400; y <= 500; ++y)
+    marked += PixelAt(image, 500, y) != kWhite;
+  EXPECT_GT(marked, 30);
+  Release(600, 500);
+  EXPECT_EQ(PixelAt(Render("after-band.png"), 500, 450), kWhite);
+}
+
+TEST_F(SurfacePaintTest, LockedSurfaceDrawsNoObjectsAndIgnoresTheMouse) {
+  Select({Income});
+  Workspace->Lock();
+  Press(50, 110);
+  Release(50, 110);
+  EXPECT_FALSE(Workspace->ButtonDown);
+  EXPECT_EQ(PixelAt(Render("locked.png"), 12, 102), kWhite);
+  Workspace->Unlock();
+  EXPECT_EQ(PixelAt(Render("unlocked.png"), 12, 102), kBlack);
+}
+
 }  // namespace
