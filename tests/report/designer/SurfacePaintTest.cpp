@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "platform/runtime/MathUtils.h"
+#include "platform/ui/WidgetBridge.h"
 #include "report/engine/ktxLineView.h"
 #include "tests/report/designer/WorkspaceSupport.h"
 
@@ -171,6 +174,17 @@ TEST_F(SurfacePaintTest, LockedSurfaceDrawsNoObjectsAndIgnoresTheMouse) {
   EXPECT_EQ(PixelAt(Render("locked.png"), 12, 102), kWhite);
   Workspace->Unlock();
   EXPECT_EQ(PixelAt(Render("unlocked.png"), 12, 102), kBlack);
+}
+
+TEST_F(SurfacePaintTest, WindowShowsTheSameImage) {
+  Select({Income});
+  HWND handle = Workspace->Handle();
+  QCoreApplication::processEvents();
+  handle->PaintNow();
+  const QImage shown = handle->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage offscreen = Render("window.png");
+  EXPECT_EQ(PixelAt(shown, 112, 112), kBlack);  // the right-middle handle
+  EXPECT_EQ(PixelAt(shown, 0, 45), PixelAt(offscreen, 0, 45));
 }
 
 }  // namespace
