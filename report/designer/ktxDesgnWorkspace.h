@@ -212,6 +212,9 @@ class TktxDesignerWorkspace : public TPanel {
   // Drag helpers shared with derived surfaces.
   bool CheckDelta(Extended& dx, Extended& dy, TShiftState shift);
   bool PointInObject(TktxReportComponent* obj, Extended px, Extended py) const;
+  // The object's area widened by 4 units across a zero extent.
+  static bool InMemoZone(const TktxComponent* obj, Extended px, Extended py);
+  static bool IsContainer(const TktxComponent* obj);
   bool ObjectInBand(TktxReportComponent* obj, const TExtRect& band) const;
 
  private:
@@ -229,6 +232,8 @@ class TktxDesignerWorkspace : public TPanel {
   // Mouse steps.
   void SelectByPress(TShiftState shift, Extended px, Extended py);
   void StartRubberBand(Integer x, Integer y);
+  TktxReportComponent* ContainerTarget(TktxReportComponent* container, Integer x, Integer y);
+  bool MoveInContainer(TShiftState shift, Integer x, Integer y);
   void ArmHandles(Extended px, Extended py);
   void ArmBandEdges(Extended px, Extended py);
   bool DragBandEdge(TShiftState shift, Extended px, Extended py, TExtRect& r);
