@@ -203,6 +203,7 @@ class TktxDesignerWorkspace : public TPanel {
  protected:
   void Paint() override;
   void Dispatch(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
 
   // The drawing canvas while painting.
   TCanvas* DrawCanvas = nullptr;

@@ -137,4 +137,18 @@ TEST_F(DesignSurfaceTest, DoubleClickEditsAndSwallowsItsSecondPress) {
   EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Expense});
 }
 
+TEST_F(DesignSurfaceTest, PaperAndSurfaceOutliveEachOther) {
+  delete Workspace->MarginsPanel();
+  EXPECT_EQ(Workspace->MarginsPanel(), nullptr);
+  Workspace->SetScale(2);
+  Workspace->SetColor(clCream);
+  EXPECT_EQ(Workspace->Color, clCream);
+
+  auto* other = new TktxDesignerWorkspace(Form.get());
+  TMarginsPanel* paper = other->MarginsPanel();
+  delete other;
+  EXPECT_EQ(paper->Workspace, nullptr);
+  paper->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));  // nothing to hand on to
+}
+
 }  // namespace
