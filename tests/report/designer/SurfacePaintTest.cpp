@@ -187,4 +187,16 @@ TEST_F(SurfacePaintTest, WindowShowsTheSameImage) {
   EXPECT_EQ(PixelAt(shown, 0, 45), PixelAt(offscreen, 0, 45));
 }
 
+TEST_F(SurfacePaintTest, VerticalBandHasItsStripOnTheLeft) {
+  auto* column = AddBand<TktxMasterData>("Column1", 50, 300);
+  column->Vertical = true;
+  column->SetBounds(300, 50, 100, 500);
+  Reload();
+  Workspace->SetShowBandCaptions(true);
+  const QImage image = Render("vertical-band.png");
+  EXPECT_DOUBLE_EQ(double(column->Top()), 0);
+  EXPECT_EQ(PixelAt(image, 290, 480), (TRgb{0, 187, 238}));
+  EXPECT_EQ(PixelAt(image, 281, 480), (TRgb{128, 128, 128}));  // the outline
+}
+
 }  // namespace
