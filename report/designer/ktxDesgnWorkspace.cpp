@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr TCursor crPencil = 11;
-
 // A pencil pointing down-left, its tip at the hot spot.
 QCursor MakePencilCursor() {
   QPixmap pixmap(16, 16);

@@ -48,6 +48,13 @@ using enum TktxDesignMode;
 enum class TktxInsertionState { isNone, isPalette, isDragIn };
 using enum TktxInsertionState;
 
+// The engine's cursors of the hand, zoom and format-copy tools, and the
+// pencil of line drawing.
+constexpr TCursor crHand = 150;
+constexpr TCursor crZoom = 151;
+constexpr TCursor crFormat = 152;
+constexpr TCursor crPencil = 11;
+
 // Resize handles: 1 top-left, 2 bottom-right, 3 top-right, 4 bottom-left,
 // 5 right middle, 6 left middle, 7 top middle, 8 bottom middle, 9 and 10
 // the start and end of a diagonal line; 0 none.

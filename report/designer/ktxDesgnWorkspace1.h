@@ -15,11 +15,6 @@ class TktxPopupForm;
 enum class TktxDesignTool { dtSelect, dtHand, dtZoom, dtText, dtFormatCopy };
 using enum TktxDesignTool;
 
-// The engine's cursors of the hand, zoom and format-copy tools.
-constexpr TCursor crHand = 150;
-constexpr TCursor crZoom = 151;
-constexpr TCursor crFormat = 152;
-
 // An item of the designer's data tree being dragged: its insert text
 // ("<Customers.\"Name\">" for a field) and the tree's switches.
 struct TDataTreeDrag {

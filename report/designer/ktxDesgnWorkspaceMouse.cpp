@@ -13,10 +13,6 @@
 
 namespace {
 
-// The hand tool's cursor of the report page workspace: no auto-scrolling
-// while the page is panned.
-constexpr TCursor crHand = 150;
-
 bool IsDiagonalLine(const TktxComponent* obj) {
   auto* line = dynamic_cast<const TktxLineView*>(obj);
   return line && line->Diagonal && line->Width() != 0 && line->Height() != 0;
