@@ -5,6 +5,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxPopupForm.h"
+#include "report/designer/ktxrcDesgnTools.h"
 #include "report/designer/ktxrcInsp.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxComponent.h"
@@ -68,6 +69,7 @@ TktxObjectInspector::TktxObjectInspector(TComponent* owner) : TForm(owner) {
   if (!FDesigner)
     throw Exception("The Owner of the object inspector should be TktxCustomDesigner");
   ktxRegisterInspectorHints();
+  ktxAddToolWindowTexts();
   SetBorderStyle(TFormBorderStyle::bsSizeToolWin);
   SetFormStyle(TFormStyle::fsStayOnTop);
   SetKeyPreview(true);
