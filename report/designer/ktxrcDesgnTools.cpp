@@ -25,6 +25,8 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="dtSysVar" Text="Системные"/>
 <StrRes Name="dtFunc" Text="Функции"/>
 <StrRes Name="2200" Text="Дерево отчета"/>
+<StrRes Name="4400" Text="Редактор выражений"/>
+<StrRes Name="4401" Text="Выражение:"/>
 </Resources>
 )xml";
 
