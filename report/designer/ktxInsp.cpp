@@ -4,6 +4,7 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
+#include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxPopupForm.h"
 #include "report/designer/ktxrcDesgnTools.h"
 #include "report/designer/ktxrcInsp.h"
@@ -69,6 +70,7 @@ TktxObjectInspector::TktxObjectInspector(TComponent* owner) : TForm(owner) {
   if (!FDesigner)
     throw Exception("The Owner of the object inspector should be TktxCustomDesigner");
   ktxRegisterInspectorHints();
+  ktxRegisterDesignerEditors();
   ktxAddToolWindowTexts();
   SetBorderStyle(TFormBorderStyle::bsSizeToolWin);
   SetFormStyle(TFormStyle::fsStayOnTop);
@@ -590,7 +592,7 @@ void TktxObjectInspector::PBMouseDown(TObject*, TMouseButton, TShiftState, Integ
   const Integer row = y / FRowHeight;
   TktxPropertyItem* item = RowItem(row);
   if (x > FSplitterPos && x < FSplitterPos + kButtonWidth && item &&
-      item->Editor->ClassType() == GetClass("TktxBooleanProperty")) {
+      item->Editor->ClassType() == TktxBooleanProperty::StaticClass()) {
     item->Editor->Edit();
     AfterValueChange();
     PB->Invalidate();

@@ -25,6 +25,16 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="dtSysVar" Text="Системные"/>
 <StrRes Name="dtFunc" Text="Функции"/>
 <StrRes Name="2200" Text="Дерево отчета"/>
+<StrRes Name="prNotAssigned" Text="(Не определен)"/>
+<StrRes Name="prPict" Text="(Картинка)"/>
+<StrRes Name="obCatDraw" Text="Рисование"/>
+<StrRes Name="obCatOther" Text="Другие объекты"/>
+<StrRes Name="obDiagLine" Text="Диагональная линия"/>
+<StrRes Name="obRect" Text="Прямоугольник"/>
+<StrRes Name="obRoundRect" Text="Скругленный прямоугольник"/>
+<StrRes Name="obEllipse" Text="Эллипс"/>
+<StrRes Name="obTrian" Text="Треугольник"/>
+<StrRes Name="obDiamond" Text="Ромб"/>
 <StrRes Name="4400" Text="Редактор выражений"/>
 <StrRes Name="4401" Text="Выражение:"/>
 </Resources>

@@ -263,6 +263,20 @@ TEST_F(ObjectInspectorTest, SplitterKeepsThirtyPixelsFromEitherSide) {
   EXPECT_EQ(Inspector->Edit1->Left(), 42);
 }
 
+TEST_F(ObjectInspectorTest, BooleanCheckBoxTogglesWithoutSelectingTheRow) {
+  const Integer selected = Inspector->SelectedRow();
+  const Integer wordWrap = Row("WordWrap");
+  ASSERT_TRUE(Memo->WordWrap);
+  ClickGrid(Inspector->SplitterPos() + 5, wordWrap);
+  EXPECT_FALSE(Memo->WordWrap);
+  EXPECT_EQ(Inspector->SelectedRow(), selected);
+  EXPECT_EQ(Changes, 1);
+  // Further right the click selects the row.
+  ClickGrid(Inspector->SplitterPos() + 20, wordWrap);
+  EXPECT_FALSE(Memo->WordWrap);
+  EXPECT_EQ(Inspector->SelectedRow(), wordWrap);
+}
+
 TEST_F(ObjectInspectorTest, PreparedPageEditingStaysOnTheProperties) {
   Designer.IsPreviewDesigner = true;
   Inspector->Tabs->SetTabIndex(1);
