@@ -35,6 +35,41 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="obEllipse" Text="Эллипс"/>
 <StrRes Name="obTrian" Text="Треугольник"/>
 <StrRes Name="obDiamond" Text="Ромб"/>
+<StrRes Name="4500" Text="Форматирование"/>
+<StrRes Name="4501" Text="Категория"/>
+<StrRes Name="4502" Text="Формат"/>
+<StrRes Name="4503" Text="Строка форматирования:"/>
+<StrRes Name="4504" Text="Разделитель дроби:"/>
+<StrRes Name="fkText" Text="Текст"/>
+<StrRes Name="fkNumber" Text="Число"/>
+<StrRes Name="fkDateTime" Text="Дата/время"/>
+<StrRes Name="fkBoolean" Text="Логическое"/>
+<StrRes Name="fkNumber1" Text="1234.5;%g"/>
+<StrRes Name="fkNumber2" Text="1234.50;%2.2f"/>
+<StrRes Name="fkNumber3" Text="1,234.50;%2.2n"/>
+<StrRes Name="fkNumber4" Text="1,234.50р;%2.2m"/>
+<StrRes Name="fkDateTime1" Text="28.11.2002;dd.mm.yyyy"/>
+<StrRes Name="fkDateTime2" Text="28 Ноя 2002;dd mmm yyyy"/>
+<StrRes Name="fkDateTime3" Text="28 Ноябрь 2002;dd mmmm yyyy"/>
+<StrRes Name="fkDateTime4" Text="02:14;hh:mm"/>
+<StrRes Name="fkDateTime5" Text="02:14am;hh:mm am/pm"/>
+<StrRes Name="fkDateTime6" Text="02:14:00;hh:mm:ss"/>
+<StrRes Name="fkDateTime7" Text="02:14, 28 Ноября 2002;hh:mm dd mmmm yyyy"/>
+<StrRes Name="fkBoolean1" Text="0,1;0,1"/>
+<StrRes Name="fkBoolean2" Text="Нет,Да;Нет,Да"/>
+<StrRes Name="fkBoolean3" Text="_,x;_,x"/>
+<StrRes Name="fkBoolean4" Text="False,True;False,True"/>
+<StrRes Name="4600" Text="Условное выделение"/>
+<StrRes Name="4601" Text="Цвет..."/>
+<StrRes Name="4602" Text="Цвет..."/>
+<StrRes Name="4603" Text="Условие"/>
+<StrRes Name="4604" Text="Шрифт"/>
+<StrRes Name="4605" Text="Фон"/>
+<StrRes Name="4606" Text="Полужирный"/>
+<StrRes Name="4607" Text="Курсив"/>
+<StrRes Name="4608" Text="Подчеркнутый"/>
+<StrRes Name="4609" Text="Прозрачный"/>
+<StrRes Name="4610" Text="Другой:"/>
 <StrRes Name="4400" Text="Редактор выражений"/>
 <StrRes Name="4401" Text="Выражение:"/>
 </Resources>
