@@ -70,6 +70,31 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="4608" Text="Подчеркнутый"/>
 <StrRes Name="4609" Text="Прозрачный"/>
 <StrRes Name="4610" Text="Другой:"/>
+<StrRes Name="5200" Text="Редактор рамки"/>
+<StrRes Name="5201" Text="Рамка"/>
+<StrRes Name="5202" Text="Линия"/>
+<StrRes Name="5203" Text="Тень"/>
+<StrRes Name="5204" Text="Верхняя линия"/>
+<StrRes Name="5205" Text="Нижняя линия"/>
+<StrRes Name="5206" Text="Левая линия"/>
+<StrRes Name="5207" Text="Правая линия"/>
+<StrRes Name="5208" Text="Все линии"/>
+<StrRes Name="5209" Text="Выключить линии"/>
+<StrRes Name="5210" Text="Цвет рамки"/>
+<StrRes Name="5211" Text="Стиль рамки"/>
+<StrRes Name="5212" Text="Толщина линии"/>
+<StrRes Name="5213" Text="Тень"/>
+<StrRes Name="5214" Text="Цвет тени"/>
+<StrRes Name="5215" Text="Размер тени"/>
+<StrRes Name="2321" Text="Стиль"/>
+<StrRes Name="4000" Text="Картинка"/>
+<StrRes Name="4001" Text="Загрузить"/>
+<StrRes Name="4002" Text="Копировать"/>
+<StrRes Name="4003" Text="Вставить"/>
+<StrRes Name="4004" Text="Очистить"/>
+<StrRes Name="piEmpty" Text="Пусто"/>
+<StrRes Name="ftPictures" Text="Картинки"/>
+<StrRes Name="ftAllFiles" Text="Все файлы"/>
 <StrRes Name="4400" Text="Редактор выражений"/>
 <StrRes Name="4401" Text="Выражение:"/>
 </Resources>
