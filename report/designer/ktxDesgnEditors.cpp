@@ -6,6 +6,10 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/ui/Forms.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxEditFrame.h"
+#include "report/designer/ktxEditPicture.h"
+#include "report/designer/ktxrcDesgnTools.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxChBox.h"
 #include "report/engine/ktxClass.h"
@@ -370,6 +374,89 @@ void TktxStyleProperty::GetValues() {
 }
 
 // ---------------------------------------------------------------------------
+// Dialogs
+
+TktxPropertyAttributes TktxFrameProperty::GetAttributes() {
+  return {Dialog, MultiSelect, ReadOnly};
+}
+bool TktxFrameProperty::Edit() {
+  auto* frame = dynamic_cast<TktxFrame*>(ReadObject());
+  if (!frame)
+    return false;
+  TktxFrameEditorForm dialog(Designer);
+  dialog.Frame->Assign(frame);
+  if (dialog.ShowModal() != mrOk)
+    return false;
+  frame->Assign(dialog.Frame.get());
+  return true;
+}
+
+TktxPropertyAttributes TktxPictureProperty::GetAttributes() {
+  return {Dialog, ReadOnly};
+}
+AnsiString TktxPictureProperty::GetValue() {
+  auto* picture = dynamic_cast<TPicture*>(ReadObject());
+  const bool empty = !picture || !picture->Graphic() || picture->Graphic()->Empty();
+  return GetResources()->Get(empty ? "prNotAssigned" : "prPict");
+}
+bool TktxPictureProperty::Edit() {
+  auto* picture = dynamic_cast<TPicture*>(ReadObject());
+  if (!picture)
+    return false;
+  TktxPictureEditorForm dialog(Designer);
+  dialog.Image->Picture()->Assign(picture);
+  if (dialog.ShowModal() != mrOk)
+    return false;
+  picture->Assign(dialog.Image->Picture());
+  return true;
+}
+
+TktxPropertyAttributes TktxBitmapProperty::GetAttributes() {
+  return {Dialog, ReadOnly};
+}
+AnsiString TktxBitmapProperty::GetValue() {
+  return GetResources()->Get("prPict");
+}
+bool TktxBitmapProperty::Edit() {
+  auto* bitmap = dynamic_cast<TBitmap*>(ReadObject());
+  if (!bitmap)
+    return false;
+  TktxPictureEditorForm dialog(Designer);
+  dialog.Image->Picture()->SetGraphic(bitmap);
+  if (dialog.ShowModal() != mrOk)
+    return false;
+  if (TGraphic* graphic = dialog.Image->Picture()->Graphic())
+    bitmap->Assign(graphic);
+  else
+    bitmap->SetSize(0, 0);
+  return true;
+}
+
+TktxPropertyAttributes TktxDisplayFormatProperty::GetAttributes() {
+  return {Dialog, MultiSelect, ReadOnly};
+}
+bool TktxDisplayFormatProperty::Edit() {
+  auto* format = dynamic_cast<TktxFormat*>(ReadObject());
+  if (!format)
+    return false;
+  TktxFormatEditorForm dialog(Designer);
+  dialog.Format->Assign(format);
+  if (dialog.ShowModal() != mrOk)
+    return false;
+  std::vector<TktxComponent*> targets;
+  if (Designer)
+    targets = Designer->SelectionList;
+  else if (auto* first = GetFirstReportObject())
+    targets.push_back(first);
+  for (TktxComponent* object : targets) {
+    auto* memo = dynamic_cast<TktxCustomMemoView*>(object);
+    if (memo && !memo->Restrictions.Contains(rfDontModify))
+      memo->SetDisplayFormat(dialog.Format.get());
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Registrations
 
 namespace {
@@ -420,11 +507,20 @@ void RegisterEditors() {
   ktxRegisterPropertyEditor<TktxPaperYProperty>(extended, page, "BottomMargin");
   ktxRegisterPropertyEditor<TktxPaperProperty>(integer, page, "PaperSize");
   ktxRegisterPropertyEditor<TktxBooleanProperty>(TypeInfo<bool>(), nullptr, "");
+  ktxRegisterPropertyEditor<TktxFrameProperty>(ClassTypeInfo(TktxFrame::StaticClass()), nullptr,
+                                               "");
+  ktxRegisterPropertyEditor<TktxPictureProperty>(ClassTypeInfo(TPicture::StaticClass()), nullptr,
+                                                 "");
+  ktxRegisterPropertyEditor<TktxBitmapProperty>(ClassTypeInfo(TBitmap::StaticClass()), nullptr, "");
   ktxRegisterPropertyEditor<TktxDataSetProperty>(ClassTypeInfo(TktxDataSet::StaticClass()), nullptr,
                                                  "");
   ktxRegisterPropertyEditor<TktxDataFieldProperty>(string, TktxView::StaticClass(), "DataField");
   ktxRegisterPropertyEditor<TktxBrushProperty>(TypeInfo<TBrushStyle>(), nullptr, "");
   ktxRegisterPropertyEditor<TktxFrameStyleProperty>(TypeInfo<TktxFrameStyle>(), nullptr, "");
+  ktxRegisterPropertyEditor<TktxDisplayFormatProperty>(string, TktxMemoView::StaticClass(),
+                                                       "DisplayFormat");
+  ktxRegisterPropertyEditor<TktxDisplayFormatProperty>(string, TktxDMPMemoView::StaticClass(),
+                                                       "DisplayFormat");
   ktxRegisterPropertyEditor<TktxStyleProperty>(string, TktxMemoView::StaticClass(), "Style");
   ktxRegisterPropertyEditor<TktxLocSizeXProperty>(extended, TktxDataBand::StaticClass(),
                                                   "ColumnWidth");
@@ -470,6 +566,7 @@ void HideEngineProperties() {
 }  // namespace
 
 void ktxRegisterDesignerEditors() {
+  ktxAddToolWindowTexts();
   ktxRegisterStandardPropertyEditors();
   // The registry may have been made anew since the last call.
   const TktxPropertyEditorCollection* registry = ktxGetPropertyEditorRegistry();

@@ -135,3 +135,40 @@ class TktxStyleProperty : public TktxStringProperty {
   TktxPropertyAttributes GetAttributes() override;
   void GetValues() override;
 };
+
+// Class-typed properties edited in a dialog of the designer.
+class TktxFrameProperty : public TktxClassProperty {
+  RUNTIME_CLASS(TktxFrameProperty, TktxClassProperty)
+ public:
+  using TktxClassProperty::TktxClassProperty;
+  TktxPropertyAttributes GetAttributes() override;
+  bool Edit() override;
+};
+
+class TktxPictureProperty : public TktxClassProperty {
+  RUNTIME_CLASS(TktxPictureProperty, TktxClassProperty)
+ public:
+  using TktxClassProperty::TktxClassProperty;
+  TktxPropertyAttributes GetAttributes() override;
+  AnsiString GetValue() override;
+  bool Edit() override;
+};
+
+class TktxBitmapProperty : public TktxClassProperty {
+  RUNTIME_CLASS(TktxBitmapProperty, TktxClassProperty)
+ public:
+  using TktxClassProperty::TktxClassProperty;
+  TktxPropertyAttributes GetAttributes() override;
+  AnsiString GetValue() override;
+  bool Edit() override;
+};
+
+// The display format: the dialog's format goes to every selected text
+// object that may be modified.
+class TktxDisplayFormatProperty : public TktxClassProperty {
+  RUNTIME_CLASS(TktxDisplayFormatProperty, TktxClassProperty)
+ public:
+  using TktxClassProperty::TktxClassProperty;
+  TktxPropertyAttributes GetAttributes() override;
+  bool Edit() override;
+};

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "platform/runtime/FormatSettings.h"
+#include "platform/ui/Forms.h"
 #include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxEditFrame.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
@@ -16,6 +21,20 @@ TktxPropertyItem* FindRow(TktxPropertyList* list, const AnsiString& name) {
     if (list->GetItems(i)->Editor->GetName() == name)
       return list->GetItems(i);
   return nullptr;
+}
+
+// Once a modal F shows, `act` works on it and OK or Cancel closes it.
+template <typename F>
+void WhenShown(std::function<void(F*)> act, TModalResult result) {
+  QTimer::singleShot(0, [act, result] {
+    for (Integer i = 0; i < Screen->FormCount(); ++i)
+      if (auto* form = dynamic_cast<F*>(Screen->Forms(i)); form && form->Visible()) {
+        act(form);
+        form->SetModalResult(result);
+        return;
+      }
+    WhenShown<F>(act, result);
+  });
 }
 
 class DesgnEditorsTest : public ::testing::Test {
@@ -148,6 +167,50 @@ TEST_F(DesgnEditorsTest, OwnerDrawnValuesDrawTheirSamples) {
   EXPECT_EQ(canvas->Pixels(10, y), clBlack);
   EXPECT_EQ(canvas->Pixels(10, y - 2), clBlack);
   EXPECT_NE(canvas->Pixels(10, y - 1), clBlack);
+}
+
+TEST_F(DesgnEditorsTest, FrameDialogWritesTheFirstObjectsFrameOnOk) {
+  TktxPropertyEditor* frame = Editor(Memo, "Frame");
+  ASSERT_EQ(frame->ClassType(), TktxFrameProperty::StaticClass());
+  EXPECT_TRUE(FindRow(List.get(), "Frame")->SubProperties != nullptr);
+  auto setAll = [](TktxFrameEditorForm* form) { form->FrameAllB->Click(); };
+  WhenShown<TktxFrameEditorForm>(setAll, mrCancel);
+  EXPECT_FALSE(frame->Edit());
+  EXPECT_TRUE(Memo->Frame()->Typ.Empty());
+  WhenShown<TktxFrameEditorForm>(setAll, mrOk);
+  EXPECT_TRUE(frame->Edit());
+  EXPECT_EQ(Memo->Frame()->Typ.Bits().to_ulong(), 15u);
+}
+
+TEST_F(DesgnEditorsTest, DisplayFormatGoesToEverySelectedModifiableTextObject) {
+  class TSelectionDesigner : public TktxCustomDesigner {
+   public:
+    using TktxCustomDesigner::TktxCustomDesigner;
+    TStrings* GetCode() override { return nullptr; }
+    AnsiString EditExpression(const AnsiString& expr) override { return expr; }
+    void Lock() override {}
+    void ReloadPages(Integer) override {}
+    void ReloadReport() override {}
+    void UpdateDataTree() override {}
+    void UpdatePage() override {}
+  } designer(nullptr, &Report);
+  auto* locked = new TktxMemoView(&Report);
+  locked->Restrictions.Include(rfDontModify);
+  auto* other = new TktxMemoView(&Report);
+  designer.SelectionList = {Memo, locked, other};
+  auto list = ktxGetPropertyList({Memo}, &designer);
+  TktxPropertyEditor* format = FindRow(list.get(), "DisplayFormat")->Editor.get();
+  WhenShown<TktxFormatEditorForm>(
+      [](TktxFormatEditorForm* form) {
+        form->CategoryLB->SetItemIndex(1);
+        form->CategoryLBClick(form->CategoryLB);
+        form->FormatE->SetText("%2.2f");
+      },
+      mrOk);
+  EXPECT_TRUE(format->Edit());
+  EXPECT_EQ(Memo->DisplayFormat()->FormatStr, "%2.2f");
+  EXPECT_EQ(other->DisplayFormat()->Kind, fkNumeric);
+  EXPECT_EQ(locked->DisplayFormat()->FormatStr, "");
 }
 
 }  // namespace
