@@ -8,6 +8,7 @@
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxEditFormat.h"
 #include "report/designer/ktxEditFrame.h"
+#include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditPicture.h"
 #include "report/designer/ktxrcDesgnTools.h"
 #include "report/engine/ktxBands.h"
@@ -391,6 +392,21 @@ bool TktxFrameProperty::Edit() {
   return true;
 }
 
+TktxPropertyAttributes TktxMemoProperty::GetAttributes() {
+  return {Dialog, ReadOnly};
+}
+bool TktxMemoProperty::Edit() {
+  auto* memo = dynamic_cast<TktxCustomMemoView*>(GetFirstObject());
+  if (!memo)
+    return false;
+  TktxMemoEditorForm dialog(Designer);
+  dialog.Memo = memo;
+  if (dialog.ShowModal() != mrOk)
+    return false;
+  memo->SetText(dialog.ResultText);
+  return true;
+}
+
 TktxPropertyAttributes TktxPictureProperty::GetAttributes() {
   return {Dialog, ReadOnly};
 }
@@ -515,6 +531,7 @@ void RegisterEditors() {
   ktxRegisterPropertyEditor<TktxDataSetProperty>(ClassTypeInfo(TktxDataSet::StaticClass()), nullptr,
                                                  "");
   ktxRegisterPropertyEditor<TktxDataFieldProperty>(string, TktxView::StaticClass(), "DataField");
+  ktxRegisterPropertyEditor<TktxMemoProperty>(nullptr, TktxCustomMemoView::StaticClass(), "Memo");
   ktxRegisterPropertyEditor<TktxBrushProperty>(TypeInfo<TBrushStyle>(), nullptr, "");
   ktxRegisterPropertyEditor<TktxFrameStyleProperty>(TypeInfo<TktxFrameStyle>(), nullptr, "");
   ktxRegisterPropertyEditor<TktxDisplayFormatProperty>(string, TktxMemoView::StaticClass(),

@@ -172,3 +172,12 @@ class TktxDisplayFormatProperty : public TktxClassProperty {
   TktxPropertyAttributes GetAttributes() override;
   bool Edit() override;
 };
+
+// The text of a text object, in the memo editor.
+class TktxMemoProperty : public TktxClassProperty {
+  RUNTIME_CLASS(TktxMemoProperty, TktxClassProperty)
+ public:
+  using TktxClassProperty::TktxClassProperty;
+  TktxPropertyAttributes GetAttributes() override;
+  bool Edit() override;
+};

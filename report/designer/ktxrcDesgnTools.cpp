@@ -95,6 +95,32 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="piEmpty" Text="Пусто"/>
 <StrRes Name="ftPictures" Text="Картинки"/>
 <StrRes Name="ftAllFiles" Text="Все файлы"/>
+<StrRes Name="3900" Text="Редактор текста"/>
+<StrRes Name="3901" Text="Вставить выражение"/>
+<StrRes Name="3902" Text="Вставить агрегатную функцию"/>
+<StrRes Name="3903" Text="Вставить формат"/>
+<StrRes Name="3904" Text="Переносить слова"/>
+<StrRes Name="3905" Text="Текст"/>
+<StrRes Name="3906" Text="Формат"/>
+<StrRes Name="3907" Text="Выделение"/>
+<StrRes Name="3300" Text="Служебный текст"/>
+<StrRes Name="3301" Text="Дата-бэнд"/>
+<StrRes Name="3302" Text="Набор данных"/>
+<StrRes Name="3303" Text="Поле БД"/>
+<StrRes Name="3304" Text="Функция"/>
+<StrRes Name="3305" Text="Выражение"/>
+<StrRes Name="3306" Text="Агрегатная функция"/>
+<StrRes Name="3307" Text="Системная переменная"/>
+<StrRes Name="3308" Text="Учитывать невидимые бэнды"/>
+<StrRes Name="3309" Text="Текст"/>
+<StrRes Name="3310" Text="Нарастающим итогом"/>
+<StrRes Name="agAggregate" Text="Вставить агрегатную функцию"/>
+<StrRes Name="vt1" Text="[DATE]"/>
+<StrRes Name="vt2" Text="[TIME]"/>
+<StrRes Name="vt3" Text="[PAGE#]"/>
+<StrRes Name="vt4" Text="[TOTALPAGES#]"/>
+<StrRes Name="vt5" Text="[PAGE#] из [TOTALPAGES#]"/>
+<StrRes Name="vt6" Text="[LINE#]"/>
 <StrRes Name="4400" Text="Редактор выражений"/>
 <StrRes Name="4401" Text="Выражение:"/>
 </Resources>
