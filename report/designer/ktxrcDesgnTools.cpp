@@ -121,6 +121,20 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="vt4" Text="[TOTALPAGES#]"/>
 <StrRes Name="vt5" Text="[PAGE#] из [TOTALPAGES#]"/>
 <StrRes Name="vt6" Text="[LINE#]"/>
+<StrRes Name="2900" Text="Список переменных"/>
+<StrRes Name="2901" Text="Категория"/>
+<StrRes Name="2902" Text="Переменная"/>
+<StrRes Name="2903" Text="Изменить"/>
+<StrRes Name="2904" Text="Удалить"/>
+<StrRes Name="2905" Text="Список"/>
+<StrRes Name="2906" Text="Открыть"/>
+<StrRes Name="2907" Text="Сохранить"/>
+<StrRes Name="2908" Text=" Выражение:"/>
+<StrRes Name="2909" Text="Список переменных (*.kd3)|*.kd3"/>
+<StrRes Name="2910" Text="Список переменных (*.kd3)|*.kd3"/>
+<StrRes Name="vaVar" Text="Переменные"/>
+<StrRes Name="vaNoVar" Text="(нет переменных)"/>
+<StrRes Name="vaDupName" Text="Переменная с таким именем уже существует"/>
 <StrRes Name="4400" Text="Редактор выражений"/>
 <StrRes Name="4401" Text="Выражение:"/>
 </Resources>
