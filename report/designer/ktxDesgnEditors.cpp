@@ -5,6 +5,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/ui/Forms.h"
+#include "report/designer/ktxCustomEditors.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxEditFormat.h"
 #include "report/designer/ktxEditFrame.h"
@@ -591,6 +592,7 @@ void ktxRegisterDesignerEditors() {
     if (registry->GetItems(i)->EditorClass == TktxBooleanProperty::StaticClass())
       return;
   RegisterPalette();
+  ktxRegisterComponentEditors();
   RegisterEditors();
   HideEngineProperties();
 }

@@ -135,6 +135,40 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="vaVar" Text="Переменные"/>
 <StrRes Name="vaNoVar" Text="(нет переменных)"/>
 <StrRes Name="vaDupName" Text="Переменная с таким именем уже существует"/>
+<StrRes Name="mvShift" Text="Смещаемый"/>
+<StrRes Name="mvShiftOver" Text="Смещаемый при перекрытии"/>
+<StrRes Name="mvVisible" Text="Видимый"/>
+<StrRes Name="mvPrintable" Text="Печатаемый"/>
+<StrRes Name="mvFormat" Text="Форматирование..."/>
+<StrRes Name="mvClear" Text="Очистить текст"/>
+<StrRes Name="mvAutoWidth" Text="Автоширина"/>
+<StrRes Name="mvWWrap" Text="Переносить слова"/>
+<StrRes Name="mvSuppress" Text="Скрывать повторяющиеся"/>
+<StrRes Name="mvHideZ" Text="Скрывать нули"/>
+<StrRes Name="mvExpr" Text="Выражения в тексте"/>
+<StrRes Name="mvHTML" Text="HTML-тэги в тексте"/>
+<StrRes Name="mvStretch" Text="Растягиваемый"/>
+<StrRes Name="mvStretchToMax" Text="Растягивание до макс.высоты"/>
+<StrRes Name="lvDiagonal" Text="Диагональная"/>
+<StrRes Name="pvAutoSize" Text="Авторазмер"/>
+<StrRes Name="pvCenter" Text="Центрировать"/>
+<StrRes Name="pvAspect" Text="Сохранять пропорции"/>
+<StrRes Name="bvSplit" Text="Разрешить разрыв"/>
+<StrRes Name="bvKeepChild" Text="Держать Child вместе"/>
+<StrRes Name="bvPrintChild" Text="Печатать Child если невидимый"/>
+<StrRes Name="bvStartPage" Text="Формировать новую страницу"/>
+<StrRes Name="bvPrintIfEmpty" Text="Печатать, если Detail пуст"/>
+<StrRes Name="bvFooterAfterEach" Text="Footer после каждой записи"/>
+<StrRes Name="bvKeepDetail" Text="Держать Detail вместе"/>
+<StrRes Name="bvKeepFooter" Text="Держать подвал вместе"/>
+<StrRes Name="bvKeepHeader" Text="Держать заголовок вместе"/>
+<StrRes Name="bvReprint" Text="Выводить на новой странице"/>
+<StrRes Name="bvOnFirst" Text="Печатать на первой странице"/>
+<StrRes Name="bvOnLast" Text="Печатать на последней странице"/>
+<StrRes Name="bvKeepGroup" Text="Держать вместе"/>
+<StrRes Name="bvDrillDown" Text="Разворачиваемый"/>
+<StrRes Name="bvResetPageNo" Text="Сбрасывать номер страницы"/>
+<StrRes Name="srParent" Text="Печатать на бэнде"/>
 <StrRes Name="4400" Text="Редактор выражений"/>
 <StrRes Name="4401" Text="Выражение:"/>
 </Resources>
