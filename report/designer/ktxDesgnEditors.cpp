@@ -5,6 +5,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/ui/Forms.h"
+#include "report/designer/ktxCodeUtils.h"
 #include "report/designer/ktxCustomEditors.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxEditFormat.h"
@@ -376,6 +377,62 @@ void TktxStyleProperty::GetValues() {
 }
 
 // ---------------------------------------------------------------------------
+// Script events
+
+TktxShowCodeHandler& ktxShowCodeHandler() {
+  static TktxShowCodeHandler handler;
+  return handler;
+}
+
+namespace {
+
+void ShowCode(TktxCustomDesigner* designer, Integer column, Integer line) {
+  designer->SetPage(nullptr);
+  if (ktxShowCodeHandler())
+    ktxShowCodeHandler()(designer, column, line);
+}
+
+}  // namespace
+
+TktxPropertyAttributes TktxEventProperty::GetAttributes() {
+  return {ValueList, MultiSelect};
+}
+
+void TktxEventProperty::GetValues() {
+  TktxPropertyEditor::GetValues();
+  if (!Designer || !Designer->Report || !Designer->GetCode())
+    return;
+  ktxListEventHandlers(Designer->GetCode(), Designer->Report->ScriptLanguage,
+                       GetPropInfo()->PropType->Name, Values.get());
+}
+
+bool TktxEventProperty::Edit() {
+  TStrings* code = Designer ? Designer->GetCode() : nullptr;
+  auto* first = dynamic_cast<TComponent*>(GetFirstObject());
+  if (!code || !Designer->Report || !first)
+    return false;
+  const AnsiString& language = Designer->Report->ScriptLanguage;
+  if (!GetValue().empty()) {
+    const Integer line = ktxFindEventHandler(code, language, GetValue());
+    ShowCode(Designer, 1, line + 3);
+    return false;
+  }
+  const AnsiString name = first->Name() + GetName();
+  SetValue(name);
+  Integer line = ktxFindEventHandler(code, language, name);
+  if (line >= 0)
+    line += 3;
+  else
+    line = ktxAddEventHandler(code, language, GetPropInfo()->PropType->Name, name);
+  if (line == -1) {
+    SetValue("");
+    throw Exception(GetResources()->Get("dsCantFindProc"));
+  }
+  ShowCode(Designer, 3, line);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Dialogs
 
 TktxPropertyAttributes TktxFrameProperty::GetAttributes() {
@@ -523,6 +580,10 @@ void RegisterEditors() {
   ktxRegisterPropertyEditor<TktxPaperYProperty>(extended, page, "TopMargin");
   ktxRegisterPropertyEditor<TktxPaperYProperty>(extended, page, "BottomMargin");
   ktxRegisterPropertyEditor<TktxPaperProperty>(integer, page, "PaperSize");
+  ktxRegisterPropertyEditorClass(TktxEventProperty::StaticClass(), [](TktxCustomDesigner* d) {
+    return std::make_unique<TktxEventProperty>(d);
+  });
+  ktxGetPropertyEditorRegistry()->SetEventEditor(TktxEventProperty::StaticClass());
   ktxRegisterPropertyEditor<TktxBooleanProperty>(TypeInfo<bool>(), nullptr, "");
   ktxRegisterPropertyEditor<TktxFrameProperty>(ClassTypeInfo(TktxFrame::StaticClass()), nullptr,
                                                "");
@@ -591,6 +652,7 @@ void ktxRegisterDesignerEditors() {
   for (Integer i = 0; i < registry->Count(); ++i)
     if (registry->GetItems(i)->EditorClass == TktxBooleanProperty::StaticClass())
       return;
+  ktxRegisterScriptTables();
   RegisterPalette();
   ktxRegisterComponentEditors();
   RegisterEditors();

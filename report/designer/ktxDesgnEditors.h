@@ -5,12 +5,20 @@
 // palette entries and the hidden engine properties in place.
 #pragma once
 
+#include <functional>
+
 #include "report/designer/ktxPropList.h"
 #include "report/designer/ktxRuler.h"
 
 // The designer's measurement unit, which the designer form keeps up to
 // date; the position and paper editors show their values in it.
 TktxRulerUnits& ktxDesignerUnits();
+
+// Shows the code page of the designer with the caret at a column and line
+// (both from 1); the designer form sets it.
+using TktxShowCodeHandler =
+    std::function<void(TktxCustomDesigner* designer, Integer column, Integer line)>;
+TktxShowCodeHandler& ktxShowCodeHandler();
 
 // Registers the palette entries, the editors of this unit and the hidden
 // properties, after the standard editors, in registries that lack them.
@@ -179,5 +187,16 @@ class TktxMemoProperty : public TktxClassProperty {
  public:
   using TktxClassProperty::TktxClassProperty;
   TktxPropertyAttributes GetAttributes() override;
+  bool Edit() override;
+};
+
+// A script event: the handler's name; a double-click goes to the handler,
+// adding it first when the event has none.
+class TktxEventProperty : public TktxStringProperty {
+  RUNTIME_CLASS(TktxEventProperty, TktxStringProperty)
+ public:
+  using TktxStringProperty::TktxStringProperty;
+  TktxPropertyAttributes GetAttributes() override;
+  void GetValues() override;
   bool Edit() override;
 };

@@ -169,6 +169,7 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="bvDrillDown" Text="Разворачиваемый"/>
 <StrRes Name="bvResetPageNo" Text="Сбрасывать номер страницы"/>
 <StrRes Name="srParent" Text="Печатать на бэнде"/>
+<StrRes Name="dsCantFindProc" Text="Не удалось найти главную процедуру"/>
 <StrRes Name="4400" Text="Редактор выражений"/>
 <StrRes Name="4401" Text="Выражение:"/>
 </Resources>

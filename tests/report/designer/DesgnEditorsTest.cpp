@@ -4,6 +4,7 @@
 
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Forms.h"
+#include "report/designer/ktxCodeUtils.h"
 #include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxEditFormat.h"
@@ -211,6 +212,45 @@ TEST_F(DesgnEditorsTest, DisplayFormatGoesToEverySelectedModifiableTextObject) {
   EXPECT_EQ(Memo->DisplayFormat()->FormatStr, "%2.2f");
   EXPECT_EQ(other->DisplayFormat()->Kind, fkNumeric);
   EXPECT_EQ(locked->DisplayFormat()->FormatStr, "");
+}
+
+TEST_F(DesgnEditorsTest, EventDoubleClickNamesAndAddsTheHandlerOnce) {
+  class TCodeDesigner : public TktxCustomDesigner {
+   public:
+    using TktxCustomDesigner::TktxCustomDesigner;
+    TStrings* GetCode() override { return &Code; }
+    AnsiString EditExpression(const AnsiString& expr) override { return expr; }
+    void Lock() override {}
+    void ReloadPages(Integer) override {}
+    void ReloadReport() override {}
+    void UpdateDataTree() override {}
+    void UpdatePage() override {}
+    TStringList Code;
+  } designer(nullptr, &Report);
+  ktxSetEmptyProgram(&designer.Code, Report.ScriptLanguage);
+  auto* second = new TktxMemoView(&Report);
+  std::vector<std::pair<Integer, Integer>> shown;
+  ktxShowCodeHandler() = [&](TktxCustomDesigner*, Integer column, Integer line) {
+    shown.push_back({column, line});
+  };
+  auto list = ktxGetPropertyList({Memo, second}, &designer);
+  TktxPropertyEditor* event = FindRow(list.get(), "OnBeforePrint")->Editor.get();
+  ASSERT_EQ(event->ClassType(), TktxEventProperty::StaticClass());
+  EXPECT_TRUE(event->Edit());
+  EXPECT_EQ(Memo->OnBeforePrint, "Memo1OnBeforePrint");
+  EXPECT_EQ(second->OnBeforePrint, "Memo1OnBeforePrint");
+  const Integer header =
+      ktxFindEventHandler(&designer.Code, Report.ScriptLanguage, "Memo1OnBeforePrint");
+  ASSERT_GE(header, 0);
+  const Integer lines = designer.Code.Count();
+  EXPECT_FALSE(event->Edit());
+  EXPECT_EQ(designer.Code.Count(), lines);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].first, 3);
+  EXPECT_EQ(shown[1], (std::pair<Integer, Integer>{1, header + 3}));
+  event->GetValues();
+  EXPECT_EQ(event->Values->IndexOf("Memo1OnBeforePrint"), 0);
+  ktxShowCodeHandler() = nullptr;
 }
 
 }  // namespace
