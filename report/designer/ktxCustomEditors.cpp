@@ -1,6 +1,8 @@
 #include "report/designer/ktxCustomEditors.h"
 
 #include "platform/ui/Menus.h"
+#include "report/designer/ktxCodeUtils.h"
+#include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxEditFormat.h"
 #include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditPicture.h"
@@ -9,10 +11,12 @@
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxDMPClass.h"
+#include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxWideStrings.h"
 
@@ -474,6 +478,40 @@ bool TktxSubreportEditor::RunMenuItem(Integer tag, bool newState) {
 }
 
 // ---------------------------------------------------------------------------
+// Dialog controls
+
+bool TktxDialogControlEditor::Edit() {
+  TStrings* code = Designer ? Designer->GetCode() : nullptr;
+  PPropInfo onClick = GetPropInfo(Component, "OnClick");
+  if (!code || !Designer->Report || !onClick)
+    return false;
+  const AnsiString& language = Designer->Report->ScriptLanguage;
+  const AnsiString handler = GetStrProp(Component, onClick);
+  auto showCode = [this](Integer column, Integer line) {
+    Designer->SetPage(nullptr);
+    if (ktxShowCodeHandler())
+      ktxShowCodeHandler()(Designer, column, line);
+  };
+  if (!handler.empty()) {
+    showCode(1, ktxFindEventHandler(code, language, handler) + 3);
+    return false;
+  }
+  const AnsiString name = Component->Name() + "OnClick";
+  SetStrProp(Component, onClick, name);
+  Integer line = ktxFindEventHandler(code, language, name);
+  if (line >= 0)
+    line += 3;
+  else
+    line = ktxAddEventHandler(code, language, "TktxNotifyEvent", name);
+  if (line == -1) {
+    SetStrProp(Component, onClick, "");
+    throw Exception(GetResources()->Get("dsCantFindProc"));
+  }
+  showCode(3, line);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 
 void ktxRegisterComponentEditors() {
   ktxAddToolWindowTexts();
@@ -497,5 +535,6 @@ void ktxRegisterComponentEditors() {
   registry->Register<TktxColumnHeaderEditor>(TktxColumnHeader::StaticClass());
   registry->Register<TktxColumnFooterEditor>(TktxColumnFooter::StaticClass());
   registry->Register<TktxOverlayEditor>(TktxOverlay::StaticClass());
+  registry->Register<TktxDialogControlEditor>(TktxDialogControl::StaticClass());
   registry->Register<TktxSubreportEditor>(TktxSubreport::StaticClass());
 }

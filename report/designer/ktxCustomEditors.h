@@ -148,3 +148,13 @@ class TktxSubreportEditor : public TktxComponentEditor {
   void FillMenu() override;
   bool RunMenuItem(Integer tag, bool newState) override;
 };
+
+// A double-click on a dialog control goes to its click handler in the
+// script, adding the handler first when the control has none.
+class TktxDialogControlEditor : public TktxComponentEditor {
+  RUNTIME_CLASS(TktxDialogControlEditor, TktxComponentEditor)
+ public:
+  using TktxComponentEditor::TktxComponentEditor;
+  bool CanEdit() override { return true; }
+  bool Edit() override;
+};

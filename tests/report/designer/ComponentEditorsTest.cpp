@@ -1,13 +1,27 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Menus.h"
+#include "report/designer/ktxCodeUtils.h"
 #include "report/designer/ktxCustomEditors.h"
 #include "report/designer/ktxDesgnEditors.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+
+// A dialog button with a click event, as the dialog controls publish it.
+class TLedgerButton : public TktxDialogControl {
+  RUNTIME_CLASS(TLedgerButton, TktxDialogControl)
+ public:
+  using TktxDialogControl::TktxDialogControl;
+  AnsiString OnClick;
+};
+
+[[maybe_unused]] const bool kLedgerButtonProperties = RegisterProperties<TLedgerButton>(
+    Property("OnClick", &TLedgerButton::OnClick, &TLedgerButton::OnClick)
+        .TypeName("TktxNotifyEvent"));
 
 namespace {
 
@@ -129,6 +143,34 @@ TEST_F(ComponentEditorsTest, SubreportDoubleClickShowsItsPageWithoutAChange) {
   EXPECT_TRUE(editor->CanEdit());
   EXPECT_FALSE(editor->Edit());
   EXPECT_EQ(Designer.Page, inner);
+}
+
+TEST_F(ComponentEditorsTest, DialogControlDoubleClickAddsItsClickHandler) {
+  class TCodeDesigner : public TEditorsDesigner {
+   public:
+    using TEditorsDesigner::TEditorsDesigner;
+    TStrings* GetCode() override { return &Code; }
+    TStringList Code;
+  } designer(nullptr, &Report);
+  ktxSetEmptyProgram(&designer.Code, Report.ScriptLanguage);
+  auto* button = new TLedgerButton(&Report);
+  button->SetName("Button1");
+  std::vector<std::pair<Integer, Integer>> shown;
+  ktxShowCodeHandler() = [&](TktxCustomDesigner*, Integer column, Integer line) {
+    shown.push_back({column, line});
+  };
+  auto editor = ktxGetComponentEditorRegistry()->CreateEditorFor(button, &designer, nullptr);
+  ASSERT_EQ(editor->ClassType(), TktxDialogControlEditor::StaticClass());
+  EXPECT_TRUE(editor->Edit());
+  EXPECT_EQ(button->OnClick, "Button1OnClick");
+  const Integer header =
+      ktxFindEventHandler(&designer.Code, Report.ScriptLanguage, "Button1OnClick");
+  ASSERT_GE(header, 0);
+  EXPECT_FALSE(editor->Edit());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].first, 3);
+  EXPECT_EQ(shown[1], (std::pair<Integer, Integer>{1, header + 3}));
+  ktxShowCodeHandler() = nullptr;
 }
 
 }  // namespace
