@@ -92,6 +92,14 @@ TktxObjectInspector::TktxObjectInspector(TComponent* owner) : TForm(owner) {
   OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
     FormKeyDown(sender, key, shift);
   };
+  OnMouseWheelDown = [this](TObject*, TShiftState, TPoint, bool& handled) {
+    ScrollRows(1);
+    handled = true;
+  };
+  OnMouseWheelUp = [this](TObject*, TShiftState, TPoint, bool& handled) {
+    ScrollRows(-1);
+    handled = true;
+  };
   Layout();
   SetCaption(GetResourceString(2000));
 }
@@ -469,6 +477,11 @@ void TktxObjectInspector::ScrollIntoView(Integer top) {
     bar->SetPosition(top + 1 + FRowHeight - Box->ClientHeight());
   if (top + 1 < bar->Position())
     bar->SetPosition(top);
+}
+
+void TktxObjectInspector::ScrollRows(Integer rows) {
+  TControlScrollBar* bar = Box->VertScrollBar();
+  bar->SetPosition(std::max(0, bar->Position() + rows * FRowHeight));
 }
 
 void TktxObjectInspector::CommitValue(Integer index, const AnsiString& text) {
