@@ -190,7 +190,7 @@ TktxCustomExportFilter::~TktxCustomExportFilter() {
 }
 
 void TktxExportFilterCollection::Register(TktxCustomExportFilter* filter) {
-  if (std::find(FItems.begin(), FItems.end(), filter) == FItems.end())
+  if (filter && std::find(FItems.begin(), FItems.end(), filter) == FItems.end())
     FItems.push_back(filter);
 }
 

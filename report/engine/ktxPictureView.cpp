@@ -20,7 +20,7 @@ using P = TktxPictureView;
     Property("FileLink", &P::FileLink, &P::FileLink),
     Property("ImageIndex", &P::ImageIndex, &P::ImageIndex),
     Property("KeepAspectRatio", &P::KeepAspectRatio, &P::KeepAspectRatio).Default(true),
-    Property("Picture", &P::Picture, &P::SetPicture),
+    Property("Picture", &P::Picture, &P::SetPicture).Stored(&P::IsPictureStored),
     Property("Stretched", &P::Stretched, &P::Stretched).Default(true), ktx_published::TagStr(),
     ktx_published::URL(), Property("HightQuality", &P::HightQuality, &P::HightQuality),
     Property("Transparent", &P::Transparent, &P::SetTransparent),

@@ -35,6 +35,12 @@ class TktxPictureView : public TktxView {
   // Set whenever the picture changes; cleared once the prepared pages hold
   // it.
   bool PictureChangedFlag = false;
+  // The designer's snapshots and clipboard carry the picture's cache
+  // number instead of its data: they clear StorePicture for the time of a
+  // write.
+  bool StorePicture = true;
+  bool StoreImageIndex = false;
+  bool IsPictureStored() const { return StorePicture; }
 
   // Recognises the format by the first bytes (after an optional 8-byte
   // length prefix) and loads it: S_OK, or E_INVALIDARG with the picture

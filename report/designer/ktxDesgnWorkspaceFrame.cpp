@@ -1,0 +1,181 @@
+// The in-place text editor laid over a memo at the current zoom, and the
+// sheet of paper behind the design surface that hands the mouse on to it.
+#include <algorithm>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/MathUtils.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+
+namespace {
+
+Integer Px(Extended value) {
+  return static_cast<Integer>(Round(value));
+}
+
+}  // namespace
+
+// --- in-place editor ------------------------------------------------------------
+
+TInplaceMemo::TInplaceMemo(TktxDesignerWorkspace* workspace)
+    : TMemo(workspace), FWorkspace(workspace) {
+  SetParent(workspace);
+  SetVisible(false);
+  SetWordWrap(false);
+}
+
+void TInplaceMemo::Edit(TktxCustomMemoView* memo) {
+  FMemo = memo;
+  WideString text = memo->Text();
+  // The final line break is not shown; it comes back unless the text is
+  // changed.
+  if (!text.empty() && text.back() == u'\n') {
+    text.pop_back();
+    if (!text.empty() && text.back() == u'\r')
+      text.pop_back();
+  }
+  FEditing = false;  // the text set below is not the user's change
+  SetText(WideToAnsi(text));
+  const Extended s = FWorkspace->Scale;
+  SetBounds(Px(memo->AbsLeft() * s), Px(memo->AbsTop() * s), Px(memo->Width() * s + 1),
+            Px(memo->Height() * s + 1));
+  FStartSize = {Width(), Height()};
+  Font()->Assign(memo->Font());
+  Font()->SetHeight(Px(Font()->Height() * s));
+  SetColor(memo->Color == clNone ? clWhite : memo->Color);
+  SetCtl3D(false);
+  SetBorderStyle(bsNone);
+  SetModified(false);
+  FEditing = true;
+  Show();
+  if (CanFocus())
+    SetFocus();
+  SelectAll();
+}
+
+void TInplaceMemo::Done() {
+  if (!FEditing)
+    return;
+  FEditing = false;
+  if (FMemo && Modified()) {
+    FMemo->SetText(AnsiToWide(Text()));
+    const Extended s = FWorkspace->Scale;
+    if (Width() != FStartSize.cx)
+      FMemo->SetWidth((Width() + 5) / s);
+    if (Height() != FStartSize.cy)
+      FMemo->SetHeight((Height() + 5) / s);
+    FWorkspace->Modified = true;
+    FWorkspace->DoModify();
+  }
+  Hide();
+  FWorkspace->Invalidate();
+  FWorkspace->SetCursor(crDefault);
+}
+
+void TInplaceMemo::Change() {
+  TMemo::Change();
+  if (!FEditing)
+    return;
+  const Integer h = Font()->Height();
+  const Integer lines = std::max<Integer>(1, Lines()->Count());
+  const Integer needed = lines * (3 - h) + 4;
+  if (Height() - h < needed)
+    SetHeight(needed);
+  TCanvas* canvas = FWorkspace->Canvas();
+  canvas->SetFont(Font());
+  Integer widest = 0;
+  for (Integer i = 0; i < Lines()->Count(); ++i)
+    widest = std::max(widest, canvas->TextWidth(Lines()->Strings(i)));
+  if (widest + 6 > Width())
+    SetWidth(widest + 6);
+}
+
+void TInplaceMemo::KeyDown(Word& key, TShiftState shift) {
+  if (key == VK_ESCAPE) {
+    SetModified(false);
+    Done();
+    key = 0;
+    return;
+  }
+  TMemo::KeyDown(key, shift);
+}
+
+void TInplaceMemo::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  TMemo::MouseDown(button, shift, x, y);
+  Done();
+}
+
+// --- paper frame ------------------------------------------------------------------
+
+TMarginsPanel::TMarginsPanel(TComponent* owner) : TPanel(owner) {
+  SetColor(clWindow);
+  SetBevelInner(bvNone);
+  SetBevelOuter(bvNone);
+}
+
+void TMarginsPanel::Dispatch(TMessage& message) {
+  if (message.Msg == WM_ERASEBKGND) {
+    message.Result = 1;
+    return;
+  }
+  TPanel::Dispatch(message);
+}
+
+void TMarginsPanel::Paint() {
+  TCanvas* c = Canvas();
+  const Integer w = Width(), h = Height();
+  c->Brush()->SetStyle(TBrushStyle::bsSolid);
+  c->Brush()->SetColor(Color());
+  c->Pen()->SetColor(RGB(80, 80, 80));
+  c->Pen()->SetWidth(1);
+  c->Pen()->SetStyle(TPenStyle::psSolid);
+  c->Pen()->SetMode(pmCopy);
+  c->Rectangle(0, 0, w - 1, h - 1);
+  c->Polyline({Point(1, h - 1), Point(w - 1, h - 1), Point(w - 1, 0)});
+  c->SetPixels(0, h - 1, RGB(128, 128, 128));
+  c->SetPixels(w - 1, 0, RGB(128, 128, 128));
+  if (!Workspace)
+    return;
+  const Extended s = Workspace->Scale;
+  const TRect& m = Workspace->Margins;
+  const Integer l = Px(m.Left * s), t = Px(m.Top * s);
+  const Integer r = w - Px(m.Right * s) + 1, b = h - Px(m.Bottom * s) + 1;
+  c->Pen()->SetColor(RGB(192, 192, 192));
+  c->Pen()->SetStyle(TPenStyle::psDot);
+  c->Polyline(
+      {Point(l - 1, t - 1), Point(l - 1, b), Point(r, b), Point(r, t - 1), Point(l - 1, t - 1)});
+}
+
+TPoint TMarginsPanel::WorkspaceOffset() const {
+  return Point(Workspace->Left() - Left(), Workspace->Top() - Top());
+}
+
+void TMarginsPanel::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  TPanel::MouseDown(button, shift, x, y);
+  if (!Workspace)
+    return;
+  const TPoint o = WorkspaceOffset();
+  Workspace->MouseDown(button, shift, x - o.X, y - o.Y);
+  SetCursor(Workspace->Cursor());
+}
+
+void TMarginsPanel::MouseMove(TShiftState shift, Integer x, Integer y) {
+  TPanel::MouseMove(shift, x, y);
+  if (!Workspace)
+    return;
+  if (Workspace->InsertionState != isNone) {
+    Workspace->HideInsertionMarker();
+  } else {
+    const TPoint o = WorkspaceOffset();
+    Workspace->MouseMove(shift, x - o.X, y - o.Y);
+  }
+  SetCursor(Workspace->Cursor());
+}
+
+void TMarginsPanel::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  TPanel::MouseUp(button, shift, x, y);
+  if (!Workspace)
+    return;
+  const TPoint o = WorkspaceOffset();
+  Workspace->MouseUp(button, shift, x - o.X, y - o.Y);
+  SetCursor(Workspace->Cursor());
+}

@@ -1,0 +1,27 @@
+// The borderless window the designer's drop-downs live in (the colour and
+// line pickers, the code completion list, the field list and the object
+// inspector's lists). It frees itself once it closes and records when the
+// last one lost activation, so that the click that closed a drop-down does
+// not open it again.
+#pragma once
+
+#include "platform/ui/Forms.h"
+
+class TktxPopupForm : public TForm {
+  RUNTIME_CLASS(TktxPopupForm, TForm)
+ public:
+  explicit TktxPopupForm(TComponent* owner);
+
+  // Records the time and closes the form.
+  void FormDeactivate(TObject* sender);
+  // Without a modal result the form frees itself.
+  void FormClose(TObject* sender, TCloseAction& action);
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void Dispatch(TMessage& message) override;
+};
+
+// The tick count (milliseconds) at which any popup form last lost
+// activation.
+Cardinal ktxPopupLastCloseTick();
