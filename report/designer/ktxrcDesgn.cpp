@@ -1,0 +1,17 @@
+// The designer's Russian texts, added to the engine's table at start-up.
+#include "platform/runtime/Cp1251Literal.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/engine/ktxRes.h"
+
+void ktxAddDesignerTexts() {
+  TktxResources* res = GetResources();
+  res->Add("dsCode", "Код"_a);
+  res->Add("dsData", "Данные"_a);
+  res->Add("dsPage", "Стр."_a);
+  res->Add("dsSaveChangesTo", "Сохранить изменения в "_a);
+  res->Add("dsSavePreviewChanges", "Сохранить изменения?"_a);
+  res->Add("dsCantLoad", "Не удалось открыть файл"_a);
+  res->Add("dsRepFilter", "Отчет (*.kt3)|*.kt3"_a);
+  res->Add("dsReplace", "Заменить '%s'?"_a);
+  res->Add("dsTextNotFound", "Текст '%s' не найден"_a);
+}
