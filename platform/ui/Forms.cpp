@@ -298,7 +298,9 @@ void TCustomForm::ShowingChanged(TMessage& m) {
     PlaceOnShow();
     TWinControl::CMShowingChanged(m);
     SetWindowState(FWindowState);
-    Screen->SetActiveForm(this);
+    // A form of the popup kind is shown without taking activation.
+    if (!IsPopupWindow(Handle()))
+      Screen->SetActiveForm(this);
   } else {
     CancelPopupsOf(this);
     DoHide();

@@ -13,6 +13,7 @@
 #include "platform/runtime/Lists.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/ExtCtrls.h"
+#include "report/designer/ktxUnicodeCtrls.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
@@ -64,8 +65,8 @@ struct TExtPoint {
 };
 
 // The borderless editor laid over a memo to type its text on the page.
-class TInplaceMemo : public TMemo {
-  RUNTIME_CLASS(TInplaceMemo, TMemo)
+class TInplaceMemo : public TUnicodeMemo {
+  RUNTIME_CLASS(TInplaceMemo, TUnicodeMemo)
  public:
   explicit TInplaceMemo(TktxDesignerWorkspace* workspace);
   void Edit(TktxCustomMemoView* memo);

@@ -184,7 +184,7 @@ void TktxDesignerWorkspace::ReparentBand(TktxBand* band, bool stick) {
     if (!view)
       continue;
     const Extended top = view->AbsTop();
-    if (top >= band->Top() - 0.0001 && top < band->Top() + band->Height() + 0.0001)
+    if (top >= band->Top() - 0.0001L && top < band->Top() + band->Height() + 0.0001L)
       Unrestricted(view, [&] {
         view->SetTop(top - band->Top());
         view->SetParent(band);

@@ -17,7 +17,7 @@ Integer Px(Extended value) {
 // --- in-place editor ------------------------------------------------------------
 
 TInplaceMemo::TInplaceMemo(TktxDesignerWorkspace* workspace)
-    : TMemo(workspace), FWorkspace(workspace) {
+    : TUnicodeMemo(workspace), FWorkspace(workspace) {
   SetParent(workspace);
   SetVisible(false);
   SetWordWrap(false);
@@ -34,7 +34,7 @@ void TInplaceMemo::Edit(TktxCustomMemoView* memo) {
       text.pop_back();
   }
   FEditing = false;  // the text set below is not the user's change
-  SetText(WideToAnsi(text));
+  SetWideText(this, text);
   const Extended s = FWorkspace->Scale;
   SetBounds(Px(memo->AbsLeft() * s), Px(memo->AbsTop() * s), Px(memo->Width() * s + 1),
             Px(memo->Height() * s + 1));
@@ -57,7 +57,7 @@ void TInplaceMemo::Done() {
     return;
   FEditing = false;
   if (FMemo && Modified()) {
-    FMemo->SetText(AnsiToWide(Text()));
+    FMemo->SetText(GetWideText(this));
     const Extended s = FWorkspace->Scale;
     if (Width() != FStartSize.cx)
       FMemo->SetWidth((Width() + 5) / s);
@@ -72,7 +72,7 @@ void TInplaceMemo::Done() {
 }
 
 void TInplaceMemo::Change() {
-  TMemo::Change();
+  TUnicodeMemo::Change();
   if (!FEditing)
     return;
   const Integer h = Font()->Height();
@@ -96,11 +96,11 @@ void TInplaceMemo::KeyDown(Word& key, TShiftState shift) {
     key = 0;
     return;
   }
-  TMemo::KeyDown(key, shift);
+  TUnicodeMemo::KeyDown(key, shift);
 }
 
 void TInplaceMemo::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-  TMemo::MouseDown(button, shift, x, y);
+  TUnicodeMemo::MouseDown(button, shift, x, y);
   Done();
 }
 

@@ -356,8 +356,8 @@ bool TktxDesignerWorkspace::DragSelection(TShiftState shift, Extended px, Extend
   if (!Modified && SelectedCount() == 1 && verticalBand) {
     for (Integer i = 0; i < Objects->Count(); ++i) {
       auto* view = dynamic_cast<TktxView*>(ObjectAt(Objects, i));
-      if (view && view->Left() >= firstBand->Left() - 0.0001 &&
-          view->Left() + view->Width() <= firstBand->Left() + firstBand->Width() + 0.0001 &&
+      if (view && view->Left() >= firstBand->Left() - 0.0001L &&
+          view->Left() + view->Width() <= firstBand->Left() + firstBand->Width() + 0.0001L &&
           SelectedObjects->IndexOf(view) < 0)
         SelectedObjects->Add(view);
     }
@@ -372,7 +372,7 @@ bool TktxDesignerWorkspace::DragSelection(TShiftState shift, Extended px, Extend
       continue;
     const bool inheritedView = dynamic_cast<TktxView*>(c) && c->IsInherited();
     const Extended top = c->Top() + dy;
-    if (!inheritedView || (c->Parent() && top >= -0.0001 && top <= c->Parent()->Height()))
+    if (!inheritedView || (c->Parent() && top >= -0.0001L && top <= c->Parent()->Height()))
       c->SetTop(top);
   }
   LastMousePoint.X += dx;
@@ -438,7 +438,7 @@ bool TktxDesignerWorkspace::ResizeObject(TShiftState shift, Extended px, Extende
     left = 0;
   c->SetBounds(left, top, width, height);
   if (dynamic_cast<TktxView*>(c) && c->IsInherited() && c->Parent() &&
-      (c->Top() < -0.0001 || c->Top() > c->Parent()->Height()))
+      (c->Top() < -0.0001L || c->Top() > c->Parent()->Height()))
     c->SetBounds(saved.Left, saved.Top, saved.Right, saved.Bottom);
   if (auto* band = dynamic_cast<TktxBand*>(c)) {
     if (ResizeHandle == 1 || ResizeHandle == 3 || ResizeHandle == 7)

@@ -244,7 +244,7 @@ void TktxDesignerWorkspace::DrawHorizontalBand(TktxBand* band) {
   if (!rightText.empty()) {
     const Integer tx = right - 3 - c->TextWidth(rightText);
     c->TextOut(tx, y1 + 3, rightText);
-    if (dataBand && s > 0.7)
+    if (dataBand && s > 0.7L)
       DrawDesignerImage(c, tx - 24, y1 + Px(2 * s), kDataSetImage);
   }
   if (dataBand && dataBand->Columns > 1) {
@@ -329,7 +329,7 @@ void TktxDesignerWorkspace::DrawEventMarker(TktxReportComponent* obj) {
 void TktxDesignerWorkspace::DrawSelectionHandles(TktxReportComponent* obj) {
   TCanvas* c = DrawCanvas;
   const Extended s = Scale;
-  const Integer size = s > 1.7 ? 7 : s < 0.7 ? 3 : 5;
+  const Integer size = s > 1.7L ? 7 : s < 0.7L ? 3 : 5;
   const bool isLine = dynamic_cast<TktxCustomLineView*>(obj) != nullptr;
   const bool corner = SelectedCount() > 1 && obj == GetCornerObject();
   auto handle = [&](Extended x, Extended y, TColor color) {

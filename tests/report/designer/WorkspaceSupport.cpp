@@ -12,7 +12,7 @@ void WorkspaceFixture::SetUp() {
   Page->SetName("Page1");
   Form.reset(TCustomForm::Create<TForm>(nullptr));
   Form->SetBounds(0, 0, 900, 1000);
-  Workspace = new TktxDesignerWorkspace(Form.get());
+  Workspace = CreateWorkspace();
   Workspace->SetParent(Form.get());
   Workspace->Objects = &Objects;
   Workspace->SelectedObjects = &Selected;
@@ -21,6 +21,10 @@ void WorkspaceFixture::SetUp() {
   Workspace->SetPageDimensions(794, 1123, Rect(0, 0, 0, 0));
   Form->Show();
   Reload();
+}
+
+TktxDesignerWorkspace* WorkspaceFixture::CreateWorkspace() {
+  return new TktxDesignerWorkspace(Form.get());
 }
 
 void WorkspaceFixture::TearDown() {

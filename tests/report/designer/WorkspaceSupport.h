@@ -20,6 +20,8 @@ class WorkspaceFixture : public testing::Test {
  public:
   void SetUp() override;
   void TearDown() override;
+  // The surface under test, made on the form.
+  virtual TktxDesignerWorkspace* CreateWorkspace();
 
   template <class B>
   B* AddBand(const char* name, Extended top, Extended height) {

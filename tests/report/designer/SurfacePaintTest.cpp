@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/MathUtils.h"
+#include "report/engine/ktxLineView.h"
+#include "tests/report/designer/WorkspaceSupport.h"
+
+namespace {
+
+const TRgb kWhite{255, 255, 255};
+const TRgb kBlack{0, 0, 0};
+
+class SurfacePaintTest : public WorkspaceFixture {
+ protected:
+  void SetUp() override {
+    WorkspaceFixture::SetUp();
+    Workspace->FreeBandsPlacement = true;
+    Workspace->SetShowGrid(false);
+    Band = AddBand<TktxMasterData>("MasterData1", 40, 300);
+    Income = AddMemo(Band, "Income", "", 10, 60);  // (10, 100) to (110, 120) on the page
+    Expense = AddMemo(Band, "Expense", "", 150, 60);
+    Reload();
+  }
+  // Dark pixels on the row through (x, y), within 6 pixels of x.
+  static int DarkRun(const QImage& image, int x, int y) {
+    int count = 0;
+    for (int i = x - 6; i <= x + 6; ++i)
+      if (qGray(image.pixel(i, y)) < 100)
+        ++count;
+    return count;
+  }
+  TktxMasterData* Band = nullptr;
+  TktxMemoView *Income = nullptr, *Expense = nullptr;
+};
+
+TEST_F(SurfacePaintTest, HandleSizeFollowsTheScale) {
+  Select({Income});
+  const struct {
+    Extended Scale;
+    int Size;
+  } cases[] = {{0.5L, 3}, {1, 5}, {1.7L, 5}, {1.75L, 7}};
+  for (const auto& c : cases) {
+    Workspace->SetScale(c.Scale);
+    const QImage image = Render("handles.png");
+    // The right-middle handle at (110, 110) units.
+    const int x = int(Round(110 * c.Scale)), y = int(Round(110 * c.Scale));
+    EXPECT_EQ(DarkRun(image, x, y), c.Size) << double(c.Scale);
+  }
+}
+
+TEST_F(SurfacePaintTest, GroupShowsCornerHandlesAndATealScalingHandle) {
+  Select({Income, Expense});
+  const QImage image = Render("group-handles.png");
+  EXPECT_EQ(PixelAt(image, 112, 122), kBlack);                 // Income's bottom right
+  EXPECT_EQ(PixelAt(image, 252, 122), (TRgb{255, 127, 127}));  // teal, inverted on white
+  EXPECT_EQ(PixelAt(image, 252, 112), kWhite);                 // no side handles
+  EXPECT_EQ(PixelAt(image, 12, 102), kBlack);                  // top left
+}
+
+TEST_F(SurfacePaintTest, OneSelectedObjectShowsEightHandlesAndALineTwo) {
+  Select({Income});
+  QImage image = Render("one-selected.png");
+  // Probed off the corner marks, which the handles invert.
+  for (auto [x, y] : {std::pair{10, 100},
+                      {110, 120},
+                      {110, 100},
+                      {10, 120},
+                      {110, 110},
+                      {10, 110},
+                      {60, 100},
+                      {60, 120}})
+    EXPECT_EQ(PixelAt(image, x + 2, y + 2), kBlack) << x << "," << y;
+  EXPECT_EQ(PixelAt(image, 112, 106), kWhite);
+
+  auto* line = new TktxLineView(&Report);
+  line->SetParent(Band);
+  line->Diagonal = true;
+  line->SetBounds(300, 100, 100, 100);
+  Reload();
+  Select({line});
+  image = Render("line-selected.png");
+  EXPECT_EQ(PixelAt(image, 302, 140), kBlack);
+  EXPECT_EQ(PixelAt(image, 398, 240), kBlack);
+  EXPECT_EQ(PixelAt(image, 401, 141), kWhite);  // no corner handles on lines
+}
+
+TEST_F(SurfacePaintTest, CentimetreGridLines) {
+  Objects.Clear();
+  Select({Page});
+  Workspace->SetShowGrid(true);
+  const QImage image = Render("cm-grid.png");
+  const TRgb minor{248, 248, 248}, major{232, 232, 232};
+  EXPECT_EQ(PixelAt(image, 0, 10), major);
+  EXPECT_EQ(PixelAt(image, 19, 10), minor);
+  EXPECT_EQ(PixelAt(image, 38, 10), major);
+  EXPECT_EQ(PixelAt(image, 57, 10), minor);
+  EXPECT_EQ(PixelAt(image, 76, 10), major);
+  EXPECT_EQ(PixelAt(image, 113, 10), major);
+  EXPECT_EQ(PixelAt(image, 10, 10), kWhite);  // no millimetre lines
+  EXPECT_EQ(PixelAt(image, 10, 19), minor);
+}
+
+TEST_F(SurfacePaintTest, DotGridDisappearsWhenTooDense) {
+  Objects.Clear();
+  Select({Page});
+  Workspace->SetShowGrid(true);
+  Workspace->GridType = gtPixels;
+  Workspace->GridX = Workspace->GridY = 16;
+  QImage image = Render("dot-grid.png");
+  EXPECT_EQ(PixelAt(image, 16, 16), (TRgb{128, 128, 128}));
+  EXPECT_EQ(PixelAt(image, 8, 16), kWhite);
+  Workspace->SetScale(0.1L);
+  image = Render("dot-grid-small.png");
+  EXPECT_EQ(PixelAt(image, 16, 16), kWhite);
+  EXPECT_EQ(PixelAt(image, 0, 0), kWhite);
+}
+
+TEST_F(SurfacePaintTest, BandOutlineCaptionStripAndEventMarker) {
+  Workspace->SetShowBandCaptions(true);
+  Workspace->AdjustBands(true);
+  const Integer top = Integer(Round(Band->Top()));
+  Income->OnBeforePrint = "IncomeOnBeforePrint";
+  const QImage image = Render("bands.png");
+  EXPECT_EQ(PixelAt(image, 0, top + 5), (TRgb{128, 128, 128}));   // outline
+  EXPECT_EQ(PixelAt(image, 400, top - 5), (TRgb{224, 167, 48}));  // data band strip
+  const int memoLeft = int(Round(Income->AbsLeft())), memoTop = int(Round(Income->AbsTop()));
+  EXPECT_EQ(PixelAt(image, memoLeft + 2, memoTop + 4), (TRgb{255, 0, 0}));
+
+  Workspace->SetShowBandCaptions(false);
+  EXPECT_EQ(Workspace->BandHeaderHeight, 0);
+}
+
+TEST_F(SurfacePaintTest, UnframedObjectShowsCornerMarks) {
+  const QImage image = Render("corner-marks.png");
+  EXPECT_EQ(PixelAt(image, 12, 100), kBlack);  // along the top from the left corner
+  EXPECT_EQ(PixelAt(image, 10, 102), kBlack);  // down from it
+  EXPECT_EQ(PixelAt(image, 60, 100), kWhite);  // nothing in the middle of the side
+  Income->Frame()->Typ = TktxFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+  Income->Frame()->SetColor(clRed);
+  const QImage framed = Render("framed.png");
+  EXPECT_NE(PixelAt(framed, 12, 100), kBlack);
+}
+
+}  // namespace
