@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgnClipboard.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
@@ -120,13 +121,11 @@ void TktxDesignerForm::CreateControls() {
   FCodePanel->SetAlign(alClient);
   FCodePanel->SetBevelOuter(bvNone);
   FCodePanel->SetVisible(false);
-  FCodeWindow = new TMemo(this);
+  FCodeWindow = new TktxSyntaxMemo(this);
   FCodeWindow->SetParent(FCodePanel);
   FCodeWindow->SetAlign(alClient);
-  FCodeWindow->SetScrollBars(ssBoth);
-  FCodeWindow->SetWordWrap(false);
 
-  FWorkspace = new TktxDesignerWorkspace(this);
+  FWorkspace = new TDesignerWorkspace(this, this);
   FWorkspace->Objects = &FObjectsList;
   FWorkspace->SelectedObjects = &FSelectedList;
   FWorkspace->OnModify = [this](TObject* sender) { DoModify(sender); };

@@ -19,13 +19,14 @@
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Tabs.h"
+#include "report/designer/ktxDesgnWorkspace1.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxPictureCache.h"
 
 class TktxReport;
 class TktxReportPage;
-class TktxDesignerWorkspace;
+class TktxSyntaxMemo;
 class TktxUndoBuffer;
 class TktxClipboard;
 
@@ -106,7 +107,7 @@ TktxDesigner* ktxDesignerComp();
 enum class TktxDesignerUnits : Byte { duCM, duInches, duPixels, duChars };
 using enum TktxDesignerUnits;
 
-class TktxDesignerForm : public TktxCustomDesigner {
+class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHost {
   RUNTIME_CLASS(TktxDesignerForm, TktxCustomDesigner)
  public:
   TktxDesignerForm(TComponent* owner, TktxReport* report, bool previewDesigner);
@@ -141,6 +142,11 @@ class TktxDesignerForm : public TktxCustomDesigner {
   void MoveTab(Integer fromTab, Integer toTab);
   void SetScale(Extended value);
   Extended Scale() const { return FScale; }
+
+  // --- What the workspace asks of the window ---
+  bool DropFieldsOption() const override { return DropFields; }
+  bool ShowGuidesOption() const override { return ShowGuides; }
+  void SetDesignerScale(Extended value) override { SetScale(value); }
 
   // --- Edit and alignment commands ---
   void CutCmdExecute(TObject* sender);
@@ -191,8 +197,8 @@ class TktxDesignerForm : public TktxCustomDesigner {
 
   // --- Parts of the window ---
   TTabSet* Tabs() const { return FTabs; }
-  TktxDesignerWorkspace* Workspace() const { return FWorkspace; }
-  TMemo* CodeWindow() const { return FCodeWindow; }
+  TDesignerWorkspace* Workspace() const { return FWorkspace; }
+  TktxSyntaxMemo* CodeWindow() const { return FCodeWindow; }
   TScrollBox* ScrollBox() const { return FScrollBox; }
   TPanel* ScrollBoxPanel() const { return FScrollBoxPanel; }
   TPanel* CodePanel() const { return FCodePanel; }
@@ -222,6 +228,8 @@ class TktxDesignerForm : public TktxCustomDesigner {
   Extended GridSize[4] = {3.77953, 9.6, 8, 4};
   TColor WorkspaceColor = clWhite;
   bool ShowGrid = true;
+  bool ShowGuides = false;
+  bool DropFields = true;
   bool ShowStartup = false;
   AnsiString TemplatesExt = "kt3";
   AnsiString TemplateDir;
@@ -261,8 +269,8 @@ class TktxDesignerForm : public TktxCustomDesigner {
   TPanel* FScrollBoxPanel = nullptr;
   TPanel* FCodePanel = nullptr;
   TScrollBox* FScrollBox = nullptr;
-  TktxDesignerWorkspace* FWorkspace = nullptr;
-  TMemo* FCodeWindow = nullptr;
+  TDesignerWorkspace* FWorkspace = nullptr;
+  TktxSyntaxMemo* FCodeWindow = nullptr;
   TStatusBar* FStatusBar = nullptr;
   TActionList* FActionList = nullptr;
   TTimer* FTimer = nullptr;

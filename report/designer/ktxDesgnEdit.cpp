@@ -7,6 +7,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnClipboard.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxView.h"
@@ -68,9 +69,7 @@ void TktxDesignerForm::PasteCmdExecute(TObject*) {
   else if (first != Page) {
     // The user drops the pasted objects where wanted; the workspace reports
     // the change when they are dropped.
-    FWorkspace->Mode = dmMove;
-    FWorkspace->UpdateView();
-    FWorkspace->Repaint();
+    FWorkspace->StartPasteDrag();
   }
   UpdateControls();
 }

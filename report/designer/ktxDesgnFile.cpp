@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxMemoView.h"

@@ -9,6 +9,7 @@
 #include "report/designer/ktxDesgnClipboard.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
@@ -202,7 +203,7 @@ void TktxDesignerForm::ReloadReport() {
     MakeNewPage();
   if (!IsPreviewDesigner)
     Report->EnsureDataPage();
-  FCodeWindow->Lines()->Assign(Report->ScriptText());
+  FCodeWindow->SetLines(Report->ScriptText());
   ReloadPages(-2);
   UpdateRecentFiles(Report->FileName);
   UpdateCaption();
@@ -315,7 +316,7 @@ void TktxDesignerForm::UndoCmdExecute(TObject*) {
     index = GetPageIndex();
     FUndoBuffer->AddRedo(Report);
     FUndoBuffer->GetUndo(Report);
-    FCodeWindow->Lines()->Assign(Report->ScriptText());
+    FCodeWindow->SetLines(Report->ScriptText());
   }
   ReloadPages(index);
   FScrollBox->HorzScrollBar()->SetPosition(h);
@@ -348,7 +349,7 @@ void TktxDesignerForm::RedoCmdExecute(TObject*) {
     Report->Reloading = true;
     TryFinally([&] { FUndoBuffer->GetRedo(Report); }, [&] { Report->Reloading = false; });
     FUndoBuffer->AddUndo(Report);
-    FCodeWindow->Lines()->Assign(Report->ScriptText());
+    FCodeWindow->SetLines(Report->ScriptText());
   }
   ReloadPages(index);
   FScrollBox->HorzScrollBar()->SetPosition(h);
@@ -434,9 +435,9 @@ void TktxDesignerForm::TabChanging(TObject*, Integer, bool& allowChange) {
     allowChange = false;
     return;
   }
-  if (FLastTab == 0 && FCodeWindow->Modified()) {
+  if (FLastTab == 0 && FCodeWindow->Modified) {
     SetModified(true);
-    FCodeWindow->SetModified(false);
+    FCodeWindow->Modified = false;
   }
   StoreScrollPosition(FLastTab);
 }

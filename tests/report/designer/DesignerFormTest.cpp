@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
@@ -344,12 +345,12 @@ TEST_F(DesignerFormTest, CopyAndPasteOnAPageAndTextOnTheCodePage) {
   EXPECT_EQ(Sum->Text(), pasted->Text());
 
   Form->Tabs()->SetTabIndex(0);
-  Form->CodeWindow()->SetText("begin end.");
+  Form->CodeWindow()->Lines()->SetText("begin end.");
   Form->CodeWindow()->SelectAll();
   Form->CopyCmdExecute(Form->CopyCmd);
-  Form->CodeWindow()->SetText("");
+  Form->CodeWindow()->Lines()->Clear();
   Form->PasteCmdExecute(Form->PasteCmd);
-  EXPECT_EQ("begin end.", Form->CodeWindow()->Text());
+  EXPECT_EQ("begin end.", Form->CodeWindow()->Lines()->Strings(0));
 }
 
 // ---------------------------------------------------------------------------
