@@ -131,6 +131,7 @@ void TktxDesignerForm::CreateControls() {
   FWorkspace->OnModify = [this](TObject* sender) { DoModify(sender); };
   FWorkspace->OnSelectionChanged = [this](TObject* sender) { DoSelectionChanged(sender); };
   FWorkspace->OnEdit = [this](TObject*) { EditSelected(); };
+  FWorkspace->OnInsert = [this](TObject* sender) { DoInsert(sender); };
   FWorkspace->SetShowBandCaptions(true);
 
   FTimer = new TTimer(this);

@@ -143,6 +143,26 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void SetScale(Extended value);
   Extended Scale() const { return FScale; }
 
+  // --- Palette, insertion and bands ---
+  // The size of a new object without a size of its own, in pixels.
+  TExtPoint GetDefaultObjectSize() const;
+  Extended GetDefaultBandHeight() const;
+  // Presses a fixed tool of the palette; the workspace leaves insert mode.
+  void SelectToolBClick(TktxDesignTool tool);
+  TktxDesignTool CurrentTool() const { return FTool; }
+  // Chooses the palette entry of that registry index.
+  void ObjectsButtonClick(Integer registryIndex);
+  // Whether the registry entry, or a fixed tool, shows on the palette for
+  // the page shown.
+  bool PaletteEntryVisible(Integer registryIndex) const;
+  bool FixedToolsVisible() const;
+  void DoInsert(TObject* sender);
+  // The band menu: tag modulo 100 is the band kind, 100 and more vertical.
+  void InsertBandClick(Integer tag);
+  bool BandEntryEnabled(Integer tag) const;
+  void AddChildMIClick(TObject* sender);
+  Extended NextFreeBandTop() const;
+
   // --- What the workspace asks of the window ---
   bool DropFieldsOption() const override { return DropFields; }
   bool ShowGuidesOption() const override { return ShowGuides; }
@@ -230,6 +250,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   bool ShowGrid = true;
   bool ShowGuides = false;
   bool DropFields = true;
+  bool EditAfterInsert = false;
+  bool FreeBands = false;
   bool ShowStartup = false;
   AnsiString TemplatesExt = "kt3";
   AnsiString TemplateDir;
@@ -288,6 +310,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   bool FScriptRunning = false;
   bool FShown = false;
   Integer FLastTab = -1;
+  TktxDesignTool FTool = dtSelect;
   Extended FScale = 1;
 };
 

@@ -7,17 +7,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
 
@@ -351,6 +355,116 @@ TEST_F(DesignerFormTest, CopyAndPasteOnAPageAndTextOnTheCodePage) {
   Form->CodeWindow()->Lines()->Clear();
   Form->PasteCmdExecute(Form->PasteCmd);
   EXPECT_EQ("begin end.", Form->CodeWindow()->Lines()->Strings(0));
+}
+
+// ---------------------------------------------------------------------------
+// Palette, insertion and bands
+
+// Registers palette entries for one test and removes them afterwards.
+class TRegisteredObjects {
+ public:
+  TRegisteredObjects() {
+    TktxObjectCollection* r = ktxGetObjectRegistry();
+    r->RegisterObject<TktxMemoView>(nullptr, "", "", 0, 0, {pkReportPage, pkDMPPage});
+    MemoIndex = r->Count() - 1;
+    r->RegisterObject<TktxLineView>(nullptr, "", "", 0, 1, {pkReportPage});
+    LineIndex = r->Count() - 1;
+    r->AddCategory("Пустая"_a, nullptr, "", 2);
+    EmptyCategoryIndex = r->Count() - 1;
+  }
+  ~TRegisteredObjects() {
+    TktxObjectCollection* r = ktxGetObjectRegistry();
+    r->Unregister(TktxMemoView::StaticClass());
+    r->Unregister(TktxLineView::StaticClass());
+    r->Unregister(nullptr);
+  }
+  Integer MemoIndex = 0, LineIndex = 0, EmptyCategoryIndex = 0;
+};
+
+TEST_F(DesignerFormTest, AnObjectChosenOnThePaletteIsPlacedByAClick) {
+  TRegisteredObjects registered;
+  Open(Report);
+  EXPECT_TRUE(Form->PaletteEntryVisible(registered.MemoIndex));
+  EXPECT_FALSE(Form->PaletteEntryVisible(registered.EmptyCategoryIndex));
+  const size_t before = Form->Objects.size();
+  Form->ObjectsButtonClick(registered.MemoIndex);
+  TDesignerWorkspace* ws = Form->Workspace();
+  ws->Perform(WM_MOUSEMOVE, 0, MakeLParam(300, 400));
+  ws->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(300, 400));
+  ws->Perform(WM_LBUTTONUP, 0, MakeLParam(300, 400));
+  ASSERT_EQ(before + 1, Form->Objects.size());
+  auto* memo = dynamic_cast<TktxMemoView*>(Form->FirstSelected());
+  ASSERT_TRUE(memo);
+  EXPECT_EQ(Form->Page, memo->Page());
+  // Text objects have no size of their own: 2.5 cm by 0.5 cm.
+  EXPECT_NEAR(94.488, memo->Width(), 1e-3);
+  EXPECT_NEAR(18.898, memo->Height(), 1e-3);
+  EXPECT_TRUE(Form->Modified);
+  EXPECT_EQ(isNone, ws->InsertionState);
+  EXPECT_TRUE(Form->UndoCmd->Enabled());
+  Form->UndoCmdExecute(Form->UndoCmd);
+  EXPECT_EQ(before, Form->Objects.size());
+}
+
+TEST_F(DesignerFormTest, LinesKeepTheirToolAndPagesShowTheirOwnEntries) {
+  TRegisteredObjects registered;
+  Open(Report);
+  Form->ObjectsButtonClick(registered.LineIndex);
+  TDesignerWorkspace* ws = Form->Workspace();
+  ws->Insertion.Left = 10;
+  ws->Insertion.Top = 10;
+  ws->Insertion.Width = 100;
+  ws->Insertion.Height = 0;
+  Form->DoInsert(ws);
+  EXPECT_TRUE(dynamic_cast<TktxLineView*>(Form->FirstSelected()));
+  EXPECT_EQ(TktxLineView::StaticClass(), ws->Insertion.ComponentClass);
+  EXPECT_EQ(isPalette, ws->InsertionState);
+
+  EXPECT_TRUE(Form->FixedToolsVisible());
+  Form->ReloadPages(0);  // the data page
+  EXPECT_FALSE(Form->FixedToolsVisible());
+  EXPECT_FALSE(Form->PaletteEntryVisible(registered.MemoIndex));
+  Form->ReloadPages(-1);
+  EXPECT_FALSE(Form->PaletteEntryVisible(registered.LineIndex));
+}
+
+TEST_F(DesignerFormTest, BandMenuKeepsSingleBandsSingleAndPlacesNewBands) {
+  Open(Report);
+  EXPECT_FALSE(Form->BandEntryEnabled(2));  // the page has a page header
+  EXPECT_TRUE(Form->BandEntryEnabled(0));
+  EXPECT_TRUE(Form->BandEntryEnabled(6));
+
+  Form->InsertBandClick(106);  // vertical master data
+  auto* vertical = dynamic_cast<TktxMasterData*>(Form->FirstSelected());
+  ASSERT_TRUE(vertical);
+  EXPECT_TRUE(vertical->Vertical);
+  EXPECT_NEAR(22.67718, vertical->Left(), 1e-4);
+  EXPECT_NEAR(22.67718, vertical->Width(), 1e-4);
+
+  // Free placement: below the lowest band (140) plus a caption and 4
+  // pixels, on the grid.
+  Form->FreeBands = true;
+  const Extended expected = Form->NextFreeBandTop();
+  const Extended gridY = Form->Workspace()->GridY;
+  EXPECT_NEAR(std::round((140 + Form->Workspace()->BandHeaderHeight + 4) / gridY) * gridY, expected,
+              1e-6);
+  Form->InsertBandClick(0);
+  auto* title = dynamic_cast<TktxReportTitle*>(Form->FirstSelected());
+  ASSERT_TRUE(title);
+  EXPECT_FALSE(Form->BandEntryEnabled(0));
+
+  // A child band goes between the band and its old child.
+  Form->SelectObjects({Data});
+  Form->AddChildMIClick(nullptr);
+  auto* first = dynamic_cast<TktxChild*>(Form->FirstSelected());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, Data->Child());
+  Form->SelectObjects({Data});
+  Form->AddChildMIClick(nullptr);
+  auto* second = dynamic_cast<TktxChild*>(Form->FirstSelected());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second, Data->Child());
+  EXPECT_EQ(first, second->Child());
 }
 
 // ---------------------------------------------------------------------------
