@@ -88,6 +88,25 @@ void TktxDesignerForm::CreateControls() {
   for (Integer width : {75, 230, 50})
     FStatusBar->Panels()->Add()->SetWidth(width);
 
+  auto* toolPanel = new TPanel(this);
+  toolPanel->SetParent(this);
+  toolPanel->SetAlign(alTop);
+  toolPanel->SetHeight(26);
+  toolPanel->SetBevelOuter(bvNone);
+  FScaleCB = new TComboBox(this);
+  FScaleCB->SetParent(toolPanel);
+  FScaleCB->SetBounds(2, 2, 70, 22);
+  for (const AnsiString& item : {AnsiString("25%"), AnsiString("50%"), AnsiString("75%"),
+                                 AnsiString("100%"), AnsiString("150%"), AnsiString("200%"),
+                                 AnsiString("По ширине"_a), AnsiString("Страница целиком"_a)})
+    FScaleCB->Items()->Add(item);
+  FScaleCB->SetCaption("100%");
+  FScaleCB->OnSelect = [this](TObject* sender) { ScaleCBClick(sender); };
+  FScaleCB->OnKeyDown = [this](TObject* sender, Word& key, TShiftState) {
+    if (key == VK_RETURN)
+      ScaleCBClick(sender);
+  };
+
   FBackPanel = new TPanel(this);
   FBackPanel->SetParent(this);
   FBackPanel->SetAlign(alClient);
@@ -132,6 +151,7 @@ void TktxDesignerForm::CreateControls() {
   FWorkspace->OnSelectionChanged = [this](TObject* sender) { DoSelectionChanged(sender); };
   FWorkspace->OnEdit = [this](TObject*) { EditSelected(); };
   FWorkspace->OnInsert = [this](TObject* sender) { DoInsert(sender); };
+  FWorkspace->OnNotifyPosition = [this](const TExtRect& r) { DoNotifyPosition(r); };
   FWorkspace->SetShowBandCaptions(true);
 
   FTimer = new TTimer(this);

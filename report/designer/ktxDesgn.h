@@ -13,6 +13,7 @@
 #include "platform/runtime/Sets.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ComboBoxes.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -163,6 +164,24 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void AddChildMIClick(TObject* sender);
   Extended NextFreeBandTop() const;
 
+  // --- Zoom, units and status bar ---
+  // The zoom box's text or item (6 page width, 7 whole page) applied.
+  void ScaleCBClick(TObject* sender);
+  TComboBox* ScaleCB() const { return FScaleCB; }
+  // A wheel step over the window: with Ctrl it zooms, else it scrolls.
+  void FormMouseWheel(TShiftState shift, Integer wheelDelta);
+  void SetUnits(TktxDesignerUnits value);
+  // A double click on the units panel steps cm, inches, pixels.
+  void CycleUnits();
+  Extended MmToUnits(bool isX, Extended value) const;
+  Extended UnitsToMm(bool isX, Extended value) const;
+  void DoNotifyPosition(const TExtRect& r);
+  const AnsiString& StatusPosition() const { return FStatusPosition; }
+  const AnsiString& StatusSize() const { return FStatusSize; }
+  const AnsiString& StatusScale() const { return FStatusScale; }
+  // The description of a single selected object for the status bar.
+  AnsiString SelectionDescription() const;
+
   // --- What the workspace asks of the window ---
   bool DropFieldsOption() const override { return DropFields; }
   bool ShowGuidesOption() const override { return ShowGuides; }
@@ -296,6 +315,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TStatusBar* FStatusBar = nullptr;
   TActionList* FActionList = nullptr;
   TTimer* FTimer = nullptr;
+  TComboBox* FScaleCB = nullptr;
+  AnsiString FStatusPosition, FStatusSize, FStatusScale;
 
   TList FObjectsList, FSelectedList;
   mutable TktxPictureCache FPictureCache;

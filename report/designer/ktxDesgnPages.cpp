@@ -95,11 +95,10 @@ void TktxDesignerForm::SetPage(TktxPage* value) {
     FWorkspace->SetAlign(alNone);
     FWorkspace->SetColor(WorkspaceColor);
     FWorkspace->SetScale(FScale);
-    FWorkspace->SetGridType(gtCentimeters);
-    Units = dynamic_cast<TktxDMPPage*>(value) ? duChars : ReportPageUnits;
+    SetUnits(dynamic_cast<TktxDMPPage*>(value) ? duChars : ReportPageUnits);
     UpdatePageDimensions();
   } else if (dynamic_cast<TktxDataPage*>(value)) {
-    Units = duPixels;
+    SetUnits(duPixels);
     FWorkspace->SetParent(FScrollBox);
     FWorkspace->SetAlign(alNone);
     FWorkspace->SetColor(WorkspaceColor);
@@ -110,7 +109,7 @@ void TktxDesignerForm::SetPage(TktxPage* value) {
   } else if (dynamic_cast<TktxDialogPage*>(value)) {
     // The page's own form is not hosted in this window yet: the workspace
     // shows the page's controls at their places.
-    Units = duPixels;
+    SetUnits(duPixels);
     FWorkspace->SetParent(FScrollBox);
     FWorkspace->SetAlign(alNone);
     FWorkspace->SetColor(static_cast<TktxDialogPage*>(value)->Color());
@@ -408,6 +407,10 @@ void TktxDesignerForm::UpdateControls() {
   EditCmd->SetEnabled(count == 1 && hasPage);
   GroupCmd->SetEnabled(deletable && first != Report);
   UngroupCmd->SetEnabled(deletable && first != Report);
+  if (FScaleCB)
+    FScaleCB->SetEnabled(dynamic_cast<TktxReportPage*>(Page) != nullptr);
+  if (FStatusBar->Panels()->Count() > 2)
+    FStatusBar->Panels()->Items(2)->SetText(SelectionDescription());
 }
 
 // ---------------------------------------------------------------------------
@@ -465,19 +468,4 @@ void TktxDesignerForm::MoveTab(Integer fromTab, Integer toTab) {
   Report->SetChildIndex(page, toTab - 1);
   ReloadPages(toTab - 1);
   SetModified(true);
-}
-
-// ---------------------------------------------------------------------------
-// Zoom
-
-void TktxDesignerForm::SetScale(Extended value) {
-  if (value == 0)
-    value = 1;
-  if (value > 20)
-    value = 20;
-  FScale = value;
-  if (dynamic_cast<TktxReportPage*>(Page)) {
-    FWorkspace->SetScale(value);
-    UpdatePageDimensions();
-  }
 }

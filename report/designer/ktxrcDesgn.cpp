@@ -13,5 +13,9 @@ void ktxAddDesignerTexts() {
   res->Add("dsCantLoad", "Не удалось открыть файл"_a);
   res->Add("dsRepFilter", "Отчет (*.kt3)|*.kt3"_a);
   res->Add("dsReplace", "Заменить '%s'?"_a);
+  res->Add("dsCm", "Сантиметры"_a);
+  res->Add("dsInch", "Дюймы"_a);
+  res->Add("dsPix", "Точки"_a);
+  res->Add("dsChars", "Символы"_a);
   res->Add("dsTextNotFound", "Текст '%s' не найден"_a);
 }

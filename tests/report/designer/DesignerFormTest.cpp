@@ -468,6 +468,70 @@ TEST_F(DesignerFormTest, BandMenuKeepsSingleBandsSingleAndPlacesNewBands) {
 }
 
 // ---------------------------------------------------------------------------
+// Zoom, units and status bar
+
+TEST_F(DesignerFormTest, ZoomBoxTextsAndTheWheel) {
+  Open(Report);
+  struct {
+    const char* typed;
+    Extended scale;
+    const char* shown;
+  } cases[] = {{"150 %", 1.5, "150%"}, {"0", 1, "0%"}, {"37,5", 0.375, "37,5%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Form->ScaleCB()->SetCaption(c.typed);
+    Form->ScaleCBClick(nullptr);
+    EXPECT_DOUBLE_EQ(c.scale, Form->Scale());
+    EXPECT_EQ(c.shown, Form->ScaleCB()->Caption());
+  }
+  EXPECT_DOUBLE_EQ(0.375, Form->Workspace()->Scale);
+  Form->ScaleCB()->SetCaption("сто");
+  EXPECT_THROW(Form->ScaleCBClick(nullptr), Exception);
+  EXPECT_DOUBLE_EQ(0.375, Form->Scale());
+
+  Form->SetScale(0.32);
+  Form->FormMouseWheel(TShiftState{ssCtrl}, -120);
+  EXPECT_DOUBLE_EQ(0.3, Form->Scale());
+  Form->FormMouseWheel(TShiftState{ssCtrl}, 120);
+  EXPECT_DOUBLE_EQ(0.35, Form->Scale());
+  EXPECT_EQ("35%", Form->ScaleCB()->Caption());
+}
+
+TEST_F(DesignerFormTest, UnitsConvertAndCycleAndTheStatusShowsPositions) {
+  Open(Report);
+  Form->SetUnits(duInches);
+  EXPECT_DOUBLE_EQ(1, Form->MmToUnits(true, 25.4));
+  Form->SetUnits(duChars);
+  Form->SelectObjects({Sum});
+  EXPECT_NEAR(8.9958, Form->UnitsToMm(false, 1.6), 1e-4);
+  Form->DoNotifyPosition({20, 34, 96, 17});
+  EXPECT_EQ("2,00; 2,00", Form->StatusPosition());
+  EXPECT_EQ("10,00; 1,00", Form->StatusSize());
+  // Characters are never reached by cycling, and on a character grid the
+  // panel does nothing.
+  Form->CycleUnits();
+  EXPECT_EQ(duChars, Form->Units);
+
+  Form->SetUnits(duCM);
+  EXPECT_EQ("Сантиметры"_a, Form->StatusBar()->Panels()->Items(0)->Text());
+  Form->CycleUnits();
+  EXPECT_EQ(duInches, Form->Units);
+  Form->CycleUnits();
+  EXPECT_EQ(duPixels, Form->Units);
+  Form->CycleUnits();
+  EXPECT_EQ(duCM, Form->Units);
+  EXPECT_EQ(duCM, Form->ReportPageUnits);
+  Form->SelectObjects({Form->Page});
+  Form->DoNotifyPosition({37.7953, 0, 0, 0});
+  EXPECT_EQ("1,00; 0,00", Form->StatusPosition());
+  EXPECT_EQ("", Form->StatusSize());
+
+  Form->SelectObjects({Sum});
+  Form->UpdateControls();
+  EXPECT_EQ("Memo2: Сумма: [Доходы]\r\n"_a, Form->StatusBar()->Panels()->Items(2)->Text());
+}
+
+// ---------------------------------------------------------------------------
 // File commands
 
 TEST_F(DesignerFormTest, NewReportPlacesTheDefaultBands) {
