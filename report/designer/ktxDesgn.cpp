@@ -101,6 +101,7 @@ void TktxDesignerForm::CreateControls() {
                                  AnsiString("По ширине"_a), AnsiString("Страница целиком"_a)})
     FScaleCB->Items()->Add(item);
   FScaleCB->SetCaption("100%");
+  CreateFormatControls(toolPanel);
   FScaleCB->OnSelect = [this](TObject* sender) { ScaleCBClick(sender); };
   FScaleCB->OnKeyDown = [this](TObject* sender, Word& key, TShiftState) {
     if (key == VK_RETURN)

@@ -24,6 +24,7 @@
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxPictureCache.h"
+#include "report/engine/ktxView.h"
 
 class TktxReport;
 class TktxReportPage;
@@ -104,6 +105,26 @@ class TktxDesigner : public TComponent {
 // The current designer component, or nullptr.
 TktxDesigner* ktxDesignerComp();
 
+class TktxMemoView;
+class TktxCustomMemoView;
+
+// The look that new text objects copy: that of the text object changed last
+// from the formatting toolbars.
+class TSampleFormat : public TObject {
+  RUNTIME_CLASS(TSampleFormat, TObject)
+ public:
+  TSampleFormat();
+  ~TSampleFormat() override;
+  // A fresh sample with the designer component's font and reading order.
+  void Clear();
+  void ApplySample(TktxCustomMemoView* view);
+  void SetAsSample(TktxCustomMemoView* view);
+  TktxMemoView* Memo() const { return FMemo.get(); }
+
+ private:
+  std::unique_ptr<TktxMemoView> FMemo;
+};
+
 // The units of the rulers and positions.
 enum class TktxDesignerUnits : Byte { duCM, duInches, duPixels, duChars };
 using enum TktxDesignerUnits;
@@ -181,6 +202,29 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   const AnsiString& StatusScale() const { return FStatusScale; }
   // The description of a single selected object for the status bar.
   AnsiString SelectionDescription() const;
+
+  // --- Formatting toolbars ---
+  // The action of the sender's tag on every selected object.
+  void ToolButtonClick(TObject* sender);
+  void ApplyFormat(Integer tag);
+  // A rotation menu entry: its angle, then the rotation action.
+  void RotationClick(Integer degrees);
+  // The colour and frame style pickers hand their choice over here.
+  void ColorSelected(Integer tag, TColor color);
+  void LineStyleSelected(TktxFrameStyle style);
+  void UpdateStyleList();
+  void UpdateFormatControls();
+  TSampleFormat* SampleFormat() const { return FSampleFormat.get(); }
+  TComboBox *FontNameCB = nullptr, *FontSizeCB = nullptr, *FrameWidthCB = nullptr,
+            *StyleCB = nullptr;
+  TToolButton *BoldB = nullptr, *ItalicB = nullptr, *UnderlineB = nullptr;
+  TToolButton *TextAlignLeftB = nullptr, *TextAlignCenterB = nullptr, *TextAlignRightB = nullptr,
+              *TextAlignBlockB = nullptr;
+  TToolButton *TextAlignTopB = nullptr, *TextAlignMiddleB = nullptr, *TextAlignBottomB = nullptr;
+  TToolButton *FrameTopB = nullptr, *FrameBottomB = nullptr, *FrameLeftB = nullptr,
+              *FrameRightB = nullptr;
+  TToolButton *FrameAllB = nullptr, *FrameNoB = nullptr, *ShadowB = nullptr, *SetToGridB = nullptr;
+  TToolButton *FontColorB = nullptr, *FillColorB = nullptr, *FrameColorB = nullptr;
 
   // --- What the workspace asks of the window ---
   bool DropFieldsOption() const override { return DropFields; }
@@ -316,6 +360,16 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TActionList* FActionList = nullptr;
   TTimer* FTimer = nullptr;
   TComboBox* FScaleCB = nullptr;
+  TToolBar *FTextTB = nullptr, *FFrameTB = nullptr;
+  std::unique_ptr<TSampleFormat> FSampleFormat;
+  TColor FLastColor = clBlack;
+  TktxFrameStyle FLastFrameStyle = fsSolid;
+  Integer FLastRotation = 0;
+  bool FUpdatingFormat = false;
+  void CreateFormatControls(TWinControl* parent);
+  TToolButton* NewToolButton(TToolBar* bar, Integer tag, const AnsiString& hint, bool check);
+  void ApplyFormatTo(TktxComponent* obj, Integer tag);
+  void ShowFormatOfSelection();
   AnsiString FStatusPosition, FStatusSize, FStatusScale;
 
   TList FObjectsList, FSelectedList;

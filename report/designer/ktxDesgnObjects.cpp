@@ -176,9 +176,11 @@ void TktxDesignerForm::DoInsert(TObject*) {
     if (FTool != dtText)
       SelectToolBClick(dtSelect);
   }
-  if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj))
+  if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj)) {
+    FSampleFormat->ApplySample(memo);
     if (dynamic_cast<TktxDataPage*>(Page))
       memo->Wysiwyg = false;
+  }
 
   // The first container that encloses the new object decides whether it
   // takes it.

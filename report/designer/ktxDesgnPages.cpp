@@ -206,6 +206,7 @@ void TktxDesignerForm::ReloadReport() {
   ReloadPages(-2);
   UpdateRecentFiles(Report->FileName);
   UpdateCaption();
+  UpdateStyleList();
   FPictureCache.Clear();
   for (TktxComponent* obj : Report->AllObjects())
     if (auto* picture = dynamic_cast<TktxPictureView*>(obj))
@@ -407,6 +408,7 @@ void TktxDesignerForm::UpdateControls() {
   EditCmd->SetEnabled(count == 1 && hasPage);
   GroupCmd->SetEnabled(deletable && first != Report);
   UngroupCmd->SetEnabled(deletable && first != Report);
+  UpdateFormatControls();
   if (FScaleCB)
     FScaleCB->SetEnabled(dynamic_cast<TktxReportPage*>(Page) != nullptr);
   if (FStatusBar->Panels()->Count() > 2)

@@ -13,6 +13,7 @@ void ktxAddDesignerTexts() {
   res->Add("dsCantLoad", "Не удалось открыть файл"_a);
   res->Add("dsRepFilter", "Отчет (*.kt3)|*.kt3"_a);
   res->Add("dsReplace", "Заменить '%s'?"_a);
+  res->Add("dsNoStyle", "Нет стиля"_a);
   res->Add("dsCm", "Сантиметры"_a);
   res->Add("dsInch", "Дюймы"_a);
   res->Add("dsPix", "Точки"_a);

@@ -468,6 +468,78 @@ TEST_F(DesignerFormTest, BandMenuKeepsSingleBandsSingleAndPlacesNewBands) {
 }
 
 // ---------------------------------------------------------------------------
+// Formatting toolbars
+
+TEST_F(DesignerFormTest, FontSizeSkipsFixedObjectsAndBadTextsChangeNothing) {
+  auto* third = AddMemo(Report, Data, "Memo3", "Итого", 400, 12);
+  Open(Report);
+  Sum->Restrictions.Include(rfDontModify);
+  Form->SelectObjects({Title, Sum, third});
+  Form->FontSizeCB->SetCaption("14");
+  Form->ToolButtonClick(Form->FontSizeCB);
+  EXPECT_EQ(14, Title->Font()->Size());
+  EXPECT_EQ(14, third->Font()->Size());
+  EXPECT_EQ(10, Sum->Font()->Size());
+  EXPECT_TRUE(Form->Modified);
+
+  Form->SetModified(false);
+  Form->FontSizeCB->SetCaption("крупный"_a);
+  EXPECT_THROW(Form->ToolButtonClick(Form->FontSizeCB), Exception);
+  EXPECT_FALSE(Form->Modified);
+  EXPECT_EQ(14, Title->Font()->Size());
+}
+
+TEST_F(DesignerFormTest, BoldClearsTheStyleEntryAndTheFrameBecomesTheSample) {
+  TRegisteredObjects registered;
+  Open(Report);
+  Title->SetStyle("Заголовок"_a);
+  Form->SelectObjects({Title});
+  Form->BoldB->SetDown(true);
+  Form->ToolButtonClick(Form->BoldB);
+  EXPECT_TRUE(Title->Font()->Style().Contains(TFontStyle::fsBold));
+  EXPECT_EQ("", Title->Style());
+  EXPECT_EQ("Нет стиля"_a, Form->StyleCB->Caption());
+
+  Form->ToolButtonClick(Form->FrameAllB);
+  Form->ColorSelected(27, clRed);
+  EXPECT_EQ(4u, Title->Frame()->Typ.Count());
+  EXPECT_TRUE(Form->FrameTopB->Down());  // the controls follow the new frame
+
+  Form->ObjectsButtonClick(registered.MemoIndex);
+  TDesignerWorkspace* ws = Form->Workspace();
+  ws->Insertion.Left = 300;
+  ws->Insertion.Top = 10;
+  ws->Insertion.Width = 80;
+  ws->Insertion.Height = 20;
+  Form->DoInsert(ws);
+  auto* inserted = dynamic_cast<TktxMemoView*>(Form->FirstSelected());
+  ASSERT_TRUE(inserted);
+  EXPECT_EQ(4u, inserted->Frame()->Typ.Count());
+  EXPECT_EQ(clRed, inserted->Frame()->Color());
+  EXPECT_TRUE(inserted->Font()->Style().Contains(TFontStyle::fsBold));
+}
+
+TEST_F(DesignerFormTest, SnappingToTheGridAndWhatThePageAllows) {
+  Open(Report);
+  Form->Workspace()->GridX = 10;
+  Form->Workspace()->GridY = 10;
+  Sum->SetBounds(14, 26, 0.4, 31);
+  Form->SelectObjects({Sum});
+  Form->ToolButtonClick(Form->SetToGridB);
+  EXPECT_DOUBLE_EQ(10, Sum->Left());
+  EXPECT_DOUBLE_EQ(30, Sum->Top());
+  EXPECT_DOUBLE_EQ(10, Sum->Width());
+  EXPECT_DOUBLE_EQ(30, Sum->Height());
+
+  Form->SelectObjects({Form->Page});
+  Form->UpdateControls();
+  EXPECT_TRUE(Form->FillColorB->Enabled());
+  EXPECT_FALSE(Form->TextAlignLeftB->Enabled());
+  Form->ColorSelected(26, clYellow);
+  EXPECT_EQ(clYellow, static_cast<TktxReportPage*>(Form->Page)->Color());
+}
+
+// ---------------------------------------------------------------------------
 // Zoom, units and status bar
 
 TEST_F(DesignerFormTest, ZoomBoxTextsAndTheWheel) {
