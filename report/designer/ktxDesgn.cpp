@@ -223,7 +223,9 @@ void TktxDesignerForm::FormShow(TObject*) {
   if (IsPreviewDesigner)
     SetupPreviewMode();
   ApplyRestrictions();
+  LoadState(false, false);
   ReloadReport();
+  LoadState(false, true);
   FTimer->SetEnabled(true);
   TktxDesigner* comp = ktxDesignerComp();
   if (comp)
@@ -306,6 +308,7 @@ void TktxDesignerForm::FormCloseQuery(TObject*, bool& canClose) {
 
 void TktxDesignerForm::FormClose(TObject*, TCloseAction& action) {
   FTimer->SetEnabled(false);
+  SaveState();
   Lock();
   if (FPreviewDesigner) {
     FPreviewDesigner.reset();

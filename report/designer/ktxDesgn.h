@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/runtime/IniFiles.h"
 #include "platform/runtime/Lists.h"
 #include "platform/runtime/Sets.h"
 #include "platform/ui/ActnList.h"
@@ -226,6 +227,15 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TToolButton *FrameAllB = nullptr, *FrameNoB = nullptr, *ShadowB = nullptr, *SetToGridB = nullptr;
   TToolButton *FontColorB = nullptr, *FillColorB = nullptr, *FrameColorB = nullptr;
 
+  // --- Stored settings ---
+  // Writes the options and placements into the report's settings storage.
+  void SaveState();
+  // Reads them back; the built-in layout when asked, or when nothing usable
+  // is stored. FormOnly restores only the window's placement.
+  void LoadState(bool useDefaults, bool formOnly);
+  // The built-in layout as settings lines.
+  static void GetDefaultState(TStrings* lines);
+
   // --- What the workspace asks of the window ---
   bool DropFieldsOption() const override { return DropFields; }
   bool ShowGuidesOption() const override { return ShowGuides; }
@@ -315,6 +325,13 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   bool DropFields = true;
   bool EditAfterInsert = false;
   bool FreeBands = false;
+  bool GridAlign = true;
+  bool ShowRulers = true;
+  bool UseObjectFont = true;
+  AnsiString MemoFontName = "Arial";
+  Integer MemoFontSize = 10;
+  TColor ToolsColor = clWindow;
+  AnsiString WatchList;
   bool ShowStartup = false;
   AnsiString TemplatesExt = "kt3";
   AnsiString TemplateDir;
@@ -370,6 +387,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TToolButton* NewToolButton(TToolBar* bar, Integer tag, const AnsiString& hint, bool check);
   void ApplyFormatTo(TktxComponent* obj, Integer tag);
   void ShowFormatOfSelection();
+  void ApplyState(TCustomIniFile* ini, bool formOnly);
   AnsiString FStatusPosition, FStatusSize, FStatusScale;
 
   TList FObjectsList, FSelectedList;

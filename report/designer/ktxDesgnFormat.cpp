@@ -123,6 +123,7 @@ TToolButton* TktxDesignerForm::NewToolButton(TToolBar* bar, Integer tag, const A
 
 void TktxDesignerForm::CreateFormatControls(TWinControl* parent) {
   FTextTB = new TToolBar(this);
+  FTextTB->SetName("TextTB");
   FTextTB->SetParent(parent);
   FTextTB->SetAlign(alLeft);
   FTextTB->SetWidth(620);
@@ -159,6 +160,7 @@ void TktxDesignerForm::CreateFormatControls(TWinControl* parent) {
   StyleCB->OnSelect = [this](TObject* sender) { ToolButtonClick(sender); };
 
   FFrameTB = new TToolBar(this);
+  FFrameTB->SetName("FrameTB");
   FFrameTB->SetParent(parent);
   FFrameTB->SetAlign(alLeft);
   FFrameTB->SetWidth(300);

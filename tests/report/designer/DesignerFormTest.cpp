@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/IniFiles.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -63,6 +64,8 @@ class DesignerFormTest : public testing::Test {
   // Data page, "Page1" with a page header and a master data band, each
   // holding a Cyrillic text object.
   void BuildReport(TktxReport& report) {
+    // Settings go to a file of the test's own.
+    report.IniFile = SettingsDir.path().toStdString() + "/orvek.ini";
     report.EnsureDataPage();
     auto* page = new TktxReportPage(&report);
     page->SetName("Page1");
@@ -106,6 +109,7 @@ class DesignerFormTest : public testing::Test {
     return result;
   }
 
+  QTemporaryDir SettingsDir;
   TktxReport Report{nullptr};
   TktxPageHeader* Header = nullptr;
   TktxMasterData* Data = nullptr;
@@ -142,6 +146,7 @@ TEST_F(DesignerFormTest, TabsNameThePagesAndTheFirstReportPageIsShown) {
 
 TEST_F(DesignerFormTest, EmptyReportGetsADataPageAndPage1) {
   TktxReport empty(nullptr);
+  empty.IniFile = Report.IniFile;
   Open(empty);
   ASSERT_EQ(2, empty.PagesCount());
   EXPECT_TRUE(dynamic_cast<TktxDataPage*>(empty.Pages(0)));
@@ -648,6 +653,7 @@ TEST_F(DesignerFormTest, SavedTemplateLoadsBackIdentically) {
   EXPECT_EQ("Ketrel - книга.kt3"_a, Form->Caption());
 
   TktxReport loaded(nullptr);
+  loaded.IniFile = Report.IniFile;
   Open(loaded);
   Form->LoadFile(fileName, true);
   EXPECT_EQ(before, TemplateText(&loaded));
@@ -690,6 +696,66 @@ TEST_F(DesignerFormTest, RecentFilesKeepTheLastEightMostRecentLast) {
   Form->UpdateRecentFiles("/отчеты/4.kt3"_a);
   EXPECT_EQ(8, Form->RecentFiles()->Count());
   EXPECT_EQ("/отчеты/4.kt3"_a, Form->RecentFiles()->Strings(7));
+}
+
+// ---------------------------------------------------------------------------
+// Stored settings
+
+TEST_F(DesignerFormTest, FirstStartUsesTheBuiltInLayout) {
+  Open(Report);
+  EXPECT_TRUE(Form->EditAfterInsert);
+  EXPECT_EQ(wsMaximized, Form->WindowState());
+  EXPECT_DOUBLE_EQ(1, Form->Scale());
+  EXPECT_EQ(duCM, Form->Units);
+  EXPECT_TRUE(Form->ShowGuides);
+}
+
+TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
+  Open(Report);
+  Form->SetScale(1.5);
+  Form->ReportPageUnits = duInches;
+  Form->GridSize[2] = 8;
+  Form->EditAfterInsert = false;
+  Form->FreeBands = true;
+  Form->UpdateRecentFiles("/отчеты/книга.kt3"_a);
+  Form->UpdateRecentFiles("/отчеты/касса.kt3"_a);
+  Form->SaveState();
+
+  Open(Report);
+  EXPECT_DOUBLE_EQ(1.5, Form->Scale());
+  EXPECT_EQ(duInches, Form->Units);
+  EXPECT_DOUBLE_EQ(8, Form->GridSize[2]);
+  EXPECT_FALSE(Form->EditAfterInsert);
+  EXPECT_TRUE(Form->FreeBands);
+  ASSERT_EQ(2, Form->RecentFiles()->Count());
+  EXPECT_EQ("/отчеты/касса.kt3"_a, Form->RecentFiles()->Strings(1));
+
+  // A grid step stored as 0 reads as its default; a zoom stored as 0 makes
+  // the whole stored state be ignored.
+  {
+    std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+    ini->WriteFloat("Form4.TktxDesignerForm", "Grid3", 0);
+    ini->UpdateFile();
+  }
+  Form->LoadState(false, false);
+  EXPECT_DOUBLE_EQ(4, Form->GridSize[2]);
+  EXPECT_DOUBLE_EQ(1.5, Form->Scale());
+  {
+    std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+    ini->WriteFloat("Form4.TktxDesignerForm", "Scale", 0);
+    ini->UpdateFile();
+  }
+  Form->LoadState(false, false);
+  EXPECT_DOUBLE_EQ(1, Form->Scale());
+  EXPECT_TRUE(Form->EditAfterInsert);
+}
+
+TEST_F(DesignerFormTest, PreparedPageModeSavesNoSettings) {
+  Open(Report, true);
+  Form->SetScale(2);
+  Form->SaveState();
+  std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+  EXPECT_DOUBLE_EQ(0, ini->ReadFloat("Form4.TktxDesignerForm", "Scale", 0));
 }
 
 // ---------------------------------------------------------------------------
