@@ -13,6 +13,9 @@ void ktxAddDesignerTexts() {
   res->Add("dsCantLoad", "Не удалось открыть файл"_a);
   res->Add("dsRepFilter", "Отчет (*.kt3)|*.kt3"_a);
   res->Add("dsReplace", "Заменить '%s'?"_a);
+  res->Add("dbNotAssigned", "[не назначен]"_a);
+  res->Add("bvDrillDown", "Разворачиваемый"_a);
+  res->Add("bvResetPageNo", "Сбрасывать номер страницы"_a);
   res->Add("dsNoStyle", "Нет стиля"_a);
   res->Add("dsCm", "Сантиметры"_a);
   res->Add("dsInch", "Дюймы"_a);
