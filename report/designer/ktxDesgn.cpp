@@ -184,8 +184,9 @@ void TktxDesignerForm::CreateActions() {
   OpenCmd = NewAction("OpenCmd", "Открыть..."_a, "Ctrl+O", &F::OpenCmdExecute);
   SaveCmd = NewAction("SaveCmd", "Сохранить"_a, "Ctrl+S", &F::SaveCmdExecute);
   SaveAsCmd = NewAction("SaveAsCmd", "Сохранить как..."_a, "", &F::SaveAsCmdExecute);
-  PreviewCmd = NewAction("PreviewCmd", "Просмотр"_a, "Ctrl+P", &F::ExitCmdExecute);
-  PageSettingsCmd = NewAction("PageSettingsCmd", "Настройки страницы..."_a, "", &F::ExitCmdExecute);
+  PreviewCmd = NewAction("PreviewCmd", "Просмотр"_a, "Ctrl+P", &F::PreviewCmdExecute);
+  PageSettingsCmd =
+      NewAction("PageSettingsCmd", "Настройки страницы..."_a, "", &F::PageSettingsCmdExecute);
   ExitCmd = NewAction("ExitCmd", "Выход"_a, "Alt+X", &F::ExitCmdExecute);
   UndoCmd = NewAction("UndoCmd", "Отменить"_a, "Ctrl+Z", &F::UndoCmdExecute);
   RedoCmd = NewAction("RedoCmd", "Повторить"_a, "", &F::RedoCmdExecute);

@@ -279,6 +279,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void NewDialogCmdExecute(TObject* sender);
   void DeletePageCmdExecute(TObject* sender);
   void ExitCmdExecute(TObject* sender);
+  // Runs the report from the designer and restores it afterwards.
+  void PreviewCmdExecute(TObject* sender);
+  void PageSettingsCmdExecute(TObject* sender);
   void LoadFile(const AnsiString& fileName, bool useEvent);
   bool SaveFile(bool saveAs, bool useEvent);
   // Yes (6), No (7) or Cancel (2).

@@ -7,7 +7,9 @@
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditPage.h"
 #include "report/designer/ktxSyntaxMemo.h"
+#include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxMemoView.h"
@@ -15,6 +17,9 @@
 #include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "report/engine/ktxVariables.h"
+#include "script/Contents.h"
+#include "script/Script.h"
 
 namespace {
 
@@ -305,5 +310,69 @@ void TktxDesignerForm::GetTemplateList(TStrings* list) {
       list->Add(folder + rec.Name);
     while (FindNext(rec) == 0);
     FindClose(rec);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Preview and page settings
+
+void TktxDesignerForm::PreviewCmdExecute(TObject*) {
+  if (!CheckOp(drDontPreviewReport))
+    return;
+  StoreScrollPosition(FTabs->TabIndex());
+  StoreCode();
+  if (!Report->PrepareScript()) {
+    const TPoint pos = mvPosToPoint(Report->Script()->ErrorPos());
+    const AnsiString message = Report->Script()->ErrorMsg();
+    ReloadPages(-1);
+    FCodeWindow->SetPos(pos.X, pos.Y);
+    FCodeWindow->SetErrorText(message);
+    return;
+  }
+  const bool codePage = Page == nullptr;
+  const Integer index = GetPageIndex();
+  TktxPreviewOptions* preview = Report->PreviewOptions();
+  TktxEngineOptions* engine = Report->EngineOptions();
+  const bool modal = preview->Modal, mdiChild = preview->MDIChild;
+  const bool destroyForms = engine->DestroyForms;
+  TktxVariables variables;
+  variables.Assign(&Report->Variables);
+  FUndoBuffer->AddUndo(Report);
+  TktxCustomPreview* previewControl = Report->Preview();
+  Report->SetPreview(nullptr);
+  preview->Modal = true;
+  preview->MDIChild = false;
+  engine->DestroyForms = false;
+  FScriptRunning = true;
+  try {
+    Report->ShowReport(true);
+  } catch (...) {
+    // Whatever the run did, the report comes back from its snapshot.
+  }
+  FScriptRunning = false;
+  Lock();
+  FUndoBuffer->GetUndo(Report);
+  Report->Script()->ClearItems(Report);
+  Report->SetPreview(previewControl);
+  preview->Modal = modal;
+  preview->MDIChild = mdiChild;
+  engine->DestroyForms = destroyForms;
+  Report->Variables.Assign(&variables);
+  if (codePage) {
+    ReloadPages(-2);
+    SetPage(nullptr);
+  } else {
+    ReloadPages(index);
+  }
+}
+
+void TktxDesignerForm::PageSettingsCmdExecute(TObject*) {
+  auto* page = dynamic_cast<TktxReportPage*>(Page);
+  if (!CheckOp(drDontChangePageOptions) || !page || page->Subreport)
+    return;
+  TktxPageEditorForm dialog(this);
+  if (dialog.ShowModal() == mrOk) {
+    SetModified(true);
+    UpdatePageDimensions();
   }
 }

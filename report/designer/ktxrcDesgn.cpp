@@ -16,6 +16,10 @@ void ktxAddDesignerTexts() {
   res->Add("dbNotAssigned", "[не назначен]"_a);
   res->Add("bvDrillDown", "Разворачиваемый"_a);
   res->Add("bvResetPageNo", "Сбрасывать номер страницы"_a);
+  res->Add("dupDefault", "По умолчанию"_a);
+  res->Add("dupVert", "Вертикальный"_a);
+  res->Add("dupHorz", "Горизонтальный"_a);
+  res->Add("dupSimpl", "Не использовать"_a);
   res->Add("dsNoStyle", "Нет стиля"_a);
   res->Add("dsCm", "Сантиметры"_a);
   res->Add("dsInch", "Дюймы"_a);

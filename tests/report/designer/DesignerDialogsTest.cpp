@@ -13,7 +13,9 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxEditDataBand.h"
 #include "report/designer/ktxEditGroup.h"
+#include "report/designer/ktxEditPage.h"
 #include "report/designer/ktxEditStrings.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxReport.h"
@@ -134,6 +136,54 @@ TEST_F(DesignerDialogsTest, DataBandListStartsWithNotAssigned) {
   });
   EXPECT_EQ(nullptr, Data->DataSet());
   EXPECT_EQ(3, Data->RowCount());
+}
+
+TEST_F(DesignerDialogsTest, PageDialogComputesColumnsAndTurnsACustomSheet) {
+  Designer->Show();
+  auto* page = static_cast<TktxReportPage*>(Designer->Page);
+  page->SetDefaults();
+  page->AssignPaper(9, 210, 297);
+  page->LeftMargin = page->RightMargin = 10;
+  TktxPageEditorForm dialog(Designer.get());
+  RunModal(&dialog, [&] {
+    EXPECT_EQ("21", dialog.WidthE->Text());
+    dialog.ColumnsNumberE->SetText("3");
+    EXPECT_EQ("6,33", dialog.ColumnWidthE->Text());
+    ASSERT_EQ(3, dialog.ColumnPositionsM->Lines()->Count());
+    EXPECT_EQ("0", dialog.ColumnPositionsM->Lines()->Strings(0));
+    EXPECT_EQ("6,33", dialog.ColumnPositionsM->Lines()->Strings(1));
+    EXPECT_EQ("12,67", dialog.ColumnPositionsM->Lines()->Strings(2));
+    dialog.MirrorMarginsCB->SetChecked(true);
+    dialog.OKB->Click();
+  });
+  EXPECT_EQ(3, page->Columns());
+  EXPECT_TRUE(page->MirrorMargins);
+  EXPECT_NEAR(63.3, page->ColumnWidth, 1e-9);
+
+  // A custom sheet turns with the orientation; typing a width selects the
+  // custom size.
+  page->AssignPaper(256, 100, 150);
+  TktxPageEditorForm custom(Designer.get());
+  RunModal(&custom, [&] {
+    EXPECT_EQ("10", custom.WidthE->Text());
+    custom.LandscapeRB->SetChecked(true);
+    EXPECT_EQ("15", custom.WidthE->Text());
+    EXPECT_EQ("10", custom.HeightE->Text());
+    custom.WidthE->SetText("12");
+    EXPECT_EQ(0, custom.SizeCB->ItemIndex());
+    custom.CancelB->Click();
+  });
+  EXPECT_DOUBLE_EQ(100, page->PaperWidth);
+}
+
+TEST_F(DesignerDialogsTest, PreviewOfABrokenScriptShowsTheErrorInTheCode) {
+  Designer->Show();
+  Designer->CodeWindow()->Lines()->SetText("begin\n  x := ;\nend."_a);
+  Designer->PreviewCmdExecute(Designer->PreviewCmd);
+  EXPECT_EQ(nullptr, Designer->Page);
+  EXPECT_TRUE(Designer->CodePanel()->Visible());
+  EXPECT_EQ(2, Designer->CodeWindow()->GetPos().Y);
+  EXPECT_FALSE(Designer->CodeWindow()->ErrorText().empty());
 }
 
 TEST_F(DesignerDialogsTest, StringListConfirmsWithCtrlEnterOnly) {
