@@ -170,7 +170,8 @@ TAction* TktxDesignerForm::NewAction(const char* name, const AnsiString& caption
   if (*shortCut)
     action->SetShortCut(TextToShortCut(shortCut));
   action->SetActionList(FActionList);
-  action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+  if (handler)
+    action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
   return action;
 }
 
@@ -204,12 +205,14 @@ void TktxDesignerForm::CreateActions() {
   SendToBackCmd = NewAction("SendToBackCmd", "На задний план"_a, "", &F::SendToBackCmdExecute);
   DeleteGuidesCmd =
       NewAction("DeleteGuidesCmd", "Удалить выносные линии"_a, "", &F::DeleteGuidesCmdExecute);
-  // The report menu's dialogs are not part of this window yet; their
-  // commands are there so that restrictions and menus can name them.
-  ReportDataCmd = NewAction("ReportDataCmd", "Данные..."_a, "", &F::TimerTimer);
-  VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", &F::TimerTimer);
-  ReportStylesCmd = NewAction("ReportStylesCmd", "Стили..."_a, "", &F::TimerTimer);
-  ReportOptionsCmd = NewAction("ReportOptionsCmd", "Настройки..."_a, "", &F::TimerTimer);
+  // The variables, styles and report settings dialogs are not part of this
+  // window yet; their commands are there so that restrictions can name them.
+  ReportDataCmd = NewAction("ReportDataCmd", "Данные..."_a, "", &F::ReportDataCmdExecute);
+  OptionsCmd = NewAction("OptionsCmd", "Настройки..."_a, "", &F::OptionsCmdExecute);
+  AboutCmd = NewAction("AboutCmd", "О Ketrel..."_a, "", &F::AboutCmdExecute);
+  VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", nullptr);
+  ReportStylesCmd = NewAction("ReportStylesCmd", "Стили..."_a, "", nullptr);
+  ReportOptionsCmd = NewAction("ReportOptionsCmd", "Настройки..."_a, "", nullptr);
 }
 
 void TktxDesignerForm::FormShow(TObject*) {

@@ -227,6 +227,19 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TToolButton *FrameAllB = nullptr, *FrameNoB = nullptr, *ShadowB = nullptr, *SetToGridB = nullptr;
   TToolButton *FontColorB = nullptr, *FillColorB = nullptr, *FrameColorB = nullptr;
 
+  // --- Setters of the designer options ---
+  // Grid steps (0 cm, 1 inches, 2 pixels, 3 dialog pages); a value not
+  // greater than 0 is ignored.
+  void SetGridSize(Integer index, Extended value);
+  void SetShowGrid(bool value);
+  void SetGridAlign(bool value);
+  // Passed to the workspace unless a dialog page shows its own colour.
+  void SetWorkspaceColor(TColor value);
+  void SetToolsColor(TColor value) { ToolsColor = value; }
+  void OptionsCmdExecute(TObject* sender);
+  void ReportDataCmdExecute(TObject* sender);
+  void AboutCmdExecute(TObject* sender);
+
   // --- Stored settings ---
   // Writes the options and placements into the report's settings storage.
   void SaveState();
@@ -317,6 +330,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TAction *NewReportCmd, *NewItemCmd, *NewPageCmd, *NewDialogCmd, *OpenCmd, *SaveCmd, *SaveAsCmd;
   TAction *PreviewCmd, *PageSettingsCmd, *DeletePageCmd, *ExitCmd;
   TAction *ReportDataCmd, *VariablesCmd, *ReportStylesCmd, *ReportOptionsCmd;
+  TAction *OptionsCmd, *AboutCmd;
 
   // Stored designer state.
   TktxDesignerUnits Units = duCM;

@@ -5,9 +5,12 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "report/designer/ktxAbout.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditOptions.h"
 #include "report/designer/ktxEditPage.h"
+#include "report/designer/ktxEditReportData.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
@@ -375,4 +378,36 @@ void TktxDesignerForm::PageSettingsCmdExecute(TObject*) {
     SetModified(true);
     UpdatePageDimensions();
   }
+}
+
+// ---------------------------------------------------------------------------
+// Report menu and options dialogs
+
+void TktxDesignerForm::ReportDataCmdExecute(TObject*) {
+  if (!CheckOp(drDontEditReportData))
+    return;
+  TktxReportDataForm dialog(this, Report);
+  if (dialog.ShowModal() == mrOk) {
+    SetModified(true);
+    UpdateDataTree();
+  }
+}
+
+void TktxDesignerForm::OptionsCmdExecute(TObject*) {
+  const TktxDesignerUnits units = Units;
+  {
+    TktxOptionsEditor dialog(this);
+    dialog.ShowModal();
+  }
+  if (Units != units)
+    ReportPageUnits = Units;
+  if (dynamic_cast<TktxDialogPage*>(Page))
+    FWorkspace->GridX = FWorkspace->GridY = GridSize[3];
+  FWorkspace->Repaint();
+  FCodeWindow->Repaint();
+}
+
+void TktxDesignerForm::AboutCmdExecute(TObject*) {
+  TktxAboutForm dialog(this);
+  dialog.ShowModal();
 }

@@ -223,3 +223,30 @@ AnsiString TktxDesignerForm::SelectionDescription() const {
     text += ": " + group->Condition;
   return text;
 }
+
+// ---------------------------------------------------------------------------
+// Grid and colours
+
+void TktxDesignerForm::SetGridSize(Integer index, Extended value) {
+  if (index < 0 || index > 3 || value <= 0)
+    return;
+  GridSize[index] = value;
+  if (Page)
+    SetUnits(Units);
+}
+
+void TktxDesignerForm::SetShowGrid(bool value) {
+  ShowGrid = value;
+  FWorkspace->SetShowGrid(value);
+}
+
+void TktxDesignerForm::SetGridAlign(bool value) {
+  GridAlign = value;
+  FWorkspace->GridAlign = value;
+}
+
+void TktxDesignerForm::SetWorkspaceColor(TColor value) {
+  WorkspaceColor = value;
+  if (!dynamic_cast<TktxDialogPage*>(Page))
+    FWorkspace->SetColor(value);
+}

@@ -13,12 +13,15 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxEditDataBand.h"
 #include "report/designer/ktxEditGroup.h"
+#include "report/designer/ktxEditOptions.h"
 #include "report/designer/ktxEditPage.h"
+#include "report/designer/ktxEditReportData.h"
 #include "report/designer/ktxEditStrings.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
 
 namespace {
 
@@ -184,6 +187,66 @@ TEST_F(DesignerDialogsTest, PreviewOfABrokenScriptShowsTheErrorInTheCode) {
   EXPECT_TRUE(Designer->CodePanel()->Visible());
   EXPECT_EQ(2, Designer->CodeWindow()->GetPos().Y);
   EXPECT_FALSE(Designer->CodeWindow()->ErrorText().empty());
+}
+
+TEST_F(DesignerDialogsTest, OptionsApplyGridUnitsAndSwitchesOnOK) {
+  Designer->Show();
+  TktxOptionsEditor dialog(Designer.get());
+  RunModal(&dialog, [&] {
+    EXPECT_TRUE(dialog.CMRB->Enabled());
+    EXPECT_TRUE(dialog.CMRB->Checked());
+    dialog.InchesRB->SetChecked(true);
+    dialog.InchesE->SetText("0,2");
+    dialog.PixelsE->SetText("0");  // not greater than 0: ignored
+    dialog.ShowGridCB->SetChecked(false);
+    dialog.FreeBandsCB->SetChecked(true);
+    dialog.GapE->SetText("6");
+    dialog.OKB->Click();
+  });
+  EXPECT_EQ(duInches, Designer->Units);
+  EXPECT_EQ(duInches, Designer->ReportPageUnits);
+  EXPECT_DOUBLE_EQ(0.2, Designer->GridSize[1]);
+  EXPECT_DOUBLE_EQ(4, Designer->GridSize[2]);
+  EXPECT_NEAR(0.2 * 96, Designer->Workspace()->GridX, 1e-9);
+  EXPECT_FALSE(Designer->ShowGrid);
+  EXPECT_TRUE(Designer->FreeBands);
+  EXPECT_EQ(6, Designer->Workspace()->BandsGap);
+
+  // On a dialog page the unit controls are off and keep the designer's.
+  Designer->NewDialogCmdExecute(nullptr);
+  TktxOptionsEditor onDialog(Designer.get());
+  RunModal(&onDialog, [&] {
+    EXPECT_FALSE(onDialog.CMRB->Enabled());
+    onDialog.InchesE->SetText("0,5");
+    onDialog.OKB->Click();
+  });
+  EXPECT_DOUBLE_EQ(0.2, Designer->GridSize[1]);
+}
+
+TEST_F(DesignerDialogsTest, ReportDataListsTheAvailableDatasets) {
+  // Cash is available and used; Book is used but no longer available.
+  auto* other = AddDataSet("Склад"_a, "Остаток"_a);
+  Report.DataSets->Clear();
+  Report.DataSets->Add(Cash);
+  Report.DataSets->Add(Book);
+  Report.EngineOptions()->UseProcessDataSetList = false;
+  Report.DesignerDataSets->Add(other);
+  Report.DesignerDataSets->Add(Cash);
+  TktxReportDataForm dialog(Designer.get(), &Report);
+  RunModal(&dialog, [&] {
+    TStrings* items = dialog.DatasetsLB->Items();
+    ASSERT_EQ(2, items->Count());
+    EXPECT_EQ("Касса"_a, items->Strings(0));
+    EXPECT_TRUE(dialog.DatasetsLB->Checked(0));
+    EXPECT_EQ("Склад"_a, items->Strings(1));
+    EXPECT_FALSE(dialog.DatasetsLB->Checked(1));
+    dialog.DatasetsLB->SetChecked(1, true);
+    dialog.OKB->Click();
+  });
+  ASSERT_EQ(2, Report.DataSets->Count());
+  EXPECT_EQ(Cash, Report.DataSets->Items(0)->DataSet());
+  EXPECT_EQ(other, Report.DataSets->Items(1)->DataSet());
+  EXPECT_EQ(nullptr, Report.DataSets->Find(Book));
 }
 
 TEST_F(DesignerDialogsTest, StringListConfirmsWithCtrlEnterOnly) {
