@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr TCursor crPencil = 11;
-
 // A pencil pointing down-left, its tip at the hot spot.
 QCursor MakePencilCursor() {
   QPixmap pixmap(16, 16);
@@ -41,6 +39,7 @@ TktxDesignerWorkspace::TktxDesignerWorkspace(TComponent* owner) : TPanel(owner) 
     Screen->SetCursors(crPencil, MakePencilCursor());
   FMarginsPanel = new TMarginsPanel(owner ? owner : this);
   FMarginsPanel->Workspace = this;
+  FMarginsPanel->FreeNotification(this);
   FInplaceMemo = new TInplaceMemo(this);
   SetFullRepaint(false);
   SetBevelOuter(bvNone);
@@ -51,6 +50,12 @@ TktxDesignerWorkspace::~TktxDesignerWorkspace() {
   FDestroying = true;
   if (FMarginsPanel && FMarginsPanel->Owner() != this)
     FMarginsPanel->Workspace = nullptr;
+}
+
+void TktxDesignerWorkspace::Notification(TComponent* component, TOperation operation) {
+  TPanel::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FMarginsPanel)
+    FMarginsPanel = nullptr;
 }
 
 TktxReportComponent* TktxDesignerWorkspace::ObjectAt(const TList* list, Integer index) {
@@ -104,6 +109,8 @@ void TktxDesignerWorkspace::UpdateView() {
 
 void TktxDesignerWorkspace::SetScale(Extended value) {
   Scale = value;
+  if (!FMarginsPanel)
+    return;
   auto px = [&](Extended v) { return static_cast<Integer>(Round(v * Scale)); };
   FMarginsPanel->SetBounds(FMarginsPanel->Left(), FMarginsPanel->Top(), px(PageWidth),
                            px(PageHeight));
@@ -123,12 +130,14 @@ void TktxDesignerWorkspace::SetPageDimensions(Integer width, Integer height, con
 }
 
 void TktxDesignerWorkspace::SetOrigin(const TPoint& p) {
-  FMarginsPanel->SetBounds(p.X, p.Y, FMarginsPanel->Width(), FMarginsPanel->Height());
+  if (FMarginsPanel)
+    FMarginsPanel->SetBounds(p.X, p.Y, FMarginsPanel->Width(), FMarginsPanel->Height());
 }
 
 void TktxDesignerWorkspace::SetColor(TColor value) {
   Color = value;
-  FMarginsPanel->SetColor(value);
+  if (FMarginsPanel)
+    FMarginsPanel->SetColor(value);
 }
 
 void TktxDesignerWorkspace::SetShowGrid(bool value) {
@@ -286,6 +295,9 @@ void TktxDesignerWorkspace::RemoveWithChildren(TktxComponent* obj) {
 void TktxDesignerWorkspace::DeleteObjects() {
   if (SelectedCount() == 0)
     return;
+  // The editor must not outlive the memo it edits.
+  if (FInplaceMemo->Visible())
+    FInplaceMemo->Done();
   Integer i = 0;
   while (i < SelectedObjects->Count()) {
     TktxReportComponent* c = Selected(i);

@@ -48,6 +48,13 @@ using enum TktxDesignMode;
 enum class TktxInsertionState { isNone, isPalette, isDragIn };
 using enum TktxInsertionState;
 
+// The engine's cursors of the hand, zoom and format-copy tools, and the
+// pencil of line drawing.
+constexpr TCursor crHand = 150;
+constexpr TCursor crZoom = 151;
+constexpr TCursor crFormat = 152;
+constexpr TCursor crPencil = 11;
+
 // Resize handles: 1 top-left, 2 bottom-right, 3 top-right, 4 bottom-left,
 // 5 right middle, 6 left middle, 7 top middle, 8 bottom middle, 9 and 10
 // the start and end of a diagonal line; 0 none.
@@ -203,6 +210,7 @@ class TktxDesignerWorkspace : public TPanel {
  protected:
   void Paint() override;
   void Dispatch(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
 
   // The drawing canvas while painting.
   TCanvas* DrawCanvas = nullptr;
@@ -212,6 +220,9 @@ class TktxDesignerWorkspace : public TPanel {
   // Drag helpers shared with derived surfaces.
   bool CheckDelta(Extended& dx, Extended& dy, TShiftState shift);
   bool PointInObject(TktxReportComponent* obj, Extended px, Extended py) const;
+  // The object's area widened by 4 units across a zero extent.
+  static bool InMemoZone(const TktxComponent* obj, Extended px, Extended py);
+  static bool IsContainer(const TktxComponent* obj);
   bool ObjectInBand(TktxReportComponent* obj, const TExtRect& band) const;
 
  private:
@@ -229,6 +240,8 @@ class TktxDesignerWorkspace : public TPanel {
   // Mouse steps.
   void SelectByPress(TShiftState shift, Extended px, Extended py);
   void StartRubberBand(Integer x, Integer y);
+  TktxReportComponent* ContainerTarget(TktxReportComponent* container, Integer x, Integer y);
+  bool MoveInContainer(TShiftState shift, Integer x, Integer y);
   void ArmHandles(Extended px, Extended py);
   void ArmBandEdges(Extended px, Extended py);
   bool DragBandEdge(TShiftState shift, Extended px, Extended py, TExtRect& r);

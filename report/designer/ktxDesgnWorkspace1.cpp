@@ -69,6 +69,8 @@ void TDesignerWorkspace::TakeSnapshot() {
 void TDesignerWorkspace::SetInsertion(TClass componentClass, Extended width, Extended height,
                                       Word flags) {
   TktxDesignerWorkspace::SetInsertion(componentClass, width, height, flags);
+  if (!componentClass)
+    FTreeInsertionSet = false;
   TakeSnapshot();
 }
 
@@ -464,16 +466,24 @@ void TDesignerWorkspace::FieldClicked() {
   DoModify();
 }
 
-// --- dropping guides from the rulers ----------------------------------------------
+// --- dragging in from the rulers and the data tree ----------------------------------
 
 void TDesignerWorkspace::DragOver(TObject* source, Integer x, Integer y, TDragState state,
                                   bool& accept) {
+  (void)state;
   auto* ruler = dynamic_cast<TktxRuler*>(source);
-  accept = dynamic_cast<TktxReportPage*>(Page) && ruler && FHost && FHost->ShowGuidesOption();
+  TDataTreeDrag drag;
+  const bool tree = FHost && FHost->DataTreeDrag(source, drag);
+  accept = dynamic_cast<TktxReportPage*>(Page) && FHost &&
+           ((tree && FHost->CanInsertObjects() && !drag.InsertText.empty()) ||
+            (ruler && FHost->ShowGuidesOption()));
   if (!accept)
     return;
-  (void)state;
   InsertionState = isDragIn;
+  if (tree) {
+    DragOverDataTree(drag, x, y);
+    return;
+  }
   Invalidate();
   if (GridAlign) {
     x = Px(Round(x / (GridX * Scale)) * GridX * Scale);
@@ -495,6 +505,7 @@ void TDesignerWorkspace::DragOver(TObject* source, Integer x, Integer y, TDragSt
 
 void TDesignerWorkspace::DragDrop(TObject* source, Integer x, Integer y) {
   auto* ruler = dynamic_cast<TktxRuler*>(source);
+  TDataTreeDrag drag;
   if (ruler && dynamic_cast<TktxReportPage*>(Page)) {
     Extended gx = x / Scale, gy = y / Scale;
     if (GridAlign) {
@@ -506,6 +517,9 @@ void TDesignerWorkspace::DragDrop(TObject* source, Integer x, Integer y) {
     else
       HGuides()->Add(FloatToStr(Round8(gy)));
     InsertionState = isNone;
+  } else if (FHost && FHost->DataTreeDrag(source, drag) &&
+             (drag.InsertField || drag.InsertCaption || !drag.DataTabShown)) {
+    DropDataTreeItem(drag);
   }
   Modified = true;
   TktxDesignerWorkspace::MouseUp(TMouseButton::mbLeft, TShiftState(), x, y);

@@ -15,15 +15,32 @@ class TktxPopupForm;
 enum class TktxDesignTool { dtSelect, dtHand, dtZoom, dtText, dtFormatCopy };
 using enum TktxDesignTool;
 
-// The engine's cursors of the hand, zoom and format-copy tools.
-constexpr TCursor crHand = 150;
-constexpr TCursor crZoom = 151;
-constexpr TCursor crFormat = 152;
+// An item of the designer's data tree being dragged: its insert text
+// ("<Customers.\"Name\">" for a field) and the tree's switches.
+struct TDataTreeDrag {
+  AnsiString InsertText;
+  bool InsertField = false;    // the tree's "insert field" check box
+  bool InsertCaption = false;  // the tree's "insert caption" check box
+  bool DataTabShown = false;   // the tree shows its data tab
+};
 
 // What the workspace asks of the designer form around it.
 class TDesignerWorkspaceHost {
  public:
   virtual ~TDesignerWorkspaceHost() = default;
+  // Whether source is a tree of the designer's data tree window; fills drag.
+  virtual bool DataTreeDrag(TObject* source, TDataTreeDrag& drag) {
+    (void)source, (void)drag;
+    return false;
+  }
+  // Whether the report allows inserting objects.
+  virtual bool CanInsertObjects() { return true; }
+  // The height of a new object of the default size.
+  virtual Extended DefaultObjectHeight() { return 5 * kt01cm; }
+  // Gives a new memo the designer's sample format.
+  virtual void ApplySampleFormat(TktxCustomMemoView* memo) { (void)memo; }
+  // The designer component's notice of an object inserted from the tree.
+  virtual void ObjectInserted(TktxComponent* object) { (void)object; }
   // The designer's "DropFields" and "ShowGuides" options.
   virtual bool DropFieldsOption() const = 0;
   virtual bool ShowGuidesOption() const = 0;
@@ -112,6 +129,10 @@ class TDesignerWorkspace : public TktxDesignerWorkspace {
   void HintX(TktxComponent* c, Extended y, Extended x, Extended dx);
   void HintY(TktxComponent* c, Extended y, Extended x, Extended dy);
   void TakeSnapshot();
+  // Dropping data tree items.
+  void DragOverDataTree(const TDataTreeDrag& drag, Integer x, Integer y);
+  void DropDataTreeItem(const TDataTreeDrag& drag);
+  TktxCustomMemoView* NewFieldMemo();
 
   TDesignerWorkspaceHost* FHost;
   Integer FGuideIndex = -1;
@@ -120,6 +141,7 @@ class TDesignerWorkspace : public TktxDesignerWorkspace {
   TktxMemoView* FDropDownTarget = nullptr;
   TktxPopupForm* FFieldPopup = nullptr;
   bool FPasteDrag = false;
+  bool FTreeInsertionSet = false;  // a dragged tree item has its memo size
   TktxVirtualGuides FVirtualGuides;
   std::vector<TktxReportComponent*> FSnapshot;
 };

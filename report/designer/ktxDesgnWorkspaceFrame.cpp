@@ -56,19 +56,25 @@ void TInplaceMemo::Done() {
   if (!FEditing)
     return;
   FEditing = false;
-  if (FMemo && Modified()) {
-    FMemo->SetText(GetWideText(this));
+  TktxCustomMemoView* memo = FMemo;
+  FMemo = nullptr;
+  const bool changed = memo && Modified();
+  if (changed) {
+    memo->SetText(GetWideText(this));
     const Extended s = FWorkspace->Scale;
     if (Width() != FStartSize.cx)
-      FMemo->SetWidth((Width() + 5) / s);
+      memo->SetWidth((Width() + 5) / s);
     if (Height() != FStartSize.cy)
-      FMemo->SetHeight((Height() + 5) / s);
-    FWorkspace->Modified = true;
-    FWorkspace->DoModify();
+      memo->SetHeight((Height() + 5) / s);
   }
   Hide();
   FWorkspace->Invalidate();
   FWorkspace->SetCursor(crDefault);
+  // Last: the designer's handler may raise, and the editor is closed by then.
+  if (changed) {
+    FWorkspace->Modified = true;
+    FWorkspace->DoModify();
+  }
 }
 
 void TInplaceMemo::Change() {

@@ -13,10 +13,6 @@
 
 namespace {
 
-// The hand tool's cursor of the report page workspace: no auto-scrolling
-// while the page is panned.
-constexpr TCursor crHand = 150;
-
 bool IsDiagonalLine(const TktxComponent* obj) {
   auto* line = dynamic_cast<const TktxLineView*>(obj);
   return line && line->Diagonal && line->Width() != 0 && line->Height() != 0;
@@ -123,6 +119,25 @@ TktxReportComponent* TktxDesignerWorkspace::ObjectAtPoint(Extended px, Extended 
   return nullptr;
 }
 
+bool TktxDesignerWorkspace::InMemoZone(const TktxComponent* obj, Extended px, Extended py) {
+  const Extended h = obj->Width() == 0 ? 4 : 0, v = obj->Width() == 0 ? 0 : 4;
+  return px >= obj->AbsLeft() - h && px <= obj->AbsLeft() + obj->Width() + h &&
+         py >= obj->AbsTop() - v && py <= obj->AbsTop() + obj->Height() + v;
+}
+
+bool TktxDesignerWorkspace::MoveInContainer(TShiftState shift, Integer x, Integer y) {
+  Extended dx = x / Scale - LastMousePoint.X, dy = y / Scale - LastMousePoint.Y;
+  TktxReportComponent* container = SelectedCount() > 0 ? Selected(0) : nullptr;
+  if (!container || !CheckDelta(dx, dy, shift))
+    return false;
+  Modified = true;
+  container->MouseMoveInContainer(this, x, y);
+  LastMousePoint.X += dx;
+  LastMousePoint.Y += dy;
+  Invalidate();
+  return true;
+}
+
 bool TktxDesignerWorkspace::CheckDelta(Extended& dx, Extended& dy, TShiftState shift) {
   bool snap = GridAlign;
   if (shift.Contains(ssAlt))
@@ -153,8 +168,30 @@ void TktxDesignerWorkspace::StartRubberBand(Integer x, Integer y) {
   SelectionBand = {Extended(x), Extended(y), Extended(x), Extended(y)};
 }
 
+bool TktxDesignerWorkspace::IsContainer(const TktxComponent* obj) {
+  return obj && obj->ObjectStyle.Contains(osContainer);
+}
+
+TktxReportComponent* TktxDesignerWorkspace::ContainerTarget(TktxReportComponent* container,
+                                                            Integer x, Integer y) {
+  if (container->MouseDownInContainer(this, x, y)) {
+    Mode = dmContainer;
+    return container;
+  }
+  const auto& children = container->GetChildList();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    auto* child = dynamic_cast<TktxReportComponent*>(*it);
+    if (child && child->Visible() && PointInObject(child, x / Scale, y / Scale))
+      return child;
+  }
+  return container;
+}
+
 void TktxDesignerWorkspace::SelectByPress(TShiftState shift, Extended px, Extended py) {
   TktxReportComponent* target = ObjectAtPoint(px, py);
+  if (IsContainer(target))
+    target = ContainerTarget(target, static_cast<Integer>(Round(px * Scale)),
+                             static_cast<Integer>(Round(py * Scale)));
   if (!target) {
     StartRubberBand(static_cast<Integer>(Round(px * Scale)),
                     static_cast<Integer>(Round(py * Scale)));
@@ -544,11 +581,7 @@ void TktxDesignerWorkspace::MouseMove(TShiftState shift, Integer x, Integer y) {
     Mode = dmIdle;
     for (Integer i = 0; i < Objects->Count(); ++i) {
       auto* memo = dynamic_cast<TktxCustomMemoView*>(ObjectAt(Objects, i));
-      if (!memo)
-        continue;
-      const Extended h = memo->Width() == 0 ? 4 : 0, v = memo->Width() == 0 ? 0 : 4;
-      if (px >= memo->AbsLeft() - h && px <= memo->AbsLeft() + memo->Width() + h &&
-          py >= memo->AbsTop() - v && py <= memo->AbsTop() + memo->Height() + v) {
+      if (memo && InMemoZone(memo, px, py)) {
         FEditedMemo = memo;
         SetCursor(crIBeam);
         Mode = dmAltEdit;
@@ -570,6 +603,14 @@ void TktxDesignerWorkspace::MouseMove(TShiftState shift, Integer x, Integer y) {
     Invalidate();
   }
   if (Mode == dmDrawLine && !MoveLineInsertion(shift, px, py, r))
+    return;
+  if (up && noInsertion && Mode != dmSize && Mode != dmScaleGroup)
+    for (Integer i = 0; i < Objects->Count(); ++i) {
+      TktxReportComponent* obj = ObjectAt(Objects, i);
+      if (IsContainer(obj) && InMemoZone(obj, px, py))
+        obj->MouseMoveInContainer(this, x, y);
+    }
+  if (!up && Mode == dmContainer && !MoveInContainer(shift, x, y))
     return;
   if (!up && Cursor() != crHand)
     AutoScroll(x, y);
@@ -625,8 +666,23 @@ void TktxDesignerWorkspace::SelectInRubberBand() {
   SelectedObjects->Clear();
   for (Integer i = 0; i < Objects->Count(); ++i) {
     TktxReportComponent* obj = ObjectAt(Objects, i);
-    if (obj && !dynamic_cast<TktxBand*>(obj) && ObjectInBand(obj, units))
-      SelectedObjects->Add(obj);
+    if (!obj || dynamic_cast<TktxBand*>(obj) || !ObjectInBand(obj, units))
+      continue;
+    // A container's children are also in Objects themselves: each is
+    // selected once, or it would be moved twice.
+    auto select = [&](TktxReportComponent* c) {
+      if (SelectedObjects->IndexOf(c) < 0)
+        SelectedObjects->Add(c);
+    };
+    if (!IsContainer(obj)) {
+      select(obj);
+      continue;
+    }
+    for (TktxComponent* item : obj->GetChildList()) {
+      auto* child = dynamic_cast<TktxReportComponent*>(item);
+      if (child && child->Visible() && ObjectInBand(child, units))
+        select(child);
+    }
   }
   if (SelectedObjects->Count() == 0)
     SelectedObjects->Add(Page);
@@ -662,6 +718,8 @@ void TktxDesignerWorkspace::MouseUp(TMouseButton button, TShiftState shift, Inte
   }
   if (Mode == dmBandEdge && FResizedBand)
     FResizedBand->SetHeight(Round8(FResizedBand->Height()));
+  if (Mode == dmContainer && SelectedCount() > 0)
+    Selected(0)->MouseUpInContainer(this, x, y);
   AdjustBands(true);
   if (CopyOf(SelectedObjects) == before)
     Invalidate();

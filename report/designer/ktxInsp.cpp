@@ -4,7 +4,9 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
+#include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxPopupForm.h"
+#include "report/designer/ktxrcDesgnTools.h"
 #include "report/designer/ktxrcInsp.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxComponent.h"
@@ -68,6 +70,8 @@ TktxObjectInspector::TktxObjectInspector(TComponent* owner) : TForm(owner) {
   if (!FDesigner)
     throw Exception("The Owner of the object inspector should be TktxCustomDesigner");
   ktxRegisterInspectorHints();
+  ktxRegisterDesignerEditors();
+  ktxAddToolWindowTexts();
   SetBorderStyle(TFormBorderStyle::bsSizeToolWin);
   SetFormStyle(TFormStyle::fsStayOnTop);
   SetKeyPreview(true);
@@ -87,6 +91,14 @@ TktxObjectInspector::TktxObjectInspector(TComponent* owner) : TForm(owner) {
   OnDeactivate = [this](TObject* sender) { FormDeactivate(sender); };
   OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
     FormKeyDown(sender, key, shift);
+  };
+  OnMouseWheelDown = [this](TObject*, TShiftState, TPoint, bool& handled) {
+    ScrollRows(1);
+    handled = true;
+  };
+  OnMouseWheelUp = [this](TObject*, TShiftState, TPoint, bool& handled) {
+    ScrollRows(-1);
+    handled = true;
   };
   Layout();
   SetCaption(GetResourceString(2000));
@@ -467,6 +479,11 @@ void TktxObjectInspector::ScrollIntoView(Integer top) {
     bar->SetPosition(top);
 }
 
+void TktxObjectInspector::ScrollRows(Integer rows) {
+  TControlScrollBar* bar = Box->VertScrollBar();
+  bar->SetPosition(std::max(0, bar->Position() + rows * FRowHeight));
+}
+
 void TktxObjectInspector::CommitValue(Integer index, const AnsiString& text) {
   TktxPropertyItem* item = RowItem(index);
   if (!item)
@@ -588,7 +605,7 @@ void TktxObjectInspector::PBMouseDown(TObject*, TMouseButton, TShiftState, Integ
   const Integer row = y / FRowHeight;
   TktxPropertyItem* item = RowItem(row);
   if (x > FSplitterPos && x < FSplitterPos + kButtonWidth && item &&
-      item->Editor->ClassType() == GetClass("TktxBooleanProperty")) {
+      item->Editor->ClassType() == TktxBooleanProperty::StaticClass()) {
     item->Editor->Edit();
     AfterValueChange();
     PB->Invalidate();

@@ -112,6 +112,8 @@ class TktxObjectInspector : public TForm {
   void Layout();
   void PlaceEditor();
   void ScrollIntoView(Integer top);
+  // The mouse wheel: one row per notch.
+  void ScrollRows(Integer rows);
   void CommitValue(Integer index, const AnsiString& text);
   void AfterValueChange();
   void PaintRow(TCanvas* canvas, Integer index, bool selected);

@@ -71,6 +71,10 @@ TktxSyntaxMemo::TktxSyntaxMemo(TComponent* owner)
 
 TktxSyntaxMemo::~TktxSyntaxMemo() {
   FLines.OnChange = nullptr;
+  if (FCompletionForm) {
+    FCompletionForm->OnDestroy = nullptr;
+    delete FCompletionForm;
+  }
   if (FHasCaret)
     DestroyCaret();
 }
@@ -89,13 +93,21 @@ void TktxSyntaxMemo::SetLines(TStrings* value) {
 }
 
 void TktxSyntaxMemo::LinesChanged() {
-  if (FOwnEdit || !FLinesAccessed)
+  if (FOwnEdit)
     return;
+  const bool reset = FLinesAccessed;
   FLinesAccessed = false;
   if (FLines.Count() == 0) {
     FOwnEdit = true;
     FLines.Add("");
     FOwnEdit = false;
+  }
+  if (!reset) {
+    // Changed through a list pointer kept from an earlier read: no reset,
+    // but the caret and the colouring must still fit the text.
+    ClampCaret();
+    DropColouring(1);
+    return;
   }
   DropColouring(1);
   FUndoBreak = true;
@@ -230,7 +242,7 @@ void TktxSyntaxMemo::SetPos(Integer x, Integer y) {
 void TktxSyntaxMemo::UpdateCaret() {
   if (FCaretX > FLeftCol) {
     Integer x;
-    const AnsiString& line = FLines.Strings(FCaretY - 1);
+    const AnsiString line = FCaretY <= FLines.Count() ? FLines.Strings(FCaretY - 1) : "";
     if (FCaretX - 1 <= Integer(line.size())) {
       TCanvas* canvas = FMeasure->Canvas();
       canvas->Font()->Assign(Font());
@@ -742,10 +754,15 @@ bool TktxSyntaxMemo::CtrlKey(Word key, TShiftState shift) {
   }
 }
 
+void TktxSyntaxMemo::ClampCaret() {
+  FCaretY = std::max<Integer>(std::min(FCaretY, FLines.Count()), 1);
+}
+
 void TktxSyntaxMemo::KeyDown(Word& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
   if (key == 0)
     return;
+  ClampCaret();
   FSelAnchor = GetPos();
   const bool ctrl = shift.Contains(ssCtrl);
   const bool shifted = shift.Contains(ssShift);
@@ -848,6 +865,7 @@ void TktxSyntaxMemo::KeyPress(char& key) {
   const auto c = static_cast<unsigned char>(key);
   if (c == 0)
     return;
+  ClampCaret();
   // AltGr reports Ctrl as well; it does not count as Ctrl here.
   const bool ctrl = GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_RMENU) >= 0;
   if ((c == ' ' && !ctrl) || (c > ' ' && !(c == 127 && ctrl))) {

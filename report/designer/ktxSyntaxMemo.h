@@ -180,6 +180,9 @@ class TktxSyntaxMemo : public TCustomControl {
   TPoint PointAtPixel(Integer x, Integer y) const;
 
   // --- caret and scrolling ---
+  // Keeps the caret on an existing line when the text shrank behind the
+  // editor's back.
+  void ClampCaret();
   void UpdateCaret();
   void UpdateScrollBars();
   void ScrollTo(Integer bar, Integer pos);

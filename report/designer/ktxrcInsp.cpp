@@ -7,9 +7,6 @@ namespace {
 // The texts in UTF-8, as the resources read them.
 const char* const kInspectorTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <Resources CodePage="1251">
-<StrRes Name="2000" Text="Инспектор"/>
-<StrRes Name="oiProp" Text="Свойства"/>
-<StrRes Name="oiEvent" Text="События"/>
 <StrRes Name="propActive" Text="Определяет, открыт ли набор данных"/>
 <StrRes Name="propActive.TktxHighlight" Text="Включает выделение объекта по условию"/>
 <StrRes Name="propAliasName" Text="Псевдоним базы данных"/>

@@ -134,6 +134,12 @@ class TktxComponent : public TComponent {
   virtual AnsiString Diff(TktxComponent* source);
   AnsiString DiffBaseAttrs(TktxComponent* source);
   virtual bool AcceptChild(TktxComponent*) { return false; }
+  // Designer hooks of objects with the container style (osContainer): a
+  // press at a pixel of the design surface (True: the object handles the
+  // following moves and the release itself), a move and a release.
+  virtual bool MouseDownInContainer(TComponent*, Integer, Integer) { return false; }
+  virtual void MouseMoveInContainer(TComponent*, Integer, Integer) {}
+  virtual void MouseUpInContainer(TComponent*, Integer, Integer) {}
 
   // The serializer of a template load in progress (meaningful on reports).
   TktxXMLSerializer* CurrentSerializer = nullptr;

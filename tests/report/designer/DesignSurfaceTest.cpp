@@ -122,4 +122,33 @@ TEST_F(DesignSurfaceTest, CornerObjectHasTheRightmostThenLowestEdge) {
   EXPECT_DOUBLE_EQ(double(r.Bottom), 70);  // height
 }
 
+TEST_F(DesignSurfaceTest, DoubleClickEditsAndSwallowsItsSecondPress) {
+  int edits = 0;
+  Workspace->OnEdit = [&](TObject*) { ++edits; };
+  Press(20, 60);
+  Release(20, 60);
+  // The second press arrives as the double-click: it edits and starts no drag.
+  Workspace->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(20, 60));
+  EXPECT_EQ(edits, 1);
+  EXPECT_FALSE(Workspace->ButtonDown);
+  Release(20, 60);
+  Press(170, 60);
+  Release(170, 60);
+  EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Expense});
+}
+
+TEST_F(DesignSurfaceTest, PaperAndSurfaceOutliveEachOther) {
+  delete Workspace->MarginsPanel();
+  EXPECT_EQ(Workspace->MarginsPanel(), nullptr);
+  Workspace->SetScale(2);
+  Workspace->SetColor(clCream);
+  EXPECT_EQ(Workspace->Color, clCream);
+
+  auto* other = new TktxDesignerWorkspace(Form.get());
+  TMarginsPanel* paper = other->MarginsPanel();
+  delete other;
+  EXPECT_EQ(paper->Workspace, nullptr);
+  paper->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));  // nothing to hand on to
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/ui/Forms.h"
 #include "tests/report/designer/WorkspaceSupport.h"
 
@@ -97,6 +98,15 @@ TEST_F(InplaceMemoTest, PaperFrameHandsTheMouseOnShiftedIntoTheSurface) {
   paper->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(200, 200));
   paper->Perform(WM_LBUTTONUP, 0, MakeLParam(200, 200));
   EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Memo});
+}
+
+TEST_F(InplaceMemoTest, EditorClosesEvenWhenTheModifyHandlerThrows) {
+  Workspace->OnModify = [](TObject*) { throw Exception("Ошибка сохранения"_a); };
+  Editor->Edit(Memo);
+  Type("Итог"_a);
+  EXPECT_THROW(Editor->Done(), Exception);
+  EXPECT_FALSE(Editor->Visible());
+  EXPECT_EQ(Memo->Text(), u"Итог\r\n");
 }
 
 }  // namespace

@@ -248,6 +248,30 @@ TEST_F(ObjectInspectorTest, DropDownListsValuesAndCommitsTheClickedOne) {
   Application->ProcessMessages();
 }
 
+TEST_F(ObjectInspectorTest, WideDropDownIsRightAlignedWithTheValueColumn) {
+  Inspector->SetBounds(200, 100, 300, 474);
+  Inspector->FormResize(Inspector);
+  const Integer start = Inspector->SplitterPos();
+  const Integer width = Inspector->PB->ClientWidth();
+  Inspector->PBMouseMove(Inspector->PB, TShiftState{}, start, 5);
+  Inspector->PBMouseDown(Inspector->PB, mbLeft, TShiftState{}, start, 5);
+  Inspector->PBMouseMove(Inspector->PB, TShiftState{}, width - 31, 5);
+  Inspector->PBMouseUp(Inspector->PB, mbLeft, TShiftState{}, width - 31, 5);
+  const Integer column = width - Inspector->SplitterPos();
+  ASSERT_EQ(column, 31);
+
+  Inspector->SelectRow(Row("HAlign"));
+  Inspector->ComboBtnClick(Inspector->ComboBtn);
+  TktxPopupForm* dropDown = Inspector->DropDown();
+  ASSERT_NE(dropDown, nullptr);
+  const TPoint anchor = Inspector->Edit1->ClientToScreen(TPoint{0, Inspector->Edit1->Height()});
+  EXPECT_GT(dropDown->Width(), column);
+  EXPECT_EQ(dropDown->Left(), std::max(0, anchor.X + column - dropDown->Width() - 2));
+  EXPECT_EQ(dropDown->Height(), 4 * Inspector->RowHeight() + 2);
+  dropDown->Close();
+  Application->ProcessMessages();
+}
+
 TEST_F(ObjectInspectorTest, SplitterKeepsThirtyPixelsFromEitherSide) {
   const Integer width = Inspector->PB->ClientWidth();
   const Integer start = Inspector->SplitterPos();
@@ -261,6 +285,20 @@ TEST_F(ObjectInspectorTest, SplitterKeepsThirtyPixelsFromEitherSide) {
   EXPECT_EQ(Inspector->SplitterPos(), 40);
   Inspector->PBMouseUp(Inspector->PB, mbLeft, TShiftState{}, 40, 5);
   EXPECT_EQ(Inspector->Edit1->Left(), 42);
+}
+
+TEST_F(ObjectInspectorTest, BooleanCheckBoxTogglesWithoutSelectingTheRow) {
+  const Integer selected = Inspector->SelectedRow();
+  const Integer wordWrap = Row("WordWrap");
+  ASSERT_TRUE(Memo->WordWrap);
+  ClickGrid(Inspector->SplitterPos() + 5, wordWrap);
+  EXPECT_FALSE(Memo->WordWrap);
+  EXPECT_EQ(Inspector->SelectedRow(), selected);
+  EXPECT_EQ(Changes, 1);
+  // Further right the click selects the row.
+  ClickGrid(Inspector->SplitterPos() + 20, wordWrap);
+  EXPECT_FALSE(Memo->WordWrap);
+  EXPECT_EQ(Inspector->SelectedRow(), wordWrap);
 }
 
 TEST_F(ObjectInspectorTest, PreparedPageEditingStaysOnTheProperties) {

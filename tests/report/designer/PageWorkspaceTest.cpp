@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/runtime/MathUtils.h"
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/ui/ListBoxes.h"
 #include "report/designer/ktxDesgnWorkspace1.h"
 #include "report/designer/ktxRuler.h"
@@ -244,6 +248,133 @@ TEST_F(PageWorkspaceTest, GuidesAndHintsArePainted) {
   image = Render("hints.png");
   EXPECT_EQ(PixelAt(image, 10, 150), (TRgb{0, 204, 255}));
   Surface->MouseUp(TMouseButton::mbLeft, TShiftState(), 50, 260);
+}
+
+TEST_F(PageWorkspaceTest, ColumnLinesOfAMultiColumnPage) {
+  Page->PaperWidth = 210;
+  Page->LeftMargin = Page->RightMargin = 10;
+  Page->SetColumns(2);  // 95 mm each
+  Surface->SetShowGrid(false);
+  Objects.Clear();
+  Select({Page});
+  const QImage image = Render("columns.png");
+  const int x = int(Round(95 * kt01cm));
+  EXPECT_EQ(PixelAt(image, x, 500), (TRgb{192, 192, 192}));
+  EXPECT_EQ(PixelAt(image, 0, 500), (TRgb{255, 255, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+// A dataset whose fields are as wide as asked, or that fails when asked.
+class TWidthDataSet : public TktxUserDataSet {
+ public:
+  using TktxUserDataSet::TktxUserDataSet;
+  Integer GetDisplayWidth(const AnsiString&) override {
+    if (Width < 0)
+      throw Exception("Нет соединения"_a);
+    return Width;
+  }
+  Integer Width = 80;
+};
+
+class TTreeHost : public TTestHost {
+ public:
+  bool DataTreeDrag(TObject* source, TDataTreeDrag& drag) override {
+    if (source != Tree)
+      return false;
+    drag = Drag;
+    return true;
+  }
+  Extended DefaultObjectHeight() override { return 20; }
+  void ObjectInserted(TktxComponent* object) override { Inserted = object; }
+
+  TObject* Tree = nullptr;
+  TDataTreeDrag Drag;
+  TktxComponent* Inserted = nullptr;
+};
+
+class DataTreeDropTest : public PageWorkspaceTest {
+ protected:
+  TktxDesignerWorkspace* CreateWorkspace() override {
+    auto* surface = new TDesignerWorkspace(Form.get(), &TreeHost);
+    TreeHost.Surface = surface;
+    return surface;
+  }
+  void SetUp() override {
+    PageWorkspaceTest::SetUp();
+    Customers = new TWidthDataSet(&Report);
+    Customers->SetParent(Report.Pages(0));
+    Customers->SetUserName("Customers");
+    Customers->Fields()->Add("Name");
+    Report.DataSets->Add(Customers);
+    TreeHost.Tree = &Tree;
+  }
+  // Drags the item over the surface and drops it at (x, y).
+  void DropItem(const char* insertText, bool field, bool caption, bool dataTab, Integer x,
+                Integer y) {
+    TreeHost.Drag.InsertText = Utf8ToAnsi(insertText);
+    TreeHost.Drag.InsertField = field;
+    TreeHost.Drag.InsertCaption = caption;
+    TreeHost.Drag.DataTabShown = dataTab;
+    bool accept = false;
+    Surface->DragOver(&Tree, x, y, dsDragMove, accept);
+    ASSERT_TRUE(accept);
+    Surface->DragDrop(&Tree, x, y);
+  }
+  TTreeHost TreeHost;
+  TObject Tree;
+  TWidthDataSet* Customers = nullptr;
+};
+
+TEST_F(DataTreeDropTest, FieldDropGivesABoundMemoAndACaptionAboveIt) {
+  DropItem("<Customers.\"Name\">", true, true, true, 308, 208);
+  auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("CustomersName"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->DataSet(), Customers);
+  EXPECT_EQ(memo->DataField, "Name");
+  EXPECT_EQ(memo->AnsiText(), "");
+  EXPECT_DOUBLE_EQ(double(memo->AbsLeft()), 300);
+  EXPECT_DOUBLE_EQ(double(memo->AbsTop()), 200);
+  // 80 characters: at most 50 of 8 units, on whole grid steps.
+  EXPECT_DOUBLE_EQ(double(memo->Width()), double(Round8(Round(400 / kt01cm) * kt01cm)));
+  ASSERT_EQ(Selected.Count(), 2);
+  auto* caption = static_cast<TktxMemoView*>(static_cast<TObject*>(Selected.Items(1)));
+  EXPECT_EQ(caption->AnsiText(), "Name\r\n");
+  EXPECT_DOUBLE_EQ(double(caption->AbsTop()), 180);
+  EXPECT_EQ(TreeHost.Inserted, caption);
+  EXPECT_EQ(memo->Parent(), Band);  // placed into the band under it
+
+  DropItem("<Customers.\"Name\">", true, false, true, 308, 258);
+  EXPECT_NE(Report.FindObject("CustomersName1"), nullptr);
+}
+
+TEST_F(DataTreeDropTest, MemoWidthFollowsTheFieldsDisplayWidth) {
+  Surface->GridX = Surface->GridY = 5 * kt01cm;
+  const struct {
+    Integer Chars;
+    Extended Width;
+  } cases[] = {
+      {80, Round(400 / (5 * kt01cm)) * 5 * kt01cm},  // at most 50 characters
+      {5, Round(40 / (5 * kt01cm)) * 5 * kt01cm},
+      {-1, Round(80 / (5 * kt01cm)) * 5 * kt01cm},  // a failing dataset: 10
+  };
+  for (const auto& c : cases) {
+    Customers->Width = c.Chars;
+    DropItem("<Customers.\"Name\">", true, false, true, 308, 208);
+    auto* memo = static_cast<TktxMemoView*>(static_cast<TObject*>(Selected.Items(0)));
+    EXPECT_DOUBLE_EQ(double(memo->Width()), double(Round8(c.Width))) << c.Chars;
+  }
+}
+
+TEST_F(DataTreeDropTest, VariableGivesAMemoShowingItInBrackets) {
+  DropItem("<Итого за день>", false, false, false, 308, 208);
+  ASSERT_EQ(Selected.Count(), 1);
+  auto* memo = static_cast<TktxMemoView*>(static_cast<TObject*>(Selected.Items(0)));
+  EXPECT_EQ(memo->AnsiText(), "[Итого за день]\r\n"_a);
+  EXPECT_EQ(memo->Name().substr(0, 4), "Memo");  // Cyrillic and blanks give no name
+  EXPECT_EQ(Surface->InsertionState, isNone);
 }
 
 }  // namespace

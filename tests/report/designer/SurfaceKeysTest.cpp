@@ -117,4 +117,12 @@ TEST_F(SurfaceKeysTest, DeleteAndEnter) {
   EXPECT_TRUE(Band->Objects().empty());
 }
 
+TEST_F(SurfaceKeysTest, LockedSurfaceIgnoresKeys) {
+  Workspace->Lock();
+  Key(VK_RIGHT, true);
+  Key(VK_DELETE);
+  EXPECT_DOUBLE_EQ(double(Income->Left()), 10);
+  EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Income});
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "report/engine/ktxLineView.h"
 #include "tests/report/designer/WorkspaceSupport.h"
@@ -216,6 +218,92 @@ TEST_F(SurfaceMouseTest, AltClickOpensTheMemoInPlace) {
   EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Income});
   EXPECT_TRUE(Workspace->InplaceMemo()->Visible());
   EXPECT_EQ(Workspace->InplaceMemo()->Text(), "Доходы"_a);
+}
+
+TEST_F(SurfaceMouseTest, HandleArmedBeforeTheSelectionWentAwayResizesNothing) {
+  Select({Income});
+  Move(110, 60);  // Income's right-middle handle
+  ASSERT_EQ(Workspace->Mode, dmSize);
+  Key(VK_DELETE);
+  Press(110, 60);
+  Move(150, 60, MK_LBUTTON);
+  Release(150, 60);
+  EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Page});
+  EXPECT_DOUBLE_EQ(double(Expense->Width()), 100);
+}
+
+TEST_F(SurfaceMouseTest, DeletingTheMemoBeingEditedClosesTheEditor) {
+  Select({Income});
+  Workspace->InplaceMemo()->Edit(Income);
+  Workspace->DeleteObjects();
+  EXPECT_FALSE(Workspace->InplaceMemo()->Visible());
+  EXPECT_EQ(Workspace->InplaceMemo()->EditedMemo(), nullptr);
+}
+
+// A view holding other objects that may take the mouse itself.
+class TTestContainer : public TktxShapeView {
+ public:
+  explicit TTestContainer(TComponent* owner) : TktxShapeView(owner) {
+    ObjectStyle.Include(osContainer);
+  }
+  bool MouseDownInContainer(TComponent*, Integer x, Integer y) override {
+    Calls.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+    return TakesMouse;
+  }
+  void MouseMoveInContainer(TComponent*, Integer x, Integer y) override {
+    Calls.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void MouseUpInContainer(TComponent*, Integer x, Integer y) override {
+    Calls.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+  }
+  bool TakesMouse = false;
+  std::vector<std::string> Calls;
+};
+
+class ContainerMouseTest : public SurfaceMouseTest {
+ protected:
+  void SetUp() override {
+    SurfaceMouseTest::SetUp();
+    Box = new TTestContainer(&Report);
+    Box->SetParent(Band);
+    Box->SetBounds(300, 100, 200, 100);  // (300, 140) to (500, 240) on the page
+    Inner = AddMemo(Box, "Inner", "Внутри", 20, 20);
+    Reload();
+  }
+  TTestContainer* Box = nullptr;
+  TktxMemoView* Inner = nullptr;
+};
+
+TEST_F(ContainerMouseTest, PressPicksTheChildUnlessTheContainerTakesTheMouse) {
+  Press(330, 170);
+  Release(330, 170);
+  EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Inner});
+  Press(480, 230);
+  Release(480, 230);
+  EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Box});
+
+  Box->TakesMouse = true;
+  Box->Calls.clear();
+  Press(330, 170);
+  EXPECT_EQ(Workspace->Mode, dmContainer);
+  Move(340, 175, MK_LBUTTON);
+  Release(340, 175);
+  EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Box});
+  EXPECT_EQ(Box->Calls, (std::vector<std::string>{"down 330,170", "move 340,175", "up 340,175"}));
+  EXPECT_DOUBLE_EQ(double(Box->Left()), 300);  // the container moved nothing itself
+}
+
+TEST_F(ContainerMouseTest, RubberBandSelectsTheChildrenNotTheContainer) {
+  Press(250, 130, MK_CONTROL);
+  Move(520, 260, MK_LBUTTON);
+  Release(520, 260);
+  // Once, though listed twice: a doubled entry would move twice.
+  EXPECT_EQ(Selection(), std::vector<TktxComponent*>{Inner});
+}
+
+TEST_F(ContainerMouseTest, HoveringIsPassedToTheContainer) {
+  Move(450, 200);
+  EXPECT_EQ(Box->Calls, std::vector<std::string>{"move 450,200"});
 }
 
 }  // namespace

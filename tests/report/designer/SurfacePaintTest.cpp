@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "platform/runtime/MathUtils.h"
+#include "platform/ui/WidgetBridge.h"
 #include "report/engine/ktxLineView.h"
 #include "tests/report/designer/WorkspaceSupport.h"
 
@@ -138,6 +141,62 @@ TEST_F(SurfacePaintTest, UnframedObjectShowsCornerMarks) {
   Income->Frame()->SetColor(clRed);
   const QImage framed = Render("framed.png");
   EXPECT_NE(PixelAt(framed, 12, 100), kBlack);
+}
+
+TEST_F(SurfacePaintTest, DragFeedbackIsPaintedOverTheObjects) {
+  Workspace->GridAlign = false;
+  Workspace->SetInsertion(TktxMemoView::StaticClass(), 120, 30, 0);
+  Move(300, 200);
+  QImage image = Render("insertion-frame.png");
+  int dark = 0;
+  for (int x = 300; x <= 420; ++x)
+    dark += PixelAt(image, x, 200) == kBlack;
+  EXPECT_GT(dark, 30);  // a dotted line along the new object's top
+  Workspace->SetInsertion(nullptr, 0, 0, 0);
+
+  Press(500, 400, MK_CONTROL);
+  Move(600, 500, MK_LBUTTON);
+  image = Render("rubber-band.png");
+  int marked = 0;
+  for (int y = 400; y <= 500; ++y)
+    marked += PixelAt(image, 500, y) != kWhite;
+  EXPECT_GT(marked, 30);
+  Release(600, 500);
+  EXPECT_EQ(PixelAt(Render("after-band.png"), 500, 450), kWhite);
+}
+
+TEST_F(SurfacePaintTest, LockedSurfaceDrawsNoObjectsAndIgnoresTheMouse) {
+  Select({Income});
+  Workspace->Lock();
+  Press(50, 110);
+  Release(50, 110);
+  EXPECT_FALSE(Workspace->ButtonDown);
+  EXPECT_EQ(PixelAt(Render("locked.png"), 12, 102), kWhite);
+  Workspace->Unlock();
+  EXPECT_EQ(PixelAt(Render("unlocked.png"), 12, 102), kBlack);
+}
+
+TEST_F(SurfacePaintTest, WindowShowsTheSameImage) {
+  Select({Income});
+  HWND handle = Workspace->Handle();
+  QCoreApplication::processEvents();
+  handle->PaintNow();
+  const QImage shown = handle->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage offscreen = Render("window.png");
+  EXPECT_EQ(PixelAt(shown, 112, 112), kBlack);  // the right-middle handle
+  EXPECT_EQ(PixelAt(shown, 0, 45), PixelAt(offscreen, 0, 45));
+}
+
+TEST_F(SurfacePaintTest, VerticalBandHasItsStripOnTheLeft) {
+  auto* column = AddBand<TktxMasterData>("Column1", 50, 300);
+  column->Vertical = true;
+  column->SetBounds(300, 50, 100, 500);
+  Reload();
+  Workspace->SetShowBandCaptions(true);
+  const QImage image = Render("vertical-band.png");
+  EXPECT_DOUBLE_EQ(double(column->Top()), 0);
+  EXPECT_EQ(PixelAt(image, 290, 480), (TRgb{0, 187, 238}));
+  EXPECT_EQ(PixelAt(image, 281, 480), (TRgb{128, 128, 128}));  // the outline
 }
 
 }  // namespace

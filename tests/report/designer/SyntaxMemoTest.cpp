@@ -205,6 +205,19 @@ TEST_F(CodeEditor, UndoKeepsTypedRunsAndAtMost32Steps) {
   EXPECT_EQ(Memo->GetPos().Y, 3);
 }
 
+TEST_F(CodeEditor, ChangesThroughAKeptListPointerKeepTheEditorUsable) {
+  TStringList* lines = Memo->Lines();
+  Memo->SetPos(1, 1);
+  PressKey(VK_RETURN);
+  PressKey(VK_RETURN);
+  Type("x");
+  EXPECT_EQ(Memo->GetPos(), (TPoint{2, 3}));
+  lines->Clear();
+  Type("y");
+  EXPECT_EQ(Memo->Lines()->Count(), 1);
+  EXPECT_EQ(Line(1), "y");
+}
+
 TEST_F(CodeEditor, FindSelectsAndMovesOn) {
   Integer from = 0;
   SetText({"один два"_a});

@@ -258,6 +258,9 @@ TEST_F(DesignerClipboard, OnlyTextThatStartsWithTheMarkerCanBePasted) {
   EXPECT_TRUE(clip.PasteAvailable());
   clip.Paste();
   EXPECT_EQ(Designers[0]->SelectionList, std::vector<TktxComponent*>{A.Page});
+  // A class this program does not know reaches the Paste command.
+  Clipboard()->SetAsText("#KT3 clipboard#\n\r<TktxNoSuchView Name=\"X\"/>");
+  EXPECT_THROW(clip.Paste(), EClassNotFound);
 }
 
 }  // namespace
