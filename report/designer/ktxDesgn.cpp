@@ -7,6 +7,8 @@
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgnClipboard.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditExpr.h"
+#include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxReport.h"
@@ -154,6 +156,10 @@ void TktxDesignerForm::CreateControls() {
   FWorkspace->OnInsert = [this](TObject* sender) { DoInsert(sender); };
   FWorkspace->OnNotifyPosition = [this](const TExtRect& r) { DoNotifyPosition(r); };
   FWorkspace->SetShowBandCaptions(true);
+
+  FInspector = new TktxObjectInspector(this);
+  FInspector->OnPropertyChanged = [this](TObject* sender) { DoModify(sender); };
+  FInspector->OnPickObject = [this](TObject* sender) { DoSelectionChanged(sender); };
 
   FTimer = new TTimer(this);
   FTimer->SetEnabled(false);
@@ -333,9 +339,8 @@ void TktxDesignerForm::ExitCmdExecute(TObject*) {
   Close();
 }
 
-AnsiString TktxDesignerForm::EditExpression(const AnsiString&) {
-  // The expression editor is not part of this window yet.
-  return "";
+AnsiString TktxDesignerForm::EditExpression(const AnsiString& expr) {
+  return TktxExprEditorForm::Execute(this, expr);
 }
 
 void TktxDesignerForm::UpdateDataTree() {}

@@ -30,6 +30,7 @@
 class TktxReport;
 class TktxReportPage;
 class TktxSyntaxMemo;
+class TktxObjectInspector;
 class TktxUndoBuffer;
 class TktxClipboard;
 
@@ -312,6 +313,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TPanel* ScrollBoxPanel() const { return FScrollBoxPanel; }
   TPanel* CodePanel() const { return FCodePanel; }
   TStatusBar* StatusBar() const { return FStatusBar; }
+  TktxObjectInspector* Inspector() const { return FInspector; }
   TktxUndoBuffer* UndoBuffer() const { return FUndoBuffer.get(); }
   TktxClipboard* Clipboard() const { return FClipboard.get(); }
   TktxPictureCache* PictureCache() const { return &FPictureCache; }
@@ -372,6 +374,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void StoreScrollPosition(Integer tab);
   void RestoreScrollPosition(Integer tab);
   void SyncBaseLists();
+  // The tab texts from the report's pages, the current tab kept.
+  void ReloadTabTexts();
   void ShowCodePage();
   void MakeNewPage();
   void EmptyReport();
@@ -391,6 +395,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TDesignerWorkspace* FWorkspace = nullptr;
   TktxSyntaxMemo* FCodeWindow = nullptr;
   TStatusBar* FStatusBar = nullptr;
+  TktxObjectInspector* FInspector = nullptr;
   TActionList* FActionList = nullptr;
   TTimer* FTimer = nullptr;
   TComboBox* FScaleCB = nullptr;

@@ -9,6 +9,7 @@
 #include "report/designer/ktxDesgnClipboard.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
@@ -145,11 +146,12 @@ void TktxDesignerForm::UpdatePageDimensions() {
   }
 }
 
-void TktxDesignerForm::ReloadPages(Integer index) {
+void TktxDesignerForm::ReloadTabTexts() {
   FUpdatingTabs = true;
   TryFinally(
       [&] {
         TStrings* tabs = FTabs->Tabs();
+        const Integer current = FTabs->TabIndex();
         tabs->BeginUpdate();
         TryFinally(
             [&] {
@@ -170,8 +172,14 @@ void TktxDesignerForm::ReloadPages(Integer index) {
               }
             },
             [&] { tabs->EndUpdate(); });
+        if (current >= 0 && current < tabs->Count())
+          FTabs->SetTabIndex(current);
       },
       [&] { FUpdatingTabs = false; });
+}
+
+void TktxDesignerForm::ReloadPages(Integer index) {
+  ReloadTabTexts();
 
   if (index == -1) {
     SetPage(nullptr);
@@ -229,6 +237,8 @@ void TktxDesignerForm::ReloadObjects() {
   SyncBaseLists();
   FWorkspace->Page = Page;
   FWorkspace->UpdateView();
+  FInspector->FillObjectList(Objects);
+  FInspector->AssignSelection(&SelectionList);
   DoSelectionChanged(this);
 }
 
@@ -236,6 +246,7 @@ void TktxDesignerForm::Lock() {
   FObjectsList.Clear();
   FSelectedList.Clear();
   SyncBaseLists();
+  FInspector->AssignSelection(nullptr);
   FWorkspace->Page = nullptr;
   FWorkspace->Repaint();
 }
@@ -271,10 +282,15 @@ void TktxDesignerForm::SetModified(bool value) {
   SaveCmd->SetEnabled(Modified && CheckOp(drDontSaveReport));
   if (FModifiedBy != this)
     UpdateControls();
+  // A page renamed in the inspector shows its new name on its tab at once.
+  if (FModifiedBy == FInspector && Page && FirstSelected() == Page)
+    ReloadTabTexts();
   if (FModifiedBy != FWorkspace) {
     FWorkspace->UpdateView();
     FWorkspace->Repaint();
   }
+  if (FModifiedBy != FInspector)
+    FInspector->RefreshProperties();
   FModifiedBy = nullptr;
 }
 
@@ -363,9 +379,17 @@ void TktxDesignerForm::RedoCmdExecute(TObject*) {
 void TktxDesignerForm::DoSelectionChanged(TObject* sender) {
   if (FUpdatingTabs)
     return;
+  if (sender == FInspector) {
+    // The inspector picked an object in the list it shares with the window.
+    FSelectedList.Clear();
+    for (TktxComponent* obj : SelectionList)
+      FSelectedList.Add(static_cast<TObject*>(obj));
+  }
   SyncBaseLists();
   if (sender != FWorkspace)
     FWorkspace->Repaint();
+  if (sender != FInspector)
+    FInspector->AssignSelection(&SelectionList);
   UpdateControls();
 }
 

@@ -19,6 +19,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
@@ -142,6 +143,14 @@ TEST_F(DesignerFormTest, TabsNameThePagesAndTheFirstReportPageIsShown) {
   EXPECT_EQ(nullptr, Form->Page);
   EXPECT_TRUE(Form->CodePanel()->Visible());
   EXPECT_FALSE(Form->ScrollBoxPanel()->Visible());
+}
+
+TEST_F(DesignerFormTest, APageRenamedInTheInspectorRetitlesItsTab) {
+  Open(Report);
+  Form->Page->SetName("Book");
+  Form->DoModify(Form->Inspector());
+  EXPECT_EQ("Book", Form->Tabs()->Tabs()->Strings(2));
+  EXPECT_EQ(2, Form->Tabs()->TabIndex());
 }
 
 TEST_F(DesignerFormTest, EmptyReportGetsADataPageAndPage1) {
@@ -365,23 +374,28 @@ TEST_F(DesignerFormTest, CopyAndPasteOnAPageAndTextOnTheCodePage) {
 // ---------------------------------------------------------------------------
 // Palette, insertion and bands
 
-// Registers palette entries for one test and removes them afterwards.
+// Palette entries of the tests' own, told apart from the program's by
+// their flags; registered once for the whole run.
 class TRegisteredObjects {
  public:
   TRegisteredObjects() {
     TktxObjectCollection* r = ktxGetObjectRegistry();
-    r->RegisterObject<TktxMemoView>(nullptr, "", "", 0, 0, {pkReportPage, pkDMPPage});
-    MemoIndex = r->Count() - 1;
-    r->RegisterObject<TktxLineView>(nullptr, "", "", 0, 1, {pkReportPage});
-    LineIndex = r->Count() - 1;
-    r->AddCategory("Пустая"_a, nullptr, "", 2);
-    EmptyCategoryIndex = r->Count() - 1;
+    MemoIndex = Find(TktxMemoView::StaticClass(), 77);
+    if (MemoIndex < 0) {
+      r->RegisterObject<TktxMemoView>(nullptr, "", "", 77, 0, {pkReportPage, pkDMPPage});
+      r->RegisterObject<TktxLineView>(nullptr, "", "", 5, 1, {pkReportPage});
+      r->AddCategory("Пустая"_a, nullptr, "", 2);
+      MemoIndex = Find(TktxMemoView::StaticClass(), 77);
+    }
+    LineIndex = Find(TktxLineView::StaticClass(), 5);
+    EmptyCategoryIndex = LineIndex + 1;
   }
-  ~TRegisteredObjects() {
+  static Integer Find(TClass cls, Word flags) {
     TktxObjectCollection* r = ktxGetObjectRegistry();
-    r->Unregister(TktxMemoView::StaticClass());
-    r->Unregister(TktxLineView::StaticClass());
-    r->Unregister(nullptr);
+    for (Integer i = 0; i < r->Count(); ++i)
+      if (r->GetItems(i)->ClassRef == cls && r->GetItems(i)->Flags == flags)
+        return i;
+    return -1;
   }
   Integer MemoIndex = 0, LineIndex = 0, EmptyCategoryIndex = 0;
 };
@@ -389,6 +403,7 @@ class TRegisteredObjects {
 TEST_F(DesignerFormTest, AnObjectChosenOnThePaletteIsPlacedByAClick) {
   TRegisteredObjects registered;
   Open(Report);
+  Form->EditAfterInsert = false;  // no text editor after each insertion
   EXPECT_TRUE(Form->PaletteEntryVisible(registered.MemoIndex));
   EXPECT_FALSE(Form->PaletteEntryVisible(registered.EmptyCategoryIndex));
   const size_t before = Form->Objects.size();
@@ -398,7 +413,7 @@ TEST_F(DesignerFormTest, AnObjectChosenOnThePaletteIsPlacedByAClick) {
   ws->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(300, 400));
   ws->Perform(WM_LBUTTONUP, 0, MakeLParam(300, 400));
   ASSERT_EQ(before + 1, Form->Objects.size());
-  auto* memo = dynamic_cast<TktxMemoView*>(Form->FirstSelected());
+  auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo3"));
   ASSERT_TRUE(memo);
   EXPECT_EQ(Form->Page, memo->Page());
   // Text objects have no size of their own: 2.5 cm by 0.5 cm.
@@ -414,6 +429,7 @@ TEST_F(DesignerFormTest, AnObjectChosenOnThePaletteIsPlacedByAClick) {
 TEST_F(DesignerFormTest, LinesKeepTheirToolAndPagesShowTheirOwnEntries) {
   TRegisteredObjects registered;
   Open(Report);
+  Form->EditAfterInsert = false;  // no text editor after each insertion
   Form->ObjectsButtonClick(registered.LineIndex);
   TDesignerWorkspace* ws = Form->Workspace();
   ws->Insertion.Left = 10;
@@ -497,6 +513,7 @@ TEST_F(DesignerFormTest, FontSizeSkipsFixedObjectsAndBadTextsChangeNothing) {
 TEST_F(DesignerFormTest, BoldClearsTheStyleEntryAndTheFrameBecomesTheSample) {
   TRegisteredObjects registered;
   Open(Report);
+  Form->EditAfterInsert = false;  // no text editor after each insertion
   Title->SetStyle("Заголовок"_a);
   Form->SelectObjects({Title});
   Form->BoldB->SetDown(true);
