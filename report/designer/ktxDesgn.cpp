@@ -1,0 +1,360 @@
+#include "report/designer/ktxDesgn.h"
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Messages.h"
+#include "report/designer/ktxDesgnClipboard.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditExpr.h"
+#include "report/designer/ktxInsp.h"
+#include "report/designer/ktxSyntaxMemo.h"
+#include "report/designer/ktxUndoBuffer.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+
+namespace {
+
+TktxDesigner* gDesignerComp = nullptr;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The settings component
+
+TktxDesigner::TktxDesigner(TComponent* owner)
+    : TComponent(owner), FDefaultFont(std::make_unique<TFont>()) {
+  FDefaultFont->SetName("Arial");
+  FDefaultFont->SetSize(10);
+  gDesignerComp = this;
+}
+
+TktxDesigner::~TktxDesigner() {
+  if (gDesignerComp == this)
+    gDesignerComp = nullptr;
+}
+
+TktxDesigner* ktxDesignerComp() {
+  return gDesignerComp;
+}
+
+// ---------------------------------------------------------------------------
+// The window's life
+
+TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool previewDesigner)
+    : TktxCustomDesigner(owner, report, previewDesigner),
+      FRecentFiles(std::make_unique<TStringList>()) {
+  static const bool textsAdded = (ktxAddDesignerTexts(), true);
+  (void)textsAdded;
+  SetCaption("Ketrel");
+  SetBounds(0, 0, 1057, 610);
+  SetKeyPreview(true);
+  Font()->SetName("Tahoma");
+  Font()->SetHeight(-11);
+  CreateControls();
+  CreateActions();
+  OnShow = [this](TObject* sender) { FormShow(sender); };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+
+  // The template extension without a leading dot; "." stays as it is.
+  if (TktxDesigner* comp = ktxDesignerComp()) {
+    TemplatesExt = comp->TemplatesExt;
+    if (TemplatesExt.size() > 1 && TemplatesExt[0] == '.')
+      TemplatesExt.erase(0, 1);
+  }
+}
+
+TktxDesignerForm::~TktxDesignerForm() {
+  // The workspace and the lists it shares die with the window; the report
+  // keeps its objects.
+  FObjectsList.Clear();
+  FSelectedList.Clear();
+  if (FPreviewDesigner) {
+    FPreviewDesigner.reset();
+    gDesignerComp = FOldDesignerComp;
+  }
+}
+
+bool TktxDesignerForm::CheckOp(TktxDesignerRestriction op) {
+  TktxDesigner* comp = ktxDesignerComp();
+  return !comp || !comp->Restrictions.Contains(op);
+}
+
+void TktxDesignerForm::CreateControls() {
+  FStatusBar = new TStatusBar(this);
+  FStatusBar->SetParent(this);
+  FStatusBar->SetAlign(alBottom);
+  for (Integer width : {75, 230, 50})
+    FStatusBar->Panels()->Add()->SetWidth(width);
+
+  auto* toolPanel = new TPanel(this);
+  toolPanel->SetParent(this);
+  toolPanel->SetAlign(alTop);
+  toolPanel->SetHeight(26);
+  toolPanel->SetBevelOuter(bvNone);
+  FScaleCB = new TComboBox(this);
+  FScaleCB->SetParent(toolPanel);
+  FScaleCB->SetBounds(2, 2, 70, 22);
+  for (const AnsiString& item : {AnsiString("25%"), AnsiString("50%"), AnsiString("75%"),
+                                 AnsiString("100%"), AnsiString("150%"), AnsiString("200%"),
+                                 AnsiString("По ширине"_a), AnsiString("Страница целиком"_a)})
+    FScaleCB->Items()->Add(item);
+  FScaleCB->SetCaption("100%");
+  CreateFormatControls(toolPanel);
+  FScaleCB->OnSelect = [this](TObject* sender) { ScaleCBClick(sender); };
+  FScaleCB->OnKeyDown = [this](TObject* sender, Word& key, TShiftState) {
+    if (key == VK_RETURN)
+      ScaleCBClick(sender);
+  };
+
+  FBackPanel = new TPanel(this);
+  FBackPanel->SetParent(this);
+  FBackPanel->SetAlign(alClient);
+  FBackPanel->SetBevelOuter(bvNone);
+
+  FTabPanel = new TPanel(this);
+  FTabPanel->SetParent(FBackPanel);
+  FTabPanel->SetAlign(alTop);
+  FTabPanel->SetHeight(22);
+  FTabPanel->SetBevelOuter(bvNone);
+  FTabs = new TTabSet(this);
+  FTabs->SetParent(FTabPanel);
+  FTabs->SetAlign(alClient);
+  FTabs->OnChange = [this](TObject* sender, Integer newTab, bool& allow) {
+    TabChanging(sender, newTab, allow);
+    if (allow)
+      TabChange(newTab);
+  };
+
+  FScrollBoxPanel = new TPanel(this);
+  FScrollBoxPanel->SetParent(FBackPanel);
+  FScrollBoxPanel->SetAlign(alClient);
+  FScrollBoxPanel->SetBevelOuter(bvNone);
+  FScrollBox = new TScrollBox(this);
+  FScrollBox->SetParent(FScrollBoxPanel);
+  FScrollBox->SetAlign(alClient);
+  FScrollBox->SetColor(clGray);
+
+  FCodePanel = new TPanel(this);
+  FCodePanel->SetParent(FBackPanel);
+  FCodePanel->SetAlign(alClient);
+  FCodePanel->SetBevelOuter(bvNone);
+  FCodePanel->SetVisible(false);
+  FCodeWindow = new TktxSyntaxMemo(this);
+  FCodeWindow->SetParent(FCodePanel);
+  FCodeWindow->SetAlign(alClient);
+
+  FWorkspace = new TDesignerWorkspace(this, this);
+  FWorkspace->Objects = &FObjectsList;
+  FWorkspace->SelectedObjects = &FSelectedList;
+  FWorkspace->OnModify = [this](TObject* sender) { DoModify(sender); };
+  FWorkspace->OnSelectionChanged = [this](TObject* sender) { DoSelectionChanged(sender); };
+  FWorkspace->OnEdit = [this](TObject*) { EditSelected(); };
+  FWorkspace->OnInsert = [this](TObject* sender) { DoInsert(sender); };
+  FWorkspace->OnNotifyPosition = [this](const TExtRect& r) { DoNotifyPosition(r); };
+  FWorkspace->SetShowBandCaptions(true);
+
+  FInspector = new TktxObjectInspector(this);
+  FInspector->OnPropertyChanged = [this](TObject* sender) { DoModify(sender); };
+  FInspector->OnPickObject = [this](TObject* sender) { DoSelectionChanged(sender); };
+
+  FTimer = new TTimer(this);
+  FTimer->SetEnabled(false);
+  FTimer->SetInterval(1000);
+  FTimer->SetOnTimer([this](TObject* sender) { TimerTimer(sender); });
+}
+
+TAction* TktxDesignerForm::NewAction(const char* name, const AnsiString& caption,
+                                     const char* shortCut,
+                                     void (TktxDesignerForm::*handler)(TObject*)) {
+  auto* action = new TAction(this);
+  action->SetName(name);
+  action->SetCaption(caption);
+  if (*shortCut)
+    action->SetShortCut(TextToShortCut(shortCut));
+  action->SetActionList(FActionList);
+  if (handler)
+    action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+  return action;
+}
+
+void TktxDesignerForm::CreateActions() {
+  FActionList = new TActionList(this);
+  using F = TktxDesignerForm;
+  NewItemCmd = NewAction("NewItemCmd", "Новый..."_a, "", &F::NewReportCmdExecute);
+  NewReportCmd = NewAction("NewReportCmd", "Новый отчет"_a, "", &F::NewReportCmdExecute);
+  NewPageCmd = NewAction("NewPageCmd", "Новая страница"_a, "", &F::NewPageCmdExecute);
+  NewDialogCmd = NewAction("NewDialogCmd", "Новая форма"_a, "", &F::NewDialogCmdExecute);
+  OpenCmd = NewAction("OpenCmd", "Открыть..."_a, "Ctrl+O", &F::OpenCmdExecute);
+  SaveCmd = NewAction("SaveCmd", "Сохранить"_a, "Ctrl+S", &F::SaveCmdExecute);
+  SaveAsCmd = NewAction("SaveAsCmd", "Сохранить как..."_a, "", &F::SaveAsCmdExecute);
+  PreviewCmd = NewAction("PreviewCmd", "Просмотр"_a, "Ctrl+P", &F::PreviewCmdExecute);
+  PageSettingsCmd =
+      NewAction("PageSettingsCmd", "Настройки страницы..."_a, "", &F::PageSettingsCmdExecute);
+  ExitCmd = NewAction("ExitCmd", "Выход"_a, "Alt+X", &F::ExitCmdExecute);
+  UndoCmd = NewAction("UndoCmd", "Отменить"_a, "Ctrl+Z", &F::UndoCmdExecute);
+  RedoCmd = NewAction("RedoCmd", "Повторить"_a, "", &F::RedoCmdExecute);
+  CutCmd = NewAction("CutCmd", "Вырезать"_a, "Ctrl+X", &F::CutCmdExecute);
+  CopyCmd = NewAction("CopyCmd", "Копировать"_a, "Ctrl+C", &F::CopyCmdExecute);
+  PasteCmd = NewAction("PasteCmd", "Вставить"_a, "Ctrl+V", &F::PasteCmdExecute);
+  DeleteCmd = NewAction("DeleteCmd", "Удалить"_a, "", &F::DeleteCmdExecute);
+  DeletePageCmd = NewAction("DeletePageCmd", "Удалить страницу"_a, "", &F::DeletePageCmdExecute);
+  SelectAllCmd = NewAction("SelectAllCmd", "Выбрать все"_a, "Ctrl+A", &F::SelectAllCmdExecute);
+  GroupCmd = NewAction("GroupCmd", "Сгруппировать"_a, "", &F::GroupCmdExecute);
+  UngroupCmd = NewAction("UngroupCmd", "Разгруппировать"_a, "", &F::UngroupCmdExecute);
+  EditCmd = NewAction("EditCmd", "Редактировать..."_a, "", &F::EditCmdExecute);
+  BringToFrontCmd =
+      NewAction("BringToFrontCmd", "На передний план"_a, "", &F::BringToFrontCmdExecute);
+  SendToBackCmd = NewAction("SendToBackCmd", "На задний план"_a, "", &F::SendToBackCmdExecute);
+  DeleteGuidesCmd =
+      NewAction("DeleteGuidesCmd", "Удалить выносные линии"_a, "", &F::DeleteGuidesCmdExecute);
+  // The variables, styles and report settings dialogs are not part of this
+  // window yet; their commands are there so that restrictions can name them.
+  ReportDataCmd = NewAction("ReportDataCmd", "Данные..."_a, "", &F::ReportDataCmdExecute);
+  OptionsCmd = NewAction("OptionsCmd", "Настройки..."_a, "", &F::OptionsCmdExecute);
+  AboutCmd = NewAction("AboutCmd", "О Ketrel..."_a, "", &F::AboutCmdExecute);
+  VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", nullptr);
+  ReportStylesCmd = NewAction("ReportStylesCmd", "Стили..."_a, "", nullptr);
+  ReportOptionsCmd = NewAction("ReportOptionsCmd", "Настройки..."_a, "", nullptr);
+}
+
+void TktxDesignerForm::FormShow(TObject*) {
+  if (FShown)
+    return;
+  FShown = true;
+  // The support objects.
+  FUndoBuffer = std::make_unique<TktxUndoBuffer>();
+  FUndoBuffer->PictureCache = &FPictureCache;
+  FClipboard = std::make_unique<TktxClipboard>(this);
+  FClipboard->PictureCache = &FPictureCache;
+  if (IsPreviewDesigner)
+    SetupPreviewMode();
+  ApplyRestrictions();
+  LoadState(false, false);
+  ReloadReport();
+  LoadState(false, true);
+  FTimer->SetEnabled(true);
+  TktxDesigner* comp = ktxDesignerComp();
+  if (comp)
+    TemplateDir = comp->TemplateDir;
+  if (comp && comp->OnShow)
+    comp->OnShow(this);
+  if (TemplateDir.empty() && Report)
+    TemplateDir = ExtractFilePath(ParamStr(0));
+}
+
+void TktxDesignerForm::SetupPreviewMode() {
+  FOldDesignerComp = ktxDesignerComp();
+  FPreviewDesigner = std::make_unique<TktxDesigner>(nullptr);
+  FPreviewDesigner->Restrictions =
+      TktxDesignerRestrictions::FromBits(std::bitset<16>(ktxPreviewDesignerRestrictions));
+  if (FOldDesignerComp)
+    FPreviewDesigner->Restrictions = TktxDesignerRestrictions::FromBits(
+        FPreviewDesigner->Restrictions.Bits() | FOldDesignerComp->Restrictions.Bits());
+}
+
+void TktxDesignerForm::ApplyRestrictions() {
+  NewReportCmd->SetEnabled(CheckOp(drDontCreateReport));
+  NewItemCmd->SetEnabled(CheckOp(drDontCreateReport));
+  NewPageCmd->SetEnabled(CheckOp(drDontCreatePage));
+  NewDialogCmd->SetEnabled(NewDialogCmd->Enabled() && CheckOp(drDontCreatePage));
+  SaveAsCmd->SetEnabled(CheckOp(drDontSaveReport));
+  OpenCmd->SetEnabled(CheckOp(drDontLoadReport));
+  ReportOptionsCmd->SetEnabled(CheckOp(drDontChangeReportOptions));
+  ReportStylesCmd->SetEnabled(CheckOp(drDontChangeReportOptions));
+  ReportDataCmd->SetEnabled(CheckOp(drDontEditReportData));
+  VariablesCmd->SetEnabled(CheckOp(drDontEditVariables));
+  PreviewCmd->SetEnabled(CheckOp(drDontPreviewReport));
+}
+
+void TktxDesignerForm::Dispatch(TMessage& message) {
+  if (message.Msg == WM_USER + 1) {
+    TktxDesigner* comp = ktxDesignerComp();
+    if (ShowStartup && comp && comp->OnShowStartupScreen)
+      comp->OnShowStartupScreen(this);
+    return;
+  }
+  // The window does no dialog-key navigation of its own.
+  if (message.Msg == CM_DIALOGKEY)
+    return;
+  TktxCustomDesigner::Dispatch(message);
+}
+
+Integer TktxDesignerForm::AskSave() {
+  if (IsPreviewDesigner)
+    return ShowConfirmBox(GetResources()->Get("dsSavePreviewChanges"), MB_YESNOCANCEL);
+  // The text ends with its blank already; a second one would show.
+  AnsiString text = TrimRight(GetResources()->Get("dsSaveChangesTo"));
+  return ShowConfirmBox(text + " " + GetReportName() + "?", MB_YESNOCANCEL);
+}
+
+void TktxDesignerForm::FormCloseQuery(TObject*, bool& canClose) {
+  if (FScriptRunning) {
+    canClose = false;
+    return;
+  }
+  canClose = true;
+  StoreCode();
+  TktxDesigner* comp = ktxDesignerComp();
+  if ((comp && !comp->CloseQuery) || !Modified || !CheckOp(drDontSaveReport))
+    return;
+  Integer answer = AskSave();
+  if (IsPreviewDesigner) {
+    if (answer == mrNo)
+      Modified = false;
+  } else {
+    if (answer == mrYes && !SaveFile(false, true)) {
+      canClose = false;
+      return;
+    }
+    Modified = answer != mrNo;
+  }
+  if (answer == mrCancel)
+    canClose = false;
+}
+
+void TktxDesignerForm::FormClose(TObject*, TCloseAction& action) {
+  FTimer->SetEnabled(false);
+  SaveState();
+  Lock();
+  if (FPreviewDesigner) {
+    FPreviewDesigner.reset();
+    gDesignerComp = FOldDesignerComp;
+  }
+  if (Report) {
+    Report->Modified = Modified;
+    Report->Designer = nullptr;
+  }
+  action = FormState().Contains(fsModal) ? caHide : caFree;
+}
+
+void TktxDesignerForm::DoClose(TCloseAction& action) {
+  TktxCustomDesigner::DoClose(action);
+}
+
+void TktxDesignerForm::ExitCmdExecute(TObject*) {
+  Close();
+}
+
+AnsiString TktxDesignerForm::EditExpression(const AnsiString& expr) {
+  return TktxExprEditorForm::Execute(this, expr);
+}
+
+void TktxDesignerForm::UpdateDataTree() {}
+
+void TktxDesignerForm::UpdatePage() {
+  FWorkspace->Repaint();
+}
+
+void ktxRegisterDesigner() {
+  ktxDesignerFormClass() = [](TktxReport* report, bool previewDesigner) -> TktxCustomDesigner* {
+    return TCustomForm::Create<TktxDesignerForm>(nullptr, report, previewDesigner);
+  };
+}
+
+namespace {
+[[maybe_unused]] const bool kDesignerRegistered = (ktxRegisterDesigner(), true);
+}  // namespace

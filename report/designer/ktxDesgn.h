@@ -1,0 +1,436 @@
+// The report designer window: the settings component a host places beside
+// its reports, and the form in which one report template (or one prepared
+// page from the preview) is edited: its page tabs, the design surface or the
+// code editor, the shared object and selection lists, modification tracking
+// with undo and redo, the edit and alignment commands and the file commands.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "platform/runtime/IniFiles.h"
+#include "platform/runtime/Lists.h"
+#include "platform/runtime/Sets.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ComboBoxes.h"
+#include "platform/ui/Edits.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Printers.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/Tabs.h"
+#include "report/designer/ktxDesgnWorkspace1.h"
+#include "report/engine/ktxClass.h"
+#include "report/engine/ktxComponent.h"
+#include "report/engine/ktxPictureCache.h"
+#include "report/engine/ktxView.h"
+
+class TktxReport;
+class TktxReportPage;
+class TktxSyntaxMemo;
+class TktxObjectInspector;
+class TktxUndoBuffer;
+class TktxClipboard;
+
+// Operations a host may forbid; stored as a 16-bit set (bit n for value n).
+enum class TktxDesignerRestriction {
+  drDontInsertObject,
+  drDontDeletePage,
+  drDontCreatePage,
+  drDontChangePageOptions,
+  drDontCreateReport,
+  drDontLoadReport,
+  drDontSaveReport,
+  drDontPreviewReport,
+  drDontEditVariables,
+  drDontChangeReportOptions,
+  drDontEditReportData,
+  drDontShowRecentFiles,
+  drDontEditReportScript,
+  drDontEditInternalDatasets
+};
+using enum TktxDesignerRestriction;
+using TktxDesignerRestrictions = TSet<TktxDesignerRestriction, 16>;
+
+// The restrictions of a designer editing one prepared page: deleting and
+// creating pages, creating, loading and previewing reports, editing
+// variables and report options (the bit mask 950).
+constexpr Word ktxPreviewDesignerRestrictions = 950;
+
+using TktxLoadReportEvent = std::function<bool(TktxReport* report)>;
+using TktxLoadRecentReportEvent =
+    std::function<bool(TktxReport* report, const AnsiString& fileName)>;
+using TktxSaveReportEvent = std::function<bool(TktxReport* report, bool saveAs)>;
+using TktxGetTemplateListEvent = std::function<void(TStrings* list)>;
+
+// The designer's settings; the one created last is the current one.
+class TktxDesigner : public TComponent {
+  RUNTIME_CLASS(TktxDesigner, TComponent)
+ public:
+  explicit TktxDesigner(TComponent* owner);
+  ~TktxDesigner() override;
+
+  bool CloseQuery = true;
+  AnsiString DefaultScriptLanguage = "PascalScript";
+  TFont* DefaultFont() const { return FDefaultFont.get(); }
+  // Copies the font's attributes.
+  void SetDefaultFont(TFont* value) { FDefaultFont->Assign(value); }
+  Extended DefaultLeftMargin = 10, DefaultRightMargin = 10;
+  Extended DefaultTopMargin = 10, DefaultBottomMargin = 10;
+  Integer DefaultPaperSize = 9;
+  TPrinterOrientation DefaultOrientation = poPortrait;
+  bool Gradient = false;
+  TColor GradientEnd = TColor(11982554);
+  TColor GradientStart = clWindow;
+  AnsiString OpenDir, SaveDir;
+  AnsiString TemplatesExt = "kt3";
+  AnsiString TemplateDir;
+  bool Standalone = false;
+  TktxDesignerRestrictions Restrictions;
+  bool RTLLanguage = false;
+  bool MemoParentFont = false;
+
+  TktxLoadReportEvent OnLoadReport;
+  TktxLoadRecentReportEvent OnLoadRecentReport;
+  TktxSaveReportEvent OnSaveReport;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnInsertObject;
+  TktxGetTemplateListEvent OnGetTemplateList;
+  TNotifyEvent OnShowStartupScreen;
+
+ private:
+  std::unique_ptr<TFont> FDefaultFont;
+};
+
+// The current designer component, or nullptr.
+TktxDesigner* ktxDesignerComp();
+
+class TktxMemoView;
+class TktxCustomMemoView;
+
+// The look that new text objects copy: that of the text object changed last
+// from the formatting toolbars.
+class TSampleFormat : public TObject {
+  RUNTIME_CLASS(TSampleFormat, TObject)
+ public:
+  TSampleFormat();
+  ~TSampleFormat() override;
+  // A fresh sample with the designer component's font and reading order.
+  void Clear();
+  void ApplySample(TktxCustomMemoView* view);
+  void SetAsSample(TktxCustomMemoView* view);
+  TktxMemoView* Memo() const { return FMemo.get(); }
+
+ private:
+  std::unique_ptr<TktxMemoView> FMemo;
+};
+
+// The units of the rulers and positions.
+enum class TktxDesignerUnits : Byte { duCM, duInches, duPixels, duChars };
+using enum TktxDesignerUnits;
+
+class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHost {
+  RUNTIME_CLASS(TktxDesignerForm, TktxCustomDesigner)
+ public:
+  TktxDesignerForm(TComponent* owner, TktxReport* report, bool previewDesigner);
+  ~TktxDesignerForm() override;
+
+  // True when no designer component forbids the operation.
+  static bool CheckOp(TktxDesignerRestriction op);
+
+  // --- Overrides of the report's designer interface ---
+  void SetModified(bool value) override;
+  void SetPage(TktxPage* value) override;
+  TStrings* GetCode() override;
+  AnsiString EditExpression(const AnsiString& expr) override;
+  void Lock() override;
+  void ReloadPages(Integer index) override;
+  void ReloadReport() override;
+  void UpdateDataTree() override;
+  void UpdatePage() override;
+
+  // --- Pages, selection and modification ---
+  void DoModify(TObject* sender);
+  void DoSelectionChanged(TObject* sender);
+  void EditSelected();
+  void ReloadObjects();
+  void UpdateControls();
+  // Index of the current page among the report's pages, -1 for the code page.
+  Integer GetPageIndex() const;
+  void UpdatePageDimensions();
+  // Writes the code editor's text into the report's script.
+  void StoreCode();
+  // Moves the dragged tab to the target tab, and its page with it.
+  void MoveTab(Integer fromTab, Integer toTab);
+  void SetScale(Extended value);
+  Extended Scale() const { return FScale; }
+
+  // --- Palette, insertion and bands ---
+  // The size of a new object without a size of its own, in pixels.
+  TExtPoint GetDefaultObjectSize() const;
+  Extended GetDefaultBandHeight() const;
+  // Presses a fixed tool of the palette; the workspace leaves insert mode.
+  void SelectToolBClick(TktxDesignTool tool);
+  TktxDesignTool CurrentTool() const { return FTool; }
+  // Chooses the palette entry of that registry index.
+  void ObjectsButtonClick(Integer registryIndex);
+  // Whether the registry entry, or a fixed tool, shows on the palette for
+  // the page shown.
+  bool PaletteEntryVisible(Integer registryIndex) const;
+  bool FixedToolsVisible() const;
+  void DoInsert(TObject* sender);
+  // The band menu: tag modulo 100 is the band kind, 100 and more vertical.
+  void InsertBandClick(Integer tag);
+  bool BandEntryEnabled(Integer tag) const;
+  void AddChildMIClick(TObject* sender);
+  Extended NextFreeBandTop() const;
+
+  // --- Zoom, units and status bar ---
+  // The zoom box's text or item (6 page width, 7 whole page) applied.
+  void ScaleCBClick(TObject* sender);
+  TComboBox* ScaleCB() const { return FScaleCB; }
+  // A wheel step over the window: with Ctrl it zooms, else it scrolls.
+  void FormMouseWheel(TShiftState shift, Integer wheelDelta);
+  void SetUnits(TktxDesignerUnits value);
+  // A double click on the units panel steps cm, inches, pixels.
+  void CycleUnits();
+  Extended MmToUnits(bool isX, Extended value) const;
+  Extended UnitsToMm(bool isX, Extended value) const;
+  void DoNotifyPosition(const TExtRect& r);
+  const AnsiString& StatusPosition() const { return FStatusPosition; }
+  const AnsiString& StatusSize() const { return FStatusSize; }
+  const AnsiString& StatusScale() const { return FStatusScale; }
+  // The description of a single selected object for the status bar.
+  AnsiString SelectionDescription() const;
+
+  // --- Formatting toolbars ---
+  // The action of the sender's tag on every selected object.
+  void ToolButtonClick(TObject* sender);
+  void ApplyFormat(Integer tag);
+  // A rotation menu entry: its angle, then the rotation action.
+  void RotationClick(Integer degrees);
+  // The colour and frame style pickers hand their choice over here.
+  void ColorSelected(Integer tag, TColor color);
+  void LineStyleSelected(TktxFrameStyle style);
+  void UpdateStyleList();
+  void UpdateFormatControls();
+  TSampleFormat* SampleFormat() const { return FSampleFormat.get(); }
+  TComboBox *FontNameCB = nullptr, *FontSizeCB = nullptr, *FrameWidthCB = nullptr,
+            *StyleCB = nullptr;
+  TToolButton *BoldB = nullptr, *ItalicB = nullptr, *UnderlineB = nullptr;
+  TToolButton *TextAlignLeftB = nullptr, *TextAlignCenterB = nullptr, *TextAlignRightB = nullptr,
+              *TextAlignBlockB = nullptr;
+  TToolButton *TextAlignTopB = nullptr, *TextAlignMiddleB = nullptr, *TextAlignBottomB = nullptr;
+  TToolButton *FrameTopB = nullptr, *FrameBottomB = nullptr, *FrameLeftB = nullptr,
+              *FrameRightB = nullptr;
+  TToolButton *FrameAllB = nullptr, *FrameNoB = nullptr, *ShadowB = nullptr, *SetToGridB = nullptr;
+  TToolButton *FontColorB = nullptr, *FillColorB = nullptr, *FrameColorB = nullptr;
+
+  // --- Setters of the designer options ---
+  // Grid steps (0 cm, 1 inches, 2 pixels, 3 dialog pages); a value not
+  // greater than 0 is ignored.
+  void SetGridSize(Integer index, Extended value);
+  void SetShowGrid(bool value);
+  void SetGridAlign(bool value);
+  // Passed to the workspace unless a dialog page shows its own colour.
+  void SetWorkspaceColor(TColor value);
+  void SetToolsColor(TColor value) { ToolsColor = value; }
+  void OptionsCmdExecute(TObject* sender);
+  void ReportDataCmdExecute(TObject* sender);
+  void AboutCmdExecute(TObject* sender);
+
+  // --- Stored settings ---
+  // Writes the options and placements into the report's settings storage.
+  void SaveState();
+  // Reads them back; the built-in layout when asked, or when nothing usable
+  // is stored. FormOnly restores only the window's placement.
+  void LoadState(bool useDefaults, bool formOnly);
+  // The built-in layout as settings lines.
+  static void GetDefaultState(TStrings* lines);
+
+  // --- What the workspace asks of the window ---
+  bool DropFieldsOption() const override { return DropFields; }
+  bool ShowGuidesOption() const override { return ShowGuides; }
+  void SetDesignerScale(Extended value) override { SetScale(value); }
+
+  // --- Edit and alignment commands ---
+  void CutCmdExecute(TObject* sender);
+  void CopyCmdExecute(TObject* sender);
+  void PasteCmdExecute(TObject* sender);
+  void DeleteCmdExecute(TObject* sender);
+  void SelectAllCmdExecute(TObject* sender);
+  void GroupCmdExecute(TObject* sender);
+  void UngroupCmdExecute(TObject* sender);
+  void EditCmdExecute(TObject* sender);
+  void BringToFrontCmdExecute(TObject* sender);
+  void SendToBackCmdExecute(TObject* sender);
+  void DeleteGuidesCmdExecute(TObject* sender);
+  void UndoCmdExecute(TObject* sender);
+  void RedoCmdExecute(TObject* sender);
+  void AlignLeftsBClick(TObject* sender);
+  void AlignHorzCentersBClick(TObject* sender);
+  void AlignRightsBClick(TObject* sender);
+  void AlignTopsBClick(TObject* sender);
+  void AlignVertCentersBClick(TObject* sender);
+  void AlignBottomsBClick(TObject* sender);
+  void SpaceHorzBClick(TObject* sender);
+  void SpaceVertBClick(TObject* sender);
+  void CenterHorzBClick(TObject* sender);
+  void CenterVertBClick(TObject* sender);
+  void SameWidthBClick(TObject* sender);
+  void SameHeightBClick(TObject* sender);
+  void TimerTimer(TObject* sender);
+
+  // --- File and report commands ---
+  void NewReportCmdExecute(TObject* sender);
+  void ApplyNewReportDefaults();
+  void OpenCmdExecute(TObject* sender);
+  void SaveCmdExecute(TObject* sender);
+  void SaveAsCmdExecute(TObject* sender);
+  void NewPageCmdExecute(TObject* sender);
+  void NewDialogCmdExecute(TObject* sender);
+  void DeletePageCmdExecute(TObject* sender);
+  void ExitCmdExecute(TObject* sender);
+  // Runs the report from the designer and restores it afterwards.
+  void PreviewCmdExecute(TObject* sender);
+  void PageSettingsCmdExecute(TObject* sender);
+  void LoadFile(const AnsiString& fileName, bool useEvent);
+  bool SaveFile(bool saveAs, bool useEvent);
+  // Yes (6), No (7) or Cancel (2).
+  Integer AskSave();
+  AnsiString GetReportName() const;
+  void UpdateCaption();
+  void UpdateRecentFiles(const AnsiString& fileName);
+  void GetTemplateList(TStrings* list);
+
+  // --- Parts of the window ---
+  TTabSet* Tabs() const { return FTabs; }
+  TDesignerWorkspace* Workspace() const { return FWorkspace; }
+  TktxSyntaxMemo* CodeWindow() const { return FCodeWindow; }
+  TScrollBox* ScrollBox() const { return FScrollBox; }
+  TPanel* ScrollBoxPanel() const { return FScrollBoxPanel; }
+  TPanel* CodePanel() const { return FCodePanel; }
+  TStatusBar* StatusBar() const { return FStatusBar; }
+  TktxObjectInspector* Inspector() const { return FInspector; }
+  TktxUndoBuffer* UndoBuffer() const { return FUndoBuffer.get(); }
+  TktxClipboard* Clipboard() const { return FClipboard.get(); }
+  TktxPictureCache* PictureCache() const { return &FPictureCache; }
+  TStringList* RecentFiles() const { return FRecentFiles.get(); }
+  // The shared lists the workspace works on; the base's vectors follow them.
+  TList* ObjectsList() { return &FObjectsList; }
+  TList* SelectedList() { return &FSelectedList; }
+  // The first selected object, or nullptr.
+  TktxComponent* FirstSelected() const;
+  Integer SelectedCount() const;
+  void SelectObjects(const std::vector<TktxComponent*>& objects);
+
+  TActionList* ActionList() const { return FActionList; }
+  TAction *UndoCmd, *RedoCmd, *CutCmd, *CopyCmd, *PasteCmd, *DeleteCmd, *SelectAllCmd;
+  TAction *GroupCmd, *UngroupCmd, *EditCmd, *BringToFrontCmd, *SendToBackCmd, *DeleteGuidesCmd;
+  TAction *NewReportCmd, *NewItemCmd, *NewPageCmd, *NewDialogCmd, *OpenCmd, *SaveCmd, *SaveAsCmd;
+  TAction *PreviewCmd, *PageSettingsCmd, *DeletePageCmd, *ExitCmd;
+  TAction *ReportDataCmd, *VariablesCmd, *ReportStylesCmd, *ReportOptionsCmd;
+  TAction *OptionsCmd, *AboutCmd;
+
+  // Stored designer state.
+  TktxDesignerUnits Units = duCM;
+  TktxDesignerUnits ReportPageUnits = duCM;
+  Extended GridSize[4] = {3.77953, 9.6, 8, 4};
+  TColor WorkspaceColor = clWhite;
+  bool ShowGrid = true;
+  bool ShowGuides = false;
+  bool DropFields = true;
+  bool EditAfterInsert = false;
+  bool FreeBands = false;
+  bool GridAlign = true;
+  bool ShowRulers = true;
+  bool UseObjectFont = true;
+  AnsiString MemoFontName = "Arial";
+  Integer MemoFontSize = 10;
+  TColor ToolsColor = clWindow;
+  AnsiString WatchList;
+  bool ShowStartup = false;
+  AnsiString TemplatesExt = "kt3";
+  AnsiString TemplateDir;
+
+ protected:
+  void Dispatch(TMessage& message) override;
+  void DoClose(TCloseAction& action) override;
+
+ private:
+  void CreateControls();
+  void CreateActions();
+  TAction* NewAction(const char* name, const AnsiString& caption, const char* shortCut,
+                     void (TktxDesignerForm::*handler)(TObject*));
+  void FormShow(TObject* sender);
+  void FormCloseQuery(TObject* sender, bool& canClose);
+  void FormClose(TObject* sender, TCloseAction& action);
+  void SetupPreviewMode();
+  void ApplyRestrictions();
+  void TabChanging(TObject* sender, Integer newTab, bool& allowChange);
+  void TabChange(Integer newTab);
+  void StoreScrollPosition(Integer tab);
+  void RestoreScrollPosition(Integer tab);
+  void SyncBaseLists();
+  // The tab texts from the report's pages, the current tab kept.
+  void ReloadTabTexts();
+  void ShowCodePage();
+  void MakeNewPage();
+  void EmptyReport();
+  bool SelectionReady(Integer least) const;
+  std::vector<TktxReportComponent*> SelectedViews() const;
+  void AlignTopsOrBottoms(bool bottoms);
+  void SpaceEvenly(bool vertical);
+  void CenterOnBand(bool vertical);
+  void MoveInParent(bool toFront);
+
+  TTabSet* FTabs = nullptr;
+  TPanel* FBackPanel = nullptr;
+  TPanel* FTabPanel = nullptr;
+  TPanel* FScrollBoxPanel = nullptr;
+  TPanel* FCodePanel = nullptr;
+  TScrollBox* FScrollBox = nullptr;
+  TDesignerWorkspace* FWorkspace = nullptr;
+  TktxSyntaxMemo* FCodeWindow = nullptr;
+  TStatusBar* FStatusBar = nullptr;
+  TktxObjectInspector* FInspector = nullptr;
+  TActionList* FActionList = nullptr;
+  TTimer* FTimer = nullptr;
+  TComboBox* FScaleCB = nullptr;
+  TToolBar *FTextTB = nullptr, *FFrameTB = nullptr;
+  std::unique_ptr<TSampleFormat> FSampleFormat;
+  TColor FLastColor = clBlack;
+  TktxFrameStyle FLastFrameStyle = fsSolid;
+  Integer FLastRotation = 0;
+  bool FUpdatingFormat = false;
+  void CreateFormatControls(TWinControl* parent);
+  TToolButton* NewToolButton(TToolBar* bar, Integer tag, const AnsiString& hint, bool check);
+  void ApplyFormatTo(TktxComponent* obj, Integer tag);
+  void ShowFormatOfSelection();
+  void ApplyState(TCustomIniFile* ini, bool formOnly);
+  AnsiString FStatusPosition, FStatusSize, FStatusScale;
+
+  TList FObjectsList, FSelectedList;
+  mutable TktxPictureCache FPictureCache;
+  std::unique_ptr<TktxUndoBuffer> FUndoBuffer;
+  std::unique_ptr<TktxClipboard> FClipboard;
+  std::unique_ptr<TStringList> FRecentFiles;
+  std::unique_ptr<TktxDesigner> FPreviewDesigner;
+  TktxDesigner* FOldDesignerComp = nullptr;
+  std::array<AnsiString, 256> FScrollPositions;
+  TObject* FModifiedBy = nullptr;
+  bool FUpdatingTabs = false;
+  bool FScriptRunning = false;
+  bool FShown = false;
+  Integer FLastTab = -1;
+  TktxDesignTool FTool = dtSelect;
+  Extended FScale = 1;
+};
+
+// Makes the report's design operations open this window; done at start-up.
+void ktxRegisterDesigner();
+// The designer's texts into the engine's table; done when the first window
+// is made.
+void ktxAddDesignerTexts();

@@ -1,0 +1,497 @@
+// The designer window's pages, object lists, modification tracking and
+// undo.
+#include <cmath>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnClipboard.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxInsp.h"
+#include "report/designer/ktxSyntaxMemo.h"
+#include "report/designer/ktxUndoBuffer.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxDMPClass.h"
+#include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
+
+namespace {
+
+TktxComponent* AsComponent(Pointer p) {
+  return dynamic_cast<TktxComponent*>(static_cast<TObject*>(p));
+}
+
+Integer MmToPixels(Extended mm) {
+  return Integer(std::lround(mm * 96 / 25.4));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The shared lists
+
+TktxComponent* TktxDesignerForm::FirstSelected() const {
+  return FSelectedList.Count() > 0 ? AsComponent(FSelectedList[0]) : nullptr;
+}
+
+Integer TktxDesignerForm::SelectedCount() const {
+  return FWorkspace->SelectedCount();
+}
+
+void TktxDesignerForm::SelectObjects(const std::vector<TktxComponent*>& objects) {
+  FSelectedList.Clear();
+  for (TktxComponent* obj : objects)
+    FSelectedList.Add(static_cast<TObject*>(obj));
+  if (FSelectedList.Count() == 0 && Page)
+    FSelectedList.Add(static_cast<TObject*>(Page));
+  SyncBaseLists();
+}
+
+void TktxDesignerForm::SyncBaseLists() {
+  Objects.clear();
+  for (Pointer p : FObjectsList.List())
+    Objects.push_back(AsComponent(p));
+  SelectionList.clear();
+  for (Pointer p : FSelectedList.List())
+    SelectionList.push_back(AsComponent(p));
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+Integer TktxDesignerForm::GetPageIndex() const {
+  if (!Page || !Report)
+    return -1;
+  for (Integer i = 0; i < Report->PagesCount(); ++i)
+    if (Report->Pages(i) == Page)
+      return i;
+  return -1;
+}
+
+void TktxDesignerForm::SetPage(TktxPage* value) {
+  TktxCustomDesigner::SetPage(value);
+  {
+    FUpdatingTabs = true;
+    TryFinally([&] { FTabs->SetTabIndex(GetPageIndex() + 1); }, [&] { FUpdatingTabs = false; });
+  }
+  FLastTab = FTabs->TabIndex();
+  FScrollBoxPanel->SetVisible(value != nullptr);
+  FCodePanel->SetVisible(value == nullptr);
+  UpdateControls();
+  if (!value) {
+    FWorkspace->SetParent(nullptr);
+    FObjectsList.Clear();
+    FSelectedList.Clear();
+    FWorkspace->Page = nullptr;
+    SyncBaseLists();
+    if (Visible() && FCodeWindow->CanFocus())
+      FCodeWindow->SetFocus();
+    return;
+  }
+  if (dynamic_cast<TktxReportPage*>(value)) {
+    FWorkspace->SetParent(FScrollBox);
+    FWorkspace->SetAlign(alNone);
+    FWorkspace->SetColor(WorkspaceColor);
+    FWorkspace->SetScale(FScale);
+    SetUnits(dynamic_cast<TktxDMPPage*>(value) ? duChars : ReportPageUnits);
+    UpdatePageDimensions();
+  } else if (dynamic_cast<TktxDataPage*>(value)) {
+    SetUnits(duPixels);
+    FWorkspace->SetParent(FScrollBox);
+    FWorkspace->SetAlign(alNone);
+    FWorkspace->SetColor(WorkspaceColor);
+    FWorkspace->SetScale(1);
+    FWorkspace->SetGridType(gtData);
+    FWorkspace->GridX = FWorkspace->GridY = GridSize[3];
+    UpdatePageDimensions();
+  } else if (dynamic_cast<TktxDialogPage*>(value)) {
+    // The page's own form is not hosted in this window yet: the workspace
+    // shows the page's controls at their places.
+    SetUnits(duPixels);
+    FWorkspace->SetParent(FScrollBox);
+    FWorkspace->SetAlign(alNone);
+    FWorkspace->SetColor(static_cast<TktxDialogPage*>(value)->Color());
+    FWorkspace->SetScale(1);
+    FWorkspace->SetGridType(gtDialog);
+    FWorkspace->GridX = FWorkspace->GridY = GridSize[3];
+    FWorkspace->SetPageDimensions(Integer(std::lround(value->Width())),
+                                  Integer(std::lround(value->Height())), Rect(0, 0, 0, 0));
+  } else {
+    Report->Errors->Add("Page object is not page");
+    return;
+  }
+  ReloadObjects();
+  RestoreScrollPosition(FTabs->TabIndex());
+}
+
+void TktxDesignerForm::UpdatePageDimensions() {
+  FScrollBox->HorzScrollBar()->SetPosition(0);
+  FScrollBox->VertScrollBar()->SetPosition(0);
+  if (auto* page = dynamic_cast<TktxReportPage*>(Page)) {
+    FWorkspace->SetOrigin(Point(10, 10));
+    Integer height = MmToPixels(page->PaperHeight);
+    if (page->LargeDesignHeight)
+      height = MmToPixels(page->PaperHeight * 5);
+    FWorkspace->SetPageDimensions(
+        MmToPixels(page->PaperWidth), height,
+        Rect(MmToPixels(page->LeftMargin), MmToPixels(page->TopMargin),
+             MmToPixels(page->RightMargin), MmToPixels(page->BottomMargin)));
+  } else if (auto* data = dynamic_cast<TktxDataPage*>(Page)) {
+    FWorkspace->SetOrigin(Point(0, 0));
+    FWorkspace->SetPageDimensions(Integer(std::lround(data->Width())),
+                                  Integer(std::lround(data->Height())), Rect(0, 0, 0, 0));
+  }
+}
+
+void TktxDesignerForm::ReloadTabTexts() {
+  FUpdatingTabs = true;
+  TryFinally(
+      [&] {
+        TStrings* tabs = FTabs->Tabs();
+        const Integer current = FTabs->TabIndex();
+        tabs->BeginUpdate();
+        TryFinally(
+            [&] {
+              tabs->Clear();
+              tabs->Add(GetResources()->Get("dsCode"));
+              for (Integer i = 0; i < Report->PagesCount(); ++i) {
+                TktxPage* page = Report->Pages(i);
+                TktxComponent::MarkForDesigner(page);
+                auto* reportPage = dynamic_cast<TktxReportPage*>(page);
+                if (reportPage && reportPage->Subreport)
+                  tabs->Add(reportPage->Subreport->Name());
+                else if (dynamic_cast<TktxDataPage*>(page))
+                  tabs->Add(GetResources()->Get("dsData"));
+                else if (!page->Name().empty())
+                  tabs->Add(page->Name());
+                else
+                  tabs->Add(GetResources()->Get("dsPage") + IntToStr(i + 1));
+              }
+            },
+            [&] { tabs->EndUpdate(); });
+        if (current >= 0 && current < tabs->Count())
+          FTabs->SetTabIndex(current);
+      },
+      [&] { FUpdatingTabs = false; });
+}
+
+void TktxDesignerForm::ReloadPages(Integer index) {
+  ReloadTabTexts();
+
+  if (index == -1) {
+    SetPage(nullptr);
+  } else if (index == -2) {
+    for (Integer i = 0; i < Report->PagesCount(); ++i)
+      if (!dynamic_cast<TktxDataPage*>(Report->Pages(i))) {
+        SetPage(Report->Pages(i));
+        return;
+      }
+  } else if (index >= 0 && index < Report->PagesCount()) {
+    SetPage(Report->Pages(index));
+  } else if (Report->PagesCount() > 0) {
+    SetPage(Report->Pages(0));
+  }
+}
+
+void TktxDesignerForm::MakeNewPage() {
+  auto* data = new TktxDataPage(Report);
+  data->SetName("Data");
+  TktxReportPage* page =
+      Report->DotMatrixReport ? new TktxDMPPage(Report) : new TktxReportPage(Report);
+  page->SetDefaults();
+  page->SetName("Page1");
+}
+
+void TktxDesignerForm::ReloadReport() {
+  if (Report->PagesCount() == 0)
+    MakeNewPage();
+  if (!IsPreviewDesigner)
+    Report->EnsureDataPage();
+  FCodeWindow->SetLines(Report->ScriptText());
+  ReloadPages(-2);
+  UpdateRecentFiles(Report->FileName);
+  UpdateCaption();
+  UpdateStyleList();
+  FPictureCache.Clear();
+  for (TktxComponent* obj : Report->AllObjects())
+    if (auto* picture = dynamic_cast<TktxPictureView*>(obj))
+      FPictureCache.AddPicture(picture);
+  FUndoBuffer->ClearUndo();
+  SetModified(false);
+}
+
+void TktxDesignerForm::ReloadObjects() {
+  FObjectsList.Clear();
+  if (Page) {
+    for (TktxComponent* obj : Page->AllObjects())
+      FObjectsList.Add(static_cast<TObject*>(obj));
+    FObjectsList.Add(static_cast<TObject*>(Report));
+    FObjectsList.Add(static_cast<TObject*>(Page));
+  }
+  FSelectedList.Clear();
+  if (Page)
+    FSelectedList.Add(static_cast<TObject*>(Page));
+  SyncBaseLists();
+  FWorkspace->Page = Page;
+  FWorkspace->UpdateView();
+  FInspector->FillObjectList(Objects);
+  FInspector->AssignSelection(&SelectionList);
+  DoSelectionChanged(this);
+}
+
+void TktxDesignerForm::Lock() {
+  FObjectsList.Clear();
+  FSelectedList.Clear();
+  SyncBaseLists();
+  FInspector->AssignSelection(nullptr);
+  FWorkspace->Page = nullptr;
+  FWorkspace->Repaint();
+}
+
+TStrings* TktxDesignerForm::GetCode() {
+  return FCodeWindow->Lines();
+}
+
+void TktxDesignerForm::StoreCode() {
+  if (Report)
+    Report->ScriptText()->Assign(FCodeWindow->Lines());
+}
+
+// ---------------------------------------------------------------------------
+// Modification and undo
+
+void TktxDesignerForm::DoModify(TObject* sender) {
+  FModifiedBy = sender;
+  SetModified(true);
+}
+
+void TktxDesignerForm::SetModified(bool value) {
+  TktxCustomDesigner::SetModified(value);
+  StoreCode();
+  SyncBaseLists();
+  if (FUndoBuffer) {
+    if (IsPreviewDesigner && Page)
+      FUndoBuffer->AddUndo(Page);
+    else
+      FUndoBuffer->AddUndo(Report);
+    FUndoBuffer->ClearRedo();
+  }
+  SaveCmd->SetEnabled(Modified && CheckOp(drDontSaveReport));
+  if (FModifiedBy != this)
+    UpdateControls();
+  // A page renamed in the inspector shows its new name on its tab at once.
+  if (FModifiedBy == FInspector && Page && FirstSelected() == Page)
+    ReloadTabTexts();
+  if (FModifiedBy != FWorkspace) {
+    FWorkspace->UpdateView();
+    FWorkspace->Repaint();
+  }
+  if (FModifiedBy != FInspector)
+    FInspector->RefreshProperties();
+  FModifiedBy = nullptr;
+}
+
+namespace {
+
+// A new empty page of the kind of page, without an owner.
+std::unique_ptr<TktxReportPage> NewPageLike(TktxPage* page) {
+  if (dynamic_cast<TktxDMPPage*>(page))
+    return std::make_unique<TktxDMPPage>(nullptr);
+  return std::make_unique<TktxReportPage>(nullptr);
+}
+
+}  // namespace
+
+void TktxDesignerForm::UndoCmdExecute(TObject*) {
+  if (!Page) {
+    FCodeWindow->Undo();
+    return;
+  }
+  if (FUndoBuffer->UndoCount() < 2)
+    return;
+  Lock();
+  StoreCode();
+  Integer h = FScrollBox->HorzScrollBar()->Position();
+  Integer v = FScrollBox->VertScrollBar()->Position();
+  Integer index = 1;
+  if (IsPreviewDesigner) {
+    std::unique_ptr<TktxReportPage> page = NewPageLike(Page);
+    FUndoBuffer->AddRedo(Page);
+    Integer position = GetPageIndex();
+    delete Page;
+    Page = nullptr;
+    FUndoBuffer->GetUndo(page.get());
+    page->SetParent(Report);
+    Report->SetChildIndex(page.get(), position);
+    TktxCustomDesigner::SetPage(page.release());
+    index = position;
+  } else {
+    index = GetPageIndex();
+    FUndoBuffer->AddRedo(Report);
+    FUndoBuffer->GetUndo(Report);
+    FCodeWindow->SetLines(Report->ScriptText());
+  }
+  ReloadPages(index);
+  FScrollBox->HorzScrollBar()->SetPosition(h);
+  FScrollBox->VertScrollBar()->SetPosition(v);
+  if (!Modified)
+    SaveCmd->SetEnabled(CheckOp(drDontSaveReport));
+  UpdateControls();
+}
+
+void TktxDesignerForm::RedoCmdExecute(TObject*) {
+  if (FUndoBuffer->RedoCount() == 0 || !Page)
+    return;
+  Lock();
+  Integer h = FScrollBox->HorzScrollBar()->Position();
+  Integer v = FScrollBox->VertScrollBar()->Position();
+  Integer index = 1;
+  if (IsPreviewDesigner) {
+    std::unique_ptr<TktxReportPage> page = NewPageLike(Page);
+    FUndoBuffer->GetRedo(page.get());
+    FUndoBuffer->AddUndo(page.get());
+    Integer position = GetPageIndex();
+    delete Page;
+    Page = nullptr;
+    page->SetParent(Report);
+    Report->SetChildIndex(page.get(), position);
+    TktxCustomDesigner::SetPage(page.release());
+    index = position;
+  } else {
+    index = GetPageIndex();
+    Report->Reloading = true;
+    TryFinally([&] { FUndoBuffer->GetRedo(Report); }, [&] { Report->Reloading = false; });
+    FUndoBuffer->AddUndo(Report);
+    FCodeWindow->SetLines(Report->ScriptText());
+  }
+  ReloadPages(index);
+  FScrollBox->HorzScrollBar()->SetPosition(h);
+  FScrollBox->VertScrollBar()->SetPosition(v);
+  UpdateControls();
+}
+
+// ---------------------------------------------------------------------------
+// Selection and editing
+
+void TktxDesignerForm::DoSelectionChanged(TObject* sender) {
+  if (FUpdatingTabs)
+    return;
+  if (sender == FInspector) {
+    // The inspector picked an object in the list it shares with the window.
+    FSelectedList.Clear();
+    for (TktxComponent* obj : SelectionList)
+      FSelectedList.Add(static_cast<TObject*>(obj));
+  }
+  SyncBaseLists();
+  if (sender != FWorkspace)
+    FWorkspace->Repaint();
+  if (sender != FInspector)
+    FInspector->AssignSelection(&SelectionList);
+  UpdateControls();
+}
+
+void TktxDesignerForm::EditSelected() {
+  TktxComponent* first = FirstSelected();
+  if (!first || first->Restrictions.Contains(rfDontEdit))
+    return;
+  std::unique_ptr<TktxComponentEditor> editor =
+      ktxGetComponentEditorRegistry()->CreateEditorFor(first, this, nullptr);
+  if (editor && editor->Edit()) {
+    SetModified(true);
+    if (first == Page)
+      UpdatePageDimensions();
+  }
+}
+
+void TktxDesignerForm::UpdateControls() {
+  if (!UndoCmd)
+    return;
+  TktxComponent* first = FirstSelected();
+  const Integer count = SelectedCount();
+  const bool hasPage = Page != nullptr;
+  UndoCmd->SetEnabled(FUndoBuffer && FUndoBuffer->UndoCount() > 1);
+  RedoCmd->SetEnabled(FUndoBuffer && FUndoBuffer->RedoCount() > 0 && hasPage);
+  const bool copyable = count > 0 ? (first != Page || !hasPage) : !hasPage;
+  CutCmd->SetEnabled(copyable);
+  CopyCmd->SetEnabled(copyable);
+  TimerTimer(this);
+  auto* reportPage = dynamic_cast<TktxReportPage*>(Page);
+  PageSettingsCmd->SetEnabled(reportPage && CheckOp(drDontChangePageOptions));
+  DeletePageCmd->SetEnabled(Report->PagesCount() > 2 && hasPage &&
+                            !dynamic_cast<TktxDataPage*>(Page) && !Page->IsInherited() &&
+                            CheckOp(drDontDeletePage));
+  SaveCmd->SetEnabled(Modified && CheckOp(drDontSaveReport));
+  const bool deletable = count > 0 && hasPage && first != Page;
+  DeleteCmd->SetEnabled(deletable);
+  BringToFrontCmd->SetEnabled(deletable);
+  SendToBackCmd->SetEnabled(deletable);
+  SelectAllCmd->SetEnabled(!(hasPage && FObjectsList.Count() <= 2));
+  EditCmd->SetEnabled(count == 1 && hasPage);
+  GroupCmd->SetEnabled(deletable && first != Report);
+  UngroupCmd->SetEnabled(deletable && first != Report);
+  UpdateFormatControls();
+  if (FScaleCB)
+    FScaleCB->SetEnabled(dynamic_cast<TktxReportPage*>(Page) != nullptr);
+  if (FStatusBar->Panels()->Count() > 2)
+    FStatusBar->Panels()->Items(2)->SetText(SelectionDescription());
+}
+
+// ---------------------------------------------------------------------------
+// Page tabs
+
+void TktxDesignerForm::StoreScrollPosition(Integer tab) {
+  if (tab >= 1 && tab <= 254)
+    FScrollPositions[tab] = IntToStr(FScrollBox->HorzScrollBar()->Position()) + ":" +
+                            IntToStr(FScrollBox->VertScrollBar()->Position());
+}
+
+void TktxDesignerForm::RestoreScrollPosition(Integer tab) {
+  if (tab < 1 || tab > 254 || FScrollPositions[tab].empty())
+    return;
+  const AnsiString& s = FScrollPositions[tab];
+  size_t colon = s.find(':');
+  FScrollBox->HorzScrollBar()->SetPosition(StrToIntDef(s.substr(0, colon), 0));
+  FScrollBox->VertScrollBar()->SetPosition(StrToIntDef(s.substr(colon + 1), 0));
+}
+
+void TktxDesignerForm::TabChanging(TObject*, Integer, bool& allowChange) {
+  if (FUpdatingTabs)
+    return;
+  if (IsPreviewDesigner || FScriptRunning) {
+    allowChange = false;
+    return;
+  }
+  if (FLastTab == 0 && FCodeWindow->Modified) {
+    SetModified(true);
+    FCodeWindow->Modified = false;
+  }
+  StoreScrollPosition(FLastTab);
+}
+
+void TktxDesignerForm::TabChange(Integer newTab) {
+  if (FUpdatingTabs)
+    return;
+  if (newTab == 0) {
+    if (CheckOp(drDontEditReportScript)) {
+      SetPage(nullptr);
+      return;
+    }
+    newTab = 1;
+  }
+  if (newTab == 1 && !CheckOp(drDontEditInternalDatasets))
+    newTab = 2;
+  if (newTab - 1 < Report->PagesCount())
+    SetPage(Report->Pages(newTab - 1));
+}
+
+void TktxDesignerForm::MoveTab(Integer fromTab, Integer toTab) {
+  if (fromTab <= 1 || toTab <= 1 || fromTab == toTab || toTab - 1 >= Report->PagesCount())
+    return;
+  TktxPage* page = Report->Pages(fromTab - 1);
+  Report->SetChildIndex(page, toTab - 1);
+  ReloadPages(toTab - 1);
+  SetModified(true);
+}

@@ -1,0 +1,151 @@
+// The designer window's stored options and placements.
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Registry.h"
+#include "platform/runtime/SysUtils.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxSyntaxMemo.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxUtils.h"
+#include "report/output/ktxDock.h"
+
+namespace {
+
+const char* const kSection = "Form4.TktxDesignerForm";
+
+// The system window colour as settings store it.
+constexpr Integer kWindowColor = Integer(0xFF000005);
+
+const char* const kDefaultState =
+    "[Form4.TktxObjectInspector];Width=159;SplitPos=75;Split1Pos=65;Dock4=LeftDockSite2;"
+    "[Form4.TktxDesignerForm];EditAfterInsert=1;Maximized=1;"
+    "[Form4.TktxDataTreeForm];Width=143;Dock4=RightDockSite;"
+    "[Form4.TktxReportTreeForm];Width=159;Dock4=LeftDockSite2;"
+    "[Form4.TktxWatchForm];Height=100;Dock4=CodeDockSite;"
+    "[ToolBar4.StandardTB];Float=0;Visible=1;Left=0;Top=0;Width=576;Height=27;Dock4=DockTop;"
+    "[ToolBar4.TextTB];Float=0;Visible=1;Left=0;Top=27;Width=651;Height=27;Dock4=DockTop;"
+    "[ToolBar4.FrameTB];Float=0;Visible=1;Left=651;Top=27;Width=305;Height=27;Dock4=DockTop;"
+    "[ToolBar4.AlignTB];Visible=0;"
+    "[ToolBar4.ExtraToolsTB];Visible=0;"
+    "[Dock4.LeftDockSite2];Width=160;"
+    "[Dock4.RightDockSite];Width=160";
+
+// A grid step; exactly 0 stands for the default.
+Extended ReadGrid(TCustomIniFile* ini, const char* key, Extended defaultValue) {
+  const Extended value = ini->ReadFloat(kSection, key, defaultValue);
+  return value == 0 ? defaultValue : value;
+}
+
+}  // namespace
+
+void TktxDesignerForm::GetDefaultState(TStrings* lines) {
+  SplitByChar(kDefaultState, lines, ';');
+}
+
+void TktxDesignerForm::SaveState() {
+  if (IsPreviewDesigner || WorkspaceColor == 0)
+    return;
+  std::unique_ptr<TCustomIniFile> ini = Report->GetIniFile();
+  if (!dynamic_cast<TRegistryIniFile*>(ini.get())) {
+    const AnsiString folder = ExtractFilePath(ini->FileName());
+    if (!folder.empty() && !ForceDirectories(folder))
+      return;
+  }
+  ini->WriteFloat(kSection, "Scale", FScale);
+  ini->WriteBool(kSection, "ShowGrid", ShowGrid);
+  ini->WriteBool(kSection, "GridAlign", GridAlign);
+  ini->WriteBool(kSection, "ShowRulers", ShowRulers);
+  ini->WriteBool(kSection, "ShowGuides", ShowGuides);
+  for (Integer i = 0; i < 4; ++i)
+    ini->WriteFloat(kSection, "Grid" + IntToStr(i + 1), GridSize[i]);
+  Units = ReportPageUnits;
+  ini->WriteInteger(kSection, "Units", Integer(Units));
+  ini->WriteString(kSection, "ScriptFontName", FCodeWindow->Font()->Name());
+  ini->WriteInteger(kSection, "ScriptFontSize", FCodeWindow->Font()->Size());
+  ini->WriteString(kSection, "MemoFontName", MemoFontName);
+  ini->WriteInteger(kSection, "MemoFontSize", MemoFontSize);
+  ini->WriteBool(kSection, "UseObjectFont", UseObjectFont);
+  ini->WriteInteger(kSection, "WorkspaceColor", Integer(WorkspaceColor));
+  ini->WriteInteger(kSection, "ToolsColor", Integer(ToolsColor));
+  ini->WriteBool(kSection, "GridLCD", FWorkspace->GridLCD);
+  ini->WriteBool(kSection, "EditAfterInsert", EditAfterInsert);
+  ini->WriteBool(kSection, "LocalizedOI", false);
+  const AnsiString recent = FRecentFiles->CommaText();
+  ini->WriteString(kSection, "RecentFiles",
+                   dynamic_cast<TRegistryIniFile*>(ini.get()) ? recent : "\"" + recent + "\"");
+  ini->WriteBool(kSection, "FreeBands", FreeBands);
+  ini->WriteInteger(kSection, "BandsGap", FWorkspace->BandsGap);
+  ini->WriteBool(kSection, "ShowBandCaptions", FWorkspace->ShowBandCaptions);
+  ini->WriteBool(kSection, "DropFields", DropFields);
+  ini->WriteBool(kSection, "ShowStartup", ShowStartup);
+  ini->WriteString(kSection, "WatchList", WatchList);
+  ktxSaveFormState(ini.get(), this);
+  ktxSaveToolbarState(ini.get(), FTextTB);
+  ktxSaveToolbarState(ini.get(), FFrameTB);
+  ini->UpdateFile();
+}
+
+void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
+  if (formOnly) {
+    ktxRestoreFormState(ini, this);
+    return;
+  }
+  SetScale(ini->ReadFloat(kSection, "Scale", 1));
+  ShowGrid = ini->ReadBool(kSection, "ShowGrid", true);
+  FWorkspace->SetShowGrid(ShowGrid);
+  GridAlign = ini->ReadBool(kSection, "GridAlign", true);
+  FWorkspace->GridAlign = GridAlign;
+  ShowRulers = ini->ReadBool(kSection, "ShowRulers", true);
+  ShowGuides = ini->ReadBool(kSection, "ShowGuides", true);
+  FWorkspace->SetShowGuides(ShowGuides);
+  GridSize[0] = ReadGrid(ini, "Grid1", 0.1);
+  GridSize[1] = ReadGrid(ini, "Grid2", 0.1);
+  GridSize[2] = ReadGrid(ini, "Grid3", 4);
+  GridSize[3] = ReadGrid(ini, "Grid4", 4);
+  const Integer units = ini->ReadInteger(kSection, "Units", 0);
+  if (units < 0 || units > 3)
+    throw EConvertError("Units " + IntToStr(units));
+  ReportPageUnits = TktxDesignerUnits(units);
+  SetUnits(ReportPageUnits);
+  FCodeWindow->Font()->SetName(ini->ReadString(kSection, "ScriptFontName", "Courier New"));
+  FCodeWindow->Font()->SetSize(ini->ReadInteger(kSection, "ScriptFontSize", 10));
+  MemoFontName = ini->ReadString(kSection, "MemoFontName", "Arial");
+  MemoFontSize = ini->ReadInteger(kSection, "MemoFontSize", 10);
+  UseObjectFont = ini->ReadBool(kSection, "UseObjectFont", true);
+  WorkspaceColor = TColor(ini->ReadInteger(kSection, "WorkspaceColor", kWindowColor));
+  if (!dynamic_cast<TktxDialogPage*>(Page))
+    FWorkspace->SetColor(WorkspaceColor);
+  ToolsColor = TColor(ini->ReadInteger(kSection, "ToolsColor", kWindowColor));
+  FWorkspace->GridLCD = ini->ReadBool(kSection, "GridLCD", false);
+  EditAfterInsert = ini->ReadBool(kSection, "EditAfterInsert", false);
+  FRecentFiles->SetCommaText(ini->ReadString(kSection, "RecentFiles", ""));
+  FreeBands = ini->ReadBool(kSection, "FreeBands", false);
+  FWorkspace->FreeBandsPlacement = FreeBands;
+  FWorkspace->BandsGap = ini->ReadInteger(kSection, "BandsGap", 4);
+  FWorkspace->SetShowBandCaptions(ini->ReadBool(kSection, "ShowBandCaptions", true));
+  DropFields = ini->ReadBool(kSection, "DropFields", true);
+  ShowStartup = ini->ReadBool(kSection, "ShowStartup", true);
+  WatchList = ini->ReadString(kSection, "WatchList", "");
+  ktxRestoreToolbarState(ini, FTextTB);
+  ktxRestoreToolbarState(ini, FFrameTB);
+}
+
+void TktxDesignerForm::LoadState(bool useDefaults, bool formOnly) {
+  std::unique_ptr<TCustomIniFile> stored = Report->GetIniFile();
+  auto defaults = std::make_unique<TMemIniFile>("");
+  {
+    TStringList lines;
+    GetDefaultState(&lines);
+    defaults->SetStrings(&lines);
+  }
+  TCustomIniFile* ini = stored.get();
+  if (useDefaults || ini->ReadFloat(kSection, "Scale", 0) == 0 ||
+      ini->ReadInteger(kSection, "WorkspaceColor", 0) == 0)
+    ini = defaults.get();
+  try {
+    ApplyState(ini, formOnly);
+  } catch (const Exception&) {
+    // Broken stored values: the built-in layout instead.
+    ApplyState(defaults.get(), formOnly);
+  }
+}
