@@ -137,8 +137,15 @@ TEST_F(DataTreeTest, CollapsedDatasetsStayCollapsedForTheNextDesigner) {
   EXPECT_TRUE(root->Item(2)->Expanded());
 }
 
+// A host class of the test's own: the report's script modules declare the
+// engine's classes already.
+class TLedgerTotals : public TObject {
+  RUNTIME_CLASS(TLedgerTotals, TObject)
+};
+
 TEST_F(DataTreeTest, FunctionsGiveCallSkeletonsAndClassesListMembersOnFirstExpansion) {
-  TmvClassVariable* ledger = Report.Script()->AddClass(TktxDataSet::StaticClass(), "TObject");
+  TmvClassVariable* ledger = Report.Script()->AddClass(TLedgerTotals::StaticClass(), "TObject");
+  ASSERT_NE(ledger, nullptr);
   ledger->DeclareProperty("Balance", "Extended", nullptr);
   auto tree = MakeTree();
   tree->ShowTab(2);
@@ -159,7 +166,7 @@ TEST_F(DataTreeTest, FunctionsGiveCallSkeletonsAndClassesListMembersOnFirstExpan
   TTreeNode* top = tree->ClassesTree->Items()->GetFirstNode();
   ASSERT_NE(top, nullptr);
   ASSERT_GT(top->Count(), 0);
-  TTreeNode* cls = Find(tree->ClassesTree, "TktxDataSet = class(TObject)");
+  TTreeNode* cls = Find(tree->ClassesTree, "TLedgerTotals = class(TObject)");
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(Children(cls), std::vector<AnsiString>{"more..."});
   cls->SetExpanded(true);
