@@ -326,3 +326,11 @@ void NextColumnPage(TCustomDBGridXo* grid) {
   if (grid->Tag() < HighestColumnPage(grid))
     StepColumnPage(grid, +1);
 }
+
+THourGlass::THourGlass() {
+  Screen->SetCursor(crHourGlass);
+}
+
+THourGlass::~THourGlass() {
+  Screen->SetCursor(crDefault);
+}

@@ -17,6 +17,15 @@ class TCustomActionList;
 class TCustomDBGridXo;
 class TColumnXo;
 
+// The hourglass cursor while the object lives; the default cursor after.
+class THourGlass {
+ public:
+  THourGlass();
+  ~THourGlass();
+  THourGlass(const THourGlass&) = delete;
+  THourGlass& operator=(const THourGlass&) = delete;
+};
+
 // --- Keyboard: posted to the control that has the focus.
 void SendKeyDown(Word key);
 void SendKeyUp(Word key);
