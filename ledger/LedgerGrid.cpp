@@ -1,11 +1,17 @@
 #include "ledger/LedgerGrid.h"
 
+#include "app/MainForm.h"
 #include "app/QZDm.h"
 #include "app/QZPrms.h"
 #include "platform/data/DataSet.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 
 #include <type_traits>
+
+TDateTime CurrentWorkDate() {
+  return MainForm ? MainForm->WorkDate : Date();
+}
 
 TDataSet* TGridSelectedRows::GetDataSet() const {
   TDataSource* source = FGrid->DataSource();

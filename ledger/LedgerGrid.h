@@ -17,6 +17,9 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+// The main window's work date (today without a main window).
+TDateTime CurrentWorkDate();
+
 // The selected rows of a grid: record bookmarks in the dataset's order.
 class TGridSelectedRows : public TBMListXo {
   RUNTIME_CLASS(TGridSelectedRows, TBMListXo)

@@ -81,10 +81,10 @@ TOper_fm::TOper_fm(TComponent* owner) : TForm(owner) {
 }
 
 void TOper_fm::DoShow() {
-  SetupAction(nullptr, ShortCut(VK_ESCAPE, {}), aEsc, [this](TObject* s) { aEscExecute(s); },
-              nullptr, "");
-  SetupAction(nullptr, ShortCut(VK_RETURN, {}), aEnt, [this](TObject* s) { aEntExecute(s); },
-              nullptr, "");
+  SetupAction(
+      nullptr, ShortCut(VK_ESCAPE, {}), aEsc, [this](TObject* s) { aEscExecute(s); }, nullptr, "");
+  SetupAction(
+      nullptr, ShortCut(VK_RETURN, {}), aEnt, [this](TObject* s) { aEntExecute(s); }, nullptr, "");
   TGridOptions options = g->Options();
   options.Exclude(goRangeSelect);
   options.Include(goRowSelect);

@@ -31,15 +31,9 @@ const TReferenceBook OperaBook{" Операции"_a,
                                "Операция"_a,
                                "UNQ$S_OPERA_OPERA",
                                [] { return Dm->dsS_OPERA; }};
-const TReferenceBook OsnovBook{" Основания"_a,
-                               258,
-                               "OSNOV",
-                               "Основание"_a,
-                               "NAMEP",
-                               " Карточка основания"_a,
-                               "Основание"_a,
-                               "",
-                               [] { return Dm->dsS_OSNOV; }};
+const TReferenceBook OsnovBook{" Основания"_a, 258,     "OSNOV",
+                               "Основание"_a,  "NAMEP", " Карточка основания"_a,
+                               "Основание"_a,  "",      [] { return Dm->dsS_OSNOV; }};
 
 AnsiString ReferenceStatusText(const AnsiString& status) {
   if (status.empty())
@@ -68,6 +62,8 @@ AnsiString NextReferenceStatus(const AnsiString& status) {
 
 TS_Reference_fm::TS_Reference_fm(TComponent* owner, const TReferenceBook& book)
     : TForm(owner), FBook(book) {
+  SetBorderStyle(bsSizeable);
+  SetBorderIcons({biSystemMenu});
   SetColor(clBtnFace);
   Font()->SetName("Verdana");
   Font()->SetSize(8);
@@ -91,8 +87,6 @@ TDataSet* TS_Reference_fm::DataSet() const {
 }
 
 void TS_Reference_fm::PlaceByMainWindow() {
-  SetBorderStyle(bsSizeable);
-  SetBorderIcons({biSystemMenu});
   SetWidth(FBook.ListWidth);
   if (!MainForm)
     return;
@@ -204,8 +198,8 @@ void TS_Reference_fm::aOpeExecute(TObject*) {
 void TS_Reference_fm::aDelExecute(TObject*) {
   if (DataSet()->IsEmpty())
     return;
-  WithActionsOff(*this,
-                 [&] { DeleteGridRows(*this, DataSet(), TPlacement::Right, [] { return false; }); });
+  WithActionsOff(
+      *this, [&] { DeleteGridRows(*this, DataSet(), TPlacement::Right, [] { return false; }); });
 }
 
 void TS_Reference_fm::aTabExecute(TObject*) {

@@ -158,8 +158,7 @@ extern TS_OSNOV_bk* S_OSNOV_bk;
 // Runs the picker of TList with the bag items given; the value of item
 // from its bag afterwards (Null when nothing was chosen).
 template <class TList>
-Variant PickFromList(TList*& reference,
-                     const std::vector<std::pair<AnsiString, Variant>>& items,
+Variant PickFromList(TList*& reference, const std::vector<std::pair<AnsiString, Variant>>& items,
                      const AnsiString& item) {
   TPrms* prms = CreateFormPrms(reference);
   TList* list = reference;
