@@ -18,6 +18,12 @@ TDataSet* TGridSelectedRows::GetDataSet() const {
   return source ? source->DataSet() : nullptr;
 }
 
+void TGridSelectedRows::SelectAllRows() {
+  TDataSet* dataSet = GetDataSet();
+  SetLinkActive(dataSet && dataSet->Active());
+  SelectAll();
+}
+
 namespace {
 
 void StyleVerdana(TFont* font) {

@@ -26,6 +26,8 @@ class TGridSelectedRows : public TBMListXo {
  public:
   explicit TGridSelectedRows(TCustomDBGridXo* grid) : FGrid(grid) {}
   TDataSet* GetDataSet() const override;
+  // Selects every row of the grid's open dataset.
+  void SelectAllRows();
 
  private:
   TCustomDBGridXo* FGrid;

@@ -289,5 +289,5 @@ void TORVEKFrame::aRightExecute(TObject*) {
 }
 
 void TORVEKFrame::aAllExecute(TObject*) {
-  Selected->SelectAll();
+  Selected->SelectAllRows();
 }

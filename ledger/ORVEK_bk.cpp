@@ -79,6 +79,15 @@ TLabel* TORVEK_bk::AddMarker(Integer left, Integer top) {
   return label;
 }
 
+// A pick goes into the row through the field: the editors of client and
+// operation are read-only, and take their value only from the pickers.
+void TORVEK_bk::WritePicked(TQZEditXo* edit, const Variant& value) {
+  TField* field = DataSet->FieldByName(edit->DataField());
+  if (DataSet->State() != dsEdit && DataSet->State() != dsInsert)
+    DataSet->Edit();
+  field->SetValue(value);
+}
+
 AnsiString TORVEK_bk::EntryKind() const {
   const AnsiString oper = DataSet->FieldByName("OPER")->AsString();
   return !oper.empty() && oper[0] == 'd' ? "+" : "-";
@@ -157,7 +166,7 @@ void TORVEK_bk::eKLIENEditButtons0Click(TObject*, bool& handled) {
       PickFromList(S_KLIEN_fm, {{"STS_", EntryKind()}, {"KLIEN", eKLIEN->Value()}}, "KLIEN");
   if (VarIsNull(picked))
     return;
-  eKLIEN->SetValue(picked);
+  WritePicked(eKLIEN, picked);
   handled = true;
 }
 
@@ -166,7 +175,7 @@ void TORVEK_bk::eOPERAEditButtons0Click(TObject*, bool& handled) {
       PickFromList(S_OPERA_fm, {{"STS_", EntryKind()}, {"OPERA", eOPERA->Value()}}, "OPERA");
   if (VarIsNull(picked))
     return;
-  eOPERA->SetValue(picked);
+  WritePicked(eOPERA, picked);
   handled = true;
 }
 
@@ -175,7 +184,7 @@ void TORVEK_bk::eOSNOVEditButtons0Click(TObject*, bool& handled) {
       PickFromList(S_OSNOV_fm, {{"STS_", EntryKind()}, {"NAMEP", eOSNOV->Value()}}, "NAMEP");
   if (VarIsNull(picked))
     return;
-  eOSNOV->SetValue(picked);
+  WritePicked(eOSNOV, picked);
   handled = true;
 }
 

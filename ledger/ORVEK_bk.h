@@ -41,6 +41,7 @@ class TORVEK_bk : public TQZBlankForm {
   TLabel* AddMarker(Integer left, Integer top);
   // "+" for an income entry, "-" otherwise: the kind the pickers offer.
   AnsiString EntryKind() const;
+  void WritePicked(TQZEditXo* edit, const Variant& value);
 
   bool Loading = false;
   // The walk of a new entry runs once per showing, not again when the card

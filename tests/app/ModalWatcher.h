@@ -12,7 +12,10 @@
 template <class TWatched>
 class ModalWatcher {
  public:
-  explicit ModalWatcher(std::function<void(TWatched*)> act) : FAct(std::move(act)) {
+  // With ready given, a form is acted on once ready answers true for it.
+  explicit ModalWatcher(std::function<void(TWatched*)> act,
+                        std::function<bool(TWatched*)> ready = nullptr)
+      : FAct(std::move(act)), FReady(std::move(ready)) {
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
     FTimer.start(5);
   }
@@ -26,6 +29,8 @@ class ModalWatcher {
       auto* form = dynamic_cast<TWatched*>(Screen->Forms(i));
       if (!form || FSeen.count(form) || !form->Visible() || !form->FormState().Contains(fsModal))
         continue;
+      if (FReady && !FReady(form))
+        continue;
       FSeen.insert(form);
       ++FCount;
       FAct(form);
@@ -33,6 +38,7 @@ class ModalWatcher {
   }
 
   std::function<void(TWatched*)> FAct;
+  std::function<bool(TWatched*)> FReady;
   std::set<TWatched*> FSeen;
   Integer FCount = 0;
   QTimer FTimer;
