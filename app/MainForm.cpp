@@ -260,6 +260,9 @@ void TMainForm::SwitchFrame(TCustomFrame* frame, Integer menuTag) {
           if (shown && shown->Visible()) {
             if (auto* section = dynamic_cast<ISection*>(shown))
               section->CloseSection();
+            // The focus leaves the frame before it goes out of sight.
+            if (ActiveControl() && shown->ContainsControl(ActiveControl()))
+              SetActiveControl(nullptr);
             shown->Hide();
             break;
           }

@@ -114,7 +114,14 @@ void TS_Reference_fm::SetupActions() {
                        [this](TObject* s) { aAllExecute(s); });
 }
 
+// The list is set up on its first showing only: a window shown again (its
+// handle made anew) keeps its position and bag.
 void TS_Reference_fm::DoShow() {
+  if (FSetUp) {
+    TForm::DoShow();
+    return;
+  }
+  FSetUp = true;
   SetCaption(FBook.ListCaption);
   PlaceByMainWindow();
 

@@ -75,6 +75,7 @@ class TS_Reference_fm : public TForm, public IPrmsHolder, public TLedgerGridPart
  protected:
   void DoShow() override;
   void DoClose(TCloseAction& action) override;
+  bool FSetUp = false;
   // Shows the member's card on the current row.
   virtual Integer ShowCard() = 0;
 

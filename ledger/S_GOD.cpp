@@ -43,7 +43,14 @@ TDataSet* TS_GOD_fm::DataSet() const {
   return Dm->qS_GOD;
 }
 
+// The list is set up on its first showing only: a window shown again (its
+// handle made anew) keeps its position and bag.
 void TS_GOD_fm::DoShow() {
+  if (FSetUp) {
+    TForm::DoShow();
+    return;
+  }
+  FSetUp = true;
   SetCaption(" Книги"_a);
   SetWidth(221);
   if (MainForm) {
@@ -79,8 +86,9 @@ void TS_GOD_fm::DoShow() {
   years->Close();
   years->Open();
   const Variant position = Prms->GetValue("NMR");
+  // The main window hands the key as text.
   if (!VarIsNull(position))
-    years->Locate("NMR", position, {});
+    years->Locate("NMR", StrToIntDef(VarToStr(position), 0), {});
   for (const char* name : {"NMR", "GOD", "NAMEV"})
     Prms->SetValue(name, Null());
   TForm::DoShow();

@@ -43,6 +43,7 @@ class TS_GOD_fm : public TForm, public IPrmsHolder, public TLedgerGridParts {
  protected:
   void DoShow() override;
   void DoClose(TCloseAction& action) override;
+  bool FSetUp = false;
 
  private:
   void ShowCardAndReload();
