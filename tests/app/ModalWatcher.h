@@ -2,6 +2,7 @@
 // lives: once per form, as soon as the form is shown modally.
 #pragma once
 
+#include <QMetaObject>
 #include <QTimer>
 
 #include <functional>
@@ -33,7 +34,10 @@ class ModalWatcher {
         continue;
       FSeen.insert(form);
       ++FCount;
-      FAct(form);
+      // The act runs from the event queue, not inside this timer's tick, so
+      // that the modal forms it opens are seen by the other watchers.
+      QMetaObject::invokeMethod(
+          &FTimer, [this, form] { FAct(form); }, Qt::QueuedConnection);
     }
   }
 

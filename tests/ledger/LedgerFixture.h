@@ -15,8 +15,7 @@
 #include "tests/app/ModalWatcher.h"
 
 // Answers every question with "Да" (or "Нет" with yes false) and closes
-// every message, keeping the main lines. A dialog shown from inside another
-// watcher's action is only seen by a sayer made inside that action.
+// every message, keeping the main lines.
 struct DialogSayer {
   explicit DialogSayer(bool yes = true) : Yes(yes) {}
   bool Yes;
@@ -35,6 +34,12 @@ struct DialogSayer {
 class LedgerTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The application's main form is the first form it creates; a list or
+    // card released by a test must not be it.
+    if (!Application->MainForm()) {
+      TForm* mainForm = nullptr;
+      Application->CreateForm(mainForm);
+    }
     folder = std::make_unique<ProgramFolder>();
     folder->WriteIni("[db]\nmode=fbembed\n");
     folder->CreateDatabase();

@@ -65,17 +65,30 @@ TEST_F(ReferenceBooksTest, MaintenanceListCyclesTheStatusAndCannotChoose) {
   EXPECT_EQ(Value("select STS from S_OPERA where NMR = 1203"), "-");
 }
 
+TEST_F(ReferenceBooksTest, DeletingAClientTheBookUsesSaysForbidden) {
+  Execute("insert into S_KLIEN (NMR, KLIEN, NAMEP, STS) values (10500, 'ДЕЛЬТА', '', '')"_a);
+  DialogSayer sayer;
+  RunList<TS_KLIEN_fm>(S_KLIEN_fm, {{"_spr", "true"}}, "KLIEN", [&](TS_KLIEN_fm* list) {
+    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "АЛЬФА"_a, {}));
+    list->aDel->Execute();
+    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "ДЕЛЬТА"_a, {}));
+    list->aDel->Execute();
+    list->aEscExecute(nullptr);
+  });
+  EXPECT_EQ(sayer.Lines, (std::vector<AnsiString>{"Удалить"_a, "Запрет"_a, "Удалить"_a}));
+  EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'АЛЬФА'"_a), 1);
+  EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'ДЕЛЬТА'"_a), 0);
+}
+
 TEST_F(ReferenceBooksTest, NewClientTakesItsCodeAsNameAndADuplicateCodeSaysRepeat) {
-  std::vector<DialogAnswerer::TSeen> seen;
+  DialogSayer sayer;
   auto typeCode = [&](const AnsiString& code, bool expectSaved) {
     ModalWatcher<TS_KLIEN_bk> card([&](TS_KLIEN_bk* c) {
       EXPECT_EQ(c->Caption(), " Карточка клиента"_a);
       EXPECT_EQ(c->lSTS->Caption(), "доход/расход"_a);
       c->eShort->SetText(code);
       c->eShortExit(nullptr);
-      DialogAnswerer answerer;
       c->aSave->Execute();
-      seen.insert(seen.end(), answerer.Seen.begin(), answerer.Seen.end());
       EXPECT_EQ(c->ModalResult(), expectSaved ? mrOk : mrNone);
       if (!expectSaved)
         c->aCancel->Execute();
@@ -89,30 +102,12 @@ TEST_F(ReferenceBooksTest, NewClientTakesItsCodeAsNameAndADuplicateCodeSaysRepea
 
   typeCode("ГАММА"_a, true);
   EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'ГАММА' and NAMEP = 'ГАММА'"_a), 1);
-  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(sayer.Lines.empty());
 
   typeCode("АЛЬФА"_a, false);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].Text2, "Повтор"_a);
+  EXPECT_EQ(sayer.Lines, std::vector<AnsiString>{"Повтор"_a});
   EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'АЛЬФА'"_a), 1);
   EXPECT_EQ(Count("S_KLIEN", "NMR >= 10000"), 1);
-}
-
-TEST_F(ReferenceBooksTest, DeletingAClientTheBookUsesSaysForbidden) {
-  Execute("insert into S_KLIEN (NMR, KLIEN, NAMEP, STS) values (10500, 'ДЕЛЬТА', '', '')"_a);
-  std::vector<AnsiString> lines;
-  RunList<TS_KLIEN_fm>(S_KLIEN_fm, {{"_spr", "true"}}, "KLIEN", [&](TS_KLIEN_fm* list) {
-    DialogSayer sayer;
-    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "АЛЬФА"_a, {}));
-    list->aDel->Execute();
-    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "ДЕЛЬТА"_a, {}));
-    list->aDel->Execute();
-    lines = sayer.Lines;
-    list->aEscExecute(nullptr);
-  });
-  EXPECT_EQ(lines, (std::vector<AnsiString>{"Удалить"_a, "Запрет"_a, "Удалить"_a}));
-  EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'АЛЬФА'"_a), 1);
-  EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'ДЕЛЬТА'"_a), 0);
 }
 
 TEST_F(ReferenceBooksTest, BasesPickerReturnsTheFullTextAndFindsItTrimmed) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-class LedgerWindowsTest : public testing::Test {
+class WindowsTest : public testing::Test {
  protected:
   void SetUp() override {
     SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(9, 30, 0, 0); });
@@ -31,7 +31,12 @@ class LedgerWindowsTest : public testing::Test {
     ASSERT_TRUE(QZDm->Connected);
   }
   void TearDown() override {
+    // The keys the menu handlers post go to this window, not to the next
+    // test's dialogs.
+    Application->ProcessMessages();
+    CancelMenuTracking();
     delete window;
+    Application->ProcessMessages();
     MainWindowParts = {};
     SetNowSource(nullptr);
   }
@@ -45,7 +50,7 @@ class LedgerWindowsTest : public testing::Test {
   TMainForm* window = nullptr;
 };
 
-TEST_F(LedgerWindowsTest, BookSectionOpensWithTheMenuAndClosesWithEsc) {
+TEST_F(WindowsTest, BookSectionOpensWithTheMenuAndClosesWithEsc) {
   ASSERT_NE(Book(), nullptr);
   EXPECT_FALSE(Book()->Visible());
   Click(mtBook);
@@ -64,7 +69,7 @@ TEST_F(LedgerWindowsTest, BookSectionOpensWithTheMenuAndClosesWithEsc) {
   EXPECT_EQ(window->lDV->Caption(), " 2024 : Книга 2024"_a);
 }
 
-TEST_F(LedgerWindowsTest, ChoosingAYearClosesTheSectionAndShowsTheYear) {
+TEST_F(WindowsTest, ChoosingAYearClosesTheSectionAndShowsTheYear) {
   Click(mtBook);
   ModalWatcher<TS_GOD_fm> years([](TS_GOD_fm* list) {
     ASSERT_TRUE(list->DataSet()->Locate("NMR", 1001, {}));
@@ -91,7 +96,7 @@ TEST_F(LedgerWindowsTest, ChoosingAYearClosesTheSectionAndShowsTheYear) {
 
 // The clients list from the menu over the open book: a client renamed
 // there shows in the book once it is reloaded.
-TEST_F(LedgerWindowsTest, ReferenceBookFromTheMenuOverTheOpenBook) {
+TEST_F(WindowsTest, ReferenceBookFromTheMenuOverTheOpenBook) {
   Click(mtBook);
   ModalWatcher<TS_KLIEN_bk> card([](TS_KLIEN_bk* c) {
     c->eShort->SetText("АЛЬФА-ПЛЮС"_a);
