@@ -5,9 +5,11 @@
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
 #include "app/VerCheck.h"
+#include "app/z_About.h"
 #include "app/z_Archive.h"
 #include "app/z_Backup.h"
 #include "app/z_Clear.h"
+#include "app/z_Progr.h"
 #include "app/z_WorkDate.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
@@ -16,6 +18,15 @@
 #include "platform/ui/WindowPos.h"
 
 TMainForm* MainForm = nullptr;
+TMainWindowParts MainWindowParts;
+
+namespace {
+
+// The section names the year line gets while a frame is shown.
+const AnsiString SectionNames[] = {"Доходы и расходы"_a, "ОС и НМА"_a, "СВ и П"_a,
+                                   "Торговый сбор"_a};
+
+}  // namespace
 
 const char* const MakerSiteAddress = "https://orvek.ru";
 
@@ -38,6 +49,16 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
 
   SetCaption("");
   PlaceWindow();
+
+  for (std::size_t i = 0; i < Frames.size(); ++i) {
+    if (!MainWindowParts.Sections[i])
+      continue;
+    TCustomFrame* frame = MainWindowParts.Sections[i](this);
+    frame->SetParent(Panel1);
+    frame->SetAlign(alClient);
+    frame->SetVisible(false);
+    Frames[i] = frame;
+  }
 
   lDV->SetCaption("");
   lSite->SetHint(MakerSiteAddress);
@@ -134,27 +155,27 @@ void TMainForm::AddLine(TMenuItem* parent) {
 void TMainForm::BuildMenu() {
   TMenuItem* root = FMainMenu->Items();
   root->Clear();
-  AddItem(root, mtBook, "Доходы и расходы"_a);
-  AddItem(root, mtAssets, "ОС и НМА"_a);
-  AddItem(root, mtInsurance, "СВ и П"_a);
-  AddItem(root, mtTradeFee, "Торговый сбор"_a);
+  AddItem(root, mtBook, "Доходы и расходы"_a, [this](TObject*) { SectionClick(0); });
+  AddItem(root, mtAssets, "ОС и НМА"_a, [this](TObject*) { SectionClick(1); });
+  AddItem(root, mtInsurance, "СВ и П"_a, [this](TObject*) { SectionClick(2); });
+  AddItem(root, mtTradeFee, "Торговый сбор"_a, [this](TObject*) { SectionClick(3); });
 
   TMenuItem* reports = AddItem(root, mtReports, "Отчеты"_a);
-  AddItem(reports, 51, "Книга  [доходы]"_a);
-  AddItem(reports, 52, "Книга  [доходы и расходы]"_a);
-  AddItem(reports, 53, "Книга  [патент]"_a);
-  AddItem(reports, 54, "Книга  [ЕСХН]"_a);
+  AddItem(reports, 51, "Книга  [доходы]"_a, WindowHandler(51));
+  AddItem(reports, 52, "Книга  [доходы и расходы]"_a, WindowHandler(52));
+  AddItem(reports, 53, "Книга  [патент]"_a, WindowHandler(53));
+  AddItem(reports, 54, "Книга  [ЕСХН]"_a, WindowHandler(54));
   AddLine(reports);
-  AddItem(reports, 55, "Нумерация страниц"_a);
+  AddItem(reports, 55, "Нумерация страниц"_a, WindowHandler(55));
 
   TMenuItem* books = AddItem(root, mtReferenceBooks, "Справочники"_a);
-  AddItem(books, 61, "Клиенты"_a);
-  AddItem(books, 62, "Операции"_a);
-  AddItem(books, 63, "Основания"_a);
+  AddItem(books, 61, "Клиенты"_a, WindowHandler(61));
+  AddItem(books, 62, "Операции"_a, WindowHandler(62));
+  AddItem(books, 63, "Основания"_a, WindowHandler(63));
   AddLine(books);
-  AddItem(books, 64, "Огранизация"_a);
+  AddItem(books, 64, "Огранизация"_a, WindowHandler(64));
 
-  AddItem(root, mtYear, "Книга : "_a + YearGod);
+  AddItem(root, mtYear, "Книга : "_a + YearGod, [this](TObject*) { YearClick(); });
 
   TMenuItem* service = AddItem(root, mtService, "Сервис"_a);
   AddItem(service, mtBackup, "Резерв"_a, [this](TObject*) { ServiceFolderClick(mtBackup); });
@@ -162,10 +183,10 @@ void TMainForm::BuildMenu() {
   AddLine(service);
   AddItem(service, mtClear, "Удалить данные"_a, [this](TObject*) { ClearClick(); });
   AddLine(service);
-  AddItem(service, mtProgram, "Программа"_a);
+  AddItem(service, mtProgram, "Программа"_a, [this](TObject*) { ProgramClick(); });
 
   TMenuItem* help = AddItem(root, mtHelp, "Справка"_a);
-  AddItem(help, 91, "О программе"_a);
+  AddItem(help, 91, "О программе"_a, [this](TObject*) { AboutClick(); });
 
   AddItem(root, mtWorkDate, "", [this](TObject*) { WorkDateClick(); });
   SetWorkDate(Date());
@@ -231,19 +252,98 @@ void TMainForm::SetWorkDate(TDateTime date) {
     item->SetCaption(FormatDateTime("dd.mm.yyyy", date));
 }
 
-// The section frames join here with the ledger; until then no frame is
-// ever shown, and switching only restores the year line.
 void TMainForm::SwitchFrame(TCustomFrame* frame, Integer menuTag) {
   LockRedraw();
   TryFinally(
       [&] {
+        for (TCustomFrame* shown : Frames)
+          if (shown && shown->Visible()) {
+            if (auto* section = dynamic_cast<ISection*>(shown))
+              section->CloseSection();
+            // The focus leaves the frame before it goes out of sight.
+            if (ActiveControl() && shown->ContainsControl(ActiveControl()))
+              SetActiveControl(nullptr);
+            shown->Hide();
+            break;
+          }
         lDV->SetCaption(YearLine());
-        if (frame) {
+        const auto index = std::find(Frames.begin(), Frames.end(), frame) - Frames.begin();
+        if (frame && index < static_cast<std::ptrdiff_t>(Frames.size())) {
+          lDV->SetCaption(lDV->Caption() + ", " + SectionNames[index]);
           frame->SetTag(menuTag);
           frame->Show();
+          if (auto* section = dynamic_cast<ISection*>(frame))
+            section->OpenSection();
         }
       },
       [&] { UnlockRedraw(); });
+}
+
+void TMainForm::SectionClick(Integer index) {
+  if (Frames[index])
+    SwitchFrame(Frames[index], (index + 1) * 10);
+}
+
+TNotifyEvent TMainForm::WindowHandler(Integer tag) {
+  return [this, tag](TObject*) { MenuWindowClick(tag); };
+}
+
+// Windows of the ledger's library; an item whose window is absent does
+// nothing.
+void TMainForm::MenuWindowClick(Integer tag) {
+  const auto window = MainWindowParts.MenuWindows.find(tag);
+  if (window == MainWindowParts.MenuWindows.end())
+    return;
+  window->second(this);
+  if (tag == 64)
+    SetCaption(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString());
+  GoToMenuItem(tag);
+}
+
+void TMainForm::YearClick() {
+  if (!MainWindowParts.ShowYearList)
+    return;
+  SwitchFrame(nullptr, 0);
+  TPrms prms;
+  prms.SetValue("NMR", YearNmr.empty() ? Null() : Variant(YearNmr));
+  MainWindowParts.ShowYearList(prms);
+  if (!VarIsNull(prms.GetValue("NMR"))) {
+    YearNmr = VarToStr(prms.GetValue("NMR"));
+    YearGod = VarToStr(prms.GetValue("GOD"));
+    YearName = VarToStr(prms.GetValue("NAMEV"));
+  }
+  TpTRMDataSet* q = QZDm->q;
+  q->Close();
+  q->SelectSQL()->SetText("select GOD, NAMEV from S_GOD where NMR='" + YearNmr + "'");
+  TryFinally(
+      [&] {
+        q->Open();
+        YearGod = q->FieldByName("GOD")->AsString();
+        YearName = q->FieldByName("NAMEV")->AsString();
+      },
+      [&] { q->Close(); });
+  Dm->YearNmr = YearNmr.empty() ? Null() : Variant(YearNmr);
+  Dm->YearGod = YearGod;
+  if (TMenuItem* item = MenuItemByTag(mtYear))
+    item->SetCaption("Книга : "_a + YearGod);
+  lDV->SetCaption(YearLine());
+  GoToMenuItem(mtYear);
+}
+
+void TMainForm::ProgramClick() {
+  if (ShowFormNearControl(z_Progr_bk, TPlacement::Centre, Panel1, nullptr) == mrOk) {
+    SetCaption(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString());
+    LoadCurrentYear();
+    BuildMenu();
+  }
+  GoToMenuItem(mtProgram);
+}
+
+void TMainForm::AboutClick() {
+  ShowDataSetCard<Tz_About_bk>(this, Dm->qS_OFFIC, TPlacement::Centre, Panel1, 0);
+  PressKey(VK_MENU);
+  PressKey(VK_RIGHT, 8);
+  PressKey(VK_DOWN, 1);
 }
 
 // Alt opens the menu bar on its first item; Right and Down walk to the

@@ -4,6 +4,9 @@
 // interface shares (the current accounting year and the work date).
 #pragma once
 
+#include <array>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/runtime/Variants.h"
@@ -32,6 +35,34 @@ enum TMainMenuTag : Integer {
 };
 
 class TVerCheckThread;
+class TPrms;
+class TMainForm;
+
+// A section of the ledger that the main window shows in a frame: opened
+// after the frame is shown, closed before it is hidden.
+class ISection {
+ public:
+  virtual ~ISection() = default;
+  virtual void OpenSection() = 0;
+  virtual void CloseSection() = 0;
+};
+
+// The windows of the ledger's own library, handed to the main window
+// before it is created (the shell cannot reach them itself).
+struct TMainWindowParts {
+  // The four section frames in the order book, assets, insurance, trade
+  // fee; each makes a frame (also an ISection) owned by the window.
+  std::array<std::function<TCustomFrame*(TMainForm* owner)>, 4> Sections;
+  // Menu items that open a window, by tag (reports, reference books,
+  // organisation, page numbering).
+  std::map<Integer, std::function<void(TMainForm* window)>> MenuWindows;
+  // The year list: shown with "NMR" of prms as the year to stand on; on
+  // return prms holds "NMR", "GOD" and "NAMEV" of the choice ("NMR" Null
+  // when none was made).
+  std::function<void(TPrms& prms)> ShowYearList;
+};
+
+extern TMainWindowParts MainWindowParts;
 
 class TMainForm : public TForm {
   RUNTIME_CLASS(TMainForm, TForm)
@@ -43,6 +74,9 @@ class TMainForm : public TForm {
   TPanel* Panel1;
   TPanel* pCurrDate;
   TLabel* lSite;
+  // The section frames, made from MainWindowParts (nullptr when absent):
+  // book, assets, insurance, trade fee.
+  std::array<TCustomFrame*, 4> Frames{};
 
   bool Activated = false;
   TDateTime WorkDate = 0;
@@ -95,6 +129,13 @@ class TMainForm : public TForm {
   template <typename TServiceForm>
   void ShowService();
   void ClearClick();
+  void SectionClick(Integer index);
+  void MenuWindowClick(Integer tag);
+  void YearClick();
+  void ProgramClick();
+  void AboutClick();
+  // The section's menu item (or item of the MenuWindows) as onClick.
+  TNotifyEvent WindowHandler(Integer tag);
   void WorkDateClick();
   void StartVersionCheck();
   void FormCloseQuery(TObject* sender, bool& canClose);

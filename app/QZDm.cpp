@@ -1,5 +1,7 @@
 #include "app/QZDm.h"
 
+#include "app/QZUtils.h"
+
 #include "app/QZLog.h"
 #include "app/QZPrms.h"
 #include "db/client/TRMErrors.h"
@@ -37,16 +39,6 @@ const TErrorText kErrorTexts[] = {
     {335544652, "Запрос,расчитаннный на возврат одной строки, вернул несколько строк"},
     {335544653, "Невозможно подключиться к базе данных паролей"},
     {335544665, "Нарушение уникального индекса таблицы базы данных"},
-};
-
-// Restores the default cursor when a connection attempt ends, whichever
-// way it ends.
-class THourGlass {
- public:
-  THourGlass() { Screen->SetCursor(crHourGlass); }
-  ~THourGlass() { Screen->SetCursor(crDefault); }
-  THourGlass(const THourGlass&) = delete;
-  THourGlass& operator=(const THourGlass&) = delete;
 };
 
 }  // namespace

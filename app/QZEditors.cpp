@@ -46,6 +46,36 @@ void TQZDateTimeEditXo::KeyDown(Word& key, TShiftState shift) {
 }
 
 // ---------------------------------------------------------------------------
+// TQZComboBoxXo
+
+TQZComboBoxXo::TQZComboBoxXo(TComponent* owner) : TQZComboBoxXoBase(owner) {
+  SetHeight(20);
+  SetWidth(200);
+  DropDownBox()->SetSizable(true);
+}
+
+void TQZComboBoxXo::SetKeysAndItems(const std::vector<std::pair<AnsiString, AnsiString>>& pairs) {
+  KeyItems()->Clear();
+  Items()->Clear();
+  for (const auto& [key, text] : pairs) {
+    KeyItems()->Add(key);
+    Items()->Add(text);
+  }
+}
+
+// With the list open, Enter and the arrows belong to the list.
+void TQZComboBoxXo::KeyDown(Word& key, TShiftState shift) {
+  if (!ListShown())
+    EnterArrowKeys(this, key, shift);
+  TQZComboBoxXoBase::KeyDown(key, shift);
+}
+
+void TQZComboBoxXo::KeyPress(char& key) {
+  TQZComboBoxXoBase::KeyPress(key);
+  SwallowEnter(key);
+}
+
+// ---------------------------------------------------------------------------
 // TQZNumberEditXo
 
 TQZNumberEditXo::TQZNumberEditXo(TComponent* owner) : TQZNumberEditXoBase(owner) {

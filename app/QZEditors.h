@@ -7,10 +7,14 @@
 
 #include "app/QZCaption.h"
 #include "grid/editors/DBCheckBoxXo.h"
+#include "grid/editors/DBComboBoxXo.h"
 #include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DBDateTimeEditXo.h"
 #include "grid/editors/DBNumberEditXo.h"
 #include "platform/ui/Messages.h"
+
+#include <utility>
+#include <vector>
 
 // Up asks the control's form for the previous control, Down and Enter for
 // the next; the key is cleared either way.
@@ -98,6 +102,7 @@ class TQZCaptioned : public TBase {
 using TQZEditXoBase = TQZCaptioned<TDBEditXo>;
 using TQZDateTimeEditXoBase = TQZCaptioned<TDBDateTimeEditXo>;
 using TQZNumberEditXoBase = TQZCaptioned<TDBNumberEditXo>;
+using TQZComboBoxXoBase = TQZCaptioned<TDBComboBoxXo>;
 
 class TQZEditXo : public TQZEditXoBase {
   RUNTIME_CLASS(TQZEditXo, TQZEditXoBase)
@@ -147,6 +152,23 @@ class TQZNumberEditXo : public TQZNumberEditXoBase {
  private:
   void CutIntegerPart();
   void NumberExit(TObject* sender);
+};
+
+// A combo box whose value is a key of KeyItems shown as the item of Items
+// at the same index.
+class TQZComboBoxXo : public TQZComboBoxXoBase {
+  RUNTIME_CLASS(TQZComboBoxXo, TQZComboBoxXoBase)
+ public:
+  explicit TQZComboBoxXo(TComponent* owner);
+
+  // Fills the key and text lists from pairs of key and text.
+  void SetKeysAndItems(const std::vector<std::pair<AnsiString, AnsiString>>& pairs);
+
+ protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  bool DoMouseWheelDown(TShiftState, TPoint) override { return true; }
+  bool DoMouseWheelUp(TShiftState, TPoint) override { return true; }
 };
 
 class TQZCheckBoxXo : public TDBCheckBoxXo {

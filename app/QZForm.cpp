@@ -71,6 +71,18 @@ bool IsOfClassNamed(const TObject* control, const AnsiString& className) {
   return false;
 }
 
+bool CloseOpenDropDown(TWinControl* control) {
+  if (auto* date = dynamic_cast<TQZDateTimeEditXo*>(control); date && date->CalendarShown()) {
+    date->CloseUp(false);
+    return true;
+  }
+  if (auto* combo = dynamic_cast<TQZComboBoxXo*>(control); combo && combo->ListShown()) {
+    combo->CloseUp(false);
+    return true;
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // TQZForm
 
@@ -148,6 +160,15 @@ void TQZForm::InitNumberEdit(TQZNumberEditXo* edit, const AnsiString& fieldName,
   NumberEditRange(maxLength, decimals, maxValue, displayFormat);
   edit->SetMaxValue(maxValue);
   edit->SetDisplayFormat(displayFormat);
+}
+
+void TQZForm::InitComboBox(TQZComboBoxXo* box, const AnsiString& fieldName, TDataSource* dataSource,
+                           bool editable) {
+  SetupEditor(box, fieldName, dataSource, editable);
+  StyleFont(box->Caption()->Font(), "Verdana", 8);
+  StyleFont(box->Font(), "Lucida Console", 9);
+  box->SetShowHint(true);
+  SetupDropDownButton(box->EditButton(), editable);
 }
 
 void TQZForm::InitCheckBox(TQZCheckBoxXo* box, const AnsiString& fieldName, TDataSource* dataSource,
@@ -328,11 +349,8 @@ void TQZBlankForm::DoSave() {
 }
 
 void TQZBlankForm::DoCancel() {
-  auto* date = dynamic_cast<TQZDateTimeEditXo*>(ActiveControl());
-  if (date && date->CalendarShown()) {
-    date->CloseUp(false);
+  if (CloseOpenDropDown(ActiveControl()))
     return;
-  }
   SetModalResult(mrCancel);
 }
 

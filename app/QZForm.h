@@ -25,6 +25,10 @@ void NumberEditRange(Integer maxLength, Integer decimals, Extended& maxValue,
 // Whether control is of the class named className or derives from it.
 bool IsOfClassNamed(const TObject* control, const AnsiString& className);
 
+// Closes the drop-down of control without accepting when control is a date
+// or combo editor whose drop-down is open; true when it did.
+bool CloseOpenDropDown(TWinControl* control);
+
 class TQZForm : public TForm {
   RUNTIME_CLASS(TQZForm, TForm)
  public:
@@ -43,6 +47,8 @@ class TQZForm : public TForm {
                 TNotifyEvent onClear);
   void InitNumberEdit(TQZNumberEditXo* edit, const AnsiString& fieldName, TDataSource* dataSource,
                       bool editable, Integer maxLength, Integer decimals);
+  void InitComboBox(TQZComboBoxXo* box, const AnsiString& fieldName, TDataSource* dataSource,
+                    bool editable);
   void InitCheckBox(TQZCheckBoxXo* box, const AnsiString& fieldName, TDataSource* dataSource,
                     bool editable, bool allowGrayed, const AnsiString& valueChecked,
                     const AnsiString& valueUnchecked);

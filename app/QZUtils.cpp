@@ -1,5 +1,7 @@
 #include "app/QZUtils.h"
 
+#include "grid/grid/DBGridXo.h"
+
 #include "db/dataset/TRMFields.h"
 #include "platform/data/DataSet.h"
 #include "platform/runtime/DateTime.h"
@@ -251,4 +253,84 @@ void PopupButtonMenu(const TPoint& origin, TToolButton* button) {
           menu->Popup(origin.X + button->Left(), origin.Y + button->Top() + button->Height());
       },
       [&] { button->SetDown(false); });
+}
+
+// ---------------------------------------------------------------------------
+// Grid columns in pages
+
+TColumnXo* AddGridColumn(TCustomDBGridXo* grid, Integer page, const AnsiString& fieldName,
+                         Integer width, TColumnAlign align, const AnsiString& caption,
+                         const AnsiString& displayFormat) {
+  TColumnXo* column = grid->Columns()->Add();
+  column->SetTag(page);
+  if (!fieldName.empty())
+    column->SetFieldName(fieldName);
+  column->Title()->SetCaption(caption);
+  column->Title()->SetAlignment(taCenter);
+  if (width > 0) {
+    column->SetWidth(width);
+    column->SetMinWidth(width);
+    column->SetMaxWidth(width);
+  }
+  static constexpr TAlignment alignments[] = {taLeftJustify, taCenter, taRightJustify};
+  column->SetAlignment(alignments[static_cast<Byte>(align)]);
+  column->SetDisplayFormat(displayFormat);
+  column->SetReadOnly(true);
+  column->SetVisible(page == 0 || page == 1);
+  return column;
+}
+
+namespace {
+
+Integer HighestColumnPage(TCustomDBGridXo* grid) {
+  Integer highest = 0;
+  for (Integer i = 0; i < grid->Columns()->Count(); ++i)
+    highest = std::max(highest, (*grid->Columns())[i]->Tag());
+  return highest;
+}
+
+bool PageHasColumns(TCustomDBGridXo* grid, Integer page) {
+  for (Integer i = 0; i < grid->Columns()->Count(); ++i)
+    if ((*grid->Columns())[i]->Tag() == page)
+      return true;
+  return false;
+}
+
+// Steps the grid's page by step until a page with columns, showing exactly
+// the paged columns of each page passed.
+void StepColumnPage(TCustomDBGridXo* grid, Integer step) {
+  grid->BeginLayout();
+  TryFinally(
+      [&] {
+        do {
+          grid->SetTag(grid->Tag() + step);
+          for (Integer i = 0; i < grid->Columns()->Count(); ++i) {
+            TColumnXo* column = (*grid->Columns())[i];
+            if (column->Tag() != 0)
+              column->SetVisible(column->Tag() == grid->Tag());
+          }
+        } while (!PageHasColumns(grid, grid->Tag()) && grid->Tag() > 1 &&
+                 grid->Tag() < HighestColumnPage(grid));
+      },
+      [&] { grid->EndLayout(); });
+}
+
+}  // namespace
+
+void PriorColumnPage(TCustomDBGridXo* grid) {
+  if (grid->Tag() >= 2)
+    StepColumnPage(grid, -1);
+}
+
+void NextColumnPage(TCustomDBGridXo* grid) {
+  if (grid->Tag() < HighestColumnPage(grid))
+    StepColumnPage(grid, +1);
+}
+
+THourGlass::THourGlass() {
+  Screen->SetCursor(crHourGlass);
+}
+
+THourGlass::~THourGlass() {
+  Screen->SetCursor(crDefault);
 }

@@ -14,6 +14,17 @@ class TToolButton;
 class TWinControl;
 class TControl;
 class TCustomActionList;
+class TCustomDBGridXo;
+class TColumnXo;
+
+// The hourglass cursor while the object lives; the default cursor after.
+class THourGlass {
+ public:
+  THourGlass();
+  ~THourGlass();
+  THourGlass(const THourGlass&) = delete;
+  THourGlass& operator=(const THourGlass&) = delete;
+};
 
 // --- Keyboard: posted to the control that has the focus.
 void SendKeyDown(Word key);
@@ -56,3 +67,16 @@ void EnableActions(TCustomActionList* actionList, TWinControl* panel);
 void DisableActions(TCustomActionList* actionList, TWinControl* panel);
 void LockAction(TAction* action, TControl* label, TControl* control);
 void PopupButtonMenu(const TPoint& origin, TToolButton* button);
+
+// --- Grid columns in pages. A column's Tag is its page (0: always shown),
+// the grid's Tag the page shown.
+enum class TColumnAlign : Byte { Left = 0, Centre = 1, Right = 2 };
+
+// Appends a read-only column bound to fieldName (none when empty) with a
+// centred title; a width of 0 leaves the width free. Visible only on pages
+// 0 and 1.
+TColumnXo* AddGridColumn(TCustomDBGridXo* grid, Integer page, const AnsiString& fieldName,
+                         Integer width, TColumnAlign align, const AnsiString& caption,
+                         const AnsiString& displayFormat = "");
+void PriorColumnPage(TCustomDBGridXo* grid);
+void NextColumnPage(TCustomDBGridXo* grid);

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/MainForm.h"
+#include "ledger/LedgerWindows.h"
 #include "script/HostModules.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   // The script modules of the host's classes join the interpreter before
   // any script is made.
   mvRegisterHostModules();
+  // The ledger's windows join the main window's menu and sections.
+  RegisterLedgerWindows();
   Application->Initialize();
   Application->CreateForm(MainForm);
   Application->Run();

@@ -2,6 +2,7 @@
 // lives: once per form, as soon as the form is shown modally.
 #pragma once
 
+#include <QMetaObject>
 #include <QTimer>
 
 #include <functional>
@@ -12,7 +13,10 @@
 template <class TWatched>
 class ModalWatcher {
  public:
-  explicit ModalWatcher(std::function<void(TWatched*)> act) : FAct(std::move(act)) {
+  // With ready given, a form is acted on once ready answers true for it.
+  explicit ModalWatcher(std::function<void(TWatched*)> act,
+                        std::function<bool(TWatched*)> ready = nullptr)
+      : FAct(std::move(act)), FReady(std::move(ready)) {
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
     FTimer.start(5);
   }
@@ -26,13 +30,19 @@ class ModalWatcher {
       auto* form = dynamic_cast<TWatched*>(Screen->Forms(i));
       if (!form || FSeen.count(form) || !form->Visible() || !form->FormState().Contains(fsModal))
         continue;
+      if (FReady && !FReady(form))
+        continue;
       FSeen.insert(form);
       ++FCount;
-      FAct(form);
+      // The act runs from the event queue, not inside this timer's tick, so
+      // that the modal forms it opens are seen by the other watchers.
+      QMetaObject::invokeMethod(
+          &FTimer, [this, form] { FAct(form); }, Qt::QueuedConnection);
     }
   }
 
   std::function<void(TWatched*)> FAct;
+  std::function<bool(TWatched*)> FReady;
   std::set<TWatched*> FSeen;
   Integer FCount = 0;
   QTimer FTimer;

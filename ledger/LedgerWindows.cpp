@@ -1,0 +1,44 @@
+#include "ledger/LedgerWindows.h"
+
+#include "app/MainForm.h"
+#include "ledger/ORVEKFrame.h"
+#include "ledger/ReferenceBooks.h"
+#include "ledger/S_GOD.h"
+
+namespace {
+
+// A reference book opened from the menu keeps its book; it chooses nothing.
+template <class TList>
+void ShowReferenceBook(TList*& reference) {
+  TPrms* prms = CreateFormPrms(reference);
+  TList* list = reference;
+  TryFinally(
+      [&] {
+        prms->SetValue("_spr", "true");
+        list->ShowModal();
+      },
+      [&] { list->Release(); });
+}
+
+void ShowYearList(TPrms& prms) {
+  TPrms* bag = CreateFormPrms(S_GOD_fm);
+  TS_GOD_fm* list = S_GOD_fm;
+  TryFinally(
+      [&] {
+        bag->SetValue("NMR", prms.GetValue("NMR"));
+        list->ShowModal();
+        for (const char* name : {"NMR", "GOD", "NAMEV"})
+          prms.SetValue(name, bag->GetValue(name));
+      },
+      [&] { list->Release(); });
+}
+
+}  // namespace
+
+void RegisterLedgerWindows() {
+  MainWindowParts.Sections[0] = [](TMainForm* owner) { return new TORVEKFrame(owner); };
+  MainWindowParts.MenuWindows[61] = [](TMainForm*) { ShowReferenceBook(S_KLIEN_fm); };
+  MainWindowParts.MenuWindows[62] = [](TMainForm*) { ShowReferenceBook(S_OPERA_fm); };
+  MainWindowParts.MenuWindows[63] = [](TMainForm*) { ShowReferenceBook(S_OSNOV_fm); };
+  MainWindowParts.ShowYearList = ShowYearList;
+}

@@ -1,0 +1,6 @@
+// Hands the ledger's windows to the main window: the section frames, the
+// reference books, the organisation card, the page-numbering settings and
+// the year list. Called once before the main window is created.
+#pragma once
+
+void RegisterLedgerWindows();

@@ -1,0 +1,89 @@
+#include "ledger/SectionFrame.h"
+
+#include "app/QZDm.h"
+#include "db/dataset/pTRMDataSet.h"
+
+TSectionFrame::TSectionFrame(TComponent* owner, const AnsiString& markerField)
+    : TFrame(owner), FMarkerField(markerField) {
+  Font()->SetName("Verdana");
+  Font()->SetSize(8);
+  Font()->SetCharset(RUSSIAN_CHARSET);
+  BuildLedgerGrid(this, *this);
+  lFlt = new TLabel(this);
+  lFlt->SetParent(p1);
+  lFlt->SetAlign(alClient);
+  lFlt->Font()->SetColor(clBlue);
+  lFlt->SetCaption("");
+  pmPrn = new TPopupMenu(this);
+}
+
+void TSectionFrame::BindDataSource(TDataSource* source) {
+  FDataSource = source;
+  FDataSet = static_cast<TpTRMDataSet*>(source->DataSet());
+}
+
+void TSectionFrame::EnableGridActions() {
+  EnableActions(alGrid, p2);
+}
+
+void TSectionFrame::DisableGridActions() {
+  DisableActions(alGrid, p2);
+}
+
+void TSectionFrame::WithActionsOff(const std::function<void()>& body) {
+  ::WithActionsOff(*this, body);
+}
+
+bool TSectionFrame::IsSeparatorRow() const {
+  return FDataSet && FDataSet->Active() && !FDataSet->IsEmpty() &&
+         FDataSet->FieldByName(FMarkerField)->AsString() == "*";
+}
+
+bool TSectionFrame::OnEntryRow() const {
+  return FDataSet && FDataSet->Active() && !FDataSet->IsEmpty() && !IsSeparatorRow();
+}
+
+void TSectionFrame::gGetCellParams(TColumnXo*, TFont* font, TColor&) {
+  if (IsSeparatorRow())
+    font->SetColor(clBlue);
+}
+
+void TSectionFrame::aEscExecute(TObject*) {
+  if (!MainForm)
+    return;
+  const Integer tag = Tag();
+  MainForm->SwitchFrame(nullptr, 0);
+  MainForm->GoToMenuItem(tag);
+}
+
+void TSectionFrame::MoveRow(bool up, const AnsiString& procedure, const AnsiString& sameDateField) {
+  if (!OnEntryRow())
+    return;
+  Selected->Clear();
+  TpTRMDataSet* d = FDataSet;
+  const Variant date = sameDateField.empty() ? Null() : d->FieldByName(sameDateField)->Value();
+  const Variant key = d->FieldByName("NMR")->Value();
+  auto away = [&] { up ? d->Prior() : d->Next(); };
+  auto back = [&] { up ? d->Next() : d->Prior(); };
+  away();
+  if (IsSeparatorRow()) {
+    back();
+    return;
+  }
+  if (d->FieldByName("NMR")->Value() == key)
+    return;
+  if (!sameDateField.empty() && d->FieldByName(sameDateField)->Value() != date) {
+    back();
+    return;
+  }
+  TpTRMStoredProc* sp = QZDm->sp;
+  sp->Close();
+  sp->SetStoredProcName(procedure);
+  sp->ParamByName("NMR1_")->SetAsVariant(d->FieldByName("NMR")->Value());
+  sp->ParamByName("NMR2_")->SetAsVariant(key);
+  TryFinally([&] { sp->ExecuteProcedure(); }, [&] { sp->Close(); });
+  back();
+  d->Refresh();
+  away();
+  d->Refresh();
+}

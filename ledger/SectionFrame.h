@@ -1,0 +1,50 @@
+// What the ledger's section frames share: the grid with its tool bars, key
+// legend, filter line and menus; the dataset of the section with its
+// separator rows; switching the actions off while a card is up; leaving the
+// section; moving a row among its neighbours through a stored procedure.
+#pragma once
+
+#include "app/MainForm.h"
+#include "ledger/LedgerGrid.h"
+#include "platform/ui/Forms.h"
+
+class TpTRMDataSet;
+
+class TSectionFrame : public TFrame, public ISection, public TLedgerGridParts {
+  RUNTIME_CLASS(TSectionFrame, TFrame)
+ public:
+  // markerField: the column that holds "*" on a separator row.
+  TSectionFrame(TComponent* owner, const AnsiString& markerField);
+
+  TLabel* lFlt;
+  TPopupMenu* pmPrn;
+
+  TDataSource* DataSource() const { return FDataSource; }
+  TpTRMDataSet* DataSet() const { return FDataSet; }
+
+  void EnableGridActions();
+  void DisableGridActions();
+  // Whether the current row is a separator row.
+  bool IsSeparatorRow() const;
+  // A row action may run: the dataset has rows and the current one is an
+  // entry.
+  bool OnEntryRow() const;
+  // The grid's cell colours: a separator row's font is blue.
+  void gGetCellParams(TColumnXo* column, TFont* font, TColor& background);
+  void aEscExecute(TObject* sender);
+
+ protected:
+  // Binds the section's data source and dataset.
+  void BindDataSource(TDataSource* source);
+  // Runs body with the grid actions off, on every path.
+  void WithActionsOff(const std::function<void()>& body);
+  // Exchanges the current entry with its neighbour (up: the prior row) by
+  // procedure(NMR1_ = neighbour, NMR2_ = current) when the neighbour is an
+  // entry and sameDate (when given) holds for both; then re-reads both rows.
+  void MoveRow(bool up, const AnsiString& procedure, const AnsiString& sameDateField);
+
+ private:
+  AnsiString FMarkerField;
+  TDataSource* FDataSource = nullptr;
+  TpTRMDataSet* FDataSet = nullptr;
+};
