@@ -1,5 +1,7 @@
 #include "grid/grid/DBGridXoCenter.h"
 
+#include "grid/grid/DBGridXoClipboard.h"
+#include "grid/grid/DBGridXoFindDlgs.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "platform/ui/Forms.h"
@@ -58,7 +60,9 @@ void TColumnXoMenuItem::Click() {
 // ---------------------------------------------------------------------------
 // The centre
 
-TDBGridXoCenter::TDBGridXoCenter() = default;
+TDBGridXoCenter::TDBGridXoCenter() {
+  InstallGridFindDialog();
+}
 
 TDBGridXoCenter::~TDBGridXoCenter() {
   if (TheCenter == this)
