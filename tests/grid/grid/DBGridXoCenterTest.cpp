@@ -106,7 +106,9 @@ TEST_F(GridCenterTest, EventsReplaceTheDefaults) {
   center.CellClick(Grid, TGridCoord{1, 1}, mbLeft, {}, 0, 0);
   EXPECT_EQ(clicks, 1);
 
-  // The find dialog comes through the hook its unit sets.
+  // The find dialog comes through the hook its unit sets; without one
+  // nothing shows.
+  GridFindDialogHook = nullptr;
   center.ShowFind(Grid, "x", true);
   static AnsiString findText;
   GridFindDialogHook = [](TCustomDBGridXo*, const AnsiString& text, TStrings*, bool modal) {
