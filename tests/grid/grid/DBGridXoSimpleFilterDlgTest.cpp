@@ -69,7 +69,10 @@ TEST_F(SimpleFilterDialogTest, BuildsConditionsFromTheChoices) {
 
   Dialog->SelectItem(Dialog->ComboBox1, sfiInList);
   Dialog->DBComboBoxXo1->SetText("a,b");
+  // Without an operator a value stands alone, to take the default one.
   Dialog->SelectItem(Dialog->ComboBox2, sfiNone);
+  EXPECT_EQ(Dialog->BuildExpressionText(), "in(a,b) OR что угодно"_a);
+  Dialog->DBComboBoxXo2->SetText("");
   EXPECT_EQ(CloseWithOk(), "in(a,b)");
   EXPECT_EQ(column->STFilter()->Expression.FirstOperator, fopInXo);
 
@@ -77,7 +80,7 @@ TEST_F(SimpleFilterDialogTest, BuildsConditionsFromTheChoices) {
   // doubled so that the value reads back whole.
   Dialog->SelectItem(Dialog->ComboBox1, sfiEqual);
   Dialog->DBComboBoxXo1->SetText(" ООО 'Ромашка'"_a);
-  EXPECT_EQ(CloseWithOk(), "='  ООО ''Ромашка'''"_a.substr(0, 2) + " ООО ''Ромашка'''"_a);
+  EXPECT_EQ(CloseWithOk(), "=' ООО ''Ромашка'''"_a);
   EXPECT_EQ(VarToStr(column->STFilter()->Expression.FirstOperand), " ООО 'Ромашка'"_a);
 }
 
