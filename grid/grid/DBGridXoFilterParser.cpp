@@ -1,5 +1,6 @@
 #include "grid/grid/DBGridXoFilterParser.h"
 
+#include "grid/editors/DabloVCL.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
@@ -373,6 +374,89 @@ bool ParseSecondCondition(TFilterLexer& lexer, TSTFilterExpressionXo& expression
   return true;
 }
 
+// SQL-style pattern: "%" any run of characters, "_" one character;
+// letter case does not matter.
+bool LikeMatches(const AnsiString& text, const AnsiString& pattern) {
+  const AnsiString t = AnsiUpperCase(text);
+  const AnsiString p = AnsiUpperCase(pattern);
+  std::size_t ti = 0;
+  std::size_t pi = 0;
+  std::size_t starP = AnsiString::npos;
+  std::size_t starT = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && (p[pi] == '_' || p[pi] == t[ti])) {
+      ++ti;
+      ++pi;
+    } else if (pi < p.size() && p[pi] == '%') {
+      starP = pi++;
+      starT = ti;
+    } else if (starP != AnsiString::npos) {
+      pi = starP + 1;
+      ti = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '%')
+    ++pi;
+  return pi == p.size();
+}
+
+// -1, 0 or 1: the field's value against one operand value.
+Integer CompareWithOperand(const TField* field, const Variant& operand, TSTFilterValueKindXo kind) {
+  auto sign = [](double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); };
+  if (kind == fvkNumberXo)
+    return sign(field->AsFloat() - static_cast<double>(operand));
+  if (kind == fvkDateTimeXo) {
+    const double value = VarType(operand) == varDate || VarType(operand) == varDouble
+                             ? static_cast<double>(operand)
+                             : static_cast<double>(Now());
+    return sign(field->AsDateTime() - value);
+  }
+  return LocaleCompareText(field->AsString(), VarToStr(operand));
+}
+
+bool ConditionMatches(Byte op, const Variant& operand, const TField* field,
+                      TSTFilterValueKindXo kind) {
+  if (op == fopIsNullXo)
+    return field->IsNull();
+  if (op == fopIsNotNullXo)
+    return !field->IsNull();
+  if (field->IsNull() || VarIsNull(operand))
+    return false;
+  switch (op) {
+    case fopEqualXo:
+      return CompareWithOperand(field, operand, kind) == 0;
+    case fopNotEqualXo:
+      return CompareWithOperand(field, operand, kind) != 0;
+    case fopGreaterXo:
+      return CompareWithOperand(field, operand, kind) > 0;
+    case fopLessXo:
+      return CompareWithOperand(field, operand, kind) < 0;
+    case fopGreaterOrEqualXo:
+      return CompareWithOperand(field, operand, kind) >= 0;
+    case fopLessOrEqualXo:
+      return CompareWithOperand(field, operand, kind) <= 0;
+    case fopLikeXo:
+      return LikeMatches(field->AsString(), VarToStr(operand));
+    case fopNotLikeXo:
+      return !LikeMatches(field->AsString(), VarToStr(operand));
+    case fopInXo:
+    case fopNotInXo: {
+      bool found = false;
+      if (VarIsArray(operand)) {
+        for (Integer i = VarArrayLowBound(operand, 1); i <= VarArrayHighBound(operand, 1); ++i)
+          found = found || CompareWithOperand(field, VarArrayGet(operand, {i}), kind) == 0;
+      } else {
+        found = CompareWithOperand(field, operand, kind) == 0;
+      }
+      return op == fopInXo ? found : !found;
+    }
+    default:
+      return true;
+  }
+}
+
 AnsiString FilterValueText(const Variant& value) {
   const TVarType type = VarType(value);
   if (type == varDouble || type == varSingle || type == varCurrency)
@@ -498,6 +582,18 @@ AnsiString FormatFilterCondition(Byte op, const Variant& operand, const AnsiStri
   if (op != fopIsNullXo && op != fopIsNotNullXo)
     text += " " + FilterValueText(operand);
   return text;
+}
+
+bool FilterExpressionMatches(const TSTFilterExpressionXo& expression, const TField* field) {
+  if (expression.FirstOperator == fopNoneXo)
+    return true;
+  const bool first = ConditionMatches(expression.FirstOperator, expression.FirstOperand, field,
+                                      expression.ValueKind);
+  if (expression.Junction == fopNoneXo || expression.SecondOperator == fopNoneXo)
+    return first;
+  const bool second = ConditionMatches(expression.SecondOperator, expression.SecondOperand, field,
+                                       expression.ValueKind);
+  return expression.Junction == fopOrXo ? first || second : first && second;
 }
 
 AnsiString GridFilterText(TCustomDBGridXo* grid, const TFormatFilterConditionXo& formatCondition,

@@ -55,6 +55,10 @@ using TFormatFilterConditionXo = std::function<AnsiString(
 // One condition as dataset filter text, e.g. " [SUMMA] >= 5".
 AnsiString FormatFilterCondition(Byte op, const Variant& operand, const AnsiString& fieldName,
                                  bool useLike);
+// Whether the field's value in the current record meets the expression's
+// conditions; an expression without a first operator accepts every value.
+bool FilterExpressionMatches(const TSTFilterExpressionXo& expression, const TField* field);
+
 // The conditions of every column of the grid joined by AND (a trailing
 // space stays); empty when no column filters.
 AnsiString GridFilterText(TCustomDBGridXo* grid, const TFormatFilterConditionXo& formatCondition,
