@@ -1,0 +1,196 @@
+// The data-aware lookup combo box: an edit that stores a key in one or more
+// key fields of the edited dataset and shows, in place of the key, a text of
+// the list record whose key fields hold it. The list is given either by
+// ListSource, KeyField and ListField, or by a lookup field named in
+// DataField. A special row can stand for a key that is not in the list.
+// Here: the binding, the list, the key value, the shown text and writing.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "grid/editors/DBCtrlsXo.h"
+#include "grid/editors/ToolCtrlsXo.h"
+
+class TCustomDBLookupComboboxXo;
+
+enum class TDBLookupComboboxXoStyle { csDropDownXo, csDropDownListXo };
+using enum TDBLookupComboboxXoStyle;
+
+// The drop-down settings of a lookup combo box: rows, width, titles and a
+// list source of its own that a focused control lists instead of its own.
+class TLookupComboboxDropDownBoxXo : public TPersistent {
+  RUNTIME_CLASS(TLookupComboboxDropDownBoxXo, TPersistent)
+ public:
+  explicit TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner);
+  ~TLookupComboboxDropDownBoxXo() override;
+
+  bool AutoDrop = false;
+  bool AutoFitColWidths = true;
+  Integer Rows = 7;
+  bool ShowTitles = false;
+  bool Sizable = false;
+  Integer Width = 0;
+  TSpecRowXo* SpecRow() const { return FSpecRow.get(); }
+  void SetSpecRow(TSpecRowXo* value) { FSpecRow->Assign(value); }
+  TDataSource* ListSource() const { return FListSource; }
+  void SetListSource(TDataSource* value);
+
+ protected:
+  TPersistent* GetOwner() const override;
+
+ private:
+  TCustomDBLookupComboboxXo* FOwner;
+  std::unique_ptr<TSpecRowXo> FSpecRow;
+  TDataSource* FListSource = nullptr;
+};
+
+// The link to the list's data source.
+class TListSourceLinkXo : public TDataLink {
+  RUNTIME_CLASS(TListSourceLinkXo, TDataLink)
+ public:
+  explicit TListSourceLinkXo(TCustomDBLookupComboboxXo* control);
+  void ForgetControl() { FControl = nullptr; }
+
+ protected:
+  void ActiveChanged() override;
+  void LayoutChanged() override;
+  void DataSetChanged() override;
+
+ private:
+  TCustomDBLookupComboboxXo* FControl;
+};
+
+using TNotInListEventLookupXo =
+    std::function<void(TObject* sender, const AnsiString& text, bool& recheckInList)>;
+
+class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
+  RUNTIME_CLASS(TCustomDBLookupComboboxXo, TCustomDBEditXo)
+ public:
+  explicit TCustomDBLookupComboboxXo(TComponent* owner);
+  ~TCustomDBLookupComboboxXo() override;
+
+  // --- binding ---
+  const AnsiString& DataField() const { return FDataFieldNames; }
+  void SetDataField(const AnsiString& value);
+  // Reads empty while a lookup field defines the list.
+  AnsiString KeyField() const { return FLookupFieldMode ? AnsiString() : FKeyField; }
+  void SetKeyField(const AnsiString& value);
+  const AnsiString& ListField() const { return FListField; }
+  void SetListField(const AnsiString& value);
+  Integer ListFieldIndex() const { return FListFieldIndex; }
+  void SetListFieldIndex(Integer value) { FListFieldIndex = value; }
+  // Reads nil while a lookup field defines the list.
+  TDataSource* ListSource() const { return FLookupFieldMode ? nullptr : FListSource; }
+  void SetListSource(TDataSource* value);
+  TDBLookupComboboxXoStyle Style() const { return FStyle; }
+  void SetStyle(TDBLookupComboboxXoStyle value);
+  TLookupComboboxDropDownBoxXo* DropDownBox() const { return FDropDownBox.get(); }
+
+  // --- state ---
+  const Variant& KeyValue() const { return FKeyValue; }
+  bool PlainMode() const { return FPlainMode; }
+  bool ListActive() const { return FListActive; }
+  bool LookupFieldMode() const { return FLookupFieldMode; }
+  TField* DisplayField() const { return FDisplayField; }
+  const std::vector<TField*>& ListFields() const { return FListFields; }
+  const std::vector<TField*>& KeyDataFields() const { return FKeyDataFields; }
+  TDataSet* ListDataSet() const { return FListLink->DataSet(); }
+
+  // Sets the key without writing the field.
+  void SetKeyValueInternal(const Variant& value);
+  // Writes a key into the key fields directly.
+  virtual void ApplyKeyValue(const Variant& value);
+  virtual bool CanModifyValue(bool needEdit);
+  // The pixels the list fields take.
+  virtual Integer GetListFieldsWidth();
+
+  TNotifyEvent OnKeyValueChanged;
+  TNotInListEventLookupXo OnNotInList;
+
+  // Called by the links and the drop-down box.
+  virtual void UpdateListFields();
+  virtual void UpdateDataFields();
+  virtual void ListLinkDataChanged() {}
+  virtual void SpecRowChanged();
+  void ListSourceChanged(TDataSource* source);
+
+ protected:
+  // Finds the text in the display field of the list and takes that
+  // record's key; partial finds a record beginning with it.
+  virtual bool LocateText(const AnsiString& text, bool partial);
+  virtual bool IsKeyValueValid(const std::vector<TField*>& fields, const Variant& value) const;
+  virtual bool LocateKey(TDataSource* listDataSource);
+  virtual bool UsesDropDownBoxListSource() const;
+  virtual void KeyValueChanged();
+  virtual void UpdateListSource();
+  virtual bool IsLocked() const { return FLockCount > 0; }
+  virtual bool LocateKeyValue();
+  virtual void UpdateDisplayText();
+
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  bool GetEditButtonEnabled() const override;
+  TAlignment DefaultAlignment() const override;
+  AnsiString GetDisplayText() override;
+  Variant GetVariantValue() override { return FKeyValue; }
+  bool IsValidChar(char key) const override;
+  void ActiveChanged() override;
+  void DataChanged() override;
+  void InternalSetText(const AnsiString& text) override;
+  void InternalSetValue(const Variant& value) override;
+  void SetFocused(bool value) override;
+  void UpdateData() override;
+  void UpdateEditReadOnly() override;
+
+ private:
+  // Shows a text without looking it up.
+  void ShowText(const AnsiString& text);
+  void UpdatePlainMode();
+  void SetLookupFieldMode(bool on);
+  void CheckNotFixed() const;
+  void CheckNotCircular() const;
+  TDataSource* OwnListSource() const;
+  TDataSource* EffectiveListSource() const;
+  bool HasFocus() const;
+  // The special row shows in place of the key (the display rule's first
+  // case).
+  bool SpecRowStandsForKey();
+  static AnsiString FieldText(const TField* field);
+  AnsiString OwnSourceDisplayText() const;
+  void ShowListText();
+  bool LocateInList(TDataSet* dataSet, const Variant& key) const;
+
+  AnsiString FDataFieldNames;
+  std::vector<TField*> FDataFields;
+  std::vector<TField*> FKeyDataFields;
+  AnsiString FKeyDataFieldNames;
+  AnsiString FKeyField;
+  std::vector<TField*> FListKeyFields;
+  AnsiString FListField;
+  std::vector<TField*> FListFields;
+  Integer FListFieldIndex = 0;
+  TField* FDisplayField = nullptr;
+  TDataSource* FListSource = nullptr;
+  TDataSource* FInternalSource = nullptr;
+  std::unique_ptr<TListSourceLinkXo> FListLink;
+  Variant FKeyValue;
+  bool FPlainMode = true;
+  bool FListActive = false;
+  bool FLookupFieldMode = false;
+  Integer FLockCount = 0;
+  bool FUpdatingDataFields = false;
+  bool FUnboundText = false;
+  TDBLookupComboboxXoStyle FStyle = csDropDownListXo;
+  std::unique_ptr<TLookupComboboxDropDownBoxXo> FDropDownBox;
+};
+
+class TDBLookupComboboxXo : public TCustomDBLookupComboboxXo {
+  RUNTIME_CLASS(TDBLookupComboboxXo, TCustomDBLookupComboboxXo)
+ public:
+  using TCustomDBLookupComboboxXo::TCustomDBLookupComboboxXo;
+};
+
+// Key equality: arrays element by element, two Nulls equal, an error
+// unequal.
+bool KeyValuesEqual(const Variant& v1, const Variant& v2);
