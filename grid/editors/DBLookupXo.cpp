@@ -2,6 +2,7 @@
 
 #include "platform/data/DB.h"
 #include "platform/runtime/Variants.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Graphics.h"
 
 namespace {
@@ -23,6 +24,10 @@ AnsiString JoinFieldNames(const std::vector<TField*>& fields) {
   for (const TField* field : fields)
     names += (names.empty() ? "" : ";") + field->FieldName();
   return names;
+}
+
+bool IsPrintable(char key) {
+  return static_cast<unsigned char>(key) >= 32;
 }
 
 bool IsMemo(const TField* field) {
@@ -641,4 +646,139 @@ Integer TCustomDBLookupComboboxXo::GetListFieldsWidth() {
   for (const TField* field : FListFields)
     width += field->DisplayWidth() * digitWidth + 4;
   return width;
+}
+
+// ---------------------------------------------------------------------------
+// Typing and keys
+
+bool TCustomDBLookupComboboxXo::IncrementalSearchKey(const AnsiString& keys) {
+  if (!FDisplayField ||
+      !(FDisplayField->FieldKind() == fkData || FDisplayField->FieldKind() == fkCalculated ||
+        FDisplayField->FieldKind() == fkInternalCalc))
+    return false;
+  if (!CanModifyValue(true))
+    return false;
+  const auto length = static_cast<Integer>(Text().size());
+  if (keys == "\b") {
+    const Integer selected = SelLength();
+    SetSelection(length, selected == length ? length - 1 : length - selected - 1);
+    return false;
+  }
+  return LocateText(Text().substr(0, static_cast<std::size_t>(SelStart())) + keys, true);
+}
+
+void TCustomDBLookupComboboxXo::SelectWholeText() {
+  SetSelection(static_cast<Integer>(Text().size()), 0);
+}
+
+void TCustomDBLookupComboboxXo::StepRecord(bool up) {
+  TLockScope lock(FLockCount);
+  if (!CanModifyValue(true) || !FListLink->Active())
+    return;
+  TDataSet* list = FListLink->DataSet();
+  if (LocateKeyValue()) {
+    if (up)
+      list->Prior();
+    else
+      list->Next();
+  } else {
+    list->First();
+  }
+  if (list->IsEmpty())
+    return;
+  SetKeyValueInternal(list->FieldValues(FKeyField));
+  ShowText(FieldText(FDisplayField));
+  if (HasFocus())
+    SelectWholeText();
+}
+
+void TCustomDBLookupComboboxXo::TakeSpecRow() {
+  const TSpecRowXo* row = FDropDownBox->SpecRow();
+  SetKeyValueInternal(row->Value());
+  ShowText(row->GetCellText(FListFieldIndex));
+  SelectWholeText();
+}
+
+void TCustomDBLookupComboboxXo::KeyDown(Word& key, TShiftState shift) {
+  TCustomDBEditXo::KeyDown(key, shift);
+  if (key == 0 || FPlainMode)
+    return;
+  if (FListActive && FDropDownBox->SpecRow()->Visible() &&
+      ShortCut(key, shift) == FDropDownBox->SpecRow()->ShortCut()) {
+    if (CanModifyValue(true))
+      TakeSpecRow();
+    key = 0;
+    return;
+  }
+  if ((key == VK_UP || key == VK_DOWN) && FListActive && !DroppedDown() && CanModifyValue(true)) {
+    StepRecord(key == VK_UP);
+    key = 0;
+    return;
+  }
+  if (key == VK_DELETE && FStyle == csDropDownListXo && CanModifyValue(true)) {
+    bool required = false;
+    for (const TField* field : FKeyDataFields)
+      required = required || field->Required();
+    const bool wholeText = SelLength() == static_cast<Integer>(Text().size());
+    if ((wholeText && !FKeyDataFields.empty()) || !required) {
+      SetKeyValueInternal(Null());
+      ShowText(AnsiString());
+    }
+    key = 0;
+  }
+}
+
+void TCustomDBLookupComboboxXo::KeyPress(char& key) {
+  FTakenChar = 0;
+  if (!FPlainMode && FStyle == csDropDownListXo && (key == '\b' || IsPrintable(key))) {
+    const AnsiString keystroke = GetKeystrokeText();
+    IncrementalSearchKey(key == '\b' ? AnsiString("\b")
+                                     : (keystroke.empty() ? AnsiString(1, key) : keystroke));
+    key = 0;
+    return;
+  }
+  TCustomDBEditXo::KeyPress(key);
+  FTakenChar = key;
+}
+
+void TCustomDBLookupComboboxXo::FollowTypedText(char key) {
+  if (key == '.' || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+    return;
+  const auto length = static_cast<Integer>(Text().size());
+  if (key != '\b' && SelLength() == 0 && SelStart() == length) {
+    IncrementalSearchKey(AnsiString());
+    return;
+  }
+  const Integer caret = SelStart();
+  if (LocateText(Text(), false))
+    SetSelection(static_cast<Integer>(Text().size()), caret);
+}
+
+void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
+  if (FPlainMode) {
+    TCustomDBEditXo::Dispatch(message);
+    return;
+  }
+  switch (message.Msg) {
+    case WM_CHAR: {
+      TCustomDBEditXo::Dispatch(message);
+      const char taken = FTakenChar;
+      FTakenChar = 0;
+      if (FStyle == csDropDownXo && (taken == '\b' || IsPrintable(taken)))
+        FollowTypedText(taken);
+      return;
+    }
+    case WM_PASTE:
+      if (FStyle == csDropDownListXo) {
+        if (!ReadOnly() && Clipboard()->HasFormat(CF_TEXT) && DataLink()->Edit())
+          IncrementalSearchKey(Clipboard()->AsText());
+        return;
+      }
+      TCustomDBEditXo::Dispatch(message);
+      LocateText(Text(), false);
+      return;
+    default:
+      TCustomDBEditXo::Dispatch(message);
+      return;
+  }
 }

@@ -108,6 +108,15 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   TNotifyEvent OnKeyValueChanged;
   TNotInListEventLookupXo OnNotInList;
 
+  // Typing in the list style: the text before the caret plus keys is
+  // looked up as a beginning; a lone Backspace widens the selected tail.
+  virtual bool IncrementalSearchKey(const AnsiString& keys);
+  // The whole text selected, the caret at its start.
+  virtual void SelectWholeText();
+  // The previous or next list record's key; the first record's when the
+  // key is not in the list.
+  virtual void StepRecord(bool up);
+
   // Called by the links and the drop-down box.
   virtual void UpdateListFields();
   virtual void UpdateDataFields();
@@ -142,10 +151,16 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   void SetFocused(bool value) override;
   void UpdateData() override;
   void UpdateEditReadOnly() override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void Dispatch(TMessage& message) override;
 
  private:
   // Shows a text without looking it up.
   void ShowText(const AnsiString& text);
+  // After a character went into the free text: complete or locate it.
+  void FollowTypedText(char key);
+  void TakeSpecRow();
   void UpdatePlainMode();
   void SetLookupFieldMode(bool on);
   void CheckNotFixed() const;
@@ -181,6 +196,7 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   Integer FLockCount = 0;
   bool FUpdatingDataFields = false;
   bool FUnboundText = false;
+  char FTakenChar = 0;
   TDBLookupComboboxXoStyle FStyle = csDropDownListXo;
   std::unique_ptr<TLookupComboboxDropDownBoxXo> FDropDownBox;
 };

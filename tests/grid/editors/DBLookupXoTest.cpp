@@ -6,6 +6,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -171,6 +172,74 @@ TEST_F(LookupComboTest, MissingFieldsAreRefused) {
   Edit->SetDataField("KLIEN_ID");
   Edit->SetListSource(ClientSource);
   EXPECT_THROW(Edit->SetKeyField("NOPE"), EDatabaseError);
+}
+
+TEST_F(LookupComboTest, TypingInTheListStyleFindsEntriesByTheirBeginning) {
+  Clients->AppendRecord({3, "ООО Ромб"_a, "7702"});
+  BindToList();
+  Book->Edit();
+  Edit->SetSelStart(0);
+  TypeText("я"_a);  // begins no entry: nothing changes
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  Edit->SetSelStart(0);
+  TypeText("ооо р"_a);
+  EXPECT_EQ(Edit->Text(), "ООО Ромашка"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+  EXPECT_EQ(Edit->SelStart(), 5);
+  TypeText("омб"_a);
+  EXPECT_EQ(Edit->Text(), "ООО Ромб"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "3");
+  // Backspace widens the selection and keeps the key.
+  TypeText("\b\b");
+  EXPECT_EQ(Edit->Text(), "ООО Ромб"_a);
+  EXPECT_EQ(Edit->SelLength(), 2);
+  EXPECT_EQ(VarToStr(Edit->Value()), "3");
+}
+
+TEST_F(LookupComboTest, KeysStepThroughTheListAndClearTheKey) {
+  BindToList();
+  Book->Next();  // key 7 is not in the list
+  Book->Edit();
+  PressKey(VK_DOWN);  // not in the list: the first record
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+  EXPECT_EQ(Edit->Text(), "ООО Ромашка"_a);
+  PressKey(VK_UP);  // the first record: the key stays
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+  PressKey(VK_DOWN);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+
+  // Delete on a required key field clears only a wholly selected text.
+  Book->FieldByName("KLIEN_ID")->SetRequired(true);
+  Edit->SetSelStart(0);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+  Edit->SelectWholeText();
+  PressKey(VK_DELETE);
+  EXPECT_TRUE(VarIsNull(Edit->Value()));
+  EXPECT_EQ(Edit->Text(), "");
+
+  // Alt+Del takes the special row's value and text.
+  PressKey(VK_DOWN);
+  TSpecRowXo* row = Edit->DropDownBox()->SpecRow();
+  row->SetCellsText("(не выбран)"_a);
+  row->SetVisible(true);
+  PressAltKey(VK_DELETE);
+  EXPECT_TRUE(VarIsNull(Edit->Value()));
+  EXPECT_EQ(Edit->Text(), "(не выбран)"_a);
+}
+
+TEST_F(LookupComboTest, FreeTypingKeepsTheTextAndFollowsWithTheKey) {
+  Edit->SetStyle(csDropDownXo);
+  BindToList();
+  Book->Edit();
+  Edit->SelectAll();
+  TypeText("ИП"_a);
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+  Edit->SetSelStart(static_cast<Integer>(Edit->Text().size()));
+  TypeText("ич"_a);
+  EXPECT_EQ(Edit->Text(), "ИП Петрович"_a);
+  EXPECT_TRUE(VarIsNull(Edit->Value()));
 }
 
 }  // namespace
