@@ -1037,6 +1037,10 @@ class TCustomDBGridXo : public TCustomGridXo {
  protected:
   virtual std::unique_ptr<TDBGridColumnsXo> CreateColumns();
   virtual std::unique_ptr<TColumnDefValuesXo> CreateColumnDefValues();
+  // For a descendant's constructor: makes the column defaults and the
+  // columns again through the descendant's CreateColumnDefValues and
+  // CreateColumns (the base constructor can only make its own).
+  void RecreateColumnObjects();
   virtual void ColumnNotify(TColumnXo*) {}
   void InternalLayout();
   void ColWidthsChanged() override;

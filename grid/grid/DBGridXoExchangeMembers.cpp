@@ -270,3 +270,10 @@ bool TCustomDBGridXo::CanSelectAll() const {
   return FDataLink->Active() && !FDataLink->DataSet()->IsEmpty() &&
          FAllowedSelections.Contains(gstAll);
 }
+
+void TCustomDBGridXo::RecreateColumnObjects() {
+  FColumns.reset();
+  FColumnDefValues = CreateColumnDefValues();
+  FColumns = CreateColumns();
+  LayoutChanged();
+}
