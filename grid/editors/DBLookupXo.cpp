@@ -36,6 +36,8 @@ bool IsMemo(const TField* field) {
 
 }  // namespace
 
+std::function<ILookupDropDownXo*(TComponent* owner)> LookupDropDownFactory;
+
 bool KeyValuesEqual(const Variant& v1, const Variant& v2) {
   try {
     if (VarIsArray(v1) != VarIsArray(v2))
@@ -700,6 +702,13 @@ void TCustomDBLookupComboboxXo::TakeSpecRow() {
 }
 
 void TCustomDBLookupComboboxXo::KeyDown(Word& key, TShiftState shift) {
+  if (FListShown &&
+      (key == VK_CONTROL || key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN ||
+       ((key == VK_END || key == VK_HOME) && shift.Contains(ssCtrl)))) {
+    FDropDownGrid->DropDownKeyDown(key, shift);
+    key = 0;
+    return;
+  }
   TCustomDBEditXo::KeyDown(key, shift);
   if (key == 0 || FPlainMode)
     return;
@@ -730,6 +739,11 @@ void TCustomDBLookupComboboxXo::KeyDown(Word& key, TShiftState shift) {
 
 void TCustomDBLookupComboboxXo::KeyPress(char& key) {
   FTakenChar = 0;
+  if (FListShown && (key == '\r' || key == 27)) {
+    CloseUp(key == '\r');
+    key = 0;
+    return;
+  }
   if (!FPlainMode && FStyle == csDropDownListXo && (key == '\b' || IsPrintable(key))) {
     const AnsiString keystroke = GetKeystrokeText();
     IncrementalSearchKey(key == '\b' ? AnsiString("\b")
@@ -760,6 +774,22 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
     return;
   }
   switch (message.Msg) {
+    case CM_WANTSPECIALKEY:
+      if (FListShown && (message.WParam == VK_RETURN || message.WParam == VK_ESCAPE)) {
+        message.Result = 1;
+        return;
+      }
+      TCustomDBEditXo::Dispatch(message);
+      return;
+    case CM_CANCELMODE: {
+      auto* sender = reinterpret_cast<TControl*>(message.LParam);
+      TWinControl* grid = FDropDownGrid ? FDropDownGrid->DropDownWindow() : nullptr;
+      if (FListShown && sender != this && !ContainsControl(sender) && sender != grid &&
+          !(grid && grid->ContainsControl(sender)))
+        CloseUp(false);
+      TCustomDBEditXo::Dispatch(message);
+      return;
+    }
     case WM_CHAR: {
       TCustomDBEditXo::Dispatch(message);
       const char taken = FTakenChar;
@@ -781,4 +811,80 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
       TCustomDBEditXo::Dispatch(message);
       return;
   }
+}
+
+// ---------------------------------------------------------------------------
+// The drop-down grid
+
+void TCustomDBLookupComboboxXo::DropDown() {
+  TLockScope lock(FLockCount);
+  if (FListShown || !FListActive)
+    return;
+  if (!Focused() && CanFocus())
+    SetFocus();
+  if (!Focused())
+    return;
+  if (!FDropDownGrid && LookupDropDownFactory) {
+    FDropDownGrid = LookupDropDownFactory(this);
+    FDropDownGrid->SetCloseUpByMouse([this](bool accept) { CloseUp(accept); });
+  }
+  if (!FDropDownGrid)
+    return;
+  if (OnDropDown)
+    OnDropDown(this);
+  TLookupDropDownRequestXo request;
+  request.Host = this;
+  request.SpecRow = FDropDownBox->SpecRow();
+  request.Color = Color();
+  request.Font = Font();
+  request.ShowTitles = FDropDownBox->ShowTitles;
+  request.ReadOnly = !CanModifyValue(false);
+  TDataSet* list = FListLink->DataSet();
+  const Integer records = list->IsSequenced() ? list->RecordCount() : 0;
+  request.Rows = records > 0 && records < FDropDownBox->Rows ? records : FDropDownBox->Rows;
+  request.KeyField = FKeyField;
+  for (const TField* field : FListFields)
+    request.ListField += field->FieldName() + ";";
+  request.ListFieldIndex = static_cast<Integer>(
+      std::find(FListFields.begin(), FListFields.end(), FDisplayField) - FListFields.begin());
+  request.ListSource = FListLink->DataSource();
+  request.Width = FDropDownBox->Width;
+  request.Align = FDropDownBox->Align;
+  request.Sizable = FDropDownBox->Sizable;
+  request.AutoFitColWidths = FDropDownBox->AutoFitColWidths;
+  request.KeyValue = FKeyValue;
+  FDropDownGrid->ShowDropDown(request);
+  FListShown = true;
+  Invalidate();
+  TCustomDBEditXo::DropDown();
+  SetDroppedDown(true);
+}
+
+void TCustomDBLookupComboboxXo::CloseUp(bool accept) {
+  if (!FListShown)
+    return;
+  if (HWND capture = GetCapture())
+    SendMessage(capture, CM_CANCELMODE, 0, 0);
+  const Variant chosen = FDropDownGrid->DropDownKeyValue();
+  FDropDownGrid->HideDropDown();
+  FListShown = false;
+  if (FDropDownGrid->UserResized()) {
+    FDropDownBox->Rows = FDropDownGrid->DropDownRows();
+    FDropDownBox->Width = FDropDownGrid->DropDownWidth();
+  }
+  Invalidate();
+  SetDroppedDown(false);
+  TCustomDBEditXo::CloseUp(accept);
+  if (accept && CanModifyValue(true)) {
+    SetKeyValueInternal(chosen);
+    const TSpecRowXo* row = FDropDownBox->SpecRow();
+    if (row->Visible() &&
+        (row->LocateKey(FKeyValue) || (row->ShowIfNotInKeyList() && !LocateKeyValue())))
+      ShowText(row->GetCellText(FListFieldIndex));
+    SelectWholeText();
+  }
+  if (FStyle == csDropDownXo && HandleAllocated())
+    SelectWholeText();
+  if (OnCloseUp)
+    OnCloseUp(this, accept);
 }

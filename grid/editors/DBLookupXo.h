@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "grid/editors/DBComboBoxXo.h"
 #include "grid/editors/DBCtrlsXo.h"
+#include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/ToolCtrlsXo.h"
 
 class TCustomDBLookupComboboxXo;
@@ -25,6 +27,7 @@ class TLookupComboboxDropDownBoxXo : public TPersistent {
   explicit TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner);
   ~TLookupComboboxDropDownBoxXo() override;
 
+  TDropDownAlign Align = daLeft;
   bool AutoDrop = false;
   bool AutoFitColWidths = true;
   Integer Rows = 7;
@@ -60,6 +63,48 @@ class TListSourceLinkXo : public TDataLink {
  private:
   TCustomDBLookupComboboxXo* FControl;
 };
+
+// How the lookup combo box wants its drop-down grid shown.
+struct TLookupDropDownRequestXo {
+  TControl* Host = nullptr;
+  TDropDownAlign Align = daLeft;
+  TSpecRowXo* SpecRow = nullptr;
+  TColor Color = clWindow;
+  TFont* Font = nullptr;
+  bool ShowTitles = false;
+  bool ReadOnly = false;
+  Integer Rows = 7;
+  // -1: as wide as the columns; 0 or less: the host's width.
+  Integer Width = 0;
+  bool Sizable = false;
+  bool AutoFitColWidths = true;
+  AnsiString KeyField;
+  AnsiString ListField;
+  Integer ListFieldIndex = 0;
+  TDataSource* ListSource = nullptr;
+  Variant KeyValue;
+};
+
+// The drop-down grid as the lookup combo box sees it (the grid library
+// provides it; this library does not know grids).
+class ILookupDropDownXo {
+ public:
+  virtual ~ILookupDropDownXo() = default;
+  virtual TWinControl* DropDownWindow() = 0;
+  virtual void ShowDropDown(const TLookupDropDownRequestXo& request) = 0;
+  virtual void HideDropDown() = 0;
+  virtual Variant DropDownKeyValue() = 0;
+  virtual bool UserResized() = 0;
+  virtual Integer DropDownRows() = 0;
+  virtual Integer DropDownWidth() = 0;
+  // Paging and stepping keys while the list shows.
+  virtual void DropDownKeyDown(Word& key, TShiftState shift) = 0;
+  virtual void SetCloseUpByMouse(std::function<void(bool accept)> handler) = 0;
+};
+
+// Makes the drop-down grid of a lookup combo box (owned by it); the grid
+// library sets it. Without it nothing drops down.
+extern std::function<ILookupDropDownXo*(TComponent* owner)> LookupDropDownFactory;
 
 using TNotInListEventLookupXo =
     std::function<void(TObject* sender, const AnsiString& text, bool& recheckInList)>;
@@ -107,6 +152,14 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
 
   TNotifyEvent OnKeyValueChanged;
   TNotInListEventLookupXo OnNotInList;
+  TNotifyEvent OnDropDown;
+  TCloseUpEventXo OnCloseUp;
+
+  // The drop-down grid.
+  void DropDown() override;
+  void CloseUp(bool accept) override;
+  bool ListShown() const { return FListShown; }
+  ILookupDropDownXo* DropDownGrid() const { return FDropDownGrid; }
 
   // Typing in the list style: the text before the caret plus keys is
   // looked up as a beginning; a lone Backspace widens the selected tail.
@@ -197,6 +250,8 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   bool FUpdatingDataFields = false;
   bool FUnboundText = false;
   char FTakenChar = 0;
+  bool FListShown = false;
+  ILookupDropDownXo* FDropDownGrid = nullptr;
   TDBLookupComboboxXoStyle FStyle = csDropDownListXo;
   std::unique_ptr<TLookupComboboxDropDownBoxXo> FDropDownBox;
 };

@@ -4,6 +4,7 @@
 #include "grid/grid/DBGridXoFilterParser.h"
 #include "grid/grid/DBGridXoFindDlgs.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBLookupGridsXo.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
@@ -134,6 +135,7 @@ void TColumnXoMenuItem::Click() {
 
 TDBGridXoCenter::TDBGridXoCenter() {
   InstallGridFindDialog();
+  InstallLookupDropDownGrid();
 }
 
 TDBGridXoCenter::~TDBGridXoCenter() {

@@ -5,6 +5,8 @@
 // Here: the list, the key value, the shown text and choosing a record.
 #pragma once
 
+#include "grid/editors/DBLookupXo.h"
+#include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/ToolCtrlsXo.h"
 #include "grid/grid/DBGridXo.h"
 
@@ -116,6 +118,23 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   void SelectCurrentRecord();
   void SelectSpecRow();
 
+  // --- input and sizing ---
+  // Whole data rows the height holds.
+  Integer Rows() const { return FRows; }
+  // Height for count data rows (1..100).
+  void SetHeightForRows(Integer count);
+  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
+  Integer GetBorderHeight() const;
+  Integer GetSpecRowHeight() const;
+  Integer GetLookupRowHeight() const;
+  // Type-ahead: one typed character searched as the beginning of the
+  // display field's text; a pause of 2000 ms starts a new search.
+  virtual void IncrementalSearchKey(char key);
+  const AnsiString& SearchText() const { return FSearchText; }
+  // Chooses the record (or the special row) at a client point.
+  void SelectRowAt(Integer x, Integer y);
+  Integer GetSubTitleRows() const override;
+
   // The row cursor shows only on the key's record.
   bool IsRowSelectFocused() const { return FRowSelectFocused; }
 
@@ -129,6 +148,10 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   void GetDatasetFieldList(std::vector<TField*>& list) const override;
 
  protected:
+  void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  // One key step of the list (the special row above its first record).
+  void StepBy(Integer distance);
   std::unique_ptr<TDBGridColumnsXo> CreateColumns() override;
   std::unique_ptr<TColumnDefValuesXo> CreateColumnDefValues() override;
 
@@ -154,4 +177,55 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   bool FSelecting = false;
   bool FUpdatingRowCount = false;
   bool FRowSelectFocused = false;
+  Integer FRows = 7;
+  AnsiString FSearchText;
 };
+
+// The lookup grid as a drop-down window under an editor: it never takes
+// the focus or activation, picks rows under the pointer and closes itself
+// through its owner when a mouse choice ends.
+class TPopupDataGridXo : public TDBLookupGridXo, public ILookupDropDownXo {
+  RUNTIME_CLASS(TPopupDataGridXo, TDBLookupGridXo)
+ public:
+  explicit TPopupDataGridXo(TComponent* owner);
+
+  // ILookupDropDownXo.
+  TWinControl* DropDownWindow() override { return this; }
+  void ShowDropDown(const TLookupDropDownRequestXo& request) override;
+  void HideDropDown() override;
+  Variant DropDownKeyValue() override { return KeyValue(); }
+  bool UserResized() override { return FResized; }
+  Integer DropDownRows() override { return Rows(); }
+  Integer DropDownWidth() override { return Width(); }
+  void DropDownKeyDown(Word& key, TShiftState shift) override { KeyDown(key, shift); }
+  void SetCloseUpByMouse(std::function<void(bool accept)> handler) override {
+    OnCloseUpByMouse = [handler](TObject*, bool accept) { handler(accept); };
+  }
+
+  // Accept is false for a release outside the window.
+  std::function<void(TObject* sender, bool accept)> OnCloseUpByMouse;
+  TNotifyEvent OnKeyValueChangedByUser;
+  bool Resized() const { return FResized; }
+  void SetResized(bool value) { FResized = value; }
+  TSizeGripXo* SizeGrip() const { return FSizeGrip; }
+
+  bool CanFocus() const override { return false; }
+  void KeyValueChanged() override;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void WndProc(TMessage& message) override;
+
+ private:
+  TSizeGripXo* FSizeGrip = nullptr;
+  bool FResized = false;
+  bool FUserAction = false;
+  bool FMouseDownInList = false;
+};
+
+// Makes the lookup combo box drop down this grid.
+void InstallLookupDropDownGrid();

@@ -122,4 +122,63 @@ TEST_F(LookupGridTest, ListFieldsAndTheDisplayField) {
   EXPECT_TRUE(Grid->OptionsXo().Contains(dghAutoSortMarking));
 }
 
+TEST_F(LookupGridTest, HeightSnapsToWholeRows) {
+  Grid->SetHeightForRows(0);
+  EXPECT_EQ(Grid->Rows(), 1);
+  Grid->SetHeightForRows(500);
+  EXPECT_EQ(Grid->Rows(), 100);
+  Grid->SetHeightForRows(3);
+  EXPECT_EQ(Grid->Rows(), 3);
+  // A height between rows is cut down to whole rows.
+  Grid->SetHeight(Grid->Height() + Grid->GetLookupRowHeight() / 2);
+  EXPECT_EQ(Grid->Rows(), 3);
+  Grid->SpecRow()->SetVisible(true);
+  Grid->SetHeightForRows(3);
+  EXPECT_EQ(Grid->Rows(), 3);
+  EXPECT_EQ(Grid->GetSubTitleRows(), 1);
+}
+
+TEST_F(LookupGridTest, KeysStepAndTheSpecialRowSitsAboveTheFirstRecord) {
+  Grid->SpecRow()->SetCellsText("(нет)"_a);
+  Grid->SpecRow()->SetShowIfNotInKeyList(false);
+  Grid->SpecRow()->SetValue(0);
+  Grid->SpecRow()->SetVisible(true);
+  Grid->SetKeyValue(2);
+  Grid->Perform(WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "1");
+  Grid->Perform(WM_KEYDOWN, VK_UP, 0);
+  EXPECT_TRUE(Grid->SpecRowSelected());
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "0");
+  EXPECT_EQ(Grid->DisplayText(), "(нет)"_a);
+  Grid->Perform(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "1");
+  Grid->Perform(WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "4");
+}
+
+TEST_F(LookupGridTest, TypeAheadSearchesWithinTwoSeconds) {
+  TDateTime now = EncodeDate(2026, 3, 1);
+  SetNowSource([&] { return now; });
+  struct Restore {
+    ~Restore() { SetNowSource(nullptr); }
+  } restore;
+  Grid->SetKeyValue(1);
+  for (const char c : "ооо р"_a)
+    Grid->IncrementalSearchKey(c);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "1");
+  Grid->IncrementalSearchKey("о"_a[0]);
+  Grid->IncrementalSearchKey("м"_a[0]);
+  Grid->IncrementalSearchKey("б"_a[0]);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "4");
+  EXPECT_EQ(Grid->SearchText(), "ооо ромб"_a);
+  // A letter that continues no entry is dropped.
+  Grid->IncrementalSearchKey("я"_a[0]);
+  EXPECT_EQ(Grid->SearchText(), "ооо ромб"_a);
+  // After a pause the search starts again.
+  now += 2.5 / 86400;
+  Grid->IncrementalSearchKey("и"_a[0]);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "2");
+  EXPECT_EQ(Grid->SearchText(), "и"_a);
+}
+
 }  // namespace
