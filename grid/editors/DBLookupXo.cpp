@@ -417,8 +417,10 @@ void TCustomDBLookupComboboxXo::KeyValueChanged() {
       ShowText(Name());
     }
   }
+  if (FListShown && FDropDownGrid)
+    FDropDownGrid->SetDropDownKeyValue(FKeyValue);
   if (FStyle == csDropDownListXo && HandleAllocated())
-    SelectAll();
+    SelectWholeText();
   if (OnKeyValueChanged)
     OnKeyValueChanged(this);
 }
@@ -745,6 +747,8 @@ void TCustomDBLookupComboboxXo::KeyPress(char& key) {
     return;
   }
   if (!FPlainMode && FStyle == csDropDownListXo && (key == '\b' || IsPrintable(key))) {
+    if (IsPrintable(key) && FDropDownBox->AutoDrop && FListActive && !FListShown)
+      DropDown();
     const AnsiString keystroke = GetKeystrokeText();
     IncrementalSearchKey(key == '\b' ? AnsiString("\b")
                                      : (keystroke.empty() ? AnsiString(1, key) : keystroke));
@@ -790,6 +794,20 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
       TCustomDBEditXo::Dispatch(message);
       return;
     }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      // The list style's text is never edited with the mouse.
+      if (FStyle == csDropDownListXo) {
+        if (message.Msg == WM_LBUTTONDOWN)
+          PressOnText();
+        return;
+      }
+      TCustomDBEditXo::Dispatch(message);
+      return;
     case WM_CHAR: {
       TCustomDBEditXo::Dispatch(message);
       const char taken = FTakenChar;
@@ -864,7 +882,7 @@ void TCustomDBLookupComboboxXo::CloseUp(bool accept) {
   if (!FListShown)
     return;
   if (HWND capture = GetCapture())
-    SendMessage(capture, CM_CANCELMODE, 0, 0);
+    SendMessage(capture, WM_CANCELMODE, 0, 0);
   const Variant chosen = FDropDownGrid->DropDownKeyValue();
   FDropDownGrid->HideDropDown();
   FListShown = false;
@@ -887,4 +905,39 @@ void TCustomDBLookupComboboxXo::CloseUp(bool accept) {
     SelectWholeText();
   if (OnCloseUp)
     OnCloseUp(this, accept);
+}
+
+void TCustomDBLookupComboboxXo::PressOnText() {
+  if (FListShown) {
+    if (!FOpenedByPress)
+      CloseUp(false);
+    FOpenedByPress = false;
+    return;
+  }
+  if (!GetEditButtonEnabled())
+    return;
+  if (!Focused() && CanFocus())
+    SetFocus();
+  FOpenedByPress = true;
+  DropDown();
+}
+
+bool TCustomDBLookupComboboxXo::WheelStep(bool up, TShiftState shift, TPoint mousePos) {
+  if (FListShown) {
+    if (FDropDownGrid->DropDownMouseWheel(up, shift, mousePos))
+      return true;
+  }
+  if (FPlainMode || !(shift * TShiftState{ssShift, ssCtrl, ssAlt}).Empty() || ReadOnly() ||
+      !DataLink()->Edit())
+    return false;
+  StepRecord(up);
+  return true;
+}
+
+bool TCustomDBLookupComboboxXo::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+  return TCustomDBEditXo::DoMouseWheelDown(shift, mousePos) || WheelStep(false, shift, mousePos);
+}
+
+bool TCustomDBLookupComboboxXo::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+  return TCustomDBEditXo::DoMouseWheelUp(shift, mousePos) || WheelStep(true, shift, mousePos);
 }

@@ -94,12 +94,15 @@ class ILookupDropDownXo {
   virtual void ShowDropDown(const TLookupDropDownRequestXo& request) = 0;
   virtual void HideDropDown() = 0;
   virtual Variant DropDownKeyValue() = 0;
+  virtual void SetDropDownKeyValue(const Variant& value) = 0;
   virtual bool UserResized() = 0;
   virtual Integer DropDownRows() = 0;
   virtual Integer DropDownWidth() = 0;
   // Paging and stepping keys while the list shows.
   virtual void DropDownKeyDown(Word& key, TShiftState shift) = 0;
   virtual void SetCloseUpByMouse(std::function<void(bool accept)> handler) = 0;
+  // A wheel turn over the open list; true when the list took it.
+  virtual bool DropDownMouseWheel(bool up, TShiftState shift, TPoint mousePos) = 0;
 };
 
 // Makes the drop-down grid of a lookup combo box (owned by it); the grid
@@ -207,6 +210,8 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void Dispatch(TMessage& message) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
 
  private:
   // Shows a text without looking it up.
@@ -214,6 +219,10 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   // After a character went into the free text: complete or locate it.
   void FollowTypedText(char key);
   void TakeSpecRow();
+  // A wheel turn steps the key (the open list takes it first).
+  bool WheelStep(bool up, TShiftState shift, TPoint mousePos);
+  // List style: a press on the text opens the list, the next one closes it.
+  void PressOnText();
   void UpdatePlainMode();
   void SetLookupFieldMode(bool on);
   void CheckNotFixed() const;
@@ -251,6 +260,7 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   bool FUnboundText = false;
   char FTakenChar = 0;
   bool FListShown = false;
+  bool FOpenedByPress = false;
   ILookupDropDownXo* FDropDownGrid = nullptr;
   TDBLookupComboboxXoStyle FStyle = csDropDownListXo;
   std::unique_ptr<TLookupComboboxDropDownBoxXo> FDropDownBox;

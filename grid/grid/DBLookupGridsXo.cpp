@@ -580,6 +580,20 @@ void TDBLookupGridXo::KeyDown(Word& key, TShiftState shift) {
   key = 0;
 }
 
+bool TDBLookupGridXo::DoMouseWheelDown(TShiftState, TPoint) {
+  TLockScope lock(FLockCount);
+  if (DataLink()->Active())
+    ListDataSet()->MoveBy(FRecordCount - FRecordIndex);
+  return true;
+}
+
+bool TDBLookupGridXo::DoMouseWheelUp(TShiftState, TPoint) {
+  TLockScope lock(FLockCount);
+  if (DataLink()->Active())
+    ListDataSet()->MoveBy(-(FRecordIndex + 1));
+  return true;
+}
+
 void TDBLookupGridXo::IncrementalSearchKey(char key) {
   static Cardinal lastTick = 0;
   if (!FDisplayField)

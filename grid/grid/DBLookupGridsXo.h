@@ -150,6 +150,9 @@ class TDBLookupGridXo : public TCustomDBGridXo {
  protected:
   void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  // The list scrolls one row past its buffered window; the key stays.
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   // One key step of the list (the special row above its first record).
   void StepBy(Integer distance);
   std::unique_ptr<TDBGridColumnsXo> CreateColumns() override;
@@ -194,10 +197,14 @@ class TPopupDataGridXo : public TDBLookupGridXo, public ILookupDropDownXo {
   void ShowDropDown(const TLookupDropDownRequestXo& request) override;
   void HideDropDown() override;
   Variant DropDownKeyValue() override { return KeyValue(); }
+  void SetDropDownKeyValue(const Variant& value) override { SetKeyValue(value); }
   bool UserResized() override { return FResized; }
   Integer DropDownRows() override { return Rows(); }
   Integer DropDownWidth() override { return Width(); }
   void DropDownKeyDown(Word& key, TShiftState shift) override { KeyDown(key, shift); }
+  bool DropDownMouseWheel(bool up, TShiftState shift, TPoint mousePos) override {
+    return up ? DoMouseWheelUp(shift, mousePos) : DoMouseWheelDown(shift, mousePos);
+  }
   void SetCloseUpByMouse(std::function<void(bool accept)> handler) override {
     OnCloseUpByMouse = [handler](TObject*, bool accept) { handler(accept); };
   }

@@ -95,4 +95,29 @@ TEST_F(LookupDropDownTest, AClickOnARowChoosesIt) {
   EXPECT_EQ(Edit->Text(), "ООО Ромашка"_a);
 }
 
+TEST_F(LookupDropDownTest, MousePressesWheelAndAutoDropInTheListStyle) {
+  const HWND edit = Edit->Handle();
+  SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  SendMessage(edit, WM_LBUTTONUP, 0, MakeLParam(5, 5));
+  EXPECT_TRUE(Edit->ListShown());
+  // The press that opened the list is not the one that closes it.
+  SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  EXPECT_TRUE(Edit->ListShown());
+  SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+
+  // A wheel turn steps the key of a closed list.
+  const WPARAM down = static_cast<WPARAM>(static_cast<Word>(-120)) << 16;
+  Edit->Perform(WM_MOUSEWHEEL, down, 0);
+  EXPECT_EQ(VarToStr(Edit->Value()), "3");
+
+  // Typing opens the list when asked to.
+  Edit->DropDownBox()->AutoDrop = true;
+  TypeText("о"_a);
+  EXPECT_TRUE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Popup()->KeyValue()), "1");
+  PressKey(VK_ESCAPE);
+}
+
 }  // namespace
