@@ -257,10 +257,6 @@ void TDBLookupGridXo::LinkActive(bool value) {
   UpdateListFields();
 }
 
-void TDBLookupGridXo::LayoutChanged() {
-  TCustomDBGridXo::LayoutChanged();
-}
-
 // ---------------------------------------------------------------------------
 // Following the key value
 

@@ -143,7 +143,6 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   void Scroll(Integer distance) override;
   void UpdateActive() override;
   void UpdateRowCount() override;
-  void LayoutChanged() override;
   void DefineFieldMap() override;
   void GetDatasetFieldList(std::vector<TField*>& list) const override;
 
