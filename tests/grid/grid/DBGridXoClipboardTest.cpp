@@ -38,6 +38,19 @@ TEST_F(GridClipboardTest, CopyPutsFiveFormatsAndTheCurrentCellAlone) {
   EXPECT_EQ(g.Data->RecNo(), 2);
 }
 
+TEST_F(GridClipboardTest, CopyOfAnEmptyDatasetKeepsOnlyTheFrames) {
+  TExchangeGrid& g = *Source;
+  while (!g.Data->IsEmpty())
+    g.Data->Delete();
+  Clipboard()->SetAsText("старое"_a);
+  GridCopyToClipboard(g.Grid, false);
+  EXPECT_EQ(Clipboard()->AsText(), "");
+  const std::string rtf = Clipboard()->GetBuffer(ClipboardFormatRtf());
+  EXPECT_EQ(rtf.substr(0, 13), "{\\rtf0\\ansi\r\n");
+  EXPECT_EQ(rtf.find("\\trowd"), std::string::npos);
+  EXPECT_TRUE(Clipboard()->GetBuffer(ClipboardFormatVCLDBIF()).empty());
+}
+
 TEST_F(GridClipboardTest, PasteBetweenGridsPrefersTheBinaryFormat) {
   TExchangeGrid& g = *Source;
   g.SelectRectangle(1, 1, 3, 2);
