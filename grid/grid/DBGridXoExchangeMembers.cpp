@@ -4,7 +4,7 @@
 // checks. The keys, the mouse and the footer painting build on them.
 #include "grid/editors/DabloVCL.h"
 #include "grid/grid/DBGridXo.h"
-#include "platform/ui/Clipboard.h"
+#include "grid/grid/DBGridXoClipboard.h"
 
 // ---------------------------------------------------------------------------
 // Selection
@@ -239,8 +239,7 @@ bool TCustomDBGridXo::CanCopy() const {
 bool TCustomDBGridXo::CanPaste() const {
   if (!FDataLink->Active() || FReadOnly || !FDataLink->DataSet()->CanModify())
     return false;
-  static const TClipboardFormat vcldbif = RegisterClipboardFormat("VCLDBIF");
-  if (!Clipboard()->HasFormat(vcldbif) && !Clipboard()->HasFormat(CF_TEXT))
+  if (!Clipboard()->HasFormat(ClipboardFormatVCLDBIF()) && !Clipboard()->HasFormat(CF_TEXT))
     return false;
   return FDataLink->DataSet()->State() == dsInsert || FAllowedOperations.Contains(alopUpdateXo);
 }
