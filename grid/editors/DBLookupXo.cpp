@@ -907,6 +907,17 @@ void TCustomDBLookupComboboxXo::CloseUp(bool accept) {
     OnCloseUp(this, accept);
 }
 
+// An up-down button steps the key: its upper half back, its lower half on.
+void TCustomDBLookupComboboxXo::EditButtonPressed(bool down) {
+  const TEditButtonStyleXo style = EditButton()->Style();
+  if (style != ebsUpDownXo && style != ebsAltUpDownXo) {
+    TCustomDBEditXo::EditButtonPressed(down);
+    return;
+  }
+  if (!FPlainMode && EditCanModify())
+    StepRecord(!down);
+}
+
 void TCustomDBLookupComboboxXo::PressOnText() {
   if (FListShown) {
     if (!FOpenedByPress)

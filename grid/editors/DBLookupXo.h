@@ -207,6 +207,7 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   void SetFocused(bool value) override;
   void UpdateData() override;
   void UpdateEditReadOnly() override;
+  void EditButtonPressed(bool down) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void Dispatch(TMessage& message) override;

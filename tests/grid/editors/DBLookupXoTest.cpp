@@ -228,6 +228,21 @@ TEST_F(LookupComboTest, KeysStepThroughTheListAndClearTheKey) {
   EXPECT_EQ(Edit->Text(), "(не выбран)"_a);
 }
 
+TEST_F(LookupComboTest, AnUpDownButtonStepsTheKey) {
+  BindToList();
+  Edit->EditButton()->SetStyle(ebsUpDownXo);
+  Application->ProcessMessages();
+  Book->Edit();
+  TEditButtonControlXo* button = Edit->ButtonControl(0);
+  const Integer lower = button->Height() - 2;
+  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, 1));
+  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, 1));
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, lower));
+  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, lower));
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+}
+
 TEST_F(LookupComboTest, FreeTypingKeepsTheTextAndFollowsWithTheKey) {
   Edit->SetStyle(csDropDownXo);
   BindToList();
