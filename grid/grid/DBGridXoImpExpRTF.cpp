@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 #include "grid/editors/DabloVCL.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Graphics.h"
 
@@ -23,6 +26,123 @@ AnsiString EscapeBackslashes(const AnsiString& text) {
 
 AnsiString TrimmedPart(const AnsiString& key, std::size_t from) {
   return Trim(key.substr(from, 3));
+}
+
+// The multi-line titles as the exporter reads them: each caption split at
+// "|", neighbouring columns whose captions begin alike grouped under one
+// band, and band heights counted in caption lines.
+struct TTitleNode {
+  AnsiString Text;
+  TTitleNode* Parent = nullptr;
+  std::vector<TTitleNode*> Children;
+  Integer Height = 0;
+};
+
+class TTitleTree {
+ public:
+  explicit TTitleTree(const TColumnsXoList& columns) {
+    for (const TColumnXo* column : columns) {
+      FNodes.push_back(std::make_unique<TTitleNode>());
+      TTitleNode* leaf = FNodes.back().get();
+      leaf->Text = column->Title()->Caption();
+      leaf->Parent = &FRoot;
+      FRoot.Children.push_back(leaf);
+      FLeaves.push_back(leaf);
+    }
+    while (MergeOnce()) {
+    }
+    SetHeights(&FRoot);
+  }
+  TTitleNode* Leaf(std::size_t index) const { return FLeaves[index]; }
+
+ private:
+  static std::vector<AnsiString> Parts(const AnsiString& text) {
+    std::vector<AnsiString> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t bar = std::min(text.find('|', start), text.size());
+      if (bar > start)
+        parts.push_back(text.substr(start, bar - start));
+      start = bar + 1;
+    }
+    return parts;
+  }
+  static Integer Level(const TTitleNode* node) {
+    Integer level = 0;
+    for (const TTitleNode* p = node->Parent; p; p = p->Parent)
+      ++level;
+    return level;
+  }
+  // Everything up to and with the first part goes.
+  static void DropHead(TTitleNode* leaf) {
+    const AnsiString& text = leaf->Text;
+    std::size_t start = 0;
+    while (start < text.size() && text[start] == '|')
+      ++start;
+    const std::size_t bar = text.find('|', start);
+    leaf->Text = bar == AnsiString::npos ? AnsiString() : text.substr(bar + 1);
+  }
+  // One merge of a run of leaves under a new band; false when none is left.
+  bool MergeOnce() {
+    for (std::size_t i = 0; i < FLeaves.size(); ++i) {
+      const std::vector<AnsiString> parts = Parts(FLeaves[i]->Text);
+      if (parts.size() < 2)
+        continue;
+      const Integer level = Level(FLeaves[i]);
+      std::size_t last = i;
+      while (last + 1 < FLeaves.size() && Level(FLeaves[last + 1]) == level &&
+             FLeaves[last + 1]->Parent == FLeaves[i]->Parent) {
+        const std::vector<AnsiString> next = Parts(FLeaves[last + 1]->Text);
+        if (next.empty() || next.front() != parts.front())
+          break;
+        ++last;
+      }
+      for (std::size_t j = i; j <= last; ++j)
+        DropHead(FLeaves[j]);
+      Union(i, last, parts.front());
+      return true;
+    }
+    return false;
+  }
+  void Union(std::size_t from, std::size_t to, const AnsiString& text) {
+    TTitleNode* parent = FLeaves[from]->Parent;
+    FNodes.push_back(std::make_unique<TTitleNode>());
+    TTitleNode* band = FNodes.back().get();
+    band->Text = text;
+    band->Parent = parent;
+    auto& siblings = parent->Children;
+    const auto first = std::find(siblings.begin(), siblings.end(), FLeaves[from]);
+    const auto after = std::find(siblings.begin(), siblings.end(), FLeaves[to]) + 1;
+    band->Children.assign(first, after);
+    for (TTitleNode* child : band->Children)
+      child->Parent = band;
+    siblings.insert(siblings.erase(first, after), band);
+  }
+  // The caption lines below a node; a band keeps the lines its children
+  // leave over, a leaf all of them.
+  static Integer SetHeights(TTitleNode* node) {
+    if (node->Children.empty())
+      return 0;
+    std::vector<Integer> below;
+    Integer most = 0;
+    for (TTitleNode* child : node->Children) {
+      below.push_back(SetHeights(child));
+      most = std::max(most, below.back() + 1);
+    }
+    for (std::size_t i = 0; i < node->Children.size(); ++i)
+      node->Children[i]->Height = node->Children[i]->Children.empty() ? most : most - below[i];
+    node->Height = most;
+    return most;
+  }
+
+  TTitleNode FRoot;
+  std::vector<std::unique_ptr<TTitleNode>> FNodes;
+  std::vector<TTitleNode*> FLeaves;
+};
+
+// Cell key of the border lists: Format("%3d%3d", [x, y]).
+AnsiString CellKey(std::size_t x, std::size_t y) {
+  return Format("%3d%3d", {static_cast<Integer>(x), static_cast<Integer>(y)});
 }
 
 }  // namespace
@@ -145,6 +265,13 @@ TColor TDBGridXoExportAsRTF::FooterShadingColor(TColumnXo* column, Integer foote
 }
 
 void TDBGridXoExportAsRTF::EmitTitleRow(const TColumnsXoList& columns) {
+  if (Grid->UseMultiTitle())
+    EmitMultiLineTitle(columns);
+  else
+    EmitSingleLineTitle(columns);
+}
+
+void TDBGridXoExportAsRTF::EmitSingleLineTitle(const TColumnsXoList& columns) {
   std::vector<TColor> shading;
   for (const TColumnXo* column : columns)
     shading.push_back(column->Title()->Color());
@@ -219,4 +346,99 @@ void TDBGridXoExportAsRTF::WriteGridToStream(TStream* stream, bool wholeData) {
   WriteHeader(stream);
   body.SetPosition(0);
   stream->CopyFrom(&body, 0);
+}
+
+// Title rows from the top band down to the leaves; a band over several
+// columns or rows is written once, its other cells empty and without the
+// inner borders.
+void TDBGridXoExportAsRTF::EmitMultiLineTitle(const TColumnsXoList& columns) {
+  const TTitleTree tree(columns);
+  const std::size_t count = columns.size();
+  // Rows of nodes per column: row 0 the leaves, higher rows upper bands.
+  std::vector<std::vector<const TTitleNode*>> rows;
+  std::vector<std::pair<Integer, const TTitleNode*>> levels;
+  for (std::size_t c = 0; c < count; ++c)
+    levels.emplace_back(tree.Leaf(c)->Height, tree.Leaf(c));
+  for (;;) {
+    Integer lowest = std::numeric_limits<Integer>::max();
+    for (const auto& level : levels)
+      lowest = std::min(lowest, level.first);
+    std::vector<const TTitleNode*> row;
+    bool moved = false;
+    for (auto& level : levels) {
+      row.push_back(level.second);
+      const TTitleNode* parent = level.second->Parent;
+      if (level.first == lowest && parent) {
+        level.second = parent;
+        level.first += parent->Height;
+        moved = true;
+      }
+    }
+    if (!moved && !rows.empty())
+      break;
+    rows.push_back(std::move(row));
+    if (!moved)
+      break;
+  }
+  const AnsiString padding = IntToStr(std::abs(static_cast<Integer>(std::trunc(
+      static_cast<double>(Grid->VTitleMargin()) / 2 / ScreenPixelsPerInch * 1440 - 20))));
+  // The spans: a node's block of rows below and columns to the right.
+  std::vector<TStringList> noBorder(4);  // left, top, right, bottom
+  for (std::size_t y = rows.size(); y-- > 0;) {
+    for (std::size_t c = 0; c < count; ++c) {
+      const TTitleNode* node = rows[y][c];
+      if (!node)
+        continue;
+      std::size_t down = 0;
+      while (down < y && rows[y - down - 1][c] == node)
+        ++down;
+      std::size_t across = 0;
+      while (c + across + 1 < count && rows[y][c + across + 1] == node)
+        ++across;
+      for (std::size_t dy = 0; dy <= down; ++dy)
+        for (std::size_t dx = 0; dx <= across; ++dx) {
+          if (dy > 0 || dx > 0)
+            rows[y - dy][c + dx] = nullptr;
+          const AnsiString key = CellKey(c + dx, y - dy);
+          if (dx > 0)
+            noBorder[0].Add(key);
+          if (dy > 0)
+            noBorder[1].Add(key);
+          if (dx < across)
+            noBorder[2].Add(key);
+          if (dy < down)
+            noBorder[3].Add(key);
+        }
+    }
+  }
+  for (std::size_t y = rows.size(); y-- > 0;) {
+    WriteRaw("\\trowd");
+    WriteLine("\\trgaph40");
+    Integer rightEdge = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+      const AnsiString key = CellKey(c, y);
+      EmitBorderWords(noBorder[0].IndexOf(key) < 0, noBorder[1].IndexOf(key) < 0,
+                      noBorder[2].IndexOf(key) < 0, noBorder[3].IndexOf(key) < 0);
+      const TColor shading = y > 0 ? Grid->FixedColor() : columns[c]->Title()->Color();
+      WriteRaw("\\clshdng10000\\clcfpat" + IntToStr(ColorTableIndex(shading)));
+      rightEdge += static_cast<Integer>(
+          std::trunc(static_cast<double>(columns[c]->Width()) / ScreenPixelsPerInch * 1440));
+      WriteLine("\\cellx" + IntToStr(rightEdge));
+    }
+    WriteLine("{\\trrh0");
+    for (std::size_t c = 0; c < count; ++c) {
+      const TTitleNode* node = rows[y][c];
+      if (node)
+        WriteRaw("\\pard\\intbl{\\qc\\sb" + padding + "\\sa" + padding);
+      else
+        WriteRaw("\\pard\\intbl{\\qc");
+      const AnsiString text = node ? node->Text : AnsiString();
+      if (y > 0)
+        WriteFontRun(Grid->TitleFont(), text, Grid->FixedColor());
+      else
+        WriteFontRun(columns[c]->Title()->Font(), text, columns[c]->Title()->Color());
+      WriteLine("\\cell}");
+    }
+    WriteLine("\\pard\\intbl\\row}");
+  }
 }

@@ -37,6 +37,8 @@ class TDBGridXoExportAsRTF : public TDBGridXoExport {
   TColor FooterShadingColor(TColumnXo* column, Integer footerRow) const;
   AnsiString Padding() const;
   void WriteHeader(TStream* stream);
+  void EmitSingleLineTitle(const TColumnsXoList& columns);
+  void EmitMultiLineTitle(const TColumnsXoList& columns);
 
   std::vector<AnsiString> FColorTable;
   std::vector<AnsiString> FFontTable;

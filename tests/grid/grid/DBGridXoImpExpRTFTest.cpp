@@ -80,6 +80,48 @@ TEST_F(GridRTFTest, FootersFlatPaddingAndSharedFonts) {
   EXPECT_EQ(rtf.back(), '}');
 }
 
+TEST_F(GridRTFTest, MultiLineTitlesWriteEachBandOnce) {
+  TExchangeGrid& g = *Source;
+  g.Column(1)->Title()->SetCaption("Сумма|Доход"_a);
+  g.Column(2)->Title()->SetCaption("Сумма|Расход"_a);
+  g.Grid->SetUseMultiTitle(true);
+  g.Grid->SetVTitleMargin(1);  // 1 / 2 / 96 * 1440 - 20 is negative: padding 12
+  g.Grid->Selection()->Columns() = {g.Column(0), g.Column(1), g.Column(2)};
+  g.Grid->Selection()->SetSelectionType(gstColumns);
+  const AnsiString rtf = Export();
+  const auto bandRow = rtf.find("\\trowd");
+  const auto leafRow = rtf.find("\\trowd", bandRow + 1);
+  const auto dataRow = rtf.find("\\trowd", leafRow + 1);
+  ASSERT_NE(dataRow, AnsiString::npos);
+  const AnsiString band = rtf.substr(bandRow, leafRow - bandRow);
+  const AnsiString leaves = rtf.substr(leafRow, dataRow - leafRow);
+  // The band: "Клиент" over both rows, "Сумма" over two columns.
+  EXPECT_NE(band.find(" Клиент\\cell}"_a), AnsiString::npos);
+  EXPECT_NE(band.find("\\pard\\intbl{\\qc\\sb12\\sa12"), AnsiString::npos);
+  EXPECT_NE(band.find(" Сумма\\cell}"_a), AnsiString::npos);
+  EXPECT_EQ(band.find("Доход"_a), AnsiString::npos);
+  // The cell right of "Сумма" is empty: no padding words.
+  const auto summa = band.find(" Сумма\\cell}"_a);
+  EXPECT_EQ(band.substr(band.find("\\pard", summa), 18), "\\pard\\intbl{\\qc\\fs");
+  // Inner borders: the band's first cell has no right border, "Клиент"
+  // no bottom one.
+  const auto cellDefs = band.substr(0, band.find("{\\trrh0"));
+  auto countOf = [](const AnsiString& text, const AnsiString& word) {
+    Integer n = 0;
+    for (auto at = text.find(word); at != AnsiString::npos; at = text.find(word, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(countOf(cellDefs, "\\clbrdrr"), 2);
+  EXPECT_EQ(countOf(cellDefs, "\\clbrdrb"), 2);
+  EXPECT_EQ(countOf(cellDefs, "\\clbrdrl"), 2);
+  EXPECT_NE(leaves.find(" Доход\\cell}"_a), AnsiString::npos);
+  EXPECT_NE(leaves.find(" Расход\\cell}"_a), AnsiString::npos);
+  EXPECT_EQ(leaves.find("Клиент"_a), AnsiString::npos);
+  const auto leafDefs = leaves.substr(0, leaves.find("{\\trrh0"));
+  EXPECT_EQ(countOf(leafDefs, "\\clbrdrt"), 2);
+}
+
 TEST_F(GridRTFTest, AnEmptyDatasetGivesTheHeaderOnly) {
   while (!Source->Data->IsEmpty())
     Source->Data->Delete();
