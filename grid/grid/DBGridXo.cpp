@@ -52,7 +52,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
       FIndicatorTitle(std::make_unique<TDBGridXoIndicatorTitle>()),
       FSTFilter(std::make_unique<TSTDBGridXoFilter>()),
       FTitleFont(std::make_unique<TFont>()),
-      FFooterFont(std::make_unique<TFont>()) {
+      FFooterFont(std::make_unique<TFont>()),
+      FSelection(std::make_unique<TDBGridXoSelection>(this)) {
   FStyle = GridStyle();
   FStyle->AttachGrid(this);
   FCenter = GridCenter();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "grid/editors/BMListXo.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "grid/grid/GridsXo.h"
@@ -279,6 +280,48 @@ class TSTColumnFilterXo : public TPersistent {
   AnsiString FKeyField;
 };
 
+// --- Footers and cell parameters, as the exchange formats read them ----------
+// (a minimal form: the footer painting and aggregates fill them out)
+
+enum class TFooterValueType { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
+using enum TFooterValueType;
+
+// One footer cell of a column.
+class TColumnFooterXo : public TPersistent {
+  RUNTIME_CLASS(TColumnFooterXo, TPersistent)
+ public:
+  TColumnFooterXo();
+  ~TColumnFooterXo() override;
+  // The field the footer totals; empty: the column's field.
+  AnsiString FieldName;
+  TFooterValueType ValueType = fvtNon;
+  TAlignment Alignment = taLeftJustify;
+  TColor Color = clWindow;
+  TFont* Font() const { return FFont.get(); }
+  // The text of a static-text footer.
+  AnsiString Value;
+
+ private:
+  std::unique_ptr<TFont> FFont;
+};
+
+// The parameters of one data cell: what the grid's events and the column
+// may change before the cell is shown or exported.
+class TColCellParamsXo : public TObject {
+  RUNTIME_CLASS(TColCellParamsXo, TObject)
+ public:
+  Integer Row = -1;
+  Integer Col = -1;
+  TGridDrawState State;
+  TFont* Font = nullptr;
+  TColor Background = clWindow;
+  TAlignment Alignment = taLeftJustify;
+  Integer ImageIndex = -1;
+  AnsiString Text;
+  TCheckBoxState CheckboxState = TCheckBoxState::cbUnchecked;
+  bool ReadOnly = false;
+};
+
 // A column of the data grid: binds one field of the grid's dataset to one
 // grid column. Settings without an own value follow the field, the grid or
 // the grid's column defaults.
@@ -400,6 +443,29 @@ class TColumnXo : public TCollectionItem {
   // field's display text.
   AnsiString GetDisplayText() const;
 
+  // --- Footers and cell values, as the exchange formats read them ---------
+  TColumnFooterXo* Footer() const { return FFooter.get(); }
+  // Footers[i] for the footer rows beyond the first.
+  Integer FooterCount() const { return static_cast<Integer>(FFooters.size()); }
+  TColumnFooterXo* Footers(Integer index) const { return FFooters.at(index).get(); }
+  TColumnFooterXo* AddFooter();
+  // Footers[row] while row is below their count, else Footer.
+  TColumnFooterXo* GetFooterForRow(Integer row) const;
+  // GetDisplayText under its exchange name.
+  AnsiString GetCellDisplayText() const { return GetDisplayText(); }
+  // The field's unformatted text (the display text for key-list and lookup
+  // columns); empty without a field.
+  AnsiString GetCellEditText() const;
+  TCheckBoxState GetCellCheckboxState() const;
+  // Lets the column complete a cell's parameters.
+  virtual void GetColCellParams(bool editMode, TColCellParamsXo* params);
+  // The grid, its link, the column and the field (every key field of a
+  // lookup) can be modified; tryEdit also puts the link into edit mode.
+  bool CanModifyCell(bool tryEdit);
+  bool AcceptsChar(AnsiChar c) const;
+  // The text without the characters the column does not accept.
+  AnsiString KeepValidChars(const AnsiString& text) const;
+
  protected:
   AnsiString GetDisplayName() const override;
 
@@ -456,6 +522,9 @@ class TColumnXo : public TCollectionItem {
   bool FVisible = true;
   Integer FWidth = 0;
   bool FWordWrap = false;
+  // Footers and cell values
+  std::unique_ptr<TColumnFooterXo> FFooter;
+  std::vector<std::unique_ptr<TColumnFooterXo>> FFooters;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;
@@ -593,6 +662,87 @@ class TDBGridColumnsXo : public TCollection {
   void UpdateColumnWidth(TColumnXo* column);
   TCustomDBGridXo* FGrid;
 };
+// --- Selection, as the exchange formats and the clipboard commands read it -----
+// (a minimal form: the keys and the mouse build it out)
+
+enum class TDBGridXoSelectionType { gstRecordBookmarks, gstRectangle, gstColumns, gstAll, gstNon };
+using enum TDBGridXoSelectionType;
+using TDBGridXoAllowedSelections = TSet<TDBGridXoSelectionType>;
+
+// The grid's selected rows.
+class TBookmarkListXo : public TBMListXo {
+  RUNTIME_CLASS(TBookmarkListXo, TBMListXo)
+ public:
+  explicit TBookmarkListXo(TCustomDBGridXo* grid) : FGrid(grid) {}
+  TDataSet* GetDataSet() const override;
+
+ protected:
+  void StringsChanged() override;
+
+ private:
+  TCustomDBGridXo* FGrid;
+};
+
+// A rectangle of cells between two corners: data column indexes and
+// record bookmarks.
+class TDBGridXoSelectionRect : public TObject {
+  RUNTIME_CLASS(TDBGridXoSelectionRect, TObject)
+ public:
+  explicit TDBGridXoSelectionRect(TCustomDBGridXo* grid) : FGrid(grid) {}
+  // Extend false sets the anchor, true the opposite corner.
+  void Select(Integer col, const TBookmarkStr& bookmark, bool extend);
+  void Clear();
+  // The corner bookmark that comes first (last) in the dataset.
+  TBookmarkStr TopRow() const;
+  TBookmarkStr BottomRow() const;
+  Integer LeftCol() const;
+  Integer RightCol() const;
+
+ private:
+  TCustomDBGridXo* FGrid;
+  Integer FAnchorCol = -1;
+  TBookmarkStr FAnchorRow;
+  Integer FShiftCol = -1;
+  TBookmarkStr FShiftRow;
+};
+
+// The one selection of a grid: rows, a rectangle, columns, all or none.
+class TDBGridXoSelection : public TObject {
+  RUNTIME_CLASS(TDBGridXoSelection, TObject)
+ public:
+  explicit TDBGridXoSelection(TCustomDBGridXo* grid);
+  ~TDBGridXoSelection() override;
+  TDBGridXoSelectionType SelectionType() const { return FSelectionType; }
+  void SetSelectionType(TDBGridXoSelectionType value);
+  TBookmarkListXo* Rows() const { return FRows.get(); }
+  TDBGridXoSelectionRect* Rect() const { return FRect.get(); }
+  // The selected columns, in column order.
+  TColumnsXoList& Columns() { return FColumns; }
+  const TColumnsXoList& Columns() const { return FColumns; }
+  void Clear();
+  void SelectAll();
+  // The grid's link opened or closed.
+  void LinkActive(bool value);
+
+ private:
+  TCustomDBGridXo* FGrid;
+  TDBGridXoSelectionType FSelectionType = gstNon;
+  std::unique_ptr<TBookmarkListXo> FRows;
+  std::unique_ptr<TDBGridXoSelectionRect> FRect;
+  TColumnsXoList FColumns;
+};
+
+// The edit commands the grid offers through its keys and menu.
+enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, geaSelectAllXo };
+using enum TDBGridXoEditAction;
+using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
+
+using TDBGridXoGetCellParamsEvent = std::function<void(
+    TObject* sender, TColumnXo* column, TFont* font, TColor& background, TGridDrawState state)>;
+using TDBGridXoGetFooterParamsEvent = std::function<void(
+    TObject* sender, Integer dataCol, Integer row, TColumnXo* column, TFont* font,
+    TColor& background, TAlignment& alignment, TGridDrawState state, AnsiString& text)>;
+
 // The indicator column's title cell.
 class TDBGridXoIndicatorTitle : public TPersistent {
   RUNTIME_CLASS(TDBGridXoIndicatorTitle, TPersistent)
@@ -860,12 +1010,37 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoStyle* Style() const { return FStyle; }
   void ForgetStyle() { FStyle = nullptr; }
 
+  // --- Selection, cell parameters, footers and edit commands --------------
+  // (what the exchange formats and the clipboard commands read)
+  TDBGridXoSelection* Selection() const { return FSelection.get(); }
+  TBookmarkListXo* SelectedRows() const { return FSelection->Rows(); }
+  TDBGridXoAllowedSelections AllowedSelections() const { return FAllowedSelections; }
+  void SetAllowedSelections(TDBGridXoAllowedSelections value) { FAllowedSelections = value; }
+  TDBGridXoEditActions EditActions() const { return FEditActions; }
+  void SetEditActions(TDBGridXoEditActions value) { FEditActions = value; }
+  TDBGridXoGetCellParamsEvent OnGetCellParams;
+  TDBGridXoGetFooterParamsEvent OnGetFooterParams;
+  // The grid's own text of a footer that is neither a sum nor a count.
+  virtual AnsiString GetFooterValue(Integer footerRow, TColumnXo* column);
+  // The index in Columns of the current column (-1 on none).
+  Integer CurrentColumnIndex() const;
+  void SetCurrentColumnIndex(Integer index);
+  bool CanCopy() const;
+  bool CanPaste() const;
+  bool CanCut() const;
+  bool CanDelete() const;
+  bool CanSelectAll() const;
+
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
 
  protected:
   virtual std::unique_ptr<TDBGridColumnsXo> CreateColumns();
   virtual std::unique_ptr<TColumnDefValuesXo> CreateColumnDefValues();
+  // For a descendant's constructor: makes the column defaults and the
+  // columns again through the descendant's CreateColumnDefValues and
+  // CreateColumns (the base constructor can only make its own).
+  void RecreateColumnObjects();
   virtual void ColumnNotify(TColumnXo*) {}
   void InternalLayout();
   void ColWidthsChanged() override;
@@ -970,6 +1145,12 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoStyle* FStyle = nullptr;
   TBookmark FViewBookmark;
   Integer FViewOffset = 0;
+
+  // Selection and edit commands
+  std::unique_ptr<TDBGridXoSelection> FSelection;
+  TDBGridXoAllowedSelections FAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns,
+                                                gstAll};
+  TDBGridXoEditActions FEditActions;
 };
 
 // The published data grid.

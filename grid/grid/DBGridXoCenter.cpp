@@ -1,7 +1,13 @@
 #include "grid/grid/DBGridXoCenter.h"
 
+#include "grid/grid/DBGridXoClipboard.h"
+#include "grid/grid/DBGridXoFilterParser.h"
+#include "grid/grid/DBGridXoFindDlgs.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBLookupGridsXo.h"
 #include "grid/grid/DbUtilsXo.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
 
 TGridFindDialogProcXo GridFindDialogHook = nullptr;
@@ -31,6 +37,75 @@ T* SharedScreenComponent(const AnsiString& name) {
   return made;
 }
 
+struct TIndicatorCommand {
+  TDBGridXoMenuItemKind Kind;
+  Integer Command;
+  const char* Caption;
+  TDBGridXoEditAction Action;
+  bool (TCustomDBGridXo::*Allowed)() const;
+};
+
+const TIndicatorCommand IndicatorCommands[] = {
+    {gmiCutXo, 1, "Вырезать", geaCutXo, &TCustomDBGridXo::CanCut},
+    {gmiCopyXo, 2, "Копировать", geaCopyXo, &TCustomDBGridXo::CanCopy},
+    {gmiPasteXo, 3, "Вставить", geaPasteXo, &TCustomDBGridXo::CanPaste},
+    {gmiDeleteXo, 4, "Удалить", geaDeleteXo, &TCustomDBGridXo::CanDelete},
+    {gmiSelectAllXo, 5, "Выбрать все", geaSelectAllXo, &TCustomDBGridXo::CanSelectAll},
+};
+
+void RunIndicatorCommand(const TDBGridXoMenuItem* item) {
+  TCustomDBGridXo* grid = item->Grid;
+  switch (item->Command) {
+    case 1:
+      GridCutToClipboard(grid, false);
+      break;
+    case 2:
+      GridCopyToClipboard(grid, false);
+      break;
+    case 3:
+      GridPasteFromClipboard(grid, false);
+      break;
+    case 4:
+      GridDeleteSelection(grid, false);
+      break;
+    case 5:
+      grid->Selection()->SelectAll();
+      break;
+    default:
+      break;
+  }
+}
+
+void AddCommandItems(TCustomDBGridXo* grid, TPopupMenu* menu, const TDBGridXoMenuItems& wanted) {
+  for (const TIndicatorCommand& command : IndicatorCommands) {
+    if (!wanted.Contains(command.Kind))
+      continue;
+    auto* item = SharedScreenComponent<TDBGridXoMenuItem>("DBGridXoIndicatorCommand" +
+                                                          IntToStr(command.Command));
+    item->SetCaption(Utf8ToAnsi(command.Caption));
+    item->Command = command.Command;
+    item->Grid = grid;
+    item->SetEnabled((grid->*command.Allowed)() && grid->EditActions().Contains(command.Action));
+    item->OnClick = [item](TObject*) { RunIndicatorCommand(item); };
+    menu->Items()->Add(item);
+  }
+}
+
+// Whether the current record passes the filters of the grid's columns
+// other than except.
+bool PassesOtherFilters(TCustomDBGridXo* grid, const TColumnXo* except) {
+  const TDBGridColumnsXo& columns = *grid->Columns();
+  for (Integer i = 0; i < columns.Count(); ++i) {
+    const TColumnXo* column = columns[i];
+    const TSTFilterExpressionXo& expression = column->STFilter()->Expression;
+    if (column == except || expression.ValueKind == fvkUnknownXo || !column->Field())
+      continue;
+    if (!FilterExpressionMatches(expression, column->Field()))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TDBGridXoCenter* GridCenter() {
@@ -58,7 +133,10 @@ void TColumnXoMenuItem::Click() {
 // ---------------------------------------------------------------------------
 // The centre
 
-TDBGridXoCenter::TDBGridXoCenter() = default;
+TDBGridXoCenter::TDBGridXoCenter() {
+  InstallGridFindDialog();
+  InstallLookupDropDownGrid();
+}
 
 TDBGridXoCenter::~TDBGridXoCenter() {
   if (TheCenter == this)
@@ -181,6 +259,52 @@ void TDBGridXoCenter::FillSpecialFilterItems(TCustomDBGridXo* grid, TColumnXo* c
 void TDBGridXoCenter::FillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items) {
   if (TDataSetFeaturesXo* features = GridFeatures(grid))
     features->FillFilterValues(grid, column, items);
+  else
+    DefaultFillFilterValues(grid, column, items);
+}
+
+void TDBGridXoCenter::DefaultFillFilterValues(TCustomDBGridXo* grid, TColumnXo* column,
+                                              TStrings* items) {
+  TDataSet* dataSet = GridDataSet(grid);
+  TField* field = column->Field();
+  if (!dataSet || !dataSet->Active() || !field)
+    return;
+  TStringList values;
+  values.SetCaseSensitive(false);
+  values.SetSorted(true);
+  values.SetDuplicates(dupIgnore);
+  dataSet->DisableControls();
+  TryFinally(
+      [&] {
+        const TBookmarkStr saved = dataSet->Bookmark();
+        TryFinally(
+            [&] {
+              for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+                if (PassesOtherFilters(grid, column))
+                  values.Add(field->AsString());
+            },
+            [&] {
+              if (!saved.empty())
+                dataSet->GotoBookmark(saved);
+            });
+      },
+      [&] { dataSet->EnableControls(); });
+  const TStrings* keys = column->KeyList();
+  const TStrings* picks = column->PickList();
+  items->BeginUpdate();
+  TryFinally(
+      [&] {
+        for (Integer i = 0; i < values.Count(); ++i) {
+          AnsiString value = values.Strings(i);
+          if (keys->Count() > 0 && picks->Count() > 0) {
+            const Integer index = keys->IndexOf(value);
+            if (index >= 0 && index < picks->Count())
+              value = picks->Strings(index);
+          }
+          items->AddObject(value, FilterListDataItem());
+        }
+      },
+      [&] { items->EndUpdate(); });
 }
 
 void TDBGridXoCenter::DefaultApplyFilter(TCustomDBGridXo* grid) {
@@ -238,8 +362,11 @@ void TDBGridXoCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridXo* grid, TPop
   }
   menu = shared;
   const TDBGridXoIndicatorTitle* title = grid->IndicatorTitle();
-  if (title->UseGlobalMenu && MenuItems.Contains(gmiVisibleColumnsXo))
-    AddVisibleColumnsItem(grid, shared);
+  if (title->UseGlobalMenu) {
+    if (MenuItems.Contains(gmiVisibleColumnsXo))
+      AddVisibleColumnsItem(grid, shared);
+    AddCommandItems(grid, shared, MenuItems);
+  }
   if (title->DropdownMenu)
     CopyDropdownItems(title->DropdownMenu, shared);
 }

@@ -104,6 +104,9 @@ class TDBGridXoCenter : public TPersistent {
   // The sort, line and special entries of a title filter list.
   virtual void FillSpecialFilterItems(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items);
   virtual void FillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items);
+  // The column's distinct values among the records the other columns'
+  // filters let through; pick-list texts in place of key values.
+  virtual void DefaultFillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items);
   virtual void DefaultApplyFilter(TCustomDBGridXo* grid);
   virtual void DefaultApplySorting(TCustomDBGridXo* grid);
   virtual void DefaultBuildIndicatorTitleMenu(TCustomDBGridXo* grid, TPopupMenu*& menu);

@@ -141,6 +141,7 @@ void TCustomDBGridXo::LinkActive(bool value) {
     HideEditor();
   if (IsDestroying())
     return;
+  FSelection->LinkActive(value);
   LayoutChanged();
   if (value && FOptions.Contains(dgAlwaysShowEditor))
     ShowEditor();

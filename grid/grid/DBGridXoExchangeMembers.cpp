@@ -1,0 +1,278 @@
+// The members of the data grid that its exchange formats, clipboard
+// commands and dialogs read: the selection objects, column footers, the
+// cell values and parameters of a column, and the grid's edit-command
+// checks. The keys, the mouse and the footer painting build on them.
+#include "grid/editors/DabloVCL.h"
+#include "grid/grid/DBGridXo.h"
+#include "grid/grid/DBGridXoClipboard.h"
+
+// ---------------------------------------------------------------------------
+// Selection
+
+TDataSet* TBookmarkListXo::GetDataSet() const {
+  return FGrid && FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
+}
+
+void TBookmarkListXo::StringsChanged() {
+  TBMListXo::StringsChanged();
+  TDBGridXoSelection* selection = FGrid->Selection();
+  if (!selection)
+    return;
+  if (Count() > 0 && selection->SelectionType() != gstRecordBookmarks)
+    selection->SetSelectionType(gstRecordBookmarks);
+  else if (Count() == 0 && selection->SelectionType() == gstRecordBookmarks)
+    selection->SetSelectionType(gstNon);
+}
+
+void TDBGridXoSelectionRect::Select(Integer col, const TBookmarkStr& bookmark, bool extend) {
+  if (!extend || FAnchorRow.empty()) {
+    FAnchorCol = col;
+    FAnchorRow = bookmark;
+  }
+  FShiftCol = col;
+  FShiftRow = bookmark;
+  FGrid->Selection()->SetSelectionType(gstRectangle);
+}
+
+void TDBGridXoSelectionRect::Clear() {
+  FAnchorCol = FShiftCol = -1;
+  FAnchorRow.clear();
+  FShiftRow.clear();
+}
+
+namespace {
+
+TDataSet* CheckedRectDataSet(const TCustomDBGridXo* grid) {
+  TDataSet* dataSet = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+  if (!dataSet || !grid->DataLink()->Active())
+    throw EInvalidGridOperationXo("Error in TDBGridXoSelectionRect.GetBottomRow");
+  return dataSet;
+}
+
+}  // namespace
+
+TBookmarkStr TDBGridXoSelectionRect::TopRow() const {
+  TDataSet* dataSet = CheckedRectDataSet(FGrid);
+  return DataSetCompareBookmarks(dataSet, FAnchorRow, FShiftRow) <= 0 ? FAnchorRow : FShiftRow;
+}
+
+TBookmarkStr TDBGridXoSelectionRect::BottomRow() const {
+  TDataSet* dataSet = CheckedRectDataSet(FGrid);
+  return DataSetCompareBookmarks(dataSet, FAnchorRow, FShiftRow) <= 0 ? FShiftRow : FAnchorRow;
+}
+
+Integer TDBGridXoSelectionRect::LeftCol() const {
+  CheckedRectDataSet(FGrid);
+  return std::min(FAnchorCol, FShiftCol);
+}
+
+Integer TDBGridXoSelectionRect::RightCol() const {
+  CheckedRectDataSet(FGrid);
+  return std::max(FAnchorCol, FShiftCol);
+}
+
+TDBGridXoSelection::TDBGridXoSelection(TCustomDBGridXo* grid)
+    : FGrid(grid),
+      FRows(std::make_unique<TBookmarkListXo>(grid)),
+      FRect(std::make_unique<TDBGridXoSelectionRect>(grid)) {}
+
+TDBGridXoSelection::~TDBGridXoSelection() = default;
+
+void TDBGridXoSelection::SetSelectionType(TDBGridXoSelectionType value) {
+  if (FSelectionType == value)
+    return;
+  FSelectionType = value;
+  FGrid->Invalidate();
+}
+
+void TDBGridXoSelection::Clear() {
+  const TDBGridXoSelectionType old = FSelectionType;
+  FSelectionType = gstNon;
+  switch (old) {
+    case gstRecordBookmarks:
+      FRows->Clear();
+      break;
+    case gstRectangle:
+      FRect->Clear();
+      break;
+    case gstColumns:
+      FColumns.clear();
+      break;
+    case gstAll:
+    case gstNon:
+      break;
+  }
+  FGrid->Invalidate();
+}
+
+void TDBGridXoSelection::LinkActive(bool value) {
+  FRows->SetLinkActive(value);
+  Clear();
+}
+
+void TDBGridXoSelection::SelectAll() {
+  if (FSelectionType == gstAll)
+    return;
+  if (FSelectionType != gstNon)
+    Clear();
+  FSelectionType = gstAll;
+  FGrid->Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Footers and cell values
+
+TColumnFooterXo::TColumnFooterXo() : FFont(std::make_unique<TFont>()) {}
+TColumnFooterXo::~TColumnFooterXo() = default;
+
+TColumnFooterXo* TColumnXo::AddFooter() {
+  FFooters.push_back(std::make_unique<TColumnFooterXo>());
+  return FFooters.back().get();
+}
+
+TColumnFooterXo* TColumnXo::GetFooterForRow(Integer row) const {
+  if (row >= 0 && row < FooterCount())
+    return Footers(row);
+  if (!FFooter)
+    const_cast<TColumnXo*>(this)->FFooter = std::make_unique<TColumnFooterXo>();
+  return FFooter.get();
+}
+
+AnsiString TColumnXo::GetCellEditText() const {
+  const TField* field = Field();
+  if (!field)
+    return AnsiString();
+  const TColumnValueKindXo kind = GetValueKind();
+  if (kind == cvkKeyedPickList || kind == cvkLookup)
+    return GetDisplayText();
+  return field->Text();
+}
+
+TCheckBoxState TColumnXo::GetCellCheckboxState() const {
+  const TField* field = Field();
+  if (!Checkboxes() || !field || field->IsNull())
+    return TCheckBoxState::cbGrayed;
+  if (FKeyList && FKeyList->Count() > 0)
+    return FKeyList->IndexOf(field->Text()) == 0 ? TCheckBoxState::cbChecked
+                                                 : TCheckBoxState::cbUnchecked;
+  return field->DataType() == ftBoolean && field->AsBoolean() ? TCheckBoxState::cbChecked
+                                                              : TCheckBoxState::cbUnchecked;
+}
+
+void TColumnXo::GetColCellParams(bool, TColCellParamsXo* params) {
+  params->ReadOnly = ReadOnly();
+}
+
+bool TColumnXo::CanModifyCell(bool tryEdit) {
+  TCustomDBGridXo* grid = Grid();
+  TField* field = Field();
+  if (!grid || grid->ReadOnly() || !grid->DataLink()->Active() || grid->DataLink()->ReadOnly() ||
+      ReadOnly() || !field)
+    return false;
+  if (field->Lookup()) {
+    if (field->KeyFields().empty())
+      return false;
+    for (TField* key : field->DataSet()->GetFieldList(field->KeyFields()))
+      if (!key->CanModify())
+        return false;
+  } else if (!field->CanModify()) {
+    return false;
+  }
+  TColCellParamsXo params;
+  GetColCellParams(true, &params);
+  if (params.ReadOnly)
+    return false;
+  if (tryEdit)
+    grid->DataLink()->Edit();
+  return true;
+}
+
+bool TColumnXo::AcceptsChar(AnsiChar c) const {
+  const TField* field = Field();
+  if (FKeyList && FKeyList->Count() > 0)
+    return true;
+  return field && field->IsValidChar(c);
+}
+
+AnsiString TColumnXo::KeepValidChars(const AnsiString& text) const {
+  AnsiString result;
+  for (const AnsiChar c : text)
+    if (AcceptsChar(c))
+      result += c;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The grid's side
+
+AnsiString TCustomDBGridXo::GetFooterValue(Integer footerRow, TColumnXo* column) {
+  const TColumnFooterXo* footer = column->GetFooterForRow(footerRow);
+  if (footer->ValueType == fvtStaticText)
+    return footer->Value;
+  if (footer->ValueType == fvtFieldValue) {
+    TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
+    const AnsiString name = footer->FieldName.empty() ? column->FieldName() : footer->FieldName;
+    if (TField* field = dataSet ? dataSet->FindField(name) : nullptr)
+      return field->DisplayText();
+  }
+  return AnsiString();
+}
+
+Integer TCustomDBGridXo::CurrentColumnIndex() const {
+  const Integer dataCol = SelectedIndex();
+  if (dataCol < 0 || dataCol >= static_cast<Integer>(FVisibleColumns.size()))
+    return -1;
+  return FVisibleColumns[dataCol]->Index();
+}
+
+void TCustomDBGridXo::SetCurrentColumnIndex(Integer index) {
+  TColumnXo* column = (*FColumns)[index];
+  for (std::size_t i = 0; i < FVisibleColumns.size(); ++i)
+    if (FVisibleColumns[i] == column)
+      SetSelectedIndex(static_cast<Integer>(i));
+}
+
+bool TCustomDBGridXo::CanCopy() const {
+  return FDataLink->Active();
+}
+
+bool TCustomDBGridXo::CanPaste() const {
+  if (!FDataLink->Active() || FReadOnly || !FDataLink->DataSet()->CanModify())
+    return false;
+  if (!Clipboard()->HasFormat(ClipboardFormatVCLDBIF()) && !Clipboard()->HasFormat(CF_TEXT))
+    return false;
+  return FDataLink->DataSet()->State() == dsInsert || FAllowedOperations.Contains(alopUpdateXo);
+}
+
+bool TCustomDBGridXo::CanCut() const {
+  return CanCopy() && CanDelete();
+}
+
+bool TCustomDBGridXo::CanDelete() const {
+  if (!FDataLink->Active() || FReadOnly || FDataLink->DataSet()->IsEmpty() ||
+      !FDataLink->DataSet()->CanModify())
+    return false;
+  switch (FSelection->SelectionType()) {
+    case gstRecordBookmarks:
+    case gstAll:
+      return FAllowedOperations.Contains(alopDeleteXo);
+    case gstRectangle:
+    case gstColumns:
+      return FAllowedOperations.Contains(alopUpdateXo);
+    case gstNon:
+      break;
+  }
+  return false;
+}
+
+bool TCustomDBGridXo::CanSelectAll() const {
+  return FDataLink->Active() && !FDataLink->DataSet()->IsEmpty() &&
+         FAllowedSelections.Contains(gstAll);
+}
+
+void TCustomDBGridXo::RecreateColumnObjects() {
+  FColumns.reset();
+  FColumnDefValues = CreateColumnDefValues();
+  FColumns = CreateColumns();
+  LayoutChanged();
+}
