@@ -65,6 +65,19 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   SetRowCount(2);
   SetColCount(2);
   FDataLink = std::make_unique<TGridDataLinkXo>(this);
+  FHorzScrollBar = CreateScrollBar(sbHorizontal);
+  FVertScrollBar = CreateScrollBar(sbVertical);
+  FSumList = std::make_unique<TDBGridXoSumList>(this);
+  FSumList->SumListChanged = [this](TObject*) { InvalidateFooterRows(); };
+  FSumList->OnRecalcAll = [this](TObject*) {
+    if (OnSumListRecalcAll)
+      OnSumListRecalcAll(FSumList.get());
+  };
+  FSumList->OnAfterRecalcAll = [this](TObject*) {
+    if (OnSumListAfterRecalcAll)
+      OnSumListAfterRecalcAll(FSumList.get());
+  };
+  FEmptyDataInfo = std::make_unique<TGridEmptyDataInfoXo>(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -80,6 +93,7 @@ TCustomDBGridXo::~TCustomDBGridXo() {
   if (FCenter)
     FCenter->DetachGrid(this);
   FDataLink->SetDataSource(nullptr);
+  FSumList->BindDataSet(nullptr);
   // The collection must not report its items' removal to a grid that goes.
   FVisibleColumns.clear();
   FSortMarkedColumns.clear();
@@ -466,6 +480,9 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
     for (Integer i = 0; i < FColumns->Count(); ++i)
       if ((*FColumns)[i]->PopupMenu() == component)
         (*FColumns)[i]->SetPopupMenu(nullptr);
+  for (TDBGridXoScrollBar* bar : {FHorzScrollBar.get(), FVertScrollBar.get()})
+    if (bar && bar->ExtScrollBar() == component)
+      bar->SetExtScrollBar(nullptr);
   if (FDataLink && component == DataSource()) {
     SetDataSource(nullptr);
     return;

@@ -8,12 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "grid/editors/ButtonPainting.h"
 #include "grid/editors/DropDownListsXo.h"
+#include "grid/editors/EditButtonsXo.h"
+#include "grid/grid/DBSumList.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
 
 class TCustomDBGridXo;
@@ -679,6 +683,121 @@ class TGridDataLinkXo : public TDataLink {
   TBookmark FBookmark;
 };
 
+// --- scroll bars -------------------------------------------------------------
+
+enum class TScrollBarVisibleModeXo { sbAlwaysShowXo, sbNeverShowXo, sbAutoShowXo };
+using enum TScrollBarVisibleModeXo;
+
+// The settings of one of the grid's scroll bars, with an optional external
+// scroll-bar control that stands in for the window's own bar.
+class TDBGridXoScrollBar : public TPersistent {
+  RUNTIME_CLASS(TDBGridXoScrollBar, TPersistent)
+ public:
+  TDBGridXoScrollBar(TCustomDBGridXo* grid, TScrollBarKind kind);
+  ~TDBGridXoScrollBar() override;
+  void Assign(TPersistent* source) override;
+
+  TCustomDBGridXo* Grid() const { return FGrid; }
+  TScrollBarKind Kind() const { return FKind; }
+  TScrollBar* ExtScrollBar() const { return FExtScrollBar; }
+  void SetExtScrollBar(TScrollBar* value);
+  bool Tracking = true;
+  TScrollBarVisibleModeXo VisibleMode() const { return FVisibleMode; }
+  void SetVisibleMode(TScrollBarVisibleModeXo value);
+  bool Visible() const { return FVisibleMode != sbNeverShowXo; }
+  void SetVisible(bool value);
+  bool SmoothStep() const { return FSmoothStep; }
+  void SetSmoothStep(bool value);
+  // Whether the bar shows now: the external bar's Visible, else the
+  // window's own bar of this kind.
+  bool IsScrollBarShowing() const;
+  bool IsScrollNeeded() const;
+
+ protected:
+  virtual void SmoothStepChanged() {}
+  bool FSmoothStep = false;
+
+ private:
+  void HookBar();
+  void UnhookBar();
+  TCustomDBGridXo* FGrid;
+  TScrollBarKind FKind;
+  TScrollBar* FExtScrollBar = nullptr;
+  std::function<void(TMessage&)> FOldBarWindowProc;
+  TScrollBarVisibleModeXo FVisibleMode = sbAutoShowXo;
+};
+
+class THorzDBGridXoScrollBar : public TDBGridXoScrollBar {
+  RUNTIME_CLASS(THorzDBGridXoScrollBar, TDBGridXoScrollBar)
+ public:
+  explicit THorzDBGridXoScrollBar(TCustomDBGridXo* grid);
+
+ protected:
+  void SmoothStepChanged() override;
+};
+
+class TVertDBGridXoScrollBar : public TDBGridXoScrollBar {
+  RUNTIME_CLASS(TVertDBGridXoScrollBar, TDBGridXoScrollBar)
+ public:
+  explicit TVertDBGridXoScrollBar(TCustomDBGridXo* grid);
+
+ protected:
+  void SmoothStepChanged() override;
+};
+
+// --- footer sums -------------------------------------------------------------
+
+// The grid's binding of the aggregate engine that feeds its footers.
+class TDBGridXoSumList : public TDBSumListProducer {
+  RUNTIME_CLASS(TDBGridXoSumList, TDBSumListProducer)
+ public:
+  // Inactive until switched on; works at design time too.
+  explicit TDBGridXoSumList(TCustomDBGridXo* grid);
+  // Only for a grid that is not loading.
+  void RecomputeAll() override;
+
+ private:
+  TCustomDBGridXo* FOwnerGrid;
+};
+
+// --- empty-data information ---------------------------------------------------
+
+// A notice in the middle of the empty data area of a grid whose dataset is
+// open but holds no record.
+class TGridEmptyDataInfoXo : public TPersistent {
+  RUNTIME_CLASS(TGridEmptyDataInfoXo, TPersistent)
+ public:
+  explicit TGridEmptyDataInfoXo(TCustomDBGridXo* grid);
+  ~TGridEmptyDataInfoXo() override;
+  // Copies Active, Font, ParentFont and Text.
+  void Assign(TPersistent* source) override;
+
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(TFont* value) { FFont->Assign(value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  const AnsiString& Text() const { return FText; }
+  void SetText(const AnsiString& value);
+
+  bool ShouldShow() const;
+  // Text, else "Нет данных".
+  AnsiString GetText() const;
+  void Paint();
+  // While ParentFont: the grid font's size, name and character set.
+  void RefreshDefaultFont();
+
+ private:
+  void FontChanged();
+  TCustomDBGridXo* FGrid;
+  std::unique_ptr<TFont> FFont;
+  bool FActive = false;
+  bool FParentFont = true;
+  bool FCopyingFont = false;
+  AnsiString FText;
+};
+
 // The data-aware grid: the records of a dataset as rows, its fields (or
 // columns set in code) as columns, with title rows, an indicator column,
 // frozen columns and footer rows.
@@ -863,6 +982,57 @@ class TCustomDBGridXo : public TCustomGridXo {
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
 
+  // --- scroll bars and scrolling ------------------------------------------------
+  TDBGridXoScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+  TDBGridXoScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+  // The number of fully visible scrollable rows: a page of records.
+  Integer GetVisibleDataRowCount() const;
+  virtual void UpdateVertScrollBar();
+  virtual void UpdateHorzExtScrollBar();
+  // Runs the resize that arrived while a layout lock was held.
+  virtual void ProcessDeferredResize();
+  bool DeferredResizePending() const { return FDeferredResize; }
+  // Takes the focus for a scroll; false when the grid cannot have it.
+  bool AcquireFocus();
+  TNotifyEvent OnScrollPositionChanged;
+
+  // --- footers -------------------------------------------------------------------
+  TDBGridXoSumList* SumList() const { return FSumList.get(); }
+  void SetSumList(TDBGridXoSumList* value) { FSumList->Assign(value); }
+  TNotifyEvent OnSumListRecalcAll;
+  TNotifyEvent OnSumListAfterRecalcAll;
+  void InvalidateFooterRows();
+  void InvalidateTitleRows();
+
+  // --- cell drawing -------------------------------------------------------------
+  // Writes a cell text, mirrored under right-to-left reading.
+  void WriteCellText(TColumnXo* column, TCanvas* canvas, Integer shiftRight, Integer shiftLeft,
+                     bool endEllipsis, bool wordWrap, TTextLayout layout, TAlignment alignment,
+                     const AnsiString& text, Integer marginY, Integer marginX, bool opaque,
+                     const TRect& rect);
+  // state: 0 unchecked, 1 checked, 2 grayed.
+  void DrawCellCheckBox(TCanvas* canvas, const TRect& rect, Integer state, bool enabled, bool hot,
+                        bool flat, bool pressed, TButtonElementKindXo kind, TColor color);
+  // An in-cell button; fade 0..100 lets that percentage of the cell show
+  // through it.
+  void DrawCellButton(TColumnXo* column, TCanvas* canvas, Integer imageIndex,
+                      TCustomImageList* images, Integer fade, TGraphic* graphic, TColor color,
+                      bool enabled, bool flat, bool hot, bool pressed, const TRect& clipRect,
+                      const TRect& buttonRect, TEditButtonStyleXo kind);
+  // The 3D edges of a cell.
+  void DrawCellFrame(TCanvas* canvas, const TRect& rect, bool a, bool b, bool pressed, bool down);
+  // A blob field as a picture (DrawGraphicData) or as its text.
+  virtual void DrawBlobData(TColumnXo* column, const TRect& rect);
+  // Switches the canvas between the plain and the mirrored mapping.
+  void ChangeCanvasOrientation(bool mirrored);
+  // A rectangle of the mirrored canvas in plain coordinates.
+  TRect MirroredRect(const TRect& rect) const;
+
+  // --- empty-data information -------------------------------------------------
+  TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
+  void SetEmptyDataInfo(TGridEmptyDataInfoXo* value) { FEmptyDataInfo->Assign(value); }
+  bool EmptyDataInfoShowing() const { return FEmptyDataInfo && FEmptyDataInfo->ShouldShow(); }
+
  protected:
   virtual std::unique_ptr<TDBGridColumnsXo> CreateColumns();
   virtual std::unique_ptr<TColumnDefValuesXo> CreateColumnDefValues();
@@ -875,6 +1045,17 @@ class TCustomDBGridXo : public TCustomGridXo {
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void FlatChanged() override;
+
+  // --- scroll bars and scrolling ------------------------------------------------
+  virtual std::unique_ptr<TDBGridXoScrollBar> CreateScrollBar(TScrollBarKind kind);
+  void Dispatch(TMessage& message) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+  void TimedScroll(TGridScrollDirectionXo direction) override;
+  void ScrollDataByInfo(Integer dx, Integer dy, const TGridDrawInfoXo& drawInfo) override;
+  void TopLeftChanged() override;
+  bool IsSmoothHorzScroll() override;
+  bool IsSmoothVertScroll() override;
 
  private:
   friend class TDBGridColumnsXo;
@@ -970,6 +1151,26 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoStyle* FStyle = nullptr;
   TBookmark FViewBookmark;
   Integer FViewOffset = 0;
+
+  // Scroll bars and scrolling
+  friend class TDBGridXoScrollBar;
+  void WMVScroll(TMessage& message);
+  void WMHScroll(TMessage& message);
+  void WMSize(TMessage& message);
+  void ReadVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
+  std::unique_ptr<TDBGridXoScrollBar> FHorzScrollBar;
+  std::unique_ptr<TDBGridXoScrollBar> FVertScrollBar;
+  TScrollBarVisibleModeXo FAppliedVertMode = sbAutoShowXo;
+  bool FThumbTracked = false;
+  bool FInWMSize = false;
+  Integer FRememberedLeftCol = -1;
+  Integer FRememberedTopRow = -1;
+
+  // Footers
+  std::unique_ptr<TDBGridXoSumList> FSumList;
+
+  // Empty-data information
+  std::unique_ptr<TGridEmptyDataInfoXo> FEmptyDataInfo;
 };
 
 // The published data grid.

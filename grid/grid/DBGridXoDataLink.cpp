@@ -133,17 +133,20 @@ void TCustomDBGridXo::SetDataSource(TDataSource* value) {
   FDataLink->SetDataSource(value);
   if (value)
     value->FreeNotification(this);
+  FSumList->BindDataSet(value ? value->DataSet() : nullptr);
   LinkActive(FDataLink->Active());
 }
 
 void TCustomDBGridXo::LinkActive(bool value) {
   if (!value && EditorMode())
     HideEditor();
+  FSumList->BindDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
   if (IsDestroying())
     return;
   LayoutChanged();
   if (value && FOptions.Contains(dgAlwaysShowEditor))
     ShowEditor();
+  UpdateVertScrollBar();
   for (Integer i = 0; i < FColumns->Count(); ++i)
     (*FColumns)[i]->ForgetField();
 }
@@ -159,6 +162,10 @@ void TCustomDBGridXo::DataChanged() {
     FDeferredResize = true;
     LayoutChanged();
   }
+  const bool barShown = FVertScrollBar->IsScrollBarShowing();
+  UpdateVertScrollBar();
+  if (barShown != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths && !IsDesigning())
+    DeferLayout();
   UpdateActive();
   InvalidateEditor();
   ValidateRect(Handle(), nullptr);
@@ -230,6 +237,10 @@ void TCustomDBGridXo::Scroll(Integer distance) {
   const TRect oldRect = CurrentRowRect();
   if (FDataLink->ActiveRecord() >= RowCount() - GetTopDataOffset())
     UpdateRowCount();
+  const bool barShown = FVertScrollBar->IsScrollBarShowing();
+  UpdateVertScrollBar();
+  if (barShown != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths && !IsDesigning())
+    DeferLayout();
   UpdateActive();
   const TRect newRect = CurrentRowRect();
   ValidateRect(Handle(), &oldRect);
@@ -347,6 +358,7 @@ void TCustomDBGridXo::CreateWnd() {
     UpdateRowCount();
     UpdateActive();
   }
+  UpdateVertScrollBar();
 }
 
 void TCustomDBGridXo::DoExit() {

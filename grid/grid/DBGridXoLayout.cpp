@@ -36,6 +36,8 @@ void TCustomDBGridXo::EndLayout() {
     FLayoutPending = false;
     LayoutChanged();
   }
+  if (FLayoutLock == 0 && FDeferredResize && HandleAllocated())
+    ProcessDeferredResize();
 }
 
 void TCustomDBGridXo::BeginUpdate() {
