@@ -78,6 +78,9 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
       OnSumListAfterRecalcAll(FSumList.get());
   };
   FEmptyDataInfo = std::make_unique<TGridEmptyDataInfoXo>(this);
+  FCellParams = std::make_unique<TColCellParamsXo>();
+  FScratchFont = std::make_unique<TFont>();
+  FHeadTree = std::make_unique<THeadTreeNode>("Root", 0, 10);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -483,6 +486,12 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
   for (TDBGridXoScrollBar* bar : {FHorzScrollBar.get(), FVertScrollBar.get()})
     if (bar && bar->ExtScrollBar() == component)
       bar->SetExtScrollBar(nullptr);
+  if (component == FTitleImages)
+    FTitleImages = nullptr;
+  if (FColumns)
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if ((*FColumns)[i]->ImageList() == component)
+        (*FColumns)[i]->FImageList = nullptr;
   if (FDataLink && component == DataSource()) {
     SetDataSource(nullptr);
     return;

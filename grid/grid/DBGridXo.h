@@ -19,6 +19,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/Themes.h"
 
 class TCustomDBGridXo;
 class TDBGridXoCenter;
@@ -283,6 +284,155 @@ class TSTColumnFilterXo : public TPersistent {
   AnsiString FKeyField;
 };
 
+// --- cell parameters ------------------------------------------------------------
+
+// The parameters of one data cell: filled by the grid before the cell is
+// painted (or its value read) and handed to the cell events.
+class TColCellParamsXo : public TObject {
+  RUNTIME_CLASS(TColCellParamsXo, TObject)
+ public:
+  TAlignment Alignment = taLeftJustify;
+  bool BlankCell = false;
+  TColor Background = clWindow;
+  bool KeepBackground = false;
+  TCheckBoxState CheckboxState = TCheckBoxState::cbUnchecked;
+  Integer Col = 0;
+  TFont* Font = nullptr;
+  Integer ImageIndex = -1;
+  bool ReadOnly = false;
+  Integer Row = 0;
+  TGridDrawState State;
+  AnsiString Text;
+  bool TextEditing = true;
+  TRect CellRect;
+};
+
+using TGetColCellParamsEventXo =
+    std::function<void(TObject* sender, bool editMode, TColCellParamsXo* params)>;
+using TDBGridXoAdvDrawColumnDataEvent = std::function<void(
+    TCustomDBGridXo* sender, TGridCoord cell, TGridCoord areaCell, TColumnXo* column,
+    const TRect& rect, TColCellParamsXo* params, bool& processed)>;
+using TOnColumnCheckDrawRequiredStateEventXo =
+    std::function<void(TObject* sender, const AnsiString& text, bool& drawState)>;
+using TColCellUpdateDataEventXo = std::function<void(TObject* sender, AnsiString& text,
+                                                     Variant& value, bool& useText, bool& handled)>;
+using TGetCellXoParamsEvent = std::function<void(TObject* sender, TColumnXo* column, TFont* font,
+                                                 TColor& background, TGridDrawState state)>;
+using TDrawColumnXoCellEvent = std::function<void(
+    TObject* sender, const TRect& rect, Integer dataCol, TColumnXo* column, TGridDrawState state)>;
+using TDrawDataCellEvent =
+    std::function<void(TObject* sender, const TRect& rect, TField* field, TGridDrawState state)>;
+using TGetFooterParamsEvent = std::function<void(
+    TObject* sender, Integer dataCol, Integer row, TColumnXo* column, TFont* font,
+    TColor& background, TAlignment& alignment, TGridDrawState state, AnsiString& text)>;
+using TDrawFooterCellEvent =
+    std::function<void(TObject* sender, Integer dataCol, Integer row, TColumnXo* column,
+                       const TRect& rect, TGridDrawState state)>;
+
+// The field's display text, or its value in Format (numbers and dates;
+// empty for a Null value and for other fields).
+AnsiString FormatFieldText(const TField* field, const AnsiString& format);
+// The lookup dataset is open and the field has a value.
+bool IsLookupValueFound(const TField* field);
+// Text is one of the ";"-separated items of List (trimmed, without case);
+// an empty List holds the empty text, and so does a List ending in ";".
+bool ValueListContains(const AnsiString& list, const AnsiString& text);
+
+// --- footers -----------------------------------------------------------------------
+
+enum class TFooterValueType { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
+using enum TFooterValueType;
+
+enum class TColumnFooterValue { cfvAlignment, cfvFont, cfvColor, cfvToolTips };
+using enum TColumnFooterValue;
+using TColumnFooterValues = TSet<TColumnFooterValue>;
+
+// One footer of a column: nothing, a sum, an average, a count, the value of
+// a field of the current record, or a fixed text.
+class TColumnFooterXo : public TCollectionItem {
+  RUNTIME_CLASS(TColumnFooterXo, TCollectionItem)
+ public:
+  // An item of a column's Footers.
+  explicit TColumnFooterXo(TCollection* collection);
+  // The column's single Footer.
+  explicit TColumnFooterXo(TColumnXo* column);
+  ~TColumnFooterXo() override;
+  void Assign(TPersistent* source) override;
+  virtual void RestoreDefaults();
+
+  TColumnXo* Column() const { return FColumn; }
+  TColumnFooterValues AssignedValues() const { return FAssignedValues; }
+  TFooterValueType ValueType() const { return FValueType; }
+  void SetValueType(TFooterValueType value);
+  const AnsiString& FieldName() const { return FFieldName; }
+  void SetFieldName(const AnsiString& value);
+  const AnsiString& Value() const { return FValue; }
+  void SetValue(const AnsiString& value);
+  const AnsiString& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(const AnsiString& value);
+  bool EndEllipsis() const { return FEndEllipsis; }
+  void SetEndEllipsis(bool value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool value);
+  // The column field's alignment until set.
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment value);
+  // The grid's FooterColor until set.
+  TColor Color() const;
+  void SetColor(TColor value);
+  // The grid's FooterFont until set.
+  TFont* Font() const;
+  void SetFont(TFont* value) { FFont->Assign(value); }
+  bool ToolTips() const;
+  void SetToolTips(bool value);
+  // The sum item that feeds a sum, average or count (nullptr otherwise).
+  TDBSum* SumItem() const { return FSumItem; }
+  // Binds, rebinds or drops the sum item for the value type.
+  void UpdateSumItem();
+
+ private:
+  void Init();
+  TFont* DefaultFont() const;
+  TCustomDBGridXo* Grid() const;
+  void FontChanged();
+  void Changed(bool allItems);
+  void RebindColumnFooters();
+  void FreeSumItem();
+
+  TColumnXo* FColumn = nullptr;
+  TColumnFooterValues FAssignedValues;
+  TFooterValueType FValueType = fvtNon;
+  AnsiString FFieldName;
+  AnsiString FValue;
+  AnsiString FDisplayFormat;
+  bool FEndEllipsis = false;
+  bool FWordWrap = false;
+  TAlignment FAlignment = taLeftJustify;
+  TColor FColor = clWindow;
+  bool FToolTips = false;
+  std::unique_ptr<TFont> FFont;
+  bool FCopyingFont = false;
+  TDBSum* FSumItem = nullptr;
+};
+
+// The footers of a column, one per footer row.
+class TColumnFootersXo : public TCollection {
+  RUNTIME_CLASS(TColumnFootersXo, TCollection)
+ public:
+  explicit TColumnFootersXo(TColumnXo* column);
+  TColumnXo* Column() const { return FColumn; }
+  TColumnFooterXo* Add() { return static_cast<TColumnFooterXo*>(TCollection::Add()); }
+  TColumnFooterXo* operator[](Integer index) const {
+    return static_cast<TColumnFooterXo*>(Items(index));
+  }
+
+ protected:
+  TPersistent* GetOwner() const override;
+
+ private:
+  TColumnXo* FColumn;
+};
+
 // A column of the data grid: binds one field of the grid's dataset to one
 // grid column. Settings without an own value follow the field, the grid or
 // the grid's column defaults.
@@ -404,6 +554,48 @@ class TColumnXo : public TCollectionItem {
   // field's display text.
   AnsiString GetDisplayText() const;
 
+  // --- images, cell events and footers ------------------------------------------
+  TCustomImageList* ImageList() const { return FImageList; }
+  void SetImageList(TCustomImageList* value);
+  const TGetColCellParamsEventXo& OnGetCellParams() const { return FOnGetCellParams; }
+  // Repaints the grid.
+  void SetOnGetCellParams(TGetColCellParamsEventXo value);
+  TDBGridXoAdvDrawColumnDataEvent OnAdvDrawDataCell;
+  TOnColumnCheckDrawRequiredStateEventXo OnCheckDrawRequiredState;
+  TColCellUpdateDataEventXo OnUpdateData;
+  // Runs OnGetCellParams.
+  virtual void GetColCellParams(bool editMode, TColCellParamsXo* params);
+  // Fills params from the column and its value in the current record.
+  void FillColCellParams(TColCellParamsXo* params);
+  TColumnFooterXo* Footer() const { return FFooter.get(); }
+  void SetFooter(TColumnFooterXo* value) { FFooter->Assign(value); }
+  TColumnFootersXo* Footers() const { return FFooters.get(); }
+  void SetFooters(TColumnFootersXo* value) { FFooters->Assign(value); }
+  // Footers[row] while there is one, else Footer.
+  TColumnFooterXo* GetUsedFooter(Integer row) const;
+  void RebindFooters();
+
+  // --- column values -----------------------------------------------------------------
+  // The text of the value itself (text export, incremental search).
+  AnsiString GetValueText() const;
+  AnsiString GetEditMaskText() const;
+  Integer GetImageIndex() const;
+  // 0 unchecked, 1 checked, 2 grayed.
+  Integer GetCheckboxState() const;
+  void SetCheckboxState(Integer state);
+  // Steps the value forward (increment 1) or backward.
+  void SetNextFieldValue(long double increment);
+  // Whether the cell can be changed; with tryEdit the dataset goes into
+  // edit state.
+  bool CanModify(bool tryEdit);
+  bool AcceptsKey(char key) const;
+  AnsiString FilterAcceptedChars(const AnsiString& text) const;
+  void UpdateDataValues(const AnsiString& text, const Variant& value, bool useText);
+  bool IsInputColumn() const;
+  bool GetTextEditing();
+  // Fits the width to the title, the data and the footers.
+  void OptimizeWidth();
+
  protected:
   AnsiString GetDisplayName() const override;
 
@@ -460,6 +652,10 @@ class TColumnXo : public TCollectionItem {
   bool FVisible = true;
   Integer FWidth = 0;
   bool FWordWrap = false;
+  TCustomImageList* FImageList = nullptr;
+  TGetColCellParamsEventXo FOnGetCellParams;
+  std::unique_ptr<TColumnFooterXo> FFooter;
+  std::unique_ptr<TColumnFootersXo> FFooters;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;
@@ -760,6 +956,46 @@ class TDBGridXoSumList : public TDBSumListProducer {
   TCustomDBGridXo* FOwnerGrid;
 };
 
+// --- multi-line titles ---------------------------------------------------------
+
+// A node of the tree of title captions: a leaf per column, a group node per
+// caption band shared by neighbouring columns. The children of a node form
+// a ring through NextSibling.
+class THeadTreeNode {
+ public:
+  THeadTreeNode();
+  THeadTreeNode(const AnsiString& text, Integer width, Integer height);
+  // A node without a parent frees its whole tree.
+  ~THeadTreeNode();
+  THeadTreeNode(const THeadTreeNode&) = delete;
+  THeadTreeNode& operator=(const THeadTreeNode&) = delete;
+
+  THeadTreeNode* Child = nullptr;
+  TColumnXo* Column = nullptr;
+  Integer Height = 0;
+  THeadTreeNode* Host = nullptr;
+  THeadTreeNode* Next = this;
+  AnsiString Text;
+  Integer VLineWidth = 0;
+  Integer Width = 0;
+  Integer WIndent = 0;
+
+  // Raise "Node not in Tree" for a node outside this tree.
+  THeadTreeNode* AddAfter(THeadTreeNode* node, const AnsiString& text, Integer width,
+                          Integer height);
+  THeadTreeNode* AddChild(THeadTreeNode* node, const AnsiString& text, Integer width,
+                          Integer height);
+  void FreeChildren();
+  bool Contains(const THeadTreeNode* node) const;
+  Integer GetLevel(const THeadTreeNode* node) const;
+  // Puts a new node with caption text between the parent of aFrom and the
+  // siblings aFrom .. aTo.
+  THeadTreeNode* Union(THeadTreeNode* aFrom, THeadTreeNode* aTo, Integer height,
+                       const AnsiString& text);
+  // Rebuilds the tree from the grid's columns (captions split at "|").
+  void BuildFromColumns(TCustomDBGridXo* grid);
+};
+
 // --- empty-data information ---------------------------------------------------
 
 // A notice in the middle of the empty data area of a grid whose dataset is
@@ -1028,6 +1264,83 @@ class TCustomDBGridXo : public TCustomGridXo {
   // A rectangle of the mirrored canvas in plain coordinates.
   TRect MirroredRect(const TRect& rect) const;
 
+  // --- cell painting ------------------------------------------------------------
+  TGetCellXoParamsEvent OnGetCellParams;
+  TDBGridXoAdvDrawColumnDataEvent OnAdvDrawDataCell;
+  TDrawColumnXoCellEvent OnDrawColumnCell;
+  TDrawDataCellEvent OnDrawDataCell;
+  // The grid's cell parameters, refilled for every cell.
+  TColCellParamsXo* CellParams() const { return FCellParams.get(); }
+  // The font that column parameters get outside painting.
+  TFont* ScratchFont() const { return FScratchFont.get(); }
+  virtual bool IsCell3D(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect) const;
+  virtual bool IsThemedDrawing(Integer aCol, Integer aRow, bool is3D, TGridCoord areaCell,
+                               TGridDrawState state, Integer dataCol, Integer dataRow) const;
+  void PaintFixedCellBackground(bool themed, const TRect& rect, bool pressed, bool highlighted,
+                                const TRect& clipRect, bool is3D);
+  virtual bool GetFixedCellHighlight(Integer aCol, Integer aRow, TFont* font, TColor& color,
+                                     bool highlighted, TGridDrawState state, TGridCoord areaCell,
+                                     Integer dataRow, Integer dataCol);
+  virtual bool HighlightDataCell(Integer dataCol, Integer dataRow, TFont* font, TColor& background,
+                                 TGridDrawState state, const AnsiString& text);
+  bool IsSameAsNeighbourText(TColumnXo* column, const AnsiString& text, bool previous);
+  // Whether any column hides duplicate values.
+  bool AnyColumnHidesDuplicates() const;
+  // Whether the user may change the current record (update allowed, or a
+  // new record that may be inserted or appended).
+  bool DataEditingAllowed() const;
+
+  // What painting asks of the interaction side (focus, selection, the
+  // incremental search and title presses); the answers here are those of
+  // an empty selection and an idle grid.
+  virtual bool HasGridFocus() const;
+  virtual bool SelectionIsEmpty() const { return true; }
+  virtual bool SelectionIsAll() const { return false; }
+  virtual bool IsCellInSelection(Integer, const TBookmark&) const { return false; }
+  virtual bool IsDataCellSelected(Integer, Integer, Integer, Integer) const { return false; }
+  virtual bool IncSearchRunning() const { return false; }
+  virtual AnsiString IncSearchText() const { return AnsiString(); }
+  virtual bool IsTitlePressed(Integer) const { return false; }
+  virtual bool IsIndicatorTitlePressed() const { return false; }
+  // The columns of a column or whole-grid selection, for width fitting.
+  virtual void GetSelectedColumns(TColumnsXoList&) const {}
+
+  // --- indicator and hot tracking -------------------------------------------------
+  virtual bool IsIndicatorRowSelected(Integer dataCol) const;
+  void InvalidateIndicatorRow();
+  // The in-cell button under a point (relative to the cell): -1 none, 0 the
+  // column's own button, n the n-th extra button.
+  Integer GetCellButtonAt(Integer aCol, Integer aRow, Integer y, Integer x, TColumnXo* column);
+  bool UseThemedFixedCells() const;
+  Integer HotCellButton() const { return FHotCellButton; }
+
+  // --- multi-line titles -----------------------------------------------------------
+  TCustomImageList* TitleImages() const { return FTitleImages; }
+  void SetTitleImages(TCustomImageList* value);
+  std::function<void(TObject* sender, TColumnXo* column, TFont* font, TColor& background,
+                     TSortMarkerXo& sortMarker, bool isDown)>
+      OnGetBtnParams;
+  THeadTreeNode* HeadTree() const { return FHeadTree.get(); }
+  // The leaf of each column while multi-titles are active.
+  THeadTreeNode* LeafOfColumn(Integer index) const;
+  Integer SetTitleNodeHeights(THeadTreeNode* node);
+  virtual Integer CalcDefaultTitleRowHeight();
+
+  // --- footer values ---------------------------------------------------------------
+  TGetFooterParamsEvent OnGetFooterParams;
+  TDrawFooterCellEvent OnDrawFooterCell;
+  virtual void GetFooterValue(Integer row, TColumnXo* column, AnsiString& text);
+  virtual void GetFooterParams(Integer dataCol, Integer row, TColumnXo* column, TFont* font,
+                               TColor& background, TAlignment& alignment, TGridDrawState state,
+                               AnsiString& text);
+
+  // --- width fitting ---------------------------------------------------------------
+  void OptimizeSelectedColsWidth(TColumnXo* column);
+  void OptimizeColsWidth(const TColumnsXoList& columns);
+  Integer GetTitleTextWidth(TColumnXo* column);
+  Integer GetDataTextWidth(TColumnXo* column);
+  Integer GetFooterTextWidth(TColumnXo* column);
+
   // --- empty-data information -------------------------------------------------
   TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
   void SetEmptyDataInfo(TGridEmptyDataInfoXo* value) { FEmptyDataInfo->Assign(value); }
@@ -1056,6 +1369,43 @@ class TCustomDBGridXo : public TCustomGridXo {
   void TopLeftChanged() override;
   bool IsSmoothHorzScroll() override;
   bool IsSmoothVertScroll() override;
+
+  // --- cell painting ------------------------------------------------------------
+  void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
+  void Paint() override;
+  virtual void PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                             TRect rect, Integer dataRow, Integer dataCol);
+  virtual void PaintFooterCell(Integer aCol, Integer aRow, TGridCoord areaCell,
+                               TGridDrawState state, const TRect& rect, Integer footerIndex,
+                               Integer dataCol);
+  virtual void DrawColumnCell(const TRect& rect, Integer dataCol, TColumnXo* column,
+                              TGridDrawState state);
+  virtual void DrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+  virtual void GetCellParams(TColumnXo* column, TFont* font, TGridDrawState state,
+                             TColor& background);
+  void DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell, TColCellParamsXo* params,
+                            const TRect& rect, TColumnXo* column);
+  bool PaintDataCellBackground(TGridCoord areaCell, TGridCoord cell, TColCellParamsXo* params,
+                               const TRect& rect, bool is3D, bool themed, bool highlighted);
+
+  // --- indicator and hot tracking -------------------------------------------------
+  virtual void PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord areaCell,
+                                  TGridDrawState state, const TRect& rect, Integer dataRow,
+                                  Integer dataCol);
+  virtual void DrawIndicatorImage(Integer aCol, Integer aRow, const TRect& rect, Integer dx,
+                                  Integer dy, Integer imageKind);
+  virtual void DrawIndicatorDropDownSign(Integer aCol, Integer aRow, bool highlighted,
+                                         const TRect& rect);
+  bool CanHotTrackCell(Integer aCol, Integer aRow) override;
+  void UpdateHotTrackInfo(Integer x, Integer y) override;
+  void GetCellBorderLines(Integer aCol, Integer aRow, TGridCellBorderTypeXo borderType, bool& draw,
+                          TColor& color, bool& extend) override;
+
+  // --- multi-line titles -----------------------------------------------------------
+  virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                              const TRect& rect, Integer dataRow, Integer dataCol);
+  void PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellRect, const TRect& rect,
+                          bool endEllipsis, TGridDrawState state, bool highlighted);
 
  private:
   friend class TDBGridColumnsXo;
@@ -1171,6 +1521,32 @@ class TCustomDBGridXo : public TCustomGridXo {
 
   // Empty-data information
   std::unique_ptr<TGridEmptyDataInfoXo> FEmptyDataInfo;
+
+  // Cell painting
+  struct TTitlePaintStateXo;
+  void PaintColumnTitle(TColumnXo* column, const TRect& rect, const TTitlePaintStateXo& s,
+                        TGridDrawState state);
+  void DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params, const TRect& content);
+  void DrawIncSearchMatch(TColumnXo* column, const TRect& textRect, Integer marginX,
+                          Integer marginY);
+  void ContentRect(bool is3D, bool themed, TRect& content, Integer& marginX, Integer& marginY,
+                   Integer footerMargin) const;
+  std::unique_ptr<TColCellParamsXo> FCellParams;
+  std::unique_ptr<TFont> FScratchFont;
+  // Per column: the visible data rows whose line above was already redrawn
+  // by duplicate hiding in this paint.
+  std::vector<std::vector<bool>> FDuplicateFlags;
+
+  // Indicator and hot tracking
+  Integer FIndicatorRowPainted = -1;
+  Integer FHotCellButton = -1;
+  bool FHotRowCheckBox = false;
+
+  // Multi-line titles
+  void BuildMultiTitle();
+  std::unique_ptr<THeadTreeNode> FHeadTree;
+  std::vector<THeadTreeNode*> FLeafCols;
+  TCustomImageList* FTitleImages = nullptr;
 };
 
 // The published data grid.

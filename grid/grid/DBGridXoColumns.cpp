@@ -343,6 +343,8 @@ TColumnXo::TColumnXo(TCollection* collection)
   CopyFontQuietly(*FFont, SharedDefaultFont(), FCopyingFont);
   FFont->OnChange = [this](TObject*) { FontChanged(); };
   FTitle = std::make_unique<TColumnTitleXo>(this);
+  FFooter = std::make_unique<TColumnFooterXo>(this);
+  FFooters = std::make_unique<TColumnFootersXo>(this);
   if (collection)
     SetCollection(collection);
   FAutoFitBaseWidth = Width();
@@ -354,6 +356,9 @@ TColumnXo::~TColumnXo() {
     std::erase(grid->FVisibleColumns, this);
   }
   SetCollection(nullptr);
+  // The footers leave the grid's sum list before the column goes.
+  FFooters.reset();
+  FFooter.reset();
 }
 
 TCustomDBGridXo* TColumnXo::Grid() const {
@@ -392,6 +397,8 @@ TColumnValueKindXo TColumnXo::GetValueKind() const {
   const bool picks = FPickList && FPickList->Count() > 0;
   if (picks && !keys)
     return cvkPickList;
+  if (FImageList && !FShowImageAndText)
+    return cvkImages;
   if (keys && picks)
     return cvkKeyedPickList;
   return cvkPlain;
@@ -407,8 +414,11 @@ TField* TColumnXo::Field() const {
   if (!dataSet || (!dataSet->Active() && dataSet->DefaultFields()))
     return nullptr;
   FField = dataSet->FindField(FFieldName);
-  if (FField)
-    const_cast<TColumnXo*>(this)->FFieldName = FField->FieldName();
+  if (FField) {
+    auto* self = const_cast<TColumnXo*>(this);
+    self->FFieldName = FField->FieldName();
+    self->RebindFooters();
+  }
   return FField;
 }
 
@@ -436,6 +446,7 @@ void TColumnXo::SetField(TField* value) {
     RestoreDefaults();
     FAutoFitBaseWidth = Width();
   }
+  RebindFooters();
   Changed(false);
 }
 
@@ -895,17 +906,6 @@ Integer TColumnXo::GetWidthWithGroupIndent() const {
 
 // --- values -------------------------------------------------------------------
 
-AnsiString TColumnXo::GetDisplayText() const {
-  const TField* field = Field();
-  if (!field)
-    return AnsiString();
-  if (FKeyList && FKeyList->Count() > 0) {
-    const Integer i = FKeyList->IndexOf(field->Text());
-    return i >= 0 && i < PickList()->Count() ? PickList()->Strings(i) : AnsiString();
-  }
-  return field->DisplayText();
-}
-
 // --- defaults and copying -----------------------------------------------------
 
 void TColumnXo::RestoreDefaults() {
@@ -970,6 +970,11 @@ void TColumnXo::Assign(TPersistent* source) {
     SetShowImageAndText(column->ShowImageAndText());
     SetHideDuplicates(column->HideDuplicates());
     SetLayout(column->Layout());
+    FFooter->Assign(column->Footer());
+    FFooters->Assign(column->Footers());
+    SetImageList(column->ImageList());
+    SetOnGetCellParams(column->OnGetCellParams());
+    OnUpdateData = column->OnUpdateData;
   };
   if (Collection())
     WithUpdate(*Collection(), copy);

@@ -248,6 +248,8 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   if (FAutoFitColWidths && !IsDesigning() && HandleAllocated())
     AutoFitColumnWidths();
   MeasureTitleRows();
+  if (FOptions.Contains(dgTitles) && IsMultiTitleActive())
+    BuildMultiTitle();
   SetColumnAttributes();
   if (FOptions.Contains(dgRowSelect)) {
     const Integer leftCol = LeftCol();
