@@ -298,8 +298,7 @@ void TCustomDBGridXo::SetFooterColor(TColor value) {
 }
 
 void TCustomDBGridXo::SetFooterRowCount(Integer value) {
-  value = std::max(value, 0);
-  if (FFooterRowCount == value)
+  if (value < 0 || FFooterRowCount == value)
     return;
   FFooterRowCount = value;
   LayoutChanged();
