@@ -154,6 +154,9 @@ THeadTreeNode* THeadTreeNode::Union(THeadTreeNode* aFrom, THeadTreeNode* aTo, In
   }
   if (band->VLineWidth > 0)
     band->Width -= band->VLineWidth;
+  // A band over every sibling is the only child left.
+  if (band->Next == aFrom)
+    band->Next = band;
   aTo->Next = aFrom;
   return band;
 }
