@@ -11,6 +11,7 @@
 #include "grid/editors/ButtonPainting.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
+#include "grid/editors/PropFilerXo.h"
 #include "grid/grid/DBSumList.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "grid/grid/GridsXo.h"
@@ -877,6 +878,31 @@ class TGridDataLinkXo : public TDataLink {
   bool FInUpdateData = false;
   bool FInLayoutChange = false;
   TBookmark FBookmark;
+};
+
+// --- stored column layout ----------------------------------------------------------
+
+// What a layout-storing component saves of a column instead of the column:
+// its width (as the base width of automatic fitting while the grid fits
+// its columns).
+class TColumnXoPropertyInterceptor : public TStoragePropertyInterceptor {
+  RUNTIME_CLASS(TColumnXoPropertyInterceptor, TStoragePropertyInterceptor)
+ public:
+  using TStoragePropertyInterceptor::TStoragePropertyInterceptor;
+  TColumnXo* Column() const { return static_cast<TColumnXo*>(Target()); }
+  Integer Width() const;
+  void SetWidth(Integer value);
+};
+
+// What it saves of a grid's columns: their order as the quoted field names,
+// separated by commas.
+class TColumnsXoPropertyInterceptor : public TStoragePropertyInterceptor {
+  RUNTIME_CLASS(TColumnsXoPropertyInterceptor, TStoragePropertyInterceptor)
+ public:
+  using TStoragePropertyInterceptor::TStoragePropertyInterceptor;
+  TDBGridColumnsXo* Columns() const { return static_cast<TDBGridColumnsXo*>(Target()); }
+  AnsiString ColumnsIndex() const;
+  void SetColumnsIndex(const AnsiString& value);
 };
 
 // --- scroll bars -------------------------------------------------------------

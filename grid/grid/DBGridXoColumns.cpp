@@ -1243,3 +1243,72 @@ void TDBGridColumnsXo::Notify(TCollectionItem* item, TCollectionNotification act
     FGrid->ColumnNotify(column);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Stored column layout
+
+Integer TColumnXoPropertyInterceptor::Width() const {
+  return Column()->Width();
+}
+
+void TColumnXoPropertyInterceptor::SetWidth(Integer value) {
+  TColumnXo* column = Column();
+  const TCustomDBGridXo* grid = column->Grid();
+  if (grid && grid->AutoFitColWidths())
+    column->SetAutoFitBaseWidth(value);
+  else
+    column->SetWidth(value);
+}
+
+AnsiString TColumnsXoPropertyInterceptor::ColumnsIndex() const {
+  AnsiString text;
+  const TDBGridColumnsXo* columns = Columns();
+  for (Integer i = 0; i < columns->Count(); ++i) {
+    if (i > 0)
+      text += ',';
+    text += '"' + (*columns)[i]->FieldName() + '"';
+  }
+  return text;
+}
+
+void TColumnsXoPropertyInterceptor::SetColumnsIndex(const AnsiString& value) {
+  TDBGridColumnsXo* columns = Columns();
+  TStringList names;
+  names.SetCommaText(value);
+  WithUpdate(*columns, [&] {
+    for (Integer i = 0; i < names.Count(); ++i) {
+      for (Integer j = 0; j < columns->Count(); ++j) {
+        if ((*columns)[j]->FieldName() == names.Strings(i)) {
+          (*columns)[j]->SetIndex(std::min(i, columns->Count() - 1));
+          break;
+        }
+      }
+    }
+  });
+}
+
+namespace {
+
+[[maybe_unused]] const bool kColumnInterceptorsRegistered = [] {
+  RegisterPropertyInterceptor(TColumnXo::StaticClass(), TColumnXoPropertyInterceptor::StaticClass(),
+                              [](TObject* target) -> std::unique_ptr<TStoragePropertyInterceptor> {
+                                return std::make_unique<TColumnXoPropertyInterceptor>(target);
+                              });
+  RegisterPropertyInterceptor(TDBGridColumnsXo::StaticClass(),
+                              TColumnsXoPropertyInterceptor::StaticClass(),
+                              [](TObject* target) -> std::unique_ptr<TStoragePropertyInterceptor> {
+                                return std::make_unique<TColumnsXoPropertyInterceptor>(target);
+                              });
+  return true;
+}();
+
+}  // namespace
+
+[[maybe_unused]] const bool kTColumnXoPropertyInterceptorProperties =
+    RegisterProperties<TColumnXoPropertyInterceptor>(Property(
+        "Width", &TColumnXoPropertyInterceptor::Width, &TColumnXoPropertyInterceptor::SetWidth));
+
+[[maybe_unused]] const bool kTColumnsXoPropertyInterceptorProperties =
+    RegisterProperties<TColumnsXoPropertyInterceptor>(
+        Property("ColumnsIndex", &TColumnsXoPropertyInterceptor::ColumnsIndex,
+                 &TColumnsXoPropertyInterceptor::SetColumnsIndex));
