@@ -1315,6 +1315,9 @@ class TCustomDBGridXo : public TCustomGridXo {
   // Whether the user may change the current record (update allowed, or a
   // new record that may be inserted or appended).
   bool DataEditingAllowed() const;
+  // The button that cells of the column show with AlwaysShowEditButton, from
+  // its ButtonStyle and its value kind; false when it shows none.
+  virtual bool GetCellButtonStyle(TColumnXo* column, TEditButtonStyleXo& style) const;
 
   // What painting asks of the interaction side (focus, selection, the
   // incremental search and title presses); the answers here are those of
@@ -1553,6 +1556,9 @@ class TCustomDBGridXo : public TCustomGridXo {
   void PaintColumnTitle(TColumnXo* column, const TRect& rect, const TTitlePaintStateXo& s,
                         TGridDrawState state);
   void DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params, const TRect& content);
+  void DrawCellEditButton(TColumnXo* column, const TColCellParamsXo* params, const TRect& rect,
+                          const TRect& content, TEditButtonStyleXo style, bool is3D,
+                          Integer buttonExtra);
   void DrawIncSearchMatch(TColumnXo* column, const TRect& textRect, Integer marginX,
                           Integer marginY);
   void ContentRect(bool is3D, bool themed, TRect& content, Integer& marginX, Integer& marginY,

@@ -405,6 +405,12 @@ void TCustomDBGridXo::DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell,
   Integer marginX = 0;
   Integer marginY = 0;
   ContentRect(is3D, themed, content, marginX, marginY, 0);
+  const Integer buttonExtra = Flat() && !ThemesEnabled() ? 1 : 0;
+  TEditButtonStyleXo buttonStyle = ebsEllipsisXo;
+  const bool showsButton = !params->BlankCell && column->AlwaysShowEditButton() &&
+                           GetCellButtonStyle(column, buttonStyle);
+  if (showsButton)
+    content.Right -= FEditButtonWidth + buttonExtra;
 
   if (params->BlankCell && !params->KeepBackground)
     params->Background = FixedColor();
@@ -489,6 +495,8 @@ void TCustomDBGridXo::DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell,
     }
     content = area;
   }
+  if (showsButton)
+    DrawCellEditButton(column, params, rect, content, buttonStyle, is3D, buttonExtra);
   if (!params->BlankCell)
     DrawRequiredMark(column, params, content);
   if (!FColumns->GetState())
@@ -514,6 +522,65 @@ void TCustomDBGridXo::DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell,
   }
   if (is3D && !themed)
     DrawCellFrame(canvas, rect, !(Flat() && ThemesEnabled()), true, highlighted, false);
+}
+
+bool TCustomDBGridXo::GetCellButtonStyle(TColumnXo* column, TEditButtonStyleXo& style) const {
+  switch (column->ButtonStyle()) {
+    case cbsEllipsis:
+      style = ebsEllipsisXo;
+      return true;
+    case cbsUpDown:
+      style = ebsUpDownXo;
+      return true;
+    case cbsAltUpDown:
+      style = ebsAltUpDownXo;
+      return true;
+    case cbsDropDown:
+      style = ebsDropDownXo;
+      return true;
+    case cbsAltDropDown:
+      style = ebsAltDropDownXo;
+      return true;
+    case cbsNone:
+      return false;
+    case cbsAuto:
+      break;
+  }
+  const TField* field = column->Field();
+  const TColumnValueKindXo kind = column->GetValueKind();
+  const bool dateField = field && (field->DataType() == ftDate || field->DataType() == ftDateTime);
+  if (kind == cvkPickList || kind == cvkKeyedPickList || kind == cvkLookup || dateField) {
+    style = ebsDropDownXo;
+    return true;
+  }
+  return false;
+}
+
+// The column's button at the right of the cell, faded unless the cell is
+// focused (or its row highlighted), less so while the mouse is over it.
+void TCustomDBGridXo::DrawCellEditButton(TColumnXo* column, const TColCellParamsXo* params,
+                                         const TRect& rect, const TRect& content,
+                                         TEditButtonStyleXo style, bool is3D, Integer buttonExtra) {
+  TCanvas* canvas = Canvas();
+  Integer fade = 80;
+  if (IsDesigning())
+    fade = 30;
+  else if (params->State.Contains(gdFocused) ||
+           (FOptionsXo.Contains(dghRowHighlight) && params->Row == Row()))
+    fade = 0;
+  else if (params->State.Contains(gdHotTrack))
+    fade = 30;
+  TRect button = Rect(content.Right, content.Top, content.Right + FEditButtonWidth + buttonExtra,
+                      std::min(content.Top + FEditButtonHeight, rect.Bottom));
+  if (is3D)
+    button = Rect(button.Left + 1, button.Top - 1, button.Right + 1, button.Bottom - 1);
+  const bool hot = HotTrackCell() == TGridCoord{params->Col, params->Row} && FHotCellButton == 0;
+  DrawCellButton(column, canvas, -1, nullptr, fade, nullptr, canvas->Brush()->Color(),
+                 FDataLink->Active(), Flat(), hot, false, rect, button, style);
+  if (Flat() && is3D && !ThemesEnabled())
+    canvas->FillRect(Rect(button.Left - 1, button.Top, button.Left, button.Bottom));
+  if (FEditButtonHeight < content.Height())
+    canvas->FillRect(Rect(content.Right, button.Bottom, rect.Right, content.Bottom));
 }
 
 void TCustomDBGridXo::DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params,

@@ -241,6 +241,34 @@ TEST_F(DBGridPaintTest, IndicatorShowsStateAndRecordNumbers) {
   EXPECT_GT(DarkPixels(image, Grid->CellRect(0, Grid->RowCount())), 5);
 }
 
+TEST_F(DBGridPaintTest, EditButtonsAreFadedOutsideTheFocusedCell) {
+  TColumnXo* name = Column(0);
+  name->SetButtonStyle(cbsEllipsis);
+  name->SetAlwaysShowEditButton(true);
+  const QImage image = Render();
+  SavePng(image, "dbgrid-buttons.png");
+  const Integer width = GetSystemMetrics(SM_CXVSCROLL);
+  auto buttonArea = [&](Integer dataRow) {
+    const TRect r = DataCell(0, dataRow);
+    return Rect(r.Right - width, r.Top, r.Right, r.Bottom);
+  };
+  // Opaque in the focused cell, 20 percent elsewhere: the face colour shows
+  // only where it is opaque.
+  EXPECT_GT(PixelsOf(image, buttonArea(0), clBtnFace), 30);
+  EXPECT_LT(PixelsOf(image, buttonArea(1), clBtnFace), 5);
+  EXPECT_NE(Pixel(image, buttonArea(1).Left + width / 2, buttonArea(1).Top + 3),
+            ColorToQColor(Column(0)->Color()));
+  // The text keeps clear of the button.
+  TEditButtonStyleXo style = ebsGlyphXo;
+  EXPECT_TRUE(Grid->GetCellButtonStyle(name, style));
+  EXPECT_EQ(style, ebsEllipsisXo);
+  name->SetButtonStyle(cbsAuto);
+  EXPECT_FALSE(Grid->GetCellButtonStyle(name, style));
+  name->PickList()->Add("Аренда"_a);
+  EXPECT_TRUE(Grid->GetCellButtonStyle(name, style));
+  EXPECT_EQ(style, ebsDropDownXo);
+}
+
 TEST_F(DBGridPaintTest, EmptyDataNoticeShowsOnlyForAnOpenEmptyDataset) {
   TGridEmptyDataInfoXo* info = Grid->EmptyDataInfo();
   info->SetActive(true);
