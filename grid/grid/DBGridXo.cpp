@@ -81,6 +81,7 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FCellParams = std::make_unique<TColCellParamsXo>();
   FScratchFont = std::make_unique<TFont>();
   FHeadTree = std::make_unique<THeadTreeNode>("Root", 0, 10);
+  FDataGrouping = std::make_unique<TDBGridXoDataGroupsXo>(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -100,6 +101,7 @@ TCustomDBGridXo::~TCustomDBGridXo() {
   // The collection must not report its items' removal to a grid that goes.
   FVisibleColumns.clear();
   FSortMarkedColumns.clear();
+  FDataGrouping.reset();
   FColumns.reset();
 }
 
@@ -470,6 +472,7 @@ void TCustomDBGridXo::Loaded() {
       });
     RebuildSortMarkedColumns();
   }
+  FDataGrouping->ResolveColumnNames();
   LayoutChanged();
   DeferLayout();
 }

@@ -12,6 +12,7 @@
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
 #include "grid/editors/PropFilerXo.h"
+#include "grid/grid/DBGridXoGrouping.h"
 #include "grid/grid/DBSumList.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "grid/grid/GridsXo.h"
@@ -1370,6 +1371,10 @@ class TCustomDBGridXo : public TCustomGridXo {
   Integer GetDataTextWidth(TColumnXo* column);
   Integer GetFooterTextWidth(TColumnXo* column);
 
+  // --- data grouping ----------------------------------------------------------------
+  TGridDataGroupsXo* DataGrouping() const { return FDataGrouping.get(); }
+  void SetDataGrouping(TGridDataGroupsXo* value) { FDataGrouping->Assign(value); }
+
   // --- empty-data information -------------------------------------------------
   TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
   void SetEmptyDataInfo(TGridEmptyDataInfoXo* value) { FEmptyDataInfo->Assign(value); }
@@ -1573,6 +1578,9 @@ class TCustomDBGridXo : public TCustomGridXo {
   Integer FIndicatorRowPainted = -1;
   Integer FHotCellButton = -1;
   bool FHotRowCheckBox = false;
+
+  // Data grouping
+  std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
 
   // Multi-line titles
   void BuildMultiTitle();

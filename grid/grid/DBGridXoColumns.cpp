@@ -354,6 +354,8 @@ TColumnXo::~TColumnXo() {
   if (TCustomDBGridXo* grid = Grid()) {
     std::erase(grid->FSortMarkedColumns, this);
     std::erase(grid->FVisibleColumns, this);
+    if (grid->FDataGrouping)
+      grid->FDataGrouping->ColumnDeleted(this);
   }
   SetCollection(nullptr);
   // The footers leave the grid's sum list before the column goes.
