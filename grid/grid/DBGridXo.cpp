@@ -82,6 +82,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FScratchFont = std::make_unique<TFont>();
   FHeadTree = std::make_unique<THeadTreeNode>("Root", 0, 10);
   FDataGrouping = std::make_unique<TDBGridXoDataGroupsXo>(this);
+  FRowPanel = std::make_unique<TGridRowPanelXo>(this);
+  FRowDetailPanel = std::make_unique<TRowDetailPanelXo>(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };

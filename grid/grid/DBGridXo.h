@@ -556,6 +556,19 @@ class TColumnXo : public TCollectionItem {
   // field's display text.
   AnsiString GetDisplayText() const;
 
+  // --- row panel placement ------------------------------------------------------------
+  // The panel line where the column's cell starts (from 0) and the lines it
+  // spans (at least 1).
+  Integer PanelLine() const { return FPanelLine; }
+  void SetPanelLine(Integer value);
+  Integer PanelLineCount() const { return FPanelLineCount; }
+  void SetPanelLineCount(Integer value);
+  // Where the last row-panel layout put the column's cell, relative to the
+  // panel, and its data area (the cell less a leading group indent).
+  const TRect& PanelCell() const { return FPanelCell; }
+  Integer PanelDataLeft() const { return FPanelDataLeft; }
+  Integer PanelDataWidth() const { return FPanelDataWidth; }
+
   // --- images, cell events and footers ------------------------------------------
   TCustomImageList* ImageList() const { return FImageList; }
   void SetImageList(TCustomImageList* value);
@@ -658,6 +671,11 @@ class TColumnXo : public TCollectionItem {
   TGetColCellParamsEventXo FOnGetCellParams;
   std::unique_ptr<TColumnFooterXo> FFooter;
   std::unique_ptr<TColumnFootersXo> FFooters;
+  Integer FPanelLine = 0;
+  Integer FPanelLineCount = 1;
+  TRect FPanelCell;
+  Integer FPanelDataLeft = 0;
+  Integer FPanelDataWidth = 0;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;
@@ -904,6 +922,76 @@ class TColumnsXoPropertyInterceptor : public TStoragePropertyInterceptor {
   TDBGridColumnsXo* Columns() const { return static_cast<TDBGridColumnsXo*>(Target()); }
   AnsiString ColumnsIndex() const;
   void SetColumnsIndex(const AnsiString& value);
+};
+
+// --- row panel and row detail panel ----------------------------------------------
+
+enum class TGridRowPanelNavKeysNavigationTypeXo { rpntRowToRowXo, rpntCellToCellXo };
+using enum TGridRowPanelNavKeysNavigationTypeXo;
+enum class TGridRowPanelTabNavigationTypeXo { rpntUpToDownPriorityXo, rpntLeftToRightPriorityXo };
+using enum TGridRowPanelTabNavigationTypeXo;
+
+// Records shown as panels: every column at a line and a position of its own.
+class TGridRowPanelXo : public TPersistent {
+  RUNTIME_CLASS(TGridRowPanelXo, TPersistent)
+ public:
+  explicit TGridRowPanelXo(TCustomDBGridXo* grid) : FGrid(grid) {}
+  void Assign(TPersistent* source) override;
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  TGridRowPanelNavKeysNavigationTypeXo NavKeysNavigationType = rpntRowToRowXo;
+  TGridRowPanelTabNavigationTypeXo TabNavigationType = rpntUpToDownPriorityXo;
+  // The size of the last layout.
+  Integer Width() const { return FWidth; }
+  Integer Height() const { return FHeight; }
+
+ private:
+  friend class TCustomDBGridXo;
+  TCustomDBGridXo* FGrid;
+  bool FActive = false;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+};
+
+using TDBGridXoRowDetailPanelShowEvent =
+    std::function<void(TCustomDBGridXo* sender, bool& canShow)>;
+using TDBGridXoRowDetailPanelHideEvent =
+    std::function<void(TCustomDBGridXo* sender, bool& canHide)>;
+
+// A panel that opens below the current row.
+class TRowDetailPanelXo : public TPersistent {
+  RUNTIME_CLASS(TRowDetailPanelXo, TPersistent)
+ public:
+  explicit TRowDetailPanelXo(TCustomDBGridXo* grid);
+  void Assign(TPersistent* source) override;
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  // 0: to the right edge of the cells.
+  Integer Width() const { return FWidth; }
+  void SetWidth(Integer value);
+  // 0: to the bottom of the client area.
+  Integer Height() const { return FHeight; }
+  void SetHeight(Integer value);
+  // The grid's Color with ParentColor.
+  TColor GetColor() const;
+  void SetColor(TColor value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
+  bool Shown() const { return FShown; }
+  // Opens or closes the panel with the consent of the grid's events.
+  void SetShown(bool value);
+  // Where the open panel lies in the grid's client area; empty while it
+  // does not show.
+  TRect PanelRect() const;
+
+ private:
+  TCustomDBGridXo* FGrid;
+  bool FActive = false;
+  Integer FWidth = 0;
+  Integer FHeight = 120;
+  TColor FColor;
+  bool FParentColor = false;
+  bool FShown = false;
 };
 
 // --- scroll bars -------------------------------------------------------------
@@ -1371,6 +1459,27 @@ class TCustomDBGridXo : public TCustomGridXo {
   Integer GetDataTextWidth(TColumnXo* column);
   Integer GetFooterTextWidth(TColumnXo* column);
 
+  // --- row panel and row detail panel ----------------------------------------------
+  TGridRowPanelXo* RowPanel() const { return FRowPanel.get(); }
+  void SetRowPanel(TGridRowPanelXo* value) { FRowPanel->Assign(value); }
+  TRowDetailPanelXo* RowDetailPanel() const { return FRowDetailPanel.get(); }
+  void SetRowDetailPanel(TRowDetailPanelXo* value) { FRowDetailPanel->Assign(value); }
+  TDBGridXoRowDetailPanelShowEvent OnRowDetailPanelShow;
+  TDBGridXoRowDetailPanelHideEvent OnRowDetailPanelHide;
+  std::function<void(TCustomDBGridXo* sender, bool& rowHaveDetailPanel)> OnCheckRowHaveDetailPanel;
+  // Places every column's cell in the panel; sizes the panel.
+  void CalcRowPanelLayout();
+  // Distributes the available width over the fitting columns of each line.
+  void FitRowPanelWidths(Integer available);
+  // Orders the columns by their place in the panel.
+  void ReorderColumnsByPanelPosition();
+  // The column whose cell (useCell) or data area lies under a point of the
+  // panel, or nullptr.
+  TColumnXo* FindPanelColumnAt(TPoint point, bool useCell) const;
+  TColumnXo* FindPanelColumnRectAt(TPoint point, TRect& rect, bool withLines) const;
+  Integer CurrentPanelColumn() const { return FCurrentPanelColumn; }
+  void SetCurrentPanelColumn(Integer index);
+
   // --- data grouping ----------------------------------------------------------------
   TGridDataGroupsXo* DataGrouping() const { return FDataGrouping.get(); }
   void SetDataGrouping(TGridDataGroupsXo* value) { FDataGrouping->Assign(value); }
@@ -1581,6 +1690,12 @@ class TCustomDBGridXo : public TCustomGridXo {
 
   // Data grouping
   std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
+
+  // Row panel and row detail panel
+  friend class TRowDetailPanelXo;
+  std::unique_ptr<TGridRowPanelXo> FRowPanel;
+  std::unique_ptr<TRowDetailPanelXo> FRowDetailPanel;
+  Integer FCurrentPanelColumn = 0;
 
   // Multi-line titles
   void BuildMultiTitle();
