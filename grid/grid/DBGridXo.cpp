@@ -58,6 +58,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FCenter = GridCenter();
   FCenter->AttachGrid(this);
   SetScrollBars(ssHorizontal);
+  // The data grid paints every cell whole, frames and focus included.
+  SetDefaultCellDrawing(false);
   SetGridOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing,
                   goColMoving, goEditing, goTabs, goExtendVertLines});
   FColumnDefValues = CreateColumnDefValues();

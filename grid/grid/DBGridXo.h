@@ -1528,6 +1528,9 @@ class TCustomDBGridXo : public TCustomGridXo {
                              TColor& background);
   void DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell, TColCellParamsXo* params,
                             const TRect& rect, TColumnXo* column);
+  // The plus (closed) or minus (open) button of a row with a detail panel;
+  // answers the width it takes.
+  virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
   bool PaintDataCellBackground(TGridCoord areaCell, TGridCoord cell, TColCellParamsXo* params,
                                const TRect& rect, bool is3D, bool themed, bool highlighted);
 

@@ -345,6 +345,18 @@ void TCustomDBGridXo::PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaC
   params->Background = background;
   column->GetColCellParams(false, params);
 
+  bool hasDetail = FRowDetailPanel->Active();
+  if (OnCheckRowHaveDetailPanel)
+    OnCheckRowHaveDetailPanel(this, hasDetail);
+  if (FRowDetailPanel->Active() && !FVisibleColumns.empty() && FVisibleColumns.front() == column) {
+    if (hasDetail) {
+      rect.Left += PaintRowDetailButton(dataCol, dataRow, rect);
+    } else {
+      canvas->FillRect(Rect(rect.Left, rect.Top, rect.Left + 18, rect.Bottom));
+      rect.Left += 18;
+    }
+  }
+
   const TGridCoord cell{aCol, aRow};
   bool processed = false;
   if (OnAdvDrawDataCell)
@@ -363,6 +375,24 @@ void TCustomDBGridXo::PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaC
       canvas->Brush()->SetStyle(bsSolid);
     }
   }
+}
+
+Integer TCustomDBGridXo::PaintRowDetailButton(Integer, Integer dataRow, const TRect& rect) {
+  if (!FRowDetailPanel->Active())
+    return 0;
+  TCanvas* canvas = Canvas();
+  const TColor saved = canvas->Brush()->Color();
+  const TRect button = Rect(rect.Left, rect.Top, rect.Left + 18, rect.Bottom);
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(button);
+  // While a cell paints, its record is the link's active one: the grid's
+  // current row tells the current record.
+  const bool open = FRowDetailPanel->Shown() && GetTopDataOffset() + dataRow == Row();
+  const bool parity = DefaultRowHeight() % 2 == 1 && TopRow() % 2 == 1;
+  DrawTreeElement(canvas, button, open ? tekMinusSingle : tekPlusSingle, parity, 1.0, 1.0,
+                  IsRightToLeft(), true);
+  canvas->Brush()->SetColor(saved);
+  return 18;
 }
 
 bool TCustomDBGridXo::PaintDataCellBackground(TGridCoord, TGridCoord cell, TColCellParamsXo* params,
@@ -483,7 +513,7 @@ void TCustomDBGridXo::DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell,
         const bool wordWrap = column->WordWrap() && FRowsHoldSeveralLines;
         WriteCellText(column, canvas, 0, 0, column->EndEllipsis(), wordWrap, column->Layout(),
                       params->Alignment, params->Text, marginY, marginX, !filled, textRect);
-        if (IncSearchRunning() && params->State.Contains(gdFocused) && IsCurrentDataRow(dataRow) &&
+        if (IncSearchRunning() && params->State.Contains(gdFocused) && cell.Y == Row() &&
             (FOptions.Contains(dgRowSelect)
                  ? !FVisibleColumns.empty() && FVisibleColumns.front() == column
                  : cell.X == Col()) &&
@@ -587,9 +617,8 @@ void TCustomDBGridXo::DrawRequiredMark(TColumnXo* column, const TColCellParamsXo
                                        const TRect& content) {
   const TField* field = column->Field();
   const TDataSet* dataSet = FDataLink->DataSet();
-  bool drawState = column->HighlightRequired() && field && dataSet &&
-                   IsCurrentDataRow(params->Row - GetTopDataOffset()) && IsEditingState(dataSet) &&
-                   field->Required() && field->IsNull();
+  bool drawState = column->HighlightRequired() && field && dataSet && params->Row == Row() &&
+                   IsEditingState(dataSet) && field->Required() && field->IsNull();
   if (column->OnCheckDrawRequiredState)
     column->OnCheckDrawRequiredState(this, params->Text, drawState);
   if (!drawState)

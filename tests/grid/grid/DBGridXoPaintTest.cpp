@@ -202,6 +202,12 @@ TEST_F(DBGridPaintTest, DuplicatesAreHiddenAndTheirLinesTakeTheColumnColour) {
 }
 
 TEST_F(DBGridPaintTest, RequiredEmptyFieldGetsARedMarkWhileEditing) {
+  // Another record without a note is not the one being edited.
+  Data->MoveBy(2);
+  Data->Edit();
+  Data->FieldByName("NOTE")->Clear();
+  Data->Post();
+  Data->First();
   Data->FieldByName("NOTE")->SetRequired(true);
   Column(3)->SetHighlightRequired(true);
   Data->Edit();
@@ -211,6 +217,7 @@ TEST_F(DBGridPaintTest, RequiredEmptyFieldGetsARedMarkWhileEditing) {
   EXPECT_GT(PixelsOf(image, Rect(r.Left, r.Bottom - 3, r.Right, r.Bottom), clRed), 10);
   // Not on other rows, and no more once the value is there.
   EXPECT_EQ(PixelsOf(image, DataCell(3, 1), clRed), 0);
+  EXPECT_EQ(PixelsOf(image, DataCell(3, 2), clRed), 0);
   Data->FieldByName("NOTE")->SetAsString("есть"_a);
   image = Render();
   EXPECT_EQ(PixelsOf(image, r, clRed), 0);
@@ -267,6 +274,35 @@ TEST_F(DBGridPaintTest, EditButtonsAreFadedOutsideTheFocusedCell) {
   name->PickList()->Add("Аренда"_a);
   EXPECT_TRUE(Grid->GetCellButtonStyle(name, style));
   EXPECT_EQ(style, ebsDropDownXo);
+}
+
+TEST_F(DBGridPaintTest, DetailButtonsOpenOnlyOnTheCurrentRow) {
+  Grid->RowDetailPanel()->SetActive(true);
+  Grid->OnCheckRowHaveDetailPanel = [&](TCustomDBGridXo*, bool& has) {
+    has = Data->FieldByName("NAME")->AsString() != "Связь"_a;
+  };
+  auto strip = [&](Integer dataRow) {
+    const TRect r = DataCell(0, dataRow);
+    return Rect(r.Left, r.Top, r.Left + 18, r.Bottom);
+  };
+  auto pixels = [](const QImage& image, const TRect& r) {
+    return image.copy(r.Left, r.Top, r.Width(), r.Height());
+  };
+  QImage image = Render();
+  SavePng(image, "dbgrid-detail.png");
+  EXPECT_GT(DarkPixels(image, strip(0)), 5);
+  EXPECT_EQ(pixels(image, strip(0)), pixels(image, strip(1)));
+  // A row without a panel keeps an empty strip.
+  EXPECT_EQ(DarkPixels(image, strip(2)), 0);
+  // Opened: minus on the current row only.
+  Grid->RowDetailPanel()->SetShown(true);
+  image = Render();
+  EXPECT_NE(pixels(image, strip(0)), pixels(image, strip(1)));
+  EXPECT_LT(DarkPixels(image, strip(0)), DarkPixels(image, strip(1)));
+  // The cell text starts after the button.
+  EXPECT_EQ(
+      DarkPixels(image, Rect(strip(1).Right, strip(1).Top, strip(1).Right + 2, strip(1).Bottom)),
+      0);
 }
 
 TEST_F(DBGridPaintTest, EmptyDataNoticeShowsOnlyForAnOpenEmptyDataset) {
