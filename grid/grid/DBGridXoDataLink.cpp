@@ -276,6 +276,10 @@ void TCustomDBGridXo::ScrollRows(Integer distance, const TRect&) {
                        SW_INVALIDATE);
         if (FIndicatorOffset > 0)
           InvalidateCell(0, Row());
+        InvalidateIndicatorRow();
+        // The first shown record may now repeat the one above it.
+        if (AnyColumnHidesDuplicates())
+          InvalidateRow(GetTopDataOffset());
       },
       [&] {
         if (showEditorAfter && FDataLink->Active())

@@ -299,6 +299,10 @@ void TCustomDBGridXo::Dispatch(TMessage& message) {
     case WM_SIZE:
       WMSize(message);
       return;
+    case WM_ERASEBKGND:
+      // The cells and the empty areas paint every pixel.
+      message.Result = 1;
+      return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       // Whole selected rows show the focus in their every cell.

@@ -175,6 +175,20 @@ TEST_F(DBGridTitlesTest, BandCaptionIsPaintedOverBothCells) {
   EXPECT_GT(DarkPixels(image, Rect(right.Left, bandBottom, right.Right, right.Bottom)), 10);
 }
 
+TEST_F(DBGridTitlesTest, ThemedTitlesKeepTheirCaptionsAndBands) {
+  SetThemesEnabled(true);
+  Grid->SetUseMultiTitle(true);
+  Titles({"Поступления|Наличные"_a, "Поступления|Безнал"_a, "Прочее"_a});
+  const QImage image = Render();
+  image.save(QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/dbgrid-themed.png"));
+  const TRect left = Grid->CellRect(1, 0);
+  const TRect right = Grid->CellRect(2, 0);
+  const Integer bandBottom = left.Top + Grid->HeadTree()->Child->Height;
+  EXPECT_GT(DarkPixels(image, Rect(left.Left, left.Top, right.Right, bandBottom)), 30);
+  EXPECT_GT(DarkPixels(image, Rect(left.Left, bandBottom, left.Right, left.Bottom)), 10);
+  EXPECT_GT(DarkPixels(image, Grid->CellRect(3, 0)), 10);
+}
+
 TEST_F(DBGridTitlesTest, SortMarkersShowTheirIndexWhenSeveral) {
   Titles({"Дата"_a, "Сумма"_a});
   Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghMultiSortMarking});
