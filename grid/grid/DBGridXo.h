@@ -1410,16 +1410,19 @@ class TCustomDBGridXo : public TCustomGridXo {
 
   // What painting asks of the interaction side (focus, selection, the
   // incremental search and title presses); the answers here are those of
-  // an empty selection and an idle grid.
-  virtual bool HasGridFocus() const;
+  // an empty selection and an idle grid. The selection, search and mouse
+  // code of the grid gives the real answers under the same names.
+  bool HasGridFocus() const;
   virtual bool SelectionIsEmpty() const { return true; }
   virtual bool SelectionIsAll() const { return false; }
-  virtual bool IsCellInSelection(Integer, const TBookmark&) const { return false; }
-  virtual bool IsDataCellSelected(Integer, Integer, Integer, Integer) const { return false; }
-  virtual bool IncSearchRunning() const { return false; }
-  virtual AnsiString IncSearchText() const { return AnsiString(); }
-  virtual bool IsTitlePressed(Integer) const { return false; }
-  virtual bool IsIndicatorTitlePressed() const { return false; }
+  bool IsCellInSelection(Integer, const TBookmarkStr&) const { return false; }
+  virtual bool IsDataCellSelected(Integer, Integer, const TBookmarkStr&, Integer) const {
+    return false;
+  }
+  bool IncSearching() const { return false; }
+  const AnsiString& IncSearchText() const;
+  Integer PressedTitleCol() const { return -1; }
+  bool IndicatorTitlePressed() const { return false; }
   // The columns of a column or whole-grid selection, for width fitting.
   virtual void GetSelectedColumns(TColumnsXoList&) const {}
 

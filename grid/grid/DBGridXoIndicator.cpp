@@ -97,7 +97,7 @@ void TCustomDBGridXo::PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord 
     if (allSelected)
       highlighted = GetFixedCellHighlight(aCol, aRow, canvas->Font(), color, true, state, areaCell,
                                           dataRow, dataCol);
-    const bool pressed = IsIndicatorTitlePressed();
+    const bool pressed = IndicatorTitlePressed();
     background(pressed, !themed);
     if (FIndicatorTitle->ShowDropDownSign) {
       const Integer p = pressed ? 1 : 0;
@@ -129,9 +129,9 @@ void TCustomDBGridXo::PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord 
     if (FOptions.Contains(dgIndicator) && current) {
       TIndicatorKindXo kind = TIndicatorKindXo::ikArrow;
       if (dataSet->State() == dsBrowse)
-        kind = selected             ? TIndicatorKindXo::ikWhiteArrow
-               : IncSearchRunning() ? TIndicatorKindXo::ikSearchArrow
-                                    : TIndicatorKindXo::ikArrow;
+        kind = selected         ? TIndicatorKindXo::ikWhiteArrow
+               : IncSearching() ? TIndicatorKindXo::ikSearchArrow
+                                : TIndicatorKindXo::ikArrow;
       else if (dataSet->State() == dsEdit)
         kind = TIndicatorKindXo::ikEdit;
       else if (dataSet->State() == dsInsert)
@@ -184,7 +184,7 @@ void TCustomDBGridXo::PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord 
   }
   if (is3D && !themed)
     DrawCellFrame(canvas, rect, !(Flat() && ThemesEnabled()), true,
-                  highlighted || (aRow < GetTitleRows() && IsIndicatorTitlePressed()), false);
+                  highlighted || (aRow < GetTitleRows() && IndicatorTitlePressed()), false);
 }
 
 void TCustomDBGridXo::DrawIndicatorImage(Integer, Integer, const TRect& rect, Integer dx,

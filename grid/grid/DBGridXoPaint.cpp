@@ -91,6 +91,11 @@ bool TCustomDBGridXo::AnyColumnHidesDuplicates() const {
   return false;
 }
 
+const AnsiString& TCustomDBGridXo::IncSearchText() const {
+  static const AnsiString none;
+  return none;
+}
+
 bool TCustomDBGridXo::HasGridFocus() const {
   if (Focused())
     return true;
@@ -513,7 +518,7 @@ void TCustomDBGridXo::DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell,
         const bool wordWrap = column->WordWrap() && FRowsHoldSeveralLines;
         WriteCellText(column, canvas, 0, 0, column->EndEllipsis(), wordWrap, column->Layout(),
                       params->Alignment, params->Text, marginY, marginX, !filled, textRect);
-        if (IncSearchRunning() && params->State.Contains(gdFocused) && cell.Y == Row() &&
+        if (IncSearching() && params->State.Contains(gdFocused) && cell.Y == Row() &&
             (FOptions.Contains(dgRowSelect)
                  ? !FVisibleColumns.empty() && FVisibleColumns.front() == column
                  : cell.X == Col()) &&
@@ -713,7 +718,7 @@ void TCustomDBGridXo::PaintFooterCell(Integer aCol, Integer aRow, TGridCoord are
   AnsiString text;
   GetFooterValue(footerIndex, column, text);
   GetFooterParams(dataCol, footerIndex, column, canvas->Font(), background, alignment, state, text);
-  const bool selected = IsDataCellSelected(aCol, aRow, 0, dataCol);
+  const bool selected = IsDataCellSelected(aCol, aRow, TBookmarkStr(), dataCol);
   const bool highlighted = GetFixedCellHighlight(aCol, aRow, canvas->Font(), background, selected,
                                                  state, areaCell, footerIndex, dataCol);
   canvas->Brush()->SetColor(background);

@@ -343,7 +343,7 @@ void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord area
       DrawCellFrame(canvas, rect, !(Flat() && ThemesEnabled()), true, false, false);
     return;
   }
-  const bool pressed = IsTitlePressed(dataCol) && GridState() == gsNormal;
+  const bool pressed = PressedTitleCol() == dataCol && GridState() == gsNormal;
   TRect cell = rect;
   THeadTreeNode* leaf = IsMultiTitleActive() ? LeafOfColumn(dataCol) : nullptr;
   if (leaf && FOptions.Contains(dgColLines)) {
@@ -367,7 +367,7 @@ void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord area
   canvas->Font()->Assign(column->Title()->Font());
   if (column->Field() && OnGetBtnParams)
     OnGetBtnParams(this, column, canvas->Font(), color, s.SortMarker, pressed);
-  s.Selected = IsDataCellSelected(aCol, aRow, 0, dataCol);
+  s.Selected = IsDataCellSelected(aCol, aRow, TBookmarkStr(), dataCol);
   s.Highlighted = GetFixedCellHighlight(aCol, aRow, canvas->Font(), color, s.Selected, state,
                                         areaCell, dataRow, dataCol);
   s.MultiLine = FUseMultiTitle || FTitleHeight != 0 || FTitleLines != 0;
