@@ -491,7 +491,7 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
         (*FColumns)[i]->SetPopupMenu(nullptr);
   for (TDBGridXoScrollBar* bar : {FHorzScrollBar.get(), FVertScrollBar.get()})
     if (bar && bar->ExtScrollBar() == component)
-      bar->SetExtScrollBar(nullptr);
+      bar->ExtScrollBarDestroyed();
   if (component == FTitleImages)
     FTitleImages = nullptr;
   if (FColumns)

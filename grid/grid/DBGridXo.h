@@ -1023,6 +1023,9 @@ class TDBGridXoScrollBar : public TPersistent {
   // window's own bar of this kind.
   bool IsScrollBarShowing() const;
   bool IsScrollNeeded() const;
+  // The external bar is being destroyed: it is dropped without being
+  // touched.
+  void ExtScrollBarDestroyed();
 
  protected:
   virtual void SmoothStepChanged() {}

@@ -94,6 +94,21 @@ void TDBGridXoScrollBar::SetExtScrollBar(TScrollBar* value) {
   }
 }
 
+void TDBGridXoScrollBar::ExtScrollBarDestroyed() {
+  if (!FExtScrollBar)
+    return;
+  auto found = HookedBars().find(FExtScrollBar);
+  if (found != HookedBars().end() && found->second == this)
+    HookedBars().erase(found);
+  FExtScrollBar = nullptr;
+  FOldBarWindowProc = nullptr;
+  if (FGrid->IsDestroying() || !FGrid->HandleAllocated())
+    return;
+  if (FKind == sbVertical)
+    FGrid->UpdateVertScrollBar();
+  FGrid->LayoutChanged();
+}
+
 void TDBGridXoScrollBar::SetVisibleMode(TScrollBarVisibleModeXo value) {
   if (value == FVisibleMode)
     return;
