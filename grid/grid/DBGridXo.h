@@ -1489,6 +1489,10 @@ class TCustomDBGridXo : public TCustomGridXo {
   // --- data grouping ----------------------------------------------------------------
   TGridDataGroupsXo* DataGrouping() const { return FDataGrouping.get(); }
   void SetDataGrouping(TGridDataGroupsXo* value) { FDataGrouping->Assign(value); }
+  // Places the buttons of the active levels in the group panel.
+  void LayoutGroupPanel();
+  // Gives the group panel its height above the titles (0 while hidden).
+  void UpdateGroupPanelHeight();
 
   // --- empty-data information -------------------------------------------------
   TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
@@ -1552,6 +1556,9 @@ class TCustomDBGridXo : public TCustomGridXo {
   void UpdateHotTrackInfo(Integer x, Integer y) override;
   void GetCellBorderLines(Integer aCol, Integer aRow, TGridCellBorderTypeXo borderType, bool& draw,
                           TColor& color, bool& extend) override;
+
+  // --- group panel -------------------------------------------------------------------
+  void DrawOutBoundaryTop(const TRect& rect) override;
 
   // --- multi-line titles -----------------------------------------------------------
   virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
@@ -1675,7 +1682,21 @@ class TCustomDBGridXo : public TCustomGridXo {
   std::unique_ptr<TGridEmptyDataInfoXo> FEmptyDataInfo;
 
   // Cell painting
-  struct TTitlePaintStateXo;
+  // What the title painter is told of one title cell.
+  struct TTitlePaintStateXo {
+    bool Pressed = false;
+    bool MultiLine = false;
+    bool Highlighted = false;
+    TTextOrientationXo Orientation = tohHorizontal;
+    bool Is3D = false;
+    bool Themed = false;
+    AnsiString Caption;
+    TColor Color = clBtnFace;
+    bool Selected = false;
+    TSortMarkerXo SortMarker = smNoneXo;
+    bool ShowSortIndex = true;
+    TFont* Font = nullptr;
+  };
   void PaintColumnTitle(TColumnXo* column, const TRect& rect, const TTitlePaintStateXo& s,
                         TGridDrawState state);
   void DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params, const TRect& content);
@@ -1699,6 +1720,9 @@ class TCustomDBGridXo : public TCustomGridXo {
 
   // Data grouping
   std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
+  void PaintGroupPanelItem(const TRect& rect, TGridDataGroupLevelXo* level);
+  // The width of "o" and two thirds of it: the panel's spacing.
+  void GroupPanelSpacing(Integer& w, Integer& k);
 
   // Row panel and row detail panel
   friend class TRowDetailPanelXo;

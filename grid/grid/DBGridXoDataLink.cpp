@@ -363,6 +363,7 @@ void TCustomDBGridXo::CreateWnd() {
     UpdateActive();
   }
   UpdateVertScrollBar();
+  UpdateGroupPanelHeight();
 }
 
 void TCustomDBGridXo::DoExit() {

@@ -511,7 +511,7 @@ void TGridDataGroupsXo::Assign(TPersistent* source) {
   }
   SetActive(other->Active());
   FGroupLevels->Assign(other->GroupLevels());
-  FGroupPanelVisible = other->FGroupPanelVisible;
+  SetGroupPanelVisible(other->FGroupPanelVisible);
 }
 
 void TGridDataGroupsXo::SetActive(bool value) {
@@ -520,7 +520,15 @@ void TGridDataGroupsXo::SetActive(bool value) {
   FActive = value;
   if (IsGroupingWorking())
     GroupingStructChanged();
+  FGrid->UpdateGroupPanelHeight();
   FGrid->Invalidate();
+}
+
+void TGridDataGroupsXo::SetGroupPanelVisible(bool value) {
+  if (value == FGroupPanelVisible)
+    return;
+  FGroupPanelVisible = value;
+  FGrid->UpdateGroupPanelHeight();
 }
 
 TColor TGridDataGroupsXo::Color() const {
@@ -606,6 +614,7 @@ void TGridDataGroupsXo::CheckActiveLevelsChanged() {
 void TGridDataGroupsXo::GroupingStructChanged() {
   if (IsGroupingWorking())
     FTree->Rebuild(MemTable());
+  FGrid->UpdateGroupPanelHeight();
   FGrid->Invalidate();
 }
 

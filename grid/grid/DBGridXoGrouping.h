@@ -144,6 +144,8 @@ class TGridDataGroupLevelXo : public TCollectionItem {
   virtual void GetGroupRowText(TGroupDataTreeNodeXo* node, AnsiString& text);
   // Kept while the grid loads; resolved afterwards.
   const AnsiString& PendingColumnName() const { return FPendingColumnName; }
+  // The level's button in the group panel, in client coordinates.
+  TRect PanelRect;
 
  protected:
   void LevelChanged();
@@ -196,7 +198,7 @@ class TGridDataGroupsXo : public TPersistent {
   bool DefaultStateExpanded = false;
   TGridDataGroupLevelsXo* GroupLevels() const { return FGroupLevels.get(); }
   bool GroupPanelVisible() const { return FGroupPanelVisible; }
-  void SetGroupPanelVisible(bool value) { FGroupPanelVisible = value; }
+  void SetGroupPanelVisible(bool value);
   // The grid's Color while ParentColor.
   TColor Color() const;
   void SetColor(TColor value);

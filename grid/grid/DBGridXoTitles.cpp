@@ -307,21 +307,6 @@ void TCustomDBGridXo::BuildMultiTitle() {
 // ---------------------------------------------------------------------------
 // Painting titles
 
-struct TCustomDBGridXo::TTitlePaintStateXo {
-  bool Pressed = false;
-  bool MultiLine = false;
-  bool Highlighted = false;
-  TTextOrientationXo Orientation = tohHorizontal;
-  bool Is3D = false;
-  bool Themed = false;
-  AnsiString Caption;
-  TColor Color = clBtnFace;
-  bool Selected = false;
-  TSortMarkerXo SortMarker = smNoneXo;
-  bool ShowSortIndex = true;
-  TFont* Font = nullptr;
-};
-
 void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell,
                                      TGridDrawState state, const TRect& rect, Integer dataRow,
                                      Integer dataCol) {

@@ -3,6 +3,7 @@
 // upkeep as records change.
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoGrouping.h"
+#include "platform/ui/WidgetBridge.h"
 
 namespace {
 
@@ -140,6 +141,47 @@ TEST_F(DBGridGroupingTest, ChangedAndDeletedRecordsMoveBetweenGroups) {
   Grid->Columns()->Clear();
   Grid->Columns()->Add()->SetFieldName("CITY");
   EXPECT_FALSE(Grouping()->IsGroupingWorking());
+}
+
+TEST_F(DBGridGroupingTest, GroupPanelShowsAHintOrAStaircaseOfLevels) {
+  Grouping()->SetGroupPanelVisible(true);
+  const Integer hintHeight = Grid->OutBoundaryData()->TopIndent();
+  ASSERT_GT(hintHeight, 0);
+  // The titles move below the panel.
+  EXPECT_EQ(Grid->CellRect(1, 0).Top, hintHeight);
+  HWND handle = Grid->Handle();
+  Grid->Invalidate();
+  handle->PaintNow();
+  QImage image = handle->Backing().copy(handle->ClientRectInWidget());
+  auto dark = [&](const TRect& r) {
+    int count = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (QColor(image.pixel(x, y)).lightness() < 140)
+          ++count;
+    return count;
+  };
+  EXPECT_GT(dark(Rect(0, 0, 300, hintHeight - 1)), 20);
+
+  AddLevel("CLIENT");
+  AddLevel("CITY");
+  Grouping()->SetActive(true);
+  TGridDataGroupLevelXo* first = Grouping()->GetActiveLevel(0);
+  TGridDataGroupLevelXo* second = Grouping()->GetActiveLevel(1);
+  // A descending staircase: the second button starts right of the first,
+  // half a button lower.
+  EXPECT_GT(second->PanelRect.Left, first->PanelRect.Right);
+  EXPECT_EQ(second->PanelRect.Top - first->PanelRect.Top, first->PanelRect.Height() / 2);
+  EXPECT_EQ(Grid->OutBoundaryData()->TopIndent(), second->PanelRect.Bottom + 5);
+  Grid->Invalidate();
+  handle->PaintNow();
+  image = handle->Backing().copy(handle->ClientRectInWidget());
+  image.save(QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/dbgrid-group-panel.png"));
+  EXPECT_GT(dark(first->PanelRect), 10);
+  EXPECT_GT(dark(second->PanelRect), 10);
+
+  Grouping()->SetGroupPanelVisible(false);
+  EXPECT_EQ(Grid->OutBoundaryData()->TopIndent(), 0);
 }
 
 TEST_F(DBGridGroupingTest, InsertPositionsByBinarySearch) {
