@@ -59,6 +59,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FCenter = GridCenter();
   FCenter->AttachGrid(this);
   SetScrollBars(ssHorizontal);
+  // The data grid paints every cell whole, frames and focus included.
+  SetDefaultCellDrawing(false);
   SetGridOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing,
                   goColMoving, goEditing, goTabs, goExtendVertLines});
   FColumnDefValues = CreateColumnDefValues();
@@ -66,6 +68,25 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   SetRowCount(2);
   SetColCount(2);
   FDataLink = std::make_unique<TGridDataLinkXo>(this);
+  FHorzScrollBar = CreateScrollBar(sbHorizontal);
+  FVertScrollBar = CreateScrollBar(sbVertical);
+  FSumList = std::make_unique<TDBGridXoSumList>(this);
+  FSumList->SumListChanged = [this](TObject*) { InvalidateFooterRows(); };
+  FSumList->OnRecalcAll = [this](TObject*) {
+    if (OnSumListRecalcAll)
+      OnSumListRecalcAll(FSumList.get());
+  };
+  FSumList->OnAfterRecalcAll = [this](TObject*) {
+    if (OnSumListAfterRecalcAll)
+      OnSumListAfterRecalcAll(FSumList.get());
+  };
+  FEmptyDataInfo = std::make_unique<TGridEmptyDataInfoXo>(this);
+  FCellParams = std::make_unique<TColCellParamsXo>();
+  FScratchFont = std::make_unique<TFont>();
+  FHeadTree = std::make_unique<THeadTreeNode>("Root", 0, 10);
+  FDataGrouping = std::make_unique<TDBGridXoDataGroupsXo>(this);
+  FRowPanel = std::make_unique<TGridRowPanelXo>(this);
+  FRowDetailPanel = std::make_unique<TRowDetailPanelXo>(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -81,9 +102,11 @@ TCustomDBGridXo::~TCustomDBGridXo() {
   if (FCenter)
     FCenter->DetachGrid(this);
   FDataLink->SetDataSource(nullptr);
+  FSumList->BindDataSet(nullptr);
   // The collection must not report its items' removal to a grid that goes.
   FVisibleColumns.clear();
   FSortMarkedColumns.clear();
+  FDataGrouping.reset();
   FColumns.reset();
 }
 
@@ -282,8 +305,7 @@ void TCustomDBGridXo::SetFooterColor(TColor value) {
 }
 
 void TCustomDBGridXo::SetFooterRowCount(Integer value) {
-  value = std::max(value, 0);
-  if (FFooterRowCount == value)
+  if (value < 0 || FFooterRowCount == value)
     return;
   FFooterRowCount = value;
   LayoutChanged();
@@ -455,6 +477,7 @@ void TCustomDBGridXo::Loaded() {
       });
     RebuildSortMarkedColumns();
   }
+  FDataGrouping->ResolveColumnNames();
   LayoutChanged();
   DeferLayout();
 }
@@ -467,6 +490,15 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
     for (Integer i = 0; i < FColumns->Count(); ++i)
       if ((*FColumns)[i]->PopupMenu() == component)
         (*FColumns)[i]->SetPopupMenu(nullptr);
+  for (TDBGridXoScrollBar* bar : {FHorzScrollBar.get(), FVertScrollBar.get()})
+    if (bar && bar->ExtScrollBar() == component)
+      bar->ExtScrollBarDestroyed();
+  if (component == FTitleImages)
+    FTitleImages = nullptr;
+  if (FColumns)
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if ((*FColumns)[i]->ImageList() == component)
+        (*FColumns)[i]->FImageList = nullptr;
   if (FDataLink && component == DataSource()) {
     SetDataSource(nullptr);
     return;

@@ -9,13 +9,20 @@
 #include <vector>
 
 #include "grid/editors/BMListXo.h"
+#include "grid/editors/ButtonPainting.h"
 #include "grid/editors/DropDownListsXo.h"
+#include "grid/editors/EditButtonsXo.h"
+#include "grid/editors/PropFilerXo.h"
+#include "grid/grid/DBGridXoGrouping.h"
+#include "grid/grid/DBSumList.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/Themes.h"
 
 class TCustomDBGridXo;
 class TDBGridXoCenter;
@@ -280,46 +287,153 @@ class TSTColumnFilterXo : public TPersistent {
   AnsiString FKeyField;
 };
 
-// --- Footers and cell parameters, as the exchange formats read them ----------
-// (a minimal form: the footer painting and aggregates fill them out)
+// --- cell parameters ------------------------------------------------------------
+
+// The parameters of one data cell: filled by the grid before the cell is
+// painted (or its value read) and handed to the cell events.
+class TColCellParamsXo : public TObject {
+  RUNTIME_CLASS(TColCellParamsXo, TObject)
+ public:
+  TAlignment Alignment = taLeftJustify;
+  bool BlankCell = false;
+  TColor Background = clWindow;
+  bool KeepBackground = false;
+  TCheckBoxState CheckboxState = TCheckBoxState::cbUnchecked;
+  Integer Col = 0;
+  TFont* Font = nullptr;
+  Integer ImageIndex = -1;
+  bool ReadOnly = false;
+  Integer Row = 0;
+  TGridDrawState State;
+  AnsiString Text;
+  bool TextEditing = true;
+  TRect CellRect;
+};
+
+using TGetColCellParamsEventXo =
+    std::function<void(TObject* sender, bool editMode, TColCellParamsXo* params)>;
+using TDBGridXoAdvDrawColumnDataEvent = std::function<void(
+    TCustomDBGridXo* sender, TGridCoord cell, TGridCoord areaCell, TColumnXo* column,
+    const TRect& rect, TColCellParamsXo* params, bool& processed)>;
+using TOnColumnCheckDrawRequiredStateEventXo =
+    std::function<void(TObject* sender, const AnsiString& text, bool& drawState)>;
+using TColCellUpdateDataEventXo = std::function<void(TObject* sender, AnsiString& text,
+                                                     Variant& value, bool& useText, bool& handled)>;
+using TGetCellXoParamsEvent = std::function<void(TObject* sender, TColumnXo* column, TFont* font,
+                                                 TColor& background, TGridDrawState state)>;
+using TDrawColumnXoCellEvent = std::function<void(
+    TObject* sender, const TRect& rect, Integer dataCol, TColumnXo* column, TGridDrawState state)>;
+using TDrawDataCellEvent =
+    std::function<void(TObject* sender, const TRect& rect, TField* field, TGridDrawState state)>;
+using TGetFooterParamsEvent = std::function<void(
+    TObject* sender, Integer dataCol, Integer row, TColumnXo* column, TFont* font,
+    TColor& background, TAlignment& alignment, TGridDrawState state, AnsiString& text)>;
+using TDrawFooterCellEvent =
+    std::function<void(TObject* sender, Integer dataCol, Integer row, TColumnXo* column,
+                       const TRect& rect, TGridDrawState state)>;
+
+// The field's display text, or its value in Format (numbers and dates;
+// empty for a Null value and for other fields).
+AnsiString FormatFieldText(const TField* field, const AnsiString& format);
+// The lookup dataset is open and the field has a value.
+bool IsLookupValueFound(const TField* field);
+// Text is one of the ";"-separated items of List (trimmed, without case);
+// an empty List holds the empty text, and so does a List ending in ";".
+bool ValueListContains(const AnsiString& list, const AnsiString& text);
+
+// --- footers -----------------------------------------------------------------------
 
 enum class TFooterValueType { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
 using enum TFooterValueType;
 
-// One footer cell of a column.
-class TColumnFooterXo : public TPersistent {
-  RUNTIME_CLASS(TColumnFooterXo, TPersistent)
+enum class TColumnFooterValue { cfvAlignment, cfvFont, cfvColor, cfvToolTips };
+using enum TColumnFooterValue;
+using TColumnFooterValues = TSet<TColumnFooterValue>;
+
+// One footer of a column: nothing, a sum, an average, a count, the value of
+// a field of the current record, or a fixed text.
+class TColumnFooterXo : public TCollectionItem {
+  RUNTIME_CLASS(TColumnFooterXo, TCollectionItem)
  public:
-  TColumnFooterXo();
+  // An item of a column's Footers.
+  explicit TColumnFooterXo(TCollection* collection);
+  // The column's single Footer.
+  explicit TColumnFooterXo(TColumnXo* column);
   ~TColumnFooterXo() override;
-  // The field the footer totals; empty: the column's field.
-  AnsiString FieldName;
-  TFooterValueType ValueType = fvtNon;
-  TAlignment Alignment = taLeftJustify;
-  TColor Color = clWindow;
-  TFont* Font() const { return FFont.get(); }
-  // The text of a static-text footer.
-  AnsiString Value;
+  void Assign(TPersistent* source) override;
+  virtual void RestoreDefaults();
+
+  TColumnXo* Column() const { return FColumn; }
+  TColumnFooterValues AssignedValues() const { return FAssignedValues; }
+  TFooterValueType ValueType() const { return FValueType; }
+  void SetValueType(TFooterValueType value);
+  const AnsiString& FieldName() const { return FFieldName; }
+  void SetFieldName(const AnsiString& value);
+  const AnsiString& Value() const { return FValue; }
+  void SetValue(const AnsiString& value);
+  const AnsiString& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(const AnsiString& value);
+  bool EndEllipsis() const { return FEndEllipsis; }
+  void SetEndEllipsis(bool value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool value);
+  // The column field's alignment until set.
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment value);
+  // The grid's FooterColor until set.
+  TColor Color() const;
+  void SetColor(TColor value);
+  // The grid's FooterFont until set.
+  TFont* Font() const;
+  void SetFont(TFont* value) { FFont->Assign(value); }
+  bool ToolTips() const;
+  void SetToolTips(bool value);
+  // The sum item that feeds a sum, average or count (nullptr otherwise).
+  TDBSum* SumItem() const { return FSumItem; }
+  // Binds, rebinds or drops the sum item for the value type.
+  void UpdateSumItem();
 
  private:
+  void Init();
+  TFont* DefaultFont() const;
+  TCustomDBGridXo* Grid() const;
+  void FontChanged();
+  void Changed(bool allItems);
+  void RebindColumnFooters();
+  void FreeSumItem();
+
+  TColumnXo* FColumn = nullptr;
+  TColumnFooterValues FAssignedValues;
+  TFooterValueType FValueType = fvtNon;
+  AnsiString FFieldName;
+  AnsiString FValue;
+  AnsiString FDisplayFormat;
+  bool FEndEllipsis = false;
+  bool FWordWrap = false;
+  TAlignment FAlignment = taLeftJustify;
+  TColor FColor = clWindow;
+  bool FToolTips = false;
   std::unique_ptr<TFont> FFont;
+  bool FCopyingFont = false;
+  TDBSum* FSumItem = nullptr;
 };
 
-// The parameters of one data cell: what the grid's events and the column
-// may change before the cell is shown or exported.
-class TColCellParamsXo : public TObject {
-  RUNTIME_CLASS(TColCellParamsXo, TObject)
+// The footers of a column, one per footer row.
+class TColumnFootersXo : public TCollection {
+  RUNTIME_CLASS(TColumnFootersXo, TCollection)
  public:
-  Integer Row = -1;
-  Integer Col = -1;
-  TGridDrawState State;
-  TFont* Font = nullptr;
-  TColor Background = clWindow;
-  TAlignment Alignment = taLeftJustify;
-  Integer ImageIndex = -1;
-  AnsiString Text;
-  TCheckBoxState CheckboxState = TCheckBoxState::cbUnchecked;
-  bool ReadOnly = false;
+  explicit TColumnFootersXo(TColumnXo* column);
+  TColumnXo* Column() const { return FColumn; }
+  TColumnFooterXo* Add() { return static_cast<TColumnFooterXo*>(TCollection::Add()); }
+  TColumnFooterXo* operator[](Integer index) const {
+    return static_cast<TColumnFooterXo*>(Items(index));
+  }
+
+ protected:
+  TPersistent* GetOwner() const override;
+
+ private:
+  TColumnXo* FColumn;
 };
 
 // A column of the data grid: binds one field of the grid's dataset to one
@@ -443,28 +557,63 @@ class TColumnXo : public TCollectionItem {
   // field's display text.
   AnsiString GetDisplayText() const;
 
-  // --- Footers and cell values, as the exchange formats read them ---------
+  // --- row panel placement ------------------------------------------------------------
+  // The panel line where the column's cell starts (from 0) and the lines it
+  // spans (at least 1).
+  Integer PanelLine() const { return FPanelLine; }
+  void SetPanelLine(Integer value);
+  Integer PanelLineCount() const { return FPanelLineCount; }
+  void SetPanelLineCount(Integer value);
+  // Where the last row-panel layout put the column's cell, relative to the
+  // panel, and its data area (the cell less a leading group indent).
+  const TRect& PanelCell() const { return FPanelCell; }
+  Integer PanelDataLeft() const { return FPanelDataLeft; }
+  Integer PanelDataWidth() const { return FPanelDataWidth; }
+
+  // --- images, cell events and footers ------------------------------------------
+  TCustomImageList* ImageList() const { return FImageList; }
+  void SetImageList(TCustomImageList* value);
+  const TGetColCellParamsEventXo& OnGetCellParams() const { return FOnGetCellParams; }
+  // Repaints the grid.
+  void SetOnGetCellParams(TGetColCellParamsEventXo value);
+  TDBGridXoAdvDrawColumnDataEvent OnAdvDrawDataCell;
+  TOnColumnCheckDrawRequiredStateEventXo OnCheckDrawRequiredState;
+  TColCellUpdateDataEventXo OnUpdateData;
+  // Runs OnGetCellParams.
+  virtual void GetColCellParams(bool editMode, TColCellParamsXo* params);
+  // Fills params from the column and its value in the current record.
+  void FillColCellParams(TColCellParamsXo* params);
   TColumnFooterXo* Footer() const { return FFooter.get(); }
-  // Footers[i] for the footer rows beyond the first.
-  Integer FooterCount() const { return static_cast<Integer>(FFooters.size()); }
-  TColumnFooterXo* Footers(Integer index) const { return FFooters.at(index).get(); }
-  TColumnFooterXo* AddFooter();
-  // Footers[row] while row is below their count, else Footer.
-  TColumnFooterXo* GetFooterForRow(Integer row) const;
-  // GetDisplayText under its exchange name.
-  AnsiString GetCellDisplayText() const { return GetDisplayText(); }
+  void SetFooter(TColumnFooterXo* value) { FFooter->Assign(value); }
+  TColumnFootersXo* Footers() const { return FFooters.get(); }
+  void SetFooters(TColumnFootersXo* value) { FFooters->Assign(value); }
+  // Footers[row] while there is one, else Footer.
+  TColumnFooterXo* GetUsedFooter(Integer row) const;
+  void RebindFooters();
+
+  // --- column values -----------------------------------------------------------------
+  // The text of the value itself (text export, incremental search).
+  AnsiString GetValueText() const;
   // The field's unformatted text (the display text for key-list and lookup
   // columns); empty without a field.
   AnsiString GetCellEditText() const;
-  TCheckBoxState GetCellCheckboxState() const;
-  // Lets the column complete a cell's parameters.
-  virtual void GetColCellParams(bool editMode, TColCellParamsXo* params);
-  // The grid, its link, the column and the field (every key field of a
-  // lookup) can be modified; tryEdit also puts the link into edit mode.
-  bool CanModifyCell(bool tryEdit);
-  bool AcceptsChar(AnsiChar c) const;
-  // The text without the characters the column does not accept.
-  AnsiString KeepValidChars(const AnsiString& text) const;
+  AnsiString GetEditMaskText() const;
+  Integer GetImageIndex() const;
+  // 0 unchecked, 1 checked, 2 grayed.
+  Integer GetCheckboxState() const;
+  void SetCheckboxState(Integer state);
+  // Steps the value forward (increment 1) or backward.
+  void SetNextFieldValue(long double increment);
+  // Whether the cell can be changed; with tryEdit the dataset goes into
+  // edit state.
+  bool CanModify(bool tryEdit);
+  bool AcceptsKey(char key) const;
+  AnsiString FilterAcceptedChars(const AnsiString& text) const;
+  void UpdateDataValues(const AnsiString& text, const Variant& value, bool useText);
+  bool IsInputColumn() const;
+  bool GetTextEditing();
+  // Fits the width to the title, the data and the footers.
+  void OptimizeWidth();
 
  protected:
   AnsiString GetDisplayName() const override;
@@ -522,9 +671,15 @@ class TColumnXo : public TCollectionItem {
   bool FVisible = true;
   Integer FWidth = 0;
   bool FWordWrap = false;
-  // Footers and cell values
+  TCustomImageList* FImageList = nullptr;
+  TGetColCellParamsEventXo FOnGetCellParams;
   std::unique_ptr<TColumnFooterXo> FFooter;
-  std::vector<std::unique_ptr<TColumnFooterXo>> FFooters;
+  std::unique_ptr<TColumnFootersXo> FFooters;
+  Integer FPanelLine = 0;
+  Integer FPanelLineCount = 1;
+  TRect FPanelCell;
+  Integer FPanelDataLeft = 0;
+  Integer FPanelDataWidth = 0;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;
@@ -737,12 +892,6 @@ enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, g
 using enum TDBGridXoEditAction;
 using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
 
-using TDBGridXoGetCellParamsEvent = std::function<void(
-    TObject* sender, TColumnXo* column, TFont* font, TColor& background, TGridDrawState state)>;
-using TDBGridXoGetFooterParamsEvent = std::function<void(
-    TObject* sender, Integer dataCol, Integer row, TColumnXo* column, TFont* font,
-    TColor& background, TAlignment& alignment, TGridDrawState state, AnsiString& text)>;
-
 // The indicator column's title cell.
 class TDBGridXoIndicatorTitle : public TPersistent {
   RUNTIME_CLASS(TDBGridXoIndicatorTitle, TPersistent)
@@ -827,6 +976,259 @@ class TGridDataLinkXo : public TDataLink {
   bool FInUpdateData = false;
   bool FInLayoutChange = false;
   TBookmark FBookmark;
+};
+
+// --- stored column layout ----------------------------------------------------------
+
+// What a layout-storing component saves of a column instead of the column:
+// its width (as the base width of automatic fitting while the grid fits
+// its columns).
+class TColumnXoPropertyInterceptor : public TStoragePropertyInterceptor {
+  RUNTIME_CLASS(TColumnXoPropertyInterceptor, TStoragePropertyInterceptor)
+ public:
+  using TStoragePropertyInterceptor::TStoragePropertyInterceptor;
+  TColumnXo* Column() const { return static_cast<TColumnXo*>(Target()); }
+  Integer Width() const;
+  void SetWidth(Integer value);
+};
+
+// What it saves of a grid's columns: their order as the quoted field names,
+// separated by commas.
+class TColumnsXoPropertyInterceptor : public TStoragePropertyInterceptor {
+  RUNTIME_CLASS(TColumnsXoPropertyInterceptor, TStoragePropertyInterceptor)
+ public:
+  using TStoragePropertyInterceptor::TStoragePropertyInterceptor;
+  TDBGridColumnsXo* Columns() const { return static_cast<TDBGridColumnsXo*>(Target()); }
+  AnsiString ColumnsIndex() const;
+  void SetColumnsIndex(const AnsiString& value);
+};
+
+// --- row panel and row detail panel ----------------------------------------------
+
+enum class TGridRowPanelNavKeysNavigationTypeXo { rpntRowToRowXo, rpntCellToCellXo };
+using enum TGridRowPanelNavKeysNavigationTypeXo;
+enum class TGridRowPanelTabNavigationTypeXo { rpntUpToDownPriorityXo, rpntLeftToRightPriorityXo };
+using enum TGridRowPanelTabNavigationTypeXo;
+
+// Records shown as panels: every column at a line and a position of its own.
+class TGridRowPanelXo : public TPersistent {
+  RUNTIME_CLASS(TGridRowPanelXo, TPersistent)
+ public:
+  explicit TGridRowPanelXo(TCustomDBGridXo* grid) : FGrid(grid) {}
+  void Assign(TPersistent* source) override;
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  TGridRowPanelNavKeysNavigationTypeXo NavKeysNavigationType = rpntRowToRowXo;
+  TGridRowPanelTabNavigationTypeXo TabNavigationType = rpntUpToDownPriorityXo;
+  // The size of the last layout.
+  Integer Width() const { return FWidth; }
+  Integer Height() const { return FHeight; }
+
+ private:
+  friend class TCustomDBGridXo;
+  TCustomDBGridXo* FGrid;
+  bool FActive = false;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+};
+
+using TDBGridXoRowDetailPanelShowEvent =
+    std::function<void(TCustomDBGridXo* sender, bool& canShow)>;
+using TDBGridXoRowDetailPanelHideEvent =
+    std::function<void(TCustomDBGridXo* sender, bool& canHide)>;
+
+// A panel that opens below the current row.
+class TRowDetailPanelXo : public TPersistent {
+  RUNTIME_CLASS(TRowDetailPanelXo, TPersistent)
+ public:
+  explicit TRowDetailPanelXo(TCustomDBGridXo* grid);
+  void Assign(TPersistent* source) override;
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  // 0: to the right edge of the cells.
+  Integer Width() const { return FWidth; }
+  void SetWidth(Integer value);
+  // 0: to the bottom of the client area.
+  Integer Height() const { return FHeight; }
+  void SetHeight(Integer value);
+  // The grid's Color with ParentColor.
+  TColor GetColor() const;
+  void SetColor(TColor value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
+  bool Shown() const { return FShown; }
+  // Opens or closes the panel with the consent of the grid's events.
+  void SetShown(bool value);
+  // Where the open panel lies in the grid's client area; empty while it
+  // does not show.
+  TRect PanelRect() const;
+
+ private:
+  TCustomDBGridXo* FGrid;
+  bool FActive = false;
+  Integer FWidth = 0;
+  Integer FHeight = 120;
+  TColor FColor;
+  bool FParentColor = false;
+  bool FShown = false;
+};
+
+// --- scroll bars -------------------------------------------------------------
+
+enum class TScrollBarVisibleModeXo { sbAlwaysShowXo, sbNeverShowXo, sbAutoShowXo };
+using enum TScrollBarVisibleModeXo;
+
+// The settings of one of the grid's scroll bars, with an optional external
+// scroll-bar control that stands in for the window's own bar.
+class TDBGridXoScrollBar : public TPersistent {
+  RUNTIME_CLASS(TDBGridXoScrollBar, TPersistent)
+ public:
+  TDBGridXoScrollBar(TCustomDBGridXo* grid, TScrollBarKind kind);
+  ~TDBGridXoScrollBar() override;
+  void Assign(TPersistent* source) override;
+
+  TCustomDBGridXo* Grid() const { return FGrid; }
+  TScrollBarKind Kind() const { return FKind; }
+  TScrollBar* ExtScrollBar() const { return FExtScrollBar; }
+  void SetExtScrollBar(TScrollBar* value);
+  bool Tracking = true;
+  TScrollBarVisibleModeXo VisibleMode() const { return FVisibleMode; }
+  void SetVisibleMode(TScrollBarVisibleModeXo value);
+  bool Visible() const { return FVisibleMode != sbNeverShowXo; }
+  void SetVisible(bool value);
+  bool SmoothStep() const { return FSmoothStep; }
+  void SetSmoothStep(bool value);
+  // Whether the bar shows now: the external bar's Visible, else the
+  // window's own bar of this kind.
+  bool IsScrollBarShowing() const;
+  bool IsScrollNeeded() const;
+  // The external bar is being destroyed: it is dropped without being
+  // touched.
+  void ExtScrollBarDestroyed();
+
+ protected:
+  virtual void SmoothStepChanged() {}
+  bool FSmoothStep = false;
+
+ private:
+  void HookBar();
+  void UnhookBar();
+  TCustomDBGridXo* FGrid;
+  TScrollBarKind FKind;
+  TScrollBar* FExtScrollBar = nullptr;
+  std::function<void(TMessage&)> FOldBarWindowProc;
+  TScrollBarVisibleModeXo FVisibleMode = sbAutoShowXo;
+};
+
+class THorzDBGridXoScrollBar : public TDBGridXoScrollBar {
+  RUNTIME_CLASS(THorzDBGridXoScrollBar, TDBGridXoScrollBar)
+ public:
+  explicit THorzDBGridXoScrollBar(TCustomDBGridXo* grid);
+
+ protected:
+  void SmoothStepChanged() override;
+};
+
+class TVertDBGridXoScrollBar : public TDBGridXoScrollBar {
+  RUNTIME_CLASS(TVertDBGridXoScrollBar, TDBGridXoScrollBar)
+ public:
+  explicit TVertDBGridXoScrollBar(TCustomDBGridXo* grid);
+
+ protected:
+  void SmoothStepChanged() override;
+};
+
+// --- footer sums -------------------------------------------------------------
+
+// The grid's binding of the aggregate engine that feeds its footers.
+class TDBGridXoSumList : public TDBSumListProducer {
+  RUNTIME_CLASS(TDBGridXoSumList, TDBSumListProducer)
+ public:
+  // Inactive until switched on; works at design time too.
+  explicit TDBGridXoSumList(TCustomDBGridXo* grid);
+  // Only for a grid that is not loading.
+  void RecomputeAll() override;
+
+ private:
+  TCustomDBGridXo* FOwnerGrid;
+};
+
+// --- multi-line titles ---------------------------------------------------------
+
+// A node of the tree of title captions: a leaf per column, a group node per
+// caption band shared by neighbouring columns. The children of a node form
+// a ring through NextSibling.
+class THeadTreeNode {
+ public:
+  THeadTreeNode();
+  THeadTreeNode(const AnsiString& text, Integer width, Integer height);
+  // A node without a parent frees its whole tree.
+  ~THeadTreeNode();
+  THeadTreeNode(const THeadTreeNode&) = delete;
+  THeadTreeNode& operator=(const THeadTreeNode&) = delete;
+
+  THeadTreeNode* Child = nullptr;
+  TColumnXo* Column = nullptr;
+  Integer Height = 0;
+  THeadTreeNode* Host = nullptr;
+  THeadTreeNode* Next = this;
+  AnsiString Text;
+  Integer VLineWidth = 0;
+  Integer Width = 0;
+  Integer WIndent = 0;
+
+  // Raise "Node not in Tree" for a node outside this tree.
+  THeadTreeNode* AddAfter(THeadTreeNode* node, const AnsiString& text, Integer width,
+                          Integer height);
+  THeadTreeNode* AddChild(THeadTreeNode* node, const AnsiString& text, Integer width,
+                          Integer height);
+  void FreeChildren();
+  bool Contains(const THeadTreeNode* node) const;
+  Integer GetLevel(const THeadTreeNode* node) const;
+  // Puts a new node with caption text between the parent of aFrom and the
+  // siblings aFrom .. aTo.
+  THeadTreeNode* Union(THeadTreeNode* aFrom, THeadTreeNode* aTo, Integer height,
+                       const AnsiString& text);
+  // Rebuilds the tree from the grid's columns (captions split at "|").
+  void BuildFromColumns(TCustomDBGridXo* grid);
+};
+
+// --- empty-data information ---------------------------------------------------
+
+// A notice in the middle of the empty data area of a grid whose dataset is
+// open but holds no record.
+class TGridEmptyDataInfoXo : public TPersistent {
+  RUNTIME_CLASS(TGridEmptyDataInfoXo, TPersistent)
+ public:
+  explicit TGridEmptyDataInfoXo(TCustomDBGridXo* grid);
+  ~TGridEmptyDataInfoXo() override;
+  // Copies Active, Font, ParentFont and Text.
+  void Assign(TPersistent* source) override;
+
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(TFont* value) { FFont->Assign(value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  const AnsiString& Text() const { return FText; }
+  void SetText(const AnsiString& value);
+
+  bool ShouldShow() const;
+  // Text, else "Нет данных".
+  AnsiString GetText() const;
+  void Paint();
+  // While ParentFont: the grid font's size, name and character set.
+  void RefreshDefaultFont();
+
+ private:
+  void FontChanged();
+  TCustomDBGridXo* FGrid;
+  std::unique_ptr<TFont> FFont;
+  bool FActive = false;
+  bool FParentFont = true;
+  bool FCopyingFont = false;
+  AnsiString FText;
 };
 
 // The data-aware grid: the records of a dataset as rows, its fields (or
@@ -1018,10 +1420,8 @@ class TCustomDBGridXo : public TCustomGridXo {
   void SetAllowedSelections(TDBGridXoAllowedSelections value) { FAllowedSelections = value; }
   TDBGridXoEditActions EditActions() const { return FEditActions; }
   void SetEditActions(TDBGridXoEditActions value) { FEditActions = value; }
-  TDBGridXoGetCellParamsEvent OnGetCellParams;
-  TDBGridXoGetFooterParamsEvent OnGetFooterParams;
-  // The grid's own text of a footer that is neither a sum nor a count.
-  virtual AnsiString GetFooterValue(Integer footerRow, TColumnXo* column);
+  // The footer's text (see the virtual GetFooterValue below).
+  AnsiString GetFooterValue(Integer footerRow, TColumnXo* column);
   // The index in Columns of the current column (-1 on none).
   Integer CurrentColumnIndex() const;
   void SetCurrentColumnIndex(Integer index);
@@ -1033,6 +1433,169 @@ class TCustomDBGridXo : public TCustomGridXo {
 
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
+
+  // --- scroll bars and scrolling ------------------------------------------------
+  TDBGridXoScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+  TDBGridXoScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+  // The number of fully visible scrollable rows: a page of records.
+  Integer GetVisibleDataRowCount() const;
+  virtual void UpdateVertScrollBar();
+  virtual void UpdateHorzExtScrollBar();
+  // Runs the resize that arrived while a layout lock was held.
+  virtual void ProcessDeferredResize();
+  bool DeferredResizePending() const { return FDeferredResize; }
+  // Takes the focus for a scroll; false when the grid cannot have it.
+  bool AcquireFocus();
+  TNotifyEvent OnScrollPositionChanged;
+
+  // --- footers -------------------------------------------------------------------
+  TDBGridXoSumList* SumList() const { return FSumList.get(); }
+  void SetSumList(TDBGridXoSumList* value) { FSumList->Assign(value); }
+  TNotifyEvent OnSumListRecalcAll;
+  TNotifyEvent OnSumListAfterRecalcAll;
+  void InvalidateFooterRows();
+  void InvalidateTitleRows();
+
+  // --- cell drawing -------------------------------------------------------------
+  // Writes a cell text, mirrored under right-to-left reading.
+  void WriteCellText(TColumnXo* column, TCanvas* canvas, Integer shiftRight, Integer shiftLeft,
+                     bool endEllipsis, bool wordWrap, TTextLayout layout, TAlignment alignment,
+                     const AnsiString& text, Integer marginY, Integer marginX, bool opaque,
+                     const TRect& rect);
+  // state: 0 unchecked, 1 checked, 2 grayed.
+  void DrawCellCheckBox(TCanvas* canvas, const TRect& rect, Integer state, bool enabled, bool hot,
+                        bool flat, bool pressed, TButtonElementKindXo kind, TColor color);
+  // An in-cell button; fade 0..100 lets that percentage of the cell show
+  // through it.
+  void DrawCellButton(TColumnXo* column, TCanvas* canvas, Integer imageIndex,
+                      TCustomImageList* images, Integer fade, TGraphic* graphic, TColor color,
+                      bool enabled, bool flat, bool hot, bool pressed, const TRect& clipRect,
+                      const TRect& buttonRect, TEditButtonStyleXo kind);
+  // The 3D edges of a cell.
+  void DrawCellFrame(TCanvas* canvas, const TRect& rect, bool a, bool b, bool pressed, bool down);
+  // A blob field as a picture (DrawGraphicData) or as its text.
+  virtual void DrawBlobData(TColumnXo* column, const TRect& rect);
+  // Switches the canvas between the plain and the mirrored mapping.
+  void ChangeCanvasOrientation(bool mirrored);
+  // A rectangle of the mirrored canvas in plain coordinates.
+  TRect MirroredRect(const TRect& rect) const;
+
+  // --- cell painting ------------------------------------------------------------
+  TGetCellXoParamsEvent OnGetCellParams;
+  TDBGridXoAdvDrawColumnDataEvent OnAdvDrawDataCell;
+  TDrawColumnXoCellEvent OnDrawColumnCell;
+  TDrawDataCellEvent OnDrawDataCell;
+  // The grid's cell parameters, refilled for every cell.
+  TColCellParamsXo* CellParams() const { return FCellParams.get(); }
+  // The font that column parameters get outside painting.
+  TFont* ScratchFont() const { return FScratchFont.get(); }
+  virtual bool IsCell3D(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect) const;
+  virtual bool IsThemedDrawing(Integer aCol, Integer aRow, bool is3D, TGridCoord areaCell,
+                               TGridDrawState state, Integer dataCol, Integer dataRow) const;
+  void PaintFixedCellBackground(bool themed, const TRect& rect, bool pressed, bool highlighted,
+                                const TRect& clipRect, bool is3D);
+  virtual bool GetFixedCellHighlight(Integer aCol, Integer aRow, TFont* font, TColor& color,
+                                     bool highlighted, TGridDrawState state, TGridCoord areaCell,
+                                     Integer dataRow, Integer dataCol);
+  virtual bool HighlightDataCell(Integer dataCol, Integer dataRow, TFont* font, TColor& background,
+                                 TGridDrawState state, const AnsiString& text);
+  bool IsSameAsNeighbourText(TColumnXo* column, const AnsiString& text, bool previous);
+  // Whether any column hides duplicate values.
+  bool AnyColumnHidesDuplicates() const;
+  // Whether the user may change the current record (update allowed, or a
+  // new record that may be inserted or appended).
+  bool DataEditingAllowed() const;
+  // The button that cells of the column show with AlwaysShowEditButton, from
+  // its ButtonStyle and its value kind; false when it shows none.
+  virtual bool GetCellButtonStyle(TColumnXo* column, TEditButtonStyleXo& style) const;
+
+  // What painting asks of the interaction side (focus, selection, the
+  // incremental search and title presses); the answers here are those of
+  // an empty selection and an idle grid. The selection, search and mouse
+  // code of the grid gives the real answers under the same names.
+  bool HasGridFocus() const;
+  virtual bool SelectionIsEmpty() const { return true; }
+  virtual bool SelectionIsAll() const { return false; }
+  bool IsCellInSelection(Integer, const TBookmarkStr&) const { return false; }
+  virtual bool IsDataCellSelected(Integer, Integer, const TBookmarkStr&, Integer) const {
+    return false;
+  }
+  bool IncSearching() const { return false; }
+  const AnsiString& IncSearchText() const;
+  Integer PressedTitleCol() const { return -1; }
+  bool IndicatorTitlePressed() const { return false; }
+  // The columns of a column or whole-grid selection, for width fitting.
+  virtual void GetSelectedColumns(TColumnsXoList&) const {}
+
+  // --- indicator and hot tracking -------------------------------------------------
+  virtual bool IsIndicatorRowSelected(Integer dataCol) const;
+  void InvalidateIndicatorRow();
+  // The in-cell button under a point (relative to the cell): -1 none, 0 the
+  // column's own button, n the n-th extra button.
+  Integer GetCellButtonAt(Integer aCol, Integer aRow, Integer y, Integer x, TColumnXo* column);
+  bool UseThemedFixedCells() const;
+  Integer HotCellButton() const { return FHotCellButton; }
+
+  // --- multi-line titles -----------------------------------------------------------
+  TCustomImageList* TitleImages() const { return FTitleImages; }
+  void SetTitleImages(TCustomImageList* value);
+  std::function<void(TObject* sender, TColumnXo* column, TFont* font, TColor& background,
+                     TSortMarkerXo& sortMarker, bool isDown)>
+      OnGetBtnParams;
+  THeadTreeNode* HeadTree() const { return FHeadTree.get(); }
+  // The leaf of each column while multi-titles are active.
+  THeadTreeNode* LeafOfColumn(Integer index) const;
+  Integer SetTitleNodeHeights(THeadTreeNode* node);
+  virtual Integer CalcDefaultTitleRowHeight();
+
+  // --- footer values ---------------------------------------------------------------
+  TGetFooterParamsEvent OnGetFooterParams;
+  TDrawFooterCellEvent OnDrawFooterCell;
+  virtual void GetFooterValue(Integer row, TColumnXo* column, AnsiString& text);
+  virtual void GetFooterParams(Integer dataCol, Integer row, TColumnXo* column, TFont* font,
+                               TColor& background, TAlignment& alignment, TGridDrawState state,
+                               AnsiString& text);
+
+  // --- width fitting ---------------------------------------------------------------
+  void OptimizeSelectedColsWidth(TColumnXo* column);
+  void OptimizeColsWidth(const TColumnsXoList& columns);
+  Integer GetTitleTextWidth(TColumnXo* column);
+  Integer GetDataTextWidth(TColumnXo* column);
+  Integer GetFooterTextWidth(TColumnXo* column);
+
+  // --- row panel and row detail panel ----------------------------------------------
+  TGridRowPanelXo* RowPanel() const { return FRowPanel.get(); }
+  void SetRowPanel(TGridRowPanelXo* value) { FRowPanel->Assign(value); }
+  TRowDetailPanelXo* RowDetailPanel() const { return FRowDetailPanel.get(); }
+  void SetRowDetailPanel(TRowDetailPanelXo* value) { FRowDetailPanel->Assign(value); }
+  TDBGridXoRowDetailPanelShowEvent OnRowDetailPanelShow;
+  TDBGridXoRowDetailPanelHideEvent OnRowDetailPanelHide;
+  std::function<void(TCustomDBGridXo* sender, bool& rowHaveDetailPanel)> OnCheckRowHaveDetailPanel;
+  // Places every column's cell in the panel; sizes the panel.
+  void CalcRowPanelLayout();
+  // Distributes the available width over the fitting columns of each line.
+  void FitRowPanelWidths(Integer available);
+  // Orders the columns by their place in the panel.
+  void ReorderColumnsByPanelPosition();
+  // The column whose cell (useCell) or data area lies under a point of the
+  // panel, or nullptr.
+  TColumnXo* FindPanelColumnAt(TPoint point, bool useCell) const;
+  TColumnXo* FindPanelColumnRectAt(TPoint point, TRect& rect, bool withLines) const;
+  Integer CurrentPanelColumn() const { return FCurrentPanelColumn; }
+  void SetCurrentPanelColumn(Integer index);
+
+  // --- data grouping ----------------------------------------------------------------
+  TGridDataGroupsXo* DataGrouping() const { return FDataGrouping.get(); }
+  void SetDataGrouping(TGridDataGroupsXo* value) { FDataGrouping->Assign(value); }
+  // Places the buttons of the active levels in the group panel.
+  void LayoutGroupPanel();
+  // Gives the group panel its height above the titles (0 while hidden).
+  void UpdateGroupPanelHeight();
+
+  // --- empty-data information -------------------------------------------------
+  TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
+  void SetEmptyDataInfo(TGridEmptyDataInfoXo* value) { FEmptyDataInfo->Assign(value); }
+  bool EmptyDataInfoShowing() const { return FEmptyDataInfo && FEmptyDataInfo->ShouldShow(); }
 
  protected:
   virtual std::unique_ptr<TDBGridColumnsXo> CreateColumns();
@@ -1050,6 +1613,60 @@ class TCustomDBGridXo : public TCustomGridXo {
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void FlatChanged() override;
+
+  // --- scroll bars and scrolling ------------------------------------------------
+  virtual std::unique_ptr<TDBGridXoScrollBar> CreateScrollBar(TScrollBarKind kind);
+  void Dispatch(TMessage& message) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+  void TimedScroll(TGridScrollDirectionXo direction) override;
+  void ScrollDataByInfo(Integer dx, Integer dy, const TGridDrawInfoXo& drawInfo) override;
+  void TopLeftChanged() override;
+  bool IsSmoothHorzScroll() override;
+  bool IsSmoothVertScroll() override;
+
+  // --- cell painting ------------------------------------------------------------
+  void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
+  void Paint() override;
+  virtual void PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                             TRect rect, Integer dataRow, Integer dataCol);
+  virtual void PaintFooterCell(Integer aCol, Integer aRow, TGridCoord areaCell,
+                               TGridDrawState state, const TRect& rect, Integer footerIndex,
+                               Integer dataCol);
+  virtual void DrawColumnCell(const TRect& rect, Integer dataCol, TColumnXo* column,
+                              TGridDrawState state);
+  virtual void DrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+  virtual void GetCellParams(TColumnXo* column, TFont* font, TGridDrawState state,
+                             TColor& background);
+  void DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell, TColCellParamsXo* params,
+                            const TRect& rect, TColumnXo* column);
+  // The plus (closed) or minus (open) button of a row with a detail panel;
+  // answers the width it takes.
+  virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
+  bool PaintDataCellBackground(TGridCoord areaCell, TGridCoord cell, TColCellParamsXo* params,
+                               const TRect& rect, bool is3D, bool themed, bool highlighted);
+
+  // --- indicator and hot tracking -------------------------------------------------
+  virtual void PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord areaCell,
+                                  TGridDrawState state, const TRect& rect, Integer dataRow,
+                                  Integer dataCol);
+  virtual void DrawIndicatorImage(Integer aCol, Integer aRow, const TRect& rect, Integer dx,
+                                  Integer dy, Integer imageKind);
+  virtual void DrawIndicatorDropDownSign(Integer aCol, Integer aRow, bool highlighted,
+                                         const TRect& rect);
+  bool CanHotTrackCell(Integer aCol, Integer aRow) override;
+  void UpdateHotTrackInfo(Integer x, Integer y) override;
+  void GetCellBorderLines(Integer aCol, Integer aRow, TGridCellBorderTypeXo borderType, bool& draw,
+                          TColor& color, bool& extend) override;
+
+  // --- group panel -------------------------------------------------------------------
+  void DrawOutBoundaryTop(const TRect& rect) override;
+
+  // --- multi-line titles -----------------------------------------------------------
+  virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                              const TRect& rect, Integer dataRow, Integer dataCol);
+  void PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellRect, const TRect& rect,
+                          bool endEllipsis, TGridDrawState state, bool highlighted);
 
  private:
   friend class TDBGridColumnsXo;
@@ -1151,6 +1768,80 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoAllowedSelections FAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns,
                                                 gstAll};
   TDBGridXoEditActions FEditActions;
+  // Scroll bars and scrolling
+  friend class TDBGridXoScrollBar;
+  void WMVScroll(TMessage& message);
+  void WMHScroll(TMessage& message);
+  void WMSize(TMessage& message);
+  void ReadVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
+  std::unique_ptr<TDBGridXoScrollBar> FHorzScrollBar;
+  std::unique_ptr<TDBGridXoScrollBar> FVertScrollBar;
+  TScrollBarVisibleModeXo FAppliedVertMode = sbAutoShowXo;
+  bool FThumbTracked = false;
+  bool FInWMSize = false;
+  Integer FRememberedLeftCol = -1;
+  Integer FRememberedTopRow = -1;
+
+  // Footers
+  std::unique_ptr<TDBGridXoSumList> FSumList;
+
+  // Empty-data information
+  std::unique_ptr<TGridEmptyDataInfoXo> FEmptyDataInfo;
+
+  // Cell painting
+  // What the title painter is told of one title cell.
+  struct TTitlePaintStateXo {
+    bool Pressed = false;
+    bool MultiLine = false;
+    bool Highlighted = false;
+    TTextOrientationXo Orientation = tohHorizontal;
+    bool Is3D = false;
+    bool Themed = false;
+    AnsiString Caption;
+    TColor Color = clBtnFace;
+    bool Selected = false;
+    TSortMarkerXo SortMarker = smNoneXo;
+    bool ShowSortIndex = true;
+    TFont* Font = nullptr;
+  };
+  void PaintColumnTitle(TColumnXo* column, const TRect& rect, const TTitlePaintStateXo& s,
+                        TGridDrawState state);
+  void DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params, const TRect& content);
+  void DrawCellEditButton(TColumnXo* column, const TColCellParamsXo* params, const TRect& rect,
+                          const TRect& content, TEditButtonStyleXo style, bool is3D,
+                          Integer buttonExtra);
+  void DrawIncSearchMatch(TColumnXo* column, const TRect& textRect, Integer marginX,
+                          Integer marginY);
+  void ContentRect(bool is3D, bool themed, TRect& content, Integer& marginX, Integer& marginY,
+                   Integer footerMargin) const;
+  std::unique_ptr<TColCellParamsXo> FCellParams;
+  std::unique_ptr<TFont> FScratchFont;
+  // Per column: the visible data rows whose line above was already redrawn
+  // by duplicate hiding in this paint.
+  std::vector<std::vector<bool>> FDuplicateFlags;
+
+  // Indicator and hot tracking
+  Integer FIndicatorRowPainted = -1;
+  Integer FHotCellButton = -1;
+  bool FHotRowCheckBox = false;
+
+  // Data grouping
+  std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
+  void PaintGroupPanelItem(const TRect& rect, TGridDataGroupLevelXo* level);
+  // The width of "o" and two thirds of it: the panel's spacing.
+  void GroupPanelSpacing(Integer& w, Integer& k);
+
+  // Row panel and row detail panel
+  friend class TRowDetailPanelXo;
+  std::unique_ptr<TGridRowPanelXo> FRowPanel;
+  std::unique_ptr<TRowDetailPanelXo> FRowDetailPanel;
+  Integer FCurrentPanelColumn = 0;
+
+  // Multi-line titles
+  void BuildMultiTitle();
+  std::unique_ptr<THeadTreeNode> FHeadTree;
+  std::vector<THeadTreeNode*> FLeafCols;
+  TCustomImageList* FTitleImages = nullptr;
 };
 
 // The published data grid.

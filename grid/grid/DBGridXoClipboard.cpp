@@ -43,7 +43,7 @@ void ClearField(TField* field) {
 
 void ClearCells(const TColumnsXoList& columns) {
   for (TColumnXo* column : columns) {
-    if (!column->CanModifyCell(false))
+    if (!column->CanModify(false))
       continue;
     TField* field = column->Field();
     if (field->Lookup()) {

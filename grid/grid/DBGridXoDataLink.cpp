@@ -133,18 +133,21 @@ void TCustomDBGridXo::SetDataSource(TDataSource* value) {
   FDataLink->SetDataSource(value);
   if (value)
     value->FreeNotification(this);
+  FSumList->BindDataSet(value ? value->DataSet() : nullptr);
   LinkActive(FDataLink->Active());
 }
 
 void TCustomDBGridXo::LinkActive(bool value) {
   if (!value && EditorMode())
     HideEditor();
+  FSumList->BindDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
   if (IsDestroying())
     return;
   FSelection->LinkActive(value);
   LayoutChanged();
   if (value && FOptions.Contains(dgAlwaysShowEditor))
     ShowEditor();
+  UpdateVertScrollBar();
   for (Integer i = 0; i < FColumns->Count(); ++i)
     (*FColumns)[i]->ForgetField();
 }
@@ -160,6 +163,10 @@ void TCustomDBGridXo::DataChanged() {
     FDeferredResize = true;
     LayoutChanged();
   }
+  const bool barShown = FVertScrollBar->IsScrollBarShowing();
+  UpdateVertScrollBar();
+  if (barShown != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths && !IsDesigning())
+    DeferLayout();
   UpdateActive();
   InvalidateEditor();
   ValidateRect(Handle(), nullptr);
@@ -231,6 +238,10 @@ void TCustomDBGridXo::Scroll(Integer distance) {
   const TRect oldRect = CurrentRowRect();
   if (FDataLink->ActiveRecord() >= RowCount() - GetTopDataOffset())
     UpdateRowCount();
+  const bool barShown = FVertScrollBar->IsScrollBarShowing();
+  UpdateVertScrollBar();
+  if (barShown != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths && !IsDesigning())
+    DeferLayout();
   UpdateActive();
   const TRect newRect = CurrentRowRect();
   ValidateRect(Handle(), &oldRect);
@@ -266,6 +277,10 @@ void TCustomDBGridXo::ScrollRows(Integer distance, const TRect&) {
                        SW_INVALIDATE);
         if (FIndicatorOffset > 0)
           InvalidateCell(0, Row());
+        InvalidateIndicatorRow();
+        // The first shown record may now repeat the one above it.
+        if (AnyColumnHidesDuplicates())
+          InvalidateRow(GetTopDataOffset());
       },
       [&] {
         if (showEditorAfter && FDataLink->Active())
@@ -348,6 +363,8 @@ void TCustomDBGridXo::CreateWnd() {
     UpdateRowCount();
     UpdateActive();
   }
+  UpdateVertScrollBar();
+  UpdateGroupPanelHeight();
 }
 
 void TCustomDBGridXo::DoExit() {

@@ -122,22 +122,6 @@ void TDBGridXoSelection::SelectAll() {
 // ---------------------------------------------------------------------------
 // Footers and cell values
 
-TColumnFooterXo::TColumnFooterXo() : FFont(std::make_unique<TFont>()) {}
-TColumnFooterXo::~TColumnFooterXo() = default;
-
-TColumnFooterXo* TColumnXo::AddFooter() {
-  FFooters.push_back(std::make_unique<TColumnFooterXo>());
-  return FFooters.back().get();
-}
-
-TColumnFooterXo* TColumnXo::GetFooterForRow(Integer row) const {
-  if (row >= 0 && row < FooterCount())
-    return Footers(row);
-  if (!FFooter)
-    const_cast<TColumnXo*>(this)->FFooter = std::make_unique<TColumnFooterXo>();
-  return FFooter.get();
-}
-
 AnsiString TColumnXo::GetCellEditText() const {
   const TField* field = Field();
   if (!field)
@@ -148,74 +132,13 @@ AnsiString TColumnXo::GetCellEditText() const {
   return field->Text();
 }
 
-TCheckBoxState TColumnXo::GetCellCheckboxState() const {
-  const TField* field = Field();
-  if (!Checkboxes() || !field || field->IsNull())
-    return TCheckBoxState::cbGrayed;
-  if (FKeyList && FKeyList->Count() > 0)
-    return FKeyList->IndexOf(field->Text()) == 0 ? TCheckBoxState::cbChecked
-                                                 : TCheckBoxState::cbUnchecked;
-  return field->DataType() == ftBoolean && field->AsBoolean() ? TCheckBoxState::cbChecked
-                                                              : TCheckBoxState::cbUnchecked;
-}
-
-void TColumnXo::GetColCellParams(bool, TColCellParamsXo* params) {
-  params->ReadOnly = ReadOnly();
-}
-
-bool TColumnXo::CanModifyCell(bool tryEdit) {
-  TCustomDBGridXo* grid = Grid();
-  TField* field = Field();
-  if (!grid || grid->ReadOnly() || !grid->DataLink()->Active() || grid->DataLink()->ReadOnly() ||
-      ReadOnly() || !field)
-    return false;
-  if (field->Lookup()) {
-    if (field->KeyFields().empty())
-      return false;
-    for (TField* key : field->DataSet()->GetFieldList(field->KeyFields()))
-      if (!key->CanModify())
-        return false;
-  } else if (!field->CanModify()) {
-    return false;
-  }
-  TColCellParamsXo params;
-  GetColCellParams(true, &params);
-  if (params.ReadOnly)
-    return false;
-  if (tryEdit)
-    grid->DataLink()->Edit();
-  return true;
-}
-
-bool TColumnXo::AcceptsChar(AnsiChar c) const {
-  const TField* field = Field();
-  if (FKeyList && FKeyList->Count() > 0)
-    return true;
-  return field && field->IsValidChar(c);
-}
-
-AnsiString TColumnXo::KeepValidChars(const AnsiString& text) const {
-  AnsiString result;
-  for (const AnsiChar c : text)
-    if (AcceptsChar(c))
-      result += c;
-  return result;
-}
-
 // ---------------------------------------------------------------------------
 // The grid's side
 
 AnsiString TCustomDBGridXo::GetFooterValue(Integer footerRow, TColumnXo* column) {
-  const TColumnFooterXo* footer = column->GetFooterForRow(footerRow);
-  if (footer->ValueType == fvtStaticText)
-    return footer->Value;
-  if (footer->ValueType == fvtFieldValue) {
-    TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
-    const AnsiString name = footer->FieldName.empty() ? column->FieldName() : footer->FieldName;
-    if (TField* field = dataSet ? dataSet->FindField(name) : nullptr)
-      return field->DisplayText();
-  }
-  return AnsiString();
+  AnsiString text;
+  GetFooterValue(footerRow, column, text);
+  return text;
 }
 
 Integer TCustomDBGridXo::CurrentColumnIndex() const {

@@ -176,7 +176,7 @@ void TDBGridXoExport::WalkCurrentCell() {
 // Footers
 
 TField* TDBGridXoExport::FooterField(const TColumnFooterXo* footer, const TColumnXo* column) const {
-  const AnsiString& name = footer->FieldName.empty() ? column->FieldName() : footer->FieldName;
+  const AnsiString& name = footer->FieldName().empty() ? column->FieldName() : footer->FieldName();
   TDataSet* dataSet = DataSet();
   return dataSet ? dataSet->FindField(name) : nullptr;
 }
@@ -185,14 +185,14 @@ void TDBGridXoExport::AccumulateFooterValues() {
   const std::size_t count = ExportColumns.size();
   for (Integer r = 0; r < Grid->FooterRowCount(); ++r) {
     for (std::size_t c = 0; c < count; ++c) {
-      const TColumnFooterXo* footer = ExportColumns[c]->GetFooterForRow(r);
+      const TColumnFooterXo* footer = ExportColumns[c]->GetUsedFooter(r);
       const TField* field = FooterField(footer, ExportColumns[c]);
       if (!field)
         continue;
       Int64& total = FooterTotals[r * count + c];
-      if (footer->ValueType == fvtSum && !field->IsNull())
+      if (footer->ValueType() == fvtSum && !field->IsNull())
         total = static_cast<Int64>(std::nearbyint(field->AsFloat() * 10000.0 + total));
-      else if (footer->ValueType == fvtCount)
+      else if (footer->ValueType() == fvtCount)
         total += 10000;
     }
   }
@@ -200,10 +200,10 @@ void TDBGridXoExport::AccumulateFooterValues() {
 
 AnsiString TDBGridXoExport::FooterTotalText(Integer footerRow, Integer index) {
   const TColumnXo* column = ExportColumns[index];
-  const TColumnFooterXo* footer = column->GetFooterForRow(footerRow);
+  const TColumnFooterXo* footer = column->GetUsedFooter(footerRow);
   const Int64 raw = FooterTotals[footerRow * ExportColumns.size() + index];
   const Extended value = static_cast<Extended>(raw) / 10000.0L;
-  if (footer->ValueType == fvtCount)
+  if (footer->ValueType() == fvtCount)
     return FloatToStr(value);
   const TField* field = FooterField(footer, column);
   if (!field)
@@ -251,8 +251,8 @@ void TDBGridXoExport::EmitDataRow(const TColumnsXoList& columns) {
     params.Background = column->Color();
     params.Alignment = column->Alignment();
     params.ImageIndex = -1;
-    params.Text = column->GetCellDisplayText();
-    params.CheckboxState = column->GetCellCheckboxState();
+    params.Text = column->GetDisplayText();
+    params.CheckboxState = static_cast<TCheckBoxState>(column->GetCheckboxState());
     params.ReadOnly = false;
     if (Grid->OnGetCellParams)
       Grid->OnGetCellParams(Grid, column, &font, params.Background, TGridDrawState());
@@ -265,12 +265,12 @@ void TDBGridXoExport::EmitDataRow(const TColumnsXoList& columns) {
 void TDBGridXoExport::EmitFooterRow(const TColumnsXoList& columns, Integer footerRow) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     TColumnXo* column = columns[i];
-    const TColumnFooterXo* footer = column->GetFooterForRow(footerRow);
+    const TColumnFooterXo* footer = column->GetUsedFooter(footerRow);
     TFont font;
     font.Assign(footer->Font());
-    TColor background = footer->Color;
-    TAlignment alignment = footer->Alignment;
-    AnsiString text = footer->ValueType == fvtSum || footer->ValueType == fvtCount
+    TColor background = footer->Color();
+    TAlignment alignment = footer->Alignment();
+    AnsiString text = footer->ValueType() == fvtSum || footer->ValueType() == fvtCount
                           ? FooterTotalText(footerRow, static_cast<Integer>(i))
                           : Grid->GetFooterValue(footerRow, column);
     if (Grid->OnGetFooterParams)
@@ -668,7 +668,7 @@ AnsiString TDBGridXoImportAsText::CellAnsiText() const {
 }
 
 void TDBGridXoImportAsText::ReadDataCell(TColumnXo* column) {
-  if (!column->CanModifyCell(false))
+  if (!column->CanModify(false))
     return;
   TField* field = column->Field();
   if (field->Lookup() && field->KeyFields().empty())
@@ -698,6 +698,6 @@ void TDBGridXoImportAsText::ReadDataCell(TColumnXo* column) {
         field->SetAsString(column->KeyList()->Strings(index));
       return;
     }
-    field->SetAsString(column->KeepValidChars(text));
+    field->SetAsString(column->FilterAcceptedChars(text));
   });
 }

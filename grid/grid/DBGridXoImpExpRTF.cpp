@@ -251,12 +251,12 @@ TColor TDBGridXoExportAsRTF::DataShadingColor(TColumnXo* column) const {
 }
 
 TColor TDBGridXoExportAsRTF::FooterShadingColor(TColumnXo* column, Integer footerRow) const {
-  const TColumnFooterXo* footer = column->GetFooterForRow(footerRow);
-  TColor background = footer->Color;
+  const TColumnFooterXo* footer = column->GetUsedFooter(footerRow);
+  TColor background = footer->Color();
   if (Grid->OnGetFooterParams) {
     TFont font;
     font.Assign(footer->Font());
-    TAlignment alignment = footer->Alignment;
+    TAlignment alignment = footer->Alignment();
     AnsiString text;
     Grid->OnGetFooterParams(Grid, column->Index(), footerRow, column, &font, background, alignment,
                             TGridDrawState(), text);

@@ -254,7 +254,7 @@ void TDBGridXoImportAsVCLDBIF::AssignField(TField* field, const Variant& value) 
 }
 
 void TDBGridXoImportAsVCLDBIF::ReadDataCell(TColumnXo* column) {
-  if (!VarIsEmpty(FValue) && column && column->CanModifyCell(false)) {
+  if (!VarIsEmpty(FValue) && column && column->CanModify(false)) {
     TField* field = column->Field();
     if (field->Lookup()) {
       TStringList keys;

@@ -36,6 +36,8 @@ void TCustomDBGridXo::EndLayout() {
     FLayoutPending = false;
     LayoutChanged();
   }
+  if (FLayoutLock == 0 && FDeferredResize && HandleAllocated())
+    ProcessDeferredResize();
 }
 
 void TCustomDBGridXo::BeginUpdate() {
@@ -246,6 +248,8 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   if (FAutoFitColWidths && !IsDesigning() && HandleAllocated())
     AutoFitColumnWidths();
   MeasureTitleRows();
+  if (FOptions.Contains(dgTitles) && IsMultiTitleActive())
+    BuildMultiTitle();
   SetColumnAttributes();
   if (FOptions.Contains(dgRowSelect)) {
     const Integer leftCol = LeftCol();

@@ -58,11 +58,11 @@ TEST_F(GridRTFTest, FootersFlatPaddingAndSharedFonts) {
   TExchangeGrid& g = *Source;
   g.Grid->SetFlat(true);
   g.Grid->SetFooterRowCount(1);
-  TColumnFooterXo* footer = g.Column(1)->GetFooterForRow(0);
-  footer->ValueType = fvtSum;
-  footer->Alignment = taRightJustify;
-  g.Column(0)->GetFooterForRow(0)->ValueType = fvtStaticText;
-  g.Column(0)->GetFooterForRow(0)->Value = "Итого\\сумма"_a;
+  TColumnFooterXo* footer = g.Column(1)->GetUsedFooter(0);
+  footer->SetValueType(fvtSum);
+  footer->SetAlignment(taRightJustify);
+  g.Column(0)->GetUsedFooter(0)->SetValueType(fvtStaticText);
+  g.Column(0)->GetUsedFooter(0)->SetValue("Итого\\сумма"_a);
   g.Column(1)->Font()->SetSize(14);
   g.Grid->OnGetFooterParams = [](TObject*, Integer, Integer, TColumnXo*, TFont*, TColor& background,
                                  TAlignment&, TGridDrawState, AnsiString&) { background = clAqua; };

@@ -18,11 +18,11 @@ struct GridExportTest : ExchangeFixture {
 
 TEST_F(GridExportTest, TextFormatsWriteTitlesRecordsAndFooterTotals) {
   Source->Grid->SetFooterRowCount(1);
-  Source->Column(0)->GetFooterForRow(0)->ValueType = fvtCount;
-  Source->Column(1)->GetFooterForRow(0)->ValueType = fvtSum;
-  Source->Column(3)->GetFooterForRow(0)->ValueType = fvtSum;
-  Source->Column(2)->GetFooterForRow(0)->ValueType = fvtStaticText;
-  Source->Column(2)->GetFooterForRow(0)->Value = "Итого"_a;
+  Source->Column(0)->GetUsedFooter(0)->SetValueType(fvtCount);
+  Source->Column(1)->GetUsedFooter(0)->SetValueType(fvtSum);
+  Source->Column(3)->GetUsedFooter(0)->SetValueType(fvtSum);
+  Source->Column(2)->GetUsedFooter(0)->SetValueType(fvtStaticText);
+  Source->Column(2)->GetUsedFooter(0)->SetValue("Итого"_a);
 
   const AnsiString text =
       "Клиент\tСумма\tДата\tКол-во\r\n"
@@ -76,7 +76,7 @@ TEST_F(GridExportTest, TheSelectionDecidesWhatIsExported) {
 TEST_F(GridExportTest, EmptySelectionsStillWriteTheirFrame) {
   TExchangeGrid& g = *Source;
   g.Grid->SetFooterRowCount(1);
-  g.Column(3)->GetFooterForRow(0)->ValueType = fvtSum;
+  g.Column(3)->GetUsedFooter(0)->SetValueType(fvtSum);
   // A row selection whose rows are gone: titles and footers remain.
   g.SelectRows({1});
   g.Grid->SelectedRows()->SetCurrentRowSelected(false);
