@@ -2,6 +2,7 @@
 
 #include "grid/grid/DBGridXoCenter.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/DBGridXoStyle.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
@@ -65,6 +66,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   SetRowCount(2);
   SetColCount(2);
   FDataLink = std::make_unique<TGridDataLinkXo>(this);
+  FSelectedRows = std::make_unique<TBookmarkListXo>(this);
+  FSelection = std::make_unique<TDBGridXoSelection>(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -80,6 +83,8 @@ TCustomDBGridXo::~TCustomDBGridXo() {
   if (FCenter)
     FCenter->DetachGrid(this);
   FDataLink->SetDataSource(nullptr);
+  FSelection.reset();
+  FSelectedRows.reset();
   // The collection must not report its items' removal to a grid that goes.
   FVisibleColumns.clear();
   FSortMarkedColumns.clear();

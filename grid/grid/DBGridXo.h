@@ -679,6 +679,19 @@ class TGridDataLinkXo : public TDataLink {
   TBookmark FBookmark;
 };
 
+// Selection kinds of the data grid; gstNon is no selection.
+enum class TDBGridXoSelectionType { gstRecordBookmarks, gstRectangle, gstColumns, gstAll, gstNon };
+using enum TDBGridXoSelectionType;
+using TDBGridXoAllowedSelections = TSet<TDBGridXoSelectionType>;
+class TBookmarkListXo;
+class TDBGridXoSelection;
+
+// The clipboard and select-all commands that keys, actions and the
+// indicator-title menu may run.
+enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, geaSelectAllXo };
+using enum TDBGridXoEditAction;
+using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
+
 // The data-aware grid: the records of a dataset as rows, its fields (or
 // columns set in code) as columns, with title rows, an indicator column,
 // frozen columns and footer rows.
@@ -860,6 +873,32 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoStyle* Style() const { return FStyle; }
   void ForgetStyle() { FStyle = nullptr; }
 
+  // --- selection -------------------------------------------------------------
+  TDBGridXoAllowedSelections AllowedSelections() const { return FAllowedSelections; }
+  void SetAllowedSelections(TDBGridXoAllowedSelections value);
+  // The grid's selection; it hides the core's cell range of the same name.
+  TDBGridXoSelection* Selection() const { return FSelection.get(); }
+  TBookmarkListXo* SelectedRows() const { return FSelectedRows.get(); }
+  TNotifyEvent OnSelectionChanged;
+  virtual void SelectionChanged();
+  // The grid gained or lost the focus.
+  virtual void SelectionFocusChanged();
+  bool HasGridFocus() const { return FHasGridFocus; }
+  bool IsCellInSelection(Integer dataCol, const TBookmarkStr& bookmark) const;
+  virtual bool IsDataCellSelected(Integer aCol, Integer aRow, const TBookmarkStr& bookmark,
+                                  Integer dataCol) const;
+  bool CanSelectType(TDBGridXoSelectionType type) const;
+  void ClearSelection();
+  // ClearSelection with dghClearSelection; ends a shift-extension always.
+  void AutoClearSelection();
+  // Moves the current record, extending the selection of rows (asRows or
+  // dgRowSelect) or of a rectangle when select allows it.
+  void MoveBySelecting(bool select, Integer distance, bool asRows, bool toEnd);
+  // Set at every key press: extending a row selection flips the records'
+  // state instead of selecting them.
+  bool ToggleMode() const { return FToggleMode; }
+  void SetToggleMode(bool value) { FToggleMode = value; }
+
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
 
@@ -970,6 +1009,22 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoStyle* FStyle = nullptr;
   TBookmark FViewBookmark;
   Integer FViewOffset = 0;
+
+  // Selection
+  friend class TDBGridXoSelection;
+  friend class TBookmarkListXo;
+  void MoveBySelectingRows(bool select, Integer distance, bool toEnd);
+  void MoveBySelectingRect(bool select, Integer distance, bool toEnd);
+  void MarkCurrentRow(bool mark);
+  std::unique_ptr<TBookmarkListXo> FSelectedRows;
+  std::unique_ptr<TDBGridXoSelection> FSelection;
+  TDBGridXoAllowedSelections FAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns,
+                                                gstAll};
+  TBookmarkStr FShiftSelectAnchor;
+  bool FShiftSelectAnchorSelected = false;
+  bool FShiftSelecting = false;
+  bool FToggleMode = false;
+  bool FHasGridFocus = false;
 };
 
 // The published data grid.

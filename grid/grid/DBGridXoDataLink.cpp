@@ -3,6 +3,7 @@
 // the buffer sized to the rows that fit, scrolling by moving the dataset.
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Controls.h"
 
 // ---------------------------------------------------------------------------
@@ -141,6 +142,8 @@ void TCustomDBGridXo::LinkActive(bool value) {
     HideEditor();
   if (IsDestroying())
     return;
+  if (FSelection)
+    FSelection->LinkActive(value);
   LayoutChanged();
   if (value && FOptions.Contains(dgAlwaysShowEditor))
     ShowEditor();

@@ -5,6 +5,7 @@
 // widths the user sets in the core written back into the columns.
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
 
@@ -241,6 +242,8 @@ void TCustomDBGridXo::UpdateColumnLayout() {
     RebuildDefaultColumns();
   }
   LayoutFixedColumns(RebuildVisibleColumns());
+  if (FSelection)
+    FSelection->Columns()->Refresh();
   MeasureRows();
   SetColumnAttributes();
   if (FAutoFitColWidths && !IsDesigning() && HandleAllocated())
