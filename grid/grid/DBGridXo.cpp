@@ -510,6 +510,3 @@ bool TCustomDBGridXo::LocateText(const AnsiString& fieldName, const AnsiString& 
       [] { EndWaitCursor(); });
   return found;
 }
-
-void TCustomDBGridXo::IndicatorTitleMouseDown(TGridCoord, TMouseButton, TShiftState, Integer,
-                                              Integer) {}

@@ -899,6 +899,48 @@ class TCustomDBGridXo : public TCustomGridXo {
   bool ToggleMode() const { return FToggleMode; }
   void SetToggleMode(bool value) { FToggleMode = value; }
 
+  // --- keyboard and commands -------------------------------------------------
+  TDBGridXoEditActions EditActions() const { return FEditActions; }
+  void SetEditActions(TDBGridXoEditActions value) { FEditActions = value; }
+  bool CheckCopyAction();
+  bool CheckPasteAction();
+  bool CheckCutAction();
+  bool CheckDeleteAction();
+  bool CheckSelectAllAction();
+  // Asks before records are deleted (with dgConfirmDelete).
+  virtual bool ConfirmDelete();
+  // Makes data column index current; a non-zero direction skips hidden
+  // columns that way; extend stretches a rectangle selection.
+  void SelectDataColumn(Integer index, Integer direction, bool extend);
+  // The data rows that fit, footers aside.
+  Integer GetVisibleDataRowCount() const { return VisibleRowCount(); }
+  // Runs a clipboard or delete command over the selection: the grid's entry
+  // to the clipboard routines.
+  virtual void ExecuteClipboardCommand(TDBGridXoEditAction command);
+  // The edit actions of the action lists; the data link is asked first.
+  bool ExecuteAction(TBasicAction* action);
+  bool UpdateAction(TBasicAction* action);
+  // The standard menu of the indicator title cell, from the grid centre.
+  virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& menu);
+  std::function<void(TCustomDBGridXo* grid, TPopupMenu*& menu)> OnBuildIndicatorTitleMenu;
+  bool IndicatorTitlePressed() const { return FIndicatorTitlePressed; }
+  TNotifyEvent OnColEnter;
+  TNotifyEvent OnColExit;
+  // Ctrl+': the current column takes the value of the record before.
+  virtual void CopyValueFromPriorRow();
+
+  // --- incremental search ----------------------------------------------------
+  // Adds text to the search text and looks for it in the current column.
+  void IncrementalSearch(const AnsiString& text, Integer timeout, TLocateTextDirectionXo direction);
+  void StopIncSearch();
+  bool IncSearching() const { return FIncSearching; }
+  const AnsiString& IncSearchText() const { return FIncSearchText; }
+  bool IncSearchTimerRunning() const { return FIncSearchTimerRunning; }
+  // The timer that ends a search; the grid core's own timer is 1.
+  static constexpr UINT_PTR IncSearchTimerId = 2;
+  // The timeout of a search that typing starts, in milliseconds.
+  static constexpr Integer IncSearchTimeout = 1500;
+
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
 
@@ -914,6 +956,13 @@ class TCustomDBGridXo : public TCustomGridXo {
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void FlatChanged() override;
+
+  // Keyboard
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  virtual void ColEnter();
+  virtual void ColExit();
 
  private:
   friend class TDBGridColumnsXo;
@@ -1025,6 +1074,37 @@ class TCustomDBGridXo : public TCustomGridXo {
   bool FShiftSelecting = false;
   bool FToggleMode = false;
   bool FHasGridFocus = false;
+
+  // Keyboard
+  bool HandleInputMessage(TMessage& message);
+  void WMChar(TMessage& message);
+  bool DispatchKeyPress(TMessage& message);
+  void ShortcutKeyDown(Word& key, TShiftState shift);
+  void CtrlKeyDown(Word& key, TShiftState shift);
+  void PlainKeyDown(Word& key, TShiftState shift);
+  void EscapeKeyDown();
+  void ClearCheckCellKeyDown(Word key, TShiftState shift);
+  void DeleteRecordsByKey();
+  void InsertRecordByKey();
+  void PasteOrAppendSearch();
+  bool InsertUntouched() const;
+  void DownStep(bool select);
+  void UpStep(bool select);
+  void DataTabStep(bool forward);
+  Integer NextInputColumn(Integer from, Integer direction) const;
+  bool CanAppendByKey() const;
+  void ShowIndicatorTitleMenu(TGridCoord cell);
+  TDBGridXoEditActions FEditActions;
+  AnsiString FTypedChars;
+  bool FInColExit = false;
+  bool FIndicatorTitlePressed = false;
+
+  // Incremental search
+  void RestartIncSearchTimer();
+  bool FIncSearching = false;
+  AnsiString FIncSearchText;
+  Integer FIncSearchTimeout = -1;
+  bool FIncSearchTimerRunning = false;
 };
 
 // The published data grid.

@@ -55,6 +55,31 @@ void TColumnXoMenuItem::Click() {
   SetChecked(FColumn->Visible());
 }
 
+void TDBGridXoMenuItem::Click() {
+  TMenuItem::Click();
+  if (!Grid)
+    return;
+  switch (Command) {
+    case 1:
+      Grid->ExecuteClipboardCommand(geaCutXo);
+      break;
+    case 2:
+      Grid->ExecuteClipboardCommand(geaCopyXo);
+      break;
+    case 3:
+      Grid->ExecuteClipboardCommand(geaPasteXo);
+      break;
+    case 4:
+      Grid->ExecuteClipboardCommand(geaDeleteXo);
+      break;
+    case 5:
+      Grid->ExecuteClipboardCommand(geaSelectAllXo);
+      break;
+    default:
+      break;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The centre
 
@@ -240,6 +265,8 @@ void TDBGridXoCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridXo* grid, TPop
   const TDBGridXoIndicatorTitle* title = grid->IndicatorTitle();
   if (title->UseGlobalMenu && MenuItems.Contains(gmiVisibleColumnsXo))
     AddVisibleColumnsItem(grid, shared);
+  if (title->UseGlobalMenu)
+    AddCommandItems(grid, shared);
   if (title->DropdownMenu)
     CopyDropdownItems(title->DropdownMenu, shared);
 }
@@ -259,6 +286,37 @@ void TDBGridXoCenter::AddVisibleColumnsItem(TCustomDBGridXo* grid, TPopupMenu* m
     visibleColumns->Add(item);
   }
   menu->Items()->Add(visibleColumns);
+}
+
+// Cut, copy, paste, delete and select all, each enabled as the grid's
+// keys would allow it.
+void TDBGridXoCenter::AddCommandItems(TCustomDBGridXo* grid, TPopupMenu* menu) {
+  const TDBGridXoEditActions actions = grid->EditActions();
+  struct TCommandItem {
+    TDBGridXoMenuItemKind Kind;
+    AnsiString Caption;
+    TDBGridXoEditAction Action;
+    bool Available;
+  };
+  const TCommandItem items[] = {
+      {gmiCutXo, "Вырезать"_a, geaCutXo, grid->CheckCutAction()},
+      {gmiCopyXo, "Копировать"_a, geaCopyXo, grid->DataLink()->Active()},
+      {gmiPasteXo, "Вставить"_a, geaPasteXo, grid->CheckPasteAction()},
+      {gmiDeleteXo, "Удалить"_a, geaDeleteXo, grid->CheckDeleteAction()},
+      {gmiSelectAllXo, "Выбрать все"_a, geaSelectAllXo, grid->CheckSelectAllAction()},
+  };
+  Integer command = 0;
+  for (const TCommandItem& entry : items) {
+    ++command;
+    if (!MenuItems.Contains(entry.Kind))
+      continue;
+    auto* item = new TDBGridXoMenuItem(menu);
+    item->SetCaption(entry.Caption);
+    item->Grid = grid;
+    item->Command = command;
+    item->SetEnabled(entry.Available && actions.Contains(entry.Action));
+    menu->Items()->Add(item);
+  }
 }
 
 void TDBGridXoCenter::CopyDropdownItems(TPopupMenu* source, TPopupMenu* menu) {

@@ -104,6 +104,8 @@ void TCustomDBGridXo::DeferLayout() {
 }
 
 void TCustomDBGridXo::WndProc(TMessage& message) {
+  if (HandleInputMessage(message))
+    return;
   if (message.Msg != CM_DEFERLAYOUT) {
     TCustomGridXo::WndProc(message);
     return;

@@ -239,12 +239,8 @@ void TDBGridXoSelectionCols::Remove(TColumnXo* column) {
 }
 
 void TDBGridXoSelectionCols::InvalidateColumn(const TColumnXo* column) {
-  if (!FGrid->HandleAllocated())
-    return;
-  const auto& visible = FGrid->VisibleColumns();
-  const auto it = std::find(visible.begin(), visible.end(), column);
-  if (it != visible.end())
-    FGrid->InvalidateCol(FGrid->DataToRawColumn(static_cast<Integer>(it - visible.begin())));
+  if (FGrid->HandleAllocated() && column->Visible())
+    FGrid->InvalidateCol(FGrid->DataToRawColumn(column->Index()));
 }
 
 void TDBGridXoSelectionCols::Add(TColumnXo* column) {
