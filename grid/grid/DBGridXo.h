@@ -686,6 +686,23 @@ using TDBGridXoAllowedSelections = TSet<TDBGridXoSelectionType>;
 class TBookmarkListXo;
 class TDBGridXoSelection;
 
+// What a mouse gesture of the data grid is doing.
+enum class TDBGridXoMouseState {
+  dgsNormalXo,
+  dgsRowSelectingXo,
+  dgsColSelectingXo,
+  dgsRectSelectingXo,
+  dgsIndicatorTitleTrackingXo,
+  dgsRecordDraggingXo,
+  dgsGroupPanelDraggingXo,
+  dgsGroupPanelButtonDownXo
+};
+using enum TDBGridXoMouseState;
+using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
+using TTitleXoClickEvent = std::function<void(TObject* sender, Integer aCol, TColumnXo* column)>;
+using TCheckTitleXoBtnEvent =
+    std::function<void(TObject* sender, Integer aCol, TColumnXo* column, bool& enabled)>;
+
 // The clipboard and select-all commands that keys, actions and the
 // indicator-title menu may run.
 enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, geaSelectAllXo };
@@ -941,6 +958,36 @@ class TCustomDBGridXo : public TCustomGridXo {
   // The timeout of a search that typing starts, in milliseconds.
   static constexpr Integer IncSearchTimeout = 1500;
 
+  // --- mouse -----------------------------------------------------------------
+  TDBGridXoClickEvent OnCellClick;
+  TDBGridXoClickEvent OnTitleClick;
+  TTitleXoClickEvent OnTitleBtnClick;
+  TCheckTitleXoBtnEvent OnCheckButton;
+  TNotifyEvent OnSortMarkingChanged;
+  TMovedEvent OnColumnMoved;
+  virtual void CellClick(TColumnXo* column);
+  virtual void TitleClick(TColumnXo* column);
+  virtual void TitleBtnClick(Integer aCol, TColumnXo* column);
+  virtual void CheckTitleButton(Integer aCol, bool& enabled);
+  // The sort markers changed by title clicks: the event, else the centre
+  // sorts the dataset.
+  virtual void SortMarkingChanged();
+  // Ends every mouse gesture of the grid.
+  void StopTracking();
+  TDBGridXoMouseState MouseState() const { return FMouseState; }
+  // The grid column of the title shown pressed, or -1.
+  Integer PressedTitleCol() const { return FPressedTitleDown ? FPressedTitleCol : -1; }
+  // True where a press on the first title row selects the column.
+  bool IsColumnSelectZone(Integer x, Integer y);
+  // Timer 1 of the grid's gestures.
+  void StartTimer(Integer elapse);
+  void StopTimer();
+  // One step of scrolling while a selection is dragged beyond the data.
+  virtual void ColsSelectingAutoScroll();
+  // The pixels from the press within which a title press stays a click.
+  static constexpr Integer TitleDragThreshold = 3;
+  static constexpr Integer ColumnSelectZoneHeight = 7;
+
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
 
@@ -963,6 +1010,15 @@ class TCustomDBGridXo : public TCustomGridXo {
   void KeyUp(Word& key, TShiftState shift) override;
   virtual void ColEnter();
   virtual void ColExit();
+
+  // Mouse
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void CancelMode() override;
+  void ColumnMoved(Integer fromIndex, Integer toIndex) override;
+  void DefaultCellMouseClick(TGridCoord cell, TMouseButton button, TShiftState shift, Integer x,
+                             Integer y) override;
 
  private:
   friend class TDBGridColumnsXo;
@@ -1105,6 +1161,41 @@ class TCustomDBGridXo : public TCustomGridXo {
   AnsiString FIncSearchText;
   Integer FIncSearchTimeout = -1;
   bool FIncSearchTimerRunning = false;
+
+  // Mouse
+  bool AcquireFocus();
+  bool HandleMouseTimer();
+  void DoubleClickDown(TShiftState shift, Integer x, Integer y);
+  bool TitleMouseDown(TMouseButton& button, TShiftState shift, Integer x, Integer y);
+  void StartColumnSelecting(TShiftState shift, Integer dataCol);
+  void DataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell, Integer dataCol);
+  void DataAreaSelectDown(TMouseButton button, TShiftState shift, Integer dataCol,
+                          const TBookmarkStr& oldBookmark, Integer oldDataCol);
+  void RowSelectDown(TMouseButton button, TShiftState shift, TGridCoord cell);
+  void TitleButtonMove(Integer x, Integer y);
+  void SelectingMove(TShiftState shift, Integer x, Integer y);
+  void ColumnSelectingMove(Integer x, Integer y);
+  bool TitleButtonUp(Integer x, Integer y);
+  void CheckCellUp(TShiftState shift, TGridCoord cell);
+  void AutoScrollRows(Integer x, Integer y);
+  void AutoScrollColumns(Integer x);
+  bool IsCheckCell(TGridCoord cell, Integer& dataCol);
+  TPoint FMouseDownPos;
+  TGridCoord FMouseDownCell{-1, -1};
+  TGridCoord FCheckDownCell{-1, -1};
+  TShiftState FMouseDownShift;
+  TPoint FLastMousePos;
+  TShiftState FLastMoveShift;
+  TDBGridXoMouseState FMouseState = dgsNormalXo;
+  bool FTracking = false;
+  bool FIndicatorTracking = false;
+  bool FDataTracking = false;
+  Integer FPressedTitleCol = -1;
+  bool FPressedTitleDown = false;
+  bool FRightColumnMove = false;
+  bool FTimerRunning = false;
+  Integer FTimerInterval = 0;
+  bool FMultiSortPending = false;
 };
 
 // The published data grid.

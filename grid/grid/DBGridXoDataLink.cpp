@@ -353,6 +353,10 @@ void TCustomDBGridXo::CreateWnd() {
 }
 
 void TCustomDBGridXo::DoExit() {
+  if (FMultiSortPending) {
+    FMultiSortPending = false;
+    SortMarkingChanged();
+  }
   TDataSet* dataSet = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
   if (dataSet) {
     try {

@@ -55,9 +55,15 @@ bool CanEditField(const TCustomDBGridXo* grid, const TColumnXo* column) {
          grid->DataLink()->DataSet()->CanModify();
 }
 
+bool IsPrintableOrBackspace(unsigned char ch) {
+  return ch == 8 || ch >= 32;
+}
+
+}  // namespace
+
 // Steps a check-box column's value: a Boolean field flips, a field with
 // KeyList items takes the next (or previous) item.
-void StepCheckValue(TCustomDBGridXo* grid, TColumnXo* column, Integer step) {
+void StepColumnCheckValue(TCustomDBGridXo* grid, TColumnXo* column, Integer step) {
   if (!CanEditField(grid, column))
     return;
   TField* field = column->Field();
@@ -73,12 +79,6 @@ void StepCheckValue(TCustomDBGridXo* grid, TColumnXo* column, Integer step) {
     field->SetAsBoolean(field->IsNull() ? step > 0 : !field->AsBoolean());
   }
 }
-
-bool IsPrintableOrBackspace(unsigned char ch) {
-  return ch == 8 || ch >= 32;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Availability of the commands
@@ -616,6 +616,10 @@ void TCustomDBGridXo::ClearCheckCellKeyDown(Word key, TShiftState shift) {
 }
 
 void TCustomDBGridXo::KeyUp(Word& key, TShiftState shift) {
+  if (key == VK_CONTROL && FMultiSortPending) {
+    FMultiSortPending = false;
+    SortMarkingChanged();
+  }
   TCustomGridXo::KeyUp(key, shift);
 }
 
@@ -654,10 +658,11 @@ bool TCustomDBGridXo::HandleInputMessage(TMessage& message) {
       delete reinterpret_cast<TPopupMenu*>(message.LParam);
       return true;
     case WM_TIMER:
-      if (message.WParam != IncSearchTimerId)
-        return false;
-      StopIncSearch();
-      return true;
+      if (message.WParam == IncSearchTimerId) {
+        StopIncSearch();
+        return true;
+      }
+      return HandleMouseTimer();
     case CM_WANTSPECIALKEY:
       TCustomGridXo::WndProc(message);
       if (message.WParam == VK_ESCAPE && FDataLink->DataSet() && FDataLink->DataSet()->Modified())
@@ -691,7 +696,7 @@ void TCustomDBGridXo::WMChar(TMessage& message) {
             !FOptions.Contains(dgRowSelect)) {
           const bool shifted = GetKeyState(VK_SHIFT) < 0;
           if (!DispatchKeyPress(message) && message.WParam == ' ')
-            StepCheckValue(this, column, shifted ? -1 : 1);
+            StepColumnCheckValue(this, column, shifted ? -1 : 1);
           return;
         }
         const bool cannotEdit =
