@@ -399,6 +399,10 @@ class TColumnXo : public TCollectionItem {
   // field; through KeyList and PickList when KeyList has items; else the
   // field's display text.
   AnsiString GetDisplayText() const;
+  // The text the in-place editor starts with for the current record, and
+  // with it the key that goes with that text (the key fields' value of a
+  // lookup field, else Null).
+  AnsiString GetEditText(Variant& keyValue) const;
 
  protected:
   AnsiString GetDisplayName() const override;
@@ -988,6 +992,20 @@ class TCustomDBGridXo : public TCustomGridXo {
   static constexpr Integer TitleDragThreshold = 3;
   static constexpr Integer ColumnSelectZoneHeight = 7;
 
+  // --- in-place editor -------------------------------------------------------
+  // The key that goes with EditText (lookup keys, KeyList items), or Null.
+  const Variant& EditKeyValue() const { return FEditKeyValue; }
+  // Whether the current cell's value may change now; puts the record into
+  // edit state and marks the link modified when it may.
+  bool CanEditModifyData();
+  bool DataEditingAllowed() const;
+  bool GetAlwaysShowEditor() const;
+  void UpdateEditorVisibility();
+  // Writes the edit text and key into the current column's field.
+  virtual void UpdateData();
+  virtual void EditButtonClick();
+  TNotifyEvent OnEditButtonClick;
+
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
 
@@ -1019,6 +1037,16 @@ class TCustomDBGridXo : public TCustomGridXo {
   void ColumnMoved(Integer fromIndex, Integer toIndex) override;
   void DefaultCellMouseClick(TGridCoord cell, TMouseButton button, TShiftState shift, Integer x,
                              Integer y) override;
+
+  // In-place editor
+  TInplaceEdit* CreateEditor() override;
+  bool CanEditShow() override;
+  bool CanEditModify() override;
+  bool CanEditAcceptKey(char key) override;
+  Integer GetEditLimit() override;
+  AnsiString GetEditMask(Integer aCol, Integer aRow) override;
+  AnsiString GetEditText(Integer aCol, Integer aRow) override;
+  void SetEditText(Integer aCol, Integer aRow, const AnsiString& value) override;
 
  private:
   friend class TDBGridColumnsXo;
@@ -1196,6 +1224,11 @@ class TCustomDBGridXo : public TCustomGridXo {
   bool FTimerRunning = false;
   Integer FTimerInterval = 0;
   bool FMultiSortPending = false;
+
+  // In-place editor
+  friend class TDBGridInplaceEdit;
+  TColumnXo* CurrentColumn() const;
+  Variant FEditKeyValue;
 };
 
 // The published data grid.

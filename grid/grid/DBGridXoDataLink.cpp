@@ -122,6 +122,7 @@ void TGridDataLinkXo::UpdateData() {
   if (FInUpdateData || !FModified)
     return;
   TFlagSetter guard(FInUpdateData);
+  FGrid->UpdateData();
   FModified = false;
 }
 

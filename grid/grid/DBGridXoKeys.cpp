@@ -760,5 +760,3 @@ void TCustomDBGridXo::ShowIndicatorTitleMenu(TGridCoord cell) {
   InvalidateCell(cell.X, cell.Y);
   RemovePendingClickInClient(this);
 }
-
-void TCustomDBGridXo::CopyValueFromPriorRow() {}
