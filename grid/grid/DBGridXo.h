@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grid/editors/DropDownListsXo.h"
+#include "grid/editors/EditButtonsXo.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
@@ -404,6 +405,12 @@ class TColumnXo : public TCollectionItem {
   // lookup field, else Null).
   AnsiString GetEditText(Variant& keyValue) const;
 
+  // The extra buttons of the in-place editor, after its default button.
+  TEditButtonsXo* EditButtons() const;
+  // A click of the editor's default button; handled skips the rest.
+  TButtonClickEventXo OnEditButtonClick;
+  TButtonDownEventXo OnEditButtonDown;
+
  protected:
   AnsiString GetDisplayName() const override;
 
@@ -460,6 +467,7 @@ class TColumnXo : public TCollectionItem {
   bool FVisible = true;
   Integer FWidth = 0;
   bool FWordWrap = false;
+  mutable std::unique_ptr<TEditButtonsXo> FEditButtons;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;

@@ -92,6 +92,11 @@ TInplaceEditStyleXo GetColumnEditStyle(const TColumnXo* column) {
     case cbsAuto:
       break;
   }
+  return AutoColumnEditStyle(column);
+}
+
+TInplaceEditStyleXo AutoColumnEditStyle(const TColumnXo* column) {
+  const TField* field = column->Field();
   const TCustomDBGridXo* grid = column->Grid();
   if (HasLookupKeys(field) && KeyFieldsCanModify(field) &&
       !(column->AssignedValues().Contains(cvReadOnly) && column->ReadOnly()) && grid &&
@@ -146,6 +151,28 @@ void TDBGridInplaceEdit::SetForcedStyle(TInplaceEditStyleXo value) {
 
 void TDBGridInplaceEdit::UpdateEditStyle() {
   FEditStyle = FForcedStyle;
+  if (FForcedStyle != iesSimple)
+    return;
+  const Integer first = GetFirstVisibleButton();
+  if (first < 0)
+    return;
+  switch (ButtonControl(first)->Style()) {
+    case ebsDropDownXo:
+    case ebsAltDropDownXo:
+      FEditStyle = AutoColumnEditStyle(Column());
+      break;
+    case ebsEllipsisXo:
+      FEditStyle = iesEllipsis;
+      break;
+    case ebsUpDownXo:
+      FEditStyle = iesUpDown;
+      break;
+    case ebsAltUpDownXo:
+      FEditStyle = iesAltUpDown;
+      break;
+    default:
+      break;
+  }
 }
 
 void TDBGridInplaceEdit::UpdateContents() {
@@ -172,9 +199,15 @@ void TDBGridInplaceEdit::GetEditRect(TRect& rect) {
     rect = Rect(2, 1, Width() - 2, Height() - 1);
   else
     rect = Rect(2, 2, Width() - 2, Height());
+  if (BiDiMode() == bdRightToLeft)
+    rect.Left += FButtonWidth;
+  else
+    rect.Right -= FButtonWidth;
 }
 
 void TDBGridInplaceEdit::BoundsChanged() {
+  DiscardPendingMessage(Handle(), WM_USER + 102);
+  UpdateEditButtons();
   UpdateEditStyle();
   TRect rect;
   GetEditRect(rect);
@@ -199,6 +232,19 @@ void TDBGridInplaceEdit::KeyDown(Word& key, TShiftState shift) {
       (grid->OptionsXo().Contains(dghIncSearch) || grid->OptionsXo().Contains(dghDialogFind));
   if (enterAsTab || priorValue || find) {
     grid->KeyDown(key, shift);
+    key = 0;
+    return;
+  }
+  TShiftState keys;
+  for (TShiftStateItem item : {ssShift, ssCtrl, ssAlt})
+    if (shift.Contains(item))
+      keys.Include(item);
+  if (TEditButtonXo* button = FindEditButtonByShortCut(ShortCut(key, keys))) {
+    const Integer index = button->Index() + 1;
+    bool autoRepeat = false;
+    bool handled = false;
+    EditButtonDown(ButtonControl(index), false, autoRepeat, handled);
+    EditButtonClick(ButtonControl(index));
     key = 0;
     return;
   }

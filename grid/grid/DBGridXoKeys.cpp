@@ -71,10 +71,12 @@ void StepColumnCheckValue(TCustomDBGridXo* grid, TColumnXo* column, Integer step
   if (!link->Edit())
     return;
   const TStrings* keys = column->KeyList();
-  if (keys && keys->Count() > 0) {
-    Integer index = keys->IndexOf(field->Text());
-    index = ((index < 0 ? 0 : index + step) % keys->Count() + keys->Count()) % keys->Count();
-    field->SetText(keys->Strings(index));
+  const TStrings* picks = column->PickList();
+  const TStrings* values = keys->Count() > 0 ? keys : picks;
+  if (values->Count() > 0) {
+    Integer index = values->IndexOf(field->Text());
+    index = ((index < 0 ? 0 : index + step) % values->Count() + values->Count()) % values->Count();
+    field->SetText(values->Strings(index));
   } else if (field->DataType() == ftBoolean) {
     field->SetAsBoolean(field->IsNull() ? step > 0 : !field->AsBoolean());
   }
