@@ -54,6 +54,7 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
       FSTFilter(std::make_unique<TSTDBGridXoFilter>()),
       FTitleFont(std::make_unique<TFont>()),
       FFooterFont(std::make_unique<TFont>()) {
+  FSTFilter->SetGrid(this);
   FStyle = GridStyle();
   FStyle->AttachGrid(this);
   FCenter = GridCenter();

@@ -68,10 +68,28 @@ enum class TDBGridXoOption {
 using enum TDBGridXoOption;
 using TDBGridXoOptions = TSet<TDBGridXoOption>;
 
+// Where a grid offers its column filters: a row under the titles, or a
+// drop-down button in each title.
+enum class TSTFilterLocationXo { stflUnderTitleFilterXo, stflInTitleFilterXo };
+using enum TSTFilterLocationXo;
+
 // The title-row filter of a grid.
 class TSTDBGridXoFilter : public TPersistent {
   RUNTIME_CLASS(TSTDBGridXoFilter, TPersistent)
  public:
+  void Assign(TPersistent* source) override;
+  TCustomDBGridXo* Grid() const { return FGrid; }
+  void SetGrid(TCustomDBGridXo* grid) { FGrid = grid; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  TSTFilterLocationXo Location() const { return FLocation; }
+  void SetLocation(TSTFilterLocationXo value);
+  // True for a filter row under the titles.
+  bool HasFilterRow() const { return FVisible && FLocation == stflUnderTitleFilterXo; }
+  // Raised while the grid moves or sizes columns.
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate() { FUpdateCount = std::max(0, FUpdateCount - 1); }
+  bool Updating() const { return FUpdateCount > 0; }
   bool Local = false;
   // Apply after every change of a condition; follows Local until set.
   bool InstantApply() const { return FInstantApplySet ? FInstantApply : Local; }
@@ -83,6 +101,10 @@ class TSTDBGridXoFilter : public TPersistent {
  private:
   bool FInstantApply = false;
   bool FInstantApplySet = false;
+  TCustomDBGridXo* FGrid = nullptr;
+  bool FVisible = false;
+  TSTFilterLocationXo FLocation = stflUnderTitleFilterXo;
+  Integer FUpdateCount = 0;
 };
 
 // The items of a filter's drop-down list. One shared instance of each kind
@@ -269,15 +291,61 @@ class TSTColumnFilterXo : public TPersistent {
   RUNTIME_CLASS(TSTColumnFilterXo, TPersistent)
  public:
   explicit TSTColumnFilterXo(TColumnXo* column) : FColumn(column) {}
+  void Assign(TPersistent* source) override;
+  TColumnXo* Column() const { return FColumn; }
   // The key field in the list dataset: the one set, else the lookup
   // field's LookupKeyFields.
   AnsiString KeyField() const;
   void SetKeyField(const AnsiString& value) { FKeyField = value; }
   TSTFilterExpressionXo Expression;
 
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  // The field the condition applies to: the one set, else the lookup
+  // field's key fields, else the column's field.
+  const AnsiString& DataField() const { return FDataField; }
+  void SetDataField(const AnsiString& value) { FDataField = value; }
+  virtual AnsiString GetDataFieldName() const;
+  // The display field of the list dataset: the one set, else the lookup
+  // field's LookupResultField.
+  AnsiString ListField() const;
+  void SetListField(const AnsiString& value) { FListField = value; }
+  TDataSource* ListSource() const { return FListSource; }
+  void SetListSource(TDataSource* value) { FListSource = value; }
+  // The list dataset: ListSource's, else the lookup field's.
+  TDataSet* GetListDataSet() const;
+  // The condition exactly as typed.
+  const AnsiString& FilterText() const { return FFilterText; }
+  const Variant& KeyValue() const { return FKeyValue; }
+  // Parses a condition into Expression; raises on a text it cannot read.
+  virtual void SetExpressionText(const AnsiString& text);
+  // SetExpressionText, then the grid repaints.
+  void SetFilterText(const AnsiString& text);
+  // The condition as the filter cell shows it.
+  virtual AnsiString GetExpressionText() const;
+  virtual bool HasButton() const { return true; }
+  // Operands found in PickList become the KeyList items at the same
+  // place (toKeys), or back.
+  virtual void ConvertListValues(TSTFilterExpressionXo& expression, bool toKeys) const;
+  // No condition.
+  void Clear();
+
+ protected:
+  // Reads a condition text into expression. This one knows a single
+  // condition: an operator and a value, "=Null", "<>Null", or a value
+  // alone with the default operator.
+  virtual void ParseExpressionText(const AnsiString& text, TSTFilterExpressionXo& expression,
+                                   Integer defaultOperator) const;
+
  private:
   TColumnXo* FColumn;
   AnsiString FKeyField;
+  bool FVisible = true;
+  AnsiString FDataField;
+  AnsiString FListField;
+  TDataSource* FListSource = nullptr;
+  AnsiString FFilterText;
+  Variant FKeyValue;
 };
 
 // A column of the data grid: binds one field of the grid's dataset to one
@@ -830,7 +898,7 @@ class TCustomDBGridXo : public TCustomGridXo {
   virtual bool HasIndicatorColumn() const;
   virtual bool IsMultiTitleActive() const { return FUseMultiTitle; }
   virtual Integer GetTitleRows() const;
-  virtual Integer GetSubTitleRows() const { return 0; }
+  virtual Integer GetSubTitleRows() const { return FSTFilter && FSTFilter->HasFilterRow() ? 1 : 0; }
   Integer GetTopDataOffset() const;
   Integer GetDataRowCount() const { return RowCount() - GetTopDataOffset(); }
   TGridRect GetDataBox() const;
@@ -1013,6 +1081,14 @@ class TCustomDBGridXo : public TCustomGridXo {
   virtual void UpdateData();
   virtual void EditButtonClick();
   TNotifyEvent OnEditButtonClick;
+
+  // --- title-row filter ------------------------------------------------------
+  // Applies the column conditions to the dataset and repaints.
+  void ApplyFilterAndRefresh();
+  virtual void ApplyFilter();
+  // Empties every column's condition; the caller applies.
+  void ClearAllFilters();
+  TNotifyEvent OnApplyFilter;
 
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
