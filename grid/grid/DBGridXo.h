@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
 #include "grid/grid/DbUtilsXo.h"
@@ -112,10 +113,17 @@ class TSTDBGridXoFilter : public TPersistent {
 // gives them their behaviour.
 class TDBGridFilterPopupListboxItemXo : public TPopupListboxItemXo {
   RUNTIME_CLASS(TDBGridFilterPopupListboxItemXo, TPopupListboxItemXo)
+ public:
+  bool CanFocus(TPopupListboxXo* sender, Integer index) override;
+  // The column whose filter list holds the item, found from the list's
+  // owner (the grid's title list or a filter editor).
+  static TColumnXo* ListColumn(TPopupListboxXo* sender);
 };
 // The "-" line.
 class TPopupListboxItemXoLine : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoLine, TDBGridFilterPopupListboxItemXo)
+ public:
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
 };
 // 1: descending, 2: ascending.
 class TPopupListboxItemXoSort : public TDBGridFilterPopupListboxItemXo {
@@ -123,6 +131,9 @@ class TPopupListboxItemXoSort : public TDBGridFilterPopupListboxItemXo {
  public:
   explicit TPopupListboxItemXoSort(Integer order) : Order(order) {}
   const Integer Order;
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 // 0 clear the filter, 1 all, 2 empty, 3 not empty, 4 condition, 5 apply.
 class TPopupListboxItemXoSpec : public TDBGridFilterPopupListboxItemXo {
@@ -130,10 +141,17 @@ class TPopupListboxItemXoSpec : public TDBGridFilterPopupListboxItemXo {
  public:
   explicit TPopupListboxItemXoSpec(Integer kind) : Kind(kind) {}
   const Integer Kind;
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 // A value of the column.
 class TPopupListboxItemXoData : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoData, TDBGridFilterPopupListboxItemXo)
+ public:
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 
 TPopupListboxItemXoLine* FilterListLineItem();
@@ -330,10 +348,23 @@ class TSTColumnFilterXo : public TPersistent {
   // No condition.
   void Clear();
 
+  // The drop-down list of the filter: one check state per item, whether
+  // an item was toggled since the list was filled, whether an item runs,
+  // and the list's remembered size.
+  std::vector<bool> CheckStates;
+  bool Toggled = false;
+  bool Executing = false;
+  Integer ListWidth = 0;
+  Integer ListRows = 15;
+  // Checks the value items that are operands of the condition.
+  void CheckItemsFromExpression(TStrings* items);
+  // The condition of the checked value items: "=a", "in ('a','b')" or none.
+  void SetTextFromCheckedItems(TStrings* items);
+
  protected:
   // Reads a condition text into expression. This one knows a single
-  // condition: an operator and a value, "=Null", "<>Null", or a value
-  // alone with the default operator.
+  // condition: an operator and a value, "=Null", "<>Null", a list (bare,
+  // or after IN or NOT IN), or a value alone with the default operator.
   virtual void ParseExpressionText(const AnsiString& text, TSTFilterExpressionXo& expression,
                                    Integer defaultOperator) const;
 
@@ -765,6 +796,7 @@ using enum TDBGridXoSelectionType;
 using TDBGridXoAllowedSelections = TSet<TDBGridXoSelectionType>;
 class TBookmarkListXo;
 class TDBGridXoSelection;
+class TInplaceFilterEditXo;
 
 // What a mouse gesture of the data grid is doing.
 enum class TDBGridXoMouseState {
@@ -792,7 +824,7 @@ using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
 // The data-aware grid: the records of a dataset as rows, its fields (or
 // columns set in code) as columns, with title rows, an indicator column,
 // frozen columns and footer rows.
-class TCustomDBGridXo : public TCustomGridXo {
+class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   RUNTIME_CLASS(TCustomDBGridXo, TCustomGridXo)
  public:
   explicit TCustomDBGridXo(TComponent* owner);
@@ -1090,6 +1122,38 @@ class TCustomDBGridXo : public TCustomGridXo {
   void ClearAllFilters();
   TNotifyEvent OnApplyFilter;
 
+  // --- filter editing --------------------------------------------------------
+  // True for a visible column with a visible filter and a filter row.
+  bool HasFilterCell(Integer index) const;
+  AnsiString GetFilterText(Integer index) const;
+  // True for the grid row just above the data.
+  bool IsFilterRow(Integer aCol, Integer aRow) const;
+  bool FilterEditMode() const { return FFilterEditMode; }
+  Integer FilterCol() const { return FFilterCol; }
+  TInplaceFilterEditXo* FilterEditor() const { return FFilterEditor; }
+  void StartFilterEdit(Integer index);
+  void EndFilterEdit();
+  void SetFilterEditMode(bool value);
+  void HideFilterEditor();
+  void UpdateFilterEditor(bool reset);
+  void MoveFilterEdit(bool forward, bool toEnd);
+  virtual bool CanShowFilterEditor() const;
+  virtual void InitFilterEditor(Integer index);
+  virtual void ApplyFilterEditText(Integer index);
+  // The items of a column's filter list: the events, else the specials
+  // and the column's values; width grows to the widest special item.
+  void FillFilterList(TSTColumnFilterXo* filter, TStrings* items, Integer& width,
+                      TPopupListboxXo* list);
+  virtual void DefaultFillFilterList(TSTColumnFilterXo* filter, TStrings* items);
+  std::function<void(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items, bool& processed)>
+      OnFillSTFilterListValues;
+  // The list that drops down from a column title.
+  void DropDownColumnTitleFilter(TColumnXo* column);
+  void CloseTitleFilterList(bool accept);
+  bool TitleFilterListOpen() const { return FTitleListOpen; }
+  TColumnXo* TitleFilterListColumn() const { return FTitleListColumn; }
+  TPopupListboxXo* TitleFilterList() const { return FTitleList; }
+
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
 
@@ -1122,7 +1186,17 @@ class TCustomDBGridXo : public TCustomGridXo {
   void DefaultCellMouseClick(TGridCoord cell, TMouseButton button, TShiftState shift, Integer x,
                              Integer y) override;
 
+  // Filter editing
+  virtual TInplaceFilterEditXo* CreateFilterEditor();
+  bool CanEditorModify(TWinControl* editor) override;
+  void GetLastMouseDown(TPoint& pos, Integer& time) override;
+  void EditorWndProc(TWinControl* editor, TMessage& message) override;
+  void EditorKeyDown(TWinControl* editor, Word& key, TShiftState shift) override;
+  void EditorKeyPress(TWinControl* editor, char& key) override;
+  void EditorKeyUp(TWinControl* editor, Word& key, TShiftState shift) override;
+
   // In-place editor
+  void ShowEditor() override;
   TInplaceEdit* CreateEditor() override;
   bool CanEditShow() override;
   bool CanEditModify() override;
@@ -1313,6 +1387,23 @@ class TCustomDBGridXo : public TCustomGridXo {
   friend class TDBGridInplaceEdit;
   TColumnXo* CurrentColumn() const;
   Variant FEditKeyValue;
+
+  // Filter editing
+  friend class TInplaceFilterEditXo;
+  void FilterEditorKeyDown(Word& key, TShiftState shift);
+  void FilterCellMouseDown(TMouseButton button, Integer x, Integer y, Integer dataCol);
+  void FilterEditorDropDown();
+  void FilterEditorCloseUp(bool accept);
+  void RunFilterListItem(TPopupListboxXo* list, Integer index);
+  bool TitleListMessage(TMessage& message);
+  bool FFilterEditMode = false;
+  Integer FFilterCol = -1;
+  TInplaceFilterEditXo* FFilterEditor = nullptr;
+  TPopupListboxXo* FTitleList = nullptr;
+  bool FTitleListOpen = false;
+  TColumnXo* FTitleListColumn = nullptr;
+  TPoint FFilterClickPos;
+  Integer FFilterClickTime = 0;
 };
 
 // The published data grid.

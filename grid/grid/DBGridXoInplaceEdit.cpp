@@ -408,7 +408,13 @@ void TCustomDBGridXo::SetEditText(Integer, Integer, const AnsiString& value) {
 }
 
 bool TCustomDBGridXo::GetAlwaysShowEditor() const {
-  return FOptions.Contains(dgAlwaysShowEditor);
+  return FOptions.Contains(dgAlwaysShowEditor) && !FFilterEditMode;
+}
+
+void TCustomDBGridXo::ShowEditor() {
+  if (FFilterEditMode)
+    EndFilterEdit();
+  TCustomGridXo::ShowEditor();
 }
 
 void TCustomDBGridXo::UpdateEditorVisibility() {

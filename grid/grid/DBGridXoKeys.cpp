@@ -7,6 +7,7 @@
 
 #include "grid/editors/ToolCtrlsXo.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoFilterEdit.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/FormatSettings.h"
@@ -33,6 +34,7 @@ const TShortCut FindDialogShortCut = ShortCut('F', {ssCtrl});
 const TShortCut SearchNextShortCut = ShortCut(VK_RETURN, {ssCtrl});
 const TShortCut SearchPriorShortCut = ShortCut(VK_RETURN, {ssCtrl, ssShift});
 const TShortCut PriorValueShortCut = ShortCut(VK_QUOTE, {ssCtrl});
+const TShortCut FilterListShortCut = ShortCut('T', {ssCtrl});
 
 bool NoModifiers(TShiftState shift) {
   return !shift.Contains(ssShift) && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
@@ -275,7 +277,7 @@ void TCustomDBGridXo::SelectDataColumn(Integer index, Integer direction, bool ex
       HideEditor();
     if (!FOptions.Contains(dgRowSelect))
       SetCol(DataToRawColumn(index));
-    if (FOptions.Contains(dgAlwaysShowEditor) && !IsCheckOrImageColumn((*FColumns)[index]))
+    if (GetAlwaysShowEditor() && !IsCheckOrImageColumn((*FColumns)[index]))
       ShowEditor();
     ColEnter();
   }
@@ -394,6 +396,18 @@ void TCustomDBGridXo::KeyDown(Word& key, TShiftState shift) {
   FToggleMode = shift.Contains(ssCtrl) || !FOptionsXo.Contains(dghClearSelection);
   if (key == 0)
     return;
+  if (key == VK_UP && FSTFilter->HasFilterRow() && FDataLink->Active() &&
+      (FDataLink->DataSet()->Bof() || FDataLink->DataSet()->RecNo() == 1 ||
+       shift.Contains(ssCtrl))) {
+    Integer index = std::max(SelectedIndex(), 0);
+    while (index < FColumns->Count() && !HasFilterCell(index))
+      ++index;
+    if (index < FColumns->Count()) {
+      StartFilterEdit(index);
+      key = 0;
+      return;
+    }
+  }
   if (IsRightToLeft()) {
     if (key == VK_LEFT)
       key = VK_RIGHT;
@@ -414,7 +428,12 @@ void TCustomDBGridXo::KeyDown(Word& key, TShiftState shift) {
 
 void TCustomDBGridXo::ShortcutKeyDown(Word& key, TShiftState shift) {
   const TShortCut shortCut = KeyShortCut(key, shift);
-  if (shortCut == PriorValueShortCut) {
+  if (shortCut == FilterListShortCut && FSTFilter->Visible() &&
+      FSTFilter->Location() == stflInTitleFilterXo && SelectedIndex() >= 0 &&
+      SelectedIndex() < FColumns->Count() && (*FColumns)[SelectedIndex()]->STFilter()->Visible()) {
+    DropDownColumnTitleFilter((*FColumns)[SelectedIndex()]);
+    key = 0;
+  } else if (shortCut == PriorValueShortCut) {
     CopyValueFromPriorRow();
   } else if (shortCut == IncSearchShortCut && FOptionsXo.Contains(dghIncSearch)) {
     if (FIncSearching && FOptionsXo.Contains(dghDialogFind)) {
@@ -652,6 +671,8 @@ bool TCustomDBGridXo::DispatchKeyPress(TMessage& message) {
 }
 
 bool TCustomDBGridXo::HandleInputMessage(TMessage& message) {
+  if (TitleListMessage(message))
+    return true;
   switch (message.Msg) {
     case WM_CHAR:
       WMChar(message);
@@ -692,6 +713,13 @@ void TCustomDBGridXo::WMChar(TMessage& message) {
     message.WParam = ch;
   }
   FTypedChars = AnsiString(1, static_cast<char>(ch));
+  if (FFilterEditMode && IsPrintableOrBackspace(ch)) {
+    UpdateFilterEditor(true);
+    if (FFilterEditor && FFilterEditor->HandleAllocated())
+      PostMessage(FFilterEditor->Handle(), WM_CHAR, ch, message.LParam);
+    FTypedChars.clear();
+    return;
+  }
   TryFinally(
       [&] {
         if (ch == ' ' && column && IsCheckOrImageColumn(column) &&

@@ -221,6 +221,11 @@ bool TCustomDBGridXo::TitleMouseDown(TMouseButton& button, TShiftState shift, In
   Integer dataRow = -1;
   const TCellTypeXo type = GetCellType(cell.X, cell.Y, dataCol, dataRow);
   const bool dataColumn = type.ColKind == cakData && dataCol >= 0 && dataCol < FColumns->Count();
+  if (IsFilterRow(cell.X, cell.Y)) {
+    if (dataColumn && !IsDesigning() && (button == mbLeft || button == mbRight))
+      FilterCellMouseDown(button, x, y, dataCol);
+    return false;
+  }
   if (dataColumn && IsColumnSelectZone(x, y)) {
     StartColumnSelecting(shift, dataCol);
     return false;
@@ -554,7 +559,7 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
   if (button == mbLeft && cell.X >= FIndicatorOffset && cell.X < ColCount() && cell.Y >= 0) {
     const Integer dataCol = RawToDataColumn(cell.X);
     TColumnXo* column = dataCol < FColumns->Count() ? (*FColumns)[dataCol] : nullptr;
-    if (column && cell.Y < GetTopDataOffset())
+    if (column && cell.Y < GetTopDataOffset() && !IsFilterRow(cell.X, cell.Y))
       TitleClick(column);
     else if (column && cell.Y < RowCount() && FDataLink->Active())
       CellClick(column);

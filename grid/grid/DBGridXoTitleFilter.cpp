@@ -1,8 +1,10 @@
 #include "grid/grid/DBGridXoTitleFilter.h"
 
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoFilterEdit.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -66,6 +68,52 @@ AnsiString Unquote(const AnsiString& text, const AnsiString& whole) {
     }
   }
   throw Exception("Отсутствует кавычка: "_a + whole);
+}
+
+// Splits "a, 'b,c', d" at the commas outside quotes; false when a quote
+// is left open.
+bool SplitListValues(const AnsiString& text, std::vector<AnsiString>& values) {
+  values.clear();
+  AnsiString current;
+  bool quoted = false;
+  for (char ch : text) {
+    if (ch == '\'')
+      quoted = !quoted;
+    if (ch == ',' && !quoted) {
+      values.push_back(Trim(current));
+      current.clear();
+    } else {
+      current += ch;
+    }
+  }
+  values.push_back(Trim(current));
+  return !quoted;
+}
+
+// "IN (...)" or "NOT IN (...)" / "!IN (...)" at the start of text: the
+// operator and the text inside the brackets. False when it is not one;
+// closed tells whether the bracket is closed.
+bool ReadInList(const AnsiString& text, TSTFilterOperatorXo& op, AnsiString& inside, bool& closed) {
+  const AnsiString upper = AnsiUpperCase(text);
+  std::size_t at = 0;
+  TSTFilterOperatorXo found = fopIn;
+  if (upper.compare(0, 3, "NOT") == 0 && upper.size() > 3 && upper[3] == ' ') {
+    found = fopNotIn;
+    at = upper.find_first_not_of(' ', 3);
+  } else if (upper.compare(0, 1, "!") == 0) {
+    found = fopNotIn;
+    at = upper.find_first_not_of(' ', 1);
+  }
+  if (at == std::string::npos || upper.compare(at, 2, "IN") != 0)
+    return false;
+  const std::size_t open = upper.find_first_not_of(' ', at + 2);
+  if (open == std::string::npos || upper[open] != '(')
+    return false;
+  const std::size_t close = text.rfind(')');
+  closed = close != std::string::npos && close > open;
+  inside = text.substr(open + 1, closed ? close - open - 1 : std::string::npos);
+  op = found;
+  return true;
 }
 
 Variant ConvertOperand(const AnsiString& text, TSTFilterValueKindXo kind) {
@@ -199,6 +247,8 @@ void TSTDBGridXoFilter::SetVisible(bool value) {
   FVisible = value;
   if (!FGrid)
     return;
+  if (!value)
+    FGrid->EndFilterEdit();
   FGrid->LayoutChanged();
   if (FGrid->EditorMode())
     FGrid->InvalidateEditor();
@@ -273,6 +323,33 @@ void TSTColumnFilterXo::ParseExpressionText(const AnsiString& text,
   const AnsiString trimmed = Trim(text);
   if (trimmed.empty())
     return;
+  TSTFilterOperatorXo inOp = fopNone;
+  AnsiString inside;
+  bool closed = false;
+  const bool listMode = !(kind == fvkNumberXo && FormatSettings.DecimalSeparator == ',');
+  std::vector<AnsiString> listTexts;
+  if (ReadInList(trimmed, inOp, inside, closed) ||
+      (listMode && trimmed.front() != '\'' && SplitListValues(trimmed, listTexts) &&
+       listTexts.size() > 1)) {
+    if (inOp == fopNone) {
+      inOp = fopIn;
+      inside = trimmed;
+      closed = true;
+    }
+    if (!closed) {
+      // An unclosed list is read as a pattern of the whole text.
+      expression.FirstOperator = static_cast<Byte>(fopLike);
+      expression.FirstOperand = Variant(text);
+      return;
+    }
+    SplitListValues(inside, listTexts);
+    std::vector<Variant> values;
+    for (const AnsiString& item : listTexts)
+      values.push_back(ConvertOperand(Unquote(item, text), kind));
+    expression.FirstOperator = static_cast<Byte>(inOp);
+    expression.FirstOperand = VarArrayOf(values);
+    return;
+  }
   TSTFilterOperatorXo op = fopNone;
   AnsiString rest = trimmed;
   for (const TOperatorToken& token : OperatorTokens) {
@@ -395,6 +472,8 @@ void TCustomDBGridXo::ApplyFilter() {
 }
 
 void TCustomDBGridXo::ApplyFilterAndRefresh() {
+  if (FFilterEditor && FFilterEditor->Visible())
+    ApplyFilterEditText(FFilterCol);
   const Integer topRow = TopRow();
   TryFinally(
       [&] {
@@ -406,11 +485,18 @@ void TCustomDBGridXo::ApplyFilterAndRefresh() {
       [&] {
         if (topRow < RowCount())
           SetTopRow(std::max(topRow, FixedRows()));
+        if (FFilterEditMode)
+          UpdateFilterEditor(true);
         Invalidate();
       });
 }
 
 void TCustomDBGridXo::ClearAllFilters() {
+  if (FFilterEditMode) {
+    if (FFilterEditor)
+      FFilterEditor->SetText(AnsiString());
+    EndFilterEdit();
+  }
   for (Integer i = 0; i < FColumns->Count(); ++i)
     (*FColumns)[i]->STFilter()->Clear();
   Invalidate();

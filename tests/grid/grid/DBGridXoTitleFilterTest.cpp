@@ -3,6 +3,7 @@
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/FormatSettings.h"
 
 namespace {
 
@@ -40,6 +41,38 @@ TEST_F(GridTitleFilterTest, ConditionsFromTheirTexts) {
       EXPECT_TRUE(VarSameValue(filter->Expression.FirstOperand, c.operand)) << c.text;
     EXPECT_EQ(filter->GetExpressionText(), Utf8ToAnsi(c.shown)) << c.text;
     EXPECT_EQ(filter->FilterText(), text);
+  }
+}
+
+TEST_F(GridTitleFilterTest, ListsAndTheDecimalComma) {
+  ASSERT_EQ(FormatSettings.DecimalSeparator, ',');
+  struct Case {
+    Integer column;
+    const char* text;
+    TSTFilterOperatorXo op;
+    std::vector<Variant> values;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "а,б", fopIn, {Variant("а"_a), Variant("б"_a)}, "In ('а','б')"},
+      {0, "not in ('а', 'б,в')", fopNotIn, {Variant("а"_a), Variant("б,в"_a)}, "!In ('а','б,в')"},
+      {1, "in (1,5)", fopIn, {Variant(1.0), Variant(5.0)}, "In (1,5)"},
+      {1, "1,5", fopEqual, {Variant(1.5)}, "= 1,5"},
+      {0, "in (а,б", fopLike, {Variant("in (а,б"_a)}, "~ 'in (а,б'"},
+  };
+  for (const Case& c : cases) {
+    TSTColumnFilterXo* filter = Filter(c.column);
+    filter->SetExpressionText(Utf8ToAnsi(c.text));
+    const TSTFilterExpressionXo& e = filter->Expression;
+    EXPECT_EQ(e.FirstOperator, static_cast<Byte>(c.op)) << c.text;
+    if (VarIsArray(e.FirstOperand)) {
+      ASSERT_EQ(VarArrayHighBound(e.FirstOperand, 1) + 1, static_cast<Integer>(c.values.size()));
+      for (Integer i = 0; i < static_cast<Integer>(c.values.size()); ++i)
+        EXPECT_TRUE(VarSameValue(VarArrayGet(e.FirstOperand, {i}), c.values[i])) << c.text;
+    } else {
+      EXPECT_TRUE(VarSameValue(e.FirstOperand, c.values.front())) << c.text;
+    }
+    EXPECT_EQ(filter->GetExpressionText(), Utf8ToAnsi(c.shown)) << c.text;
   }
 }
 

@@ -1,0 +1,132 @@
+#include "grid/grid/DBGridXoFilterEdit.h"
+
+#include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoTitleFilter.h"
+#include "tests/platform/ui/UiTestControls.h"
+
+namespace {
+
+struct GridFilterEditTest : DBGridFixture {
+  TMemoryDataSet* Kinds = nullptr;
+  TDataSource* KindsSource = nullptr;
+  Integer Applied = 0;
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    ResetKeyboardState();
+    Kinds = new TMemoryDataSet(Form);
+    Kinds->FieldDefs()->Add("NOTE", ftString, 20);
+    Kinds->Open();
+    for (const AnsiString& note : {"Связь"_a, "Аренда"_a, "Связь"_a})
+      Kinds->AppendRecord({note});
+    KindsSource = new TDataSource(Form);
+    KindsSource->SetDataSet(Kinds);
+    Column(2)->STFilter()->SetListSource(KindsSource);
+    Column(2)->STFilter()->SetListField("NOTE");
+    Grid->OnApplyFilter = [this](TObject*) { ++Applied; };
+    Grid->STFilter()->SetVisible(true);
+    Grid->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    ResetKeyboardState();
+    DBGridFixture::TearDown();
+  }
+  TColumnXo* Column(Integer index) const { return (*Grid->Columns())[index]; }
+  TPoint FilterCell(Integer dataCol) const {
+    const TRect r = Grid->CellRect(dataCol + 1, Grid->GetTopDataOffset() - 1);
+    return {r.Left + 5, (r.Top + r.Bottom) / 2};
+  }
+  void Type(const char* utf8) {
+    for (QChar ch : QString::fromUtf8(utf8))
+      RealKey(GetFocus(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  }
+};
+
+TEST_F(GridFilterEditTest, TypingAConditionInTheFilterRowAndApplyingIt) {
+  const TPoint p = FilterCell(0);
+  SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(p.X, p.Y));
+  SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  ASSERT_TRUE(Grid->FilterEditMode());
+  TInplaceFilterEditXo* editor = Grid->FilterEditor();
+  ASSERT_TRUE(editor && editor->Visible());
+  EXPECT_EQ(editor->Column(), Column(0));
+  Type("ром");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Applied, 1);
+  EXPECT_EQ(Column(0)->STFilter()->FilterText(), "ром"_a);
+  EXPECT_EQ(Column(0)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopLike));
+  // Tab goes on to the next filter cell, wrapping after the last.
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->FilterCol(), 1);
+  PressKey(VK_TAB);
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->FilterCol(), 0);
+  EXPECT_EQ(editor->Text(), "ром"_a);
+  // Down leaves the filter row for the first row on screen.
+  Data->SetRecNo(3);
+  PressKey(VK_DOWN);
+  EXPECT_FALSE(Grid->FilterEditMode());
+  EXPECT_FALSE(editor->Visible());
+  EXPECT_EQ(Grid->DataLink()->ActiveRecord(), 0);
+  // Up on the first record goes back into it.
+  Data->First();
+  Grid->SetSelectedIndex(1);
+  PressKey(VK_UP);
+  EXPECT_TRUE(Grid->FilterEditMode());
+  EXPECT_EQ(Grid->FilterCol(), 1);
+}
+
+TEST_F(GridFilterEditTest, ValueItemsBuildTheConditionFromTheirChecks) {
+  TSTColumnFilterXo* filter = Column(2)->STFilter();
+  TStringList items;
+  Integer width = 0;
+  Grid->FillFilterList(filter, &items, width, nullptr);
+  std::vector<AnsiString> texts;
+  for (Integer i = 0; i < items.Count(); ++i)
+    texts.push_back(items.Strings(i));
+  EXPECT_EQ(texts, (std::vector<AnsiString>{"(Очистить фильтр)"_a, "(Применить фильтр)"_a,
+                                            "(Условие...)"_a, "(Все)"_a, "(Не пустые)"_a,
+                                            "(Пустые)"_a, "Аренда"_a, "Связь"_a}));
+  TPopupListboxXo list(Grid);
+  list.Items()->Assign(&items);
+  Grid->StartFilterEdit(2);
+  TPopupListboxXo* editorList = Grid->FilterEditor()->PopupList();
+  editorList->Items()->Assign(&items);
+  // The first pick replaces, later toggles add.
+  FilterListDataItem()->Execute(editorList, 7, {}, {});
+  EXPECT_EQ(filter->FilterText(), "='Связь'"_a);
+  filter->Toggled = true;
+  FilterListDataItem()->Execute(editorList, 6, {}, {});
+  EXPECT_EQ(filter->FilterText(), "in ('Аренда','Связь')"_a);
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIn));
+  filter->CheckItemsFromExpression(editorList->Items());
+  EXPECT_EQ(filter->CheckStates,
+            (std::vector<bool>{false, false, false, false, false, false, true, true}));
+  // The special items.
+  FilterListSpecItem(2)->Execute(editorList, 5, {}, {});
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIsNull));
+  EXPECT_EQ(Applied, 0) << "applied only on request without InstantApply";
+  FilterListSpecItem(5)->Execute(editorList, 1, {}, {});
+  EXPECT_EQ(Applied, 1);
+  FilterListSpecItem(0)->Execute(editorList, 0, {}, {});
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopNone));
+  EXPECT_EQ(Applied, 2);
+}
+
+TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(2);
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  EXPECT_EQ(Grid->TitleFilterListColumn(), Column(2));
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Grid->TitleFilterListOpen());
+  // Enter runs the chosen item: "(Пустые)".
+  PressKey('T', {ssCtrl});
+  Grid->TitleFilterList()->SetItemIndex(5);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Grid->TitleFilterListOpen());
+  EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNull));
+}
+
+}  // namespace
