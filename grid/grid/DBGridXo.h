@@ -811,6 +811,11 @@ enum class TDBGridXoMouseState {
 };
 using enum TDBGridXoMouseState;
 using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
+class TBMListXo;
+// Moves (or, with checkOnly, tells whether it may move) the listed records
+// before record number toRecNo.
+using TGridMoveRecordsEventXo = std::function<bool(
+    TObject* sender, TBMListXo* bookmarks, Integer toRecNo, Integer treeLevel, bool checkOnly)>;
 using TTitleXoClickEvent = std::function<void(TObject* sender, Integer aCol, TColumnXo* column)>;
 using TCheckTitleXoBtnEvent =
     std::function<void(TObject* sender, Integer aCol, TColumnXo* column, bool& enabled)>;
@@ -1154,6 +1159,25 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TColumnXo* TitleFilterListColumn() const { return FTitleListColumn; }
   TPopupListboxXo* TitleFilterList() const { return FTitleList; }
 
+  // --- record drag and drop --------------------------------------------------
+  TGridMoveRecordsEventXo OnMoveRecords;
+  // Whether a press at x, y starts (checkOnly: would start) a drag of the
+  // selected records or of the pressed one; without checkOnly it starts.
+  virtual bool CheckBeginRecordsDrag(Integer x, Integer y, bool checkOnly);
+  virtual bool BeginRecordsDrag(Integer& sourceRow, Integer& targetRow, TPoint point);
+  // The marker line's left edge for a target row.
+  virtual Integer GetRecordsDragTarget(Integer row, TPoint point, Integer& treeLevel);
+  virtual void RecordsDragMove(TPoint point, Integer row);
+  virtual void EndRecordsDrag(Integer x, Integer y, bool drop);
+  virtual bool MoveSelectedRecords(Integer toDataRow, Integer treeLevel, bool checkOnly);
+  virtual bool MoveRecords(TBMListXo* bookmarks, Integer toDataRow, bool checkOnly,
+                           Integer treeLevel);
+  virtual bool DefaultMoveRecords(TBMListXo* bookmarks, Integer toRecNo, bool checkOnly,
+                                  Integer treeLevel);
+  // The grid rows the dragged records come from and would land at.
+  Integer DragSourceRow() const { return FDragSourceRow; }
+  Integer DragTargetRow() const { return FDragTargetRow; }
+
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
 
@@ -1404,6 +1428,15 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TColumnXo* FTitleListColumn = nullptr;
   TPoint FFilterClickPos;
   Integer FFilterClickTime = 0;
+
+  // Record drag and drop
+  void ShowDragMarker(Integer row);
+  Integer FDragSourceRow = -1;
+  Integer FDragTargetRow = -1;
+  TBookmarkStr FDragBookmark;
+  Integer FDragSourceLevel = -1;
+  Integer FDragTargetLevel = -1;
+  Integer FDragMarkerX = 0;
 };
 
 // The published data grid.

@@ -617,7 +617,8 @@ void TCustomDBGridXo::EscapeKeyDown() {
   if (!FOptions.Contains(dgAlwaysShowEditor))
     HideEditor();
   const TGridStateXo state = GridState();
-  if (state == gsRowSizing || state == gsColSizing || state == gsColMoving || state == gsRowMoving)
+  if (state == gsRowSizing || state == gsColSizing || state == gsColMoving ||
+      state == gsRowMoving || FMouseState == dgsRecordDraggingXo)
     Perform(WM_CANCELMODE, 0, 0);
 }
 

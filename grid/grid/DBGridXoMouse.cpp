@@ -93,13 +93,18 @@ void TCustomDBGridXo::StopTimer() {
 bool TCustomDBGridXo::HandleMouseTimer() {
   if (!FTimerRunning || !(FIndicatorTracking || FDataTracking || FMouseState != dgsNormalXo))
     return false;
-  ColsSelectingAutoScroll();
+  if (FMouseState == dgsRecordDraggingXo)
+    RecordsDragMove(FLastMousePos, CellAtPos(FLastMousePos.X, FLastMousePos.Y).Y);
+  else
+    ColsSelectingAutoScroll();
   return true;
 }
 
 void TCustomDBGridXo::StopTracking() {
   if (!FTracking)
     return;
+  if (FMouseState == dgsRecordDraggingXo)
+    EndRecordsDrag(FLastMousePos.X, FLastMousePos.Y, false);
   StopTimer();
   FIndicatorTracking = false;
   if (FPressedTitleCol >= 0 && FPressedTitleDown)
@@ -193,6 +198,8 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
     return;
   }
   if (validCell && cell.Y < RowCount() && FDataLink->Active()) {
+    if (CheckBeginRecordsDrag(x, y, false))
+      return;
     Integer dataCol = -1;
     Integer dataRow = -1;
     GetCellType(cell.X, cell.Y, dataCol, dataRow);
@@ -374,6 +381,10 @@ void TCustomDBGridXo::RowSelectDown(TMouseButton button, TShiftState shift, TGri
 void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
   FLastMousePos = {x, y};
   FLastMoveShift = shift;
+  if (FMouseState == dgsRecordDraggingXo) {
+    RecordsDragMove(TPoint{x, y}, CellAtPos(x, y).Y);
+    return;
+  }
   if (FTracking && FPressedTitleCol >= 0) {
     TitleButtonMove(x, y);
     if (FPressedTitleCol >= 0)
@@ -538,6 +549,12 @@ void TCustomDBGridXo::AutoScrollRows(Integer x, Integer y) {
 // Release
 
 void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (FMouseState == dgsRecordDraggingXo) {
+    FLastMousePos = {x, y};
+    TryFinally([&] { EndRecordsDrag(x, y, true); }, [&] { StopTracking(); });
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
   FMouseState = dgsNormalXo;
   FShiftSelecting = false;
   if (FTracking && FPressedTitleCol >= 0) {
