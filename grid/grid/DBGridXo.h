@@ -15,6 +15,7 @@
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -811,6 +812,23 @@ enum class TDBGridXoMouseState {
 };
 using enum TDBGridXoMouseState;
 using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
+// The hint of a data cell, filled by the grid and open to OnDataHintShow.
+struct TDBGridXoDataHintParams {
+  TPoint HintPos;  // client coordinates while in the record
+  Integer HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TFont* HintFont = nullptr;
+  TRect CursorRect;
+  Integer ReshowTimeout = 0;
+  Integer HideTimeout = 0;
+  AnsiString HintStr;
+};
+using TDBGridXoDataHintShowEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, TDBGridXoDataHintParams& params, bool& processed)>;
+using TDBGridXoHintShowPauseEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, Integer& hintPause, bool& processed)>;
 class TBMListXo;
 // Moves (or, with checkOnly, tells whether it may move) the listed records
 // before record number toRecNo.
@@ -1074,6 +1092,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   static constexpr UINT_PTR IncSearchTimerId = 2;
   // The timeout of a search that typing starts, in milliseconds.
   static constexpr Integer IncSearchTimeout = 1500;
+
+  // --- hints -----------------------------------------------------------------
+  TDBGridXoDataHintShowEvent OnDataHintShow;
+  TDBGridXoHintShowPauseEvent OnHintShowPause;
+  // The font tool tips show in (the cell's font).
+  TFont* HintFont() const;
 
   // --- mouse -----------------------------------------------------------------
   TDBGridXoClickEvent OnCellClick;
@@ -1364,6 +1388,15 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   AnsiString FTypedChars;
   bool FInColExit = false;
   bool FIndicatorTitlePressed = false;
+
+  // Hints
+  void HintShowPause(Integer& pause);
+  bool HintShow(THintInfo& info);
+  bool TitleToolTip(THintInfo& info, TColumnXo* column, const TRect& cellRect);
+  bool DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord cell, const TRect& cellRect);
+  bool FitToolTip(THintInfo& info, const AnsiString& text, TFont* font, TAlignment alignment,
+                  bool wordWrap, TRect textRect, Integer fullRight);
+  mutable std::unique_ptr<TFont> FHintFont;
 
   // Incremental search
   void RestartIncSearchTimer();

@@ -692,6 +692,15 @@ bool TCustomDBGridXo::HandleInputMessage(TMessage& message) {
       if (message.WParam == VK_ESCAPE && FDataLink->DataSet() && FDataLink->DataSet()->Modified())
         message.Result = 1;
       return true;
+    case CM_HINTSHOWPAUSE:
+      if (message.LParam)
+        HintShowPause(*reinterpret_cast<Integer*>(message.LParam));
+      return true;
+    case CM_HINTSHOW:
+      TCustomGridXo::WndProc(message);
+      if (message.Result == 0 && message.LParam)
+        HintShow(*reinterpret_cast<THintInfo*>(message.LParam));
+      return true;
     case WM_GETDLGCODE:
       TCustomGridXo::WndProc(message);
       if (FOptionsXo.Contains(dghPreferIncSearch))
