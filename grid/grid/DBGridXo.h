@@ -1439,6 +1439,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool FTimerRunning = false;
   Integer FTimerInterval = 0;
   bool FMultiSortPending = false;
+  // Traced column sizing: the sized grid column (-1: none) and the
+  // pointer's offset from the border.
+  Integer FTraceSizingCol = -1;
+  Integer FTraceSizingOfs = 0;
+  void TraceSizingMove(Integer x);
+  bool ColumnPopupMenu(TMessage& message);
 
   // In-place editor
   friend class TDBGridInplaceEdit;

@@ -692,6 +692,21 @@ bool TCustomDBGridXo::HandleInputMessage(TMessage& message) {
       if (message.WParam == VK_ESCAPE && FDataLink->DataSet() && FDataLink->DataSet()->Modified())
         message.Result = 1;
       return true;
+    case WM_CONTEXTMENU:
+      return ColumnPopupMenu(message);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      // The window that gets the focus, while the grid still seems to have it.
+      const auto next = reinterpret_cast<HWND>(message.WParam);
+      const bool setting = message.Msg == WM_SETFOCUS;
+      TCustomGridXo::WndProc(message);
+      SelectionFocusChanged();
+      if (!setting)
+        FHasGridFocus =
+            next && (next == Handle() || (InplaceEditor() && InplaceEditor()->HandleAllocated() &&
+                                          next == InplaceEditor()->Handle()));
+      return true;
+    }
     case CM_HINTSHOWPAUSE:
       if (message.LParam)
         HintShowPause(*reinterpret_cast<Integer*>(message.LParam));

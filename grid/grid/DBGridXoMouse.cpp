@@ -184,6 +184,12 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
   CalcSizingState(x, y, sizing, index, pos, ofs, info);
   if (sizing != gsNormal) {
     FDataLink->UpdateRecord();
+    if (FOptionsXo.Contains(dghTraceColSizing) && button == mbLeft && sizing == gsColSizing) {
+      // The widths follow the pointer; the core draws no sizing line.
+      FTraceSizingCol = index;
+      FTraceSizingOfs = ofs;
+      return;
+    }
     TCustomGridXo::MouseDown(button, shift, x, y);
     return;
   }
@@ -385,6 +391,10 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
     RecordsDragMove(TPoint{x, y}, CellAtPos(x, y).Y);
     return;
   }
+  if (FTraceSizingCol >= 0) {
+    TraceSizingMove(x);
+    return;
+  }
   if (FTracking && FPressedTitleCol >= 0) {
     TitleButtonMove(x, y);
     if (FPressedTitleCol >= 0)
@@ -548,7 +558,29 @@ void TCustomDBGridXo::AutoScrollRows(Integer x, Integer y) {
 // ---------------------------------------------------------------------------
 // Release
 
+// The sized column's width follows the pointer; with AutoFitColWidths only
+// while every column right of it keeps a pixel.
+void TCustomDBGridXo::TraceSizingMove(Integer x) {
+  Integer pos = x + FTraceSizingOfs;
+  if (IsRightToLeft())
+    pos = ClientWidth() - pos;
+  const Integer left = CellRect(FTraceSizingCol, 0).Left;
+  const Integer width = std::max(pos - left, 1);
+  if (FAutoFitColWidths && !IsDesigning()) {
+    const Integer room = (ColCount() - FTraceSizingCol) * (1 + GridLineWidth());
+    if (pos > ClientWidth() - room)
+      return;
+  }
+  SetColWidths(FTraceSizingCol, width);
+  Update();
+}
+
 void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (FTraceSizingCol >= 0) {
+    FTraceSizingCol = -1;
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
   if (FMouseState == dgsRecordDraggingXo) {
     FLastMousePos = {x, y};
     TryFinally([&] { EndRecordsDrag(x, y, true); }, [&] { StopTracking(); });
@@ -605,6 +637,28 @@ bool TCustomDBGridXo::TitleButtonUp(Integer x, Integer y) {
     column->Title()->ToggleSortMarker(ctrl && FOptionsXo.Contains(dghMultiSortMarking));
   if (!ctrl)
     SortMarkingChanged();
+  return true;
+}
+
+// A right click on a column with its own pop-up menu shows that menu
+// instead of the grid's.
+bool TCustomDBGridXo::ColumnPopupMenu(TMessage& message) {
+  if (message.LParam == -1)
+    return false;
+  const TPoint screen = PointFromLParam(message.LParam);
+  const TPoint at = ScreenToClient(screen);
+  const TGridCoord cell = CellAtPos(at.X, at.Y);
+  const Integer dataCol = RawToDataColumn(cell.X);
+  if (cell.X < FIndicatorOffset || cell.X >= ColCount() || cell.Y < 0 ||
+      dataCol >= FColumns->Count())
+    return false;
+  TPopupMenu* menu = (*FColumns)[dataCol]->PopupMenu();
+  if (!menu || !menu->AutoPopup())
+    return false;
+  Perform(WM_CANCELMODE, 0, 0);
+  menu->SetPopupComponent(this);
+  menu->Popup(screen.X, screen.Y);
+  message.Result = 1;
   return true;
 }
 

@@ -231,4 +231,45 @@ TEST_F(GridMouseTest, AThrowingTitleHandlerLeavesNoGestureBehind) {
   EXPECT_EQ(Data->RecNo(), 3);
 }
 
+TEST_F(GridMouseTest, TracedSizingFollowsThePointer) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghTraceColSizing));
+  const TRect title = Grid->CellRect(1, 0);
+  const Integer before = Grid->ColWidths(1);
+  const TPoint border{title.Right, (title.Top + title.Bottom) / 2};
+  Down(border);
+  Move({border.X + 25, border.Y});
+  EXPECT_EQ(Grid->ColWidths(1), before + 25) << "before the release";
+  Up({border.X + 25, border.Y});
+  EXPECT_EQ((*Grid->Columns())[0]->Width(), before + 25);
+  Move({border.X + 60, border.Y});
+  EXPECT_EQ(Grid->ColWidths(1), before + 25);
+}
+
+TEST_F(GridMouseTest, AColumnsOwnMenuPopsUpOnItsCells) {
+  TPopupMenu menu(Form);
+  auto* item = new TMenuItem(&menu);
+  item->SetCaption("Сумма прописью"_a);
+  menu.Items()->Add(item);
+  Integer popups = 0;
+  menu.OnPopup = [&](TObject*) { ++popups; };
+  (*Grid->Columns())[1]->SetPopupMenu(&menu);
+  for (Integer col : {2, 1}) {
+    const TPoint at = Grid->ClientToScreen(Middle(col, DataRow(2)));
+    PostMessage(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+    Grid->Perform(WM_CONTEXTMENU, 0, MakeLParam(at.X, at.Y));
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(menu.PopupComponent(), Grid);
+}
+
+TEST_F(GridMouseTest, TheGridKnowsWhetherItHasTheFocus) {
+  EXPECT_TRUE(Grid->HasGridFocus());
+  auto* other = new TEdit(Form);
+  other->SetParent(Form);
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(Grid->HasGridFocus());
+}
+
 }  // namespace
