@@ -208,6 +208,8 @@ bool TDBGridInplaceEdit::HandleDropDownKeys(Word& key, TShiftState shift) {
 }
 
 void TDBGridInplaceEdit::WndProc(TMessage& message) {
+  if (message.Msg == WM_PASTE && PasteText())
+    return;
   if (UsesListKeys()) {
     if (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) {
       Word key = static_cast<Word>(message.WParam);

@@ -6,6 +6,7 @@
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Clipboard.h"
 
 namespace {
 
@@ -299,6 +300,51 @@ void TDBGridInplaceEdit::CompletePickList(AnsiString& text) {
   SetSelLength(static_cast<Integer>(item.size() - candidate.size()));
   DBGrid()->SetEditText(DBGrid()->Col(), DBGrid()->Row(), item);
   text.clear();
+}
+
+// Pasted text keeps only the characters the field accepts; into a keyed
+// pick list it goes only as the start of one of its items.
+bool TDBGridInplaceEdit::PasteText() {
+  TCustomDBGridXo* grid = DBGrid();
+  TColumnXo* column = Column();
+  TField* field = column ? column->Field() : nullptr;
+  if (!field || !grid->DataEditingAllowed() || !ColumnCanModify(grid, column, false))
+    return false;
+  if (!Clipboard()->HasFormat(CF_TEXT) && !Clipboard()->HasFormat(CF_UNICODETEXT))
+    return false;
+  const AnsiString text = Text();
+  const Integer start = SelStart();
+  const AnsiString before = text.substr(0, start);
+  const AnsiString after = text.substr(std::min<std::size_t>(start + SelLength(), text.size()));
+  const AnsiString clip = Clipboard()->AsText();
+  if (column->GetValueKind() == cvkKeyedPickList) {
+    if (!grid->CanEditModifyData())
+      return true;
+    const AnsiString candidate = before + clip + after;
+    const Integer index = FindPickListPrefix(column->PickList(), candidate);
+    if (index >= 0) {
+      const AnsiString item = column->PickList()->Strings(index);
+      SetText(item);
+      SetSelStart(static_cast<Integer>(std::min(candidate.size(), item.size())));
+      SetSelLength(static_cast<Integer>(item.size()) - SelStart());
+      grid->SetEditText(grid->Col(), grid->Row(), item);
+    }
+    return true;
+  }
+  if (FEditStyle == iesLookupList)
+    return false;
+  AnsiString accepted;
+  for (char ch : clip)
+    if (column->KeyList()->Count() > 0 || field->IsValidChar(ch))
+      accepted += ch;
+  if (!grid->CanEditModifyData())
+    return true;
+  SetText(before + accepted + after);
+  SetSelStart(static_cast<Integer>(before.size() + accepted.size()));
+  SetSelLength(0);
+  grid->SetEditText(grid->Col(), grid->Row(), Text());
+  Perform(EM_SCROLLCARET);
+  return true;
 }
 
 void TDBGridInplaceEdit::DblClick() {

@@ -92,6 +92,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   TColumnXo* Column() const;
   void CompletePickList(AnsiString& text);
   void StepValue(bool down);
+  // WM_PASTE: the clipboard text through the column's rules; false when
+  // the edit's own paste is to run.
+  bool PasteText();
   void SetupButton(Integer index, Integer& commonHeight);
   void PickListMouseUp(TMouseButton button, Integer x, Integer y);
   void DropDownPickList();

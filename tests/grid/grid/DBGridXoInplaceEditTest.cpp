@@ -1,6 +1,7 @@
 #include "grid/grid/DBGridXoInplaceEdit.h"
 
 #include "DBGridTestSupport.h"
+#include "platform/ui/Clipboard.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 namespace {
@@ -152,6 +153,37 @@ TEST_F(DataGridEditorTest, CtrlEnterOnAnEllipsisCellClicksTheButton) {
   EXPECT_EQ(Editor()->EditStyle(), iesEllipsis);
   PressKey(VK_RETURN, {ssCtrl});
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DataGridEditorTest, PastedTextKeepsWhatTheFieldAccepts) {
+  Data->SetRecNo(3);
+  Grid->SetSelectedIndex(1);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  Editor()->SelectAll();
+  Clipboard()->SetAsText(
+      AnsiString("1\xA0"
+                 "234,50 руб."));
+  Editor()->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(Editor()->Text(), "1234,50");
+  EXPECT_EQ(Grid->EditText(), "1234,50");
+  PressKey(VK_DOWN);
+  Data->SetRecNo(3);
+  EXPECT_DOUBLE_EQ(Data->FieldByName("SUMMA")->AsFloat(), 1234.5);
+  // Into a keyed pick list only as the start of an item.
+  TColumnXo* note = (*Grid->Columns())[2];
+  note->KeyList()->SetText("Н\r\nБ"_a);
+  note->PickList()->SetText("Наличные\r\nБезналичные"_a);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  Editor()->SelectAll();
+  Clipboard()->SetAsText("без"_a);
+  Editor()->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(Editor()->Text(), "Безналичные"_a);
+  Editor()->SelectAll();
+  Clipboard()->SetAsText("чек"_a);
+  Editor()->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(Editor()->Text(), "Безналичные"_a);
 }
 
 }  // namespace
