@@ -236,6 +236,8 @@ void TDBGridInplaceEdit::KeyDown(Word& key, TShiftState shift) {
     key = 0;
     return;
   }
+  if (LookupEditKey(key, shift))
+    return;
   TShiftState keys;
   for (TShiftStateItem item : {ssShift, ssCtrl, ssAlt})
     if (shift.Contains(item))
@@ -273,8 +275,61 @@ void TDBGridInplaceEdit::HandleTypedText(AnsiString& text) {
   if (!column)
     return;
   const bool keyedPickList = column->GetValueKind() == cvkKeyedPickList;
-  if ((keyedPickList || FEditStyle == iesPickList) && DBGrid()->CanEditModifyData())
+  if (FEditStyle == iesLookupList)
+    CompleteLookup(text);
+  else if ((keyedPickList || FEditStyle == iesPickList) && DBGrid()->CanEditModifyData())
     CompletePickList(text);
+}
+
+// A typed character completes the text to the first value of the lookup
+// list that begins with it; a lookup cell takes no other text.
+void TDBGridInplaceEdit::CompleteLookup(AnsiString& text) {
+  TCustomDBGridXo* grid = DBGrid();
+  TField* field = Column()->Field();
+  TDataSet* list = field ? field->LookupDataSet() : nullptr;
+  const AnsiString typed = text;
+  text.clear();
+  if (typed == "\b" || !list || !list->Active() || !grid->DataEditingAllowed() ||
+      !grid->CanEditModifyData())
+    return;
+  const AnsiString candidate = Text().substr(0, SelStart()) + typed;
+  if (!list->Locate(field->LookupResultField(), Variant(candidate),
+                    TLocateOptions{loCaseInsensitive, loPartialKey}))
+    return;
+  const AnsiString found = list->FieldByName(field->LookupResultField())->Text();
+  grid->FEditKeyValue = list->FieldValues(field->LookupKeyFields());
+  SetText(found);
+  SetSelStart(static_cast<Integer>(std::min(candidate.size(), found.size())));
+  SetSelLength(static_cast<Integer>(found.size()) - SelStart());
+  grid->SetEditText(grid->Col(), grid->Row(), found);
+}
+
+bool TDBGridInplaceEdit::LookupEditKey(Word& key, TShiftState shift) {
+  TCustomDBGridXo* grid = DBGrid();
+  TColumnXo* column = Column();
+  if (!column || (key != VK_DELETE && key != VK_BACK))
+    return false;
+  const bool lookup = HasLookupKeys(column->Field());
+  const bool keyedPickList = column->GetValueKind() == cvkKeyedPickList;
+  if (!lookup && !keyedPickList)
+    return false;
+  if (key == VK_BACK) {
+    // Without a not-in-list handler the text is only walked through.
+    key = VK_LEFT;
+    return false;
+  }
+  if (shift.Contains(ssShift) || shift.Contains(ssCtrl) || shift.Contains(ssAlt) ||
+      !ColumnCanModify(grid, column, false))
+    return false;
+  const bool wholeText = SelStart() == 0 && SelLength() == static_cast<Integer>(Text().size());
+  if (wholeText && ColumnCanModify(grid, column, true) && grid->CanEditModifyData()) {
+    if (lookup)
+      grid->FEditKeyValue = Variant();
+    SetText(AnsiString());
+    grid->SetEditText(grid->Col(), grid->Row(), AnsiString());
+  }
+  key = 0;
+  return true;
 }
 
 // A typed character completes the text to the first pick-list item that

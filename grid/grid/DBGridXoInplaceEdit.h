@@ -91,6 +91,10 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   };
   TColumnXo* Column() const;
   void CompletePickList(AnsiString& text);
+  void CompleteLookup(AnsiString& text);
+  // Delete and Backspace on a lookup or keyed pick-list cell; true when
+  // the key is handled.
+  bool LookupEditKey(Word& key, TShiftState shift);
   void StepValue(bool down);
   // WM_PASTE: the clipboard text through the column's rules; false when
   // the edit's own paste is to run.

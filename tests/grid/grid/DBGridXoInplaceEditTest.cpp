@@ -186,4 +186,79 @@ TEST_F(DataGridEditorTest, PastedTextKeepsWhatTheFieldAccepts) {
   EXPECT_EQ(Editor()->Text(), "Безналичные"_a);
 }
 
+struct DataGridLookupEditorTest : DataGridEditorTest {
+  TMemoryDataSet* Kinds = nullptr;
+  TMemoryDataSet* Book = nullptr;
+  void SetUp() override {
+    DataGridEditorTest::SetUp();
+    Kinds = new TMemoryDataSet(Form);
+    Kinds->FieldDefs()->Add("ID", ftInteger);
+    Kinds->FieldDefs()->Add("TITLE", ftString, 30);
+    Kinds->Open();
+    Kinds->AppendRecord({1, "Аренда"_a});
+    Kinds->AppendRecord({2, "Связь"_a});
+    Kinds->AppendRecord({3, "Транспорт"_a});
+    Book = new TMemoryDataSet(Form);
+    Book->FieldDefs()->Add("NAME", ftString, 20);
+    Book->FieldDefs()->Add("KIND_ID", ftInteger);
+    for (Integer i = 0; i < 2; ++i)
+      Book->FieldDefs()->Items(i)->CreateField(Book);
+    auto* kind = new TStringField(Book);
+    kind->SetFieldName("KIND");
+    kind->SetSize(30);
+    kind->SetFieldKind(fkLookup);
+    kind->SetKeyFields("KIND_ID");
+    kind->SetLookupDataSet(Kinds);
+    kind->SetLookupKeyFields("ID");
+    kind->SetLookupResultField("TITLE");
+    kind->SetDataSet(Book);
+    Book->Open();
+    Book->AppendRecord({"Счёт 1"_a, 1});
+    Book->AppendRecord({"Счёт 2"_a, 3});
+    Book->First();
+    Grid->Columns()->Clear();
+    Source->SetDataSet(Book);
+    AddColumn("NAME", "Документ"_a);
+    AddColumn("KIND", "Вид"_a);
+    Grid->SetSelectedIndex(1);
+  }
+  void TearDown() override {
+    Source->SetDataSet(nullptr);
+    DataGridEditorTest::TearDown();
+  }
+};
+
+TEST_F(DataGridLookupEditorTest, TypingPicksAListValueAndDeleteEmptiesTheKey) {
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->EditStyle(), iesLookupList);
+  EXPECT_EQ(Editor()->Text(), "Аренда"_a);
+  Editor()->SelectAll();
+  Type("св");
+  EXPECT_EQ(Editor()->Text(), "Связь"_a);
+  Type("ж");
+  EXPECT_EQ(Editor()->Text(), "Связь"_a) << "a lookup cell takes only list values";
+  PressKey(VK_DOWN);
+  Book->First();
+  EXPECT_EQ(Book->FieldByName("KIND_ID")->AsInteger(), 2);
+  // Delete with part of the text selected does nothing; with all of it
+  // the key goes.
+  PressKey(VK_F2);
+  Editor()->SetSelStart(1);
+  Editor()->SetSelLength(2);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Editor()->Text(), "Связь"_a);
+  Editor()->SelectAll();
+  PressKey(VK_DELETE);
+  EXPECT_TRUE(Editor()->Text().empty());
+  PressKey(VK_DOWN);
+  Book->First();
+  EXPECT_TRUE(Book->FieldByName("KIND_ID")->IsNull());
+}
+
+TEST_F(DataGridLookupEditorTest, AReadOnlyGridHasNoLookupList) {
+  Grid->SetReadOnly(true);
+  EXPECT_EQ(GetColumnEditStyle((*Grid->Columns())[1]), iesSimple);
+}
+
 }  // namespace
