@@ -1,8 +1,12 @@
 // The drop-downs of the data grid's in-place editor: the column's pick
 // list and, for date fields, the month calendar.
+#include "grid/editors/CalculatorXo.h"
 #include "grid/editors/PopupMonthCalendarXo.h"
 #include "grid/grid/DBGridXoInplaceEdit.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/WindowPos.h"
 
@@ -13,13 +17,24 @@ TWinControl* TDBGridInplaceEdit::DropDownControl() const {
     case iesCalendar:
     case iesAltCalendar:
       return FCalendar;
+    case iesDropDown:
+    case iesAltDropDown:
+      return UsesCalculator() ? FCalculator : nullptr;
     default:
       return nullptr;
   }
 }
 
+bool TDBGridInplaceEdit::UsesCalculator() const {
+  if (FEditStyle != iesDropDown && FEditStyle != iesAltDropDown)
+    return false;
+  const TColumnXo* column = Column();
+  return column && dynamic_cast<const TNumericField*>(column->Field()) != nullptr;
+}
+
 bool TDBGridInplaceEdit::UsesListKeys() const {
-  return FEditStyle == iesPickList || FEditStyle == iesCalendar || FEditStyle == iesAltCalendar;
+  return FEditStyle == iesPickList || FEditStyle == iesCalendar || FEditStyle == iesAltCalendar ||
+         UsesCalculator();
 }
 
 void TDBGridInplaceEdit::DropDown() {
@@ -30,6 +45,8 @@ void TDBGridInplaceEdit::DropDown() {
     DropDownPickList();
   else if (FEditStyle == iesCalendar || FEditStyle == iesAltCalendar)
     DropDownCalendar();
+  else if (UsesCalculator())
+    DropDownCalculator();
   else
     return;
   FListVisible = true;
@@ -102,6 +119,56 @@ void TDBGridInplaceEdit::DropDownCalendar() {
   FCalendar->SetVisible(true);
 }
 
+void TDBGridInplaceEdit::DropDownCalculator() {
+  if (!FCalculator) {
+    FCalculator = new TPopupCalculatorXo(this);
+    FCalculator->SetVisible(false);
+  }
+  // The text may show thousand separators; the number is read without them.
+  AnsiString digits;
+  for (char ch : Text())
+    if (ch != FormatSettings.ThousandSeparator && ch != ' ' && ch != '\xA0')
+      digits += ch;
+  Extended value = 0;
+  if (!digits.empty() && !TryStrToFloat(digits, value))
+    value = 0;
+  FCalculator->SetValue(Variant(static_cast<double>(value)));
+  FCalculator->SetFlat(DBGrid()->Flat());
+  const TPoint p = CalcDropDownPositionForControl(
+      this, FCalculator,
+      BiDiMode() == bdRightToLeft ? TDropDownAlign::daRight : TDropDownAlign::daLeft);
+  SetWindowPos(FCalculator->Handle(), HWND_TOPMOST, p.X, p.Y, 0, 0,
+               SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  FCalculator->SetVisible(true);
+  SetSelLength(0);
+}
+
+void TDBGridInplaceEdit::AcceptCalculator() {
+  TCustomDBGridXo* grid = DBGrid();
+  const Variant value = FCalculator->GetValue();
+  if (VarIsNull(value) || VarIsEmpty(value) || !grid->CanEditModifyData())
+    return;
+  SetText(FloatToStr(static_cast<double>(value)));
+  grid->SetEditText(grid->Col(), grid->Row(), Text());
+  SelectAll();
+}
+
+// While the calculator shows, the keys of its keypad, Enter and Esc go to
+// it.
+bool TDBGridInplaceEdit::CalculatorKey(TMessage& message) {
+  if (!FListVisible || !FCalculator || DropDownControl() != FCalculator)
+    return false;
+  const auto code = static_cast<unsigned>(message.WParam);
+  const bool toCalculator =
+      (message.Msg == WM_CHAR &&
+       ((code >= 32 && code <= 126) || code == 8 || code == 13 || code == 27)) ||
+      (message.Msg == WM_KEYDOWN && (code == VK_RETURN || code == VK_ESCAPE || code == VK_BACK));
+  if (!toCalculator)
+    return false;
+  FCalculator->Perform(message.Msg, message.WParam, message.LParam);
+  return true;
+}
+
 void TDBGridInplaceEdit::PickListMouseUp(TMouseButton button, Integer x, Integer y) {
   if (button != mbLeft || !FListVisible)
     return;
@@ -135,6 +202,8 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
     AcceptPickList();
   else if (accept && FCalendar && control == FCalendar)
     AcceptCalendar();
+  else if (accept && FCalculator && control == FCalculator)
+    AcceptCalculator();
   else if (!accept && control == FPickList)
     SetText(FTextAtDropDown);
   // The editor keeps the keyboard while it shows, so that typing goes on.
@@ -172,7 +241,8 @@ void TDBGridInplaceEdit::AcceptCalendar() {
 
 bool TDBGridInplaceEdit::HandleDropDownKeys(Word& key, TShiftState shift) {
   const bool alt = shift.Contains(ssAlt);
-  if ((key == VK_RETURN || key == VK_ESCAPE) && FListVisible && !alt) {
+  if ((key == VK_RETURN || key == VK_ESCAPE) && FListVisible && !alt &&
+      DropDownControl() != FCalculator) {
     CloseUp(key == VK_RETURN);
     return true;
   }
@@ -209,6 +279,8 @@ bool TDBGridInplaceEdit::HandleDropDownKeys(Word& key, TShiftState shift) {
 
 void TDBGridInplaceEdit::WndProc(TMessage& message) {
   if (message.Msg == WM_PASTE && PasteText())
+    return;
+  if (CalculatorKey(message))
     return;
   if (UsesListKeys()) {
     if (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) {

@@ -28,6 +28,7 @@ TInplaceEditStyleXo GetColumnEditStyle(const TColumnXo* column);
 TInplaceEditStyleXo AutoColumnEditStyle(const TColumnXo* column);
 
 class TPopupMonthCalendarXo;
+class TPopupCalculatorXo;
 
 class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   RUNTIME_CLASS(TDBGridInplaceEdit, TInplaceEdit)
@@ -71,6 +72,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   bool DroppedDown() const { return FDroppedDown; }
   TPopupListboxXo* PickList() const { return FPickList; }
   TPopupMonthCalendarXo* Calendar() const { return FCalendar; }
+  TPopupCalculatorXo* Calculator() const { return FCalculator; }
+  // The drop-down styles on a numeric field drop a calculator.
+  bool UsesCalculator() const;
   TWinControl* DropDownControl() const;
   // Alt+Down, Alt+Up, Ctrl+Enter, Enter and Esc of the list styles, and
   // the navigation keys handed to an open list. True when consumed.
@@ -105,6 +109,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   void DropDownCalendar();
   void AcceptPickList();
   void AcceptCalendar();
+  void DropDownCalculator();
+  void AcceptCalculator();
+  bool CalculatorKey(TMessage& message);
   bool UsesListKeys() const;
   std::vector<TButtonPair> FButtons;
   TPanel* FButtonPanel = nullptr;
@@ -116,6 +123,7 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   AnsiString FTextAtDropDown;
   TPopupListboxXo* FPickList = nullptr;
   TPopupMonthCalendarXo* FCalendar = nullptr;
+  TPopupCalculatorXo* FCalculator = nullptr;
   TInplaceEditStyleXo FEditStyle = iesSimple;
   TInplaceEditStyleXo FForcedStyle = iesSimple;
   bool FReadOnlyOverride = false;

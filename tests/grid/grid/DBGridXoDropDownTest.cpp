@@ -1,4 +1,5 @@
 #include "DBGridTestSupport.h"
+#include "grid/editors/CalculatorXo.h"
 #include "grid/editors/PopupMonthCalendarXo.h"
 #include "grid/grid/DBGridXoInplaceEdit.h"
 #include "platform/runtime/DateTime.h"
@@ -159,6 +160,33 @@ TEST_F(GridDropDownTest, TheCalendarKeepsTheTimeOfADateTimeField) {
             EncodeDate(2026, 4, 1) + EncodeTime(15, 30, 0, 0));
   payments.Cancel();
   Source->SetDataSet(nullptr);
+}
+
+TEST_F(GridDropDownTest, TheCalculatorWorksOnTheNumber) {
+  TColumnXo* sum = (*Grid->Columns())[1];
+  sum->SetButtonStyle(cbsDropDown);
+  Data->SetRecNo(2);
+  TDBGridInplaceEdit* editor = OpenEditor(1);
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->UsesCalculator());
+  SysKey(VK_DOWN);
+  ASSERT_TRUE(editor->ListVisible());
+  EXPECT_EQ(editor->Calculator()->DisplayText(), "2234,5") << "read without the separators";
+  for (char ch : std::string("*2="))
+    SendMessage(editor->Handle(), WM_CHAR, static_cast<unsigned char>(ch), 1);
+  SendMessage(editor->Handle(), WM_CHAR, '\r', 1);
+  Application->ProcessMessages();
+  EXPECT_FALSE(editor->ListVisible());
+  EXPECT_EQ(editor->Text(), "4469");
+  PressKey(VK_DOWN);
+  Data->SetRecNo(2);
+  EXPECT_DOUBLE_EQ(Data->FieldByName("SUMMA")->AsFloat(), 4469);
+  // A text column with the same style only fires the button's events.
+  (*Grid->Columns())[0]->SetButtonStyle(cbsDropDown);
+  editor = OpenEditor(0);
+  EXPECT_FALSE(editor->UsesCalculator());
+  SysKey(VK_DOWN);
+  EXPECT_FALSE(editor->ListVisible());
 }
 
 }  // namespace
