@@ -1179,6 +1179,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The list that drops down from a column title.
   void DropDownColumnTitleFilter(TColumnXo* column);
   void CloseTitleFilterList(bool accept);
+  // Paints a cell of the filter row; true when it shows highlighted.
+  virtual bool PaintFilterCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state);
+  // The funnel of a title whose column has a condition.
+  virtual void DrawFilterMarker(const TRect& rect, bool highlighted);
   bool TitleFilterListOpen() const { return FTitleListOpen; }
   TColumnXo* TitleFilterListColumn() const { return FTitleListColumn; }
   TPopupListboxXo* TitleFilterList() const { return FTitleList; }

@@ -4,9 +4,11 @@
 #include "grid/grid/DBGridXoFilterEdit.h"
 
 #include "grid/editors/BMListXo.h"
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXoCenter.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoSelection.h"
+#include "grid/grid/DBGridXoStyle.h"
 #include "grid/grid/DBGridXoTitleFilter.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/WindowPos.h"
@@ -548,6 +550,76 @@ void TCustomDBGridXo::FilterEditorCloseUp(bool accept) {
   if (accept)
     RunFilterListItem(list, list->ItemIndex());
   filter->Toggled = false;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+bool TCustomDBGridXo::PaintFilterCell(Integer aCol, Integer aRow, const TRect& rect,
+                                      TGridDrawState state) {
+  TCanvas* canvas = Canvas();
+  const Integer dataCol = RawToDataColumn(aCol);
+  const TColor savedBrush = canvas->Brush()->Color();
+  const TColor savedPen = canvas->Pen()->Color();
+  TFontAttributesXo savedFont;
+  SaveFontAttributes(canvas->Font(), savedFont);
+  bool highlighted = false;
+  TryFinally(
+      [&] {
+        if (!IsFilterRow(aCol, aRow) || aCol < FIndicatorOffset || !HasFilterCell(dataCol)) {
+          canvas->Brush()->SetColor(FixedColor());
+          canvas->FillRect(rect);
+          return;
+        }
+        canvas->Pen()->SetColor(clBlack);
+        const Integer buttonWidth = Flat() ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
+        TRect textRect = rect;
+        textRect.Right -= buttonWidth + (Flat() ? 1 : 0);
+        canvas->Font()->Assign(Font());
+        canvas->Font()->SetColor(FilterTextColor);
+        TColor background = FStyle ? FStyle->FilterCellColor(this) : clWindow;
+        if (FStyle) {
+          TFixedCellHighlightXo cell;
+          cell.Highlighted =
+              state.Contains(gdSelected) || IsDataCellSelected(aCol, aRow, TBookmarkStr(), dataCol);
+          cell.GridOrEditorFocused = FHasGridFocus;
+          // The condition stays blue; the style decides the background.
+          TColor font = canvas->Font()->Color();
+          highlighted = FStyle->HighlightFixedCellColors(cell, background, font);
+        }
+        canvas->Brush()->SetColor(background);
+        canvas->FillRect(textRect);
+        canvas->TextRect(textRect, textRect.Left + 2, textRect.Top + 2, GetFilterText(dataCol));
+        if (Flat()) {
+          canvas->MoveTo(textRect.Right, rect.Top);
+          canvas->LineTo(textRect.Right, rect.Bottom);
+        }
+        const Integer buttonBottom = std::min(rect.Bottom, rect.Top + RowHeights(aRow));
+        const TRect button = Rect(rect.Right - buttonWidth, rect.Top, rect.Right, buttonBottom);
+        const bool pressed = FFilterEditMode && FFilterCol == dataCol;
+        DrawEditButton(canvas, button, clBtnShadow, TButtonElementKindXo::bekDropDown,
+                       pressed ? 1 : 0, Flat(), IsDesigning(), true, 0);
+        if (buttonBottom < rect.Bottom) {
+          canvas->Brush()->SetColor(background);
+          canvas->FillRect(Rect(button.Left, buttonBottom, rect.Right, rect.Bottom));
+        }
+      },
+      [&] {
+        canvas->Brush()->SetColor(savedBrush);
+        canvas->Pen()->SetColor(savedPen);
+        RestoreFontAttributes(savedFont, canvas->Font());
+      });
+  return highlighted;
+}
+
+// A funnel of six segments, 6 by 6 pixels, centred in rect.
+void TCustomDBGridXo::DrawFilterMarker(const TRect& rect, bool highlighted) {
+  const TColor base = highlighted ? clWhite : cl3DDkShadow;
+  const TColor start = MixColors(base, clBlack, highlighted ? 7 : 30);
+  const TPoint origin{(rect.Left + rect.Right - 6) / 2 + 1, (rect.Top + rect.Bottom - 6) / 2};
+  const std::vector<TPoint> segments{{0, 0}, {5, 0}, {1, 1}, {4, 1}, {2, 2}, {3, 2},
+                                     {2, 3}, {3, 3}, {2, 4}, {3, 4}, {3, 5}, {3, 5}};
+  DrawGradientLines(Canvas(), origin, segments, start, base);
 }
 
 // ---------------------------------------------------------------------------

@@ -129,4 +129,54 @@ TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
   EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNull));
 }
 
+// Paints only the filter row and, in the first title, the filter marker.
+class TFilterPaintGrid : public TCustomDBGridXo {
+  RUNTIME_CLASS(TFilterPaintGrid, TCustomDBGridXo)
+ public:
+  using TCustomDBGridXo::TCustomDBGridXo;
+
+ protected:
+  void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override {
+    if (IsFilterRow(col, row)) {
+      PaintFilterCell(col, row, rect, state);
+    } else {
+      Canvas()->Brush()->SetColor(clWhite);
+      Canvas()->FillRect(rect);
+      if (row == 0 && col == 1)
+        DrawFilterMarker(rect, false);
+    }
+  }
+};
+
+TEST_F(GridFilterEditTest, FilterCellsShowTheirTextAndButton) {
+  auto* grid = new TFilterPaintGrid(Form);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 400, 200);
+  grid->SetDataSource(Source);
+  for (const char* name : {"NAME", "SUMMA"})
+    grid->Columns()->Add()->SetFieldName(name);
+  grid->STFilter()->SetVisible(true);
+  (*grid->Columns())[0]->STFilter()->SetExpressionText("ром"_a);
+  Application->ProcessMessages();
+  HWND handle = grid->Handle();
+  handle->PaintNow();
+  const QImage image = handle->Backing().copy(handle->ClientRectInWidget());
+  const TRect cell = grid->CellRect(1, grid->GetTopDataOffset() - 1);
+  bool blueText = false;
+  for (Integer x = cell.Left; x < cell.Left + 40; ++x)
+    for (Integer y = cell.Top; y < cell.Bottom; ++y)
+      blueText = blueText ||
+                 (QColor(image.pixel(x, y)).blue() > 160 && QColor(image.pixel(x, y)).red() < 100);
+  EXPECT_TRUE(blueText) << "the condition in blue";
+  const QColor background(image.pixel(cell.Left + 60, cell.Top + 3));
+  bool button = false;
+  for (Integer x = cell.Right - 10; x < cell.Right - 2; ++x)
+    button = button || QColor(image.pixel(x, (cell.Top + cell.Bottom) / 2)) != background;
+  EXPECT_TRUE(button) << "the drop-down button at the right";
+  const TRect title = grid->CellRect(1, 0);
+  const QColor funnel(image.pixel((title.Left + title.Right - 6) / 2 + 1 + 2,
+                                  (title.Top + title.Bottom - 6) / 2 + 2));
+  EXPECT_LT(funnel.lightness(), 128) << "the funnel of the filter marker";
+}
+
 }  // namespace
