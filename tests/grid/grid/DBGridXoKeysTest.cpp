@@ -9,6 +9,12 @@
 
 namespace {
 
+TDialogAnswer Answer(TModalResult result) {
+  TDialogAnswer answer;
+  answer.Result = result;
+  return answer;
+}
+
 struct GridKeysTest : DBGridFixture {
   void SetUp() override {
     DBGridFixture::SetUp();
@@ -83,11 +89,11 @@ TEST_F(GridKeysTest, TabAndDownAppendAtTheEndUpCancels) {
 
 TEST_F(GridKeysTest, CtrlDeleteAsksAndDeletes) {
   Data->SetRecNo(3);
-  AnswerNextDialog({mrCancel});
+  AnswerNextDialog(Answer(mrCancel));
   PressKey(VK_DELETE, {ssCtrl});
   EXPECT_EQ(LastShownDialog().Text, "Delete record?");
   EXPECT_EQ(Data->RecordCount(), 30);
-  AnswerNextDialog({mrOk});
+  AnswerNextDialog(Answer(mrOk));
   PressKey(VK_DELETE, {ssCtrl});
   EXPECT_EQ(Data->RecordCount(), 29);
   // Several selected records go together.
@@ -96,7 +102,7 @@ TEST_F(GridKeysTest, CtrlDeleteAsksAndDeletes) {
   Grid->SelectedRows()->SetCurrentRowSelected(true);
   Data->Next();
   Grid->SelectedRows()->SetCurrentRowSelected(true);
-  AnswerNextDialog({mrOk});
+  AnswerNextDialog(Answer(mrOk));
   PressKey(VK_DELETE, {ssCtrl});
   EXPECT_EQ(LastShownDialog().Text, "Delete all selected records?");
   EXPECT_EQ(Data->RecordCount(), 27);

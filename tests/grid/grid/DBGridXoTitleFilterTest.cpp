@@ -37,8 +37,9 @@ TEST_F(GridTitleFilterTest, ConditionsFromTheirTexts) {
     const AnsiString text = Utf8ToAnsi(c.text);
     filter->SetExpressionText(text);
     EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(c.op)) << c.text;
-    if (c.op != fopIsNull && c.op != fopIsNotNull && c.op != fopNone)
+    if (c.op != fopIsNull && c.op != fopIsNotNull && c.op != fopNone) {
       EXPECT_TRUE(VarSameValue(filter->Expression.FirstOperand, c.operand)) << c.text;
+    }
     EXPECT_EQ(filter->GetExpressionText(), Utf8ToAnsi(c.shown)) << c.text;
     EXPECT_EQ(filter->FilterText(), text);
   }
