@@ -277,6 +277,16 @@ bool TDBGridInplaceEdit::HandleDropDownKeys(Word& key, TShiftState shift) {
   return true;
 }
 
+bool TDBGridInplaceEdit::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) {
+  if (!FListVisible)
+    return TInplaceEdit::DoMouseWheel(shift, wheelDelta, mousePos);
+  if (DropDownControl() == FPickList) {
+    Word key = wheelDelta < 0 ? VK_DOWN : VK_UP;
+    HandleDropDownKeys(key, {});
+  }
+  return true;
+}
+
 void TDBGridInplaceEdit::WndProc(TMessage& message) {
   if (message.Msg == WM_PASTE && PasteText())
     return;

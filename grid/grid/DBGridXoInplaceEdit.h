@@ -87,6 +87,8 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   void KeyPress(char& key) override;
   void DblClick() override;
   void WndProc(TMessage& message) override;
+  // While a drop-down shows, the wheel walks it instead of the grid.
+  bool DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) override;
 
  private:
   struct TButtonPair {

@@ -54,7 +54,11 @@ TEST_F(GridDropDownTest, APickListOpensPreviewsAndAcceptsOrRestores) {
   EXPECT_FALSE(editor->ListVisible());
   EXPECT_TRUE(editor->Text().empty());
   SysKey(VK_DOWN);
-  PressKey(VK_DOWN);
+  // The wheel walks the open list, not the grid.
+  const Integer recNo = Data->RecNo();
+  editor->Perform(WM_MOUSEWHEEL, MakeWParam(0, static_cast<Word>(-120)), 0);
+  EXPECT_EQ(editor->Text(), "Аренда"_a);
+  EXPECT_EQ(Data->RecNo(), recNo);
   PressKey(VK_RETURN);
   EXPECT_FALSE(editor->ListVisible());
   EXPECT_EQ(editor->Text(), "Аренда"_a);

@@ -116,6 +116,25 @@ TEST_F(GridKeysTest, CtrlDeleteAsksAndDeletes) {
   EXPECT_EQ(PendingDialogAnswers(), 0);
 }
 
+TEST_F(GridKeysTest, EnterAsTabAndTheDeleteKeyOnARectangle) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghEnterAsTab));
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  PressKey(VK_RETURN, {ssShift});
+  EXPECT_EQ(Grid->SelectedIndex(), 0);
+  // Ctrl+Delete over a rectangle: with geaDeleteXo the cells' command, no
+  // record goes; without it the current record is deleted.
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect).Exclude(dgConfirmDelete));
+  Grid->SetEditActions({geaDeleteXo});
+  PressKey(VK_DOWN, {ssShift});
+  ASSERT_EQ(Grid->Selection()->SelectionType(), gstRectangle);
+  PressKey(VK_DELETE, {ssCtrl});
+  EXPECT_EQ(Data->RecordCount(), 30);
+  Grid->SetEditActions({});
+  PressKey(VK_DELETE, {ssCtrl});
+  EXPECT_EQ(Data->RecordCount(), 29);
+}
+
 TEST_F(GridKeysTest, RussianCtrlEsCopiesAndCtrlASelectsAll) {
   Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
   Data->SetRecNo(7);
