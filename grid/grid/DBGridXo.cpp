@@ -2,6 +2,7 @@
 
 #include "grid/grid/DBGridXoCenter.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/DBGridXoStyle.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
@@ -52,8 +53,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
       FIndicatorTitle(std::make_unique<TDBGridXoIndicatorTitle>()),
       FSTFilter(std::make_unique<TSTDBGridXoFilter>()),
       FTitleFont(std::make_unique<TFont>()),
-      FFooterFont(std::make_unique<TFont>()),
-      FSelection(std::make_unique<TDBGridXoSelection>(this)) {
+      FFooterFont(std::make_unique<TFont>()) {
+  FSTFilter->SetGrid(this);
   FStyle = GridStyle();
   FStyle->AttachGrid(this);
   FCenter = GridCenter();
@@ -87,6 +88,8 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FDataGrouping = std::make_unique<TDBGridXoDataGroupsXo>(this);
   FRowPanel = std::make_unique<TGridRowPanelXo>(this);
   FRowDetailPanel = std::make_unique<TRowDetailPanelXo>(this);
+  FSelectedRows = std::make_unique<TBookmarkListXo>(this);
+  FSelection = std::make_unique<TDBGridXoSelection>(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -103,6 +106,8 @@ TCustomDBGridXo::~TCustomDBGridXo() {
     FCenter->DetachGrid(this);
   FDataLink->SetDataSource(nullptr);
   FSumList->BindDataSet(nullptr);
+  FSelection.reset();
+  FSelectedRows.reset();
   // The collection must not report its items' removal to a grid that goes.
   FVisibleColumns.clear();
   FSortMarkedColumns.clear();
@@ -538,6 +543,3 @@ bool TCustomDBGridXo::LocateText(const AnsiString& fieldName, const AnsiString& 
       [] { EndWaitCursor(); });
   return found;
 }
-
-void TCustomDBGridXo::IndicatorTitleMouseDown(TGridCoord, TMouseButton, TShiftState, Integer,
-                                              Integer) {}

@@ -10,6 +10,7 @@
 
 #include "grid/editors/BMListXo.h"
 #include "grid/editors/ButtonPainting.h"
+#include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
 #include "grid/editors/PropFilerXo.h"
@@ -19,6 +20,7 @@
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
@@ -75,10 +77,28 @@ enum class TDBGridXoOption {
 using enum TDBGridXoOption;
 using TDBGridXoOptions = TSet<TDBGridXoOption>;
 
+// Where a grid offers its column filters: a row under the titles, or a
+// drop-down button in each title.
+enum class TSTFilterLocationXo { stflUnderTitleFilterXo, stflInTitleFilterXo };
+using enum TSTFilterLocationXo;
+
 // The title-row filter of a grid.
 class TSTDBGridXoFilter : public TPersistent {
   RUNTIME_CLASS(TSTDBGridXoFilter, TPersistent)
  public:
+  void Assign(TPersistent* source) override;
+  TCustomDBGridXo* Grid() const { return FGrid; }
+  void SetGrid(TCustomDBGridXo* grid) { FGrid = grid; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  TSTFilterLocationXo Location() const { return FLocation; }
+  void SetLocation(TSTFilterLocationXo value);
+  // True for a filter row under the titles.
+  bool HasFilterRow() const { return FVisible && FLocation == stflUnderTitleFilterXo; }
+  // Raised while the grid moves or sizes columns.
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate() { FUpdateCount = std::max(0, FUpdateCount - 1); }
+  bool Updating() const { return FUpdateCount > 0; }
   bool Local = false;
   // Apply after every change of a condition; follows Local until set.
   bool InstantApply() const { return FInstantApplySet ? FInstantApply : Local; }
@@ -90,6 +110,10 @@ class TSTDBGridXoFilter : public TPersistent {
  private:
   bool FInstantApply = false;
   bool FInstantApplySet = false;
+  TCustomDBGridXo* FGrid = nullptr;
+  bool FVisible = false;
+  TSTFilterLocationXo FLocation = stflUnderTitleFilterXo;
+  Integer FUpdateCount = 0;
 };
 
 // The items of a filter's drop-down list. One shared instance of each kind
@@ -97,10 +121,17 @@ class TSTDBGridXoFilter : public TPersistent {
 // gives them their behaviour.
 class TDBGridFilterPopupListboxItemXo : public TPopupListboxItemXo {
   RUNTIME_CLASS(TDBGridFilterPopupListboxItemXo, TPopupListboxItemXo)
+ public:
+  bool CanFocus(TPopupListboxXo* sender, Integer index) override;
+  // The column whose filter list holds the item, found from the list's
+  // owner (the grid's title list or a filter editor).
+  static TColumnXo* ListColumn(TPopupListboxXo* sender);
 };
 // The "-" line.
 class TPopupListboxItemXoLine : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoLine, TDBGridFilterPopupListboxItemXo)
+ public:
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
 };
 // 1: descending, 2: ascending.
 class TPopupListboxItemXoSort : public TDBGridFilterPopupListboxItemXo {
@@ -108,6 +139,9 @@ class TPopupListboxItemXoSort : public TDBGridFilterPopupListboxItemXo {
  public:
   explicit TPopupListboxItemXoSort(Integer order) : Order(order) {}
   const Integer Order;
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 // 0 clear the filter, 1 all, 2 empty, 3 not empty, 4 condition, 5 apply.
 class TPopupListboxItemXoSpec : public TDBGridFilterPopupListboxItemXo {
@@ -115,10 +149,17 @@ class TPopupListboxItemXoSpec : public TDBGridFilterPopupListboxItemXo {
  public:
   explicit TPopupListboxItemXoSpec(Integer kind) : Kind(kind) {}
   const Integer Kind;
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 // A value of the column.
 class TPopupListboxItemXoData : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoData, TDBGridFilterPopupListboxItemXo)
+ public:
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 
 TPopupListboxItemXoLine* FilterListLineItem();
@@ -276,15 +317,74 @@ class TSTColumnFilterXo : public TPersistent {
   RUNTIME_CLASS(TSTColumnFilterXo, TPersistent)
  public:
   explicit TSTColumnFilterXo(TColumnXo* column) : FColumn(column) {}
+  void Assign(TPersistent* source) override;
+  TColumnXo* Column() const { return FColumn; }
   // The key field in the list dataset: the one set, else the lookup
   // field's LookupKeyFields.
   AnsiString KeyField() const;
   void SetKeyField(const AnsiString& value) { FKeyField = value; }
   TSTFilterExpressionXo Expression;
 
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  // The field the condition applies to: the one set, else the lookup
+  // field's key fields, else the column's field.
+  const AnsiString& DataField() const { return FDataField; }
+  void SetDataField(const AnsiString& value) { FDataField = value; }
+  virtual AnsiString GetDataFieldName() const;
+  // The display field of the list dataset: the one set, else the lookup
+  // field's LookupResultField.
+  AnsiString ListField() const;
+  void SetListField(const AnsiString& value) { FListField = value; }
+  TDataSource* ListSource() const { return FListSource; }
+  void SetListSource(TDataSource* value) { FListSource = value; }
+  // The list dataset: ListSource's, else the lookup field's.
+  TDataSet* GetListDataSet() const;
+  // The condition exactly as typed.
+  const AnsiString& FilterText() const { return FFilterText; }
+  const Variant& KeyValue() const { return FKeyValue; }
+  // Parses a condition into Expression; raises on a text it cannot read.
+  virtual void SetExpressionText(const AnsiString& text);
+  // SetExpressionText, then the grid repaints.
+  void SetFilterText(const AnsiString& text);
+  // The condition as the filter cell shows it.
+  virtual AnsiString GetExpressionText() const;
+  virtual bool HasButton() const { return true; }
+  // Operands found in PickList become the KeyList items at the same
+  // place (toKeys), or back.
+  virtual void ConvertListValues(TSTFilterExpressionXo& expression, bool toKeys) const;
+  // No condition.
+  void Clear();
+
+  // The drop-down list of the filter: one check state per item, whether
+  // an item was toggled since the list was filled, whether an item runs,
+  // and the list's remembered size.
+  std::vector<bool> CheckStates;
+  bool Toggled = false;
+  bool Executing = false;
+  Integer ListWidth = 0;
+  Integer ListRows = 15;
+  // Checks the value items that are operands of the condition.
+  void CheckItemsFromExpression(TStrings* items);
+  // The condition of the checked value items: "=a", "in ('a','b')" or none.
+  void SetTextFromCheckedItems(TStrings* items);
+
+ protected:
+  // Reads a condition text into expression. This one knows a single
+  // condition: an operator and a value, "=Null", "<>Null", a list (bare,
+  // or after IN or NOT IN), or a value alone with the default operator.
+  virtual void ParseExpressionText(const AnsiString& text, TSTFilterExpressionXo& expression,
+                                   Integer defaultOperator) const;
+
  private:
   TColumnXo* FColumn;
   AnsiString FKeyField;
+  bool FVisible = true;
+  AnsiString FDataField;
+  AnsiString FListField;
+  TDataSource* FListSource = nullptr;
+  AnsiString FFilterText;
+  Variant FKeyValue;
 };
 
 // --- cell parameters ------------------------------------------------------------
@@ -556,6 +656,16 @@ class TColumnXo : public TCollectionItem {
   // field; through KeyList and PickList when KeyList has items; else the
   // field's display text.
   AnsiString GetDisplayText() const;
+  // The text the in-place editor starts with for the current record, and
+  // with it the key that goes with that text (the key fields' value of a
+  // lookup field, else Null).
+  AnsiString GetEditText(Variant& keyValue) const;
+
+  // The extra buttons of the in-place editor, after its default button.
+  TEditButtonsXo* EditButtons() const;
+  // A click of the editor's default button; handled skips the rest.
+  TButtonClickEventXo OnEditButtonClick;
+  TButtonDownEventXo OnEditButtonDown;
 
   // --- row panel placement ------------------------------------------------------------
   // The panel line where the column's cell starts (from 0) and the lines it
@@ -680,6 +790,7 @@ class TColumnXo : public TCollectionItem {
   TRect FPanelCell;
   Integer FPanelDataLeft = 0;
   Integer FPanelDataWidth = 0;
+  mutable std::unique_ptr<TEditButtonsXo> FEditButtons;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;
@@ -817,80 +928,6 @@ class TDBGridColumnsXo : public TCollection {
   void UpdateColumnWidth(TColumnXo* column);
   TCustomDBGridXo* FGrid;
 };
-// --- Selection, as the exchange formats and the clipboard commands read it -----
-// (a minimal form: the keys and the mouse build it out)
-
-enum class TDBGridXoSelectionType { gstRecordBookmarks, gstRectangle, gstColumns, gstAll, gstNon };
-using enum TDBGridXoSelectionType;
-using TDBGridXoAllowedSelections = TSet<TDBGridXoSelectionType>;
-
-// The grid's selected rows.
-class TBookmarkListXo : public TBMListXo {
-  RUNTIME_CLASS(TBookmarkListXo, TBMListXo)
- public:
-  explicit TBookmarkListXo(TCustomDBGridXo* grid) : FGrid(grid) {}
-  TDataSet* GetDataSet() const override;
-
- protected:
-  void StringsChanged() override;
-
- private:
-  TCustomDBGridXo* FGrid;
-};
-
-// A rectangle of cells between two corners: data column indexes and
-// record bookmarks.
-class TDBGridXoSelectionRect : public TObject {
-  RUNTIME_CLASS(TDBGridXoSelectionRect, TObject)
- public:
-  explicit TDBGridXoSelectionRect(TCustomDBGridXo* grid) : FGrid(grid) {}
-  // Extend false sets the anchor, true the opposite corner.
-  void Select(Integer col, const TBookmarkStr& bookmark, bool extend);
-  void Clear();
-  // The corner bookmark that comes first (last) in the dataset.
-  TBookmarkStr TopRow() const;
-  TBookmarkStr BottomRow() const;
-  Integer LeftCol() const;
-  Integer RightCol() const;
-
- private:
-  TCustomDBGridXo* FGrid;
-  Integer FAnchorCol = -1;
-  TBookmarkStr FAnchorRow;
-  Integer FShiftCol = -1;
-  TBookmarkStr FShiftRow;
-};
-
-// The one selection of a grid: rows, a rectangle, columns, all or none.
-class TDBGridXoSelection : public TObject {
-  RUNTIME_CLASS(TDBGridXoSelection, TObject)
- public:
-  explicit TDBGridXoSelection(TCustomDBGridXo* grid);
-  ~TDBGridXoSelection() override;
-  TDBGridXoSelectionType SelectionType() const { return FSelectionType; }
-  void SetSelectionType(TDBGridXoSelectionType value);
-  TBookmarkListXo* Rows() const { return FRows.get(); }
-  TDBGridXoSelectionRect* Rect() const { return FRect.get(); }
-  // The selected columns, in column order.
-  TColumnsXoList& Columns() { return FColumns; }
-  const TColumnsXoList& Columns() const { return FColumns; }
-  void Clear();
-  void SelectAll();
-  // The grid's link opened or closed.
-  void LinkActive(bool value);
-
- private:
-  TCustomDBGridXo* FGrid;
-  TDBGridXoSelectionType FSelectionType = gstNon;
-  std::unique_ptr<TBookmarkListXo> FRows;
-  std::unique_ptr<TDBGridXoSelectionRect> FRect;
-  TColumnsXoList FColumns;
-};
-
-// The edit commands the grid offers through its keys and menu.
-enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, geaSelectAllXo };
-using enum TDBGridXoEditAction;
-using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
 
 // The indicator column's title cell.
 class TDBGridXoIndicatorTitle : public TPersistent {
@@ -1230,11 +1267,63 @@ class TGridEmptyDataInfoXo : public TPersistent {
   bool FCopyingFont = false;
   AnsiString FText;
 };
+// Selection kinds of the data grid; gstNon is no selection.
+enum class TDBGridXoSelectionType { gstRecordBookmarks, gstRectangle, gstColumns, gstAll, gstNon };
+using enum TDBGridXoSelectionType;
+using TDBGridXoAllowedSelections = TSet<TDBGridXoSelectionType>;
+class TBookmarkListXo;
+class TDBGridXoSelection;
+class TInplaceFilterEditXo;
+
+// What a mouse gesture of the data grid is doing.
+enum class TDBGridXoMouseState {
+  dgsNormalXo,
+  dgsRowSelectingXo,
+  dgsColSelectingXo,
+  dgsRectSelectingXo,
+  dgsIndicatorTitleTrackingXo,
+  dgsRecordDraggingXo,
+  dgsGroupPanelDraggingXo,
+  dgsGroupPanelButtonDownXo
+};
+using enum TDBGridXoMouseState;
+using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
+// The hint of a data cell, filled by the grid and open to OnDataHintShow.
+struct TDBGridXoDataHintParams {
+  TPoint HintPos;  // client coordinates while in the record
+  Integer HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TFont* HintFont = nullptr;
+  TRect CursorRect;
+  Integer ReshowTimeout = 0;
+  Integer HideTimeout = 0;
+  AnsiString HintStr;
+};
+using TDBGridXoDataHintShowEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, TDBGridXoDataHintParams& params, bool& processed)>;
+using TDBGridXoHintShowPauseEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, Integer& hintPause, bool& processed)>;
+class TBMListXo;
+// Moves (or, with checkOnly, tells whether it may move) the listed records
+// before record number toRecNo.
+using TGridMoveRecordsEventXo = std::function<bool(
+    TObject* sender, TBMListXo* bookmarks, Integer toRecNo, Integer treeLevel, bool checkOnly)>;
+using TTitleXoClickEvent = std::function<void(TObject* sender, Integer aCol, TColumnXo* column)>;
+using TCheckTitleXoBtnEvent =
+    std::function<void(TObject* sender, Integer aCol, TColumnXo* column, bool& enabled)>;
+
+// The clipboard and select-all commands that keys, actions and the
+// indicator-title menu may run.
+enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, geaSelectAllXo };
+using enum TDBGridXoEditAction;
+using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
 
 // The data-aware grid: the records of a dataset as rows, its fields (or
 // columns set in code) as columns, with title rows, an indicator column,
 // frozen columns and footer rows.
-class TCustomDBGridXo : public TCustomGridXo {
+class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   RUNTIME_CLASS(TCustomDBGridXo, TCustomGridXo)
  public:
   explicit TCustomDBGridXo(TComponent* owner);
@@ -1340,7 +1429,7 @@ class TCustomDBGridXo : public TCustomGridXo {
   virtual bool HasIndicatorColumn() const;
   virtual bool IsMultiTitleActive() const { return FUseMultiTitle; }
   virtual Integer GetTitleRows() const;
-  virtual Integer GetSubTitleRows() const { return 0; }
+  virtual Integer GetSubTitleRows() const { return FSTFilter && FSTFilter->HasFilterRow() ? 1 : 0; }
   Integer GetTopDataOffset() const;
   Integer GetDataRowCount() const { return RowCount() - GetTopDataOffset(); }
   TGridRect GetDataBox() const;
@@ -1414,12 +1503,6 @@ class TCustomDBGridXo : public TCustomGridXo {
 
   // --- Selection, cell parameters, footers and edit commands --------------
   // (what the exchange formats and the clipboard commands read)
-  TDBGridXoSelection* Selection() const { return FSelection.get(); }
-  TBookmarkListXo* SelectedRows() const { return FSelection->Rows(); }
-  TDBGridXoAllowedSelections AllowedSelections() const { return FAllowedSelections; }
-  void SetAllowedSelections(TDBGridXoAllowedSelections value) { FAllowedSelections = value; }
-  TDBGridXoEditActions EditActions() const { return FEditActions; }
-  void SetEditActions(TDBGridXoEditActions value) { FEditActions = value; }
   // The footer's text (see the virtual GetFooterValue below).
   AnsiString GetFooterValue(Integer footerRow, TColumnXo* column);
   // The index in Columns of the current column (-1 on none).
@@ -1430,6 +1513,186 @@ class TCustomDBGridXo : public TCustomGridXo {
   bool CanCut() const;
   bool CanDelete() const;
   bool CanSelectAll() const;
+  // --- selection -------------------------------------------------------------
+  TDBGridXoAllowedSelections AllowedSelections() const { return FAllowedSelections; }
+  void SetAllowedSelections(TDBGridXoAllowedSelections value);
+  // The grid's selection; it hides the core's cell range of the same name.
+  TDBGridXoSelection* Selection() const { return FSelection.get(); }
+  TBookmarkListXo* SelectedRows() const { return FSelectedRows.get(); }
+  TNotifyEvent OnSelectionChanged;
+  virtual void SelectionChanged();
+  // The grid gained or lost the focus.
+  virtual void SelectionFocusChanged();
+  bool HasGridFocus() const { return FHasGridFocus; }
+  bool IsCellInSelection(Integer dataCol, const TBookmarkStr& bookmark) const;
+  virtual bool IsDataCellSelected(Integer aCol, Integer aRow, const TBookmarkStr& bookmark,
+                                  Integer dataCol) const;
+  bool CanSelectType(TDBGridXoSelectionType type) const;
+  void ClearSelection();
+  // ClearSelection with dghClearSelection; ends a shift-extension always.
+  void AutoClearSelection();
+  // Moves the current record, extending the selection of rows (asRows or
+  // dgRowSelect) or of a rectangle when select allows it.
+  void MoveBySelecting(bool select, Integer distance, bool asRows, bool toEnd);
+  // Set at every key press: extending a row selection flips the records'
+  // state instead of selecting them.
+  bool ToggleMode() const { return FToggleMode; }
+  void SetToggleMode(bool value) { FToggleMode = value; }
+
+  // --- keyboard and commands -------------------------------------------------
+  TDBGridXoEditActions EditActions() const { return FEditActions; }
+  void SetEditActions(TDBGridXoEditActions value) { FEditActions = value; }
+  bool CheckCopyAction();
+  bool CheckPasteAction();
+  bool CheckCutAction();
+  bool CheckDeleteAction();
+  bool CheckSelectAllAction();
+  // Asks before records are deleted (with dgConfirmDelete).
+  virtual bool ConfirmDelete();
+  // Makes data column index current; a non-zero direction skips hidden
+  // columns that way; extend stretches a rectangle selection.
+  void SelectDataColumn(Integer index, Integer direction, bool extend);
+  // The data rows that fit, footers aside.
+  Integer GetVisibleDataRowCount() const { return VisibleRowCount(); }
+  // Runs a clipboard or delete command over the selection: the grid's entry
+  // to the clipboard routines.
+  virtual void ExecuteClipboardCommand(TDBGridXoEditAction command);
+  // The edit actions of the action lists; the data link is asked first.
+  bool ExecuteAction(TBasicAction* action);
+  bool UpdateAction(TBasicAction* action);
+  // The standard menu of the indicator title cell, from the grid centre.
+  virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& menu);
+  std::function<void(TCustomDBGridXo* grid, TPopupMenu*& menu)> OnBuildIndicatorTitleMenu;
+  bool IndicatorTitlePressed() const { return FIndicatorTitlePressed; }
+  TNotifyEvent OnColEnter;
+  TNotifyEvent OnColExit;
+  // Ctrl+': the current column takes the value of the record before.
+  virtual void CopyValueFromPriorRow();
+
+  // --- incremental search ----------------------------------------------------
+  // Adds text to the search text and looks for it in the current column.
+  void IncrementalSearch(const AnsiString& text, Integer timeout, TLocateTextDirectionXo direction);
+  void StopIncSearch();
+  bool IncSearching() const { return FIncSearching; }
+  const AnsiString& IncSearchText() const { return FIncSearchText; }
+  bool IncSearchTimerRunning() const { return FIncSearchTimerRunning; }
+  // The timer that ends a search; the grid core's own timer is 1.
+  static constexpr UINT_PTR IncSearchTimerId = 2;
+  // The timeout of a search that typing starts, in milliseconds.
+  static constexpr Integer IncSearchTimeout = 1500;
+
+  // --- hints -----------------------------------------------------------------
+  TDBGridXoDataHintShowEvent OnDataHintShow;
+  TDBGridXoHintShowPauseEvent OnHintShowPause;
+  // The font tool tips show in (the cell's font).
+  TFont* HintFont() const;
+
+  // --- mouse -----------------------------------------------------------------
+  TDBGridXoClickEvent OnCellClick;
+  TDBGridXoClickEvent OnTitleClick;
+  TTitleXoClickEvent OnTitleBtnClick;
+  TCheckTitleXoBtnEvent OnCheckButton;
+  TNotifyEvent OnSortMarkingChanged;
+  TMovedEvent OnColumnMoved;
+  virtual void CellClick(TColumnXo* column);
+  virtual void TitleClick(TColumnXo* column);
+  virtual void TitleBtnClick(Integer aCol, TColumnXo* column);
+  virtual void CheckTitleButton(Integer aCol, bool& enabled);
+  // The sort markers changed by title clicks: the event, else the centre
+  // sorts the dataset.
+  virtual void SortMarkingChanged();
+  // Ends every mouse gesture of the grid.
+  void StopTracking();
+  TDBGridXoMouseState MouseState() const { return FMouseState; }
+  // The grid column of the title shown pressed, or -1.
+  Integer PressedTitleCol() const { return FPressedTitleDown ? FPressedTitleCol : -1; }
+  // True where a press on the first title row selects the column.
+  bool IsColumnSelectZone(Integer x, Integer y);
+  // Timer 1 of the grid's gestures.
+  void StartTimer(Integer elapse);
+  void StopTimer();
+  // One step of scrolling while a selection is dragged beyond the data.
+  virtual void ColsSelectingAutoScroll();
+  // The pixels from the press within which a title press stays a click.
+  static constexpr Integer TitleDragThreshold = 3;
+  static constexpr Integer ColumnSelectZoneHeight = 7;
+
+  // --- in-place editor -------------------------------------------------------
+  // The key that goes with EditText (lookup keys, KeyList items), or Null.
+  const Variant& EditKeyValue() const { return FEditKeyValue; }
+  // Whether the current cell's value may change now; puts the record into
+  // edit state and marks the link modified when it may.
+  bool CanEditModifyData();
+  bool DataEditingAllowed() const;
+  bool GetAlwaysShowEditor() const;
+  void UpdateEditorVisibility();
+  // Writes the edit text and key into the current column's field.
+  virtual void UpdateData();
+  virtual void EditButtonClick();
+  TNotifyEvent OnEditButtonClick;
+
+  // --- title-row filter ------------------------------------------------------
+  // Applies the column conditions to the dataset and repaints.
+  void ApplyFilterAndRefresh();
+  virtual void ApplyFilter();
+  // Empties every column's condition; the caller applies.
+  void ClearAllFilters();
+  TNotifyEvent OnApplyFilter;
+
+  // --- filter editing --------------------------------------------------------
+  // True for a visible column with a visible filter and a filter row.
+  bool HasFilterCell(Integer index) const;
+  AnsiString GetFilterText(Integer index) const;
+  // True for the grid row just above the data.
+  bool IsFilterRow(Integer aCol, Integer aRow) const;
+  bool FilterEditMode() const { return FFilterEditMode; }
+  Integer FilterCol() const { return FFilterCol; }
+  TInplaceFilterEditXo* FilterEditor() const { return FFilterEditor; }
+  void StartFilterEdit(Integer index);
+  void EndFilterEdit();
+  void SetFilterEditMode(bool value);
+  void HideFilterEditor();
+  void UpdateFilterEditor(bool reset);
+  void MoveFilterEdit(bool forward, bool toEnd);
+  virtual bool CanShowFilterEditor() const;
+  virtual void InitFilterEditor(Integer index);
+  virtual void ApplyFilterEditText(Integer index);
+  // The items of a column's filter list: the events, else the specials
+  // and the column's values; width grows to the widest special item.
+  void FillFilterList(TSTColumnFilterXo* filter, TStrings* items, Integer& width,
+                      TPopupListboxXo* list);
+  virtual void DefaultFillFilterList(TSTColumnFilterXo* filter, TStrings* items);
+  std::function<void(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items, bool& processed)>
+      OnFillSTFilterListValues;
+  // The list that drops down from a column title.
+  void DropDownColumnTitleFilter(TColumnXo* column);
+  void CloseTitleFilterList(bool accept);
+  // Paints a cell of the filter row; true when it shows highlighted.
+  virtual bool PaintFilterCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state);
+  // The funnel of a title whose column has a condition.
+  virtual void DrawFilterMarker(const TRect& rect, bool highlighted);
+  bool TitleFilterListOpen() const { return FTitleListOpen; }
+  TColumnXo* TitleFilterListColumn() const { return FTitleListColumn; }
+  TPopupListboxXo* TitleFilterList() const { return FTitleList; }
+
+  // --- record drag and drop --------------------------------------------------
+  TGridMoveRecordsEventXo OnMoveRecords;
+  // Whether a press at x, y starts (checkOnly: would start) a drag of the
+  // selected records or of the pressed one; without checkOnly it starts.
+  virtual bool CheckBeginRecordsDrag(Integer x, Integer y, bool checkOnly);
+  virtual bool BeginRecordsDrag(Integer& sourceRow, Integer& targetRow, TPoint point);
+  // The marker line's left edge for a target row.
+  virtual Integer GetRecordsDragTarget(Integer row, TPoint point, Integer& treeLevel);
+  virtual void RecordsDragMove(TPoint point, Integer row);
+  virtual void EndRecordsDrag(Integer x, Integer y, bool drop);
+  virtual bool MoveSelectedRecords(Integer toDataRow, Integer treeLevel, bool checkOnly);
+  virtual bool MoveRecords(TBMListXo* bookmarks, Integer toDataRow, bool checkOnly,
+                           Integer treeLevel);
+  virtual bool DefaultMoveRecords(TBMListXo* bookmarks, Integer toRecNo, bool checkOnly,
+                                  Integer treeLevel);
+  // The grid rows the dragged records come from and would land at.
+  Integer DragSourceRow() const { return FDragSourceRow; }
+  Integer DragTargetRow() const { return FDragTargetRow; }
 
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
@@ -1437,15 +1700,11 @@ class TCustomDBGridXo : public TCustomGridXo {
   // --- scroll bars and scrolling ------------------------------------------------
   TDBGridXoScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
   TDBGridXoScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
-  // The number of fully visible scrollable rows: a page of records.
-  Integer GetVisibleDataRowCount() const;
   virtual void UpdateVertScrollBar();
   virtual void UpdateHorzExtScrollBar();
   // Runs the resize that arrived while a layout lock was held.
   virtual void ProcessDeferredResize();
   bool DeferredResizePending() const { return FDeferredResize; }
-  // Takes the focus for a scroll; false when the grid cannot have it.
-  bool AcquireFocus();
   TNotifyEvent OnScrollPositionChanged;
 
   // --- footers -------------------------------------------------------------------
@@ -1502,30 +1761,15 @@ class TCustomDBGridXo : public TCustomGridXo {
   bool IsSameAsNeighbourText(TColumnXo* column, const AnsiString& text, bool previous);
   // Whether any column hides duplicate values.
   bool AnyColumnHidesDuplicates() const;
-  // Whether the user may change the current record (update allowed, or a
-  // new record that may be inserted or appended).
-  bool DataEditingAllowed() const;
   // The button that cells of the column show with AlwaysShowEditButton, from
   // its ButtonStyle and its value kind; false when it shows none.
   virtual bool GetCellButtonStyle(TColumnXo* column, TEditButtonStyleXo& style) const;
 
-  // What painting asks of the interaction side (focus, selection, the
-  // incremental search and title presses); the answers here are those of
-  // an empty selection and an idle grid. The selection, search and mouse
-  // code of the grid gives the real answers under the same names.
-  bool HasGridFocus() const;
-  virtual bool SelectionIsEmpty() const { return true; }
-  virtual bool SelectionIsAll() const { return false; }
-  bool IsCellInSelection(Integer, const TBookmarkStr&) const { return false; }
-  virtual bool IsDataCellSelected(Integer, Integer, const TBookmarkStr&, Integer) const {
-    return false;
-  }
-  bool IncSearching() const { return false; }
-  const AnsiString& IncSearchText() const;
-  Integer PressedTitleCol() const { return -1; }
-  bool IndicatorTitlePressed() const { return false; }
+  // What painting asks of the selection.
+  virtual bool SelectionIsEmpty() const;
+  virtual bool SelectionIsAll() const;
   // The columns of a column or whole-grid selection, for width fitting.
-  virtual void GetSelectedColumns(TColumnsXoList&) const {}
+  virtual void GetSelectedColumns(TColumnsXoList& columns) const;
 
   // --- indicator and hot tracking -------------------------------------------------
   virtual bool IsIndicatorRowSelected(Integer dataCol) const;
@@ -1667,6 +1911,41 @@ class TCustomDBGridXo : public TCustomGridXo {
                               const TRect& rect, Integer dataRow, Integer dataCol);
   void PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellRect, const TRect& rect,
                           bool endEllipsis, TGridDrawState state, bool highlighted);
+  // Keyboard
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  virtual void ColEnter();
+  virtual void ColExit();
+
+  // Mouse
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void CancelMode() override;
+  void ColumnMoved(Integer fromIndex, Integer toIndex) override;
+  void DefaultCellMouseClick(TGridCoord cell, TMouseButton button, TShiftState shift, Integer x,
+                             Integer y) override;
+
+  // Filter editing
+  virtual TInplaceFilterEditXo* CreateFilterEditor();
+  bool CanEditorModify(TWinControl* editor) override;
+  void GetLastMouseDown(TPoint& pos, Integer& time) override;
+  void EditorWndProc(TWinControl* editor, TMessage& message) override;
+  void EditorKeyDown(TWinControl* editor, Word& key, TShiftState shift) override;
+  void EditorKeyPress(TWinControl* editor, char& key) override;
+  void EditorKeyUp(TWinControl* editor, Word& key, TShiftState shift) override;
+
+  // In-place editor
+  void ShowEditor() override;
+  TInplaceEdit* CreateEditor() override;
+  bool CanEditShow() override;
+  bool CanEditModify() override;
+  bool CanEditAcceptKey(char key) override;
+  Integer GetEditLimit() override;
+  AnsiString GetEditMask(Integer aCol, Integer aRow) override;
+  AnsiString GetEditText(Integer aCol, Integer aRow) override;
+  void SetEditText(Integer aCol, Integer aRow, const AnsiString& value) override;
 
  private:
   friend class TDBGridColumnsXo;
@@ -1763,11 +2042,6 @@ class TCustomDBGridXo : public TCustomGridXo {
   TBookmark FViewBookmark;
   Integer FViewOffset = 0;
 
-  // Selection and edit commands
-  std::unique_ptr<TDBGridXoSelection> FSelection;
-  TDBGridXoAllowedSelections FAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns,
-                                                gstAll};
-  TDBGridXoEditActions FEditActions;
   // Scroll bars and scrolling
   friend class TDBGridXoScrollBar;
   void WMVScroll(TMessage& message);
@@ -1842,6 +2116,133 @@ class TCustomDBGridXo : public TCustomGridXo {
   std::unique_ptr<THeadTreeNode> FHeadTree;
   std::vector<THeadTreeNode*> FLeafCols;
   TCustomImageList* FTitleImages = nullptr;
+  // Selection
+  friend class TDBGridXoSelection;
+  friend class TBookmarkListXo;
+  void MoveBySelectingRows(bool select, Integer distance, bool toEnd);
+  void MoveBySelectingRect(bool select, Integer distance, bool toEnd);
+  void MarkCurrentRow(bool mark);
+  std::unique_ptr<TBookmarkListXo> FSelectedRows;
+  std::unique_ptr<TDBGridXoSelection> FSelection;
+  TDBGridXoAllowedSelections FAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns,
+                                                gstAll};
+  TBookmarkStr FShiftSelectAnchor;
+  bool FShiftSelectAnchorSelected = false;
+  bool FShiftSelecting = false;
+  bool FToggleMode = false;
+  bool FHasGridFocus = false;
+
+  // Keyboard
+  bool HandleInputMessage(TMessage& message);
+  void WMChar(TMessage& message);
+  bool DispatchKeyPress(TMessage& message);
+  void ShortcutKeyDown(Word& key, TShiftState shift);
+  void CtrlKeyDown(Word& key, TShiftState shift);
+  void PlainKeyDown(Word& key, TShiftState shift);
+  void EscapeKeyDown();
+  void ClearCheckCellKeyDown(Word key, TShiftState shift);
+  void DeleteRecordsByKey();
+  void InsertRecordByKey();
+  void PasteOrAppendSearch();
+  bool InsertUntouched() const;
+  void DownStep(bool select);
+  void UpStep(bool select);
+  void DataTabStep(bool forward);
+  Integer NextInputColumn(Integer from, Integer direction) const;
+  bool CanAppendByKey() const;
+  void ShowIndicatorTitleMenu(TGridCoord cell);
+  TDBGridXoEditActions FEditActions;
+  AnsiString FTypedChars;
+  bool FInColExit = false;
+  bool FIndicatorTitlePressed = false;
+
+  // Hints
+  void HintShowPause(Integer& pause);
+  bool HintShow(THintInfo& info);
+  bool TitleToolTip(THintInfo& info, TColumnXo* column, const TRect& cellRect);
+  bool DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord cell, const TRect& cellRect);
+  bool FitToolTip(THintInfo& info, const AnsiString& text, TFont* font, TAlignment alignment,
+                  bool wordWrap, TRect textRect, Integer fullRight);
+  mutable std::unique_ptr<TFont> FHintFont;
+
+  // Incremental search
+  void RestartIncSearchTimer();
+  bool FIncSearching = false;
+  AnsiString FIncSearchText;
+  Integer FIncSearchTimeout = -1;
+  bool FIncSearchTimerRunning = false;
+
+  // Mouse
+  bool AcquireFocus();
+  bool HandleMouseTimer();
+  void DoubleClickDown(TShiftState shift, Integer x, Integer y);
+  bool TitleMouseDown(TMouseButton& button, TShiftState shift, Integer x, Integer y);
+  void StartColumnSelecting(TShiftState shift, Integer dataCol);
+  void DataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell, Integer dataCol);
+  void DataAreaSelectDown(TMouseButton button, TShiftState shift, Integer dataCol,
+                          const TBookmarkStr& oldBookmark, Integer oldDataCol);
+  void RowSelectDown(TMouseButton button, TShiftState shift, TGridCoord cell);
+  void TitleButtonMove(Integer x, Integer y);
+  void SelectingMove(TShiftState shift, Integer x, Integer y);
+  void ColumnSelectingMove(Integer x, Integer y);
+  bool TitleButtonUp(Integer x, Integer y);
+  void CheckCellUp(TShiftState shift, TGridCoord cell);
+  void AutoScrollRows(Integer x, Integer y);
+  void AutoScrollColumns(Integer x);
+  bool IsCheckCell(TGridCoord cell, Integer& dataCol);
+  TPoint FMouseDownPos;
+  TGridCoord FMouseDownCell{-1, -1};
+  TGridCoord FCheckDownCell{-1, -1};
+  TShiftState FMouseDownShift;
+  TPoint FLastMousePos;
+  TShiftState FLastMoveShift;
+  TDBGridXoMouseState FMouseState = dgsNormalXo;
+  bool FTracking = false;
+  bool FIndicatorTracking = false;
+  bool FDataTracking = false;
+  Integer FPressedTitleCol = -1;
+  bool FPressedTitleDown = false;
+  bool FRightColumnMove = false;
+  bool FTimerRunning = false;
+  Integer FTimerInterval = 0;
+  bool FMultiSortPending = false;
+  // Traced column sizing: the sized grid column (-1: none) and the
+  // pointer's offset from the border.
+  Integer FTraceSizingCol = -1;
+  Integer FTraceSizingOfs = 0;
+  void TraceSizingMove(Integer x);
+  bool ColumnPopupMenu(TMessage& message);
+
+  // In-place editor
+  friend class TDBGridInplaceEdit;
+  TColumnXo* CurrentColumn() const;
+  Variant FEditKeyValue;
+
+  // Filter editing
+  friend class TInplaceFilterEditXo;
+  void FilterEditorKeyDown(Word& key, TShiftState shift);
+  void FilterCellMouseDown(TMouseButton button, Integer x, Integer y, Integer dataCol);
+  void FilterEditorDropDown();
+  void FilterEditorCloseUp(bool accept);
+  void RunFilterListItem(TPopupListboxXo* list, Integer index);
+  bool TitleListMessage(TMessage& message);
+  bool FFilterEditMode = false;
+  Integer FFilterCol = -1;
+  TInplaceFilterEditXo* FFilterEditor = nullptr;
+  TPopupListboxXo* FTitleList = nullptr;
+  bool FTitleListOpen = false;
+  TColumnXo* FTitleListColumn = nullptr;
+  TPoint FFilterClickPos;
+  Integer FFilterClickTime = 0;
+
+  // Record drag and drop
+  void ShowDragMarker(Integer row);
+  Integer FDragSourceRow = -1;
+  Integer FDragTargetRow = -1;
+  TBookmarkStr FDragBookmark;
+  Integer FDragSourceLevel = -1;
+  Integer FDragTargetLevel = -1;
+  Integer FDragMarkerX = 0;
 };
 
 // The published data grid.

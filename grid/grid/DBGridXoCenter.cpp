@@ -37,60 +37,6 @@ T* SharedScreenComponent(const AnsiString& name) {
   return made;
 }
 
-struct TIndicatorCommand {
-  TDBGridXoMenuItemKind Kind;
-  Integer Command;
-  const char* Caption;
-  TDBGridXoEditAction Action;
-  bool (TCustomDBGridXo::*Allowed)() const;
-};
-
-const TIndicatorCommand IndicatorCommands[] = {
-    {gmiCutXo, 1, "Вырезать", geaCutXo, &TCustomDBGridXo::CanCut},
-    {gmiCopyXo, 2, "Копировать", geaCopyXo, &TCustomDBGridXo::CanCopy},
-    {gmiPasteXo, 3, "Вставить", geaPasteXo, &TCustomDBGridXo::CanPaste},
-    {gmiDeleteXo, 4, "Удалить", geaDeleteXo, &TCustomDBGridXo::CanDelete},
-    {gmiSelectAllXo, 5, "Выбрать все", geaSelectAllXo, &TCustomDBGridXo::CanSelectAll},
-};
-
-void RunIndicatorCommand(const TDBGridXoMenuItem* item) {
-  TCustomDBGridXo* grid = item->Grid;
-  switch (item->Command) {
-    case 1:
-      GridCutToClipboard(grid, false);
-      break;
-    case 2:
-      GridCopyToClipboard(grid, false);
-      break;
-    case 3:
-      GridPasteFromClipboard(grid, false);
-      break;
-    case 4:
-      GridDeleteSelection(grid, false);
-      break;
-    case 5:
-      grid->Selection()->SelectAll();
-      break;
-    default:
-      break;
-  }
-}
-
-void AddCommandItems(TCustomDBGridXo* grid, TPopupMenu* menu, const TDBGridXoMenuItems& wanted) {
-  for (const TIndicatorCommand& command : IndicatorCommands) {
-    if (!wanted.Contains(command.Kind))
-      continue;
-    auto* item = SharedScreenComponent<TDBGridXoMenuItem>("DBGridXoIndicatorCommand" +
-                                                          IntToStr(command.Command));
-    item->SetCaption(Utf8ToAnsi(command.Caption));
-    item->Command = command.Command;
-    item->Grid = grid;
-    item->SetEnabled((grid->*command.Allowed)() && grid->EditActions().Contains(command.Action));
-    item->OnClick = [item](TObject*) { RunIndicatorCommand(item); };
-    menu->Items()->Add(item);
-  }
-}
-
 // Whether the current record passes the filters of the grid's columns
 // other than except.
 bool PassesOtherFilters(TCustomDBGridXo* grid, const TColumnXo* except) {
@@ -128,6 +74,31 @@ void TColumnXoMenuItem::Click() {
     FColumn->SetVisible(false);
   }
   SetChecked(FColumn->Visible());
+}
+
+void TDBGridXoMenuItem::Click() {
+  TMenuItem::Click();
+  if (!Grid)
+    return;
+  switch (Command) {
+    case 1:
+      Grid->ExecuteClipboardCommand(geaCutXo);
+      break;
+    case 2:
+      Grid->ExecuteClipboardCommand(geaCopyXo);
+      break;
+    case 3:
+      Grid->ExecuteClipboardCommand(geaPasteXo);
+      break;
+    case 4:
+      Grid->ExecuteClipboardCommand(geaDeleteXo);
+      break;
+    case 5:
+      Grid->ExecuteClipboardCommand(geaSelectAllXo);
+      break;
+    default:
+      break;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -362,11 +333,10 @@ void TDBGridXoCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridXo* grid, TPop
   }
   menu = shared;
   const TDBGridXoIndicatorTitle* title = grid->IndicatorTitle();
-  if (title->UseGlobalMenu) {
-    if (MenuItems.Contains(gmiVisibleColumnsXo))
-      AddVisibleColumnsItem(grid, shared);
-    AddCommandItems(grid, shared, MenuItems);
-  }
+  if (title->UseGlobalMenu && MenuItems.Contains(gmiVisibleColumnsXo))
+    AddVisibleColumnsItem(grid, shared);
+  if (title->UseGlobalMenu)
+    AddCommandItems(grid, shared);
   if (title->DropdownMenu)
     CopyDropdownItems(title->DropdownMenu, shared);
 }
@@ -386,6 +356,37 @@ void TDBGridXoCenter::AddVisibleColumnsItem(TCustomDBGridXo* grid, TPopupMenu* m
     visibleColumns->Add(item);
   }
   menu->Items()->Add(visibleColumns);
+}
+
+// Cut, copy, paste, delete and select all, each enabled as the grid's
+// keys would allow it.
+void TDBGridXoCenter::AddCommandItems(TCustomDBGridXo* grid, TPopupMenu* menu) {
+  const TDBGridXoEditActions actions = grid->EditActions();
+  struct TCommandItem {
+    TDBGridXoMenuItemKind Kind;
+    AnsiString Caption;
+    TDBGridXoEditAction Action;
+    bool Available;
+  };
+  const TCommandItem items[] = {
+      {gmiCutXo, "Вырезать"_a, geaCutXo, grid->CheckCutAction()},
+      {gmiCopyXo, "Копировать"_a, geaCopyXo, grid->DataLink()->Active()},
+      {gmiPasteXo, "Вставить"_a, geaPasteXo, grid->CheckPasteAction()},
+      {gmiDeleteXo, "Удалить"_a, geaDeleteXo, grid->CheckDeleteAction()},
+      {gmiSelectAllXo, "Выбрать все"_a, geaSelectAllXo, grid->CheckSelectAllAction()},
+  };
+  Integer command = 0;
+  for (const TCommandItem& entry : items) {
+    ++command;
+    if (!MenuItems.Contains(entry.Kind))
+      continue;
+    auto* item = new TDBGridXoMenuItem(menu);
+    item->SetCaption(entry.Caption);
+    item->Grid = grid;
+    item->Command = command;
+    item->SetEnabled(entry.Available && actions.Contains(entry.Action));
+    menu->Items()->Add(item);
+  }
 }
 
 void TDBGridXoCenter::CopyDropdownItems(TPopupMenu* source, TPopupMenu* menu) {

@@ -32,6 +32,7 @@ class TDBGridXoMenuItem : public TMenuItem {
   using TMenuItem::TMenuItem;
   Integer Command = 0;
   TCustomDBGridXo* Grid = nullptr;
+  void Click() override;
 };
 
 // An entry of the visible-columns submenu; a click shows or hides its
@@ -126,6 +127,7 @@ class TDBGridXoCenter : public TPersistent {
 
  private:
   void AddVisibleColumnsItem(TCustomDBGridXo* grid, TPopupMenu* menu);
+  void AddCommandItems(TCustomDBGridXo* grid, TPopupMenu* menu);
   static void CopyDropdownItems(TPopupMenu* source, TPopupMenu* menu);
   std::vector<TCustomDBGridXo*> FGrids;
 };

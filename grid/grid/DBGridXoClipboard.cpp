@@ -4,6 +4,7 @@
 #include "grid/grid/DBGridXoImpExp.h"
 #include "grid/grid/DBGridXoImpExpRTF.h"
 #include "grid/grid/DBGridXoImpExpVCLDBIF.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
@@ -100,7 +101,7 @@ void DeleteByKind(TCustomDBGridXo* grid, TDataSet* dataSet, TDBGridXoSelectionTy
     case gstColumns:
       dataSet->First();
       while (!dataSet->Eof()) {
-        ClearCells(selection->Columns());
+        ClearCells(selection->Columns()->List());
         dataSet->Next();
       }
       grid->RestoreViewPosition();

@@ -436,16 +436,6 @@ void TColumnXo::OptimizeWidth() {
 // ---------------------------------------------------------------------------
 // The grid's width fitting
 
-bool TCustomDBGridXo::DataEditingAllowed() const {
-  if (!FDataLink->Active())
-    return false;
-  const TDataSet* dataSet = FDataLink->DataSet();
-  const bool inserting = dataSet->State() == dsInsert;
-  return (FAllowedOperations.Contains(alopUpdateXo) || inserting) &&
-         (!dataSet->IsEmpty() || FAllowedOperations.Contains(alopInsertXo) ||
-          FAllowedOperations.Contains(alopAppendXo));
-}
-
 void TCustomDBGridXo::OptimizeSelectedColsWidth(TColumnXo* column) {
   TColumnsXoList columns;
   GetSelectedColumns(columns);

@@ -3,6 +3,7 @@
 // the buffer sized to the rows that fit, scrolling by moving the dataset.
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Controls.h"
 
 // ---------------------------------------------------------------------------
@@ -121,6 +122,7 @@ void TGridDataLinkXo::UpdateData() {
   if (FInUpdateData || !FModified)
     return;
   TFlagSetter guard(FInUpdateData);
+  FGrid->UpdateData();
   FModified = false;
 }
 
@@ -143,7 +145,8 @@ void TCustomDBGridXo::LinkActive(bool value) {
   FSumList->BindDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
   if (IsDestroying())
     return;
-  FSelection->LinkActive(value);
+  if (FSelection)
+    FSelection->LinkActive(value);
   LayoutChanged();
   if (value && FOptions.Contains(dgAlwaysShowEditor))
     ShowEditor();
@@ -368,6 +371,10 @@ void TCustomDBGridXo::CreateWnd() {
 }
 
 void TCustomDBGridXo::DoExit() {
+  if (FMultiSortPending) {
+    FMultiSortPending = false;
+    SortMarkingChanged();
+  }
   TDataSet* dataSet = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
   if (dataSet) {
     try {

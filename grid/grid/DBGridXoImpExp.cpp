@@ -4,6 +4,7 @@
 
 #include "grid/editors/DabloVCL.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
@@ -99,7 +100,7 @@ void TDBGridXoExport::WalkSelection(TDBGridXoSelectionType kind) {
       WalkRectangle();
       break;
     case gstColumns:
-      WalkToEnd(Grid->Selection()->Columns());
+      WalkToEnd(Grid->Selection()->Columns()->List());
       break;
     case gstAll:
       WalkToEnd(Grid->VisibleColumns());
@@ -457,8 +458,8 @@ void TDBGridXoImport::WalkSelection(bool& insertMode, bool& appendMode) {
       break;
     case gstColumns:
     case gstAll:
-      ImportColumns =
-          selection->SelectionType() == gstColumns ? selection->Columns() : Grid->VisibleColumns();
+      ImportColumns = selection->SelectionType() == gstColumns ? selection->Columns()->List()
+                                                               : Grid->VisibleColumns();
       ReadPrefix();
       if (insertMode) {
         InsertLoop(appendMode);

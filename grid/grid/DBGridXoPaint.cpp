@@ -91,18 +91,6 @@ bool TCustomDBGridXo::AnyColumnHidesDuplicates() const {
   return false;
 }
 
-const AnsiString& TCustomDBGridXo::IncSearchText() const {
-  static const AnsiString none;
-  return none;
-}
-
-bool TCustomDBGridXo::HasGridFocus() const {
-  if (Focused())
-    return true;
-  TInplaceEdit* editor = InplaceEditor();
-  return editor && editor->Focused();
-}
-
 // ---------------------------------------------------------------------------
 // The 3D frame rule
 

@@ -179,22 +179,12 @@ std::unique_ptr<TDBGridXoScrollBar> TCustomDBGridXo::CreateScrollBar(TScrollBarK
   return std::make_unique<THorzDBGridXoScrollBar>(this);
 }
 
-Integer TCustomDBGridXo::GetVisibleDataRowCount() const {
-  return VisibleRowCount();
-}
-
 bool TCustomDBGridXo::IsSmoothHorzScroll() {
   return FHorzScrollBar ? FHorzScrollBar->SmoothStep() : TCustomGridXo::IsSmoothHorzScroll();
 }
 
 bool TCustomDBGridXo::IsSmoothVertScroll() {
   return FVertScrollBar ? FVertScrollBar->SmoothStep() : TCustomGridXo::IsSmoothVertScroll();
-}
-
-bool TCustomDBGridXo::AcquireFocus() {
-  if (CanFocus() && !IsDesigning() && !Focused())
-    SetFocus();
-  return true;
 }
 
 // The range, page and position the vertical bar should show.

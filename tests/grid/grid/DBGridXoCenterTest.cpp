@@ -2,6 +2,7 @@
 
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoFilterParser.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/DBGridXoStyle.h"
 #include "platform/ui/Clipboard.h"
 
@@ -121,19 +122,13 @@ TEST_F(GridCenterTest, EventsReplaceTheDefaults) {
 }
 
 TEST_F(GridCenterTest, TheIndicatorMenuListsColumnsAndCopiesTheTitleMenu) {
-  // The edit commands are left out here (see the next test).
-  GridCenter()->MenuItems = {gmiVisibleColumnsXo};
-  struct Restore {
-    ~Restore() {
-      GridCenter()->MenuItems = {gmiVisibleColumnsXo, gmiCutXo,    gmiCopyXo,
-                                 gmiPasteXo,          gmiDeleteXo, gmiSelectAllXo};
-    }
-  } restore;
   AddColumn("NOTE", "");  // without a caption: not listed
   TPopupMenu* menu = BuildMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->Name(), "DBGridXoIndicatorTitlePopupMenu");
-  ASSERT_EQ(Captions(menu->Items()), std::vector<AnsiString>{"Видимые столбцы"_a});
+  const std::vector<AnsiString> standard{"Видимые столбцы"_a, "Вырезать"_a, "Копировать"_a,
+                                         "Вставить"_a,        "Удалить"_a,  "Выбрать все"_a};
+  ASSERT_EQ(Captions(menu->Items()), standard);
   TMenuItem* columns = menu->Items()->Items(0);
   EXPECT_EQ(Captions(columns),
             (std::vector<AnsiString>{"Наименование"_a, "Сумма"_a, "Примечание"_a}));
@@ -168,9 +163,10 @@ TEST_F(GridCenterTest, TheIndicatorMenuListsColumnsAndCopiesTheTitleMenu) {
   own.Items()->Add(item);
   Grid->IndicatorTitle()->DropdownMenu = &own;
   menu = BuildMenu();
-  ASSERT_EQ(Captions(menu->Items()),
-            (std::vector<AnsiString>{"Видимые столбцы"_a, "-", "Обновить"_a}));
-  TMenuItem* copy = menu->Items()->Items(2);
+  std::vector<AnsiString> withOwn = standard;
+  withOwn.insert(withOwn.end(), {"-", "Обновить"_a});
+  ASSERT_EQ(Captions(menu->Items()), withOwn);
+  TMenuItem* copy = menu->Items()->Items(7);
   EXPECT_NE(copy, item);
   EXPECT_EQ(copy->ShortCut(), item->ShortCut());
   copy->Click();

@@ -1,4 +1,5 @@
 #include "grid/grid/DBGridXoClipboard.h"
+#include "grid/grid/DBGridXoSelection.h"
 
 #include "GridExchangeSupport.h"
 #include "platform/ui/Dialogs.h"
@@ -104,7 +105,8 @@ TEST_F(GridClipboardTest, DeleteAsksByKindAndClearsOnlyWritableCells) {
 
 TEST_F(GridClipboardTest, CutOfColumnsAndDeleteOfAllNeedNoQuestion) {
   TExchangeGrid& g = *Source;
-  g.Grid->Selection()->Columns() = {g.Column(3)};
+  g.Grid->Selection()->Columns()->Clear();
+  g.Grid->Selection()->Columns()->Add(g.Column(3));
   g.Grid->Selection()->SetSelectionType(gstColumns);
   GridCutToClipboard(g.Grid, false);
   EXPECT_EQ(PendingDialogAnswers(), 0);

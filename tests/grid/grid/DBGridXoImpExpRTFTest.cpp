@@ -1,4 +1,5 @@
 #include "grid/grid/DBGridXoImpExpRTF.h"
+#include "grid/grid/DBGridXoSelection.h"
 
 #include "GridExchangeSupport.h"
 
@@ -32,7 +33,8 @@ TEST_F(GridRTFTest, OneColumnAndOneRecordMakeAFullTable) {
   g.Data->Edit();
   g.Data->FieldByName("NAME")->SetAsString("C:\\Учёт {1}"_a);
   g.Data->Post();
-  g.Grid->Selection()->Columns() = {g.Column(0)};
+  g.Grid->Selection()->Columns()->Clear();
+  g.Grid->Selection()->Columns()->Add(g.Column(0));
   g.Grid->Selection()->SetSelectionType(gstColumns);
   while (g.Data->RecordCount() > 1) {
     g.Data->Last();
@@ -86,7 +88,10 @@ TEST_F(GridRTFTest, MultiLineTitlesWriteEachBandOnce) {
   g.Column(2)->Title()->SetCaption("Сумма|Расход"_a);
   g.Grid->SetUseMultiTitle(true);
   g.Grid->SetVTitleMargin(1);  // 1 / 2 / 96 * 1440 - 20 is negative: padding 12
-  g.Grid->Selection()->Columns() = {g.Column(0), g.Column(1), g.Column(2)};
+  g.Grid->Selection()->Columns()->Clear();
+  g.Grid->Selection()->Columns()->Add(g.Column(0));
+  g.Grid->Selection()->Columns()->Add(g.Column(1));
+  g.Grid->Selection()->Columns()->Add(g.Column(2));
   g.Grid->Selection()->SetSelectionType(gstColumns);
   const AnsiString rtf = Export();
   const auto bandRow = rtf.find("\\trowd");

@@ -2,6 +2,7 @@
 
 #include "GridExchangeSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -68,7 +69,8 @@ TEST_F(GridExportTest, TheSelectionDecidesWhatIsExported) {
 
   // Selected columns over every record.
   g.Grid->Selection()->Clear();
-  g.Grid->Selection()->Columns() = {g.Column(3)};
+  g.Grid->Selection()->Columns()->Clear();
+  g.Grid->Selection()->Columns()->Add(g.Column(3));
   g.Grid->Selection()->SetSelectionType(gstColumns);
   EXPECT_EQ(Export<TDBGridXoExportAsText>(), "2\r\n\r\n7");
 }
@@ -96,7 +98,8 @@ TEST_F(GridExportTest, NumericCellsAsEditTextFollowTheCentre) {
   auto* sum = static_cast<TNumericField*>(g.Data->FieldByName("SUMMA"));
   sum->SetDisplayFormat("#,##0.00");
   sum->SetEditFormat("0.00");
-  g.Grid->Selection()->Columns() = {g.Column(1)};
+  g.Grid->Selection()->Columns()->Clear();
+  g.Grid->Selection()->Columns()->Add(g.Column(1));
   g.Grid->Selection()->SetSelectionType(gstColumns);
   g.Grid->SetOptions(g.Grid->Options() - TDBGridOptions{dgTitles});
   EXPECT_EQ(Export<TDBGridXoExportAsText>(),

@@ -1,4 +1,5 @@
 #include "grid/grid/DBGridXoImpExpVCLDBIF.h"
+#include "grid/grid/DBGridXoSelection.h"
 
 #include "GridExchangeSupport.h"
 
@@ -16,9 +17,16 @@ struct VCLDBIFTest : ExchangeFixture {
   }
 
   AnsiString ExportColumns(std::initializer_list<Integer> columns) {
-    Source->Grid->Selection()->Columns().clear();
+    // A column selection keeps the grid's column order: the listed columns
+    // are moved to the front in the order given.
+    std::vector<TColumnXo*> listed;
     for (const Integer i : columns)
-      Source->Grid->Selection()->Columns().push_back(Source->Column(i));
+      listed.push_back(Source->Column(i));
+    for (std::size_t k = 0; k < listed.size(); ++k)
+      listed[k]->SetIndex(static_cast<Integer>(k));
+    Source->Grid->Selection()->Columns()->Clear();
+    for (TColumnXo* column : listed)
+      Source->Grid->Selection()->Columns()->Add(column);
     Source->Grid->Selection()->SetSelectionType(gstColumns);
     TMemoryStream stream;
     ExportGridToStream(&MakeGridExporter<TDBGridXoExportAsVCLDBIF>, Source->Grid, &stream, false);

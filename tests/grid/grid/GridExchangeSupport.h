@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/grid/DBGridXo.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"

@@ -1,0 +1,182 @@
+#include "grid/grid/DBGridXoFilterEdit.h"
+
+#include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoTitleFilter.h"
+#include "tests/platform/ui/UiTestControls.h"
+
+namespace {
+
+struct GridFilterEditTest : DBGridFixture {
+  TMemoryDataSet* Kinds = nullptr;
+  TDataSource* KindsSource = nullptr;
+  Integer Applied = 0;
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    ResetKeyboardState();
+    Kinds = new TMemoryDataSet(Form);
+    Kinds->FieldDefs()->Add("NOTE", ftString, 20);
+    Kinds->Open();
+    for (const AnsiString& note : {"Связь"_a, "Аренда"_a, "Связь"_a})
+      Kinds->AppendRecord({note});
+    KindsSource = new TDataSource(Form);
+    KindsSource->SetDataSet(Kinds);
+    Column(2)->STFilter()->SetListSource(KindsSource);
+    Column(2)->STFilter()->SetListField("NOTE");
+    Grid->OnApplyFilter = [this](TObject*) { ++Applied; };
+    Grid->STFilter()->SetVisible(true);
+    Grid->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    ResetKeyboardState();
+    DBGridFixture::TearDown();
+  }
+  TColumnXo* Column(Integer index) const { return (*Grid->Columns())[index]; }
+  TPoint FilterCell(Integer dataCol) const {
+    const TRect r = Grid->CellRect(dataCol + 1, Grid->GetTopDataOffset() - 1);
+    return {r.Left + 5, (r.Top + r.Bottom) / 2};
+  }
+  void Type(const char* utf8) {
+    for (QChar ch : QString::fromUtf8(utf8))
+      RealKey(GetFocus(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  }
+};
+
+TEST_F(GridFilterEditTest, TypingAConditionInTheFilterRowAndApplyingIt) {
+  const TPoint p = FilterCell(0);
+  SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(p.X, p.Y));
+  SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  ASSERT_TRUE(Grid->FilterEditMode());
+  TInplaceFilterEditXo* editor = Grid->FilterEditor();
+  ASSERT_TRUE(editor && editor->Visible());
+  EXPECT_EQ(editor->Column(), Column(0));
+  Type("ром");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Applied, 1);
+  EXPECT_EQ(Column(0)->STFilter()->FilterText(), "ром"_a);
+  EXPECT_EQ(Column(0)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopLike));
+  // Tab goes on to the next filter cell, wrapping after the last.
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->FilterCol(), 1);
+  PressKey(VK_TAB);
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->FilterCol(), 0);
+  EXPECT_EQ(editor->Text(), "ром"_a);
+  // Down leaves the filter row for the first row on screen.
+  Data->SetRecNo(3);
+  PressKey(VK_DOWN);
+  EXPECT_FALSE(Grid->FilterEditMode());
+  EXPECT_FALSE(editor->Visible());
+  EXPECT_EQ(Grid->DataLink()->ActiveRecord(), 0);
+  // Up on the first record goes back into it.
+  Data->First();
+  Grid->SetSelectedIndex(1);
+  PressKey(VK_UP);
+  EXPECT_TRUE(Grid->FilterEditMode());
+  EXPECT_EQ(Grid->FilterCol(), 1);
+}
+
+TEST_F(GridFilterEditTest, ValueItemsBuildTheConditionFromTheirChecks) {
+  TSTColumnFilterXo* filter = Column(2)->STFilter();
+  TStringList items;
+  Integer width = 0;
+  Grid->FillFilterList(filter, &items, width, nullptr);
+  std::vector<AnsiString> texts;
+  for (Integer i = 0; i < items.Count(); ++i)
+    texts.push_back(items.Strings(i));
+  EXPECT_EQ(texts, (std::vector<AnsiString>{"(Очистить фильтр)"_a, "(Применить фильтр)"_a,
+                                            "(Условие...)"_a, "(Все)"_a, "(Не пустые)"_a,
+                                            "(Пустые)"_a, "Аренда"_a, "Связь"_a}));
+  TPopupListboxXo list(Grid);
+  list.Items()->Assign(&items);
+  Grid->StartFilterEdit(2);
+  TPopupListboxXo* editorList = Grid->FilterEditor()->PopupList();
+  editorList->Items()->Assign(&items);
+  // The first pick replaces, later toggles add.
+  FilterListDataItem()->Execute(editorList, 7, {}, {});
+  EXPECT_EQ(filter->FilterText(), "='Связь'"_a);
+  filter->Toggled = true;
+  FilterListDataItem()->Execute(editorList, 6, {}, {});
+  EXPECT_EQ(filter->FilterText(), "in ('Аренда','Связь')"_a);
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIn));
+  filter->CheckItemsFromExpression(editorList->Items());
+  EXPECT_EQ(filter->CheckStates,
+            (std::vector<bool>{false, false, false, false, false, false, true, true}));
+  // The special items.
+  FilterListSpecItem(2)->Execute(editorList, 5, {}, {});
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIsNull));
+  EXPECT_EQ(Applied, 0) << "applied only on request without InstantApply";
+  FilterListSpecItem(5)->Execute(editorList, 1, {}, {});
+  EXPECT_EQ(Applied, 1);
+  FilterListSpecItem(0)->Execute(editorList, 0, {}, {});
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopNone));
+  EXPECT_EQ(Applied, 2);
+}
+
+TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(2);
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  EXPECT_EQ(Grid->TitleFilterListColumn(), Column(2));
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Grid->TitleFilterListOpen());
+  // Enter runs the chosen item: "(Пустые)".
+  PressKey('T', {ssCtrl});
+  Grid->TitleFilterList()->SetItemIndex(5);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Grid->TitleFilterListOpen());
+  EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNull));
+}
+
+// Paints only the filter row and, in the first title, the filter marker.
+class TFilterPaintGrid : public TCustomDBGridXo {
+  RUNTIME_CLASS(TFilterPaintGrid, TCustomDBGridXo)
+ public:
+  using TCustomDBGridXo::TCustomDBGridXo;
+
+ protected:
+  void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override {
+    if (IsFilterRow(col, row)) {
+      PaintFilterCell(col, row, rect, state);
+    } else {
+      Canvas()->Brush()->SetColor(clWhite);
+      Canvas()->FillRect(rect);
+      if (row == 0 && col == 1)
+        DrawFilterMarker(rect, false);
+    }
+  }
+};
+
+TEST_F(GridFilterEditTest, FilterCellsShowTheirTextAndButton) {
+  auto* grid = new TFilterPaintGrid(Form);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 400, 200);
+  grid->SetDataSource(Source);
+  for (const char* name : {"NAME", "SUMMA"})
+    grid->Columns()->Add()->SetFieldName(name);
+  grid->STFilter()->SetVisible(true);
+  (*grid->Columns())[0]->STFilter()->SetExpressionText("ром"_a);
+  Application->ProcessMessages();
+  HWND handle = grid->Handle();
+  handle->PaintNow();
+  const QImage image = handle->Backing().copy(handle->ClientRectInWidget());
+  const TRect cell = grid->CellRect(1, grid->GetTopDataOffset() - 1);
+  bool blueText = false;
+  for (Integer x = cell.Left; x < cell.Left + 40; ++x)
+    for (Integer y = cell.Top; y < cell.Bottom; ++y)
+      blueText = blueText ||
+                 (QColor(image.pixel(x, y)).blue() > 160 && QColor(image.pixel(x, y)).red() < 100);
+  EXPECT_TRUE(blueText) << "the condition in blue";
+  const QColor background(image.pixel(cell.Left + 60, cell.Top + 3));
+  bool button = false;
+  for (Integer x = cell.Right - 10; x < cell.Right - 2; ++x)
+    button = button || QColor(image.pixel(x, (cell.Top + cell.Bottom) / 2)) != background;
+  EXPECT_TRUE(button) << "the drop-down button at the right";
+  const TRect title = grid->CellRect(1, 0);
+  const QColor funnel(image.pixel((title.Left + title.Right - 6) / 2 + 1 + 2,
+                                  (title.Top + title.Bottom - 6) / 2 + 2));
+  EXPECT_LT(funnel.lightness(), 128) << "the funnel of the filter marker";
+}
+
+}  // namespace
