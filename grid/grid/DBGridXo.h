@@ -1673,7 +1673,6 @@ class TCustomDBGridXo : public TCustomGridXo {
   bool FThumbTracked = false;
   bool FInWMSize = false;
   Integer FRememberedLeftCol = -1;
-  Integer FRememberedTopRow = -1;
 
   // Footers
   std::unique_ptr<TDBGridXoSumList> FSumList;
@@ -1716,7 +1715,6 @@ class TCustomDBGridXo : public TCustomGridXo {
   // Indicator and hot tracking
   Integer FIndicatorRowPainted = -1;
   Integer FHotCellButton = -1;
-  bool FHotRowCheckBox = false;
 
   // Data grouping
   std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
