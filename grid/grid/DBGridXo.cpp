@@ -86,6 +86,10 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FDataGrouping = std::make_unique<TDBGridXoDataGroupsXo>(this);
   FRowPanel = std::make_unique<TGridRowPanelXo>(this);
   FRowDetailPanel = std::make_unique<TRowDetailPanelXo>(this);
+  FRowDetailControl = std::make_unique<TRowDetailPanelControlXo>(nullptr);
+  FRowDetailControl->SetName("RowDetailData");
+  FRowDetailControl->SetVisible(false);
+  FRowDetailControl->SetParent(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -100,6 +104,7 @@ TCustomDBGridXo::~TCustomDBGridXo() {
     FStyle->DetachGrid(this);
   if (FCenter)
     FCenter->DetachGrid(this);
+  FRowDetailControl.reset();
   FDataLink->SetDataSource(nullptr);
   FSumList->BindDataSet(nullptr);
   // The collection must not report its items' removal to a grid that goes.

@@ -18,6 +18,7 @@
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
@@ -953,6 +954,14 @@ class TGridRowPanelXo : public TPersistent {
   Integer FHeight = 0;
 };
 
+// The container below the current row that holds the detail panel's
+// controls.
+class TRowDetailPanelControlXo : public TScrollingWinControl {
+  RUNTIME_CLASS(TRowDetailPanelControlXo, TScrollingWinControl)
+ public:
+  explicit TRowDetailPanelControlXo(TComponent* owner);
+};
+
 using TDBGridXoRowDetailPanelShowEvent =
     std::function<void(TCustomDBGridXo* sender, bool& canShow)>;
 using TDBGridXoRowDetailPanelHideEvent =
@@ -1484,6 +1493,10 @@ class TCustomDBGridXo : public TCustomGridXo {
   TColumnXo* FindPanelColumnAt(TPoint point, bool useCell) const;
   TColumnXo* FindPanelColumnRectAt(TPoint point, TRect& rect, bool withLines) const;
   Integer CurrentPanelColumn() const { return FCurrentPanelColumn; }
+  // The detail panel's container ("RowDetailData").
+  TRowDetailPanelControlXo* RowDetailPanelControl() const { return FRowDetailControl.get(); }
+  // Puts the container below the current row, or hides it.
+  void UpdateRowDetailPanel();
   void SetCurrentPanelColumn(Integer index);
 
   // --- data grouping ----------------------------------------------------------------
@@ -1726,6 +1739,7 @@ class TCustomDBGridXo : public TCustomGridXo {
   friend class TRowDetailPanelXo;
   std::unique_ptr<TGridRowPanelXo> FRowPanel;
   std::unique_ptr<TRowDetailPanelXo> FRowDetailPanel;
+  std::unique_ptr<TRowDetailPanelControlXo> FRowDetailControl;
   Integer FCurrentPanelColumn = 0;
 
   // Multi-line titles

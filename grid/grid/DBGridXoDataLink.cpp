@@ -233,6 +233,8 @@ TRect TCustomDBGridXo::CurrentRowRect() const {
 }
 
 void TCustomDBGridXo::Scroll(Integer distance) {
+  if (FRowDetailPanel->Shown())
+    FRowDetailPanel->SetShown(false);
   if (!HandleAllocated())
     return;
   const TRect oldRect = CurrentRowRect();
