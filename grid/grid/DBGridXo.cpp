@@ -90,6 +90,10 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FRowDetailPanel = std::make_unique<TRowDetailPanelXo>(this);
   FSelectedRows = std::make_unique<TBookmarkListXo>(this);
   FSelection = std::make_unique<TDBGridXoSelection>(this);
+  FRowDetailControl = std::make_unique<TRowDetailPanelControlXo>(nullptr);
+  FRowDetailControl->SetName("RowDetailData");
+  FRowDetailControl->SetVisible(false);
+  FRowDetailControl->SetParent(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -104,6 +108,7 @@ TCustomDBGridXo::~TCustomDBGridXo() {
     FStyle->DetachGrid(this);
   if (FCenter)
     FCenter->DetachGrid(this);
+  FRowDetailControl.reset();
   FDataLink->SetDataSource(nullptr);
   FSumList->BindDataSet(nullptr);
   FSelection.reset();

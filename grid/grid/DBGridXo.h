@@ -21,6 +21,7 @@
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
@@ -1069,6 +1070,14 @@ class TGridRowPanelXo : public TPersistent {
   Integer FHeight = 0;
 };
 
+// The container below the current row that holds the detail panel's
+// controls.
+class TRowDetailPanelControlXo : public TScrollingWinControl {
+  RUNTIME_CLASS(TRowDetailPanelControlXo, TScrollingWinControl)
+ public:
+  explicit TRowDetailPanelControlXo(TComponent* owner);
+};
+
 using TDBGridXoRowDetailPanelShowEvent =
     std::function<void(TCustomDBGridXo* sender, bool& canShow)>;
 using TDBGridXoRowDetailPanelHideEvent =
@@ -1826,6 +1835,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TColumnXo* FindPanelColumnAt(TPoint point, bool useCell) const;
   TColumnXo* FindPanelColumnRectAt(TPoint point, TRect& rect, bool withLines) const;
   Integer CurrentPanelColumn() const { return FCurrentPanelColumn; }
+  // The detail panel's container ("RowDetailData").
+  TRowDetailPanelControlXo* RowDetailPanelControl() const { return FRowDetailControl.get(); }
+  // Puts the container below the current row, or hides it.
+  void UpdateRowDetailPanel();
   void SetCurrentPanelColumn(Integer index);
 
   // --- data grouping ----------------------------------------------------------------
@@ -2054,7 +2067,6 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool FThumbTracked = false;
   bool FInWMSize = false;
   Integer FRememberedLeftCol = -1;
-  Integer FRememberedTopRow = -1;
 
   // Footers
   std::unique_ptr<TDBGridXoSumList> FSumList;
@@ -2097,7 +2109,6 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Indicator and hot tracking
   Integer FIndicatorRowPainted = -1;
   Integer FHotCellButton = -1;
-  bool FHotRowCheckBox = false;
 
   // Data grouping
   std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
@@ -2109,6 +2120,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   friend class TRowDetailPanelXo;
   std::unique_ptr<TGridRowPanelXo> FRowPanel;
   std::unique_ptr<TRowDetailPanelXo> FRowDetailPanel;
+  std::unique_ptr<TRowDetailPanelControlXo> FRowDetailControl;
   Integer FCurrentPanelColumn = 0;
 
   // Multi-line titles

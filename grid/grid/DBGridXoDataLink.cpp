@@ -5,6 +5,7 @@
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WindowPos.h"
 
 // ---------------------------------------------------------------------------
 // The link
@@ -236,6 +237,8 @@ TRect TCustomDBGridXo::CurrentRowRect() const {
 }
 
 void TCustomDBGridXo::Scroll(Integer distance) {
+  if (FRowDetailPanel->Shown())
+    FRowDetailPanel->SetShown(false);
   if (!HandleAllocated())
     return;
   const TRect oldRect = CurrentRowRect();
@@ -247,11 +250,19 @@ void TCustomDBGridXo::Scroll(Integer distance) {
     DeferLayout();
   UpdateActive();
   const TRect newRect = CurrentRowRect();
-  ValidateRect(Handle(), &oldRect);
-  InvalidateRect(Handle(), &oldRect, false);
-  InvalidateRect(Handle(), &newRect, false);
-  if (distance != 0)
+  // The window still shows the records as they were: their pixels move
+  // first, then the old current row (where it moved to) and the new one
+  // repaint.
+  TRect movedOldRect = oldRect;
+  if (distance != 0) {
     ScrollRows(distance, oldRect);
+    const Integer step =
+        FDefaultDataRowHeight + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+    movedOldRect.Top -= step * distance;
+    movedOldRect.Bottom -= step * distance;
+  }
+  InvalidateRect(Handle(), &movedOldRect, false);
+  InvalidateRect(Handle(), &newRect, false);
   for (Integer row = RowCount(); row < RowCount() + ContraRowCount(); ++row)
     InvalidateRow(row);
   if (FLayoutLock == 0)
@@ -265,7 +276,10 @@ void TCustomDBGridXo::ScrollRows(Integer distance, const TRect&) {
   HideEditor();
   TryFinally(
       [&] {
-        if (std::abs(distance) > VisibleRowCount()) {
+        // Parts waiting for a repaint would be painted with the records
+        // as they are now before they move: the whole grid repaints instead.
+        TRect pending;
+        if (std::abs(distance) > VisibleRowCount() || GetUpdateRect(Handle(), &pending, false)) {
           Invalidate();
           return;
         }

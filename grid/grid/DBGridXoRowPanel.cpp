@@ -184,6 +184,24 @@ void TCustomDBGridXo::SetCurrentPanelColumn(Integer index) {
 // ---------------------------------------------------------------------------
 // The row detail panel
 
+TRowDetailPanelControlXo::TRowDetailPanelControlXo(TComponent* owner)
+    : TScrollingWinControl(owner) {
+  SetBounds(0, 0, 0, 0);
+}
+
+void TCustomDBGridXo::UpdateRowDetailPanel() {
+  if (!FRowDetailControl || !HandleAllocated())
+    return;
+  const TRect r = FRowDetailPanel->PanelRect();
+  if (gridrect::IsEmpty(r)) {
+    FRowDetailControl->SetVisible(false);
+    return;
+  }
+  FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
+  FRowDetailControl->SetVisible(true);
+}
+
 TRowDetailPanelXo::TRowDetailPanelXo(TCustomDBGridXo* grid)
     : FGrid(grid), FColor(grid->FixedColor()) {}
 
@@ -201,17 +219,18 @@ void TRowDetailPanelXo::SetActive(bool value) {
   FActive = value;
   if (!value)
     SetShown(false);
+  FGrid->UpdateRowDetailPanel();
   FGrid->LayoutChanged();
 }
 
 void TRowDetailPanelXo::SetWidth(Integer value) {
   FWidth = value;
-  FGrid->Invalidate();
+  FGrid->UpdateRowDetailPanel();
 }
 
 void TRowDetailPanelXo::SetHeight(Integer value) {
   FHeight = value;
-  FGrid->Invalidate();
+  FGrid->UpdateRowDetailPanel();
 }
 
 TColor TRowDetailPanelXo::GetColor() const {
@@ -221,7 +240,7 @@ TColor TRowDetailPanelXo::GetColor() const {
 void TRowDetailPanelXo::SetColor(TColor value) {
   FColor = value;
   FParentColor = false;
-  FGrid->Invalidate();
+  FGrid->UpdateRowDetailPanel();
 }
 
 void TRowDetailPanelXo::SetParentColor(bool value) {
@@ -246,6 +265,7 @@ void TRowDetailPanelXo::SetShown(bool value) {
   if (!canDo)
     return;
   FShown = value;
+  FGrid->UpdateRowDetailPanel();
   FGrid->Invalidate();
 }
 

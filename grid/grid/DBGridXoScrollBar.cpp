@@ -6,7 +6,6 @@
 
 #include "grid/grid/DBGridXo.h"
 #include "platform/runtime/Classes.h"
-#include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -467,5 +466,4 @@ void TCustomDBGridXo::TopLeftChanged() {
   if (OnScrollPositionChanged)
     OnScrollPositionChanged(this);
   FRememberedLeftCol = LeftCol();
-  FRememberedTopRow = TopRow();
 }

@@ -8,6 +8,7 @@
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoDrawing.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/data/MemoryDataSet.h"
@@ -303,6 +304,45 @@ TEST_F(DBGridPaintTest, DetailButtonsOpenOnlyOnTheCurrentRow) {
   EXPECT_EQ(
       DarkPixels(image, Rect(strip(1).Right, strip(1).Top, strip(1).Right + 2, strip(1).Bottom)),
       0);
+}
+
+TEST_F(DBGridPaintTest, ScrollingPaintsWhatAFullRepaintPaints) {
+  for (Integer i = 0; i < 40; ++i)
+    Data->AppendRecord({Variant("Запись "_a + IntToStr(i)), Variant(Integer(i)),
+                        Variant(i % 2 == 0), Variant("х"_a)});
+  Grid->SetFooterRowCount(1);
+  Column(1)->Footer()->SetValueType(fvtFieldValue);
+  Column(1)->Footer()->SetFieldName("NAME");
+  Column(0)->SetHideDuplicates(true);
+  Data->First();
+  HWND handle = Grid->Handle();
+  Render();
+  auto current = [&] {
+    handle->PaintNow();
+    return handle->Backing().copy(handle->ClientRectInWidget());
+  };
+  // One record at a time past the bottom of the buffer, then a page back.
+  for (Integer step = 0; step < 14; ++step)
+    Data->Next();
+  const QImage scrolled = current();
+  EXPECT_EQ(scrolled, Render());
+  // A one-record scroll repaints the uncovered row and the rows whose look
+  // changed, not the whole grid (with duplicate hiding the first row too).
+  Column(0)->SetHideDuplicates(false);
+  current();
+  Integer painted = 0;
+  Grid->OnDrawColumnCell = [&](TObject*, const TRect&, Integer, TColumnXo*, TGridDrawState) {
+    ++painted;
+  };
+  Data->Next();
+  current();
+  EXPECT_GT(painted, 0);
+  EXPECT_LE(painted, 4 * 3);
+  EXPECT_EQ(current(), Render());
+  Data->MoveBy(-3);
+  const QImage back = current();
+  EXPECT_EQ(back, Render());
+  SavePng(back, "dbgrid-scrolled.png");
 }
 
 TEST_F(DBGridPaintTest, EmptyDataNoticeShowsOnlyForAnOpenEmptyDataset) {

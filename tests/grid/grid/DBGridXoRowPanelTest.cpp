@@ -85,6 +85,10 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_EQ(r.Right, Grid->ClientWidth());
   panel->SetHeight(0);
   EXPECT_EQ(panel->PanelRect().Bottom, Grid->ClientHeight());
+  TRowDetailPanelControlXo* container = Grid->RowDetailPanelControl();
+  EXPECT_EQ(container->Name(), "RowDetailData");
+  EXPECT_TRUE(container->Visible());
+  EXPECT_EQ(container->BoundsRect(), panel->PanelRect());
 
   // A refused close keeps it open.
   panel->SetShown(false);
@@ -94,6 +98,12 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_FALSE(panel->Shown());
   EXPECT_EQ(hideRequests, 2);
   EXPECT_TRUE(gridrect::IsEmpty(panel->PanelRect()));
+  EXPECT_FALSE(container->Visible());
+  // Moving to another record closes an open panel.
+  panel->SetShown(true);
+  Data->Next();
+  EXPECT_FALSE(panel->Shown());
+  EXPECT_EQ(hideRequests, 3);
 
   // An empty dataset opens it only when the handler allows.
   while (!Data->IsEmpty())

@@ -15,7 +15,7 @@ TEST_F(DBGridStorageTest, ColumnsIndexAndWidthGoThroughTheInterceptors) {
   EXPECT_EQ(order.ColumnsIndex(), "\"NAME\",\"SUMMA\",\"NOTE\"");
   // Reversed, with a name no column has (skipped) and a case that does not
   // match (skipped too).
-  order.SetColumnsIndex("\"NOTE\",\"SUMMA\",\"ИНН\",\"name\",\"NAME\"");
+  order.SetColumnsIndex("\"NOTE\",\"SUMMA\",\"ИНН\",\"name\",\"NAME\""_a);
   EXPECT_EQ(order.ColumnsIndex(), "\"NOTE\",\"SUMMA\",\"NAME\"");
 
   TColumnXo* name = Grid->FieldColumns("NAME");
