@@ -1212,7 +1212,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
  protected:
   virtual std::unique_ptr<TDBGridColumnsXo> CreateColumns();
   virtual std::unique_ptr<TColumnDefValuesXo> CreateColumnDefValues();
-  virtual void ColumnNotify(TColumnXo*) {}
+  // A column leaves the grid: filter editing on it ends.
+  virtual void ColumnNotify(TColumnXo* column);
   void InternalLayout();
   void ColWidthsChanged() override;
   void CreateWnd() override;
