@@ -1,6 +1,7 @@
 #include "grid/grid/DBGridXo.h"
 
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoFilterEdit.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/DBGridXoStyle.h"
@@ -104,6 +105,12 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
 }
 
 TCustomDBGridXo::~TCustomDBGridXo() {
+  // The filter editor and the title list call back into the grid; they go
+  // while it is whole.
+  delete FFilterEditor;
+  FFilterEditor = nullptr;
+  delete FTitleList;
+  FTitleList = nullptr;
   if (FStyle)
     FStyle->DetachGrid(this);
   if (FCenter)

@@ -1297,6 +1297,10 @@ enum class TDBGridXoMouseState {
 };
 using enum TDBGridXoMouseState;
 using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
+// The cursors of the grid's gestures.
+constexpr TCursor crColumnSelectXo = 101;  // "DOWNCURXO"
+constexpr TCursor crRowSelectXo = 102;     // "RIGHTCURXO"
+constexpr TCursor crRowSelectRtlXo = 103;  // "LEFTCURXO"
 // The hint of a data cell, filled by the grid and open to OnDataHintShow.
 struct TDBGridXoDataHintParams {
   TPoint HintPos;  // client coordinates while in the record
@@ -1617,6 +1621,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer PressedTitleCol() const { return FPressedTitleDown ? FPressedTitleCol : -1; }
   // True where a press on the first title row selects the column.
   bool IsColumnSelectZone(Integer x, Integer y);
+  // The cursor that shows where a press selects columns or records;
+  // crDefault elsewhere.
+  TCursor GestureCursorAt(Integer x, Integer y);
   // Timer 1 of the grid's gestures.
   void StartTimer(Integer elapse);
   void StopTimer();
@@ -1861,7 +1868,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // columns again through the descendant's CreateColumnDefValues and
   // CreateColumns (the base constructor can only make its own).
   void RecreateColumnObjects();
-  virtual void ColumnNotify(TColumnXo*) {}
+  // A column leaves the grid: filter editing on it ends.
+  virtual void ColumnNotify(TColumnXo* column);
   void InternalLayout();
   void ColWidthsChanged() override;
   void CreateWnd() override;
@@ -2207,7 +2215,6 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TGridCoord FCheckDownCell{-1, -1};
   TShiftState FMouseDownShift;
   TPoint FLastMousePos;
-  TShiftState FLastMoveShift;
   TDBGridXoMouseState FMouseState = dgsNormalXo;
   bool FTracking = false;
   bool FIndicatorTracking = false;
@@ -2223,6 +2230,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FTraceSizingCol = -1;
   Integer FTraceSizingOfs = 0;
   void TraceSizingMove(Integer x);
+  void UpdateGestureCursor(Integer x, Integer y);
+  bool FGestureCursorShown = false;
+  TCursor FCursorBeforeGesture = crDefault;
   bool ColumnPopupMenu(TMessage& message);
 
   // In-place editor

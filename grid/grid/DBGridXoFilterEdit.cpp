@@ -290,6 +290,23 @@ void TCustomDBGridXo::RunFilterListItem(TPopupListboxXo* list, Integer index) {
 // ---------------------------------------------------------------------------
 // The filter row
 
+void TCustomDBGridXo::ColumnNotify(TColumnXo* column) {
+  if (FTitleListColumn == column) {
+    if (FTitleListOpen) {
+      ShowWindow(FTitleList->Handle(), SW_HIDE);
+      FTitleList->SetVisible(false);
+      FTitleListOpen = false;
+    }
+    FTitleListColumn = nullptr;
+  }
+  if (FFilterEditor && FFilterEditor->Column() == column) {
+    FFilterEditor->SetColumn(nullptr);
+    FFilterEditor->HideEditor();
+    FFilterEditMode = false;
+    FFilterCol = -1;
+  }
+}
+
 bool TCustomDBGridXo::HasFilterCell(Integer index) const {
   if (index < 0 || index >= FColumns->Count() || !FSTFilter->HasFilterRow())
     return false;

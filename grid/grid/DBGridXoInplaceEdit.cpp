@@ -402,6 +402,35 @@ bool TDBGridInplaceEdit::PasteText() {
   return true;
 }
 
+bool TDBGridInplaceEdit::DrawsRequiredState() const {
+  const TColumnXo* column = Column();
+  const TField* field = column ? column->Field() : nullptr;
+  const TGridDataLinkXo* link = DBGrid()->DataLink();
+  if (!field || !column->HighlightRequired() || !link->Active())
+    return false;
+  const TDataSetState state = link->DataSet()->State();
+  return (state == dsEdit || state == dsInsert) && field->Required() && field->IsNull();
+}
+
+void TDBGridInplaceEdit::PaintWindow(QPainter* painter) {
+  TInplaceEdit::PaintWindow(painter);
+  TCanvas canvas;
+  TCanvasBinding binding(&canvas, painter);
+  DrawRequiredState(&canvas);
+}
+
+void TDBGridInplaceEdit::DrawRequiredState(TCanvas* canvas) {
+  if (!DrawsRequiredState())
+    return;
+  TRect rect;
+  GetEditRect(rect);
+  const Integer y = ClientHeight() - 1;
+  canvas->Pen()->SetColor(static_cast<TColor>(255));
+  canvas->Pen()->SetStyle(psDot);
+  canvas->MoveTo(rect.Left + 2, y);
+  canvas->LineTo(rect.Right - 3, y);
+}
+
 void TDBGridInplaceEdit::DblClick() {
   TColumnXo* column = Column();
   if (column && column->DblClickNextVal() && ColumnCanModify(DBGrid(), column, true))

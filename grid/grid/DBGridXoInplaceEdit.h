@@ -43,6 +43,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   bool ReadOnlyOverride() const { return FReadOnlyOverride; }
   // The text area inside the editor, without its buttons.
   virtual void GetEditRect(TRect& rect);
+  // True while an empty required field of a record being edited is to be
+  // marked with a red dotted line under the text.
+  bool DrawsRequiredState() const;
   // Completes typed text against the column's pick list; an empty text
   // afterwards means the editor takes no further action on it.
   virtual void HandleTypedText(AnsiString& text);
@@ -87,6 +90,8 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   void KeyPress(char& key) override;
   void DblClick() override;
   void WndProc(TMessage& message) override;
+  void PaintWindow(QPainter* painter) override;
+  virtual void DrawRequiredState(TCanvas* canvas);
   // While a drop-down shows, the wheel walks it instead of the grid.
   bool DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) override;
 

@@ -386,7 +386,6 @@ void TCustomDBGridXo::RowSelectDown(TMouseButton button, TShiftState shift, TGri
 
 void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
   FLastMousePos = {x, y};
-  FLastMoveShift = shift;
   if (FMouseState == dgsRecordDraggingXo) {
     RecordsDragMove(TPoint{x, y}, CellAtPos(x, y).Y);
     return;
@@ -406,6 +405,8 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
     ColumnSelectingMove(x, y);
     return;
   }
+  if (!FTracking && GridState() == gsNormal)
+    UpdateGestureCursor(x, y);
   TCustomGridXo::MouseMove(shift, x, y);
 }
 
@@ -446,7 +447,6 @@ void TCustomDBGridXo::SelectingMove(TShiftState shift, Integer x, Integer y) {
   if (FMouseState == dgsRectSelectingXo)
     FSelection->Rect()->Select(SelectedIndex(), FDataLink->DataSet()->Bookmark(), moved);
   FLastMousePos = {x, y};
-  FLastMoveShift = shift;
   ColsSelectingAutoScroll();
 }
 

@@ -74,6 +74,10 @@ TEST_F(GridFilterEditTest, TypingAConditionInTheFilterRowAndApplyingIt) {
   PressKey(VK_UP);
   EXPECT_TRUE(Grid->FilterEditMode());
   EXPECT_EQ(Grid->FilterCol(), 1);
+  // A column that goes ends the editing of its filter.
+  delete Column(1);
+  EXPECT_FALSE(Grid->FilterEditMode());
+  EXPECT_EQ(editor->Column(), nullptr);
 }
 
 TEST_F(GridFilterEditTest, ValueItemsBuildTheConditionFromTheirChecks) {

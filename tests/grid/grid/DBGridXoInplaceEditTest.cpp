@@ -186,6 +186,24 @@ TEST_F(DataGridEditorTest, PastedTextKeepsWhatTheFieldAccepts) {
   EXPECT_EQ(Editor()->Text(), "Безналичные"_a);
 }
 
+TEST_F(DataGridEditorTest, AnEmptyRequiredFieldIsMarkedWhileEdited) {
+  Data->FieldByName("NOTE")->SetRequired(true);
+  (*Grid->Columns())[2]->SetHighlightRequired(true);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  EXPECT_FALSE(Editor()->DrawsRequiredState()) << "not while only browsing";
+  Data->Edit();
+  EXPECT_TRUE(Editor()->DrawsRequiredState());
+  Data->FieldByName("NOTE")->SetAsString("есть"_a);
+  EXPECT_FALSE(Editor()->DrawsRequiredState());
+  Data->Cancel();
+  (*Grid->Columns())[2]->SetHighlightRequired(false);
+  Data->Edit();
+  EXPECT_FALSE(Editor()->DrawsRequiredState());
+  Data->Cancel();
+}
+
 struct DataGridLookupEditorTest : DataGridEditorTest {
   TMemoryDataSet* Kinds = nullptr;
   TMemoryDataSet* Book = nullptr;

@@ -1,5 +1,6 @@
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoSelection.h"
+#include "platform/ui/Forms.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 namespace {
@@ -270,6 +271,24 @@ TEST_F(GridMouseTest, TheGridKnowsWhetherItHasTheFocus) {
   other->SetFocus();
   Application->ProcessMessages();
   EXPECT_FALSE(Grid->HasGridFocus());
+}
+
+TEST_F(GridMouseTest, CursorsShowWhereAPressSelects) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  const TRect title = Grid->CellRect(2, 0);
+  Move({title.Left + 5, title.Bottom - 3});
+  EXPECT_EQ(Grid->Cursor(), crColumnSelectXo);
+  EXPECT_FALSE(Screen->Cursors(crColumnSelectXo).pixmap().isNull());
+  Move(Middle(2, DataRow(2)));
+  EXPECT_EQ(Grid->Cursor(), crDefault);
+  Move(Middle(0, DataRow(2)));
+  EXPECT_EQ(Grid->Cursor(), crRowSelectXo);
+  // Where a record drag would start there is no row-select cursor.
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghRecordMoving));
+  Data->SetRecNo(2);
+  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  Move(Middle(0, DataRow(2)));
+  EXPECT_EQ(Grid->Cursor(), crDefault);
 }
 
 }  // namespace
