@@ -95,6 +95,11 @@ TEST_F(GridMouseTest, TitleButtonsSortAndMultiSortWaitsForCtrl) {
 }
 
 TEST_F(GridMouseTest, DraggingATitleButtonMoreThanThreePixelsMovesTheColumn) {
+  // Wide enough for every column to be whole: a drop on a partly shown last
+  // column stops at the last whole one and waits for the move timer to scroll.
+  Grid->SetBounds(0, 0, 520, 260);
+  Application->ProcessMessages();
+  ASSERT_LE(Grid->CellRect(3, 0).Left + Grid->ColWidths(3), Grid->ClientWidth());
   (*Grid->Columns())[0]->Title()->SetTitleButton(true);
   Integer clicks = 0;
   Grid->OnTitleBtnClick = [&](TObject*, Integer, TColumnXo*) { ++clicks; };
