@@ -85,11 +85,11 @@ void TSTColumnFilterXo::CheckItemsFromExpression(TStrings* items) {
       operands.push_back(static_cast<AnsiString>(operand));
     }
   };
-  const auto first = static_cast<TSTFilterOperatorXo>(shown.FirstOperator);
-  if (first == fopIn || first == fopEqual)
+  const Byte first = shown.FirstOperator;
+  if (first == fopInXo || first == fopEqualXo)
     add(shown.FirstOperand);
-  if (first == fopEqual && shown.Junction == static_cast<Byte>(fopOr) &&
-      shown.SecondOperator == static_cast<Byte>(fopEqual))
+  if (first == fopEqualXo && shown.Junction == static_cast<Byte>(fopOrXo) &&
+      shown.SecondOperator == static_cast<Byte>(fopEqualXo))
     add(shown.SecondOperand);
   for (Integer i = 0; i < items->Count(); ++i)
     if (IsValueItem(items->Objects(i)))

@@ -54,7 +54,7 @@ TEST_F(GridFilterEditTest, TypingAConditionInTheFilterRowAndApplyingIt) {
   PressKey(VK_RETURN);
   EXPECT_EQ(Applied, 1);
   EXPECT_EQ(Column(0)->STFilter()->FilterText(), "ром"_a);
-  EXPECT_EQ(Column(0)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopLike));
+  EXPECT_EQ(Column(0)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopLikeXo));
   // Tab goes on to the next filter cell, wrapping after the last.
   PressKey(VK_TAB);
   EXPECT_EQ(Grid->FilterCol(), 1);
@@ -102,18 +102,18 @@ TEST_F(GridFilterEditTest, ValueItemsBuildTheConditionFromTheirChecks) {
   filter->Toggled = true;
   FilterListDataItem()->Execute(editorList, 6, {}, {});
   EXPECT_EQ(filter->FilterText(), "in ('Аренда','Связь')"_a);
-  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIn));
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopInXo));
   filter->CheckItemsFromExpression(editorList->Items());
   EXPECT_EQ(filter->CheckStates,
             (std::vector<bool>{false, false, false, false, false, false, true, true}));
   // The special items.
   FilterListSpecItem(2)->Execute(editorList, 5, {}, {});
-  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIsNull));
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIsNullXo));
   EXPECT_EQ(Applied, 0) << "applied only on request without InstantApply";
   FilterListSpecItem(5)->Execute(editorList, 1, {}, {});
   EXPECT_EQ(Applied, 1);
   FilterListSpecItem(0)->Execute(editorList, 0, {}, {});
-  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopNone));
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopNoneXo));
   EXPECT_EQ(Applied, 2);
 }
 
@@ -130,7 +130,7 @@ TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
   Grid->TitleFilterList()->SetItemIndex(5);
   PressKey(VK_RETURN);
   EXPECT_FALSE(Grid->TitleFilterListOpen());
-  EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNull));
+  EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNullXo));
 }
 
 // Paints only the filter row and, in the first title, the filter marker.

@@ -21,23 +21,25 @@ TEST_F(GridTitleFilterTest, ConditionsFromTheirTexts) {
     const char* shown;
   };
   const Case cases[] = {
-      {1, "5", fopEqual, Variant(5.0), "= 5"},
-      {1, ">= 1,5", fopGreaterOrEqual, Variant(1.5), ">= 1,5"},
-      {1, " <>  7 ", fopNotEqual, Variant(7.0), "<> 7"},
-      {0, "рома", fopLike, Variant("рома"_a), "~ 'рома'"},
-      {0, "= 'О''Нил'", fopEqual, Variant("О'Нил"_a), "= 'О'Нил'"},
-      {0, "=Null", fopIsNull, Variant(), "=Null"},
-      {0, "<> null", fopIsNotNull, Variant(), "<>Null"},
-      {0, "!~ ООО%", fopNotLike, Variant("ООО%"_a), "!~ 'ООО%'"},
-      {1, "> Null", fopLike, Variant("> Null"_a), "~ '> Null'"},
-      {0, "", fopNone, Variant(), ""},
+      {1, "5", fopEqualXo, Variant(5.0), "= 5"},
+      {1, ">= 1,5", fopGreaterOrEqualXo, Variant(1.5), ">= 1,5"},
+      {1, " <>  7 ", fopNotEqualXo, Variant(7.0), "<> 7"},
+      {0, "рома", fopLikeXo, Variant("рома"_a), "~ 'рома'"},
+      {0, "= 'О''Нил'", fopEqualXo, Variant("О'Нил"_a), "= 'О'Нил'"},
+      {0, "=Null", fopIsNullXo, Variant(), "=Null"},
+      {0, "<> null", fopIsNotNullXo, Variant(), "<>Null"},
+      {0, "!~ ООО%", fopNotLikeXo, Variant("ООО%"_a), "!~ 'ООО%'"},
+      {1, "> Null", fopLikeXo, Variant("> Null"_a), "~ '> Null'"},
+      {0, "", fopNoneXo, Variant(), ""},
+      {1, ">= 5 AND <= 10", fopGreaterOrEqualXo, Variant(5.0), ">= 5 AND <= 10"},
+      {0, "ром OR =Null", fopLikeXo, Variant("ром"_a), "~ 'ром' OR =Null"},
   };
   for (const Case& c : cases) {
     TSTColumnFilterXo* filter = Filter(c.column);
     const AnsiString text = Utf8ToAnsi(c.text);
     filter->SetExpressionText(text);
     EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(c.op)) << c.text;
-    if (c.op != fopIsNull && c.op != fopIsNotNull && c.op != fopNone) {
+    if (c.op != fopIsNullXo && c.op != fopIsNotNullXo && c.op != fopNoneXo) {
       EXPECT_TRUE(VarSameValue(filter->Expression.FirstOperand, c.operand)) << c.text;
     }
     EXPECT_EQ(filter->GetExpressionText(), Utf8ToAnsi(c.shown)) << c.text;
@@ -55,11 +57,11 @@ TEST_F(GridTitleFilterTest, ListsAndTheDecimalComma) {
     const char* shown;
   };
   const Case cases[] = {
-      {0, "а,б", fopIn, {Variant("а"_a), Variant("б"_a)}, "In ('а','б')"},
-      {0, "not in ('а', 'б,в')", fopNotIn, {Variant("а"_a), Variant("б,в"_a)}, "!In ('а','б,в')"},
-      {1, "in (1,5)", fopIn, {Variant(1.0), Variant(5.0)}, "In (1,5)"},
-      {1, "1,5", fopEqual, {Variant(1.5)}, "= 1,5"},
-      {0, "in (а,б", fopLike, {Variant("in (а,б"_a)}, "~ 'in (а,б'"},
+      {0, "а,б", fopInXo, {Variant("а"_a), Variant("б"_a)}, "In ('а','б')"},
+      {0, "not in ('а','б,в')", fopNotInXo, {Variant("а"_a), Variant("б,в"_a)}, "!In ('а','б,в')"},
+      {1, "in (1,5)", fopInXo, {Variant(1.0), Variant(5.0)}, "In (1,5)"},
+      {1, "1,5", fopEqualXo, {Variant(1.5)}, "= 1,5"},
+      {0, "in (а,б", fopLikeXo, {Variant("in (а,б"_a)}, "~ 'in (а,б'"},
   };
   for (const Case& c : cases) {
     TSTColumnFilterXo* filter = Filter(c.column);
@@ -89,6 +91,8 @@ TEST_F(GridTitleFilterTest, TextsThatCannotBeReadRaiseAndKeepTheOldText) {
       {0, "Null", "Пропущено выражение после оператора: Null"},
       {0, ">=", "Пропущено выражение после оператора: >="},
       {0, "= 'Ромашка", "Отсутствует кавычка: = 'Ромашка"},
+      {1, "= 1 OR > Null", "Пропущено выражение перед Null: = 1 OR > Null"},
+      {0, "(а)", "Ошибка в выражении: (а)"},
   };
   for (const Case& c : cases) {
     try {
@@ -125,8 +129,8 @@ TEST_F(GridTitleFilterTest, TheCentresDefaultOperatorForALoneValue) {
     const char* pattern;
   };
   const Case cases[] = {
-      {11, fopLike, "ром%"},    {12, fopNotLike, "ром"}, {13, fopLike, "%ром"},
-      {14, fopNotLike, "%ром"}, {15, fopLike, "%ром%"},  {16, fopNotLike, "%ром%"},
+      {11, fopLikeXo, "ром%"},    {12, fopNotLikeXo, "ром%"}, {13, fopLikeXo, "%ром"},
+      {14, fopNotLikeXo, "%ром"}, {15, fopLikeXo, "%ром%"},   {16, fopNotLikeXo, "%ром%"},
   };
   for (const Case& c : cases) {
     center.TextDefaultOperator = c.code;
@@ -135,9 +139,9 @@ TEST_F(GridTitleFilterTest, TheCentresDefaultOperatorForALoneValue) {
     EXPECT_EQ(static_cast<AnsiString>(Filter(0)->Expression.FirstOperand), Utf8ToAnsi(c.pattern))
         << c.code;
   }
-  center.NumberDefaultOperator = static_cast<Integer>(fopGreater);
+  center.NumberDefaultOperator = static_cast<Integer>(fopGreaterXo);
   Filter(1)->SetExpressionText("100");
-  EXPECT_EQ(Filter(1)->Expression.FirstOperator, static_cast<Byte>(fopGreater));
+  EXPECT_EQ(Filter(1)->Expression.FirstOperator, static_cast<Byte>(fopGreaterXo));
 }
 
 TEST_F(GridTitleFilterTest, TheFilterRowSitsUnderTheTitles) {
@@ -166,7 +170,7 @@ TEST_F(GridTitleFilterTest, ApplyingRestoresTheViewEvenWhenTheHandlerFails) {
   EXPECT_EQ(Grid->TopRow(), topRow);
   EXPECT_EQ(requests, 1);
   Grid->ClearAllFilters();
-  EXPECT_EQ(Filter(0)->Expression.FirstOperator, static_cast<Byte>(fopNone));
+  EXPECT_EQ(Filter(0)->Expression.FirstOperator, static_cast<Byte>(fopNoneXo));
   EXPECT_TRUE(Filter(0)->FilterText().empty());
 }
 
