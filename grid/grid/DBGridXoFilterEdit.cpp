@@ -8,6 +8,7 @@
 #include "grid/grid/DBGridXoCenter.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoSelection.h"
+#include "grid/grid/DBGridXoSimpleFilterDlg.h"
 #include "grid/grid/DBGridXoStyle.h"
 #include "grid/grid/DBGridXoTitleFilter.h"
 #include "platform/runtime/SysUtils.h"
@@ -180,10 +181,10 @@ void TPopupListboxItemXoSpec::Execute(TPopupListboxXo* sender, Integer, const TP
       filter->SetFilterText("<>Null");
       break;
     case 4:
-      // The two-condition dialog belongs to the filter dialogs; without it
-      // the condition is edited in the filter row.
       if (grid->FilterEditor() && grid->FilterEditor()->Visible())
         grid->ApplyFilterEditText(grid->FilterCol());
+      if (ShowSimpleFilterDialog(column) && grid->STFilter()->InstantApply())
+        grid->ApplyFilterAndRefresh();
       return;
     case 5:
       grid->ApplyFilterAndRefresh();

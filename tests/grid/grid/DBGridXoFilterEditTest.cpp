@@ -1,6 +1,7 @@
 #include "grid/grid/DBGridXoFilterEdit.h"
 
 #include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoSimpleFilterDlg.h"
 #include "grid/grid/DBGridXoTitleFilter.h"
 #include "tests/platform/ui/UiTestControls.h"
 
@@ -115,6 +116,30 @@ TEST_F(GridFilterEditTest, ValueItemsBuildTheConditionFromTheirChecks) {
   FilterListSpecItem(0)->Execute(editorList, 0, {}, {});
   EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopNoneXo));
   EXPECT_EQ(Applied, 2);
+}
+
+TEST_F(GridFilterEditTest, TheConditionItemOpensTheTwoConditionDialog) {
+  Grid->STFilter()->SetInstantApply(true);
+  Grid->StartFilterEdit(0);
+  TPopupListboxXo* list = Grid->FilterEditor()->PopupList();
+  // The dialog, once shown, is answered "начинается с" "Ром" and OK.
+  Integer shown = 0;
+  Screen->OnActiveFormChange = [&](TObject*) {
+    auto* dialog = dynamic_cast<TDBGridXoSimpleFilterDialog*>(Screen->ActiveForm());
+    if (!dialog || dialog->ModalResult() != mrNone)
+      return;
+    ++shown;
+    dialog->SelectItem(dialog->ComboBox1, sfiBeginsWith);
+    dialog->DBComboBoxXo1->SetText("Ром"_a);
+    dialog->SetModalResult(mrOk);
+  };
+  FilterListSpecItem(4)->Execute(list, 2, {}, {});
+  Screen->OnActiveFormChange = nullptr;
+  EXPECT_EQ(shown, 1);
+  const TSTFilterExpressionXo& e = Column(0)->STFilter()->Expression;
+  EXPECT_EQ(e.FirstOperator, static_cast<Byte>(fopLikeXo));
+  EXPECT_EQ(static_cast<AnsiString>(e.FirstOperand), "Ром%"_a);
+  EXPECT_EQ(Applied, 1);
 }
 
 TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
