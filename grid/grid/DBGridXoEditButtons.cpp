@@ -252,7 +252,7 @@ void TDBGridInplaceEdit::StepValue(bool down) {
       return;
     }
   } else {
-    StepColumnCheckValue(grid, column, down ? 1 : -1);
+    column->SetNextFieldValue(down ? 1 : -1);
   }
   SetText(column->GetEditText(grid->FEditKeyValue));
   grid->SetEditText(grid->Col(), grid->Row(), Text());

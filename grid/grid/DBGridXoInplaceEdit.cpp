@@ -37,39 +37,6 @@ Integer FindPickListPrefix(const TStrings* pickList, const AnsiString& text) {
   return -1;
 }
 
-// Whether the current record's value of the column may change, and with
-// tryEdit the record is put into edit state.
-bool ColumnCanModify(TCustomDBGridXo* grid, TColumnXo* column, bool tryEdit) {
-  TField* field = column->Field();
-  TGridDataLinkXo* link = grid->DataLink();
-  if (!field || grid->ReadOnly() || column->ReadOnly() || !link->Active() || link->ReadOnly() ||
-      FieldIsReadOnly(field) || !link->DataSet()->CanModify())
-    return false;
-  if (!tryEdit)
-    return true;
-  link->Edit();
-  return link->Editing();
-}
-
-// Writes a text (useText) or a value into the column's field; a lookup
-// field takes the value into its key fields.
-void WriteColumnValue(TColumnXo* column, const AnsiString& text, const Variant& value,
-                      bool useText) {
-  TField* field = column->Field();
-  if (!field)
-    return;
-  if (HasLookupKeys(field)) {
-    field->DataSet()->SetFieldValues(field->KeyFields(), value);
-    return;
-  }
-  if (useText)
-    field->SetText(text);
-  else if (VarIsNull(value) || VarIsEmpty(value))
-    field->Clear();
-  else
-    field->SetValue(value);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -186,7 +153,7 @@ void TDBGridInplaceEdit::UpdateContents() {
   SetForcedStyle(GetColumnEditStyle(column));
   Font()->Assign(column->Font());
   SetColor(column->Color());
-  const bool readOnly = !ColumnCanModify(grid, column, false);
+  const bool readOnly = !column->CanModify(false);
   FReadOnlyOverride = false;
   SetReadOnly(readOnly);
   SetText(AnsiString());
@@ -319,10 +286,10 @@ bool TDBGridInplaceEdit::LookupEditKey(Word& key, TShiftState shift) {
     return false;
   }
   if (shift.Contains(ssShift) || shift.Contains(ssCtrl) || shift.Contains(ssAlt) ||
-      !ColumnCanModify(grid, column, false))
+      !column->CanModify(false))
     return false;
   const bool wholeText = SelStart() == 0 && SelLength() == static_cast<Integer>(Text().size());
-  if (wholeText && ColumnCanModify(grid, column, true) && grid->CanEditModifyData()) {
+  if (wholeText && column->CanModify(true) && grid->CanEditModifyData()) {
     if (lookup)
       grid->FEditKeyValue = Variant();
     SetText(AnsiString());
@@ -363,7 +330,7 @@ bool TDBGridInplaceEdit::PasteText() {
   TCustomDBGridXo* grid = DBGrid();
   TColumnXo* column = Column();
   TField* field = column ? column->Field() : nullptr;
-  if (!field || !grid->DataEditingAllowed() || !ColumnCanModify(grid, column, false))
+  if (!field || !grid->DataEditingAllowed() || !column->CanModify(false))
     return false;
   if (!Clipboard()->HasFormat(CF_TEXT) && !Clipboard()->HasFormat(CF_UNICODETEXT))
     return false;
@@ -433,8 +400,8 @@ void TDBGridInplaceEdit::DrawRequiredState(TCanvas* canvas) {
 
 void TDBGridInplaceEdit::DblClick() {
   TColumnXo* column = Column();
-  if (column && column->DblClickNextVal() && ColumnCanModify(DBGrid(), column, true))
-    StepColumnCheckValue(DBGrid(), column, GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+  if (column && column->DblClickNextVal() && column->CanModify(true))
+    column->SetNextFieldValue(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
   TInplaceEdit::DblClick();
 }
 
@@ -478,7 +445,7 @@ bool TCustomDBGridXo::CanEditModifyData() {
     if (!field->OnSetText && !(memo && FDrawMemoText))
       return false;
   }
-  if (!ColumnCanModify(this, column, false))
+  if (!column->CanModify(false))
     return false;
   FDataLink->Edit();
   if (!FDataLink->Editing())
@@ -565,7 +532,7 @@ void TCustomDBGridXo::UpdateData() {
     return;
   TField* field = column->Field();
   if (!field) {
-    WriteColumnValue(column, FEditText, FEditText, true);
+    column->UpdateDataValues(FEditText, FEditText, true);
     return;
   }
   switch (column->GetValueKind()) {
@@ -584,7 +551,7 @@ void TCustomDBGridXo::UpdateData() {
       if (HasLookupKeys(field)) {
         if (KeyFieldsCanModify(field)) {
           FDataLink->Edit();
-          WriteColumnValue(column, FEditText, FEditKeyValue, false);
+          column->UpdateDataValues(FEditText, FEditKeyValue, false);
         }
         return;
       }
@@ -595,7 +562,7 @@ void TCustomDBGridXo::UpdateData() {
   if (FDrawMemoText && field->DataType() == ftMemo)
     field->SetAsString(FEditText);
   else
-    WriteColumnValue(column, FEditText, FEditText, true);
+    column->UpdateDataValues(FEditText, FEditText, true);
 }
 
 // Ctrl+': the value of the record above in the grid's buffer.
@@ -604,7 +571,7 @@ void TCustomDBGridXo::CopyValueFromPriorRow() {
   if (!column || !FDataLink->Active() || FDataLink->ActiveRecord() <= 0)
     return;
   TField* field = column->Field();
-  if (!field || !ColumnCanModify(this, column, true))
+  if (!field || !column->CanModify(true))
     return;
   Variant value;
   AnsiString text;
@@ -619,7 +586,7 @@ void TCustomDBGridXo::CopyValueFromPriorRow() {
       [&] { FDataLink->SetActiveRecord(current); });
   if (InplaceEditor())
     InplaceEditor()->SetSelLength(0);
-  WriteColumnValue(column, text, value, false);
+  column->UpdateDataValues(text, value, false);
   ShowEditor();
   if (InplaceEditor() && InplaceEditor()->Visible())
     InplaceEditor()->SelectAll();

@@ -46,12 +46,6 @@ bool IsCheckOrImageColumn(const TColumnXo* column) {
   return kind == cvkCheckbox || kind == cvkImages;
 }
 
-// A column the cursor may stop on when Tab walks the columns.
-bool AcceptsInput(const TColumnXo* column) {
-  const TField* field = column->Field();
-  return column->Visible() && !column->ReadOnly() && field && !field->Calculated();
-}
-
 bool CanEditField(const TCustomDBGridXo* grid, const TColumnXo* column) {
   const TField* field = column->Field();
   return field && !grid->ReadOnly() && !column->ReadOnly() && field->CanModify() &&
@@ -63,27 +57,6 @@ bool IsPrintableOrBackspace(unsigned char ch) {
 }
 
 }  // namespace
-
-// Steps a check-box column's value: a Boolean field flips, a field with
-// KeyList items takes the next (or previous) item.
-void StepColumnCheckValue(TCustomDBGridXo* grid, TColumnXo* column, Integer step) {
-  if (!CanEditField(grid, column))
-    return;
-  TField* field = column->Field();
-  TDataLink* link = grid->DataLink();
-  if (!link->Edit())
-    return;
-  const TStrings* keys = column->KeyList();
-  const TStrings* picks = column->PickList();
-  const TStrings* values = keys->Count() > 0 ? keys : picks;
-  if (values->Count() > 0) {
-    Integer index = values->IndexOf(field->Text());
-    index = ((index < 0 ? 0 : index + step) % values->Count() + values->Count()) % values->Count();
-    field->SetText(values->Strings(index));
-  } else if (field->DataType() == ftBoolean) {
-    field->SetAsBoolean(field->IsNull() ? step > 0 : !field->AsBoolean());
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Availability of the commands
@@ -283,7 +256,7 @@ void TCustomDBGridXo::SelectDataColumn(Integer index, Integer direction, bool ex
 Integer TCustomDBGridXo::NextInputColumn(Integer from, Integer direction) const {
   const Integer last = FColumns->Count() - ContraColCount() - 1;
   for (Integer i = from + direction; i >= 0 && i <= last; i += direction)
-    if (AcceptsInput((*FColumns)[i]))
+    if ((*FColumns)[i]->IsInputColumn())
       return i;
   return -1;
 }
@@ -745,7 +718,7 @@ void TCustomDBGridXo::WMChar(TMessage& message) {
             !FOptions.Contains(dgRowSelect)) {
           const bool shifted = GetKeyState(VK_SHIFT) < 0;
           if (!DispatchKeyPress(message) && message.WParam == ' ')
-            StepColumnCheckValue(this, column, shifted ? -1 : 1);
+            column->SetNextFieldValue(shifted ? -1 : 1);
           return;
         }
         const bool cannotEdit =

@@ -11,8 +11,3 @@ class TDBGridXoEditActionXo : public TAction {
       : TAction(owner), Command(command) {}
   const TDBGridXoEditAction Command;
 };
-
-// Steps a check-box or image column's value of the current record: a
-// Boolean field flips, a field with KeyList items takes the next (step 1)
-// or previous (step -1) item.
-void StepColumnCheckValue(TCustomDBGridXo* grid, TColumnXo* column, Integer step);

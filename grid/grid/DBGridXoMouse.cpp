@@ -220,7 +220,7 @@ void TCustomDBGridXo::DoubleClickDown(TShiftState shift, Integer x, Integer y) {
   if (IsCheckCell(FMouseDownCell, dataCol) && FDataLink->Active()) {
     TColumnXo* column = (*FColumns)[dataCol];
     if (column->DblClickNextVal())
-      StepColumnCheckValue(this, column, shift.Contains(ssShift) ? -1 : 1);
+      column->SetNextFieldValue(shift.Contains(ssShift) ? -1 : 1);
   }
   TCustomControl::MouseDown(mbLeft, shift, x, y);
 }
@@ -672,5 +672,5 @@ void TCustomDBGridXo::CheckCellUp(TShiftState shift, TGridCoord cell) {
   TColumnXo* column = (*FColumns)[dataCol];
   if (column->DblClickNextVal())
     return;
-  StepColumnCheckValue(this, column, shift.Contains(ssShift) ? -1 : 1);
+  column->SetNextFieldValue(shift.Contains(ssShift) ? -1 : 1);
 }
