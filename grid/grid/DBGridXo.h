@@ -20,8 +20,8 @@
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
-#include "platform/ui/Hints.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
@@ -2094,12 +2094,21 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
     AnsiString Caption;
     TColor Color = clBtnFace;
     bool Selected = false;
+    // The column's title-filter button stands at the title's right.
+    bool FilterButton = false;
     TSortMarkerXo SortMarker = smNoneXo;
     bool ShowSortIndex = true;
     TFont* Font = nullptr;
   };
   void PaintColumnTitle(TColumnXo* column, const TRect& rect, const TTitlePaintStateXo& s,
                         TGridDrawState state);
+  // The title's filter button and, with a condition, its filter marker.
+  void PaintTitleFilterButton(TColumnXo* column, const TTitlePaintStateXo& s,
+                              const TRect& buttonColumn, TRect button, TRect marker, bool opaque,
+                              Integer shift);
+  // A cell of the filter row under the titles: its condition, button and frame.
+  void PaintFilterRowCell(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect,
+                          Integer dataCol, TColor color, bool is3D, bool themed);
   void DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params, const TRect& content);
   void DrawCellEditButton(TColumnXo* column, const TColCellParamsXo* params, const TRect& rect,
                           const TRect& content, TEditButtonStyleXo style, bool is3D,

@@ -2,6 +2,7 @@
 // neighbours sharing their first part under one band), its heights, and
 // the painting of title cells with sort markers, images, vertical text and
 // the caption bands above them.
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoDrawing.h"
 #include "grid/grid/DBGridXoRoutines.h"
@@ -321,11 +322,7 @@ void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord area
   const bool themed = IsThemedDrawing(aCol, aRow, is3D, areaCell, state, dataCol, dataRow);
   TColor color = column->Title()->Color();
   if (aRow >= GetTitleRows()) {
-    // The filter row under the titles.
-    canvas->Brush()->SetColor(FStyle ? FStyle->FilterCellColor(this) : Color());
-    canvas->FillRect(rect);
-    if (is3D && !themed)
-      DrawCellFrame(canvas, rect, !(Flat() && ThemesEnabled()), true, false, false);
+    PaintFilterRowCell(aCol, aRow, state, rect, dataCol, color, is3D, themed);
     return;
   }
   const bool pressed = PressedTitleCol() == dataCol && GridState() == gsNormal;
@@ -346,6 +343,8 @@ void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord area
   } else {
     s.Caption = column->Title()->Caption();
   }
+  s.FilterButton = FSTFilter->Visible() && column->STFilter()->Visible() &&
+                   FSTFilter->Location() == stflInTitleFilterXo;
   if (FTitleImages && column->Title()->ImageIndex() != -1)
     s.Caption.clear();
   s.SortMarker = column->Title()->SortMarker();
@@ -374,6 +373,22 @@ void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord area
   }
 }
 
+void TCustomDBGridXo::PaintFilterRowCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                         const TRect& rect, Integer dataCol, TColor color,
+                                         bool is3D, bool themed) {
+  TCanvas* canvas = Canvas();
+  if (is3D && themed) {
+    const bool selected = IsDataCellSelected(aCol, aRow, TBookmarkStr(), dataCol);
+    PaintFixedCellBackground(true, rect, false, selected, rect, is3D);
+  }
+  const bool highlighted = PaintFilterCell(aCol, aRow, rect, state);
+  if (is3D) {
+    canvas->Brush()->SetColor(color);
+    if (!themed)
+      DrawCellFrame(canvas, rect, !(Flat() && ThemesEnabled()), true, highlighted, false);
+  }
+}
+
 void TCustomDBGridXo::PaintColumnTitle(TColumnXo* column, const TRect& rect,
                                        const TTitlePaintStateXo& s, TGridDrawState) {
   TCanvas* canvas = Canvas();
@@ -390,6 +405,22 @@ void TCustomDBGridXo::PaintColumnTitle(TColumnXo* column, const TRect& rect,
     t = Rect(t.Left + 1, t.Top + 1, t.Right - 1, t.Bottom - 1);
   }
   const Integer mx = Flat() ? m - 1 : m;
+  TRect button;
+  TRect buttonColumn;
+  TRect marker;
+  if (s.FilterButton) {
+    Integer bw =
+        Flat() ? FlatButtonWidth() + (ThemesEnabled() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
+    bw = std::min(bw, (t.Right - t.Left) / 2);
+    button = Rect(t.Right - bw, t.Top, t.Right, t.Bottom);
+    buttonColumn = button;
+    if (FEditButtonHeight < t.Bottom - t.Top) {
+      button.Top = (t.Top + t.Bottom - FEditButtonHeight) / 2;
+      button.Bottom = button.Top + FEditButtonHeight;
+    }
+    t.Right -= bw;
+    marker = Rect(t.Right - 6, t.Top, t.Right, t.Top + 6);
+  }
   const Integer imageWidth = FTitleImages && title->ImageIndex() != -1 ? FTitleImages->Width() : 0;
   TRect tr = t;
   Integer shiftLeft = 0;
@@ -464,11 +495,41 @@ void TCustomDBGridXo::PaintColumnTitle(TColumnXo* column, const TRect& rect,
         canvas->Font()->SetColor(clWhite);
     }
   }
+  if (s.FilterButton)
+    PaintTitleFilterButton(column, s, buttonColumn, button, marker, opaque, shiftLeft);
   if (s.Is3D) {
     canvas->Brush()->SetColor(s.Color);
     if (!s.Themed)
       DrawCellFrame(canvas, rect, !(Flat() && ThemesEnabled()), true, s.Highlighted, s.Pressed);
   }
+}
+
+void TCustomDBGridXo::PaintTitleFilterButton(TColumnXo* column, const TTitlePaintStateXo& s,
+                                             const TRect& buttonColumn, TRect button, TRect marker,
+                                             bool opaque, Integer shift) {
+  TCanvas* canvas = Canvas();
+  if (opaque)
+    canvas->FillRect(buttonColumn);
+  if (s.Pressed) {
+    button =
+        Rect(button.Left + shift, button.Top + shift, button.Right + shift, button.Bottom + shift);
+    marker =
+        Rect(marker.Left + shift, marker.Top + shift, marker.Right + shift, marker.Bottom + shift);
+  }
+  const bool tracking = FTracking || GridState() != gsNormal;
+  const bool down = FTitleListOpen && FTitleListColumn == column;
+  bool hot = false;
+  Integer fade = 80;
+  if (IsDesigning()) {
+    fade = 30;
+  } else if ((gridrect::Contains(button, FLastMousePos) && !tracking) || down) {
+    hot = true;
+    fade = 0;
+  }
+  DrawCellButton(column, canvas, -1, nullptr, fade, nullptr, canvas->Brush()->Color(),
+                 FDataLink->Active(), Flat(), hot, down, buttonColumn, button, ebsDropDownXo);
+  if (!column->STFilter()->FilterText().empty())
+    DrawFilterMarker(marker, s.Selected);
 }
 
 void TCustomDBGridXo::PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellRect,

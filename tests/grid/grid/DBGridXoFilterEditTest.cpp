@@ -158,27 +158,15 @@ TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
   EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNullXo));
 }
 
-// Paints only the filter row and, in the first title, the filter marker.
-class TFilterPaintGrid : public TCustomDBGridXo {
-  RUNTIME_CLASS(TFilterPaintGrid, TCustomDBGridXo)
- public:
-  using TCustomDBGridXo::TCustomDBGridXo;
-
- protected:
-  void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override {
-    if (IsFilterRow(col, row)) {
-      PaintFilterCell(col, row, rect, state);
-    } else {
-      Canvas()->Brush()->SetColor(clWhite);
-      Canvas()->FillRect(rect);
-      if (row == 0 && col == 1)
-        DrawFilterMarker(rect, false);
-    }
-  }
-};
+QImage PaintedGrid(TCustomDBGridXo* grid) {
+  HWND handle = grid->Handle();
+  grid->Invalidate();
+  handle->PaintNow();
+  return handle->Backing().copy(handle->ClientRectInWidget());
+}
 
 TEST_F(GridFilterEditTest, FilterCellsShowTheirTextAndButton) {
-  auto* grid = new TFilterPaintGrid(Form);
+  auto* grid = new TDBGridXo(Form);
   grid->SetParent(Form);
   grid->SetBounds(0, 0, 400, 200);
   grid->SetDataSource(Source);
@@ -187,9 +175,7 @@ TEST_F(GridFilterEditTest, FilterCellsShowTheirTextAndButton) {
   grid->STFilter()->SetVisible(true);
   (*grid->Columns())[0]->STFilter()->SetExpressionText("ром"_a);
   Application->ProcessMessages();
-  HWND handle = grid->Handle();
-  handle->PaintNow();
-  const QImage image = handle->Backing().copy(handle->ClientRectInWidget());
+  QImage image = PaintedGrid(grid);
   const TRect cell = grid->CellRect(1, grid->GetTopDataOffset() - 1);
   bool blueText = false;
   for (Integer x = cell.Left; x < cell.Left + 40; ++x)
@@ -202,10 +188,21 @@ TEST_F(GridFilterEditTest, FilterCellsShowTheirTextAndButton) {
   for (Integer x = cell.Right - 10; x < cell.Right - 2; ++x)
     button = button || QColor(image.pixel(x, (cell.Top + cell.Bottom) / 2)) != background;
   EXPECT_TRUE(button) << "the drop-down button at the right";
-  const TRect title = grid->CellRect(1, 0);
-  const QColor funnel(image.pixel((title.Left + title.Right - 6) / 2 + 1 + 2,
-                                  (title.Top + title.Bottom - 6) / 2 + 2));
-  EXPECT_LT(funnel.lightness(), 128) << "the funnel of the filter marker";
+  // In the title, a column with a condition shows the funnel beside its button.
+  grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Application->ProcessMessages();
+  auto darkInTitleCorner = [&] {
+    image = PaintedGrid(grid);
+    const TRect title = grid->CellRect(1, 0);
+    Integer dark = 0;
+    for (Integer x = (title.Left + title.Right) / 2; x < title.Right - 1; ++x)
+      for (Integer y = title.Top + 1; y < title.Top + 7; ++y)
+        dark += QColor(image.pixel(x, y)).lightness() < 100 ? 1 : 0;
+    return dark;
+  };
+  const Integer withCondition = darkInTitleCorner();
+  (*grid->Columns())[0]->STFilter()->SetExpressionText("");
+  EXPECT_GT(withCondition, darkInTitleCorner()) << "the funnel of the filter marker";
 }
 
 }  // namespace
