@@ -46,12 +46,6 @@ bool IsCheckOrImageColumn(const TColumnXo* column) {
   return kind == cvkCheckbox || kind == cvkImages;
 }
 
-bool CanEditField(const TCustomDBGridXo* grid, const TColumnXo* column) {
-  const TField* field = column->Field();
-  return field && !grid->ReadOnly() && !column->ReadOnly() && field->CanModify() &&
-         grid->DataLink()->DataSet()->CanModify();
-}
-
 bool IsPrintableOrBackspace(unsigned char ch) {
   return ch == 8 || ch >= 32;
 }
@@ -598,8 +592,7 @@ void TCustomDBGridXo::ClearCheckCellKeyDown(Word key, TShiftState shift) {
     return;
   TColumnXo* column = (*FColumns)[index];
   TField* field = column->Field();
-  if (!IsCheckOrImageColumn(column) || !field || field->Required() || !CanEditField(this, column) ||
-      !FDataLink->Edit())
+  if (!IsCheckOrImageColumn(column) || !field || field->Required() || !column->CanModify(true))
     return;
   field->Clear();
 }
@@ -722,7 +715,7 @@ void TCustomDBGridXo::WMChar(TMessage& message) {
           return;
         }
         const bool cannotEdit =
-            !column || !FOptions.Contains(dgEditing) || !CanEditField(this, column);
+            !column || !FOptions.Contains(dgEditing) || !column->CanModify(false);
         const bool searchWanted = FIncSearching ||
                                   (FOptionsXo.Contains(dghIncSearch) && cannotEdit) ||
                                   (FOptionsXo.Contains(dghPreferIncSearch) &&
