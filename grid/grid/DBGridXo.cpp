@@ -1,7 +1,9 @@
 #include "grid/grid/DBGridXo.h"
 
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoFilterEdit.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/DBGridXoStyle.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
@@ -53,11 +55,14 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
       FSTFilter(std::make_unique<TSTDBGridXoFilter>()),
       FTitleFont(std::make_unique<TFont>()),
       FFooterFont(std::make_unique<TFont>()) {
+  FSTFilter->SetGrid(this);
   FStyle = GridStyle();
   FStyle->AttachGrid(this);
   FCenter = GridCenter();
   FCenter->AttachGrid(this);
   SetScrollBars(ssHorizontal);
+  // The data grid paints every cell whole, frames and focus included.
+  SetDefaultCellDrawing(false);
   SetGridOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing,
                   goColMoving, goEditing, goTabs, goExtendVertLines});
   FColumnDefValues = CreateColumnDefValues();
@@ -65,6 +70,31 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   SetRowCount(2);
   SetColCount(2);
   FDataLink = std::make_unique<TGridDataLinkXo>(this);
+  FHorzScrollBar = CreateScrollBar(sbHorizontal);
+  FVertScrollBar = CreateScrollBar(sbVertical);
+  FSumList = std::make_unique<TDBGridXoSumList>(this);
+  FSumList->SumListChanged = [this](TObject*) { InvalidateFooterRows(); };
+  FSumList->OnRecalcAll = [this](TObject*) {
+    if (OnSumListRecalcAll)
+      OnSumListRecalcAll(FSumList.get());
+  };
+  FSumList->OnAfterRecalcAll = [this](TObject*) {
+    if (OnSumListAfterRecalcAll)
+      OnSumListAfterRecalcAll(FSumList.get());
+  };
+  FEmptyDataInfo = std::make_unique<TGridEmptyDataInfoXo>(this);
+  FCellParams = std::make_unique<TColCellParamsXo>();
+  FScratchFont = std::make_unique<TFont>();
+  FHeadTree = std::make_unique<THeadTreeNode>("Root", 0, 10);
+  FDataGrouping = std::make_unique<TDBGridXoDataGroupsXo>(this);
+  FRowPanel = std::make_unique<TGridRowPanelXo>(this);
+  FRowDetailPanel = std::make_unique<TRowDetailPanelXo>(this);
+  FSelectedRows = std::make_unique<TBookmarkListXo>(this);
+  FSelection = std::make_unique<TDBGridXoSelection>(this);
+  FRowDetailControl = std::make_unique<TRowDetailPanelControlXo>(nullptr);
+  FRowDetailControl->SetName("RowDetailData");
+  FRowDetailControl->SetVisible(false);
+  FRowDetailControl->SetParent(this);
   SetColor(clWindow);
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
@@ -75,14 +105,25 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
 }
 
 TCustomDBGridXo::~TCustomDBGridXo() {
+  // The filter editor and the title list call back into the grid; they go
+  // while it is whole.
+  delete FFilterEditor;
+  FFilterEditor = nullptr;
+  delete FTitleList;
+  FTitleList = nullptr;
   if (FStyle)
     FStyle->DetachGrid(this);
   if (FCenter)
     FCenter->DetachGrid(this);
+  FRowDetailControl.reset();
   FDataLink->SetDataSource(nullptr);
+  FSumList->BindDataSet(nullptr);
+  FSelection.reset();
+  FSelectedRows.reset();
   // The collection must not report its items' removal to a grid that goes.
   FVisibleColumns.clear();
   FSortMarkedColumns.clear();
+  FDataGrouping.reset();
   FColumns.reset();
 }
 
@@ -281,8 +322,7 @@ void TCustomDBGridXo::SetFooterColor(TColor value) {
 }
 
 void TCustomDBGridXo::SetFooterRowCount(Integer value) {
-  value = std::max(value, 0);
-  if (FFooterRowCount == value)
+  if (value < 0 || FFooterRowCount == value)
     return;
   FFooterRowCount = value;
   LayoutChanged();
@@ -454,6 +494,7 @@ void TCustomDBGridXo::Loaded() {
       });
     RebuildSortMarkedColumns();
   }
+  FDataGrouping->ResolveColumnNames();
   LayoutChanged();
   DeferLayout();
 }
@@ -466,6 +507,15 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
     for (Integer i = 0; i < FColumns->Count(); ++i)
       if ((*FColumns)[i]->PopupMenu() == component)
         (*FColumns)[i]->SetPopupMenu(nullptr);
+  for (TDBGridXoScrollBar* bar : {FHorzScrollBar.get(), FVertScrollBar.get()})
+    if (bar && bar->ExtScrollBar() == component)
+      bar->ExtScrollBarDestroyed();
+  if (component == FTitleImages)
+    FTitleImages = nullptr;
+  if (FColumns)
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if ((*FColumns)[i]->ImageList() == component)
+        (*FColumns)[i]->FImageList = nullptr;
   if (FDataLink && component == DataSource()) {
     SetDataSource(nullptr);
     return;
@@ -505,6 +555,3 @@ bool TCustomDBGridXo::LocateText(const AnsiString& fieldName, const AnsiString& 
       [] { EndWaitCursor(); });
   return found;
 }
-
-void TCustomDBGridXo::IndicatorTitleMouseDown(TGridCoord, TMouseButton, TShiftState, Integer,
-                                              Integer) {}

@@ -8,13 +8,24 @@
 #include <memory>
 #include <vector>
 
+#include "grid/editors/BMListXo.h"
+#include "grid/editors/ButtonPainting.h"
+#include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DropDownListsXo.h"
+#include "grid/editors/EditButtonsXo.h"
+#include "grid/editors/PropFilerXo.h"
+#include "grid/grid/DBGridXoGrouping.h"
+#include "grid/grid/DBSumList.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ScrollBars.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/Themes.h"
 
 class TCustomDBGridXo;
 class TDBGridXoCenter;
@@ -67,10 +78,28 @@ enum class TDBGridXoOption {
 using enum TDBGridXoOption;
 using TDBGridXoOptions = TSet<TDBGridXoOption>;
 
+// Where a grid offers its column filters: a row under the titles, or a
+// drop-down button in each title.
+enum class TSTFilterLocationXo { stflUnderTitleFilterXo, stflInTitleFilterXo };
+using enum TSTFilterLocationXo;
+
 // The title-row filter of a grid.
 class TSTDBGridXoFilter : public TPersistent {
   RUNTIME_CLASS(TSTDBGridXoFilter, TPersistent)
  public:
+  void Assign(TPersistent* source) override;
+  TCustomDBGridXo* Grid() const { return FGrid; }
+  void SetGrid(TCustomDBGridXo* grid) { FGrid = grid; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  TSTFilterLocationXo Location() const { return FLocation; }
+  void SetLocation(TSTFilterLocationXo value);
+  // True for a filter row under the titles.
+  bool HasFilterRow() const { return FVisible && FLocation == stflUnderTitleFilterXo; }
+  // Raised while the grid moves or sizes columns.
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate() { FUpdateCount = std::max(0, FUpdateCount - 1); }
+  bool Updating() const { return FUpdateCount > 0; }
   bool Local = false;
   // Apply after every change of a condition; follows Local until set.
   bool InstantApply() const { return FInstantApplySet ? FInstantApply : Local; }
@@ -82,6 +111,10 @@ class TSTDBGridXoFilter : public TPersistent {
  private:
   bool FInstantApply = false;
   bool FInstantApplySet = false;
+  TCustomDBGridXo* FGrid = nullptr;
+  bool FVisible = false;
+  TSTFilterLocationXo FLocation = stflUnderTitleFilterXo;
+  Integer FUpdateCount = 0;
 };
 
 // The items of a filter's drop-down list. One shared instance of each kind
@@ -89,10 +122,17 @@ class TSTDBGridXoFilter : public TPersistent {
 // gives them their behaviour.
 class TDBGridFilterPopupListboxItemXo : public TPopupListboxItemXo {
   RUNTIME_CLASS(TDBGridFilterPopupListboxItemXo, TPopupListboxItemXo)
+ public:
+  bool CanFocus(TPopupListboxXo* sender, Integer index) override;
+  // The column whose filter list holds the item, found from the list's
+  // owner (the grid's title list or a filter editor).
+  static TColumnXo* ListColumn(TPopupListboxXo* sender);
 };
 // The "-" line.
 class TPopupListboxItemXoLine : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoLine, TDBGridFilterPopupListboxItemXo)
+ public:
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
 };
 // 1: descending, 2: ascending.
 class TPopupListboxItemXoSort : public TDBGridFilterPopupListboxItemXo {
@@ -100,6 +140,9 @@ class TPopupListboxItemXoSort : public TDBGridFilterPopupListboxItemXo {
  public:
   explicit TPopupListboxItemXoSort(Integer order) : Order(order) {}
   const Integer Order;
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 // 0 clear the filter, 1 all, 2 empty, 3 not empty, 4 condition, 5 apply.
 class TPopupListboxItemXoSpec : public TDBGridFilterPopupListboxItemXo {
@@ -107,10 +150,17 @@ class TPopupListboxItemXoSpec : public TDBGridFilterPopupListboxItemXo {
  public:
   explicit TPopupListboxItemXoSpec(Integer kind) : Kind(kind) {}
   const Integer Kind;
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 // A value of the column.
 class TPopupListboxItemXoData : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoData, TDBGridFilterPopupListboxItemXo)
+ public:
+  bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
+  void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
+               TShiftState shift) override;
 };
 
 TPopupListboxItemXoLine* FilterListLineItem();
@@ -268,15 +318,223 @@ class TSTColumnFilterXo : public TPersistent {
   RUNTIME_CLASS(TSTColumnFilterXo, TPersistent)
  public:
   explicit TSTColumnFilterXo(TColumnXo* column) : FColumn(column) {}
+  void Assign(TPersistent* source) override;
+  TColumnXo* Column() const { return FColumn; }
   // The key field in the list dataset: the one set, else the lookup
   // field's LookupKeyFields.
   AnsiString KeyField() const;
   void SetKeyField(const AnsiString& value) { FKeyField = value; }
   TSTFilterExpressionXo Expression;
 
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  // The field the condition applies to: the one set, else the lookup
+  // field's key fields, else the column's field.
+  const AnsiString& DataField() const { return FDataField; }
+  void SetDataField(const AnsiString& value) { FDataField = value; }
+  virtual AnsiString GetDataFieldName() const;
+  // The display field of the list dataset: the one set, else the lookup
+  // field's LookupResultField.
+  AnsiString ListField() const;
+  void SetListField(const AnsiString& value) { FListField = value; }
+  TDataSource* ListSource() const { return FListSource; }
+  void SetListSource(TDataSource* value) { FListSource = value; }
+  // The list dataset: ListSource's, else the lookup field's.
+  TDataSet* GetListDataSet() const;
+  // The condition exactly as typed.
+  const AnsiString& FilterText() const { return FFilterText; }
+  const Variant& KeyValue() const { return FKeyValue; }
+  // Parses a condition into Expression; raises on a text it cannot read.
+  virtual void SetExpressionText(const AnsiString& text);
+  // SetExpressionText, then the grid repaints.
+  void SetFilterText(const AnsiString& text);
+  // The condition as the filter cell shows it.
+  virtual AnsiString GetExpressionText() const;
+  virtual bool HasButton() const { return true; }
+  // Operands found in PickList become the KeyList items at the same
+  // place (toKeys), or back.
+  virtual void ConvertListValues(TSTFilterExpressionXo& expression, bool toKeys) const;
+  // No condition.
+  void Clear();
+
+  // The drop-down list of the filter: one check state per item, whether
+  // an item was toggled since the list was filled, whether an item runs,
+  // and the list's remembered size.
+  std::vector<bool> CheckStates;
+  bool Toggled = false;
+  bool Executing = false;
+  Integer ListWidth = 0;
+  Integer ListRows = 15;
+  // Checks the value items that are operands of the condition.
+  void CheckItemsFromExpression(TStrings* items);
+  // The condition of the checked value items: "=a", "in ('a','b')" or none.
+  void SetTextFromCheckedItems(TStrings* items);
+
+ protected:
+  // Reads a condition text into expression. This one knows a single
+  // condition: an operator and a value, "=Null", "<>Null", a list (bare,
+  // or after IN or NOT IN), or a value alone with the default operator.
+  virtual void ParseExpressionText(const AnsiString& text, TSTFilterExpressionXo& expression,
+                                   Integer defaultOperator) const;
+
  private:
   TColumnXo* FColumn;
   AnsiString FKeyField;
+  bool FVisible = true;
+  AnsiString FDataField;
+  AnsiString FListField;
+  TDataSource* FListSource = nullptr;
+  AnsiString FFilterText;
+  Variant FKeyValue;
+};
+
+// --- cell parameters ------------------------------------------------------------
+
+// The parameters of one data cell: filled by the grid before the cell is
+// painted (or its value read) and handed to the cell events.
+class TColCellParamsXo : public TObject {
+  RUNTIME_CLASS(TColCellParamsXo, TObject)
+ public:
+  TAlignment Alignment = taLeftJustify;
+  bool BlankCell = false;
+  TColor Background = clWindow;
+  bool KeepBackground = false;
+  TCheckBoxState CheckboxState = TCheckBoxState::cbUnchecked;
+  Integer Col = 0;
+  TFont* Font = nullptr;
+  Integer ImageIndex = -1;
+  bool ReadOnly = false;
+  Integer Row = 0;
+  TGridDrawState State;
+  AnsiString Text;
+  bool TextEditing = true;
+  TRect CellRect;
+};
+
+using TGetColCellParamsEventXo =
+    std::function<void(TObject* sender, bool editMode, TColCellParamsXo* params)>;
+using TDBGridXoAdvDrawColumnDataEvent = std::function<void(
+    TCustomDBGridXo* sender, TGridCoord cell, TGridCoord areaCell, TColumnXo* column,
+    const TRect& rect, TColCellParamsXo* params, bool& processed)>;
+using TOnColumnCheckDrawRequiredStateEventXo =
+    std::function<void(TObject* sender, const AnsiString& text, bool& drawState)>;
+using TColCellUpdateDataEventXo = std::function<void(TObject* sender, AnsiString& text,
+                                                     Variant& value, bool& useText, bool& handled)>;
+using TGetCellXoParamsEvent = std::function<void(TObject* sender, TColumnXo* column, TFont* font,
+                                                 TColor& background, TGridDrawState state)>;
+using TDrawColumnXoCellEvent = std::function<void(
+    TObject* sender, const TRect& rect, Integer dataCol, TColumnXo* column, TGridDrawState state)>;
+using TDrawDataCellEvent =
+    std::function<void(TObject* sender, const TRect& rect, TField* field, TGridDrawState state)>;
+using TGetFooterParamsEvent = std::function<void(
+    TObject* sender, Integer dataCol, Integer row, TColumnXo* column, TFont* font,
+    TColor& background, TAlignment& alignment, TGridDrawState state, AnsiString& text)>;
+using TDrawFooterCellEvent =
+    std::function<void(TObject* sender, Integer dataCol, Integer row, TColumnXo* column,
+                       const TRect& rect, TGridDrawState state)>;
+
+// The field's display text, or its value in Format (numbers and dates;
+// empty for a Null value and for other fields).
+AnsiString FormatFieldText(const TField* field, const AnsiString& format);
+// The lookup dataset is open and the field has a value.
+bool IsLookupValueFound(const TField* field);
+// Text is one of the ";"-separated items of List (trimmed, without case);
+// an empty List holds the empty text, and so does a List ending in ";".
+bool ValueListContains(const AnsiString& list, const AnsiString& text);
+
+// --- footers -----------------------------------------------------------------------
+
+enum class TFooterValueType { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
+using enum TFooterValueType;
+
+enum class TColumnFooterValue { cfvAlignment, cfvFont, cfvColor, cfvToolTips };
+using enum TColumnFooterValue;
+using TColumnFooterValues = TSet<TColumnFooterValue>;
+
+// One footer of a column: nothing, a sum, an average, a count, the value of
+// a field of the current record, or a fixed text.
+class TColumnFooterXo : public TCollectionItem {
+  RUNTIME_CLASS(TColumnFooterXo, TCollectionItem)
+ public:
+  // An item of a column's Footers.
+  explicit TColumnFooterXo(TCollection* collection);
+  // The column's single Footer.
+  explicit TColumnFooterXo(TColumnXo* column);
+  ~TColumnFooterXo() override;
+  void Assign(TPersistent* source) override;
+  virtual void RestoreDefaults();
+
+  TColumnXo* Column() const { return FColumn; }
+  TColumnFooterValues AssignedValues() const { return FAssignedValues; }
+  TFooterValueType ValueType() const { return FValueType; }
+  void SetValueType(TFooterValueType value);
+  const AnsiString& FieldName() const { return FFieldName; }
+  void SetFieldName(const AnsiString& value);
+  const AnsiString& Value() const { return FValue; }
+  void SetValue(const AnsiString& value);
+  const AnsiString& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(const AnsiString& value);
+  bool EndEllipsis() const { return FEndEllipsis; }
+  void SetEndEllipsis(bool value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool value);
+  // The column field's alignment until set.
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment value);
+  // The grid's FooterColor until set.
+  TColor Color() const;
+  void SetColor(TColor value);
+  // The grid's FooterFont until set.
+  TFont* Font() const;
+  void SetFont(TFont* value) { FFont->Assign(value); }
+  bool ToolTips() const;
+  void SetToolTips(bool value);
+  // The sum item that feeds a sum, average or count (nullptr otherwise).
+  TDBSum* SumItem() const { return FSumItem; }
+  // Binds, rebinds or drops the sum item for the value type.
+  void UpdateSumItem();
+
+ private:
+  void Init();
+  TFont* DefaultFont() const;
+  TCustomDBGridXo* Grid() const;
+  void FontChanged();
+  void Changed(bool allItems);
+  void RebindColumnFooters();
+  void FreeSumItem();
+
+  TColumnXo* FColumn = nullptr;
+  TColumnFooterValues FAssignedValues;
+  TFooterValueType FValueType = fvtNon;
+  AnsiString FFieldName;
+  AnsiString FValue;
+  AnsiString FDisplayFormat;
+  bool FEndEllipsis = false;
+  bool FWordWrap = false;
+  TAlignment FAlignment = taLeftJustify;
+  TColor FColor = clWindow;
+  bool FToolTips = false;
+  std::unique_ptr<TFont> FFont;
+  bool FCopyingFont = false;
+  TDBSum* FSumItem = nullptr;
+};
+
+// The footers of a column, one per footer row.
+class TColumnFootersXo : public TCollection {
+  RUNTIME_CLASS(TColumnFootersXo, TCollection)
+ public:
+  explicit TColumnFootersXo(TColumnXo* column);
+  TColumnXo* Column() const { return FColumn; }
+  TColumnFooterXo* Add() { return static_cast<TColumnFooterXo*>(TCollection::Add()); }
+  TColumnFooterXo* operator[](Integer index) const {
+    return static_cast<TColumnFooterXo*>(Items(index));
+  }
+
+ protected:
+  TPersistent* GetOwner() const override;
+
+ private:
+  TColumnXo* FColumn;
 };
 
 // A column of the data grid: binds one field of the grid's dataset to one
@@ -399,6 +657,74 @@ class TColumnXo : public TCollectionItem {
   // field; through KeyList and PickList when KeyList has items; else the
   // field's display text.
   AnsiString GetDisplayText() const;
+  // The text the in-place editor starts with for the current record, and
+  // with it the key that goes with that text (the key fields' value of a
+  // lookup field, else Null).
+  AnsiString GetEditText(Variant& keyValue) const;
+
+  // The extra buttons of the in-place editor, after its default button.
+  TEditButtonsXo* EditButtons() const;
+  // A click of the editor's default button; handled skips the rest.
+  TButtonClickEventXo OnEditButtonClick;
+  TButtonDownEventXo OnEditButtonDown;
+
+  // --- row panel placement ------------------------------------------------------------
+  // The panel line where the column's cell starts (from 0) and the lines it
+  // spans (at least 1).
+  Integer PanelLine() const { return FPanelLine; }
+  void SetPanelLine(Integer value);
+  Integer PanelLineCount() const { return FPanelLineCount; }
+  void SetPanelLineCount(Integer value);
+  // Where the last row-panel layout put the column's cell, relative to the
+  // panel, and its data area (the cell less a leading group indent).
+  const TRect& PanelCell() const { return FPanelCell; }
+  Integer PanelDataLeft() const { return FPanelDataLeft; }
+  Integer PanelDataWidth() const { return FPanelDataWidth; }
+
+  // --- images, cell events and footers ------------------------------------------
+  TCustomImageList* ImageList() const { return FImageList; }
+  void SetImageList(TCustomImageList* value);
+  const TGetColCellParamsEventXo& OnGetCellParams() const { return FOnGetCellParams; }
+  // Repaints the grid.
+  void SetOnGetCellParams(TGetColCellParamsEventXo value);
+  TDBGridXoAdvDrawColumnDataEvent OnAdvDrawDataCell;
+  TOnColumnCheckDrawRequiredStateEventXo OnCheckDrawRequiredState;
+  TColCellUpdateDataEventXo OnUpdateData;
+  // Runs OnGetCellParams.
+  virtual void GetColCellParams(bool editMode, TColCellParamsXo* params);
+  // Fills params from the column and its value in the current record.
+  void FillColCellParams(TColCellParamsXo* params);
+  TColumnFooterXo* Footer() const { return FFooter.get(); }
+  void SetFooter(TColumnFooterXo* value) { FFooter->Assign(value); }
+  TColumnFootersXo* Footers() const { return FFooters.get(); }
+  void SetFooters(TColumnFootersXo* value) { FFooters->Assign(value); }
+  // Footers[row] while there is one, else Footer.
+  TColumnFooterXo* GetUsedFooter(Integer row) const;
+  void RebindFooters();
+
+  // --- column values -----------------------------------------------------------------
+  // The text of the value itself (text export, incremental search).
+  AnsiString GetValueText() const;
+  // The field's unformatted text (the display text for key-list and lookup
+  // columns); empty without a field.
+  AnsiString GetCellEditText() const;
+  AnsiString GetEditMaskText() const;
+  Integer GetImageIndex() const;
+  // 0 unchecked, 1 checked, 2 grayed.
+  Integer GetCheckboxState() const;
+  void SetCheckboxState(Integer state);
+  // Steps the value forward (increment 1) or backward.
+  void SetNextFieldValue(long double increment);
+  // Whether the cell can be changed; with tryEdit the dataset goes into
+  // edit state.
+  bool CanModify(bool tryEdit);
+  bool AcceptsKey(char key) const;
+  AnsiString FilterAcceptedChars(const AnsiString& text) const;
+  void UpdateDataValues(const AnsiString& text, const Variant& value, bool useText);
+  bool IsInputColumn() const;
+  bool GetTextEditing();
+  // Fits the width to the title, the data and the footers.
+  void OptimizeWidth();
 
  protected:
   AnsiString GetDisplayName() const override;
@@ -456,6 +782,16 @@ class TColumnXo : public TCollectionItem {
   bool FVisible = true;
   Integer FWidth = 0;
   bool FWordWrap = false;
+  TCustomImageList* FImageList = nullptr;
+  TGetColCellParamsEventXo FOnGetCellParams;
+  std::unique_ptr<TColumnFooterXo> FFooter;
+  std::unique_ptr<TColumnFootersXo> FFooters;
+  Integer FPanelLine = 0;
+  Integer FPanelLineCount = 1;
+  TRect FPanelCell;
+  Integer FPanelDataLeft = 0;
+  Integer FPanelDataWidth = 0;
+  mutable std::unique_ptr<TEditButtonsXo> FEditButtons;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;
@@ -593,6 +929,7 @@ class TDBGridColumnsXo : public TCollection {
   void UpdateColumnWidth(TColumnXo* column);
   TCustomDBGridXo* FGrid;
 };
+
 // The indicator column's title cell.
 class TDBGridXoIndicatorTitle : public TPersistent {
   RUNTIME_CLASS(TDBGridXoIndicatorTitle, TPersistent)
@@ -679,10 +1016,327 @@ class TGridDataLinkXo : public TDataLink {
   TBookmark FBookmark;
 };
 
+// --- stored column layout ----------------------------------------------------------
+
+// What a layout-storing component saves of a column instead of the column:
+// its width (as the base width of automatic fitting while the grid fits
+// its columns).
+class TColumnXoPropertyInterceptor : public TStoragePropertyInterceptor {
+  RUNTIME_CLASS(TColumnXoPropertyInterceptor, TStoragePropertyInterceptor)
+ public:
+  using TStoragePropertyInterceptor::TStoragePropertyInterceptor;
+  TColumnXo* Column() const { return static_cast<TColumnXo*>(Target()); }
+  Integer Width() const;
+  void SetWidth(Integer value);
+};
+
+// What it saves of a grid's columns: their order as the quoted field names,
+// separated by commas.
+class TColumnsXoPropertyInterceptor : public TStoragePropertyInterceptor {
+  RUNTIME_CLASS(TColumnsXoPropertyInterceptor, TStoragePropertyInterceptor)
+ public:
+  using TStoragePropertyInterceptor::TStoragePropertyInterceptor;
+  TDBGridColumnsXo* Columns() const { return static_cast<TDBGridColumnsXo*>(Target()); }
+  AnsiString ColumnsIndex() const;
+  void SetColumnsIndex(const AnsiString& value);
+};
+
+// --- row panel and row detail panel ----------------------------------------------
+
+enum class TGridRowPanelNavKeysNavigationTypeXo { rpntRowToRowXo, rpntCellToCellXo };
+using enum TGridRowPanelNavKeysNavigationTypeXo;
+enum class TGridRowPanelTabNavigationTypeXo { rpntUpToDownPriorityXo, rpntLeftToRightPriorityXo };
+using enum TGridRowPanelTabNavigationTypeXo;
+
+// Records shown as panels: every column at a line and a position of its own.
+class TGridRowPanelXo : public TPersistent {
+  RUNTIME_CLASS(TGridRowPanelXo, TPersistent)
+ public:
+  explicit TGridRowPanelXo(TCustomDBGridXo* grid) : FGrid(grid) {}
+  void Assign(TPersistent* source) override;
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  TGridRowPanelNavKeysNavigationTypeXo NavKeysNavigationType = rpntRowToRowXo;
+  TGridRowPanelTabNavigationTypeXo TabNavigationType = rpntUpToDownPriorityXo;
+  // The size of the last layout.
+  Integer Width() const { return FWidth; }
+  Integer Height() const { return FHeight; }
+
+ private:
+  friend class TCustomDBGridXo;
+  TCustomDBGridXo* FGrid;
+  bool FActive = false;
+  Integer FWidth = 0;
+  Integer FHeight = 0;
+};
+
+// The container below the current row that holds the detail panel's
+// controls.
+class TRowDetailPanelControlXo : public TScrollingWinControl {
+  RUNTIME_CLASS(TRowDetailPanelControlXo, TScrollingWinControl)
+ public:
+  explicit TRowDetailPanelControlXo(TComponent* owner);
+};
+
+using TDBGridXoRowDetailPanelShowEvent =
+    std::function<void(TCustomDBGridXo* sender, bool& canShow)>;
+using TDBGridXoRowDetailPanelHideEvent =
+    std::function<void(TCustomDBGridXo* sender, bool& canHide)>;
+
+// A panel that opens below the current row.
+class TRowDetailPanelXo : public TPersistent {
+  RUNTIME_CLASS(TRowDetailPanelXo, TPersistent)
+ public:
+  explicit TRowDetailPanelXo(TCustomDBGridXo* grid);
+  void Assign(TPersistent* source) override;
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  // 0: to the right edge of the cells.
+  Integer Width() const { return FWidth; }
+  void SetWidth(Integer value);
+  // 0: to the bottom of the client area.
+  Integer Height() const { return FHeight; }
+  void SetHeight(Integer value);
+  // The grid's Color with ParentColor.
+  TColor GetColor() const;
+  void SetColor(TColor value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
+  bool Shown() const { return FShown; }
+  // Opens or closes the panel with the consent of the grid's events.
+  void SetShown(bool value);
+  // Where the open panel lies in the grid's client area; empty while it
+  // does not show.
+  TRect PanelRect() const;
+
+ private:
+  TCustomDBGridXo* FGrid;
+  bool FActive = false;
+  Integer FWidth = 0;
+  Integer FHeight = 120;
+  TColor FColor;
+  bool FParentColor = false;
+  bool FShown = false;
+};
+
+// --- scroll bars -------------------------------------------------------------
+
+enum class TScrollBarVisibleModeXo { sbAlwaysShowXo, sbNeverShowXo, sbAutoShowXo };
+using enum TScrollBarVisibleModeXo;
+
+// The settings of one of the grid's scroll bars, with an optional external
+// scroll-bar control that stands in for the window's own bar.
+class TDBGridXoScrollBar : public TPersistent {
+  RUNTIME_CLASS(TDBGridXoScrollBar, TPersistent)
+ public:
+  TDBGridXoScrollBar(TCustomDBGridXo* grid, TScrollBarKind kind);
+  ~TDBGridXoScrollBar() override;
+  void Assign(TPersistent* source) override;
+
+  TCustomDBGridXo* Grid() const { return FGrid; }
+  TScrollBarKind Kind() const { return FKind; }
+  TScrollBar* ExtScrollBar() const { return FExtScrollBar; }
+  void SetExtScrollBar(TScrollBar* value);
+  bool Tracking = true;
+  TScrollBarVisibleModeXo VisibleMode() const { return FVisibleMode; }
+  void SetVisibleMode(TScrollBarVisibleModeXo value);
+  bool Visible() const { return FVisibleMode != sbNeverShowXo; }
+  void SetVisible(bool value);
+  bool SmoothStep() const { return FSmoothStep; }
+  void SetSmoothStep(bool value);
+  // Whether the bar shows now: the external bar's Visible, else the
+  // window's own bar of this kind.
+  bool IsScrollBarShowing() const;
+  bool IsScrollNeeded() const;
+  // The external bar is being destroyed: it is dropped without being
+  // touched.
+  void ExtScrollBarDestroyed();
+
+ protected:
+  virtual void SmoothStepChanged() {}
+  bool FSmoothStep = false;
+
+ private:
+  void HookBar();
+  void UnhookBar();
+  TCustomDBGridXo* FGrid;
+  TScrollBarKind FKind;
+  TScrollBar* FExtScrollBar = nullptr;
+  std::function<void(TMessage&)> FOldBarWindowProc;
+  TScrollBarVisibleModeXo FVisibleMode = sbAutoShowXo;
+};
+
+class THorzDBGridXoScrollBar : public TDBGridXoScrollBar {
+  RUNTIME_CLASS(THorzDBGridXoScrollBar, TDBGridXoScrollBar)
+ public:
+  explicit THorzDBGridXoScrollBar(TCustomDBGridXo* grid);
+
+ protected:
+  void SmoothStepChanged() override;
+};
+
+class TVertDBGridXoScrollBar : public TDBGridXoScrollBar {
+  RUNTIME_CLASS(TVertDBGridXoScrollBar, TDBGridXoScrollBar)
+ public:
+  explicit TVertDBGridXoScrollBar(TCustomDBGridXo* grid);
+
+ protected:
+  void SmoothStepChanged() override;
+};
+
+// --- footer sums -------------------------------------------------------------
+
+// The grid's binding of the aggregate engine that feeds its footers.
+class TDBGridXoSumList : public TDBSumListProducer {
+  RUNTIME_CLASS(TDBGridXoSumList, TDBSumListProducer)
+ public:
+  // Inactive until switched on; works at design time too.
+  explicit TDBGridXoSumList(TCustomDBGridXo* grid);
+  // Only for a grid that is not loading.
+  void RecomputeAll() override;
+
+ private:
+  TCustomDBGridXo* FOwnerGrid;
+};
+
+// --- multi-line titles ---------------------------------------------------------
+
+// A node of the tree of title captions: a leaf per column, a group node per
+// caption band shared by neighbouring columns. The children of a node form
+// a ring through NextSibling.
+class THeadTreeNode {
+ public:
+  THeadTreeNode();
+  THeadTreeNode(const AnsiString& text, Integer width, Integer height);
+  // A node without a parent frees its whole tree.
+  ~THeadTreeNode();
+  THeadTreeNode(const THeadTreeNode&) = delete;
+  THeadTreeNode& operator=(const THeadTreeNode&) = delete;
+
+  THeadTreeNode* Child = nullptr;
+  TColumnXo* Column = nullptr;
+  Integer Height = 0;
+  THeadTreeNode* Host = nullptr;
+  THeadTreeNode* Next = this;
+  AnsiString Text;
+  Integer VLineWidth = 0;
+  Integer Width = 0;
+  Integer WIndent = 0;
+
+  // Raise "Node not in Tree" for a node outside this tree.
+  THeadTreeNode* AddAfter(THeadTreeNode* node, const AnsiString& text, Integer width,
+                          Integer height);
+  THeadTreeNode* AddChild(THeadTreeNode* node, const AnsiString& text, Integer width,
+                          Integer height);
+  void FreeChildren();
+  bool Contains(const THeadTreeNode* node) const;
+  Integer GetLevel(const THeadTreeNode* node) const;
+  // Puts a new node with caption text between the parent of aFrom and the
+  // siblings aFrom .. aTo.
+  THeadTreeNode* Union(THeadTreeNode* aFrom, THeadTreeNode* aTo, Integer height,
+                       const AnsiString& text);
+  // Rebuilds the tree from the grid's columns (captions split at "|").
+  void BuildFromColumns(TCustomDBGridXo* grid);
+};
+
+// --- empty-data information ---------------------------------------------------
+
+// A notice in the middle of the empty data area of a grid whose dataset is
+// open but holds no record.
+class TGridEmptyDataInfoXo : public TPersistent {
+  RUNTIME_CLASS(TGridEmptyDataInfoXo, TPersistent)
+ public:
+  explicit TGridEmptyDataInfoXo(TCustomDBGridXo* grid);
+  ~TGridEmptyDataInfoXo() override;
+  // Copies Active, Font, ParentFont and Text.
+  void Assign(TPersistent* source) override;
+
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(TFont* value) { FFont->Assign(value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  const AnsiString& Text() const { return FText; }
+  void SetText(const AnsiString& value);
+
+  bool ShouldShow() const;
+  // Text, else "Нет данных".
+  AnsiString GetText() const;
+  void Paint();
+  // While ParentFont: the grid font's size, name and character set.
+  void RefreshDefaultFont();
+
+ private:
+  void FontChanged();
+  TCustomDBGridXo* FGrid;
+  std::unique_ptr<TFont> FFont;
+  bool FActive = false;
+  bool FParentFont = true;
+  bool FCopyingFont = false;
+  AnsiString FText;
+};
+// Selection kinds of the data grid; gstNon is no selection.
+enum class TDBGridXoSelectionType { gstRecordBookmarks, gstRectangle, gstColumns, gstAll, gstNon };
+using enum TDBGridXoSelectionType;
+using TDBGridXoAllowedSelections = TSet<TDBGridXoSelectionType>;
+class TBookmarkListXo;
+class TDBGridXoSelection;
+class TInplaceFilterEditXo;
+
+// What a mouse gesture of the data grid is doing.
+enum class TDBGridXoMouseState {
+  dgsNormalXo,
+  dgsRowSelectingXo,
+  dgsColSelectingXo,
+  dgsRectSelectingXo,
+  dgsIndicatorTitleTrackingXo,
+  dgsRecordDraggingXo,
+  dgsGroupPanelDraggingXo,
+  dgsGroupPanelButtonDownXo
+};
+using enum TDBGridXoMouseState;
+using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
+// The cursors of the grid's gestures.
+constexpr TCursor crColumnSelectXo = 101;  // "DOWNCURXO"
+constexpr TCursor crRowSelectXo = 102;     // "RIGHTCURXO"
+constexpr TCursor crRowSelectRtlXo = 103;  // "LEFTCURXO"
+// The hint of a data cell, filled by the grid and open to OnDataHintShow.
+struct TDBGridXoDataHintParams {
+  TPoint HintPos;  // client coordinates while in the record
+  Integer HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TFont* HintFont = nullptr;
+  TRect CursorRect;
+  Integer ReshowTimeout = 0;
+  Integer HideTimeout = 0;
+  AnsiString HintStr;
+};
+using TDBGridXoDataHintShowEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, TDBGridXoDataHintParams& params, bool& processed)>;
+using TDBGridXoHintShowPauseEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, Integer& hintPause, bool& processed)>;
+class TBMListXo;
+// Moves (or, with checkOnly, tells whether it may move) the listed records
+// before record number toRecNo.
+using TGridMoveRecordsEventXo = std::function<bool(
+    TObject* sender, TBMListXo* bookmarks, Integer toRecNo, Integer treeLevel, bool checkOnly)>;
+using TTitleXoClickEvent = std::function<void(TObject* sender, Integer aCol, TColumnXo* column)>;
+using TCheckTitleXoBtnEvent =
+    std::function<void(TObject* sender, Integer aCol, TColumnXo* column, bool& enabled)>;
+
+// The clipboard and select-all commands that keys, actions and the
+// indicator-title menu may run.
+enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, geaSelectAllXo };
+using enum TDBGridXoEditAction;
+using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
+
 // The data-aware grid: the records of a dataset as rows, its fields (or
 // columns set in code) as columns, with title rows, an indicator column,
 // frozen columns and footer rows.
-class TCustomDBGridXo : public TCustomGridXo {
+class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   RUNTIME_CLASS(TCustomDBGridXo, TCustomGridXo)
  public:
   explicit TCustomDBGridXo(TComponent* owner);
@@ -788,7 +1442,7 @@ class TCustomDBGridXo : public TCustomGridXo {
   virtual bool HasIndicatorColumn() const;
   virtual bool IsMultiTitleActive() const { return FUseMultiTitle; }
   virtual Integer GetTitleRows() const;
-  virtual Integer GetSubTitleRows() const { return 0; }
+  virtual Integer GetSubTitleRows() const { return FSTFilter && FSTFilter->HasFilterRow() ? 1 : 0; }
   Integer GetTopDataOffset() const;
   Integer GetDataRowCount() const { return RowCount() - GetTopDataOffset(); }
   TGridRect GetDataBox() const;
@@ -860,13 +1514,362 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoStyle* Style() const { return FStyle; }
   void ForgetStyle() { FStyle = nullptr; }
 
+  // --- Selection, cell parameters, footers and edit commands --------------
+  // (what the exchange formats and the clipboard commands read)
+  // The footer's text (see the virtual GetFooterValue below).
+  AnsiString GetFooterValue(Integer footerRow, TColumnXo* column);
+  // The index in Columns of the current column (-1 on none).
+  Integer CurrentColumnIndex() const;
+  void SetCurrentColumnIndex(Integer index);
+  bool CanCopy() const;
+  bool CanPaste() const;
+  bool CanCut() const;
+  bool CanDelete() const;
+  bool CanSelectAll() const;
+  // --- selection -------------------------------------------------------------
+  TDBGridXoAllowedSelections AllowedSelections() const { return FAllowedSelections; }
+  void SetAllowedSelections(TDBGridXoAllowedSelections value);
+  // The grid's selection; it hides the core's cell range of the same name.
+  TDBGridXoSelection* Selection() const { return FSelection.get(); }
+  TBookmarkListXo* SelectedRows() const { return FSelectedRows.get(); }
+  TNotifyEvent OnSelectionChanged;
+  virtual void SelectionChanged();
+  // The grid gained or lost the focus.
+  virtual void SelectionFocusChanged();
+  bool HasGridFocus() const { return FHasGridFocus; }
+  bool IsCellInSelection(Integer dataCol, const TBookmarkStr& bookmark) const;
+  virtual bool IsDataCellSelected(Integer aCol, Integer aRow, const TBookmarkStr& bookmark,
+                                  Integer dataCol) const;
+  bool CanSelectType(TDBGridXoSelectionType type) const;
+  void ClearSelection();
+  // ClearSelection with dghClearSelection; ends a shift-extension always.
+  void AutoClearSelection();
+  // Moves the current record, extending the selection of rows (asRows or
+  // dgRowSelect) or of a rectangle when select allows it.
+  void MoveBySelecting(bool select, Integer distance, bool asRows, bool toEnd);
+  // Set at every key press: extending a row selection flips the records'
+  // state instead of selecting them.
+  bool ToggleMode() const { return FToggleMode; }
+  void SetToggleMode(bool value) { FToggleMode = value; }
+
+  // --- keyboard and commands -------------------------------------------------
+  TDBGridXoEditActions EditActions() const { return FEditActions; }
+  void SetEditActions(TDBGridXoEditActions value) { FEditActions = value; }
+  bool CheckCopyAction();
+  bool CheckPasteAction();
+  bool CheckCutAction();
+  bool CheckDeleteAction();
+  bool CheckSelectAllAction();
+  // Asks before records are deleted (with dgConfirmDelete).
+  virtual bool ConfirmDelete();
+  // Makes data column index current; a non-zero direction skips hidden
+  // columns that way; extend stretches a rectangle selection.
+  void SelectDataColumn(Integer index, Integer direction, bool extend);
+  // The data rows that fit, footers aside.
+  Integer GetVisibleDataRowCount() const { return VisibleRowCount(); }
+  // Runs a clipboard or delete command over the selection: the grid's entry
+  // to the clipboard routines.
+  virtual void ExecuteClipboardCommand(TDBGridXoEditAction command);
+  // The edit actions of the action lists; the data link is asked first.
+  bool ExecuteAction(TBasicAction* action);
+  bool UpdateAction(TBasicAction* action);
+  // The standard menu of the indicator title cell, from the grid centre.
+  virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& menu);
+  std::function<void(TCustomDBGridXo* grid, TPopupMenu*& menu)> OnBuildIndicatorTitleMenu;
+  bool IndicatorTitlePressed() const { return FIndicatorTitlePressed; }
+  TNotifyEvent OnColEnter;
+  TNotifyEvent OnColExit;
+  // Ctrl+': the current column takes the value of the record before.
+  virtual void CopyValueFromPriorRow();
+
+  // --- incremental search ----------------------------------------------------
+  // Adds text to the search text and looks for it in the current column.
+  void IncrementalSearch(const AnsiString& text, Integer timeout, TLocateTextDirectionXo direction);
+  void StopIncSearch();
+  bool IncSearching() const { return FIncSearching; }
+  const AnsiString& IncSearchText() const { return FIncSearchText; }
+  bool IncSearchTimerRunning() const { return FIncSearchTimerRunning; }
+  // The timer that ends a search; the grid core's own timer is 1.
+  static constexpr UINT_PTR IncSearchTimerId = 2;
+  // The timeout of a search that typing starts, in milliseconds.
+  static constexpr Integer IncSearchTimeout = 1500;
+
+  // --- hints -----------------------------------------------------------------
+  TDBGridXoDataHintShowEvent OnDataHintShow;
+  TDBGridXoHintShowPauseEvent OnHintShowPause;
+  // The font tool tips show in (the cell's font).
+  TFont* HintFont() const;
+
+  // --- mouse -----------------------------------------------------------------
+  TDBGridXoClickEvent OnCellClick;
+  TDBGridXoClickEvent OnTitleClick;
+  TTitleXoClickEvent OnTitleBtnClick;
+  TCheckTitleXoBtnEvent OnCheckButton;
+  TNotifyEvent OnSortMarkingChanged;
+  TMovedEvent OnColumnMoved;
+  virtual void CellClick(TColumnXo* column);
+  virtual void TitleClick(TColumnXo* column);
+  virtual void TitleBtnClick(Integer aCol, TColumnXo* column);
+  virtual void CheckTitleButton(Integer aCol, bool& enabled);
+  // The sort markers changed by title clicks: the event, else the centre
+  // sorts the dataset.
+  virtual void SortMarkingChanged();
+  // Ends every mouse gesture of the grid.
+  void StopTracking();
+  TDBGridXoMouseState MouseState() const { return FMouseState; }
+  // The grid column of the title shown pressed, or -1.
+  Integer PressedTitleCol() const { return FPressedTitleDown ? FPressedTitleCol : -1; }
+  // True where a press on the first title row selects the column.
+  bool IsColumnSelectZone(Integer x, Integer y);
+  // The cursor that shows where a press selects columns or records;
+  // crDefault elsewhere.
+  TCursor GestureCursorAt(Integer x, Integer y);
+  // Timer 1 of the grid's gestures.
+  void StartTimer(Integer elapse);
+  void StopTimer();
+  // One step of scrolling while a selection is dragged beyond the data.
+  virtual void ColsSelectingAutoScroll();
+  // The pixels from the press within which a title press stays a click.
+  static constexpr Integer TitleDragThreshold = 3;
+  static constexpr Integer ColumnSelectZoneHeight = 7;
+
+  // --- in-place editor -------------------------------------------------------
+  // The key that goes with EditText (lookup keys, KeyList items), or Null.
+  const Variant& EditKeyValue() const { return FEditKeyValue; }
+  // Whether the current cell's value may change now; puts the record into
+  // edit state and marks the link modified when it may.
+  bool CanEditModifyData();
+  bool DataEditingAllowed() const;
+  bool GetAlwaysShowEditor() const;
+  void UpdateEditorVisibility();
+  // Writes the edit text and key into the current column's field.
+  virtual void UpdateData();
+  virtual void EditButtonClick();
+  TNotifyEvent OnEditButtonClick;
+
+  // --- title-row filter ------------------------------------------------------
+  // Applies the column conditions to the dataset and repaints.
+  void ApplyFilterAndRefresh();
+  virtual void ApplyFilter();
+  // Empties every column's condition; the caller applies.
+  void ClearAllFilters();
+  TNotifyEvent OnApplyFilter;
+
+  // --- filter editing --------------------------------------------------------
+  // True for a visible column with a visible filter and a filter row.
+  bool HasFilterCell(Integer index) const;
+  AnsiString GetFilterText(Integer index) const;
+  // True for the grid row just above the data.
+  bool IsFilterRow(Integer aCol, Integer aRow) const;
+  bool FilterEditMode() const { return FFilterEditMode; }
+  Integer FilterCol() const { return FFilterCol; }
+  TInplaceFilterEditXo* FilterEditor() const { return FFilterEditor; }
+  void StartFilterEdit(Integer index);
+  void EndFilterEdit();
+  void SetFilterEditMode(bool value);
+  void HideFilterEditor();
+  void UpdateFilterEditor(bool reset);
+  void MoveFilterEdit(bool forward, bool toEnd);
+  virtual bool CanShowFilterEditor() const;
+  virtual void InitFilterEditor(Integer index);
+  virtual void ApplyFilterEditText(Integer index);
+  // The items of a column's filter list: the events, else the specials
+  // and the column's values; width grows to the widest special item.
+  void FillFilterList(TSTColumnFilterXo* filter, TStrings* items, Integer& width,
+                      TPopupListboxXo* list);
+  virtual void DefaultFillFilterList(TSTColumnFilterXo* filter, TStrings* items);
+  std::function<void(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items, bool& processed)>
+      OnFillSTFilterListValues;
+  // The list that drops down from a column title.
+  void DropDownColumnTitleFilter(TColumnXo* column);
+  void CloseTitleFilterList(bool accept);
+  // Paints a cell of the filter row; true when it shows highlighted.
+  virtual bool PaintFilterCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state);
+  // The funnel of a title whose column has a condition.
+  virtual void DrawFilterMarker(const TRect& rect, bool highlighted);
+  bool TitleFilterListOpen() const { return FTitleListOpen; }
+  TColumnXo* TitleFilterListColumn() const { return FTitleListColumn; }
+  TPopupListboxXo* TitleFilterList() const { return FTitleList; }
+
+  // --- record drag and drop --------------------------------------------------
+  TGridMoveRecordsEventXo OnMoveRecords;
+  // Whether a press at x, y starts (checkOnly: would start) a drag of the
+  // selected records or of the pressed one; without checkOnly it starts.
+  virtual bool CheckBeginRecordsDrag(Integer x, Integer y, bool checkOnly);
+  virtual bool BeginRecordsDrag(Integer& sourceRow, Integer& targetRow, TPoint point);
+  // The marker line's left edge for a target row.
+  virtual Integer GetRecordsDragTarget(Integer row, TPoint point, Integer& treeLevel);
+  virtual void RecordsDragMove(TPoint point, Integer row);
+  virtual void EndRecordsDrag(Integer x, Integer y, bool drop);
+  virtual bool MoveSelectedRecords(Integer toDataRow, Integer treeLevel, bool checkOnly);
+  virtual bool MoveRecords(TBMListXo* bookmarks, Integer toDataRow, bool checkOnly,
+                           Integer treeLevel);
+  virtual bool DefaultMoveRecords(TBMListXo* bookmarks, Integer toRecNo, bool checkOnly,
+                                  Integer treeLevel);
+  // The grid rows the dragged records come from and would land at.
+  Integer DragSourceRow() const { return FDragSourceRow; }
+  Integer DragTargetRow() const { return FDragTargetRow; }
+
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
+
+  // --- scroll bars and scrolling ------------------------------------------------
+  TDBGridXoScrollBar* HorzScrollBar() const { return FHorzScrollBar.get(); }
+  TDBGridXoScrollBar* VertScrollBar() const { return FVertScrollBar.get(); }
+  virtual void UpdateVertScrollBar();
+  virtual void UpdateHorzExtScrollBar();
+  // Runs the resize that arrived while a layout lock was held.
+  virtual void ProcessDeferredResize();
+  bool DeferredResizePending() const { return FDeferredResize; }
+  TNotifyEvent OnScrollPositionChanged;
+
+  // --- footers -------------------------------------------------------------------
+  TDBGridXoSumList* SumList() const { return FSumList.get(); }
+  void SetSumList(TDBGridXoSumList* value) { FSumList->Assign(value); }
+  TNotifyEvent OnSumListRecalcAll;
+  TNotifyEvent OnSumListAfterRecalcAll;
+  void InvalidateFooterRows();
+  void InvalidateTitleRows();
+
+  // --- cell drawing -------------------------------------------------------------
+  // Writes a cell text, mirrored under right-to-left reading.
+  void WriteCellText(TColumnXo* column, TCanvas* canvas, Integer shiftRight, Integer shiftLeft,
+                     bool endEllipsis, bool wordWrap, TTextLayout layout, TAlignment alignment,
+                     const AnsiString& text, Integer marginY, Integer marginX, bool opaque,
+                     const TRect& rect);
+  // state: 0 unchecked, 1 checked, 2 grayed.
+  void DrawCellCheckBox(TCanvas* canvas, const TRect& rect, Integer state, bool enabled, bool hot,
+                        bool flat, bool pressed, TButtonElementKindXo kind, TColor color);
+  // An in-cell button; fade 0..100 lets that percentage of the cell show
+  // through it.
+  void DrawCellButton(TColumnXo* column, TCanvas* canvas, Integer imageIndex,
+                      TCustomImageList* images, Integer fade, TGraphic* graphic, TColor color,
+                      bool enabled, bool flat, bool hot, bool pressed, const TRect& clipRect,
+                      const TRect& buttonRect, TEditButtonStyleXo kind);
+  // The 3D edges of a cell.
+  void DrawCellFrame(TCanvas* canvas, const TRect& rect, bool a, bool b, bool pressed, bool down);
+  // A blob field as a picture (DrawGraphicData) or as its text.
+  virtual void DrawBlobData(TColumnXo* column, const TRect& rect);
+  // Switches the canvas between the plain and the mirrored mapping.
+  void ChangeCanvasOrientation(bool mirrored);
+  // A rectangle of the mirrored canvas in plain coordinates.
+  TRect MirroredRect(const TRect& rect) const;
+
+  // --- cell painting ------------------------------------------------------------
+  TGetCellXoParamsEvent OnGetCellParams;
+  TDBGridXoAdvDrawColumnDataEvent OnAdvDrawDataCell;
+  TDrawColumnXoCellEvent OnDrawColumnCell;
+  TDrawDataCellEvent OnDrawDataCell;
+  // The grid's cell parameters, refilled for every cell.
+  TColCellParamsXo* CellParams() const { return FCellParams.get(); }
+  // The font that column parameters get outside painting.
+  TFont* ScratchFont() const { return FScratchFont.get(); }
+  virtual bool IsCell3D(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect) const;
+  virtual bool IsThemedDrawing(Integer aCol, Integer aRow, bool is3D, TGridCoord areaCell,
+                               TGridDrawState state, Integer dataCol, Integer dataRow) const;
+  void PaintFixedCellBackground(bool themed, const TRect& rect, bool pressed, bool highlighted,
+                                const TRect& clipRect, bool is3D);
+  virtual bool GetFixedCellHighlight(Integer aCol, Integer aRow, TFont* font, TColor& color,
+                                     bool highlighted, TGridDrawState state, TGridCoord areaCell,
+                                     Integer dataRow, Integer dataCol);
+  virtual bool HighlightDataCell(Integer dataCol, Integer dataRow, TFont* font, TColor& background,
+                                 TGridDrawState state, const AnsiString& text);
+  bool IsSameAsNeighbourText(TColumnXo* column, const AnsiString& text, bool previous);
+  // Whether any column hides duplicate values.
+  bool AnyColumnHidesDuplicates() const;
+  // The button that cells of the column show with AlwaysShowEditButton, from
+  // its ButtonStyle and its value kind; false when it shows none.
+  virtual bool GetCellButtonStyle(TColumnXo* column, TEditButtonStyleXo& style) const;
+
+  // What painting asks of the selection.
+  virtual bool SelectionIsEmpty() const;
+  virtual bool SelectionIsAll() const;
+  // The columns of a column or whole-grid selection, for width fitting.
+  virtual void GetSelectedColumns(TColumnsXoList& columns) const;
+
+  // --- indicator and hot tracking -------------------------------------------------
+  virtual bool IsIndicatorRowSelected(Integer dataCol) const;
+  void InvalidateIndicatorRow();
+  // The in-cell button under a point (relative to the cell): -1 none, 0 the
+  // column's own button, n the n-th extra button.
+  Integer GetCellButtonAt(Integer aCol, Integer aRow, Integer y, Integer x, TColumnXo* column);
+  bool UseThemedFixedCells() const;
+  Integer HotCellButton() const { return FHotCellButton; }
+
+  // --- multi-line titles -----------------------------------------------------------
+  TCustomImageList* TitleImages() const { return FTitleImages; }
+  void SetTitleImages(TCustomImageList* value);
+  std::function<void(TObject* sender, TColumnXo* column, TFont* font, TColor& background,
+                     TSortMarkerXo& sortMarker, bool isDown)>
+      OnGetBtnParams;
+  THeadTreeNode* HeadTree() const { return FHeadTree.get(); }
+  // The leaf of each column while multi-titles are active.
+  THeadTreeNode* LeafOfColumn(Integer index) const;
+  Integer SetTitleNodeHeights(THeadTreeNode* node);
+  virtual Integer CalcDefaultTitleRowHeight();
+
+  // --- footer values ---------------------------------------------------------------
+  TGetFooterParamsEvent OnGetFooterParams;
+  TDrawFooterCellEvent OnDrawFooterCell;
+  virtual void GetFooterValue(Integer row, TColumnXo* column, AnsiString& text);
+  virtual void GetFooterParams(Integer dataCol, Integer row, TColumnXo* column, TFont* font,
+                               TColor& background, TAlignment& alignment, TGridDrawState state,
+                               AnsiString& text);
+
+  // --- width fitting ---------------------------------------------------------------
+  void OptimizeSelectedColsWidth(TColumnXo* column);
+  void OptimizeColsWidth(const TColumnsXoList& columns);
+  Integer GetTitleTextWidth(TColumnXo* column);
+  Integer GetDataTextWidth(TColumnXo* column);
+  Integer GetFooterTextWidth(TColumnXo* column);
+
+  // --- row panel and row detail panel ----------------------------------------------
+  TGridRowPanelXo* RowPanel() const { return FRowPanel.get(); }
+  void SetRowPanel(TGridRowPanelXo* value) { FRowPanel->Assign(value); }
+  TRowDetailPanelXo* RowDetailPanel() const { return FRowDetailPanel.get(); }
+  void SetRowDetailPanel(TRowDetailPanelXo* value) { FRowDetailPanel->Assign(value); }
+  TDBGridXoRowDetailPanelShowEvent OnRowDetailPanelShow;
+  TDBGridXoRowDetailPanelHideEvent OnRowDetailPanelHide;
+  std::function<void(TCustomDBGridXo* sender, bool& rowHaveDetailPanel)> OnCheckRowHaveDetailPanel;
+  // Places every column's cell in the panel; sizes the panel.
+  void CalcRowPanelLayout();
+  // Distributes the available width over the fitting columns of each line.
+  void FitRowPanelWidths(Integer available);
+  // Orders the columns by their place in the panel.
+  void ReorderColumnsByPanelPosition();
+  // The column whose cell (useCell) or data area lies under a point of the
+  // panel, or nullptr.
+  TColumnXo* FindPanelColumnAt(TPoint point, bool useCell) const;
+  TColumnXo* FindPanelColumnRectAt(TPoint point, TRect& rect, bool withLines) const;
+  Integer CurrentPanelColumn() const { return FCurrentPanelColumn; }
+  // The detail panel's container ("RowDetailData").
+  TRowDetailPanelControlXo* RowDetailPanelControl() const { return FRowDetailControl.get(); }
+  // Puts the container below the current row, or hides it.
+  void UpdateRowDetailPanel();
+  void SetCurrentPanelColumn(Integer index);
+
+  // --- data grouping ----------------------------------------------------------------
+  TGridDataGroupsXo* DataGrouping() const { return FDataGrouping.get(); }
+  void SetDataGrouping(TGridDataGroupsXo* value) { FDataGrouping->Assign(value); }
+  // Places the buttons of the active levels in the group panel.
+  void LayoutGroupPanel();
+  // Gives the group panel its height above the titles (0 while hidden).
+  void UpdateGroupPanelHeight();
+
+  // --- empty-data information -------------------------------------------------
+  TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
+  void SetEmptyDataInfo(TGridEmptyDataInfoXo* value) { FEmptyDataInfo->Assign(value); }
+  bool EmptyDataInfoShowing() const { return FEmptyDataInfo && FEmptyDataInfo->ShouldShow(); }
 
  protected:
   virtual std::unique_ptr<TDBGridColumnsXo> CreateColumns();
   virtual std::unique_ptr<TColumnDefValuesXo> CreateColumnDefValues();
-  virtual void ColumnNotify(TColumnXo*) {}
+  // For a descendant's constructor: makes the column defaults and the
+  // columns again through the descendant's CreateColumnDefValues and
+  // CreateColumns (the base constructor can only make its own).
+  void RecreateColumnObjects();
+  // A column leaves the grid: filter editing on it ends.
+  virtual void ColumnNotify(TColumnXo* column);
   void InternalLayout();
   void ColWidthsChanged() override;
   void CreateWnd() override;
@@ -875,6 +1878,95 @@ class TCustomDBGridXo : public TCustomGridXo {
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void FlatChanged() override;
+
+  // --- scroll bars and scrolling ------------------------------------------------
+  virtual std::unique_ptr<TDBGridXoScrollBar> CreateScrollBar(TScrollBarKind kind);
+  void Dispatch(TMessage& message) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+  void TimedScroll(TGridScrollDirectionXo direction) override;
+  void ScrollDataByInfo(Integer dx, Integer dy, const TGridDrawInfoXo& drawInfo) override;
+  void TopLeftChanged() override;
+  bool IsSmoothHorzScroll() override;
+  bool IsSmoothVertScroll() override;
+
+  // --- cell painting ------------------------------------------------------------
+  void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
+  void Paint() override;
+  virtual void PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                             TRect rect, Integer dataRow, Integer dataCol);
+  virtual void PaintFooterCell(Integer aCol, Integer aRow, TGridCoord areaCell,
+                               TGridDrawState state, const TRect& rect, Integer footerIndex,
+                               Integer dataCol);
+  virtual void DrawColumnCell(const TRect& rect, Integer dataCol, TColumnXo* column,
+                              TGridDrawState state);
+  virtual void DrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+  virtual void GetCellParams(TColumnXo* column, TFont* font, TGridDrawState state,
+                             TColor& background);
+  void DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell, TColCellParamsXo* params,
+                            const TRect& rect, TColumnXo* column);
+  // The plus (closed) or minus (open) button of a row with a detail panel;
+  // answers the width it takes.
+  virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
+  bool PaintDataCellBackground(TGridCoord areaCell, TGridCoord cell, TColCellParamsXo* params,
+                               const TRect& rect, bool is3D, bool themed, bool highlighted);
+
+  // --- indicator and hot tracking -------------------------------------------------
+  virtual void PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord areaCell,
+                                  TGridDrawState state, const TRect& rect, Integer dataRow,
+                                  Integer dataCol);
+  virtual void DrawIndicatorImage(Integer aCol, Integer aRow, const TRect& rect, Integer dx,
+                                  Integer dy, Integer imageKind);
+  virtual void DrawIndicatorDropDownSign(Integer aCol, Integer aRow, bool highlighted,
+                                         const TRect& rect);
+  bool CanHotTrackCell(Integer aCol, Integer aRow) override;
+  void UpdateHotTrackInfo(Integer x, Integer y) override;
+  void GetCellBorderLines(Integer aCol, Integer aRow, TGridCellBorderTypeXo borderType, bool& draw,
+                          TColor& color, bool& extend) override;
+
+  // --- group panel -------------------------------------------------------------------
+  void DrawOutBoundaryTop(const TRect& rect) override;
+
+  // --- multi-line titles -----------------------------------------------------------
+  virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                              const TRect& rect, Integer dataRow, Integer dataCol);
+  void PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellRect, const TRect& rect,
+                          bool endEllipsis, TGridDrawState state, bool highlighted);
+  // Keyboard
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  virtual void ColEnter();
+  virtual void ColExit();
+
+  // Mouse
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void CancelMode() override;
+  void ColumnMoved(Integer fromIndex, Integer toIndex) override;
+  void DefaultCellMouseClick(TGridCoord cell, TMouseButton button, TShiftState shift, Integer x,
+                             Integer y) override;
+
+  // Filter editing
+  virtual TInplaceFilterEditXo* CreateFilterEditor();
+  bool CanEditorModify(TWinControl* editor) override;
+  void GetLastMouseDown(TPoint& pos, Integer& time) override;
+  void EditorWndProc(TWinControl* editor, TMessage& message) override;
+  void EditorKeyDown(TWinControl* editor, Word& key, TShiftState shift) override;
+  void EditorKeyPress(TWinControl* editor, char& key) override;
+  void EditorKeyUp(TWinControl* editor, Word& key, TShiftState shift) override;
+
+  // In-place editor
+  void ShowEditor() override;
+  TInplaceEdit* CreateEditor() override;
+  bool CanEditShow() override;
+  bool CanEditModify() override;
+  bool CanEditAcceptKey(char key) override;
+  Integer GetEditLimit() override;
+  AnsiString GetEditMask(Integer aCol, Integer aRow) override;
+  AnsiString GetEditText(Integer aCol, Integer aRow) override;
+  void SetEditText(Integer aCol, Integer aRow, const AnsiString& value) override;
 
  private:
   friend class TDBGridColumnsXo;
@@ -970,6 +2062,218 @@ class TCustomDBGridXo : public TCustomGridXo {
   TDBGridXoStyle* FStyle = nullptr;
   TBookmark FViewBookmark;
   Integer FViewOffset = 0;
+
+  // Scroll bars and scrolling
+  friend class TDBGridXoScrollBar;
+  void WMVScroll(TMessage& message);
+  void WMHScroll(TMessage& message);
+  void WMSize(TMessage& message);
+  void ReadVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
+  std::unique_ptr<TDBGridXoScrollBar> FHorzScrollBar;
+  std::unique_ptr<TDBGridXoScrollBar> FVertScrollBar;
+  TScrollBarVisibleModeXo FAppliedVertMode = sbAutoShowXo;
+  bool FThumbTracked = false;
+  bool FInWMSize = false;
+  Integer FRememberedLeftCol = -1;
+
+  // Footers
+  std::unique_ptr<TDBGridXoSumList> FSumList;
+
+  // Empty-data information
+  std::unique_ptr<TGridEmptyDataInfoXo> FEmptyDataInfo;
+
+  // Cell painting
+  // What the title painter is told of one title cell.
+  struct TTitlePaintStateXo {
+    bool Pressed = false;
+    bool MultiLine = false;
+    bool Highlighted = false;
+    TTextOrientationXo Orientation = tohHorizontal;
+    bool Is3D = false;
+    bool Themed = false;
+    AnsiString Caption;
+    TColor Color = clBtnFace;
+    bool Selected = false;
+    // The column's title-filter button stands at the title's right.
+    bool FilterButton = false;
+    TSortMarkerXo SortMarker = smNoneXo;
+    bool ShowSortIndex = true;
+    TFont* Font = nullptr;
+  };
+  void PaintColumnTitle(TColumnXo* column, const TRect& rect, const TTitlePaintStateXo& s,
+                        TGridDrawState state);
+  // The title's filter button and, with a condition, its filter marker.
+  void PaintTitleFilterButton(TColumnXo* column, const TTitlePaintStateXo& s,
+                              const TRect& buttonColumn, TRect button, TRect marker, bool opaque,
+                              Integer shift);
+  // A cell of the filter row under the titles: its condition, button and frame.
+  void PaintFilterRowCell(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect,
+                          Integer dataCol, TColor color, bool is3D, bool themed);
+  void DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params, const TRect& content);
+  void DrawCellEditButton(TColumnXo* column, const TColCellParamsXo* params, const TRect& rect,
+                          const TRect& content, TEditButtonStyleXo style, bool is3D,
+                          Integer buttonExtra);
+  void DrawIncSearchMatch(TColumnXo* column, const TRect& textRect, Integer marginX,
+                          Integer marginY);
+  void ContentRect(bool is3D, bool themed, TRect& content, Integer& marginX, Integer& marginY,
+                   Integer footerMargin) const;
+  std::unique_ptr<TColCellParamsXo> FCellParams;
+  std::unique_ptr<TFont> FScratchFont;
+  // Per column: the visible data rows whose line above was already redrawn
+  // by duplicate hiding in this paint.
+  std::vector<std::vector<bool>> FDuplicateFlags;
+
+  // Indicator and hot tracking
+  Integer FIndicatorRowPainted = -1;
+  Integer FHotCellButton = -1;
+
+  // Data grouping
+  std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
+  void PaintGroupPanelItem(const TRect& rect, TGridDataGroupLevelXo* level);
+  // The width of "o" and two thirds of it: the panel's spacing.
+  void GroupPanelSpacing(Integer& w, Integer& k);
+
+  // Row panel and row detail panel
+  friend class TRowDetailPanelXo;
+  std::unique_ptr<TGridRowPanelXo> FRowPanel;
+  std::unique_ptr<TRowDetailPanelXo> FRowDetailPanel;
+  std::unique_ptr<TRowDetailPanelControlXo> FRowDetailControl;
+  Integer FCurrentPanelColumn = 0;
+
+  // Multi-line titles
+  void BuildMultiTitle();
+  std::unique_ptr<THeadTreeNode> FHeadTree;
+  std::vector<THeadTreeNode*> FLeafCols;
+  TCustomImageList* FTitleImages = nullptr;
+  // Selection
+  friend class TDBGridXoSelection;
+  friend class TBookmarkListXo;
+  void MoveBySelectingRows(bool select, Integer distance, bool toEnd);
+  void MoveBySelectingRect(bool select, Integer distance, bool toEnd);
+  void MarkCurrentRow(bool mark);
+  std::unique_ptr<TBookmarkListXo> FSelectedRows;
+  std::unique_ptr<TDBGridXoSelection> FSelection;
+  TDBGridXoAllowedSelections FAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns,
+                                                gstAll};
+  TBookmarkStr FShiftSelectAnchor;
+  bool FShiftSelectAnchorSelected = false;
+  bool FShiftSelecting = false;
+  bool FToggleMode = false;
+  bool FHasGridFocus = false;
+
+  // Keyboard
+  bool HandleInputMessage(TMessage& message);
+  void WMChar(TMessage& message);
+  bool DispatchKeyPress(TMessage& message);
+  void ShortcutKeyDown(Word& key, TShiftState shift);
+  void CtrlKeyDown(Word& key, TShiftState shift);
+  void PlainKeyDown(Word& key, TShiftState shift);
+  void EscapeKeyDown();
+  void ClearCheckCellKeyDown(Word key, TShiftState shift);
+  void DeleteRecordsByKey();
+  void InsertRecordByKey();
+  void PasteOrAppendSearch();
+  bool InsertUntouched() const;
+  void DownStep(bool select);
+  void UpStep(bool select);
+  void DataTabStep(bool forward);
+  Integer NextInputColumn(Integer from, Integer direction) const;
+  bool CanAppendByKey() const;
+  void ShowIndicatorTitleMenu(TGridCoord cell);
+  TDBGridXoEditActions FEditActions;
+  AnsiString FTypedChars;
+  bool FInColExit = false;
+  bool FIndicatorTitlePressed = false;
+
+  // Hints
+  void HintShowPause(Integer& pause);
+  bool HintShow(THintInfo& info);
+  bool TitleToolTip(THintInfo& info, TColumnXo* column, const TRect& cellRect);
+  bool DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord cell, const TRect& cellRect);
+  bool FitToolTip(THintInfo& info, const AnsiString& text, TFont* font, TAlignment alignment,
+                  bool wordWrap, TRect textRect, Integer fullRight);
+  mutable std::unique_ptr<TFont> FHintFont;
+
+  // Incremental search
+  void RestartIncSearchTimer();
+  bool FIncSearching = false;
+  AnsiString FIncSearchText;
+  Integer FIncSearchTimeout = -1;
+  bool FIncSearchTimerRunning = false;
+
+  // Mouse
+  bool AcquireFocus();
+  bool HandleMouseTimer();
+  void DoubleClickDown(TShiftState shift, Integer x, Integer y);
+  bool TitleMouseDown(TMouseButton& button, TShiftState shift, Integer x, Integer y);
+  void StartColumnSelecting(TShiftState shift, Integer dataCol);
+  void DataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell, Integer dataCol);
+  void DataAreaSelectDown(TMouseButton button, TShiftState shift, Integer dataCol,
+                          const TBookmarkStr& oldBookmark, Integer oldDataCol);
+  void RowSelectDown(TMouseButton button, TShiftState shift, TGridCoord cell);
+  void TitleButtonMove(Integer x, Integer y);
+  void SelectingMove(TShiftState shift, Integer x, Integer y);
+  void ColumnSelectingMove(Integer x, Integer y);
+  bool TitleButtonUp(Integer x, Integer y);
+  void CheckCellUp(TShiftState shift, TGridCoord cell);
+  void AutoScrollRows(Integer x, Integer y);
+  void AutoScrollColumns(Integer x);
+  bool IsCheckCell(TGridCoord cell, Integer& dataCol);
+  TPoint FMouseDownPos;
+  TGridCoord FMouseDownCell{-1, -1};
+  TGridCoord FCheckDownCell{-1, -1};
+  TShiftState FMouseDownShift;
+  TPoint FLastMousePos;
+  TDBGridXoMouseState FMouseState = dgsNormalXo;
+  bool FTracking = false;
+  bool FIndicatorTracking = false;
+  bool FDataTracking = false;
+  Integer FPressedTitleCol = -1;
+  bool FPressedTitleDown = false;
+  bool FRightColumnMove = false;
+  bool FTimerRunning = false;
+  Integer FTimerInterval = 0;
+  bool FMultiSortPending = false;
+  // Traced column sizing: the sized grid column (-1: none) and the
+  // pointer's offset from the border.
+  Integer FTraceSizingCol = -1;
+  Integer FTraceSizingOfs = 0;
+  void TraceSizingMove(Integer x);
+  void UpdateGestureCursor(Integer x, Integer y);
+  bool FGestureCursorShown = false;
+  TCursor FCursorBeforeGesture = crDefault;
+  bool ColumnPopupMenu(TMessage& message);
+
+  // In-place editor
+  friend class TDBGridInplaceEdit;
+  TColumnXo* CurrentColumn() const;
+  Variant FEditKeyValue;
+
+  // Filter editing
+  friend class TInplaceFilterEditXo;
+  void FilterEditorKeyDown(Word& key, TShiftState shift);
+  void FilterCellMouseDown(TMouseButton button, Integer x, Integer y, Integer dataCol);
+  void FilterEditorDropDown();
+  void FilterEditorCloseUp(bool accept);
+  void RunFilterListItem(TPopupListboxXo* list, Integer index);
+  bool TitleListMessage(TMessage& message);
+  bool FFilterEditMode = false;
+  Integer FFilterCol = -1;
+  TInplaceFilterEditXo* FFilterEditor = nullptr;
+  TPopupListboxXo* FTitleList = nullptr;
+  bool FTitleListOpen = false;
+  TColumnXo* FTitleListColumn = nullptr;
+  TPoint FFilterClickPos;
+  Integer FFilterClickTime = 0;
+
+  // Record drag and drop
+  void ShowDragMarker(Integer row);
+  Integer FDragSourceRow = -1;
+  Integer FDragTargetRow = -1;
+  TBookmarkStr FDragBookmark;
+  Integer FDragSourceLevel = -1;
+  Integer FDragTargetLevel = -1;
+  Integer FDragMarkerX = 0;
 };
 
 // The published data grid.

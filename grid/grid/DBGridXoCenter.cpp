@@ -1,7 +1,13 @@
 #include "grid/grid/DBGridXoCenter.h"
 
+#include "grid/grid/DBGridXoClipboard.h"
+#include "grid/grid/DBGridXoFilterParser.h"
+#include "grid/grid/DBGridXoFindDlgs.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBLookupGridsXo.h"
 #include "grid/grid/DbUtilsXo.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
 
 TGridFindDialogProcXo GridFindDialogHook = nullptr;
@@ -31,6 +37,21 @@ T* SharedScreenComponent(const AnsiString& name) {
   return made;
 }
 
+// Whether the current record passes the filters of the grid's columns
+// other than except.
+bool PassesOtherFilters(TCustomDBGridXo* grid, const TColumnXo* except) {
+  const TDBGridColumnsXo& columns = *grid->Columns();
+  for (Integer i = 0; i < columns.Count(); ++i) {
+    const TColumnXo* column = columns[i];
+    const TSTFilterExpressionXo& expression = column->STFilter()->Expression;
+    if (column == except || expression.ValueKind == fvkUnknownXo || !column->Field())
+      continue;
+    if (!FilterExpressionMatches(expression, column->Field()))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TDBGridXoCenter* GridCenter() {
@@ -55,10 +76,38 @@ void TColumnXoMenuItem::Click() {
   SetChecked(FColumn->Visible());
 }
 
+void TDBGridXoMenuItem::Click() {
+  TMenuItem::Click();
+  if (!Grid)
+    return;
+  switch (Command) {
+    case 1:
+      Grid->ExecuteClipboardCommand(geaCutXo);
+      break;
+    case 2:
+      Grid->ExecuteClipboardCommand(geaCopyXo);
+      break;
+    case 3:
+      Grid->ExecuteClipboardCommand(geaPasteXo);
+      break;
+    case 4:
+      Grid->ExecuteClipboardCommand(geaDeleteXo);
+      break;
+    case 5:
+      Grid->ExecuteClipboardCommand(geaSelectAllXo);
+      break;
+    default:
+      break;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The centre
 
-TDBGridXoCenter::TDBGridXoCenter() = default;
+TDBGridXoCenter::TDBGridXoCenter() {
+  InstallGridFindDialog();
+  InstallLookupDropDownGrid();
+}
 
 TDBGridXoCenter::~TDBGridXoCenter() {
   if (TheCenter == this)
@@ -181,6 +230,52 @@ void TDBGridXoCenter::FillSpecialFilterItems(TCustomDBGridXo* grid, TColumnXo* c
 void TDBGridXoCenter::FillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items) {
   if (TDataSetFeaturesXo* features = GridFeatures(grid))
     features->FillFilterValues(grid, column, items);
+  else
+    DefaultFillFilterValues(grid, column, items);
+}
+
+void TDBGridXoCenter::DefaultFillFilterValues(TCustomDBGridXo* grid, TColumnXo* column,
+                                              TStrings* items) {
+  TDataSet* dataSet = GridDataSet(grid);
+  TField* field = column->Field();
+  if (!dataSet || !dataSet->Active() || !field)
+    return;
+  TStringList values;
+  values.SetCaseSensitive(false);
+  values.SetSorted(true);
+  values.SetDuplicates(dupIgnore);
+  dataSet->DisableControls();
+  TryFinally(
+      [&] {
+        const TBookmarkStr saved = dataSet->Bookmark();
+        TryFinally(
+            [&] {
+              for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+                if (PassesOtherFilters(grid, column))
+                  values.Add(field->AsString());
+            },
+            [&] {
+              if (!saved.empty())
+                dataSet->GotoBookmark(saved);
+            });
+      },
+      [&] { dataSet->EnableControls(); });
+  const TStrings* keys = column->KeyList();
+  const TStrings* picks = column->PickList();
+  items->BeginUpdate();
+  TryFinally(
+      [&] {
+        for (Integer i = 0; i < values.Count(); ++i) {
+          AnsiString value = values.Strings(i);
+          if (keys->Count() > 0 && picks->Count() > 0) {
+            const Integer index = keys->IndexOf(value);
+            if (index >= 0 && index < picks->Count())
+              value = picks->Strings(index);
+          }
+          items->AddObject(value, FilterListDataItem());
+        }
+      },
+      [&] { items->EndUpdate(); });
 }
 
 void TDBGridXoCenter::DefaultApplyFilter(TCustomDBGridXo* grid) {
@@ -240,6 +335,8 @@ void TDBGridXoCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridXo* grid, TPop
   const TDBGridXoIndicatorTitle* title = grid->IndicatorTitle();
   if (title->UseGlobalMenu && MenuItems.Contains(gmiVisibleColumnsXo))
     AddVisibleColumnsItem(grid, shared);
+  if (title->UseGlobalMenu)
+    AddCommandItems(grid, shared);
   if (title->DropdownMenu)
     CopyDropdownItems(title->DropdownMenu, shared);
 }
@@ -259,6 +356,37 @@ void TDBGridXoCenter::AddVisibleColumnsItem(TCustomDBGridXo* grid, TPopupMenu* m
     visibleColumns->Add(item);
   }
   menu->Items()->Add(visibleColumns);
+}
+
+// Cut, copy, paste, delete and select all, each enabled as the grid's
+// keys would allow it.
+void TDBGridXoCenter::AddCommandItems(TCustomDBGridXo* grid, TPopupMenu* menu) {
+  const TDBGridXoEditActions actions = grid->EditActions();
+  struct TCommandItem {
+    TDBGridXoMenuItemKind Kind;
+    AnsiString Caption;
+    TDBGridXoEditAction Action;
+    bool Available;
+  };
+  const TCommandItem items[] = {
+      {gmiCutXo, "Вырезать"_a, geaCutXo, grid->CheckCutAction()},
+      {gmiCopyXo, "Копировать"_a, geaCopyXo, grid->DataLink()->Active()},
+      {gmiPasteXo, "Вставить"_a, geaPasteXo, grid->CheckPasteAction()},
+      {gmiDeleteXo, "Удалить"_a, geaDeleteXo, grid->CheckDeleteAction()},
+      {gmiSelectAllXo, "Выбрать все"_a, geaSelectAllXo, grid->CheckSelectAllAction()},
+  };
+  Integer command = 0;
+  for (const TCommandItem& entry : items) {
+    ++command;
+    if (!MenuItems.Contains(entry.Kind))
+      continue;
+    auto* item = new TDBGridXoMenuItem(menu);
+    item->SetCaption(entry.Caption);
+    item->Grid = grid;
+    item->Command = command;
+    item->SetEnabled(entry.Available && actions.Contains(entry.Action));
+    menu->Items()->Add(item);
+  }
 }
 
 void TDBGridXoCenter::CopyDropdownItems(TPopupMenu* source, TPopupMenu* menu) {

@@ -32,6 +32,7 @@ class TDBGridXoMenuItem : public TMenuItem {
   using TMenuItem::TMenuItem;
   Integer Command = 0;
   TCustomDBGridXo* Grid = nullptr;
+  void Click() override;
 };
 
 // An entry of the visible-columns submenu; a click shows or hides its
@@ -104,6 +105,9 @@ class TDBGridXoCenter : public TPersistent {
   // The sort, line and special entries of a title filter list.
   virtual void FillSpecialFilterItems(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items);
   virtual void FillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items);
+  // The column's distinct values among the records the other columns'
+  // filters let through; pick-list texts in place of key values.
+  virtual void DefaultFillFilterValues(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items);
   virtual void DefaultApplyFilter(TCustomDBGridXo* grid);
   virtual void DefaultApplySorting(TCustomDBGridXo* grid);
   virtual void DefaultBuildIndicatorTitleMenu(TCustomDBGridXo* grid, TPopupMenu*& menu);
@@ -123,6 +127,7 @@ class TDBGridXoCenter : public TPersistent {
 
  private:
   void AddVisibleColumnsItem(TCustomDBGridXo* grid, TPopupMenu* menu);
+  void AddCommandItems(TCustomDBGridXo* grid, TPopupMenu* menu);
   static void CopyDropdownItems(TPopupMenu* source, TPopupMenu* menu);
   std::vector<TCustomDBGridXo*> FGrids;
 };

@@ -343,6 +343,8 @@ TColumnXo::TColumnXo(TCollection* collection)
   CopyFontQuietly(*FFont, SharedDefaultFont(), FCopyingFont);
   FFont->OnChange = [this](TObject*) { FontChanged(); };
   FTitle = std::make_unique<TColumnTitleXo>(this);
+  FFooter = std::make_unique<TColumnFooterXo>(this);
+  FFooters = std::make_unique<TColumnFootersXo>(this);
   if (collection)
     SetCollection(collection);
   FAutoFitBaseWidth = Width();
@@ -352,8 +354,13 @@ TColumnXo::~TColumnXo() {
   if (TCustomDBGridXo* grid = Grid()) {
     std::erase(grid->FSortMarkedColumns, this);
     std::erase(grid->FVisibleColumns, this);
+    if (grid->FDataGrouping)
+      grid->FDataGrouping->ColumnDeleted(this);
   }
   SetCollection(nullptr);
+  // The footers leave the grid's sum list before the column goes.
+  FFooters.reset();
+  FFooter.reset();
 }
 
 TCustomDBGridXo* TColumnXo::Grid() const {
@@ -392,6 +399,8 @@ TColumnValueKindXo TColumnXo::GetValueKind() const {
   const bool picks = FPickList && FPickList->Count() > 0;
   if (picks && !keys)
     return cvkPickList;
+  if (FImageList && !FShowImageAndText)
+    return cvkImages;
   if (keys && picks)
     return cvkKeyedPickList;
   return cvkPlain;
@@ -407,8 +416,11 @@ TField* TColumnXo::Field() const {
   if (!dataSet || (!dataSet->Active() && dataSet->DefaultFields()))
     return nullptr;
   FField = dataSet->FindField(FFieldName);
-  if (FField)
-    const_cast<TColumnXo*>(this)->FFieldName = FField->FieldName();
+  if (FField) {
+    auto* self = const_cast<TColumnXo*>(this);
+    self->FFieldName = FField->FieldName();
+    self->RebindFooters();
+  }
   return FField;
 }
 
@@ -436,6 +448,7 @@ void TColumnXo::SetField(TField* value) {
     RestoreDefaults();
     FAutoFitBaseWidth = Width();
   }
+  RebindFooters();
   Changed(false);
 }
 
@@ -895,17 +908,6 @@ Integer TColumnXo::GetWidthWithGroupIndent() const {
 
 // --- values -------------------------------------------------------------------
 
-AnsiString TColumnXo::GetDisplayText() const {
-  const TField* field = Field();
-  if (!field)
-    return AnsiString();
-  if (FKeyList && FKeyList->Count() > 0) {
-    const Integer i = FKeyList->IndexOf(field->Text());
-    return i >= 0 && i < PickList()->Count() ? PickList()->Strings(i) : AnsiString();
-  }
-  return field->DisplayText();
-}
-
 // --- defaults and copying -----------------------------------------------------
 
 void TColumnXo::RestoreDefaults() {
@@ -970,6 +972,11 @@ void TColumnXo::Assign(TPersistent* source) {
     SetShowImageAndText(column->ShowImageAndText());
     SetHideDuplicates(column->HideDuplicates());
     SetLayout(column->Layout());
+    FFooter->Assign(column->Footer());
+    FFooters->Assign(column->Footers());
+    SetImageList(column->ImageList());
+    SetOnGetCellParams(column->OnGetCellParams());
+    OnUpdateData = column->OnUpdateData;
   };
   if (Collection())
     WithUpdate(*Collection(), copy);
@@ -1238,3 +1245,72 @@ void TDBGridColumnsXo::Notify(TCollectionItem* item, TCollectionNotification act
     FGrid->ColumnNotify(column);
   }
 }
+
+// ---------------------------------------------------------------------------
+// Stored column layout
+
+Integer TColumnXoPropertyInterceptor::Width() const {
+  return Column()->Width();
+}
+
+void TColumnXoPropertyInterceptor::SetWidth(Integer value) {
+  TColumnXo* column = Column();
+  const TCustomDBGridXo* grid = column->Grid();
+  if (grid && grid->AutoFitColWidths())
+    column->SetAutoFitBaseWidth(value);
+  else
+    column->SetWidth(value);
+}
+
+AnsiString TColumnsXoPropertyInterceptor::ColumnsIndex() const {
+  AnsiString text;
+  const TDBGridColumnsXo* columns = Columns();
+  for (Integer i = 0; i < columns->Count(); ++i) {
+    if (i > 0)
+      text += ',';
+    text += '"' + (*columns)[i]->FieldName() + '"';
+  }
+  return text;
+}
+
+void TColumnsXoPropertyInterceptor::SetColumnsIndex(const AnsiString& value) {
+  TDBGridColumnsXo* columns = Columns();
+  TStringList names;
+  names.SetCommaText(value);
+  WithUpdate(*columns, [&] {
+    for (Integer i = 0; i < names.Count(); ++i) {
+      for (Integer j = 0; j < columns->Count(); ++j) {
+        if ((*columns)[j]->FieldName() == names.Strings(i)) {
+          (*columns)[j]->SetIndex(std::min(i, columns->Count() - 1));
+          break;
+        }
+      }
+    }
+  });
+}
+
+namespace {
+
+[[maybe_unused]] const bool kColumnInterceptorsRegistered = [] {
+  RegisterPropertyInterceptor(TColumnXo::StaticClass(), TColumnXoPropertyInterceptor::StaticClass(),
+                              [](TObject* target) -> std::unique_ptr<TStoragePropertyInterceptor> {
+                                return std::make_unique<TColumnXoPropertyInterceptor>(target);
+                              });
+  RegisterPropertyInterceptor(TDBGridColumnsXo::StaticClass(),
+                              TColumnsXoPropertyInterceptor::StaticClass(),
+                              [](TObject* target) -> std::unique_ptr<TStoragePropertyInterceptor> {
+                                return std::make_unique<TColumnsXoPropertyInterceptor>(target);
+                              });
+  return true;
+}();
+
+}  // namespace
+
+[[maybe_unused]] const bool kTColumnXoPropertyInterceptorProperties =
+    RegisterProperties<TColumnXoPropertyInterceptor>(Property(
+        "Width", &TColumnXoPropertyInterceptor::Width, &TColumnXoPropertyInterceptor::SetWidth));
+
+[[maybe_unused]] const bool kTColumnsXoPropertyInterceptorProperties =
+    RegisterProperties<TColumnsXoPropertyInterceptor>(
+        Property("ColumnsIndex", &TColumnsXoPropertyInterceptor::ColumnsIndex,
+                 &TColumnsXoPropertyInterceptor::SetColumnsIndex));

@@ -3,7 +3,9 @@
 // the buffer sized to the rows that fit, scrolling by moving the dataset.
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WindowPos.h"
 
 // ---------------------------------------------------------------------------
 // The link
@@ -121,6 +123,7 @@ void TGridDataLinkXo::UpdateData() {
   if (FInUpdateData || !FModified)
     return;
   TFlagSetter guard(FInUpdateData);
+  FGrid->UpdateData();
   FModified = false;
 }
 
@@ -133,17 +136,22 @@ void TCustomDBGridXo::SetDataSource(TDataSource* value) {
   FDataLink->SetDataSource(value);
   if (value)
     value->FreeNotification(this);
+  FSumList->BindDataSet(value ? value->DataSet() : nullptr);
   LinkActive(FDataLink->Active());
 }
 
 void TCustomDBGridXo::LinkActive(bool value) {
   if (!value && EditorMode())
     HideEditor();
+  FSumList->BindDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
   if (IsDestroying())
     return;
+  if (FSelection)
+    FSelection->LinkActive(value);
   LayoutChanged();
   if (value && FOptions.Contains(dgAlwaysShowEditor))
     ShowEditor();
+  UpdateVertScrollBar();
   for (Integer i = 0; i < FColumns->Count(); ++i)
     (*FColumns)[i]->ForgetField();
 }
@@ -159,6 +167,10 @@ void TCustomDBGridXo::DataChanged() {
     FDeferredResize = true;
     LayoutChanged();
   }
+  const bool barShown = FVertScrollBar->IsScrollBarShowing();
+  UpdateVertScrollBar();
+  if (barShown != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths && !IsDesigning())
+    DeferLayout();
   UpdateActive();
   InvalidateEditor();
   ValidateRect(Handle(), nullptr);
@@ -225,18 +237,32 @@ TRect TCustomDBGridXo::CurrentRowRect() const {
 }
 
 void TCustomDBGridXo::Scroll(Integer distance) {
+  if (FRowDetailPanel->Shown())
+    FRowDetailPanel->SetShown(false);
   if (!HandleAllocated())
     return;
   const TRect oldRect = CurrentRowRect();
   if (FDataLink->ActiveRecord() >= RowCount() - GetTopDataOffset())
     UpdateRowCount();
+  const bool barShown = FVertScrollBar->IsScrollBarShowing();
+  UpdateVertScrollBar();
+  if (barShown != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths && !IsDesigning())
+    DeferLayout();
   UpdateActive();
   const TRect newRect = CurrentRowRect();
-  ValidateRect(Handle(), &oldRect);
-  InvalidateRect(Handle(), &oldRect, false);
-  InvalidateRect(Handle(), &newRect, false);
-  if (distance != 0)
+  // The window still shows the records as they were: their pixels move
+  // first, then the old current row (where it moved to) and the new one
+  // repaint.
+  TRect movedOldRect = oldRect;
+  if (distance != 0) {
     ScrollRows(distance, oldRect);
+    const Integer step =
+        FDefaultDataRowHeight + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+    movedOldRect.Top -= step * distance;
+    movedOldRect.Bottom -= step * distance;
+  }
+  InvalidateRect(Handle(), &movedOldRect, false);
+  InvalidateRect(Handle(), &newRect, false);
   for (Integer row = RowCount(); row < RowCount() + ContraRowCount(); ++row)
     InvalidateRow(row);
   if (FLayoutLock == 0)
@@ -250,7 +276,10 @@ void TCustomDBGridXo::ScrollRows(Integer distance, const TRect&) {
   HideEditor();
   TryFinally(
       [&] {
-        if (std::abs(distance) > VisibleRowCount()) {
+        // Parts waiting for a repaint would be painted with the records
+        // as they are now before they move: the whole grid repaints instead.
+        TRect pending;
+        if (std::abs(distance) > VisibleRowCount() || GetUpdateRect(Handle(), &pending, false)) {
           Invalidate();
           return;
         }
@@ -265,6 +294,10 @@ void TCustomDBGridXo::ScrollRows(Integer distance, const TRect&) {
                        SW_INVALIDATE);
         if (FIndicatorOffset > 0)
           InvalidateCell(0, Row());
+        InvalidateIndicatorRow();
+        // The first shown record may now repeat the one above it.
+        if (AnyColumnHidesDuplicates())
+          InvalidateRow(GetTopDataOffset());
       },
       [&] {
         if (showEditorAfter && FDataLink->Active())
@@ -347,9 +380,15 @@ void TCustomDBGridXo::CreateWnd() {
     UpdateRowCount();
     UpdateActive();
   }
+  UpdateVertScrollBar();
+  UpdateGroupPanelHeight();
 }
 
 void TCustomDBGridXo::DoExit() {
+  if (FMultiSortPending) {
+    FMultiSortPending = false;
+    SortMarkingChanged();
+  }
   TDataSet* dataSet = FDataLink->Active() ? FDataLink->DataSet() : nullptr;
   if (dataSet) {
     try {

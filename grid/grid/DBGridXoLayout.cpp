@@ -5,6 +5,7 @@
 // widths the user sets in the core written back into the columns.
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
 
@@ -36,6 +37,8 @@ void TCustomDBGridXo::EndLayout() {
     FLayoutPending = false;
     LayoutChanged();
   }
+  if (FLayoutLock == 0 && FDeferredResize && HandleAllocated())
+    ProcessDeferredResize();
 }
 
 void TCustomDBGridXo::BeginUpdate() {
@@ -103,6 +106,8 @@ void TCustomDBGridXo::DeferLayout() {
 }
 
 void TCustomDBGridXo::WndProc(TMessage& message) {
+  if (HandleInputMessage(message))
+    return;
   if (message.Msg != CM_DEFERLAYOUT) {
     TCustomGridXo::WndProc(message);
     return;
@@ -241,11 +246,15 @@ void TCustomDBGridXo::UpdateColumnLayout() {
     RebuildDefaultColumns();
   }
   LayoutFixedColumns(RebuildVisibleColumns());
+  if (FSelection)
+    FSelection->Columns()->Refresh();
   MeasureRows();
   SetColumnAttributes();
   if (FAutoFitColWidths && !IsDesigning() && HandleAllocated())
     AutoFitColumnWidths();
   MeasureTitleRows();
+  if (FOptions.Contains(dgTitles) && IsMultiTitleActive())
+    BuildMultiTitle();
   SetColumnAttributes();
   if (FOptions.Contains(dgRowSelect)) {
     const Integer leftCol = LeftCol();

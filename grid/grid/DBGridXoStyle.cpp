@@ -235,6 +235,13 @@ void TDBGridXoStyle::AdjustTitleRect(TRect& rect) {
   }
 }
 
+void TDBGridXoStyle::FillFixedCell(TCustomGridXo* grid, const TRect& rect, bool themed,
+                                   bool pressed, bool highlighted, const TRect& clipRect,
+                                   bool is3D) {
+  if (auto* dataGrid = dynamic_cast<TCustomDBGridXo*>(grid))
+    dataGrid->PaintFixedCellBackground(themed, rect, pressed, highlighted, clipRect, is3D);
+}
+
 Integer TDBGridXoStyle::TitleThemeElement(bool hotOrPressed) const {
   if (TitleElementMode == 1)
     return hotOrPressed ? 16 : 15;

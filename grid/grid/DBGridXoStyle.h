@@ -89,6 +89,9 @@ class TDBGridXoStyle : public TPersistent {
   virtual TColor FilterCellColor(TCustomGridXo* grid);
   virtual TColor DefaultFilterCellColor(TCustomGridXo* grid);
   virtual void AdjustTitleRect(TRect& rect);
+  // Fills a fixed cell of a data grid through the grid's own fill.
+  virtual void FillFixedCell(TCustomGridXo* grid, const TRect& rect, bool themed, bool pressed,
+                             bool highlighted, const TRect& clipRect, bool is3D);
   // The theme element of a title cell: header 15/16 in mode 1, button 2/4
   // in mode 0 (the second when hot or pressed).
   Integer TitleThemeElement(bool hotOrPressed) const;

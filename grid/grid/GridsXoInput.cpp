@@ -3,6 +3,7 @@
 // goRowSelect it covers whole rows.
 #include <algorithm>
 
+#include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"

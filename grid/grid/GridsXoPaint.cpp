@@ -6,6 +6,7 @@
 
 #include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/ui/GraphUtil.h"
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/GridsXo.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/WidgetBridge.h"

@@ -1,7 +1,10 @@
 #include "grid/grid/DBGridXoCenter.h"
 
 #include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoFilterParser.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/DBGridXoStyle.h"
+#include "platform/ui/Clipboard.h"
 
 namespace {
 
@@ -106,7 +109,9 @@ TEST_F(GridCenterTest, EventsReplaceTheDefaults) {
   center.CellClick(Grid, TGridCoord{1, 1}, mbLeft, {}, 0, 0);
   EXPECT_EQ(clicks, 1);
 
-  // The find dialog comes through the hook its unit sets.
+  // The find dialog comes through the hook its unit sets; without one
+  // nothing shows.
+  GridFindDialogHook = nullptr;
   center.ShowFind(Grid, "x", true);
   static AnsiString findText;
   GridFindDialogHook = [](TCustomDBGridXo*, const AnsiString& text, TStrings*, bool modal) {
@@ -121,7 +126,9 @@ TEST_F(GridCenterTest, TheIndicatorMenuListsColumnsAndCopiesTheTitleMenu) {
   TPopupMenu* menu = BuildMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->Name(), "DBGridXoIndicatorTitlePopupMenu");
-  ASSERT_EQ(Captions(menu->Items()), std::vector<AnsiString>{"Видимые столбцы"_a});
+  const std::vector<AnsiString> standard{"Видимые столбцы"_a, "Вырезать"_a, "Копировать"_a,
+                                         "Вставить"_a,        "Удалить"_a,  "Выбрать все"_a};
+  ASSERT_EQ(Captions(menu->Items()), standard);
   TMenuItem* columns = menu->Items()->Items(0);
   EXPECT_EQ(Captions(columns),
             (std::vector<AnsiString>{"Наименование"_a, "Сумма"_a, "Примечание"_a}));
@@ -156,9 +163,10 @@ TEST_F(GridCenterTest, TheIndicatorMenuListsColumnsAndCopiesTheTitleMenu) {
   own.Items()->Add(item);
   Grid->IndicatorTitle()->DropdownMenu = &own;
   menu = BuildMenu();
-  ASSERT_EQ(Captions(menu->Items()),
-            (std::vector<AnsiString>{"Видимые столбцы"_a, "-", "Обновить"_a}));
-  TMenuItem* copy = menu->Items()->Items(2);
+  std::vector<AnsiString> withOwn = standard;
+  withOwn.insert(withOwn.end(), {"-", "Обновить"_a});
+  ASSERT_EQ(Captions(menu->Items()), withOwn);
+  TMenuItem* copy = menu->Items()->Items(7);
   EXPECT_NE(copy, item);
   EXPECT_EQ(copy->ShortCut(), item->ShortCut());
   copy->Click();
@@ -168,6 +176,62 @@ TEST_F(GridCenterTest, TheIndicatorMenuListsColumnsAndCopiesTheTitleMenu) {
   EXPECT_EQ(Captions(BuildMenu()->Items()), std::vector<AnsiString>{"Обновить"_a});
   Grid->IndicatorTitle()->DropdownMenu = nullptr;
   EXPECT_EQ(BuildMenu()->Items()->Count(), 0);
+}
+
+TEST_F(GridCenterTest, TheIndicatorMenuRunsTheEditCommands) {
+  Grid->SetEditActions({geaCopyXo, geaSelectAllXo, geaDeleteXo});
+  TPopupMenu* menu = BuildMenu();
+  ASSERT_EQ(Captions(menu->Items()),
+            (std::vector<AnsiString>{"Видимые столбцы"_a, "Вырезать"_a, "Копировать"_a,
+                                     "Вставить"_a, "Удалить"_a, "Выбрать все"_a}));
+  std::vector<bool> enabled;
+  for (Integer i = 1; i < 6; ++i)
+    enabled.push_back(menu->Items()->Items(i)->Enabled());
+  // Cut lacks its edit action; delete has nothing selected.
+  EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false, true}));
+
+  Data->SetRecNo(7);
+  Grid->SetSelectedIndex(0);
+  menu->Items()->Items(2)->Click();
+  EXPECT_EQ(Clipboard()->AsText(), "ООО Ромашка"_a);
+  menu->Items()->Items(5)->Click();
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstAll);
+  EXPECT_TRUE(BuildMenu()->Items()->Items(4)->Enabled());
+
+  GridCenter()->MenuItems = {gmiCopyXo};
+  EXPECT_EQ(Captions(BuildMenu()->Items()), std::vector<AnsiString>{"Копировать"_a});
+  GridCenter()->MenuItems = {gmiVisibleColumnsXo, gmiCutXo,    gmiCopyXo,
+                             gmiPasteXo,          gmiDeleteXo, gmiSelectAllXo};
+}
+
+TEST_F(GridCenterTest, FilterValuesAreNarrowedByTheOtherColumnsOnly) {
+  TColumnXo* name = (*Grid->Columns())[0];
+  TColumnXo* sum = (*Grid->Columns())[1];
+  sum->STFilter()->Expression.ValueKind = fvkNumberXo;
+  ParseFilterExpression(">=28000", sum->STFilter()->Expression, 0);
+  name->STFilter()->Expression.ValueKind = fvkTextXo;
+  ParseFilterExpression("Клиент 2%"_a, name->STFilter()->Expression, 0);
+  Data->SetRecNo(5);
+  TStringList items;
+  GridCenter()->FillFilterValues(Grid, name, &items);
+  EXPECT_EQ(items.Text(), "Клиент 28\r\nКлиент 29\r\nПоследний\r\n"_a);
+  EXPECT_NE(dynamic_cast<TPopupListboxItemXoData*>(items.Objects(0)), nullptr);
+  EXPECT_EQ(Data->RecNo(), 5);
+
+  // The sums offered are those of names beginning with "Клиент 2".
+  items.Clear();
+  sum->STFilter()->Expression = TSTFilterExpressionXo{fvkNumberXo};
+  GridCenter()->FillFilterValues(Grid, sum, &items);
+  EXPECT_EQ(items.Count(), 11);  // Клиент 2 and 20 to 29
+
+  // Key values show as their pick-list texts.
+  TColumnXo* note = (*Grid->Columns())[2];
+  note->KeyList()->Add("ромашка"_a);
+  note->PickList()->Add("Цветок"_a);
+  items.Clear();
+  name->STFilter()->Expression = TSTFilterExpressionXo{fvkTextXo};
+  GridCenter()->FillFilterValues(Grid, note, &items);
+  EXPECT_EQ(items.Text(), "\r\nЦветок\r\n"_a);
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+// The data-aware lookup combo box: an edit that stores a key in one or more
+// key fields of the edited dataset and shows, in place of the key, a text of
+// the list record whose key fields hold it. The list is given either by
+// ListSource, KeyField and ListField, or by a lookup field named in
+// DataField. A special row can stand for a key that is not in the list.
+// Here: the binding, the list, the key value, the shown text and writing.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "grid/editors/DBComboBoxXo.h"
+#include "grid/editors/DBCtrlsXo.h"
+#include "grid/editors/DropDownListsXo.h"
+#include "grid/editors/ToolCtrlsXo.h"
+
+class TCustomDBLookupComboboxXo;
+
+enum class TDBLookupComboboxXoStyle { csDropDownXo, csDropDownListXo };
+using enum TDBLookupComboboxXoStyle;
+
+// The drop-down settings of a lookup combo box: rows, width, titles and a
+// list source of its own that a focused control lists instead of its own.
+class TLookupComboboxDropDownBoxXo : public TPersistent {
+  RUNTIME_CLASS(TLookupComboboxDropDownBoxXo, TPersistent)
+ public:
+  explicit TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner);
+  ~TLookupComboboxDropDownBoxXo() override;
+
+  TDropDownAlign Align = daLeft;
+  bool AutoDrop = false;
+  bool AutoFitColWidths = true;
+  Integer Rows = 7;
+  bool ShowTitles = false;
+  bool Sizable = false;
+  Integer Width = 0;
+  TSpecRowXo* SpecRow() const { return FSpecRow.get(); }
+  void SetSpecRow(TSpecRowXo* value) { FSpecRow->Assign(value); }
+  TDataSource* ListSource() const { return FListSource; }
+  void SetListSource(TDataSource* value);
+
+ protected:
+  TPersistent* GetOwner() const override;
+
+ private:
+  TCustomDBLookupComboboxXo* FOwner;
+  std::unique_ptr<TSpecRowXo> FSpecRow;
+  TDataSource* FListSource = nullptr;
+};
+
+// The link to the list's data source.
+class TListSourceLinkXo : public TDataLink {
+  RUNTIME_CLASS(TListSourceLinkXo, TDataLink)
+ public:
+  explicit TListSourceLinkXo(TCustomDBLookupComboboxXo* control);
+  void ForgetControl() { FControl = nullptr; }
+
+ protected:
+  void ActiveChanged() override;
+  void LayoutChanged() override;
+  void DataSetChanged() override;
+
+ private:
+  TCustomDBLookupComboboxXo* FControl;
+};
+
+// How the lookup combo box wants its drop-down grid shown.
+struct TLookupDropDownRequestXo {
+  TControl* Host = nullptr;
+  TDropDownAlign Align = daLeft;
+  TSpecRowXo* SpecRow = nullptr;
+  TColor Color = clWindow;
+  TFont* Font = nullptr;
+  bool ShowTitles = false;
+  bool ReadOnly = false;
+  Integer Rows = 7;
+  // -1: as wide as the columns; 0 or less: the host's width.
+  Integer Width = 0;
+  bool Sizable = false;
+  bool AutoFitColWidths = true;
+  AnsiString KeyField;
+  AnsiString ListField;
+  Integer ListFieldIndex = 0;
+  TDataSource* ListSource = nullptr;
+  Variant KeyValue;
+};
+
+// The drop-down grid as the lookup combo box sees it (the grid library
+// provides it; this library does not know grids).
+class ILookupDropDownXo {
+ public:
+  virtual ~ILookupDropDownXo() = default;
+  virtual TWinControl* DropDownWindow() = 0;
+  virtual void ShowDropDown(const TLookupDropDownRequestXo& request) = 0;
+  virtual void HideDropDown() = 0;
+  virtual Variant DropDownKeyValue() = 0;
+  virtual void SetDropDownKeyValue(const Variant& value) = 0;
+  virtual bool UserResized() = 0;
+  virtual Integer DropDownRows() = 0;
+  virtual Integer DropDownWidth() = 0;
+  // Paging and stepping keys while the list shows.
+  virtual void DropDownKeyDown(Word& key, TShiftState shift) = 0;
+  virtual void SetCloseUpByMouse(std::function<void(bool accept)> handler) = 0;
+  // A wheel turn over the open list; true when the list took it.
+  virtual bool DropDownMouseWheel(bool up, TShiftState shift, TPoint mousePos) = 0;
+};
+
+// Makes the drop-down grid of a lookup combo box (owned by it); the grid
+// library sets it. Without it nothing drops down.
+extern std::function<ILookupDropDownXo*(TComponent* owner)> LookupDropDownFactory;
+
+using TNotInListEventLookupXo =
+    std::function<void(TObject* sender, const AnsiString& text, bool& recheckInList)>;
+
+class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
+  RUNTIME_CLASS(TCustomDBLookupComboboxXo, TCustomDBEditXo)
+ public:
+  explicit TCustomDBLookupComboboxXo(TComponent* owner);
+  ~TCustomDBLookupComboboxXo() override;
+
+  // --- binding ---
+  const AnsiString& DataField() const { return FDataFieldNames; }
+  void SetDataField(const AnsiString& value);
+  // Reads empty while a lookup field defines the list.
+  AnsiString KeyField() const { return FLookupFieldMode ? AnsiString() : FKeyField; }
+  void SetKeyField(const AnsiString& value);
+  const AnsiString& ListField() const { return FListField; }
+  void SetListField(const AnsiString& value);
+  Integer ListFieldIndex() const { return FListFieldIndex; }
+  void SetListFieldIndex(Integer value) { FListFieldIndex = value; }
+  // Reads nil while a lookup field defines the list.
+  TDataSource* ListSource() const { return FLookupFieldMode ? nullptr : FListSource; }
+  void SetListSource(TDataSource* value);
+  TDBLookupComboboxXoStyle Style() const { return FStyle; }
+  void SetStyle(TDBLookupComboboxXoStyle value);
+  TLookupComboboxDropDownBoxXo* DropDownBox() const { return FDropDownBox.get(); }
+
+  // --- state ---
+  const Variant& KeyValue() const { return FKeyValue; }
+  bool PlainMode() const { return FPlainMode; }
+  bool ListActive() const { return FListActive; }
+  bool LookupFieldMode() const { return FLookupFieldMode; }
+  TField* DisplayField() const { return FDisplayField; }
+  const std::vector<TField*>& ListFields() const { return FListFields; }
+  const std::vector<TField*>& KeyDataFields() const { return FKeyDataFields; }
+  TDataSet* ListDataSet() const { return FListLink->DataSet(); }
+
+  // Sets the key without writing the field.
+  void SetKeyValueInternal(const Variant& value);
+  // Writes a key into the key fields directly.
+  virtual void ApplyKeyValue(const Variant& value);
+  virtual bool CanModifyValue(bool needEdit);
+  // The pixels the list fields take.
+  virtual Integer GetListFieldsWidth();
+
+  TNotifyEvent OnKeyValueChanged;
+  TNotInListEventLookupXo OnNotInList;
+  TNotifyEvent OnDropDown;
+  TCloseUpEventXo OnCloseUp;
+
+  // The drop-down grid.
+  void DropDown() override;
+  void CloseUp(bool accept) override;
+  bool ListShown() const { return FListShown; }
+  ILookupDropDownXo* DropDownGrid() const { return FDropDownGrid; }
+
+  // Typing in the list style: the text before the caret plus keys is
+  // looked up as a beginning; a lone Backspace widens the selected tail.
+  virtual bool IncrementalSearchKey(const AnsiString& keys);
+  // The whole text selected, the caret at its start.
+  virtual void SelectWholeText();
+  // The previous or next list record's key; the first record's when the
+  // key is not in the list.
+  virtual void StepRecord(bool up);
+
+  // Called by the links and the drop-down box.
+  virtual void UpdateListFields();
+  virtual void UpdateDataFields();
+  virtual void ListLinkDataChanged() {}
+  virtual void SpecRowChanged();
+  void ListSourceChanged(TDataSource* source);
+
+ protected:
+  // Finds the text in the display field of the list and takes that
+  // record's key; partial finds a record beginning with it.
+  virtual bool LocateText(const AnsiString& text, bool partial);
+  virtual bool IsKeyValueValid(const std::vector<TField*>& fields, const Variant& value) const;
+  virtual bool LocateKey(TDataSource* listDataSource);
+  virtual bool UsesDropDownBoxListSource() const;
+  virtual void KeyValueChanged();
+  virtual void UpdateListSource();
+  virtual bool IsLocked() const { return FLockCount > 0; }
+  virtual bool LocateKeyValue();
+  virtual void UpdateDisplayText();
+
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  bool GetEditButtonEnabled() const override;
+  TAlignment DefaultAlignment() const override;
+  AnsiString GetDisplayText() override;
+  Variant GetVariantValue() override { return FKeyValue; }
+  bool IsValidChar(char key) const override;
+  void ActiveChanged() override;
+  void DataChanged() override;
+  void InternalSetText(const AnsiString& text) override;
+  void InternalSetValue(const Variant& value) override;
+  void SetFocused(bool value) override;
+  void UpdateData() override;
+  void UpdateEditReadOnly() override;
+  void EditButtonPressed(bool down) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void Dispatch(TMessage& message) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+
+ private:
+  // Shows a text without looking it up.
+  void ShowText(const AnsiString& text);
+  // After a character went into the free text: complete or locate it.
+  void FollowTypedText(char key);
+  void TakeSpecRow();
+  // A wheel turn steps the key (the open list takes it first).
+  bool WheelStep(bool up, TShiftState shift, TPoint mousePos);
+  // List style: a press on the text opens the list, the next one closes it.
+  void PressOnText();
+  void UpdatePlainMode();
+  void SetLookupFieldMode(bool on);
+  void CheckNotFixed() const;
+  void CheckNotCircular() const;
+  TDataSource* OwnListSource() const;
+  TDataSource* EffectiveListSource() const;
+  bool HasFocus() const;
+  // The special row shows in place of the key (the display rule's first
+  // case).
+  bool SpecRowStandsForKey();
+  static AnsiString FieldText(const TField* field);
+  AnsiString OwnSourceDisplayText() const;
+  void ShowListText();
+  bool LocateInList(TDataSet* dataSet, const Variant& key) const;
+
+  AnsiString FDataFieldNames;
+  std::vector<TField*> FDataFields;
+  std::vector<TField*> FKeyDataFields;
+  AnsiString FKeyDataFieldNames;
+  AnsiString FKeyField;
+  std::vector<TField*> FListKeyFields;
+  AnsiString FListField;
+  std::vector<TField*> FListFields;
+  Integer FListFieldIndex = 0;
+  TField* FDisplayField = nullptr;
+  TDataSource* FListSource = nullptr;
+  TDataSource* FInternalSource = nullptr;
+  std::unique_ptr<TListSourceLinkXo> FListLink;
+  Variant FKeyValue;
+  bool FPlainMode = true;
+  bool FListActive = false;
+  bool FLookupFieldMode = false;
+  Integer FLockCount = 0;
+  bool FUpdatingDataFields = false;
+  bool FUnboundText = false;
+  char FTakenChar = 0;
+  bool FListShown = false;
+  bool FOpenedByPress = false;
+  ILookupDropDownXo* FDropDownGrid = nullptr;
+  TDBLookupComboboxXoStyle FStyle = csDropDownListXo;
+  std::unique_ptr<TLookupComboboxDropDownBoxXo> FDropDownBox;
+};
+
+class TDBLookupComboboxXo : public TCustomDBLookupComboboxXo {
+  RUNTIME_CLASS(TDBLookupComboboxXo, TCustomDBLookupComboboxXo)
+ public:
+  using TCustomDBLookupComboboxXo::TCustomDBLookupComboboxXo;
+};
+
+// Key equality: arrays element by element, two Nulls equal, an error
+// unequal.
+bool KeyValuesEqual(const Variant& v1, const Variant& v2);

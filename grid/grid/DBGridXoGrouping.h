@@ -1,0 +1,247 @@
+// Grouping the data grid's records by the values of columns: the grouping
+// settings and levels, and the tree of group and record nodes with the flat
+// list of the rows it shows. Grouping reads the records by index through the
+// memory-table interface of a dataset; a dataset without it is not grouped.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "grid/grid/TreeList.h"
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/Variants.h"
+#include "platform/ui/Graphics.h"
+
+class TCustomDBGridXo;
+class TColumnXo;
+class TGridDataGroupsXo;
+class TGridDataGroupLevelXo;
+class TGroupDataTreeNodeXo;
+
+// Random access to the records of a dataset's current view.
+class IMemTableXo {
+ public:
+  virtual ~IMemTableXo() = default;
+  virtual Integer MemTableRecordCount() = 0;
+  // The view index of the dataset's current record (-1 when none).
+  virtual Integer MemTableCurrentIndex() = 0;
+  // Makes the record at a view index the one the fields read, until the
+  // paired release.
+  virtual void InstantiateRecord(Integer index) = 0;
+  virtual void ReleaseInstantiatedRecord() = 0;
+};
+
+enum class TSortOrderXo { soAscXo, soDescXo };
+using enum TSortOrderXo;
+
+using TDBGridXoDataGroupGetKeyValueEvent =
+    std::function<void(TCustomDBGridXo* sender, TGridDataGroupLevelXo* level, Variant& keyValue)>;
+using TDBGridXoDataGroupGetKeyValueAsTextEvent =
+    std::function<void(TCustomDBGridXo* sender, TGroupDataTreeNodeXo* node, const Variant& keyValue,
+                       AnsiString& text)>;
+using TDBGridXoDataGroupGetGroupRowTextEvent =
+    std::function<void(TCustomDBGridXo* sender, TGroupDataTreeNodeXo* node, AnsiString& text)>;
+
+// One node of the grouping tree: a group of one level, or a record.
+class TGroupDataTreeNodeXo : public TBaseTreeNodeXo {
+  RUNTIME_CLASS(TGroupDataTreeNodeXo, TBaseTreeNodeXo)
+ public:
+  TGridDataGroupLevelXo* GroupLevel = nullptr;
+  // A record's view index; a group's first record (-1 while none).
+  Integer RecNo = -1;
+  // A record's keys, one per active level, then its RecNo.
+  Variant KeyValues;
+  bool IsGroup = false;
+  Variant Key;
+  Integer RowHeight = 0;
+  bool RowHeightDirty = true;
+  AnsiString KeyText;
+
+  TGroupDataTreeNodeXo* Child(Integer index) const {
+    return static_cast<TGroupDataTreeNodeXo*>(GetItem(index));
+  }
+};
+
+// The tree of groups and records, with the rows it shows in display order.
+class TGridGroupDataTreeXo : public TTreeListXo {
+  RUNTIME_CLASS(TGridGroupDataTreeXo, TTreeListXo)
+ public:
+  explicit TGridGroupDataTreeXo(TGridDataGroupsXo* grouping);
+
+  void Rebuild(IMemTableXo* memTable);
+  TGroupDataTreeNodeXo* AddRecord(const Variant& keys, Integer recNo);
+  void RecordInserted(Integer recNo);
+  void RecordChanged(Integer recNo);
+  void RecordDeleted(Integer recNo);
+  void SortLevel(Integer depth, TSortOrderXo order);
+  void ExpandLevel(Integer depth);
+  void CollapseLevel(Integer depth);
+  // Drops the group nodes of a depth with everything below them.
+  void DeleteFromDepth(Integer depth);
+
+  void RebuildFlatList();
+  Integer FlatRowCount() const { return static_cast<Integer>(FFlatList.size()); }
+  TGroupDataTreeNodeXo* FlatRow(Integer index) const { return FFlatList[index]; }
+  Integer IndexOfFlatRow(const TGroupDataTreeNodeXo* node) const;
+  TGroupDataTreeNodeXo* FindRecordNode(Integer recNo) const;
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+
+  void ExpandedChanged(TBaseTreeNodeXo* node) override;
+
+ private:
+  TGroupDataTreeNodeXo* NewGroupNode(TGroupDataTreeNodeXo* parent, Integer insertAt, Integer level,
+                                     const Variant& key, Integer recNo);
+  void PlaceNode(TGroupDataTreeNodeXo* parent, TGroupDataTreeNodeXo* node, Integer insertAt);
+  void AddRecordNode(Integer recNo, const Variant& keys);
+  // Deletes a record node and the ancestors it leaves empty.
+  void DeleteRecordNode(TGroupDataTreeNodeXo* node);
+  void ShiftRecNos(Integer from, Integer delta);
+  template <typename Visit>
+  void ForEachNode(Visit visit) const;
+
+  TGridDataGroupsXo* FGrouping;
+  std::vector<TGroupDataTreeNodeXo*> FFlatList;
+  Integer FUpdateCount = 0;
+};
+
+// Where a key goes among the children of a parent: before child Index
+// (Index = Count: after the last), or at an equal child.
+struct TInsertPositionXo {
+  Integer Index = 0;
+  bool Equal = false;
+};
+TInsertPositionXo FindInsertPosition(const TBaseTreeNodeXo* parent, const Variant& key,
+                                     TSortOrderXo order);
+
+// One grouping level: the column whose values group the records.
+class TGridDataGroupLevelXo : public TCollectionItem {
+  RUNTIME_CLASS(TGridDataGroupLevelXo, TCollectionItem)
+ public:
+  explicit TGridDataGroupLevelXo(TCollection* collection);
+  void Assign(TPersistent* source) override;
+
+  TGridDataGroupsXo* Grouping() const;
+  TColumnXo* Column() const { return FColumn; }
+  // The storage name of the column ("Column_<i>_<FIELD>"), or empty.
+  AnsiString ColumnName() const;
+  void SetColumnName(const AnsiString& value);
+  void SetColumn(TColumnXo* value);
+  TSortOrderXo SortOrder() const { return FSortOrder; }
+  void SetSortOrder(TSortOrderXo value);
+  TColor Color() const;
+  void SetColor(TColor value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
+
+  TDBGridXoDataGroupGetKeyValueEvent OnGetKeyValue;
+  TDBGridXoDataGroupGetKeyValueAsTextEvent OnGetKeyValueAsText;
+  TDBGridXoDataGroupGetGroupRowTextEvent OnGetGroupRowText;
+
+  virtual void GetKeyValue(Variant& keyValue);
+  virtual void GetKeyValueAsText(TGroupDataTreeNodeXo* node, AnsiString& text);
+  // "Caption: Key (n)".
+  virtual void GetGroupRowText(TGroupDataTreeNodeXo* node, AnsiString& text);
+  // Kept while the grid loads; resolved afterwards.
+  const AnsiString& PendingColumnName() const { return FPendingColumnName; }
+  // The level's button in the group panel, in client coordinates.
+  TRect PanelRect;
+
+ protected:
+  void LevelChanged();
+
+ private:
+  TCustomDBGridXo* Grid() const;
+  TColumnXo* FColumn = nullptr;
+  AnsiString FPendingColumnName;
+  TSortOrderXo FSortOrder = soAscXo;
+  TColor FColor = clWindow;
+  bool FParentColor = true;
+};
+
+class TDBGridXoDataGroupLevelXo : public TGridDataGroupLevelXo {
+  RUNTIME_CLASS(TDBGridXoDataGroupLevelXo, TGridDataGroupLevelXo)
+ public:
+  using TGridDataGroupLevelXo::TGridDataGroupLevelXo;
+};
+
+class TGridDataGroupLevelsXo : public TCollection {
+  RUNTIME_CLASS(TGridDataGroupLevelsXo, TCollection)
+ public:
+  explicit TGridDataGroupLevelsXo(TGridDataGroupsXo* grouping);
+  TGridDataGroupLevelXo* Add() { return static_cast<TGridDataGroupLevelXo*>(TCollection::Add()); }
+  TGridDataGroupLevelXo* operator[](Integer index) const {
+    return static_cast<TGridDataGroupLevelXo*>(Items(index));
+  }
+  TGridDataGroupsXo* Grouping() const { return FGrouping; }
+  virtual void LevelSortOrderChanged(TGridDataGroupLevelXo* level);
+
+ protected:
+  TPersistent* GetOwner() const override;
+  void Update(TCollectionItem* item) override;
+
+ private:
+  TGridDataGroupsXo* FGrouping;
+};
+
+// The grid's grouping settings, its active levels and the tree.
+class TGridDataGroupsXo : public TPersistent {
+  RUNTIME_CLASS(TGridDataGroupsXo, TPersistent)
+ public:
+  explicit TGridDataGroupsXo(TCustomDBGridXo* grid);
+  ~TGridDataGroupsXo() override;
+  void Assign(TPersistent* source) override;
+
+  TCustomDBGridXo* Grid() const { return FGrid; }
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  bool DefaultStateExpanded = false;
+  TGridDataGroupLevelsXo* GroupLevels() const { return FGroupLevels.get(); }
+  bool GroupPanelVisible() const { return FGroupPanelVisible; }
+  void SetGroupPanelVisible(bool value);
+  // The grid's Color while ParentColor.
+  TColor Color() const;
+  void SetColor(TColor value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
+
+  TGridGroupDataTreeXo* Tree() const { return FTree.get(); }
+  Integer ActiveLevelCount() const { return static_cast<Integer>(FActiveLevels.size()); }
+  TGridDataGroupLevelXo* GetActiveLevel(Integer index) const { return FActiveLevels[index]; }
+  // The memory-table interface of the grid's dataset, or nullptr.
+  IMemTableXo* MemTable() const;
+  virtual bool IsGroupingWorking() const;
+  // One key per active level for a record, then the record's index.
+  Variant GetKeyValues(Integer recNo);
+  void SetPendingInsertKeys(const Variant& keys) { FPendingInsertKeys = keys; }
+  const Variant& PendingInsertKeys() const { return FPendingInsertKeys; }
+
+  void CheckActiveLevelsChanged();
+  virtual void RebuildActiveLevels();
+  virtual void GroupingStructChanged();
+  virtual void SortLevel(Integer levelIndex, TSortOrderXo order);
+  // The column leaves the grid: levels on it lose it.
+  void ColumnDeleted(TColumnXo* column);
+  // Sets every level's column from its kept name (after loading).
+  void ResolveColumnNames();
+  // 18 pixels per active level while grouping works.
+  Integer GroupIndent() const;
+
+ private:
+  TCustomDBGridXo* FGrid;
+  bool FActive = false;
+  bool FGroupPanelVisible = false;
+  TColor FColor = clWindow;
+  bool FParentColor = true;
+  std::unique_ptr<TGridDataGroupLevelsXo> FGroupLevels;
+  std::unique_ptr<TGridGroupDataTreeXo> FTree;
+  std::vector<TGridDataGroupLevelXo*> FActiveLevels;
+  std::vector<TColumnXo*> FActiveColumns;
+  Variant FPendingInsertKeys;
+};
+
+class TDBGridXoDataGroupsXo : public TGridDataGroupsXo {
+  RUNTIME_CLASS(TDBGridXoDataGroupsXo, TGridDataGroupsXo)
+ public:
+  using TGridDataGroupsXo::TGridDataGroupsXo;
+};

@@ -1,0 +1,593 @@
+#include "grid/grid/DBGridXoInplaceEdit.h"
+
+#include "grid/grid/DBGridXoKeys.h"
+#include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoSelection.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Clipboard.h"
+
+namespace {
+
+bool IsDateField(const TField* field) {
+  if (!field)
+    return false;
+  const TFieldType type = field->DataType();
+  return type == ftDate || type == ftDateTime || type == ftTimeStamp;
+}
+
+bool HasLookupKeys(const TField* field) {
+  return field && field->Lookup() && !field->KeyFields().empty();
+}
+
+bool KeyFieldsCanModify(const TField* field) {
+  TDataSet* dataSet = field->DataSet();
+  const std::vector<TField*> keys = dataSet->GetFieldList(field->KeyFields());
+  return !keys.empty() && AllFieldsCanModify(keys);
+}
+
+// The first PickList item that begins with text (ignoring case), or -1.
+Integer FindPickListPrefix(const TStrings* pickList, const AnsiString& text) {
+  for (Integer i = 0; i < pickList->Count(); ++i) {
+    const AnsiString& item = pickList->Strings(i);
+    if (item.size() >= text.size() && AnsiSameText(item.substr(0, text.size()), text))
+      return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Styles
+
+TInplaceEditStyleXo GetColumnEditStyle(const TColumnXo* column) {
+  const TField* field = column->Field();
+  switch (column->ButtonStyle()) {
+    case cbsEllipsis:
+      return iesEllipsis;
+    case cbsNone:
+      return iesSimple;
+    case cbsUpDown:
+      return iesUpDown;
+    case cbsDropDown:
+      return iesDropDown;
+    case cbsAltUpDown:
+      return iesAltUpDown;
+    case cbsAltDropDown:
+      return IsDateField(field) ? iesAltCalendar : iesAltDropDown;
+    case cbsAuto:
+      break;
+  }
+  return AutoColumnEditStyle(column);
+}
+
+TInplaceEditStyleXo AutoColumnEditStyle(const TColumnXo* column) {
+  const TField* field = column->Field();
+  const TCustomDBGridXo* grid = column->Grid();
+  if (HasLookupKeys(field) && KeyFieldsCanModify(field) &&
+      !(column->AssignedValues().Contains(cvReadOnly) && column->ReadOnly()) && grid &&
+      !grid->ReadOnly() && grid->DataLink()->Active() && !grid->DataLink()->ReadOnly())
+    return iesLookupList;
+  if (field && !field->Lookup() && column->PickList()->Count() > 0 && !column->ReadOnly())
+    return iesPickList;
+  if (IsDateField(field) && !column->ReadOnly())
+    return iesCalendar;
+  return iesSimple;
+}
+
+// ---------------------------------------------------------------------------
+// The column's edit text
+
+AnsiString TColumnXo::GetEditText(Variant& keyValue) const {
+  keyValue = Variant();
+  const TField* field = Field();
+  if (!field || !LinkActive())
+    return AnsiString();
+  const TStrings* keys = KeyList();
+  if (keys->Count() > 0) {
+    const Integer index = keys->IndexOf(field->Text());
+    return index >= 0 && index < PickList()->Count() ? PickList()->Strings(index) : AnsiString();
+  }
+  if (HasLookupKeys(field))
+    keyValue = field->DataSet()->FieldValues(field->KeyFields());
+  const TCustomDBGridXo* grid = Grid();
+  if (grid && grid->DrawMemoText() && field->DataType() == ftMemo)
+    return AdjustLineBreaks(field->AsString());
+  return field->Text();
+}
+
+// ---------------------------------------------------------------------------
+// The editor
+
+TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* owner) : TInplaceEdit(owner) {}
+
+TCustomDBGridXo* TDBGridInplaceEdit::DBGrid() const {
+  return static_cast<TCustomDBGridXo*>(Owner());
+}
+
+TColumnXo* TDBGridInplaceEdit::Column() const {
+  return DBGrid()->CurrentColumn();
+}
+
+void TDBGridInplaceEdit::SetForcedStyle(TInplaceEditStyleXo value) {
+  FForcedStyle = value;
+  UpdateEditStyle();
+  Invalidate();
+}
+
+void TDBGridInplaceEdit::UpdateEditStyle() {
+  FEditStyle = FForcedStyle;
+  if (FForcedStyle != iesSimple)
+    return;
+  const Integer first = GetFirstVisibleButton();
+  if (first < 0)
+    return;
+  switch (ButtonControl(first)->Style()) {
+    case ebsDropDownXo:
+    case ebsAltDropDownXo:
+      FEditStyle = AutoColumnEditStyle(Column());
+      break;
+    case ebsEllipsisXo:
+      FEditStyle = iesEllipsis;
+      break;
+    case ebsUpDownXo:
+      FEditStyle = iesUpDown;
+      break;
+    case ebsAltUpDownXo:
+      FEditStyle = iesAltUpDown;
+      break;
+    default:
+      break;
+  }
+}
+
+void TDBGridInplaceEdit::UpdateContents() {
+  TCustomDBGridXo* grid = DBGrid();
+  TColumnXo* column = Column();
+  if (!column) {
+    TInplaceEdit::UpdateContents();
+    return;
+  }
+  SetForcedStyle(GetColumnEditStyle(column));
+  Font()->Assign(column->Font());
+  SetColor(column->Color());
+  const bool readOnly = !column->CanModify(false);
+  FReadOnlyOverride = false;
+  SetReadOnly(readOnly);
+  SetText(AnsiString());
+  SetEditMask(grid->GetEditMask(grid->Col(), grid->Row()));
+  SetText(grid->GetEditText(grid->Col(), grid->Row()));
+  SetMaxLength(grid->GetEditLimit());
+}
+
+void TDBGridInplaceEdit::GetEditRect(TRect& rect) {
+  if (DBGrid()->Flat())
+    rect = Rect(2, 1, Width() - 2, Height() - 1);
+  else
+    rect = Rect(2, 2, Width() - 2, Height());
+  if (BiDiMode() == bdRightToLeft)
+    rect.Left += FButtonWidth;
+  else
+    rect.Right -= FButtonWidth;
+}
+
+void TDBGridInplaceEdit::BoundsChanged() {
+  DiscardPendingMessage(Handle(), WM_USER + 102);
+  UpdateEditButtons();
+  UpdateEditStyle();
+  TRect rect;
+  GetEditRect(rect);
+  Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
+  Perform(EM_SCROLLCARET);
+}
+
+void TDBGridInplaceEdit::KeyDown(Word& key, TShiftState shift) {
+  TCustomDBGridXo* grid = DBGrid();
+  const bool ctrl = shift.Contains(ssCtrl);
+  if ((FEditStyle == iesEllipsis || FEditStyle == iesDropDown) && ctrl && key == VK_RETURN) {
+    TMsg pending;
+    PeekMessage(pending, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
+    grid->EditButtonClick();
+    key = 0;
+    return;
+  }
+  const bool enterAsTab = key == VK_RETURN && grid->OptionsXo().Contains(dghEnterAsTab);
+  const bool priorValue = key == VK_OEM_7 && ctrl;
+  const bool find =
+      key == 'F' && ctrl &&
+      (grid->OptionsXo().Contains(dghIncSearch) || grid->OptionsXo().Contains(dghDialogFind));
+  if (enterAsTab || priorValue || find) {
+    grid->KeyDown(key, shift);
+    key = 0;
+    return;
+  }
+  if (LookupEditKey(key, shift))
+    return;
+  TShiftState keys;
+  for (TShiftStateItem item : {ssShift, ssCtrl, ssAlt})
+    if (shift.Contains(item))
+      keys.Include(item);
+  if (TEditButtonXo* button = FindEditButtonByShortCut(ShortCut(key, keys))) {
+    const Integer index = button->Index() + 1;
+    bool autoRepeat = false;
+    bool handled = false;
+    EditButtonDown(ButtonControl(index), false, autoRepeat, handled);
+    EditButtonClick(ButtonControl(index));
+    key = 0;
+    return;
+  }
+  TInplaceEdit::KeyDown(key, shift);
+}
+
+void TDBGridInplaceEdit::KeyPress(char& key) {
+  TColumnXo* column = Column();
+  const TField* field = column ? column->Field() : nullptr;
+  if (field && dynamic_cast<const TNumericField*>(field) && (key == '.' || key == ','))
+    key = FormatSettings.DecimalSeparator;
+  if (key != 0 && (static_cast<unsigned char>(key) >= 32 || key == '\b')) {
+    AnsiString typed(1, key);
+    HandleTypedText(typed);
+    if (typed.empty()) {
+      key = 0;
+      return;
+    }
+  }
+  TInplaceEdit::KeyPress(key);
+}
+
+void TDBGridInplaceEdit::HandleTypedText(AnsiString& text) {
+  TColumnXo* column = Column();
+  if (!column)
+    return;
+  const bool keyedPickList = column->GetValueKind() == cvkKeyedPickList;
+  if (FEditStyle == iesLookupList)
+    CompleteLookup(text);
+  else if ((keyedPickList || FEditStyle == iesPickList) && DBGrid()->CanEditModifyData())
+    CompletePickList(text);
+}
+
+// A typed character completes the text to the first value of the lookup
+// list that begins with it; a lookup cell takes no other text.
+void TDBGridInplaceEdit::CompleteLookup(AnsiString& text) {
+  TCustomDBGridXo* grid = DBGrid();
+  TField* field = Column()->Field();
+  TDataSet* list = field ? field->LookupDataSet() : nullptr;
+  const AnsiString typed = text;
+  text.clear();
+  if (typed == "\b" || !list || !list->Active() || !grid->DataEditingAllowed() ||
+      !grid->CanEditModifyData())
+    return;
+  const AnsiString candidate = Text().substr(0, SelStart()) + typed;
+  if (!list->Locate(field->LookupResultField(), Variant(candidate),
+                    TLocateOptions{loCaseInsensitive, loPartialKey}))
+    return;
+  const AnsiString found = list->FieldByName(field->LookupResultField())->Text();
+  grid->FEditKeyValue = list->FieldValues(field->LookupKeyFields());
+  SetText(found);
+  SetSelStart(static_cast<Integer>(std::min(candidate.size(), found.size())));
+  SetSelLength(static_cast<Integer>(found.size()) - SelStart());
+  grid->SetEditText(grid->Col(), grid->Row(), found);
+}
+
+bool TDBGridInplaceEdit::LookupEditKey(Word& key, TShiftState shift) {
+  TCustomDBGridXo* grid = DBGrid();
+  TColumnXo* column = Column();
+  if (!column || (key != VK_DELETE && key != VK_BACK))
+    return false;
+  const bool lookup = HasLookupKeys(column->Field());
+  const bool keyedPickList = column->GetValueKind() == cvkKeyedPickList;
+  if (!lookup && !keyedPickList)
+    return false;
+  if (key == VK_BACK) {
+    // Without a not-in-list handler the text is only walked through.
+    key = VK_LEFT;
+    return false;
+  }
+  if (shift.Contains(ssShift) || shift.Contains(ssCtrl) || shift.Contains(ssAlt) ||
+      !column->CanModify(false))
+    return false;
+  const bool wholeText = SelStart() == 0 && SelLength() == static_cast<Integer>(Text().size());
+  if (wholeText && column->CanModify(true) && grid->CanEditModifyData()) {
+    if (lookup)
+      grid->FEditKeyValue = Variant();
+    SetText(AnsiString());
+    grid->SetEditText(grid->Col(), grid->Row(), AnsiString());
+  }
+  key = 0;
+  return true;
+}
+
+// A typed character completes the text to the first pick-list item that
+// begins with it. A keyed pick list takes no text that is not an item.
+void TDBGridInplaceEdit::CompletePickList(AnsiString& text) {
+  TColumnXo* column = Column();
+  const bool keyedPickList = column->GetValueKind() == cvkKeyedPickList;
+  if (text == "\b") {
+    if (keyedPickList)
+      text.clear();
+    return;
+  }
+  const AnsiString candidate = Text().substr(0, SelStart()) + text;
+  const Integer index = FindPickListPrefix(column->PickList(), candidate);
+  if (index < 0) {
+    if (keyedPickList)
+      text.clear();
+    return;
+  }
+  const AnsiString item = column->PickList()->Strings(index);
+  SetText(item);
+  SetSelStart(static_cast<Integer>(candidate.size()));
+  SetSelLength(static_cast<Integer>(item.size() - candidate.size()));
+  DBGrid()->SetEditText(DBGrid()->Col(), DBGrid()->Row(), item);
+  text.clear();
+}
+
+// Pasted text keeps only the characters the field accepts; into a keyed
+// pick list it goes only as the start of one of its items.
+bool TDBGridInplaceEdit::PasteText() {
+  TCustomDBGridXo* grid = DBGrid();
+  TColumnXo* column = Column();
+  TField* field = column ? column->Field() : nullptr;
+  if (!field || !grid->DataEditingAllowed() || !column->CanModify(false))
+    return false;
+  if (!Clipboard()->HasFormat(CF_TEXT) && !Clipboard()->HasFormat(CF_UNICODETEXT))
+    return false;
+  const AnsiString text = Text();
+  const Integer start = SelStart();
+  const AnsiString before = text.substr(0, start);
+  const AnsiString after = text.substr(std::min<std::size_t>(start + SelLength(), text.size()));
+  const AnsiString clip = Clipboard()->AsText();
+  if (column->GetValueKind() == cvkKeyedPickList) {
+    if (!grid->CanEditModifyData())
+      return true;
+    const AnsiString candidate = before + clip + after;
+    const Integer index = FindPickListPrefix(column->PickList(), candidate);
+    if (index >= 0) {
+      const AnsiString item = column->PickList()->Strings(index);
+      SetText(item);
+      SetSelStart(static_cast<Integer>(std::min(candidate.size(), item.size())));
+      SetSelLength(static_cast<Integer>(item.size()) - SelStart());
+      grid->SetEditText(grid->Col(), grid->Row(), item);
+    }
+    return true;
+  }
+  if (FEditStyle == iesLookupList)
+    return false;
+  AnsiString accepted;
+  for (char ch : clip)
+    if (column->KeyList()->Count() > 0 || field->IsValidChar(ch))
+      accepted += ch;
+  if (!grid->CanEditModifyData())
+    return true;
+  SetText(before + accepted + after);
+  SetSelStart(static_cast<Integer>(before.size() + accepted.size()));
+  SetSelLength(0);
+  grid->SetEditText(grid->Col(), grid->Row(), Text());
+  Perform(EM_SCROLLCARET);
+  return true;
+}
+
+bool TDBGridInplaceEdit::DrawsRequiredState() const {
+  const TColumnXo* column = Column();
+  const TField* field = column ? column->Field() : nullptr;
+  const TGridDataLinkXo* link = DBGrid()->DataLink();
+  if (!field || !column->HighlightRequired() || !link->Active())
+    return false;
+  const TDataSetState state = link->DataSet()->State();
+  return (state == dsEdit || state == dsInsert) && field->Required() && field->IsNull();
+}
+
+void TDBGridInplaceEdit::PaintWindow(QPainter* painter) {
+  TInplaceEdit::PaintWindow(painter);
+  TCanvas canvas;
+  TCanvasBinding binding(&canvas, painter);
+  DrawRequiredState(&canvas);
+}
+
+void TDBGridInplaceEdit::DrawRequiredState(TCanvas* canvas) {
+  if (!DrawsRequiredState())
+    return;
+  TRect rect;
+  GetEditRect(rect);
+  const Integer y = ClientHeight() - 1;
+  canvas->Pen()->SetColor(static_cast<TColor>(255));
+  canvas->Pen()->SetStyle(psDot);
+  canvas->MoveTo(rect.Left + 2, y);
+  canvas->LineTo(rect.Right - 3, y);
+}
+
+void TDBGridInplaceEdit::DblClick() {
+  TColumnXo* column = Column();
+  if (column && column->DblClickNextVal() && column->CanModify(true))
+    column->SetNextFieldValue(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+  TInplaceEdit::DblClick();
+}
+
+// ---------------------------------------------------------------------------
+// The grid side
+
+TColumnXo* TCustomDBGridXo::CurrentColumn() const {
+  const Integer index = SelectedIndex();
+  return index >= 0 && index < FColumns->Count() ? (*FColumns)[index] : nullptr;
+}
+
+TInplaceEdit* TCustomDBGridXo::CreateEditor() {
+  return new TDBGridInplaceEdit(this);
+}
+
+bool TCustomDBGridXo::CanEditShow() {
+  TColumnXo* column = CurrentColumn();
+  bool result = TCustomGridXo::CanEditShow() && column && column->TextEditing() && !FIncSearching;
+  if (result && FSelection->SelectionType() != gstNon && FOptionsXo.Contains(dghClearSelection) &&
+      FAllowedSelections.Contains(gstRectangle))
+    result = false;
+  if (!result && InplaceEditor() && InplaceEditor()->Visible())
+    HideEdit();
+  return result;
+}
+
+bool TCustomDBGridXo::CanEditModify() {
+  const TColumnXo* column = CurrentColumn();
+  return column && column->GetValueKind() != cvkCheckbox && !FIncSearching && CanEditModifyData();
+}
+
+bool TCustomDBGridXo::CanEditModifyData() {
+  TColumnXo* column = CurrentColumn();
+  if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly() || !column || column->ReadOnly())
+    return false;
+  TField* field = column->Field();
+  if (!field || FieldIsReadOnly(field))
+    return false;
+  if (field->IsBlob()) {
+    const bool memo = field->DataType() == ftMemo || field->DataType() == ftWideMemo;
+    if (!field->OnSetText && !(memo && FDrawMemoText))
+      return false;
+  }
+  if (!column->CanModify(false))
+    return false;
+  FDataLink->Edit();
+  if (!FDataLink->Editing())
+    return false;
+  FDataLink->Modified();
+  return true;
+}
+
+bool TCustomDBGridXo::DataEditingAllowed() const {
+  if (!FDataLink->Active())
+    return false;
+  const TDataSet* dataSet = FDataLink->DataSet();
+  return (FAllowedOperations.Contains(alopUpdateXo) || dataSet->State() == dsInsert) &&
+         (!dataSet->IsEmpty() || FAllowedOperations.Contains(alopInsertXo) ||
+          FAllowedOperations.Contains(alopAppendXo));
+}
+
+bool TCustomDBGridXo::CanEditAcceptKey(char key) {
+  const TColumnXo* column = CurrentColumn();
+  const TField* field = column ? column->Field() : nullptr;
+  if (!FDataLink->Active() || !field)
+    return false;
+  if (column->KeyList()->Count() > 0)
+    return true;
+  return field->IsValidChar(key);
+}
+
+Integer TCustomDBGridXo::GetEditLimit() {
+  const TColumnXo* column = CurrentColumn();
+  const TField* field = column ? column->Field() : nullptr;
+  if (!field || column->KeyList()->Count() > 0)
+    return 0;
+  if (field->DataType() == ftString || field->DataType() == ftWideString)
+    return field->Size();
+  return 0;
+}
+
+AnsiString TCustomDBGridXo::GetEditMask(Integer, Integer) {
+  const TColumnXo* column = CurrentColumn();
+  if (!column || !FDataLink->Active())
+    return AnsiString();
+  if (!column->EditMask().empty())
+    return column->EditMask();
+  const TField* field = column->Field();
+  return field && column->KeyList()->Count() == 0 ? field->EditMask() : AnsiString();
+}
+
+AnsiString TCustomDBGridXo::GetEditText(Integer, Integer) {
+  FEditKeyValue = Variant();
+  const TColumnXo* column = CurrentColumn();
+  FEditText = FDataLink->Active() && column ? column->GetEditText(FEditKeyValue) : AnsiString();
+  return FEditText;
+}
+
+void TCustomDBGridXo::SetEditText(Integer, Integer, const AnsiString& value) {
+  FEditText = value;
+}
+
+bool TCustomDBGridXo::GetAlwaysShowEditor() const {
+  return FOptions.Contains(dgAlwaysShowEditor) && !FFilterEditMode;
+}
+
+void TCustomDBGridXo::ShowEditor() {
+  if (FFilterEditMode)
+    EndFilterEdit();
+  TCustomGridXo::ShowEditor();
+}
+
+void TCustomDBGridXo::UpdateEditorVisibility() {
+  if (GetAlwaysShowEditor())
+    ShowEditor();
+  else
+    HideEditor();
+}
+
+void TCustomDBGridXo::EditButtonClick() {
+  if (OnEditButtonClick)
+    OnEditButtonClick(this);
+}
+
+void TCustomDBGridXo::UpdateData() {
+  TColumnXo* column = CurrentColumn();
+  if (!column)
+    return;
+  TField* field = column->Field();
+  if (!field) {
+    column->UpdateDataValues(FEditText, FEditText, true);
+    return;
+  }
+  switch (column->GetValueKind()) {
+    case cvkKeyedPickList: {
+      const Integer index = column->PickList()->IndexOf(FEditText);
+      FEditKeyValue = index >= 0 && index < column->KeyList()->Count() && !FEditText.empty()
+                          ? Variant(column->KeyList()->Strings(index))
+                          : Variant();
+      if (VarIsNull(FEditKeyValue) || VarIsEmpty(FEditKeyValue))
+        field->Clear();
+      else
+        field->SetText(static_cast<AnsiString>(FEditKeyValue));
+      return;
+    }
+    case cvkLookup:
+      if (HasLookupKeys(field)) {
+        if (KeyFieldsCanModify(field)) {
+          FDataLink->Edit();
+          column->UpdateDataValues(FEditText, FEditKeyValue, false);
+        }
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  if (FDrawMemoText && field->DataType() == ftMemo)
+    field->SetAsString(FEditText);
+  else
+    column->UpdateDataValues(FEditText, FEditText, true);
+}
+
+// Ctrl+': the value of the record above in the grid's buffer.
+void TCustomDBGridXo::CopyValueFromPriorRow() {
+  TColumnXo* column = CurrentColumn();
+  if (!column || !FDataLink->Active() || FDataLink->ActiveRecord() <= 0)
+    return;
+  TField* field = column->Field();
+  if (!field || !column->CanModify(true))
+    return;
+  Variant value;
+  AnsiString text;
+  const Integer current = FDataLink->ActiveRecord();
+  TryFinally(
+      [&] {
+        FDataLink->SetActiveRecord(current - 1);
+        value = HasLookupKeys(field) ? field->DataSet()->FieldValues(field->KeyFields())
+                                     : field->Value();
+        text = field->Text();
+      },
+      [&] { FDataLink->SetActiveRecord(current); });
+  if (InplaceEditor())
+    InplaceEditor()->SetSelLength(0);
+  column->UpdateDataValues(text, value, false);
+  ShowEditor();
+  if (InplaceEditor() && InplaceEditor()->Visible())
+    InplaceEditor()->SelectAll();
+}

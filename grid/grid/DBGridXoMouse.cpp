@@ -1,0 +1,676 @@
+// The data grid's mouse: presses on titles (title buttons, sort marking,
+// column selection, column moving), on the indicator and on data cells
+// (current record and column, row and rectangle selection by dragging,
+// check boxes), automatic scrolling while a selection is dragged beyond the
+// data, and the click events.
+#include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoKeys.h"
+#include "grid/grid/DBGridXoSelection.h"
+
+namespace {
+
+constexpr UINT_PTR GestureTimerId = 1;
+constexpr Integer FirstGestureInterval = 60;
+
+bool IsCheckOrImageKind(const TColumnXo* column) {
+  const TColumnValueKindXo kind = column->GetValueKind();
+  return kind == cvkCheckbox || kind == cvkImages;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Events
+
+void TCustomDBGridXo::CellClick(TColumnXo* column) {
+  if (OnCellClick)
+    OnCellClick(column);
+}
+
+void TCustomDBGridXo::TitleClick(TColumnXo* column) {
+  if (OnTitleClick)
+    OnTitleClick(column);
+}
+
+void TCustomDBGridXo::TitleBtnClick(Integer aCol, TColumnXo* column) {
+  if (OnTitleBtnClick)
+    OnTitleBtnClick(this, aCol, column);
+}
+
+void TCustomDBGridXo::CheckTitleButton(Integer aCol, bool& enabled) {
+  if (aCol < 0 || aCol >= FColumns->Count()) {
+    enabled = false;
+    return;
+  }
+  if (OnCheckButton)
+    OnCheckButton(this, aCol, (*FColumns)[aCol], enabled);
+}
+
+void TCustomDBGridXo::SortMarkingChanged() {
+  if (!FOptionsXo.Contains(dghAutoSortMarking))
+    return;
+  if (OnSortMarkingChanged)
+    OnSortMarkingChanged(this);
+  else if (FCenter)
+    FCenter->ApplySorting(this);
+}
+
+void TCustomDBGridXo::DefaultCellMouseClick(TGridCoord cell, TMouseButton button, TShiftState shift,
+                                            Integer x, Integer y) {
+  if (FCenter)
+    FCenter->CellClick(this, cell, button, shift, x, y);
+}
+
+void TCustomDBGridXo::ColumnMoved(Integer fromIndex, Integer toIndex) {
+  const Integer from = RawToDataColumn(fromIndex);
+  const Integer to = RawToDataColumn(toIndex);
+  if (from >= 0 && from < FColumns->Count() && to >= 0 && to < FColumns->Count())
+    (*FColumns)[from]->SetIndex(to);
+  if (OnColumnMoved)
+    OnColumnMoved(this, from, to);
+}
+
+// ---------------------------------------------------------------------------
+// Timer 1 and tracking
+
+void TCustomDBGridXo::StartTimer(Integer elapse) {
+  if (!HandleAllocated())
+    return;
+  if (FTimerRunning && FTimerInterval == elapse)
+    return;
+  SetTimer(Handle(), GestureTimerId, static_cast<UINT>(std::max(elapse, 1)));
+  FTimerRunning = true;
+  FTimerInterval = elapse;
+}
+
+void TCustomDBGridXo::StopTimer() {
+  if (FTimerRunning && HandleAllocated())
+    KillTimer(Handle(), GestureTimerId);
+  FTimerRunning = false;
+  FTimerInterval = 0;
+}
+
+bool TCustomDBGridXo::HandleMouseTimer() {
+  if (!FTimerRunning || !(FIndicatorTracking || FDataTracking || FMouseState != dgsNormalXo))
+    return false;
+  if (FMouseState == dgsRecordDraggingXo)
+    RecordsDragMove(FLastMousePos, CellAtPos(FLastMousePos.X, FLastMousePos.Y).Y);
+  else
+    ColsSelectingAutoScroll();
+  return true;
+}
+
+void TCustomDBGridXo::StopTracking() {
+  if (!FTracking)
+    return;
+  if (FMouseState == dgsRecordDraggingXo)
+    EndRecordsDrag(FLastMousePos.X, FLastMousePos.Y, false);
+  StopTimer();
+  FIndicatorTracking = false;
+  if (FPressedTitleCol >= 0 && FPressedTitleDown)
+    InvalidateCell(FPressedTitleCol, 0);
+  FPressedTitleDown = false;
+  FTracking = false;
+  SetMouseCapture(false);
+  FPressedTitleCol = -1;
+  FDataTracking = false;
+  FMouseState = dgsNormalXo;
+  FIndicatorTitlePressed = false;
+}
+
+void TCustomDBGridXo::CancelMode() {
+  TCustomGridXo::CancelMode();
+  StopTracking();
+  if (FMouseState != dgsNormalXo)
+    StopTimer();
+  FMouseState = dgsNormalXo;
+}
+
+bool TCustomDBGridXo::AcquireFocus() {
+  if (IsDesigning() || !CanFocus())
+    return true;
+  if (!IsActiveControl())
+    SetFocus();
+  return IsActiveControl();
+}
+
+bool TCustomDBGridXo::IsColumnSelectZone(Integer x, Integer y) {
+  if (!FDataLink->Active() || !FOptions.Contains(dgMultiSelect) || !FOptions.Contains(dgTitles) ||
+      FOptions.Contains(dgRowSelect) || !FAllowedSelections.Contains(gstColumns) || IsDesigning())
+    return false;
+  const TGridCoord cell = CellAtPos(x, y);
+  if (cell.Y != 0 || cell.X < FIndicatorOffset || cell.X >= ColCount())
+    return false;
+  const TRect rect = CellRect(cell.X, cell.Y);
+  return y >= rect.Bottom - std::min<Integer>(ColumnSelectZoneHeight, rect.Bottom - rect.Top);
+}
+
+bool TCustomDBGridXo::IsCheckCell(TGridCoord cell, Integer& dataCol) {
+  Integer dataRow = 0;
+  if (cell.X < 0 || cell.Y < 0 || cell.X >= ColCount() || cell.Y >= RowCount())
+    return false;
+  const TCellTypeXo type = GetCellType(cell.X, cell.Y, dataCol, dataRow);
+  return type.ColKind == cakData && type.RowKind == cakData && dataCol >= 0 &&
+         dataCol < FColumns->Count() && IsCheckOrImageKind((*FColumns)[dataCol]);
+}
+
+// ---------------------------------------------------------------------------
+// Press
+
+void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (button == mbRight)
+    SetMouseCapture(true);
+  FMouseDownCell = {-1, -1};
+  FCheckDownCell = {-1, -1};
+  FPressedTitleCol = -1;
+  FMouseDownShift = shift;
+  FMouseDownPos = {x, y};
+  if (!AcquireFocus()) {
+    SetMouseCapture(false);
+    return;
+  }
+  const TGridCoord cell = CellAtPos(x, y);
+  FMouseDownCell = cell;
+  if (button == mbLeft && shift.Contains(ssDouble)) {
+    DoubleClickDown(shift, x, y);
+    return;
+  }
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  TGridStateXo sizing = gsNormal;
+  Integer index = -1;
+  Integer pos = 0;
+  Integer ofs = 0;
+  CalcSizingState(x, y, sizing, index, pos, ofs, info);
+  if (sizing != gsNormal) {
+    FDataLink->UpdateRecord();
+    if (FOptionsXo.Contains(dghTraceColSizing) && button == mbLeft && sizing == gsColSizing) {
+      // The widths follow the pointer; the core draws no sizing line.
+      FTraceSizingCol = index;
+      FTraceSizingOfs = ofs;
+      return;
+    }
+    TCustomGridXo::MouseDown(button, shift, x, y);
+    return;
+  }
+  const bool validCell =
+      cell.X >= 0 && cell.Y >= 0 && cell.X < ColCount() && cell.Y < FullRowCount();
+  if (validCell && cell.Y < GetTopDataOffset()) {
+    if (!TitleMouseDown(button, shift, x, y))
+      return;
+    FDataLink->UpdateRecord();
+    Canvas()->Pen()->SetColor(clSilver);
+    TCustomGridXo::MouseDown(button, shift, x, y);
+    return;
+  }
+  if (validCell && cell.Y < RowCount() && FDataLink->Active()) {
+    if (CheckBeginRecordsDrag(x, y, false))
+      return;
+    Integer dataCol = -1;
+    Integer dataRow = -1;
+    GetCellType(cell.X, cell.Y, dataCol, dataRow);
+    DataMouseDown(button, shift, cell, dataCol);
+    return;
+  }
+  TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomDBGridXo::DoubleClickDown(TShiftState shift, Integer x, Integer y) {
+  Integer dataCol = -1;
+  if (IsCheckCell(FMouseDownCell, dataCol) && FDataLink->Active()) {
+    TColumnXo* column = (*FColumns)[dataCol];
+    if (column->DblClickNextVal())
+      column->SetNextFieldValue(shift.Contains(ssShift) ? -1 : 1);
+  }
+  TCustomControl::MouseDown(mbLeft, shift, x, y);
+}
+
+// A press in the title rows. False when the grid handled it all; true when
+// the core's press handling (column moving and sizing) is to follow.
+bool TCustomDBGridXo::TitleMouseDown(TMouseButton& button, TShiftState shift, Integer x,
+                                     Integer y) {
+  const TGridCoord cell = FMouseDownCell;
+  Integer dataCol = -1;
+  Integer dataRow = -1;
+  const TCellTypeXo type = GetCellType(cell.X, cell.Y, dataCol, dataRow);
+  const bool dataColumn = type.ColKind == cakData && dataCol >= 0 && dataCol < FColumns->Count();
+  if (IsFilterRow(cell.X, cell.Y)) {
+    if (dataColumn && !IsDesigning() && (button == mbLeft || button == mbRight))
+      FilterCellMouseDown(button, x, y, dataCol);
+    return false;
+  }
+  if (dataColumn && IsColumnSelectZone(x, y)) {
+    StartColumnSelecting(shift, dataCol);
+    return false;
+  }
+  if (dataColumn && !IsDesigning()) {
+    if (button == mbRight && FOptionsXo.Contains(dghColumnMove)) {
+      button = mbLeft;
+      FRightColumnMove = true;
+    } else if (button == mbLeft) {
+      bool enabled = (*FColumns)[dataCol]->Title()->TitleButton();
+      CheckTitleButton(dataCol, enabled);
+      if (enabled) {
+        if (MouseCapture()) {
+          FTracking = true;
+          FPressedTitleCol = cell.X;
+          FPressedTitleDown = true;
+          InvalidateCell(cell.X, cell.Y);
+        }
+        return false;
+      }
+    }
+  }
+  if (cell.X == 0 && cell.Y == 0 && HasIndicatorColumn() && FIndicatorOffset > 0) {
+    const TRect rect = CellRect(0, 0);
+    if (FCenter)
+      FCenter->IndicatorTitleClick(this, cell, button, shift, x - rect.Left, y - rect.Top);
+    InvalidateEditor();
+  }
+  return true;
+}
+
+void TCustomDBGridXo::StartColumnSelecting(TShiftState shift, Integer dataCol) {
+  TColumnXo* column = (*FColumns)[dataCol];
+  InvalidateCol(DataToRawColumn(dataCol));
+  FMouseState = dgsColSelectingXo;
+  FTracking = true;
+  StartTimer(FirstGestureInterval);
+  TDBGridXoSelectionCols* columns = FSelection->Columns();
+  if (shift.Contains(ssShift)) {
+    columns->SelectShift(column);
+  } else if (shift.Contains(ssCtrl)) {
+    columns->InvertSelect(column);
+  } else {
+    Invalidate();
+    columns->Select(column, false);
+  }
+}
+
+void TCustomDBGridXo::DataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell,
+                                    Integer dataCol) {
+  const bool indicatorColumn = cell.X < FIndicatorOffset;
+  bool endedEarly = false;
+  BeginLayout();
+  TryFinally(
+      [&] {
+        FDataLink->UpdateRecord();
+        HideEditor();
+        const TGridCoord before{Col(), Row()};
+        const Integer oldDataCol = SelectedIndex();
+        const TBookmarkStr oldBookmark = FDataLink->DataSet()->Bookmark();
+        const bool extendRows = shift.Contains(ssShift) && FOptions.Contains(dgMultiSelect) &&
+                                (FOptions.Contains(dgRowSelect) || indicatorColumn);
+        if (cell.Y != Row() && !extendRows)
+          MoveBy(cell.Y - Row());
+        if (!indicatorColumn && dataCol >= 0)
+          SelectDataColumn(dataCol, 0, false);
+        if (!MouseCapture()) {
+          endedEarly = true;
+          return;
+        }
+        const bool rowMode = FOptions.Contains(dgRowSelect) && FOptions.Contains(dgMultiSelect);
+        if (!indicatorColumn && !rowMode)
+          DataAreaSelectDown(button, shift, dataCol, oldBookmark, oldDataCol);
+        const bool checkBoxes = FIndicatorOptions.Contains(gioShowRowselCheckboxesXo);
+        const bool rectAllowed = CanSelectType(gstRectangle);
+        if (CanSelectType(gstRecordBookmarks) && ((FOptions.Contains(dgRowSelect) && !checkBoxes) ||
+                                                  indicatorColumn || (!rectAllowed && !checkBoxes)))
+          RowSelectDown(button, shift, cell);
+        if (button == mbLeft && !indicatorColumn && FOptions.Contains(dgEditing) &&
+            (FOptions.Contains(dgAlwaysShowEditor) || (cell.X == before.X && cell.Y == before.Y)))
+          ShowEditor();
+        else if (button == mbRight || indicatorColumn)
+          InvalidateEditor();
+        Integer checkCol = -1;
+        if (IsCheckCell(cell, checkCol))
+          FCheckDownCell = cell;
+      },
+      [&] { EndLayout(); });
+  if (!endedEarly)
+    TCustomControl::MouseDown(button, shift, FMouseDownPos.X, FMouseDownPos.Y);
+}
+
+void TCustomDBGridXo::DataAreaSelectDown(TMouseButton button, TShiftState shift, Integer dataCol,
+                                         const TBookmarkStr& oldBookmark, Integer oldDataCol) {
+  FTracking = true;
+  FDataTracking = true;
+  const TDataSet* dataSet = FDataLink->DataSet();
+  const TBookmarkStr bookmark = dataSet->Bookmark();
+  if (!shift.Contains(ssCtrl) && !shift.Contains(ssShift) &&
+      FOptionsXo.Contains(dghClearSelection)) {
+    if (button == mbLeft || !IsCellInSelection(dataCol, bookmark))
+      AutoClearSelection();
+  }
+  if (button != mbLeft || dataCol < 0 || !CanSelectType(gstRectangle) || dataSet->IsEmpty())
+    return;
+  TDBGridXoSelectionRect* rect = FSelection->Rect();
+  if (shift.Contains(ssShift)) {
+    if (FSelection->SelectionType() != gstRectangle)
+      rect->Select(oldDataCol, oldBookmark, false);
+    rect->Select(dataCol, bookmark, true);
+  } else if (FOptionsXo.Contains(dghClearSelection)) {
+    ClearSelection();
+    rect->Select(dataCol, bookmark, false);
+  } else {
+    rect->Select(dataCol, bookmark, false);
+  }
+  FMouseState = dgsRectSelectingXo;
+}
+
+void TCustomDBGridXo::RowSelectDown(TMouseButton button, TShiftState shift, TGridCoord cell) {
+  FShiftSelecting = false;
+  const bool ctrl = shift.Contains(ssCtrl);
+  if (shift.Contains(ssShift) && cell.Y != Row()) {
+    FToggleMode = true;
+    MoveBySelecting(true, cell.Y - Row(), true, false);
+  } else if (button == mbLeft) {
+    if (ctrl || !FOptionsXo.Contains(dghClearSelection)) {
+      FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+    } else {
+      ClearSelection();
+      FSelectedRows->SetCurrentRowSelected(true);
+    }
+  }
+  FIndicatorTracking = true;
+  FTracking = true;
+  FShiftSelectAnchor = FDataLink->DataSet()->Bookmark();
+  FShiftSelectAnchorSelected = !FSelectedRows->CurrentRowSelected();
+  FShiftSelecting = true;
+  FToggleMode = ctrl || !FOptionsXo.Contains(dghClearSelection);
+  FMouseState = dgsRowSelectingXo;
+}
+
+// ---------------------------------------------------------------------------
+// Move
+
+void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
+  FLastMousePos = {x, y};
+  if (FMouseState == dgsRecordDraggingXo) {
+    RecordsDragMove(TPoint{x, y}, CellAtPos(x, y).Y);
+    return;
+  }
+  if (FTraceSizingCol >= 0) {
+    TraceSizingMove(x);
+    return;
+  }
+  if (FTracking && FPressedTitleCol >= 0) {
+    TitleButtonMove(x, y);
+    if (FPressedTitleCol >= 0)
+      return;
+  } else if (FTracking && (FIndicatorTracking || FDataTracking)) {
+    SelectingMove(shift, x, y);
+    return;
+  } else if (FMouseState == dgsColSelectingXo) {
+    ColumnSelectingMove(x, y);
+    return;
+  }
+  if (!FTracking && GridState() == gsNormal)
+    UpdateGestureCursor(x, y);
+  TCustomGridXo::MouseMove(shift, x, y);
+}
+
+void TCustomDBGridXo::TitleButtonMove(Integer x, Integer y) {
+  const TGridCoord cell = CellAtPos(x, y);
+  const bool over = cell.X == FPressedTitleCol && cell.Y == 0;
+  if (over != FPressedTitleDown) {
+    FPressedTitleDown = over;
+    InvalidateCell(FPressedTitleCol, 0);
+  }
+  const bool dragged = std::abs(x - FMouseDownPos.X) > TitleDragThreshold ||
+                       std::abs(y - FMouseDownPos.Y) > TitleDragThreshold;
+  if (FMouseState == dgsIndicatorTitleTrackingXo || !dragged || !FOptionsXo.Contains(dghColumnMove))
+    return;
+  StopTracking();
+  SetMouseCapture(true);
+  Canvas()->Pen()->SetColor(clSilver);
+  TCustomGridXo::MouseDown(mbLeft, FMouseDownShift, FMouseDownPos.X, FMouseDownPos.Y);
+}
+
+void TCustomDBGridXo::SelectingMove(TShiftState shift, Integer x, Integer y) {
+  const TGridRect box = GetDataBox();
+  const TRect area =
+      CellBoxRect(box.Left, box.Top, std::min(box.Right, ColCount() - 1), box.Bottom);
+  const Integer cx = std::clamp(x, 0, std::max(0, area.Right - 1));
+  const Integer cy = std::clamp(y, 0, std::max(0, area.Bottom - 1));
+  const TGridCoord cell = CellAtPos(cx, cy);
+  const bool moved = x != FMouseDownPos.X || y != FMouseDownPos.Y;
+  const bool selecting = moved && shift.Contains(ssLeft);
+  if (y >= area.Top && y < area.Bottom && cell.Y >= box.Top && cell.Y < RowCount() &&
+      cell.Y != Row())
+    MoveBySelecting(selecting, cell.Y - Row(), FMouseState != dgsRectSelectingXo, false);
+  if (FDataTracking && x >= area.Left && x < area.Right && cell.X >= FIndicatorOffset &&
+      cell.X != Col()) {
+    const Integer dataCol = RawToDataColumn(cell.X);
+    SelectDataColumn(dataCol, dataCol > SelectedIndex() ? 1 : -1, false);
+  }
+  if (FMouseState == dgsRectSelectingXo)
+    FSelection->Rect()->Select(SelectedIndex(), FDataLink->DataSet()->Bookmark(), moved);
+  FLastMousePos = {x, y};
+  ColsSelectingAutoScroll();
+}
+
+void TCustomDBGridXo::ColumnSelectingMove(Integer x, Integer y) {
+  const TGridRect box = GetDataBox();
+  const TRect area = CellBoxRect(box.Left, 0, std::min(box.Right, ColCount() - 1), RowCount() - 1);
+  const TGridCoord cell = CellAtPos(std::clamp(x, area.Left, std::max(area.Left, area.Right - 1)),
+                                    std::max(0, std::min(y, area.Bottom - 1)));
+  if (x >= area.Left && x < area.Right && cell.X >= FIndicatorOffset && cell.X < ColCount()) {
+    const Integer dataCol = RawToDataColumn(cell.X);
+    if (dataCol < FColumns->Count())
+      FSelection->Columns()->SelectShift((*FColumns)[dataCol]);
+    StopTimer();
+  } else {
+    ColsSelectingAutoScroll();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Automatic scrolling
+
+void TCustomDBGridXo::ColsSelectingAutoScroll() {
+  if (FMouseState == dgsColSelectingXo)
+    AutoScrollColumns(FLastMousePos.X);
+  else if (FIndicatorTracking || FDataTracking)
+    AutoScrollRows(FLastMousePos.X, FLastMousePos.Y);
+}
+
+void TCustomDBGridXo::AutoScrollColumns(Integer x) {
+  const TGridRect box = GetDataBox();
+  const TRect area = CellBoxRect(box.Left, 0, std::min(box.Right, ColCount() - 1), 0);
+  Integer distance = 0;
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  if (x >= area.Right) {
+    distance = x - area.Right + 1;
+    if (info.Horz.LastFullCell < ColCount() - 1)
+      SetLeftCol(LeftCol() + 1);
+    CalcDrawInfo(info);
+    const Integer last = RawToDataColumn(std::min(info.Horz.LastFullCell, ColCount() - 1));
+    if (last >= 0 && last < FColumns->Count())
+      FSelection->Columns()->SelectShift((*FColumns)[last]);
+  } else if (x < area.Left) {
+    distance = area.Left - x;
+    if (LeftCol() > FixedCols())
+      SetLeftCol(LeftCol() - 1);
+    const Integer first = RawToDataColumn(LeftCol());
+    if (first >= 0 && first < FColumns->Count())
+      FSelection->Columns()->SelectShift((*FColumns)[first]);
+  }
+  if (distance == 0) {
+    StopTimer();
+    return;
+  }
+  StartTimer(std::max(0, 200 - 10 * distance));
+}
+
+void TCustomDBGridXo::AutoScrollRows(Integer x, Integer y) {
+  const TGridRect box = GetDataBox();
+  const TRect area =
+      CellBoxRect(box.Left, box.Top, std::min(box.Right, ColCount() - 1), box.Bottom);
+  Integer vertical = 0;
+  Integer dy = 0;
+  if (y < area.Top) {
+    vertical = -1;
+    dy = area.Top - y;
+  } else if (y > area.Bottom + 1) {
+    vertical = 1;
+    dy = y - area.Bottom - 1;
+  }
+  Integer horizontal = 0;
+  Integer dx = 0;
+  if (x < area.Left) {
+    horizontal = -1;
+    dx = area.Left - x;
+  } else if (x > area.Right) {
+    horizontal = 1;
+    dx = x - area.Right;
+  }
+  const Integer d = std::max(dx, dy);
+  if (d == 0) {
+    StopTimer();
+    return;
+  }
+  const Integer records = std::min(d / 6, 8);
+  BeginLayout();
+  TryFinally(
+      [&] {
+        if (vertical != 0 && records > 0) {
+          if (FMouseState == dgsRectSelectingXo)
+            MoveBy(vertical * records);
+          else
+            MoveBySelecting(true, vertical * records, true, false);
+        }
+        if (horizontal != 0 && FDataTracking && FMouseState != dgsRowSelectingXo) {
+          const Integer next = SelectedIndex() + horizontal;
+          if (next >= 0 && next < FColumns->Count())
+            SelectDataColumn(next, horizontal, false);
+        }
+        if (FMouseState == dgsRectSelectingXo)
+          FSelection->Rect()->Select(std::max(SelectedIndex(), 0), FDataLink->DataSet()->Bookmark(),
+                                     true);
+      },
+      [&] { EndLayout(); });
+  Update();
+  StartTimer(std::max(0, 200 - 15 * d));
+}
+
+// ---------------------------------------------------------------------------
+// Release
+
+// The sized column's width follows the pointer; with AutoFitColWidths only
+// while every column right of it keeps a pixel.
+void TCustomDBGridXo::TraceSizingMove(Integer x) {
+  Integer pos = x + FTraceSizingOfs;
+  if (IsRightToLeft())
+    pos = ClientWidth() - pos;
+  const Integer left = CellRect(FTraceSizingCol, 0).Left;
+  const Integer width = std::max(pos - left, 1);
+  if (FAutoFitColWidths && !IsDesigning()) {
+    const Integer room = (ColCount() - FTraceSizingCol) * (1 + GridLineWidth());
+    if (pos > ClientWidth() - room)
+      return;
+  }
+  SetColWidths(FTraceSizingCol, width);
+  Update();
+}
+
+void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (FTraceSizingCol >= 0) {
+    FTraceSizingCol = -1;
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
+  if (FMouseState == dgsRecordDraggingXo) {
+    FLastMousePos = {x, y};
+    TryFinally([&] { EndRecordsDrag(x, y, true); }, [&] { StopTracking(); });
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
+  FMouseState = dgsNormalXo;
+  FShiftSelecting = false;
+  if (FTracking && FPressedTitleCol >= 0) {
+    if (TitleButtonUp(x, y))
+      return;
+  } else if (FRightColumnMove) {
+    FRightColumnMove = false;
+    SetMouseCapture(false);
+    button = mbLeft;
+  }
+  if (FIndicatorTracking || FDataTracking)
+    StopTracking();
+  StopTimer();
+  const TGridStateXo coreState = GridState();
+  TCustomGridXo::MouseUp(button, shift, x, y);
+  if (coreState == gsRowSizing || coreState == gsColSizing)
+    return;
+  const TGridCoord cell = CellAtPos(x, y);
+  if (button == mbLeft && cell.X >= FIndicatorOffset && cell.X < ColCount() && cell.Y >= 0) {
+    const Integer dataCol = RawToDataColumn(cell.X);
+    TColumnXo* column = dataCol < FColumns->Count() ? (*FColumns)[dataCol] : nullptr;
+    if (column && cell.Y < GetTopDataOffset() && !IsFilterRow(cell.X, cell.Y))
+      TitleClick(column);
+    else if (column && cell.Y < RowCount() && FDataLink->Active())
+      CellClick(column);
+  }
+  CheckCellUp(shift, cell);
+}
+
+// The release of a title button: a click when it ends over the pressed
+// title. True when nothing else is to happen.
+bool TCustomDBGridXo::TitleButtonUp(Integer x, Integer y) {
+  const Integer pressed = FPressedTitleCol;
+  const TGridCoord cell = CellAtPos(x, y);
+  const bool click = x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight() &&
+                     cell.X == pressed && cell.Y == 0;
+  StopTracking();
+  if (!click)
+    return true;
+  const Integer dataCol = HasIndicatorColumn() ? pressed - 1 : pressed;
+  if (dataCol < 0 || dataCol >= FColumns->Count())
+    return true;
+  TColumnXo* column = (*FColumns)[dataCol];
+  TitleBtnClick(dataCol, column);
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  FMultiSortPending = ctrl;
+  if (FOptionsXo.Contains(dghAutoSortMarking))
+    column->Title()->ToggleSortMarker(ctrl && FOptionsXo.Contains(dghMultiSortMarking));
+  if (!ctrl)
+    SortMarkingChanged();
+  return true;
+}
+
+// A right click on a column with its own pop-up menu shows that menu
+// instead of the grid's.
+bool TCustomDBGridXo::ColumnPopupMenu(TMessage& message) {
+  if (message.LParam == -1)
+    return false;
+  const TPoint screen = PointFromLParam(message.LParam);
+  const TPoint at = ScreenToClient(screen);
+  const TGridCoord cell = CellAtPos(at.X, at.Y);
+  const Integer dataCol = RawToDataColumn(cell.X);
+  if (cell.X < FIndicatorOffset || cell.X >= ColCount() || cell.Y < 0 ||
+      dataCol >= FColumns->Count())
+    return false;
+  TPopupMenu* menu = (*FColumns)[dataCol]->PopupMenu();
+  if (!menu || !menu->AutoPopup())
+    return false;
+  Perform(WM_CANCELMODE, 0, 0);
+  menu->SetPopupComponent(this);
+  menu->Popup(screen.X, screen.Y);
+  message.Result = 1;
+  return true;
+}
+
+void TCustomDBGridXo::CheckCellUp(TShiftState shift, TGridCoord cell) {
+  const TGridCoord down = FCheckDownCell;
+  FCheckDownCell = {-1, -1};
+  Integer dataCol = -1;
+  if (!(cell == down) || shift.Contains(ssDouble) || !FDataLink->Active() ||
+      !IsCheckCell(cell, dataCol))
+    return;
+  TColumnXo* column = (*FColumns)[dataCol];
+  if (column->DblClickNextVal())
+    return;
+  column->SetNextFieldValue(shift.Contains(ssShift) ? -1 : 1);
+}

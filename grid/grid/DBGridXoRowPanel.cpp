@@ -1,0 +1,296 @@
+// The row panel (each record as a panel of cells placed by line and
+// position) and the row detail panel that opens below the current row: their
+// settings, the panel layout, width fitting, column order and hit tests, and
+// opening, closing and placing the detail panel.
+#include <algorithm>
+#include <cmath>
+
+#include "grid/grid/DBGridXo.h"
+
+namespace {
+
+constexpr Integer DetailButtonWidth = 18;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Column placement
+
+void TColumnXo::SetPanelLine(Integer value) {
+  FPanelLine = std::max(value, 0);
+  Changed(false);
+}
+
+void TColumnXo::SetPanelLineCount(Integer value) {
+  FPanelLineCount = std::max(value, 1);
+  Changed(false);
+}
+
+// ---------------------------------------------------------------------------
+// The row panel
+
+void TGridRowPanelXo::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TGridRowPanelXo*>(source)) {
+    SetActive(other->Active());
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TGridRowPanelXo::SetActive(bool value) {
+  if (value == FActive)
+    return;
+  FActive = value;
+  if (value)
+    FGrid->SetCol(FGrid->IndicatorOffset());
+  FGrid->LayoutChanged();
+}
+
+void TCustomDBGridXo::CalcRowPanelLayout() {
+  const Integer lineHeight = CalcDefaultTitleRowHeight();
+  const Integer lineWidth = GridLineWidth();
+  const Integer step = lineHeight + lineWidth;
+  std::vector<Integer> next;
+  Integer width = 0;
+  Integer height = 0;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    const Integer first = column->PanelLine();
+    const Integer count = column->PanelLineCount();
+    if (static_cast<Integer>(next.size()) < first + count)
+      next.resize(first + count, 0);
+    Integer x = 0;
+    for (Integer line = first; line < first + count; ++line)
+      x = std::max(x, next[line]);
+    Integer cellWidth = column->Visible() ? column->Width() : 0;
+    Integer dataLeft = x;
+    if (x == 0) {
+      cellWidth += FGroupIndent;
+      dataLeft += FGroupIndent;
+    }
+    column->FPanelCell = Rect(x, first * step, x + cellWidth, first * step + count * step - 1);
+    column->FPanelDataLeft = dataLeft;
+    column->FPanelDataWidth = cellWidth - (dataLeft - x);
+    if (column->Visible()) {
+      for (Integer line = first; line < first + count; ++line)
+        next[line] = x + cellWidth + lineWidth;
+      width = std::max(width, column->FPanelCell.Right);
+      height = std::max(height, column->FPanelCell.Bottom);
+    }
+  }
+  FRowPanel->FWidth = width;
+  FRowPanel->FHeight = std::max(height, lineHeight);
+}
+
+void TCustomDBGridXo::FitRowPanelWidths(Integer available) {
+  const Integer lineWidth = GridLineWidth();
+  Integer lastLine = 0;
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    lastLine = std::max(lastLine, (*FColumns)[i]->PanelLine());
+  WithUpdate(*FColumns, [&] {
+    for (Integer line = 0; line <= lastLine; ++line) {
+      Integer fixed = available;
+      Integer total = 0;
+      for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnXo* column = (*FColumns)[i];
+        if (column->PanelLine() != line)
+          continue;
+        if (column->AutoFitColWidth())
+          total += column->Width() + lineWidth;
+        else
+          fixed -= column->Width() + lineWidth;
+      }
+      if (total <= 0)
+        continue;
+      Integer accumulated = 0;
+      for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnXo* column = (*FColumns)[i];
+        if (column->PanelLine() != line || !column->AutoFitColWidth())
+          continue;
+        const Integer old = column->Width();
+        const Integer newWidth =
+            static_cast<Integer>(std::lround(double(fixed) * (accumulated + old) / total)) -
+            static_cast<Integer>(std::lround(double(fixed) * accumulated / total));
+        accumulated += old;
+        column->SetWidth(std::max(newWidth, 1));
+      }
+    }
+  });
+  CalcRowPanelLayout();
+}
+
+void TCustomDBGridXo::ReorderColumnsByPanelPosition() {
+  std::vector<TColumnXo*> order;
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    order.push_back((*FColumns)[i]);
+  std::stable_sort(order.begin(), order.end(), [](const TColumnXo* a, const TColumnXo* b) {
+    if (a->PanelCell().Left != b->PanelCell().Left)
+      return a->PanelCell().Left < b->PanelCell().Left;
+    if (a->PanelCell().Top != b->PanelCell().Top)
+      return a->PanelCell().Top < b->PanelCell().Top;
+    return !a->Visible() && b->Visible();
+  });
+  WithUpdate(*FColumns, [&] {
+    for (size_t i = 0; i < order.size(); ++i)
+      order[i]->SetIndex(static_cast<Integer>(i));
+  });
+}
+
+TColumnXo* TCustomDBGridXo::FindPanelColumnAt(TPoint point, bool useCell) const {
+  if (IsRightToLeft())
+    point.X = FRowPanel->Width() - point.X;
+  const Integer right = FOptions.Contains(dgColLines) ? GridLineWidth() : 0;
+  const Integer down = FOptions.Contains(dgRowLines) ? GridLineWidth() : 0;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    TRect r = column->PanelCell();
+    if (!useCell) {
+      r.Left = column->PanelDataLeft();
+      r.Right = r.Left + column->PanelDataWidth();
+    }
+    r.Right += right;
+    r.Bottom += down;
+    if (gridrect::Contains(r, point))
+      return column;
+  }
+  return nullptr;
+}
+
+TColumnXo* TCustomDBGridXo::FindPanelColumnRectAt(TPoint point, TRect& rect, bool withLines) const {
+  const Integer right = FOptions.Contains(dgColLines) ? GridLineWidth() : 0;
+  const Integer down = FOptions.Contains(dgRowLines) ? GridLineWidth() : 0;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    TRect r = column->PanelCell();
+    r.Right += right;
+    r.Bottom += down;
+    if (gridrect::Contains(r, point)) {
+      rect = withLines ? r : column->PanelCell();
+      return column;
+    }
+  }
+  return nullptr;
+}
+
+void TCustomDBGridXo::SetCurrentPanelColumn(Integer index) {
+  if (index == FCurrentPanelColumn)
+    return;
+  FCurrentPanelColumn = index;
+  UpdateEdit();
+  if (HandleAllocated())
+    InvalidateRow(Row());
+}
+
+// ---------------------------------------------------------------------------
+// The row detail panel
+
+TRowDetailPanelControlXo::TRowDetailPanelControlXo(TComponent* owner)
+    : TScrollingWinControl(owner) {
+  SetBounds(0, 0, 0, 0);
+}
+
+void TCustomDBGridXo::UpdateRowDetailPanel() {
+  if (!FRowDetailControl || !HandleAllocated())
+    return;
+  const TRect r = FRowDetailPanel->PanelRect();
+  if (gridrect::IsEmpty(r)) {
+    FRowDetailControl->SetVisible(false);
+    return;
+  }
+  FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
+  FRowDetailControl->SetVisible(true);
+}
+
+TRowDetailPanelXo::TRowDetailPanelXo(TCustomDBGridXo* grid)
+    : FGrid(grid), FColor(grid->FixedColor()) {}
+
+void TRowDetailPanelXo::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TRowDetailPanelXo*>(source)) {
+    SetActive(other->Active());
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TRowDetailPanelXo::SetActive(bool value) {
+  if (value == FActive)
+    return;
+  FActive = value;
+  if (!value)
+    SetShown(false);
+  FGrid->UpdateRowDetailPanel();
+  FGrid->LayoutChanged();
+}
+
+void TRowDetailPanelXo::SetWidth(Integer value) {
+  FWidth = value;
+  FGrid->UpdateRowDetailPanel();
+}
+
+void TRowDetailPanelXo::SetHeight(Integer value) {
+  FHeight = value;
+  FGrid->UpdateRowDetailPanel();
+}
+
+TColor TRowDetailPanelXo::GetColor() const {
+  return FParentColor ? FGrid->Color() : FColor;
+}
+
+void TRowDetailPanelXo::SetColor(TColor value) {
+  FColor = value;
+  FParentColor = false;
+  FGrid->UpdateRowDetailPanel();
+}
+
+void TRowDetailPanelXo::SetParentColor(bool value) {
+  FParentColor = value;
+  FGrid->Invalidate();
+}
+
+void TRowDetailPanelXo::SetShown(bool value) {
+  if (value == FShown)
+    return;
+  bool canDo = true;
+  if (value) {
+    const TDataSet* dataSet = FGrid->DataLink()->DataSet();
+    canDo = FGrid->DataLink()->Active() && dataSet && !dataSet->IsEmpty();
+  }
+  if (!FGrid->IsDestroying()) {
+    if (value && FGrid->OnRowDetailPanelShow)
+      FGrid->OnRowDetailPanelShow(FGrid, canDo);
+    else if (!value && FGrid->OnRowDetailPanelHide)
+      FGrid->OnRowDetailPanelHide(FGrid, canDo);
+  }
+  if (!canDo)
+    return;
+  FShown = value;
+  FGrid->UpdateRowDetailPanel();
+  FGrid->Invalidate();
+}
+
+TRect TRowDetailPanelXo::PanelRect() const {
+  if (!FActive || !FShown || !FGrid->HandleAllocated())
+    return TRect{};
+  const Integer firstCol = FGrid->FrozenCols() > 0 ? FGrid->IndicatorOffset() : FGrid->LeftCol();
+  TRect row = FGrid->CellRect(firstCol, FGrid->Row());
+  if (gridrect::IsEmpty(row))
+    return TRect{};
+  row.Bottom = row.Top + FGrid->DefaultDataRowHeight();
+  const Integer clientWidth = FGrid->ClientWidth();
+  const Integer clientHeight = FGrid->ClientHeight();
+  TRect r;
+  r.Top = row.Bottom;
+  r.Left = row.Left + FGrid->GroupIndent() + DetailButtonWidth;
+  Integer width = FWidth;
+  if (width != 0) {
+    width = std::min(width, clientWidth - r.Left);
+  } else {
+    TGridDrawInfoXo info;
+    FGrid->CalcDrawInfo(info);
+    width = info.Horz.CellsEnd - r.Left - FGrid->GridLineWidth();
+  }
+  r.Right = r.Left + width;
+  r.Bottom = FHeight != 0 && r.Top + FHeight <= clientHeight ? r.Top + FHeight : clientHeight;
+  return r;
+}

@@ -1,0 +1,776 @@
+#include "grid/grid/DBLookupGridsXo.h"
+
+#include "grid/editors/DabloVCL.h"
+#include "platform/data/DB.h"
+#include "platform/ui/WindowPos.h"
+
+namespace {
+
+class TLockScope {
+ public:
+  explicit TLockScope(Integer& count) : FCount(count) { ++FCount; }
+  ~TLockScope() { --FCount; }
+  TLockScope(const TLockScope&) = delete;
+  TLockScope& operator=(const TLockScope&) = delete;
+
+ private:
+  Integer& FCount;
+};
+
+bool IsMemoText(const TField* field) {
+  const TFieldType type = field->DataType();
+  return type == ftMemo || type == ftOraClob || type == ftWideMemo;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Special-row cells and columns
+
+TGridColumnSpecCellXo::TGridColumnSpecCellXo(TColumnXo* column)
+    : FColumn(column), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = [this](TObject*) {
+    if (!FCopyingFont)
+      FFontAssigned = true;
+  };
+}
+
+TGridColumnSpecCellXo::~TGridColumnSpecCellXo() = default;
+
+TSpecRowXo* TGridColumnSpecCellXo::GridSpecRow() const {
+  auto* grid = dynamic_cast<TDBLookupGridXo*>(FColumn->Grid());
+  return grid ? grid->SpecRow() : nullptr;
+}
+
+AnsiString TGridColumnSpecCellXo::Text() const {
+  if (FTextAssigned)
+    return FText;
+  const TSpecRowXo* row = GridSpecRow();
+  return row ? row->GetCellText(FColumn->Index()) : AnsiString();
+}
+
+void TGridColumnSpecCellXo::SetText(const AnsiString& value) {
+  if (FTextAssigned && value == FText)
+    return;
+  FText = value;
+  FTextAssigned = true;
+}
+
+TColor TGridColumnSpecCellXo::Color() const {
+  if (FColorAssigned)
+    return FColor;
+  const TSpecRowXo* row = GridSpecRow();
+  return row ? row->Color() : clWindow;
+}
+
+void TGridColumnSpecCellXo::SetColor(TColor value) {
+  if (FColorAssigned && value == FColor)
+    return;
+  FColor = value;
+  FColorAssigned = true;
+}
+
+TFont* TGridColumnSpecCellXo::Font() {
+  if (!FFontAssigned) {
+    if (TSpecRowXo* row = GridSpecRow()) {
+      TFlagSetter copying(FCopyingFont);
+      FFont->Assign(row->Font());
+    }
+  }
+  return FFont.get();
+}
+
+void TGridColumnSpecCellXo::Assign(TPersistent* source) {
+  auto* cell = dynamic_cast<TGridColumnSpecCellXo*>(source);
+  if (!cell) {
+    TPersistent::Assign(source);
+    return;
+  }
+  SetText(cell->Text());
+  SetColor(cell->Color());
+  if (cell->FontAssigned())
+    Font()->Assign(cell->Font());
+}
+
+TDBLookupGridColumnXo::TDBLookupGridColumnXo(TCollection* collection)
+    : TColumnXo(collection), FSpecCell(std::make_unique<TGridColumnSpecCellXo>(this)) {}
+
+TDBLookupGridColumnXo::~TDBLookupGridColumnXo() = default;
+
+// ---------------------------------------------------------------------------
+// Construction and properties
+
+TDBLookupGridXo::TDBLookupGridXo(TComponent* owner)
+    : TCustomDBGridXo(owner), FKeyValue(Null()), FSpecRow(std::make_unique<TSpecRowXo>(this)) {
+  RecreateColumnObjects();
+  SetParentColor(false);
+  FSpecRow->OnChanged = [this](TObject*) { SpecRowChanged(); };
+  SetOptions({dgColLines, dgRowSelect});
+  SetOptionsXo(OptionsXo() + TDBGridXoOptions{dghTraceColSizing});
+  SetFlat(true);
+  SetDrawMemoText(true);
+  SetTabStop(false);
+  SetVTitleMargin(5);
+}
+
+TDBLookupGridXo::~TDBLookupGridXo() = default;
+
+std::unique_ptr<TDBGridColumnsXo> TDBLookupGridXo::CreateColumns() {
+  return std::make_unique<TDBGridColumnsXo>(this, CollectionItemClass<TDBLookupGridColumnXo>());
+}
+
+std::unique_ptr<TColumnDefValuesXo> TDBLookupGridXo::CreateColumnDefValues() {
+  return std::make_unique<TDBLookupGridColumnDefValuesXo>(this);
+}
+
+TDataSet* TDBLookupGridXo::ListDataSet() const {
+  return DataLink()->DataSet();
+}
+
+void TDBLookupGridXo::SetKeyField(const AnsiString& value) {
+  if (value == FKeyField)
+    return;
+  FKeyField = value;
+  UpdateListFields();
+}
+
+void TDBLookupGridXo::SetListField(const AnsiString& value) {
+  if (value == FListField)
+    return;
+  FListField = value;
+  UpdateListFields();
+}
+
+void TDBLookupGridXo::SetListSource(TDataSource* value) {
+  SetDataSource(value);
+}
+
+void TDBLookupGridXo::SetKeyValue(const Variant& value) {
+  if (VariantsEqual(value, FKeyValue))
+    return;
+  FKeyValue = value;
+  KeyValueChanged();
+}
+
+void TDBLookupGridXo::SetLookupOptions(TDBLookupGridXoOptions value) {
+  if (value == FLookupOptions)
+    return;
+  FLookupOptions = value;
+  TDBGridOptions options = Options();
+  auto follow = [&](TDBLookupGridXoOption from, TDBGridOption to) {
+    if (value.Contains(from))
+      options.Include(to);
+    else
+      options.Exclude(to);
+  };
+  follow(dlgColumnResizeXo, dgColumnResize);
+  follow(dlgColLinesXo, dgColLines);
+  follow(dlgRowLinesXo, dgRowLines);
+  SetOptions(options);
+  TDBGridXoOptions optionsXo = OptionsXo();
+  auto followXo = [&](TDBLookupGridXoOption from, TDBGridXoOption to) {
+    if (value.Contains(from))
+      optionsXo.Include(to);
+    else
+      optionsXo.Exclude(to);
+  };
+  followXo(dlgAutoSortMarkingXo, dghAutoSortMarking);
+  followXo(dlgMultiSortMarkingXo, dghMultiSortMarking);
+  SetOptionsXo(optionsXo);
+}
+
+void TDBLookupGridXo::SetShowTitles(bool value) {
+  TDBGridOptions options = Options();
+  if (value)
+    options.Include(dgTitles);
+  else
+    options.Exclude(dgTitles);
+  SetOptions(options);
+}
+
+Integer TDBLookupGridXo::GetColumnsWidth() const {
+  Integer width = 0;
+  const TDBGridColumnsXo& columns = *Columns();
+  for (Integer i = 0; i < columns.Count(); ++i) {
+    const TColumnXo* column = columns[i];
+    if (column->Visible())
+      width += AutoFitColWidths() ? column->AutoFitBaseWidth() : column->Width();
+    if (Options().Contains(dgColLines))
+      width += GridLineWidth();
+  }
+  return width;
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+void TDBLookupGridXo::UpdateListFields() {
+  FListActive = false;
+  FDisplayField = nullptr;
+  FListFields.clear();
+  FKeyFields.clear();
+  TryFinally(
+      [&] {
+        if (!DataLink()->Active() || FKeyField.empty())
+          return;
+        TDataSet* list = ListDataSet();
+        GetFieldsArray(list, this, FKeyField, FKeyFields);
+        try {
+          FListFields = list->GetFieldList(FListField);
+        } catch (const Exception&) {
+          DatabaseErrorFmt(DBConsts::SFieldNotFound, {FListField}, this);
+        }
+        if (FListFields.empty())
+          FListFields = FKeyFields;
+        const bool inRange =
+            FListFieldIndex >= 0 && FListFieldIndex < static_cast<Integer>(FListFields.size());
+        FDisplayField = FListFields.empty() ? nullptr : FListFields[inRange ? FListFieldIndex : 0];
+        FListActive = true;
+      },
+      [&] {
+        // Automatic columns show exactly the list fields.
+        if (!Columns()->GetState())
+          LayoutChanged();
+        if (FListActive)
+          KeyValueChanged();
+        else
+          UpdateRecordPosition();
+      });
+}
+
+void TDBLookupGridXo::DefineFieldMap() {
+  if (Columns()->GetState()) {
+    TCustomDBGridXo::DefineFieldMap();
+    return;
+  }
+  DataLink()->SetTolerant(false);
+  for (const TField* field : FListFields)
+    DataLink()->AddMapping(field->FieldName());
+}
+
+void TDBLookupGridXo::GetDatasetFieldList(std::vector<TField*>& list) const {
+  list.insert(list.end(), FListFields.begin(), FListFields.end());
+}
+
+void TDBLookupGridXo::LinkActive(bool value) {
+  TCustomDBGridXo::LinkActive(value);
+  UpdateListFields();
+}
+
+// ---------------------------------------------------------------------------
+// Following the key value
+
+bool TDBLookupGridXo::CanModifyValue() const {
+  return FListActive && !ReadOnly();
+}
+
+bool TDBLookupGridXo::IsKeyValueValid(const std::vector<TField*>&, const Variant&) const {
+  return true;
+}
+
+bool TDBLookupGridXo::LocateKeyValue() {
+  TLockScope lock(FLockCount);
+  const Variant saved = FKeyValue;
+  bool found = false;
+  try {
+    TDataSet* list = ListDataSet();
+    found = !VarIsNull(FKeyValue) && list && list->Active() &&
+            IsKeyValueValid(FKeyFields, FKeyValue) && list->Locate(FKeyField, FKeyValue, {});
+  } catch (...) {
+    found = false;
+  }
+  FKeyValue = saved;
+  return found;
+}
+
+void TDBLookupGridXo::KeyValueChanged() {
+  if (FSpecRow->Visible()) {
+    FSpecRowSelected = VariantsEqual(FKeyValue, FSpecRow->Value());
+    if (!FSelecting && !FSpecRowSelected && FSpecRow->ShowIfNotInKeyList()) {
+      if (LocateKeyValue())
+        UpdateRecordPosition();
+      else
+        FSpecRowSelected = true;  // it stands for every key missing from the list
+    }
+  } else {
+    FSpecRowSelected = false;
+  }
+  if (!FSelecting && FListActive) {
+    TLockScope lock(FLockCount);
+    if (LocateKeyValue() || FSpecRowSelected)
+      UpdateRecordPosition();
+    else
+      ListDataSet()->First();
+  }
+  if (!FDisplayField)
+    FDisplayText.clear();
+  else if (FSpecRow->Visible() && FSpecRowSelected)
+    FDisplayText = FSpecRow->GetCellText(FListFieldIndex);
+  else if (DrawMemoText() && IsMemoText(FDisplayField))
+    FDisplayText = FDisplayField->AsString();
+  else
+    FDisplayText = FDisplayField->DisplayText();
+  UpdateActive();
+  Invalidate();
+}
+
+void TDBLookupGridXo::UpdateRecordPosition() {
+  if (FListActive) {
+    FRecordIndex = DataLink()->ActiveRecord();
+    FRecordCount = DataLink()->RecordCount();
+  } else {
+    FRecordIndex = 0;
+    FRecordCount = 0;
+  }
+}
+
+Variant TDBLookupGridXo::CurrentKey() const {
+  return ListDataSet()->FieldValues(FKeyField);
+}
+
+bool TDBLookupGridXo::IsKeyRecord() const {
+  if (VarIsNull(FKeyValue) || !DataLink()->Active() || FKeyField.empty() || LayoutLocked())
+    return false;
+  try {
+    return VariantsEqual(CurrentKey(), FKeyValue);
+  } catch (...) {
+    return false;
+  }
+}
+
+void TDBLookupGridXo::UpdateActive() {
+  FRowSelectFocused = false;
+  if (!DataLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading) ||
+      FKeyField.empty())
+    return;
+  TGridDataLinkXo* link = DataLink();
+  const Integer saved = link->ActiveRecord();
+  Integer keyRow = -1;
+  for (Integer i = 0; i < link->RecordCount() && keyRow < 0; ++i) {
+    link->SetActiveRecord(i);
+    if (IsKeyRecord())
+      keyRow = i;
+  }
+  link->SetActiveRecord(saved);
+  if (keyRow < 0)
+    return;
+  const Integer row = keyRow + GetTopDataOffset();
+  if (row < RowCount()) {
+    if (row != Row())
+      MoveCurrent(Col(), row, false, false, false);
+    FRowSelectFocused = true;
+  }
+}
+
+void TDBLookupGridXo::DataChanged() {
+  TCustomDBGridXo::DataChanged();
+  UpdateRecordPosition();
+}
+
+void TDBLookupGridXo::UpdateRowCount() {
+  if (FUpdatingRowCount) {
+    TCustomDBGridXo::UpdateRowCount();
+    return;
+  }
+  TFlagSetter guard(FUpdatingRowCount);
+  TCustomDBGridXo::UpdateRowCount();
+  UpdateRecordPosition();
+}
+
+void TDBLookupGridXo::Scroll(Integer distance) {
+  BeginLayout();
+  TryFinally([&] { TCustomDBGridXo::Scroll(distance); }, [&] { EndLayout(); });
+  UpdateRecordPosition();
+}
+
+// ---------------------------------------------------------------------------
+// Choosing a record
+
+void TDBLookupGridXo::SelectKeyValue(const Variant& value) {
+  SetKeyValue(value);
+  UpdateActive();
+  Repaint();
+  Click();
+}
+
+void TDBLookupGridXo::SelectCurrentRecord() {
+  TFlagSetter selecting(FSelecting);
+  const Variant key = CurrentKey();
+  if (!VariantsEqual(key, FKeyValue))
+    SelectKeyValue(key);
+  FSpecRowSelected = false;
+}
+
+void TDBLookupGridXo::SelectSpecRow() {
+  TFlagSetter selecting(FSelecting);
+  if (!VariantsEqual(FSpecRow->Value(), FKeyValue))
+    SelectKeyValue(FSpecRow->Value());
+  FSpecRowSelected = true;
+}
+
+void TDBLookupGridXo::SpecRowChanged() {
+  if (!ComponentState().Contains(csLoading))
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+// Titles, the special row and the data cells, with the key's record and a
+// selected special row in the highlight colours.
+void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState) {
+  TCanvas* canvas = Canvas();
+  Integer dataCol = -1;
+  Integer dataRow = -1;
+  const TCellTypeXo type = GetCellType(aCol, aRow, dataCol, dataRow);
+  const TColumnsXoList& columns = VisibleColumns();
+  TColumnXo* column =
+      dataCol >= 0 && dataCol < static_cast<Integer>(columns.size()) ? columns[dataCol] : nullptr;
+  TColor background = Color();
+  TColor textColor = Font()->Color();
+  AnsiString text;
+  canvas->Font()->Assign(Font());
+  if (type.RowKind == cakTitle) {
+    background = FixedColor();
+    if (column)
+      text = column->Title()->Caption();
+  } else if (type.RowKind == cakSubTitle && FSpecRow->Visible()) {
+    if (auto* lookupColumn = dynamic_cast<TDBLookupGridColumnXo*>(column)) {
+      text = lookupColumn->SpecCell()->Text();
+      background = lookupColumn->SpecCell()->Color();
+      canvas->Font()->Assign(lookupColumn->SpecCell()->Font());
+      textColor = canvas->Font()->Color();
+    }
+    if (FSpecRowSelected) {
+      background = clHighlight;
+      textColor = clHighlightText;
+    }
+  } else if (type.RowKind == cakData && column && DataLink()->Active() &&
+             dataRow < DataLink()->RecordCount()) {
+    const Integer saved = DataLink()->ActiveRecord();
+    DataLink()->SetActiveRecord(dataRow);
+    text = column->GetDisplayText();
+    if (IsKeyRecord()) {
+      background = clHighlight;
+      textColor = clHighlightText;
+    }
+    DataLink()->SetActiveRecord(saved);
+  } else if (type.ColKind == cakIndicator) {
+    background = FixedColor();
+  }
+  canvas->Brush()->SetColor(background);
+  canvas->Font()->SetColor(textColor);
+  canvas->TextRect(rect, rect.Left + 2, rect.Top + 2, text);
+}
+
+// ---------------------------------------------------------------------------
+// Sizing
+
+Integer TDBLookupGridXo::GetBorderHeight() const {
+  return HandleAllocated() ? Height() - ClientHeight() : 0;
+}
+
+Integer TDBLookupGridXo::GetLookupRowHeight() const {
+  return DefaultRowHeight() + (Options().Contains(dgRowLines) ? GridLineWidth() : 0);
+}
+
+Integer TDBLookupGridXo::GetSpecRowHeight() const {
+  return FSpecRow->Visible() ? GetLookupRowHeight() : 0;
+}
+
+Integer TDBLookupGridXo::GetSubTitleRows() const {
+  return TCustomDBGridXo::GetSubTitleRows() + (FSpecRow && FSpecRow->Visible() ? 1 : 0);
+}
+
+void TDBLookupGridXo::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  const Integer titleHeight = Options().Contains(dgTitles) ? RowHeights(0) : 0;
+  const Integer rowHeight = std::max(GetLookupRowHeight(), 1);
+  FRows = std::max(1, (height - GetBorderHeight() - titleHeight - GetSpecRowHeight()) / rowHeight);
+  const Integer snapped = titleHeight + GetBorderHeight() + FRows * rowHeight + GetSpecRowHeight() +
+                          (Options().Contains(dgRowLines) ? GridLineWidth() : 0);
+  TCustomDBGridXo::SetBounds(left, top, width, snapped);
+}
+
+void TDBLookupGridXo::SetHeightForRows(Integer count) {
+  count = std::clamp<Integer>(count, 1, 100);
+  const Integer lineWidth = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
+  const Integer titleHeight = Options().Contains(dgTitles) ? RowHeights(0) : 0;
+  SetHeight(titleHeight + lineWidth + count * (DefaultRowHeight() + lineWidth) + GetBorderHeight() +
+            GetSpecRowHeight());
+}
+
+// ---------------------------------------------------------------------------
+// Keys, type-ahead and choosing by the mouse
+
+void TDBLookupGridXo::StepBy(Integer distance) {
+  TLockScope lock(FLockCount);
+  FSearchText.clear();
+  TDataSet* list = ListDataSet();
+  if (distance < 0 && FSpecRow->Visible() && (FSpecRowSelected || list->Bof())) {
+    SelectSpecRow();
+    list->First();
+    return;
+  }
+  if (distance > 0 && FSpecRowSelected && FSpecRow->Visible()) {
+    list->First();
+    SelectCurrentRecord();
+    return;
+  }
+  if (!LocateKeyValue()) {
+    KeyValueChanged();
+    distance = 0;
+  }
+  const Integer moved = list->MoveBy(distance);
+  if (distance < 0 && moved == 0 && FSpecRow->Visible() && !FSpecRowSelected) {
+    SelectSpecRow();
+    return;
+  }
+  SelectCurrentRecord();
+}
+
+void TDBLookupGridXo::KeyDown(Word& key, TShiftState shift) {
+  if (!CanModifyValue()) {
+    TCustomDBGridXo::KeyDown(key, shift);
+    return;
+  }
+  const bool horzBarShown = ScrollBars() == ssHorizontal || ScrollBars() == ssBoth;
+  Integer step = 0;
+  switch (key) {
+    case VK_PRIOR:
+      step = -std::max(VisibleRowCount(), 1);
+      break;
+    case VK_NEXT:
+      step = std::max(VisibleRowCount(), 1);
+      break;
+    case VK_UP:
+      step = -1;
+      break;
+    case VK_DOWN:
+      step = 1;
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (horzBarShown) {
+        TCustomDBGridXo::KeyDown(key, shift);
+        return;
+      }
+      step = key == VK_LEFT ? -1 : 1;
+      break;
+    case VK_HOME:
+    case VK_END: {
+      TLockScope lock(FLockCount);
+      FSearchText.clear();
+      if (key == VK_HOME)
+        ListDataSet()->First();
+      else
+        ListDataSet()->Last();
+      SelectCurrentRecord();
+      key = 0;
+      return;
+    }
+    default:
+      TCustomDBGridXo::KeyDown(key, shift);
+      return;
+  }
+  StepBy(step);
+  key = 0;
+}
+
+bool TDBLookupGridXo::DoMouseWheelDown(TShiftState, TPoint) {
+  TLockScope lock(FLockCount);
+  if (DataLink()->Active())
+    ListDataSet()->MoveBy(FRecordCount - FRecordIndex);
+  return true;
+}
+
+bool TDBLookupGridXo::DoMouseWheelUp(TShiftState, TPoint) {
+  TLockScope lock(FLockCount);
+  if (DataLink()->Active())
+    ListDataSet()->MoveBy(-(FRecordIndex + 1));
+  return true;
+}
+
+void TDBLookupGridXo::IncrementalSearchKey(char key) {
+  static Cardinal lastTick = 0;
+  if (!FDisplayField)
+    return;
+  const TFieldKind kind = FDisplayField->FieldKind();
+  const TFieldType type = FDisplayField->DataType();
+  if ((kind != TFieldKind::fkData && kind != TFieldKind::fkCalculated &&
+       kind != TFieldKind::fkInternalCalc) ||
+      (type != ftString && type != ftWideString))
+    return;
+  if (key == '\b' || key == 27) {
+    FSearchText.clear();
+    return;
+  }
+  if (static_cast<unsigned char>(key) < 32 || !CanModifyValue())
+    return;
+  const Cardinal now = TickCountXo();
+  if (now - lastTick > 2000)
+    FSearchText.clear();
+  lastTick = now;
+  if (FSearchText.size() >= 32)
+    return;
+  const AnsiString text = FSearchText + key;
+  TLockScope lock(FLockCount);
+  try {
+    TDataSet* list = ListDataSet();
+    if (list->Locate(FDisplayField->FieldName(), Variant(text),
+                     {loCaseInsensitive, loPartialKey})) {
+      SelectKeyValue(CurrentKey());
+      FSearchText = text;
+    }
+  } catch (const Exception&) {
+    FSearchText = text;
+  }
+}
+
+void TDBLookupGridXo::SelectRowAt(Integer x, Integer y) {
+  TLockScope lock(FLockCount);
+  const Integer titleHeight = Options().Contains(dgTitles) ? RowHeights(0) : 0;
+  if (y < titleHeight)
+    return;
+  if (FSpecRow->Visible() && y < titleHeight + GetSpecRowHeight()) {
+    SelectSpecRow();
+    return;
+  }
+  y = std::min(y, ClientHeight() - 1);
+  const TGridCoord cell = CellAtPos(x, y);
+  const TGridRect box = GetDataBox();
+  if (cell.Y < box.Top || cell.Y > box.Bottom || !DataLink()->Active())
+    return;
+  ListDataSet()->MoveBy(cell.Y - GetTopDataOffset() - DataLink()->ActiveRecord());
+  SelectCurrentRecord();
+}
+
+// ---------------------------------------------------------------------------
+// The drop-down window
+
+TPopupDataGridXo::TPopupDataGridXo(TComponent* owner) : TDBLookupGridXo(owner) {
+  FSizeGrip = new TSizeGripXo(this);
+  FSizeGrip->SetParent(this);
+  FSizeGrip->SetTriangleWindow(true);
+  SetShowHint(true);
+  SetVisible(false);
+  // The columns are fitted into the drop-down's width, so it never scrolls
+  // sideways.
+  SetScrollBars(ssVertical);
+}
+
+void TPopupDataGridXo::CreateParams(TCreateParams& params) {
+  TDBLookupGridXo::CreateParams(params);
+  params.Style = (params.Style & ~WS_CHILD) | WS_POPUP | WS_CLIPCHILDREN;
+  if (!Ctl3D())
+    params.Style |= WS_BORDER;
+  params.ExStyle = (params.ExStyle & ~WS_EX_CLIENTEDGE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+  params.WindowClass.style |= CS_SAVEBITS;
+  params.WndParent = nullptr;
+}
+
+void TPopupDataGridXo::KeyValueChanged() {
+  TDBLookupGridXo::KeyValueChanged();
+  if (FUserAction && OnKeyValueChangedByUser)
+    OnKeyValueChangedByUser(this);
+}
+
+void TPopupDataGridXo::KeyDown(Word& key, TShiftState shift) {
+  TFlagSetter action(FUserAction);
+  TDBLookupGridXo::KeyDown(key, shift);
+}
+
+void TPopupDataGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  TFlagSetter action(FUserAction);
+  FMouseDownInList = true;
+  if (button == mbLeft && CanModifyValue())
+    SelectRowAt(x, y);
+  else
+    TDBLookupGridXo::MouseDown(button, shift, x, y);
+}
+
+void TPopupDataGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
+  TFlagSetter action(FUserAction);
+  const bool buttonDown =
+      shift.Contains(ssLeft) || shift.Contains(ssRight) || shift.Contains(ssMiddle);
+  if ((!buttonDown || FMouseDownInList) && !ReadOnly() && x >= 0 && y >= 0 && x < ClientWidth() &&
+      y < ClientHeight())
+    SelectRowAt(x, y);
+  TDBLookupGridXo::MouseMove(shift, x, y);
+}
+
+void TPopupDataGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  TDBLookupGridXo::MouseUp(button, shift, x, y);
+  if (!FMouseDownInList)
+    return;
+  FMouseDownInList = false;
+  if (!OnCloseUpByMouse)
+    return;
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) {
+    OnCloseUpByMouse(this, false);
+    return;
+  }
+  const Integer titleHeight = Options().Contains(dgTitles) ? RowHeights(0) : 0;
+  if (y >= titleHeight)
+    OnCloseUpByMouse(this, true);
+}
+
+// The window never takes activation: the platform shows popups that way.
+void TPopupDataGridXo::WndProc(TMessage& message) {
+  TDBLookupGridXo::WndProc(message);
+  if (message.Msg == WM_SIZE) {
+    FSizeGrip->UpdatePosition();
+    FResized = true;
+  }
+}
+
+void TPopupDataGridXo::ShowDropDown(const TLookupDropDownRequestXo& request) {
+  SetKeyValue(Null());
+  SetSpecRow(request.SpecRow);
+  SetColor(request.Color);
+  if (request.Font)
+    Font()->Assign(request.Font);
+  SetShowTitles(request.ShowTitles);
+  SetReadOnly(request.ReadOnly);
+  SetListFieldIndex(request.ListFieldIndex);
+  SetListSource(request.ListSource);
+  SetKeyField(request.KeyField);
+  SetListField(request.ListField);
+  SetHeightForRows(request.Rows);
+  TControl* host = request.Host;
+  Integer width = request.Width;
+  if (width == -1) {
+    SetClientWidth(GetColumnsWidth());
+    width = Width();
+  } else if (width <= 0) {
+    width = host->Width();
+  }
+  SetWidth(std::max(width, host->Width()));
+  SetKeyValue(request.KeyValue);
+  SetAutoFitColWidths(request.AutoFitColWidths);
+  const TPoint p = CalcDropDownPositionForControl(host, this, request.Align);
+  SetWindowPos(Handle(), HWND_TOPMOST, p.X, p.Y, 0, 0,
+               SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetVisible(true);
+  FSizeGrip->ShowGrip(request.Sizable);
+  SetHeightForRows(request.Rows);
+  FResized = false;
+}
+
+void TPopupDataGridXo::HideDropDown() {
+  if (HandleAllocated())
+    ShowWindow(Handle(), SW_HIDE);
+  SetVisible(false);
+  SetAutoFitColWidths(false);
+  SetListSource(nullptr);
+}
+
+void InstallLookupDropDownGrid() {
+  if (!LookupDropDownFactory)
+    LookupDropDownFactory = [](TComponent* owner) -> ILookupDropDownXo* {
+      auto* grid = new TPopupDataGridXo(owner);
+      if (auto* control = dynamic_cast<TWinControl*>(owner))
+        grid->SetParent(control);
+      grid->SetCtl3D(true);
+      return grid;
+    };
+}

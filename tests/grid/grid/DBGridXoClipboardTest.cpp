@@ -1,0 +1,123 @@
+#include "grid/grid/DBGridXoClipboard.h"
+#include "grid/grid/DBGridXoSelection.h"
+
+#include "GridExchangeSupport.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+struct GridClipboardTest : ExchangeFixture {
+  std::unique_ptr<TExchangeGrid> Target;
+
+  void SetUp() override {
+    ExchangeFixture::SetUp();
+    Target = std::make_unique<TExchangeGrid>(Form, 210);
+    Target->Append("Старый 1"_a, 1.0, EncodeDate(2025, 1, 1), 1);
+    Target->Append("Старый 2"_a, 2.0, EncodeDate(2025, 1, 2), 2);
+    Target->Data->First();
+    Clipboard()->Clear();
+  }
+  void TearDown() override {
+    ClearDialogAnswers();
+    ExchangeFixture::TearDown();
+  }
+};
+
+TEST_F(GridClipboardTest, CopyPutsFiveFormatsAndTheCurrentCellAlone) {
+  TExchangeGrid& g = *Source;
+  g.Data->SetRecNo(2);
+  g.Grid->SetSelectedIndex(0);
+  GridCopyToClipboard(g.Grid, false);
+  TClipboard* clipboard = Clipboard();
+  EXPECT_EQ(clipboard->AsText(), "ООО \"Ромашка\""_a);
+  EXPECT_EQ(clipboard->AsWideText(), AnsiToWide("ООО \"Ромашка\""_a));
+  const std::string csv = clipboard->GetBuffer(ClipboardFormatCsv());
+  EXPECT_EQ(csv, std::string("\"ООО \"\"Ромашка\"\"\""_a) + '\0');
+  EXPECT_EQ(clipboard->GetBuffer(ClipboardFormatRtf()).substr(0, 11), "{\\rtf0\\ansi");
+  EXPECT_EQ(clipboard->GetBuffer(ClipboardFormatVCLDBIF()).substr(0, 7), "VCLDBIF");
+  EXPECT_FALSE(g.Data->ControlsDisabled());
+  EXPECT_EQ(g.Data->RecNo(), 2);
+}
+
+TEST_F(GridClipboardTest, CopyOfAnEmptyDatasetKeepsOnlyTheFrames) {
+  TExchangeGrid& g = *Source;
+  while (!g.Data->IsEmpty())
+    g.Data->Delete();
+  Clipboard()->SetAsText("старое"_a);
+  GridCopyToClipboard(g.Grid, false);
+  EXPECT_EQ(Clipboard()->AsText(), "");
+  const std::string rtf = Clipboard()->GetBuffer(ClipboardFormatRtf());
+  EXPECT_EQ(rtf.substr(0, 13), "{\\rtf0\\ansi\r\n");
+  EXPECT_EQ(rtf.find("\\trowd"), std::string::npos);
+  EXPECT_TRUE(Clipboard()->GetBuffer(ClipboardFormatVCLDBIF()).empty());
+}
+
+TEST_F(GridClipboardTest, PasteBetweenGridsPrefersTheBinaryFormat) {
+  TExchangeGrid& g = *Source;
+  g.SelectRectangle(1, 1, 3, 2);
+  GridCopyToClipboard(g.Grid, false);
+  // The text carries the titles, the binary block only the cells.
+  EXPECT_EQ(Clipboard()->AsText().substr(0, 12), "Сумма\tДата\tК"_a);
+  Target->Data->SetRecNo(1);
+  Target->Grid->SetSelectedIndex(1);
+  GridPasteFromClipboard(Target->Grid, false);
+  EXPECT_EQ(Target->Text(1, "SUMMA"), "1500,5");
+  EXPECT_EQ(Target->Text(2, "DATA"), "15.03.2026");
+  EXPECT_TRUE(Target->IsNull(2, "KOL"));
+  EXPECT_EQ(Target->Text(1, "NAME"), "Старый 1"_a);
+
+  // Text from another program takes the Unicode reader.
+  Clipboard()->SetAsText("Новый\t3,75"_a);
+  Target->Data->SetRecNo(2);
+  Target->Grid->SetSelectedIndex(0);
+  GridPasteFromClipboard(Target->Grid, false);
+  EXPECT_EQ(Target->Text(2, "NAME"), "Новый"_a);
+  EXPECT_EQ(Target->Text(2, "SUMMA"), "3,75");
+}
+
+TEST_F(GridClipboardTest, DeleteAsksByKindAndClearsOnlyWritableCells) {
+  TExchangeGrid& g = *Source;
+  g.Column(1)->SetReadOnly(true);
+  g.SelectRectangle(0, 1, 2, 2);
+  AnswerNextDialog({mrCancel});
+  GridDeleteSelection(g.Grid, false);
+  EXPECT_EQ(LastShownDialog().Text, "Очистить выделенные ячейки?"_a);
+  EXPECT_EQ(g.Text(1, "NAME"), "Иванов И.И."_a);
+
+  AnswerNextDialog({mrOk});
+  GridDeleteSelection(g.Grid, false);
+  g.Data->CheckBrowseMode();
+  EXPECT_EQ(g.Data->RecordCount(), 3);
+  EXPECT_TRUE(g.IsNull(1, "NAME"));
+  EXPECT_TRUE(g.IsNull(2, "DATA"));
+  EXPECT_EQ(g.Text(1, "SUMMA"), "1500,5");
+  EXPECT_EQ(g.Text(3, "NAME"), "Петров\tП."_a);
+
+  g.Grid->Selection()->Clear();
+  g.SelectRows({1, 3});
+  AnswerNextDialog({mrOk});
+  GridDeleteSelection(g.Grid, false);
+  EXPECT_EQ(LastShownDialog().Text, "Delete all selected records?");
+  ASSERT_EQ(g.Data->RecordCount(), 1);
+  EXPECT_EQ(g.Text(1, "SUMMA"), "20000");
+  EXPECT_EQ(g.Grid->Selection()->SelectionType(), gstNon);
+}
+
+TEST_F(GridClipboardTest, CutOfColumnsAndDeleteOfAllNeedNoQuestion) {
+  TExchangeGrid& g = *Source;
+  g.Grid->Selection()->Columns()->Clear();
+  g.Grid->Selection()->Columns()->Add(g.Column(3));
+  g.Grid->Selection()->SetSelectionType(gstColumns);
+  GridCutToClipboard(g.Grid, false);
+  EXPECT_EQ(PendingDialogAnswers(), 0);
+  EXPECT_EQ(Clipboard()->AsText(), "Кол-во\r\n2\r\n\r\n7"_a);
+  g.Data->CheckBrowseMode();
+  for (Integer recNo = 1; recNo <= 3; ++recNo)
+    EXPECT_TRUE(g.IsNull(recNo, "KOL"));
+
+  g.Grid->Selection()->SelectAll();
+  GridDeleteSelection(g.Grid, false);
+  EXPECT_TRUE(g.Data->IsEmpty());
+}
+
+}  // namespace

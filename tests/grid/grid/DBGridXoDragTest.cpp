@@ -1,0 +1,100 @@
+#include "DBGridTestSupport.h"
+#include "grid/editors/BMListXo.h"
+#include "grid/grid/DBGridXoSelection.h"
+#include "tests/platform/ui/UiTestControls.h"
+
+namespace {
+
+struct GridDragTest : DBGridFixture {
+  struct Call {
+    Integer toRecNo;
+    Integer count;
+    bool checkOnly;
+  };
+  std::vector<Call> Calls;
+  Integer RefusedRecNo = -1;
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    ResetKeyboardState();
+    Grid->SetOptionsXo(Grid->OptionsXo().Include(dghRecordMoving));
+    Grid->OnMoveRecords = [this](TObject*, TBMListXo* list, Integer toRecNo, Integer,
+                                 bool checkOnly) {
+      Calls.push_back({toRecNo, list->Count(), checkOnly});
+      return toRecNo != RefusedRecNo;
+    };
+    Grid->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    ResetKeyboardState();
+    DBGridFixture::TearDown();
+  }
+  TPoint Indicator(Integer screenRecNo) const {
+    const TRect r = Grid->CellRect(0, Grid->GetTopDataOffset() + screenRecNo - 1);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  void Send(UINT msg, TPoint p, WPARAM keys = 0) {
+    SendMessage(Grid->Handle(), msg, keys, MakeLParam(p.X, p.Y));
+  }
+};
+
+TEST_F(GridDragTest, ARecordDraggedInTheIndicatorMovesOnTheDrop) {
+  Send(WM_LBUTTONDOWN, Indicator(2), MK_LBUTTON);
+  ASSERT_EQ(Grid->MouseState(), dgsRecordDraggingXo);
+  EXPECT_TRUE(GridMoveLine()->IsShown());
+  Send(WM_MOUSEMOVE, Indicator(5), MK_LBUTTON);
+  EXPECT_EQ(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 4);
+  Send(WM_LBUTTONUP, Indicator(5));
+  ASSERT_EQ(Calls.size(), 2u);
+  EXPECT_TRUE(Calls[0].checkOnly);
+  EXPECT_FALSE(Calls[1].checkOnly);
+  EXPECT_EQ(Calls[1].toRecNo, 5);
+  EXPECT_EQ(Calls[1].count, 1);
+  EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
+  EXPECT_FALSE(GridMoveLine()->IsShown());
+  EXPECT_FALSE(Grid->MouseCapture());
+  // A drop where it came from moves nothing.
+  Calls.clear();
+  Send(WM_LBUTTONDOWN, Indicator(3), MK_LBUTTON);
+  Send(WM_LBUTTONUP, Indicator(3));
+  EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(GridDragTest, ARefusedPlaceKeepsTheLastTargetAndEscCancels) {
+  RefusedRecNo = 6;
+  Send(WM_LBUTTONDOWN, Indicator(2), MK_LBUTTON);
+  Send(WM_MOUSEMOVE, Indicator(4), MK_LBUTTON);
+  Send(WM_MOUSEMOVE, Indicator(6), MK_LBUTTON);
+  EXPECT_EQ(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 3);
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
+  // The release after Esc drops nothing.
+  Send(WM_LBUTTONUP, Indicator(4));
+  for (const Call& call : Calls)
+    EXPECT_TRUE(call.checkOnly);
+}
+
+TEST_F(GridDragTest, WithMultiSelectOnlySelectedRowsDrag) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  Send(WM_LBUTTONDOWN, Indicator(3), MK_LBUTTON);
+  EXPECT_NE(Grid->MouseState(), dgsRecordDraggingXo);
+  Send(WM_LBUTTONUP, Indicator(3));
+  Send(WM_LBUTTONDOWN, Indicator(4), MK_LBUTTON | MK_CONTROL);
+  Send(WM_LBUTTONUP, Indicator(4));
+  ASSERT_EQ(Grid->SelectedRows()->Count(), 2);
+  // Holding the pointer below the rows scrolls one record per tick.
+  Send(WM_LBUTTONDOWN, Indicator(3), MK_LBUTTON);
+  ASSERT_EQ(Grid->MouseState(), dgsRecordDraggingXo);
+  const TRect last = Grid->CellRect(0, Grid->RowCount() - 1);
+  const TPoint below{5, last.Bottom + 20};
+  Send(WM_MOUSEMOVE, below, MK_LBUTTON);
+  const Integer recNo = Data->RecNo();
+  SendMessage(Grid->Handle(), WM_TIMER, 1, 0);
+  EXPECT_EQ(Data->RecNo(), recNo + 1);
+  Send(WM_LBUTTONUP, below);
+  ASSERT_FALSE(Calls.empty());
+  EXPECT_EQ(Calls.back().count, 2);
+  EXPECT_FALSE(Calls.back().checkOnly);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "DBGridTestSupport.h"
+#include "grid/editors/CalculatorXo.h"
+#include "grid/editors/PopupMonthCalendarXo.h"
+#include "grid/grid/DBGridXoInplaceEdit.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/ui/Themes.h"
+#include "tests/platform/ui/UiTestControls.h"
+
+namespace {
+
+struct GridDropDownTest : DBGridFixture {
+  TColumnXo* Note = nullptr;
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    ResetKeyboardState();
+    Note = (*Grid->Columns())[2];
+    Note->PickList()->SetText("Аренда\r\nСвязь\r\nТранспорт"_a);
+    Grid->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    ResetKeyboardState();
+    DBGridFixture::TearDown();
+  }
+  TDBGridInplaceEdit* Editor() const {
+    return dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
+  }
+  TDBGridInplaceEdit* OpenEditor(Integer column) {
+    Grid->SetSelectedIndex(column);
+    PressKey(VK_F2);
+    return Editor();
+  }
+  void SysKey(Word key) {
+    PostMessage(GetFocus(), WM_SYSKEYDOWN, key, KF_ALTDOWN | 1);
+    Application->ProcessMessages();
+  }
+};
+
+TEST_F(GridDropDownTest, APickListOpensPreviewsAndAcceptsOrRestores) {
+  Data->SetRecNo(5);
+  TDBGridInplaceEdit* editor = OpenEditor(2);
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->EditStyle(), iesPickList);
+  EXPECT_TRUE(editor->ButtonControl(0)->Visible());
+  EXPECT_EQ(editor->ButtonWidth(), GetSystemMetrics(SM_CXVSCROLL));
+  SysKey(VK_DOWN);
+  ASSERT_TRUE(editor->ListVisible());
+  EXPECT_EQ(editor->PickList()->Items()->Count(), 3);
+  PressKey(VK_DOWN);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(editor->Text(), "Связь"_a);
+  // Esc undoes the preview.
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(editor->ListVisible());
+  EXPECT_TRUE(editor->Text().empty());
+  SysKey(VK_DOWN);
+  // The wheel walks the open list, not the grid.
+  const Integer recNo = Data->RecNo();
+  editor->Perform(WM_MOUSEWHEEL, MakeWParam(0, static_cast<Word>(-120)), 0);
+  EXPECT_EQ(editor->Text(), "Аренда"_a);
+  EXPECT_EQ(Data->RecNo(), recNo);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(editor->ListVisible());
+  EXPECT_EQ(editor->Text(), "Аренда"_a);
+  PressKey(VK_DOWN);
+  Data->SetRecNo(5);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Аренда"_a);
+}
+
+TEST_F(GridDropDownTest, AKeyListLimitsThePickListAndReadOnlyHasNoButton) {
+  Note->KeyList()->SetText("А\r\nС"_a);
+  TDBGridInplaceEdit* editor = OpenEditor(2);
+  ASSERT_TRUE(editor);
+  SysKey(VK_DOWN);
+  ASSERT_TRUE(editor->ListVisible());
+  EXPECT_EQ(editor->PickList()->Items()->Count(), 2);
+  PressKey(VK_ESCAPE);
+  PressKey(VK_ESCAPE);
+  Note->KeyList()->Clear();
+  Note->SetReadOnly(true);
+  editor = OpenEditor(2);
+  EXPECT_EQ(editor->EditStyle(), iesSimple);
+  EXPECT_EQ(editor->ButtonWidth(), 0);
+}
+
+TEST_F(GridDropDownTest, AnExtraButtonAloneDecidesTheStyleAndItsShortCutPressesIt) {
+  Note->SetButtonStyle(cbsNone);
+  TEditButtonXo* extra = Note->EditButtons()->Add();
+  extra->SetVisible(true);
+  extra->SetStyle(ebsDropDownXo);
+  extra->SetShortCut(ShortCut(VK_F4, {}));
+  Integer clicks = 0;
+  extra->OnClick = [&](TObject*, bool&) { ++clicks; };
+  TDBGridInplaceEdit* editor = OpenEditor(2);
+  ASSERT_TRUE(editor);
+  EXPECT_FALSE(editor->ButtonControl(0)->Visible());
+  EXPECT_EQ(editor->GetFirstVisibleButton(), 1);
+  EXPECT_EQ(editor->EditStyle(), iesPickList);
+  PressKey(VK_F4);
+  EXPECT_TRUE(editor->ListVisible());
+  EXPECT_EQ(clicks, 1);
+  // A second press and click of the first visible button closes the list.
+  bool autoRepeat = false;
+  bool handled = false;
+  editor->EditButtonDown(editor->ButtonControl(1), true, autoRepeat, handled);
+  editor->EditButtonClick(editor->ButtonControl(1));
+  EXPECT_FALSE(editor->ListVisible());
+}
+
+TEST_F(GridDropDownTest, FlatButtonsWithThemesHaveNoSeparators) {
+  TEditButtonXo* extra = Note->EditButtons()->Add();
+  extra->SetVisible(true);
+  extra->SetWidth(20);
+  Grid->SetFlat(true);
+  struct Case {
+    bool themes;
+    // Two 1-pixel separators, less the last pixel, without themes.
+    Integer separatorPixels;
+  };
+  for (const Case c : {Case{true, 0}, Case{false, 1}}) {
+    SetThemesEnabled(c.themes);
+    TDBGridInplaceEdit* editor = OpenEditor(2);
+    ASSERT_TRUE(editor);
+    editor->UpdateEditButtons();
+    EXPECT_EQ(editor->ButtonSeparator(0)->Visible(), !c.themes);
+    EXPECT_EQ(editor->ButtonWidth(), FlatButtonWidth() + 20 + c.separatorPixels) << c.themes;
+    PressKey(VK_ESCAPE);
+  }
+  SetThemesEnabled(true);
+}
+
+TEST_F(GridDropDownTest, UpDownButtonsStepTheNumber) {
+  TColumnXo* sum = (*Grid->Columns())[1];
+  sum->SetButtonStyle(cbsUpDown);
+  sum->SetIncrement(100);
+  Data->SetRecNo(2);
+  TDBGridInplaceEdit* editor = OpenEditor(1);
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->EditStyle(), iesUpDown);
+  editor->EditButtonPressed(false);
+  EXPECT_DOUBLE_EQ(Data->FieldByName("SUMMA")->AsFloat(), 2334.5);
+  editor->EditButtonPressed(true);
+  editor->EditButtonPressed(true);
+  EXPECT_DOUBLE_EQ(Data->FieldByName("SUMMA")->AsFloat(), 2134.5);
+}
+
+TEST_F(GridDropDownTest, TheCalendarKeepsTheTimeOfADateTimeField) {
+  TMemoryDataSet payments(Form);
+  payments.FieldDefs()->Add("PAID", ftDateTime);
+  payments.Open();
+  payments.AppendRecord({EncodeDate(2026, 3, 14) + EncodeTime(15, 30, 0, 0)});
+  Grid->Columns()->Clear();
+  Source->SetDataSet(&payments);
+  AddColumn("PAID", "Оплачено"_a);
+  TDBGridInplaceEdit* editor = OpenEditor(0);
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->EditStyle(), iesCalendar);
+  SysKey(VK_DOWN);
+  ASSERT_TRUE(editor->ListVisible());
+  EXPECT_EQ(editor->Calendar()->Date(), EncodeDate(2026, 3, 14));
+  editor->Calendar()->SetDate(EncodeDate(2026, 4, 1));
+  editor->CloseUp(true);
+  EXPECT_EQ(payments.FieldByName("PAID")->AsDateTime(),
+            EncodeDate(2026, 4, 1) + EncodeTime(15, 30, 0, 0));
+  payments.Cancel();
+  Source->SetDataSet(nullptr);
+}
+
+TEST_F(GridDropDownTest, TheCalculatorWorksOnTheNumber) {
+  TColumnXo* sum = (*Grid->Columns())[1];
+  sum->SetButtonStyle(cbsDropDown);
+  Data->SetRecNo(2);
+  TDBGridInplaceEdit* editor = OpenEditor(1);
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->UsesCalculator());
+  SysKey(VK_DOWN);
+  ASSERT_TRUE(editor->ListVisible());
+  EXPECT_EQ(editor->Calculator()->DisplayText(), "2234,5") << "read without the separators";
+  for (char ch : std::string("*2="))
+    SendMessage(editor->Handle(), WM_CHAR, static_cast<unsigned char>(ch), 1);
+  SendMessage(editor->Handle(), WM_CHAR, '\r', 1);
+  Application->ProcessMessages();
+  EXPECT_FALSE(editor->ListVisible());
+  EXPECT_EQ(editor->Text(), "4469");
+  PressKey(VK_DOWN);
+  Data->SetRecNo(2);
+  EXPECT_DOUBLE_EQ(Data->FieldByName("SUMMA")->AsFloat(), 4469);
+  // A text column with the same style only fires the button's events.
+  (*Grid->Columns())[0]->SetButtonStyle(cbsDropDown);
+  editor = OpenEditor(0);
+  EXPECT_FALSE(editor->UsesCalculator());
+  SysKey(VK_DOWN);
+  EXPECT_FALSE(editor->ListVisible());
+}
+
+}  // namespace

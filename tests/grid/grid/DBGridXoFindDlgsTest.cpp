@@ -1,0 +1,119 @@
+#include "grid/grid/DBGridXoFindDlgs.h"
+
+#include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoCenter.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+struct FindDialogTest : DBGridFixture {
+  TDBGridXoFindDlg* Dialog = nullptr;
+
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    InstallGridFindDialog();
+  }
+  void TearDown() override {
+    SetKeyDown(VK_CONTROL, false);
+    if (DBGridXoFindDlg())
+      DBGridXoFindDlg()->Close();
+    DBGridFixture::TearDown();
+  }
+  void Open(const AnsiString& text) {
+    GridCenter()->ShowFind(Grid, text, false);
+    Dialog = DBGridXoFindDlg();
+    ASSERT_NE(Dialog, nullptr);
+  }
+  void Find() { Dialog->bFindClick(Dialog->bFind); }
+  // How often the sample list holds a text.
+  Integer SampleCount(const AnsiString& text) const {
+    Integer count = 0;
+    for (Integer i = 0; i < Dialog->cbText->Items()->Count(); ++i)
+      count += Dialog->cbText->Items()->Strings(i) == text ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(FindDialogTest, OpensOnTheCurrentColumnWithoutTheTreeRow) {
+  Grid->SetSelectedIndex(1);
+  Open("ромашк"_a);
+  EXPECT_EQ(Dialog->Caption(), "Поиск"_a);
+  EXPECT_TRUE(Dialog->Visible());
+  EXPECT_EQ(Dialog->cbText->Text(), "ромашк"_a);
+  EXPECT_EQ(Dialog->cbFindIn->Text(), "Сумма"_a);
+  EXPECT_EQ(Dialog->cbFindIn->Items()->Count(), 4);
+  EXPECT_EQ(Dialog->cbFindIn->Items()->Strings(3), "<All>");
+  EXPECT_FALSE(Dialog->dbcTreeFindRange->Visible());
+  EXPECT_EQ(Dialog->ClientHeight(), 115);
+  EXPECT_EQ(Dialog->cbFindDirection->Text(), "Все"_a);
+  EXPECT_EQ(Dialog->cbMatchinType->Text(), "С любой части поля"_a);
+
+  // A column whose caption no visible column has: "<All>".
+  Grid->Columns()->Items(1)->SetIndex(1);
+  Grid->SetSelectedIndex(0);
+  static_cast<TColumnXo*>(Grid->Columns()->Items(0))->Title()->SetCaption("Другое"_a);
+  Open("x");
+  EXPECT_EQ(Dialog->cbFindIn->Text(), "Другое"_a);
+  Dialog->cbFindIn->SetItemIndex(-1);
+  Dialog->cbFindInChange(Dialog->cbFindIn);
+  EXPECT_EQ(Dialog->cbFindIn->Text(), "<All>");
+}
+
+TEST_F(FindDialogTest, AllStartsAtTheFirstRecordThenGoesDown) {
+  Data->SetRecNo(20);
+  Grid->SetSelectedIndex(0);
+  Open("Ромашк"_a);
+  Find();
+  EXPECT_EQ(Data->RecNo(), 7);
+  EXPECT_FALSE(Dialog->FirstSearch());
+  Find();
+  EXPECT_EQ(Data->RecNo(), 15);
+  // Not found: the grid stays where it was.
+  Find();
+  EXPECT_EQ(Data->RecNo(), 15);
+  // The sample is remembered once.
+  EXPECT_EQ(SampleCount("Ромашк"_a), 1);
+  // A changed choice starts from the first record again.
+  Dialog->cbTextChange(nullptr);
+  Find();
+  EXPECT_EQ(Data->RecNo(), 7);
+}
+
+TEST_F(FindDialogTest, CtrlReversesTheDirection) {
+  Data->SetRecNo(15);
+  Grid->SetSelectedIndex(0);
+  Open("Ромашк"_a);
+  Dialog->cbFindDirection->SetItemIndex(1);  // down
+  SetKeyDown(VK_CONTROL, true);
+  Find();
+  EXPECT_EQ(Data->RecNo(), 7);
+  Dialog->cbFindDirection->SetItemIndex(0);  // up
+  Find();
+  EXPECT_EQ(Data->RecNo(), 15);
+}
+
+TEST_F(FindDialogTest, EnterSearchesAndEscClosesAModelessDialog) {
+  Data->SetRecNo(1);
+  Grid->SetSelectedIndex(0);
+  Open("Последн"_a);
+  Dialog->cbFindDirection->SetItemIndex(1);  // down
+  Word key = VK_RETURN;
+  Dialog->FormKeyDown(Dialog, key, {});
+  EXPECT_EQ(key, 0);
+  EXPECT_EQ(Data->RecNo(), 30);
+  key = VK_ESCAPE;
+  Dialog->FormKeyDown(Dialog, key, {});
+  EXPECT_FALSE(Dialog->Visible());
+}
+
+TEST_F(FindDialogTest, ForgetsAGridThatIsDestroyed) {
+  Open("Ромашк"_a);
+  Grid->SetParent(nullptr);
+  delete Grid;
+  Grid = nullptr;
+  EXPECT_EQ(Dialog->Grid(), nullptr);
+  Find();  // nothing to search, no crash
+  EXPECT_EQ(SampleCount("Ромашк"_a), 1);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Footers of the data grid: which footer a row shows, the sum items that
+// feed them and the texts of sums, averages, counts and field values.
+#include <gtest/gtest.h>
+
+#include "grid/grid/DBGridXo.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/FormatSettings.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/data/MemoryDataSet.h"
+
+namespace {
+
+// Four payments: quantities 1, 2, 3, 4 and amounts in roubles.
+struct DBGridFootersTest : testing::Test {
+  TForm* Form = nullptr;
+  TMemoryDataSet* Data = nullptr;
+  TDataSource* Source = nullptr;
+  TDBGridXo* Grid = nullptr;
+  TColumnXo* Qty = nullptr;
+  TColumnXo* Amount = nullptr;
+
+  void SetUp() override {
+    Form = TCustomForm::Create<TForm>(nullptr);
+    Form->SetClientSize(500, 300);
+    Data = new TMemoryDataSet(Form);
+    Data->FieldDefs()->Add("QTY", ftInteger);
+    Data->FieldDefs()->Add("AMOUNT", ftFloat);
+    Data->FieldDefs()->Add("PAYER", ftString, 30);
+    Data->Open();
+    const AnsiString payers[] = {"ООО Ромашка"_a, "ИП Иванов"_a, "АО Заря"_a, "Петров"_a};
+    for (Integer i = 1; i <= 4; ++i)
+      Data->AppendRecord({Variant(i), Variant(i * 1000.5), Variant(payers[i - 1])});
+    Data->First();
+    Source = new TDataSource(Form);
+    Source->SetDataSet(Data);
+    Grid = new TDBGridXo(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 480, 280);
+    Grid->SetDataSource(Source);
+    Qty = Grid->Columns()->Add();
+    Qty->SetFieldName("QTY");
+    Amount = Grid->Columns()->Add();
+    Amount->SetFieldName("AMOUNT");
+    Grid->SetFooterRowCount(1);
+    Grid->SumList()->SetActive(true);
+    Form->Show();
+  }
+  void TearDown() override { delete Form; }
+
+  AnsiString FooterText(TColumnXo* column, Integer row = 0) {
+    AnsiString text;
+    Grid->GetFooterValue(row, column, text);
+    return text;
+  }
+};
+
+TEST_F(DBGridFootersTest, FooterRowsUseTheirOwnFooterOrTheSingleOne) {
+  TColumnFooterXo* first = Qty->Footers()->Add();
+  first->SetValue("первая"_a);
+  first->SetValueType(fvtStaticText);
+  Qty->Footer()->SetValueType(fvtStaticText);
+  Qty->Footer()->SetValue("прочие"_a);
+  Grid->SetFooterRowCount(3);
+  EXPECT_EQ(FooterText(Qty, 0), "первая"_a);
+  EXPECT_EQ(FooterText(Qty, 1), "прочие"_a);
+  EXPECT_EQ(FooterText(Qty, 2), "прочие"_a);
+  EXPECT_EQ(FooterText(Amount, 1), "");
+  Grid->SetFooterRowCount(-1);
+  EXPECT_EQ(Grid->FooterRowCount(), 3);
+}
+
+TEST_F(DBGridFootersTest, AggregatesFormatByFieldType) {
+  const AnsiString sep(1, FormatSettings.DecimalSeparator);
+  TColumnFooterXo* footer = Qty->Footer();
+  footer->SetValueType(fvtAvg);
+  EXPECT_EQ(FooterText(Qty), "2");  // 2.5 of integers loses its fraction
+  footer->SetDisplayFormat("0.00");
+  EXPECT_EQ(FooterText(Qty), "2" + sep + "50");
+  footer->SetValueType(fvtSum);
+  EXPECT_EQ(FooterText(Qty), "10" + sep + "00");
+
+  footer->SetDisplayFormat("");
+  footer->SetValueType(fvtCount);
+  EXPECT_EQ(FooterText(Qty), "4");
+  Data->Append();
+  Data->FieldByName("QTY")->SetAsInteger(5);
+  Data->Post();
+  EXPECT_EQ(FooterText(Qty), "5");
+
+  // A field value of the current record, in the footer's format.
+  footer->SetValueType(fvtFieldValue);
+  footer->SetFieldName("PAYER");
+  Data->First();
+  EXPECT_EQ(FooterText(Qty), "ООО Ромашка"_a);
+  footer->SetFieldName("НЕТ"_a);
+  EXPECT_THROW(FooterText(Qty), Exception);
+}
+
+TEST_F(DBGridFootersTest, SumItemsFollowValueTypeAndField) {
+  TDBSumCollection* sums = Grid->SumList()->SumCollection();
+  TColumnFooterXo* footer = Amount->Footer();
+  footer->SetValueType(fvtSum);
+  ASSERT_NE(footer->SumItem(), nullptr);
+  EXPECT_EQ(sums->Count(), 1);
+  EXPECT_EQ(footer->SumItem()->FieldName(), "AMOUNT");
+  EXPECT_EQ(FooterText(Amount), FloatToStr(10005.0));
+  // The column moves to another field: its footer follows.
+  Amount->SetFieldName("QTY");
+  EXPECT_EQ(footer->SumItem()->FieldName(), "QTY");
+  EXPECT_EQ(FooterText(Amount), "10");
+  footer->SetValueType(fvtStaticText);
+  EXPECT_EQ(footer->SumItem(), nullptr);
+  EXPECT_EQ(sums->Count(), 0);
+  footer->SetValueType(fvtAvg);
+  EXPECT_EQ(sums->Count(), 1);
+  // A column that goes takes its sum items along.
+  delete Amount;
+  EXPECT_EQ(sums->Count(), 0);
+}
+
+TEST_F(DBGridFootersTest, FooterColourFollowsTheGridUntilSet) {
+  TColumnFooterXo* footer = Qty->Footer();
+  Grid->SetFooterColor(clInfoBk);
+  EXPECT_EQ(footer->Color(), clInfoBk);
+  footer->SetColor(clYellow);
+  Grid->SetFooterColor(clWindow);
+  EXPECT_EQ(footer->Color(), clYellow);
+  EXPECT_TRUE(footer->AssignedValues().Contains(cfvColor));
+  footer->RestoreDefaults();
+  EXPECT_EQ(footer->Color(), clWindow);
+  // Alignment follows the field until set.
+  EXPECT_EQ(footer->Alignment(), Data->FieldByName("QTY")->Alignment());
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "DBGridTestSupport.h"
+#include "tests/platform/ui/UiTestControls.h"
+
+namespace {
+
+struct GridHintsTest : DBGridFixture {
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    ResetKeyboardState();
+  }
+  TColumnXo* Column(Integer index) const { return (*Grid->Columns())[index]; }
+  TPoint Middle(Integer col, Integer row) const {
+    const TRect r = Grid->CellRect(col, row);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  THintInfo HintAt(TPoint p) {
+    THintInfo info;
+    info.HintControl = Grid;
+    info.CursorPos = p;
+    info.HintPos = Grid->ClientToScreen(p);
+    Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+  }
+  Integer PauseAt(TPoint p) {
+    SendMessage(Grid->Handle(), WM_MOUSEMOVE, 0, MakeLParam(p.X, p.Y));
+    Integer pause = 12345;
+    Grid->Perform(CM_HINTSHOWPAUSE, 0, reinterpret_cast<LPARAM>(&pause));
+    return pause;
+  }
+};
+
+TEST_F(GridHintsTest, TitlesShowTheirHintOrATooltipAtOnce) {
+  TColumnTitleXo* title = Column(0)->Title();
+  title->SetHint("Наименование клиента|Полное наименование"_a);
+  title->SetToolTips(true);
+  const TPoint p = Middle(1, 0);
+  EXPECT_EQ(PauseAt(p), Application->HintPause());
+  EXPECT_EQ(HintAt(p).HintStr, "Наименование клиента"_a);
+  title->SetHint("");
+  EXPECT_EQ(PauseAt(p), 0);
+  // A caption that fits gets no tool tip; a long one does.
+  EXPECT_TRUE(HintAt(p).HintStr.empty());
+  title->SetCaption("Наименование клиента или организации полностью"_a);
+  const THintInfo info = HintAt(p);
+  EXPECT_EQ(info.HintStr, "Наименование клиента или организации полностью"_a);
+  EXPECT_TRUE(static_cast<bool>(info.HintWindowClass));
+  // Not while Ctrl is held.
+  SetKeyDown(VK_CONTROL, true);
+  EXPECT_TRUE(HintAt(p).HintStr.empty());
+  SetKeyDown(VK_CONTROL, false);
+}
+
+TEST_F(GridHintsTest, DataCellsTooltipTruncatedOrCutTexts) {
+  Column(0)->SetToolTips(true);
+  Column(1)->SetToolTips(true);
+  Column(0)->SetWidth(40);
+  const Integer row = Grid->GetTopDataOffset();
+  EXPECT_EQ(PauseAt(Middle(1, row)), 0);
+  EXPECT_EQ(HintAt(Middle(1, row)).HintStr, "Клиент 1"_a);
+  Column(0)->SetWidth(200);
+  EXPECT_TRUE(HintAt(Middle(1, row)).HintStr.empty());
+  // A right-aligned number whose cell the grid's edge cuts, though the
+  // visible part is wide enough for it.
+  ASSERT_EQ(Column(1)->Alignment(), taRightJustify);
+  Column(1)->SetWidth(160);
+  const Integer left = Grid->CellRect(2, row).Left;
+  Grid->SetWidth(Grid->Width() - Grid->ClientWidth() + left + 120);
+  const TPoint inCut{left + 5, Middle(2, row).Y};
+  EXPECT_EQ(HintAt(inCut).HintStr, AnsiString("1\xA0"
+                                              "234,50"));
+  Grid->SetWidth(Grid->Width() + 100);
+  EXPECT_TRUE(HintAt(inCut).HintStr.empty());
+  // The event may replace the hint.
+  Grid->OnDataHintShow = [](TCustomDBGridXo*, TPoint, TGridCoord, TPoint, TColumnXo*,
+                            TDBGridXoDataHintParams& params, bool& processed) {
+    params.HintStr = "Своя подсказка"_a;
+    processed = true;
+  };
+  EXPECT_EQ(HintAt(Middle(1, row + 1)).HintStr, "Своя подсказка"_a);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include "grid/grid/DBGridXoInplaceEdit.h"
+
+#include "DBGridTestSupport.h"
+#include "platform/ui/Clipboard.h"
+#include "tests/platform/ui/UiTestControls.h"
+
+namespace {
+
+struct DataGridEditorTest : DBGridFixture {
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    ResetKeyboardState();
+    Grid->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    ResetKeyboardState();
+    DBGridFixture::TearDown();
+  }
+  TDBGridInplaceEdit* Editor() const {
+    return dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
+  }
+  void Type(const char* utf8) {
+    for (QChar ch : QString::fromUtf8(utf8))
+      RealKey(GetFocus(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  }
+};
+
+TEST_F(DataGridEditorTest, TypedTextReachesTheFieldWhenTheRecordIsLeft) {
+  Data->SetRecNo(4);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  EXPECT_TRUE(Editor()->Visible());
+  EXPECT_EQ(Editor()->MaxLength(), 20);
+  Editor()->SelectAll();
+  Type("Срочно");
+  EXPECT_EQ(Editor()->Text(), "Срочно"_a);
+  EXPECT_EQ(Data->State(), dsEdit);
+  EXPECT_TRUE(Data->FieldByName("NOTE")->IsNull()) << "nothing is written before the record moves";
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  Data->SetRecNo(4);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Срочно"_a);
+  // Esc drops the editor's text, a second Esc the record's edit.
+  PressKey(VK_F2);
+  Type("Отмена");
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Grid->EditText(), "Срочно"_a);
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Срочно"_a);
+}
+
+TEST_F(DataGridEditorTest, AKeyedPickListTakesOnlyItsItems) {
+  TColumnXo* note = (*Grid->Columns())[2];
+  note->KeyList()->SetText("Н\r\nБ"_a);
+  note->PickList()->SetText("Наличные\r\nБезналичные"_a);
+  Data->SetRecNo(2);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->MaxLength(), 0);
+  Editor()->SelectAll();
+  Type("б");
+  EXPECT_EQ(Editor()->Text(), "Безналичные"_a);
+  EXPECT_EQ(Editor()->SelText(), "езналичные"_a);
+  Type("ж");
+  EXPECT_EQ(Editor()->Text(), "Безналичные"_a);
+  PressKey(VK_DOWN);
+  Data->SetRecNo(2);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Б"_a);
+  EXPECT_EQ(note->GetDisplayText(), "Безналичные"_a);
+}
+
+TEST_F(DataGridEditorTest, CtrlQuoteCopiesTheValueOfTheRowAbove) {
+  Data->SetRecNo(3);
+  Grid->SetSelectedIndex(0);
+  ASSERT_GT(Grid->DataLink()->ActiveRecord(), 0);
+  PressKey(VK_OEM_7, {ssCtrl});
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Клиент 2"_a);
+  EXPECT_TRUE(Editor() && Editor()->Visible());
+  Data->Cancel();
+  // Nothing on the first record, or on a read-only column.
+  Data->First();
+  PressKey(VK_OEM_7, {ssCtrl});
+  EXPECT_EQ(Data->State(), dsBrowse);
+  Data->SetRecNo(3);
+  (*Grid->Columns())[0]->SetReadOnly(true);
+  PressKey(VK_OEM_7, {ssCtrl});
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Клиент 3"_a);
+}
+
+TEST_F(DataGridEditorTest, NoEditorInRectangleSelectionOrWhileSearching) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  Grid->SetSelectedIndex(1);
+  PressKey(VK_RIGHT, {ssShift});
+  PressKey(VK_F2);
+  EXPECT_FALSE(Editor() && Editor()->Visible());
+  PressKey(VK_ESCAPE);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  EXPECT_TRUE(Editor()->Visible());
+}
+
+TEST_F(DataGridEditorTest, EditStylesFromTheButtonStyle) {
+  TMemoryDataSet data(Form);
+  data.FieldDefs()->Add("NAME", ftString, 20);
+  data.FieldDefs()->Add("DAY", ftDate);
+  data.FieldDefs()->Add("SUMMA", ftFloat);
+  data.Open();
+  data.AppendRecord({"Аренда"_a, Variant(), 1.5});
+  Grid->Columns()->Clear();
+  Source->SetDataSet(&data);
+  TColumnXo* name = AddColumn("NAME", "Статья"_a);
+  TColumnXo* day = AddColumn("DAY", "Дата"_a);
+  TColumnXo* sum = AddColumn("SUMMA", "Сумма"_a);
+  struct Case {
+    const char* name;
+    TColumnXo* column;
+    TColumnButtonStyleXo style;
+    bool readOnly;
+    bool withPickList;
+    TInplaceEditStyleXo expected;
+  };
+  const Case cases[] = {
+      {"plain text", name, cbsAuto, false, false, iesSimple},
+      {"pick list", name, cbsAuto, false, true, iesPickList},
+      {"read-only pick list", name, cbsAuto, true, true, iesSimple},
+      {"read-only pick list, drop-down", name, cbsDropDown, true, true, iesDropDown},
+      {"date", day, cbsAuto, false, false, iesCalendar},
+      {"date, alternative drop-down", day, cbsAltDropDown, false, false, iesAltCalendar},
+      {"number, alternative drop-down", sum, cbsAltDropDown, false, false, iesAltDropDown},
+      {"ellipsis", sum, cbsEllipsis, false, false, iesEllipsis},
+      {"up-down", sum, cbsUpDown, false, false, iesUpDown},
+  };
+  for (const Case& c : cases) {
+    c.column->SetButtonStyle(c.style);
+    c.column->SetReadOnly(c.readOnly);
+    c.column->PickList()->SetText(c.withPickList ? "Аренда\r\nСвязь"_a : ""_a);
+    EXPECT_EQ(GetColumnEditStyle(c.column), c.expected) << c.name;
+  }
+  Source->SetDataSet(nullptr);
+}
+
+TEST_F(DataGridEditorTest, CtrlEnterOnAnEllipsisCellClicksTheButton) {
+  (*Grid->Columns())[2]->SetButtonStyle(cbsEllipsis);
+  Integer clicks = 0;
+  Grid->OnEditButtonClick = [&](TObject*) { ++clicks; };
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->EditStyle(), iesEllipsis);
+  PressKey(VK_RETURN, {ssCtrl});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DataGridEditorTest, PastedTextKeepsWhatTheFieldAccepts) {
+  Data->SetRecNo(3);
+  Grid->SetSelectedIndex(1);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  Editor()->SelectAll();
+  Clipboard()->SetAsText(
+      AnsiString("1\xA0"
+                 "234,50 руб."));
+  Editor()->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(Editor()->Text(), "1234,50");
+  EXPECT_EQ(Grid->EditText(), "1234,50");
+  PressKey(VK_DOWN);
+  Data->SetRecNo(3);
+  EXPECT_DOUBLE_EQ(Data->FieldByName("SUMMA")->AsFloat(), 1234.5);
+  // Into a keyed pick list only as the start of an item.
+  TColumnXo* note = (*Grid->Columns())[2];
+  note->KeyList()->SetText("Н\r\nБ"_a);
+  note->PickList()->SetText("Наличные\r\nБезналичные"_a);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  Editor()->SelectAll();
+  Clipboard()->SetAsText("без"_a);
+  Editor()->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(Editor()->Text(), "Безналичные"_a);
+  Editor()->SelectAll();
+  Clipboard()->SetAsText("чек"_a);
+  Editor()->Perform(WM_PASTE, 0, 0);
+  EXPECT_EQ(Editor()->Text(), "Безналичные"_a);
+}
+
+TEST_F(DataGridEditorTest, AnEmptyRequiredFieldIsMarkedWhileEdited) {
+  Data->FieldByName("NOTE")->SetRequired(true);
+  (*Grid->Columns())[2]->SetHighlightRequired(true);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  EXPECT_FALSE(Editor()->DrawsRequiredState()) << "not while only browsing";
+  Data->Edit();
+  EXPECT_TRUE(Editor()->DrawsRequiredState());
+  Data->FieldByName("NOTE")->SetAsString("есть"_a);
+  EXPECT_FALSE(Editor()->DrawsRequiredState());
+  Data->Cancel();
+  (*Grid->Columns())[2]->SetHighlightRequired(false);
+  Data->Edit();
+  EXPECT_FALSE(Editor()->DrawsRequiredState());
+  Data->Cancel();
+}
+
+struct DataGridLookupEditorTest : DataGridEditorTest {
+  TMemoryDataSet* Kinds = nullptr;
+  TMemoryDataSet* Book = nullptr;
+  void SetUp() override {
+    DataGridEditorTest::SetUp();
+    Kinds = new TMemoryDataSet(Form);
+    Kinds->FieldDefs()->Add("ID", ftInteger);
+    Kinds->FieldDefs()->Add("TITLE", ftString, 30);
+    Kinds->Open();
+    Kinds->AppendRecord({1, "Аренда"_a});
+    Kinds->AppendRecord({2, "Связь"_a});
+    Kinds->AppendRecord({3, "Транспорт"_a});
+    Book = new TMemoryDataSet(Form);
+    Book->FieldDefs()->Add("NAME", ftString, 20);
+    Book->FieldDefs()->Add("KIND_ID", ftInteger);
+    for (Integer i = 0; i < 2; ++i)
+      Book->FieldDefs()->Items(i)->CreateField(Book);
+    auto* kind = new TStringField(Book);
+    kind->SetFieldName("KIND");
+    kind->SetSize(30);
+    kind->SetFieldKind(fkLookup);
+    kind->SetKeyFields("KIND_ID");
+    kind->SetLookupDataSet(Kinds);
+    kind->SetLookupKeyFields("ID");
+    kind->SetLookupResultField("TITLE");
+    kind->SetDataSet(Book);
+    Book->Open();
+    Book->AppendRecord({"Счёт 1"_a, 1});
+    Book->AppendRecord({"Счёт 2"_a, 3});
+    Book->First();
+    Grid->Columns()->Clear();
+    Source->SetDataSet(Book);
+    AddColumn("NAME", "Документ"_a);
+    AddColumn("KIND", "Вид"_a);
+    Grid->SetSelectedIndex(1);
+  }
+  void TearDown() override {
+    Source->SetDataSet(nullptr);
+    DataGridEditorTest::TearDown();
+  }
+};
+
+TEST_F(DataGridLookupEditorTest, TypingPicksAListValueAndDeleteEmptiesTheKey) {
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(Editor()->EditStyle(), iesLookupList);
+  EXPECT_EQ(Editor()->Text(), "Аренда"_a);
+  Editor()->SelectAll();
+  Type("св");
+  EXPECT_EQ(Editor()->Text(), "Связь"_a);
+  Type("ж");
+  EXPECT_EQ(Editor()->Text(), "Связь"_a) << "a lookup cell takes only list values";
+  PressKey(VK_DOWN);
+  Book->First();
+  EXPECT_EQ(Book->FieldByName("KIND_ID")->AsInteger(), 2);
+  // Delete with part of the text selected does nothing; with all of it
+  // the key goes.
+  PressKey(VK_F2);
+  Editor()->SetSelStart(1);
+  Editor()->SetSelLength(2);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Editor()->Text(), "Связь"_a);
+  Editor()->SelectAll();
+  PressKey(VK_DELETE);
+  EXPECT_TRUE(Editor()->Text().empty());
+  PressKey(VK_DOWN);
+  Book->First();
+  EXPECT_TRUE(Book->FieldByName("KIND_ID")->IsNull());
+}
+
+TEST_F(DataGridLookupEditorTest, AReadOnlyGridHasNoLookupList) {
+  Grid->SetReadOnly(true);
+  EXPECT_EQ(GetColumnEditStyle((*Grid->Columns())[1]), iesSimple);
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoSelection.h"
+#include "platform/ui/Forms.h"
+#include "tests/platform/ui/UiTestControls.h"
+
+namespace {
+
+struct GridMouseTest : DBGridFixture {
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    ResetKeyboardState();
+    Grid->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    ResetKeyboardState();
+    DBGridFixture::TearDown();
+  }
+  TPoint Middle(Integer col, Integer row) const {
+    const TRect r = Grid->CellRect(col, row);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  static WPARAM Keys(TShiftState shift, WPARAM buttons) {
+    if (shift.Contains(ssShift))
+      buttons |= MK_SHIFT;
+    if (shift.Contains(ssCtrl))
+      buttons |= MK_CONTROL;
+    return buttons;
+  }
+  void Down(TPoint p, TShiftState shift = {}) {
+    SendMessage(Grid->Handle(), WM_LBUTTONDOWN, Keys(shift, MK_LBUTTON), MakeLParam(p.X, p.Y));
+  }
+  void Move(TPoint p, TShiftState shift = {}) {
+    SendMessage(Grid->Handle(), WM_MOUSEMOVE, Keys(shift, MK_LBUTTON), MakeLParam(p.X, p.Y));
+  }
+  void Up(TPoint p, TShiftState shift = {}) {
+    SendMessage(Grid->Handle(), WM_LBUTTONUP, Keys(shift, 0), MakeLParam(p.X, p.Y));
+  }
+  void Click(TPoint p, TShiftState shift = {}) {
+    Down(p, shift);
+    Up(p, shift);
+  }
+  void FireGestureTimer() { SendMessage(Grid->Handle(), WM_TIMER, 1, 0); }
+  Integer DataRow(Integer recNoOnScreen) const {
+    return Grid->GetTopDataOffset() + recNoOnScreen - 1;
+  }
+};
+
+TEST_F(GridMouseTest, ClicksMoveTheCurrentCellAndFireTheEvents) {
+  std::vector<AnsiString> clicks;
+  Grid->OnCellClick = [&](TColumnXo* c) { clicks.push_back("ячейка "_a + c->FieldName()); };
+  Grid->OnTitleClick = [&](TColumnXo* c) { clicks.push_back("заголовок "_a + c->FieldName()); };
+  Click(Middle(2, DataRow(4)));
+  EXPECT_EQ(Data->RecNo(), 4);
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+  Click(Middle(3, 0));
+  EXPECT_EQ(clicks, (std::vector<AnsiString>{"ячейка "_a + "SUMMA", "заголовок "_a + "NOTE"}));
+  // A press in the indicator column moves the record only.
+  Click(Middle(0, DataRow(2)));
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+}
+
+TEST_F(GridMouseTest, TitleButtonsSortAndMultiSortWaitsForCtrl) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghAutoSortMarking).Include(dghMultiSortMarking));
+  for (Integer i = 0; i < 3; ++i)
+    (*Grid->Columns())[i]->Title()->SetTitleButton(true);
+  Integer sorts = 0;
+  std::vector<Integer> buttons;
+  Grid->OnSortMarkingChanged = [&](TObject*) { ++sorts; };
+  Grid->OnTitleBtnClick = [&](TObject*, Integer col, TColumnXo*) { buttons.push_back(col); };
+  Click(Middle(1, 0));
+  EXPECT_EQ((*Grid->Columns())[0]->Title()->SortMarker(), smDownXo);
+  EXPECT_EQ(sorts, 1);
+  // Ctrl+click on two titles keeps both markers; one sort on Ctrl's release.
+  SetKeyDown(VK_CONTROL, true);
+  Click(Middle(2, 0), {ssCtrl});
+  Click(Middle(3, 0), {ssCtrl});
+  EXPECT_EQ(sorts, 1);
+  PostMessage(Grid->Handle(), WM_KEYUP, VK_CONTROL, KF_UP | 1);
+  SetKeyDown(VK_CONTROL, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(sorts, 2);
+  EXPECT_EQ((*Grid->Columns())[0]->Title()->SortMarker(), smDownXo);
+  EXPECT_EQ((*Grid->Columns())[1]->Title()->SortMarker(), smDownXo);
+  EXPECT_EQ((*Grid->Columns())[2]->Title()->SortMarker(), smDownXo);
+  EXPECT_EQ(buttons, (std::vector<Integer>{0, 1, 2}));
+  // A release away from the pressed title is no click.
+  Down(Middle(1, 0));
+  EXPECT_EQ(Grid->PressedTitleCol(), 1);
+  Up(Middle(1, DataRow(3)));
+  EXPECT_EQ(buttons.size(), 3u);
+  EXPECT_EQ(Grid->PressedTitleCol(), -1);
+  EXPECT_FALSE(Grid->MouseCapture());
+}
+
+TEST_F(GridMouseTest, DraggingATitleButtonMoreThanThreePixelsMovesTheColumn) {
+  // Wide enough for every column to be whole: a drop on a partly shown last
+  // column stops at the last whole one and waits for the move timer to scroll.
+  Grid->SetBounds(0, 0, 520, 260);
+  Application->ProcessMessages();
+  ASSERT_LE(Grid->CellRect(3, 0).Left + Grid->ColWidths(3), Grid->ClientWidth());
+  (*Grid->Columns())[0]->Title()->SetTitleButton(true);
+  Integer clicks = 0;
+  Grid->OnTitleBtnClick = [&](TObject*, Integer, TColumnXo*) { ++clicks; };
+  const TPoint p = Middle(1, 0);
+  Down(p);
+  Move({p.X + 3, p.Y});
+  EXPECT_EQ(Grid->GridState(), gsNormal);
+  Up({p.X + 3, p.Y});
+  EXPECT_EQ(clicks, 1);
+  Down(p);
+  Move({p.X + 4, p.Y});
+  EXPECT_EQ(Grid->GridState(), gsColMoving);
+  const TPoint target = Middle(3, 0);
+  Move({target.X + 10, target.Y});
+  Up({target.X + 10, target.Y});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ((*Grid->Columns())[2]->FieldName(), "NAME");
+}
+
+TEST_F(GridMouseTest, DraggingInTheIndicatorSelectsRowsAndScrollsBelow) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  Down(Middle(0, DataRow(3)));
+  Move(Middle(0, DataRow(6)));
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstRecordBookmarks);
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 4);
+  // Below the data area: each tick moves min(distance / 6, 8) records.
+  const TRect last = Grid->CellRect(0, Grid->RowCount() - 1);
+  Move({5, last.Bottom + 1 + 30});
+  Integer before = Data->RecNo();
+  FireGestureTimer();
+  EXPECT_EQ(Data->RecNo(), before + 5);
+  before = Data->RecNo();
+  Move({5, last.Bottom + 1 + 200});
+  EXPECT_EQ(Data->RecNo(), before + 8);
+  FireGestureTimer();
+  EXPECT_EQ(Data->RecNo(), std::min(before + 16, 30));
+  Up({5, last.Bottom + 200});
+  EXPECT_EQ(Grid->SelectedRows()->Count(), Data->RecNo() - 2);
+  EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
+  // A plain click on another row replaces the selection.
+  Click(Middle(0, DataRow(2)));
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 1);
+  // Ctrl+click toggles rows.
+  Click(Middle(0, DataRow(4)), {ssCtrl});
+  Click(Middle(0, DataRow(2)), {ssCtrl});
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 1);
+}
+
+TEST_F(GridMouseTest, DraggingInTheDataSelectsARectangle) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  Down(Middle(1, DataRow(2)));
+  Move(Middle(3, DataRow(5)));
+  Up(Middle(3, DataRow(5)));
+  ASSERT_EQ(Grid->Selection()->SelectionType(), gstRectangle);
+  TDBGridXoSelectionRect* rect = Grid->Selection()->Rect();
+  EXPECT_EQ(rect->LeftCol(), 0);
+  EXPECT_EQ(rect->RightCol(), 2);
+  EXPECT_EQ(Data->RecNo(), 5);
+  // Shift+click stretches it; a plain click ends it.
+  Click(Middle(2, DataRow(7)), {ssShift});
+  EXPECT_EQ(rect->RightCol(), 1);
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstRectangle);
+  Click(Middle(2, DataRow(3)));
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstNon);
+}
+
+TEST_F(GridMouseTest, TheBottomOfATitleSelectsColumns) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  const TRect title = Grid->CellRect(1, 0);
+  EXPECT_FALSE(Grid->IsColumnSelectZone(title.Left + 5, title.Bottom - 8));
+  EXPECT_TRUE(Grid->IsColumnSelectZone(title.Left + 5, title.Bottom - 7));
+  Click({title.Left + 5, title.Bottom - 2});
+  TDBGridXoSelectionCols* columns = Grid->Selection()->Columns();
+  EXPECT_EQ(columns->List(), TColumnsXoList{(*Grid->Columns())[0]});
+  const TRect third = Grid->CellRect(3, 0);
+  Click({third.Left + 5, third.Bottom - 2}, {ssShift});
+  EXPECT_EQ(columns->Count(), 3);
+  // Dragging back along the titles narrows it again.
+  Down({third.Left + 5, third.Bottom - 2}, {ssShift});
+  Move(Middle(2, 0));
+  Up(Middle(2, 0));
+  EXPECT_EQ(columns->Count(), 2);
+  // Not in row mode.
+  Grid->SetOptions(Grid->Options().Include(dgRowSelect));
+  EXPECT_FALSE(Grid->IsColumnSelectZone(title.Left + 5, title.Bottom - 2));
+}
+
+TEST_F(GridMouseTest, CheckBoxesToggleOnAReleaseOverThePressedCell) {
+  TMemoryDataSet flags(Form);
+  flags.FieldDefs()->Add("NAME", ftString, 20);
+  flags.FieldDefs()->Add("PAID", ftBoolean);
+  flags.Open();
+  flags.AppendRecord({"Аренда"_a, false});
+  flags.AppendRecord({"Связь"_a, false});
+  flags.First();
+  Grid->Columns()->Clear();
+  Source->SetDataSet(&flags);
+  AddColumn("NAME", "Статья"_a);
+  AddColumn("PAID", "Оплачено"_a)->SetCheckboxes(true);
+  TField* paid = flags.FieldByName("PAID");
+  const TPoint cell = Middle(2, DataRow(1));
+  Click(cell);
+  EXPECT_TRUE(paid->AsBoolean());
+  // Pressed on another cell: no toggle.
+  Down(Middle(1, DataRow(1)));
+  Up(cell);
+  EXPECT_TRUE(paid->AsBoolean());
+  // A double click toggles once (its second press is no new toggle).
+  Click(cell);
+  SendMessage(Grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(cell.X, cell.Y));
+  Up(cell);
+  EXPECT_FALSE(paid->AsBoolean());
+  // With DblClickNextVal only the double click steps.
+  (*Grid->Columns())[1]->SetDblClickNextVal(true);
+  Click(cell);
+  EXPECT_FALSE(paid->AsBoolean());
+  SendMessage(Grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(cell.X, cell.Y));
+  Up(cell);
+  EXPECT_TRUE(paid->AsBoolean());
+  flags.Cancel();
+  Source->SetDataSet(nullptr);
+}
+
+TEST_F(GridMouseTest, AThrowingTitleHandlerLeavesNoGestureBehind) {
+  (*Grid->Columns())[0]->Title()->SetTitleButton(true);
+  Grid->OnTitleBtnClick = [](TObject*, Integer, TColumnXo*) {
+    throw Exception("Ошибка обработчика"_a);
+  };
+  Down(Middle(1, 0));
+  EXPECT_THROW(Grid->Perform(WM_LBUTTONUP, 0, MakeLParam(Middle(1, 0).X, Middle(1, 0).Y)),
+               Exception);
+  EXPECT_EQ(Grid->PressedTitleCol(), -1);
+  EXPECT_FALSE(Grid->MouseCapture());
+  Click(Middle(2, DataRow(3)));
+  EXPECT_EQ(Data->RecNo(), 3);
+}
+
+TEST_F(GridMouseTest, TracedSizingFollowsThePointer) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghTraceColSizing));
+  const TRect title = Grid->CellRect(1, 0);
+  const Integer before = Grid->ColWidths(1);
+  const TPoint border{title.Right, (title.Top + title.Bottom) / 2};
+  Down(border);
+  Move({border.X + 25, border.Y});
+  EXPECT_EQ(Grid->ColWidths(1), before + 25) << "before the release";
+  Up({border.X + 25, border.Y});
+  EXPECT_EQ((*Grid->Columns())[0]->Width(), before + 25);
+  Move({border.X + 60, border.Y});
+  EXPECT_EQ(Grid->ColWidths(1), before + 25);
+}
+
+TEST_F(GridMouseTest, AColumnsOwnMenuPopsUpOnItsCells) {
+  TPopupMenu menu(Form);
+  auto* item = new TMenuItem(&menu);
+  item->SetCaption("Сумма прописью"_a);
+  menu.Items()->Add(item);
+  Integer popups = 0;
+  menu.OnPopup = [&](TObject*) { ++popups; };
+  (*Grid->Columns())[1]->SetPopupMenu(&menu);
+  for (Integer col : {2, 1}) {
+    const TPoint at = Grid->ClientToScreen(Middle(col, DataRow(2)));
+    PostMessage(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+    Grid->Perform(WM_CONTEXTMENU, 0, MakeLParam(at.X, at.Y));
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(menu.PopupComponent(), Grid);
+}
+
+TEST_F(GridMouseTest, TheGridKnowsWhetherItHasTheFocus) {
+  EXPECT_TRUE(Grid->HasGridFocus());
+  auto* other = new TEdit(Form);
+  other->SetParent(Form);
+  other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(Grid->HasGridFocus());
+}
+
+TEST_F(GridMouseTest, CursorsShowWhereAPressSelects) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  const TRect title = Grid->CellRect(2, 0);
+  Move({title.Left + 5, title.Bottom - 3});
+  EXPECT_EQ(Grid->Cursor(), crColumnSelectXo);
+  EXPECT_FALSE(Screen->Cursors(crColumnSelectXo).pixmap().isNull());
+  Move(Middle(2, DataRow(2)));
+  EXPECT_EQ(Grid->Cursor(), crDefault);
+  Move(Middle(0, DataRow(2)));
+  EXPECT_EQ(Grid->Cursor(), crRowSelectXo);
+  // Where a record drag would start there is no row-select cursor.
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghRecordMoving));
+  Data->SetRecNo(2);
+  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  Move(Middle(0, DataRow(2)));
+  EXPECT_EQ(Grid->Cursor(), crDefault);
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// Painting of the data grid: data cells with their events and colours,
+// check boxes, duplicate hiding, the required mark, the indicator column,
+// footers and the empty-data notice, probed on the rendered pixels.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "grid/grid/DBGridXo.h"
+#include "grid/grid/DBGridXoDrawing.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/WidgetBridge.h"
+#include "tests/platform/data/MemoryDataSet.h"
+
+namespace {
+
+QColor Pixel(const QImage& image, int x, int y) {
+  return QColor(image.pixel(x, y));
+}
+
+// Pixels inside rect much darker than the background: the drawn text.
+int DarkPixels(const QImage& image, const TRect& rect) {
+  int count = 0;
+  for (int y = std::max(rect.Top, 0); y < std::min(rect.Bottom, image.height()); ++y)
+    for (int x = std::max(rect.Left, 0); x < std::min(rect.Right, image.width()); ++x)
+      if (QColor(image.pixel(x, y)).lightness() < 110)
+        ++count;
+  return count;
+}
+
+int PixelsOf(const QImage& image, const TRect& rect, TColor color) {
+  const QRgb wanted = ColorToQColor(color).rgb();
+  int count = 0;
+  for (int y = std::max(rect.Top, 0); y < std::min(rect.Bottom, image.height()); ++y)
+    for (int x = std::max(rect.Left, 0); x < std::min(rect.Right, image.width()); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF))
+        ++count;
+  return count;
+}
+
+// A data grid over six payments: name, sum, paid flag and a note.
+struct DBGridPaintTest : testing::Test {
+  TForm* Form = nullptr;
+  TMemoryDataSet* Data = nullptr;
+  TDataSource* Source = nullptr;
+  TDBGridXo* Grid = nullptr;
+
+  void SetUp() override {
+    SetThemesEnabled(false);
+    Form = TCustomForm::Create<TForm>(nullptr);
+    Form->SetClientSize(520, 320);
+    Form->Font()->SetName("DejaVu Sans");
+    Form->Font()->SetHeight(-12);
+    Data = new TMemoryDataSet(Form);
+    Data->FieldDefs()->Add("NAME", ftString, 30);
+    Data->FieldDefs()->Add("SUMMA", ftInteger);
+    Data->FieldDefs()->Add("PAID", ftBoolean);
+    Data->FieldDefs()->Add("NOTE", ftString, 20);
+    Data->Open();
+    const AnsiString names[] = {"Аренда"_a, "Аренда"_a, "Связь"_a, "Налог"_a, "Налог"_a, "Налог"_a};
+    for (Integer i = 0; i < 6; ++i)
+      Data->AppendRecord({names[i], Variant(Integer(100 * (i + 1))),
+                          i == 2 ? Variant() : Variant(i % 2 == 0), Variant("прим."_a)});
+    Data->First();
+    Source = new TDataSource(Form);
+    Source->SetDataSet(Data);
+    Grid = new TDBGridXo(Form);
+    Grid->SetBorderStyle(bsNone);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 500, 300);
+    Grid->SetDataSource(Source);
+    Form->Show();
+    Grid->SetFocus();
+  }
+  void TearDown() override {
+    delete Form;
+    SetThemesEnabled(true);
+  }
+
+  QImage Render() {
+    HWND handle = Grid->Handle();
+    Grid->Invalidate();
+    handle->PaintNow();
+    return handle->Backing().copy(handle->ClientRectInWidget());
+  }
+  static void SavePng(const QImage& image, const std::string& name) {
+    image.save(QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/" + name));
+  }
+  TColumnXo* Column(Integer i) { return (*Grid->Columns())[i]; }
+  // The rectangle of a data cell (data column, data row).
+  TRect DataCell(Integer dataCol, Integer dataRow) {
+    return Grid->CellRect(Grid->DataToRawColumn(dataCol), Grid->GetTopDataOffset() + dataRow);
+  }
+  static TRect Inner(const TRect& r) {
+    return Rect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2);
+  }
+};
+
+TEST_F(DBGridPaintTest, DataCellsShowTextColoursAndAlternatingRows) {
+  Grid->SetOddRowColor(clWhite);
+  Grid->SetEvenRowColor(clInfoBk);
+  Column(1)->SetColor(clMoneyGreen);
+  const QImage image = Render();
+  SavePng(image, "dbgrid-cells.png");
+  // Row 0 is the current row; rows 1 and 2 hold records 2 and 3.
+  EXPECT_EQ(Pixel(image, DataCell(0, 1).Right - 3, DataCell(0, 1).Top + 2),
+            ColorToQColor(clInfoBk));
+  EXPECT_EQ(Pixel(image, DataCell(0, 2).Right - 3, DataCell(0, 2).Top + 2), ColorToQColor(clWhite));
+  // A column of its own colour does not alternate.
+  EXPECT_EQ(Pixel(image, DataCell(1, 1).Left + 2, DataCell(1, 1).Top + 2),
+            ColorToQColor(clMoneyGreen));
+  EXPECT_EQ(Pixel(image, DataCell(1, 2).Left + 2, DataCell(1, 2).Top + 2),
+            ColorToQColor(clMoneyGreen));
+  EXPECT_GT(DarkPixels(image, Inner(DataCell(0, 2))), 10);
+  // The focused current cell is highlighted.
+  EXPECT_GT(PixelsOf(image, DataCell(0, 0), clHighlight), 20);
+  // Below the last record nothing is written.
+  EXPECT_EQ(DarkPixels(image, Inner(DataCell(0, 7))), 0);
+}
+
+TEST_F(DBGridPaintTest, CellEventsChangeAndReplaceTheDefaultDrawing) {
+  Integer columnCells = 0;
+  Grid->OnDrawColumnCell = [&](TObject*, const TRect&, Integer, TColumnXo*, TGridDrawState) {
+    ++columnCells;
+  };
+  Grid->OnGetCellParams = [](TObject*, TColumnXo* column, TFont*, TColor& background,
+                             TGridDrawState) {
+    if (column->FieldName() == "NOTE")
+      background = clYellow;
+  };
+  Column(0)->SetOnGetCellParams([&](TObject*, bool, TColCellParamsXo* params) {
+    if (params->Text == "Связь"_a)
+      params->BlankCell = true;
+  });
+  Grid->OnAdvDrawDataCell = [](TCustomDBGridXo*, TGridCoord, TGridCoord areaCell, TColumnXo*,
+                               const TRect&, TColCellParamsXo*,
+                               bool& processed) { processed = areaCell.X == 1 && areaCell.Y == 3; };
+  const QImage image = Render();
+  SavePng(image, "dbgrid-events.png");
+  EXPECT_EQ(Pixel(image, DataCell(3, 2).Right - 3, DataCell(3, 2).Top + 3),
+            ColorToQColor(clYellow));
+  // The blank cell is fixed-coloured and empty.
+  EXPECT_EQ(Pixel(image, DataCell(0, 2).Left + 4, DataCell(0, 2).Top + 4),
+            ColorToQColor(clBtnFace));
+  EXPECT_EQ(DarkPixels(image, Inner(DataCell(0, 2))), 0);
+  // The processed cell was not drawn by default, nor reported to
+  // OnDrawColumnCell.
+  EXPECT_EQ(DarkPixels(image, Inner(DataCell(1, 3))), 0);
+  EXPECT_GT(DarkPixels(image, Inner(DataCell(1, 2))), 5);
+  const Integer rows = Grid->GetDataRecordCount();
+  EXPECT_EQ(columnCells, 4 * rows - 1);
+
+  // A handler that throws leaves the grid's record where it was.
+  Data->MoveBy(3);
+  Column(0)->SetOnGetCellParams(
+      [](TObject*, bool, TColCellParamsXo*) { throw Exception("сбой обработчика"_a); });
+  const Integer active = Grid->DataLink()->ActiveRecord();
+  EXPECT_THROW(
+      {
+        Grid->Invalidate();
+        Grid->Handle()->PaintNow();
+      },
+      Exception);
+  EXPECT_EQ(Grid->DataLink()->ActiveRecord(), active);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Налог"_a);
+  Column(0)->SetOnGetCellParams(nullptr);
+}
+
+TEST_F(DBGridPaintTest, CheckBoxesFollowTheValue) {
+  TColumnXo* paid = Column(2);
+  EXPECT_EQ(paid->GetValueKind(), cvkCheckbox);
+  const QImage image = Render();
+  TRect checked = DataCell(2, 0);
+  TRect unchecked = DataCell(2, 1);
+  TRect grayed = DataCell(2, 2);
+  CenterCheckBoxRect(checked);
+  CenterCheckBoxRect(unchecked);
+  CenterCheckBoxRect(grayed);
+  // A tick adds dark pixels inside the box; the grayed box differs from both.
+  const int tick = DarkPixels(image, Inner(checked));
+  const int empty = DarkPixels(image, Inner(unchecked));
+  EXPECT_GT(tick, empty + 5);
+  EXPECT_NE(image.copy(grayed.Left, grayed.Top, grayed.Width(), grayed.Height()),
+            image.copy(unchecked.Left, unchecked.Top, unchecked.Width(), unchecked.Height()));
+}
+
+TEST_F(DBGridPaintTest, DuplicatesAreHiddenAndTheirLinesTakeTheColumnColour) {
+  Column(0)->SetHideDuplicates(true);
+  Data->Last();
+  const QImage image = Render();
+  SavePng(image, "dbgrid-duplicates.png");
+  EXPECT_GT(DarkPixels(image, Inner(DataCell(0, 0))), 10);  // Аренда
+  EXPECT_EQ(DarkPixels(image, Inner(DataCell(0, 1))), 0);   // Аренда again
+  EXPECT_GT(DarkPixels(image, Inner(DataCell(0, 3))), 10);  // Налог
+  EXPECT_EQ(DarkPixels(image, Inner(DataCell(0, 4))), 0);
+  EXPECT_EQ(DarkPixels(image, Inner(DataCell(0, 5))), 0);
+  // The line between the two Налог rows is in the column colour.
+  const TRect r = DataCell(0, 4);
+  EXPECT_EQ(Pixel(image, r.Left + 5, r.Top - 1), ColorToQColor(Column(0)->Color()));
+  // Other columns keep their texts and lines.
+  EXPECT_GT(DarkPixels(image, Inner(DataCell(1, 4))), 5);
+}
+
+TEST_F(DBGridPaintTest, RequiredEmptyFieldGetsARedMarkWhileEditing) {
+  // Another record without a note is not the one being edited.
+  Data->MoveBy(2);
+  Data->Edit();
+  Data->FieldByName("NOTE")->Clear();
+  Data->Post();
+  Data->First();
+  Data->FieldByName("NOTE")->SetRequired(true);
+  Column(3)->SetHighlightRequired(true);
+  Data->Edit();
+  Data->FieldByName("NOTE")->Clear();
+  QImage image = Render();
+  const TRect r = DataCell(3, 0);
+  EXPECT_GT(PixelsOf(image, Rect(r.Left, r.Bottom - 3, r.Right, r.Bottom), clRed), 10);
+  // Not on other rows, and no more once the value is there.
+  EXPECT_EQ(PixelsOf(image, DataCell(3, 1), clRed), 0);
+  EXPECT_EQ(PixelsOf(image, DataCell(3, 2), clRed), 0);
+  Data->FieldByName("NOTE")->SetAsString("есть"_a);
+  image = Render();
+  EXPECT_EQ(PixelsOf(image, r, clRed), 0);
+  Data->Cancel();
+}
+
+TEST_F(DBGridPaintTest, IndicatorShowsStateAndRecordNumbers) {
+  TRect indicator = Grid->CellRect(0, Grid->GetTopDataOffset());
+  QImage image = Render();
+  const QImage browse =
+      image.copy(indicator.Left, indicator.Top, indicator.Width(), indicator.Height());
+  EXPECT_GT(DarkPixels(image, indicator), 5);
+  // The next row's indicator is empty.
+  EXPECT_EQ(DarkPixels(image, Grid->CellRect(0, Grid->GetTopDataOffset() + 1)), 0);
+  Data->Edit();
+  image = Render();
+  EXPECT_NE(image.copy(indicator.Left, indicator.Top, indicator.Width(), indicator.Height()),
+            browse);
+  Data->Cancel();
+
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghShowRecNo});
+  Grid->SetFooterRowCount(1);
+  image = Render();
+  SavePng(image, "dbgrid-recno.png");
+  indicator = Grid->CellRect(0, Grid->GetTopDataOffset() + 4);
+  EXPECT_GT(DarkPixels(image, indicator), 5);
+  // The footer row of the indicator shows the record count.
+  EXPECT_GT(DarkPixels(image, Grid->CellRect(0, Grid->RowCount())), 5);
+}
+
+TEST_F(DBGridPaintTest, EditButtonsAreFadedOutsideTheFocusedCell) {
+  TColumnXo* name = Column(0);
+  name->SetButtonStyle(cbsEllipsis);
+  name->SetAlwaysShowEditButton(true);
+  const QImage image = Render();
+  SavePng(image, "dbgrid-buttons.png");
+  const Integer width = GetSystemMetrics(SM_CXVSCROLL);
+  auto buttonArea = [&](Integer dataRow) {
+    const TRect r = DataCell(0, dataRow);
+    return Rect(r.Right - width, r.Top, r.Right, r.Bottom);
+  };
+  // Opaque in the focused cell, 20 percent elsewhere: the face colour shows
+  // only where it is opaque.
+  EXPECT_GT(PixelsOf(image, buttonArea(0), clBtnFace), 30);
+  EXPECT_LT(PixelsOf(image, buttonArea(1), clBtnFace), 5);
+  EXPECT_NE(Pixel(image, buttonArea(1).Left + width / 2, buttonArea(1).Top + 3),
+            ColorToQColor(Column(0)->Color()));
+  // The text keeps clear of the button.
+  TEditButtonStyleXo style = ebsGlyphXo;
+  EXPECT_TRUE(Grid->GetCellButtonStyle(name, style));
+  EXPECT_EQ(style, ebsEllipsisXo);
+  name->SetButtonStyle(cbsAuto);
+  EXPECT_FALSE(Grid->GetCellButtonStyle(name, style));
+  name->PickList()->Add("Аренда"_a);
+  EXPECT_TRUE(Grid->GetCellButtonStyle(name, style));
+  EXPECT_EQ(style, ebsDropDownXo);
+}
+
+TEST_F(DBGridPaintTest, DetailButtonsOpenOnlyOnTheCurrentRow) {
+  Grid->RowDetailPanel()->SetActive(true);
+  Grid->OnCheckRowHaveDetailPanel = [&](TCustomDBGridXo*, bool& has) {
+    has = Data->FieldByName("NAME")->AsString() != "Связь"_a;
+  };
+  auto strip = [&](Integer dataRow) {
+    const TRect r = DataCell(0, dataRow);
+    return Rect(r.Left, r.Top, r.Left + 18, r.Bottom);
+  };
+  auto pixels = [](const QImage& image, const TRect& r) {
+    return image.copy(r.Left, r.Top, r.Width(), r.Height());
+  };
+  QImage image = Render();
+  SavePng(image, "dbgrid-detail.png");
+  EXPECT_GT(DarkPixels(image, strip(0)), 5);
+  EXPECT_EQ(pixels(image, strip(0)), pixels(image, strip(1)));
+  // A row without a panel keeps an empty strip.
+  EXPECT_EQ(DarkPixels(image, strip(2)), 0);
+  // Opened: minus on the current row only.
+  Grid->RowDetailPanel()->SetShown(true);
+  image = Render();
+  EXPECT_NE(pixels(image, strip(0)), pixels(image, strip(1)));
+  EXPECT_LT(DarkPixels(image, strip(0)), DarkPixels(image, strip(1)));
+  // The cell text starts after the button.
+  EXPECT_EQ(
+      DarkPixels(image, Rect(strip(1).Right, strip(1).Top, strip(1).Right + 2, strip(1).Bottom)),
+      0);
+}
+
+TEST_F(DBGridPaintTest, ScrollingPaintsWhatAFullRepaintPaints) {
+  for (Integer i = 0; i < 40; ++i)
+    Data->AppendRecord({Variant("Запись "_a + IntToStr(i)), Variant(Integer(i)),
+                        Variant(i % 2 == 0), Variant("х"_a)});
+  Grid->SetFooterRowCount(1);
+  Column(1)->Footer()->SetValueType(fvtFieldValue);
+  Column(1)->Footer()->SetFieldName("NAME");
+  Column(0)->SetHideDuplicates(true);
+  Data->First();
+  HWND handle = Grid->Handle();
+  Render();
+  auto current = [&] {
+    handle->PaintNow();
+    return handle->Backing().copy(handle->ClientRectInWidget());
+  };
+  // One record at a time past the bottom of the buffer, then a page back.
+  for (Integer step = 0; step < 14; ++step)
+    Data->Next();
+  const QImage scrolled = current();
+  EXPECT_EQ(scrolled, Render());
+  // A one-record scroll repaints the uncovered row and the rows whose look
+  // changed, not the whole grid (with duplicate hiding the first row too).
+  Column(0)->SetHideDuplicates(false);
+  current();
+  Integer painted = 0;
+  Grid->OnDrawColumnCell = [&](TObject*, const TRect&, Integer, TColumnXo*, TGridDrawState) {
+    ++painted;
+  };
+  Data->Next();
+  current();
+  EXPECT_GT(painted, 0);
+  EXPECT_LE(painted, 4 * 3);
+  EXPECT_EQ(current(), Render());
+  Data->MoveBy(-3);
+  const QImage back = current();
+  EXPECT_EQ(back, Render());
+  SavePng(back, "dbgrid-scrolled.png");
+}
+
+TEST_F(DBGridPaintTest, EmptyDataNoticeShowsOnlyForAnOpenEmptyDataset) {
+  TGridEmptyDataInfoXo* info = Grid->EmptyDataInfo();
+  info->SetActive(true);
+  EXPECT_EQ(info->GetText(), "Нет данных"_a);
+  EXPECT_FALSE(info->ShouldShow());
+  while (!Data->IsEmpty())
+    Data->Delete();
+  EXPECT_TRUE(info->ShouldShow());
+  QImage image = Render();
+  SavePng(image, "dbgrid-empty.png");
+  TGridDrawInfoXo draw;
+  Grid->CalcDrawInfo(draw);
+  const Integer cx = (draw.Horz.FixedEnd + draw.Horz.ContraStart) / 2;
+  const Integer cy = (draw.Vert.FixedEnd + draw.Vert.ContraStart) / 2;
+  const TRect middle = Rect(cx - 30, cy - 8, cx + 30, cy + 8);
+  EXPECT_GT(PixelsOf(image, middle, clGray) + DarkPixels(image, middle), 10);
+  // With the vertical lines running through the empty area the box is
+  // framed.
+  EXPECT_TRUE(Grid->OptionsXo().Contains(dghExtendVertLines));
+
+  // Setting the colour takes the notice off the grid's font; ParentFont
+  // brings the grid's size back but keeps the colour.
+  info->Font()->SetColor(clRed);
+  EXPECT_FALSE(info->ParentFont());
+  info->Font()->SetSize(20);
+  info->SetParentFont(true);
+  EXPECT_EQ(info->Font()->Height(), Grid->Font()->Height());
+  EXPECT_EQ(info->Font()->Color(), clRed);
+  Data->Close();
+  EXPECT_FALSE(info->ShouldShow());
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "grid/grid/DBGridXoTitleFilter.h"
+
+#include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoCenter.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/FormatSettings.h"
+
+namespace {
+
+struct GridTitleFilterTest : DBGridFixture {
+  TColumnXo* Column(Integer index) const { return (*Grid->Columns())[index]; }
+  TSTColumnFilterXo* Filter(Integer index) const { return Column(index)->STFilter(); }
+};
+
+TEST_F(GridTitleFilterTest, ConditionsFromTheirTexts) {
+  struct Case {
+    Integer column;
+    const char* text;
+    TSTFilterOperatorXo op;
+    Variant operand;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1, "5", fopEqualXo, Variant(5.0), "= 5"},
+      {1, ">= 1,5", fopGreaterOrEqualXo, Variant(1.5), ">= 1,5"},
+      {1, " <>  7 ", fopNotEqualXo, Variant(7.0), "<> 7"},
+      {0, "рома", fopLikeXo, Variant("рома"_a), "~ 'рома'"},
+      {0, "= 'О''Нил'", fopEqualXo, Variant("О'Нил"_a), "= 'О'Нил'"},
+      {0, "=Null", fopIsNullXo, Variant(), "=Null"},
+      {0, "<> null", fopIsNotNullXo, Variant(), "<>Null"},
+      {0, "!~ ООО%", fopNotLikeXo, Variant("ООО%"_a), "!~ 'ООО%'"},
+      {1, "> Null", fopLikeXo, Variant("> Null"_a), "~ '> Null'"},
+      {0, "", fopNoneXo, Variant(), ""},
+      {1, ">= 5 AND <= 10", fopGreaterOrEqualXo, Variant(5.0), ">= 5 AND <= 10"},
+      {0, "ром OR =Null", fopLikeXo, Variant("ром"_a), "~ 'ром' OR =Null"},
+  };
+  for (const Case& c : cases) {
+    TSTColumnFilterXo* filter = Filter(c.column);
+    const AnsiString text = Utf8ToAnsi(c.text);
+    filter->SetExpressionText(text);
+    EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(c.op)) << c.text;
+    if (c.op != fopIsNullXo && c.op != fopIsNotNullXo && c.op != fopNoneXo) {
+      EXPECT_TRUE(VarSameValue(filter->Expression.FirstOperand, c.operand)) << c.text;
+    }
+    EXPECT_EQ(filter->GetExpressionText(), Utf8ToAnsi(c.shown)) << c.text;
+    EXPECT_EQ(filter->FilterText(), text);
+  }
+}
+
+TEST_F(GridTitleFilterTest, ListsAndTheDecimalComma) {
+  ASSERT_EQ(FormatSettings.DecimalSeparator, ',');
+  struct Case {
+    Integer column;
+    const char* text;
+    TSTFilterOperatorXo op;
+    std::vector<Variant> values;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "а,б", fopInXo, {Variant("а"_a), Variant("б"_a)}, "In ('а','б')"},
+      {0, "not in ('а','б,в')", fopNotInXo, {Variant("а"_a), Variant("б,в"_a)}, "!In ('а','б,в')"},
+      {1, "in (1,5)", fopInXo, {Variant(1.0), Variant(5.0)}, "In (1,5)"},
+      {1, "1,5", fopEqualXo, {Variant(1.5)}, "= 1,5"},
+      {0, "in (а,б", fopLikeXo, {Variant("in (а,б"_a)}, "~ 'in (а,б'"},
+  };
+  for (const Case& c : cases) {
+    TSTColumnFilterXo* filter = Filter(c.column);
+    filter->SetExpressionText(Utf8ToAnsi(c.text));
+    const TSTFilterExpressionXo& e = filter->Expression;
+    EXPECT_EQ(e.FirstOperator, static_cast<Byte>(c.op)) << c.text;
+    if (VarIsArray(e.FirstOperand)) {
+      ASSERT_EQ(VarArrayHighBound(e.FirstOperand, 1) + 1, static_cast<Integer>(c.values.size()));
+      for (Integer i = 0; i < static_cast<Integer>(c.values.size()); ++i)
+        EXPECT_TRUE(VarSameValue(VarArrayGet(e.FirstOperand, {i}), c.values[i])) << c.text;
+    } else {
+      EXPECT_TRUE(VarSameValue(e.FirstOperand, c.values.front())) << c.text;
+    }
+    EXPECT_EQ(filter->GetExpressionText(), Utf8ToAnsi(c.shown)) << c.text;
+  }
+}
+
+TEST_F(GridTitleFilterTest, TextsThatCannotBeReadRaiseAndKeepTheOldText) {
+  TSTColumnFilterXo* names = Filter(0);
+  names->SetExpressionText("рома"_a);
+  struct Case {
+    Integer column;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, "Null", "Пропущено выражение после оператора: Null"},
+      {0, ">=", "Пропущено выражение после оператора: >="},
+      {0, "= 'Ромашка", "Отсутствует кавычка: = 'Ромашка"},
+      {1, "= 1 OR > Null", "Пропущено выражение перед Null: = 1 OR > Null"},
+      {0, "(а)", "Ошибка в выражении: (а)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Filter(c.column)->SetExpressionText(Utf8ToAnsi(c.text));
+      ADD_FAILURE() << c.text;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), Utf8ToAnsi(c.message));
+    }
+  }
+  EXPECT_EQ(names->FilterText(), "рома"_a);
+  EXPECT_THROW(Filter(1)->SetExpressionText("> много"_a), EConvertError);
+}
+
+TEST_F(GridTitleFilterTest, KeyedPickListsFilterOnTheKeysAndShowThePicks) {
+  Column(2)->KeyList()->SetText("Н\r\nБ"_a);
+  Column(2)->PickList()->SetText("Наличные\r\nБезналичные"_a);
+  EXPECT_EQ(FilterValueKindOf(Column(2)), fvkTextXo);
+  Filter(2)->SetExpressionText("= Безналичные"_a);
+  EXPECT_TRUE(VarSameValue(Filter(2)->Expression.FirstOperand, Variant("Б"_a)));
+  EXPECT_EQ(Filter(2)->GetExpressionText(), "= 'Безналичные'"_a);
+}
+
+TEST_F(GridTitleFilterTest, TheCentresDefaultOperatorForALoneValue) {
+  TDBGridXoCenter& center = *GridCenter();
+  struct Reset {
+    ~Reset() {
+      GridCenter()->TextDefaultOperator = 0;
+      GridCenter()->NumberDefaultOperator = 0;
+    }
+  } reset;
+  struct Case {
+    Integer code;
+    TSTFilterOperatorXo op;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {11, fopLikeXo, "ром%"},    {12, fopNotLikeXo, "ром%"}, {13, fopLikeXo, "%ром"},
+      {14, fopNotLikeXo, "%ром"}, {15, fopLikeXo, "%ром%"},   {16, fopNotLikeXo, "%ром%"},
+  };
+  for (const Case& c : cases) {
+    center.TextDefaultOperator = c.code;
+    Filter(0)->SetExpressionText("ром"_a);
+    EXPECT_EQ(Filter(0)->Expression.FirstOperator, static_cast<Byte>(c.op)) << c.code;
+    EXPECT_EQ(static_cast<AnsiString>(Filter(0)->Expression.FirstOperand), Utf8ToAnsi(c.pattern))
+        << c.code;
+  }
+  center.NumberDefaultOperator = static_cast<Integer>(fopGreaterXo);
+  Filter(1)->SetExpressionText("100");
+  EXPECT_EQ(Filter(1)->Expression.FirstOperator, static_cast<Byte>(fopGreaterXo));
+}
+
+TEST_F(GridTitleFilterTest, TheFilterRowSitsUnderTheTitles) {
+  const Integer top = Grid->GetTopDataOffset();
+  Grid->STFilter()->SetVisible(true);
+  EXPECT_EQ(Grid->GetTopDataOffset(), top + 1);
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  EXPECT_EQ(Grid->GetTopDataOffset(), top);
+}
+
+TEST_F(GridTitleFilterTest, ApplyingRestoresTheViewEvenWhenTheHandlerFails) {
+  Integer requests = 0;
+  GridCenter()->OnFilterRequest = [&](TCustomDBGridXo* grid) {
+    ++requests;
+    EXPECT_EQ(grid, Grid);
+  };
+  struct Reset {
+    ~Reset() { GridCenter()->OnFilterRequest = nullptr; }
+  } reset;
+  Filter(0)->SetExpressionText("рома"_a);
+  Grid->ApplyFilterAndRefresh();
+  EXPECT_EQ(requests, 1);
+  Grid->OnApplyFilter = [](TObject*) { throw Exception("Фильтр не применён"_a); };
+  const Integer topRow = Grid->TopRow();
+  EXPECT_THROW(Grid->ApplyFilterAndRefresh(), Exception);
+  EXPECT_EQ(Grid->TopRow(), topRow);
+  EXPECT_EQ(requests, 1);
+  Grid->ClearAllFilters();
+  EXPECT_EQ(Filter(0)->Expression.FirstOperator, static_cast<Byte>(fopNoneXo));
+  EXPECT_TRUE(Filter(0)->FilterText().empty());
+}
+
+}  // namespace
