@@ -71,6 +71,17 @@ TGrid* NewDataGrid(TComponent* owner) {
 
 }  // namespace
 
+void BuildLedgerList(TForm* form, TLedgerGridParts& parts, TNotifyEvent onDblClick) {
+  form->SetBorderStyle(bsSizeable);
+  form->SetBorderIcons({biSystemMenu});
+  form->SetColor(clBtnFace);
+  form->Font()->SetName("Verdana");
+  form->Font()->SetSize(8);
+  form->Font()->SetCharset(RUSSIAN_CHARSET);
+  BuildLedgerGrid(form, parts);
+  parts.g->OnDblClick = std::move(onDblClick);
+}
+
 void BuildLedgerGrid(TWinControl* host, TLedgerGridParts& parts) {
   parts.p1 = MakePanel(host, host, alTop, 26);
   parts.tb1 = MakeToolBar(host, parts.p1, alLeft);

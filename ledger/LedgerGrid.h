@@ -14,6 +14,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -47,6 +48,10 @@ struct TLedgerGridParts {
 
 // Builds the parts on host (their owner and parent).
 void BuildLedgerGrid(TWinControl* host, TLedgerGridParts& parts);
+
+// A list window's look (sizeable, system menu only, Verdana 8 in the
+// Russian charset) and its grid, which double clicks pass to onDblClick.
+void BuildLedgerList(TForm* form, TLedgerGridParts& parts, TNotifyEvent onDblClick);
 
 // Sets up action with its key, caption (also the hint), an optional tool
 // button on toolBar with imageIndex, and a menu item in menu unless menu

@@ -62,14 +62,7 @@ AnsiString NextReferenceStatus(const AnsiString& status) {
 
 TS_Reference_fm::TS_Reference_fm(TComponent* owner, const TReferenceBook& book)
     : TForm(owner), FBook(book) {
-  SetBorderStyle(bsSizeable);
-  SetBorderIcons({biSystemMenu});
-  SetColor(clBtnFace);
-  Font()->SetName("Verdana");
-  Font()->SetSize(8);
-  Font()->SetCharset(RUSSIAN_CHARSET);
-  BuildLedgerGrid(this, *this);
-  g->OnDblClick = [this](TObject* s) { gDblClick(s); };
+  BuildLedgerList(this, *this, [this](TObject* s) { gDblClick(s); });
   lEnt = AddLegend(*this, "  Ent");
   lIns = AddLegend(*this, " Ins");
   lBs = AddLegend(*this, " Bs");

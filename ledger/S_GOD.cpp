@@ -19,14 +19,7 @@ AnsiString YearLineField(char prefix, Integer k) {
 // TS_GOD_fm
 
 TS_GOD_fm::TS_GOD_fm(TComponent* owner) : TForm(owner) {
-  SetBorderStyle(bsSizeable);
-  SetBorderIcons({biSystemMenu});
-  SetColor(clBtnFace);
-  Font()->SetName("Verdana");
-  Font()->SetSize(8);
-  Font()->SetCharset(RUSSIAN_CHARSET);
-  BuildLedgerGrid(this, *this);
-  g->OnDblClick = [this](TObject* s) { gDblClick(s); };
+  BuildLedgerList(this, *this, [this](TObject* s) { gDblClick(s); });
   lEnt = AddLegend(*this, "  Ent");
   lTab = AddLegend(*this, " Tb");
   lBs = AddLegend(*this, " Bs");
