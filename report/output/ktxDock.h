@@ -62,7 +62,7 @@ class TktxDockSite : public TPanel {
   bool Accepts(TControl* control) const;
   void PlaceSplitter();
 
-  TDockSplitter* FSplitter;
+  TDockSplitter* FSplitter = nullptr;
 };
 
 void ktxSaveToolbarState(TCustomIniFile* ini, TToolBar* toolBar);
