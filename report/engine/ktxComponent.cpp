@@ -490,3 +490,27 @@ void TktxDialogComponent::Draw(TCanvas* canvas, Extended, Extended, Extended, Ex
   const Integer width = canvas->TextWidth(Name());
   canvas->TextOut(left - (width - 28) / 2, top + 28 + 4, Name());
 }
+
+void SetHeldDataSet(TktxComponent* holder, TktxDataSet*& dataSet, AnsiString& name,
+                    TktxDataSet* value) {
+  if (dataSet)
+    dataSet->RemoveFreeNotification(holder);
+  dataSet = value;
+  if (value)
+    value->FreeNotification(holder);
+  name = value ? value->UserName() : AnsiString();
+}
+
+AnsiString HeldDataSetName(const TktxDataSet* dataSet, const AnsiString& name) {
+  return dataSet ? dataSet->UserName() : name;
+}
+
+void SetHeldDataSetName(TktxComponent* holder, TktxDataSet*& dataSet, AnsiString& name,
+                        const AnsiString& value) {
+  name = value;
+  TktxDataSet* found = holder->FindDataSet(dataSet, value);
+  if (found != dataSet) {
+    SetHeldDataSet(holder, dataSet, name, found);
+    name = value;
+  }
+}

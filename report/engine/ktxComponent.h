@@ -217,3 +217,13 @@ AnsiString FullAttrs(TktxComponent* obj, TktxComponent* source);
 bool AttrDiffers(Extended a, Extended b);
 Extended RoundTo8Places(Extended x);
 Integer ShiftStateToInt(TShiftState shift);
+
+// A holder's dataset, kept both as the object and as its user name: the
+// name stays while no dataset of that name is found (templates name their
+// datasets before the datasets exist). The holder hears when the dataset
+// is freed.
+void SetHeldDataSet(TktxComponent* holder, TktxDataSet*& dataSet, AnsiString& name,
+                    TktxDataSet* value);
+AnsiString HeldDataSetName(const TktxDataSet* dataSet, const AnsiString& name);
+void SetHeldDataSetName(TktxComponent* holder, TktxDataSet*& dataSet, AnsiString& name,
+                        const AnsiString& value);

@@ -264,25 +264,15 @@ void TktxReportPage::SetFrame(TktxFrame* value) {
 }
 
 void TktxReportPage::SetDataSet(TktxDataSet* value) {
-  if (FDataSet)
-    FDataSet->RemoveFreeNotification(this);
-  FDataSet = value;
-  if (value)
-    value->FreeNotification(this);
-  FDataSetName = value ? value->UserName() : AnsiString();
+  SetHeldDataSet(this, FDataSet, FDataSetName, value);
 }
 
 AnsiString TktxReportPage::DataSetName() const {
-  return FDataSet ? FDataSet->UserName() : FDataSetName;
+  return HeldDataSetName(FDataSet, FDataSetName);
 }
 
 void TktxReportPage::SetDataSetName(const AnsiString& value) {
-  FDataSetName = value;
-  TktxDataSet* found = FindDataSet(FDataSet, value);
-  if (found != FDataSet) {
-    SetDataSet(found);
-    FDataSetName = value;
-  }
+  SetHeldDataSetName(this, FDataSet, FDataSetName, value);
 }
 
 void TktxReportPage::Notification(TComponent* component, TOperation operation) {

@@ -184,25 +184,15 @@ void TktxReport::SetTerminated(bool value) {
 }
 
 void TktxReport::SetDataSet(TktxDataSet* value) {
-  if (FDataSet)
-    FDataSet->RemoveFreeNotification(this);
-  FDataSet = value;
-  if (value)
-    value->FreeNotification(this);
-  FDataSetName = value ? value->UserName() : AnsiString();
+  SetHeldDataSet(this, FDataSet, FDataSetName, value);
 }
 
 AnsiString TktxReport::DataSetName() const {
-  return FDataSet ? FDataSet->UserName() : FDataSetName;
+  return HeldDataSetName(FDataSet, FDataSetName);
 }
 
 void TktxReport::SetDataSetName(const AnsiString& value) {
-  FDataSetName = value;
-  TktxDataSet* found = FindDataSet(FDataSet, value);
-  if (found != FDataSet) {
-    SetDataSet(found);
-    FDataSetName = value;
-  }
+  SetHeldDataSetName(this, FDataSet, FDataSetName, value);
 }
 
 void TktxReport::SetStyles(TktxStyles* value) {
