@@ -19,15 +19,9 @@
 #include "report/output/ktxExportXLS.h"
 #include "report/output/ktxXLSWorkbook.h"
 #include "tests/report/output/CommandOutput.h"
+#include "tests/report/output/ExportPages.h"
 
 namespace {
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
 
 TktxMemoView* AddMemo(TktxComponent* band, const char* name, Extended left, Extended width) {
   auto* memo = new TktxMemoView(band);

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/Streams.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxLineView.h"
@@ -78,3 +80,18 @@ class TExportPages {
  private:
   std::vector<std::unique_ptr<TktxReportPage>> FPages;
 };
+
+// How often part occurs in text (overlapping occurrences counted).
+inline size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// The bytes of a file as written.
+inline AnsiString ReadFile(const AnsiString& fileName) {
+  TMemoryStream stream;
+  stream.LoadFromFile(fileName);
+  return AnsiString(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}

@@ -11,19 +11,6 @@
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
-AnsiString ReadFile(const AnsiString& fileName) {
-  TMemoryStream stream;
-  stream.LoadFromFile(fileName);
-  return AnsiString(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
-}
-
 TEST(HtmlTextTest, EscapingTagsAndUrls) {
   EXPECT_EQ("a<br>b\nc &quot;&amp;&lt;&gt;", EscapeHtmlText("a\r\nb\nc \"&<>"));
   EXPECT_EQ("Aa9%20%2F%D0", UrlEncode("Aa9 /\xD0"));

@@ -10,13 +10,6 @@
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
 // A two-page book extract: a title spanning two columns, a row with a name
 // and an amount, and a picture on the first page.
 class OdfExportTest : public testing::Test {

@@ -10,12 +10,6 @@
 
 namespace {
 
-AnsiString ReadFile(const AnsiString& fileName) {
-  TMemoryStream stream;
-  stream.LoadFromFile(fileName);
-  return AnsiString(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
-}
-
 // The document is one group (and the line end after it).
 bool IsOneGroup(const AnsiString& rtf) {
   TGmlRtf parsed(rtf);
