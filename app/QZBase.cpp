@@ -210,13 +210,7 @@ void TbkBase::DoCancel() {
 }
 
 void TbkBase::bKeyDown(TObject*, Word& key, TShiftState) {
-  if (key == VK_LEFT || key == VK_UP)
-    Perform(WM_NEXTDLGCTL, 1, 0);
-  else if (key == VK_RIGHT || key == VK_DOWN)
-    Perform(WM_NEXTDLGCTL, 0, 0);
-  else
-    return;
-  key = 0;
+  StepFocusByArrow(this, key);
 }
 
 // The keyboard rule of TQZForm: arrows reach a focused button or check

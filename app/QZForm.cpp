@@ -354,12 +354,16 @@ void TQZBlankForm::DoCancel() {
   SetModalResult(mrCancel);
 }
 
-void TQZBlankForm::bKeyDown(TObject*, Word& key, TShiftState) {
+void StepFocusByArrow(TWinControl* form, Word& key) {
   if (key == VK_LEFT || key == VK_UP)
-    Perform(WM_NEXTDLGCTL, 1, 0);
+    form->Perform(WM_NEXTDLGCTL, 1, 0);
   else if (key == VK_RIGHT || key == VK_DOWN)
-    Perform(WM_NEXTDLGCTL, 0, 0);
+    form->Perform(WM_NEXTDLGCTL, 0, 0);
   else
     return;
   key = 0;
+}
+
+void TQZBlankForm::bKeyDown(TObject*, Word& key, TShiftState) {
+  StepFocusByArrow(this, key);
 }

@@ -29,6 +29,10 @@ bool IsOfClassNamed(const TObject* control, const AnsiString& className);
 // or combo editor whose drop-down is open; true when it did.
 bool CloseOpenDropDown(TWinControl* control);
 
+// The cards' button keys: Left and Up focus the previous control, Right
+// and Down the next (the key is then used up).
+void StepFocusByArrow(TWinControl* form, Word& key);
+
 class TQZForm : public TForm {
   RUNTIME_CLASS(TQZForm, TForm)
  public:
