@@ -1,7 +1,36 @@
+# The buffered dataset's read path crosses four libraries (runtime, data,
+# client, dataset) in calls too small to pay for themselves. Those libraries
+# carry link-time-optimisation code beside their machine code ("fat"
+# objects): the program and the benchmarks link with optimisation across
+# them, while the tests link the machine code as every other target does.
+if(ORVEK_FUZZ OR ORVEK_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(ORVEK_LTO_DEFAULT OFF)
+else()
+  set(ORVEK_LTO_DEFAULT ON)
+endif()
+option(ORVEK_LTO "Link the program and the benchmarks with link-time optimisation" ${ORVEK_LTO_DEFAULT})
+if(ORVEK_LTO)
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT ORVEK_LTO_SUPPORTED OUTPUT ORVEK_LTO_ERROR LANGUAGES CXX)
+  if(NOT ORVEK_LTO_SUPPORTED)
+    message(STATUS "Link-time optimisation not supported: ${ORVEK_LTO_ERROR}")
+    set(ORVEK_LTO OFF)
+  endif()
+endif()
+
+# orvek_optimised_link(<target>): an executable that links with link-time
+# optimisation over the libraries built with it.
+function(orvek_optimised_link target)
+  if(ORVEK_LTO)
+    set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+  endif()
+endfunction()
+
 # Every folder of the tree is one static library; its sources are the .cpp
-# files that lie in the folder itself.
+# files that lie in the folder itself. With LTO the library's objects also
+# carry the code for link-time optimisation (see above).
 function(orvek_library name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "LTO" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # A folder whose first sources have not been written yet builds nothing.
@@ -11,6 +40,9 @@ function(orvek_library name)
   add_library(${name} STATIC ${sources} ${headers})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  if(ARG_LTO AND ORVEK_LTO)
+    target_compile_options(${name} PRIVATE -flto=auto -ffat-lto-objects)
+  endif()
 endfunction()
 
 # One GoogleTest binary per tested folder, registered with CTest under the

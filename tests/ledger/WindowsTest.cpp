@@ -71,12 +71,15 @@ TEST_F(WindowsTest, BookSectionOpensWithTheMenuAndClosesWithEsc) {
 
 TEST_F(WindowsTest, ChoosingAYearClosesTheSectionAndShowsTheYear) {
   Click(mtBook);
-  ModalWatcher<TS_GOD_fm> years([](TS_GOD_fm* list) {
-    ASSERT_TRUE(list->DataSet()->Locate("NMR", 1001, {}));
-    list->aEnt->Execute();
-  });
-  Click(mtYear);
-  EXPECT_EQ(years.Count(), 1);
+  {
+    // Scoped: a watcher still alive would also act on the next year list.
+    ModalWatcher<TS_GOD_fm> years([](TS_GOD_fm* list) {
+      ASSERT_TRUE(list->DataSet()->Locate("NMR", 1001, {}));
+      list->aEnt->Execute();
+    });
+    Click(mtYear);
+    EXPECT_EQ(years.Count(), 1);
+  }
   EXPECT_FALSE(Book()->Visible());
   EXPECT_EQ(window->YearNmr, "1001");
   EXPECT_EQ(window->lDV->Caption(), " 2023 : Книга 2023"_a);
@@ -90,6 +93,7 @@ TEST_F(WindowsTest, ChoosingAYearClosesTheSectionAndShowsTheYear) {
   // Leaving the list without a choice keeps the year.
   ModalWatcher<TS_GOD_fm> leave([](TS_GOD_fm* list) { list->aEsc->Execute(); });
   Click(mtYear);
+  EXPECT_EQ(leave.Count(), 1);
   EXPECT_EQ(window->YearNmr, "1001");
   EXPECT_EQ(window->YearGod, "2023");
 }
