@@ -14,8 +14,8 @@ TORVEKFrame::TORVEKFrame(TComponent* owner) : TSectionFrame(owner, "DELIT") {
   SetName("ORVEKFrame");
   g->SetOptionsXo({dghFixed3D, dghHighlightFocus, dghClearSelection, dghIncSearch,
                    dghPreferIncSearch, dghDialogFind, dghColumnResize, dghColumnMove});
-  // Column widths are not fitted to the grid: the grid core does not yet
-  // settle its scroll bars while fitting them.
+  g->SetAutoFitColWidths(true);
+  g->VertScrollBar()->SetVisibleMode(sbAlwaysShowXo);
   g->OnDblClick = [this](TObject* s) { gDblClick(s); };
   for (const char* text : {"  Ins", "  Ent:Bs", "  Del", "  Tb", "   ^ ", "-п/п", "   ~", "c-копия",
                            "   ~", "f-фильтр", "   ~", "s-сумма"})

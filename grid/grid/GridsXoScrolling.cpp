@@ -403,6 +403,11 @@ void TCustomGridXo::UpdateScrollPos() {
     return;
   TGridDrawInfoXo info;
   CalcDrawInfo(info);
+  // The pages follow the client size, which changes without the extents;
+  // a stale page would show a bar that the range just hid, and the resize
+  // that follows would hide it again, for ever.
+  FHorzPage = std::max(0, info.Horz.CellsLimit - info.Horz.FixedEnd);
+  FVertPage = std::max(0, info.Vert.CellsLimit - info.Vert.FixedEnd);
   const TGridCoord maxTopLeft = CalcMaxTopLeft(TGridCoord{FColCount - 1, FRowCount - 1}, info);
   auto cellPos = [](Integer topLeft, Integer fixed, Integer maxPos) {
     return maxPos > fixed ? MulDiv(topLeft - fixed, 127, maxPos - fixed) : 0;

@@ -232,8 +232,23 @@ void QueueInputMessage(const TMsg& msg) {
   DeliverQueuedMessages();
 }
 
+namespace {
+
+// Whether a PeekMessage filter can take keyboard or mouse input: only then
+// are the platform's pending events turned into queued input first. Looking
+// for a message of the program's own (a deferred layout, say) must not run
+// paints and resizes of other windows inside the caller.
+bool FilterTakesInput(UINT msgMin, UINT msgMax) {
+  if (msgMin == 0 && msgMax == 0)
+    return true;
+  const auto overlaps = [&](UINT lo, UINT hi) { return msgMin <= hi && msgMax >= lo; };
+  return overlaps(WM_KEYFIRST, WM_KEYLAST) || overlaps(WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
+}  // namespace
+
 bool PeekMessage(TMsg& msg, HWND hwnd, UINT msgMin, UINT msgMax, UINT removeFlags) {
-  if (QCoreApplication::instance() && !GCollectingInput) {
+  if (QCoreApplication::instance() && !GCollectingInput && FilterTakesInput(msgMin, msgMax)) {
     TFlagSetter collecting(GCollectingInput);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }

@@ -1,6 +1,7 @@
 // The data grid's layout: default columns that follow the dataset's
 // fields, fixed and frozen columns, the core widths after hiding, moving
 // and sizing columns, automatic fitting, row heights and the locks.
+#include "platform/ui/WidgetBridge.h"
 #include "tests/grid/grid/DBGridTestSupport.h"
 
 namespace {
@@ -140,6 +141,21 @@ TEST_F(GridLayoutTest, AutoFitSharesTheClientWidthAndRespectsACap) {
   EXPECT_LE(std::abs(columns[0]->Width() - columns[2]->Width()), 1);
   Grid->SetAutoFitColWidths(false);
   EXPECT_EQ(columns[0]->Width(), 100);
+}
+
+// Fitted columns leave no horizontal bar however the grid is resized; a
+// page kept from an older width once showed the bar that the range had
+// just hidden, and the resizes that followed never ended.
+TEST_F(GridLayoutTest, AutoFitSettlesItsScrollBarsAfterResizing) {
+  Grid->VertScrollBar()->SetVisibleMode(sbAlwaysShowXo);
+  Grid->SetAutoFitColWidths(true);
+  for (const auto& [width, height] : {std::pair{300, 200}, {420, 240}, {380, 120}, {400, 260}}) {
+    Grid->SetBounds(0, 0, width, height);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Grid->WindowHandle()->ScrollBarShown(SB_HORZ)) << width << "x" << height;
+    EXPECT_TRUE(Grid->WindowHandle()->ScrollBarShown(SB_VERT)) << width << "x" << height;
+    EXPECT_EQ(Grid->HorzPage(), Grid->ClientWidth() - Grid->ColWidths(0) - 1);
+  }
 }
 
 TEST_F(GridLayoutTest, FitRowHeightToTextRoundsToWholeLines) {
