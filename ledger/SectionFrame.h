@@ -31,6 +31,8 @@ class TSectionFrame : public TFrame, public ISection, public TLedgerGridParts {
   bool OnEntryRow() const;
   // The grid's cell colours: a separator row's font is blue.
   void gGetCellParams(TColumnXo* column, TFont* font, TColor& background);
+  // A click on the mark column flips the mark.
+  void gCellClick(TColumnXo* column);
   void aEscExecute(TObject* sender);
 
  protected:
@@ -42,6 +44,17 @@ class TSectionFrame : public TFrame, public ISection, public TLedgerGridParts {
   // procedure(NMR1_ = neighbour, NMR2_ = current) when the neighbour is an
   // entry and sameDate (when given) holds for both; then re-reads both rows.
   void MoveRow(bool up, const AnsiString& procedure, const AnsiString& sameDateField);
+  // Flips the mark (STS 1 or 0) of the current entry and posts it.
+  void ToggleMark();
+  // Deletes the current entry or the selected ones, with the actions off.
+  void DeleteEntries();
+  // The keys of a new or copied row: NMR from the generator, yearField
+  // from the dataset's parameter of that name and "_", quarterField from
+  // the work date.
+  void PresetKeys(const AnsiString& yearField, const AnsiString& quarterField);
+  // The mark column shows check boxes ("1" ticked, "0" not); the quarter
+  // column's title is left-aligned.
+  static void SetupMarkAndQuarter(TColumnXo* mark, TColumnXo* quarter);
 
  private:
   AnsiString FMarkerField;
