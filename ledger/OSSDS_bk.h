@@ -2,12 +2,15 @@
 // amounts and their total.
 #pragma once
 
+#include <memory>
+
 #include "ledger/PaymentSection.h"
 
 class TOSSDS_bk : public TPaymentCard {
   RUNTIME_CLASS(TOSSDS_bk, TPaymentCard)
  public:
   explicit TOSSDS_bk(TComponent* owner);
+  ~TOSSDS_bk() override;
 
   TQZNumberEditXo* eOPS;
   TQZNumberEditXo* eOVN;
@@ -22,6 +25,10 @@ class TOSSDS_bk : public TPaymentCard {
   AnsiString CardCaption() const override;
   TDataSource* CardSource() const override;
   void BindAmounts() override;
+
+ private:
+  class TTotalLink;
+  std::unique_ptr<TTotalLink> FTotalLink;
 };
 
 extern TOSSDS_bk* OSSDS_bk;
