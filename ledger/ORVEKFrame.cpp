@@ -103,7 +103,7 @@ void TORVEKFrame::CloseSection() {
 }
 
 void TORVEKFrame::ReloadBook() {
-  DataSet()->Reload();
+  ReloadAtCurrentRow();
 }
 
 Integer TORVEKFrame::ShowCard(TPrms* prms) {

@@ -82,7 +82,7 @@ void TOSNMAFrame::CloseSection() {
 
 void TOSNMAFrame::ShowCardAndReload(TPrms* prms) {
   ShowFormNearControl(OSNMA_bk, TPlacement::Centre, g, prms);
-  DataSet()->Reload();
+  ReloadAtCurrentRow();
 }
 
 void TOSNMAFrame::aEntExecute(TObject* sender) {

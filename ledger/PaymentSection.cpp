@@ -108,7 +108,7 @@ void TPaymentFrame::aInsExecute(TObject*) {
     TPrms prms;
     prms.SetValue("_ins", "new");
     ShowCard(&prms);
-    payments->Reload();
+    ReloadAtCurrentRow();
   });
 }
 
@@ -118,7 +118,7 @@ void TPaymentFrame::aOpeExecute(TObject*) {
   Selected->Clear();
   WithActionsOff([&] {
     ShowCard(nullptr);
-    DataSet()->Reload();
+    ReloadAtCurrentRow();
   });
 }
 

@@ -57,6 +57,12 @@ void TSectionFrame::gCellClick(TColumnXo* column) {
     ToggleMark();
 }
 
+// By the key alone: a new row's separator mark is not re-read after its
+// post, so the row would not be found by all its columns.
+void TSectionFrame::ReloadAtCurrentRow() {
+  FDataSet->ReopenAtRecord("NMR");
+}
+
 void TSectionFrame::ToggleMark() {
   if (!OnEntryRow())
     return;

@@ -44,6 +44,9 @@ class TSectionFrame : public TFrame, public ISection, public TLedgerGridParts {
   // procedure(NMR1_ = neighbour, NMR2_ = current) when the neighbour is an
   // entry and sameDate (when given) holds for both; then re-reads both rows.
   void MoveRow(bool up, const AnsiString& procedure, const AnsiString& sameDateField);
+  // Reopens the dataset on the row of the current key (NMR), where a card
+  // has left it: the row the card added, saved or kept.
+  void ReloadAtCurrentRow();
   // Flips the mark (STS 1 or 0) of the current entry and posts it.
   void ToggleMark();
   // Deletes the current entry or the selected ones, with the actions off.

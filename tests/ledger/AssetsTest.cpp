@@ -154,6 +154,8 @@ TEST_F(AssetsTest, NewAssetStartsByHandInTheWorkDatesQuarter) {
                   "NMR >= 10000 and GOD_NMR = 1002 and KV = '1' and L_SUM = 'r' and STS = 0 and "
                   "NAMEP = 'Ноутбук «Ёж»' and SUM_KVA = 1234.5"_a),
             1);
+  // The list comes back on the new asset.
+  EXPECT_EQ(Assets()->FieldByName("NAMEP")->AsString(), "Ноутбук «Ёж»"_a);
   EXPECT_TRUE(frame->aIns->Enabled());
 }
 

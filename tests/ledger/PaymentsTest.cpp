@@ -122,6 +122,8 @@ TEST_P(PaymentsTest, NewPaymentTakesTheWorkDateAndIsNotSavedWithoutADate) {
                   "DOK = 'П-1/Ё' and PER = 'апрель 2024' and NU = '*' and STS = 0 and "_a +
                       GetParam().AmountCondition),
             1);
+  // The list comes back on the new payment.
+  EXPECT_EQ(Payments()->FieldByName("DOK")->AsString(), "П-1/Ё"_a);
   EXPECT_TRUE(frame->aIns->Enabled());
 }
 
