@@ -204,9 +204,19 @@ TEST_F(AssetsTest, CardComputesAsTheModeAndTheAmountsChange) {
             1);
 }
 
+// The first Esc only closes the open list; the card then still computes.
+// The second Esc throws the computed amounts away with the row's edit.
 TEST_F(AssetsTest, EscThrowsAwayTheComputedAmounts) {
   GoTo(3002);
   ModalWatcher<TOSNMA_bk> card([](TOSNMA_bk* c) {
+    c->cKVA->SetFocus();
+    Application->ProcessMessages();
+    c->cKVA->DropDown();
+    Application->ProcessMessages();
+    ASSERT_TRUE(c->cKVA->ListShown());
+    c->aCancel->Execute();
+    EXPECT_FALSE(c->cKVA->ListShown());
+    EXPECT_EQ(c->ModalResult(), mrNone);
     c->eDOL_PER->SetText("50");
     EXPECT_DOUBLE_EQ(Number(c->eSUM_PER->Value()), 4500);
     c->aCancel->Execute();
