@@ -178,13 +178,10 @@ void TOSNMA_bk::BindEditors() {
   InitComboBox(cKVA, "KVA", DataSource, true);
   InitNumberEdit(eDOL_PER, "DOL_PER", DataSource, true, 6, 2);
   InitNumberEdit(eDOL_KVA, "DOL_KVA", DataSource, true, 6, 2);
-  for (TQZNumberEditXo* amount : {eSUM_KVA, eSUM_PER, eSUM_PRED, eSUM_POSL})
-    InitNumberEdit(amount,
-                   amount == eSUM_KVA    ? "SUM_KVA"
-                   : amount == eSUM_PER  ? "SUM_PER"
-                   : amount == eSUM_PRED ? "SUM_PRED"
-                                         : "SUM_POSL",
-                   DataSource, true, 11, 2);
+  InitNumberEdit(eSUM_KVA, "SUM_KVA", DataSource, true, 11, 2);
+  InitNumberEdit(eSUM_PER, "SUM_PER", DataSource, true, 11, 2);
+  InitNumberEdit(eSUM_PRED, "SUM_PRED", DataSource, true, 11, 2);
+  InitNumberEdit(eSUM_POSL, "SUM_POSL", DataSource, true, 11, 2);
   InitDateEdit(dDAT_REA, "DAT_REA", DataSource, true, nullptr);
 
   for (TQZComboBoxXo* combo : {cKV, cNU, cL_SUM, cKVA})
