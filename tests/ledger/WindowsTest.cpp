@@ -7,6 +7,7 @@
 #include "ledger/ORVEKFrame.h"
 #include "ledger/OSNMAFrame.h"
 #include "ledger/PaymentSection.h"
+#include "ledger/PreviewNastr.h"
 #include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
 #include "ledger/S_OFFIC_bk.h"
@@ -130,7 +131,7 @@ TEST_F(WindowsTest, FurtherSectionsOpenFromTheMenuOneAtATime) {
 }
 
 // The organisation card from the menu: a new name shows in the window's
-// caption.
+// caption. Then the page-numbering settings.
 TEST_F(WindowsTest, OrganisationCardRenamesTheWindow) {
   ModalWatcher<TS_OFFIC_bk> card([](TS_OFFIC_bk* c) {
     c->eNAMEP->SetText("ИП Ёлкин Е.Е."_a);
@@ -139,6 +140,12 @@ TEST_F(WindowsTest, OrganisationCardRenamesTheWindow) {
   Click(64);
   EXPECT_EQ(card.Count(), 1);
   EXPECT_NE(window->Caption().find("ИП Ёлкин Е.Е."_a), AnsiString::npos);
+
+  // The page numbering from the reports menu, over the same row.
+  ModalWatcher<TPreviewNastr> settings([](TPreviewNastr* c) { c->aCancel->Execute(); });
+  Click(55);
+  EXPECT_EQ(settings.Count(), 1);
+  EXPECT_EQ(Dm->qS_OFFIC->State(), dsBrowse);
 }
 
 // The clients list from the menu over the open book: a client renamed
