@@ -1,7 +1,9 @@
 // What the ledger's section frames share: the grid with its tool bars, key
 // legend, filter line and menus; the dataset of the section with its
 // separator rows; switching the actions off while a card is up; leaving the
-// section; moving a row among its neighbours through a stored procedure.
+// section; moving a row among its neighbours through a stored procedure;
+// marking and deleting entries, the keys of a new row, and coming back to
+// the row a card left.
 #pragma once
 
 #include "app/MainForm.h"
