@@ -2,8 +2,13 @@
 
 #include "app/MainForm.h"
 #include "ledger/ORVEKFrame.h"
+#include "ledger/OSNMAFrame.h"
+#include "ledger/OSSDSFrame.h"
+#include "ledger/PreviewNastr.h"
 #include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
+#include "ledger/S_OFFIC_bk.h"
+#include "ledger/TORGSFrame.h"
 
 namespace {
 
@@ -37,8 +42,17 @@ void ShowYearList(TPrms& prms) {
 
 void RegisterLedgerWindows() {
   MainWindowParts.Sections[0] = [](TMainForm* owner) { return new TORVEKFrame(owner); };
+  MainWindowParts.Sections[1] = [](TMainForm* owner) { return new TOSNMAFrame(owner); };
+  MainWindowParts.Sections[2] = [](TMainForm* owner) { return new TOSSDSFrame(owner); };
+  MainWindowParts.Sections[3] = [](TMainForm* owner) { return new TTORGSFrame(owner); };
+  MainWindowParts.MenuWindows[55] = [](TMainForm* window) {
+    ShowFormNearControl(PreviewNastr, TPlacement::Centre, window->Panel1, nullptr);
+  };
   MainWindowParts.MenuWindows[61] = [](TMainForm*) { ShowReferenceBook(S_KLIEN_fm); };
   MainWindowParts.MenuWindows[62] = [](TMainForm*) { ShowReferenceBook(S_OPERA_fm); };
   MainWindowParts.MenuWindows[63] = [](TMainForm*) { ShowReferenceBook(S_OSNOV_fm); };
+  MainWindowParts.MenuWindows[64] = [](TMainForm* window) {
+    ShowFormNearControl(S_OFFIC_bk, TPlacement::Centre, window->Panel1, nullptr);
+  };
   MainWindowParts.ShowYearList = ShowYearList;
 }

@@ -36,11 +36,7 @@ void TORVEKFrame::AddColumns() {
   AddGridColumn(g, 1, "OSNOV_G", 0, TColumnAlign::Left, "Основание"_a);
   AddGridColumn(g, 2, "OSNOV_G", 604, TColumnAlign::Left, "Основание"_a);
   TColumnXo* quarter = AddGridColumn(g, 2, "KV_G", 0, TColumnAlign::Left, "Кв"_a);
-  quarter->Title()->SetAlignment(taLeftJustify);
-  mark->SetCheckboxes(true);
-  mark->KeyList()->Clear();
-  mark->KeyList()->Add("1");
-  mark->KeyList()->Add("0");
+  SetupMarkAndQuarter(mark, quarter);
 }
 
 void TORVEKFrame::SetupActions() {
@@ -107,7 +103,7 @@ void TORVEKFrame::CloseSection() {
 }
 
 void TORVEKFrame::ReloadBook() {
-  DataSet()->Reload();
+  ReloadAtCurrentRow();
 }
 
 Integer TORVEKFrame::ShowCard(TPrms* prms) {
@@ -115,14 +111,8 @@ Integer TORVEKFrame::ShowCard(TPrms* prms) {
 }
 
 void TORVEKFrame::PresetNewRow() {
-  TpTRMDataSet* book = DataSet();
-  Variant id;
-  QZDm->NewId(id);
-  const TDateTime workDate = CurrentWorkDate();
-  book->FieldByName("NMR")->SetValue(id);
-  book->FieldByName("GOD_NMR")->SetValue(book->ParamByName("GOD_NMR_")->AsVariant());
-  book->FieldByName("KV")->SetAsString(QuarterOfDate(VarFromDateTime(workDate)));
-  book->FieldByName("DATA")->SetAsDateTime(workDate);
+  PresetKeys("GOD_NMR", "KV");
+  DataSet()->FieldByName("DATA")->SetAsDateTime(CurrentWorkDate());
 }
 
 void TORVEKFrame::aEntExecute(TObject* sender) {
@@ -132,12 +122,6 @@ void TORVEKFrame::aEntExecute(TObject* sender) {
 void TORVEKFrame::gDblClick(TObject*) {
   if (aEnt && aEnt->Enabled())
     aEnt->Execute();
-}
-
-void TORVEKFrame::gCellClick(TColumnXo* column) {
-  TColumnXo* mark = g->FindFieldColumn("STS_G");
-  if (column && mark && column->GetStorageName() == mark->GetStorageName())
-    aTabExecute(nullptr);
 }
 
 void TORVEKFrame::aInsExecute(TObject*) {
@@ -178,22 +162,11 @@ void TORVEKFrame::aOpeExecute(TObject*) {
 }
 
 void TORVEKFrame::aDelExecute(TObject*) {
-  if (!DataSet()->Active() || DataSet()->IsEmpty())
-    return;
-  WithActionsOff([&] {
-    DeleteGridRows(*this, DataSet(), TPlacement::Centre, [this] { return IsSeparatorRow(); });
-  });
+  DeleteEntries();
 }
 
 void TORVEKFrame::aTabExecute(TObject*) {
-  if (!OnEntryRow())
-    return;
-  Selected->Clear();
-  TpTRMDataSet* book = DataSet();
-  book->Edit();
-  TField* mark = book->FieldByName("STS");
-  mark->SetAsInteger(1 - mark->AsInteger());
-  book->Post();
+  ToggleMark();
 }
 
 void TORVEKFrame::aUpExecute(TObject*) {

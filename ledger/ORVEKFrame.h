@@ -47,7 +47,6 @@ class TORVEKFrame : public TSectionFrame {
   void aLeftExecute(TObject* sender);
   void aRightExecute(TObject* sender);
   void aAllExecute(TObject* sender);
-  void gCellClick(TColumnXo* column);
   void gDblClick(TObject* sender);
 
  private:

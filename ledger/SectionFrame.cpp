@@ -15,6 +15,9 @@ TSectionFrame::TSectionFrame(TComponent* owner, const AnsiString& markerField)
   lFlt->Font()->SetColor(clBlue);
   lFlt->SetCaption("");
   pmPrn = new TPopupMenu(this);
+  g->OnGetCellParams = [this](TObject*, TColumnXo* column, TFont* font, TColor& background,
+                              TGridDrawState) { gGetCellParams(column, font, background); };
+  g->OnCellClick = [this](TColumnXo* column) { gCellClick(column); };
 }
 
 void TSectionFrame::BindDataSource(TDataSource* source) {
@@ -46,6 +49,53 @@ bool TSectionFrame::OnEntryRow() const {
 void TSectionFrame::gGetCellParams(TColumnXo*, TFont* font, TColor&) {
   if (IsSeparatorRow())
     font->SetColor(clBlue);
+}
+
+void TSectionFrame::gCellClick(TColumnXo* column) {
+  TColumnXo* mark = g->FindFieldColumn("STS_G");
+  if (column && mark && column->GetStorageName() == mark->GetStorageName())
+    ToggleMark();
+}
+
+// By the key alone: a new row's separator mark is not re-read after its
+// post, so the row would not be found by all its columns.
+void TSectionFrame::ReloadAtCurrentRow() {
+  FDataSet->ReopenAtRecord("NMR");
+}
+
+void TSectionFrame::ToggleMark() {
+  if (!OnEntryRow())
+    return;
+  Selected->Clear();
+  FDataSet->Edit();
+  TField* mark = FDataSet->FieldByName("STS");
+  mark->SetAsInteger(1 - mark->AsInteger());
+  FDataSet->Post();
+}
+
+void TSectionFrame::DeleteEntries() {
+  if (!FDataSet->Active() || FDataSet->IsEmpty())
+    return;
+  WithActionsOff([&] {
+    DeleteGridRows(*this, FDataSet, TPlacement::Centre, [this] { return IsSeparatorRow(); });
+  });
+}
+
+void TSectionFrame::PresetKeys(const AnsiString& yearField, const AnsiString& quarterField) {
+  Variant id;
+  QZDm->NewId(id);
+  FDataSet->FieldByName("NMR")->SetValue(id);
+  FDataSet->FieldByName(yearField)->SetValue(FDataSet->ParamByName(yearField + "_")->AsVariant());
+  FDataSet->FieldByName(quarterField)
+      ->SetAsString(QuarterOfDate(VarFromDateTime(CurrentWorkDate())));
+}
+
+void TSectionFrame::SetupMarkAndQuarter(TColumnXo* mark, TColumnXo* quarter) {
+  quarter->Title()->SetAlignment(taLeftJustify);
+  mark->SetCheckboxes(true);
+  mark->KeyList()->Clear();
+  mark->KeyList()->Add("1");
+  mark->KeyList()->Add("0");
 }
 
 void TSectionFrame::aEscExecute(TObject*) {

@@ -1,7 +1,9 @@
 // What the ledger's section frames share: the grid with its tool bars, key
 // legend, filter line and menus; the dataset of the section with its
 // separator rows; switching the actions off while a card is up; leaving the
-// section; moving a row among its neighbours through a stored procedure.
+// section; moving a row among its neighbours through a stored procedure;
+// marking and deleting entries, the keys of a new row, and coming back to
+// the row a card left.
 #pragma once
 
 #include "app/MainForm.h"
@@ -31,6 +33,8 @@ class TSectionFrame : public TFrame, public ISection, public TLedgerGridParts {
   bool OnEntryRow() const;
   // The grid's cell colours: a separator row's font is blue.
   void gGetCellParams(TColumnXo* column, TFont* font, TColor& background);
+  // A click on the mark column flips the mark.
+  void gCellClick(TColumnXo* column);
   void aEscExecute(TObject* sender);
 
  protected:
@@ -42,6 +46,20 @@ class TSectionFrame : public TFrame, public ISection, public TLedgerGridParts {
   // procedure(NMR1_ = neighbour, NMR2_ = current) when the neighbour is an
   // entry and sameDate (when given) holds for both; then re-reads both rows.
   void MoveRow(bool up, const AnsiString& procedure, const AnsiString& sameDateField);
+  // Reopens the dataset on the row of the current key (NMR), where a card
+  // has left it: the row the card added, saved or kept.
+  void ReloadAtCurrentRow();
+  // Flips the mark (STS 1 or 0) of the current entry and posts it.
+  void ToggleMark();
+  // Deletes the current entry or the selected ones, with the actions off.
+  void DeleteEntries();
+  // The keys of a new or copied row: NMR from the generator, yearField
+  // from the dataset's parameter of that name and "_", quarterField from
+  // the work date.
+  void PresetKeys(const AnsiString& yearField, const AnsiString& quarterField);
+  // The mark column shows check boxes ("1" ticked, "0" not); the quarter
+  // column's title is left-aligned.
+  static void SetupMarkAndQuarter(TColumnXo* mark, TColumnXo* quarter);
 
  private:
   AnsiString FMarkerField;

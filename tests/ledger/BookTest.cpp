@@ -98,6 +98,8 @@ TEST_F(BookTest, NewIncomeWalksThroughThePickersAndSavesTheCard) {
                   "DOKU = '77/Б' and SUMMA = 1234.56 and OSNOV = 'Договор № 5' and "
                   "STS = 0"_a),
             1);
+  // The book comes back on the new entry.
+  EXPECT_EQ(Field("DOKU"), "77/Б"_a);
   EXPECT_TRUE(frame->aIns->Enabled());
 }
 

@@ -5,8 +5,12 @@
 #include "app/QZLog.h"
 #include "ledger/LedgerWindows.h"
 #include "ledger/ORVEKFrame.h"
+#include "ledger/OSNMAFrame.h"
+#include "ledger/PaymentSection.h"
+#include "ledger/PreviewNastr.h"
 #include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
+#include "ledger/S_OFFIC_bk.h"
 #include "platform/ui/Menus.h"
 #include "tests/ledger/LedgerFixture.h"
 
@@ -96,6 +100,56 @@ TEST_F(WindowsTest, ChoosingAYearClosesTheSectionAndShowsTheYear) {
   EXPECT_EQ(leave.Count(), 1);
   EXPECT_EQ(window->YearNmr, "1001");
   EXPECT_EQ(window->YearGod, "2023");
+}
+
+// Each further section in turn from the menu: the one shown before is
+// closed, the year line names the section, Esc leaves it.
+TEST_F(WindowsTest, FurtherSectionsOpenFromTheMenuOneAtATime) {
+  struct TSectionCase {
+    Integer Tag;
+    TpTRMDataSet* DataSet;
+    const char* Line;
+  };
+  const TSectionCase sections[] = {
+      {mtAssets, Dm->qOSNMA, " 2024 : Книга 2024, ОС и НМА"},
+      {mtInsurance, Dm->qOSSDS, " 2024 : Книга 2024, СВ и П"},
+      {mtTradeFee, Dm->qTORGS, " 2024 : Книга 2024, Торговый сбор"},
+  };
+  Click(mtBook);
+  TpTRMDataSet* previous = Dm->qORVEK;
+  for (const TSectionCase& section : sections) {
+    SCOPED_TRACE(section.Tag);
+    Click(section.Tag);
+    TCustomFrame* frame = window->Frames[static_cast<std::size_t>(section.Tag / 10 - 1)];
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->Visible());
+    EXPECT_EQ(frame->Tag(), section.Tag);
+    EXPECT_FALSE(previous->Active());
+    EXPECT_TRUE(section.DataSet->Active());
+    EXPECT_EQ(window->lDV->Caption(), Utf8ToAnsi(section.Line));
+    previous = section.DataSet;
+  }
+  static_cast<TPaymentFrame*>(window->Frames[3])->aEsc->Execute();
+  EXPECT_FALSE(window->Frames[3]->Visible());
+  EXPECT_FALSE(Dm->qTORGS->Active());
+}
+
+// The organisation card from the menu: a new name shows in the window's
+// caption. Then the page-numbering settings.
+TEST_F(WindowsTest, OrganisationCardRenamesTheWindow) {
+  ModalWatcher<TS_OFFIC_bk> card([](TS_OFFIC_bk* c) {
+    c->eNAMEP->SetText("ИП Ёлкин Е.Е."_a);
+    c->aSave->Execute();
+  });
+  Click(64);
+  EXPECT_EQ(card.Count(), 1);
+  EXPECT_NE(window->Caption().find("ИП Ёлкин Е.Е."_a), AnsiString::npos);
+
+  // The page numbering from the reports menu, over the same row.
+  ModalWatcher<TPreviewNastr> settings([](TPreviewNastr* c) { c->aCancel->Execute(); });
+  Click(55);
+  EXPECT_EQ(settings.Count(), 1);
+  EXPECT_EQ(Dm->qS_OFFIC->State(), dsBrowse);
 }
 
 // The clients list from the menu over the open book: a client renamed
