@@ -9,6 +9,7 @@
 #include "report/output/ktxXLSWorkbook.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
+#include "tests/report/output/ProgressWatcher.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(XlsRoutinesTest, TheWrapperCapsRangesAndSizes) {
   EXPECT_TRUE(book->ColumnWidths.empty());
   excel.SetRowHeight(4, 500);
   EXPECT_EQ(409, book->RowHeights[4]);
-  excel.ApplyRangeGroups({{"A1", 1}, {"B2:C3", 1}, {"D4", 2}}, 0);
+  excel.ApplyRangeGroups({{"A1", 1}, {"B2:C3", 1}, {"D4", 2}}, 0, nullptr);
   EXPECT_EQ("S1", book->Cell(3, 3).Style);
   EXPECT_EQ("S2", book->Cell(4, 4).Style);
 }
@@ -86,10 +87,10 @@ class XlsExportTest : public testing::Test {
   }
   void TearDown() override { FormatSettings.DecimalSeparator = '.'; }
 
-  TXlsWorkbook* Export(TktxXLSExport& filter) {
+  TXlsWorkbook* Export(TktxXLSExport& filter, bool showProgress = false) {
     filter.FileName = "report.xls";
     filter.DefaultPath = FromQPath(Dir.path()) + "/";
-    filter.ShowProgress = false;
+    filter.ShowProgress = showProgress;
     EXPECT_TRUE(Pages.Export(&filter));
     return LastSpreadsheetWorkbook();
   }
@@ -155,6 +156,31 @@ TEST_F(XlsExportTest, PicturesAreInsertedUnlessTurnedOff) {
   TktxXLSExport without(nullptr);
   without.ExportPictures = false;
   EXPECT_TRUE(Export(without)->Pictures.empty());
+}
+
+TEST_F(XlsExportTest, CancellingEndsTheLaterStepsButTheValuesAreSaved) {
+  TktxXLSExport filter(nullptr);
+  TProgressWatcher watcher("Настройка стилей - 1"_a);
+  TXlsWorkbook* book = Export(filter, true);
+  EXPECT_TRUE(watcher.Cancelled());
+  for (const AnsiString& step :
+       {"Настройка строк - 1"_a, "Настройка колонок"_a, "Экспорт объектов"_a})
+    EXPECT_TRUE(watcher.Saw(step)) << AnsiToUtf8(step);
+  // A cancelled window is not started again by the later steps.
+  for (const AnsiString& step :
+       {"Настройка стилей - 2"_a, "Data formats"_a, "Настройка стилей - 3"_a})
+    EXPECT_FALSE(watcher.Saw(step)) << AnsiToUtf8(step);
+  // Each grouped step still applies the group it holds: the first of two.
+  EXPECT_EQ(1u, book->Merges.size());
+  Integer numbers = 0, formatted = 0;
+  for (const auto& [at, cell] : book->Cells) {
+    formatted += !cell.NumberFormat.empty();
+    numbers += VarType(cell.Value) == varDouble;
+  }
+  EXPECT_EQ(1, formatted);
+  EXPECT_EQ(2, numbers);
+  EXPECT_FALSE(book->SavedAs.empty());
+  EXPECT_EQ(0, TProgressWatcher::Windows());
 }
 
 }  // namespace
