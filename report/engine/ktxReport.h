@@ -18,6 +18,7 @@
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxTemplateHooks.h"
 #include "report/engine/ktxVariables.h"
 
 class TktxDataSet;
@@ -239,6 +240,12 @@ class TktxReport : public TktxComponent {
   Variant CalcInRunningScript(const AnsiString& text);
   void RegisterReportItems();
   void LoadTemplate(TStream* stream);
+  // The stream the template is read from after the hook (the given one when
+  // there is no hook or it leaves the data alone); nullptr when the hook
+  // failed, which has then been shown.
+  TStream* DecompressTemplate(TStream* stream, std::unique_ptr<TktxTemplateCompressor>& compressor);
+  TStream* DecryptTemplate(TStream* stream, std::unique_ptr<TktxTemplateCrypter>& crypter,
+                           bool& decrypted);
   void RestoreHostOptions(const TktxEngineOptions& engine, const TktxPreviewOptions& preview);
   bool ResolveSystemVariable(const AnsiString& name, Variant& value);
   void RunPreparedScript();
