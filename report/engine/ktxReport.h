@@ -22,6 +22,7 @@
 #include "report/engine/ktxVariables.h"
 
 class TktxDataSet;
+class TktxSubreport;
 class TktxView;
 class TktxCustomDatabase;
 class TmvScript;
@@ -257,7 +258,11 @@ class TktxReport : public TktxComponent {
   AnsiString ResolveParentFile(const AnsiString& name) const;
   void MarkFromAncestor(bool value);
   // Gives the copy's objects whose names this report uses fresh names.
+  // A name for obj that neither this report nor copy uses.
+  AnsiString FreshName(TktxComponent* obj, TktxReport* copy);
   void RenameClashes(TktxReport* copy);
+  void MergeSubreportPage(TktxSubreport* subreport, bool deleteDuplicates,
+                          TktxXMLSerializer& reader);
   void MergeChildren(TktxComponent* source, TktxComponent* target, bool deleteDuplicates,
                      TktxXMLSerializer& reader);
   void MergeProperties(TktxComponent* source, TktxComponent* target, TktxXMLSerializer& reader);
