@@ -109,6 +109,7 @@ TktxReport::TktxReport(TComponent* owner)
       FPrintOptions(std::make_unique<TktxPrintOptions>()),
       FReportOptions(std::make_unique<TktxReportOptions>()),
       FScriptText(std::make_unique<TStringList>()) {
+  ktxInstallCursors();
   FScript->HighCharIdents = true;
   ktxRegisterScriptModules();
   FScript->AddRTTI();
