@@ -126,7 +126,7 @@ class TktxXLSExport : public TktxCustomExportFilter {
                      const AnsiString& suffix = "");
   void WriteColumns(Integer progressMax);
   void WriteStyles(bool bulk);
-  void WritePicture(TktxIEMObject* obj, Integer x, Integer y, bool nudge);
+  void WritePicture(TktxIEMObject* obj, bool nudge);
   Variant BulkValue(TktxIEMObject* obj, Integer column, Integer row,
                     std::vector<AnsiString>& numberFormats);
 

@@ -160,9 +160,10 @@ void TktxXLSExport::WriteStyles(bool bulk) {
   }
 }
 
-// The picture goes to a file the application inserts, placed at the
-// object's first cell with the object's size.
-void TktxXLSExport::WritePicture(TktxIEMObject* obj, Integer x, Integer y, bool nudge) {
+// The picture goes to a file the application inserts at the current range's
+// first cell (selected for it), with the object's size; the bulk writer
+// moves it one point right and down.
+void TktxXLSExport::WritePicture(TktxIEMObject* obj, bool nudge) {
   if (!obj->Bitmap && obj->Vector->Width() < 1)
     return;
   ++FPictureCount;
@@ -174,11 +175,13 @@ void TktxXLSExport::WritePicture(TktxIEMObject* obj, Integer x, Integer y, bool 
   if (!picture)
     picture = obj->Vector.get();
   SaveGraphicToFile(picture, file, gpPNG);
+  OleCall(FExcel->XlRange, "Select");
   OleCall(OleGet(FExcel->XlSheet, "Pictures"), "Insert", {file});
   const Variant inserted = OleGet(FExcel->XlSheet, "Pictures", {FPictureCount});
-  const Extended shift = nudge ? 1 : 0;
-  OleSet(inserted, "Left", Double(FMatrix->ColumnLeft(x) / 1.315 + shift));
-  OleSet(inserted, "Top", Double(FMatrix->RowTop(y) / 1.315 + shift));
+  if (nudge) {
+    OleSet(inserted, "Left", Double(OleGet(inserted, "Left")) + 1);
+    OleSet(inserted, "Top", Double(OleGet(inserted, "Top")) + 1);
+  }
   const TktxExtRect r = FMatrix->ObjectBounds(obj);
   OleSet(inserted, "Width", Double((r.Right - r.Left) / 1.38));
   OleSet(inserted, "Height", Double((r.Bottom - r.Top) / 1.38));
@@ -225,7 +228,7 @@ void TktxXLSExport::WriteSheetPerCell() {
       FMatrix->PlacementOf(k, x, y, dx, dy);
       FExcel->SetRange(c, r, dx, dy);
       if (!obj->HasText) {
-        WritePicture(obj, x, y, false);
+        WritePicture(obj, false);
         continue;
       }
       if (ExportStyles)
@@ -355,7 +358,7 @@ void TktxXLSExport::WriteSheetBulk() {
         VarArrayPut(values, BulkValue(obj, c, r, numberFormats), {r, c});
       } else {
         FExcel->SetRange(c, r, dx, dy);
-        WritePicture(obj, x, y, true);
+        WritePicture(obj, true);
       }
     }
   if (ExportStyles) {
