@@ -17,6 +17,7 @@
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxUtils.h"
 
 class TktxDesignerWorkspace;
 
@@ -48,11 +49,8 @@ using enum TktxDesignMode;
 enum class TktxInsertionState { isNone, isPalette, isDragIn };
 using enum TktxInsertionState;
 
-// The engine's cursors of the hand, zoom and format-copy tools, and the
-// pencil of line drawing.
-constexpr TCursor crHand = 150;
-constexpr TCursor crZoom = 151;
-constexpr TCursor crFormat = 152;
+// The pencil of line drawing; the hand, zoom and format-copy tools show the
+// engine's cursors (crHand, crZoom, crFormat).
 constexpr TCursor crPencil = 11;
 
 // Resize handles: 1 top-left, 2 bottom-right, 3 top-right, 4 bottom-left,

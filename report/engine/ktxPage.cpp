@@ -338,7 +338,7 @@ TktxDialogPage::TktxDialogPage(TComponent* owner) : TktxPage(owner) {
   const Integer savedTag = Tag();
   if (threadSafe)
     SetTag(318);
-  FForm = std::make_unique<TForm>(nullptr);
+  FForm = std::make_unique<TktxDialogForm>(this);
   SetTag(savedTag);
   FForm->SetKeyPreview(true);
   FForm->SetShowHint(true);
@@ -449,7 +449,11 @@ void TktxDialogPage::BindWindowEvents() {
   FForm->OnClick = notify(&OnClick);
   FForm->OnDeactivate = notify(&OnDeactivate);
   FForm->OnHide = notify(&OnHide);
-  FForm->OnShow = notify(&OnShow);
+  FForm->OnShow = [this](TObject* sender) {
+    FForm->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(FForm->ActiveControl()));
+    Variant params = VarArrayOf({mvObjectToVariant(sender)});
+    RunEvent(OnShow, params);
+  };
   FForm->OnResize = notify(&OnResize);
   FForm->OnCloseQuery = [this](TObject* sender, bool& canClose) {
     Variant params = VarArrayOf({mvObjectToVariant(sender), Variant(canClose)});
@@ -482,6 +486,7 @@ Integer TktxDialogPage::ShowModal() {
   BindWindowEvents();
   FForm->SetBorderStyle(BorderStyle);
   FForm->SetFormStyle(fsNormal);
+  FForm->OnModify = [this](TObject*) { CopyBoundsFromWindow(); };
   TModalResult result = mrNone;
   TryFinally([&] { result = FForm->ShowModal(); }, [&] { FForm->SetFormStyle(fsStayOnTop); });
   return result;

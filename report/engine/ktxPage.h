@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Printers.h"
 #include "report/engine/ktxComponent.h"
+#include "report/engine/ktxDialogForm.h"
 #include "report/engine/ktxReportOptions.h"
 
 class TktxSubreport;
@@ -36,7 +37,7 @@ class TktxDialogPage : public TktxPage {
 
   // The window the page's controls live in.
   virtual TWinControl* Form() const;
-  TForm* Window() const { return FForm.get(); }
+  TktxDialogForm* Window() const { return FForm.get(); }
 
   TFormBorderStyle BorderStyle = bsSizeable;
   TPosition Position = poScreenCenter;
@@ -69,7 +70,7 @@ class TktxDialogPage : public TktxPage {
   void CopyBoundsFromWindow();
   void RunEvent(const AnsiString& eventName, Variant& params);
 
-  std::unique_ptr<TForm> FForm;
+  std::unique_ptr<TktxDialogForm> FForm;
   AnsiString FCaption;
   TColor FColor = clBtnFace;
   Extended FClientWidth = 0, FClientHeight = 0;

@@ -17,6 +17,7 @@
 #include "report/engine/ktxProgress.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "report/engine/ktxXML.h"
 #include "report/engine/ktxXMLSerializer.h"
 #include "script/Script.h"
 
@@ -108,6 +109,7 @@ TktxReport::TktxReport(TComponent* owner)
       FPrintOptions(std::make_unique<TktxPrintOptions>()),
       FReportOptions(std::make_unique<TktxReportOptions>()),
       FScriptText(std::make_unique<TStringList>()) {
+  ktxInstallCursors();
   FScript->HighCharIdents = true;
   ktxRegisterScriptModules();
   FScript->AddRTTI();
@@ -316,9 +318,76 @@ void TktxReport::RestoreHostOptions(const TktxEngineOptions& engine,
   FPreviewOptions->ThumbnailVisible = read.ThumbnailVisible;
 }
 
+namespace {
+
+// Runs a hook's read: when it answers true the template is read from the
+// hook's stream (from its start), else from the source as it was.
+TStream* ReadThroughHook(TStream* source, TStream* hookStream, const std::function<bool()>& read) {
+  const Int64 start = source->Position();
+  if (!read()) {
+    source->SetPosition(start);
+    return source;
+  }
+  hookStream->SetPosition(0);
+  return hookStream;
+}
+
+}  // namespace
+
+// The template's stream after the decompression hook; nullptr when the hook
+// failed (the failure is then shown).
+TStream* TktxReport::DecompressTemplate(TStream* stream,
+                                        std::unique_ptr<TktxTemplateCompressor>& compressor) {
+  if (!ktxTemplateCompressorClass())
+    return stream;
+  try {
+    compressor = ktxTemplateCompressorClass()(nullptr);
+    compressor->Report = this;
+    compressor->IsTemplate = true;
+    compressor->CreateStream();
+    return ReadThroughHook(stream, compressor->Stream(),
+                           [&] { return compressor->Decompress(stream); });
+  } catch (const Exception&) {
+    compressor.reset();
+    Errors->Add(GetResources()->Get("clDecompressError"));
+    ShowErrors();
+    return nullptr;
+  }
+}
+
+TStream* TktxReport::DecryptTemplate(TStream* stream, std::unique_ptr<TktxTemplateCrypter>& crypter,
+                                     bool& decrypted) {
+  decrypted = false;
+  if (!ktxTemplateCrypterClass())
+    return stream;
+  try {
+    crypter = ktxTemplateCrypterClass()(nullptr);
+    crypter->CreateStream();
+    TStream* result = ReadThroughHook(stream, crypter->Stream(), [&] {
+      return crypter->Decrypt(stream, FReportOptions->Password);
+    });
+    decrypted = result != stream;
+    return result;
+  } catch (const Exception&) {
+    crypter.reset();
+    Errors->Add(GetResources()->Get("clDecryptError"));
+    ShowErrors();
+    return nullptr;
+  }
+}
+
 void TktxReport::LoadFromStream(TStream* stream) {
   Errors->Clear();
+  std::unique_ptr<TktxTemplateCompressor> compressor;
+  stream = DecompressTemplate(stream, compressor);
+  if (!stream)
+    return;
   FReportOptions->Password = FReportOptions->PresetPassword;
+  std::unique_ptr<TktxTemplateCrypter> crypter;
+  bool decrypted = false;
+  stream = DecryptTemplate(stream, crypter, decrypted);
+  if (!stream)
+    return;
   TktxEngineOptions savedEngine;
   savedEngine.Assign(FEngineOptions.get());
   TktxPreviewOptions savedPreview;
@@ -334,11 +403,16 @@ void TktxReport::LoadFromStream(TStream* stream) {
   LoadStream = stream;
   try {
     LoadTemplate(stream);
+  } catch (const TktxInvalidXMLException& e) {
+    // Text that is not XML after a decryption means a wrong key.
+    Errors->Add(decrypted ? AnsiString("Invalid password") : e.Message());
   } catch (const Exception& e) {
     Errors->Add(e.Message());
   }
   Loading = false;
   LoadStream = nullptr;
+  crypter.reset();
+  compressor.reset();
   EnsureDataPage();
   RestoreHostOptions(savedEngine, savedPreview);
   IniFile = savedIniFile;
@@ -346,9 +420,11 @@ void TktxReport::LoadFromStream(TStream* stream) {
   OldStyleProgress = savedOldStyleProgress;
   ShowProgress = savedShowProgress;
   StoreInDFM = savedStoreInDFM;
-  FReportOptions->Password = ShiftPassword(FReportOptions->Password, +10);
+  if (!decrypted)
+    FReportOptions->Password = ShiftPassword(FReportOptions->Password, +10);
   FReportOptions->AcceptedPassword = acceptedPassword;
-  if (Reloading || FEngineOptions->ThreadSafeMode || FReportOptions->VerifyPassword()) {
+  if (Reloading || FEngineOptions->ThreadSafeMode || decrypted ||
+      FReportOptions->VerifyPassword()) {
     if (Errors->Count() > 0)
       ShowErrors();
   } else {
@@ -357,14 +433,31 @@ void TktxReport::LoadFromStream(TStream* stream) {
 }
 
 void TktxReport::SaveToStream(TStream* stream, bool saveChildren, bool saveDefaultValues, bool) {
+  std::unique_ptr<TktxTemplateCompressor> compressor;
+  TStream* target = stream;
+  if (FReportOptions->Compressed && ktxTemplateCompressorClass()) {
+    compressor = ktxTemplateCompressorClass()(nullptr);
+    compressor->Report = this;
+    compressor->IsTemplate = true;
+    compressor->CreateStream();
+    target = compressor->Stream();
+  }
+  std::unique_ptr<TktxTemplateCrypter> crypter;
+  if (!FReportOptions->Password.empty() && ktxTemplateCrypterClass()) {
+    crypter = ktxTemplateCrypterClass()(nullptr);
+    crypter->CreateStream();
+    target = crypter->Stream();
+  }
   const AnsiString password = FReportOptions->Password;
   FReportOptions->AcceptedPassword = password;
-  FReportOptions->Password = ShiftPassword(password, -10);
+  // Only an encrypted template keeps its password as it is.
+  if (!crypter)
+    FReportOptions->Password = ShiftPassword(password, -10);
   TktxCustomPreview* preview = FPreview;
   FPreview = nullptr;
   TryFinally(
       [&] {
-        TktxXMLSerializer serializer(stream);
+        TktxXMLSerializer serializer(target);
         serializer.Owner = this;
         serializer.WriteDefaults = saveDefaultValues;
         serializer.OnGetAncestor = [this](const AnsiString& name, TPersistent*& ancestor) {
@@ -376,6 +469,10 @@ void TktxReport::SaveToStream(TStream* stream, bool saveChildren, bool saveDefau
         FReportOptions->Password = password;
         FPreview = preview;
       });
+  if (crypter)
+    crypter->Crypt(compressor ? compressor->Stream() : stream, password);
+  if (compressor)
+    compressor->Compress(stream);
 }
 
 bool TktxReport::LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFound) {

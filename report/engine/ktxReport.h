@@ -18,9 +18,11 @@
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxTemplateHooks.h"
 #include "report/engine/ktxVariables.h"
 
 class TktxDataSet;
+class TktxSubreport;
 class TktxView;
 class TktxCustomDatabase;
 class TmvScript;
@@ -239,6 +241,12 @@ class TktxReport : public TktxComponent {
   Variant CalcInRunningScript(const AnsiString& text);
   void RegisterReportItems();
   void LoadTemplate(TStream* stream);
+  // The stream the template is read from after the hook (the given one when
+  // there is no hook or it leaves the data alone); nullptr when the hook
+  // failed, which has then been shown.
+  TStream* DecompressTemplate(TStream* stream, std::unique_ptr<TktxTemplateCompressor>& compressor);
+  TStream* DecryptTemplate(TStream* stream, std::unique_ptr<TktxTemplateCrypter>& crypter,
+                           bool& decrypted);
   void RestoreHostOptions(const TktxEngineOptions& engine, const TktxPreviewOptions& preview);
   bool ResolveSystemVariable(const AnsiString& name, Variant& value);
   void RunPreparedScript();
@@ -250,7 +258,11 @@ class TktxReport : public TktxComponent {
   AnsiString ResolveParentFile(const AnsiString& name) const;
   void MarkFromAncestor(bool value);
   // Gives the copy's objects whose names this report uses fresh names.
+  // A name for obj that neither this report nor copy uses.
+  AnsiString FreshName(TktxComponent* obj, TktxReport* copy);
   void RenameClashes(TktxReport* copy);
+  void MergeSubreportPage(TktxSubreport* subreport, bool deleteDuplicates,
+                          TktxXMLSerializer& reader);
   void MergeChildren(TktxComponent* source, TktxComponent* target, bool deleteDuplicates,
                      TktxXMLSerializer& reader);
   void MergeProperties(TktxComponent* source, TktxComponent* target, TktxXMLSerializer& reader);

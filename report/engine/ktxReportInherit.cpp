@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxBands.h"
 #include "report/engine/ktxInheritError.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
@@ -33,17 +34,20 @@ AnsiString WithoutParentReport(const AnsiString& text) {
 
 }  // namespace
 
+AnsiString TktxReport::FreshName(TktxComponent* obj, TktxReport* copy) {
+  const AnsiString base = obj->BaseName.empty() ? AnsiString("Object") : obj->BaseName;
+  Integer n = 1;
+  while (FindObject(base + IntToStr(n)) || copy->FindObject(base + IntToStr(n)))
+    ++n;
+  return base + IntToStr(n);
+}
+
 void TktxReport::RenameClashes(TktxReport* copy) {
   const std::vector<TktxComponent*> objects(copy->AllObjects().begin(), copy->AllObjects().end());
   for (TktxComponent* obj : objects) {
     if (dynamic_cast<TktxPage*>(obj) || obj->Name().empty() || !FindObject(obj->Name()))
       continue;
-    // A fresh name that neither report uses.
-    const AnsiString base = obj->BaseName.empty() ? AnsiString("Object") : obj->BaseName;
-    Integer n = 1;
-    while (FindObject(base + IntToStr(n)) || copy->FindObject(base + IntToStr(n)))
-      ++n;
-    obj->SetName(base + IntToStr(n));
+    obj->SetName(FreshName(obj, copy));
     if (auto* dataSet = dynamic_cast<TktxDataSet*>(obj))
       dataSet->SetUserName(obj->Name());
   }
@@ -60,10 +64,31 @@ void TktxReport::MergeProperties(TktxComponent* source, TktxComponent* target,
   reader.PropertiesFromText(text, target);
 }
 
+// A sub-report new to this report gets a new page of its own, made from the
+// copy's page under a name neither report uses; the copy's page leaves the
+// copy's pages so that it is not merged into a page of the same name too.
+void TktxReport::MergeSubreportPage(TktxSubreport* subreport, bool deleteDuplicates,
+                                    TktxXMLSerializer& reader) {
+  TktxReportPage* page = subreport->Page();
+  auto* copy = dynamic_cast<TktxReport*>(subreport->OwnerReport());
+  if (!page || !copy || page->Parent() != copy)
+    return;
+  // Renamed first, so that the sub-report's reference names the new page.
+  page->SetName(FreshName(page, copy));
+  auto* own = static_cast<TktxComponent*>(CreateObject(page->ClassType(), this));
+  own->SetParent(this);
+  own->SetName(page->Name());
+  MergeProperties(page, own, reader);
+  MergeChildren(page, own, deleteDuplicates, reader);
+  page->SetParent(nullptr);
+}
+
 void TktxReport::MergeChildren(TktxComponent* source, TktxComponent* target, bool deleteDuplicates,
                                TktxXMLSerializer& reader) {
   const std::vector<TktxComponent*> children(source->Objects().begin(), source->Objects().end());
   for (TktxComponent* child : children) {
+    if (child->Parent() != source)
+      continue;
     TktxComponent* found = child->Name().empty() ? nullptr : FindObject(child->Name());
     TktxComponent* into = found;
     if (found && !dynamic_cast<TktxPage*>(found)) {
@@ -76,6 +101,8 @@ void TktxReport::MergeChildren(TktxComponent* source, TktxComponent* target, boo
       into->SetName(child->Name());
       if (auto* dataSet = dynamic_cast<TktxDataSet*>(into))
         DataSets->Add(dataSet);
+      if (auto* subreport = dynamic_cast<TktxSubreport*>(child))
+        MergeSubreportPage(subreport, deleteDuplicates, reader);
     }
     MergeProperties(child, into, reader);
     MergeChildren(child, into, deleteDuplicates, reader);

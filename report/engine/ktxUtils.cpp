@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
@@ -516,4 +519,52 @@ Integer ShowConfirmBox(const AnsiString& text, Integer buttons) {
 
 void ShowInfoBox(const AnsiString& text) {
   MessageDlgCaption(text, GetResources()->Get("mbInfo"), mtInformation, TMsgDlgButtons{mbOK});
+}
+
+// ---------------------------------------------------------------------------
+// Cursors
+
+namespace {
+
+// A 32 x 32 cursor drawn in black with a white outline, so that it shows
+// on light and dark ground alike.
+QCursor DrawnCursor(const std::function<void(QPainter&)>& draw, Integer hotX, Integer hotY) {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+  draw(painter);
+  painter.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+  draw(painter);
+  painter.end();
+  return QCursor(QPixmap::fromImage(image), hotX, hotY);
+}
+
+void DrawMagnifier(QPainter& painter) {
+  painter.drawEllipse(QRectF(3, 3, 16, 16));
+  painter.drawLine(QPointF(17, 17), QPointF(27, 27));
+  painter.drawLine(QPointF(7, 11), QPointF(15, 11));
+  painter.drawLine(QPointF(11, 7), QPointF(11, 15));
+}
+
+void DrawFormatBrush(QPainter& painter) {
+  painter.drawLine(QPointF(2, 2), QPointF(2, 12));
+  painter.drawRect(QRectF(8, 4, 16, 6));
+  painter.drawLine(QPointF(24, 7), QPointF(28, 7));
+  painter.drawLine(QPointF(28, 7), QPointF(28, 14));
+  painter.drawLine(QPointF(28, 14), QPointF(16, 14));
+  painter.drawLine(QPointF(16, 14), QPointF(16, 28));
+}
+
+}  // namespace
+
+void ktxInstallCursors() {
+  static bool installed = false;
+  if (installed || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !Screen)
+    return;
+  installed = true;
+  Screen->SetCursors(crHand, QCursor(Qt::PointingHandCursor));
+  Screen->SetCursors(crZoom, DrawnCursor(DrawMagnifier, 11, 11));
+  Screen->SetCursors(crFormat, DrawnCursor(DrawFormatBrush, 2, 2));
 }

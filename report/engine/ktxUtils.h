@@ -15,6 +15,15 @@ class TReader;
 class TWriter;
 class TktxComponent;
 
+// The engine's own screen cursors: a pointing hand (over links and
+// drill-down groups), a magnifier and a format brush.
+constexpr Integer crHand = 150;
+constexpr Integer crZoom = 151;
+constexpr Integer crFormat = 152;
+// Installs the three cursors on the screen; nothing before the GUI
+// application exists or when they are installed already.
+void ktxInstallCursors();
+
 struct TktxExtRect {
   Extended Left = 0, Top = 0, Right = 0, Bottom = 0;
 };

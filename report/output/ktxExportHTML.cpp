@@ -309,14 +309,8 @@ void TktxHTMLExport::Finish() {
     TktxHTMLExport* Filter;
     ~TCleanup() { Filter->FMatrix.reset(); }
   } cleanup{this};
-  if (!Multipage) {
-    FMatrix->Prepare();
-    std::unique_ptr<TFileStream> file;
-    if (!Stream)
-      file = CreateOutput(Navigator ? PictureFolderPath() + "main.html" : FileName);
-    WritePage(Stream ? Stream : file.get());
-    FMatrix->Clear();
-  }
+  if (!Multipage && !WriteSingleDocument())
+    return;
   if (Navigator) {
     WriteNavigator();
     WriteFrameset();
@@ -325,6 +319,28 @@ void TktxHTMLExport::Finish() {
     ShellExecute(nullptr, "open",
                  Multipage && !Navigator ? PictureFolderPath() + "1.html" : FileName, "", "",
                  SW_SHOWNORMAL);
+}
+
+// False when the user cancelled while the matrix was prepared: then no
+// file is written.
+bool TktxHTMLExport::WriteSingleDocument() {
+  struct TFree {
+    TktxHTMLExport* Filter;
+    ~TFree() { Filter->FProgress.reset(); }
+  } freeProgress{this};
+  if (ShowProgress) {
+    FProgress = std::make_unique<TktxProgress>(nullptr);
+    FProgress->Execute(FPageCounter - 1, GetResources()->Get("ProgressWait"), true, true);
+  }
+  FMatrix->Prepare();
+  if (FProgress && FProgress->Terminated())
+    return false;
+  std::unique_ptr<TFileStream> file;
+  if (!Stream)
+    file = CreateOutput(Navigator ? PictureFolderPath() + "main.html" : FileName);
+  WritePage(Stream ? Stream : file.get());
+  FMatrix->Clear();
+  return true;
 }
 
 std::unique_ptr<TFileStream> TktxHTMLExport::CreateOutput(const AnsiString& fileName) {
@@ -461,11 +477,15 @@ void TktxHTMLExport::WritePage(TStream* out) {
 
   Integer page = 0;
   for (Integer r = 0; r + 2 <= FMatrix->RowCount(); ++r) {
+    if (FProgress && FProgress->Terminated())
+      break;
     bool pageBreak = false;
     if (page < FMatrix->PageCount() &&
         Round(FMatrix->RowTop(r + 1)) >= Round(FMatrix->PageBreakAt(page))) {
       ++page;
       pageBreak = true;
+      if (FProgress)
+        FProgress->Tick();
     }
     Int64 height = Round((FMatrix->RowTop(r + 1) - FMatrix->RowTop(r)) / 1.03);
     if (height == 0)

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "report/engine/ktxClass.h"
+#include "report/engine/ktxProgress.h"
 #include "report/output/ktxExportMatrix.h"
 #include "report/output/ktxPictureWriters.h"
 
@@ -59,6 +60,7 @@ class TktxHTMLExport : public TktxCustomExportFilter {
   AnsiString FramePrefix() const;
   AnsiString NameOnly() const;
   AnsiString Title() const;
+  bool WriteSingleDocument();
   // Creates the file, lists it among the written files.
   std::unique_ptr<TFileStream> CreateOutput(const AnsiString& fileName);
 
@@ -66,6 +68,8 @@ class TktxHTMLExport : public TktxCustomExportFilter {
   std::unique_ptr<TStringList> FDocumentBody;
   std::unique_ptr<TStringList> FDocumentEnd;
   std::unique_ptr<TktxIEMatrix> FMatrix;
+  // Shown while a single document is prepared and written.
+  std::unique_ptr<TktxProgress> FProgress;
   std::unique_ptr<TBitmap> FBackground;
   bool FHasPageBackground = false;
   Integer FPageCounter = 0;

@@ -8,7 +8,9 @@
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxProgress.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
 
 namespace {
 
@@ -434,17 +436,33 @@ void TktxIEMatrix::RecordPage(TPrinterOrientation orientation, bool mirrorMargin
 // Prepare
 
 void TktxIEMatrix::Prepare() {
+  // The bar advances once per pass, whether the pass has work or not.
+  std::unique_ptr<TktxProgress> progress;
+  if (ShowProgressWindow) {
+    progress = std::make_unique<TktxProgress>(nullptr);
+    progress->Execute(11, GetResources()->Get("ProgressWait"), false, true);
+  }
+  auto step = [&progress] {
+    if (progress)
+      progress->Tick();
+  };
   if (FillBackground)
     AddBackgroundObject();
+  step();
   ResolvePlacements();
   FColumnCount = Integer(FColumns.size());
   FRowCount = Integer(FRows.size());
+  step();
   BuildCellMap();
+  step();
   if (!KeepEmptyRows)
     DeleteEmptyRows();
+  step();
   SplitToRectangles();
+  step();
   if (DropDuplicateBorders)
     RemoveDuplicateBorders();
+  step();
 }
 
 void TktxIEMatrix::AddBackgroundObject() {

@@ -164,8 +164,13 @@ void TktxODFExport::Finish() {
     return;
   struct TCleanup {
     TktxODFExport* Filter;
-    ~TCleanup() { Filter->FMatrix.reset(); }
+    ~TCleanup() {
+      Filter->FMatrix.reset();
+      Filter->FProgress.reset();
+    }
   } cleanup{this};
+  if (ShowProgress)
+    FProgress = std::make_unique<TktxProgress>(nullptr);
   try {
     FMatrix->Prepare();
     std::unique_ptr<TFileStream> file;
@@ -182,6 +187,7 @@ void TktxODFExport::Finish() {
 // The package's files go into a fresh temporary folder, which is zipped into
 // the output and deleted.
 void TktxODFExport::BuildPackage(TStream* output) {
+  StartExportProgress(FProgress.get(), FMatrix->RowCount(), GetResources()->Get("ProgressWait"));
   const AnsiString tempFile = NewTempFileName();
   DeleteFile(tempFile);
   FTempFolder = tempFile + "/";
@@ -267,5 +273,7 @@ void TktxODFExport::ZipPackage(TStream* output) {
     archive.AddFile(FTempFolder + name);
   for (const char* folder : {"META-INF", "Pictures", "Thumbnails"})
     archive.AddDir(FTempFolder + folder);
+  StartExportProgress(FProgress.get(), archive.FileCount(), GetResources()->Get("ProgressWait"));
+  archive.OnProgress = [this](TObject*) { ExportProgressCancelled(FProgress.get()); };
   archive.SaveToStream(output);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/engine/ktxClass.h"
+#include "report/engine/ktxProgress.h"
 #include "report/engine/ktxXML.h"
 #include "report/output/ktxExportMatrix.h"
 #include "report/output/ktxPictureWriters.h"
@@ -89,6 +90,7 @@ class TktxODFExport : public TktxCustomExportFilter {
   AnsiString FKind;
   AnsiString FDescription;
   std::unique_ptr<TktxIEMatrix> FMatrix;
+  std::unique_ptr<TktxProgress> FProgress;
   bool FFirstPage = false;
   Extended FPageWidth = 0, FPageHeight = 0;
   Extended FLeftMargin = 0, FTopMargin = 0, FRightMargin = 0, FBottomMargin = 0;

@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportODF.h"
+#include "report/output/ktxExportSupport.h"
 #include "report/output/ktxTaggedText.h"
 
 namespace {
@@ -159,17 +160,23 @@ void TktxODFExport::WriteBody(TktxXMLItem* body) {
     content->SetAttribute("text:use-soft-page-breaks", "true");
   const Integer lastRow = FMatrix->RowCount() - 2;
   Integer page = 0, first = 0;
+  bool cancelled = false;
   if (!SingleSheet && FMatrix->RowCount() >= 2)
-    for (Integer row = 0; row <= lastRow; ++row)
+    for (Integer row = 0; row <= lastRow && !cancelled; ++row)
       if (page < FMatrix->PageCount() && FMatrix->RowTop(row) >= FMatrix->PageBreakAt(page)) {
         WriteTable(Add(content, "table:table"), first, page, row - 1);
         // A paragraph between tables is text-document content only.
         if (ExportPageBreaks && IsText())
           Add(content, "text:p")->SetAttribute("text:style-name", "pagebreak");
+        cancelled = ExportProgressCancelled(FProgress.get());
         ++page;
         first = row;
       }
-  WriteTable(Add(content, "table:table"), SingleSheet ? 0 : first, SingleSheet ? 0 : page, lastRow);
+  // A cancelled export keeps the tables written so far.
+  if (!cancelled)
+    WriteTable(Add(content, "table:table"), SingleSheet ? 0 : first, SingleSheet ? 0 : page,
+               lastRow);
+  ExportProgressCancelled(FProgress.get());
 }
 
 void TktxODFExport::WriteTable(TktxXMLItem* item, Integer firstRow, Integer pageIndex,

@@ -125,11 +125,14 @@ void TktxRTFExport::Finish() {
     TktxRTFExport* Filter;
     ~TCleanup() {
       Filter->FMatrix.reset();
+      Filter->FProgress.reset();
       Filter->FFontNames.clear();
       Filter->FFontCharsets.clear();
       Filter->FColors.clear();
     }
   } cleanup{this};
+  if (ShowProgress)
+    FProgress = std::make_unique<TktxProgress>(nullptr);
   FMatrix->Prepare();
   try {
     std::unique_ptr<TFileStream> file;

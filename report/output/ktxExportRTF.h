@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/engine/ktxClass.h"
+#include "report/engine/ktxProgress.h"
 #include "report/output/ktxExportMatrix.h"
 #include "report/output/ktxPictureWriters.h"
 #include "report/output/ktxTaggedText.h"
@@ -73,6 +74,7 @@ class TktxRTFExport : public TktxCustomExportFilter {
   AnsiString BitmapCell(TktxIEMObject* obj);
 
   std::unique_ptr<TktxIEMatrix> FMatrix;
+  std::unique_ptr<TktxProgress> FProgress;
   std::vector<AnsiString> FFontNames;
   std::vector<Integer> FFontCharsets;
   std::vector<AnsiString> FColors;

@@ -6,6 +6,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxRes.h"
 #include "report/output/ktxExportRTF.h"
 #include "report/output/ktxExportSupport.h"
 #include "report/output/ktxGML.h"
@@ -298,6 +299,8 @@ void TktxRTFExport::WriteRtfDocument(TStream* stream) {
                FormatDateTime("yyyy", created) + "\\mo" + FormatDateTime("mm", created) + "\\dy" +
                FormatDateTime("dd", created) + "\\hr" + FormatDateTime("hh", created) + "\\min" +
                FormatDateTime("nn", created) + "}}");
+  StartExportProgress(FProgress.get(), FMatrix->RowCount() - 1,
+                      GetResources()->Get("ProgressWait"));
   Integer pageIndex = 0;
   WriteRtfSection(0);
   FRowFactor = 15;
@@ -317,6 +320,9 @@ void TktxRTFExport::WriteRtfPass(Integer pass, Integer& pageIndex) {
   if (FMatrix->PageCount() == 1)
     FRowFactor = 14.5;
   for (Integer r = 0; r <= FMatrix->RowCount() - 2; ++r) {
+    // A cancelled export still closes its groups: the file stays readable.
+    if (ExportProgressCancelled(FProgress.get()))
+      break;
     if (pass == 1 && ExportPageBreaks && pageIndex < FMatrix->PageCount() &&
         FMatrix->PageBreakAt(pageIndex) <= FMatrix->RowTop(r)) {
       WriteRtfLine("\\pard\\sect");

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxProgress.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
 
@@ -48,4 +49,16 @@ AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultP
   if (separatorOnlyWhenMissing && (last == '\\' || last == '/'))
     return defaultPath + fileName;
   return defaultPath + "\\" + fileName;
+}
+
+void StartExportProgress(TktxProgress* progress, Integer maxValue, const AnsiString& message) {
+  if (progress && !progress->Terminated())
+    progress->Execute(maxValue, message, true, true);
+}
+
+bool ExportProgressCancelled(TktxProgress* progress) {
+  if (!progress)
+    return false;
+  progress->Tick();
+  return progress->Terminated();
 }

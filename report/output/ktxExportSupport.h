@@ -7,6 +7,7 @@
 #include "platform/ui/Printers.h"
 #include "report/engine/ktxUtils.h"
 
+class TktxProgress;
 class TktxReport;
 class TktxReportPage;
 
@@ -26,3 +27,12 @@ void HandleExportFailure(TktxReport* report, const Exception& error);
 // front of it when DefaultPath is set.
 AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultPath,
                           bool separatorOnlyWhenMissing);
+
+// Starts an export's progress window again with a message, the Cancel
+// button and a bar up to maxValue. A window the user has cancelled stays
+// cancelled, so that the later steps of the export end at once. Nothing
+// without a window.
+void StartExportProgress(TktxProgress* progress, Integer maxValue, const AnsiString& message);
+// Advances an export's progress window by one; true when the user has
+// cancelled. False without a window.
+bool ExportProgressCancelled(TktxProgress* progress);

@@ -203,10 +203,12 @@ void TktxExcel::ApplyNumberFormat(const AnsiString& address, const AnsiString& f
 }
 
 void TktxExcel::SetRowHeights(const TktxXLSAddressList& ranges,
-                              const std::vector<Extended>& heights, Integer rowCount,
-                              Integer common) {
+                              const std::vector<Extended>& heights, TktxProgress* progress,
+                              Integer rowCount, Integer common) {
   if (ranges.empty())
     return;
+  StartExportProgress(progress, Integer(ranges.size()),
+                      GetResources()->Get("ProgressRows") + " - 2");
   OleSet(OleGet(XlSheet, "Range", {"A1:A" + IntToStr(rowCount)}), "RowHeight",
          Double(heights[size_t(common)]));
   auto apply = [&](const AnsiString& address, Integer key) {
@@ -218,6 +220,8 @@ void TktxExcel::SetRowHeights(const TktxXLSAddressList& ranges,
   AnsiString address = ranges[0].Address;
   Integer key = ranges[0].Key;
   for (size_t i = 1; i < ranges.size(); ++i) {
+    if (ExportProgressCancelled(progress))
+      break;
     const TktxXLSAddress& entry = ranges[i];
     if (entry.Key == common)
       continue;
@@ -247,13 +251,18 @@ void TktxExcel::ApplyGroup(Integer kind, const AnsiString& address, Integer key)
   }
 }
 
-void TktxExcel::ApplyRangeGroups(const TktxXLSAddressList& ranges, Integer kind) {
+void TktxExcel::ApplyRangeGroups(const TktxXLSAddressList& ranges, Integer kind,
+                                 TktxProgress* progress) {
   if (ranges.empty())
     return;
+  StartExportProgress(progress, Integer(ranges.size()),
+                      GetResources()->Get("ProgressStyles") + " - " + IntToStr(kind + 1));
   const char separator = FormatSettings.ListSeparator;
   AnsiString address = ranges[0].Address;
   Integer key = ranges[0].Key;
   for (size_t i = 1; i < ranges.size(); ++i) {
+    if (ExportProgressCancelled(progress))
+      break;
     const TktxXLSAddress& entry = ranges[i];
     if (entry.Key == key && address.size() + 1 + entry.Address.size() <= 255) {
       address += separator + entry.Address;
@@ -266,9 +275,10 @@ void TktxExcel::ApplyRangeGroups(const TktxXLSAddressList& ranges, Integer kind)
   ApplyGroup(kind, address, key);
 }
 
-void TktxExcel::SetNumberFormats(const std::vector<AnsiString>& formats) {
+void TktxExcel::SetNumberFormats(const std::vector<AnsiString>& formats, TktxProgress* progress) {
   if (formats.empty())
     return;
+  StartExportProgress(progress, Integer(formats.size()), "Data formats");
   auto split = [](const AnsiString& entry, AnsiString& format, AnsiString& address) {
     const size_t at = entry.find('=');
     format = entry.substr(0, at);
@@ -278,6 +288,8 @@ void TktxExcel::SetNumberFormats(const std::vector<AnsiString>& formats) {
   AnsiString format, address;
   split(formats[0], format, address);
   for (size_t i = 1; i < formats.size(); ++i) {
+    if (ExportProgressCancelled(progress))
+      break;
     AnsiString nextFormat, nextAddress;
     split(formats[i], nextFormat, nextAddress);
     if (nextFormat == format && address.size() + 1 + nextAddress.size() <= 255) {
@@ -426,6 +438,7 @@ void TktxXLSExport::Finish() {
   struct TCleanup {
     TktxXLSExport* Filter;
     ~TCleanup() {
+      Filter->FProgress.reset();
       Filter->FMatrix.reset();
       Filter->FExcel.reset();
       for (const AnsiString& file : Filter->FPictureFiles)

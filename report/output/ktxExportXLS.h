@@ -9,6 +9,7 @@
 #include "platform/runtime/OleAuto.h"
 #include "platform/ui/Printers.h"
 #include "report/engine/ktxClass.h"
+#include "report/engine/ktxProgress.h"
 #include "report/output/ktxExportMatrix.h"
 
 // Members of automation objects called by name.
@@ -68,12 +69,14 @@ class TktxExcel : public TObject {
   void ApplyNumberFormat(const AnsiString& address, const AnsiString& format);
   // The grouped operations: consecutive entries of one key joined into
   // multi-area addresses of at most 255 characters.
+  // Each shows its progress in the window given (none: nullptr) and stops
+  // early when the user cancels there.
   void SetRowHeights(const TktxXLSAddressList& ranges, const std::vector<Extended>& heights,
-                     Integer rowCount, Integer common);
+                     TktxProgress* progress, Integer rowCount, Integer common);
   // kind 0 styles, 1 borders, 2 merging.
-  void ApplyRangeGroups(const TktxXLSAddressList& ranges, Integer kind);
+  void ApplyRangeGroups(const TktxXLSAddressList& ranges, Integer kind, TktxProgress* progress);
   // Entries "format=address".
-  void SetNumberFormats(const std::vector<AnsiString>& formats);
+  void SetNumberFormats(const std::vector<AnsiString>& formats, TktxProgress* progress);
 
  private:
   void ApplyGroup(Integer kind, const AnsiString& address, Integer key);
@@ -117,14 +120,20 @@ class TktxXLSExport : public TktxCustomExportFilter {
   void SaveWorkbook();
   void WriteRowsPerCell();
   void WriteRowsBulk();
-  void WriteColumns();
+  // The sheet writer's progress window started again (unless cancelled)
+  // with the resource text and suffix.
+  void StartProgress(const AnsiString& resourceName, Integer maxValue,
+                     const AnsiString& suffix = "");
+  void WriteColumns(Integer progressMax);
   void WriteStyles(bool bulk);
-  void WritePicture(TktxIEMObject* obj, Integer x, Integer y, bool nudge);
+  void WritePicture(TktxIEMObject* obj, bool nudge);
   Variant BulkValue(TktxIEMObject* obj, Integer column, Integer row,
                     std::vector<AnsiString>& numberFormats);
 
   std::unique_ptr<TktxIEMatrix> FMatrix;
   std::unique_ptr<TktxExcel> FExcel;
+  // Shown while a sheet writer runs, with ShowProgress.
+  std::unique_ptr<TktxProgress> FProgress;
   bool FFirstPage = false;
   Extended FLeftMargin = 0, FTopMargin = 0, FRightMargin = 0, FBottomMargin = 0;
   TPrinterOrientation FOrientation = poPortrait;

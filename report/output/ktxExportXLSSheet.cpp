@@ -9,7 +9,9 @@
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "report/output/ktxExportSupport.h"
 #include "report/output/ktxExportXLS.h"
 #include "report/output/ktxPictureWriters.h"
 
@@ -117,7 +119,13 @@ Integer SortedObjectPos(const TktxXLSAddressList& list, Integer key) {
 // ---------------------------------------------------------------------------
 // Parts shared by the writers
 
-void TktxXLSExport::WriteColumns() {
+void TktxXLSExport::StartProgress(const AnsiString& resourceName, Integer maxValue,
+                                  const AnsiString& suffix) {
+  StartExportProgress(FProgress.get(), maxValue, GetResources()->Get(resourceName) + suffix);
+}
+
+void TktxXLSExport::WriteColumns(Integer progressMax) {
+  StartProgress("ProgressColumns", progressMax);
   for (Integer c = 1; c < FMatrix->ColumnCount(); ++c)
     FExcel->SetColumnWidth(c, (FMatrix->ColumnLeft(c) - FMatrix->ColumnLeft(c - 1)) / 8);
 }
@@ -125,6 +133,7 @@ void TktxXLSExport::WriteColumns() {
 // One named style "S" + i per matrix style. The bulk writer leaves white and
 // colourless fills alone and turns the text by the rotation.
 void TktxXLSExport::WriteStyles(bool bulk) {
+  StartProgress("ProgressStyles", FMatrix->StyleCount() - (bulk ? 0 : 1));
   const Variant styles = OleGet(OleGet(FExcel->XlApp, "ActiveWorkbook"), "Styles");
   for (Integer i = 0; i < FMatrix->StyleCount(); ++i) {
     const TktxIEMStyle* style = FMatrix->StyleByIndex(i);
@@ -151,9 +160,10 @@ void TktxXLSExport::WriteStyles(bool bulk) {
   }
 }
 
-// The picture goes to a file the application inserts, placed at the
-// object's first cell with the object's size.
-void TktxXLSExport::WritePicture(TktxIEMObject* obj, Integer x, Integer y, bool nudge) {
+// The picture goes to a file the application inserts at the current range's
+// first cell (selected for it), with the object's size; the bulk writer
+// moves it one point right and down.
+void TktxXLSExport::WritePicture(TktxIEMObject* obj, bool nudge) {
   if (!obj->Bitmap && obj->Vector->Width() < 1)
     return;
   ++FPictureCount;
@@ -165,11 +175,13 @@ void TktxXLSExport::WritePicture(TktxIEMObject* obj, Integer x, Integer y, bool 
   if (!picture)
     picture = obj->Vector.get();
   SaveGraphicToFile(picture, file, gpPNG);
+  OleCall(FExcel->XlRange, "Select");
   OleCall(OleGet(FExcel->XlSheet, "Pictures"), "Insert", {file});
   const Variant inserted = OleGet(FExcel->XlSheet, "Pictures", {FPictureCount});
-  const Extended shift = nudge ? 1 : 0;
-  OleSet(inserted, "Left", Double(FMatrix->ColumnLeft(x) / 1.315 + shift));
-  OleSet(inserted, "Top", Double(FMatrix->RowTop(y) / 1.315 + shift));
+  if (nudge) {
+    OleSet(inserted, "Left", Double(OleGet(inserted, "Left")) + 1);
+    OleSet(inserted, "Top", Double(OleGet(inserted, "Top")) + 1);
+  }
   const TktxExtRect r = FMatrix->ObjectBounds(obj);
   OleSet(inserted, "Width", Double((r.Right - r.Left) / 1.38));
   OleSet(inserted, "Height", Double((r.Bottom - r.Top) / 1.38));
@@ -179,8 +191,11 @@ void TktxXLSExport::WritePicture(TktxIEMObject* obj, Integer x, Integer y, bool 
 // Per-cell writer
 
 void TktxXLSExport::WriteRowsPerCell() {
+  StartProgress("ProgressRows", FMatrix->RowCount() - 1);
   Integer page = 0;
   for (Integer r = 1; r < FMatrix->RowCount(); ++r) {
+    if (ExportProgressCancelled(FProgress.get()))
+      break;
     FExcel->SetRowHeight(r, (FMatrix->RowTop(r) - FMatrix->RowTop(r - 1)) / 1.315);
     if (FMatrix->PageBreakAt(page) <= FMatrix->RowTop(r) && PageBreaks) {
       OleSet(OleGet(FExcel->XlSheet, "Rows", {r + 2}), "PageBreak", xlPageBreakManual);
@@ -191,13 +206,16 @@ void TktxXLSExport::WriteRowsPerCell() {
 
 void TktxXLSExport::WriteSheetPerCell() {
   FExcel->SetPageSetup(FOrientation, FLeftMargin, FRightMargin, FTopMargin, FBottomMargin);
+  if (ShowProgress)
+    FProgress = std::make_unique<TktxProgress>(nullptr);
   WriteRowsPerCell();
-  WriteColumns();
+  WriteColumns(FMatrix->ColumnCount() - 1);
   WriteStyles(false);
   const Integer rows = FMatrix->RowCount(), columns = FMatrix->ColumnCount();
   Variant values =
       VarArrayCreate({0, std::max(rows - 1, 0), 0, std::max(columns - 1, 0)}, varOleStr);
-  for (Integer r = 1; r <= rows; ++r)
+  StartProgress("ProgressObjects", rows);
+  for (Integer r = 1; r <= rows && !ExportProgressCancelled(FProgress.get()); ++r)
     for (Integer c = 1; c <= columns; ++c) {
       const Integer k = FMatrix->CellAt(c - 1, r - 1);
       if (k == -1)
@@ -210,7 +228,7 @@ void TktxXLSExport::WriteSheetPerCell() {
       FMatrix->PlacementOf(k, x, y, dx, dy);
       FExcel->SetRange(c, r, dx, dy);
       if (!obj->HasText) {
-        WritePicture(obj, x, y, false);
+        WritePicture(obj, false);
         continue;
       }
       if (ExportStyles)
@@ -226,6 +244,7 @@ void TktxXLSExport::WriteSheetPerCell() {
   FExcel->SetRange(1, 1, columns - 1, rows - 1);
   OleSet(FExcel->XlRange, "Value", values);
   OleSet(OleGet(FExcel->XlSheet, "Cells"), "WrapText", true);
+  FProgress.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +258,10 @@ void TktxXLSExport::WriteRowsBulk() {
   TktxXLSAddressList ranges;
   Integer page = 0, common = 0, runKey = 0;
   AnsiString runStart = "A1";
+  StartProgress("ProgressRows", FMatrix->RowCount(), " - 1");
   for (Integer r = 1; r < FMatrix->RowCount(); ++r) {
+    if (ExportProgressCancelled(FProgress.get()))
+      break;
     if (FMatrix->PageBreakAt(page) <= FMatrix->RowTop(r) && PageBreaks) {
       OleSet(OleGet(FExcel->XlSheet, "Rows", {r + 2}), "PageBreak", xlPageBreakManual);
       ++page;
@@ -270,7 +292,7 @@ void TktxXLSExport::WriteRowsBulk() {
   std::vector<Extended> points;
   for (Int64 h : heights)
     points.push_back(Extended(h) / 10000);
-  FExcel->SetRowHeights(ranges, points, FMatrix->RowCount(), common);
+  FExcel->SetRowHeights(ranges, points, FProgress.get(), FMatrix->RowCount(), common);
 }
 
 // The value of a cell: text with a leading apostrophe, or for numeric
@@ -300,14 +322,17 @@ Variant TktxXLSExport::BulkValue(TktxIEMObject* obj, Integer column, Integer row
 
 void TktxXLSExport::WriteSheetBulk() {
   FExcel->SetPageSetup(FOrientation, FLeftMargin, FRightMargin, FTopMargin, FBottomMargin);
+  if (ShowProgress)
+    FProgress = std::make_unique<TktxProgress>(nullptr);
   WriteRowsBulk();
-  WriteColumns();
+  WriteColumns(FMatrix->ColumnCount());
   WriteStyles(true);
   const Integer rows = FMatrix->RowCount(), columns = FMatrix->ColumnCount();
   Variant values = VarArrayCreate({1, std::max(rows, 1), 1, std::max(columns, 1)}, varVariant);
   TktxXLSAddressList styles, borders, merges;
   std::vector<AnsiString> numberFormats;
-  for (Integer r = 1; r <= rows; ++r)
+  StartProgress("ProgressObjects", rows);
+  for (Integer r = 1; r <= rows && !ExportProgressCancelled(FProgress.get()); ++r)
     for (Integer c = 1; c <= columns; ++c) {
       const Integer k = FMatrix->CellAt(c - 1, r - 1);
       if (k == -1)
@@ -333,17 +358,18 @@ void TktxXLSExport::WriteSheetBulk() {
         VarArrayPut(values, BulkValue(obj, c, r, numberFormats), {r, c});
       } else {
         FExcel->SetRange(c, r, dx, dy);
-        WritePicture(obj, x, y, true);
+        WritePicture(obj, true);
       }
     }
   if (ExportStyles) {
-    FExcel->ApplyRangeGroups(styles, 0);
-    FExcel->ApplyRangeGroups(borders, 1);
-    FExcel->SetNumberFormats(numberFormats);
+    FExcel->ApplyRangeGroups(styles, 0, FProgress.get());
+    FExcel->ApplyRangeGroups(borders, 1, FProgress.get());
+    FExcel->SetNumberFormats(numberFormats, FProgress.get());
   }
   if (MergeCells)
-    FExcel->ApplyRangeGroups(merges, 2);
+    FExcel->ApplyRangeGroups(merges, 2, FProgress.get());
   FExcel->SetRange(1, 1, columns, rows);
   OleSet(FExcel->XlRange, "Value", values);
   OleSet(OleGet(FExcel->XlSheet, "Cells"), "WrapText", true);
+  FProgress.reset();
 }

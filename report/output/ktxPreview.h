@@ -16,6 +16,7 @@
 #include "platform/ui/TreeViews.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxUtils.h"
 #include "report/output/ktxPreviewControls.h"
 
 class TktxPreview;
@@ -76,7 +77,7 @@ class TktxPreviewWorkspace : public TktxScrollWin {
   TColor BackColor = TColor(8421504);
   TColor FrameColor = 0;
   TColor ActiveFrameColor = TColor(8405024);
-  TCursor DefaultCursor = crHandPoint;
+  TCursor DefaultCursor = crHand;
   Integer PageNo = 1;
   TPoint Offset{0, 0};
   bool Locked = false;

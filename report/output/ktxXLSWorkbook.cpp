@@ -6,9 +6,12 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxUtils.h"
+#include "report/output/ktxPictureWriters.h"
+#include "report/output/ktxZip.h"
 
 namespace {
 
@@ -179,6 +182,7 @@ class TXlsObject : public TAutoObject {
   Variant CallSheet(const AnsiString& member, const std::vector<Variant>& args);
   Variant CallStyle(const AnsiString& member, const Variant* value);
   Variant CallRange(const AnsiString& member, const Variant* value);
+  Variant CallPicture(const AnsiString& member, const Variant* value);
   void PutValues(const Variant& values);
   template <typename F>
   void ForEachCell(F f) {
@@ -268,20 +272,16 @@ Variant TXlsObject::Call(const AnsiString& member, const std::vector<Variant>& a
     }
     case TKind::Pictures:
       if (member == "Insert") {
-        Book->Pictures.push_back(TXlsPicture{VarToStr(arg(0))});
+        TXlsPicture picture;
+        picture.FileName = VarToStr(arg(0));
+        picture.Row = Book->ActiveRow;
+        picture.Column = Book->ActiveColumn;
+        Book->Pictures.push_back(picture);
         return Child(TKind::Picture, {}, Integer(Book->Pictures.size()));
       }
       return Child(TKind::Picture, {}, Integer(arg(0)));
-    case TKind::Picture: {
-      TXlsPicture& p = Book->Pictures.at(size_t(Index) - 1);
-      Extended* field = member == "Left"    ? &p.Left
-                        : member == "Top"   ? &p.Top
-                        : member == "Width" ? &p.Width
-                                            : &p.Height;
-      if (value)
-        *field = Extended(*value);
-      return Variant(Double(*field));
-    }
+    case TKind::Picture:
+      return CallPicture(member, value);
     case TKind::Window:
       Book->Gridlines = value && bool(*value);
       return Variant();
@@ -362,13 +362,35 @@ Variant TXlsObject::CallStyle(const AnsiString& member, const Variant* value) {
   return Variant();
 }
 
+Variant TXlsObject::CallPicture(const AnsiString& member, const Variant* value) {
+  TXlsPicture& p = Book->Pictures.at(size_t(Index) - 1);
+  if (member == "Left") {
+    if (value)
+      Book->SetPictureLeft(p, Extended(*value));
+    return Variant(Double(Book->PictureLeft(p)));
+  }
+  if (member == "Top") {
+    if (value)
+      Book->SetPictureTop(p, Extended(*value));
+    return Variant(Double(Book->PictureTop(p)));
+  }
+  Extended& size = member == "Width" ? p.Width : p.Height;
+  if (value)
+    size = Extended(*value);
+  return Variant(Double(size));
+}
+
 Variant TXlsObject::CallRange(const AnsiString& member, const Variant* value) {
   if (member == "Rows" || member == "Cells")
     return Child(TKind::Range, Areas);
   if (member == "Borders")
     return Child(TKind::Borders, Areas);
+  if (member == "Select" && !Areas.empty()) {
+    Book->ActiveRow = Areas[0].Top;
+    Book->ActiveColumn = Areas[0].Left;
+  }
   if (!value)
-    return Variant();  // Select and PasteSpecial change nothing recorded.
+    return Variant();  // PasteSpecial changes nothing recorded.
   if (member == "Value") {
     PutValues(*value);
   } else if (member == "Style") {
@@ -441,6 +463,62 @@ std::vector<TXlsArea> ParseXlsAddress(const AnsiString& address) {
   return areas;
 }
 
+namespace {
+
+constexpr Extended kPointsPerCharacter = 8 / 1.315;
+
+// Where line (from 1) starts: the sum of the sizes before it.
+Extended LineStart(Integer line, const std::map<Integer, Extended>& sizes, Extended defaultSize,
+                   Extended scale) {
+  Extended start = 0;
+  for (Integer before = 1; before < line; ++before) {
+    const auto found = sizes.find(before);
+    start += (found == sizes.end() ? defaultSize : found->second) * scale;
+  }
+  return start;
+}
+
+// The line under a point, and the point's offset into it.
+void LocatePoint(Extended at, const std::map<Integer, Extended>& sizes, Extended defaultSize,
+                 Extended scale, Integer limit, Integer& line, Extended& offset) {
+  Extended start = 0;
+  for (line = 1; line < limit; ++line) {
+    const auto found = sizes.find(line);
+    const Extended size = (found == sizes.end() ? defaultSize : found->second) * scale;
+    if (at < start + size)
+      break;
+    start += size;
+  }
+  offset = std::max<Extended>(0, at - start);
+}
+
+}  // namespace
+
+Extended TXlsWorkbook::ColumnLeft(Integer column) const {
+  return LineStart(column, ColumnWidths, 8.43, kPointsPerCharacter);
+}
+
+Extended TXlsWorkbook::RowTop(Integer row) const {
+  return LineStart(row, RowHeights, 12.75, 1);
+}
+
+Extended TXlsWorkbook::PictureLeft(const TXlsPicture& picture) const {
+  return ColumnLeft(picture.Column) + picture.OffsetX;
+}
+
+Extended TXlsWorkbook::PictureTop(const TXlsPicture& picture) const {
+  return RowTop(picture.Row) + picture.OffsetY;
+}
+
+void TXlsWorkbook::SetPictureLeft(TXlsPicture& picture, Extended left) const {
+  LocatePoint(left, ColumnWidths, 8.43, kPointsPerCharacter, kMaxColumns, picture.Column,
+              picture.OffsetX);
+}
+
+void TXlsWorkbook::SetPictureTop(TXlsPicture& picture, Extended top) const {
+  LocatePoint(top, RowHeights, 12.75, 1, kMaxRows, picture.Row, picture.OffsetY);
+}
+
 TXlsStyle* TXlsWorkbook::FindStyle(const AnsiString& name) {
   for (TXlsStyle& style : Styles)
     if (style.Name == name)
@@ -496,16 +574,22 @@ AnsiString Number(Extended value) {
   return FloatToFixedStr(2, '.', value);
 }
 
+// English Metric Units, the measure of drawings: 12700 to the point.
+AnsiString Emu(Extended points) {
+  return IntToStr(Round(points * 12700));
+}
+
+// Alignment names as the package writes them; nullptr for the default.
 const char* HorizontalName(Integer value) {
   switch (value) {
     case -4152:
-      return "Right";
+      return "right";
     case -4108:
-      return "Center";
+      return "center";
     case -4130:
-      return "Justify";
+      return "justify";
     case -4131:
-      return "Left";
+      return "left";
     default:
       return nullptr;
   }
@@ -514,158 +598,367 @@ const char* HorizontalName(Integer value) {
 const char* VerticalName(Integer value) {
   switch (value) {
     case -4160:
-      return "Top";
+      return "top";
     case -4108:
-      return "Center";
+      return "center";
     case -4107:
-      return "Bottom";
+      return "bottom";
     default:
       return nullptr;
   }
 }
 
-// A cell's look: its named style, its borders and its number format.
+// "FFRRGGBB", opaque.
+AnsiString Argb(TColor color) {
+  return "FF" + ColorToHtmlHex(color).substr(1);
+}
+
+AnsiString ColumnLetters(Integer column) {
+  AnsiString letters;
+  for (; column > 0; column = (column - 1) / 26)
+    letters.insert(letters.begin(), char('A' + (column - 1) % 26));
+  return letters;
+}
+
+AnsiString CellRef(Integer row, Integer column) {
+  return ColumnLetters(column) + IntToStr(row);
+}
+
+// A cell's look: its named style, its borders and its number format. Each
+// distinct look is one cell format of the package, numbered from 1 (0 is
+// the default format).
 struct TLook {
   AnsiString Style;
   Integer Borders = 0;
   AnsiString NumberFormat;
   auto operator<=>(const TLook&) const = default;
 };
+using TLooks = std::map<TLook, Integer>;
 
-AnsiString StyleXml(const AnsiString& id, const TLook& look, const TXlsStyle* style,
-                    bool wrapText) {
-  AnsiString xml = "<Style ss:ID=\"" + id + "\">";
-  AnsiString alignment = "<Alignment";
-  if (style && HorizontalName(style->HorizontalAlignment))
-    alignment +=
-        AnsiString(" ss:Horizontal=\"") + HorizontalName(style->HorizontalAlignment) + "\"";
-  if (style && VerticalName(style->VerticalAlignment))
-    alignment += AnsiString(" ss:Vertical=\"") + VerticalName(style->VerticalAlignment) + "\"";
-  if (style && style->Orientation)
-    alignment += " ss:Rotate=\"" + IntToStr(*style->Orientation) + "\"";
-  if (wrapText)
-    alignment += " ss:WrapText=\"1\"";
-  xml += alignment + "/>";
-  if (look.Borders) {
-    xml += "<Borders>";
-    const std::pair<Integer, const char*> sides[] = {
-        {1, "Left"}, {2, "Right"}, {4, "Top"}, {8, "Bottom"}};
-    for (const auto& [bit, name] : sides)
-      if (look.Borders & bit)
-        xml += AnsiString("<Border ss:Position=\"") + name +
-               "\" ss:LineStyle=\"Continuous\" ss:Weight=\"1\"/>";
-    xml += "</Borders>";
-  }
-  if (style) {
-    xml += "<Font ss:FontName=\"" + XmlText(style->FontName) + "\" ss:Size=\"" +
-           IntToStr(style->FontSize) + "\" ss:Color=\"" + ColorToHtmlHex(style->FontColor) + "\"";
-    if (style->Bold)
-      xml += " ss:Bold=\"1\"";
-    if (style->Italic)
-      xml += " ss:Italic=\"1\"";
-    if (style->Underline)
-      xml += " ss:Underline=\"Single\"";
-    xml += "/>";
-    if (style->Interior)
-      xml +=
-          "<Interior ss:Color=\"" + ColorToHtmlHex(*style->Interior) + "\" ss:Pattern=\"Solid\"/>";
-  }
-  if (!look.NumberFormat.empty())
-    xml += "<NumberFormat ss:Format=\"" + XmlText(AnsiToWide(look.NumberFormat)) + "\"/>";
-  return xml + "</Style>";
+const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char* const kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+AnsiString Relationship(Integer id, const AnsiString& type, const AnsiString& target) {
+  return "<Relationship Id=\"rId" + IntToStr(id) + "\" Type=\"" + AnsiString(kRelNs) + "/" + type +
+         "\" Target=\"" + target + "\"/>";
 }
 
-AnsiString DataXml(const Variant& value) {
+AnsiString Relationships(const AnsiString& items) {
+  return AnsiString(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">" + items +
+         "</Relationships>";
+}
+
+AnsiString ContentTypesXml(bool hasDrawing) {
+  const AnsiString type = "application/vnd.openxmlformats-officedocument.";
+  AnsiString xml = AnsiString(kXmlHead) +
+                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" "
+                   "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+                   type + "spreadsheetml.sheet.main+xml\"/>" +
+                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + type +
+                   "spreadsheetml.worksheet+xml\"/>" +
+                   "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + type +
+                   "spreadsheetml.styles+xml\"/>";
+  if (hasDrawing)
+    xml += "<Override PartName=\"/xl/drawings/drawing1.xml\" ContentType=\"" + type +
+           "drawing+xml\"/>";
+  return xml + "</Types>";
+}
+
+AnsiString WorkbookXml() {
+  return AnsiString(kXmlHead) + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" + kRelNs +
+         "\"><sheets><sheet name=\"" + XmlText(u"Лист1") +
+         "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+}
+
+AnsiString FontXml(const TXlsStyle* style) {
+  if (!style)
+    return "<font><sz val=\"10\"/><name val=\"Arial\"/></font>";
+  AnsiString xml = "<font>";
+  if (style->Bold)
+    xml += "<b/>";
+  if (style->Italic)
+    xml += "<i/>";
+  if (style->Underline)
+    xml += "<u/>";
+  return xml + "<sz val=\"" + IntToStr(style->FontSize) + "\"/><color rgb=\"" +
+         Argb(style->FontColor) + "\"/><name val=\"" + XmlText(style->FontName) + "\"/></font>";
+}
+
+AnsiString FillXml(const TXlsStyle* style) {
+  if (!style || !style->Interior)
+    return "<fill><patternFill patternType=\"none\"/></fill>";
+  return "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"" + Argb(*style->Interior) +
+         "\"/></patternFill></fill>";
+}
+
+AnsiString BorderXml(Integer sides) {
+  AnsiString xml = "<border>";
+  const std::pair<Integer, const char*> order[] = {
+      {1, "left"}, {2, "right"}, {4, "top"}, {8, "bottom"}};
+  for (const auto& [bit, name] : order)
+    xml += (sides & bit)
+               ? AnsiString("<") + name + " style=\"thin\"><color auto=\"1\"/></" + name + ">"
+               : AnsiString("<") + name + "/>";
+  return xml + "<diagonal/></border>";
+}
+
+// Text turned counter-clockwise by 1..90 degrees keeps its angle; clockwise
+// turns count on from 90.
+Integer TextRotation(Integer orientation) {
+  return orientation >= 0 ? orientation : 90 - orientation;
+}
+
+AnsiString AlignmentXml(const TXlsStyle* style, bool wrapText) {
+  AnsiString xml = "<alignment";
+  if (style && HorizontalName(style->HorizontalAlignment))
+    xml += AnsiString(" horizontal=\"") + HorizontalName(style->HorizontalAlignment) + "\"";
+  if (style && VerticalName(style->VerticalAlignment))
+    xml += AnsiString(" vertical=\"") + VerticalName(style->VerticalAlignment) + "\"";
+  if (style && style->Orientation)
+    xml += " textRotation=\"" + IntToStr(TextRotation(*style->Orientation)) + "\"";
+  if (wrapText)
+    xml += " wrapText=\"1\"";
+  return xml + "/>";
+}
+
+// One font, fill and border per look (the first two fills are the ones the
+// format reserves), and custom number formats from id 164 on.
+AnsiString StylesXml(TXlsWorkbook& book, const TLooks& looks) {
+  std::map<AnsiString, Integer> numberFormats;
+  for (const auto& [look, index] : looks)
+    if (!look.NumberFormat.empty() && !numberFormats.contains(look.NumberFormat))
+      numberFormats.emplace(look.NumberFormat, 164 + Integer(numberFormats.size()));
+  const AnsiString count = IntToStr(Int64(looks.size()) + 1);
+  AnsiString formats, fonts = FontXml(nullptr), fills, borders = BorderXml(0), xfs;
+  fills =
+      "<fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"gray125\"/></fill>";
+  xfs = "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+  for (const auto& [format, id] : numberFormats)
+    formats += "<numFmt numFmtId=\"" + IntToStr(id) + "\" formatCode=\"" +
+               XmlText(AnsiToWide(format)) + "\"/>";
+  std::vector<std::pair<Integer, const TLook*>> ordered;
+  for (const auto& [look, index] : looks)
+    ordered.emplace_back(index, &look);
+  std::sort(ordered.begin(), ordered.end());
+  for (const auto& [index, look] : ordered) {
+    const TXlsStyle* style = book.FindStyle(look->Style);
+    fonts += FontXml(style);
+    fills += FillXml(style);
+    borders += BorderXml(look->Borders);
+    const Integer numFmt = look->NumberFormat.empty() ? 0 : numberFormats[look->NumberFormat];
+    xfs += "<xf numFmtId=\"" + IntToStr(numFmt) + "\" fontId=\"" + IntToStr(index) +
+           "\" fillId=\"" + IntToStr(index + 1) + "\" borderId=\"" + IntToStr(index) +
+           "\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\" applyFill=\"1\" "
+           "applyBorder=\"1\" applyAlignment=\"1\">" +
+           AlignmentXml(style, book.WrapText) + "</xf>";
+  }
+  AnsiString xml = AnsiString(kXmlHead) + "<styleSheet xmlns=\"" + kMainNs + "\">";
+  if (!numberFormats.empty())
+    xml += "<numFmts count=\"" + IntToStr(Int64(numberFormats.size())) + "\">" + formats +
+           "</numFmts>";
+  xml += "<fonts count=\"" + count + "\">" + fonts + "</fonts>";
+  xml += "<fills count=\"" + IntToStr(Int64(looks.size()) + 2) + "\">" + fills + "</fills>";
+  xml += "<borders count=\"" + count + "\">" + borders + "</borders>";
+  xml +=
+      "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+      "borderId=\"0\"/></cellStyleXfs>";
+  xml += "<cellXfs count=\"" + count + "\">" + xfs + "</cellXfs>";
+  xml +=
+      "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+      "</cellStyles>";
+  return xml + "</styleSheet>";
+}
+
+AnsiString CellXml(Integer row, Integer column, const TXlsCell& cell, Integer format) {
+  AnsiString xml = "<c r=\"" + CellRef(row, column) + "\" s=\"" + IntToStr(format) + "\"";
+  const Variant& value = cell.Value;
+  if (VarIsEmpty(value))
+    return xml + "/>";
   const TVarType type = value.VType() & 0x0FFF;
-  if (type == varDouble || type == 0x0004 /* single */ || type == 0x0003 /* integer */ ||
-      type == 0x0006 /* currency */) {
+  if (type == varDouble || type == varSingle || type == varInteger || type == varCurrency) {
     TFormatSettings settings = FormatSettings;
     settings.DecimalSeparator = '.';
-    return "<Data ss:Type=\"Number\">" + FloatToStrF(Extended(value), ffGeneral, 15, 0, settings) +
-           "</Data>";
+    return xml + "><v>" + FloatToStrF(Extended(value), ffGeneral, 15, 0, settings) + "</v></c>";
   }
   WideString text = VarToWideStr(value);
   // A leading apostrophe only tells the application to keep the text.
   if (!text.empty() && text[0] == u'\'')
     text.erase(0, 1);
-  return "<Data ss:Type=\"String\">" + XmlText(text) + "</Data>";
+  return xml + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + XmlText(text) + "</t></is></c>";
+}
+
+// The rows with their cells; cells under a merged area's first one are
+// left out.
+AnsiString SheetDataXml(TXlsWorkbook& book, const TLooks& looks) {
+  std::set<std::pair<Integer, Integer>> covered;
+  for (const TXlsArea& a : book.Merges)
+    for (Integer r = a.Top; r <= a.Bottom; ++r)
+      for (Integer c = a.Left; c <= a.Right; ++c)
+        if (r != a.Top || c != a.Left)
+          covered.insert({r, c});
+  std::set<Integer> rows;
+  for (const auto& [at, cell] : book.Cells)
+    rows.insert(at.first);
+  for (const auto& [row, height] : book.RowHeights)
+    rows.insert(row);
+  AnsiString xml = "<sheetData>";
+  for (Integer row : rows) {
+    xml += "<row r=\"" + IntToStr(row) + "\"";
+    if (auto height = book.RowHeights.find(row); height != book.RowHeights.end())
+      xml += " ht=\"" + Number(height->second) + "\" customHeight=\"1\"";
+    xml += ">";
+    for (auto it = book.Cells.lower_bound({row, 0});
+         it != book.Cells.end() && it->first.first == row; ++it) {
+      if (covered.contains(it->first))
+        continue;
+      const TXlsCell& cell = it->second;
+      xml += CellXml(row, it->first.second, cell,
+                     looks.at(TLook{cell.Style, cell.Borders, cell.NumberFormat}));
+    }
+    xml += "</row>";
+  }
+  return xml + "</sheetData>";
+}
+
+AnsiString SheetXml(TXlsWorkbook& book, const TLooks& looks) {
+  AnsiString xml = AnsiString(kXmlHead) + "<worksheet xmlns=\"" + kMainNs + "\" xmlns:r=\"" +
+                   kRelNs + "\"><sheetViews><sheetView workbookViewId=\"0\"" +
+                   (book.Gridlines ? "" : " showGridLines=\"0\"") + "/></sheetViews>";
+  xml += "<sheetFormatPr defaultRowHeight=\"12.75\"/>";
+  if (!book.ColumnWidths.empty()) {
+    xml += "<cols>";
+    for (const auto& [column, width] : book.ColumnWidths)
+      xml += "<col min=\"" + IntToStr(column) + "\" max=\"" + IntToStr(column) + "\" width=\"" +
+             Number(width) + "\" customWidth=\"1\"/>";
+    xml += "</cols>";
+  }
+  xml += SheetDataXml(book, looks);
+  if (!book.Merges.empty()) {
+    xml += "<mergeCells count=\"" + IntToStr(Int64(book.Merges.size())) + "\">";
+    for (const TXlsArea& a : book.Merges)
+      xml +=
+          "<mergeCell ref=\"" + CellRef(a.Top, a.Left) + ":" + CellRef(a.Bottom, a.Right) + "\"/>";
+    xml += "</mergeCells>";
+  }
+  xml += "<pageMargins left=\"" + Number(book.LeftMargin / 72) + "\" right=\"" +
+         Number(book.RightMargin / 72) + "\" top=\"" + Number(book.TopMargin / 72) +
+         "\" bottom=\"" + Number(book.BottomMargin / 72) + "\" header=\"0\" footer=\"0\"/>";
+  xml += AnsiString("<pageSetup orientation=\"") +
+         (book.Orientation == 2 ? "landscape" : "portrait") + "\"/>";
+  if (!book.PageBreaks.empty()) {
+    const AnsiString count = IntToStr(Int64(book.PageBreaks.size()));
+    xml += "<rowBreaks count=\"" + count + "\" manualBreakCount=\"" + count + "\">";
+    // A break lies above its row; the package counts rows from 0 here.
+    for (Integer row : book.PageBreaks)
+      xml += "<brk id=\"" + IntToStr(row - 1) + "\" max=\"16383\" man=\"1\"/>";
+    xml += "</rowBreaks>";
+  }
+  if (!book.Pictures.empty())
+    xml += "<drawing r:id=\"rId1\"/>";
+  return xml + "</worksheet>";
+}
+
+AnsiString DrawingXml(const TXlsWorkbook& book) {
+  AnsiString xml = AnsiString(kXmlHead) +
+                   "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                   "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/"
+                   "2006/main\" xmlns:r=\"" +
+                   kRelNs + "\">";
+  for (size_t i = 0; i < book.Pictures.size(); ++i) {
+    const TXlsPicture& picture = book.Pictures[i];
+    const AnsiString id = IntToStr(Int64(i) + 1);
+    const AnsiString extent =
+        "cx=\"" + Emu(picture.Width) + "\" cy=\"" + Emu(picture.Height) + "\"";
+    // The package counts columns and rows from 0.
+    xml += "<xdr:oneCellAnchor><xdr:from><xdr:col>" + IntToStr(picture.Column - 1) +
+           "</xdr:col><xdr:colOff>" + Emu(picture.OffsetX) + "</xdr:colOff><xdr:row>" +
+           IntToStr(picture.Row - 1) + "</xdr:row><xdr:rowOff>" + Emu(picture.OffsetY) +
+           "</xdr:rowOff></xdr:from><xdr:ext " + extent +
+           "/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + IntToStr(Int64(i) + 2) +
+           "\" name=\"Picture " + id + "\"/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill>" +
+           "<a:blip r:embed=\"rId" + id + "\"/><a:stretch><a:fillRect/></a:stretch>" +
+           "</xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext " + extent +
+           "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>" +
+           "<xdr:clientData/></xdr:oneCellAnchor>";
+  }
+  return xml + "</xdr:wsDr>";
+}
+
+void WriteText(const AnsiString& fileName, const AnsiString& text) {
+  ForceDirectories(ExtractFileDir(fileName));
+  TFileStream file(fileName, fmCreate);
+  file.Write(text.data(), LongInt(text.size()));
+}
+
+// The package's parts written into folder; their names in the order the
+// archive takes them.
+std::vector<AnsiString> WritePackageParts(TXlsWorkbook& book, const AnsiString& folder) {
+  TLooks looks;
+  for (const auto& [at, cell] : book.Cells)
+    looks.emplace(TLook{cell.Style, cell.Borders, cell.NumberFormat}, 0);
+  Integer next = 1;
+  for (auto& [look, index] : looks)
+    index = next++;
+  const bool hasDrawing = !book.Pictures.empty();
+  std::vector<std::pair<AnsiString, AnsiString>> parts = {
+      {"[Content_Types].xml", ContentTypesXml(hasDrawing)},
+      {"_rels/.rels", Relationships("<Relationship Id=\"rId1\" Type=\"" + AnsiString(kRelNs) +
+                                    "/officeDocument\" Target=\"xl/workbook.xml\"/>")},
+      {"xl/workbook.xml", WorkbookXml()},
+      {"xl/_rels/workbook.xml.rels",
+       Relationships(Relationship(1, "worksheet", "worksheets/sheet1.xml") +
+                     Relationship(2, "styles", "styles.xml"))},
+      {"xl/styles.xml", StylesXml(book, looks)},
+      {"xl/worksheets/sheet1.xml", SheetXml(book, looks)}};
+  if (hasDrawing) {
+    parts.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                     Relationships(Relationship(1, "drawing", "../drawings/drawing1.xml"))});
+    parts.push_back({"xl/drawings/drawing1.xml", DrawingXml(book)});
+    AnsiString images;
+    for (size_t i = 0; i < book.Pictures.size(); ++i)
+      images +=
+          Relationship(Integer(i) + 1, "image", "../media/image" + IntToStr(Int64(i) + 1) + ".png");
+    parts.push_back({"xl/drawings/_rels/drawing1.xml.rels", Relationships(images)});
+  }
+  std::vector<AnsiString> names;
+  for (const auto& [name, text] : parts) {
+    WriteText(folder + name, text);
+    names.push_back(name);
+  }
+  for (size_t i = 0; i < book.Pictures.size(); ++i) {
+    const AnsiString name = "xl/media/image" + IntToStr(Int64(i) + 1) + ".png";
+    ForceDirectories(folder + "xl/media");
+    if (!CopyFile(book.Pictures[i].FileName, folder + name, false))
+      throw EInOutError("Cannot copy picture " + book.Pictures[i].FileName);
+    names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace
 
 void TXlsWorkbook::SaveAs(const AnsiString& fileName) {
-  std::map<TLook, AnsiString> looks;
-  for (const auto& [at, cell] : Cells) {
-    const TLook look{cell.Style, cell.Borders, cell.NumberFormat};
-    if (!looks.contains(look))
-      looks.emplace(look, "s" + IntToStr(Int64(looks.size()) + 1));
-  }
-  std::map<std::pair<Integer, Integer>, const TXlsArea*> mergeStarts;
-  std::set<std::pair<Integer, Integer>> covered;
-  for (const TXlsArea& a : Merges) {
-    mergeStarts[{a.Top, a.Left}] = &a;
-    for (Integer r = a.Top; r <= a.Bottom; ++r)
-      for (Integer c = a.Left; c <= a.Right; ++c)
-        if (r != a.Top || c != a.Left)
-          covered.insert({r, c});
-  }
-
-  AnsiString xml =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<?mso-application progid=\"Excel.Sheet\"?>\r\n"
-      "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-      "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
-      "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\r\n<Styles>\r\n";
-  for (const auto& [look, id] : looks)
-    xml += StyleXml(id, look, FindStyle(look.Style), WrapText) + "\r\n";
-  xml += "</Styles>\r\n<Worksheet ss:Name=\"" + XmlText(u"Лист1") + "\">\r\n<Table>\r\n";
-  for (const auto& [column, width] : ColumnWidths)
-    xml += "<Column ss:Index=\"" + IntToStr(column) + "\" ss:Width=\"" +
-           Number((width * 7 + 5) * 0.75) + "\"/>\r\n";
-  std::set<Integer> rows;
-  for (const auto& [at, cell] : Cells)
-    rows.insert(at.first);
-  for (const auto& [row, height] : RowHeights)
-    rows.insert(row);
-  for (Integer row : rows) {
-    xml += "<Row ss:Index=\"" + IntToStr(row) + "\"";
-    if (auto height = RowHeights.find(row); height != RowHeights.end())
-      xml += " ss:Height=\"" + Number(height->second) + "\" ss:AutoFitHeight=\"0\"";
-    xml += ">";
-    for (auto it = Cells.lower_bound({row, 0}); it != Cells.end() && it->first.first == row; ++it) {
-      if (covered.contains(it->first))
-        continue;
-      const TXlsCell& cell = it->second;
-      xml += "<Cell ss:Index=\"" + IntToStr(it->first.second) + "\" ss:StyleID=\"" +
-             looks[TLook{cell.Style, cell.Borders, cell.NumberFormat}] + "\"";
-      if (auto merge = mergeStarts.find(it->first); merge != mergeStarts.end()) {
-        xml += " ss:MergeAcross=\"" + IntToStr(merge->second->Right - merge->second->Left) +
-               "\" ss:MergeDown=\"" + IntToStr(merge->second->Bottom - merge->second->Top) + "\"";
-      }
-      xml += ">";
-      if (!VarIsEmpty(cell.Value))
-        xml += DataXml(cell.Value);
-      xml += "</Cell>";
-    }
-    xml += "</Row>\r\n";
-  }
-  xml +=
-      "</Table>\r\n<WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">"
-      "<PageSetup><Layout x:Orientation=\"" +
-      AnsiString(Orientation == 2 ? "Landscape" : "Portrait") + "\"/><PageMargins x:Bottom=\"" +
-      Number(BottomMargin / 72) + "\" x:Left=\"" + Number(LeftMargin / 72) + "\" x:Right=\"" +
-      Number(RightMargin / 72) + "\" x:Top=\"" + Number(TopMargin / 72) + "\"/></PageSetup>";
-  if (!Gridlines)
-    xml += "<DoNotDisplayGridlines/>";
-  xml += "</WorksheetOptions>\r\n";
-  if (!PageBreaks.empty()) {
-    xml += "<PageBreaks xmlns=\"urn:schemas-microsoft-com:office:excel\"><RowBreaks>";
-    for (Integer row : PageBreaks)
-      xml += "<RowBreak><Row>" + IntToStr(row - 1) + "</Row></RowBreak>";
-    xml += "</RowBreaks></PageBreaks>\r\n";
-  }
-  xml += "</Worksheet>\r\n</Workbook>\r\n";
-  TFileStream file(fileName, fmCreate);
-  file.Write(xml.data(), LongInt(xml.size()));
+  const AnsiString tempFile = NewTempFileName();
+  DeleteFile(tempFile);
+  const AnsiString folder = tempFile + "/";
+  if (!CreateDir(folder))
+    throw EInOutError("Cannot create folder " + folder);
+  TryFinally(
+      [&] {
+        TktxZipArchive archive;
+        archive.RootFolder = folder;
+        for (const AnsiString& name : WritePackageParts(*this, folder))
+          archive.AddFile(folder + name);
+        TFileStream file(fileName, fmCreate);
+        archive.SaveToStream(&file);
+      },
+      [&] { DeleteFolderTree(folder); });
   SavedAs = fileName;
 }

@@ -2,8 +2,9 @@
 // automation object of our own: "Excel.Application" in the automation class
 // registry. It records the one workbook the export fills (values, column
 // widths, row heights, named styles, borders, merges, number formats, page
-// set-up, page breaks and pictures) and saves it as an XML spreadsheet that
-// common spreadsheet programs open.
+// set-up, page breaks and pictures) and saves it as an Office Open XML
+// workbook package, pictures included, that common spreadsheet programs
+// open.
 #pragma once
 
 #include <map>
@@ -40,9 +41,12 @@ struct TXlsCell {
   AnsiString NumberFormat;
 };
 
+// A picture lies over the sheet from a point inside its anchor cell
+// (offsets in points), with its size in points.
 struct TXlsPicture {
   AnsiString FileName;
-  Extended Left = 0, Top = 0, Width = 0, Height = 0;
+  Integer Row = 1, Column = 1;
+  Extended OffsetX = 0, OffsetY = 0, Width = 0, Height = 0;
 };
 
 // What the application has recorded of its workbook.
@@ -59,11 +63,26 @@ class TXlsWorkbook {
   bool Gridlines = true;
   bool WrapText = false;
   std::vector<TXlsPicture> Pictures;
+  // The cell selected last: inserted pictures go there.
+  Integer ActiveRow = 1, ActiveColumn = 1;
   AnsiString SavedAs;
 
   TXlsCell& Cell(Integer row, Integer column) { return Cells[{row, column}]; }
   TXlsStyle* FindStyle(const AnsiString& name);
-  // The workbook as an XML spreadsheet (UTF-8).
+  // Where a column or row starts on the sheet, in points: columns are
+  // 8 / 1.315 points to a character of width (the measure the export sizes
+  // them in), rows as high as recorded, 8.43 characters and 12.75 points by
+  // default.
+  Extended ColumnLeft(Integer column) const;
+  Extended RowTop(Integer row) const;
+  // A picture's position on the sheet in points; setting it moves the
+  // picture's anchor to the cell under the point.
+  Extended PictureLeft(const TXlsPicture& picture) const;
+  Extended PictureTop(const TXlsPicture& picture) const;
+  void SetPictureLeft(TXlsPicture& picture, Extended left) const;
+  void SetPictureTop(TXlsPicture& picture, Extended top) const;
+  // The workbook as an Office Open XML package: one sheet, its styles and
+  // its pictures (copied from their files, which must exist until then).
   void SaveAs(const AnsiString& fileName);
 };
 

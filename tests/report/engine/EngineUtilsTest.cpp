@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WindowPos.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 
@@ -267,3 +268,14 @@ TEST(EngineMessageBoxes, CaptionsFromResourcesAndButtonFlags) {
 }
 
 }  // namespace
+
+TEST(EngineCursors, AReportInstallsTheHandZoomAndFormatCursors) {
+  TktxReport report(nullptr);
+  EXPECT_EQ(Qt::PointingHandCursor, Screen->Cursors(crHand).shape());
+  for (Integer cursor : {crZoom, crFormat}) {
+    EXPECT_EQ(Qt::BitmapCursor, Screen->Cursors(cursor).shape()) << cursor;
+    EXPECT_FALSE(Screen->Cursors(cursor).pixmap().isNull()) << cursor;
+  }
+  EXPECT_NE(Screen->Cursors(crZoom).pixmap().toImage(),
+            Screen->Cursors(crFormat).pixmap().toImage());
+}

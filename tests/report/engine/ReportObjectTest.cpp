@@ -410,3 +410,58 @@ TEST(ReportInheritance, ARelativeParentMissingBesideTheTemplateComesFromTheProgr
   EXPECT_NE(nullptr, child.FindObject("ProgramPage"));
   EXPECT_EQ((folder.path() + "/child.kt3").toStdString(), child.FileName) << "kept";
 }
+
+TEST(ReportInheritance, ANewSubreportKeepsItsOwnPageBesideTheParentsPageOfTheSameName) {
+  // Both templates show a sub-report on a page named Page2.
+  auto addSubreport = [](TktxReport& report, const char* subName, const WideString& inner) {
+    auto* main = new TktxReportPage(&report);
+    main->SetName("Page1");
+    auto* band = new TktxReportTitle(&report);
+    band->SetParent(main);
+    band->SetName(AnsiString(subName) + "Band");
+    auto* sub = new TktxSubreport(&report);
+    sub->SetParent(band);
+    sub->SetName(subName);
+    auto* subPage = new TktxReportPage(&report);
+    subPage->SetName("Page2");
+    sub->SetPage(subPage);
+    auto* innerBand = new TktxMasterData(&report);
+    innerBand->SetParent(subPage);
+    innerBand->SetName(AnsiString(subName) + "Rows");
+    auto* memo = new TktxMemoView(&report);
+    memo->SetParent(innerBand);
+    memo->SetName(AnsiString(subName) + "Text");
+    memo->SetText(inner);
+  };
+  QTemporaryDir folder;
+  const AnsiString parentFile = (folder.path() + "/book.kt3").toStdString();
+  {
+    TktxReport parent(nullptr);
+    addSubreport(parent, "Totals", u"Итоги года");
+    parent.SaveToFile(parentFile);
+  }
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.FileName = (folder.path() + "/book-2025.kt3").toStdString();
+  addSubreport(report, "Quarters", u"Итоги квартала");
+  ASSERT_TRUE(report.InheritFromTemplate(parentFile, 2));
+
+  auto* parentSub = dynamic_cast<TktxSubreport*>(report.FindObject("Totals"));
+  auto* ownSub = dynamic_cast<TktxSubreport*>(report.FindObject("Quarters"));
+  ASSERT_NE(nullptr, parentSub);
+  ASSERT_NE(nullptr, ownSub);
+  ASSERT_NE(nullptr, ownSub->Page());
+  EXPECT_NE(parentSub->Page(), ownSub->Page());
+  EXPECT_EQ(ownSub, ownSub->Page()->Subreport);
+  EXPECT_EQ(parentSub, parentSub->Page()->Subreport);
+  EXPECT_EQ("Page2", parentSub->Page()->Name());
+  EXPECT_NE("Page2", ownSub->Page()->Name());
+  // Each page holds its own band only.
+  EXPECT_EQ(1u, parentSub->Page()->Objects().size());
+  ASSERT_EQ(1u, ownSub->Page()->Objects().size());
+  auto* text = dynamic_cast<TktxMemoView*>(report.FindObject("QuartersText"));
+  ASSERT_NE(nullptr, text);
+  EXPECT_EQ(ownSub->Page(), text->Parent()->Parent());
+  EXPECT_EQ(u"Итоги квартала\r\n", text->Text());
+  EXPECT_EQ(4, report.PagesCount()) << "Page1, the two sub-report pages and the data page";
+}

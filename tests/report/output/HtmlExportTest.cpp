@@ -8,6 +8,7 @@
 #include "report/output/ktxExportHTML.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
+#include "tests/report/output/ProgressWatcher.h"
 
 namespace {
 
@@ -110,6 +111,18 @@ TEST_F(HtmlExportTest, AStreamGetsOneDocumentWithoutPictures) {
   ASSERT_TRUE(Pages.Export(&filter));
   EXPECT_EQ(1u, Count(out.DataString(), "</body></html>"));
   EXPECT_EQ(0, filter.OutputFiles->Count());
+}
+
+TEST_F(HtmlExportTest, CancellingWhileTheMatrixIsPreparedWritesNoFile) {
+  AddPages(3);
+  TktxHTMLExport filter(nullptr);
+  filter.FileName = Folder() + "/book.html";
+  TProgressWatcher watcher("Подождите, пожалуйста"_a);
+  ASSERT_TRUE(Pages.Export(&filter));
+  EXPECT_TRUE(watcher.Cancelled());
+  EXPECT_FALSE(FileExists(filter.FileName));
+  EXPECT_EQ(0, filter.OutputFiles->Count());
+  EXPECT_EQ(0, TProgressWatcher::Windows());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "report/output/ktxExportODF.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
+#include "tests/report/output/ProgressWatcher.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ class OdfExportTest : public testing::Test {
   }
 
   // Exports into a file of the temporary folder and checks the archive.
-  std::string Export(TktxODFExport& filter, const char* name) {
+  std::string Export(TktxODFExport& filter, const char* name, bool showProgress = false) {
     filter.FileName = FromQPath(Dir.path()) + "/" + name;
-    filter.ShowProgress = false;
+    filter.ShowProgress = showProgress;
     filter.CreationTime = EncodeDate(2026, 1, 28) + EncodeTime(14, 5, 9, 0);
     EXPECT_TRUE(Pages.Export(&filter));
     File = filter.FileName;
@@ -168,6 +169,17 @@ TEST_F(OdfExportTest, SpannedObjectsWriteCoveredCells) {
   EXPECT_EQ(4u, Count(content,
                       "<table:covered-table-cell table:style-name=\"ceb\" "
                       "table:number-columns-repeated=\"2\"/>"));
+}
+
+TEST_F(OdfExportTest, CancellingKeepsTheTablesWrittenAndStillZipsThePackage) {
+  TktxODSExport filter(nullptr);
+  TProgressWatcher watcher("Подождите, пожалуйста"_a);
+  const std::string content = Export(filter, "report.ods", true);
+  EXPECT_TRUE(watcher.Cancelled());
+  ExpectWellFormed("content.xml");
+  EXPECT_EQ(1u, Count(content, "table:name=\"Страница 1\""));
+  EXPECT_EQ(0u, Count(content, "table:name=\"Страница 2\""));
+  EXPECT_EQ(0, TProgressWatcher::Windows());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "report/output/ktxExportRTF.h"
 #include "report/output/ktxGML.h"
 #include "tests/report/output/ExportPages.h"
+#include "tests/report/output/ProgressWatcher.h"
 
 namespace {
 
@@ -223,6 +224,30 @@ TEST(RtfExportTest, FileNameAndDefaultPath) {
   ASSERT_TRUE(pages.Export(&filter));
   EXPECT_TRUE(FileExists(folder + "/report.doc"));
   EXPECT_TRUE(IsOneGroup(ReadFile(folder + "/report.doc")));
+}
+
+TEST(RtfExportTest, CancellingInTheProgressWindowStillClosesTheDocument) {
+  TExportPages pages;
+  for (Integer i = 0; i < 3; ++i)
+    TExportPages::AddMemo(pages.AddBand(pages.AddPage(), 0, 20), 0, 0, 300, 20, u"Страница");
+  TktxRTFExport filter(nullptr);
+  AnsiString full;
+  {
+    TProgressWatcher watcher;
+    full = ExportToText(pages, filter);
+    // The matrix's window without Cancel, then the writer's with it.
+    ASSERT_EQ(2u, watcher.Seen().size());
+    EXPECT_EQ("Подождите, пожалуйста"_a, watcher.Seen()[0].Message);
+    EXPECT_FALSE(watcher.Seen()[0].CancelVisible);
+    EXPECT_TRUE(watcher.Seen()[1].CancelVisible && watcher.Seen()[1].BarVisible);
+  }
+  TProgressWatcher watcher("Подождите, пожалуйста"_a);
+  const AnsiString cancelled = ExportToText(pages, filter);
+  EXPECT_TRUE(watcher.Cancelled());
+  EXPECT_TRUE(IsOneGroup(cancelled)) << cancelled;
+  EXPECT_EQ(6u, Count(full, "\\trowd"));
+  EXPECT_EQ(0u, Count(cancelled, "\\trowd"));
+  EXPECT_EQ(0, TProgressWatcher::Windows());
 }
 
 }  // namespace

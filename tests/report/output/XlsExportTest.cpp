@@ -9,6 +9,7 @@
 #include "report/output/ktxXLSWorkbook.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
+#include "tests/report/output/ProgressWatcher.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(XlsRoutinesTest, TheWrapperCapsRangesAndSizes) {
   EXPECT_TRUE(book->ColumnWidths.empty());
   excel.SetRowHeight(4, 500);
   EXPECT_EQ(409, book->RowHeights[4]);
-  excel.ApplyRangeGroups({{"A1", 1}, {"B2:C3", 1}, {"D4", 2}}, 0);
+  excel.ApplyRangeGroups({{"A1", 1}, {"B2:C3", 1}, {"D4", 2}}, 0, nullptr);
   EXPECT_EQ("S1", book->Cell(3, 3).Style);
   EXPECT_EQ("S2", book->Cell(4, 4).Style);
 }
@@ -86,12 +87,20 @@ class XlsExportTest : public testing::Test {
   }
   void TearDown() override { FormatSettings.DecimalSeparator = '.'; }
 
-  TXlsWorkbook* Export(TktxXLSExport& filter) {
+  TXlsWorkbook* Export(TktxXLSExport& filter, bool showProgress = false) {
     filter.FileName = "report.xls";
     filter.DefaultPath = FromQPath(Dir.path()) + "/";
-    filter.ShowProgress = false;
+    filter.ShowProgress = showProgress;
     EXPECT_TRUE(Pages.Export(&filter));
     return LastSpreadsheetWorkbook();
+  }
+
+  // A part of the saved workbook package.
+  static std::string SheetPart(const AnsiString& file, const char* part) {
+    return RunCommand("unzip -p '" + ToNativePath(file) + "' '" + part + "'").Text;
+  }
+  static std::string SheetXml(const AnsiString& file) {
+    return SheetPart(file, "xl/worksheets/sheet1.xml");
   }
 
   QTemporaryDir Dir;
@@ -122,11 +131,17 @@ TEST_F(XlsExportTest, TheBulkWriterFillsStylesNumbersMergesAndPageBreaks) {
   EXPECT_EQ(title.Top + 3, *book->PageBreaks.begin());
   EXPECT_FALSE(book->Gridlines == false);
 
-  const TCommandOutput lint = RunCommand("xmllint --noout '" + ToNativePath(file) + "'");
-  EXPECT_EQ(0, lint.Status) << lint.Text;
-  const TCommandOutput grep =
-      RunCommand("grep -c 'ss:Type=\"Number\">1234.5<' '" + ToNativePath(file) + "'");
-  EXPECT_EQ("2\n", grep.Text);
+  // A workbook package whose parts are well-formed; the amounts are numbers.
+  for (const char* part : {"\\[Content_Types\\].xml", "xl/workbook.xml", "xl/styles.xml",
+                           "xl/worksheets/sheet1.xml"}) {
+    const TCommandOutput lint =
+        RunCommand("unzip -p '" + ToNativePath(file) + "' '" + part + "' | xmllint --noout -");
+    EXPECT_EQ(0, lint.Status) << part << ": " << lint.Text;
+  }
+  const std::string sheet = SheetXml(file);
+  EXPECT_EQ(2u, Count(sheet, "<v>1234.5</v>"));
+  EXPECT_EQ(2u, Count(sheet, "<brk id="));
+  EXPECT_EQ(1u, Count(SheetPart(file, "xl/styles.xml"), "formatCode=\"# # #0,00\""));
 }
 
 TEST_F(XlsExportTest, ThePerCellWriterWritesTextOnly) {
@@ -147,14 +162,62 @@ TEST_F(XlsExportTest, PicturesAreInsertedUnlessTurnedOff) {
   auto* shape = new TktxShapeView(Pages.AddBand(Pages.AddPage(), 0, 40));
   shape->Shape = skEllipse;
   shape->Color = clRed;
-  shape->SetBounds(0, 0, 69, 69);
-  TktxXLSExport filter(nullptr);
-  TXlsWorkbook* book = Export(filter);
-  ASSERT_EQ(1u, book->Pictures.size());
-  EXPECT_NEAR(50, book->Pictures[0].Width, 1e-9);
+  shape->SetBounds(100, 0, 69, 69);
+  for (const bool bulk : {true, false}) {
+    SCOPED_TRACE(bulk);
+    TktxXLSExport filter(nullptr);
+    filter.FastExport = bulk;
+    TXlsWorkbook* book = Export(filter);
+    ASSERT_EQ(1u, book->Pictures.size());
+    const TXlsPicture& picture = book->Pictures[0];
+    EXPECT_NEAR(50, picture.Width, 1e-9);
+    // At the shape's own cell: the first row of the third page (below the
+    // second break), the column that starts where the shape does; the bulk
+    // writer one point in.
+    ASSERT_EQ(3u, book->PageBreaks.size());
+    EXPECT_EQ(*std::next(book->PageBreaks.begin()), picture.Row);
+    EXPECT_EQ(2, picture.Column);
+    EXPECT_NEAR(bulk ? 1 : 0, picture.OffsetX, 1e-9);
+    EXPECT_NEAR(bulk ? 1 : 0, picture.OffsetY, 1e-9);
+    // The package carries the picture anchored there.
+    const AnsiString file = FromQPath(Dir.path()) + "/report.xls";
+    const std::string drawing = SheetPart(file, "xl/drawings/drawing1.xml");
+    EXPECT_EQ(1u, Count(drawing, "<xdr:col>" + std::to_string(picture.Column - 1) + "</xdr:col>"));
+    EXPECT_EQ(1u, Count(drawing, "<xdr:row>" + std::to_string(picture.Row - 1) + "</xdr:row>"));
+    EXPECT_EQ(2u, Count(drawing, "cx=\"635000\" cy=\"635000\""));
+    const TCommandOutput image =
+        RunCommand("unzip -p '" + ToNativePath(file) + "' xl/media/image1.png | file -");
+    EXPECT_NE(std::string::npos, image.Text.find("PNG image data, 69 x 69")) << image.Text;
+    EXPECT_EQ(1u, Count(SheetXml(file), "<drawing r:id=\"rId1\"/>"));
+  }
   TktxXLSExport without(nullptr);
   without.ExportPictures = false;
   EXPECT_TRUE(Export(without)->Pictures.empty());
+}
+
+TEST_F(XlsExportTest, CancellingEndsTheLaterStepsButTheValuesAreSaved) {
+  TktxXLSExport filter(nullptr);
+  TProgressWatcher watcher("Настройка стилей - 1"_a);
+  TXlsWorkbook* book = Export(filter, true);
+  EXPECT_TRUE(watcher.Cancelled());
+  for (const AnsiString& step :
+       {"Настройка строк - 1"_a, "Настройка колонок"_a, "Экспорт объектов"_a})
+    EXPECT_TRUE(watcher.Saw(step)) << AnsiToUtf8(step);
+  // A cancelled window is not started again by the later steps.
+  for (const AnsiString& step :
+       {"Настройка стилей - 2"_a, "Data formats"_a, "Настройка стилей - 3"_a})
+    EXPECT_FALSE(watcher.Saw(step)) << AnsiToUtf8(step);
+  // Each grouped step still applies the group it holds: the first of two.
+  EXPECT_EQ(1u, book->Merges.size());
+  Integer numbers = 0, formatted = 0;
+  for (const auto& [at, cell] : book->Cells) {
+    formatted += !cell.NumberFormat.empty();
+    numbers += VarType(cell.Value) == varDouble;
+  }
+  EXPECT_EQ(1, formatted);
+  EXPECT_EQ(2, numbers);
+  EXPECT_FALSE(book->SavedAs.empty());
+  EXPECT_EQ(0, TProgressWatcher::Windows());
 }
 
 }  // namespace
