@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Exceptions.h"
@@ -11,8 +12,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
+#include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxEditStyle.h"
 #include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
 
@@ -237,6 +240,43 @@ TEST_F(StyleEditorTest, TheSampleShowsTheStyleCentredOnItsGap) {
   EXPECT_EQ(QColor(shown.pixel(x0 + 8, yMid)), QColor(Qt::yellow));
   EXPECT_EQ(QColor(shown.pixel(x0, yMid)), QColor(Qt::blue));
   EXPECT_EQ(QColor(shown.pixel(Form->PaintBox->Left() + 3, yMid)), QColor(Qt::white));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StylesCommand, OkAppliesTheEditedStylesToTheTextObjects) {
+  QTemporaryDir dir;
+  TktxReport report(nullptr);
+  report.IniFile = AnsiString(dir.filePath("orvek.ini").toStdString());
+  TktxStyleItem* title = report.Styles()->Add();
+  title->SetName("Заголовок"_a);
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  auto* memo = new TktxMemoView(&report);
+  memo->SetParent(page);
+  memo->SetName("Memo1");
+  memo->SetStyle("Заголовок"_a);
+  std::unique_ptr<TktxDesignerForm> designer(
+      TCustomForm::Create<TktxDesignerForm>(nullptr, &report, false));
+  designer->Show();
+  for (TModalResult answer : {mrCancel, mrOk}) {
+    QTimer::singleShot(0, [&designer, answer] {
+      for (Integer i = 0; i < designer->ComponentCount(); ++i)
+        if (auto* dialog = dynamic_cast<TktxStyleEditorForm*>(designer->Components(i))) {
+          dialog->Styles->Items(0)->Color = clAqua;
+          dialog->AddBClick(dialog->AddB);
+          dialog->StylesTV->Selected()->EndEdit(true);
+          (answer == mrOk ? dialog->OkB : dialog->CancelB)->Click();
+        }
+    });
+    designer->ReportStylesCmdExecute(designer->ReportStylesCmd);
+    EXPECT_EQ(designer->Modified, answer == mrOk);
+    EXPECT_EQ(memo->Color, answer == mrOk ? clAqua : clNone);
+    EXPECT_EQ(designer->StyleCB->Items()->Count(), answer == mrOk ? 3 : 2);
+  }
+  EXPECT_EQ(designer->StyleCB->Items()->Strings(2), "Style1");
 }
 
 }  // namespace
