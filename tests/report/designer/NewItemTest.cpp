@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Exceptions.h"
@@ -183,6 +184,22 @@ TEST_F(NewItemTest, AFailingTemplateLoadStillReloadsTheDesigner) {
   EXPECT_NE(Designer->Page, nullptr);
   EXPECT_FALSE(Designer->Objects.empty());
   EXPECT_TRUE(Report.FileName.empty());
+}
+
+TEST_F(NewItemTest, TheNewItemCommandRunsWhatTheGalleryChose) {
+  QTimer::singleShot(0, [this] {
+    for (Integer i = 0; i < Designer->ComponentCount(); ++i)
+      if (auto* gallery = dynamic_cast<TktxNewItemForm*>(Designer->Components(i))) {
+        gallery->Pages->SetActivePage(gallery->TemplateTab);
+        gallery->TemplateLV->SetSelected(gallery->TemplateLV->Items()->Item(2));
+        gallery->OkB->Click();
+      }
+  });
+  Designer->NewItemCmd->Execute();
+  EXPECT_EQ(MemoText(), u"Книга");
+  // The gallery is gone with its modal run.
+  for (Integer i = 0; i < Designer->ComponentCount(); ++i)
+    EXPECT_EQ(dynamic_cast<TktxNewItemForm*>(Designer->Components(i)), nullptr);
 }
 
 }  // namespace
