@@ -1109,8 +1109,13 @@ void TWinControl::UpdateBridgeGeometryNow() {
                          std::max(0, Height()));
   } else {
     const TRect f = WindowManagerFrame();
-    FHandle->setGeometry(Left() + f.Left, Top() + f.Top, std::max(0, Width() - f.Left - f.Right),
-                         std::max(0, Height() - f.Top - f.Bottom));
+    const QSize size(std::max(0, Width() - f.Left - f.Right),
+                     std::max(0, Height() - f.Top - f.Bottom));
+    // A window of fixed size (a dialog border) keeps it against the user,
+    // not against the program.
+    if (FHandle->minimumSize() == FHandle->maximumSize())
+      FHandle->setFixedSize(size);
+    FHandle->setGeometry(Left() + f.Left, Top() + f.Top, size.width(), size.height());
   }
 }
 

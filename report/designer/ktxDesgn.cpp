@@ -11,6 +11,7 @@
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
+#include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
@@ -161,6 +162,9 @@ void TktxDesignerForm::CreateControls() {
   FInspector->OnPropertyChanged = [this](TObject* sender) { DoModify(sender); };
   FInspector->OnPickObject = [this](TObject* sender) { DoSelectionChanged(sender); };
 
+  FWatchForm = new TktxWatchForm(this);
+  FWatchForm->Script = Report ? Report->Script() : nullptr;
+
   FTimer = new TTimer(this);
   FTimer->SetEnabled(false);
   FTimer->SetInterval(1000);
@@ -184,7 +188,7 @@ TAction* TktxDesignerForm::NewAction(const char* name, const AnsiString& caption
 void TktxDesignerForm::CreateActions() {
   FActionList = new TActionList(this);
   using F = TktxDesignerForm;
-  NewItemCmd = NewAction("NewItemCmd", "Новый..."_a, "", &F::NewReportCmdExecute);
+  NewItemCmd = NewAction("NewItemCmd", "Новый..."_a, "", &F::NewItemCmdExecute);
   NewReportCmd = NewAction("NewReportCmd", "Новый отчет"_a, "", &F::NewReportCmdExecute);
   NewPageCmd = NewAction("NewPageCmd", "Новая страница"_a, "", &F::NewPageCmdExecute);
   NewDialogCmd = NewAction("NewDialogCmd", "Новая форма"_a, "", &F::NewDialogCmdExecute);
@@ -211,13 +215,13 @@ void TktxDesignerForm::CreateActions() {
   SendToBackCmd = NewAction("SendToBackCmd", "На задний план"_a, "", &F::SendToBackCmdExecute);
   DeleteGuidesCmd =
       NewAction("DeleteGuidesCmd", "Удалить выносные линии"_a, "", &F::DeleteGuidesCmdExecute);
-  // The variables, styles and report settings dialogs are not part of this
-  // window yet; their commands are there so that restrictions can name them.
+  // The variables and report settings dialogs are not part of this window
+  // yet; their commands are there so that restrictions can name them.
   ReportDataCmd = NewAction("ReportDataCmd", "Данные..."_a, "", &F::ReportDataCmdExecute);
   OptionsCmd = NewAction("OptionsCmd", "Настройки..."_a, "", &F::OptionsCmdExecute);
   AboutCmd = NewAction("AboutCmd", "О Ketrel..."_a, "", &F::AboutCmdExecute);
   VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", nullptr);
-  ReportStylesCmd = NewAction("ReportStylesCmd", "Стили..."_a, "", nullptr);
+  ReportStylesCmd = NewAction("ReportStylesCmd", "Стили..."_a, "", &F::ReportStylesCmdExecute);
   ReportOptionsCmd = NewAction("ReportOptionsCmd", "Настройки..."_a, "", nullptr);
 }
 

@@ -31,6 +31,7 @@ class TktxReport;
 class TktxReportPage;
 class TktxSyntaxMemo;
 class TktxObjectInspector;
+class TktxWatchForm;
 class TktxUndoBuffer;
 class TktxClipboard;
 
@@ -239,6 +240,14 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void SetToolsColor(TColor value) { ToolsColor = value; }
   void OptionsCmdExecute(TObject* sender);
   void ReportDataCmdExecute(TObject* sender);
+  void ReportStylesCmdExecute(TObject* sender);
+  void NewItemCmdExecute(TObject* sender);
+  void ConnectionsMIClick(TObject* sender);
+  // The tab order of the dialog page's controls.
+  void TabOrderMIClick(TObject* sender);
+  // The evaluate window on the report's script, with the code editor's
+  // selected text as the expression.
+  void EvaluateBClick(TObject* sender);
   void AboutCmdExecute(TObject* sender);
 
   // --- Stored settings ---
@@ -314,6 +323,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TPanel* CodePanel() const { return FCodePanel; }
   TStatusBar* StatusBar() const { return FStatusBar; }
   TktxObjectInspector* Inspector() const { return FInspector; }
+  TktxWatchForm* WatchForm() const { return FWatchForm; }
   TktxUndoBuffer* UndoBuffer() const { return FUndoBuffer.get(); }
   TktxClipboard* Clipboard() const { return FClipboard.get(); }
   TktxPictureCache* PictureCache() const { return &FPictureCache; }
@@ -396,6 +406,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TktxSyntaxMemo* FCodeWindow = nullptr;
   TStatusBar* FStatusBar = nullptr;
   TktxObjectInspector* FInspector = nullptr;
+  TktxWatchForm* FWatchForm = nullptr;
   TActionList* FActionList = nullptr;
   TTimer* FTimer = nullptr;
   TComboBox* FScaleCB = nullptr;

@@ -13,6 +13,7 @@
 #include "report/designer/ktxEditReportData.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
+#include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxMemoView.h"
@@ -347,12 +348,14 @@ void TktxDesignerForm::PreviewCmdExecute(TObject*) {
   preview->MDIChild = false;
   engine->DestroyForms = false;
   FScriptRunning = true;
+  FWatchForm->DebugActive = true;
   try {
     Report->ShowReport(true);
   } catch (...) {
     // Whatever the run did, the report comes back from its snapshot.
   }
   FScriptRunning = false;
+  FWatchForm->DebugActive = false;
   Lock();
   FUndoBuffer->GetUndo(Report);
   Report->Script()->ClearItems(Report);
@@ -367,6 +370,7 @@ void TktxDesignerForm::PreviewCmdExecute(TObject*) {
   } else {
     ReloadPages(index);
   }
+  FWatchForm->UpdateList();
 }
 
 void TktxDesignerForm::PageSettingsCmdExecute(TObject*) {

@@ -5,6 +5,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxSyntaxMemo.h"
+#include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxDock.h"
@@ -78,7 +79,12 @@ void TktxDesignerForm::SaveState() {
   ini->WriteBool(kSection, "ShowBandCaptions", FWorkspace->ShowBandCaptions);
   ini->WriteBool(kSection, "DropFields", DropFields);
   ini->WriteBool(kSection, "ShowStartup", ShowStartup);
-  ini->WriteString(kSection, "WatchList", WatchList);
+  // The watch expressions as comma text (a line break would split the
+  // value in an ini file), quoted in an ini file as the recent files are.
+  WatchList = FWatchForm->WatchItems->CommaText();
+  ini->WriteString(
+      kSection, "WatchList",
+      dynamic_cast<TRegistryIniFile*>(ini.get()) ? WatchList : "\"" + WatchList + "\"");
   ktxSaveFormState(ini.get(), this);
   ktxSaveToolbarState(ini.get(), FTextTB);
   ktxSaveToolbarState(ini.get(), FFrameTB);
@@ -126,6 +132,9 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
   DropFields = ini->ReadBool(kSection, "DropFields", true);
   ShowStartup = ini->ReadBool(kSection, "ShowStartup", true);
   WatchList = ini->ReadString(kSection, "WatchList", "");
+  // Restored watches start disabled.
+  FWatchForm->WatchItems->SetCommaText(WatchList);
+  FWatchForm->UpdateList();
   ktxRestoreToolbarState(ini, FTextTB);
   ktxRestoreToolbarState(ini, FFrameTB);
 }

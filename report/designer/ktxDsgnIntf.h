@@ -175,11 +175,25 @@ struct TktxWizardItem {
   Integer ButtonImageIndex = -1;
   // Also shown on the designer's extra-tools toolbar.
   bool IsToolbarWizard = false;
+  // The class's description and maker, set by the typed Register; without
+  // them the class name is shown and the class registry makes the wizard.
+  AnsiString (*Description)() = nullptr;
+  TktxCustomWizard* (*Make)(TComponent* owner) = nullptr;
 };
 
 class TktxWizardCollection {
  public:
   void Register(TClass classRef, Integer buttonImageIndex);
+  // Registers the wizard class W with its description and maker.
+  template <class W>
+  void Register(Integer buttonImageIndex) {
+    Register(W::StaticClass(), buttonImageIndex);
+    for (const auto& item : FItems)
+      if (item->ClassRef == W::StaticClass()) {
+        item->Description = &W::GetDescription;
+        item->Make = [](TComponent* owner) -> TktxCustomWizard* { return new W(owner); };
+      }
+  }
   void Unregister(TClass classRef);
 
   Integer Count() const { return Integer(FItems.size()); }

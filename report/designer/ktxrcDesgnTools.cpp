@@ -70,6 +70,17 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="4608" Text="Подчеркнутый"/>
 <StrRes Name="4609" Text="Прозрачный"/>
 <StrRes Name="4610" Text="Другой:"/>
+<StrRes Name="5100" Text="Стили"/>
+<StrRes Name="5101" Text="Цвет..."/>
+<StrRes Name="5102" Text="Шрифт..."/>
+<StrRes Name="5103" Text="Рамка..."/>
+<StrRes Name="5104" Text="Добавить"/>
+<StrRes Name="5105" Text="Удалить"/>
+<StrRes Name="5106" Text="Правка"/>
+<StrRes Name="5107" Text="Загрузить"/>
+<StrRes Name="5108" Text="Сохранить"/>
+<StrRes Name="dsStyleSample" Text="Пример стиля"/>
+<StrRes Name="dsStyleFile" Text="Стиль"/>
 <StrRes Name="5200" Text="Редактор рамки"/>
 <StrRes Name="5201" Text="Рамка"/>
 <StrRes Name="5202" Text="Линия"/>
@@ -86,6 +97,25 @@ const char* const kToolWindowTexts = R"xml(<?xml version="1.1" encoding="utf-8"?
 <StrRes Name="5213" Text="Тень"/>
 <StrRes Name="5214" Text="Цвет тени"/>
 <StrRes Name="5215" Text="Размер тени"/>
+<StrRes Name="5300" Text="Создать новый..."/>
+<StrRes Name="5301" Text="Список"/>
+<StrRes Name="5302" Text="Шаблоны"/>
+<StrRes Name="5303" Text="Наследовать отчет"/>
+<StrRes Name="5400" Text="Редактор TabOrder"/>
+<StrRes Name="5401" Text="Элементы управления:"/>
+<StrRes Name="5402" Text="Вверх"/>
+<StrRes Name="5403" Text="Вниз"/>
+<StrRes Name="5500" Text="Вычислить"/>
+<StrRes Name="5501" Text="Выражение"/>
+<StrRes Name="5502" Text="Результат"/>
+<StrRes Name="5800" Text="Соединения"/>
+<StrRes Name="5801" Text="Новое"/>
+<StrRes Name="5802" Text="Удалить"/>
+<StrRes Name="cpName" Text="Имя"/>
+<StrRes Name="5900" Text="Инспектор переменных"/>
+<StrRes Name="5901" Text="Добавить переменную"/>
+<StrRes Name="5902" Text="Удалить переменную"/>
+<StrRes Name="5903" Text="Редактировать переменную"/>
 <StrRes Name="2321" Text="Стиль"/>
 <StrRes Name="4000" Text="Картинка"/>
 <StrRes Name="4001" Text="Загрузить"/>

@@ -44,6 +44,10 @@ using TktxProgressEvent =
     std::function<void(TktxReport* sender, TktxProgressType progressType, Integer progress)>;
 using TktxUserFunctionEvent = std::function<Variant(const AnsiString& methodName, Variant& params)>;
 using TktxConnectionStringEvent = std::function<void(const AnsiString& connectionString)>;
+// Builds a connection string from the current one (the connections
+// editor's "..." button).
+using TktxBuildConnectionStringEvent =
+    std::function<AnsiString(const AnsiString& connectionString)>;
 
 // Hooks a host may set to take part in loading and name resolution.
 struct TktxKT2Events {
@@ -141,6 +145,7 @@ class TktxReport : public TktxComponent {
   TktxProgressEvent OnProgressStart, OnProgress, OnProgressStop;
   TktxUserFunctionEvent OnUserFunction;
   TktxConnectionStringEvent OnConnectionString;
+  TktxBuildConnectionStringEvent OnBuildConnectionString;
 
   // --- Other state ---
   AnsiString FileName;
