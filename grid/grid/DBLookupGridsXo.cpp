@@ -120,6 +120,50 @@ TDBLookupGridColumnXo::TDBLookupGridColumnXo(TCollection* collection)
 
 TDBLookupGridColumnXo::~TDBLookupGridColumnXo() = default;
 
+void TDBLookupGridColumnXo::SetIndex(Integer value) {
+  auto* grid = dynamic_cast<TDBLookupGridXo*>(Grid());
+  const Integer old = Index();
+  if (!grid || value == old || value < 0 || value >= Collection()->Count()) {
+    TColumnXo::SetIndex(value);
+    return;
+  }
+  if (grid->ListActive())
+    grid->MoveSpecCellText(old, value);
+  if (!TColumnXo::IsDynamic() || !grid->ListActive()) {
+    TColumnXo::SetIndex(value);
+    return;
+  }
+  grid->BeginLayout();
+  TryFinally(
+      [&] {
+        Integer display = grid->ListFieldIndex();
+        if (display == old) {
+          display = value;
+        } else {
+          if (old < display)
+            --display;
+          if (display >= value)
+            ++display;
+        }
+        {
+          TFlagSetter stored(FCountsAsStored);
+          TColumnXo::SetIndex(value);
+        }
+        grid->SetListFieldIndex(display);
+        AnsiString names;
+        const TDBGridColumnsXo& columns = *grid->Columns();
+        for (Integer i = 0; i < columns.Count(); ++i)
+          names += (i > 0 ? ";" : "") + columns[i]->FieldName();
+        grid->SetListField(names);
+      },
+      [&] { grid->EndLayout(); });
+}
+
+void TDBLookupGridColumnXo::SetWidth(Integer value) {
+  TFlagSetter stored(FCountsAsStored);
+  TColumnXo::SetWidth(value);
+}
+
 // ---------------------------------------------------------------------------
 // Construction and properties
 
@@ -606,6 +650,20 @@ void TDBLookupGridXo::FocusFromField(TField*& field) {
     SetFocus();
     field = nullptr;
   }
+}
+
+void TDBLookupGridXo::MoveSpecCellText(Integer fromIndex, Integer toIndex) {
+  if (FSpecRow->CellsText().empty())
+    return;
+  TStringList texts;
+  const Integer count = std::max(FSpecRow->CellCount(), std::max(fromIndex, toIndex) + 1);
+  for (Integer i = 0; i < count; ++i)
+    texts.Add(FSpecRow->GetCellText(i));
+  texts.Move(fromIndex, toIndex);
+  AnsiString joined;
+  for (Integer i = 0; i < texts.Count(); ++i)
+    joined += (i > 0 ? ";" : "") + texts.Strings(i);
+  FSpecRow->SetCellsText(joined);
 }
 
 void TDBLookupGridXo::SpecRowChanged() {

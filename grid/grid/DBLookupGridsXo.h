@@ -66,9 +66,16 @@ class TDBLookupGridColumnXo : public TColumnXo {
   ~TDBLookupGridColumnXo() override;
   TGridColumnSpecCellXo* SpecCell() const { return FSpecCell.get(); }
   void SetSpecCell(TGridColumnSpecCellXo* value) { FSpecCell->Assign(value); }
+  // Moving a column reorders the special row's cells; an automatic column
+  // also carries the list fields and the display field's index with it.
+  void SetIndex(Integer value) override;
+  void SetWidth(Integer value) override;
+  // While it counts as stored, moves and widths stay off the list's fields.
+  bool IsDynamic() const override { return !FCountsAsStored && TColumnXo::IsDynamic(); }
 
  private:
   std::unique_ptr<TGridColumnSpecCellXo> FSpecCell;
+  bool FCountsAsStored = false;
 };
 
 class TDBLookupGridColumnDefValuesXo : public TColumnDefValuesXo {
@@ -153,6 +160,8 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   virtual bool LocateKeyValue();
   virtual void UpdateDataFields();
   virtual void FitColumnWidths();
+  // Moves the special row's cell text of a column that moves.
+  void MoveSpecCellText(Integer fromIndex, Integer toIndex);
   // The list's current record (or the special row) as the choice.
   void SelectCurrentRecord();
   void SelectSpecRow();

@@ -181,6 +181,24 @@ TEST_F(LookupGridTest, TypeAheadSearchesWithinTwoSeconds) {
   EXPECT_EQ(Grid->SearchText(), "и"_a);
 }
 
+TEST_F(LookupGridTest, MovingAColumnCarriesTheListFieldsAndTheSpecialCells) {
+  Grid->SpecRow()->SetCellsText("(нет);-"_a);
+  Grid->SetListFieldIndex(0);
+  Grid->UpdateListFields();
+  ASSERT_EQ(Grid->DisplayField()->FieldName(), "NAME");
+  (*Grid->Columns())[0]->SetIndex(1);
+  EXPECT_EQ(Grid->ListField(), "INN;NAME");
+  EXPECT_EQ(Grid->ListFieldIndex(), 1);
+  EXPECT_EQ(Grid->DisplayField()->FieldName(), "NAME");
+  EXPECT_EQ(Grid->SpecRow()->CellsText(), "-;(нет)"_a);
+  // The list dataset's own field order is left alone.
+  EXPECT_EQ(Clients->FieldByName("NAME")->Index(), 1);
+  // So is a field's display width when a column is sized.
+  const Integer displayWidth = Clients->FieldByName("INN")->DisplayWidth();
+  (*Grid->Columns())[0]->SetWidth(150);
+  EXPECT_EQ(Clients->FieldByName("INN")->DisplayWidth(), displayWidth);
+}
+
 // A book whose entries name a client by ID, with a lookup field of the
 // client's name.
 struct LookupGridDataSideTest : LookupGridTest {
