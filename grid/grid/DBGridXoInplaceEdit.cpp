@@ -220,6 +220,16 @@ void TDBGridInplaceEdit::GetEditRect(TRect& rect) {
     rect.Left += FButtonWidth;
   else
     rect.Right -= FButtonWidth;
+  // The first column of a tree keeps its tree area clear.
+  TCustomDBGridXo* grid = DBGrid();
+  const TColumnsXoList& visible = grid->VisibleColumns();
+  if (grid->IsTreeView() && !visible.empty() && visible.front() == Column()) {
+    const Integer tree = grid->GetTreeAreaWidth() + 1;
+    if (BiDiMode() == bdRightToLeft)
+      rect.Right -= tree;
+    else
+      rect.Left += tree;
+  }
 }
 
 void TDBGridInplaceEdit::BoundsChanged() {
