@@ -453,6 +453,15 @@ void TDBLookupGridXo::UpdateRecordPosition() {
     FRecordIndex = 0;
     FRecordCount = 0;
   }
+  if (HandleAllocated())
+    UpdateVertScrollBar();
+}
+
+void TDBLookupGridXo::GetDataRect(TRect& rect) {
+  const TGridRect box = GetDataBox();
+  const Integer top = GetTopDataOffset() - (FSpecRow->Visible() ? 1 : 0);
+  const Integer bottom = std::max(top, GetTopDataOffset() + FRows - 1);
+  rect = CellBoxRect(box.Left, top, ColCount() - 1, bottom);
 }
 
 Variant TDBLookupGridXo::CurrentKey() const {

@@ -315,6 +315,9 @@ struct LookupGridScrollTest : LookupGridTest {
 
 TEST_F(LookupGridScrollTest, TheBarFollowsTheWindowAndScrollingKeepsTheKey) {
   ASSERT_EQ(Grid->Rows(), 5);
+  TRect data;
+  Grid->GetDataRect(data);
+  EXPECT_EQ(data.Height(), 5 * Grid->GetLookupRowHeight());
   EXPECT_EQ(Bar().nMax, 11);
   EXPECT_EQ(Bar().nPage, 5u);
   EXPECT_EQ(Bar().nPos, 0);
