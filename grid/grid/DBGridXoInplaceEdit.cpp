@@ -452,6 +452,14 @@ void TDBGridInplaceEdit::PaintWindow(QPainter* painter) {
   TInplaceEdit::PaintWindow(painter);
   TCanvas canvas;
   TCanvasBinding binding(&canvas, painter);
+  // The tree's lines go on through the editor of the first column.
+  TCustomDBGridXo* grid = DBGrid();
+  const TColumnsXoList& visible = grid->VisibleColumns();
+  if (grid->IsTreeView() && !visible.empty() && visible.front() == Column()) {
+    canvas.Brush()->SetColor(Color());
+    TRect area = Rect(0, 0, ClientWidth(), ClientHeight());
+    grid->DrawTreeLines(&canvas, area, true, false);
+  }
   DrawRequiredState(&canvas);
 }
 

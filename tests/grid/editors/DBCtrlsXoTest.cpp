@@ -472,4 +472,18 @@ TEST_F(MRUEditTest, AResizedListIsRememberedAndKeptWhileTyping) {
   EXPECT_TRUE(list->UserResized());
 }
 
+TEST_F(MRUEditTest, TheWheelScrollsAnOpenList) {
+  for (Integer i = 1; i <= 10; ++i)
+    Edit->MRUList()->Items()->Add("Расход "_a + IntToStr(i));
+  TypeText("Рас"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  ASSERT_EQ(Shown()->Count(), 10);
+  ASSERT_EQ(Edit->MRUListbox()->TopIndex(), 0);
+  const LRESULT result =
+      Edit->Perform(WM_MOUSEWHEEL, MakeWParam(0, static_cast<Word>(-WHEEL_DELTA)), 0);
+  EXPECT_NE(result, 0);
+  EXPECT_GT(Edit->MRUListbox()->TopIndex(), 0);
+  EXPECT_EQ(Edit->Text(), "Рас"_a);
+}
+
 }  // namespace

@@ -173,6 +173,14 @@ TEST_F(DBGridTreeViewTest, TheEditorOfTheFirstColumnLeavesTheTreeAreaFree) {
   TRect rect;
   editor->GetEditRect(rect);
   EXPECT_EQ(rect.Left, 2 + 36 + 1);
+  // Выручка: the lines of both levels go on through the editor.
+  HWND handle = editor->Handle();
+  editor->Invalidate();
+  handle->PaintNow();
+  const QImage image = handle->Backing().copy(handle->ClientRectInWidget());
+  const Integer h = editor->ClientHeight();
+  EXPECT_GT(LinePixels(image, Rect(0, 0, 18, h)), 0);
+  EXPECT_GT(LinePixels(image, Rect(18, 0, 36, h)), 0);
 }
 
 }  // namespace
