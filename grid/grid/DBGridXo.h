@@ -1754,6 +1754,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void ChangeCanvasOrientation(bool mirrored);
   // A rectangle of the mirrored canvas in plain coordinates.
   TRect MirroredRect(const TRect& rect) const;
+  // Shares the client width among the visible auto-fit columns once.
+  void AutoFitColumnWidths();
   // The tree view of a dataset that offers it: 18 pixels a level of the
   // current record in the first visible column, lines and expand boxes.
   IMemTableXo* TreeMemTable() const;
@@ -1998,7 +2000,6 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void LayoutFixedColumns(Integer hiddenCount);
   void MeasureRows();
   void MeasureTitleRows();
-  void AutoFitColumnWidths();
   void UpdateColumnLayout();
   Integer MaxColumnTitleTextHeight(TCanvas* canvas);
   TCanvas* MeasuringCanvas() const;

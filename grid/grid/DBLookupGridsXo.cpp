@@ -182,9 +182,11 @@ TDBLookupGridXo::TDBLookupGridXo(TComponent* owner)
   FValueLink = std::make_unique<TLookupGridDataLinkXo>(this);
 }
 
+// The internal source goes first, while the grid can still hear of it.
 TDBLookupGridXo::~TDBLookupGridXo() {
   FValueLink->ForgetGrid();
   FValueLink->SetDataSource(nullptr);
+  FInternalSource.reset();
 }
 
 std::unique_ptr<TDBGridColumnsXo> TDBLookupGridXo::CreateColumns() {
@@ -291,20 +293,25 @@ void TDBLookupGridXo::SetAutoFitColWidths(bool value) {
   FitColumnWidths();
 }
 
-// The data grid fits the columns once; their fitted widths become their
-// nominal ones, and the data grid's own fitting stays off.
+// The data grid fits the columns once and their fitted widths become their
+// nominal ones; the data grid's own fitting stays off.
 void TDBLookupGridXo::FitColumnWidths() {
   if (FFittingColumns)
     return;
-  if (FAutoFitColWidths) {
+  if (FAutoFitColWidths && HandleAllocated()) {
     TFlagSetter guard(FFittingColumns);
-    const TScrollStyle scrollBars = ScrollBars();
-    TCustomDBGridXo::SetAutoFitColWidths(true);
-    TDBGridColumnsXo& columns = *Columns();
-    for (Integer i = 0; i < columns.Count(); ++i)
-      columns[i]->SetAutoFitBaseWidth(columns[i]->Width());
-    TCustomDBGridXo::SetAutoFitColWidths(false);
-    SetScrollBars(scrollBars);
+    BeginLayout();
+    TryFinally(
+        [&] {
+          TDBGridColumnsXo& columns = *Columns();
+          for (Integer i = 0; i < columns.Count(); ++i)
+            if (columns[i]->AutoFitBaseWidth() <= 0)
+              columns[i]->SetAutoFitBaseWidth(columns[i]->Width());
+          AutoFitColumnWidths();
+          for (Integer i = 0; i < columns.Count(); ++i)
+            columns[i]->SetAutoFitBaseWidth(columns[i]->Width());
+        },
+        [&] { EndLayout(); });
   }
   SetHeightForRows(FRows);
 }
@@ -1011,19 +1018,13 @@ void TDBLookupGridXo::WndProc(TMessage& message) {
       FSearchText.clear();
       break;
     case WM_SIZE:
-      // While sized the data grid fits the columns as the lookup grid does.
-      if (FAutoFitColWidths && !FFittingColumns) {
-        TFlagSetter guard(FFittingColumns);
-        const TScrollStyle scrollBars = ScrollBars();
-        TCustomDBGridXo::SetAutoFitColWidths(true);
-        TryFinally([&] { TCustomDBGridXo::WndProc(message); },
-                   [&] {
-                     TCustomDBGridXo::SetAutoFitColWidths(false);
-                     SetScrollBars(scrollBars);
-                   });
-        return;
+      // A new width is shared among the columns again.
+      TCustomDBGridXo::WndProc(message);
+      if (FAutoFitColWidths && !FFittingColumns && LoWord(message.LParam) != FFittedWidth) {
+        FFittedWidth = LoWord(message.LParam);
+        FitColumnWidths();
       }
-      break;
+      return;
     default:
       break;
   }

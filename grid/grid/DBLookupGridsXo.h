@@ -253,6 +253,7 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   AnsiString FSearchText;
   bool FAutoFitColWidths = false;
   bool FFittingColumns = false;
+  Integer FFittedWidth = -1;
   std::unique_ptr<TDataSource> FInternalSource;
   std::unique_ptr<TLookupGridDataLinkXo> FValueLink;
   AnsiString FDataField;
