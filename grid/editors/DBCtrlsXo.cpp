@@ -414,10 +414,13 @@ void TCustomDBEditXo::Change() {
   TCustomMaskEdit::SetModified(true);
   UpdateImageIndex();
   TCustomMaskEdit::Change();
-  UpdateMRUList();
+  if (!FSettingText)
+    UpdateMRUList();
 }
 
+// Only the user's typing opens the MRU list, not a text the edit sets.
 void TCustomDBEditXo::InternalSetText(const AnsiString& text) {
+  TFlagSetter setting(FSettingText);
   TCustomMaskEdit::SetTextValue(text);
 }
 
@@ -559,7 +562,7 @@ void TCustomDBEditXo::DoEnter() {
 void TCustomDBEditXo::DoExit() {
   if (FDroppedDown)
     CloseUp(false);
-  if (FMRUList->DroppedDown())
+  if (FMRUList->DroppedDown() && FindControl(GetFocus()) != FMRUListbox)
     MRUListCloseUp(false);
   if (IsMasked() && !ComponentState().Contains(csDesigning))
     ValidateEdit();
@@ -588,9 +591,7 @@ void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {
     if (key == 0)
       return;
   }
-  if (FMRUList->DroppedDown() &&
-      (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT) &&
-      !shift.Contains(ssAlt)) {
+  if (FMRUList->DroppedDown() && IsMRUListKey(key, shift)) {
     FMRUListbox->Perform(WM_KEYDOWN, key, 0);
     key = 0;
     return;
@@ -616,6 +617,23 @@ void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {
   if (key == 'A' && shift == TShiftState{ssCtrl}) {
     SelectAll();
     key = 0;
+  }
+}
+
+// The keys an open MRU list takes: paging and the arrows without Alt, and
+// its first and last item with Ctrl.
+bool TCustomDBEditXo::IsMRUListKey(Word key, TShiftState shift) const {
+  switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+      return !shift.Contains(ssAlt);
+    case VK_HOME:
+    case VK_END:
+      return shift.Contains(ssCtrl);
+    default:
+      return false;
   }
 }
 
@@ -742,10 +760,32 @@ void TCustomDBEditXo::Dispatch(TMessage& message) {
     case CM_SYSCOLORCHANGE:
       ClearButtonsBitmapCache();
       break;
+    case WM_MOUSEWHEEL:
+      // An open MRU list scrolls first.
+      if (FMRUList->DroppedDown() &&
+          FMRUListbox->Perform(CM_MOUSEWHEEL, message.WParam, message.LParam) != 0) {
+        message.Result = 1;
+        return;
+      }
+      break;
+    case CM_CANCELMODE:
+      MRUListCancelMode(reinterpret_cast<TControl*>(message.LParam));
+      break;
     default:
       break;
   }
   TCustomMaskEdit::Dispatch(message);
+}
+
+// Cancel mode from anything but the edit, the MRU list and their children
+// closes the list; a child of the edit holding the capture lets it go.
+void TCustomDBEditXo::MRUListCancelMode(TControl* sender) {
+  if (!FMRUList->DroppedDown() || ContainsControl(sender) || FMRUListbox->ContainsControl(sender))
+    return;
+  MRUListCloseUp(false);
+  if (TControl* capture = GetCaptureControl();
+      capture && capture != this && ContainsControl(capture))
+    capture->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
 }
 
 // Return and Tab reach the inner edit only when wanted, a line feed never.
@@ -1088,6 +1128,8 @@ void TCustomDBEditXo::FilterMRUItem(const AnsiString& text, bool& accept) {
   const AnsiString head = text.substr(0, typed.size());
   accept = FMRUList->CaseSensitive() ? AnsiCompareStr(head, typed) == 0
                                      : AnsiCompareText(head, typed) == 0;
+  if (FMRUList->OnFilterItem)
+    FMRUList->OnFilterItem(FMRUList.get(), accept);
 }
 
 void TCustomDBEditXo::UpdateMRUList() {
@@ -1101,68 +1143,84 @@ void TCustomDBEditXo::UpdateMRUList() {
     FMRUList->DropDown();
 }
 
+TMRUListboxXo* TCustomDBEditXo::CreateMRUListbox() {
+  auto* list = new TMRUListboxXo(this);
+  list->SetVisible(false);
+  list->SetParentCtl3D(false);
+  list->SetCtl3D(false);
+  list->SetSorted(true);
+  list->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, Integer x, Integer y) {
+    if (button == mbLeft && FMRUList->DroppedDown())
+      MRUListCloseUp(x >= 0 && y >= 0 && x < FMRUListbox->ClientWidth() &&
+                     y < FMRUListbox->ClientHeight());
+  };
+  return list;
+}
+
+// The inner edit's formatting rectangle in screen coordinates: the list
+// drops under it and takes its width.
+TRect TCustomDBEditXo::MRUListHostRect() {
+  const TRect rect = FormattingRect();
+  const TPoint topLeft = ClientToScreen(Point(rect.Left, rect.Top));
+  return Rect(topLeft.X, topLeft.Y, topLeft.X + rect.Width(), topLeft.Y + rect.Height());
+}
+
 void TCustomDBEditXo::MRUListDropDown() {
-  if (!FMRUListbox) {
-    FMRUListbox = new TMRUListboxXo(this);
-    FMRUListbox->SetVisible(false);
-    FMRUListbox->SetParentCtl3D(false);
-    FMRUListbox->SetCtl3D(false);
-    FMRUListbox->SetSorted(true);
-    FMRUListbox->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, Integer x,
-                                    Integer y) {
-      if (button == mbLeft && FMRUList->DroppedDown())
-        MRUListCloseUp(x >= 0 && y >= 0 && x < FMRUListbox->ClientWidth() &&
-                       y < FMRUListbox->ClientHeight());
-    };
-  }
-  FMRUList->OnFilterItem = nullptr;
-  TStringList items;
-  bool complete = true;
-  {
-    TStringList all;
-    all.Assign(FMRUList->Items());
-    WithUpdate(items, [&] {
-      for (Integer i = 0; i < all.Count(); ++i) {
-        bool accept = false;
-        FilterMRUItem(all.Strings(i), accept);
-        if (accept)
-          items.Add(all.Strings(i));
-      }
-    });
-  }
-  if (!complete) {
+  if (!FMRUListbox)
+    FMRUListbox = CreateMRUListbox();
+  TMRUListboxXo* list = FMRUListbox;
+  FMRUList->FilterRequest = [this](const AnsiString& item, bool& accept) {
+    FilterMRUItem(item, accept);
+  };
+  if (!FMRUList->FilterItems(list->Items(), Text())) {
     MRUListCloseUp(false);
     return;
   }
-  FMRUListbox->Items()->Assign(&items);
-  FMRUListbox->LayoutScrollBar();
-  if (items.Count() == 0) {
-    if (FMRUList->DroppedDown())
+  list->LayoutScrollBar();
+  const TRect host = MRUListHostRect();
+  if (FMRUList->DroppedDown()) {
+    const TPoint p = CalcDropDownPosition(host, list, daLeft);
+    SetWindowPos(list->Handle(), HWND_TOPMOST, p.X, p.Y, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (list->Count() == 0)
       MRUListCloseUp(false);
     return;
   }
-  const Integer rows = std::min(items.Count(), FMRUList->Rows());
-  const TPoint origin = ClientToScreen(Point(0, 0));
-  const TRect host = Rect(origin.X, origin.Y, origin.X + Width(), origin.Y + Height());
-  if (!FMRUList->DroppedDown()) {
-    FMRUListbox->SetColor(Color());
-    FMRUListbox->Font()->Assign(Font());
-    FMRUListbox->SetItemIndex(-1);
-    FMRUListbox->SetWidth(GetEditRect().Width());
-    FMRUListbox->SetHeightForRows(rows);
-  }
-  const TPoint position = CalcDropDownPosition(host, FMRUListbox, daLeft);
-  FMRUListbox->SetBounds(position.X, position.Y, FMRUListbox->Width(), FMRUListbox->Height());
-  FMRUListbox->SetVisible(true);
-  FMRUListbox->SizeGrip()->ShowGrip(true);
+  if (list->Count() == 0)
+    return;
+  list->SetColor(Color());
+  list->Font()->Assign(Font());
+  list->SetItemHeight(list->GetTextHeight());
+  list->SetItemIndex(-1);
+  list->SetWidth(host.Width());
+  list->SetHeightForRows(std::min(list->Count(), FMRUList->Rows()));
+  const TPoint p = CalcDropDownPosition(host, list, daLeft);
+  SetWindowPos(list->Handle(), HWND_TOPMOST, p.X, p.Y, 0, 0,
+               SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  list->SetVisible(true);
+  list->SizeGrip()->ShowGrip(true);
   FMRUList->SetDroppedDown(true);
-  FMRUListbox->SetUserResized(false);
+  list->SetUserResized(false);
+  list->SizeGrip()->OnParentResized = [this](TObject*) { MRUListboxResized(); };
+}
+
+void TCustomDBEditXo::MRUListboxResized() {
+  if (!FMRUList->DroppedDown())
+    return;
+  FMRUList->SetRows(FMRUListbox->RowCount());
+  FMRUList->SetListBoxWidth(FMRUListbox->Width());
 }
 
 void TCustomDBEditXo::MRUListCloseUp(bool accept) {
   if (!FMRUList->DroppedDown())
     return;
+  if (HWND capture = GetCapture())
+    SendMessage(capture, CM_CANCELMODE, 0, 0);
+  if (FMRUListbox->HandleAllocated())
+    ShowWindow(FMRUListbox->Handle(), SW_HIDE);
   FMRUListbox->SetVisible(false);
+  if (FMRUListbox->HandleAllocated() && FMRUListbox->ContainsControl(FindControl(GetFocus())))
+    SetFocus();
   FMRUList->SetDroppedDown(false);
   if (!accept || FReadOnly || !FDataLink->Edit())
     return;

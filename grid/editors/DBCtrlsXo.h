@@ -328,6 +328,9 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
                                  Integer y);
   virtual void FilterMRUItem(const AnsiString& text, bool& accept);
   virtual void UpdateMRUList();
+  virtual TMRUListboxXo* CreateMRUListbox();
+  // The user resized the open list: the MRU list keeps its rows and width.
+  virtual void MRUListboxResized();
   // Shows the field's value, else the unbound value when data independent,
   // else Null, through InternalSetValue, and marks the editor unmodified.
   void ShowSourceValue();
@@ -385,7 +388,9 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   bool StartEditingForKey();
   void MRUListDropDown();
   void MRUListCloseUp(bool accept);
-  bool RouteKeyToMRUList(TMessage& message);
+  TRect MRUListHostRect();
+  bool IsMRUListKey(Word key, TShiftState shift) const;
+  void MRUListCancelMode(TControl* sender);
   void ImageChanged();
   bool HostedWndProc(TMessage& message);
   bool DrawsRequiredMark();
@@ -415,6 +420,7 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   TMRUListboxXo* FMRUListbox = nullptr;
   bool FDroppedDown = false;
   bool FButtonOpenedDropDown = false;
+  bool FSettingText = false;
   TDataSource* FRememberedDataSource = nullptr;
   TComponent* FInplaceEditHolder = nullptr;
   IInplaceEditHolderXo* FHolder = nullptr;

@@ -606,11 +606,16 @@ bool TMRUListXo::FilterItems(TStrings* strings, const AnsiString& text) {
     strings->Clear();
     for (Integer i = 0; i < FItems->Count(); ++i) {
       const AnsiString item = FItems->Strings(i);
-      const AnsiString head = item.substr(0, text.size());
-      bool accept =
-          FCaseSensitive ? AnsiCompareStr(head, text) == 0 : AnsiCompareText(head, text) == 0;
-      if (OnFilterItem)
-        OnFilterItem(this, accept);
+      bool accept = false;
+      if (FilterRequest) {
+        FilterRequest(item, accept);
+      } else {
+        const AnsiString head = item.substr(0, text.size());
+        accept =
+            FCaseSensitive ? AnsiCompareStr(head, text) == 0 : AnsiCompareText(head, text) == 0;
+        if (OnFilterItem)
+          OnFilterItem(this, accept);
+      }
       if (accept)
         strings->Add(item);
       TMsg msg;

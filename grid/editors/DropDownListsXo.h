@@ -212,8 +212,9 @@ class TMRUListXo : public TPersistent {
   // Moves an existing entry to the end or appends text, keeping at most
   // Limit entries; blank text is ignored.
   void Add(const AnsiString& text);
-  // Fills strings with the entries that begin with text; false when a key
-  // waiting in the queue stopped the filtering.
+  // Fills strings with the entries that begin with text (or that the
+  // owner's FilterRequest accepts); false when a key waiting in the queue
+  // stopped the filtering.
   bool FilterItems(TStrings* strings, const AnsiString& text);
   virtual void DropDown();
   virtual void CloseUp(bool accept);
@@ -222,6 +223,9 @@ class TMRUListXo : public TPersistent {
   std::function<void(TObject* sender, bool& accept)> OnFilterItem;
   TNotifyEvent OnDropDown;
   std::function<void(TObject* sender, bool accept)> OnCloseUp;
+  // The owning editor's rule for one entry; it replaces the prefix rule
+  // and OnFilterItem.
+  std::function<void(const AnsiString& item, bool& accept)> FilterRequest;
 
  protected:
   TPersistent* GetOwner() const override { return FOwner; }

@@ -1754,6 +1754,21 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void ChangeCanvasOrientation(bool mirrored);
   // A rectangle of the mirrored canvas in plain coordinates.
   TRect MirroredRect(const TRect& rect) const;
+  // Shares the client width among the visible auto-fit columns once.
+  void AutoFitColumnWidths();
+  // The tree view of a dataset that offers it: 18 pixels a level of the
+  // current record in the first visible column, lines and expand boxes.
+  IMemTableXo* TreeMemTable() const;
+  bool IsTreeView() const;
+  Integer GetTreeAreaWidth() const;
+  // Draws the tree elements of the current record at the left of rect,
+  // which then starts after them.
+  void DrawTreeLines(TCanvas* canvas, TRect& rect, bool linesOnly, bool rowLineMode);
+  virtual void PaintTreeNodeArea(Integer dataCol, Integer dataRow, bool is3D, const TRect& rect,
+                                 TGridDrawState state);
+  // Whether the point lies in the tree area of a data cell; unless
+  // checkOnly, a press on the record's own box expands or collapses it.
+  virtual bool CheckTreeExpandButton(Integer x, Integer y, bool checkOnly);
 
   // --- cell painting ------------------------------------------------------------
   TGetCellXoParamsEvent OnGetCellParams;
@@ -1985,7 +2000,6 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void LayoutFixedColumns(Integer hiddenCount);
   void MeasureRows();
   void MeasureTitleRows();
-  void AutoFitColumnWidths();
   void UpdateColumnLayout();
   Integer MaxColumnTitleTextHeight(TCanvas* canvas);
   TCanvas* MeasuringCanvas() const;

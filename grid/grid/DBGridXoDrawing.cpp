@@ -587,3 +587,136 @@ void TCustomDBGridXo::DrawBlobData(TColumnXo* column, const TRect& rect) {
     return;
   canvas->StretchDraw(FitPictureRect(rect, picture->Width(), picture->Height()), picture.get());
 }
+
+// ---------------------------------------------------------------------------
+// The tree area of a dataset shown as a tree
+
+namespace {
+
+constexpr Integer TreeLevelWidth = 18;
+
+TTreeElementKindXo OwnTreeElement(IMemTableXo* table, Integer level) {
+  const bool hasNext = table->MemTableHasNextSibling(level);
+  if (!table->MemTableHasChildren())
+    return hasNext ? tekLineMiddle : tekLineLast;
+  const Integer kind = (hasNext ? 0 : 1) + (table->MemTableExpanded() ? 0 : 4);
+  return static_cast<TTreeElementKindXo>(kind);
+}
+
+}  // namespace
+
+IMemTableXo* TCustomDBGridXo::TreeMemTable() const {
+  return FDataLink->Active() ? dynamic_cast<IMemTableXo*>(FDataLink->DataSet()) : nullptr;
+}
+
+bool TCustomDBGridXo::IsTreeView() const {
+  IMemTableXo* table = TreeMemTable();
+  return table && table->MemTableTreeView();
+}
+
+Integer TCustomDBGridXo::GetTreeAreaWidth() const {
+  if (!IsTreeView())
+    return 0;
+  return TreeLevelWidth * std::max<Integer>(TreeMemTable()->MemTableTreeLevel(), 0);
+}
+
+// One element a level: a line where the ancestor goes on below, then the
+// record's own line or expand box. With lines only, the boxes and the
+// branches give way to plain lines (the editor's view).
+void TCustomDBGridXo::DrawTreeLines(TCanvas* canvas, TRect& rect, bool linesOnly,
+                                    bool rowLineMode) {
+  IMemTableXo* table = TreeMemTable();
+  const Integer level = table ? table->MemTableTreeLevel() : 0;
+  if (level <= 0)
+    return;
+  const bool rowLines = FOptions.Contains(dgRowLines) && rowLineMode;
+  const bool parity = DefaultRowHeight() % 2 == 1 && TopRow() % 2 == 1;
+  TRect r = Rect(rect.Left, rect.Top, rect.Left + TreeLevelWidth, rect.Bottom + (rowLines ? 1 : 0));
+  auto draw = [&](TTreeElementKindXo kind) {
+    canvas->FillRect(r);
+    DrawTreeElement(canvas, r, kind, parity, 1.0, 1.0, IsRightToLeft(), true);
+  };
+  for (Integer i = 1; i < level; ++i) {
+    if (table->MemTableHasNextSibling(i))
+      draw(tekLineThrough);
+    else
+      canvas->FillRect(r);
+    r.Left += TreeLevelWidth;
+    r.Right += TreeLevelWidth;
+  }
+  const TTreeElementKindXo own = OwnTreeElement(table, level);
+  if (!linesOnly)
+    draw(own);
+  else if (own == tekMinusMiddle || own == tekPlusMiddle || own == tekLineMiddle)
+    draw(tekLineThrough);
+  else
+    canvas->FillRect(r);
+  if (rowLines) {
+    const TColor saved = canvas->Pen()->Color();
+    canvas->Pen()->SetColor(TColor(0xC0C0C0));
+    canvas->MoveTo(r.Right - 1, r.Bottom - 1);
+    canvas->LineTo(r.Right - 1, r.Top - 2);
+    canvas->Pen()->SetColor(saved);
+  }
+  rect.Left = r.Right;
+}
+
+void TCustomDBGridXo::PaintTreeNodeArea(Integer, Integer, bool, const TRect& rect, TGridDrawState) {
+  if (!IsTreeView())
+    return;
+  TCanvas* canvas = Canvas();
+  const TColor saved = canvas->Brush()->Color();
+  canvas->Brush()->SetColor(Color());
+  TRect area = rect;
+  DrawTreeLines(canvas, area, false, true);
+  canvas->Brush()->SetColor(saved);
+}
+
+bool TCustomDBGridXo::CheckTreeExpandButton(Integer x, Integer y, bool checkOnly) {
+  if (!IsTreeView() || FVisibleColumns.empty())
+    return false;
+  const TGridCoord cell = CellAtPos(x, y);
+  const Integer dataRow = cell.Y - GetTopDataOffset();
+  if (cell.X < FIndicatorOffset || RawToDataColumn(cell.X) >= FColumns->Count() ||
+      (*FColumns)[RawToDataColumn(cell.X)] != FVisibleColumns.front() || dataRow < 0 ||
+      dataRow >= FDataLink->RecordCount())
+    return false;
+  const TRect cellRect = CellRect(cell.X, cell.Y);
+  const Integer px = IsRightToLeft() ? cellRect.Right - (x - cellRect.Left) : x;
+  Integer width = 0;
+  Integer recNo = 0;
+  bool expanded = false;
+  {
+    const Integer saved = FDataLink->ActiveRecord();
+    FDataLink->SetActiveRecord(dataRow);
+    width = GetTreeAreaWidth();
+    recNo = FDataLink->DataSet()->RecNo();
+    expanded = TreeMemTable()->MemTableExpanded();
+    FDataLink->SetActiveRecord(saved);
+  }
+  if (px < cellRect.Left || px >= cellRect.Left + width)
+    return false;
+  if (checkOnly || px < cellRect.Left + width - TreeLevelWidth)
+    return true;
+  FDataLink->UpdateRecord();
+  TDataSet* dataSet = FDataLink->DataSet();
+  dataSet->CheckBrowseMode();
+  IMemTableXo* table = TreeMemTable();
+  const Integer top = TopRow();
+  dataSet->DisableControls();
+  TryFinally(
+      [&] {
+        const TBookmarkStr current = dataSet->Bookmark();
+        const Integer currentRecNo = dataSet->RecNo();
+        const Integer target = table->MemTableSetExpanded(recNo, !expanded);
+        if (target > 0 && target != currentRecNo)
+          dataSet->SetRecNo(target);
+        else
+          dataSet->SetBookmark(current);
+      },
+      [&] { dataSet->EnableControls(); });
+  SetTopRow(std::min(top, std::max(RowCount() - 1, FixedRows())));
+  Invalidate();
+  UpdateVertScrollBar();
+  return true;
+}

@@ -64,6 +64,7 @@ class TFilterLexer {
   TToken ReadOperatorToken();
   TToken FinishOperator(Byte code);
   Variant ReadValue();
+  bool SkipSpacesBeforeComma();
   bool ValueStopsAt(Integer p);
   AnsiString ReadWord(Integer p) const {
     AnsiString word;
@@ -215,13 +216,28 @@ Variant TFilterLexer::ReadValue() {
   return Variant(value);
 }
 
+// Spaces around the commas of a list only separate its values: "'а', 'б'"
+// holds two values, not a second one that starts with a space and a quote.
 Variant TFilterLexer::ReadValueList() {
   std::vector<Variant> values{ReadValue()};
-  while (ListMode && !VarIsNull(values.back()) && Current() == ',') {
+  while (ListMode && !VarIsNull(values.back()) && SkipSpacesBeforeComma()) {
     ++Pos;
+    SkipSpaces();
     values.push_back(ReadValue());
   }
   return values.size() > 1 ? VarArrayOf(values) : values.front();
+}
+
+// An unquoted value already ends at its comma; after a quoted one, spaces
+// may come before the comma.
+bool TFilterLexer::SkipSpacesBeforeComma() {
+  Integer p = Pos;
+  while (CharAtPos(FText, p) == ' ')
+    ++p;
+  if (CharAtPos(FText, p) != ',')
+    return false;
+  Pos = p;
+  return true;
 }
 
 // The operand converted to the value kind.

@@ -29,6 +29,20 @@ class IMemTableXo {
   // paired release.
   virtual void InstantiateRecord(Integer index) = 0;
   virtual void ReleaseInstantiatedRecord() = 0;
+
+  // The tree view: records shown as a tree in the grid's first visible
+  // column. The queries answer for the record the fields read now.
+  virtual bool MemTableTreeView() { return false; }
+  // 1 for a record at the top of the tree.
+  virtual Integer MemTableTreeLevel() { return 0; }
+  // Whether the record's ancestor at a level (the record itself at its own
+  // level) has a following sibling.
+  virtual bool MemTableHasNextSibling(Integer) { return false; }
+  virtual bool MemTableHasChildren() { return false; }
+  virtual bool MemTableExpanded() { return false; }
+  // Expands or collapses the record with a record number; answers the
+  // record number to go to, 0 or less to stay.
+  virtual Integer MemTableSetExpanded(Integer, bool) { return 0; }
 };
 
 enum class TSortOrderXo { soAscXo, soDescXo };

@@ -156,10 +156,59 @@ void TDBGridInplaceEdit::UpdateContents() {
   const bool readOnly = !column->CanModify(false);
   FReadOnlyOverride = false;
   SetReadOnly(readOnly);
+  SetWordWrap(CalcWordWrap(column));
   SetText(AnsiString());
   SetEditMask(grid->GetEditMask(grid->Col(), grid->Row()));
   SetText(grid->GetEditText(grid->Col(), grid->Row()));
   SetMaxLength(grid->GetEditLimit());
+}
+
+// In the row panel a column wraps when it spans several panel lines;
+// otherwise when the current row holds more than one line of its font.
+bool TDBGridInplaceEdit::CalcWordWrap(TColumnXo* column) const {
+  if (!column->WordWrap())
+    return false;
+  TCustomDBGridXo* grid = DBGrid();
+  if (grid->RowPanel()->Active())
+    return column->PanelLineCount() > 1;
+  TCanvas* canvas = grid->MeasuringCanvas();
+  canvas->Font()->Assign(column->Font());
+  const TTextMetric metric = canvas->Font()->TextMetric();
+  const Integer lineHeight = metric.tmHeight + metric.tmExternalLeading + metric.tmInternalLeading +
+                             grid->TitleTextSpacing();
+  return grid->RowHeights(grid->Row()) > lineHeight;
+}
+
+void TDBGridInplaceEdit::SetWordWrap(bool value) {
+  if (value == FWordWrap)
+    return;
+  FWordWrap = value;
+  if (HandleAllocated())
+    RecreateWnd();
+}
+
+void TDBGridInplaceEdit::CreateParams(TCreateParams& params) {
+  TInplaceEdit::CreateParams(params);
+  if (FWordWrap) {
+    params.Style |= ES_MULTILINE;
+    params.Style &= ~ES_AUTOHSCROLL;
+  }
+  params.Style |= WS_CLIPCHILDREN;
+}
+
+// With the editor always shown, Up on the first line and Down on the last
+// (or either over a wholly selected text) move to another row; otherwise
+// the caret moves between the lines.
+bool TDBGridInplaceEdit::WordWrapKeepsKey(Word key) {
+  if (!FWordWrap || (key != VK_UP && key != VK_DOWN))
+    return false;
+  if (!DBGrid()->Options().Contains(dgAlwaysShowEditor))
+    return true;
+  const AnsiString text = Text();
+  if (SelStart() == 0 && SelLength() == static_cast<Integer>(text.size()))
+    return false;
+  const Integer line = CaretPos().Y;
+  return key == VK_UP ? line > 0 : line < LineCount() - 1;
 }
 
 void TDBGridInplaceEdit::GetEditRect(TRect& rect) {
@@ -171,6 +220,16 @@ void TDBGridInplaceEdit::GetEditRect(TRect& rect) {
     rect.Left += FButtonWidth;
   else
     rect.Right -= FButtonWidth;
+  // The first column of a tree keeps its tree area clear.
+  TCustomDBGridXo* grid = DBGrid();
+  const TColumnsXoList& visible = grid->VisibleColumns();
+  if (grid->IsTreeView() && !visible.empty() && visible.front() == Column()) {
+    const Integer tree = grid->GetTreeAreaWidth() + 1;
+    if (BiDiMode() == bdRightToLeft)
+      rect.Right -= tree;
+    else
+      rect.Left += tree;
+  }
 }
 
 void TDBGridInplaceEdit::BoundsChanged() {
@@ -205,6 +264,10 @@ void TDBGridInplaceEdit::KeyDown(Word& key, TShiftState shift) {
   }
   if (LookupEditKey(key, shift))
     return;
+  if (WordWrapKeepsKey(key)) {
+    TCustomMaskEdit::KeyDown(key, shift);
+    return;
+  }
   TShiftState keys;
   for (TShiftStateItem item : {ssShift, ssCtrl, ssAlt})
     if (shift.Contains(item))
@@ -226,6 +289,12 @@ void TDBGridInplaceEdit::KeyPress(char& key) {
   const TField* field = column ? column->Field() : nullptr;
   if (field && dynamic_cast<const TNumericField*>(field) && (key == '.' || key == ','))
     key = FormatSettings.DecimalSeparator;
+  // Ctrl+Enter types a line feed: a line break only in a word-wrapped text.
+  if (key == '\n' && !FWordWrap && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    key = 0;
+    return;
+  }
   if (key != 0 && (static_cast<unsigned char>(key) >= 32 || key == '\b')) {
     AnsiString typed(1, key);
     HandleTypedText(typed);
@@ -383,6 +452,14 @@ void TDBGridInplaceEdit::PaintWindow(QPainter* painter) {
   TInplaceEdit::PaintWindow(painter);
   TCanvas canvas;
   TCanvasBinding binding(&canvas, painter);
+  // The tree's lines go on through the editor of the first column.
+  TCustomDBGridXo* grid = DBGrid();
+  const TColumnsXoList& visible = grid->VisibleColumns();
+  if (grid->IsTreeView() && !visible.empty() && visible.front() == Column()) {
+    canvas.Brush()->SetColor(Color());
+    TRect area = Rect(0, 0, ClientWidth(), ClientHeight());
+    grid->DrawTreeLines(&canvas, area, true, false);
+  }
   DrawRequiredState(&canvas);
 }
 

@@ -41,6 +41,10 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   // The effective style: the forced one, else the column's rules.
   void UpdateEditStyle();
   bool ReadOnlyOverride() const { return FReadOnlyOverride; }
+  // Multi-line editing of a word-wrapped column in a row tall enough for
+  // more than one line; changing it recreates the window.
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool value);
   // The text area inside the editor, without its buttons.
   virtual void GetEditRect(TRect& rect);
   // True while an empty required field of a record being edited is to be
@@ -84,6 +88,7 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   bool HandleDropDownKeys(Word& key, TShiftState shift);
 
  protected:
+  void CreateParams(TCreateParams& params) override;
   void UpdateContents() override;
   void BoundsChanged() override;
   void KeyDown(Word& key, TShiftState shift) override;
@@ -101,6 +106,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
     TEditButtonControlXo* Control;
   };
   TColumnXo* Column() const;
+  bool CalcWordWrap(TColumnXo* column) const;
+  // Up and Down in a word-wrapped text; true when the key stays in it.
+  bool WordWrapKeepsKey(Word key);
   void CompletePickList(AnsiString& text);
   void CompleteLookup(AnsiString& text);
   // Delete and Backspace on a lookup or keyed pick-list cell; true when
@@ -134,4 +142,5 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   TInplaceEditStyleXo FEditStyle = iesSimple;
   TInplaceEditStyleXo FForcedStyle = iesSimple;
   bool FReadOnlyOverride = false;
+  bool FWordWrap = false;
 };

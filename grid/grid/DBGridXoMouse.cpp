@@ -204,7 +204,8 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
     return;
   }
   if (validCell && cell.Y < RowCount() && FDataLink->Active()) {
-    if (CheckBeginRecordsDrag(x, y, false))
+    if (CheckBeginRecordsDrag(x, y, false) ||
+        (button == mbLeft && CheckTreeExpandButton(x, y, false)))
       return;
     Integer dataCol = -1;
     Integer dataRow = -1;
@@ -610,7 +611,8 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
     TColumnXo* column = dataCol < FColumns->Count() ? (*FColumns)[dataCol] : nullptr;
     if (column && cell.Y < GetTopDataOffset() && !IsFilterRow(cell.X, cell.Y))
       TitleClick(column);
-    else if (column && cell.Y < RowCount() && FDataLink->Active())
+    else if (column && cell.Y < RowCount() && FDataLink->Active() &&
+             !CheckTreeExpandButton(x, y, true))
       CellClick(column);
   }
   CheckCellUp(shift, cell);

@@ -341,6 +341,10 @@ void TCustomDBGridXo::PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaC
   bool hasDetail = FRowDetailPanel->Active();
   if (OnCheckRowHaveDetailPanel)
     OnCheckRowHaveDetailPanel(this, hasDetail);
+  if (IsTreeView() && !FVisibleColumns.empty() && FVisibleColumns.front() == column) {
+    PaintTreeNodeArea(dataCol, dataRow, IsCell3D(aCol, aRow, state, rect), rect, state);
+    rect.Left += GetTreeAreaWidth();
+  }
   if (FRowDetailPanel->Active() && !FVisibleColumns.empty() && FVisibleColumns.front() == column) {
     if (hasDetail) {
       rect.Left += PaintRowDetailButton(dataCol, dataRow, rect);

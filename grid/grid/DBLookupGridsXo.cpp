@@ -1,7 +1,9 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
 #include "grid/editors/DabloVCL.h"
+#include "grid/grid/DBGridXoRoutines.h"
 #include "platform/data/DB.h"
+#include "platform/ui/WidgetBridge.h"
 #include "platform/ui/WindowPos.h"
 
 namespace {
@@ -16,6 +18,27 @@ class TLockScope {
  private:
   Integer& FCount;
 };
+
+AnsiString JoinFieldNames(const std::vector<TField*>& fields) {
+  AnsiString names;
+  for (const TField* field : fields)
+    names += (names.empty() ? "" : ";") + field->FieldName();
+  return names;
+}
+
+TScrollStyle WithHorzScrollBar(TScrollStyle style, bool horizontal) {
+  const bool vertical = style == ssVertical || style == ssBoth;
+  if (horizontal)
+    return vertical ? ssBoth : ssHorizontal;
+  return vertical ? ssVertical : ssNone;
+}
+
+bool Contains(const std::vector<TField*>& fields, const TField* field) {
+  return std::find(fields.begin(), fields.end(), field) != fields.end();
+}
+
+// The data grid's gesture timer, which the lookup grid's tracking uses.
+constexpr UINT_PTR kLookupTrackTimerId = 1;
 
 bool IsMemoText(const TField* field) {
   const TFieldType type = field->DataType();
@@ -97,6 +120,50 @@ TDBLookupGridColumnXo::TDBLookupGridColumnXo(TCollection* collection)
 
 TDBLookupGridColumnXo::~TDBLookupGridColumnXo() = default;
 
+void TDBLookupGridColumnXo::SetIndex(Integer value) {
+  auto* grid = dynamic_cast<TDBLookupGridXo*>(Grid());
+  const Integer old = Index();
+  if (!grid || value == old || value < 0 || value >= Collection()->Count()) {
+    TColumnXo::SetIndex(value);
+    return;
+  }
+  if (grid->ListActive())
+    grid->MoveSpecCellText(old, value);
+  if (!TColumnXo::IsDynamic() || !grid->ListActive()) {
+    TColumnXo::SetIndex(value);
+    return;
+  }
+  grid->BeginLayout();
+  TryFinally(
+      [&] {
+        Integer display = grid->ListFieldIndex();
+        if (display == old) {
+          display = value;
+        } else {
+          if (old < display)
+            --display;
+          if (display >= value)
+            ++display;
+        }
+        {
+          TFlagSetter stored(FCountsAsStored);
+          TColumnXo::SetIndex(value);
+        }
+        grid->SetListFieldIndex(display);
+        AnsiString names;
+        const TDBGridColumnsXo& columns = *grid->Columns();
+        for (Integer i = 0; i < columns.Count(); ++i)
+          names += (i > 0 ? ";" : "") + columns[i]->FieldName();
+        grid->SetListField(names);
+      },
+      [&] { grid->EndLayout(); });
+}
+
+void TDBLookupGridColumnXo::SetWidth(Integer value) {
+  TFlagSetter stored(FCountsAsStored);
+  TColumnXo::SetWidth(value);
+}
+
 // ---------------------------------------------------------------------------
 // Construction and properties
 
@@ -111,9 +178,16 @@ TDBLookupGridXo::TDBLookupGridXo(TComponent* owner)
   SetDrawMemoText(true);
   SetTabStop(false);
   SetVTitleMargin(5);
+  FInternalSource = std::make_unique<TDataSource>(nullptr);
+  FValueLink = std::make_unique<TLookupGridDataLinkXo>(this);
 }
 
-TDBLookupGridXo::~TDBLookupGridXo() = default;
+// The internal source goes first, while the grid can still hear of it.
+TDBLookupGridXo::~TDBLookupGridXo() {
+  FValueLink->ForgetGrid();
+  FValueLink->SetDataSource(nullptr);
+  FInternalSource.reset();
+}
 
 std::unique_ptr<TDBGridColumnsXo> TDBLookupGridXo::CreateColumns() {
   return std::make_unique<TDBGridColumnsXo>(this, CollectionItemClass<TDBLookupGridColumnXo>());
@@ -127,11 +201,25 @@ TDataSet* TDBLookupGridXo::ListDataSet() const {
   return DataLink()->DataSet();
 }
 
+void TDBLookupGridXo::CheckNotFixed() const {
+  if (FLookupMode)
+    DatabaseError("Property already defined by lookup field", const_cast<TDBLookupGridXo*>(this));
+}
+
+// The list must not be a detail of the edited dataset's source.
+void TDBLookupGridXo::CheckNotCircular(TDataSource* source) const {
+  const TDataSet* list = ListDataSet();
+  if (source && DataLink()->Active() && list && list->IsLinkedTo(source))
+    DatabaseError(DBConsts::SCircularDataLink, const_cast<TDBLookupGridXo*>(this));
+}
+
 void TDBLookupGridXo::SetKeyField(const AnsiString& value) {
+  CheckNotFixed();
   if (value == FKeyField)
     return;
   FKeyField = value;
   UpdateListFields();
+  FitColumnWidths();
 }
 
 void TDBLookupGridXo::SetListField(const AnsiString& value) {
@@ -139,9 +227,11 @@ void TDBLookupGridXo::SetListField(const AnsiString& value) {
     return;
   FListField = value;
   UpdateListFields();
+  FitColumnWidths();
 }
 
 void TDBLookupGridXo::SetListSource(TDataSource* value) {
+  CheckNotFixed();
   SetDataSource(value);
 }
 
@@ -188,6 +278,44 @@ void TDBLookupGridXo::SetShowTitles(bool value) {
   SetOptions(options);
 }
 
+void TDBLookupGridXo::SetUseMultiTitle(bool value) {
+  TCustomDBGridXo::SetUseMultiTitle(value);
+  SetHeightForRows(FRows);
+}
+
+void TDBLookupGridXo::SetAutoFitColWidths(bool value) {
+  if (value == FAutoFitColWidths)
+    return;
+  FAutoFitColWidths = value;
+  SetScrollBars(WithHorzScrollBar(ScrollBars(), !value));
+  SetHeightForRows(FRows);
+  UpdateVertScrollBar();
+  FitColumnWidths();
+}
+
+// The data grid fits the columns once and their fitted widths become their
+// nominal ones; the data grid's own fitting stays off.
+void TDBLookupGridXo::FitColumnWidths() {
+  if (FFittingColumns)
+    return;
+  if (FAutoFitColWidths && HandleAllocated()) {
+    TFlagSetter guard(FFittingColumns);
+    BeginLayout();
+    TryFinally(
+        [&] {
+          TDBGridColumnsXo& columns = *Columns();
+          for (Integer i = 0; i < columns.Count(); ++i)
+            if (columns[i]->AutoFitBaseWidth() <= 0)
+              columns[i]->SetAutoFitBaseWidth(columns[i]->Width());
+          AutoFitColumnWidths();
+          for (Integer i = 0; i < columns.Count(); ++i)
+            columns[i]->SetAutoFitBaseWidth(columns[i]->Width());
+        },
+        [&] { EndLayout(); });
+  }
+  SetHeightForRows(FRows);
+}
+
 Integer TDBLookupGridXo::GetColumnsWidth() const {
   Integer width = 0;
   const TDBGridColumnsXo& columns = *Columns();
@@ -214,17 +342,26 @@ void TDBLookupGridXo::UpdateListFields() {
         if (!DataLink()->Active() || FKeyField.empty())
           return;
         TDataSet* list = ListDataSet();
+        CheckNotCircular(ValueDataSource());
         GetFieldsArray(list, this, FKeyField, FKeyFields);
         try {
           FListFields = list->GetFieldList(FListField);
         } catch (const Exception&) {
           DatabaseErrorFmt(DBConsts::SFieldNotFound, {FListField}, this);
         }
-        if (FListFields.empty())
-          FListFields = FKeyFields;
-        const bool inRange =
-            FListFieldIndex >= 0 && FListFieldIndex < static_cast<Integer>(FListFields.size());
-        FDisplayField = FListFields.empty() ? nullptr : FListFields[inRange ? FListFieldIndex : 0];
+        if (FLookupMode) {
+          // The lookup field's result field is shown, first when not listed.
+          FDisplayField = list->FieldByName(FDataFields.front()->LookupResultField());
+          if (!Contains(FListFields, FDisplayField))
+            FListFields.insert(FListFields.begin(), FDisplayField);
+        } else {
+          if (FListFields.empty())
+            FListFields = FKeyFields;
+          const bool inRange =
+              FListFieldIndex >= 0 && FListFieldIndex < static_cast<Integer>(FListFields.size());
+          FDisplayField =
+              FListFields.empty() ? nullptr : FListFields[inRange ? FListFieldIndex : 0];
+        }
         FListActive = true;
       },
       [&] {
@@ -261,7 +398,8 @@ void TDBLookupGridXo::LinkActive(bool value) {
 // Following the key value
 
 bool TDBLookupGridXo::CanModifyValue() const {
-  return FListActive && !ReadOnly();
+  return FListActive && !ReadOnly() &&
+         (!ValueDataSource() || (!FMasterFields.empty() && AllFieldsCanModify(FMasterFields)));
 }
 
 bool TDBLookupGridXo::IsKeyValueValid(const std::vector<TField*>&, const Variant&) const {
@@ -322,6 +460,15 @@ void TDBLookupGridXo::UpdateRecordPosition() {
     FRecordIndex = 0;
     FRecordCount = 0;
   }
+  if (HandleAllocated())
+    UpdateVertScrollBar();
+}
+
+void TDBLookupGridXo::GetDataRect(TRect& rect) {
+  const TGridRect box = GetDataBox();
+  const Integer top = GetTopDataOffset() - (FSpecRow->Visible() ? 1 : 0);
+  const Integer bottom = std::max(top, GetTopDataOffset() + FRows - 1);
+  rect = CellBoxRect(box.Left, top, ColCount() - 1, bottom);
 }
 
 Variant TDBLookupGridXo::CurrentKey() const {
@@ -387,7 +534,13 @@ void TDBLookupGridXo::Scroll(Integer distance) {
 // Choosing a record
 
 void TDBLookupGridXo::SelectKeyValue(const Variant& value) {
-  SetKeyValue(value);
+  if (FMasterFields.empty()) {
+    SetKeyValue(value);
+  } else {
+    FValueLink->SetReadOnly(ReadOnly());
+    if (FValueLink->Edit())
+      FValueLink->DataSet()->SetFieldValues(FMasterFieldNames, value);
+  }
   UpdateActive();
   Repaint();
   Click();
@@ -406,6 +559,127 @@ void TDBLookupGridXo::SelectSpecRow() {
   if (!VariantsEqual(FSpecRow->Value(), FKeyValue))
     SelectKeyValue(FSpecRow->Value());
   FSpecRowSelected = true;
+}
+
+// ---------------------------------------------------------------------------
+// The data side
+
+void TLookupGridDataLinkXo::ActiveChanged() {
+  if (FGrid)
+    FGrid->UpdateDataFields();
+}
+
+void TLookupGridDataLinkXo::LayoutChanged() {
+  if (FGrid)
+    FGrid->UpdateDataFields();
+}
+
+void TLookupGridDataLinkXo::RecordChanged(TField* field) {
+  if (FGrid)
+    FGrid->DataRecordChanged(field);
+}
+
+void TLookupGridDataLinkXo::FocusControl(TField*& field) {
+  if (FGrid)
+    FGrid->FocusFromField(field);
+}
+
+void TDBLookupGridXo::SetValueDataSource(TDataSource* value) {
+  if (value == ValueDataSource())
+    return;
+  FValueLink->SetDataSource(value);
+  if (value)
+    value->FreeNotification(this);
+  UpdateDataFields();
+}
+
+void TDBLookupGridXo::SetDataField(const AnsiString& value) {
+  if (value == FDataField)
+    return;
+  FDataField = value;
+  UpdateDataFields();
+}
+
+void TDBLookupGridXo::Notification(TComponent* component, TOperation operation) {
+  TCustomDBGridXo::Notification(component, operation);
+  if (operation == TOperation::opRemove && FValueLink && component == ValueDataSource())
+    SetValueDataSource(nullptr);
+}
+
+// The data fields and the master fields that take the key value: the key
+// fields of a lookup data field, else the data fields themselves.
+void TDBLookupGridXo::UpdateDataFields() {
+  if (FUpdatingDataFields)
+    return;
+  TFlagSetter guard(FUpdatingDataFields);
+  FDataFields.clear();
+  FMasterFields.clear();
+  FMasterFieldNames.clear();
+  if (FValueLink->Active() && !FDataField.empty()) {
+    CheckNotCircular(ValueDataSource());
+    TDataSet* dataSet = FValueLink->DataSet();
+    GetFieldsArray(dataSet, this, FDataField, FDataFields);
+    if (FDataFields.size() == 1 && FDataFields.front()->Lookup())
+      GetFieldsArray(dataSet, this, FDataFields.front()->KeyFields(), FMasterFields);
+    else
+      FMasterFields = FDataFields;
+    FMasterFieldNames = JoinFieldNames(FMasterFields);
+  }
+  SetLookupMode(FDataFields.size() == 1 && FDataFields.front()->Lookup());
+  DataRecordChanged(nullptr);
+}
+
+// In lookup mode the lookup field's dataset is the list, reached through
+// the grid's own internal source.
+void TDBLookupGridXo::SetLookupMode(bool on) {
+  if (on) {
+    TField* field = FDataFields.front();
+    FLookupMode = true;
+    FInternalSource->SetDataSet(field->LookupDataSet());
+    FKeyField = field->LookupKeyFields();
+    if (DataSource() != FInternalSource.get())
+      SetDataSource(FInternalSource.get());
+    else
+      UpdateListFields();
+    return;
+  }
+  if (!FLookupMode)
+    return;
+  FLookupMode = false;
+  SetDataSource(nullptr);
+  FKeyField.clear();
+  FInternalSource->SetDataSet(nullptr);
+  FMasterFields = FDataFields;
+}
+
+void TDBLookupGridXo::DataRecordChanged(TField* field) {
+  if (field && !Contains(FMasterFields, field))
+    return;
+  if (FMasterFields.empty())
+    SetKeyValue(Null());
+  else
+    SetKeyValue(FValueLink->DataSet()->FieldValues(FMasterFieldNames));
+}
+
+void TDBLookupGridXo::FocusFromField(TField*& field) {
+  if (!FDataFields.empty() && field == FDataFields.front() && CanFocus()) {
+    SetFocus();
+    field = nullptr;
+  }
+}
+
+void TDBLookupGridXo::MoveSpecCellText(Integer fromIndex, Integer toIndex) {
+  if (FSpecRow->CellsText().empty())
+    return;
+  TStringList texts;
+  const Integer count = std::max(FSpecRow->CellCount(), std::max(fromIndex, toIndex) + 1);
+  for (Integer i = 0; i < count; ++i)
+    texts.Add(FSpecRow->GetCellText(i));
+  texts.Move(fromIndex, toIndex);
+  AnsiString joined;
+  for (Integer i = 0; i < texts.Count(); ++i)
+    joined += (i > 0 ? ";" : "") + texts.Strings(i);
+  FSpecRow->SetCellsText(joined);
 }
 
 void TDBLookupGridXo::SpecRowChanged() {
@@ -483,6 +757,12 @@ Integer TDBLookupGridXo::GetSubTitleRows() const {
 }
 
 void TDBLookupGridXo::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  // Fitting the columns recreates the window with other scroll bars for a
+  // moment; the rows are counted again once it is done.
+  if (FFittingColumns) {
+    TCustomDBGridXo::SetBounds(left, top, width, height);
+    return;
+  }
   const Integer titleHeight = Options().Contains(dgTitles) ? RowHeights(0) : 0;
   const Integer rowHeight = std::max(GetLookupRowHeight(), 1);
   FRows = std::max(1, (height - GetBorderHeight() - titleHeight - GetSpecRowHeight()) / rowHeight);
@@ -624,6 +904,224 @@ void TDBLookupGridXo::IncrementalSearchKey(char key) {
   } catch (const Exception&) {
     FSearchText = text;
   }
+}
+
+// ---------------------------------------------------------------------------
+// The vertical scroll bar
+
+void TDBLookupGridXo::UpdateVertScrollBar() {
+  if (!HandleAllocated())
+    return;
+  Integer maxPos = 2;
+  Integer page = 0;
+  Integer pos = 0;
+  TDataSet* list = ListDataSet();
+  if (FListActive && list) {
+    const Integer rows = GetVisibleDataRowCount();
+    if (list->IsSequenced()) {
+      page = rows;
+      maxPos = std::max<Integer>(list->RecordCount() - 1, 0);
+      const TDataSetState state = list->State();
+      if (state == dsInactive || state == dsBrowse || state == dsEdit)
+        pos = std::max<Integer>(list->RecNo() - DataLink()->ActiveRecord() - 1, 0);
+    } else if (rows == DataLink()->RecordCount()) {
+      maxPos = 4;
+      pos = list->Bof() ? 0 : list->Eof() ? 4 : 2;
+    } else {
+      maxPos = 0;
+    }
+  }
+  const HWND handle = WindowHandle();
+  TScrollInfo current;
+  current.fMask = SIF_ALL;
+  GetScrollInfo(handle, SB_VERT, current);
+  if (current.nMin != 0 || current.nMax != maxPos || current.nPage != static_cast<UINT>(page) ||
+      current.nPos != pos) {
+    TScrollInfo info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = maxPos;
+    info.nPage = static_cast<UINT>(page);
+    info.nPos = pos;
+    SetScrollInfo(handle, SB_VERT, info, true);
+  }
+  const bool wanted = ScrollBars() == ssVertical || ScrollBars() == ssBoth;
+  const bool show = wanted && (page > 0 ? maxPos + 1 > page : maxPos > 0);
+  if (handle->ScrollBarShown(SB_VERT) != show)
+    ShowScrollBar(handle, SB_VERT, show);
+}
+
+// Lines and pages scroll the buffered window; the key value stays.
+void TDBLookupGridXo::ScrollMessage(Word code, Integer position) {
+  TLockScope lock(FLockCount);
+  FSearchText.clear();
+  TDataSet* list = ListDataSet();
+  if (!FListActive || !list)
+    return;
+  switch (code) {
+    case SB_LINEUP:
+      list->MoveBy(-(FRecordIndex + 1));
+      break;
+    case SB_LINEDOWN:
+      list->MoveBy(FRecordCount - FRecordIndex);
+      break;
+    case SB_PAGEUP:
+      list->MoveBy(-FRecordIndex - FRecordCount + 1);
+      break;
+    case SB_PAGEDOWN:
+      list->MoveBy(2 * FRecordCount - FRecordIndex - 2);
+      break;
+    case SB_THUMBPOSITION:
+      if (position == 0)
+        list->First();
+      else if (position == 1)
+        ScrollMessage(SB_PAGEUP, 0);
+      else if (position == 3)
+        ScrollMessage(SB_PAGEDOWN, 0);
+      else if (position == 4)
+        list->Last();
+      break;
+    case SB_THUMBTRACK:
+      if (list->IsSequenced()) {
+        // The first buffered record becomes record position + 1.
+        TGridDataLinkXo* link = DataLink();
+        const Integer saved = link->ActiveRecord();
+        link->SetActiveRecord(0);
+        const Integer first = list->RecNo();
+        link->SetActiveRecord(saved);
+        list->MoveBy(position + 1 - first);
+      }
+      break;
+    case SB_TOP:
+      list->First();
+      break;
+    case SB_BOTTOM:
+      list->Last();
+      break;
+    default:
+      break;
+  }
+}
+
+void TDBLookupGridXo::WndProc(TMessage& message) {
+  switch (message.Msg) {
+    case WM_VSCROLL:
+      ScrollMessage(LoWord(message.WParam), static_cast<SmallInt>(HiWord(message.WParam)));
+      return;
+    case WM_TIMER:
+      if (FLookupTracking && message.WParam == kLookupTrackTimerId) {
+        ColsSelectingAutoScroll();
+        return;
+      }
+      break;
+    case WM_SETFOCUS:
+      FSearchText.clear();
+      break;
+    case WM_SIZE:
+      // A new width is shared among the columns again.
+      TCustomDBGridXo::WndProc(message);
+      if (FAutoFitColWidths && !FFittingColumns && LoWord(message.LParam) != FFittedWidth) {
+        FFittedWidth = LoWord(message.LParam);
+        FitColumnWidths();
+      }
+      return;
+    default:
+      break;
+  }
+  TCustomDBGridXo::WndProc(message);
+}
+
+// ---------------------------------------------------------------------------
+// The mouse
+
+Integer TDBLookupGridXo::TitleHeight() const {
+  return Options().Contains(dgTitles) ? RowHeights(0) : 0;
+}
+
+void TDBLookupGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  const TGridCoord cell = CellAtPos(x, y);
+  if (y < TitleHeight() || cell.X < 0 || cell.Y < 0) {
+    TCustomDBGridXo::MouseDown(button, shift, x, y);
+    return;
+  }
+  if (OnMouseDown)
+    OnMouseDown(this, button, shift, x, y);
+  if (button != mbLeft)
+    return;
+  FSearchText.clear();
+  if (CanFocus() && !Focused()) {
+    SetFocus();
+    if (!Focused())
+      return;
+  }
+  if (!CanModifyValue())
+    return;
+  const Integer rowHeight = std::max(GetLookupRowHeight(), 1);
+  if (shift.Contains(ssDouble) && (y - TitleHeight()) / rowHeight == FRecordIndex) {
+    DblClick();
+    return;
+  }
+  SetMouseCapture(true);
+  FLookupTracking = true;
+  FTrackY = y;
+  SelectRowAt(x, y);
+}
+
+void TDBLookupGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
+  if (!FLookupTracking) {
+    TCustomDBGridXo::MouseMove(shift, x, y);
+    return;
+  }
+  SelectRowAt(x, y);
+  FTrackY = y;
+  ColsSelectingAutoScroll();
+  if (OnMouseMove)
+    OnMouseMove(this, shift, x, y);
+}
+
+void TDBLookupGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (!FLookupTracking) {
+    TCustomDBGridXo::MouseUp(button, shift, x, y);
+    return;
+  }
+  StopLookupTracking();
+  if (y >= TitleHeight())
+    SelectRowAt(x, y);
+  if (OnMouseUp)
+    OnMouseUp(this, button, shift, x, y);
+}
+
+void TDBLookupGridXo::StopLookupTracking() {
+  FLookupTracking = false;
+  StopTimer();
+  SetMouseCapture(false);
+}
+
+void TDBLookupGridXo::ColsSelectingAutoScroll() {
+  if (!FLookupTracking) {
+    TCustomDBGridXo::ColsSelectingAutoScroll();
+    return;
+  }
+  TLockScope lock(FLockCount);
+  Integer direction = 0;
+  Integer distance = 0;
+  if (FTrackY < 0) {
+    direction = -1;
+    distance = -FTrackY;
+  } else if (FTrackY >= ClientHeight()) {
+    direction = 1;
+    distance = FTrackY - ClientHeight() + 1;
+  }
+  if (direction == 0 || !FListActive) {
+    StopTimer();
+    return;
+  }
+  TDataSet* list = ListDataSet();
+  if (direction < 0 && list->Bof() && FSpecRow->Visible())
+    SelectSpecRow();
+  else if (list->MoveBy(direction) != 0)
+    SelectCurrentRecord();
+  StartTimer(std::max(0, 200 - 15 * distance));
 }
 
 void TDBLookupGridXo::SelectRowAt(Integer x, Integer y) {

@@ -12,6 +12,24 @@
 
 class TDBLookupGridXo;
 
+// The lookup grid's optional data side: the link to the field of an edited
+// dataset whose value the grid's key value follows.
+class TLookupGridDataLinkXo : public TDataLink {
+  RUNTIME_CLASS(TLookupGridDataLinkXo, TDataLink)
+ public:
+  explicit TLookupGridDataLinkXo(TDBLookupGridXo* grid) : FGrid(grid) {}
+  void ForgetGrid() { FGrid = nullptr; }
+
+ protected:
+  void ActiveChanged() override;
+  void FocusControl(TField*& field) override;
+  void LayoutChanged() override;
+  void RecordChanged(TField* field) override;
+
+ private:
+  TDBLookupGridXo* FGrid;
+};
+
 // The special row's cell of one lookup column; unassigned parts follow the
 // grid's special row.
 class TGridColumnSpecCellXo : public TPersistent {
@@ -48,9 +66,16 @@ class TDBLookupGridColumnXo : public TColumnXo {
   ~TDBLookupGridColumnXo() override;
   TGridColumnSpecCellXo* SpecCell() const { return FSpecCell.get(); }
   void SetSpecCell(TGridColumnSpecCellXo* value) { FSpecCell->Assign(value); }
+  // Moving a column reorders the special row's cells; an automatic column
+  // also carries the list fields and the display field's index with it.
+  void SetIndex(Integer value) override;
+  void SetWidth(Integer value) override;
+  // While it counts as stored, moves and widths stay off the list's fields.
+  bool IsDynamic() const override { return !FCountsAsStored && TColumnXo::IsDynamic(); }
 
  private:
   std::unique_ptr<TGridColumnSpecCellXo> FSpecCell;
+  bool FCountsAsStored = false;
 };
 
 class TDBLookupGridColumnDefValuesXo : public TColumnDefValuesXo {
@@ -92,6 +117,25 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   TDBLookupGridXoOptions LookupOptions() const { return FLookupOptions; }
   void SetLookupOptions(TDBLookupGridXoOptions value);
   void SetShowTitles(bool value);
+  void SetUseMultiTitle(bool value);
+  // Fits the columns into the grid's width; the grid then never scrolls
+  // sideways.
+  bool AutoFitColWidths() const { return FAutoFitColWidths; }
+  void SetAutoFitColWidths(bool value);
+  // The cells of the special row (when shown) and the data rows.
+  void GetDataRect(TRect& rect);
+
+  // --- the data side ---
+  // The edited dataset's source (the grid's own DataSource is the list).
+  TDataSource* ValueDataSource() const { return FValueLink->DataSource(); }
+  void SetValueDataSource(TDataSource* value);
+  const AnsiString& DataField() const { return FDataField; }
+  void SetDataField(const AnsiString& value);
+  // The fields that receive the key value, joined by ";".
+  const AnsiString& MasterFieldNames() const { return FMasterFieldNames; }
+  const std::vector<TField*>& MasterFields() const { return FMasterFields; }
+  // One lookup field as the data field: its lookup dataset is the list.
+  bool LookupMode() const { return FLookupMode; }
 
   bool ListActive() const { return FListActive; }
   TField* DisplayField() const { return FDisplayField; }
@@ -114,6 +158,10 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   virtual void UpdateListFields();
   virtual bool IsLocked() const { return FLockCount > 0; }
   virtual bool LocateKeyValue();
+  virtual void UpdateDataFields();
+  virtual void FitColumnWidths();
+  // Moves the special row's cell text of a column that moves.
+  void MoveSpecCellText(Integer fromIndex, Integer toIndex);
   // The list's current record (or the special row) as the choice.
   void SelectCurrentRecord();
   void SelectSpecRow();
@@ -145,10 +193,20 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   void UpdateRowCount() override;
   void DefineFieldMap() override;
   void GetDatasetFieldList(std::vector<TField*>& list) const override;
+  // The bar follows the buffered window of the list, not the key.
+  void UpdateVertScrollBar() override;
+  // While the pointer drags beyond the rows, the list scrolls one record a
+  // step, faster the farther away.
+  void ColsSelectingAutoScroll() override;
+  bool Tracking() const { return FLookupTracking; }
 
  protected:
   void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void WndProc(TMessage& message) override;
   // The list scrolls one row past its buffered window; the key stays.
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
@@ -156,10 +214,22 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   void StepBy(Integer distance);
   std::unique_ptr<TDBGridColumnsXo> CreateColumns() override;
   std::unique_ptr<TColumnDefValuesXo> CreateColumnDefValues() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  friend class TLookupGridDataLinkXo;
   Variant CurrentKey() const;
   TDataSet* ListDataSet() const;
+  // Refuses changes of the list that a lookup field or a fixed data source
+  // settle.
+  void CheckNotFixed() const;
+  void CheckNotCircular(TDataSource* source) const;
+  void SetLookupMode(bool on);
+  void DataRecordChanged(TField* field);
+  void FocusFromField(TField*& field);
+  void ScrollMessage(Word code, Integer position);
+  Integer TitleHeight() const;
+  void StopLookupTracking();
 
   AnsiString FKeyField;
   std::vector<TField*> FKeyFields;
@@ -181,6 +251,19 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   bool FRowSelectFocused = false;
   Integer FRows = 7;
   AnsiString FSearchText;
+  bool FAutoFitColWidths = false;
+  bool FFittingColumns = false;
+  Integer FFittedWidth = -1;
+  std::unique_ptr<TDataSource> FInternalSource;
+  std::unique_ptr<TLookupGridDataLinkXo> FValueLink;
+  AnsiString FDataField;
+  std::vector<TField*> FDataFields;
+  std::vector<TField*> FMasterFields;
+  AnsiString FMasterFieldNames;
+  bool FLookupMode = false;
+  bool FUpdatingDataFields = false;
+  bool FLookupTracking = false;
+  Integer FTrackY = 0;
 };
 
 // The lookup grid as a drop-down window under an editor: it never takes

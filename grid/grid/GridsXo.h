@@ -273,6 +273,9 @@ class TInplaceEdit : public TCustomMaskEdit {
   virtual void BoundsChanged();
   virtual void UpdateContents();
   void InternalMove(const TRect& rect, bool redraw);
+  // The grid lays the editor over the cell; its size never follows its
+  // font or the controls it holds (a descendant's button panel).
+  bool CanAutoSize(Integer&, Integer&) override { return false; }
   bool EditCanModify() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;

@@ -373,3 +373,117 @@ TEST_F(UnboundEditTest, EditImageTakesItsPlaceAndIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three recent texts, two of them beginning with "Ром".
+struct MRUEditTest : EditForm {
+  void SetUp() override {
+    EditForm::SetUp();
+    Edit->MRUList()->SetActive(true);
+    for (const AnsiString& text : {"Ромашка"_a, "Василёк"_a, "Ромб"_a})
+      Edit->MRUList()->Items()->Add(text);
+    Edit->SetFocus();
+    Application->ProcessMessages();
+  }
+  TStrings* Shown() const { return Edit->MRUListbox()->Items(); }
+};
+
+TEST_F(MRUEditTest, TypingOffersTheMatchingTextsAndEnterTakesTheChosenOne) {
+  TypeText("ром"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(Shown()->Text(), "Ромашка\r\nРомб\r\n"_a);
+  EXPECT_TRUE(Edit->MRUListbox()->Visible());
+  EXPECT_EQ(Edit->MRUListbox()->Width(), Edit->FormattingRect().Width());
+
+  // Down walks the list; Ctrl+End goes to its last entry.
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Edit->MRUListbox()->ItemIndex(), 0);
+  PressKey(VK_END, {ssCtrl});
+  EXPECT_EQ(Edit->MRUListbox()->ItemIndex(), 1);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Edit->MRUList()->DroppedDown());
+  EXPECT_FALSE(Edit->MRUListbox()->Visible());
+  EXPECT_EQ(Edit->Text(), "Ромб"_a);
+
+  // Clearing the text closes the list again; Esc closes it unchanged.
+  Edit->SelectAll();
+  TypeText("В"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(Shown()->Count(), 1);
+  TypeText("\b");
+  EXPECT_FALSE(Edit->MRUList()->DroppedDown());
+  TypeText("Р"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(Edit->Text(), "Р"_a);
+}
+
+TEST_F(MRUEditTest, TheProgramsFilterHandlerStillDecides) {
+  // The handler is asked about every entry after the prefix rule and turns
+  // down the first entry of each pass.
+  std::vector<AnsiString> asked;
+  Edit->MRUList()->OnFilterItem = [&](TObject*, bool& accept) {
+    asked.push_back(Edit->Text());
+    if (asked.size() % 3 == 1)
+      accept = false;
+  };
+  TypeText("Р"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(Shown()->Text(), "Ромб\r\n"_a);
+  TypeText("о"_a);
+  EXPECT_EQ(asked.size(), 6u);
+  EXPECT_EQ(Shown()->Text(), "Ромб\r\n"_a);
+}
+
+TEST_F(MRUEditTest, CancelModeFromAnotherControlAndLeavingCloseTheList) {
+  TypeText("Р"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  // From the edit itself or its list nothing happens.
+  Edit->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Edit));
+  Edit->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Edit->MRUListbox()));
+  EXPECT_TRUE(Edit->MRUList()->DroppedDown());
+  Edit->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Other));
+  EXPECT_FALSE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(Edit->Text(), "Р"_a);
+
+  TypeText("о"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  Other->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_FALSE(Edit->MRUList()->DroppedDown());
+  EXPECT_FALSE(Edit->MRUListbox()->Visible());
+}
+
+TEST_F(MRUEditTest, AResizedListIsRememberedAndKeptWhileTyping) {
+  TypeText("Р"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  TMRUListboxXo* list = Edit->MRUListbox();
+  const Integer row = list->ItemHeight();
+  // The grip reports a resize by the user: four rows, 260 pixels wide.
+  list->SetBounds(list->Left(), list->Top(), 260, 4 * row + list->GetBorderHeight());
+  list->SizeGrip()->OnParentResized(list->SizeGrip());
+  EXPECT_EQ(Edit->MRUList()->Rows(), 4);
+  EXPECT_EQ(Edit->MRUList()->ListBoxWidth(), 260);
+  // Typing on keeps the user's size.
+  TypeText("о"_a);
+  EXPECT_EQ(list->Width(), 260);
+  EXPECT_TRUE(list->UserResized());
+}
+
+TEST_F(MRUEditTest, TheWheelScrollsAnOpenList) {
+  for (Integer i = 1; i <= 10; ++i)
+    Edit->MRUList()->Items()->Add("Расход "_a + IntToStr(i));
+  TypeText("Рас"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  ASSERT_EQ(Shown()->Count(), 10);
+  ASSERT_EQ(Edit->MRUListbox()->TopIndex(), 0);
+  const LRESULT result =
+      Edit->Perform(WM_MOUSEWHEEL, MakeWParam(0, static_cast<Word>(-WHEEL_DELTA)), 0);
+  EXPECT_NE(result, 0);
+  EXPECT_GT(Edit->MRUListbox()->TopIndex(), 0);
+  EXPECT_EQ(Edit->Text(), "Рас"_a);
+}
+
+}  // namespace

@@ -51,6 +51,10 @@ TEST(FilterParserTest, ParsesConditionsOperatorsAndLists) {
       {"'it''s' ", fvkTextXo, 0, false, fopLikeXo, "it's", 0, 0, "Null"},
       {"NOW", fvkDateTimeXo, 0, false, fopEqualXo, "NOW", 0, 0, "Null"},
       {"x OR in(a,b)", fvkTextXo, 0, true, fopLikeXo, "x", fopOrXo, fopInXo, "[a|b]"},
+      // Spaces around list commas separate values; a quoted comma stays.
+      {"not in ('а', 'б,в')", fvkTextXo, 0, false, fopNotInXo, "[а|б,в]", 0, 0, "Null"},
+      {"'а' , 'б'", fvkTextXo, 0, false, fopInXo, "[а|б]", 0, 0, "Null"},
+      {"in (Иванов, Петров)", fvkTextXo, 0, false, fopInXo, "[Иванов|Петров]", 0, 0, "Null"},
       {"=5 (", fvkNumberXo, 0, false, fopLikeXo, "=5 (", 0, 0, "Null"},
       // Default operators for bare values: begins with, ends with, contains.
       {"Ром", fvkTextXo, 11, false, fopLikeXo, "Ром%", 0, 0, "Null"},

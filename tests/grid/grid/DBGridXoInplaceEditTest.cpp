@@ -280,3 +280,82 @@ TEST_F(DataGridLookupEditorTest, AReadOnlyGridHasNoLookupList) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WordWrapEditorTest : DataGridEditorTest {
+  // Rows of three lines and a wrapping note column; the editor on record 4.
+  void OpenNoteEditor(bool alwaysShowEditor) {
+    Grid->SetRowLines(3);
+    (*Grid->Columns())[2]->SetWordWrap(true);
+    if (alwaysShowEditor)
+      Grid->SetOptions(Grid->Options().Include(dgAlwaysShowEditor));
+    Data->SetRecNo(4);
+    Grid->SetSelectedIndex(2);
+    PressKey(VK_F2);
+    ASSERT_TRUE(Editor() && Editor()->Visible());
+    // Laying out its buttons does not shrink the editor off the cell.
+    EXPECT_EQ(Editor()->BoundsRect(), Grid->CellRect(Grid->Col(), Grid->Row()));
+    Editor()->SelectAll();
+  }
+  void CtrlEnter() { RealKey(GetFocus(), Qt::Key_Return, Qt::ControlModifier, "\n"); }
+};
+
+TEST_F(WordWrapEditorTest, CtrlEnterBreaksTheLineOnlyInAWrappingEditor) {
+  OpenNoteEditor(false);
+  EXPECT_TRUE(Editor()->WordWrap());
+  Type("Первая");
+  CtrlEnter();
+  Type("Вторая");
+  EXPECT_EQ(Editor()->Text(), "Первая\r\nВторая"_a);
+  PressKey(VK_ESCAPE);
+  PressKey(VK_ESCAPE);
+
+  // One-line rows: the column's WordWrap does not make a multi-line editor.
+  Grid->SetRowLines(0);
+  Grid->SetRowHeight(0);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor() && Editor()->Visible());
+  EXPECT_FALSE(Editor()->WordWrap());
+  Editor()->SelectAll();
+  Type("Одна");
+  CtrlEnter();
+  Type("строка");
+  EXPECT_EQ(Editor()->Text(), "Однастрока"_a);
+}
+
+TEST_F(WordWrapEditorTest, UpAndDownLeaveTheTextOnlyAtItsEdgesWhenTheEditorStays) {
+  // Without dgAlwaysShowEditor the arrows always stay in the text.
+  OpenNoteEditor(false);
+  Type("Первая");
+  CtrlEnter();
+  Type("Вторая");
+  PressKey(VK_UP);
+  PressKey(VK_UP);
+  EXPECT_EQ(Data->RecNo(), 4);
+  EXPECT_EQ(Editor()->CaretPos().Y, 0);
+  PressKey(VK_ESCAPE);
+  PressKey(VK_ESCAPE);
+
+  // With it, Up moves from the second line to the first, then to the row
+  // above; a wholly selected text leaves at once.
+  Grid->SetOptions(Grid->Options().Include(dgAlwaysShowEditor));
+  Data->SetRecNo(4);
+  PressKey(VK_F2);
+  Editor()->SelectAll();
+  Type("Первая");
+  CtrlEnter();
+  Type("Вторая");
+  PressKey(VK_UP);
+  EXPECT_EQ(Data->RecNo(), 4);
+  EXPECT_EQ(Editor()->CaretPos().Y, 0);
+  PressKey(VK_UP);
+  EXPECT_EQ(Data->RecNo(), 3);
+  Data->SetRecNo(4);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Первая\r\nВторая"_a);
+  Editor()->SelectAll();
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->RecNo(), 5);
+}
+
+}  // namespace

@@ -181,4 +181,195 @@ TEST_F(LookupGridTest, TypeAheadSearchesWithinTwoSeconds) {
   EXPECT_EQ(Grid->SearchText(), "и"_a);
 }
 
+TEST_F(LookupGridTest, MovingAColumnCarriesTheListFieldsAndTheSpecialCells) {
+  Grid->SpecRow()->SetCellsText("(нет);-"_a);
+  Grid->SetListFieldIndex(0);
+  Grid->UpdateListFields();
+  ASSERT_EQ(Grid->DisplayField()->FieldName(), "NAME");
+  (*Grid->Columns())[0]->SetIndex(1);
+  EXPECT_EQ(Grid->ListField(), "INN;NAME");
+  EXPECT_EQ(Grid->ListFieldIndex(), 1);
+  EXPECT_EQ(Grid->DisplayField()->FieldName(), "NAME");
+  EXPECT_EQ(Grid->SpecRow()->CellsText(), "-;(нет)"_a);
+  // The list dataset's own field order is left alone.
+  EXPECT_EQ(Clients->FieldByName("NAME")->Index(), 1);
+  // So is a field's display width when a column is sized.
+  const Integer displayWidth = Clients->FieldByName("INN")->DisplayWidth();
+  (*Grid->Columns())[0]->SetWidth(150);
+  EXPECT_EQ(Clients->FieldByName("INN")->DisplayWidth(), displayWidth);
+}
+
+// A book whose entries name a client by ID, with a lookup field of the
+// client's name.
+struct LookupGridDataSideTest : LookupGridTest {
+  TMemoryDataSet* Book = nullptr;
+  TDataSource* BookSource = nullptr;
+
+  void SetUp() override {
+    LookupGridTest::SetUp();
+    Book = new TMemoryDataSet(Form);
+    Book->FieldDefs()->Add("DOKU", ftString, 12);
+    Book->FieldDefs()->Add("KLIEN_ID", ftInteger);
+    for (Integer i = 0; i < 2; ++i)
+      Book->FieldDefs()->Items(i)->CreateField(Form);
+    auto* name = new TStringField(Form);
+    name->SetFieldName("KLIEN");
+    name->SetSize(30);
+    name->SetFieldKind(fkLookup);
+    name->SetKeyFields("KLIEN_ID");
+    name->SetLookupDataSet(Clients);
+    name->SetLookupKeyFields("ID");
+    name->SetLookupResultField("NAME");
+    name->SetDataSet(Book);
+    Book->Open();
+    Book->AppendRecord({"№1"_a, 3});
+    Book->AppendRecord({"№2"_a, 2});
+    Book->First();
+    BookSource = new TDataSource(Form);
+    BookSource->SetDataSet(Book);
+  }
+};
+
+TEST_F(LookupGridDataSideTest, TheKeyFollowsTheBookAndAChoiceIsWrittenThere) {
+  Grid->SetValueDataSource(BookSource);
+  Grid->SetDataField("KLIEN_ID");
+  EXPECT_FALSE(Grid->LookupMode());
+  EXPECT_EQ(Grid->MasterFieldNames(), "KLIEN_ID");
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "3");
+  EXPECT_EQ(Grid->DisplayText(), "ЗАО Берёзка"_a);
+  Book->Next();
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "2");
+
+  // Choosing a client edits the book entry; the key follows the field.
+  ASSERT_TRUE(Grid->CanModifyValue());
+  Clients->SetRecNo(4);
+  Grid->SelectCurrentRecord();
+  EXPECT_EQ(Book->State(), dsEdit);
+  EXPECT_EQ(Book->FieldByName("KLIEN_ID")->AsInteger(), 4);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "4");
+  EXPECT_EQ(Grid->DisplayText(), "ООО Ромб"_a);
+  Book->Cancel();
+
+  // A read-only grid chooses nothing; a freed source is forgotten.
+  Grid->SetReadOnly(true);
+  EXPECT_FALSE(Grid->CanModifyValue());
+  Grid->SetReadOnly(false);
+  delete BookSource;
+  EXPECT_EQ(Grid->ValueDataSource(), nullptr);
+  EXPECT_TRUE(VarIsNull(Grid->KeyValue()));
+}
+
+TEST_F(LookupGridDataSideTest, ALookupFieldSettlesTheListAndItsKey) {
+  auto* grid = new TTestLookupGrid(Form);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 280, 180);
+  grid->SetValueDataSource(BookSource);
+  grid->SetDataField("KLIEN");
+  ASSERT_TRUE(grid->LookupMode());
+  EXPECT_EQ(grid->KeyField(), "ID");
+  EXPECT_EQ(grid->MasterFieldNames(), "KLIEN_ID");
+  ASSERT_TRUE(grid->ListActive());
+  EXPECT_EQ(grid->DisplayField()->FieldName(), "NAME");
+  EXPECT_EQ(grid->DisplayText(), "ЗАО Берёзка"_a);
+  try {
+    grid->SetKeyField("NAME");
+    ADD_FAILURE() << "the key field was changed";
+  } catch (const EDatabaseError& error) {
+    EXPECT_NE(error.Message().find("Property already defined by lookup field"), AnsiString::npos);
+  }
+  EXPECT_THROW(grid->SetListSource(Source), EDatabaseError);
+
+  // A plain field ends lookup mode and the list with it.
+  grid->SetDataField("KLIEN_ID");
+  EXPECT_FALSE(grid->LookupMode());
+  EXPECT_EQ(grid->ListSource(), nullptr);
+  EXPECT_FALSE(grid->ListActive());
+}
+
+// Twelve clients under a grid of five rows.
+struct LookupGridScrollTest : LookupGridTest {
+  void SetUp() override {
+    LookupGridTest::SetUp();
+    for (Integer i = 5; i <= 12; ++i)
+      Clients->AppendRecord({i, "Клиент "_a + IntToStr(i), "50" + IntToStr(i)});
+    Clients->First();
+    Grid->SetHeightForRows(5);
+    Grid->SetKeyValue(1);
+    Application->ProcessMessages();
+  }
+  TScrollInfo Bar() const {
+    TScrollInfo info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(Grid->WindowHandle(), SB_VERT, info);
+    return info;
+  }
+  Integer FirstBuffered() const {
+    TGridDataLinkXo* link = Grid->DataLink();
+    const Integer saved = link->ActiveRecord();
+    link->SetActiveRecord(0);
+    const Integer first = Clients->RecNo();
+    link->SetActiveRecord(saved);
+    return first;
+  }
+};
+
+TEST_F(LookupGridScrollTest, TheBarFollowsTheWindowAndScrollingKeepsTheKey) {
+  ASSERT_EQ(Grid->Rows(), 5);
+  TRect data;
+  Grid->GetDataRect(data);
+  EXPECT_EQ(data.Height(), 5 * Grid->GetLookupRowHeight());
+  EXPECT_EQ(Bar().nMax, 11);
+  EXPECT_EQ(Bar().nPage, 5u);
+  EXPECT_EQ(Bar().nPos, 0);
+
+  Grid->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(FirstBuffered(), 2);
+  EXPECT_EQ(Bar().nPos, 1);
+  Grid->Perform(WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(FirstBuffered(), 6);
+  Grid->Perform(WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(FirstBuffered(), 5);
+  Grid->Perform(WM_VSCROLL, MakeWParam(SB_THUMBTRACK, 2), 0);
+  EXPECT_EQ(FirstBuffered(), 3);
+  Grid->Perform(WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_TRUE(Clients->Eof());
+  EXPECT_EQ(Bar().nPos, 7);
+  // None of it chose a record.
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "1");
+  EXPECT_EQ(Grid->Clicks, 0);
+}
+
+TEST_F(LookupGridScrollTest, DraggingBeyondTheRowsScrollsAndChoosesOneRecordAStep) {
+  Grid->SetFocus();
+  const Integer row = Grid->GetLookupRowHeight();
+  Grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(20, row + row / 2));
+  ASSERT_TRUE(Grid->Tracking());
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "2");
+  // Inside the rows the pointer chooses the row under it.
+  Grid->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(20, 4 * row + row / 2));
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "5");
+  // Two pixels below the last row: one record a step.
+  Grid->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(20, Grid->ClientHeight() + 1));
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "6");
+  Grid->Perform(WM_TIMER, 1, 0);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "7");
+  // Above the grid the list walks back up.
+  Grid->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(20, -3));
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "6");
+  Grid->Perform(WM_TIMER, 1, 0);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "5");
+  // The release chooses the row under it and ends the drag.
+  Grid->Perform(WM_LBUTTONUP, 0, MakeLParam(20, row / 2));
+  EXPECT_FALSE(Grid->Tracking());
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), IntToStr(FirstBuffered()));
+}
+
+TEST_F(LookupGridScrollTest, FittedColumnsFillTheWidthAndKeepItWhenTheFitEnds) {
+  Grid->SetAutoFitColWidths(true);
+  EXPECT_EQ(Grid->GetColumnsWidth(), Grid->ClientWidth());
+  EXPECT_FALSE(Grid->ScrollBars() == ssHorizontal || Grid->ScrollBars() == ssBoth);
+  EXPECT_EQ(Grid->Rows(), 5);
+  EXPECT_FALSE(static_cast<TCustomDBGridXo*>(Grid)->AutoFitColWidths());
+}
+
 }  // namespace
