@@ -9,6 +9,7 @@ TOSNMAFrame::TOSNMAFrame(TComponent* owner) : TSectionFrame(owner, "DELIT") {
   SetName("OSNMAFrame");
   g->SetOptionsXo({dghFixed3D, dghHighlightFocus, dghClearSelection, dghIncSearch,
                    dghPreferIncSearch, dghDialogFind, dghColumnResize, dghColumnMove});
+  g->SetAutoFitColWidths(true);
   g->VertScrollBar()->SetVisibleMode(sbAlwaysShowXo);
   g->OnDblClick = [this](TObject* s) { gDblClick(s); };
   for (const char* text :
