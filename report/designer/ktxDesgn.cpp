@@ -9,6 +9,7 @@
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditExpr.h"
 #include "report/designer/ktxInsp.h"
+#include "report/designer/ktxStdWizard.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxReport.h"
@@ -48,6 +49,7 @@ TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool p
       FRecentFiles(std::make_unique<TStringList>()) {
   static const bool textsAdded = (ktxAddDesignerTexts(), true);
   (void)textsAdded;
+  ktxRegisterStdWizards();
   SetCaption("Ketrel");
   SetBounds(0, 0, 1057, 610);
   SetKeyPreview(true);

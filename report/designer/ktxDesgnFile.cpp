@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxAbout.h"
+#include "report/designer/ktxCodeUtils.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditOptions.h"
@@ -95,7 +96,7 @@ void TktxDesignerForm::NewReportCmdExecute(TObject*) {
 void TktxDesignerForm::ApplyNewReportDefaults() {
   TktxDesigner* comp = ktxDesignerComp();
   Report->ScriptLanguage = comp ? comp->DefaultScriptLanguage : AnsiString("PascalScript");
-  FCodeWindow->Lines()->Clear();
+  ktxSetEmptyProgram(FCodeWindow->Lines(), Report->ScriptLanguage);
   if (Report->PagesCount() > 1)
     if (auto* page = dynamic_cast<TktxReportPage*>(Report->Pages(1))) {
       if (comp) {
