@@ -220,7 +220,8 @@ void TktxDesignerForm::CreateActions() {
   AboutCmd = NewAction("AboutCmd", "О Ketrel..."_a, "", &F::AboutCmdExecute);
   VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", nullptr);
   ReportStylesCmd = NewAction("ReportStylesCmd", "Стили..."_a, "", nullptr);
-  ReportOptionsCmd = NewAction("ReportOptionsCmd", "Настройки..."_a, "", nullptr);
+  ReportOptionsCmd =
+      NewAction("ReportOptionsCmd", "Настройки..."_a, "", &F::ReportOptionsCmdExecute);
 }
 
 void TktxDesignerForm::FormShow(TObject*) {

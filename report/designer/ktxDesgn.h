@@ -239,6 +239,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void SetToolsColor(TColor value) { ToolsColor = value; }
   void OptionsCmdExecute(TObject* sender);
   void ReportDataCmdExecute(TObject* sender);
+  void ReportOptionsCmdExecute(TObject* sender);
   void AboutCmdExecute(TObject* sender);
 
   // --- Stored settings ---

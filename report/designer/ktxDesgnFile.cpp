@@ -11,6 +11,7 @@
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditOptions.h"
 #include "report/designer/ktxEditPage.h"
+#include "report/designer/ktxEditReport.h"
 #include "report/designer/ktxEditReportData.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
@@ -391,6 +392,16 @@ void TktxDesignerForm::ReportDataCmdExecute(TObject*) {
   if (dialog.ShowModal() == mrOk) {
     SetModified(true);
     UpdateDataTree();
+  }
+}
+
+void TktxDesignerForm::ReportOptionsCmdExecute(TObject*) {
+  if (!CheckOp(drDontChangeReportOptions))
+    return;
+  TktxReportEditorForm dialog(this);
+  if (dialog.ShowModal() == mrOk) {
+    FontNameCB->Items()->Assign(Screen->Fonts());
+    SetModified(true);
   }
 }
 

@@ -154,6 +154,7 @@ const char* const kDesignerTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <StrRes Name="riInherited" Text="Этот отчет наследован от базового: %s"/>
 <StrRes Name="riNotInherited" Text="Этот отчет не наследован."/>
 <StrRes Name="rePrnOnPort" Text="на"/>
+<StrRes Name="reBadCopies" Text="Число копий '%s' должно быть целым числом"/>
 <StrRes Name="5600" Text="Мастер отчетов"/>
 <StrRes Name="5601" Text="Данные"/>
 <StrRes Name="5602" Text="Поля"/>
