@@ -208,6 +208,10 @@ void TktxDesignerForm::CreateActions() {
   GroupCmd = NewAction("GroupCmd", "Сгруппировать"_a, "", &F::GroupCmdExecute);
   UngroupCmd = NewAction("UngroupCmd", "Разгруппировать"_a, "", &F::UngroupCmdExecute);
   EditCmd = NewAction("EditCmd", "Редактировать..."_a, "", &F::EditCmdExecute);
+  FindCmd = NewAction("FindCmd", "Найти..."_a, "Ctrl+F", &F::FindCmdExecute);
+  ReplaceCmd = NewAction("ReplaceCmd", "Заменить..."_a, "Ctrl+R", &F::ReplaceCmdExecute);
+  FindNextCmd = NewAction("FindNextCmd", "Найти далее"_a, "F3", &F::FindNextCmdExecute);
+  FindNextCmd->SetEnabled(false);
   BringToFrontCmd =
       NewAction("BringToFrontCmd", "На передний план"_a, "", &F::BringToFrontCmdExecute);
   SendToBackCmd = NewAction("SendToBackCmd", "На задний план"_a, "", &F::SendToBackCmdExecute);

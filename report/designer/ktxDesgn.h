@@ -306,6 +306,14 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void UpdateRecentFiles(const AnsiString& fileName);
   void GetTemplateList(TStrings* list);
 
+  // --- Find and replace ---
+  void FindCmdExecute(TObject* sender);
+  void ReplaceCmdExecute(TObject* sender);
+  // The next match from the search start: on a page the next text object
+  // whose text holds the find text, on the code page the next place in
+  // the code; in replace mode every match is offered for replacing.
+  void FindNextCmdExecute(TObject* sender);
+
   // --- Parts of the window ---
   TTabSet* Tabs() const { return FTabs; }
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
@@ -334,6 +342,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TAction *PreviewCmd, *PageSettingsCmd, *DeletePageCmd, *ExitCmd;
   TAction *ReportDataCmd, *VariablesCmd, *ReportStylesCmd, *ReportOptionsCmd;
   TAction *OptionsCmd, *AboutCmd;
+  TAction *FindCmd, *ReplaceCmd, *FindNextCmd;
 
   // Stored designer state.
   TktxDesignerUnits Units = duCM;
@@ -386,6 +395,12 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void SpaceEvenly(bool vertical);
   void CenterOnBand(bool vertical);
   void MoveInParent(bool toFront);
+  void StartSearch(bool replace);
+  // One match from the search start on; false when there is none.
+  bool FindOnPage();
+  bool FindInCode();
+  // Replaces the match just found.
+  void ReplaceFound();
 
   TTabSet* FTabs = nullptr;
   TPanel* FBackPanel = nullptr;
@@ -428,6 +443,13 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   Integer FLastTab = -1;
   TktxDesignTool FTool = dtSelect;
   Extended FScale = 1;
+  // The search state: on a page an index into the objects, on the code
+  // page an offset into the code.
+  bool FCaseSensitive = false;
+  Integer FSearchStart = 0;
+  bool FReplaceMode = false;
+  AnsiString FReplaceText, FFindText;
+  TktxCustomMemoView* FFoundMemo = nullptr;
 };
 
 // Makes the report's design operations open this window; done at start-up.
