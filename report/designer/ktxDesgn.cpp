@@ -57,6 +57,7 @@ TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool p
   Font()->SetHeight(-11);
   CreateControls();
   CreateActions();
+  CreateMenus();
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
@@ -212,6 +213,7 @@ void TktxDesignerForm::CreateActions() {
   ReplaceCmd = NewAction("ReplaceCmd", "Заменить..."_a, "Ctrl+R", &F::ReplaceCmdExecute);
   FindNextCmd = NewAction("FindNextCmd", "Найти далее"_a, "F3", &F::FindNextCmdExecute);
   FindNextCmd->SetEnabled(false);
+  HelpContentsCmd = NewAction("HelpContentsCmd", "Справка..."_a, "F1", &F::HelpContentsCmdExecute);
   BringToFrontCmd =
       NewAction("BringToFrontCmd", "На передний план"_a, "", &F::BringToFrontCmdExecute);
   SendToBackCmd = NewAction("SendToBackCmd", "На задний план"_a, "", &F::SendToBackCmdExecute);
@@ -222,7 +224,7 @@ void TktxDesignerForm::CreateActions() {
   ReportDataCmd = NewAction("ReportDataCmd", "Данные..."_a, "", &F::ReportDataCmdExecute);
   OptionsCmd = NewAction("OptionsCmd", "Настройки..."_a, "", &F::OptionsCmdExecute);
   AboutCmd = NewAction("AboutCmd", "О Ketrel..."_a, "", &F::AboutCmdExecute);
-  VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", nullptr);
+  VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", &F::VariablesCmdExecute);
   ReportStylesCmd = NewAction("ReportStylesCmd", "Стили..."_a, "", nullptr);
   ReportOptionsCmd =
       NewAction("ReportOptionsCmd", "Настройки..."_a, "", &F::ReportOptionsCmdExecute);
@@ -240,6 +242,7 @@ void TktxDesignerForm::FormShow(TObject*) {
   if (IsPreviewDesigner)
     SetupPreviewMode();
   ApplyRestrictions();
+  Localize();
   LoadState(false, false);
   ReloadReport();
   LoadState(false, true);

@@ -33,6 +33,9 @@ class TktxSyntaxMemo;
 class TktxObjectInspector;
 class TktxUndoBuffer;
 class TktxClipboard;
+class TMainMenu;
+class TMenuItem;
+class TPopupMenu;
 
 // Operations a host may forbid; stored as a 16-bit set (bit n for value n).
 enum class TktxDesignerRestriction {
@@ -240,6 +243,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void OptionsCmdExecute(TObject* sender);
   void ReportDataCmdExecute(TObject* sender);
   void ReportOptionsCmdExecute(TObject* sender);
+  void VariablesCmdExecute(TObject* sender);
+  void HelpContentsCmdExecute(TObject* sender);
   void AboutCmdExecute(TObject* sender);
 
   // --- Stored settings ---
@@ -314,6 +319,20 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // the code; in replace mode every match is offered for replacing.
   void FindNextCmdExecute(TObject* sender);
 
+  // --- Menus and texts ---
+  // The component editor's entries of the first selected object go into
+  // the page popup as it opens.
+  void PagePopupPopup(TObject* sender);
+  void EditorMenuClick(TObject* sender);
+  void RecentFileClick(TObject* sender);
+  // Captions of the commands and menus from the designer's string table.
+  void Localize();
+  TMainMenu* MainMenu = nullptr;
+  TMenuItem *FileMI = nullptr, *EditMI = nullptr, *ReportMI = nullptr, *ViewMI = nullptr,
+            *HelpMI = nullptr;
+  TPopupMenu* PagePopup = nullptr;
+  TMenuItem *AddChildMI = nullptr, *TabOrderMI = nullptr;
+
   // --- Parts of the window ---
   TTabSet* Tabs() const { return FTabs; }
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
@@ -342,7 +361,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TAction *PreviewCmd, *PageSettingsCmd, *DeletePageCmd, *ExitCmd;
   TAction *ReportDataCmd, *VariablesCmd, *ReportStylesCmd, *ReportOptionsCmd;
   TAction *OptionsCmd, *AboutCmd;
-  TAction *FindCmd, *ReplaceCmd, *FindNextCmd;
+  TAction *FindCmd, *ReplaceCmd, *FindNextCmd, *HelpContentsCmd;
 
   // Stored designer state.
   TktxDesignerUnits Units = duCM;
@@ -396,6 +415,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void CenterOnBand(bool vertical);
   void MoveInParent(bool toFront);
   void StartSearch(bool replace);
+  void CreateMenus();
+  void CreatePagePopup();
+  // The File menu's recent-file entries from the list.
+  void UpdateRecentMenu();
   // One match from the search start on; false when there is none.
   bool FindOnPage();
   bool FindInCode();
@@ -450,6 +473,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   bool FReplaceMode = false;
   AnsiString FReplaceText, FFindText;
   TktxCustomMemoView* FFoundMemo = nullptr;
+  TMenuItem* FRecentSeparator = nullptr;
+  TMenuItem *FEditMI = nullptr, *FEditorSeparator = nullptr, *FEditorEndSeparator = nullptr;
 };
 
 // Makes the report's design operations open this window; done at start-up.

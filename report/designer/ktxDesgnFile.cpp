@@ -241,14 +241,15 @@ void TktxDesignerForm::UpdateCaption() {
 }
 
 void TktxDesignerForm::UpdateRecentFiles(const AnsiString& fileName) {
-  if (fileName.empty())
-    return;
-  Integer i = FRecentFiles->IndexOf(fileName);
-  if (i >= 0)
-    FRecentFiles->Delete(i);
-  FRecentFiles->Add(fileName);
+  if (!fileName.empty()) {
+    Integer i = FRecentFiles->IndexOf(fileName);
+    if (i >= 0)
+      FRecentFiles->Delete(i);
+    FRecentFiles->Add(fileName);
+  }
   while (FRecentFiles->Count() > kMaxRecentFiles)
     FRecentFiles->Delete(0);
+  UpdateRecentMenu();
 }
 
 // ---------------------------------------------------------------------------
