@@ -242,6 +242,7 @@ void TktxDesignerForm::FormShow(TObject*) {
   if (IsPreviewDesigner)
     SetupPreviewMode();
   ApplyRestrictions();
+  CreateObjectsToolbar();
   Localize();
   LoadState(false, false);
   ReloadReport();

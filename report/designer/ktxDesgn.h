@@ -176,6 +176,23 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   Extended GetDefaultBandHeight() const;
   // Presses a fixed tool of the palette; the workspace leaves insert mode.
   void SelectToolBClick(TktxDesignTool tool);
+  // The palette from the object registry: the six fixed tools, the objects
+  // without a category and the categories.
+  void CreateObjectsToolbar();
+  // Shows the buttons that suit the page shown; the select tool is pressed.
+  void UpdateObjectsToolbar();
+  // A palette button: a fixed tool, an object to insert, or a category
+  // whose objects drop down.
+  void PaletteButtonClick(TObject* sender);
+  // The drop-down list of a category's objects (the registry index of the
+  // category entry).
+  void FillObjectsPopup(Integer categoryIndex);
+  // The band menu of the palette's band button: the band kinds and a
+  // submenu of vertical bands; bands a page has once are disabled when it
+  // has one.
+  void BandsPopupPopup(TObject* sender);
+  TToolBar* ObjectsTB1 = nullptr;
+  TPopupMenu *ObjectsPopup = nullptr, *BandsPopup = nullptr;
   TktxDesignTool CurrentTool() const { return FTool; }
   // Chooses the palette entry of that registry index.
   void ObjectsButtonClick(Integer registryIndex);
@@ -415,6 +432,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void CenterOnBand(bool vertical);
   void MoveInParent(bool toFront);
   void StartSearch(bool replace);
+  // The tool's mode on the workspace, the palette's buttons left alone.
+  void ApplyTool(TktxDesignTool tool);
+  TToolButton* AddPaletteButton(Integer tag, Integer imageIndex, const AnsiString& hint);
+  void CreateBandsPopup();
   void CreateMenus();
   void CreatePagePopup();
   // The File menu's recent-file entries from the list.
@@ -474,6 +495,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   AnsiString FReplaceText, FFindText;
   TktxCustomMemoView* FFoundMemo = nullptr;
   TMenuItem* FRecentSeparator = nullptr;
+  // The fixed tools' buttons, by tool; the band button apart.
+  std::array<TToolButton*, 5> FToolButtons{};
+  TToolButton* FBandButton = nullptr;
   TMenuItem *FEditMI = nullptr, *FEditorSeparator = nullptr, *FEditorEndSeparator = nullptr;
 };
 
