@@ -56,6 +56,7 @@ TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool p
   Font()->SetName("Tahoma");
   Font()->SetHeight(-11);
   CreateControls();
+  CreateDockSites();
   CreateActions();
   CreateMenus();
   OnShow = [this](TObject* sender) { FormShow(sender); };
@@ -161,6 +162,7 @@ void TktxDesignerForm::CreateControls() {
   FWorkspace->SetShowBandCaptions(true);
 
   FInspector = new TktxObjectInspector(this);
+  FInspector->SetName("ktxObjectInspector");
   FInspector->OnPropertyChanged = [this](TObject* sender) { DoModify(sender); };
   FInspector->OnPickObject = [this](TObject* sender) { DoSelectionChanged(sender); };
 

@@ -33,6 +33,7 @@ class TktxSyntaxMemo;
 class TktxObjectInspector;
 class TktxUndoBuffer;
 class TktxClipboard;
+class TktxDockSite;
 class TMainMenu;
 class TMenuItem;
 class TPopupMenu;
@@ -272,6 +273,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void LoadState(bool useDefaults, bool formOnly);
   // The built-in layout as settings lines.
   static void GetDefaultState(TStrings* lines);
+  // Where the tool windows dock: two sites at the left, one at the right
+  // and one below the code editor.
+  TktxDockSite *LeftDockSite1 = nullptr, *LeftDockSite2 = nullptr, *RightDockSite = nullptr,
+               *CodeDockSite = nullptr;
 
   // --- What the workspace asks of the window ---
   bool DropFieldsOption() const override { return DropFields; }
@@ -437,6 +442,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TToolButton* AddPaletteButton(Integer tag, Integer imageIndex, const AnsiString& hint);
   void CreateBandsPopup();
   void CreateMenus();
+  void CreateDockSites();
+  // The dock sites are saved only while the tool windows keep their own
+  // component names.
+  bool ToolWindowsHaveStandardNames() const;
   void CreatePagePopup();
   // The File menu's recent-file entries from the list.
   void UpdateRecentMenu();

@@ -4,6 +4,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
@@ -37,6 +38,27 @@ Extended ReadGrid(TCustomIniFile* ini, const char* key, Extended defaultValue) {
 }
 
 }  // namespace
+
+void TktxDesignerForm::CreateDockSites() {
+  auto makeSite = [this](const char* name, TWinControl* parent, TAlign align) {
+    auto* site = new TktxDockSite(this);
+    site->SetName(name);
+    site->SetParent(parent);
+    site->SetAlign(align);
+    // Only this window's tool windows dock here.
+    site->TopParentWindow = this;
+    return site;
+  };
+  RightDockSite = makeSite("RightDockSite", this, alRight);
+  LeftDockSite1 = makeSite("LeftDockSite1", this, alLeft);
+  LeftDockSite2 = makeSite("LeftDockSite2", this, alLeft);
+  CodeDockSite = makeSite("CodeDockSite", FCodePanel, alBottom);
+  CodeDockSite->Constraints()->SetMaxHeight(350);
+}
+
+bool TktxDesignerForm::ToolWindowsHaveStandardNames() const {
+  return FInspector->Name() == "ktxObjectInspector";
+}
 
 void TktxDesignerForm::GetDefaultState(TStrings* lines) {
   SplitByChar(kDefaultState, lines, ';');
@@ -80,8 +102,12 @@ void TktxDesignerForm::SaveState() {
   ini->WriteBool(kSection, "ShowStartup", ShowStartup);
   ini->WriteString(kSection, "WatchList", WatchList);
   ktxSaveFormState(ini.get(), this);
+  ktxSaveFormState(ini.get(), FInspector);
   ktxSaveToolbarState(ini.get(), FTextTB);
   ktxSaveToolbarState(ini.get(), FFrameTB);
+  if (ToolWindowsHaveStandardNames())
+    for (TktxDockSite* site : {LeftDockSite1, LeftDockSite2, RightDockSite, CodeDockSite})
+      ktxSaveDockSiteState(ini.get(), site);
   ini->UpdateFile();
 }
 
@@ -126,8 +152,12 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
   DropFields = ini->ReadBool(kSection, "DropFields", true);
   ShowStartup = ini->ReadBool(kSection, "ShowStartup", true);
   WatchList = ini->ReadString(kSection, "WatchList", "");
+  ktxRestoreFormState(ini, FInspector);
   ktxRestoreToolbarState(ini, FTextTB);
   ktxRestoreToolbarState(ini, FFrameTB);
+  if (!IsPreviewDesigner)
+    for (TktxDockSite* site : {LeftDockSite1, LeftDockSite2, RightDockSite, CodeDockSite})
+      ktxRestoreDockSiteState(ini, site);
 }
 
 void TktxDesignerForm::LoadState(bool useDefaults, bool formOnly) {

@@ -3,6 +3,7 @@
 // close question and the designer opened by the report itself.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Docking.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -26,6 +28,7 @@
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
+#include "report/output/ktxDock.h"
 
 namespace {
 
@@ -725,6 +728,33 @@ TEST_F(DesignerFormTest, FirstStartUsesTheBuiltInLayout) {
   EXPECT_DOUBLE_EQ(1, Form->Scale());
   EXPECT_EQ(duCM, Form->Units);
   EXPECT_TRUE(Form->ShowGuides);
+  // The inspector docks at the left, the right site is 160 wide.
+  EXPECT_EQ(Form->LeftDockSite2, HostDockSite(Form->Inspector()));
+  EXPECT_EQ(160, Form->RightDockSite->Width());
+}
+
+TEST_F(DesignerFormTest, DockSitesAreSavedOnlyWhileTheToolWindowsKeepTheirNames) {
+  Open(Report);
+  Form->SaveState();
+  {
+    std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+    EXPECT_EQ("LeftDockSite2", ini->ReadString("Form4.TktxObjectInspector", "Dock4", ""));
+    EXPECT_FALSE(ini->ReadString("Dock4.LeftDockSite2", "Data2005", "").empty());
+    EXPECT_TRUE(ini->SectionExists("Dock4.CodeDockSite"));
+  }
+  // Floated and saved again, the inspector comes back floating.
+  ManualFloat(Form->Inspector(), TRect{100, 100, 300, 500});
+  Form->SaveState();
+  Open(Report);
+  EXPECT_EQ(nullptr, HostDockSite(Form->Inspector()));
+
+  QFile::remove(QString::fromStdString(Report.IniFile));
+  Open(Report);
+  Form->Inspector()->SetName("Inspector2");
+  Form->SaveState();
+  std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+  EXPECT_TRUE(ini->SectionExists("Form4.TktxObjectInspector"));
+  EXPECT_FALSE(ini->SectionExists("Dock4.LeftDockSite2"));
 }
 
 TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
