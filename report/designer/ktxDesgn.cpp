@@ -246,6 +246,7 @@ void TktxDesignerForm::FormShow(TObject*) {
   ApplyRestrictions();
   CreateObjectsToolbar();
   Localize();
+  BuildLanguageMenu();
   LoadState(false, false);
   ReloadReport();
   LoadState(false, true);

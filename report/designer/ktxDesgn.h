@@ -347,6 +347,11 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void PagePopupPopup(TObject* sender);
   void EditorMenuClick(TObject* sender);
   void RecentFileClick(TObject* sender);
+  // The language submenu of the View menu, one entry per language file,
+  // the stored choice checked; choosing one loads its texts.
+  void BuildLanguageMenu();
+  void LangSelectClick(TObject* sender);
+  TMenuItem* LanguageMI = nullptr;
   // Captions of the commands and menus from the designer's string table.
   void Localize();
   TMainMenu* MainMenu = nullptr;

@@ -4,6 +4,8 @@
 // designer's string table.
 #include <memory>
 
+#include "platform/runtime/Registry.h"
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -13,6 +15,7 @@
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
 #include "report/engine/ktxView.h"
 
 namespace {
@@ -192,6 +195,52 @@ void TktxDesignerForm::HelpContentsCmdExecute(TObject*) {
     GetResources()->Help(FCodeWindow);
   else
     GetResources()->Help(this);
+}
+
+// ---------------------------------------------------------------------------
+// Language
+
+namespace {
+
+const AnsiString& LanguageKey() {
+  static const AnsiString key = ktxRegistryPath + "\\Resources";
+  return key;
+}
+
+}  // namespace
+
+void TktxDesignerForm::BuildLanguageMenu() {
+  TStrings* languages = &GetResources()->LanguageNames;
+  if (languages->Count() == 0)
+    return;
+  AnsiString stored;
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    if (registry.OpenKey(LanguageKey(), false))
+      stored = registry.ReadString("Language");
+  }
+  AddLine(this, ViewMI);
+  LanguageMI = AddItem(this, ViewMI, GetResourceString(2475));
+  for (Integer i = 0; i < languages->Count(); ++i) {
+    TMenuItem* entry = AddItem(this, LanguageMI, languages->Strings(i));
+    entry->SetRadioItem(true);
+    entry->SetChecked(AnsiSameText(entry->Caption(), stored));
+    entry->OnClick = [this](TObject* sender) { LangSelectClick(sender); };
+  }
+}
+
+void TktxDesignerForm::LangSelectClick(TObject* sender) {
+  auto* entry = dynamic_cast<TMenuItem*>(sender);
+  if (!entry)
+    return;
+  entry->SetChecked(true);
+  GetResources()->LoadFromFile(ProgramFolder() + entry->Caption() + ".ktc");
+  Localize();
+  TRegistry registry;
+  registry.SetRootKey(HKEY_CURRENT_USER);
+  if (registry.OpenKey(LanguageKey(), false))
+    registry.WriteString("Language", entry->Caption());
 }
 
 // ---------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
@@ -125,6 +127,65 @@ TEST_F(DesignerMenusTest, RecentFilesShowMostRecentFirstAndAtMostEight) {
   Designer->UpdateRecentFiles("/отчеты/касса.kt3"_a);
   EXPECT_TRUE(RecentEntries().empty());
   EXPECT_EQ(8, Designer->RecentFiles()->Count());
+}
+
+// The registry of a test of its own, and two language files the engine
+// knows of; both go when the test ends.
+class LanguageMenuTest : public DesignerMenusTest {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+      OldConfig = old;
+    setenv("XDG_CONFIG_HOME", Config.path().toUtf8().constData(), 1);
+    Languages()->Add("Deutsch");
+    Languages()->Add("English");
+    DesignerMenusTest::SetUp();
+  }
+  void TearDown() override {
+    Designer.reset();
+    for (const char* name : {"Deutsch", "English"})
+      Languages()->Delete(Languages()->IndexOf(name));
+    if (OldConfig.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", OldConfig.c_str(), 1);
+  }
+  static TStringList* Languages() { return &GetResources()->LanguageNames; }
+  static AnsiString StoredLanguage() {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    return registry.OpenKeyReadOnly(ktxRegistryPath + "\\Resources")
+               ? registry.ReadString("Language")
+               : AnsiString("(no key)");
+  }
+
+  QTemporaryDir Config;
+  std::string OldConfig;
+};
+
+TEST_F(LanguageMenuTest, TheStoredLanguageIsCheckedAndAChoiceIsStoredWhereAKeyExists) {
+  TMenuItem* menu = Designer->LanguageMI;
+  ASSERT_TRUE(menu);
+  EXPECT_EQ("Язык"_a, menu->Caption());
+  ASSERT_EQ(2, menu->Count());
+  EXPECT_FALSE(menu->Items(0)->Checked());
+  // Without the key nothing is written, and a missing file keeps the texts.
+  menu->Items(0)->Click();
+  EXPECT_EQ("(no key)", StoredLanguage());
+  EXPECT_EQ("Новый отчет"_a, Designer->NewReportCmd->Caption());
+
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(ktxRegistryPath + "\\Resources", true));
+    registry.WriteString("Language", "english");
+  }
+  Designer.reset(TCustomForm::Create<TktxDesignerForm>(nullptr, &Report, false));
+  Designer->Show();
+  EXPECT_FALSE(Designer->LanguageMI->Items(0)->Checked());
+  EXPECT_TRUE(Designer->LanguageMI->Items(1)->Checked());
+  Designer->LanguageMI->Items(0)->Click();
+  EXPECT_EQ("Deutsch", StoredLanguage());
 }
 
 }  // namespace
