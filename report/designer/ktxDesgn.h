@@ -484,6 +484,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void ApplyFormatTo(TktxComponent* obj, Integer tag);
   void ShowFormatOfSelection();
   void ApplyState(TCustomIniFile* ini, bool formOnly);
+  // The inspector's two splitters: names and values, list and hint.
+  void ApplyInspectorSplits(TCustomIniFile* ini);
   AnsiString FStatusPosition, FStatusSize, FStatusScale;
 
   TList FObjectsList, FSelectedList;

@@ -13,6 +13,7 @@
 namespace {
 
 const char* const kSection = "Form4.TktxDesignerForm";
+const char* const kInspectorSection = "Form4.TktxObjectInspector";
 
 // The system window colour as settings store it.
 constexpr Integer kWindowColor = Integer(0xFF000005);
@@ -73,6 +74,8 @@ void TktxDesignerForm::SaveState() {
     if (!folder.empty() && !ForceDirectories(folder))
       return;
   }
+  ini->WriteInteger(kInspectorSection, "SplitPos", FInspector->SplitterPos());
+  ini->WriteInteger(kInspectorSection, "Split1Pos", FInspector->HintHeight());
   ini->WriteFloat(kSection, "Scale", FScale);
   ini->WriteBool(kSection, "ShowGrid", ShowGrid);
   ini->WriteBool(kSection, "GridAlign", GridAlign);
@@ -111,11 +114,23 @@ void TktxDesignerForm::SaveState() {
   ini->UpdateFile();
 }
 
+void TktxDesignerForm::ApplyInspectorSplits(TCustomIniFile* ini) {
+  const Integer half = FInspector->Width() / 2;
+  Integer split = ini->ReadInteger(kInspectorSection, "SplitPos", half);
+  if (split > FInspector->Width() - 10)
+    split = half;
+  FInspector->SetSplitterPos(split);
+  FInspector->SetHintHeight(ini->ReadInteger(kInspectorSection, "Split1Pos", 65));
+  if (FInspector->HintHeight() < 10)
+    FInspector->SetHintHeight(65);
+}
+
 void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
   if (formOnly) {
     ktxRestoreFormState(ini, this);
     return;
   }
+  ApplyInspectorSplits(ini);
   SetScale(ini->ReadFloat(kSection, "Scale", 1));
   ShowGrid = ini->ReadBool(kSection, "ShowGrid", true);
   FWorkspace->SetShowGrid(ShowGrid);

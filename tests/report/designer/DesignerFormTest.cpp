@@ -731,6 +731,8 @@ TEST_F(DesignerFormTest, FirstStartUsesTheBuiltInLayout) {
   // The inspector docks at the left, the right site is 160 wide.
   EXPECT_EQ(Form->LeftDockSite2, HostDockSite(Form->Inspector()));
   EXPECT_EQ(160, Form->RightDockSite->Width());
+  EXPECT_EQ(75, Form->Inspector()->SplitterPos());
+  EXPECT_EQ(65, Form->Inspector()->HintHeight());
 }
 
 TEST_F(DesignerFormTest, DockSitesAreSavedOnlyWhileTheToolWindowsKeepTheirNames) {
@@ -766,6 +768,8 @@ TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
   Form->FreeBands = true;
   Form->UpdateRecentFiles("/отчеты/книга.kt3"_a);
   Form->UpdateRecentFiles("/отчеты/касса.kt3"_a);
+  Form->Inspector()->SetSplitterPos(90);
+  Form->Inspector()->SetHintHeight(40);
   Form->SaveState();
 
   Open(Report);
@@ -776,16 +780,23 @@ TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
   EXPECT_TRUE(Form->FreeBands);
   ASSERT_EQ(2, Form->RecentFiles()->Count());
   EXPECT_EQ("/отчеты/касса.kt3"_a, Form->RecentFiles()->Strings(1));
+  EXPECT_EQ(90, Form->Inspector()->SplitterPos());
+  EXPECT_EQ(40, Form->Inspector()->HintHeight());
 
   // A grid step stored as 0 reads as its default; a zoom stored as 0 makes
   // the whole stored state be ignored.
+  // So does a splitter past the inspector's edge, or a hint too low.
   {
     std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
     ini->WriteFloat("Form4.TktxDesignerForm", "Grid3", 0);
+    ini->WriteInteger("Form4.TktxObjectInspector", "SplitPos", 5000);
+    ini->WriteInteger("Form4.TktxObjectInspector", "Split1Pos", 3);
     ini->UpdateFile();
   }
   Form->LoadState(false, false);
   EXPECT_DOUBLE_EQ(4, Form->GridSize[2]);
+  EXPECT_EQ(Form->Inspector()->Width() / 2, Form->Inspector()->SplitterPos());
+  EXPECT_EQ(65, Form->Inspector()->HintHeight());
   EXPECT_DOUBLE_EQ(1.5, Form->Scale());
   {
     std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
