@@ -215,6 +215,7 @@ void TktxDesignerForm::CreateActions() {
   ReplaceCmd = NewAction("ReplaceCmd", "Заменить..."_a, "Ctrl+R", &F::ReplaceCmdExecute);
   FindNextCmd = NewAction("FindNextCmd", "Найти далее"_a, "F3", &F::FindNextCmdExecute);
   FindNextCmd->SetEnabled(false);
+  CreateViewActions();
   HelpContentsCmd = NewAction("HelpContentsCmd", "Справка..."_a, "F1", &F::HelpContentsCmdExecute);
   BringToFrontCmd =
       NewAction("BringToFrontCmd", "На передний план"_a, "", &F::BringToFrontCmdExecute);

@@ -273,6 +273,15 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void LoadState(bool useDefaults, bool formOnly);
   // The built-in layout as settings lines.
   static void GetDefaultState(TStrings* lines);
+  // --- Toolbars and tool windows shown or hidden ---
+  void TextTBCmdExecute(TObject* sender);
+  void FrameTBCmdExecute(TObject* sender);
+  void InspectorTBCmdExecute(TObject* sender);
+  // The toolbars submenu opens with the check marks of what is shown.
+  void ToolbarsCmdExecute(TObject* sender);
+  TAction *ToolbarsCmd = nullptr, *TextTBCmd = nullptr, *FrameTBCmd = nullptr,
+          *InspectorTBCmd = nullptr;
+
   // Where the tool windows dock: two sites at the left, one at the right
   // and one below the code editor.
   TktxDockSite *LeftDockSite1 = nullptr, *LeftDockSite2 = nullptr, *RightDockSite = nullptr,
@@ -448,6 +457,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void CreateBandsPopup();
   void CreateMenus();
   void CreateDockSites();
+  void CreateViewActions();
+  // Shows or hides a tool window; in a dock site its width is remembered
+  // by the site while it is hidden.
+  void ToggleToolWindow(TForm* window, TAction* command);
   // The dock sites are saved only while the tool windows keep their own
   // component names.
   bool ToolWindowsHaveStandardNames() const;

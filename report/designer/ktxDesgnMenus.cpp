@@ -67,6 +67,9 @@ void TktxDesignerForm::CreateMenus() {
     AddAction(this, ReportMI, action);
 
   ViewMI = AddItem(this, root);
+  TMenuItem* toolbars = AddAction(this, ViewMI, ToolbarsCmd);
+  for (TAction* action : {TextTBCmd, FrameTBCmd, InspectorTBCmd})
+    AddAction(this, toolbars, action);
   for (TAction* action : {DeleteGuidesCmd, OptionsCmd})
     AddAction(this, ViewMI, action);
 
@@ -263,7 +266,8 @@ void TktxDesignerForm::Localize() {
       {FindCmd, 2380},         {FindNextCmd, 2381},      {ReplaceCmd, 2382},
       {ReportDataCmd, 2384},   {ReportOptionsCmd, 2385}, {ReportStylesCmd, 2386},
       {DeleteGuidesCmd, 2399}, {OptionsCmd, 2400},       {HelpContentsCmd, 2402},
-      {AboutCmd, 2403}};
+      {AboutCmd, 2403},        {ToolbarsCmd, 2388},      {TextTBCmd, 2390},
+      {FrameTBCmd, 2391},      {InspectorTBCmd, 2394}};
   for (const TCaption& c : captions)
     c.Action->SetCaption(GetResourceString(c.Key));
   FileMI->SetCaption(GetResourceString(2378));

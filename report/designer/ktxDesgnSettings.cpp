@@ -2,11 +2,13 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Docking.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxDock.h"
 
@@ -55,6 +57,59 @@ void TktxDesignerForm::CreateDockSites() {
   LeftDockSite2 = makeSite("LeftDockSite2", this, alLeft);
   CodeDockSite = makeSite("CodeDockSite", FCodePanel, alBottom);
   CodeDockSite->Constraints()->SetMaxHeight(350);
+}
+
+void TktxDesignerForm::CreateViewActions() {
+  auto add = [this](const char* name, Integer key, const char* shortCut,
+                    void (TktxDesignerForm::*handler)(TObject*)) {
+    auto* action = new TAction(this);
+    action->SetName(name);
+    action->SetCaption(GetResourceString(key));
+    if (*shortCut)
+      action->SetShortCut(TextToShortCut(shortCut));
+    action->SetActionList(FActionList);
+    action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+    return action;
+  };
+  using F = TktxDesignerForm;
+  ToolbarsCmd = add("ToolbarsCmd", 2388, "", &F::ToolbarsCmdExecute);
+  TextTBCmd = add("TextTBCmd", 2390, "", &F::TextTBCmdExecute);
+  FrameTBCmd = add("FrameTBCmd", 2391, "", &F::FrameTBCmdExecute);
+  InspectorTBCmd = add("InspectorTBCmd", 2394, "F11", &F::InspectorTBCmdExecute);
+}
+
+void TktxDesignerForm::ToolbarsCmdExecute(TObject*) {
+  TextTBCmd->SetChecked(FTextTB->Visible());
+  FrameTBCmd->SetChecked(FFrameTB->Visible());
+  InspectorTBCmd->SetChecked(FInspector->Visible());
+}
+
+void TktxDesignerForm::TextTBCmdExecute(TObject*) {
+  TextTBCmd->SetChecked(!TextTBCmd->Checked());
+  FTextTB->SetVisible(TextTBCmd->Checked());
+}
+
+void TktxDesignerForm::FrameTBCmdExecute(TObject*) {
+  FrameTBCmd->SetChecked(!FrameTBCmd->Checked());
+  FFrameTB->SetVisible(FrameTBCmd->Checked());
+}
+
+void TktxDesignerForm::InspectorTBCmdExecute(TObject*) {
+  ToggleToolWindow(FInspector, InspectorTBCmd);
+}
+
+void TktxDesignerForm::ToggleToolWindow(TForm* window, TAction* command) {
+  command->SetChecked(!command->Checked());
+  auto* site = dynamic_cast<TktxDockSite*>(HostDockSite(window));
+  if (command->Checked()) {
+    if (site && site->PanelSize > 0)
+      window->SetWidth(site->PanelSize);
+    window->SetVisible(true);
+  } else {
+    if (site && window->Width() > 0)
+      site->PanelSize = window->Width();
+    window->SetVisible(false);
+  }
 }
 
 bool TktxDesignerForm::ToolWindowsHaveStandardNames() const {

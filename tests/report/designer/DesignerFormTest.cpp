@@ -735,6 +735,28 @@ TEST_F(DesignerFormTest, FirstStartUsesTheBuiltInLayout) {
   EXPECT_EQ(65, Form->Inspector()->HintHeight());
 }
 
+TEST_F(DesignerFormTest, ToggledToolWindowsComeBackAtTheWidthTheirSiteKept) {
+  Open(Report);
+  TktxObjectInspector* inspector = Form->Inspector();
+  ASSERT_EQ(Form->LeftDockSite2, HostDockSite(inspector));
+  Form->ToolbarsCmd->Execute();
+  EXPECT_TRUE(Form->InspectorTBCmd->Checked());
+  EXPECT_TRUE(Form->TextTBCmd->Checked());
+  const Integer width = inspector->Width();
+  Form->InspectorTBCmd->Execute();
+  EXPECT_FALSE(inspector->Visible());
+  EXPECT_EQ(width, Form->LeftDockSite2->PanelSize);
+  inspector->SetWidth(20);
+  Form->InspectorTBCmd->Execute();
+  EXPECT_TRUE(inspector->Visible());
+  EXPECT_EQ(width, inspector->Width());
+
+  Form->TextTBCmd->Execute();
+  Form->ToolbarsCmd->Execute();
+  EXPECT_FALSE(Form->TextTBCmd->Checked());
+  EXPECT_TRUE(Form->FrameTBCmd->Checked());
+}
+
 TEST_F(DesignerFormTest, DockSitesAreSavedOnlyWhileTheToolWindowsKeepTheirNames) {
   Open(Report);
   Form->SaveState();
