@@ -24,6 +24,7 @@
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxUtils.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -491,6 +492,68 @@ TEST_F(StdWizardWidthsTest, DotMatrixWizardHasFourStepsAndTwoGroupsStackTheirBan
   EXPECT_GT(footers[0]->Top(), footers[1]->Top());
   ASSERT_EQ(1u, Memos(Bands<TktxMasterData>().at(0)).size());
   EXPECT_EQ("Сумма"_a, Memos(Bands<TktxMasterData>()[0])[0]->DataField);
+}
+
+// A dataset wizard of the host's: it makes a dataset and puts it into the
+// report's list, as "New table..." expects.
+TComponent* gTableModule = nullptr;
+
+class TktxDBTableWizard : public TktxCustomWizard {
+  RUNTIME_CLASS(TktxDBTableWizard, TktxCustomWizard)
+ public:
+  using TktxCustomWizard::TktxCustomWizard;
+  bool Execute() override {
+    auto* table = new TSizedFields(gTableModule, "Новая таблица"_a, {{"Код"_a, 5}});
+    Report->DataSets->Add(table);
+    return true;
+  }
+};
+
+TEST_F(StdWizardTest, NewTableRunsTheHostsWizardAndChoosesItsDataset) {
+  RegisterClass<TktxDBTableWizard>();
+  ktxGetWizardRegistry()->Register(TktxDBTableWizard::StaticClass(), 0);
+  gTableModule = &Module;
+  TktxStdWizard wizard(Designer.get());
+  RunWizard(wizard, [&](TktxStdWizardForm& f) {
+    // No "New query" wizard: that button does nothing.
+    f.NewQueryB->Click();
+    EXPECT_EQ(1, f.DatasetsCB->Items()->Count());
+    f.NewTableB->Click();
+    EXPECT_EQ("Новая таблица"_a, f.DatasetsCB->Caption());
+    EXPECT_EQ((Strings{"Код"}), Items(f.FieldsLB));
+    EXPECT_EQ(0, Report.DataSets->Count());
+    f.Close();
+  });
+  ktxGetWizardRegistry()->Unregister(TktxDBTableWizard::StaticClass());
+  UnRegisterClass(TktxDBTableWizard::StaticClass());
+}
+
+TEST_F(StdWizardTest, AStyleFileBesideTheProgramReplacesTheBuiltInStyles) {
+  const AnsiString file = ProgramFolder() + "wizstyle.xml";
+  struct TCase {
+    AnsiString Xml;
+    Strings Styles;
+  };
+  const TCase cases[] = {
+      {"<stylesheet><style Name=\"Бухгалтерия\"><item Name=\"Title\" Color=\"255\"/></style>"
+       "<style Name=\"Налоговая\"/></stylesheet>"_a,
+       {"Бухгалтерия", "Налоговая"}},
+      // A file without styles still leaves one to choose.
+      {"<stylesheet/>", {"Standard"}}};
+  // The sheet is in the engine's 1.0 form: texts in the Windows code page.
+  for (const TCase& c : cases) {
+    {
+      TStringList text;
+      text.SetText("<?xml version=\"1.0\"?>\r\n" + c.Xml);
+      text.SaveToFile(file);
+    }
+    TktxStdWizard wizard(Designer.get());
+    RunWizard(wizard, [&](TktxStdWizardForm& f) {
+      EXPECT_EQ(c.Styles, Items(f.StyleLB));
+      f.Close();
+    });
+    DeleteFile(file);
+  }
 }
 
 }  // namespace
