@@ -246,6 +246,7 @@ void TktxDesignerForm::FormShow(TObject*) {
     SetupPreviewMode();
   ApplyRestrictions();
   CreateObjectsToolbar();
+  CreateExtraToolsToolbar();
   Localize();
   BuildLanguageMenu();
   LoadState(false, false);

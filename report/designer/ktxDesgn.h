@@ -192,6 +192,12 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // submenu of vertical bands; bands a page has once are disabled when it
   // has one.
   void BandsPopupPopup(TObject* sender);
+  // The extra-tools toolbar: one button per wizard of the registry that
+  // asks for one; hidden without buttons.
+  void CreateExtraToolsToolbar();
+  // Runs the button's wizard; a changed report is marked modified.
+  void ExtraToolClick(TObject* sender);
+  TToolBar* ExtraToolsTB = nullptr;
   TToolBar* ObjectsTB1 = nullptr;
   TPopupMenu *ObjectsPopup = nullptr, *BandsPopup = nullptr;
   TktxDesignTool CurrentTool() const { return FTool; }

@@ -6,6 +6,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxStdWizard.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxLineView.h"
@@ -195,6 +196,50 @@ void TktxDesignerForm::CreateObjectsToolbar() {
         continue;
       AddPaletteButton(i, item->ButtonImageIndex, PaletteHint(item));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Extra tools
+
+void TktxDesignerForm::CreateExtraToolsToolbar() {
+  ExtraToolsTB = new TToolBar(this);
+  ExtraToolsTB->SetName("ExtraToolsTB");
+  ExtraToolsTB->SetParent(FTextTB->Parent());
+  ExtraToolsTB->SetAlign(alLeft);
+  ExtraToolsTB->SetFlat(true);
+  ExtraToolsTB->SetImages(GetResources()->GetDesignerImages());
+  ExtraToolsTB->SetCaption(GetResourceString(2371));
+  TktxWizardCollection* registry = ktxGetWizardRegistry();
+  for (Integer i = 0; i < registry->Count(); ++i) {
+    TktxWizardItem* item = registry->GetItems(i);
+    if (!item->IsToolbarWizard)
+      continue;
+    if (item->ButtonBitmap && item->ButtonImageIndex == -1) {
+      GetResources()->SetDesignerImages(item->ButtonBitmap, false);
+      item->ButtonImageIndex = GetResources()->GetDesignerImages()->Count() - 1;
+    }
+    std::unique_ptr<TktxCustomWizard> wizard = ktxCreateWizard(item->ClassRef, this);
+    auto* button = new TToolButton(this);
+    button->SetParent(ExtraToolsTB);
+    button->SetTag(i);
+    button->SetImageIndex(item->ButtonImageIndex);
+    button->SetHint(wizard ? wizard->GetDescription() : AnsiString());
+    button->SetBounds(1000, 0, 22, 22);
+    button->OnClick = [this](TObject* sender) { ExtraToolClick(sender); };
+  }
+  ExtraToolsTB->SetWidth(27);
+  ExtraToolsTB->SetHeight(27);
+  ExtraToolsTB->SetVisible(ExtraToolsTB->ButtonCount() > 0);
+}
+
+void TktxDesignerForm::ExtraToolClick(TObject* sender) {
+  auto* button = dynamic_cast<TToolButton*>(sender);
+  if (!button)
+    return;
+  std::unique_ptr<TktxCustomWizard> wizard =
+      ktxCreateWizard(ktxGetWizardRegistry()->GetItems(button->Tag())->ClassRef, this);
+  if (wizard && wizard->Execute())
+    SetModified(true);
 }
 
 void TktxDesignerForm::CreateBandsPopup() {

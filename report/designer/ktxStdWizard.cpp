@@ -206,7 +206,7 @@ bool MoveFocused(TListBox* list, bool down) {
 // ---------------------------------------------------------------------------
 // The wizards
 
-AnsiString TktxStdWizard::GetDescription() {
+AnsiString TktxStdWizard::GetDescription() const {
   return GetResources()->Get("wzStd");
 }
 
@@ -214,7 +214,7 @@ bool TktxStdWizard::Execute() {
   return RunWizardForm(this, false);
 }
 
-AnsiString TktxStdEmptyWizard::GetDescription() {
+AnsiString TktxStdEmptyWizard::GetDescription() const {
   return GetResources()->Get("wzStdEmpty");
 }
 
@@ -223,7 +223,7 @@ bool TktxStdEmptyWizard::Execute() {
   return true;
 }
 
-AnsiString TktxDotMatrixWizard::GetDescription() {
+AnsiString TktxDotMatrixWizard::GetDescription() const {
   return GetResources()->Get("wzDMP");
 }
 
@@ -231,7 +231,7 @@ bool TktxDotMatrixWizard::Execute() {
   return RunWizardForm(this, true);
 }
 
-AnsiString TktxDMPEmptyWizard::GetDescription() {
+AnsiString TktxDMPEmptyWizard::GetDescription() const {
   return GetResources()->Get("wzDMPEmpty");
 }
 

@@ -25,7 +25,7 @@ class TktxStdWizard : public TktxCustomWizard {
   RUNTIME_CLASS(TktxStdWizard, TktxCustomWizard)
  public:
   using TktxCustomWizard::TktxCustomWizard;
-  static AnsiString GetDescription();
+  AnsiString GetDescription() const override;
   bool Execute() override;
 };
 
@@ -34,7 +34,7 @@ class TktxStdEmptyWizard : public TktxCustomWizard {
   RUNTIME_CLASS(TktxStdEmptyWizard, TktxCustomWizard)
  public:
   using TktxCustomWizard::TktxCustomWizard;
-  static AnsiString GetDescription();
+  AnsiString GetDescription() const override;
   bool Execute() override;
 };
 
@@ -42,7 +42,7 @@ class TktxDotMatrixWizard : public TktxCustomWizard {
   RUNTIME_CLASS(TktxDotMatrixWizard, TktxCustomWizard)
  public:
   using TktxCustomWizard::TktxCustomWizard;
-  static AnsiString GetDescription();
+  AnsiString GetDescription() const override;
   bool Execute() override;
 };
 
@@ -51,7 +51,7 @@ class TktxDMPEmptyWizard : public TktxCustomWizard {
   RUNTIME_CLASS(TktxDMPEmptyWizard, TktxCustomWizard)
  public:
   using TktxCustomWizard::TktxCustomWizard;
-  static AnsiString GetDescription();
+  AnsiString GetDescription() const override;
   bool Execute() override;
 };
 

@@ -143,4 +143,40 @@ TEST_F(ObjectPaletteTest, CategoryListsItsObjectsAndBandMenuKnowsSingletons) {
   EXPECT_DOUBLE_EQ(3.77953 * 6, band->Width());
 }
 
+// A wizard that asks for a button on the extra-tools toolbar.
+class TTitleWizard : public TktxCustomWizard {
+  RUNTIME_CLASS(TTitleWizard, TktxCustomWizard)
+ public:
+  using TktxCustomWizard::TktxCustomWizard;
+  AnsiString GetDescription() const override { return "Шапка книги"_a; }
+  bool Execute() override {
+    auto* title = new TktxReportTitle(Report);
+    title->SetParent(Report->Pages(1));
+    title->CreateUniqueName();
+    return true;
+  }
+};
+
+TEST_F(ObjectPaletteTest, ToolbarWizardsGetAButtonThatRunsThem) {
+  EXPECT_FALSE(Designer->ExtraToolsTB->Visible());
+  RegisterClass<TTitleWizard>();
+  TktxWizardCollection* registry = ktxGetWizardRegistry();
+  registry->Register(TTitleWizard::StaticClass(), 3);
+  registry->GetItems(registry->Count() - 1)->IsToolbarWizard = true;
+  std::unique_ptr<TktxDesignerForm> designer(
+      TCustomForm::Create<TktxDesignerForm>(nullptr, &Report, false));
+  designer->Show();
+  TToolBar* bar = designer->ExtraToolsTB;
+  ASSERT_EQ(1, bar->ButtonCount());
+  EXPECT_TRUE(bar->Visible());
+  EXPECT_EQ("Шапка книги"_a, bar->Buttons(0)->Hint());
+  EXPECT_FALSE(designer->Modified);
+  bar->Buttons(0)->Click();
+  EXPECT_TRUE(designer->Modified);
+  EXPECT_EQ(2u, Page->Objects().size());
+  designer.reset();
+  registry->Unregister(TTitleWizard::StaticClass());
+  UnRegisterClass(TTitleWizard::StaticClass());
+}
+
 }  // namespace

@@ -180,12 +180,18 @@ TEST_F(StdWizardTest, TheFourWizardsAreRegisteredWithTheirImages) {
                                                                  {"TktxDotMatrixWizard", 1},
                                                                  {"TktxDMPEmptyWizard", 0}};
   EXPECT_EQ(expected, entries);
-  EXPECT_EQ("Мастер стандартного отчета"_a, TktxStdWizard::GetDescription());
-  EXPECT_EQ("Пустой матричный отчет"_a, TktxDMPEmptyWizard::GetDescription());
-  std::unique_ptr<TktxCustomWizard> made =
-      ktxCreateWizard(TktxStdEmptyWizard::StaticClass(), Designer.get());
-  ASSERT_TRUE(made);
-  EXPECT_EQ(&Report, made->Report);
+  // Made from the registry's class, each tells its own description.
+  const std::pair<TClass, const char*> descriptions[] = {
+      {TktxStdWizard::StaticClass(), "Мастер стандартного отчета"},
+      {TktxStdEmptyWizard::StaticClass(), "Пустой стандартный отчет"},
+      {TktxDotMatrixWizard::StaticClass(), "Мастер матричного отчета"},
+      {TktxDMPEmptyWizard::StaticClass(), "Пустой матричный отчет"}};
+  for (const auto& [cls, text] : descriptions) {
+    std::unique_ptr<TktxCustomWizard> made = ktxCreateWizard(cls, Designer.get());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(Utf8ToAnsi(text), made->GetDescription());
+    EXPECT_EQ(&Report, made->Report);
+  }
 }
 
 TEST_F(StdWizardTest, EmptyWizardsLeaveADataPageAndOneBlankPageOfTheirKind) {
