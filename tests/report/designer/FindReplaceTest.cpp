@@ -20,6 +20,12 @@
 
 namespace {
 
+TDialogAnswer Answer(TModalResult result) {
+  TDialogAnswer answer;
+  answer.Result = result;
+  return answer;
+}
+
 struct TSearch {
   AnsiString Text;
   AnsiString Replace;
@@ -84,12 +90,12 @@ class FindReplaceTest : public testing::Test {
 
 TEST_F(FindReplaceTest, FindSelectsEachMatchingTextObjectInTurn) {
   EXPECT_FALSE(Designer->FindNextCmd->Enabled());
-  Search(Designer->FindCmd, {"итого"_a});
+  Search(Designer->FindCmd, {"итого"_a, ""});
   EXPECT_EQ(Quarter, Selected());
   EXPECT_TRUE(Designer->FindNextCmd->Enabled());
   Designer->FindNextCmd->Execute();
   EXPECT_EQ(Year, Selected());
-  AnswerNextDialog({mrOk});
+  AnswerNextDialog(Answer(mrOk));
   Designer->FindNextCmd->Execute();
   EXPECT_EQ("Текст 'итого' не найден"_a, LastShownDialog().Text);
   EXPECT_FALSE(Designer->Modified);
@@ -97,15 +103,15 @@ TEST_F(FindReplaceTest, FindSelectsEachMatchingTextObjectInTurn) {
   // Matching case: only the exact spelling, and a new search starts over.
   Search(Designer->FindCmd, {"итого"_a, "", true});
   EXPECT_EQ(Year, Selected());
-  AnswerNextDialog({mrOk});
+  AnswerNextDialog(Answer(mrOk));
   Designer->FindNextCmd->Execute();
   EXPECT_EQ(0, PendingDialogAnswers());
 }
 
 TEST_F(FindReplaceTest, ReplaceAsksForEachMatchAndAllStopsAsking) {
   // No for the first object, Yes for the second.
-  AnswerNextDialog({mrNo});
-  AnswerNextDialog({mrYes});
+  AnswerNextDialog(Answer(mrNo));
+  AnswerNextDialog(Answer(mrYes));
   Search(Designer->ReplaceCmd, {"итого"_a, "Всего"_a});
   EXPECT_EQ("Заменить 'итого'?"_a, LastShownDialog().Text);
   EXPECT_EQ("Итого по кварталу: [SUM(<Книга.\"Сумма\">)]", Text(Quarter));
@@ -115,14 +121,14 @@ TEST_F(FindReplaceTest, ReplaceAsksForEachMatchAndAllStopsAsking) {
   EXPECT_TRUE(Designer->UndoCmd->Enabled());
 
   // All: one question, then every match is replaced.
-  AnswerNextDialog({mrAll});
+  AnswerNextDialog(Answer(mrAll));
   Search(Designer->ReplaceCmd, {"Книга"_a, "Касса"_a, true});
   EXPECT_EQ(0, PendingDialogAnswers());
   EXPECT_EQ("Итого по кварталу: [SUM(<Касса.\"Сумма\">)]", Text(Quarter));
   EXPECT_EQ("[Касса.\"Клиент\"]", Text(Client));
 
   // Cancel stops at once.
-  AnswerNextDialog({mrCancel});
+  AnswerNextDialog(Answer(mrCancel));
   Search(Designer->ReplaceCmd, {"Касса"_a, "Банк"_a});
   EXPECT_EQ("[Касса.\"Клиент\"]", Text(Client));
 }
@@ -132,7 +138,7 @@ TEST_F(FindReplaceTest, ReplaceInTheCodeGoesOnBehindEachReplacement) {
   ASSERT_EQ(nullptr, Designer->Page);
   TktxSyntaxMemo* code = Designer->CodeWindow();
   code->Lines()->SetText("begin\r\n  Сумма := Сумма + 1;\r\nend."_a);
-  AnswerNextDialog({mrAll});
+  AnswerNextDialog(Answer(mrAll));
   // The replacement holds the find text: it is not found again.
   Search(Designer->ReplaceCmd, {"сумма"_a, "СуммаИтого"_a});
   EXPECT_EQ("begin\r\n  СуммаИтого := СуммаИтого + 1;\r\nend.\r\n"_a, code->Lines()->Text());
@@ -142,7 +148,7 @@ TEST_F(FindReplaceTest, ReplaceInTheCodeGoesOnBehindEachReplacement) {
 
   // Without "from the top" the search starts at the caret.
   code->SetPos(1, 3);
-  AnswerNextDialog({mrOk});
+  AnswerNextDialog(Answer(mrOk));
   Search(Designer->FindCmd, {"begin"_a, "", false, false});
   EXPECT_EQ("Текст 'begin' не найден"_a, LastShownDialog().Text);
 }

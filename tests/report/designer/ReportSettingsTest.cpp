@@ -21,6 +21,12 @@
 
 namespace {
 
+TDialogAnswer Answer(TModalResult result) {
+  TDialogAnswer answer;
+  answer.Result = result;
+  return answer;
+}
+
 class ReportSettingsTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -133,7 +139,7 @@ TEST_F(ReportSettingsTest, CancelAndAHiddenPasswordKeepWhatTheReportHas) {
 
 TEST_F(ReportSettingsTest, CopiesThatAreNotANumberKeepTheDialogOpenAndChangeNothing) {
   TktxReportEditorForm dialog(Designer.get());
-  AnswerNextDialog({mrOk});
+  AnswerNextDialog(Answer(mrOk));
   const TModalResult result = RunModal(&dialog, [&] {
     dialog.CopiesE->SetText("две"_a);
     dialog.NameE->SetText("Новое имя"_a);
