@@ -9,6 +9,7 @@
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditExpr.h"
 #include "report/designer/ktxInsp.h"
+#include "report/designer/ktxStdWizard.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/designer/ktxWatchForm.h"
@@ -49,13 +50,16 @@ TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool p
       FRecentFiles(std::make_unique<TStringList>()) {
   static const bool textsAdded = (ktxAddDesignerTexts(), true);
   (void)textsAdded;
+  ktxRegisterStdWizards();
   SetCaption("Ketrel");
   SetBounds(0, 0, 1057, 610);
   SetKeyPreview(true);
   Font()->SetName("Tahoma");
   Font()->SetHeight(-11);
   CreateControls();
+  CreateDockSites();
   CreateActions();
+  CreateMenus();
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
@@ -159,6 +163,7 @@ void TktxDesignerForm::CreateControls() {
   FWorkspace->SetShowBandCaptions(true);
 
   FInspector = new TktxObjectInspector(this);
+  FInspector->SetName("ktxObjectInspector");
   FInspector->OnPropertyChanged = [this](TObject* sender) { DoModify(sender); };
   FInspector->OnPickObject = [this](TObject* sender) { DoSelectionChanged(sender); };
 
@@ -210,6 +215,12 @@ void TktxDesignerForm::CreateActions() {
   GroupCmd = NewAction("GroupCmd", "Сгруппировать"_a, "", &F::GroupCmdExecute);
   UngroupCmd = NewAction("UngroupCmd", "Разгруппировать"_a, "", &F::UngroupCmdExecute);
   EditCmd = NewAction("EditCmd", "Редактировать..."_a, "", &F::EditCmdExecute);
+  FindCmd = NewAction("FindCmd", "Найти..."_a, "Ctrl+F", &F::FindCmdExecute);
+  ReplaceCmd = NewAction("ReplaceCmd", "Заменить..."_a, "Ctrl+R", &F::ReplaceCmdExecute);
+  FindNextCmd = NewAction("FindNextCmd", "Найти далее"_a, "F3", &F::FindNextCmdExecute);
+  FindNextCmd->SetEnabled(false);
+  CreateViewActions();
+  HelpContentsCmd = NewAction("HelpContentsCmd", "Справка..."_a, "F1", &F::HelpContentsCmdExecute);
   BringToFrontCmd =
       NewAction("BringToFrontCmd", "На передний план"_a, "", &F::BringToFrontCmdExecute);
   SendToBackCmd = NewAction("SendToBackCmd", "На задний план"_a, "", &F::SendToBackCmdExecute);
@@ -220,9 +231,10 @@ void TktxDesignerForm::CreateActions() {
   ReportDataCmd = NewAction("ReportDataCmd", "Данные..."_a, "", &F::ReportDataCmdExecute);
   OptionsCmd = NewAction("OptionsCmd", "Настройки..."_a, "", &F::OptionsCmdExecute);
   AboutCmd = NewAction("AboutCmd", "О Ketrel..."_a, "", &F::AboutCmdExecute);
-  VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", nullptr);
+  VariablesCmd = NewAction("VariablesCmd", "Переменные..."_a, "", &F::VariablesCmdExecute);
   ReportStylesCmd = NewAction("ReportStylesCmd", "Стили..."_a, "", &F::ReportStylesCmdExecute);
-  ReportOptionsCmd = NewAction("ReportOptionsCmd", "Настройки..."_a, "", nullptr);
+  ReportOptionsCmd =
+      NewAction("ReportOptionsCmd", "Настройки..."_a, "", &F::ReportOptionsCmdExecute);
 }
 
 void TktxDesignerForm::FormShow(TObject*) {
@@ -237,11 +249,16 @@ void TktxDesignerForm::FormShow(TObject*) {
   if (IsPreviewDesigner)
     SetupPreviewMode();
   ApplyRestrictions();
+  CreateObjectsToolbar();
+  CreateExtraToolsToolbar();
+  Localize();
+  BuildLanguageMenu();
   LoadState(false, false);
   ReloadReport();
   LoadState(false, true);
   FTimer->SetEnabled(true);
   TktxDesigner* comp = ktxDesignerComp();
+  ConnectionsMI->SetVisible(comp && comp->Standalone);
   if (comp)
     TemplateDir = comp->TemplateDir;
   if (comp && comp->OnShow)

@@ -34,6 +34,10 @@ class TktxObjectInspector;
 class TktxWatchForm;
 class TktxUndoBuffer;
 class TktxClipboard;
+class TktxDockSite;
+class TMainMenu;
+class TMenuItem;
+class TPopupMenu;
 
 // Operations a host may forbid; stored as a 16-bit set (bit n for value n).
 enum class TktxDesignerRestriction {
@@ -174,6 +178,29 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   Extended GetDefaultBandHeight() const;
   // Presses a fixed tool of the palette; the workspace leaves insert mode.
   void SelectToolBClick(TktxDesignTool tool);
+  // The palette from the object registry: the six fixed tools, the objects
+  // without a category and the categories.
+  void CreateObjectsToolbar();
+  // Shows the buttons that suit the page shown; the select tool is pressed.
+  void UpdateObjectsToolbar();
+  // A palette button: a fixed tool, an object to insert, or a category
+  // whose objects drop down.
+  void PaletteButtonClick(TObject* sender);
+  // The drop-down list of a category's objects (the registry index of the
+  // category entry).
+  void FillObjectsPopup(Integer categoryIndex);
+  // The band menu of the palette's band button: the band kinds and a
+  // submenu of vertical bands; bands a page has once are disabled when it
+  // has one.
+  void BandsPopupPopup(TObject* sender);
+  // The extra-tools toolbar: one button per wizard of the registry that
+  // asks for one; hidden without buttons.
+  void CreateExtraToolsToolbar();
+  // Runs the button's wizard; a changed report is marked modified.
+  void ExtraToolClick(TObject* sender);
+  TToolBar* ExtraToolsTB = nullptr;
+  TToolBar* ObjectsTB1 = nullptr;
+  TPopupMenu *ObjectsPopup = nullptr, *BandsPopup = nullptr;
   TktxDesignTool CurrentTool() const { return FTool; }
   // Chooses the palette entry of that registry index.
   void ObjectsButtonClick(Integer registryIndex);
@@ -248,6 +275,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // The evaluate window on the report's script, with the code editor's
   // selected text as the expression.
   void EvaluateBClick(TObject* sender);
+  void ReportOptionsCmdExecute(TObject* sender);
+  void VariablesCmdExecute(TObject* sender);
+  void HelpContentsCmdExecute(TObject* sender);
   void AboutCmdExecute(TObject* sender);
 
   // --- Stored settings ---
@@ -258,6 +288,19 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void LoadState(bool useDefaults, bool formOnly);
   // The built-in layout as settings lines.
   static void GetDefaultState(TStrings* lines);
+  // --- Toolbars and tool windows shown or hidden ---
+  void TextTBCmdExecute(TObject* sender);
+  void FrameTBCmdExecute(TObject* sender);
+  void InspectorTBCmdExecute(TObject* sender);
+  // The toolbars submenu opens with the check marks of what is shown.
+  void ToolbarsCmdExecute(TObject* sender);
+  TAction *ToolbarsCmd = nullptr, *TextTBCmd = nullptr, *FrameTBCmd = nullptr,
+          *InspectorTBCmd = nullptr;
+
+  // Where the tool windows dock: two sites at the left, one at the right
+  // and one below the code editor.
+  TktxDockSite *LeftDockSite1 = nullptr, *LeftDockSite2 = nullptr, *RightDockSite = nullptr,
+               *CodeDockSite = nullptr;
 
   // --- What the workspace asks of the window ---
   bool DropFieldsOption() const override { return DropFields; }
@@ -314,6 +357,35 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void UpdateRecentFiles(const AnsiString& fileName);
   void GetTemplateList(TStrings* list);
 
+  // --- Find and replace ---
+  void FindCmdExecute(TObject* sender);
+  void ReplaceCmdExecute(TObject* sender);
+  // The next match from the search start: on a page the next text object
+  // whose text holds the find text, on the code page the next place in
+  // the code; in replace mode every match is offered for replacing.
+  void FindNextCmdExecute(TObject* sender);
+
+  // --- Menus and texts ---
+  // The component editor's entries of the first selected object go into
+  // the page popup as it opens.
+  void PagePopupPopup(TObject* sender);
+  void EditorMenuClick(TObject* sender);
+  void RecentFileClick(TObject* sender);
+  // The language submenu of the View menu, one entry per language file,
+  // the stored choice checked; choosing one loads its texts.
+  void BuildLanguageMenu();
+  void LangSelectClick(TObject* sender);
+  TMenuItem* LanguageMI = nullptr;
+  // Captions of the commands and menus from the designer's string table.
+  void Localize();
+  TMainMenu* MainMenu = nullptr;
+  TMenuItem *FileMI = nullptr, *EditMI = nullptr, *ReportMI = nullptr, *ViewMI = nullptr,
+            *HelpMI = nullptr;
+  TPopupMenu* PagePopup = nullptr;
+  TMenuItem *AddChildMI = nullptr, *TabOrderMI = nullptr;
+  // View "Подключения...": shown only for a standalone designer.
+  TMenuItem* ConnectionsMI = nullptr;
+
   // --- Parts of the window ---
   TTabSet* Tabs() const { return FTabs; }
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
@@ -343,6 +415,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TAction *PreviewCmd, *PageSettingsCmd, *DeletePageCmd, *ExitCmd;
   TAction *ReportDataCmd, *VariablesCmd, *ReportStylesCmd, *ReportOptionsCmd;
   TAction *OptionsCmd, *AboutCmd;
+  TAction *FindCmd, *ReplaceCmd, *FindNextCmd, *HelpContentsCmd;
 
   // Stored designer state.
   TktxDesignerUnits Units = duCM;
@@ -395,6 +468,28 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void SpaceEvenly(bool vertical);
   void CenterOnBand(bool vertical);
   void MoveInParent(bool toFront);
+  void StartSearch(bool replace);
+  // The tool's mode on the workspace, the palette's buttons left alone.
+  void ApplyTool(TktxDesignTool tool);
+  TToolButton* AddPaletteButton(Integer tag, Integer imageIndex, const AnsiString& hint);
+  void CreateBandsPopup();
+  void CreateMenus();
+  void CreateDockSites();
+  void CreateViewActions();
+  // Shows or hides a tool window; in a dock site its width is remembered
+  // by the site while it is hidden.
+  void ToggleToolWindow(TForm* window, TAction* command);
+  // The dock sites are saved only while the tool windows keep their own
+  // component names.
+  bool ToolWindowsHaveStandardNames() const;
+  void CreatePagePopup();
+  // The File menu's recent-file entries from the list.
+  void UpdateRecentMenu();
+  // One match from the search start on; false when there is none.
+  bool FindOnPage();
+  bool FindInCode();
+  // Replaces the match just found.
+  void ReplaceFound();
 
   TTabSet* FTabs = nullptr;
   TPanel* FBackPanel = nullptr;
@@ -421,6 +516,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void ApplyFormatTo(TktxComponent* obj, Integer tag);
   void ShowFormatOfSelection();
   void ApplyState(TCustomIniFile* ini, bool formOnly);
+  // The inspector's two splitters: names and values, list and hint.
+  void ApplyInspectorSplits(TCustomIniFile* ini);
   AnsiString FStatusPosition, FStatusSize, FStatusScale;
 
   TList FObjectsList, FSelectedList;
@@ -438,6 +535,18 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   Integer FLastTab = -1;
   TktxDesignTool FTool = dtSelect;
   Extended FScale = 1;
+  // The search state: on a page an index into the objects, on the code
+  // page an offset into the code.
+  bool FCaseSensitive = false;
+  Integer FSearchStart = 0;
+  bool FReplaceMode = false;
+  AnsiString FReplaceText, FFindText;
+  TktxCustomMemoView* FFoundMemo = nullptr;
+  TMenuItem* FRecentSeparator = nullptr;
+  // The fixed tools' buttons, by tool; the band button apart.
+  std::array<TToolButton*, 5> FToolButtons{};
+  TToolButton* FBandButton = nullptr;
+  TMenuItem *FEditMI = nullptr, *FEditorSeparator = nullptr, *FEditorEndSeparator = nullptr;
 };
 
 // Makes the report's design operations open this window; done at start-up.

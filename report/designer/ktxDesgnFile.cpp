@@ -6,10 +6,12 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxAbout.h"
+#include "report/designer/ktxCodeUtils.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditOptions.h"
 #include "report/designer/ktxEditPage.h"
+#include "report/designer/ktxEditReport.h"
 #include "report/designer/ktxEditReportData.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
@@ -96,7 +98,7 @@ void TktxDesignerForm::NewReportCmdExecute(TObject*) {
 void TktxDesignerForm::ApplyNewReportDefaults() {
   TktxDesigner* comp = ktxDesignerComp();
   Report->ScriptLanguage = comp ? comp->DefaultScriptLanguage : AnsiString("PascalScript");
-  FCodeWindow->Lines()->Clear();
+  ktxSetEmptyProgram(FCodeWindow->Lines(), Report->ScriptLanguage);
   if (Report->PagesCount() > 1)
     if (auto* page = dynamic_cast<TktxReportPage*>(Report->Pages(1))) {
       if (comp) {
@@ -240,14 +242,15 @@ void TktxDesignerForm::UpdateCaption() {
 }
 
 void TktxDesignerForm::UpdateRecentFiles(const AnsiString& fileName) {
-  if (fileName.empty())
-    return;
-  Integer i = FRecentFiles->IndexOf(fileName);
-  if (i >= 0)
-    FRecentFiles->Delete(i);
-  FRecentFiles->Add(fileName);
+  if (!fileName.empty()) {
+    Integer i = FRecentFiles->IndexOf(fileName);
+    if (i >= 0)
+      FRecentFiles->Delete(i);
+    FRecentFiles->Add(fileName);
+  }
   while (FRecentFiles->Count() > kMaxRecentFiles)
     FRecentFiles->Delete(0);
+  UpdateRecentMenu();
 }
 
 // ---------------------------------------------------------------------------
@@ -394,6 +397,16 @@ void TktxDesignerForm::ReportDataCmdExecute(TObject*) {
   if (dialog.ShowModal() == mrOk) {
     SetModified(true);
     UpdateDataTree();
+  }
+}
+
+void TktxDesignerForm::ReportOptionsCmdExecute(TObject*) {
+  if (!CheckOp(drDontChangeReportOptions))
+    return;
+  TktxReportEditorForm dialog(this);
+  if (dialog.ShowModal() == mrOk) {
+    FontNameCB->Items()->Assign(Screen->Fonts());
+    SetModified(true);
   }
 }
 

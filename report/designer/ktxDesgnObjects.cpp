@@ -2,14 +2,17 @@
 // kind, inserting objects drawn on the workspace, and the band menu.
 #include <cmath>
 
+#include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxStdWizard.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxView.h"
 
 namespace {
@@ -30,6 +33,28 @@ TClass BandClassOf(Integer kind) {
 }
 
 constexpr Integer kChildBandTag = 14;
+
+// The tag of the palette's fixed tools.
+constexpr Integer kFixedToolTag = 1000;
+
+// The hint of a palette entry: its string-table text, else its class's
+// own description.
+AnsiString PaletteHint(const TktxObjectItem* item) {
+  if (!item->ButtonHint.empty())
+    return GetResources()->Get(item->ButtonHint);
+  if (!item->ClassRef)
+    return "";
+  std::unique_ptr<TObject> probe(CreateObject(item->ClassRef, nullptr));
+  auto* component = dynamic_cast<TktxComponent*>(probe.get());
+  return component ? component->GetDescription() : AnsiString();
+}
+
+bool CategoryHasObjects(const TktxObjectCollection* registry, const AnsiString& category) {
+  for (Integer i = 0; i < registry->Count(); ++i)
+    if (registry->GetItems(i)->ClassRef && registry->GetItems(i)->CategoryName == category)
+      return true;
+  return false;
+}
 
 // Bands a page has at most once: report title and summary, page header and
 // footer, column header and footer.
@@ -93,10 +118,219 @@ Extended TktxDesignerForm::GetDefaultBandHeight() const {
 // ---------------------------------------------------------------------------
 // Tools and entries
 
-void TktxDesignerForm::SelectToolBClick(TktxDesignTool tool) {
+void TktxDesignerForm::ApplyTool(TktxDesignTool tool) {
   FTool = tool;
   FWorkspace->SetTool(tool);
   FWorkspace->SetInsertion(nullptr, 0, 0, 0);
+}
+
+void TktxDesignerForm::SelectToolBClick(TktxDesignTool tool) {
+  ApplyTool(tool);
+  if (TToolButton* button = FToolButtons[size_t(tool)])
+    button->SetDown(true);
+}
+
+// ---------------------------------------------------------------------------
+// The palette's buttons
+
+TToolButton* TktxDesignerForm::AddPaletteButton(Integer tag, Integer imageIndex,
+                                                const AnsiString& hint) {
+  auto* button = new TToolButton(this);
+  button->SetParent(ObjectsTB1);
+  button->SetStyle(tbsCheck);
+  button->SetGrouped(true);
+  button->SetWrap(true);
+  button->SetTag(tag);
+  button->SetImageIndex(imageIndex);
+  button->SetHint(hint);
+  button->OnClick = [this](TObject* sender) { PaletteButtonClick(sender); };
+  return button;
+}
+
+void TktxDesignerForm::CreateObjectsToolbar() {
+  ObjectsTB1 = new TToolBar(this);
+  ObjectsTB1->SetName("ObjectsTB1");
+  ObjectsTB1->SetParent(this);
+  ObjectsTB1->SetAlign(alLeft);
+  ObjectsTB1->SetWidth(27);
+  ObjectsTB1->SetFlat(true);
+  ObjectsTB1->SetImages(GetResources()->GetObjectImages());
+  ObjectsPopup = new TPopupMenu(this);
+  ObjectsPopup->SetImages(GetResources()->GetObjectImages());
+
+  TktxObjectCollection* registry = ktxGetObjectRegistry();
+  // Pictures that registering units brought along join the object images.
+  for (Integer i = registry->Count() - 1; i >= 0; --i) {
+    TktxObjectItem* item = registry->GetItems(i);
+    if (item->ButtonBitmap && item->ButtonImageIndex == -1) {
+      GetResources()->SetObjectImages(item->ButtonBitmap, false);
+      item->ButtonImageIndex = GetResources()->GetObjectImages()->Count() - 1;
+    }
+  }
+
+  struct TFixedTool {
+    TktxDesignTool Tool;
+    Integer Image;
+    Integer HintKey;
+  };
+  const TFixedTool tools[] = {{dtSelect, 0, 2372},
+                              {dtHand, 27, 2373},
+                              {dtZoom, 28, 2374},
+                              {dtText, 29, 2375},
+                              {dtFormatCopy, 30, 2376}};
+  for (const TFixedTool& t : tools)
+    FToolButtons[size_t(t.Tool)] =
+        AddPaletteButton(kFixedToolTag, t.Image, GetResourceString(t.HintKey));
+  FBandButton = AddPaletteButton(kFixedToolTag, 1, GetResourceString(2377));
+  FToolButtons[size_t(dtSelect)]->SetDown(true);
+  CreateBandsPopup();
+
+  // Objects with a button of their own, then the categories, in registry
+  // order; a category without any object gets no button.
+  for (bool categories : {false, true})
+    for (Integer i = 0; i < registry->Count(); ++i) {
+      TktxObjectItem* item = registry->GetItems(i);
+      if (categories ? item->ClassRef != nullptr : (!item->ClassRef || !item->CategoryName.empty()))
+        continue;
+      if (categories && !CategoryHasObjects(registry, item->CategoryName))
+        continue;
+      AddPaletteButton(i, item->ButtonImageIndex, PaletteHint(item));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Extra tools
+
+void TktxDesignerForm::CreateExtraToolsToolbar() {
+  ExtraToolsTB = new TToolBar(this);
+  ExtraToolsTB->SetName("ExtraToolsTB");
+  ExtraToolsTB->SetParent(FTextTB->Parent());
+  ExtraToolsTB->SetAlign(alLeft);
+  ExtraToolsTB->SetFlat(true);
+  ExtraToolsTB->SetImages(GetResources()->GetDesignerImages());
+  ExtraToolsTB->SetCaption(GetResourceString(2371));
+  TktxWizardCollection* registry = ktxGetWizardRegistry();
+  for (Integer i = 0; i < registry->Count(); ++i) {
+    TktxWizardItem* item = registry->GetItems(i);
+    if (!item->IsToolbarWizard)
+      continue;
+    if (item->ButtonBitmap && item->ButtonImageIndex == -1) {
+      GetResources()->SetDesignerImages(item->ButtonBitmap, false);
+      item->ButtonImageIndex = GetResources()->GetDesignerImages()->Count() - 1;
+    }
+    std::unique_ptr<TktxCustomWizard> wizard = ktxCreateWizard(item->ClassRef, this);
+    auto* button = new TToolButton(this);
+    button->SetParent(ExtraToolsTB);
+    button->SetTag(i);
+    button->SetImageIndex(item->ButtonImageIndex);
+    button->SetHint(wizard ? wizard->GetDescription() : AnsiString());
+    button->SetBounds(1000, 0, 22, 22);
+    button->OnClick = [this](TObject* sender) { ExtraToolClick(sender); };
+  }
+  ExtraToolsTB->SetWidth(27);
+  ExtraToolsTB->SetHeight(27);
+  ExtraToolsTB->SetVisible(ExtraToolsTB->ButtonCount() > 0);
+}
+
+void TktxDesignerForm::ExtraToolClick(TObject* sender) {
+  auto* button = dynamic_cast<TToolButton*>(sender);
+  if (!button)
+    return;
+  std::unique_ptr<TktxCustomWizard> wizard =
+      ktxCreateWizard(ktxGetWizardRegistry()->GetItems(button->Tag())->ClassRef, this);
+  if (wizard && wizard->Execute())
+    SetModified(true);
+}
+
+void TktxDesignerForm::CreateBandsPopup() {
+  BandsPopup = new TPopupMenu(this);
+  auto addEntry = [this](TMenuItem* parent, Integer tag, Integer key) {
+    auto* entry = new TMenuItem(this);
+    entry->SetCaption(GetResourceString(key));
+    entry->SetTag(tag);
+    entry->OnClick = [this](TObject* sender) {
+      InsertBandClick(static_cast<TMenuItem*>(sender)->Tag());
+    };
+    parent->Add(entry);
+  };
+  for (Integer kind = 0; kind < 18; ++kind)
+    addEntry(BandsPopup->Items(), kind, 2429 + kind);
+  auto* vertical = new TMenuItem(this);
+  vertical->SetCaption(GetResourceString(2447));
+  BandsPopup->Items()->Add(vertical);
+  const Integer verticalKinds[] = {4, 5, 6, 7, 8, 12, 13, 14};
+  for (Integer i = 0; i < 8; ++i)
+    addEntry(vertical, 100 + verticalKinds[i], 2448 + i);
+  BandsPopup->OnPopup = [this](TObject* sender) { BandsPopupPopup(sender); };
+}
+
+void TktxDesignerForm::BandsPopupPopup(TObject*) {
+  TMenuItem* root = BandsPopup->Items();
+  for (Integer i = 0; i < root->Count(); ++i)
+    if (root->Items(i)->Count() == 0)
+      root->Items(i)->SetEnabled(BandEntryEnabled(root->Items(i)->Tag()));
+}
+
+void TktxDesignerForm::UpdateObjectsToolbar() {
+  if (!ObjectsTB1)
+    return;
+  SelectToolBClick(dtSelect);
+  const bool fixed = FixedToolsVisible();
+  for (Integer i = 0; i < ObjectsTB1->ButtonCount(); ++i) {
+    TToolButton* button = ObjectsTB1->Buttons(i);
+    const Integer tag = button->Tag();
+    button->SetVisible(tag == kFixedToolTag ? fixed : PaletteEntryVisible(tag));
+  }
+}
+
+void TktxDesignerForm::PaletteButtonClick(TObject* sender) {
+  auto* button = dynamic_cast<TToolButton*>(sender);
+  if (!button)
+    return;
+  if (button == FBandButton) {
+    const TPoint p = button->ClientToScreen(TPoint{button->Width(), 0});
+    BandsPopup->Popup(p.X, p.Y);
+    return;
+  }
+  for (size_t tool = 0; tool < FToolButtons.size(); ++tool)
+    if (button == FToolButtons[tool]) {
+      ApplyTool(TktxDesignTool(tool));
+      return;
+    }
+  TktxObjectItem* item = ktxGetObjectRegistry()->GetItems(button->Tag());
+  if (item->ClassRef) {
+    ObjectsButtonClick(button->Tag());
+    return;
+  }
+  ApplyTool(dtSelect);
+  if (!Page)
+    return;
+  FillObjectsPopup(button->Tag());
+  const TPoint p = button->ClientToScreen(TPoint{button->Width(), 0});
+  ObjectsPopup->Popup(p.X, p.Y);
+}
+
+void TktxDesignerForm::FillObjectsPopup(Integer categoryIndex) {
+  TktxObjectCollection* registry = ktxGetObjectRegistry();
+  const AnsiString category = registry->GetItems(categoryIndex)->CategoryName;
+  const bool dotMatrix = dynamic_cast<TktxDMPPage*>(Page) != nullptr;
+  ObjectsPopup->Items()->Clear();
+  for (Integer i = 0; i < registry->Count(); ++i) {
+    TktxObjectItem* item = registry->GetItems(i);
+    if (!item->ClassRef || item->CategoryName != category)
+      continue;
+    // Dot-matrix pages take none of the drawing objects.
+    if (dotMatrix && !item->ClassRef->InheritsFrom(TktxDialogComponent::StaticClass()))
+      continue;
+    auto* entry = new TMenuItem(ObjectsPopup);
+    entry->SetCaption(PaletteHint(item));
+    entry->SetImageIndex(item->ButtonImageIndex);
+    entry->SetTag(i);
+    entry->OnClick = [this](TObject* sender) {
+      ObjectsButtonClick(static_cast<TMenuItem*>(sender)->Tag());
+    };
+    ObjectsPopup->Items()->Add(entry);
+  }
 }
 
 bool TktxDesignerForm::FixedToolsVisible() const {
@@ -128,7 +362,7 @@ bool TktxDesignerForm::PaletteEntryVisible(Integer registryIndex) const {
 }
 
 void TktxDesignerForm::ObjectsButtonClick(Integer registryIndex) {
-  SelectToolBClick(dtSelect);
+  ApplyTool(dtSelect);
   if (!Page)
     return;
   TktxObjectItem* item = ktxGetObjectRegistry()->GetItems(registryIndex);

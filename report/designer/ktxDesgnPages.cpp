@@ -80,6 +80,7 @@ void TktxDesignerForm::SetPage(TktxPage* value) {
   FLastTab = FTabs->TabIndex();
   FScrollBoxPanel->SetVisible(value != nullptr);
   FCodePanel->SetVisible(value == nullptr);
+  UpdateObjectsToolbar();
   UpdateControls();
   if (!value) {
     FWorkspace->SetParent(nullptr);

@@ -2,17 +2,21 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Docking.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxDock.h"
 
 namespace {
 
 const char* const kSection = "Form4.TktxDesignerForm";
+const char* const kInspectorSection = "Form4.TktxObjectInspector";
 
 // The system window colour as settings store it.
 constexpr Integer kWindowColor = Integer(0xFF000005);
@@ -39,6 +43,80 @@ Extended ReadGrid(TCustomIniFile* ini, const char* key, Extended defaultValue) {
 
 }  // namespace
 
+void TktxDesignerForm::CreateDockSites() {
+  auto makeSite = [this](const char* name, TWinControl* parent, TAlign align) {
+    auto* site = new TktxDockSite(this);
+    site->SetName(name);
+    site->SetParent(parent);
+    site->SetAlign(align);
+    // Only this window's tool windows dock here.
+    site->TopParentWindow = this;
+    return site;
+  };
+  RightDockSite = makeSite("RightDockSite", this, alRight);
+  LeftDockSite1 = makeSite("LeftDockSite1", this, alLeft);
+  LeftDockSite2 = makeSite("LeftDockSite2", this, alLeft);
+  CodeDockSite = makeSite("CodeDockSite", FCodePanel, alBottom);
+  CodeDockSite->Constraints()->SetMaxHeight(350);
+}
+
+void TktxDesignerForm::CreateViewActions() {
+  auto add = [this](const char* name, Integer key, const char* shortCut,
+                    void (TktxDesignerForm::*handler)(TObject*)) {
+    auto* action = new TAction(this);
+    action->SetName(name);
+    action->SetCaption(GetResourceString(key));
+    if (*shortCut)
+      action->SetShortCut(TextToShortCut(shortCut));
+    action->SetActionList(FActionList);
+    action->OnExecute = [this, handler](TObject* sender) { (this->*handler)(sender); };
+    return action;
+  };
+  using F = TktxDesignerForm;
+  ToolbarsCmd = add("ToolbarsCmd", 2388, "", &F::ToolbarsCmdExecute);
+  TextTBCmd = add("TextTBCmd", 2390, "", &F::TextTBCmdExecute);
+  FrameTBCmd = add("FrameTBCmd", 2391, "", &F::FrameTBCmdExecute);
+  InspectorTBCmd = add("InspectorTBCmd", 2394, "F11", &F::InspectorTBCmdExecute);
+}
+
+void TktxDesignerForm::ToolbarsCmdExecute(TObject*) {
+  TextTBCmd->SetChecked(FTextTB->Visible());
+  FrameTBCmd->SetChecked(FFrameTB->Visible());
+  InspectorTBCmd->SetChecked(FInspector->Visible());
+}
+
+void TktxDesignerForm::TextTBCmdExecute(TObject*) {
+  TextTBCmd->SetChecked(!TextTBCmd->Checked());
+  FTextTB->SetVisible(TextTBCmd->Checked());
+}
+
+void TktxDesignerForm::FrameTBCmdExecute(TObject*) {
+  FrameTBCmd->SetChecked(!FrameTBCmd->Checked());
+  FFrameTB->SetVisible(FrameTBCmd->Checked());
+}
+
+void TktxDesignerForm::InspectorTBCmdExecute(TObject*) {
+  ToggleToolWindow(FInspector, InspectorTBCmd);
+}
+
+void TktxDesignerForm::ToggleToolWindow(TForm* window, TAction* command) {
+  command->SetChecked(!command->Checked());
+  auto* site = dynamic_cast<TktxDockSite*>(HostDockSite(window));
+  if (command->Checked()) {
+    if (site && site->PanelSize > 0)
+      window->SetWidth(site->PanelSize);
+    window->SetVisible(true);
+  } else {
+    if (site && window->Width() > 0)
+      site->PanelSize = window->Width();
+    window->SetVisible(false);
+  }
+}
+
+bool TktxDesignerForm::ToolWindowsHaveStandardNames() const {
+  return FInspector->Name() == "ktxObjectInspector";
+}
+
 void TktxDesignerForm::GetDefaultState(TStrings* lines) {
   SplitByChar(kDefaultState, lines, ';');
 }
@@ -52,6 +130,8 @@ void TktxDesignerForm::SaveState() {
     if (!folder.empty() && !ForceDirectories(folder))
       return;
   }
+  ini->WriteInteger(kInspectorSection, "SplitPos", FInspector->SplitterPos());
+  ini->WriteInteger(kInspectorSection, "Split1Pos", FInspector->HintHeight());
   ini->WriteFloat(kSection, "Scale", FScale);
   ini->WriteBool(kSection, "ShowGrid", ShowGrid);
   ini->WriteBool(kSection, "GridAlign", GridAlign);
@@ -86,9 +166,24 @@ void TktxDesignerForm::SaveState() {
       kSection, "WatchList",
       dynamic_cast<TRegistryIniFile*>(ini.get()) ? WatchList : "\"" + WatchList + "\"");
   ktxSaveFormState(ini.get(), this);
+  ktxSaveFormState(ini.get(), FInspector);
   ktxSaveToolbarState(ini.get(), FTextTB);
   ktxSaveToolbarState(ini.get(), FFrameTB);
+  if (ToolWindowsHaveStandardNames())
+    for (TktxDockSite* site : {LeftDockSite1, LeftDockSite2, RightDockSite, CodeDockSite})
+      ktxSaveDockSiteState(ini.get(), site);
   ini->UpdateFile();
+}
+
+void TktxDesignerForm::ApplyInspectorSplits(TCustomIniFile* ini) {
+  const Integer half = FInspector->Width() / 2;
+  Integer split = ini->ReadInteger(kInspectorSection, "SplitPos", half);
+  if (split > FInspector->Width() - 10)
+    split = half;
+  FInspector->SetSplitterPos(split);
+  FInspector->SetHintHeight(ini->ReadInteger(kInspectorSection, "Split1Pos", 65));
+  if (FInspector->HintHeight() < 10)
+    FInspector->SetHintHeight(65);
 }
 
 void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
@@ -96,6 +191,7 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
     ktxRestoreFormState(ini, this);
     return;
   }
+  ApplyInspectorSplits(ini);
   SetScale(ini->ReadFloat(kSection, "Scale", 1));
   ShowGrid = ini->ReadBool(kSection, "ShowGrid", true);
   FWorkspace->SetShowGrid(ShowGrid);
@@ -135,8 +231,12 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
   // Restored watches start disabled.
   FWatchForm->WatchItems->SetCommaText(WatchList);
   FWatchForm->UpdateList();
+  ktxRestoreFormState(ini, FInspector);
   ktxRestoreToolbarState(ini, FTextTB);
   ktxRestoreToolbarState(ini, FFrameTB);
+  if (!IsPreviewDesigner)
+    for (TktxDockSite* site : {LeftDockSite1, LeftDockSite2, RightDockSite, CodeDockSite})
+      ktxRestoreDockSiteState(ini, site);
 }
 
 void TktxDesignerForm::LoadState(bool useDefaults, bool formOnly) {

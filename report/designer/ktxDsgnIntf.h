@@ -190,7 +190,7 @@ class TktxWizardCollection {
     Register(W::StaticClass(), buttonImageIndex);
     for (const auto& item : FItems)
       if (item->ClassRef == W::StaticClass()) {
-        item->Description = &W::GetDescription;
+        item->Description = [] { return W(nullptr).GetDescription(); };
         item->Make = [](TComponent* owner) -> TktxCustomWizard* { return new W(owner); };
       }
   }

@@ -417,6 +417,12 @@ void TktxObjectInspector::SetHintHeight(Integer value) {
   HintPanel->SetHeight(value);
 }
 
+void TktxObjectInspector::SetSplitterPos(Integer value) {
+  FSplitterPos = value;
+  PlaceEditor();
+  PB->Invalidate();
+}
+
 void TktxObjectInspector::SetListColor(TColor color) {
   ObjectsCB->SetColor(color);
   Box->SetColor(color);

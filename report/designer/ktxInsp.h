@@ -55,6 +55,8 @@ class TktxObjectInspector : public TForm {
   Integer SelectedRow() const { return FSelectedRow; }
   Integer RowHeight() const { return FRowHeight; }
   Integer SplitterPos() const { return FSplitterPos; }
+  // Where the names end and the values begin, in pixels.
+  void SetSplitterPos(Integer value);
   TktxPropertyList* CurrentList() const { return FCurrentList; }
   // The drop-down window while a value list is open, else nullptr.
   TktxPopupForm* DropDown() const { return FDropDown; }

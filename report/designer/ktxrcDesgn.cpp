@@ -3,8 +3,202 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/engine/ktxRes.h"
 
+namespace {
+
+// The designer's numbered texts (commands, menus, toolbars, palette, band
+// menu, wizard and report settings), in UTF-8 as the resources read them.
+const char* const kDesignerTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
+<Resources CodePage="1251">
+<StrRes Name="2349" Text="Стандартная"/>
+<StrRes Name="2350" Text="Новый отчет"/>
+<StrRes Name="2351" Text="Открыть"/>
+<StrRes Name="2352" Text="Сохранить"/>
+<StrRes Name="2353" Text="Предварительный просмотр"/>
+<StrRes Name="2354" Text="Добавить страницу в отчет"/>
+<StrRes Name="2355" Text="Добавить форму в отчет"/>
+<StrRes Name="2356" Text="Удалить страницу"/>
+<StrRes Name="2357" Text="Настройки страницы"/>
+<StrRes Name="2358" Text="Переменные"/>
+<StrRes Name="2359" Text="Вырезать"/>
+<StrRes Name="2360" Text="Копировать"/>
+<StrRes Name="2361" Text="Вставить"/>
+<StrRes Name="2362" Text="Копировать формат"/>
+<StrRes Name="2363" Text="Отменить"/>
+<StrRes Name="2364" Text="Повторить"/>
+<StrRes Name="2365" Text="Сгруппировать"/>
+<StrRes Name="2366" Text="Разгруппировать"/>
+<StrRes Name="2367" Text="Показывать сетку"/>
+<StrRes Name="2368" Text="Выравнивание по сетке"/>
+<StrRes Name="2370" Text="Масштаб"/>
+<StrRes Name="2371" Text="Мастера"/>
+<StrRes Name="2372" Text="Выбор объектов"/>
+<StrRes Name="2373" Text="Рука"/>
+<StrRes Name="2374" Text="Лупа"/>
+<StrRes Name="2375" Text="Редактор текста"/>
+<StrRes Name="2376" Text="Копирование внешнего вида"/>
+<StrRes Name="2377" Text="Вставить бэнд"/>
+<StrRes Name="2378" Text="&amp;Файл"/>
+<StrRes Name="2379" Text="&amp;Правка"/>
+<StrRes Name="2380" Text="Найти..."/>
+<StrRes Name="2381" Text="Найти далее"/>
+<StrRes Name="2382" Text="Заменить..."/>
+<StrRes Name="2383" Text="&amp;Отчет"/>
+<StrRes Name="2384" Text="Данные..."/>
+<StrRes Name="2385" Text="Настройки..."/>
+<StrRes Name="2386" Text="Стили..."/>
+<StrRes Name="2387" Text="&amp;Вид"/>
+<StrRes Name="2388" Text="Панели инструментов"/>
+<StrRes Name="2389" Text="Стандартная"/>
+<StrRes Name="2390" Text="Текст"/>
+<StrRes Name="2391" Text="Рамка"/>
+<StrRes Name="2392" Text="Выравнивание"/>
+<StrRes Name="2393" Text="Мастера"/>
+<StrRes Name="2394" Text="Инспектор"/>
+<StrRes Name="2395" Text="Дерево данных"/>
+<StrRes Name="2396" Text="Дерево отчета"/>
+<StrRes Name="2397" Text="Линейки"/>
+<StrRes Name="2398" Text="Выносные линии"/>
+<StrRes Name="2399" Text="Удалить выносные линии"/>
+<StrRes Name="2400" Text="Настройки..."/>
+<StrRes Name="2401" Text="&amp;?"/>
+<StrRes Name="2402" Text="Справка..."/>
+<StrRes Name="2403" Text="О Ketrel..."/>
+<StrRes Name="2404" Text="Редактор TabOrder..."/>
+<StrRes Name="2405" Text="Отменить"/>
+<StrRes Name="2406" Text="Повторить"/>
+<StrRes Name="2407" Text="Вырезать"/>
+<StrRes Name="2408" Text="Копировать"/>
+<StrRes Name="2409" Text="Вставить"/>
+<StrRes Name="2410" Text="Сгруппировать"/>
+<StrRes Name="2411" Text="Разгруппировать"/>
+<StrRes Name="2412" Text="Удалить"/>
+<StrRes Name="2413" Text="Удалить страницу"/>
+<StrRes Name="2414" Text="Выбрать все"/>
+<StrRes Name="2415" Text="Редактировать..."/>
+<StrRes Name="2416" Text="На передний план"/>
+<StrRes Name="2417" Text="На задний план"/>
+<StrRes Name="2418" Text="Новый..."/>
+<StrRes Name="2419" Text="Новый отчет"/>
+<StrRes Name="2420" Text="Новая страница"/>
+<StrRes Name="2421" Text="Новая форма"/>
+<StrRes Name="2422" Text="Открыть..."/>
+<StrRes Name="2423" Text="Сохранить"/>
+<StrRes Name="2424" Text="Сохранить как..."/>
+<StrRes Name="2425" Text="Переменные..."/>
+<StrRes Name="2426" Text="Настройки страницы..."/>
+<StrRes Name="2427" Text="Просмотр"/>
+<StrRes Name="2428" Text="Выход"/>
+<StrRes Name="2429" Text="Заголовок отчета"/>
+<StrRes Name="2430" Text="Подвал отчета"/>
+<StrRes Name="2431" Text="Заголовок страницы"/>
+<StrRes Name="2432" Text="Подвал страницы"/>
+<StrRes Name="2433" Text="Заголовок данных"/>
+<StrRes Name="2434" Text="Подвал данных"/>
+<StrRes Name="2435" Text="Данные 1 уровня"/>
+<StrRes Name="2436" Text="Данные 2 уровня"/>
+<StrRes Name="2437" Text="Данные 3 уровня"/>
+<StrRes Name="2438" Text="Данные 4 уровня"/>
+<StrRes Name="2439" Text="Данные 5 уровня"/>
+<StrRes Name="2440" Text="Данные 6 уровня"/>
+<StrRes Name="2441" Text="Заголовок группы"/>
+<StrRes Name="2442" Text="Подвал группы"/>
+<StrRes Name="2443" Text="Дочерний бэнд"/>
+<StrRes Name="2444" Text="Заголовок колонки"/>
+<StrRes Name="2445" Text="Подвал колонки"/>
+<StrRes Name="2446" Text="Фоновый бэнд"/>
+<StrRes Name="2447" Text="Вертикальные бэнды"/>
+<StrRes Name="2448" Text="Заголовок данных"/>
+<StrRes Name="2449" Text="Подвал данных"/>
+<StrRes Name="2450" Text="Данные 1 уровня"/>
+<StrRes Name="2451" Text="Данные 2 уровня"/>
+<StrRes Name="2452" Text="Данные 3 уровня"/>
+<StrRes Name="2453" Text="Заголовок группы"/>
+<StrRes Name="2454" Text="Подвал группы"/>
+<StrRes Name="2455" Text="Дочерний бэнд"/>
+<StrRes Name="2471" Text="Отчет (*.kt3)|*.kt3"/>
+<StrRes Name="2472" Text="Файлы Pascal (*.pas)|*.pas|Файлы C++ (*.cpp)|*.cpp|Файлы JavaScript (*.js)|*.js|Файлы Basic (*.vb)|*.vb|All files|*.*"/>
+<StrRes Name="2473" Text="Файлы Pascal (*.pas)|*.pas|Файлы C++ (*.cpp)|*.cpp|Файлы JavaScript (*.js)|*.js|Файлы Basic (*.vb)|*.vb|All files|*.*"/>
+<StrRes Name="2474" Text="Подключения..."/>
+<StrRes Name="2475" Text="Язык"/>
+<StrRes Name="2478" Text="Добавить дочерний бэнд"/>
+<StrRes Name="4700" Text="Настройки отчета"/>
+<StrRes Name="4701" Text="Основные"/>
+<StrRes Name="4702" Text="Настройки печати"/>
+<StrRes Name="4703" Text="Копии"/>
+<StrRes Name="4704" Text="Свойства"/>
+<StrRes Name="4705" Text="Пароль"/>
+<StrRes Name="4706" Text="Разобрать по копиям"/>
+<StrRes Name="4707" Text="Два прохода"/>
+<StrRes Name="4708" Text="Печатать, если пустой"/>
+<StrRes Name="4709" Text="Описание"/>
+<StrRes Name="4710" Text="Имя"/>
+<StrRes Name="4711" Text="Описание"/>
+<StrRes Name="4712" Text="Картинка"/>
+<StrRes Name="4713" Text="Автор"/>
+<StrRes Name="4714" Text="Major"/>
+<StrRes Name="4715" Text="Minor"/>
+<StrRes Name="4716" Text="Release"/>
+<StrRes Name="4717" Text="Build"/>
+<StrRes Name="4718" Text="Создан"/>
+<StrRes Name="4719" Text="Изменен"/>
+<StrRes Name="4720" Text="Описание"/>
+<StrRes Name="4721" Text="Версия"/>
+<StrRes Name="4722" Text="Выбрать..."/>
+<StrRes Name="4723" Text="Наследование"/>
+<StrRes Name="4724" Text="Выберите действие:"/>
+<StrRes Name="4725" Text="Не менять"/>
+<StrRes Name="4726" Text="Отсоединить базовый отчет"/>
+<StrRes Name="4727" Text="Наследовать от базового отчета:"/>
+<StrRes Name="4728" Text="Наследование"/>
+<StrRes Name="4729" Text="Папка шаблонов:"/>
+<StrRes Name="riInherited" Text="Этот отчет наследован от базового: %s"/>
+<StrRes Name="riNotInherited" Text="Этот отчет не наследован."/>
+<StrRes Name="rePrnOnPort" Text="на"/>
+<StrRes Name="reBadCopies" Text="Число копий '%s' должно быть целым числом"/>
+<StrRes Name="5600" Text="Мастер отчетов"/>
+<StrRes Name="5601" Text="Данные"/>
+<StrRes Name="5602" Text="Поля"/>
+<StrRes Name="5603" Text="Группы"/>
+<StrRes Name="5604" Text="Размещение"/>
+<StrRes Name="5605" Text="Стиль"/>
+<StrRes Name="5606" Text="Шаг 1. Выберите набор данных."/>
+<StrRes Name="5607" Text="Шаг 2. Выберите поля для отображения в отчете."/>
+<StrRes Name="5608" Text="Шаг 3. Создайте группы (не обязательно)."/>
+<StrRes Name="5609" Text="Шаг 4. Выберите ориентацию листа и размещение данных."/>
+<StrRes Name="5610" Text="Шаг 5. Выберите стиль отчета."/>
+<StrRes Name="5611" Text="Добавить &gt;"/>
+<StrRes Name="5612" Text="Добавить все &gt;&gt;"/>
+<StrRes Name="5613" Text="&lt; Удалить"/>
+<StrRes Name="5614" Text="&lt;&lt; Удалить все"/>
+<StrRes Name="5615" Text="Добавить &gt;"/>
+<StrRes Name="5616" Text="&lt; Удалить"/>
+<StrRes Name="5617" Text="Выбранные поля:"/>
+<StrRes Name="5618" Text="Доступные поля:"/>
+<StrRes Name="5619" Text="Группы:"/>
+<StrRes Name="5620" Text="Ориентация"/>
+<StrRes Name="5621" Text="Размещение"/>
+<StrRes Name="5622" Text="Портретная"/>
+<StrRes Name="5623" Text="Альбомная"/>
+<StrRes Name="5624" Text="В виде таблицы"/>
+<StrRes Name="5625" Text="В виде колонок"/>
+<StrRes Name="5626" Text="Уместить все поля по ширине"/>
+<StrRes Name="5627" Text="&lt;&lt; Назад"/>
+<StrRes Name="5628" Text="Далее &gt;&gt;"/>
+<StrRes Name="5629" Text="Готово"/>
+<StrRes Name="5630" Text="Новая таблица..."/>
+<StrRes Name="5631" Text="Новый запрос..."/>
+<StrRes Name="wzStd" Text="Мастер стандартного отчета"/>
+<StrRes Name="wzStdEmpty" Text="Пустой стандартный отчет"/>
+<StrRes Name="wzDMP" Text="Мастер матричного отчета"/>
+<StrRes Name="wzDMPEmpty" Text="Пустой матричный отчет"/>
+</Resources>
+)xml";
+
+}  // namespace
+
 void ktxAddDesignerTexts() {
   TktxResources* res = GetResources();
+  res->AddXML(kDesignerTexts);
   res->Add("dsCode", "Код"_a);
   res->Add("dsData", "Данные"_a);
   res->Add("dsPage", "Стр."_a);

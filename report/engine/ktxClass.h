@@ -267,7 +267,9 @@ class TktxCustomWizard : public TComponent {
  public:
   // owner is the designer form.
   explicit TktxCustomWizard(TComponent* owner);
-  static AnsiString GetDescription() { return ""; }
+  // The text shown for the wizard.
+  virtual AnsiString GetDescription() const { return ""; }
+  // Runs the wizard; true when the report was changed.
   virtual bool Execute() = 0;
 
   TktxCustomDesigner* Designer = nullptr;

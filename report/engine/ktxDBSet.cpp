@@ -227,6 +227,13 @@ void TktxDBDataset::GetFieldList(TStrings* list) {
     return;
   try {
     FDS->GetFieldNames(list);
+    // A closed dataset without fields of its own lists its definitions,
+    // read from the statement when not read yet.
+    if (list->Count() == 0) {
+      if (!FDS->FieldDefs()->Updated())
+        FDS->FieldDefs()->Update();
+      FDS->FieldDefs()->GetItemNames(list);
+    }
   } catch (const Exception&) {
     // The list keeps the names read so far.
   }

@@ -3,6 +3,7 @@
 // close question and the designer opened by the report itself.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Docking.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -26,6 +28,7 @@
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
+#include "report/output/ktxDock.h"
 
 namespace {
 
@@ -725,6 +728,57 @@ TEST_F(DesignerFormTest, FirstStartUsesTheBuiltInLayout) {
   EXPECT_DOUBLE_EQ(1, Form->Scale());
   EXPECT_EQ(duCM, Form->Units);
   EXPECT_TRUE(Form->ShowGuides);
+  // The inspector docks at the left, the right site is 160 wide.
+  EXPECT_EQ(Form->LeftDockSite2, HostDockSite(Form->Inspector()));
+  EXPECT_EQ(160, Form->RightDockSite->Width());
+  EXPECT_EQ(75, Form->Inspector()->SplitterPos());
+  EXPECT_EQ(65, Form->Inspector()->HintHeight());
+}
+
+TEST_F(DesignerFormTest, ToggledToolWindowsComeBackAtTheWidthTheirSiteKept) {
+  Open(Report);
+  TktxObjectInspector* inspector = Form->Inspector();
+  ASSERT_EQ(Form->LeftDockSite2, HostDockSite(inspector));
+  Form->ToolbarsCmd->Execute();
+  EXPECT_TRUE(Form->InspectorTBCmd->Checked());
+  EXPECT_TRUE(Form->TextTBCmd->Checked());
+  const Integer width = inspector->Width();
+  Form->InspectorTBCmd->Execute();
+  EXPECT_FALSE(inspector->Visible());
+  EXPECT_EQ(width, Form->LeftDockSite2->PanelSize);
+  inspector->SetWidth(20);
+  Form->InspectorTBCmd->Execute();
+  EXPECT_TRUE(inspector->Visible());
+  EXPECT_EQ(width, inspector->Width());
+
+  Form->TextTBCmd->Execute();
+  Form->ToolbarsCmd->Execute();
+  EXPECT_FALSE(Form->TextTBCmd->Checked());
+  EXPECT_TRUE(Form->FrameTBCmd->Checked());
+}
+
+TEST_F(DesignerFormTest, DockSitesAreSavedOnlyWhileTheToolWindowsKeepTheirNames) {
+  Open(Report);
+  Form->SaveState();
+  {
+    std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+    EXPECT_EQ("LeftDockSite2", ini->ReadString("Form4.TktxObjectInspector", "Dock4", ""));
+    EXPECT_FALSE(ini->ReadString("Dock4.LeftDockSite2", "Data2005", "").empty());
+    EXPECT_TRUE(ini->SectionExists("Dock4.CodeDockSite"));
+  }
+  // Floated and saved again, the inspector comes back floating.
+  ManualFloat(Form->Inspector(), TRect{100, 100, 300, 500});
+  Form->SaveState();
+  Open(Report);
+  EXPECT_EQ(nullptr, HostDockSite(Form->Inspector()));
+
+  QFile::remove(QString::fromStdString(Report.IniFile));
+  Open(Report);
+  Form->Inspector()->SetName("Inspector2");
+  Form->SaveState();
+  std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+  EXPECT_TRUE(ini->SectionExists("Form4.TktxObjectInspector"));
+  EXPECT_FALSE(ini->SectionExists("Dock4.LeftDockSite2"));
 }
 
 TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
@@ -736,6 +790,8 @@ TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
   Form->FreeBands = true;
   Form->UpdateRecentFiles("/отчеты/книга.kt3"_a);
   Form->UpdateRecentFiles("/отчеты/касса.kt3"_a);
+  Form->Inspector()->SetSplitterPos(90);
+  Form->Inspector()->SetHintHeight(40);
   Form->SaveState();
 
   Open(Report);
@@ -746,16 +802,23 @@ TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
   EXPECT_TRUE(Form->FreeBands);
   ASSERT_EQ(2, Form->RecentFiles()->Count());
   EXPECT_EQ("/отчеты/касса.kt3"_a, Form->RecentFiles()->Strings(1));
+  EXPECT_EQ(90, Form->Inspector()->SplitterPos());
+  EXPECT_EQ(40, Form->Inspector()->HintHeight());
 
   // A grid step stored as 0 reads as its default; a zoom stored as 0 makes
   // the whole stored state be ignored.
+  // So does a splitter past the inspector's edge, or a hint too low.
   {
     std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
     ini->WriteFloat("Form4.TktxDesignerForm", "Grid3", 0);
+    ini->WriteInteger("Form4.TktxObjectInspector", "SplitPos", 5000);
+    ini->WriteInteger("Form4.TktxObjectInspector", "Split1Pos", 3);
     ini->UpdateFile();
   }
   Form->LoadState(false, false);
   EXPECT_DOUBLE_EQ(4, Form->GridSize[2]);
+  EXPECT_EQ(Form->Inspector()->Width() / 2, Form->Inspector()->SplitterPos());
+  EXPECT_EQ(65, Form->Inspector()->HintHeight());
   EXPECT_DOUBLE_EQ(1.5, Form->Scale());
   {
     std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();

@@ -22,7 +22,7 @@ class TBookWizard : public TktxCustomWizard {
   RUNTIME_CLASS(TBookWizard, TktxCustomWizard)
  public:
   using TktxCustomWizard::TktxCustomWizard;
-  static AnsiString GetDescription() { return "Мастер книги"_a; }
+  AnsiString GetDescription() const override { return "Мастер книги"_a; }
   bool Execute() override {
     ++Runs;
     SeenDesigner = Designer;

@@ -35,6 +35,8 @@ T* Add(TComponent* owner, const AnsiString& name) {
 class ReportTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The palette that designer windows of earlier tests registered goes.
+    ktxFreeDesignerRegistries();
     ktxGetObjectRegistry()->RegisterObject<TktxMemoView>(nullptr, "", "", 0, 7, {pkReportPage});
     Tree = new TktxReportTreeForm(&Designer);
   }
