@@ -1,7 +1,9 @@
 #include "ledger/LedgerWindows.h"
 
+#include "app/BookReports.h"
 #include "app/MainForm.h"
 #include "ledger/ORVEKFrame.h"
+#include "ledger/Preview_fm.h"
 #include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
 
@@ -37,6 +39,11 @@ void ShowYearList(TPrms& prms) {
 
 void RegisterLedgerWindows() {
   MainWindowParts.Sections[0] = [](TMainForm* owner) { return new TORVEKFrame(owner); };
+  RegisterReportPreview();
+  MainWindowParts.MenuWindows[51] = IncomeBookReportClick;
+  MainWindowParts.MenuWindows[52] = IncomeExpenseBookReportClick;
+  MainWindowParts.MenuWindows[53] = PatentBookReportClick;
+  MainWindowParts.MenuWindows[54] = AgriculturalBookReportClick;
   MainWindowParts.MenuWindows[61] = [](TMainForm*) { ShowReferenceBook(S_KLIEN_fm); };
   MainWindowParts.MenuWindows[62] = [](TMainForm*) { ShowReferenceBook(S_OPERA_fm); };
   MainWindowParts.MenuWindows[63] = [](TMainForm*) { ShowReferenceBook(S_OSNOV_fm); };
