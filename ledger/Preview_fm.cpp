@@ -135,6 +135,12 @@ TPreview_fm::TPreview_fm(TComponent* owner) : TForm(owner) {
   Font()->SetHeight(-11);
   Font()->SetCharset(RUSSIAN_CHARSET);
   SetKeyPreview(false);
+  // The window's look is set before it is shown: a border changed while
+  // the window shows makes a new window, which would show it again.
+  SetCaption(" Предварительный просмотр"_a);
+  SetWindowState(wsMaximized);
+  SetBorderIcons({biSystemMenu});
+  SetBorderStyle(bsSizeable);
 
   pGridToolBar = new TPanel(this);
   pGridToolBar->SetParent(this);
@@ -249,10 +255,6 @@ void TPreview_fm::SetupActions() {
 }
 
 void TPreview_fm::FormShow(TObject*) {
-  SetCaption(" Предварительный просмотр"_a);
-  SetWindowState(wsMaximized);
-  SetBorderIcons({biSystemMenu});
-  SetBorderStyle(bsSizeable);
   SetupActions();
 
   const AnsiString path = QZDm->ProgramPath("\\reports\\" + ReportName + ".kt3");
