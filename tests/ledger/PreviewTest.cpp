@@ -12,6 +12,7 @@
 #include "app/QZPrms.h"
 #include "ledger/Preview_fm.h"
 #include "platform/ui/Messages.h"
+#include "report/designer/ktxDesgn.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxPreviewPages.h"
@@ -261,6 +262,35 @@ TEST_F(PreviewTest, HtmlIsNotOfferedZoomStopsAtAQuarterAndKeysTurnPages) {
       Prepared);
   ShowReport("p_orvek", 0, Dm->qORVEK);
   EXPECT_EQ(1, watcher.Count());
+}
+
+// Ctrl+Shift+Alt+Enter opens the designer on the loaded template; when it
+// closes, the report is prepared again with the variables already set.
+TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
+  AnsiString designed;
+  Integer pagesAfter = 0;
+  ModalWatcher<TktxDesignerForm> designer([&](TktxDesignerForm* form) {
+    designed = form->Report->FileName;
+    // Emptied here: pages after the designer mean a new run.
+    form->Report->PreviewPages()->Clear();
+    form->Close();
+  });
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        EXPECT_EQ(ShortCut(VK_RETURN, {ssCtrl, ssShift, ssAlt}), form->aDesign->ShortCut());
+        form->aDesign->Execute();
+        pagesAfter = QZDm->ktxReport->PreviewPages()->GetCount();
+        form->aEsc->Execute();
+      },
+      Prepared);
+  ShowBookReport(TBookKind::Patent, "2024", "1002");
+  EXPECT_EQ(1, designer.Count());
+  EXPECT_EQ(folder->File("reports/pr_orvek_p24.kt3"), designed);
+  EXPECT_GE(pagesAfter, 1);
+  EXPECT_EQ(nullptr, QZDm->ktxReport->Designer);
+  // The released form's preview control has left the report.
+  Application->ProcessMessages();
+  EXPECT_EQ(nullptr, QZDm->ktxReport->Preview());
 }
 
 }  // namespace
