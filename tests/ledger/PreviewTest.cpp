@@ -19,6 +19,7 @@
 #include "report/engine/ktxReport.h"
 #include "report/output/ktxExportPDF.h"
 #include "report/output/ktxPreview.h"
+#include "report/output/ktxPrintDialog.h"
 #include "tests/ledger/LedgerFixture.h"
 #include "tests/report/output/CommandOutput.h"
 
@@ -257,6 +258,14 @@ TEST_F(PreviewTest, HtmlIsNotOfferedZoomStopsAtAQuarterAndKeysTurnPages) {
         key = VK_HOME;
         form->FormKeyDown(form, key, {});
         EXPECT_EQ(1, preview->PageNo());
+
+        // Printing, here cancelled in the print dialog, leaves the preview
+        // unlocked on the page it showed.
+        ModalWatcher<TktxPrintDialog> print(
+            [](TktxPrintDialog* dialog) { dialog->SetModalResult(mrCancel); });
+        form->aPrn->Execute();
+        EXPECT_FALSE(preview->Locked());
+        EXPECT_EQ(preview->PageNo(), QZDm->ktxReport->PreviewPages()->ShownPageIndex);
         form->aEsc->Execute();
       },
       Prepared);
