@@ -11,6 +11,7 @@
 #include "app/BookReports.h"
 #include "app/QZPrms.h"
 #include "ledger/Preview_fm.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/engine/ktxMemoView.h"
@@ -212,6 +213,42 @@ TEST_F(PreviewTest, BookFromTheMenuIsPreparedAndExportedToPdf) {
   EXPECT_NE(std::string::npos, pdfText.Text.find("КНИГА УЧЕТА ДОХОДОВ И РАСХОДОВ"));
   EXPECT_NE(std::string::npos, pdfText.Text.find("Ромашка"));
   pdf->OpenAfterExport = true;
+}
+
+// Each export writes its file of the fixed name into the program folder's
+// temp folder, whatever folder the filter had before.
+TEST_F(PreviewTest, ExportsWriteTheirFilesIntoTheTempFolder) {
+  // No desktop application in a test (set through the published
+  // properties: the filters' headers clash with this fixture's names).
+  const auto openAfterExport = [](Int64 value) {
+    SetOrdProp(QZDm->FindComponent("ktxRTF"), "OpenAfterExport", value);
+    SetOrdProp(QZDm->FindComponent("ktxODT"), "OpenAfterExport", value);
+    SetOrdProp(QZDm->FindComponent("ktxODS"), "OpenAfterExport", value);
+    SetOrdProp(QZDm->FindComponent("ktxXLS"), "OpenExcelAfterExport", value);
+  };
+  openAfterExport(0);
+  std::vector<std::string> written;
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        const std::vector<std::pair<TAction*, const char*>> exports = {{form->aWord, "report.doc"},
+                                                                       {form->aExcel, "report.xls"},
+                                                                       {form->aODT, "report.odt"},
+                                                                       {form->aODS, "report.ods"}};
+        for (const auto& [action, name] : exports) {
+          action->Execute();
+          if (QFile::exists(QString::fromStdString(folder->File("temp/") + name)))
+            written.push_back(name);
+        }
+        form->aEsc->Execute();
+      },
+      Prepared);
+  ShowBookReport(TBookKind::Income, "2016", "1002");
+  EXPECT_EQ((std::vector<std::string>{"report.doc", "report.xls", "report.odt", "report.ods"}),
+            written);
+  // The "Word" file holds RTF.
+  const std::string rtf = folder->ReadFile("temp/report.doc");
+  EXPECT_EQ(0u, rtf.rfind("{\\rtf", 0));
+  openAfterExport(1);
 }
 
 TEST_F(PreviewTest, MissingTemplateIsReportedAndTheFormStillOpens) {
