@@ -84,11 +84,10 @@ void AddYearVariables(TVariables& variables) {
   variables.emplace_back("GOD_", QuotedVar(Variant(Dm->YearGod)));
   const Variant opened = Dm->qGOD->FieldByName("DAT_K")->Value();
   const bool known = !VarIsNull(opened) && !VarIsEmpty(opened);
-  for (const char* part : {"yy", "mm", "dd"}) {
-    const AnsiString name = part[0] == 'y' ? "YY_" : part[0] == 'm' ? "MM_" : "DD_";
+  const std::pair<const char*, const char*> parts[] = {{"YY_", "yy"}, {"MM_", "mm"}, {"DD_", "dd"}};
+  for (const auto& [name, format] : parts)
     variables.emplace_back(
-        name, known ? QuotedVar(Variant(FormatDateTime(part, VarToDateTime(opened)))) : kEmpty);
-  }
+        name, known ? QuotedVar(Variant(FormatDateTime(format, VarToDateTime(opened)))) : kEmpty);
 }
 
 void AddSimplifiedBookVariables(TVariables& variables) {
