@@ -151,9 +151,10 @@ TEST_F(PreviewTest, DocumentListShowsTheFilterAndUnknownNamesGetNothing) {
   EXPECT_TRUE(ReportVariables("pr_orvek_x").empty());
 }
 
-// Every book template the program ships runs over the datasets its
-// launcher opens, with the variables the form sets, without an error.
-TEST_F(PreviewTest, EveryBookTemplateRunsOverItsLaunchersDatasets) {
+// Every template the program ships runs over the datasets its launcher
+// opens, with the variables the form sets, without an error; the document
+// list prints the book's rows as the book frame holds them.
+TEST_F(PreviewTest, EveryTemplateRunsOverItsLaunchersDatasets) {
   TktxReport* report = QZDm->ktxReport;
   ReportPreview = [&](const AnsiString& name, Integer) {
     SCOPED_TRACE(name);
@@ -172,6 +173,18 @@ TEST_F(PreviewTest, EveryBookTemplateRunsOverItsLaunchersDatasets) {
   for (const char* year : {"2012", "2013", "2017", "2024"})
     for (TBookKind kind : kinds)
       ShowBookReport(kind, year, "1002");
+
+  TpTRMDataSet* book = Dm->qORVEK;
+  book->ParamByName("GOD_NMR_")->SetAsVariant(1002);
+  book->ParamByName("KLIEN_")->SetAsVariant("БЕТА"_a);
+  book->Open();
+  ShowReport("p_orvek", 0, book);
+  book->Close();
+  book->ParamByName("KLIEN_")->SetAsVariant(Null());
+  const AnsiString text = PreparedText();
+  EXPECT_NE(AnsiString::npos, text.find("/  БЕТА,,  /"_a));
+  EXPECT_NE(AnsiString::npos, text.find("Аренда за май"_a));
+  EXPECT_EQ(AnsiString::npos, text.find("Договор поставки"_a)) << "another client's entry";
   ReportPreview = nullptr;
   report->EngineOptions()->NewSilentMode = simMessageBoxes;
   RegisterReportPreview();
