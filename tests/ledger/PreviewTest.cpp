@@ -45,8 +45,12 @@ class PreviewTest : public LedgerTest {
     Dm->qGOD->Open();
   }
   void TearDown() override {
+    for (const char* name : {"DF_", "DT_", "KLIEN_", "OPERA_", "STS_"})
+      Dm->qORVEK->ParamByName(name)->SetAsVariant(Null());
     Dm->qGOD->Close();
     Dm->qS_OFFIC->Close();
+    // The document list's report link opens the book when it is closed.
+    Dm->qORVEK->Close();
     Execute("update S_GOD set DAT_K = '2024-01-10', DAT_F = null, DAT_T = null where NMR = 1002");
     LedgerTest::TearDown();
   }
@@ -175,12 +179,13 @@ TEST_F(PreviewTest, EveryTemplateRunsOverItsLaunchersDatasets) {
       ShowBookReport(kind, year, "1002");
 
   TpTRMDataSet* book = Dm->qORVEK;
+  for (const char* name : {"DF_", "DT_", "OPERA_", "STS_"})
+    book->ParamByName(name)->SetAsVariant(Null());
   book->ParamByName("GOD_NMR_")->SetAsVariant(1002);
   book->ParamByName("KLIEN_")->SetAsVariant("БЕТА"_a);
   book->Open();
   ShowReport("p_orvek", 0, book);
   book->Close();
-  book->ParamByName("KLIEN_")->SetAsVariant(Null());
   const AnsiString text = PreparedText();
   EXPECT_NE(AnsiString::npos, text.find("/  БЕТА,,  /"_a));
   EXPECT_NE(AnsiString::npos, text.find("Аренда за май"_a));
