@@ -8,6 +8,7 @@
 #include "db/dataset/TRMFields.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxDBSet.h"
 
 TDm* Dm = nullptr;
 
@@ -267,7 +268,8 @@ TDm::TDm(TComponent* owner) : TDataModule(owner) {
       ->SetDisplayFormat("dd.mm.yyyy hh:mm AMPM");
 
   // Each pair becomes a report link of the report engine (UserName = the
-  // link's name, every field aliased under its own name).
+  // link's name, every field aliased under its own name); templates find
+  // the links by their user names.
   ReportLinks = {{"ktxS_OFFIC", qS_OFFIC},
                  {"ktxORVEK", qORVEK},
                  {"ktxGOD", qGOD},
@@ -289,6 +291,8 @@ TDm::TDm(TComponent* owner) : TDataModule(owner) {
                  {"ktxPR_TORGS_2", qPR_TORGS_2},
                  {"ktxPR_TORGS_3", qPR_TORGS_3},
                  {"ktxPR_TORGS_4", qPR_TORGS_4}};
+  for (const auto& [linkName, dataSet] : ReportLinks)
+    AddReportLink(linkName, dataSet);
 
   qORVEK->OnCalcFields = [this](TDataSet* d) { qORVEKCalcFields(d); };
   qBUF_ORVEK->OnCalcFields = [this](TDataSet* d) { qBUF_ORVEKCalcFields(d); };
@@ -335,6 +339,19 @@ TpTRMDataSet* TDm::AddDataSet(const AnsiString& name, const char* columns, const
   AddFields(dataSet, calcFields, fkCalculated);
   FDataSets.push_back(dataSet);
   return dataSet;
+}
+
+void TDm::AddReportLink(const AnsiString& name, TpTRMDataSet* dataSet) {
+  auto* link = new TktxDBDataset(this);
+  link->SetName(name);
+  link->SetUserName(name);
+  link->CloseDataSource = false;
+  link->BCDToCurrency = false;
+  for (Integer i = 0; i < dataSet->Fields()->Count(); ++i) {
+    const AnsiString field = dataSet->Fields()->Fields(i)->FieldName();
+    link->FieldAliases()->Add(field + "=" + field);
+  }
+  link->SetDataSet(dataSet);
 }
 
 TDataSource* TDm::AddSource(const AnsiString& name, TpTRMDataSet* dataSet) {

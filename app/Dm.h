@@ -86,6 +86,7 @@ class TDm : public TDataModule {
   TpTRMDataSet* AddDataSet(const AnsiString& name, const char* columns, const AnsiString& select,
                            const AnsiString& refresh, const char* calcFields = "");
   TDataSource* AddSource(const AnsiString& name, TpTRMDataSet* dataSet);
+  void AddReportLink(const AnsiString& name, TpTRMDataSet* dataSet);
   // The quarter mark of a book row: "#" when the quarter does not fit the
   // date or the date lies in another year than the current one.
   AnsiString QuarterMark(const Variant& quarter, const Variant& date) const;

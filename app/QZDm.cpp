@@ -110,8 +110,8 @@ TQZDm::TQZDm(TComponent* owner) : TDataModule(owner) {
   QZLog->FileName = ProgramId + ".err";
   QZLog->Folder = ProgramDir;
   // The grid library's incremental-search time-out (-1: a pause never ends
-  // the search) and the report components' settings are set here once the
-  // grid and the report engine join the program.
+  // the search) is set here once the grid joins the program.
+  CreateReportComponents();
 
   OnCreate = [this](TObject* sender) { DataModuleCreate(sender); };
 }

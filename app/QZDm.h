@@ -13,6 +13,14 @@
 #include "platform/ui/ImgList.h"
 
 class TQZLog;
+class TktxReport;
+class TktxRTFExport;
+class TktxXLSExport;
+class TktxPDFExport;
+class TktxHTMLExport;
+class TktxDesigner;
+class TktxODTExport;
+class TktxODSExport;
 
 // The prepare options of every dataset of the program.
 inline const TpPrepareOptions ProgramPrepareOptions{pfImportDefaultValues, psUseBooleanField,
@@ -39,13 +47,24 @@ class TQZDm : public TDataModule, public TQZSettings {
   TpTRMQuery* sql;
   TQZLog* QZLog;
   TpTrmErrorHandler* TrmErrorHandler;
-  // The report, its export filters and designer join here with the report
-  // engine: ktxReport, ktxRTF, ktxXLS, ktxPDF, ktxHTML, ktxDesigner, ktxODT,
-  // ktxODS.
+  // The one report of the program, shared by every preview, with its export
+  // filters and designer (QZDmReports.cpp).
+  TktxReport* ktxReport;
+  TktxRTFExport* ktxRTF;
+  TktxXLSExport* ktxXLS;
+  TktxPDFExport* ktxPDF;
+  TktxHTMLExport* ktxHTML;
+  TktxDesigner* ktxDesigner;
+  TktxODTExport* ktxODT;
+  TktxODSExport* ktxODS;
 
   void DataModuleCreate(TObject* sender);
   void aeMainException(TObject* sender, Exception* e);
   void ShowDatabaseError(TObject* sender, const Exception* e);
+  // The report's user functions QZPage001, QZPage010 and QZPage100: a digit
+  // of the page number n (params[0]) as text. Other names answer
+  // Unassigned.
+  Variant ktxReportUserFunction(const AnsiString& methodName, Variant& params);
 
   // PROGR and VER of the organisation record, read through q on the open
   // connection; raises what the database raises.
@@ -60,6 +79,7 @@ class TQZDm : public TDataModule, public TQZSettings {
   void NewId(Variant& id);
 
  private:
+  void CreateReportComponents();
   // Steps of ConnectDatabase; each false result has shown its message.
   bool CheckFiles();
   bool OpenDatabase();

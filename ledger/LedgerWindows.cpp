@@ -1,10 +1,12 @@
 #include "ledger/LedgerWindows.h"
 
+#include "app/BookReports.h"
 #include "app/MainForm.h"
 #include "ledger/ORVEKFrame.h"
 #include "ledger/OSNMAFrame.h"
 #include "ledger/OSSDSFrame.h"
 #include "ledger/PreviewNastr.h"
+#include "ledger/Preview_fm.h"
 #include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
 #include "ledger/S_OFFIC_bk.h"
@@ -48,6 +50,11 @@ void RegisterLedgerWindows() {
   MainWindowParts.MenuWindows[55] = [](TMainForm* window) {
     ShowFormNearControl(PreviewNastr, TPlacement::Centre, window->Panel1, nullptr);
   };
+  RegisterReportPreview();
+  MainWindowParts.MenuWindows[51] = IncomeBookReportClick;
+  MainWindowParts.MenuWindows[52] = IncomeExpenseBookReportClick;
+  MainWindowParts.MenuWindows[53] = PatentBookReportClick;
+  MainWindowParts.MenuWindows[54] = AgriculturalBookReportClick;
   MainWindowParts.MenuWindows[61] = [](TMainForm*) { ShowReferenceBook(S_KLIEN_fm); };
   MainWindowParts.MenuWindows[62] = [](TMainForm*) { ShowReferenceBook(S_OPERA_fm); };
   MainWindowParts.MenuWindows[63] = [](TMainForm*) { ShowReferenceBook(S_OSNOV_fm); };

@@ -246,7 +246,10 @@ void TktxReport::Notification(TComponent* component, TOperation operation) {
 
 void TktxReport::DefineProperties(TFiler* filer) {
   TktxComponent::DefineProperties(filer);
-  const bool stored = StoreInDFM || !IsWriting;
+  // Only a report written into a host form leaves them out when StoreInDFM
+  // is off; a template written by the serializer (IsWriting) always keeps
+  // its datasets, variables and styles.
+  const bool stored = StoreInDFM || IsWriting;
   filer->DefineProperty(
       "Datasets", [this](TReader* reader) { ReadCollectionXML(DataSets.get(), reader, this); },
       [this](TWriter* writer) { WriteCollectionXML(DataSets.get(), writer, this); },

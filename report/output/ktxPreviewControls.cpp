@@ -9,7 +9,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
 
-TColor MixColors(TColor c1, TColor c2, Integer p) {
+TColor ktxMixColors(TColor c1, TColor c2, Integer p) {
   const TColor a = ColorToRGB(c1), b = ColorToRGB(c2);
   const Integer base = p < 100 ? 100 : 1000;
   const auto mix = [&](Byte x1, Byte x2) {

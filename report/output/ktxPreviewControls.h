@@ -13,7 +13,7 @@
 
 // P percent of c1 over c2 (P from 100 on: per mille); system colours are
 // resolved first.
-TColor MixColors(TColor c1, TColor c2, Integer p);
+TColor ktxMixColors(TColor c1, TColor c2, Integer p);
 
 class TktxScrollWin : public TCustomControl {
   RUNTIME_CLASS(TktxScrollWin, TCustomControl)

@@ -47,33 +47,33 @@ void DialogAnswerer::Poll() {
   }
 }
 
-ProgramFolder::ProgramFolder() : FDir(QDir::tempPath() + "/orvek-XXXXXX") {
+TempProgramFolder::TempProgramFolder() : FDir(QDir::tempPath() + "/orvek-XXXXXX") {
   if (!FDir.isValid())
     throw std::runtime_error("cannot create a temporary folder");
 }
 
-AnsiString ProgramFolder::Path() const {
+AnsiString TempProgramFolder::Path() const {
   return FromQPath(FDir.path());
 }
 
-std::string ProgramFolder::File(const std::string& relative) const {
+std::string TempProgramFolder::File(const std::string& relative) const {
   return FDir.filePath(QString::fromStdString(relative)).toStdString();
 }
 
-void ProgramFolder::WriteIni(const AnsiString& text) const {
+void TempProgramFolder::WriteIni(const AnsiString& text) const {
   QFile file(QString::fromStdString(File("orvek.ini")));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw std::runtime_error("cannot write orvek.ini");
   file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-std::string ProgramFolder::CreateDatabase(const std::string& relative) const {
+std::string TempProgramFolder::CreateDatabase(const std::string& relative) const {
   std::string path = File(relative);
   LedgerDatabase::CreateFile(path);
   return path;
 }
 
-std::string ProgramFolder::ReadFile(const std::string& relative) const {
+std::string TempProgramFolder::ReadFile(const std::string& relative) const {
   QFile file(QString::fromStdString(File(relative)));
   if (!file.open(QIODevice::ReadOnly))
     return "";

@@ -42,9 +42,9 @@ class DialogAnswerer {
 
 // A program folder: <temp>/orvek.ini and, when asked, a ledger database at
 // <temp>/data/orvek.fdb; the folder goes away with the object.
-class ProgramFolder {
+class TempProgramFolder {
  public:
-  ProgramFolder();
+  TempProgramFolder();
   AnsiString Path() const;
   // Writes orvek.ini with the given text (Windows-1251).
   void WriteIni(const AnsiString& text) const;

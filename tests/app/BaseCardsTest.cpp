@@ -59,7 +59,7 @@ TEST(BaseCardTest, FlagsChooseTheButtonsAndEscAlwaysCancels) {
 }
 
 TEST(AboutBoxTest, BeforeAConnectionShowsNoNewestVersion) {
-  ProgramFolder folder;
+  TempProgramFolder folder;
   DataModules modules(folder.Path());
   ASSERT_FALSE(QZDm->Connected);
   ModalWatcher<Tz_About_bk> watcher([](Tz_About_bk* about) {

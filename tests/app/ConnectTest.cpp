@@ -55,7 +55,7 @@ class ConnectTest : public testing::Test {
   }
   std::string Log() const { return folder.ReadFile("orvek.err"); }
 
-  ProgramFolder folder;
+  TempProgramFolder folder;
   std::unique_ptr<DataModules> modules;
   std::vector<DialogAnswerer::TSeen> seen;
   AnsiString title;
@@ -95,7 +95,7 @@ TEST_F(ConnectTest, FilesThatAreMissingStopBeforeOpening) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Message);
-    ProgramFolder fresh;
+    TempProgramFolder fresh;
     if (c.Ini && std::string(c.Ini) == "/")
       QDir().mkpath(QString::fromStdString(fresh.File("orvek.ini")));
     else if (c.Ini)
@@ -129,7 +129,7 @@ TEST_F(ConnectTest, IdentityRows) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ProgramFolder fresh;
+    TempProgramFolder fresh;
     fresh.WriteIni("[db]\nmode=fbembed\n");
     RunSql(fresh.CreateDatabase(), c.Update);
     DataModules modules(fresh.Path());
@@ -300,7 +300,7 @@ TEST(ExceptionHookTest, UnhandledErrorsAreLoggedAndShown) {
   SetNowSource([] { return EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 0, 0); });
   AnsiString title = Application->Title();
   Application->SetTitle("  QZ · Орвек    ООО Тест"_a);
-  ProgramFolder folder;
+  TempProgramFolder folder;
   folder.WriteIni("");
   // An earlier run's log is replaced by this run's first entry.
   {
@@ -336,7 +336,7 @@ TEST(ExceptionHookTest, UnhandledErrorsAreLoggedAndShown) {
 
 // A log that cannot be written leaves the dialog and the program running.
 TEST(ExceptionHookTest, UnwritableLogDoesNotStopTheDialog) {
-  ProgramFolder folder;
+  TempProgramFolder folder;
   DataModules modules(folder.Path());
   QZDm->QZLog->Folder = "/nonexistent/folder";
   DialogAnswerer answerer;
@@ -349,7 +349,7 @@ TEST(ExceptionHookTest, UnwritableLogDoesNotStopTheDialog) {
 }
 
 TEST(LogTest, LoadsOrCreatesItsFileAndFiresItsEvents) {
-  ProgramFolder folder;
+  TempProgramFolder folder;
   TQZLog log(nullptr);
   log.Folder = folder.Path();
   log.FileName = "own.log";

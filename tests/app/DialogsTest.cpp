@@ -183,7 +183,7 @@ TEST(DialogTest, ErrorTextStartsAfterTheMarker) {
 
 // The error dialog writes its error to the log only after it closed.
 TEST(DialogTest, ErrorDialogLogsAfterItCloses) {
-  ProgramFolder folder;
+  TempProgramFolder folder;
   DataModules modules(folder.Path());
   DialogAnswerer answerer;
   size_t linesWhenShown = 99;

@@ -19,7 +19,7 @@ namespace {
 class DmTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder = new ProgramFolder;
+    folder = new TempProgramFolder;
     folder->WriteIni("[db]\nmode=fbembed\n");
     folder->CreateDatabase();
     modules = new DataModules(folder->Path(), true);
@@ -61,12 +61,12 @@ class DmTest : public testing::Test {
     return value;
   }
 
-  static ProgramFolder* folder;
+  static TempProgramFolder* folder;
   static DataModules* modules;
   static bool connected;
 };
 
-ProgramFolder* DmTest::folder = nullptr;
+TempProgramFolder* DmTest::folder = nullptr;
 DataModules* DmTest::modules = nullptr;
 bool DmTest::connected = false;
 

@@ -65,7 +65,7 @@ class MainFormTest : public testing::Test {
     return answerer.Seen;
   }
 
-  ProgramFolder folder;
+  TempProgramFolder folder;
   TMainForm* window = nullptr;
   std::vector<DialogAnswerer::TSeen> seen;
   AnsiString title;

@@ -54,7 +54,7 @@ struct YesSayer {
 class ServicesTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    templateFolder = new ProgramFolder;
+    templateFolder = new TempProgramFolder;
     templateFile = templateFolder->CreateDatabase();
   }
   static void TearDownTestSuite() {
@@ -106,13 +106,13 @@ class ServicesTest : public testing::Test {
     return list;
   }
 
-  static ProgramFolder* templateFolder;
+  static TempProgramFolder* templateFolder;
   static std::string templateFile;
-  ProgramFolder folder;
+  TempProgramFolder folder;
   std::unique_ptr<DataModules> modules;
 };
 
-ProgramFolder* ServicesTest::templateFolder = nullptr;
+TempProgramFolder* ServicesTest::templateFolder = nullptr;
 std::string ServicesTest::templateFile;
 
 }  // namespace

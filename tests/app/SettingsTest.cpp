@@ -10,7 +10,7 @@
 
 namespace {
 
-TQZSettings SettingsIn(const ProgramFolder& folder) {
+TQZSettings SettingsIn(const TempProgramFolder& folder) {
   TQZSettings settings;
   settings.ProgramDir = folder.Path();
   return settings;
@@ -46,7 +46,7 @@ TEST(SettingsTest, KeysDefaultsAndFallbacks) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Ini);
-    ProgramFolder folder;
+    TempProgramFolder folder;
     folder.WriteIni(c.Ini);
     TQZSettings settings = SettingsIn(folder);
     EXPECT_TRUE(settings.ReadSettings());
@@ -58,7 +58,7 @@ TEST(SettingsTest, KeysDefaultsAndFallbacks) {
 }
 
 TEST(SettingsTest, MissingFileGivesEveryDefault) {
-  ProgramFolder folder;
+  TempProgramFolder folder;
   TQZSettings settings = SettingsIn(folder);
   settings.BackupName = "stale";
   EXPECT_FALSE(settings.ReadSettings());
@@ -102,7 +102,7 @@ TEST(SettingsTest, PathRules) {
 }
 
 TEST(SettingsTest, EmptyNameKeysGiveTheDefaultFormats) {
-  ProgramFolder folder;
+  TempProgramFolder folder;
   folder.WriteIni("[backup]\nname=\ndir=\\копии\n[archive]\nname=\n"_a);
   TQZSettings settings = SettingsIn(folder);
   settings.ReadSettings();
@@ -112,7 +112,7 @@ TEST(SettingsTest, EmptyNameKeysGiveTheDefaultFormats) {
 }
 
 TEST(SettingsTest, WritingKeepsOtherKeysAndEmbeddedModeWritesNoServer) {
-  ProgramFolder folder;
+  TempProgramFolder folder;
   folder.WriteIni("; settings\n[db]\nmode=\nserver=old/1\nextra=keep\n[other]\nx=1\n");
   TQZSettings settings = SettingsIn(folder);
   settings.ReadSettings();
@@ -147,7 +147,7 @@ TEST(SettingsTest, WritingKeepsOtherKeysAndEmbeddedModeWritesNoServer) {
 
 // Garbage in the file reads as missing keys: the defaults, no crash.
 TEST(SettingsTest, CorruptFileReadsAsDefaults) {
-  ProgramFolder folder;
+  TempProgramFolder folder;
   AnsiString garbage;
   for (int i = 0; i < 4096; ++i)
     garbage += static_cast<char>((i * 7919) % 256);

@@ -131,7 +131,7 @@ class VerCheckTest : public testing::Test {
     ASSERT_TRUE(thread.Finished());
   }
 
-  ProgramFolder folder;
+  TempProgramFolder folder;
   std::unique_ptr<DataModules> modules;
 };
 

@@ -23,7 +23,7 @@ namespace {
 class BufferTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder = std::make_unique<ProgramFolder>();
+    folder = std::make_unique<TempProgramFolder>();
     folder->WriteIni("[db]\nmode=fbembed\n");
     folder->CreateDatabase();
     QDir().mkpath(QString::fromStdString(folder->File("buffer")));
@@ -79,12 +79,12 @@ class BufferTest : public testing::Test {
     book->Open();
   }
 
-  static std::unique_ptr<ProgramFolder> folder;
+  static std::unique_ptr<TempProgramFolder> folder;
   static std::unique_ptr<DataModules> modules;
   static bool connected;
 };
 
-std::unique_ptr<ProgramFolder> BufferTest::folder;
+std::unique_ptr<TempProgramFolder> BufferTest::folder;
 std::unique_ptr<DataModules> BufferTest::modules;
 bool BufferTest::connected = false;
 

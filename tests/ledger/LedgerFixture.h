@@ -40,7 +40,7 @@ class LedgerTest : public testing::Test {
       TForm* mainForm = nullptr;
       Application->CreateForm(mainForm);
     }
-    folder = std::make_unique<ProgramFolder>();
+    folder = std::make_unique<TempProgramFolder>();
     folder->WriteIni("[db]\nmode=fbembed\n");
     folder->CreateDatabase();
     modules = std::make_unique<DataModules>(folder->Path(), true);
@@ -78,11 +78,11 @@ class LedgerTest : public testing::Test {
     return StrToInt(Value("select count(*) from " + table + " where " + where));
   }
 
-  static std::unique_ptr<ProgramFolder> folder;
+  static std::unique_ptr<TempProgramFolder> folder;
   static std::unique_ptr<DataModules> modules;
   static bool connected;
 };
 
-inline std::unique_ptr<ProgramFolder> LedgerTest::folder;
+inline std::unique_ptr<TempProgramFolder> LedgerTest::folder;
 inline std::unique_ptr<DataModules> LedgerTest::modules;
 inline bool LedgerTest::connected = false;

@@ -1,6 +1,9 @@
 // The main window with the ledger's windows: the book section shown and
 // left, the year changed through the year list, a reference book opened
 // from the menu, and several windows open at once.
+#include <QDir>
+#include <QFile>
+
 #include "app/MainForm.h"
 #include "app/QZLog.h"
 #include "ledger/LedgerWindows.h"
@@ -8,10 +11,12 @@
 #include "ledger/OSNMAFrame.h"
 #include "ledger/PaymentSection.h"
 #include "ledger/PreviewNastr.h"
+#include "ledger/Preview_fm.h"
 #include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
 #include "ledger/S_OFFIC_bk.h"
 #include "platform/ui/Menus.h"
+#include "report/output/ktxPreview.h"
 #include "tests/ledger/LedgerFixture.h"
 
 namespace {
@@ -50,7 +55,7 @@ class WindowsTest : public testing::Test {
   }
   TORVEKFrame* Book() const { return static_cast<TORVEKFrame*>(window->Frames[0]); }
 
-  ProgramFolder folder;
+  TempProgramFolder folder;
   TMainForm* window = nullptr;
 };
 
@@ -171,6 +176,29 @@ TEST_F(WindowsTest, ReferenceBookFromTheMenuOverTheOpenBook) {
   Dm->qORVEK->Reload();
   ASSERT_TRUE(Dm->qORVEK->Locate("NMR", 2001, {}));
   EXPECT_EQ(Dm->qORVEK->FieldByName("KLIEN")->AsString(), "АЛЬФА-ПЛЮС"_a);
+}
+
+// The reports menu prints the book of the current year through the
+// template of its layout, over the organisation's row the window read.
+TEST_F(WindowsTest, BookReportFromTheMenuShowsTheYearsTemplate) {
+  QDir().mkpath(QString::fromStdString(folder.File("reports")));
+  QFile::copy(ORVEK_SOURCE_DIR "/reports/pr_orvek24.kt3",
+              QString::fromStdString(folder.File("reports/pr_orvek24.kt3")));
+  AnsiString shown;
+  Integer pages = 0;
+  ModalWatcher<TPreview_fm> preview(
+      [&](TPreview_fm* form) {
+        shown = form->ReportName;
+        pages = form->ktxPreview->GetPageCount();
+        form->aEsc->Execute();
+      },
+      [](TPreview_fm* form) { return !form->FormState().Contains(fsShowing); });
+  Click(52);
+  EXPECT_EQ(1, preview.Count());
+  EXPECT_EQ("pr_orvek24", shown);
+  EXPECT_GE(pages, 1);
+  EXPECT_FALSE(Dm->qGOD->Active());
+  EXPECT_FALSE(Dm->qPR_OSNMA_4->Active());
 }
 
 }  // namespace

@@ -145,10 +145,10 @@ TEST(PreviewControls, ScrollPositionsStayInRange) {
 }
 
 TEST(PreviewControls, MixColors) {
-  EXPECT_EQ(RGB(0, 0, 0), MixColors(clWhite, clBlack, 0));
+  EXPECT_EQ(RGB(0, 0, 0), ktxMixColors(clWhite, clBlack, 0));
   // From 100 on the percentage is per mille: 100 gives a tenth.
-  EXPECT_EQ(RGB(26, 26, 26), MixColors(clWhite, clBlack, 100));
-  EXPECT_EQ(RGB(77, 0, 179), MixColors(RGB(255, 0, 0), RGB(0, 0, 255), 30));
+  EXPECT_EQ(RGB(26, 26, 26), ktxMixColors(clWhite, clBlack, 100));
+  EXPECT_EQ(RGB(77, 0, 179), ktxMixColors(RGB(255, 0, 0), RGB(0, 0, 255), 30));
 }
 
 TEST(Preview, ZoomByValueModeAndWheel) {

@@ -1,0 +1,360 @@
+// The report preview form on the fixture ledger with the program's own
+// templates: the report variables of each template family from the
+// organisation, the year and the book's filter; a book launched from the
+// menu prepared over the real datasets and exported to PDF in the temp
+// folder; a missing template; the hidden HTML action, zoom and keys.
+#include <QDir>
+#include <QFile>
+
+#include <map>
+
+#include "app/BookReports.h"
+#include "app/QZPrms.h"
+#include "ledger/Preview_fm.h"
+#include "platform/runtime/TypInfo.h"
+#include "platform/ui/Messages.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxReport.h"
+#include "report/output/ktxExportPDF.h"
+#include "report/output/ktxPreview.h"
+#include "report/output/ktxPrintDialog.h"
+#include "tests/ledger/LedgerFixture.h"
+#include "tests/report/output/CommandOutput.h"
+
+namespace {
+
+class PreviewTest : public LedgerTest {
+ protected:
+  static void SetUpTestSuite() {
+    LedgerTest::SetUpTestSuite();
+    // The program's templates in the program folder's reports/.
+    const QString reports = QString::fromStdString(folder->File("reports"));
+    QDir().mkpath(reports);
+    for (const QString& name : QDir(ORVEK_SOURCE_DIR "/reports").entryList({"*.kt3"}))
+      QFile::copy(ORVEK_SOURCE_DIR "/reports/" + name, reports + "/" + name);
+    RegisterReportPreview();
+  }
+  void SetUp() override {
+    LedgerTest::SetUp();
+    Office("ul", "7701234567", "770101001");
+    Dm->qGOD->Close();
+    Dm->qGOD->ParamByName("NMR_")->SetAsVariant(1002);
+    Dm->qGOD->Open();
+  }
+  void TearDown() override {
+    for (const char* name : {"DF_", "DT_", "KLIEN_", "OPERA_", "STS_"})
+      Dm->qORVEK->ParamByName(name)->SetAsVariant(Null());
+    Dm->qGOD->Close();
+    Dm->qS_OFFIC->Close();
+    // The document list's report link opens the book when it is closed.
+    Dm->qORVEK->Close();
+    Execute("update S_GOD set DAT_K = '2024-01-10', DAT_F = null, DAT_T = null where NMR = 1002");
+    LedgerTest::TearDown();
+  }
+
+  static void Office(const char* lico, const char* inn, const char* kpp) {
+    Execute("update S_OFFIC set NAMEP = 'ООО \"Ромашка\"', LICO = '"_a + lico + "', INN = '" + inn +
+            "', KPP = '" + kpp + "'");
+    Dm->qS_OFFIC->Close();
+    Dm->qS_OFFIC->Open();
+  }
+  static std::map<AnsiString, AnsiString> Variables(const AnsiString& name) {
+    std::map<AnsiString, AnsiString> map;
+    for (const auto& [key, value] : ReportVariables(name))
+      map[key] = value;
+    return map;
+  }
+  // The preview once its show has ended (the report's progress window and
+  // the message dialog let the watcher in while the form is being shown).
+  static bool Prepared(TPreview_fm* form) { return !form->FormState().Contains(fsShowing); }
+
+  // The texts of the memos of every prepared page, one line each.
+  static AnsiString PreparedText() {
+    AnsiString text;
+    TktxCustomPreviewPages* pages = QZDm->ktxReport->PreviewPages();
+    for (Integer i = 0; i < pages->GetCount(); ++i)
+      for (TktxComponent* obj : pages->GetPage(i)->AllObjects())
+        if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+          text += WideToAnsi(memo->Text());
+    return text;
+  }
+};
+
+TEST_F(PreviewTest, SimplifiedBooksCarryTheDigitsOfTheirKindOfTaxpayer) {
+  // An organisation with a ten-digit INN.
+  auto v = Variables("pr_orvek_d24");
+  EXPECT_EQ("'2024'", v["GOD_"]);
+  EXPECT_EQ("'24'", v["YY_"]);
+  EXPECT_EQ("'01'", v["MM_"]);
+  EXPECT_EQ("'10'", v["DD_"]);
+  EXPECT_EQ("'7'", v["ulINN01_"]);
+  EXPECT_EQ("'7'", v["ulINN10_"]);
+  EXPECT_EQ("''", v["ulINN11_"]);
+  EXPECT_EQ("''", v["ulINN12_"]);
+  EXPECT_EQ("'1'", v["ulKPP09_"]);
+  for (const char* ip : {"ipINN01_", "ipINN10_", "ipINN12_"})
+    EXPECT_EQ("''", v[ip]) << ip;
+  EXPECT_EQ(1u + 3u + 12u + 9u + 12u, v.size());
+
+  // A sole trader, whatever LICO holds besides "ul" (empty included).
+  for (const char* lico : {"ip", ""}) {
+    Office(lico, "500100732259", "");
+    v = Variables("pr_orvek13");
+    EXPECT_EQ("'5'", v["ipINN01_"]) << lico;
+    EXPECT_EQ("'9'", v["ipINN12_"]) << lico;
+    EXPECT_EQ("''", v["ulINN01_"]) << lico;
+    EXPECT_EQ("''", v["ulKPP01_"]) << lico;
+  }
+}
+
+TEST_F(PreviewTest, PatentAndAgriculturalBooksTakeTheINNAndThePatentPeriod) {
+  Execute(
+      "update S_GOD set DAT_F = '2024-02-01', DAT_T = '2024-12-31', DAT_K = null "
+      "where NMR = 1002");
+  Dm->qGOD->Close();
+  Dm->qGOD->Open();
+  // An organisation's digits go to the ip variables; no ul variable exists.
+  auto v = Variables("pr_orvek_p24");
+  EXPECT_EQ("'7'", v["ipINN01_"]);
+  EXPECT_EQ("''", v["ipINN11_"]);
+  EXPECT_EQ(0u, v.count("ulINN01_"));
+  EXPECT_EQ("'01 февраля 2024 г.'"_a, v["DF_"]);
+  EXPECT_EQ("'31 декабря 2024 г.'"_a, v["DT_"]);
+  for (const char* part : {"YY_", "MM_", "DD_"})
+    EXPECT_EQ("''", v[part]) << part;
+
+  Execute("update S_GOD set DAT_F = null where NMR = 1002");
+  Dm->qGOD->Close();
+  Dm->qGOD->Open();
+  EXPECT_EQ("'" + AnsiString(20, ' ') + "'", Variables("pr_orvek_e")["DF_"]);
+}
+
+TEST_F(PreviewTest, DocumentListShowsTheFilterAndUnknownNamesGetNothing) {
+  TpTRMDataSet* book = Dm->qORVEK;
+  for (const char* name : {"DF_", "DT_", "KLIEN_", "OPERA_", "STS_"})
+    book->ParamByName(name)->SetAsVariant(Null());
+  auto v = Variables("p_orvek");
+  EXPECT_EQ("'    .   .    '", v["DF_"]);
+  EXPECT_EQ("'    .   .    '", v["DT_"]);
+  EXPECT_EQ("'/  ,,  /'", v["FLT_"]);
+
+  book->ParamByName("DF_")->SetAsVariant(EncodeDate(2024, 4, 1));
+  book->ParamByName("KLIEN_")->SetAsVariant("О'НИЛ"_a);
+  book->ParamByName("OPERA_")->SetAsVariant("ПРОДАЖА"_a);
+  book->ParamByName("STS_")->SetAsVariant(1);
+  v = Variables("p_orvek");
+  EXPECT_EQ("'01.04.2024'", v["DF_"]);
+  // The quote of the name is doubled, so the text stays one literal.
+  EXPECT_EQ("'/  О''НИЛ,ПРОДАЖА,с меткой  /'"_a, v["FLT_"]);
+
+  // Names are compared exactly.
+  EXPECT_TRUE(ReportVariables("PR_ORVEK24").empty());
+  EXPECT_TRUE(ReportVariables("pr_orvek_x").empty());
+}
+
+// Every template the program ships runs over the datasets its launcher
+// opens, with the variables the form sets, without an error; the document
+// list prints the book's rows as the book frame holds them.
+TEST_F(PreviewTest, EveryTemplateRunsOverItsLaunchersDatasets) {
+  TktxReport* report = QZDm->ktxReport;
+  ReportPreview = [&](const AnsiString& name, Integer) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(report->LoadFromFile(folder->File("reports/" + name + ".kt3")));
+    report->EngineOptions()->NewSilentMode = simSilent;
+    Dm->qCurrentTime->Reload();
+    report->Variables.Clear();
+    for (const auto& [variable, value] : ReportVariables(name))
+      report->Variables.SetVariable(variable, Variant(value));
+    EXPECT_TRUE(report->PrepareReport(true)) << report->Errors->Text();
+    EXPECT_GE(report->PreviewPages()->GetCount(), 1);
+    return mrCancel;
+  };
+  const TBookKind kinds[] = {TBookKind::Income, TBookKind::IncomeExpense, TBookKind::Patent,
+                             TBookKind::Agricultural};
+  for (const char* year : {"2012", "2013", "2017", "2024"})
+    for (TBookKind kind : kinds)
+      ShowBookReport(kind, year, "1002");
+
+  TpTRMDataSet* book = Dm->qORVEK;
+  for (const char* name : {"DF_", "DT_", "OPERA_", "STS_"})
+    book->ParamByName(name)->SetAsVariant(Null());
+  book->ParamByName("GOD_NMR_")->SetAsVariant(1002);
+  book->ParamByName("KLIEN_")->SetAsVariant("БЕТА"_a);
+  book->Open();
+  ShowReport("p_orvek", 0, book);
+  book->Close();
+  const AnsiString text = PreparedText();
+  EXPECT_NE(AnsiString::npos, text.find("/  БЕТА,,  /"_a));
+  EXPECT_NE(AnsiString::npos, text.find("Аренда за май"_a));
+  EXPECT_EQ(AnsiString::npos, text.find("Договор поставки"_a)) << "another client's entry";
+  ReportPreview = nullptr;
+  report->EngineOptions()->NewSilentMode = simMessageBoxes;
+  RegisterReportPreview();
+}
+
+TEST_F(PreviewTest, BookFromTheMenuIsPreparedAndExportedToPdf) {
+  TktxPDFExport* pdf = QZDm->ktxPDF;
+  pdf->OpenAfterExport = false;  // no desktop application in a test
+  AnsiString text;
+  Integer pageCount = 0;
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        EXPECT_EQ(" Предварительный просмотр"_a, form->Caption());
+        pageCount = QZDm->ktxReport->PreviewPages()->GetCount();
+        text = PreparedText();
+        form->aPDF->Execute();
+        form->aEsc->Execute();
+      },
+      Prepared);
+  ShowBookReport(TBookKind::IncomeExpense, "2024", "1002");
+  ASSERT_EQ(1, watcher.Count());
+  EXPECT_GE(pageCount, 1);
+  // The organisation, the year, the INN digits, a client's entry and the
+  // page number through the page-number functions.
+  for (const char* part :
+       {"ООО \"Ромашка\"", "на 2024 год", "77012345", "Выручка от продажи", "Страница 001"})
+    EXPECT_NE(AnsiString::npos, text.find(Utf8ToAnsi(part))) << part;
+  // The launcher's datasets are closed again.
+  for (TpTRMDataSet* dataSet : Dm->DataSets())
+    if (dataSet != Dm->qS_OFFIC && dataSet != Dm->qCurrentTime)
+      EXPECT_FALSE(dataSet->Active()) << dataSet->Name();
+  // The variables stay set for the next run, which the export has made.
+  EXPECT_EQ(Variant("'2024'"), QZDm->ktxReport->Variables.GetVariable("GOD_"));
+
+  const std::string file = folder->File("temp/report.pdf");
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(file)));
+  const TCommandOutput pdfText = RunCommand("pdftotext -layout '" + file + "' -");
+  ASSERT_EQ(0, pdfText.Status) << pdfText.Text;
+  EXPECT_NE(std::string::npos, pdfText.Text.find("КНИГА УЧЕТА ДОХОДОВ И РАСХОДОВ"));
+  EXPECT_NE(std::string::npos, pdfText.Text.find("Ромашка"));
+  pdf->OpenAfterExport = true;
+}
+
+// Each export writes its file of the fixed name into the program folder's
+// temp folder, whatever folder the filter had before.
+TEST_F(PreviewTest, ExportsWriteTheirFilesIntoTheTempFolder) {
+  // No desktop application in a test (set through the published
+  // properties: the filters' headers clash with this fixture's names).
+  const auto openAfterExport = [](Int64 value) {
+    SetOrdProp(QZDm->FindComponent("ktxRTF"), "OpenAfterExport", value);
+    SetOrdProp(QZDm->FindComponent("ktxODT"), "OpenAfterExport", value);
+    SetOrdProp(QZDm->FindComponent("ktxODS"), "OpenAfterExport", value);
+    SetOrdProp(QZDm->FindComponent("ktxXLS"), "OpenExcelAfterExport", value);
+  };
+  openAfterExport(0);
+  std::vector<std::string> written;
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        const std::vector<std::pair<TAction*, const char*>> exports = {{form->aWord, "report.doc"},
+                                                                       {form->aExcel, "report.xls"},
+                                                                       {form->aODT, "report.odt"},
+                                                                       {form->aODS, "report.ods"}};
+        for (const auto& [action, name] : exports) {
+          action->Execute();
+          if (QFile::exists(QString::fromStdString(folder->File("temp/") + name)))
+            written.push_back(name);
+        }
+        form->aEsc->Execute();
+      },
+      Prepared);
+  ShowBookReport(TBookKind::Income, "2016", "1002");
+  EXPECT_EQ((std::vector<std::string>{"report.doc", "report.xls", "report.odt", "report.ods"}),
+            written);
+  // The "Word" file holds RTF.
+  const std::string rtf = folder->ReadFile("temp/report.doc");
+  EXPECT_EQ(0u, rtf.rfind("{\\rtf", 0));
+  openAfterExport(1);
+}
+
+TEST_F(PreviewTest, MissingTemplateIsReportedAndTheFormStillOpens) {
+  DialogSayer dialogs;
+  bool shown = false;
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        shown = true;
+        EXPECT_EQ("", QZDm->ktxReport->FileName);
+        EXPECT_EQ(0, QZDm->ktxReport->PreviewPages()->GetCount());
+        form->aEsc->Execute();
+      },
+      Prepared);
+  EXPECT_EQ(mrCancel, ShowReport("pr_orvek_x", 0, nullptr));
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(1u, dialogs.Lines.size());
+  EXPECT_EQ("Файл отчета не найден."_a, dialogs.Lines[0]);
+}
+
+TEST_F(PreviewTest, HtmlIsNotOfferedZoomStopsAtAQuarterAndKeysTurnPages) {
+  Office("ip", "500100732259", "");
+  Dm->qORVEK->ParamByName("GOD_NMR_")->SetAsVariant(1002);
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        EXPECT_FALSE(form->aHTML->Visible());
+        EXPECT_FALSE(form->aHTML->Enabled());
+        EXPECT_FALSE(form->tbHTML->Visible());
+        EXPECT_TRUE(form->tbPDF->Visible());
+        EXPECT_EQ(ShortCut('H', {ssAlt}), form->aHTML->ShortCut());
+
+        TktxPreview* preview = form->ktxPreview;
+        preview->SetZoom(0.3);
+        form->aZoomMinus->Execute();
+        EXPECT_DOUBLE_EQ(0.25, static_cast<double>(preview->Zoom()));
+        form->aZoomPlus->Execute();
+        EXPECT_DOUBLE_EQ(0.45, static_cast<double>(preview->Zoom()));
+        form->aZoomDefault->Execute();
+        EXPECT_DOUBLE_EQ(1.0, static_cast<double>(preview->Zoom()));
+
+        const Integer pages = preview->GetPageCount();
+        Word key = VK_END;
+        form->FormKeyDown(form, key, {});
+        EXPECT_EQ(pages, preview->PageNo());
+        key = VK_HOME;
+        form->FormKeyDown(form, key, {});
+        EXPECT_EQ(1, preview->PageNo());
+
+        // Printing, here cancelled in the print dialog, leaves the preview
+        // unlocked on the page it showed.
+        ModalWatcher<TktxPrintDialog> print(
+            [](TktxPrintDialog* dialog) { dialog->SetModalResult(mrCancel); });
+        form->aPrn->Execute();
+        EXPECT_FALSE(preview->Locked());
+        EXPECT_EQ(preview->PageNo(), QZDm->ktxReport->PreviewPages()->ShownPageIndex);
+        form->aEsc->Execute();
+      },
+      Prepared);
+  ShowReport("p_orvek", 0, Dm->qORVEK);
+  EXPECT_EQ(1, watcher.Count());
+}
+
+// Ctrl+Shift+Alt+Enter opens the designer on the loaded template; when it
+// closes, the report is prepared again with the variables already set.
+TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
+  AnsiString designed;
+  Integer pagesAfter = 0;
+  ModalWatcher<TktxDesignerForm> designer([&](TktxDesignerForm* form) {
+    designed = form->Report->FileName;
+    // Emptied here: pages after the designer mean a new run.
+    form->Report->PreviewPages()->Clear();
+    form->Close();
+  });
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        EXPECT_EQ(ShortCut(VK_RETURN, {ssCtrl, ssShift, ssAlt}), form->aDesign->ShortCut());
+        form->aDesign->Execute();
+        pagesAfter = QZDm->ktxReport->PreviewPages()->GetCount();
+        form->aEsc->Execute();
+      },
+      Prepared);
+  ShowBookReport(TBookKind::Patent, "2024", "1002");
+  EXPECT_EQ(1, designer.Count());
+  EXPECT_EQ(folder->File("reports/pr_orvek_p24.kt3"), designed);
+  EXPECT_GE(pagesAfter, 1);
+  EXPECT_EQ(nullptr, QZDm->ktxReport->Designer);
+  // The released form's preview control has left the report.
+  Application->ProcessMessages();
+  EXPECT_EQ(nullptr, QZDm->ktxReport->Preview());
+}
+
+}  // namespace
