@@ -1855,6 +1855,38 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void LayoutGroupPanel();
   // Gives the group panel its height above the titles (0 while hidden).
   void UpdateGroupPanelHeight();
+  std::function<void(TCustomDBGridXo* sender)> OnActiveGroupingStructChanged;
+  TDBGridXoDataGroupGetGroupRowTextEvent OnDataGroupGetRowText;
+  TDBGridXoDataGroupGetGroupRowParamsEvent OnDataGroupGetRowParams;
+  // Grouping is on, has levels and the dataset offers the memory table.
+  bool IsGroupingWorking() const { return FDataGrouping && FDataGrouping->IsGroupingWorking(); }
+  bool HasMemTableInterface() const { return FMemTable != nullptr; }
+  // The memory table's notice about its records: index and otherIndex are
+  // view indexes (-1 for a reset).
+  void MemTableDataChanged(Integer index, TMemTableChangeKindXo kind, Integer otherIndex);
+  // Rebuilds the grouped rows from the table and lays the grid out.
+  void ResetDataView();
+  // One grid row per shown node of the group tree.
+  void UpdateGroupRowCount();
+  // The tree is about to delete node (nullptr: every node).
+  void GroupNodeDeleting(TGroupDataTreeNodeXo* node);
+  // The node of the current grid row while grouping works, or nullptr.
+  TGroupDataTreeNodeXo* CurrentNode() const { return FCurrentNode; }
+  TGroupDataTreeNodeXo* NodeOfDataRow(Integer dataRow) const;
+  Integer CalcGroupRowHeight(TGroupDataTreeNodeXo* node);
+  // Makes node the current row, expanding its groups.
+  void SelectNode(TGroupDataTreeNodeXo* node, bool showCell);
+  // Selects node or its nearest ancestor that shows.
+  void SelectVisibleNode(TGroupDataTreeNodeXo* node, bool showCell);
+  void SelectRecordNode(Integer recNo, bool expand);
+  // Moves the current row by distance shown rows; answers the distance
+  // moved.
+  Integer MoveGroupRow(Integer distance);
+  // Puts the dataset on the record of the current row (a group: its first).
+  void SyncDataSetToCurrentNode();
+  void GroupRowKeyDown(Word& key, TShiftState shift);
+  // Inserts a record into the group of the current record.
+  void InsertGroupedRecord();
 
   // --- empty-data information -------------------------------------------------
   TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
@@ -1905,6 +1937,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
                              TColor& background);
   void DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell, TColCellParamsXo* params,
                             const TRect& rect, TColumnXo* column);
+  void PaintRecordCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                       TRect rect, Integer dataRow, Integer dataCol, TColumnXo* column);
   // The plus (closed) or minus (open) button of a row with a detail panel;
   // answers the width it takes.
   virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
@@ -1926,6 +1960,17 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   // --- group panel -------------------------------------------------------------------
   void DrawOutBoundaryTop(const TRect& rect) override;
+
+  // --- group rows --------------------------------------------------------------------
+  // Paints the part of a group row that falls in one of its cells.
+  virtual void PaintGroupDataRow(TGroupDataTreeNodeXo* node, Integer aCol, Integer aRow,
+                                 TGridDrawState state, const TRect& cellRect);
+  // The indent before the first column of a record row.
+  virtual void PaintGroupIndent(TGroupDataTreeNodeXo* node, Integer dataRow, const TRect& cellRect);
+  virtual bool HighlightGroupDataRow(Integer aRow, TFont* font, TColor& color,
+                                     TGridDrawState state);
+  virtual void GroupRowMouseDown(TMouseButton button, TShiftState shift, TGroupDataTreeNodeXo* node,
+                                 Integer x, Integer y);
 
   // --- multi-line titles -----------------------------------------------------------
   virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
@@ -2128,6 +2173,24 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FHotCellButton = -1;
 
   // Data grouping
+  void UpdateMemTableInterface();
+  void MemTableScroll();
+  // The height of a node's row, measured again when it is dirty.
+  Integer GroupNodeRowHeight(TGroupDataTreeNodeXo* node);
+  // The depth of the shown row after dataRow (0 after the last).
+  Integer NextFlatRowDepth(Integer dataRow) const;
+  // The level-coloured strips (with their lines) of the outer levels of a
+  // node at depth, ending at right.
+  void PaintGroupLevelStrips(Integer depth, Integer dataRow, Integer right, const TRect& rowRect);
+  // The left edge of a group row (the first scrolling column's left edge).
+  Integer GroupRowLeft(Integer aCol, const TRect& cellRect) const;
+  // The grouping is reading a record: the dataset's notices meanwhile are
+  // no change of its data.
+  bool ReadingGroupRecord() const { return FDataGrouping && FDataGrouping->AccessingRecord(); }
+  IMemTableXo* FMemTable = nullptr;
+  TGroupDataTreeNodeXo* FCurrentNode = nullptr;
+  bool FSyncingDataSet = false;
+  bool FSelectingRecord = false;
   std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
   void PaintGroupPanelItem(const TRect& rect, TGridDataGroupLevelXo* level);
   // The width of "o" and two thirds of it: the panel's spacing.

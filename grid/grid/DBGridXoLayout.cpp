@@ -441,7 +441,7 @@ void TCustomDBGridXo::MeasureTitleRows() {
 }
 
 void TCustomDBGridXo::SetColumnAttributes() {
-  FGroupIndent = 0;
+  FGroupIndent = FDataGrouping ? FDataGrouping->GroupIndent() : 0;
   const Integer hiddenWidth = FOptions.Contains(dgColLines) ? -1 : 0;
   for (Integer i = 0; i < FColumns->Count(); ++i) {
     const Integer raw = DataToRawColumn(i);
@@ -550,6 +550,13 @@ Integer TCustomDBGridXo::CalcDataRowHeight() {
 }
 
 Integer TCustomDBGridXo::GetDataRowHeight(Integer dataRow) {
+  if (IsGroupingWorking()) {
+    TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    if (!node)
+      return FDefaultDataRowHeight;
+    node->RowHeightDirty = true;
+    return GroupNodeRowHeight(node);
+  }
   if (!FDataLink->Active() || !FOptionsXo.Contains(dghAutoFitRowHeight))
     return FDefaultDataRowHeight;
   const Integer saved = FDataLink->ActiveRecord();
@@ -568,6 +575,13 @@ void TCustomDBGridXo::UpdateDataRowHeight(Integer dataRow) {
 }
 
 void TCustomDBGridXo::CalcDataRowHeights() {
+  if (IsGroupingWorking()) {
+    const TGridGroupDataTreeXo* tree = FDataGrouping->Tree();
+    const Integer top = GetTopDataOffset();
+    for (Integer i = 0; i < tree->FlatRowCount() && top + i < RowCount(); ++i)
+      SetRowHeights(top + i, GroupNodeRowHeight(tree->FlatRow(i)));
+    return;
+  }
   // Buffered rows all have the default data row height.
   if (GetTopDataOffset() < RowCount())
     SetRowHeights(GetTopDataOffset(), FDefaultDataRowHeight);

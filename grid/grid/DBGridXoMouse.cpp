@@ -209,6 +209,12 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
     Integer dataCol = -1;
     Integer dataRow = -1;
     GetCellType(cell.X, cell.Y, dataCol, dataRow);
+    TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    if (node && node->IsGroup && cell.X >= FIndicatorOffset) {
+      FDataLink->UpdateRecord();
+      GroupRowMouseDown(button, shift, node, x, y);
+      return;
+    }
     DataMouseDown(button, shift, cell, dataCol);
     return;
   }
