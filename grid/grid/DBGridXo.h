@@ -1440,7 +1440,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   Integer IndicatorOffset() const { return FIndicatorOffset; }
   virtual bool HasIndicatorColumn() const;
-  virtual bool IsMultiTitleActive() const { return FUseMultiTitle; }
+  virtual bool IsMultiTitleActive() const {
+    return FUseMultiTitle && !(FRowPanel && FRowPanel->Active());
+  }
   virtual Integer GetTitleRows() const;
   virtual Integer GetSubTitleRows() const { return FSTFilter && FSTFilter->HasFilterRow() ? 1 : 0; }
   Integer GetTopDataOffset() const;
@@ -1470,7 +1472,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // --- the current column ----------------------------------------------------
   // The current data column: the core's current column less the indicator
   // offset (-1 on the indicator).
-  Integer SelectedIndex() const { return Col() - FIndicatorOffset; }
+  // The row panel's current column while the row panel is active.
+  Integer SelectedIndex() const {
+    return FRowPanel && FRowPanel->Active() ? FCurrentPanelColumn : Col() - FIndicatorOffset;
+  }
   void SetSelectedIndex(Integer value);
   TField* SelectedField() const;
   // Makes aCol current; a frozen column without scrolling.
@@ -1939,6 +1944,14 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
                             const TRect& rect, TColumnXo* column);
   void PaintRecordCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
                        TRect rect, Integer dataRow, Integer dataCol, TColumnXo* column);
+  // A whole record's, title's or footer's panel in the one grid column.
+  virtual void PaintRowPanelTitleCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                      const TRect& rect, Integer dataRow);
+  virtual void PaintRowPanelDataCell(Integer aCol, Integer aRow, TGridDrawState state, TRect rect,
+                                     Integer dataRow);
+  virtual void PaintRowPanelFooterCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                       const TRect& rect, Integer footerIndex);
+  void CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) override;
   // The plus (closed) or minus (open) button of a row with a detail panel;
   // answers the width it takes.
   virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
@@ -2025,6 +2038,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void FooterFontChanged();
   // Layout steps
   void RemoveMixedDefaultColumns();
+  void LayoutRowPanel();
   void RebuildDefaultColumns();
   Integer RebuildVisibleColumns();
   void LayoutFixedColumns(Integer hiddenCount);
@@ -2202,6 +2216,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   std::unique_ptr<TRowDetailPanelXo> FRowDetailPanel;
   std::unique_ptr<TRowDetailPanelControlXo> FRowDetailControl;
   Integer FCurrentPanelColumn = 0;
+  void PaintRowPanelCellLines(const TRect& cell, const TRect& panelRect, TColor color);
+  TGridDrawState RowPanelCellState(TGridDrawState state, Integer aRow, Integer index) const;
+  bool RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x, Integer y);
 
   // Multi-line titles
   void BuildMultiTitle();

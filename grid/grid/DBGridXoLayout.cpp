@@ -213,7 +213,10 @@ TField* TCustomDBGridXo::SelectedField() const {
 }
 
 void TCustomDBGridXo::SetSelectedIndex(Integer value) {
-  SetCol(DataToRawColumn(value));
+  if (FRowPanel->Active())
+    SetCurrentPanelColumn(value);
+  else
+    SetCol(DataToRawColumn(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +248,15 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   } else {
     RebuildDefaultColumns();
   }
+  FGroupIndent = FDataGrouping->GroupIndent();
+  if (FRowPanel->Active() && HandleAllocated())
+    LayoutRowPanel();
   LayoutFixedColumns(RebuildVisibleColumns());
+  if (FRowPanel->Active()) {
+    // Every data column lives in the one grid column behind the indicator.
+    SetFixedCols(FIndicatorOffset);
+    SetFrozenColCount(0);
+  }
   if (FSelection)
     FSelection->Columns()->Refresh();
   MeasureRows();
@@ -253,6 +264,8 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   if (FAutoFitColWidths && !IsDesigning() && HandleAllocated())
     AutoFitColumnWidths();
   MeasureTitleRows();
+  if (FOptions.Contains(dgTitles) && FRowPanel->Active())
+    FTitleRowHeight = FRowPanel->Height();
   if (FOptions.Contains(dgTitles) && IsMultiTitleActive())
     BuildMultiTitle();
   SetColumnAttributes();
@@ -264,6 +277,22 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   }
   UpdateActive();
   Invalidate();
+}
+
+// The panel's cells from the columns' lines and widths (fitted to the
+// client width with AutoFitColWidths), and the columns in panel order.
+void TCustomDBGridXo::LayoutRowPanel() {
+  if (FAutoFitColWidths && !IsDesigning()) {
+    Integer available = ClientWidth();
+    if (HasIndicatorColumn())
+      available -= GetIndicatorWidth();
+    if (FOptions.Contains(dgColLines))
+      --available;
+    FitRowPanelWidths(available);
+  } else {
+    CalcRowPanelLayout();
+  }
+  ReorderColumnsByPanelPosition();
 }
 
 // A collection is either all stored or all default columns: default
@@ -389,6 +418,10 @@ void TCustomDBGridXo::MeasureRows() {
     FRowLines = (height - decoration) / textHeight;
     FRowHeight = decoration;
   }
+  if (FRowPanel->Active() && FRowPanel->Height() > 0) {
+    height = FRowPanel->Height();
+    FRowHeightsDirty = true;
+  }
   FDefaultDataRowHeight = height;
   const Integer buttonHeight = (3 * FEditButtonWidth + 1) / 2;
   if (height <= buttonHeight)
@@ -455,6 +488,8 @@ void TCustomDBGridXo::SetColumnAttributes() {
     Integer width = column->Visible() ? column->Width() : hiddenWidth;
     if (column->Visible() && !FVisibleColumns.empty() && FVisibleColumns.front() == column)
       width += FGroupIndent;
+    if (FRowPanel->Active())
+      width = raw == FIndicatorOffset ? FRowPanel->Width() : hiddenWidth;
     if (ColWidths(raw) != width)
       SetColWidths(raw, width);
   }

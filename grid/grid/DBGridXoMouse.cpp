@@ -215,6 +215,10 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
       GroupRowMouseDown(button, shift, node, x, y);
       return;
     }
+    if (FRowPanel->Active() && cell.X >= FIndicatorOffset) {
+      RowPanelDataMouseDown(button, cell, x, y);
+      return;
+    }
     DataMouseDown(button, shift, cell, dataCol);
     return;
   }

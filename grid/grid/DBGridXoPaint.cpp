@@ -60,6 +60,17 @@ void TCustomDBGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
     PaintIndicatorCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
     return;
   }
+  if (FRowPanel->Active() && type.RowKind != cakSubTitle) {
+    if (aCol != FIndicatorOffset)
+      return;
+    if (type.RowKind == cakTitle)
+      PaintRowPanelTitleCell(aCol, aRow, state, rect, dataRow);
+    else if (type.RowKind == cakData)
+      PaintRowPanelDataCell(aCol, aRow, state, rect, dataRow);
+    else
+      PaintRowPanelFooterCell(aCol, aRow, state, rect, dataRow);
+    return;
+  }
   switch (type.RowKind) {
     case cakFooter:
       PaintFooterCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
@@ -314,7 +325,7 @@ void TCustomDBGridXo::PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaC
       PaintGroupDataRow(node, aCol, aRow, state, rect);
       return;
     }
-    if (!FVisibleColumns.empty() && FVisibleColumns.front() == column) {
+    if (!FRowPanel->Active() && !FVisibleColumns.empty() && FVisibleColumns.front() == column) {
       PaintGroupIndent(node, dataRow, rect);
       rect.Left += FGroupIndent;
     }

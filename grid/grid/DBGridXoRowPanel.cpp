@@ -5,11 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
 
 namespace {
 
 constexpr Integer DetailButtonWidth = 18;
+
+TRect Shifted(TRect r, Integer dx, Integer dy) {
+  r.Left += dx;
+  r.Right += dx;
+  r.Top += dy;
+  r.Bottom += dy;
+  return r;
+}
 
 }  // namespace
 
@@ -293,4 +302,164 @@ TRect TRowDetailPanelXo::PanelRect() const {
   r.Right = r.Left + width;
   r.Bottom = FHeight != 0 && r.Top + FHeight <= clientHeight ? r.Top + FHeight : clientHeight;
   return r;
+}
+
+// ---------------------------------------------------------------------------
+// Painting the panels
+
+// The lines that close a panel cell to its right and below, where other
+// cells follow.
+void TCustomDBGridXo::PaintRowPanelCellLines(const TRect& cell, const TRect& panelRect,
+                                             TColor color) {
+  TCanvas* canvas = Canvas();
+  canvas->Pen()->SetColor(color);
+  canvas->Pen()->SetStyle(psSolid);
+  if (cell.Bottom < panelRect.Bottom) {
+    canvas->MoveTo(cell.Left, cell.Bottom);
+    canvas->LineTo(cell.Right + 1, cell.Bottom);
+  }
+  if (cell.Right < panelRect.Right) {
+    const Integer x = IsRightToLeft() ? cell.Right + 1 : cell.Right;
+    canvas->MoveTo(x, cell.Top);
+    canvas->LineTo(x, cell.Bottom + 1);
+  }
+}
+
+TGridDrawState TCustomDBGridXo::RowPanelCellState(TGridDrawState state, Integer aRow,
+                                                  Integer index) const {
+  state.Exclude(gdSelected);
+  state.Exclude(gdFocused);
+  state.Exclude(gdHotTrack);
+  const bool currentRow = aRow == Row();
+  if (HasGridFocus() && currentRow &&
+      (index == FCurrentPanelColumn || FOptions.Contains(dgRowSelect)))
+    state.Include(gdFocused);
+  if (currentRow && index == FCurrentPanelColumn)
+    state.Include(gdSelected);
+  if (aRow == HotTrackCell().Y && HotTrackCell().X == FIndicatorOffset + index)
+    state.Include(gdHotTrack);
+  return state;
+}
+
+void TCustomDBGridXo::PaintRowPanelTitleCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                             const TRect& rect, Integer dataRow) {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(FColumnDefValues->Title()->Color());
+  canvas->FillRect(rect);
+  const TColor lines = GridLineColors()->GetFixedLinesColor();
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    if (!column->Visible())
+      continue;
+    const TRect cell = Shifted(column->PanelCell(), rect.Left, rect.Top);
+    PaintRowPanelCellLines(cell, rect, lines);
+    PaintTitleCell(aCol, aRow, TGridCoord{i, dataRow}, RowPanelCellState(state, aRow, i), cell,
+                   dataRow, i);
+  }
+}
+
+void TCustomDBGridXo::PaintRowPanelDataCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                            TRect rect, Integer dataRow) {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(rect);
+  const TRect panelRect = rect;
+  if (TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow)) {
+    TGroupRecordScopeXo record(FDataGrouping.get(), node->RecNo);
+    if (node->IsGroup) {
+      PaintGroupDataRow(node, aCol, aRow, state, rect);
+      return;
+    }
+    PaintGroupIndent(node, dataRow, rect);
+  }
+  const Integer lineHeight = CalcDefaultTitleRowHeight();
+  const TColor bright = GridLineColors()->GetDataLinesColor();
+  const bool oneLine = lineHeight <= 0 || FRowPanel->Height() / lineHeight <= 1;
+  const TColor lines = aRow == Row() || oneLine ? bright : MixColors(bright, clWindow, 66);
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    if (!column->Visible())
+      continue;
+    TRect area = column->PanelCell();
+    area.Left = column->PanelDataLeft();
+    area.Right = area.Left + column->PanelDataWidth();
+    const TRect cell = Shifted(area, panelRect.Left, panelRect.Top);
+    PaintRowPanelCellLines(cell, panelRect, lines);
+    PaintDataCell(aCol, aRow, TGridCoord{i, dataRow}, RowPanelCellState(state, aRow, i), cell,
+                  dataRow, i);
+  }
+}
+
+void TCustomDBGridXo::PaintRowPanelFooterCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                              const TRect& rect, Integer footerIndex) {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(rect);
+  const TColor lines = GridLineColors()->GetDataLinesColor();
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    if (!column->Visible())
+      continue;
+    const TRect cell = Shifted(column->PanelCell(), rect.Left, rect.Top);
+    PaintRowPanelCellLines(cell, rect, lines);
+    PaintFooterCell(aCol, aRow, TGridCoord{i, footerIndex}, state, cell, footerIndex, i);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The editor's place
+
+void TCustomDBGridXo::CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) {
+  TCustomGridXo::CalcEditorRect(aCol, aRow, rect);
+  const Integer index = SelectedIndex();
+  TColumnXo* column = index >= 0 && index < FColumns->Count() ? (*FColumns)[index] : nullptr;
+  if (!column)
+    return;
+  if (FRowPanel->Active()) {
+    const TRect& cell = column->PanelCell();
+    const Integer left = rect.Left + column->PanelDataLeft();
+    rect = Rect(left, rect.Top + cell.Top, left + column->PanelDataWidth(), rect.Top + cell.Bottom);
+    return;
+  }
+  const bool first = !FVisibleColumns.empty() && FVisibleColumns.front() == column;
+  if (first && FGroupIndent > 0)
+    rect.Left += FGroupIndent;
+  if (first && FRowDetailPanel->Active() && rect.Width() > DetailButtonWidth) {
+    if (IsRightToLeft())
+      rect.Right -= DetailButtonWidth;
+    else
+      rect.Left += DetailButtonWidth;
+  }
+  if (FRowDetailPanel->Shown() && aRow == Row())
+    rect.Bottom = std::min(rect.Bottom, rect.Top + FDefaultDataRowHeight);
+}
+
+// ---------------------------------------------------------------------------
+// A press on a record's panel
+
+// The press selects the cell under the point and shows the editor when the
+// cell was current already. Answers false when no panel cell lies there.
+bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x,
+                                            Integer y) {
+  const TRect cellRect = CellRect(cell.X, cell.Y);
+  TColumnXo* column = FindPanelColumnAt(TPoint{x - cellRect.Left, y - cellRect.Top}, false);
+  if (!column)
+    return false;
+  const bool wasCurrent = cell.Y == Row() && column->Index() == FCurrentPanelColumn;
+  BeginLayout();
+  TryFinally(
+      [&] {
+        FDataLink->UpdateRecord();
+        HideEditor();
+        if (cell.Y != Row())
+          MoveBy(cell.Y - Row());
+        SetCurrentPanelColumn(column->Index());
+        if (button == mbLeft && FOptions.Contains(dgEditing) &&
+            (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)))
+          ShowEditor();
+        else
+          InvalidateEditor();
+      },
+      [&] { EndLayout(); });
+  return true;
 }

@@ -1,6 +1,10 @@
 // The row panel's layout, fitting, order and hit tests, and opening and
 // placing the row detail panel.
+#include <QImage>
+
 #include "DBGridTestSupport.h"
+#include "platform/ui/WidgetBridge.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -113,6 +117,106 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   Grid->OnRowDetailPanelShow = [](TCustomDBGridXo*, bool& canShow) { canShow = true; };
   panel->SetShown(true);
   EXPECT_TRUE(panel->Shown());
+}
+
+class TPanelGrid : public TDBGridXo {
+  RUNTIME_CLASS(TPanelGrid, TDBGridXo)
+ public:
+  using TCustomDBGridXo::CalcEditorRect;
+  using TDBGridXo::TDBGridXo;
+};
+
+// A painting grid whose records show as panels: name and sum on the first
+// line, the note on the second.
+struct DBGridRowPanelViewTest : DBGridFixture {
+  TPanelGrid* View = nullptr;
+  TColumnXo* Name = nullptr;
+  TColumnXo* Sum = nullptr;
+  TColumnXo* Note = nullptr;
+
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    Grid->SetVisible(false);
+    View = new TPanelGrid(Form);
+    View->SetParent(Form);
+    View->SetBounds(0, 0, 420, 290);
+    View->SetDataSource(Source);
+    Name = View->Columns()->Add();
+    Name->SetFieldName("NAME");
+    Name->Title()->SetCaption("Наименование"_a);
+    Name->SetWidth(150);
+    Sum = View->Columns()->Add();
+    Sum->SetFieldName("SUMMA");
+    Sum->Title()->SetCaption("Сумма"_a);
+    Sum->SetWidth(90);
+    Note = View->Columns()->Add();
+    Note->SetFieldName("NOTE");
+    Note->Title()->SetCaption("Примечание"_a);
+    Note->SetWidth(200);
+    Note->SetPanelLine(1);
+    View->RowPanel()->SetActive(true);
+    View->SetFocus();
+    Application->ProcessMessages();
+  }
+  TPoint PanelPoint(Integer row, const TColumnXo* column) const {
+    const TRect cell = View->CellRect(View->IndicatorOffset(), row);
+    return {cell.Left + column->PanelDataLeft() + 5, cell.Top + column->PanelCell().Top + 5};
+  }
+};
+
+TEST_F(DBGridRowPanelViewTest, RecordsShowAsPanelsInOneGridColumn) {
+  const Integer step = View->CalcDefaultTitleRowHeight() + View->GridLineWidth();
+  const Integer panelHeight = 2 * step - 1;
+  EXPECT_EQ(View->RowPanel()->Height(), panelHeight);
+  EXPECT_EQ(View->RowPanel()->Width(), 241);
+  // The grid column behind the indicator holds the panel; the others hide.
+  EXPECT_EQ(View->ColWidths(View->IndicatorOffset()), 241);
+  EXPECT_LE(View->ColWidths(View->IndicatorOffset() + 1), 0);
+  EXPECT_LE(View->ColWidths(View->IndicatorOffset() + 2), 0);
+  EXPECT_EQ(View->RowHeights(0), panelHeight);
+  EXPECT_EQ(View->RowHeights(View->GetTopDataOffset()), panelHeight);
+  EXPECT_FALSE(View->IsMultiTitleActive());
+  // The columns take the panel's order: the note lies under the name.
+  EXPECT_EQ(Note->Index(), 1);
+
+  // A press on the note of the third record's panel makes it current.
+  const WPARAM keys = MK_LBUTTON;
+  const TPoint note = PanelPoint(View->GetTopDataOffset() + 2, Note);
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, keys, MakeLParam(note.X, note.Y));
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(note.X, note.Y));
+  EXPECT_EQ(Data->RecNo(), 3);
+  EXPECT_EQ(View->SelectedIndex(), Note->Index());
+  EXPECT_EQ(View->SelectedField(), Data->FieldByName("NOTE"));
+  // The editor takes the note's place in the panel.
+  const TRect cell = View->CellRect(View->IndicatorOffset(), View->Row());
+  TRect editor;
+  View->CalcEditorRect(View->Col(), View->Row(), editor);
+  EXPECT_EQ(editor,
+            Rect(cell.Left + Note->PanelDataLeft(), cell.Top + Note->PanelCell().Top,
+                 cell.Left + Note->PanelDataLeft() + 200, cell.Top + Note->PanelCell().Bottom));
+
+  HWND handle = View->Handle();
+  View->Invalidate();
+  handle->PaintNow();
+  const QImage image = handle->Backing().copy(handle->ClientRectInWidget());
+  image.save(QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/dbgrid-row-panel.png"));
+  // Each record's name is written on its panel's first line, and a line
+  // parts the first line from the second.
+  const TRect first = View->CellRect(View->IndicatorOffset(), View->GetTopDataOffset());
+  int dark = 0;
+  for (int y = first.Top; y < first.Top + step - 1; ++y)
+    for (int x = first.Left; x < first.Left + 150; ++x)
+      dark += QColor(image.pixel(x, y)).lightness() < 120 ? 1 : 0;
+  EXPECT_GT(dark, 20);
+  const QColor parting(image.pixel(first.Left + 60, first.Top + step - 1));
+  EXPECT_LT(parting.lightness(),
+            QColor(image.pixel(first.Left + 60, first.Top + step + 3)).lightness());
+
+  // Switching the panel off gives every column its own grid column back.
+  View->RowPanel()->SetActive(false);
+  EXPECT_EQ(View->ColWidths(View->DataToRawColumn(Note->Index())), 200);
+  EXPECT_EQ(View->RowHeights(View->GetTopDataOffset()), View->DefaultDataRowHeight());
+  EXPECT_LT(View->DefaultDataRowHeight(), panelHeight);
 }
 
 }  // namespace
