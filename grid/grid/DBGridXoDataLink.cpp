@@ -177,6 +177,7 @@ void TCustomDBGridXo::DataChanged() {
     DeferLayout();
   UpdateActive();
   InvalidateEditor();
+  UpdateRowDetailPanel();
   ValidateRect(Handle(), nullptr);
   Invalidate();
 }
@@ -217,6 +218,9 @@ void TCustomDBGridXo::UpdateRowCount() {
     SetRowCountKeepRow(top + 1);
     SetContraRowCount(FFooterRowCount);
   }
+  // The row heights were reset: the open detail panel's row grows again.
+  if (FRowDetailPanel->Shown() && Row() >= top && Row() < RowCount())
+    UpdateDataRowHeight(Row() - top);
   if (RowCount() != oldRowCount)
     Invalidate();
 }

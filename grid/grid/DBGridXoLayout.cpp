@@ -275,6 +275,8 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   } else {
     UpdateRowCount();
   }
+  if (FRowDetailPanel->Active())
+    UpdateRowDetailPanel();
   UpdateActive();
   Invalidate();
 }
@@ -606,7 +608,12 @@ Integer TCustomDBGridXo::GetDataRowHeight(Integer dataRow) {
 }
 
 void TCustomDBGridXo::UpdateDataRowHeight(Integer dataRow) {
-  SetRowHeights(dataRow + GetTopDataOffset(), GetDataRowHeight(dataRow));
+  Integer height = GetDataRowHeight(dataRow);
+  // The open detail panel lies under the current row's data line.
+  if (FRowDetailPanel->Active() && FRowDetailPanel->Shown() &&
+      dataRow + GetTopDataOffset() == Row())
+    height += FRowDetailControl->Height();
+  SetRowHeights(dataRow + GetTopDataOffset(), height);
 }
 
 void TCustomDBGridXo::CalcDataRowHeights() {

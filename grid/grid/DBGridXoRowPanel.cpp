@@ -204,11 +204,16 @@ void TCustomDBGridXo::UpdateRowDetailPanel() {
   const TRect r = FRowDetailPanel->PanelRect();
   if (gridrect::IsEmpty(r)) {
     FRowDetailControl->SetVisible(false);
-    return;
+  } else {
+    FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
+    FRowDetailControl->SetVisible(true);
   }
-  FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-  FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
-  FRowDetailControl->SetVisible(true);
+  // The current row makes room for the panel under its data line (or
+  // gives it back).
+  const Integer top = GetTopDataOffset();
+  if (Row() >= top && Row() < RowCount())
+    UpdateDataRowHeight(Row() - top);
 }
 
 TRowDetailPanelXo::TRowDetailPanelXo(TCustomDBGridXo* grid)

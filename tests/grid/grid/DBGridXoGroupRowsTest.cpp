@@ -271,10 +271,13 @@ TEST_F(DBGridGroupRowsTest, InsertingJoinsTheCurrentRecordsGroup) {
 
 TEST_F(DBGridGroupRowsTest, AHandlerThatThrowsLeavesNoRecordInstantiated) {
   Group({"CLIENT"});
-  Grid->OnDataGroupGetRowParams = [](TCustomDBGridXo*, TGroupDataTreeNodeXo* node,
-                                     TGroupRowParamsXo*) {
-    if (node->KeyText == "Петров"_a)
+  bool failed = false;
+  Grid->OnDataGroupGetRowParams = [&](TCustomDBGridXo*, TGroupDataTreeNodeXo* node,
+                                      TGroupRowParamsXo*) {
+    if (node->KeyText == "Петров"_a && !failed) {
+      failed = true;
       throw Exception("Ошибка обработчика"_a);
+    }
   };
   EXPECT_THROW(Grid->CalcGroupRowHeight(Tree()->FlatRow(1)), Exception);
   EXPECT_EQ(Data->OpenInstantiations(), 0u);

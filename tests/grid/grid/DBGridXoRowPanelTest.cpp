@@ -93,6 +93,8 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_EQ(container->Name(), "RowDetailData");
   EXPECT_TRUE(container->Visible());
   EXPECT_EQ(container->BoundsRect(), panel->PanelRect());
+  // The current row grows by the panel, so the rows below move under it.
+  EXPECT_EQ(Grid->RowHeights(Grid->Row()), Grid->DefaultDataRowHeight() + container->Height());
 
   // A refused close keeps it open.
   panel->SetShown(false);
@@ -103,6 +105,7 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_EQ(hideRequests, 2);
   EXPECT_TRUE(gridrect::IsEmpty(panel->PanelRect()));
   EXPECT_FALSE(container->Visible());
+  EXPECT_EQ(Grid->RowHeights(Grid->Row()), Grid->DefaultDataRowHeight());
   // Moving to another record closes an open panel.
   panel->SetShown(true);
   Data->Next();
