@@ -1892,6 +1892,14 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void GroupRowKeyDown(Word& key, TShiftState shift);
   // Inserts a record into the group of the current record.
   void InsertGroupedRecord();
+  // Where a panel button dropped at x lands among the active levels, with
+  // the drop marker's place and height.
+  Integer GetGroupPanelDropPosition(Integer x, TPoint& marker, Integer& height);
+  void GroupPanelDragMove(TShiftState shift, Integer x, Integer y);
+  void EndGroupPanelDrag(bool accept, Integer x);
+  // Mouse-up on a pressed panel button: the level's order reverses.
+  void GroupPanelButtonClick();
+  void RemoveGroupLevel(TGridDataGroupLevelXo* level);
 
   // --- empty-data information -------------------------------------------------
   TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
@@ -1984,6 +1992,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
                                      TGridDrawState state);
   virtual void GroupRowMouseDown(TMouseButton button, TShiftState shift, TGroupDataTreeNodeXo* node,
                                  Integer x, Integer y);
+  virtual void GroupPanelMouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  virtual void BeginGroupPanelDrag(TShiftState shift, Integer x, Integer y);
 
   // --- multi-line titles -----------------------------------------------------------
   virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
@@ -2207,6 +2217,17 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool FSelectingRecord = false;
   std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
   void PaintGroupPanelItem(const TRect& rect, TGridDataGroupLevelXo* level);
+  Integer GroupPanelButtonHeight();
+  bool InGroupPanel(Integer y) const;
+  TRect GroupPanelButtonRect(const TGridDataGroupLevelXo* level) const;
+  void InvalidateGroupPanel();
+  void GroupPanelButtonMove(Integer x, Integer y);
+  void MoveGroupLevel(TGridDataGroupLevelXo* level, Integer position);
+  // The pressed or dragged panel button, or the column dragged from the
+  // titles into the panel.
+  TGridDataGroupLevelXo* FPanelLevel = nullptr;
+  TColumnXo* FPanelDragColumn = nullptr;
+  bool FPanelButtonDown = false;
   // The width of "o" and two thirds of it: the panel's spacing.
   void GroupPanelSpacing(Integer& w, Integer& k);
 

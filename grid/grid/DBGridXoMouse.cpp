@@ -169,6 +169,10 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
     SetMouseCapture(false);
     return;
   }
+  if (InGroupPanel(y)) {
+    GroupPanelMouseDown(button, shift, x, y);
+    return;
+  }
   const TGridCoord cell = CellAtPos(x, y);
   FMouseDownCell = cell;
   if (button == mbLeft && shift.Contains(ssDouble)) {
@@ -400,6 +404,22 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
     RecordsDragMove(TPoint{x, y}, CellAtPos(x, y).Y);
     return;
   }
+  if (FMouseState == dgsGroupPanelDraggingXo) {
+    GroupPanelDragMove(shift, x, y);
+    return;
+  }
+  if (FMouseState == dgsGroupPanelButtonDownXo) {
+    GroupPanelButtonMove(x, y);
+    return;
+  }
+  // A title moved up into the group panel becomes a grouping level there.
+  if (GridState() == gsColMoving && InGroupPanel(y) && MoveIndex() >= FIndicatorOffset &&
+      RawToDataColumn(MoveIndex()) < FColumns->Count()) {
+    FPanelLevel = nullptr;
+    FPanelDragColumn = (*FColumns)[RawToDataColumn(MoveIndex())];
+    BeginGroupPanelDrag(shift, x, y);
+    return;
+  }
   if (FTraceSizingCol >= 0) {
     TraceSizingMove(x);
     return;
@@ -586,6 +606,20 @@ void TCustomDBGridXo::TraceSizingMove(Integer x) {
 }
 
 void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (FMouseState == dgsGroupPanelDraggingXo) {
+    TGridDataGroupLevelXo* level = FPanelLevel;
+    const bool inPanel = InGroupPanel(y);
+    EndGroupPanelDrag(inPanel, x);
+    if (level && !inPanel && y < CellRect(0, GetTopDataOffset()).Top)
+      RemoveGroupLevel(level);
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
+  if (FMouseState == dgsGroupPanelButtonDownXo) {
+    GroupPanelButtonClick();
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
   if (FTraceSizingCol >= 0) {
     FTraceSizingCol = -1;
     TCustomControl::MouseUp(button, shift, x, y);

@@ -523,6 +523,8 @@ class TCustomGridXo : public TCustomControl {
   void StartColumnMoving(Integer index, Integer x, Integer y, const TGridDrawInfoXo& drawInfo);
   Integer SizingIndex() const { return FSizingIndex; }
   Integer MovePosition() const { return FMovePos; }
+  // The column or row being moved.
+  Integer MoveIndex() const { return FMoveIndex; }
   virtual bool LightStyleActive() const { return false; }
   void CanvasPolyline(const TPoint* points, Integer count);
   void CanvasPolyPolyline(const TPoint* points, const Integer* counts, Integer pointCount);

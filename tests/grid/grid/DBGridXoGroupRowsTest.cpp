@@ -68,6 +68,20 @@ struct DBGridGroupRowsTest : testing::Test {
     return {r.Left + x, (r.Top + r.Bottom) / 2};
   }
   TGridGroupDataTreeXo* Tree() const { return Grid->DataGrouping()->Tree(); }
+  void Down(TPoint p) {
+    SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(p.X, p.Y));
+  }
+  void Move(TPoint p) {
+    SendMessage(Grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(p.X, p.Y));
+  }
+  void Up(TPoint p) { SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y)); }
+  static TPoint Middle(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+  std::string Levels() {
+    std::string text;
+    for (Integer i = 0; i < Grouping()->ActiveLevelCount(); ++i)
+      text += Grouping()->GetActiveLevel(i)->Column()->FieldName() + " ";
+    return text;
+  }
   void Click(TPoint p, TShiftState shift = {}) {
     const WPARAM keys = MK_LBUTTON | (shift.Contains(ssCtrl) ? MK_CONTROL : 0);
     SendMessage(Grid->Handle(), WM_LBUTTONDOWN, keys, MakeLParam(p.X, p.Y));
@@ -285,6 +299,78 @@ TEST_F(DBGridGroupRowsTest, AHandlerThatThrowsLeavesNoRecordInstantiated) {
   // The grid still follows the dataset afterwards.
   Data->SetRecNo(2);
   EXPECT_EQ(Current(), "Петров"_a);
+}
+
+TEST_F(DBGridGroupRowsTest, PanelButtonsAreDraggedIntoPlace) {
+  Grouping()->SetGroupPanelVisible(true);
+  Group({"CLIENT", "CITY"});
+  const TRect first = Grouping()->GetActiveLevel(0)->PanelRect;
+  const TRect second = Grouping()->GetActiveLevel(1)->PanelRect;
+  struct Case {
+    Integer X;
+    Integer Position;
+  };
+  const Case cases[] = {{0, 0},
+                        {Middle(first).X - 1, 0},
+                        {Middle(first).X, 1},
+                        {Middle(second).X - 1, 1},
+                        {Middle(second).X, 2},
+                        {Grid->ClientWidth() - 1, 2}};
+  for (const Case& c : cases) {
+    TPoint marker;
+    Integer height = 0;
+    EXPECT_EQ(Grid->GetGroupPanelDropPosition(c.X, marker, height), c.Position) << c.X;
+    EXPECT_EQ(height, first.Height()) << c.X;
+  }
+  // The city's button dropped left of the first button's middle goes first.
+  Down(Middle(second));
+  Move({first.Left + 3, Middle(second).Y});
+  Up({first.Left + 3, Middle(first).Y});
+  EXPECT_EQ(Levels(), "CITY CLIENT ");
+  EXPECT_EQ(RowText(Tree()->FlatRow(0)), "Москва"_a);
+  // Dropped where it stands, nothing changes.
+  const TRect city = Grouping()->GetActiveLevel(0)->PanelRect;
+  Down(Middle(city));
+  Up({city.Left + 2, Middle(city).Y});
+  EXPECT_EQ(Levels(), "CITY CLIENT ");
+
+  // A panel button dragged down onto the titles gives its column back.
+  TColumnXo* cityColumn = Grid->FieldColumns("CITY");
+  const TRect client = Grouping()->GetActiveLevel(1)->PanelRect;
+  Down(Middle(client));
+  const TPoint title = Middle(Grid->CellRect(3, 0));
+  Move(title);
+  Up(title);
+  EXPECT_EQ(Levels(), "CITY ");
+  EXPECT_TRUE(cityColumn->Visible());
+}
+
+TEST_F(DBGridGroupRowsTest, TitlesDraggedIntoThePanelGroupTheRecords) {
+  Grouping()->SetGroupPanelVisible(true);
+  Grouping()->SetActive(true);
+  TColumnXo* city = Grid->FieldColumns("CITY");
+  const TPoint title = Middle(Grid->CellRect(2, 0));
+  Down(title);
+  Move({title.X + 10, title.Y});
+  Move({title.X + 20, title.Y});
+  ASSERT_EQ(Grid->GridState(), gsColMoving);
+  const Integer panelMiddle = Grid->OutBoundaryData()->TopIndent() / 2;
+  Move({20, panelMiddle});
+  EXPECT_EQ(Grid->GridState(), gsNormal);
+  Up({20, panelMiddle});
+  EXPECT_EQ(Levels(), "CITY ");
+  EXPECT_FALSE(city->Visible());
+  EXPECT_TRUE(Grouping()->IsGroupingWorking());
+  EXPECT_EQ(ShownRows(), 2);
+  EXPECT_EQ(RowText(Tree()->FlatRow(0)), "Москва"_a);
+
+  // A title button in the panel reverses its level's order when clicked.
+  city->Title()->SetTitleButton(true);
+  const TRect button = Grouping()->GetActiveLevel(0)->PanelRect;
+  Click(Middle(button));
+  EXPECT_EQ(Grouping()->GetActiveLevel(0)->SortOrder(), soDescXo);
+  EXPECT_EQ(RowText(Tree()->FlatRow(0)), "Тверь"_a);
+  EXPECT_EQ(Levels(), "CITY ");
 }
 
 }  // namespace
