@@ -1960,6 +1960,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   virtual void PaintRowPanelFooterCell(Integer aCol, Integer aRow, TGridDrawState state,
                                        const TRect& rect, Integer footerIndex);
   void CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) override;
+  // In the row panel: the borders of the cells' title parts.
+  void CalcSizingState(Integer x, Integer y, TGridStateXo& state, Integer& index,
+                       Integer& sizingPos, Integer& sizingOfs,
+                       const TGridDrawInfoXo& drawInfo) override;
   // The plus (closed) or minus (open) button of a row with a detail panel;
   // answers the width it takes.
   virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
@@ -2240,6 +2244,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void PaintRowPanelCellLines(const TRect& cell, const TRect& panelRect, TColor color);
   TGridDrawState RowPanelCellState(TGridDrawState state, Integer aRow, Integer index) const;
   bool RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x, Integer y);
+  void EndRowPanelLineSizing(TColumnXo* column, Integer distance, TShiftState shift);
+  void EndRowPanelWidthSizing(TColumnXo* column, Integer right, TShiftState shift);
 
   // Multi-line titles
   void BuildMultiTitle();

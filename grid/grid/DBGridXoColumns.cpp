@@ -1181,6 +1181,12 @@ TColumnXo* TDBGridColumnsXo::NextVisibleColumn(TColumnXo* column, bool forward) 
 }
 
 void TDBGridColumnsXo::UpdateColumnWidth(TColumnXo* column) {
+  // In the row panel a width moves the cells of the panel, not a grid
+  // column.
+  if (FGrid->RowPanel()->Active()) {
+    FGrid->LayoutChanged();
+    return;
+  }
   const Integer raw = FGrid->DataToRawColumn(column->Index());
   if (raw >= FGrid->ColCount())
     return;

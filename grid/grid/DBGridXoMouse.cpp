@@ -606,6 +606,21 @@ void TCustomDBGridXo::TraceSizingMove(Integer x) {
 }
 
 void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (FRowPanel->Active() && (GridState() == gsRowSizing || GridState() == gsColSizing)) {
+    const bool lines = GridState() == gsRowSizing;
+    const Integer index = SizingIndex();
+    const Integer position = SizingPosition();
+    TCustomGridXo::CancelMode();
+    if (index >= 0 && index < FColumns->Count()) {
+      TColumnXo* column = (*FColumns)[index];
+      if (lines)
+        EndRowPanelLineSizing(column, y - FMouseDownPos.Y, shift);
+      else
+        EndRowPanelWidthSizing(column, position - CellRect(FIndicatorOffset, 0).Left, shift);
+    }
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
   if (FMouseState == dgsGroupPanelDraggingXo) {
     TGridDataGroupLevelXo* level = FPanelLevel;
     const bool inPanel = InGroupPanel(y);

@@ -468,3 +468,112 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell
       [&] { EndLayout(); });
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Sizing panel cells by the borders of their title parts
+
+namespace {
+
+constexpr Integer SizingZone = 3;
+
+}  // namespace
+
+void TCustomDBGridXo::CalcSizingState(Integer x, Integer y, TGridStateXo& state, Integer& index,
+                                      Integer& sizingPos, Integer& sizingOfs,
+                                      const TGridDrawInfoXo& drawInfo) {
+  if (!FRowPanel->Active()) {
+    TCustomGridXo::CalcSizingState(x, y, state, index, sizingPos, sizingOfs, drawInfo);
+    return;
+  }
+  state = gsNormal;
+  index = -1;
+  if (!FOptions.Contains(dgTitles))
+    return;
+  const TGridOptions options = SizingOptions();
+  const TRect title = CellRect(FIndicatorOffset, 0);
+  const TPoint p{x - title.Left, y - title.Top};
+  if (p.Y < 0 || y > title.Bottom + SizingZone)
+    return;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    const TColumnXo* column = (*FColumns)[i];
+    if (!column->Visible())
+      continue;
+    const TRect& r = column->PanelCell();
+    if (options.Contains(goColSizing) && p.Y >= r.Top && p.Y < r.Bottom &&
+        std::abs(p.X - r.Right) <= SizingZone) {
+      state = gsColSizing;
+      sizingPos = title.Left + r.Right;
+      sizingOfs = sizingPos - x;
+    } else if (options.Contains(goRowSizing) && p.X >= r.Left && p.X < r.Right &&
+               std::abs(p.Y - r.Bottom) <= SizingZone) {
+      state = gsRowSizing;
+      sizingPos = title.Top + r.Bottom;
+      sizingOfs = sizingPos - y;
+    } else {
+      continue;
+    }
+    index = i;
+    return;
+  }
+}
+
+// A cell's height goes in whole lines: the dragged distance in line heights,
+// a half going to the even neighbour. Without Shift the cells that end on
+// the same line follow.
+void TCustomDBGridXo::EndRowPanelLineSizing(TColumnXo* column, Integer distance,
+                                            TShiftState shift) {
+  const Integer lineHeight = CalcDefaultTitleRowHeight();
+  if (lineHeight <= 0)
+    return;
+  const Integer count = column->PanelLineCount();
+  const Integer newCount = static_cast<Integer>(
+      std::nearbyint(double(lineHeight * count + distance) / double(lineHeight)));
+  if (newCount <= 0 || newCount == count)
+    return;
+  const Integer change = newCount - count;
+  const Integer lastLine = column->PanelLine() + count - 1;
+  WithUpdate(*FColumns, [&] {
+    if (!shift.Contains(ssShift))
+      for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnXo* other = (*FColumns)[i];
+        if (other != column && other->PanelLine() + other->PanelLineCount() - 1 == lastLine &&
+            other->PanelLineCount() + change > 0)
+          other->SetPanelLineCount(other->PanelLineCount() + change);
+      }
+    column->SetPanelLineCount(newCount);
+  });
+  if (IsGroupingWorking())
+    UpdateRowHeights();
+}
+
+// A cell's width follows the sizing line, snapping to another cell's right
+// edge within 3 pixels unless Ctrl is held. Without Shift the cells whose
+// right edge stood at the same place follow.
+void TCustomDBGridXo::EndRowPanelWidthSizing(TColumnXo* column, Integer right, TShiftState shift) {
+  const TRect cell = column->PanelCell();
+  if (!shift.Contains(ssCtrl))
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      const TColumnXo* other = (*FColumns)[i];
+      if (other != column && other->Visible() &&
+          std::abs(other->PanelCell().Right - right) <= SizingZone) {
+        right = other->PanelCell().Right;
+        break;
+      }
+    }
+  // The first cell of a line also holds the group indent.
+  const Integer indent = cell.Width() - column->Width();
+  const Integer width = right - cell.Left - indent;
+  if (width <= 1)
+    return;
+  const Integer change = width - column->Width();
+  WithUpdate(*FColumns, [&] {
+    if (!shift.Contains(ssShift))
+      for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnXo* other = (*FColumns)[i];
+        if (other != column && other->Visible() && other->PanelCell().Right == cell.Right &&
+            other->Width() + change > 1)
+          other->SetWidth(other->Width() + change);
+      }
+    column->SetWidth(width);
+  });
+}

@@ -222,4 +222,82 @@ TEST_F(DBGridRowPanelViewTest, RecordsShowAsPanelsInOneGridColumn) {
   EXPECT_LT(View->DefaultDataRowHeight(), panelHeight);
 }
 
+// Drags from one point of the title row to another with the keys held.
+void Drag(TWinControl* grid, TPoint from, TPoint to, TShiftState shift) {
+  WPARAM keys = 0;
+  if (shift.Contains(ssShift))
+    keys |= MK_SHIFT;
+  if (shift.Contains(ssCtrl))
+    keys |= MK_CONTROL;
+  SendMessage(grid->Handle(), WM_LBUTTONDOWN, keys | MK_LBUTTON, MakeLParam(from.X, from.Y));
+  SendMessage(grid->Handle(), WM_MOUSEMOVE, keys | MK_LBUTTON, MakeLParam(to.X, to.Y));
+  SendMessage(grid->Handle(), WM_LBUTTONUP, keys, MakeLParam(to.X, to.Y));
+}
+
+TEST_F(DBGridRowPanelViewTest, TitleBordersSizeCellsInLinesAndPixels) {
+  View->SetOptions(View->Options() + TDBGridOptions{dgColumnResize});
+  View->SetRowSizingAllowed(true);
+  // Half a line must be a whole number of pixels for the rounding cases.
+  Integer h = View->CalcDefaultTitleRowHeight();
+  for (Integer size = 8; h % 2 != 0 && size < 14; ++size) {
+    View->TitleFont()->SetSize(size);
+    h = View->CalcDefaultTitleRowHeight();
+  }
+  ASSERT_EQ(h % 2, 0);
+  auto title = [&] { return View->CellRect(View->IndicatorOffset(), 0); };
+  auto bottom = [&](const TColumnXo* c) {
+    return TPoint{title().Left + c->PanelCell().Left + 20, title().Top + c->PanelCell().Bottom};
+  };
+  auto right = [&](const TColumnXo* c) {
+    return TPoint{title().Left + c->PanelCell().Right, title().Top + c->PanelCell().Top + 5};
+  };
+  struct LineCase {
+    const char* name;
+    Integer lines;
+    Integer distance;
+    Integer expected;
+  };
+  const LineCase lineCases[] = {{"one line + 1.5: 2.5 goes to 2", 1, 3 * h / 2, 2},
+                                {"two lines + 1.5: 3.5 goes to 4", 2, 3 * h / 2, 4},
+                                {"less than half a line", 1, h / 2 - 1, 1},
+                                {"up by a line", 2, -h, 1}};
+  for (const LineCase& c : lineCases) {
+    Name->SetPanelLineCount(c.lines);
+    Sum->SetPanelLineCount(1);
+    const TPoint from = bottom(Name);
+    Drag(View, from, {from.X, from.Y + c.distance}, {ssShift});
+    EXPECT_EQ(Name->PanelLineCount(), c.expected) << c.name;
+    EXPECT_EQ(Sum->PanelLineCount(), 1) << c.name;
+  }
+  // Without Shift the cell that ends on the same line follows.
+  Name->SetPanelLineCount(1);
+  Drag(View, bottom(Name), {bottom(Name).X, bottom(Name).Y + h}, {});
+  EXPECT_EQ(Name->PanelLineCount(), 2);
+  EXPECT_EQ(Sum->PanelLineCount(), 2);
+  Name->SetPanelLineCount(1);
+  Sum->SetPanelLineCount(1);
+  Note->SetPanelLineCount(1);
+
+  // Widths: the name's right edge snaps to the note's (200) within 3
+  // pixels, unless Ctrl is held.
+  ASSERT_EQ(Note->PanelCell().Right, 200);
+  Drag(View, right(Name), {title().Left + 198, right(Name).Y}, {});
+  EXPECT_EQ(Name->Width(), 200);
+  Name->SetWidth(150);
+  Drag(View, right(Name), {title().Left + 198, right(Name).Y}, {ssCtrl});
+  EXPECT_EQ(Name->Width(), 198);
+  // Cells whose right edges meet move together, unless Shift is held.
+  Name->SetWidth(150);
+  Note->SetWidth(150);
+  // A width set in code moves the panel's cells; no grid column reappears.
+  EXPECT_EQ(Note->PanelCell().Right, 150);
+  EXPECT_LE(View->ColWidths(View->IndicatorOffset() + 1), 0);
+  Drag(View, right(Name), {title().Left + 170, right(Name).Y}, {});
+  EXPECT_EQ(Name->Width(), 170);
+  EXPECT_EQ(Note->Width(), 170);
+  Drag(View, right(Name), {title().Left + 120, right(Name).Y}, {ssShift});
+  EXPECT_EQ(Name->Width(), 120);
+  EXPECT_EQ(Note->Width(), 170);
+}
+
 }  // namespace
