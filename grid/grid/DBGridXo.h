@@ -1967,6 +1967,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The plus (closed) or minus (open) button of a row with a detail panel;
   // answers the width it takes.
   virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
+  // Whether the grid point (x, y) lies on a row's detail button.
+  virtual bool CheckRowDetailButton(Integer x, Integer y);
+  // Whether a point of a cell lies on its row's detail button.
+  virtual bool IsInRowDetailButton(TPoint point, const TRect& cellRect, TColumnXo* column);
   bool PaintDataCellBackground(TGridCoord areaCell, TGridCoord cell, TColCellParamsXo* params,
                                const TRect& rect, bool is3D, bool themed, bool highlighted);
 

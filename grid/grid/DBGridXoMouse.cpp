@@ -311,12 +311,20 @@ void TCustomDBGridXo::DataMouseDown(TMouseButton button, TShiftState shift, TGri
         FDataLink->UpdateRecord();
         HideEditor();
         const TGridCoord before{Col(), Row()};
+        const bool onDetailButton =
+            FRowDetailPanel->Active() && CheckRowDetailButton(FMouseDownPos.X, FMouseDownPos.Y);
         const Integer oldDataCol = SelectedIndex();
         const TBookmarkStr oldBookmark = FDataLink->DataSet()->Bookmark();
         const bool extendRows = shift.Contains(ssShift) && FOptions.Contains(dgMultiSelect) &&
                                 (FOptions.Contains(dgRowSelect) || indicatorColumn);
         if (cell.Y != Row() && !extendRows)
           MoveBy(cell.Y - Row());
+        if (onDetailButton) {
+          if (cell.Y == Row())
+            FRowDetailPanel->SetShown(!FRowDetailPanel->Shown());
+          endedEarly = true;
+          return;
+        }
         if (!indicatorColumn && dataCol >= 0)
           SelectDataColumn(dataCol, 0, false);
         if (!MouseCapture()) {

@@ -198,6 +198,33 @@ TRowDetailPanelControlXo::TRowDetailPanelControlXo(TComponent* owner)
   SetBounds(0, 0, 0, 0);
 }
 
+bool TCustomDBGridXo::IsInRowDetailButton(TPoint point, const TRect& cellRect, TColumnXo* column) {
+  if (!FRowDetailPanel->Active() || FVisibleColumns.empty() || FVisibleColumns.front() != column)
+    return false;
+  bool hasPanel = true;
+  if (OnCheckRowHaveDetailPanel)
+    OnCheckRowHaveDetailPanel(this, hasPanel);
+  if (!hasPanel)
+    return false;
+  const Integer x = IsRightToLeft() ? cellRect.Width() - point.X : point.X;
+  const Integer left = FRowPanel->Active() ? 0 : FGroupIndent;
+  return x >= left && x < left + DetailButtonWidth;
+}
+
+bool TCustomDBGridXo::CheckRowDetailButton(Integer x, Integer y) {
+  const TGridCoord cell = CellAtPos(x, y);
+  if (cell.X < 0 || cell.Y < 0 || cell.X >= ColCount() || cell.Y >= RowCount())
+    return false;
+  Integer dataCol = -1;
+  Integer dataRow = -1;
+  const TCellTypeXo type = GetCellType(cell.X, cell.Y, dataCol, dataRow);
+  if (type.ColKind != cakData || type.RowKind != cakData || dataCol < 0 ||
+      dataCol >= FColumns->Count())
+    return false;
+  const TRect rect = CellRect(cell.X, cell.Y);
+  return IsInRowDetailButton(TPoint{x - rect.Left, y - rect.Top}, rect, (*FColumns)[dataCol]);
+}
+
 void TCustomDBGridXo::UpdateRowDetailPanel() {
   if (!FRowDetailControl || !HandleAllocated())
     return;
@@ -459,6 +486,13 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell
         if (cell.Y != Row())
           MoveBy(cell.Y - Row());
         SetCurrentPanelColumn(column->Index());
+        const TPoint inData{x - cellRect.Left - column->PanelDataLeft(),
+                            y - cellRect.Top - column->PanelCell().Top};
+        if (button == mbLeft && cell.Y == Row() &&
+            IsInRowDetailButton(inData, Rect(0, 0, column->PanelDataWidth(), 0), column)) {
+          FRowDetailPanel->SetShown(!FRowDetailPanel->Shown());
+          return;
+        }
         if (button == mbLeft && FOptions.Contains(dgEditing) &&
             (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)))
           ShowEditor();

@@ -129,6 +129,34 @@ class TPanelGrid : public TDBGridXo {
   using TDBGridXo::TDBGridXo;
 };
 
+TEST_F(DBGridRowPanelTest, TheDetailButtonOpensAndClosesThePanel) {
+  Grid->RowDetailPanel()->SetActive(true);
+  Grid->SetFocus();
+  auto click = [&](Integer dataRow, Integer dx) {
+    const TRect r = Grid->CellRect(Grid->IndicatorOffset(), Grid->GetTopDataOffset() + dataRow);
+    const LPARAM at = MakeLParam(r.Left + dx, (r.Top + r.Bottom) / 2);
+    SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, at);
+  };
+  // On another record the press moves there and opens its panel.
+  click(2, 5);
+  EXPECT_EQ(Data->RecNo(), 3);
+  EXPECT_TRUE(Grid->RowDetailPanel()->Shown());
+  // On the current record it closes the panel again.
+  click(2, 5);
+  EXPECT_EQ(Data->RecNo(), 3);
+  EXPECT_FALSE(Grid->RowDetailPanel()->Shown());
+  // Right of the button the press only selects.
+  click(1, 30);
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_FALSE(Grid->RowDetailPanel()->Shown());
+  // A row without a panel has no button.
+  Grid->OnCheckRowHaveDetailPanel = [](TCustomDBGridXo*, bool& has) { has = false; };
+  click(3, 5);
+  EXPECT_EQ(Data->RecNo(), 4);
+  EXPECT_FALSE(Grid->RowDetailPanel()->Shown());
+}
+
 // A painting grid whose records show as panels: name and sum on the first
 // line, the note on the second.
 struct DBGridRowPanelViewTest : DBGridFixture {
