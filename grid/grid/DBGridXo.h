@@ -2330,6 +2330,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void AutoScrollRows(Integer x, Integer y);
   void AutoScrollColumns(Integer x);
   bool IsCheckCell(TGridCoord cell, Integer& dataCol);
+  TGridCoord TitleCellAt(Integer x, Integer y) const;
   TPoint FMouseDownPos;
   TGridCoord FMouseDownCell{-1, -1};
   TGridCoord FCheckDownCell{-1, -1};

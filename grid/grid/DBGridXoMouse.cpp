@@ -145,6 +145,18 @@ bool TCustomDBGridXo::IsColumnSelectZone(Integer x, Integer y) {
   return y >= rect.Bottom - std::min<Integer>(ColumnSelectZoneHeight, rect.Bottom - rect.Top);
 }
 
+// The title cell under a point; in the row panel the grid column of the
+// panel cell whose title part lies there (-1 when none).
+TGridCoord TCustomDBGridXo::TitleCellAt(Integer x, Integer y) const {
+  TGridCoord cell = CellAtPos(x, y);
+  if (!FRowPanel->Active() || cell.Y != 0 || cell.X != FIndicatorOffset)
+    return cell;
+  const TRect r = CellRect(cell.X, cell.Y);
+  const TColumnXo* column = FindPanelColumnAt(TPoint{x - r.Left, y - r.Top}, true);
+  cell.X = column ? DataToRawColumn(column->Index()) : -1;
+  return cell;
+}
+
 bool TCustomDBGridXo::IsCheckCell(TGridCoord cell, Integer& dataCol) {
   Integer dataRow = 0;
   if (cell.X < 0 || cell.Y < 0 || cell.X >= ColCount() || cell.Y >= RowCount())
@@ -200,7 +212,7 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
   const bool validCell =
       cell.X >= 0 && cell.Y >= 0 && cell.X < ColCount() && cell.Y < FullRowCount();
   if (validCell && cell.Y < GetTopDataOffset()) {
-    if (!TitleMouseDown(button, shift, x, y))
+    if (!TitleMouseDown(button, shift, x, y) || FRowPanel->Active())
       return;
     FDataLink->UpdateRecord();
     Canvas()->Pen()->SetColor(clSilver);
@@ -243,7 +255,9 @@ void TCustomDBGridXo::DoubleClickDown(TShiftState shift, Integer x, Integer y) {
 // the core's press handling (column moving and sizing) is to follow.
 bool TCustomDBGridXo::TitleMouseDown(TMouseButton& button, TShiftState shift, Integer x,
                                      Integer y) {
-  const TGridCoord cell = FMouseDownCell;
+  const TGridCoord cell = TitleCellAt(x, y);
+  if (cell.X < 0)
+    return false;
   Integer dataCol = -1;
   Integer dataRow = -1;
   const TCellTypeXo type = GetCellType(cell.X, cell.Y, dataCol, dataRow);
@@ -449,12 +463,15 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
 }
 
 void TCustomDBGridXo::TitleButtonMove(Integer x, Integer y) {
-  const TGridCoord cell = CellAtPos(x, y);
+  const TGridCoord cell = TitleCellAt(x, y);
   const bool over = cell.X == FPressedTitleCol && cell.Y == 0;
   if (over != FPressedTitleDown) {
     FPressedTitleDown = over;
-    InvalidateCell(FPressedTitleCol, 0);
+    InvalidateCell(FRowPanel->Active() ? FIndicatorOffset : FPressedTitleCol, 0);
   }
+  // Panel cells are not moved as grid columns.
+  if (FRowPanel->Active())
+    return;
   const bool dragged = std::abs(x - FMouseDownPos.X) > TitleDragThreshold ||
                        std::abs(y - FMouseDownPos.Y) > TitleDragThreshold;
   if (FMouseState == dgsIndicatorTitleTrackingXo || !dragged || !FOptionsXo.Contains(dghColumnMove))
@@ -687,7 +704,7 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
 // title. True when nothing else is to happen.
 bool TCustomDBGridXo::TitleButtonUp(Integer x, Integer y) {
   const Integer pressed = FPressedTitleCol;
-  const TGridCoord cell = CellAtPos(x, y);
+  const TGridCoord cell = TitleCellAt(x, y);
   const bool click = x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight() &&
                      cell.X == pressed && cell.Y == 0;
   StopTracking();

@@ -243,6 +243,20 @@ TEST_F(DBGridRowPanelViewTest, RecordsShowAsPanelsInOneGridColumn) {
   EXPECT_LT(parting.lightness(),
             QColor(image.pixel(first.Left + 60, first.Top + step + 3)).lightness());
 
+  // A press on a title part is a press on that column's title.
+  Sum->Title()->SetTitleButton(true);
+  Note->Title()->SetTitleButton(true);
+  std::vector<TColumnXo*> clicked;
+  View->OnTitleBtnClick = [&](TObject*, Integer, TColumnXo* column) { clicked.push_back(column); };
+  const TRect titles = View->CellRect(View->IndicatorOffset(), 0);
+  for (const TColumnXo* column : {Sum, Note}) {
+    const LPARAM at = MakeLParam(titles.Left + column->PanelCell().Left + 10,
+                                 titles.Top + column->PanelCell().Top + 5);
+    SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(View->Handle(), WM_LBUTTONUP, 0, at);
+  }
+  EXPECT_EQ(clicked, (std::vector<TColumnXo*>{Sum, Note}));
+
   // Switching the panel off gives every column its own grid column back.
   View->RowPanel()->SetActive(false);
   EXPECT_EQ(View->ColWidths(View->DataToRawColumn(Note->Index())), 200);
