@@ -2249,6 +2249,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TGridDrawState RowPanelCellState(TGridDrawState state, Integer aRow, Integer index) const;
   bool RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x, Integer y);
   void EndRowPanelLineSizing(TColumnXo* column, Integer distance, TShiftState shift);
+  // A double click on a title part's right border widens the cell to the
+  // next cell of its lines (or the panel's edge); false elsewhere.
+  bool FitRowPanelCellAt(Integer x, Integer y);
   void EndRowPanelWidthSizing(TColumnXo* column, Integer right, TShiftState shift);
 
   // Multi-line titles

@@ -187,6 +187,9 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
   }
   const TGridCoord cell = CellAtPos(x, y);
   FMouseDownCell = cell;
+  if (FRowPanel->Active() && button == mbLeft && shift.Contains(ssDouble) &&
+      FitRowPanelCellAt(x, y))
+    return;
   if (button == mbLeft && shift.Contains(ssDouble)) {
     DoubleClickDown(shift, x, y);
     return;

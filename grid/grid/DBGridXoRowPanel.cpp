@@ -611,3 +611,36 @@ void TCustomDBGridXo::EndRowPanelWidthSizing(TColumnXo* column, Integer right, T
     column->SetWidth(width);
   });
 }
+
+bool TCustomDBGridXo::FitRowPanelCellAt(Integer x, Integer y) {
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  TGridStateXo state = gsNormal;
+  Integer index = -1;
+  Integer position = 0;
+  Integer offset = 0;
+  CalcSizingState(x, y, state, index, position, offset, info);
+  if (state != gsColSizing || index < 0 || index >= FColumns->Count())
+    return false;
+  TColumnXo* column = (*FColumns)[index];
+  const TRect cell = column->PanelCell();
+  const Integer right = cell.Right + (FOptions.Contains(dgColLines) ? GridLineWidth() : 0);
+  const Integer firstLine = column->PanelLine();
+  const Integer lastLine = firstLine + column->PanelLineCount() - 1;
+  Integer edge = FRowPanel->Width();
+  bool panelEdge = true;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    const TColumnXo* other = (*FColumns)[i];
+    const bool sharesLine = other->PanelLine() <= lastLine &&
+                            other->PanelLine() + other->PanelLineCount() - 1 >= firstLine;
+    if (other != column && other->Visible() && sharesLine && other->PanelCell().Left >= right &&
+        other->PanelCell().Left < edge + (panelEdge ? 1 : 0)) {
+      edge = other->PanelCell().Left;
+      panelEdge = false;
+    }
+  }
+  if (edge < right)
+    return true;
+  column->SetWidth(edge + column->Width() - right + (panelEdge ? 1 : 0));
+  return true;
+}

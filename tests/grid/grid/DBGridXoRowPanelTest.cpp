@@ -340,6 +340,19 @@ TEST_F(DBGridRowPanelViewTest, TitleBordersSizeCellsInLinesAndPixels) {
   Drag(View, right(Name), {title().Left + 120, right(Name).Y}, {ssShift});
   EXPECT_EQ(Name->Width(), 120);
   EXPECT_EQ(Note->Width(), 170);
+
+  // A double click on a right border widens the cell up to the next cell of
+  // its line, or to the panel's edge.
+  auto doubleClick = [&](TPoint p) {
+    SendMessage(View->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(p.X, p.Y));
+    SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  };
+  // The sum follows the name at once: nothing to fill.
+  doubleClick(right(Name));
+  EXPECT_EQ(Name->Width(), 120);
+  const Integer panelWidth = View->RowPanel()->Width();
+  doubleClick(right(Note));
+  EXPECT_EQ(Note->PanelCell().Right, panelWidth);
 }
 
 }  // namespace
