@@ -1248,6 +1248,10 @@ void TDBGridColumnsXo::Notify(TCollectionItem* item, TCollectionNotification act
     auto* column = static_cast<TColumnXo*>(item);
     std::erase(FGrid->FVisibleColumns, column);
     std::erase(FGrid->FSortMarkedColumns, column);
+    // Grouping levels let go of a column that leaves (its destructor no
+    // longer reaches the grid).
+    if (FGrid->FDataGrouping)
+      FGrid->FDataGrouping->ColumnDeleted(column);
     FGrid->ColumnNotify(column);
   }
 }

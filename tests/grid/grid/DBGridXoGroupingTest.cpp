@@ -117,6 +117,7 @@ TEST_F(DBGridGroupingTest, ChangedAndDeletedRecordsMoveBetweenGroups) {
   EXPECT_EQ(Tree(), "Иванов(#0,#1,#2)"_a);
   // A level whose column goes stops grouping.
   Grid->Columns()->Clear();
+  EXPECT_EQ(Grouping()->GroupLevels()->operator[](0)->Column(), nullptr);
   Grid->Columns()->Add()->SetFieldName("CITY");
   EXPECT_FALSE(Grouping()->IsGroupingWorking());
 }
