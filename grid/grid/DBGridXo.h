@@ -1293,7 +1293,8 @@ enum class TDBGridXoMouseState {
   dgsIndicatorTitleTrackingXo,
   dgsRecordDraggingXo,
   dgsGroupPanelDraggingXo,
-  dgsGroupPanelButtonDownXo
+  dgsGroupPanelButtonDownXo,
+  dgsPanelCellMovingXo
 };
 using enum TDBGridXoMouseState;
 using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
@@ -2252,6 +2253,14 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // A double click on a title part's right border widens the cell to the
   // next cell of its lines (or the panel's edge); false elsewhere.
   bool FitRowPanelCellAt(Integer x, Integer y);
+  // Moving a panel cell by its title part to another line and place.
+  void StartPanelCellMove(Integer x, Integer y);
+  void PanelCellMoveMouseMove(TShiftState shift, Integer x, Integer y);
+  void EndPanelCellMove(bool drop);
+  TColumnXo* FPanelPressedColumn = nullptr;
+  TColumnXo* FPanelMoveTarget = nullptr;
+  Integer FPanelMoveLine = 0;
+  TPoint FPanelDragOffset;
   void EndRowPanelWidthSizing(TColumnXo* column, Integer right, TShiftState shift);
 
   // Multi-line titles

@@ -215,6 +215,12 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
   const bool validCell =
       cell.X >= 0 && cell.Y >= 0 && cell.X < ColCount() && cell.Y < FullRowCount();
   if (validCell && cell.Y < GetTopDataOffset()) {
+    FPanelPressedColumn = nullptr;
+    if (FRowPanel->Active() && button == mbLeft) {
+      const TGridCoord title = TitleCellAt(x, y);
+      if (title.X >= FIndicatorOffset && RawToDataColumn(title.X) < FColumns->Count())
+        FPanelPressedColumn = (*FColumns)[RawToDataColumn(title.X)];
+    }
     if (!TitleMouseDown(button, shift, x, y) || FRowPanel->Active())
       return;
     FDataLink->UpdateRecord();
@@ -437,6 +443,16 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
     GroupPanelButtonMove(x, y);
     return;
   }
+  if (FMouseState == dgsPanelCellMovingXo) {
+    PanelCellMoveMouseMove(shift, x, y);
+    return;
+  }
+  if (FRowPanel->Active() && FPanelPressedColumn && shift.Contains(ssLeft) &&
+      FOptionsXo.Contains(dghColumnMove) && GridState() == gsNormal && FMouseState == dgsNormalXo &&
+      (std::abs(x - FMouseDownPos.X) > 3 || std::abs(y - FMouseDownPos.Y) > 3)) {
+    StartPanelCellMove(x, y);
+    return;
+  }
   // A title moved up into the group panel becomes a grouping level there.
   if (GridState() == gsColMoving && InGroupPanel(y) && MoveIndex() >= FIndicatorOffset &&
       RawToDataColumn(MoveIndex()) < FColumns->Count()) {
@@ -634,6 +650,17 @@ void TCustomDBGridXo::TraceSizingMove(Integer x) {
 }
 
 void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (FMouseState == dgsPanelCellMovingXo) {
+    PanelCellMoveMouseMove(shift, x, y);
+    if (FMouseState == dgsPanelCellMovingXo)
+      EndPanelCellMove(true);
+    else if (FMouseState == dgsGroupPanelDraggingXo)
+      EndGroupPanelDrag(InGroupPanel(y), x);
+    FPanelPressedColumn = nullptr;
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
+  FPanelPressedColumn = nullptr;
   if (FRowPanel->Active() && (GridState() == gsRowSizing || GridState() == gsColSizing)) {
     const bool lines = GridState() == gsRowSizing;
     const Integer index = SizingIndex();

@@ -644,3 +644,82 @@ bool TCustomDBGridXo::FitRowPanelCellAt(Integer x, Integer y) {
   column->SetWidth(edge + column->Width() - right + (panelEdge ? 1 : 0));
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// Moving panel cells by their title parts
+
+void TCustomDBGridXo::StartPanelCellMove(Integer x, Integer y) {
+  TColumnXo* column = FPanelPressedColumn;
+  StopTracking();
+  SetMouseCapture(true);
+  const TRect titles = CellRect(FIndicatorOffset, 0);
+  const TRect title = Shifted(column->PanelCell(), titles.Left, titles.Top);
+  FPanelMoveTarget = column;
+  FPanelMoveLine = column->PanelLine();
+  FPanelDragOffset = TPoint{title.Left - FMouseDownPos.X, title.Top - FMouseDownPos.Y};
+  FMouseState = dgsPanelCellMovingXo;
+  GridDragBox()->StartShow(this, TPoint{x + FPanelDragOffset.X, y + FPanelDragOffset.Y},
+                           title.Width(), title.Height());
+  PanelCellMoveMouseMove({}, x, y);
+}
+
+void TCustomDBGridXo::PanelCellMoveMouseMove(TShiftState shift, Integer x, Integer y) {
+  TColumnXo* moved = FPanelPressedColumn ? FPanelPressedColumn : FPanelMoveTarget;
+  if (InGroupPanel(y) && moved) {
+    // Into the group panel: the cell's column becomes a grouping level.
+    GridDragBox()->Hide();
+    GridMoveLine()->Hide();
+    FPanelLevel = nullptr;
+    FPanelDragColumn = moved;
+    BeginGroupPanelDrag(shift, x, y);
+    return;
+  }
+  const Integer lineHeight = CalcDefaultTitleRowHeight();
+  const Integer step = lineHeight + GridLineWidth();
+  const TRect titles = CellRect(FIndicatorOffset, 0);
+  const Integer py = std::max(y - titles.Top, 0);
+  const Integer px = x - titles.Left;
+  FPanelMoveLine = std::clamp(py / std::max(step, 1), 0,
+                              std::max(FRowPanel->Height() / std::max(step, 1) - 1, 0));
+  FPanelMoveTarget = nullptr;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    const TRect& r = column->PanelCell();
+    if (column->Visible() && py >= r.Top && py < r.Bottom && r.Right <= px &&
+        (!FPanelMoveTarget || r.Right > FPanelMoveTarget->PanelCell().Right))
+      FPanelMoveTarget = column;
+  }
+  GridDragBox()->MoveToPoint(this, TPoint{x + FPanelDragOffset.X, y + FPanelDragOffset.Y});
+  const Integer markerX =
+      titles.Left + (FPanelMoveTarget ? FPanelMoveTarget->PanelCell().Right : 0);
+  const TPoint marker{markerX, titles.Top + FPanelMoveLine * step};
+  if (GridMoveLine()->IsShown())
+    GridMoveLine()->MoveToPoint(this, marker);
+  else if (moved)
+    GridMoveLine()->StartShowLine(this, marker, true, moved->PanelCell().Height());
+}
+
+void TCustomDBGridXo::EndPanelCellMove(bool drop) {
+  GridDragBox()->Hide();
+  GridMoveLine()->Hide();
+  FMouseState = dgsNormalXo;
+  TColumnXo* moved = FPanelPressedColumn;
+  TColumnXo* target = FPanelMoveTarget;
+  FPanelPressedColumn = nullptr;
+  FPanelMoveTarget = nullptr;
+  if (!drop || !moved || (target == moved && FPanelMoveLine == moved->PanelLine()))
+    return;
+  // The cell goes after the cells that end at or before the target's
+  // right edge.
+  Integer last = -1;
+  if (target)
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if ((*FColumns)[i]->Visible() &&
+          (*FColumns)[i]->PanelCell().Right <= target->PanelCell().Right)
+        last = i;
+  const Integer index = moved->Index() <= last ? last : std::min(last + 1, FColumns->Count() - 1);
+  WithUpdate(*FColumns, [&] {
+    moved->SetPanelLine(FPanelMoveLine);
+    moved->SetIndex(index);
+  });
+}

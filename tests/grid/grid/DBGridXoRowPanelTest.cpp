@@ -355,4 +355,28 @@ TEST_F(DBGridRowPanelViewTest, TitleBordersSizeCellsInLinesAndPixels) {
   EXPECT_EQ(Note->PanelCell().Right, panelWidth);
 }
 
+TEST_F(DBGridRowPanelViewTest, CellsMoveByTheirTitles) {
+  const TRect titles = View->CellRect(View->IndicatorOffset(), 0);
+  const TPoint press{titles.Left + Note->PanelCell().Left + 30,
+                     titles.Top + Note->PanelCell().Top + 5};
+  auto move = [&](TPoint p) {
+    SendMessage(View->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(p.X, p.Y));
+  };
+  // Three pixels are still a click; four start a move.
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(press.X, press.Y));
+  move({press.X + 3, press.Y});
+  EXPECT_NE(GridDragBox()->IsShown(), true);
+  move({press.X + 4, press.Y});
+  EXPECT_TRUE(GridDragBox()->IsShown());
+  // The note goes onto the first line, after the sum.
+  const TPoint drop{titles.Left + Sum->PanelCell().Right + 5, titles.Top + 5};
+  move(drop);
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(drop.X, drop.Y));
+  EXPECT_FALSE(GridDragBox()->IsShown());
+  EXPECT_EQ(Note->PanelLine(), 0);
+  EXPECT_EQ(Note->PanelCell().Left, Sum->PanelCell().Right + View->GridLineWidth());
+  EXPECT_EQ(Note->Index(), 2);
+  EXPECT_EQ(View->RowPanel()->Height(), View->CalcDefaultTitleRowHeight());
+}
+
 }  // namespace
