@@ -1183,7 +1183,7 @@ TColumnXo* TDBGridColumnsXo::NextVisibleColumn(TColumnXo* column, bool forward) 
 void TDBGridColumnsXo::UpdateColumnWidth(TColumnXo* column) {
   // In the row panel a width moves the cells of the panel, not a grid
   // column.
-  if (FGrid->RowPanel()->Active()) {
+  if (FGrid->RowPanel() && FGrid->RowPanel()->Active()) {
     FGrid->LayoutChanged();
     return;
   }

@@ -248,7 +248,7 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   } else {
     RebuildDefaultColumns();
   }
-  FGroupIndent = FDataGrouping->GroupIndent();
+  FGroupIndent = FDataGrouping ? FDataGrouping->GroupIndent() : 0;
   if (FRowPanel->Active() && HandleAllocated())
     LayoutRowPanel();
   LayoutFixedColumns(RebuildVisibleColumns());
