@@ -190,7 +190,7 @@ void TCustomDBGridXo::UpdateGroupRowCount() {
 
 Integer TCustomDBGridXo::CalcGroupRowHeight(TGroupDataTreeNodeXo* node) {
   TCanvas* canvas = MeasuringCanvas();
-  canvas->Font()->Assign(Font());
+  canvas->Font()->Assign(node->GroupLevel->Font());
   Integer height = canvas->TextHeight("Wg") + (Flat() ? 1 : 3);
   if (FOptions.Contains(dgRowLines))
     height += GridLineWidth();
@@ -304,7 +304,7 @@ void TCustomDBGridXo::PaintGroupDataRow(TGroupDataTreeNodeXo* node, Integer aCol
         node->GroupLevel->GetGroupRowText(node, text);
         if (HasGridFocus() && aRow == Row())
           state.Include(gdFocused);
-        canvas->Font()->Assign(Font());
+        canvas->Font()->Assign(node->GroupLevel->Font());
         TColor color = node->GroupLevel->Color();
         HighlightGroupDataRow(aRow, canvas->Font(), color, state);
         TGroupRowParamsXo params;

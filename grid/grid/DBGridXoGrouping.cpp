@@ -339,6 +339,11 @@ void TGridGroupDataTreeXo::CollapseLevel(Integer depth) {
       [&] { EndUpdate(); });
 }
 
+void TGridGroupDataTreeXo::MarkHeightsDirty() {
+  for (TBaseTreeNodeXo* n = GetFirst(); n; n = GetNext(n))
+    AsNode(n)->RowHeightDirty = true;
+}
+
 void TGridGroupDataTreeXo::DeleteFromDepth(Integer depth) {
   if (depth <= 0) {
     FGrouping->Grid()->GroupNodeDeleting(nullptr);
@@ -362,7 +367,32 @@ void TGridGroupDataTreeXo::DeleteFromDepth(Integer depth) {
 // Levels
 
 TGridDataGroupLevelXo::TGridDataGroupLevelXo(TCollection* collection)
-    : TCollectionItem(collection) {}
+    : TCollectionItem(collection), FFont(std::make_unique<TFont>()) {
+  if (const TGridDataGroupsXo* grouping = Grouping()) {
+    TFlagSetter copying(FCopyingFont);
+    FFont->Assign(grouping->Font());
+  }
+  FFont->OnChange = [this](TObject*) {
+    if (FCopyingFont)
+      return;
+    FParentFont = false;
+    LevelChanged();
+  };
+}
+
+TFont* TGridDataGroupLevelXo::Font() const {
+  if (const TGridDataGroupsXo* grouping = Grouping(); grouping && FParentFont) {
+    TFlagSetter copying(FCopyingFont);
+    FFont->Assign(grouping->Font());
+  }
+  return FFont.get();
+}
+
+void TGridDataGroupLevelXo::SetParentFont(bool value) {
+  FParentFont = value;
+  Font();
+  LevelChanged();
+}
 
 TGridDataGroupsXo* TGridDataGroupLevelXo::Grouping() const {
   auto* levels = dynamic_cast<TGridDataGroupLevelsXo*>(Collection());
@@ -382,6 +412,8 @@ void TGridDataGroupLevelXo::Assign(TPersistent* source) {
   }
   FColor = other->FColor;
   FParentColor = other->FParentColor;
+  Font()->Assign(other->Font());
+  FParentFont = other->FParentFont;
   SetColumnName(other->ColumnName());
   SetSortOrder(other->SortOrder());
   OnGetKeyValue = other->OnGetKeyValue;
@@ -437,6 +469,8 @@ void TGridDataGroupLevelXo::SetParentColor(bool value) {
 
 void TGridDataGroupLevelXo::LevelChanged() {
   if (TCustomDBGridXo* grid = Grid()) {
+    if (TGridGroupDataTreeXo* tree = Grouping()->Tree())
+      tree->MarkHeightsDirty();
     grid->Invalidate();
     if (FColumn)
       grid->UpdateRowHeights();
@@ -490,9 +524,41 @@ void TGridDataGroupLevelsXo::LevelSortOrderChanged(TGridDataGroupLevelXo* level)
 // The grouping object
 
 TGridDataGroupsXo::TGridDataGroupsXo(TCustomDBGridXo* grid)
-    : FGrid(grid),
-      FGroupLevels(std::make_unique<TGridDataGroupLevelsXo>(this)),
-      FTree(std::make_unique<TGridGroupDataTreeXo>(this)) {}
+    : FGrid(grid), FFont(std::make_unique<TFont>()) {
+  {
+    TFlagSetter copying(FCopyingFont);
+    FFont->Assign(grid->Font());
+  }
+  FFont->OnChange = [this](TObject*) {
+    if (FCopyingFont)
+      return;
+    FParentFont = false;
+    Changed();
+  };
+  FGroupLevels = std::make_unique<TGridDataGroupLevelsXo>(this);
+  FTree = std::make_unique<TGridGroupDataTreeXo>(this);
+}
+
+TFont* TGridDataGroupsXo::Font() const {
+  if (FParentFont) {
+    TFlagSetter copying(FCopyingFont);
+    FFont->Assign(FGrid->Font());
+  }
+  return FFont.get();
+}
+
+void TGridDataGroupsXo::SetParentFont(bool value) {
+  FParentFont = value;
+  Font();
+  Changed();
+}
+
+void TGridDataGroupsXo::Changed() {
+  if (FTree)
+    FTree->MarkHeightsDirty();
+  FGrid->Invalidate();
+  FGrid->UpdateRowHeights();
+}
 
 TGridDataGroupsXo::~TGridDataGroupsXo() {
   // The tree's nodes refer to the levels: the tree goes first.
@@ -540,12 +606,12 @@ TColor TGridDataGroupsXo::Color() const {
 void TGridDataGroupsXo::SetColor(TColor value) {
   FColor = value;
   FParentColor = false;
-  FGrid->Invalidate();
+  Changed();
 }
 
 void TGridDataGroupsXo::SetParentColor(bool value) {
   FParentColor = value;
-  FGrid->Invalidate();
+  Changed();
 }
 
 IMemTableXo* TGridDataGroupsXo::MemTable() const {

@@ -105,6 +105,8 @@ class TGridGroupDataTreeXo : public TTreeListXo {
   void SortLevel(Integer depth, TSortOrderXo order);
   void ExpandLevel(Integer depth);
   void CollapseLevel(Integer depth);
+  // Every row is measured again at the next layout of the rows.
+  void MarkHeightsDirty();
   // Drops the group nodes of a depth with everything below them.
   void DeleteFromDepth(Integer depth);
 
@@ -164,6 +166,11 @@ class TGridDataGroupLevelXo : public TCollectionItem {
   void SetColor(TColor value);
   bool ParentColor() const { return FParentColor; }
   void SetParentColor(bool value);
+  // DataGrouping's font while ParentFont; a change of it clears ParentFont.
+  TFont* Font() const;
+  void SetFont(TFont* value) { Font()->Assign(value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
 
   TDBGridXoDataGroupGetKeyValueEvent OnGetKeyValue;
   TDBGridXoDataGroupGetKeyValueAsTextEvent OnGetKeyValueAsText;
@@ -188,6 +195,9 @@ class TGridDataGroupLevelXo : public TCollectionItem {
   TSortOrderXo FSortOrder = soAscXo;
   TColor FColor = clWindow;
   bool FParentColor = true;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  mutable bool FCopyingFont = false;
 };
 
 class TDBGridXoDataGroupLevelXo : public TGridDataGroupLevelXo {
@@ -237,6 +247,13 @@ class TGridDataGroupsXo : public TPersistent {
   void SetColor(TColor value);
   bool ParentColor() const { return FParentColor; }
   void SetParentColor(bool value);
+  // The grid's font while ParentFont; a change of it clears ParentFont.
+  TFont* Font() const;
+  void SetFont(TFont* value) { Font()->Assign(value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  // Colours and fonts changed: the grid repaints and measures its rows.
+  virtual void Changed();
 
   TGridGroupDataTreeXo* Tree() const { return FTree.get(); }
   Integer ActiveLevelCount() const { return static_cast<Integer>(FActiveLevels.size()); }
@@ -273,6 +290,9 @@ class TGridDataGroupsXo : public TPersistent {
   bool FGroupPanelVisible = false;
   TColor FColor = clWindow;
   bool FParentColor = true;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  mutable bool FCopyingFont = false;
   std::unique_ptr<TGridDataGroupLevelsXo> FGroupLevels;
   std::unique_ptr<TGridGroupDataTreeXo> FTree;
   std::vector<TGridDataGroupLevelXo*> FActiveLevels;

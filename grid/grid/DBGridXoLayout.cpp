@@ -249,6 +249,9 @@ void TCustomDBGridXo::UpdateColumnLayout() {
     RebuildDefaultColumns();
   }
   FGroupIndent = FDataGrouping ? FDataGrouping->GroupIndent() : 0;
+  // Fonts and line heights may have changed: grouped rows measure again.
+  if (IsGroupingWorking())
+    FDataGrouping->Tree()->MarkHeightsDirty();
   if (FRowPanel->Active() && HandleAllocated())
     LayoutRowPanel();
   LayoutFixedColumns(RebuildVisibleColumns());

@@ -373,4 +373,27 @@ TEST_F(DBGridGroupRowsTest, TitlesDraggedIntoThePanelGroupTheRecords) {
   EXPECT_EQ(Levels(), "CITY ");
 }
 
+TEST_F(DBGridGroupRowsTest, GroupRowsTakeTheirLevelsFont) {
+  Group({"CLIENT", "CITY"});
+  TGridDataGroupLevelXo* client = Grouping()->GroupLevels()->operator[](0);
+  TGridDataGroupLevelXo* city = Grouping()->GroupLevels()->operator[](1);
+  const Integer top = Grid->GetTopDataOffset();
+  const Integer plain = Grid->RowHeights(top);
+  // The levels follow the grouping's font, which follows the grid's.
+  Grid->Font()->SetSize(Grid->Font()->Size() + 2);
+  Grid->LayoutChanged();
+  EXPECT_EQ(city->Font()->Size(), Grid->Font()->Size());
+  EXPECT_TRUE(city->ParentFont());
+  EXPECT_GT(Grid->RowHeights(top), plain);
+  const Integer larger = Grid->RowHeights(top);
+  // A level's own font clears ParentFont and sizes its group rows.
+  client->Font()->SetSize(20);
+  EXPECT_FALSE(client->ParentFont());
+  EXPECT_EQ(city->Font()->Size(), Grid->Font()->Size());
+  EXPECT_GT(Grid->RowHeights(top), larger);
+  EXPECT_EQ(Grid->RowHeights(top), Grid->CalcGroupRowHeight(Tree()->FlatRow(0)));
+  client->SetParentFont(true);
+  EXPECT_EQ(client->Font()->Size(), Grid->Font()->Size());
+}
+
 }  // namespace
