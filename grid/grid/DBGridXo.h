@@ -2258,6 +2258,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void PanelCellMoveMouseMove(TShiftState shift, Integer x, Integer y);
   void EndPanelCellMove(bool drop);
   TColumnXo* FPanelPressedColumn = nullptr;
+  TColumnXo* FPanelCheckColumn = nullptr;
+  TColumnXo* PanelColumnAt(Integer x, Integer y) const;
+  void PanelCheckCellUp(TShiftState shift, TGridCoord cell, TColumnXo* column);
   TColumnXo* FPanelMoveTarget = nullptr;
   Integer FPanelMoveLine = 0;
   TPoint FPanelDragOffset;

@@ -722,12 +722,40 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
   if (button == mbLeft && cell.X >= FIndicatorOffset && cell.X < ColCount() && cell.Y >= 0) {
     const Integer dataCol = RawToDataColumn(cell.X);
     TColumnXo* column = dataCol < FColumns->Count() ? (*FColumns)[dataCol] : nullptr;
+    if (FRowPanel->Active())
+      column = PanelColumnAt(x, y);
     if (column && cell.Y < GetTopDataOffset() && !IsFilterRow(cell.X, cell.Y))
       TitleClick(column);
     else if (column && cell.Y < RowCount() && FDataLink->Active())
       CellClick(column);
   }
-  CheckCellUp(shift, cell);
+  if (FRowPanel->Active())
+    PanelCheckCellUp(shift, cell, PanelColumnAt(x, y));
+  else
+    CheckCellUp(shift, cell);
+}
+
+// The column of the panel cell under a point (its title part in the title
+// row), or nullptr.
+TColumnXo* TCustomDBGridXo::PanelColumnAt(Integer x, Integer y) const {
+  const TGridCoord cell = CellAtPos(x, y);
+  if (cell.X != FIndicatorOffset || cell.Y < 0 || cell.Y >= RowCount())
+    return nullptr;
+  const TRect r = CellRect(cell.X, cell.Y);
+  return FindPanelColumnAt(TPoint{x - r.Left, y - r.Top}, cell.Y < GetTopDataOffset());
+}
+
+// A check-box or image cell of a panel steps its value when pressed and
+// released on the same cell.
+void TCustomDBGridXo::PanelCheckCellUp(TShiftState shift, TGridCoord cell, TColumnXo* column) {
+  TColumnXo* pressed = FPanelCheckColumn;
+  const TGridCoord down = FCheckDownCell;
+  FPanelCheckColumn = nullptr;
+  FCheckDownCell = {-1, -1};
+  if (!pressed || pressed != column || !(cell == down) || shift.Contains(ssDouble) ||
+      !FDataLink->Active() || column->DblClickNextVal())
+    return;
+  column->SetNextFieldValue(shift.Contains(ssShift) ? -1 : 1);
 }
 
 // The release of a title button: a click when it ends over the pressed

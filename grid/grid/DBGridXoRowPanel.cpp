@@ -498,6 +498,12 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell
           ShowEditor();
         else
           InvalidateEditor();
+        const TColumnValueKindXo kind = column->GetValueKind();
+        FPanelCheckColumn = nullptr;
+        if (kind == cvkCheckbox || kind == cvkImages) {
+          FPanelCheckColumn = column;
+          FCheckDownCell = cell;
+        }
       },
       [&] { EndLayout(); });
   return true;

@@ -379,4 +379,41 @@ TEST_F(DBGridRowPanelViewTest, CellsMoveByTheirTitles) {
   EXPECT_EQ(View->RowPanel()->Height(), View->CalcDefaultTitleRowHeight());
 }
 
+TEST_F(DBGridRowPanelViewTest, CheckBoxCellsToggleOnAReleaseOverThePressedCell) {
+  TMemoryDataSet flags(Form);
+  flags.FieldDefs()->Add("NAME", ftString, 20);
+  flags.FieldDefs()->Add("PAID", ftBoolean);
+  flags.Open();
+  flags.AppendRecord({"Аренда"_a, false});
+  flags.AppendRecord({"Связь"_a, false});
+  flags.First();
+  View->Columns()->Clear();
+  Source->SetDataSet(&flags);
+  TColumnXo* name = View->Columns()->Add();
+  name->SetFieldName("NAME");
+  name->SetWidth(120);
+  TColumnXo* paid = View->Columns()->Add();
+  paid->SetFieldName("PAID");
+  paid->SetCheckboxes(true);
+  paid->SetWidth(60);
+  paid->SetPanelLine(1);
+  TField* field = flags.FieldByName("PAID");
+  auto at = [&](const TColumnXo* column) {
+    const TRect cell = View->CellRect(View->IndicatorOffset(), View->GetTopDataOffset());
+    return MakeLParam(cell.Left + column->PanelDataLeft() + column->PanelDataWidth() / 2,
+                      cell.Top + column->PanelCell().Top + 5);
+  };
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(paid));
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  EXPECT_TRUE(field->AsBoolean());
+  // Pressed on the name, released on the box: no toggle.
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(name));
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  EXPECT_TRUE(field->AsBoolean());
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(paid));
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  EXPECT_FALSE(field->AsBoolean());
+  Source->SetDataSet(Data);
+}
+
 }  // namespace
