@@ -1293,7 +1293,8 @@ enum class TDBGridXoMouseState {
   dgsIndicatorTitleTrackingXo,
   dgsRecordDraggingXo,
   dgsGroupPanelDraggingXo,
-  dgsGroupPanelButtonDownXo
+  dgsGroupPanelButtonDownXo,
+  dgsPanelCellMovingXo
 };
 using enum TDBGridXoMouseState;
 using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
@@ -1440,7 +1441,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   Integer IndicatorOffset() const { return FIndicatorOffset; }
   virtual bool HasIndicatorColumn() const;
-  virtual bool IsMultiTitleActive() const { return FUseMultiTitle; }
+  virtual bool IsMultiTitleActive() const {
+    return FUseMultiTitle && !(FRowPanel && FRowPanel->Active());
+  }
   virtual Integer GetTitleRows() const;
   virtual Integer GetSubTitleRows() const { return FSTFilter && FSTFilter->HasFilterRow() ? 1 : 0; }
   Integer GetTopDataOffset() const;
@@ -1470,7 +1473,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // --- the current column ----------------------------------------------------
   // The current data column: the core's current column less the indicator
   // offset (-1 on the indicator).
-  Integer SelectedIndex() const { return Col() - FIndicatorOffset; }
+  // The row panel's current column while the row panel is active.
+  Integer SelectedIndex() const {
+    return FRowPanel && FRowPanel->Active() ? FCurrentPanelColumn : Col() - FIndicatorOffset;
+  }
   void SetSelectedIndex(Integer value);
   TField* SelectedField() const;
   // Makes aCol current; a frozen column without scrolling.
@@ -1870,6 +1876,46 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void LayoutGroupPanel();
   // Gives the group panel its height above the titles (0 while hidden).
   void UpdateGroupPanelHeight();
+  std::function<void(TCustomDBGridXo* sender)> OnActiveGroupingStructChanged;
+  TDBGridXoDataGroupGetGroupRowTextEvent OnDataGroupGetRowText;
+  TDBGridXoDataGroupGetGroupRowParamsEvent OnDataGroupGetRowParams;
+  // Grouping is on, has levels and the dataset offers the memory table.
+  bool IsGroupingWorking() const { return FDataGrouping && FDataGrouping->IsGroupingWorking(); }
+  bool HasMemTableInterface() const { return FMemTable != nullptr; }
+  // The memory table's notice about its records: index and otherIndex are
+  // view indexes (-1 for a reset).
+  void MemTableDataChanged(Integer index, TMemTableChangeKindXo kind, Integer otherIndex);
+  // Rebuilds the grouped rows from the table and lays the grid out.
+  void ResetDataView();
+  // One grid row per shown node of the group tree.
+  void UpdateGroupRowCount();
+  // The tree is about to delete node (nullptr: every node).
+  void GroupNodeDeleting(TGroupDataTreeNodeXo* node);
+  // The node of the current grid row while grouping works, or nullptr.
+  TGroupDataTreeNodeXo* CurrentNode() const { return FCurrentNode; }
+  TGroupDataTreeNodeXo* NodeOfDataRow(Integer dataRow) const;
+  Integer CalcGroupRowHeight(TGroupDataTreeNodeXo* node);
+  // Makes node the current row, expanding its groups.
+  void SelectNode(TGroupDataTreeNodeXo* node, bool showCell);
+  // Selects node or its nearest ancestor that shows.
+  void SelectVisibleNode(TGroupDataTreeNodeXo* node, bool showCell);
+  void SelectRecordNode(Integer recNo, bool expand);
+  // Moves the current row by distance shown rows; answers the distance
+  // moved.
+  Integer MoveGroupRow(Integer distance);
+  // Puts the dataset on the record of the current row (a group: its first).
+  void SyncDataSetToCurrentNode();
+  void GroupRowKeyDown(Word& key, TShiftState shift);
+  // Inserts a record into the group of the current record.
+  void InsertGroupedRecord();
+  // Where a panel button dropped at x lands among the active levels, with
+  // the drop marker's place and height.
+  Integer GetGroupPanelDropPosition(Integer x, TPoint& marker, Integer& height);
+  void GroupPanelDragMove(TShiftState shift, Integer x, Integer y);
+  void EndGroupPanelDrag(bool accept, Integer x);
+  // Mouse-up on a pressed panel button: the level's order reverses.
+  void GroupPanelButtonClick();
+  void RemoveGroupLevel(TGridDataGroupLevelXo* level);
 
   // --- empty-data information -------------------------------------------------
   TGridEmptyDataInfoXo* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
@@ -1920,9 +1966,27 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
                              TColor& background);
   void DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell, TColCellParamsXo* params,
                             const TRect& rect, TColumnXo* column);
+  void PaintRecordCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                       TRect rect, Integer dataRow, Integer dataCol, TColumnXo* column);
+  // A whole record's, title's or footer's panel in the one grid column.
+  virtual void PaintRowPanelTitleCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                      const TRect& rect, Integer dataRow);
+  virtual void PaintRowPanelDataCell(Integer aCol, Integer aRow, TGridDrawState state, TRect rect,
+                                     Integer dataRow);
+  virtual void PaintRowPanelFooterCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                       const TRect& rect, Integer footerIndex);
+  void CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) override;
+  // In the row panel: the borders of the cells' title parts.
+  void CalcSizingState(Integer x, Integer y, TGridStateXo& state, Integer& index,
+                       Integer& sizingPos, Integer& sizingOfs,
+                       const TGridDrawInfoXo& drawInfo) override;
   // The plus (closed) or minus (open) button of a row with a detail panel;
   // answers the width it takes.
   virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
+  // Whether the grid point (x, y) lies on a row's detail button.
+  virtual bool CheckRowDetailButton(Integer x, Integer y);
+  // Whether a point of a cell lies on its row's detail button.
+  virtual bool IsInRowDetailButton(TPoint point, const TRect& cellRect, TColumnXo* column);
   bool PaintDataCellBackground(TGridCoord areaCell, TGridCoord cell, TColCellParamsXo* params,
                                const TRect& rect, bool is3D, bool themed, bool highlighted);
 
@@ -1941,6 +2005,19 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   // --- group panel -------------------------------------------------------------------
   void DrawOutBoundaryTop(const TRect& rect) override;
+
+  // --- group rows --------------------------------------------------------------------
+  // Paints the part of a group row that falls in one of its cells.
+  virtual void PaintGroupDataRow(TGroupDataTreeNodeXo* node, Integer aCol, Integer aRow,
+                                 TGridDrawState state, const TRect& cellRect);
+  // The indent before the first column of a record row.
+  virtual void PaintGroupIndent(TGroupDataTreeNodeXo* node, Integer dataRow, const TRect& cellRect);
+  virtual bool HighlightGroupDataRow(Integer aRow, TFont* font, TColor& color,
+                                     TGridDrawState state);
+  virtual void GroupRowMouseDown(TMouseButton button, TShiftState shift, TGroupDataTreeNodeXo* node,
+                                 Integer x, Integer y);
+  virtual void GroupPanelMouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  virtual void BeginGroupPanelDrag(TShiftState shift, Integer x, Integer y);
 
   // --- multi-line titles -----------------------------------------------------------
   virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
@@ -1995,6 +2072,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void FooterFontChanged();
   // Layout steps
   void RemoveMixedDefaultColumns();
+  void LayoutRowPanel();
   void RebuildDefaultColumns();
   Integer RebuildVisibleColumns();
   void LayoutFixedColumns(Integer hiddenCount);
@@ -2142,8 +2220,37 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FHotCellButton = -1;
 
   // Data grouping
+  void UpdateMemTableInterface();
+  void MemTableScroll();
+  // The height of a node's row, measured again when it is dirty.
+  Integer GroupNodeRowHeight(TGroupDataTreeNodeXo* node);
+  // The depth of the shown row after dataRow (0 after the last).
+  Integer NextFlatRowDepth(Integer dataRow) const;
+  // The level-coloured strips (with their lines) of the outer levels of a
+  // node at depth, ending at right.
+  void PaintGroupLevelStrips(Integer depth, Integer dataRow, Integer right, const TRect& rowRect);
+  // The left edge of a group row (the first scrolling column's left edge).
+  Integer GroupRowLeft(Integer aCol, const TRect& cellRect) const;
+  // The grouping is reading a record: the dataset's notices meanwhile are
+  // no change of its data.
+  bool ReadingGroupRecord() const { return FDataGrouping && FDataGrouping->AccessingRecord(); }
+  IMemTableXo* FMemTable = nullptr;
+  TGroupDataTreeNodeXo* FCurrentNode = nullptr;
+  bool FSyncingDataSet = false;
+  bool FSelectingRecord = false;
   std::unique_ptr<TDBGridXoDataGroupsXo> FDataGrouping;
   void PaintGroupPanelItem(const TRect& rect, TGridDataGroupLevelXo* level);
+  Integer GroupPanelButtonHeight();
+  bool InGroupPanel(Integer y) const;
+  TRect GroupPanelButtonRect(const TGridDataGroupLevelXo* level) const;
+  void InvalidateGroupPanel();
+  void GroupPanelButtonMove(Integer x, Integer y);
+  void MoveGroupLevel(TGridDataGroupLevelXo* level, Integer position);
+  // The pressed or dragged panel button, or the column dragged from the
+  // titles into the panel.
+  TGridDataGroupLevelXo* FPanelLevel = nullptr;
+  TColumnXo* FPanelDragColumn = nullptr;
+  bool FPanelButtonDown = false;
   // The width of "o" and two thirds of it: the panel's spacing.
   void GroupPanelSpacing(Integer& w, Integer& k);
 
@@ -2153,6 +2260,25 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   std::unique_ptr<TRowDetailPanelXo> FRowDetailPanel;
   std::unique_ptr<TRowDetailPanelControlXo> FRowDetailControl;
   Integer FCurrentPanelColumn = 0;
+  void PaintRowPanelCellLines(const TRect& cell, const TRect& panelRect, TColor color);
+  TGridDrawState RowPanelCellState(TGridDrawState state, Integer aRow, Integer index) const;
+  bool RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x, Integer y);
+  void EndRowPanelLineSizing(TColumnXo* column, Integer distance, TShiftState shift);
+  // A double click on a title part's right border widens the cell to the
+  // next cell of its lines (or the panel's edge); false elsewhere.
+  bool FitRowPanelCellAt(Integer x, Integer y);
+  // Moving a panel cell by its title part to another line and place.
+  void StartPanelCellMove(Integer x, Integer y);
+  void PanelCellMoveMouseMove(TShiftState shift, Integer x, Integer y);
+  void EndPanelCellMove(bool drop);
+  TColumnXo* FPanelPressedColumn = nullptr;
+  TColumnXo* FPanelCheckColumn = nullptr;
+  TColumnXo* PanelColumnAt(Integer x, Integer y) const;
+  void PanelCheckCellUp(TShiftState shift, TGridCoord cell, TColumnXo* column);
+  TColumnXo* FPanelMoveTarget = nullptr;
+  Integer FPanelMoveLine = 0;
+  TPoint FPanelDragOffset;
+  void EndRowPanelWidthSizing(TColumnXo* column, Integer right, TShiftState shift);
 
   // Multi-line titles
   void BuildMultiTitle();
@@ -2233,6 +2359,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void AutoScrollRows(Integer x, Integer y);
   void AutoScrollColumns(Integer x);
   bool IsCheckCell(TGridCoord cell, Integer& dataCol);
+  TGridCoord TitleCellAt(Integer x, Integer y) const;
   TPoint FMouseDownPos;
   TGridCoord FMouseDownCell{-1, -1};
   TGridCoord FCheckDownCell{-1, -1};

@@ -1181,6 +1181,12 @@ TColumnXo* TDBGridColumnsXo::NextVisibleColumn(TColumnXo* column, bool forward) 
 }
 
 void TDBGridColumnsXo::UpdateColumnWidth(TColumnXo* column) {
+  // In the row panel a width moves the cells of the panel, not a grid
+  // column.
+  if (FGrid->RowPanel() && FGrid->RowPanel()->Active()) {
+    FGrid->LayoutChanged();
+    return;
+  }
   const Integer raw = FGrid->DataToRawColumn(column->Index());
   if (raw >= FGrid->ColCount())
     return;
@@ -1242,6 +1248,10 @@ void TDBGridColumnsXo::Notify(TCollectionItem* item, TCollectionNotification act
     auto* column = static_cast<TColumnXo*>(item);
     std::erase(FGrid->FVisibleColumns, column);
     std::erase(FGrid->FSortMarkedColumns, column);
+    // Grouping levels let go of a column that leaves (its destructor no
+    // longer reaches the grid).
+    if (FGrid->FDataGrouping)
+      FGrid->FDataGrouping->ColumnDeleted(column);
     FGrid->ColumnNotify(column);
   }
 }

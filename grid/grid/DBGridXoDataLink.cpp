@@ -141,11 +141,14 @@ void TCustomDBGridXo::SetDataSource(TDataSource* value) {
 }
 
 void TCustomDBGridXo::LinkActive(bool value) {
+  UpdateMemTableInterface();
   if (!value && EditorMode())
     HideEditor();
   FSumList->BindDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
   if (IsDestroying())
     return;
+  if (IsGroupingWorking())
+    MemTableDataChanged(-1, mtcResetXo, -1);
   if (FSelection)
     FSelection->LinkActive(value);
   LayoutChanged();
@@ -157,7 +160,8 @@ void TCustomDBGridXo::LinkActive(bool value) {
 }
 
 void TCustomDBGridXo::DataChanged() {
-  if (!HandleAllocated())
+  // Reading a record for the grouped rows is no change of the data.
+  if (!HandleAllocated() || ReadingGroupRecord())
     return;
   const Integer indicatorWidth = GetIndicatorWidth();
   if (indicatorWidth == FIndicatorWidth) {
@@ -173,6 +177,7 @@ void TCustomDBGridXo::DataChanged() {
     DeferLayout();
   UpdateActive();
   InvalidateEditor();
+  UpdateRowDetailPanel();
   ValidateRect(Handle(), nullptr);
   Invalidate();
 }
@@ -184,6 +189,10 @@ void TCustomDBGridXo::SetRowCountKeepRow(Integer count) {
 }
 
 void TCustomDBGridXo::UpdateRowCount() {
+  if (IsGroupingWorking()) {
+    UpdateGroupRowCount();
+    return;
+  }
   const Integer oldRowCount = RowCount();
   const Integer top = GetTopDataOffset();
   if (top >= RowCount())
@@ -209,6 +218,9 @@ void TCustomDBGridXo::UpdateRowCount() {
     SetRowCountKeepRow(top + 1);
     SetContraRowCount(FFooterRowCount);
   }
+  // The row heights were reset: the open detail panel's row grows again.
+  if (FRowDetailPanel->Shown() && Row() >= top && Row() < RowCount())
+    UpdateDataRowHeight(Row() - top);
   if (RowCount() != oldRowCount)
     Invalidate();
 }
@@ -216,6 +228,10 @@ void TCustomDBGridXo::UpdateRowCount() {
 void TCustomDBGridXo::UpdateActive() {
   if (!FDataLink->Active() || !HandleAllocated() || IsLoading())
     return;
+  if (IsGroupingWorking()) {
+    MemTableScroll();
+    return;
+  }
   const Integer row = FDataLink->ActiveRecord() + GetTopDataOffset();
   if (row != Row() && row < RowCount()) {
     if (!FOptions.Contains(dgAlwaysShowEditor))
@@ -237,8 +253,14 @@ TRect TCustomDBGridXo::CurrentRowRect() const {
 }
 
 void TCustomDBGridXo::Scroll(Integer distance) {
+  if (ReadingGroupRecord())
+    return;
   if (FRowDetailPanel->Shown())
     FRowDetailPanel->SetShown(false);
+  if (IsGroupingWorking()) {
+    MemTableScroll();
+    return;
+  }
   if (!HandleAllocated())
     return;
   const TRect oldRect = CurrentRowRect();
@@ -306,7 +328,7 @@ void TCustomDBGridXo::ScrollRows(Integer distance, const TRect&) {
 }
 
 void TCustomDBGridXo::RecordChanged(TField* field) {
-  if (!HandleAllocated())
+  if (!HandleAllocated() || ReadingGroupRecord())
     return;
   if (field) {
     for (Integer i = 0; i < FColumns->Count(); ++i)
@@ -335,10 +357,16 @@ Integer TCustomDBGridXo::GetRecNoOfDataRow(Integer dataRow) const {
 }
 
 bool TCustomDBGridXo::IsCurrentDataRow(Integer dataRow) const {
+  if (IsGroupingWorking()) {
+    const TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    return node && !node->IsGroup && node->RecNo == FMemTable->MemTableCurrentIndex();
+  }
   return FDataLink->Active() && dataRow == FDataLink->ActiveRecord();
 }
 
 Integer TCustomDBGridXo::MoveBy(Integer distance) {
+  if (IsGroupingWorking())
+    return MoveGroupRow(distance);
   return FDataLink->MoveBy(distance);
 }
 

@@ -104,10 +104,196 @@ void TCustomDBGridXo::PaintGroupPanelItem(const TRect& rect, TGridDataGroupLevel
   s.Caption = column->Title()->Caption();
   s.Color = column->Title()->Color();
   s.SortMarker = level->SortOrder() == soAscXo ? smDownXo : smUpXo;
+  s.Pressed = FMouseState == dgsGroupPanelButtonDownXo && FPanelLevel == level && FPanelButtonDown;
   s.ShowSortIndex = false;
   TFont font;
   font.Assign(Font());
   s.Font = &font;
   PaintColumnTitle(column, Rect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1), s,
                    TGridDrawState{gdFixed});
+}
+
+// ---------------------------------------------------------------------------
+// The mouse on the group panel
+
+Integer TCustomDBGridXo::GroupPanelButtonHeight() {
+  TCanvas* canvas = MeasuringCanvas();
+  canvas->Font()->Assign(Font());
+  return canvas->TextHeight("Wg") + FTitleTextSpacing + 3;
+}
+
+bool TCustomDBGridXo::InGroupPanel(Integer y) const {
+  return FDataGrouping->GroupPanelVisible() && y >= 0 && y < OutBoundaryData()->TopIndent();
+}
+
+TRect TCustomDBGridXo::GroupPanelButtonRect(const TGridDataGroupLevelXo* level) const {
+  TRect r = level->PanelRect;
+  if (IsRightToLeft())
+    r = Rect(ClientWidth() - r.Right, r.Top, ClientWidth() - r.Left, r.Bottom);
+  return r;
+}
+
+Integer TCustomDBGridXo::GetGroupPanelDropPosition(Integer x, TPoint& marker, Integer& height) {
+  Integer w = 0;
+  Integer k = 0;
+  GroupPanelSpacing(w, k);
+  const Integer h = w / 2;
+  if (IsRightToLeft())
+    x = ClientWidth() - x;
+  height = GroupPanelButtonHeight();
+  marker = TPoint{w - h, k};
+  Integer position = 0;
+  const Integer count = FDataGrouping->ActiveLevelCount();
+  for (Integer i = 0; i < count; ++i) {
+    const TRect& r = FDataGrouping->GetActiveLevel(i)->PanelRect;
+    if ((r.Left + r.Right) / 2 > x)
+      break;
+    position = i + 1;
+    if (i + 1 < count) {
+      const TRect& next = FDataGrouping->GetActiveLevel(i + 1)->PanelRect;
+      marker = TPoint{next.Left - h, next.Top};
+    } else {
+      marker = TPoint{r.Right + h, r.Top};
+    }
+  }
+  if (IsRightToLeft())
+    marker.X = ClientWidth() - marker.X;
+  return position;
+}
+
+void TCustomDBGridXo::GroupPanelMouseDown(TMouseButton button, TShiftState shift, Integer x,
+                                          Integer y) {
+  if (button != mbLeft)
+    return;
+  for (Integer i = 0; i < FDataGrouping->ActiveLevelCount(); ++i) {
+    TGridDataGroupLevelXo* level = FDataGrouping->GetActiveLevel(i);
+    TRect r = GroupPanelButtonRect(level);
+    r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+    if (!gridrect::Contains(r, TPoint{x, y}))
+      continue;
+    TColumnXo* column = level->Column();
+    bool titleButton = column->Title()->TitleButton();
+    CheckTitleButton(column->Index(), titleButton);
+    FPanelLevel = level;
+    FPanelDragColumn = nullptr;
+    if (!titleButton || IsDesigning()) {
+      BeginGroupPanelDrag(shift, x, y);
+    } else if (MouseCapture()) {
+      FMouseState = dgsGroupPanelButtonDownXo;
+      FPanelButtonDown = true;
+      InvalidateGroupPanel();
+    }
+    return;
+  }
+}
+
+void TCustomDBGridXo::InvalidateGroupPanel() {
+  if (!HandleAllocated())
+    return;
+  const TRect panel = Rect(0, 0, ClientWidth(), OutBoundaryData()->TopIndent());
+  InvalidateRect(Handle(), &panel, false);
+}
+
+void TCustomDBGridXo::GroupPanelButtonMove(Integer x, Integer y) {
+  const bool down = FPanelLevel && gridrect::Contains(GroupPanelButtonRect(FPanelLevel), {x, y});
+  if (down == FPanelButtonDown)
+    return;
+  FPanelButtonDown = down;
+  InvalidateGroupPanel();
+}
+
+void TCustomDBGridXo::GroupPanelButtonClick() {
+  const bool down = FPanelButtonDown;
+  TGridDataGroupLevelXo* level = FPanelLevel;
+  FMouseState = dgsNormalXo;
+  FPanelButtonDown = false;
+  FPanelLevel = nullptr;
+  InvalidateGroupPanel();
+  if (!down || !level || !level->Column())
+    return;
+  TitleBtnClick(DataToRawColumn(level->Column()->Index()), level->Column());
+  level->SetSortOrder(level->SortOrder() == soAscXo ? soDescXo : soAscXo);
+  if (FCurrentNode)
+    SelectVisibleNode(FCurrentNode, false);
+}
+
+void TCustomDBGridXo::BeginGroupPanelDrag(TShiftState, Integer x, Integer) {
+  TCustomGridXo::CancelMode();
+  TPoint marker;
+  Integer height = 0;
+  GetGroupPanelDropPosition(x, marker, height);
+  GridMoveLine()->StartShowLine(this, marker, true, height);
+  FMouseState = dgsGroupPanelDraggingXo;
+}
+
+void TCustomDBGridXo::GroupPanelDragMove(TShiftState, Integer x, Integer y) {
+  if (!InGroupPanel(y)) {
+    GridMoveLine()->Hide();
+    return;
+  }
+  TPoint marker;
+  Integer height = 0;
+  GetGroupPanelDropPosition(x, marker, height);
+  if (GridMoveLine()->IsShown())
+    GridMoveLine()->MoveToPoint(this, marker);
+  else
+    GridMoveLine()->StartShowLine(this, marker, true, height);
+}
+
+// Puts level at position among the active levels.
+void TCustomDBGridXo::MoveGroupLevel(TGridDataGroupLevelXo* level, Integer position) {
+  const Integer count = FDataGrouping->ActiveLevelCount();
+  Integer current = -1;
+  for (Integer i = 0; i < count; ++i)
+    if (FDataGrouping->GetActiveLevel(i) == level)
+      current = i;
+  if (current >= 0 && current < position)
+    --position;
+  if (position == current)
+    return;
+  const Integer last = FDataGrouping->GroupLevels()->Count() - 1;
+  level->SetIndex(position < count && FDataGrouping->GetActiveLevel(position) != level
+                      ? FDataGrouping->GetActiveLevel(position)->Index()
+                      : last);
+}
+
+void TCustomDBGridXo::EndGroupPanelDrag(bool accept, Integer x) {
+  TPoint marker;
+  Integer height = 0;
+  Integer position = GetGroupPanelDropPosition(x, marker, height);
+  GridMoveLine()->Hide();
+  FMouseState = dgsNormalXo;
+  TGridDataGroupLevelXo* level = FPanelLevel;
+  TColumnXo* column = FPanelDragColumn;
+  FPanelLevel = nullptr;
+  FPanelDragColumn = nullptr;
+  if (!accept)
+    return;
+  if (!level && column)
+    for (Integer i = 0; i < FDataGrouping->ActiveLevelCount() && !level; ++i)
+      if (FDataGrouping->GetActiveLevel(i)->Column() == column)
+        level = FDataGrouping->GetActiveLevel(i);
+  if (level) {
+    MoveGroupLevel(level, position);
+    return;
+  }
+  if (!column)
+    return;
+  // A title dropped into the panel groups by its column.
+  const Integer count = FDataGrouping->ActiveLevelCount();
+  const Integer index = position < count ? FDataGrouping->GetActiveLevel(position)->Index() : -1;
+  TGridDataGroupLevelXo* added = FDataGrouping->GroupLevels()->Add();
+  if (index >= 0)
+    added->SetIndex(index);
+  added->SetColumn(column);
+  if (FVisibleColumns.size() > 1)
+    column->SetVisible(false);
+}
+
+// A panel button dragged back onto the titles: its column shows again and
+// the records are no longer grouped by it.
+void TCustomDBGridXo::RemoveGroupLevel(TGridDataGroupLevelXo* level) {
+  if (TColumnXo* column = level->Column())
+    column->SetVisible(true);
+  delete level;
 }

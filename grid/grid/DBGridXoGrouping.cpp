@@ -8,21 +8,6 @@ namespace {
 
 constexpr Integer GroupIndentStep = 18;
 
-// Makes a record of the memory table the one the fields read, until the
-// scope ends.
-class TInstantiatedRecord {
- public:
-  TInstantiatedRecord(IMemTableXo* table, Integer index) : FTable(table) {
-    FTable->InstantiateRecord(index);
-  }
-  ~TInstantiatedRecord() { FTable->ReleaseInstantiatedRecord(); }
-  TInstantiatedRecord(const TInstantiatedRecord&) = delete;
-  TInstantiatedRecord& operator=(const TInstantiatedRecord&) = delete;
-
- private:
-  IMemTableXo* FTable;
-};
-
 // Child comes before Key in the order of the level.
 bool ComesBefore(const Variant& childKey, const Variant& key, TSortOrderXo order) {
   const TVariantRelationship r = CompareVariants(childKey, key);
@@ -92,6 +77,11 @@ void TGridGroupDataTreeXo::ExpandedChanged(TBaseTreeNodeXo* node) {
     RebuildFlatList();
 }
 
+void TGridGroupDataTreeXo::RemoveNode(TGroupDataTreeNodeXo* node) {
+  FGrouping->Grid()->GroupNodeDeleting(node);
+  DeleteNode(node, true);
+}
+
 void TGridGroupDataTreeXo::RebuildFlatList() {
   FFlatList.clear();
   std::function<void(TBaseTreeNodeXo*)> walk = [&](TBaseTreeNodeXo* parent) {
@@ -103,6 +93,7 @@ void TGridGroupDataTreeXo::RebuildFlatList() {
     }
   };
   walk(Root());
+  FGrouping->Grid()->UpdateGroupRowCount();
 }
 
 Integer TGridGroupDataTreeXo::IndexOfFlatRow(const TGroupDataTreeNodeXo* node) const {
@@ -189,7 +180,7 @@ void TGridGroupDataTreeXo::Rebuild(IMemTableXo* memTable) {
       [&] {
         ForEachNode([&](TGroupDataTreeNodeXo* node) {
           if (!node->IsGroup && node->Parent())
-            DeleteNode(node, true);
+            RemoveNode(node);
         });
         ForEachNode([&](TGroupDataTreeNodeXo* node) {
           node->RecNo = -1;
@@ -197,10 +188,10 @@ void TGridGroupDataTreeXo::Rebuild(IMemTableXo* memTable) {
           const bool levelInPlace = depth >= 0 && depth < FGrouping->ActiveLevelCount() &&
                                     FGrouping->GetActiveLevel(depth) == node->GroupLevel;
           if (node->Count() == 0 && !levelInPlace)
-            DeleteNode(node, true);
+            RemoveNode(node);
         });
         for (Integer r = 0; r < memTable->MemTableRecordCount(); ++r) {
-          TInstantiatedRecord record(memTable, r);
+          TGroupRecordScopeXo record(FGrouping, r);
           AddRecordNode(r, FGrouping->GetKeyValues(r));
         }
         // Groups that lost every record go.
@@ -209,7 +200,7 @@ void TGridGroupDataTreeXo::Rebuild(IMemTableXo* memTable) {
           removed = false;
           ForEachNode([&](TGroupDataTreeNodeXo* node) {
             if (node->IsGroup && node->Count() == 0) {
-              DeleteNode(node, true);
+              RemoveNode(node);
               removed = true;
             }
           });
@@ -232,12 +223,12 @@ void TGridGroupDataTreeXo::ShiftRecNos(Integer from, Integer delta) {
 
 void TGridGroupDataTreeXo::DeleteRecordNode(TGroupDataTreeNodeXo* node) {
   TBaseTreeNodeXo* parent = node->Parent();
-  DeleteNode(node, true);
+  RemoveNode(node);
   for (Integer i = 0; i < FGrouping->ActiveLevelCount() && parent && parent != Root(); ++i) {
     if (parent->Count() > 0)
       break;
     TBaseTreeNodeXo* above = parent->Parent();
-    DeleteNode(parent, true);
+    RemoveNode(AsNode(parent));
     parent = above;
   }
 }
@@ -252,7 +243,7 @@ void TGridGroupDataTreeXo::RecordInserted(Integer recNo) {
       dataSet && dataSet->State() == dsInsert && table->MemTableCurrentIndex() == recNo;
   TGroupDataTreeNodeXo* node = nullptr;
   {
-    TInstantiatedRecord record(table, recNo);
+    TGroupRecordScopeXo record(FGrouping, recNo);
     Variant keys = FGrouping->GetKeyValues(recNo);
     if (inserting && !VarIsEmpty(FGrouping->PendingInsertKeys())) {
       keys = FGrouping->PendingInsertKeys();
@@ -279,11 +270,15 @@ void TGridGroupDataTreeXo::RecordChanged(Integer recNo) {
     return;
   Variant keys;
   {
-    TInstantiatedRecord record(table, recNo);
+    TGroupRecordScopeXo record(FGrouping, recNo);
     keys = FGrouping->GetKeyValues(recNo);
   }
-  if (CompareVariants(keys, node->KeyValues) == vrEqual)
+  if (CompareVariants(keys, node->KeyValues) == vrEqual) {
+    node->RowHeightDirty = true;
+    if (const Integer row = IndexOfFlatRow(node); row >= 0 && FGrouping->IsGroupingWorking())
+      FGrouping->Grid()->UpdateDataRowHeight(row);
     return;
+  }
   DeleteRecordNode(node);
   AddRecordNode(recNo, keys);
   RebuildFlatList();
@@ -344,8 +339,14 @@ void TGridGroupDataTreeXo::CollapseLevel(Integer depth) {
       [&] { EndUpdate(); });
 }
 
+void TGridGroupDataTreeXo::MarkHeightsDirty() {
+  for (TBaseTreeNodeXo* n = GetFirst(); n; n = GetNext(n))
+    AsNode(n)->RowHeightDirty = true;
+}
+
 void TGridGroupDataTreeXo::DeleteFromDepth(Integer depth) {
   if (depth <= 0) {
+    FGrouping->Grid()->GroupNodeDeleting(nullptr);
     Clear();
     RebuildFlatList();
     return;
@@ -358,7 +359,7 @@ void TGridGroupDataTreeXo::DeleteFromDepth(Integer depth) {
       doomed.push_back(node);
   });
   for (TGroupDataTreeNodeXo* node : doomed)
-    DeleteNode(node, true);
+    RemoveNode(node);
   RebuildFlatList();
 }
 
@@ -366,7 +367,32 @@ void TGridGroupDataTreeXo::DeleteFromDepth(Integer depth) {
 // Levels
 
 TGridDataGroupLevelXo::TGridDataGroupLevelXo(TCollection* collection)
-    : TCollectionItem(collection) {}
+    : TCollectionItem(collection), FFont(std::make_unique<TFont>()) {
+  if (const TGridDataGroupsXo* grouping = Grouping()) {
+    TFlagSetter copying(FCopyingFont);
+    FFont->Assign(grouping->Font());
+  }
+  FFont->OnChange = [this](TObject*) {
+    if (FCopyingFont)
+      return;
+    FParentFont = false;
+    LevelChanged();
+  };
+}
+
+TFont* TGridDataGroupLevelXo::Font() const {
+  if (const TGridDataGroupsXo* grouping = Grouping(); grouping && FParentFont) {
+    TFlagSetter copying(FCopyingFont);
+    FFont->Assign(grouping->Font());
+  }
+  return FFont.get();
+}
+
+void TGridDataGroupLevelXo::SetParentFont(bool value) {
+  FParentFont = value;
+  Font();
+  LevelChanged();
+}
 
 TGridDataGroupsXo* TGridDataGroupLevelXo::Grouping() const {
   auto* levels = dynamic_cast<TGridDataGroupLevelsXo*>(Collection());
@@ -386,6 +412,8 @@ void TGridDataGroupLevelXo::Assign(TPersistent* source) {
   }
   FColor = other->FColor;
   FParentColor = other->FParentColor;
+  Font()->Assign(other->Font());
+  FParentFont = other->FParentFont;
   SetColumnName(other->ColumnName());
   SetSortOrder(other->SortOrder());
   OnGetKeyValue = other->OnGetKeyValue;
@@ -441,6 +469,8 @@ void TGridDataGroupLevelXo::SetParentColor(bool value) {
 
 void TGridDataGroupLevelXo::LevelChanged() {
   if (TCustomDBGridXo* grid = Grid()) {
+    if (TGridGroupDataTreeXo* tree = Grouping()->Tree())
+      tree->MarkHeightsDirty();
     grid->Invalidate();
     if (FColumn)
       grid->UpdateRowHeights();
@@ -466,6 +496,8 @@ void TGridDataGroupLevelXo::GetGroupRowText(TGroupDataTreeNodeXo* node, AnsiStri
   if (FColumn)
     text = FColumn->Title()->Caption() + ": ";
   text += node->KeyText + " (" + IntToStr(node->Count()) + ")";
+  if (TCustomDBGridXo* grid = Grid(); grid && grid->OnDataGroupGetRowText)
+    grid->OnDataGroupGetRowText(grid, node, text);
   if (OnGetGroupRowText)
     OnGetGroupRowText(Grid(), node, text);
 }
@@ -492,9 +524,41 @@ void TGridDataGroupLevelsXo::LevelSortOrderChanged(TGridDataGroupLevelXo* level)
 // The grouping object
 
 TGridDataGroupsXo::TGridDataGroupsXo(TCustomDBGridXo* grid)
-    : FGrid(grid),
-      FGroupLevels(std::make_unique<TGridDataGroupLevelsXo>(this)),
-      FTree(std::make_unique<TGridGroupDataTreeXo>(this)) {}
+    : FGrid(grid), FFont(std::make_unique<TFont>()) {
+  {
+    TFlagSetter copying(FCopyingFont);
+    FFont->Assign(grid->Font());
+  }
+  FFont->OnChange = [this](TObject*) {
+    if (FCopyingFont)
+      return;
+    FParentFont = false;
+    Changed();
+  };
+  FGroupLevels = std::make_unique<TGridDataGroupLevelsXo>(this);
+  FTree = std::make_unique<TGridGroupDataTreeXo>(this);
+}
+
+TFont* TGridDataGroupsXo::Font() const {
+  if (FParentFont) {
+    TFlagSetter copying(FCopyingFont);
+    FFont->Assign(FGrid->Font());
+  }
+  return FFont.get();
+}
+
+void TGridDataGroupsXo::SetParentFont(bool value) {
+  FParentFont = value;
+  Font();
+  Changed();
+}
+
+void TGridDataGroupsXo::Changed() {
+  if (FTree)
+    FTree->MarkHeightsDirty();
+  FGrid->Invalidate();
+  FGrid->UpdateRowHeights();
+}
 
 TGridDataGroupsXo::~TGridDataGroupsXo() {
   // The tree's nodes refer to the levels: the tree goes first.
@@ -518,10 +582,14 @@ void TGridDataGroupsXo::SetActive(bool value) {
   if (value == FActive)
     return;
   FActive = value;
-  if (IsGroupingWorking())
-    GroupingStructChanged();
+  ActiveChanged();
+}
+
+void TGridDataGroupsXo::ActiveChanged() {
+  FGrid->LinkActive(FGrid->DataLink()->Active());
   FGrid->UpdateGroupPanelHeight();
-  FGrid->Invalidate();
+  if (FGrid->OnActiveGroupingStructChanged)
+    FGrid->OnActiveGroupingStructChanged(FGrid);
 }
 
 void TGridDataGroupsXo::SetGroupPanelVisible(bool value) {
@@ -538,12 +606,12 @@ TColor TGridDataGroupsXo::Color() const {
 void TGridDataGroupsXo::SetColor(TColor value) {
   FColor = value;
   FParentColor = false;
-  FGrid->Invalidate();
+  Changed();
 }
 
 void TGridDataGroupsXo::SetParentColor(bool value) {
   FParentColor = value;
-  FGrid->Invalidate();
+  Changed();
 }
 
 IMemTableXo* TGridDataGroupsXo::MemTable() const {
@@ -570,13 +638,44 @@ Variant TGridDataGroupsXo::GetKeyValues(Integer recNo) {
     }
   };
   if (table && table->MemTableCurrentIndex() != recNo) {
-    TInstantiatedRecord record(table, recNo);
+    TGroupRecordScopeXo record(this, recNo);
     read();
   } else {
     read();
   }
   keys.push_back(Variant(recNo));
   return VarArrayOf(keys);
+}
+
+void TGridDataGroupsXo::InstantiateRecord(Integer recNo) {
+  IMemTableXo* table = MemTable();
+  if (!table)
+    return;
+  ++FAccessDepth;
+  try {
+    table->InstantiateRecord(recNo);
+  } catch (...) {
+    --FAccessDepth;
+    throw;
+  }
+}
+
+void TGridDataGroupsXo::ReleaseInstantiatedRecord() {
+  IMemTableXo* table = MemTable();
+  if (!table || FAccessDepth == 0)
+    return;
+  TryFinally([&] { table->ReleaseInstantiatedRecord(); }, [&] { --FAccessDepth; });
+}
+
+TGroupRecordScopeXo::TGroupRecordScopeXo(TGridDataGroupsXo* grouping, Integer recNo)
+    : FGrouping(grouping), FInstantiated(recNo >= 0) {
+  if (FInstantiated)
+    FGrouping->InstantiateRecord(recNo);
+}
+
+TGroupRecordScopeXo::~TGroupRecordScopeXo() {
+  if (FInstantiated)
+    FGrouping->ReleaseInstantiatedRecord();
 }
 
 void TGridDataGroupsXo::RebuildActiveLevels() {
@@ -612,10 +711,10 @@ void TGridDataGroupsXo::CheckActiveLevelsChanged() {
 }
 
 void TGridDataGroupsXo::GroupingStructChanged() {
-  if (IsGroupingWorking())
-    FTree->Rebuild(MemTable());
+  FGrid->ResetDataView();
   FGrid->UpdateGroupPanelHeight();
-  FGrid->Invalidate();
+  if (FGrid->OnActiveGroupingStructChanged)
+    FGrid->OnActiveGroupingStructChanged(FGrid);
 }
 
 void TGridDataGroupsXo::SortLevel(Integer levelIndex, TSortOrderXo order) {

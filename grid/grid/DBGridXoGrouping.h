@@ -11,12 +11,24 @@
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/Variants.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Grids.h"
 
 class TCustomDBGridXo;
 class TColumnXo;
 class TGridDataGroupsXo;
 class TGridDataGroupLevelXo;
 class TGroupDataTreeNodeXo;
+class TCustomImageList;
+
+// What happened to the records of a memory table's view.
+enum class TMemTableChangeKindXo {
+  mtcInsertedXo,
+  mtcChangedXo,
+  mtcDeletedXo,
+  mtcMovedXo,
+  mtcResetXo
+};
+using enum TMemTableChangeKindXo;
 
 // Random access to the records of a dataset's current view.
 class IMemTableXo {
@@ -26,9 +38,13 @@ class IMemTableXo {
   // The view index of the dataset's current record (-1 when none).
   virtual Integer MemTableCurrentIndex() = 0;
   // Makes the record at a view index the one the fields read, until the
-  // paired release.
+  // paired release; the dataset's current record stays where it is.
   virtual void InstantiateRecord(Integer index) = 0;
   virtual void ReleaseInstantiatedRecord() = 0;
+  // The grid that the table tells about its records' changes through
+  // TCustomDBGridXo::MemTableDataChanged.
+  virtual void AttachGrid(TCustomDBGridXo* grid) = 0;
+  virtual void DetachGrid(TCustomDBGridXo* grid) = 0;
 
   // The tree view: records shown as a tree in the grid's first visible
   // column. The queries answer for the record the fields read now.
@@ -56,6 +72,18 @@ using TDBGridXoDataGroupGetKeyValueAsTextEvent =
 using TDBGridXoDataGroupGetGroupRowTextEvent =
     std::function<void(TCustomDBGridXo* sender, TGroupDataTreeNodeXo* node, AnsiString& text)>;
 
+// What a group row is painted with; OnDataGroupGetRowParams may change it.
+struct TGroupRowParamsXo {
+  TColor Color = 0;
+  TFont* Font = nullptr;
+  Integer ImageIndex = 0;
+  TCustomImageList* Images = nullptr;
+  AnsiString GroupRowText;
+  TGridDrawState State;
+};
+using TDBGridXoDataGroupGetGroupRowParamsEvent = std::function<void(
+    TCustomDBGridXo* sender, TGroupDataTreeNodeXo* node, TGroupRowParamsXo* params)>;
+
 // One node of the grouping tree: a group of one level, or a record.
 class TGroupDataTreeNodeXo : public TBaseTreeNodeXo {
   RUNTIME_CLASS(TGroupDataTreeNodeXo, TBaseTreeNodeXo)
@@ -74,6 +102,7 @@ class TGroupDataTreeNodeXo : public TBaseTreeNodeXo {
   TGroupDataTreeNodeXo* Child(Integer index) const {
     return static_cast<TGroupDataTreeNodeXo*>(GetItem(index));
   }
+  TGroupDataTreeNodeXo* ParentNode() const { return static_cast<TGroupDataTreeNodeXo*>(Parent()); }
 };
 
 // The tree of groups and records, with the rows it shows in display order.
@@ -90,6 +119,8 @@ class TGridGroupDataTreeXo : public TTreeListXo {
   void SortLevel(Integer depth, TSortOrderXo order);
   void ExpandLevel(Integer depth);
   void CollapseLevel(Integer depth);
+  // Every row is measured again at the next layout of the rows.
+  void MarkHeightsDirty();
   // Drops the group nodes of a depth with everything below them.
   void DeleteFromDepth(Integer depth);
 
@@ -111,6 +142,8 @@ class TGridGroupDataTreeXo : public TTreeListXo {
   // Deletes a record node and the ancestors it leaves empty.
   void DeleteRecordNode(TGroupDataTreeNodeXo* node);
   void ShiftRecNos(Integer from, Integer delta);
+  // Deletes a node with its subtree, telling the grid first.
+  void RemoveNode(TGroupDataTreeNodeXo* node);
   template <typename Visit>
   void ForEachNode(Visit visit) const;
 
@@ -147,6 +180,11 @@ class TGridDataGroupLevelXo : public TCollectionItem {
   void SetColor(TColor value);
   bool ParentColor() const { return FParentColor; }
   void SetParentColor(bool value);
+  // DataGrouping's font while ParentFont; a change of it clears ParentFont.
+  TFont* Font() const;
+  void SetFont(TFont* value) { Font()->Assign(value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
 
   TDBGridXoDataGroupGetKeyValueEvent OnGetKeyValue;
   TDBGridXoDataGroupGetKeyValueAsTextEvent OnGetKeyValueAsText;
@@ -171,6 +209,9 @@ class TGridDataGroupLevelXo : public TCollectionItem {
   TSortOrderXo FSortOrder = soAscXo;
   TColor FColor = clWindow;
   bool FParentColor = true;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  mutable bool FCopyingFont = false;
 };
 
 class TDBGridXoDataGroupLevelXo : public TGridDataGroupLevelXo {
@@ -196,6 +237,8 @@ class TGridDataGroupLevelsXo : public TCollection {
 
  private:
   TGridDataGroupsXo* FGrouping;
+  // A group without records (-1) instantiates nothing.
+  bool FInstantiated;
 };
 
 // The grid's grouping settings, its active levels and the tree.
@@ -218,6 +261,13 @@ class TGridDataGroupsXo : public TPersistent {
   void SetColor(TColor value);
   bool ParentColor() const { return FParentColor; }
   void SetParentColor(bool value);
+  // The grid's font while ParentFont; a change of it clears ParentFont.
+  TFont* Font() const;
+  void SetFont(TFont* value) { Font()->Assign(value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+  // Colours and fonts changed: the grid repaints and measures its rows.
+  virtual void Changed();
 
   TGridGroupDataTreeXo* Tree() const { return FTree.get(); }
   Integer ActiveLevelCount() const { return static_cast<Integer>(FActiveLevels.size()); }
@@ -227,10 +277,17 @@ class TGridDataGroupsXo : public TPersistent {
   virtual bool IsGroupingWorking() const;
   // One key per active level for a record, then the record's index.
   Variant GetKeyValues(Integer recNo);
+  // Makes a record of the memory table the one the fields read (paired);
+  // the grid ignores its dataset's notifications meanwhile.
+  void InstantiateRecord(Integer recNo);
+  void ReleaseInstantiatedRecord();
+  bool AccessingRecord() const { return FAccessDepth > 0; }
   void SetPendingInsertKeys(const Variant& keys) { FPendingInsertKeys = keys; }
   const Variant& PendingInsertKeys() const { return FPendingInsertKeys; }
 
   void CheckActiveLevelsChanged();
+  // The grid re-reads its linked data with grouping switched.
+  virtual void ActiveChanged();
   virtual void RebuildActiveLevels();
   virtual void GroupingStructChanged();
   virtual void SortLevel(Integer levelIndex, TSortOrderXo order);
@@ -247,11 +304,29 @@ class TGridDataGroupsXo : public TPersistent {
   bool FGroupPanelVisible = false;
   TColor FColor = clWindow;
   bool FParentColor = true;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  mutable bool FCopyingFont = false;
   std::unique_ptr<TGridDataGroupLevelsXo> FGroupLevels;
   std::unique_ptr<TGridGroupDataTreeXo> FTree;
   std::vector<TGridDataGroupLevelXo*> FActiveLevels;
   std::vector<TColumnXo*> FActiveColumns;
   Variant FPendingInsertKeys;
+  Integer FAccessDepth = 0;
+};
+
+// Makes a record the one the fields read until the scope ends.
+class TGroupRecordScopeXo {
+ public:
+  TGroupRecordScopeXo(TGridDataGroupsXo* grouping, Integer recNo);
+  ~TGroupRecordScopeXo();
+  TGroupRecordScopeXo(const TGroupRecordScopeXo&) = delete;
+  TGroupRecordScopeXo& operator=(const TGroupRecordScopeXo&) = delete;
+
+ private:
+  TGridDataGroupsXo* FGrouping;
+  // A group without records (-1) instantiates nothing.
+  bool FInstantiated;
 };
 
 class TDBGridXoDataGroupsXo : public TGridDataGroupsXo {

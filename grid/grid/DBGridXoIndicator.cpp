@@ -105,6 +105,16 @@ void TCustomDBGridXo::PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord 
           aCol, aRow, highlighted,
           Rect(rect.Right - 12 + 2 * p, rect.Top + 2 * p, rect.Right, rect.Bottom));
     }
+  } else if (IsGroupingWorking() && aRow >= GetTopDataOffset() && aRow < RowCount()) {
+    // Grouped rows show the current row's arrow only.
+    background(false, !themed);
+    if (FOptions.Contains(dgIndicator) && aRow == Row()) {
+      TRect imageRect = rect;
+      imageRect.Left = imageRect.Right - imageWidth;
+      DrawIndicatorImage(aCol, aRow, imageRect, shift, 0,
+                         static_cast<Integer>(TIndicatorKindXo::ikArrow));
+      FIndicatorRowPainted = aRow;
+    }
   } else if (aRow >= GetTopDataOffset() && aRow < RowCount() && FDataLink->Active() &&
              dataRow >= 0 && dataRow < FDataLink->RecordCount()) {
     const Integer saved = FDataLink->ActiveRecord();
@@ -319,4 +329,9 @@ void TCustomDBGridXo::GetCellBorderLines(Integer aCol, Integer aRow,
   if (IsMultiTitleActive() && aRow < GetTitleRows() && aCol >= FIndicatorOffset &&
       (borderType == gcbRight || borderType == gcbLeft))
     draw = false;
+  // A group row is one band across its cells and draws its own lines.
+  if (aCol >= FIndicatorOffset && (borderType == gcbRight || borderType == gcbBottom))
+    if (const TGroupDataTreeNodeXo* node = NodeOfDataRow(aRow - GetTopDataOffset());
+        node && node->IsGroup)
+      draw = false;
 }

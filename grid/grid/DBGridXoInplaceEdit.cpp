@@ -497,6 +497,8 @@ TInplaceEdit* TCustomDBGridXo::CreateEditor() {
 bool TCustomDBGridXo::CanEditShow() {
   TColumnXo* column = CurrentColumn();
   bool result = TCustomGridXo::CanEditShow() && column && column->TextEditing() && !FIncSearching;
+  if (IsGroupingWorking() && FCurrentNode && FCurrentNode->IsGroup)
+    result = false;
   if (result && FSelection->SelectionType() != gstNon && FOptionsXo.Contains(dghClearSelection) &&
       FAllowedSelections.Contains(gstRectangle))
     result = false;

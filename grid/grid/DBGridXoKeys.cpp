@@ -336,7 +336,7 @@ void TCustomDBGridXo::InsertRecordByKey() {
     return;
   AutoClearSelection();
   if (FAllowedOperations.Contains(alopInsertXo))
-    dataSet->Insert();
+    InsertGroupedRecord();
   else if (FAllowedOperations.Contains(alopAppendXo))
     dataSet->Append();
 }
@@ -380,6 +380,10 @@ void TCustomDBGridXo::KeyDown(Word& key, TShiftState shift) {
   ShortcutKeyDown(key, shift);
   if (key == 0)
     return;
+  if (IsGroupingWorking() && FCurrentNode && FCurrentNode->IsGroup) {
+    GroupRowKeyDown(key, shift);
+    return;
+  }
   if (shift.Contains(ssCtrl))
     CtrlKeyDown(key, shift);
   else

@@ -213,7 +213,10 @@ TField* TCustomDBGridXo::SelectedField() const {
 }
 
 void TCustomDBGridXo::SetSelectedIndex(Integer value) {
-  SetCol(DataToRawColumn(value));
+  if (FRowPanel->Active())
+    SetCurrentPanelColumn(value);
+  else
+    SetCol(DataToRawColumn(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +248,18 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   } else {
     RebuildDefaultColumns();
   }
+  FGroupIndent = FDataGrouping ? FDataGrouping->GroupIndent() : 0;
+  // Fonts and line heights may have changed: grouped rows measure again.
+  if (IsGroupingWorking())
+    FDataGrouping->Tree()->MarkHeightsDirty();
+  if (FRowPanel->Active() && HandleAllocated())
+    LayoutRowPanel();
   LayoutFixedColumns(RebuildVisibleColumns());
+  if (FRowPanel->Active()) {
+    // Every data column lives in the one grid column behind the indicator.
+    SetFixedCols(FIndicatorOffset);
+    SetFrozenColCount(0);
+  }
   if (FSelection)
     FSelection->Columns()->Refresh();
   MeasureRows();
@@ -253,6 +267,8 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   if (FAutoFitColWidths && !IsDesigning() && HandleAllocated())
     AutoFitColumnWidths();
   MeasureTitleRows();
+  if (FOptions.Contains(dgTitles) && FRowPanel->Active())
+    FTitleRowHeight = FRowPanel->Height();
   if (FOptions.Contains(dgTitles) && IsMultiTitleActive())
     BuildMultiTitle();
   SetColumnAttributes();
@@ -262,8 +278,26 @@ void TCustomDBGridXo::UpdateColumnLayout() {
   } else {
     UpdateRowCount();
   }
+  if (FRowDetailPanel->Active())
+    UpdateRowDetailPanel();
   UpdateActive();
   Invalidate();
+}
+
+// The panel's cells from the columns' lines and widths (fitted to the
+// client width with AutoFitColWidths), and the columns in panel order.
+void TCustomDBGridXo::LayoutRowPanel() {
+  if (FAutoFitColWidths && !IsDesigning()) {
+    Integer available = ClientWidth();
+    if (HasIndicatorColumn())
+      available -= GetIndicatorWidth();
+    if (FOptions.Contains(dgColLines))
+      --available;
+    FitRowPanelWidths(available);
+  } else {
+    CalcRowPanelLayout();
+  }
+  ReorderColumnsByPanelPosition();
 }
 
 // A collection is either all stored or all default columns: default
@@ -389,6 +423,10 @@ void TCustomDBGridXo::MeasureRows() {
     FRowLines = (height - decoration) / textHeight;
     FRowHeight = decoration;
   }
+  if (FRowPanel->Active() && FRowPanel->Height() > 0) {
+    height = FRowPanel->Height();
+    FRowHeightsDirty = true;
+  }
   FDefaultDataRowHeight = height;
   const Integer buttonHeight = (3 * FEditButtonWidth + 1) / 2;
   if (height <= buttonHeight)
@@ -441,7 +479,7 @@ void TCustomDBGridXo::MeasureTitleRows() {
 }
 
 void TCustomDBGridXo::SetColumnAttributes() {
-  FGroupIndent = 0;
+  FGroupIndent = FDataGrouping ? FDataGrouping->GroupIndent() : 0;
   const Integer hiddenWidth = FOptions.Contains(dgColLines) ? -1 : 0;
   for (Integer i = 0; i < FColumns->Count(); ++i) {
     const Integer raw = DataToRawColumn(i);
@@ -455,6 +493,8 @@ void TCustomDBGridXo::SetColumnAttributes() {
     Integer width = column->Visible() ? column->Width() : hiddenWidth;
     if (column->Visible() && !FVisibleColumns.empty() && FVisibleColumns.front() == column)
       width += FGroupIndent;
+    if (FRowPanel->Active())
+      width = raw == FIndicatorOffset ? FRowPanel->Width() : hiddenWidth;
     if (ColWidths(raw) != width)
       SetColWidths(raw, width);
   }
@@ -550,6 +590,13 @@ Integer TCustomDBGridXo::CalcDataRowHeight() {
 }
 
 Integer TCustomDBGridXo::GetDataRowHeight(Integer dataRow) {
+  if (IsGroupingWorking()) {
+    TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    if (!node)
+      return FDefaultDataRowHeight;
+    node->RowHeightDirty = true;
+    return GroupNodeRowHeight(node);
+  }
   if (!FDataLink->Active() || !FOptionsXo.Contains(dghAutoFitRowHeight))
     return FDefaultDataRowHeight;
   const Integer saved = FDataLink->ActiveRecord();
@@ -564,10 +611,22 @@ Integer TCustomDBGridXo::GetDataRowHeight(Integer dataRow) {
 }
 
 void TCustomDBGridXo::UpdateDataRowHeight(Integer dataRow) {
-  SetRowHeights(dataRow + GetTopDataOffset(), GetDataRowHeight(dataRow));
+  Integer height = GetDataRowHeight(dataRow);
+  // The open detail panel lies under the current row's data line.
+  if (FRowDetailPanel->Active() && FRowDetailPanel->Shown() &&
+      dataRow + GetTopDataOffset() == Row())
+    height += FRowDetailControl->Height();
+  SetRowHeights(dataRow + GetTopDataOffset(), height);
 }
 
 void TCustomDBGridXo::CalcDataRowHeights() {
+  if (IsGroupingWorking()) {
+    const TGridGroupDataTreeXo* tree = FDataGrouping->Tree();
+    const Integer top = GetTopDataOffset();
+    for (Integer i = 0; i < tree->FlatRowCount() && top + i < RowCount(); ++i)
+      SetRowHeights(top + i, GroupNodeRowHeight(tree->FlatRow(i)));
+    return;
+  }
   // Buffered rows all have the default data row height.
   if (GetTopDataOffset() < RowCount())
     SetRowHeights(GetTopDataOffset(), FDefaultDataRowHeight);

@@ -145,6 +145,18 @@ bool TCustomDBGridXo::IsColumnSelectZone(Integer x, Integer y) {
   return y >= rect.Bottom - std::min<Integer>(ColumnSelectZoneHeight, rect.Bottom - rect.Top);
 }
 
+// The title cell under a point; in the row panel the grid column of the
+// panel cell whose title part lies there (-1 when none).
+TGridCoord TCustomDBGridXo::TitleCellAt(Integer x, Integer y) const {
+  TGridCoord cell = CellAtPos(x, y);
+  if (!FRowPanel->Active() || cell.Y != 0 || cell.X != FIndicatorOffset)
+    return cell;
+  const TRect r = CellRect(cell.X, cell.Y);
+  const TColumnXo* column = FindPanelColumnAt(TPoint{x - r.Left, y - r.Top}, true);
+  cell.X = column ? DataToRawColumn(column->Index()) : -1;
+  return cell;
+}
+
 bool TCustomDBGridXo::IsCheckCell(TGridCoord cell, Integer& dataCol) {
   Integer dataRow = 0;
   if (cell.X < 0 || cell.Y < 0 || cell.X >= ColCount() || cell.Y >= RowCount())
@@ -169,8 +181,15 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
     SetMouseCapture(false);
     return;
   }
+  if (InGroupPanel(y)) {
+    GroupPanelMouseDown(button, shift, x, y);
+    return;
+  }
   const TGridCoord cell = CellAtPos(x, y);
   FMouseDownCell = cell;
+  if (FRowPanel->Active() && button == mbLeft && shift.Contains(ssDouble) &&
+      FitRowPanelCellAt(x, y))
+    return;
   if (button == mbLeft && shift.Contains(ssDouble)) {
     DoubleClickDown(shift, x, y);
     return;
@@ -196,7 +215,13 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
   const bool validCell =
       cell.X >= 0 && cell.Y >= 0 && cell.X < ColCount() && cell.Y < FullRowCount();
   if (validCell && cell.Y < GetTopDataOffset()) {
-    if (!TitleMouseDown(button, shift, x, y))
+    FPanelPressedColumn = nullptr;
+    if (FRowPanel->Active() && button == mbLeft) {
+      const TGridCoord title = TitleCellAt(x, y);
+      if (title.X >= FIndicatorOffset && RawToDataColumn(title.X) < FColumns->Count())
+        FPanelPressedColumn = (*FColumns)[RawToDataColumn(title.X)];
+    }
+    if (!TitleMouseDown(button, shift, x, y) || FRowPanel->Active())
       return;
     FDataLink->UpdateRecord();
     Canvas()->Pen()->SetColor(clSilver);
@@ -210,6 +235,16 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
     Integer dataCol = -1;
     Integer dataRow = -1;
     GetCellType(cell.X, cell.Y, dataCol, dataRow);
+    TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    if (node && node->IsGroup && cell.X >= FIndicatorOffset) {
+      FDataLink->UpdateRecord();
+      GroupRowMouseDown(button, shift, node, x, y);
+      return;
+    }
+    if (FRowPanel->Active() && cell.X >= FIndicatorOffset) {
+      RowPanelDataMouseDown(button, cell, x, y);
+      return;
+    }
     DataMouseDown(button, shift, cell, dataCol);
     return;
   }
@@ -230,7 +265,9 @@ void TCustomDBGridXo::DoubleClickDown(TShiftState shift, Integer x, Integer y) {
 // the core's press handling (column moving and sizing) is to follow.
 bool TCustomDBGridXo::TitleMouseDown(TMouseButton& button, TShiftState shift, Integer x,
                                      Integer y) {
-  const TGridCoord cell = FMouseDownCell;
+  const TGridCoord cell = TitleCellAt(x, y);
+  if (cell.X < 0)
+    return false;
   Integer dataCol = -1;
   Integer dataRow = -1;
   const TCellTypeXo type = GetCellType(cell.X, cell.Y, dataCol, dataRow);
@@ -298,12 +335,20 @@ void TCustomDBGridXo::DataMouseDown(TMouseButton button, TShiftState shift, TGri
         FDataLink->UpdateRecord();
         HideEditor();
         const TGridCoord before{Col(), Row()};
+        const bool onDetailButton =
+            FRowDetailPanel->Active() && CheckRowDetailButton(FMouseDownPos.X, FMouseDownPos.Y);
         const Integer oldDataCol = SelectedIndex();
         const TBookmarkStr oldBookmark = FDataLink->DataSet()->Bookmark();
         const bool extendRows = shift.Contains(ssShift) && FOptions.Contains(dgMultiSelect) &&
                                 (FOptions.Contains(dgRowSelect) || indicatorColumn);
         if (cell.Y != Row() && !extendRows)
           MoveBy(cell.Y - Row());
+        if (onDetailButton) {
+          if (cell.Y == Row())
+            FRowDetailPanel->SetShown(!FRowDetailPanel->Shown());
+          endedEarly = true;
+          return;
+        }
         if (!indicatorColumn && dataCol >= 0)
           SelectDataColumn(dataCol, 0, false);
         if (!MouseCapture()) {
@@ -391,6 +436,32 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
     RecordsDragMove(TPoint{x, y}, CellAtPos(x, y).Y);
     return;
   }
+  if (FMouseState == dgsGroupPanelDraggingXo) {
+    GroupPanelDragMove(shift, x, y);
+    return;
+  }
+  if (FMouseState == dgsGroupPanelButtonDownXo) {
+    GroupPanelButtonMove(x, y);
+    return;
+  }
+  if (FMouseState == dgsPanelCellMovingXo) {
+    PanelCellMoveMouseMove(shift, x, y);
+    return;
+  }
+  if (FRowPanel->Active() && FPanelPressedColumn && shift.Contains(ssLeft) &&
+      FOptionsXo.Contains(dghColumnMove) && GridState() == gsNormal && FMouseState == dgsNormalXo &&
+      (std::abs(x - FMouseDownPos.X) > 3 || std::abs(y - FMouseDownPos.Y) > 3)) {
+    StartPanelCellMove(x, y);
+    return;
+  }
+  // A title moved up into the group panel becomes a grouping level there.
+  if (GridState() == gsColMoving && InGroupPanel(y) && MoveIndex() >= FIndicatorOffset &&
+      RawToDataColumn(MoveIndex()) < FColumns->Count()) {
+    FPanelLevel = nullptr;
+    FPanelDragColumn = (*FColumns)[RawToDataColumn(MoveIndex())];
+    BeginGroupPanelDrag(shift, x, y);
+    return;
+  }
   if (FTraceSizingCol >= 0) {
     TraceSizingMove(x);
     return;
@@ -412,12 +483,15 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
 }
 
 void TCustomDBGridXo::TitleButtonMove(Integer x, Integer y) {
-  const TGridCoord cell = CellAtPos(x, y);
+  const TGridCoord cell = TitleCellAt(x, y);
   const bool over = cell.X == FPressedTitleCol && cell.Y == 0;
   if (over != FPressedTitleDown) {
     FPressedTitleDown = over;
-    InvalidateCell(FPressedTitleCol, 0);
+    InvalidateCell(FRowPanel->Active() ? FIndicatorOffset : FPressedTitleCol, 0);
   }
+  // Panel cells are not moved as grid columns.
+  if (FRowPanel->Active())
+    return;
   const bool dragged = std::abs(x - FMouseDownPos.X) > TitleDragThreshold ||
                        std::abs(y - FMouseDownPos.Y) > TitleDragThreshold;
   if (FMouseState == dgsIndicatorTitleTrackingXo || !dragged || !FOptionsXo.Contains(dghColumnMove))
@@ -577,6 +651,46 @@ void TCustomDBGridXo::TraceSizingMove(Integer x) {
 }
 
 void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (FMouseState == dgsPanelCellMovingXo) {
+    PanelCellMoveMouseMove(shift, x, y);
+    if (FMouseState == dgsPanelCellMovingXo)
+      EndPanelCellMove(true);
+    else if (FMouseState == dgsGroupPanelDraggingXo)
+      EndGroupPanelDrag(InGroupPanel(y), x);
+    FPanelPressedColumn = nullptr;
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
+  FPanelPressedColumn = nullptr;
+  if (FRowPanel->Active() && (GridState() == gsRowSizing || GridState() == gsColSizing)) {
+    const bool lines = GridState() == gsRowSizing;
+    const Integer index = SizingIndex();
+    const Integer position = SizingPosition();
+    TCustomGridXo::CancelMode();
+    if (index >= 0 && index < FColumns->Count()) {
+      TColumnXo* column = (*FColumns)[index];
+      if (lines)
+        EndRowPanelLineSizing(column, y - FMouseDownPos.Y, shift);
+      else
+        EndRowPanelWidthSizing(column, position - CellRect(FIndicatorOffset, 0).Left, shift);
+    }
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
+  if (FMouseState == dgsGroupPanelDraggingXo) {
+    TGridDataGroupLevelXo* level = FPanelLevel;
+    const bool inPanel = InGroupPanel(y);
+    EndGroupPanelDrag(inPanel, x);
+    if (level && !inPanel && y < CellRect(0, GetTopDataOffset()).Top)
+      RemoveGroupLevel(level);
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
+  if (FMouseState == dgsGroupPanelButtonDownXo) {
+    GroupPanelButtonClick();
+    TCustomControl::MouseUp(button, shift, x, y);
+    return;
+  }
   if (FTraceSizingCol >= 0) {
     FTraceSizingCol = -1;
     TCustomControl::MouseUp(button, shift, x, y);
@@ -609,20 +723,48 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
   if (button == mbLeft && cell.X >= FIndicatorOffset && cell.X < ColCount() && cell.Y >= 0) {
     const Integer dataCol = RawToDataColumn(cell.X);
     TColumnXo* column = dataCol < FColumns->Count() ? (*FColumns)[dataCol] : nullptr;
+    if (FRowPanel->Active())
+      column = PanelColumnAt(x, y);
     if (column && cell.Y < GetTopDataOffset() && !IsFilterRow(cell.X, cell.Y))
       TitleClick(column);
     else if (column && cell.Y < RowCount() && FDataLink->Active() &&
              !CheckTreeExpandButton(x, y, true))
       CellClick(column);
   }
-  CheckCellUp(shift, cell);
+  if (FRowPanel->Active())
+    PanelCheckCellUp(shift, cell, PanelColumnAt(x, y));
+  else
+    CheckCellUp(shift, cell);
+}
+
+// The column of the panel cell under a point (its title part in the title
+// row), or nullptr.
+TColumnXo* TCustomDBGridXo::PanelColumnAt(Integer x, Integer y) const {
+  const TGridCoord cell = CellAtPos(x, y);
+  if (cell.X != FIndicatorOffset || cell.Y < 0 || cell.Y >= RowCount())
+    return nullptr;
+  const TRect r = CellRect(cell.X, cell.Y);
+  return FindPanelColumnAt(TPoint{x - r.Left, y - r.Top}, cell.Y < GetTopDataOffset());
+}
+
+// A check-box or image cell of a panel steps its value when pressed and
+// released on the same cell.
+void TCustomDBGridXo::PanelCheckCellUp(TShiftState shift, TGridCoord cell, TColumnXo* column) {
+  TColumnXo* pressed = FPanelCheckColumn;
+  const TGridCoord down = FCheckDownCell;
+  FPanelCheckColumn = nullptr;
+  FCheckDownCell = {-1, -1};
+  if (!pressed || pressed != column || !(cell == down) || shift.Contains(ssDouble) ||
+      !FDataLink->Active() || column->DblClickNextVal())
+    return;
+  column->SetNextFieldValue(shift.Contains(ssShift) ? -1 : 1);
 }
 
 // The release of a title button: a click when it ends over the pressed
 // title. True when nothing else is to happen.
 bool TCustomDBGridXo::TitleButtonUp(Integer x, Integer y) {
   const Integer pressed = FPressedTitleCol;
-  const TGridCoord cell = CellAtPos(x, y);
+  const TGridCoord cell = TitleCellAt(x, y);
   const bool click = x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight() &&
                      cell.X == pressed && cell.Y == 0;
   StopTracking();

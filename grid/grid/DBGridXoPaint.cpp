@@ -60,6 +60,17 @@ void TCustomDBGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
     PaintIndicatorCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
     return;
   }
+  if (FRowPanel->Active() && type.RowKind != cakSubTitle) {
+    if (aCol != FIndicatorOffset)
+      return;
+    if (type.RowKind == cakTitle)
+      PaintRowPanelTitleCell(aCol, aRow, state, rect, dataRow);
+    else if (type.RowKind == cakData)
+      PaintRowPanelDataCell(aCol, aRow, state, rect, dataRow);
+    else
+      PaintRowPanelFooterCell(aCol, aRow, state, rect, dataRow);
+    return;
+  }
   switch (type.RowKind) {
     case cakFooter:
       PaintFooterCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
@@ -303,6 +314,24 @@ void TCustomDBGridXo::PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaC
   canvas->Font()->Assign(column->Font());
   canvas->Font()->SetColor(FStyle ? FStyle->DataCellFontColor(column) : column->Font()->Color());
   canvas->Brush()->SetColor(FStyle ? FStyle->DataCellColor(column) : column->Color());
+  if (IsGroupingWorking()) {
+    TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    if (!node) {
+      canvas->FillRect(rect);
+      return;
+    }
+    TGroupRecordScopeXo record(FDataGrouping.get(), node->RecNo);
+    if (node->IsGroup) {
+      PaintGroupDataRow(node, aCol, aRow, state, rect);
+      return;
+    }
+    if (!FRowPanel->Active() && !FVisibleColumns.empty() && FVisibleColumns.front() == column) {
+      PaintGroupIndent(node, dataRow, rect);
+      rect.Left += FGroupIndent;
+    }
+    PaintRecordCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol, column);
+    return;
+  }
   TDataSet* dataSet = FDataLink->DataSet();
   if (!FDataLink->Active() || dataRow < 0 ||
       (dataRow >= FDataLink->RecordCount() && !dataSet->IsEmpty())) {
@@ -310,6 +339,15 @@ void TCustomDBGridXo::PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaC
     return;
   }
   TActiveRecordScope record(FDataLink.get(), dataRow);
+  PaintRecordCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol, column);
+}
+
+// One data cell of the record the fields read now.
+void TCustomDBGridXo::PaintRecordCell(Integer aCol, Integer aRow, TGridCoord areaCell,
+                                      TGridDrawState state, TRect rect, Integer dataRow,
+                                      Integer dataCol, TColumnXo* column) {
+  TCanvas* canvas = Canvas();
+  TDataSet* dataSet = FDataLink->DataSet();
   const AnsiString text = column->GetDisplayText();
   // Odd and even rows alternate only in columns of the grid's colour.
   if (column->Color() == Color() && OddRowColor() != EvenRowColor() &&

@@ -5,11 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
 
 namespace {
 
 constexpr Integer DetailButtonWidth = 18;
+
+TRect Shifted(TRect r, Integer dx, Integer dy) {
+  r.Left += dx;
+  r.Right += dx;
+  r.Top += dy;
+  r.Bottom += dy;
+  return r;
+}
 
 }  // namespace
 
@@ -189,17 +198,49 @@ TRowDetailPanelControlXo::TRowDetailPanelControlXo(TComponent* owner)
   SetBounds(0, 0, 0, 0);
 }
 
+bool TCustomDBGridXo::IsInRowDetailButton(TPoint point, const TRect& cellRect, TColumnXo* column) {
+  if (!FRowDetailPanel->Active() || FVisibleColumns.empty() || FVisibleColumns.front() != column)
+    return false;
+  bool hasPanel = true;
+  if (OnCheckRowHaveDetailPanel)
+    OnCheckRowHaveDetailPanel(this, hasPanel);
+  if (!hasPanel)
+    return false;
+  const Integer x = IsRightToLeft() ? cellRect.Width() - point.X : point.X;
+  const Integer left = FRowPanel->Active() ? 0 : FGroupIndent;
+  return x >= left && x < left + DetailButtonWidth;
+}
+
+bool TCustomDBGridXo::CheckRowDetailButton(Integer x, Integer y) {
+  const TGridCoord cell = CellAtPos(x, y);
+  if (cell.X < 0 || cell.Y < 0 || cell.X >= ColCount() || cell.Y >= RowCount())
+    return false;
+  Integer dataCol = -1;
+  Integer dataRow = -1;
+  const TCellTypeXo type = GetCellType(cell.X, cell.Y, dataCol, dataRow);
+  if (type.ColKind != cakData || type.RowKind != cakData || dataCol < 0 ||
+      dataCol >= FColumns->Count())
+    return false;
+  const TRect rect = CellRect(cell.X, cell.Y);
+  return IsInRowDetailButton(TPoint{x - rect.Left, y - rect.Top}, rect, (*FColumns)[dataCol]);
+}
+
 void TCustomDBGridXo::UpdateRowDetailPanel() {
   if (!FRowDetailControl || !HandleAllocated())
     return;
   const TRect r = FRowDetailPanel->PanelRect();
   if (gridrect::IsEmpty(r)) {
     FRowDetailControl->SetVisible(false);
-    return;
+  } else {
+    FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
+    FRowDetailControl->SetVisible(true);
   }
-  FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-  FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
-  FRowDetailControl->SetVisible(true);
+  // The current row makes room for the panel under its data line (or
+  // gives it back).
+  const Integer top = GetTopDataOffset();
+  if (Row() >= top && Row() < RowCount())
+    UpdateDataRowHeight(Row() - top);
 }
 
 TRowDetailPanelXo::TRowDetailPanelXo(TCustomDBGridXo* grid)
@@ -293,4 +334,398 @@ TRect TRowDetailPanelXo::PanelRect() const {
   r.Right = r.Left + width;
   r.Bottom = FHeight != 0 && r.Top + FHeight <= clientHeight ? r.Top + FHeight : clientHeight;
   return r;
+}
+
+// ---------------------------------------------------------------------------
+// Painting the panels
+
+// The lines that close a panel cell to its right and below, where other
+// cells follow.
+void TCustomDBGridXo::PaintRowPanelCellLines(const TRect& cell, const TRect& panelRect,
+                                             TColor color) {
+  TCanvas* canvas = Canvas();
+  canvas->Pen()->SetColor(color);
+  canvas->Pen()->SetStyle(psSolid);
+  if (cell.Bottom < panelRect.Bottom) {
+    canvas->MoveTo(cell.Left, cell.Bottom);
+    canvas->LineTo(cell.Right + 1, cell.Bottom);
+  }
+  if (cell.Right < panelRect.Right) {
+    const Integer x = IsRightToLeft() ? cell.Right + 1 : cell.Right;
+    canvas->MoveTo(x, cell.Top);
+    canvas->LineTo(x, cell.Bottom + 1);
+  }
+}
+
+TGridDrawState TCustomDBGridXo::RowPanelCellState(TGridDrawState state, Integer aRow,
+                                                  Integer index) const {
+  state.Exclude(gdSelected);
+  state.Exclude(gdFocused);
+  state.Exclude(gdHotTrack);
+  const bool currentRow = aRow == Row();
+  if (HasGridFocus() && currentRow &&
+      (index == FCurrentPanelColumn || FOptions.Contains(dgRowSelect)))
+    state.Include(gdFocused);
+  if (currentRow && index == FCurrentPanelColumn)
+    state.Include(gdSelected);
+  if (aRow == HotTrackCell().Y && HotTrackCell().X == FIndicatorOffset + index)
+    state.Include(gdHotTrack);
+  return state;
+}
+
+void TCustomDBGridXo::PaintRowPanelTitleCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                             const TRect& rect, Integer dataRow) {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(FColumnDefValues->Title()->Color());
+  canvas->FillRect(rect);
+  const TColor lines = GridLineColors()->GetFixedLinesColor();
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    if (!column->Visible())
+      continue;
+    const TRect cell = Shifted(column->PanelCell(), rect.Left, rect.Top);
+    PaintRowPanelCellLines(cell, rect, lines);
+    PaintTitleCell(aCol, aRow, TGridCoord{i, dataRow}, RowPanelCellState(state, aRow, i), cell,
+                   dataRow, i);
+  }
+}
+
+void TCustomDBGridXo::PaintRowPanelDataCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                            TRect rect, Integer dataRow) {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(rect);
+  const TRect panelRect = rect;
+  if (TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow)) {
+    TGroupRecordScopeXo record(FDataGrouping.get(), node->RecNo);
+    if (node->IsGroup) {
+      PaintGroupDataRow(node, aCol, aRow, state, rect);
+      return;
+    }
+    PaintGroupIndent(node, dataRow, rect);
+  }
+  const Integer lineHeight = CalcDefaultTitleRowHeight();
+  const TColor bright = GridLineColors()->GetDataLinesColor();
+  const bool oneLine = lineHeight <= 0 || FRowPanel->Height() / lineHeight <= 1;
+  const TColor lines = aRow == Row() || oneLine ? bright : MixColors(bright, clWindow, 66);
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    if (!column->Visible())
+      continue;
+    TRect area = column->PanelCell();
+    area.Left = column->PanelDataLeft();
+    area.Right = area.Left + column->PanelDataWidth();
+    const TRect cell = Shifted(area, panelRect.Left, panelRect.Top);
+    PaintRowPanelCellLines(cell, panelRect, lines);
+    PaintDataCell(aCol, aRow, TGridCoord{i, dataRow}, RowPanelCellState(state, aRow, i), cell,
+                  dataRow, i);
+  }
+}
+
+void TCustomDBGridXo::PaintRowPanelFooterCell(Integer aCol, Integer aRow, TGridDrawState state,
+                                              const TRect& rect, Integer footerIndex) {
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(rect);
+  const TColor lines = GridLineColors()->GetDataLinesColor();
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    if (!column->Visible())
+      continue;
+    const TRect cell = Shifted(column->PanelCell(), rect.Left, rect.Top);
+    PaintRowPanelCellLines(cell, rect, lines);
+    PaintFooterCell(aCol, aRow, TGridCoord{i, footerIndex}, state, cell, footerIndex, i);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The editor's place
+
+void TCustomDBGridXo::CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) {
+  TCustomGridXo::CalcEditorRect(aCol, aRow, rect);
+  const Integer index = SelectedIndex();
+  TColumnXo* column = index >= 0 && index < FColumns->Count() ? (*FColumns)[index] : nullptr;
+  if (!column)
+    return;
+  if (FRowPanel->Active()) {
+    const TRect& cell = column->PanelCell();
+    const Integer left = rect.Left + column->PanelDataLeft();
+    rect = Rect(left, rect.Top + cell.Top, left + column->PanelDataWidth(), rect.Top + cell.Bottom);
+    return;
+  }
+  const bool first = !FVisibleColumns.empty() && FVisibleColumns.front() == column;
+  if (first && FGroupIndent > 0)
+    rect.Left += FGroupIndent;
+  if (first && FRowDetailPanel->Active() && rect.Width() > DetailButtonWidth) {
+    if (IsRightToLeft())
+      rect.Right -= DetailButtonWidth;
+    else
+      rect.Left += DetailButtonWidth;
+  }
+  if (FRowDetailPanel->Shown() && aRow == Row())
+    rect.Bottom = std::min(rect.Bottom, rect.Top + FDefaultDataRowHeight);
+}
+
+// ---------------------------------------------------------------------------
+// A press on a record's panel
+
+// The press selects the cell under the point and shows the editor when the
+// cell was current already. Answers false when no panel cell lies there.
+bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x,
+                                            Integer y) {
+  const TRect cellRect = CellRect(cell.X, cell.Y);
+  TColumnXo* column = FindPanelColumnAt(TPoint{x - cellRect.Left, y - cellRect.Top}, false);
+  if (!column)
+    return false;
+  const bool wasCurrent = cell.Y == Row() && column->Index() == FCurrentPanelColumn;
+  BeginLayout();
+  TryFinally(
+      [&] {
+        FDataLink->UpdateRecord();
+        HideEditor();
+        if (cell.Y != Row())
+          MoveBy(cell.Y - Row());
+        SetCurrentPanelColumn(column->Index());
+        const TPoint inData{x - cellRect.Left - column->PanelDataLeft(),
+                            y - cellRect.Top - column->PanelCell().Top};
+        if (button == mbLeft && cell.Y == Row() &&
+            IsInRowDetailButton(inData, Rect(0, 0, column->PanelDataWidth(), 0), column)) {
+          FRowDetailPanel->SetShown(!FRowDetailPanel->Shown());
+          return;
+        }
+        if (button == mbLeft && FOptions.Contains(dgEditing) &&
+            (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)))
+          ShowEditor();
+        else
+          InvalidateEditor();
+        const TColumnValueKindXo kind = column->GetValueKind();
+        FPanelCheckColumn = nullptr;
+        if (kind == cvkCheckbox || kind == cvkImages) {
+          FPanelCheckColumn = column;
+          FCheckDownCell = cell;
+        }
+      },
+      [&] { EndLayout(); });
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sizing panel cells by the borders of their title parts
+
+namespace {
+
+constexpr Integer SizingZone = 3;
+
+}  // namespace
+
+void TCustomDBGridXo::CalcSizingState(Integer x, Integer y, TGridStateXo& state, Integer& index,
+                                      Integer& sizingPos, Integer& sizingOfs,
+                                      const TGridDrawInfoXo& drawInfo) {
+  if (!FRowPanel->Active()) {
+    TCustomGridXo::CalcSizingState(x, y, state, index, sizingPos, sizingOfs, drawInfo);
+    return;
+  }
+  state = gsNormal;
+  index = -1;
+  if (!FOptions.Contains(dgTitles))
+    return;
+  const TGridOptions options = SizingOptions();
+  const TRect title = CellRect(FIndicatorOffset, 0);
+  const TPoint p{x - title.Left, y - title.Top};
+  if (p.Y < 0 || y > title.Bottom + SizingZone)
+    return;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    const TColumnXo* column = (*FColumns)[i];
+    if (!column->Visible())
+      continue;
+    const TRect& r = column->PanelCell();
+    if (options.Contains(goColSizing) && p.Y >= r.Top && p.Y < r.Bottom &&
+        std::abs(p.X - r.Right) <= SizingZone) {
+      state = gsColSizing;
+      sizingPos = title.Left + r.Right;
+      sizingOfs = sizingPos - x;
+    } else if (options.Contains(goRowSizing) && p.X >= r.Left && p.X < r.Right &&
+               std::abs(p.Y - r.Bottom) <= SizingZone) {
+      state = gsRowSizing;
+      sizingPos = title.Top + r.Bottom;
+      sizingOfs = sizingPos - y;
+    } else {
+      continue;
+    }
+    index = i;
+    return;
+  }
+}
+
+// A cell's height goes in whole lines: the dragged distance in line heights,
+// a half going to the even neighbour. Without Shift the cells that end on
+// the same line follow.
+void TCustomDBGridXo::EndRowPanelLineSizing(TColumnXo* column, Integer distance,
+                                            TShiftState shift) {
+  const Integer lineHeight = CalcDefaultTitleRowHeight();
+  if (lineHeight <= 0)
+    return;
+  const Integer count = column->PanelLineCount();
+  const Integer newCount = static_cast<Integer>(
+      std::nearbyint(double(lineHeight * count + distance) / double(lineHeight)));
+  if (newCount <= 0 || newCount == count)
+    return;
+  const Integer change = newCount - count;
+  const Integer lastLine = column->PanelLine() + count - 1;
+  WithUpdate(*FColumns, [&] {
+    if (!shift.Contains(ssShift))
+      for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnXo* other = (*FColumns)[i];
+        if (other != column && other->PanelLine() + other->PanelLineCount() - 1 == lastLine &&
+            other->PanelLineCount() + change > 0)
+          other->SetPanelLineCount(other->PanelLineCount() + change);
+      }
+    column->SetPanelLineCount(newCount);
+  });
+  if (IsGroupingWorking())
+    UpdateRowHeights();
+}
+
+// A cell's width follows the sizing line, snapping to another cell's right
+// edge within 3 pixels unless Ctrl is held. Without Shift the cells whose
+// right edge stood at the same place follow.
+void TCustomDBGridXo::EndRowPanelWidthSizing(TColumnXo* column, Integer right, TShiftState shift) {
+  const TRect cell = column->PanelCell();
+  if (!shift.Contains(ssCtrl))
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
+      const TColumnXo* other = (*FColumns)[i];
+      if (other != column && other->Visible() &&
+          std::abs(other->PanelCell().Right - right) <= SizingZone) {
+        right = other->PanelCell().Right;
+        break;
+      }
+    }
+  // The first cell of a line also holds the group indent.
+  const Integer indent = cell.Width() - column->Width();
+  const Integer width = right - cell.Left - indent;
+  if (width <= 1)
+    return;
+  const Integer change = width - column->Width();
+  WithUpdate(*FColumns, [&] {
+    if (!shift.Contains(ssShift))
+      for (Integer i = 0; i < FColumns->Count(); ++i) {
+        TColumnXo* other = (*FColumns)[i];
+        if (other != column && other->Visible() && other->PanelCell().Right == cell.Right &&
+            other->Width() + change > 1)
+          other->SetWidth(other->Width() + change);
+      }
+    column->SetWidth(width);
+  });
+}
+
+bool TCustomDBGridXo::FitRowPanelCellAt(Integer x, Integer y) {
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  TGridStateXo state = gsNormal;
+  Integer index = -1;
+  Integer position = 0;
+  Integer offset = 0;
+  CalcSizingState(x, y, state, index, position, offset, info);
+  if (state != gsColSizing || index < 0 || index >= FColumns->Count())
+    return false;
+  TColumnXo* column = (*FColumns)[index];
+  const TRect cell = column->PanelCell();
+  const Integer right = cell.Right + (FOptions.Contains(dgColLines) ? GridLineWidth() : 0);
+  const Integer firstLine = column->PanelLine();
+  const Integer lastLine = firstLine + column->PanelLineCount() - 1;
+  Integer edge = FRowPanel->Width();
+  bool panelEdge = true;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    const TColumnXo* other = (*FColumns)[i];
+    const bool sharesLine = other->PanelLine() <= lastLine &&
+                            other->PanelLine() + other->PanelLineCount() - 1 >= firstLine;
+    if (other != column && other->Visible() && sharesLine && other->PanelCell().Left >= right &&
+        other->PanelCell().Left < edge + (panelEdge ? 1 : 0)) {
+      edge = other->PanelCell().Left;
+      panelEdge = false;
+    }
+  }
+  if (edge < right)
+    return true;
+  column->SetWidth(edge + column->Width() - right + (panelEdge ? 1 : 0));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Moving panel cells by their title parts
+
+void TCustomDBGridXo::StartPanelCellMove(Integer x, Integer y) {
+  TColumnXo* column = FPanelPressedColumn;
+  StopTracking();
+  SetMouseCapture(true);
+  const TRect titles = CellRect(FIndicatorOffset, 0);
+  const TRect title = Shifted(column->PanelCell(), titles.Left, titles.Top);
+  FPanelMoveTarget = column;
+  FPanelMoveLine = column->PanelLine();
+  FPanelDragOffset = TPoint{title.Left - FMouseDownPos.X, title.Top - FMouseDownPos.Y};
+  FMouseState = dgsPanelCellMovingXo;
+  GridDragBox()->StartShow(this, TPoint{x + FPanelDragOffset.X, y + FPanelDragOffset.Y},
+                           title.Width(), title.Height());
+  PanelCellMoveMouseMove({}, x, y);
+}
+
+void TCustomDBGridXo::PanelCellMoveMouseMove(TShiftState shift, Integer x, Integer y) {
+  TColumnXo* moved = FPanelPressedColumn ? FPanelPressedColumn : FPanelMoveTarget;
+  if (InGroupPanel(y) && moved) {
+    // Into the group panel: the cell's column becomes a grouping level.
+    GridDragBox()->Hide();
+    GridMoveLine()->Hide();
+    FPanelLevel = nullptr;
+    FPanelDragColumn = moved;
+    BeginGroupPanelDrag(shift, x, y);
+    return;
+  }
+  const Integer lineHeight = CalcDefaultTitleRowHeight();
+  const Integer step = lineHeight + GridLineWidth();
+  const TRect titles = CellRect(FIndicatorOffset, 0);
+  const Integer py = std::max(y - titles.Top, 0);
+  const Integer px = x - titles.Left;
+  FPanelMoveLine = std::clamp(py / std::max(step, 1), 0,
+                              std::max(FRowPanel->Height() / std::max(step, 1) - 1, 0));
+  FPanelMoveTarget = nullptr;
+  for (Integer i = 0; i < FColumns->Count(); ++i) {
+    TColumnXo* column = (*FColumns)[i];
+    const TRect& r = column->PanelCell();
+    if (column->Visible() && py >= r.Top && py < r.Bottom && r.Right <= px &&
+        (!FPanelMoveTarget || r.Right > FPanelMoveTarget->PanelCell().Right))
+      FPanelMoveTarget = column;
+  }
+  GridDragBox()->MoveToPoint(this, TPoint{x + FPanelDragOffset.X, y + FPanelDragOffset.Y});
+  const Integer markerX =
+      titles.Left + (FPanelMoveTarget ? FPanelMoveTarget->PanelCell().Right : 0);
+  const TPoint marker{markerX, titles.Top + FPanelMoveLine * step};
+  if (GridMoveLine()->IsShown())
+    GridMoveLine()->MoveToPoint(this, marker);
+  else if (moved)
+    GridMoveLine()->StartShowLine(this, marker, true, moved->PanelCell().Height());
+}
+
+void TCustomDBGridXo::EndPanelCellMove(bool drop) {
+  GridDragBox()->Hide();
+  GridMoveLine()->Hide();
+  FMouseState = dgsNormalXo;
+  TColumnXo* moved = FPanelPressedColumn;
+  TColumnXo* target = FPanelMoveTarget;
+  FPanelPressedColumn = nullptr;
+  FPanelMoveTarget = nullptr;
+  if (!drop || !moved || (target == moved && FPanelMoveLine == moved->PanelLine()))
+    return;
+  // The cell goes after the cells that end at or before the target's
+  // right edge.
+  Integer last = -1;
+  if (target)
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if ((*FColumns)[i]->Visible() &&
+          (*FColumns)[i]->PanelCell().Right <= target->PanelCell().Right)
+        last = i;
+  const Integer index = moved->Index() <= last ? last : std::min(last + 1, FColumns->Count() - 1);
+  WithUpdate(*FColumns, [&] {
+    moved->SetPanelLine(FPanelMoveLine);
+    moved->SetIndex(index);
+  });
 }

@@ -179,6 +179,9 @@ std::unique_ptr<TDBGridXoScrollBar> TCustomDBGridXo::CreateScrollBar(TScrollBarK
 }
 
 bool TCustomDBGridXo::IsSmoothHorzScroll() {
+  // The row panel is one wide grid column: it scrolls by pixels.
+  if (FRowPanel->Active())
+    return true;
   return FHorzScrollBar ? FHorzScrollBar->SmoothStep() : TCustomGridXo::IsSmoothHorzScroll();
 }
 

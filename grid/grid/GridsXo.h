@@ -525,7 +525,12 @@ class TCustomGridXo : public TCustomControl {
   // Starts moving column Index as if the mouse were pressed at (X, Y).
   void StartColumnMoving(Integer index, Integer x, Integer y, const TGridDrawInfoXo& drawInfo);
   Integer SizingIndex() const { return FSizingIndex; }
+  // Where the sizing line stands, and the sizing the options allow.
+  Integer SizingPosition() const { return FSizingPos; }
+  TGridOptions SizingOptions() const { return EffectiveSizingOptions(); }
   Integer MovePosition() const { return FMovePos; }
+  // The column or row being moved.
+  Integer MoveIndex() const { return FMoveIndex; }
   virtual bool LightStyleActive() const { return false; }
   void CanvasPolyline(const TPoint* points, Integer count);
   void CanvasPolyPolyline(const TPoint* points, const Integer* counts, Integer pointCount);

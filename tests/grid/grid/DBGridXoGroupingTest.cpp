@@ -2,32 +2,11 @@
 // records of a dataset with random access, its order, its row texts and its
 // upkeep as records change.
 #include "DBGridTestSupport.h"
+#include "GroupedMemTable.h"
 #include "grid/grid/DBGridXoGrouping.h"
 #include "platform/ui/WidgetBridge.h"
 
 namespace {
-
-// An in-memory dataset that offers random access by index, as the grouping
-// needs.
-class TIndexedDataSet : public TMemoryDataSet, public IMemTableXo {
- public:
-  using TMemoryDataSet::TMemoryDataSet;
-  Integer MemTableRecordCount() override { return RecordCount(); }
-  Integer MemTableCurrentIndex() override { return RecNo() - 1; }
-  void InstantiateRecord(Integer index) override {
-    FSaved.push_back(RecNo());
-    DisableControls();
-    SetRecNo(index + 1);
-  }
-  void ReleaseInstantiatedRecord() override {
-    SetRecNo(FSaved.back());
-    FSaved.pop_back();
-    EnableControls();
-  }
-
- private:
-  std::vector<Integer> FSaved;
-};
 
 // The tree as text: groups by their key text with their children in
 // brackets, records as #index.
@@ -47,13 +26,13 @@ std::string Shape(const TBaseTreeNodeXo* node) {
 
 struct DBGridGroupingTest : testing::Test {
   TForm* Form = nullptr;
-  TIndexedDataSet* Data = nullptr;
+  TGroupedMemTable* Data = nullptr;
   TDataSource* Source = nullptr;
   TDBGridXo* Grid = nullptr;
 
   void SetUp() override {
     Form = TCustomForm::Create<TForm>(nullptr);
-    Data = new TIndexedDataSet(Form);
+    Data = new TGroupedMemTable(Form);
     Data->FieldDefs()->Add("CLIENT", ftString, 20);
     Data->FieldDefs()->Add("CITY", ftString, 20);
     Data->Open();
@@ -117,12 +96,12 @@ TEST_F(DBGridGroupingTest, ChangedAndDeletedRecordsMoveBetweenGroups) {
   AddLevel("CITY");
   Grouping()->SetActive(true);
   TGridGroupDataTreeXo* tree = Grouping()->Tree();
+  // The table's notices reach the tree through the grid.
   // Петров moves to Иванов: his group goes, Иванов/Тверь takes him.
   Data->SetRecNo(2);
   Data->Edit();
   Data->FieldByName("CLIENT")->SetAsString("Иванов"_a);
   Data->Post();
-  tree->RecordChanged(1);
   EXPECT_EQ(Tree(), "Иванов(Москва(#0,#3),Тверь(#1,#2))"_a);
   // A change that keeps the keys changes nothing.
   tree->RecordChanged(3);
@@ -130,7 +109,6 @@ TEST_F(DBGridGroupingTest, ChangedAndDeletedRecordsMoveBetweenGroups) {
 
   Data->First();
   Data->Delete();
-  tree->RecordDeleted(0);
   EXPECT_EQ(Tree(), "Иванов(Москва(#2),Тверь(#0,#1))"_a);
 
   // Taking the second level away drops the city groups.
@@ -139,6 +117,7 @@ TEST_F(DBGridGroupingTest, ChangedAndDeletedRecordsMoveBetweenGroups) {
   EXPECT_EQ(Tree(), "Иванов(#0,#1,#2)"_a);
   // A level whose column goes stops grouping.
   Grid->Columns()->Clear();
+  EXPECT_EQ(Grouping()->GroupLevels()->operator[](0)->Column(), nullptr);
   Grid->Columns()->Add()->SetFieldName("CITY");
   EXPECT_FALSE(Grouping()->IsGroupingWorking());
 }

@@ -1,6 +1,10 @@
 // The row panel's layout, fitting, order and hit tests, and opening and
 // placing the row detail panel.
+#include <QImage>
+
 #include "DBGridTestSupport.h"
+#include "platform/ui/WidgetBridge.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -89,6 +93,8 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_EQ(container->Name(), "RowDetailData");
   EXPECT_TRUE(container->Visible());
   EXPECT_EQ(container->BoundsRect(), panel->PanelRect());
+  // The current row grows by the panel, so the rows below move under it.
+  EXPECT_EQ(Grid->RowHeights(Grid->Row()), Grid->DefaultDataRowHeight() + container->Height());
 
   // A refused close keeps it open.
   panel->SetShown(false);
@@ -99,6 +105,7 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_EQ(hideRequests, 2);
   EXPECT_TRUE(gridrect::IsEmpty(panel->PanelRect()));
   EXPECT_FALSE(container->Visible());
+  EXPECT_EQ(Grid->RowHeights(Grid->Row()), Grid->DefaultDataRowHeight());
   // Moving to another record closes an open panel.
   panel->SetShown(true);
   Data->Next();
@@ -113,6 +120,300 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   Grid->OnRowDetailPanelShow = [](TCustomDBGridXo*, bool& canShow) { canShow = true; };
   panel->SetShown(true);
   EXPECT_TRUE(panel->Shown());
+}
+
+class TPanelGrid : public TDBGridXo {
+  RUNTIME_CLASS(TPanelGrid, TDBGridXo)
+ public:
+  using TCustomDBGridXo::CalcEditorRect;
+  using TDBGridXo::TDBGridXo;
+};
+
+TEST_F(DBGridRowPanelTest, TheDetailButtonOpensAndClosesThePanel) {
+  Grid->RowDetailPanel()->SetActive(true);
+  Grid->SetFocus();
+  auto click = [&](Integer dataRow, Integer dx) {
+    const TRect r = Grid->CellRect(Grid->IndicatorOffset(), Grid->GetTopDataOffset() + dataRow);
+    const LPARAM at = MakeLParam(r.Left + dx, (r.Top + r.Bottom) / 2);
+    SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, at);
+  };
+  // On another record the press moves there and opens its panel.
+  click(2, 5);
+  EXPECT_EQ(Data->RecNo(), 3);
+  EXPECT_TRUE(Grid->RowDetailPanel()->Shown());
+  // On the current record it closes the panel again.
+  click(2, 5);
+  EXPECT_EQ(Data->RecNo(), 3);
+  EXPECT_FALSE(Grid->RowDetailPanel()->Shown());
+  // Right of the button the press only selects.
+  click(1, 30);
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_FALSE(Grid->RowDetailPanel()->Shown());
+  // A row without a panel has no button.
+  Grid->OnCheckRowHaveDetailPanel = [](TCustomDBGridXo*, bool& has) { has = false; };
+  click(3, 5);
+  EXPECT_EQ(Data->RecNo(), 4);
+  EXPECT_FALSE(Grid->RowDetailPanel()->Shown());
+}
+
+// A painting grid whose records show as panels: name and sum on the first
+// line, the note on the second.
+struct DBGridRowPanelViewTest : DBGridFixture {
+  TPanelGrid* View = nullptr;
+  TColumnXo* Name = nullptr;
+  TColumnXo* Sum = nullptr;
+  TColumnXo* Note = nullptr;
+
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    Grid->SetVisible(false);
+    View = new TPanelGrid(Form);
+    View->SetParent(Form);
+    View->SetBounds(0, 0, 420, 290);
+    View->SetDataSource(Source);
+    Name = View->Columns()->Add();
+    Name->SetFieldName("NAME");
+    Name->Title()->SetCaption("Наименование"_a);
+    Name->SetWidth(150);
+    Sum = View->Columns()->Add();
+    Sum->SetFieldName("SUMMA");
+    Sum->Title()->SetCaption("Сумма"_a);
+    Sum->SetWidth(90);
+    Note = View->Columns()->Add();
+    Note->SetFieldName("NOTE");
+    Note->Title()->SetCaption("Примечание"_a);
+    Note->SetWidth(200);
+    Note->SetPanelLine(1);
+    View->RowPanel()->SetActive(true);
+    View->SetFocus();
+    Application->ProcessMessages();
+  }
+  TPoint PanelPoint(Integer row, const TColumnXo* column) const {
+    const TRect cell = View->CellRect(View->IndicatorOffset(), row);
+    return {cell.Left + column->PanelDataLeft() + 5, cell.Top + column->PanelCell().Top + 5};
+  }
+};
+
+TEST_F(DBGridRowPanelViewTest, RecordsShowAsPanelsInOneGridColumn) {
+  const Integer step = View->CalcDefaultTitleRowHeight() + View->GridLineWidth();
+  const Integer panelHeight = 2 * step - 1;
+  EXPECT_EQ(View->RowPanel()->Height(), panelHeight);
+  EXPECT_EQ(View->RowPanel()->Width(), 241);
+  // The grid column behind the indicator holds the panel; the others hide.
+  EXPECT_EQ(View->ColWidths(View->IndicatorOffset()), 241);
+  EXPECT_LE(View->ColWidths(View->IndicatorOffset() + 1), 0);
+  EXPECT_LE(View->ColWidths(View->IndicatorOffset() + 2), 0);
+  EXPECT_EQ(View->RowHeights(0), panelHeight);
+  EXPECT_EQ(View->RowHeights(View->GetTopDataOffset()), panelHeight);
+  EXPECT_FALSE(View->IsMultiTitleActive());
+  // The columns take the panel's order: the note lies under the name.
+  EXPECT_EQ(Note->Index(), 1);
+
+  // A press on the note of the third record's panel makes it current.
+  const WPARAM keys = MK_LBUTTON;
+  const TPoint note = PanelPoint(View->GetTopDataOffset() + 2, Note);
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, keys, MakeLParam(note.X, note.Y));
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(note.X, note.Y));
+  EXPECT_EQ(Data->RecNo(), 3);
+  EXPECT_EQ(View->SelectedIndex(), Note->Index());
+  EXPECT_EQ(View->SelectedField(), Data->FieldByName("NOTE"));
+  // The editor takes the note's place in the panel.
+  const TRect cell = View->CellRect(View->IndicatorOffset(), View->Row());
+  TRect editor;
+  View->CalcEditorRect(View->Col(), View->Row(), editor);
+  EXPECT_EQ(editor,
+            Rect(cell.Left + Note->PanelDataLeft(), cell.Top + Note->PanelCell().Top,
+                 cell.Left + Note->PanelDataLeft() + 200, cell.Top + Note->PanelCell().Bottom));
+
+  HWND handle = View->Handle();
+  View->Invalidate();
+  handle->PaintNow();
+  const QImage image = handle->Backing().copy(handle->ClientRectInWidget());
+  image.save(QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/dbgrid-row-panel.png"));
+  // Each record's name is written on its panel's first line, and a line
+  // parts the first line from the second.
+  const TRect first = View->CellRect(View->IndicatorOffset(), View->GetTopDataOffset());
+  int dark = 0;
+  for (int y = first.Top; y < first.Top + step - 1; ++y)
+    for (int x = first.Left; x < first.Left + 150; ++x)
+      dark += QColor(image.pixel(x, y)).lightness() < 120 ? 1 : 0;
+  EXPECT_GT(dark, 20);
+  const QColor parting(image.pixel(first.Left + 60, first.Top + step - 1));
+  EXPECT_LT(parting.lightness(),
+            QColor(image.pixel(first.Left + 60, first.Top + step + 3)).lightness());
+
+  // A press on a title part is a press on that column's title.
+  Sum->Title()->SetTitleButton(true);
+  Note->Title()->SetTitleButton(true);
+  std::vector<TColumnXo*> clicked;
+  View->OnTitleBtnClick = [&](TObject*, Integer, TColumnXo* column) { clicked.push_back(column); };
+  const TRect titles = View->CellRect(View->IndicatorOffset(), 0);
+  for (const TColumnXo* column : {Sum, Note}) {
+    const LPARAM at = MakeLParam(titles.Left + column->PanelCell().Left + 10,
+                                 titles.Top + column->PanelCell().Top + 5);
+    SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(View->Handle(), WM_LBUTTONUP, 0, at);
+  }
+  EXPECT_EQ(clicked, (std::vector<TColumnXo*>{Sum, Note}));
+
+  // Switching the panel off gives every column its own grid column back.
+  View->RowPanel()->SetActive(false);
+  EXPECT_EQ(View->ColWidths(View->DataToRawColumn(Note->Index())), 200);
+  EXPECT_EQ(View->RowHeights(View->GetTopDataOffset()), View->DefaultDataRowHeight());
+  EXPECT_LT(View->DefaultDataRowHeight(), panelHeight);
+}
+
+// Drags from one point of the title row to another with the keys held.
+void Drag(TWinControl* grid, TPoint from, TPoint to, TShiftState shift) {
+  WPARAM keys = 0;
+  if (shift.Contains(ssShift))
+    keys |= MK_SHIFT;
+  if (shift.Contains(ssCtrl))
+    keys |= MK_CONTROL;
+  SendMessage(grid->Handle(), WM_LBUTTONDOWN, keys | MK_LBUTTON, MakeLParam(from.X, from.Y));
+  SendMessage(grid->Handle(), WM_MOUSEMOVE, keys | MK_LBUTTON, MakeLParam(to.X, to.Y));
+  SendMessage(grid->Handle(), WM_LBUTTONUP, keys, MakeLParam(to.X, to.Y));
+}
+
+TEST_F(DBGridRowPanelViewTest, TitleBordersSizeCellsInLinesAndPixels) {
+  View->SetOptions(View->Options() + TDBGridOptions{dgColumnResize});
+  View->SetRowSizingAllowed(true);
+  // Half a line must be a whole number of pixels for the rounding cases.
+  Integer h = View->CalcDefaultTitleRowHeight();
+  for (Integer size = 8; h % 2 != 0 && size < 14; ++size) {
+    View->TitleFont()->SetSize(size);
+    h = View->CalcDefaultTitleRowHeight();
+  }
+  ASSERT_EQ(h % 2, 0);
+  auto title = [&] { return View->CellRect(View->IndicatorOffset(), 0); };
+  auto bottom = [&](const TColumnXo* c) {
+    return TPoint{title().Left + c->PanelCell().Left + 20, title().Top + c->PanelCell().Bottom};
+  };
+  auto right = [&](const TColumnXo* c) {
+    return TPoint{title().Left + c->PanelCell().Right, title().Top + c->PanelCell().Top + 5};
+  };
+  struct LineCase {
+    const char* name;
+    Integer lines;
+    Integer distance;
+    Integer expected;
+  };
+  const LineCase lineCases[] = {{"one line + 1.5: 2.5 goes to 2", 1, 3 * h / 2, 2},
+                                {"two lines + 1.5: 3.5 goes to 4", 2, 3 * h / 2, 4},
+                                {"less than half a line", 1, h / 2 - 1, 1},
+                                {"up by a line", 2, -h, 1}};
+  for (const LineCase& c : lineCases) {
+    Name->SetPanelLineCount(c.lines);
+    Sum->SetPanelLineCount(1);
+    const TPoint from = bottom(Name);
+    Drag(View, from, {from.X, from.Y + c.distance}, {ssShift});
+    EXPECT_EQ(Name->PanelLineCount(), c.expected) << c.name;
+    EXPECT_EQ(Sum->PanelLineCount(), 1) << c.name;
+  }
+  // Without Shift the cell that ends on the same line follows.
+  Name->SetPanelLineCount(1);
+  Drag(View, bottom(Name), {bottom(Name).X, bottom(Name).Y + h}, {});
+  EXPECT_EQ(Name->PanelLineCount(), 2);
+  EXPECT_EQ(Sum->PanelLineCount(), 2);
+  Name->SetPanelLineCount(1);
+  Sum->SetPanelLineCount(1);
+  Note->SetPanelLineCount(1);
+
+  // Widths: the name's right edge snaps to the note's (200) within 3
+  // pixels, unless Ctrl is held.
+  ASSERT_EQ(Note->PanelCell().Right, 200);
+  Drag(View, right(Name), {title().Left + 198, right(Name).Y}, {});
+  EXPECT_EQ(Name->Width(), 200);
+  Name->SetWidth(150);
+  Drag(View, right(Name), {title().Left + 198, right(Name).Y}, {ssCtrl});
+  EXPECT_EQ(Name->Width(), 198);
+  // Cells whose right edges meet move together, unless Shift is held.
+  Name->SetWidth(150);
+  Note->SetWidth(150);
+  // A width set in code moves the panel's cells; no grid column reappears.
+  EXPECT_EQ(Note->PanelCell().Right, 150);
+  EXPECT_LE(View->ColWidths(View->IndicatorOffset() + 1), 0);
+  Drag(View, right(Name), {title().Left + 170, right(Name).Y}, {});
+  EXPECT_EQ(Name->Width(), 170);
+  EXPECT_EQ(Note->Width(), 170);
+  Drag(View, right(Name), {title().Left + 120, right(Name).Y}, {ssShift});
+  EXPECT_EQ(Name->Width(), 120);
+  EXPECT_EQ(Note->Width(), 170);
+
+  // A double click on a right border widens the cell up to the next cell of
+  // its line, or to the panel's edge.
+  auto doubleClick = [&](TPoint p) {
+    SendMessage(View->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(p.X, p.Y));
+    SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  };
+  // The sum follows the name at once: nothing to fill.
+  doubleClick(right(Name));
+  EXPECT_EQ(Name->Width(), 120);
+  const Integer panelWidth = View->RowPanel()->Width();
+  doubleClick(right(Note));
+  EXPECT_EQ(Note->PanelCell().Right, panelWidth);
+}
+
+TEST_F(DBGridRowPanelViewTest, CellsMoveByTheirTitles) {
+  const TRect titles = View->CellRect(View->IndicatorOffset(), 0);
+  const TPoint press{titles.Left + Note->PanelCell().Left + 30,
+                     titles.Top + Note->PanelCell().Top + 5};
+  auto move = [&](TPoint p) {
+    SendMessage(View->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(p.X, p.Y));
+  };
+  // Three pixels are still a click; four start a move.
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(press.X, press.Y));
+  move({press.X + 3, press.Y});
+  EXPECT_NE(GridDragBox()->IsShown(), true);
+  move({press.X + 4, press.Y});
+  EXPECT_TRUE(GridDragBox()->IsShown());
+  // The note goes onto the first line, after the sum.
+  const TPoint drop{titles.Left + Sum->PanelCell().Right + 5, titles.Top + 5};
+  move(drop);
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(drop.X, drop.Y));
+  EXPECT_FALSE(GridDragBox()->IsShown());
+  EXPECT_EQ(Note->PanelLine(), 0);
+  EXPECT_EQ(Note->PanelCell().Left, Sum->PanelCell().Right + View->GridLineWidth());
+  EXPECT_EQ(Note->Index(), 2);
+  EXPECT_EQ(View->RowPanel()->Height(), View->CalcDefaultTitleRowHeight());
+}
+
+TEST_F(DBGridRowPanelViewTest, CheckBoxCellsToggleOnAReleaseOverThePressedCell) {
+  TMemoryDataSet flags(Form);
+  flags.FieldDefs()->Add("NAME", ftString, 20);
+  flags.FieldDefs()->Add("PAID", ftBoolean);
+  flags.Open();
+  flags.AppendRecord({"Аренда"_a, false});
+  flags.AppendRecord({"Связь"_a, false});
+  flags.First();
+  View->Columns()->Clear();
+  Source->SetDataSet(&flags);
+  TColumnXo* name = View->Columns()->Add();
+  name->SetFieldName("NAME");
+  name->SetWidth(120);
+  TColumnXo* paid = View->Columns()->Add();
+  paid->SetFieldName("PAID");
+  paid->SetCheckboxes(true);
+  paid->SetWidth(60);
+  paid->SetPanelLine(1);
+  TField* field = flags.FieldByName("PAID");
+  auto at = [&](const TColumnXo* column) {
+    const TRect cell = View->CellRect(View->IndicatorOffset(), View->GetTopDataOffset());
+    return MakeLParam(cell.Left + column->PanelDataLeft() + column->PanelDataWidth() / 2,
+                      cell.Top + column->PanelCell().Top + 5);
+  };
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(paid));
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  EXPECT_TRUE(field->AsBoolean());
+  // Pressed on the name, released on the box: no toggle.
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(name));
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  EXPECT_TRUE(field->AsBoolean());
+  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(paid));
+  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  EXPECT_FALSE(field->AsBoolean());
+  Source->SetDataSet(Data);
 }
 
 }  // namespace

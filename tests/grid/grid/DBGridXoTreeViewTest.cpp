@@ -27,6 +27,9 @@ class TTreeDataSet : public TMemoryDataSet, public IMemTableXo {
   Integer MemTableCurrentIndex() override { return RecNo() - 1; }
   void InstantiateRecord(Integer) override {}
   void ReleaseInstantiatedRecord() override {}
+  // The tree's records do not change under the grid here.
+  void AttachGrid(TCustomDBGridXo*) override {}
+  void DetachGrid(TCustomDBGridXo*) override {}
   bool MemTableTreeView() override { return true; }
   Integer MemTableTreeLevel() override { return FieldByName("LVL")->AsInteger(); }
   bool MemTableHasNextSibling(Integer level) override {
