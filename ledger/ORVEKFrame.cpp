@@ -290,5 +290,5 @@ void TORVEKFrame::aRightExecute(TObject*) {
 }
 
 void TORVEKFrame::aAllExecute(TObject*) {
-  Selected->SelectAllRows();
+  Selected->SelectAll();
 }

@@ -289,6 +289,8 @@ TEST_F(BookDeleteTest, DeletingTheSelectionKeepsSeparatorsAndRefusesOneWithForbi
   ASSERT_EQ(Keys(), (std::vector<Integer>{2003, 0, 2008}));
   frame->aAll->Execute();
   ASSERT_EQ(frame->Selected->Count(), 3);
+  // The grid shows the rows as its own selection.
+  EXPECT_EQ(frame->g->Selection()->SelectionType(), gstRecordBookmarks);
   std::vector<AnsiString> lines;
   {
     ModalWatcher<TQZDlgForm> yes([&](TQZDlgForm* d) {

@@ -71,12 +71,16 @@ TEST_F(WindowsTest, BookSectionOpensWithTheMenuAndClosesWithEsc) {
 
 TEST_F(WindowsTest, ChoosingAYearClosesTheSectionAndShowsTheYear) {
   Click(mtBook);
-  ModalWatcher<TS_GOD_fm> years([](TS_GOD_fm* list) {
+  Integer shownYear = 0;
+  ModalWatcher<TS_GOD_fm> years([&](TS_GOD_fm* list) {
+    // The list opens on the year the window works in, not on its first row.
+    shownYear = list->DataSet()->FieldByName("NMR")->AsInteger();
     ASSERT_TRUE(list->DataSet()->Locate("NMR", 1001, {}));
     list->aEnt->Execute();
   });
   Click(mtYear);
   EXPECT_EQ(years.Count(), 1);
+  EXPECT_EQ(shownYear, 1002);
   EXPECT_FALSE(Book()->Visible());
   EXPECT_EQ(window->YearNmr, "1001");
   EXPECT_EQ(window->lDV->Caption(), " 2023 : Книга 2023"_a);
