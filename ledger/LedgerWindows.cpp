@@ -1,6 +1,7 @@
 #include "ledger/LedgerWindows.h"
 
 #include "app/MainForm.h"
+#include "ledger/BUF_ORVEK_fm.h"
 #include "ledger/ORVEKFrame.h"
 #include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
@@ -41,4 +42,5 @@ void RegisterLedgerWindows() {
   MainWindowParts.MenuWindows[62] = [](TMainForm*) { ShowReferenceBook(S_OPERA_fm); };
   MainWindowParts.MenuWindows[63] = [](TMainForm*) { ShowReferenceBook(S_OSNOV_fm); };
   MainWindowParts.ShowYearList = ShowYearList;
+  ShowImportBuffer = ShowBufferList;
 }

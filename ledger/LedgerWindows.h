@@ -1,6 +1,7 @@
 // Hands the ledger's windows to the main window: the section frames, the
 // reference books, the organisation card, the page-numbering settings and
-// the year list. Called once before the main window is created.
+// the year list; and the import buffer's list to the book section. Called once before the main
+// window is created.
 #pragma once
 
 void RegisterLedgerWindows();
