@@ -74,11 +74,16 @@ void TBUF_ORVEK_fm::SetupActions() {
   aDel = add(ShortCut(VK_DELETE, {}), "Удалить"_a, tb1, 12, &TBUF_ORVEK_fm::aDelExecute);
   aTab = add(ShortCut(VK_TAB, {}), "Метка"_a, nullptr, 13, &TBUF_ORVEK_fm::aTabExecute);
   aSts = add(ShortCut('A', {ssAlt}), "Метка [все]"_a, nullptr, -1, &TBUF_ORVEK_fm::aStsExecute);
-  aKlien = add(ShortCut('K', {ssAlt}), "Клиент [новый]"_a, tb1, -1, &TBUF_ORVEK_fm::aKlienExecute);
+  aKlien =
+      add(ShortCut('K', {ssAlt}), "Клиент [новый]"_a, nullptr, -1, &TBUF_ORVEK_fm::aKlienExecute);
   aImp =
       add(ShortCut('Z', {ssAlt}), "Загрузить [orvek.dbf]"_a, tb1, 19, &TBUF_ORVEK_fm::aImpExecute);
   aExp = add(ShortCut('Z', {ssCtrl}), "Принять \"отмеченные\""_a, tb1, 20,
              &TBUF_ORVEK_fm::aExpExecute);
+  // The client's button comes last on the bar.
+  auto* tbKlien = new TToolButton(this);
+  tbKlien->SetParent(tb1);
+  tbKlien->SetAction(aKlien);
   aLeft = add(ShortCut(VK_LEFT, {}), "Сдвиг влево"_a, tb2, 17, &TBUF_ORVEK_fm::aLeftExecute);
   aRight = add(ShortCut(VK_RIGHT, {}), "Сдвиг вправо"_a, tb2, 18, &TBUF_ORVEK_fm::aRightExecute);
   aAll = add(ShortCut('A', {ssCtrl}), "Выделить все"_a, nullptr, -1, &TBUF_ORVEK_fm::aAllExecute);
