@@ -528,3 +528,51 @@ TEST_F(BufferTest, NewClientCardRegistersTheRowsClient) {
   EXPECT_EQ(Count("BUF_ORVEK", "NMR = 20002 and KLIEN = 'альфа'"_a), 1);
   EXPECT_FALSE(Dm->qS_KLIEN->Active());
 }
+
+// The whole road from the book: load the file, mark every row, accept them
+// in the 2nd quarter as sales; the book then shows the new entry and keeps
+// the row it stood on.
+TEST_F(BufferTest, TheImportRoadFromTheBookSectionEndsWithTheEntryInTheBook) {
+  DbfWriter writer({{"OPER", 'C', 1},
+                    {"KLIEN", 'C', 20},
+                    {"DATA", 'D', 8},
+                    {"DOKU", 'C', 12},
+                    {"SUMMA", 'N', 12}});
+  writer.Add({"d", "АЛЬФА"_a, "20240603", "ИМП-1"_a, "777.70"});
+  SaveFile(writer);
+  Dm->qBUF_ORVEK->Close();
+  auto frame = std::make_unique<TORVEKFrame>(nullptr);
+  frame->OpenSection();
+  ASSERT_TRUE(frame->DataSet()->Locate("NMR", 2004, {}));
+
+  ModalWatcher<TBUF_ORVEK_imp> load([](TBUF_ORVEK_imp* c) { c->aSave->Execute(); });
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* l) {
+    ASSERT_TRUE(l->DataSet()->Locate("OPERA", "ПРОДАЖА"_a, {}));
+    l->aEnt->Execute();
+  });
+  ModalWatcher<TBUF_ORVEK_exp> accept([](TBUF_ORVEK_exp* c) { c->aSave->Execute(); },
+                                      [](TBUF_ORVEK_exp* c) { return c->aSave->Enabled(); });
+  ModalWatcher<TBUF_ORVEK_fm> list([](TBUF_ORVEK_fm* l) {
+    l->aImp->Execute();
+    {
+      auto markAll = PickRow(0);
+      l->aSts->Execute();
+    }
+    auto secondQuarter = PickRow(1);
+    l->aExp->Execute();
+    l->aEsc->Execute();
+  });
+  RegisterLedgerWindows();
+  frame->aImp->Execute();
+  ShowImportBuffer = nullptr;
+  MainWindowParts = {};
+
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(Count("BUF_ORVEK"), 0);
+  EXPECT_EQ(frame->DataSet()->FieldByName("NMR")->AsInteger(), 2004);
+  ASSERT_TRUE(frame->DataSet()->Locate("DOKU", "ИМП-1"_a, {}));
+  EXPECT_EQ(frame->DataSet()->FieldByName("KV")->AsString(), "2");
+  EXPECT_EQ(frame->DataSet()->FieldByName("OPERA")->AsString(), "ПРОДАЖА"_a);
+  EXPECT_DOUBLE_EQ(frame->DataSet()->FieldByName("SUMMA")->AsFloat(), 777.70);
+  frame->CloseSection();
+}
