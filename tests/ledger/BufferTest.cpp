@@ -281,6 +281,9 @@ void RunBufferList(std::function<void(TBUF_ORVEK_fm*)> act) {
              [] {
                ShowImportBuffer = nullptr;
                MainWindowParts = {};
+               // The released windows go now: a list left behind would still
+               // be linked to the buffer when the next test opens it.
+               Application->ProcessMessages();
              });
   ASSERT_EQ(watcher.Count(), 1);
 }
@@ -566,6 +569,7 @@ TEST_F(BufferTest, TheImportRoadFromTheBookSectionEndsWithTheEntryInTheBook) {
   frame->aImp->Execute();
   ShowImportBuffer = nullptr;
   MainWindowParts = {};
+  Application->ProcessMessages();
 
   EXPECT_EQ(list.Count(), 1);
   EXPECT_EQ(Count("BUF_ORVEK"), 0);
