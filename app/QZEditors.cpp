@@ -1,5 +1,7 @@
 #include "app/QZEditors.h"
 
+#include "grid/grid/DBLookupGridsXo.h"
+
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Forms.h"
 
@@ -72,6 +74,58 @@ void TQZComboBoxXo::KeyDown(Word& key, TShiftState shift) {
 
 void TQZComboBoxXo::KeyPress(char& key) {
   TQZComboBoxXoBase::KeyPress(key);
+  SwallowEnter(key);
+}
+
+// ---------------------------------------------------------------------------
+// TQZLookupComboBoxXo
+
+TQZLookupComboBoxXo::TQZLookupComboBoxXo(TComponent* owner) : TQZLookupComboBoxXoBase(owner) {
+  // The list drops down as the data grid library's popup grid.
+  InstallLookupDropDownGrid();
+  SetHeight(20);
+  SetWidth(200);
+  DropDownBox()->Sizable = true;
+}
+
+namespace {
+
+// The field the editor is bound to on a row being inserted, else nullptr.
+TField* InsertedField(TDataSource* source, const AnsiString& fieldName) {
+  if (!source || source->State() != dsInsert || !source->DataSet() || fieldName.empty())
+    return nullptr;
+  return source->DataSet()->FindField(fieldName);
+}
+
+}  // namespace
+
+void TQZLookupComboBoxXo::SetDataSource(TDataSource* value) {
+  if (TField* field = InsertedField(value, DataField()); field && !field->IsNull())
+    ApplyKeyValue(field->Value());
+  TQZLookupComboBoxXoBase::SetDataSource(value);
+}
+
+void TQZLookupComboBoxXo::Loaded() {
+  TQZLookupComboBoxXoBase::Loaded();
+  TField* field = InsertedField(DataSource(), DataField());
+  TDataSet* list = ListSource() ? ListSource()->DataSet() : nullptr;
+  if (!field || !list || !list->Active() || list->IsEmpty() || KeyField().empty() ||
+      !field->IsNull() || !field->Required())
+    return;
+  const Variant key = list->FieldValues(KeyField());
+  field->SetValue(key);
+  ApplyKeyValue(key);
+}
+
+// With the list open, Enter and the arrows belong to the list.
+void TQZLookupComboBoxXo::KeyDown(Word& key, TShiftState shift) {
+  if (!ListShown())
+    EnterArrowKeys(this, key, shift);
+  TQZLookupComboBoxXoBase::KeyDown(key, shift);
+}
+
+void TQZLookupComboBoxXo::KeyPress(char& key) {
+  TQZLookupComboBoxXoBase::KeyPress(key);
   SwallowEnter(key);
 }
 

@@ -10,6 +10,7 @@
 #include "grid/editors/DBComboBoxXo.h"
 #include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DBDateTimeEditXo.h"
+#include "grid/editors/DBLookupXo.h"
 #include "grid/editors/DBNumberEditXo.h"
 #include "platform/ui/Messages.h"
 
@@ -103,6 +104,7 @@ using TQZEditXoBase = TQZCaptioned<TDBEditXo>;
 using TQZDateTimeEditXoBase = TQZCaptioned<TDBDateTimeEditXo>;
 using TQZNumberEditXoBase = TQZCaptioned<TDBNumberEditXo>;
 using TQZComboBoxXoBase = TQZCaptioned<TDBComboBoxXo>;
+using TQZLookupComboBoxXoBase = TQZCaptioned<TDBLookupComboboxXo>;
 
 class TQZEditXo : public TQZEditXoBase {
   RUNTIME_CLASS(TQZEditXo, TQZEditXoBase)
@@ -169,6 +171,25 @@ class TQZComboBoxXo : public TQZComboBoxXoBase {
   void KeyPress(char& key) override;
   bool DoMouseWheelDown(TShiftState, TPoint) override { return true; }
   bool DoMouseWheelUp(TShiftState, TPoint) override { return true; }
+};
+
+// A lookup combo box that gives a new row its field's key, or for a
+// required field the list's current entry.
+class TQZLookupComboBoxXo : public TQZLookupComboBoxXoBase {
+  RUNTIME_CLASS(TQZLookupComboBoxXo, TQZLookupComboBoxXoBase)
+ public:
+  explicit TQZLookupComboBoxXo(TComponent* owner);
+
+  // On a row being inserted, the field's value becomes the key before the
+  // editor binds.
+  void SetDataSource(TDataSource* value) override;
+  // A card built in code calls this once the editor is bound: a required
+  // field left empty on a new row takes the list's current key.
+  void Loaded() override;
+
+ protected:
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
 };
 
 class TQZCheckBoxXo : public TDBCheckBoxXo {

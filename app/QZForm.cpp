@@ -80,6 +80,10 @@ bool CloseOpenDropDown(TWinControl* control) {
     combo->CloseUp(false);
     return true;
   }
+  if (auto* lookup = dynamic_cast<TQZLookupComboBoxXo*>(control); lookup && lookup->ListShown()) {
+    lookup->CloseUp(false);
+    return true;
+  }
   return false;
 }
 

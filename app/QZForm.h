@@ -25,8 +25,8 @@ void NumberEditRange(Integer maxLength, Integer decimals, Extended& maxValue,
 // Whether control is of the class named className or derives from it.
 bool IsOfClassNamed(const TObject* control, const AnsiString& className);
 
-// Closes the drop-down of control without accepting when control is a date
-// or combo editor whose drop-down is open; true when it did.
+// Closes the drop-down of control without accepting when control is a date,
+// combo or lookup editor whose drop-down is open; true when it did.
 bool CloseOpenDropDown(TWinControl* control);
 
 // The cards' button keys: Left and Up focus the previous control, Right

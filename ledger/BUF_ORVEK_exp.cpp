@@ -1,8 +1,11 @@
 #include "ledger/BUF_ORVEK_exp.h"
 
 #include "app/Dm.h"
+#include "app/MainForm.h"
 #include "app/QZDm.h"
 #include "app/QZPrms.h"
+#include "ledger/Oper_fm.h"
+#include "ledger/ReferenceBooks.h"
 #include "platform/ui/Forms.h"
 
 namespace {
@@ -81,4 +84,105 @@ bool AcceptMarkedRows(const AnsiString& quarter, const Variant& operation, TCont
     ShowInfoDialog("Не все отмеченные документы приняты."_a, "Возможные причины: "_a,
                    "нет даты документа, нет клиента в справочнике"_a, nearControl);
   return failures;
+}
+
+// ---------------------------------------------------------------------------
+// TBUF_ORVEK_exp
+
+TBUF_ORVEK_exp* BUF_ORVEK_exp = nullptr;
+
+namespace {
+
+// The quarter picker stands at the main window's right edge.
+void PlaceQuarterPicker(TOper_fm* picker) {
+  if (!MainForm)
+    return;
+  const Integer room = MainForm->ClientHeight() - 82;
+  picker->SetPosition(poDesigned);
+  picker->SetLeft(MainForm->Left() + MainForm->Width() - picker->Width() - 11);
+  picker->SetTop(MainForm->Top() + 93 + room / 4);
+  picker->SetHeight(room / 2);
+}
+
+AnsiString AskQuarter() {
+  Application->CreateForm(Oper_fm);
+  TOper_fm* picker = Oper_fm;
+  AnsiString choice;
+  TryFinally(
+      [&] {
+        picker->Mode = "KVA";
+        PlaceQuarterPicker(picker);
+        picker->ShowModal();
+        choice = picker->Choice;
+      },
+      [&] { picker->Release(); });
+  return choice;
+}
+
+}  // namespace
+
+TBUF_ORVEK_exp::TBUF_ORVEK_exp(TComponent* owner) : TQZBlankForm(owner) {
+  SetClientWidth(489);
+  SetClientHeight(120);
+  lCaption = new TLabel(this);
+  lCaption->SetParent(pBlank);
+  lCaption->SetAlignment(taRightJustify);
+  lCaption->SetBounds(16, 16, 450, 16);
+  lCaption->SetCaption("Прием отмеченных данных в доходы и расходы"_a);
+  lText = new TLabel(this);
+  lText->SetParent(pBlank);
+  lText->SetAlignment(taCenter);
+  lText->SetBounds(16, 44, 450, 16);
+  lText->Font()->SetColor(clBlue);
+}
+
+// Save and Cancel show once the quarter and the operation are chosen.
+void TBUF_ORVEK_exp::FormShow() {
+  SetCaption("");
+  Mode = TBlankMode::Both;
+  TQZBlankForm::FormShow();
+  lText->SetCaption("");
+  aSave->SetCaption("Принять"_a);
+  aSave->SetHint("Принять"_a);
+  aSave->SetEnabled(false);
+  bSave->SetVisible(false);
+  bCancel->SetVisible(false);
+}
+
+void TBUF_ORVEK_exp::Activate() {
+  TQZBlankForm::Activate();
+  // Closing the pickers activates the card again.
+  if (Asked)
+    return;
+  Asked = true;
+  if (!AskChoices()) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  aSave->SetEnabled(true);
+  bSave->SetVisible(true);
+  bCancel->SetVisible(true);
+  SetActiveControl(bCancel);
+}
+
+bool TBUF_ORVEK_exp::AskChoices() {
+  AnsiString text = Dm->YearGod + " г."_a;
+  lText->SetCaption(text);
+  Quarter = AskQuarter();
+  if (Quarter.empty())
+    return false;
+  text += ", " + Quarter + " квартал"_a;
+  lText->SetCaption(text);
+  Operation = PickFromList(S_OPERA_fm, {}, "OPERA");
+  if (VarIsNull(Operation))
+    return false;
+  lText->SetCaption(text + ", " + VarToStr(Operation));
+  return true;
+}
+
+void TBUF_ORVEK_exp::DoSave() {
+  if (Quarter.empty() || VarIsNull(Operation))
+    return;
+  AcceptMarkedRows(Quarter, Operation, this);
+  TQZBlankForm::DoSave();
 }

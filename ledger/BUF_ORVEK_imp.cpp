@@ -64,3 +64,41 @@ void LoadBufferFile(TDbfCoding coding) {
   Screen->SetCursor(crHourGlass);
   TryFinally([&] { LoadFile(BufferFilePath(), coding); }, [] { Screen->SetCursor(crDefault); });
 }
+
+// ---------------------------------------------------------------------------
+// TBUF_ORVEK_imp
+
+TBUF_ORVEK_imp* BUF_ORVEK_imp = nullptr;
+
+TBUF_ORVEK_imp::TBUF_ORVEK_imp(TComponent* owner) : TQZBlankForm(owner) {
+  SetClientWidth(360);
+  SetClientHeight(110);
+  cKODIR = new TQZComboBoxXo(this);
+  cKODIR->SetParent(pBlank);
+  cKODIR->Caption()->SetCaptionWidth(90);
+  cKODIR->SetBounds(120, 20, 120, 20);
+}
+
+void TBUF_ORVEK_imp::FormShow() {
+  SetCaption("  Загрузка из внешнего файла  orvek.dbf"_a);
+  Mode = TBlankMode::Both;
+  TQZBlankForm::FormShow();
+  cKODIR->SetKeysAndItems({{"w", "Windows"}, {"d", "DOS"}});
+  InitComboBox(cKODIR, "", nullptr, true);
+  cKODIR->Caption()->SetCaption("Кодировка"_a);
+  cKODIR->OnKeyDown = [this](TObject* s, Word& key, TShiftState shift) {
+    SuppressDeleteKey(s, key, shift);
+  };
+  cKODIR->SetValue("w");
+  aSave->SetCaption("Загрузить"_a);
+  aSave->SetHint("Загрузить"_a);
+  SetActiveControl(bCancel);
+}
+
+void TBUF_ORVEK_imp::DoSave() {
+  const TDbfCoding coding =
+      VarToStr(cKODIR->Value()) == "d" ? TDbfCoding::Dos : TDbfCoding::Windows;
+  // The list reloads after the card, so a load the database broke off
+  // still shows the rows posted before it.
+  TryFinally([&] { LoadBufferFile(coding); }, [&] { SetModalResult(mrOk); });
+}

@@ -1,7 +1,8 @@
-// The load of the import file into the buffer: what the load card runs when
-// the user presses "Загрузить".
+// The load of the import file into the buffer, and the load card that runs
+// it when the user presses "Загрузить".
 #pragma once
 
+#include "app/QZForm.h"
 #include "ledger/DbfReader.h"
 #include "platform/runtime/System.h"
 
@@ -14,3 +15,20 @@ AnsiString BufferFilePath();
 // A file that cannot be opened raises the stream's open error; a row the
 // database refuses raises its error, and the rows before it stay.
 void LoadBufferFile(TDbfCoding coding);
+
+// The load card: the code page of the import file, and "Загрузить", which
+// loads it. The card closes with mrOk after every load, whatever its end.
+class TBUF_ORVEK_imp : public TQZBlankForm {
+  RUNTIME_CLASS(TBUF_ORVEK_imp, TQZBlankForm)
+ public:
+  explicit TBUF_ORVEK_imp(TComponent* owner);
+
+  TQZComboBoxXo* cKODIR;
+
+  void DoSave() override;
+
+ protected:
+  void FormShow() override;
+};
+
+extern TBUF_ORVEK_imp* BUF_ORVEK_imp;

@@ -13,17 +13,6 @@ TDateTime CurrentWorkDate() {
   return MainForm ? MainForm->WorkDate : Date();
 }
 
-TDataSet* TGridSelectedRows::GetDataSet() const {
-  TDataSource* source = FGrid->DataSource();
-  return source ? source->DataSet() : nullptr;
-}
-
-void TGridSelectedRows::SelectAllRows() {
-  TDataSet* dataSet = GetDataSet();
-  SetLinkActive(dataSet && dataSet->Active());
-  SelectAll();
-}
-
 namespace {
 
 void StyleVerdana(TFont* font) {
@@ -106,7 +95,7 @@ void BuildLedgerGrid(TWinControl* host, TLedgerGridParts& parts) {
   parts.alGrid = new TActionList(host);
   if (QZDm)
     parts.alGrid->SetImages(QZDm->ilEnableQZ);
-  parts.Selected = std::make_unique<TGridSelectedRows>(parts.g);
+  parts.Selected = parts.g->SelectedRows();
 }
 
 TAction* AddGridAction(TLedgerGridParts& parts, TShortCut shortCut, const AnsiString& caption,

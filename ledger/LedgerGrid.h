@@ -5,12 +5,11 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
-#include "grid/editors/BMListXo.h"
 #include "grid/grid/DBGridXo.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -21,19 +20,6 @@
 // The main window's work date (today without a main window).
 TDateTime CurrentWorkDate();
 
-// The selected rows of a grid: record bookmarks in the dataset's order.
-class TGridSelectedRows : public TBMListXo {
-  RUNTIME_CLASS(TGridSelectedRows, TBMListXo)
- public:
-  explicit TGridSelectedRows(TCustomDBGridXo* grid) : FGrid(grid) {}
-  TDataSet* GetDataSet() const override;
-  // Selects every row of the grid's open dataset.
-  void SelectAllRows();
-
- private:
-  TCustomDBGridXo* FGrid;
-};
-
 // The grid and its surroundings, built on a form or a frame.
 struct TLedgerGridParts {
   TPanel* p1 = nullptr;
@@ -43,7 +29,8 @@ struct TLedgerGridParts {
   TPanel* p2 = nullptr;
   TPopupMenu* pmGrid = nullptr;
   TActionList* alGrid = nullptr;
-  std::unique_ptr<TGridSelectedRows> Selected;
+  // The grid's own selected rows; owned by the grid.
+  TBookmarkListXo* Selected = nullptr;
 };
 
 // Builds the parts on host (their owner and parent).

@@ -2,6 +2,7 @@
 
 #include "app/BookReports.h"
 #include "app/MainForm.h"
+#include "ledger/BUF_ORVEK_fm.h"
 #include "ledger/ORVEKFrame.h"
 #include "ledger/OSNMAFrame.h"
 #include "ledger/OSSDSFrame.h"
@@ -62,4 +63,5 @@ void RegisterLedgerWindows() {
     ShowFormNearControl(S_OFFIC_bk, TPlacement::Centre, window->Panel1, nullptr);
   };
   MainWindowParts.ShowYearList = ShowYearList;
+  ShowImportBuffer = ShowBufferList;
 }

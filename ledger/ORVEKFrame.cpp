@@ -263,5 +263,5 @@ void TORVEKFrame::aRightExecute(TObject*) {
 }
 
 void TORVEKFrame::aAllExecute(TObject*) {
-  Selected->SelectAllRows();
+  Selected->SelectAll();
 }

@@ -58,6 +58,6 @@ class TORVEKFrame : public TSectionFrame {
   void ReloadBook();
 };
 
-// The import buffer's list, shown by the book's load action; the buffer's
-// own unit installs it.
+// The import buffer's list, shown by the book's load action; installed with
+// the ledger's windows.
 extern std::function<void()> ShowImportBuffer;

@@ -151,5 +151,5 @@ void TOSNMAFrame::aCpyExecute(TObject*) {
 }
 
 void TOSNMAFrame::aAllExecute(TObject*) {
-  Selected->SelectAllRows();
+  Selected->SelectAll();
 }

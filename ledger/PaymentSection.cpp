@@ -139,7 +139,7 @@ void TPaymentFrame::aDownExecute(TObject*) {
 }
 
 void TPaymentFrame::aAllExecute(TObject*) {
-  Selected->SelectAllRows();
+  Selected->SelectAll();
 }
 
 // TPaymentCard

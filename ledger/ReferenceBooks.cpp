@@ -214,7 +214,7 @@ void TS_Reference_fm::aTabExecute(TObject*) {
 }
 
 void TS_Reference_fm::aAllExecute(TObject*) {
-  Selected->SelectAllRows();
+  Selected->SelectAll();
 }
 
 Integer TS_KLIEN_fm::ShowCard() {

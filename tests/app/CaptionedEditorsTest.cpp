@@ -9,10 +9,12 @@
 #include <functional>
 
 #include "app/QZForm.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Messages.h"
+#include "tests/platform/data/MemoryDataSet.h"
 
 namespace {
 
@@ -272,4 +274,110 @@ TEST_F(CardTest, EscOnAnOpenCalendarClosesOnlyTheCalendar) {
   EXPECT_FALSE(openAfterFirstEsc);
   EXPECT_EQ(result, mrCancel);
   ReleaseCard();
+}
+
+namespace {
+
+// A card with a client lookup over a book row and a document field below;
+// the clients list stands on its second entry.
+class LookupCardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    clients = new TMemoryDataSet(&owner);
+    clients->FieldDefs()->Add("ID", ftInteger);
+    clients->FieldDefs()->Add("NAME", ftString, 30);
+    clients->Open();
+    clients->AppendRecord({1, "ООО Ромашка"_a});
+    clients->AppendRecord({2, "ИП Петров"_a});
+    clients->Last();
+    book = new TMemoryDataSet(&owner);
+    book->FieldDefs()->Add("DOKU", ftString, 12);
+    book->FieldDefs()->Add("KLIEN_ID", ftInteger);
+    book->Open();
+    clientSource = new TDataSource(&owner);
+    clientSource->SetDataSet(clients);
+    bookSource = new TDataSource(&owner);
+    bookSource->SetDataSet(book);
+
+    card = new TQZBlankForm(nullptr);
+    card->AfterConstruction();
+    eKLIEN = new TQZLookupComboBoxXo(card);
+    eKLIEN->SetParent(card->pBlank);
+    eKLIEN->SetBounds(180, 10, 150, 20);
+    eKLIEN->SetListSource(clientSource);
+    eKLIEN->SetKeyField("ID");
+    eKLIEN->SetListField("NAME");
+    eKLIEN->SetDataField("KLIEN_ID");
+    eDOKU = new TQZEditXo(card);
+    eDOKU->SetParent(card->pBlank);
+    eDOKU->SetBounds(180, 40, 150, 20);
+  }
+  void TearDown() override { delete card; }
+
+  // A new book row with the client key given (Null: none), bound to the
+  // lookup as a card binds it.
+  void InsertRow(const Variant& key, bool required) {
+    clients->Last();
+    book->Insert();
+    book->FieldByName("KLIEN_ID")->SetRequired(required);
+    book->FieldByName("KLIEN_ID")->SetValue(key);
+    eKLIEN->SetDataSource(nullptr);
+    eKLIEN->SetDataSource(bookSource);
+    eKLIEN->Loaded();
+  }
+
+  TComponent owner{nullptr};
+  TMemoryDataSet* clients = nullptr;
+  TMemoryDataSet* book = nullptr;
+  TDataSource* clientSource = nullptr;
+  TDataSource* bookSource = nullptr;
+  TQZBlankForm* card = nullptr;
+  TQZLookupComboBoxXo* eKLIEN = nullptr;
+  TQZEditXo* eDOKU = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LookupCardTest, ANewRowShowsItsKeyOrTakesTheListEntryWhenRequired) {
+  EXPECT_EQ(eKLIEN->Height(), 20);
+  EXPECT_EQ(eKLIEN->Caption()->Width(), eKLIEN->Caption()->CaptionWidth() - 6);
+  EXPECT_TRUE(eKLIEN->DropDownBox()->Sizable);
+  const struct {
+    Variant key;
+    bool required;
+    const char* expectedKey;
+    AnsiString text;
+  } cases[] = {
+      {1, true, "1", "ООО Ромашка"_a},     // a key of its own stays
+      {Null(), true, "2", "ИП Петров"_a},  // a required one takes the list's entry
+      {Null(), false, "", ""},             // an optional one stays empty
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expectedKey);
+    InsertRow(c.key, c.required);
+    EXPECT_EQ(book->FieldByName("KLIEN_ID")->AsString(), c.expectedKey);
+    EXPECT_EQ(eKLIEN->Text(), c.text);
+    book->Cancel();
+  }
+}
+
+TEST_F(LookupCardTest, EnterMovesOnWhileTheListIsClosedAndEscClosesOnlyTheList) {
+  InsertRow(1, false);
+  card->Show();
+  eKLIEN->SetFocus();
+  Application->ProcessMessages();
+  PostKey(VK_RETURN);
+  EXPECT_EQ(card->ActiveControl(), eDOKU);
+  PostKey(VK_UP);
+  EXPECT_EQ(card->ActiveControl(), eKLIEN);
+  EXPECT_EQ(card->ModalResult(), mrNone);
+
+  eKLIEN->DropDown();
+  Application->ProcessMessages();
+  ASSERT_TRUE(eKLIEN->ListShown());
+  card->DoCancel();
+  EXPECT_FALSE(eKLIEN->ListShown());
+  EXPECT_EQ(card->ModalResult(), mrNone);
+  card->DoCancel();
+  EXPECT_EQ(card->ModalResult(), mrCancel);
 }

@@ -291,6 +291,8 @@ TEST_F(BookDeleteTest, DeletingTheSelectionKeepsSeparatorsAndRefusesOneWithForbi
   ASSERT_EQ(Keys(), (std::vector<Integer>{2003, 0, 2008}));
   frame->aAll->Execute();
   ASSERT_EQ(frame->Selected->Count(), 3);
+  // The grid shows the rows as its own selection.
+  EXPECT_EQ(frame->g->Selection()->SelectionType(), gstRecordBookmarks);
   std::vector<AnsiString> lines;
   {
     ModalWatcher<TQZDlgForm> yes([&](TQZDlgForm* d) {
@@ -302,6 +304,42 @@ TEST_F(BookDeleteTest, DeletingTheSelectionKeepsSeparatorsAndRefusesOneWithForbi
   EXPECT_EQ(lines, std::vector<AnsiString>{"Удалить \"выделенные\""_a});
   EXPECT_EQ(Count("ORVEK", "KLIEN = 'ЁЛКА' and GOD_NMR = 1002"_a), 0);
   EXPECT_EQ(Count("ORVEK", "GOD_NMR = 1002"), 7);
+}
+
+// Rows picked in the grid with Ctrl and the mouse are the rows the delete
+// takes.
+TEST_F(BookDeleteTest, RowsCtrlClickedInTheGridAreTheOnesDeleted) {
+  TForm host(nullptr);
+  host.SetBounds(0, 0, 900, 700);
+  frame->SetParent(&host);
+  frame->SetAlign(alClient);
+  host.Show();
+  Application->ProcessMessages();
+  TDBGridXo* g = frame->g;
+  const Integer before = Count("ORVEK", "GOD_NMR = 1002");
+  // The entries picked; a separator row picked with them stays.
+  std::vector<Integer> picked;
+  for (Integer screenRow : {1, 2, 3}) {
+    const TRect cell = g->CellRect(1, g->GetTopDataOffset() + screenRow - 1);
+    const LPARAM at = MakeLParam((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    SendMessage(g->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
+    SendMessage(g->Handle(), WM_LBUTTONUP, MK_CONTROL, at);
+    if (Field("DELIT") != "*")
+      picked.push_back(Book()->FieldByName("NMR")->AsInteger());
+  }
+  ASSERT_EQ(frame->Selected->Count(), 3);
+  ASSERT_GE(picked.size(), 2u);
+  std::vector<AnsiString> lines;
+  {
+    DialogSayer sayer;
+    frame->aDel->Execute();
+    lines = sayer.Lines;
+  }
+  EXPECT_EQ(lines, std::vector<AnsiString>{"Удалить \"выделенные\""_a});
+  for (Integer nmr : picked)
+    EXPECT_EQ(Count("ORVEK", "NMR = " + IntToStr(nmr)), 0) << nmr;
+  EXPECT_EQ(Count("ORVEK", "GOD_NMR = 1002"), before - static_cast<Integer>(picked.size()));
+  frame->SetParent(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The import buffer on the fixture ledger: loading the import file from the
-// buffer folder into the buffer table, and accepting the marked rows into
-// the book of the current year.
+// buffer folder into the buffer table, accepting the marked rows into the
+// book of the current year, and the buffer's windows that do both.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,12 +10,20 @@
 #include "app/Dm.h"
 #include "app/QZDm.h"
 #include "app/QZPrms.h"
+#include "ledger/BUF_ORVEK_bk.h"
 #include "ledger/BUF_ORVEK_exp.h"
+#include "ledger/BUF_ORVEK_fm.h"
 #include "ledger/BUF_ORVEK_imp.h"
+#include "ledger/BUF_ORVEK_klien_bk.h"
+#include "ledger/LedgerWindows.h"
+#include "ledger/ORVEKFrame.h"
+#include "ledger/Oper_fm.h"
+#include "ledger/ReferenceBooks.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/ledger/DbfWriter.h"
 
 namespace {
@@ -257,4 +265,318 @@ TEST_F(BufferTest, AFileHeldOpenByAnotherProgramRaisesTheOpenErrorAndLoadsNothin
   EXPECT_THROW(LoadBufferFile(TDbfCoding::Dos), EFOpenError);
   EXPECT_EQ(Count("BUF_ORVEK"), 0);
   EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+// ---------------------------------------------------------------------------
+// The buffer's windows
+
+namespace {
+
+// Shows the buffer list as the book's load action does; act runs on it
+// once it is up and must close it.
+void RunBufferList(std::function<void(TBUF_ORVEK_fm*)> act) {
+  ModalWatcher<TBUF_ORVEK_fm> watcher(std::move(act));
+  RegisterLedgerWindows();
+  TryFinally([] { ShowImportBuffer(); },
+             [] {
+               ShowImportBuffer = nullptr;
+               MainWindowParts = {};
+               // The released windows go now: a list left behind would still
+               // be linked to the buffer when the next test opens it.
+               Application->ProcessMessages();
+             });
+  ASSERT_EQ(watcher.Count(), 1);
+}
+
+// Picks the row of the one-question picker, or leaves it with Esc (-1).
+ModalWatcher<TOper_fm> PickRow(Integer row) {
+  return ModalWatcher<TOper_fm>([row](TOper_fm* picker) {
+    if (row < 0) {
+      picker->aEscExecute(nullptr);
+      return;
+    }
+    picker->g->SetRow(row);
+    picker->aEntExecute(nullptr);
+  });
+}
+
+std::vector<AnsiString> BufferMarks(TDataSet* buffer) {
+  std::vector<AnsiString> marks;
+  for (buffer->First(); !buffer->Eof(); buffer->Next())
+    marks.push_back(buffer->FieldByName("STS")->AsString());
+  return marks;
+}
+
+}  // namespace
+
+TEST_F(BufferTest, TheBookLoadActionOpensTheListWhoseLoadCardReadsADosFile) {
+  SaveFile(ImportTable());
+  Dm->qBUF_ORVEK->Close();
+  AnsiString coding;
+  ModalWatcher<TBUF_ORVEK_imp> card([&](TBUF_ORVEK_imp* c) {
+    coding = VarToStr(c->cKODIR->Value());
+    EXPECT_EQ(c->aSave->Caption(), "Загрузить"_a);
+    EXPECT_EQ(c->ActiveControl(), c->bCancel);
+    c->cKODIR->SetValue("d");
+    c->aSave->Execute();
+  });
+  Integer rows = 0;
+  AnsiString client;
+  RunBufferList([&](TBUF_ORVEK_fm* list) {
+    EXPECT_EQ(list->Caption(), " Данные для приема в доходы и расходы"_a);
+    EXPECT_TRUE(list->g->Options().Contains(dgMultiSelect));
+    list->aImp->Execute();
+    rows = list->DataSet()->RecordCount();
+    list->DataSet()->First();
+    client = list->DataSet()->FieldByName("KLIEN")->AsString();
+    list->aEsc->Execute();
+  });
+  EXPECT_EQ(coding, "w");
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(client, ("ООО \"Ёлочка и берёзка\""_a).substr(0, 20));
+  // The list closes the buffer behind it.
+  EXPECT_FALSE(Dm->qBUF_ORVEK->Active());
+}
+
+// A load the database breaks off still closes the card, and the list shows
+// the rows posted before the refused one.
+TEST_F(BufferTest, TheLoadCardClosesAndTheListReloadsWhenTheDatabaseRefusesARow) {
+  DbfWriter writer({{"DOKU", 'C', 4}});
+  writer.Add({"1"}).Add({"2"}).Add({"3"});
+  SaveFile(writer);
+  const auto next = ServerInteger("select gen_id(entity_id, 0) from rdb$database");
+  AddBufferRow(next + 2, "'d', '', null, 'old', 0, '', ''");
+  DialogAnswerer answerer;
+  TModalResult closedWith = mrNone;
+  bool refused = false;
+  ModalWatcher<TBUF_ORVEK_imp> card([&](TBUF_ORVEK_imp* c) {
+    try {
+      c->aSave->Execute();
+    } catch (const Exception&) {
+      refused = true;
+    }
+    closedWith = c->ModalResult();
+  });
+  Integer rows = 0;
+  RunBufferList([&](TBUF_ORVEK_fm* list) {
+    list->aImp->Execute();
+    rows = list->DataSet()->RecordCount();
+    list->aEsc->Execute();
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(closedWith, mrOk);
+  EXPECT_EQ(rows, 2);
+}
+
+TEST_F(BufferTest, MarksToggleOneRowOrAllRows) {
+  for (Integer nmr : {20001, 20002, 20003})
+    AddBufferRow(nmr, "'d', 'АЛЬФА', '2024-05-10', '1', 100, '', ''"_a);
+  std::vector<std::vector<AnsiString>> seen;
+  RunBufferList([&](TBUF_ORVEK_fm* list) {
+    TDataSet* buffer = list->DataSet();
+    ASSERT_TRUE(buffer->Locate("NMR", 20002, {}));
+    list->aTab->Execute();
+    seen.push_back(BufferMarks(buffer));
+    ASSERT_TRUE(buffer->Locate("NMR", 20002, {}));
+    {
+      auto markAll = PickRow(0);
+      list->aSts->Execute();
+    }
+    // The list keeps its row.
+    EXPECT_EQ(buffer->FieldByName("NMR")->AsInteger(), 20002);
+    ASSERT_TRUE(buffer->Locate("NMR", 20003, {}));
+    list->aTab->Execute();
+    seen.push_back(BufferMarks(buffer));
+    {
+      auto unmarkAll = PickRow(1);
+      list->aSts->Execute();
+    }
+    seen.push_back(BufferMarks(buffer));
+    {
+      auto leave = PickRow(-1);
+      list->aSts->Execute();
+    }
+    seen.push_back(BufferMarks(buffer));
+    list->aEsc->Execute();
+  });
+  const std::vector<std::vector<AnsiString>> expected = {
+      {"", "*", ""}, {"*", "*", ""}, {"", "", ""}, {"", "", ""}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(Count("BUF_ORVEK", "STS = '*'"), 0);
+}
+
+TEST_F(BufferTest, RowCardEditsTheRowAndItsPickersOfferTheRowsKind) {
+  AddBufferRow(20001, "'k', 'БЕТА', '2024-05-10', '1', 100, '', ''"_a);
+  AddBufferRow(20002, "'', 'БЕТА', null, '2', 0, '', ''"_a);
+  std::vector<Variant> offered;
+  ModalWatcher<TS_KLIEN_fm> clients([&](TS_KLIEN_fm* l) {
+    offered.push_back(static_cast<TpTRMDataSet*>(l->DataSet())->ParamByName("STS_")->AsVariant());
+    ASSERT_TRUE(l->DataSet()->Locate("KLIEN", "ЁЛКА"_a, {}));
+    l->aEnt->Execute();
+  });
+  std::vector<AnsiString> captions;
+  ModalWatcher<TBUF_ORVEK_bk> card([&](TBUF_ORVEK_bk* c) {
+    captions.push_back(c->Caption());
+    bool picked = false;
+    c->eKLIENEditButtons0Click(nullptr, picked);
+    EXPECT_TRUE(picked);
+    c->eSUMMA->SetValue(1234.5);
+    c->aSave->Execute();
+  });
+  RunBufferList([&](TBUF_ORVEK_fm* list) {
+    for (Integer nmr : {20001, 20002}) {
+      ASSERT_TRUE(list->DataSet()->Locate("NMR", nmr, {}));
+      list->aOpe->Execute();
+    }
+    list->aEsc->Execute();
+  });
+  EXPECT_EQ(captions, (std::vector<AnsiString>{"  Расход"_a, "  Расход"_a}));
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(VarToStr(offered[0]), "-");
+  // A row loaded without an operation offers every client.
+  EXPECT_TRUE(VarIsNull(offered[1]));
+  EXPECT_EQ(Count("BUF_ORVEK", "KLIEN = 'ЁЛКА' and SUMMA = 1234.5"_a), 2);
+}
+
+TEST_F(BufferTest, AcceptanceCardAsksQuarterAndOperationThenAccepts) {
+  AddBufferRow(20001, "'d', 'АЛЬФА', '2024-05-10', '1', 100, '', '*'"_a);
+  AddBufferRow(20002, "'k', 'БЕТА', null, '2', 200, '', '*'"_a);
+  OpenBook();
+  DialogAnswerer answerer;
+  auto quarter = PickRow(2);
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* l) {
+    ASSERT_TRUE(l->DataSet()->Locate("OPERA", "АРЕНДА"_a, {}));
+    l->aEnt->Execute();
+  });
+  AnsiString summary;
+  bool buttonsShown = false;
+  ModalWatcher<TBUF_ORVEK_exp> card(
+      [&](TBUF_ORVEK_exp* c) {
+        summary = c->lText->Caption();
+        buttonsShown = c->bSave->Visible() && c->bCancel->Visible();
+        EXPECT_EQ(c->ActiveControl(), c->bCancel);
+        c->aSave->Execute();
+      },
+      [](TBUF_ORVEK_exp* c) { return c->aSave->Enabled(); });
+  Integer left = -1;
+  RunBufferList([&](TBUF_ORVEK_fm* list) {
+    list->aExp->Execute();
+    left = list->DataSet()->RecordCount();
+    list->aEsc->Execute();
+  });
+  EXPECT_EQ(summary, "2024 г., 3 квартал, АРЕНДА"_a);
+  EXPECT_TRUE(buttonsShown);
+  EXPECT_EQ(left, 1);
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  EXPECT_EQ(answerer.Seen[0].Text1, "Не все отмеченные документы приняты."_a);
+  EXPECT_EQ(Count("ORVEK", "NMR > 10000 and KV = '3' and OPERA = 'АРЕНДА' and KLIEN = 'АЛЬФА'"_a),
+            1);
+}
+
+TEST_F(BufferTest, LeavingEitherAcceptancePickerAcceptsNothing) {
+  AddBufferRow(20001, "'d', 'АЛЬФА', '2024-05-10', '1', 100, '', '*'"_a);
+  OpenBook();
+  for (bool inQuarter : {true, false}) {
+    SCOPED_TRACE(inQuarter);
+    auto quarter = PickRow(inQuarter ? -1 : 0);
+    ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* l) { l->aEsc->Execute(); });
+    RunBufferList([&](TBUF_ORVEK_fm* list) {
+      list->aExp->Execute();
+      list->aEsc->Execute();
+    });
+    EXPECT_EQ(operations.Count(), inQuarter ? 0 : 1);
+    EXPECT_EQ(Count("BUF_ORVEK"), 1);
+    EXPECT_EQ(Count("ORVEK", "NMR > 10000"), 0);
+  }
+}
+
+// A new client saved under a shorter name renames the row's client; a name
+// already in the clients book says "Повтор" and keeps the card open.
+TEST_F(BufferTest, NewClientCardRegistersTheRowsClient) {
+  AddBufferRow(20001, "'d', 'ТОРГОВЫЙ ДОМ ВОСТОК', '2024-05-10', '1', 100, '', '*'"_a);
+  AddBufferRow(20002, "'d', 'альфа', '2024-05-10', '2', 100, '', '*'"_a);
+  std::vector<AnsiString> lines;
+  ModalWatcher<TQZDlgForm> dialogs([&](TQZDlgForm* d) {
+    lines.push_back(d->Text2);
+    d->aReadyExecute(nullptr);
+  });
+  std::vector<AnsiString> prefilled;
+  ModalWatcher<TBUF_ORVEK_klien_bk> card([&](TBUF_ORVEK_klien_bk* c) {
+    prefilled.push_back(c->eKLIEN->Text() + "|" + c->eNAMEP->Text() + "|" + c->lSTS->Caption() +
+                        "|" + c->aSave->Caption());
+    if (c->eKLIEN->Text() == "альфа"_a) {
+      c->eKLIEN->SetText("АЛЬФА"_a);
+      c->aSave->Execute();
+      Application->ProcessMessages();
+      EXPECT_EQ(c->ModalResult(), mrNone);
+      c->aCancel->Execute();
+      return;
+    }
+    c->eKLIEN->SetText("ВОСТОК"_a);
+    c->aSave->Execute();
+  });
+  RunBufferList([&](TBUF_ORVEK_fm* list) {
+    for (Integer nmr : {20001, 20002}) {
+      ASSERT_TRUE(list->DataSet()->Locate("NMR", nmr, {}));
+      list->aKlien->Execute();
+    }
+    list->aEsc->Execute();
+  });
+  EXPECT_EQ(prefilled, (std::vector<AnsiString>{
+                           "ТОРГОВЫЙ ДОМ ВОСТОК|ТОРГОВЫЙ ДОМ ВОСТОК|доход/расход|Создать"_a,
+                           "альфа|альфа|доход/расход|Создать"_a}));
+  EXPECT_EQ(lines, std::vector<AnsiString>{"Повтор"_a});
+  EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'ВОСТОК' and NAMEP = 'ТОРГОВЫЙ ДОМ ВОСТОК'"_a), 1);
+  EXPECT_EQ(Count("BUF_ORVEK", "NMR = 20001 and KLIEN = 'ВОСТОК'"_a), 1);
+  EXPECT_EQ(Count("BUF_ORVEK", "NMR = 20002 and KLIEN = 'альфа'"_a), 1);
+  EXPECT_FALSE(Dm->qS_KLIEN->Active());
+}
+
+// The whole road from the book: load the file, mark every row, accept them
+// in the 2nd quarter as sales; the book then shows the new entry and keeps
+// the row it stood on.
+TEST_F(BufferTest, TheImportRoadFromTheBookSectionEndsWithTheEntryInTheBook) {
+  DbfWriter writer({{"OPER", 'C', 1},
+                    {"KLIEN", 'C', 20},
+                    {"DATA", 'D', 8},
+                    {"DOKU", 'C', 12},
+                    {"SUMMA", 'N', 12}});
+  writer.Add({"d", "АЛЬФА"_a, "20240603", "ИМП-1"_a, "777.70"});
+  SaveFile(writer);
+  Dm->qBUF_ORVEK->Close();
+  auto frame = std::make_unique<TORVEKFrame>(nullptr);
+  frame->OpenSection();
+  ASSERT_TRUE(frame->DataSet()->Locate("NMR", 2004, {}));
+
+  ModalWatcher<TBUF_ORVEK_imp> load([](TBUF_ORVEK_imp* c) { c->aSave->Execute(); });
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* l) {
+    ASSERT_TRUE(l->DataSet()->Locate("OPERA", "ПРОДАЖА"_a, {}));
+    l->aEnt->Execute();
+  });
+  ModalWatcher<TBUF_ORVEK_exp> accept([](TBUF_ORVEK_exp* c) { c->aSave->Execute(); },
+                                      [](TBUF_ORVEK_exp* c) { return c->aSave->Enabled(); });
+  ModalWatcher<TBUF_ORVEK_fm> list([](TBUF_ORVEK_fm* l) {
+    l->aImp->Execute();
+    {
+      auto markAll = PickRow(0);
+      l->aSts->Execute();
+    }
+    auto secondQuarter = PickRow(1);
+    l->aExp->Execute();
+    l->aEsc->Execute();
+  });
+  RegisterLedgerWindows();
+  frame->aImp->Execute();
+  ShowImportBuffer = nullptr;
+  MainWindowParts = {};
+  Application->ProcessMessages();
+
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(Count("BUF_ORVEK"), 0);
+  EXPECT_EQ(frame->DataSet()->FieldByName("NMR")->AsInteger(), 2004);
+  ASSERT_TRUE(frame->DataSet()->Locate("DOKU", "ИМП-1"_a, {}));
+  EXPECT_EQ(frame->DataSet()->FieldByName("KV")->AsString(), "2");
+  EXPECT_EQ(frame->DataSet()->FieldByName("OPERA")->AsString(), "ПРОДАЖА"_a);
+  EXPECT_DOUBLE_EQ(frame->DataSet()->FieldByName("SUMMA")->AsFloat(), 777.70);
+  frame->CloseSection();
 }

@@ -80,15 +80,19 @@ TEST_F(WindowsTest, BookSectionOpensWithTheMenuAndClosesWithEsc) {
 
 TEST_F(WindowsTest, ChoosingAYearClosesTheSectionAndShowsTheYear) {
   Click(mtBook);
+  Integer shownYear = 0;
   {
     // Scoped: a watcher still alive would also act on the next year list.
-    ModalWatcher<TS_GOD_fm> years([](TS_GOD_fm* list) {
+    ModalWatcher<TS_GOD_fm> years([&](TS_GOD_fm* list) {
+      // The list opens on the year the window works in, not on its first row.
+      shownYear = list->DataSet()->FieldByName("NMR")->AsInteger();
       ASSERT_TRUE(list->DataSet()->Locate("NMR", 1001, {}));
       list->aEnt->Execute();
     });
     Click(mtYear);
     EXPECT_EQ(years.Count(), 1);
   }
+  EXPECT_EQ(shownYear, 1002);
   EXPECT_FALSE(Book()->Visible());
   EXPECT_EQ(window->YearNmr, "1001");
   EXPECT_EQ(window->lDV->Caption(), " 2023 : Книга 2023"_a);
