@@ -1,6 +1,10 @@
 #include "script/Expressions.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/SysUtils.h"
 #include "script/Declarations.h"
@@ -51,6 +55,30 @@ const TOperatorInfo& InfoOf(TmvOperatorKind kind) {
 
 bool IsComparison(TmvOperatorKind kind) {
   return kind >= TmvOperatorKind::Great && kind <= TmvOperatorKind::Eq;
+}
+
+// Typing, evaluating and freeing a tree each recurse once per level, and a
+// chain of operators of one priority (a + b + c ...) is as deep as it is
+// long; deeper trees are refused when compiling, well before the stack
+// would run out.
+constexpr Integer kMaxTreeDepth = 2000;
+
+// The number of levels of the tree, counted without recursion.
+Integer TreeDepth(const TmvExpressionNode* root) {
+  Integer deepest = 0;
+  std::vector<std::pair<const TmvExpressionNode*, Integer>> pending;
+  if (root)
+    pending.emplace_back(root, 1);
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, depth);
+    for (const TmvExpressionNode* child : {node->LeftChild.get(), node->RightChild.get()}) {
+      if (child)
+        pending.emplace_back(child, depth + 1);
+    }
+  }
+  return deepest;
 }
 
 // Type names take part in typing cut to 32 characters.
@@ -325,7 +353,20 @@ TmvExpression::TmvExpression(TmvScript* script)
       FTreeRoot(std::make_unique<TmvOperatorNode>(TmvOperatorKind::None)),
       FInsertNode(FTreeRoot.get()) {}
 
-TmvExpression::~TmvExpression() = default;
+// Frees the tree level by level, so that a long chain does not free itself
+// recursively.
+TmvExpression::~TmvExpression() {
+  std::vector<std::unique_ptr<TmvExpressionNode>> pending;
+  pending.push_back(std::move(FTreeRoot));
+  while (!pending.empty()) {
+    std::unique_ptr<TmvExpressionNode> node = std::move(pending.back());
+    pending.pop_back();
+    if (!node)
+      continue;
+    pending.push_back(std::move(node->LeftChild));
+    pending.push_back(std::move(node->RightChild));
+  }
+}
 
 void TmvExpression::Attach(std::unique_ptr<TmvExpressionNode> node) {
   node->SourcePos = SourcePos;
@@ -430,6 +471,9 @@ void TmvExpression::Finalize(AnsiString& errorPos) {
     FTreeRoot->ParentNode = nullptr;
   FInsertNode = FTreeRoot.get();
   errorPos.clear();
+  if (TreeDepth(FTreeRoot.get()) > kMaxTreeDepth)
+    throw Exception("Слишком длинное выражение: больше "_a + std::to_string(kMaxTreeDepth) +
+                    " операций подряд"_a);
   const TNodeType type = TypeNode(FTreeRoot.get(), errorPos, Script);
   VarTyp = type.VarTyp;
   TypeName = type.TypeName;

@@ -15,6 +15,22 @@ constexpr Integer kMaxMatchDepth = 3000;
 // Ends a parse whose nesting is too deep.
 struct TNestingTooDeep {};
 
+// Script text as an attribute value of the intermediate program. Its "&"
+// are written as references too: the reader decodes "&#...;" and "&quot;",
+// so a literal such as '&#65;' or '&quot;' would otherwise come back
+// changed, and '&#x;' would not come back at all.
+AnsiString ScriptTextToXML(const AnsiString& text) {
+  AnsiString escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == '&')
+      escaped += "&#38;";
+    else
+      escaped += c;
+  }
+  return mvStrToXML(escaped);
+}
+
 }  // namespace
 
 TmvILParser::TmvILParser(TmvScript* script)
@@ -237,7 +253,7 @@ bool TmvILParser::Match(Integer index) {
   }
   if (!m.Add.empty()) {
     const AnsiString& value = m.AddText.empty() ? token : m.AddText;
-    FLines.push_back("<" + m.Add + " text=\"" + mvStrToXML(value) + "\" pos=\"" +
+    FLines.push_back("<" + m.Add + " text=\"" + ScriptTextToXML(value) + "\" pos=\"" +
                      FParser->GetLineColumn() + "\"/>");
   }
   const bool result = MatchChildren(m);
@@ -307,7 +323,7 @@ void TmvILParser::EmitBracketText(const AnsiString& text) {
   FLines.push_back("<dsgn " + pos + ">");
   FLines.push_back("<node text=\"Get\" " + pos + "/>");
   FLines.push_back("<expr " + pos + ">");
-  FLines.push_back("<string text=\"'" + mvStrToXML(text) + "'\" " + pos + "/>");
+  FLines.push_back("<string text=\"'" + ScriptTextToXML(text) + "'\" " + pos + "/>");
   FLines.push_back("</expr>");
   FLines.push_back("</dsgn>");
 }

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Elements of an array that a script may declare.
-constexpr Int64 kMaxArrayElements = 16 * 1024 * 1024;
-
 [[noreturn]] void Fail(const AnsiString& message) {
   throw Exception(message);
 }
@@ -496,15 +493,8 @@ Variant TmvILParser::BuildArray(TmvXMLItem* element, TmvScript* script, const An
   }
   if (bounds.empty())
     bounds = {0, 0};
-  // The array is allocated while compiling: a size taken from hostile text
-  // must end in an error, not in exhausted memory.
-  Int64 elements = 1;
-  for (std::size_t i = 0; i < bounds.size(); i += 2) {
-    elements *= std::max<Int64>(Int64{bounds[i + 1]} - bounds[i] + 1, 0);
-    if (elements > kMaxArrayElements)
-      Fail("Слишком большой массив: больше "_a + std::to_string(kMaxArrayElements) +
-           " элементов"_a);
-  }
+  // The array is allocated while compiling.
+  mvCheckArraySize(bounds);
   const auto dimensions = static_cast<Integer>(bounds.size() / 2);
   helper = script->AddItem(AnsiString(),
                            std::make_unique<TmvArrayHelper>(typeText, typeCode, dimensions));

@@ -449,3 +449,13 @@ Variant TmvScript::Evaluate(const AnsiString& expression) {
       [&] { OnRunLine = std::move(savedRunLine); });
   return result;
 }
+
+void mvCheckArraySize(const std::vector<Integer>& bounds) {
+  Int64 elements = 1;
+  for (std::size_t i = 0; i + 1 < bounds.size(); i += 2) {
+    elements *= std::max<Int64>(Int64{bounds[i + 1]} - bounds[i] + 1, 0);
+    if (elements > kMaxArrayElements)
+      throw Exception("Слишком большой массив: больше "_a + std::to_string(kMaxArrayElements) +
+                      " элементов"_a);
+  }
+}

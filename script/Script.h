@@ -215,3 +215,11 @@ class TmvScript : public TComponent {
 // thread, whatever each level costs).
 inline constexpr Integer kMaxScriptCallDepth = 1000;
 inline constexpr std::ptrdiff_t kMaxScriptStack = 2 * 1024 * 1024;
+
+// The most elements an array that a script declares, creates or resizes may
+// hold: a size taken from hostile text must end in an error, not in
+// exhausted memory.
+inline constexpr Int64 kMaxArrayElements = 16 * 1024 * 1024;
+// Raises the script error for bounds (pairs of low and high bound) of an
+// array that would hold more than that.
+void mvCheckArraySize(const std::vector<Integer>& bounds);

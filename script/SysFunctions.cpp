@@ -157,6 +157,12 @@ Variant SetLengthOf(TmvMethodHelper* c) {
   }
   if (!VarIsArray(value))
     throw EVariantError("SetLength: переменная не строка и не массив"_a);
+  std::vector<Integer> bounds;
+  for (Integer dimension = 1; dimension <= VarArrayDimCount(value); ++dimension) {
+    bounds.push_back(VarArrayLowBound(value, dimension));
+    bounds.push_back(dimension == 1 ? length - 1 : VarArrayHighBound(value, dimension));
+  }
+  mvCheckArraySize(bounds);
   VarArrayRedim(value, length - 1);
   c->SetArgValue(0, value);
   return Variant();
@@ -225,6 +231,7 @@ Variant ArrayCreate(TmvMethodHelper* c) {
     pairs.push_back(static_cast<Integer>(VarArrayGet(bounds, {i})));
   if (pairs.empty() || pairs.size() % 2 != 0)
     throw EVariantArrayCreateError("Границы массива задаются парами: нижняя, верхняя"_a);
+  mvCheckArraySize(pairs);
   return VarArrayCreate(pairs, static_cast<TVarType>(Int(c, 1)));
 }
 

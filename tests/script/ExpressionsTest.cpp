@@ -393,4 +393,26 @@ TEST(Expressions, AssignmentsOfTheTargetPlusSomethingBecomeCompound) {
   }
 }
 
+// A chain of operators of one priority is as deep a tree as it is long:
+// past the limit it is refused when compiling instead of exhausting the
+// stack when it runs (or when it is freed).
+TEST(Expressions, ChainsTooDeepToEvaluateAreRefusedWhenCompiling) {
+  const auto chain = [](Integer operands) {
+    AnsiString text = "'ж'"_a;
+    for (Integer i = 1; i < operands; ++i)
+      text += " + 'ж'"_a;
+    return "Length(" + text + ")";
+  };
+  TmvScript script;
+  const Variant longest = script.Evaluate(chain(2000));
+  ASSERT_FALSE(script.EvaluationFailed) << VarToStr(longest);
+  EXPECT_TRUE(VarSameValue(longest, 2000));
+  for (const Integer operands : {2001, 100000}) {
+    const Variant refused = script.Evaluate(chain(operands));
+    EXPECT_TRUE(script.EvaluationFailed) << operands;
+    EXPECT_EQ(VarToStr(refused), "Слишком длинное выражение: больше 2000 операций подряд"_a)
+        << operands;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // errors with their positions, units, and hostile input.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "script/Languages.h"
 #include "tests/script/ScriptTestSupport.h"
@@ -484,6 +485,33 @@ TEST(ILParser, BinaryBytesGiveAResultOrAnError) {
         EXPECT_TRUE(result.error.empty() || !result.errorPos.empty()) << language;
     }
   }
+}
+
+// Texts that look like references of the intermediate program's XML
+// ("&#65;", "&quot;", a broken "&#x;") reach the program as written, in
+// string literals and in the bracketed text handed to the host's "Get".
+TEST(ILParser, LiteralsReachTheProgramAsWritten) {
+  const char* const texts[] = {"&#65;", "Цена&#160;&quot;руб&quot;", "a&#zz;b", "&#;", "&amp;"};
+  for (const char* language : kLanguages) {
+    for (const char* utf8 : texts) {
+      const AnsiString text = Utf8ToAnsi(utf8);
+      const AnsiString quote = AnsiString(language) == "PascalScript" ? "'" : "\"";
+      TmvScript script;
+      script.SyntaxType = language;
+      const Variant literal = script.Evaluate(quote + text + quote);
+      EXPECT_FALSE(script.EvaluationFailed)
+          << language << ": " << utf8 << ": " << VarToStr(literal);
+      EXPECT_EQ(VarToStr(literal), text) << language << ": " << utf8;
+    }
+  }
+  TmvScript script;
+  script.AddRTTI();
+  script.DeclareFunction("function Get(Name: String): Variant",
+                         [](TObject*, TClass, const AnsiString&, TmvMethodHelper* caller) {
+                           return caller->ArgValue(0);
+                         });
+  EXPECT_EQ(VarToStr(script.Evaluate(Utf8ToAnsi("<Товары.\"&#65;&quot;\">"))),
+            Utf8ToAnsi("Товары.\"&#65;&quot;\""));
 }
 
 }  // namespace

@@ -167,6 +167,8 @@ TEST_F(SysFunctions, EachFunctionGivesItsResultOrItsError) {
       {"ExtractFilePath('книга.fr3')", ""},
       {"CreateOleObject('Нет.Такого')", "!Объект автоматизации \"Нет.Такого\" не зарегистрирован"},
       {"VarArrayCreate([0], varVariant)", "!"},
+      {"VarArrayCreate([0, 2000000000], varVariant)", "!Слишком большой массив"},
+      {"VarArrayCreate([1, 10000, 1, 10000], varByte)", "!Слишком большой массив"},
       {"VarArrayCreate(5, varVariant)", "compile: Incompatible types"},
       {"VarType(Null)", "1"},
       {"VarType('a')", "256"},
@@ -245,14 +247,29 @@ TEST_F(SysFunctions, ProceduresStoreIntoTheirVarArguments) {
   }
 }
 
+// A value that is neither text nor array, or an array grown past what a
+// script may hold: the error reaches the script and the variable stays.
 TEST_F(SysFunctions, AFailedCallLeavesItsVarArgumentAlone) {
-  TmvScript script;
-  script.AddRTTI();
-  script.Lines()->SetText(
-      Lines({"var s: Variant;", "begin", "  s := 7;", "  SetLength(s, 2)", "end."}));
-  ASSERT_TRUE(script.Compile()) << script.LastError;
-  EXPECT_THROW(script.Execute(), Exception);
-  EXPECT_EQ(VarToStr(script.Find("s")->GetValue()), "7");
+  struct Case {
+    const char* body;
+    const char* check;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"s := 7; SetLength(s, 2)", "s", "7"},
+      {"s := VarArrayCreate([0, 1], varVariant); SetLength(s, 2000000000)", "Length(s)", "2"},
+  };
+  for (const Case& c : cases) {
+    TmvScript script;
+    script.AddRTTI();
+    script.Lines()->SetText(Lines({"var s, r: Variant; m: String;", "begin", "  try", c.body,
+                                   "  except", "    m := ExceptionMessage", "  end;",
+                                   (AnsiString("  r := ") + c.check).c_str(), "end."}));
+    ASSERT_TRUE(script.Compile()) << script.LastError;
+    script.Execute();
+    EXPECT_EQ(VarToStr(script.Find("r")->GetValue()), c.expected) << c.body;
+    EXPECT_FALSE(VarToStr(script.Find("m")->GetValue()).empty()) << c.body;
+  }
 }
 
 }  // namespace
