@@ -46,20 +46,22 @@ class TFormatter {
   }
 
   // A number of the directive, "*" taking it from the arguments; -1 when
-  // there is none.
+  // there is none. Widths and precisions stop at kMaxNumber, written or
+  // given, so that no directive can ask for gigabytes of padding.
   Integer Number() {
+    constexpr Integer kMaxNumber = 999999;
     if (FPos < FFormat.size() && FFormat[FPos] == '*') {
       ++FPos;
       const TVarRec& arg = NextArg();
       if (arg.Kind() != TVarRec::vtInteger)
         Invalid();
-      return static_cast<Integer>(arg.AsInteger());
+      return static_cast<Integer>(std::min<std::int64_t>(arg.AsInteger(), kMaxNumber));
     }
     if (FPos >= FFormat.size() || FFormat[FPos] < '0' || FFormat[FPos] > '9')
       return -1;
     Integer value = 0;
     while (FPos < FFormat.size() && FFormat[FPos] >= '0' && FFormat[FPos] <= '9')
-      value = std::min(value * 10 + (FFormat[FPos++] - '0'), 999999);
+      value = std::min(value * 10 + (FFormat[FPos++] - '0'), kMaxNumber);
     return value;
   }
 

@@ -262,6 +262,9 @@ Variant::Variant(Double value) : FType(varDouble) {
   FData.VDouble = value;
 }
 Variant::Variant(Extended value) : FType(varDouble) {
+  // A finite value beyond the double's range would silently become infinite.
+  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<Double>::max())
+    throw EOverflow("Floating point overflow");
   FData.VDouble = static_cast<Double>(value);
 }
 Variant::Variant(const Currency& value) : FType(varCurrency) {

@@ -72,6 +72,12 @@ TEST_F(FormatTest, Directives) {
     EXPECT_EQ(c.result, c.expected) << c.expected;
 }
 
+// A width or precision given through "*" stops where a written one does.
+TEST_F(FormatTest, WidthsFromArgumentsAreCapped) {
+  EXPECT_EQ(Format("%*d", {2000000000, 1}).size(), 999999u);
+  EXPECT_EQ(Format("%.*d", {2000000000, 1}).size(), 999999u);
+}
+
 TEST_F(FormatTest, PointerIsHex) {
   int x = 0;
   const AnsiString text = Format("%p", {static_cast<const void*>(&x)});

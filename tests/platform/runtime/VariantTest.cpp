@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/Variants.h"
 
@@ -241,6 +242,9 @@ TEST_F(VariantTest, ArithmeticErrors) {
   EXPECT_THROW((void)VarIntDiv(Variant(), Variant()), EDivByZero);
   EXPECT_THROW((void)(Variant(0.0) / Variant(0)), EInvalidOp);
   EXPECT_THROW((void)(Variant(1e308) * Variant(10)), EOverflow);
+  // An extended value beyond the double's range (StrToFloat reads 1e400).
+  EXPECT_EQ(MessageOf<EOverflow>([] { (void)Variant(StrToFloat("1e400")); }),
+            "Floating point overflow");
   EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { (void)(Variant("a") + Variant(2)); }),
             "Could not convert variant of type (String) into type (Double)");
   EXPECT_EQ(MessageOf<EVariantInvalidOpError>(
