@@ -21,7 +21,11 @@ using enum TktxRangeEnd;
 enum class TktxFieldType { fftNumeric, fftString, fftBoolean };
 using enum TktxFieldType;
 
-using TktxCheckEOFEvent = std::function<void(TObject* sender, bool& eof)>;
+// A type of its own: the edit buttons' click event has the same signature,
+// and every event type carries type information of its own.
+struct TktxCheckEOFEvent : std::function<void(TObject* sender, bool& eof)> {
+  using function::function;
+};
 RUNTIME_METHOD_TYPE(TktxCheckEOFEvent)
 using TktxGetValueEvent = std::function<void(const AnsiString& varName, Variant& value)>;
 RUNTIME_METHOD_TYPE(TktxGetValueEvent)
