@@ -277,7 +277,7 @@ WideString TktxCustomMemoView::FormatValue(const Variant& value, TktxFormat* for
       }
       case fkDateTime: {
         AnsiString text;
-        DateTimeToString(text, fs, TDateTime(Double(value)));
+        DateTimeToString(text, fs, VarToDateTime(value));  // a text is read as a date
         return AnsiToWide(text);
       }
       case fkBoolean:
