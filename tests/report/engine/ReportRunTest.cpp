@@ -232,3 +232,24 @@ TEST_F(ReportRun, OneDesignerAtATimeAndItHearsOfRemovedDatasets) {
   Report.Designer = nullptr;
   delete designer;
 }
+
+// A host function or a dataset event of the program that throws stops the
+// run with the message among the errors; the next run works again.
+TEST_F(ReportRun, AThrowingHostHandlerFailsTheRunAndTheNextRunWorks) {
+  Report.AddFunction("function QZPage001(n: integer):string;", "QZ", "Первая цифра справа"_a);
+  bool fail = true;
+  Report.OnUserFunction = [&](const AnsiString&, Variant&) {
+    if (fail)
+      throw Exception("Ошибка чтения базы"_a);
+    return Variant("1"_a);
+  };
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(2);
+  AddText(rows, "Row", "Лист [QZPage001(<Line>)]");
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Ошибка чтения базы")) << ErrorsText();
+  EXPECT_FALSE(Report.Engine()->Running);
+  fail = false;
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"Лист 1", "Лист 1"}), Pages->Texts());
+}
