@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "db/dataset/pTRMDataSet.h"
@@ -219,7 +220,7 @@ TEST_F(LedgerReport, TemplateFileRunAsTheProgramRunsIt) {
 // and format suffixes kept in the template file, the Russian separators.
 TEST_F(LedgerReport, MoneyAndDatesInTheRussianFormats) {
   QTemporaryDir folder;
-  const AnsiString file = (folder.path() + "/money.kt3").toStdString();
+  const AnsiString file = AnsiString(folder.path().toStdString()) + "/Книга учёта.kt3"_a;
   {
     TktxReport author(nullptr);
     auto* page = new TktxReportPage(&author);
@@ -263,6 +264,7 @@ TEST_F(LedgerReport, MoneyAndDatesInTheRussianFormats) {
   Link("Запрос"_a,
        "select SUMMA + 1230000 as SUMMA, DATA from ORVEK where GOD_NMR = 1002 and NMR = 2002 "
        "union all select -SUMMA, DATA from ORVEK where GOD_NMR = 1002 and NMR = 2002");
+  ASSERT_TRUE(QFile::exists(folder.path() + "/Книга учёта.kt3")) << "the name on disk is UTF-8";
   TComponent dataModule(nullptr);
   auto* book = new TktxDBDataset(&dataModule);
   book->SetUserName("Книга"_a);
