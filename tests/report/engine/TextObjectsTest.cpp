@@ -135,13 +135,21 @@ TEST_F(TextObjects, DisplayFormatsAndTheirFallback) {
 }
 
 TEST_F(TextObjects, PageMacrosAreReplacedWhenDrawn) {
-  Report.Variables.SetVariable("CopyName", Variant("Копия "_a));
+  // The copy's name is the global variable of its number; a report's own
+  // variable of that name does not count.
+  ktxGlobalVariables().SetVariable("CopyName2", Variant("Копия для банка"_a));
+  Report.Variables.SetVariable("CopyName3", Variant("Своя"_a));
   Memo->SetText(u"Стр. из [TotalPages#], [CopyName#]");
   EXPECT_EQ("Стр. из [TotalPages#], [CopyName#]\r\n"_a, Memo->GetComponentText());
   Memo->TotalPagesValue = 12;
   Memo->CopyNumber = 2;
   Memo->ReplacePageMacros();
-  EXPECT_EQ(u"Стр. из 12, Копия 2\r\n", Memo->Text());
+  EXPECT_EQ(u"Стр. из 12, Копия для банка\r\n", Memo->Text());
+  Memo->SetText(u"[CopyName#]|");
+  Memo->CopyNumber = 3;
+  Memo->ReplacePageMacros();
+  EXPECT_EQ(u"|\r\n", Memo->Text());
+  ktxGlobalVariables().DeleteVariable("CopyName2");
   Memo->SetText(u"[TotalPages]");
   EXPECT_EQ("12\r\n", Memo->GetComponentText());
 }
