@@ -254,6 +254,7 @@ TEST_F(LedgerReport, MoneyAndDatesInTheRussianFormats) {
       memo->DisplayFormat()->Kind = o.Kind;
       memo->DisplayFormat()->FormatStr = o.FormatStr;
       memo->DisplayFormat()->DecimalSeparator = o.Decimal;
+      memo->Highlight()->Condition = "<Книга.\"SUMMA\"> < 0"_a;  // debts in red
       if (o.Text[0] == 0) {
         memo->SetDataSetName("Книга"_a);
         memo->DataField = std::string(o.Name) == "Date" ? "DATA" : "SUMMA";
@@ -275,9 +276,14 @@ TEST_F(LedgerReport, MoneyAndDatesInTheRussianFormats) {
   report.DataSets->Add(book);
   ASSERT_TRUE(report.PrepareReport()) << report.Errors->Text();
   std::vector<std::string> texts;
+  std::vector<bool> highlighted;
   for (TktxComponent* obj : report.PreviewPages()->GetPage(0)->AllObjects())
-    if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+    if (auto* memo = dynamic_cast<TktxMemoView*>(obj)) {
       texts.push_back(Utf8Encode(memo->Text()));
+      highlighted.push_back(memo->Highlight()->Active);
+    }
+  EXPECT_EQ((std::vector<bool>{false, false, false, false, false, true, true, true, true, true}),
+            highlighted);
   // The no-break space is the Russian thousand separator.
   EXPECT_EQ((Strings{"1\u00a0234\u00a0000,50\r\n", "1\u00a0234\u00a0000.50\r\n", "15.01.2024\r\n",
                      "Сумма: 1\u00a0234\u00a0000,50 руб.\r\n", "от 15 Январь 2024 г.\r\n",
