@@ -254,7 +254,12 @@ class TktxReport : public TktxComponent {
                            bool& decrypted);
   void RestoreHostOptions(const TktxEngineOptions& engine, const TktxPreviewOptions& preview);
   bool ResolveSystemVariable(const AnsiString& name, Variant& value);
+  // The value of a report variable that holds an expression; a variable met
+  // again while its own expression is evaluated raises instead of recursing
+  // without end.
+  Variant CalcVariable(const AnsiString& name, const AnsiString& expression);
   void RunPreparedScript();
+  std::vector<AnsiString> FVariablesInUse;
   // The progress window is shown for the run only in the old style.
   bool ShowsProgressWindow(TktxProgressType progressType) const;
   // Loads the parent template into this report and keeps a copy of it.
