@@ -259,7 +259,6 @@ class TktxReport : public TktxComponent {
   // without end.
   Variant CalcVariable(const AnsiString& name, const AnsiString& expression);
   void RunPreparedScript();
-  std::vector<AnsiString> FVariablesInUse;
   // The progress window is shown for the run only in the old style.
   bool ShowsProgressWindow(TktxProgressType progressType) const;
   // Loads the parent template into this report and keeps a copy of it.
@@ -292,6 +291,8 @@ class TktxReport : public TktxComponent {
   std::unique_ptr<TktxProgress> FProgressForm;
 
   AnsiString FVersion = "4.15";
+  // Report variables whose expressions are being evaluated (CalcVariable).
+  std::vector<AnsiString> FVariablesInUse;
   AnsiString FParentReport;
   TktxDataSet* FDataSet = nullptr;
   AnsiString FDataSetName;
