@@ -277,7 +277,7 @@ WideString TktxCustomMemoView::FormatValue(const Variant& value, TktxFormat* for
       }
       case fkDateTime: {
         AnsiString text;
-        DateTimeToString(text, fs, TDateTime(Double(value)));
+        DateTimeToString(text, fs, VarToDateTime(value));  // a text is read as a date
         return AnsiToWide(text);
       }
       case fkBoolean:
@@ -419,11 +419,11 @@ void TktxCustomMemoView::ReplacePageMacros() {
   const WideString copy = u"[COPYNAME#]";
   for (size_t at = WideUpperCase(text).find(copy); at != WideString::npos;
        at = WideUpperCase(text).find(copy, at)) {
+    // The host names each copy in the global variables CopyName0, CopyName1, ...
+    const AnsiString variable = "CopyName" + IntToStr(CopyNumber);
     WideString name;
-    TktxReport* report = Report();
-    if (report && report->Variables.IndexOf("CopyName") >= 0)
-      name = VarToWideStr(report->Variables.GetVariable("CopyName")) +
-             AnsiToWide(IntToStr(CopyNumber));
+    if (ktxGlobalVariables().IndexOf(variable) >= 0)
+      name = VarToWideStr(ktxGlobalVariables().GetVariable(variable));
     text.replace(at, copy.size(), name);
     at += name.size();
     changed = true;

@@ -254,6 +254,10 @@ class TktxReport : public TktxComponent {
                            bool& decrypted);
   void RestoreHostOptions(const TktxEngineOptions& engine, const TktxPreviewOptions& preview);
   bool ResolveSystemVariable(const AnsiString& name, Variant& value);
+  // The value of a report variable that holds an expression; a variable met
+  // again while its own expression is evaluated raises instead of recursing
+  // without end.
+  Variant CalcVariable(const AnsiString& name, const AnsiString& expression);
   void RunPreparedScript();
   // The progress window is shown for the run only in the old style.
   bool ShowsProgressWindow(TktxProgressType progressType) const;
@@ -287,6 +291,8 @@ class TktxReport : public TktxComponent {
   std::unique_ptr<TktxProgress> FProgressForm;
 
   AnsiString FVersion = "4.15";
+  // Report variables whose expressions are being evaluated (CalcVariable).
+  std::vector<AnsiString> FVariablesInUse;
   AnsiString FParentReport;
   TktxDataSet* FDataSet = nullptr;
   AnsiString FDataSetName;

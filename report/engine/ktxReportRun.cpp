@@ -135,7 +135,7 @@ bool TktxReport::ResolveName(const AnsiString& name, Variant& value) {
   }
   if (Variables.IndexOf(name) >= 0) {
     const Variant held = Variables.GetVariable(name);
-    value = VarIsStr(held) && !HasLineBreak(held) ? Calc(VarToStr(held)) : held;
+    value = VarIsStr(held) && !HasLineBreak(held) ? CalcVariable(name, VarToStr(held)) : held;
     return true;
   }
   if (ktxGlobalVariables().IndexOf(name) >= 0) {
@@ -150,6 +150,16 @@ bool TktxReport::ResolveName(const AnsiString& name, Variant& value) {
     return true;
   }
   return false;
+}
+
+Variant TktxReport::CalcVariable(const AnsiString& name, const AnsiString& expression) {
+  for (const AnsiString& inUse : FVariablesInUse)
+    if (AnsiSameText(inUse, name))
+      throw Exception(GetResources()->Get("clCircularVar") + " " + name);
+  FVariablesInUse.push_back(name);
+  Variant value;
+  TryFinally([&] { value = Calc(expression); }, [&] { FVariablesInUse.pop_back(); });
+  return value;
 }
 
 Variant TktxReport::HandleScriptGet(const AnsiString& name) {

@@ -134,6 +134,7 @@ const char* const kEngineResourceTexts = R"xml(<?xml version="1.1" encoding="utf
 <StrRes Name="dbFldNotFound" Text="Поле не найдено:"/>
 <StrRes Name="clDSNotIncl" Text="(компонент не включен в Report.DataSets)"/>
 <StrRes Name="clUnknownVar" Text="Неизвестная переменная или поле БД:"/>
+<StrRes Name="clCircularVar" Text="Переменная ссылается сама на себя:"/>
 <StrRes Name="clScrError" Text="Ошибка в скрипте %s: %s"/>
 <StrRes Name="clDSNotExist" Text="Не найден набор данных %s"/>
 <StrRes Name="clErrors" Text="Были обнаружены следующие ошибки:"/>

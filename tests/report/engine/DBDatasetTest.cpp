@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "db/dataset/pTRMDataSet.h"
@@ -213,4 +214,80 @@ TEST_F(LedgerReport, TemplateFileRunAsTheProgramRunsIt) {
   EXPECT_NE(nullptr, report.FindObject("Rows"));
   ASSERT_TRUE(report.PrepareReport()) << report.Errors->Text();
   EXPECT_EQ(1, report.PreviewPages()->GetCount());
+}
+
+// Money and dates of the book as a bookkeeper prints them: display formats
+// and format suffixes kept in the template file, the Russian separators.
+TEST_F(LedgerReport, MoneyAndDatesInTheRussianFormats) {
+  QTemporaryDir folder;
+  const AnsiString file = AnsiString(folder.path().toStdString()) + "/Книга учёта.kt3"_a;
+  {
+    TktxReport author(nullptr);
+    auto* page = new TktxReportPage(&author);
+    page->SetName("Page1");
+    auto* rows = new TktxMasterData(&author);
+    rows->SetParent(page);
+    rows->SetName("Rows");
+    rows->SetBounds(0, 30, 600, 20);
+    rows->SetDataSetName("Книга"_a);
+    const struct {
+      const char* Name;
+      const char16_t* Text;
+      TktxFormatKind Kind;
+      const char* FormatStr;
+      const char* Decimal;
+    } objects[] = {
+        {"Bound", u"", fkNumeric, "%2.2n", ""},
+        {"Dot", u"", fkNumeric, "#,##0.00", "."},
+        {"Date", u"", fkDateTime, "dd.mm.yyyy", ""},
+        {"Suffix", u"Сумма: [Книга.\"SUMMA\" #n%2,2n] руб.", fkText, "", ""},
+        {"DateSuffix", u"от [Книга.\"DATA\" #dd mmmm yyyy г.]", fkText, "", ""},
+    };
+    Extended left = 0;
+    for (const auto& o : objects) {
+      auto* memo = new TktxMemoView(&author);
+      memo->SetParent(rows);
+      memo->SetName(o.Name);
+      memo->SetBounds(left, 0, 100, 18);
+      left += 100;
+      memo->SetText(o.Text);
+      memo->DisplayFormat()->Kind = o.Kind;
+      memo->DisplayFormat()->FormatStr = o.FormatStr;
+      memo->DisplayFormat()->DecimalSeparator = o.Decimal;
+      memo->Highlight()->Condition = "<Книга.\"SUMMA\"> < 0"_a;  // debts in red
+      if (o.Text[0] == 0) {
+        memo->SetDataSetName("Книга"_a);
+        memo->DataField = std::string(o.Name) == "Date" ? "DATA" : "SUMMA";
+      }
+    }
+    author.SaveToFile(file);
+  }
+  Link("Запрос"_a,
+       "select SUMMA + 1230000 as SUMMA, DATA from ORVEK where GOD_NMR = 1002 and NMR = 2002 "
+       "union all select -SUMMA, DATA from ORVEK where GOD_NMR = 1002 and NMR = 2002");
+  ASSERT_TRUE(QFile::exists(folder.path() + "/Книга учёта.kt3")) << "the name on disk is UTF-8";
+  TComponent dataModule(nullptr);
+  auto* book = new TktxDBDataset(&dataModule);
+  book->SetUserName("Книга"_a);
+  book->SetDataSet(Query.get());
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  ASSERT_TRUE(report.LoadFromFile(file));
+  report.DataSets->Add(book);
+  ASSERT_TRUE(report.PrepareReport()) << report.Errors->Text();
+  std::vector<std::string> texts;
+  std::vector<bool> highlighted;
+  for (TktxComponent* obj : report.PreviewPages()->GetPage(0)->AllObjects())
+    if (auto* memo = dynamic_cast<TktxMemoView*>(obj)) {
+      texts.push_back(Utf8Encode(memo->Text()));
+      highlighted.push_back(memo->Highlight()->Active);
+    }
+  EXPECT_EQ((std::vector<bool>{false, false, false, false, false, true, true, true, true, true}),
+            highlighted);
+  // The no-break space is the Russian thousand separator.
+  EXPECT_EQ((Strings{"1\u00a0234\u00a0000,50\r\n", "1\u00a0234\u00a0000.50\r\n", "15.01.2024\r\n",
+                     "Сумма: 1\u00a0234\u00a0000,50 руб.\r\n", "от 15 Январь 2024 г.\r\n",
+                     "-4\u00a0000,50\r\n", "-4\u00a0000.50\r\n", "15.01.2024\r\n",
+                     "Сумма: -4\u00a0000,50 руб.\r\n", "от 15 Январь 2024 г.\r\n"}),
+            texts);
 }

@@ -300,3 +300,36 @@ TEST_F(Engine, RunningTotalsStartAgainInTheSecondPass) {
   ASSERT_TRUE(Run()) << ErrorsText();
   EXPECT_EQ((Strings{"6"}), Pages->Texts());
 }
+
+// The five totals of a footer over rows with a missing sum, dates and a
+// paid flag (a True counts as 1), printed with the Russian formats.
+TEST_F(Engine, FooterTotalsSkipMissingSumsAndKeepTheirFormats) {
+  TTableData table{{"Дата"_a, "Сумма"_a, "Оплачено"_a},
+                   {{Variant(TDateTime(45306)), Variant(1500.5), Variant(true)},    // 15.01.2024
+                    {Variant(TDateTime(45371)), Null(), Variant(false)},            // 20.03.2024
+                    {Variant(TDateTime(45384)), Variant(2500.0), Variant(true)}}};  // 02.04.2024
+  TktxUserDataSet* book = AddData("Книга"_a, table);
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(book);
+  auto* foot = AddBand<TktxFooter>("Foot", 40, 200);
+  const char* totals[] = {
+      "Итого: [SUM(<Книга.\"Сумма\">) #n%2,2n] руб.",
+      "Средняя: [AVG(<Книга.\"Сумма\">) #n%2,2f]",
+      "Записей: [COUNT()], оплачено: [SUM(<Книга.\"Оплачено\">)]",
+      "Период: [MIN(<Книга.\"Дата\">) #ddd.mm.yyyy] - [MAX(<Книга.\"Дата\">) #ddd.mm.yyyy]",
+  };
+  Extended top = 0;
+  for (const char* total : totals) {
+    AddText(foot, ("Total" + std::to_string(Integer(top))).c_str(), total, top, 18, 0, 400);
+    top += 20;
+  }
+  // A missing sum counts as 0 in the average unless nulls are kept.
+  for (const bool convertNulls : {true, false}) {
+    Report.EngineOptions()->ConvertNulls = convertNulls;
+    ASSERT_TRUE(Run()) << ErrorsText();
+    EXPECT_EQ((Strings{"Итого: 4\u00a0000,50 руб.",
+                       convertNulls ? "Средняя: 1333,50" : "Средняя: 2000,25",
+                       "Записей: 3, оплачено: 2", "Период: 15.01.2024 - 02.04.2024"}),
+              Pages->Texts());
+  }
+}

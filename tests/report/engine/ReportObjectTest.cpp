@@ -465,3 +465,26 @@ TEST(ReportInheritance, ANewSubreportKeepsItsOwnPageBesideTheParentsPageOfTheSam
   EXPECT_EQ(u"Итоги квартала\r\n", text->Text());
   EXPECT_EQ(4, report.PagesCount()) << "Page1, the two sub-report pages and the data page";
 }
+
+// The variables of a book template survive the template file with their
+// categories and their Cyrillic texts.
+TEST(ReportObject, VariablesTravelWithTheTemplate) {
+  TktxReport author(nullptr);
+  const AnsiString names[] = {" Период"_a, "ДатаНач"_a, "Год"_a, "Нет"_a, "Адрес"_a};
+  for (const AnsiString& name : names)
+    author.Variables.Add()->Name = name;
+  author.Variables.SetVariable("ДатаНач"_a, Variant("'01.10.2025'"_a));
+  author.Variables.SetVariable("Год"_a, Variant(2025));
+  author.Variables.SetVariable("Адрес"_a, Variant("г. Москва,\r\nул. \"Лесная\" & Ко"_a));
+  TktxReport reader(nullptr);
+  LoadText(reader, SaveText(author));
+  ASSERT_EQ(author.Variables.Count(), reader.Variables.Count());
+  for (Integer i = 0; i < author.Variables.Count(); ++i)
+    EXPECT_EQ(author.Variables.Items(i)->Name, reader.Variables.Items(i)->Name);
+  // Values come back as the text the template holds.
+  EXPECT_EQ(Variant("'01.10.2025'"_a), reader.Variables.GetVariable("датанач"_a));
+  EXPECT_EQ(Variant("2025"_a), reader.Variables.GetVariable("Год"_a));
+  EXPECT_EQ(Variant(""_a), reader.Variables.GetVariable("Нет"_a));
+  EXPECT_EQ(Variant("г. Москва,\r\nул. \"Лесная\" & Ко"_a),
+            reader.Variables.GetVariable("Адрес"_a));
+}

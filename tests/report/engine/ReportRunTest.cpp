@@ -232,3 +232,45 @@ TEST_F(ReportRun, OneDesignerAtATimeAndItHearsOfRemovedDatasets) {
   Report.Designer = nullptr;
   delete designer;
 }
+
+// A host function or a dataset event of the program that throws stops the
+// run with the message among the errors; the next run works again.
+TEST_F(ReportRun, AThrowingHostHandlerFailsTheRunAndTheNextRunWorks) {
+  Report.AddFunction("function QZPage001(n: integer):string;", "QZ", "Первая цифра справа"_a);
+  bool fail = true;
+  Report.OnUserFunction = [&](const AnsiString&, Variant&) {
+    if (fail)
+      throw Exception("Ошибка чтения базы"_a);
+    return Variant("1"_a);
+  };
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(2);
+  AddText(rows, "Row", "Лист [QZPage001(<Line>)]");
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Ошибка чтения базы")) << ErrorsText();
+  EXPECT_FALSE(Report.Engine()->Running);
+  fail = false;
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"Лист 1", "Лист 1"}), Pages->Texts());
+}
+// A variable that refers back to itself, directly or through another one,
+// is an error of the run, not an endless recursion.
+TEST_F(ReportRun, VariablesReferringToThemselvesStopTheRun) {
+  Report.Variables.SetVariable("Ставка"_a, Variant("6"_a));
+  Report.Variables.SetVariable("Налог"_a, Variant("<Ставка> * <Ставка>"_a));
+  EXPECT_EQ(Variant(36), Calc("Налог"_a)) << "a variable used twice is no cycle";
+
+  Report.Variables.SetVariable("Итог"_a, Variant("Итог"_a));
+  Report.Variables.SetVariable("А"_a, Variant("<Б> + 1"_a));
+  Report.Variables.SetVariable("Б"_a, Variant("<А>"_a));
+  EXPECT_THROW(Calc("А"_a), Exception);
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "Row", "[Итог]");
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Переменная ссылается сама на себя: Итог"))
+      << ErrorsText();
+  Report.Variables.SetVariable("Итог"_a, Variant("<Налог> + 1"_a));
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"37"}), Pages->Texts());
+}

@@ -35,7 +35,8 @@ class TextObjects : public ::testing::Test {
     Report.Values["Price"] = Variant(3.5);
     Report.Values["Zero"] = Variant(0);
     Report.Values["Paid"] = Variant(true);
-    Report.Values["Date"] = Variant(TDateTime(46003));  // 12.12.2025
+    Report.Values["Date"] = Variant(TDateTime(46003));       // 12.12.2025
+    Report.Values["PeriodStart"] = Variant("01.10.2025"_a);  // a date passed as text
     Memo = new TktxMemoView(&Report);
   }
   void TearDown() override { FormatSettings = Saved; }
@@ -69,6 +70,7 @@ TEST_F(TextObjects, EmbeddedExpressionsAreEvaluatedAndFormatted) {
       {u"[X #n(test)]", u"X #n(test)\r\n"},  // ")" after " #": no format
       {u"[Paid #bОплачено,Нет]", u"Оплачено\r\n"},
       {u"[Date #ddd.mm.yyyy]", u"12.12.2025\r\n"},
+      {u"с [PeriodStart #dyyyy-mm-dd]", u"с 2025-10-01\r\n"},
       {u"[Zero #n%d]", u"0\r\n"},
       {u"[TotalPages#] [copyname#]", u"[TotalPages#] [CopyName#]\r\n"},
       {u"[2+3", u"2+3\r\n"},  // an open expression runs to the end
@@ -133,13 +135,21 @@ TEST_F(TextObjects, DisplayFormatsAndTheirFallback) {
 }
 
 TEST_F(TextObjects, PageMacrosAreReplacedWhenDrawn) {
-  Report.Variables.SetVariable("CopyName", Variant("Копия "_a));
+  // The copy's name is the global variable of its number; a report's own
+  // variable of that name does not count.
+  ktxGlobalVariables().SetVariable("CopyName2", Variant("Копия для банка"_a));
+  Report.Variables.SetVariable("CopyName3", Variant("Своя"_a));
   Memo->SetText(u"Стр. из [TotalPages#], [CopyName#]");
   EXPECT_EQ("Стр. из [TotalPages#], [CopyName#]\r\n"_a, Memo->GetComponentText());
   Memo->TotalPagesValue = 12;
   Memo->CopyNumber = 2;
   Memo->ReplacePageMacros();
-  EXPECT_EQ(u"Стр. из 12, Копия 2\r\n", Memo->Text());
+  EXPECT_EQ(u"Стр. из 12, Копия для банка\r\n", Memo->Text());
+  Memo->SetText(u"[CopyName#]|");
+  Memo->CopyNumber = 3;
+  Memo->ReplacePageMacros();
+  EXPECT_EQ(u"|\r\n", Memo->Text());
+  ktxGlobalVariables().DeleteVariable("CopyName2");
   Memo->SetText(u"[TotalPages]");
   EXPECT_EQ("12\r\n", Memo->GetComponentText());
 }
