@@ -325,7 +325,9 @@ void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord area
     PaintFilterRowCell(aCol, aRow, state, rect, dataCol, color, is3D, themed);
     return;
   }
-  const bool pressed = PressedTitleCol() == dataCol && GridState() == gsNormal;
+  // The press keeps the grid column, which counts the indicator.
+  const bool pressed = PressedTitleCol() >= 0 && PressedTitleCol() == DataToRawColumn(dataCol) &&
+                       GridState() == gsNormal;
   TRect cell = rect;
   THeadTreeNode* leaf = IsMultiTitleActive() ? LeafOfColumn(dataCol) : nullptr;
   if (leaf && FOptions.Contains(dgColLines)) {

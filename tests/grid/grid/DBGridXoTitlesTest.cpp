@@ -208,3 +208,23 @@ TEST_F(DBGridTitlesTest, SortMarkersShowTheirIndexWhenSeveral) {
 }
 
 }  // namespace
+
+// The title held down by the mouse, and only it, is painted down; the press
+// keeps the grid column, the painting works in data columns.
+TEST_F(DBGridTitlesTest, OnlyTheHeldTitleIsPaintedDown) {
+  Titles({"Счёт"_a, "Сумма"_a, "Дата"_a});
+  (*Grid->Columns())[0]->Title()->SetTitleButton(true);
+  std::vector<AnsiString> down;
+  Grid->OnGetBtnParams = [&](TObject*, TColumnXo* column, TFont*, TColor&, TSortMarkerXo&,
+                             bool isDown) {
+    if (isDown)
+      down.push_back(column->FieldName());
+  };
+  const TRect r = Grid->CellRect(1, 0);
+  const TPoint p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(p.X, p.Y));
+  ASSERT_EQ(Grid->PressedTitleCol(), 1);
+  Render();
+  SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  EXPECT_EQ(down, (std::vector<AnsiString>{"A"}));
+}
