@@ -178,21 +178,11 @@ void TORVEKFrame::aDownExecute(TObject*) {
 }
 
 void TORVEKFrame::aCpyExecute(TObject*) {
-  if (!OnEntryRow())
-    return;
-  Selected->Clear();
-  WithActionsOff([&] {
-    if (!ConfirmDialog("", "Копировать"_a, "", TDefaultButton::No, TPlacement::Centre, g))
-      return;
-    TPrms prms;
-    prms.SetValue("Ins", "Cpy");
-    TpTRMDataSet* book = DataSet();
-    book->CopyCurrentRecord();
-    PresetNewRow();
-    book->FieldByName("STS")->SetAsInteger(0);
-    ShowCard(&prms);
-    ReloadBook();
-  });
+  CopyEntry([this] { PresetNewRow(); },
+            [this](TPrms* prms) {
+              ShowCard(prms);
+              ReloadBook();
+            });
 }
 
 void TORVEKFrame::aImpExecute(TObject*) {

@@ -134,20 +134,8 @@ void TOSNMAFrame::aDownExecute(TObject*) {
 }
 
 void TOSNMAFrame::aCpyExecute(TObject*) {
-  if (!OnEntryRow())
-    return;
-  Selected->Clear();
-  WithActionsOff([&] {
-    if (!ConfirmDialog("", "Копировать"_a, "", TDefaultButton::No, TPlacement::Centre, g))
-      return;
-    TpTRMDataSet* assets = DataSet();
-    assets->CopyCurrentRecord();
-    PresetKeys("GOD_NMR", "KV");
-    assets->FieldByName("STS")->SetAsInteger(0);
-    TPrms prms;
-    prms.SetValue("Ins", "Cpy");
-    ShowCardAndReload(&prms);
-  });
+  CopyEntry([this] { PresetKeys("GOD_NMR", "KV"); },
+            [this](TPrms* prms) { ShowCardAndReload(prms); });
 }
 
 void TOSNMAFrame::aAllExecute(TObject*) {

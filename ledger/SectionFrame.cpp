@@ -81,6 +81,23 @@ void TSectionFrame::DeleteEntries() {
   });
 }
 
+void TSectionFrame::CopyEntry(const std::function<void()>& presetKeys,
+                              const std::function<void(TPrms*)>& showCard) {
+  if (!OnEntryRow())
+    return;
+  Selected->Clear();
+  WithActionsOff([&] {
+    if (!ConfirmDialog("", "Копировать"_a, "", TDefaultButton::No, TPlacement::Centre, g))
+      return;
+    FDataSet->CopyCurrentRecord();
+    presetKeys();
+    FDataSet->FieldByName("STS")->SetAsInteger(0);
+    TPrms prms;
+    prms.SetValue("Ins", "Cpy");
+    showCard(&prms);
+  });
+}
+
 void TSectionFrame::PresetKeys(const AnsiString& yearField, const AnsiString& quarterField) {
   Variant id;
   QZDm->NewId(id);

@@ -11,6 +11,7 @@
 #include "platform/ui/Forms.h"
 
 class TpTRMDataSet;
+class TPrms;
 
 class TSectionFrame : public TFrame, public ISection, public TLedgerGridParts {
   RUNTIME_CLASS(TSectionFrame, TFrame)
@@ -53,6 +54,11 @@ class TSectionFrame : public TFrame, public ISection, public TLedgerGridParts {
   void ToggleMark();
   // Deletes the current entry or the selected ones, with the actions off.
   void DeleteEntries();
+  // Copies the current entry once "Копировать" is confirmed: the copy gets
+  // its keys from presetKeys and an empty mark, and showCard shows it with
+  // "Ins" = "Cpy" in the bag, then reloads the list; the actions are off.
+  void CopyEntry(const std::function<void()>& presetKeys,
+                 const std::function<void(TPrms*)>& showCard);
   // The keys of a new or copied row: NMR from the generator, yearField
   // from the dataset's parameter of that name and "_", quarterField from
   // the work date.
