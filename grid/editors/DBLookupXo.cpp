@@ -5,26 +5,14 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Graphics.h"
 
-namespace {
-
-// Counts the control's own moves of the list dataset's cursor.
-class TLockScope {
- public:
-  explicit TLockScope(Integer& count) : FCount(count) { ++FCount; }
-  ~TLockScope() { --FCount; }
-  TLockScope(const TLockScope&) = delete;
-  TLockScope& operator=(const TLockScope&) = delete;
-
- private:
-  Integer& FCount;
-};
-
 AnsiString JoinFieldNames(const std::vector<TField*>& fields) {
   AnsiString names;
   for (const TField* field : fields)
     names += (names.empty() ? "" : ";") + field->FieldName();
   return names;
 }
+
+namespace {
 
 bool IsPrintable(char key) {
   return static_cast<unsigned char>(key) >= 32;
@@ -376,7 +364,7 @@ bool TCustomDBLookupComboboxXo::LocateInList(TDataSet* dataSet, const Variant& k
 }
 
 bool TCustomDBLookupComboboxXo::LocateKeyValue() {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   const Variant saved = FKeyValue;
   bool found = false;
   try {
@@ -460,7 +448,7 @@ void TCustomDBLookupComboboxXo::InternalSetText(const AnsiString& text) {
 }
 
 bool TCustomDBLookupComboboxXo::LocateText(const AnsiString& text, bool partial) {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   if (!FListActive || !FDisplayField || !CanModifyValue(true))
     return false;
   try {
@@ -548,7 +536,7 @@ void TCustomDBLookupComboboxXo::UpdateData() {
     TCustomDBEditXo::UpdateData();
     return;
   }
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   TDataSet* list = FListLink->DataSet();
   if (FListActive && OnNotInList && FDisplayField &&
       !list->Locate(FDisplayField->FieldName(), Variant(Text()), {loCaseInsensitive})) {
@@ -627,7 +615,7 @@ bool TCustomDBLookupComboboxXo::IsValidChar(char key) const {
 }
 
 AnsiString TCustomDBLookupComboboxXo::GetDisplayText() {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   if (ComponentState().Contains(csDesigning) && !DataLink()->DataSetActive())
     return Name();
   if (ControlState().Contains(csPaintCopy) && !FKeyDataFields.empty() && FListLink->Active()) {
@@ -676,7 +664,7 @@ void TCustomDBLookupComboboxXo::SelectWholeText() {
 }
 
 void TCustomDBLookupComboboxXo::StepRecord(bool up) {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   if (!CanModifyValue(true) || !FListLink->Active())
     return;
   TDataSet* list = FListLink->DataSet();
@@ -835,7 +823,7 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
 // The drop-down grid
 
 void TCustomDBLookupComboboxXo::DropDown() {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   if (FListShown || !FListActive)
     return;
   if (!Focused() && CanFocus())

@@ -14,6 +14,9 @@
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/ToolCtrlsXo.h"
 
+// The fields' names joined by ";", as a field-list property holds them.
+AnsiString JoinFieldNames(const std::vector<TField*>& fields);
+
 class TCustomDBLookupComboboxXo;
 
 enum class TDBLookupComboboxXoStyle { csDropDownXo, csDropDownListXo };

@@ -8,24 +8,6 @@
 
 namespace {
 
-class TLockScope {
- public:
-  explicit TLockScope(Integer& count) : FCount(count) { ++FCount; }
-  ~TLockScope() { --FCount; }
-  TLockScope(const TLockScope&) = delete;
-  TLockScope& operator=(const TLockScope&) = delete;
-
- private:
-  Integer& FCount;
-};
-
-AnsiString JoinFieldNames(const std::vector<TField*>& fields) {
-  AnsiString names;
-  for (const TField* field : fields)
-    names += (names.empty() ? "" : ";") + field->FieldName();
-  return names;
-}
-
 TScrollStyle WithHorzScrollBar(TScrollStyle style, bool horizontal) {
   const bool vertical = style == ssVertical || style == ssBoth;
   if (horizontal)
@@ -407,7 +389,7 @@ bool TDBLookupGridXo::IsKeyValueValid(const std::vector<TField*>&, const Variant
 }
 
 bool TDBLookupGridXo::LocateKeyValue() {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   const Variant saved = FKeyValue;
   bool found = false;
   try {
@@ -434,7 +416,7 @@ void TDBLookupGridXo::KeyValueChanged() {
     FSpecRowSelected = false;
   }
   if (!FSelecting && FListActive) {
-    TLockScope lock(FLockCount);
+    TCountSetter lock(FLockCount);
     if (LocateKeyValue() || FSpecRowSelected)
       UpdateRecordPosition();
     else
@@ -783,7 +765,7 @@ void TDBLookupGridXo::SetHeightForRows(Integer count) {
 // Keys, type-ahead and choosing by the mouse
 
 void TDBLookupGridXo::StepBy(Integer distance) {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   FSearchText.clear();
   TDataSet* list = ListDataSet();
   if (distance < 0 && FSpecRow->Visible() && (FSpecRowSelected || list->Bof())) {
@@ -838,7 +820,7 @@ void TDBLookupGridXo::KeyDown(Word& key, TShiftState shift) {
       break;
     case VK_HOME:
     case VK_END: {
-      TLockScope lock(FLockCount);
+      TCountSetter lock(FLockCount);
       FSearchText.clear();
       if (key == VK_HOME)
         ListDataSet()->First();
@@ -857,14 +839,14 @@ void TDBLookupGridXo::KeyDown(Word& key, TShiftState shift) {
 }
 
 bool TDBLookupGridXo::DoMouseWheelDown(TShiftState, TPoint) {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   if (DataLink()->Active())
     ListDataSet()->MoveBy(FRecordCount - FRecordIndex);
   return true;
 }
 
 bool TDBLookupGridXo::DoMouseWheelUp(TShiftState, TPoint) {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   if (DataLink()->Active())
     ListDataSet()->MoveBy(-(FRecordIndex + 1));
   return true;
@@ -893,7 +875,7 @@ void TDBLookupGridXo::IncrementalSearchKey(char key) {
   if (FSearchText.size() >= 32)
     return;
   const AnsiString text = FSearchText + key;
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   try {
     TDataSet* list = ListDataSet();
     if (list->Locate(FDisplayField->FieldName(), Variant(text),
@@ -953,7 +935,7 @@ void TDBLookupGridXo::UpdateVertScrollBar() {
 
 // Lines and pages scroll the buffered window; the key value stays.
 void TDBLookupGridXo::ScrollMessage(Word code, Integer position) {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   FSearchText.clear();
   TDataSet* list = ListDataSet();
   if (!FListActive || !list)
@@ -1102,7 +1084,7 @@ void TDBLookupGridXo::ColsSelectingAutoScroll() {
     TCustomDBGridXo::ColsSelectingAutoScroll();
     return;
   }
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   Integer direction = 0;
   Integer distance = 0;
   if (FTrackY < 0) {
@@ -1125,7 +1107,7 @@ void TDBLookupGridXo::ColsSelectingAutoScroll() {
 }
 
 void TDBLookupGridXo::SelectRowAt(Integer x, Integer y) {
-  TLockScope lock(FLockCount);
+  TCountSetter lock(FLockCount);
   const Integer titleHeight = Options().Contains(dgTitles) ? RowHeights(0) : 0;
   if (y < titleHeight)
     return;

@@ -121,6 +121,18 @@ class TComponent : public TPersistent {
 // and "_" (ASCII only).
 bool IsValidIdent(const AnsiString& ident);
 
+// Raises a nesting count for the lifetime of the guard.
+class TCountSetter {
+ public:
+  explicit TCountSetter(Integer& count) : FCount(count) { ++FCount; }
+  ~TCountSetter() { --FCount; }
+  TCountSetter(const TCountSetter&) = delete;
+  TCountSetter& operator=(const TCountSetter&) = delete;
+
+ private:
+  Integer& FCount;
+};
+
 // Sets a flag for the lifetime of the guard.
 class TFlagSetter {
  public:
