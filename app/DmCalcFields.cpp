@@ -82,15 +82,22 @@ void SetDividerTexts(TDataSet* d, const char* textField, const char* quarterFiel
     SetText(d, name, "");
 }
 
-// The patent book has no kind of entry.
+// The content of the operation: the operation, the basis and the client
+// joined by " / ", leaving out the parts an entry does not have (an entry
+// without a basis still shows its operation and client in the book). The
+// patent book has no kind of entry.
 AnsiString ReportContent(TDataSet* d) {
   TField* oper = d->FindField("OPER");
   if (oper && oper->AsString() == "o")
     return "Расходы на ОС и НМА"_a;
-  for (const char* name : {"OPERA_NAMEP", "OSNOV", "KLIEN_NAMEP"})
-    if (d->FieldByName(name)->IsNull())
-      return "";
-  return Text(d, "OPERA_NAMEP") + " / " + Text(d, "OSNOV") + " / " + Text(d, "KLIEN_NAMEP");
+  AnsiString content;
+  for (const char* name : {"OPERA_NAMEP", "OSNOV", "KLIEN_NAMEP"}) {
+    const AnsiString part = Text(d, name);
+    if (part.empty())
+      continue;
+    content += (content.empty() ? "" : " / ") + part;
+  }
+  return content;
 }
 
 void SetReportBookTexts(TDataSet* d) {

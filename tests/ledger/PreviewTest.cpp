@@ -212,10 +212,10 @@ TEST_F(PreviewTest, BookFromTheMenuIsPreparedAndExportedToPdf) {
   ShowBookReport(TBookKind::IncomeExpense, "2024", "1002");
   ASSERT_EQ(1, watcher.Count());
   EXPECT_GE(pageCount, 1);
-  // The organisation, the year, the INN digits, a client's entry and the
-  // page number through the page-number functions.
-  for (const char* part :
-       {"ООО \"Ромашка\"", "на 2024 год", "77012345", "Выручка от продажи", "Страница 001"})
+  // The organisation, the year, a client's entry and the page number
+  // through the page-number functions (the INN's boxes are read in the
+  // exported books' own test).
+  for (const char* part : {"ООО \"Ромашка\"", "на 2024 год", "Выручка от продажи", "Страница 001"})
     EXPECT_NE(AnsiString::npos, text.find(Utf8ToAnsi(part))) << part;
   // The launcher's datasets are closed again.
   for (TpTRMDataSet* dataSet : Dm->DataSets())
@@ -228,7 +228,7 @@ TEST_F(PreviewTest, BookFromTheMenuIsPreparedAndExportedToPdf) {
   ASSERT_TRUE(QFile::exists(QString::fromStdString(file)));
   const TCommandOutput pdfText = RunCommand("pdftotext -layout '" + file + "' -");
   ASSERT_EQ(0, pdfText.Status) << pdfText.Text;
-  EXPECT_NE(std::string::npos, pdfText.Text.find("КНИГА УЧЕТА ДОХОДОВ И РАСХОДОВ"));
+  EXPECT_NE(std::string::npos, pdfText.Text.find("учета доходов и расходов организаций"));
   EXPECT_NE(std::string::npos, pdfText.Text.find("Ромашка"));
   pdf->OpenAfterExport = true;
 }
