@@ -52,7 +52,7 @@ def text_height(text, width, size):
     lines = 0
     for part in text.split("\n"):
         # Narrow columns lose part of each line to words that do not fit.
-        lines += max(1, math.ceil(len(part) * (1.25 if width < 80 else 1) / chars_per_line))
+        lines += max(1, math.ceil(len(part) * (1.25 if width < 110 else 1) / chars_per_line))
     return lines * round(size * 96 / 72 * 1.15) + 4
 
 
