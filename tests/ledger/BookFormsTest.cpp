@@ -197,6 +197,21 @@ TEST_F(BookFormsTest, IncomeExpenseBooksCarryEverySectionWithItsTotals) {
   }
 }
 
+// A year whose minimum-tax difference was never entered: line 030 reads
+// as nothing and the base is the income less the expenses.
+TEST_F(BookFormsTest, ReferenceWithoutTheMinimumTaxDifference) {
+  Execute("update S_GOD set SRAZN = null where NMR = 1002");
+  const std::string all = Print(TBookKind::IncomeExpense, "2024").All();
+  Execute("update S_GOD set SRAZN = 0 where NMR = 1002");
+  double income = 0, expenses = 0;
+  for (const char* q : {"1", "2", "3", "4"}) {
+    income += Sums("R", q).first;
+    expenses += Sums("R", q).second;
+  }
+  EXPECT_NE(std::string::npos, LineWith(all, "- доходов").find(Amount(income - expenses)));
+  EXPECT_NE(std::string::npos, LineWith(all, "- убытков").find("0,00"));
+}
+
 TEST_F(BookFormsTest, IncomeBooksKeepTheirLayoutsSections) {
   struct TCase {
     const char* Year;
