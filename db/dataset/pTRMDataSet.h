@@ -181,6 +181,9 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   std::vector<TpTRMUpdateObject*>& ListOf(TUpdateKind kind);
   bool CanGenerate() const;
   void PrepareBlobUpdateObject();
+  // The re-read of a posted record; before the commit of a separate update
+  // transaction it reads through that transaction.
+  void RefreshAfterPost(TRecordBuffer buffer);
   void PrepareFieldDefault(TField* field, TpTRMFieldInfo* info);
   AnsiString GeneratorSQL() const;
   Integer VisibleRecordCount() const;
