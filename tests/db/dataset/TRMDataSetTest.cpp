@@ -480,3 +480,38 @@ TEST_F(DataSetTest, DeleteFromCacheHidesTheRecordOnly) {
   OpenWith("select count(*) as N from BOOK where NMR = 2");
   EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 1);
 }
+
+// A value of another record by its number fetches ahead up to it, computes
+// calculated fields for that record, and fails past the last row; in an
+// edit, a calculated field's old value comes from the record as it was.
+TEST_F(DataSetTest, FieldValueOfRecordAndOldCalculatedValues) {
+  ds->SelectSQL()->SetText("select NMR, SUMMA from BOOK order by NMR");
+  ds->UpdateSQL()->SetText("update BOOK set SUMMA = :SUMMA where NMR = :NMR");
+  ds->Prepare();
+  for (Integer i = 0; i < ds->FieldDefs()->Count(); ++i)
+    ds->FieldDefs()->Items(i)->CreateField(ds.get());
+  auto* twice = new TFloatField(ds.get());
+  twice->SetFieldName("TWICE");
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(ds.get());
+  ds->OnCalcFields = [](TDataSet* dataSet) {
+    dataSet->FieldByName("TWICE")->SetAsFloat(dataSet->FieldByName("SUMMA")->AsFloat() * 2);
+  };
+  ds->Open();
+  ASSERT_LT(ds->FetchedCount(), 60);
+  EXPECT_EQ(ds->FieldValueOfRecord(ds->FieldByName("NMR"), 60), Variant(60));
+  EXPECT_GE(ds->FetchedCount(), 60);
+  EXPECT_EQ(ds->FieldValueOfRecord(twice, 60), Variant(180.0));
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+  EXPECT_EQ(Raised<Exception>([&] { ds->FieldValueOfRecord(twice, 101); }).Message,
+            "ds.Can't read record 101");
+  EXPECT_EQ(ds->FetchedCount(), 100);
+
+  ds->Edit();
+  ds->FieldByName("SUMMA")->SetAsFloat(1000);
+  EXPECT_EQ(twice->AsFloat(), 2000);
+  EXPECT_EQ(twice->OldValue(), Variant(3.0));
+  EXPECT_EQ(ds->FieldByName("SUMMA")->OldValue(), Variant(1.5));
+  ds->Cancel();
+  EXPECT_EQ(twice->AsFloat(), 3);
+}
