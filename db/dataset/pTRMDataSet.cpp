@@ -1013,8 +1013,34 @@ void TpTRMDataSet::DoAfterOpen() {
       GenerateModifySQLs();
     }
   }
+  if (!InDesigner() && options->AutoParamsToFields &&
+      SelectQuery()->ParamCount() > FSelectParamCount)
+    FillParamsToFieldsLinks(options->ParamsToFieldsLinks());
   Broadcast(deAfterOpen);
   TTRMDataSet::DoAfterOpen();
+}
+
+void TpTRMDataSet::FillParamsToFieldsLinks(TStrings* links) {
+  TTRMQuery* select = SelectQuery();
+  AnsiString sql = SelectSQL()->Text();
+  for (Integer i = 0; i < select->ParamCount(); ++i) {
+    AnsiString param = select->ParamName(i);
+    AnsiString column = TrimBlanks(FieldComparedWithParam(sql, param));
+    if (column.empty())
+      continue;
+    AnsiString name = column;
+    std::size_t dot = column.find('.');
+    if (dot != AnsiString::npos) {
+      AnsiString table = TableOfAlias(sql, TrimBlanks(column.substr(0, dot)));
+      name = TrimBlanks(column.substr(dot + 1));
+      if (name.empty() || name[0] != '"')
+        name = AsciiUpperCase(name);
+      if (TField* field = FindFieldByRelation(table, name))
+        name = field->FieldName();
+    }
+    links->SetValues(name, param);
+  }
+  FSelectParamCount = select->ParamCount();
 }
 
 void TpTRMDataSet::DoBeforeClose() {

@@ -121,6 +121,11 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   // statements into it (description kept when empty).
   bool ExchangeRepositoryInfo(TpDataSetInfo* info, const AnsiString& description);
 
+  // Adds to links an entry "field=parameter" for each select parameter
+  // compared with a column in the WHERE clauses (the column's field name
+  // when the dataset has a field of that table and column).
+  void FillParamsToFieldsLinks(TStrings* links);
+
   // --- Small operations
   TTRMXSQLVAR* FindParam(const AnsiString& name);
   TTRMXSQLVAR* ParamByName(const AnsiString& name);

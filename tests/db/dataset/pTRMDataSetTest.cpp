@@ -492,6 +492,39 @@ TEST_F(ExtDataSetTest, CopyCurrentRecordCopiesEveryDataFieldIntoANewRow) {
   EXPECT_FALSE(ds->FieldInList(ds->FieldByName("ID"), {AnsiString("id")}));
 }
 
+// With AutoParamsToFields the select's parameters compared with columns
+// become links of the fields, and a new record takes their values.
+TEST_F(ExtDataSetTest, ParametersComparedWithColumnsLinkToFields) {
+  TAutoUpdateOptions* options = ds->AutoUpdateOptions();
+  options->AutoParamsToFields = true;
+  options->ParamsToFieldsLinks()->SetText("NAME=OLD");
+  ds->InsertSQL()->SetText("insert into T (ID, NAME, SUMMA) values (:ID, :NAME, :SUMMA)");
+  ds->SelectSQL()->SetText(
+      "select ID, NAME, SUMMA as S from T x where x.summa >= ?LOW and NAME = :NM\n"
+      "  and ID > :FROM_ID");
+  ds->Prepare();
+  ds->ParamByName("LOW")->SetAsInteger(0);
+  ds->ParamByName("NM")->SetAsString("Two");
+  ds->ParamByName("FROM_ID")->SetAsInteger(1);
+  ds->Open();
+  TStrings* links = options->ParamsToFieldsLinks();
+  EXPECT_EQ(links->Values("S"), "LOW") << links->Text();
+  EXPECT_EQ(links->Values("NAME"), "NM");
+  EXPECT_EQ(links->Values("ID"), "FROM_ID");
+  EXPECT_EQ(links->Count(), 3);
+
+  ds->Insert();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Two");
+  EXPECT_EQ(ds->FieldByName("S")->AsInteger(), 0);
+  ds->Cancel();
+
+  // Filled once: a reopen with the same parameters leaves edited links alone.
+  links->SetValues("ID", "");
+  ds->Close();
+  ds->Open();
+  EXPECT_EQ(links->Values("ID"), "");
+}
+
 TEST_F(ExtDataSetTest, ParamByNameFindsSelectParameters) {
   OpenWith("select ID, NAME from T where ID >= :FROM_ID");
   EXPECT_NE(ds->ParamByName("FROM_ID"), nullptr);
