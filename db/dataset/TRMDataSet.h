@@ -657,6 +657,9 @@ class TTRMCustomDataSet : public TDataSet {
   void InternalDelete() override;
   void InternalRefresh() override;
   void Notification(TComponent* component, TOperation operation) override;
+  // The Boolean names older forms stored for single option bits, and their
+  // "BufferChunks" and "ObjectView".
+  void DefineProperties(TFiler* filer) override;
 
   // --- Steps
   void AssignDefaultConnection();
