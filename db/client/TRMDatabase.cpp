@@ -280,6 +280,14 @@ void TConnectParams::SetCharSet(const AnsiString& v) {
   FDatabase->SetDBParamByDPB(48, UpperCase(v));
 }
 
+AnsiString TIBConnectParams::InstanceName() const {
+  return FDatabase ? FDatabase->GetDBParamByDPB(75) : AnsiString();
+}
+void TIBConnectParams::SetInstanceName(const AnsiString& v) {
+  if (FDatabase)
+    FDatabase->SetDBParamByDPB(75, v);
+}
+
 // --- Process-wide list ------------------------------------------------------------
 
 std::vector<TTRMDatabase*>& DatabaseList() {

@@ -69,10 +69,23 @@ void AppendCounted(AnsiString& block, Integer code, const AnsiString& value);
 
 // Named access to the connection's parameter lines user_name, password,
 // sql_role_name and lc_ctype.
+// The connection parameters of the newer servers, nested in TConnectParams.
+class TIBConnectParams : public TPersistent {
+  RUNTIME_CLASS(TIBConnectParams, TPersistent)
+ public:
+  explicit TIBConnectParams(TTRMDatabase* database) : FDatabase(database) {}
+  AnsiString InstanceName() const;
+  void SetInstanceName(const AnsiString& value);
+
+ private:
+  TTRMDatabase* FDatabase;
+};
+
 class TConnectParams : public TPersistent {
   RUNTIME_CLASS(TConnectParams, TPersistent)
  public:
-  explicit TConnectParams(TTRMDatabase* database) : FDatabase(database) {}
+  explicit TConnectParams(TTRMDatabase* database) : FDatabase(database), FIB2007(database) {}
+  TIBConnectParams* IB2007() { return &FIB2007; }
   AnsiString UserName() const;
   void SetUserName(const AnsiString& value);
   AnsiString Password() const;
@@ -84,6 +97,7 @@ class TConnectParams : public TPersistent {
 
  private:
   TTRMDatabase* FDatabase;
+  TIBConnectParams FIB2007;
 };
 
 class TTRMDatabase : public TComponent {
@@ -238,6 +252,7 @@ class TTRMDatabase : public TComponent {
 
  private:
   friend class TConnectParams;
+  friend class TIBConnectParams;
 
   void DBParamsChanging(TObject* sender);
   void DBParamsChanged(TObject* sender);

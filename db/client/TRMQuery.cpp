@@ -304,6 +304,13 @@ void TTRMQuery::DescribeParams() {
                   StatusVector(), &FHandle, static_cast<unsigned short>(db->SQLDialect()),
                   FStatementParams->RecordArea()),
               true);
+  // What the server wanted of a parameter holds for one preparation: a run
+  // whose NULL comparison became IS NULL left the parameter out of the text.
+  for (Integer i = 0; i < FUserParams->Count(); ++i) {
+    TTRMXSQLVAR* user = FUserParams->Vars(i);
+    user->FDescribedType = user->FDescribedSubType = 0;
+    user->FDescribedLength = user->FDescribedScale = 0;
+  }
   if (!FMacrosApplied) {
     Integer count = std::min(FUserParams->Count(), FStatementParams->Count());
     for (Integer i = 0; i < count; ++i) {

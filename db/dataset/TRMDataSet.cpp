@@ -9,6 +9,7 @@
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/RecordsCache.h"
 #include "db/dataset/TRMFields.h"
+#include "platform/runtime/ComponentStreams.h"
 
 TScreenCursorHooks ScreenCursorHooks;
 
@@ -877,6 +878,120 @@ AnsiString TTRMCustomDataSet::GetFieldOrigin(TField* field) {
   if (column.empty())
     return table;
   return table + "." + column;
+}
+
+// --- Names stored by older forms ------------------------------------------------------------
+
+namespace {
+
+enum class TLegacySet { lsOptions, lsPrepareOptions, lsDetailConditions };
+using enum TLegacySet;
+
+// One option bit stored under a Boolean name of its own; it is written when
+// its bit is set (WrittenWhenSet) or when it is clear.
+struct TLegacyFlag {
+  const char* Name;
+  TLegacySet Set;
+  Integer Bit;
+  bool WrittenWhenSet;
+};
+
+template <typename E>
+constexpr Integer BitOf(E value) {
+  return static_cast<Integer>(value);
+}
+
+const TLegacyFlag kLegacyFlags[] = {
+    {"poUseBooleanField", lsPrepareOptions, BitOf(psUseBooleanField), false},
+    {"poUseGuidField", lsPrepareOptions, BitOf(psUseGuidField), true},
+    {"poUseLargeIntField", lsPrepareOptions, BitOf(psUseLargeIntField), true},
+    {"poImportDefaultValues", lsPrepareOptions, BitOf(pfImportDefaultValues), false},
+    {"poGetOrderInfo", lsPrepareOptions, BitOf(psGetOrderInfo), false},
+    {"poSupportUnicodeBlobs", lsPrepareOptions, BitOf(psSupportUnicodeBlobs), true},
+    {"poSetRequiredFields", lsPrepareOptions, BitOf(pfSetRequiredFields), true},
+    {"poSetReadOnlyFields", lsPrepareOptions, BitOf(pfSetReadOnlyFields), true},
+    {"poSQLINT64ToBCD", lsPrepareOptions, BitOf(psSQLINT64ToBCD), true},
+    {"poApplyRepositary", lsPrepareOptions, BitOf(psApplyRepositary), true},
+    {"poAskRecordCount", lsPrepareOptions, BitOf(psAskRecordCount), true},
+    {"poCanEditComputedFields", lsPrepareOptions, BitOf(psCanEditComputedFields), true},
+    {"poEmptyStrToNull", lsPrepareOptions, BitOf(psSetEmptyStrToNull), false},
+    {"WaitEndMasterScroll", lsDetailConditions, BitOf(dcWaitEndMasterScroll), true},
+    {"dcForceMasterRefresh", lsDetailConditions, BitOf(dcForceMasterRefresh), true},
+    {"dcForceOpen", lsDetailConditions, BitOf(dcForceOpen), true},
+    {"dcIgnoreMasterClose", lsDetailConditions, BitOf(dcIgnoreMasterClose), true},
+    {"oTrimCharFields", lsOptions, BitOf(poTrimCharFields), false},
+    {"oFreeHandlesAfterClose", lsOptions, BitOf(poFreeHandlesAfterClose), true},
+    {"oUseSelectForLock", lsOptions, BitOf(poUseSelectForLock), true},
+    {"oCacheCalcFields", lsOptions, BitOf(poCacheCalcFields), true},
+    {"oRefreshAfterPost", lsOptions, BitOf(poRefreshAfterPost), false},
+    {"oRefreshAfterDelete", lsOptions, BitOf(poRefreshAfterDelete), true},
+    {"oRefreshDeletedRecord", lsOptions, BitOf(poRefreshDeletedRecord), true},
+    {"oStartTransaction", lsOptions, BitOf(poStartTransaction), false},
+    {"oAutoFormatFields", lsOptions, BitOf(poAutoFormatFields), false},
+    {"oProtectedEdit", lsOptions, BitOf(poProtectedEdit), true},
+    {"oKeepSorting", lsOptions, BitOf(poKeepSorting), true},
+    {"oPersistentSorting", lsOptions, BitOf(poPersistentSorting), true},
+    {"oVisibleRecno", lsOptions, BitOf(poVisibleRecno), true},
+    {"oNoForceIsNull", lsOptions, BitOf(poNoForceIsNull), true},
+    {"oFetchAll", lsOptions, BitOf(poFetchAll), true},
+};
+
+bool LegacyBit(const TTRMCustomDataSet& dataSet, const TLegacyFlag& flag) {
+  switch (flag.Set) {
+    case lsOptions:
+      return dataSet.Options().Contains(static_cast<TpTRMDsOption>(flag.Bit));
+    case lsPrepareOptions:
+      return dataSet.PrepareOptions().Contains(static_cast<TpPrepareOption>(flag.Bit));
+    default:
+      return dataSet.DetailConditions().Contains(static_cast<TDetailCondition>(flag.Bit));
+  }
+}
+
+template <typename S, typename E>
+S WithBit(S set, E bit, bool value) {
+  if (value)
+    set.Include(bit);
+  else
+    set.Exclude(bit);
+  return set;
+}
+
+void SetLegacyBit(TTRMCustomDataSet& dataSet, const TLegacyFlag& flag, bool value) {
+  switch (flag.Set) {
+    case lsOptions:
+      dataSet.SetOptions(WithBit(dataSet.Options(), static_cast<TpTRMDsOption>(flag.Bit), value));
+      break;
+    case lsPrepareOptions:
+      dataSet.SetPrepareOptions(
+          WithBit(dataSet.PrepareOptions(), static_cast<TpPrepareOption>(flag.Bit), value));
+      break;
+    default:
+      dataSet.SetDetailConditions(
+          WithBit(dataSet.DetailConditions(), static_cast<TDetailCondition>(flag.Bit), value));
+  }
+}
+
+}  // namespace
+
+void TTRMCustomDataSet::DefineProperties(TFiler* filer) {
+  TDataSet::DefineProperties(filer);
+  auto* ancestor = dynamic_cast<TTRMCustomDataSet*>(filer->Ancestor());
+  for (const TLegacyFlag& flag : kLegacyFlags) {
+    bool bit = LegacyBit(*this, flag);
+    bool hasData = ancestor ? bit != LegacyBit(*ancestor, flag) : bit == flag.WrittenWhenSet;
+    filer->DefineProperty(
+        flag.Name,
+        [this, &flag](TReader* reader) { SetLegacyBit(*this, flag, reader->ReadBoolean()); },
+        [bit](TWriter* writer) { writer->WriteBoolean(bit); }, hasData);
+  }
+  filer->DefineProperty(
+      "BufferChunks",
+      [this](TReader* reader) {
+        FCacheModelOptions->SetBufferChunks(static_cast<Integer>(reader->ReadInteger()));
+      },
+      nullptr, false);
+  filer->DefineProperty(
+      "ObjectView", [](TReader* reader) { reader->ReadBoolean(); }, nullptr, false);
 }
 
 // --- Operations of the editing, order and locate parts -----------------------------------------

@@ -427,6 +427,10 @@ class TTRMCustomDataSet : public TDataSet {
   bool GetCurrentRecord(TRecordBuffer buffer) override;
   bool BookmarkValid(const TBookmark& bookmark) const override;
   Integer CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
+  // The value of field in the record of a 1-based number, fetching up to it
+  // when needed; an Exception "<dotted name>.Can't read record N" when the
+  // record is not there (outside the window of the limited cache).
+  Variant FieldValueOfRecord(TField* field, Integer recordNumber);
   Variant Lookup(const AnsiString& keyFields, const Variant& keyValues,
                  const AnsiString& resultFields) override;
   bool Locate(const AnsiString& keyFields, const Variant& keyValues,
@@ -653,6 +657,9 @@ class TTRMCustomDataSet : public TDataSet {
   void InternalDelete() override;
   void InternalRefresh() override;
   void Notification(TComponent* component, TOperation operation) override;
+  // The Boolean names older forms stored for single option bits, and their
+  // "BufferChunks" and "ObjectView".
+  void DefineProperties(TFiler* filer) override;
 
   // --- Steps
   void AssignDefaultConnection();

@@ -754,6 +754,15 @@ void TTRMCustomDataSet::DoAfterScroll() {
 // --- Field values
 // -----------------------------------------------------------------------------------
 
+Variant TTRMCustomDataSet::FieldValueOfRecord(TField* field, Integer recordNumber) {
+  CheckActive();
+  if (!LimitedCache() && recordNumber > FFetchedCount)
+    FetchNextRecords(recordNumber - FFetchedCount + 1);
+  if (!RecordInCache(recordNumber - 1))
+    throw Exception(DottedComponentName(this) + ".Can't read record " + IntToStr(recordNumber));
+  return CachedRecordValue(field, recordNumber - 1);
+}
+
 void TTRMCustomDataSet::EnableCalcFields() {
   if (FCalcFieldsDisabled == 0)
     return;
@@ -933,6 +942,10 @@ bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
   } else if (State() == dsOldValue) {
     temporary.reset(self->CopyRecordBuffer(-1));
     record = temporary.get();
+    // A calculated or lookup value of the old image is computed from the
+    // old image's own fields.
+    if (record && (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup))
+      self->TDataSet::GetCalcFields(record);
   } else if (State() == dsFilter) {
     if (!RecordInCache(FCurrentRecord))
       return false;

@@ -581,10 +581,20 @@ void TpTRMDataSet::InternalPostRecord(TTRMQuery* query, TRecordBuffer buffer) {
   SetRecordStatus(buffer, cusUnmodified);
   SetModified(false);
   WriteBufferToCache(RecordIndexOf(buffer), buffer);
-  if (!CachedUpdates())
-    AutoCommitUpdate();
-  if (!AreAllLinesBlank(RefreshSQL()) && Options().Contains(poRefreshAfterPost) &&
-      !LimitedCache()) {
+  RefreshAfterPost(buffer);
+  ProcessBlobStreams(buffer, 3);
+}
+
+// With AutoCommit, a separate update transaction is committed after the
+// write. The re-read runs before that commit and through the update
+// transaction: a read transaction that does not see the commit (a snapshot)
+// would bring back the row as it was, and a stream still marked modified
+// would be written through the committed transaction's dead handle. Either
+// way the next post would store the stale values, blobs as NULL.
+void TpTRMDataSet::RefreshAfterPost(TRecordBuffer buffer) {
+  bool refresh =
+      !AreAllLinesBlank(RefreshSQL()) && Options().Contains(poRefreshAfterPost) && !LimitedCache();
+  auto reread = [&] {
     DoBeforeRefresh();
     if (RefreshRecordFromQuery(RefreshQuery(), buffer) && BlobFieldCount() > 0) {
       ProcessBlobStreams(buffer, 3);
@@ -592,8 +602,29 @@ void TpTRMDataSet::InternalPostRecord(TTRMQuery* query, TRecordBuffer buffer) {
       WriteBufferToCache(RecordIndexOf(buffer), buffer);
     }
     DoAfterRefresh();
+  };
+  TTRMTransaction* update = UpdateTransaction();
+  TTRMTransaction* reading = RefreshQuery()->Transaction();
+  bool separateCommit = !CachedUpdates() && AutoCommit && update && update->Active() &&
+                        update != reading && update != Transaction();
+  if (!separateCommit) {
+    if (!CachedUpdates())
+      AutoCommitUpdate();
+    if (refresh)
+      reread();
+    return;
   }
-  ProcessBlobStreams(buffer, 3);
+  TryFinally(
+      [&] {
+        if (!refresh)
+          return;
+        RefreshQuery()->SetTransaction(update);
+        reread();
+      },
+      [&] {
+        RefreshQuery()->SetTransaction(reading);
+        AutoCommitUpdate();
+      });
 }
 
 void TpTRMDataSet::InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buffer) {
@@ -982,8 +1013,34 @@ void TpTRMDataSet::DoAfterOpen() {
       GenerateModifySQLs();
     }
   }
+  if (!InDesigner() && options->AutoParamsToFields &&
+      SelectQuery()->ParamCount() > FSelectParamCount)
+    FillParamsToFieldsLinks(options->ParamsToFieldsLinks());
   Broadcast(deAfterOpen);
   TTRMDataSet::DoAfterOpen();
+}
+
+void TpTRMDataSet::FillParamsToFieldsLinks(TStrings* links) {
+  TTRMQuery* select = SelectQuery();
+  AnsiString sql = SelectSQL()->Text();
+  for (Integer i = 0; i < select->ParamCount(); ++i) {
+    AnsiString param = select->ParamName(i);
+    AnsiString column = TrimBlanks(FieldComparedWithParam(sql, param));
+    if (column.empty())
+      continue;
+    AnsiString name = column;
+    std::size_t dot = column.find('.');
+    if (dot != AnsiString::npos) {
+      AnsiString table = TableOfAlias(sql, TrimBlanks(column.substr(0, dot)));
+      name = TrimBlanks(column.substr(dot + 1));
+      if (name.empty() || name[0] != '"')
+        name = AsciiUpperCase(name);
+      if (TField* field = FindFieldByRelation(table, name))
+        name = field->FieldName();
+    }
+    links->SetValues(name, param);
+  }
+  FSelectParamCount = select->ParamCount();
 }
 
 void TpTRMDataSet::DoBeforeClose() {

@@ -121,6 +121,11 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   // statements into it (description kept when empty).
   bool ExchangeRepositoryInfo(TpDataSetInfo* info, const AnsiString& description);
 
+  // Adds to links an entry "field=parameter" for each select parameter
+  // compared with a column in the WHERE clauses (the column's field name
+  // when the dataset has a field of that table and column).
+  void FillParamsToFieldsLinks(TStrings* links);
+
   // --- Small operations
   TTRMXSQLVAR* FindParam(const AnsiString& name);
   TTRMXSQLVAR* ParamByName(const AnsiString& name);
@@ -181,6 +186,9 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   std::vector<TpTRMUpdateObject*>& ListOf(TUpdateKind kind);
   bool CanGenerate() const;
   void PrepareBlobUpdateObject();
+  // The re-read of a posted record; before the commit of a separate update
+  // transaction it reads through that transaction.
+  void RefreshAfterPost(TRecordBuffer buffer);
   void PrepareFieldDefault(TField* field, TpTRMFieldInfo* info);
   AnsiString GeneratorSQL() const;
   Integer VisibleRecordCount() const;

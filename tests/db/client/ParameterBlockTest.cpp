@@ -112,6 +112,11 @@ TEST(ParameterBlocks, ConnectParamsEditTheLines) {
   database.ConnectParams()->SetUserName("");
   EXPECT_EQ(database.DBParams()->Count(), 2);
   EXPECT_EQ(database.ConnectParams()->CharSet(), "WIN1251");
+  // The nested parameters of the newer servers: the instance name, item 75.
+  database.ConnectParams()->IB2007()->SetInstanceName("orvek");
+  EXPECT_EQ(database.DBParams()->Strings(2), "instance_name=orvek");
+  EXPECT_EQ(database.GetDBParamByDPB(75), "orvek");
+  EXPECT_EQ(Dpb("instance_name=ab"), Bytes({1, 75, 2, 'a', 'b'}));
 }
 
 TEST(ServerVersion, ParsesNumbersFromTheFifthCharacter) {

@@ -166,6 +166,22 @@ TEST_F(StatementTest, DecimalCommaTextReachesANumericParameter) {
   EXPECT_EQ(Column(*select, "NMR"), std::vector<Integer>{2});
   select->ParamByName("SUMMA")->SetAsString("0,01");
   EXPECT_EQ(Column(*select, "NMR"), std::vector<Integer>{1});
+
+  // The first run with the parameter NULL: the texts that follow still
+  // reach the numeric column, through either setter.
+  for (bool variant : {false, true}) {
+    SCOPED_TRACE(variant ? "SetAsVariant" : "SetAsString");
+    auto afterNull = Query("select NMR from ENTRY where SUMMA = :S");
+    afterNull->ParamByName("S")->SetAsVariant(Null());
+    EXPECT_EQ(Column(*afterNull, "NMR"), std::vector<Integer>{2});
+    for (const char* text : {"0,01", "12,5"}) {
+      if (variant)
+        afterNull->ParamByName("S")->SetAsVariant(Variant(AnsiString(text)));
+      else
+        afterNull->ParamByName("S")->SetAsString(text);
+      EXPECT_EQ(Column(*afterNull, "NMR"), std::vector<Integer>{text[0] == '0' ? 1 : 3}) << text;
+    }
+  }
 }
 
 TEST_F(StatementTest, NullComparisonsFindNullRows) {

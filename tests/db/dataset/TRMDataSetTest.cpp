@@ -7,6 +7,7 @@
 
 #include "db/client/StdFuncs.h"
 #include "db/dataset/DataSetProps.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "tests/db/dataset/DataSetFixture.h"
 
 TEST_F(DataSetTest, NewDataSetHasTheDocumentedDefaults) {
@@ -479,4 +480,97 @@ TEST_F(DataSetTest, DeleteFromCacheHidesTheRecordOnly) {
   ds->Close();
   OpenWith("select count(*) as N from BOOK where NMR = 2");
   EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 1);
+}
+
+// A value of another record by its number fetches ahead up to it, computes
+// calculated fields for that record, and fails past the last row; in an
+// edit, a calculated field's old value comes from the record as it was.
+TEST_F(DataSetTest, FieldValueOfRecordAndOldCalculatedValues) {
+  ds->SelectSQL()->SetText("select NMR, SUMMA from BOOK order by NMR");
+  ds->UpdateSQL()->SetText("update BOOK set SUMMA = :SUMMA where NMR = :NMR");
+  ds->Prepare();
+  for (Integer i = 0; i < ds->FieldDefs()->Count(); ++i)
+    ds->FieldDefs()->Items(i)->CreateField(ds.get());
+  auto* twice = new TFloatField(ds.get());
+  twice->SetFieldName("TWICE");
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(ds.get());
+  ds->OnCalcFields = [](TDataSet* dataSet) {
+    dataSet->FieldByName("TWICE")->SetAsFloat(dataSet->FieldByName("SUMMA")->AsFloat() * 2);
+  };
+  ds->Open();
+  ASSERT_LT(ds->FetchedCount(), 60);
+  EXPECT_EQ(ds->FieldValueOfRecord(ds->FieldByName("NMR"), 60), Variant(60));
+  EXPECT_GE(ds->FetchedCount(), 60);
+  EXPECT_EQ(ds->FieldValueOfRecord(twice, 60), Variant(180.0));
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+  EXPECT_EQ(Raised<Exception>([&] { ds->FieldValueOfRecord(twice, 101); }).Message,
+            "ds.Can't read record 101");
+  EXPECT_EQ(ds->FetchedCount(), 100);
+
+  ds->Edit();
+  ds->FieldByName("SUMMA")->SetAsFloat(1000);
+  EXPECT_EQ(twice->AsFloat(), 2000);
+  EXPECT_EQ(twice->OldValue(), Variant(3.0));
+  EXPECT_EQ(ds->FieldByName("SUMMA")->OldValue(), Variant(1.5));
+  ds->Cancel();
+  EXPECT_EQ(twice->AsFloat(), 3);
+}
+
+// Older forms stored single option bits under names of their own: reading
+// them sets or clears the bit; writing stores only the bits that differ
+// from their defaults, or from the ancestor of an inherited form.
+TEST_F(DataSetTest, LegacyOptionNamesAreReadAndWrittenWhenTheyCarryInformation) {
+  auto readInto = [](TTRMDataSet& target, TMemoryStream& stream) {
+    stream.SetPosition(0);
+    TReader reader(&stream);
+    while (!reader.EndOfList())
+      reader.ReadProperty(&target);
+  };
+  TMemoryStream old;
+  {
+    TWriter writer(&old);
+    writer.WritePropName("oStartTransaction");
+    writer.WriteBoolean(false);
+    writer.WritePropName("poUseGuidField");
+    writer.WriteBoolean(true);
+    writer.WritePropName("WaitEndMasterScroll");
+    writer.WriteBoolean(true);
+    writer.WritePropName("BufferChunks");
+    writer.WriteInteger(64);
+    writer.WritePropName("ObjectView");
+    writer.WriteBoolean(true);
+    writer.WriteListEnd();
+  }
+  TTRMDataSet loaded;
+  readInto(loaded, old);
+  EXPECT_FALSE(loaded.Options().Contains(poStartTransaction));
+  EXPECT_TRUE(loaded.Options().Contains(poRefreshAfterPost));
+  EXPECT_TRUE(loaded.PrepareOptions().Contains(psUseGuidField));
+  EXPECT_TRUE(loaded.DetailConditions() == TDetailConditions({dcWaitEndMasterScroll}));
+  EXPECT_EQ(loaded.CacheModelOptions()->BufferChunks(), 64);
+
+  auto written = [](TTRMDataSet& source, TTRMDataSet* ancestor) {
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.SetAncestor(ancestor);
+    writer.DefinePropertiesOf(&source);
+    return stream.Size();
+  };
+  TTRMDataSet fresh;
+  EXPECT_EQ(written(fresh, nullptr), 0);
+  TMemoryStream changed;
+  {
+    TWriter writer(&changed);
+    writer.DefinePropertiesOf(&loaded);
+    writer.WriteListEnd();
+  }
+  TTRMDataSet reread;
+  readInto(reread, changed);
+  EXPECT_TRUE(reread.Options() == loaded.Options());
+  EXPECT_TRUE(reread.PrepareOptions() == loaded.PrepareOptions());
+  EXPECT_TRUE(reread.DetailConditions() == loaded.DetailConditions());
+  EXPECT_EQ(reread.CacheModelOptions()->BufferChunks(), TCacheModelOptions::DefaultBufferChunks);
+  EXPECT_EQ(written(loaded, &reread), 0);
+  EXPECT_GT(written(loaded, &fresh), 0);
 }

@@ -30,6 +30,8 @@ const char* kExtSchema =
     "  U varchar(31) default user, Z varchar(5), Q varchar(10) default 'It''s');\n"
     "create table MEMO (ID integer not null primary key, M blob sub_type text);\n"
     "insert into MEMO values (1, 'memo');\n"
+    "create table NOTE (ID integer not null primary key, N integer, M blob sub_type text);\n"
+    "insert into NOTE values (1, 1, null);\n"
     "create generator G_T;\n"
     "set generator G_T to 100;\n"
     "insert into T values (1, 'One', 1.5);\n"
@@ -158,6 +160,104 @@ TEST_F(ExtDataSetTest, ChangedMemoIsPostedOnceAndReadBack) {
       EXPECT_EQ(ds->FieldByName("M")->AsString(), text);
       EXPECT_EQ(serverText(), text);
     }
+  }
+}
+
+// A long memo survives posts of the row's other fields through generated
+// statements, with AutoCommit on a write transaction of its own and a read
+// transaction that is read committed (as the program's) or a snapshot (the
+// default parameters): seen from a second connection and in the field after
+// the post and, where the read transaction can see the commit, after a
+// refresh. Cancel restores it, and clearing it stores NULL.
+TEST_F(ExtDataSetTest, LongMemoSurvivesPostsOfOtherFields) {
+  TpTRMDatabase other;
+  OpenTestConnection(other, file);
+  auto serverMemo = [&] {
+    TTRMTransaction otherTr;
+    otherTr.SetDefaultDatabase(&other);
+    otherTr.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(&other);
+    query.SetTransaction(&otherTr);
+    query.SetSQLText("select M from NOTE where ID = 1");
+    query.ExecQuery();
+    AnsiString text =
+        query.Fields(0)->IsNull() ? AnsiString("<null>") : query.Fields(0)->AsString();
+    query.Close();
+    otherTr.Commit();
+    return text;
+  };
+  // Compared by equality: a failure prints the lengths, not 70,000 characters.
+  auto memo = [&] { return ds->FieldByName("M")->AsString(); };
+  AnsiString text;
+  while (text.size() < 70000)
+    text += "Длинное примечание к записи книги, строка "_a + IntToStr(Integer(text.size())) + ". ";
+
+  for (bool readCommitted : {true, false}) {
+    SCOPED_TRACE(readCommitted ? "read committed" : "snapshot");
+    std::unique_ptr<TTRMTransaction> reader, writer;
+    if (readCommitted) {
+      reader = std::make_unique<TpTRMTransaction>();
+      writer = std::make_unique<TpTRMTransaction>();
+    } else {
+      reader = std::make_unique<TTRMTransaction>();
+      writer = std::make_unique<TTRMTransaction>();
+    }
+    reader->SetDefaultDatabase(db.get());
+    writer->SetDefaultDatabase(db.get());
+    reader->StartTransaction();
+    ds = std::make_unique<TpTRMDataSet>();
+    ds->SetName("ds");
+    ds->SetDatabase(db.get());
+    ds->SetTransaction(reader.get());
+    ds->SetUpdateTransaction(writer.get());
+    ds->AutoCommit = true;
+    TAutoUpdateOptions* options = ds->AutoUpdateOptions();
+    options->AutoReWriteSqls = true;
+    options->CanChangeSQLs = true;
+    options->SetUpdateTableName("NOTE");
+    options->SetKeyFields("ID");
+    OpenWith("select ID, N, M from NOTE");
+
+    ds->Edit();
+    ds->FieldByName("M")->SetAsString(text);
+    ds->Post();
+    ASSERT_TRUE(serverMemo() == text) << serverMemo().size();
+    EXPECT_TRUE(memo() == text) << memo().size();
+
+    for (Integer n = 2; n <= 3; ++n) {
+      SCOPED_TRACE(n);
+      ds->Edit();
+      ds->FieldByName("N")->SetAsInteger(n);
+      ASSERT_NO_THROW(ds->Post());
+      EXPECT_EQ(ds->FieldByName("N")->AsInteger(), n);
+      EXPECT_TRUE(memo() == text) << memo().size();
+      EXPECT_TRUE(serverMemo() == text) << serverMemo().size();
+      if (readCommitted) {
+        ASSERT_NO_THROW(ds->Refresh());
+        EXPECT_EQ(ds->FieldByName("N")->AsInteger(), n);
+        EXPECT_TRUE(memo() == text) << memo().size();
+      }
+    }
+
+    ds->Edit();
+    ds->FieldByName("M")->SetAsString("другое"_a);
+    ds->Cancel();
+    EXPECT_TRUE(memo() == text) << memo().size();
+    EXPECT_TRUE(serverMemo() == text) << serverMemo().size();
+
+    ds->Edit();
+    ds->FieldByName("M")->Clear();
+    ASSERT_NO_THROW(ds->Post());
+    EXPECT_TRUE(ds->FieldByName("M")->IsNull());
+    EXPECT_EQ(serverMemo(), "<null>");
+    ds->Edit();
+    ds->FieldByName("N")->SetAsInteger(1);
+    ASSERT_NO_THROW(ds->Post());
+    EXPECT_EQ(serverMemo(), "<null>");
+    ds.reset();
+    if (reader->Active())
+      reader->Commit();
   }
 }
 
@@ -390,6 +490,39 @@ TEST_F(ExtDataSetTest, CopyCurrentRecordCopiesEveryDataFieldIntoANewRow) {
   EXPECT_TRUE(ds->FieldInList(ds->FieldByName("NAME"), {&names}));
   EXPECT_TRUE(ds->FieldInList(ds->FieldByName("SUMMA"), {Integer(2)}));
   EXPECT_FALSE(ds->FieldInList(ds->FieldByName("ID"), {AnsiString("id")}));
+}
+
+// With AutoParamsToFields the select's parameters compared with columns
+// become links of the fields, and a new record takes their values.
+TEST_F(ExtDataSetTest, ParametersComparedWithColumnsLinkToFields) {
+  TAutoUpdateOptions* options = ds->AutoUpdateOptions();
+  options->AutoParamsToFields = true;
+  options->ParamsToFieldsLinks()->SetText("NAME=OLD");
+  ds->InsertSQL()->SetText("insert into T (ID, NAME, SUMMA) values (:ID, :NAME, :SUMMA)");
+  ds->SelectSQL()->SetText(
+      "select ID, NAME, SUMMA as S from T x where x.summa >= ?LOW and NAME = :NM\n"
+      "  and ID > :FROM_ID");
+  ds->Prepare();
+  ds->ParamByName("LOW")->SetAsInteger(0);
+  ds->ParamByName("NM")->SetAsString("Two");
+  ds->ParamByName("FROM_ID")->SetAsInteger(1);
+  ds->Open();
+  TStrings* links = options->ParamsToFieldsLinks();
+  EXPECT_EQ(links->Values("S"), "LOW") << links->Text();
+  EXPECT_EQ(links->Values("NAME"), "NM");
+  EXPECT_EQ(links->Values("ID"), "FROM_ID");
+  EXPECT_EQ(links->Count(), 3);
+
+  ds->Insert();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Two");
+  EXPECT_EQ(ds->FieldByName("S")->AsInteger(), 0);
+  ds->Cancel();
+
+  // Filled once: a reopen with the same parameters leaves edited links alone.
+  links->SetValues("ID", "");
+  ds->Close();
+  ds->Open();
+  EXPECT_EQ(links->Values("ID"), "");
 }
 
 TEST_F(ExtDataSetTest, ParamByNameFindsSelectParameters) {
