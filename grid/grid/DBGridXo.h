@@ -14,6 +14,7 @@
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
 #include "grid/editors/PropFilerXo.h"
+#include "grid/editors/ToolCtrlsXo.h"
 #include "grid/grid/DBGridXoGrouping.h"
 #include "grid/grid/DBSumList.h"
 #include "grid/grid/DbUtilsXo.h"
@@ -232,6 +233,7 @@ using enum TColumnXoValue;
 using TColumnXoValues = TSet<TColumnXoValue, 32>;
 
 class TColumnDefValuesXo;
+class TPopupDataGridXo;
 
 // The font of the index numbers beside the sort markers of titles.
 const TFont& SortIndexFont();
@@ -424,6 +426,9 @@ using TGetCellXoParamsEvent = std::function<void(TObject* sender, TColumnXo* col
                                                  TColor& background, TGridDrawState state)>;
 using TDrawColumnXoCellEvent = std::function<void(
     TObject* sender, const TRect& rect, Integer dataCol, TColumnXo* column, TGridDrawState state)>;
+using TTitleXoClickEvent = std::function<void(TObject* sender, Integer aCol, TColumnXo* column)>;
+using TCheckTitleXoBtnEvent =
+    std::function<void(TObject* sender, Integer aCol, TColumnXo* column, bool& enabled)>;
 using TDrawDataCellEvent =
     std::function<void(TObject* sender, const TRect& rect, TField* field, TGridDrawState state)>;
 using TGetFooterParamsEvent = std::function<void(
@@ -667,6 +672,27 @@ class TColumnXo : public TCollectionItem {
   // A click of the editor's default button; handled skips the rest.
   TButtonClickEventXo OnEditButtonClick;
   TButtonDownEventXo OnEditButtonDown;
+  // The texts recently written through the column, offered by the in-place
+  // editor while it is active.
+  TMRUListXo* MRUList() const { return FMRUList.get(); }
+  void SetMRUList(TMRUListXo* value) { FMRUList->Assign(value); }
+
+  // --- the lookup drop-down -----------------------------------------------------------
+  // A row above the lookup list that stands for a value of its own; cells
+  // whose key equals its Value show its first cell's text.
+  TSpecRowXo* DropDownSpecRow() const { return FDropDownSpecRow.get(); }
+  void SetDropDownSpecRow(TSpecRowXo* value) { FDropDownSpecRow->Assign(value); }
+  // The grid the in-place editor drops down over the lookup list, made on
+  // first use and owned by the column.
+  TPopupDataGridXo* DataList() const;
+  // The list the drop-down shows: the field's lookup dataset.
+  TDataSet* ListDataSet() const;
+  // The drop-down grid's own events (reaching them makes the grid).
+  TCheckTitleXoBtnEvent& OnDropDownBoxCheckButton();
+  TDrawColumnXoCellEvent& OnDropDownBoxDrawColumnCell();
+  TGetCellXoParamsEvent& OnDropDownBoxGetCellParams();
+  TNotifyEvent& OnDropDownBoxSortMarkingChanged();
+  TTitleXoClickEvent& OnDropDownBoxTitleBtnClick();
 
   // --- row panel placement ------------------------------------------------------------
   // The panel line where the column's cell starts (from 0) and the lines it
@@ -738,6 +764,10 @@ class TColumnXo : public TCollectionItem {
   void SetDefValue(bool& own, bool value, TColumnXoValue flag);
   void FontChanged();
   void ForgetField() { FField = nullptr; }
+  void DropDownSpecRowChanged();
+  // The key fields' values equal the special row's Value, or the row
+  // stands for values the lookup does not find.
+  bool ShowsSpecRow(const TField* field) const;
 
   bool FStored = true;
   TColumnXoValues FAssignedValues;
@@ -792,6 +822,9 @@ class TColumnXo : public TCollectionItem {
   Integer FPanelDataLeft = 0;
   Integer FPanelDataWidth = 0;
   mutable std::unique_ptr<TEditButtonsXo> FEditButtons;
+  std::unique_ptr<TMRUListXo> FMRUList;
+  std::unique_ptr<TSpecRowXo> FDropDownSpecRow;
+  mutable std::unique_ptr<TPopupDataGridXo> FDataList;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;
@@ -1324,9 +1357,6 @@ class TBMListXo;
 // before record number toRecNo.
 using TGridMoveRecordsEventXo = std::function<bool(
     TObject* sender, TBMListXo* bookmarks, Integer toRecNo, Integer treeLevel, bool checkOnly)>;
-using TTitleXoClickEvent = std::function<void(TObject* sender, Integer aCol, TColumnXo* column)>;
-using TCheckTitleXoBtnEvent =
-    std::function<void(TObject* sender, Integer aCol, TColumnXo* column, bool& enabled)>;
 
 // The clipboard and select-all commands that keys, actions and the
 // indicator-title menu may run.

@@ -155,6 +155,9 @@ AnsiString TColumnXo::GetDisplayText() const {
   const TCustomDBGridXo* grid = Grid();
   if (grid && grid->DrawMemoText() && IsMemoType(field->DataType()))
     return field->AsString();
+  if (GetValueKind() == cvkLookup && FDropDownSpecRow->Visible() && !field->KeyFields().empty() &&
+      ShowsSpecRow(field))
+    return FDropDownSpecRow->GetCellText(0);
   return FormatFieldText(field, FDisplayFormat);
 }
 
@@ -315,6 +318,9 @@ void TColumnXo::UpdateDataValues(const AnsiString& text, const Variant& value, b
   } else {
     field->SetValue(newValue);
   }
+  TInplaceEdit* editor = grid->InplaceEditor();
+  if (FMRUList->AutoAdd() && FMRUList->Active() && editor && editor->Visible())
+    FMRUList->Add(newText);
 }
 
 bool TColumnXo::IsInputColumn() const {
