@@ -1364,6 +1364,16 @@ enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, g
 using enum TDBGridXoEditAction;
 using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
 
+// Narrowings of the cells that show the edit buttons of their columns.
+enum class TEditButtonsShowOptionXo {
+  sebShowOnlyForCurCellXo,
+  sebShowOnlyForCurRowXo,
+  sebShowOnlyWhenGridActiveXo,
+  sebShowOnlyWhenDataEditingXo
+};
+using enum TEditButtonsShowOptionXo;
+using TEditButtonsShowOptionsXo = TSet<TEditButtonsShowOptionXo>;
+
 // The data-aware grid: the records of a dataset as rows, its fields (or
 // columns set in code) as columns, with title rows, an indicator column,
 // frozen columns and footer rows.
@@ -1805,6 +1815,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Whether the point lies in the tree area of a data cell; unless
   // checkOnly, a press on the record's own box expands or collapses it.
   virtual bool CheckTreeExpandButton(Integer x, Integer y, bool checkOnly);
+  // Expands or collapses the tree record with a record number, keeping the
+  // current record unless the table names another one.
+  void SetTreeRecordExpanded(Integer recNo, bool expand);
 
   // --- cell painting ------------------------------------------------------------
   TGetCellXoParamsEvent OnGetCellParams;
@@ -1831,6 +1844,16 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The button that cells of the column show with AlwaysShowEditButton, from
   // its ButtonStyle and its value kind; false when it shows none.
   virtual bool GetCellButtonStyle(TColumnXo* column, TEditButtonStyleXo& style) const;
+  // Which cells show the buttons of columns with AlwaysShowEditButton;
+  // changing it repaints.
+  TEditButtonsShowOptionsXo EditButtonsShowOptions() const { return FEditButtonsShowOptions; }
+  void SetEditButtonsShowOptions(TEditButtonsShowOptionsXo value);
+  // Whether the cell shows its column's buttons (AlwaysShowEditButton
+  // narrowed by EditButtonsShowOptions).
+  bool IsCellEditButtonShown(TColumnXo* column, Integer aCol, Integer aRow) const;
+  // The width the column's cell buttons take at the right of its cells:
+  // its own button and every visible extra one; 0 without buttons.
+  Integer GetCellButtonsWidth(TColumnXo* column) const;
 
   // What painting asks of the selection.
   virtual bool SelectionIsEmpty() const;
@@ -2174,6 +2197,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FIndicatorWidth = 0;
   Integer FTitleTextSpacing = 4;
   Integer FEditButtonWidth = 16;
+  TEditButtonsShowOptionsXo FEditButtonsShowOptions;
   Integer FEditButtonHeight = 16;
   std::vector<bool> FAutoFitLimited;
   TColumnsXoList FVisibleColumns;
@@ -2232,9 +2256,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void PaintFilterRowCell(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect,
                           Integer dataCol, TColor color, bool is3D, bool themed);
   void DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params, const TRect& content);
-  void DrawCellEditButton(TColumnXo* column, const TColCellParamsXo* params, const TRect& rect,
-                          const TRect& content, TEditButtonStyleXo style, bool is3D,
-                          Integer buttonExtra);
+  void DrawCellEditButtons(TColumnXo* column, const TColCellParamsXo* params, const TRect& rect,
+                           const TRect& content, bool is3D, Integer buttonExtra);
   void DrawIncSearchMatch(TColumnXo* column, const TRect& textRect, Integer marginX,
                           Integer marginY);
   void ContentRect(bool is3D, bool themed, TRect& content, Integer& marginX, Integer& marginY,
@@ -2344,6 +2367,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void InsertRecordByKey();
   void PasteOrAppendSearch();
   bool InsertUntouched() const;
+  // Numpad *, + and -: toggle, expand or collapse the current tree node,
+  // else the row detail panel; false for other keys.
+  bool NodeKeyDown(Word key);
+  // The open detail panel takes the focus: its active control, else its
+  // first focusable tab stop.
+  void FocusRowDetailPanel();
   void DownStep(bool select);
   void UpStep(bool select);
   void DataTabStep(bool forward);

@@ -517,7 +517,7 @@ Integer TCustomDBGridXo::GetTitleTextWidth(TColumnXo* column) {
 Integer TCustomDBGridXo::GetDataTextWidth(TColumnXo* column) {
   Integer extra = 4;
   if (column->AlwaysShowEditButton())
-    extra = FEditButtonWidth + 4;
+    extra = GetCellButtonsWidth(column) + 4;
   if (column->ShowImageAndText() && column->ImageList())
     extra += column->ImageList()->Width() + 4;
   switch (column->GetValueKind()) {
