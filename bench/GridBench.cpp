@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   for (bool extras : {false, true}) {
     std::printf("%s\n", extras ? "-- with a range selection and hot tracking" : "-- plain");
     GridRun grid(Rows, extras);
-    PrintRatio("full repaint", grid.FullRepaint(), peerFull, 1.0);
+    PrintRatio("full repaint", grid.FullRepaint(), peerFull, 0.6);
     PrintRatio("one-row scroll step", grid.ScrollStep(ScrollSteps), peerScroll, 1.0);
   }
 

@@ -30,22 +30,38 @@ void PostBookRow(TDataSet* book, TDataSet* buffer, const AnsiString& quarter,
 }
 
 // Moves one marked, dated row; false when the book or the buffer refused it.
-// On success the buffer stands on the row after it.
-bool AcceptRow(TDataSet* book, TDataSet* buffer, const AnsiString& quarter,
+// The book row and the buffer's delete go in one transaction of the update
+// transaction both datasets share: when the delete is refused the book row
+// is rolled back too, so accepting again cannot book the row twice. On
+// success the buffer stands on the row after it.
+bool AcceptRow(TpTRMDataSet* book, TpTRMDataSet* buffer, const AnsiString& quarter,
                const Variant& operation) {
+  TTRMTransaction* transaction = book->UpdateTransaction();
+  if (!transaction->Active())
+    transaction->StartTransaction();
+  Variant posted = Null();
+  bool deleted = false;
   try {
     PostBookRow(book, buffer, quarter, operation);
+    posted = book->FieldByName("NMR")->Value();
     buffer->Delete();
+    deleted = true;
+    transaction->Commit();
     return true;
   } catch (const Exception&) {
     if (book->State() == dsInsert)
       book->Cancel();
-    buffer->Next();
+    else if (!VarIsNull(posted) && book->Locate("NMR", posted, {}))
+      book->DeleteFromCache();
+    if (transaction->Active())
+      transaction->RollBack();
+    if (!deleted)
+      buffer->Next();
     return false;
   }
 }
 
-bool AcceptAll(TDataSet* book, TDataSet* buffer, const AnsiString& quarter,
+bool AcceptAll(TpTRMDataSet* book, TpTRMDataSet* buffer, const AnsiString& quarter,
                const Variant& operation) {
   bool failures = false;
   buffer->First();
@@ -62,15 +78,31 @@ bool AcceptAll(TDataSet* book, TDataSet* buffer, const AnsiString& quarter,
   return failures;
 }
 
+// Runs AcceptAll with the two datasets' own commits held back.
+bool AcceptAllInTransactions(TpTRMDataSet* book, TpTRMDataSet* buffer, const AnsiString& quarter,
+                             const Variant& operation) {
+  const bool bookCommits = book->AutoCommit;
+  const bool bufferCommits = buffer->AutoCommit;
+  book->AutoCommit = false;
+  buffer->AutoCommit = false;
+  bool failures = false;
+  TryFinally([&] { failures = AcceptAll(book, buffer, quarter, operation); },
+             [&] {
+               book->AutoCommit = bookCommits;
+               buffer->AutoCommit = bufferCommits;
+             });
+  return failures;
+}
+
 }  // namespace
 
 bool AcceptMarkedRows(const AnsiString& quarter, const Variant& operation, TControl* nearControl) {
-  TDataSet* buffer = Dm->qBUF_ORVEK;
+  TpTRMDataSet* buffer = Dm->qBUF_ORVEK;
   bool failures = false;
   Screen->SetCursor(crHourGlass);
   buffer->DisableControls();
   TBookmark bookmark = buffer->GetBookmark();
-  TryFinally([&] { failures = AcceptAll(Dm->qORVEK, buffer, quarter, operation); },
+  TryFinally([&] { failures = AcceptAllInTransactions(Dm->qORVEK, buffer, quarter, operation); },
              [&] {
                if (buffer->BookmarkValid(bookmark))
                  buffer->GotoBookmark(bookmark);

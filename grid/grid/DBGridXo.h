@@ -14,6 +14,7 @@
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
 #include "grid/editors/PropFilerXo.h"
+#include "grid/editors/ToolCtrlsXo.h"
 #include "grid/grid/DBGridXoGrouping.h"
 #include "grid/grid/DBSumList.h"
 #include "grid/grid/DbUtilsXo.h"
@@ -232,6 +233,7 @@ using enum TColumnXoValue;
 using TColumnXoValues = TSet<TColumnXoValue, 32>;
 
 class TColumnDefValuesXo;
+class TPopupDataGridXo;
 
 // The font of the index numbers beside the sort markers of titles.
 const TFont& SortIndexFont();
@@ -424,6 +426,9 @@ using TGetCellXoParamsEvent = std::function<void(TObject* sender, TColumnXo* col
                                                  TColor& background, TGridDrawState state)>;
 using TDrawColumnXoCellEvent = std::function<void(
     TObject* sender, const TRect& rect, Integer dataCol, TColumnXo* column, TGridDrawState state)>;
+using TTitleXoClickEvent = std::function<void(TObject* sender, Integer aCol, TColumnXo* column)>;
+using TCheckTitleXoBtnEvent =
+    std::function<void(TObject* sender, Integer aCol, TColumnXo* column, bool& enabled)>;
 using TDrawDataCellEvent =
     std::function<void(TObject* sender, const TRect& rect, TField* field, TGridDrawState state)>;
 using TGetFooterParamsEvent = std::function<void(
@@ -667,6 +672,27 @@ class TColumnXo : public TCollectionItem {
   // A click of the editor's default button; handled skips the rest.
   TButtonClickEventXo OnEditButtonClick;
   TButtonDownEventXo OnEditButtonDown;
+  // The texts recently written through the column, offered by the in-place
+  // editor while it is active.
+  TMRUListXo* MRUList() const { return FMRUList.get(); }
+  void SetMRUList(TMRUListXo* value) { FMRUList->Assign(value); }
+
+  // --- the lookup drop-down -----------------------------------------------------------
+  // A row above the lookup list that stands for a value of its own; cells
+  // whose key equals its Value show its first cell's text.
+  TSpecRowXo* DropDownSpecRow() const { return FDropDownSpecRow.get(); }
+  void SetDropDownSpecRow(TSpecRowXo* value) { FDropDownSpecRow->Assign(value); }
+  // The grid the in-place editor drops down over the lookup list, made on
+  // first use and owned by the column.
+  TPopupDataGridXo* DataList() const;
+  // The list the drop-down shows: the field's lookup dataset.
+  TDataSet* ListDataSet() const;
+  // The drop-down grid's own events (reaching them makes the grid).
+  TCheckTitleXoBtnEvent& OnDropDownBoxCheckButton();
+  TDrawColumnXoCellEvent& OnDropDownBoxDrawColumnCell();
+  TGetCellXoParamsEvent& OnDropDownBoxGetCellParams();
+  TNotifyEvent& OnDropDownBoxSortMarkingChanged();
+  TTitleXoClickEvent& OnDropDownBoxTitleBtnClick();
 
   // --- row panel placement ------------------------------------------------------------
   // The panel line where the column's cell starts (from 0) and the lines it
@@ -738,6 +764,10 @@ class TColumnXo : public TCollectionItem {
   void SetDefValue(bool& own, bool value, TColumnXoValue flag);
   void FontChanged();
   void ForgetField() { FField = nullptr; }
+  void DropDownSpecRowChanged();
+  // The key fields' values equal the special row's Value, or the row
+  // stands for values the lookup does not find.
+  bool ShowsSpecRow(const TField* field) const;
 
   bool FStored = true;
   TColumnXoValues FAssignedValues;
@@ -792,6 +822,9 @@ class TColumnXo : public TCollectionItem {
   Integer FPanelDataLeft = 0;
   Integer FPanelDataWidth = 0;
   mutable std::unique_ptr<TEditButtonsXo> FEditButtons;
+  std::unique_ptr<TMRUListXo> FMRUList;
+  std::unique_ptr<TSpecRowXo> FDropDownSpecRow;
+  mutable std::unique_ptr<TPopupDataGridXo> FDataList;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;
@@ -1324,15 +1357,22 @@ class TBMListXo;
 // before record number toRecNo.
 using TGridMoveRecordsEventXo = std::function<bool(
     TObject* sender, TBMListXo* bookmarks, Integer toRecNo, Integer treeLevel, bool checkOnly)>;
-using TTitleXoClickEvent = std::function<void(TObject* sender, Integer aCol, TColumnXo* column)>;
-using TCheckTitleXoBtnEvent =
-    std::function<void(TObject* sender, Integer aCol, TColumnXo* column, bool& enabled)>;
 
 // The clipboard and select-all commands that keys, actions and the
 // indicator-title menu may run.
 enum class TDBGridXoEditAction { geaCutXo, geaCopyXo, geaPasteXo, geaDeleteXo, geaSelectAllXo };
 using enum TDBGridXoEditAction;
 using TDBGridXoEditActions = TSet<TDBGridXoEditAction>;
+
+// Narrowings of the cells that show the edit buttons of their columns.
+enum class TEditButtonsShowOptionXo {
+  sebShowOnlyForCurCellXo,
+  sebShowOnlyForCurRowXo,
+  sebShowOnlyWhenGridActiveXo,
+  sebShowOnlyWhenDataEditingXo
+};
+using enum TEditButtonsShowOptionXo;
+using TEditButtonsShowOptionsXo = TSet<TEditButtonsShowOptionXo>;
 
 // The data-aware grid: the records of a dataset as rows, its fields (or
 // columns set in code) as columns, with title rows, an indicator column,
@@ -1775,6 +1815,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Whether the point lies in the tree area of a data cell; unless
   // checkOnly, a press on the record's own box expands or collapses it.
   virtual bool CheckTreeExpandButton(Integer x, Integer y, bool checkOnly);
+  // Expands or collapses the tree record with a record number, keeping the
+  // current record unless the table names another one.
+  void SetTreeRecordExpanded(Integer recNo, bool expand);
 
   // --- cell painting ------------------------------------------------------------
   TGetCellXoParamsEvent OnGetCellParams;
@@ -1801,6 +1844,16 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The button that cells of the column show with AlwaysShowEditButton, from
   // its ButtonStyle and its value kind; false when it shows none.
   virtual bool GetCellButtonStyle(TColumnXo* column, TEditButtonStyleXo& style) const;
+  // Which cells show the buttons of columns with AlwaysShowEditButton;
+  // changing it repaints.
+  TEditButtonsShowOptionsXo EditButtonsShowOptions() const { return FEditButtonsShowOptions; }
+  void SetEditButtonsShowOptions(TEditButtonsShowOptionsXo value);
+  // Whether the cell shows its column's buttons (AlwaysShowEditButton
+  // narrowed by EditButtonsShowOptions).
+  bool IsCellEditButtonShown(TColumnXo* column, Integer aCol, Integer aRow) const;
+  // The width the column's cell buttons take at the right of its cells:
+  // its own button and every visible extra one; 0 without buttons.
+  Integer GetCellButtonsWidth(TColumnXo* column) const;
 
   // What painting asks of the selection.
   virtual bool SelectionIsEmpty() const;
@@ -2144,6 +2197,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FIndicatorWidth = 0;
   Integer FTitleTextSpacing = 4;
   Integer FEditButtonWidth = 16;
+  TEditButtonsShowOptionsXo FEditButtonsShowOptions;
   Integer FEditButtonHeight = 16;
   std::vector<bool> FAutoFitLimited;
   TColumnsXoList FVisibleColumns;
@@ -2202,9 +2256,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void PaintFilterRowCell(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect,
                           Integer dataCol, TColor color, bool is3D, bool themed);
   void DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params, const TRect& content);
-  void DrawCellEditButton(TColumnXo* column, const TColCellParamsXo* params, const TRect& rect,
-                          const TRect& content, TEditButtonStyleXo style, bool is3D,
-                          Integer buttonExtra);
+  void DrawCellEditButtons(TColumnXo* column, const TColCellParamsXo* params, const TRect& rect,
+                           const TRect& content, bool is3D, Integer buttonExtra);
   void DrawIncSearchMatch(TColumnXo* column, const TRect& textRect, Integer marginX,
                           Integer marginY);
   void ContentRect(bool is3D, bool themed, TRect& content, Integer& marginX, Integer& marginY,
@@ -2314,6 +2367,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void InsertRecordByKey();
   void PasteOrAppendSearch();
   bool InsertUntouched() const;
+  // Numpad *, + and -: toggle, expand or collapse the current tree node,
+  // else the row detail panel; false for other keys.
+  bool NodeKeyDown(Word key);
+  // The open detail panel takes the focus: its active control, else its
+  // first focusable tab stop.
+  void FocusRowDetailPanel();
   void DownStep(bool select);
   void UpStep(bool select);
   void DataTabStep(bool forward);

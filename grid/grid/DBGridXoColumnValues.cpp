@@ -155,6 +155,9 @@ AnsiString TColumnXo::GetDisplayText() const {
   const TCustomDBGridXo* grid = Grid();
   if (grid && grid->DrawMemoText() && IsMemoType(field->DataType()))
     return field->AsString();
+  if (GetValueKind() == cvkLookup && FDropDownSpecRow->Visible() && !field->KeyFields().empty() &&
+      ShowsSpecRow(field))
+    return FDropDownSpecRow->GetCellText(0);
   return FormatFieldText(field, FDisplayFormat);
 }
 
@@ -315,6 +318,9 @@ void TColumnXo::UpdateDataValues(const AnsiString& text, const Variant& value, b
   } else {
     field->SetValue(newValue);
   }
+  TInplaceEdit* editor = grid->InplaceEditor();
+  if (FMRUList->AutoAdd() && FMRUList->Active() && editor && editor->Visible())
+    FMRUList->Add(newText);
 }
 
 bool TColumnXo::IsInputColumn() const {
@@ -511,7 +517,7 @@ Integer TCustomDBGridXo::GetTitleTextWidth(TColumnXo* column) {
 Integer TCustomDBGridXo::GetDataTextWidth(TColumnXo* column) {
   Integer extra = 4;
   if (column->AlwaysShowEditButton())
-    extra = FEditButtonWidth + 4;
+    extra = GetCellButtonsWidth(column) + 4;
   if (column->ShowImageAndText() && column->ImageList())
     extra += column->ImageList()->Width() + 4;
   switch (column->GetValueKind()) {

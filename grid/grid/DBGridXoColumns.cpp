@@ -1,5 +1,6 @@
 // Columns of the data grid, their titles and the grid-wide column defaults.
 #include "grid/grid/DBGridXo.h"
+#include "grid/grid/DBLookupGridsXo.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -345,6 +346,9 @@ TColumnXo::TColumnXo(TCollection* collection)
   FTitle = std::make_unique<TColumnTitleXo>(this);
   FFooter = std::make_unique<TColumnFooterXo>(this);
   FFooters = std::make_unique<TColumnFootersXo>(this);
+  FMRUList = std::make_unique<TMRUListXo>(this);
+  FDropDownSpecRow = std::make_unique<TSpecRowXo>(this);
+  FDropDownSpecRow->OnChanged = [this](TObject*) { DropDownSpecRowChanged(); };
   if (collection)
     SetCollection(collection);
   FAutoFitBaseWidth = Width();
@@ -972,6 +976,7 @@ void TColumnXo::Assign(TPersistent* source) {
     SetShowImageAndText(column->ShowImageAndText());
     SetHideDuplicates(column->HideDuplicates());
     SetLayout(column->Layout());
+    SetMRUList(column->MRUList());
     FFooter->Assign(column->Footer());
     FFooters->Assign(column->Footers());
     SetImageList(column->ImageList());

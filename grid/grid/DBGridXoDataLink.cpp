@@ -364,7 +364,14 @@ bool TCustomDBGridXo::IsCurrentDataRow(Integer dataRow) const {
   return FDataLink->Active() && dataRow == FDataLink->ActiveRecord();
 }
 
+// An open detail panel closes before the record moves; a panel that
+// refuses to close keeps its record.
 Integer TCustomDBGridXo::MoveBy(Integer distance) {
+  if (distance != 0 && FRowDetailPanel->Shown()) {
+    FRowDetailPanel->SetShown(false);
+    if (FRowDetailPanel->Shown())
+      return 0;
+  }
   if (IsGroupingWorking())
     return MoveGroupRow(distance);
   return FDataLink->MoveBy(distance);

@@ -698,6 +698,11 @@ bool TCustomDBGridXo::CheckTreeExpandButton(Integer x, Integer y, bool checkOnly
     return false;
   if (checkOnly || px < cellRect.Left + width - TreeLevelWidth)
     return true;
+  SetTreeRecordExpanded(recNo, !expanded);
+  return true;
+}
+
+void TCustomDBGridXo::SetTreeRecordExpanded(Integer recNo, bool expand) {
   FDataLink->UpdateRecord();
   TDataSet* dataSet = FDataLink->DataSet();
   dataSet->CheckBrowseMode();
@@ -708,7 +713,7 @@ bool TCustomDBGridXo::CheckTreeExpandButton(Integer x, Integer y, bool checkOnly
       [&] {
         const TBookmarkStr current = dataSet->Bookmark();
         const Integer currentRecNo = dataSet->RecNo();
-        const Integer target = table->MemTableSetExpanded(recNo, !expanded);
+        const Integer target = table->MemTableSetExpanded(recNo, expand);
         if (target > 0 && target != currentRecNo)
           dataSet->SetRecNo(target);
         else
@@ -718,5 +723,4 @@ bool TCustomDBGridXo::CheckTreeExpandButton(Integer x, Integer y, bool checkOnly
   SetTopRow(std::min(top, std::max(RowCount() - 1, FixedRows())));
   Invalidate();
   UpdateVertScrollBar();
-  return true;
 }

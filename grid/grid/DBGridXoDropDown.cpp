@@ -1,19 +1,24 @@
 // The drop-downs of the data grid's in-place editor: the column's pick
-// list and, for date fields, the month calendar.
+// list, for date fields the month calendar, for numbers the calculator, and
+// the column's recently used texts.
 #include "grid/editors/CalculatorXo.h"
 #include "grid/editors/PopupMonthCalendarXo.h"
 #include "grid/grid/DBGridXoInplaceEdit.h"
+#include "grid/grid/DBLookupGridsXo.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Mask.h"
 #include "platform/ui/WindowPos.h"
 
 TWinControl* TDBGridInplaceEdit::DropDownControl() const {
   switch (FEditStyle) {
     case iesPickList:
       return FPickList;
+    case iesLookupList:
+      return FDataList;
     case iesCalendar:
     case iesAltCalendar:
       return FCalendar;
@@ -33,8 +38,8 @@ bool TDBGridInplaceEdit::UsesCalculator() const {
 }
 
 bool TDBGridInplaceEdit::UsesListKeys() const {
-  return FEditStyle == iesPickList || FEditStyle == iesCalendar || FEditStyle == iesAltCalendar ||
-         UsesCalculator();
+  return FEditStyle == iesPickList || FEditStyle == iesLookupList || FEditStyle == iesCalendar ||
+         FEditStyle == iesAltCalendar || UsesCalculator();
 }
 
 void TDBGridInplaceEdit::DropDown() {
@@ -43,12 +48,16 @@ void TDBGridInplaceEdit::DropDown() {
   FTextAtDropDown = Text();
   if (FEditStyle == iesPickList)
     DropDownPickList();
-  else if (FEditStyle == iesCalendar || FEditStyle == iesAltCalendar)
+  else if (FEditStyle == iesLookupList) {
+    if (!DropDownLookup())
+      return;
+  } else if (FEditStyle == iesCalendar || FEditStyle == iesAltCalendar)
     DropDownCalendar();
   else if (UsesCalculator())
     DropDownCalculator();
   else
     return;
+  CloseUpMRU(false);
   FListVisible = true;
   Invalidate();
   const Integer first = GetFirstVisibleButton();
@@ -191,20 +200,37 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
     column->SetDropDownRows(FPickList->ClientHeight() / std::max(FPickList->ItemHeight(), 1));
     column->SetDropDownWidth(FPickList->Width());
   }
-  if (control) {
+  Variant lookupKey;
+  AnsiString lookupText;
+  if (FDataList && control == FDataList) {
+    lookupKey = FDataList->KeyValue();
+    lookupText = FDataList->DisplayText();
+    if (FDataList->Resized() && column) {
+      column->SetDropDownRows(FDataList->Rows());
+      column->SetDropDownWidth(FDataList->Width());
+    }
+    if (FSpecRowChanged && column)
+      column->DropDownSpecRow()->SetCellsText(FDataList->SpecRow()->CellsText());
+    FDataList->OnSpecRowChanged = nullptr;
+    FDataList->HideDropDown();
+    FListSource->SetDataSet(nullptr);
+  } else if (control) {
     ShowWindow(control->Handle(), SW_HIDE);
     control->SetVisible(false);
   }
   FDroppedDown = false;
   FListVisible = false;
   Invalidate();
-  if (accept && control == FPickList)
+  TFlagSetter setting(FSettingText);
+  if (accept && FDataList && control == FDataList)
+    AcceptLookup(lookupKey, lookupText);
+  else if (accept && control == FPickList)
     AcceptPickList();
   else if (accept && FCalendar && control == FCalendar)
     AcceptCalendar();
   else if (accept && FCalculator && control == FCalculator)
     AcceptCalculator();
-  else if (!accept && control == FPickList)
+  else if (!accept && (control == FPickList || (FDataList && control == FDataList)))
     SetText(FTextAtDropDown);
   // The editor keeps the keyboard while it shows, so that typing goes on.
   if (IsVisible())
@@ -262,13 +288,18 @@ bool TDBGridInplaceEdit::HandleDropDownKeys(Word& key, TShiftState shift) {
   const bool navigation = ((key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN) &&
                            !shift.Contains(ssShift)) ||
                           ((key == VK_HOME || key == VK_END) && shift.Contains(ssCtrl)) ||
-                          ((key == VK_LEFT || key == VK_RIGHT) && FEditStyle != iesPickList);
+                          ((key == VK_LEFT || key == VK_RIGHT) &&
+                           (FEditStyle == iesCalendar || FEditStyle == iesAltCalendar));
   if (!navigation)
     return false;
   TWinControl* control = DropDownControl();
   if (control)
     control->Perform(WM_KEYDOWN, key, 0);
-  if (control == FPickList && FPickList->ItemIndex() >= 0) {
+  if (FDataList && control == FDataList) {
+    TFlagSetter setting(FSettingText);
+    SetText(FDataList->DisplayText());
+    SelectAll();
+  } else if (control == FPickList && FPickList->ItemIndex() >= 0) {
     const AnsiString item = FPickList->Items()->Strings(FPickList->ItemIndex());
     if (item != Text())
       SetText(item);
@@ -288,6 +319,8 @@ bool TDBGridInplaceEdit::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPo
 }
 
 void TDBGridInplaceEdit::WndProc(TMessage& message) {
+  if (MRUListKey(message))
+    return;
   if (message.Msg == WM_PASTE && PasteText())
     return;
   if (CalculatorKey(message))
@@ -310,4 +343,329 @@ void TDBGridInplaceEdit::WndProc(TMessage& message) {
     }
   }
   TInplaceEdit::WndProc(message);
+}
+
+// ---------------------------------------------------------------------------
+// The list of recently used texts
+
+TMRUListXo* TDBGridInplaceEdit::ActiveMRUList() const {
+  TColumnXo* column = Column();
+  return column && column->MRUList()->Active() ? column->MRUList() : nullptr;
+}
+
+// The empty text is the edit mask over nothing; a text that shrinks to it
+// closes the list, any other typed text opens or refreshes it.
+void TDBGridInplaceEdit::Change() {
+  TInplaceEdit::Change();
+  if (FSettingText)
+    return;
+  const AnsiString empty = EditMask().empty() ? AnsiString() : FormatMaskText(EditMask(), "");
+  if (FMRUList && Text() == empty) {
+    CloseUpMRU(false);
+    return;
+  }
+  if (ActiveMRUList() && Visible() && !FListVisible && Text() != empty)
+    DropDownMRU();
+}
+
+TMRUListboxXo* TDBGridInplaceEdit::CreateMRUListbox() {
+  auto* list = new TMRUListboxXo(this);
+  list->SetVisible(false);
+  list->SetParentCtl3D(false);
+  list->SetCtl3D(false);
+  list->SetSorted(true);
+  list->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, Integer x, Integer y) {
+    MRUListMouseUp(button, x, y);
+  };
+  return list;
+}
+
+TMRUListboxXo* TDBGridInplaceEdit::GetMRUListbox() {
+  if (!FMRUListbox)
+    FMRUListbox = CreateMRUListbox();
+  return FMRUListbox;
+}
+
+void TDBGridInplaceEdit::FilterMRUItem(const AnsiString& text, bool& accept) {
+  TMRUListXo* list = Column() ? Column()->MRUList() : nullptr;
+  if (!list)
+    return;
+  const AnsiString typed = Text();
+  const AnsiString head = text.substr(0, typed.size());
+  accept =
+      list->CaseSensitive() ? AnsiCompareStr(head, typed) == 0 : AnsiCompareText(head, typed) == 0;
+  if (list->OnFilterItem)
+    list->OnFilterItem(Column(), accept);
+}
+
+void TDBGridInplaceEdit::DropDownMRU() {
+  TMRUListXo* mru = FMRUList ? FMRUList : ActiveMRUList();
+  if (!mru)
+    return;
+  TMRUListboxXo* list = GetMRUListbox();
+  // A key already waiting stops the filling; the list shows what was found.
+  mru->FilterItems(list->Items(), Text());
+  list->LayoutScrollBar();
+  TRect text;
+  GetEditRect(text);
+  const TPoint topLeft = ClientToScreen(Point(text.Left, text.Top));
+  const TRect host =
+      Rect(topLeft.X, topLeft.Y, topLeft.X + text.Width(), topLeft.Y + text.Height());
+  list->SetHeightForRows(std::min(list->Count(), mru->Rows()));
+  if (FMRUList) {
+    if (list->Count() == 0) {
+      CloseUpMRU(false);
+      return;
+    }
+    const TPoint p = CalcDropDownPosition(host, list, daLeft);
+    SetWindowPos(list->Handle(), HWND_TOPMOST, p.X, p.Y, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    return;
+  }
+  if (list->Count() == 0)
+    return;
+  list->SetColor(Color());
+  list->Font()->Assign(Font());
+  list->SetItemHeight(list->GetTextHeight());
+  list->SetHeightForRows(std::min(list->Count(), mru->Rows()));
+  list->SetItemIndex(-1);
+  list->SetWidth(std::max(mru->ListBoxWidth(), host.Width()));
+  const TPoint p = CalcDropDownPosition(host, list, daLeft);
+  SetWindowPos(list->Handle(), HWND_TOPMOST, p.X, p.Y, 0, 0,
+               SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  list->SetVisible(true);
+  list->SizeGrip()->ShowGrip(true);
+  list->SetUserResized(false);
+  list->SizeGrip()->OnParentResized = [this](TObject*) { MRUListboxResized(); };
+  FMRUList = mru;
+  mru->SetDroppedDown(true);
+}
+
+void TDBGridInplaceEdit::MRUListboxResized() {
+  if (!FMRUList)
+    return;
+  FMRUList->SetRows(FMRUListbox->RowCount());
+  FMRUList->SetListBoxWidth(FMRUListbox->Width());
+}
+
+void TDBGridInplaceEdit::MRUListMouseUp(TMouseButton button, Integer x, Integer y) {
+  if (button == mbLeft && FMRUList)
+    CloseUpMRU(x >= 0 && y >= 0 && x < FMRUListbox->ClientWidth() &&
+               y < FMRUListbox->ClientHeight());
+}
+
+void TDBGridInplaceEdit::CloseUpMRU(bool accept) {
+  if (!FMRUList)
+    return;
+  if (HWND capture = GetCapture())
+    SendMessage(capture, WM_CANCELMODE, 0, 0);
+  const bool listFocused =
+      FMRUListbox->HandleAllocated() && FMRUListbox->ContainsControl(FindControl(GetFocus()));
+  if (FMRUListbox->HandleAllocated())
+    ShowWindow(FMRUListbox->Handle(), SW_HIDE);
+  FMRUListbox->SetVisible(false);
+  if (listFocused)
+    SetFocus();
+  FMRUList->SetDroppedDown(false);
+  FMRUList = nullptr;
+  const Integer index = FMRUListbox->ItemIndex();
+  TCustomDBGridXo* grid = DBGrid();
+  if (!accept || index < 0 || ReadOnly() || !grid->CanEditModifyData())
+    return;
+  {
+    TFlagSetter setting(FSettingText);
+    SetText(FMRUListbox->Items()->Strings(index));
+  }
+  grid->SetEditText(grid->Col(), grid->Row(), Text());
+  if (Focused())
+    SelectAll();
+}
+
+// While the list is open, paging and the arrows go to it; Enter takes the
+// chosen text, Esc closes it; losing the focus to anything but the list
+// closes it too.
+bool TDBGridInplaceEdit::MRUListKey(TMessage& message) {
+  if (!FMRUList)
+    return false;
+  const auto code = static_cast<Word>(message.WParam);
+  if (message.Msg == WM_KILLFOCUS) {
+    TControl* next = FindControl(reinterpret_cast<HWND>(message.WParam));
+    if (!next || !FMRUListbox->ContainsControl(next))
+      CloseUpMRU(false);
+    return false;
+  }
+  if (message.Msg == WM_KEYDOWN) {
+    const TShiftState shift = KeyDataToShiftState(message.LParam);
+    const bool paging = (code == VK_PRIOR || code == VK_NEXT || code == VK_UP || code == VK_DOWN) &&
+                        !shift.Contains(ssAlt);
+    const bool edges = (code == VK_HOME || code == VK_END) && shift.Contains(ssCtrl) &&
+                       (UsesListKeys() || FEditStyle == iesLookupList);
+    if (paging || edges) {
+      FMRUListbox->Perform(WM_KEYDOWN, code, 0);
+      return true;
+    }
+    return code == VK_RETURN || code == VK_ESCAPE;
+  }
+  if (message.Msg == WM_CHAR && (code == '\r' || code == 27)) {
+    CloseUpMRU(code == '\r');
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The lookup list
+
+bool TDBGridInplaceEdit::DropDownLookup() {
+  TColumnXo* column = Column();
+  TDataSet* listData = column ? column->ListDataSet() : nullptr;
+  if (!listData)
+    return false;
+  TPopupDataGridXo* list = column->DataList();
+  if (list != FDataList) {
+    if (FDataList)
+      FDataList->RemoveFreeNotification(this);
+    FDataList = list;
+    list->FreeNotification(this);
+  }
+  if (!FListSource)
+    FListSource = new TDataSource(this);
+  FListSource->SetDataSet(listData);
+  Integer rows = column->DropDownRows();
+  if (listData->IsSequenced() && listData->RecordCount() > 0 && listData->RecordCount() < rows)
+    rows = listData->RecordCount();
+  TLookupDropDownRequestXo request;
+  request.Host = this;
+  request.Align = BiDiMode() == bdRightToLeft ? daRight : daLeft;
+  request.SpecRow = column->DropDownSpecRow();
+  request.Color = Color();
+  request.Font = Font();
+  request.ShowTitles = column->DropDownShowTitles();
+  request.Rows = rows;
+  request.Width = column->DropDownWidth();
+  request.Sizable = column->DropDownSizing();
+  request.KeyField = column->Field()->LookupKeyFields();
+  request.ListField = column->LookupDisplayFields();
+  request.ListSource = FListSource;
+  request.KeyValue = DBGrid()->FEditKeyValue;
+  list->ShowDropDown(request);
+  FSpecRowChanged = false;
+  list->OnSpecRowChanged = [this](TObject*) { LookupSpecRowChanged(); };
+  list->SetCloseUpByMouse([this](bool accept) { LookupGridCloseUp(accept); });
+  return true;
+}
+
+void TDBGridInplaceEdit::LookupGridCloseUp(bool accept) {
+  CloseUp(accept);
+}
+
+void TDBGridInplaceEdit::LookupSpecRowChanged() {
+  FSpecRowChanged = true;
+}
+
+void TDBGridInplaceEdit::AcceptLookup(const Variant& key, const AnsiString& text) {
+  TCustomDBGridXo* grid = DBGrid();
+  TColumnXo* column = Column();
+  TField* field = column ? column->Field() : nullptr;
+  if (!LookupKeyFieldsCanModify(field) || !grid->CanEditModifyData() || !column->CanModify(true))
+    return;
+  grid->FEditKeyValue = key;
+  grid->SetEditText(grid->Col(), grid->Row(), text);
+  SetText(text);
+  SelectAll();
+}
+
+// The special row's shortcut (Alt+Del unless set otherwise) writes the
+// special row's value, with the list open or not.
+bool TDBGridInplaceEdit::SpecRowKey(Word& key, TShiftState shift) {
+  TColumnXo* column = Column();
+  if (FEditStyle != iesLookupList || !column)
+    return false;
+  TShiftState keys;
+  for (TShiftStateItem item : {ssShift, ssCtrl, ssAlt})
+    if (shift.Contains(item))
+      keys.Include(item);
+  TSpecRowXo* row = column->DropDownSpecRow();
+  if (!row->Visible() || row->ShortCut() != ShortCut(key, keys))
+    return false;
+  key = 0;
+  TCustomDBGridXo* grid = DBGrid();
+  if (!column->CanModify(false) || !column->CanModify(true) || !grid->CanEditModifyData())
+    return true;
+  const AnsiString text = row->GetCellText(0);
+  {
+    TFlagSetter setting(FSettingText);
+    SetText(text);
+  }
+  grid->SetEditText(grid->Col(), grid->Row(), text);
+  grid->FEditKeyValue = row->Value();
+  if (FListVisible && FDataList && DropDownControl() == FDataList)
+    FDataList->SetKeyValue(row->Value());
+  SelectAll();
+  return true;
+}
+
+void TDBGridInplaceEdit::Notification(TComponent* component, TOperation operation) {
+  TInplaceEdit::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FDataList) {
+    FDataList = nullptr;
+    if (FListVisible && (FEditStyle == iesLookupList)) {
+      FListVisible = false;
+      FDroppedDown = false;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The column's lookup drop-down
+
+TDataSet* TColumnXo::ListDataSet() const {
+  const TField* field = Field();
+  return field && field->Lookup() ? field->LookupDataSet() : nullptr;
+}
+
+TPopupDataGridXo* TColumnXo::DataList() const {
+  if (!FDataList) {
+    FDataList = std::make_unique<TPopupDataGridXo>(nullptr);
+    FDataList->SetName("DataList");
+    FDataList->SetVisible(false);
+    FDataList->SetCtl3D(true);
+  }
+  return FDataList.get();
+}
+
+TCheckTitleXoBtnEvent& TColumnXo::OnDropDownBoxCheckButton() {
+  return DataList()->OnCheckButton;
+}
+
+TDrawColumnXoCellEvent& TColumnXo::OnDropDownBoxDrawColumnCell() {
+  return DataList()->OnDrawColumnCell;
+}
+
+TGetCellXoParamsEvent& TColumnXo::OnDropDownBoxGetCellParams() {
+  return DataList()->OnGetCellParams;
+}
+
+TNotifyEvent& TColumnXo::OnDropDownBoxSortMarkingChanged() {
+  return DataList()->OnSortMarkingChanged;
+}
+
+TTitleXoClickEvent& TColumnXo::OnDropDownBoxTitleBtnClick() {
+  return DataList()->OnTitleBtnClick;
+}
+
+void TColumnXo::DropDownSpecRowChanged() {
+  if (TCustomDBGridXo* grid = Grid())
+    grid->Invalidate();
+}
+
+// The special row stands for its Value, and with ShowIfNotInKeyList for
+// every key the lookup does not find (no open list, or no key).
+bool TColumnXo::ShowsSpecRow(const TField* field) const {
+  TDataSet* dataSet = field->DataSet();
+  if (VariantsEqual(dataSet->FieldValues(field->KeyFields()), FDropDownSpecRow->Value()))
+    return true;
+  const TDataSet* list = field->LookupDataSet();
+  const bool found = list && list->Active() && !field->IsNull();
+  return FDropDownSpecRow->ShowIfNotInKeyList() && !found;
 }

@@ -111,8 +111,8 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
       [&] { FDataLink->SetActiveRecord(saved); });
   TRect textRect = cellRect;
   Integer fullRight = cellRect.Left + column->Width();
-  if (column->AlwaysShowEditButton()) {
-    const Integer button = Flat() ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
+  if (IsCellEditButtonShown(column, cell.X, cell.Y)) {
+    const Integer button = GetCellButtonsWidth(column);
     textRect.Right -= button;
     fullRight -= button;
     if (info.CursorPos.X > textRect.Right)

@@ -261,13 +261,32 @@ Integer TCustomDBGridXo::GetCellButtonAt(Integer aCol, Integer aRow, Integer y, 
                                          TColumnXo* column) {
   if (!column || aRow < GetTopDataOffset() || aRow >= RowCount())
     return -1;
-  if (!column->AlwaysShowEditButton())
+  if (!IsCellEditButtonShown(column, aCol, aRow))
     return -1;
   const TRect r = CellRect(aCol, aRow);
-  const Integer stripLeft = r.Width() - FEditButtonWidth;
-  if (x < stripLeft || y >= FEditButtonHeight)
+  Integer left = r.Width() - GetCellButtonsWidth(column);
+  if (x < left || y >= FEditButtonHeight)
     return -1;
-  return 0;
+  // The same widths as the painting's.
+  const Integer extra = Flat() && !ThemesEnabled() ? 1 : 0;
+  TEditButtonStyleXo style = ebsEllipsisXo;
+  if (GetCellButtonStyle(column, style)) {
+    left += FEditButtonWidth + extra;
+    if (x < left)
+      return 0;
+  }
+  TEditButtonsXo* buttons = column->EditButtons();
+  Integer number = 0;
+  for (Integer i = 0; i < buttons->Count(); ++i) {
+    const TEditButtonXo* button = buttons->Items(i);
+    if (!button->Visible())
+      continue;
+    ++number;
+    left += (button->Width() >= 1 ? button->Width() : FEditButtonWidth) + extra;
+    if (x < left)
+      return number;
+  }
+  return -1;
 }
 
 void TCustomDBGridXo::UpdateHotTrackInfo(Integer x, Integer y) {

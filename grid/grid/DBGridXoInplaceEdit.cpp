@@ -21,12 +21,6 @@ bool HasLookupKeys(const TField* field) {
   return field && field->Lookup() && !field->KeyFields().empty();
 }
 
-bool KeyFieldsCanModify(const TField* field) {
-  TDataSet* dataSet = field->DataSet();
-  const std::vector<TField*> keys = dataSet->GetFieldList(field->KeyFields());
-  return !keys.empty() && AllFieldsCanModify(keys);
-}
-
 // The first PickList item that begins with text (ignoring case), or -1.
 Integer FindPickListPrefix(const TStrings* pickList, const AnsiString& text) {
   for (Integer i = 0; i < pickList->Count(); ++i) {
@@ -38,6 +32,14 @@ Integer FindPickListPrefix(const TStrings* pickList, const AnsiString& text) {
 }
 
 }  // namespace
+
+bool LookupKeyFieldsCanModify(const TField* field) {
+  if (!HasLookupKeys(field))
+    return false;
+  TDataSet* dataSet = field->DataSet();
+  const std::vector<TField*> keys = dataSet->GetFieldList(field->KeyFields());
+  return !keys.empty() && AllFieldsCanModify(keys);
+}
 
 // ---------------------------------------------------------------------------
 // Styles
@@ -66,7 +68,7 @@ TInplaceEditStyleXo GetColumnEditStyle(const TColumnXo* column) {
 TInplaceEditStyleXo AutoColumnEditStyle(const TColumnXo* column) {
   const TField* field = column->Field();
   const TCustomDBGridXo* grid = column->Grid();
-  if (HasLookupKeys(field) && KeyFieldsCanModify(field) &&
+  if (HasLookupKeys(field) && LookupKeyFieldsCanModify(field) &&
       !(column->AssignedValues().Contains(cvReadOnly) && column->ReadOnly()) && grid &&
       !grid->ReadOnly() && grid->DataLink()->Active() && !grid->DataLink()->ReadOnly())
     return iesLookupList;
@@ -150,6 +152,8 @@ void TDBGridInplaceEdit::UpdateContents() {
     TInplaceEdit::UpdateContents();
     return;
   }
+  CloseUpMRU(false);
+  TFlagSetter setting(FSettingText);
   SetForcedStyle(GetColumnEditStyle(column));
   Font()->Assign(column->Font());
   SetColor(column->Color());
@@ -262,7 +266,7 @@ void TDBGridInplaceEdit::KeyDown(Word& key, TShiftState shift) {
     key = 0;
     return;
   }
-  if (LookupEditKey(key, shift))
+  if (LookupEditKey(key, shift) || SpecRowKey(key, shift))
     return;
   if (WordWrapKeepsKey(key)) {
     TCustomMaskEdit::KeyDown(key, shift);
@@ -303,6 +307,8 @@ void TDBGridInplaceEdit::KeyPress(char& key) {
       return;
     }
   }
+  if (key == '\b' && Text().empty() && ActiveMRUList() && Visible() && !FListVisible)
+    DropDownMRU();
   TInplaceEdit::KeyPress(key);
 }
 
@@ -628,7 +634,7 @@ void TCustomDBGridXo::UpdateData() {
     }
     case cvkLookup:
       if (HasLookupKeys(field)) {
-        if (KeyFieldsCanModify(field)) {
+        if (LookupKeyFieldsCanModify(field)) {
           FDataLink->Edit();
           column->UpdateDataValues(FEditText, FEditKeyValue, false);
         }

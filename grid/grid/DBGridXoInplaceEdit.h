@@ -26,9 +26,12 @@ using enum TInplaceEditStyleXo;
 TInplaceEditStyleXo GetColumnEditStyle(const TColumnXo* column);
 // The style of cbsAuto: a lookup list, a pick list, a calendar, else none.
 TInplaceEditStyleXo AutoColumnEditStyle(const TColumnXo* column);
+// A lookup field whose key fields can all be written.
+bool LookupKeyFieldsCanModify(const TField* field);
 
 class TPopupMonthCalendarXo;
 class TPopupCalculatorXo;
+class TPopupDataGridXo;
 
 class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   RUNTIME_CLASS(TDBGridInplaceEdit, TInplaceEdit)
@@ -80,6 +83,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   TPopupListboxXo* PickList() const { return FPickList; }
   TPopupMonthCalendarXo* Calendar() const { return FCalendar; }
   TPopupCalculatorXo* Calculator() const { return FCalculator; }
+  // The column's lookup grid while the lookup list is dropped down from
+  // this editor.
+  TPopupDataGridXo* DataList() const { return FDataList; }
   // The drop-down styles on a numeric field drop a calculator.
   bool UsesCalculator() const;
   TWinControl* DropDownControl() const;
@@ -87,9 +93,22 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   // the navigation keys handed to an open list. True when consumed.
   bool HandleDropDownKeys(Word& key, TShiftState shift);
 
+  // The recently used texts of the current column: its drop-down opens
+  // under the text while the user types a beginning that some of them
+  // share.
+  void DropDownMRU();
+  void CloseUpMRU(bool accept);
+  bool MRUListVisible() const { return FMRUList != nullptr; }
+  TMRUListboxXo* GetMRUListbox();
+  // Whether one recently used text goes into the drop-down for the typed
+  // text; the MRU list's item-filter event has the last word.
+  virtual void FilterMRUItem(const AnsiString& text, bool& accept);
+
  protected:
   void CreateParams(TCreateParams& params) override;
   void UpdateContents() override;
+  void Change() override;
+  virtual TMRUListboxXo* CreateMRUListbox();
   void BoundsChanged() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
@@ -99,6 +118,7 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   virtual void DrawRequiredState(TCanvas* canvas);
   // While a drop-down shows, the wheel walks it instead of the grid.
   bool DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   struct TButtonPair {
@@ -125,9 +145,23 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   void AcceptPickList();
   void AcceptCalendar();
   void DropDownCalculator();
+  // False when the column has no list to drop.
+  bool DropDownLookup();
+  void AcceptLookup(const Variant& key, const AnsiString& text);
+  // The lookup grid closed itself with the mouse.
+  void LookupGridCloseUp(bool accept);
+  void LookupSpecRowChanged();
+  // The special row's shortcut writes the special row; true when taken.
+  bool SpecRowKey(Word& key, TShiftState shift);
   void AcceptCalculator();
   bool CalculatorKey(TMessage& message);
   bool UsesListKeys() const;
+  // The column's MRU list when it is active.
+  TMRUListXo* ActiveMRUList() const;
+  void MRUListMouseUp(TMouseButton button, Integer x, Integer y);
+  void MRUListboxResized();
+  // The keys an open MRU list takes; true when the message was handled.
+  bool MRUListKey(TMessage& message);
   std::vector<TButtonPair> FButtons;
   TPanel* FButtonPanel = nullptr;
   Integer FButtonWidth = 0;
@@ -139,6 +173,16 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   TPopupListboxXo* FPickList = nullptr;
   TPopupMonthCalendarXo* FCalendar = nullptr;
   TPopupCalculatorXo* FCalculator = nullptr;
+  TPopupDataGridXo* FDataList = nullptr;
+  // Feeds the lookup grid with the list dataset while it is open.
+  TDataSource* FListSource = nullptr;
+  bool FSpecRowChanged = false;
+  // The MRU list whose drop-down is open, else nullptr.
+  TMRUListXo* FMRUList = nullptr;
+  TMRUListboxXo* FMRUListbox = nullptr;
+  // Set while the editor itself loads or replaces its text: only the
+  // user's typing opens the MRU list.
+  bool FSettingText = false;
   TInplaceEditStyleXo FEditStyle = iesSimple;
   TInplaceEditStyleXo FForcedStyle = iesSimple;
   bool FReadOnlyOverride = false;

@@ -268,6 +268,52 @@ bool TCustomDBGridXo::CanAppendByKey() const {
          FAllowedOperations.Contains(alopAppendXo);
 }
 
+bool TCustomDBGridXo::NodeKeyDown(Word key) {
+  if (key != VK_MULTIPLY && key != VK_ADD && key != VK_SUBTRACT)
+    return false;
+  if (IsTreeView()) {
+    IMemTableXo* table = TreeMemTable();
+    if (!table->MemTableHasChildren())
+      return true;
+    const bool expanded = table->MemTableExpanded();
+    const bool expand = key == VK_MULTIPLY ? !expanded : key == VK_ADD;
+    if (expand != expanded)
+      SetTreeRecordExpanded(FDataLink->DataSet()->RecNo(), expand);
+    return true;
+  }
+  if (!FRowDetailPanel->Active())
+    return false;
+  bool hasPanel = true;
+  if (OnCheckRowHaveDetailPanel)
+    OnCheckRowHaveDetailPanel(this, hasPanel);
+  if (hasPanel)
+    FRowDetailPanel->SetShown(key == VK_MULTIPLY ? !FRowDetailPanel->Shown() : key == VK_ADD);
+  return true;
+}
+
+void TCustomDBGridXo::FocusRowDetailPanel() {
+  TRowDetailPanelControlXo* panel = FRowDetailControl.get();
+  if (!panel || ComponentState().Contains(csLoading) || IsDesigning())
+    return;
+  TWinControl* target = nullptr;
+  if (TCustomForm* form = GetParentForm(this)) {
+    TWinControl* active = form->ActiveControl();
+    if (active && active != panel && panel->ContainsControl(active))
+      target = active;
+  }
+  if (!target) {
+    std::vector<TWinControl*> order;
+    panel->GetTabOrderList(order);
+    for (TWinControl* control : order)
+      if (control->CanFocus() && control->TabStop()) {
+        target = control;
+        break;
+      }
+  }
+  if (target)
+    target->SetFocus();
+}
+
 void TCustomDBGridXo::DownStep(bool select) {
   TDataSet* dataSet = FDataLink->DataSet();
   if (InsertUntouched()) {
@@ -445,8 +491,21 @@ void TCustomDBGridXo::CtrlKeyDown(Word& key, TShiftState shift) {
     case VK_UP:
       moveOrSelect(-FDataLink->ActiveRecord());
       break;
-    case VK_NEXT:
     case VK_DOWN:
+      if (FRowDetailPanel->Active()) {
+        bool hasPanel = true;
+        if (OnCheckRowHaveDetailPanel)
+          OnCheckRowHaveDetailPanel(this, hasPanel);
+        if (hasPanel) {
+          FRowDetailPanel->SetShown(true);
+          if (FRowDetailPanel->Shown())
+            FocusRowDetailPanel();
+        }
+        break;
+      }
+      moveOrSelect(FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1);
+      break;
+    case VK_NEXT:
       moveOrSelect(FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1);
       break;
     case VK_END:
@@ -556,7 +615,15 @@ void TCustomDBGridXo::PlainKeyDown(Word& key, TShiftState shift) {
       UpStep(shifted);
       break;
     case VK_DOWN:
-      DownStep(shifted);
+      if (FRowDetailPanel->Shown())
+        FocusRowDetailPanel();
+      else
+        DownStep(shifted);
+      break;
+    case VK_MULTIPLY:
+    case VK_ADD:
+    case VK_SUBTRACT:
+      NodeKeyDown(key);
       break;
     case VK_INSERT:
       if (shifted)
@@ -663,12 +730,19 @@ bool TCustomDBGridXo::HandleInputMessage(TMessage& message) {
       // The window that gets the focus, while the grid still seems to have it.
       const auto next = reinterpret_cast<HWND>(message.WParam);
       const bool setting = message.Msg == WM_SETFOCUS;
+      const bool hadFocus = FHasGridFocus;
       TCustomGridXo::WndProc(message);
       SelectionFocusChanged();
       if (!setting)
         FHasGridFocus =
             next && (next == Handle() || (InplaceEditor() && InplaceEditor()->HandleAllocated() &&
                                           next == InplaceEditor()->Handle()));
+      // Buttons shown only in an active grid come and go in every row.
+      if (FHasGridFocus != hadFocus &&
+          FEditButtonsShowOptions.Contains(sebShowOnlyWhenGridActiveXo) &&
+          !FEditButtonsShowOptions.Contains(sebShowOnlyForCurCellXo) &&
+          !FEditButtonsShowOptions.Contains(sebShowOnlyForCurRowXo))
+        Invalidate();
       return true;
     }
     case CM_HINTSHOWPAUSE:
@@ -728,6 +802,11 @@ void TCustomDBGridXo::WMChar(TMessage& message) {
         const bool browsing = FDataLink->Active() && dataSet->State() != dsEdit &&
                               dataSet->State() != dsInsert && dataSet->State() != dsSetKey;
         if (searchWanted && IsPrintableOrBackspace(ch) && browsing) {
+          DispatchKeyPress(message);
+          return;
+        }
+        // The numpad's node keys type no character into the editor.
+        if ((ch == '*' || ch == '+' || ch == '-') && (IsTreeView() || FRowDetailPanel->Active())) {
           DispatchKeyPress(message);
           return;
         }

@@ -471,11 +471,10 @@ void TCustomDBGridXo::DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell,
   Integer marginY = 0;
   ContentRect(is3D, themed, content, marginX, marginY, 0);
   const Integer buttonExtra = Flat() && !ThemesEnabled() ? 1 : 0;
-  TEditButtonStyleXo buttonStyle = ebsEllipsisXo;
-  const bool showsButton = !params->BlankCell && column->AlwaysShowEditButton() &&
-                           GetCellButtonStyle(column, buttonStyle);
-  if (showsButton)
-    content.Right -= FEditButtonWidth + buttonExtra;
+  const Integer buttonsWidth = !params->BlankCell && IsCellEditButtonShown(column, cell.X, cell.Y)
+                                   ? GetCellButtonsWidth(column)
+                                   : 0;
+  content.Right -= buttonsWidth;
 
   if (params->BlankCell && !params->KeepBackground)
     params->Background = FixedColor();
@@ -560,8 +559,8 @@ void TCustomDBGridXo::DefaultPaintDataCell(TGridCoord cell, TGridCoord areaCell,
     }
     content = area;
   }
-  if (showsButton)
-    DrawCellEditButton(column, params, rect, content, buttonStyle, is3D, buttonExtra);
+  if (buttonsWidth > 0)
+    DrawCellEditButtons(column, params, rect, content, is3D, buttonExtra);
   if (!params->BlankCell)
     DrawRequiredMark(column, params, content);
   if (!FColumns->GetState())
@@ -621,11 +620,48 @@ bool TCustomDBGridXo::GetCellButtonStyle(TColumnXo* column, TEditButtonStyleXo& 
   return false;
 }
 
-// The column's button at the right of the cell, faded unless the cell is
-// focused (or its row highlighted), less so while the mouse is over it.
-void TCustomDBGridXo::DrawCellEditButton(TColumnXo* column, const TColCellParamsXo* params,
-                                         const TRect& rect, const TRect& content,
-                                         TEditButtonStyleXo style, bool is3D, Integer buttonExtra) {
+void TCustomDBGridXo::SetEditButtonsShowOptions(TEditButtonsShowOptionsXo value) {
+  if (value == FEditButtonsShowOptions)
+    return;
+  FEditButtonsShowOptions = value;
+  Invalidate();
+}
+
+bool TCustomDBGridXo::IsCellEditButtonShown(TColumnXo* column, Integer aCol, Integer aRow) const {
+  if (!column->AlwaysShowEditButton())
+    return false;
+  const TEditButtonsShowOptionsXo options = FEditButtonsShowOptions;
+  if (options.Contains(sebShowOnlyForCurCellXo) && (aCol != Col() || aRow != Row()))
+    return false;
+  if (options.Contains(sebShowOnlyForCurRowXo) && aRow != Row())
+    return false;
+  if (options.Contains(sebShowOnlyWhenGridActiveXo) && !HasGridFocus())
+    return false;
+  if (options.Contains(sebShowOnlyWhenDataEditingXo) &&
+      !(FDataLink->Active() && IsEditingState(FDataLink->DataSet())))
+    return false;
+  return true;
+}
+
+Integer TCustomDBGridXo::GetCellButtonsWidth(TColumnXo* column) const {
+  const Integer extra = Flat() && !ThemesEnabled() ? 1 : 0;
+  TEditButtonStyleXo style = ebsEllipsisXo;
+  Integer width = GetCellButtonStyle(column, style) ? FEditButtonWidth + extra : 0;
+  TEditButtonsXo* buttons = column->EditButtons();
+  for (Integer i = 0; i < buttons->Count(); ++i) {
+    const TEditButtonXo* button = buttons->Items(i);
+    if (button->Visible())
+      width += (button->Width() >= 1 ? button->Width() : FEditButtonWidth) + extra;
+  }
+  return width;
+}
+
+// The column's own button and then its visible extra buttons at the right
+// of the cell, faded unless the cell is focused (or its row highlighted),
+// less so while the mouse is over the cell.
+void TCustomDBGridXo::DrawCellEditButtons(TColumnXo* column, const TColCellParamsXo* params,
+                                          const TRect& rect, const TRect& content, bool is3D,
+                                          Integer buttonExtra) {
   TCanvas* canvas = Canvas();
   Integer fade = 80;
   if (IsDesigning())
@@ -635,17 +671,35 @@ void TCustomDBGridXo::DrawCellEditButton(TColumnXo* column, const TColCellParams
     fade = 0;
   else if (params->State.Contains(gdHotTrack))
     fade = 30;
-  TRect button = Rect(content.Right, content.Top, content.Right + FEditButtonWidth + buttonExtra,
-                      std::min(content.Top + FEditButtonHeight, rect.Bottom));
-  if (is3D)
-    button = Rect(button.Left + 1, button.Top - 1, button.Right + 1, button.Bottom - 1);
-  const bool hot = HotTrackCell() == TGridCoord{params->Col, params->Row} && FHotCellButton == 0;
-  DrawCellButton(column, canvas, -1, nullptr, fade, nullptr, canvas->Brush()->Color(),
-                 FDataLink->Active(), Flat(), hot, false, rect, button, style);
-  if (Flat() && is3D && !ThemesEnabled())
-    canvas->FillRect(Rect(button.Left - 1, button.Top, button.Left, button.Bottom));
+  const bool hotCell = HotTrackCell() == TGridCoord{params->Col, params->Row};
+  const Integer bottom = std::min(content.Top + FEditButtonHeight, rect.Bottom);
+  Integer left = content.Right;
+  Integer number = 0;
+  auto draw = [&](Integer width, TEditButtonStyleXo style, TGraphic* glyph) {
+    TRect button = Rect(left, content.Top, left + width, bottom);
+    left += width;
+    if (is3D)
+      button = Rect(button.Left + 1, button.Top - 1, button.Right + 1, button.Bottom - 1);
+    const bool hot = hotCell && FHotCellButton == number;
+    DrawCellButton(column, canvas, -1, nullptr, fade, glyph, canvas->Brush()->Color(),
+                   FDataLink->Active(), Flat(), hot, false, rect, button, style);
+    if (Flat() && is3D && !ThemesEnabled())
+      canvas->FillRect(Rect(button.Left - 1, button.Top, button.Left, button.Bottom));
+  };
+  TEditButtonStyleXo style = ebsEllipsisXo;
+  if (GetCellButtonStyle(column, style))
+    draw(FEditButtonWidth + buttonExtra, style, nullptr);
+  TEditButtonsXo* buttons = column->EditButtons();
+  for (Integer i = 0; i < buttons->Count(); ++i) {
+    TEditButtonXo* item = buttons->Items(i);
+    if (!item->Visible())
+      continue;
+    ++number;
+    const Integer width = item->Width() >= 1 ? item->Width() : FEditButtonWidth;
+    draw(width + buttonExtra, item->Style(), item->Glyph()->Empty() ? nullptr : item->Glyph());
+  }
   if (FEditButtonHeight < content.Height())
-    canvas->FillRect(Rect(content.Right, button.Bottom, rect.Right, content.Bottom));
+    canvas->FillRect(Rect(content.Right, bottom, rect.Right, content.Bottom));
 }
 
 void TCustomDBGridXo::DrawRequiredMark(TColumnXo* column, const TColCellParamsXo* params,

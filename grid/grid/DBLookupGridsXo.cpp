@@ -667,6 +667,8 @@ void TDBLookupGridXo::MoveSpecCellText(Integer fromIndex, Integer toIndex) {
 void TDBLookupGridXo::SpecRowChanged() {
   if (!ComponentState().Contains(csLoading))
     Invalidate();
+  if (OnSpecRowChanged)
+    OnSpecRowChanged(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -155,6 +155,8 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   virtual void UpdateRecordPosition();
   virtual void SelectKeyValue(const Variant& value);
   virtual void SpecRowChanged();
+  // Told after every change of the special row.
+  TNotifyEvent OnSpecRowChanged;
   virtual void UpdateListFields();
   virtual bool IsLocked() const { return FLockCount > 0; }
   virtual bool LocateKeyValue();

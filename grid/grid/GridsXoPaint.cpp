@@ -264,12 +264,22 @@ void TCustomGridXo::DrawLines(bool doHorz, bool doVert, Integer startCol, Intege
                               const TRect& region, TColor onColor, TColor offColor,
                               const TGridDrawInfoXo& drawInfo) {
   FLinesCache.Clear();
+  // Only the lines of cells inside the area being painted are drawn.
+  const TRect clip = Canvas()->ClipRect();
   Integer x = region.Left;
   for (Integer col = startCol; x < region.Right - 1 && col < FColCount; ++col) {
     const Integer width = ColWidths(col);
+    if (x > clip.Right || x + width + 1 < clip.Left) {
+      x += width + drawInfo.Horz.LineWidth;
+      continue;
+    }
     Integer y = region.Top;
     for (Integer row = startRow; y < region.Bottom - 1 && row < FRowCount; ++row) {
       const Integer height = RowHeights(row);
+      if (y > clip.Bottom || y + height + 1 < clip.Top) {
+        y += height + drawInfo.Vert.LineWidth;
+        continue;
+      }
       TColor color = doVert ? onColor : offColor;
       bool draw = false;
       bool extend = true;
@@ -382,12 +392,22 @@ void TCustomGridXo::DrawCells(Integer aCol, Integer aRow, Integer startX, Intege
   const Integer colLimit = contra ? FullColCount() : FColCount;
   const Integer hLine = drawInfo.Horz.LineWidth;
   const Integer vLine = drawInfo.Vert.LineWidth;
+  // Cells (with their lines) wholly outside the area being painted are
+  // skipped: a scroll step paints only the rows it uncovered.
   Integer y = startY;
   for (Integer row = aRow; y < stopY && row < rowLimit; ++row) {
     const Integer height = RowHeights(row);
+    if (y > clipBox.Bottom || y + height + vLine < clipBox.Top) {
+      y += height + vLine;
+      continue;
+    }
     Integer x = startX;
     for (Integer col = aCol; x < stopX && col < colLimit; ++col) {
       const Integer width = ColWidths(col);
+      if (width > 0 && (x > clipBox.Right || x + width + hLine < clipBox.Left)) {
+        x += width + hLine;
+        continue;
+      }
       if (width > 0) {
         TRect where = Rect(x, y, x + width, y + height);
         TGridDrawState state = includeDrawState;

@@ -222,6 +222,53 @@ TEST_F(BufferTest, AcceptsMarkedDatedRowsAndKeepsTheOthers) {
   EXPECT_EQ(Dm->qORVEK->State(), dsBrowse);
 }
 
+// The database refuses to delete one accepted row from the buffer: its book
+// row is taken back with it, and accepting again after the refusal is lifted
+// books that row once.
+TEST_F(BufferTest, ARefusedBufferDeleteTakesItsBookRowBackAndAcceptingAgainBooksItOnce) {
+  AddBufferRow(20001, "'d', 'АЛЬФА', '2024-05-10', '1', 100, '', '*'"_a);
+  AddBufferRow(20002, "'d', 'АЛЬФА', '2024-05-11', '2', 200, '', '*'"_a);
+  Execute("create exception BUF_ORVEK_HELD 'Строка буфера занята'"_a);
+  Execute(
+      "create trigger BUF_ORVEK_HOLD for BUF_ORVEK before delete as "
+      "begin if (old.NMR = 20002) then exception BUF_ORVEK_HELD; end");
+  Integer before = 0;
+  bool held = true;
+  auto release = [&] {
+    if (!held)
+      return;
+    held = false;
+    Execute("drop trigger BUF_ORVEK_HOLD");
+    Execute("drop exception BUF_ORVEK_HELD");
+  };
+  TryFinally(
+      [&] {
+        Dm->qBUF_ORVEK->Close();
+        Dm->qBUF_ORVEK->Open();
+        OpenBook();
+        before = Dm->qORVEK->RecordCount();
+        {
+          DialogAnswerer answerer;
+          EXPECT_TRUE(AcceptMarkedRows("2", "ПРОДАЖА"_a, nullptr));
+          EXPECT_EQ(answerer.Seen.size(), 1u);
+        }
+        EXPECT_EQ(Count("ORVEK", "NMR > 10000 and DOKU = '1'"), 1);
+        EXPECT_EQ(Count("ORVEK", "NMR > 10000 and DOKU = '2'"), 0);
+        EXPECT_EQ(Count("BUF_ORVEK", "NMR = 20002 and STS = '*'"), 1);
+        EXPECT_EQ(Dm->qORVEK->RecordCount(), before + 1) << "the book shows no row taken back";
+        EXPECT_EQ(Dm->qBUF_ORVEK->RecordCount(), 1);
+
+        release();
+        DialogAnswerer answerer;
+        EXPECT_FALSE(AcceptMarkedRows("2", "ПРОДАЖА"_a, nullptr));
+        EXPECT_TRUE(answerer.Seen.empty());
+      },
+      release);
+  EXPECT_EQ(Count("ORVEK", "NMR > 10000 and DOKU = '2'"), 1);
+  EXPECT_EQ(Count("BUF_ORVEK"), 0);
+  EXPECT_EQ(Dm->qORVEK->RecordCount(), before + 2);
+}
+
 TEST_F(BufferTest, AcceptingNothingMarkedShowsNoMessage) {
   AddBufferRow(20001, "'d', 'АЛЬФА', '2024-05-10', '1', 100, '', ''"_a);
   Dm->qBUF_ORVEK->Close();

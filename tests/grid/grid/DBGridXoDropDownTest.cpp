@@ -2,6 +2,7 @@
 #include "grid/editors/CalculatorXo.h"
 #include "grid/editors/PopupMonthCalendarXo.h"
 #include "grid/grid/DBGridXoInplaceEdit.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/ui/Themes.h"
 #include "tests/platform/ui/UiTestControls.h"
@@ -29,6 +30,10 @@ struct GridDropDownTest : DBGridFixture {
     Grid->SetSelectedIndex(column);
     PressKey(VK_F2);
     return Editor();
+  }
+  void Type(const AnsiString& text) {
+    for (QChar ch : QString::fromStdString(AnsiToUtf8(text)))
+      RealKey(GetFocus(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
   }
   void SysKey(Word key) {
     PostMessage(GetFocus(), WM_SYSKEYDOWN, key, KF_ALTDOWN | 1);
@@ -191,6 +196,78 @@ TEST_F(GridDropDownTest, TheCalculatorWorksOnTheNumber) {
   EXPECT_FALSE(editor->UsesCalculator());
   SysKey(VK_DOWN);
   EXPECT_FALSE(editor->ListVisible());
+}
+
+// Texts written through a column come back from its list of recently used
+// texts: typing a beginning they share drops them, the arrows walk them,
+// Enter takes one, Esc keeps the typed text, and Backspace in an empty
+// editor offers them all.
+TEST_F(GridDropDownTest, RecentlyUsedTextsDropWhileTypingAndEnterTakesOne) {
+  TColumnXo* name = (*Grid->Columns())[0];
+  name->MRUList()->SetActive(true);
+  Grid->SetSelectedIndex(0);
+  Data->SetRecNo(1);
+  Type("ООО Вектор"_a);
+  PressKey(VK_DOWN);
+  Type("ООО В"_a);
+  ASSERT_TRUE(Editor());
+  EXPECT_TRUE(Editor()->MRUListVisible());
+  Type("осток"_a);
+  EXPECT_FALSE(Editor()->MRUListVisible()) << "nothing begins with the text";
+  PressKey(VK_DOWN);
+  EXPECT_EQ(name->MRUList()->Items()->Text(), "ООО Вектор\r\nООО Восток\r\n"_a);
+
+  Type("ооо в"_a);
+  TDBGridInplaceEdit* editor = Editor();
+  ASSERT_TRUE(editor->MRUListVisible());
+  TMRUListboxXo* list = editor->GetMRUListbox();
+  EXPECT_TRUE(list->Visible());
+  EXPECT_EQ(list->Count(), 2);
+  PressKey(VK_DOWN);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->RecNo(), 3) << "the arrows stay in the list";
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(editor->MRUListVisible());
+  EXPECT_FALSE(list->Visible());
+  EXPECT_EQ(editor->Text(), "ООО Восток"_a);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->RecNo(), 4);
+  Data->SetRecNo(3);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "ООО Восток"_a);
+
+  Data->SetRecNo(4);
+  Type("ооо"_a);
+  ASSERT_TRUE(Editor()->MRUListVisible());
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Editor()->MRUListVisible());
+  EXPECT_EQ(Editor()->Text(), "ооо"_a);
+  for (Integer i = 0; i < 3; ++i)
+    PressKey(VK_BACK);
+  EXPECT_TRUE(Editor()->Text().empty());
+  EXPECT_FALSE(Editor()->MRUListVisible());
+  PressKey(VK_BACK);
+  ASSERT_TRUE(Editor()->MRUListVisible());
+  EXPECT_EQ(Editor()->GetMRUListbox()->Count(), 2);
+  // Leaving the cell closes the list without taking an item.
+  PressKey(VK_ESCAPE);
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Editor()->MRUListVisible());
+}
+
+// A copied column takes the list; an inactive list never drops.
+TEST_F(GridDropDownTest, AColumnCopyTakesTheRecentlyUsedTexts) {
+  TColumnXo* name = (*Grid->Columns())[0];
+  name->MRUList()->Items()->SetText("ООО Вектор"_a);
+  name->MRUList()->SetRows(3);
+  TColumnXo* copy = Grid->Columns()->Add();
+  copy->Assign(name);
+  EXPECT_EQ(copy->MRUList()->Items()->Text(), "ООО Вектор\r\n"_a);
+  EXPECT_EQ(copy->MRUList()->Rows(), 3);
+  Grid->SetSelectedIndex(0);
+  Type("ООО"_a);
+  ASSERT_TRUE(Editor());
+  EXPECT_FALSE(Editor()->MRUListVisible());
+  PressKey(VK_ESCAPE);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "grid/grid/DBGridXoInplaceEdit.h"
 
+#include "grid/grid/DBLookupGridsXo.h"
+
 #include "DBGridTestSupport.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/platform/ui/UiTestControls.h"
 
@@ -272,6 +275,82 @@ TEST_F(DataGridLookupEditorTest, TypingPicksAListValueAndDeleteEmptiesTheKey) {
   PressKey(VK_DOWN);
   Book->First();
   EXPECT_TRUE(Book->FieldByName("KIND_ID")->IsNull());
+}
+
+// Alt+Down drops the lookup list, the arrows walk it and Enter writes the
+// chosen key. The special row "Без вида" stands for no kind: above the first
+// value in the list, and Alt+Del writes it without the list.
+TEST_F(DataGridLookupEditorTest, TheLookupListAndItsSpecialRowWriteTheKey) {
+  TColumnXo* kind = (*Grid->Columns())[1];
+  TSpecRowXo* none = kind->DropDownSpecRow();
+  none->SetCellsText("Без вида"_a);
+  none->SetVisible(true);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  RealKey(GetFocus(), Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(Editor()->ListVisible());
+  TPopupDataGridXo* list = Editor()->DataList();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->Visible());
+  EXPECT_EQ(VarToStr(list->KeyValue()), "1");
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Editor()->Text(), "Связь"_a);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Editor()->ListVisible());
+  EXPECT_FALSE(list->Visible());
+  PressKey(VK_DOWN);
+  Book->First();
+  EXPECT_EQ(Book->FieldByName("KIND_ID")->AsInteger(), 2);
+
+  // Up from the first value reaches the special row.
+  Book->First();
+  PressKey(VK_F2);
+  RealKey(GetFocus(), Qt::Key_Down, Qt::AltModifier);
+  PressKey(VK_UP);
+  PressKey(VK_UP);
+  EXPECT_EQ(Editor()->Text(), "Без вида"_a);
+  PressKey(VK_RETURN);
+  PressKey(VK_DOWN);
+  Book->First();
+  EXPECT_TRUE(Book->FieldByName("KIND_ID")->IsNull());
+  EXPECT_EQ(kind->GetDisplayText(), "Без вида"_a);
+
+  // Alt+Del on the second record, the list shut.
+  Book->Last();
+  PressKey(VK_F2);
+  RealKey(GetFocus(), Qt::Key_Delete, Qt::AltModifier);
+  EXPECT_FALSE(Editor()->ListVisible());
+  EXPECT_EQ(Editor()->Text(), "Без вида"_a);
+  PressKey(VK_UP);
+  Book->Last();
+  EXPECT_TRUE(Book->FieldByName("KIND_ID")->IsNull());
+}
+
+TEST_F(DataGridLookupEditorTest, TheSpecialRowShowsForItsValueAndForKeysNotInTheList) {
+  TColumnXo* kind = (*Grid->Columns())[1];
+  TSpecRowXo* none = kind->DropDownSpecRow();
+  none->SetCellsText("Прочее"_a);
+  none->SetValue(0);
+  struct Case {
+    Variant key;
+    bool visible;
+    bool showIfNotInKeyList;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, true, false, "Прочее"}, {0, false, false, ""},          {99, true, false, ""},
+      {99, true, true, "Прочее"}, {Null(), true, true, "Прочее"}, {3, true, true, "Транспорт"},
+  };
+  Book->First();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(VarToStr(c.key));
+    none->SetVisible(c.visible);
+    none->SetShowIfNotInKeyList(c.showIfNotInKeyList);
+    Book->Edit();
+    Book->FieldByName("KIND_ID")->SetValue(c.key);
+    EXPECT_EQ(kind->GetDisplayText(), AnsiString(Utf8ToAnsi(c.shown)));
+    Book->Cancel();
+  }
 }
 
 TEST_F(DataGridLookupEditorTest, AReadOnlyGridHasNoLookupList) {

@@ -277,6 +277,55 @@ TEST_F(DBGridPaintTest, EditButtonsAreFadedOutsideTheFocusedCell) {
   EXPECT_EQ(style, ebsDropDownXo);
 }
 
+// The column's extra button follows its own button in the cells, the mouse
+// finds either, and EditButtonsShowOptions keeps them to the current row or
+// to a record being edited.
+TEST_F(DBGridPaintTest, ExtraEditButtonsFollowTheOwnButtonWhereTheOptionsAllow) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghHotTrack));
+  TColumnXo* name = Column(0);
+  name->SetButtonStyle(cbsEllipsis);
+  name->SetAlwaysShowEditButton(true);
+  name->SetWidth(150);
+  TEditButtonXo* extra = name->EditButtons()->Add();
+  extra->SetVisible(true);
+  extra->SetWidth(20);
+  extra->SetStyle(ebsDropDownXo);
+  const Integer own = GetSystemMetrics(SM_CXVSCROLL);
+  EXPECT_EQ(Grid->GetCellButtonsWidth(name), own + 20);
+  auto extraArea = [&](Integer dataRow) {
+    const TRect r = DataCell(0, dataRow);
+    return Rect(r.Right - 20, r.Top, r.Right, r.Top + Grid->EditButtonHeight());
+  };
+  auto drawn = [&](const QImage& image, Integer dataRow) {
+    const TRect area = extraArea(dataRow);
+    return area.Width() * area.Height() - PixelsOf(image, area, clWindow);
+  };
+  QImage image = Render();
+  SavePng(image, "dbgrid-extra-buttons.png");
+  EXPECT_GT(PixelsOf(image, extraArea(0), clBtnFace), 30);
+  EXPECT_GT(drawn(image, 1), 10) << "faded, but there";
+
+  const TRect cell = DataCell(0, 0);
+  auto hover = [&](Integer x) {
+    for (Integer i = 0; i < 2; ++i)
+      SendMessage(Grid->Handle(), WM_MOUSEMOVE, 0, MakeLParam(x, cell.Top + 3));
+    return Grid->HotCellButton();
+  };
+  EXPECT_EQ(hover(cell.Right - 10), 1);
+  EXPECT_EQ(hover(cell.Right - 20 - own / 2), 0);
+  EXPECT_EQ(hover(cell.Left + 10), -1);
+
+  Grid->SetEditButtonsShowOptions({sebShowOnlyForCurRowXo});
+  image = Render();
+  EXPECT_GT(PixelsOf(image, extraArea(0), clBtnFace), 30);
+  EXPECT_EQ(drawn(image, 1), 0);
+  Grid->SetEditButtonsShowOptions({sebShowOnlyWhenDataEditingXo});
+  EXPECT_LT(PixelsOf(Render(), extraArea(0), clBtnFace), 5);
+  Data->Edit();
+  EXPECT_GT(PixelsOf(Render(), extraArea(0), clBtnFace), 30);
+  Data->Cancel();
+}
+
 TEST_F(DBGridPaintTest, DetailButtonsOpenOnlyOnTheCurrentRow) {
   Grid->RowDetailPanel()->SetActive(true);
   Grid->OnCheckRowHaveDetailPanel = [&](TCustomDBGridXo*, bool& has) {

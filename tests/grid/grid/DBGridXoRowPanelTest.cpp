@@ -122,6 +122,57 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_TRUE(panel->Shown());
 }
 
+// Numpad keys open and close the current record's panel without typing into
+// the cell; Down and Ctrl+Down take the focus into the panel; a panel that
+// refuses to close keeps the grid on its record.
+TEST_F(DBGridRowPanelTest, KeysOpenTheDetailPanelAndTakeTheFocusIntoIt) {
+  TRowDetailPanelXo* panel = Grid->RowDetailPanel();
+  panel->SetActive(true);
+  auto* edit = new TEdit(Form);
+  edit->SetParent(Grid->RowDetailPanelControl());
+  edit->SetBounds(4, 4, 120, 22);
+  bool allowHide = true;
+  Grid->OnRowDetailPanelHide = [&](TCustomDBGridXo*, bool& canHide) { canHide = allowHide; };
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  PressKey(VK_ADD);
+  EXPECT_TRUE(panel->Shown());
+  EXPECT_FALSE(Grid->EditorMode());
+  PressKey(VK_SUBTRACT);
+  EXPECT_FALSE(panel->Shown());
+  PressKey(VK_MULTIPLY);
+  EXPECT_TRUE(panel->Shown());
+  EXPECT_FALSE(Grid->EditorMode());
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Клиент 1"_a);
+  PressKey(VK_DOWN);
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(Data->RecNo(), 1);
+
+  Grid->SetFocus();
+  allowHide = false;
+  PressKey(VK_NEXT);
+  EXPECT_EQ(Data->RecNo(), 1);
+  EXPECT_TRUE(panel->Shown());
+  allowHide = true;
+  PressKey(VK_NEXT);
+  EXPECT_GT(Data->RecNo(), 1);
+  EXPECT_FALSE(panel->Shown());
+
+  PressKey(VK_DOWN, {ssCtrl});
+  EXPECT_TRUE(panel->Shown());
+  EXPECT_TRUE(edit->Focused());
+  Grid->SetFocus();
+  PressKey(VK_MULTIPLY);
+  EXPECT_FALSE(panel->Shown());
+  // A record without a panel: the keys change nothing.
+  Grid->OnCheckRowHaveDetailPanel = [](TCustomDBGridXo*, bool& has) { has = false; };
+  const Integer recNo = Data->RecNo();
+  PressKey(VK_ADD);
+  PressKey(VK_DOWN, {ssCtrl});
+  EXPECT_FALSE(panel->Shown());
+  EXPECT_EQ(Data->RecNo(), recNo);
+}
+
 class TPanelGrid : public TDBGridXo {
   RUNTIME_CLASS(TPanelGrid, TDBGridXo)
  public:

@@ -11,6 +11,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -164,6 +165,33 @@ TEST_F(DBGridTreeViewTest, APressOnTheOwnBoxExpandsOrCollapsesTheRecord) {
   press(last.Left + 9, last.Top + 3);
   EXPECT_EQ(Data->Toggled.back(), std::make_pair(Integer(5), true));
   EXPECT_EQ(Data->RecNo(), 5);
+}
+
+// Numpad * toggles, + expands and - collapses the current record's node;
+// a record without children ignores them, and none of them types into the
+// cell.
+TEST_F(DBGridTreeViewTest, NumpadKeysFoldTheCurrentNode) {
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  struct Case {
+    Integer recNo;
+    Word key;
+    std::vector<std::pair<Integer, bool>> toggled;
+  };
+  const Case cases[] = {
+      {3, VK_SUBTRACT, {{3, false}}}, {3, VK_ADD, {}},      {3, VK_MULTIPLY, {{3, false}}},
+      {5, VK_ADD, {{5, true}}},       {5, VK_SUBTRACT, {}}, {5, VK_MULTIPLY, {{5, true}}},
+      {2, VK_MULTIPLY, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.recNo << " " << c.key);
+    Data->SetRecNo(c.recNo);
+    Data->Toggled.clear();
+    PressKey(c.key);
+    EXPECT_EQ(Data->Toggled, c.toggled);
+    EXPECT_FALSE(Grid->EditorMode());
+    EXPECT_EQ(Data->State(), dsBrowse);
+  }
 }
 
 TEST_F(DBGridTreeViewTest, TheEditorOfTheFirstColumnLeavesTheTreeAreaFree) {
