@@ -26,7 +26,7 @@
 namespace {
 
 constexpr double kTarget = 4.0;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 struct Program {
   const char* what;
