@@ -59,21 +59,41 @@ Variant TmvDesignator::Walk(const Variant* assigned) {
       continue;
     }
     TmvProcVariable* procedure = step->Procedure;
-    if (procedure && procedure->Running) {
-      procedure->SaveLocals();
-      TryFinally([&] { RunStep(step, last, assigned, previous, value); },
-                 [procedure] { procedure->RestoreLocals(); });
-    } else {
+    if (procedure && procedure->Running)
+      RunRecursiveStep(step, last, assigned, previous, value);
+    else
       RunStep(step, last, assigned, previous, value);
-    }
   }
   return value;
+}
+
+// A call of a routine that is running: its parameters and locals, which are
+// also those of the callers up the recursion, are saved before and restored
+// after. Var arguments are written back after the restore, so that a
+// caller's own parameter passed on as a var argument keeps what the call
+// wrote into it.
+void TmvDesignator::RunRecursiveStep(TmvDesignatorItem* step, bool last, const Variant* assigned,
+                                     TmvCustomVariable*& previous, Variant& value) {
+  TmvProcVariable* procedure = step->Procedure;
+  std::vector<Variant> written;
+  procedure->SaveLocals();
+  TryFinally(
+      [&] {
+        RunStep(step, last, assigned, previous, value, false);
+        for (Integer k : step->ByRefParameters)
+          written.push_back(Parameter(step->Ref, k)->Value);
+      },
+      [procedure] { procedure->RestoreLocals(); });
+  const Integer arguments = std::min(step->Ref->GetCount(), step->GetCount());
+  for (std::size_t i = 0; i < written.size(); ++i)
+    if (step->ByRefParameters[i] < arguments)
+      step->Argument(step->ByRefParameters[i])->SetValue(written[i]);
 }
 
 // Writes the arguments into the step's parameters, reads, calls or assigns
 // the step's item, and writes by-reference parameters back.
 void TmvDesignator::RunStep(TmvDesignatorItem* step, bool last, const Variant* assigned,
-                            TmvCustomVariable*& previous, Variant& value) {
+                            TmvCustomVariable*& previous, Variant& value, bool writeBack) {
   TmvCustomVariable* item = step->Ref;
   const Integer arguments = std::min(item->GetCount(), step->GetCount());
   const auto argument = [item, step](Integer k) {
@@ -105,6 +125,8 @@ void TmvDesignator::RunStep(TmvDesignatorItem* step, bool last, const Variant* a
     item->ResultWanted = !(last && !ResultWanted);
     value = item->GetValue();
   }
+  if (!writeBack)
+    return;
   for (Integer k : step->ByRefParameters)
     if (k < arguments)
       step->Argument(k)->SetValue(Parameter(item, k)->Value);
@@ -167,6 +189,16 @@ void TmvDesignator::TakeOver(TmvDesignator& source) {
   Target = source.Target;
 }
 
+namespace {
+
+// One step naming a parameter, without arguments.
+bool IsLoneParameter(const TmvDesignator& designator) {
+  return designator.GetCount() == 1 && designator.GetItem(0)->GetCount() == 0 &&
+         dynamic_cast<TmvParamItem*>(designator.GetItem(0)->Ref) != nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<TmvDesignator> mvSpecializeDesignator(std::unique_ptr<TmvDesignator> designator) {
   std::unique_ptr<TmvDesignator> fast;
   switch (designator->AccessKind) {
@@ -180,6 +212,16 @@ std::unique_ptr<TmvDesignator> mvSpecializeDesignator(std::unique_ptr<TmvDesigna
       fast = std::make_unique<TmvArrayDesignator>(designator->Program);
       break;
     default:
+      if (IsLoneParameter(*designator)) {
+        fast = std::make_unique<TmvParameterDesignator>(designator->Program);
+        fast->TakeOver(*designator);
+        fast->Target = fast->GetItem(0)->Ref;
+        return fast;
+      }
+      if (designator->GetCount() == 1 && designator->GetItem(0)->Procedure) {
+        fast = std::make_unique<TmvRoutineDesignator>(designator->Program);
+        break;
+      }
       return designator;
   }
   fast->TakeOver(*designator);
@@ -207,6 +249,19 @@ void TmvStringDesignator::SetValue(const Variant& value) {
   if (character.empty())
     throw ERangeError("Range check error");
   text[offset] = character[0];
+}
+
+Variant TmvRoutineDesignator::GetValue() {
+  TmvDesignatorItem* step = GetItem(0);
+  TmvProcVariable* procedure = step->Procedure;
+  TmvCustomVariable* previous = nullptr;
+  Variant value = Null();
+  if (!procedure->Running) {
+    RunStep(step, true, nullptr, previous, value);
+    return value;
+  }
+  RunRecursiveStep(step, true, nullptr, previous, value);
+  return value;
 }
 
 TmvArrayHelper* TmvArrayDesignator::Prepare() {

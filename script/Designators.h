@@ -64,11 +64,17 @@ class TmvDesignator : public TmvCustomVariable {
   // The chain's intermediate XML while it waits for late binding.
   std::unique_ptr<TmvXMLItem> LateSource;
 
+ protected:
+  // Writes the arguments, reads, calls or assigns the step's item, and
+  // writes var arguments back unless told not to.
+  void RunStep(TmvDesignatorItem* step, bool last, const Variant* assigned,
+               TmvCustomVariable*& previous, Variant& value, bool writeBack = true);
+  void RunRecursiveStep(TmvDesignatorItem* step, bool last, const Variant* assigned,
+                        TmvCustomVariable*& previous, Variant& value);
+
  private:
   void ResolveLateBinding();
   Variant Walk(const Variant* assigned);
-  void RunStep(TmvDesignatorItem* step, bool last, const Variant* assigned,
-               TmvCustomVariable*& previous, Variant& value);
 };
 
 class TmvVariableDesignator : public TmvDesignator {
@@ -77,6 +83,26 @@ class TmvVariableDesignator : public TmvDesignator {
   using TmvDesignator::TmvDesignator;
   void SetValue(const Variant& value) override { Target->SetValue(value); }
   Variant GetValue() override { return Target->GetValue(); }
+};
+
+// A routine's parameter named alone: read and written directly like a
+// variable, though it keeps the general kind (the compiler rewrites
+// assignments and binds names differently for variables).
+class TmvParameterDesignator : public TmvDesignator {
+  RUNTIME_CLASS(TmvParameterDesignator, TmvDesignator)
+ public:
+  using TmvDesignator::TmvDesignator;
+  void SetValue(const Variant& value) override { Target->SetValue(value); }
+  Variant GetValue() override { return Target->GetValue(); }
+};
+
+// A call of a script procedure or function, the chain's one step: the
+// step of the general walk without the walk around it.
+class TmvRoutineDesignator : public TmvDesignator {
+  RUNTIME_CLASS(TmvRoutineDesignator, TmvDesignator)
+ public:
+  using TmvDesignator::TmvDesignator;
+  Variant GetValue() override;
 };
 
 class TmvStringDesignator : public TmvDesignator {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,7 +185,139 @@ bool ArrayContains(const Variant& array, const Variant& value) {
   return false;
 }
 
+// -1, 0 or 1, as the Variant comparisons order two numbers.
+int Order(Double a, Double b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool Compared(TmvOperatorKind kind, int order) {
+  using K = TmvOperatorKind;
+  switch (kind) {
+    case K::Great:
+      return order > 0;
+    case K::Less:
+      return order < 0;
+    case K::LessEq:
+      return order <= 0;
+    case K::GreatEq:
+      return order >= 0;
+    case K::NonEq:
+      return order != 0;
+    default:
+      return order == 0;
+  }
+}
+
+// The number a plain Integer or Double value holds, as a Double.
+Double NumberOf(const Variant& value, TVarType type) {
+  if (type == varInteger) {
+    Integer number;
+    std::memcpy(&number, value.ValuePtr(), sizeof number);
+    return number;
+  }
+  Double number;
+  std::memcpy(&number, value.ValuePtr(), sizeof number);
+  return number;
+}
+
+enum class TDoubleOutcome { None, Number, Truth };
+
+// A Double with an Integer or a Double, as floating-point script arithmetic
+// combines them: rule R of the Variant operations, computed here without
+// their general dispatch. None leaves the case to them: other kinds (two
+// Integers take their own fast path there), other operators, division by
+// zero and results that are not finite, with the errors those raise.
+TDoubleOutcome TryDoubles(TmvOperatorKind kind, const Variant& left, const Variant& right,
+                          Double& number, bool& truth) {
+  using K = TmvOperatorKind;
+  const TVarType leftType = left.VType();
+  const TVarType rightType = right.VType();
+  if ((leftType != varDouble && rightType != varDouble) ||
+      (leftType != varInteger && leftType != varDouble) ||
+      (rightType != varInteger && rightType != varDouble))
+    return TDoubleOutcome::None;
+  const Double a = NumberOf(left, leftType);
+  const Double b = NumberOf(right, rightType);
+  switch (kind) {
+    case K::Plus:
+    case K::StrCat:
+      number = a + b;
+      break;
+    case K::Minus:
+      number = a - b;
+      break;
+    case K::Mul:
+      number = a * b;
+      break;
+    case K::DivFloat:
+      if (b == 0)
+        return TDoubleOutcome::None;
+      number = a / b;
+      break;
+    default:
+      if (!IsComparison(kind))
+        return TDoubleOutcome::None;
+      truth = Compared(kind, Order(a, b));
+      return TDoubleOutcome::Truth;
+  }
+  return std::isfinite(number) ? TDoubleOutcome::Number : TDoubleOutcome::None;
+}
+
 }  // namespace
+
+Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& right) {
+  using K = TmvOperatorKind;
+  Double number = 0;
+  bool truth = false;
+  switch (TryDoubles(kind, left, right, number, truth)) {
+    case TDoubleOutcome::Number:
+      return number;
+    case TDoubleOutcome::Truth:
+      return truth;
+    default:
+      break;
+  }
+  switch (kind) {
+    case K::Great:
+      return left > right;
+    case K::Less:
+      return left < right;
+    case K::LessEq:
+      return left <= right;
+    case K::GreatEq:
+      return left >= right;
+    case K::NonEq:
+      return left != right;
+    case K::Eq:
+      return left == right;
+    case K::StrCat:
+      if (VarType(left) == varString)
+        return VarToStr(left) + VarToStr(right);
+      return left + right;
+    case K::Plus:
+      return left + right;
+    case K::Minus:
+      return left - right;
+    case K::Or:
+      return left | right;
+    case K::Xor:
+      return left ^ right;
+    case K::Mul:
+      return left * right;
+    case K::DivFloat:
+      return left / right;
+    case K::DivInt:
+      return VarIntDiv(left, right);
+    case K::Mod:
+      return left % right;
+    case K::And:
+      return left & right;
+    case K::Shl:
+      return left << right;
+    default:
+      return left >> right;
+  }
+}
 
 Byte OperatorCode(TmvOperatorKind kind) {
   return InfoOf(kind).Code;
@@ -229,11 +363,14 @@ TmvOperandNode::TmvOperandNode(const Variant& value) {
   VarTyp = ConstantType(value);
 }
 
+// A lone parameter is read and written directly too, though it is no variable.
 TmvDesignatorNode::TmvDesignatorNode(std::unique_ptr<TmvCustomVariable> designator,
                                      TmvCustomVariable* variable)
     : Designator(std::move(designator)),
       VarRef(variable ? variable : Designator.get()),
       IsVariable(variable != nullptr) {
+  if (auto* parameter = dynamic_cast<TmvParameterDesignator*>(Designator.get()))
+    VarRef = parameter->Target;
   VarTyp = Designator->VarTyp;
   TypeName = Designator->TypeName;
 }
@@ -270,51 +407,7 @@ Variant TmvOperatorNode::GetValue() {
       break;
   }
   const Variant left = LeftChild->GetValue();
-  return Combine(left, RightChild->GetValue());
-}
-
-Variant TmvOperatorNode::Combine(const Variant& left, const Variant& right) const {
-  using K = TmvOperatorKind;
-  switch (Kind) {
-    case K::Great:
-      return left > right;
-    case K::Less:
-      return left < right;
-    case K::LessEq:
-      return left <= right;
-    case K::GreatEq:
-      return left >= right;
-    case K::NonEq:
-      return left != right;
-    case K::Eq:
-      return left == right;
-    case K::StrCat:
-      if (VarType(left) == varString)
-        return VarToStr(left) + VarToStr(right);
-      return left + right;
-    case K::Plus:
-      return left + right;
-    case K::Minus:
-      return left - right;
-    case K::Or:
-      return left | right;
-    case K::Xor:
-      return left ^ right;
-    case K::Mul:
-      return left * right;
-    case K::DivFloat:
-      return left / right;
-    case K::DivInt:
-      return VarIntDiv(left, right);
-    case K::Mod:
-      return left % right;
-    case K::And:
-      return left & right;
-    case K::Shl:
-      return left << right;
-    default:
-      return left >> right;
-  }
+  return mvOperate(Kind, left, RightChild->GetValue());
 }
 
 // "and" looks at the right side only when the left is True, "or" only when

@@ -41,6 +41,10 @@ enum class TmvOperatorKind : Byte {
 };
 
 Byte OperatorCode(TmvOperatorKind kind);
+// The binary operation of an operator kind on two values, by the rules of
+// the Variant operations (string concatenation joins texts when the left
+// value is an 8-bit text).
+Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& right);
 // Smaller binds tighter.
 Integer OperatorPriority(TmvOperatorKind kind);
 
@@ -65,8 +69,9 @@ class TmvOperandNode : public TmvExpressionNode {
   Integer Priority() const override { return 0; }
 };
 
-// A name chain. VarRef is the variable a variable designator stands for,
-// else the designator itself.
+// A name chain. VarRef is the variable a variable designator stands for
+// (or the parameter a lone parameter designator names), else the designator
+// itself.
 class TmvDesignatorNode : public TmvOperandNode {
   RUNTIME_CLASS(TmvDesignatorNode, TmvOperandNode)
  public:
@@ -105,7 +110,6 @@ class TmvOperatorNode : public TmvExpressionNode {
   bool BoolShortcut = false;
 
  private:
-  Variant Combine(const Variant& left, const Variant& right) const;
   Variant ShortcutValue();
   Variant InValue();
   Variant IsValue();

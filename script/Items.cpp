@@ -204,6 +204,8 @@ void TmvProcVariable::ResetResult() {
     Target->Value = FEmptyResult;
 }
 
+// The saved values stay in FSaved for the next save to overwrite: a deep
+// recursion does not allocate and free them again on every call.
 void TmvProcVariable::SaveLocals() {
   if (!FLocalsKnown) {
     for (TmvCustomVariable* item : Program->Items())
@@ -211,24 +213,29 @@ void TmvProcVariable::SaveLocals() {
         FLocals.push_back({item, dynamic_cast<TmvStringVariable*>(item)});
     FLocalsKnown = true;
   }
+  if (FSaved.size() < FSavedCount + FLocals.size())
+    FSaved.resize(FSavedCount + FLocals.size());
   for (const TLocal& local : FLocals) {
+    Variant& saved = FSaved[FSavedCount++];
     if (local.Text)
-      FSaved.emplace_back(local.Text->TextValue);
+      saved = local.Text->TextValue;
     else
-      FSaved.push_back(local.Item->Value);
+      saved = local.Item->Value;
   }
 }
 
 void TmvProcVariable::RestoreLocals() {
-  const std::size_t first = FSaved.size() - FLocals.size();
-  std::size_t next = first;
+  FSavedCount -= FLocals.size();
+  std::size_t next = FSavedCount;
   for (const TLocal& local : FLocals) {
-    if (local.Text)
-      local.Text->TextValue = static_cast<AnsiString>(FSaved[next++]);
-    else
-      local.Item->Value = std::move(FSaved[next++]);
+    Variant& saved = FSaved[next++];
+    if (local.Text) {
+      local.Text->TextValue = static_cast<AnsiString>(saved);
+      saved = Variant();
+    } else {
+      local.Item->Value = std::move(saved);
+    }
   }
-  FSaved.resize(first);
 }
 
 // --- TmvArrayHelper -------------------------------------------------------------------

@@ -154,6 +154,7 @@ class TmvProcVariable : public TmvCustomVariable {
   std::vector<TLocal> FLocals;
   bool FLocalsKnown = false;
   std::vector<Variant> FSaved;
+  std::size_t FSavedCount = 0;
 };
 
 // An element of an array value: ParentRef is the variable that holds the

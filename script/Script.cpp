@@ -302,24 +302,6 @@ bool TmvScript::Compile() {
   return true;
 }
 
-TmvScript* TmvScript::EntryScript() {
-  for (TmvScript* script = this; script; script = script->ParentScript)
-    if (script->EntryFlag)
-      return script;
-  return this;
-}
-
-void TmvScript::NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
-  TmvScript* entry = EntryScript();
-  entry->FRunUnit = &unitName;
-  entry->FRunPos = &sourcePos;
-  for (TmvScript* script = this; script; script = script->ParentScript)
-    if (script->OnRunLine) {
-      script->OnRunLine(this, unitName, sourcePos);
-      return;
-    }
-}
-
 void TmvScript::RecordRunError(const AnsiString& message) {
   LastError = message;
   LastErrorPos = FRunPos ? *FRunPos : AnsiString();

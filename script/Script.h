@@ -121,7 +121,17 @@ class TmvScript : public TComponent {
   const std::vector<TmvCustomVariable*>& Items() const { return FOrder; }
 
   // --- Debugging support ---
-  void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos);
+  // Called by every statement before it runs: inline, it costs little.
+  void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
+    TmvScript* entry = EntryScript();
+    entry->FRunUnit = &unitName;
+    entry->FRunPos = &sourcePos;
+    for (TmvScript* script = this; script; script = script->ParentScript)
+      if (script->OnRunLine) {
+        script->OnRunLine(this, unitName, sourcePos);
+        return;
+      }
+  }
   // Notes that a statement starts on the line of SourcePos ("line:column").
   void AddStatementLine(const AnsiString& unitName, const AnsiString& sourcePos);
   bool HasStatementOnLine(Integer line, const AnsiString& unitName) const;
@@ -151,7 +161,12 @@ class TmvScript : public TComponent {
 
   // --- Running state ---
   // The outermost running program above this one, or this one.
-  TmvScript* EntryScript();
+  TmvScript* EntryScript() {
+    for (TmvScript* script = this; script; script = script->ParentScript)
+      if (script->EntryFlag)
+        return script;
+    return this;
+  }
 
   AnsiString SyntaxType = "PascalScript";
   // Stamped into every item added while it is set: 1 while the modules

@@ -9,6 +9,20 @@ bool IsTrue(TmvExpression& condition) {
   return static_cast<bool>(condition.GetValue());
 }
 
+// The operation of a compound assignment ("/" is the floating-point division).
+TmvOperatorKind CompoundOperator(TmvAssignKind kind) {
+  switch (kind) {
+    case TmvAssignKind::Plus:
+      return TmvOperatorKind::Plus;
+    case TmvAssignKind::Minus:
+      return TmvOperatorKind::Minus;
+    case TmvAssignKind::Mul:
+      return TmvOperatorKind::Mul;
+    default:
+      return TmvOperatorKind::DivFloat;
+  }
+}
+
 }  // namespace
 
 // --- Blocks -------------------------------------------------------------------------
@@ -27,11 +41,6 @@ TmvStatement* TmvStatement::AddStatement(std::unique_ptr<TmvStatement> statement
   TmvStatement* added = statement.get();
   Add(std::move(statement));
   return added;
-}
-
-bool TmvStatement::Notify() {
-  Program->NotifyRunLine(UnitName, SourcePos);
-  return !Program->TerminatePending;
 }
 
 std::unique_ptr<TmvStatement> TmvStatement::EmptyBlock() const {
@@ -63,19 +72,7 @@ void TmvAssignmentStmt::Execute() {
   }
   const Variant current = Dest->GetValue();
   const Variant operand = Source->GetValue();
-  switch (Kind) {
-    case TmvAssignKind::Plus:
-      Dest->SetValue(current + operand);
-      break;
-    case TmvAssignKind::Minus:
-      Dest->SetValue(current - operand);
-      break;
-    case TmvAssignKind::Mul:
-      Dest->SetValue(current * operand);
-      break;
-    default:
-      Dest->SetValue(current / operand);
-  }
+  Dest->SetValue(mvOperate(CompoundOperator(Kind), current, operand));
 }
 
 void TmvCallStmt::Execute() {

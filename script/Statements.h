@@ -7,8 +7,7 @@
 
 #include "script/Expressions.h"
 #include "script/Items.h"
-
-class TmvScript;
+#include "script/Script.h"
 
 // A statement, and the plain block: its children are the statements of the
 // block, in order.
@@ -27,7 +26,10 @@ class TmvStatement : public TmvItemList {
 
  protected:
   // Notifies the line; false when the program is being terminated.
-  bool Notify();
+  bool Notify() {
+    Program->NotifyRunLine(UnitName, SourcePos);
+    return !Program->TerminatePending;
+  }
   // An empty block of the same program, position and unit.
   std::unique_ptr<TmvStatement> EmptyBlock() const;
   // After a loop body: true when the loop must end (break or exit).

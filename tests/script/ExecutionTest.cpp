@@ -215,6 +215,86 @@ TEST(Execution, ExitAndFinallyLeaveRoutinesInOrder) {
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "k"), 30));
 }
 
+// Parameters and locals exist once per routine: every call sees its own
+// values again after a recursive call returns, also after one that failed,
+// and a var parameter carries the caller's variable through every level.
+TEST(Execution, RecursiveCallsKeepTheirOwnParametersAndLocals) {
+  auto script = Compiled(
+      "PascalScript",
+      Utf8ToAnsi(Lines({"var total, r: Integer; back: String; d: Double;",
+                        "procedure Count(n: Integer; var sum: Integer);",
+                        "var local: Integer;",
+                        "begin",
+                        "  local := n * 10;",
+                        "  if n > 0 then Count(n - 1, sum);",
+                        "  sum := sum + local + n",
+                        "end;",
+                        "function Reversed(s: String): String;",
+                        "begin",
+                        "  if Length(s) <= 1 then Result := s",
+                        "  else Result := Reversed(Copy(s, 2, Length(s) - 1)) + Copy(s, 1, 1)",
+                        "end;",
+                        "function Failing(n: Integer): Integer;",
+                        "begin",
+                        "  Result := n;",
+                        "  if n < 3 then",
+                        "    try",
+                        "      Result := Failing(n + 1)",
+                        "    except",
+                        "      Result := n * 100",
+                        "    end",
+                        "  else RaiseException('стоп')",
+                        "end;",
+                        "function Half(x: Double; k: Integer): Double;",
+                        "begin",
+                        "  if k = 0 then Result := x else Result := Half(x / 2, k - 1) + x",
+                        "end;",
+                        "begin",
+                        "  total := 0;",
+                        "  Count(4, total);",
+                        "  back := Reversed('Привет, мир');",
+                        "  r := Failing(1);",
+                        "  d := Half(10, 3)",
+                        "end."})));
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "total"), 110)) << VarToStr(ValueOf(*script, "total"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "back"), "рим ,тевирП"_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "back")));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 200));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "d"), 18.75));
+}
+
+// Break and continue act on the innermost loop only, in every language.
+TEST(Execution, BreakAndContinueLeaveOnlyTheInnermostLoop) {
+  const SameProgram programs[] = {
+      {"PascalScript",
+       Lines({"var i, j, r: Integer;", "begin", "  r := 0;", "  for i := 1 to 4 do", "  begin",
+              "    j := 0;", "    while j < 5 do", "    begin", "      j := j + 1;",
+              "      if j = 2 then continue;", "      if j = 4 then break;",
+              "      r := r + i * 10 + j", "    end;", "    if i = 3 then continue;",
+              "    r := r + 1000", "  end", "end."})},
+      {"C++Script",
+       Lines({"int i, j, r;", "{", "  r = 0;", "  for (i = 1; i <= 4; i++) {", "    j = 0;",
+              "    while (j < 5) {", "      j = j + 1;", "      if (j == 2) continue;",
+              "      if (j == 4) break;", "      r = r + i * 10 + j;", "    }",
+              "    if (i == 3) continue;", "    r = r + 1000;", "  }", "}"})},
+      {"BasicScript",
+       Lines({"r = 0", "for i = 1 to 4", "  j = 0", "  while j < 5", "    j = j + 1",
+              "    if j = 2 then continue", "    if j = 4 then break", "    r = r + i * 10 + j",
+              "  wend", "  if i = 3 then continue", "  r = r + 1000", "next"})},
+      {"JScript", Lines({"r = 0;", "for (i = 1; i <= 4; i++) {", "  j = 0;", "  while (j < 5) {",
+                         "    j = j + 1;", "    if (j == 2) continue;", "    if (j == 4) break;",
+                         "    r = r + i * 10 + j;", "  }", "  if (i == 3) continue;",
+                         "  r = r + 1000;", "}"})},
+  };
+  for (const SameProgram& program : programs) {
+    auto script = Compiled(program.language, program.text);
+    script->Execute();
+    // Each inner loop adds i * 10 + 1 and i * 10 + 3.
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 3216)) << program.language;
+  }
+}
+
 TEST(Execution, ArraysAndCharactersOfTexts) {
   auto script = Compiled(
       "PascalScript",

@@ -3,6 +3,7 @@
 // of every operator, short-circuit evaluation, sets, typing and rewriting.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "platform/runtime/SysUtils.h"
@@ -229,6 +230,54 @@ TEST(Expressions, HostValuesCombineByTheVariantModel) {
   }
   EXPECT_THROW(Compile("PascalScript", "a + 1", variables).Expression->GetValue(),
                EVariantInvalidOpError);
+}
+
+// Integers and Doubles, the values of most script arithmetic, give exactly
+// what the Variant operations give: the same type and value, or the same
+// error.
+TEST(Expressions, NumbersCombineExactlyAsTheVariantOperationsDo) {
+  using Operation = Variant (*)(const Variant&, const Variant&);
+  struct Operator {
+    const char* text;
+    Operation operation;
+  };
+  const Operator operators[] = {
+      {"+", [](const Variant& a, const Variant& b) { return a + b; }},
+      {"-", [](const Variant& a, const Variant& b) { return a - b; }},
+      {"*", [](const Variant& a, const Variant& b) { return a * b; }},
+      {"/", [](const Variant& a, const Variant& b) { return a / b; }},
+      {"div", [](const Variant& a, const Variant& b) { return VarIntDiv(a, b); }},
+      {"mod", [](const Variant& a, const Variant& b) { return a % b; }},
+      {"<", [](const Variant& a, const Variant& b) { return Variant(a < b); }},
+      {"<=", [](const Variant& a, const Variant& b) { return Variant(a <= b); }},
+      {">", [](const Variant& a, const Variant& b) { return Variant(a > b); }},
+      {">=", [](const Variant& a, const Variant& b) { return Variant(a >= b); }},
+      {"=", [](const Variant& a, const Variant& b) { return Variant(a == b); }},
+      {"<>", [](const Variant& a, const Variant& b) { return Variant(a != b); }},
+  };
+  const Variant values[] = {0, 7, -7, 2147483647, 0.0, 2.5, -0.5, 3.0, 1e308, "2,5", Null()};
+  // The result's type and text, or the error's class and message.
+  const auto outcome = [](const std::function<Variant()>& compute) {
+    try {
+      const Variant value = compute();
+      return VarTypeAsText(VarType(value)) + " " + VarToStr(value);
+    } catch (const Exception& e) {
+      return AnsiString(e.ClassName()) + ": " + e.Message();
+    }
+  };
+  for (const Operator& op : operators) {
+    for (const Variant& x : values) {
+      for (const Variant& y : values) {
+        TVariables variables;
+        variables.Add("x", fvtVariant, x);
+        variables.Add("y", fvtVariant, y);
+        TCompiled compiled = Compile("PascalScript", AnsiString("x ") + op.text + " y", variables);
+        const AnsiString expected = outcome([&] { return op.operation(x, y); });
+        EXPECT_EQ(outcome([&] { return compiled.Expression->GetValue(); }), expected)
+            << VarToStr(x) << " " << op.text << " " << VarToStr(y);
+      }
+    }
+  }
 }
 
 TEST(Expressions, BasicConcatenationJoinsTextsButAddsNumbers) {
