@@ -66,7 +66,7 @@ void SetupRTF(TktxRTFExport* rtf) {
 }
 
 void SetupXLS(TktxXLSExport* xls) {
-  SetupFilter(xls, "ktxXLS", "report.xls");
+  SetupFilter(xls, "ktxXLS", "report.xlsx");
   xls->OpenExcelAfterExport = true;
   xls->AsText = false;
   xls->Background = true;

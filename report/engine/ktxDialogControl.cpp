@@ -31,8 +31,12 @@ Integer Rounded(Extended value) {
 
 TktxDialogControl::TktxDialogControl(TComponent* owner) : TktxReportComponent(owner) {}
 
-// The control goes after the object's own teardown, which may still reach it.
-TktxDialogControl::~TktxDialogControl() = default;
+// The child objects go first, while this control (the parent window of
+// theirs) still lives: a window control takes its child controls with it,
+// and theirs would be freed twice.
+TktxDialogControl::~TktxDialogControl() {
+  Clear();
+}
 
 void TktxDialogControl::SetControl(std::unique_ptr<TControl> control) {
   FControl = std::move(control);

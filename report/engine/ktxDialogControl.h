@@ -3,10 +3,13 @@
 // its window hangs on the parent control or on the hidden host form.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Controls.h"
 #include "report/engine/ktxComponent.h"
+
+class TktxDialogPage;
 
 class TktxDialogControl : public TktxReportComponent {
   RUNTIME_CLASS(TktxDialogControl, TktxReportComponent)
@@ -42,6 +45,9 @@ class TktxDialogControl : public TktxReportComponent {
   bool ShowHint() const;
   void SetShowHint(bool value);
   Integer GroupIndex = 0;
+  // Called with the page when the page's window is activated; unset by
+  // default.
+  std::function<void(TktxDialogPage* page)> ActivationHook;
   bool FontStored() const { return !ParentFont(); }
 
  private:

@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
@@ -445,6 +446,14 @@ void TktxDialogPage::BindWindowEvents() {
     CopyBoundsFromWindow();
     Variant params = VarArrayOf({mvObjectToVariant(sender)});
     RunEvent(OnActivate, params);
+    for (TktxComponent* object : AllObjects())
+      if (auto* control = dynamic_cast<TktxDialogControl*>(object))
+        if (control->ActivationHook)
+          control->ActivationHook(this);
+  };
+  FForm->OnMouseMove = [this](TObject*, TShiftState, Integer, Integer) {
+    if (auto* report = dynamic_cast<TktxReport*>(OwnerReport()))
+      report->ShowStatusText("", true);
   };
   FForm->OnClick = notify(&OnClick);
   FForm->OnDeactivate = notify(&OnDeactivate);

@@ -65,6 +65,14 @@ TCriticalSection& ktxXMLLoadLock();
 // Where the engine keeps its settings in the registry.
 extern const AnsiString ktxRegistryPath;
 
+// A preview window that shows the report's status messages: the main one,
+// or the secondary one beside it.
+class IktxStatusMessages {
+ public:
+  virtual ~IktxStatusMessages() = default;
+  virtual void SetStatusMessage(const AnsiString& text, bool secondary) = 0;
+};
+
 // Makes the preview window and its preview control, which the window owns;
 // set by the preview unit. The window applies the preview options itself.
 using TktxPreviewFormFactory =

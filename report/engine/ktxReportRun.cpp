@@ -562,10 +562,12 @@ void TktxReport::NotifyProgressStop(TktxProgressType progressType) {
   ProcessPendingMessages();
 }
 
-void TktxReport::ShowStatusText(const AnsiString& text, bool) {
+void TktxReport::ShowStatusText(const AnsiString& text, bool secondary) {
   if (FEngineOptions->ThreadSafeMode)
     return;
   if (OldStyleProgress && FEngine->Running && ShowProgress && FProgressForm)
     FProgressForm->SetMessage(text);
+  if (auto* window = dynamic_cast<IktxStatusMessages*>(PreviewForm))
+    window->SetStatusMessage(text, secondary);
   ProcessPendingMessages();
 }

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QImage>
 #include <QUrl>
 
 #include "platform/runtime/CodePages.h"
@@ -148,6 +149,48 @@ void TktxResources::RefreshScriptMessages() const {
     *message.text = Get(message.name);
 }
 
+std::unique_ptr<TBitmap> TktxResources::PictureStrip(const char* name) {
+  QImage strip(QStringLiteral(":/report/pictures/%1.png").arg(QLatin1String(name)));
+  if (strip.isNull())
+    return nullptr;
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetImage(strip);
+  return bitmap;
+}
+
+TImageList* TktxResources::GetDesignerImages() {
+  if (FDesignerImages.Count() == 0)
+    if (std::unique_ptr<TBitmap> strip = PictureStrip("DesgnButtons"))
+      SetDesignerImages(strip.get(), false);
+  return &FDesignerImages;
+}
+
+TImageList* TktxResources::GetDisabledButtonImages() {
+  GetDesignerImages();
+  return &FDisabledButtonImages;
+}
+
+TImageList* TktxResources::GetPreviewImages() {
+  if (FPreviewImages.Count() == 0)
+    if (std::unique_ptr<TBitmap> strip = PictureStrip("PreviewButtons"))
+      SetPreviewImages(strip.get(), false);
+  return &FPreviewImages;
+}
+
+TImageList* TktxResources::GetObjectImages() {
+  if (FObjectImages.Count() == 0)
+    if (std::unique_ptr<TBitmap> strip = PictureStrip("ObjectButtons"))
+      SetObjectImages(strip.get(), false);
+  return &FObjectImages;
+}
+
+TImageList* TktxResources::GetWizardImages() {
+  if (FWizardImages.Count() == 0)
+    if (std::unique_ptr<TBitmap> strip = PictureStrip("WizardButtons"))
+      SetWizardImages(strip.get(), false);
+  return &FWizardImages;
+}
+
 void TktxResources::SetDesignerImages(TBitmap* bitmap, bool clear) {
   if (clear) {
     FDesignerImages.Clear();
@@ -184,12 +227,23 @@ AnsiString TktxResources::HelpPath(TComponent* sender) const {
 }
 
 void TktxResources::Help(TComponent* sender) {
-  // The compiled help viewer is not on this platform; the desktop's viewer
-  // opens the help file when there is one.
-  const AnsiString path = HelpPath(sender);
-  const AnsiString file = path.substr(0, path.find("::/"));
-  if (FileExists(file))
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQPath(file)));
+  DisplayHelp(HelpPath(sender));
+}
+
+QUrl HelpUrl(const AnsiString& path) {
+  const size_t at = path.find("::/");
+  QUrl url = QUrl::fromLocalFile(ToQPath(path.substr(0, at)));
+  if (at != AnsiString::npos)
+    url.setFragment(ToQPath(path.substr(at + 3)));
+  return url;
+}
+
+void DisplayHelp(const AnsiString& path) {
+  // There is no compiled help viewer on this platform: the desktop opens the
+  // help file, told the topic as the address's fragment.
+  const QUrl url = HelpUrl(path);
+  if (FileExists(FromQPath(url.toLocalFile())))
+    QDesktopServices::openUrl(url);
 }
 
 TktxResources* GetResources() {

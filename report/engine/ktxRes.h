@@ -3,6 +3,8 @@
 // files. A name without a text shows as itself.
 #pragma once
 
+#include <QUrl>
+
 #include <memory>
 
 #include "platform/runtime/Strings.h"
@@ -26,21 +28,24 @@ class TktxResources : public TObject {
   // the script interpreter's messages are then taken from the table.
   void LoadFromStream(TStream* stream);
   void RefreshScriptMessages() const;
-  // Opens the help file at the topic of the sender's class.
+  // Opens the help file at the topic of the sender's class: the help path,
+  // "::/" and the topic included, goes to the help viewer.
   void Help(TComponent* sender);
   // The help path for a sender: the help file and its topics.
   AnsiString HelpPath(TComponent* sender) const;
 
   // The image lists of the toolbars, objects and wizards, each filled on
-  // first use from its picture strip (none ships with this build, so they
-  // start empty) or by the Set... routines, which cut a strip bitmap into
-  // 16-pixel tiles (wizards 32); designer tiles alternate between the list
-  // and its twin for disabled buttons.
-  TImageList* GetDesignerImages() { return &FDesignerImages; }
-  TImageList* GetDisabledButtonImages() { return &FDisabledButtonImages; }
-  TImageList* GetPreviewImages() { return &FPreviewImages; }
-  TImageList* GetObjectImages() { return &FObjectImages; }
-  TImageList* GetWizardImages() { return &FWizardImages; }
+  // first use from its picture strip (the PNG files "DesgnButtons",
+  // "PreviewButtons", "ObjectButtons" and "WizardButtons" built into the
+  // engine; the tile at position i is image index i) or by the Set...
+  // routines, which cut a strip bitmap into 16-pixel tiles (wizards 32);
+  // designer tiles alternate between the list and its twin for disabled
+  // buttons.
+  TImageList* GetDesignerImages();
+  TImageList* GetDisabledButtonImages();
+  TImageList* GetPreviewImages();
+  TImageList* GetObjectImages();
+  TImageList* GetWizardImages();
   void SetDesignerImages(TBitmap* bitmap, bool clear);
   void SetPreviewImages(TBitmap* bitmap, bool clear);
   void SetObjectImages(TBitmap* bitmap, bool clear);
@@ -52,6 +57,8 @@ class TktxResources : public TObject {
 
  private:
   void SetWide(const AnsiString& name, const WideString& text);
+  // The strip of that name as a bitmap, or null when it is not built in.
+  static std::unique_ptr<TBitmap> PictureStrip(const char* name);
   TStringList FNames;
   TktxWideStrings FValues;
   TImageList FDesignerImages{16, 16};
@@ -64,3 +71,9 @@ class TktxResources : public TObject {
 // The process-wide table, made on first use with the built-in texts.
 TktxResources* GetResources();
 AnsiString GetResourceString(Integer id);
+
+// The address of a help path "file::/topic": the file, with the topic as its
+// fragment.
+QUrl HelpUrl(const AnsiString& path);
+// Shows the help path when its file exists; otherwise nothing.
+void DisplayHelp(const AnsiString& path);

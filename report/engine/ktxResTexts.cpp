@@ -250,8 +250,8 @@ const char* const kExportResourceTexts = R"xml(<?xml version="1.1" encoding="utf
 <StrRes Name="8006" Text="Как текст"/>
 <StrRes Name="8007" Text="Фон"/>
 <StrRes Name="8008" Text="Открыть Excel после экспорта"/>
-<StrRes Name="8009" Text="Файл Excel (*.xls)|*.xls"/>
-<StrRes Name="8010" Text=".xls"/>
+<StrRes Name="8009" Text="Файл Excel (*.xlsx)|*.xlsx"/>
+<StrRes Name="8010" Text=".xlsx"/>
 <StrRes Name="8100" Text="Экспорт в Excel (XML)"/>
 <StrRes Name="8101" Text="Стили"/>
 <StrRes Name="8102" Text="WYSIWYG"/>

@@ -1,7 +1,10 @@
 #include "report/output/ktxExportMatrix.h"
 
+#include <QDir>
+
 #include <algorithm>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/MathUtils.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxLineView.h"
@@ -87,7 +90,45 @@ TktxIEMObject::~TktxIEMObject() = default;
 // ---------------------------------------------------------------------------
 // Matrix
 
-TktxIEMatrix::TktxIEMatrix(bool, const AnsiString&) {}
+TktxIEMCellMap::TktxIEMCellMap(bool useFileCache, const AnsiString& tempDir)
+    : FUseFileCache(useFileCache), FTempDir(tempDir) {}
+
+TktxIEMCellMap::~TktxIEMCellMap() = default;
+
+void TktxIEMCellMap::Assign(size_t count, Integer value) {
+  Clear();
+  if (count == 0)
+    return;
+  if (FUseFileCache) {
+    const QString folder = FTempDir.empty() ? QDir::tempPath() : ToQPath(FTempDir);
+    auto file = std::make_unique<QTemporaryFile>(QDir(folder).filePath("ktxmatrix-XXXXXX"));
+    const qint64 bytes = qint64(count * sizeof(Integer));
+    if (file->open() && file->resize(bytes)) {
+      if (uchar* data = file->map(0, bytes)) {
+        FFile = std::move(file);
+        FData = reinterpret_cast<Integer*>(data);
+      }
+    }
+  }
+  if (!FData) {
+    FMemory.assign(count, value);
+    FData = FMemory.data();
+  }
+  std::fill(FData, FData + count, value);
+}
+
+void TktxIEMCellMap::Clear() {
+  FData = nullptr;
+  FFile.reset();  // unmaps and removes the file
+  FMemory = {};
+}
+
+AnsiString TktxIEMCellMap::FileName() const {
+  return FFile ? FromQPath(FFile->fileName()) : AnsiString();
+}
+
+TktxIEMatrix::TktxIEMatrix(bool useFileCache, const AnsiString& tempDir)
+    : FCells(useFileCache, tempDir) {}
 
 TktxIEMatrix::~TktxIEMatrix() {
   Clear();
@@ -100,7 +141,7 @@ void TktxIEMatrix::Clear() {
   FRows.clear();
   FPages.clear();
   FCharsetCache.clear();
-  FCells.clear();
+  FCells.Clear();
   FPageOffset = 0;
 }
 
@@ -551,7 +592,7 @@ void TktxIEMatrix::ResolvePlacements() {
 // transparent object takes the fill of the object under its first cell,
 // unless that fill would hide its text.
 void TktxIEMatrix::BuildCellMap() {
-  FCells.assign(size_t(FColumnCount) * size_t(FRowCount), -1);
+  FCells.Assign(size_t(FColumnCount) * size_t(FRowCount), -1);
   for (size_t i = 0; i < FPlacements.size(); ++i) {
     TktxIEMObjectList& p = FPlacements[i];
     TktxIEMStyle* style = p.Obj->StyleRef;
@@ -597,9 +638,8 @@ void TktxIEMatrix::DeleteRow(Integer row) {
     FRows[i] -= height;
   FRows.erase(FRows.begin() + row);
   const size_t width = size_t(FColumnCount);
-  std::copy(FCells.begin() + Integer((size_t(row) + 1) * width),
-            FCells.begin() + Integer(size_t(FRowCount) * width),
-            FCells.begin() + Integer(size_t(row) * width));
+  std::copy(FCells.Data() + (size_t(row) + 1) * width, FCells.Data() + size_t(FRowCount) * width,
+            FCells.Data() + size_t(row) * width);
   --FRowCount;
 }
 

@@ -3,6 +3,8 @@
 // occupies a rectangle of cells, with de-duplicated cell styles.
 #pragma once
 
+#include <QTemporaryFile>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -105,11 +107,42 @@ struct TktxIEMPage {
   bool Mirrored = false;
 };
 
+// The cell map: the placement index of every cell, row by row. With the file
+// cache it lives in a temporary file mapped into memory (a large export then
+// keeps it out of the heap); the file goes with the map.
+class TktxIEMCellMap {
+ public:
+  // tempDir: the folder of the file; empty for the system's.
+  TktxIEMCellMap(bool useFileCache, const AnsiString& tempDir);
+  ~TktxIEMCellMap();
+  TktxIEMCellMap(const TktxIEMCellMap&) = delete;
+  TktxIEMCellMap& operator=(const TktxIEMCellMap&) = delete;
+
+  // count cells, each holding value. A file that cannot be made or grown
+  // leaves the map in memory.
+  void Assign(size_t count, Integer value);
+  void Clear();
+  Integer& operator[](size_t index) { return FData[index]; }
+  Integer operator[](size_t index) const { return FData[index]; }
+  Integer* Data() { return FData; }
+  // The file holding the cells; empty while they are in memory. (The file
+  // may be nameless in its folder until this asks for its name.)
+  AnsiString FileName() const;
+
+ private:
+  bool FUseFileCache;
+  AnsiString FTempDir;
+  std::vector<Integer> FMemory;
+  std::unique_ptr<QTemporaryFile> FFile;
+  Integer* FData = nullptr;
+};
+
 class TktxIEMatrix : public TObject {
   RUNTIME_CLASS(TktxIEMatrix, TObject)
  public:
-  // Neither argument changes the matrix; filters pass their file-cache
-  // switch and the report's temporary folder.
+  // With useFileCache the cell map is kept in a temporary file in tempDir
+  // (the report's temporary folder that filters pass), removed again when
+  // the matrix is cleared or freed.
   TktxIEMatrix(bool useFileCache, const AnsiString& tempDir);
   ~TktxIEMatrix() override;
 
@@ -184,6 +217,8 @@ class TktxIEMatrix : public TObject {
   Extended MinTop() const { return FMinTop; }
   Extended LeftMark() const { return FLeftMark; }
   Extended TopMark() const { return FTopMark; }
+  // The temporary file of the cell map; empty when it is in memory.
+  AnsiString CellMapFile() const { return FCells.FileName(); }
 
  private:
   bool IsTextView(TktxView* view) const;
@@ -222,7 +257,7 @@ class TktxIEMatrix : public TObject {
   std::vector<Extended> FColumns;
   std::vector<Extended> FRows;
   std::vector<TktxIEMPage> FPages;
-  std::vector<Integer> FCells;
+  TktxIEMCellMap FCells;
   // Font names and the character set each resolves to.
   std::map<AnsiString, Integer> FCharsetCache;
   Integer FColumnCount = 0;

@@ -470,6 +470,10 @@ void TktxXLSExport::SaveWorkbook() {
   try {
     if (ExtractFilePath(FileName).empty())
       FileName = IncludeTrailingPathDelimiter(GetCurrentDir()) + FileName;
+    // The workbook is an Office Open XML package: a name that promises the
+    // old binary format gets the extension of what is written.
+    if (SameText(ExtractFileExt(FileName), ".xls"))
+      FileName = ChangeFileExt(FileName, ".xlsx");
     const Variant missing = Variant::MakeError(DISP_E_PARAMNOTFOUND);
     OleCall(FExcel->XlBook, "SaveAs",
             {FileName, xlWorkbookNormal, missing, missing, missing, missing, 1});

@@ -2,9 +2,12 @@
 
 #include <QFontDatabase>
 
+#include <cmath>
+
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
@@ -141,7 +144,131 @@ void TktxScrollWin::Paint() {
 // ---------------------------------------------------------------------------
 // Combo box
 
-TktxCustomComboBox::TktxCustomComboBox(TComponent* owner) : TComboBox(owner) {}
+TktxCustomComboBox::TktxCustomComboBox(TComponent* owner) : TComboBox(owner) {
+  SetItemHeight(FontCacheOf(*Font()).Height());
+}
+
+bool TktxCustomComboBox::Hot() const {
+  return ComponentState().Contains(csDesigning) || DroppedDown() || Focused() || FMouseInside;
+}
+
+// The edit lies right of the image area, clear of the frame and the button.
+void TktxCustomComboBox::PlaceEdit() {
+  if (TInnerEdit* edit = EditPart())
+    edit->SetBounds(EditOffset + 3, 3, std::max(0, Width() - kButtonWidth - EditOffset - 8),
+                    std::max(0, Height() - 6));
+}
+
+// The box draws its own flat frame instead of the sunken edge.
+void TktxCustomComboBox::CreateParams(TCreateParams& params) {
+  TComboBox::CreateParams(params);
+  params.ExStyle &= ~WS_EX_CLIENTEDGE;
+}
+
+void TktxCustomComboBox::CreateWnd() {
+  TComboBox::CreateWnd();
+  PlaceEdit();
+}
+
+void TktxCustomComboBox::Resize() {
+  TComboBox::Resize();
+  PlaceEdit();
+}
+
+void TktxCustomComboBox::FontChanged(TObject* sender) {
+  TComboBox::FontChanged(sender);
+  SetItemHeight(FontCacheOf(*Font()).Height());
+  if (HandleAllocated())
+    RecreateWnd();
+}
+
+void TktxCustomComboBox::Dispatch(TMessage& message) {
+  TComboBox::Dispatch(message);
+  if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) {
+    FMouseInside = message.Msg == CM_MOUSEENTER;
+    if (!Focused() && !DroppedDown())
+      Invalidate();
+  } else if (message.Msg == CM_ENABLEDCHANGED || message.Msg == CM_TEXTCHANGED) {
+    Invalidate();
+  }
+}
+
+void TktxCustomComboBox::DoEnter() {
+  TComboBox::DoEnter();
+  Invalidate();
+}
+
+void TktxCustomComboBox::DoExit() {
+  TComboBox::DoExit();
+  Invalidate();
+}
+
+void TktxCustomComboBox::CloseUp() {
+  TComboBox::CloseUp();
+  Invalidate();
+}
+
+// Typing keeps the chosen item's text with the selection where it was.
+void TktxCustomComboBox::KeyPress(char& key) {
+  TComboBox::KeyPress(key);
+  if (ItemIndex() < 0 || ItemIndex() >= Items()->Count() || !EditPart())
+    return;
+  const Integer start = SelStart(), length = SelLength();
+  SetText(Items()->Strings(ItemIndex()));
+  SetSelStart(start);
+  SetSelLength(length);
+}
+
+void TktxCustomComboBox::DrawImage(TCanvas* canvas, Integer, const TRect& rect) {
+  if (EditOffset <= 0)
+    return;
+  canvas->Brush()->SetColor(clWindow);
+  canvas->FillRect(rect);
+}
+
+void TktxCustomComboBox::Paint() {
+  TCanvas* canvas = Canvas();
+  const Integer w = Width(), h = Height();
+  const TRect button{w - kButtonWidth - 3, 1, w - 1, h - 1};
+  const Integer arrowX = w + Integer(std::nearbyint(kButtonWidth / 2.0)) - kButtonWidth - 4;
+  const Integer arrowY = Integer(std::nearbyint((h - 4) / 2.0)) + 1;
+  auto frame = [canvas](const TRect& r, TColor color) {
+    canvas->Brush()->SetColor(color);
+    canvas->FrameRect(r);
+  };
+  auto arrow = [&](TColor color) {
+    canvas->Pen()->SetColor(color);
+    for (Integer i = 0; i < 3; ++i) {
+      canvas->MoveTo(arrowX + i, arrowY + i);
+      canvas->LineTo(arrowX + 5 - i, arrowY + i);
+    }
+  };
+  if (!Enabled()) {
+    canvas->Brush()->SetColor(clBtnFace);
+    canvas->FillRect(ClientRect());
+    frame(TRect{0, 0, w, h}, clBtnShadow);
+    arrow(clGrayText);
+    return;
+  }
+  DrawImage(canvas, ItemIndex(), TRect{3, 3, EditOffset + 3, h - 3});
+  const bool hot = Hot();
+  frame(TRect{0, 0, w, h}, hot ? clHighlight : clBtnFace);
+  frame(TRect{1, 1, w - 1, h - 1}, clWindow);
+  frame(TRect{1, 1, w - 1 - kButtonWidth - 2, h - 1}, clWindow);
+  TColor arrowColor = clBtnText;
+  canvas->Brush()->SetColor(DroppedDown() ? ktxMixColors(clHighlight, clWindow, 50)
+                            : hot         ? ktxMixColors(clHighlight, clWindow, 30)
+                                          : clBtnFace);
+  canvas->FillRect(button);
+  if (!hot && !DroppedDown())
+    frame(button, clWindow);
+  canvas->Pen()->SetColor(hot || DroppedDown() ? clHighlight : clWindow);
+  canvas->MoveTo(button.Left, button.Top);
+  canvas->LineTo(button.Left, button.Bottom);
+  if (DroppedDown())
+    arrowColor = clCaptionText;
+  arrow(arrowColor);
+}
 
 void TktxCustomComboBox::SetReadOnly(bool value) {
   FReadOnly = value;

@@ -70,13 +70,35 @@ class TktxCustomComboBox : public TComboBox {
   void SetReadOnly(bool value);
   // The list opens above the box (it would leave the screen below).
   bool DropUp() const { return FDropUp; }
+  // Space left of the edit for an image.
+  Integer EditOffset = 0;
+  static constexpr Integer kButtonWidth = 11;
+  // Focused, dropped down, under the mouse or being designed.
+  bool Hot() const;
 
  protected:
   void DropDown() override;
+  void CloseUp() override;
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void Resize() override;
+  void FontChanged(TObject* sender) override;
+  void Dispatch(TMessage& message) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void KeyPress(char& key) override;
+  // The flat look: frames in the highlight or window colours and a narrow
+  // button with a small arrow, painted over the edit's surroundings.
+  void Paint() override;
+  // Paints the image area left of the edit; the base fills it with the
+  // window colour when there is one.
+  virtual void DrawImage(TCanvas* canvas, Integer index, const TRect& rect);
 
  private:
+  void PlaceEdit();
   bool FReadOnly = false;
   bool FDropUp = false;
+  bool FMouseInside = false;
 };
 
 class TktxComboBox : public TktxCustomComboBox {

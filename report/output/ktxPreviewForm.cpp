@@ -252,13 +252,7 @@ void TktxPreviewForm::ApplyPreviewOptions() {
     navigator->SetVisible(has(pbNavigator));
   Sep5->SetVisible(has(pbNavigator));
   CancelB->SetVisible(!has(pbNoClose));
-  // Without button pictures the buttons would be blank: they show their
-  // captions then, and the buttons that have none their hints.
-  const bool noPictures = GetResources()->GetPreviewImages()->Count() == 0;
-  ToolBar->SetShowCaptions(options->ShowCaptions || noPictures);
-  if (noPictures)
-    for (TToolButton* button : {PdfB, EmailB, FullScreenBtn})
-      button->SetCaption(button->Hint());
+  ToolBar->SetShowCaptions(options->ShowCaptions);
   if (ktxExportFilters().Items().empty())
     ExportB->SetVisible(false);
   BuildExportMenu(has(pbExportQuick) && !has(pbNoEmail));

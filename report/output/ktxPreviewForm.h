@@ -11,6 +11,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "report/engine/ktxReport.h"
 #include "report/output/ktxPreview.h"
 
 class TktxReport;
@@ -24,7 +25,7 @@ class TktxTBPanel : public TPanel {
   void SetParent(TWinControl* parent) override;
 };
 
-class TktxPreviewForm : public TForm {
+class TktxPreviewForm : public TForm, public IktxStatusMessages {
   RUNTIME_CLASS(TktxPreviewForm, TForm)
  public:
   explicit TktxPreviewForm(TComponent* owner);
@@ -37,7 +38,7 @@ class TktxPreviewForm : public TForm {
   void UpdateControls();
   void UpdatePageNumbers(TObject* sender, Integer pageNo);
   void UpdateZoom();
-  void SetStatusMessage(const AnsiString& text, bool secondary);
+  void SetStatusMessage(const AnsiString& text, bool secondary) override;
   void SwitchToFullScreen();
   TktxReport* GetReport() const;
 

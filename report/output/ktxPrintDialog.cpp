@@ -1,5 +1,7 @@
 #include "report/output/ktxPrintDialog.h"
 
+#include <QImage>
+
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxRes.h"
@@ -108,8 +110,10 @@ void TktxPrintDialog::CreateControls() {
   CopiesPB->OnPaint = [this](TObject* sender) { CopiesPBPaint(sender); };
   CollateImg = Place<TImage>(this, 460, 100, 90, 50);
   CollateImg->SetVisible(false);
+  CollateImg->Picture()->Bitmap()->SetImage(QImage(":/report/pictures/Collate.png"));
   NonCollateImg = Place<TImage>(this, 460, 100, 90, 50);
   NonCollateImg->SetVisible(false);
+  NonCollateImg->Picture()->Bitmap()->SetImage(QImage(":/report/pictures/NonCollate.png"));
 
   OtherGB = Place<TGroupBox>(this, 8, 210, 270, 90, GetResourceString(207));
   PrintL = Place<TLabel>(OtherGB, 8, 20, 80, 13, GetResourceString(206));
@@ -129,6 +133,10 @@ void TktxPrintDialog::CreateControls() {
   FileDlg->SetFilter(GetResourceString(510));
   PrintModeIL = new TImageList(this);
   PrintModeIL->SetSize(64, 32);
+  TBitmap modes;
+  modes.SetImage(QImage(":/report/pictures/PrintModes.png"));
+  if (!modes.Empty())
+    PrintModeIL->AddMasked(&modes, clDefault);
 }
 
 void TktxPrintDialog::FillLists() {

@@ -3,6 +3,10 @@
 #include <QPageLayout>
 #include <QPrinter>
 
+#include <cups/cups.h>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
@@ -407,16 +411,51 @@ void TktxPrinter::AbortPrinting() {
   FinishDocument();
 }
 
-// Raw output is for dot-matrix printers, which this platform's printers are
-// not: a raw document is an ordinary one whose pages stay empty.
-void TktxPrinter::StartRawDocument() {
-  StartDocument();
+// Raw output goes to the printer's queue as one job of raw bytes (the
+// printer's own command language), never through the page drawing.
+void TktxPrinter::RaiseRawPrintingError() const {
+  throw EPrinter("Не удалось напечатать на принтер \""_a + PrinterName +
+                 "\": " + Utf8ToAnsi(cupsLastErrorString()));
 }
 
-void TktxPrinter::SendRawData(const AnsiString&) {}
+void TktxPrinter::StartRawDocument() {
+  if (FRawJob != 0)
+    FinishRawDocument();
+  const std::string queue = AnsiToUtf8(PrinterName);
+  const std::string title = AnsiToUtf8(DocTitle.empty() ? AnsiString("Ketrel Document") : DocTitle);
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), 0, nullptr);
+  if (job == 0)
+    RaiseRawPrintingError();
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+      HTTP_STATUS_CONTINUE) {
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+    RaiseRawPrintingError();
+  }
+  FRawJob = job;
+  InDocument = true;
+}
+
+void TktxPrinter::SendRawData(const AnsiString& data) {
+  if (FRawJob == 0)
+    throw EPrinter("Данные для принтера переданы вне документа"_a);
+  if (!data.empty() &&
+      cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.data(), data.size()) != HTTP_STATUS_CONTINUE) {
+    const std::string queue = AnsiToUtf8(PrinterName);
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), FRawJob, 0);
+    FRawJob = 0;
+    InDocument = false;
+    RaiseRawPrintingError();
+  }
+}
 
 void TktxPrinter::FinishRawDocument() {
-  FinishDocument();
+  if (FRawJob == 0)
+    return;
+  const std::string queue = AnsiToUtf8(PrinterName);
+  FRawJob = 0;
+  InDocument = false;
+  if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+    RaiseRawPrintingError();
 }
 
 void TktxPrinter::ShowPrinterProperties() {

@@ -117,6 +117,9 @@ class TktxPrinter : public TktxCustomPrinter {
   void FinishDocument() override;
   void EndCurrentPage() override;
   void FinishRawDocument() override;
+  // Raw documents go to the printer's queue through the print system; when
+  // it cannot be reached, or refuses the job or the data, EPrinter says so
+  // and nothing is printed.
   void SendRawData(const AnsiString& data) override;
   void ApplyViewPaper(Integer paperSize, Extended paperWidth, Extended paperHeight,
                       TPrinterOrientation orientation) override;
@@ -135,7 +138,11 @@ class TktxPrinter : public TktxCustomPrinter {
   void ReadPapers();
   void ReadBins();
 
+  [[noreturn]] void RaiseRawPrintingError() const;
+
   std::unique_ptr<TPrinter> FDevice;
+  // The print job of a raw document; 0 outside one.
+  int FRawJob = 0;
   // The document's first page is opened with the document.
   bool FFirstPage = false;
   bool FCanvasAttached = false;

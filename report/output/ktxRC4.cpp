@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/SysUtils.h"
+
 void TktxRC4::Init(const void* key, Integer length) {
   if (length < 1 || length > 256)
-    return;
+    throw EInvalidOperation("RC4 key of " + IntToStr(length) +
+                            " bytes: the key must have 1 to 256 bytes");
   const Byte* k = static_cast<const Byte*>(key);
   for (int i = 0; i < 256; ++i)
     FState[i] = static_cast<Byte>(i);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/MathUtils.h"
@@ -418,8 +419,87 @@ Variant TXlsObject::CallRange(const AnsiString& member, const Variant* value) {
   return Variant();
 }
 
+// Whether ch separates thousands in a number typed into a cell: the
+// locale's separator, or a space of either kind.
+bool IsDigitGroupSeparator(char16_t ch) {
+  return ch == u' ' || ch == u'\u00A0' || ch == char16_t(uint8_t(FormatSettings.ThousandSeparator));
+}
+
+// A text typed into a cell as the application takes it: a number in the
+// locale's notation ("-12 000,50") or a date "dd.mm.yyyy" becomes a number
+// with the number format it was written in (in the locale's notation, like
+// every format set on a range); any other text stays text.
+Variant EnteredValue(const WideString& text, AnsiString& numberFormat) {
+  const WideString trimmed = WideString(QString::fromStdU16String(text).trimmed().toStdU16String());
+  if (trimmed.empty())
+    return Variant(text);
+  Word day = 0, month = 0, year = 0;
+  TDateTime date = 0;
+  if (trimmed.size() == 10 && trimmed[2] == u'.' && trimmed[5] == u'.') {
+    const QString q = QString::fromStdU16String(trimmed);
+    bool ok1 = false, ok2 = false, ok3 = false;
+    day = Word(q.mid(0, 2).toUInt(&ok1));
+    month = Word(q.mid(3, 2).toUInt(&ok2));
+    year = Word(q.mid(6, 4).toUInt(&ok3));
+    if (ok1 && ok2 && ok3 && TryEncodeDate(year, month, day, date)) {
+      numberFormat = "dd.mm.yyyy";
+      return Variant(Double(date));
+    }
+    return Variant(text);
+  }
+  const char16_t decimal = char16_t(uint8_t(FormatSettings.DecimalSeparator));
+  std::string digits;
+  size_t i = 0;
+  if (trimmed[0] == u'-') {
+    digits += '-';
+    i = 1;
+  }
+  Integer groupDigits = 0, integerDigits = 0, decimals = -1;
+  bool grouped = false;
+  for (; i < trimmed.size(); ++i) {
+    const char16_t ch = trimmed[i];
+    if (ch >= u'0' && ch <= u'9') {
+      digits += char(ch);
+      if (decimals >= 0)
+        ++decimals;
+      else
+        ++integerDigits, ++groupDigits;
+    } else if (ch == decimal && decimals < 0 && integerDigits > 0) {
+      if (grouped && groupDigits != 3)
+        return Variant(text);
+      digits += '.';
+      decimals = 0;
+    } else if (IsDigitGroupSeparator(ch) && decimals < 0 && integerDigits > 0 &&
+               (grouped ? groupDigits == 3 : groupDigits <= 3)) {
+      grouped = true;
+      groupDigits = 0;
+    } else {
+      return Variant(text);
+    }
+  }
+  if (integerDigits == 0 || decimals == 0 || (grouped && decimals < 0 && groupDigits != 3))
+    return Variant(text);
+  // Codes with leading zeros and overlong digit strings keep every digit
+  // only as text.
+  const size_t first = digits[0] == '-' ? 1 : 0;
+  if ((integerDigits > 1 && digits[first] == '0') || integerDigits > 15)
+    return Variant(text);
+  const AnsiString tail = decimals > 0 ? AnsiString(1, FormatSettings.DecimalSeparator) +
+                                             AnsiString(size_t(decimals), '0')
+                                       : AnsiString();
+  if (grouped) {
+    const char separator = FormatSettings.ThousandSeparator == FormatSettings.DecimalSeparator
+                               ? ' '
+                               : FormatSettings.ThousandSeparator;
+    numberFormat = "#" + AnsiString(1, separator) + "##0" + tail;
+  } else if (decimals > 0)
+    numberFormat = "0" + tail;
+  return Variant(std::stod(digits));
+}
+
 // A two-dimensional array laid from the range's top-left cell; empty
-// elements leave their cells alone.
+// elements leave their cells alone. Texts are taken as typed in: numbers and
+// dates become numbers, a leading apostrophe keeps a text as it is.
 void TXlsObject::PutValues(const Variant& values) {
   if (VarArrayDimCount(values) != 2 || Areas.empty())
     return;
@@ -430,7 +510,15 @@ void TXlsObject::PutValues(const Variant& values) {
       const Variant v = VarArrayGet(values, {r, c});
       if (VarIsEmpty(v) || (v.VType() == varOleStr && VarToWideStr(v).empty()))
         continue;
-      Book->Cell(Areas[0].Top + r - rowLow, Areas[0].Left + c - colLow).Value = v;
+      TXlsCell& cell = Book->Cell(Areas[0].Top + r - rowLow, Areas[0].Left + c - colLow);
+      if (v.VType() != varOleStr) {
+        cell.Value = v;
+        continue;
+      }
+      AnsiString format;
+      cell.Value = EnteredValue(VarToWideStr(v), format);
+      if (!format.empty() && cell.NumberFormat.empty())
+        cell.NumberFormat = format;
     }
 }
 
@@ -727,6 +815,21 @@ AnsiString AlignmentXml(const TXlsStyle* style, bool wrapText) {
   return xml + "/>";
 }
 
+// A number format set in the locale's notation as the file's notation,
+// which always separates decimals with "." and thousands with ",".
+AnsiString FileNumberFormat(const AnsiString& format) {
+  AnsiString result;
+  for (char c : format) {
+    if (c == FormatSettings.DecimalSeparator)
+      result += '.';
+    else if (c == FormatSettings.ThousandSeparator || c == ' ' || c == '\xA0')
+      result += ',';
+    else
+      result += c;
+  }
+  return result;
+}
+
 // One font, fill and border per look (the first two fills are the ones the
 // format reserves), and custom number formats from id 164 on.
 AnsiString StylesXml(TXlsWorkbook& book, const TLooks& looks) {
@@ -742,7 +845,7 @@ AnsiString StylesXml(TXlsWorkbook& book, const TLooks& looks) {
   xfs = "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
   for (const auto& [format, id] : numberFormats)
     formats += "<numFmt numFmtId=\"" + IntToStr(id) + "\" formatCode=\"" +
-               XmlText(AnsiToWide(format)) + "\"/>";
+               XmlText(AnsiToWide(FileNumberFormat(format))) + "\"/>";
   std::vector<std::pair<Integer, const TLook*>> ordered;
   for (const auto& [look, index] : looks)
     ordered.emplace_back(index, &look);

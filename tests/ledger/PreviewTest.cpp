@@ -248,10 +248,11 @@ TEST_F(PreviewTest, ExportsWriteTheirFilesIntoTheTempFolder) {
   std::vector<std::string> written;
   ModalWatcher<TPreview_fm> watcher(
       [&](TPreview_fm* form) {
-        const std::vector<std::pair<TAction*, const char*>> exports = {{form->aWord, "report.doc"},
-                                                                       {form->aExcel, "report.xls"},
-                                                                       {form->aODT, "report.odt"},
-                                                                       {form->aODS, "report.ods"}};
+        const std::vector<std::pair<TAction*, const char*>> exports = {
+            {form->aWord, "report.doc"},
+            {form->aExcel, "report.xlsx"},
+            {form->aODT, "report.odt"},
+            {form->aODS, "report.ods"}};
         for (const auto& [action, name] : exports) {
           action->Execute();
           if (QFile::exists(QString::fromStdString(folder->File("temp/") + name)))
@@ -261,7 +262,7 @@ TEST_F(PreviewTest, ExportsWriteTheirFilesIntoTheTempFolder) {
       },
       Prepared);
   ShowBookReport(TBookKind::Income, "2016", "1002");
-  EXPECT_EQ((std::vector<std::string>{"report.doc", "report.xls", "report.odt", "report.ods"}),
+  EXPECT_EQ((std::vector<std::string>{"report.doc", "report.xlsx", "report.odt", "report.ods"}),
             written);
   // The "Word" file holds RTF.
   const std::string rtf = folder->ReadFile("temp/report.doc");

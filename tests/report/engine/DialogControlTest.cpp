@@ -38,7 +38,6 @@ TEST(DialogControl, WrappedControlFollowsTheObject) {
   outer.SetCaption("Итоги"_a);
   outer.SetName("Sums");
   EXPECT_EQ("Итоги"_a, outer.Caption());
-  inner->SetParent(nullptr);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Edits.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
+#include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxDialogForm.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
@@ -81,6 +84,56 @@ TEST(DialogForm, UserMovesAndSizesFlowIntoThePage) {
   EXPECT_EQ(window->Height(), Integer(page->Height()));
   EXPECT_NE(300, Integer(page->Width())) << "the page took the size the user gave";
   EXPECT_EQ(fsStayOnTop, window->FormStyle());
+}
+
+// A preview window as the report sees it: it records the status texts.
+class TStatusWindow : public TForm, public IktxStatusMessages {
+ public:
+  TStatusWindow() : TForm(nullptr) {}
+  void SetStatusMessage(const AnsiString& text, bool secondary) override {
+    Messages.emplace_back(text, secondary);
+  }
+  std::vector<std::pair<AnsiString, bool>> Messages;
+};
+
+// Activating the window tells each control that asked for it, nested ones
+// too; moving the mouse over the window clears the secondary status text.
+TEST(DialogForm, ActivationReachesTheControlsAndMouseMovesClearTheStatus) {
+  TktxReport report(nullptr);
+  TStatusWindow preview;
+  report.PreviewForm = &preview;
+  auto* page = new TktxDialogPage(&report);
+  page->Position = poScreenCenter;
+  auto control = [](TktxComponent* parent, std::unique_ptr<TControl> window) {
+    auto* object = new TktxDialogControl(parent);
+    object->SetControl(std::move(window));
+    object->SetParent(parent);
+    return object;
+  };
+  TktxDialogControl* first = control(page, std::make_unique<TPanel>(nullptr));
+  TktxDialogControl* nested = control(first, std::make_unique<TEdit>(nullptr));
+  TktxDialogControl* silent = control(page, std::make_unique<TEdit>(nullptr));
+  std::vector<std::pair<TktxDialogControl*, TktxDialogPage*>> calls;
+  first->ActivationHook = [&](TktxDialogPage* p) { calls.emplace_back(first, p); };
+  nested->ActivationHook = [&](TktxDialogPage* p) { calls.emplace_back(nested, p); };
+  (void)silent;
+  TktxDialogForm* window = page->Window();
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        SendMessage(window->Handle(), WM_MOUSEMOVE, 0, MakeLParam(20, 20));
+        window->SetModalResult(mrOk);
+      },
+      Qt::QueuedConnection);
+  ASSERT_EQ(mrOk, page->ShowModal());
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(first, calls[0].first);
+  EXPECT_EQ(nested, calls[1].first);
+  for (const auto& [object, p] : calls)
+    EXPECT_EQ(page, p);
+  ASSERT_FALSE(preview.Messages.empty());
+  EXPECT_EQ(std::make_pair(AnsiString(), true), preview.Messages.back());
+  report.PreviewForm = nullptr;
 }
 
 }  // namespace

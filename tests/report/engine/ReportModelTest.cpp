@@ -486,7 +486,8 @@ TEST(ReportModel, ImageStripsAreCutIntoTheLists) {
   EXPECT_EQ(8, resources.GetObjectImages()->Count());
   resources.SetObjectImages(&strip, true);
   EXPECT_EQ(4, resources.GetObjectImages()->Count());
-  EXPECT_EQ(0, resources.GetWizardImages()->Count());
+  // A list nobody filled takes its built-in strip on first use.
+  EXPECT_EQ(6, resources.GetWizardImages()->Count());
 }
 
 // The designer shows a dialog component as a raised 28-pixel box whatever

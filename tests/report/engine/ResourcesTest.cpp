@@ -2,7 +2,9 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
 #include "script/ScriptMessages.h"
 
 namespace {
@@ -23,7 +25,7 @@ TEST(Resources, BuiltInTablesHoldGeneralAndExportTexts) {
       {"xrCantFindClass", "Не удалось найти класс"_a},
       {"Code39 Extended", "Code39 Extended"},
       {"MasterData", "MasterData"},
-      {"8009", "Файл Excel (*.xls)|*.xls"_a},
+      {"8009", "Файл Excel (*.xlsx)|*.xlsx"_a},
       {"8708", ".pdf"},
       {"8950", "Неразрывный"_a},
       {"ODSExportFilter", "Open Document Таблица (*.ods)|*.ods"_a},
@@ -55,6 +57,83 @@ TEST(Resources, LoadingRefreshesScriptMessages) {
   GetResources()->AddXML("<?xml version=\"1.1\"?><Language/>");
   EXPECT_EQ("Переменная цикла FOR должна быть числовой"_a, SForError);
   EXPECT_EQ("Обработчик события должен быть процедурой"_a, SEventError);
+}
+
+}  // namespace
+
+namespace {
+
+// How many pixels of an image differ from the mask (left out, so transparent).
+int DrawnPixels(const QImage& image) {
+  int drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      drawn += qAlpha(image.pixel(x, y)) != 0;
+  return drawn;
+}
+
+// Each list fills itself from its built-in strip on first use; the images
+// the forms name hold a picture, and a gap of the strip stays empty.
+TEST(Resources, ImageListsFillFromTheirPictureStrips) {
+  TktxResources resources;
+  const struct {
+    TImageList* list;
+    Integer size, count, drawn, gap;
+  } cases[] = {
+      {resources.GetPreviewImages(), 16, 25, 24, 6},
+      {resources.GetObjectImages(), 16, 67, 40, 12},
+      {resources.GetDesignerImages(), 16, 100, 99, -1},
+      {resources.GetWizardImages(), 32, 6, 5, 2},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.list->Count(), c.count);
+    EXPECT_EQ(c.list->Width(), c.size);
+    EXPECT_EQ(c.list->Height(), c.size);
+    EXPECT_GT(DrawnPixels(c.list->Image(c.drawn)), c.size * c.size / 8) << c.drawn;
+    // The bottom-left pixel is the strip's mask colour: left out.
+    EXPECT_EQ(qAlpha(c.list->Image(c.drawn).pixel(0, c.size - 1)), 0);
+    if (c.gap >= 0)
+      EXPECT_EQ(DrawnPixels(c.list->Image(c.gap)), 0) << c.gap;
+  }
+  // The designer's twin holds the grey picture of each designer image.
+  TImageList* disabled = resources.GetDisabledButtonImages();
+  ASSERT_EQ(disabled->Count(), 100);
+  const QImage open = resources.GetDesignerImages()->Image(1);
+  const QImage greyOpen = disabled->Image(1);
+  EXPECT_EQ(DrawnPixels(greyOpen), DrawnPixels(open));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      if (qAlpha(greyOpen.pixel(x, y)))
+        EXPECT_EQ(qRed(greyOpen.pixel(x, y)), qBlue(greyOpen.pixel(x, y)));
+}
+
+// A list filled (or cleared and refilled) by its Set routine keeps what it
+// was given: the strip only fills an empty list.
+TEST(Resources, StripFillsOnlyAnEmptyList) {
+  TktxResources resources;
+  TBitmap tiles(48, 16);
+  tiles.Canvas()->Brush()->SetColor(clRed);
+  tiles.Canvas()->FillRect(TRect{0, 0, 48, 15});
+  resources.SetPreviewImages(&tiles, true);
+  EXPECT_EQ(resources.GetPreviewImages()->Count(), 3);
+  resources.SetObjectImages(&tiles, false);
+  EXPECT_EQ(resources.GetObjectImages()->Count(), 3);
+}
+
+TEST(Resources, HelpPathCarriesTheTopicOfTheSendersClass) {
+  TktxResources resources;
+  TComponent plain(nullptr);
+  EXPECT_EQ(resources.HelpPath(&plain), ProgramFolder() + "VORede.raz");
+  EXPECT_EQ(resources.HelpPath(nullptr), ProgramFolder() + "VORede.raz");
+  TktxDialogPage page(nullptr);
+  EXPECT_EQ(resources.HelpPath(&page), ProgramFolder() + "VORede.raz::/Dialogue_forms.htm");
+
+  const QUrl url = HelpUrl("/opt/orvek/VORede.raz::/Designer.htm");
+  EXPECT_EQ(url.toLocalFile(), QString("/opt/orvek/VORede.raz"));
+  EXPECT_EQ(url.fragment(), QString("Designer.htm"));
+  EXPECT_FALSE(HelpUrl("/opt/orvek/VORede.raz").hasFragment());
+  // Without the help file nothing is shown and nothing fails.
+  EXPECT_NO_THROW(DisplayHelp("/nonexistent/VORede.raz::/Designer.htm"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "platform/runtime/Exceptions.h"
 #include "report/output/ktxCrypto.h"
 #include "report/output/ktxMD5.h"
 #include "report/output/ktxRC4.h"
@@ -101,11 +103,99 @@ TEST(RC4, EachCallRestartsTheCountersButKeepsThePermutation) {
   rc4.Init(key, 6);
   rc4.Crypt(once.data(), twice.data(), static_cast<Integer>(once.size()));
   EXPECT_EQ(plain, twice);
+}
 
-  // A key of a length outside 1..256 leaves the state as it was.
-  rc4.Init(key, 0);
-  rc4.Init(key, 6);
-  std::string again(plain.size(), '\0');
-  rc4.Crypt(plain.data(), again.data(), static_cast<Integer>(plain.size()));
-  EXPECT_EQ(once, again);
+// A key of a length outside 1..256 is refused: encrypting on with the old
+// state would look like encryption with the new key.
+TEST(RC4, AKeyOfABadLengthIsRefused) {
+  std::vector<Byte> key(257, 7);
+  TktxRC4 rc4;
+  for (const Integer length : {0, -1, 257})
+    EXPECT_THROW(rc4.Init(key.data(), length), EInvalidOperation) << length;
+  EXPECT_NO_THROW(rc4.Init(key.data(), 256));
+  EXPECT_NO_THROW(rc4.Init(key.data(), 1));
+}
+
+namespace {
+
+Byte FromHexDigit(char c) {
+  return static_cast<Byte>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+}
+
+std::vector<Byte> FromHex(const std::string& hex) {
+  std::vector<Byte> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<Byte>(FromHexDigit(hex[i]) << 4 | FromHexDigit(hex[i + 1])));
+  return bytes;
+}
+
+}  // namespace
+
+// The test vectors of the Whirlpool specification's final version.
+TEST(Whirlpool, PublishedVectors) {
+  const struct {
+    std::string text;
+    const char* digest;
+  } cases[] = {
+      {"",
+       "19fa61d75522a4669b44e39c1d2e1726c530232130d407f89afee0964997f7a7"
+       "3e83be698b288febcf88e3e03c4f0757ea8964e59b63d93708b138cc42a66eb3"},
+      {"abc",
+       "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c"
+       "7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b582d225292076d4eef5"},
+      {"The quick brown fox jumps over the lazy dog",
+       "b97de512e91e3828b40d2b0fdce9ceb3c4a71f9bea8d88e75c4fa854df36725f"
+       "d2b52eb6544edcacd6f8beddfea403cb55ae31f03ad62a5ef54e42ee82c3fb35"},
+  };
+  for (const auto& c : cases) {
+    TCryptoWhirlpool hash;
+    hash.Update(c.text.data(), static_cast<Integer>(c.text.size()));
+    Byte digest[64];
+    hash.GetDigest(digest, 64);
+    EXPECT_EQ(c.digest, Hex(digest, 64)) << c.text;
+  }
+  // The first row of the S-box is the first round constant.
+  EXPECT_EQ("1823c6e887b8014f", Hex(WhirlpoolSBox().data(), 8));
+  EXPECT_EQ(0x1D, WhirlpoolProducts()[1][0x80]);  // 2 x x^7 reduced by 0x11D
+}
+
+// FIPS-197 appendix C: one block under keys of 128, 192 and 256 bits, and
+// back.
+TEST(AES, PublishedVectors) {
+  const std::vector<Byte> plain = FromHex("00112233445566778899aabbccddeeff");
+  const struct {
+    const char* key;
+    const char* cipher;
+  } cases[] = {
+      {"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
+      {"000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191"},
+      {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+       "8ea2b7ca516745bfeafc49904b496089"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Byte> key = FromHex(c.key);
+    TCryptoAES aes;
+    aes.SetKey(key.data(), static_cast<Integer>(key.size()));
+    Byte cipher[16], back[16];
+    aes.Encrypt(cipher, plain.data());
+    EXPECT_EQ(c.cipher, Hex(cipher, 16)) << c.key;
+    aes.Decrypt(back, cipher);
+    EXPECT_EQ(Hex(plain.data(), 16), Hex(back, 16));
+  }
+  EXPECT_EQ(0x63, AesSBox()[0x00]);
+  EXPECT_EQ(0xED, AesSBox()[0x53]);
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(b, AesInverseSBox()[AesSBox()[b]]);
+}
+
+TEST(AES, AKeyOfABadLengthLeavesNoKey) {
+  const std::vector<Byte> key(32, 1);
+  TCryptoAES aes;
+  EXPECT_THROW(aes.SetKey(key.data(), 20), EInvalidOperation);
+  Byte block[16] = {};
+  EXPECT_THROW(aes.Encrypt(block, block), EInvalidOperation);
+  aes.SetKey(key.data(), 16);
+  EXPECT_EQ(10, aes.Rounds());
+  EXPECT_THROW(aes.SetKey(key.data(), 0), EInvalidOperation);
+  EXPECT_THROW(aes.Decrypt(block, block), EInvalidOperation);
 }

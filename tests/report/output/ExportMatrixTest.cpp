@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <memory>
 #include <vector>
 
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxView.h"
@@ -265,6 +270,52 @@ TEST_F(ExportMatrixTest, PicturesAreDrawnIntoBitmapsOrMetafiles) {
   vector.AddObject(shape.get());
   EXPECT_FALSE(vector.ObjectByIndex(0)->Bitmap);
   EXPECT_EQ(40, vector.ObjectByIndex(0)->Vector->Width());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<QString> FilesIn(const QTemporaryDir& folder) {
+  std::vector<QString> names;
+  for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+    names.push_back(name);
+  return names;
+}
+
+// With the file cache the cell map lives in a temporary file of the folder
+// the filter passes; clearing or freeing the matrix removes it. Without it,
+// or when the folder is not there, the map stays in memory.
+TEST_F(ExportMatrixTest, TheFileCacheKeepsTheCellMapInATemporaryFile) {
+  QTemporaryDir folder;
+  {
+    TktxIEMatrix m(true, FromQPath(folder.path()));
+    m.AddObject(Memo(0, 0, 100, 20, u"Выручка"));
+    m.AddObject(Memo(100, 0, 50, 20, u"1 234,50"));
+    m.AddObject(Memo(0, 20, 150, 20, u"Итого"));
+    m.Prepare();
+    // (The file may have no name in the folder until it is asked for.)
+    EXPECT_EQ(FromQPath(folder.path()), ExtractFileDir(m.CellMapFile()));
+    ASSERT_EQ(1u, FilesIn(folder).size());
+    EXPECT_EQ(u"1 234,50", m.ObjectAt(1, 0)->Lines->Text().substr(0, 8));
+    EXPECT_EQ(m.CellAt(0, 1), m.CellAt(1, 1));
+    m.Clear();
+    EXPECT_TRUE(FilesIn(folder).empty());
+    m.AddObject(Memo(0, 0, 100, 20, u"Выручка"));
+    m.Prepare();
+    EXPECT_NE("", m.CellMapFile());
+    EXPECT_EQ(1u, FilesIn(folder).size());
+  }
+  EXPECT_TRUE(FilesIn(folder).empty());
+
+  for (const auto& [useFileCache, dir] :
+       {std::pair{false, FromQPath(folder.path())}, std::pair{true, AnsiString("/nonexistent")}}) {
+    TktxIEMatrix m(useFileCache, dir);
+    m.AddObject(Memo(0, 0, 100, 20, u"Выручка"));
+    m.Prepare();
+    EXPECT_EQ("", m.CellMapFile());
+    EXPECT_EQ(0, m.CellAt(0, 0));
+  }
 }
 
 }  // namespace

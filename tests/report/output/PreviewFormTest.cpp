@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
+
+#include <algorithm>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
@@ -8,10 +11,12 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WidgetBridge.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportPDF.h"
 #include "report/output/ktxPassw.h"
@@ -172,4 +177,42 @@ TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
   Screen->OnActiveFormChange = nullptr;
   EXPECT_EQ(1, shownPages);
   EXPECT_EQ(nullptr, report.Preview());
+}
+
+// The toolbar shows each button's picture from the preview image list: the
+// painted button holds the picture's pixels (the printer's, the magnifier's).
+TEST(PreviewForm, ToolbarButtonsShowTheirPictures) {
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  EXPECT_FALSE(form->ToolBar->ShowCaptions());
+  HWND handle = form->ToolBar->Handle();
+  Application->ProcessMessages();
+  handle->PaintNow();
+  const QImage bar = handle->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  TImageList* images = GetResources()->GetPreviewImages();
+  for (TToolButton* button : {form->PrintB, form->FindB, form->ZoomPlusB, form->NextB}) {
+    SCOPED_TRACE(button->ImageIndex());
+    const QImage picture = images->Image(button->ImageIndex());
+    ASSERT_FALSE(picture.isNull());
+    // Where on the button the picture lies: the offset at which most of its
+    // drawn pixels match.
+    const int dpr = int(bar.devicePixelRatio());
+    int best = 0, drawn = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        drawn += qAlpha(picture.pixel(x, y)) != 0;
+    for (int dy = 0; dy + 16 <= button->Height(); ++dy)
+      for (int dx = 0; dx + 16 <= button->Width(); ++dx) {
+        int same = 0;
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 16; ++x)
+            if (qAlpha(picture.pixel(x, y)) != 0 &&
+                bar.pixel((button->Left() + dx + x) * dpr, (button->Top() + dy + y) * dpr) ==
+                    (picture.pixel(x, y) | 0xFF000000u))
+              ++same;
+        best = std::max(best, same);
+      }
+    EXPECT_GT(drawn, 30);
+    EXPECT_GE(best, drawn * 9 / 10);
+  }
 }

@@ -9,10 +9,12 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
 #include "report/output/ktxPreview.h"
+#include "report/output/ktxPreviewControls.h"
 #include "report/output/ktxSearchDialog.h"
 #include "tests/report/output/PDFExportSupport.h"
 
@@ -384,4 +386,58 @@ TEST(Preview, RunLaysOutTheFirstFiftyPagesThenAll) {
   EXPECT_FALSE(preview->Running());
   EXPECT_EQ(120, preview->Workspace()->PageList().Count());
   EXPECT_EQ(120, preview->Thumbnail()->PageList().Count());
+}
+
+namespace {
+
+QImage Rendered(TWinControl* control) {
+  HWND handle = control->Handle();
+  Application->ProcessMessages();
+  handle->PaintNow();
+  return handle->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb Rgb(TColor color) {
+  const TColor c = ColorToRGB(color);
+  return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+}  // namespace
+
+// The zoom box's flat look: a button-face frame and button at rest; with
+// the focus a highlight frame and the button 30 % highlight; disabled a
+// button-shadow frame; the edit between the frame and the narrow button.
+TEST(PreviewControls, FlatComboBoxPaintsItsStates) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  auto* box = new TktxComboBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(10, 10, 100, 21);
+  box->Items()->Add("100%");
+  box->SetItemIndex(0);
+  auto* other = new TktxComboBox(&form);
+  other->SetParent(&form);
+  other->SetBounds(10, 50, 100, 21);
+  form.Show();
+  other->SetFocus();
+  const Integer buttonX = 100 - TktxCustomComboBox::kButtonWidth;  // inside the button
+  QImage image = Rendered(box);
+  const int dpr = int(image.devicePixelRatio());
+  EXPECT_EQ(Rgb(clBtnFace), image.pixel(0, 0));
+  EXPECT_EQ(Rgb(clBtnFace), image.pixel(buttonX * dpr, 10 * dpr));
+  EXPECT_EQ(TRect(3, 3, 100 - 11 - 8 + 3, 18), box->EditPart()->BoundsRect());
+
+  box->SetFocus();
+  image = Rendered(box);
+  EXPECT_EQ(Rgb(clHighlight), image.pixel(0, 0));
+  EXPECT_EQ(Rgb(ktxMixColors(clHighlight, clWindow, 30)), image.pixel(buttonX * dpr, 10 * dpr));
+
+  other->SetFocus();
+  box->SetEnabled(false);
+  image = Rendered(box);
+  EXPECT_EQ(Rgb(clBtnShadow), image.pixel(0, 0));
+  EXPECT_EQ(Rgb(clBtnFace), image.pixel(buttonX * dpr, 10 * dpr));
+  // The item height follows the font.
+  box->Font()->SetSize(14);
+  EXPECT_EQ(FontCacheOf(*box->Font()).Height(), box->ItemHeight());
 }

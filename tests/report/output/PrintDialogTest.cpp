@@ -7,6 +7,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxPrintTarget.h"
+#include "report/engine/ktxRes.h"
 #include "report/output/ktxPrintDialog.h"
 #include "report/output/ktxPrinter.h"
 
@@ -133,4 +134,25 @@ TEST(PrinterLayer, ServesTheEngineThroughTheSelectedPrinter) {
 TEST_F(PrintDialog, CopiesThatAreNoNumberPrintNothing) {
   EXPECT_EQ(mrCancel, RunDialog(*Dialog, [&] { Dialog->CopiesE->SetText(""); }));
   EXPECT_EQ(1, Dialog->Copies);
+}
+
+// The dialog's pictures: one per print mode in the owner-drawn list, the
+// printer's picture beside each printer, and the copies in and out of order.
+TEST_F(PrintDialog, PicturesOfModesPrintersAndCopies) {
+  ASSERT_EQ(4, Dialog->PrintModeIL->Count());
+  for (Integer i = 0; i < 4; ++i) {
+    const QImage mode = Dialog->PrintModeIL->Image(i);
+    int drawn = 0;
+    for (int y = 0; y < mode.height(); ++y)
+      for (int x = 0; x < mode.width(); ++x)
+        drawn += qAlpha(mode.pixel(x, y)) != 0;
+    EXPECT_GT(drawn, 300) << i;
+  }
+  EXPECT_NE(Dialog->PrintModeIL->Image(0), Dialog->PrintModeIL->Image(3));
+  EXPECT_GT(GetResources()->GetPreviewImages()->Count(), 2);
+  TBitmap* collated = Dialog->CollateImg->Picture()->Bitmap();
+  TBitmap* apart = Dialog->NonCollateImg->Picture()->Bitmap();
+  ASSERT_FALSE(collated->Empty());
+  EXPECT_EQ(90, collated->Width());
+  EXPECT_NE(collated->Image(), apart->Image());
 }

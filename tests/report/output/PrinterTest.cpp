@@ -2,6 +2,10 @@
 
 #include <QTemporaryDir>
 
+#include <cups/cups.h>
+
+#include <cstdlib>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "report/output/ktxPrinter.h"
@@ -170,4 +174,34 @@ TEST(Printers, AbortedDocumentLeavesThePrinterReady) {
   printer->EndCurrentPage();
   printer->FinishDocument();
   EXPECT_EQ(0, RunCommand("pdfinfo '" + ToNativePath(printer->OutputFile) + "'").Status);
+}
+
+// Raw bytes go to the printer's queue through the print system. With the
+// print server out of reach the user reads why nothing was printed, and the
+// printer is ready for the next document.
+TEST(Printers, RawDocumentWithoutAPrintServerIsAClearError) {
+  const char* saved = std::getenv("CUPS_SERVER");
+  const std::string previous = saved ? saved : "";
+  setenv("CUPS_SERVER", "127.0.0.1:9", 1);  // nothing listens there
+  cupsSetServer(nullptr);                   // read the setting again
+  TktxPrinters printers({"Бухгалтерия"_a}, "");
+  auto* printer = dynamic_cast<TktxPrinter*>(printers.GetPrinter());
+  ASSERT_TRUE(printer);
+  printer->DocTitle = "Книга доходов"_a;
+  try {
+    printer->StartRawDocument();
+    ADD_FAILURE() << "a raw document started without a print server";
+  } catch (const EPrinter& e) {
+    EXPECT_EQ(0u, e.Message().find("Не удалось напечатать на принтер \"Бухгалтерия\": "_a))
+        << AnsiToUtf8(e.Message());
+    EXPECT_GT(e.Message().size(), ("Не удалось напечатать на принтер \"Бухгалтерия\": "_a).size());
+  }
+  EXPECT_FALSE(printer->InDocument);
+  EXPECT_THROW(printer->SendRawData("\x1B@"), EPrinter);
+  EXPECT_NO_THROW(printer->FinishRawDocument());
+  if (saved)
+    setenv("CUPS_SERVER", previous.c_str(), 1);
+  else
+    unsetenv("CUPS_SERVER");
+  cupsSetServer(nullptr);
 }

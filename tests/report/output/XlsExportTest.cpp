@@ -110,8 +110,10 @@ class XlsExportTest : public testing::Test {
 TEST_F(XlsExportTest, TheBulkWriterFillsStylesNumbersMergesAndPageBreaks) {
   TktxXLSExport filter(nullptr);
   TXlsWorkbook* book = Export(filter);
-  const AnsiString file = FromQPath(Dir.path()) + "/report.xls";
+  // The workbook is saved as what it is, an Office Open XML package.
+  const AnsiString file = FromQPath(Dir.path()) + "/report.xlsx";
   EXPECT_EQ(file, book->SavedAs);
+  EXPECT_EQ(file, filter.FileName);
   EXPECT_EQ(2, book->Orientation);
   EXPECT_NEAR(26, book->LeftMargin, 1e-9);
 
@@ -141,10 +143,14 @@ TEST_F(XlsExportTest, TheBulkWriterFillsStylesNumbersMergesAndPageBreaks) {
   const std::string sheet = SheetXml(file);
   EXPECT_EQ(2u, Count(sheet, "<v>1234.5</v>"));
   EXPECT_EQ(2u, Count(sheet, "<brk id="));
-  EXPECT_EQ(1u, Count(SheetPart(file, "xl/styles.xml"), "formatCode=\"# # #0,00\""));
+  // The file writes the format in its own notation ("." before decimals).
+  EXPECT_EQ(1u, Count(SheetPart(file, "xl/styles.xml"), "formatCode=\"#,#,#0.00\""));
 }
 
-TEST_F(XlsExportTest, ThePerCellWriterWritesTextOnly) {
+// The per-cell writer hands every value over as text; the application takes
+// it as typed in: the amount becomes a number with the format it was
+// written in, the title stays text.
+TEST_F(XlsExportTest, ThePerCellWriterHandsTextsTheApplicationTakesAsTyped) {
   TktxXLSExport filter(nullptr);
   filter.FastExport = false;
   filter.GridLines = false;
@@ -153,9 +159,59 @@ TEST_F(XlsExportTest, ThePerCellWriterWritesTextOnly) {
   EXPECT_EQ(u"Книга учета доходов и расходов",
             VarToWideStr(book->Cell(title.Top, title.Left).Value));
   const TXlsCell& amount = book->Cell(title.Top + 1, title.Right);
-  EXPECT_EQ(u"1 234,50", VarToWideStr(amount.Value));
-  EXPECT_EQ("", amount.NumberFormat);
+  EXPECT_EQ(1234.5, Double(amount.Value));
+  EXPECT_EQ("#" + AnsiString(1, FormatSettings.ThousandSeparator) + "##0,00", amount.NumberFormat);
   EXPECT_FALSE(book->Gridlines);
+  const std::string sheet = SheetXml(FromQPath(Dir.path()) + "/report.xlsx");
+  EXPECT_EQ(2u, Count(sheet, "<v>1234.5</v>"));
+  EXPECT_EQ(0u, Count(sheet, "1 234,50"));
+}
+
+// Texts typed into a cell: what becomes a number, in which format, and what
+// stays text.
+TEST(XlsRoutinesTest, TypedTextsBecomeNumbersAndDates) {
+  FormatSettings.DecimalSeparator = ',';
+  const struct {
+    const char16_t* typed;
+    Variant value;
+    const char* format;
+  } cases[] = {
+      {u"12 000,00", Variant(12000.0), "# ##0,00"},
+      {u"-1\u00A0234,5", Variant(-1234.5), "# ##0,0"},
+      {u"7,25", Variant(7.25), "0,00"},
+      {u"42", Variant(42.0), ""},
+      {u"31.01.2026", Variant(46053.0), "dd.mm.yyyy"},
+      {u"31.02.2026", Variant(u"31.02.2026"), ""},
+      {u"0012", Variant(u"0012"), ""},
+      {u"12 00", Variant(u"12 00"), ""},
+      {u"1234.5", Variant(u"1234.5"), ""},
+      {u"12,", Variant(u"12,"), ""},
+      {u"-", Variant(u"-"), ""},
+      {u"5 руб.", Variant(u"5 руб."), ""},
+      {u"Аренда", Variant(u"Аренда"), ""},
+  };
+  // The locale's thousands separator stands in the formats (a blank here).
+  const char savedThousands = FormatSettings.ThousandSeparator;
+  FormatSettings.ThousandSeparator = ' ';
+  RegisterSpreadsheetApplication();
+  TktxExcel excel;
+  excel.Open();
+  excel.SetRange(1, 1, 1, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromStdU16String(c.typed).toStdString());
+    Variant values = VarArrayCreate({0, 0, 0, 0}, varOleStr);
+    VarArrayPut(values, Variant(WideString(c.typed)), {0, 0});
+    OleSet(excel.XlRange, "NumberFormat", "");
+    OleSet(excel.XlRange, "Value", values);
+    const TXlsCell& cell = LastSpreadsheetWorkbook()->Cell(1, 1);
+    if (c.value.VType() == varOleStr)
+      EXPECT_EQ(VarToWideStr(c.value), VarToWideStr(cell.Value));
+    else
+      EXPECT_EQ(Double(c.value), Double(cell.Value));
+    EXPECT_EQ(AnsiString(c.format), cell.NumberFormat);
+  }
+  FormatSettings.ThousandSeparator = savedThousands;
+  FormatSettings.DecimalSeparator = '.';
 }
 
 TEST_F(XlsExportTest, PicturesAreInsertedUnlessTurnedOff) {
@@ -180,7 +236,7 @@ TEST_F(XlsExportTest, PicturesAreInsertedUnlessTurnedOff) {
     EXPECT_NEAR(bulk ? 1 : 0, picture.OffsetX, 1e-9);
     EXPECT_NEAR(bulk ? 1 : 0, picture.OffsetY, 1e-9);
     // The package carries the picture anchored there.
-    const AnsiString file = FromQPath(Dir.path()) + "/report.xls";
+    const AnsiString file = FromQPath(Dir.path()) + "/report.xlsx";
     const std::string drawing = SheetPart(file, "xl/drawings/drawing1.xml");
     EXPECT_EQ(1u, Count(drawing, "<xdr:col>" + std::to_string(picture.Column - 1) + "</xdr:col>"));
     EXPECT_EQ(1u, Count(drawing, "<xdr:row>" + std::to_string(picture.Row - 1) + "</xdr:row>"));
