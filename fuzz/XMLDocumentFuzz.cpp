@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       Walk(document, document.Root(), 0);
     } catch (const TktxInvalidXMLException&) {
+    } catch (const EConvertError&) {
+      // A character reference that is no number, as the document defines.
     }
     TStringStream out;
     try {
