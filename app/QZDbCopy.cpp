@@ -1,16 +1,13 @@
 #include "app/QZDbCopy.h"
 
-#include <memory>
-
 #include "app/Dm.h"
 #include "app/QZDm.h"
+#include "app/QZFiles.h"
 #include "app/QZPrms.h"
 #include "platform/runtime/Streams.h"
 
 void CopyFileExclusive(const AnsiString& source, const AnsiString& target) {
-  auto input = std::make_unique<TFileStream>(source, fmOpenRead | fmShareExclusive);
-  auto output = std::make_unique<TFileStream>(target, fmCreate);
-  output->CopyFrom(input.get(), 0);
+  CopyFileReplacing(source, target, fmShareExclusive);
 }
 
 void ReopenWorkingDatabase() {

@@ -5,8 +5,9 @@
 
 #include "platform/runtime/System.h"
 
-// Copies source over target through file streams; the source is opened
-// for reading with exclusive sharing, the target created anew.
+// Copies source over target through a temporary file beside it
+// (CopyFileReplacing); the source is opened for reading with exclusive
+// sharing. A failed copy leaves target as it was.
 void CopyFileExclusive(const AnsiString& source, const AnsiString& target);
 
 // Opens the connection (errors raised) and the organisation dataset.

@@ -1,13 +1,23 @@
 #include "app/QZFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "app/QZPrms.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Gauges.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,6 +42,15 @@ void ForEachEntry(const AnsiString& mask, Integer attr, Visit visit) {
         while (FindNext(rec) == 0);
       },
       [&] { FindClose(rec); });
+}
+
+// Makes a rename in the folder of file durable.
+void SyncFolderOf(const fs::path& file) {
+  const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0)
+    return;
+  ::fsync(folder);
+  ::close(folder);
 }
 
 void ProcessMessages() {
@@ -89,12 +108,40 @@ bool EnsureDir(AnsiString& dir) {
   return exists;
 }
 
+void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word shareMode) {
+  TFileStream input(source, fmOpenRead | shareMode);
+  // Named so that no list of copies takes it for one, should it stay after
+  // a crash.
+  const AnsiString temporary = ExtractFilePath(target) + "~" + ExtractFileName(target) + ".part";
+  try {
+    {
+      TFileStream output(temporary, fmCreate);
+      output.CopyFrom(&input, 0);
+      if (::fsync(output.Handle()) != 0)
+        throw EWriteError("Не удалось записать файл "_a + target + ": " + std::strerror(errno));
+    }
+    const fs::path native = ToNativePath(target);
+    std::error_code error;
+    fs::rename(ToNativePath(temporary), native, error);
+    if (error)
+      throw EWriteError("Не удалось заменить файл "_a + target + ": " + error.message());
+    SyncFolderOf(native);
+  } catch (...) {
+    DeleteFile(temporary);
+    throw;
+  }
+}
+
 bool CopyFilePlain(const AnsiString& source, const AnsiString& dest) {
-  if (!CopyFile(source, dest, false))
+  if (!FileExists(source))
     return false;
-  Integer attr = FileGetAttr(dest);
-  if (attr != -1 && (attr & faReadOnly))
-    FileSetAttr(dest, attr & ~faReadOnly);
+  try {
+    CopyFileReplacing(source, dest, fmShareDenyNone);
+  } catch (const Exception&) {
+    return false;
+  }
+  std::error_code error;
+  fs::last_write_time(ToNativePath(dest), fs::last_write_time(ToNativePath(source), error), error);
   return true;
 }
 

@@ -17,7 +17,13 @@ void ListFiles(const AnsiString& path, TStringList* list);
 // Drops one trailing separator from Dir and creates the folder with its
 // parents; shows "Невозможно создать каталог '<Dir>'" when that fails.
 bool EnsureDir(AnsiString& dir);
-// Copies one file over Dest; the copy is writable.
+// Copies Source, opened with the given share mode, into a temporary file
+// beside Target, flushes it to disk and renames it over Target: Target is
+// either left as it was or replaced by the whole copy. On failure the
+// temporary file is removed and the error raised.
+void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word shareMode);
+// Copies one file over Dest as CopyFileReplacing does, keeping its time of
+// last change; the copy is writable. False when anything failed.
 bool CopyFilePlain(const AnsiString& source, const AnsiString& dest);
 // Copies the tree under SourceDir (ending with a separator) into DestDir,
 // breadth-first; every file is tried, the result says whether all went.

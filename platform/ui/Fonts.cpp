@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/runtime/CodePages.h"
 
@@ -59,20 +61,32 @@ bool FamilyInstalled(const QString& family) {
   return installed;
 }
 
+// Font heights beyond this many pixels are drawn at it: larger ones only
+// come from damaged pictures or templates, and text engines give up on them.
+constexpr int kMaxFontPixels = 16384;
+
+int ClampedPixels(Integer height) {
+  return int(std::clamp<Int64>(std::abs(Int64(height)), 1, kMaxFontPixels));
+}
+
 // The largest em size in pixels whose cell (ascent + descent) is at most
-// cellHeight pixels.
+// cellHeight pixels; the cell grows with the em size, so halving the range
+// finds it in a few measurements.
 int EmForCellHeight(QFont font, int cellHeight) {
   auto cell = [&](int em) {
     font.setPixelSize(em);
     QFontMetrics metrics(font);
     return metrics.ascent() + metrics.descent();
   };
-  int em = std::max(1, cellHeight * 4 / 5);
-  while (em > 1 && cell(em) > cellHeight)
-    --em;
-  while (cell(em + 1) <= cellHeight)
-    ++em;
-  return em;
+  int low = 1, high = cellHeight;
+  while (low < high) {
+    const int middle = low + (high - low + 1) / 2;
+    if (cell(middle) <= cellHeight)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return low;
 }
 
 }  // namespace
@@ -116,9 +130,9 @@ const TFontCache& FontCacheOf(const TFont& font) {
   if (font.Pitch() == fpFixed)
     qf.setFixedPitch(true);
   if (font.Height() < 0)
-    qf.setPixelSize(-font.Height());
+    qf.setPixelSize(ClampedPixels(font.Height()));
   else if (font.Height() > 0)
-    qf.setPixelSize(EmForCellHeight(qf, font.Height()));
+    qf.setPixelSize(EmForCellHeight(qf, ClampedPixels(font.Height())));
   else
     qf.setPixelSize(13);  // the default height of a font of height 0
 

@@ -1150,11 +1150,37 @@ void TCanvas::Rectangle(Integer x1, Integer y1, Integer x2, Integer y2) {
 }
 
 void TCanvas::Rectangle(const TRect& rect) {
-  TRect r = Normalized(rect);
-  if (r.Right - r.Left < 1 || r.Bottom - r.Top < 1)
+  const Int64 left = std::min(rect.Left, rect.Right), right = std::max(rect.Left, rect.Right);
+  const Int64 top = std::min(rect.Top, rect.Bottom), bottom = std::max(rect.Top, rect.Bottom);
+  if (right - left < 1 || bottom - top < 1)
     return;
   Changing();
   QPainter& p = *Painter();
+  // Far-off sides are moved in to just outside the device, in 64 bits, so
+  // that the sizes below fit an int and what shows is drawn as before. A
+  // recording has no sides of its own: it keeps what an int can hold.
+  const QPaintDevice* device = p.device();
+  const QRectF visible =
+      device->devType() == QInternal::Picture || device->width() <= 0 || device->height() <= 0
+          ? QRectF(QPointF(-0x1p29, -0x1p29), QPointF(0x1p29, 0x1p29))
+          : p.transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+  const Int64 margin = std::clamp<Int64>(FPen->Width(), 1, 1 << 20) + 2;
+  auto bound = [](double value) { return Int64(std::clamp(value, -0x1p62, 0x1p62)); };
+  const Int64 clippedLeft = std::max(left, bound(visible.left()) - margin);
+  const Int64 clippedTop = std::max(top, bound(visible.top()) - margin);
+  // Under a mapping that shrinks a great deal the visible part may still
+  // be wider than an int holds; then it is cut to what does.
+  constexpr Int64 kWidest = Int64(1) << 30;
+  const Int64 clippedRight =
+      std::min({right, bound(visible.right()) + margin, clippedLeft + kWidest});
+  const Int64 clippedBottom =
+      std::min({bottom, bound(visible.bottom()) + margin, clippedTop + kWidest});
+  if (clippedRight - clippedLeft < 1 || clippedBottom - clippedTop < 1) {
+    Changed();
+    return;
+  }
+  const TRect r{Integer(clippedLeft), Integer(clippedTop), Integer(clippedRight),
+                Integer(clippedBottom)};
   bool outline = FPen->Style() != psClear && FPen->Mode() != pmNop;
   if (FBrush->Style() != bsClear || FBrush->Bitmap()) {
     PrepareShape(p, false, true);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <variant>
 
 #include "platform/runtime/CodePages.h"
@@ -95,14 +96,26 @@ class TPlayer {
   }
 
   void Create(quint32 index, const TGdiObject& object) { FObjects[index] = object; }
-  // WMF objects take the lowest free index.
+  // WMF objects take the lowest free index: a freed one below the first
+  // never used, else that one.
   void CreateNext(const TGdiObject& object) {
-    quint32 index = 0;
-    while (FObjects.count(index))
-      ++index;
+    while (!FFreed.empty() && FObjects.count(*FFreed.begin()))
+      FFreed.erase(FFreed.begin());
+    quint32 index;
+    if (!FFreed.empty()) {
+      index = *FFreed.begin();
+      FFreed.erase(FFreed.begin());
+    } else {
+      while (FObjects.count(FNeverUsed))
+        ++FNeverUsed;
+      index = FNeverUsed++;
+    }
     FObjects[index] = object;
   }
-  void Delete(quint32 index) { FObjects.erase(index); }
+  void Delete(quint32 index) {
+    if (FObjects.erase(index) && index < FNeverUsed)
+      FFreed.insert(index);
+  }
   void Select(quint32 index) {
     if (index & 0x80000000u) {
       SelectStock(index & 0x7FFFFFFFu);
@@ -208,6 +221,9 @@ class TPlayer {
 
   TCanvas& FCanvas;
   std::map<quint32, TGdiObject> FObjects;
+  // The indexes CreateNext may take again, and the first it never took.
+  std::set<quint32> FFreed;
+  quint32 FNeverUsed = 0;
   double FScaleX = 1, FScaleY = 1;
   QPointF FOrigin;
   QSizeF FFrame;

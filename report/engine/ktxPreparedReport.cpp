@@ -7,7 +7,12 @@
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxXMLSerializer.h"
+
+void RaiseDamagedPreparedReport(const AnsiString& what) {
+  throw EktxDamagedPreparedReport(GetResources()->Get("clDamagedPreparedReport") + " " + what);
+}
 
 namespace {
 
@@ -16,7 +21,7 @@ const AnsiString kFormatError = "Invalid file format";
 // The value of the one attribute name="..." that a dictionary entry holds.
 AnsiString DictionarySourceName(const AnsiString& text) {
   if (text.size() < 7 || text.compare(0, 6, "name=\"") != 0 || text.back() != '"')
-    throw EConvertError("'" + text + "' is not a valid dictionary entry");
+    RaiseDamagedPreparedReport(text);
   return text.substr(6, text.size() - 7);
 }
 
@@ -125,6 +130,7 @@ void TktxPreviewPages::LoadFromStream(TStream* stream, bool allowPartialLoading)
     LoadReportProperties();
     LoadSourcePages();
     LoadDictionary();
+    CheckPageElements();
     TktxXMLItem* pictures = Section("picturecache");
     FPictureCache.LoadFromXML(pictures);
     pictures->Clear();
@@ -176,11 +182,11 @@ void TktxPreviewPages::LoadDictionary() {
     const TktxXMLItem* item = dictionary->GetChild(i);
     const AnsiString sourceName = DictionarySourceName(item->Text);
     const size_t dot = sourceName.find('.');
-    if (sourceName.compare(0, 4, "Page") != 0 || dot == AnsiString::npos)
-      throw EConvertError("'" + sourceName + "' is not a valid source name");
-    const Integer pageIndex = StrToInt(sourceName.substr(4, dot - 4));
-    if (pageIndex < 0 || pageIndex >= Integer(FSourcePages.size()))
-      throw EListError("List index out of bounds (" + IntToStr(pageIndex) + ")");
+    Integer pageIndex = -1;
+    if (sourceName.compare(0, 4, "Page") != 0 || dot == AnsiString::npos ||
+        !TryStrToInt(sourceName.substr(4, dot - 4), pageIndex) || pageIndex < 0 ||
+        pageIndex >= Integer(FSourcePages.size()))
+      RaiseDamagedPreparedReport(sourceName);
     const AnsiString objectName = sourceName.substr(dot + 1, 255);
     FDictionary.Add(item->Name, sourceName,
                     FSourcePages[size_t(pageIndex)]->FindObject(objectName));

@@ -23,15 +23,19 @@ constexpr Extended kPixelsPerMm = 3.77953L;
   throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
 
-// An attribute read as a number; absent or blank reads as 0.
+// An attribute read as a number; absent, blank or damaged reads as 0.
 Extended NumberAttr(const TktxXMLItem* item, const char* name) {
   const AnsiString value = item->GetAttribute(name);
-  return Trim(value).empty() ? 0 : TextToFloat(value);
+  try {
+    return Trim(value).empty() ? 0 : TextToFloat(value);
+  } catch (const EConvertError&) {
+    return 0;
+  }
 }
 
 Integer IntegerAttr(const TktxXMLItem* item, const char* name) {
-  const AnsiString value = item->GetAttribute(name);
-  return Trim(value).empty() ? 0 : StrToInt(value);
+  Integer value = 0;
+  return TryStrToInt(Trim(item->GetAttribute(name)), value) ? value : 0;
 }
 
 bool IsPageClassName(const AnsiString& name) {
@@ -212,6 +216,27 @@ TktxXMLItem* TktxPreviewPages::PageItem(Integer index) {
 
 bool TktxPreviewPages::IsStoredInFull(const TktxXMLItem* pageItem) const {
   return IsPageClassName(pageItem->Name);
+}
+
+Integer TktxPreviewPages::SourcePageNumber(const TktxXMLItem* pageItem) {
+  const AnsiString& name = pageItem->Name;
+  Integer source = 0;
+  if (name.size() <= 4 || !SameText(name.substr(0, 4), "page") ||
+      !TryStrToInt(name.substr(4), source))
+    RaiseDamagedPreparedReport(name);
+  return source;
+}
+
+void TktxPreviewPages::CheckPageElements() {
+  TktxXMLItem* pages = PagesItem();
+  for (Integer i = 0; i < pages->GetChildCount(); ++i) {
+    const TktxXMLItem* item = pages->GetChild(i);
+    if (IsStoredInFull(item))
+      continue;
+    const Integer source = SourcePageNumber(item);
+    if (source < 0 || source >= Integer(FSourcePages.size()))
+      RaiseDamagedPreparedReport(item->Name);
+  }
 }
 
 Integer TktxPreviewPages::GetCount() {
@@ -431,7 +456,7 @@ std::unique_ptr<TktxReportPage> TktxPreviewPages::RebuildPage(TktxXMLItem* pageI
     serializer.ReadComponentTree(page.get(), pageItem);
     return page;
   }
-  const Integer source = StrToInt(pageItem->Name.substr(4));
+  const Integer source = SourcePageNumber(pageItem);
   if (source < 0 || source >= Integer(FSourcePages.size()))
     ListIndexError(source);
   TktxReportPage* sourcePage = FSourcePages[size_t(source)].get();
@@ -482,7 +507,7 @@ TPoint TktxPreviewPages::GetPageSize(Integer index) {
   if (IsStoredInFull(pageItem)) {
     page = GetPage(index);
   } else {
-    const Integer source = StrToInt(pageItem->Name.substr(4));
+    const Integer source = SourcePageNumber(pageItem);
     if (source < 0 || source >= Integer(FSourcePages.size()))
       return TPoint{0, 0};
     page = FSourcePages[size_t(source)].get();

@@ -24,6 +24,11 @@ class TktxXMLSerializer;
 // quietly.
 RUNTIME_EXCEPTION(EExportTerminated, Exception)
 
+// Raised when a prepared report read from a file does not hold together;
+// the message says in Russian what is wrong.
+RUNTIME_EXCEPTION(EktxDamagedPreparedReport, Exception)
+[[noreturn]] void RaiseDamagedPreparedReport(const AnsiString& what);
+
 // Aliases of the source copies ("m1", "b12") with their source names
 // ("Page0.Memo1") and objects; aliases compare without regard to case.
 class TktxDictionary {
@@ -162,6 +167,11 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
   TktxXMLItem* PagesItem();
   TktxXMLItem* PageItem(Integer index);
   bool IsStoredInFull(const TktxXMLItem* pageItem) const;
+  // The source page index of a page element of differences ("page0"); a
+  // damaged name raises EktxDamagedPreparedReport.
+  static Integer SourcePageNumber(const TktxXMLItem* pageItem);
+  // Every page element names a source page there is, or is stored in full.
+  void CheckPageElements();
   void CheckMemory();
   void CopySourceObject(TktxComponent* templateObj, TktxComponent* ownerCopy, Integer pageIndex);
   void RegisterCopy(TktxComponent* templateObj, TktxComponent* copy, Integer pageIndex);

@@ -1,5 +1,9 @@
 #include "report/engine/ktxReport.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Filer.h"
 #include "platform/runtime/IniFiles.h"
 #include "platform/runtime/Registry.h"
@@ -295,9 +299,25 @@ void TktxReport::LoadTemplate(TStream* stream) {
   if (ktxKT2Events().OnReadTemplate && ktxKT2Events().OnReadTemplate(this, stream))
     return;
   if (!FEngineOptions->ThreadSafeMode)
-    return TktxComponent::LoadFromStream(stream);
+    return ReadTemplateDocument(stream);
   ktxXMLLoadLock().Enter();
-  TryFinally([&] { TktxComponent::LoadFromStream(stream); }, [] { ktxXMLLoadLock().Leave(); });
+  TryFinally([&] { ReadTemplateDocument(stream); }, [] { ktxXMLLoadLock().Leave(); });
+}
+
+void TktxReport::ReadTemplateDocument(TStream* stream) {
+  TktxXMLDocument document;
+  document.LoadFromStream(stream);
+  Clear();
+  TktxXMLSerializer serializer(stream);
+  serializer.Owner = this;
+  serializer.LegacyEncoding = document.LegacyEncoding;
+  TktxXMLSerializer* saved = CurrentSerializer;
+  CurrentSerializer = &serializer;
+  TryFinally([&] { serializer.ReadComponentTree(this, document.Root()); },
+             [&] {
+               CurrentSerializer = saved;
+               AppendErrors(&serializer.Errors);
+             });
 }
 
 void TktxReport::RestoreHostOptions(const TktxEngineOptions& engine,
@@ -380,17 +400,24 @@ TStream* TktxReport::DecryptTemplate(TStream* stream, std::unique_ptr<TktxTempla
 }
 
 void TktxReport::LoadFromStream(TStream* stream) {
+  ReadTemplateStream(stream);
+}
+
+bool TktxReport::ReadTemplateStream(TStream* stream) {
   Errors->Clear();
   std::unique_ptr<TktxTemplateCompressor> compressor;
   stream = DecompressTemplate(stream, compressor);
   if (!stream)
-    return;
+    return false;
+  const AnsiString heldPassword = FReportOptions->Password;
   FReportOptions->Password = FReportOptions->PresetPassword;
   std::unique_ptr<TktxTemplateCrypter> crypter;
   bool decrypted = false;
   stream = DecryptTemplate(stream, crypter, decrypted);
-  if (!stream)
-    return;
+  if (!stream) {
+    FReportOptions->Password = heldPassword;
+    return false;
+  }
   TktxEngineOptions savedEngine;
   savedEngine.Assign(FEngineOptions.get());
   TktxPreviewOptions savedPreview;
@@ -404,11 +431,14 @@ void TktxReport::LoadFromStream(TStream* stream) {
   const AnsiString acceptedPassword = FReportOptions->AcceptedPassword;
   Loading = true;
   LoadStream = stream;
+  // A document that is not XML leaves the report as it was.
+  bool read = true;
   try {
     LoadTemplate(stream);
   } catch (const TktxInvalidXMLException& e) {
     // Text that is not XML after a decryption means a wrong key.
     Errors->Add(decrypted ? AnsiString("Invalid password") : e.Message());
+    read = false;
   } catch (const Exception& e) {
     Errors->Add(e.Message());
   }
@@ -416,6 +446,11 @@ void TktxReport::LoadFromStream(TStream* stream) {
   LoadStream = nullptr;
   crypter.reset();
   compressor.reset();
+  if (!read) {
+    FReportOptions->Password = heldPassword;
+    ShowErrors();
+    return false;
+  }
   EnsureDataPage();
   RestoreHostOptions(savedEngine, savedPreview);
   IniFile = savedIniFile;
@@ -433,6 +468,7 @@ void TktxReport::LoadFromStream(TStream* stream) {
   } else {
     Clear();
   }
+  return true;
 }
 
 void TktxReport::SaveToStream(TStream* stream, bool saveChildren, bool saveDefaultValues, bool) {
@@ -479,14 +515,17 @@ void TktxReport::SaveToStream(TStream* stream, bool saveChildren, bool saveDefau
 }
 
 bool TktxReport::LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFound) {
-  Clear();
-  FileName.clear();
   const bool exists = FileExists(fileName);
-  if (exists || exceptionIfNotFound) {
-    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    FileName = fileName;
-    LoadFromStream(&stream);
+  if (!exists && !exceptionIfNotFound) {
+    Clear();
+    FileName.clear();
+    return false;
   }
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  const AnsiString savedFileName = FileName;
+  FileName = fileName;
+  if (!ReadTemplateStream(&stream))
+    FileName = savedFileName;
   return exists;
 }
 
@@ -617,14 +656,45 @@ AnsiString TktxReport::ResolveParentFile(const AnsiString& name) const {
   return FileExists(besideTemplate) ? besideTemplate : GetApplicationFolder() + name;
 }
 
+AnsiString TktxReport::ParentKey(const AnsiString& name) const {
+  if (OnLoadTemplate)
+    return AnsiUpperCase(name);
+  return FromNativePath(ToNativePath(ExpandFileName(name)));
+}
+
 void TktxReport::LoadParentReport() {
   const AnsiString value = FParentReport;
+  const AnsiString own = FileName.empty() ? AnsiString() : ParentKey(FileName);
+  const AnsiString parentFile = ResolveParentFile(value);
+  const AnsiString parent = ParentKey(OnLoadTemplate ? value : parentFile);
+  std::vector<AnsiString> chain = FParentsInLoad;
+  if (!own.empty() && (chain.empty() || chain.back() != own))
+    chain.push_back(own);
+  if (std::find(chain.begin(), chain.end(), parent) != chain.end()) {
+    FParentReport.clear();
+    MarkFromAncestor(false);
+    AnsiString names;
+    for (const AnsiString& name : chain)
+      names += ExtractFileName(name) + " -> ";
+    throw Exception(GetResources()->Get("clParentCycle") + " " + names + ExtractFileName(parent));
+  }
+  chain.push_back(parent);
   const AnsiString savedFileName = FileName;
   TktxXMLSerializer* savedSerializer = CurrentSerializer;
-  if (OnLoadTemplate)
-    OnLoadTemplate(this, value);
-  else
-    LoadFromFile(ResolveParentFile(value));
+  std::vector<AnsiString> savedChain = std::exchange(FParentsInLoad, chain);
+  TryFinally(
+      [&] {
+        if (OnLoadTemplate) {
+          OnLoadTemplate(this, value);
+          return;
+        }
+        // A parent that cannot be read leaves nothing of it, nor of what
+        // was read of this template before.
+        Clear();
+        FileName.clear();
+        LoadFromFile(parentFile);
+      },
+      [&] { FParentsInLoad = std::move(savedChain); });
   auto copy = std::make_unique<TktxReport>(nullptr);
   copy->FileName = FileName;
   copy->OnLoadTemplate = OnLoadTemplate;

@@ -254,6 +254,12 @@ class TktxReport : public TktxComponent {
   Variant CalcInRunningScript(const AnsiString& text);
   void RegisterReportItems();
   void LoadTemplate(TStream* stream);
+  // Reads the whole document before the report is cleared, so that a file
+  // that is not one leaves the report as it was.
+  void ReadTemplateDocument(TStream* stream);
+  // LoadFromStream; false when the stream held no template, the report
+  // then being as it was.
+  bool ReadTemplateStream(TStream* stream);
   // The stream the template is read from after the hook (the given one when
   // there is no hook or it leaves the data alone); nullptr when the hook
   // failed, which has then been shown.
@@ -269,8 +275,13 @@ class TktxReport : public TktxComponent {
   void RunPreparedScript();
   // The progress window is shown for the run only in the old style.
   bool ShowsProgressWindow(TktxProgressType progressType) const;
-  // Loads the parent template into this report and keeps a copy of it.
+  // Loads the parent template into this report and keeps a copy of it; a
+  // parent already being loaded (a template that names itself, or two that
+  // name each other) raises instead of loading without end.
   void LoadParentReport();
+  // The name that tells a parent template apart: the full file name, or the
+  // name handed to OnLoadTemplate.
+  AnsiString ParentKey(const AnsiString& name) const;
   // Relative names: beside the template, else in the program's folder.
   AnsiString ResolveParentFile(const AnsiString& name) const;
   void MarkFromAncestor(bool value);
@@ -302,6 +313,8 @@ class TktxReport : public TktxComponent {
   // Report variables whose expressions are being evaluated (CalcVariable).
   std::vector<AnsiString> FVariablesInUse;
   AnsiString FParentReport;
+  // The templates whose parents are being loaded, outermost first.
+  std::vector<AnsiString> FParentsInLoad;
   TktxDataSet* FDataSet = nullptr;
   AnsiString FDataSetName;
   TktxCustomPreview* FPreview = nullptr;

@@ -138,6 +138,8 @@ const char* const kEngineResourceTexts = R"xml(<?xml version="1.1" encoding="utf
 <StrRes Name="clScrError" Text="Ошибка в скрипте %s: %s"/>
 <StrRes Name="clDSNotExist" Text="Не найден набор данных %s"/>
 <StrRes Name="clErrors" Text="Были обнаружены следующие ошибки:"/>
+<StrRes Name="clDamagedPreparedReport" Text="Файл подготовленного отчёта повреждён:"/>
+<StrRes Name="clParentCycle" Text="Родительский отчёт не загружен: шаблоны наследуют друг друга по кругу:"/>
 <StrRes Name="clExprError" Text="Ошибка в выражении"/>
 <StrRes Name="clKP3files" Text="Готовый отчет"/>
 <StrRes Name="clSaving" Text="Сохраняется файл..."/>

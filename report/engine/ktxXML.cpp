@@ -278,7 +278,7 @@ void TktxXMLReader::ReadHeader() {
     throw TktxInvalidXMLException(kInvalidFormat);
   AnsiString version;
   const size_t at = text.find("version=");
-  if (at != AnsiString::npos)
+  if (at != AnsiString::npos && at + 9 <= text.size())
     version = text.substr(at + 9, 3);
   FLegacyEncoding = version == "1.0" && text.find("standalone=") == AnsiString::npos;
 }

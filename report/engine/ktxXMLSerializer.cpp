@@ -179,8 +179,11 @@ void TktxXMLSerializer::AppendProperty(AnsiString& out, TPersistent* obj, PPropI
 AnsiString TktxXMLSerializer::PropertiesToText(TPersistent* obj, const AnsiString& prefix,
                                                TPersistent* ancestor) {
   auto* component = dynamic_cast<TktxComponent*>(obj);
-  if (!ancestor && component && OnGetAncestor)
+  if (!ancestor && component && OnGetAncestor && !component->Name().empty())
     OnGetAncestor(component->Name(), ancestor);
+  // Only an object of the same class can be compared property by property.
+  if (ancestor && ancestor->ClassType() != obj->ClassType())
+    ancestor = nullptr;
   auto* ancestorComponent = dynamic_cast<TktxComponent*>(ancestor);
   bool unusedWriting = false, unusedAncestor = false;
   TFlagSetter writing(component ? component->IsWriting : unusedWriting);

@@ -9,9 +9,11 @@
 
 #include "app/QZFiles.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/FileSizeLimit.h"
 
 namespace {
 
@@ -78,6 +80,29 @@ TEST_F(FilesTest, ReadOnlySourceGivesAWritableCopy) {
   // A second copy overwrites the first.
   EXPECT_TRUE(CopyFilePlain(Path("src/ro.txt"), Path("ro-copy.txt")));
   EXPECT_FALSE(CopyFilePlain(Path("src/missing.txt"), Path("m.txt")));
+}
+
+// A copy that runs out of room leaves the file it was to replace as it was,
+// and nothing beside it; with room it replaces the file whole.
+TEST_F(FilesTest, ACopyThatFailsHalfwayLeavesTheOldFileAsItWas) {
+  Write("old.txt", "старое");
+  const std::string big(256 * 1024, 'n');
+  Write("src/big.bin", big.c_str());
+  auto contents = [&](const char* relative) {
+    QFile file(dir.filePath(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+  };
+  {
+    TFileSizeLimit limit(64 * 1024);
+    EXPECT_FALSE(CopyFilePlain(Path("src/big.bin"), Path("old.txt")));
+    EXPECT_THROW(CopyFileReplacing(Path("src/big.bin"), Path("old.txt"), fmShareExclusive),
+                 EStreamError);
+  }
+  EXPECT_EQ(contents("old.txt"), "старое");
+  EXPECT_EQ(Tree(""), QStringList({"old.txt", "src/", "src/big.bin"}));
+  EXPECT_TRUE(CopyFilePlain(Path("src/big.bin"), Path("old.txt")));
+  EXPECT_EQ(contents("old.txt"), big);
+  EXPECT_EQ(Tree(""), QStringList({"old.txt", "src/", "src/big.bin"}));
 }
 
 // A file that cannot be copied is reported once and the rest goes on.

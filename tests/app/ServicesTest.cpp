@@ -18,8 +18,10 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/IniFiles.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
 
 namespace {
@@ -238,6 +240,67 @@ TEST_F(ServicesTest, RestoreTakesOnlyACopyOfThisProgramAndVersion) {
     EXPECT_EQ(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString(), Utf8ToAnsi(c.name));
     EXPECT_EQ(QZDm->db->DBName(), QZDm->GetDatabasePath());
   }
+}
+
+// A disk that runs out of room while a copy is restored leaves the working
+// database byte for byte as it was, and it opens with its data.
+TEST_F(ServicesTest, ARestoreThatRunsOutOfRoomLeavesTheDatabaseAsItWas) {
+  Exec("update S_OFFIC set NAMEP = 'ООО Ромашка'"_a);
+  CopyNow("good.fdb");
+  Exec("update S_OFFIC set NAMEP = 'ИП Лютик'"_a);
+  const AnsiString database = QZDm->GetDatabasePath();
+  const AnsiString backup = Path("\\backup\\good.fdb");
+  const rlim_t room = rlim_t(FileSizeOf(backup) / 2);
+
+  // The copy itself, with the database closed as the restore closes it.
+  QZDm->db->Close();
+  const std::string before = ReadText(database);
+  {
+    TFileSizeLimit limit(room);
+    EXPECT_THROW(CopyFileExclusive(backup, database), EStreamError);
+  }
+  EXPECT_TRUE(ReadText(database) == before) << "the database file changed";
+  ReopenWorkingDatabase();
+  EXPECT_EQ(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString(), "ИП Лютик"_a);
+
+  // The restore as the user runs it says it failed and keeps the data.
+  auto list = List<Tz_Backup_fm>();
+  YesSayer answers;
+  {
+    TFileSizeLimit limit(room);
+    list->aOpeExecute(nullptr);
+  }
+  ASSERT_EQ(answers.Lines.size(), 2u);
+  EXPECT_NE(answers.Lines[1], "База данных восстановлена из резервной копии"_a);
+  ASSERT_TRUE(Dm->qS_OFFIC->Active());
+  EXPECT_EQ(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString(), "ИП Лютик"_a);
+  TStringList files;
+  ListFiles(Path("\\data\\"), &files);
+  EXPECT_EQ(files.Text(), "orvek.fdb\r\n") << "no half-written copy stays beside it";
+}
+
+// A backup that runs out of room leaves no copy the list would offer.
+TEST_F(ServicesTest, ABackupThatRunsOutOfRoomLeavesNoCopy) {
+  ForceDirectories(QZDm->GetBackupDir());
+  auto list = List<Tz_Backup_fm>();
+  ModalWatcher<Tz_Backup_bk> card([&](Tz_Backup_bk* form) {
+    form->eBackName->SetText("broken");
+    form->bSave->Click();
+    if (form->ModalResult() == mrNone)
+      form->bCancel->Click();
+  });
+  YesSayer answers;
+  {
+    TFileSizeLimit limit(rlim_t(FileSizeOf(QZDm->GetDatabasePath()) / 2));
+    list->aInsExecute(nullptr);
+  }
+  ASSERT_FALSE(answers.Lines.empty());
+  EXPECT_EQ(answers.Lines.back(), "Резервная копия данных НЕ создана"_a);
+  EXPECT_EQ(list->SelectedName(), "");
+  TStringList files;
+  ListFiles(IncludeTrailingSlash(QZDm->GetBackupDir()), &files);
+  EXPECT_EQ(files.Count(), 0) << files.Text();
+  EXPECT_TRUE(Dm->qS_OFFIC->Active());
 }
 
 TEST_F(ServicesTest, ClearingDocumentsKeepsTheReferenceBooks) {

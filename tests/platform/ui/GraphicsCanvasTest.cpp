@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <limits>
+
 #include "platform/ui/GraphUtil.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Themes.h"
@@ -73,6 +75,50 @@ TEST(GraphicsCanvas, RectangleAndFillsHitTheirPixels) {
   EXPECT_EQ(c->Pixels(9, 28), clNavy);
   EXPECT_EQ(c->Pixels(10, 28), clWhite);
   EXPECT_EQ(c->PenPos(), Point(10, 28));
+}
+
+TEST(GraphicsCanvas, RectanglesReachingFarOutsideDrawTheirVisiblePart) {
+  constexpr Integer kMin = std::numeric_limits<Integer>::min();
+  constexpr Integer kMax = std::numeric_limits<Integer>::max();
+  const struct {
+    TRect rect;
+    Integer penWidth;
+    TPoint fill, edge, outside;
+  } cases[] = {
+      {{kMin, kMin, kMax, kMax}, 1, {10, 10}, {-1, -1}, {-1, -1}},
+      {{kMax, kMax, kMin, kMin}, 3, {0, 19}, {-1, -1}, {-1, -1}},
+      {{kMin, 5, 12, kMax}, 1, {5, 10}, {11, 10}, {12, 10}},
+      {{6, kMin, kMax, 14}, 1, {10, 10}, {10, 13}, {10, 14}},
+      {{kMin + 1, 4, kMin + 2000, 9}, 1, {-1, -1}, {-1, -1}, {0, 6}},
+      {{-1000000000, 2, 1500000000, 17}, 2, {10, 10}, {10, 2}, {10, 17}},
+  };
+  for (const auto& c : cases) {
+    auto bitmap = WhiteBitmap(20, 20);
+    TCanvas* canvas = bitmap->Canvas();
+    canvas->Pen()->SetColor(clBlack);
+    canvas->Pen()->SetWidth(c.penWidth);
+    canvas->Brush()->SetColor(clRed);
+    canvas->Rectangle(c.rect);
+    const auto where = [&] {
+      return ::testing::Message() << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << ","
+                                  << c.rect.Bottom;
+    };
+    if (c.fill.X >= 0)
+      EXPECT_EQ(canvas->Pixels(c.fill.X, c.fill.Y), clRed) << where();
+    if (c.edge.X >= 0)
+      EXPECT_EQ(canvas->Pixels(c.edge.X, c.edge.Y), clBlack) << where();
+    if (c.outside.X >= 0)
+      EXPECT_EQ(canvas->Pixels(c.outside.X, c.outside.Y), clWhite) << where();
+  }
+  // Under a mapping that moves the origin far away the same holds.
+  auto bitmap = WhiteBitmap(20, 20);
+  TCanvas* canvas = bitmap->Canvas();
+  canvas->Brush()->SetColor(clRed);
+  SetWindowOrgEx(canvas, kMax - 100, 0, nullptr);
+  canvas->Rectangle(kMax - 90, 0, kMax, 20);
+  SetWindowOrgEx(canvas, 0, 0, nullptr);
+  EXPECT_EQ(canvas->Pixels(15, 10), clRed);
+  EXPECT_EQ(canvas->Pixels(5, 10), clWhite);
 }
 
 TEST(GraphicsCanvas, XorDrawingTwiceRestoresTheBackground) {

@@ -1,6 +1,8 @@
 // Fonts, colours, bitmaps, pictures and metafiles.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QFontInfo>
 #include <QRawFont>
 #include <QTemporaryDir>
@@ -95,6 +97,28 @@ TEST(GraphicsObjects, NamedFontsMapToInstalledFacesWithStableMetrics) {
   EXPECT_EQ(fit, 2);
   EXPECT_EQ(dx[3], size.cx);
   EXPECT_EQ(size.cx, c->TextWidth("Wiii"));
+}
+
+// Heights no face is drawn at (from damaged pictures or templates) are
+// measured at the largest size there is, and measuring ends.
+TEST(GraphicsObjects, AbsurdFontHeightsAreMeasuredAtTheLargestSize) {
+  TFont largest;
+  largest.SetName("Arial");
+  largest.SetHeight(-16384);
+  const Integer largestHeight = largest.TextMetric().tmHeight;
+  EXPECT_GT(largestHeight, 16384);
+  for (Integer height : {40000, -40000, 33000, std::numeric_limits<Integer>::max(),
+                         std::numeric_limits<Integer>::min()}) {
+    TFont font;
+    font.SetName("Arial");
+    font.SetHeight(height);
+    const TTextMetric tm = font.TextMetric();
+    EXPECT_GT(tm.tmHeight, 10000) << height;
+    EXPECT_LE(tm.tmHeight, largestHeight) << height;
+  }
+  auto bitmap = std::make_unique<TBitmap>(10, 10);
+  bitmap->Canvas()->Font()->SetHeight(40000);
+  EXPECT_GT(bitmap->Canvas()->TextWidth("Итог"_a), 10000);
 }
 
 // The sides of a bitmap may be set one at a time, in either order.

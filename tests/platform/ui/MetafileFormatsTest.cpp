@@ -114,6 +114,42 @@ TEST(MetafileFormats, OldStylePictureWithPlaceableHeader) {
   EXPECT_EQ(metafile.TextRecords()[0].Origin, Point(53, 10));
 }
 
+// A picture that creates tens of thousands of objects loads as quickly as
+// a small one, and each new object still takes the lowest free slot.
+TEST(MetafileFormats, ManyObjectsTakeTheLowestFreeSlots) {
+  TBytesWriter w;
+  // Placeable header: a box of 1000 x 500 units at 1000 units per inch.
+  w.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(1000).U16(500).U16(1000).U32(0).U16(0);
+  w.U16(1).U16(9).U16(0x0300).U32(0).U16(0).U32(0).U16(0);
+  constexpr int kPens = 60000;
+  for (int i = 0; i < kPens; ++i)
+    WmfRecord(w, 0x02FA, {5, 0, 0, 0, 0});  // a clear pen in slot i
+  auto brush = [&](int colorLow, int colorHigh) {
+    WmfRecord(w, 0x02FC, {0, colorLow, colorHigh, 0});
+  };
+  auto rectangleIn = [&](int slot, int left, int right) {
+    WmfRecord(w, 0x012D, {slot});
+    WmfRecord(w, 0x041B, {500, right, 0, left});
+  };
+  WmfRecord(w, 0x01F0, {7});
+  WmfRecord(w, 0x01F0, {3});
+  brush(0x00FF, 0x0000);  // red: slot 3
+  brush(0x0000, 0x00FF);  // blue: slot 7
+  brush(0xFF00, 0x0000);  // green: the first slot never used
+  rectangleIn(3, 0, 300);
+  rectangleIn(7, 350, 650);
+  rectangleIn(kPens, 700, 1000);
+  WmfRecord(w, 0x0000, {});
+
+  TMetafile metafile;
+  LoadInto(metafile, w.Data);
+  TBitmap target(96, 48);
+  target.Canvas()->Draw(0, 0, &metafile);
+  EXPECT_EQ(target.Canvas()->Pixels(15, 20), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(48, 20), clBlue);
+  EXPECT_EQ(target.Canvas()->Pixels(80, 20), clLime);
+}
+
 TEST(MetafileFormats, EnhancedPictureAndBrokenData) {
   TMetafile metafile;
   LoadInto(metafile, SampleEmf());

@@ -248,8 +248,35 @@ TEST(PreparedReport, DamagedFilesAreRefusedAndLeaveNothing) {
     EXPECT_EQ(0, loaded.GetCount());
     EXPECT_EQ(nullptr, loaded.GetPage(0));
   }
-  EXPECT_THROW(LoadText(loaded, badDictionary), EConvertError);
-  EXPECT_EQ(0, loaded.GetCount());
+  // A page or dictionary entry that names no source page is refused with
+  // the engine's own message, and the store stays usable.
+  auto renamedPage = [&](const std::string& name) {
+    std::string text = file;
+    text.replace(text.find("<page0"), 6, "<" + name);
+    text.replace(text.find("</page0>"), 8, "</" + name + ">");
+    return text;
+  };
+  const struct {
+    std::string text;
+    const char* what;
+  } refused[] = {
+      {badDictionary, "PageX."},       {renamedPage("pg"), "pg"},
+      {renamedPage("page"), "page"},   {renamedPage("pageX"), "pageX"},
+      {renamedPage("page7"), "page7"}, {renamedPage("p"), "p"},
+  };
+  for (const auto& c : refused) {
+    try {
+      LoadText(loaded, c.text);
+      ADD_FAILURE() << c.what;
+    } catch (const EktxDamagedPreparedReport& e) {
+      EXPECT_EQ(0u, e.Message().find("Файл подготовленного отчёта повреждён: "_a + c.what))
+          << e.Message();
+    }
+    EXPECT_EQ(0, loaded.GetCount()) << c.what;
+    LoadText(loaded, file);
+    EXPECT_EQ(2, loaded.GetCount()) << c.what;
+    EXPECT_NE(nullptr, loaded.GetPage(1)) << c.what;
+  }
 
   // Without its picture cache a file loads; the pictures show none.
   std::string noPictures = file;

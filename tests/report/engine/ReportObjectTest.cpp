@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/runtime/FloatFormat.h"
@@ -264,6 +265,66 @@ TEST(ExpressionCache, CompilesEachExpressionOnceIgnoringCase) {
   }
 }
 
+TEST(ReportObject, ATemplateFileThatIsNotOneLeavesTheReportAsItWas) {
+  QTemporaryDir folder;
+  const AnsiString good = (folder.path() + "/book.kt3").toStdString();
+  {
+    TktxReport book(nullptr);
+    auto* page = new TktxReportPage(&book);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&book);
+    title->SetParent(page);
+    title->SetName("Title");
+    auto* caption = new TktxMemoView(&book);
+    caption->SetParent(title);
+    caption->SetName("Caption");
+    caption->SetText(u"Книга учёта");
+    book.ReportOptions()->Password = "секрет"_a;
+    book.SaveToFile(good);
+  }
+  QFile goodFile(QString::fromStdString(good));
+  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+  const QByteArray text = goodFile.readAll();
+  const QByteArray body = text.mid(text.indexOf("?>") + 2);
+
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  ASSERT_TRUE(report.LoadFromFile(good));
+  const std::string before = SaveText(report);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } damaged[] = {
+      {"half", text.left(text.size() / 2)},
+      {"bare-version", "<?xml version=>" + body.left(body.size() - 20)},
+      {"not-xml", "Книга учёта"},
+      {"empty", ""},
+  };
+  for (const auto& c : damaged) {
+    const QString name = folder.path() + "/" + c.name + ".kt3";
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    EXPECT_TRUE(report.LoadFromFile(name.toStdString())) << c.name;
+    EXPECT_EQ("Invalid file format", report.Errors->Text().substr(0, 19)) << c.name;
+    EXPECT_EQ(good, report.FileName) << c.name;
+    EXPECT_EQ(before, SaveText(report)) << c.name;
+  }
+
+  // A declaration that ends in a bare version= is no damage of its own.
+  const QString bare = folder.path() + "/bare.kt3";
+  QFile file(bare);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "<?xml version=>\r\n<TktxReport>\r\n  <TktxReportPage Name=\"Bare\"/>\r\n</TktxReport>");
+  file.close();
+  EXPECT_TRUE(report.LoadFromFile(bare.toStdString()));
+  EXPECT_EQ(0, report.Errors->Count()) << report.Errors->Text();
+  EXPECT_NE(nullptr, report.FindObject("Bare"));
+  EXPECT_EQ(nullptr, report.FindObject("Caption"));
+}
+
 TEST(ReportInheritance, ADescendantLoadsItsParentAndWritesOnlyWhatItChanges) {
   QTemporaryDir folder;
   const AnsiString parentFile = (folder.path() + "/book.kt3").toStdString();
@@ -303,6 +364,55 @@ TEST(ReportInheritance, ADescendantLoadsItsParentAndWritesOnlyWhatItChanges) {
   EXPECT_TRUE(caption->FromAncestor);
   loaded.SetParentReport("");
   EXPECT_FALSE(caption->FromAncestor);
+}
+
+TEST(ReportInheritance, ATemplateInheritingFromItselfIsRefusedAndStaysUsable) {
+  QTemporaryDir folder;
+  auto write = [&](const char* name, const char* parent, const char* page) {
+    QFile file(folder.path() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                       "<TktxReport ParentReport=\"%1\">\r\n"
+                       "  <TktxReportPage Name=\"%2\"/>\r\n"
+                       "</TktxReport>\r\n")
+                   .arg(parent, page)
+                   .toUtf8());
+  };
+  write("self.kt3", "self.kt3", "SelfPage");
+  write("first.kt3", "second.kt3", "FirstPage");
+  write("second.kt3", "first.kt3", "SecondPage");
+  const struct {
+    const char* file;
+    const char* chain;
+    std::vector<const char*> pages;
+  } cases[] = {
+      {"self.kt3", "self.kt3 -> self.kt3", {"SelfPage"}},
+      {"first.kt3", "first.kt3 -> second.kt3 -> first.kt3", {"FirstPage", "SecondPage"}},
+  };
+  for (const auto& c : cases) {
+    TktxReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = simSilent;
+    ASSERT_TRUE(report.LoadFromFile((folder.path() + "/" + c.file).toStdString())) << c.file;
+    EXPECT_NE(std::string::npos,
+              report.Errors->Text().find("Родительский отчёт не загружен: шаблоны наследуют друг "
+                                         "друга по кругу: "_a +
+                                         c.chain))
+        << report.Errors->Text();
+    for (const char* page : c.pages)
+      EXPECT_NE(nullptr, report.FindObject(page)) << c.file << " " << page;
+    // The report stays usable: it runs and saves.
+    EXPECT_TRUE(report.PrepareReport()) << c.file;
+    TStringStream out;
+    report.SaveToStream(&out);
+    EXPECT_NE(std::string::npos, out.DataString().find(AnsiString("Name=\"") + c.pages[0]))
+        << out.DataString();
+  }
+  // Set by hand, a cycle raises the same message and leaves no parent.
+  TktxReport report(nullptr);
+  report.FileName = (folder.path() + "/self.kt3").toStdString();
+  EXPECT_THROW(report.SetParentReport("self.kt3"), Exception);
+  EXPECT_EQ("", report.ParentReport());
+  EXPECT_EQ(nullptr, report.ParentReportObject());
 }
 
 TEST(ReportInheritance, AReportBecomesADescendantAndKeepsItsClashingObjectsRenamed) {
