@@ -26,6 +26,7 @@
 #include "report/designer/ktxEditPage.h"
 #include "report/designer/ktxEditStrings.h"
 #include "report/designer/ktxEditVar.h"
+#include "report/designer/ktxEvaluateForm.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxPopupForm.h"
 #include "report/designer/ktxReportTree.h"
@@ -628,13 +629,23 @@ TEST_F(DesignerWindowTest, AVariableDraggedFromTheDataTreeGoesIntoTheCode) {
   EXPECT_TRUE(Form->Modified);
 }
 
-TEST_F(DesignerWindowTest, DISABLED_BreakpointStepWatchAndStopDriveARealRun) {
+TEST_F(DesignerWindowTest, BreakpointStepWatchAndStopDriveARealRun) {
   Report.ScriptText()->SetText("var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  i := 3;\nend."_a);
+  // The report is prepared before anything is shown: this part of the
+  // program has no preview window.
+  Report.OldStyleProgress = true;
   Open();
   Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
   TktxSyntaxMemo* code = Form->CodeWindow();
-  Form->WatchForm()->WatchItems->Add("i");
-  Form->WatchForm()->UpdateList();
+  // The watch is added in the watch window's prompt.
+  QTimer::singleShot(0, [] {
+    auto* prompt = dynamic_cast<TktxEvaluateForm*>(Screen->ActiveForm());
+    ASSERT_NE(nullptr, prompt);
+    prompt->ExpressionE->SetText("i");
+    prompt->SetModalResult(mrOk);
+  });
+  Click(Form->WatchForm()->AddB);
+  ASSERT_EQ(1, Form->WatchForm()->WatchItems->Count());
   for (Integer i = 0; i < 3; ++i)
     Key(code, VK_DOWN);
   ASSERT_EQ(4, code->GetPos().Y);
@@ -644,19 +655,12 @@ TEST_F(DesignerWindowTest, DISABLED_BreakpointStepWatchAndStopDriveARealRun) {
   // At each stop: the line shown, the watch read, then step once and stop.
   std::vector<Integer> stops;
   std::vector<AnsiString> watches;
-  bool handled = false;
   QTimer driver;
   driver.setInterval(0);
   QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (TForm* preview = Report.PreviewForm; preview && preview->Visible())
-      preview->Close();
-    if (!Form->Debugger()->Paused()) {
-      handled = false;
+    // Each stop is on a line of its own.
+    if (!Form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
       return;
-    }
-    if (handled)
-      return;
-    handled = true;
     stops.push_back(code->ActiveLine());
     watches.push_back(Form->WatchForm()->WatchLB->Items()->Strings(0));
     EXPECT_EQ(nullptr, Form->Page);
@@ -666,8 +670,6 @@ TEST_F(DesignerWindowTest, DISABLED_BreakpointStepWatchAndStopDriveARealRun) {
   driver.start();
   Key(code, VK_F9);
   driver.stop();
-  std::cerr << "errors: " << Report.Errors->Text()
-            << " script: " << Report.Script()->Lines()->Text() << std::endl;
   EXPECT_EQ((std::vector<Integer>{4, 5}), stops);
   ASSERT_EQ(2u, watches.size());
   EXPECT_NE(AnsiString::npos, watches[0].find("1"));
