@@ -2,9 +2,11 @@
 
 #include "platform/ui/Menus.h"
 #include "report/designer/ktxCodeUtils.h"
+#include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxEditFormat.h"
 #include "report/designer/ktxEditMemo.h"
+#include "report/designer/ktxEditPage.h"
 #include "report/designer/ktxEditPicture.h"
 #include "report/designer/ktxEditSysMemo.h"
 #include "report/designer/ktxrcDesgnTools.h"
@@ -456,6 +458,15 @@ bool TktxColumnHeaderEditor::RunMenuItem(Integer tag, bool newState) {
 // ---------------------------------------------------------------------------
 // Sub-reports
 
+bool TktxPageEditor::Edit() {
+  auto* page = dynamic_cast<TktxReportPage*>(Component);
+  auto* designer = dynamic_cast<TktxDesignerForm*>(Designer);
+  if (!page || page->Subreport || !designer)
+    return false;
+  TktxPageEditorForm dialog(designer);
+  return dialog.ShowModal() == mrOk;
+}
+
 bool TktxSubreportEditor::Edit() {
   auto* subreport = dynamic_cast<TktxSubreport*>(Component);
   if (subreport && subreport->Page() && Designer)
@@ -519,6 +530,7 @@ void ktxRegisterComponentEditors() {
   for (Integer i = 0; i < registry->Count(); ++i)
     if (registry->GetItems(i)->EditorClass == TktxViewEditor::StaticClass())
       return;
+  registry->Register<TktxPageEditor>(TktxReportPage::StaticClass());
   registry->Register<TktxViewEditor>(TktxView::StaticClass());
   registry->Register<TktxMemoEditor>(TktxMemoView::StaticClass());
   registry->Register<TktxSysMemoEditor>(TktxSysMemoView::StaticClass());

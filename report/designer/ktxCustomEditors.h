@@ -139,6 +139,16 @@ class TktxOverlayEditor : public TktxColumnFooterEditor {
   using TktxColumnFooterEditor::TktxColumnFooterEditor;
 };
 
+// The page options dialog for a report page of its own (not a
+// subreport's).
+class TktxPageEditor : public TktxComponentEditor {
+  RUNTIME_CLASS(TktxPageEditor, TktxComponentEditor)
+ public:
+  using TktxComponentEditor::TktxComponentEditor;
+  bool CanEdit() override { return true; }
+  bool Edit() override;
+};
+
 class TktxSubreportEditor : public TktxComponentEditor {
   RUNTIME_CLASS(TktxSubreportEditor, TktxComponentEditor)
  public:

@@ -117,6 +117,11 @@ TPanel* TktxDataTreeForm::MakeTab(const AnsiString& caption, TTreeView*& tree) {
   tree->SetIndent(19);
   tree->SetBorderStyle(bsNone);
   tree->SetImages(GetResources()->GetDesignerImages());
+  // An item pressed on may be dragged into the code editor or onto a page.
+  tree->OnMouseDown = [tree](TObject*, TMouseButton button, TShiftState, Integer x, Integer y) {
+    if (button == mbLeft && tree->GetNodeAt(x, y))
+      tree->BeginDrag(false);
+  };
   tree->OnDblClick = [this](TObject*) {
     if (OnNodeDblClick)
       OnNodeDblClick(this);

@@ -5,6 +5,8 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
+#include "report/designer/ktxCodePage.h"
+#include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgnClipboard.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditExpr.h"
@@ -56,13 +58,20 @@ TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool p
   SetKeyPreview(true);
   Font()->SetName("Tahoma");
   Font()->SetHeight(-11);
+  CreateActions();
   CreateControls();
   CreateDockSites();
-  CreateActions();
   CreateMenus();
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+  OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
+    FormKeyDown(sender, key, shift);
+  };
+  OnMouseWheel = [this](TObject*, TShiftState shift, Integer delta, TPoint, bool& handled) {
+    FormMouseWheel(shift, delta);
+    handled = true;
+  };
 
   // The template extension without a leading dot; "." stays as it is.
   if (TktxDesigner* comp = ktxDesignerComp()) {
@@ -73,6 +82,8 @@ TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool p
 }
 
 TktxDesignerForm::~TktxDesignerForm() {
+  // A hosted dialog window belongs to its page, not to this window.
+  AttachDialogForm(false);
   // The workspace and the lists it shares die with the window; the report
   // keeps its objects.
   FObjectsList.Clear();
@@ -94,21 +105,24 @@ void TktxDesignerForm::CreateControls() {
   FStatusBar->SetAlign(alBottom);
   for (Integer width : {75, 230, 50})
     FStatusBar->Panels()->Add()->SetWidth(width);
+  FStatusBar->Panels()->Items(1)->SetStyle(psOwnerDraw);
+  FStatusBar->OnDrawPanel = [this](TStatusBar* bar, TStatusPanel* panel, const TRect& rect) {
+    StatusBarDrawPanel(bar, panel, rect);
+  };
+  FStatusBar->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, Integer x, Integer) {
+    FStatusUnitsPressed = x < FStatusBar->Panels()->Items(0)->Width();
+  };
+  FStatusBar->OnDblClick = [this](TObject*) {
+    if (FStatusUnitsPressed)
+      CycleUnits();
+  };
 
-  auto* toolPanel = new TPanel(this);
-  toolPanel->SetParent(this);
-  toolPanel->SetAlign(alTop);
-  toolPanel->SetHeight(26);
-  toolPanel->SetBevelOuter(bvNone);
-  FScaleCB = new TComboBox(this);
-  FScaleCB->SetParent(toolPanel);
-  FScaleCB->SetBounds(2, 2, 70, 22);
+  CreateDockBars();
   for (const AnsiString& item : {AnsiString("25%"), AnsiString("50%"), AnsiString("75%"),
                                  AnsiString("100%"), AnsiString("150%"), AnsiString("200%"),
                                  AnsiString("По ширине"_a), AnsiString("Страница целиком"_a)})
     FScaleCB->Items()->Add(item);
   FScaleCB->SetCaption("100%");
-  CreateFormatControls(toolPanel);
   FScaleCB->OnSelect = [this](TObject* sender) { ScaleCBClick(sender); };
   FScaleCB->OnKeyDown = [this](TObject* sender, Word& key, TShiftState) {
     if (key == VK_RETURN)
@@ -138,10 +152,13 @@ void TktxDesignerForm::CreateControls() {
   FScrollBoxPanel->SetParent(FBackPanel);
   FScrollBoxPanel->SetAlign(alClient);
   FScrollBoxPanel->SetBevelOuter(bvNone);
+  CreateRulers();
   FScrollBox = new TScrollBox(this);
+  FScrollBox->SetName("ScrollBox");
   FScrollBox->SetParent(FScrollBoxPanel);
   FScrollBox->SetAlign(alClient);
   FScrollBox->SetColor(clGray);
+  FScrollBox->OnResize = [this](TObject* sender) { ScrollBoxResize(sender); };
 
   FCodePanel = new TPanel(this);
   FCodePanel->SetParent(FBackPanel);
@@ -151,6 +168,8 @@ void TktxDesignerForm::CreateControls() {
   FCodeWindow = new TktxSyntaxMemo(this);
   FCodeWindow->SetParent(FCodePanel);
   FCodeWindow->SetAlign(alClient);
+  FCodeWindow->OnChangePos = [this](TObject* sender) { CodePositionChanged(sender); };
+  CreateCodeToolbar();
 
   FWorkspace = new TDesignerWorkspace(this, this);
   FWorkspace->Objects = &FObjectsList;
@@ -161,6 +180,7 @@ void TktxDesignerForm::CreateControls() {
   FWorkspace->OnInsert = [this](TObject* sender) { DoInsert(sender); };
   FWorkspace->OnNotifyPosition = [this](const TExtRect& r) { DoNotifyPosition(r); };
   FWorkspace->SetShowBandCaptions(true);
+  FWorkspace->OnTopLeftChanged = [this](TObject* sender) { ScrollBoxResize(sender); };
 
   FInspector = new TktxObjectInspector(this);
   FInspector->SetName("ktxObjectInspector");
@@ -169,6 +189,7 @@ void TktxDesignerForm::CreateControls() {
 
   FWatchForm = new TktxWatchForm(this);
   FWatchForm->Script = Report ? Report->Script() : nullptr;
+  CreateToolWindows();
 
   FTimer = new TTimer(this);
   FTimer->SetEnabled(false);
@@ -226,8 +247,6 @@ void TktxDesignerForm::CreateActions() {
   SendToBackCmd = NewAction("SendToBackCmd", "На задний план"_a, "", &F::SendToBackCmdExecute);
   DeleteGuidesCmd =
       NewAction("DeleteGuidesCmd", "Удалить выносные линии"_a, "", &F::DeleteGuidesCmdExecute);
-  // The variables and report settings dialogs are not part of this window
-  // yet; their commands are there so that restrictions can name them.
   ReportDataCmd = NewAction("ReportDataCmd", "Данные..."_a, "", &F::ReportDataCmdExecute);
   OptionsCmd = NewAction("OptionsCmd", "Настройки..."_a, "", &F::OptionsCmdExecute);
   AboutCmd = NewAction("AboutCmd", "О Ketrel..."_a, "", &F::AboutCmdExecute);
@@ -251,9 +270,13 @@ void TktxDesignerForm::FormShow(TObject*) {
   ApplyRestrictions();
   CreateObjectsToolbar();
   CreateExtraToolsToolbar();
+  AssignImages();
   Localize();
   BuildLanguageMenu();
   LoadState(false, false);
+  // The wizards toolbar shows exactly when it has wizards.
+  ExtraToolsTB->SetVisible(ExtraToolsTB->ButtonCount() > 0);
+  ArrangeDockBars();
   ReloadReport();
   LoadState(false, true);
   FTimer->SetEnabled(true);
@@ -291,19 +314,6 @@ void TktxDesignerForm::ApplyRestrictions() {
   PreviewCmd->SetEnabled(CheckOp(drDontPreviewReport));
 }
 
-void TktxDesignerForm::Dispatch(TMessage& message) {
-  if (message.Msg == WM_USER + 1) {
-    TktxDesigner* comp = ktxDesignerComp();
-    if (ShowStartup && comp && comp->OnShowStartupScreen)
-      comp->OnShowStartupScreen(this);
-    return;
-  }
-  // The window does no dialog-key navigation of its own.
-  if (message.Msg == CM_DIALOGKEY)
-    return;
-  TktxCustomDesigner::Dispatch(message);
-}
-
 Integer TktxDesignerForm::AskSave() {
   if (IsPreviewDesigner)
     return ShowConfirmBox(GetResources()->Get("dsSavePreviewChanges"), MB_YESNOCANCEL);
@@ -313,6 +323,8 @@ Integer TktxDesignerForm::AskSave() {
 }
 
 void TktxDesignerForm::FormCloseQuery(TObject*, bool& canClose) {
+  // A value typed into the inspector is taken before anything else.
+  FInspector->SelectRow(FInspector->SelectedRow());
   if (FScriptRunning) {
     canClose = false;
     return;
@@ -338,6 +350,7 @@ void TktxDesignerForm::FormCloseQuery(TObject*, bool& canClose) {
 }
 
 void TktxDesignerForm::FormClose(TObject*, TCloseAction& action) {
+  AttachDialogForm(false);
   FTimer->SetEnabled(false);
   SaveState();
   Lock();
@@ -364,7 +377,9 @@ AnsiString TktxDesignerForm::EditExpression(const AnsiString& expr) {
   return TktxExprEditorForm::Execute(this, expr);
 }
 
-void TktxDesignerForm::UpdateDataTree() {}
+void TktxDesignerForm::UpdateDataTree() {
+  FDataTree->UpdateItems();
+}
 
 void TktxDesignerForm::UpdatePage() {
   FWorkspace->Repaint();

@@ -15,6 +15,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ComboBoxes.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -35,6 +36,11 @@ class TktxWatchForm;
 class TktxUndoBuffer;
 class TktxClipboard;
 class TktxDockSite;
+class TktxDialogForm;
+class TktxDataTreeForm;
+class TktxReportTreeForm;
+class TktxRuler;
+class TktxScriptDebugger;
 class TMainMenu;
 class TMenuItem;
 class TPopupMenu;
@@ -169,6 +175,16 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void StoreCode();
   // Moves the dragged tab to the target tab, and its page with it.
   void MoveTab(Integer fromTab, Integer toTab);
+  // Hosts a dialog page's window in the page area, or lets it go: its
+  // moves and sizes go to the page, its keys to the workspace.
+  void AttachDialogForm(bool attach);
+  void DialogFormModify(TObject* sender);
+  // Ctrl with C, V, X, Z, Y, A or S runs its command; every key then goes
+  // on to the workspace.
+  void DialogFormKeyDown(TObject* sender, Word& key, TShiftState shift);
+  TForm* DialogForm() const { return FDialogForm; }
+  // New page, new dialog, delete page and page settings on the page tabs.
+  TPopupMenu* TabPopup = nullptr;
   void SetScale(Extended value);
   Extended Scale() const { return FScale; }
 
@@ -242,6 +258,15 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // The colour and frame style pickers hand their choice over here.
   void ColorSelected(Integer tag, TColor color);
   void LineStyleSelected(TktxFrameStyle style);
+  // The colour selector under a colour button, starting at the colour of
+  // the first selected view.
+  void ShowColorSelector(TToolButton* button);
+  void FrameStyleBClick(TObject* sender);
+  // The highlight editor on the first selected object; the other selected
+  // text objects take its highlight.
+  void HighlightBClick(TObject* sender);
+  TPopupMenu *RotationPopup = nullptr, *DMPPopup = nullptr;
+  TToolButton *HighlightB = nullptr, *RotateB = nullptr, *FrameStyleB = nullptr, *FontB = nullptr;
   void UpdateStyleList();
   void UpdateFormatControls();
   TSampleFormat* SampleFormat() const { return FSampleFormat.get(); }
@@ -260,8 +285,11 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // Grid steps (0 cm, 1 inches, 2 pixels, 3 dialog pages); a value not
   // greater than 0 is ignored.
   void SetGridSize(Integer index, Extended value);
+  // Each also sets its toolbar button or View command.
   void SetShowGrid(bool value);
   void SetGridAlign(bool value);
+  void SetShowRulers(bool value);
+  void SetShowGuides(bool value);
   // Passed to the workspace unless a dialog page shows its own colour.
   void SetWorkspaceColor(TColor value);
   void SetToolsColor(TColor value) { ToolsColor = value; }
@@ -289,13 +317,79 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // The built-in layout as settings lines.
   static void GetDefaultState(TStrings* lines);
   // --- Toolbars and tool windows shown or hidden ---
+  void StandardTBCmdExecute(TObject* sender);
   void TextTBCmdExecute(TObject* sender);
   void FrameTBCmdExecute(TObject* sender);
+  void AlignTBCmdExecute(TObject* sender);
+  void ExtraTBCmdExecute(TObject* sender);
   void InspectorTBCmdExecute(TObject* sender);
+  void DataTreeTBCmdExecute(TObject* sender);
+  void ReportTreeTBCmdExecute(TObject* sender);
+  void ShowRulersCmdExecute(TObject* sender);
+  void ShowGuidesCmdExecute(TObject* sender);
   // The toolbars submenu opens with the check marks of what is shown.
   void ToolbarsCmdExecute(TObject* sender);
-  TAction *ToolbarsCmd = nullptr, *TextTBCmd = nullptr, *FrameTBCmd = nullptr,
-          *InspectorTBCmd = nullptr;
+  TAction *ToolbarsCmd = nullptr, *StandardTBCmd = nullptr, *TextTBCmd = nullptr,
+          *FrameTBCmd = nullptr, *AlignTBCmd = nullptr, *ExtraTBCmd = nullptr,
+          *InspectorTBCmd = nullptr, *DataTreeTBCmd = nullptr, *ReportTreeTBCmd = nullptr,
+          *ShowRulersCmd = nullptr, *ShowGuidesCmd = nullptr;
+  // The engine's image lists on the toolbars: the designer's pictures on
+  // the command toolbars, the report objects' on the palette.
+  void AssignImages();
+
+  // The dock bars above and below the pages; only toolbars dock there.
+  TPanel *DockTop = nullptr, *DockBottom = nullptr;
+  // Fits the top dock bar to the toolbars shown in it.
+  void ArrangeDockBars();
+  TToolBar *StandardTB = nullptr, *AlignTB = nullptr, *CodeTB = nullptr;
+  TToolButton *NewB = nullptr, *OpenB = nullptr, *SaveB = nullptr, *PreviewB = nullptr,
+              *NewPageB = nullptr, *NewDialogB = nullptr, *DeletePageB = nullptr,
+              *PageSettingsB = nullptr, *VariablesB = nullptr, *CutB = nullptr, *CopyB = nullptr,
+              *PasteB = nullptr, *UndoB = nullptr, *RedoB = nullptr, *GroupB = nullptr,
+              *UngroupB = nullptr, *ShowGridB = nullptr, *AlignToGridB = nullptr;
+  TToolButton *AlignLeftsB = nullptr, *AlignHorzCentersB = nullptr, *AlignRightsB = nullptr,
+              *AlignTopsB = nullptr, *AlignVertCentersB = nullptr, *AlignBottomsB = nullptr,
+              *SpaceHorzB = nullptr, *SpaceVertB = nullptr, *CenterHorzB = nullptr,
+              *CenterVertB = nullptr, *SameWidthB = nullptr, *SameHeightB = nullptr;
+  TktxDataTreeForm* DataTree() const { return FDataTree; }
+  TktxReportTreeForm* ReportTree() const { return FReportTree; }
+  TktxRuler* TopRuler() const { return FTopRuler; }
+  TktxRuler* LeftRuler() const { return FLeftRuler; }
+  // The rulers' offsets follow the workspace's place in the scroll box.
+  void ScrollBoxResize(TObject* sender);
+  // Panel 1: the position and size texts with their pictures.
+  void StatusBarDrawPanel(TStatusBar* bar, TStatusPanel* panel, const TRect& rect);
+  // The caret of the code editor as "line; column" in the status bar.
+  void CodePositionChanged(TObject* sender);
+  // The data tree's drag into the workspace or the code editor.
+  bool DataTreeDrag(TObject* source, TDataTreeDrag& drag) override;
+
+  // --- Code page and debugging ---
+  TLabel* LangL = nullptr;
+  TComboBox* LangCB = nullptr;
+  TToolButton *OpenScriptB = nullptr, *SaveScriptB = nullptr, *RunScriptB = nullptr,
+              *RunToCursorB = nullptr, *StepScriptB = nullptr, *StopScriptB = nullptr,
+              *EvaluateB = nullptr, *BreakPointB = nullptr;
+  TOpenDialog* OpenScriptDialog = nullptr;
+  TSaveDialog* SaveScriptDialog = nullptr;
+  // Another language asks first, as it empties the script.
+  void LangCBClick(TObject* sender);
+  // The editor's grammar and the script dialogs follow the report's
+  // language.
+  void UpdateScriptLanguage();
+  void OpenScriptBClick(TObject* sender);
+  void SaveScriptBClick(TObject* sender);
+  // Run, or step when the sender is the step button.
+  void RunScriptBClick(TObject* sender);
+  void RunToCursorBClick(TObject* sender);
+  void StopScriptBClick(TObject* sender);
+  void BreakPointBClick(TObject* sender);
+  void UpdateWatches();
+  // A double click in the data tree: on the code page its text goes into
+  // the code; on a page without data the report data dialog opens.
+  void DataTreeDblClick(TObject* sender);
+  void CodeChanged(TObject* sender);
+  TktxScriptDebugger* Debugger() const { return FDebugger.get(); }
 
   // Where the tool windows dock: two sites at the left, one at the right
   // and one below the code editor.
@@ -376,7 +470,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void BuildLanguageMenu();
   void LangSelectClick(TObject* sender);
   TMenuItem* LanguageMI = nullptr;
-  // Captions of the commands and menus from the designer's string table.
+  // Captions of the commands and menus, hints of the toolbar buttons and
+  // the script dialogs' filters from the designer's string table.
   void Localize();
   TMainMenu* MainMenu = nullptr;
   TMenuItem *FileMI = nullptr, *EditMI = nullptr, *ReportMI = nullptr, *ViewMI = nullptr,
@@ -441,9 +536,34 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
  protected:
   void Dispatch(TMessage& message) override;
   void DoClose(TCloseAction& action) override;
+  // A hosted dialog window freed with its page is forgotten.
+  void Notification(TComponent* component, TOperation operation) override;
+  // The window's own keys, seen before the focused control's.
+  void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
 
  private:
   void CreateControls();
+  void CreateDockBars();
+  void CreateStandardToolbar();
+  void CreateAlignToolbar();
+  void CreateRulers();
+  void CreateToolWindows();
+  // The toolbar's visibility flipped with its command's check mark.
+  void ToggleToolbar(TToolBar* bar, TAction* command);
+  // The tool windows go on top of other windows or off top.
+  void SetToolWindowsOnTop(bool onTop);
+  // A toolbar button bound to a command.
+  TToolButton* ActionButton(TToolBar* bar, const char* name, TAction* action,
+                            Integer imageIndex = -1);
+  TToolButton* ClickButton(TToolBar* bar, const char* name, Integer imageIndex,
+                           void (TktxDesignerForm::*handler)(TObject*));
+  void CreateFormatPopups();
+  void CreateTabPopup();
+  void LocalizeToolbars();
+  void CreateCodeToolbar();
+  void InsertIntoCode(const AnsiString& text);
+  void DMPMenuClick(TObject* sender);
+  void FontBClick(TObject* sender);
   void CreateActions();
   TAction* NewAction(const char* name, const AnsiString& caption, const char* shortCut,
                      void (TktxDesignerForm::*handler)(TObject*));
@@ -502,6 +622,11 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TStatusBar* FStatusBar = nullptr;
   TktxObjectInspector* FInspector = nullptr;
   TktxWatchForm* FWatchForm = nullptr;
+  TktxDataTreeForm* FDataTree = nullptr;
+  TktxReportTreeForm* FReportTree = nullptr;
+  TktxRuler *FTopRuler = nullptr, *FLeftRuler = nullptr;
+  // A press in the status bar fell into the units panel.
+  bool FStatusUnitsPressed = false;
   TActionList* FActionList = nullptr;
   TTimer* FTimer = nullptr;
   TComboBox* FScaleCB = nullptr;
@@ -510,6 +635,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TColor FLastColor = clBlack;
   TktxFrameStyle FLastFrameStyle = fsSolid;
   Integer FLastRotation = 0;
+  // A dot-matrix menu entry sets its style bit (it was not checked) or
+  // clears it; the font dialog's choice while its action runs.
+  bool FDMPStyleOn = false;
+  std::unique_ptr<TFont> FChosenFont;
   bool FUpdatingFormat = false;
   void CreateFormatControls(TWinControl* parent);
   TToolButton* NewToolButton(TToolBar* bar, Integer tag, const AnsiString& hint, bool check);
@@ -526,10 +655,14 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   std::unique_ptr<TktxClipboard> FClipboard;
   std::unique_ptr<TStringList> FRecentFiles;
   std::unique_ptr<TktxDesigner> FPreviewDesigner;
+  std::unique_ptr<TktxScriptDebugger> FDebugger;
   TktxDesigner* FOldDesignerComp = nullptr;
   std::array<AnsiString, 256> FScrollPositions;
   TObject* FModifiedBy = nullptr;
   bool FUpdatingTabs = false;
+  // A left press on the page tabs may start dragging a tab.
+  bool FTabDragArmed = false;
+  TktxDialogForm* FDialogForm = nullptr;
   bool FScriptRunning = false;
   bool FShown = false;
   Integer FLastTab = -1;

@@ -34,8 +34,8 @@ void TktxDesignerForm::CutCmdExecute(TObject*) {
   }
   SyncBaseLists();
   FClipboard->Copy();
+  // The workspace reports the deletion as one change: one undo step.
   FWorkspace->DeleteObjects();
-  SetModified(true);
 }
 
 void TktxDesignerForm::CopyCmdExecute(TObject*) {

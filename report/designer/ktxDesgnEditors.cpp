@@ -12,6 +12,7 @@
 #include "report/designer/ktxEditFrame.h"
 #include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditPicture.h"
+#include "report/designer/ktxEditStrings.h"
 #include "report/designer/ktxrcDesgnTools.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxChBox.h"
@@ -465,6 +466,21 @@ bool TktxMemoProperty::Edit() {
   return true;
 }
 
+TktxPropertyAttributes TktxStringsProperty::GetAttributes() {
+  return {Dialog, ReadOnly};
+}
+bool TktxStringsProperty::Edit() {
+  auto* lines = dynamic_cast<TStrings*>(ReadObject());
+  if (!lines)
+    return false;
+  TktxStringsEditorForm dialog(Designer);
+  dialog.Memo->Lines()->Assign(lines);
+  if (dialog.ShowModal() != mrOk)
+    return false;
+  lines->Assign(dialog.Memo->Lines());
+  return true;
+}
+
 TktxPropertyAttributes TktxPictureProperty::GetAttributes() {
   return {Dialog, ReadOnly};
 }
@@ -545,6 +561,12 @@ TktxPageKinds KindsOfBits(Integer bits) {
 
 void RegisterPalette() {
   TktxObjectCollection* objects = ktxGetObjectRegistry();
+  // The dot-matrix objects and the check box come first, as the engine's
+  // units put them.
+  objects->RegisterObject<TktxDMPMemoView>(nullptr, "", "", 0, 2, KindsOfBits(8));
+  objects->RegisterObject<TktxDMPLineView>(nullptr, "", "", 0, 5, KindsOfBits(8));
+  objects->RegisterObject<TktxDMPCommand>(nullptr, "", "", 0, 21, KindsOfBits(8));
+  objects->RegisterObject<TktxCheckBoxView>(nullptr, "", "", 0, 24, {});
   objects->RegisterObject<TktxMemoView>(nullptr, "", "", 0, 2, KindsOfBits(3));
   objects->RegisterObject<TktxPictureView>(nullptr, "", "", 0, 3, {});
   objects->RegisterObject<TktxSubreport>(nullptr, "", "", 0, 4, KindsOfBits(10));
@@ -593,6 +615,8 @@ void RegisterEditors() {
   ktxRegisterPropertyEditor<TktxDataSetProperty>(ClassTypeInfo(TktxDataSet::StaticClass()), nullptr,
                                                  "");
   ktxRegisterPropertyEditor<TktxDataFieldProperty>(string, TktxView::StaticClass(), "DataField");
+  ktxRegisterPropertyEditor<TktxStringsProperty>(ClassTypeInfo(TStrings::StaticClass()), nullptr,
+                                                 "");
   ktxRegisterPropertyEditor<TktxMemoProperty>(nullptr, TktxCustomMemoView::StaticClass(), "Memo");
   ktxRegisterPropertyEditor<TktxBrushProperty>(TypeInfo<TBrushStyle>(), nullptr, "");
   ktxRegisterPropertyEditor<TktxFrameStyleProperty>(TypeInfo<TktxFrameStyle>(), nullptr, "");

@@ -190,6 +190,15 @@ class TktxMemoProperty : public TktxClassProperty {
   bool Edit() override;
 };
 
+// A string list: the string list dialog on a copy of it.
+class TktxStringsProperty : public TktxClassProperty {
+  RUNTIME_CLASS(TktxStringsProperty, TktxClassProperty)
+ public:
+  using TktxClassProperty::TktxClassProperty;
+  TktxPropertyAttributes GetAttributes() override;
+  bool Edit() override;
+};
+
 // A script event: the handler's name; a double-click goes to the handler,
 // adding it first when the event has none.
 class TktxEventProperty : public TktxStringProperty {

@@ -8,8 +8,13 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditHighlight.h"
+#include "report/designer/ktxPopupForm.h"
+#include "report/designer/ktxSelectors.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
@@ -71,6 +76,7 @@ enum TFormatTag : Integer {
   tgItalic = 3,
   tgUnderline = 4,
   tgFontColor = 5,
+  tgHighlight = 6,
   tgAlignLeft = 7,
   tgAlignBlock = 10,
   tgAlignTop = 11,
@@ -89,6 +95,9 @@ enum TFormatTag : Integer {
   tgSetToGrid = 31,
   tgShadow = 32,
   tgStyle = 33,
+  tgDMPFirst = 34,
+  tgDMPLast = 42,
+  tgFont = 43,
 };
 
 const char* const kFrameWidths[] = {"0.1", "0.5", "1", "1.5", "2", "3", "4",
@@ -101,6 +110,36 @@ TktxFrame* FrameOf(TktxComponent* obj) {
   if (auto* page = dynamic_cast<TktxReportPage*>(obj))
     return page->Frame();
   return nullptr;
+}
+
+void AddSeparator(TComponent* owner, TToolBar* bar) {
+  auto* separator = new TToolButton(owner);
+  separator->SetParent(bar);
+  separator->SetStyle(tbsSeparator);
+  separator->SetWidth(8);
+}
+
+// The dot-matrix font style of a dot-matrix text, line or page; false when
+// the object has none.
+bool GetDMPFontStyle(TktxComponent* obj, TktxDMPFontStyles& style) {
+  if (auto* memo = dynamic_cast<TktxDMPMemoView*>(obj))
+    style = memo->FontStyle();
+  else if (auto* line = dynamic_cast<TktxDMPLineView*>(obj))
+    style = line->FontStyle();
+  else if (auto* page = dynamic_cast<TktxDMPPage*>(obj))
+    style = page->FontStyle();
+  else
+    return false;
+  return true;
+}
+
+void SetDMPFontStyle(TktxComponent* obj, TktxDMPFontStyles style) {
+  if (auto* memo = dynamic_cast<TktxDMPMemoView*>(obj))
+    memo->SetFontStyle(style);
+  else if (auto* line = dynamic_cast<TktxDMPLineView*>(obj))
+    line->SetFontStyle(style);
+  else if (auto* page = dynamic_cast<TktxDMPPage*>(obj))
+    page->SetFontStyle(style);
 }
 
 bool HasProperty(TktxComponent* obj, const char* name) {
@@ -144,15 +183,26 @@ void TktxDesignerForm::CreateFormatControls(TWinControl* parent) {
   ItalicB = NewToolButton(FTextTB, tgItalic, "Курсив"_a, true);
   UnderlineB = NewToolButton(FTextTB, tgUnderline, "Подчеркивание"_a, true);
   FontColorB = NewToolButton(FTextTB, tgFontColor, "Цвет шрифта"_a, false);
+  HighlightB = NewToolButton(FTextTB, tgHighlight, "Условное выделение"_a, false);
+  HighlightB->OnClick = [this](TObject* sender) { HighlightBClick(sender); };
+  RotateB = NewToolButton(FTextTB, -1, "Поворот текста"_a, false);
+  RotateB->OnClick = nullptr;
+  AddSeparator(this, FTextTB);
   TextAlignLeftB = NewToolButton(FTextTB, 7, "Выровнять текст влево"_a, true);
   TextAlignCenterB = NewToolButton(FTextTB, 8, "Центрировать текст по горизонтали"_a, true);
   TextAlignRightB = NewToolButton(FTextTB, 9, "Выровнять текст вправо"_a, true);
   TextAlignBlockB = NewToolButton(FTextTB, 10, "Выровнять текст по ширине"_a, true);
+  // A separator keeps the two alignment groups apart: a group is the run of
+  // grouped buttons side by side.
+  AddSeparator(this, FTextTB);
   TextAlignTopB = NewToolButton(FTextTB, 11, "Выровнять по верхнему краю"_a, true);
   TextAlignMiddleB = NewToolButton(FTextTB, 12, "Центрировать текст по вертикали"_a, true);
   TextAlignBottomB = NewToolButton(FTextTB, 13, "Выровнять по нижнему краю"_a, true);
-  for (TToolButton* b : {TextAlignLeftB, TextAlignCenterB, TextAlignRightB, TextAlignBlockB})
+  for (TToolButton* b : {TextAlignLeftB, TextAlignCenterB, TextAlignRightB, TextAlignBlockB,
+                         TextAlignTopB, TextAlignMiddleB, TextAlignBottomB})
     b->SetGrouped(true);
+  FontB = NewToolButton(FTextTB, tgFont, "Параметры шрифта"_a, false);
+  FontB->OnClick = [this](TObject* sender) { FontBClick(sender); };
   StyleCB = new TComboBox(this);
   StyleCB->SetParent(FTextTB);
   StyleCB->SetTag(tgStyle);
@@ -173,13 +223,45 @@ void TktxDesignerForm::CreateFormatControls(TWinControl* parent) {
   ShadowB = NewToolButton(FFrameTB, tgShadow, "Тень"_a, true);
   FillColorB = NewToolButton(FFrameTB, tgFillColor, "Цвет заливки"_a, false);
   FrameColorB = NewToolButton(FFrameTB, tgFrameColor, "Цвет рамки"_a, false);
+  for (TToolButton* button : {FontColorB, FillColorB, FrameColorB})
+    button->OnClick = [this, button](TObject*) { ShowColorSelector(button); };
+  FrameStyleB = NewToolButton(FFrameTB, tgFrameStyle, "Стиль рамки"_a, false);
+  FrameStyleB->OnClick = [this](TObject* sender) { FrameStyleBClick(sender); };
   FrameWidthCB = new TComboBox(this);
   FrameWidthCB->SetParent(FFrameTB);
   FrameWidthCB->SetTag(tgFrameWidth);
   FrameWidthCB->SetWidth(50);
   FrameWidthCB->OnSelect = [this](TObject* sender) { ToolButtonClick(sender); };
-  SetToGridB = NewToolButton(FFrameTB, tgSetToGrid, "Расположить объекты в узлах сетки"_a, false);
   FSampleFormat = std::make_unique<TSampleFormat>();
+  CreateFormatPopups();
+}
+
+void TktxDesignerForm::CreateFormatPopups() {
+  RotationPopup = new TPopupMenu(this);
+  static const Integer angles[] = {0, 45, 90, 180, 270};
+  for (Integer i = 0; i < 5; ++i) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(GetResourceString(2456 + i));
+    item->SetTag(tgRotation);
+    item->SetHelpContext(angles[i]);
+    item->OnClick = [this, angle = angles[i]](TObject*) { RotationClick(angle); };
+    RotationPopup->Items()->Add(item);
+  }
+  RotateB->SetStyle(tbsDropDown);
+  RotateB->SetDropdownMenu(RotationPopup);
+
+  DMPPopup = new TPopupMenu(this);
+  static const char* const names[] = {"BoldMI",        "ItalicMI",    "UnderlineMI",
+                                      "SuperScriptMI", "SubScriptMI", "CondensedMI",
+                                      "WideMI",        "N12cpiMI",    "N15cpiMI"};
+  for (Integer bit = 0; bit < 9; ++bit) {
+    auto* item = new TMenuItem(this);
+    item->SetName(names[bit]);
+    item->SetCaption(GetResourceString(2462 + bit));
+    item->SetTag(tgDMPFirst + bit);
+    item->OnClick = [this](TObject* sender) { DMPMenuClick(sender); };
+    DMPPopup->Items()->Add(item);
+  }
 }
 
 void TktxDesignerForm::UpdateStyleList() {
@@ -194,13 +276,86 @@ void TktxDesignerForm::UpdateStyleList() {
 // Applying
 
 void TktxDesignerForm::ToolButtonClick(TObject* sender) {
-  if (auto* component = dynamic_cast<TComponent*>(sender))
-    ApplyFormat(Integer(component->Tag()));
+  auto* component = dynamic_cast<TComponent*>(sender);
+  if (!component || FUpdatingFormat)
+    return;
+  const Integer tag = Integer(component->Tag());
+  if (tag >= tgDMPFirst && tag <= tgDMPLast) {
+    auto* item = dynamic_cast<TMenuItem*>(sender);
+    FDMPStyleOn = !(item && item->Checked());
+  }
+  if (tag == tgFont) {
+    TktxComponent* first = FirstSelected();
+    if (!first)
+      return;
+    TFontDialog dialog(this);
+    dialog.SetFont(first->Font());
+    dialog.SetOptions(TFontDialogOptions{fdEffects, fdForceFontExist});
+    if (!dialog.Execute())
+      return;
+    FChosenFont = std::make_unique<TFont>();
+    FChosenFont->Assign(dialog.Font());
+  }
+  TryFinally([&] { ApplyFormat(tag); }, [&] { FChosenFont.reset(); });
 }
 
 void TktxDesignerForm::RotationClick(Integer degrees) {
   FLastRotation = degrees;
   ApplyFormat(tgRotation);
+}
+
+void TktxDesignerForm::ShowColorSelector(TToolButton* button) {
+  TColor initial = clNone;
+  for (Pointer p : FSelectedList.List())
+    if (auto* view = dynamic_cast<TktxView*>(static_cast<TObject*>(p))) {
+      initial = button == FontColorB    ? view->Font()->Color()
+                : button == FrameColorB ? view->Frame()->Color()
+                                        : view->Color;
+      break;
+    }
+  // The picker lives in its own popup window, which frees it.
+  auto* selector = new TktxColorSelector(button);
+  selector->Color = initial;
+  selector->OtherCaption = GetResources()->Get("dsColorOth");
+  selector->OnColorChanged = [this](TObject* sender) {
+    auto* picked = static_cast<TktxColorSelector*>(sender);
+    ColorSelected(Integer(picked->Tag()), picked->Color);
+    picked->PopupForm()->Close();
+  };
+}
+
+void TktxDesignerForm::FrameStyleBClick(TObject*) {
+  auto* selector = new TktxLineSelector(FrameStyleB);
+  selector->OnStyleChanged = [this](TObject* sender) {
+    auto* picked = static_cast<TktxLineSelector*>(sender);
+    LineStyleSelected(TktxFrameStyle(picked->Style));
+    picked->PopupForm()->Close();
+  };
+}
+
+void TktxDesignerForm::HighlightBClick(TObject*) {
+  auto* first = dynamic_cast<TktxCustomMemoView*>(FirstSelected());
+  if (!first)
+    return;
+  TktxHighlightEditorForm editor(this);
+  editor.Memo = first;
+  if (editor.ShowModal() != mrOk)
+    return;
+  for (Pointer p : FSelectedList.List())
+    if (auto* memo = dynamic_cast<TktxMemoView*>(static_cast<TObject*>(p)); memo && memo != first)
+      memo->SetHighlight(first->Highlight());
+  SetModified(true);
+}
+
+void TktxDesignerForm::FontBClick(TObject* sender) {
+  // In a dot-matrix report the button only drops its menu down.
+  if (FontB->DropdownMenu())
+    return;
+  ToolButtonClick(sender);
+}
+
+void TktxDesignerForm::DMPMenuClick(TObject* sender) {
+  ToolButtonClick(sender);
 }
 
 void TktxDesignerForm::ColorSelected(Integer tag, TColor color) {
@@ -322,6 +477,18 @@ void TktxDesignerForm::ApplyFormatTo(TktxComponent* obj, Integer tag) {
       if (memo)
         memo->SetStyle(StyleCB->ItemIndex() <= 0 ? AnsiString() : StyleCB->Caption());
       break;
+    case tgFont:
+      if (FChosenFont)
+        obj->SetFont(FChosenFont.get());
+      break;
+    default:
+      if (TktxDMPFontStyles style;
+          tag >= tgDMPFirst && tag <= tgDMPLast && GetDMPFontStyle(obj, style)) {
+        const auto bit = TktxDMPFontStyle(tag - tgDMPFirst);
+        FDMPStyleOn ? style.Include(bit) : style.Exclude(bit);
+        SetDMPFontStyle(obj, style);
+      }
+      break;
   }
 }
 
@@ -349,7 +516,7 @@ void TktxDesignerForm::ApplyFormat(Integer tag) {
     return;
   FModifiedBy = this;
   SetModified(true);
-  if (tag == tgFrameAll || tag == tgFrameNo)
+  if (tag == tgFrameAll || tag == tgFrameNo || tag >= tgDMPFirst)
     UpdateFormatControls();
 }
 
@@ -431,10 +598,21 @@ void TktxDesignerForm::ShowFormatOfSelection() {
            TextAlignMiddleB, TextAlignBottomB})
     enable(control, m || many);
   enable(StyleCB, (m || many) && notDmp);
+  enable(HighlightB, (m || many) && notDmp);
+  enable(RotateB, (m || many) && notDmp);
+  TktxDMPFontStyles dmpStyle;
+  const bool d = GetDMPFontStyle(f, dmpStyle) || dynamic_cast<TktxDMPCommand*>(f);
+  enable(FontB, a || d || many);
+  FontB->SetDropdownMenu(Report->DotMatrixReport ? DMPPopup : nullptr);
+  FontB->SetStyle(Report->DotMatrixReport ? tbsDropDown : tbsButton);
+  const bool styleShown = GetDMPFontStyle(f, dmpStyle);
+  for (Integer bit = 0; bit < DMPPopup->Items()->Count(); ++bit)
+    DMPPopup->Items()->Items(bit)->SetChecked(styleShown &&
+                                              dmpStyle.Contains(TktxDMPFontStyle(bit)));
   for (TControl* control : std::initializer_list<TControl*>{
            FrameTopB, FrameBottomB, FrameLeftB, FrameRightB, FrameAllB, FrameNoB, ShadowB})
     enable(control, l || many);
-  for (TControl* control : std::initializer_list<TControl*>{FrameColorB, FrameWidthCB})
+  for (TControl* control : std::initializer_list<TControl*>{FrameColorB, FrameStyleB, FrameWidthCB})
     enable(control, (r || many) && notDmp);
   enable(FillColorB, c && notDmp);
 }

@@ -68,9 +68,10 @@ void TktxDesignerForm::CreateMenus() {
 
   ViewMI = AddItem(this, root);
   TMenuItem* toolbars = AddAction(this, ViewMI, ToolbarsCmd);
-  for (TAction* action : {TextTBCmd, FrameTBCmd, InspectorTBCmd})
+  for (TAction* action : {StandardTBCmd, TextTBCmd, FrameTBCmd, AlignTBCmd, ExtraTBCmd,
+                          InspectorTBCmd, DataTreeTBCmd, ReportTreeTBCmd})
     AddAction(this, toolbars, action);
-  for (TAction* action : {DeleteGuidesCmd, OptionsCmd})
+  for (TAction* action : {ShowRulersCmd, ShowGuidesCmd, DeleteGuidesCmd, OptionsCmd})
     AddAction(this, ViewMI, action);
   ConnectionsMI = AddItem(this, ViewMI);
   ConnectionsMI->OnClick = [this](TObject* sender) { ConnectionsMIClick(sender); };
@@ -81,6 +82,7 @@ void TktxDesignerForm::CreateMenus() {
   SetMenu(MainMenu);
 
   CreatePagePopup();
+  CreateTabPopup();
 }
 
 void TktxDesignerForm::CreatePagePopup() {
@@ -252,6 +254,98 @@ void TktxDesignerForm::LangSelectClick(TObject* sender) {
 // ---------------------------------------------------------------------------
 // Texts
 
+void TktxDesignerForm::LocalizeToolbars() {
+  struct THint {
+    TControl* Control;
+    Integer Key;
+  };
+  const THint hints[] = {{NewB, 2350},
+                         {OpenB, 2351},
+                         {SaveB, 2352},
+                         {PreviewB, 2353},
+                         {NewPageB, 2354},
+                         {NewDialogB, 2355},
+                         {DeletePageB, 2356},
+                         {PageSettingsB, 2357},
+                         {VariablesB, 2358},
+                         {CutB, 2359},
+                         {CopyB, 2360},
+                         {PasteB, 2361},
+                         {UndoB, 2363},
+                         {RedoB, 2364},
+                         {GroupB, 2365},
+                         {UngroupB, 2366},
+                         {ShowGridB, 2367},
+                         {AlignToGridB, 2368},
+                         {SetToGridB, 2369},
+                         {FScaleCB, 2370},
+                         {AlignLeftsB, 2308},
+                         {AlignHorzCentersB, 2309},
+                         {AlignRightsB, 2310},
+                         {AlignTopsB, 2311},
+                         {AlignVertCentersB, 2312},
+                         {AlignBottomsB, 2313},
+                         {SpaceHorzB, 2314},
+                         {SpaceVertB, 2315},
+                         {CenterHorzB, 2316},
+                         {CenterVertB, 2317},
+                         {SameWidthB, 2318},
+                         {SameHeightB, 2319},
+                         {StyleCB, 2321},
+                         {FontNameCB, 2322},
+                         {FontSizeCB, 2323},
+                         {BoldB, 2324},
+                         {ItalicB, 2325},
+                         {UnderlineB, 2326},
+                         {FontColorB, 2327},
+                         {HighlightB, 2328},
+                         {RotateB, 2329},
+                         {TextAlignLeftB, 2330},
+                         {TextAlignCenterB, 2331},
+                         {TextAlignRightB, 2332},
+                         {TextAlignBlockB, 2333},
+                         {TextAlignTopB, 2334},
+                         {TextAlignMiddleB, 2335},
+                         {TextAlignBottomB, 2336},
+                         {FrameTopB, 2338},
+                         {FrameBottomB, 2339},
+                         {FrameLeftB, 2340},
+                         {FrameRightB, 2341},
+                         {FrameAllB, 2342},
+                         {FrameNoB, 2343},
+                         {ShadowB, 2344},
+                         {FillColorB, 2345},
+                         {FrameColorB, 2346},
+                         {FrameStyleB, 2347},
+                         {FrameWidthCB, 2348},
+                         {FontB, 2461},
+                         {OpenScriptB, 2300},
+                         {SaveScriptB, 2301},
+                         {RunScriptB, 2302},
+                         {StepScriptB, 2303},
+                         {StopScriptB, 2304},
+                         {EvaluateB, 2305},
+                         {BreakPointB, 2476},
+                         {RunToCursorB, 2477}};
+  for (const THint& h : hints) {
+    h.Control->SetHint(GetResourceString(h.Key));
+    h.Control->SetShowHint(true);
+  }
+  StandardTB->SetCaption(GetResourceString(2349));
+  AlignTB->SetCaption(GetResourceString(2307));
+  FTextTB->SetCaption(GetResourceString(2320));
+  FFrameTB->SetCaption(GetResourceString(2337));
+  if (ExtraToolsTB)
+    ExtraToolsTB->SetCaption(GetResourceString(2371));
+  LangL->SetCaption(GetResourceString(2306));
+  for (Integer i = 0; i < RotationPopup->Items()->Count(); ++i)
+    RotationPopup->Items()->Items(i)->SetCaption(GetResourceString(2456 + i));
+  for (Integer i = 0; i < DMPPopup->Items()->Count(); ++i)
+    DMPPopup->Items()->Items(i)->SetCaption(GetResourceString(2462 + i));
+  OpenScriptDialog->SetFilter(GetResourceString(2472));
+  SaveScriptDialog->SetFilter(GetResourceString(2473));
+}
+
 void TktxDesignerForm::Localize() {
   struct TCaption {
     TAction* Action;
@@ -270,9 +364,12 @@ void TktxDesignerForm::Localize() {
       {ReportDataCmd, 2384},   {ReportOptionsCmd, 2385}, {ReportStylesCmd, 2386},
       {DeleteGuidesCmd, 2399}, {OptionsCmd, 2400},       {HelpContentsCmd, 2402},
       {AboutCmd, 2403},        {ToolbarsCmd, 2388},      {TextTBCmd, 2390},
-      {FrameTBCmd, 2391},      {InspectorTBCmd, 2394}};
+      {FrameTBCmd, 2391},      {InspectorTBCmd, 2394},   {StandardTBCmd, 2389},
+      {AlignTBCmd, 2392},      {ExtraTBCmd, 2393},       {DataTreeTBCmd, 2395},
+      {ReportTreeTBCmd, 2396}, {ShowRulersCmd, 2397},    {ShowGuidesCmd, 2398}};
   for (const TCaption& c : captions)
     c.Action->SetCaption(GetResourceString(c.Key));
+  LocalizeToolbars();
   FileMI->SetCaption(GetResourceString(2378));
   EditMI->SetCaption(GetResourceString(2379));
   ReportMI->SetCaption(GetResourceString(2383));

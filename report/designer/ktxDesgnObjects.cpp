@@ -2,6 +2,7 @@
 // kind, inserting objects drawn on the workspace, and the band menu.
 #include <cmath>
 
+#include "platform/ui/Docking.h"
 #include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -204,8 +205,8 @@ void TktxDesignerForm::CreateObjectsToolbar() {
 void TktxDesignerForm::CreateExtraToolsToolbar() {
   ExtraToolsTB = new TToolBar(this);
   ExtraToolsTB->SetName("ExtraToolsTB");
-  ExtraToolsTB->SetParent(FTextTB->Parent());
-  ExtraToolsTB->SetAlign(alLeft);
+  ExtraToolsTB->SetParent(DockTop);
+  ManualDock(ExtraToolsTB, DockTop);
   ExtraToolsTB->SetFlat(true);
   ExtraToolsTB->SetImages(GetResources()->GetDesignerImages());
   ExtraToolsTB->SetCaption(GetResourceString(2371));
@@ -227,9 +228,9 @@ void TktxDesignerForm::CreateExtraToolsToolbar() {
     button->SetBounds(1000, 0, 22, 22);
     button->OnClick = [this](TObject* sender) { ExtraToolClick(sender); };
   }
-  ExtraToolsTB->SetWidth(27);
-  ExtraToolsTB->SetHeight(27);
+  ExtraToolsTB->SetBounds(876, 0, 27 * std::max<Integer>(1, ExtraToolsTB->ButtonCount()), 27);
   ExtraToolsTB->SetVisible(ExtraToolsTB->ButtonCount() > 0);
+  ExtraTBCmd->SetVisible(ExtraToolsTB->ButtonCount() > 0);
 }
 
 void TktxDesignerForm::ExtraToolClick(TObject* sender) {

@@ -5,11 +5,15 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Messages.h"
+#include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnClipboard.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxInsp.h"
+#include "report/designer/ktxReportTree.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
@@ -73,6 +77,7 @@ Integer TktxDesignerForm::GetPageIndex() const {
 
 void TktxDesignerForm::SetPage(TktxPage* value) {
   TktxCustomDesigner::SetPage(value);
+  AttachDialogForm(false);
   {
     FUpdatingTabs = true;
     TryFinally([&] { FTabs->SetTabIndex(GetPageIndex() + 1); }, [&] { FUpdatingTabs = false; });
@@ -108,18 +113,20 @@ void TktxDesignerForm::SetPage(TktxPage* value) {
     FWorkspace->SetGridType(gtData);
     FWorkspace->GridX = FWorkspace->GridY = GridSize[3];
     UpdatePageDimensions();
-  } else if (dynamic_cast<TktxDialogPage*>(value)) {
-    // The page's own form is not hosted in this window yet: the workspace
-    // shows the page's controls at their places.
+  } else if (auto* dialog = dynamic_cast<TktxDialogPage*>(value)) {
     SetUnits(duPixels);
-    FWorkspace->SetParent(FScrollBox);
-    FWorkspace->SetAlign(alNone);
-    FWorkspace->SetColor(static_cast<TktxDialogPage*>(value)->Color());
-    FWorkspace->SetScale(1);
+    FDialogForm = dialog->Window();
+    FWorkspace->SetParent(FDialogForm);
+    FWorkspace->SetAlign(alClient);
     FWorkspace->SetGridType(gtDialog);
     FWorkspace->GridX = FWorkspace->GridY = GridSize[3];
-    FWorkspace->SetPageDimensions(Integer(std::lround(value->Width())),
-                                  Integer(std::lround(value->Height())), Rect(0, 0, 0, 0));
+    FWorkspace->SetColor(dialog->Color());
+    FWorkspace->SetScale(1);
+    FWorkspace->SetPageDimensions(0, 0, Rect(0, 0, 0, 0));
+    FDialogForm->SetPosition(poDesigned);
+    FDialogForm->SetBorderStyle(bsSizeable);
+    AttachDialogForm(true);
+    FDialogForm->Show();
   } else {
     Report->Errors->Add("Page object is not page");
     return;
@@ -180,6 +187,7 @@ void TktxDesignerForm::ReloadTabTexts() {
 }
 
 void TktxDesignerForm::ReloadPages(Integer index) {
+  AttachDialogForm(false);
   ReloadTabTexts();
 
   if (index == -1) {
@@ -212,6 +220,7 @@ void TktxDesignerForm::ReloadReport() {
   if (!IsPreviewDesigner)
     Report->EnsureDataPage();
   FCodeWindow->SetLines(Report->ScriptText());
+  UpdateScriptLanguage();
   ReloadPages(-2);
   UpdateRecentFiles(Report->FileName);
   UpdateCaption();
@@ -240,10 +249,13 @@ void TktxDesignerForm::ReloadObjects() {
   FWorkspace->UpdateView();
   FInspector->FillObjectList(Objects);
   FInspector->AssignSelection(&SelectionList);
+  FDataTree->UpdateItems();
+  FReportTree->Rebuild();
   DoSelectionChanged(this);
 }
 
 void TktxDesignerForm::Lock() {
+  AttachDialogForm(false);
   FObjectsList.Clear();
   FSelectedList.Clear();
   SyncBaseLists();
@@ -292,6 +304,7 @@ void TktxDesignerForm::SetModified(bool value) {
   }
   if (FModifiedBy != FInspector)
     FInspector->RefreshProperties();
+  FReportTree->Rebuild();
   FModifiedBy = nullptr;
 }
 
@@ -380,17 +393,31 @@ void TktxDesignerForm::RedoCmdExecute(TObject*) {
 void TktxDesignerForm::DoSelectionChanged(TObject* sender) {
   if (FUpdatingTabs)
     return;
-  if (sender == FInspector) {
-    // The inspector picked an object in the list it shares with the window.
+  const bool fromTree = sender == FReportTree || sender == FReportTree->Tree;
+  if (sender == FInspector || fromTree) {
+    // The tool window picked an object in the list it shares with the
+    // window.
     FSelectedList.Clear();
     for (TktxComponent* obj : SelectionList)
       FSelectedList.Add(static_cast<TObject*>(obj));
   }
+  // An object of another page picked in the report tree: its page is shown
+  // with the object selected on it.
+  TktxComponent* first = FirstSelected();
+  if (fromTree && first && first != Report && Page && first->Page() && first->Page() != Page) {
+    TktxPage* page = first->Page();
+    SetPage(page);
+    SelectObjects({first});
+    FWorkspace->SelectionChanged();
+  }
+  if (!fromTree)
+    FReportTree->SelectCurrent();
   SyncBaseLists();
   if (sender != FWorkspace)
     FWorkspace->Repaint();
   if (sender != FInspector)
     FInspector->AssignSelection(&SelectionList);
+  FDataTree->SelectDatasetOfSelection();
   UpdateControls();
 }
 
@@ -486,6 +513,103 @@ void TktxDesignerForm::TabChange(Integer newTab) {
     newTab = 2;
   if (newTab - 1 < Report->PagesCount())
     SetPage(Report->Pages(newTab - 1));
+}
+
+// ---------------------------------------------------------------------------
+// A dialog page's window hosted in the designer
+
+void TktxDesignerForm::AttachDialogForm(bool attach) {
+  if (!FDialogForm)
+    return;
+  if (attach) {
+    // The window sits in the page area, where a report page would be.
+    FDialogForm->FreeNotification(this);
+    FDialogForm->SetParent(FScrollBox);
+    FDialogForm->OnModify = [this](TObject* sender) { DialogFormModify(sender); };
+    FDialogForm->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
+      DialogFormKeyDown(sender, key, shift);
+    };
+    FDialogForm->OnKeyUp = [this](TObject*, Word& key, TShiftState shift) {
+      FWorkspace->KeyUp(key, shift);
+    };
+    FDialogForm->OnKeyPress = [this](TObject*, char& key) {
+      FWorkspace->Perform(WM_CHAR, static_cast<unsigned char>(key), 0);
+    };
+    return;
+  }
+  if (FWorkspace->Parent() == FDialogForm)
+    FWorkspace->SetParent(nullptr);
+  FDialogForm->SetParent(nullptr);
+  FDialogForm->Hide();
+  FDialogForm->OnModify = nullptr;
+  FDialogForm->OnKeyDown = nullptr;
+  FDialogForm->OnKeyUp = nullptr;
+  FDialogForm->OnKeyPress = nullptr;
+  FDialogForm->RemoveFreeNotification(this);
+  FDialogForm = nullptr;
+}
+
+void TktxDesignerForm::Notification(TComponent* component, TOperation operation) {
+  TktxCustomDesigner::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FDialogForm)
+    FDialogForm = nullptr;
+}
+
+void TktxDesignerForm::DialogFormModify(TObject*) {
+  auto* dialog = dynamic_cast<TktxDialogPage*>(Page);
+  if (!dialog || !FDialogForm)
+    return;
+  dialog->SetLeft(FDialogForm->Left());
+  dialog->SetTop(FDialogForm->Top());
+  dialog->SetWidth(FDialogForm->Width());
+  dialog->SetHeight(FDialogForm->Height());
+  SetModified(true);
+}
+
+void TktxDesignerForm::DialogFormKeyDown(TObject*, Word& key, TShiftState shift) {
+  if (shift == TShiftState{ssCtrl}) {
+    struct TCommandKey {
+      char Key;
+      TAction* Command;
+    };
+    const TCommandKey commands[] = {{'C', CopyCmd}, {'V', PasteCmd}, {'X', CutCmd},
+                                    {'Z', UndoCmd}, {'Y', RedoCmd},  {'A', SelectAllCmd},
+                                    {'S', SaveCmd}};
+    for (const TCommandKey& c : commands)
+      if (key == Word(c.Key) && c.Command->Enabled())
+        c.Command->Execute();
+  }
+  FWorkspace->KeyDown(key, shift);
+}
+
+// ---------------------------------------------------------------------------
+// Dragging page tabs
+
+void TktxDesignerForm::CreateTabPopup() {
+  TabPopup = new TPopupMenu(this);
+  for (TAction* action : {NewPageCmd, NewDialogCmd, DeletePageCmd, PageSettingsCmd}) {
+    auto* item = new TMenuItem(this);
+    item->SetAction(action);
+    TabPopup->Items()->Add(item);
+  }
+  FTabs->SetPopupMenu(TabPopup);
+  FTabs->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, Integer, Integer) {
+    FTabDragArmed = button == mbLeft;
+  };
+  FTabs->OnMouseMove = [this](TObject*, TShiftState shift, Integer, Integer) {
+    if (FTabDragArmed && shift.Contains(ssLeft) && !FTabs->Dragging())
+      FTabs->BeginDrag(false);
+  };
+  FTabs->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+    FTabDragArmed = false;
+  };
+  FTabs->OnDragOver = [](TObject*, TObject* source, Integer, Integer, TDragState, bool& accept) {
+    accept = dynamic_cast<TTabSet*>(source) != nullptr;
+  };
+  FTabs->OnDragDrop = [this](TObject*, TObject*, Integer x, Integer y) {
+    FTabDragArmed = false;
+    MoveTab(FTabs->TabIndex(), FTabs->ItemAtPos(Point(x, y)));
+  };
 }
 
 void TktxDesignerForm::MoveTab(Integer fromTab, Integer toTab) {

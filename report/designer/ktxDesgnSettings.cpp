@@ -3,9 +3,11 @@
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Docking.h"
+#include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxInsp.h"
+#include "report/designer/ktxReportTree.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxReport.h"
@@ -49,8 +51,16 @@ void TktxDesignerForm::CreateDockSites() {
     site->SetName(name);
     site->SetParent(parent);
     site->SetAlign(align);
-    // Only this window's tool windows dock here.
+    // Only this window's tool windows dock here, and no toolbar.
     site->TopParentWindow = this;
+    TDockManager* manager = EnableDocking(site);
+    manager->OnDockOver = [siteCheck = manager->OnDockOver](
+                              TObject* sender, TDragDockObject* source, Integer x, Integer y,
+                              TDragState state, bool& accept) {
+      accept = !dynamic_cast<TToolBar*>(source->Control());
+      if (accept && siteCheck)
+        siteCheck(sender, source, x, y, state, accept);
+    };
     return site;
   };
   RightDockSite = makeSite("RightDockSite", this, alRight);
@@ -74,29 +84,74 @@ void TktxDesignerForm::CreateViewActions() {
   };
   using F = TktxDesignerForm;
   ToolbarsCmd = add("ToolbarsCmd", 2388, "", &F::ToolbarsCmdExecute);
+  StandardTBCmd = add("StandardTBCmd", 2389, "", &F::StandardTBCmdExecute);
   TextTBCmd = add("TextTBCmd", 2390, "", &F::TextTBCmdExecute);
   FrameTBCmd = add("FrameTBCmd", 2391, "", &F::FrameTBCmdExecute);
+  AlignTBCmd = add("AlignTBCmd", 2392, "", &F::AlignTBCmdExecute);
+  ExtraTBCmd = add("ExtraTBCmd", 2393, "", &F::ExtraTBCmdExecute);
   InspectorTBCmd = add("InspectorTBCmd", 2394, "F11", &F::InspectorTBCmdExecute);
+  DataTreeTBCmd = add("DataTreeTBCmd", 2395, "", &F::DataTreeTBCmdExecute);
+  ReportTreeTBCmd = add("ReportTreeTBCmd", 2396, "", &F::ReportTreeTBCmdExecute);
+  ShowRulersCmd = add("ShowRulersCmd", 2397, "", &F::ShowRulersCmdExecute);
+  ShowGuidesCmd = add("ShowGuidesCmd", 2398, "", &F::ShowGuidesCmdExecute);
 }
 
 void TktxDesignerForm::ToolbarsCmdExecute(TObject*) {
+  StandardTBCmd->SetChecked(StandardTB->Visible());
   TextTBCmd->SetChecked(FTextTB->Visible());
   FrameTBCmd->SetChecked(FFrameTB->Visible());
+  AlignTBCmd->SetChecked(AlignTB->Visible());
+  ExtraTBCmd->SetChecked(ExtraToolsTB && ExtraToolsTB->Visible());
   InspectorTBCmd->SetChecked(FInspector->Visible());
+  DataTreeTBCmd->SetChecked(FDataTree->Visible());
+  ReportTreeTBCmd->SetChecked(FReportTree->Visible());
+}
+
+void TktxDesignerForm::ToggleToolbar(TToolBar* bar, TAction* command) {
+  command->SetChecked(!command->Checked());
+  bar->SetVisible(command->Checked());
+  ArrangeDockBars();
+}
+
+void TktxDesignerForm::StandardTBCmdExecute(TObject*) {
+  ToggleToolbar(StandardTB, StandardTBCmd);
 }
 
 void TktxDesignerForm::TextTBCmdExecute(TObject*) {
-  TextTBCmd->SetChecked(!TextTBCmd->Checked());
-  FTextTB->SetVisible(TextTBCmd->Checked());
+  ToggleToolbar(FTextTB, TextTBCmd);
 }
 
 void TktxDesignerForm::FrameTBCmdExecute(TObject*) {
-  FrameTBCmd->SetChecked(!FrameTBCmd->Checked());
-  FFrameTB->SetVisible(FrameTBCmd->Checked());
+  ToggleToolbar(FFrameTB, FrameTBCmd);
+}
+
+void TktxDesignerForm::AlignTBCmdExecute(TObject*) {
+  ToggleToolbar(AlignTB, AlignTBCmd);
+}
+
+void TktxDesignerForm::ExtraTBCmdExecute(TObject*) {
+  if (ExtraToolsTB)
+    ToggleToolbar(ExtraToolsTB, ExtraTBCmd);
 }
 
 void TktxDesignerForm::InspectorTBCmdExecute(TObject*) {
   ToggleToolWindow(FInspector, InspectorTBCmd);
+}
+
+void TktxDesignerForm::DataTreeTBCmdExecute(TObject*) {
+  ToggleToolWindow(FDataTree, DataTreeTBCmd);
+}
+
+void TktxDesignerForm::ReportTreeTBCmdExecute(TObject*) {
+  ToggleToolWindow(FReportTree, ReportTreeTBCmd);
+}
+
+void TktxDesignerForm::ShowRulersCmdExecute(TObject*) {
+  SetShowRulers(!ShowRulersCmd->Checked());
+}
+
+void TktxDesignerForm::ShowGuidesCmdExecute(TObject*) {
+  SetShowGuides(!ShowGuidesCmd->Checked());
 }
 
 void TktxDesignerForm::ToggleToolWindow(TForm* window, TAction* command) {
@@ -114,7 +169,8 @@ void TktxDesignerForm::ToggleToolWindow(TForm* window, TAction* command) {
 }
 
 bool TktxDesignerForm::ToolWindowsHaveStandardNames() const {
-  return FInspector->Name() == "ktxObjectInspector";
+  return FInspector->Name() == "ktxObjectInspector" && FDataTree->Name() == "ktxDataTreeForm" &&
+         FReportTree->Name() == "ktxReportTreeForm";
 }
 
 void TktxDesignerForm::GetDefaultState(TStrings* lines) {
@@ -166,9 +222,12 @@ void TktxDesignerForm::SaveState() {
       kSection, "WatchList",
       dynamic_cast<TRegistryIniFile*>(ini.get()) ? WatchList : "\"" + WatchList + "\"");
   ktxSaveFormState(ini.get(), this);
-  ktxSaveFormState(ini.get(), FInspector);
-  ktxSaveToolbarState(ini.get(), FTextTB);
-  ktxSaveToolbarState(ini.get(), FFrameTB);
+  for (TForm* window :
+       std::initializer_list<TForm*>{FInspector, FDataTree, FReportTree, FWatchForm})
+    ktxSaveFormState(ini.get(), window);
+  for (TToolBar* bar : {StandardTB, FTextTB, FFrameTB, AlignTB, ExtraToolsTB})
+    if (bar)
+      ktxSaveToolbarState(ini.get(), bar);
   if (ToolWindowsHaveStandardNames())
     for (TktxDockSite* site : {LeftDockSite1, LeftDockSite2, RightDockSite, CodeDockSite})
       ktxSaveDockSiteState(ini.get(), site);
@@ -197,9 +256,10 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
   FWorkspace->SetShowGrid(ShowGrid);
   GridAlign = ini->ReadBool(kSection, "GridAlign", true);
   FWorkspace->GridAlign = GridAlign;
-  ShowRulers = ini->ReadBool(kSection, "ShowRulers", true);
-  ShowGuides = ini->ReadBool(kSection, "ShowGuides", true);
-  FWorkspace->SetShowGuides(ShowGuides);
+  SetShowGrid(ShowGrid);
+  SetGridAlign(GridAlign);
+  SetShowRulers(ini->ReadBool(kSection, "ShowRulers", true));
+  SetShowGuides(ini->ReadBool(kSection, "ShowGuides", true));
   GridSize[0] = ReadGrid(ini, "Grid1", 0.1);
   GridSize[1] = ReadGrid(ini, "Grid2", 0.1);
   GridSize[2] = ReadGrid(ini, "Grid3", 4);
@@ -232,11 +292,20 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
   FWatchForm->WatchItems->SetCommaText(WatchList);
   FWatchForm->UpdateList();
   ktxRestoreFormState(ini, FInspector);
-  ktxRestoreToolbarState(ini, FTextTB);
-  ktxRestoreToolbarState(ini, FFrameTB);
+  if (!IsPreviewDesigner)
+    for (TForm* window : std::initializer_list<TForm*>{FDataTree, FReportTree, FWatchForm})
+      ktxRestoreFormState(ini, window);
+  for (TToolBar* bar : {StandardTB, FTextTB, FFrameTB, AlignTB, ExtraToolsTB})
+    if (bar)
+      ktxRestoreToolbarState(ini, bar);
+  ArrangeDockBars();
   if (!IsPreviewDesigner)
     for (TktxDockSite* site : {LeftDockSite1, LeftDockSite2, RightDockSite, CodeDockSite})
       ktxRestoreDockSiteState(ini, site);
+  FWatchForm->SetVisible(true);
+  if (Floating(FWatchForm))
+    ManualDock(FWatchForm, CodeDockSite, alClient);
+  ToolbarsCmdExecute(this);
 }
 
 void TktxDesignerForm::LoadState(bool useDefaults, bool formOnly) {

@@ -5,6 +5,8 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxRuler.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
@@ -72,6 +74,8 @@ void TktxDesignerForm::FormMouseWheel(TShiftState shift, Integer wheelDelta) {
     if (scale < 0.3)
       scale = 0.3;
     SetScale(scale);
+    if (FScrollBox->CanFocus())
+      FScrollBox->SetFocus();
     return;
   }
   TControlScrollBar* bar = FScrollBox->VertScrollBar();
@@ -86,6 +90,8 @@ void TktxDesignerForm::SetUnits(TktxDesignerUnits value) {
   static const char* const names[] = {"dsCm", "dsInch", "dsPix", "dsChars"};
   if (FStatusBar->Panels()->Count() > 0)
     FStatusBar->Panels()->Items(0)->SetText(GetResources()->Get(names[Integer(value)]));
+  for (TktxRuler* ruler : {FTopRuler, FLeftRuler})
+    ruler->SetUnits(TktxRulerUnits(Integer(value)));
   if (!dynamic_cast<TktxReportPage*>(Page))
     return;
   switch (value) {
@@ -203,7 +209,80 @@ void TktxDesignerForm::DoNotifyPosition(const TExtRect& rect) {
     if (FirstSelected() != Page)
       FStatusSize = Format("%f; %f", {width, height});
   }
+  FLeftRuler->SetPosition(rect.Top);
+  FTopRuler->SetPosition(rect.Left);
   FStatusBar->Repaint();
+}
+
+void TktxDesignerForm::CodePositionChanged(TObject*) {
+  if (Page)
+    return;
+  const TPoint caret = FCodeWindow->GetPos();
+  FStatusPosition = Format("%d; %d", {caret.Y, caret.X});
+  FStatusSize.clear();
+  FStatusScale.clear();
+  FStatusBar->Repaint();
+}
+
+void TktxDesignerForm::StatusBarDrawPanel(TStatusBar* bar, TStatusPanel*, const TRect& rect) {
+  TCanvas* canvas = bar->Canvas();
+  canvas->Brush()->SetColor(bar->Color());
+  canvas->FillRect(rect);
+  TImageList* images = GetResources()->GetDesignerImages();
+  const bool pictures = images->Count() > 63;
+  if (!FStatusPosition.empty()) {
+    if (pictures)
+      images->Draw(canvas, rect.Left + 2, rect.Top - 1, 62);
+    canvas->TextOut(rect.Left + 20, rect.Top + 1, FStatusPosition);
+  }
+  if (!FStatusSize.empty()) {
+    if (pictures)
+      images->Draw(canvas, rect.Left + 110, rect.Top - 1, 63);
+    canvas->TextOut(rect.Left + 130, rect.Top + 1, FStatusSize);
+  }
+  if (!FStatusScale.empty())
+    canvas->TextOut(rect.Left + 110, rect.Top + 1, FStatusScale);
+}
+
+// ---------------------------------------------------------------------------
+// Rulers
+
+void TktxDesignerForm::CreateRulers() {
+  FTopRuler = new TktxRuler(this);
+  FTopRuler->SetName("TopRuler");
+  FTopRuler->SetParent(FScrollBoxPanel);
+  FTopRuler->SetAlign(alTop);
+  FTopRuler->SetHeight(20);
+  FLeftRuler = new TktxRuler(this);
+  FLeftRuler->SetName("LeftRuler");
+  FLeftRuler->SetParent(FScrollBoxPanel);
+  FLeftRuler->SetAlign(alLeft);
+  FLeftRuler->SetWidth(20);
+  for (TktxRuler* ruler : {FTopRuler, FLeftRuler}) {
+    // A guide is dragged out of a ruler onto the page.
+    ruler->SetDragMode(dmAutomatic);
+    ruler->SetDragCursor(ruler->IsVertical() ? crHSplit : crVSplit);
+    ruler->SetCaption("");
+  }
+}
+
+void TktxDesignerForm::ScrollBoxResize(TObject*) {
+  const Integer left = FWorkspace->Parent() == FScrollBox ? FWorkspace->Left() : 0;
+  const Integer top = FWorkspace->Parent() == FScrollBox ? FWorkspace->Top() : 0;
+  if (left < 0) {
+    FTopRuler->SetOffset(FScrollBox->Left() + 2);
+    FTopRuler->SetStart(-left);
+  } else {
+    FTopRuler->SetOffset(FScrollBox->Left() + left + 2);
+    FTopRuler->SetStart(0);
+  }
+  if (top < 0) {
+    FLeftRuler->SetOffset(2);
+    FLeftRuler->SetStart(-top);
+  } else {
+    FLeftRuler->SetOffset(top + 2);
+    FLeftRuler->SetStart(0);
+  }
 }
 
 AnsiString TktxDesignerForm::SelectionDescription() const {
@@ -237,12 +316,27 @@ void TktxDesignerForm::SetGridSize(Integer index, Extended value) {
 
 void TktxDesignerForm::SetShowGrid(bool value) {
   ShowGrid = value;
+  ShowGridB->SetDown(value);
   FWorkspace->SetShowGrid(value);
 }
 
 void TktxDesignerForm::SetGridAlign(bool value) {
   GridAlign = value;
+  AlignToGridB->SetDown(value);
   FWorkspace->GridAlign = value;
+}
+
+void TktxDesignerForm::SetShowRulers(bool value) {
+  ShowRulers = value;
+  FTopRuler->SetVisible(value);
+  FLeftRuler->SetVisible(value);
+  ShowRulersCmd->SetChecked(value);
+}
+
+void TktxDesignerForm::SetShowGuides(bool value) {
+  ShowGuides = value;
+  FWorkspace->SetShowGuides(value);
+  ShowGuidesCmd->SetChecked(value);
 }
 
 void TktxDesignerForm::SetWorkspaceColor(TColor value) {

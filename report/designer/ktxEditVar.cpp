@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDataTree.h"
+#include "report/designer/ktxEditStrings.h"
 #include "report/designer/ktxrcDesgnTools.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxReport.h"
@@ -91,6 +92,10 @@ void TktxVarEditorForm::CreateControls() {
   NewVarB = button(2902, 67, &TktxVarEditorForm::NewVarBClick);
   EditB = button(2903, 68, &TktxVarEditorForm::EditBClick);
   DeleteB = button(2904, 81, &TktxVarEditorForm::DeleteBClick);
+  EditListB = button(2905, 69, &TktxVarEditorForm::EditListBClick);
+  auto* separator = new TToolButton(this);
+  separator->SetParent(ToolBar);
+  separator->SetStyle(tbsSeparator);
   LoadB = button(2906, 1, &TktxVarEditorForm::LoadBClick);
   SaveB = button(2907, 2, &TktxVarEditorForm::SaveBClick);
   CancelB = button(2, 55, &TktxVarEditorForm::CancelBClick);
@@ -356,6 +361,21 @@ void TktxVarEditorForm::ApplyListLines(TStrings* lines) {
   }
   Variables->Assign(&rebuilt);
   FillTree();
+  SelectRoot();
+}
+
+void TktxVarEditorForm::EditListBClick(TObject*) {
+  TktxStringsEditorForm dialog(Owner());
+  TStrings* lines = dialog.Memo->Lines();
+  lines->Clear();
+  // A category's item name starts with a blank, which the list leaves off;
+  // a variable's gets one.
+  for (Integer i = 0; i < Variables->Count(); ++i) {
+    const AnsiString& name = Variables->Items(i)->Name;
+    lines->Add(!name.empty() && name[0] == ' ' ? name.substr(1) : " " + name);
+  }
+  if (dialog.ShowModal() == mrOk)
+    ApplyListLines(lines);
   SelectRoot();
 }
 

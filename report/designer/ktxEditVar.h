@@ -31,6 +31,9 @@ class TktxVarEditorForm : public TForm {
   void NewVarBClick(TObject* sender);
   void EditBClick(TObject* sender);
   void DeleteBClick(TObject* sender);
+  // The names in the string list dialog: one line per category, one per
+  // variable with a leading blank.
+  void EditListBClick(TObject* sender);
   void LoadBClick(TObject* sender);
   void SaveBClick(TObject* sender);
   void VarTreeChange(TObject* sender, TTreeNode* node);
@@ -49,6 +52,7 @@ class TktxVarEditorForm : public TForm {
   TToolButton* NewVarB = nullptr;
   TToolButton* EditB = nullptr;
   TToolButton* DeleteB = nullptr;
+  TToolButton* EditListB = nullptr;
   TToolButton* LoadB = nullptr;
   TToolButton* SaveB = nullptr;
   TToolButton* CancelB = nullptr;

@@ -9,6 +9,55 @@ namespace {
 // menu, wizard and report settings), in UTF-8 as the resources read them.
 const char* const kDesignerTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <Resources CodePage="1251">
+<StrRes Name="2300" Text="Открыть скрипт"/>
+<StrRes Name="2301" Text="Сохранить скрипт"/>
+<StrRes Name="2302" Text="Запустить отчет"/>
+<StrRes Name="2303" Text="Отладка"/>
+<StrRes Name="2304" Text="Остановить"/>
+<StrRes Name="2305" Text="Вычислить"/>
+<StrRes Name="2306" Text="Язык:"/>
+<StrRes Name="2307" Text="Выравнивание"/>
+<StrRes Name="2308" Text="Выровнять левые края"/>
+<StrRes Name="2309" Text="Центрировать по горизонтали"/>
+<StrRes Name="2310" Text="Выровнять правые края"/>
+<StrRes Name="2311" Text="Выровнять верхние края"/>
+<StrRes Name="2312" Text="Центрировать по горизонтали"/>
+<StrRes Name="2313" Text="Выровнять нижние края"/>
+<StrRes Name="2314" Text="Расположить равномерно по ширине"/>
+<StrRes Name="2315" Text="Расположить равномерно по высоте"/>
+<StrRes Name="2316" Text="Центрировать по горизонтали на бэнде"/>
+<StrRes Name="2317" Text="Центрировать по вертикали на бэнде"/>
+<StrRes Name="2318" Text="Та же ширина"/>
+<StrRes Name="2319" Text="Та же высота"/>
+<StrRes Name="2320" Text="Текст"/>
+<StrRes Name="2321" Text="Стиль"/>
+<StrRes Name="2322" Text="Имя шрифта"/>
+<StrRes Name="2323" Text="Размер шрифта"/>
+<StrRes Name="2324" Text="Полужирный"/>
+<StrRes Name="2325" Text="Курсив"/>
+<StrRes Name="2326" Text="Подчеркивание"/>
+<StrRes Name="2327" Text="Цвет шрифта"/>
+<StrRes Name="2328" Text="Условное выделение"/>
+<StrRes Name="2329" Text="Поворот текста"/>
+<StrRes Name="2330" Text="Выровнять текст влево"/>
+<StrRes Name="2331" Text="Центрировать текст по горизонтали"/>
+<StrRes Name="2332" Text="Выровнять текст вправо"/>
+<StrRes Name="2333" Text="Выровнять текст по ширине"/>
+<StrRes Name="2334" Text="Выровнять по верхнему краю"/>
+<StrRes Name="2335" Text="Центрировать текст по вертикали"/>
+<StrRes Name="2336" Text="Выровнять по нижнему краю"/>
+<StrRes Name="2337" Text="Рамка"/>
+<StrRes Name="2338" Text="Верхняя линия"/>
+<StrRes Name="2339" Text="Нижняя линия"/>
+<StrRes Name="2340" Text="Левая линия"/>
+<StrRes Name="2341" Text="Правая линия"/>
+<StrRes Name="2342" Text="Все линии рамки"/>
+<StrRes Name="2343" Text="Убрать рамку"/>
+<StrRes Name="2344" Text="Тень"/>
+<StrRes Name="2345" Text="Цвет заливки"/>
+<StrRes Name="2346" Text="Цвет рамки"/>
+<StrRes Name="2347" Text="Стиль рамки"/>
+<StrRes Name="2348" Text="Толщина рамки"/>
 <StrRes Name="2349" Text="Стандартная"/>
 <StrRes Name="2350" Text="Новый отчет"/>
 <StrRes Name="2351" Text="Открыть"/>
@@ -29,6 +78,7 @@ const char* const kDesignerTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <StrRes Name="2366" Text="Разгруппировать"/>
 <StrRes Name="2367" Text="Показывать сетку"/>
 <StrRes Name="2368" Text="Выравнивание по сетке"/>
+<StrRes Name="2369" Text="Расположить объекты в узлах сетки"/>
 <StrRes Name="2370" Text="Масштаб"/>
 <StrRes Name="2371" Text="Мастера"/>
 <StrRes Name="2372" Text="Выбор объектов"/>
@@ -115,11 +165,28 @@ const char* const kDesignerTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <StrRes Name="2453" Text="Заголовок группы"/>
 <StrRes Name="2454" Text="Подвал группы"/>
 <StrRes Name="2455" Text="Дочерний бэнд"/>
+<StrRes Name="2456" Text="0°"/>
+<StrRes Name="2457" Text="45°"/>
+<StrRes Name="2458" Text="90°"/>
+<StrRes Name="2459" Text="180°"/>
+<StrRes Name="2460" Text="270°"/>
+<StrRes Name="2461" Text="Параметры шрифта"/>
+<StrRes Name="2462" Text="Полужирный"/>
+<StrRes Name="2463" Text="Наклонный"/>
+<StrRes Name="2464" Text="Подчеркнутый"/>
+<StrRes Name="2465" Text="Верхний индекс"/>
+<StrRes Name="2466" Text="Нижний индекс"/>
+<StrRes Name="2467" Text="Сжатый"/>
+<StrRes Name="2468" Text="Широкий"/>
+<StrRes Name="2469" Text="12 символов/дюйм"/>
+<StrRes Name="2470" Text="15 символов/дюйм"/>
 <StrRes Name="2471" Text="Отчет (*.kt3)|*.kt3"/>
 <StrRes Name="2472" Text="Файлы Pascal (*.pas)|*.pas|Файлы C++ (*.cpp)|*.cpp|Файлы JavaScript (*.js)|*.js|Файлы Basic (*.vb)|*.vb|All files|*.*"/>
 <StrRes Name="2473" Text="Файлы Pascal (*.pas)|*.pas|Файлы C++ (*.cpp)|*.cpp|Файлы JavaScript (*.js)|*.js|Файлы Basic (*.vb)|*.vb|All files|*.*"/>
 <StrRes Name="2474" Text="Подключения..."/>
 <StrRes Name="2475" Text="Язык"/>
+<StrRes Name="2476" Text="Точка останова"/>
+<StrRes Name="2477" Text="Выполнить до текущей позиции"/>
 <StrRes Name="2478" Text="Добавить дочерний бэнд"/>
 <StrRes Name="4700" Text="Настройки отчета"/>
 <StrRes Name="4701" Text="Основные"/>
@@ -220,4 +287,6 @@ void ktxAddDesignerTexts() {
   res->Add("dsPix", "Точки"_a);
   res->Add("dsChars", "Символы"_a);
   res->Add("dsTextNotFound", "Текст '%s' не найден"_a);
+  res->Add("dsClearScript", "Это очистит весь код. Продолжить?"_a);
+  res->Add("dsColorOth", "Other...");
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/Messages.h"
+#include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
@@ -728,9 +729,11 @@ TEST_F(DesignerFormTest, FirstStartUsesTheBuiltInLayout) {
   EXPECT_DOUBLE_EQ(1, Form->Scale());
   EXPECT_EQ(duCM, Form->Units);
   EXPECT_TRUE(Form->ShowGuides);
-  // The inspector docks at the left, the right site is 160 wide.
+  // The inspector docks at the left, the data tree at the right at its own
+  // stored width.
   EXPECT_EQ(Form->LeftDockSite2, HostDockSite(Form->Inspector()));
-  EXPECT_EQ(160, Form->RightDockSite->Width());
+  EXPECT_EQ(Form->RightDockSite, HostDockSite(Form->DataTree()));
+  EXPECT_EQ(143, Form->RightDockSite->Width());
   EXPECT_EQ(75, Form->Inspector()->SplitterPos());
   EXPECT_EQ(65, Form->Inspector()->HintHeight());
 }

@@ -14,6 +14,7 @@
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxChBox.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
@@ -68,13 +69,17 @@ class ObjectPaletteTest : public testing::Test {
 TEST_F(ObjectPaletteTest, ButtonsFollowThePageKind) {
   const AnsiString memo = DescriptionOf(TktxMemoView(nullptr));
   const AnsiString picture = DescriptionOf(TktxPictureView(nullptr));
+  const AnsiString checkBox = DescriptionOf(TktxCheckBoxView(nullptr));
   const AnsiString draw = "Рисование"_a;
   ASSERT_EQ(Page, Designer->Page);
   const std::vector<AnsiString> onReportPage = Visible();
-  ASSERT_GE(onReportPage.size(), 8u);
-  EXPECT_EQ((std::vector<AnsiString>{"Выбор объектов"_a, "Рука"_a, "Лупа"_a, "Редактор текста"_a,
-                                     "Копирование внешнего вида"_a, "Вставить бэнд"_a, memo}),
-            std::vector<AnsiString>(onReportPage.begin(), onReportPage.begin() + 7));
+  ASSERT_GE(onReportPage.size(), 9u);
+  // The check box comes first, as the engine registers it; the dot-matrix
+  // objects stay off a report page.
+  EXPECT_EQ(
+      (std::vector<AnsiString>{"Выбор объектов"_a, "Рука"_a, "Лупа"_a, "Редактор текста"_a,
+                               "Копирование внешнего вида"_a, "Вставить бэнд"_a, checkBox, memo}),
+      std::vector<AnsiString>(onReportPage.begin(), onReportPage.begin() + 8));
   EXPECT_EQ(draw, onReportPage.back());
   // A category without objects has no button at all.
   EXPECT_FALSE(Button("Другие объекты"_a));
