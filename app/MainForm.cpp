@@ -4,6 +4,7 @@
 #include "app/QZDm.h"
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
+#include "app/TerminationSignals.h"
 #include "app/VerCheck.h"
 #include "app/z_About.h"
 #include "app/z_Archive.h"
@@ -79,6 +80,8 @@ TMainForm::~TMainForm() {
   // The ledger module's datasets use the core module's connection.
   delete Dm;
   delete QZDm;
+  if (Activated)
+    CloseOnTerminationSignals(nullptr);
   if (MainForm == this)
     MainForm = nullptr;
 }
@@ -373,7 +376,9 @@ void TMainForm::Activate() {
     return;
   Activated = true;
   Application->ProcessMessages();
-  if (QZDm->ConnectDatabase()) {
+  const bool connected = QZDm->ConnectDatabase();
+  CloseOnTerminationSignals([this] { CloseOnSignal(); });
+  if (connected) {
     Dm->qS_OFFIC->Open();
     SetCaption(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString());
     LoadCurrentYear();
@@ -436,7 +441,20 @@ void TMainForm::StartVersionCheck() {
   FVerCheck->Start();
 }
 
+void TMainForm::CloseOnSignal() {
+  ClosingOnSignal = true;
+  // The open cards and dialogs are cancelled, as their Esc would.
+  for (Integer i = 0; i < Screen->FormCount(); ++i)
+    if (TCustomForm* form = Screen->Forms(i); form->FormState().Contains(fsModal))
+      form->SetModalResult(mrCancel);
+  Close();
+}
+
 void TMainForm::FormCloseQuery(TObject*, bool& canClose) {
+  if (ClosingOnSignal) {
+    canClose = true;
+    return;
+  }
   canClose =
       ConfirmDialog("", "Завершить работу"_a, "", TDefaultButton::No, TPlacement::Centre, Panel1);
   if (!canClose)

@@ -79,6 +79,8 @@ class TMainForm : public TForm {
   std::array<TCustomFrame*, 4> Frames{};
 
   bool Activated = false;
+  // A termination signal closes the window without the question.
+  bool ClosingOnSignal = false;
   TDateTime WorkDate = 0;
   Integer RedrawLockCount = 0;
   // The current accounting year: its key, its four digits and the book's
@@ -88,6 +90,9 @@ class TMainForm : public TForm {
   AnsiString YearName;
 
   void BuildMenu();
+  // What a termination signal does: the window closes as the user closes
+  // it, without the question, after the open cards are cancelled.
+  void CloseOnSignal();
   void SetCaption(const AnsiString& name);
   void LoadCurrentYear();
   void EnableMenu(bool value);

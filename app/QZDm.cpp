@@ -1,9 +1,14 @@
 #include "app/QZDm.h"
 
-#include "app/QZUtils.h"
+#include <QImage>
+#include <QPainter>
 
+#include <algorithm>
+
+#include "app/QZEditors.h"
 #include "app/QZLog.h"
 #include "app/QZPrms.h"
+#include "app/QZUtils.h"
 #include "db/client/TRMErrors.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
@@ -41,18 +46,127 @@ const TErrorText kErrorTexts[] = {
     {335544665, "Нарушение уникального индекса таблицы базы данных"},
 };
 
+AnsiString NonEmptyText(const AnsiString& text) {
+  return Trim(text).empty() ? "Ошибка базы данных"_a : text;
+}
+
+// The caption of an editor of kind TEditor bound to the column (empty when
+// component is no such editor).
+template <class TEditor>
+AnsiString EditorCaption(TComponent* component, const AnsiString& column) {
+  auto* editor = dynamic_cast<TEditor*>(component);
+  if (!editor || !editor->Caption() || !SameText(editor->DataField(), column))
+    return "";
+  return Trim(editor->Caption()->Caption());
+}
+
+AnsiString FieldCaptionOnActiveForm(const AnsiString& column) {
+  TCustomForm* form = Screen->ActiveForm();
+  if (!form || column.empty())
+    return "";
+  for (Integer i = 0; i < form->ComponentCount(); ++i) {
+    TComponent* c = form->Components(i);
+    for (const AnsiString& caption :
+         {EditorCaption<TQZEditXo>(c, column), EditorCaption<TQZDateTimeEditXo>(c, column),
+          EditorCaption<TQZNumberEditXo>(c, column), EditorCaption<TQZComboBoxXo>(c, column),
+          EditorCaption<TQZLookupComboBoxXo>(c, column)})
+      if (!caption.empty())
+        return caption;
+  }
+  return "";
+}
+
+// The server's codes for a connection that has gone: read or write
+// failures, a lost or shut-down attachment.
+const Integer kLostConnectionCodes[] = {
+    335544648,  // isc_conn_lost
+    335544726,  // isc_net_read_err
+    335544727,  // isc_net_write_err
+    335544741,  // isc_lost_db_connection
+    335544856,  // isc_att_shutdown ("connection shutdown")
+};
+// A value the column refuses (a required field left empty).
+const Integer kNotValid = 335544347;
+// The client's own "DB is not open" error (the connection was dropped).
+const Integer kClientDatabaseClosed = 12;
+
+bool IsLostConnection(const ETRMError& error) {
+  if (dynamic_cast<const ETRMClientError*>(&error))
+    return error.SQLCode == kClientDatabaseClosed;
+  return std::ranges::find(kLostConnectionCodes, error.IBErrorCode) !=
+         std::end(kLostConnectionCodes);
+}
+
+// A name with "host/port:" or "host:" before the file is served by a server.
+bool ServedDatabase(const AnsiString& dbName) {
+  const auto colon = dbName.find(':');
+  return colon != AnsiString::npos && colon > 1;
+}
+
+AnsiString LostConnectionText(const AnsiString& dbName) {
+  if (ServedDatabase(dbName))
+    return "Недоступен сервер Firebird ("_a + dbName +
+           "): связь с базой данных потеряна. Проверьте, что сервер работает, затем "
+           "закройте программу и запустите её снова."_a;
+  return "Связь с базой данных потеряна ("_a + dbName +
+         "). Закройте программу и запустите её снова."_a;
+}
+
+// The column the server names in its validation error
+// (... column "TABLE"."COLUMN" ...), or an empty text.
+AnsiString ColumnOfValidationError(const AnsiString& message) {
+  const auto dot = message.find("\".\"");
+  if (dot == AnsiString::npos)
+    return "";
+  const auto start = dot + 3;
+  const auto end = message.find('"', start);
+  return end == AnsiString::npos ? AnsiString() : message.substr(start, end - start);
+}
+
+// Names the field the way the card shows it: the caption of the active
+// form's editor bound to the column, else the field's display label.
+AnsiString RequiredFieldText(const ETRMError& error) {
+  const AnsiString column = ColumnOfValidationError(error.IBMessage + " " + error.Message());
+  AnsiString name = FieldCaptionOnActiveForm(column);
+  if (name.empty())
+    name = column;
+  if (name.empty())
+    return "Не заполнено обязательное поле"_a;
+  return "Не заполнено поле \""_a + name + "\""_a;
+}
+
+// The pictures drawn for the program (app/images, embedded as resources),
+// one per index, masked by a colour none of them uses.
+void LoadToolbarImages(TImageList* list) {
+  for (int index = 0;; ++index) {
+    const QImage picture(QString(":/app/images/%1.png").arg(index, 2, 10, QChar('0')));
+    if (picture.isNull())
+      return;
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(QColor(255, 0, 255));
+    QPainter(&flat).drawImage(0, 0, picture);
+    TBitmap bitmap;
+    bitmap.SetImage(flat);
+    list->AddMasked(&bitmap, clFuchsia);
+  }
+}
+
 }  // namespace
 
 AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName) {
   auto* error = dynamic_cast<const ETRMError*>(&e);
   if (!error)
-    return e.Message();
+    return NonEmptyText(e.Message());
+  if (IsLostConnection(*error))
+    return LostConnectionText(dbName);
   if (error->IBErrorCode == kNetworkError)
     return "Недоступен сервер Firebird ("_a + dbName + ")";
   for (const TErrorText& row : kErrorTexts)
     if (row.Code == error->IBErrorCode)
       return Utf8ToAnsi(row.Text);
-  return error->IBMessage;
+  if (error->IBErrorCode == kNotValid)
+    return RequiredFieldText(*error);
+  return NonEmptyText(error->IBMessage.empty() ? e.Message() : error->IBMessage);
 }
 
 TQZDm::TQZDm(TComponent* owner) : TDataModule(owner) {
@@ -60,6 +174,7 @@ TQZDm::TQZDm(TComponent* owner) : TDataModule(owner) {
   ProgramDir = ExcludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName()));
 
   ilEnableQZ = new TImageList(this);
+  LoadToolbarImages(ilEnableQZ);
   aeMain = new TApplicationEvents(this);
   aeMain->OnException = [this](TObject* sender, Exception* e) { aeMainException(sender, e); };
 

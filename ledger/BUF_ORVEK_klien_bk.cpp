@@ -1,5 +1,6 @@
 #include "ledger/BUF_ORVEK_klien_bk.h"
 
+#include "app/QZDm.h"
 #include "app/QZPrms.h"
 #include "ledger/ReferenceBooks.h"
 #include "platform/runtime/SysUtils.h"
@@ -54,7 +55,7 @@ void TBUF_ORVEK_klien_bk::DoSave() {
       ShowErrorDialog("Повтор"_a, nullptr);
       SetActiveControl(eKLIEN);
     } else {
-      ShowErrorDialog(e.Message(), &e);
+      ShowErrorDialog(DatabaseErrorText(e, QZDm->db->DBName()), &e);
     }
   }
 }

@@ -268,6 +268,12 @@ void TS_Reference_bk::FormShow() {
 }
 
 void TS_Reference_bk::eShortExit(TObject*) {
+  // The short name is written before the name is filled from it: the change
+  // of another field would drop the editor's text not yet written.
+  TField* shortField = DataSet->FieldByName(FBook.ShortField);
+  const bool editing = DataSet->State() == dsEdit || DataSet->State() == dsInsert;
+  if (editing && shortField->AsString() != eShort->Text())
+    shortField->SetAsString(eShort->Text());
   if (eNAMEP->Text().empty())
     eNAMEP->SetText(eShort->Text());
 }
@@ -280,6 +286,6 @@ void TS_Reference_bk::DoSave() {
         Pos(AnsiUpperCase(FBook.UniqueConstraint), AnsiUpperCase(e.Message())) > 0)
       ShowErrorDialog("Повтор"_a, nullptr);
     else
-      ShowErrorDialog(e.Message(), &e);
+      ShowErrorDialog(DatabaseErrorText(e, QZDm->db->DBName()), &e);
   }
 }

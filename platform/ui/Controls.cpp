@@ -1029,6 +1029,11 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::BridgeDestroyed() {
   FHandle = nullptr;
+  FShowing = false;
+  // Only the destruction of the window hosting a parentless window takes its
+  // handle away; that host is going too.
+  if (!FParent)
+    FParentWindow = nullptr;
 }
 
 TRect TWinControl::WindowManagerFrame() const {

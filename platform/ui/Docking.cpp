@@ -127,8 +127,12 @@ TDockManager::TDockManager(TWinControl* site) : TComponent(site), FSite(site) {}
 
 void TDockManager::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
+  // A client being destroyed is no longer a control here: compare addresses
+  // only (a control's component part starts at its address).
   if (operation == TOperation::opRemove)
-    std::erase(FClients, static_cast<TControl*>(component));
+    std::erase_if(FClients, [component](TControl* client) {
+      return static_cast<void*>(client) == static_cast<void*>(component);
+    });
 }
 
 void TDockManager::SaveToStream(TStream& stream) const {

@@ -48,6 +48,9 @@ void THintWindow::ActivateHint(TRect rect, const AnsiString& hint) {
   rect.Left = std::max(rect.Left, work.Left);
   rect.Top = std::max(rect.Top, work.Top);
   SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+  // The form that hosted the last hint may have gone since.
+  if (ParentWindow() && !IsWindow(ParentWindow()))
+    SetParentWindow(nullptr);
   if (!ParentWindow()) {
     TCustomForm* host = Screen->ActiveForm() ? Screen->ActiveForm() : Application->MainForm();
     if (!host)

@@ -194,8 +194,18 @@ TMenuTracker GTracker;
 std::vector<TMenuWindow*> GClosedWindows;
 bool GAltPending = false;
 
+// Whether form is still one of the screen's forms: a form leaves the list
+// when its destruction starts, before the menus among its components go
+// (and end the tracking).
+bool FormAlive(const TCustomForm* form) {
+  for (Integer i = 0; i < Screen->FormCount(); ++i)
+    if (Screen->Forms(i) == form)
+      return true;
+  return false;
+}
+
 void RepaintBar() {
-  if (GTracker.Form && GTracker.BarIndex >= -1 && GTracker.Form->WindowHandle())
+  if (FormAlive(GTracker.Form) && GTracker.BarIndex >= -1 && GTracker.Form->WindowHandle())
     GTracker.Form->WindowHandle()->InvalidateNonClient();
 }
 
@@ -227,7 +237,7 @@ void EndTracking() {
     CloseDeepest();
   TCustomForm* form = GTracker.Form;
   GTracker = TMenuTracker{};
-  if (form && form->WindowHandle())
+  if (FormAlive(form) && form->WindowHandle())
     form->WindowHandle()->InvalidateNonClient();
 }
 

@@ -278,10 +278,37 @@ TEST(ErrorTextTest, ServerCodesHaveRussianTexts) {
     error.IBErrorCode = c.Code;
     EXPECT_EQ(DatabaseErrorText(error, "srv/3050:/d/x.fdb"), Utf8ToAnsi(c.Text)) << c.Code;
   }
+  // A client-side error is never an empty box.
   ETRMClientError client(-1, nullptr, "client side");
   client.IBErrorCode = 0;
-  EXPECT_EQ(DatabaseErrorText(client, ""), "");
+  EXPECT_EQ(DatabaseErrorText(client, ""), "client side");
   EXPECT_EQ(DatabaseErrorText(Exception("plain"), ""), "plain");
+  EXPECT_EQ(DatabaseErrorText(Exception(""), ""), "Ошибка базы данных"_a);
+
+  // A connection that has gone (the server stopped, the engine shut it
+  // down, the client closed it after the loss) says so and what to do.
+  const AnsiString lostServer =
+      "Недоступен сервер Firebird (srv/3050:/d/x.fdb): связь с базой данных потеряна. "
+      "Проверьте, что сервер работает, затем закройте программу и запустите её снова."_a;
+  for (Integer code : {335544726, 335544727, 335544741, 335544856, 335544648}) {
+    ETRMInterBaseError error(-902, "connection shutdown", "", "", nullptr);
+    error.IBErrorCode = code;
+    EXPECT_EQ(DatabaseErrorText(error, "srv/3050:/d/x.fdb"), lostServer) << code;
+  }
+  ETRMClientError closed(12, nullptr,
+                         "MainForm.QZDm.db: Cannot perform operation -- DB is not open.");
+  EXPECT_EQ(DatabaseErrorText(closed, "srv/3050:/d/x.fdb"), lostServer);
+  EXPECT_EQ(DatabaseErrorText(closed, "/data/orvek.fdb"),
+            "Связь с базой данных потеряна (/data/orvek.fdb). Закройте программу и запустите её "
+            "снова."_a);
+
+  // A required column left empty: the column named by the server when no
+  // card's editor shows it.
+  ETRMInterBaseError required(
+      -625, "validation error for column \"S_KLIEN\".\"KLIEN\", value \"*** null ***\"", "", "",
+      nullptr);
+  required.IBErrorCode = 335544347;
+  EXPECT_EQ(DatabaseErrorText(required, ""), "Не заполнено поле \"KLIEN\""_a);
 }
 
 namespace {

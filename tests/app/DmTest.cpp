@@ -445,3 +445,22 @@ TEST_F(DmTest, RefusedChangesCarryTheServersCode) {
   clients->Cancel();
   otherTr.RollBack();
 }
+
+// The tool bars' pictures: one drawn picture for every index the lists,
+// sections and the preview use, none of them blank, and the disabled look
+// made from each.
+TEST_F(DmTest, TheImageListHoldsAPictureForEveryToolBarIndex) {
+  TImageList* images = QZDm->ilEnableQZ;
+  ASSERT_EQ(images->Count(), 23);
+  for (Integer i = 0; i < images->Count(); ++i) {
+    const QImage picture = images->Image(i);
+    ASSERT_EQ(picture.size(), QSize(16, 16)) << i;
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        opaque += qAlpha(picture.pixel(x, y)) == 255;
+    EXPECT_GT(opaque, 12) << i;
+    EXPECT_LT(opaque, 256) << i;
+    EXPECT_FALSE(images->DisabledImage(i).isNull()) << i;
+  }
+}

@@ -5,6 +5,7 @@
 #include "ledger/ReferenceBooks.h"
 
 #include "platform/runtime/CodePages.h"
+#include "tests/app/UserInput.h"
 #include "tests/ledger/LedgerFixture.h"
 
 namespace {
@@ -108,6 +109,60 @@ TEST_F(ReferenceBooksTest, NewClientTakesItsCodeAsNameAndADuplicateCodeSaysRepea
   EXPECT_EQ(sayer.Lines, std::vector<AnsiString>{"Повтор"_a});
   EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'АЛЬФА'"_a), 1);
   EXPECT_EQ(Count("S_KLIEN", "NMR >= 10000"), 1);
+}
+
+// Typed as the user does: the short name, then Tab or Enter to the name,
+// then Ctrl+Enter to save. The short name stays and fills the empty name.
+TEST_F(ReferenceBooksTest, TypedShortNameStaysWhenItFillsTheName) {
+  struct TCase {
+    int LeaveKey;
+    const char* Typed;  // UTF-8
+  };
+  for (const TCase& c : {TCase{Qt::Key_Tab, "ИП Иванов"}, TCase{Qt::Key_Return, "ИП Петров"}}) {
+    const AnsiString typed = Utf8ToAnsi(c.Typed);
+    DialogSayer sayer;
+    ModalWatcher<TS_KLIEN_bk> card([&](TS_KLIEN_bk* form) {
+      UserType(typed);
+      UserKey(c.LeaveKey);
+      EXPECT_EQ(form->eShort->Text(), typed);
+      EXPECT_EQ(form->eNAMEP->Text(), typed);
+      EXPECT_EQ(form->ActiveControl(), form->eNAMEP);
+      UserKey(Qt::Key_Return, Qt::ControlModifier);
+      EXPECT_EQ(form->ModalResult(), mrOk);
+      if (form->ModalResult() != mrOk)
+        form->aCancel->Execute();
+    });
+    RunList<TS_KLIEN_fm>(S_KLIEN_fm, {{"_spr", "true"}}, "KLIEN", [](TS_KLIEN_fm* list) {
+      UserKey(Qt::Key_Insert);
+      list->aEscExecute(nullptr);
+    });
+    EXPECT_EQ(Count("S_KLIEN", "KLIEN = '"_a + typed + "' and NAMEP = '" + typed + "'"), 1)
+        << c.Typed;
+    EXPECT_TRUE(sayer.Lines.empty());
+  }
+}
+
+// Saving a new card with the short name left empty: the server refuses the
+// row; the user reads which field to fill in, in Russian, and the card stays
+// open.
+TEST_F(ReferenceBooksTest, EmptyRequiredFieldIsNamedInRussian) {
+  DialogSayer sayer;
+  TModalResult result = mrNone;
+  AnsiString shortCaption;
+  ModalWatcher<TS_KLIEN_bk> card([&](TS_KLIEN_bk* form) {
+    shortCaption = Trim(form->eShort->Caption()->Caption());
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+    result = form->ModalResult();
+    form->aCancel->Execute();
+  });
+  RunList<TS_KLIEN_fm>(S_KLIEN_fm, {{"_spr", "true"}}, "KLIEN", [](TS_KLIEN_fm* list) {
+    UserKey(Qt::Key_Insert);
+    list->aEscExecute(nullptr);
+  });
+  EXPECT_EQ(result, mrNone);
+  ASSERT_EQ(sayer.Lines.size(), 1u);
+  EXPECT_EQ(sayer.Lines[0], "Не заполнено поле \""_a + shortCaption + "\"");
+  EXPECT_EQ(Count("S_KLIEN", "NMR >= 10000"), 0);
 }
 
 TEST_F(ReferenceBooksTest, BasesPickerReturnsTheFullTextAndFindsItTrimmed) {

@@ -285,3 +285,34 @@ TEST(HintTest, AControlFreedBeforeItsHintShowsIsForgotten) {
     Application->ProcessMessages();
   EXPECT_EQ(ActiveHintWindow(), nullptr);
 }
+
+// The hint window lives on between hints; the form that hosted the last one
+// may be gone (a closed list) when the next one shows over another form.
+TEST(HintTest, TheNextHintShowsAfterTheFormOfTheLastOneIsFreed) {
+  InstallMenuHooks();
+  Application->SetHintPause(10);
+  auto showHintOver = [](TForm* form) {
+    auto* button = new TTestButton(form);
+    button->SetParent(form);
+    button->SetHint("Печать"_a);
+    button->SetShowHint(true);
+    form->Show();
+    PostMessage(button->Handle(), WM_MOUSEMOVE, 0, MakeLParam(5, 5));
+    QElapsedTimer timer;
+    timer.start();
+    while (!ActiveHintWindow() && timer.elapsed() < 2000)
+      Application->ProcessMessages();
+    return ActiveHintWindow() != nullptr;
+  };
+  auto* list = TCustomForm::Create<TForm>(nullptr);
+  EXPECT_TRUE(showHintOver(list));
+  CancelHint();
+  delete list;
+  std::unique_ptr<TForm> preview(TCustomForm::Create<TForm>(nullptr));
+  EXPECT_TRUE(showHintOver(preview.get()));
+  ASSERT_NE(ActiveHintWindow(), nullptr);
+  EXPECT_TRUE(ActiveHintWindow()->HandleAllocated());
+  EXPECT_EQ(ActiveHintWindow()->Caption(), "Печать"_a);
+  CancelHint();
+  Application->SetHintPause(500);
+}

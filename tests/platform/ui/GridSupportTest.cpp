@@ -56,10 +56,11 @@ TEST(GridSupport, FontsKeepTheirResolvedFaceAcrossColourAndEqualAssignments) {
   EXPECT_EQ(&FontCacheOf(font), resolved);
   EXPECT_EQ(font.Color(), plain.Color());
 
-  // Another face is resolved again.
+  // Another face is resolved again (the old one goes with its last font).
+  const Integer oldHeight = resolved->Height();
   plain.SetHeight(-20);
   font.Assign(&plain);
-  EXPECT_NE(FontCacheOf(font).Height(), resolved->Height());
+  EXPECT_NE(FontCacheOf(font).Height(), oldHeight);
   EXPECT_EQ(FontCacheOf(font).Font.pixelSize(), 20);
 }
 

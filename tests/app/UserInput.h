@@ -1,0 +1,61 @@
+// Keys and clicks as the window system delivers them: Qt's input events sent
+// to our windows, which the platform layer turns into messages, so that the
+// code under test sees what a user's typing and clicking gives it.
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/WidgetBridge.h"
+
+// One key pressed and released on the focused window (Qt key, modifiers,
+// the text the keyboard layout gives).
+inline void UserKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                    const QString& text = QString()) {
+  HWND window = GetFocus();
+  if (!window)
+    return;
+  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+  QApplication::sendEvent(window, &press);
+  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
+  QApplication::sendEvent(window, &release);
+  Application->ProcessMessages();
+}
+
+// Types text (Windows-1251) character by character, as a layout without a
+// key code of our own for the letters gives it.
+inline void UserType(const AnsiString& text) {
+  for (char c : text)
+    UserKey(Qt::Key_unknown, Qt::NoModifier, ToQString(AnsiString(1, c)));
+}
+
+// A mouse event as the window system delivers it, at a point of the control
+// (a graphic control goes through its parent's window).
+inline void UserMouse(TControl* control, QEvent::Type type, Integer x, Integer y,
+                      Qt::MouseButtons buttons) {
+  TWinControl* window = dynamic_cast<TWinControl*>(control);
+  if (!window) {
+    window = control->Parent();
+    x += control->Left();
+    y += control->Top();
+  }
+  HWND handle = window->Handle();
+  const QPoint local = handle->ClientRectInWidget().topLeft() + QPoint(x, y);
+  QMouseEvent event(type, QPointF(local), QPointF(handle->mapToGlobal(local)), Qt::LeftButton,
+                    buttons, Qt::NoModifier);
+  QApplication::sendEvent(handle, &event);
+}
+
+// A left click at a point of the control (its middle by default).
+inline void UserClick(TControl* control, Integer x = -1, Integer y = -1) {
+  if (x < 0)
+    x = control->ClientWidth() / 2;
+  if (y < 0)
+    y = control->ClientHeight() / 2;
+  UserMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+  UserMouse(control, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+  Application->ProcessMessages();
+}
