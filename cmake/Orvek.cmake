@@ -18,6 +18,13 @@ if(ORVEK_LTO)
   endif()
 endif()
 
+# A fat object still carries its optimisation code, and GCC's linker plugin
+# runs the link-time optimiser over it unless told not to: every other
+# executable (the tests above all) links the plain machine code.
+if(ORVEK_LTO)
+  add_link_options($<$<NOT:$<BOOL:$<TARGET_PROPERTY:INTERPROCEDURAL_OPTIMIZATION>>>:-fno-lto>)
+endif()
+
 # orvek_optimised_link(<target>): an executable that links with link-time
 # optimisation over the libraries built with it.
 function(orvek_optimised_link target)
@@ -26,11 +33,52 @@ function(orvek_optimised_link target)
   endif()
 endfunction()
 
+# Most of a source file's compile time goes into reading the same headers
+# again: the standard library, Qt's widget headers and the subsystem's own
+# central headers. Each target compiles them once into a precompiled header
+# that every one of its sources starts from. A target that reaches Qt's
+# widgets (the ui library or anything built on it) also precompiles Qt's
+# headers; the others stay free of Qt's keyword macros.
+set(ORVEK_PRECOMPILED_STD
+  <algorithm> <any> <array> <atomic> <bitset> <chrono> <cmath> <compare>
+  <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <exception> <functional>
+  <initializer_list> <iterator> <limits> <list> <map> <memory> <mutex>
+  <numeric> <optional> <set> <sstream> <stdexcept> <string> <string_view>
+  <tuple> <type_traits> <unordered_map> <utility> <variant> <vector>)
+set(ORVEK_PRECOMPILED_QT
+  <QByteArray> <QString> <QImage> <QFont> <QFontMetrics> <QRegion>
+  <QTransform> <QWidget> <QCursor> <QPointer> <QPicture>)
+
+# orvek_precompile(<target> LINK <libraries...> HEADERS <headers...>)
+function(orvek_precompile target)
+  cmake_parse_arguments(ARG "" "" "LINK;HEADERS" ${ARGN})
+  get_property(widget_targets GLOBAL PROPERTY ORVEK_WIDGET_TARGETS)
+  set(uses_widgets OFF)
+  foreach(library IN LISTS ARG_LINK)
+    if(library STREQUAL "Qt6::Widgets" OR library IN_LIST widget_targets)
+      set(uses_widgets ON)
+    endif()
+  endforeach()
+  set(headers ${ORVEK_PRECOMPILED_STD})
+  if(uses_widgets)
+    set_property(GLOBAL APPEND PROPERTY ORVEK_WIDGET_TARGETS ${target})
+    list(APPEND headers ${ORVEK_PRECOMPILED_QT})
+  endif()
+  foreach(header IN LISTS ARG_HEADERS)
+    if(header MATCHES "^<")
+      list(APPEND headers ${header})
+    else()
+      list(APPEND headers ${PROJECT_SOURCE_DIR}/${header})
+    endif()
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # Every folder of the tree is one static library; its sources are the .cpp
 # files that lie in the folder itself. With LTO the library's objects also
 # carry the code for link-time optimisation (see above).
 function(orvek_library name)
-  cmake_parse_arguments(ARG "LTO" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "LTO" "" "LINK;PRECOMPILE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # A folder whose first sources have not been written yet builds nothing.
@@ -43,13 +91,14 @@ function(orvek_library name)
   if(ARG_LTO AND ORVEK_LTO)
     target_compile_options(${name} PRIVATE -flto=auto -ffat-lto-objects)
   endif()
+  orvek_precompile(${name} LINK ${ARG_LINK} HEADERS ${ARG_PRECOMPILE})
 endfunction()
 
 # One GoogleTest binary per tested folder, registered with CTest under the
 # folder's label. Each test folder has its own main.cpp, which sets up the Qt
 # application object that the folder's code needs.
 function(orvek_tests name)
-  cmake_parse_arguments(ARG "" "LABEL" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LINK;PRECOMPILE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT sources)
     return()
@@ -61,6 +110,7 @@ function(orvek_tests name)
   target_compile_definitions(${name} PRIVATE
     ORVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  orvek_precompile(${name} LINK ${ARG_LINK} HEADERS <gtest/gtest.h> ${ARG_PRECOMPILE})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
 endfunction()
