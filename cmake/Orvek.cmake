@@ -2,7 +2,9 @@
 # client, dataset) in calls too small to pay for themselves. Those libraries
 # carry link-time-optimisation code beside their machine code ("fat"
 # objects): the program and the benchmarks link with optimisation across
-# them, while the tests link the machine code as every other target does.
+# them. GCC's linker plugin also optimises the tests' links over those
+# objects; a plain link of their machine code failed on duplicate
+# definitions of the client library's destructors.
 if(ORVEK_FUZZ OR ORVEK_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(ORVEK_LTO_DEFAULT OFF)
 else()
@@ -16,13 +18,6 @@ if(ORVEK_LTO)
     message(STATUS "Link-time optimisation not supported: ${ORVEK_LTO_ERROR}")
     set(ORVEK_LTO OFF)
   endif()
-endif()
-
-# A fat object still carries its optimisation code, and GCC's linker plugin
-# runs the link-time optimiser over it unless told not to: every other
-# executable (the tests above all) links the plain machine code.
-if(ORVEK_LTO)
-  add_link_options($<$<NOT:$<BOOL:$<TARGET_PROPERTY:INTERPROCEDURAL_OPTIMIZATION>>>:-fno-lto>)
 endif()
 
 # orvek_optimised_link(<target>): an executable that links with link-time
