@@ -135,11 +135,11 @@ AnsiString RequiredFieldText(const ETRMError& error) {
   return "Не заполнено поле \""_a + name + "\""_a;
 }
 
-// The pictures drawn for the program (app/images, embedded as resources),
+// The pictures drawn for the program (app/pictures, embedded as resources),
 // one per index, masked by a colour none of them uses.
 void LoadToolbarImages(TImageList* list) {
   for (int index = 0;; ++index) {
-    const QImage picture(QString(":/app/images/%1.png").arg(index, 2, 10, QChar('0')));
+    const QImage picture(QString(":/app/pictures/Toolbar%1.png").arg(index, 2, 10, QChar('0')));
     if (picture.isNull())
       return;
     QImage flat(picture.size(), QImage::Format_RGB32);

@@ -131,7 +131,7 @@ std::vector<Byte> FromHex(const std::string& hex) {
 
 }  // namespace
 
-// The test vectors of the Whirlpool specification's final version.
+// The published Whirlpool test vectors.
 TEST(Whirlpool, PublishedVectors) {
   const struct {
     std::string text;

@@ -1,6 +1,6 @@
 // Draws the pictures of the program's own image list (the tool bars and
 // actions of the lists, sections and the report preview) as 16x16 PNG files
-// into the folder given, one file per index ("00.png" .. "22.png"). Run by
+// into the folder given, one file per index ("Toolbar00.png" .. "Toolbar22.png"). Run by
 // hand when a picture changes: the PNG files are kept in the repository and
 // embedded with the resource system. Pixels are either opaque or fully
 // transparent (no antialiasing), so the list can mask them by colour.
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
         const QRgb pixel = image.pixel(x, y);
         image.setPixel(x, y, qAlpha(pixel) >= 128 ? (pixel | 0xFF000000u) : 0u);
       }
-    const QString name = QString("%1.png").arg(i, 2, 10, QChar('0'));
+    const QString name = QString("Toolbar%1.png").arg(i, 2, 10, QChar('0'));
     if (!image.save(folder.filePath(name))) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(folder.filePath(name)));
       return 1;
