@@ -677,8 +677,13 @@ TEST_F(DesignerWindowTest, BreakpointStepWatchAndStopDriveARealRun) {
   EXPECT_FALSE(Form->Debugger()->Running());
   EXPECT_EQ(-1, code->ActiveLine());
   EXPECT_TRUE(code->IsRunLine(3));
-  // The report is back as it was before the run.
-  EXPECT_EQ(Page, Report.Pages(1));
+  // The report is back as it was before the run: the run works on a copy,
+  // so the page may be a new object with the same contents.
+  ASSERT_EQ(2, Report.PagesCount());
+  EXPECT_EQ("Page1"_a, Report.Pages(1)->Name());
+  auto* sum = dynamic_cast<TktxMemoView*>(Report.Pages(1)->FindObject("Memo2"));
+  ASSERT_NE(nullptr, sum);
+  EXPECT_EQ(u"Сумма: [Доходы]", sum->Memo()->Strings(0));
 }
 
 // ---------------------------------------------------------------------------
