@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
-#include <set>
+#include <map>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/WidgetBridge.h"
 
 template <class TWatched>
 class ModalWatcher {
@@ -28,11 +30,11 @@ class ModalWatcher {
   void Poll() {
     for (Integer i = 0; i < Screen->FormCount(); ++i) {
       auto* form = dynamic_cast<TWatched*>(Screen->Forms(i));
-      if (!form || FSeen.count(form) || !form->Visible() || !form->FormState().Contains(fsModal))
+      if (!form || Seen(form) || !form->Visible() || !form->FormState().Contains(fsModal))
         continue;
       if (FReady && !FReady(form))
         continue;
-      FSeen.insert(form);
+      FSeen[form] = form->Handle();
       ++FCount;
       // The act runs from the event queue, not inside this timer's tick, so
       // that the modal forms it opens are seen by the other watchers.
@@ -41,9 +43,16 @@ class ModalWatcher {
     }
   }
 
+  // A form freed after its dialog and a new one at the same address are two
+  // forms: the seen one's window is gone by then.
+  bool Seen(TWatched* form) const {
+    auto it = FSeen.find(form);
+    return it != FSeen.end() && !it->second.isNull();
+  }
+
   std::function<void(TWatched*)> FAct;
   std::function<bool(TWatched*)> FReady;
-  std::set<TWatched*> FSeen;
+  std::map<TWatched*, QPointer<QWidget>> FSeen;
   Integer FCount = 0;
   QTimer FTimer;
 };

@@ -66,9 +66,7 @@ TEST_F(ReferenceBooksTest, MaintenanceListCyclesTheStatusAndCannotChoose) {
   EXPECT_EQ(Value("select STS from S_OPERA where NMR = 1203"), "-");
 }
 
-// Waits for ever in the delete confirmation when the whole suite runs before
-// it (it passes alone); off until the watcher it waits for is found.
-TEST_F(ReferenceBooksTest, DISABLED_DeletingAClientTheBookUsesSaysForbidden) {
+TEST_F(ReferenceBooksTest, DeletingAClientTheBookUsesSaysForbidden) {
   Execute("insert into S_KLIEN (NMR, KLIEN, NAMEP, STS) values (10500, 'ДЕЛЬТА', '', '')"_a);
   DialogSayer sayer;
   RunList<TS_KLIEN_fm>(S_KLIEN_fm, {{"_spr", "true"}}, "KLIEN", [&](TS_KLIEN_fm* list) {
