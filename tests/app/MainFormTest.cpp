@@ -3,10 +3,12 @@
 // date, the service folders and the question on closing.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 #include "app/Dm.h"
 #include "app/MainForm.h"
+#include "app/QZDlg.h"
 #include "app/QZLog.h"
 #include "app/z_Archive.h"
 #include "app/z_WorkDate.h"
@@ -202,4 +204,27 @@ TEST_F(MainFormTest, WorkDateCardRefusesABlankDateAndSetsTheMenuItem) {
   EXPECT_TRUE(blankKeptOpen);
   EXPECT_EQ(window->WorkDate, EncodeDate(2024, 12, 31));
   EXPECT_EQ(window->MenuItemByTag(mtWorkDate)->Caption(), "31.12.2024");
+}
+
+// A termination signal (the desktop's logout) closes the window as the user
+// would, but without the question, even while the question is up.
+TEST_F(MainFormTest, ATerminationSignalClosesWithoutTheQuestion) {
+  folder.WriteIni("[db]\r\nmode=fbembed\r\n");
+  folder.CreateDatabase();
+  Start();
+  ASSERT_TRUE(QZDm->Connected);
+  CancelMenuTracking();
+
+  ModalWatcher<TQZDlgForm> question([](TQZDlgForm* dialog) {
+    EXPECT_EQ(dialog->Text2, "Завершить работу"_a);
+    raise(SIGTERM);
+  });
+  window->Close();
+  ASSERT_TRUE(WaitUntil([this] { return !window->Visible(); }));
+  EXPECT_EQ(question.Count(), 1);
+
+  // A second signal with the window gone changes nothing.
+  raise(SIGTERM);
+  Application->ProcessMessages();
+  EXPECT_FALSE(window->Visible());
 }
