@@ -13,6 +13,7 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/InputMethod.h"
 #include "platform/ui/WidgetBridge.h"
 
 namespace {
@@ -1920,6 +1921,9 @@ void TWinControl::DefaultHandler(TMessage& m) {
       TControl::DefaultHandler(m);
       if (FHandle)
         FHandle->setWindowTitle(ToQString(FText));
+      break;
+    case WM_IME_COMPOSITION:
+      TypeCompositionResult(FHandle, m.LParam);
       break;
     default:
       TControl::DefaultHandler(m);

@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Threads.h"
+#include "platform/ui/InputMethod.h"
 
 namespace {
 
@@ -186,6 +188,10 @@ WidgetBridge::WidgetBridge(TWinControl* control, QWidget* parent, Qt::WindowFlag
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
   setFocusPolicy(isWindow() ? Qt::StrongFocus : Qt::NoFocus);
+  // Windows take the window system's keyboard focus; an input method's
+  // composition comes to them like the keys and goes on to the focused
+  // control.
+  setAttribute(Qt::WA_InputMethodEnabled, isWindow());
   for (auto& info : FScrollInfo)
     info.nMax = 100;
 }
@@ -602,6 +608,10 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
       return true;
     case QEvent::KeyRelease:
       HandleKey(static_cast<QKeyEvent*>(e), false);
+      return true;
+    case QEvent::InputMethod:
+      DeliverInputMethodEvent(GetFocus() ? GetFocus() : this, *static_cast<QInputMethodEvent*>(e));
+      e->accept();
       return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

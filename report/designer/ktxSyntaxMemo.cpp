@@ -7,6 +7,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/InputMethod.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxPopupForm.h"
@@ -333,6 +334,13 @@ void TktxSyntaxMemo::Dispatch(TMessage& message) {
     case WM_GETDLGCODE:
       message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
       return;
+    case WM_IME_STARTCOMPOSITION:
+      FImeStart = FImeEnd = GetPos();
+      TCustomControl::Dispatch(message);
+      return;
+    case WM_IME_COMPOSITION:
+      ImeComposition(message);
+      return;
     case WM_HSCROLL:
     case WM_VSCROLL: {
       const bool horizontal = message.Msg == WM_HSCROLL;
@@ -346,6 +354,39 @@ void TktxSyntaxMemo::Dispatch(TMessage& message) {
     default:
       TCustomControl::Dispatch(message);
   }
+}
+
+// The composition replaces the previous composition text in place (the
+// text after it stays). The final result is already there then: it is not
+// typed again.
+void TktxSyntaxMemo::ImeComposition(TMessage& message) {
+  HIMC context = ImmGetContext(Handle());
+  if ((message.LParam & GCS_RESULTALL) == GCS_RESULTALL) {
+    ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+    ImmReleaseContext(Handle(), context);
+    return;
+  }
+  const Integer length = ImmGetCompositionString(context, GCS_COMPSTR, nullptr, 0);
+  AnsiString text(size_t(std::max<Integer>(length, 0)), '\0');
+  ImmGetCompositionString(context, GCS_COMPSTR, text.data(), length);
+  const Integer cursor = ImmGetCompositionString(context, GCS_CURSORPOS, nullptr, 0);
+  ImmReleaseContext(Handle(), context);
+  // An empty string takes back the composition text: the composition was
+  // dropped.
+  if (!text.empty() || FImeEnd.X > FImeStart.X) {
+    if (FImeEnd.X > FImeStart.X) {
+      FSelStart = FImeStart;
+      FSelEnd = FImeEnd;
+    } else {
+      ClearSelection();
+      SetPos(FImeStart.X, FImeStart.Y);
+    }
+    SetSelText(text);
+    SetPos(FImeStart.X + (text.empty() ? 0 : cursor), FImeStart.Y);
+    FImeEnd = TPoint{FImeStart.X + Integer(text.size()), FImeStart.Y};
+    Invalidate();
+  }
+  TCustomControl::Dispatch(message);
 }
 
 // ---------------------------------------------------------------------------

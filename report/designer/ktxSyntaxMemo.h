@@ -162,6 +162,7 @@ class TktxSyntaxMemo : public TCustomControl {
   void EditDone(Integer dropFrom);
   void LinesChanged();
   void ClearSelection() { FSelStart.X = 0; }
+  void ImeComposition(TMessage& message);
   void ExtendSelection();
   void WordLeft();
   void WordRight();
@@ -223,6 +224,10 @@ class TktxSyntaxMemo : public TCustomControl {
   TPoint FSelStart{0, 0};
   TPoint FSelEnd{0, 0};
   TPoint FSelAnchor{1, 1};
+  // The input method's composition shown in place: from its start up to,
+  // not including, its end.
+  TPoint FImeStart{1, 1};
+  TPoint FImeEnd{1, 1};
   bool FDoubleClicked = false;
   bool FDragging = false;
   bool FGutterPressed = false;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+
 #include <climits>
 #include <memory>
 
@@ -111,6 +114,26 @@ TEST(EditsTest, TypingSelectingCuttingPastingAndUndo) {
   EXPECT_FALSE(e->Modified());
   EXPECT_FALSE(e->CanUndo());
   EXPECT_EQ(e->SelStart(), 0);
+}
+
+// What an input method gives (a compose key's "ё", a finished composition)
+// is typed into the focused control once; the composition itself is not.
+TEST(EditsTest, AnInputMethodsResultIsTypedIntoTheFocusedControl) {
+  EditForm f;
+  f.Memo->SetFocus();
+  TypeText("Сч"_a);
+  auto compose = [&](const QString& preedit, const QString& commit) {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QCoreApplication::sendEvent(f.Form->Handle(), &event);
+    Application->ProcessMessages();
+  };
+  compose("е", "");
+  EXPECT_EQ(f.Memo->Text(), "Сч"_a);
+  compose("", "ё");
+  compose("", "т «Б»");
+  EXPECT_EQ(f.Memo->Text(), "Счёт «Б»"_a);
+  EXPECT_TRUE(f.Edit->Text().empty());
 }
 
 TEST(EditsTest, MaxLengthReadOnlyCharCaseAndPasswordRefuseWhatTheyMust) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 
 #include <filesystem>
 
@@ -413,6 +414,41 @@ TEST_F(CodeEditor, CompletionNameAndInsertion) {
   EXPECT_EQ(Memo->GetPos().X, 13);
   Application->ProcessMessages();
   EXPECT_EQ(Memo->CompletionForm(), nullptr);
+}
+
+// An input method's composition as the window system delivers it to the
+// focused window: shown in place as it changes, the result typed once, and
+// a dropped composition leaves the text around it alone.
+TEST_F(CodeEditor, InputMethodCompositionIsShownInPlaceAndGivenOnce) {
+  SetText({"a := ;"});
+  Memo->SetPos(6, 1);
+  auto compose = [&](const QString& preedit, const QString& commit = QString()) {
+    QInputMethodEvent event(
+        preedit, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(preedit.size()), 1)});
+    if (!commit.isEmpty())
+      event.setCommitString(commit);
+    QCoreApplication::sendEvent(Form.Handle(), &event);
+    Application->ProcessMessages();
+  };
+
+  compose("пр");
+  EXPECT_EQ(Line(1), "a := пр;"_a);
+  EXPECT_EQ(Memo->GetPos(), (TPoint{8, 1}));
+  compose("при");
+  EXPECT_EQ(Line(1), "a := при;"_a);
+  compose("", "'Привет'");
+  EXPECT_EQ(Line(1), "a := 'Привет';"_a);
+  EXPECT_EQ(Memo->GetPos(), (TPoint{14, 1}));
+
+  // A compose key gives its character without a composition.
+  compose("", "ё");
+  EXPECT_EQ(Line(1), "a := 'Привет'ё;"_a);
+  // A composition dropped without a result takes its text back.
+  compose("xy");
+  EXPECT_EQ(Line(1), "a := 'Привет'ёxy;"_a);
+  compose("");
+  EXPECT_EQ(Line(1), "a := 'Привет'ё;"_a);
+  EXPECT_EQ(Memo->GetPos(), (TPoint{15, 1}));
 }
 
 }  // namespace
