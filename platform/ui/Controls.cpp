@@ -707,6 +707,17 @@ void TControl::SetParentShowHint(bool value) {
     Perform(CM_PARENTSHOWHINTCHANGED);
 }
 
+void TControl::SetDragKind(TDragKind value) {
+  if (FDragKind == value)
+    return;
+  FDragKind = value;
+  // A docking window may show a grabber: its frame changes.
+  if (auto* window = dynamic_cast<TWinControl*>(this)) {
+    window->RecreateWnd();
+    window->Realign();
+  }
+}
+
 void TControl::SetCursor(TCursor value) {
   if (FCursor == value)
     return;
@@ -1039,7 +1050,7 @@ void TWinControl::BridgeDestroyed() {
 
 TRect TWinControl::WindowManagerFrame() const {
   TRect f = WindowFrame();
-  f.Top -= MenuBarHeight();
+  f.Top -= MenuBarHeight() + DockGrabberHeight();
   return f;
 }
 
@@ -1375,7 +1386,8 @@ TRect TWinControl::ClientRect() const {
     b += 1;
   if (params.ExStyle & WS_EX_CLIENTEDGE)
     b += 2;
-  return Rect(0, 0, std::max(0, Width() - 2 * b), std::max(0, Height() - 2 * b));
+  return Rect(0, 0, std::max(0, Width() - 2 * b),
+              std::max(0, Height() - 2 * b - DockGrabberHeight()));
 }
 
 TPoint TWinControl::ClientOrigin() const {
@@ -1767,6 +1779,12 @@ void TWinControl::WndProc(TMessage& m) {
   if (DragMouseMessage(this, m))
     return;
   switch (m.Msg) {
+    case WM_NCLBUTTONDOWN:
+      if (m.WParam == WPARAM(HTCAPTION) && DockGrabberHeight() > 0) {
+        BeginDrag(false);
+        return;
+      }
+      break;
     case WM_SETFOCUS: {
       TCustomForm* form = GetParentForm(this);
       if (form && !form->SetFocusedControl(this))

@@ -147,6 +147,9 @@ enum class TBiDiMode {
 using enum TBiDiMode;
 enum class TDragMode { dmManual, dmAutomatic };
 using enum TDragMode;
+// What dragging the control does: an ordinary drag, or docking it.
+enum class TDragKind { dkDrag, dkDock };
+using enum TDragKind;
 
 enum class TControlStyleItem {
   csAcceptsControls,
@@ -211,6 +214,8 @@ using TDragOverEvent = std::function<void(TObject* sender, TObject* source, Inte
                                           TDragState state, bool& accept)>;
 using TDragDropEvent = std::function<void(TObject* sender, TObject* source, Integer x, Integer y)>;
 using TEndDragEvent = std::function<void(TObject* sender, TObject* target, Integer x, Integer y)>;
+class TDragDockObject;
+using TStartDockEvent = std::function<void(TObject* sender, TDragDockObject*& dragObject)>;
 
 // Minimum and maximum size of a control; 0 means no limit.
 class TSizeConstraints : public TPersistent {
@@ -350,6 +355,8 @@ class TControl : public TComponent {
   void SetBiDiMode(TBiDiMode value) { FBiDiMode = value; }
   TDragMode DragMode() const { return FDragMode; }
   void SetDragMode(TDragMode value) { FDragMode = value; }
+  TDragKind DragKind() const { return FDragKind; }
+  void SetDragKind(TDragKind value);
   const TControlStyle& ControlStyle() const { return FControlStyle; }
   void SetControlStyle(const TControlStyle& value) { FControlStyle = value; }
   const TControlState& ControlState() const { return FControlState; }
@@ -399,6 +406,11 @@ class TControl : public TComponent {
   virtual void DoEndDrag(TObject* target, Integer x, Integer y);
   // The images shown under the mouse while the control is dragged.
   virtual TDragImageList* GetDragImages() { return nullptr; }
+  // The dock drag of this control (DragKind dkDock) begins: OnStartDock may
+  // supply the object; and it ended docked in target (nullptr: floated or
+  // cancelled).
+  virtual void DoStartDock(TDragDockObject*& dragObject);
+  virtual void DoEndDock(TObject* target, Integer x, Integer y);
 
   // Whether a control would take the point (client coordinates) for mouse
   // input; graphic controls answer for their own rectangle.
@@ -421,6 +433,8 @@ class TControl : public TComponent {
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
   TEndDragEvent OnEndDrag;
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
 
  protected:
   virtual AnsiString GetText() const;
@@ -505,6 +519,7 @@ class TControl : public TComponent {
   std::unique_ptr<TControlActionLink> FActionLink;
   TBiDiMode FBiDiMode = bdLeftToRight;
   TDragMode FDragMode = dmManual;
+  TDragKind FDragKind = dkDrag;
   TCursor FDragCursor = crDrag;
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState FControlState;
@@ -611,6 +626,10 @@ class TWinControl : public TControl {
   // The part of WindowFrame's top that the window draws itself, inside its
   // widget (a form's menu bar).
   virtual Integer MenuBarHeight() const { return 0; }
+  // The grabber strip a docking window draws above its client area (and
+  // above its menu bar), inside its widget, docked or floating; pressing it
+  // starts docking the window.
+  virtual Integer DockGrabberHeight() const { return 0; }
   // WindowFrame less the menu bar: the part the window manager draws.
   TRect WindowManagerFrame() const;
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/runtime/Exceptions.h"
+#include "platform/ui/WindowPos.h"
 
 namespace {
 
@@ -40,6 +41,128 @@ TRect ScreenBounds(const TControl* control) {
       control->Parent() ? control->Parent()->ClientToScreen(Point(control->Left(), control->Top()))
                         : Point(control->Left(), control->Top());
   return Rect(origin.X, origin.Y, origin.X + control->Width(), origin.Y + control->Height());
+}
+
+// The live dock managers, in the order they were made.
+std::vector<TDockManager*>& DockManagers() {
+  static std::vector<TDockManager*> managers;
+  return managers;
+}
+
+// The frame that shows where a dragged control would go: a translucent
+// top-level window with a border.
+class TDockFrame : public TCustomControl {
+  RUNTIME_CLASS(TDockFrame, TCustomControl)
+ public:
+  TDockFrame() : TCustomControl(nullptr) { SetVisible(false); }
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TCustomControl::CreateParams(params);
+    params.Style = WS_POPUP;
+    params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED;
+  }
+  void CreateWnd() override {
+    TCustomControl::CreateWnd();
+    SetLayeredWindowAttributes(WindowHandle(), clNone, 128, LWA_ALPHA);
+  }
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clHighlight);
+    Canvas()->FillRect(ClientRect());
+    Canvas()->Brush()->SetColor(clWindow);
+    const TRect r = ClientRect();
+    Canvas()->FillRect(Rect(r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3));
+  }
+};
+
+std::unique_ptr<TDockFrame> GDockFrame;
+
+void ShowDockFrame(const TRect& rect) {
+  if (!GDockFrame)
+    GDockFrame = std::make_unique<TDockFrame>();
+  GDockFrame->SetBoundsRect(rect);
+  GDockFrame->SetVisible(true);
+}
+
+// The rectangle a control that floats takes (its floating window's when it
+// floats in one).
+const TControl* FloatingOuter(const TControl* control) {
+  if (const TControl* host = FloatingHostOf(control))
+    return host;
+  return control;
+}
+
+TRect FloatRect(const TDragDockObject& source, const TPoint& screen) {
+  const TPoint topLeft = Point(screen.X - source.DragOffset.X, screen.Y - source.DragOffset.Y);
+  return Rect(topLeft.X, topLeft.Y, topLeft.X + source.FloatSize.X, topLeft.Y + source.FloatSize.Y);
+}
+
+// Whether the point lies in the rectangle grown by margin on every side.
+bool Holds(const TRect& r, const TPoint& p, Integer margin) {
+  return p.X >= r.Left - margin && p.X < r.Right + margin && p.Y >= r.Top - margin &&
+         p.Y < r.Bottom + margin;
+}
+
+bool CanDockInto(const TControl* control, const TWinControl* site) {
+  if (!site->Showing() || !site->Enabled())
+    return false;
+  const auto* window = dynamic_cast<const TWinControl*>(control);
+  if (window && (window == site || window->ContainsControl(site)))
+    return false;
+  const TCustomForm* form = GetParentForm(site);
+  return !form || form->Enabled();
+}
+
+// The dock site for control at the screen point: the smallest site that
+// holds the point, else the first that lies within DockSiteMargin of it.
+TWinControl* FindDockSite(const TControl* control, const TPoint& screen) {
+  TWinControl* inside = nullptr;
+  TWinControl* near = nullptr;
+  for (TDockManager* manager : DockManagers()) {
+    TWinControl* site = manager->Site();
+    if (!CanDockInto(control, site))
+      continue;
+    const TRect r = ScreenBounds(site);
+    if (Holds(r, screen, 0)) {
+      if (!inside || r.Width() * r.Height() < inside->Width() * inside->Height())
+        inside = site;
+      continue;
+    }
+    if (!near && Holds(r, screen, DockSiteMargin))
+      near = site;
+  }
+  return inside ? inside : near;
+}
+
+// Where a control docked into the site goes: the site's rectangle, as wide
+// (left and right sites) or as high (top and bottom sites) as the control
+// when the site is narrower, growing away from the window's edge.
+TRect SiteDockRect(const TWinControl* site, const TControl* control) {
+  TRect r = ScreenBounds(site);
+  switch (site->Align()) {
+    case alRight:
+      r.Left = std::min(r.Left, r.Right - control->Width());
+      break;
+    case alTop:
+      r.Bottom = std::max(r.Bottom, r.Top + control->Height());
+      break;
+    case alBottom:
+      r.Top = std::min(r.Top, r.Bottom - control->Height());
+      break;
+    default:
+      r.Right = std::max(r.Right, r.Left + control->Width());
+      break;
+  }
+  return r;
+}
+
+// How a control dropped into a site is aligned there: it fills a site of
+// its own; with clients already there it goes below them.
+TAlign SiteDropAlign(const TDockManager* manager, const TControl* control) {
+  for (Integer i = 0; i < manager->DockClientCount(); ++i)
+    if (manager->DockClients(i) != control)
+      return alBottom;
+  return alClient;
 }
 
 // The layout stream: a mark, then per client its name, alignment and size.
@@ -123,7 +246,13 @@ struct TDocking {
   }
 };
 
-TDockManager::TDockManager(TWinControl* site) : TComponent(site), FSite(site) {}
+TDockManager::TDockManager(TWinControl* site) : TComponent(site), FSite(site) {
+  DockManagers().push_back(this);
+}
+
+TDockManager::~TDockManager() {
+  std::erase(DockManagers(), this);
+}
 
 void TDockManager::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
@@ -196,6 +325,25 @@ bool Floating(const TControl* control) {
   return FloatingHostOf(control) != nullptr;
 }
 
+// Moves the control of source into the site with source's DropAlign and
+// tells the site (the point in its client coordinates). False, with nothing
+// changed, when the present site does not let the control go.
+bool DockInto(TDragDockObject& source, TWinControl* site, const TPoint& at) {
+  TControl* control = source.Control();
+  TDockManager* manager = DockManagerOf(site);
+  if (!TDocking::MayLeave(control, site))
+    return false;
+  TFloatingDockHost* oldHost = FloatingHostOf(control);
+  TDocking::Forget(control);
+  control->SetParent(site);
+  control->SetAlign(source.DropAlign);
+  TDocking::Remember(manager, control);
+  delete oldHost;
+  if (manager->OnDockDrop)
+    manager->OnDockDrop(site, &source, at.X, at.Y);
+  return true;
+}
+
 bool ManualDock(TControl* control, TWinControl* newDockSite, TAlign align) {
   TDockManager* manager = DockManagerOf(newDockSite);
   if (!manager || newDockSite == control)
@@ -206,18 +354,7 @@ bool ManualDock(TControl* control, TWinControl* newDockSite, TAlign align) {
   bool accept = true;
   if (manager->OnDockOver)
     manager->OnDockOver(newDockSite, &source, 0, 0, dsDragMove, accept);
-  if (!accept || !TDocking::MayLeave(control, newDockSite))
-    return false;
-
-  TFloatingDockHost* oldHost = FloatingHostOf(control);
-  TDocking::Forget(control);
-  control->SetParent(newDockSite);
-  control->SetAlign(align);
-  TDocking::Remember(manager, control);
-  delete oldHost;
-  if (manager->OnDockDrop)
-    manager->OnDockDrop(newDockSite, &source, 0, 0);
-  return true;
+  return accept && DockInto(source, newDockSite, Point(0, 0));
 }
 
 bool ManualFloat(TControl* control, const TRect& screenPos) {
@@ -241,4 +378,95 @@ bool ManualFloat(TControl* control, const TRect& screenPos) {
   if (control->Visible())
     host->Show();
   return true;
+}
+
+// --- docking by dragging ----------------------------------------------------------
+
+TWinControl* DockFrameWindow() {
+  return GDockFrame.get();
+}
+
+void PaintDockGrabber(TControl* control, QPainter* painter, const TRect& rect) {
+  TCanvas canvas;
+  TCanvasBinding binding(&canvas, painter);
+  canvas.Brush()->SetColor(clBtnFace);
+  canvas.FillRect(rect);
+  canvas.Font()->Assign(control->Font());
+  canvas.Font()->SetColor(clBtnText);
+  const AnsiString caption = control->Caption();
+  const Integer textTop = rect.Top + (rect.Height() - canvas.TextHeight("Ag")) / 2;
+  canvas.TextRect(rect, rect.Left + 4, textTop, caption);
+  // Two raised grip lines after the caption.
+  const Integer left = rect.Left + 4 + (caption.empty() ? 0 : canvas.TextWidth(caption) + 6);
+  const Integer right = rect.Right - 4;
+  if (left >= right)
+    return;
+  const Integer middle = rect.Top + rect.Height() / 2;
+  for (const Integer y : {middle - 2, middle + 1}) {
+    canvas.Pen()->SetColor(clBtnHighlight);
+    canvas.MoveTo(left, y);
+    canvas.LineTo(right, y);
+    canvas.Pen()->SetColor(clBtnShadow);
+    canvas.MoveTo(left, y + 1);
+    canvas.LineTo(right, y + 1);
+  }
+}
+
+void BeginDockDrag(TDragDockObject* source, const TPoint& screen) {
+  const TRect outer = ScreenBounds(FloatingOuter(source->Control()));
+  source->DragOffset = Point(screen.X - outer.Left, screen.Y - outer.Top);
+  source->FloatSize = Point(outer.Width(), outer.Height());
+  source->DockRect = outer;
+}
+
+TWinControl* DockDragOver(TDragDockObject* source, TWinControl* previousSite, const TPoint& screen,
+                          bool& accept) {
+  TControl* control = source->Control();
+  TWinControl* site = FindDockSite(control, screen);
+  TDragState state = dsDragMove;
+  if (site != previousSite) {
+    if (previousSite) {
+      bool ignored = false;
+      if (TDockManager* manager = DockManagerOf(previousSite); manager && manager->OnDockOver) {
+        const TPoint p = previousSite->ScreenToClient(screen);
+        manager->OnDockOver(previousSite, source, p.X, p.Y, dsDragLeave, ignored);
+      }
+    }
+    state = dsDragEnter;
+  }
+  accept = false;
+  if (site) {
+    TDockManager* manager = DockManagerOf(site);
+    source->DockRect = SiteDockRect(site, control);
+    source->DropAlign = SiteDropAlign(manager, control);
+    accept = true;
+    if (manager->OnDockOver) {
+      const TPoint p = site->ScreenToClient(screen);
+      manager->OnDockOver(site, source, p.X, p.Y, state, accept);
+    }
+  }
+  if (!accept)
+    source->DockRect = FloatRect(*source, screen);
+  ShowDockFrame(source->DockRect);
+  return site;
+}
+
+void EndDockDrag(TDragDockObject* source, TWinControl* site, bool accepted, bool drop) {
+  GDockFrame.reset();
+  if (!drop && !site)
+    return;
+  const TPoint screen = source->DragPos();
+  const TPoint at = site ? site->ScreenToClient(screen) : Point(0, 0);
+  if (drop && site && accepted) {
+    DockInto(*source, site, at);
+    return;
+  }
+  if (site) {
+    TDockManager* manager = DockManagerOf(site);
+    bool ignored = false;
+    if (manager && manager->OnDockOver)
+      manager->OnDockOver(site, source, at.X, at.Y, dsDragLeave, ignored);
+  }
+  if (drop)
+    ManualFloat(source->Control(), source->DockRect);
 }

@@ -1,6 +1,15 @@
 // Docking of tool windows: dock sites, docking a control into a site by
-// program (ManualDock), floating it in a window of its own (ManualFloat),
-// and asking where a control sits (HostDockSite, Floating).
+// program (ManualDock) or by dragging it, floating it in a window of its own
+// (ManualFloat), and asking where a control sits (HostDockSite, Floating).
+//
+// A control with DragKind dkDock docks by dragging (BeginDrag, DragMode
+// dmAutomatic, or a press on the grabber of a docking form): while the mouse
+// moves, the dock site under it (or within DockSiteMargin of it) is asked
+// through OnDockOver, and a frame shows where the control would go: the
+// site's rectangle when it accepts, else the control's own rectangle at the
+// mouse. Releasing docks the control there (OnDockDrop) or floats it at the
+// frame (ManualFloat); Esc cancels. The control hears OnStartDock and
+// OnEndDock (with the site, nullptr when it floated or stayed).
 //
 // A windowed control becomes a dock site through EnableDocking, which gives
 // it a TDockManager (owned by the site, so it dies with it). The manager keeps
@@ -18,6 +27,8 @@
 #include "platform/ui/Forms.h"
 
 // The control being docked, the place it goes to and how it is aligned there.
+class QPainter;
+
 class TDragDockObject : public TBaseDragControlObject {
   RUNTIME_CLASS(TDragDockObject, TBaseDragControlObject)
  public:
@@ -25,6 +36,10 @@ class TDragDockObject : public TBaseDragControlObject {
   // The screen rectangle the control would take when docked or floated.
   TRect DockRect;
   TAlign DropAlign = alNone;
+  // Where the mouse holds the control, from the top left of its floating
+  // rectangle, and that rectangle's size.
+  TPoint DragOffset;
+  TPoint FloatSize;
 };
 
 using TDockOverEvent = std::function<void(TObject* sender, TDragDockObject* source, Integer x,
@@ -39,6 +54,7 @@ class TDockManager : public TComponent {
   RUNTIME_CLASS(TDockManager, TComponent)
  public:
   explicit TDockManager(TWinControl* site);
+  ~TDockManager() override;
   TWinControl* Site() const { return FSite; }
   Integer DockClientCount() const { return static_cast<Integer>(FClients.size()); }
   TControl* DockClients(Integer index) const { return FClients.at(index); }
@@ -85,3 +101,21 @@ bool ManualFloat(TControl* control, const TRect& screenPos);
 TWinControl* HostDockSite(const TControl* control);
 // A form that is not docked, or a control in its own floating window.
 bool Floating(const TControl* control);
+
+// How far outside a dock site the mouse may be for the site to be asked (a
+// collapsed site has no width).
+constexpr Integer DockSiteMargin = 10;
+// The window that shows the dock frame while a control is dragged to dock
+// (nullptr otherwise).
+TWinControl* DockFrameWindow();
+// The grabber of a docking form: its caption on a strip with grip lines.
+void PaintDockGrabber(TControl* control, QPainter* painter, const TRect& rect);
+
+// For the drag unit: a dock drag begins at a screen point; the mouse moved
+// to a point (the site under it, nullptr for none; accept tells whether it
+// takes the control); and the drag ends on site, docking or floating the
+// control when drop is set. Each may run handlers that end the drag.
+void BeginDockDrag(TDragDockObject* source, const TPoint& screen);
+TWinControl* DockDragOver(TDragDockObject* source, TWinControl* previousSite, const TPoint& screen,
+                          bool& accept);
+void EndDockDrag(TDragDockObject* source, TWinControl* site, bool accepted, bool drop);

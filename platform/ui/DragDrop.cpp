@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/ui/Docking.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WindowPos.h"
 
@@ -16,6 +17,8 @@ struct TDragRun {
   TControl* Target = nullptr;
   bool Accepted = false;
   TDragImageList* Images = nullptr;
+  // A dock drag: Target is the dock site under the mouse.
+  bool Docking = false;
 
   void SetTarget(TControl* target) { Object->FDragTarget = target; }
   void SetPos(const TPoint& pos) { Object->FDragPos = pos; }
@@ -48,8 +51,25 @@ bool StillRunning(const TDragRun* run) {
   return GRun.get() == run;
 }
 
+void DockTo(const TPoint& screen) {
+  TDragRun* run = GRun.get();
+  run->SetPos(screen);
+  auto* source = static_cast<TDragDockObject*>(run->Object);
+  bool accept = false;
+  TWinControl* site = DockDragOver(source, static_cast<TWinControl*>(run->Target), screen, accept);
+  if (!StillRunning(run))
+    return;
+  run->Target = site;
+  run->Accepted = accept;
+  run->SetTarget(site);
+}
+
 void DragTo(const TPoint& screen) {
   TDragRun* run = GRun.get();
+  if (run->Docking) {
+    DockTo(screen);
+    return;
+  }
   run->SetPos(screen);
   TControl* target = FindDragTarget(screen, false);
   TDragState state = dsDragMove;
@@ -84,9 +104,30 @@ void DragTo(const TPoint& screen) {
   }
 }
 
+void StartDocking() {
+  TDragRun* run = GRun.get();
+  TDragDockObject* object = nullptr;
+  run->Source->DoStartDock(object);
+  if (!StillRunning(run))
+    return;
+  if (!object) {
+    auto owned = std::make_unique<TDragDockObject>(run->Source);
+    object = owned.get();
+    run->Owned = std::move(owned);
+  }
+  run->Object = object;
+  run->Docking = true;
+  BeginDockDrag(object, run->StartPos);
+  DragTo(run->StartPos);
+}
+
 void StartDragging() {
   TDragRun* run = GRun.get();
   run->Started = true;
+  if (run->Source->DragKind() == dkDock) {
+    StartDocking();
+    return;
+  }
   TDragObject* object = nullptr;
   run->Source->DoStartDrag(object);
   if (!StillRunning(run))
@@ -102,6 +143,20 @@ void StartDragging() {
   DragTo(run->StartPos);
 }
 
+// Ends a dock drag: docked into the site under the mouse when it accepts,
+// else floated where the frame showed, unless cancelled.
+void FinishDocking(TDragRun& run, bool drop) {
+  auto* source = static_cast<TDragDockObject*>(run.Object);
+  auto* site = static_cast<TWinControl*>(run.Target);
+  run.SetEnd(drop, !drop);
+  EndDockDrag(source, site, run.Accepted, drop);
+  TControl* control = source->Control();
+  TWinControl* dockedIn = drop && site && HostDockSite(control) == site ? site : nullptr;
+  const TPoint p =
+      (dockedIn ? static_cast<TControl*>(dockedIn) : control)->ScreenToClient(source->DragPos());
+  run.Source->DoEndDock(dockedIn, p.X, p.Y);
+}
+
 // Ends the drag: dropped on the target when drop is set and it accepts.
 void FinishDrag(bool drop) {
   std::unique_ptr<TDragRun> run = std::move(GRun);
@@ -109,6 +164,10 @@ void FinishDrag(bool drop) {
     ReleaseCapture();
   if (!run->Started || !run->Object)
     return;
+  if (run->Docking) {
+    FinishDocking(*run, drop);
+    return;
+  }
   Screen->SetCursor(crDefault);
   if (run->Images)
     run->Images->EndDrag();
@@ -280,6 +339,8 @@ TControl* FindDragTarget(const TPoint& screenPos, bool allowDisabled) {
 bool DragMouseMessage(TControl* control, TMessage& m) {
   if (IsMouseMessage(m.Msg) && m.Msg != WM_MOUSEWHEEL)
     GLastMousePos = control->ClientToScreen(PointFromLParam(m.LParam));
+  else if (m.Msg == WM_NCLBUTTONDOWN)
+    GLastMousePos = PointFromLParam(m.LParam);
   if (!GRun || control != GRun->Source)
     return false;
   if (m.Msg == WM_CANCELMODE || m.Msg == CM_CANCELMODE) {
@@ -323,6 +384,8 @@ void ForgetDragControl(TControl* control) {
       Screen->SetCursor(crDefault);
     if (run->Images)
       run->Images->EndDrag();
+    if (run->Docking)
+      EndDockDrag(static_cast<TDragDockObject*>(run->Object), nullptr, false, false);
     return;
   }
   if (GRun->Target == control) {
@@ -375,4 +438,14 @@ void TControl::DoStartDrag(TDragObject*& dragObject) {
 void TControl::DoEndDrag(TObject* target, Integer x, Integer y) {
   if (OnEndDrag)
     OnEndDrag(this, target, x, y);
+}
+
+void TControl::DoStartDock(TDragDockObject*& dragObject) {
+  if (OnStartDock)
+    OnStartDock(this, dragObject);
+}
+
+void TControl::DoEndDock(TObject* target, Integer x, Integer y) {
+  if (OnEndDock)
+    OnEndDock(this, target, x, y);
 }

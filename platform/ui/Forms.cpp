@@ -12,6 +12,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/Threads.h"
+#include "platform/ui/Docking.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/WidgetBridge.h"
 
@@ -132,11 +133,15 @@ TRect TCustomForm::WindowFrame() const {
       break;
   }
   const Integer menu = FMenu ? GetSystemMetrics(SM_CYMENU) : 0;
-  return Rect(border, border + caption + menu, border, border);
+  return Rect(border, border + caption + DockGrabberHeight() + menu, border, border);
 }
 
 Integer TCustomForm::MenuBarHeight() const {
   return FMenu && !Parent() ? GetSystemMetrics(SM_CYMENU) : 0;
+}
+
+Integer TCustomForm::DockGrabberHeight() const {
+  return DragKind() == dkDock ? GetSystemMetrics(SM_CYSMCAPTION) : 0;
 }
 
 void TCustomForm::CreateParams(TCreateParams& params) {
@@ -612,10 +617,14 @@ void TCustomForm::Dispatch(TMessage& m) {
       ShowingChanged(m);
       break;
     case WM_NCPAINT:
-      if (FMenu && FormMenuBarPaintHook && m.WParam) {
+      if (m.WParam) {
         auto* painter = reinterpret_cast<QPainter*>(m.WParam);
         const Integer width = WindowHandle() ? WindowHandle()->width() : ClientWidth();
-        FormMenuBarPaintHook(this, painter, Rect(0, 0, width, MenuBarHeight()));
+        const Integer grabber = DockGrabberHeight();
+        if (grabber > 0)
+          PaintDockGrabber(this, painter, Rect(0, 0, width, grabber));
+        if (FMenu && FormMenuBarPaintHook)
+          FormMenuBarPaintHook(this, painter, Rect(0, grabber, width, grabber + MenuBarHeight()));
       }
       break;
     case WM_ACTIVATE:

@@ -151,6 +151,8 @@ class TCustomForm : public TScrollingWinControl {
   TRect WindowFrame() const override;
   // The main menu's bar, drawn inside the form's window.
   Integer MenuBarHeight() const override;
+  // A form that docks (DragKind dkDock) shows a grabber with its caption.
+  Integer DockGrabberHeight() const override;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;

@@ -213,8 +213,9 @@ void WidgetBridge::SetStyles(DWORD style, DWORD exStyle) {
 }
 
 QMargins WidgetBridge::NonClientMargins() const {
+  const Integer grabber = FControl ? FControl->DockGrabberHeight() : 0;
   if (isWindow()) {
-    Integer top = FControl ? FControl->MenuBarHeight() : 0;
+    Integer top = grabber + (FControl ? FControl->MenuBarHeight() : 0);
     Integer right = FBarShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     Integer bottom = FBarShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0;
     return QMargins(0, top, right, bottom);
@@ -228,7 +229,7 @@ QMargins WidgetBridge::NonClientMargins() const {
     b += 1;
   Integer right = b + (FBarShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0);
   Integer bottom = b + (FBarShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0);
-  return QMargins(b, b, right, bottom);
+  return QMargins(b, b + grabber, right, bottom);
 }
 
 QRect WidgetBridge::ClientRectInWidget() const {
@@ -325,7 +326,7 @@ void WidgetBridge::PaintNonClient(QPainter& painter) {
   const QMargins m = NonClientMargins();
   // A child control may paint its own border: a non-zero answer to
   // WM_NCPAINT (WParam the painter) replaces the standard one.
-  if (!isWindow() && FControl && m.left() > 0 &&
+  if (!isWindow() && FControl && (m.left() > 0 || m.top() > 0) &&
       FControl->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&painter), 0) != 0)
     return;
   Integer b = m.left();
@@ -708,7 +709,7 @@ void WidgetBridge::HandleMouse(QMouseEvent* e) {
     const QPoint local = e->position().toPoint() - client.topLeft();
     p = Point(local.x(), local.y());
     if (!capture && !client.contains(e->position().toPoint()) && e->type() != QEvent::MouseMove) {
-      if (isWindow() && e->position().y() < client.top())
+      if (e->position().y() < client.top())
         QueueNonClientMouse(e);
       return;
     }
@@ -775,7 +776,8 @@ void WidgetBridge::QueueNonClientMouse(QMouseEvent* e) {
   TMsg m;
   m.hwnd = this;
   m.message = e->type() == QEvent::MouseButtonPress ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP;
-  m.wParam = WPARAM(HTMENU);
+  const bool onGrabber = FControl && e->position().y() < FControl->DockGrabberHeight();
+  m.wParam = WPARAM(onGrabber ? HTCAPTION : HTMENU);
   m.lParam = MakeLParam(global.x(), global.y());
   m.time = GetMessageTime();
   m.pt = Point(global.x(), global.y());

@@ -190,4 +190,154 @@ TEST_F(DockingTest, ASavedLayoutDocksItsWindowsAgain) {
   EXPECT_EQ(HostDockSite(Inspector), LeftSite);
 }
 
+// Dragging by the mouse as the window system delivers it.
+struct DockDragTest : DockingTest {
+  void SetUp() override {
+    DockingTest::SetUp();
+    Inspector->SetDragKind(dkDock);
+    Inspector->OnStartDock = [this](TObject*, TDragDockObject*&) { Log.push_back("start"); };
+    Inspector->OnEndDock = [this](TObject*, TObject* target, Integer, Integer) {
+      auto* site = dynamic_cast<TComponent*>(target);
+      Log.push_back("end " + (site ? site->Name() : AnsiString("floating")));
+    };
+  }
+  // A point on the grabber above the inspector's client area.
+  TPoint Grabber() const {
+    const QPoint p = Inspector->WindowHandle()->mapToGlobal(QPoint(30, 5));
+    return Point(p.x(), p.y());
+  }
+  TPoint Middle(TControl* control) const {
+    return control->ClientToScreen(Point(control->Width() / 2, control->Height() / 2));
+  }
+  void Move(HWND window, const TPoint& to) {
+    RealMouse(window, QEvent::MouseMove, to, Qt::LeftButton);
+    Application->ProcessMessages();
+  }
+  // Presses the grabber, moves past the threshold and on to the point.
+  void DragTo(const TPoint& to, bool release = true) {
+    HWND window = Inspector->Handle();
+    const TPoint from = Grabber();
+    RealMouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    Application->ProcessMessages();
+    Move(window, Point(from.X + 1, from.Y + 1));
+    EXPECT_EQ(DockFrameWindow(), nullptr);  // not yet past the threshold
+    Move(window, Point(from.X + 20, from.Y + 20));
+    Move(window, to);
+    if (release) {
+      RealMouse(window, QEvent::MouseButtonRelease, to, Qt::NoButton);
+      Application->ProcessMessages();
+    }
+  }
+};
+
+TEST_F(DockDragTest, AFormDraggedByItsGrabberDocksFloatsAndDocksAgain) {
+  ASSERT_TRUE(ManualDock(Inspector, LeftSite, alClient));
+  Application->ProcessMessages();
+  Log.clear();
+  EXPECT_EQ(Inspector->ClientHeight(), Inspector->Height() - 15);  // the grabber's
+
+  DragTo(Middle(RightSite), false);
+  ASSERT_NE(DockFrameWindow(), nullptr);
+  EXPECT_TRUE(DockFrameWindow()->Visible());
+  EXPECT_EQ(DockFrameWindow()->BoundsRect(),
+            Rect(RightSite->ClientOrigin().X, RightSite->ClientOrigin().Y,
+                 RightSite->ClientOrigin().X + 150, RightSite->ClientOrigin().Y + 320));
+  EXPECT_EQ(DragObject()->DragTarget(), RightSite);
+  RealMouse(Inspector->Handle(), QEvent::MouseButtonRelease, Middle(RightSite), Qt::NoButton);
+  Application->ProcessMessages();
+  EXPECT_EQ(HostDockSite(Inspector), RightSite);
+  EXPECT_EQ(Inspector->Align(), alClient);
+  EXPECT_EQ(DockFrameWindow(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // Released away from every site it floats where the frame showed it,
+  // held at the same point of its grabber.
+  const QPoint grip = Inspector->WindowHandle()->mapFromGlobal(QPoint(Grabber().X, Grabber().Y));
+  const TPoint away = Form->ClientToScreen(Point(600, 400));
+  const Integer dockedWidth = Inspector->Width();
+  DragTo(away);
+  EXPECT_TRUE(Floating(Inspector));
+  EXPECT_EQ(HostDockSite(Inspector), nullptr);
+  EXPECT_EQ(Inspector->Left(), away.X - grip.x());
+  EXPECT_EQ(Inspector->Top(), away.Y - grip.y());
+  EXPECT_EQ(Inspector->Width(), dockedWidth);
+
+  // The floating window's grabber takes it back.
+  Application->ProcessMessages();
+  DragTo(Middle(LeftSite));
+  EXPECT_EQ(HostDockSite(Inspector), LeftSite);
+
+  const std::vector<std::string> expected = {"start",
+                                             "undock ktxObjectInspector from LeftDockSite",
+                                             "drop ktxObjectInspector on RightDockSite",
+                                             "end RightDockSite",
+                                             "start",
+                                             "undock ktxObjectInspector from RightDockSite",
+                                             "end floating",
+                                             "start",
+                                             "drop ktxObjectInspector on LeftDockSite",
+                                             "end LeftDockSite"};
+  EXPECT_EQ(Log, expected);
+}
+
+// A site that refuses shows the floating frame and the control floats
+// there; Esc leaves everything as it was; an empty site is found a few
+// pixels beside it.
+TEST_F(DockDragTest, RefusedCancelledAndCollapsedSites) {
+  ASSERT_TRUE(ManualDock(Inspector, LeftSite, alClient));
+  Application->ProcessMessages();
+  std::vector<TDragState> states;
+  DockManagerOf(RightSite)->OnDockOver = [&](TObject*, TDragDockObject*, Integer, Integer,
+                                             TDragState state, bool& accept) {
+    states.push_back(state);
+    accept = false;
+  };
+  DragTo(Middle(RightSite), false);
+  ASSERT_NE(DockFrameWindow(), nullptr);
+  EXPECT_EQ(DockFrameWindow()->Width(), Inspector->Width());
+  EXPECT_NE(DockFrameWindow()->BoundsRect(),
+            Rect(RightSite->ClientOrigin().X, RightSite->ClientOrigin().Y,
+                 RightSite->ClientOrigin().X + 150, RightSite->ClientOrigin().Y + 320));
+  RealKey(Inspector->Handle(), Qt::Key_Escape, Qt::NoModifier);
+  Application->ProcessMessages();
+  EXPECT_EQ(DockFrameWindow(), nullptr);
+  EXPECT_FALSE(Inspector->Dragging());
+  EXPECT_EQ(HostDockSite(Inspector), LeftSite);
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states.front(), dsDragEnter);
+  EXPECT_EQ(states.back(), dsDragLeave);
+
+  DragTo(Middle(RightSite));
+  EXPECT_TRUE(Floating(Inspector));
+
+  // A collapsed site at the right edge of the window.
+  DockManagerOf(RightSite)->OnDockOver = nullptr;
+  RightSite->SetWidth(0);
+  const TPoint edge = RightSite->ClientToScreen(Point(-5, 100));
+  DragTo(edge);
+  EXPECT_EQ(HostDockSite(Inspector), RightSite);
+}
+
+// A control that is no form docks by pressing on itself when its drag mode
+// is automatic; a second client goes below the first.
+TEST_F(DockDragTest, AnAutomaticPanelDocksBelowTheClientThere) {
+  ASSERT_TRUE(ManualDock(Inspector, RightSite, alClient));
+  TPanel* toolbar = Add<TPanel>(170, 10, 80, 27);
+  toolbar->SetDragKind(dkDock);
+  toolbar->SetDragMode(dmAutomatic);
+  Application->ProcessMessages();
+  HWND window = toolbar->Handle();
+  const TPoint from = toolbar->ClientToScreen(Point(10, 10));
+  RealMouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  Application->ProcessMessages();
+  EXPECT_TRUE(toolbar->Dragging());
+  Move(window, Point(from.X + 20, from.Y + 20));
+  Move(window, Middle(RightSite));
+  RealMouse(window, QEvent::MouseButtonRelease, Middle(RightSite), Qt::NoButton);
+  Application->ProcessMessages();
+  EXPECT_EQ(HostDockSite(toolbar), RightSite);
+  EXPECT_EQ(toolbar->Align(), alBottom);
+  EXPECT_EQ(DockManagerOf(RightSite)->DockClientCount(), 2);
+}
+
 }  // namespace
