@@ -710,9 +710,11 @@ void TControl::SetParentShowHint(bool value) {
 void TControl::SetDragKind(TDragKind value) {
   if (FDragKind == value)
     return;
+  auto* window = dynamic_cast<TWinControl*>(this);
+  const Integer grabber = window ? window->DockGrabberHeight() : 0;
   FDragKind = value;
   // A docking window may show a grabber: its frame changes.
-  if (auto* window = dynamic_cast<TWinControl*>(this)) {
+  if (window && window->DockGrabberHeight() != grabber) {
     window->RecreateWnd();
     window->Realign();
   }

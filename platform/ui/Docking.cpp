@@ -77,13 +77,6 @@ class TDockFrame : public TCustomControl {
 
 std::unique_ptr<TDockFrame> GDockFrame;
 
-void ShowDockFrame(const TRect& rect) {
-  if (!GDockFrame)
-    GDockFrame = std::make_unique<TDockFrame>();
-  GDockFrame->SetBoundsRect(rect);
-  GDockFrame->SetVisible(true);
-}
-
 // The rectangle a control that floats takes (its floating window's when it
 // floats in one).
 const TControl* FloatingOuter(const TControl* control) {
@@ -391,6 +384,9 @@ void PaintDockGrabber(TControl* control, QPainter* painter, const TRect& rect) {
   TCanvasBinding binding(&canvas, painter);
   canvas.Brush()->SetColor(clBtnFace);
   canvas.FillRect(rect);
+  canvas.Pen()->SetColor(clBtnShadow);
+  canvas.MoveTo(rect.Left, rect.Bottom - 1);
+  canvas.LineTo(rect.Right, rect.Bottom - 1);
   canvas.Font()->Assign(control->Font());
   canvas.Font()->SetColor(clBtnText);
   const AnsiString caption = control->Caption();
@@ -447,8 +443,14 @@ TWinControl* DockDragOver(TDragDockObject* source, TWinControl* previousSite, co
   }
   if (!accept)
     source->DockRect = FloatRect(*source, screen);
-  ShowDockFrame(source->DockRect);
   return site;
+}
+
+void ShowDockFrame(const TRect& rect) {
+  if (!GDockFrame)
+    GDockFrame = std::make_unique<TDockFrame>();
+  GDockFrame->SetBoundsRect(rect);
+  GDockFrame->SetVisible(true);
 }
 
 void EndDockDrag(TDragDockObject* source, TWinControl* site, bool accepted, bool drop) {

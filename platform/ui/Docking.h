@@ -113,9 +113,11 @@ void PaintDockGrabber(TControl* control, QPainter* painter, const TRect& rect);
 
 // For the drag unit: a dock drag begins at a screen point; the mouse moved
 // to a point (the site under it, nullptr for none; accept tells whether it
-// takes the control); and the drag ends on site, docking or floating the
-// control when drop is set. Each may run handlers that end the drag.
+// takes the control; DockRect is set) and the frame shows DockRect; the drag
+// ends on site, docking or floating the control when drop is set. The
+// handlers run may end the drag.
 void BeginDockDrag(TDragDockObject* source, const TPoint& screen);
 TWinControl* DockDragOver(TDragDockObject* source, TWinControl* previousSite, const TPoint& screen,
                           bool& accept);
+void ShowDockFrame(const TRect& rect);
 void EndDockDrag(TDragDockObject* source, TWinControl* site, bool accepted, bool drop);

@@ -62,6 +62,7 @@ void DockTo(const TPoint& screen) {
   run->Target = site;
   run->Accepted = accept;
   run->SetTarget(site);
+  ShowDockFrame(source->DockRect);
 }
 
 void DragTo(const TPoint& screen) {

@@ -709,7 +709,10 @@ void WidgetBridge::HandleMouse(QMouseEvent* e) {
     const QPoint local = e->position().toPoint() - client.topLeft();
     p = Point(local.x(), local.y());
     if (!capture && !client.contains(e->position().toPoint()) && e->type() != QEvent::MouseMove) {
-      if (e->position().y() < client.top())
+      // The frame above a window's client area, or a docking control's
+      // grabber.
+      const bool grabber = e->position().y() < FControl->DockGrabberHeight();
+      if (e->position().y() < client.top() && (isWindow() || grabber))
         QueueNonClientMouse(e);
       return;
     }

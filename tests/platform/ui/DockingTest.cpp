@@ -1,6 +1,7 @@
 // Docking of tool windows: a designer-like window with two dock sites, an
 // inspector form and a toolbar panel moved between the sites and floating.
 #include "ListsTestHelpers.h"
+#include "RenderHelper.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/ExtCtrls.h"
 
@@ -249,6 +250,12 @@ TEST_F(DockDragTest, AFormDraggedByItsGrabberDocksFloatsAndDocksAgain) {
   EXPECT_EQ(Inspector->Align(), alClient);
   EXPECT_EQ(DockFrameWindow(), nullptr);
   EXPECT_EQ(GetCapture(), nullptr);
+
+  // The grabber shows the caption in dark letters above the client area.
+  const QImage image = RenderControl(Form);
+  SavePng(image, RenderPath("docked-inspector.png"));
+  const QPoint grabber = Inspector->WindowHandle()->mapTo(Form->WindowHandle(), QPoint(0, 0));
+  EXPECT_GT(CountDarkPixels(image, QRect(grabber.x() + 4, grabber.y(), 100, 15)), 20);
 
   // Released away from every site it floats where the frame showed it,
   // held at the same point of its grabber.
