@@ -270,6 +270,7 @@ void TktxDesignerForm::FormShow(TObject*) {
   ApplyRestrictions();
   CreateObjectsToolbar();
   CreateExtraToolsToolbar();
+  MakeDockable();
   AssignImages();
   Localize();
   BuildLanguageMenu();

@@ -602,6 +602,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // The dock sites are saved only while the tool windows keep their own
   // component names.
   bool ToolWindowsHaveStandardNames() const;
+  // The toolbars and the tool windows dock by dragging.
+  void MakeDockable();
   void CreatePagePopup();
   // The File menu's recent-file entries from the list.
   void UpdateRecentMenu();
@@ -662,6 +664,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   bool FUpdatingTabs = false;
   // A left press on the page tabs may start dragging a tab.
   bool FTabDragArmed = false;
+  // Set while the inspector, the data tree or the report tree is dragged
+  // to dock: the dock bars take nothing meanwhile.
+  bool FDockBarsClosed = false;
   TktxDialogForm* FDialogForm = nullptr;
   bool FScriptRunning = false;
   bool FShown = false;

@@ -303,6 +303,7 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
     for (TktxDockSite* site : {LeftDockSite1, LeftDockSite2, RightDockSite, CodeDockSite})
       ktxRestoreDockSiteState(ini, site);
   FWatchForm->SetVisible(true);
+  FWatchForm->SetDragMode(dmManual);
   if (Floating(FWatchForm))
     ManualDock(FWatchForm, CodeDockSite, alClient);
   ToolbarsCmdExecute(this);

@@ -116,9 +116,18 @@ void TktxDesignerForm::CreateDockBars() {
     bar->SetBevelOuter(bvNone);
     bar->SetHeight(0);
     // Only toolbars dock on the bars; the tool windows go to the dock sites.
-    EnableDocking(bar)->OnDockOver = [](TObject*, TDragDockObject* source, Integer, Integer,
-                                        TDragState, bool& accept) {
-      accept = dynamic_cast<TToolBar*>(source->Control()) != nullptr;
+    TDockManager* manager = EnableDocking(bar);
+    manager->OnDockOver = [this](TObject*, TDragDockObject* source, Integer, Integer, TDragState,
+                                 bool& accept) {
+      accept = !FDockBarsClosed && dynamic_cast<TToolBar*>(source->Control()) != nullptr;
+      source->DropAlign = alNone;
+    };
+    // A toolbar lands in the row under the mouse, where it was held.
+    manager->OnDockDrop = [this](TObject*, TDragDockObject* source, Integer x, Integer y) {
+      TControl* toolBar = source->Control();
+      toolBar->SetBounds(std::max(0, x - source->DragOffset.X), std::max(0, y) / 27 * 27,
+                         toolBar->Width(), toolBar->Height());
+      ArrangeDockBars();
     };
     return bar;
   };
@@ -324,6 +333,23 @@ void TktxDesignerForm::CreateToolWindows() {
   FReportTree->OnWorkspaceKeyDown = [this](TObject*, Word& key, TShiftState shift) {
     FWorkspace->KeyDown(key, shift);
   };
+}
+
+void TktxDesignerForm::MakeDockable() {
+  for (TToolBar* bar : {StandardTB, FTextTB, FFrameTB, AlignTB, ExtraToolsTB}) {
+    if (!bar)
+      continue;
+    bar->SetDragKind(dkDock);
+    bar->SetDragMode(dmAutomatic);
+    bar->OnEndDock = [this](TObject*, TObject*, Integer, Integer) { ArrangeDockBars(); };
+  }
+  for (TForm* window : std::initializer_list<TForm*>{FInspector, FDataTree, FReportTree}) {
+    window->SetDragKind(dkDock);
+    window->SetDragMode(dmAutomatic);
+    window->OnStartDock = [this](TObject*, TDragDockObject*&) { FDockBarsClosed = true; };
+    window->OnEndDock = [this](TObject*, TObject*, Integer, Integer) { FDockBarsClosed = false; };
+  }
+  FWatchForm->SetDragKind(dkDock);
 }
 
 void TktxDesignerForm::SetToolWindowsOnTop(bool onTop) {

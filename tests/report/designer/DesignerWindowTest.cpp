@@ -404,6 +404,89 @@ TEST_F(DesignerWindowTest, TheTreesAreDockedAndTheirLayoutIsKept) {
   EXPECT_EQ(Form->DockBottom, HostDockSite(Form->AlignTB));
 }
 
+// Presses the left button on the window at a screen point, moves past the
+// drag threshold to another point and releases there (unless told not to),
+// as the window system delivers the mouse.
+void DragMouse(HWND window, const TPoint& from, const TPoint& to, bool release = true) {
+  RealMouse(window, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  Application->ProcessMessages();
+  for (const TPoint& p : {Point(from.X + 20, from.Y + 20), to}) {
+    RealMouse(window, QEvent::MouseMove, p, Qt::LeftButton);
+    Application->ProcessMessages();
+  }
+  if (!release)
+    return;
+  RealMouse(window, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  Application->ProcessMessages();
+}
+
+TPoint GrabberOf(TForm* window) {
+  const QPoint p = window->Handle()->mapToGlobal(QPoint(40, 5));
+  return Point(p.x(), p.y());
+}
+
+// The data tree dragged by its grabber: into the left dock site, where the
+// next start finds it; over the top dock bar, which takes no tool window,
+// so it floats; and back into the right dock site.
+TEST_F(DesignerWindowTest, TheDataTreeIsDraggedBetweenTheDockSitesAndOut) {
+  Open();
+  Form->SetBounds(0, 0, 1057, 610);
+  Application->ProcessMessages();
+  TForm* tree = Form->DataTree();
+  ASSERT_EQ(Form->RightDockSite, HostDockSite(tree));
+  const TPoint left = Form->LeftDockSite2->ClientToScreen(Point(40, 200));
+  DragMouse(tree->Handle(), GrabberOf(tree), left);
+  EXPECT_EQ(Form->LeftDockSite2, HostDockSite(tree));
+  EXPECT_EQ(3, DockManagerOf(Form->LeftDockSite2)->DockClientCount());
+  EXPECT_EQ(Form->LeftDockSite2, HostDockSite(Form->Inspector()));
+
+  Reopen();
+  Form->SetBounds(0, 0, 1057, 610);
+  Application->ProcessMessages();
+  tree = Form->DataTree();
+  ASSERT_EQ(Form->LeftDockSite2, HostDockSite(tree));
+
+  const TPoint top = Form->DockTop->ClientToScreen(Point(700, 10));
+  DragMouse(tree->Handle(), GrabberOf(tree), top, false);
+  ASSERT_NE(nullptr, DragObject());
+  EXPECT_EQ(Form->DockTop, DragObject()->DragTarget());
+  ASSERT_NE(nullptr, DockFrameWindow());
+  EXPECT_EQ(tree->Width(), DockFrameWindow()->Width());  // the floating frame
+  RealMouse(tree->Handle(), QEvent::MouseButtonRelease, top, Qt::NoButton);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Floating(tree));
+  EXPECT_TRUE(tree->Visible());
+  // The dock bars take toolbars again.
+  EXPECT_TRUE(ManualDock(Form->AlignTB, Form->DockBottom));
+
+  const TktxDockSite* right = Form->RightDockSite;
+  const TPoint edge =
+      right->ClientToScreen(Point(right->Width() > 0 ? right->Width() / 2 : -3, 200));
+  DragMouse(tree->Handle(), GrabberOf(tree), edge);
+  EXPECT_EQ(Form->RightDockSite, HostDockSite(tree));
+  EXPECT_EQ(alClient, tree->Align());
+}
+
+// A toolbar is dragged by its own surface from the top dock bar to the
+// bottom one, where it starts a row; the top bar keeps its rows.
+TEST_F(DesignerWindowTest, AToolbarIsDraggedToTheBottomDockBar) {
+  Open();
+  Form->SetBounds(0, 0, 1057, 610);
+  Application->ProcessMessages();
+  TToolBar* bar = Form->StandardTB;
+  const TPoint empty = bar->ClientToScreen(Point(bar->Width() - 3, 12));
+  ASSERT_EQ(nullptr, bar->ControlAtPos(bar->ScreenToClient(empty), true, true));
+  const TPoint bottom = Form->DockBottom->ClientToScreen(Point(300, -4));
+  DragMouse(bar->Handle(), empty, bottom);
+  EXPECT_EQ(Form->DockBottom, HostDockSite(bar));
+  EXPECT_EQ(0, bar->Top());
+  EXPECT_EQ(27, Form->DockBottom->Height());
+  EXPECT_EQ(54, Form->DockTop->Height());
+
+  Reopen();
+  EXPECT_EQ(Form->DockBottom, HostDockSite(Form->StandardTB));
+}
+
 TEST_F(DesignerWindowTest, TheReportTreePicksAndTheDataTreeListsTheVariables) {
   AddVariables();
   Open();
