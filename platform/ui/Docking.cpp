@@ -409,7 +409,17 @@ void PaintDockGrabber(TControl* control, QPainter* painter, const TRect& rect) {
 }
 
 void BeginDockDrag(TDragDockObject* source, const TPoint& screen) {
-  const TRect outer = ScreenBounds(FloatingOuter(source->Control()));
+  TControl* control = source->Control();
+  TRect outer = ScreenBounds(FloatingOuter(control));
+  if (!dynamic_cast<TCustomForm*>(control) && !FloatingHostOf(control)) {
+    // It will float in a tool window of its own: the window's frame goes
+    // around it.
+    const Integer border = GetSystemMetrics(SM_CXFRAME);
+    outer.Left -= border;
+    outer.Top -= border + GetSystemMetrics(SM_CYSMCAPTION);
+    outer.Right += border;
+    outer.Bottom += border;
+  }
   source->DragOffset = Point(screen.X - outer.Left, screen.Y - outer.Top);
   source->FloatSize = Point(outer.Width(), outer.Height());
   source->DockRect = outer;

@@ -345,6 +345,30 @@ TEST_F(DockDragTest, AnAutomaticPanelDocksBelowTheClientThere) {
   EXPECT_EQ(HostDockSite(toolbar), RightSite);
   EXPECT_EQ(toolbar->Align(), alBottom);
   EXPECT_EQ(DockManagerOf(RightSite)->DockClientCount(), 2);
+
+  // Dragged away it floats in a tool window; dragged from there into a
+  // site it docks and the tool window goes.
+  auto drag = [&](const TPoint& to) {
+    HWND handle = toolbar->Handle();
+    const TPoint at = toolbar->ClientToScreen(Point(10, 10));
+    RealMouse(handle, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Application->ProcessMessages();
+    Move(handle, Point(at.X + 20, at.Y + 20));
+    Move(handle, to);
+    RealMouse(handle, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    Application->ProcessMessages();
+  };
+  const Integer width = toolbar->Width(), height = toolbar->Height();
+  drag(Form->ClientToScreen(Point(600, 100)));
+  EXPECT_TRUE(Floating(toolbar));
+  EXPECT_EQ(toolbar->Width(), width);  // inside its window's frame
+  EXPECT_EQ(toolbar->Height(), height);
+  const Integer owned = Form->ComponentCount();
+  drag(Middle(LeftSite));
+  Application->ProcessMessages();
+  EXPECT_EQ(HostDockSite(toolbar), LeftSite);
+  EXPECT_EQ(toolbar->Align(), alClient);
+  EXPECT_EQ(Form->ComponentCount(), owned - 1);
 }
 
 }  // namespace
