@@ -52,7 +52,8 @@ def text_height(text, width, size):
     lines = 0
     for part in text.split("\n"):
         # Narrow columns lose part of each line to words that do not fit.
-        lines += max(1, math.ceil(len(part) * (1.25 if width < 110 else 1) / chars_per_line))
+        loss = 1.4 if width < 70 else 1.25 if width < 110 else 1
+        lines += max(1, math.ceil(len(part) * loss / chars_per_line))
     return lines * round(size * 96 / 72 * 1.15) + 4
 
 
@@ -349,9 +350,38 @@ def line_with_caption(band, top, label, value, caption=None, label_width=230):
     return top + 8
 
 
-def title_page(template, approval, title, object_text, kind):
+def certification(band, top, book):
+    """The block the tax office filled in when it certified the book (the
+    forms before 2013): the number of sheets, its officer and the date."""
+    band.memo(0, top, PORTRAIT_WIDTH, text_height("Количество листов в " + book, PORTRAIT_WIDTH, 8),
+              "Количество листов в " + book, frame=False)
+    top += text_height("Количество листов в " + book, PORTRAIT_WIDTH, 8) + 4
+    band.memo(0, top, 200, 16, "", frame=8)
+    band.memo(220, top, PORTRAIT_WIDTH - 220, 16, "", frame=8)
+    band.memo(0, top + 16, 200, 12, "(цифрами)", 6, align="haCenter", frame=False)
+    band.memo(220, top + 16, PORTRAIT_WIDTH - 220, 12, "(прописью)", 6, align="haCenter",
+              frame=False)
+    top += 36
+    band.memo(0, top, 220, 16, "Должностное лицо налогового органа", frame=False,
+              valign="vaBottom")
+    band.memo(230, top, 150, 16, "", frame=8)
+    band.memo(400, top, PORTRAIT_WIDTH - 400, 16, "", frame=8)
+    band.memo(230, top + 16, 150, 12, "(подпись)", 6, align="haCenter", frame=False)
+    band.memo(400, top + 16, PORTRAIT_WIDTH - 400, 12, "(Ф.И.О.)", 6, align="haCenter",
+              frame=False)
+    top += 36
+    band.memo(0, top, 40, 16, "Дата", frame=False, valign="vaBottom")
+    band.memo(40, top, 160, 16, "", frame=8)
+    top += 26
+    band.memo(0, top, 60, 16, "М.П.", frame=False)
+    return top + 24
+
+
+def title_page(template, approval, title, object_text, kind, certified_as=None):
     """kind: "simplified" (INN/KPP of an organisation and the INN of a sole
-    trader), "patent" or "agricultural" (the one INN)."""
+    trader), "patent" or "agricultural" (the one INN). certified_as: the
+    book's name in the tax office's certification block, for the forms that
+    had one."""
     page = template.page()
     band = page.band("ReportTitle")
     band.memo(PORTRAIT_WIDTH - 300, 0, 300, text_height(approval, 300, 7), approval, 7,
@@ -391,9 +421,10 @@ def title_page(template, approval, title, object_text, kind):
                   valign="vaCenter")
         inn_boxes(band, 310, top, "ipINN", 12)
         top += 26
-        top = line_with_caption(
-            band, top, "Патент на право применения патентной системы налогообложения выдан",
-            "на срок с [DF_] по [DT_]", None, 330)
+        system = ("упрощенной системы налогообложения на основе патента" if certified_as else
+                  "патентной системы налогообложения")
+        top = line_with_caption(band, top, "Патент на право применения %s выдан" % system,
+                                "на срок с [DF_] по [DT_]", None, 330)
         top = line_with_caption(band, top, "Вид предпринимательской деятельности", "", None, 230)
     else:
         top = line_with_caption(
@@ -429,6 +460,8 @@ def title_page(template, approval, title, object_text, kind):
                             "банков", "[ktxS_OFFIC.\"R_SCH\"]",
                             "(номера расчетных счетов и наименование соответствующих банков)",
                             300)
+    if certified_as:
+        top = certification(band, top + 8, certified_as)
     band.height = top
     page_footer(page, title_page=True)
 
@@ -473,18 +506,29 @@ def section_one(template, periods, running, income_only_columns, reference=None)
     bands = periodic_tables(page, "I. Доходы и расходы", columns, datasets, periods, running,
                             groups)
     if reference:
-        reference_to_section_one(page, datasets, bands, reference == "income")
+        reference_to_section_one(page, datasets, bands, reference)
     page_footer(page, title_page=False)
 
 
-def reference_to_section_one(page, datasets, bands, income_only):
+def reference_to_section_one(page, datasets, bands, book):
+    """book: "income", "income and expenses" or "agricultural" (which has
+    no minimum tax and so no difference of it)."""
     income = sum_over(datasets, bands, "DT")
     expenses = sum_over(datasets, bands, "KT")
     difference = field("ktxGOD", "SRAZN")
     base = "(%s) - (%s) - %s" % (income, expenses, difference)
     loss = "(%s) + %s - (%s)" % (expenses, difference, income)
     lines = [("010", "Доходы", income)]
-    if not income_only:
+    if book == "agricultural":
+        base = "(%s) - (%s)" % (income, expenses)
+        loss = "(%s) - (%s)" % (expenses, income)
+        lines += [
+            ("020", "Расходы", expenses),
+            ("030", "Итого получено:\n- доходов\n(код стр. 010 - код стр. 020)",
+             "IIF(%s > 0, %s, 0)" % (base, base)),
+            ("031", "- убытков\n(код стр. 020 - код стр. 010)", "IIF(%s > 0, %s, 0)" % (loss, loss)),
+        ]
+    elif book == "income and expenses":
         lines += [
             ("020", "Расходы", expenses),
             ("030", "Сумма разницы между суммой уплаченного минимального налога и суммой "
@@ -516,8 +560,13 @@ def reference_to_section_one(page, datasets, bands, income_only):
         top += height
 
 
-def section_two(template, periods, running):
+def section_two(template, periods, running, tax="налогу"):
+    """By quarters, or by half-years for the agricultural tax, whose
+    columns then count half-years."""
     page = template.page(landscape=True)
+    half_years = periods == HALF_YEARS
+    periods_count = "полугодий" if half_years else "кварталов"
+    each_period = "каждое полугодие" if half_years else "каждый квартал"
     count = len(periods)
     datasets = ["ktxPR_OSNMA_%d" % (i + 1) for i in range(count)]
     date = lambda name: (lambda d: show(d, name, " #ddd.mm.yyyy"))
@@ -538,15 +587,15 @@ def section_two(template, periods, running):
                "активов (количество лет)", 58, value("SROK"), align="haCenter"),
         Column("Остаточная стоимость объекта основных средств или нематериальных активов (руб.)",
                72, value("OSTAT"), amount=True),
-        Column("Количество кварталов эксплуатации объекта основных средств или нематериальных "
-               "активов в налоговом периоде", 60, value("KVA"), align="haCenter"),
+        Column("Количество %s эксплуатации объекта основных средств или нематериальных "
+               "активов в налоговом периоде" % periods_count, 60, value("KVA"), align="haCenter"),
         Column("Доля стоимости объекта основных средств или нематериальных активов, принимаемая "
                "в расходы за налоговый период (%)", 56, value("DOL_PER"), amount=True),
         Column("Доля стоимости объекта основных средств или нематериальных активов, принимаемая "
-               "в расходы за каждый квартал налогового периода (%) (гр. 10 / гр. 9)", 60,
+               "в расходы за %s налогового периода (%%) (гр. 10 / гр. 9)" % each_period, 60,
                value("DOL_KVA"), amount=True),
-        Column("Сумма расходов, учитываемая при исчислении налоговой базы за каждый квартал "
-               "налогового периода (руб.) (гр. 6 или гр. 8 x гр. 11 / 100)", 72,
+        Column("Сумма расходов, учитываемая при исчислении налоговой базы за %s "
+               "налогового периода (руб.) (гр. 6 или гр. 8 x гр. 11 / 100)" % each_period, 72,
                value("SUM_KVA"), amount=True, total="SUM_KVA"),
         Column("Включено в расходы за налоговый период (руб.) (гр. 12 x гр. 9)", 72,
                value("SUM_PER"), amount=True),
@@ -561,15 +610,28 @@ def section_two(template, periods, running):
     periodic_tables(page,
                     "II. Расчет расходов на приобретение (сооружение, изготовление) основных "
                     "средств и на приобретение (создание самим налогоплательщиком) нематериальных "
-                    "активов, учитываемых при исчислении налоговой базы по налогу за отчетный "
-                    "(налоговый) период",
+                    "активов, учитываемых при исчислении налоговой базы по %s за отчетный "
+                    "(налоговый) период" % tax,
                     columns, datasets, periods, running, label_columns=11, heading_size=6)
     page_footer(page, title_page=False)
 
 
-def section_three(template, title):
+def loss_amount(name):
+    """An amount of the year's totals, which give it as text with a dash
+    for the decimal separator ("40000-00 ", " -     " for none), printed as
+    the other amounts of the book: the number, or a dash for none."""
+    text = 'Trim(%s)' % field("ktxGOD", name)
+    length = "Length(%s)" % text
+    whole = "StrToFloat(Copy(%s, 1, %s - 3))" % (text, length)
+    cents = "StrToFloat(Copy(%s, %s - 1, 2)) / 100" % (text, length)
+    return "[IIF(%s < 4, '-', IIF(Copy(%s, 1, 1) = '-', %s - %s, %s + %s))]" % (
+        length, text, whole, cents, whole, cents)
+
+
+def section_three(template, title, base_line, loss_line):
     """The losses: lines 010 to 150 and the carried-over losses of lines 160
-    to 250 as the year's totals give them."""
+    to 250 as the year's totals give them. base_line and loss_line are the
+    codes of the reference to section I that lines 120 and 140 repeat."""
     page = template.page()
     band = page.band("ReportTitle")
     height = text_height(title, PORTRAIT_WIDTH, 9)
@@ -584,57 +646,77 @@ def section_three(template, title):
         band.memo(left, top, width, 28, text, 7, align="haCenter", valign="vaCenter")
         band.memo(left, top + 28, width, 14, str(i + 1), 7, align="haCenter")
     top += 42
-    god = lambda name: '[ktxGOD."%s"]' % name
+    year = lambda line: '[ktxGOD."G%03d_G"]' % line
     rows = [("Сумма убытков, полученных по итогам предыдущих налоговых периодов, которые не "
-             "были перенесены на начало истекшего налогового периода - всего", "010",
-             god("S010_G"))]
+             "были перенесены на начало истекшего налогового периода - всего", "010", "S010_G")]
     for k, line in enumerate(range(20, 120, 10)):
         prefix = "в том числе:\n" if k == 0 else ""
-        rows.append((prefix + god("G%03d_G" % line), "%03d" % line,
-                     god("S%03d_G" % line)))
+        rows.append((prefix + year(line), "%03d" % line, "S%03d_G" % line))
     rows += [
         ("Налоговая база за истекший налоговый период, которая может быть уменьшена на убытки "
-         "предыдущих налоговых периодов (код стр. 040 справки к разделу I)", "120", god("S120_G")),
+         "предыдущих налоговых периодов (код стр. %s справки к разделу I)" % base_line, "120",
+         "S120_G"),
         ("Сумма убытков, на которую налогоплательщик фактически уменьшил налоговую базу за "
          "истекший налоговый период (в пределах суммы убытков, указанных по коду стр. 010)",
-         "130", god("S130_G")),
-        ("Сумма убытка за истекший налоговый период (код стр. 041 справки к разделу I)", "140",
-         god("S140_G")),
+         "130", "S130_G"),
+        ("Сумма убытка за истекший налоговый период (код стр. %s справки к разделу I)" % loss_line,
+         "140", "S140_G"),
         ("Сумма убытков на начало следующего налогового периода, которые налогоплательщик "
          "вправе перенести на будущие налоговые периоды (код стр. 010 - код стр. 130 + код стр. "
-         "140) - всего", "150", god("S150_G")),
+         "140) - всего", "150", "S150_G"),
     ]
     for k, line in enumerate(range(160, 260, 10)):
         prefix = "в том числе:\n" if k == 0 else ""
-        rows.append((prefix + god("G%03d_G" % line), "%03d" % line, god("S%03d_G" % line)))
+        rows.append((prefix + year(line), "%03d" % line, "S%03d_G" % line))
     for name, code, value in rows:
-        height = max(16, text_height(name, name_width, 8) - 2)
+        height = max(ROW, text_height(name, name_width, 8))
         band.memo(0, top, name_width, height, name, valign="vaCenter")
         band.memo(name_width, top, code_width, height, code, align="haCenter", valign="vaCenter")
-        band.memo(name_width + code_width, top, value_width, height, value, align="haRight",
-                  valign="vaCenter")
+        band.memo(name_width + code_width, top, value_width, height, loss_amount(value),
+                  align="haRight", amount=True, valign="vaCenter")
         top += height
     band.height = top
     page_footer(page, title_page=False)
 
 
-def section_four(template):
+# The titles of section IV's columns 3 to 9 that changed with the layouts.
+INSURANCE_TITLES = {
+    "2013": {
+        "PER": "Период, за который произведена уплата страховых взносов, выплата пособия по "
+               "временной нетрудоспособности, предусмотренные в графах 4 - 9",
+        "VVN": "Расходы по выплате пособия по временной нетрудоспособности (руб.)",
+    },
+    "2017": {
+        "PER": "Период, за который произведена уплата страховых взносов, выплата пособия по "
+               "временной нетрудоспособности, предусмотренные в графах 4 - 9",
+        "VVN": "Сумма выплаченных пособий по временной нетрудоспособности (руб.)",
+    },
+    "2024": {
+        "PER": "Период, за который произведена уплата страховых взносов, выплата пособия по "
+               "временной нетрудоспособности, платежи (взносы) по договорам добровольного "
+               "личного страхования, предусмотренные в графах 4 - 9",
+        "VVN": "Сумма выплаченных пособий по временной нетрудоспособности (руб.)",
+    },
+}
+
+
+def section_four(template, layout):
     page = template.page(landscape=True)
+    titles = INSURANCE_TITLES[layout]
     datasets = ["ktxPR_OSSDS_%d" % (i + 1) for i in range(4)]
     value = lambda name: (lambda d: show(d, name))
     amount = lambda title, name: Column(title, 96, value(name), amount=True, total=name)
     columns = stretch_to([
         Column("№ п/п", 34, value("NPP"), align="haCenter"),
         Column("Дата и номер первичного документа", 120, document("DAT", "DOK")),
-        Column("Период, за который произведена уплата страховых взносов, выплата пособия по "
-               "временной нетрудоспособности, предусмотренные в графах 4 - 9", 150, value("PER")),
+        Column(titles["PER"], 150, value("PER")),
         amount("Сумма страховых взносов на обязательное пенсионное страхование (руб.)", "OPS"),
         amount("Сумма страховых взносов на обязательное социальное страхование на случай "
                "временной нетрудоспособности и в связи с материнством (руб.)", "OVN"),
         amount("Сумма страховых взносов на обязательное медицинское страхование (руб.)", "OMS"),
         amount("Сумма страховых взносов на обязательное социальное страхование от несчастных "
                "случаев на производстве и профессиональных заболеваний (руб.)", "ONS"),
-        amount("Сумма выплаченных пособий по временной нетрудоспособности (руб.)", "VVN"),
+        amount(titles["VVN"], "VVN"),
         amount("Платежи (взносы) по договорам добровольного личного страхования (руб.)", "ODS"),
         amount("Итого (руб.)", "ITG"),
     ], LANDSCAPE_WIDTH)
@@ -677,6 +759,8 @@ APPROVAL_2013 = ("Приложение N 1\nк приказу Министерс
                  "от 22.10.2012 N 135н")
 APPROVAL_2017 = APPROVAL_2013 + "\n(в ред. приказа Минфина России\nот 07.12.2016 N 227н)"
 APPROVAL_2024 = APPROVAL_2017
+# The book's name in the tax office's certification block of the 2009 forms.
+CERTIFIED_SIMPLIFIED = "Книге " + SIMPLIFIED_TITLE
 LOSS_TITLE = ("III. Расчет суммы убытка, уменьшающей налоговую базу по налогу, уплачиваемому "
               "в связи с применением упрощенной системы налогообложения, за [GOD_] год")
 
@@ -690,28 +774,30 @@ FEE = ["ktxPR_TORGS_%d" % i for i in range(1, 5)]
 def income_expense_book(name, approval):
     t = Template(name, COMMON + BOOK + ASSETS + ["ktxCurrentTime"])
     title_page(t, approval, SIMPLIFIED_TITLE, "Доходы, уменьшенные на величину расходов",
-               "simplified")
+               "simplified", CERTIFIED_SIMPLIFIED if approval == APPROVAL_2009 else None)
     section_one(t, QUARTERS, RUNNING, False, "income and expenses")
     section_two(t, QUARTERS, RUNNING)
-    section_three(t, LOSS_TITLE)
+    section_three(t, LOSS_TITLE, "040", "041")
     return t
 
 
 def income_book(name, approval, insurance, fee, expenses_column):
+    """insurance: the layout whose section IV the book has, or None."""
     t = Template(name, COMMON + BOOK + (INSURANCE if insurance else []) + (FEE if fee else []) +
                  ["ktxCurrentTime"])
-    title_page(t, approval, SIMPLIFIED_TITLE, "Доходы", "simplified")
+    title_page(t, approval, SIMPLIFIED_TITLE, "Доходы", "simplified",
+               None if insurance else CERTIFIED_SIMPLIFIED)
     section_one(t, QUARTERS, RUNNING, not expenses_column, "income")
     if insurance:
-        section_four(t)
+        section_four(t, insurance)
     if fee:
         section_five(t)
     return t
 
 
-def patent_book(name, approval, title):
+def patent_book(name, approval, title, certified_as=None):
     t = Template(name, COMMON + ["ktxPR_ORVEK_P", "ktxCurrentTime"])
-    title_page(t, approval, title, "", "patent")
+    title_page(t, approval, title, "", "patent", certified_as)
     page = t.page()
     columns = registration_columns(False, "Доходы (руб.)", None, "SUMMA")
     groups = [("Регистрация", 0, 3), ("Сумма", 3, 4)]
@@ -731,8 +817,10 @@ def agricultural_book(name, approval):
                "применяющих систему налогообложения для сельскохозяйственных "
                "товаропроизводителей (единый сельскохозяйственный налог)",
                "Доходы, уменьшенные на величину расходов", "agricultural")
-    section_one(t, HALF_YEARS, [None, "год"], False)
-    section_two(t, HALF_YEARS, [None, "год"])
+    section_one(t, HALF_YEARS, [None, "год"], False, "agricultural")
+    section_two(t, HALF_YEARS, [None, "год"], "единому сельскохозяйственному налогу")
+    section_three(t, "III. Расчет суммы убытка, уменьшающей налоговую базу по единому "
+                  "сельскохозяйственному налогу, за [GOD_] год", "030", "031")
     return t
 
 
@@ -749,11 +837,12 @@ def books():
         income_expense_book("pr_orvek13", APPROVAL_2013),
         income_expense_book("pr_orvek17", APPROVAL_2017),
         income_expense_book("pr_orvek24", APPROVAL_2024),
-        income_book("pr_orvek_d09", APPROVAL_2009, False, False, False),
-        income_book("pr_orvek_d13", APPROVAL_2013, True, False, False),
-        income_book("pr_orvek_d17", APPROVAL_2017, True, True, False),
-        income_book("pr_orvek_d24", APPROVAL_2024, True, True, True),
-        patent_book("pr_orvek_p09", patent_approval(APPROVAL_2009), patent_2009),
+        income_book("pr_orvek_d09", APPROVAL_2009, None, False, False),
+        income_book("pr_orvek_d13", APPROVAL_2013, "2013", False, False),
+        income_book("pr_orvek_d17", APPROVAL_2017, "2017", True, False),
+        income_book("pr_orvek_d24", APPROVAL_2024, "2024", True, True),
+        patent_book("pr_orvek_p09", patent_approval(APPROVAL_2009), patent_2009,
+                    "Книге " + patent_2009),
         patent_book("pr_orvek_p13", patent_approval(APPROVAL_2013), patent),
         patent_book("pr_orvek_p17", patent_approval(APPROVAL_2017), patent),
         patent_book("pr_orvek_p24", patent_approval(APPROVAL_2024), patent),

@@ -652,8 +652,12 @@ END^
 /* Section I of the printed book for one quarter (T_ "D" income book, "R"
    income and expenses book) or one half-year (T_ "E", KV_ "1" or "2"): the
    entries counted in the tax base, in book order, with the running number PP
-   over the whole year. Books "R" and "E" end each quarter with one row of the
-   quarter's asset expenses (OPER "o", dated the last day of the quarter). */
+   over the whole year. Book "R" ends each quarter with one row of the
+   quarter's asset expenses (OPER "o", dated the last day of the quarter).
+   Book "E" takes the entries of the half-year's two quarters and ends each
+   half-year with its asset expenses: the assets of the agricultural tax are
+   kept by half-year, KV "1" or "2", and the row is dated the half-year's
+   last day. */
 CREATE PROCEDURE PR_ORVEK (T_ VARCHAR(1), GOD_NMR_ INTEGER, KV_ VARCHAR(1))
 RETURNS (
   OPER VARCHAR(1), KLIEN VARCHAR(20), OPERA VARCHAR(20), DATA DATE, DOKU VARCHAR(12),
@@ -665,6 +669,7 @@ AS
   DECLARE WANTED SMALLINT;
   DECLARE GOD VARCHAR(4);
   DECLARE ASSETS NUMERIC(15,2);
+  DECLARE ASSETS_KV VARCHAR(1);
 BEGIN
   PP = 0;
   SELECT GOD FROM S_GOD WHERE NMR = :GOD_NMR_ INTO :GOD;
@@ -689,10 +694,16 @@ BEGIN
       PP = PP + 1;
       IF (WANTED = 1) THEN SUSPEND;
     END
-    IF (T_ IN ('R', 'E')) THEN
+    /* The quarter's assets, or the half-year's after its second quarter. */
+    ASSETS_KV = NULL;
+    IF (T_ = 'R') THEN
+      ASSETS_KV = QV;
+    ELSE IF (T_ = 'E' AND MOD(Q, 2) = 0) THEN
+      ASSETS_KV = CAST(Q / 2 AS VARCHAR(1));
+    IF (ASSETS_KV IS NOT NULL) THEN
     BEGIN
       ASSETS = (SELECT SUM(SUM_KVA) FROM OSNMA
-                WHERE GOD_NMR = :GOD_NMR_ AND KV = :QV AND NU IS DISTINCT FROM '*');
+                WHERE GOD_NMR = :GOD_NMR_ AND KV = :ASSETS_KV AND NU IS DISTINCT FROM '*');
       IF (ASSETS IS NOT NULL AND ASSETS <> 0) THEN
       BEGIN
         PP = PP + 1;

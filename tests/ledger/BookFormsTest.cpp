@@ -5,126 +5,12 @@
 // equal to the entries' sums, the year's lines equal to the year totals,
 // the page numbers by the organisation's settings; the cells of a wrapped
 // row keep one height; every template saves back unchanged.
-#include <QDir>
-#include <QFile>
-
-#include <functional>
-#include <regex>
-#include <sstream>
-
-#include "app/BookReports.h"
-#include "app/QZPrms.h"
-#include "ledger/Preview_fm.h"
-#include "report/engine/ktxMemoView.h"
-#include "report/engine/ktxPage.h"
-#include "report/engine/ktxPreviewPages.h"
-#include "report/engine/ktxReport.h"
-#include "report/output/ktxExportPDF.h"
-#include "tests/ledger/LedgerFixture.h"
-#include "tests/report/output/CommandOutput.h"
+#include "tests/ledger/ReportFixture.h"
 
 namespace {
 
-// The text of the exported book, one string per page.
-struct TPrintedBook {
-  std::vector<std::string> Pages;
-  std::string All() const {
-    std::string all;
-    for (const std::string& page : Pages)
-      all += page;
-    return all;
-  }
-};
-
-class BookFormsTest : public LedgerTest {
+class BookFormsTest : public ReportTest {
  protected:
-  static void SetUpTestSuite() {
-    LedgerTest::SetUpTestSuite();
-    const QString reports = QString::fromStdString(folder->File("reports"));
-    QDir().mkpath(reports);
-    for (const QString& name : QDir(ORVEK_SOURCE_DIR "/reports").entryList({"*.kt3"}))
-      QFile::copy(ORVEK_SOURCE_DIR "/reports/" + name, reports + "/" + name);
-    RegisterReportPreview();
-  }
-  void SetUp() override {
-    LedgerTest::SetUp();
-    Execute(
-        "update S_OFFIC set NAMEP = 'ООО \"Ромашка\"', LICO = 'ul', INN = '7701234567', "
-        "KPP = '770101001', OKPO = '12345678', ADRES = 'г. Москва, ул. Лесная, д. 5', "
-        "R_SCH = '40702810900000000001 в ПАО \"Банк\"', L_STR = '+', L_TIT = '+'"_a);
-    Dm->qS_OFFIC->Close();
-    Dm->qS_OFFIC->Open();
-    QZDm->ktxPDF->OpenAfterExport = false;  // no desktop application in a test
-  }
-  void TearDown() override {
-    QZDm->ktxPDF->OpenAfterExport = true;
-    Dm->qS_OFFIC->Close();
-    LedgerTest::TearDown();
-  }
-
-  // Launches the book as its menu item does, exports the preview to PDF
-  // with the preview's button and reads the file back.
-  // The look runs on the prepared pages before the export.
-  static TPrintedBook Print(TBookKind kind, const char* year,
-                            const std::function<void()>& look = nullptr) {
-    ModalWatcher<TPreview_fm> watcher(
-        [&](TPreview_fm* form) {
-          if (look)
-            look();
-          form->aPDF->Execute();
-          form->aEsc->Execute();
-        },
-        [](TPreview_fm* form) { return !form->FormState().Contains(fsShowing); });
-    const std::string file = folder->File("temp/report.pdf");
-    QFile::remove(QString::fromStdString(file));
-    ShowBookReport(kind, year, "1002");
-    EXPECT_EQ(1, watcher.Count());
-    if (RunCommand("command -v qpdf").Status == 0) {
-      const TCommandOutput check = RunCommand("qpdf --check '" + file + "'");
-      EXPECT_EQ(0, check.Status) << check.Text;
-    }
-    const TCommandOutput text = RunCommand("pdftotext -layout '" + file + "' -");
-    EXPECT_EQ(0, text.Status) << text.Text;
-    TPrintedBook book;
-    std::stringstream pages(text.Text);
-    std::string page;
-    while (std::getline(pages, page, '\f'))
-      if (!page.empty())
-        book.Pages.push_back(page);
-    return book;
-  }
-
-  // The first line of the text that holds the label once its runs of
-  // blanks are made single and its ends trimmed; empty when none does.
-  static std::string LineWith(const std::string& text, const std::string& label) {
-    std::stringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-      line = std::regex_replace(line, std::regex(" {2,}"), " ");
-      line = std::regex_replace(line, std::regex("^ | $"), "");
-      if (line.find(label) != std::string::npos)
-        return line;
-    }
-    return "";
-  }
-
-  // "12 500,25" for 12500.25.
-  static std::string Amount(double value) {
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.2f", value);
-    std::string text = digits;
-    text[text.size() - 3] = ',';
-    for (int at = int(text.size()) - 6; at > (text[0] == '-' ? 1 : 0); at -= 3)
-      text.insert(size_t(at), " ");
-    return text;
-  }
-
-  // A number as the database's text gives it.
-  static double Number(AnsiString text) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    return std::stod(text);
-  }
-
   // The sums of a period of the book (T_ "R", "D" or "E"): income and the
   // expenses (asset rows included).
   static std::pair<double, double> Sums(const char* type, const char* period) {
@@ -148,6 +34,9 @@ TEST_F(BookFormsTest, IncomeExpenseBooksCarryEverySectionWithItsTotals) {
           "Страница 001", "7 7 0 1 2 3 4 5 6 7 / 7 7 0 1 0 1 0 0 1"})
       EXPECT_NE(std::string::npos, title.find(part)) << part;
     EXPECT_NE(std::string::npos, title.find(year >= std::string("2013") ? "135н" : "154н"));
+    // The 2009 form was certified by the tax office on its title page.
+    EXPECT_EQ(year < std::string("2013"),
+              title.find("Должностное лицо налогового органа") != std::string::npos);
 
     const std::string all = book.All();
     for (const char* part :
@@ -174,10 +63,11 @@ TEST_F(BookFormsTest, IncomeExpenseBooksCarryEverySectionWithItsTotals) {
       EXPECT_EQ(LineWith(all, labels[q]),
                 std::string(labels[q]) + " " + Amount(in) + " " + Amount(out))
           << labels[q];
-      if (running[q])
+      if (running[q]) {
         EXPECT_NE(std::string::npos,
                   LineWith(all, running[q]).find(Amount(income) + " " + Amount(expenses)))
             << running[q];
+      }
     }
     // The reference: the year's income and expenses, the base as line 120
     // of the year totals.
@@ -212,17 +102,39 @@ TEST_F(BookFormsTest, ReferenceWithoutTheMinimumTaxDifference) {
   EXPECT_NE(std::string::npos, LineWith(all, "- убытков").find("0,00"));
 }
 
+// Section IV's headings of the layout: the benefits' column and the
+// period's column changed with the forms.
 TEST_F(BookFormsTest, IncomeBooksKeepTheirLayoutsSections) {
   struct TCase {
     const char* Year;
     bool Insurance;
     bool Fee;
+    const char* Benefits;
+    const char* Period;
   };
-  for (const TCase& c : {TCase{"2012", false, false}, TCase{"2016", true, false},
-                         TCase{"2017", true, true}, TCase{"2024", true, true}}) {
+  const char* const paid = "Сумма выплаченных пособий по временной нетрудоспособности (руб.)";
+  const char* const period =
+      "Период, за который произведена уплата страховых взносов, выплата пособия по временной "
+      "нетрудоспособности, предусмотренные в графах 4 - 9";
+  for (const TCase& c :
+       {TCase{"2012", false, false, nullptr, nullptr},
+        TCase{"2016", true, false,
+              "Расходы по выплате пособия по временной нетрудоспособности (руб.)", period},
+        TCase{"2017", true, true, paid, period},
+        TCase{"2024", true, true, paid,
+              "Период, за который произведена уплата страховых взносов, выплата пособия по "
+              "временной нетрудоспособности, платежи (взносы) по договорам добровольного личного "
+              "страхования, предусмотренные в графах 4 - 9"}}) {
     SCOPED_TRACE(c.Year);
-    const TPrintedBook book = Print(TBookKind::Income, c.Year);
+    AnsiString prepared;
+    const TPrintedBook book =
+        Print(TBookKind::Income, c.Year, [&](TPreview_fm*) { prepared = PreparedText(); });
     const std::string all = book.All();
+    if (c.Insurance) {
+      EXPECT_NE(AnsiString::npos, prepared.find(Utf8ToAnsi(c.Benefits)));
+      EXPECT_NE(AnsiString::npos, prepared.find(Utf8ToAnsi(c.Period)));
+    }
+    EXPECT_EQ(!c.Insurance, all.find("Должностное лицо налогового органа") != std::string::npos);
     EXPECT_NE(std::string::npos, book.Pages[0].find("Объект налогообложения"));
     EXPECT_NE(std::string::npos, LineWith(book.Pages[0], "Объект налогообложения").find("Доходы"));
     EXPECT_EQ(std::string::npos, all.find("II. Расчет расходов"));
@@ -243,8 +155,9 @@ TEST_F(BookFormsTest, IncomeBooksKeepTheirLayoutsSections) {
       EXPECT_NE(std::string::npos,
                 LineWith(all, "Итого за I квартал 8 000,00 1 000,00").find("11 100,00"));
     }
-    if (c.Fee)
+    if (c.Fee) {
       EXPECT_FALSE(LineWith(all, "Итого за полугодие 6 000,00").empty());
+    }
   }
 }
 
@@ -258,6 +171,13 @@ TEST_F(BookFormsTest, PatentBookListsTheYearsIncome) {
     EXPECT_NE(std::string::npos, all.find("на срок с 01 февраля 2024 г. по 31 декабря 2024 г."));
     EXPECT_NE(std::string::npos,
               all.find(year == std::string("2012") ? "на основе патента" : "патентную систему"));
+    // The 2009 patent was one of the simplified tax, and its book was
+    // certified by the tax office.
+    EXPECT_NE(std::string::npos, all.find(year == std::string("2012")
+                                              ? "Патент на право применения упрощенной системы"
+                                              : "Патент на право применения патентной системы"));
+    EXPECT_EQ(year == std::string("2012"),
+              all.find("Должностное лицо налогового органа") != std::string::npos);
     const double income = Number(Value("select sum(SUMMA) from PR_ORVEK_P(1002)"));
     EXPECT_NE(std::string::npos, LineWith(all, "Итого за налоговый период").find(Amount(income)));
     EXPECT_NE(std::string::npos, all.find("05.11.2024, 8"));
@@ -265,21 +185,99 @@ TEST_F(BookFormsTest, PatentBookListsTheYearsIncome) {
   Execute("update S_GOD set DAT_F = null, DAT_T = null where NMR = 1002");
 }
 
+// The agricultural tax keeps its periods by half-year: the entries of the
+// first two quarters and the assets kept under half-year "1" make the first
+// half-year, the others the second. Each half-year's totals, section II's
+// assets and the year's lines agree with the entries; the reference and
+// section III carry the year's base.
 TEST_F(BookFormsTest, AgriculturalBookTotalsHalfYears) {
+  Execute("update OSNMA set KV = '2' where NMR = 3003");
+  struct THalfYear {
+    const char* Label;
+    const char* Quarters;
+    const char* Assets;
+  };
+  const THalfYear halfYears[] = {{"Итого за I полугодие", "'1', '2'", "1"},
+                                 {"Итого за II полугодие", "'3', '4'", "2"}};
+  const auto sum = [](const char* column, const AnsiString& from) {
+    return Number(Value("select coalesce(sum("_a + column + "), 0) from " + from));
+  };
   for (const char* year : {"2023", "2024"}) {
     SCOPED_TRACE(year);
     const std::string all = Print(TBookKind::Agricultural, year).All();
     EXPECT_NE(std::string::npos, all.find("сельскохозяйственных товаропроизводителей"));
-    const auto first = Sums("E", "1");
-    const auto second = Sums("E", "2");
-    EXPECT_NE(std::string::npos, LineWith(all, "Итого за I полугодие")
-                                     .find(Amount(first.first) + " " + Amount(first.second)));
-    EXPECT_NE(std::string::npos, LineWith(all, "Итого за II полугодие")
-                                     .find(Amount(second.first) + " " + Amount(second.second)));
-    EXPECT_NE(std::string::npos, LineWith(all, "Итого за год")
-                                     .find(Amount(first.first + second.first) + " " +
-                                           Amount(first.second + second.second)));
+    double income = 0, expenses = 0;
+    for (const THalfYear& half : halfYears) {
+      SCOPED_TRACE(half.Label);
+      const AnsiString entries = "ORVEK where GOD_NMR = 1002 and NU <> '*' and KV in ("_a +
+                                 half.Quarters + ") and OPER = ";
+      const double in = sum("SUMMA", entries + "'d'");
+      const double assets = sum(
+          "SUM_KVA", "OSNMA where GOD_NMR = 1002 and NU <> '*' and KV = '"_a + half.Assets + "'");
+      const double out = sum("SUMMA", entries + "'k'") + assets;
+      EXPECT_GT(in, 0);
+      EXPECT_GT(assets, 0);
+      // Section I's totals, then section II's.
+      EXPECT_TRUE(LineEndsWith(all, half.Label + (" " + Amount(in)) + " " + Amount(out)));
+      EXPECT_TRUE(LineEndsWith(all, half.Label + (" " + Amount(assets))));
+      income += in;
+      expenses += out;
+    }
+    EXPECT_TRUE(LineEndsWith(all, "Итого за год " + Amount(income) + " " + Amount(expenses)));
+    // The asset rows close their half-years.
+    EXPECT_NE(std::string::npos, LineWith(all, "30.06.2024").find("Расходы на ОС и НМА"));
+    EXPECT_NE(std::string::npos, LineWith(all, "31.12.2024").find("Расходы на ОС и НМА"));
     EXPECT_EQ(std::string::npos, all.find("Итого за I квартал"));
+    EXPECT_NE(std::string::npos, all.find("полугодий"));
+
+    // The reference to section I and section III's base.
+    EXPECT_TRUE(LineEndsWith(all, "Доходы 010 " + Amount(income)));
+    EXPECT_TRUE(LineEndsWith(all, "Расходы 020 " + Amount(expenses)));
+    EXPECT_TRUE(LineEndsWith(all, "030 " + Amount(income - expenses)));
+    EXPECT_TRUE(LineEndsWith(all, "031 0,00"));
+    EXPECT_NE(std::string::npos, all.find("единому сельскохозяйственному налогу"));
+    EXPECT_TRUE(LineEndsWith(all, "120 " + Amount(income - expenses)));
+  }
+  Execute("update OSNMA set KV = '3' where NMR = 3003");
+}
+
+// Section III as the year's totals compute it, printed as the book's other
+// amounts: the stored losses of earlier years, this year's base or loss and
+// the losses carried over. The fixture year's base is 21 999,75 and its
+// stored losses 10 000 (2023) and 50 000 (2022); a large expense turns the
+// base into a loss of 100 500,50, carried first.
+TEST_F(BookFormsTest, LossSectionPrintsTheYearTotals) {
+  struct TCase {
+    const char* Expense;
+    const char* FirstCarried;  // the year of line 160, printed above its amount
+    std::vector<std::string> Rows;
+  };
+  const TCase cases[] = {
+      {nullptr,
+       "за 2023 год",
+       {"010 60 000,00", "020 10 000,00", "030 50 000,00", "040 -", "110 -", "120 21 999,75",
+        "130 21 999,75", "140 -", "150 38 000,25", "160 10 000,00", "за 2022 год 170 28 000,25",
+        "за 20__ год 180 -", "за 20__ год 250 -"}},
+      {"122500.25",
+       "за 2024 год",
+       {"010 60 000,00", "120 -", "130 -", "140 100 500,50", "150 160 500,50", "160 100 500,50",
+        "за 2023 год 170 10 000,00", "за 2022 год 180 50 000,00", "за 20__ год 190 -"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Expense ? c.Expense : "base");
+    if (c.Expense)
+      Execute(
+          "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+          "STS) values (10003, 1002, '4', 'k', 'БЕТА', 'ЗАКУПКА', '2024-12-30', '99', "_a +
+          c.Expense + ", 'Счёт', '', 0)");
+    const std::string all = Print(TBookKind::IncomeExpense, "2024").All();
+    Execute("delete from ORVEK where NMR = 10003");
+    EXPECT_NE(std::string::npos, all.find("III. Расчет суммы убытка"));
+    for (const std::string& row : c.Rows)
+      EXPECT_TRUE(LineEndsWith(all, row)) << row;
+    const size_t lines150 = all.find("150 ");
+    ASSERT_NE(std::string::npos, lines150);
+    EXPECT_NE(std::string::npos, all.find(c.FirstCarried, lines150));
   }
 }
 
@@ -328,7 +326,7 @@ TEST_F(BookFormsTest, WrappedRowsKeepOneHeightAndMissingPartsAreLeftOut) {
       "последующей пролонгацией по согласию сторон', '', 0)"_a);
   // The cells of the wrapped row on the prepared page of section I.
   std::vector<std::pair<AnsiString, Extended>> row;
-  const auto findRow = [&] {
+  const auto findRow = [&](TPreview_fm*) {
     TktxCustomPreviewPages* pages = QZDm->ktxReport->PreviewPages();
     for (Integer i = 0; i < pages->GetCount() && row.empty(); ++i) {
       std::vector<TktxMemoView*> memos;

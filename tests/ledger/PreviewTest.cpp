@@ -3,43 +3,21 @@
 // organisation, the year and the book's filter; a book launched from the
 // menu prepared over the real datasets and exported to PDF in the temp
 // folder; a missing template; the hidden HTML action, zoom and keys.
-#include <QDir>
-#include <QFile>
-
 #include <map>
 
-#include "app/BookReports.h"
-#include "app/QZPrms.h"
-#include "ledger/Preview_fm.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
-#include "report/engine/ktxMemoView.h"
-#include "report/engine/ktxPage.h"
-#include "report/engine/ktxPreviewPages.h"
-#include "report/engine/ktxReport.h"
-#include "report/output/ktxExportPDF.h"
 #include "report/output/ktxPreview.h"
 #include "report/output/ktxPrintDialog.h"
-#include "tests/ledger/LedgerFixture.h"
-#include "tests/report/output/CommandOutput.h"
+#include "tests/ledger/ReportFixture.h"
 
 namespace {
 
-class PreviewTest : public LedgerTest {
+class PreviewTest : public ReportTest {
  protected:
-  static void SetUpTestSuite() {
-    LedgerTest::SetUpTestSuite();
-    // The program's templates in the program folder's reports/.
-    const QString reports = QString::fromStdString(folder->File("reports"));
-    QDir().mkpath(reports);
-    for (const QString& name : QDir(ORVEK_SOURCE_DIR "/reports").entryList({"*.kt3"}))
-      QFile::copy(ORVEK_SOURCE_DIR "/reports/" + name, reports + "/" + name);
-    RegisterReportPreview();
-  }
   void SetUp() override {
-    LedgerTest::SetUp();
-    Office("ul", "7701234567", "770101001");
+    ReportTest::SetUp();
     Dm->qGOD->Close();
     Dm->qGOD->ParamByName("NMR_")->SetAsVariant(1002);
     Dm->qGOD->Open();
@@ -48,38 +26,17 @@ class PreviewTest : public LedgerTest {
     for (const char* name : {"DF_", "DT_", "KLIEN_", "OPERA_", "STS_"})
       Dm->qORVEK->ParamByName(name)->SetAsVariant(Null());
     Dm->qGOD->Close();
-    Dm->qS_OFFIC->Close();
     // The document list's report link opens the book when it is closed.
     Dm->qORVEK->Close();
     Execute("update S_GOD set DAT_K = '2024-01-10', DAT_F = null, DAT_T = null where NMR = 1002");
-    LedgerTest::TearDown();
+    ReportTest::TearDown();
   }
 
-  static void Office(const char* lico, const char* inn, const char* kpp) {
-    Execute("update S_OFFIC set NAMEP = 'ООО \"Ромашка\"', LICO = '"_a + lico + "', INN = '" + inn +
-            "', KPP = '" + kpp + "'");
-    Dm->qS_OFFIC->Close();
-    Dm->qS_OFFIC->Open();
-  }
   static std::map<AnsiString, AnsiString> Variables(const AnsiString& name) {
     std::map<AnsiString, AnsiString> map;
     for (const auto& [key, value] : ReportVariables(name))
       map[key] = value;
     return map;
-  }
-  // The preview once its show has ended (the report's progress window and
-  // the message dialog let the watcher in while the form is being shown).
-  static bool Prepared(TPreview_fm* form) { return !form->FormState().Contains(fsShowing); }
-
-  // The texts of the memos of every prepared page, one line each.
-  static AnsiString PreparedText() {
-    AnsiString text;
-    TktxCustomPreviewPages* pages = QZDm->ktxReport->PreviewPages();
-    for (Integer i = 0; i < pages->GetCount(); ++i)
-      for (TktxComponent* obj : pages->GetPage(i)->AllObjects())
-        if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
-          text += WideToAnsi(memo->Text());
-    return text;
   }
 };
 
@@ -196,21 +153,13 @@ TEST_F(PreviewTest, EveryTemplateRunsOverItsLaunchersDatasets) {
 }
 
 TEST_F(PreviewTest, BookFromTheMenuIsPreparedAndExportedToPdf) {
-  TktxPDFExport* pdf = QZDm->ktxPDF;
-  pdf->OpenAfterExport = false;  // no desktop application in a test
   AnsiString text;
   Integer pageCount = 0;
-  ModalWatcher<TPreview_fm> watcher(
-      [&](TPreview_fm* form) {
-        EXPECT_EQ(" Предварительный просмотр"_a, form->Caption());
-        pageCount = QZDm->ktxReport->PreviewPages()->GetCount();
-        text = PreparedText();
-        form->aPDF->Execute();
-        form->aEsc->Execute();
-      },
-      Prepared);
-  ShowBookReport(TBookKind::IncomeExpense, "2024", "1002");
-  ASSERT_EQ(1, watcher.Count());
+  const TPrintedBook book = Print(TBookKind::IncomeExpense, "2024", [&](TPreview_fm* form) {
+    EXPECT_EQ(" Предварительный просмотр"_a, form->Caption());
+    pageCount = QZDm->ktxReport->PreviewPages()->GetCount();
+    text = PreparedText();
+  });
   EXPECT_GE(pageCount, 1);
   // The organisation, the year, a client's entry and the page number
   // through the page-number functions (the INN's boxes are read in the
@@ -223,14 +172,9 @@ TEST_F(PreviewTest, BookFromTheMenuIsPreparedAndExportedToPdf) {
       EXPECT_FALSE(dataSet->Active()) << dataSet->Name();
   // The variables stay set for the next run, which the export has made.
   EXPECT_EQ(Variant("'2024'"), QZDm->ktxReport->Variables.GetVariable("GOD_"));
-
-  const std::string file = folder->File("temp/report.pdf");
-  ASSERT_TRUE(QFile::exists(QString::fromStdString(file)));
-  const TCommandOutput pdfText = RunCommand("pdftotext -layout '" + file + "' -");
-  ASSERT_EQ(0, pdfText.Status) << pdfText.Text;
-  EXPECT_NE(std::string::npos, pdfText.Text.find("учета доходов и расходов организаций"));
-  EXPECT_NE(std::string::npos, pdfText.Text.find("Ромашка"));
-  pdf->OpenAfterExport = true;
+  ASSERT_FALSE(book.Pages.empty());
+  EXPECT_NE(std::string::npos, book.Pages[0].find("учета доходов и расходов организаций"));
+  EXPECT_NE(std::string::npos, book.Pages[0].find("Ромашка"));
 }
 
 // Each export writes its file of the fixed name into the program folder's

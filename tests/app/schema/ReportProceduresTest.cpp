@@ -14,8 +14,9 @@ TEST_F(LedgerTest, ReportRowsFollowTheBookKindAndPeriodWithRunningNumbers) {
       {"select OPER || PP from PR_ORVEK('D', 1002, '1')", "d1,d2"},
       {"select OPER || PP from PR_ORVEK('D', 1002, '2')", "d3"},
       {"select OPER || PP from PR_ORVEK('D', 1002, '4')", "d5"},
-      {"select OPER || PP from PR_ORVEK('E', 1002, '1')", "d1,k2,d3,o4,d5"},
-      {"select OPER || PP from PR_ORVEK('E', 1002, '2')", "d6,k7,o8,d9,k10"},
+      // Half-years: the quarters' entries, then the assets kept by half-year.
+      {"select OPER || PP from PR_ORVEK('E', 1002, '1')", "d1,k2,d3,d4,o5"},
+      {"select OPER || PP from PR_ORVEK('E', 1002, '2')", "d6,k7,d8,k9"},
       {"select OPER || PP from PR_ORVEK('R', 999, '1')", ""},
       {"select DOKU from PR_ORVEK_P(1002)", "1,3,4,6,8"},
       {"select DOKU from PR_ORVEK_P(1001)", "11,13"},
@@ -60,4 +61,20 @@ TEST_F(LedgerTest, BookReportRowsCarryNamesAndTheAssetRowItsQuarterEnd) {
   EXPECT_DOUBLE_EQ(report->FieldByName("SUMMA")->AsDouble(), 33000);
   EXPECT_EQ(report->FieldByName("DATA")->AsDateTime(), EncodeDate(2024, 3, 31));
   EXPECT_TRUE(report->FieldByName("KLIEN_NAMEP")->IsNull());
+}
+
+// The agricultural tax keeps its assets by half-year: KV "2" is the second
+// half-year, whose row closes that half-year on its last day.
+TEST_F(LedgerTest, AgriculturalBookTakesTheAssetsOfEachHalfYear) {
+  Exec("update OSNMA set KV = '2' where NMR = 3003");
+  EXPECT_EQ(List("select OPER || PP || ':' || SUMMA from PR_ORVEK('E', 1002, '1')"),
+            "d1:10000.00,k2:4000.50,d3:2500.25,d4:20000.00,o5:33000.00");
+  EXPECT_EQ(List("select OPER || PP || ':' || SUMMA from PR_ORVEK('E', 1002, '2')"),
+            "d6:30000.00,k7:12000.00,d8:40000.00,k9:9000.00,o10:22500.00");
+  EXPECT_EQ(List("select cast(DATA as varchar(10)) from PR_ORVEK('E', 1002, '1') where OPER = 'o'"),
+            "2024-06-30");
+  EXPECT_EQ(List("select cast(DATA as varchar(10)) from PR_ORVEK('E', 1002, '2') where OPER = 'o'"),
+            "2024-12-31");
+  // The quarterly book still takes it in its own quarter.
+  EXPECT_EQ(List("select OPER || PP from PR_ORVEK('R', 1002, '2')"), "d5,o6");
 }
