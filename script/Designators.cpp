@@ -1,12 +1,29 @@
 #include "script/Designators.h"
 
+#include <array>
+#include <typeinfo>
+#include <vector>
+
 #include "script/ILParser.h"
 #include "script/Script.h"
 
 namespace {
 
+constexpr Integer kStackArguments = 6;
+
 TmvCustomVariable* Parameter(TmvCustomVariable* item, Integer index) {
   return static_cast<TmvCustomVariable*>(item->Children[index].get());
+}
+
+// Writes an argument into a parameter; moved when the step's parameters
+// only store what they get.
+void Pass(const TmvDesignatorItem* step, TmvCustomVariable* parameter, Variant&& value) {
+  if (!step->StoringParameters) {
+    parameter->SetValue(value);
+    return;
+  }
+  if (!parameter->ReadOnly)
+    parameter->Value = std::move(value);
 }
 
 }  // namespace
@@ -97,19 +114,32 @@ void TmvDesignator::RunStep(TmvDesignatorItem* step, bool last, const Variant* a
   TmvCustomVariable* item = step->Ref;
   const Integer arguments = std::min(item->GetCount(), step->GetCount());
   const auto argument = [item, step](Integer k) {
-    return item->MacroArgs ? Variant(step->Argument(k)->SourceText) : step->Argument(k)->GetValue();
+    TmvExpression* expression = step->Argument(k);
+    if (item->MacroArgs)
+      return Variant(expression->SourceText);
+    Variant holder;
+    const Variant& value = expression->OperandValue(holder);
+    if (&value == &holder)
+      return holder;
+    return Variant(value);
   };
   if (arguments == 1) {
-    Parameter(item, 0)->SetValue(argument(0));
+    Pass(step, Parameter(item, 0), argument(0));
   } else if (arguments > 1) {
     // All arguments are computed before the first parameter changes: they
-    // may read the parameters of a recursive caller.
-    std::vector<Variant> values;
-    values.reserve(arguments);
+    // may read the parameters of a recursive caller. The usual few wait on
+    // the stack.
+    std::array<Variant, kStackArguments> onStack;
+    std::vector<Variant> onHeap;
+    Variant* values = onStack.data();
+    if (arguments > kStackArguments) {
+      onHeap.resize(static_cast<std::size_t>(arguments));
+      values = onHeap.data();
+    }
     for (Integer k = 0; k < arguments; ++k)
-      values.push_back(argument(k));
+      values[k] = argument(k);
     for (Integer k = 0; k < arguments; ++k)
-      Parameter(item, k)->SetValue(values[k]);
+      Pass(step, Parameter(item, k), std::move(values[k]));
   }
   if (step->ArrayHelper)
     step->ArrayHelper->ParentRef = previous;
@@ -142,10 +172,13 @@ void TmvDesignator::ResolveKind() {
     step->ArrayHelper = dynamic_cast<TmvArrayHelper*>(step->Ref);
     step->Helper = dynamic_cast<TmvCustomHelper*>(step->Ref);
     step->ByRefParameters.clear();
+    step->StoringParameters = true;
     for (Integer k = 0; k < step->Ref->GetCount(); ++k) {
-      auto* parameter = dynamic_cast<TmvParamItem*>(Parameter(step->Ref, k));
+      TmvCustomVariable* child = Parameter(step->Ref, k);
+      auto* parameter = dynamic_cast<TmvParamItem*>(child);
       if (parameter && parameter->ByRef)
         step->ByRefParameters.push_back(k);
+      step->StoringParameters = step->StoringParameters && typeid(*child) == typeid(TmvParamItem);
     }
   }
   TmvCustomVariable* lastItem = GetItem(GetCount() - 1)->Ref;

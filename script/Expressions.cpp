@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,36 @@ TNodeType TypeNode(TmvExpressionNode* node, AnsiString& errorPos, const TmvScrip
   return result;
 }
 
+// Chooses how each node of the subtree is read as an operand; true when the
+// subtree is pure.
+bool MarkAccess(TmvExpressionNode* node) {
+  if (!node)
+    return true;
+  node->Access = TmvNodeAccess::Evaluated;
+  node->Stored = nullptr;
+  node->Pure = false;
+  if (typeid(*node) == typeid(TmvOperandNode)) {
+    node->Access = TmvNodeAccess::Constant;
+    node->Pure = true;
+  } else if (auto* designator = dynamic_cast<TmvDesignatorNode*>(node)) {
+    TmvCustomVariable* item = designator->VarRef;
+    if (typeid(*item) == typeid(TmvParamItem)) {
+      node->Access = TmvNodeAccess::Parameter;
+      node->Stored = item;
+      node->Pure = true;
+    } else if (designator->IsVariable && typeid(*item) == typeid(TmvVariable)) {
+      node->Access = TmvNodeAccess::Variable;
+      node->Stored = item;
+      node->Pure = !item->OnGetVarValue;
+    }
+  } else if (dynamic_cast<TmvOperatorNode*>(node)) {
+    const bool left = MarkAccess(node->LeftChild.get());
+    const bool right = MarkAccess(node->RightChild.get());
+    node->Pure = left && right;
+  }
+  return node->Pure;
+}
+
 // The type code of a constant by the kind of its value.
 TmvVarType ConstantType(const Variant& value) {
   switch (VarType(value) & varTypeMask) {
@@ -265,18 +296,12 @@ TDoubleOutcome TryDoubles(TmvOperatorKind kind, const Variant& left, const Varia
 
 }  // namespace
 
-Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& right) {
+bool mvCompare(TmvOperatorKind kind, const Variant& left, const Variant& right) {
   using K = TmvOperatorKind;
   Double number = 0;
   bool truth = false;
-  switch (TryDoubles(kind, left, right, number, truth)) {
-    case TDoubleOutcome::Number:
-      return number;
-    case TDoubleOutcome::Truth:
-      return truth;
-    default:
-      break;
-  }
+  if (TryDoubles(kind, left, right, number, truth) == TDoubleOutcome::Truth)
+    return truth;
   switch (kind) {
     case K::Great:
       return left > right;
@@ -288,8 +313,20 @@ Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& righ
       return left >= right;
     case K::NonEq:
       return left != right;
-    case K::Eq:
+    default:
       return left == right;
+  }
+}
+
+Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& right) {
+  using K = TmvOperatorKind;
+  if (IsComparison(kind))
+    return mvCompare(kind, left, right);
+  Double number = 0;
+  bool truth = false;
+  if (TryDoubles(kind, left, right, number, truth) == TDoubleOutcome::Number)
+    return number;
+  switch (kind) {
     case K::StrCat:
       if (VarType(left) == varString)
         return VarToStr(left) + VarToStr(right);
@@ -406,8 +443,27 @@ Variant TmvOperatorNode::GetValue() {
     default:
       break;
   }
-  const Variant left = LeftChild->GetValue();
-  return mvOperate(Kind, left, RightChild->GetValue());
+  Variant leftHolder;
+  const Variant& left = LeftOperand(leftHolder);
+  Variant rightHolder;
+  return mvOperate(Kind, left, RightChild->OperandValue(rightHolder));
+}
+
+// The left operand is read in place only when evaluating the right one
+// cannot change it.
+const Variant& TmvOperatorNode::LeftOperand(Variant& holder) {
+  const Variant& left = LeftChild->OperandValue(holder);
+  if (&left == &holder || RightChild->Pure)
+    return left;
+  holder = left;
+  return holder;
+}
+
+bool TmvOperatorNode::Holds() {
+  Variant leftHolder;
+  const Variant& left = LeftOperand(leftHolder);
+  Variant rightHolder;
+  return mvCompare(Kind, left, RightChild->OperandValue(rightHolder));
 }
 
 // "and" looks at the right side only when the left is True, "or" only when
@@ -568,14 +624,25 @@ void TmvExpression::Finalize(AnsiString& errorPos) {
     throw Exception("Слишком длинное выражение: больше "_a + std::to_string(kMaxTreeDepth) +
                     " операций подряд"_a);
   const TNodeType type = TypeNode(FTreeRoot.get(), errorPos, Script);
+  MarkAccess(FTreeRoot.get());
   VarTyp = type.VarTyp;
   TypeName = type.TypeName;
   auto* designator = dynamic_cast<TmvDesignatorNode*>(FTreeRoot.get());
   ReadOnly = !designator || designator->VarRef->ReadOnly;
+  NoteComparison();
+}
+
+void TmvExpression::NoteComparison() {
+  auto* root = dynamic_cast<TmvOperatorNode*>(FTreeRoot.get());
+  FComparison = root && IsComparison(root->Kind) ? root : nullptr;
 }
 
 Variant TmvExpression::GetValue() {
   return FTreeRoot ? FTreeRoot->GetValue() : Null();
+}
+
+bool TmvExpression::IsTrue() {
+  return FComparison ? FComparison->Holds() : static_cast<bool>(GetValue());
 }
 
 void TmvExpression::SetValue(const Variant& value) {
@@ -618,6 +685,7 @@ void TmvExpression::Optimize(TmvCustomVariable* variable, AnsiString& opText) {
     rest->ParentNode = nullptr;
   FTreeRoot = std::move(rest);
   FInsertNode = FTreeRoot.get();
+  NoteComparison();
 }
 
 // --- TmvSetExpression ---------------------------------------------------------------
