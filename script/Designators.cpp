@@ -26,6 +26,46 @@ void Pass(const TmvDesignatorItem* step, TmvCustomVariable* parameter, Variant&&
     parameter->Value = std::move(value);
 }
 
+// The value of the step's argument K: its source text for a macro.
+Variant ArgumentValue(const TmvDesignatorItem* step, Integer k) {
+  TmvExpression* expression = step->Argument(k);
+  if (step->Ref->MacroArgs)
+    return expression->SourceText;
+  Variant holder;
+  const Variant& value = expression->OperandValue(holder);
+  if (&value == &holder)
+    return holder;
+  return value;
+}
+
+// Writes the step's arguments into its item's parameters. All arguments
+// are computed before the first parameter changes: they may read the
+// parameters of a recursive caller. The usual few wait on the stack.
+void PassArguments(const TmvDesignatorItem* step) {
+  TmvCustomVariable* item = step->Ref;
+  const Integer arguments = std::min(item->GetCount(), step->GetCount());
+  if (arguments == 1) {
+    Pass(step, Parameter(item, 0), ArgumentValue(step, 0));
+  } else if (arguments == 2) {
+    Variant first = ArgumentValue(step, 0);
+    Variant second = ArgumentValue(step, 1);
+    Pass(step, Parameter(item, 0), std::move(first));
+    Pass(step, Parameter(item, 1), std::move(second));
+  } else if (arguments > 2) {
+    std::array<Variant, kStackArguments> onStack;
+    std::vector<Variant> onHeap;
+    Variant* values = onStack.data();
+    if (arguments > kStackArguments) {
+      onHeap.resize(static_cast<std::size_t>(arguments));
+      values = onHeap.data();
+    }
+    for (Integer k = 0; k < arguments; ++k)
+      values[k] = ArgumentValue(step, k);
+    for (Integer k = 0; k < arguments; ++k)
+      Pass(step, Parameter(item, k), std::move(values[k]));
+  }
+}
+
 }  // namespace
 
 TmvDesignator::TmvDesignator(TmvScript* program)
@@ -113,34 +153,7 @@ void TmvDesignator::RunStep(TmvDesignatorItem* step, bool last, const Variant* a
                             TmvCustomVariable*& previous, Variant& value, bool writeBack) {
   TmvCustomVariable* item = step->Ref;
   const Integer arguments = std::min(item->GetCount(), step->GetCount());
-  const auto argument = [item, step](Integer k) {
-    TmvExpression* expression = step->Argument(k);
-    if (item->MacroArgs)
-      return Variant(expression->SourceText);
-    Variant holder;
-    const Variant& value = expression->OperandValue(holder);
-    if (&value == &holder)
-      return holder;
-    return Variant(value);
-  };
-  if (arguments == 1) {
-    Pass(step, Parameter(item, 0), argument(0));
-  } else if (arguments > 1) {
-    // All arguments are computed before the first parameter changes: they
-    // may read the parameters of a recursive caller. The usual few wait on
-    // the stack.
-    std::array<Variant, kStackArguments> onStack;
-    std::vector<Variant> onHeap;
-    Variant* values = onStack.data();
-    if (arguments > kStackArguments) {
-      onHeap.resize(static_cast<std::size_t>(arguments));
-      values = onHeap.data();
-    }
-    for (Integer k = 0; k < arguments; ++k)
-      values[k] = argument(k);
-    for (Integer k = 0; k < arguments; ++k)
-      Pass(step, Parameter(item, k), std::move(values[k]));
-  }
+  PassArguments(step);
   if (step->ArrayHelper)
     step->ArrayHelper->ParentRef = previous;
   if (step->Helper) {
@@ -284,16 +297,33 @@ void TmvStringDesignator::SetValue(const Variant& value) {
   text[offset] = character[0];
 }
 
+// Without var parameters a call only passes the arguments and runs the
+// routine, saving and restoring the locals of a running one around it.
 Variant TmvRoutineDesignator::GetValue() {
   TmvDesignatorItem* step = GetItem(0);
   TmvProcVariable* procedure = step->Procedure;
   TmvCustomVariable* previous = nullptr;
-  Variant value = Null();
-  if (!procedure->Running) {
-    RunStep(step, true, nullptr, previous, value);
+  Variant value;
+  if (!step->ByRefParameters.empty()) {
+    if (procedure->Running)
+      RunRecursiveStep(step, true, nullptr, previous, value);
+    else
+      RunStep(step, true, nullptr, previous, value);
     return value;
   }
-  RunRecursiveStep(step, true, nullptr, previous, value);
+  if (!procedure->Running) {
+    PassArguments(step);
+    procedure->ResultWanted = ResultWanted;
+    return procedure->GetValue();
+  }
+  procedure->SaveLocals();
+  TryFinally(
+      [&] {
+        PassArguments(step);
+        procedure->ResultWanted = ResultWanted;
+        value = procedure->GetValue();
+      },
+      [procedure] { procedure->RestoreLocals(); });
   return value;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -170,6 +171,9 @@ bool MarkAccess(TmvExpressionNode* node) {
       node->Access = TmvNodeAccess::Variable;
       node->Stored = item;
       node->Pure = !item->OnGetVarValue;
+    } else {
+      node->Access = TmvNodeAccess::Designated;
+      node->Stored = item;
     }
   } else if (dynamic_cast<TmvOperatorNode*>(node)) {
     const bool left = MarkAccess(node->LeftChild.get());
@@ -217,7 +221,8 @@ bool ArrayContains(const Variant& array, const Variant& value) {
 }
 
 // -1, 0 or 1, as the Variant comparisons order two numbers.
-int Order(Double a, Double b) {
+template <class T>
+int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -249,6 +254,54 @@ Double NumberOf(const Variant& value, TVarType type) {
   Double number;
   std::memcpy(&number, value.ValuePtr(), sizeof number);
   return number;
+}
+
+// Both values plain Integers, read into a and b.
+bool Integers(const Variant& left, const Variant& right, Int64& a, Int64& b) {
+  if (left.VType() != varInteger || right.VType() != varInteger)
+    return false;
+  Integer number;
+  std::memcpy(&number, left.ValuePtr(), sizeof number);
+  a = number;
+  std::memcpy(&number, right.ValuePtr(), sizeof number);
+  b = number;
+  return true;
+}
+
+// Two Integers as the Variant operations' own fast path combines them, in
+// 64 bits; false leaves a result outside 32 bits, a zero divisor and other
+// operators to those operations.
+bool TryIntegers(TmvOperatorKind kind, Int64 a, Int64 b, Integer& number) {
+  using K = TmvOperatorKind;
+  Int64 result;
+  switch (kind) {
+    case K::Plus:
+    case K::StrCat:
+      result = a + b;
+      break;
+    case K::Minus:
+      result = a - b;
+      break;
+    case K::Mul:
+      result = a * b;
+      break;
+    case K::DivInt:
+      if (b == 0)
+        return false;
+      result = a / b;
+      break;
+    case K::Mod:
+      if (b == 0)
+        return false;
+      result = a % b;
+      break;
+    default:
+      return false;
+  }
+  if (result < std::numeric_limits<Integer>::min() || result > std::numeric_limits<Integer>::max())
+    return false;
+  number = static_cast<Integer>(result);
+  return true;
 }
 
 enum class TDoubleOutcome { None, Number, Truth };
@@ -298,6 +351,9 @@ TDoubleOutcome TryDoubles(TmvOperatorKind kind, const Variant& left, const Varia
 
 bool mvCompare(TmvOperatorKind kind, const Variant& left, const Variant& right) {
   using K = TmvOperatorKind;
+  Int64 a, b;
+  if (Integers(left, right, a, b))
+    return Compared(kind, Order(a, b));
   Double number = 0;
   bool truth = false;
   if (TryDoubles(kind, left, right, number, truth) == TDoubleOutcome::Truth)
@@ -322,6 +378,10 @@ Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& righ
   using K = TmvOperatorKind;
   if (IsComparison(kind))
     return mvCompare(kind, left, right);
+  Int64 a, b;
+  Integer whole;
+  if (Integers(left, right, a, b) && TryIntegers(kind, a, b, whole))
+    return whole;
   Double number = 0;
   bool truth = false;
   if (TryDoubles(kind, left, right, number, truth) == TDoubleOutcome::Number)

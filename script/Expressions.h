@@ -51,9 +51,10 @@ bool mvCompare(TmvOperatorKind kind, const Variant& left, const Variant& right);
 Integer OperatorPriority(TmvOperatorKind kind);
 
 // How an operator reads a node as its operand: a constant and a parameter
-// in place, a variable in place unless a hook answers its reads, any other
-// node by evaluating it.
-enum class TmvNodeAccess : Byte { Evaluated, Constant, Parameter, Variable };
+// in place, a variable in place unless a hook answers its reads, another
+// designator through the item it stands for, any other node by evaluating
+// it.
+enum class TmvNodeAccess : Byte { Evaluated, Constant, Parameter, Variable, Designated };
 
 class TmvExpressionNode : public TmvCustomVariable {
   RUNTIME_CLASS(TmvExpressionNode, TmvCustomVariable)
@@ -74,6 +75,9 @@ class TmvExpressionNode : public TmvCustomVariable {
         if (!Stored->OnGetVarValue)
           return Stored->Value;
         break;
+      case TmvNodeAccess::Designated:
+        holder = Stored->GetValue();
+        return holder;
       default:
         break;
     }
@@ -85,7 +89,7 @@ class TmvExpressionNode : public TmvCustomVariable {
   std::unique_ptr<TmvExpressionNode> RightChild;
   TmvExpressionNode* ParentNode = nullptr;
   TmvNodeAccess Access = TmvNodeAccess::Evaluated;
-  // The parameter or variable read in place.
+  // The parameter or variable read in place, or the designated item.
   TmvCustomVariable* Stored = nullptr;
   // Evaluating the subtree runs no routine, host function or hook, so it
   // cannot change what another operand reads.
