@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -244,27 +245,48 @@ bool Compared(TmvOperatorKind kind, int order) {
   }
 }
 
+// Where a plain Integer and a plain Double sit inside a Variant, as its
+// ValuePtr shows them; -1 when they are not inside it at one place.
+std::ptrdiff_t FindNumberOffset() {
+  const Variant whole(Integer{1});
+  const Variant fraction(Double{0.5});
+  const auto offsetOf = [](const Variant& value) {
+    return static_cast<const unsigned char*>(value.ValuePtr()) -
+           reinterpret_cast<const unsigned char*>(&value);
+  };
+  const std::ptrdiff_t offset = offsetOf(whole);
+  const bool inside = offset >= 0 && offset + static_cast<std::ptrdiff_t>(sizeof(Double)) <=
+                                         static_cast<std::ptrdiff_t>(sizeof(Variant));
+  return inside && offsetOf(fraction) == offset ? offset : -1;
+}
+
+const std::ptrdiff_t kNumberOffset = FindNumberOffset();
+
+// The plain number a Variant of that type holds, read from its bytes
+// without a call on every operand where the place is known.
+template <class T>
+T NumberAt(const Variant& value) {
+  const void* data = kNumberOffset >= 0
+                         ? reinterpret_cast<const unsigned char*>(&value) + kNumberOffset
+                         : value.ValuePtr();
+  T number;
+  std::memcpy(&number, data, sizeof number);
+  return number;
+}
+
 // The number a plain Integer or Double value holds, as a Double.
 Double NumberOf(const Variant& value, TVarType type) {
-  if (type == varInteger) {
-    Integer number;
-    std::memcpy(&number, value.ValuePtr(), sizeof number);
-    return number;
-  }
-  Double number;
-  std::memcpy(&number, value.ValuePtr(), sizeof number);
-  return number;
+  if (type == varInteger)
+    return NumberAt<Integer>(value);
+  return NumberAt<Double>(value);
 }
 
 // Both values plain Integers, read into a and b.
 bool Integers(const Variant& left, const Variant& right, Int64& a, Int64& b) {
   if (left.VType() != varInteger || right.VType() != varInteger)
     return false;
-  Integer number;
-  std::memcpy(&number, left.ValuePtr(), sizeof number);
-  a = number;
-  std::memcpy(&number, right.ValuePtr(), sizeof number);
-  b = number;
+  a = NumberAt<Integer>(left);
+  b = NumberAt<Integer>(right);
   return true;
 }
 
@@ -482,6 +504,16 @@ Variant TmvSetNode::GetValue() {
   return SetExpr->GetValue();
 }
 
+// The left operand is read in place only when evaluating the right one
+// cannot change it.
+[[gnu::always_inline]] inline const Variant& TmvOperatorNode::LeftOperand(Variant& holder) {
+  const Variant& left = LeftChild->OperandValue(holder);
+  if (&left == &holder || RightChild->Pure)
+    return left;
+  holder = left;
+  return holder;
+}
+
 Variant TmvOperatorNode::GetValue() {
   using K = TmvOperatorKind;
   switch (Kind) {
@@ -507,16 +539,6 @@ Variant TmvOperatorNode::GetValue() {
   const Variant& left = LeftOperand(leftHolder);
   Variant rightHolder;
   return mvOperate(Kind, left, RightChild->OperandValue(rightHolder));
-}
-
-// The left operand is read in place only when evaluating the right one
-// cannot change it.
-const Variant& TmvOperatorNode::LeftOperand(Variant& holder) {
-  const Variant& left = LeftChild->OperandValue(holder);
-  if (&left == &holder || RightChild->Pure)
-    return left;
-  holder = left;
-  return holder;
 }
 
 bool TmvOperatorNode::Holds() {
