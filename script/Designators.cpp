@@ -1,12 +1,69 @@
 #include "script/Designators.h"
 
+#include <array>
+#include <typeinfo>
+#include <vector>
+
 #include "script/ILParser.h"
 #include "script/Script.h"
 
 namespace {
 
+constexpr Integer kStackArguments = 6;
+
 TmvCustomVariable* Parameter(TmvCustomVariable* item, Integer index) {
   return static_cast<TmvCustomVariable*>(item->Children[index].get());
+}
+
+// Writes an argument into a parameter; moved when the step's parameters
+// only store what they get.
+void Pass(const TmvDesignatorItem* step, TmvCustomVariable* parameter, Variant&& value) {
+  if (!step->StoringParameters) {
+    parameter->SetValue(value);
+    return;
+  }
+  if (!parameter->ReadOnly)
+    parameter->Value = std::move(value);
+}
+
+// The value of the step's argument K: its source text for a macro.
+Variant ArgumentValue(const TmvDesignatorItem* step, Integer k) {
+  TmvExpression* expression = step->Argument(k);
+  if (step->Ref->MacroArgs)
+    return expression->SourceText;
+  Variant holder;
+  const Variant& value = expression->OperandValue(holder);
+  if (&value == &holder)
+    return holder;
+  return value;
+}
+
+// Writes the step's arguments into its item's parameters. All arguments
+// are computed before the first parameter changes: they may read the
+// parameters of a recursive caller. The usual few wait on the stack.
+void PassArguments(const TmvDesignatorItem* step) {
+  TmvCustomVariable* item = step->Ref;
+  const Integer arguments = std::min(item->GetCount(), step->GetCount());
+  if (arguments == 1) {
+    Pass(step, Parameter(item, 0), ArgumentValue(step, 0));
+  } else if (arguments == 2) {
+    Variant first = ArgumentValue(step, 0);
+    Variant second = ArgumentValue(step, 1);
+    Pass(step, Parameter(item, 0), std::move(first));
+    Pass(step, Parameter(item, 1), std::move(second));
+  } else if (arguments > 2) {
+    std::array<Variant, kStackArguments> onStack;
+    std::vector<Variant> onHeap;
+    Variant* values = onStack.data();
+    if (arguments > kStackArguments) {
+      onHeap.resize(static_cast<std::size_t>(arguments));
+      values = onHeap.data();
+    }
+    for (Integer k = 0; k < arguments; ++k)
+      values[k] = ArgumentValue(step, k);
+    for (Integer k = 0; k < arguments; ++k)
+      Pass(step, Parameter(item, k), std::move(values[k]));
+  }
 }
 
 }  // namespace
@@ -96,21 +153,7 @@ void TmvDesignator::RunStep(TmvDesignatorItem* step, bool last, const Variant* a
                             TmvCustomVariable*& previous, Variant& value, bool writeBack) {
   TmvCustomVariable* item = step->Ref;
   const Integer arguments = std::min(item->GetCount(), step->GetCount());
-  const auto argument = [item, step](Integer k) {
-    return item->MacroArgs ? Variant(step->Argument(k)->SourceText) : step->Argument(k)->GetValue();
-  };
-  if (arguments == 1) {
-    Parameter(item, 0)->SetValue(argument(0));
-  } else if (arguments > 1) {
-    // All arguments are computed before the first parameter changes: they
-    // may read the parameters of a recursive caller.
-    std::vector<Variant> values;
-    values.reserve(arguments);
-    for (Integer k = 0; k < arguments; ++k)
-      values.push_back(argument(k));
-    for (Integer k = 0; k < arguments; ++k)
-      Parameter(item, k)->SetValue(values[k]);
-  }
+  PassArguments(step);
   if (step->ArrayHelper)
     step->ArrayHelper->ParentRef = previous;
   if (step->Helper) {
@@ -142,10 +185,13 @@ void TmvDesignator::ResolveKind() {
     step->ArrayHelper = dynamic_cast<TmvArrayHelper*>(step->Ref);
     step->Helper = dynamic_cast<TmvCustomHelper*>(step->Ref);
     step->ByRefParameters.clear();
+    step->StoringParameters = true;
     for (Integer k = 0; k < step->Ref->GetCount(); ++k) {
-      auto* parameter = dynamic_cast<TmvParamItem*>(Parameter(step->Ref, k));
+      TmvCustomVariable* child = Parameter(step->Ref, k);
+      auto* parameter = dynamic_cast<TmvParamItem*>(child);
       if (parameter && parameter->ByRef)
         step->ByRefParameters.push_back(k);
+      step->StoringParameters = step->StoringParameters && typeid(*child) == typeid(TmvParamItem);
     }
   }
   TmvCustomVariable* lastItem = GetItem(GetCount() - 1)->Ref;
@@ -251,16 +297,33 @@ void TmvStringDesignator::SetValue(const Variant& value) {
   text[offset] = character[0];
 }
 
+// Without var parameters a call only passes the arguments and runs the
+// routine, saving and restoring the locals of a running one around it.
 Variant TmvRoutineDesignator::GetValue() {
   TmvDesignatorItem* step = GetItem(0);
   TmvProcVariable* procedure = step->Procedure;
   TmvCustomVariable* previous = nullptr;
-  Variant value = Null();
-  if (!procedure->Running) {
-    RunStep(step, true, nullptr, previous, value);
+  Variant value;
+  if (!step->ByRefParameters.empty()) {
+    if (procedure->Running)
+      RunRecursiveStep(step, true, nullptr, previous, value);
+    else
+      RunStep(step, true, nullptr, previous, value);
     return value;
   }
-  RunRecursiveStep(step, true, nullptr, previous, value);
+  if (!procedure->Running) {
+    PassArguments(step);
+    procedure->ResultWanted = ResultWanted;
+    return procedure->GetValue();
+  }
+  procedure->SaveLocals();
+  TryFinally(
+      [&] {
+        PassArguments(step);
+        procedure->ResultWanted = ResultWanted;
+        value = procedure->GetValue();
+      },
+      [procedure] { procedure->RestoreLocals(); });
   return value;
 }
 

@@ -32,6 +32,9 @@ class TmvDesignatorItem : public TmvItemList {
   TmvArrayHelper* ArrayHelper = nullptr;
   TmvCustomHelper* Helper = nullptr;
   std::vector<Integer> ByRefParameters;
+  // Every parameter of Ref is a plain parameter item, whose writing only
+  // stores the value.
+  bool StoringParameters = false;
 };
 
 enum class TmvAccessKind : Byte { General, Variable, StringChar, ArrayElement };

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -148,6 +151,39 @@ TNodeType TypeNode(TmvExpressionNode* node, AnsiString& errorPos, const TmvScrip
   return result;
 }
 
+// Chooses how each node of the subtree is read as an operand; true when the
+// subtree is pure.
+bool MarkAccess(TmvExpressionNode* node) {
+  if (!node)
+    return true;
+  node->Access = TmvNodeAccess::Evaluated;
+  node->Stored = nullptr;
+  node->Pure = false;
+  if (typeid(*node) == typeid(TmvOperandNode)) {
+    node->Access = TmvNodeAccess::Constant;
+    node->Pure = true;
+  } else if (auto* designator = dynamic_cast<TmvDesignatorNode*>(node)) {
+    TmvCustomVariable* item = designator->VarRef;
+    if (typeid(*item) == typeid(TmvParamItem)) {
+      node->Access = TmvNodeAccess::Parameter;
+      node->Stored = item;
+      node->Pure = true;
+    } else if (designator->IsVariable && typeid(*item) == typeid(TmvVariable)) {
+      node->Access = TmvNodeAccess::Variable;
+      node->Stored = item;
+      node->Pure = !item->OnGetVarValue;
+    } else {
+      node->Access = TmvNodeAccess::Designated;
+      node->Stored = item;
+    }
+  } else if (dynamic_cast<TmvOperatorNode*>(node)) {
+    const bool left = MarkAccess(node->LeftChild.get());
+    const bool right = MarkAccess(node->RightChild.get());
+    node->Pure = left && right;
+  }
+  return node->Pure;
+}
+
 // The type code of a constant by the kind of its value.
 TmvVarType ConstantType(const Variant& value) {
   switch (VarType(value) & varTypeMask) {
@@ -186,7 +222,8 @@ bool ArrayContains(const Variant& array, const Variant& value) {
 }
 
 // -1, 0 or 1, as the Variant comparisons order two numbers.
-int Order(Double a, Double b) {
+template <class T>
+int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -208,16 +245,85 @@ bool Compared(TmvOperatorKind kind, int order) {
   }
 }
 
+// Where a plain Integer and a plain Double sit inside a Variant, as its
+// ValuePtr shows them; -1 when they are not inside it at one place.
+std::ptrdiff_t FindNumberOffset() {
+  const Variant whole(Integer{1});
+  const Variant fraction(Double{0.5});
+  const auto offsetOf = [](const Variant& value) {
+    return static_cast<const unsigned char*>(value.ValuePtr()) -
+           reinterpret_cast<const unsigned char*>(&value);
+  };
+  const std::ptrdiff_t offset = offsetOf(whole);
+  const bool inside = offset >= 0 && offset + static_cast<std::ptrdiff_t>(sizeof(Double)) <=
+                                         static_cast<std::ptrdiff_t>(sizeof(Variant));
+  return inside && offsetOf(fraction) == offset ? offset : -1;
+}
+
+const std::ptrdiff_t kNumberOffset = FindNumberOffset();
+
+// The plain number a Variant of that type holds, read from its bytes
+// without a call on every operand where the place is known.
+template <class T>
+T NumberAt(const Variant& value) {
+  const void* data = kNumberOffset >= 0
+                         ? reinterpret_cast<const unsigned char*>(&value) + kNumberOffset
+                         : value.ValuePtr();
+  T number;
+  std::memcpy(&number, data, sizeof number);
+  return number;
+}
+
 // The number a plain Integer or Double value holds, as a Double.
 Double NumberOf(const Variant& value, TVarType type) {
-  if (type == varInteger) {
-    Integer number;
-    std::memcpy(&number, value.ValuePtr(), sizeof number);
-    return number;
+  if (type == varInteger)
+    return NumberAt<Integer>(value);
+  return NumberAt<Double>(value);
+}
+
+// Both values plain Integers, read into a and b.
+bool Integers(const Variant& left, const Variant& right, Int64& a, Int64& b) {
+  if (left.VType() != varInteger || right.VType() != varInteger)
+    return false;
+  a = NumberAt<Integer>(left);
+  b = NumberAt<Integer>(right);
+  return true;
+}
+
+// Two Integers as the Variant operations' own fast path combines them, in
+// 64 bits; false leaves a result outside 32 bits, a zero divisor and other
+// operators to those operations.
+bool TryIntegers(TmvOperatorKind kind, Int64 a, Int64 b, Integer& number) {
+  using K = TmvOperatorKind;
+  Int64 result;
+  switch (kind) {
+    case K::Plus:
+    case K::StrCat:
+      result = a + b;
+      break;
+    case K::Minus:
+      result = a - b;
+      break;
+    case K::Mul:
+      result = a * b;
+      break;
+    case K::DivInt:
+      if (b == 0)
+        return false;
+      result = a / b;
+      break;
+    case K::Mod:
+      if (b == 0)
+        return false;
+      result = a % b;
+      break;
+    default:
+      return false;
   }
-  Double number;
-  std::memcpy(&number, value.ValuePtr(), sizeof number);
-  return number;
+  if (result < std::numeric_limits<Integer>::min() || result > std::numeric_limits<Integer>::max())
+    return false;
+  number = static_cast<Integer>(result);
+  return true;
 }
 
 enum class TDoubleOutcome { None, Number, Truth };
@@ -265,18 +371,15 @@ TDoubleOutcome TryDoubles(TmvOperatorKind kind, const Variant& left, const Varia
 
 }  // namespace
 
-Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& right) {
+bool mvCompare(TmvOperatorKind kind, const Variant& left, const Variant& right) {
   using K = TmvOperatorKind;
+  Int64 a, b;
+  if (Integers(left, right, a, b))
+    return Compared(kind, Order(a, b));
   Double number = 0;
   bool truth = false;
-  switch (TryDoubles(kind, left, right, number, truth)) {
-    case TDoubleOutcome::Number:
-      return number;
-    case TDoubleOutcome::Truth:
-      return truth;
-    default:
-      break;
-  }
+  if (TryDoubles(kind, left, right, number, truth) == TDoubleOutcome::Truth)
+    return truth;
   switch (kind) {
     case K::Great:
       return left > right;
@@ -288,8 +391,24 @@ Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& righ
       return left >= right;
     case K::NonEq:
       return left != right;
-    case K::Eq:
+    default:
       return left == right;
+  }
+}
+
+Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& right) {
+  using K = TmvOperatorKind;
+  if (IsComparison(kind))
+    return mvCompare(kind, left, right);
+  Int64 a, b;
+  Integer whole;
+  if (Integers(left, right, a, b) && TryIntegers(kind, a, b, whole))
+    return whole;
+  Double number = 0;
+  bool truth = false;
+  if (TryDoubles(kind, left, right, number, truth) == TDoubleOutcome::Number)
+    return number;
+  switch (kind) {
     case K::StrCat:
       if (VarType(left) == varString)
         return VarToStr(left) + VarToStr(right);
@@ -385,6 +504,16 @@ Variant TmvSetNode::GetValue() {
   return SetExpr->GetValue();
 }
 
+// The left operand is read in place only when evaluating the right one
+// cannot change it.
+[[gnu::always_inline]] inline const Variant& TmvOperatorNode::LeftOperand(Variant& holder) {
+  const Variant& left = LeftChild->OperandValue(holder);
+  if (&left == &holder || RightChild->Pure)
+    return left;
+  holder = left;
+  return holder;
+}
+
 Variant TmvOperatorNode::GetValue() {
   using K = TmvOperatorKind;
   switch (Kind) {
@@ -406,8 +535,17 @@ Variant TmvOperatorNode::GetValue() {
     default:
       break;
   }
-  const Variant left = LeftChild->GetValue();
-  return mvOperate(Kind, left, RightChild->GetValue());
+  Variant leftHolder;
+  const Variant& left = LeftOperand(leftHolder);
+  Variant rightHolder;
+  return mvOperate(Kind, left, RightChild->OperandValue(rightHolder));
+}
+
+bool TmvOperatorNode::Holds() {
+  Variant leftHolder;
+  const Variant& left = LeftOperand(leftHolder);
+  Variant rightHolder;
+  return mvCompare(Kind, left, RightChild->OperandValue(rightHolder));
 }
 
 // "and" looks at the right side only when the left is True, "or" only when
@@ -568,14 +706,25 @@ void TmvExpression::Finalize(AnsiString& errorPos) {
     throw Exception("Слишком длинное выражение: больше "_a + std::to_string(kMaxTreeDepth) +
                     " операций подряд"_a);
   const TNodeType type = TypeNode(FTreeRoot.get(), errorPos, Script);
+  MarkAccess(FTreeRoot.get());
   VarTyp = type.VarTyp;
   TypeName = type.TypeName;
   auto* designator = dynamic_cast<TmvDesignatorNode*>(FTreeRoot.get());
   ReadOnly = !designator || designator->VarRef->ReadOnly;
+  NoteComparison();
+}
+
+void TmvExpression::NoteComparison() {
+  auto* root = dynamic_cast<TmvOperatorNode*>(FTreeRoot.get());
+  FComparison = root && IsComparison(root->Kind) ? root : nullptr;
 }
 
 Variant TmvExpression::GetValue() {
   return FTreeRoot ? FTreeRoot->GetValue() : Null();
+}
+
+bool TmvExpression::IsTrue() {
+  return FComparison ? FComparison->Holds() : static_cast<bool>(GetValue());
 }
 
 void TmvExpression::SetValue(const Variant& value) {
@@ -618,6 +767,7 @@ void TmvExpression::Optimize(TmvCustomVariable* variable, AnsiString& opText) {
     rest->ParentNode = nullptr;
   FTreeRoot = std::move(rest);
   FInsertNode = FTreeRoot.get();
+  NoteComparison();
 }
 
 // --- TmvSetExpression ---------------------------------------------------------------

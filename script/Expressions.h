@@ -45,8 +45,16 @@ Byte OperatorCode(TmvOperatorKind kind);
 // the Variant operations (string concatenation joins texts when the left
 // value is an 8-bit text).
 Variant mvOperate(TmvOperatorKind kind, const Variant& left, const Variant& right);
+// A comparison operator's verdict on two values, as mvOperate gives it.
+bool mvCompare(TmvOperatorKind kind, const Variant& left, const Variant& right);
 // Smaller binds tighter.
 Integer OperatorPriority(TmvOperatorKind kind);
+
+// How an operator reads a node as its operand: a constant and a parameter
+// in place, a variable in place unless a hook answers its reads, another
+// designator through the item it stands for, any other node by evaluating
+// it.
+enum class TmvNodeAccess : Byte { Evaluated, Constant, Parameter, Variable, Designated };
 
 class TmvExpressionNode : public TmvCustomVariable {
   RUNTIME_CLASS(TmvExpressionNode, TmvCustomVariable)
@@ -55,9 +63,37 @@ class TmvExpressionNode : public TmvCustomVariable {
 
   virtual Integer Priority() const = 0;
 
+  // The node's value, read in place where Access allows; Holder keeps an
+  // evaluated one.
+  const Variant& OperandValue(Variant& holder) {
+    switch (Access) {
+      case TmvNodeAccess::Constant:
+        return Value;
+      case TmvNodeAccess::Parameter:
+        return Stored->Value;
+      case TmvNodeAccess::Variable:
+        if (!Stored->OnGetVarValue)
+          return Stored->Value;
+        break;
+      case TmvNodeAccess::Designated:
+        holder = Stored->GetValue();
+        return holder;
+      default:
+        break;
+    }
+    holder = GetValue();
+    return holder;
+  }
+
   std::unique_ptr<TmvExpressionNode> LeftChild;
   std::unique_ptr<TmvExpressionNode> RightChild;
   TmvExpressionNode* ParentNode = nullptr;
+  TmvNodeAccess Access = TmvNodeAccess::Evaluated;
+  // The parameter or variable read in place, or the designated item.
+  TmvCustomVariable* Stored = nullptr;
+  // Evaluating the subtree runs no routine, host function or hook, so it
+  // cannot change what another operand reads.
+  bool Pure = false;
 };
 
 // A constant.
@@ -105,11 +141,14 @@ class TmvOperatorNode : public TmvExpressionNode {
   Integer Priority() const override { return OperatorPriority(Kind); }
   Byte OpCode() const { return OperatorCode(Kind); }
   Variant GetValue() override;
+  // The verdict of a comparison operator, without a Variant around it.
+  bool Holds();
 
   TmvOperatorKind Kind;
   bool BoolShortcut = false;
 
  private:
+  const Variant& LeftOperand(Variant& holder);
   Variant ShortcutValue();
   Variant InValue();
   Variant IsValue();
@@ -134,6 +173,17 @@ class TmvExpression : public TmvCustomVariable {
 
   Variant GetValue() override;
   void SetValue(const Variant& value) override;
+  // The value taken as a condition.
+  bool IsTrue();
+  // The value, read in place where the root allows.
+  const Variant& OperandValue(Variant& holder) {
+    if (FTreeRoot)
+      return FTreeRoot->OperandValue(holder);
+    holder = Null();
+    return holder;
+  }
+  // Evaluating the expression runs no routine, host function or hook.
+  bool IsPure() const { return !FTreeRoot || FTreeRoot->Pure; }
   // The item an assignment may read directly, or nil.
   TmvCustomVariable* SingleItem() const;
   // For "x := x op e" (or "e op x" for + and *): leaves e as the expression
@@ -148,9 +198,12 @@ class TmvExpression : public TmvCustomVariable {
   void Attach(std::unique_ptr<TmvExpressionNode> node);
   void CloseBracket();
   void AddBinary(std::unique_ptr<TmvOperatorNode> node);
+  void NoteComparison();
 
   std::unique_ptr<TmvExpressionNode> FTreeRoot;
   TmvExpressionNode* FInsertNode;
+  // The root when it is a comparison, which a condition reads as a verdict.
+  TmvOperatorNode* FComparison = nullptr;
 };
 
 // The elements of a set constructor: element expressions in source order,

@@ -117,6 +117,15 @@ void TmvVariable::SetValue(const Variant& value) {
   }
 }
 
+void TmvVariable::Assign(Variant value) {
+  const TVarType stored = StoredType(VarTyp);
+  if (ReadOnly || (stored != varEmpty && value.VType() != stored)) {
+    SetValue(value);
+    return;
+  }
+  Value = std::move(value);
+}
+
 // The hook's answer replaces the stored value unless it is Null.
 static Variant ReadThroughHook(TmvCustomVariable& item, const Variant& stored) {
   if (!item.OnGetVarValue)
@@ -126,6 +135,8 @@ static Variant ReadThroughHook(TmvCustomVariable& item, const Variant& stored) {
 }
 
 Variant TmvVariable::GetValue() {
+  if (!OnGetVarValue)
+    return Value;
   return ReadThroughHook(*this, Value);
 }
 
@@ -135,6 +146,8 @@ void TmvStringVariable::SetValue(const Variant& value) {
 }
 
 Variant TmvStringVariable::GetValue() {
+  if (!OnGetVarValue)
+    return TextValue;
   return ReadThroughHook(*this, Variant(TextValue));
 }
 
@@ -305,7 +318,7 @@ TmvMethodHelper::TmvMethodHelper(const AnsiString& declaration, TmvScript* scrip
     ArgArray = VarArrayCreate({0, GetCount() - 1}, varVariant);
 }
 
-Variant TmvMethodHelper::ArgValue(Integer index) const {
+const Variant& TmvMethodHelper::ArgValue(Integer index) const {
   if (index == GetCount())
     return AssignedValue;
   return Param(index)->Value;
@@ -328,7 +341,10 @@ Variant TmvMethodHelper::CallArgs(const AnsiString& name, Variant& params) {
 }
 
 Variant TmvMethodHelper::GetValue() {
-  const AnsiString name = IsIndexedProperty ? UpperName + ".GET" : UpperName;
+  return IsIndexedProperty ? CallNamed(UpperName + ".GET") : CallNamed(UpperName);
+}
+
+Variant TmvMethodHelper::CallNamed(const AnsiString& name) {
   if (CallerCallback)
     return CallerCallback(mvVariantToObject(ParentValue), ClassRef, name, this);
   if (ArgsCallback)

@@ -79,6 +79,8 @@ class TmvVariable : public TmvCustomVariable {
 
   void SetValue(const Variant& value) override;
   Variant GetValue() override;
+  // SetValue, moving a value that needs no conversion.
+  void Assign(Variant value);
 };
 
 // A text variable: the value lives in TextValue.
@@ -213,7 +215,7 @@ class TmvMethodHelper : public TmvCustomHelper {
 
   // Parameter Index (from 0); the value being assigned when Index is the
   // parameter count during an indexed-property write.
-  Variant ArgValue(Integer index) const;
+  const Variant& ArgValue(Integer index) const;
   // Writes a parameter; a by-reference one flows back to the caller.
   void SetArgValue(Integer index, const Variant& value);
 
@@ -232,6 +234,7 @@ class TmvMethodHelper : public TmvCustomHelper {
     return static_cast<TmvCustomVariable*>(Children[index].get());
   }
   Variant CallArgs(const AnsiString& name, Variant& params);
+  Variant CallNamed(const AnsiString& name);
 };
 
 // Object references travel through Variants as integers holding the

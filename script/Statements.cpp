@@ -1,13 +1,11 @@
 #include "script/Statements.h"
 
+#include <typeinfo>
+
 #include "script/Designators.h"
 #include "script/Script.h"
 
 namespace {
-
-bool IsTrue(TmvExpression& condition) {
-  return static_cast<bool>(condition.GetValue());
-}
 
 // The operation of a compound assignment ("/" is the floating-point division).
 TmvOperatorKind CompoundOperator(TmvAssignKind kind) {
@@ -61,18 +59,59 @@ void TmvAssignmentStmt::Prepare() {
   Dest = variable ? variable->Target : Designator.get();
   TmvCustomVariable* single = Expression->SingleItem();
   Source = single ? single : Expression.get();
+  FVariable = typeid(*Dest) == typeid(TmvVariable) ? static_cast<TmvVariable*>(Dest) : nullptr;
+  FText =
+      typeid(*Dest) == typeid(TmvStringVariable) ? static_cast<TmvStringVariable*>(Dest) : nullptr;
 }
 
 void TmvAssignmentStmt::Execute() {
   if (!Notify())
     return;
-  if (Kind == TmvAssignKind::Plain) {
+  if (Kind != TmvAssignKind::Plain)
+    ExecuteCompound();
+  else if (FVariable)
+    FVariable->Assign(Source->GetValue());
+  else
     Dest->SetValue(Source->GetValue());
+}
+
+// The target's value is read before the operand is evaluated; in place
+// when evaluating the operand cannot change it.
+void TmvAssignmentStmt::ExecuteCompound() {
+  if (FText && Kind == TmvAssignKind::Plus && !FText->OnGetVarValue) {
+    AppendText();
     return;
   }
-  const Variant current = Dest->GetValue();
-  const Variant operand = Source->GetValue();
-  Dest->SetValue(mvOperate(CompoundOperator(Kind), current, operand));
+  Variant currentHolder;
+  const Variant* current = &currentHolder;
+  if (FVariable && !FVariable->OnGetVarValue && Expression->IsPure())
+    current = &FVariable->Value;
+  else
+    currentHolder = Dest->GetValue();
+  Variant operandHolder;
+  const Variant& operand = Expression->OperandValue(operandHolder);
+  Variant result = mvOperate(CompoundOperator(Kind), *current, operand);
+  if (FVariable)
+    FVariable->Assign(std::move(result));
+  else
+    Dest->SetValue(result);
+}
+
+// "s := s + t" with a text t joins the text s had before t was evaluated
+// and t in one string, instead of going through Variants; any other t
+// takes the Variant operation.
+void TmvAssignmentStmt::AppendText() {
+  AnsiString current = FText->TextValue;
+  Variant operandHolder;
+  const Variant& operand = Expression->OperandValue(operandHolder);
+  if (operand.VType() != varString) {
+    FText->SetValue(mvOperate(TmvOperatorKind::Plus, Variant(std::move(current)), operand));
+    return;
+  }
+  if (FText->ReadOnly)
+    return;
+  current += static_cast<AnsiString>(operand);
+  FText->TextValue = std::move(current);
 }
 
 void TmvCallStmt::Execute() {
@@ -92,7 +131,7 @@ void TmvCallStmt::Execute() {
 void TmvIfStmt::Execute() {
   if (!Notify())
     return;
-  if (IsTrue(*Condition))
+  if (Condition->IsTrue())
     TmvStatement::Execute();
   else
     ElseBlock->Execute();
@@ -121,7 +160,7 @@ void TmvRepeatStmt::Execute() {
     TmvStatement::Execute();
     if (LoopEnds())
       break;
-    if (IsTrue(*Condition) != Inverse)
+    if (Condition->IsTrue() != Inverse)
       break;
   }
   Program->BreakPending = false;
@@ -130,7 +169,7 @@ void TmvRepeatStmt::Execute() {
 void TmvWhileStmt::Execute() {
   if (!Notify())
     return;
-  while (IsTrue(*Condition)) {
+  while (Condition->IsTrue()) {
     TmvStatement::Execute();
     if (LoopEnds())
       break;
@@ -178,7 +217,7 @@ void TmvCppForStmt::Execute() {
   InitBlock->Execute();
   if (Program->TerminatePending)
     return;
-  while (IsTrue(*Condition)) {
+  while (Condition->IsTrue()) {
     TmvStatement::Execute();
     if (LoopEnds())
       break;

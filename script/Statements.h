@@ -52,6 +52,14 @@ class TmvAssignmentStmt : public TmvStatement {
   std::unique_ptr<TmvExpression> Expression;
   TmvCustomVariable* Dest = nullptr;
   TmvCustomVariable* Source = nullptr;
+
+ private:
+  void ExecuteCompound();
+  void AppendText();
+
+  // Dest when it is a plain variable, or a plain text variable.
+  TmvVariable* FVariable = nullptr;
+  TmvStringVariable* FText = nullptr;
 };
 
 class TmvCallStmt : public TmvStatement {

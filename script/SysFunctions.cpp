@@ -106,7 +106,7 @@ Variant DaysInMonthOf(TmvMethodHelper* c) {
 // --- Strings ------------------------------------------------------------------------
 
 Variant LengthOf(TmvMethodHelper* c) {
-  const Variant value = c->ArgValue(0);
+  const Variant& value = c->ArgValue(0);
   if (VarIsArray(value))
     return VarArrayHighBound(value, 1) - VarArrayLowBound(value, 1) + 1;
   return static_cast<Integer>(static_cast<AnsiString>(value).size());

@@ -420,6 +420,47 @@ TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
   EXPECT_TRUE(VarSameValue(ValueOf(*basic, "x"), 1));
 }
 
+// An operand read before a call that changes it keeps the value it had,
+// in an expression and in an assignment to itself; a text joined to a
+// Variant holding a number adds numbers; many arguments, one of them a
+// call of the same routine, are all computed before the call starts.
+TEST(Execution, OperandsAndArgumentsKeepTheValuesTheyHadBeforeACall) {
+  auto script = Compiled("PascalScript",
+                         Lines({"var x, y, r: Integer; s, t: String; v: Variant;",
+                                "function Bump: Integer;",
+                                "begin",
+                                "  x := x + 10;",
+                                "  Result := 5",
+                                "end;",
+                                "function Grow: String;",
+                                "begin",
+                                "  s := s + 'zz';",
+                                "  Result := 'b'",
+                                "end;",
+                                "function Sum7(a, b, c, d, e, f, g: Integer): Integer;",
+                                "begin",
+                                "  Result := a + b * 2 + c * 3 + d * 4 + e * 5 + f * 6 + g * 7",
+                                "end;",
+                                "begin",
+                                "  x := 1;",
+                                "  y := x + Bump;",
+                                "  x := 1;",
+                                "  x := x + Bump;",
+                                "  s := 'a';",
+                                "  s := s + Grow;",
+                                "  t := '1';",
+                                "  v := 2;",
+                                "  t := t + v;",
+                                "  r := Sum7(Sum7(1, 1, 1, 1, 1, 1, 1), 2, 3, 4, 5, 6, 7)",
+                                "end."}));
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "y"), 6)) << VarToStr(ValueOf(*script, "y"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "x"), 6)) << VarToStr(ValueOf(*script, "x"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), "ab")) << VarToStr(ValueOf(*script, "s"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "t"), "3")) << VarToStr(ValueOf(*script, "t"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 167)) << VarToStr(ValueOf(*script, "r"));
+}
+
 TEST(Execution, UnitsJoinTheScriptsNames) {
   TmvScript script;
   script.AddRTTI();
