@@ -21,6 +21,8 @@ TORVEK_bk::TORVEK_bk(TComponent* owner) : TQZBlankForm(owner) {
   cKV = AddCombo(90, 44);
   lKV = AddMarker(220, 46);
   cNU = AddCombo(380, 44);
+  // Room for "При исчислении НБ" up to the quarter marker.
+  cNU->Caption()->SetCaptionWidth(124);
   lNU = AddMarker(510, 46);
   auto* bevel = new TBevel(this);
   bevel->SetParent(pBlank);

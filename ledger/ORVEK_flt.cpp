@@ -160,6 +160,9 @@ TORVEK_sum::TORVEK_sum(TComponent* owner) : TQZBlankForm(owner) {
   eSUM_D = AddAmount(60, "Операции за период"_a);
   eSUM_K = AddAmount(60, "");
   eSUM_K->SetLeft(290);
+  // The period's expense shares the income's caption: a box of its own would
+  // cover the end of it.
+  eSUM_K->Caption()->ShowCaption(false);
   eOBR = AddAmount(90, "Оборот за период"_a);
   eITG = AddAmount(120, "Остаток на конец"_a);
 }

@@ -13,6 +13,22 @@ bool IsPrintable(char key) {
   return static_cast<unsigned char>(key) >= 32;
 }
 
+// Press on the combo, drag into the open list, release on an item: once the
+// pointer is over the list, the list takes the press and with it the mouse.
+bool DragIntoList(TCustomDBComboBoxXo* combo, const TMessage& message) {
+  if (!combo->ListShown() || !combo->MouseCapture())
+    return false;
+  TPopupListboxXo* list = combo->PopupList();
+  const TPoint screen = combo->ClientToScreen(PointFromLParam(message.LParam));
+  const TPoint inList = list->ScreenToClient(screen);
+  if (inList.X < 0 || inList.Y < 0 || inList.X >= list->ClientWidth() ||
+      inList.Y >= list->ClientHeight())
+    return false;
+  combo->SetMouseCapture(false);
+  list->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(inList));
+  return true;
+}
+
 }  // namespace
 
 // --- Drop-down settings --------------------------------------------------------------------------
@@ -172,7 +188,8 @@ void TCustomDBComboBoxXo::InternalSetText(const AnsiString& text) {
 }
 
 // The key is kept as given (an integer stays an integer); only the lookup
-// goes by its text.
+// goes by its text. Null finds the item of an empty key, as a field without
+// a value shows as empty text: a new row shows that item as a stored one does.
 void TCustomDBComboBoxXo::InternalSetValue(const Variant& value) {
   if (!FKeyMode) {
     TCustomDBEditXo::InternalSetValue(value);
@@ -180,12 +197,10 @@ void TCustomDBComboBoxXo::InternalSetValue(const Variant& value) {
     return;
   }
   FKeyValue = value;
-  Integer index = -1;
-  if (!VarIsNull(value) && !VarIsEmpty(value)) {
-    index = FKeyItems->IndexOf(VarToStr(value));
-    if (index >= ItemCount())
-      index = -1;
-  }
+  Integer index =
+      FKeyItems->IndexOf(VarIsNull(value) || VarIsEmpty(value) ? AnsiString() : VarToStr(value));
+  if (index >= ItemCount())
+    index = -1;
   FItemIndex = index;
   UpdateImageIndex();
   SelectListItem(index);
@@ -640,8 +655,17 @@ void TCustomDBComboBoxXo::Dispatch(TMessage& message) {
         CompleteTypedText(taken);
       return;
     }
-    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+      if (DragIntoList(this, message))
+        return;
+      break;
     case WM_LBUTTONUP:
+      // The press took the mouse capture on its way in: the release that
+      // does not reach the base gives it back.
+      if (FKeyMode && MouseCapture())
+        SetMouseCapture(false);
+      [[fallthrough]];
+    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:

@@ -132,8 +132,12 @@ void TFieldDataLinkXo::EditingChanged() {
     OnEditingChange(this);
 }
 
+// A change of another field of the record (a handler computing it from
+// this control's value) leaves the control's pending edit to be written.
 void TFieldDataLinkXo::RecordChanged(TField* field) {
-  if ((!field || IsLinkField(field)) && OnDataChange)
+  if (field && !IsLinkField(field))
+    return;
+  if (OnDataChange)
     OnDataChange(this);
   FModified = false;
 }

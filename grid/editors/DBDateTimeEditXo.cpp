@@ -1,6 +1,8 @@
 #include "grid/editors/DBDateTimeEditXo.h"
 
 #include "platform/runtime/ComponentStreams.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/WindowPos.h"
@@ -124,6 +126,23 @@ void TCustomDBDateTimeEditXo::Change() {
   TCustomDBEditXo::Change();
 }
 
+namespace {
+
+// A typed day or month that the calendar does not have (31.02, 29.02 of a
+// common year, month 13) is refused: completing the date moves it to another
+// day than the user meant. Missing parts are completed from today first.
+void RefuseImpossibleDate(const TDateTimePartsXo& parts, const AnsiString& text) {
+  Word year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  const Integer y = parts[dteYear] > 0 ? parts[dteYear] : year;
+  const Integer m = parts[dteMonth] > 0 ? parts[dteMonth] : month;
+  const Integer d = parts[dteDay];
+  if (m > 12 || (y <= 9999 && d > DaysInAMonth(static_cast<Word>(y), static_cast<Word>(m))))
+    throw EDBEditError("Такой даты нет: "_a + text);
+}
+
+}  // namespace
+
 void TCustomDBDateTimeEditXo::ValidateEdit() {
   if (FValidating)
     return;
@@ -133,6 +152,7 @@ void TCustomDBDateTimeEditXo::ValidateEdit() {
     return;
   TDateTimePartsXo parts;
   ParseElements(EditText(), FElements, parts);
+  RefuseImpossibleDate(parts, EditText());
   ApplyElements(parts, FElements, FValue, true);
   SetTextGuarded(FormatValue(FValue));
 }

@@ -23,6 +23,34 @@ std::function<bool(TCustomForm* form, char typed)> FormMenuAcceleratorHook;
 TApplication* Application = new TApplication();
 TScreen* Screen = new TScreen();
 
+namespace {
+
+// The form whose window the program last asked the window system to
+// activate, until the system reports that window active. Activation notices
+// for other windows that arrive meanwhile answer older requests (two forms
+// shown back to back): taking them would switch the active form back and
+// forth, closing the menus and lists opened in between.
+TCustomForm* GActivationRequested = nullptr;
+
+void ForgetActivationRequest(const TCustomForm* form) {
+  if (GActivationRequested == form)
+    GActivationRequested = nullptr;
+}
+
+// A form that hides keeps no hold on the mouse: a control of it pressed when
+// the form closed (a double click that picks a row and closes the list)
+// would take the next click meant for another window.
+void ReleaseCaptureOf(TCustomForm* form) {
+  TControl* capture = GetCaptureControl();
+  if (!capture || (capture != form && GetParentForm(capture) != form))
+    return;
+  capture->Perform(WM_CANCELMODE);
+  if (GetCaptureControl() == capture)
+    ReleaseCapture();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TCustomForm
 
@@ -43,6 +71,7 @@ TCustomForm::~TCustomForm() {
   if (WindowHandle())
     WindowHandle()->RemoveBackingUser(FCanvas.get());
   FCanvas->FreeBackingHandle();
+  ForgetActivationRequest(this);
   Screen->RemoveForm(this);
   if (Application->MainForm() == this)
     Application->SetMainForm(nullptr);
@@ -307,7 +336,9 @@ void TCustomForm::ShowingChanged(TMessage& m) {
     if (!IsPopupWindow(Handle()))
       Screen->SetActiveForm(this);
   } else {
+    ForgetActivationRequest(this);
     CancelPopupsOf(this);
+    ReleaseCaptureOf(this);
     DoHide();
     TWinControl::CMShowingChanged(m);
     if (Screen->ActiveForm() == this) {
@@ -629,9 +660,12 @@ void TCustomForm::Dispatch(TMessage& m) {
       break;
     case WM_ACTIVATE:
       // The window system's notice: taken as it is, never asked back (that
-      // would answer with another notice). A form under a modal one stays
-      // inactive.
-      if (m.WParam != WA_INACTIVE && Showing() && Enabled())
+      // would answer with another notice), unless it answers an older
+      // request. A form under a modal one stays inactive.
+      if (m.WParam == WA_INACTIVE || (GActivationRequested && GActivationRequested != this))
+        break;
+      GActivationRequested = nullptr;
+      if (Showing() && Enabled())
         Screen->SetActiveForm(this, false);
       break;
     default:
@@ -776,8 +810,11 @@ void TScreen::SetActiveForm(TCustomForm* form, bool activateWindow) {
     // looking for the next form to activate.
     FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
     FForms.push_back(form);
-    if (activateWindow && form->WindowHandle())
+    if (activateWindow && form->WindowHandle()) {
+      if (!form->WindowHandle()->isActiveWindow())
+        GActivationRequested = form;
       form->WindowHandle()->activateWindow();
+    }
     form->SetActive(true);
   }
   if (!form) {

@@ -16,6 +16,14 @@ bool IsDigit(char ch) {
   return ch >= '0' && ch <= '9';
 }
 
+// Every place of the edit text holds the blank.
+bool NothingFilled(const TParsedMask& mask, const AnsiString& editText) {
+  for (std::size_t p = 0; p < mask.Places.size() && p < editText.size(); ++p)
+    if (!mask.Places[p].IsLiteral() && editText[p] != mask.Blank)
+      return false;
+  return true;
+}
+
 // The mask field of an edit mask: up to the first ";" that no backslash
 // escapes.
 AnsiString::size_type MaskFieldEnd(const AnsiString& editMask) {
@@ -487,7 +495,12 @@ void TCustomMaskEdit::Dispatch(TMessage& m) {
         return;
       case WM_LBUTTONUP:
         TCustomEdit::Dispatch(m);
-        CheckCursor();
+        // Into an empty text typing starts at the first place, wherever
+        // the click fell: a caret amid blanks would drop what does not fit.
+        if (Focused() && SelLength() == 0 && NothingFilled(FMask, FText))
+          SetCursor(NextPlace(0));
+        else
+          CheckCursor();
         return;
       case CM_WANTSPECIALKEY:
         TCustomEdit::Dispatch(m);

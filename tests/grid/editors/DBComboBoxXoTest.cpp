@@ -6,6 +6,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/platform/data/DataTestSupport.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -175,6 +176,92 @@ TEST_F(ComboTest, DropDownPicksByKeysAndMouse) {
   Application->ProcessMessages();
   EXPECT_FALSE(Edit->ListShown());
   EXPECT_EQ(VarToStr(Edit->Value()), "3");
+}
+
+// Clicks as the window system delivers them, to the window under the mouse
+// or to the one holding the mouse capture: the click that opens the list
+// lets the capture go, so that the next click reaches the list's item.
+TEST_F(ComboTest, ClickedItemOfTheListIsPicked) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  Other->SetFocus();
+  RealClickAt(Edit->Handle(), 5, 5);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Edit->ListShown());
+  EXPECT_TRUE(Edit->Focused());
+  TPopupListboxXo* list = Edit->PopupList();
+  const TRect second = list->ItemRect(1);
+  RealClickAt(list->Handle(), second.Left + 3, second.Top + 2);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(Edit->Text(), "не учитывать"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "*");
+
+  // The next click goes where it falls, not to the combo.
+  RealClickAt(Other->Handle(), 5, 5);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Other->Focused());
+}
+
+// Press on the text, drag into the open list and release on an item.
+TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
+  SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a, "3 квартал"_a});
+  SetLines(Edit->KeyItems(), {"1", "2", "3"});
+  HWND edit = Edit->Handle();
+  const QPoint pressed = edit->mapToGlobal(edit->ClientRectInWidget().topLeft() + QPoint(5, 5));
+  RealMouse(edit, QEvent::MouseButtonPress, {pressed.x(), pressed.y()}, Qt::LeftButton);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Edit->ListShown());
+  TPopupListboxXo* list = Edit->PopupList();
+  const TRect third = list->ItemRect(2);
+  const TPoint over = list->ClientToScreen(Point(third.Left + 3, third.Top + 2));
+  // The window system gives the moves and the release to the pressed window.
+  RealMouse(edit, QEvent::MouseMove, over, Qt::LeftButton);
+  Application->ProcessMessages();
+  RealMouse(edit, QEvent::MouseButtonRelease, over, Qt::NoButton);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "3");
+}
+
+// An item picked by the keys whose change handler computes another field of
+// the row is written when the combo is left: the other field's change does
+// not drop the pending pick.
+TEST_F(ComboTest, PickStaysWhenItsHandlerWritesAnotherField) {
+  TMemoryDataSet data;
+  data.FieldDefs()->Add("MODE", ftString, 1);
+  data.FieldDefs()->Add("SHARE", ftInteger);
+  data.Open();
+  data.AppendRecord({AnsiString("r"), 0});
+  TDataSource source;
+  source.SetDataSet(&data);
+  SetLines(Edit->Items(), {"вручную"_a, "во время"_a, "до"_a});
+  SetLines(Edit->KeyItems(), {"r", "u", "o"});
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("MODE");
+  Edit->OnChange = [&](TObject*) { data.FieldByName("SHARE")->SetAsInteger(Edit->ItemIndex()); };
+  Edit->SetFocus();
+  PressKey(VK_DOWN);
+  EXPECT_EQ(data.FieldByName("SHARE")->AsInteger(), 1);
+  Other->SetFocus();
+  EXPECT_EQ(data.FieldByName("MODE")->AsString(), "u");
+  EXPECT_EQ(Edit->Text(), "во время"_a);
+  Edit->OnChange = nullptr;
+  Edit->SetDataSource(nullptr);
+}
+
+// A row without a value shows the item of the empty key, as one that stores
+// the empty key does.
+TEST_F(ComboTest, NullShowsTheItemOfTheEmptyKey) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  Edit->SetValue(Null());
+  EXPECT_EQ(Edit->Text(), "учитывать"_a);
+  EXPECT_EQ(Edit->ItemIndex(), 0);
+  SetLines(Edit->KeyItems(), {"+", "*"});
+  Edit->SetValue(Null());
+  EXPECT_EQ(Edit->Text(), "");
+  EXPECT_EQ(Edit->ItemIndex(), -1);
 }
 
 TEST_F(ComboTest, ListWidthFollowsTheDropDownBox) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/ComponentStreams.h"
+#include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/DataTestSupport.h"
@@ -42,7 +43,6 @@ TEST_F(DateEditTest, TypedKeystrokesAndCompletionOnLeaving) {
       {"15", "Null", "15.03.2024", "15.03.2024 00:00"},
       {"1504", "Null", "15.04.2024", "15.04.2024 00:00"},
       {"150499", "15.04.1999 00:00", "15.04.1999", "15.04.1999 00:00"},
-      {"31022024", "Null", "29.02.2024", "29.02.2024 00:00"},
       {"", "Null", "  .  .    ", "Null"},
   };
   for (const Case& c : cases) {
@@ -55,6 +55,47 @@ TEST_F(DateEditTest, TypedKeystrokesAndCompletionOnLeaving) {
     EXPECT_EQ(Edit->Text(), c.leftText) << c.keys;
     EXPECT_EQ(ValueText(), c.leftValue) << c.keys;
   }
+}
+
+// A day the month does not have is refused on leaving, in Russian: the
+// editor keeps the focus and the text until it is corrected, and nothing
+// reaches the field.
+TEST_F(DateEditTest, ImpossibleDateIsRefusedOnLeaving) {
+  TMemoryDataSet data;
+  data.FieldDefs()->Add("DT", ftDateTime);
+  data.Open();
+  data.AppendRecord({VarFromDateTime(EncodeDate(2024, 1, 5))});
+  TDataSource source;
+  source.SetDataSet(&data);
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("DT");
+  const struct {
+    const char* keys;
+    const char* text;
+  } cases[] = {
+      {"31022026", "31.02.2026"}, {"29022025", "29.02.2025"}, {"31042024", "31.04.2024"},
+      {"15132024", "15.13.2024"}, {"3104", "31.04.    "},
+  };
+  for (const auto& c : cases) {
+    Edit->SetFocus();
+    Edit->SelectAll();
+    TypeText(c.keys);
+    try {
+      Other->SetFocus();
+      ADD_FAILURE() << c.keys << " was taken";
+    } catch (const EDBEditError& e) {
+      EXPECT_EQ(e.Message(), "Такой даты нет: "_a + c.text);
+    }
+    EXPECT_EQ(GetFocus(), Edit->Handle()) << c.keys;
+    EXPECT_EQ(Edit->EditText(), c.text);
+    EXPECT_EQ(FormatDateTime("dd.mm.yyyy", data.FieldByName("DT")->AsDateTime()), "05.01.2024");
+    PressKey(VK_ESCAPE);
+  }
+  Edit->SelectAll();
+  TypeText("29022024");
+  Other->SetFocus();
+  EXPECT_EQ(FormatDateTime("dd.mm.yyyy", data.FieldByName("DT")->AsDateTime()), "29.02.2024");
+  Edit->SetDataSource(nullptr);
 }
 
 TEST_F(DateEditTest, BoundFieldKeepsItsTimeAndTakesTheCalendarDay) {

@@ -1,8 +1,20 @@
 // DrawText layout: word breaks, measured rectangles, ellipses and prefixes.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
+#include <memory>
+
+#include "RenderHelper.h"
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/DrawText.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/WidgetBridge.h"
 
 namespace {
 
@@ -123,4 +135,79 @@ TEST_F(DrawTextFixture, ExpandTabsAndMarginsMoveText) {
   Integer tab = 4 * Canvas->Font()->TextMetric().tmAveCharWidth;
   EXPECT_EQ(r.Right, 5 + tab + Canvas->TextWidth("b") + 7);
   EXPECT_EQ(params.uiLengthDrawn, 3u);
+}
+
+// The faces the forms name, at the sizes they use: a text drawn into a
+// rectangle as wide as its measured width shows whole, right-aligned as the
+// captions are, and its ink reaches that width's end: what is measured is
+// what is painted.
+TEST(DrawTextFacesTest, MeasuredWidthHoldsThePaintedText) {
+  const AnsiString texts[] = {"При исчислении НБ"_a, "Операции за период"_a, "Справочники"_a,
+                              "Wj Шщ"_a};
+  TBitmap bitmap(400, 40);
+  TCanvas* canvas = bitmap.Canvas();
+  for (const char* face : {"Arial", "Tahoma", "Verdana", "MS Sans Serif", "Courier New"})
+    for (Integer size : {8, 10})
+      for (bool bold : {false, true})
+        for (const AnsiString& text : texts) {
+          SCOPED_TRACE(std::string(face) + " " + std::to_string(size) + (bold ? " bold " : " ") +
+                       ToQString(text).toStdString());
+          canvas->Font()->SetName(face);
+          canvas->Font()->SetSize(size);
+          canvas->Font()->SetStyle(bold ? TFontStyles{fsBold} : TFontStyles{});
+          const Integer width = canvas->TextWidth(text);
+          TRect calc = Rect(0, 0, 400, 0);
+          DrawText(canvas, text, -1, calc, DT_SINGLELINE | DT_CALCRECT);
+          EXPECT_EQ(calc.Right, width);
+          canvas->Brush()->SetStyle(bsSolid);
+          canvas->Brush()->SetColor(clWhite);
+          canvas->FillRect(Rect(0, 0, 400, 40));
+          canvas->Brush()->SetStyle(bsClear);
+          TRect box = Rect(100, 5, 100 + width, 35);
+          DrawText(canvas, text, -1, box, DT_SINGLELINE | DT_RIGHT);
+          const QImage image = bitmap.Image().convertToFormat(QImage::Format_RGB32);
+          int left = 400, right = -1;
+          for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 400; ++x)
+              if (qGray(image.pixel(x, y)) < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+              }
+          EXPECT_GE(left, 100);
+          EXPECT_LE(left, 102);
+          EXPECT_LT(right, 100 + width);
+          EXPECT_GE(right, 100 + width - 4);
+        }
+}
+
+// An autosized label shows its whole caption, also after its form's font
+// changes to a wider face: its width is the width of the text it paints.
+TEST(DrawTextFacesTest, AutosizedLabelShowsItsWholeCaption) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetClientSize(300, 60);
+  form->SetColor(clWhite);
+  form->Font()->SetName("MS Sans Serif");
+  form->Font()->SetSize(8);
+  auto* label = new TLabel(form.get());
+  label->SetParent(form.get());
+  label->SetBounds(10, 10, 20, 16);
+  label->SetCaption("Операции за период"_a);
+  form->Font()->SetName("Verdana");
+  form->Show();
+  TBitmap measure(1, 1);
+  measure.Canvas()->Font()->Assign(label->Font());
+  EXPECT_EQ(label->Width(), measure.Canvas()->TextWidth(label->Caption()));
+  const QImage image = RenderControl(form.get());
+  const QPoint client = form->Handle()->ClientRectInWidget().topLeft();
+  int left = image.width(), right = -1;
+  for (int y = client.y(); y < client.y() + 60; ++y)
+    for (int x = client.x(); x < client.x() + 300; ++x)
+      if (qGray(image.pixel(x, y)) < 160) {
+        left = std::min(left, x - client.x());
+        right = std::max(right, x - client.x());
+      }
+  EXPECT_GE(left, label->Left());
+  EXPECT_LE(left, label->Left() + 2);
+  EXPECT_LT(right, label->Left() + label->Width());
+  EXPECT_GE(right, label->Left() + label->Width() - 4);
 }

@@ -183,7 +183,8 @@ TEST(FormsTest, ExceptionsReachOnExceptionAndApplicationEvents) {
 }
 
 // Activation settles after one round, whatever order the window system's
-// notices come in: the form shown last is active.
+// notices come in: the form shown last is active, and the notices that
+// answer the first form's request change nothing.
 TEST(FormsTest, ActivationSettlesWhenFormsShowOneAfterAnother) {
   std::unique_ptr<TForm> a(TCustomForm::Create<TForm>(nullptr));
   std::unique_ptr<TForm> b(TCustomForm::Create<TForm>(nullptr));
@@ -200,10 +201,34 @@ TEST(FormsTest, ActivationSettlesWhenFormsShowOneAfterAnother) {
   for (int i = 0; i < 5; ++i)
     Application->ProcessMessages();
   Screen->OnActiveFormChange = nullptr;
-  EXPECT_LE(changes, 6);
+  EXPECT_EQ(changes, 2);
   EXPECT_EQ(Screen->ActiveForm(), b.get());
   EXPECT_TRUE(b->Active());
   EXPECT_FALSE(a->Active());
+}
+
+// A form that hides while one of its controls holds the mouse (a double
+// click that picks and closes) lets it go: the next click reaches the window
+// under the mouse.
+TEST(FormsTest, AHiddenFormLetsTheMouseGo) {
+  std::unique_ptr<TForm> main(TCustomForm::Create<TForm>(nullptr));
+  auto* target = new TTestButton(main.get());
+  target->SetParent(main.get());
+  main->Show();
+  std::unique_ptr<TForm> list(TCustomForm::Create<TForm>(nullptr));
+  auto* row = new TTestButton(list.get());
+  row->SetParent(list.get());
+  list->Show();
+  HWND pressed = row->Handle();
+  const QPoint at = pressed->mapToGlobal(pressed->ClientRectInWidget().topLeft() + QPoint(5, 5));
+  RealMouse(pressed, QEvent::MouseButtonPress, {at.x(), at.y()}, Qt::LeftButton);
+  Application->ProcessMessages();
+  ASSERT_TRUE(row->MouseCapture());
+  list->Hide();
+  RealClickAt(target->Handle(), 5, 5);
+  Application->ProcessMessages();
+  EXPECT_EQ(target->Clicks, 1);
+  EXPECT_EQ(row->Clicks, 0);
 }
 
 TEST(FormsTest, AModalDialogOverTheMainFormKeepsTheActivation) {
@@ -226,13 +251,17 @@ TEST(FormsTest, AModalDialogOverTheMainFormKeepsTheActivation) {
     mainEnabledUnderDialog = main->Enabled();
     dialogActive = Screen->ActiveForm() == dialog.get();
     dialog->SetModalResult(mrOk);
+    // The loop waits after idle: nothing else wakes it once activation
+    // has settled.
+    PostMessage(nullptr, WM_NULL, 0, 0);
   };
   main->Show();
   const TModalResult result = dialog->ShowModal();
   Application->OnIdle = nullptr;
   Screen->OnActiveFormChange = nullptr;
   EXPECT_EQ(result, mrOk);
-  EXPECT_LE(changes, 6);
+  // Main, the dialog, main again.
+  EXPECT_EQ(changes, 3);
   EXPECT_TRUE(dialogActive);
   // The form under the dialog reports itself disabled, and is enabled and
   // active again afterwards.

@@ -183,6 +183,26 @@ TEST(MaskTest, ValidationAndEscape) {
   EXPECT_EQ(e->Text(), "2024");
 }
 
+// A click into an empty masked edit, wherever it falls, focuses it with the
+// caret at the first place, so that a typed number fills the mask from its
+// start; in a filled text the click keeps its place.
+TEST(MaskTest, ClickIntoAnEmptyMaskStartsAtTheFirstPlace) {
+  MaskForm f("999999999");
+  f.Other->SetFocus();
+  const Integer middle = f.Mask->ClientWidth() / 2;
+  RealClickAt(f.Mask->Handle(), middle, f.Mask->ClientHeight() / 2);
+  Application->ProcessMessages();
+  EXPECT_TRUE(f.Mask->Focused());
+  EXPECT_EQ(f.Mask->SelStart(), 0);
+  TypeText("770101001");
+  EXPECT_EQ(f.Mask->Text(), "770101001");
+
+  f.Other->SetFocus();
+  RealClickAt(f.Mask->Handle(), middle, f.Mask->ClientHeight() / 2);
+  Application->ProcessMessages();
+  EXPECT_GT(f.Mask->SelStart(), 0);
+}
+
 TEST(MaskTest, EditCanModifyAndReadOnlyGuardTheText) {
   class TGuardedEdit : public TMaskEdit {
    public:
