@@ -384,14 +384,14 @@ void PaintDockGrabber(TControl* control, QPainter* painter, const TRect& rect) {
   TCanvasBinding binding(&canvas, painter);
   canvas.Brush()->SetColor(clBtnFace);
   canvas.FillRect(rect);
-  canvas.Pen()->SetColor(clBtnShadow);
-  canvas.MoveTo(rect.Left, rect.Bottom - 1);
-  canvas.LineTo(rect.Right, rect.Bottom - 1);
   canvas.Font()->Assign(control->Font());
   canvas.Font()->SetColor(clBtnText);
   const AnsiString caption = control->Caption();
   const Integer textTop = rect.Top + (rect.Height() - canvas.TextHeight("Ag")) / 2;
   canvas.TextRect(rect, rect.Left + 4, textTop, caption);
+  canvas.Pen()->SetColor(clBtnShadow);
+  canvas.MoveTo(rect.Left, rect.Bottom - 1);
+  canvas.LineTo(rect.Right, rect.Bottom - 1);
   // Two raised grip lines after the caption.
   const Integer left = rect.Left + 4 + (caption.empty() ? 0 : canvas.TextWidth(caption) + 6);
   const Integer right = rect.Right - 4;

@@ -26,9 +26,9 @@
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Forms.h"
 
-// The control being docked, the place it goes to and how it is aligned there.
 class QPainter;
 
+// The control being docked, the place it goes to and how it is aligned there.
 class TDragDockObject : public TBaseDragControlObject {
   RUNTIME_CLASS(TDragDockObject, TBaseDragControlObject)
  public:
