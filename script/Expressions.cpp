@@ -374,8 +374,22 @@ TDoubleOutcome TryDoubles(TmvOperatorKind kind, const Variant& left, const Varia
 bool mvCompare(TmvOperatorKind kind, const Variant& left, const Variant& right) {
   using K = TmvOperatorKind;
   Int64 a, b;
-  if (Integers(left, right, a, b))
-    return Compared(kind, Order(a, b));
+  if (Integers(left, right, a, b)) {
+    switch (kind) {
+      case K::Great:
+        return a > b;
+      case K::Less:
+        return a < b;
+      case K::LessEq:
+        return a <= b;
+      case K::GreatEq:
+        return a >= b;
+      case K::NonEq:
+        return a != b;
+      default:
+        return a == b;
+    }
+  }
   Double number = 0;
   bool truth = false;
   if (TryDoubles(kind, left, right, number, truth) == TDoubleOutcome::Truth)
@@ -506,7 +520,7 @@ Variant TmvSetNode::GetValue() {
 
 // The left operand is read in place only when evaluating the right one
 // cannot change it.
-[[gnu::always_inline]] inline const Variant& TmvOperatorNode::LeftOperand(Variant& holder) {
+const Variant& TmvOperatorNode::LeftOperand(Variant& holder) {
   const Variant& left = LeftChild->OperandValue(holder);
   if (&left == &holder || RightChild->Pure)
     return left;

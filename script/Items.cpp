@@ -228,26 +228,28 @@ void TmvProcVariable::SaveLocals() {
   }
   if (FSaved.size() < FSavedCount + FLocals.size())
     FSaved.resize(FSavedCount + FLocals.size());
+  Variant* saved = FSaved.data() + FSavedCount;
+  FSavedCount += FLocals.size();
   for (const TLocal& local : FLocals) {
-    Variant& saved = FSaved[FSavedCount++];
     if (local.Text)
-      saved = local.Text->TextValue;
+      *saved = local.Text->TextValue;
     else
-      saved = local.Item->Value;
+      *saved = local.Item->Value;
+    ++saved;
   }
 }
 
 void TmvProcVariable::RestoreLocals() {
   FSavedCount -= FLocals.size();
-  std::size_t next = FSavedCount;
+  Variant* saved = FSaved.data() + FSavedCount;
   for (const TLocal& local : FLocals) {
-    Variant& saved = FSaved[next++];
     if (local.Text) {
-      local.Text->TextValue = static_cast<AnsiString>(saved);
-      saved = Variant();
+      local.Text->TextValue = static_cast<AnsiString>(*saved);
+      *saved = Variant();
     } else {
-      local.Item->Value = std::move(saved);
+      local.Item->Value = std::move(*saved);
     }
+    ++saved;
   }
 }
 

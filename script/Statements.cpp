@@ -131,10 +131,9 @@ void TmvCallStmt::Execute() {
 void TmvIfStmt::Execute() {
   if (!Notify())
     return;
-  if (Condition->IsTrue())
-    TmvStatement::Execute();
-  else
-    ElseBlock->Execute();
+  // Both branches are plain blocks.
+  TmvStatement* branch = Condition->IsTrue() ? this : ElseBlock.get();
+  branch->TmvStatement::Execute();
 }
 
 void TmvCaseStmt::Execute() {
