@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -245,48 +244,19 @@ bool Compared(TmvOperatorKind kind, int order) {
   }
 }
 
-// Where a plain Integer and a plain Double sit inside a Variant, as its
-// ValuePtr shows them; -1 when they are not inside it at one place.
-std::ptrdiff_t FindNumberOffset() {
-  const Variant whole(Integer{1});
-  const Variant fraction(Double{0.5});
-  const auto offsetOf = [](const Variant& value) {
-    return static_cast<const unsigned char*>(value.ValuePtr()) -
-           reinterpret_cast<const unsigned char*>(&value);
-  };
-  const std::ptrdiff_t offset = offsetOf(whole);
-  const bool inside = offset >= 0 && offset + static_cast<std::ptrdiff_t>(sizeof(Double)) <=
-                                         static_cast<std::ptrdiff_t>(sizeof(Variant));
-  return inside && offsetOf(fraction) == offset ? offset : -1;
-}
-
-const std::ptrdiff_t kNumberOffset = FindNumberOffset();
-
-// The plain number a Variant of that type holds, read from its bytes
-// without a call on every operand where the place is known.
-template <class T>
-T NumberAt(const Variant& value) {
-  const void* data = kNumberOffset >= 0
-                         ? reinterpret_cast<const unsigned char*>(&value) + kNumberOffset
-                         : value.ValuePtr();
-  T number;
-  std::memcpy(&number, data, sizeof number);
-  return number;
-}
-
 // The number a plain Integer or Double value holds, as a Double.
 Double NumberOf(const Variant& value, TVarType type) {
   if (type == varInteger)
-    return NumberAt<Integer>(value);
-  return NumberAt<Double>(value);
+    return value.PlainInteger();
+  return value.PlainDouble();
 }
 
 // Both values plain Integers, read into a and b.
 bool Integers(const Variant& left, const Variant& right, Int64& a, Int64& b) {
   if (left.VType() != varInteger || right.VType() != varInteger)
     return false;
-  a = NumberAt<Integer>(left);
-  b = NumberAt<Integer>(right);
+  a = left.PlainInteger();
+  b = right.PlainInteger();
   return true;
 }
 

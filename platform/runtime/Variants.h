@@ -143,6 +143,10 @@ class Variant {
   const void* ValuePtr() const;
   // The pointer of a varDispatch/varUnknown value or of a by-reference one.
   void* VPointer() const;
+  // The number of a Variant whose VType() the caller has checked to be
+  // exactly varInteger or varDouble; read inline on arithmetic's hot path.
+  Integer PlainInteger() const { return FData.VInteger; }
+  Double PlainDouble() const { return FData.VDouble; }
 
   // Conversions by the runtime's rules; a value that does not convert
   // raises EVariantTypeCastError, one outside the target range ERangeError.
