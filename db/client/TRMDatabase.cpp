@@ -14,10 +14,11 @@
 #include "db/client/TRMSQLMonitor.h"
 #include "db/client/TRMTransaction.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 
-TLoginDialogHook LoginDialogHook;
+TLoginDialogHook LoginDialogHook = nullptr;
 
 namespace {
 

@@ -40,9 +40,10 @@ using TOnIdleConnect =
     std::function<void(TTRMDatabase* sender, Cardinal idleTicks, TActionOnIdle& action)>;
 
 // The login prompt: answers True and the changed values when the user
-// accepted. Unset, the prompt answers False.
-using TLoginDialogHook = std::function<bool(const AnsiString& dbName, AnsiString& userName,
-                                            AnsiString& password, AnsiString& role)>;
+// accepted. Unset, the prompt answers False. A plain function pointer, so
+// that a unit may install it during static initialisation.
+using TLoginDialogHook = bool (*)(const AnsiString& dbName, AnsiString& userName,
+                                  AnsiString& password, AnsiString& role);
 extern TLoginDialogHook LoginDialogHook;
 
 // The DPB item codes by their names (1 to 83), and the DPB of parameter
