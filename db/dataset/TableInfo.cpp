@@ -7,6 +7,7 @@
 #include "db/client/TRMTransaction.h"
 #include "db/client/pTRMQuery.h"
 #include "db/dataset/PooledStatement.h"
+#include "db/dataset/SchemaCacheFiles.h"
 #include "db/dataset/TRMRepositories.h"
 
 namespace {
@@ -291,6 +292,21 @@ TpTRMTableInfoCollect& TableInfoCollect() {
   static TpTRMTableInfoCollect collect;
   return collect;
 }
+
+namespace {
+
+// The connection loads, validates and saves the caches through these; this
+// unit is part of every program that has the caches.
+[[maybe_unused]] const bool kSchemaCacheFilesInstalled = [] {
+  SchemaCacheFiles.Load = &LoadSchemaCache;
+  SchemaCacheFiles.Validate = [](TTRMDatabase* database, const TpTRMAcceptCacheSchema& onAccept) {
+    TableInfoCollect().ValidateSchemaCache(database, onAccept);
+  };
+  SchemaCacheFiles.Save = &SaveSchemaCache;
+  return true;
+}();
+
+}  // namespace
 
 // --- TpStoredProcCollect ---------------------------------------------------------------------
 

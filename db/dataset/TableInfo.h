@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/client/pTRMDatabase.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Strings.h"
 
@@ -95,10 +96,6 @@ class TpTRMTableInfo : public TObject {
   TpTRMTableInfoCollect* FOwner;
   std::vector<std::pair<AnsiString, std::unique_ptr<TpTRMFieldInfo>>> FColumns;
 };
-
-// Asked for each loaded table entry while a loaded cache is validated;
-// an entry not accepted is dropped.
-using TpTRMAcceptCacheSchema = std::function<void(const AnsiString& objName, bool& accept)>;
 
 // The single cache of table descriptions: one entry per table name and
 // database.
