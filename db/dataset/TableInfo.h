@@ -87,8 +87,12 @@ class TpTRMTableInfo : public TObject {
   // The primary-key columns joined by ";" in key order (empty without a
   // key), read from the server at the first call.
   AnsiString GetPrimaryKey(TTRMDatabase* database);
-  // Reads the columns (or a selectable procedure's output parameters).
+  // Reads the columns (or a selectable procedure's output parameters) and,
+  // with WithRepositoryInfo, their rows of the field repository; for the
+  // pseudo-table "ALIAS" the columns are the repository's rows.
   void LoadFromServer(const AnsiString& tableName, TTRMTransaction* transaction);
+  // Applies the field repository's rows to the columns read before.
+  void LoadRepositoryInfo(const AnsiString& tableName, TTRMTransaction* transaction);
   // True while the server still has the structure this entry was read with.
   bool Validate(TTRMDatabase* database);
 
