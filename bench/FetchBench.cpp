@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     }
     std::printf("rows: %d (plain %d)\n", rows, plainRows);
     std::printf("TpTRMQuery, every field read: %.1f ms\nplain fetch: %.1f ms\n", best, bestPlain);
-    PrintRatio("statement with every field read, against the plain loop", best / bestPlain, 1.30);
+    PrintRatio("statement with every field read, against the plain loop", best / bestPlain, 1.20);
     return rows == plainRows && rows == kBookRows;
   });
 }

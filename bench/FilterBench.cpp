@@ -78,7 +78,7 @@ bool Measure(TTRMDatabase& db, TTRMTransaction& tr) {
   std::printf("rows: %d, kept by the expression: %d, by the handler: %d\n", dataSet->RecordCount(),
               languageKept, handlerKept);
   std::printf("filter language: %.1f ms, OnFilterRecord: %.1f ms\n", language, handler);
-  bool fast = PrintRatio("filter language, against the handler", language / handler, 2.0);
+  bool fast = PrintRatio("filter language, against the handler", language / handler, 1.5);
   return fast && languageKept == handlerKept && languageKept > 0;
 }
 

@@ -492,14 +492,21 @@ bool WideMatchesLikePattern(const WideString& s, const WideString& pattern) {
 
 namespace {
 
+// A segment up to this long is searched for directly: its cost per text
+// character stays bounded, and a Boyer-Moore search would first build its
+// tables at every call.
+constexpr std::size_t kShortSegment = 16;
+
 // Where `segment` (fixed length, with oneChar matching any character) first
-// occurs in text at or after `from`; npos when nowhere. A segment without
-// wildcards is found with a Boyer-Moore search, linear in the text.
+// occurs in text at or after `from`; npos when nowhere. A longer segment
+// without wildcards is found with a Boyer-Moore search, linear in the text.
 std::size_t FindSegment(std::string_view text, std::size_t from, std::string_view segment,
                         AnsiChar oneChar) {
   if (segment.size() > text.size() - from)
     return std::string_view::npos;
   if (segment.find(oneChar) == std::string_view::npos) {
+    if (segment.size() <= kShortSegment)
+      return text.find(segment, from);
     const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
                                    std::boyer_moore_searcher(segment.begin(), segment.end()));
     return found == text.end() ? std::string_view::npos

@@ -14,10 +14,11 @@
 #include "db/client/TRMSQLMonitor.h"
 #include "db/client/TRMTransaction.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 
-TLoginDialogHook LoginDialogHook;
+TLoginDialogHook LoginDialogHook = nullptr;
 
 namespace {
 
@@ -288,6 +289,47 @@ void TIBConnectParams::SetInstanceName(const AnsiString& v) {
     FDatabase->SetDBParamByDPB(75, v);
 }
 
+// --- TDBParams ------------------------------------------------------------------
+
+void TDBParams::DefineProperties(TFiler* filer) {
+  filer->DefineProperty(
+      "Strings", [this](TReader* reader) { ReadLines(reader); },
+      [this](TWriter* writer) { WriteLines(writer); }, HasLines(filer));
+}
+
+bool TDBParams::HasLines(TFiler* filer) {
+  if (filer->Ancestor()) {
+    auto* inherited = dynamic_cast<TStrings*>(filer->Ancestor());
+    return !inherited || !Equals(inherited);
+  }
+  return Count() > 0;
+}
+
+void TDBParams::ReadLines(TReader* reader) {
+  BeginUpdate();
+  TryFinally(
+      [&] {
+        Clear();
+        reader->ReadListBegin();
+        while (!reader->EndOfList())
+          Add(reader->ReadString());
+        reader->ReadListEnd();
+      },
+      [this] { EndUpdate(); });
+}
+
+// The password line is skipped rather than taken out and put back: the
+// list itself stays as it is.
+void TDBParams::WriteLines(TWriter* writer) {
+  const bool withoutPassword = FDatabase && FDatabase->DesignDBOptions.Contains(ddoNotSavePassword);
+  const Integer passwordLine = withoutPassword ? FDatabase->IndexOfDBParam("password") : -1;
+  writer->WriteListBegin();
+  for (Integer i = 0; i < Count(); ++i)
+    if (i != passwordLine)
+      writer->WriteString(Strings(i));
+  writer->WriteListEnd();
+}
+
 // --- Process-wide list ------------------------------------------------------------
 
 std::vector<TTRMDatabase*>& DatabaseList() {
@@ -311,7 +353,7 @@ void CloseAllDatabases() {
 
 TTRMDatabase::TTRMDatabase(TComponent* owner)
     : TComponent(owner),
-      FDBParams(std::make_unique<TStringList>()),
+      FDBParams(std::make_unique<TDBParams>(this)),
       FConnectParams(std::make_unique<TConnectParams>(this)),
       FAfterConnectHandlers(std::make_unique<TNotifyEventList>()),
       FBeforeDisconnectHandlers(std::make_unique<TNotifyEventList>()),

@@ -19,9 +19,11 @@
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/Variants.h"
 
+class TReader;
 class TTRMBase;
 class TTRMDatabase;
 class TTRMTransaction;
+class TWriter;
 class ISQLLogger;
 class ISQLStatMaker;
 
@@ -40,9 +42,10 @@ using TOnIdleConnect =
     std::function<void(TTRMDatabase* sender, Cardinal idleTicks, TActionOnIdle& action)>;
 
 // The login prompt: answers True and the changed values when the user
-// accepted. Unset, the prompt answers False.
-using TLoginDialogHook = std::function<bool(const AnsiString& dbName, AnsiString& userName,
-                                            AnsiString& password, AnsiString& role)>;
+// accepted. Unset, the prompt answers False. A plain function pointer, so
+// that a unit may install it during static initialisation.
+using TLoginDialogHook = bool (*)(const AnsiString& dbName, AnsiString& userName,
+                                  AnsiString& password, AnsiString& role);
 extern TLoginDialogHook LoginDialogHook;
 
 // The DPB item codes by their names (1 to 83), and the DPB of parameter
@@ -100,6 +103,25 @@ class TConnectParams : public TPersistent {
   TIBConnectParams FIB2007;
 };
 
+// The connection's parameter lines, one "name=value" line per DPB item.
+// Streamed as the list "Strings"; under the connection's
+// ddoNotSavePassword the password line stays out of the stream.
+class TDBParams : public TStringList {
+  RUNTIME_CLASS(TDBParams, TStringList)
+ public:
+  explicit TDBParams(TTRMDatabase* database) : FDatabase(database) {}
+
+ protected:
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  bool HasLines(TFiler* filer);
+  void ReadLines(TReader* reader);
+  void WriteLines(TWriter* writer);
+
+  TTRMDatabase* FDatabase;
+};
+
 class TTRMDatabase : public TComponent {
   RUNTIME_CLASS(TTRMDatabase, TComponent)
  public:
@@ -111,7 +133,7 @@ class TTRMDatabase : public TComponent {
   void SetConnected(bool value);
   const AnsiString& DBName() const { return FDBName; }
   void SetDBName(const AnsiString& value);
-  TStrings* DBParams() const { return FDBParams.get(); }
+  TDBParams* DBParams() const { return FDBParams.get(); }
   void SetDBParams(TStrings* value);
   TConnectParams* ConnectParams() const { return FConnectParams.get(); }
   const AnsiString& LibraryName() const { return FLibraryName; }
@@ -271,7 +293,7 @@ class TTRMDatabase : public TComponent {
 
   isc_db_handle FHandle = 0;
   AnsiString FDBName;
-  std::unique_ptr<TStringList> FDBParams;
+  std::unique_ptr<TDBParams> FDBParams;
   std::unique_ptr<TConnectParams> FConnectParams;
   AnsiString FLibraryName = "gds32.dll";
   IIBClientLibrary* FClientLibrary = nullptr;

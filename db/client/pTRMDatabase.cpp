@@ -4,8 +4,10 @@
 
 #include "db/client/TRMBase.h"
 #include "db/client/TRMQuery.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 
 namespace {
 
@@ -41,6 +43,20 @@ bool Exists(const Variant& values, Integer column) {
 }
 
 }  // namespace
+
+[[maybe_unused]] const bool kTCacheSchemaOptionsProperties =
+    RegisterProperties<TCacheSchemaOptions>(
+        Property("LocalCacheFile", &TCacheSchemaOptions::LocalCacheFile,
+                 &TCacheSchemaOptions::LocalCacheFile),
+        Property("AutoSaveToFile", &TCacheSchemaOptions::AutoSaveToFile,
+                 &TCacheSchemaOptions::AutoSaveToFile)
+            .Default(false),
+        Property("AutoLoadFromFile", &TCacheSchemaOptions::AutoLoadFromFile,
+                 &TCacheSchemaOptions::AutoLoadFromFile)
+            .Default(false),
+        Property("ValidateAfterLoad", &TCacheSchemaOptions::ValidateAfterLoad,
+                 &TCacheSchemaOptions::ValidateAfterLoad)
+            .Default(true));
 
 // --- Registry utilities -----------------------------------------------------------
 
@@ -134,10 +150,25 @@ AnsiString FindSubKeyByValue(const std::vector<AnsiString>& keyPath, const AnsiS
 
 // --- TpTRMDatabase -------------------------------------------------------------------
 
-TpTRMDatabase::TpTRMDatabase(TComponent* owner) : TTRMDatabase(owner) {}
+TSchemaCacheFiles SchemaCacheFiles;
+
+TpTRMDatabase::TpTRMDatabase(TComponent* owner)
+    : TTRMDatabase(owner), FCacheSchemaOptions(std::make_unique<TCacheSchemaOptions>()) {}
 
 TpTRMDatabase::~TpTRMDatabase() {
   FRestoreTimer.reset();
+  // The connection closes in the base destructor, where this class's close
+  // no longer runs: the caches are saved here.
+  if (Connected())
+    SaveCacheFile();
+}
+
+void TpTRMDatabase::DefineProperties(TFiler* filer) {
+  TTRMDatabase::DefineProperties(filer);
+  filer->DefineProperty(
+      "SaveDBParams",
+      [this](TReader* reader) { SaveAliasParamsAfterConnect = reader->ReadBoolean(); }, nullptr,
+      false);
 }
 
 void TpTRMDatabase::SetAliasName(const AnsiString& value) {
@@ -191,13 +222,45 @@ void TpTRMDatabase::OpenConnection(bool raiseErrors) {
   if (!doConnect)
     return;
   TTRMDatabase::OpenConnection(raiseErrors);
-  if (Connected() && SaveAliasParamsAfterConnect && !FAliasName.empty())
+  if (!Connected())
+    return;
+  LoadCacheFile();
+  if (SaveAliasParamsAfterConnect && !FAliasName.empty())
     SaveAliasParams();
 }
 
 void TpTRMDatabase::CloseConnection(bool force) {
+  SaveCacheFile();
   if (Connected())
     TTRMDatabase::CloseConnection(force);
+}
+
+bool TpTRMDatabase::UsesCacheFile() const {
+  return !InDesigner() && !FCacheSchemaOptions->LocalCacheFile.empty() && SchemaCacheFiles.Load;
+}
+
+// With a handler that accepts the loaded tables and validation on, the
+// caches are checked against this connection at once and saved back;
+// otherwise the loaded entries are checked when first used (when
+// ValidateAfterLoad is set).
+void TpTRMDatabase::LoadCacheFile() {
+  const TCacheSchemaOptions& options = *FCacheSchemaOptions;
+  if (!options.AutoLoadFromFile || !UsesCacheFile() || !FileExists(options.LocalCacheFile))
+    return;
+  if (!OnAcceptCacheSchema || !options.ValidateAfterLoad) {
+    SchemaCacheFiles.Load(options.LocalCacheFile, options.ValidateAfterLoad, this);
+    return;
+  }
+  if (!SchemaCacheFiles.Load(options.LocalCacheFile, true, this))
+    return;
+  SchemaCacheFiles.Validate(this, OnAcceptCacheSchema);
+  SchemaCacheFiles.Save(options.LocalCacheFile);
+}
+
+// Also while closed: the caches outlive the connection.
+void TpTRMDatabase::SaveCacheFile() {
+  if (FCacheSchemaOptions->AutoSaveToFile && UsesCacheFile())
+    SchemaCacheFiles.Save(FCacheSchemaOptions->LocalCacheFile);
 }
 
 void TpTRMDatabase::EndApplication() {

@@ -24,11 +24,40 @@ using TTRMLostConnectEvent =
     std::function<void(TTRMDatabase* database, ETRMError& e, TOnLostConnectActions& actions)>;
 using TTRMRestoreConnectEvent = std::function<void(TTRMDatabase* database)>;
 
+// Asked for each table description of a loaded schema cache; a name not
+// accepted is dropped from the cache.
+using TpTRMAcceptCacheSchema = std::function<void(const AnsiString& objName, bool& accept)>;
+
+// Settings of the local files that keep the repository caches between runs.
+class TCacheSchemaOptions : public TPersistent {
+  RUNTIME_CLASS(TCacheSchemaOptions, TPersistent)
+ public:
+  AnsiString LocalCacheFile;
+  bool AutoSaveToFile = false;
+  bool AutoLoadFromFile = false;
+  bool ValidateAfterLoad = true;
+};
+
+// The repository caches and their local files belong to the dataset
+// library, which fills these in while it is part of the program. Plain
+// function pointers, so that they may be set during static initialisation.
+struct TSchemaCacheFiles {
+  // Loads the table description file and its ".dt" and ".err" companions;
+  // answers whether the first existed.
+  bool (*Load)(const AnsiString& fileName, bool validate, TTRMDatabase* database) = nullptr;
+  // Checks the loaded table descriptions against the connection.
+  void (*Validate)(TTRMDatabase* database, const TpTRMAcceptCacheSchema& onAccept) = nullptr;
+  void (*Save)(const AnsiString& fileName) = nullptr;
+};
+extern TSchemaCacheFiles SchemaCacheFiles;
+
 class TpTRMDatabase : public TTRMDatabase {
   RUNTIME_CLASS(TpTRMDatabase, TTRMDatabase)
  public:
   explicit TpTRMDatabase(TComponent* owner = nullptr);
   ~TpTRMDatabase() override;
+
+  TCacheSchemaOptions* CacheSchemaOptions() const { return FCacheSchemaOptions.get(); }
 
   const AnsiString& AliasName() const { return FAliasName; }
   void SetAliasName(const AnsiString& value);
@@ -44,6 +73,11 @@ class TpTRMDatabase : public TTRMDatabase {
   TNotifyEvent AfterStartTransaction;
   TEndTrEvent BeforeEndTransaction;
   TEndTrEvent AfterEndTransaction;
+  TpTRMAcceptCacheSchema OnAcceptCacheSchema;
+  // The same handlers as OnConnect and BeforeConnect, under their other
+  // names.
+  TNotifyEvent& AfterConnect = OnConnect;
+  TTRMLoginEvent& OnLogin = BeforeConnect;
 
   void OpenConnection(bool raiseErrors) override;
   void CloseConnection(bool force) override;
@@ -64,11 +98,20 @@ class TpTRMDatabase : public TTRMDatabase {
     return FClosingLostConnection || FRestoringConnection;
   }
 
+ protected:
+  // Reads "SaveDBParams" of older stored forms into
+  // SaveAliasParamsAfterConnect.
+  void DefineProperties(TFiler* filer) override;
+
  private:
   void RestoreTimerFired(TObject*) { TryRestoreConnect(); }
   void EndApplication();
+  bool UsesCacheFile() const;
+  void LoadCacheFile();
+  void SaveCacheFile();
 
   AnsiString FAliasName;
+  std::unique_ptr<TCacheSchemaOptions> FCacheSchemaOptions;
   std::unique_ptr<TTRMCustomTimer> FRestoreTimer;
   bool FClosingLostConnection = false;
   bool FRestoringConnection = false;

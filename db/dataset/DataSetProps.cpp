@@ -8,6 +8,7 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/dataset/TRMDataSet.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/SysUtils.h"
 
 // --- TSQLs -----------------------------------------------------------------------------------
@@ -125,6 +126,15 @@ void TAutoUpdateOptions::SetSelectGenID(bool value) {
     WhenGetGenID = wgNever;
   else if (WhenGetGenID == wgNever)
     WhenGetGenID = wgBeforePost;
+}
+
+void TAutoUpdateOptions::DefineProperties(TFiler* filer) {
+  filer->DefineProperty(
+      "SelectGenID", [this](TReader* reader) { ReadLegacySelectGenID(reader->ReadBoolean()); },
+      nullptr, false);
+  filer->DefineProperty(
+      "GenBeforePost", [this](TReader* reader) { ReadLegacyGenBeforePost(reader->ReadBoolean()); },
+      nullptr, false);
 }
 
 void TAutoUpdateOptions::ReadLegacySelectGenID(bool value) {
@@ -357,20 +367,6 @@ bool CanUseLimitedCache(TTRMCustomDataSet* dataSet) {
     Property("BlobCacheLimit", &TCacheModelOptions::BlobCacheLimit,
              &TCacheModelOptions::BlobCacheLimit)
         .Default(0));
-
-[[maybe_unused]] const bool kTCacheSchemaOptionsProperties =
-    RegisterProperties<TCacheSchemaOptions>(
-        Property("LocalCacheFile", &TCacheSchemaOptions::LocalCacheFile,
-                 &TCacheSchemaOptions::LocalCacheFile),
-        Property("AutoSaveToFile", &TCacheSchemaOptions::AutoSaveToFile,
-                 &TCacheSchemaOptions::AutoSaveToFile)
-            .Default(false),
-        Property("AutoLoadFromFile", &TCacheSchemaOptions::AutoLoadFromFile,
-                 &TCacheSchemaOptions::AutoLoadFromFile)
-            .Default(false),
-        Property("ValidateAfterLoad", &TCacheSchemaOptions::ValidateAfterLoad,
-                 &TCacheSchemaOptions::ValidateAfterLoad)
-            .Default(true));
 
 [[maybe_unused]] const bool kTBlobSwapSupportProperties = RegisterProperties<TBlobSwapSupport>(
     Property("Active", &TBlobSwapSupport::Active, &TBlobSwapSupport::Active).Default(false),

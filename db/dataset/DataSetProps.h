@@ -1,9 +1,9 @@
 // The property objects that group the settings of the buffered dataset and
 // of the connection: the five SQL texts, the default display formats, the
-// update options, the cache model, the schema cache settings and the blob
-// swap settings.
+// update options, the cache model and the blob swap settings.
 // (The connection's login parameters and parameter lines are
-// TConnectParams and the DBParams list of TTRMDatabase.)
+// TConnectParams and the DBParams list of TTRMDatabase; the schema cache
+// settings are TCacheSchemaOptions of TpTRMDatabase.)
 #pragma once
 
 #include <memory>
@@ -147,6 +147,9 @@ class TAutoUpdateOptions : public TPersistent {
 
  protected:
   TPersistent* GetOwner() const override;
+  // Reads the legacy "SelectGenID" and "GenBeforePost" of older stored
+  // forms; they are never written.
+  void DefineProperties(TFiler* filer) override;
 
  private:
   AnsiString PrepareTargetName(const AnsiString& name) const;
@@ -164,16 +167,6 @@ class TAutoUpdateOptions : public TPersistent {
   AnsiString FTargetAlias;
   AnsiString FKeyCondition;
   AnsiString FReadySelectSQL;
-};
-
-// Settings of the local schema cache file of the extended connection.
-class TCacheSchemaOptions : public TPersistent {
-  RUNTIME_CLASS(TCacheSchemaOptions, TPersistent)
- public:
-  AnsiString LocalCacheFile;
-  bool AutoSaveToFile = false;
-  bool AutoLoadFromFile = false;
-  bool ValidateAfterLoad = true;
 };
 
 // Settings of the local blob swap files of a connection.

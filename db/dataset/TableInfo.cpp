@@ -1,5 +1,7 @@
 #include "db/dataset/TableInfo.h"
 
+#include <optional>
+
 #include "db/client/CacheQueries.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMDatabase.h"
@@ -7,6 +9,7 @@
 #include "db/client/TRMTransaction.h"
 #include "db/client/pTRMQuery.h"
 #include "db/dataset/PooledStatement.h"
+#include "db/dataset/SchemaCacheFiles.h"
 #include "db/dataset/TRMRepositories.h"
 
 namespace {
@@ -47,6 +50,9 @@ const char* const kPrimaryKeySQL =
     "r.rdb$index_name=i.rdb$index_name\r\n"
     "order by i.rdb$field_position";
 
+const char* const kRepositoryVersionSQL =
+    "Select Max(trm$version) From TRM$FIELDS_INFO Where table_name=?TN";
+
 const AnsiString kAliasTable = "ALIAS";
 
 constexpr Integer kQuadType = 9;
@@ -62,6 +68,122 @@ Integer ReadRelationFormat(const AnsiString& tableName, TTRMTransaction* transac
   statement->ParamByName("TN")->SetAsString(tableName);
   statement->ExecQuery();
   return statement->Eof() ? 0 : statement->Fields(0)->AsInteger();
+}
+
+// One row of the field repository: the field it describes and its other
+// columns, each with its value as text.
+struct TRepositoryColumn {
+  AnsiString Name;
+  AnsiString Text;
+  bool IsNull = true;
+};
+struct TRepositoryRow {
+  AnsiString FieldName;
+  std::vector<TRepositoryColumn> Columns;
+};
+using TRepositoryRows = std::vector<TRepositoryRow>;
+
+// The repository's version of the table; when the statement fails (a
+// repository table of an older layout), the table is upgraded and nothing
+// is answered.
+std::optional<Integer> ReadRepositoryVersion(const AnsiString& tableName,
+                                             TTRMTransaction* transaction) {
+  try {
+    TPooledStatement statement(transaction, kRepositoryVersionSQL, false);
+    statement->ParamByName("TN")->SetAsString(tableName);
+    statement->ExecQuery();
+    TTRMXSQLVAR* version = statement->Fields(0);
+    return statement->Eof() || version->IsNull() ? 0 : version->AsInteger();
+  } catch (const Exception&) {
+    UpgradeFieldsInfoTable(transaction);
+    return std::nullopt;
+  }
+}
+
+// The repository rows of the table in the given order; nothing when they
+// cannot be read, so the load goes on without the repository.
+std::optional<TRepositoryRows> ReadRepositoryRows(const AnsiString& tableName,
+                                                  const AnsiString& order,
+                                                  TTRMTransaction* transaction) {
+  const AnsiString sql = "Select * from TRM$FIELDS_INFO where TABLE_NAME='" +
+                         ReplaceAllText(tableName, "'", "''") + "' ORDER BY " + order;
+  try {
+    TPooledStatement statement(transaction, sql, false);
+    TRepositoryRows rows;
+    for (statement->ExecQuery(); !statement->Eof(); statement->Next()) {
+      TRepositoryRow row;
+      for (Integer i = 0; i < statement->FieldCount(); ++i) {
+        TTRMXSQLVAR* column = statement->Fields(i);
+        if (column->Name() == "FIELD_NAME")
+          row.FieldName = TrimRight(column->AsString());
+        else
+          row.Columns.push_back({column->Name(), column->AsString(), column->IsNull()});
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+// Reads the version and the rows of the table when the database has the
+// field repository.
+std::optional<TRepositoryRows> ReadRepository(TpTRMTableInfo* info, const AnsiString& tableName,
+                                              const AnsiString& order,
+                                              TTRMTransaction* transaction) {
+  TTRMDatabase* database = transaction ? transaction->DefaultDatabase() : nullptr;
+  if (!database || !FieldsInfoTableExists(database))
+    return std::nullopt;
+  info->RepositoryVersion = ReadRepositoryVersion(tableName, transaction).value_or(0);
+  return ReadRepositoryRows(tableName, order, transaction);
+}
+
+const TRepositoryRow* FindRepositoryRow(const TRepositoryRows& rows, const AnsiString& name) {
+  const AnsiString key = TrimRight(name);
+  for (const TRepositoryRow& row : rows)
+    if (row.FieldName == key)
+      return &row;
+  return nullptr;
+}
+
+void ApplyRepositoryRow(const TRepositoryRow& row, TpTRMFieldInfo* info) {
+  try {
+    info->HasRepositoryInfo = true;
+    for (const TRepositoryColumn& column : row.Columns) {
+      const Integer number = column.IsNull ? 0 : StrToIntDef(TrimBlanks(column.Text), 0);
+      if (column.Name == "TABLE_NAME" || column.Name == "TRM$VERSION")
+        continue;
+      if (column.Name == "DISPLAY_LABEL")
+        info->DisplayLabel = column.Text;
+      else if (column.Name == "DISPLAY_WIDTH")
+        info->DisplayWidth = number;
+      else if (column.Name == "DISPLAY_FORMAT")
+        info->DisplayFormat = column.Text;
+      else if (column.Name == "EDIT_FORMAT")
+        info->EditFormat = column.Text;
+      else if (column.Name == "TRIGGERED")
+        info->Triggered = number == 1;
+      else if (column.Name == "VISIBLE")
+        info->Visible = number == 1;
+      else
+        info->ExtraInfo()->Add(column.Name + "=" + column.Text);
+    }
+  } catch (const Exception&) {
+  }
+}
+
+void ApplyRepositoryRowOf(const TRepositoryRows& rows, const AnsiString& name,
+                          TpTRMFieldInfo* info) {
+  if (const TRepositoryRow* row = FindRepositoryRow(rows, name))
+    ApplyRepositoryRow(*row, info);
+}
+
+// The pseudo-table "ALIAS": one description per repository row.
+void FillAliasTable(TpTRMTableInfo* info, const TRepositoryRows& rows) {
+  info->ClearColumns();
+  for (const TRepositoryRow& row : rows)
+    ApplyRepositoryRow(row, info->AddColumn(TrimBlanks(row.FieldName)));
 }
 
 // The default of a column as the system tables give it ("DEFAULT 'x'"),
@@ -127,24 +249,34 @@ TpTRMFieldInfo* TpTRMTableInfo::AddColumn(const AnsiString& name) {
 }
 
 void TpTRMTableInfo::LoadFromServer(const AnsiString& tableName, TTRMTransaction* transaction) {
-  // The field repository is not read: the connection uses no repository
-  // tables, so every description carries the server's facts only.
-  if (tableName.empty() || tableName == kAliasTable)
+  if (tableName.empty())
     return;
+  std::optional<TRepositoryRows> repository;
+  if (WithRepositoryInfo)
+    repository = ReadRepository(this, tableName, "FIELD_NAME", transaction);
+  if (tableName == kAliasTable) {
+    if (repository)
+      FillAliasTable(this, *repository);
+    return;
+  }
   RelationFormat = ReadRelationFormat(tableName, transaction);
   ClearColumns();
   auto readRows = [&](TTRMQuery* query) {
     bool any = false;
     for (query->ExecQuery(); !query->Eof(); query->Next()) {
       any = true;
-      TpTRMFieldInfo* info = AddColumn(TrimBlanks(query->Fields(0)->AsString()));
+      const AnsiString name = TrimBlanks(query->Fields(0)->AsString());
+      auto info = std::make_unique<TpTRMFieldInfo>();
       info->DomainName = query->Fields(1)->AsString();
       TTRMXSQLVAR* computed = query->Fields(2);
       info->Computed = computed->SQLType() == SQL_BLOB && !computed->IsNull();
-      ReadDefault(query, info);
+      ReadDefault(query, info.get());
       Integer type = query->Fields(5)->AsInteger();
       info->Comparable = type != kQuadType && type != kBlobType;
       info->CharSetID = query->Fields(6)->IsNull() ? 0 : query->Fields(6)->AsInteger();
+      if (repository)
+        ApplyRepositoryRowOf(*repository, name, info.get());
+      FColumns.emplace_back(name, std::move(info));
     }
     return any;
   };
@@ -157,6 +289,19 @@ void TpTRMTableInfo::LoadFromServer(const AnsiString& tableName, TTRMTransaction
   TPooledStatement parameters(transaction, kProcedureColumnsSQL, true);
   parameters->ParamByName("PN")->SetAsString(tableName);
   readRows(parameters.Query());
+}
+
+void TpTRMTableInfo::LoadRepositoryInfo(const AnsiString& tableName, TTRMTransaction* transaction) {
+  std::optional<TRepositoryRows> repository =
+      ReadRepository(this, tableName, "TABLE_NAME,FIELD_NAME", transaction);
+  if (!repository)
+    return;
+  if (tableName == kAliasTable) {
+    FillAliasTable(this, *repository);
+    return;
+  }
+  for (const auto& [name, info] : FColumns)
+    ApplyRepositoryRowOf(*repository, name, info.get());
 }
 
 AnsiString TpTRMTableInfo::GetPrimaryKey(TTRMDatabase* database) {
@@ -177,9 +322,16 @@ AnsiString TpTRMTableInfo::GetPrimaryKey(TTRMDatabase* database) {
 bool TpTRMTableInfo::Validate(TTRMDatabase* database) {
   if (!database || database->DBName() != DBName)
     return false;
+  TTRMTransaction* transaction = TransactionFor(database);
   bool valid = true;
   if (TableName != kAliasTable)
-    valid = ReadRelationFormat(TableName, TransactionFor(database)) == RelationFormat;
+    valid = ReadRelationFormat(TableName, transaction) == RelationFormat;
+  if (valid && WithRepositoryInfo && FieldsInfoTableExists(database)) {
+    std::optional<Integer> version = ReadRepositoryVersion(TableName, transaction);
+    if (!version)
+      return true;
+    valid = *version == RepositoryVersion;
+  }
   Unverified = !valid;
   return valid;
 }
@@ -220,8 +372,10 @@ TpTRMTableInfo* TpTRMTableInfoCollect::GetTableInfo(TTRMDatabase* database,
       RemoveTable(name);
       return GetTableInfo(database, tableName, withRepository);
     }
-    if (withRepository && !info->WithRepositoryInfo)
+    if (withRepository && !info->WithRepositoryInfo) {
+      info->LoadRepositoryInfo(name, TransactionFor(database));
       info->WithRepositoryInfo = true;
+    }
     return info;
   }
   auto info = std::make_unique<TpTRMTableInfo>(this);
@@ -291,6 +445,21 @@ TpTRMTableInfoCollect& TableInfoCollect() {
   static TpTRMTableInfoCollect collect;
   return collect;
 }
+
+namespace {
+
+// The connection loads, validates and saves the caches through these; this
+// unit is part of every program that has the caches.
+[[maybe_unused]] const bool kSchemaCacheFilesInstalled = [] {
+  SchemaCacheFiles.Load = &LoadSchemaCache;
+  SchemaCacheFiles.Validate = [](TTRMDatabase* database, const TpTRMAcceptCacheSchema& onAccept) {
+    TableInfoCollect().ValidateSchemaCache(database, onAccept);
+  };
+  SchemaCacheFiles.Save = &SaveSchemaCache;
+  return true;
+}();
+
+}  // namespace
 
 // --- TpStoredProcCollect ---------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/client/pTRMDatabase.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Strings.h"
 
@@ -86,8 +87,12 @@ class TpTRMTableInfo : public TObject {
   // The primary-key columns joined by ";" in key order (empty without a
   // key), read from the server at the first call.
   AnsiString GetPrimaryKey(TTRMDatabase* database);
-  // Reads the columns (or a selectable procedure's output parameters).
+  // Reads the columns (or a selectable procedure's output parameters) and,
+  // with WithRepositoryInfo, their rows of the field repository; for the
+  // pseudo-table "ALIAS" the columns are the repository's rows.
   void LoadFromServer(const AnsiString& tableName, TTRMTransaction* transaction);
+  // Applies the field repository's rows to the columns read before.
+  void LoadRepositoryInfo(const AnsiString& tableName, TTRMTransaction* transaction);
   // True while the server still has the structure this entry was read with.
   bool Validate(TTRMDatabase* database);
 
@@ -95,10 +100,6 @@ class TpTRMTableInfo : public TObject {
   TpTRMTableInfoCollect* FOwner;
   std::vector<std::pair<AnsiString, std::unique_ptr<TpTRMFieldInfo>>> FColumns;
 };
-
-// Asked for each loaded table entry while a loaded cache is validated;
-// an entry not accepted is dropped.
-using TpTRMAcceptCacheSchema = std::function<void(const AnsiString& objName, bool& accept)>;
 
 // The single cache of table descriptions: one entry per table name and
 // database.

@@ -922,12 +922,32 @@ void TpTRMDataSet::PrepareFields() {
       }
     }
     if (prepare.Contains(psApplyRepositary)) {
+      if (info->HasRepositoryInfo)
+        ApplyRepositoryValues(field, info);
       for (TDataSetsContainer* container : Containers())
         container->ApplyFieldRepository(this, field, info);
       if (OnApplyFieldRepository)
         OnApplyFieldRepository(this, field, info);
     }
   }
+}
+
+void TpTRMDataSet::ApplyRepositoryValues(TField* field, TpTRMFieldInfo* info) {
+  if (info->DisplayWidth != 0)
+    field->SetDisplayWidth(info->DisplayWidth);
+  if (!info->DisplayLabel.empty())
+    field->SetDisplayLabel(info->DisplayLabel);
+  field->SetVisible(info->Visible);
+  auto* numeric = dynamic_cast<TNumericField*>(field);
+  auto* dateTime = dynamic_cast<TDateTimeField*>(field);
+  if (!info->DisplayFormat.empty()) {
+    if (numeric)
+      numeric->SetDisplayFormat(info->DisplayFormat);
+    else if (dateTime)
+      dateTime->SetDisplayFormat(info->DisplayFormat);
+  }
+  if (!info->EditFormat.empty() && numeric)
+    numeric->SetEditFormat(info->EditFormat);
 }
 
 bool TpTRMDataSet::ColumnMayBeBoolean(TTRMXSQLVAR* column) {

@@ -190,6 +190,9 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   // transaction it reads through that transaction.
   void RefreshAfterPost(TRecordBuffer buffer);
   void PrepareFieldDefault(TField* field, TpTRMFieldInfo* info);
+  // The display settings of a field repository row: width, label, visibility
+  // and the formats that the field's kind has.
+  void ApplyRepositoryValues(TField* field, TpTRMFieldInfo* info);
   AnsiString GeneratorSQL() const;
   Integer VisibleRecordCount() const;
   // Steps of locking, counting and applying.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "db/client/pTRMDatabase.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
 
@@ -42,4 +43,40 @@ TEST(Aliases, ConnectSavesTheAliasAndTheNameReadsIt) {
     setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
   else
     unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Aliases, OldFormsAndOtherEventNamesReachTheConnection) {
+  // An older stored form keeps the setting under "SaveDBParams".
+  TpTRMDatabase db;
+  TMemoryStream stream;
+  TWriter writer(&stream);
+  writer.WritePropName("SaveDBParams");
+  writer.WriteBoolean(false);
+  stream.SetPosition(0);
+  TReader reader(&stream);
+  reader.ReadProperty(&db);
+  EXPECT_FALSE(db.SaveAliasParamsAfterConnect);
+
+  // OnLogin is BeforeConnect and AfterConnect is OnConnect.
+  TestDatabase files;
+  db.SetDBName(files.Create("events.fdb"));
+  SetTestLogin(db);
+  int connects = 0;
+  db.AfterConnect = [&](TObject* sender) {
+    EXPECT_EQ(sender, &db);
+    ++connects;
+  };
+  bool allow = false;
+  db.OnLogin = [&](TTRMDatabase*, TStrings* params, bool& doConnect) {
+    EXPECT_EQ(params, db.DBParams());
+    doConnect = allow;
+  };
+  EXPECT_NO_THROW(db.Open());
+  EXPECT_FALSE(db.Connected());
+  EXPECT_TRUE(db.BeforeConnect);
+  allow = true;
+  db.Open();
+  EXPECT_TRUE(db.Connected());
+  EXPECT_EQ(connects, 1);
+  EXPECT_TRUE(db.OnConnect);
 }

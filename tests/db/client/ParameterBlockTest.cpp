@@ -4,6 +4,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
 #include "db/client/pTRMDatabase.h"
+#include "platform/runtime/ComponentStreams.h"
 
 namespace {
 
@@ -137,4 +138,51 @@ TEST(ServerVersion, ParsesNumbersFromTheFifthCharacter) {
     EXPECT_EQ(release, c.release) << c.text;
     EXPECT_EQ(build, c.build) << c.text;
   }
+}
+
+namespace {
+
+// The stored form of a persistent object's properties.
+AnsiString Stored(TPersistent* instance, TPersistent* ancestor = nullptr) {
+  TMemoryStream stream;
+  TWriter writer(&stream);
+  writer.SetAncestor(ancestor);
+  writer.WriteProperties(instance);
+  return AnsiString(static_cast<const char*>(stream.Memory()), stream.Size());
+}
+
+void Restore(TPersistent* instance, const AnsiString& stored) {
+  TMemoryStream stream;
+  stream.WriteBuffer(stored.data(), static_cast<LongInt>(stored.size()));
+  stream.SetPosition(0);
+  TReader reader(&stream);
+  while (!reader.AtEnd())
+    reader.ReadProperty(instance);
+}
+
+}  // namespace
+
+TEST(ParameterBlocks, ParameterLinesAreStoredAsStringsWithoutThePassword) {
+  TTRMDatabase database;
+  database.DBParams()->SetText("user_name=SYSDBA\npassword=secret\nlc_ctype=WIN1251");
+  database.DesignDBOptions.Include(ddoNotSavePassword);
+  const AnsiString stored = Stored(database.DBParams());
+  EXPECT_EQ(database.ConnectParams()->Password(), "secret");
+  EXPECT_EQ(database.DBParams()->Strings(1), "password=secret");
+
+  TTRMDatabase restored;
+  restored.DBParams()->SetText("sql_role_name=OLD");
+  Restore(restored.DBParams(), stored);
+  EXPECT_EQ(restored.DBParams()->Text(), "user_name=SYSDBA\r\nlc_ctype=WIN1251\r\n");
+
+  // Without the option the password is stored; an empty list and lines equal
+  // to the inherited ones are not stored at all.
+  database.DesignDBOptions.Exclude(ddoNotSavePassword);
+  Restore(restored.DBParams(), Stored(database.DBParams()));
+  EXPECT_EQ(restored.DBParams()->Count(), 3);
+  EXPECT_EQ(restored.ConnectParams()->Password(), "secret");
+  TTRMDatabase empty;
+  EXPECT_EQ(Stored(empty.DBParams()), "");
+  EXPECT_EQ(Stored(database.DBParams(), restored.DBParams()), "");
+  EXPECT_NE(Stored(database.DBParams(), empty.DBParams()), "");
 }

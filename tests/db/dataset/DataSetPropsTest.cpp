@@ -3,8 +3,10 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
+#include "db/client/pTRMDatabase.h"
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/TRMDataSet.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
 
@@ -86,11 +88,26 @@ TEST(AutoUpdateOptions, SelectGenIDAndLegacyFlags) {
       {false, false, wgNever},
       {false, true, wgNever},
   };
+  // Read from an older stored form, whose values are never written again.
   for (const Case& c : cases) {
+    TMemoryStream stream;
+    TWriter writer(&stream);
+    writer.WritePropName("SelectGenID");
+    writer.WriteBoolean(c.selectGenID);
+    writer.WritePropName("GenBeforePost");
+    writer.WriteBoolean(c.genBeforePost);
+    stream.SetPosition(0);
     TAutoUpdateOptions loaded(nullptr);
-    loaded.ReadLegacySelectGenID(c.selectGenID);
-    loaded.ReadLegacyGenBeforePost(c.genBeforePost);
+    TReader reader(&stream);
+    while (!reader.AtEnd())
+      reader.ReadProperty(&loaded);
     EXPECT_EQ(loaded.WhenGetGenID, c.expected) << c.selectGenID << c.genBeforePost;
+    EXPECT_EQ(loaded.LegacyGenBeforePost(), c.genBeforePost);
+    TMemoryStream written;
+    TWriter rewriter(&written);
+    rewriter.WriteProperties(&loaded);
+    const std::string text(static_cast<const char*>(written.Memory()), written.Size());
+    EXPECT_EQ(text.find("GenBeforePost"), std::string::npos);
   }
 }
 

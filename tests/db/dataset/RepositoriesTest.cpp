@@ -367,4 +367,78 @@ TEST_F(RepositoriesTest, AHigherVersionReplacesAMessageALowerOneDoesNot) {
   EXPECT_EQ(total, 1 + 4 * 500);
 }
 
+TEST_F(RepositoriesTest, FieldRepositoryRowsDescribeTheFields) {
+  TTRMDatabase* db = Connect(withTables);
+  RunCommitted(db, {"alter table TRM$FIELDS_INFO add HINT varchar(20)"});
+  RunCommitted(
+      db, {"insert into TRM$FIELDS_INFO (TABLE_NAME, FIELD_NAME, DISPLAY_LABEL, DISPLAY_WIDTH, "
+           "VISIBLE, HINT) values ('BOOK', 'NAME', 'Наименование', 25, 1, 'Кому')"_a,
+           "insert into TRM$FIELDS_INFO (TABLE_NAME, FIELD_NAME, DISPLAY_LABEL, DISPLAY_FORMAT, "
+           "EDIT_FORMAT, VISIBLE) values ('BOOK', 'SUMMA', 'Сумма', '#,##0.00 р.', '0.00', 1)"_a,
+           "insert into TRM$FIELDS_INFO (TABLE_NAME, FIELD_NAME, DISPLAY_LABEL, VISIBLE, "
+           "TRIGGERED) values ('ALIAS', 'ID', 'Код', 0, 1)"_a});
+  auto tr = TransactionOn(db);
+  auto open = [&](TpPrepareOptions options) {
+    auto ds = DataSetOn(db, tr.get(), 0);
+    ds->SetPrepareOptions(options);
+    ds->SelectSQL()->SetText("select ID, NAME, SUMMA from BOOK");
+    ds->Open();
+    return ds;
+  };
+
+  // Without the repository the server's facts alone: ID is required.
+  auto plain = open({pfSetRequiredFields});
+  EXPECT_TRUE(plain->FieldByName("ID")->Required());
+  EXPECT_TRUE(plain->FieldByName("NAME")->DisplayLabel().empty());
+  plain->Close();
+  TpTRMFieldInfo* name = TableInfoCollect().GetFieldInfo(db, "BOOK", "NAME", false);
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(name->HasRepositoryInfo);
+
+  // With it, the rows of the table and of the pseudo-table "ALIAS" apply;
+  // the cached table entry gets its rows without being read again.
+  auto described = open({pfSetRequiredFields, psApplyRepositary});
+  EXPECT_EQ(TableInfoCollect().GetFieldInfo(db, "BOOK", "NAME", false), name);
+  EXPECT_TRUE(name->HasRepositoryInfo);
+  EXPECT_EQ(name->ExtraInfo()->Values("HINT"), "Кому"_a);
+  TField* id = described->FieldByName("ID");
+  EXPECT_FALSE(id->Required());  // filled by a trigger
+  EXPECT_FALSE(id->Visible());
+  EXPECT_EQ(id->DisplayLabel(), "Код"_a);
+  TField* nameField = described->FieldByName("NAME");
+  EXPECT_EQ(nameField->DisplayLabel(), "Наименование"_a);
+  EXPECT_EQ(nameField->DisplayWidth(), 25);
+  EXPECT_TRUE(nameField->Visible());
+  auto* summa = dynamic_cast<TNumericField*>(described->FieldByName("SUMMA"));
+  ASSERT_NE(summa, nullptr);
+  EXPECT_EQ(summa->DisplayFormat(), "#,##0.00 р."_a);
+  EXPECT_EQ(summa->EditFormat(), "0.00");
+  EXPECT_EQ(summa->DisplayLabel(), "Сумма"_a);
+  described->Close();
+  RunCommitted(db, {"delete from TRM$FIELDS_INFO where TABLE_NAME in ('BOOK', 'ALIAS')"});
+  RunCommitted(db, {"alter table TRM$FIELDS_INFO drop HINT"});
+}
+
+TEST_F(RepositoriesTest, FieldRepositoryOfAnOldLayoutIsUpgradedWhenRead) {
+  const std::string file = files->Create(
+      "fields_old.fdb", std::string(kBookTable) +
+                            "create table TRM$FIELDS_INFO (TABLE_NAME varchar(67) not null,\n"
+                            "  FIELD_NAME varchar(67) not null, DISPLAY_LABEL varchar(67),\n"
+                            "  VISIBLE smallint, TRIGGERED smallint);\n"
+                            "insert into TRM$FIELDS_INFO values ('BOOK', 'NAME', 'Name', 1, 0);\n");
+  TTRMDatabase* db = Connect(file);
+  TpTRMTableInfo* book = TableInfoCollect().GetTableInfo(db, "BOOK", true);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->RepositoryVersion, 0);
+  EXPECT_EQ(book->FindColumn("NAME")->DisplayLabel, "Name");
+  EXPECT_TRUE(book->FindColumn("NAME")->Visible);
+  EXPECT_FALSE(book->FindColumn("ID")->HasRepositoryInfo);
+  // The version column and its triggers are there now: a changed row
+  // gives a new version, which a validation notices.
+  RunCommitted(db, {"update TRM$FIELDS_INFO set DISPLAY_LABEL = 'Имя клиента'"_a});
+  EXPECT_GT(static_cast<Integer>(QueryCommitted(db, "select TRM$VERSION from TRM$FIELDS_INFO")), 0);
+  EXPECT_FALSE(book->Validate(db));
+  EXPECT_TRUE(book->Unverified);
+}
+
 }  // namespace

@@ -367,4 +367,57 @@ TEST_F(SchemaCacheFilesTest, ValidationDropsWhatNoLongerMatches) {
   Exec("drop table ALTERED");
 }
 
+TEST_F(SchemaCacheFilesTest, TheConnectionLoadsAndSavesItsCacheFile) {
+  auto connection = [&] {
+    auto extended = std::make_unique<TpTRMDatabase>();
+    SetTestLogin(*extended);
+    extended->SynchronizeTime = false;
+    extended->SetDBName(file.c_str());
+    extended->CacheSchemaOptions()->LocalCacheFile = cacheFile;
+    return extended;
+  };
+  // Saved at every close, also of a closed connection.
+  auto saving = connection();
+  saving->CacheSchemaOptions()->AutoSaveToFile = true;
+  saving->Open();
+  TableInfoCollect().GetTableInfo(saving.get(), "BOOK", false);
+  TableInfoCollect().GetTableInfo(saving.get(), "T1", false);
+  saving->Close();
+  EXPECT_TRUE(FileExists(cacheFile));
+  DeleteFile(cacheFile);
+  EXPECT_NO_THROW(saving->CloseConnection(true));
+  EXPECT_TRUE(FileExists(cacheFile));
+  saving.reset();
+  TableInfoCollect().Clear();
+
+  // Loaded at the connect; without a handler the entries are checked at
+  // their first use when ValidateAfterLoad says so.
+  for (bool validate : {false, true}) {
+    SCOPED_TRACE(validate);
+    auto loading = connection();
+    loading->CacheSchemaOptions()->AutoLoadFromFile = true;
+    loading->CacheSchemaOptions()->ValidateAfterLoad = validate;
+    loading->Open();
+    EXPECT_EQ(TableInfoCollect().EntryCount(), 2);
+    EXPECT_EQ(TableInfoCollect().ValidateUnverified, validate);
+    TableInfoCollect().Clear();
+  }
+
+  // With a handler the loaded entries are offered to it at once, and what
+  // it keeps is saved back.
+  auto accepting = connection();
+  accepting->CacheSchemaOptions()->AutoLoadFromFile = true;
+  std::vector<AnsiString> offered;
+  accepting->OnAcceptCacheSchema = [&](const AnsiString& name, bool& accept) {
+    offered.push_back(name);
+    accept = name == "BOOK";
+  };
+  accepting->Open();
+  EXPECT_EQ(offered, (std::vector<AnsiString>{"T1", "BOOK"}));
+  EXPECT_EQ(TableInfoCollect().EntryCount(), 1);
+  TableInfoCollect().Clear();
+  EXPECT_TRUE(LoadSchemaCache(cacheFile, false, db.get()));
+  EXPECT_EQ(TableInfoCollect().EntryCount(), 1);
+}
+
 }  // namespace
