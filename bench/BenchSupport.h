@@ -15,6 +15,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
@@ -72,13 +73,6 @@ class TBenchTimer {
   }
   double FStart;
 };
-
-// Prints "<what>: <ratio> (target <target>)" and whether it is met.
-inline bool PrintRatio(const char* what, double ratio, double target) {
-  std::printf("%s: %.2f (target %.2f)%s\n", what, ratio, target,
-              ratio <= target ? "" : "  -- above the target");
-  return ratio <= target;
-}
 
 // SYSDBA's password: ORVEK_DB_PASSWORD, else the tests' default.
 inline const char* BenchPassword() {

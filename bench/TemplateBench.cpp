@@ -1,7 +1,8 @@
 // Writing and reading a report template of 10,000 objects through the
 // template serializer, against writing and reading the same elements and
 // attributes with Qt's QXmlStreamWriter and QXmlStreamReader in the same
-// run. Prints both time ratios (target: at most 2).
+// run. Prints both time ratios: writing at most 1.5 times Qt's time,
+// reading at most 2 times.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QXmlStreamReader>
@@ -138,9 +139,9 @@ int main(int argc, char** argv) {
 
   std::printf("template of %d objects, %zu bytes (Qt: %lld bytes)\n", kObjects, ours.size(),
               static_cast<long long>(qt.size()));
-  std::printf("write: serializer %.1f ms, QXmlStreamWriter %.1f ms, ratio %.2f (target <= 2)\n",
-              ourWrite, qtWrite, ourWrite / qtWrite);
-  std::printf("read:  serializer %.1f ms, QXmlStreamReader %.1f ms, ratio %.2f (target <= 2)\n",
-              ourRead, qtRead, ourRead / qtRead);
+  std::printf("write: serializer %.1f ms, QXmlStreamWriter %.1f ms\n", ourWrite, qtWrite);
+  PrintRatio("write against QXmlStreamWriter", ourWrite / qtWrite, 1.5);
+  std::printf("read:  serializer %.1f ms, QXmlStreamReader %.1f ms\n", ourRead, qtRead);
+  PrintRatio("read against QXmlStreamReader", ourRead / qtRead, 2.0);
   return attributes > 0 ? 0 : 1;
 }

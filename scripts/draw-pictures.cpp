@@ -1022,6 +1022,20 @@ void Copies(QPainter& p, bool collated) {
   }
 }
 
+// The font box's pictures of the kinds of font: two overlapping letters T
+// for a TrueType font, a small printer for a printer's own font.
+void TrueTypeFont(QPainter& p) {
+  p.fillRect(0, 1, 8, 2, kGrey);
+  p.fillRect(3, 1, 2, 8, kGrey);
+  p.fillRect(4, 4, 8, 2, kInk);
+  p.fillRect(7, 4, 2, 8, kInk);
+}
+
+void DeviceFont(QPainter& p) {
+  p.scale(0.75, 0.75);
+  Printer(p);
+}
+
 // ---- writing -------------------------------------------------------------
 
 // Draws one tile and settles every pixel on opaque colour or the mask.
@@ -1106,6 +1120,8 @@ int main(int argc, char** argv) {
       WriteStrip(WizardPictures(), 32, 32, false, engine + "WizardButtons.png") &&
       WriteStrip(PrintModePictures(), 64, 32, false, output + "PrintModes.png") &&
       WritePicture([](QPainter& p) { Copies(p, true); }, 90, 50, output + "Collate.png") &&
-      WritePicture([](QPainter& p) { Copies(p, false); }, 90, 50, output + "NonCollate.png");
+      WritePicture([](QPainter& p) { Copies(p, false); }, 90, 50, output + "NonCollate.png") &&
+      WritePicture(TrueTypeFont, 12, 12, output + "TrueTypeFont.png") &&
+      WritePicture(DeviceFont, 12, 12, output + "DeviceFont.png");
   return written ? 0 : 1;
 }

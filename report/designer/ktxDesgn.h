@@ -37,6 +37,7 @@ class TktxUndoBuffer;
 class TktxClipboard;
 class TktxDockSite;
 class TktxDialogForm;
+class TktxFontComboBox;
 class TktxDataTreeForm;
 class TktxReportTreeForm;
 class TktxRuler;
@@ -270,8 +271,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void UpdateStyleList();
   void UpdateFormatControls();
   TSampleFormat* SampleFormat() const { return FSampleFormat.get(); }
-  TComboBox *FontNameCB = nullptr, *FontSizeCB = nullptr, *FrameWidthCB = nullptr,
-            *StyleCB = nullptr;
+  TktxFontComboBox* FontNameCB = nullptr;
+  TComboBox *FontSizeCB = nullptr, *FrameWidthCB = nullptr, *StyleCB = nullptr;
   TToolButton *BoldB = nullptr, *ItalicB = nullptr, *UnderlineB = nullptr;
   TToolButton *TextAlignLeftB = nullptr, *TextAlignCenterB = nullptr, *TextAlignRightB = nullptr,
               *TextAlignBlockB = nullptr;

@@ -24,6 +24,7 @@
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxVariables.h"
+#include "report/output/ktxPreviewControls.h"
 #include "script/Contents.h"
 #include "script/Script.h"
 
@@ -405,7 +406,7 @@ void TktxDesignerForm::ReportOptionsCmdExecute(TObject*) {
     return;
   TktxReportEditorForm dialog(this);
   if (dialog.ShowModal() == mrOk) {
-    FontNameCB->Items()->Assign(Screen->Fonts());
+    FontNameCB->RebuildList();
     SetModified(true);
   }
 }

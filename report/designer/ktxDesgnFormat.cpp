@@ -23,6 +23,7 @@
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxView.h"
+#include "report/output/ktxPreviewControls.h"
 
 // ---------------------------------------------------------------------------
 // Sample format
@@ -166,10 +167,11 @@ void TktxDesignerForm::CreateFormatControls(TWinControl* parent) {
   FTextTB->SetParent(parent);
   FTextTB->SetAlign(alLeft);
   FTextTB->SetWidth(620);
-  FontNameCB = new TComboBox(this);
+  FontNameCB = new TktxFontComboBox(this);
   FontNameCB->SetParent(FTextTB);
   FontNameCB->SetTag(tgFontName);
   FontNameCB->SetWidth(120);
+  FontNameCB->RebuildList();
   FontNameCB->OnSelect = [this](TObject* sender) { ToolButtonClick(sender); };
   FontSizeCB = new TComboBox(this);
   FontSizeCB->SetParent(FTextTB);

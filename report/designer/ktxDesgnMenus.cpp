@@ -17,6 +17,7 @@
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxView.h"
+#include "report/output/ktxPreviewControls.h"
 
 namespace {
 

@@ -81,10 +81,12 @@ void TktxPreviewPages::ExportRun(TktxCustomExportFilter* filter,
     filter->OnBeginExport(filter);
   if (!filter->Start())
     return;
+  // The preview is locked and repainted, not prepared again: its pages are
+  // the ones exported.
   TktxCustomPreview* preview = Report->Preview();
   if (preview) {
     preview->Lock();
-    preview->RefreshReport();
+    preview->Refresh();
   }
   if (filter->ShowProgress)
     Report->NotifyProgressStart(ptExporting);
@@ -99,7 +101,7 @@ void TktxPreviewPages::ExportRun(TktxCustomExportFilter* filter,
       [&] {
         if (preview) {
           preview->HideMessage();
-          preview->RefreshReport();
+          preview->Refresh();
         }
         if (filter->ShowProgress)
           Report->NotifyProgressStop(ptExporting);

@@ -1,5 +1,7 @@
 #include "report/output/ktxExportPDF.h"
 
+#include <algorithm>
+
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
@@ -346,10 +348,17 @@ void TktxPDFExport::WritePageResources() {
     WriteText(font->ResourceName + " " + ObjectReferenceText(font->ObjectNumber) + " ");
   WriteLine(">>");
   if (!FPageImages.empty()) {
+    // A picture placed twice on the page is one entry: a dictionary takes
+    // each key once.
     WriteText("/XObject << ");
-    for (Integer i : FPageImages)
+    for (size_t k = 0; k < FPageImages.size(); ++k) {
+      const Integer i = FPageImages[k];
+      if (std::find(FPageImages.begin(), FPageImages.begin() + std::ptrdiff_t(k), i) !=
+          FPageImages.begin() + std::ptrdiff_t(k))
+        continue;
       WriteText("/Im" + IntToStr(i) + " " + ObjectReferenceText(FImages[size_t(i)].ObjectNumber) +
                 " ");
+    }
     WriteLine(">>");
   }
   WriteLine("/ProcSet [/PDF /Text /ImageC ]");

@@ -1,6 +1,7 @@
 #include "report/output/ktxPreviewControls.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 #include <cmath>
 
@@ -11,6 +12,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
+#include "report/output/ktxPrinter.h"
 
 TColor ktxMixColors(TColor c1, TColor c2, Integer p) {
   const TColor a = ColorToRGB(c1), b = ColorToRGB(c2);
@@ -293,6 +295,9 @@ void TktxCustomComboBox::DropDown() {
 namespace {
 
 constexpr Integer kTrueTypeFont = 4;
+// Posted by the drop-down: the open list's selection moves to the first
+// item.
+constexpr UINT kSelectFirstItem = WM_USER + 0x71;
 constexpr Integer kDeviceFont = 2;
 const AnsiString kDefaultMRURegKey = "\\Software\\Ketrel\\MRUFont";
 
@@ -315,21 +320,133 @@ TktxFontPreview::TktxFontPreview(TComponent* owner) : TCustomControl(owner) {
   FPanel->SetColor(clWindow);
   FPanel->SetBevelInner(bvNone);
   FPanel->SetBevelOuter(bvNone);
+  FPanel->SetBorderStyle(bsSingle);
+  FPanel->SetCtl3D(false);
   FPanel->Font()->SetColor(clWindowText);
   FPanel->Font()->SetSize(18);
 }
 
+void TktxFontPreview::CreateParams(TCreateParams& params) {
+  TCustomControl::CreateParams(params);
+  params.Style &= ~WS_CHILD;
+  params.Style |= WS_POPUP | WS_CLIPCHILDREN;
+  params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  params.WndParent = ParentWindow();
+  params.WindowClass.style |= CS_SAVEBITS;
+}
+
+namespace {
+
+// The glyph picture of a resource; empty when the resource is missing.
+std::unique_ptr<TBitmap> GlyphPicture(const char* resource) {
+  auto glyph = std::make_unique<TBitmap>();
+  const QImage image(QString(":/report/") + resource);
+  if (image.isNull())
+    return glyph;
+  glyph->SetImage(image);
+  glyph->SetTransparent(true);
+  return glyph;
+}
+
+}  // namespace
+
 TktxFontComboBox::TktxFontComboBox(TComponent* owner)
-    : TktxCustomComboBox(owner), FMRURegKey(kDefaultMRURegKey) {
+    : TktxCustomComboBox(owner),
+      FMRURegKey(kDefaultMRURegKey),
+      FTrueTypeGlyph(GlyphPicture("KTXTRUETYPE_FNT")),
+      FDeviceGlyph(GlyphPicture("KTXDEVICE_FNT")) {
   SetDropDownCount(12);
   SetWidth(150);
+  EditOffset = 16;
   SetReadOnly(true);
   FSample = new TktxFontPreview(this);
+  // The list draws the names after their glyphs and the line under the
+  // recent fonts.
+  ListPart()->SetStyle(lbOwnerDrawFixed);
+  ListPart()->OnDrawItem = [this](TWinControl* list, Integer index, const TRect& rect,
+                                  TOwnerDrawState state) {
+    DrawFontItem(static_cast<TCustomListBox*>(list)->Canvas(), index, rect, state);
+  };
+  UpdateItemHeight();
+  if (qGuiApp)
+    FFontsChanged = QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged,
+                                     [this] { Perform(WM_FONTCHANGE, 0, 0); });
+}
+
+TktxFontComboBox::~TktxFontComboBox() {
+  QObject::disconnect(FFontsChanged);
+  ListPart()->OnDrawItem = nullptr;
+}
+
+TBitmap* TktxFontComboBox::GlyphOf(Integer fontType) const {
+  TBitmap* glyph = fontType == kTrueTypeFont ? FTrueTypeGlyph.get()
+                   : fontType == kDeviceFont ? FDeviceGlyph.get()
+                                             : nullptr;
+  return glyph && !glyph->Empty() ? glyph : nullptr;
+}
+
+// The font's text height, or a glyph's height and a pixel when larger.
+void TktxFontComboBox::UpdateItemHeight() {
+  Integer height = FontCacheOf(*Font()).Height();
+  for (Integer type : {kTrueTypeFont, kDeviceFont})
+    if (TBitmap* glyph = GlyphOf(type))
+      height = std::max(height, glyph->Height() + 1);
+  SetItemHeight(height);
+}
+
+void TktxFontComboBox::FontChanged(TObject* sender) {
+  TktxCustomComboBox::FontChanged(sender);
+  UpdateItemHeight();
 }
 
 void TktxFontComboBox::SetMRURegKey(const AnsiString& value) {
   FMRURegKey = value.empty() ? kDefaultMRURegKey : value;
 }
+
+void TktxFontComboBox::Loaded() {
+  TktxCustomComboBox::Loaded();
+  if (!ComponentState().Contains(csDesigning))
+    RebuildList();
+}
+
+// Fonts installed or removed: the list is made again.
+void TktxFontComboBox::Dispatch(TMessage& message) {
+  if (message.Msg == kSelectFirstItem) {
+    if (DroppedDown() && Items()->Count() > 0)
+      ListPart()->SetItemIndex(0);
+    return;
+  }
+  TktxCustomComboBox::Dispatch(message);
+  if (message.Msg == WM_FONTCHANGE && !ComponentState().Contains(csDesigning))
+    RebuildList();
+}
+
+void TktxFontComboBox::Click() {
+  if (!ComponentState().Contains(csLoading) && !FUpdating)
+    TktxCustomComboBox::Click();
+}
+
+namespace {
+
+// The font families of the screen and of the current printer, each once,
+// with their font type as object.
+void CollectFamilies(TStringList& families) {
+  for (const QString& family : QFontDatabase::families())
+    families.AddObject(FromQString(family),
+                       TypeObject(QFontDatabase::isScalable(family) ? kTrueTypeFont : kDeviceFont));
+  TktxPrinters* printers = ktxGetPrinters();
+  if (!printers->HasInstalledPrinters)
+    return;
+  try {
+    if (TktxCustomPrinter* printer = printers->GetPrinter())
+      for (const AnsiString& family : printer->FontFamilies())
+        families.AddObject(family, TypeObject(kDeviceFont));
+  } catch (const Exception&) {
+    // The screen's fonts are listed all the same.
+  }
+}
+
+}  // namespace
 
 void TktxFontComboBox::RebuildList() {
   FUpdating = true;
@@ -338,10 +455,7 @@ void TktxFontComboBox::RebuildList() {
         TStringList families;
         families.SetSorted(true);
         families.SetDuplicates(dupIgnore);
-        for (const QString& family : QFontDatabase::families())
-          families.AddObject(
-              FromQString(family),
-              TypeObject(QFontDatabase::isScalable(family) ? kTrueTypeFont : kDeviceFont));
+        CollectFamilies(families);
         const AnsiString text = Text();
         Items()->Assign(&families);
         FMRUIndex = -1;
@@ -372,22 +486,65 @@ void TktxFontComboBox::RebuildList() {
 }
 
 void TktxFontComboBox::DropDown() {
-  if (ItemIndex() < 5)
-    ListPart()->SetItemIndex(0);
   TktxCustomComboBox::DropDown();
   const TPoint corner = ClientToScreen(TPoint{Width() + 1, Height()});
   Integer left = corner.X;
   if (Screen && left + FSample->Width() > Screen->Width())
     left = ClientToScreen(TPoint{0, 0}).X - FSample->Width() - 1;
   const Integer top = DropUp() ? ClientToScreen(TPoint{0, 0}).Y - FSample->Height() : corner.Y;
+  TCustomForm* form = GetParentForm(this);
+  FSample->SetParentWindow(form ? form->Handle() : Handle());
   FSample->SetBounds(left, top, FSample->Width(), FSample->Height());
   if (ItemIndex() >= 0)
     ShowSample(Items()->Strings(ItemIndex()));
+  FSample->SetVisible(true);
+  // The list shows its selection once it is open: moved to the first item
+  // when the box's own lies among the first five.
+  if (ItemIndex() < 5)
+    PostMessage(Handle(), kSelectFirstItem, 0, 0);
 }
 
 void TktxFontComboBox::ShowSample(const AnsiString& fontName) {
+  if (FSample->Panel()->Caption() == fontName)
+    return;
   FSample->Panel()->SetCaption(fontName);
   FSample->Panel()->Font()->SetName(fontName);
+}
+
+// The highlighted name goes to the sample; the glyph of its kind stands
+// one pixel in, the name after it; under the last recent font a line.
+void TktxFontComboBox::DrawFontItem(TCanvas* canvas, Integer index, const TRect& rect,
+                                    TOwnerDrawState state) {
+  if (index < 0 || index >= Items()->Count())
+    return;
+  const AnsiString name = Items()->Strings(index);
+  if (state.Contains(odSelected) && !state.Contains(odComboBoxEdit))
+    ShowSample(name);
+  canvas->FillRect(rect);
+  Integer textLeft = rect.Left + 15 + 2;
+  if (TBitmap* glyph = GlyphOf(ObjectType(Items()->Objects(index)))) {
+    canvas->Draw(rect.Left + 1, rect.Top + (rect.Height() - glyph->Height()) / 2, glyph);
+    textLeft = rect.Left + glyph->Width() + 2;
+  }
+  TRect textRect{textLeft, rect.Top, rect.Right, rect.Bottom};
+  AnsiString text = name;
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextRect(textRect, text, {tfSingleLine, tfVerticalCenter, tfNoPrefix});
+  canvas->Brush()->SetStyle(bsSolid);
+  if (index == FMRUIndex && !state.Contains(odComboBoxEdit)) {
+    canvas->Pen()->SetColor(clBtnShadow);
+    canvas->MoveTo(rect.Left, rect.Bottom - 1);
+    canvas->LineTo(rect.Right, rect.Bottom - 1);
+  }
+}
+
+void TktxFontComboBox::DrawImage(TCanvas* canvas, Integer index, const TRect& rect) {
+  TktxCustomComboBox::DrawImage(canvas, index, rect);
+  if (index < 0 || index >= Items()->Count())
+    return;
+  if (TBitmap* glyph = GlyphOf(ObjectType(Items()->Objects(index))))
+    canvas->Draw(rect.Left + (rect.Width() - glyph->Width()) / 2,
+                 rect.Top + (rect.Height() - glyph->Height()) / 2, glyph);
 }
 
 void TktxFontComboBox::CloseUp() {

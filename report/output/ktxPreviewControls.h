@@ -5,11 +5,16 @@
 // button inside, and the colour mixing of flat controls.
 #pragma once
 
+#include <QMetaObject>
+
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComboBoxes.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/ListBoxes.h"
+
+#include <memory>
 
 // P percent of c1 over c2 (P from 100 on: per mille); system colours are
 // resolved first.
@@ -107,22 +112,28 @@ class TktxComboBox : public TktxCustomComboBox {
   using TktxCustomComboBox::TktxCustomComboBox;
 };
 
-// The sample of the highlighted font beside a font box.
+// The sample of the highlighted font beside a font box: a pop-up tool
+// window over everything.
 class TktxFontPreview : public TCustomControl {
   RUNTIME_CLASS(TktxFontPreview, TCustomControl)
  public:
   explicit TktxFontPreview(TComponent* owner);
   TPanel* Panel() const { return FPanel; }
 
+ protected:
+  void CreateParams(TCreateParams& params) override;
+
  private:
   TPanel* FPanel;
 };
 
-// Font names, the five most recently chosen ones on top.
+// Font names, the five most recently chosen ones on top and a line under
+// them, each after the picture of its kind (TrueType or device font).
 class TktxFontComboBox : public TktxCustomComboBox {
   RUNTIME_CLASS(TktxFontComboBox, TktxCustomComboBox)
  public:
   explicit TktxFontComboBox(TComponent* owner);
+  ~TktxFontComboBox() override;
 
   // Fills the font list and the block of recent fonts.
   virtual void RebuildList();
@@ -133,19 +144,35 @@ class TktxFontComboBox : public TktxCustomComboBox {
   // Index of the last recent font in the items; -1 when there is none.
   Integer MRUIndex() const { return FMRUIndex; }
   TktxFontPreview* Sample() const { return FSample; }
+  // Fires OnClick unless the box is loading or rebuilding its list.
+  void Click() override;
 
  protected:
+  void Loaded() override;
+  void Dispatch(TMessage& message) override;
+  void FontChanged(TObject* sender) override;
   void DropDown() override;
   void CloseUp() override;
+  // The glyph of the current font's kind.
+  void DrawImage(TCanvas* canvas, Integer index, const TRect& rect) override;
 
  private:
   void WriteMRU();
   void ShowSample(const AnsiString& fontName);
+  void DrawFontItem(TCanvas* canvas, Integer index, const TRect& rect, TOwnerDrawState state);
+  // The picture of a font of that type; nullptr for neither kind or a
+  // missing picture.
+  TBitmap* GlyphOf(Integer fontType) const;
+  void UpdateItemHeight();
 
   AnsiString FMRURegKey;
   Integer FMRUIndex = -1;
   bool FUpdating = false;
   TktxFontPreview* FSample;
+  std::unique_ptr<TBitmap> FTrueTypeGlyph;
+  std::unique_ptr<TBitmap> FDeviceGlyph;
+  // The system's font change, delivered as WM_FONTCHANGE.
+  QMetaObject::Connection FFontsChanged;
 };
 
 // A combo box with a button inside on its right.

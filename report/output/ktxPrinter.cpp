@@ -1,9 +1,14 @@
 #include "report/output/ktxPrinter.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
@@ -402,6 +407,34 @@ void TktxPrinter::FinishDocument() {
   ChosenDuplex = -1;
   FDevice->SetBin(DefaultBin);
   FDevice->SetDuplex(DefaultDuplex);
+}
+
+std::vector<AnsiString> TktxPrinter::FontFamilies() {
+  std::vector<AnsiString> families;
+  // The description is a temporary copy the print system hands over.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const char* file = cupsGetPPD(AnsiToUtf8(PrinterName).c_str());
+#pragma GCC diagnostic pop
+  if (!file)
+    return families;
+  const std::string path = file;
+  QFile description(QString::fromLocal8Bit(path.c_str()));
+  if (description.open(QIODevice::ReadOnly)) {
+    // "*Font Helvetica-BoldOblique: Standard ..." names a face of Helvetica.
+    while (!description.atEnd()) {
+      const QByteArray line = description.readLine();
+      if (!line.startsWith("*Font "))
+        continue;
+      const QByteArray face = line.mid(6, line.indexOf(':') - 6).trimmed();
+      const QByteArray family = face.left(face.indexOf('-') < 0 ? face.size() : face.indexOf('-'));
+      if (!family.isEmpty() && std::find(families.begin(), families.end(),
+                                         AnsiString(family.constData())) == families.end())
+        families.emplace_back(family.constData());
+    }
+  }
+  std::remove(path.c_str());
+  return families;
 }
 
 void TktxPrinter::AbortPrinting() {

@@ -63,6 +63,8 @@ class TktxCustomPrinter : public TObject {
                                   TPrinterOrientation orientation, Integer bin, Integer duplex,
                                   Integer copies) = 0;
   virtual void ShowPrinterProperties() = 0;
+  // The families of the fonts the printer holds itself; none by default.
+  virtual std::vector<AnsiString> FontFamilies() { return {}; }
 
   Integer IndexOfBin(Integer bin) const;
   Integer IndexOfPaper(Integer paper) const;
@@ -127,6 +129,8 @@ class TktxPrinter : public TktxCustomPrinter {
                           TPrinterOrientation orientation, Integer bin, Integer duplex,
                           Integer copies) override;
   void ShowPrinterProperties() override;
+  // The resident fonts of the printer's description (its PPD), by family.
+  std::vector<AnsiString> FontFamilies() override;
 
   // The platform printer behind this one.
   TPrinter* Device() const { return FDevice.get(); }

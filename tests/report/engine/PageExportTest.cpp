@@ -42,7 +42,7 @@ class TTestPreview : public TktxCustomPreview {
  public:
   TTestPreview() : TktxCustomPreview(nullptr) {}
   void Init() override {}
-  void Lock() override {}
+  void Lock() override { ++Locks; }
   void Unlock() override {}
   void RefreshReport() override { ++Refreshed; }
   void ReportProgressStart(TObject*, TktxProgressType, Integer) override {}
@@ -53,7 +53,7 @@ class TTestPreview : public TktxCustomPreview {
     PageNo = pageN;
     Top = top;
   }
-  Integer PageNo = 0, Top = -1, Refreshed = 0;
+  Integer PageNo = 0, Top = -1, Refreshed = 0, Locks = 0;
 };
 
 TktxMemoView* AddMemo(TktxComponent* band, const char* name, Extended left) {
@@ -199,6 +199,23 @@ TEST(PageExport, TerminationAndFailures) {
   EXPECT_FALSE(book.Store->Export(&failing));
   EXPECT_NE(AnsiString::npos, failing.Log.find("]0;finish;"));
   EXPECT_GE(book.Report.Errors->IndexOf("Диск переполнен"_a), 0);
+}
+
+// An export from a preview locks it and writes the pages it shows: the
+// report is not prepared again.
+TEST(PageExport, ThePreviewIsLockedNotPreparedAgain) {
+  TExportBook book(3);
+  TTestPreview preview;
+  book.Report.SetPreview(&preview);
+  Integer runs = 0;
+  book.Report.OnBeginDoc = [&runs](TObject*) { ++runs; };
+  TRecordingFilter filter;
+  EXPECT_TRUE(book.Store->Export(&filter));
+  EXPECT_EQ(1, preview.Locks);
+  EXPECT_EQ(0, preview.Refreshed);
+  EXPECT_EQ(0, runs);
+  EXPECT_NE(AnsiString::npos, filter.Log.find("[2;"));
+  book.Report.SetPreview(nullptr);
 }
 
 TEST(PageExport, MouseOverLinksAnchorsAndDrillDown) {

@@ -1,6 +1,10 @@
 // Runs a shell command for a test and returns what it printed on standard
-// output and standard error.
+// output and standard error; says whether a tool is installed, skips a test
+// whose files only a missing tool can open, and has qpdf check a PDF file
+// where it is installed.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
@@ -22,4 +26,26 @@ inline TCommandOutput RunCommand(const std::string& command) {
     result.Text.append(buffer, n);
   result.Status = pclose(pipe);
   return result;
+}
+
+inline bool ToolInstalled(const std::string& tool) {
+  return RunCommand("command -v '" + tool + "'").Status == 0;
+}
+
+// Skips the test (from its body or its fixture's SetUp) where a tool it
+// opens the written files with is not installed.
+#define SKIP_WITHOUT_TOOLS(...)           \
+  for (const char* tool_ : {__VA_ARGS__}) \
+    if (!ToolInstalled(tool_))            \
+  GTEST_SKIP() << tool_ << " is not installed"
+
+// What qpdf finds wrong with the PDF file's structure, cross-reference
+// table and streams (an encrypted file opened with the password); empty
+// when it finds nothing or is not installed.
+inline std::string QpdfFault(const std::string& file, const std::string& password = "") {
+  if (!ToolInstalled("qpdf"))
+    return "";
+  const std::string options = password.empty() ? "" : " --password='" + password + "'";
+  const TCommandOutput check = RunCommand("qpdf --check" + options + " '" + file + "'");
+  return check.Status == 0 ? "" : check.Text;
 }

@@ -23,10 +23,12 @@ class PDFExport : public testing::Test {
     Filter.Compressed = false;
   }
 
+  void SetUp() override { SKIP_WITHOUT_TOOLS("pdfinfo", "pdftotext"); }
+
   std::string Path(const char* name) const { return FDir.filePath(name).toStdString(); }
 
-  // Exports and returns the file; fails the test when poppler finds fault
-  // with it.
+  // Exports and returns the file; fails the test when poppler or qpdf finds
+  // fault with it.
   std::string Export(const std::vector<TktxReportPage*>& pages, const std::string& password = "") {
     ExportPages(Filter, pages);
     if (pages.empty())  // poppler refuses a document without pages
@@ -36,6 +38,7 @@ class PDFExport : public testing::Test {
     EXPECT_EQ(0, info.Status) << info.Text;
     EXPECT_EQ(std::string::npos, info.Text.find("Error")) << info.Text;
     InfoText = "\n" + info.Text;
+    EXPECT_EQ("", QpdfFault(Filter.FileName, password));
     return ReadFileBytes(Filter.FileName);
   }
 
@@ -239,7 +242,8 @@ TEST_F(PDFExport, PicturesAreStoredOncePerPage) {
   EXPECT_EQ(2u, CountOf(pdf, "/Subtype /Image"));
   EXPECT_EQ(2u, CountOf(pdf, "/Im0 Do\r\n"));
   EXPECT_EQ(2u, CountOf(pdf, "/Im1 Do\r\n"));
-  EXPECT_NE(std::string::npos, pdf.find("/XObject << /Im0 2 0 R /Im0 2 0 R >>"));
+  // Each picture once in the page's resources, however often it is placed.
+  EXPECT_NE(std::string::npos, pdf.find("/XObject << /Im0 2 0 R >>"));
   // The frame is drawn as a line after the picture and keeps its width.
   EXPECT_NE(std::string::npos, pdf.find("Q\r\n0 0 0 RG\r\n0 0 0 RG\r\n[] 0 d\r\n1.50 w\r\n"));
   EXPECT_EQ(2, picture->Frame()->Width());

@@ -119,12 +119,14 @@ TEST(PDFSecurity, PaddingAndPasswordDefaults) {
 // password opens the document, its text and title decrypt; no password does
 // not open it.
 TEST_F(PDFSecurityReader, ReaderOpensWithPasswords) {
+  SKIP_WITHOUT_TOOLS("pdfinfo", "pdftotext");
   TktxPDFSecurity security;
   security.OwnerPassword = "owner";
   security.UserPassword = "user";
   security.SetProtectionFlags({ePrint});
   security.PrepareEncryptionKeys(kFileId);
   const std::string path = Save(EncryptedDocument(security));
+  EXPECT_EQ("", QpdfFault(path, "user"));
 
   TCommandOutput info = RunCommand("pdfinfo -upw user '" + path + "'");
   ASSERT_EQ(0, info.Status) << info.Text;

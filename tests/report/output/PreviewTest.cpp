@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -7,6 +9,7 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
@@ -16,6 +19,7 @@
 #include "report/output/ktxPreview.h"
 #include "report/output/ktxPreviewControls.h"
 #include "report/output/ktxSearchDialog.h"
+#include "tests/platform/ui/UiTestControls.h"
 #include "tests/report/output/PDFExportSupport.h"
 
 namespace {
@@ -440,4 +444,128 @@ TEST(PreviewControls, FlatComboBoxPaintsItsStates) {
   // The item height follows the font.
   box->Font()->SetSize(14);
   EXPECT_EQ(FontCacheOf(*box->Font()).Height(), box->ItemHeight());
+}
+
+namespace {
+
+// Whether the picture of a resource stands in the image at (x, y) as drawn
+// transparently: its own pixels there, the background where it has the
+// mask colour of its bottom-left corner.
+testing::AssertionResult GlyphAt(const QImage& image, const char* resource, int x, int y,
+                                 QRgb background) {
+  const QImage glyph =
+      QImage(QString(":/report/") + resource).convertToFormat(QImage::Format_RGB32);
+  if (glyph.isNull())
+    return testing::AssertionFailure() << "no picture " << resource;
+  const QRgb mask = glyph.pixel(0, glyph.height() - 1);
+  for (int gy = 0; gy < glyph.height(); ++gy)
+    for (int gx = 0; gx < glyph.width(); ++gx) {
+      const QRgb expected = glyph.pixel(gx, gy) == mask ? background : glyph.pixel(gx, gy);
+      if (image.pixel(x + gx, y + gy) != expected)
+        return testing::AssertionFailure()
+               << QColor(image.pixel(x + gx, y + gy)).name().toStdString() << " instead of "
+               << QColor(expected).name().toStdString() << " at " << x + gx << "," << y + gy;
+    }
+  return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Opened with F4, the list shows each name after the glyph of its kind (a
+// recent font kept as a device font shows the device glyph) and a line in
+// the button-shadow colour under the recent fonts; the sample window opens
+// beside the box and follows the highlighted name; the edit's image area
+// shows the glyph of the current font.
+TEST(PreviewControls, FontBoxDrawsGlyphsTheLineAndTheSample) {
+  RegistryFolder registry;
+  {
+    TRegistry keys;
+    ASSERT_TRUE(keys.OpenKey("\\Software\\FontBoxTest", true));
+    keys.WriteString("Font0", "DejaVu Sans");
+    keys.WriteInteger("FontType0", 2);
+  }
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 400);
+  auto* box = new TTestFontBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(10, 10, 150, 21);
+  box->SetMRURegKey("\\Software\\FontBoxTest");
+  form.Show();
+  box->RebuildList();
+  // A second recent font, a TrueType one, on top of the device one.
+  box->Choose(box->MRUIndex() + 3);
+  ASSERT_EQ(1, box->MRUIndex());
+  const AnsiString chosen = box->Items()->Strings(0);
+  box->SetFocus();
+  PressKey(VK_F4);
+  ASSERT_TRUE(box->DroppedDown());
+
+  // The list's selection moved to the first item; the sample shows it,
+  // right of the box's bottom-right corner.
+  TComboListBox* list = box->ListPart();
+  QImage image = Rendered(list);
+  EXPECT_EQ(0, list->ItemIndex());
+  EXPECT_TRUE(box->Sample()->Visible());
+  EXPECT_EQ(chosen, box->Sample()->Panel()->Caption());
+  TRect boxRect, sampleRect;
+  GetWindowRect(box->Handle(), boxRect);
+  GetWindowRect(box->Sample()->Handle(), sampleRect);
+  EXPECT_EQ(boxRect.Right + 1, sampleRect.Left);
+  EXPECT_EQ(boxRect.Bottom, sampleRect.Top);
+
+  const int dpr = int(image.devicePixelRatio());
+  ASSERT_EQ(1, dpr);
+  const Integer height = list->ItemHeight();
+  ASSERT_GE(height, 13);
+  const auto glyphTop = [&](Integer index) {
+    return list->ItemRect(index).Top + (height - 12) / 2;
+  };
+  const QRgb window = Rgb(clWindow);
+  // Item 2, the first of the alphabetical list: its glyph and no line.
+  const TRect first = list->ItemRect(2);
+  EXPECT_TRUE(GlyphAt(image, "KTXTRUETYPE_FNT", first.Left + 1, glyphTop(2), window));
+  EXPECT_EQ(window, image.pixel(first.Right - 4, first.Bottom - 1));
+  // The older recent font, kept as a device font, and the line under it.
+  const TRect last = list->ItemRect(1);
+  EXPECT_TRUE(GlyphAt(image, "KTXDEVICE_FNT", last.Left + 1, glyphTop(1), window));
+  for (const int x : {int(last.Left) + 1, int(last.Right) / 2, int(last.Right) - 4})
+    EXPECT_EQ(Rgb(clBtnShadow), image.pixel(x, last.Bottom - 1)) << x;
+
+  // Down highlights the next name, its glyph on the highlight colour, and
+  // the sample follows.
+  PressKey(VK_DOWN);
+  image = Rendered(list);
+  EXPECT_TRUE(GlyphAt(image, "KTXDEVICE_FNT", last.Left + 1, glyphTop(1), Rgb(clHighlight)));
+  EXPECT_EQ(box->Items()->Strings(1), box->Sample()->Panel()->Caption());
+  EXPECT_EQ(box->Items()->Strings(1), box->Sample()->Panel()->Font()->Name());
+
+  // Esc closes the list and the sample; the edit shows the current font's
+  // glyph in its image area.
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_FALSE(box->Sample()->Visible());
+  image = Rendered(box);
+  EXPECT_TRUE(GlyphAt(image, "KTXTRUETYPE_FNT", 3 + (16 - 12) / 2, 3 + (21 - 6 - 12) / 2, window));
+}
+
+// The system's font change rebuilds the list: a text that names no font
+// any more selects the first item, and the rebuild fires no click.
+TEST(PreviewControls, FontBoxRebuildsOnTheFontChange) {
+  RegistryFolder registry;
+  TTestFontBox box(nullptr);
+  int clicks = 0;
+  box.OnClick = [&clicks](TObject*) { ++clicks; };
+  box.RebuildList();
+  const Integer fonts = box.Items()->Count();
+  box.SetText("Шрифт, которого нет"_a);
+  Q_EMIT qGuiApp->fontDatabaseChanged();
+  EXPECT_EQ(fonts, box.Items()->Count());
+  EXPECT_EQ(0, box.ItemIndex());
+  EXPECT_EQ(box.Items()->Strings(0), box.Text());
+  // A font that is still there stays chosen.
+  box.SetItemIndex(3);
+  const AnsiString kept = box.Text();
+  Q_EMIT qGuiApp->fontDatabaseChanged();
+  EXPECT_EQ(kept, box.Text());
+  EXPECT_EQ(0, clicks);
 }

@@ -124,6 +124,7 @@ TEST(Printers, PaperMarginsAndSettingsOfAPrinter) {
 }
 
 TEST(Printers, DocumentPrintedIntoAFile) {
+  SKIP_WITHOUT_TOOLS("pdfinfo", "pdftotext");
   QTemporaryDir dir;
   TktxPrinters printers({"PDF"}, "PDF");
   TktxPrinter* printer = PdfPrinter(printers);
@@ -148,6 +149,7 @@ TEST(Printers, DocumentPrintedIntoAFile) {
   EXPECT_EQ(-1, printer->ChosenBin);
   EXPECT_EQ(printer->DefaultBin, printer->Device()->Bin());
 
+  EXPECT_EQ("", QpdfFault(ToNativePath(printer->OutputFile)));
   const std::string file = "'" + ToNativePath(printer->OutputFile) + "'";
   const auto info = RunCommand("pdfinfo " + file);
   ASSERT_EQ(0, info.Status) << info.Text;
@@ -160,6 +162,7 @@ TEST(Printers, DocumentPrintedIntoAFile) {
 }
 
 TEST(Printers, AbortedDocumentLeavesThePrinterReady) {
+  SKIP_WITHOUT_TOOLS("pdfinfo");
   QTemporaryDir dir;
   TktxPrinters printers({"PDF"}, "PDF");
   TktxPrinter* printer = PdfPrinter(printers);
@@ -174,6 +177,7 @@ TEST(Printers, AbortedDocumentLeavesThePrinterReady) {
   printer->EndCurrentPage();
   printer->FinishDocument();
   EXPECT_EQ(0, RunCommand("pdfinfo '" + ToNativePath(printer->OutputFile) + "'").Status);
+  EXPECT_EQ("", QpdfFault(ToNativePath(printer->OutputFile)));
 }
 
 // Raw bytes go to the printer's queue through the print system. With the
