@@ -26,15 +26,37 @@ TScreen* Screen = new TScreen();
 namespace {
 
 // The form whose window the program last asked the window system to
-// activate, until the system reports that window active. Activation notices
-// for other windows that arrive meanwhile answer older requests (two forms
-// shown back to back): taking them would switch the active form back and
-// forth, closing the menus and lists opened in between.
+// activate, until the system answers, and the form of the request before it
+// when that one was still unanswered. Two forms shown back to back make two
+// requests; the system's notice for the first arrives after the second was
+// made, and taking it would switch the active form back and forth, closing
+// the menus and lists opened in between. Only that superseded notice is
+// ignored: any other one (the user clicking a window) is taken, so a
+// request the system never answers cannot hold activation.
 TCustomForm* GActivationRequested = nullptr;
+TCustomForm* GActivationSuperseded = nullptr;
+
+void RequestActivation(TCustomForm* form) {
+  if (GActivationRequested && GActivationRequested != form)
+    GActivationSuperseded = GActivationRequested;
+  GActivationRequested = form;
+}
+
+// True when the notice that form became active answers a superseded request.
+bool IsSupersededActivation(const TCustomForm* form) {
+  const bool superseded = form == GActivationSuperseded && GActivationRequested &&
+                          GActivationRequested != form;
+  GActivationSuperseded = nullptr;
+  if (!superseded)
+    GActivationRequested = nullptr;
+  return superseded;
+}
 
 void ForgetActivationRequest(const TCustomForm* form) {
   if (GActivationRequested == form)
     GActivationRequested = nullptr;
+  if (GActivationSuperseded == form)
+    GActivationSuperseded = nullptr;
 }
 
 // A form that hides keeps no hold on the mouse: a control of it pressed when
@@ -662,9 +684,8 @@ void TCustomForm::Dispatch(TMessage& m) {
       // The window system's notice: taken as it is, never asked back (that
       // would answer with another notice), unless it answers an older
       // request. A form under a modal one stays inactive.
-      if (m.WParam == WA_INACTIVE || (GActivationRequested && GActivationRequested != this))
+      if (m.WParam == WA_INACTIVE || IsSupersededActivation(this))
         break;
-      GActivationRequested = nullptr;
       if (Showing() && Enabled())
         Screen->SetActiveForm(this, false);
       break;
@@ -812,7 +833,7 @@ void TScreen::SetActiveForm(TCustomForm* form, bool activateWindow) {
     FForms.push_back(form);
     if (activateWindow && form->WindowHandle()) {
       if (!form->WindowHandle()->isActiveWindow())
-        GActivationRequested = form;
+        RequestActivation(form);
       form->WindowHandle()->activateWindow();
     }
     form->SetActive(true);

@@ -207,6 +207,22 @@ TEST(FormsTest, ActivationSettlesWhenFormsShowOneAfterAnother) {
   EXPECT_FALSE(a->Active());
 }
 
+// A request the window system has not answered holds nothing: the notice
+// for another window (the user clicking it) is taken at once.
+TEST(FormsTest, AnUnansweredActivationRequestDoesNotHoldActivation) {
+  std::unique_ptr<TForm> a(TCustomForm::Create<TForm>(nullptr));
+  std::unique_ptr<TForm> b(TCustomForm::Create<TForm>(nullptr));
+  a->Show();
+  b->Show();
+  for (int i = 0; i < 5; ++i)
+    Application->ProcessMessages();
+  ASSERT_EQ(Screen->ActiveForm(), b.get());
+  Screen->SetActiveForm(a.get());
+  b->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(Screen->ActiveForm(), b.get());
+  EXPECT_TRUE(b->Active());
+}
+
 // A form that hides while one of its controls holds the mouse (a double
 // click that picks and closes) lets it go: the next click reaches the window
 // under the mouse.
