@@ -694,6 +694,10 @@ class TColumnXo : public TCollectionItem {
   TNotifyEvent& OnDropDownBoxSortMarkingChanged();
   TTitleXoClickEvent& OnDropDownBoxTitleBtnClick();
 
+  // The column's say in the key and the key text of its grouping level.
+  TDBGridXoColumnGroupGetKeyValueEvent OnGroupGetKeyValue;
+  TDBGridXoDataGroupGetKeyValueAsTextEvent OnGroupGetKeyValueAsText;
+
   // --- row panel placement ------------------------------------------------------------
   // The panel line where the column's cell starts (from 0) and the lines it
   // spans (at least 1).

@@ -481,12 +481,16 @@ void TGridDataGroupLevelXo::GetKeyValue(Variant& keyValue) {
   if (FColumn)
     if (const TField* field = FColumn->Field(); field && field->DataSet()->Active())
       keyValue = field->Value();
+  if (FColumn && FColumn->OnGroupGetKeyValue)
+    FColumn->OnGroupGetKeyValue(Grid(), FColumn, keyValue);
   if (FColumn && OnGetKeyValue)
     OnGetKeyValue(Grid(), this, keyValue);
 }
 
 void TGridDataGroupLevelXo::GetKeyValueAsText(TGroupDataTreeNodeXo* node, AnsiString& text) {
   text = FColumn ? FColumn->GetDisplayText() : VarToStr(node->Key);
+  if (FColumn && FColumn->OnGroupGetKeyValueAsText)
+    FColumn->OnGroupGetKeyValueAsText(Grid(), node, node->Key, text);
   if (OnGetKeyValueAsText)
     OnGetKeyValueAsText(Grid(), node, node->Key, text);
 }

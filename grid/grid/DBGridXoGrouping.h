@@ -66,6 +66,8 @@ using enum TSortOrderXo;
 
 using TDBGridXoDataGroupGetKeyValueEvent =
     std::function<void(TCustomDBGridXo* sender, TGridDataGroupLevelXo* level, Variant& keyValue)>;
+using TDBGridXoColumnGroupGetKeyValueEvent =
+    std::function<void(TCustomDBGridXo* sender, TColumnXo* column, Variant& keyValue)>;
 using TDBGridXoDataGroupGetKeyValueAsTextEvent =
     std::function<void(TCustomDBGridXo* sender, TGroupDataTreeNodeXo* node, const Variant& keyValue,
                        AnsiString& text)>;
