@@ -28,6 +28,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Themes.h"
 
+class QPainter;
 class TCustomDBGridXo;
 class TDBGridXoCenter;
 class TDBGridXoStyle;
@@ -1996,6 +1997,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void FlatChanged() override;
+  void CreateParams(TCreateParams& params) override;
+  std::unique_ptr<TGridLineColorsXo> CreateGridLineColors() override;
+  // The sunken single-pixel border of a flat grid, painted with the
+  // window's non-client area.
+  void DrawNonClientBorder(QPainter* painter);
+  bool FFlatBorder = false;
 
   // --- scroll bars and scrolling ------------------------------------------------
   virtual std::unique_ptr<TDBGridXoScrollBar> CreateScrollBar(TScrollBarKind kind);
@@ -2478,6 +2485,20 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FDragSourceLevel = -1;
   Integer FDragTargetLevel = -1;
   Integer FDragMarkerX = 0;
+};
+
+// The data grid's line colours: the fixed cells' lines follow the grid's
+// look (flat, themed fixed cells, themes) and the footers' lines the
+// footers' look. A colour the user sets always wins.
+class TDBGridhLineColorsXo : public TGridLineColorsXo {
+  RUNTIME_CLASS(TDBGridhLineColorsXo, TGridLineColorsXo)
+ public:
+  explicit TDBGridhLineColorsXo(TCustomDBGridXo* grid);
+  TColor GetFixedLinesColor() const override;
+  TColor GetContraRowsLinesColor() const override;
+
+ private:
+  TCustomDBGridXo* FDBGrid;
 };
 
 // The published data grid.

@@ -310,6 +310,14 @@ void TCustomDBGridXo::Dispatch(TMessage& message) {
       // The cells and the empty areas paint every pixel.
       message.Result = 1;
       return;
+    case WM_NCPAINT:
+      if (FFlatBorder && message.WParam) {
+        DrawNonClientBorder(reinterpret_cast<QPainter*>(message.WParam));
+        message.Result = 1;
+        return;
+      }
+      TCustomGridXo::Dispatch(message);
+      return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       // Whole selected rows show the focus in their every cell.
