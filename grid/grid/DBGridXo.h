@@ -2388,6 +2388,17 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void UpStep(bool select);
   void DataTabStep(bool forward);
   Integer NextInputColumn(Integer from, Integer direction) const;
+  // The arrow keys move from cell to cell of an active row panel.
+  bool PanelCellToCell() const;
+  // The visible panel cell next to column from, left or right (dx) or
+  // above or below (dy); -1 when there is none.
+  Integer PanelNeighbourColumn(Integer from, Integer dx, Integer dy) const;
+  // The visible panel cell under (bottom) or over column from that lies on
+  // the panel's last (first) line it reaches; -1 when there is none.
+  Integer PanelEdgeColumn(Integer from, bool bottom) const;
+  // Up or Down inside the row panel: the cell above or below, or the
+  // neighbouring record's cell on the far line.
+  void PanelVerticalStep(Integer direction);
   bool CanAppendByKey() const;
   void ShowIndicatorTitleMenu(TGridCoord cell);
   TDBGridXoEditActions FEditActions;
