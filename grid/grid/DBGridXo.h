@@ -1538,7 +1538,14 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void SetRowCountKeepRow(Integer count);
   Integer MoveBy(Integer distance);
   bool IsCurrentDataRow(Integer dataRow) const;
-  Integer GetDataRecordCount() const { return FDataLink->RecordCount(); }
+  // The data rows there are: the buffered records, the memory table's rows
+  // or the grouped rows.
+  Integer GetDataRecordCount() const;
+  // Makes dataRow the record the fields read (the link's buffer record, or
+  // the memory table's row or the record of a grouped row) until the
+  // paired EndDataRowAccess; accesses nest.
+  void BeginDataRowAccess(Integer dataRow);
+  void EndDataRowAccess();
   // The editor's text and the key that goes with it.
   const AnsiString& EditText() const { return FEditText; }
 
@@ -1940,6 +1947,11 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Grouping is on, has levels and the dataset offers the memory table.
   bool IsGroupingWorking() const { return FDataGrouping && FDataGrouping->IsGroupingWorking(); }
   bool HasMemTableInterface() const { return FMemTable != nullptr; }
+  // The vertical bar and its messages scroll the grid's own rows.
+  virtual bool IsMemTableScrolling() const;
+  // Limits aRow to the data rows and to the largest top row that still
+  // fills the view; unless checkOnly it becomes the top row.
+  Integer SetTopRowClamped(Integer aRow, bool checkOnly);
   // The memory table's notice about its records: index and otherIndex are
   // view indexes (-1 for a reset).
   void MemTableDataChanged(Integer index, TMemTableChangeKindXo kind, Integer otherIndex);
@@ -2226,6 +2238,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void WMHScroll(TMessage& message);
   void WMSize(TMessage& message);
   void ReadVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
+  void ReadMemTableVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
+  void MemTableVScroll(Word code);
+  // The largest top row that still fills the view.
+  Integer MaxTopRow() const;
   std::unique_ptr<TDBGridXoScrollBar> FHorzScrollBar;
   std::unique_ptr<TDBGridXoScrollBar> FVertScrollBar;
   TScrollBarVisibleModeXo FAppliedVertMode = sbAutoShowXo;
@@ -2285,7 +2301,29 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   // Data grouping
   void UpdateMemTableInterface();
-  void MemTableScroll();
+  // Every record of the memory table has its own grid row (ungrouped).
+  bool UsesMemTableRows() const { return FMemTable && !IsGroupingWorking(); }
+  void UpdateMemTableRowCount();
+  void MemTableScroll(Integer distance);
+  void GroupedMemTableScroll();
+  void MemTableRowsChanged(Integer index, TMemTableChangeKindXo kind, Integer otherIndex);
+  // Moves the current cell to the memory table's current row; false when
+  // it is there already.
+  bool FollowMemTableCurrentRow();
+  // Tells the memory table how many more rows the view could show.
+  void CheckRequestRows();
+  void DeleteGridRow(Integer aRow);
+  // The distances from the current record to the first and the last
+  // record the page shows.
+  Integer PageTopDistance() const;
+  Integer PageBottomDistance() const;
+  // The grid row of the memory table's current row.
+  Integer MemTableCurrentGridRow() const;
+  // Per open data row access: the link's saved active record, or -1 for a
+  // memory-table row access.
+  std::vector<Integer> FSavedActiveRecords;
+  Integer FMemTableRowAccess = 0;
+  bool FRequestingRows = false;
   // The height of a node's row, measured again when it is dirty.
   Integer GroupNodeRowHeight(TGroupDataTreeNodeXo* node);
   // The depth of the shown row after dataRow (0 after the last).
@@ -2295,9 +2333,11 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void PaintGroupLevelStrips(Integer depth, Integer dataRow, Integer right, const TRect& rowRect);
   // The left edge of a group row (the first scrolling column's left edge).
   Integer GroupRowLeft(Integer aCol, const TRect& cellRect) const;
-  // The grouping is reading a record: the dataset's notices meanwhile are
-  // no change of its data.
-  bool ReadingGroupRecord() const { return FDataGrouping && FDataGrouping->AccessingRecord(); }
+  // The grid is reading the record of a grouped or memory-table row: the
+  // dataset's notices meanwhile are no change of its data.
+  bool AccessingRowRecord() const {
+    return FMemTableRowAccess > 0 || (FDataGrouping && FDataGrouping->AccessingRecord());
+  }
   IMemTableXo* FMemTable = nullptr;
   TGroupDataTreeNodeXo* FCurrentNode = nullptr;
   bool FSyncingDataSet = false;
@@ -2517,4 +2557,18 @@ class TDBGridXo : public TCustomDBGridXo {
   RUNTIME_CLASS(TDBGridXo, TCustomDBGridXo)
  public:
   using TCustomDBGridXo::TCustomDBGridXo;
+};
+
+// Makes a data row the record the grid's fields read until the scope ends.
+class TDataRowAccessXo {
+ public:
+  TDataRowAccessXo(TCustomDBGridXo* grid, Integer dataRow) : FGrid(grid) {
+    FGrid->BeginDataRowAccess(dataRow);
+  }
+  ~TDataRowAccessXo() { FGrid->EndDataRowAccess(); }
+  TDataRowAccessXo(const TDataRowAccessXo&) = delete;
+  TDataRowAccessXo& operator=(const TDataRowAccessXo&) = delete;
+
+ private:
+  TCustomDBGridXo* FGrid;
 };

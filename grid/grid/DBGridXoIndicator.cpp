@@ -118,17 +118,14 @@ void TCustomDBGridXo::PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord 
       FIndicatorRowPainted = aRow;
     }
   } else if (aRow >= GetTopDataOffset() && aRow < RowCount() && FDataLink->Active() &&
-             dataRow >= 0 && dataRow < FDataLink->RecordCount()) {
-    const Integer saved = FDataLink->ActiveRecord();
+             dataRow >= 0 && dataRow < GetDataRecordCount()) {
     bool selected = false;
     Integer recordNo = 0;
-    TryFinally(
-        [&] {
-          FDataLink->SetActiveRecord(dataRow);
-          selected = IsIndicatorRowSelected(dataCol);
-          recordNo = FDataLink->DataSet()->RecNo();
-        },
-        [&] { FDataLink->SetActiveRecord(saved); });
+    {
+      TDataRowAccessXo record(this, dataRow);
+      selected = IsIndicatorRowSelected(dataCol);
+      recordNo = FMemTable ? dataRow + 1 : FDataLink->DataSet()->RecNo();
+    }
     const bool current = IsCurrentDataRow(dataRow);
     canvas->Font()->Assign(Font());
     if (current && ThemesEnabled())

@@ -574,7 +574,7 @@ void TCustomDBGridXo::CtrlKeyDown(Word& key, TShiftState shift) {
   switch (key) {
     case VK_PRIOR:
     case VK_UP:
-      moveOrSelect(-FDataLink->ActiveRecord());
+      moveOrSelect(PageTopDistance());
       break;
     case VK_DOWN:
       if (FRowDetailPanel->Active()) {
@@ -588,10 +588,10 @@ void TCustomDBGridXo::CtrlKeyDown(Word& key, TShiftState shift) {
         }
         break;
       }
-      moveOrSelect(FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1);
+      moveOrSelect(PageBottomDistance());
       break;
     case VK_NEXT:
-      moveOrSelect(FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1);
+      moveOrSelect(PageBottomDistance());
       break;
     case VK_END:
       if (extend)
