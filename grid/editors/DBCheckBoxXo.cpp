@@ -4,6 +4,7 @@
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/DrawText.h"
+#include "platform/ui/Themes.h"
 
 namespace {
 
@@ -78,6 +79,11 @@ void TCustomDBCheckBoxXo::SetValueUnchecked(const AnsiString& value) {
 
 void TCustomDBCheckBoxXo::SetFlat(bool value) {
   FFlat = value;
+  Invalidate();
+}
+
+void TCustomDBCheckBoxXo::SetAlwaysShowBorder(bool value) {
+  FAlwaysShowBorder = value;
   Invalidate();
 }
 
@@ -321,6 +327,7 @@ void TCustomDBCheckBoxXo::DrawCheckBox(TCheckBoxState state, bool focused, bool 
   const Integer check = state == cbChecked  ? kCheckChecked
                         : state == cbGrayed ? kCheckGrayed
                                             : kCheckUnchecked;
+  const bool border = hot || focused || (FAlwaysShowBorder && !ThemesEnabled());
   DrawEditButton(canvas, box, Color(), bekCheckBox, down ? kPressedUpper : kPressedNone, FFlat,
-                 hot || focused, Enabled(), check);
+                 border, Enabled(), check);
 }

@@ -41,6 +41,9 @@ class TCustomDBCheckBoxXo : public TButtonControl {
   void SetAllowGrayed(bool value) { FAllowGrayed = value; }
   bool Flat() const { return FFlat; }
   void SetFlat(bool value);
+  // The box keeps its border while neither focused nor hot (classic look).
+  bool AlwaysShowBorder() const { return FAlwaysShowBorder; }
+  void SetAlwaysShowBorder(bool value);
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment value);
 
@@ -79,6 +82,7 @@ class TCustomDBCheckBoxXo : public TButtonControl {
   TAlignment FAlignment = taRightJustify;
   bool FAllowGrayed = false;
   bool FFlat = false;
+  bool FAlwaysShowBorder = false;
   bool FModifiedSinceData = false;
   bool FSpacePressed = false;
   bool FInUpdate = false;

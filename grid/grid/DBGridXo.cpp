@@ -67,6 +67,7 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
                   goColMoving, goEditing, goTabs, goExtendVertLines});
   FColumnDefValues = CreateColumnDefValues();
   FColumns = CreateColumns();
+  RecreateGridLineColors();
   SetRowCount(2);
   SetColCount(2);
   FDataLink = std::make_unique<TGridDataLinkXo>(this);
@@ -409,6 +410,9 @@ void TCustomDBGridXo::FooterFontChanged() {
 }
 
 void TCustomDBGridXo::FlatChanged() {
+  // The flat look paints its own border.
+  if (HandleAllocated())
+    RecreateWnd();
   FTitleTextSpacing = Flat() ? 2 : 4;
   FDefaultDataRowHeight = CalcDefaultRowHeight();
   FRowHeightsDirty = true;

@@ -28,6 +28,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Themes.h"
 
+class QPainter;
 class TCustomDBGridXo;
 class TDBGridXoCenter;
 class TDBGridXoStyle;
@@ -693,6 +694,10 @@ class TColumnXo : public TCollectionItem {
   TGetCellXoParamsEvent& OnDropDownBoxGetCellParams();
   TNotifyEvent& OnDropDownBoxSortMarkingChanged();
   TTitleXoClickEvent& OnDropDownBoxTitleBtnClick();
+
+  // The column's say in the key and the key text of its grouping level.
+  TDBGridXoColumnGroupGetKeyValueEvent OnGroupGetKeyValue;
+  TDBGridXoDataGroupGetKeyValueAsTextEvent OnGroupGetKeyValueAsText;
 
   // --- row panel placement ------------------------------------------------------------
   // The panel line where the column's cell starts (from 0) and the lines it
@@ -1533,7 +1538,14 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void SetRowCountKeepRow(Integer count);
   Integer MoveBy(Integer distance);
   bool IsCurrentDataRow(Integer dataRow) const;
-  Integer GetDataRecordCount() const { return FDataLink->RecordCount(); }
+  // The data rows there are: the buffered records, the memory table's rows
+  // or the grouped rows.
+  Integer GetDataRecordCount() const;
+  // Makes dataRow the record the fields read (the link's buffer record, or
+  // the memory table's row or the record of a grouped row) until the
+  // paired EndDataRowAccess; accesses nest.
+  void BeginDataRowAccess(Integer dataRow);
+  void EndDataRowAccess();
   // The editor's text and the key that goes with it.
   const AnsiString& EditText() const { return FEditText; }
 
@@ -1935,6 +1947,11 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Grouping is on, has levels and the dataset offers the memory table.
   bool IsGroupingWorking() const { return FDataGrouping && FDataGrouping->IsGroupingWorking(); }
   bool HasMemTableInterface() const { return FMemTable != nullptr; }
+  // The vertical bar and its messages scroll the grid's own rows.
+  virtual bool IsMemTableScrolling() const;
+  // Limits aRow to the data rows and to the largest top row that still
+  // fills the view; unless checkOnly it becomes the top row.
+  Integer SetTopRowClamped(Integer aRow, bool checkOnly);
   // The memory table's notice about its records: index and otherIndex are
   // view indexes (-1 for a reset).
   void MemTableDataChanged(Integer index, TMemTableChangeKindXo kind, Integer otherIndex);
@@ -1992,6 +2009,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void FlatChanged() override;
+  void CreateParams(TCreateParams& params) override;
+  std::unique_ptr<TGridLineColorsXo> CreateGridLineColors() override;
+  // The sunken single-pixel border of a flat grid, painted with the
+  // window's non-client area.
+  void DrawNonClientBorder(QPainter* painter);
+  bool FFlatBorder = false;
 
   // --- scroll bars and scrolling ------------------------------------------------
   virtual std::unique_ptr<TDBGridXoScrollBar> CreateScrollBar(TScrollBarKind kind);
@@ -2215,6 +2238,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void WMHScroll(TMessage& message);
   void WMSize(TMessage& message);
   void ReadVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
+  void ReadMemTableVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
+  void MemTableVScroll(Word code);
+  // The largest top row that still fills the view.
+  Integer MaxTopRow() const;
   std::unique_ptr<TDBGridXoScrollBar> FHorzScrollBar;
   std::unique_ptr<TDBGridXoScrollBar> FVertScrollBar;
   TScrollBarVisibleModeXo FAppliedVertMode = sbAutoShowXo;
@@ -2274,7 +2301,29 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   // Data grouping
   void UpdateMemTableInterface();
-  void MemTableScroll();
+  // Every record of the memory table has its own grid row (ungrouped).
+  bool UsesMemTableRows() const { return FMemTable && !IsGroupingWorking(); }
+  void UpdateMemTableRowCount();
+  void MemTableScroll(Integer distance);
+  void GroupedMemTableScroll();
+  void MemTableRowsChanged(Integer index, TMemTableChangeKindXo kind, Integer otherIndex);
+  // Moves the current cell to the memory table's current row; false when
+  // it is there already.
+  bool FollowMemTableCurrentRow();
+  // Tells the memory table how many more rows the view could show.
+  void CheckRequestRows();
+  void DeleteGridRow(Integer aRow);
+  // The distances from the current record to the first and the last
+  // record the page shows.
+  Integer PageTopDistance() const;
+  Integer PageBottomDistance() const;
+  // The grid row of the memory table's current row.
+  Integer MemTableCurrentGridRow() const;
+  // Per open data row access: the link's saved active record, or -1 for a
+  // memory-table row access.
+  std::vector<Integer> FSavedActiveRecords;
+  Integer FMemTableRowAccess = 0;
+  bool FRequestingRows = false;
   // The height of a node's row, measured again when it is dirty.
   Integer GroupNodeRowHeight(TGroupDataTreeNodeXo* node);
   // The depth of the shown row after dataRow (0 after the last).
@@ -2284,9 +2333,11 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void PaintGroupLevelStrips(Integer depth, Integer dataRow, Integer right, const TRect& rowRect);
   // The left edge of a group row (the first scrolling column's left edge).
   Integer GroupRowLeft(Integer aCol, const TRect& cellRect) const;
-  // The grouping is reading a record: the dataset's notices meanwhile are
-  // no change of its data.
-  bool ReadingGroupRecord() const { return FDataGrouping && FDataGrouping->AccessingRecord(); }
+  // The grid is reading the record of a grouped or memory-table row: the
+  // dataset's notices meanwhile are no change of its data.
+  bool AccessingRowRecord() const {
+    return FMemTableRowAccess > 0 || (FDataGrouping && FDataGrouping->AccessingRecord());
+  }
   IMemTableXo* FMemTable = nullptr;
   TGroupDataTreeNodeXo* FCurrentNode = nullptr;
   bool FSyncingDataSet = false;
@@ -2377,6 +2428,17 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void UpStep(bool select);
   void DataTabStep(bool forward);
   Integer NextInputColumn(Integer from, Integer direction) const;
+  // The arrow keys move from cell to cell of an active row panel.
+  bool PanelCellToCell() const;
+  // The visible panel cell next to column from, left or right (dx) or
+  // above or below (dy); -1 when there is none.
+  Integer PanelNeighbourColumn(Integer from, Integer dx, Integer dy) const;
+  // The visible panel cell under (bottom) or over column from that lies on
+  // the panel's last (first) line it reaches; -1 when there is none.
+  Integer PanelEdgeColumn(Integer from, bool bottom) const;
+  // Up or Down inside the row panel: the cell above or below, or the
+  // neighbouring record's cell on the far line.
+  void PanelVerticalStep(Integer direction);
   bool CanAppendByKey() const;
   void ShowIndicatorTitleMenu(TGridCoord cell);
   TDBGridXoEditActions FEditActions;
@@ -2476,9 +2538,37 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FDragMarkerX = 0;
 };
 
+// The data grid's line colours: the fixed cells' lines follow the grid's
+// look (flat, themed fixed cells, themes) and the footers' lines the
+// footers' look. A colour the user sets always wins.
+class TDBGridhLineColorsXo : public TGridLineColorsXo {
+  RUNTIME_CLASS(TDBGridhLineColorsXo, TGridLineColorsXo)
+ public:
+  explicit TDBGridhLineColorsXo(TCustomDBGridXo* grid);
+  TColor GetFixedLinesColor() const override;
+  TColor GetContraRowsLinesColor() const override;
+
+ private:
+  TCustomDBGridXo* FDBGrid;
+};
+
 // The published data grid.
 class TDBGridXo : public TCustomDBGridXo {
   RUNTIME_CLASS(TDBGridXo, TCustomDBGridXo)
  public:
   using TCustomDBGridXo::TCustomDBGridXo;
+};
+
+// Makes a data row the record the grid's fields read until the scope ends.
+class TDataRowAccessXo {
+ public:
+  TDataRowAccessXo(TCustomDBGridXo* grid, Integer dataRow) : FGrid(grid) {
+    FGrid->BeginDataRowAccess(dataRow);
+  }
+  ~TDataRowAccessXo() { FGrid->EndDataRowAccess(); }
+  TDataRowAccessXo(const TDataRowAccessXo&) = delete;
+  TDataRowAccessXo& operator=(const TDataRowAccessXo&) = delete;
+
+ private:
+  TCustomDBGridXo* FGrid;
 };

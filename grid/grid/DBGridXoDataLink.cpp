@@ -147,8 +147,10 @@ void TCustomDBGridXo::LinkActive(bool value) {
   FSumList->BindDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
   if (IsDestroying())
     return;
-  if (IsGroupingWorking())
+  if (FMemTable) {
     MemTableDataChanged(-1, mtcResetXo, -1);
+    UpdateRowCount();
+  }
   if (FSelection)
     FSelection->LinkActive(value);
   LayoutChanged();
@@ -161,7 +163,7 @@ void TCustomDBGridXo::LinkActive(bool value) {
 
 void TCustomDBGridXo::DataChanged() {
   // Reading a record for the grouped rows is no change of the data.
-  if (!HandleAllocated() || ReadingGroupRecord())
+  if (!HandleAllocated() || AccessingRowRecord())
     return;
   const Integer indicatorWidth = GetIndicatorWidth();
   if (indicatorWidth == FIndicatorWidth) {
@@ -191,6 +193,10 @@ void TCustomDBGridXo::SetRowCountKeepRow(Integer count) {
 void TCustomDBGridXo::UpdateRowCount() {
   if (IsGroupingWorking()) {
     UpdateGroupRowCount();
+    return;
+  }
+  if (FMemTable) {
+    UpdateMemTableRowCount();
     return;
   }
   const Integer oldRowCount = RowCount();
@@ -228,8 +234,8 @@ void TCustomDBGridXo::UpdateRowCount() {
 void TCustomDBGridXo::UpdateActive() {
   if (!FDataLink->Active() || !HandleAllocated() || IsLoading())
     return;
-  if (IsGroupingWorking()) {
-    MemTableScroll();
+  if (FMemTable) {
+    MemTableScroll(0);
     return;
   }
   const Integer row = FDataLink->ActiveRecord() + GetTopDataOffset();
@@ -253,12 +259,12 @@ TRect TCustomDBGridXo::CurrentRowRect() const {
 }
 
 void TCustomDBGridXo::Scroll(Integer distance) {
-  if (ReadingGroupRecord())
+  if (AccessingRowRecord())
     return;
   if (FRowDetailPanel->Shown())
     FRowDetailPanel->SetShown(false);
-  if (IsGroupingWorking()) {
-    MemTableScroll();
+  if (FMemTable) {
+    MemTableScroll(distance);
     return;
   }
   if (!HandleAllocated())
@@ -328,7 +334,7 @@ void TCustomDBGridXo::ScrollRows(Integer distance, const TRect&) {
 }
 
 void TCustomDBGridXo::RecordChanged(TField* field) {
-  if (!HandleAllocated() || ReadingGroupRecord())
+  if (!HandleAllocated() || AccessingRowRecord())
     return;
   if (field) {
     for (Integer i = 0; i < FColumns->Count(); ++i)
@@ -345,6 +351,8 @@ void TCustomDBGridXo::RecordChanged(TField* field) {
 Integer TCustomDBGridXo::GetRecNoOfDataRow(Integer dataRow) const {
   if (!FDataLink->Active())
     return 0;
+  if (FMemTable)
+    return dataRow + 1;
   const Integer saved = FDataLink->ActiveRecord();
   Integer recNo = 0;
   TryFinally(
@@ -359,8 +367,10 @@ Integer TCustomDBGridXo::GetRecNoOfDataRow(Integer dataRow) const {
 bool TCustomDBGridXo::IsCurrentDataRow(Integer dataRow) const {
   if (IsGroupingWorking()) {
     const TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
-    return node && !node->IsGroup && node->RecNo == FMemTable->MemTableCurrentIndex();
+    return node && !node->IsGroup && node->RecNo == FMemTable->GetCurrentRowIndex();
   }
+  if (FMemTable)
+    return dataRow == FMemTable->GetCurrentRowIndex();
   return FDataLink->Active() && dataRow == FDataLink->ActiveRecord();
 }
 
@@ -387,6 +397,11 @@ void TCustomDBGridXo::SetCol(Integer aCol) {
 }
 
 void TCustomDBGridXo::SaveViewPosition() {
+  if (FMemTable) {
+    FViewOffset = 0;
+    FViewBookmark = FDataLink->DataSet()->Bookmark();
+    return;
+  }
   const Integer records = FDataLink->RecordCount();
   FViewOffset = FDataLink->ActiveRecord() - records / 2 + (records + 1) % 2;
   MoveBy(-FViewOffset);

@@ -611,7 +611,7 @@ IMemTableXo* TCustomDBGridXo::TreeMemTable() const {
 
 bool TCustomDBGridXo::IsTreeView() const {
   IMemTableXo* table = TreeMemTable();
-  return table && table->MemTableTreeView();
+  return table && table->IsTreeView();
 }
 
 Integer TCustomDBGridXo::GetTreeAreaWidth() const {
@@ -679,20 +679,17 @@ bool TCustomDBGridXo::CheckTreeExpandButton(Integer x, Integer y, bool checkOnly
   const Integer dataRow = cell.Y - GetTopDataOffset();
   if (cell.X < FIndicatorOffset || RawToDataColumn(cell.X) >= FColumns->Count() ||
       (*FColumns)[RawToDataColumn(cell.X)] != FVisibleColumns.front() || dataRow < 0 ||
-      dataRow >= FDataLink->RecordCount())
+      dataRow >= GetDataRecordCount())
     return false;
   const TRect cellRect = CellRect(cell.X, cell.Y);
   const Integer px = IsRightToLeft() ? cellRect.Right - (x - cellRect.Left) : x;
   Integer width = 0;
-  Integer recNo = 0;
+  const Integer recNo = GetRecNoOfDataRow(dataRow);
   bool expanded = false;
   {
-    const Integer saved = FDataLink->ActiveRecord();
-    FDataLink->SetActiveRecord(dataRow);
+    TDataRowAccessXo record(this, dataRow);
     width = GetTreeAreaWidth();
-    recNo = FDataLink->DataSet()->RecNo();
     expanded = TreeMemTable()->MemTableExpanded();
-    FDataLink->SetActiveRecord(saved);
   }
   if (px < cellRect.Left || px >= cellRect.Left + width)
     return false;

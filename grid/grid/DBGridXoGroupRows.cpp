@@ -85,10 +85,12 @@ void TCustomDBGridXo::UpdateMemTableInterface() {
     FMemTable->AttachGrid(this);
 }
 
-void TCustomDBGridXo::MemTableDataChanged(Integer index, TMemTableChangeKindXo kind, Integer) {
-  // Ungrouped, the grid follows the dataset's own notices.
-  if (!IsGroupingWorking())
+void TCustomDBGridXo::MemTableDataChanged(Integer index, TMemTableChangeKindXo kind,
+                                          Integer otherIndex) {
+  if (!IsGroupingWorking()) {
+    MemTableRowsChanged(index, kind, otherIndex);
     return;
+  }
   TGridGroupDataTreeXo* tree = FDataGrouping->Tree();
   switch (kind) {
     case mtcInsertedXo:
@@ -106,26 +108,26 @@ void TCustomDBGridXo::MemTableDataChanged(Integer index, TMemTableChangeKindXo k
       break;
   }
   if (kind != mtcResetXo) {
-    MemTableScroll();
+    GroupedMemTableScroll();
   } else if (FDataLink->Active() && !FSelectingRecord) {
     TFlagSetter guard(FSelectingRecord);
-    SelectRecordNode(FMemTable->MemTableCurrentIndex(), false);
+    SelectRecordNode(FMemTable->GetCurrentRowIndex(), false);
   }
 }
 
 void TCustomDBGridXo::ResetDataView() {
-  if (IsGroupingWorking())
+  if (FMemTable)
     MemTableDataChanged(-1, mtcResetXo, -1);
   LayoutChanged();
 }
 
 // The dataset's current record moved (or the rows changed): the current
 // row follows it, unless the grid itself moved the dataset.
-void TCustomDBGridXo::MemTableScroll() {
+void TCustomDBGridXo::GroupedMemTableScroll() {
   if (!FMemTable || FSyncingDataSet || FSelectingRecord || !FDataLink->Active())
     return;
   const Integer oldRow = Row();
-  const Integer current = FMemTable->MemTableCurrentIndex();
+  const Integer current = FMemTable->GetCurrentRowIndex();
   TGridGroupDataTreeXo* tree = FDataGrouping->Tree();
   if (FCurrentNode && FirstRecordOf(FCurrentNode) == current) {
     const Integer row = tree->IndexOfFlatRow(FCurrentNode) + GetTopDataOffset();
@@ -139,6 +141,7 @@ void TCustomDBGridXo::MemTableScroll() {
     InvalidateRow(oldRow);
     InvalidateRow(Row());
     InvalidateFooterRows();
+    UpdateVertScrollBar();
   }
 }
 
@@ -435,7 +438,7 @@ void TCustomDBGridXo::SyncDataSetToCurrentNode() {
       !FCurrentNode)
     return;
   const Integer recNo = FirstRecordOf(FCurrentNode);
-  if (recNo < 0 || recNo == FMemTable->MemTableCurrentIndex())
+  if (recNo < 0 || recNo == FMemTable->GetCurrentRowIndex())
     return;
   TFlagSetter guard(FSyncingDataSet);
   TDataSet* dataSet = FDataLink->DataSet();
@@ -470,7 +473,7 @@ Integer TCustomDBGridXo::MoveGroupRow(Integer distance) {
 void TCustomDBGridXo::InsertGroupedRecord() {
   TDataSet* dataSet = FDataLink->DataSet();
   if (IsGroupingWorking()) {
-    const Integer current = FMemTable->MemTableCurrentIndex();
+    const Integer current = FMemTable->GetCurrentRowIndex();
     if (current >= 0)
       FDataGrouping->SetPendingInsertKeys(FDataGrouping->GetKeyValues(current));
   }

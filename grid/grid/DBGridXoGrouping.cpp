@@ -190,7 +190,7 @@ void TGridGroupDataTreeXo::Rebuild(IMemTableXo* memTable) {
           if (node->Count() == 0 && !levelInPlace)
             RemoveNode(node);
         });
-        for (Integer r = 0; r < memTable->MemTableRecordCount(); ++r) {
+        for (Integer r = 0; r < memTable->GetRowCount(); ++r) {
           TGroupRecordScopeXo record(FGrouping, r);
           AddRecordNode(r, FGrouping->GetKeyValues(r));
         }
@@ -240,7 +240,7 @@ void TGridGroupDataTreeXo::RecordInserted(Integer recNo) {
   ShiftRecNos(recNo, 1);
   TDataSet* dataSet = FGrouping->Grid()->DataLink()->DataSet();
   const bool inserting =
-      dataSet && dataSet->State() == dsInsert && table->MemTableCurrentIndex() == recNo;
+      dataSet && dataSet->State() == dsInsert && table->GetCurrentRowIndex() == recNo;
   TGroupDataTreeNodeXo* node = nullptr;
   {
     TGroupRecordScopeXo record(FGrouping, recNo);
@@ -481,12 +481,16 @@ void TGridDataGroupLevelXo::GetKeyValue(Variant& keyValue) {
   if (FColumn)
     if (const TField* field = FColumn->Field(); field && field->DataSet()->Active())
       keyValue = field->Value();
+  if (FColumn && FColumn->OnGroupGetKeyValue)
+    FColumn->OnGroupGetKeyValue(Grid(), FColumn, keyValue);
   if (FColumn && OnGetKeyValue)
     OnGetKeyValue(Grid(), this, keyValue);
 }
 
 void TGridDataGroupLevelXo::GetKeyValueAsText(TGroupDataTreeNodeXo* node, AnsiString& text) {
   text = FColumn ? FColumn->GetDisplayText() : VarToStr(node->Key);
+  if (FColumn && FColumn->OnGroupGetKeyValueAsText)
+    FColumn->OnGroupGetKeyValueAsText(Grid(), node, node->Key, text);
   if (OnGetKeyValueAsText)
     OnGetKeyValueAsText(Grid(), node, node->Key, text);
 }
@@ -637,7 +641,7 @@ Variant TGridDataGroupsXo::GetKeyValues(Integer recNo) {
       keys.push_back(key);
     }
   };
-  if (table && table->MemTableCurrentIndex() != recNo) {
+  if (table && table->GetCurrentRowIndex() != recNo) {
     TGroupRecordScopeXo record(this, recNo);
     read();
   } else {
@@ -653,7 +657,7 @@ void TGridDataGroupsXo::InstantiateRecord(Integer recNo) {
     return;
   ++FAccessDepth;
   try {
-    table->InstantiateRecord(recNo);
+    table->BeginRowAccess(recNo);
   } catch (...) {
     --FAccessDepth;
     throw;
@@ -664,7 +668,7 @@ void TGridDataGroupsXo::ReleaseInstantiatedRecord() {
   IMemTableXo* table = MemTable();
   if (!table || FAccessDepth == 0)
     return;
-  TryFinally([&] { table->ReleaseInstantiatedRecord(); }, [&] { --FAccessDepth; });
+  TryFinally([&] { table->EndRowAccess(); }, [&] { --FAccessDepth; });
 }
 
 TGroupRecordScopeXo::TGroupRecordScopeXo(TGridDataGroupsXo* grouping, Integer recNo)

@@ -30,25 +30,30 @@ enum class TMemTableChangeKindXo {
 };
 using enum TMemTableChangeKindXo;
 
-// Random access to the records of a dataset's current view.
+// Random access to the rows of a dataset's current view: a dataset that
+// offers it gets one grid row per record (or tree node), and grouping reads
+// the records through it.
 class IMemTableXo {
  public:
   virtual ~IMemTableXo() = default;
-  virtual Integer MemTableRecordCount() = 0;
-  // The view index of the dataset's current record (-1 when none).
-  virtual Integer MemTableCurrentIndex() = 0;
-  // Makes the record at a view index the one the fields read, until the
-  // paired release; the dataset's current record stays where it is.
-  virtual void InstantiateRecord(Integer index) = 0;
-  virtual void ReleaseInstantiatedRecord() = 0;
-  // The grid that the table tells about its records' changes through
+  // The rows the table presents: records, or the visible tree nodes.
+  virtual Integer GetRowCount() = 0;
+  // The row of the dataset's current record (-1 when none).
+  virtual Integer GetCurrentRowIndex() = 0;
+  // Makes a row the one the fields read, until the paired EndRowAccess;
+  // the dataset's current record stays where it is. Accesses nest.
+  virtual void BeginRowAccess(Integer rowIndex) = 0;
+  virtual void EndRowAccess() = 0;
+  // The grid can show count more rows: the table may fetch them.
+  virtual void RequestRows(Integer count) = 0;
+  // The grid that the table tells about its rows' changes through
   // TCustomDBGridXo::MemTableDataChanged.
   virtual void AttachGrid(TCustomDBGridXo* grid) = 0;
   virtual void DetachGrid(TCustomDBGridXo* grid) = 0;
 
   // The tree view: records shown as a tree in the grid's first visible
   // column. The queries answer for the record the fields read now.
-  virtual bool MemTableTreeView() { return false; }
+  virtual bool IsTreeView() { return false; }
   // 1 for a record at the top of the tree.
   virtual Integer MemTableTreeLevel() { return 0; }
   // Whether the record's ancestor at a level (the record itself at its own
@@ -66,6 +71,8 @@ using enum TSortOrderXo;
 
 using TDBGridXoDataGroupGetKeyValueEvent =
     std::function<void(TCustomDBGridXo* sender, TGridDataGroupLevelXo* level, Variant& keyValue)>;
+using TDBGridXoColumnGroupGetKeyValueEvent =
+    std::function<void(TCustomDBGridXo* sender, TColumnXo* column, Variant& keyValue)>;
 using TDBGridXoDataGroupGetKeyValueAsTextEvent =
     std::function<void(TCustomDBGridXo* sender, TGroupDataTreeNodeXo* node, const Variant& keyValue,
                        AnsiString& text)>;

@@ -101,14 +101,11 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
   }
   if (!column->ToolTips())
     return false;
-  const Integer saved = FDataLink->ActiveRecord();
   AnsiString text;
-  TryFinally(
-      [&] {
-        FDataLink->SetActiveRecord(cell.Y - GetTopDataOffset());
-        text = column->GetDisplayText();
-      },
-      [&] { FDataLink->SetActiveRecord(saved); });
+  {
+    TDataRowAccessXo record(this, cell.Y - GetTopDataOffset());
+    text = column->GetDisplayText();
+  }
   TRect textRect = cellRect;
   Integer fullRight = cellRect.Left + column->Width();
   if (IsCellEditButtonShown(column, cell.X, cell.Y)) {

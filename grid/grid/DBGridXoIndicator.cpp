@@ -6,6 +6,8 @@
 #include "grid/grid/DBGridXoDrawing.h"
 #include "grid/grid/DBGridXoStyle.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/GraphUtil.h"
+#include "platform/ui/Themes.h"
 
 namespace {
 
@@ -116,17 +118,14 @@ void TCustomDBGridXo::PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord 
       FIndicatorRowPainted = aRow;
     }
   } else if (aRow >= GetTopDataOffset() && aRow < RowCount() && FDataLink->Active() &&
-             dataRow >= 0 && dataRow < FDataLink->RecordCount()) {
-    const Integer saved = FDataLink->ActiveRecord();
+             dataRow >= 0 && dataRow < GetDataRecordCount()) {
     bool selected = false;
     Integer recordNo = 0;
-    TryFinally(
-        [&] {
-          FDataLink->SetActiveRecord(dataRow);
-          selected = IsIndicatorRowSelected(dataCol);
-          recordNo = FDataLink->DataSet()->RecNo();
-        },
-        [&] { FDataLink->SetActiveRecord(saved); });
+    {
+      TDataRowAccessXo record(this, dataRow);
+      selected = IsIndicatorRowSelected(dataCol);
+      recordNo = FMemTable ? dataRow + 1 : FDataLink->DataSet()->RecNo();
+    }
     const bool current = IsCurrentDataRow(dataRow);
     canvas->Font()->Assign(Font());
     if (current && ThemesEnabled())
@@ -353,4 +352,68 @@ void TCustomDBGridXo::GetCellBorderLines(Integer aCol, Integer aRow,
     if (const TGroupDataTreeNodeXo* node = NodeOfDataRow(aRow - GetTopDataOffset());
         node && node->IsGroup)
       draw = false;
+}
+
+// ---------------------------------------------------------------------------
+// Line colours and the flat border
+
+TDBGridhLineColorsXo::TDBGridhLineColorsXo(TCustomDBGridXo* grid)
+    : TGridLineColorsXo(grid), FDBGrid(grid) {}
+
+TColor TDBGridhLineColorsXo::GetFixedLinesColor() const {
+  const TColor stored = Stored(TGridLineColorXo::FixedLines);
+  if (stored != clDefault)
+    return stored;
+  if (FDBGrid->Flat())
+    return clGray;
+  if (FDBGrid->UseThemedFixedCells())
+    return static_cast<TColor>(0xB8C7CB);
+  return ThemesEnabled() ? cl3DDkShadow : clBlack;
+}
+
+// Footer lines look like the fixed cells' lines when the footers are
+// raised or coloured, else like the data lines.
+TColor TDBGridhLineColorsXo::GetContraRowsLinesColor() const {
+  const TColor stored = Stored(TGridLineColorXo::ContraRowsLines);
+  if (stored != clDefault)
+    return stored;
+  const bool dark =
+      FDBGrid->OptionsXo().Contains(dghFooter3D) || FDBGrid->FooterColor() != clWindow;
+  return dark ? GetFixedLinesColor() : GetDataLinesColor();
+}
+
+std::unique_ptr<TGridLineColorsXo> TCustomDBGridXo::CreateGridLineColors() {
+  return std::make_unique<TDBGridhLineColorsXo>(this);
+}
+
+void TCustomDBGridXo::CreateParams(TCreateParams& params) {
+  TCustomGridXo::CreateParams(params);
+  FFlatBorder = false;
+  if (Flat() && Ctl3D() && !(FStyle && FStyle->IsCustomDrawn())) {
+    params.Style &= ~WS_BORDER;
+    params.ExStyle &= ~WS_EX_CLIENTEDGE;
+    // One pixel of non-client area that the grid paints itself.
+    if (BorderStyle() == bsSingle) {
+      params.Style |= WS_BORDER;
+      FFlatBorder = true;
+    }
+  }
+  params.Style |= WS_CLIPCHILDREN;
+}
+
+void TCustomDBGridXo::DrawNonClientBorder(QPainter* painter) {
+  TCanvas canvas;
+  TCanvasBinding binding(&canvas, painter);
+  TRect rect = Rect(0, 0, Width(), Height());
+  DrawEdge(&canvas, rect, BDR_SUNKENOUTER, BF_RECT);
+  const bool horz = FHorzScrollBar->IsScrollBarShowing() && !FHorzScrollBar->ExtScrollBar();
+  const bool vert = FVertScrollBar->IsScrollBarShowing() && !FVertScrollBar->ExtScrollBar();
+  if (!horz || !vert)
+    return;
+  const Integer w = GetSystemMetrics(SM_CXVSCROLL);
+  const Integer h = GetSystemMetrics(SM_CYHSCROLL);
+  const Integer right = Width() - 1;
+  const Integer bottom = Height() - 1;
+  canvas.Pen()->SetColor(clBtnFace);
+  canvas.Polyline({{right - w, bottom}, {right - w, bottom - h}, {right, bottom - h}});
 }

@@ -5,6 +5,8 @@
 // incremental search.
 #include "grid/grid/DBGridXoKeys.h"
 
+#include <numeric>
+
 #include "grid/editors/ToolCtrlsXo.h"
 #include "grid/grid/DBGridXoCenter.h"
 #include "grid/grid/DBGridXoClipboard.h"
@@ -236,7 +238,9 @@ void TCustomDBGridXo::SelectDataColumn(Integer index, Integer direction, bool ex
     }
     if (!FOptions.Contains(dgAlwaysShowEditor))
       HideEditor();
-    if (!FOptions.Contains(dgRowSelect))
+    if (FRowPanel->Active())
+      SetCurrentPanelColumn(index);
+    else if (!FOptions.Contains(dgRowSelect))
       SetCol(DataToRawColumn(index));
     if (GetAlwaysShowEditor() && !IsCheckOrImageColumn((*FColumns)[index]))
       ShowEditor();
@@ -247,12 +251,93 @@ void TCustomDBGridXo::SelectDataColumn(Integer index, Integer direction, bool ex
   StopIncSearch();
 }
 
+// From -1 (before the first) or past the last column; with the row
+// panel's left-to-right Tab order the cells go line by line.
 Integer TCustomDBGridXo::NextInputColumn(Integer from, Integer direction) const {
-  const Integer last = FColumns->Count() - ContraColCount() - 1;
-  for (Integer i = from + direction; i >= 0 && i <= last; i += direction)
-    if ((*FColumns)[i]->IsInputColumn())
-      return i;
+  const Integer count = std::max<Integer>(FColumns->Count() - ContraColCount(), 0);
+  std::vector<Integer> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  if (FRowPanel->Active() && FRowPanel->TabNavigationType == rpntLeftToRightPriorityXo)
+    std::stable_sort(order.begin(), order.end(), [&](Integer a, Integer b) {
+      const TRect& ca = (*FColumns)[a]->PanelCell();
+      const TRect& cb = (*FColumns)[b]->PanelCell();
+      return ca.Top != cb.Top ? ca.Top < cb.Top : ca.Left < cb.Left;
+    });
+  Integer position = from < 0 ? -1 : count;
+  if (from >= 0 && from < count)
+    position = static_cast<Integer>(std::find(order.begin(), order.end(), from) - order.begin());
+  for (Integer p = position + direction; p >= 0 && p < count; p += direction)
+    if ((*FColumns)[order[p]]->IsInputColumn())
+      return order[p];
   return -1;
+}
+
+bool TCustomDBGridXo::PanelCellToCell() const {
+  return FRowPanel->Active() && FRowPanel->NavKeysNavigationType == rpntCellToCellXo;
+}
+
+Integer TCustomDBGridXo::PanelNeighbourColumn(Integer from, Integer dx, Integer dy) const {
+  if (from < 0 || from >= FColumns->Count())
+    return -1;
+  const TRect current = (*FColumns)[from]->PanelCell();
+  Integer best = -1;
+  Integer bestAway = 0;
+  Integer bestAside = 0;
+  for (Integer i = 0; i < FColumns->Count() - ContraColCount(); ++i) {
+    const TColumnXo* column = (*FColumns)[i];
+    const TRect& cell = column->PanelCell();
+    if (i == from || !column->Visible())
+      continue;
+    // Left and right stay on the lines of the cell, up and down in its span.
+    const bool inLines = cell.Top <= current.Bottom && cell.Bottom >= current.Top;
+    const bool inSpan = cell.Left < current.Right && cell.Right > current.Left;
+    const Integer away = dx != 0 ? dx * (cell.Left - current.Left) : dy * (cell.Top - current.Top);
+    const Integer aside =
+        dx != 0 ? std::abs(cell.Top - current.Top) : std::abs(cell.Left - current.Left);
+    if (away <= 0 || !(dx != 0 ? inLines : inSpan))
+      continue;
+    if (best < 0 || away < bestAway || (away == bestAway && aside < bestAside)) {
+      best = i;
+      bestAway = away;
+      bestAside = aside;
+    }
+  }
+  return best;
+}
+
+Integer TCustomDBGridXo::PanelEdgeColumn(Integer from, bool bottom) const {
+  if (from < 0 || from >= FColumns->Count())
+    return -1;
+  const TRect current = (*FColumns)[from]->PanelCell();
+  Integer best = -1;
+  for (Integer i = 0; i < FColumns->Count() - ContraColCount(); ++i) {
+    const TColumnXo* column = (*FColumns)[i];
+    const TRect& cell = column->PanelCell();
+    if (!column->Visible() || cell.Left >= current.Right || cell.Right <= current.Left)
+      continue;
+    const TRect* bestCell = best >= 0 ? &(*FColumns)[best]->PanelCell() : nullptr;
+    if (!bestCell || (bottom ? cell.Top > bestCell->Top : cell.Top < bestCell->Top) ||
+        (cell.Top == bestCell->Top &&
+         std::abs(cell.Left - current.Left) < std::abs(bestCell->Left - current.Left)))
+      best = i;
+  }
+  return best;
+}
+
+void TCustomDBGridXo::PanelVerticalStep(Integer direction) {
+  AutoClearSelection();
+  const Integer from = SelectedIndex();
+  const Integer next = PanelNeighbourColumn(from, 0, direction);
+  if (next >= 0) {
+    SelectDataColumn(next, 0, false);
+    return;
+  }
+  // Without a neighbouring record the cell stays where it was.
+  if (MoveBy(direction) == 0)
+    return;
+  const Integer edge = PanelEdgeColumn(from, direction < 0);
+  if (edge >= 0)
+    SelectDataColumn(edge, 0, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -489,7 +574,7 @@ void TCustomDBGridXo::CtrlKeyDown(Word& key, TShiftState shift) {
   switch (key) {
     case VK_PRIOR:
     case VK_UP:
-      moveOrSelect(-FDataLink->ActiveRecord());
+      moveOrSelect(PageTopDistance());
       break;
     case VK_DOWN:
       if (FRowDetailPanel->Active()) {
@@ -503,10 +588,10 @@ void TCustomDBGridXo::CtrlKeyDown(Word& key, TShiftState shift) {
         }
         break;
       }
-      moveOrSelect(FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1);
+      moveOrSelect(PageBottomDistance());
       break;
     case VK_NEXT:
-      moveOrSelect(FDataLink->RecordCount() - FDataLink->ActiveRecord() - 1);
+      moveOrSelect(PageBottomDistance());
       break;
     case VK_END:
       if (extend)
@@ -605,6 +690,11 @@ void TCustomDBGridXo::PlainKeyDown(Word& key, TShiftState shift) {
         ScrollByPixels(step * GetHorzScrollStep(), 0);
       } else if (extend) {
         SelectDataColumn(SelectedIndex() + step, step, true);
+      } else if (PanelCellToCell()) {
+        AutoClearSelection();
+        const Integer next = PanelNeighbourColumn(SelectedIndex(), step, 0);
+        if (next >= 0)
+          SelectDataColumn(next, 0, false);
       } else {
         AutoClearSelection();
         SelectDataColumn(SelectedIndex() + step, step, false);
@@ -612,11 +702,16 @@ void TCustomDBGridXo::PlainKeyDown(Word& key, TShiftState shift) {
       break;
     }
     case VK_UP:
-      UpStep(shifted);
+      if (PanelCellToCell() && !shifted)
+        PanelVerticalStep(-1);
+      else
+        UpStep(shifted);
       break;
     case VK_DOWN:
       if (FRowDetailPanel->Shown())
         FocusRowDetailPanel();
+      else if (PanelCellToCell() && !shifted)
+        PanelVerticalStep(1);
       else
         DownStep(shifted);
       break;

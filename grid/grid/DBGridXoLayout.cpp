@@ -599,15 +599,8 @@ Integer TCustomDBGridXo::GetDataRowHeight(Integer dataRow) {
   }
   if (!FDataLink->Active() || !FOptionsXo.Contains(dghAutoFitRowHeight))
     return FDefaultDataRowHeight;
-  const Integer saved = FDataLink->ActiveRecord();
-  Integer height = FDefaultDataRowHeight;
-  TryFinally(
-      [&] {
-        FDataLink->SetActiveRecord(dataRow);
-        height = CalcDataRowHeight();
-      },
-      [&] { FDataLink->SetActiveRecord(saved); });
-  return height;
+  TDataRowAccessXo record(this, dataRow);
+  return CalcDataRowHeight();
 }
 
 void TCustomDBGridXo::UpdateDataRowHeight(Integer dataRow) {
@@ -625,6 +618,17 @@ void TCustomDBGridXo::CalcDataRowHeights() {
     const Integer top = GetTopDataOffset();
     for (Integer i = 0; i < tree->FlatRowCount() && top + i < RowCount(); ++i)
       SetRowHeights(top + i, GroupNodeRowHeight(tree->FlatRow(i)));
+    return;
+  }
+  if (UsesMemTableRows() && FDataLink->Active() && !FMemTable->IsTreeView()) {
+    const Integer rows = std::min(FMemTable->GetRowCount(), RowCount() - GetTopDataOffset());
+    TCustomGridXo::BeginUpdate();
+    TryFinally(
+        [&] {
+          for (Integer i = 0; i < rows; ++i)
+            UpdateDataRowHeight(i);
+        },
+        [&] { TCustomGridXo::EndUpdate(); });
     return;
   }
   // Buffered rows all have the default data row height.

@@ -13,21 +13,6 @@
 
 namespace {
 
-// Makes a record of the link's buffer the active one until the scope ends.
-class TActiveRecordScope {
- public:
-  TActiveRecordScope(TDataLink* link, Integer record) : FLink(link), FSaved(link->ActiveRecord()) {
-    FLink->SetActiveRecord(record);
-  }
-  ~TActiveRecordScope() { FLink->SetActiveRecord(FSaved); }
-  TActiveRecordScope(const TActiveRecordScope&) = delete;
-  TActiveRecordScope& operator=(const TActiveRecordScope&) = delete;
-
- private:
-  TDataLink* FLink;
-  Integer FSaved;
-};
-
 // Restores the pen of a canvas when the scope ends.
 class TPenKeeper {
  public:
@@ -334,11 +319,11 @@ void TCustomDBGridXo::PaintDataCell(Integer aCol, Integer aRow, TGridCoord areaC
   }
   TDataSet* dataSet = FDataLink->DataSet();
   if (!FDataLink->Active() || dataRow < 0 ||
-      (dataRow >= FDataLink->RecordCount() && !dataSet->IsEmpty())) {
+      (dataRow >= GetDataRecordCount() && (FMemTable || !dataSet->IsEmpty()))) {
     canvas->FillRect(rect);
     return;
   }
-  TActiveRecordScope record(FDataLink.get(), dataRow);
+  TDataRowAccessXo record(this, dataRow);
   PaintRecordCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol, column);
 }
 
@@ -762,7 +747,7 @@ bool TCustomDBGridXo::IsSameAsNeighbourText(TColumnXo* column, const AnsiString&
   if (neighbour < 0 || neighbour >= FDataLink->RecordCount())
     return false;
   static TColCellParamsXo shared;
-  TActiveRecordScope record(FDataLink.get(), neighbour);
+  TDataRowAccessXo record(this, neighbour);
   column->FillColCellParams(&shared);
   shared.Col = column->Index() + FIndicatorOffset;
   shared.Row = GetTopDataOffset() + TopRow() - 1;

@@ -198,6 +198,10 @@ void TCustomDBGridXo::ReadVertScrollValues(Integer& minPos, Integer& maxPos, Int
   pos = 0;
   if (!FDataLink->Active())
     return;
+  if (IsMemTableScrolling() && !FVertScrollBar->SmoothStep()) {
+    ReadMemTableVertScrollValues(minPos, maxPos, page, pos);
+    return;
+  }
   TDataSet* dataSet = FDataLink->DataSet();
   if (FSumList->IsVirtualSequenced()) {
     minPos = 1;
@@ -310,6 +314,14 @@ void TCustomDBGridXo::Dispatch(TMessage& message) {
       // The cells and the empty areas paint every pixel.
       message.Result = 1;
       return;
+    case WM_NCPAINT:
+      if (FFlatBorder && message.WParam) {
+        DrawNonClientBorder(reinterpret_cast<QPainter*>(message.WParam));
+        message.Result = 1;
+        return;
+      }
+      TCustomGridXo::Dispatch(message);
+      return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       // Whole selected rows show the focus in their every cell.
@@ -325,8 +337,19 @@ void TCustomDBGridXo::Dispatch(TMessage& message) {
 void TCustomDBGridXo::WMVScroll(TMessage& message) {
   if (!AcquireFocus() || !FDataLink->Active())
     return;
-  TDataSet* dataSet = FDataLink->DataSet();
   const Word code = LoWord(message.WParam);
+  if (IsMemTableScrolling()) {
+    if (!FVertScrollBar->SmoothStep())
+      MemTableVScroll(code);
+    else if (code == SB_THUMBTRACK && FVertScrollBar->Tracking)
+      Perform(WM_VSCROLL,
+              MakeWParam(SB_THUMBPOSITION, std::max<Integer>(HiWord(message.WParam), 0)),
+              message.LParam);
+    else
+      TCustomGridXo::Dispatch(message);
+    return;
+  }
+  TDataSet* dataSet = FDataLink->DataSet();
   switch (code) {
     case SB_LINEUP:
       MoveBy(-FDataLink->ActiveRecord() - 1);
@@ -442,9 +465,9 @@ void TCustomDBGridXo::TimedScroll(TGridScrollDirectionXo direction) {
   if (!FDataLink->Active())
     return;
   if (direction.Contains(sdUp))
-    MoveBy(-FDataLink->ActiveRecord() - 1);
+    MoveBy(PageTopDistance() - 1);
   if (direction.Contains(sdDown))
-    MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord());
+    MoveBy(PageBottomDistance() + 1);
   TGridScrollDirectionXo horz = direction;
   horz.Exclude(sdUp).Exclude(sdDown);
   if (!horz.Empty())
@@ -466,6 +489,10 @@ void TCustomDBGridXo::TopLeftChanged() {
     InvalidateTitleRows();
   TCustomGridXo::TopLeftChanged();
   UpdateHorzExtScrollBar();
+  if (IsMemTableScrolling()) {
+    UpdateVertScrollBar();
+    CheckRequestRows();
+  }
   if (OnScrollPositionChanged)
     OnScrollPositionChanged(this);
   FRememberedLeftCol = LeftCol();

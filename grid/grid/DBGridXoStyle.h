@@ -66,6 +66,9 @@ class TDBGridXoStyle : public TPersistent {
   Byte TitleElementMode = 0;
   std::function<void(TCustomGridXo* grid, TColor& color)> OnFilterCellColor;
 
+  // Whether the style draws the grids' borders itself.
+  virtual bool IsCustomDrawn() const { return false; }
+
   void AttachGrid(TCustomGridXo* grid);
   bool IsGridAttached(TCustomGridXo* grid) const;
   void DetachGrid(TCustomGridXo* grid);

@@ -554,6 +554,9 @@ class TCustomGridXo : public TCustomControl {
   virtual bool CheckRowDrag(Integer& origin, Integer& destination, TPoint mousePt);
   virtual TInplaceEdit* CreateEditor();
   virtual std::unique_ptr<TGridLineColorsXo> CreateGridLineColors();
+  // A descendant's constructor takes its own line-colour object (the core's
+  // constructor can only make the core's).
+  void RecreateGridLineColors() { FGridLineColors = CreateGridLineColors(); }
   virtual bool EndColumnDrag(Integer& origin, Integer& destination, TPoint mousePt);
   virtual bool EndRowDrag(Integer& origin, Integer& destination, TPoint mousePt);
   virtual Integer GetEditLimit();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Themes.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
+#include "tests/platform/ui/RenderHelper.h"
 
 namespace {
 
@@ -153,6 +155,26 @@ TEST_F(CheckBoxTest, AcceleratorCommandAndCancelledPress) {
   ClickAt(Box->Handle(), 5, 5);
   EXPECT_EQ(GetFocus(), Box->Handle());
   EXPECT_EQ(Box->State(), cbChecked);
+}
+
+// A flat box away from the focus and the mouse shows no border, unless it
+// is asked to always show one in the classic look.
+TEST_F(CheckBoxTest, AlwaysShowBorderKeepsTheFlatBoxFramedWithoutThemes) {
+  Other->SetFocus();
+  Box->SetFlat(true);
+  auto shot = [&] {
+    Box->Invalidate();
+    Application->ProcessMessages();
+    return RenderControl(Box);
+  };
+  SetThemesEnabled(false);
+  const QImage plain = shot();
+  Box->SetAlwaysShowBorder(true);
+  EXPECT_TRUE(shot() != plain);
+  SetThemesEnabled(true);
+  const QImage themed = shot();
+  Box->SetAlwaysShowBorder(false);
+  EXPECT_TRUE(shot() == themed);
 }
 
 }  // namespace

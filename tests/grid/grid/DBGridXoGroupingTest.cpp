@@ -122,6 +122,22 @@ TEST_F(DBGridGroupingTest, ChangedAndDeletedRecordsMoveBetweenGroups) {
   EXPECT_FALSE(Grouping()->IsGroupingWorking());
 }
 
+// The column may change its level's key and key text; the level's own
+// events come after it.
+TEST_F(DBGridGroupingTest, TheColumnsEventsShapeItsLevelsKeys) {
+  TColumnXo* city = Grid->FieldColumns("CITY");
+  city->OnGroupGetKeyValue = [](TCustomDBGridXo*, TColumnXo*, Variant& key) {
+    key = VarToStr(key) == "Москва"_a ? Variant("столица"_a) : Variant("область"_a);
+  };
+  city->OnGroupGetKeyValueAsText = [](TCustomDBGridXo*, TGroupDataTreeNodeXo*, const Variant& key,
+                                      AnsiString& text) { text = "<" + VarToStr(key) + ">"; };
+  TGridDataGroupLevelXo* level = AddLevel("CITY");
+  level->OnGetKeyValueAsText = [](TCustomDBGridXo*, TGroupDataTreeNodeXo*, const Variant&,
+                                  AnsiString& text) { text = "г. "_a + text; };
+  Grouping()->SetActive(true);
+  EXPECT_EQ(Tree(), "г. <область>(#1,#2),г. <столица>(#0,#3)"_a);
+}
+
 TEST_F(DBGridGroupingTest, GroupPanelShowsAHintOrAStaircaseOfLevels) {
   Grouping()->SetGroupPanelVisible(true);
   const Integer hintHeight = Grid->OutBoundaryData()->TopIndent();

@@ -97,6 +97,43 @@ struct DBGridPaintTest : testing::Test {
   }
 };
 
+TEST_F(DBGridPaintTest, LineColoursFollowTheLookAndAFlatGridDrawsItsBorder) {
+  auto* colors = dynamic_cast<TDBGridhLineColorsXo*>(Grid->GridLineColors());
+  ASSERT_NE(colors, nullptr);
+  // Fixed-cell lines: classic, themed, themed fixed cells, flat.
+  EXPECT_EQ(colors->GetFixedLinesColor(), clBlack);
+  SetThemesEnabled(true);
+  EXPECT_EQ(colors->GetFixedLinesColor(), TColor(0xB8C7CB));
+  Grid->SetOptionsXo(Grid->OptionsXo() - TDBGridXoOptions{dghFixed3D});
+  EXPECT_EQ(colors->GetFixedLinesColor(), cl3DDkShadow);
+  Grid->SetFlat(true);
+  EXPECT_EQ(colors->GetFixedLinesColor(), clGray);
+  // Footer lines: plain footers take the data lines' colour, raised or
+  // coloured ones the fixed cells'.
+  EXPECT_EQ(colors->GetContraRowsLinesColor(), colors->GetDataLinesColor());
+  Grid->SetFooterColor(clYellow);
+  EXPECT_EQ(colors->GetContraRowsLinesColor(), clGray);
+  colors->SetStored(TGridLineColorXo::FixedLines, clRed);
+  EXPECT_EQ(colors->GetFixedLinesColor(), clRed);
+  EXPECT_EQ(colors->GetContraRowsLinesColor(), clRed);
+
+  // A flat grid with a single border draws one sunken pixel around itself;
+  // the 3D look keeps the two-pixel client edge.
+  Grid->SetBorderStyle(bsSingle);
+  Application->ProcessMessages();
+  HWND handle = Grid->Handle();
+  EXPECT_EQ(handle->ClientRectInWidget().topLeft(), QPoint(1, 1));
+  handle->PaintNow();
+  const QImage whole = handle->Backing();
+  EXPECT_EQ(whole.pixelColor(0, 40), ColorToQColor(clBtnShadow));
+  EXPECT_EQ(whole.pixelColor(40, 0), ColorToQColor(clBtnShadow));
+  EXPECT_EQ(whole.pixelColor(whole.width() - 1, 40), ColorToQColor(clBtnHighlight));
+  EXPECT_EQ(whole.pixelColor(40, whole.height() - 1), ColorToQColor(clBtnHighlight));
+  Grid->SetFlat(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(Grid->Handle()->ClientRectInWidget().topLeft(), QPoint(2, 2));
+}
+
 TEST_F(DBGridPaintTest, DataCellsShowTextColoursAndAlternatingRows) {
   Grid->SetOddRowColor(clWhite);
   Grid->SetEvenRowColor(clInfoBk);

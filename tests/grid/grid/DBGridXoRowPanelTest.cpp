@@ -467,4 +467,58 @@ TEST_F(DBGridRowPanelViewTest, CheckBoxCellsToggleOnAReleaseOverThePressedCell) 
   Source->SetDataSet(Data);
 }
 
+// Name and sum on the first line, the note under them: the arrow keys go
+// from cell to cell and over to the neighbouring record's near line; Tab
+// takes the panel line by line when asked to.
+TEST_F(DBGridRowPanelViewTest, ArrowsAndTabFollowThePanelsCells) {
+  View->SetOptions(View->Options() + TDBGridOptions{dgTabs});
+  View->SetFocus();
+  ASSERT_EQ(GetFocus(), View->Handle());
+  auto current = [&] { return (*View->Columns())[View->SelectedIndex()]; };
+  ASSERT_EQ(current(), Name);
+  // Row to row (the default): Right takes the next column, Down the record.
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(current(), Note);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->RecNo(), 2);
+  PressKey(VK_UP);
+  PressKey(VK_LEFT);
+  ASSERT_EQ(current(), Name);
+
+  View->RowPanel()->NavKeysNavigationType = rpntCellToCellXo;
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(current(), Sum);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(current(), Sum);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(current(), Note);
+  EXPECT_EQ(Data->RecNo(), 1);
+  // From the bottom line Down goes to the next record's top line.
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_EQ(current(), Name);
+  PressKey(VK_UP);
+  EXPECT_EQ(Data->RecNo(), 1);
+  EXPECT_EQ(current(), Note);
+  PressKey(VK_UP);
+  EXPECT_EQ(current(), Name);
+  // Nothing above the first record: the cell stays.
+  PressKey(VK_UP);
+  EXPECT_EQ(Data->RecNo(), 1);
+  EXPECT_EQ(current(), Name);
+
+  // Tab goes down the panel's columns, or along its lines.
+  PressKey(VK_TAB);
+  EXPECT_EQ(current(), Note);
+  PressKey(VK_TAB, TShiftState{ssShift});
+  View->RowPanel()->TabNavigationType = rpntLeftToRightPriorityXo;
+  PressKey(VK_TAB);
+  EXPECT_EQ(current(), Sum);
+  PressKey(VK_TAB);
+  EXPECT_EQ(current(), Note);
+  PressKey(VK_TAB);
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_EQ(current(), Name);
+}
+
 }  // namespace

@@ -24,14 +24,24 @@ class TTreeDataSet : public TMemoryDataSet, public IMemTableXo {
   std::vector<std::pair<Integer, bool>> Toggled;
   Integer GoTo = 0;
 
-  Integer MemTableRecordCount() override { return RecordCount(); }
-  Integer MemTableCurrentIndex() override { return RecNo() - 1; }
-  void InstantiateRecord(Integer) override {}
-  void ReleaseInstantiatedRecord() override {}
+  Integer GetRowCount() override { return RecordCount(); }
+  Integer GetCurrentRowIndex() override { return RecNo() - 1; }
+  // Reads a row by moving the cursor with the controls disabled.
+  void BeginRowAccess(Integer index) override {
+    FSaved.push_back(RecNo());
+    DisableControls();
+    SetRecNo(index + 1);
+  }
+  void EndRowAccess() override {
+    SetRecNo(FSaved.back());
+    FSaved.pop_back();
+    EnableControls();
+  }
+  void RequestRows(Integer) override {}
   // The tree's records do not change under the grid here.
   void AttachGrid(TCustomDBGridXo*) override {}
   void DetachGrid(TCustomDBGridXo*) override {}
-  bool MemTableTreeView() override { return true; }
+  bool IsTreeView() override { return true; }
   Integer MemTableTreeLevel() override { return FieldByName("LVL")->AsInteger(); }
   bool MemTableHasNextSibling(Integer level) override {
     if (level == MemTableTreeLevel())
@@ -44,6 +54,9 @@ class TTreeDataSet : public TMemoryDataSet, public IMemTableXo {
     Toggled.emplace_back(recNo, expand);
     return GoTo;
   }
+
+ private:
+  std::vector<Integer> FSaved;
 };
 
 struct DBGridTreeViewTest : testing::Test {

@@ -16,12 +16,12 @@ class TGroupedMemTable : public TMemTableXo, public IMemTableXo {
   // Closing first tells the grids while this part of the object lives.
   ~TGroupedMemTable() override { Close(); }
 
-  Integer MemTableRecordCount() override { return RecordCount() + (FInsertIndex >= 0 ? 1 : 0); }
-  Integer MemTableCurrentIndex() override { return FInsertIndex >= 0 ? FInsertIndex : RecNo() - 1; }
+  Integer GetRowCount() override { return RecordCount() + (FInsertIndex >= 0 ? 1 : 0); }
+  Integer GetCurrentRowIndex() override { return FInsertIndex >= 0 ? FInsertIndex : RecNo() - 1; }
   // Moves the cursor with the controls disabled; while a record is edited
   // the cursor cannot move and the fields keep showing the edited record.
-  void InstantiateRecord(Integer index) override {
-    const bool move = index != MemTableCurrentIndex() && State() == dsBrowse;
+  void BeginRowAccess(Integer index) override {
+    const bool move = index != GetCurrentRowIndex() && State() == dsBrowse;
     FSaved.push_back(move ? RecNo() : 0);
     if (!move)
       return;
@@ -29,7 +29,7 @@ class TGroupedMemTable : public TMemTableXo, public IMemTableXo {
     DisableControls();
     SetRecNo(index + 1);
   }
-  void ReleaseInstantiatedRecord() override {
+  void EndRowAccess() override {
     const Integer saved = FSaved.back();
     FSaved.pop_back();
     if (saved == 0)
@@ -37,6 +37,7 @@ class TGroupedMemTable : public TMemTableXo, public IMemTableXo {
     SetRecNo(saved);
     EnableControls();
   }
+  void RequestRows(Integer count) override { RowRequests.push_back(count); }
   void AttachGrid(TCustomDBGridXo* grid) override { FGrids.push_back(grid); }
   void DetachGrid(TCustomDBGridXo* grid) override {
     FGrids.erase(std::remove(FGrids.begin(), FGrids.end(), grid), FGrids.end());
@@ -45,6 +46,8 @@ class TGroupedMemTable : public TMemTableXo, public IMemTableXo {
   // Records still instantiated (0 between reads).
   size_t OpenInstantiations() const { return FSaved.size(); }
   Integer Instantiations = 0;
+  // What the grid asked for with RequestRows, in order.
+  std::vector<Integer> RowRequests;
 
  protected:
   void DoBeforeInsert() override {
