@@ -1,6 +1,7 @@
 #include "platform/runtime/Classes.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/runtime/TypInfo.h"
 
@@ -17,6 +18,16 @@ bool SameAsciiText(const AnsiString& a, const AnsiString& b) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
       return false;
   return true;
+}
+
+// Owners of fewer components search their list.
+constexpr std::size_t kIndexedComponents = 64;
+
+AnsiString NameKey(const AnsiString& name) {
+  AnsiString key = name;
+  for (char& c : key)
+    c = AsciiUpper(c);
+  return key;
 }
 
 void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
@@ -110,10 +121,47 @@ Integer TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(const AnsiString& name) const {
   if (name.empty())
     return nullptr;
+  if (!FNameIndex && FComponents.size() >= kIndexedComponents) {
+    FNameIndex = std::make_unique<std::unordered_multimap<AnsiString, TComponent*>>();
+    for (TComponent* c : FComponents)
+      IndexName(c, true);
+  }
+  if (FNameIndex) {
+    const auto [first, last] = FNameIndex->equal_range(NameKey(name));
+    if (first == last)
+      return nullptr;
+    if (std::next(first) == last)
+      return first->second;
+  }
+  // Several of the name: the first in the list is the one.
   for (TComponent* c : FComponents)
     if (SameAsciiText(c->FName, name))
       return c;
   return nullptr;
+}
+
+void TComponent::IndexName(TComponent* component, bool add) const {
+  if (!FNameIndex || component->FName.empty())
+    return;
+  const AnsiString key = NameKey(component->FName);
+  if (add) {
+    FNameIndex->emplace(key, component);
+    return;
+  }
+  const auto [first, last] = FNameIndex->equal_range(key);
+  for (auto it = first; it != last; ++it)
+    if (it->second == component) {
+      FNameIndex->erase(it);
+      return;
+    }
+}
+
+void TComponent::ChangeName(const AnsiString& newName) {
+  if (FOwner)
+    FOwner->IndexName(this, false);
+  FName = newName;
+  if (FOwner)
+    FOwner->IndexName(this, true);
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -222,9 +270,11 @@ void TComponent::SetDesigning(bool value, bool setChildren) {
 void TComponent::Insert(TComponent* component) {
   FComponents.push_back(component);
   component->FOwner = this;
+  IndexName(component, true);
 }
 
 void TComponent::Remove(TComponent* component) {
+  IndexName(component, false);
   component->FOwner = nullptr;
   EraseOne(FComponents, component);
 }

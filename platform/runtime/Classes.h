@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/Exceptions.h"
@@ -101,13 +103,14 @@ class TComponent : public TPersistent {
   virtual void Notification(TComponent* component, TOperation operation);
   virtual void ValidateRename(TComponent* component, const AnsiString& curName,
                               const AnsiString& newName);
-  void ChangeName(const AnsiString& newName) { FName = newName; }
+  void ChangeName(const AnsiString& newName);
   TComponentState& ComponentStateRef() { return FComponentState; }
 
  private:
   void Insert(TComponent* component);
   void Remove(TComponent* component);
   void ValidateName(const AnsiString& name) const;
+  void IndexName(TComponent* component, bool add) const;
 
   TComponent* FOwner = nullptr;
   AnsiString FName;
@@ -115,6 +118,10 @@ class TComponent : public TPersistent {
   TComponentState FComponentState;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
+  // The owned components by upper-cased name, made by FindComponent once
+  // the component owns many: naming each of thousands of components then
+  // costs no search through all the others.
+  mutable std::unique_ptr<std::unordered_multimap<AnsiString, TComponent*>> FNameIndex;
 };
 
 // True for a valid identifier: a letter or "_" followed by letters, digits

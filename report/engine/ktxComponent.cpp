@@ -107,11 +107,16 @@ bool TktxComponent::IsLoadingNow() const {
 void TktxComponent::SetParent(TktxComponent* value) {
   if (FParent != value) {
     if (FParent) {
+      IndexInAncestors(FParent, false);
       auto& siblings = FParent->FObjects;
-      siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+      const auto at = std::find(siblings.begin(), siblings.end(), this);
+      if (at != siblings.end())
+        siblings.erase(at);
     }
-    if (value)
+    if (value) {
       value->FObjects.push_back(this);
+      IndexInAncestors(value, true);
+    }
   }
   FParent = value;
   if (value)
@@ -200,7 +205,50 @@ void TktxComponent::Clear() {
   }
 }
 
+void TktxComponent::IndexName(TktxComponent* object, const AnsiString& name, bool add) {
+  if (name.empty())
+    return;
+  const AnsiString key = UpperCase(name);
+  if (add) {
+    (*FNameIndex)[key].push_back(object);
+    return;
+  }
+  const auto it = FNameIndex->find(key);
+  if (it == FNameIndex->end())
+    return;
+  std::erase(it->second, object);
+  if (it->second.empty())
+    FNameIndex->erase(it);
+}
+
+void TktxComponent::IndexInAncestors(TktxComponent* ancestor, bool add) {
+  for (TktxComponent* a = ancestor; a; a = a->FParent) {
+    if (!a->FNameIndex)
+      continue;
+    std::vector<TktxComponent*> pending{this};
+    while (!pending.empty()) {
+      TktxComponent* c = pending.back();
+      pending.pop_back();
+      a->IndexName(c, c->Name(), add);
+      pending.insert(pending.end(), c->FObjects.begin(), c->FObjects.end());
+    }
+  }
+}
+
 TktxComponent* TktxComponent::FindObject(const AnsiString& name) {
+  if (!name.empty()) {
+    if (!FNameIndex) {
+      FNameIndex = std::make_unique<TNameIndex>();
+      for (TktxComponent* c : AllObjects())
+        IndexName(c, c->Name(), true);
+    }
+    const auto it = FNameIndex->find(UpperCase(name));
+    if (it == FNameIndex->end())
+      return nullptr;
+    if (it->second.size() == 1)
+      return it->second.front();
+  }
+  // Several of the name (or the unnamed): the first in pre-order is the one.
   for (TktxComponent* c : AllObjects())
     if (SameText(c->Name(), name))
       return c;
@@ -330,7 +378,13 @@ void TktxComponent::SetName(const AnsiString& value) {
         throw Exception(Format(GetResources()->Get("clCantRen"), {Name()}));
     }
   }
+  const AnsiString old = Name();
   TComponent::SetName(value);
+  for (TktxComponent* a = FParent; a; a = a->FParent)
+    if (a->FNameIndex) {
+      a->IndexName(this, old, false);
+      a->IndexName(this, Name(), true);
+    }
 }
 
 void TktxComponent::LoadFromStream(TStream* stream) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/Classes.h"
@@ -150,6 +151,13 @@ class TktxComponent : public TComponent {
   bool InheritsFromName(const char* className) const;
 
  private:
+  using TNameIndex = std::unordered_map<AnsiString, std::vector<TktxComponent*>>;
+  // Adds or takes out object's name in this object's index.
+  void IndexName(TktxComponent* object, const AnsiString& name, bool add);
+  // Adds or takes out this object and its descendants in the index of
+  // ancestor and of each of its parents that has one.
+  void IndexInAncestors(TktxComponent* ancestor, bool add);
+
   std::unique_ptr<TFont> FFont;
   std::vector<TktxComponent*> FObjects;
   std::vector<TktxComponent*> FAllObjects;
@@ -159,6 +167,10 @@ class TktxComponent : public TComponent {
   bool FVisible = true;
   Integer FGroupIndex = 0;
   bool FFontChanging = false;
+  // The descendants by upper-cased name, made by the first FindObject and
+  // kept as objects are named, moved and freed: naming an object in a
+  // report of thousands costs no walk through all of them.
+  std::unique_ptr<TNameIndex> FNameIndex;
 };
 
 struct TktxSavedBounds {

@@ -145,6 +145,7 @@ TktxReport::~TktxReport() {
   SetPreview(nullptr);
   FParentReportObject.reset();
   // The objects go before the report part of this object does.
+  TFlagSetter freeing(FFreeingObjects);
   TktxComponent::Clear();
 }
 
@@ -156,7 +157,10 @@ void TktxReport::SetPreviewPages(std::unique_ptr<TktxCustomPreviewPages> pages) 
 }
 
 void TktxReport::Clear() {
-  TktxComponent::Clear();
+  {
+    TFlagSetter freeing(FFreeingObjects);
+    TktxComponent::Clear();
+  }
   DataSets->Clear();
   Variables.Clear();
   FEngineOptions->Clear();
@@ -226,9 +230,17 @@ void TktxReport::SetPreview(TktxCustomPreview* value) {
 }
 
 void TktxReport::Notification(TComponent* component, TOperation operation) {
-  TktxComponent::Notification(component, operation);
+  // No report object heeds an insertion; passing each new object on to every
+  // object would make loading a template cost the square of its objects.
   if (operation != TOperation::opRemove)
     return;
+  // Report objects watch the objects they refer to through FreeNotification;
+  // while all of them go, passing each freeing on to every other would cost
+  // the square of their number.
+  if (FFreeingObjects)
+    RemoveFreeNotification(component);
+  else
+    TktxComponent::Notification(component, operation);
   // A dataset being destroyed no longer is one by its class: compare addresses.
   bool wasDataSet = false;
   for (TktxReportDataSets* list : {DataSets.get(), DesignerDataSets.get()})

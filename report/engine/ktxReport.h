@@ -319,6 +319,8 @@ class TktxReport : public TktxComponent {
   AnsiString FDataSetName;
   TktxCustomPreview* FPreview = nullptr;
   bool FTerminated = false;
+  // Set while the report frees all its objects (Clear, destruction).
+  bool FFreeingObjects = false;
   TmvCustomVariable* FValueVariable = nullptr;
   TmvCustomVariable* FSelfVariable = nullptr;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/runtime/Classes.h"
 
 namespace {
@@ -75,6 +78,35 @@ TEST(ComponentTest, NamesAreValidatedAndUniqueIgnoringCase) {
   b->SetName("dsS_KLIEN");
   a->SetName("QS_KLIEN");  // a change of case only is allowed
   EXPECT_EQ(a->Name(), "QS_KLIEN");
+}
+
+TEST(ComponentTest, AnOwnerOfManyFindsNamesAfterRenamesMovesAndDeletions) {
+  TComponent owner(nullptr), other(nullptr);
+  std::vector<TComponent*> items;
+  for (int i = 1; i <= 200; ++i) {
+    items.push_back(new TComponent(&owner));
+    items.back()->SetName("Memo" + std::to_string(i));
+  }
+  EXPECT_EQ(owner.FindComponent("memo150"), items[149]);
+  EXPECT_EQ(owner.FindComponent("Memo201"), nullptr);
+
+  items[149]->SetName("Itogo");
+  EXPECT_EQ(owner.FindComponent("Memo150"), nullptr);
+  EXPECT_EQ(owner.FindComponent("ITOGO"), items[149]);
+  EXPECT_THROW(items[0]->SetName("itogo"), EComponentError);
+  items[149]->SetName("ITOGO");  // a change of case only
+  EXPECT_EQ(owner.FindComponent("Itogo"), items[149]);
+
+  delete items[6];
+  EXPECT_EQ(owner.FindComponent("Memo7"), nullptr);
+  items[0]->SetName("Memo7");
+  EXPECT_EQ(owner.FindComponent("MEMO7"), items[0]);
+
+  other.InsertComponent(items[8]);
+  EXPECT_EQ(owner.FindComponent("Memo9"), nullptr);
+  EXPECT_EQ(other.FindComponent("Memo9"), items[8]);
+  items[1]->SetName("Memo9");
+  EXPECT_EQ(owner.FindComponent("memo9"), items[1]);
 }
 
 TEST(ComponentTest, ClassInformationNamesAncestry) {

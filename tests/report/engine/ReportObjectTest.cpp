@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
@@ -149,6 +150,85 @@ TEST(ReportObject, DatasetAndFieldOfAReference) {
   EXPECT_EQ("Книга"_a, report.GetAlias(orders));
   delete orders;
   EXPECT_EQ(0, report.DataSets->Count()) << "a freed dataset leaves the list";
+}
+
+TEST(ReportObject, ObjectsAreFoundByNameAfterRenamesMovesAndDeletions) {
+  TktxReport report(nullptr);
+  auto* first = new TktxReportPage(&report);
+  auto* second = new TktxReportPage(&report);
+  std::vector<TktxMemoView*> memos;
+  for (int i = 1; i <= 300; ++i) {
+    memos.push_back(new TktxMemoView(first));
+    memos.back()->SetName("Memo" + std::to_string(i));
+  }
+  EXPECT_EQ(memos[249], report.FindObject("memo250"));
+  EXPECT_EQ(memos[249], first->FindObject("MEMO250"));
+  EXPECT_EQ(nullptr, second->FindObject("Memo250"));
+
+  memos[249]->SetName("Itogo");
+  EXPECT_EQ(nullptr, report.FindObject("Memo250"));
+  EXPECT_EQ(memos[249], first->FindObject("ITOGO"));
+  EXPECT_THROW(memos[0]->SetName("itogo"), EDuplicateName);
+  EXPECT_EQ("Memo1", memos[0]->Name());
+
+  // A band moves with its children.
+  auto* band = new TktxMasterData(first);
+  band->SetName("Rows");
+  auto* cell = new TktxMemoView(band);
+  cell->SetName("Cell");
+  EXPECT_EQ(cell, first->FindObject("cell"));
+  band->SetParent(second);
+  EXPECT_EQ(nullptr, first->FindObject("Cell"));
+  EXPECT_EQ(cell, second->FindObject("Cell"));
+  EXPECT_EQ(cell, report.FindObject("Cell"));
+  EXPECT_THROW(memos[1]->SetName("Rows"), EDuplicateName);
+
+  delete memos[4];
+  delete band;
+  for (const char* gone : {"Memo5", "Rows", "Cell"})
+    EXPECT_EQ(nullptr, report.FindObject(gone)) << gone;
+  memos[0]->SetName("Cell");
+  memos[1]->SetName("Memo5");
+  EXPECT_EQ(memos[1], report.FindObject("memo5"));
+
+  // An object of another report joining this one with a name already here:
+  // the first in the tree's order is found.
+  TktxReport other(nullptr);
+  auto* stranger = new TktxMemoView(new TktxReportPage(&other));
+  stranger->SetName("Memo3");
+  stranger->SetParent(first);
+  EXPECT_EQ(memos[2], report.FindObject("Memo3"));
+  delete memos[2];
+  EXPECT_EQ(stranger, report.FindObject("Memo3"));
+  stranger->SetParent(nullptr);
+  EXPECT_EQ(nullptr, report.FindObject("Memo3"));
+  delete stranger;
+}
+
+TEST(ReportObject, ATemplateOfTensOfThousandsOfObjectsLoadsWhole) {
+  constexpr int kObjects = 24000;
+  TktxReport source(nullptr);
+  auto* page = new TktxReportPage(&source);
+  page->SetName("Page1");
+  for (int i = 1; i <= kObjects; ++i) {
+    auto* memo = new TktxMemoView(page);
+    memo->SetName("Memo" + std::to_string(i));
+    memo->SetText(AnsiToWide("Строка "_a + std::to_string(i)));
+  }
+  const std::string text = SaveText(source);
+
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  LoadText(report, text);
+  EXPECT_EQ(0, report.Errors->Count()) << report.Errors->Text();
+  EXPECT_EQ(size_t(kObjects + 2), report.AllObjects().size())
+      << "the memos, their page, the data page";
+  for (int i : {1, 2400, 17017, kObjects}) {
+    auto* memo = dynamic_cast<TktxMemoView*>(report.FindObject("MEMO" + std::to_string(i)));
+    ASSERT_NE(nullptr, memo) << i;
+    EXPECT_EQ(AnsiToWide("Строка "_a + std::to_string(i)), memo->Memo()->Strings(0));
+  }
+  EXPECT_THROW(report.FindObject("Memo7")->SetName("memo8"), EDuplicateName);
 }
 
 TEST(ReportOptions, SilentModeAndAssign) {
