@@ -44,8 +44,8 @@ void RequestActivation(TCustomForm* form) {
 
 // True when the notice that form became active answers a superseded request.
 bool IsSupersededActivation(const TCustomForm* form) {
-  const bool superseded = form == GActivationSuperseded && GActivationRequested &&
-                          GActivationRequested != form;
+  const bool superseded =
+      form == GActivationSuperseded && GActivationRequested && GActivationRequested != form;
   GActivationSuperseded = nullptr;
   if (!superseded)
     GActivationRequested = nullptr;
