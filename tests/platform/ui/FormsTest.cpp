@@ -217,7 +217,7 @@ TEST(FormsTest, AnUnansweredActivationRequestDoesNotHoldActivation) {
   for (int i = 0; i < 5; ++i)
     Application->ProcessMessages();
   ASSERT_EQ(Screen->ActiveForm(), b.get());
-  Screen->SetActiveForm(a.get());
+  a->SetFocus();
   b->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_EQ(Screen->ActiveForm(), b.get());
   EXPECT_TRUE(b->Active());
