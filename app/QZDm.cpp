@@ -135,20 +135,19 @@ AnsiString RequiredFieldText(const ETRMError& error) {
   return "Не заполнено поле \""_a + name + "\""_a;
 }
 
-// The pictures drawn for the program (app/pictures, embedded as resources),
-// one per index, masked by a colour none of them uses.
+// The pictures drawn for the program (app/pictures, embedded as a resource):
+// one strip of 16x16 pictures in index order, masked by a colour none of
+// them uses.
 void LoadToolbarImages(TImageList* list) {
-  for (int index = 0;; ++index) {
-    const QImage picture(QString(":/app/pictures/Toolbar%1.png").arg(index, 2, 10, QChar('0')));
-    if (picture.isNull())
-      return;
-    QImage flat(picture.size(), QImage::Format_RGB32);
-    flat.fill(QColor(255, 0, 255));
-    QPainter(&flat).drawImage(0, 0, picture);
-    TBitmap bitmap;
-    bitmap.SetImage(flat);
-    list->AddMasked(&bitmap, clFuchsia);
-  }
+  const QImage strip(":/app/pictures/ToolbarButtons.png");
+  if (strip.isNull())
+    return;
+  QImage flat(strip.size(), QImage::Format_RGB32);
+  flat.fill(QColor(255, 0, 255));
+  QPainter(&flat).drawImage(0, 0, strip);
+  TBitmap bitmap;
+  bitmap.SetImage(flat);
+  list->AddMasked(&bitmap, clFuchsia);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Draws the pictures of the program's own image list (the tool bars and
 // actions of the lists, sections and the report preview) as 16x16 PNG files
-// into the folder given, one file per index ("Toolbar00.png" .. "Toolbar22.png"). Run by
+// into the folder given, as one strip ("ToolbarButtons.png", index i at x = 16 * i). Run by
 // hand when a picture changes: the PNG files are kept in the repository and
 // embedded with the resource system. Pixels are either opaque or fully
 // transparent (no antialiasing), so the list can mask them by colour.
@@ -251,25 +251,30 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir folder(QString::fromLocal8Bit(argv[1]));
-  for (std::size_t i = 0; i < Pictures().size(); ++i) {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
+  const int count = static_cast<int>(Pictures().size());
+  QImage strip(16 * count, 16, QImage::Format_ARGB32);
+  strip.fill(Qt::transparent);
+  QPainter painter(&strip);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  for (int i = 0; i < count; ++i) {
+    painter.save();
+    painter.translate(16 * i, 0);
+    painter.setClipRect(0, 0, 16, 16);
     Pictures()[i](painter);
-    painter.end();
-    // Text comes antialiased whatever the hint: cut it to opaque or nothing.
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QRgb pixel = image.pixel(x, y);
-        image.setPixel(x, y, qAlpha(pixel) >= 128 ? (pixel | 0xFF000000u) : 0u);
-      }
-    const QString name = QString("Toolbar%1.png").arg(i, 2, 10, QChar('0'));
-    if (!image.save(folder.filePath(name))) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(folder.filePath(name)));
-      return 1;
+    painter.restore();
+  }
+  painter.end();
+  // Text comes antialiased whatever the hint: cut it to opaque or nothing.
+  for (int y = 0; y < strip.height(); ++y)
+    for (int x = 0; x < strip.width(); ++x) {
+      const QRgb pixel = strip.pixel(x, y);
+      strip.setPixel(x, y, qAlpha(pixel) >= 128 ? (pixel | 0xFF000000u) : 0u);
     }
+  const QString path = folder.filePath("ToolbarButtons.png");
+  if (!strip.save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return 1;
   }
   return 0;
 }
