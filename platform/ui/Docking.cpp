@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/runtime/Exceptions.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/WindowPos.h"
 
 namespace {
@@ -51,21 +52,12 @@ std::vector<TDockManager*>& DockManagers() {
 
 // The frame that shows where a dragged control would go: a translucent
 // top-level window with a border.
-class TDockFrame : public TCustomControl {
-  RUNTIME_CLASS(TDockFrame, TCustomControl)
+class TDockFrame : public TDragFeedbackWindow {
+  RUNTIME_CLASS(TDockFrame, TDragFeedbackWindow)
  public:
-  TDockFrame() : TCustomControl(nullptr) { SetVisible(false); }
+  TDockFrame() : TDragFeedbackWindow(128) {}
 
  protected:
-  void CreateParams(TCreateParams& params) override {
-    TCustomControl::CreateParams(params);
-    params.Style = WS_POPUP;
-    params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED;
-  }
-  void CreateWnd() override {
-    TCustomControl::CreateWnd();
-    SetLayeredWindowAttributes(WindowHandle(), clNone, 128, LWA_ALPHA);
-  }
   void Paint() override {
     Canvas()->Brush()->SetColor(clHighlight);
     Canvas()->FillRect(ClientRect());

@@ -224,28 +224,34 @@ TDragImageList* TDragControlObject::GetDragImages() {
 
 // --- the drag image ---------------------------------------------------------------
 
+TDragFeedbackWindow::TDragFeedbackWindow(Byte opacity)
+    : TCustomControl(nullptr), FOpacity(opacity) {
+  SetVisible(false);
+}
+
+void TDragFeedbackWindow::CreateParams(TCreateParams& params) {
+  TCustomControl::CreateParams(params);
+  params.Style = WS_POPUP;
+  params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED;
+}
+
+void TDragFeedbackWindow::CreateWnd() {
+  TCustomControl::CreateWnd();
+  SetLayeredWindowAttributes(WindowHandle(), clNone, FOpacity, LWA_ALPHA);
+}
+
 namespace {
 
 // The translucent top-level window that shows the dragged image.
-class TDragImageWindow : public TCustomControl {
-  RUNTIME_CLASS(TDragImageWindow, TCustomControl)
+class TDragImageWindow : public TDragFeedbackWindow {
+  RUNTIME_CLASS(TDragImageWindow, TDragFeedbackWindow)
  public:
   TDragImageWindow(TCustomImageList* images, Integer index)
-      : TCustomControl(nullptr), FImages(images), FIndex(index) {
-    SetVisible(false);
+      : TDragFeedbackWindow(200), FImages(images), FIndex(index) {
     SetBounds(0, 0, images->Width(), images->Height());
   }
 
  protected:
-  void CreateParams(TCreateParams& params) override {
-    TCustomControl::CreateParams(params);
-    params.Style = WS_POPUP;
-    params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_LAYERED;
-  }
-  void CreateWnd() override {
-    TCustomControl::CreateWnd();
-    SetLayeredWindowAttributes(WindowHandle(), clNone, 200, LWA_ALPHA);
-  }
   void Paint() override {
     Canvas()->Brush()->SetColor(clWindow);
     Canvas()->FillRect(ClientRect());

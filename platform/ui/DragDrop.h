@@ -15,6 +15,21 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImgList.h"
 
+// What a drag shows under the mouse: a top-level window above all others,
+// see-through by the opacity given (0..255), that never takes activation.
+class TDragFeedbackWindow : public TCustomControl {
+  RUNTIME_CLASS(TDragFeedbackWindow, TCustomControl)
+ public:
+  explicit TDragFeedbackWindow(Byte opacity);
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+
+ private:
+  Byte FOpacity;
+};
+
 // What is being dragged. The drag machinery owns an object it made; one
 // handed over through OnStartDrag stays the handler's.
 class TDragObject : public TObject {
