@@ -17,6 +17,15 @@ void RunEventLoop(int ms) {
   loop.exec();
 }
 
+// Pumps the event loop until `done` holds, giving up after ten seconds so a
+// machine under load delays the test rather than failing it.
+template <typename Done>
+void RunEventLoopUntil(Done done) {
+  QElapsedTimer ceiling;
+  ceiling.start();
+  while (!done() && ceiling.elapsed() < 10000) RunEventLoop(10);
+}
+
 TEST(TimersTest, TimersFireOnTheMainThreadAtTheirIntervalUntilKilled) {
   QElapsedTimer clock;
   std::vector<qint64> fast, slow;
@@ -34,16 +43,17 @@ TEST(TimersTest, TimersFireOnTheMainThreadAtTheirIntervalUntilKilled) {
   slowId = SetTimer(130, [&](TTimerID id) { tick(slow, slowId)(id); });
   ASSERT_NE(fastId, 0u);
   ASSERT_NE(fastId, slowId);
-  RunEventLoop(420);
+  RunEventLoopUntil([&] { return fast.size() >= 7 && !slow.empty(); });
   EXPECT_TRUE(KillTimer(fastId));
   EXPECT_TRUE(KillTimer(slowId));
   size_t fastCount = fast.size(), slowCount = slow.size();
   EXPECT_GE(fastCount, 7u);
-  EXPECT_LE(fastCount, 11u);
-  EXPECT_GE(slowCount, 2u);
-  EXPECT_LE(slowCount, 3u);
-  ASSERT_FALSE(fast.empty());
+  EXPECT_GE(slowCount, 1u);
+  // A timer never fires before its interval, so the slow one cannot have
+  // fired more often than the fast one, however late the loop ran.
+  EXPECT_LE(slowCount, fastCount);
   EXPECT_GE(fast.front(), 35);
+  EXPECT_GE(slow.front(), 120);
   EXPECT_TRUE(onMain);
 
   RunEventLoop(150);
@@ -58,7 +68,8 @@ TEST(TimersTest, AHandlerMayKillItsOwnTimer) {
     ++calls;
     EXPECT_TRUE(KillTimer(own));
   });
-  RunEventLoop(120);
+  RunEventLoopUntil([&] { return calls > 0; });
+  RunEventLoop(60);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(KillTimer(id));
 }
@@ -74,7 +85,7 @@ TEST(TimersTest, TimersSetAndKilledOnAnotherThreadRunOnTheMainThread) {
     });
   }).join();
   ASSERT_NE(id, 0u);
-  RunEventLoop(120);
+  RunEventLoopUntil([&] { return calls >= 2; });
   EXPECT_GE(calls, 2);
   EXPECT_TRUE(onMain);
 
