@@ -38,7 +38,8 @@ AnsiString FromHex(const std::string& hex) {
   return bytes;
 }
 
-// The monitoring program in a process of its own.
+// The monitoring program in a process of its own. Its waits are ceilings only:
+// a sanitizer build on a loaded machine starts the process in seconds.
 class MonitorProcess {
  public:
   explicit MonitorProcess(const QStringList& args) {
@@ -55,7 +56,7 @@ class MonitorProcess {
 
   bool WaitReady() {
     while (!output_.contains("ready\n")) {
-      if (!process_.waitForReadyRead(10000))
+      if (!process_.waitForReadyRead(60000))
         return false;
       output_ += process_.readAllStandardOutput();
     }
@@ -258,7 +259,7 @@ TEST_F(SqlMonitorTest, AMonitorThatDiedIsWrittenOff) {
   EXPECT_TRUE(TracingWanted());
   Exec("select 1 from RDB$DATABASE");
   ASSERT_NE(hook->WriterThread(), nullptr);
-  EXPECT_TRUE(WaitFor([&] { return hook->MonitorCount() == 0; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return hook->MonitorCount() == 0; }, 60000));
   EXPECT_FALSE(TracingWanted());
-  EXPECT_TRUE(WaitFor([&] { return hook->WriterThread()->QueueCount() == 0; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return hook->WriterThread()->QueueCount() == 0; }, 60000));
 }

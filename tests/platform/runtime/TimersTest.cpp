@@ -23,7 +23,8 @@ template <typename Done>
 void RunEventLoopUntil(Done done) {
   QElapsedTimer ceiling;
   ceiling.start();
-  while (!done() && ceiling.elapsed() < 10000) RunEventLoop(10);
+  while (!done() && ceiling.elapsed() < 10000)
+    RunEventLoop(10);
 }
 
 TEST(TimersTest, TimersFireOnTheMainThreadAtTheirIntervalUntilKilled) {
