@@ -893,13 +893,19 @@ TExpressionParser::TExpressionParser(TDataSet* dataSet, const AnsiString& text,
     : TExprParser(dataSet, text, options, fieldMap),
       FDateFromText(std::move(dateFromText)),
       FLikeMatch(std::move(likeMatch)) {
+  const auto& nodes = FFilter->Nodes();
+  FRecordValues.reserve(static_cast<std::size_t>(
+      std::count_if(nodes.begin(), nodes.end(),
+                    [](const TCompiledNode& node) { return node.FClass == TNodeClass::ncField; })));
 } catch (Exception& e) {
   e.SetMessage("Can't parse Filter for: \r\n" + e.Message());
   throw;
 }
 
 bool TExpressionParser::RecordMatches() {
-  return static_cast<bool>(EvaluateExpression());
+  FRecordValues.clear();
+  TFlagSetter evaluating(FEvaluating);
+  return EvaluateCondition(0);
 }
 
 Variant TExpressionParser::EvaluateExpression() {
@@ -914,22 +920,30 @@ void TExpressionParser::ClearFieldCache() {
   FRecordValues.clear();
 }
 
-Variant TExpressionParser::FieldValue(const TCompiledNode& node, Integer index) {
+TField* TExpressionParser::NodeField(const TCompiledNode& node, Integer index) {
   if (FNodeFields.size() <= static_cast<std::size_t>(index))
     FNodeFields.resize(FFilter->Nodes().size(), nullptr);
   TField*& field = FNodeFields[static_cast<std::size_t>(index)];
   if (!field)
     field = ResolveField(node.FName);
+  return field;
+}
+
+Variant TExpressionParser::FieldValue(const TCompiledNode& node, Integer index) {
+  TField* field = NodeField(node, index);
   if (FEvaluating)
-    for (const auto& [known, value] : FRecordValues)
-      if (known == field)
-        return value;
+    return RecordValue(field);
+  return field->AsVariant();
+}
+
+const Variant& TExpressionParser::RecordValue(TField* field) {
+  for (const auto& [known, value] : FRecordValues)
+    if (known == field)
+      return value;
   // AsVariant gives Null for a null field; asking IsNull first would read the
   // record twice.
-  Variant value = field->AsVariant();
-  if (FEvaluating)
-    FRecordValues.emplace_back(field, value);
-  return value;
+  FRecordValues.emplace_back(field, field->AsVariant());
+  return FRecordValues.back().second;
 }
 
 const Variant& TExpressionParser::ConstantValue(const TCompiledNode& node, Integer index) {
@@ -939,6 +953,15 @@ const Variant& TExpressionParser::ConstantValue(const TCompiledNode& node, Integ
   if (!constant)
     constant = EvaluateConstant(node);
   return *constant;
+}
+
+const AnsiString& TExpressionParser::ConstantText(const TCompiledNode& node, Integer index) {
+  if (FConstantTexts.size() <= static_cast<std::size_t>(index))
+    FConstantTexts.resize(FFilter->Nodes().size());
+  std::optional<AnsiString>& text = FConstantTexts[static_cast<std::size_t>(index)];
+  if (!text)
+    text = VarToStr(ConstantValue(node, index));
+  return *text;
 }
 
 TField* TExpressionParser::ResolveField(const AnsiString& name) {
@@ -1023,8 +1046,10 @@ bool CompareValues(TCANOperator op, const Variant& a, const Variant& b) {
   Integer order;
   if (aNull || bNull)
     order = aNull && bNull ? 0 : (aNull ? -1 : 1);
+  else if (TVariantRelationship relation = VarCompareValue(a, b); relation == vrEqual)
+    order = 0;
   else
-    order = a == b ? 0 : (a < b ? -1 : 1);
+    order = relation == vrLessThan ? -1 : 1;
   switch (op) {
     case coEQ:
       return order == 0;
@@ -1081,6 +1106,61 @@ Variant TExpressionParser::EvaluateBinary(const TCompiledNode& node) {
     default:
       return Variant(CompareValues(op, left, right));
   }
+}
+
+// The truth of a node as the filter takes it, without building a Variant for
+// each logical step: AND, OR and NOT of conditions, comparisons of operands
+// read in place, and LIKE; any other node through its value.
+bool TExpressionParser::EvaluateCondition(Integer index) {
+  const TCompiledNode& node = FFilter->Nodes()[index];
+  if (node.FClass == TNodeClass::ncUnary && node.FOperator == coNOT)
+    return !EvaluateCondition(node.FLeft);
+  if (node.FClass != TNodeClass::ncBinary)
+    return static_cast<bool>(EvaluateNode(index));
+  if (node.FOperator == coAND)
+    return EvaluateCondition(node.FLeft) && EvaluateCondition(node.FRight);
+  if (node.FOperator == coOR)
+    return EvaluateCondition(node.FLeft) || EvaluateCondition(node.FRight);
+  if (node.FOperator == coLIKE)
+    return LikeCondition(node);
+  if (!IsComparison(node.FOperator))
+    return static_cast<bool>(EvaluateNode(index));
+  Variant leftHolder, rightHolder;
+  const Variant& left = Operand(node.FLeft, leftHolder);
+  const Variant& right = Operand(node.FRight, rightHolder);
+  return CompareValues(node.FOperator, left, right);
+}
+
+// A text field's characters are taken as text at once, and a constant
+// pattern's text is kept: a record costs one copy of the field's text.
+bool TExpressionParser::LikeCondition(const TCompiledNode& node) {
+  if (!FLikeMatch)
+    ExprError(SExprIncorrect);
+  const TCompiledNode& left = FFilter->Nodes()[node.FLeft];
+  const TCompiledNode& right = FFilter->Nodes()[node.FRight];
+  Variant holder;
+  AnsiString text;
+  TField* field = left.FClass == TNodeClass::ncField ? NodeField(left, node.FLeft) : nullptr;
+  if (field && field->DataType() == ftString)
+    text = field->AsString();
+  else
+    text = VarToStr(Operand(node.FLeft, holder));
+  if (right.FClass == TNodeClass::ncConst)
+    return FLikeMatch(text, ConstantText(right, node.FRight));
+  return FLikeMatch(text, VarToStr(Operand(node.FRight, holder)));
+}
+
+// The value of an operand node: a field's value read once per record and a
+// constant are referred to where they are kept; other nodes are evaluated
+// into holder.
+const Variant& TExpressionParser::Operand(Integer index, Variant& holder) {
+  const TCompiledNode& node = FFilter->Nodes()[index];
+  if (node.FClass == TNodeClass::ncConst)
+    return ConstantValue(node, index);
+  if (node.FClass == TNodeClass::ncField && FEvaluating)
+    return RecordValue(NodeField(node, index));
+  holder = EvaluateNode(index);
+  return holder;
 }
 
 Variant TExpressionParser::EvaluateCompare(const TCompiledNode& node) {

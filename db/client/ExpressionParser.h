@@ -158,8 +158,14 @@ class TExpressionParser : public TExprParser {
   std::vector<Variant> EvaluateList(Integer first);
   bool Like(const Variant& value, const Variant& pattern);
 
+  bool EvaluateCondition(Integer index);
+  bool LikeCondition(const TCompiledNode& node);
+  const Variant& Operand(Integer index, Variant& holder);
+  TField* NodeField(const TCompiledNode& node, Integer index);
   Variant FieldValue(const TCompiledNode& node, Integer index);
+  const Variant& RecordValue(TField* field);
   const Variant& ConstantValue(const TCompiledNode& node, Integer index);
+  const AnsiString& ConstantText(const TCompiledNode& node, Integer index);
 
   TDateFromText FDateFromText;
   TLikeMatch FLikeMatch;
@@ -170,8 +176,10 @@ class TExpressionParser : public TExprParser {
   // of constants.
   std::vector<TField*> FNodeFields;
   std::vector<std::optional<Variant>> FConstants;
-  // While EvaluateExpression runs: the values read from the current record,
-  // so that a field named twice is read once.
+  std::vector<std::optional<AnsiString>> FConstantTexts;
+  // While a record is tested: the values read from it, so that a field named
+  // twice is read once. It has room for every field node from the start, so
+  // references to its values stay valid while the record is tested.
   bool FEvaluating = false;
   std::vector<std::pair<TField*, Variant>> FRecordValues;
 };

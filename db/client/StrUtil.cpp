@@ -539,32 +539,28 @@ bool SegmentAt(std::string_view text, std::size_t at, std::string_view segment, 
 bool LikePatternMatch(const AnsiString& s, const AnsiString& pattern, AnsiChar anyRun,
                       AnsiChar oneChar) {
   const std::string_view text(s);
-  std::vector<std::string_view> segments;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t run = pattern.find(anyRun, start);
-    segments.emplace_back(pattern.data() + start,
-                          (run == AnsiString::npos ? pattern.size() : run) - start);
-    if (run == AnsiString::npos)
-      break;
-    start = run + 1;
-  }
-  if (segments.size() == 1)
-    return text.size() == segments[0].size() && SegmentAt(text, 0, segments[0], oneChar);
-  const std::string_view first = segments.front();
-  const std::string_view last = segments.back();
+  const std::string_view whole(pattern);
+  const std::size_t firstRun = whole.find(anyRun);
+  if (firstRun == std::string_view::npos)
+    return text.size() == whole.size() && SegmentAt(text, 0, whole, oneChar);
+  const std::size_t lastRun = whole.rfind(anyRun);
+  const std::string_view first = whole.substr(0, firstRun);
+  const std::string_view last = whole.substr(lastRun + 1);
   if (first.size() + last.size() > text.size() || !SegmentAt(text, 0, first, oneChar) ||
       !SegmentAt(text, text.size() - last.size(), last, oneChar))
     return false;
   std::size_t position = first.size();
-  const std::size_t limit = text.size() - last.size();
-  for (std::size_t i = 1; i + 1 < segments.size(); ++i) {
-    if (segments[i].empty())
+  const std::string_view inner = text.substr(0, text.size() - last.size());
+  for (std::size_t start = firstRun + 1; start < lastRun;) {
+    const std::size_t run = whole.find(anyRun, start);
+    const std::string_view segment = whole.substr(start, run - start);
+    start = run + 1;
+    if (segment.empty())
       continue;
-    const std::size_t found = FindSegment(text.substr(0, limit), position, segments[i], oneChar);
+    const std::size_t found = FindSegment(inner, position, segment, oneChar);
     if (found == std::string_view::npos)
       return false;
-    position = found + segments[i].size();
+    position = found + segment.size();
   }
   return true;
 }

@@ -707,10 +707,16 @@ Variant TTRMXSQLVAR::AsVariant() const {
     return Null();
   switch (SQLType()) {
     case SQL_TEXT:
-    case SQL_VARYING:
+    case SQL_VARYING: {
       if (ColumnIsUnicode())
         return Variant(AsWideString());
-      return Variant(AsString());
+      // AsString's text of a column that is not Unicode, without asking
+      // again whether it is Null or Unicode: every fetched text comes here.
+      AnsiString text = RawText();
+      if (FOwnerQuery && FOwnerQuery->Options.Contains(qoTrimCharFields))
+        text = TrimRightControl(text);
+      return Variant(std::move(text));
+    }
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_D_FLOAT:

@@ -975,6 +975,15 @@ void SetLegacyBit(TTRMCustomDataSet& dataSet, const TLegacyFlag& flag, bool valu
 
 void TTRMCustomDataSet::DefineProperties(TFiler* filer) {
   TDataSet::DefineProperties(filer);
+  // A form of the designer may come from the time of the single option
+  // names, which were stored against defaults of their own: the sets start
+  // from today's defaults before the first property is read.
+  if (InDesigner() && !FLegacyDefaultsSet && dynamic_cast<TReader*>(filer)) {
+    FLegacyDefaultsSet = true;
+    SetOptions(DefaultDataSetOptions);
+    SetPrepareOptions(DefaultPrepareOptions);
+    SetDetailConditions(TDetailConditions());
+  }
   auto* ancestor = dynamic_cast<TTRMCustomDataSet*>(filer->Ancestor());
   for (const TLegacyFlag& flag : kLegacyFlags) {
     bool bit = LegacyBit(*this, flag);

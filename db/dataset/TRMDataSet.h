@@ -774,6 +774,8 @@ class TTRMCustomDataSet : public TDataSet {
   // rows cached are not the whole result.
   bool FFetchFailed = false;
   bool FDesignLoading = false;
+  // Whether the designer's first reading has reset the option sets.
+  bool FLegacyDefaultsSet = false;
   bool FAutomaticFields = false;
   bool FKeepAutomaticFields = false;
 

@@ -246,6 +246,20 @@ TEST_F(LimitedCacheTest, WindowNumbersAndStatementsFollowThePaging) {
   EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), 60);
 }
 
+// A record's value by number comes from the window alone; one outside it
+// is not read from the server.
+TEST_F(LimitedCacheTest, ValuesByRecordNumberComeFromTheWindow) {
+  OpenBoth(4);
+  for (Integer i = 0; i < 9; ++i)
+    limited->Next();
+  TField* nmr = limited->FieldByName("NMR");
+  EXPECT_EQ(limited->FieldValueOfRecord(nmr, 10), Variant(100));
+  EXPECT_EQ(limited->FieldValueOfRecord(nmr, 7), Variant(70));
+  EXPECT_EQ(Raised<Exception>([&] { limited->FieldValueOfRecord(nmr, 6); }).Message,
+            "PAGED.Can't read record 6");
+  EXPECT_EQ(Window().First, 6);
+}
+
 TEST_F(LimitedCacheTest, ABookmarkOfALostRecordFindsItThroughItsKey) {
   OpenBoth(4);
   TBookmark first = limited->Bookmark();

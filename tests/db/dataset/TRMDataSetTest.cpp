@@ -573,4 +573,18 @@ TEST_F(DataSetTest, LegacyOptionNamesAreReadAndWrittenWhenTheyCarryInformation) 
   EXPECT_EQ(reread.CacheModelOptions()->BufferChunks(), TCacheModelOptions::DefaultBufferChunks);
   EXPECT_EQ(written(loaded, &reread), 0);
   EXPECT_GT(written(loaded, &fresh), 0);
+
+  // In the designer the sets start from their defaults at the first
+  // property read, once: a later reading keeps what the first one set.
+  TTRMDataSet designed;
+  designed.SetDesigning(true);
+  designed.SetOptions({poFetchAll});
+  designed.SetDetailConditions({dcForceOpen});
+  readInto(designed, old);
+  EXPECT_TRUE(designed.Options() == loaded.Options());
+  EXPECT_TRUE(designed.PrepareOptions() == loaded.PrepareOptions());
+  EXPECT_TRUE(designed.DetailConditions() == loaded.DetailConditions());
+  designed.SetOptions({poFetchAll});
+  readInto(designed, old);
+  EXPECT_TRUE(designed.Options().Contains(poFetchAll));
 }
