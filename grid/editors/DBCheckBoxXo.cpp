@@ -293,14 +293,15 @@ void TCustomDBCheckBoxXo::Paint() {
   DrawCheckBox(FState, Focused(), down, FHot);
 }
 
-// The box on the side the alignment leaves free, the caption beside it
-// with a 5-pixel gap.
+// The box on the side the alignment leaves free (mirrored right to left),
+// the caption beside it with a 5-pixel gap.
 void TCustomDBCheckBoxXo::DrawCheckBox(TCheckBoxState state, bool focused, bool down, bool hot) {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
   canvas->Brush()->SetColor(Color());
   canvas->FillRect(client);
-  const bool boxRight = FAlignment == taLeftJustify;
+  const bool rightToLeft = BiDiMode() == bdRightToLeft;
+  const bool boxRight = FAlignment == (rightToLeft ? taRightJustify : taLeftJustify);
   const TRect box = AlignCheckBoxRect(client, boxRight ? 1 : 0, 1);
   TRect caption = client;
   if (boxRight)
@@ -311,8 +312,10 @@ void TCustomDBCheckBoxXo::DrawCheckBox(TCheckBoxState state, bool focused, bool 
   canvas->Brush()->SetStyle(bsClear);
   TRect measure = caption;
   DrawText(canvas, Caption(), -1, measure, DT_SINGLELINE | DT_CALCRECT);
-  TRect text = Rect(caption.Left, (client.Top + client.Bottom - measure.Height()) / 2,
-                    caption.Left + measure.Width(), 0);
+  const Integer textLeft =
+      rightToLeft && FAlignment == taRightJustify ? caption.Right - measure.Width() : caption.Left;
+  TRect text = Rect(textLeft, (client.Top + client.Bottom - measure.Height()) / 2,
+                    textLeft + measure.Width(), 0);
   text.Bottom = text.Top + measure.Height();
   if (Enabled()) {
     DrawText(canvas, Caption(), -1, text, DT_SINGLELINE);

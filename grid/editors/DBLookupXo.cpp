@@ -48,26 +48,82 @@ bool KeyValuesEqual(const Variant& v1, const Variant& v2) {
 // ---------------------------------------------------------------------------
 // The drop-down settings and the list link
 
-TLookupComboboxDropDownBoxXo::TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner)
-    : FOwner(owner), FSpecRow(std::make_unique<TSpecRowXo>(this)) {
-  FSpecRow->OnChanged = [this](TObject*) {
-    if (FOwner)
-      FOwner->SpecRowChanged();
-  };
+TColumnDropDownBoxXo::TColumnDropDownBoxXo(TPersistent* owner, IDropDownBoxOwnerXo* boxOwner)
+    : FOwner(owner), FBoxOwner(boxOwner), FSpecRow(std::make_unique<TSpecRowXo>(this)) {}
+
+TColumnDropDownBoxXo::~TColumnDropDownBoxXo() = default;
+
+void TColumnDropDownBoxXo::Assign(TPersistent* source) {
+  auto* box = dynamic_cast<TColumnDropDownBoxXo*>(source);
+  if (!box) {
+    TPersistent::Assign(source);
+    return;
+  }
+  Align = box->Align;
+  AutoDrop = box->AutoDrop;
+  AutoFitColWidths = box->AutoFitColWidths;
+  if (TPersistent* defValues = ColumnDefValues(); defValues && box->ColumnDefValues())
+    defValues->Assign(box->ColumnDefValues());
+  if (TCollection* columns = Columns()) {
+    if (box->ColumnsCustomised())
+      columns->Assign(box->Columns());
+    else
+      columns->Clear();
+  }
+  SetOptions(box->Options());
+  Rows = box->Rows;
+  Width = box->Width;
+  Sizable = box->Sizable;
+  ShowTitles = box->ShowTitles;
+  UseMultiTitle = box->UseMultiTitle;
+  SetListSource(box->ListSource());
 }
 
-TLookupComboboxDropDownBoxXo::~TLookupComboboxDropDownBoxXo() = default;
-
-TPersistent* TLookupComboboxDropDownBoxXo::GetOwner() const {
-  return FOwner;
-}
-
-void TLookupComboboxDropDownBoxXo::SetListSource(TDataSource* value) {
+void TColumnDropDownBoxXo::SetListSource(TDataSource* value) {
   if (value == FListSource)
     return;
   FListSource = value;
-  if (FOwner)
-    FOwner->ListSourceChanged(value);
+  if (FBoxOwner)
+    FBoxOwner->ListSourceChanged(value);
+}
+
+TCollection* TColumnDropDownBoxXo::Columns() const {
+  ILookupDropDownXo* grid = Grid();
+  return grid ? grid->DropDownColumns() : nullptr;
+}
+
+bool TColumnDropDownBoxXo::ColumnsCustomised() const {
+  ILookupDropDownXo* grid = Grid();
+  return grid && grid->DropDownColumnsCustomised();
+}
+
+TPersistent* TColumnDropDownBoxXo::ColumnDefValues() const {
+  ILookupDropDownXo* grid = Grid();
+  return grid ? grid->DropDownColumnDefValues() : nullptr;
+}
+
+TDBLookupGridXoOptions TColumnDropDownBoxXo::Options() const {
+  return FBoxOwner ? FBoxOwner->GetLookupOptions() : TDBLookupGridXoOptions{};
+}
+
+void TColumnDropDownBoxXo::SetOptions(TDBLookupGridXoOptions value) {
+  if (FBoxOwner)
+    FBoxOwner->SetLookupOptions(value);
+}
+
+bool TColumnDropDownBoxXo::SortLocal() const {
+  ILookupDropDownXo* grid = Grid();
+  return grid && grid->DropDownSortLocal();
+}
+
+void TColumnDropDownBoxXo::SetSortLocal(bool value) {
+  if (ILookupDropDownXo* grid = Grid())
+    grid->SetDropDownSortLocal(value);
+}
+
+TLookupComboboxDropDownBoxXo::TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner)
+    : TColumnDropDownBoxXo(owner, owner) {
+  SpecRow()->OnChanged = [owner](TObject*) { owner->SpecRowChanged(); };
 }
 
 TListSourceLinkXo::TListSourceLinkXo(TCustomDBLookupComboboxXo* control) : FControl(control) {
@@ -162,6 +218,24 @@ void TCustomDBLookupComboboxXo::ListSourceChanged(TDataSource* source) {
   if (source)
     source->FreeNotification(this);
   UpdateListSource();
+}
+
+ILookupDropDownXo* TCustomDBLookupComboboxXo::GetLookupGrid() {
+  if (!FDropDownGrid && LookupDropDownFactory) {
+    FDropDownGrid = LookupDropDownFactory(this);
+    FDropDownGrid->SetCloseUpByMouse([this](bool accept) { CloseUp(accept); });
+  }
+  return FDropDownGrid;
+}
+
+TDBLookupGridXoOptions TCustomDBLookupComboboxXo::GetLookupOptions() {
+  ILookupDropDownXo* grid = GetLookupGrid();
+  return grid ? grid->DropDownOptions() : TDBLookupGridXoOptions{};
+}
+
+void TCustomDBLookupComboboxXo::SetLookupOptions(TDBLookupGridXoOptions value) {
+  if (ILookupDropDownXo* grid = GetLookupGrid())
+    grid->SetDropDownOptions(value);
 }
 
 void TCustomDBLookupComboboxXo::Notification(TComponent* component, TOperation operation) {
@@ -830,11 +904,7 @@ void TCustomDBLookupComboboxXo::DropDown() {
     SetFocus();
   if (!Focused())
     return;
-  if (!FDropDownGrid && LookupDropDownFactory) {
-    FDropDownGrid = LookupDropDownFactory(this);
-    FDropDownGrid->SetCloseUpByMouse([this](bool accept) { CloseUp(accept); });
-  }
-  if (!FDropDownGrid)
+  if (!GetLookupGrid())
     return;
   if (OnDropDown)
     OnDropDown(this);
@@ -844,6 +914,7 @@ void TCustomDBLookupComboboxXo::DropDown() {
   request.Color = Color();
   request.Font = Font();
   request.ShowTitles = FDropDownBox->ShowTitles;
+  request.UseMultiTitle = FDropDownBox->UseMultiTitle;
   request.ReadOnly = !CanModifyValue(false);
   TDataSet* list = FListLink->DataSet();
   const Integer records = list->IsSequenced() ? list->RecordCount() : 0;
@@ -859,6 +930,8 @@ void TCustomDBLookupComboboxXo::DropDown() {
   request.Sizable = FDropDownBox->Sizable;
   request.AutoFitColWidths = FDropDownBox->AutoFitColWidths;
   request.KeyValue = FKeyValue;
+  FColumnsMoved = false;
+  FDropDownGrid->SetColumnMovedHandler([this] { FColumnsMoved = true; });
   FDropDownGrid->ShowDropDown(request);
   FListShown = true;
   Invalidate();
@@ -878,8 +951,11 @@ void TCustomDBLookupComboboxXo::CloseUp(bool accept) {
     FDropDownBox->Rows = FDropDownGrid->DropDownRows();
     FDropDownBox->Width = FDropDownGrid->DropDownWidth();
   }
+  FDropDownGrid->SetColumnMovedHandler(nullptr);
   Invalidate();
   SetDroppedDown(false);
+  if (FColumnsMoved && !FDropDownGrid->DropDownColumnsCustomised())
+    KeepMovedColumns();
   TCustomDBEditXo::CloseUp(accept);
   if (accept && CanModifyValue(true)) {
     SetKeyValueInternal(chosen);
@@ -893,6 +969,14 @@ void TCustomDBLookupComboboxXo::CloseUp(bool accept) {
     SelectWholeText();
   if (OnCloseUp)
     OnCloseUp(this, accept);
+}
+
+// The columns the user moved in the list keep their new order: the list
+// fields, the shown field's place and the special row's cells follow it.
+void TCustomDBLookupComboboxXo::KeepMovedColumns() {
+  FListFieldIndex = FDropDownGrid->DropDownListFieldIndex();
+  SetListField(FDropDownGrid->DropDownListField());
+  FDropDownBox->SpecRow()->SetCellsText(FDropDownGrid->DropDownSpecRowCellsText());
 }
 
 // An up-down button steps the key: its upper half back, its lower half on.

@@ -22,13 +22,39 @@ class TCustomDBLookupComboboxXo;
 enum class TDBLookupComboboxXoStyle { csDropDownXo, csDropDownListXo };
 using enum TDBLookupComboboxXoStyle;
 
-// The drop-down settings of a lookup combo box: rows, width, titles and a
-// list source of its own that a focused control lists instead of its own.
-class TLookupComboboxDropDownBoxXo : public TPersistent {
-  RUNTIME_CLASS(TLookupComboboxDropDownBoxXo, TPersistent)
+class ILookupDropDownXo;
+
+// The options of a lookup grid.
+enum class TDBLookupGridXoOption {
+  dlgColumnResizeXo,
+  dlgColLinesXo,
+  dlgRowLinesXo,
+  dlgAutoSortMarkingXo,
+  dlgMultiSortMarkingXo
+};
+using enum TDBLookupGridXoOption;
+using TDBLookupGridXoOptions = TSet<TDBLookupGridXoOption>;
+
+// What a drop-down box reaches of the control or column that owns it.
+class IDropDownBoxOwnerXo {
  public:
-  explicit TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner);
-  ~TLookupComboboxDropDownBoxXo() override;
+  virtual ~IDropDownBoxOwnerXo() = default;
+  virtual void ListSourceChanged(TDataSource* source) = 0;
+  // The owner's drop-down grid, made on first use; nullptr when the grid
+  // library is not there.
+  virtual ILookupDropDownXo* GetLookupGrid() = 0;
+  virtual TDBLookupGridXoOptions GetLookupOptions() = 0;
+  virtual void SetLookupOptions(TDBLookupGridXoOptions value) = 0;
+};
+
+// The drop-down settings of a grid column or a lookup combo box. Columns,
+// ColumnDefValues, Options and SortLocal live on the owner's drop-down grid.
+class TColumnDropDownBoxXo : public TPersistent {
+  RUNTIME_CLASS(TColumnDropDownBoxXo, TPersistent)
+ public:
+  TColumnDropDownBoxXo(TPersistent* owner, IDropDownBoxOwnerXo* boxOwner);
+  ~TColumnDropDownBoxXo() override;
+  void Assign(TPersistent* source) override;
 
   TDropDownAlign Align = daLeft;
   bool AutoDrop = false;
@@ -36,19 +62,40 @@ class TLookupComboboxDropDownBoxXo : public TPersistent {
   Integer Rows = 7;
   bool ShowTitles = false;
   bool Sizable = false;
+  bool UseMultiTitle = false;
   Integer Width = 0;
   TSpecRowXo* SpecRow() const { return FSpecRow.get(); }
   void SetSpecRow(TSpecRowXo* value) { FSpecRow->Assign(value); }
   TDataSource* ListSource() const { return FListSource; }
   void SetListSource(TDataSource* value);
+  // The drop-down grid's columns (its column collection); nullptr without
+  // a grid.
+  TCollection* Columns() const;
+  // True while the columns are the user's own, not made from the list.
+  bool ColumnsCustomised() const;
+  TPersistent* ColumnDefValues() const;
+  TDBLookupGridXoOptions Options() const;
+  void SetOptions(TDBLookupGridXoOptions value);
+  bool SortLocal() const;
+  void SetSortLocal(bool value);
 
  protected:
-  TPersistent* GetOwner() const override;
+  TPersistent* GetOwner() const override { return FOwner; }
 
  private:
-  TCustomDBLookupComboboxXo* FOwner;
+  ILookupDropDownXo* Grid() const { return FBoxOwner ? FBoxOwner->GetLookupGrid() : nullptr; }
+  TPersistent* FOwner;
+  IDropDownBoxOwnerXo* FBoxOwner;
   std::unique_ptr<TSpecRowXo> FSpecRow;
   TDataSource* FListSource = nullptr;
+};
+
+// The drop-down settings of a lookup combo box: rows, width, titles and a
+// list source of its own that a focused control lists instead of its own.
+class TLookupComboboxDropDownBoxXo : public TColumnDropDownBoxXo {
+  RUNTIME_CLASS(TLookupComboboxDropDownBoxXo, TColumnDropDownBoxXo)
+ public:
+  explicit TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner);
 };
 
 // The link to the list's data source.
@@ -85,6 +132,7 @@ struct TLookupDropDownRequestXo {
   AnsiString ListField;
   Integer ListFieldIndex = 0;
   TDataSource* ListSource = nullptr;
+  bool UseMultiTitle = false;
   Variant KeyValue;
 };
 
@@ -106,6 +154,22 @@ class ILookupDropDownXo {
   virtual void SetCloseUpByMouse(std::function<void(bool accept)> handler) = 0;
   // A wheel turn over the open list; true when the list took it.
   virtual bool DropDownMouseWheel(bool up, TShiftState shift, TPoint mousePos) = 0;
+
+  // The grid's settings that a drop-down box keeps on it.
+  virtual TCollection* DropDownColumns() = 0;
+  virtual bool DropDownColumnsCustomised() = 0;
+  virtual TPersistent* DropDownColumnDefValues() = 0;
+  virtual TDBLookupGridXoOptions DropDownOptions() = 0;
+  virtual void SetDropDownOptions(TDBLookupGridXoOptions value) = 0;
+  virtual bool DropDownSortLocal() = 0;
+  virtual void SetDropDownSortLocal(bool value) = 0;
+  // Told when the user moves a column of the grid; an empty handler stops it.
+  virtual void SetColumnMovedHandler(std::function<void()> handler) = 0;
+  // The list fields in the grid's column order, the shown one's place
+  // among them and the special row's cell texts in that order.
+  virtual AnsiString DropDownListField() = 0;
+  virtual Integer DropDownListFieldIndex() = 0;
+  virtual AnsiString DropDownSpecRowCellsText() = 0;
 };
 
 // Makes the drop-down grid of a lookup combo box (owned by it); the grid
@@ -115,7 +179,7 @@ extern std::function<ILookupDropDownXo*(TComponent* owner)> LookupDropDownFactor
 using TNotInListEventLookupXo =
     std::function<void(TObject* sender, const AnsiString& text, bool& recheckInList)>;
 
-class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
+class TCustomDBLookupComboboxXo : public TCustomDBEditXo, public IDropDownBoxOwnerXo {
   RUNTIME_CLASS(TCustomDBLookupComboboxXo, TCustomDBEditXo)
  public:
   explicit TCustomDBLookupComboboxXo(TComponent* owner);
@@ -166,6 +230,8 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   void CloseUp(bool accept) override;
   bool ListShown() const { return FListShown; }
   ILookupDropDownXo* DropDownGrid() const { return FDropDownGrid; }
+  // Set while the list shows once the user has moved one of its columns.
+  bool ColumnsMoved() const { return FColumnsMoved; }
 
   // Typing in the list style: the text before the caret plus keys is
   // looked up as a beginning; a lone Backspace widens the selected tail.
@@ -181,7 +247,12 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   virtual void UpdateDataFields();
   virtual void ListLinkDataChanged() {}
   virtual void SpecRowChanged();
-  void ListSourceChanged(TDataSource* source);
+
+  // IDropDownBoxOwnerXo.
+  void ListSourceChanged(TDataSource* source) override;
+  ILookupDropDownXo* GetLookupGrid() override;
+  TDBLookupGridXoOptions GetLookupOptions() override;
+  void SetLookupOptions(TDBLookupGridXoOptions value) override;
 
  protected:
   // Finds the text in the display field of the list and takes that
@@ -223,6 +294,7 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   // After a character went into the free text: complete or locate it.
   void FollowTypedText(char key);
   void TakeSpecRow();
+  void KeepMovedColumns();
   // A wheel turn steps the key (the open list takes it first).
   bool WheelStep(bool up, TShiftState shift, TPoint mousePos);
   // List style: a press on the text opens the list, the next one closes it.
@@ -265,6 +337,7 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo {
   char FTakenChar = 0;
   bool FListShown = false;
   bool FOpenedByPress = false;
+  bool FColumnsMoved = false;
   ILookupDropDownXo* FDropDownGrid = nullptr;
   TDBLookupComboboxXoStyle FStyle = csDropDownListXo;
   std::unique_ptr<TLookupComboboxDropDownBoxXo> FDropDownBox;

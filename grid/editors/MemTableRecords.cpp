@@ -130,16 +130,36 @@ void TMemoryRecordXo::MergeChange() {
   FData.reset();
 }
 
+void TMemoryRecordXo::Free() {
+  if (FInDeletedList)
+    throw Exception("Can not delete Record if it present in DeletedList.");
+  if (FChangeLogIndex >= 0)
+    throw Exception("Can not delete Record if it present in CachedUpdate pending list.");
+  if (IsAttached())
+    throw Exception("Can not delete Record if it present in active list.");
+  delete this;
+}
+
 // --- The list -----------------------------------------------------------------------------------
 
 TRecordsListXo::TRecordsListXo(TComponent* owner, TMemTableDataXo* container)
     : TComponent(owner), FContainer(container), FIndexes(std::make_unique<TMTIndexesXo>(this)) {}
 
 TRecordsListXo::~TRecordsListXo() {
-  for (TMemoryRecordXo* record : FRecords)
-    delete record;
-  for (TMemoryRecordXo* record : FDeleted)
-    delete record;
+  FreeAll();
+}
+
+void TRecordsListXo::FreeAll() {
+  FChangeLog.clear();
+  std::vector<TMemoryRecordXo*> records = std::exchange(FRecords, {});
+  std::vector<TMemoryRecordXo*> deleted = std::exchange(FDeleted, {});
+  records.insert(records.end(), deleted.begin(), deleted.end());
+  for (TMemoryRecordXo* record : records) {
+    record->FIndex = -1;
+    record->FChangeLogIndex = -1;
+    record->FInDeletedList = false;
+    record->Free();
+  }
 }
 
 TMTDataStructXo* TRecordsListXo::DataStruct() const {
@@ -268,29 +288,23 @@ void TRecordsListXo::RemoveRecord(Integer index) {
   if (!FCachedUpdates)
     ApplyDelta(record, usDeleted);
   TakeOut(index);
-  std::unique_ptr<TMemoryRecordXo> owned(record);
   RemoveFromChangeLog(record);
-  Notify(record, index, rlnRemoved);
+  TryFinally([&] { Notify(record, index, rlnRemoved); }, [&] { record->Free(); });
 }
 
 void TRecordsListXo::MoveToDeletedList(Integer index) {
   TMemoryRecordXo* record = GetRecord(index);
   Notify(record, index, rlnBeforeRemove);
   FDeleted.push_back(record);
+  record->FInDeletedList = true;
   TakeOut(index);
   Notify(record, index, rlnRemoved);
 }
 
 void TRecordsListXo::Clear() {
-  FChangeLog.clear();
   for (Integer i = 0; i < FIndexes->Count(); ++i)
     FIndexes->Items(i)->ClearItems();
-  std::vector<TMemoryRecordXo*> records = std::exchange(FRecords, {});
-  std::vector<TMemoryRecordXo*> deleted = std::exchange(FDeleted, {});
-  for (TMemoryRecordXo* record : records)
-    delete record;
-  for (TMemoryRecordXo* record : deleted)
-    delete record;
+  FreeAll();
   Notify(nullptr, -1, rlnListChanged);
 }
 

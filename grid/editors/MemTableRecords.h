@@ -53,6 +53,11 @@ class TMemoryRecordXo : public TPersistent {
   // Accepts the record's cached change.
   void MergeChange();
 
+  // Frees a record that no list holds. A record still in its list's
+  // deleted list, change log or records is refused: freeing it would leave
+  // the list pointing at freed memory.
+  void Free();
+
  private:
   friend class TRecordsListXo;
   TMemoryRecordXo(TRecordsListXo* list, Integer recordID);
@@ -67,6 +72,7 @@ class TMemoryRecordXo : public TPersistent {
   Integer FRecordID;
   Integer FIndex = -1;
   Integer FChangeLogIndex = -1;
+  bool FInDeletedList = false;
   TRecordsListXo* FRecordsList;
   TMTDataStructXo* FDataStruct;
   std::unique_ptr<TObject> FData;
@@ -128,7 +134,8 @@ class TRecordsListXo : public TComponent {
   void PostRecord(TMemoryRecordXo* record);
   void ApplyDelta(TMemoryRecordXo* record, TUpdateStatus kind);
   void TakeOut(Integer index);
-  void ReleaseRecord(TMemoryRecordXo* record);
+  // Forgets every record and frees it.
+  void FreeAll();
 
   TMemTableDataXo* FContainer;
   std::vector<TMemoryRecordXo*> FRecords;

@@ -517,9 +517,12 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
   if (component == FTitleImages)
     FTitleImages = nullptr;
   if (FColumns)
-    for (Integer i = 0; i < FColumns->Count(); ++i)
+    for (Integer i = 0; i < FColumns->Count(); ++i) {
       if ((*FColumns)[i]->ImageList() == component)
         (*FColumns)[i]->FImageList = nullptr;
+      if ((*FColumns)[i]->DropDownBox()->ListSource() == component)
+        (*FColumns)[i]->DropDownBox()->SetListSource(nullptr);
+    }
   if (FDataLink && component == DataSource()) {
     SetDataSource(nullptr);
     return;

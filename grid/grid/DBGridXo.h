@@ -11,6 +11,7 @@
 #include "grid/editors/BMListXo.h"
 #include "grid/editors/ButtonPainting.h"
 #include "grid/editors/DBCtrlsXo.h"
+#include "grid/editors/DBLookupXo.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
 #include "grid/editors/PropFilerXo.h"
@@ -546,7 +547,7 @@ class TColumnFootersXo : public TCollection {
 // A column of the data grid: binds one field of the grid's dataset to one
 // grid column. Settings without an own value follow the field, the grid or
 // the grid's column defaults.
-class TColumnXo : public TCollectionItem {
+class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   RUNTIME_CLASS(TColumnXo, TCollectionItem)
  public:
   explicit TColumnXo(TCollection* collection);
@@ -686,8 +687,18 @@ class TColumnXo : public TCollectionItem {
   // The grid the in-place editor drops down over the lookup list, made on
   // first use and owned by the column.
   TPopupDataGridXo* DataList() const;
-  // The list the drop-down shows: the field's lookup dataset.
+  // The lookup drop-down's settings; its ListSource lists in place of the
+  // field's lookup dataset.
+  TColumnDropDownBoxXo* DropDownBox() const { return FDropDownBox.get(); }
+  void SetDropDownBox(TColumnDropDownBoxXo* value) { FDropDownBox->Assign(value); }
+  // The list the drop-down shows: the dataset of DropDownBox's ListSource,
+  // else the field's lookup dataset.
   TDataSet* ListDataSet() const;
+  // IDropDownBoxOwnerXo.
+  void ListSourceChanged(TDataSource* source) override;
+  ILookupDropDownXo* GetLookupGrid() override;
+  TDBLookupGridXoOptions GetLookupOptions() override;
+  void SetLookupOptions(TDBLookupGridXoOptions value) override;
   // The drop-down grid's own events (reaching them makes the grid).
   TCheckTitleXoBtnEvent& OnDropDownBoxCheckButton();
   TDrawColumnXoCellEvent& OnDropDownBoxDrawColumnCell();
@@ -830,6 +841,7 @@ class TColumnXo : public TCollectionItem {
   std::unique_ptr<TMRUListXo> FMRUList;
   std::unique_ptr<TSpecRowXo> FDropDownSpecRow;
   mutable std::unique_ptr<TPopupDataGridXo> FDataList;
+  std::unique_ptr<TColumnDropDownBoxXo> FDropDownBox;
 
   friend class TColumnTitleXo;
   friend class TDBGridColumnsXo;

@@ -349,6 +349,7 @@ TColumnXo::TColumnXo(TCollection* collection)
   FMRUList = std::make_unique<TMRUListXo>(this);
   FDropDownSpecRow = std::make_unique<TSpecRowXo>(this);
   FDropDownSpecRow->OnChanged = [this](TObject*) { DropDownSpecRowChanged(); };
+  FDropDownBox = std::make_unique<TColumnDropDownBoxXo>(this, this);
   if (collection)
     SetCollection(collection);
   FAutoFitBaseWidth = Width();
@@ -976,6 +977,7 @@ void TColumnXo::Assign(TPersistent* source) {
     SetShowImageAndText(column->ShowImageAndText());
     SetHideDuplicates(column->HideDuplicates());
     SetLayout(column->Layout());
+    SetDropDownBox(column->DropDownBox());
     SetMRUList(column->MRUList());
     FFooter->Assign(column->Footer());
     FFooters->Assign(column->Footers());

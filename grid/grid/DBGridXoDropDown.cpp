@@ -547,6 +547,8 @@ bool TDBGridInplaceEdit::DropDownLookup() {
   request.KeyField = column->Field()->LookupKeyFields();
   request.ListField = column->LookupDisplayFields();
   request.ListSource = FListSource;
+  request.UseMultiTitle = column->DropDownBox()->UseMultiTitle;
+  request.AutoFitColWidths = column->DropDownBox()->AutoFitColWidths;
   request.KeyValue = DBGrid()->FEditKeyValue;
   list->ShowDropDown(request);
   FSpecRowChanged = false;
@@ -620,8 +622,30 @@ void TDBGridInplaceEdit::Notification(TComponent* component, TOperation operatio
 // The column's lookup drop-down
 
 TDataSet* TColumnXo::ListDataSet() const {
+  if (TDataSource* source = FDropDownBox->ListSource(); source && source->DataSet())
+    return source->DataSet();
   const TField* field = Field();
   return field && field->Lookup() ? field->LookupDataSet() : nullptr;
+}
+
+// The grid hears when the box's list source goes, and forgets it then.
+void TColumnXo::ListSourceChanged(TDataSource* source) {
+  if (TCustomDBGridXo* grid = Grid(); grid && source)
+    source->FreeNotification(grid);
+}
+
+ILookupDropDownXo* TColumnXo::GetLookupGrid() {
+  return DataList();
+}
+
+// The options alone make no grid: a column without one has the default.
+TDBLookupGridXoOptions TColumnXo::GetLookupOptions() {
+  return FDataList ? FDataList->LookupOptions() : TDBLookupGridXoOptions{dlgColLinesXo};
+}
+
+void TColumnXo::SetLookupOptions(TDBLookupGridXoOptions value) {
+  if (FDataList || value != GetLookupOptions())
+    DataList()->SetLookupOptions(value);
 }
 
 TPopupDataGridXo* TColumnXo::DataList() const {

@@ -1,5 +1,7 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
+#include <utility>
+
 #include "grid/editors/DabloVCL.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "platform/data/DB.h"
@@ -676,7 +678,8 @@ void TDBLookupGridXo::SpecRowChanged() {
 
 // Titles, the special row and the data cells, with the key's record and a
 // selected special row in the highlight colours.
-void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState) {
+void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
+                               TGridDrawState state) {
   TCanvas* canvas = Canvas();
   Integer dataCol = -1;
   Integer dataRow = -1;
@@ -712,7 +715,14 @@ void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect, TG
       background = clHighlight;
       textColor = clHighlightText;
     }
+    // The data grid's cell events have their say in the list's cells too.
+    canvas->Font()->SetColor(textColor);
+    GetCellParams(column, canvas->Font(), state, background);
+    canvas->Brush()->SetColor(background);
+    canvas->TextRect(rect, rect.Left + 2, rect.Top + 2, text);
+    DrawColumnCell(rect, dataCol, column, state);
     DataLink()->SetActiveRecord(saved);
+    return;
   } else if (type.ColKind == cakIndicator) {
     background = FixedColor();
   }
@@ -1163,6 +1173,11 @@ void TPopupDataGridXo::KeyDown(Word& key, TShiftState shift) {
 
 void TPopupDataGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   TFlagSetter action(FUserAction);
+  // A press on the titles sizes or moves columns as in the data grid.
+  if (y < PopupTitleHeight()) {
+    TDBLookupGridXo::MouseDown(button, shift, x, y);
+    return;
+  }
   FMouseDownInList = true;
   if (button == mbLeft && CanModifyValue())
     SelectRowAt(x, y);
@@ -1181,19 +1196,23 @@ void TPopupDataGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
 }
 
 void TPopupDataGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  const bool sizingOrMoving = GridState() != gsNormal;
   TDBLookupGridXo::MouseUp(button, shift, x, y);
-  if (!FMouseDownInList)
+  const bool pressedInList = std::exchange(FMouseDownInList, false);
+  if (sizingOrMoving || !pressedInList)
     return;
-  FMouseDownInList = false;
   if (!OnCloseUpByMouse)
     return;
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) {
     OnCloseUpByMouse(this, false);
     return;
   }
-  const Integer titleHeight = Options().Contains(dgTitles) ? RowHeights(0) : 0;
-  if (y >= titleHeight)
+  if (y >= PopupTitleHeight())
     OnCloseUpByMouse(this, true);
+}
+
+Integer TPopupDataGridXo::PopupTitleHeight() const {
+  return Options().Contains(dgTitles) ? RowHeights(0) : 0;
 }
 
 // The window never takes activation: the platform shows popups that way.
@@ -1212,6 +1231,7 @@ void TPopupDataGridXo::ShowDropDown(const TLookupDropDownRequestXo& request) {
   if (request.Font)
     Font()->Assign(request.Font);
   SetShowTitles(request.ShowTitles);
+  SetUseMultiTitle(request.UseMultiTitle);
   SetReadOnly(request.ReadOnly);
   SetListFieldIndex(request.ListFieldIndex);
   SetListSource(request.ListSource);
@@ -1238,6 +1258,13 @@ void TPopupDataGridXo::ShowDropDown(const TLookupDropDownRequestXo& request) {
   FResized = false;
 }
 
+void TPopupDataGridXo::SetColumnMovedHandler(std::function<void()> handler) {
+  if (handler)
+    OnColumnMoved = [handler](TObject*, Integer, Integer) { handler(); };
+  else
+    OnColumnMoved = nullptr;
+}
+
 void TPopupDataGridXo::HideDropDown() {
   if (HandleAllocated())
     ShowWindow(Handle(), SW_HIDE);
@@ -1255,4 +1282,33 @@ void InstallLookupDropDownGrid() {
       grid->SetCtl3D(true);
       return grid;
     };
+}
+
+namespace {
+
+TPopupDataGridXo* ComboDropDownGrid(TCustomDBLookupComboboxXo* combo) {
+  InstallLookupDropDownGrid();
+  return &dynamic_cast<TPopupDataGridXo&>(*combo->GetLookupGrid());
+}
+
+}  // namespace
+
+TCheckTitleXoBtnEvent& OnDropDownBoxCheckButton(TCustomDBLookupComboboxXo* combo) {
+  return ComboDropDownGrid(combo)->OnCheckButton;
+}
+
+TDrawColumnXoCellEvent& OnDropDownBoxDrawColumnCell(TCustomDBLookupComboboxXo* combo) {
+  return ComboDropDownGrid(combo)->OnDrawColumnCell;
+}
+
+TGetCellXoParamsEvent& OnDropDownBoxGetCellParams(TCustomDBLookupComboboxXo* combo) {
+  return ComboDropDownGrid(combo)->OnGetCellParams;
+}
+
+TNotifyEvent& OnDropDownBoxSortMarkingChanged(TCustomDBLookupComboboxXo* combo) {
+  return ComboDropDownGrid(combo)->OnSortMarkingChanged;
+}
+
+TTitleXoClickEvent& OnDropDownBoxTitleBtnClick(TCustomDBLookupComboboxXo* combo) {
+  return ComboDropDownGrid(combo)->OnTitleBtnClick;
 }

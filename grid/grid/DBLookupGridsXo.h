@@ -84,16 +84,6 @@ class TDBLookupGridColumnDefValuesXo : public TColumnDefValuesXo {
   using TColumnDefValuesXo::TColumnDefValuesXo;
 };
 
-enum class TDBLookupGridXoOption {
-  dlgColumnResizeXo,
-  dlgColLinesXo,
-  dlgRowLinesXo,
-  dlgAutoSortMarkingXo,
-  dlgMultiSortMarkingXo
-};
-using enum TDBLookupGridXoOption;
-using TDBLookupGridXoOptions = TSet<TDBLookupGridXoOption>;
-
 class TDBLookupGridXo : public TCustomDBGridXo {
   RUNTIME_CLASS(TDBLookupGridXo, TCustomDBGridXo)
  public:
@@ -292,6 +282,17 @@ class TPopupDataGridXo : public TDBLookupGridXo, public ILookupDropDownXo {
   void SetCloseUpByMouse(std::function<void(bool accept)> handler) override {
     OnCloseUpByMouse = [handler](TObject*, bool accept) { handler(accept); };
   }
+  TCollection* DropDownColumns() override { return Columns(); }
+  bool DropDownColumnsCustomised() override { return Columns()->GetState(); }
+  TPersistent* DropDownColumnDefValues() override { return ColumnDefValues(); }
+  TDBLookupGridXoOptions DropDownOptions() override { return LookupOptions(); }
+  void SetDropDownOptions(TDBLookupGridXoOptions value) override { SetLookupOptions(value); }
+  bool DropDownSortLocal() override { return SortLocal(); }
+  void SetDropDownSortLocal(bool value) override { SetSortLocal(value); }
+  void SetColumnMovedHandler(std::function<void()> handler) override;
+  AnsiString DropDownListField() override { return ListField(); }
+  Integer DropDownListFieldIndex() override { return ListFieldIndex(); }
+  AnsiString DropDownSpecRowCellsText() override { return SpecRow()->CellsText(); }
 
   // Accept is false for a release outside the window.
   std::function<void(TObject* sender, bool accept)> OnCloseUpByMouse;
@@ -312,6 +313,7 @@ class TPopupDataGridXo : public TDBLookupGridXo, public ILookupDropDownXo {
   void WndProc(TMessage& message) override;
 
  private:
+  Integer PopupTitleHeight() const;
   TSizeGripXo* FSizeGrip = nullptr;
   bool FResized = false;
   bool FUserAction = false;
@@ -320,3 +322,12 @@ class TPopupDataGridXo : public TDBLookupGridXo, public ILookupDropDownXo {
 
 // Makes the lookup combo box drop down this grid.
 void InstallLookupDropDownGrid();
+
+// The lookup combo box's drop-down grid events. They live on its drop-down
+// grid, which reaching them makes; the editors' library does not know the
+// grid's event types.
+TCheckTitleXoBtnEvent& OnDropDownBoxCheckButton(TCustomDBLookupComboboxXo* combo);
+TDrawColumnXoCellEvent& OnDropDownBoxDrawColumnCell(TCustomDBLookupComboboxXo* combo);
+TGetCellXoParamsEvent& OnDropDownBoxGetCellParams(TCustomDBLookupComboboxXo* combo);
+TNotifyEvent& OnDropDownBoxSortMarkingChanged(TCustomDBLookupComboboxXo* combo);
+TTitleXoClickEvent& OnDropDownBoxTitleBtnClick(TCustomDBLookupComboboxXo* combo);

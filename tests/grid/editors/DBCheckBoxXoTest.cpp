@@ -177,4 +177,36 @@ TEST_F(CheckBoxTest, AlwaysShowBorderKeepsTheFlatBoxFramedWithoutThemes) {
   EXPECT_TRUE(shot() == themed);
 }
 
+// The box goes on the right for a left-justified caption, and right to left
+// for a right-justified one, whose caption then ends at the box.
+TEST_F(CheckBoxTest, RightToLeftMirrorsTheBoxAndTheCaption) {
+  Other->SetFocus();
+  auto shot = [&](TBiDiMode mode, TAlignment alignment) {
+    Box->SetBiDiMode(mode);
+    Box->SetAlignment(alignment);
+    Box->Invalidate();
+    Application->ProcessMessages();
+    return RenderControl(Box);
+  };
+  // The first column holding anything but the background.
+  auto firstInkColumn = [&](const QImage& image) {
+    const QRgb background = image.pixel(image.width() / 2, 0);
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != background)
+          return x;
+    return -1;
+  };
+  Box->SetCaption("");
+  const QImage boxRight = shot(bdLeftToRight, taLeftJustify);
+  const QImage boxLeft = shot(bdLeftToRight, taRightJustify);
+  EXPECT_TRUE(boxRight != boxLeft);
+  EXPECT_TRUE(shot(bdRightToLeft, taRightJustify) == boxRight);
+  EXPECT_TRUE(shot(bdRightToLeft, taLeftJustify) == boxLeft);
+
+  Box->SetCaption("Да"_a);
+  EXPECT_LT(firstInkColumn(shot(bdLeftToRight, taLeftJustify)), 5);
+  EXPECT_GT(firstInkColumn(shot(bdRightToLeft, taRightJustify)), Box->Width() / 2);
+}
+
 }  // namespace

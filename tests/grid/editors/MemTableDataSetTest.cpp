@@ -268,3 +268,51 @@ TEST(MemTableDataSetTest, TypedValuesAndAutoIncrementThroughFields) {
   EXPECT_EQ(Currency(VarArrayGet(found, {0})).Val, 12345600);
   EXPECT_TRUE(bool(VarArrayGet(found, {1})));
 }
+
+// Freeing a record the table still holds is refused with the place that
+// holds it, and the table goes on working.
+TEST(MemTableDataSetTest, FreeingARecordTheTableStillHoldsIsRefused) {
+  auto table = MakeNumberedTable(4);
+  TRecordsListXo* list = table->RecordsList();
+  table->SetCachedUpdates(true);
+  table->Locate("ID", 2, {});
+  table->Edit();
+  table->FieldByName("NAME")->SetAsString("Изменено"_a);
+  table->Post();
+  table->Locate("ID", 3, {});
+  table->Delete();
+  TMemoryRecordXo* merged = list->GetRecord(3);
+  table->Locate("ID", 4, {});
+  table->Delete();
+  merged->MergeChange();
+  ASSERT_EQ(list->DeletedCount(), 1);
+
+  struct Case {
+    TMemoryRecordXo* record;
+    const char* error;
+  };
+  const Case cases[] = {
+      {merged, "Can not delete Record if it present in DeletedList."},
+      {list->GetRecord(2), "Can not delete Record if it present in CachedUpdate pending list."},
+      {list->GetRecord(1), "Can not delete Record if it present in CachedUpdate pending list."},
+      {list->GetRecord(0), "Can not delete Record if it present in active list."},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.record->Free();
+      ADD_FAILURE() << "freed: " << c.error;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.error);
+    }
+  }
+
+  std::string rows;
+  for (table->First(); !table->Eof(); table->Next())
+    rows += table->FieldByName("NAME")->AsString() + ";";
+  EXPECT_EQ(rows, "Row 1;Изменено;"_a);
+  // Clearing takes every record out of every place before freeing it.
+  table->Close();
+  list->Clear();
+  EXPECT_EQ(list->Count() + list->DeletedCount(), 0);
+  EXPECT_TRUE(list->ChangeLog().empty());
+}

@@ -326,6 +326,52 @@ TEST_F(DataGridLookupEditorTest, TheLookupListAndItsSpecialRowWriteTheKey) {
   EXPECT_TRUE(Book->FieldByName("KIND_ID")->IsNull());
 }
 
+// The column's drop-down box gives the list a source of its own (here the
+// kinds still in use) and its grid settings; a freed source leaves it.
+TEST_F(DataGridLookupEditorTest, TheDropDownBoxListsItsOwnSourceWithItsSettings) {
+  auto* inUse = new TMemoryDataSet(Form);
+  inUse->FieldDefs()->Add("ID", ftInteger);
+  inUse->FieldDefs()->Add("TITLE", ftString, 30);
+  inUse->Open();
+  inUse->AppendRecord({2, "Связь"_a});
+  inUse->AppendRecord({3, "Транспорт"_a});
+  auto* inUseSource = new TDataSource(Form);
+  inUseSource->SetDataSet(inUse);
+  TColumnXo* kind = (*Grid->Columns())[1];
+  TColumnDropDownBoxXo* box = kind->DropDownBox();
+  EXPECT_EQ(box->Options(), TDBLookupGridXoOptions{dlgColLinesXo});
+  box->SetListSource(inUseSource);
+  box->UseMultiTitle = true;
+  box->SetOptions({dlgRowLinesXo});
+  EXPECT_EQ(kind->ListDataSet(), inUse);
+
+  TColumnXo* copy = Grid->Columns()->Add();
+  copy->Assign(kind);
+  EXPECT_EQ(copy->DropDownBox()->ListSource(), inUseSource);
+  EXPECT_TRUE(copy->DropDownBox()->UseMultiTitle);
+  EXPECT_EQ(copy->DropDownBox()->Options(), TDBLookupGridXoOptions{dlgRowLinesXo});
+  delete copy;
+
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  RealKey(GetFocus(), Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(Editor()->ListVisible());
+  TPopupDataGridXo* list = Editor()->DataList();
+  EXPECT_EQ(list->ListSource()->DataSet(), inUse);
+  EXPECT_TRUE(list->UseMultiTitle());
+  EXPECT_TRUE(list->Options().Contains(dgRowLines));
+  PressKey(VK_END, {ssCtrl});
+  EXPECT_EQ(Editor()->Text(), "Транспорт"_a);
+  PressKey(VK_RETURN);
+  PressKey(VK_DOWN);
+  Book->First();
+  EXPECT_EQ(Book->FieldByName("KIND_ID")->AsInteger(), 3);
+
+  delete inUseSource;
+  EXPECT_EQ(box->ListSource(), nullptr);
+  EXPECT_EQ(kind->ListDataSet(), Kinds);
+}
+
 TEST_F(DataGridLookupEditorTest, TheSpecialRowShowsForItsValueAndForKeysNotInTheList) {
   TColumnXo* kind = (*Grid->Columns())[1];
   TSpecRowXo* none = kind->DropDownSpecRow();

@@ -20,10 +20,12 @@ struct LookupDropDownTest : FocusedEditFixture<TDBLookupComboboxXo> {
     Clients = new TMemoryDataSet(Form);
     Clients->FieldDefs()->Add("ID", ftInteger);
     Clients->FieldDefs()->Add("NAME", ftString, 30);
+    Clients->FieldDefs()->Add("INN", ftString, 12);
     Clients->Open();
     const char* names[] = {"ООО Ромашка", "ИП Петров", "ЗАО Берёзка"};
+    const char* inns[] = {"7701000001", "500100000002", "7702000003"};
     for (Integer i = 0; i < 3; ++i)
-      Clients->AppendRecord({i + 1, A(names[i])});
+      Clients->AppendRecord({i + 1, A(names[i]), inns[i]});
     Book = new TMemoryDataSet(Form);
     Book->FieldDefs()->Add("KLIEN_ID", ftInteger);
     Book->Open();
@@ -40,6 +42,34 @@ struct LookupDropDownTest : FocusedEditFixture<TDBLookupComboboxXo> {
     Book->Edit();
   }
   TPopupDataGridXo* Popup() const { return dynamic_cast<TPopupDataGridXo*>(Edit->DropDownGrid()); }
+
+  // Opens the list by a press on the text, as the user does.
+  TPopupDataGridXo* OpenByPress() {
+    SendMessage(Edit->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+    SendMessage(Edit->Handle(), WM_LBUTTONUP, 0, MakeLParam(5, 5));
+    EXPECT_TRUE(Edit->ListShown());
+    return Popup();
+  }
+
+  // Drags the title of the list's column from onto the column to.
+  static void DragTitle(TPopupDataGridXo* popup, Integer from, Integer to) {
+    const TRect source = popup->CellRect(from, 0);
+    const TRect target = popup->CellRect(to, 0);
+    const Integer y = (source.Top + source.Bottom) / 2;
+    const Integer x = (source.Left + source.Right) / 2;
+    SendMessage(popup->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
+    SendMessage(popup->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(x + 5, y));
+    const Integer toX = target.Left + 3;
+    SendMessage(popup->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(toX, y));
+    SendMessage(popup->Handle(), WM_LBUTTONUP, 0, MakeLParam(toX, y));
+  }
+
+  static std::string ColumnNames(TPopupDataGridXo* popup) {
+    std::string names;
+    for (Integer i = 0; i < popup->Columns()->Count(); ++i)
+      names += (*popup->Columns())[i]->FieldName() + " ";
+    return names;
+  }
 };
 
 TEST_F(LookupDropDownTest, TheDropDownShowsTheKeyAndKeysMoveIt) {
@@ -118,6 +148,90 @@ TEST_F(LookupDropDownTest, MousePressesWheelAndAutoDropInTheListStyle) {
   EXPECT_TRUE(Edit->ListShown());
   EXPECT_EQ(VarToStr(Popup()->KeyValue()), "1");
   PressKey(VK_ESCAPE);
+}
+
+// The user moves a column of the list by its title; the list keeps the new
+// order after closing, with the shown field and the special row's cells
+// following it. Columns of the user's own stay as they were set.
+TEST_F(LookupDropDownTest, AColumnMovedInTheListKeepsItsPlaceAfterClosing) {
+  Edit->SetListField("NAME;INN");
+  TLookupComboboxDropDownBoxXo* box = Edit->DropDownBox();
+  box->ShowTitles = true;
+  box->SetOptions(box->Options() + TDBLookupGridXoOptions{dlgColumnResizeXo});
+  box->SpecRow()->SetCellsText("Без клиента;-"_a);
+  ASSERT_EQ(Edit->Text(), "ИП Петров"_a);
+
+  TPopupDataGridXo* popup = OpenByPress();
+  ASSERT_EQ(ColumnNames(popup), "NAME INN ");
+  DragTitle(popup, 1, 0);
+  EXPECT_EQ(ColumnNames(popup), "INN NAME ");
+  EXPECT_TRUE(Edit->ColumnsMoved());
+  EXPECT_TRUE(Edit->ListShown());  // the drag did not choose a row
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(Edit->ListField(), "INN;NAME");
+  EXPECT_EQ(Edit->ListFieldIndex(), 1);
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  EXPECT_EQ(box->SpecRow()->CellsText(), "-;Без клиента"_a);
+  EXPECT_EQ(ColumnNames(OpenByPress()), "INN NAME ");
+  PressKey(VK_ESCAPE);
+
+  // Columns of the user's own: the move stays in the list only.
+  auto* columns = dynamic_cast<TDBGridColumnsXo*>(box->Columns());
+  ASSERT_NE(columns, nullptr);
+  columns->Clear();
+  columns->Add()->SetFieldName("NAME");
+  columns->Add()->SetFieldName("INN");
+  ASSERT_TRUE(box->ColumnsCustomised());
+  DragTitle(OpenByPress(), 1, 0);
+  EXPECT_EQ(ColumnNames(popup), "INN NAME ");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Edit->ListField(), "INN;NAME");
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+}
+
+// The drop-down box keeps its grid settings on the combo box's drop-down
+// grid, reached before the first drop-down too, and copies them from another.
+TEST_F(LookupDropDownTest, TheDropDownBoxSettingsAndEventsLiveOnTheGrid) {
+  TLookupComboboxDropDownBoxXo* box = Edit->DropDownBox();
+  EXPECT_EQ(box->Options(), TDBLookupGridXoOptions{dlgColLinesXo});
+  box->SetOptions({dlgRowLinesXo});
+  box->UseMultiTitle = true;
+  box->SetSortLocal(true);
+  std::vector<std::string> painted;
+  OnDropDownBoxGetCellParams(Edit) = [&](TObject*, TColumnXo* column, TFont*, TColor& background,
+                                         TGridDrawState) {
+    painted.push_back(column->FieldName());
+    background = clYellow;
+  };
+  TPopupDataGridXo* popup = OpenByPress();
+  EXPECT_EQ(popup->LookupOptions(), TDBLookupGridXoOptions{dlgRowLinesXo});
+  EXPECT_TRUE(popup->Options().Contains(dgRowLines));
+  EXPECT_FALSE(popup->Options().Contains(dgColLines));
+  EXPECT_TRUE(popup->UseMultiTitle());
+  EXPECT_TRUE(popup->SortLocal());
+  popup->Invalidate();
+  popup->Handle()->PaintNow();
+  EXPECT_FALSE(painted.empty());
+  EXPECT_EQ(painted.front(), "NAME");
+  PressKey(VK_ESCAPE);
+
+  auto* other = Add<TDBLookupComboboxXo>(10, 100, 160, 22);
+  TLookupComboboxDropDownBoxXo* copy = other->DropDownBox();
+  box->Rows = 4;
+  box->Sizable = true;
+  auto* narrow = new TDataSource(Form);
+  box->SetListSource(narrow);
+  copy->Assign(box);
+  EXPECT_EQ(copy->Rows, 4);
+  EXPECT_TRUE(copy->Sizable);
+  EXPECT_TRUE(copy->UseMultiTitle);
+  EXPECT_EQ(copy->Options(), TDBLookupGridXoOptions{dlgRowLinesXo});
+  EXPECT_EQ(copy->ListSource(), narrow);
+  // A freed list source leaves both boxes.
+  delete narrow;
+  EXPECT_EQ(box->ListSource(), nullptr);
+  EXPECT_EQ(copy->ListSource(), nullptr);
 }
 
 }  // namespace
