@@ -53,10 +53,9 @@ Variant TktxReport::CalcExpression(const AnsiString& expression, TmvScript* scri
 }
 
 bool TktxReport::ResolveSystemVariable(const AnsiString& name, Variant& value) {
-  Integer index = -1;
-  for (Integer i = 0; i < SystemVariables->Count(); ++i)
-    if (SameText(SystemVariables->Strings(i), name))
-      index = i;
+  Integer index = SystemVariables->Count() - 1;
+  while (index >= 0 && !SameText(SystemVariables->Strings(index), name))
+    --index;
   if (index < 0)
     return false;
   TktxCustomPreviewPages* pages = FPreviewPages.get();
