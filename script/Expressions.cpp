@@ -522,7 +522,12 @@ Variant TmvOperatorNode::GetValue() {
   Variant leftHolder;
   const Variant& left = LeftOperand(leftHolder);
   Variant rightHolder;
-  return mvOperate(Kind, left, RightChild->OperandValue(rightHolder));
+  const Variant& right = RightChild->OperandValue(rightHolder);
+  Int64 a, b;
+  Integer whole;
+  if (Integers(left, right, a, b) && !IsComparison(Kind) && TryIntegers(Kind, a, b, whole))
+    return whole;
+  return mvOperate(Kind, left, right);
 }
 
 bool TmvOperatorNode::Holds() {
