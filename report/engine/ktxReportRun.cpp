@@ -132,8 +132,8 @@ bool TktxReport::ResolveName(const AnsiString& name, Variant& value) {
     value = hosted;
     return true;
   }
-  if (Variables.IndexOf(name) >= 0) {
-    const Variant held = Variables.GetVariable(name);
+  if (const Integer index = Variables.IndexOf(name); index >= 0) {
+    const Variant held = Variables.Items(index)->Value;
     value = VarIsStr(held) && !HasLineBreak(held) ? CalcVariable(name, VarToStr(held)) : held;
     return true;
   }
