@@ -534,7 +534,11 @@ bool TmvOperatorNode::Holds() {
   Variant leftHolder;
   const Variant& left = LeftOperand(leftHolder);
   Variant rightHolder;
-  return mvCompare(Kind, left, RightChild->OperandValue(rightHolder));
+  const Variant& right = RightChild->OperandValue(rightHolder);
+  Int64 a, b;
+  if (Integers(left, right, a, b))
+    return Compared(Kind, Order(a, b));
+  return mvCompare(Kind, left, right);
 }
 
 // "and" looks at the right side only when the left is True, "or" only when
