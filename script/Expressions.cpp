@@ -522,14 +522,23 @@ Variant TmvOperatorNode::GetValue() {
   Variant leftHolder;
   const Variant& left = LeftOperand(leftHolder);
   Variant rightHolder;
-  return mvOperate(Kind, left, RightChild->OperandValue(rightHolder));
+  const Variant& right = RightChild->OperandValue(rightHolder);
+  Int64 a, b;
+  Integer whole;
+  if (Integers(left, right, a, b) && !IsComparison(Kind) && TryIntegers(Kind, a, b, whole))
+    return whole;
+  return mvOperate(Kind, left, right);
 }
 
 bool TmvOperatorNode::Holds() {
   Variant leftHolder;
   const Variant& left = LeftOperand(leftHolder);
   Variant rightHolder;
-  return mvCompare(Kind, left, RightChild->OperandValue(rightHolder));
+  const Variant& right = RightChild->OperandValue(rightHolder);
+  Int64 a, b;
+  if (Integers(left, right, a, b))
+    return Compared(Kind, Order(a, b));
+  return mvCompare(Kind, left, right);
 }
 
 // "and" looks at the right side only when the left is True, "or" only when

@@ -31,7 +31,11 @@ TmvScript::~TmvScript() {
 // --- Names -----------------------------------------------------------------------------
 
 TmvCustomVariable* TmvScript::FindLocal(const AnsiString& name) const {
-  auto [first, last] = FNames.equal_range(AnsiUpperCase(name));
+  const AnsiString upper = AnsiUpperCase(name);
+  for (char c : upper)
+    if (!FNameCharacters[static_cast<unsigned char>(c)])
+      return nullptr;
+  auto [first, last] = FNames.equal_range(upper);
   return first == last ? nullptr : std::prev(last)->second;
 }
 
@@ -76,8 +80,12 @@ std::unique_ptr<TmvCustomVariable> TmvScript::Remove(TmvCustomVariable* item) {
 
 void TmvScript::RegisterItem(const AnsiString& name, TmvCustomVariable* item) {
   FOrder.push_back(item);
-  if (!name.empty())
-    FNames.emplace(AnsiUpperCase(name), item);
+  if (name.empty())
+    return;
+  const AnsiString upper = AnsiUpperCase(name);
+  for (char c : upper)
+    FNameCharacters.set(static_cast<unsigned char>(c));
+  FNames.emplace(upper, item);
 }
 
 void TmvScript::SetVariable(const AnsiString& name, const Variant& value) {

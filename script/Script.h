@@ -3,6 +3,7 @@
 // carry break, continue, exit and terminate through a running program.
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <map>
 #include <memory>
@@ -218,6 +219,9 @@ class TmvScript : public TComponent {
   std::vector<std::unique_ptr<TmvCustomVariable>> FItems;
   std::vector<TmvCustomVariable*> FOrder;
   std::multimap<AnsiString, TmvCustomVariable*> FNames;
+  // Every character that a registered name has: a name with any other one
+  // (a whole expression, say) is none of them.
+  std::bitset<256> FNameCharacters;
   // The position of the statement that runs: it belongs to a statement of
   // the compiled program, which outlives the run.
   const AnsiString* FRunUnit = nullptr;

@@ -416,27 +416,40 @@ TFloatRec RoundForSection(const TPatternValue& value, const TSection& section) {
   return rec;
 }
 
+// The sections of the pattern last used on this thread: a report formats
+// every row of a column with the same pattern.
+const std::vector<TSection>& ParsedSections(const AnsiString& format) {
+  thread_local AnsiString parsedFormat;
+  thread_local std::vector<TSection> sections;
+  if (sections.empty() || format != parsedFormat) {
+    sections.clear();
+    for (const AnsiString& text : SplitSections(format))
+      sections.push_back(ParseSection(text));
+    parsedFormat = format;
+  }
+  return sections;
+}
+
 AnsiString FormatPattern(const AnsiString& format, const TPatternValue& value,
                          const TFormatSettings& settings) {
-  const std::vector<AnsiString> texts = SplitSections(format);
-  auto usable = [&](size_t i) { return i < texts.size() && !texts[i].empty(); };
+  const std::vector<TSection>& sections = ParsedSections(format);
+  auto usable = [&](size_t i) { return i < sections.size() && !sections[i].Text.empty(); };
 
   size_t chosen = 0;
   if (value.IsZero() && usable(2))
     chosen = 2;
   else if (value.IsNegative() && usable(1))
     chosen = 1;
-  TSection section = ParseSection(texts[chosen]);
-  TFloatRec rec = RoundForSection(value, section);
+  TFloatRec rec = RoundForSection(value, sections[chosen]);
   if (rec.Digits.empty() && chosen != 2) {
     // Rounded to zero: the zero section, or the first one without a sign.
     chosen = usable(2) ? 2 : 0;
-    section = ParseSection(texts[chosen]);
-    rec = RoundForSection(value, section);
+    rec = RoundForSection(value, sections[chosen]);
   }
+  const TSection& section = sections[chosen];
   // An empty first section, and a fixed layout for a value whose integer
   // digits go past the significant ones, give the general format.
-  if (texts[chosen].empty() || (!section.Scientific && rec.Exponent > kMaxPrecision))
+  if (section.Text.empty() || (!section.Scientific && rec.Exponent > kMaxPrecision))
     return value.IsCurrency ? CurrToStr(value.Money, settings)
                             : FloatToStrF(value.Float, ffGeneral, 15, 0, settings);
   const bool minus = rec.Negative && chosen == 0;
@@ -495,6 +508,120 @@ AnsiString NormalizeNumber(const AnsiString& text, char decimalSeparator) {
   throw EConvertError("'" + text + "' is not a valid floating point value");
 }
 
+// ---- Decimal digits of a binary value ----
+
+// The digits of Magnitude rounded half away from zero to Precision
+// significant digits, from its first kExactDigits decimal digits as printed.
+void PrintedRoundedDigits(TFloatRec& result, Extended magnitude, Integer precision) {
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                     std::chars_format::scientific, kExactDigits - 1);
+  const AnsiString text(buffer, written.ptr);  // "d.ddde+XX"
+  const auto e = text.find('e');
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] != '.')
+      result.Digits += text[i];
+  result.Exponent = std::atoi(text.c_str() + e + 1) + 1;
+  TrimDigits(result);
+  RoundToDigitCount(result, precision);
+}
+
+using UInt128 = unsigned __int128;
+
+constexpr UInt64 PowerOfTen(Integer n) {
+  UInt64 power = 1;
+  for (Integer i = 0; i < n; ++i)
+    power *= 10;
+  return power;
+}
+
+// Magnitude × 10^Scale as an integer part and how the dropped fraction
+// compares with one half.
+struct TScaledValue {
+  UInt64 Whole = 0;
+  int Half = 0;       // -1 below, 0 exactly, 1 above one half
+  bool Near = false;  // within 2^-40 of one half without being it
+};
+
+// Magnitude is Mantissa × 2^Exponent2. False when the exact quotient does
+// not fit 128 bits or its integer part 64 bits.
+bool ScaleExactly(UInt64 mantissa, int exponent2, Integer scale, TScaledValue& out) {
+  constexpr Integer kMaxPower = 19;  // 10^19 < 2^64
+  if (scale > kMaxPower || scale < -2 * kMaxPower)
+    return false;
+  UInt128 numerator = mantissa;
+  UInt128 denominator = 1;
+  if (scale >= 0) {
+    numerator *= PowerOfTen(scale);
+  } else if (scale >= -kMaxPower) {
+    denominator = PowerOfTen(-scale);
+  } else {
+    denominator = UInt128(PowerOfTen(kMaxPower)) * PowerOfTen(-scale - kMaxPower);
+  }
+  if (exponent2 > 0) {
+    if (exponent2 >= 64 || (numerator >> (128 - exponent2)) != 0)
+      return false;
+    numerator <<= exponent2;
+  } else {
+    const int shift = -exponent2;
+    if (shift >= 128 || (shift > 0 && (denominator >> (128 - shift)) != 0))
+      return false;
+    denominator <<= shift;
+  }
+  const UInt128 whole = numerator / denominator;
+  if (whole >> 64 != 0)
+    return false;
+  const UInt128 remainder = numerator % denominator;
+  const UInt128 toNext = denominator - remainder;
+  out.Whole = static_cast<UInt64>(whole);
+  out.Half = remainder < toNext ? -1 : remainder > toNext ? 1 : 0;
+  const UInt128 gap = remainder < toNext ? toNext - remainder : remainder - toNext;
+  out.Near = out.Half != 0 && gap <= (denominator >> 40);
+  return true;
+}
+
+// The digits of Magnitude rounded half away from zero to Precision
+// significant digits, from its exact value in 128-bit integers. The printed
+// route rounds to kExactDigits digits first: a value that lies within a
+// hair of a half is left to it (false), as is one out of this range.
+bool ExactRoundedDigits(TFloatRec& result, Extended magnitude, Integer precision) {
+  int exponent2 = 0;
+  const Extended fraction = std::frexp(magnitude, &exponent2);  // [0.5, 1)
+  const auto mantissa = static_cast<UInt64>(std::ldexp(fraction, 64));
+  exponent2 -= 64;
+  const UInt64 lowest = PowerOfTen(precision - 1);
+  const UInt64 limit = PowerOfTen(precision);
+  // 10^(Exponent-1) <= Magnitude < 10^Exponent, estimated and then checked.
+  Integer exponent = static_cast<Integer>(std::floor((exponent2 + 63) * 0.30102999566398120)) + 1;
+  TScaledValue scaled;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 3 || !ScaleExactly(mantissa, exponent2, precision - exponent, scaled))
+      return false;
+    if (scaled.Whole >= limit)
+      ++exponent;
+    else if (scaled.Whole < lowest)
+      --exponent;
+    else
+      break;
+  }
+  if (scaled.Near)
+    return false;
+  UInt64 digits = scaled.Whole;
+  if (scaled.Half >= 0 && ++digits == limit) {
+    digits = lowest;
+    ++exponent;
+  }
+  char text[20];
+  Integer length = precision;
+  for (Integer i = length - 1; i >= 0; --i, digits /= 10)
+    text[i] = static_cast<char>('0' + digits % 10);
+  while (text[length - 1] == '0')
+    --length;
+  result.Digits.assign(text, static_cast<size_t>(length));
+  result.Exponent = exponent;
+  return true;
+}
+
 }  // namespace
 
 void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Integer decimals) {
@@ -512,19 +639,8 @@ void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Intege
     result.Negative = false;
     return;
   }
-  // Enough digits of the binary value to round it half away from zero in
-  // decimal, as the runtime does ("1234.5" to four digits is "1235").
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                     std::chars_format::scientific, kExactDigits - 1);
-  const AnsiString text(buffer, written.ptr);  // "d.ddde+XX"
-  const auto e = text.find('e');
-  for (size_t i = 0; i < e; ++i)
-    if (text[i] != '.')
-      result.Digits += text[i];
-  result.Exponent = std::atoi(text.c_str() + e + 1) + 1;
-  TrimDigits(result);
-  RoundToDigitCount(result, ClampPrecision(precision));
+  if (!ExactRoundedDigits(result, std::fabs(value), ClampPrecision(precision)))
+    PrintedRoundedDigits(result, std::fabs(value), ClampPrecision(precision));
   RoundToDecimals(result, decimals);
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -47,6 +48,22 @@ char AsciiLower(char c) {
 AnsiString Mapped(const AnsiString& s, char (*map)(char)) {
   AnsiString out = s;
   std::transform(out.begin(), out.end(), out.begin(), map);
+  return out;
+}
+
+using TByteMap = std::array<char, 256>;
+
+TByteMap ByteMap(char (*map)(char)) {
+  TByteMap table{};
+  for (int b = 0; b < 256; ++b)
+    table[b] = map(static_cast<char>(b));
+  return table;
+}
+
+AnsiString Mapped(const AnsiString& s, const TByteMap& table) {
+  AnsiString out = s;
+  for (char& c : out)
+    c = table[static_cast<unsigned char>(c)];
   return out;
 }
 
@@ -247,10 +264,12 @@ AnsiString LowerCase(const AnsiString& s) {
   return Mapped(s, AsciiLower);
 }
 AnsiString AnsiUpperCase(const AnsiString& s) {
-  return Mapped(s, AnsiUpperChar);
+  static const TByteMap upper = ByteMap(AnsiUpperChar);
+  return Mapped(s, upper);
 }
 AnsiString AnsiLowerCase(const AnsiString& s) {
-  return Mapped(s, AnsiLowerChar);
+  static const TByteMap lower = ByteMap(AnsiLowerChar);
+  return Mapped(s, lower);
 }
 
 Integer CompareStr(const AnsiString& s1, const AnsiString& s2) {
@@ -262,7 +281,7 @@ Integer CompareText(const AnsiString& s1, const AnsiString& s2) {
 }
 
 bool SameText(const AnsiString& s1, const AnsiString& s2) {
-  return CompareText(s1, s2) == 0;
+  return s1.size() == s2.size() && CompareText(s1, s2) == 0;
 }
 
 Integer AnsiCompareStr(const AnsiString& s1, const AnsiString& s2) {
@@ -277,8 +296,9 @@ bool AnsiSameStr(const AnsiString& s1, const AnsiString& s2) {
   return s1 == s2;
 }
 
+// Texts of different lengths never collate equal.
 bool AnsiSameText(const AnsiString& s1, const AnsiString& s2) {
-  return AnsiCompareText(s1, s2) == 0;
+  return s1.size() == s2.size() && AnsiCompareText(s1, s2) == 0;
 }
 
 Integer AnsiStrComp(const char* s1, const char* s2) {

@@ -211,12 +211,31 @@ Variant& Variant::AssignFrom(const Variant& other) {
   return *this;
 }
 
+// Texts are the payload that scripts and reports pass around most: they
+// move and copy without the general dispatch over both payloads.
 void Variant::MovePayloadFrom(Variant& other) noexcept {
+  if (auto* text = std::get_if<AnsiString>(&other.FPayload)) {
+    if (auto* mine = std::get_if<AnsiString>(&FPayload))
+      *mine = std::move(*text);
+    else
+      FPayload.emplace<AnsiString>(std::move(*text));
+    other.FPayload.emplace<std::monostate>();
+    return;
+  }
   FPayload = std::move(other.FPayload);
   other.FPayload = std::monostate{};
 }
 
 void Variant::CopyPayloadFrom(const Variant& other) {
+  if (const auto* text = std::get_if<AnsiString>(&other.FPayload)) {
+    if (auto* mine = std::get_if<AnsiString>(&FPayload)) {
+      *mine = *text;
+    } else {
+      AnsiString copy(*text);
+      FPayload.emplace<AnsiString>(std::move(copy));
+    }
+    return;
+  }
   std::visit(
       [this](const auto& p) {
         using T = std::decay_t<decltype(p)>;

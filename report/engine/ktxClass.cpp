@@ -24,6 +24,7 @@ TktxExpressionCache::TktxExpressionCache(TmvScript* ownerScript)
 TktxExpressionCache::~TktxExpressionCache() = default;
 
 void TktxExpressionCache::Clear() {
+  FFound.clear();
   FExpressions->Clear();
   FScript->Clear();
 }
@@ -53,8 +54,11 @@ Variant TktxExpressionCache::Calc(const AnsiString& expression, AnsiString& erro
   FScript->SetParent(script);
   TmvCustomVariable* function = nullptr;
   Integer index = -1;
-  if (FExpressions->Find(expression, index)) {
+  if (const auto found = FFound.find(expression); found != FFound.end()) {
+    function = found->second;
+  } else if (FExpressions->Find(expression, index)) {
     function = static_cast<TmvCustomVariable*>(FExpressions->Objects(index));
+    FFound.emplace(expression, function);
   } else {
     const AnsiString name = "kt3f" + IntToStr(FExpressions->Count());
     FScript->SyntaxType = ScriptLanguage;
@@ -69,6 +73,7 @@ Variant TktxExpressionCache::Calc(const AnsiString& expression, AnsiString& erro
       return Null();
     }
     FExpressions->AddObject(expression, function);
+    FFound.emplace(expression, function);
   }
   Variant value;
   TmvScript* main = OwnerScript ? OwnerScript : script;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/Classes.h"
@@ -27,6 +28,7 @@ class TktxCustomEngine;
 class TktxCustomPreviewPages;
 class TktxCustomExportFilter;
 class TmvScript;
+class TmvCustomVariable;
 class TStream;
 
 // ---------------------------------------------------------------------------
@@ -51,6 +53,9 @@ class TktxExpressionCache {
 
  private:
   std::unique_ptr<TStringList> FExpressions;
+  // The texts already looked up, exactly as written, with their functions:
+  // a repeated evaluation finds its function without collating texts.
+  std::unordered_map<AnsiString, TmvCustomVariable*> FFound;
   std::unique_ptr<TmvScript> FScript;
 };
 

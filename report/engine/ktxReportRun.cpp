@@ -53,10 +53,9 @@ Variant TktxReport::CalcExpression(const AnsiString& expression, TmvScript* scri
 }
 
 bool TktxReport::ResolveSystemVariable(const AnsiString& name, Variant& value) {
-  Integer index = -1;
-  for (Integer i = 0; i < SystemVariables->Count(); ++i)
-    if (SameText(SystemVariables->Strings(i), name))
-      index = i;
+  Integer index = SystemVariables->Count() - 1;
+  while (index >= 0 && !SameText(SystemVariables->Strings(index), name))
+    --index;
   if (index < 0)
     return false;
   TktxCustomPreviewPages* pages = FPreviewPages.get();
@@ -133,8 +132,8 @@ bool TktxReport::ResolveName(const AnsiString& name, Variant& value) {
     value = hosted;
     return true;
   }
-  if (Variables.IndexOf(name) >= 0) {
-    const Variant held = Variables.GetVariable(name);
+  if (const Integer index = Variables.IndexOf(name); index >= 0) {
+    const Variant held = Variables.Items(index)->Value;
     value = VarIsStr(held) && !HasLineBreak(held) ? CalcVariable(name, VarToStr(held)) : held;
     return true;
   }

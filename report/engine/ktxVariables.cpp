@@ -36,7 +36,7 @@ TktxVariables::TktxVariables() : TCollection(CollectionItemClass<TktxVariable>()
 
 Integer TktxVariables::IndexOf(const AnsiString& name) const {
   for (Integer i = 0; i < Count(); ++i)
-    if (AnsiCompareText(Items(i)->Name, name) == 0)
+    if (AnsiSameText(Items(i)->Name, name))
       return i;
   return -1;
 }

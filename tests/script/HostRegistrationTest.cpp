@@ -450,6 +450,22 @@ class TLedgerModule : public TmvRTTIModule {
   static inline Integer Created = 0;
 };
 
+// A host may register any text as a name, a report variable with blanks and
+// signs for one: it is found in any letter case, and a text with a
+// character no registered name has (a whole expression) finds nothing.
+TEST(HostRegistration, NamesAreFoundByTheirWholeTextInAnyCase) {
+  TmvScript script;
+  script.AddRTTI();
+  script.SetVariable("Итог за год (руб.)"_a, Variant(5));
+  script.DeclareVariable("Сумма"_a, "Integer", 7);
+  ASSERT_NE(script.Find("ИТОГ ЗА ГОД (РУБ.)"_a), nullptr);
+  EXPECT_TRUE(VarSameValue(script.Find("итог за год (руб.)"_a)->GetValue(), 5));
+  EXPECT_TRUE(VarSameValue(script.Find("сУММА"_a)->GetValue(), 7));
+  EXPECT_EQ(script.Find("Сумма + 1"_a), nullptr);
+  EXPECT_EQ(script.Find("Сумма;"_a), nullptr);
+  EXPECT_EQ(script.Find("Итог за год"_a), nullptr);
+}
+
 TEST(HostRegistration, ModuleClassesAreInstantiatedOncePerScript) {
   ASSERT_NE(mvGetRTTIModules(), nullptr);
   EXPECT_EQ(mvGetRTTIModules()->front().Class, TmvSysFunctions::StaticClass());

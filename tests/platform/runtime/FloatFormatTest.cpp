@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/runtime/Exceptions.h"
@@ -68,6 +69,77 @@ TEST_F(FloatFormatTest, FormatFloatPatterns) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatFloat(c.format, c.value), c.expected) << c.format;
+}
+
+// The digits of the binary value decide every rounding: ties that a double
+// cannot hold exactly (662.745 is 662.74499...), values beyond 15 digits,
+// the smallest subnormal, a long double a hair above one half. Each row is
+// one pattern or conversion over the same values, its texts joined by " | ".
+TEST_F(FloatFormatTest, RoundsTheExactBinaryValue) {
+  const Extended values[] = {0.005L,
+                             0.015,
+                             1.005,
+                             2.675,
+                             662.745,
+                             662.755,
+                             -1234.565,
+                             999999.995,
+                             0.1 + 0.2,
+                             1e15 + 0.3,
+                             123456789.125,
+                             1e-5,
+                             4.35 * 100,
+                             1.0 / 3,
+                             -2.0 / 3,
+                             5e-324,
+                             1e300,
+                             0.5L + 0x1p-60L,
+                             12345678901234567.0L,
+                             0.0049999999999999999L};
+  struct Row {
+    const char* what;
+    std::function<AnsiString(Extended)> text;
+    AnsiString expected;
+  };
+  const Row rows[] = {
+      {"#,##0.00", [](Extended v) { return FormatFloat("#,##0.00", v); },
+       "0,01 | 0,02 | 1,01 | 2,68 | 662,75 | 662,76 | -1 234,57 | 1 000 000,00 | 0,30 | 1 000 000 "
+       "000 000 000,00 | 123 456 789,13 | 0,00 | 435,00 | 0,33 | -0,67 | 0,00 | 1E300 | 0,50 | 12 "
+       "345 678 901 234 600,00 | 0,01"},
+      {"0.##", [](Extended v) { return FormatFloat("0.##", v); },
+       "0,01 | 0,02 | 1,01 | 2,68 | 662,75 | 662,76 | -1234,57 | 1000000 | 0,3 | 1000000000000000 "
+       "| 123456789,13 | 0 | 435 | 0,33 | -0,67 | 0 | 1E300 | 0,5 | 12345678901234600 | 0,01"},
+      {"0.0000E+00", [](Extended v) { return FormatFloat("0.0000E+00", v); },
+       "5,0000E-03 | 1,5000E-02 | 1,0050E+00 | 2,6750E+00 | 6,6275E+02 | 6,6276E+02 | -1,2346E+03 "
+       "| 1,0000E+06 | 3,0000E-01 | 1,0000E+15 | 1,2346E+08 | 1,0000E-05 | 4,3500E+02 | 3,3333E-01 "
+       "| -6,6667E-01 | 4,9407E-324 | 1,0000E+300 | 5,0000E-01 | 1,2346E+16 | 5,0000E-03"},
+      {"#,##0;(#,##0);-", [](Extended v) { return FormatFloat("#,##0;(#,##0);-", v); },
+       "- | - | 1 | 3 | 663 | 663 | (1 235) | 1 000 000 | - | 1 000 000 000 000 000 | 123 456 789 "
+       "| - | 435 | - | (1) | - | 1E300 | 1 | 12 345 678 901 234 600 | -"},
+      {"000.000000000000000000",
+       [](Extended v) { return FormatFloat("000.000000000000000000", v); },
+       "000,005000000000000000 | 000,015000000000000000 | 001,005000000000000000 | "
+       "002,675000000000000000 | 662,745000000000000000 | 662,755000000000000000 | "
+       "-1234,565000000000000000 | 999999,995000000000000000 | 000,300000000000000000 | "
+       "1000000000000000,000000000000000000 | 123456789,125000000000000000 | "
+       "000,000010000000000000 | 435,000000000000000000 | 000,333333333333333000 | "
+       "-000,666666666666667000 | 000,000000000000000000 | 1E300 | 000,500000000000000000 | "
+       "12345678901234600,000000000000000000 | 000,005000000000000000"},
+      {"FloatToStr", [](Extended v) { return FloatToStr(v); },
+       "0,005 | 0,015 | 1,005 | 2,675 | 662,745 | 662,755 | -1234,565 | 999999,995 | 0,3 | 1E15 | "
+       "123456789,125 | 0,00001 | 435 | 0,333333333333333 | -0,666666666666667 | "
+       "4,94065645841247E-324 | 1E300 | 0,5 | 1,23456789012346E16 | 0,005"},
+      {"ffFixed 18 4", [](Extended v) { return FloatToStrF(v, ffFixed, 18, 4); },
+       "0,0050 | 0,0150 | 1,0050 | 2,6750 | 662,7450 | 662,7550 | -1234,5650 | 999999,9950 | "
+       "0,3000 | 1000000000000000,2500 | 123456789,1250 | 0,0000 | 435,0000 | 0,3333 | -0,6667 | "
+       "0,0000 | 1,00000000000000005E+300 | 0,5000 | 12345678901234567,0000 | 0,0050"},
+  };
+  for (const Row& row : rows) {
+    AnsiString texts;
+    for (Extended value : values)
+      texts += (texts.empty() ? "" : " | ") + row.text(value);
+    EXPECT_EQ(texts, row.expected) << row.what;
+  }
 }
 
 TEST_F(FloatFormatTest, FormatFloatSections) {

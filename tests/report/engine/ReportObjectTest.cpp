@@ -331,6 +331,11 @@ TEST(ExpressionCache, CompilesEachExpressionOnceIgnoringCase) {
   EXPECT_EQ(Variant(20), cache.Calc("сумма * 2"_a, error, &script));
   cache.Clear();
   EXPECT_EQ(Variant(7), cache.Calc("Сумма - 3"_a, error, &script));
+  // A text met before the clearing compiles afresh: its old function is gone.
+  script.SetVariable("Сумма"_a, Variant(4));
+  EXPECT_EQ(Variant(8), cache.Calc("СУММА * 2"_a, error, &script));
+  EXPECT_TRUE(error.empty()) << error;
+  script.SetVariable("Сумма"_a, Variant(10));
 
   for (int attempt = 0; attempt < 2; ++attempt) {
     EXPECT_TRUE(VarIsNull(cache.Calc("2 +", error, &script)));
