@@ -169,7 +169,8 @@ struct TBookRun {
   std::size_t PdfPeakKb = 0;  // the peak memory once the PDF is written
 };
 
-// Notes the first paint of the preview control once a page is prepared.
+// Notes the first paint of the preview control once the first page is
+// complete: a second page begun, or the run ended.
 class FirstPageWatch : public QObject {
  public:
   explicit FirstPageWatch(TBookRun& run) : FRun(run) {}
@@ -178,7 +179,7 @@ class FirstPageWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (FRun.FirstPage == 0 && event->type() == QEvent::Paint && Preview_fm &&
         Preview_fm->ktxPreview->HandleAllocated() &&
-        QZDm->ktxReport->PreviewPages()->GetCount() > 0) {
+        (QZDm->ktxReport->PreviewPages()->GetCount() > 1 || FRun.Prepared > 0)) {
       QWidget* preview = Preview_fm->ktxPreview->WindowHandle();
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget && (widget == preview || preview->isAncestorOf(widget)))

@@ -6,6 +6,7 @@
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/WindowPos.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/engine/ktxReport.h"
 #include "report/output/ktxExportHTML.h"
@@ -280,6 +281,11 @@ void TPreview_fm::FormShow(TObject*) {
 
 void TPreview_fm::ShowAndPrepare() {
   ktxPreview->SetVisible(true);
+  // While the form is being shown its window is put on screen before the
+  // run, so that the preview shows the first page as soon as it is prepared
+  // and the rest fill in behind it.
+  if (FormState().Contains(fsShowing))
+    ShowWindow(Handle(), SW_SHOWMAXIMIZED);
   // The engine reports the run's errors itself.
   QZDm->ktxReport->PrepareReport(true);
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -64,7 +65,59 @@ AnsiString FloatToStrTwoPlaces(Extended value) {
   return Format("%2.2f", {value});
 }
 
+namespace {
+
+// FloatToFixedStr's text computed exactly in integers: the value's binary
+// mantissa times 10^digits, rounded half away from zero at the binary point.
+// Empty where the runtime's formatting must decide: large values, many
+// decimals, and values so near a half that its rounding to 18 significant
+// digits first could tip them.
+AnsiString FixedTextOfBinary(Integer digits, char decimalSeparator, Extended value) {
+  if (!(std::fabs(value) < 1e9L) || digits < 0 || digits > 4)
+    return AnsiString();
+  int exponent = 0;
+  const Extended fraction = std::frexp(std::fabs(value), &exponent);
+  // value = mantissa * 2^-shift exactly (64 bits of mantissa); below 1e9
+  // the shift is at least 34.
+  const auto mantissa = static_cast<unsigned __int128>(std::ldexp(fraction, 64));
+  const int shift = 64 - exponent;
+  if (mantissa != 0 && shift >= 127)
+    return AnsiString();
+  unsigned __int128 scaled = mantissa;
+  for (Integer i = 0; i < digits; ++i)
+    scaled *= 10;
+  unsigned __int128 units = 0;
+  if (mantissa != 0) {
+    const unsigned __int128 unit = static_cast<unsigned __int128>(1) << shift;
+    const unsigned __int128 rest = scaled & (unit - 1), half = unit >> 1;
+    const unsigned __int128 distance = rest > half ? rest - half : half - rest;
+    if (distance != 0 && distance <= (unit >> 13))
+      return AnsiString();
+    units = (scaled >> shift) + (rest >= half ? 1 : 0);
+  }
+  AnsiString text = units != 0 && std::signbit(value) ? "-" : "";
+  char buffer[48];
+  char* const end = buffer + sizeof buffer;
+  char* at = end;
+  do {
+    *--at = char('0' + int(units % 10));
+    units /= 10;
+  } while (units != 0);
+  while (end - at < digits + 1)
+    *--at = '0';
+  text.append(at, end - digits);
+  if (digits > 0) {
+    text += decimalSeparator;
+    text.append(end - digits, end);
+  }
+  return text;
+}
+
+}  // namespace
+
 AnsiString FloatToFixedStr(Integer digits, char decimalSeparator, Extended value) {
+  if (AnsiString text = FixedTextOfBinary(digits, decimalSeparator, value); !text.empty())
+    return text;
   TFormatSettings settings = FormatSettings;
   settings.DecimalSeparator = decimalSeparator;
   settings.ThousandSeparator = 0;

@@ -1,5 +1,7 @@
 #include "report/engine/ktxXMLSerializer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/runtime/CodePages.h"
@@ -29,6 +31,64 @@ template <class S>
 S TextWithoutLastBreak(S text) {
   if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n')
     text.resize(text.size() - 2);
+  return text;
+}
+
+// FloatToStr's text, without its slow exact expansion for the common value:
+// a double whose shortest decimal form has at most 15 significant digits
+// (rounding such a value to 15 digits gives that form). Others go to
+// FloatToStr.
+AnsiString FloatText(Extended value) {
+  const double d = static_cast<double>(value);
+  if (d != value || !std::isfinite(d))
+    return FloatToStr(value);
+  if (d == 0)
+    return "0";
+  char buffer[40];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(d), std::chars_format::scientific);
+  const char* e = std::find(buffer, written.ptr, 'e');  // "d.ddde+XX"
+  char digits[20];
+  Integer count = 0;
+  for (const char* c = buffer; c < e; ++c)
+    if (*c != '.') {
+      if (count == 15)
+        return FloatToStr(value);
+      digits[count++] = *c;
+    }
+  // The decimal point stands after `point` digits (as in a float record).
+  Integer exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);
+  const Integer point = exponent + 1;
+  AnsiString text;
+  if (std::signbit(d))
+    text += '-';
+  const char separator = FormatSettings.DecimalSeparator;
+  if (point > 15 || point < -4) {
+    text += digits[0];
+    if (count > 1) {
+      text += separator;
+      text.append(digits + 1, size_t(count - 1));
+    }
+    text += 'E';
+    if (point - 1 < 0)
+      text += '-';
+    return text + std::to_string(std::abs(point - 1));
+  }
+  if (point <= 0) {
+    text += '0';
+    text += separator;
+    text.append(size_t(-point), '0');
+    text.append(digits, size_t(count));
+    return text;
+  }
+  text.append(digits, size_t(std::min(count, point)));
+  if (count < point)
+    text.append(size_t(point - count), '0');
+  if (count > point) {
+    text += separator;
+    text.append(digits + point, size_t(count - point));
+  }
   return text;
 }
 
@@ -120,7 +180,7 @@ void TktxXMLSerializer::AppendProperty(AnsiString& out, TPersistent* obj, PPropI
       const Extended value = GetFloatProp(obj, prop);
       if (ancestor && !WriteDefaults && std::fabs(value - GetFloatProp(ancestor, prop)) < 1e-6L)
         return;
-      return AppendAttribute(out, prefix, name, FloatToStr(value));
+      return AppendAttribute(out, prefix, name, FloatText(value));
     }
     case tkString:
     case tkLString:

@@ -216,6 +216,8 @@ void TktxPDFExport::ClearDocument() {
   FAnnots.clear();
   FAnnotRefs.clear();
   FPageImages.clear();
+  FLastRaster = QImage();
+  FLastJpeg.clear();
   FContent.reset();
   FPageList.reset();
   FOutline = nullptr;

@@ -6,6 +6,8 @@
 // handler (128-bit RC4).
 #pragma once
 
+#include <QImage>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -211,6 +213,10 @@ class TktxPDFExport : public TktxCustomExportFilter {
   AnsiString FAnnotRefs;
   std::vector<TktxPDFImage> FImages;
   std::vector<Integer> FPageImages;
+  // The last rasterised picture and its JPEG bytes: the same picture on the
+  // next page (its background) is not encoded again.
+  QImage FLastRaster;
+  AnsiString FLastJpeg;
   std::unique_ptr<TMemoryStream> FContent;
   Extended FPageWidth = 0, FPageHeight = 0, FMarginLeft = 0, FMarginTop = 0;
   bool FProtected = false;

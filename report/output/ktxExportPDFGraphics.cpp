@@ -455,7 +455,13 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
           // What the object drew before failing stays in the picture.
         }
         TMemoryStream jpeg;
-        EncodeJpeg(&bitmap, 90, &jpeg);
+        if (bitmap.Image() != FLastRaster) {
+          EncodeJpeg(&bitmap, 90, &jpeg);
+          FLastRaster = bitmap.Image();
+          FLastJpeg.assign(static_cast<const char*>(jpeg.Memory()), size_t(jpeg.Size()));
+        } else {
+          jpeg.WriteBuffer(FLastJpeg.data(), LongInt(FLastJpeg.size()));
+        }
         std::array<Byte, 16> digest{};
         TCryptoMD5 md5;
         md5.UpdateFromStream(&jpeg);

@@ -36,6 +36,16 @@ Extended LineWidth(TktxDrawText* layout, const WideString& line) {
   return layout->GetMaxLineWidth();
 }
 
+// Glyph numbers as a PDF hex string's body: four upper-case digits each.
+AnsiString GlyphCodes(const WideString& glyphs) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  AnsiString codes(glyphs.size() * 4, '0');
+  for (size_t i = 0; i < glyphs.size(); ++i)
+    for (size_t d = 0; d < 4; ++d)
+      codes[i * 4 + d] = kDigits[(glyphs[i] >> (12 - 4 * d)) & 15];
+  return codes;
+}
+
 }  // namespace
 
 void TktxPDFExport::WriteTextObject(TktxCustomMemoView* memo) {
@@ -223,10 +233,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       ContentLine("1 0 0.3333 1 " + PdfNumber(x) + " " + PdfNumber(y) + " Tm");
     if (boldSimulated)
       ContentLine("2 Tr " + PdfNumber(size / 35.0L) + " w " + textColor + " RG");
-    AnsiString codes;
-    for (char16_t glyph : pdfFont->GetGlyphs(line, memo->RTLReading))
-      codes += IntToHex(Integer(glyph), 4);
-    ContentLine("<" + codes + "> Tj");
+    ContentLine("<" + GlyphCodes(pdfFont->GetGlyphs(line, memo->RTLReading)) + "> Tj");
     ContentLine("ET");
     if (boldSimulated)
       ContentLine("0 Tr");

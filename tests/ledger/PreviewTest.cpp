@@ -3,6 +3,9 @@
 // organisation, the year and the book's filter; a book launched from the
 // menu prepared over the real datasets and exported to PDF in the temp
 // folder; a missing template; the hidden HTML action, zoom and keys.
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <map>
 
 #include "platform/runtime/TypInfo.h"
@@ -175,6 +178,43 @@ TEST_F(PreviewTest, BookFromTheMenuIsPreparedAndExportedToPdf) {
   ASSERT_FALSE(book.Pages.empty());
   EXPECT_NE(std::string::npos, book.Pages[0].find("учета доходов и расходов организаций"));
   EXPECT_NE(std::string::npos, book.Pages[0].find("Ромашка"));
+}
+
+// The preview form is on screen while the book is prepared: the first page,
+// once complete, is painted at page number 1 before the last page exists.
+TEST_F(PreviewTest, FirstPageIsShownWhileTheRestIsPrepared) {
+  struct TPaintWatch : QObject {
+    Integer PagesAtPaint = 0;
+    Integer PageNoAtPaint = 0;
+    bool FormOnScreen = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (PagesAtPaint > 0 || event->type() != QEvent::Paint || !Preview_fm ||
+          !Preview_fm->ktxPreview->HandleAllocated())
+        return false;
+      TktxCustomPreviewPages* pages = QZDm->ktxReport->PreviewPages();
+      QWidget* preview = Preview_fm->ktxPreview->WindowHandle();
+      auto* widget = qobject_cast<QWidget*>(watched);
+      // Two pages begun: the first is complete.
+      if (pages && pages->GetCount() >= 2 && widget &&
+          (widget == preview || preview->isAncestorOf(widget))) {
+        PagesAtPaint = pages->GetCount();
+        PageNoAtPaint = Preview_fm->ktxPreview->PageNo();
+        FormOnScreen = Preview_fm->WindowHandle()->isVisible();
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  Integer pageCount = 0;
+  const TPrintedBook book = Print(TBookKind::IncomeExpense, "2024", [&](TPreview_fm*) {
+    pageCount = QZDm->ktxReport->PreviewPages()->GetCount();
+  });
+  qApp->removeEventFilter(&watch);
+  EXPECT_TRUE(watch.FormOnScreen);
+  EXPECT_EQ(1, watch.PageNoAtPaint);
+  EXPECT_GE(watch.PagesAtPaint, 2);
+  EXPECT_LT(watch.PagesAtPaint, pageCount);
+  EXPECT_EQ(size_t(pageCount), book.Pages.size());
 }
 
 // Each export writes its file of the fixed name into the program folder's

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
+#include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -72,6 +76,36 @@ TEST(EngineUtils, NumbersAsTextIgnoreTheUsersSeparators) {
     EXPECT_EQ("2", FloatToStrTwoPlaces(2));
     EXPECT_EQ(std::string("2") + separator + "50", FloatToStrTwoPlaces(2.5));
   }
+}
+
+// Fixed-point text agrees with the runtime's formatting for every value:
+// halves that round away from zero, values just beside a half, negatives
+// that round to zero, huge, tiny and extended-precision values.
+TEST(EngineUtils, FixedTextAgreesWithTheRuntime) {
+  std::vector<Extended> values = {0.0L,   -0.0L,   0.125L,     -0.125L,      2.675,      10.005,
+                                  1.005L, 0.0049L, -0.004L,    0.5L,         999999.995, 1e-30L,
+                                  1e9L,   1e20L,   1.0L / 3,   -2.0L / 3,    841.89L,    595.2756L,
+                                  0.015L, 0.025L,  4.0000005L, 1e9L - 0.005L};
+  std::uint64_t seed = 7;
+  for (int i = 0; i < 5000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const Extended unit = Extended(seed >> 11) / Extended(1ULL << 53);
+    const int magnitude = int(seed % 13) - 4;  // 1e-4 .. 1e8
+    Extended value = unit * std::pow(10.0L, magnitude);
+    // Every fourth value sits on a half of the last decimal, or a hair beside it.
+    if (i % 4 == 0)
+      value = (std::round(value * 1000) + 0.5L) / 1000 + Extended(int(seed % 3) - 1) * 1e-12L;
+    values.push_back(i % 3 == 0 ? -value : value);
+  }
+  for (const Extended value : values)
+    for (const Integer digits : {0, 1, 2, 3, 4, 6}) {
+      TFormatSettings settings = FormatSettings;
+      settings.DecimalSeparator = ',';
+      settings.ThousandSeparator = 0;
+      EXPECT_EQ(FloatToStrF(value, ffFixed, 18, digits, settings),
+                FloatToFixedStr(digits, ',', value))
+          << double(value) << " to " << digits;
+    }
 }
 
 TEST(EngineUtils, ColoursAsHtml) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include <QCoreApplication>
 #include <QFile>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
+#include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
 #include "report/engine/ktxComponent.h"
@@ -199,6 +203,60 @@ TEST(ReportModel, DefaultsAreLeftOutButFloatsAlwaysWritten) {
   for (const char* name : {" Tag=\"0\"", " Shadow=\"False\"", " Kind=\"ekPlain\"", " Count=\"0\"",
                            " Visible=\"True\"", " Caption=\"\""})
     EXPECT_NE(AnsiString::npos, all.find(name)) << name;
+}
+
+// Floats are written exactly as FloatToStr writes them, whichever way the
+// text is made: round and long fractions, huge and tiny values, halves at the
+// fifteenth digit, values a double cannot hold, both decimal separators.
+TEST(ReportModel, FloatsAreWrittenAsFloatToStrWritesThem) {
+  RegisterTestClasses();
+  TTestPage page(nullptr);
+  auto* view = new TTestView(&page);
+  std::vector<Extended> values = {0.0L,
+                                  -0.0L,
+                                  1,
+                                  -94.5,
+                                  18.9 * 7,
+                                  0.1,
+                                  0.0001,
+                                  0.00001234,
+                                  123456789012345.0,
+                                  1234567890123456.0,
+                                  1e15,
+                                  1e16,
+                                  -2.5e-300,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  1234567890123.125,
+                                  283.5,
+                                  94.5,
+                                  -1e-5,
+                                  5,
+                                  0.1L,
+                                  1e4000L};
+  std::uint64_t seed = 42;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = int(seed >> 60);  // up to 15 digits after the point
+    const double mantissa = double(seed >> 11) / double(1ULL << 53) * 1000;
+    values.push_back(i % 2 ? std::round(mantissa * std::pow(10.0, digits)) / std::pow(10.0, digits)
+                           : mantissa * std::pow(10.0, digits - 8));
+  }
+  TktxXMLSerializer serializer(nullptr);
+  const char separator = FormatSettings.DecimalSeparator;
+  for (const char decimal : {'.', ','}) {
+    FormatSettings.DecimalSeparator = decimal;
+    // Each value is written after each of its neighbours, longer and shorter.
+    for (size_t i = 0; i + 3 < values.size(); ++i) {
+      view->SetBounds(values[i], values[i + 1], values[i + 2], values[i + 3]);
+      const AnsiString expected = " Left=\"" + FloatToStr(values[i]) + "\" Top=\"" +
+                                  FloatToStr(values[i + 1]) + "\" Width=\"" +
+                                  FloatToStr(values[i + 2]) + "\" Height=\"" +
+                                  FloatToStr(values[i + 3]) + "\"";
+      EXPECT_EQ(expected, serializer.PropertiesToText(view, "").substr(0, expected.size()));
+    }
+  }
+  FormatSettings.DecimalSeparator = separator;
 }
 
 TEST(ReportModel, HandWrittenTemplateLoads) {
