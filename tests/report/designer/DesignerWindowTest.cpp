@@ -420,6 +420,14 @@ void DragMouse(HWND window, const TPoint& from, const TPoint& to, bool release =
   Application->ProcessMessages();
 }
 
+// A client point of the control where the window system puts it on the
+// screen, as the mouse events the tests send reach it.
+TPoint ScreenPoint(TWinControl* control, Integer x, Integer y) {
+  HWND window = control->Handle();
+  const QPoint p = window->mapToGlobal(window->ClientRectInWidget().topLeft() + QPoint(x, y));
+  return Point(p.x(), p.y());
+}
+
 TPoint GrabberOf(TForm* window) {
   const QPoint p = window->Handle()->mapToGlobal(QPoint(40, 5));
   return Point(p.x(), p.y());
@@ -434,7 +442,7 @@ TEST_F(DesignerWindowTest, TheDataTreeIsDraggedBetweenTheDockSitesAndOut) {
   Application->ProcessMessages();
   TForm* tree = Form->DataTree();
   ASSERT_EQ(Form->RightDockSite, HostDockSite(tree));
-  const TPoint left = Form->LeftDockSite2->ClientToScreen(Point(40, 200));
+  const TPoint left = ScreenPoint(Form->LeftDockSite2, 40, 200);
   DragMouse(tree->Handle(), GrabberOf(tree), left);
   EXPECT_EQ(Form->LeftDockSite2, HostDockSite(tree));
   EXPECT_EQ(3, DockManagerOf(Form->LeftDockSite2)->DockClientCount());
@@ -446,7 +454,7 @@ TEST_F(DesignerWindowTest, TheDataTreeIsDraggedBetweenTheDockSitesAndOut) {
   tree = Form->DataTree();
   ASSERT_EQ(Form->LeftDockSite2, HostDockSite(tree));
 
-  const TPoint top = Form->DockTop->ClientToScreen(Point(700, 10));
+  const TPoint top = ScreenPoint(Form->DockTop, 700, 10);
   DragMouse(tree->Handle(), GrabberOf(tree), top, false);
   ASSERT_NE(nullptr, DragObject());
   EXPECT_EQ(Form->DockTop, DragObject()->DragTarget());
@@ -459,25 +467,24 @@ TEST_F(DesignerWindowTest, TheDataTreeIsDraggedBetweenTheDockSitesAndOut) {
   // The dock bars take toolbars again.
   EXPECT_TRUE(ManualDock(Form->AlignTB, Form->DockBottom));
 
-  const TktxDockSite* right = Form->RightDockSite;
-  const TPoint edge =
-      right->ClientToScreen(Point(right->Width() > 0 ? right->Width() / 2 : -3, 200));
+  TktxDockSite* right = Form->RightDockSite;
+  const TPoint edge = ScreenPoint(right, right->Width() > 0 ? right->Width() / 2 : -3, 200);
   DragMouse(tree->Handle(), GrabberOf(tree), edge);
   EXPECT_EQ(Form->RightDockSite, HostDockSite(tree));
   EXPECT_EQ(alClient, tree->Align());
 }
 
 // A toolbar is dragged by its own surface from the top dock bar to the
-// bottom one, where it starts a row; the top bar keeps its rows.
-// Off: the empty bottom bar does not take a toolbar dropped just above it yet.
-TEST_F(DesignerWindowTest, DISABLED_AToolbarIsDraggedToTheBottomDockBar) {
+// empty bottom one, dropped just above its line, where it starts a row; the
+// top bar keeps its rows.
+TEST_F(DesignerWindowTest, AToolbarIsDraggedToTheBottomDockBar) {
   Open();
   Form->SetBounds(0, 0, 1057, 610);
   Application->ProcessMessages();
   TToolBar* bar = Form->StandardTB;
-  const TPoint empty = bar->ClientToScreen(Point(bar->Width() - 3, 12));
-  ASSERT_EQ(nullptr, bar->ControlAtPos(bar->ScreenToClient(empty), true, true));
-  const TPoint bottom = Form->DockBottom->ClientToScreen(Point(300, -4));
+  const TPoint empty = ScreenPoint(bar, bar->Width() - 3, 12);
+  ASSERT_EQ(nullptr, bar->ControlAtPos(Point(bar->Width() - 3, 12), true, true));
+  const TPoint bottom = ScreenPoint(Form->DockBottom, 300, -4);
   DragMouse(bar->Handle(), empty, bottom);
   EXPECT_EQ(Form->DockBottom, HostDockSite(bar));
   EXPECT_EQ(0, bar->Top());
@@ -589,8 +596,8 @@ TEST_F(DesignerWindowTest, AGuideIsDraggedOutOfTheTopRulerOntoThePage) {
   Form->SetShowGuides(true);
   TktxRuler* ruler = Form->TopRuler();
   TDesignerWorkspace* workspace = Form->Workspace();
-  const TPoint from = ruler->ClientToScreen(Point(100, 10));
-  const TPoint over = workspace->ClientToScreen(Point(200, 150));
+  const TPoint from = ScreenPoint(ruler, 100, 10);
+  const TPoint over = ScreenPoint(workspace, 200, 150);
   RealMouse(ruler->Handle(), QEvent::MouseButtonPress, from, Qt::LeftButton);
   RealMouse(ruler->Handle(), QEvent::MouseMove, Point(from.X, from.Y + 20), Qt::LeftButton);
   RealMouse(ruler->Handle(), QEvent::MouseMove, over, Qt::LeftButton);
@@ -699,8 +706,8 @@ TEST_F(DesignerWindowTest, AVariableDraggedFromTheDataTreeGoesIntoTheCode) {
       node = variables->Items()->Item(i);
   ASSERT_NE(nullptr, node);
   const TRect r = node->DisplayRect(true);
-  const TPoint from = variables->ClientToScreen(Point(r.Left + 5, (r.Top + r.Bottom) / 2));
-  const TPoint over = Form->CodeWindow()->ClientToScreen(Point(120, 40));
+  const TPoint from = ScreenPoint(variables, r.Left + 5, (r.Top + r.Bottom) / 2);
+  const TPoint over = ScreenPoint(Form->CodeWindow(), 120, 40);
   RealMouse(variables->Handle(), QEvent::MouseButtonPress, from, Qt::LeftButton);
   RealMouse(variables->Handle(), QEvent::MouseMove, Point(from.X + 10, from.Y + 10),
             Qt::LeftButton);
@@ -786,7 +793,7 @@ TEST_F(DesignerWindowTest, DraggingAPageTabMovesThePage) {
 
   auto middle = [&](Integer tab) {
     const TRect r = tabs->ItemRect(tab);
-    return tabs->ClientToScreen(Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    return ScreenPoint(tabs, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   };
   const TPoint from = middle(3), to = middle(2);
   RealMouse(tabs->Handle(), QEvent::MouseButtonPress, from, Qt::LeftButton);
