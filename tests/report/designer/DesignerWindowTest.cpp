@@ -4,8 +4,10 @@
 // results.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -359,6 +361,10 @@ TEST_F(DesignerWindowTest, TheViewMenuShowsTheAlignmentToolbarWhoseButtonsAlign)
 
   Choose(Form->ViewMI, Form->StandardTBCmd);
   EXPECT_FALSE(Form->StandardTB->Visible());
+  Choose(Form->ViewMI, Form->ReportTreeTBCmd);
+  EXPECT_FALSE(Form->ReportTree()->Visible());
+  Choose(Form->ViewMI, Form->ReportTreeTBCmd);
+  EXPECT_TRUE(Form->ReportTree()->Visible());
 }
 
 TEST_F(DesignerWindowTest, RulersAndGuidesAreToggledFromTheViewMenu) {
@@ -537,6 +543,54 @@ TEST_F(DesignerWindowTest, TheWindowsKeysCutCopyPasteAndShowTheCodePage) {
   EXPECT_EQ(0, Form->Tabs()->TabIndex());
 }
 
+// Enter in the font size box and in the zoom box applies what was typed.
+TEST_F(DesignerWindowTest, EnterInTheFontSizeAndZoomBoxesAppliesTheTypedValue) {
+  Open();
+  ClickOn(Title);
+  struct TBoxCase {
+    const char* name;
+    TComboBox* box;
+    const char* typed;
+  };
+  const TBoxCase cases[] = {{"font size", Form->FontSizeCB, "14"},
+                            {"zoom", Form->ScaleCB(), "150"}};
+  for (const TBoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.box->SetFocus();
+    c.box->SetText("");
+    for (const char* ch = c.typed; *ch; ++ch)
+      RealKey(Form->Handle(), Qt::Key_0 + (*ch - '0'), Qt::NoModifier, QString(QChar(*ch)));
+    RealKey(Form->Handle(), Qt::Key_Return, Qt::NoModifier, "\r");
+  }
+  EXPECT_EQ(14, Title->Font()->Size());
+  EXPECT_NEAR(1.5, Form->Scale(), 1e-9);
+  EXPECT_EQ("150%", Form->ScaleCB()->Caption());
+}
+
+// A value typed into the inspector and not yet confirmed is taken when the
+// window closes.
+TEST_F(DesignerWindowTest, ClosingTakesTheValueTypedIntoTheInspector) {
+  Open();
+  ClickOn(Sum);
+  TktxObjectInspector* inspector = Form->Inspector();
+  Integer row = -1;
+  for (Integer i = 0; i < inspector->RowCount(); ++i)
+    if (inspector->RowName(i) == "Left")
+      row = i;
+  ASSERT_GE(row, 0);
+  inspector->SelectRow(row);
+  inspector->Edit1->SetFocus();
+  inspector->Edit1->SelectAll();
+  for (const char ch : {'1', '5', '0'})
+    RealKey(Form->Handle(), Qt::Key_0 + (ch - '0'), Qt::NoModifier, QString(QChar(ch)));
+  EXPECT_DOUBLE_EQ(200, Sum->Left());
+
+  AnswerNextDialog(Answer(mrNo));
+  Choose(Form->FileMI, Form->ExitCmd);
+  EXPECT_DOUBLE_EQ(150, Sum->Left());
+  EXPECT_EQ(0u, LastShownDialog().Text.find("Сохранить изменения"_a));
+}
+
 TEST_F(DesignerWindowTest, CtrlWheelZoomsAndThePlainWheelScrolls) {
   Open();
   Wheel(Form->Workspace(), 120, true);
@@ -615,9 +669,8 @@ TEST_F(DesignerWindowTest, AGuideIsDraggedOutOfTheTopRulerOntoThePage) {
 TEST_F(DesignerWindowTest, TheWindowWithAReportOpenRendersWithItsBars) {
   Open();
   Form->SetBounds(0, 0, 1057, 610);
-  Form->SelectObjects({Sum});
-  Form->DoSelectionChanged(nullptr);
-  Form->Workspace()->SelectionChanged();
+  Application->ProcessMessages();
+  ClickOn(Sum);
   Application->ProcessMessages();
   QImage image = Form->Handle()->grab().toImage();
   const auto dir = std::filesystem::path(ORVEK_BINARY_DIR) / "designer-renders";
@@ -627,6 +680,22 @@ TEST_F(DesignerWindowTest, TheWindowWithAReportOpenRendersWithItsBars) {
   EXPECT_GT(Form->DockTop->Height(), 0);
   EXPECT_TRUE(Form->StandardTB->Visible());
   EXPECT_TRUE(Form->TopRuler()->Visible());
+  // The status bar tells where the clicked object is and how big, and the
+  // report tree shows it; the inspector lies above the report tree.
+  EXPECT_EQ("5,29; 0,32", Form->StatusPosition());
+  EXPECT_EQ("2,65; 0,53", Form->StatusSize());
+  EXPECT_EQ(Form->ReportTree()->NodeOf(Sum), Form->ReportTree()->Tree->Selected());
+  TForm* inspector = Form->Inspector();
+  EXPECT_LE(inspector->Top() + inspector->Height(), Form->ReportTree()->Top());
+  EXPECT_GT(inspector->Height(), 100);
+  // Every button shows its picture, also those whose command has changed
+  // its state since the window opened.
+  for (TToolBar* bar : {Form->StandardTB, Form->CodeTB})
+    for (Integer i = 0; i < bar->ButtonCount(); ++i) {
+      TToolButton* button = bar->Buttons(i);
+      if (button->Style() != tbsSeparator)
+        EXPECT_GE(button->ImageIndex(), 0) << button->Name();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -683,13 +752,36 @@ TEST_F(DesignerWindowTest, TheScriptIsSavedToAFileAndOpenedFromOne) {
   EXPECT_EQ(saved.Text(), Form->CodeWindow()->Lines()->Text());
 }
 
-TEST_F(DesignerWindowTest, CompletionListsTheReportsObjectsInTheCodeEditor) {
+// Ctrl+Space lists the report's objects; a composition of the input
+// method is typed into the code, which marks the report changed.
+TEST_F(DesignerWindowTest, TheCodeEditorCompletesTakesTheInputMethodAndMarksTheChange) {
   Open();
   Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
-  ASSERT_TRUE(Form->CodeWindow()->OnCodeCompletion);
-  TStringList list;
-  Form->CodeWindow()->OnCodeCompletion(Form->CodeWindow(), "", &list);
-  EXPECT_GE(list.IndexOf("Memo2 : TktxMemoView"), 0);
+  TktxSyntaxMemo* code = Form->CodeWindow();
+  code->SetFocus();
+  EXPECT_FALSE(Form->SaveB->Enabled());
+  Key(code, VK_DOWN);
+  RealKey(Form->Handle(), Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_NE(nullptr, code->CompletionForm());
+  EXPECT_GE(code->CompletionList()->Items()->IndexOf("Memo2 : TktxMemoView"), 0);
+  RealKey(Form->Handle(), Qt::Key_Escape, Qt::NoModifier);
+  Application->ProcessMessages();
+  code->SetFocus();
+
+  auto compose = [&](const QString& preedit, const QString& commit = QString()) {
+    QInputMethodEvent event(
+        preedit, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(preedit.size()), 1)});
+    if (!commit.isEmpty())
+      event.setCommitString(commit);
+    QCoreApplication::sendEvent(Form->Handle(), &event);
+    Application->ProcessMessages();
+  };
+  compose("Ит");
+  compose("", "Итог");
+  EXPECT_NE(AnsiString::npos, code->Lines()->Text().find("Итог"_a));
+  EXPECT_EQ(AnsiString::npos, code->Lines()->Text().find("ИтИтог"_a));
+  EXPECT_TRUE(Form->Modified);
+  EXPECT_TRUE(Form->SaveB->Enabled());
 }
 
 TEST_F(DesignerWindowTest, AVariableDraggedFromTheDataTreeGoesIntoTheCode) {
@@ -775,6 +867,47 @@ TEST_F(DesignerWindowTest, BreakpointStepWatchAndStopDriveARealRun) {
   auto* sum = dynamic_cast<TktxMemoView*>(Report.Pages(1)->FindObject("Memo2"));
   ASSERT_NE(nullptr, sum);
   EXPECT_EQ(u"Сумма: [Доходы]", sum->Memo()->Strings(0));
+}
+
+// F4 runs to the caret's line, F7 steps and Ctrl+F7 evaluates at the stop.
+TEST_F(DesignerWindowTest, RunToCursorStepAndEvaluateFromTheKeys) {
+  Report.ScriptText()->SetText("var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  i := 3;\nend."_a);
+  Report.OldStyleProgress = true;
+  Open();
+  Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
+  TktxSyntaxMemo* code = Form->CodeWindow();
+  for (Integer i = 0; i < 3; ++i)
+    Key(code, VK_DOWN);
+  ASSERT_EQ(4, code->GetPos().Y);
+  std::vector<Integer> stops;
+  AnsiString evaluated;
+  QTimer driver;
+  driver.setInterval(0);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (!Form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
+      return;
+    stops.push_back(code->ActiveLine());
+    if (stops.size() == 1) {
+      Key(code, VK_F7);
+      return;
+    }
+    QTimer::singleShot(0, [&] {
+      auto* prompt = dynamic_cast<TktxEvaluateForm*>(Screen->ActiveForm());
+      ASSERT_NE(nullptr, prompt);
+      prompt->ExpressionE->SetText("i + 10");
+      SendMessage(prompt->ExpressionE->Handle(), WM_CHAR, '\r', 0);
+      evaluated = prompt->ResultM->Text();
+      prompt->SetModalResult(mrCancel);
+    });
+    Key(code, VK_F7, TShiftState{ssCtrl});
+    Key(code, VK_F2, TShiftState{ssCtrl});
+  });
+  driver.start();
+  Key(code, VK_F4);
+  driver.stop();
+  EXPECT_EQ((std::vector<Integer>{4, 5}), stops);
+  EXPECT_NE(AnsiString::npos, evaluated.find("12"));
+  EXPECT_FALSE(Form->Debugger()->Running());
 }
 
 // ---------------------------------------------------------------------------
