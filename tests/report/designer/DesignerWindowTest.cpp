@@ -38,6 +38,7 @@
 #include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxChBox.h"
+#include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxMemoView.h"
@@ -292,6 +293,43 @@ TEST_F(DesignerWindowTest, RotationMenuFrameStyleAndFontDialogApplyToTheSelectio
   Click(Form->FontB);
   EXPECT_EQ("DejaVu Serif", Title->Font()->Name());
   EXPECT_EQ(14, Title->Font()->Size());
+}
+
+// In a dot-matrix report the font button drops down the printer's font
+// styles, which are switched on and off for the selected text.
+TEST_F(DesignerWindowTest, ADotMatrixReportSwitchesFontStylesFromTheFontButton) {
+  TktxDesigner settings(nullptr);
+  Report.DotMatrixReport = true;
+  auto* dmp = new TktxDMPPage(&Report);
+  dmp->SetName("Page2");
+  auto* band = new TktxMasterData(&Report);
+  band->SetParent(dmp);
+  band->SetName("MasterData2");
+  band->SetBounds(0, 100, 718, 40);
+  auto* memo = new TktxDMPMemoView(&Report);
+  memo->SetParent(band);
+  memo->SetName("Memo3");
+  memo->SetBounds(96, 17, 192, 17);
+  Open();
+  const TRect tab = Form->Tabs()->ItemRect(3);
+  ClickAt(Form->Tabs()->Handle(), (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+  ASSERT_EQ(dmp, Form->Page);
+  ClickOn(memo);
+  ASSERT_EQ(memo, Form->FirstSelected());
+  ASSERT_EQ(Form->DMPPopup, Form->FontB->DropdownMenu());
+  ASSERT_EQ(9, Form->DMPPopup->Items()->Count());
+  TMenuItem* wide = Form->DMPPopup->Items()->Items(6);
+  EXPECT_EQ("Широкий"_a, wide->Caption());
+  Form->DMPPopup->Items()->Items(0)->Click();
+  wide->Click();
+  EXPECT_TRUE(memo->FontStyle().Contains(TktxDMPFontStyle::fsxBold));
+  EXPECT_TRUE(memo->FontStyle().Contains(TktxDMPFontStyle::fsxWide));
+  EXPECT_TRUE(wide->Checked());
+  wide->Click();
+  EXPECT_FALSE(memo->FontStyle().Contains(TktxDMPFontStyle::fsxWide));
+  EXPECT_TRUE(memo->FontStyle().Contains(TktxDMPFontStyle::fsxBold));
+  EXPECT_TRUE(Form->Modified);
+  Form.reset();
 }
 
 TEST_F(DesignerWindowTest, HighlightButtonCopiesTheFirstObjectsHighlightToTheOthers) {
