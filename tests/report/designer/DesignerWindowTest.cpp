@@ -629,6 +629,15 @@ TEST_F(DesignerWindowTest, ClosingTakesTheValueTypedIntoTheInspector) {
   EXPECT_EQ(0u, LastShownDialog().Text.find("Сохранить изменения"_a));
 }
 
+TEST_F(DesignerWindowTest, F11InsideTheInspectorHidesIt) {
+  Open();
+  ClickOn(Sum);
+  Form->Inspector()->Edit1->SetFocus();
+  RealKey(Form->Handle(), Qt::Key_F11, Qt::NoModifier);
+  EXPECT_FALSE(Form->Inspector()->Visible());
+  EXPECT_FALSE(Form->InspectorTBCmd->Checked());
+}
+
 TEST_F(DesignerWindowTest, CtrlWheelZoomsAndThePlainWheelScrolls) {
   Open();
   Wheel(Form->Workspace(), 120, true);
