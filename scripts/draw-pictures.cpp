@@ -945,6 +945,19 @@ Pictures DesignerPictures() {
     Box(p, 3, 7, 10, 8, kYellow, kBrown);
     p.fillRect(7, 9, 2, 3, kInk);
   };
+  pictures[100] = [](QPainter& p) {  // show the grid: dots on a sheet
+    Box(p, 1, 1, 14, 14, kPaper);
+    for (int y = 3; y < 14; y += 3)
+      for (int x = 3; x < 14; x += 3)
+        p.fillRect(x, y, 1, 1, kBlue);
+  };
+  pictures[101] = [](QPainter& p) {  // align to the grid: a box with its corner on a dot
+    for (int y = 1; y < 16; y += 4)
+      for (int x = 1; x < 16; x += 4)
+        p.fillRect(x, y, 2, 2, kInk);
+    Box(p, 5, 5, 9, 9, kLightBlue, kBlue);
+    p.fillRect(4, 4, 3, 3, kRed);
+  };
   return pictures;
 }
 

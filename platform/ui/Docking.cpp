@@ -150,6 +150,23 @@ TAlign SiteDropAlign(const TDockManager* manager, const TControl* control) {
   return alClient;
 }
 
+// A control put beside the clients of a site takes its own size, but no
+// more than half the site, so that they keep room.
+void LimitToHalfOfSite(TControl* control, const TWinControl* site) {
+  switch (control->Align()) {
+    case alTop:
+    case alBottom:
+      control->SetHeight(std::min(control->Height(), site->ClientHeight() / 2));
+      break;
+    case alLeft:
+    case alRight:
+      control->SetWidth(std::min(control->Width(), site->ClientWidth() / 2));
+      break;
+    default:
+      break;
+  }
+}
+
 // The layout stream: a mark, then per client its name, alignment and size.
 constexpr char LayoutMark[4] = {'D', 'O', 'C', 'K'};
 
@@ -320,8 +337,16 @@ bool DockInto(TDragDockObject& source, TWinControl* site, const TPoint& at) {
     return false;
   TFloatingDockHost* oldHost = FloatingHostOf(control);
   TDocking::Forget(control);
+  const bool beside = source.DropAlign != alNone && manager->DockClientCount() > 0;
   control->SetParent(site);
   control->SetAlign(source.DropAlign);
+  if (beside) {
+    // A client placed by its bounds fills what the new one leaves.
+    for (Integer i = 0; i < manager->DockClientCount(); ++i)
+      if (manager->DockClients(i)->Align() == alNone)
+        manager->DockClients(i)->SetAlign(alClient);
+    LimitToHalfOfSite(control, site);
+  }
   TDocking::Remember(manager, control);
   delete oldHost;
   if (manager->OnDockDrop)
@@ -335,7 +360,10 @@ bool ManualDock(TControl* control, TWinControl* newDockSite, TAlign align) {
     return false;
   TDragDockObject source(control);
   source.DockRect = ScreenBounds(control);
-  source.DropAlign = align;
+  // Without an alignment a control goes below the clients already there, as
+  // a drop puts it; alone it keeps its bounds.
+  source.DropAlign =
+      align == alNone && manager->DockClientCount() > 0 ? SiteDropAlign(manager, control) : align;
   bool accept = true;
   if (manager->OnDockOver)
     manager->OnDockOver(newDockSite, &source, 0, 0, dsDragMove, accept);

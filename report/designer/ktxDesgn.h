@@ -554,8 +554,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // The tool windows go on top of other windows or off top.
   void SetToolWindowsOnTop(bool onTop);
   // A toolbar button bound to a command.
-  TToolButton* ActionButton(TToolBar* bar, const char* name, TAction* action,
-                            Integer imageIndex = -1);
+  TToolButton* ActionButton(TToolBar* bar, const char* name, TAction* action);
   TToolButton* ClickButton(TToolBar* bar, const char* name, Integer imageIndex,
                            void (TktxDesignerForm::*handler)(TObject*));
   void CreateFormatPopups();

@@ -20,7 +20,10 @@ void TktxDesignerForm::ShowCodePage() {
 
 void TktxDesignerForm::FormKeyDown(TObject*, Word& key, TShiftState shift) {
   const bool inInspectorEdit = FInspector->Edit1->Focused();
-  if (key == VK_F11 && shift.Empty() && FInspector->ContainsControl(ActiveControl())) {
+  // The inspector is a form of its own: the focused control tells whether
+  // the key was pressed inside it.
+  TWinControl* focused = FindControl(GetFocus());
+  if (key == VK_F11 && shift.Empty() && focused && FInspector->ContainsControl(focused)) {
     InspectorTBCmdExecute(this);
     key = 0;
     return;

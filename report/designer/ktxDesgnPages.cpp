@@ -410,9 +410,9 @@ void TktxDesignerForm::DoSelectionChanged(TObject* sender) {
     SelectObjects({first});
     FWorkspace->SelectionChanged();
   }
+  SyncBaseLists();
   if (!fromTree)
     FReportTree->SelectCurrent();
-  SyncBaseLists();
   if (sender != FWorkspace)
     FWorkspace->Repaint();
   if (sender != FInspector)

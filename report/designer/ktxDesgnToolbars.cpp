@@ -35,6 +35,10 @@ enum TDesignerImage : Integer {
   diPageSettings = 12,
   diGroup = 13,
   diUngroup = 14,
+  diBringToFront = 15,
+  diSendToBack = 16,
+  diSelectAll = 17,
+  diFind = 18,
   diSetToGrid = 19,
   diBold = 20,
   diItalic = 21,
@@ -79,6 +83,8 @@ enum TDesignerImage : Integer {
   diStop = 92,
   diEvaluate = 93,
   diBreakPoint = 94,
+  diShowGrid = 100,
+  diAlignToGrid = 101,
 };
 
 void AddSeparator(TComponent* owner, TToolBar* bar) {
@@ -146,14 +152,12 @@ void TktxDesignerForm::CreateDockBars() {
   AlignTB->SetVisible(false);
 }
 
-TToolButton* TktxDesignerForm::ActionButton(TToolBar* bar, const char* name, TAction* action,
-                                            Integer imageIndex) {
+TToolButton* TktxDesignerForm::ActionButton(TToolBar* bar, const char* name, TAction* action) {
   auto* button = new TToolButton(this);
   button->SetName(name);
   button->SetParent(bar);
   button->SetAction(action);
   button->SetShowHint(true);
-  button->SetImageIndex(imageIndex);
   return button;
 }
 
@@ -171,8 +175,8 @@ TToolButton* TktxDesignerForm::ClickButton(TToolBar* bar, const char* name, Inte
 void TktxDesignerForm::CreateStandardToolbar() {
   StandardTB = NewToolBar(this, DockTop, "StandardTB", 2349);
   NewB = ActionButton(StandardTB, "NewB", NewReportCmd);
-  OpenB = ActionButton(StandardTB, "OpenB", OpenCmd, diOpen);
-  SaveB = ActionButton(StandardTB, "SaveB", SaveCmd, diSave);
+  OpenB = ActionButton(StandardTB, "OpenB", OpenCmd);
+  SaveB = ActionButton(StandardTB, "SaveB", SaveCmd);
   PreviewB = ActionButton(StandardTB, "PreviewB", PreviewCmd);
   AddSeparator(this, StandardTB);
   NewPageB = ActionButton(StandardTB, "NewPageB", NewPageCmd);
@@ -182,8 +186,8 @@ void TktxDesignerForm::CreateStandardToolbar() {
   VariablesB = ActionButton(StandardTB, "VariablesB", VariablesCmd);
   AddSeparator(this, StandardTB);
   CutB = ActionButton(StandardTB, "CutB", CutCmd);
-  CopyB = ActionButton(StandardTB, "CopyB", CopyCmd, diCopy);
-  PasteB = ActionButton(StandardTB, "PasteB", PasteCmd, diPaste);
+  CopyB = ActionButton(StandardTB, "CopyB", CopyCmd);
+  PasteB = ActionButton(StandardTB, "PasteB", PasteCmd);
   AddSeparator(this, StandardTB);
   UndoB = ActionButton(StandardTB, "UndoB", UndoCmd);
   RedoB = ActionButton(StandardTB, "RedoB", RedoCmd);
@@ -254,18 +258,36 @@ void TktxDesignerForm::AssignImages() {
   }
   if (ObjectsTB1)
     ObjectsTB1->SetImages(GetResources()->GetObjectImages());
-  const std::pair<TToolButton*, Integer> pictures[] = {{NewB, diNew},
-                                                       {PreviewB, diPreview},
-                                                       {NewPageB, diNewPage},
-                                                       {NewDialogB, diNewDialog},
-                                                       {DeletePageB, diDeletePage},
-                                                       {PageSettingsB, diPageSettings},
-                                                       {VariablesB, diVariables},
-                                                       {CutB, diCut},
-                                                       {UndoB, diUndo},
-                                                       {RedoB, diRedo},
-                                                       {GroupB, diGroup},
-                                                       {UngroupB, diUngroup},
+  FActionList->SetImages(designer);
+  for (TMenu* menu : std::initializer_list<TMenu*>{MainMenu, PagePopup, TabPopup, BandsPopup})
+    if (menu)
+      menu->SetImages(designer);
+  // A command carries its own picture: the buttons and menu entries bound to
+  // it take the command's picture again whenever its state changes.
+  const std::pair<TAction*, Integer> commandPictures[] = {{NewReportCmd, diNew},
+                                                          {OpenCmd, diOpen},
+                                                          {SaveCmd, diSave},
+                                                          {PreviewCmd, diPreview},
+                                                          {NewPageCmd, diNewPage},
+                                                          {NewDialogCmd, diNewDialog},
+                                                          {CopyCmd, diCopy},
+                                                          {PasteCmd, diPaste},
+                                                          {CutCmd, diCut},
+                                                          {UndoCmd, diUndo},
+                                                          {RedoCmd, diRedo},
+                                                          {DeletePageCmd, diDeletePage},
+                                                          {PageSettingsCmd, diPageSettings},
+                                                          {GroupCmd, diGroup},
+                                                          {UngroupCmd, diUngroup},
+                                                          {BringToFrontCmd, diBringToFront},
+                                                          {SendToBackCmd, diSendToBack},
+                                                          {SelectAllCmd, diSelectAll},
+                                                          {FindCmd, diFind},
+                                                          {VariablesCmd, diVariables}};
+  for (const auto& [command, index] : commandPictures)
+    command->SetImageIndex(index);
+  const std::pair<TToolButton*, Integer> pictures[] = {{ShowGridB, diShowGrid},
+                                                       {AlignToGridB, diAlignToGrid},
                                                        {SetToGridB, diSetToGrid},
                                                        {BoldB, diBold},
                                                        {ItalicB, diItalic},

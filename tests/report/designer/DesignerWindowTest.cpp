@@ -4,8 +4,10 @@
 // results.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -36,6 +38,7 @@
 #include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxChBox.h"
+#include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxMemoView.h"
@@ -292,6 +295,43 @@ TEST_F(DesignerWindowTest, RotationMenuFrameStyleAndFontDialogApplyToTheSelectio
   EXPECT_EQ(14, Title->Font()->Size());
 }
 
+// In a dot-matrix report the font button drops down the printer's font
+// styles, which are switched on and off for the selected text.
+TEST_F(DesignerWindowTest, ADotMatrixReportSwitchesFontStylesFromTheFontButton) {
+  TktxDesigner settings(nullptr);
+  Report.DotMatrixReport = true;
+  auto* dmp = new TktxDMPPage(&Report);
+  dmp->SetName("Page2");
+  auto* band = new TktxMasterData(&Report);
+  band->SetParent(dmp);
+  band->SetName("MasterData2");
+  band->SetBounds(0, 100, 718, 40);
+  auto* memo = new TktxDMPMemoView(&Report);
+  memo->SetParent(band);
+  memo->SetName("Memo3");
+  memo->SetBounds(96, 17, 192, 17);
+  Open();
+  const TRect tab = Form->Tabs()->ItemRect(3);
+  ClickAt(Form->Tabs()->Handle(), (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+  ASSERT_EQ(dmp, Form->Page);
+  ClickOn(memo);
+  ASSERT_EQ(memo, Form->FirstSelected());
+  ASSERT_EQ(Form->DMPPopup, Form->FontB->DropdownMenu());
+  ASSERT_EQ(9, Form->DMPPopup->Items()->Count());
+  TMenuItem* wide = Form->DMPPopup->Items()->Items(6);
+  EXPECT_EQ("Широкий"_a, wide->Caption());
+  Form->DMPPopup->Items()->Items(0)->Click();
+  wide->Click();
+  EXPECT_TRUE(memo->FontStyle().Contains(TktxDMPFontStyle::fsxBold));
+  EXPECT_TRUE(memo->FontStyle().Contains(TktxDMPFontStyle::fsxWide));
+  EXPECT_TRUE(wide->Checked());
+  wide->Click();
+  EXPECT_FALSE(memo->FontStyle().Contains(TktxDMPFontStyle::fsxWide));
+  EXPECT_TRUE(memo->FontStyle().Contains(TktxDMPFontStyle::fsxBold));
+  EXPECT_TRUE(Form->Modified);
+  Form.reset();
+}
+
 TEST_F(DesignerWindowTest, HighlightButtonCopiesTheFirstObjectsHighlightToTheOthers) {
   Open();
   Form->SelectObjects({Title, Sum});
@@ -359,6 +399,10 @@ TEST_F(DesignerWindowTest, TheViewMenuShowsTheAlignmentToolbarWhoseButtonsAlign)
 
   Choose(Form->ViewMI, Form->StandardTBCmd);
   EXPECT_FALSE(Form->StandardTB->Visible());
+  Choose(Form->ViewMI, Form->ReportTreeTBCmd);
+  EXPECT_FALSE(Form->ReportTree()->Visible());
+  Choose(Form->ViewMI, Form->ReportTreeTBCmd);
+  EXPECT_TRUE(Form->ReportTree()->Visible());
 }
 
 TEST_F(DesignerWindowTest, RulersAndGuidesAreToggledFromTheViewMenu) {
@@ -420,6 +464,14 @@ void DragMouse(HWND window, const TPoint& from, const TPoint& to, bool release =
   Application->ProcessMessages();
 }
 
+// A client point of the control where the window system puts it on the
+// screen, as the mouse events the tests send reach it.
+TPoint ScreenPoint(TWinControl* control, Integer x, Integer y) {
+  HWND window = control->Handle();
+  const QPoint p = window->mapToGlobal(window->ClientRectInWidget().topLeft() + QPoint(x, y));
+  return Point(p.x(), p.y());
+}
+
 TPoint GrabberOf(TForm* window) {
   const QPoint p = window->Handle()->mapToGlobal(QPoint(40, 5));
   return Point(p.x(), p.y());
@@ -434,7 +486,7 @@ TEST_F(DesignerWindowTest, TheDataTreeIsDraggedBetweenTheDockSitesAndOut) {
   Application->ProcessMessages();
   TForm* tree = Form->DataTree();
   ASSERT_EQ(Form->RightDockSite, HostDockSite(tree));
-  const TPoint left = Form->LeftDockSite2->ClientToScreen(Point(40, 200));
+  const TPoint left = ScreenPoint(Form->LeftDockSite2, 40, 200);
   DragMouse(tree->Handle(), GrabberOf(tree), left);
   EXPECT_EQ(Form->LeftDockSite2, HostDockSite(tree));
   EXPECT_EQ(3, DockManagerOf(Form->LeftDockSite2)->DockClientCount());
@@ -446,7 +498,7 @@ TEST_F(DesignerWindowTest, TheDataTreeIsDraggedBetweenTheDockSitesAndOut) {
   tree = Form->DataTree();
   ASSERT_EQ(Form->LeftDockSite2, HostDockSite(tree));
 
-  const TPoint top = Form->DockTop->ClientToScreen(Point(700, 10));
+  const TPoint top = ScreenPoint(Form->DockTop, 700, 10);
   DragMouse(tree->Handle(), GrabberOf(tree), top, false);
   ASSERT_NE(nullptr, DragObject());
   EXPECT_EQ(Form->DockTop, DragObject()->DragTarget());
@@ -459,25 +511,24 @@ TEST_F(DesignerWindowTest, TheDataTreeIsDraggedBetweenTheDockSitesAndOut) {
   // The dock bars take toolbars again.
   EXPECT_TRUE(ManualDock(Form->AlignTB, Form->DockBottom));
 
-  const TktxDockSite* right = Form->RightDockSite;
-  const TPoint edge =
-      right->ClientToScreen(Point(right->Width() > 0 ? right->Width() / 2 : -3, 200));
+  TktxDockSite* right = Form->RightDockSite;
+  const TPoint edge = ScreenPoint(right, right->Width() > 0 ? right->Width() / 2 : -3, 200);
   DragMouse(tree->Handle(), GrabberOf(tree), edge);
   EXPECT_EQ(Form->RightDockSite, HostDockSite(tree));
   EXPECT_EQ(alClient, tree->Align());
 }
 
 // A toolbar is dragged by its own surface from the top dock bar to the
-// bottom one, where it starts a row; the top bar keeps its rows.
-// Off: the empty bottom bar does not take a toolbar dropped just above it yet.
-TEST_F(DesignerWindowTest, DISABLED_AToolbarIsDraggedToTheBottomDockBar) {
+// empty bottom one, dropped just above its line, where it starts a row; the
+// top bar keeps its rows.
+TEST_F(DesignerWindowTest, AToolbarIsDraggedToTheBottomDockBar) {
   Open();
   Form->SetBounds(0, 0, 1057, 610);
   Application->ProcessMessages();
   TToolBar* bar = Form->StandardTB;
-  const TPoint empty = bar->ClientToScreen(Point(bar->Width() - 3, 12));
-  ASSERT_EQ(nullptr, bar->ControlAtPos(bar->ScreenToClient(empty), true, true));
-  const TPoint bottom = Form->DockBottom->ClientToScreen(Point(300, -4));
+  const TPoint empty = ScreenPoint(bar, bar->Width() - 3, 12);
+  ASSERT_EQ(nullptr, bar->ControlAtPos(Point(bar->Width() - 3, 12), true, true));
+  const TPoint bottom = ScreenPoint(Form->DockBottom, 300, -4);
   DragMouse(bar->Handle(), empty, bottom);
   EXPECT_EQ(Form->DockBottom, HostDockSite(bar));
   EXPECT_EQ(0, bar->Top());
@@ -528,6 +579,63 @@ TEST_F(DesignerWindowTest, TheWindowsKeysCutCopyPasteAndShowTheCodePage) {
   EXPECT_EQ(nullptr, Form->Page);
   EXPECT_TRUE(Form->CodePanel()->Visible());
   EXPECT_EQ(0, Form->Tabs()->TabIndex());
+}
+
+// Enter in the font size box and in the zoom box applies what was typed.
+TEST_F(DesignerWindowTest, EnterInTheFontSizeAndZoomBoxesAppliesTheTypedValue) {
+  Open();
+  ClickOn(Title);
+  struct TBoxCase {
+    const char* name;
+    TComboBox* box;
+    const char* typed;
+  };
+  const TBoxCase cases[] = {{"font size", Form->FontSizeCB, "14"},
+                            {"zoom", Form->ScaleCB(), "150"}};
+  for (const TBoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.box->SetFocus();
+    c.box->SetText("");
+    for (const char* ch = c.typed; *ch; ++ch)
+      RealKey(Form->Handle(), Qt::Key_0 + (*ch - '0'), Qt::NoModifier, QString(QChar(*ch)));
+    RealKey(Form->Handle(), Qt::Key_Return, Qt::NoModifier, "\r");
+  }
+  EXPECT_EQ(14, Title->Font()->Size());
+  EXPECT_NEAR(1.5, Form->Scale(), 1e-9);
+  EXPECT_EQ("150%", Form->ScaleCB()->Caption());
+}
+
+// A value typed into the inspector and not yet confirmed is taken when the
+// window closes.
+TEST_F(DesignerWindowTest, ClosingTakesTheValueTypedIntoTheInspector) {
+  Open();
+  ClickOn(Sum);
+  TktxObjectInspector* inspector = Form->Inspector();
+  Integer row = -1;
+  for (Integer i = 0; i < inspector->RowCount(); ++i)
+    if (inspector->RowName(i) == "Left")
+      row = i;
+  ASSERT_GE(row, 0);
+  inspector->SelectRow(row);
+  inspector->Edit1->SetFocus();
+  inspector->Edit1->SelectAll();
+  for (const char ch : {'1', '5', '0'})
+    RealKey(Form->Handle(), Qt::Key_0 + (ch - '0'), Qt::NoModifier, QString(QChar(ch)));
+  EXPECT_DOUBLE_EQ(200, Sum->Left());
+
+  AnswerNextDialog(Answer(mrNo));
+  Choose(Form->FileMI, Form->ExitCmd);
+  EXPECT_DOUBLE_EQ(150, Sum->Left());
+  EXPECT_EQ(0u, LastShownDialog().Text.find("Сохранить изменения"_a));
+}
+
+TEST_F(DesignerWindowTest, F11InsideTheInspectorHidesIt) {
+  Open();
+  ClickOn(Sum);
+  Form->Inspector()->Edit1->SetFocus();
+  RealKey(Form->Handle(), Qt::Key_F11, Qt::NoModifier);
+  EXPECT_FALSE(Form->Inspector()->Visible());
+  EXPECT_FALSE(Form->InspectorTBCmd->Checked());
 }
 
 TEST_F(DesignerWindowTest, CtrlWheelZoomsAndThePlainWheelScrolls) {
@@ -589,8 +697,8 @@ TEST_F(DesignerWindowTest, AGuideIsDraggedOutOfTheTopRulerOntoThePage) {
   Form->SetShowGuides(true);
   TktxRuler* ruler = Form->TopRuler();
   TDesignerWorkspace* workspace = Form->Workspace();
-  const TPoint from = ruler->ClientToScreen(Point(100, 10));
-  const TPoint over = workspace->ClientToScreen(Point(200, 150));
+  const TPoint from = ScreenPoint(ruler, 100, 10);
+  const TPoint over = ScreenPoint(workspace, 200, 150);
   RealMouse(ruler->Handle(), QEvent::MouseButtonPress, from, Qt::LeftButton);
   RealMouse(ruler->Handle(), QEvent::MouseMove, Point(from.X, from.Y + 20), Qt::LeftButton);
   RealMouse(ruler->Handle(), QEvent::MouseMove, over, Qt::LeftButton);
@@ -608,9 +716,8 @@ TEST_F(DesignerWindowTest, AGuideIsDraggedOutOfTheTopRulerOntoThePage) {
 TEST_F(DesignerWindowTest, TheWindowWithAReportOpenRendersWithItsBars) {
   Open();
   Form->SetBounds(0, 0, 1057, 610);
-  Form->SelectObjects({Sum});
-  Form->DoSelectionChanged(nullptr);
-  Form->Workspace()->SelectionChanged();
+  Application->ProcessMessages();
+  ClickOn(Sum);
   Application->ProcessMessages();
   QImage image = Form->Handle()->grab().toImage();
   const auto dir = std::filesystem::path(ORVEK_BINARY_DIR) / "designer-renders";
@@ -620,6 +727,22 @@ TEST_F(DesignerWindowTest, TheWindowWithAReportOpenRendersWithItsBars) {
   EXPECT_GT(Form->DockTop->Height(), 0);
   EXPECT_TRUE(Form->StandardTB->Visible());
   EXPECT_TRUE(Form->TopRuler()->Visible());
+  // The status bar tells where the clicked object is and how big, and the
+  // report tree shows it; the inspector lies above the report tree.
+  EXPECT_EQ("5,29; 0,32", Form->StatusPosition());
+  EXPECT_EQ("2,65; 0,53", Form->StatusSize());
+  EXPECT_EQ(Form->ReportTree()->NodeOf(Sum), Form->ReportTree()->Tree->Selected());
+  TForm* inspector = Form->Inspector();
+  EXPECT_LE(inspector->Top() + inspector->Height(), Form->ReportTree()->Top());
+  EXPECT_GT(inspector->Height(), 100);
+  // Every button shows its picture, also those whose command has changed
+  // its state since the window opened.
+  for (TToolBar* bar : {Form->StandardTB, Form->CodeTB})
+    for (Integer i = 0; i < bar->ButtonCount(); ++i) {
+      TToolButton* button = bar->Buttons(i);
+      if (button->Style() != tbsSeparator)
+        EXPECT_GE(button->ImageIndex(), 0) << button->Name();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -676,13 +799,36 @@ TEST_F(DesignerWindowTest, TheScriptIsSavedToAFileAndOpenedFromOne) {
   EXPECT_EQ(saved.Text(), Form->CodeWindow()->Lines()->Text());
 }
 
-TEST_F(DesignerWindowTest, CompletionListsTheReportsObjectsInTheCodeEditor) {
+// Ctrl+Space lists the report's objects; a composition of the input
+// method is typed into the code, which marks the report changed.
+TEST_F(DesignerWindowTest, TheCodeEditorCompletesTakesTheInputMethodAndMarksTheChange) {
   Open();
   Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
-  ASSERT_TRUE(Form->CodeWindow()->OnCodeCompletion);
-  TStringList list;
-  Form->CodeWindow()->OnCodeCompletion(Form->CodeWindow(), "", &list);
-  EXPECT_GE(list.IndexOf("Memo2 : TktxMemoView"), 0);
+  TktxSyntaxMemo* code = Form->CodeWindow();
+  code->SetFocus();
+  EXPECT_FALSE(Form->SaveB->Enabled());
+  Key(code, VK_DOWN);
+  RealKey(Form->Handle(), Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_NE(nullptr, code->CompletionForm());
+  EXPECT_GE(code->CompletionList()->Items()->IndexOf("Memo2 : TktxMemoView"), 0);
+  RealKey(Form->Handle(), Qt::Key_Escape, Qt::NoModifier);
+  Application->ProcessMessages();
+  code->SetFocus();
+
+  auto compose = [&](const QString& preedit, const QString& commit = QString()) {
+    QInputMethodEvent event(
+        preedit, {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, int(preedit.size()), 1)});
+    if (!commit.isEmpty())
+      event.setCommitString(commit);
+    QCoreApplication::sendEvent(Form->Handle(), &event);
+    Application->ProcessMessages();
+  };
+  compose("Ит");
+  compose("", "Итог");
+  EXPECT_NE(AnsiString::npos, code->Lines()->Text().find("Итог"_a));
+  EXPECT_EQ(AnsiString::npos, code->Lines()->Text().find("ИтИтог"_a));
+  EXPECT_TRUE(Form->Modified);
+  EXPECT_TRUE(Form->SaveB->Enabled());
 }
 
 TEST_F(DesignerWindowTest, AVariableDraggedFromTheDataTreeGoesIntoTheCode) {
@@ -699,8 +845,8 @@ TEST_F(DesignerWindowTest, AVariableDraggedFromTheDataTreeGoesIntoTheCode) {
       node = variables->Items()->Item(i);
   ASSERT_NE(nullptr, node);
   const TRect r = node->DisplayRect(true);
-  const TPoint from = variables->ClientToScreen(Point(r.Left + 5, (r.Top + r.Bottom) / 2));
-  const TPoint over = Form->CodeWindow()->ClientToScreen(Point(120, 40));
+  const TPoint from = ScreenPoint(variables, r.Left + 5, (r.Top + r.Bottom) / 2);
+  const TPoint over = ScreenPoint(Form->CodeWindow(), 120, 40);
   RealMouse(variables->Handle(), QEvent::MouseButtonPress, from, Qt::LeftButton);
   RealMouse(variables->Handle(), QEvent::MouseMove, Point(from.X + 10, from.Y + 10),
             Qt::LeftButton);
@@ -770,6 +916,47 @@ TEST_F(DesignerWindowTest, BreakpointStepWatchAndStopDriveARealRun) {
   EXPECT_EQ(u"Сумма: [Доходы]", sum->Memo()->Strings(0));
 }
 
+// F4 runs to the caret's line, F7 steps and Ctrl+F7 evaluates at the stop.
+TEST_F(DesignerWindowTest, RunToCursorStepAndEvaluateFromTheKeys) {
+  Report.ScriptText()->SetText("var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  i := 3;\nend."_a);
+  Report.OldStyleProgress = true;
+  Open();
+  Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
+  TktxSyntaxMemo* code = Form->CodeWindow();
+  for (Integer i = 0; i < 3; ++i)
+    Key(code, VK_DOWN);
+  ASSERT_EQ(4, code->GetPos().Y);
+  std::vector<Integer> stops;
+  AnsiString evaluated;
+  QTimer driver;
+  driver.setInterval(0);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (!Form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
+      return;
+    stops.push_back(code->ActiveLine());
+    if (stops.size() == 1) {
+      Key(code, VK_F7);
+      return;
+    }
+    QTimer::singleShot(0, [&] {
+      auto* prompt = dynamic_cast<TktxEvaluateForm*>(Screen->ActiveForm());
+      ASSERT_NE(nullptr, prompt);
+      prompt->ExpressionE->SetText("i + 10");
+      SendMessage(prompt->ExpressionE->Handle(), WM_CHAR, '\r', 0);
+      evaluated = prompt->ResultM->Text();
+      prompt->SetModalResult(mrCancel);
+    });
+    Key(code, VK_F7, TShiftState{ssCtrl});
+    Key(code, VK_F2, TShiftState{ssCtrl});
+  });
+  driver.start();
+  Key(code, VK_F4);
+  driver.stop();
+  EXPECT_EQ((std::vector<Integer>{4, 5}), stops);
+  EXPECT_NE(AnsiString::npos, evaluated.find("12"));
+  EXPECT_FALSE(Form->Debugger()->Running());
+}
+
 // ---------------------------------------------------------------------------
 // Page tabs, dialog pages and the editors
 
@@ -786,7 +973,7 @@ TEST_F(DesignerWindowTest, DraggingAPageTabMovesThePage) {
 
   auto middle = [&](Integer tab) {
     const TRect r = tabs->ItemRect(tab);
-    return tabs->ClientToScreen(Point((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    return ScreenPoint(tabs, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   };
   const TPoint from = middle(3), to = middle(2);
   RealMouse(tabs->Handle(), QEvent::MouseButtonPress, from, Qt::LeftButton);
