@@ -11,13 +11,33 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 
+// The text the window system gives with a key that has no printable one.
+inline QString ControlKeyText(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return QStringLiteral("\r");
+    case Qt::Key_Escape:
+      return QStringLiteral("\x1b");
+    case Qt::Key_Tab:
+      return QStringLiteral("\t");
+    case Qt::Key_Backspace:
+      return QStringLiteral("\b");
+    default:
+      return QString();
+  }
+}
+
 // One key pressed and released on the focused window (Qt key, modifiers,
-// the text the keyboard layout gives).
+// the text the keyboard layout gives; by default that of Enter, Esc, Tab
+// and Backspace as the window system gives it).
 inline void UserKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                    const QString& text = QString()) {
+                    QString text = QString()) {
   HWND window = GetFocus();
   if (!window)
     return;
+  if (text.isEmpty())
+    text = ControlKeyText(qtKey);
   QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
   QApplication::sendEvent(window, &press);
   QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
