@@ -79,3 +79,28 @@ inline void UserClick(TControl* control, Integer x = -1, Integer y = -1) {
   UserMouse(control, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
   Application->ProcessMessages();
 }
+
+// The first three events of a double click at a point of the control: press,
+// release, and the press the window system marks as the double click. Its
+// release is the caller's: a modal window the double click opens takes it
+// away from the control, as the window system does.
+inline void UserDoubleClickPress(TControl* control, Integer x, Integer y) {
+  UserMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+  UserMouse(control, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+  Application->ProcessMessages();
+  UserMouse(control, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton);
+  Application->ProcessMessages();
+}
+
+// A left click on the menu bar of form, x pixels from its left end.
+inline void UserClickMenuBar(TCustomForm* form, Integer x) {
+  HWND handle = form->Handle();
+  const QPoint local(x, handle->ClientRectInWidget().top() / 2);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, QPointF(local), QPointF(handle->mapToGlobal(local)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &event);
+  }
+  Application->ProcessMessages();
+}
