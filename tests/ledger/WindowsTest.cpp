@@ -3,7 +3,6 @@
 // from the menu, and several windows open at once.
 #include <QDir>
 #include <QFile>
-#include <QImage>
 
 #include "app/MainForm.h"
 #include "app/QZLog.h"
@@ -262,29 +261,14 @@ TEST_F(WindowsTest, OneClickOnTheMenuBarOpensItsMenuAfterACard) {
   }
 }
 
-// Each section's tool bar paints its buttons' pictures: every button holds
-// pixels other than the bar's face.
+// Each section's tool bar paints its buttons' pictures.
 TEST_F(WindowsTest, SectionToolBarsShowTheirPictures) {
   for (Integer tag : {mtBook, mtAssets, mtInsurance, mtTradeFee}) {
     SCOPED_TRACE(tag);
     Click(tag);
     auto* section = dynamic_cast<TSectionFrame*>(window->Frames[std::size_t(tag / 10 - 1)]);
     ASSERT_NE(section, nullptr);
-    TToolBar* bar = section->tb1;
-    ASSERT_GT(bar->ButtonCount(), 0);
-    Application->ProcessMessages();
-    bar->Handle()->PaintNow();
-    const QImage image = bar->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const int dpr = int(image.devicePixelRatio());
-    for (Integer i = 0; i < bar->ButtonCount(); ++i) {
-      const TToolButton* button = bar->Buttons(i);
-      const QRgb face = image.pixel(button->Left() * dpr, button->Top() * dpr);
-      int drawn = 0;
-      for (int y = button->Top(); y < button->Top() + button->Height(); ++y)
-        for (int x = button->Left(); x < button->Left() + button->Width(); ++x)
-          drawn += image.pixel(x * dpr, y * dpr) != face;
-      EXPECT_GT(drawn, 30) << "button " << i;
-    }
+    ExpectButtonsShowPictures(section->tb1);
   }
 }
 
