@@ -51,6 +51,14 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
   SetCaption("");
   PlaceWindow();
 
+  // Both modules belong to the window; the ledger module reads the core one.
+  // They come before the sections, whose tool bars and actions take the
+  // core module's image list as they are built.
+  QZDm = new TQZDm(this);
+  QZDm->AfterConstruction();
+  Dm = new TDm(this);
+  Dm->AfterConstruction();
+
   for (std::size_t i = 0; i < Frames.size(); ++i) {
     if (!MainWindowParts.Sections[i])
       continue;
@@ -66,12 +74,6 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
   lSite->SetShowHint(true);
 
   OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
-
-  // Both modules belong to the window; the ledger module reads the core one.
-  QZDm = new TQZDm(this);
-  QZDm->AfterConstruction();
-  Dm = new TDm(this);
-  Dm->AfterConstruction();
 }
 
 TMainForm::~TMainForm() {

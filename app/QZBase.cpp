@@ -204,7 +204,7 @@ void TbkBase::DoSave() {
 }
 
 void TbkBase::DoCancel() {
-  if (CloseOpenDropDown(ActiveControl()))
+  if (CloseOpenDropDown(ActiveControl()) || TakeBackRefusedDate(ActiveControl()))
     return;
   SetModalResult(mrCancel);
 }

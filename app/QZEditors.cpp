@@ -5,13 +5,35 @@
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Forms.h"
 
-void EnterArrowKeys(TWinControl* control, Word& key, TShiftState) {
+// Alt+Up and Alt+Down are no field-to-field keys: the editors with a
+// drop-down open and close it by them.
+void EnterArrowKeys(TWinControl* control, Word& key, TShiftState shift) {
   if (key != VK_UP && key != VK_DOWN && key != VK_RETURN)
+    return;
+  if (key != VK_RETURN && shift.Contains(ssAlt))
     return;
   if (TCustomForm* form = GetParentForm(control))
     form->Perform(WM_NEXTDLGCTL, key == VK_UP ? 1 : 0, 0);
   key = 0;
 }
+
+namespace {
+
+// Alt+Up and Alt+Down open a closed drop-down and close an open one taking
+// its choice, as the grid's editors do.
+template <class TEditor>
+bool AltArrowDropDown(TEditor* editor, bool shown, Word& key, TShiftState shift) {
+  if ((key != VK_UP && key != VK_DOWN) || !shift.Contains(ssAlt))
+    return false;
+  if (shown)
+    editor->CloseUp(true);
+  else if (!editor->ReadOnly() && editor->EditButton()->Enabled())
+    editor->DropDown();
+  key = 0;
+  return true;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TQZEditXo
@@ -42,6 +64,8 @@ TQZDateTimeEditXo::TQZDateTimeEditXo(TComponent* owner) : TQZDateTimeEditXoBase(
 
 // With the calendar open, Enter and the arrows belong to the calendar.
 void TQZDateTimeEditXo::KeyDown(Word& key, TShiftState shift) {
+  if (AltArrowDropDown(this, CalendarShown(), key, shift))
+    return;
   if (!CalendarShown())
     EnterArrowKeys(this, key, shift);
   TQZDateTimeEditXoBase::KeyDown(key, shift);
@@ -67,6 +91,8 @@ void TQZComboBoxXo::SetKeysAndItems(const std::vector<std::pair<AnsiString, Ansi
 
 // With the list open, Enter and the arrows belong to the list.
 void TQZComboBoxXo::KeyDown(Word& key, TShiftState shift) {
+  if (AltArrowDropDown(this, ListShown(), key, shift))
+    return;
   if (!ListShown())
     EnterArrowKeys(this, key, shift);
   TQZComboBoxXoBase::KeyDown(key, shift);
@@ -119,6 +145,8 @@ void TQZLookupComboBoxXo::Loaded() {
 
 // With the list open, Enter and the arrows belong to the list.
 void TQZLookupComboBoxXo::KeyDown(Word& key, TShiftState shift) {
+  if (AltArrowDropDown(this, ListShown(), key, shift))
+    return;
   if (!ListShown())
     EnterArrowKeys(this, key, shift);
   TQZLookupComboBoxXoBase::KeyDown(key, shift);

@@ -87,6 +87,20 @@ bool CloseOpenDropDown(TWinControl* control) {
   return false;
 }
 
+bool TakeBackRefusedDate(TWinControl* control) {
+  auto* date = dynamic_cast<TQZDateTimeEditXo*>(control);
+  if (!date || !date->Modified())
+    return false;
+  try {
+    date->ValidateEdit();
+    return false;
+  } catch (const Exception&) {
+    date->DataLink()->Reset();
+    date->SelectAll();
+    return true;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // TQZForm
 
@@ -353,7 +367,7 @@ void TQZBlankForm::DoSave() {
 }
 
 void TQZBlankForm::DoCancel() {
-  if (CloseOpenDropDown(ActiveControl()))
+  if (CloseOpenDropDown(ActiveControl()) || TakeBackRefusedDate(ActiveControl()))
     return;
   SetModalResult(mrCancel);
 }

@@ -29,6 +29,10 @@ bool IsOfClassNamed(const TObject* control, const AnsiString& className);
 // combo or lookup editor whose drop-down is open; true when it did.
 bool CloseOpenDropDown(TWinControl* control);
 
+// Takes back the typed text of control when control is a date editor whose
+// text it refuses (a day the calendar lacks); true when it did.
+bool TakeBackRefusedDate(TWinControl* control);
+
 // The cards' button keys: Left and Up focus the previous control, Right
 // and Down the next (the key is then used up).
 void StepFocusByArrow(TWinControl* form, Word& key);
@@ -108,7 +112,8 @@ class TQZBlankForm : public TQZForm {
   virtual void DoInsertActivate() {}
   // Posts an edited row and closes with mrOk; a descendant validates first.
   virtual void DoSave();
-  // Esc on an open drop-down closes only the drop-down.
+  // Esc on an open drop-down closes only the drop-down, and on a refused
+  // date only takes the typed text back.
   virtual void DoCancel();
 
  protected:

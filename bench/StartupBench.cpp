@@ -4,12 +4,18 @@
 // for the embedded engine, data/orvek.fdb made by scripts/create-db.sh); the
 // child builds the application and the main window as the entry does and
 // reports when the first paint after the connection has happened. Printed:
-// the best of the runs from exec, and the child's steps, the largest first.
+// the best of the runs from exec with the child's processor time, the
+// child's steps, the largest first, and, from fresh processes of their own,
+// the first attach of a process alone (the embedded engine starting: its
+// plugins, character sets and the Unicode library it searches for), against
+// which the program's own work is the rest.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,9 +57,16 @@ class PaintWatch : public QObject {
   }
 };
 
+double SecondsOf(const timeval& t) {
+  return t.tv_sec + t.tv_usec / 1e6;
+}
+
+enum class TChildKind { Startup, FirstAttach };
+
 // The child: the entry's steps, with a clock between them. Prints
-// "step nanoseconds" lines and "painted <monotonic ns>".
-int RunChild(int argc, char** argv, const QString& programDir) {
+// "step nanoseconds" lines, "cpu <user s> <system s>" and "painted
+// <monotonic ns>"; the first-attach child stops after the first attach.
+int RunChild(int argc, char** argv, const QString& programDir, TChildKind kind) {
   std::vector<std::pair<std::string, long long>> steps;
   long long last = MonotonicNs();
   auto step = [&](const char* name) {
@@ -71,6 +84,13 @@ int RunChild(int argc, char** argv, const QString& programDir) {
   QZDm->ProgramDir = FromQString(programDir);
   QZDm->QZLog->Folder = QZDm->ProgramDir;
   step("main window and data modules");
+  if (kind == TChildKind::FirstAttach) {
+    const bool connected = QZDm->ConnectDatabase();
+    step("(the first attach alone)");
+    std::printf("step %lld %s\n", steps.back().second, steps.back().first.c_str());
+    delete MainForm;
+    return connected ? 0 : 1;
+  }
   PaintWatch watch;
   qtApplication.installEventFilter(&watch);
   MainForm->Show();
@@ -82,6 +102,8 @@ int RunChild(int argc, char** argv, const QString& programDir) {
     Application->HandleMessage();
   step("first paint after connecting");
   const long long painted = watch.PaintedAt;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
   if (!QZDm->Connected) {
     std::printf("failed not connected\n");
     return 1;
@@ -93,6 +115,7 @@ int RunChild(int argc, char** argv, const QString& programDir) {
   steps.emplace_back("(a second attach alone)", MonotonicNs() - attachStart);
   for (const auto& [name, ns] : steps)
     std::printf("step %lld %s\n", ns, name.c_str());
+  std::printf("cpu %.3f %.3f\n", SecondsOf(usage.ru_utime), SecondsOf(usage.ru_stime));
   std::printf("painted %lld\n", painted);
   std::fflush(stdout);
   qtApplication.removeEventFilter(&watch);
@@ -102,15 +125,17 @@ int RunChild(int argc, char** argv, const QString& programDir) {
 
 struct TRun {
   double TotalMs = 0;
+  double UserS = 0;  // the child's processor time until the paint
+  double SystemS = 0;
   double BeforeMainMs = 0;  // exec and loading the libraries
   std::vector<std::pair<std::string, double>> Steps;
 };
 
-bool RunOnce(const QString& self, const QString& programDir, TRun& run) {
+bool RunOnce(const QString& self, const QString& programDir, const QString& mode, TRun& run) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const long long started = MonotonicNs();
-  child.start(self, {"--child", programDir});
+  child.start(self, {mode, programDir});
   if (!child.waitForFinished(60000) || child.exitCode() != 0) {
     std::fprintf(stderr, "the child failed: %s\n", child.readAllStandardOutput().constData());
     return false;
@@ -119,6 +144,10 @@ bool RunOnce(const QString& self, const QString& programDir, TRun& run) {
   for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
     if (line.startsWith("painted ")) {
       run.TotalMs = (line.mid(8).toLongLong() - started) / 1e6;
+    } else if (line.startsWith("cpu ")) {
+      const QList<QByteArray> times = line.mid(4).split(' ');
+      run.UserS = times.value(0).toDouble();
+      run.SystemS = times.value(1).toDouble();
     } else if (line.startsWith("step ")) {
       const QByteArray rest = line.mid(5);
       const int space = rest.indexOf(' ');
@@ -130,14 +159,24 @@ bool RunOnce(const QString& self, const QString& programDir, TRun& run) {
     }
   }
   run.BeforeMainMs = run.TotalMs - stepsNs / 1e6;
-  return run.TotalMs > 0;
+  return mode != "--child" || run.TotalMs > 0;
+}
+
+// The step of a run by its name; 0 when absent.
+double StepMs(const TRun& run, const std::string& name) {
+  for (const auto& [stepName, ms] : run.Steps)
+    if (stepName == name)
+      return ms;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--child")
-    return RunChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+    return RunChild(argc, argv, QString::fromLocal8Bit(argv[2]), TChildKind::Startup);
+  if (argc == 3 && std::string(argv[1]) == "--first-attach")
+    return RunChild(argc, argv, QString::fromLocal8Bit(argv[2]), TChildKind::FirstAttach);
 
   QCoreApplication application(argc, argv);
   QTemporaryDir folder;
@@ -159,20 +198,31 @@ int main(int argc, char** argv) {
   std::vector<TRun> runs;
   for (int i = 0; i < kRuns; ++i) {
     TRun run;
-    if (!RunOnce(QCoreApplication::applicationFilePath(), programDir, run))
+    if (!RunOnce(QCoreApplication::applicationFilePath(), programDir, "--child", run))
       return 1;
     runs.push_back(run);
+  }
+  double firstAttachMs = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    TRun run;
+    if (!RunOnce(QCoreApplication::applicationFilePath(), programDir, "--first-attach", run))
+      return 1;
+    const double ms = StepMs(run, "(the first attach alone)");
+    firstAttachMs = i == 0 ? ms : std::min(firstAttachMs, ms);
   }
   const TRun& best = *std::min_element(
       runs.begin(), runs.end(), [](const TRun& a, const TRun& b) { return a.TotalMs < b.TotalMs; });
   std::printf(
-      "start-up, exec to the painted connected main window: %.0f ms (best of %d; target 300 ms)\n",
-      best.TotalMs, kRuns);
+      "start-up, exec to the painted connected main window: %.0f ms (best of %d; target 300 ms); "
+      "processor time %.0f ms user, %.0f ms system\n",
+      best.TotalMs, kRuns, best.UserS * 1000, best.SystemS * 1000);
   std::vector<std::pair<std::string, double>> steps = best.Steps;
   steps.emplace_back("exec and loading the libraries", best.BeforeMainMs);
   std::sort(steps.begin(), steps.end(),
             [](const auto& a, const auto& b) { return a.second > b.second; });
   for (const auto& [name, ms] : steps)
     std::printf("  %7.1f ms  %s\n", ms, name.c_str());
+  std::printf("  %7.1f ms  (the first attach of a fresh process alone, best of %d)\n",
+              firstAttachMs, kRuns);
   return 0;
 }

@@ -35,6 +35,9 @@ TToolBar* MakeToolBar(TWinControl* host, TWinControl* parent, TAlign align) {
   auto* bar = new TToolBar(host);
   bar->SetParent(parent);
   bar->SetAlign(align);
+  // Sized to its buttons: an empty bar on the right leaves the left one
+  // uncovered in a narrow list.
+  bar->SetAutoSize(true);
   bar->SetShowHint(true);
   bar->SetFlat(true);
   if (QZDm)

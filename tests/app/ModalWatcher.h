@@ -1,6 +1,11 @@
 // Acts on the modal forms of one class that come up while the watcher
-// lives: once per form, as soon as the form is shown modally.
+// lives: once per form, as soon as the form is shown modally. Once the
+// running test has failed, every modal form still up is cancelled instead,
+// so that a failed step inside a form ends the test rather than leaving the
+// form waiting for keys that never come.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QMetaObject>
 #include <QPointer>
@@ -28,6 +33,10 @@ class ModalWatcher {
 
  private:
   void Poll() {
+    if (testing::Test::HasFailure()) {
+      CancelModalForms();
+      return;
+    }
     for (Integer i = 0; i < Screen->FormCount(); ++i) {
       auto* form = dynamic_cast<TWatched*>(Screen->Forms(i));
       if (!form || Seen(form) || !form->Visible() || !form->FormState().Contains(fsModal))
@@ -40,6 +49,14 @@ class ModalWatcher {
       // that the modal forms it opens are seen by the other watchers.
       QMetaObject::invokeMethod(
           &FTimer, [this, form] { FAct(form); }, Qt::QueuedConnection);
+    }
+  }
+
+  static void CancelModalForms() {
+    for (Integer i = 0; i < Screen->FormCount(); ++i) {
+      TCustomForm* form = Screen->Forms(i);
+      if (form->FormState().Contains(fsModal) && form->ModalResult() == mrNone)
+        form->SetModalResult(mrCancel);
     }
   }
 

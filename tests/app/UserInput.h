@@ -11,13 +11,33 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 
+// The text the window system gives with a key that has no printable one.
+inline QString ControlKeyText(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return QStringLiteral("\r");
+    case Qt::Key_Escape:
+      return QStringLiteral("\x1b");
+    case Qt::Key_Tab:
+      return QStringLiteral("\t");
+    case Qt::Key_Backspace:
+      return QStringLiteral("\b");
+    default:
+      return QString();
+  }
+}
+
 // One key pressed and released on the focused window (Qt key, modifiers,
-// the text the keyboard layout gives).
+// the text the keyboard layout gives; by default that of Enter, Esc, Tab
+// and Backspace as the window system gives it).
 inline void UserKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                    const QString& text = QString()) {
+                    QString text = QString()) {
   HWND window = GetFocus();
   if (!window)
     return;
+  if (text.isEmpty())
+    text = ControlKeyText(qtKey);
   QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
   QApplication::sendEvent(window, &press);
   QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
@@ -57,5 +77,30 @@ inline void UserClick(TControl* control, Integer x = -1, Integer y = -1) {
     y = control->ClientHeight() / 2;
   UserMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
   UserMouse(control, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+  Application->ProcessMessages();
+}
+
+// The first three events of a double click at a point of the control: press,
+// release, and the press the window system marks as the double click. Its
+// release is the caller's: a modal window the double click opens takes it
+// away from the control, as the window system does.
+inline void UserDoubleClickPress(TControl* control, Integer x, Integer y) {
+  UserMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+  UserMouse(control, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+  Application->ProcessMessages();
+  UserMouse(control, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton);
+  Application->ProcessMessages();
+}
+
+// A left click on the menu bar of form, x pixels from its left end.
+inline void UserClickMenuBar(TCustomForm* form, Integer x) {
+  HWND handle = form->Handle();
+  const QPoint local(x, handle->ClientRectInWidget().top() / 2);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, QPointF(local), QPointF(handle->mapToGlobal(local)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &event);
+  }
   Application->ProcessMessages();
 }

@@ -83,9 +83,7 @@ class CardInputTest : public LedgerTest {
   TFormatSettings saved;
 };
 
-// Off: Alt+Down does not open the calculation's list in the assets card yet,
-// and a failed step leaves the card open.
-TEST_F(CardInputTest, DISABLED_NewAssetFilledWithMouseAndKeys) {
+TEST_F(CardInputTest, NewAssetFilledWithMouseAndKeys) {
   TOSNMAFrame frame(nullptr);
   frame.OpenSection();
   ModalWatcher<TOSNMA_bk> card([](TOSNMA_bk* c) {
@@ -134,9 +132,7 @@ TEST_F(CardInputTest, DISABLED_NewAssetFilledWithMouseAndKeys) {
 
 // A new entry shows the tax base counted; 31 February is refused on leaving
 // the date, with the card kept open, and Esc takes the typed date back.
-// Off: in the book card Esc does not yet take back a refused date's text,
-// and a failed step leaves the card open.
-TEST_F(CardInputTest, DISABLED_NewEntryRefusesAnImpossibleDate) {
+TEST_F(CardInputTest, NewEntryRefusesAnImpossibleDate) {
   TORVEKFrame frame(nullptr);
   frame.OpenSection();
   ModalWatcher<TOper_fm> picker([](TOper_fm* p) {
@@ -170,6 +166,7 @@ TEST_F(CardInputTest, DISABLED_NewEntryRefusesAnImpossibleDate) {
         EXPECT_TRUE(c->dDATA->Focused());
         EXPECT_EQ(c->dDATA->EditText(), "31.02.2024");
         UserKey(Qt::Key_Escape);
+        EXPECT_EQ(c->ModalResult(), mrNone);
         EXPECT_EQ(c->dDATA->EditText(), "05.03.2024");
         UserKey(Qt::Key_Return, Qt::ControlModifier);
       },

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <memory>
 
 #include "app/Dm.h"
 #include "app/QZDm.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalWatcher.h"
 
@@ -30,6 +33,28 @@ struct DialogSayer {
       dialog->aNoExecute(nullptr);
   }};
 };
+
+// Every button of the tool bar shows its picture in its window: there it
+// holds pixels other than the bar's face, painted by the bar and not hidden
+// by a neighbour.
+inline void ExpectButtonsShowPictures(TToolBar* bar) {
+  ASSERT_GT(bar->ButtonCount(), 0);
+  Application->ProcessMessages();
+  QWidget* window = bar->Handle()->window();
+  const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int dpr = int(image.devicePixelRatio());
+  const QPoint origin = bar->Handle()->mapTo(window, QPoint(0, 0));
+  for (Integer i = 0; i < bar->ButtonCount(); ++i) {
+    const TToolButton* button = bar->Buttons(i);
+    const int left = origin.x() + button->Left(), top = origin.y() + button->Top();
+    const QRgb face = image.pixel(left * dpr, top * dpr);
+    int drawn = 0;
+    for (int y = top; y < top + button->Height(); ++y)
+      for (int x = left; x < left + button->Width(); ++x)
+        drawn += image.pixel(x * dpr, y * dpr) != face;
+    EXPECT_GT(drawn, 30) << "button " << i;
+  }
+}
 
 class LedgerTest : public testing::Test {
  protected:

@@ -53,6 +53,8 @@ TEST_F(ReferenceBooksTest, PickerOffersTheEntriesOfTheKindAndReturnsTheChosenOne
 
 TEST_F(ReferenceBooksTest, MaintenanceListCyclesTheStatusAndCannotChoose) {
   RunList<TS_OPERA_fm>(S_OPERA_fm, {{"_spr", "true"}}, "OPERA", [](TS_OPERA_fm* list) {
+    // The narrow list shows its tool bar's pictures.
+    ExpectButtonsShowPictures(list->tb1);
     EXPECT_FALSE(list->aEnt->Enabled());
     EXPECT_FALSE(list->lEnt->Enabled());
     ASSERT_TRUE(list->DataSet()->Locate("OPERA", "АРЕНДА"_a, {}));

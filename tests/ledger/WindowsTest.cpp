@@ -8,6 +8,7 @@
 #include "app/QZLog.h"
 #include "ledger/LedgerWindows.h"
 #include "ledger/ORVEKFrame.h"
+#include "ledger/ORVEK_bk.h"
 #include "ledger/OSNMAFrame.h"
 #include "ledger/PaymentSection.h"
 #include "ledger/PreviewNastr.h"
@@ -17,9 +18,29 @@
 #include "ledger/S_OFFIC_bk.h"
 #include "platform/ui/Menus.h"
 #include "report/output/ktxPreview.h"
+#include "tests/app/UserInput.h"
 #include "tests/ledger/LedgerFixture.h"
 
 namespace {
+
+// The middle of the bar item of the tag, laid out as the bar lays its items
+// out: the caption's width and 6 pixels on either side.
+Integer BarItemMiddle(TMainForm* window, Integer tag) {
+  TBitmap measure(1, 1);
+  measure.Canvas()->Font()->Assign(Screen->MenuFont());
+  Integer x = 0;
+  TMenuItem* root = window->Menu()->Items();
+  for (Integer i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->Visible())
+      continue;
+    const Integer width = measure.Canvas()->TextWidth(StripHotkey(item->Caption())) + 12;
+    if (item->Tag() == tag)
+      return x + width / 2;
+    x += width;
+  }
+  return -1;
+}
 
 class WindowsTest : public testing::Test {
  protected:
@@ -203,6 +224,52 @@ TEST_F(WindowsTest, BookReportFromTheMenuShowsTheYearsTemplate) {
   EXPECT_GE(pages, 1);
   EXPECT_FALSE(Dm->qGOD->Active());
   EXPECT_FALSE(Dm->qPR_OSNMA_4->Active());
+}
+
+// After a card of the book closes, by Esc or by Save, and however it was
+// opened, one click on the main menu bar opens the clicked menu.
+TEST_F(WindowsTest, OneClickOnTheMenuBarOpensItsMenuAfterACard) {
+  Click(mtBook);
+  Application->ProcessMessages();
+  CancelMenuTracking();
+  TDBGridXo* grid = Book()->g;
+  struct TCase {
+    const char* How;
+    bool DoubleClick;
+    int CloseKey;
+    Qt::KeyboardModifiers Modifiers;
+  };
+  const TCase cases[] = {{"double click, Esc", true, Qt::Key_Escape, Qt::NoModifier},
+                         {"Backspace, Save", false, Qt::Key_Return, Qt::ControlModifier}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.How);
+    ModalWatcher<TORVEK_bk> card([&](TORVEK_bk*) { UserKey(c.CloseKey, c.Modifiers); },
+                                 [](TORVEK_bk* c) { return Screen->ActiveForm() == c; });
+    grid->SetFocus();
+    Application->ProcessMessages();
+    if (c.DoubleClick) {
+      const TRect cell = grid->CellRect(grid->Col(), grid->Row());
+      UserDoubleClickPress(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    } else {
+      UserKey(Qt::Key_Backspace);
+    }
+    ASSERT_EQ(card.Count(), 1);
+    UserClickMenuBar(window, BarItemMiddle(window, mtReports));
+    EXPECT_TRUE(MenuTracking());
+    EXPECT_EQ(OpenMenuWindowCount(), 1);
+    CancelMenuTracking();
+  }
+}
+
+// Each section's tool bar paints its buttons' pictures.
+TEST_F(WindowsTest, SectionToolBarsShowTheirPictures) {
+  for (Integer tag : {mtBook, mtAssets, mtInsurance, mtTradeFee}) {
+    SCOPED_TRACE(tag);
+    Click(tag);
+    auto* section = dynamic_cast<TSectionFrame*>(window->Frames[std::size_t(tag / 10 - 1)]);
+    ASSERT_NE(section, nullptr);
+    ExpectButtonsShowPictures(section->tb1);
+  }
 }
 
 }  // namespace
