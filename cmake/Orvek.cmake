@@ -2,9 +2,9 @@
 # client, dataset) in calls too small to pay for themselves. Those libraries
 # carry link-time-optimisation code beside their machine code ("fat"
 # objects): the program and the benchmarks link with optimisation across
-# them. GCC's linker plugin also optimises the tests' links over those
-# objects; a plain link of their machine code failed on duplicate
-# definitions of the client library's destructors.
+# them. The tests link their machine code (-fno-lto): GCC's linker plugin
+# would otherwise optimise every test program's link over those objects
+# again, at a minute of processor time per link.
 if(ORVEK_FUZZ OR ORVEK_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(ORVEK_LTO_DEFAULT OFF)
 else()
@@ -28,6 +28,14 @@ function(orvek_optimised_link target)
   endif()
 endfunction()
 
+# orvek_plain_link(<target>): an executable that links the machine code of
+# the libraries built with link-time-optimisation code (see above).
+function(orvek_plain_link target)
+  if(ORVEK_LTO)
+    target_link_options(${target} PRIVATE -fno-lto)
+  endif()
+endfunction()
+
 # Most of a source file's compile time goes into reading the same headers
 # again: the standard library, Qt's widget headers and the subsystem's own
 # central headers. Each target compiles them once into a precompiled header
@@ -43,6 +51,18 @@ set(ORVEK_PRECOMPILED_STD
 set(ORVEK_PRECOMPILED_QT
   <QByteArray> <QString> <QImage> <QFont> <QFontMetrics> <QRegion>
   <QTransform> <QWidget> <QCursor> <QPointer> <QPicture>)
+
+# Sources compile in batches of a dozen per translation unit (CMake's unity
+# build): a target's headers are then read, and its precompiled header
+# mapped, once per batch instead of once per file. A batch of a dozen keeps
+# the rebuild after a change to one file short. Configure with
+# -DCMAKE_UNITY_BUILD=OFF to compile every file on its own.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+endif()
 
 # orvek_precompile(<target> LINK <libraries...> HEADERS <headers...>)
 function(orvek_precompile target)
@@ -106,6 +126,7 @@ function(orvek_tests name)
     ORVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   orvek_precompile(${name} LINK ${ARG_LINK} HEADERS <gtest/gtest.h> ${ARG_PRECOMPILE})
+  orvek_plain_link(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
 endfunction()

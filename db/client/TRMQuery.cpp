@@ -25,7 +25,7 @@ bool IsNameChar(char c) {
          c == '$' || c == '#' || c == '%' || c == '.';
 }
 
-bool IsBlank(char c) {
+bool IsQueryBlank(char c) {
   return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
@@ -37,7 +37,7 @@ bool IsBlockDelimiter(char c) {
 
 // Characters skipped when looking back from a parameter to its operator.
 bool IsOperatorGap(char c) {
-  return c == '\0' || IsBlank(c) || c == '"' || c == '(' || c == '-' || c == '/' || c == ';';
+  return c == '\0' || IsQueryBlank(c) || c == '"' || c == '(' || c == '-' || c == '/' || c == ';';
 }
 
 bool IsBlobOrArray(Integer type) {
@@ -1161,7 +1161,7 @@ class TParamScanner {
     FCurrent.Quoted = FQuoted;
     FCurrent.InWhere = FInWhere;
     Integer p = after;
-    while (p < FLength && IsBlank(At(p)))
+    while (p < FLength && IsQueryBlank(At(p)))
       ++p;
     const char c = At(p);
     const char c2 = At(p + 1);

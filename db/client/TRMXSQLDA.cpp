@@ -53,7 +53,7 @@ Int64 Pow10(Integer exponent) {
   RaiseClientError(33);
 }
 
-bool IsNumericType(Integer t) {
+bool IsNumericSqlType(Integer t) {
   return t == SQL_FLOAT || t == SQL_DOUBLE || t == SQL_D_FLOAT || t == SQL_LONG || t == SQL_SHORT ||
          t == SQL_INT64;
 }
@@ -977,13 +977,13 @@ void TTRMXSQLVAR::SetText(const AnsiString& ansi, const WideString& wide, TextIn
     return;
   }
 
-  if (bytes.empty() && (IsNumericType(type) || IsDateType(type))) {
+  if (bytes.empty() && (IsNumericSqlType(type) || IsDateType(type))) {
     SetIsNull(true);
     if (utf8)
       FRecord->sqlsubtype = kUnicodeFss;
     return;
   }
-  if (!bytes.empty() && IsNumericType(type) && !FMacro) {
+  if (!bytes.empty() && IsNumericSqlType(type) && !FMacro) {
     char separator = FormatSettings.DecimalSeparator;
     for (char& c : bytes)
       if (c == ',' || (separator != '.' && separator != ',' && c == separator))
@@ -1380,7 +1380,7 @@ void TTRMXSQLDA::ConvertNumericTexts() {
     TTRMXSQLVAR* var = FVars[static_cast<size_t>(i)].get();
     Integer type = var->SQLType();
     if (var->FMacro || var->IsNull() || (type != SQL_TEXT && type != SQL_VARYING) ||
-        !IsNumericType(var->ServerType()))
+        !IsNumericSqlType(var->ServerType()))
       continue;
     var->SetText(var->AsString(), WideString(), TTRMXSQLVAR::TextInput::Ansi, true);
   }
@@ -1395,7 +1395,7 @@ void TTRMXSQLDA::ApplyPendingSettings() {
     Integer type = var->SQLType();
     if (type == SQL_TEXT || type == SQL_VARYING) {
       var->SetText(var->AsString(), WideString(), TTRMXSQLVAR::TextInput::Ansi, true);
-    } else if (IsNumericType(type) && type != SQL_D_FLOAT && IsDateType(var->ServerType())) {
+    } else if (IsNumericSqlType(type) && type != SQL_D_FLOAT && IsDateType(var->ServerType())) {
       var->SetAsDateTime(var->AsDouble());
     } else if (type == SQL_BLOB && var->ServerSubtype() == 1 && db &&
                db->GetTextBlobCharsetSupport() && IsUnicodeId(db, var->ServerScale() & 0xFF)) {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr double FloatTolerance = 1e-11;
 
-Extended PowerOfTen(Integer exponent) {
+Extended LocatePowerOfTen(Integer exponent) {
   Extended result = 1;
   for (Integer i = 0; i < std::abs(exponent); ++i)
     result *= 10;
@@ -367,8 +367,9 @@ class TTRMCustomDataSet::TLocateSearch {
     TTRMFieldDescr* descr = FDataSet->DescriptionOf(field);
     Integer scale = descr ? -descr->Scale : 0;
     if (VarIsOrdinal(value))
-      return static_cast<Int64>(value) * static_cast<Int64>(std::llround(PowerOfTen(scale)));
-    return static_cast<Int64>(std::llroundl(static_cast<Extended>(value) * PowerOfTen(scale)));
+      return static_cast<Int64>(value) * static_cast<Int64>(std::llround(LocatePowerOfTen(scale)));
+    return static_cast<Int64>(
+        std::llroundl(static_cast<Extended>(value) * LocatePowerOfTen(scale)));
   }
 
   bool Utf8Connection() const {
@@ -458,11 +459,11 @@ class TTRMCustomDataSet::TLocateSearch {
       }
       case SQL_SHORT:
       case SQL_LONG:
-        return static_cast<double>(ReadInteger(descr, value) * PowerOfTen(descr.Scale));
+        return static_cast<double>(ReadInteger(descr, value) * LocatePowerOfTen(descr.Scale));
       case SQL_INT64:
         if (descr.Scale < -4 && !FDataSet->PrepareOptions().Contains(psSQLINT64ToBCD))
           break;
-        return static_cast<double>(ReadInteger(descr, value) * PowerOfTen(descr.Scale));
+        return static_cast<double>(ReadInteger(descr, value) * LocatePowerOfTen(descr.Scale));
       default:
         break;
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double MSecsInDay = 86400000.0;
+constexpr double kPostMSecsInDay = 86400000.0;
 
 bool IsNoAction(TStrings* sql) {
   return sql->Count() > 0 && Trim(sql->Strings(0)) == "No Action";
@@ -580,10 +580,10 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
       }
       case SQL_TIMESTAMP: {
         double msecs = ReadValue<double>(value);
-        double days = std::floor(msecs / MSecsInDay);
+        double days = std::floor(msecs / kPostMSecsInDay);
         TTimeStamp stamp;
         stamp.Date = static_cast<Integer>(days);
-        stamp.Time = static_cast<Integer>(std::llround(msecs - days * MSecsInDay));
+        stamp.Time = static_cast<Integer>(std::llround(msecs - days * kPostMSecsInDay));
         param->SetAsTimeStamp(stamp);
         break;
       }

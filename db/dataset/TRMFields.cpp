@@ -16,7 +16,7 @@
 namespace {
 
 // 10^-18 .. 10^18.
-Extended PowerOfTen(Integer exponent) {
+Extended FieldPowerOfTen(Integer exponent) {
   static const auto table = [] {
     std::array<Extended, 37> values{};
     for (Integer i = -18; i <= 18; ++i)
@@ -338,7 +338,7 @@ void TTRMFloatField::SetAsFloat(double value) {
     if (column && (column->SQLType() == SQL_LONG || column->SQLType() == SQL_SHORT)) {
       Integer scale = column->Scale();
       Extended bound =
-          (column->SQLType() == SQL_LONG ? 2147483647.0L : 32767.0L) * PowerOfTen(scale);
+          (column->SQLType() == SQL_LONG ? 2147483647.0L : 32767.0L) * FieldPowerOfTen(scale);
       if (value < -bound || value > bound)
         RangeError(value, -bound, bound);
       if (RoundByScale && scale != 0)
@@ -387,7 +387,7 @@ Extended TTRMBCDField::AsLargeValue() const {
   Int64 raw;
   if (!ReadRaw(raw))
     return 0;
-  return static_cast<Extended>(raw) * PowerOfTen(-Size());
+  return static_cast<Extended>(raw) * FieldPowerOfTen(-Size());
 }
 
 ::Currency TTRMBCDField::GetAsCurrency() const {
@@ -401,7 +401,8 @@ Extended TTRMBCDField::AsLargeValue() const {
     return ::Currency::FromScaled(raw);
   if (scale <= 4)
     return ::Currency::FromScaled(raw * IntPowerOfTen(4 - scale));
-  return ::Currency::FromScaled(Round(static_cast<Extended>(raw) * PowerOfTen(-scale) * 10000.0L));
+  return ::Currency::FromScaled(
+      Round(static_cast<Extended>(raw) * FieldPowerOfTen(-scale) * 10000.0L));
 }
 
 TBcd TTRMBCDField::GetAsBCD() const {
@@ -430,7 +431,7 @@ double TTRMBCDField::GetAsFloat() const {
   Int64 raw;
   if (!ReadRaw(raw))
     return 0;
-  return static_cast<double>(static_cast<Extended>(raw) * PowerOfTen(-Size()));
+  return static_cast<double>(static_cast<Extended>(raw) * FieldPowerOfTen(-Size()));
 }
 
 Variant TTRMBCDField::GetAsVariant() const {
@@ -443,7 +444,7 @@ Variant TTRMBCDField::GetAsVariant() const {
     return Variant(static_cast<long long>(raw));
   if (Size() == 4)
     return Variant(::Currency::FromScaled(raw));
-  return Variant(static_cast<double>(static_cast<Extended>(raw) * PowerOfTen(-Size())));
+  return Variant(static_cast<double>(static_cast<Extended>(raw) * FieldPowerOfTen(-Size())));
 }
 
 void TTRMBCDField::GetText(AnsiString& text, bool displayText) const {
@@ -515,7 +516,7 @@ void TTRMBCDField::SetAsBCD(const TBcd& value) {
   if (!BcdToUnscaledInt64(value, number, scale))
     DatabaseErrorFmt(DBConsts::SFieldOutOfRange, {DisplayName()});
   if (scale != Size())
-    number = Round(static_cast<Extended>(number) * PowerOfTen(Size() - scale));
+    number = Round(static_cast<Extended>(number) * FieldPowerOfTen(Size() - scale));
   StoreRaw(number);
 }
 
@@ -532,7 +533,7 @@ void TTRMBCDField::SetAsCurrency(const ::Currency& value) {
         if (rounded < MinValue().ToDouble() || rounded > MaxValue().ToDouble())
           RangeError(rounded, MinValue().ToExtended(), MaxValue().ToExtended());
       }
-      StoreRaw(Round(value.ToExtended() * PowerOfTen(scale)));
+      StoreRaw(Round(value.ToExtended() * FieldPowerOfTen(scale)));
     } else {
       StoreRaw(Round(value.ToExtended()));
     }
@@ -548,7 +549,7 @@ void TTRMBCDField::SetAsLargeValue(Int64 value) {
     if (Size() == 0)
       StoreRaw(value);
     else
-      StoreRaw(Round(static_cast<Extended>(value) * PowerOfTen(Size())));
+      StoreRaw(Round(static_cast<Extended>(value) * FieldPowerOfTen(Size())));
   } catch (const Exception& e) {
     RaiseWrapped(e);
   }
@@ -588,7 +589,7 @@ void TTRMBCDField::SetVarValue(const Variant& value) {
   } catch (const EVariantError&) {
     DatabaseErrorFmt(DBConsts::SFieldValueError, {DisplayName()});
   }
-  StoreRaw(Round(number * PowerOfTen(Size())));
+  StoreRaw(Round(number * FieldPowerOfTen(Size())));
 }
 
 bool TTRMBCDField::ValueChanged() const {

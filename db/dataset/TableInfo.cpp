@@ -53,7 +53,7 @@ const char* const kPrimaryKeySQL =
 const char* const kRepositoryVersionSQL =
     "Select Max(trm$version) From TRM$FIELDS_INFO Where table_name=?TN";
 
-const AnsiString kAliasTable = "ALIAS";
+const AnsiString kInfoAliasTable = "ALIAS";
 
 constexpr Integer kQuadType = 9;
 constexpr Integer kBlobType = 261;
@@ -254,7 +254,7 @@ void TpTRMTableInfo::LoadFromServer(const AnsiString& tableName, TTRMTransaction
   std::optional<TRepositoryRows> repository;
   if (WithRepositoryInfo)
     repository = ReadRepository(this, tableName, "FIELD_NAME", transaction);
-  if (tableName == kAliasTable) {
+  if (tableName == kInfoAliasTable) {
     if (repository)
       FillAliasTable(this, *repository);
     return;
@@ -296,7 +296,7 @@ void TpTRMTableInfo::LoadRepositoryInfo(const AnsiString& tableName, TTRMTransac
       ReadRepository(this, tableName, "TABLE_NAME,FIELD_NAME", transaction);
   if (!repository)
     return;
-  if (tableName == kAliasTable) {
+  if (tableName == kInfoAliasTable) {
     FillAliasTable(this, *repository);
     return;
   }
@@ -324,7 +324,7 @@ bool TpTRMTableInfo::Validate(TTRMDatabase* database) {
     return false;
   TTRMTransaction* transaction = TransactionFor(database);
   bool valid = true;
-  if (TableName != kAliasTable)
+  if (TableName != kInfoAliasTable)
     valid = ReadRelationFormat(TableName, transaction) == RelationFormat;
   if (valid && WithRepositoryInfo && FieldsInfoTableExists(database)) {
     std::optional<Integer> version = ReadRepositoryVersion(TableName, transaction);

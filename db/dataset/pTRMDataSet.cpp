@@ -21,7 +21,7 @@ const char* const kNoAction = "No Action";
 const char* const kStatementNames[4] = {"UpdateSQL", "InsertSQL", "DeleteSQL", "RefreshSQL"};
 const char* const kColumnIndent = "     ";
 
-bool IsNoAction(TStrings* sql) {
+bool IsNoActionSql(TStrings* sql) {
   return sql->Count() > 0 && Trim(sql->Strings(0)) == kNoAction;
 }
 
@@ -524,7 +524,7 @@ void TpTRMDataSet::ExecUpdateObjects(TUpdateKind kind, TRecordBuffer buffer,
                                      TTRMOrderExecUO order) {
   for (TpTRMUpdateObject* object : std::vector<TpTRMUpdateObject*>(ListOf(kind))) {
     if (!object->Active || object->ExecuteOrder != order || AreAllLinesBlank(object->SQL()) ||
-        IsNoAction(object->SQL()))
+        IsNoActionSql(object->SQL()))
       continue;
     TTRMTransaction* transaction = UpdateTransaction();
     if (transaction && !transaction->Active() && Options().Contains(poStartTransaction))
@@ -628,7 +628,7 @@ void TpTRMDataSet::RefreshAfterPost(TRecordBuffer buffer) {
 }
 
 void TpTRMDataSet::InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buffer) {
-  if (IsNoAction(query->SQL()))
+  if (IsNoActionSql(query->SQL()))
     return;
   StartUpdateTransaction();
   ExecUpdateObjects(ukDelete, buffer, oeBeforeDefault);

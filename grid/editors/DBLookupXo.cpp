@@ -14,7 +14,7 @@ AnsiString JoinFieldNames(const std::vector<TField*>& fields) {
 
 namespace {
 
-bool IsPrintable(char key) {
+bool IsPrintableKey(char key) {
   return static_cast<unsigned char>(key) >= 32;
 }
 
@@ -808,8 +808,8 @@ void TCustomDBLookupComboboxXo::KeyPress(char& key) {
     key = 0;
     return;
   }
-  if (!FPlainMode && FStyle == csDropDownListXo && (key == '\b' || IsPrintable(key))) {
-    if (IsPrintable(key) && FDropDownBox->AutoDrop && FListActive && !FListShown)
+  if (!FPlainMode && FStyle == csDropDownListXo && (key == '\b' || IsPrintableKey(key))) {
+    if (IsPrintableKey(key) && FDropDownBox->AutoDrop && FListActive && !FListShown)
       DropDown();
     const AnsiString keystroke = GetKeystrokeText();
     IncrementalSearchKey(key == '\b' ? AnsiString("\b")
@@ -874,7 +874,7 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
       TCustomDBEditXo::Dispatch(message);
       const char taken = FTakenChar;
       FTakenChar = 0;
-      if (FStyle == csDropDownXo && (taken == '\b' || IsPrintable(taken)))
+      if (FStyle == csDropDownXo && (taken == '\b' || IsPrintableKey(taken)))
         FollowTypedText(taken);
       return;
     }

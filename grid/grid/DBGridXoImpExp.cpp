@@ -35,7 +35,7 @@ void WriteZeroWideChar(TStream* stream) {
 
 namespace {
 
-TDataSet* DataSetOf(const TCustomDBGridXo* grid) {
+TDataSet* GridDataSetOf(const TCustomDBGridXo* grid) {
   return grid && grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
 }
 
@@ -49,12 +49,12 @@ TColumnsXoList VisibleColumnsBetween(const TCustomDBGridXo* grid, Integer first,
   return list;
 }
 
-bool IsIntegerType(TFieldType type) {
+bool IsIntegerFieldType(TFieldType type) {
   return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc;
 }
 
 bool IsNumericType(TFieldType type) {
-  return IsIntegerType(type) || type == ftFloat || type == ftCurrency || type == ftBCD ||
+  return IsIntegerFieldType(type) || type == ftFloat || type == ftCurrency || type == ftBCD ||
          type == ftFMTBcd || type == ftLargeint;
 }
 
@@ -67,7 +67,7 @@ TDBGridXoExport::TDBGridXoExport() : CellParams(std::make_unique<TColCellParamsX
 TDBGridXoExport::~TDBGridXoExport() = default;
 
 TDataSet* TDBGridXoExport::DataSet() const {
-  return DataSetOf(Grid);
+  return GridDataSetOf(Grid);
 }
 
 void TDBGridXoExport::WriteGridToFile(const AnsiString& fileName, bool wholeData) {
@@ -212,7 +212,7 @@ AnsiString TDBGridXoExport::FooterTotalText(Integer footerRow, Integer index) {
   const auto* numeric = dynamic_cast<const TNumericField*>(field);
   const AnsiString format = numeric ? numeric->DisplayFormat() : AnsiString();
   const TFieldType type = field->DataType();
-  if (IsIntegerType(type))
+  if (IsIntegerFieldType(type))
     return format.empty() ? IntToStr(static_cast<Int64>(std::nearbyint(value)))
                           : FormatFloat(format, value);
   if (const auto* floatField = dynamic_cast<const TFloatField*>(field)) {
@@ -390,7 +390,7 @@ void TDBGridXoExportAsCSV::EmitFooterCell(Integer, Integer, const AnsiString& te
 // The import walk
 
 TDataSet* TDBGridXoImport::DataSet() const {
-  return DataSetOf(Grid);
+  return GridDataSetOf(Grid);
 }
 
 void TDBGridXoImport::ImportFromFile(const AnsiString& fileName, bool wholeData) {

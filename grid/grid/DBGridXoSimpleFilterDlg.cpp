@@ -7,7 +7,7 @@
 
 namespace {
 
-TDBGridXoSimpleFilterDialog* TheDialog = nullptr;
+TDBGridXoSimpleFilterDialog* TheFilterDialog = nullptr;
 
 struct TItemText {
   TSimpleFilterItemXo Item;
@@ -300,10 +300,10 @@ void SetColumnFilterText(TColumnXo* column, const AnsiString& text) {
 }
 
 bool ShowSimpleFilterDialog(TColumnXo* column) {
-  if (!TheDialog) {
-    TheDialog = TCustomForm::Create<TDBGridXoSimpleFilterDialog>(Application);
-    TheDialog->OnDestroy = [](TObject*) { TheDialog = nullptr; };
+  if (!TheFilterDialog) {
+    TheFilterDialog = TCustomForm::Create<TDBGridXoSimpleFilterDialog>(Application);
+    TheFilterDialog->OnDestroy = [](TObject*) { TheFilterDialog = nullptr; };
   }
-  TheDialog->Prepare(column);
-  return TheDialog->ShowModal() == mrOk;
+  TheFilterDialog->Prepare(column);
+  return TheFilterDialog->ShowModal() == mrOk;
 }

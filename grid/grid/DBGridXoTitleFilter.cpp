@@ -13,7 +13,7 @@ bool IsComparison(Byte op) {
   return op >= static_cast<Byte>(fopEqualXo) && op <= static_cast<Byte>(fopNotInXo);
 }
 
-AnsiString OperandText(const Variant& value) {
+AnsiString TitleOperandText(const Variant& value) {
   switch (VarType(value)) {
     case varDouble:
     case varSingle:
@@ -31,12 +31,12 @@ AnsiString OperandText(const Variant& value) {
 
 AnsiString OperandsText(const Variant& value) {
   if (!VarIsArray(value))
-    return OperandText(value);
+    return TitleOperandText(value);
   AnsiString text;
   for (Integer i = VarArrayLowBound(value, 1); i <= VarArrayHighBound(value, 1); ++i) {
     if (!text.empty())
       text += ",";
-    text += OperandText(VarArrayGet(value, {i}));
+    text += TitleOperandText(VarArrayGet(value, {i}));
   }
   return text;
 }

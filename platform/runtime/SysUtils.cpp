@@ -38,7 +38,7 @@ Integer CollateWide(Cardinal flags, const WideString& s1, const WideString& s2) 
                              s2.data(), static_cast<Integer>(s2.size())));
 }
 
-char AsciiUpper(char c) {
+char UpperAsciiChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 char AsciiLower(char c) {
@@ -258,7 +258,7 @@ Integer FindMatching(TSearchRec& f) {
 // --- Case mapping and comparison -----------------------------------------------
 
 AnsiString UpperCase(const AnsiString& s) {
-  return Mapped(s, AsciiUpper);
+  return Mapped(s, UpperAsciiChar);
 }
 AnsiString LowerCase(const AnsiString& s) {
   return Mapped(s, AsciiLower);
@@ -277,7 +277,7 @@ Integer CompareStr(const AnsiString& s1, const AnsiString& s2) {
 }
 
 Integer CompareText(const AnsiString& s1, const AnsiString& s2) {
-  return CompareBytes(s1, s2, AsciiUpper);
+  return CompareBytes(s1, s2, UpperAsciiChar);
 }
 
 bool SameText(const AnsiString& s1, const AnsiString& s2) {

@@ -9,19 +9,20 @@
 
 namespace {
 
-char AsciiUpper(char c) {
+char TypeTextUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool SameAsciiText(const AnsiString& a, const AnsiString& b) {
+bool SameTypeText(const AnsiString& a, const AnsiString& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiUpper(x) == AsciiUpper(y);
+           return TypeTextUpper(x) == TypeTextUpper(y);
          });
 }
 
 bool AsciiTextLess(const AnsiString& a, const AnsiString& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(AsciiUpper(x)) < static_cast<unsigned char>(AsciiUpper(y));
+    return static_cast<unsigned char>(TypeTextUpper(x)) <
+           static_cast<unsigned char>(TypeTextUpper(y));
   });
 }
 
@@ -49,7 +50,7 @@ struct TTypeRegistry {
   std::deque<TTypeInfo> BasicTypes;
 };
 
-TTypeRegistry& Registry() {
+TTypeRegistry& TypeRegistry() {
   static TTypeRegistry registry;
   return registry;
 }
@@ -142,7 +143,7 @@ PTypeInfo BooleanType() {
 }
 
 PTypeInfo IntegerType(const char* name, TTypeKind kind, Int64 min, Int64 max) {
-  TTypeRegistry& r = Registry();
+  TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
   for (const TTypeInfo& t : r.BasicTypes)
     if (t.Name == name)
@@ -201,7 +202,7 @@ void InvalidPropertyValue() {
 }  // namespace runtime_detail
 
 PTypeInfo ClassTypeInfo(TClass cls) {
-  TTypeRegistry& r = Registry();
+  TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
   auto& slot = r.ClassTypes[cls];
   if (!slot) {
@@ -217,7 +218,7 @@ PTypeInfo AliasTypeInfo(PTypeInfo base, const AnsiString& name) {
   base = RootType(base);
   if (base->Name == name)
     return base;
-  TTypeRegistry& r = Registry();
+  TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
   auto& slot = r.Aliases[name];
   if (!slot) {
@@ -247,7 +248,7 @@ Integer GetEnumValue(PTypeInfo type, const AnsiString& name) {
   type = RootType(type);
   const AnsiString wanted = TrimBlanks(name);
   for (std::size_t i = 0; i < type->EnumNames.size(); ++i)
-    if (SameAsciiText(type->EnumNames[i], wanted))
+    if (SameTypeText(type->EnumNames[i], wanted))
       return static_cast<Integer>(i);
   return -1;
 }
@@ -316,13 +317,13 @@ TPropInfo&& TPropInfo::Type(PTypeInfo type) && {
 namespace runtime_detail {
 
 bool AddProperties(TClass cls, std::vector<TPropInfo> properties) {
-  TTypeRegistry& r = Registry();
+  TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
   auto& list = r.Classes[cls].Properties;
   for (TPropInfo& prop : properties) {
     prop.ClassType = cls;
     auto same = std::find_if(list.begin(), list.end(),
-                             [&](const auto& p) { return SameAsciiText(p->Name, prop.Name); });
+                             [&](const auto& p) { return SameTypeText(p->Name, prop.Name); });
     if (same != list.end())
       **same = std::move(prop);
     else
@@ -342,7 +343,7 @@ TPropList GetPropList(TClass cls, const TTypeKinds& kinds, bool sorted) {
     chain.push_back(c);
   TPropList all;
   {
-    TTypeRegistry& r = Registry();
+    TTypeRegistry& r = TypeRegistry();
     std::lock_guard lock(r.Lock);
     for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
       auto entry = r.Classes.find(*c);
@@ -350,7 +351,7 @@ TPropList GetPropList(TClass cls, const TTypeKinds& kinds, bool sorted) {
         continue;
       for (const auto& prop : entry->second.Properties) {
         auto same = std::find_if(all.begin(), all.end(),
-                                 [&](PPropInfo p) { return SameAsciiText(p->Name, prop->Name); });
+                                 [&](PPropInfo p) { return SameTypeText(p->Name, prop->Name); });
         if (same != all.end())
           *same = prop.get();
         else
@@ -373,7 +374,7 @@ TPropList GetPropList(const TObject* obj, const TTypeKinds& kinds, bool sorted) 
 }
 
 PPropInfo GetPropInfo(TClass cls, const AnsiString& name) {
-  TTypeRegistry& r = Registry();
+  TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
   // The most derived registration of the name wins.
   for (TClass c = cls; c; c = c->Parent) {
@@ -381,7 +382,7 @@ PPropInfo GetPropInfo(TClass cls, const AnsiString& name) {
     if (entry == r.Classes.end())
       continue;
     for (const auto& prop : entry->second.Properties)
-      if (SameAsciiText(prop->Name, name))
+      if (SameTypeText(prop->Name, name))
         return prop.get();
   }
   return nullptr;
@@ -607,10 +608,10 @@ bool IsMethodPropAssigned(const TObject* obj, const AnsiString& name) {
 namespace runtime_detail {
 
 void AddClass(TClass cls, TObjectFactory factory) {
-  TTypeRegistry& r = Registry();
+  TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
   for (auto& [other, entry] : r.Classes)
-    if (entry.Registered && other != cls && SameAsciiText(other->Name, cls->Name))
+    if (entry.Registered && other != cls && SameTypeText(other->Name, cls->Name))
       throw EFilerError(AnsiString("A class named ") + cls->Name + " already exists");
   TClassEntry& entry = r.Classes[cls];
   entry.Registered = true;
@@ -620,7 +621,7 @@ void AddClass(TClass cls, TObjectFactory factory) {
 }  // namespace runtime_detail
 
 void UnRegisterClass(TClass cls) {
-  TTypeRegistry& r = Registry();
+  TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
   auto entry = r.Classes.find(cls);
   if (entry == r.Classes.end())
@@ -630,10 +631,10 @@ void UnRegisterClass(TClass cls) {
 }
 
 TClass GetClass(const AnsiString& name) {
-  TTypeRegistry& r = Registry();
+  TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
   for (auto& [cls, entry] : r.Classes)
-    if (entry.Registered && SameAsciiText(cls->Name, name))
+    if (entry.Registered && SameTypeText(cls->Name, name))
       return cls;
   return nullptr;
 }
@@ -648,7 +649,7 @@ TClass FindClass(const AnsiString& name) {
 TObject* CreateObject(TClass cls, TComponent* owner) {
   TObjectFactory factory;
   {
-    TTypeRegistry& r = Registry();
+    TTypeRegistry& r = TypeRegistry();
     std::lock_guard lock(r.Lock);
     auto entry = r.Classes.find(cls);
     if (entry != r.Classes.end())

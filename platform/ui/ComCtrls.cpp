@@ -20,7 +20,7 @@
 
 namespace {
 
-QRect QRectOf(const TRect& r) {
+QRect ControlQRectOf(const TRect& r) {
   return QRect(r.Left, r.Top, r.Width(), r.Height());
 }
 
@@ -206,7 +206,7 @@ void TCustomTabControl::Paint() {
       frame.Bottom = Height() - StripHeight();
   }
   QStyleOptionTabWidgetFrame frameOption;
-  frameOption.rect = QRectOf(frame);
+  frameOption.rect = ControlQRectOf(frame);
   frameOption.palette = QApplication::palette();
   frameOption.state = QStyle::State_Enabled;
   frameOption.shape = top ? QTabBar::RoundedNorth : QTabBar::RoundedSouth;
@@ -218,7 +218,7 @@ void TCustomTabControl::Paint() {
     if (selected)
       r = Rect(r.Left - 2, top ? r.Top - 2 : r.Top, r.Right + 2, top ? r.Bottom + 1 : r.Bottom + 2);
     QStyleOptionTab option;
-    option.rect = QRectOf(r);
+    option.rect = ControlQRectOf(r);
     option.palette = QApplication::palette();
     option.shape = top ? QTabBar::RoundedNorth : QTabBar::RoundedSouth;
     option.state = Enabled() ? QStyle::State_Enabled : QStyle::State_None;
@@ -1244,7 +1244,7 @@ namespace {
 QStyleOptionSlider SliderOption(const TTrackBar* bar, const TRect& client, TTrackBarOrientation o,
                                 TTickMark marks, TTickStyle ticks, Integer frequency) {
   QStyleOptionSlider option;
-  option.rect = QRectOf(client);
+  option.rect = ControlQRectOf(client);
   option.palette = QApplication::palette();
   option.orientation = o == trHorizontal ? Qt::Horizontal : Qt::Vertical;
   option.minimum = bar->Min();

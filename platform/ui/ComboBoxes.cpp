@@ -15,7 +15,7 @@ namespace {
 constexpr Cardinal kTypeAheadDelay = 500;
 constexpr Integer kEditMargin = 2;
 
-Integer TextWidthOf(const TFont* font, const AnsiString& text) {
+Integer ComboTextWidth(const TFont* font, const AnsiString& text) {
   return FontCacheOf(*font).Width(ToQString(text));
 }
 
@@ -67,7 +67,7 @@ void TInnerEdit::SetSel(Integer start, Integer end) {
 }
 
 Integer TInnerEdit::TextX(Integer pos) const {
-  return kEditMargin - FScroll + TextWidthOf(Font(), FEditText.substr(0, pos));
+  return kEditMargin - FScroll + ComboTextWidth(Font(), FEditText.substr(0, pos));
 }
 
 Integer TInnerEdit::CharAtX(Integer x) const {
@@ -83,7 +83,7 @@ Integer TInnerEdit::CharAtX(Integer x) const {
 void TInnerEdit::UpdateCaret() {
   // Keep the caret inside the visible part.
   const Integer width = std::max<Integer>(1, ClientWidth() - 2 * kEditMargin);
-  const Integer caretX = TextWidthOf(Font(), FEditText.substr(0, FCaret));
+  const Integer caretX = ComboTextWidth(Font(), FEditText.substr(0, FCaret));
   if (caretX - FScroll > width)
     FScroll = caretX - width;
   if (caretX < FScroll)

@@ -7,15 +7,15 @@
 
 namespace {
 
-QRect QRectOf(const TRect& r) {
+QRect UtilQRectOf(const TRect& r) {
   return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
-TRect TRectOf(const QRect& r) {
+TRect UtilTRectOf(const QRect& r) {
   return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-Integer RegionKind(const QRegion& region) {
+Integer UtilRegionKind(const QRegion& region) {
   if (region.isEmpty())
     return NULLREGION;
   return region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -277,7 +277,7 @@ bool DrawEdge(HDC dc, TRect& rect, Cardinal edge, Cardinal flags) {
   if ((edge & BDR_INNER) || (flags & (BF_MONO | BF_FLAT)))
     EdgeRing(p, r, flags, innerTL, innerBR);
   if ((flags & BF_MIDDLE) && r.Right > r.Left && r.Bottom > r.Top)
-    p.fillRect(QRectOf(r), ColorToQColor((flags & BF_MONO) ? clWindow : clBtnFace));
+    p.fillRect(UtilQRectOf(r), ColorToQColor((flags & BF_MONO) ? clWindow : clBtnFace));
   if (flags & BF_ADJUST)
     rect = r;
   return true;
@@ -306,17 +306,17 @@ bool DrawFrameControl(HDC dc, TRect& rect, Cardinal type, Cardinal state) {
       if (kind & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE)) {
         p.setPen(ColorToQColor(clBtnShadow));
         p.setBrush(face);
-        p.drawEllipse(QRectOf(box).adjusted(0, 0, -1, -1));
+        p.drawEllipse(UtilQRectOf(box).adjusted(0, 0, -1, -1));
         if (state & DFCS_CHECKED) {
           p.setPen(Qt::NoPen);
           p.setBrush(mark);
-          p.drawEllipse(QRectOf(box).adjusted(side / 3, side / 3, -side / 3, -side / 3));
+          p.drawEllipse(UtilQRectOf(box).adjusted(side / 3, side / 3, -side / 3, -side / 3));
         }
         return true;
       }
       DrawEdge(dc, box, (state & DFCS_FLAT) ? BDR_SUNKENOUTER : EDGE_SUNKEN,
                BF_RECT | BF_ADJUST | ((state & DFCS_FLAT) ? Cardinal(BF_FLAT) : 0u));
-      p.fillRect(QRectOf(box), face);
+      p.fillRect(UtilQRectOf(box), face);
       if (state & DFCS_CHECKED) {
         QPen pen(mark, std::max(1, box.Width() / 6));
         p.setPen(pen);
@@ -333,7 +333,7 @@ bool DrawFrameControl(HDC dc, TRect& rect, Cardinal type, Cardinal state) {
       Cardinal kind = state & 0xF;
       if (kind == DFCS_SCROLLSIZEGRIP) {
         QPainter& p = *dc->Painter();
-        p.fillRect(QRectOf(r), ColorToQColor(clBtnFace));
+        p.fillRect(UtilQRectOf(r), ColorToQColor(clBtnFace));
         for (int i = 3; i < std::min(r.Width(), r.Height()); i += 4) {
           p.setPen(ColorToQColor(clBtnShadow));
           p.drawLine(r.Right - i, r.Bottom - 1, r.Right - 1, r.Bottom - i);
@@ -347,7 +347,7 @@ bool DrawFrameControl(HDC dc, TRect& rect, Cardinal type, Cardinal state) {
                       : kind == DFCS_SCROLLLEFT  ? 2
                       : kind == DFCS_SCROLLRIGHT ? 3
                                                  : 1;
-      QRect area = QRectOf(r);
+      QRect area = UtilQRectOf(r);
       if (state & DFCS_PUSHED)
         area.translate(1, 1);
       Arrow(*dc->Painter(), area, direction, mark);
@@ -360,11 +360,11 @@ bool DrawFrameControl(HDC dc, TRect& rect, Cardinal type, Cardinal state) {
                  BF_RECT | BF_MIDDLE | BF_ADJUST);
       QPainter& p = *dc->Painter();
       QRect area =
-          QRectOf(r).adjusted(r.Width() / 4, r.Height() / 4, -r.Width() / 4, -r.Height() / 4);
+          UtilQRectOf(r).adjusted(r.Width() / 4, r.Height() / 4, -r.Width() / 4, -r.Height() / 4);
       p.setPen(QPen(mark, 1));
       Cardinal kind = state & 0xF;
       if (type == DFC_MENU && kind == DFCS_MENUARROW) {
-        Arrow(p, QRectOf(r), 3, mark);
+        Arrow(p, UtilQRectOf(r), 3, mark);
       } else if (type == DFC_MENU && kind == DFCS_MENUBULLET) {
         p.setBrush(mark);
         p.drawEllipse(area);
@@ -552,7 +552,7 @@ Integer GetROP2(HDC dc) {
 // --- regions ---------------------------------------------------------------
 
 HRGN CreateRectRgn(Integer left, Integer top, Integer right, Integer bottom) {
-  return new TRegion(QRegion(QRectOf(TRect{left, top, right, bottom}).normalized()));
+  return new TRegion(QRegion(UtilQRectOf(TRect{left, top, right, bottom}).normalized()));
 }
 
 HRGN CreateRectRgnIndirect(const TRect& rect) {
@@ -561,7 +561,7 @@ HRGN CreateRectRgnIndirect(const TRect& rect) {
 
 HRGN CreateEllipticRgn(Integer left, Integer top, Integer right, Integer bottom) {
   return new TRegion(
-      QRegion(QRectOf(TRect{left, top, right, bottom}).normalized(), QRegion::Ellipse));
+      QRegion(UtilQRectOf(TRect{left, top, right, bottom}).normalized(), QRegion::Ellipse));
 }
 
 HRGN CreatePolygonRgn(const TPoint* points, Integer count, Integer fillMode) {
@@ -596,7 +596,7 @@ Integer CombineRgn(HRGN dest, HRGN src1, HRGN src2, Integer mode) {
     default:
       return RGN_ERROR;
   }
-  return RegionKind(d->Region);
+  return UtilRegionKind(d->Region);
 }
 
 bool PtInRegion(HRGN region, Integer x, Integer y) {
@@ -608,8 +608,8 @@ Integer GetRgnBox(HRGN region, TRect* rect) {
   TRegion* r = RegionOf(region);
   if (!r)
     return RGN_ERROR;
-  *rect = r->Region.isEmpty() ? TRect{} : TRectOf(r->Region.boundingRect());
-  return RegionKind(r->Region);
+  *rect = r->Region.isEmpty() ? TRect{} : UtilTRectOf(r->Region.boundingRect());
+  return UtilRegionKind(r->Region);
 }
 
 Integer OffsetRgn(HRGN region, Integer dx, Integer dy) {
@@ -617,7 +617,7 @@ Integer OffsetRgn(HRGN region, Integer dx, Integer dy) {
   if (!r)
     return RGN_ERROR;
   r->Region.translate(dx, dy);
-  return RegionKind(r->Region);
+  return UtilRegionKind(r->Region);
 }
 
 Integer SelectClipRgn(HDC dc, HRGN region) {
@@ -639,7 +639,7 @@ Integer GetClipBox(HDC dc, TRect* rect) {
   *rect = dc->ClipRect();
   if (!dc->HasClip())
     return SIMPLEREGION;
-  return RegionKind(dc->ClipRegion());
+  return UtilRegionKind(dc->ClipRegion());
 }
 
 Integer IntersectClipRect(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {

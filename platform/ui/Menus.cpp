@@ -44,7 +44,7 @@ constexpr Integer kSeparatorHeight = 9;
 constexpr Integer kArrowWidth = 14;
 constexpr Integer kShortCutGap = 16;
 
-TCanvas* MeasureCanvas() {
+TCanvas* MenuMeasureCanvas() {
   static TBitmap bitmap(1, 1);
   return bitmap.Canvas();
 }
@@ -53,8 +53,8 @@ TFont* MenuFont() {
   return Screen->MenuFont();
 }
 
-Integer TextWidthOf(const AnsiString& text, bool bold) {
-  TCanvas* canvas = MeasureCanvas();
+Integer MenuTextWidth(const AnsiString& text, bool bold) {
+  TCanvas* canvas = MenuMeasureCanvas();
   canvas->Font()->Assign(MenuFont());
   if (bold)
     canvas->Font()->SetStyle(canvas->Font()->Style() + TFontStyles{fsBold});
@@ -62,7 +62,7 @@ Integer TextWidthOf(const AnsiString& text, bool bold) {
 }
 
 Integer MenuTextHeight() {
-  TCanvas* canvas = MeasureCanvas();
+  TCanvas* canvas = MenuMeasureCanvas();
   canvas->Font()->Assign(MenuFont());
   return canvas->TextHeight("Wg");
 }
@@ -260,7 +260,7 @@ std::vector<TRect> BarItemRects(TMenu* menu) {
       continue;
     }
     const Integer w =
-        TextWidthOf(StripHotkey(item->Caption()), item->Default()) + 2 * kBarItemPadding;
+        MenuTextWidth(StripHotkey(item->Caption()), item->Default()) + 2 * kBarItemPadding;
     rects.push_back(Rect(x, 0, x + w, height));
     x += w;
   }
@@ -647,10 +647,10 @@ void TMenuWindow::Layout() {
     if (!item->Visible() || item->IsLine())
       continue;
     captionWidth =
-        std::max(captionWidth, TextWidthOf(StripHotkey(item->Caption()), item->Default()));
+        std::max(captionWidth, MenuTextWidth(StripHotkey(item->Caption()), item->Default()));
     if (item->ShortCut())
       FShortCutWidth =
-          std::max(FShortCutWidth, TextWidthOf(ShortCutToText(item->ShortCut()), false));
+          std::max(FShortCutWidth, MenuTextWidth(ShortCutToText(item->ShortCut()), false));
     arrows = arrows || HasSubItems(item);
   }
   const Integer width = kMenuBorder + FGutter + captionWidth +

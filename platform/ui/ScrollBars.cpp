@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr UINT_PTR kRepeatTimer = 1;
+constexpr UINT_PTR kScrollRepeatTimer = 1;
 constexpr UINT kRepeatDelay = 350;
 constexpr UINT kRepeatInterval = 60;
 
@@ -207,16 +207,16 @@ void TScrollBar::MouseDownAt(const TPoint& p) {
   }
   SetCapture(WindowHandle());
   Notify(static_cast<Word>(FPressedCode));
-  SetTimer(WindowHandle(), kRepeatTimer, kRepeatDelay);
+  SetTimer(WindowHandle(), kScrollRepeatTimer, kRepeatDelay);
   Invalidate();
 }
 
 void TScrollBar::RepeatTimer() {
   if (FPressedCode < 0) {
-    KillTimer(WindowHandle(), kRepeatTimer);
+    KillTimer(WindowHandle(), kScrollRepeatTimer);
     return;
   }
-  SetTimer(WindowHandle(), kRepeatTimer, kRepeatInterval);
+  SetTimer(WindowHandle(), kScrollRepeatTimer, kRepeatInterval);
   Notify(static_cast<Word>(FPressedCode));
 }
 
@@ -252,7 +252,7 @@ void TScrollBar::Dispatch(TMessage& m) {
       }
       if (FPressedCode >= 0) {
         FPressedCode = -1;
-        KillTimer(WindowHandle(), kRepeatTimer);
+        KillTimer(WindowHandle(), kScrollRepeatTimer);
       }
       if (GetCapture() == WindowHandle())
         ReleaseCapture();
@@ -261,7 +261,7 @@ void TScrollBar::Dispatch(TMessage& m) {
       TCustomControl::Dispatch(m);
       break;
     case WM_TIMER:
-      if (m.WParam == kRepeatTimer)
+      if (m.WParam == kScrollRepeatTimer)
         RepeatTimer();
       else
         TCustomControl::Dispatch(m);

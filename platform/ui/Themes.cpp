@@ -10,7 +10,7 @@
 
 namespace {
 
-QRect QRectOf(const TRect& r) {
+QRect ThemeQRectOf(const TRect& r) {
   return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
@@ -31,7 +31,7 @@ QStyle::State StateOf(TThemedState state) {
 template <typename Option>
 Option OptionFor(const TRect& rect, TThemedState state) {
   Option option;
-  option.rect = QRectOf(rect);
+  option.rect = ThemeQRectOf(rect);
   option.state = StateOf(state);
   option.palette = QApplication::palette();
   option.direction = Qt::LeftToRight;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr Cardinal kTypeAheadDelay = 500;
+constexpr Cardinal kTreeTypeAheadDelay = 500;
 
 }  // namespace
 
@@ -892,7 +892,7 @@ void TCustomTreeView::KeyPress(char& key) {
     return;
   // Type-ahead over the shown rows, starting after the selected one.
   const Cardinal now = GetTickCount();
-  if (now - FLastKeyTime > kTypeAheadDelay)
+  if (now - FLastKeyTime > kTreeTypeAheadDelay)
     FFilter.clear();
   FLastKeyTime = now;
   FFilter += key;

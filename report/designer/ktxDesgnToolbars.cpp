@@ -87,7 +87,7 @@ enum TDesignerImage : Integer {
   diAlignToGrid = 101,
 };
 
-void AddSeparator(TComponent* owner, TToolBar* bar) {
+void AddToolbarSeparator(TComponent* owner, TToolBar* bar) {
   auto* separator = new TToolButton(owner);
   separator->SetParent(bar);
   separator->SetStyle(tbsSeparator);
@@ -178,22 +178,22 @@ void TktxDesignerForm::CreateStandardToolbar() {
   OpenB = ActionButton(StandardTB, "OpenB", OpenCmd);
   SaveB = ActionButton(StandardTB, "SaveB", SaveCmd);
   PreviewB = ActionButton(StandardTB, "PreviewB", PreviewCmd);
-  AddSeparator(this, StandardTB);
+  AddToolbarSeparator(this, StandardTB);
   NewPageB = ActionButton(StandardTB, "NewPageB", NewPageCmd);
   NewDialogB = ActionButton(StandardTB, "NewDialogB", NewDialogCmd);
   DeletePageB = ActionButton(StandardTB, "DeletePageB", DeletePageCmd);
   PageSettingsB = ActionButton(StandardTB, "PageSettingsB", PageSettingsCmd);
   VariablesB = ActionButton(StandardTB, "VariablesB", VariablesCmd);
-  AddSeparator(this, StandardTB);
+  AddToolbarSeparator(this, StandardTB);
   CutB = ActionButton(StandardTB, "CutB", CutCmd);
   CopyB = ActionButton(StandardTB, "CopyB", CopyCmd);
   PasteB = ActionButton(StandardTB, "PasteB", PasteCmd);
-  AddSeparator(this, StandardTB);
+  AddToolbarSeparator(this, StandardTB);
   UndoB = ActionButton(StandardTB, "UndoB", UndoCmd);
   RedoB = ActionButton(StandardTB, "RedoB", RedoCmd);
   GroupB = ActionButton(StandardTB, "GroupB", GroupCmd);
   UngroupB = ActionButton(StandardTB, "UngroupB", UngroupCmd);
-  AddSeparator(this, StandardTB);
+  AddToolbarSeparator(this, StandardTB);
   ShowGridB = new TToolButton(this);
   ShowGridB->SetName("ShowGridB");
   ShowGridB->SetParent(StandardTB);
@@ -209,7 +209,7 @@ void TktxDesignerForm::CreateStandardToolbar() {
   SetToGridB->SetParent(StandardTB);
   SetToGridB->SetTag(31);
   SetToGridB->OnClick = [this](TObject* sender) { ToolButtonClick(sender); };
-  AddSeparator(this, StandardTB);
+  AddToolbarSeparator(this, StandardTB);
   FScaleCB = new TComboBox(this);
   FScaleCB->SetName("ScaleCB");
   FScaleCB->SetParent(StandardTB);
@@ -225,12 +225,12 @@ void TktxDesignerForm::CreateAlignToolbar() {
   AlignTopsB = ClickButton(AlignTB, "AlignTopsB", -1, &F::AlignTopsBClick);
   AlignVertCentersB = ClickButton(AlignTB, "AlignVertCentersB", -1, &F::AlignVertCentersBClick);
   AlignBottomsB = ClickButton(AlignTB, "AlignBottomsB", -1, &F::AlignBottomsBClick);
-  AddSeparator(this, AlignTB);
+  AddToolbarSeparator(this, AlignTB);
   SpaceHorzB = ClickButton(AlignTB, "SpaceHorzB", -1, &F::SpaceHorzBClick);
   SpaceVertB = ClickButton(AlignTB, "SpaceVertB", -1, &F::SpaceVertBClick);
   CenterHorzB = ClickButton(AlignTB, "CenterHorzB", -1, &F::CenterHorzBClick);
   CenterVertB = ClickButton(AlignTB, "CenterVertB", -1, &F::CenterVertBClick);
-  AddSeparator(this, AlignTB);
+  AddToolbarSeparator(this, AlignTB);
   SameWidthB = ClickButton(AlignTB, "SameWidthB", -1, &F::SameWidthBClick);
   SameHeightB = ClickButton(AlignTB, "SameHeightB", -1, &F::SameHeightBClick);
 }

@@ -12,7 +12,7 @@ namespace {
 
 const TColor kGuideColor = RGB(0, 204, 255);
 
-Integer Px(Extended value) {
+Integer GuidePx(Extended value) {
   return static_cast<Integer>(Round(value));
 }
 
@@ -34,12 +34,12 @@ void TDesignerWorkspace::DrawGuides() {
     return;
   SetGuidePen(DrawCanvas);
   for (Integer i = 0; i < HGuides()->Count(); ++i) {
-    const Integer y = Px(TextToFloat(HGuides()->Strings(i)) * Scale);
+    const Integer y = GuidePx(TextToFloat(HGuides()->Strings(i)) * Scale);
     DrawCanvas->MoveTo(0, y);
     DrawCanvas->LineTo(Width(), y);
   }
   for (Integer i = 0; i < VGuides()->Count(); ++i) {
-    const Integer x = Px(TextToFloat(VGuides()->Strings(i)) * Scale);
+    const Integer x = GuidePx(TextToFloat(VGuides()->Strings(i)) * Scale);
     DrawCanvas->MoveTo(x, 0);
     DrawCanvas->LineTo(x, Height());
   }
@@ -50,8 +50,8 @@ void TDesignerWorkspace::DrawVirtualGuides() {
     SetGuidePen(DrawCanvas);
     for (Integer i = 0; i < FVirtualGuides.Count(); ++i) {
       const TktxGuideItem& g = FVirtualGuides.Items(i);
-      DrawCanvas->MoveTo(Px(g.X1 * Scale), Px(g.Y1 * Scale));
-      DrawCanvas->LineTo(Px(g.X2 * Scale), Px(g.Y2 * Scale));
+      DrawCanvas->MoveTo(GuidePx(g.X1 * Scale), GuidePx(g.Y1 * Scale));
+      DrawCanvas->LineTo(GuidePx(g.X2 * Scale), GuidePx(g.Y2 * Scale));
     }
   }
   FVirtualGuides.Clear();

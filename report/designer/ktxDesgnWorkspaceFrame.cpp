@@ -8,7 +8,7 @@
 
 namespace {
 
-Integer Px(Extended value) {
+Integer FramePx(Extended value) {
   return static_cast<Integer>(Round(value));
 }
 
@@ -36,11 +36,11 @@ void TInplaceMemo::Edit(TktxCustomMemoView* memo) {
   FEditing = false;  // the text set below is not the user's change
   SetWideText(this, text);
   const Extended s = FWorkspace->Scale;
-  SetBounds(Px(memo->AbsLeft() * s), Px(memo->AbsTop() * s), Px(memo->Width() * s + 1),
-            Px(memo->Height() * s + 1));
+  SetBounds(FramePx(memo->AbsLeft() * s), FramePx(memo->AbsTop() * s),
+            FramePx(memo->Width() * s + 1), FramePx(memo->Height() * s + 1));
   FStartSize = {Width(), Height()};
   Font()->Assign(memo->Font());
-  Font()->SetHeight(Px(Font()->Height() * s));
+  Font()->SetHeight(FramePx(Font()->Height() * s));
   SetColor(memo->Color == clNone ? clWhite : memo->Color);
   SetCtl3D(false);
   SetBorderStyle(bsNone);
@@ -143,8 +143,8 @@ void TMarginsPanel::Paint() {
     return;
   const Extended s = Workspace->Scale;
   const TRect& m = Workspace->Margins;
-  const Integer l = Px(m.Left * s), t = Px(m.Top * s);
-  const Integer r = w - Px(m.Right * s) + 1, b = h - Px(m.Bottom * s) + 1;
+  const Integer l = FramePx(m.Left * s), t = FramePx(m.Top * s);
+  const Integer r = w - FramePx(m.Right * s) + 1, b = h - FramePx(m.Bottom * s) + 1;
   c->Pen()->SetColor(RGB(192, 192, 192));
   c->Pen()->SetStyle(TPenStyle::psDot);
   c->Polyline(

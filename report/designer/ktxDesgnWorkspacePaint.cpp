@@ -18,7 +18,7 @@ namespace {
 constexpr Integer kDataSetImage = 53;
 constexpr Integer kInheritedImage = 99;
 
-Integer Px(Extended value) {
+Integer PaintPx(Extended value) {
   return static_cast<Integer>(Round(value));
 }
 
@@ -73,8 +73,8 @@ void TktxDesignerWorkspace::PaintOn(TCanvas* target) {
       if (Mode == dmRubberBand && ButtonDown) {
         SetPen(DrawCanvas, RGB(192, 192, 192), TPenStyle::psDot, pmXor);
         DrawCanvas->Brush()->SetStyle(TBrushStyle::bsClear);
-        DrawCanvas->Rectangle(Px(SelectionBand.Left), Px(SelectionBand.Top),
-                              Px(SelectionBand.Right), Px(SelectionBand.Bottom));
+        DrawCanvas->Rectangle(PaintPx(SelectionBand.Left), PaintPx(SelectionBand.Top),
+                              PaintPx(SelectionBand.Right), PaintPx(SelectionBand.Bottom));
       }
       if (Mode == dmPlace && InsertionState != isNone)
         DrawInsertionFrame();
@@ -87,11 +87,12 @@ void TktxDesignerWorkspace::PaintOn(TCanvas* target) {
           else
             ex = Insertion.Left;
         }
-        DrawLineCross(Px(Insertion.Left * s), Px(Insertion.Top * s));
+        DrawLineCross(PaintPx(Insertion.Left * s), PaintPx(Insertion.Top * s));
         if (ButtonDown) {
           SetPen(DrawCanvas, clBlack);
-          Line(DrawCanvas, Px(Insertion.Left * s), Px(Insertion.Top * s), Px(ex * s), Px(ey * s));
-          DrawLineCross(Px(ex * s), Px(ey * s));
+          Line(DrawCanvas, PaintPx(Insertion.Left * s), PaintPx(Insertion.Top * s), PaintPx(ex * s),
+               PaintPx(ey * s));
+          DrawLineCross(PaintPx(ex * s), PaintPx(ey * s));
         }
       }
     }
@@ -113,7 +114,7 @@ void TktxDesignerWorkspace::DrawInsertionFrame() {
     std::swap(t, b);
   SetPen(DrawCanvas, clBlack, TPenStyle::psDot);
   DrawCanvas->Brush()->SetStyle(TBrushStyle::bsClear);
-  DrawCanvas->Rectangle(Px(l * s), Px(t * s), Px(r * s) + 1, Px(b * s) + 1);
+  DrawCanvas->Rectangle(PaintPx(l * s), PaintPx(t * s), PaintPx(r * s) + 1, PaintPx(b * s) + 1);
 }
 
 void TktxDesignerWorkspace::DrawLineCross(Integer x, Integer y) {
@@ -144,7 +145,7 @@ void TktxDesignerWorkspace::DrawLineGrid() {
   const TColor major = GridLCD ? RGB(226, 226, 226) : RGB(232, 232, 232);
   const TColor minor = GridLCD ? RGB(242, 242, 242) : RGB(248, 248, 248);
   for (Integer i = 0;; ++i) {
-    const Integer pos = Px(i * step);
+    const Integer pos = PaintPx(i * step);
     if (pos >= extent)
       break;
     if (GridType == gtCentimeters && i % 5 != 0)
@@ -163,10 +164,10 @@ void TktxDesignerWorkspace::DrawDotGrid() {
   row.Canvas()->Brush()->SetColor(Color);
   row.Canvas()->FillRect(Rect(0, 0, Width(), 1));
   const TColor dot = GridType == gtDialog ? clBlack : RGB(128, 128, 128);
-  for (Integer k = 0; Px(k * sx) < Width(); ++k)
-    row.Canvas()->SetPixels(Px(k * sx), 0, dot);
-  for (Integer k = 0; Px(k * sy) < Height(); ++k)
-    DrawCanvas->Draw(0, Px(k * sy), &row);
+  for (Integer k = 0; PaintPx(k * sx) < Width(); ++k)
+    row.Canvas()->SetPixels(PaintPx(k * sx), 0, dot);
+  for (Integer k = 0; PaintPx(k * sy) < Height(); ++k)
+    DrawCanvas->Draw(0, PaintPx(k * sy), &row);
 }
 
 void TktxDesignerWorkspace::DrawObjects() {
@@ -195,8 +196,8 @@ void TktxDesignerWorkspace::DrawObject(TktxReportComponent* obj) {
   }
   DrawEventMarker(obj);
   if (obj->IsInherited())
-    DrawDesignerImage(DrawCanvas, Px((obj->AbsLeft() + 2) * Scale), Px((obj->AbsTop() + 1) * Scale),
-                      kInheritedImage);
+    DrawDesignerImage(DrawCanvas, PaintPx((obj->AbsLeft() + 2) * Scale),
+                      PaintPx((obj->AbsTop() + 1) * Scale), kInheritedImage);
 }
 
 void TktxDesignerWorkspace::DrawHorizontalBand(TktxBand* band) {
@@ -207,20 +208,20 @@ void TktxDesignerWorkspace::DrawHorizontalBand(TktxBand* band) {
   const Integer kind = band->GetKindIndex();
   if (page && page->Columns() > 1 && kind >= 4 && kind <= 16)
     band->SetWidth(page->ColumnWidth * kt01cm);
-  const Integer y1 = Px((band->Top() - BandHeaderHeight) * s);
-  const Integer right = Px(band->Width() * s);
+  const Integer y1 = PaintPx((band->Top() - BandHeaderHeight) * s);
+  const Integer right = PaintPx(band->Width() * s);
   SetPen(c, RGB(128, 128, 128));
   c->Brush()->SetStyle(TBrushStyle::bsClear);
-  c->Rectangle(0, y1, right + 1, Px((band->Top() + band->Height()) * s) + 1);
+  c->Rectangle(0, y1, right + 1, PaintPx((band->Top() + band->Height()) * s) + 1);
   auto* dataBand = dynamic_cast<TktxDataBand*>(band);
   if (ShowBandCaptions) {
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->Brush()->SetColor(dataBand ? RGB(224, 167, 48) : clBtnFace);
-    c->FillRect(Rect(1, y1 + 1, right, Px(band->Top() * s)));
+    c->FillRect(Rect(1, y1 + 1, right, PaintPx(band->Top() * s)));
   }
   c->Brush()->SetStyle(TBrushStyle::bsClear);
   c->Font()->SetName("Tahoma");
-  c->Font()->SetSize(Px(8 * s));
+  c->Font()->SetSize(PaintPx(8 * s));
   c->Font()->SetColor(clBlack);
   c->Font()->SetOrientation(0);
   c->Font()->SetStyle(TFontStyles{fsBold});
@@ -245,15 +246,15 @@ void TktxDesignerWorkspace::DrawHorizontalBand(TktxBand* band) {
     const Integer tx = right - 3 - c->TextWidth(rightText);
     c->TextOut(tx, y1 + 3, rightText);
     if (dataBand && s > 0.7L)
-      DrawDesignerImage(c, tx - 24, y1 + Px(2 * s), kDataSetImage);
+      DrawDesignerImage(c, tx - 24, y1 + PaintPx(2 * s), kDataSetImage);
   }
   if (dataBand && dataBand->Columns > 1) {
     SetPen(c, clBlack, TPenStyle::psDot);
     const Extended step = dataBand->ColumnWidth + dataBand->ColumnGap;
     for (Integer i = 1; i <= dataBand->Columns; ++i)
-      c->Rectangle(Px((i - 1) * step * s), Px(band->Top() * s),
-                   Px(((i - 1) * step + dataBand->ColumnWidth) * s),
-                   Px((band->Top() + band->Height()) * s));
+      c->Rectangle(PaintPx((i - 1) * step * s), PaintPx(band->Top() * s),
+                   PaintPx(((i - 1) * step + dataBand->ColumnWidth) * s),
+                   PaintPx((band->Top() + band->Height()) * s));
   }
 }
 
@@ -261,19 +262,19 @@ void TktxDesignerWorkspace::DrawVerticalBand(TktxBand* band) {
   TCanvas* c = DrawCanvas;
   const Extended s = Scale;
   band->SetTop(0);
-  const Integer x1 = Px((band->Left() - BandHeaderHeight) * s);
-  const Integer bottom = Px(band->Height() * s);
+  const Integer x1 = PaintPx((band->Left() - BandHeaderHeight) * s);
+  const Integer bottom = PaintPx(band->Height() * s);
   SetPen(c, RGB(128, 128, 128));
   c->Brush()->SetStyle(TBrushStyle::bsClear);
-  c->Rectangle(x1, 0, Px((band->Left() + band->Width()) * s) + 1, bottom);
+  c->Rectangle(x1, 0, PaintPx((band->Left() + band->Width()) * s) + 1, bottom);
   if (ShowBandCaptions) {
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->Brush()->SetColor(dynamic_cast<TktxDataBand*>(band) ? RGB(0, 187, 238) : clBtnFace);
-    c->FillRect(Rect(x1 + 1, 1, Px(band->Left() * s), bottom));
+    c->FillRect(Rect(x1 + 1, 1, PaintPx(band->Left() * s), bottom));
   }
   c->Brush()->SetStyle(TBrushStyle::bsClear);
   c->Font()->SetName("Tahoma");
-  c->Font()->SetSize(Px(8 * s));
+  c->Font()->SetSize(PaintPx(8 * s));
   c->Font()->SetColor(clBlack);
   c->Font()->SetOrientation(900);
   const AnsiString name = band->Name();
@@ -298,7 +299,7 @@ void TktxDesignerWorkspace::DrawCornerMarks(TktxView* view) {
   const Extended r = l + view->Width(), b = t + view->Height();
   SetPen(c, clBlack);
   auto stroke = [&](Extended x1, Extended y1, Extended x2, Extended y2) {
-    Line(c, Px(x1 * s), Px(y1 * s), Px(x2 * s), Px(y2 * s));
+    Line(c, PaintPx(x1 * s), PaintPx(y1 * s), PaintPx(x2 * s), PaintPx(y2 * s));
   };
   stroke(l, t, l + 4, t);
   stroke(l, t, l, t + 3);
@@ -322,7 +323,7 @@ void TktxDesignerWorkspace::DrawEventMarker(TktxReportComponent* obj) {
   const Integer lengths[4] = {7, 5, 3, 1};
   for (Integer i = 0; i < 4; ++i) {
     const Extended x = obj->AbsLeft() + 2 + i, y = top + 1 + i;
-    Line(DrawCanvas, Px(x * s), Px(y * s), Px(x * s), Px((y + lengths[i]) * s));
+    Line(DrawCanvas, PaintPx(x * s), PaintPx(y * s), PaintPx(x * s), PaintPx((y + lengths[i]) * s));
   }
 }
 
@@ -334,7 +335,7 @@ void TktxDesignerWorkspace::DrawSelectionHandles(TktxReportComponent* obj) {
   const bool corner = SelectedCount() > 1 && obj == GetCornerObject();
   auto handle = [&](Extended x, Extended y, TColor color) {
     SetPen(c, color, TPenStyle::psSolid, pmXor);
-    const Integer cx = Px(x * s) - size / 2, cy = Px(y * s) - size / 2;
+    const Integer cx = PaintPx(x * s) - size / 2, cy = PaintPx(y * s) - size / 2;
     for (Integer row = 0; row < size; ++row)
       Line(c, cx, cy + row, cx + size, cy + row);
   };

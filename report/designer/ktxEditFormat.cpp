@@ -11,7 +11,7 @@ namespace {
 
 const char* const kCategoryKeys[] = {"fkText", "fkNumber", "fkDateTime", "fkBoolean"};
 
-AnsiString Res(const AnsiString& name) {
+AnsiString FormatRes(const AnsiString& name) {
   return GetResources()->Get(name);
 }
 
@@ -112,7 +112,7 @@ void TktxFormatEditorForm::Collect() {
 void TktxFormatEditorForm::FormShow(TObject*) {
   CategoryLB->Items()->Clear();
   for (const char* key : kCategoryKeys)
-    CategoryLB->Items()->Add(Res(key));
+    CategoryLB->Items()->Add(FormatRes(key));
   CategoryLB->SetItemIndex(Integer(Format->Kind));
   CategoryLBClick(CategoryLB);
   for (Integer i = 0; i < FormatLB->Items()->Count(); ++i)
@@ -130,7 +130,7 @@ void TktxFormatEditorForm::CategoryLBClick(TObject*) {
   if (category < 1 || category > 3)
     return;
   for (Integer n = 1; n <= 10; ++n) {
-    const AnsiString text = Res(AnsiString(kCategoryKeys[category]) + IntToStr(n));
+    const AnsiString text = FormatRes(AnsiString(kCategoryKeys[category]) + IntToStr(n));
     if (text.find("fk") == AnsiString::npos)
       FormatLB->Items()->Add(text);
   }

@@ -12,7 +12,8 @@
 namespace {
 
 template <class C>
-C* Place(TForm* form, Integer left, Integer top, Integer width, const AnsiString& caption = "") {
+C* PlaceOption(TForm* form, Integer left, Integer top, Integer width,
+               const AnsiString& caption = "") {
   auto* control = new C(form);
   control->SetParent(form);
   control->SetBounds(left, top, width, 21);
@@ -33,36 +34,36 @@ TktxOptionsEditor::TktxOptionsEditor(TktxDesignerForm* designer)
   SetCaption("Настройки дизайнера"_a);
   SetBorderStyle(bsDialog);
   SetBounds(0, 0, 520, 420);
-  CMRB = Place<TRadioButton>(this, 8, 8, 110, "Сантиметры:"_a);
-  InchesRB = Place<TRadioButton>(this, 8, 32, 110, "Дюймы:"_a);
-  PixelsRB = Place<TRadioButton>(this, 8, 56, 110, "Точки:"_a);
-  CME = Place<TEdit>(this, 124, 8, 60);
-  InchesE = Place<TEdit>(this, 124, 32, 60);
-  PixelsE = Place<TEdit>(this, 124, 56, 60);
-  DialogFormE = Place<TEdit>(this, 124, 80, 60);
-  ShowGridCB = Place<TCheckBox>(this, 8, 108, 240, "Показывать сетку"_a);
-  AlignGridCB = Place<TCheckBox>(this, 8, 132, 240, "Выравнивать по сетке"_a);
-  CodeWindowFontCB = Place<TComboBox>(this, 260, 8, 150);
-  CodeWindowSizeCB = Place<TComboBox>(this, 420, 8, 50);
-  MemoEditorFontCB = Place<TComboBox>(this, 260, 36, 150);
-  MemoEditorSizeCB = Place<TComboBox>(this, 420, 36, 50);
+  CMRB = PlaceOption<TRadioButton>(this, 8, 8, 110, "Сантиметры:"_a);
+  InchesRB = PlaceOption<TRadioButton>(this, 8, 32, 110, "Дюймы:"_a);
+  PixelsRB = PlaceOption<TRadioButton>(this, 8, 56, 110, "Точки:"_a);
+  CME = PlaceOption<TEdit>(this, 124, 8, 60);
+  InchesE = PlaceOption<TEdit>(this, 124, 32, 60);
+  PixelsE = PlaceOption<TEdit>(this, 124, 56, 60);
+  DialogFormE = PlaceOption<TEdit>(this, 124, 80, 60);
+  ShowGridCB = PlaceOption<TCheckBox>(this, 8, 108, 240, "Показывать сетку"_a);
+  AlignGridCB = PlaceOption<TCheckBox>(this, 8, 132, 240, "Выравнивать по сетке"_a);
+  CodeWindowFontCB = PlaceOption<TComboBox>(this, 260, 8, 150);
+  CodeWindowSizeCB = PlaceOption<TComboBox>(this, 420, 8, 50);
+  MemoEditorFontCB = PlaceOption<TComboBox>(this, 260, 36, 150);
+  MemoEditorSizeCB = PlaceOption<TComboBox>(this, 420, 36, 50);
   FillSizes(CodeWindowSizeCB);
   FillSizes(MemoEditorSizeCB);
-  ObjectFontCB = Place<TCheckBox>(this, 260, 64, 240, "Использовать шрифт объекта"_a);
-  WorkspaceB = Place<TButton>(this, 260, 100, 110, "Рабочее поле"_a);
-  ToolB = Place<TButton>(this, 380, 100, 110, "Окна"_a);
-  LCDCB = Place<TCheckBox>(this, 260, 128, 240, "Цвет сетки для LCD-монитора"_a);
-  EditAfterInsCB = Place<TCheckBox>(this, 8, 180, 300, "Вызывать редактор после вставки"_a);
-  FreeBandsCB = Place<TCheckBox>(this, 8, 204, 300, "Свободное размещение бэндов"_a);
-  GapE = Place<TEdit>(this, 200, 228, 50);
-  BandsCaptionsCB = Place<TCheckBox>(this, 8, 252, 300, "Показывать заголовки бэндов"_a);
-  DropFieldsCB = Place<TCheckBox>(this, 8, 276, 300, "Показывать выпадающий список полей"_a);
-  StartupCB = Place<TCheckBox>(this, 8, 300, 300, "Показывать окно приветствия"_a);
-  RestoreDefaultsB = Place<TButton>(this, 8, 360, 160, "Восстановить настройки"_a);
-  OKB = Place<TButton>(this, 340, 360, 75, "ОК"_a);
+  ObjectFontCB = PlaceOption<TCheckBox>(this, 260, 64, 240, "Использовать шрифт объекта"_a);
+  WorkspaceB = PlaceOption<TButton>(this, 260, 100, 110, "Рабочее поле"_a);
+  ToolB = PlaceOption<TButton>(this, 380, 100, 110, "Окна"_a);
+  LCDCB = PlaceOption<TCheckBox>(this, 260, 128, 240, "Цвет сетки для LCD-монитора"_a);
+  EditAfterInsCB = PlaceOption<TCheckBox>(this, 8, 180, 300, "Вызывать редактор после вставки"_a);
+  FreeBandsCB = PlaceOption<TCheckBox>(this, 8, 204, 300, "Свободное размещение бэндов"_a);
+  GapE = PlaceOption<TEdit>(this, 200, 228, 50);
+  BandsCaptionsCB = PlaceOption<TCheckBox>(this, 8, 252, 300, "Показывать заголовки бэндов"_a);
+  DropFieldsCB = PlaceOption<TCheckBox>(this, 8, 276, 300, "Показывать выпадающий список полей"_a);
+  StartupCB = PlaceOption<TCheckBox>(this, 8, 300, 300, "Показывать окно приветствия"_a);
+  RestoreDefaultsB = PlaceOption<TButton>(this, 8, 360, 160, "Восстановить настройки"_a);
+  OKB = PlaceOption<TButton>(this, 340, 360, 75, "ОК"_a);
   OKB->SetModalResult(mrOk);
   OKB->SetDefault(true);
-  CancelB = Place<TButton>(this, 425, 360, 75, "Отмена"_a);
+  CancelB = PlaceOption<TButton>(this, 425, 360, 75, "Отмена"_a);
   CancelB->SetModalResult(mrCancel);
   CancelB->SetCancel(true);
   WorkspaceB->OnClick = [this](TObject* sender) { WorkspaceBClick(sender); };

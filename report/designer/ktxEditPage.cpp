@@ -16,7 +16,8 @@ constexpr Integer kCustomPaper = 256;
 constexpr Integer kDefaultBin = 7;
 
 template <class C>
-C* Place(TForm* form, Integer left, Integer top, Integer width, const AnsiString& caption = "") {
+C* PlacePageControl(TForm* form, Integer left, Integer top, Integer width,
+                    const AnsiString& caption = "") {
   auto* control = new C(form);
   control->SetParent(form);
   control->SetBounds(left, top, width, 21);
@@ -40,34 +41,34 @@ TktxPageEditorForm::TktxPageEditorForm(TktxDesignerForm* designer)
   SetCaption("Настройки страницы"_a);
   SetBorderStyle(bsDialog);
   SetBounds(0, 0, 480, 470);
-  SizeCB = Place<TComboBox>(this, 8, 8, 220);
-  WidthE = Place<TEdit>(this, 8, 36, 80);
-  HeightE = Place<TEdit>(this, 120, 36, 80);
-  PortraitRB = Place<TRadioButton>(this, 250, 8, 200, "Портретная"_a);
-  LandscapeRB = Place<TRadioButton>(this, 250, 32, 200, "Альбомная"_a);
-  MarginLeftE = Place<TEdit>(this, 8, 76, 60);
-  MarginTopE = Place<TEdit>(this, 80, 76, 60);
-  MarginRightE = Place<TEdit>(this, 152, 76, 60);
-  MarginBottomE = Place<TEdit>(this, 224, 76, 60);
-  Tray1CB = Place<TComboBox>(this, 8, 112, 220);
-  Tray2CB = Place<TComboBox>(this, 240, 112, 220);
-  ColumnsNumberE = Place<TEdit>(this, 8, 150, 60);
-  ColumnWidthE = Place<TEdit>(this, 80, 150, 80);
+  SizeCB = PlacePageControl<TComboBox>(this, 8, 8, 220);
+  WidthE = PlacePageControl<TEdit>(this, 8, 36, 80);
+  HeightE = PlacePageControl<TEdit>(this, 120, 36, 80);
+  PortraitRB = PlacePageControl<TRadioButton>(this, 250, 8, 200, "Портретная"_a);
+  LandscapeRB = PlacePageControl<TRadioButton>(this, 250, 32, 200, "Альбомная"_a);
+  MarginLeftE = PlacePageControl<TEdit>(this, 8, 76, 60);
+  MarginTopE = PlacePageControl<TEdit>(this, 80, 76, 60);
+  MarginRightE = PlacePageControl<TEdit>(this, 152, 76, 60);
+  MarginBottomE = PlacePageControl<TEdit>(this, 224, 76, 60);
+  Tray1CB = PlacePageControl<TComboBox>(this, 8, 112, 220);
+  Tray2CB = PlacePageControl<TComboBox>(this, 240, 112, 220);
+  ColumnsNumberE = PlacePageControl<TEdit>(this, 8, 150, 60);
+  ColumnWidthE = PlacePageControl<TEdit>(this, 80, 150, 80);
   ColumnPositionsM = new TMemo(this);
   ColumnPositionsM->SetParent(this);
   ColumnPositionsM->SetBounds(8, 178, 152, 100);
-  DuplexCB = Place<TComboBox>(this, 240, 150, 220);
+  DuplexCB = PlacePageControl<TComboBox>(this, 240, 150, 220);
   for (const char* key : {"dupDefault", "dupVert", "dupHorz", "dupSimpl"})
     DuplexCB->Items()->Add(GetResources()->Get(key));
-  PrintOnPrevCB = Place<TCheckBox>(this, 240, 180, 230, "Печатать на пред.странице"_a);
-  MirrorMarginsCB = Place<TCheckBox>(this, 240, 204, 230, "Зеркальные поля"_a);
-  LargeHeightCB = Place<TCheckBox>(this, 240, 228, 230, "Большая высота в дизайнере"_a);
-  EndlessWidthCB = Place<TCheckBox>(this, 240, 252, 230, "Бесконечная ширина"_a);
-  EndlessHeightCB = Place<TCheckBox>(this, 240, 276, 230, "Бесконечная высота"_a);
-  OKB = Place<TButton>(this, 300, 420, 75, "ОК"_a);
+  PrintOnPrevCB = PlacePageControl<TCheckBox>(this, 240, 180, 230, "Печатать на пред.странице"_a);
+  MirrorMarginsCB = PlacePageControl<TCheckBox>(this, 240, 204, 230, "Зеркальные поля"_a);
+  LargeHeightCB = PlacePageControl<TCheckBox>(this, 240, 228, 230, "Большая высота в дизайнере"_a);
+  EndlessWidthCB = PlacePageControl<TCheckBox>(this, 240, 252, 230, "Бесконечная ширина"_a);
+  EndlessHeightCB = PlacePageControl<TCheckBox>(this, 240, 276, 230, "Бесконечная высота"_a);
+  OKB = PlacePageControl<TButton>(this, 300, 420, 75, "ОК"_a);
   OKB->SetModalResult(mrOk);
   OKB->SetDefault(true);
-  CancelB = Place<TButton>(this, 385, 420, 75, "Отмена"_a);
+  CancelB = PlacePageControl<TButton>(this, 385, 420, 75, "Отмена"_a);
   CancelB->SetModalResult(mrCancel);
   CancelB->SetCancel(true);
 

@@ -18,8 +18,8 @@ namespace {
 constexpr TColor kGrey = TColor(0x808080);
 
 template <class C>
-C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
-         const AnsiString& caption = "") {
+C* PlaceReportControl(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
+                      const AnsiString& caption = "") {
   auto* control = new C(parent->Owner());
   control->SetParent(parent);
   control->SetBounds(left, top, width, height);
@@ -51,16 +51,16 @@ TktxReportEditorForm::TktxReportEditorForm(TktxDesignerForm* designer)
   SetKeyPreview(true);
   SetClientWidth(372);
   SetClientHeight(344);
-  PageControl = Place<TPageControl>(this, 4, 4, 364, 304);
+  PageControl = PlaceReportControl<TPageControl>(this, 4, 4, 364, 304);
   PageControl->OnChange = [this](TObject* sender) { PageControlChange(sender); };
   CreateGeneralTab();
   CreateInheritTab();
   CreateDescriptionTab();
   PageControl->SetActivePage(GeneralTS);
-  OKB = Place<TButton>(this, 212, 314, 75, 25);
+  OKB = PlaceReportControl<TButton>(this, 212, 314, 75, 25);
   OKB->SetModalResult(mrOk);
   OKB->SetDefault(true);
-  CancelB = Place<TButton>(this, 292, 314, 75, 25);
+  CancelB = PlaceReportControl<TButton>(this, 292, 314, 75, 25);
   CancelB->SetModalResult(mrCancel);
   CancelB->SetCancel(true);
   FormCreate();
@@ -76,70 +76,70 @@ TktxReportEditorForm::~TktxReportEditorForm() = default;
 
 void TktxReportEditorForm::CreateGeneralTab() {
   GeneralTS = NewTab(PageControl);
-  ReportSettingsL = Place<TGroupBox>(GeneralTS, 4, 4, 348, 150);
-  PrintersLB = Place<TListBox>(ReportSettingsL, 8, 18, 332, 94);
+  ReportSettingsL = PlaceReportControl<TGroupBox>(GeneralTS, 4, 4, 348, 150);
+  PrintersLB = PlaceReportControl<TListBox>(ReportSettingsL, 8, 18, 332, 94);
   PrintersLB->SetStyle(lbOwnerDrawFixed);
   PrintersLB->SetItemHeight(18);
   PrintersLB->OnDrawItem = [this](TWinControl* control, Integer index, const TRect& rect,
                                   TOwnerDrawState state) {
     PrintersLBDrawItem(control, index, rect, state);
   };
-  CopiesL = Place<TLabel>(ReportSettingsL, 8, 122, 50, 17);
-  CopiesE = Place<TEdit>(ReportSettingsL, 64, 118, 40, 21);
+  CopiesL = PlaceReportControl<TLabel>(ReportSettingsL, 8, 122, 50, 17);
+  CopiesE = PlaceReportControl<TEdit>(ReportSettingsL, 64, 118, 40, 21);
   CopiesE->SetText("1");
-  CollateCB = Place<TCheckBox>(ReportSettingsL, 120, 120, 220, 17);
-  GeneralL = Place<TGroupBox>(GeneralTS, 4, 160, 348, 110);
-  DoublePassCB = Place<TCheckBox>(GeneralL, 8, 20, 300, 17);
-  PrintIfEmptyCB = Place<TCheckBox>(GeneralL, 8, 44, 300, 17);
-  PasswordL = Place<TLabel>(GeneralL, 8, 74, 60, 17);
-  PasswordE = Place<TEdit>(GeneralL, 80, 70, 160, 21);
+  CollateCB = PlaceReportControl<TCheckBox>(ReportSettingsL, 120, 120, 220, 17);
+  GeneralL = PlaceReportControl<TGroupBox>(GeneralTS, 4, 160, 348, 110);
+  DoublePassCB = PlaceReportControl<TCheckBox>(GeneralL, 8, 20, 300, 17);
+  PrintIfEmptyCB = PlaceReportControl<TCheckBox>(GeneralL, 8, 44, 300, 17);
+  PasswordL = PlaceReportControl<TLabel>(GeneralL, 8, 74, 60, 17);
+  PasswordE = PlaceReportControl<TEdit>(GeneralL, 80, 70, 160, 21);
   PasswordE->SetPasswordChar('*');
 }
 
 void TktxReportEditorForm::CreateInheritTab() {
   InheritTS = NewTab(PageControl);
-  InheritGB = Place<TGroupBox>(InheritTS, 4, 4, 348, 266);
-  InheritStateL = Place<TLabel>(InheritGB, 8, 18, 330, 17);
-  SelectL = Place<TLabel>(InheritGB, 8, 40, 330, 17);
-  DontChangeRB = Place<TRadioButton>(InheritGB, 8, 60, 330, 17);
+  InheritGB = PlaceReportControl<TGroupBox>(InheritTS, 4, 4, 348, 266);
+  InheritStateL = PlaceReportControl<TLabel>(InheritGB, 8, 18, 330, 17);
+  SelectL = PlaceReportControl<TLabel>(InheritGB, 8, 40, 330, 17);
+  DontChangeRB = PlaceReportControl<TRadioButton>(InheritGB, 8, 60, 330, 17);
   DontChangeRB->SetChecked(true);
-  DetachRB = Place<TRadioButton>(InheritGB, 8, 80, 330, 17);
-  InheritRB = Place<TRadioButton>(InheritGB, 8, 100, 330, 17);
-  InheritLV = Place<TListView>(InheritGB, 8, 122, 332, 96);
+  DetachRB = PlaceReportControl<TRadioButton>(InheritGB, 8, 80, 330, 17);
+  InheritRB = PlaceReportControl<TRadioButton>(InheritGB, 8, 100, 330, 17);
+  InheritLV = PlaceReportControl<TListView>(InheritGB, 8, 122, 332, 96);
   InheritLV->SetViewStyle(vsIcon);
   InheritLV->SetLargeImages(GetResources()->GetWizardImages());
-  PathLB = Place<TLabel>(InheritGB, 8, 226, 100, 17);
-  PathE = Place<TEdit>(InheritGB, 8, 240, 300, 21);
+  PathLB = PlaceReportControl<TLabel>(InheritGB, 8, 226, 100, 17);
+  PathE = PlaceReportControl<TEdit>(InheritGB, 8, 240, 300, 21);
   PathE->OnKeyPress = [this](TObject* sender, char& key) { PathEKeyPress(sender, key); };
-  BrowseB = Place<TButton>(InheritGB, 312, 240, 28, 21, "...");
+  BrowseB = PlaceReportControl<TButton>(InheritGB, 312, 240, 28, 21, "...");
   BrowseB->OnClick = [this](TObject* sender) { BrowseBClick(sender); };
 }
 
 void TktxReportEditorForm::CreateDescriptionTab() {
   DescriptionTS = NewTab(PageControl);
-  DescriptionL = Place<TGroupBox>(DescriptionTS, 4, 4, 348, 190);
-  NameL = Place<TLabel>(DescriptionL, 8, 20, 70, 17);
-  NameE = Place<TEdit>(DescriptionL, 84, 16, 256, 21);
-  Description1L = Place<TLabel>(DescriptionL, 8, 44, 70, 17);
-  DescriptionE = Place<TMemo>(DescriptionL, 84, 42, 256, 60);
-  PictureL = Place<TLabel>(DescriptionL, 8, 110, 70, 17);
-  PictureImg = Place<TImage>(DescriptionL, 84, 108, 64, 48);
+  DescriptionL = PlaceReportControl<TGroupBox>(DescriptionTS, 4, 4, 348, 190);
+  NameL = PlaceReportControl<TLabel>(DescriptionL, 8, 20, 70, 17);
+  NameE = PlaceReportControl<TEdit>(DescriptionL, 84, 16, 256, 21);
+  Description1L = PlaceReportControl<TLabel>(DescriptionL, 8, 44, 70, 17);
+  DescriptionE = PlaceReportControl<TMemo>(DescriptionL, 84, 42, 256, 60);
+  PictureL = PlaceReportControl<TLabel>(DescriptionL, 8, 110, 70, 17);
+  PictureImg = PlaceReportControl<TImage>(DescriptionL, 84, 108, 64, 48);
   PictureImg->SetCenter(true);
-  PictureB = Place<TButton>(DescriptionL, 156, 120, 90, 25);
+  PictureB = PlaceReportControl<TButton>(DescriptionL, 156, 120, 90, 25);
   PictureB->OnClick = [this](TObject* sender) { PictureBClick(sender); };
-  AuthorL = Place<TLabel>(DescriptionL, 8, 164, 70, 17);
-  AuthorE = Place<TEdit>(DescriptionL, 84, 160, 256, 21);
-  VersionL = Place<TGroupBox>(DescriptionTS, 4, 198, 348, 72);
+  AuthorL = PlaceReportControl<TLabel>(DescriptionL, 8, 164, 70, 17);
+  AuthorE = PlaceReportControl<TEdit>(DescriptionL, 84, 160, 256, 21);
+  VersionL = PlaceReportControl<TGroupBox>(DescriptionTS, 4, 198, 348, 72);
   TLabel** labels[] = {&MajorL, &MinorL, &ReleaseL, &BuildL};
   TEdit** edits[] = {&MajorE, &MinorE, &ReleaseE, &BuildE};
   for (Integer i = 0; i < 4; ++i) {
-    *labels[i] = Place<TLabel>(VersionL, 8 + i * 84, 16, 76, 17);
-    *edits[i] = Place<TEdit>(VersionL, 8 + i * 84, 32, 60, 21);
+    *labels[i] = PlaceReportControl<TLabel>(VersionL, 8 + i * 84, 16, 76, 17);
+    *edits[i] = PlaceReportControl<TEdit>(VersionL, 8 + i * 84, 32, 60, 21);
   }
-  CreatedL = Place<TLabel>(VersionL, 8, 56, 60, 14);
-  Created1L = Place<TLabel>(VersionL, 70, 56, 100, 14);
-  ModifiedL = Place<TLabel>(VersionL, 176, 56, 60, 14);
-  Modified1L = Place<TLabel>(VersionL, 238, 56, 100, 14);
+  CreatedL = PlaceReportControl<TLabel>(VersionL, 8, 56, 60, 14);
+  Created1L = PlaceReportControl<TLabel>(VersionL, 70, 56, 100, 14);
+  ModifiedL = PlaceReportControl<TLabel>(VersionL, 176, 56, 60, 14);
+  Modified1L = PlaceReportControl<TLabel>(VersionL, 238, 56, 100, 14);
 }
 
 void TktxReportEditorForm::FormCreate() {

@@ -16,19 +16,19 @@
 
 namespace {
 
-constexpr Integer kImageFolder = 66;
-constexpr Integer kImageVariable = 80;
+constexpr Integer kVarImageFolder = 66;
+constexpr Integer kVarImageVariable = 80;
 
-TktxDataTreePosition& LastPosition() {
+TktxDataTreePosition& VarLastPosition() {
   static TktxDataTreePosition position;
   return position;
 }
 
-AnsiString Res(const AnsiString& name) {
+AnsiString VarRes(const AnsiString& name) {
   return GetResources()->Get(name);
 }
 
-TTreeNode* AddNode(TTreeView* tree, TTreeNode* parent, const AnsiString& text, Integer image) {
+TTreeNode* AddVarNode(TTreeView* tree, TTreeNode* parent, const AnsiString& text, Integer image) {
   TTreeNode* node = tree->Items()->AddChild(parent, text);
   node->SetImageIndex(image);
   node->SetSelectedIndex(image);
@@ -162,27 +162,27 @@ bool TktxVarEditorForm::IsVariableNode(const TTreeNode* node) const {
 
 void TktxVarEditorForm::UpdateRootCaption() {
   if (TTreeNode* root = Root())
-    root->SetText(Res(root->Count() > 0 ? "vaVar" : "vaNoVar"));
+    root->SetText(VarRes(root->Count() > 0 ? "vaVar" : "vaNoVar"));
 }
 
 void TktxVarEditorForm::FillTree() {
   TFlagSetter updating(FUpdating);
   VarTree->Items()->BeginUpdate();
   VarTree->Items()->Clear();
-  TTreeNode* root = AddNode(VarTree, nullptr, "", kImageFolder);
+  TTreeNode* root = AddVarNode(VarTree, nullptr, "", kVarImageFolder);
   TStringList categories;
   Variables->GetCategoriesList(&categories);
   TStringList variables;
   if (categories.Count() == 0) {
     Variables->GetVariablesList("", &variables);
     for (Integer v = 0; v < variables.Count(); ++v)
-      AddNode(VarTree, root, variables.Strings(v), kImageVariable);
+      AddVarNode(VarTree, root, variables.Strings(v), kVarImageVariable);
   }
   for (Integer c = 0; c < categories.Count(); ++c) {
-    TTreeNode* category = AddNode(VarTree, root, categories.Strings(c), kImageFolder);
+    TTreeNode* category = AddVarNode(VarTree, root, categories.Strings(c), kVarImageFolder);
     Variables->GetVariablesList(categories.Strings(c), &variables);
     for (Integer v = 0; v < variables.Count(); ++v)
-      AddNode(VarTree, category, variables.Strings(v), kImageVariable);
+      AddVarNode(VarTree, category, variables.Strings(v), kVarImageVariable);
   }
   UpdateRootCaption();
   VarTree->FullExpand();
@@ -203,7 +203,7 @@ void TktxVarEditorForm::FormShow(TObject*) {
   FillTree();
   if (VarTree->CanFocus())
     VarTree->SetFocus();
-  DataTree->RestorePosition(LastPosition());
+  DataTree->RestorePosition(VarLastPosition());
 }
 
 void TktxVarEditorForm::FormHide(TObject*) {
@@ -214,7 +214,7 @@ void TktxVarEditorForm::FormHide(TObject*) {
     ini->WriteInteger(section, "Split1Pos", ExprMemo->Height());
     ini->WriteInteger(section, "Split2Pos", Panel->Width());
   }
-  DataTree->SavePosition(LastPosition());
+  DataTree->SavePosition(VarLastPosition());
 }
 
 void TktxVarEditorForm::FormKeyDown(TObject*, Word& key, TShiftState shift) {
@@ -243,7 +243,7 @@ void TktxVarEditorForm::CancelBClick(TObject*) {
 
 void TktxVarEditorForm::NewCategoryBClick(TObject*) {
   const AnsiString name = MakeUniqueName(" New Category");
-  AddNode(VarTree, Root(), name.substr(1), kImageFolder);
+  AddVarNode(VarTree, Root(), name.substr(1), kVarImageFolder);
   Variables->Add()->Name = name;
   VarTree->FullExpand();
   UpdateRootCaption();
@@ -261,7 +261,7 @@ void TktxVarEditorForm::NewVarBClick(TObject*) {
     category = selected->Parent();
   const AnsiString name = MakeUniqueName("New Variable");
   Variables->AddVariable(category->Text(), name, AnsiString());
-  AddNode(VarTree, category, name, kImageVariable);
+  AddVarNode(VarTree, category, name, kVarImageVariable);
   VarTree->FullExpand();
   UpdateRootCaption();
 }
@@ -281,7 +281,7 @@ void TktxVarEditorForm::VarTreeEdited(TObject*, TTreeNode* node, AnsiString& tex
   const AnsiString newName = (category ? " " : "") + text;
   if (Variables->IndexOf(newName) >= 0) {
     text = node->Text();
-    ShowInfoBox(Res("vaDupName"));
+    ShowInfoBox(VarRes("vaDupName"));
     return;
   }
   const Integer i = Variables->IndexOf(oldName);

@@ -177,7 +177,7 @@ TListBox* NewList(TWinControl* parent, Integer left, Integer top, Integer width,
   return list;
 }
 
-TTabSheet* NewTab(TPageControl* pages) {
+TTabSheet* NewWizardTab(TPageControl* pages) {
   auto* tab = new TTabSheet(pages->Owner());
   tab->SetPageControl(pages);
   return tab;
@@ -334,7 +334,7 @@ void TktxStdWizardForm::CreateControls() {
 }
 
 void TktxStdWizardForm::CreateDataTab() {
-  DataTab = NewTab(Pages);
+  DataTab = NewWizardTab(Pages);
   Step1L = NewLabel(DataTab, "Step 1", 8, 8);
   DatasetsCB = new TComboBox(this);
   DatasetsCB->SetParent(DataTab);
@@ -348,7 +348,7 @@ void TktxStdWizardForm::CreateDataTab() {
 }
 
 void TktxStdWizardForm::CreateFieldsTab() {
-  FieldsTab = NewTab(Pages);
+  FieldsTab = NewWizardTab(Pages);
   Step2L = NewLabel(FieldsTab, "Step 2", 8, 8);
   AvailableFieldsL = NewLabel(FieldsTab, "Available fields:", 8, 28);
   FieldsLB = NewList(FieldsTab, 8, 44, 160, 190, true);
@@ -369,7 +369,7 @@ void TktxStdWizardForm::CreateFieldsTab() {
 }
 
 void TktxStdWizardForm::CreateGroupsTab() {
-  GroupsTab = NewTab(Pages);
+  GroupsTab = NewWizardTab(Pages);
   GroupsTab->OnShow = [this](TObject* sender) { GroupsTabShow(sender); };
   Step3L = NewLabel(GroupsTab, "Step 3", 8, 8);
   AvailableFieldsL1 = NewLabel(GroupsTab, "Available fields:", 8, 28);
@@ -387,7 +387,7 @@ void TktxStdWizardForm::CreateGroupsTab() {
 }
 
 void TktxStdWizardForm::CreateLayoutTab() {
-  LayoutTab = NewTab(Pages);
+  LayoutTab = NewWizardTab(Pages);
   Step4L = NewLabel(LayoutTab, "Step 4", 8, 8);
   OrientationL = new TGroupBox(this);
   OrientationL->SetParent(LayoutTab);
@@ -438,7 +438,7 @@ void TktxStdWizardForm::CreateLayoutTab() {
 }
 
 void TktxStdWizardForm::CreateStyleTab() {
-  StyleTab = NewTab(Pages);
+  StyleTab = NewWizardTab(Pages);
   Step5L = NewLabel(StyleTab, "Step 5", 8, 8);
   StyleLB = NewList(StyleTab, 8, 28, 140, 200, false);
   StyleLB->OnClick = [this](TObject* sender) { StyleLBClick(sender); };

@@ -39,7 +39,7 @@ bool PaperSizeOf(Integer paperSize, Extended& width, Extended& height) {
   return false;
 }
 
-Integer Rounded(Extended value) {
+Integer PageRounded(Extended value) {
   return Integer(std::nearbyint(value));
 }
 
@@ -161,8 +161,8 @@ TktxReportPage::~TktxReportPage() {
 }
 
 void TktxReportPage::UpdateSize() {
-  SetWidth(Rounded(PaperWidth * kt01cm));
-  SetHeight(Rounded(PaperHeight * kt01cm));
+  SetWidth(PageRounded(PaperWidth * kt01cm));
+  SetHeight(PageRounded(PaperHeight * kt01cm));
 }
 
 void TktxReportPage::SetPaperSize(Integer value) {
@@ -369,24 +369,24 @@ void TktxDialogPage::SetColor(TColor value) {
 
 void TktxDialogPage::SetLeft(Extended value) {
   TktxPage::SetLeft(value);
-  FForm->SetLeft(Rounded(value));
+  FForm->SetLeft(PageRounded(value));
 }
 
 void TktxDialogPage::SetTop(Extended value) {
   TktxPage::SetTop(value);
-  FForm->SetTop(Rounded(value));
+  FForm->SetTop(PageRounded(value));
 }
 
 void TktxDialogPage::SetWidth(Extended value) {
   TktxPage::SetWidth(value);
   if (!(IsLoadingNow() && FClientWidth != 0))
-    FForm->SetWidth(Rounded(value));
+    FForm->SetWidth(PageRounded(value));
 }
 
 void TktxDialogPage::SetHeight(Extended value) {
   TktxPage::SetHeight(value);
   if (!(IsLoadingNow() && FClientHeight != 0))
-    FForm->SetHeight(Rounded(value));
+    FForm->SetHeight(PageRounded(value));
 }
 
 Extended TktxDialogPage::ClientWidth() const {
@@ -394,7 +394,7 @@ Extended TktxDialogPage::ClientWidth() const {
 }
 
 void TktxDialogPage::SetClientWidth(Extended value) {
-  FForm->SetClientWidth(Rounded(value));
+  FForm->SetClientWidth(PageRounded(value));
   FClientWidth = value;
   TktxPage::SetWidth(FForm->Width());
 }
@@ -404,7 +404,7 @@ Extended TktxDialogPage::ClientHeight() const {
 }
 
 void TktxDialogPage::SetClientHeight(Extended value) {
-  FForm->SetClientHeight(Rounded(value));
+  FForm->SetClientHeight(PageRounded(value));
   FClientHeight = value;
   TktxPage::SetHeight(FForm->Height());
 }

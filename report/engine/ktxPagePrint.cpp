@@ -19,11 +19,11 @@
 
 namespace {
 
-Integer RoundI(Extended value) {
+Integer PrintRoundI(Extended value) {
   return Integer(Round(value));
 }
 
-void ProcessMessages() {
+void PrintProcessMessages() {
   if (Application)
     Application->ProcessMessages();
 }
@@ -72,9 +72,10 @@ void TktxPreviewPages::DrawPage(Integer index, TCanvas* canvas, Extended scaleX,
   Integer savedDC = 0;
   if (!printer) {
     savedDC = canvas->SaveDC();
-    canvas->IntersectClipRect(TRect{RoundI(offsetX), RoundI(offsetY),
-                                    RoundI(page->PaperWidth * kt01cm * scaleX + offsetX) - 1,
-                                    RoundI(page->PaperHeight * kt01cm * scaleY + offsetY) - 1});
+    canvas->IntersectClipRect(
+        TRect{PrintRoundI(offsetX), PrintRoundI(offsetY),
+              PrintRoundI(page->PaperWidth * kt01cm * scaleX + offsetX) - 1,
+              PrintRoundI(page->PaperHeight * kt01cm * scaleY + offsetY) - 1});
   }
   const bool metafile = dynamic_cast<TMetafileCanvas*>(canvas) != nullptr;
   TryFinally(
@@ -88,10 +89,10 @@ void TktxPreviewPages::DrawPage(Integer index, TCanvas* canvas, Extended scaleX,
           auto* view = dynamic_cast<TktxView*>(obj);
           if (!view || (printer && !view->Printable))
             continue;
-          const TRect area{RoundI(view->AbsLeft() * scaleX + ox) - 20,
-                           RoundI(view->AbsTop() * scaleY + oy) - 20,
-                           RoundI((view->AbsLeft() + view->Width()) * scaleX + ox) + 20,
-                           RoundI((view->AbsTop() + view->Height()) * scaleY + oy) + 20};
+          const TRect area{PrintRoundI(view->AbsLeft() * scaleX + ox) - 20,
+                           PrintRoundI(view->AbsTop() * scaleY + oy) - 20,
+                           PrintRoundI((view->AbsLeft() + view->Width()) * scaleX + ox) + 20,
+                           PrintRoundI((view->AbsTop() + view->Height()) * scaleY + oy) + 20};
           if (!metafile && !canvas->RectVisible(area))
             continue;
           view->IsPrinting = true;
@@ -197,7 +198,7 @@ TktxDuplexMode TktxPrintJob::DuplexOf(TktxReportPage* page) {
 void TktxPrintJob::PageDone(Integer index) {
   Report->NotifyProgress(ptPrinting, index + 1);
   Printer->EndCurrentPage();
-  ProcessMessages();
+  PrintProcessMessages();
   FStarted = true;
   FFirst = false;
   ++FPrinted;
@@ -278,15 +279,16 @@ void TktxPrintJob::PassDefault(Integer copyNo) {
       sx = SheetWidth / page->PaperWidth;
       sy = SheetHeight / page->PaperHeight;
       Store.PrintScale = std::min(sx, sy);
-    } else if (FFirst || page->PaperSize != FLastPaper || RoundI(page->PaperWidth) != FLastWidth ||
-               RoundI(page->PaperHeight) != FLastHeight || bin != FLastBin ||
+    } else if (FFirst || page->PaperSize != FLastPaper ||
+               PrintRoundI(page->PaperWidth) != FLastWidth ||
+               PrintRoundI(page->PaperHeight) != FLastHeight || bin != FLastBin ||
                orientation != FLastOrientation || duplex != FLastDuplex) {
       Printer->ApplyPrintSettings(page->PaperSize, page->PaperWidth, page->PaperHeight, orientation,
                                   bin, duplex, copies);
     }
     FLastPaper = page->PaperSize;
-    FLastWidth = RoundI(page->PaperWidth);
-    FLastHeight = RoundI(page->PaperHeight);
+    FLastWidth = PrintRoundI(page->PaperWidth);
+    FLastHeight = PrintRoundI(page->PaperHeight);
     FLastBin = bin;
     FLastOrientation = orientation;
     FLastDuplex = duplex;
@@ -365,8 +367,9 @@ void TktxPrintJob::PassSplit(Integer copyNo) {
       for (Integer col = 1; col <= cols; ++col) {
         Printer->StartNewPage();
         const Integer saved = canvas->SaveDC();
-        canvas->IntersectClipRect(TRect{RoundI(col > 1 ? l + s : l), RoundI(row > 1 ? t + s : t),
-                                        RoundI(pagePxW - r - 1), RoundI(pagePxH - b - 1)});
+        canvas->IntersectClipRect(
+            TRect{PrintRoundI(col > 1 ? l + s : l), PrintRoundI(row > 1 ? t + s : t),
+                  PrintRoundI(pagePxW - r - 1), PrintRoundI(pagePxH - b - 1)});
         TryFinally(
             [&] {
               Store.DrawPage(index, canvas, Dpi(false) / 96.0L, Dpi(true) / 96.0L,
@@ -377,7 +380,7 @@ void TktxPrintJob::PassSplit(Integer copyNo) {
         Printer->EndCurrentPage();
       }
     Report->NotifyProgress(ptPrinting, index + 1);
-    ProcessMessages();
+    PrintProcessMessages();
     FFirst = false;
     ++FPrinted;
     Store.ClearPageCache();
@@ -438,7 +441,7 @@ void TktxPrintJob::PassJoin() {
       }
     Printer->EndCurrentPage();
     Report->NotifyProgress(ptPrinting, std::max(index, 0) + 1);
-    ProcessMessages();
+    PrintProcessMessages();
     if (Report->Terminated()) {
       Printer->AbortPrinting();
       return;

@@ -42,14 +42,14 @@ bool IsPageClassName(const AnsiString& name) {
   return SameText(name, "TktxReportPage") || SameText(name, "TktxDMPPage");
 }
 
-bool IsA(const TObject* object, TClass cls) {
+bool IsObjectOf(const TObject* object, TClass cls) {
   return object && object->ClassType()->InheritsFrom(cls);
 }
 
 // The alias prefix of a source copy: "b" for a band, else the first letter
 // of its base name in lower case.
 AnsiString AliasPrefix(TktxComponent* copy) {
-  if (IsA(copy, TktxBand::StaticClass()))
+  if (IsObjectOf(copy, TktxBand::StaticClass()))
     return "b";
   const AnsiString base = copy->GetBaseName();
   return base.empty() ? AnsiString("o")
@@ -583,8 +583,8 @@ TktxComponent* TktxPreviewPages::SourceCopyOf(const TktxXMLItem* item) const {
 bool TktxPreviewPages::BandExistsOnPage(TktxBand* band) {
   if (CurPage < 0 || CurPage >= GetCount())
     return false;
-  const bool pageFooter = IsA(band, TktxPageFooter::StaticClass());
-  const bool columnFooter = IsA(band, TktxColumnFooter::StaticClass());
+  const bool pageFooter = IsObjectOf(band, TktxPageFooter::StaticClass());
+  const bool columnFooter = IsObjectOf(band, TktxColumnFooter::StaticClass());
   TktxXMLItem* pageItem = PageItem(CurPage);
   for (Integer i = 0; i < pageItem->GetChildCount(); ++i) {
     const TktxComponent* copy = SourceCopyOf(pageItem->GetChild(i));
@@ -592,8 +592,8 @@ bool TktxPreviewPages::BandExistsOnPage(TktxBand* band) {
       continue;
     if (copy->SourceObject == band)
       return true;
-    if ((pageFooter && IsA(copy, TktxPageFooter::StaticClass())) ||
-        (columnFooter && IsA(copy, TktxColumnFooter::StaticClass())))
+    if ((pageFooter && IsObjectOf(copy, TktxPageFooter::StaticClass())) ||
+        (columnFooter && IsObjectOf(copy, TktxColumnFooter::StaticClass())))
       return true;
   }
   return false;
@@ -606,15 +606,17 @@ Extended TktxPreviewPages::GetLastY(Extended x) {
     for (Integer i = 0; i < pageItem->GetChildCount(); ++i) {
       const TktxXMLItem* item = pageItem->GetChild(i);
       TktxComponent* copy = SourceCopyOf(item);
-      if (!IsA(copy, TktxBand::StaticClass()) || IsA(copy, TktxPageFooter::StaticClass()) ||
-          IsA(copy, TktxOverlay::StaticClass()))
+      if (!IsObjectOf(copy, TktxBand::StaticClass()) ||
+          IsObjectOf(copy, TktxPageFooter::StaticClass()) ||
+          IsObjectOf(copy, TktxOverlay::StaticClass()))
         continue;
       auto attrOr = [item](const char* name, Extended fallback) {
         return item->GetAttribute(name).empty() ? fallback : NumberAttr(item, name);
       };
       const Extended left = attrOr("l", copy->Left());
-      if (x == 0 || std::fabs(left - x) < 0.001L || IsA(copy, TktxPageHeader::StaticClass()) ||
-          IsA(copy, TktxReportTitle::StaticClass()))
+      if (x == 0 || std::fabs(left - x) < 0.001L ||
+          IsObjectOf(copy, TktxPageHeader::StaticClass()) ||
+          IsObjectOf(copy, TktxReportTitle::StaticClass()))
         result = std::max(result, attrOr("t", copy->Top()) + attrOr("h", copy->Height()));
     }
   }

@@ -141,7 +141,7 @@ struct TAesTables {
   std::array<Byte, 256> InverseSBox{};
 };
 
-Byte RotateLeft(Byte b, int n) {
+Byte RotateByteLeft(Byte b, int n) {
   return static_cast<Byte>(b << n | b >> (8 - n));
 }
 
@@ -156,8 +156,8 @@ TAesTables BuildAesTables() {
         inverse = static_cast<Byte>(v);
         break;
       }
-    const Byte s = inverse ^ RotateLeft(inverse, 1) ^ RotateLeft(inverse, 2) ^
-                   RotateLeft(inverse, 3) ^ RotateLeft(inverse, 4) ^ 0x63;
+    const Byte s = inverse ^ RotateByteLeft(inverse, 1) ^ RotateByteLeft(inverse, 2) ^
+                   RotateByteLeft(inverse, 3) ^ RotateByteLeft(inverse, 4) ^ 0x63;
     tables.SBox[u] = s;
     tables.InverseSBox[s] = static_cast<Byte>(u);
   }

@@ -11,7 +11,7 @@
 
 namespace {
 
-TktxXMLItem* Add(TktxXMLItem* parent, const AnsiString& name) {
+TktxXMLItem* AddTableItem(TktxXMLItem* parent, const AnsiString& name) {
   TktxXMLItem* item = parent->AddNewChild();
   item->Name = name;
   return item;
@@ -155,7 +155,7 @@ bool TktxODFExport::IsRowEmpty(Integer row) const {
 }
 
 void TktxODFExport::WriteBody(TktxXMLItem* body) {
-  TktxXMLItem* content = Add(body, IsText() ? "office:text" : "office:spreadsheet");
+  TktxXMLItem* content = AddTableItem(body, IsText() ? "office:text" : "office:spreadsheet");
   if (IsText())
     content->SetAttribute("text:use-soft-page-breaks", "true");
   const Integer lastRow = FMatrix->RowCount() - 2;
@@ -164,18 +164,18 @@ void TktxODFExport::WriteBody(TktxXMLItem* body) {
   if (!SingleSheet && FMatrix->RowCount() >= 2)
     for (Integer row = 0; row <= lastRow && !cancelled; ++row)
       if (page < FMatrix->PageCount() && FMatrix->RowTop(row) >= FMatrix->PageBreakAt(page)) {
-        WriteTable(Add(content, "table:table"), first, page, row - 1);
+        WriteTable(AddTableItem(content, "table:table"), first, page, row - 1);
         // A paragraph between tables is text-document content only.
         if (ExportPageBreaks && IsText())
-          Add(content, "text:p")->SetAttribute("text:style-name", "pagebreak");
+          AddTableItem(content, "text:p")->SetAttribute("text:style-name", "pagebreak");
         cancelled = ExportProgressCancelled(FProgress.get());
         ++page;
         first = row;
       }
   // A cancelled export keeps the tables written so far.
   if (!cancelled)
-    WriteTable(Add(content, "table:table"), SingleSheet ? 0 : first, SingleSheet ? 0 : page,
-               lastRow);
+    WriteTable(AddTableItem(content, "table:table"), SingleSheet ? 0 : first,
+               SingleSheet ? 0 : page, lastRow);
   ExportProgressCancelled(FProgress.get());
 }
 
@@ -189,7 +189,7 @@ void TktxODFExport::WriteTable(TktxXMLItem* item, Integer firstRow, Integer page
   item->SetAttribute("table:style-name", "ta1");
   item->SetAttribute("table:print", "false");
   for (Integer c = 0; c + 1 < FMatrix->ColumnCount(); ++c)
-    Add(item, "table:table-column")
+    AddTableItem(item, "table:table-column")
         ->SetAttribute(
             "table:style-name",
             "co" + FloatToFixedStr(3, '.',
@@ -198,7 +198,7 @@ void TktxODFExport::WriteTable(TktxXMLItem* item, Integer firstRow, Integer page
   for (Integer row = firstRow; row <= lastRow; ++row) {
     const bool pageBreak = ExportPageBreaks && page < FMatrix->PageCount() &&
                            FMatrix->PageBreakAt(page) <= FMatrix->RowTop(row);
-    WriteRow(Add(item, "table:table-row"), row, pageBreak);
+    WriteRow(AddTableItem(item, "table:table-row"), row, pageBreak);
     if (pageBreak)
       ++page;
   }
@@ -210,7 +210,7 @@ void TktxODFExport::WriteRow(TktxXMLItem* item, Integer row, bool pageBreak) {
   auto flush = [&] {
     if (covered == 0)
       return;
-    TktxXMLItem* cell = Add(item, "table:covered-table-cell");
+    TktxXMLItem* cell = AddTableItem(item, "table:covered-table-cell");
     cell->SetAttribute("table:style-name", "ceb");
     if (covered > 1)
       cell->SetAttribute("table:number-columns-repeated", IntToStr(covered));
@@ -220,7 +220,7 @@ void TktxODFExport::WriteRow(TktxXMLItem* item, Integer row, bool pageBreak) {
     const Integer index = FMatrix->CellAt(c, row);
     if (index == -1) {
       flush();
-      Add(item, "table:table-cell");
+      AddTableItem(item, "table:table-cell");
       continue;
     }
     TktxIEMObject* obj = FMatrix->ObjectByIndex(index);
@@ -232,7 +232,7 @@ void TktxODFExport::WriteRow(TktxXMLItem* item, Integer row, bool pageBreak) {
     obj->Written = 1;
     Integer x, y, dx, dy;
     FMatrix->PlacementOf(index, x, y, dx, dy);
-    WriteCell(Add(item, "table:table-cell"), obj, dx, dy);
+    WriteCell(AddTableItem(item, "table:table-cell"), obj, dx, dy);
   }
   flush();
 }
@@ -247,7 +247,7 @@ void TktxODFExport::WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer col
   }
   if (!obj->HasText) {
     if (obj->Bitmap || obj->Vector->Width() > 0)
-      WritePicture(IsText() ? Add(item, "text:p") : item, obj);
+      WritePicture(IsText() ? AddTableItem(item, "text:p") : item, obj);
     return;
   }
   const AnsiString paragraphStyle = "p" + IntToStr(obj->StyleNumber);
@@ -257,7 +257,7 @@ void TktxODFExport::WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer col
   if (format && format->Kind == fkNumeric) {
     item->SetAttribute("office:value-type", "float");
     item->SetAttribute("office:value", OdfNumberValue(escaped, format->DecimalSeparator));
-    TktxXMLItem* paragraph = Add(item, "text:p");
+    TktxXMLItem* paragraph = AddTableItem(item, "text:p");
     if (IsText())
       paragraph->SetAttribute("text:style-name", paragraphStyle);
     paragraph->Value = Utf8Encode(WithoutLineBreaks(text));
@@ -267,11 +267,11 @@ void TktxODFExport::WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer col
   const bool link = !obj->URL.empty() && obj->URL[0] != '#' && obj->URL[0] != '@';
   const WideString lines = obj->TaggedText ? TaggedLines(JoinedLines(obj->Lines.get())) : text;
   for (const WideString& line : SplitLines(lines)) {
-    TktxXMLItem* paragraph = Add(item, "text:p");
+    TktxXMLItem* paragraph = AddTableItem(item, "text:p");
     if (IsText())
       paragraph->SetAttribute("text:style-name", paragraphStyle);
     if (link) {
-      paragraph = Add(paragraph, "text:a");
+      paragraph = AddTableItem(paragraph, "text:a");
       paragraph->SetAttribute("xlink:href", AnsiToUtf8(obj->URL));
     }
     if (obj->TaggedText)
@@ -294,7 +294,7 @@ void TktxODFExport::WriteSpans(TktxXMLItem* item, TktxIEMObject* obj, const Wide
     while (end < chars.size() && chars[end].Color == chars[start].Color &&
            chars[end].Style == chars[start].Style)
       run += chars[end++].Char;
-    TktxXMLItem* span = Add(item, "text:span");
+    TktxXMLItem* span = AddTableItem(item, "text:span");
     span->SetAttribute("text:style-name", GetSpanStyleName(chars[start].Color, chars[start].Style));
     span->Value = Utf8Encode(StripControlChars(TabsToMarkup(SpacesToMarkup(EscapeXmlText(run)))));
     start = end;
@@ -310,7 +310,7 @@ void TktxODFExport::WritePicture(TktxXMLItem* item, TktxIEMObject* obj) {
   SaveGraphicToFile(picture, FTempFolder + "Pictures/" + name, PictureType);
   FPictureNames.push_back(name);
   const TktxExtRect r = FMatrix->ObjectBounds(obj);
-  TktxXMLItem* frame = Add(item, "draw:frame");
+  TktxXMLItem* frame = AddTableItem(item, "draw:frame");
   frame->SetAttribute("draw:z-index", "0");
   frame->SetAttribute("draw:name", "Picture" + number);
   frame->SetAttribute("draw:style-name", "gr1");
@@ -319,7 +319,7 @@ void TktxODFExport::WritePicture(TktxXMLItem* item, TktxIEMObject* obj) {
   frame->SetAttribute("svg:height", FloatToFixedStr(3, '.', (r.Bottom - r.Top) / 38.5) + "cm");
   frame->SetAttribute("svg:x", "0cm");
   frame->SetAttribute("svg:y", "0cm");
-  TktxXMLItem* image = Add(frame, "draw:image");
+  TktxXMLItem* image = AddTableItem(frame, "draw:image");
   image->SetAttribute("xlink:href", "Pictures/" + name);
   image->SetAttribute("xlink:type", "simple");
   image->SetAttribute("xlink:show", "embed");

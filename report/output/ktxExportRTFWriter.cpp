@@ -14,7 +14,7 @@
 
 namespace {
 
-AnsiString Str(Int64 value) {
+AnsiString RtfStr(Int64 value) {
   return IntToStr(value);
 }
 
@@ -82,7 +82,7 @@ AnsiString WideToRtfAnsi(const WideString& text) {
     if (c < 128)
       result += char(c);
     else
-      result += "\\u" + Str(Cardinal(c)) + "\\'3f";
+      result += "\\u" + RtfStr(Cardinal(c)) + "\\'3f";
   }
   return result;
 }
@@ -93,8 +93,8 @@ AnsiString EncodeRtfText(const WideString& text) {
 
 AnsiString RtfColorEntry(TColor color) {
   const TColor rgb = ColorToRGB(color);
-  return "\\red" + Str(rgb & 0xFF) + "\\green" + Str((rgb >> 8) & 0xFF) + "\\blue" +
-         Str((rgb >> 16) & 0xFF) + ";";
+  return "\\red" + RtfStr(rgb & 0xFF) + "\\green" + RtfStr((rgb >> 8) & 0xFF) + "\\blue" +
+         RtfStr((rgb >> 16) & 0xFF) + ";";
 }
 
 AnsiString RtfFontStyleWords(TFontStyles style) {
@@ -138,8 +138,8 @@ void WriteRtfPictureBlip(TGraphic* picture, TStream* stream, TktxPictureType kin
   const TktxPictureType type = kind == gpEMF || kind == gpJPG ? kind : gpPNG;
   SaveGraphicAs(picture, &converted, type);
   const AnsiString blip = type == gpEMF ? "emfblip" : type == gpJPG ? "jpegblip" : "pngblip";
-  const AnsiString head = "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\picw" + Str(Round(width * 25.3)) +
-                          "\\pich" + Str(Round(height * 25.3)) +
+  const AnsiString head = "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\picw" + RtfStr(Round(width * 25.3)) +
+                          "\\pich" + RtfStr(Round(height * 25.3)) +
                           "\\picscalex98\\picscaley98\\piccropl0\\piccropr0\\piccropt0"
                           "\\piccropb0\\" +
                           blip + "\r\n";
@@ -155,18 +155,18 @@ void WriteRtfPictureBlip(TGraphic* picture, TStream* stream, TktxPictureType kin
 AnsiString TktxRTFExport::ColorIndex(const AnsiString& entry) {
   auto found = std::find(FColors.begin(), FColors.end(), entry);
   if (found != FColors.end())
-    return Str(found - FColors.begin() + 1);
+    return RtfStr(found - FColors.begin() + 1);
   FColors.push_back(entry);
-  return Str(Int64(FColors.size()));
+  return RtfStr(Int64(FColors.size()));
 }
 
 AnsiString TktxRTFExport::FontIndex(const AnsiString& name, Integer charset) {
   for (size_t i = 0; i < FFontNames.size(); ++i)
     if (SameTextAscii(FFontNames[i], name))
-      return Str(Int64(i));
+      return RtfStr(Int64(i));
   FFontNames.push_back(name);
   FFontCharsets.push_back(charset);
-  return Str(Int64(FFontNames.size()) - 1);
+  return RtfStr(Int64(FFontNames.size()) - 1);
 }
 
 void TktxRTFExport::CollectRtfTables() {
@@ -273,12 +273,12 @@ void TktxRTFExport::WriteRtfTable(const AnsiString& head, const std::vector<Ansi
 }
 
 void TktxRTFExport::WriteRtfSection(Integer pageIndex) {
-  WriteRtfLine("\\pgwsxn" + Str(Round(FMatrix->PageWidthAt(pageIndex) * 15.02)) + "\\pghsxn" +
-               Str(Round(FMatrix->PageHeightAt(pageIndex) * 15.02)) + "\\marglsxn" +
-               Str(Round(FMatrix->PageLeftMarginAt(pageIndex) * 56.48)) + "\\margrsxn" +
-               Str(Round(FMatrix->PageRightMarginAt(pageIndex) * 56.48)) + "\\margtsxn" +
-               Str(Round(FMatrix->PageTopMarginAt(pageIndex) * 56.48)) + "\\margbsxn" +
-               Str(Round(FMatrix->PageBottomMarginAt(pageIndex) * 56.48)));
+  WriteRtfLine("\\pgwsxn" + RtfStr(Round(FMatrix->PageWidthAt(pageIndex) * 15.02)) + "\\pghsxn" +
+               RtfStr(Round(FMatrix->PageHeightAt(pageIndex) * 15.02)) + "\\marglsxn" +
+               RtfStr(Round(FMatrix->PageLeftMarginAt(pageIndex) * 56.48)) + "\\margrsxn" +
+               RtfStr(Round(FMatrix->PageRightMarginAt(pageIndex) * 56.48)) + "\\margtsxn" +
+               RtfStr(Round(FMatrix->PageTopMarginAt(pageIndex) * 56.48)) + "\\margbsxn" +
+               RtfStr(Round(FMatrix->PageBottomMarginAt(pageIndex) * 56.48)));
   if (FMatrix->PageOrientationAt(pageIndex) == poLandscape)
     WriteRtfLine("\\lndscpsxn");
 }
@@ -289,7 +289,7 @@ void TktxRTFExport::WriteRtfDocument(TStream* stream) {
   WriteRtfLine("{\\rtf1\\ansi");
   std::vector<AnsiString> fonts;
   for (size_t k = 0; k < FFontNames.size(); ++k)
-    fonts.push_back("{\\f" + Str(Int64(k)) + "\\fcharset" + Str(FFontCharsets[k]) + " " +
+    fonts.push_back("{\\f" + RtfStr(Int64(k)) + "\\fcharset" + RtfStr(FFontCharsets[k]) + " " +
                     FFontNames[k] + "}");
   WriteRtfTable("{\\fonttbl", fonts);
   WriteRtfTable("{\\colortbl;", FColors);
@@ -352,7 +352,7 @@ bool TktxRTFExport::TakesPart(const TktxIEMObject* obj, Integer pass) const {
 
 void TktxRTFExport::WriteRtfRow(Integer row, Integer pass, Integer pageIndex) {
   const Int64 h = Round((FMatrix->RowTop(row + 1) - FMatrix->RowTop(row)) * FRowFactor);
-  AnsiString definition = (AutoSize ? "\\trrh" : "\\trrh-") + Str(h) + "\\trgaph15";
+  AnsiString definition = (AutoSize ? "\\trrh" : "\\trrh-") + RtfStr(h) + "\\trgaph15";
   const Extended rowEdge = Extended(Round(FMatrix->ColumnLeft(0)) +
                                     Round(FMatrix->PageLeftMarginAt(pageIndex) * 56.48 / 15.05));
   AnsiString cells;
@@ -372,7 +372,7 @@ void TktxRTFExport::WriteRtfRow(Integer row, Integer pass, Integer pageIndex) {
     } else if (dy > 1 && obj->Written != row + 1) {
       definition += "\\clvmrg" + RtfCellBorders(obj->StyleRef) + "\\cltxlrtb\\cellx" +
                     CellRightEdge(obj, rowEdge);
-      cells += "{\\fs" + Str(std::min<Int64>(h / 15, 20)) + "\\cell}";
+      cells += "{\\fs" + RtfStr(std::min<Int64>(h / 15, 20)) + "\\cell}";
       obj->Written = row + 1;
     }
   }
@@ -384,7 +384,7 @@ void TktxRTFExport::WriteRtfRow(Integer row, Integer pass, Integer pageIndex) {
 }
 
 AnsiString TktxRTFExport::CellRightEdge(const TktxIEMObject* obj, Extended rowEdge) const {
-  return Str(Round((FMatrix->ObjectBounds(obj).Right - rowEdge) * 15.05));
+  return RtfStr(Round((FMatrix->ObjectBounds(obj).Right - rowEdge) * 15.05));
 }
 
 AnsiString TktxRTFExport::CellDefinition(const TktxIEMObject* obj, Integer dy, Extended rowEdge) {
@@ -406,7 +406,7 @@ AnsiString TktxRTFExport::CellDefinition(const TktxIEMObject* obj, Integer dy, E
 AnsiString TktxRTFExport::RtfCellBorders(const TktxIEMStyle* style) {
   if (!style || style->FrameTyp.Empty())
     return "";
-  const AnsiString w = "\\brdrs\\brdrw" + Str(Round(Extended(style->FrameWidth) * 20));
+  const AnsiString w = "\\brdrs\\brdrw" + RtfStr(Round(Extended(style->FrameWidth) * 20));
   const AnsiString c = "\\brdrcf" + ColorIndex(RtfColorEntry(style->FrameColor));
   const AnsiString s = style->FrameStyle == fsDouble  ? "\\brdrdb"
                        : style->FrameStyle == fsSolid ? ""
@@ -425,7 +425,7 @@ AnsiString TktxRTFExport::RtfCellBorders(const TktxIEMStyle* style) {
 
 AnsiString TktxRTFExport::FontPart(const TktxIEMStyle* style) {
   return "\\f" + FontIndex(style->Font->Name(), style->Charset) + "\\fs" +
-         Str(style->Font->Size() * 2) + RtfFontStyleWords(style->Font->Style()) + "\\cf" +
+         RtfStr(style->Font->Size() * 2) + RtfFontStyleWords(style->Font->Style()) + "\\cf" +
          ColorIndex(RtfColorEntry(style->Font->Color()));
 }
 
@@ -433,11 +433,11 @@ AnsiString TktxRTFExport::ParagraphPart(const TktxIEMStyle* style) const {
   const Int64 cs = Round(style->CharSpacing * 15);
   const Extended k = style->GapY + style->LineSpacing - 1;
   const Int64 sb = k > 0 ? Round(k * FRowFactor) : 0;
-  AnsiString part = "\\sb" + Str(sb) + "\\li" + Str(Round(style->GapX / 2 * 15.05)) + "\\fi" +
-                    Str(Round(style->ParagraphGap * 15.05)) + "\\expnd" + Str(cs / 5) +
-                    "\\expndtw" + Str(cs) + "\\sl-" +
-                    Str(Round((Extended(style->Font->Size()) * 96 / 72 + style->LineSpacing) *
-                              FRowFactor * 0.98)) +
+  AnsiString part = "\\sb" + RtfStr(sb) + "\\li" + RtfStr(Round(style->GapX / 2 * 15.05)) + "\\fi" +
+                    RtfStr(Round(style->ParagraphGap * 15.05)) + "\\expnd" + RtfStr(cs / 5) +
+                    "\\expndtw" + RtfStr(cs) + "\\sl-" +
+                    RtfStr(Round((Extended(style->Font->Size()) * 96 / 72 + style->LineSpacing) *
+                                 FRowFactor * 0.98)) +
                     "\\slmult0";
   if (style->WordBreak)
     part += "\\hyphauto1\\hyphcaps1";
@@ -530,8 +530,9 @@ AnsiString TktxRTFExport::BitmapCell(TktxIEMObject* obj) {
   const AnsiString bw = LittleEndianHex(Cardinal(obj->Bitmap->Width()), 2);
   const AnsiString bh = LittleEndianHex(Cardinal(obj->Bitmap->Height()), 2);
   AnsiString cell = "{\\sb0\\li0\\sl0\\slmult0 {\\pict\\wmetafile8\\picw" +
-                    Str(Round(Extended(Round(r.Right - r.Left)) * 25.3)) + "\\pich" +
-                    Str(Round(Extended(Round(r.Bottom - r.Top)) * 25.3)) + "\\picbmp\\picbpp4\r\n";
+                    RtfStr(Round(Extended(Round(r.Right - r.Left)) * 25.3)) + "\\pich" +
+                    RtfStr(Round(Extended(Round(r.Bottom - r.Top)) * 25.3)) +
+                    "\\picbmp\\picbpp4\r\n";
   cell += "010009000003" + LittleEndianHex(n + 36, 4) + "0000" + LittleEndianHex(n, 4) + "0000" +
           "050000000b0200000000" + "050000000c02" + bh + bw + "05000000090200000000" +
           "050000000102ffffff00" + "0400000007010300" + LittleEndianHex(n, 4) + "430f2000cc000000" +

@@ -12,8 +12,8 @@
 namespace {
 
 template <class C>
-C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
-         const AnsiString& caption = "") {
+C* PlaceSetting(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
+                const AnsiString& caption = "") {
   auto* control = new C(parent);
   control->SetParent(parent);
   control->SetBounds(left, top, width, height);
@@ -66,29 +66,29 @@ TktxPageSettingsForm::TktxPageSettingsForm(TComponent* owner, TktxReportPage* pa
   Font()->SetSize(8);
   SetCaption(GetResourceString(400));
 
-  SizeL = Place<TGroupBox>(this, 8, 4, 270, 100, GetResourceString(403));
-  SizeCB = Place<TComboBox>(SizeL, 8, 18, 254, 21);
+  SizeL = PlaceSetting<TGroupBox>(this, 8, 4, 270, 100, GetResourceString(403));
+  SizeCB = PlaceSetting<TComboBox>(SizeL, 8, 18, 254, 21);
   SizeCB->SetStyle(csDropDownList);
   SizeCB->OnClick = [this](TObject* sender) { SizeCBClick(sender); };
-  WidthL = Place<TLabel>(SizeL, 8, 50, 60, 13, GetResourceString(401));
-  WidthE = Place<TEdit>(SizeL, 72, 46, 60, 21);
-  UnitL1 = Place<TLabel>(SizeL, 136, 50, 20, 13);
-  HeightL = Place<TLabel>(SizeL, 8, 76, 60, 13, GetResourceString(402));
-  HeightE = Place<TEdit>(SizeL, 72, 72, 60, 21);
-  UnitL2 = Place<TLabel>(SizeL, 136, 76, 20, 13);
+  WidthL = PlaceSetting<TLabel>(SizeL, 8, 50, 60, 13, GetResourceString(401));
+  WidthE = PlaceSetting<TEdit>(SizeL, 72, 46, 60, 21);
+  UnitL1 = PlaceSetting<TLabel>(SizeL, 136, 50, 20, 13);
+  HeightL = PlaceSetting<TLabel>(SizeL, 8, 76, 60, 13, GetResourceString(402));
+  HeightE = PlaceSetting<TEdit>(SizeL, 72, 72, 60, 21);
+  UnitL2 = PlaceSetting<TLabel>(SizeL, 136, 76, 20, 13);
   for (TEdit* edit : {WidthE, HeightE})
     edit->OnChange = [this](TObject* sender) { WidthEChange(sender); };
 
-  OrientationL = Place<TGroupBox>(this, 8, 108, 270, 64, GetResourceString(404));
-  PortraitRB = Place<TRadioButton>(OrientationL, 8, 18, 120, 17, GetResourceString(410));
+  OrientationL = PlaceSetting<TGroupBox>(this, 8, 108, 270, 64, GetResourceString(404));
+  PortraitRB = PlaceSetting<TRadioButton>(OrientationL, 8, 18, 120, 17, GetResourceString(410));
   PortraitRB->SetChecked(true);
-  LandscapeRB = Place<TRadioButton>(OrientationL, 8, 40, 120, 17, GetResourceString(411));
-  PortraitImg = Place<TImage>(OrientationL, 200, 16, 32, 40);
-  LandscapeImg = Place<TImage>(OrientationL, 200, 16, 40, 32);
+  LandscapeRB = PlaceSetting<TRadioButton>(OrientationL, 8, 40, 120, 17, GetResourceString(411));
+  PortraitImg = PlaceSetting<TImage>(OrientationL, 200, 16, 32, 40);
+  LandscapeImg = PlaceSetting<TImage>(OrientationL, 200, 16, 40, 32);
   for (TRadioButton* button : {PortraitRB, LandscapeRB})
     button->OnClick = [this](TObject* sender) { PortraitRBClick(sender); };
 
-  MarginsL = Place<TGroupBox>(this, 8, 176, 270, 80, GetResourceString(409));
+  MarginsL = PlaceSetting<TGroupBox>(this, 8, 176, 270, 80, GetResourceString(409));
   const struct {
     TLabel** Label;
     TEdit** Edit;
@@ -99,20 +99,20 @@ TktxPageSettingsForm::TktxPageSettingsForm(TComponent* owner, TktxReportPage* pa
                  {&RightL, &MarginRightE, &UnitL5, 407, 8, 48},
                  {&BottomL, &MarginBottomE, &UnitL6, 408, 140, 48}};
   for (const auto& m : margins) {
-    *m.Label = Place<TLabel>(MarginsL, m.Left, m.Top + 4, 50, 13, GetResourceString(m.Text));
-    *m.Edit = Place<TEdit>(MarginsL, m.Left + 52, m.Top, 50, 21);
-    *m.Unit = Place<TLabel>(MarginsL, m.Left + 106, m.Top + 4, 20, 13);
+    *m.Label = PlaceSetting<TLabel>(MarginsL, m.Left, m.Top + 4, 50, 13, GetResourceString(m.Text));
+    *m.Edit = PlaceSetting<TEdit>(MarginsL, m.Left + 52, m.Top, 50, 21);
+    *m.Unit = PlaceSetting<TLabel>(MarginsL, m.Left + 106, m.Top + 4, 20, 13);
   }
 
-  OtherL = Place<TGroupBox>(this, 8, 260, 270, 60, GetResourceString(412));
-  ApplyToCurRB = Place<TRadioButton>(OtherL, 8, 16, 250, 17, GetResourceString(413));
+  OtherL = PlaceSetting<TGroupBox>(this, 8, 260, 270, 60, GetResourceString(412));
+  ApplyToCurRB = PlaceSetting<TRadioButton>(OtherL, 8, 16, 250, 17, GetResourceString(413));
   ApplyToCurRB->SetChecked(true);
-  ApplyToAllRB = Place<TRadioButton>(OtherL, 8, 36, 250, 17, GetResourceString(414));
+  ApplyToAllRB = PlaceSetting<TRadioButton>(OtherL, 8, 36, 250, 17, GetResourceString(414));
 
-  OKB = Place<TButton>(this, 122, 328, 75, 25, GetResourceString(1));
+  OKB = PlaceSetting<TButton>(this, 122, 328, 75, 25, GetResourceString(1));
   OKB->SetDefault(true);
   OKB->SetModalResult(mrOk);
-  CancelB = Place<TButton>(this, 203, 328, 75, 25, GetResourceString(2));
+  CancelB = PlaceSetting<TButton>(this, 203, 328, 75, 25, GetResourceString(2));
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 

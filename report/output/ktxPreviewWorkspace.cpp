@@ -14,7 +14,7 @@
 
 namespace {
 
-Integer RoundInt(Extended value) {
+Integer WorkspaceRoundInt(Extended value) {
   return Integer(Round(value));
 }
 
@@ -23,7 +23,7 @@ TRect Moved(TRect r, Integer dx, Integer dy) {
 }
 
 // Milliseconds of the runtime's clock, so that tests can set the moment.
-Cardinal TickNow() {
+Cardinal WorkspaceTickNow() {
   return Cardinal(Int64(Now() * 86400000.0L));
 }
 
@@ -42,7 +42,7 @@ TktxPreviewSearch& PreviewSearch() {
 // Page list
 
 void TktxPageList::AddPage(Integer width, Integer height, Extended zoom) {
-  FItems.push_back({RoundInt(height * zoom), RoundInt(width * zoom), 0, 0});
+  FItems.push_back({WorkspaceRoundInt(height * zoom), WorkspaceRoundInt(width * zoom), 0, 0});
 }
 
 void TktxPageList::CalcBounds(Integer clientWidth) {
@@ -75,7 +75,7 @@ Integer TktxPageList::FindPage(Integer offsetY, Integer x) const {
   Integer lo = 0, hi = Count() - 1;
   while (lo <= hi) {
     const Integer mid = (lo + hi) / 2;
-    const Integer bias = x != 0 ? 0 : RoundInt(FItems[size_t(mid)].Height / 5.0L);
+    const Integer bias = x != 0 ? 0 : WorkspaceRoundInt(FItems[size_t(mid)].Height / 5.0L);
     if (offsetY + bias < FItems[size_t(mid)].Top)
       hi = mid - 1;
     else
@@ -99,11 +99,11 @@ TRect TktxPageList::GetPageBounds(Integer index, Integer clientWidth, Extended s
   TRect r{};
   if (index < 0 || index >= Count()) {
     r.Left = clientWidth >= scale * kPlaceholderWidth
-                 ? RoundInt((clientWidth - scale * kPlaceholderWidth) / 2)
+                 ? WorkspaceRoundInt((clientWidth - scale * kPlaceholderWidth) / 2)
                  : 10;
-    r.Top = RoundInt(scale * 10);
-    r.Right = r.Left + RoundInt(scale * kPlaceholderWidth);
-    r.Bottom = r.Top + RoundInt(scale * kPlaceholderHeight);
+    r.Top = WorkspaceRoundInt(scale * 10);
+    r.Right = r.Left + WorkspaceRoundInt(scale * kPlaceholderWidth);
+    r.Bottom = r.Top + WorkspaceRoundInt(scale * kPlaceholderHeight);
     return r;
   }
   const TktxPageItem& item = FItems[size_t(index)];
@@ -158,7 +158,7 @@ void TktxPreviewWorkspace::SetPosition(Integer pageN, Integer top) {
     return;
   Integer d = 0;
   if (top != 0)
-    d = RoundInt((page->TopMargin * 96 / 25.4L + top) * Zoom);
+    d = WorkspaceRoundInt((page->TopMargin * 96 / 25.4L + top) * Zoom);
   SetVertPosition(PageBounds(pageN - 1).Top + d - 10);
 }
 
@@ -249,9 +249,10 @@ void TktxPreviewWorkspace::DrawPages(bool framesOnly) {
     } else if (search.Found && search.LastFoundPage == i) {
       canvas->Pen()->SetMode(pmXor);
       canvas->Pen()->SetColor(clWhite);
-      const TRect hit{
-          RoundInt(search.Hit.Left * Zoom) + r.Left, RoundInt(search.Hit.Top * Zoom) + r.Top,
-          RoundInt(search.Hit.Right * Zoom) + r.Left, RoundInt(search.Hit.Bottom * Zoom) + r.Top};
+      const TRect hit{WorkspaceRoundInt(search.Hit.Left * Zoom) + r.Left,
+                      WorkspaceRoundInt(search.Hit.Top * Zoom) + r.Top,
+                      WorkspaceRoundInt(search.Hit.Right * Zoom) + r.Left,
+                      WorkspaceRoundInt(search.Hit.Bottom * Zoom) + r.Top};
       for (Integer y = hit.Top; y <= hit.Bottom; ++y) {
         canvas->MoveTo(hit.Left - 1, y);
         canvas->LineTo(hit.Right + 1, y);
@@ -305,7 +306,7 @@ void TktxPreviewWorkspace::MouseUp(TMouseButton button, TShiftState shift, Integ
     return;
   const TRect r = PageBounds(page);
   TCursor cursor = DefaultCursor;
-  const Cardinal now = TickNow();
+  const Cardinal now = WorkspaceTickNow();
   if (now - FLastClickTime > GetDoubleClickTime()) {
     FLastClickTime = now;
     Store()->MouseOverPage(page, x, y, button, shift, Zoom, r.Left - Offset.X, r.Top - Offset.Y,
@@ -363,8 +364,8 @@ Integer TktxPreviewWorkspace::FindInPage(Integer pageIndex, TRect& hit) {
 
 void TktxPreviewWorkspace::ShowHit(Integer pageIndex, const TRect& hit) {
   const TRect page = PageBounds(pageIndex);
-  const TRect zoomed{RoundInt(hit.Left * Zoom), RoundInt(hit.Top * Zoom),
-                     RoundInt(hit.Right * Zoom), RoundInt(hit.Bottom * Zoom)};
+  const TRect zoomed{WorkspaceRoundInt(hit.Left * Zoom), WorkspaceRoundInt(hit.Top * Zoom),
+                     WorkspaceRoundInt(hit.Right * Zoom), WorkspaceRoundInt(hit.Bottom * Zoom)};
   if (page.Top + zoomed.Top < Offset.Y || page.Top + zoomed.Bottom > Offset.Y + ClientHeight())
     SetVertPosition(page.Top + zoomed.Bottom - ClientHeight() + 20);
   if (page.Left + zoomed.Left < Offset.X || page.Left + zoomed.Right > Offset.X + ClientWidth())

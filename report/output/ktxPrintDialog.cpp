@@ -11,8 +11,8 @@
 namespace {
 
 template <class C>
-C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
-         const AnsiString& caption = "") {
+C* PlacePrintControl(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
+                     const AnsiString& caption = "") {
   auto* control = new C(parent);
   control->SetParent(parent);
   control->SetBounds(left, top, width, height);
@@ -23,7 +23,7 @@ C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer 
 
 TComboBox* PlaceList(TWinControl* parent, Integer left, Integer top, Integer width,
                      std::initializer_list<const char*> itemNames) {
-  auto* list = Place<TComboBox>(parent, left, top, width, 21);
+  auto* list = PlacePrintControl<TComboBox>(parent, left, top, width, 21);
   list->SetStyle(csDropDownList);
   for (const char* name : itemNames)
     list->Items()->Add(GetResources()->Get(name));
@@ -64,9 +64,9 @@ TktxPrintDialog::TktxPrintDialog(TComponent* owner) : TForm(owner) {
 TktxPrintDialog::~TktxPrintDialog() = default;
 
 void TktxPrintDialog::CreateControls() {
-  Label12 = Place<TLabel>(this, 8, 4, 100, 13, GetResourceString(201));
-  NameL = Place<TLabel>(this, 16, 26, 40, 13, GetResourceString(212));
-  PrintersCB = Place<TComboBox>(this, 60, 22, 300, 21);
+  Label12 = PlacePrintControl<TLabel>(this, 8, 4, 100, 13, GetResourceString(201));
+  NameL = PlacePrintControl<TLabel>(this, 16, 26, 40, 13, GetResourceString(212));
+  PrintersCB = PlacePrintControl<TComboBox>(this, 60, 22, 300, 21);
   PrintersCB->SetStyle(csOwnerDrawFixed);
   if (Screen && Screen->PixelsPerInch() > 96)
     PrintersCB->SetItemHeight(19);
@@ -74,58 +74,58 @@ void TktxPrintDialog::CreateControls() {
   PrintersCB->OnDrawItem = [this](TWinControl* c, Integer i, const TRect& r, TOwnerDrawState s) {
     PrintersCBDrawItem(c, i, r, s);
   };
-  PropButton = Place<TButton>(this, 368, 20, 90, 25, GetResourceString(209));
+  PropButton = PlacePrintControl<TButton>(this, 368, 20, 90, 25, GetResourceString(209));
   PropButton->OnClick = [this](TObject* sender) { PropButtonClick(sender); };
-  WhereL = Place<TLabel>(this, 16, 52, 40, 13, GetResourceString(208));
-  WhereL1 = Place<TLabel>(this, 60, 52, 300, 13);
-  FileCB = Place<TCheckBox>(this, 368, 50, 150, 17, GetResourceString(210));
+  WhereL = PlacePrintControl<TLabel>(this, 16, 52, 40, 13, GetResourceString(208));
+  WhereL1 = PlacePrintControl<TLabel>(this, 60, 52, 300, 13);
+  FileCB = PlacePrintControl<TCheckBox>(this, 368, 50, 150, 17, GetResourceString(210));
 
-  Label1 = Place<TLabel>(this, 8, 80, 100, 13, GetResourceString(202));
-  AllRB = Place<TRadioButton>(this, 16, 100, 150, 17, GetResourceString(3));
+  Label1 = PlacePrintControl<TLabel>(this, 8, 80, 100, 13, GetResourceString(202));
+  AllRB = PlacePrintControl<TRadioButton>(this, 16, 100, 150, 17, GetResourceString(3));
   AllRB->SetChecked(true);
-  CurPageRB = Place<TRadioButton>(this, 16, 120, 150, 17, GetResourceString(4));
-  PageNumbersRB = Place<TRadioButton>(this, 16, 140, 70, 17, GetResourceString(5));
+  CurPageRB = PlacePrintControl<TRadioButton>(this, 16, 120, 150, 17, GetResourceString(4));
+  PageNumbersRB = PlacePrintControl<TRadioButton>(this, 16, 140, 70, 17, GetResourceString(5));
   PageNumbersRB->OnClick = [this](TObject*) {
     if (Visible())
       PageNumbersE->SetFocus();
   };
-  PageNumbersE = Place<TEdit>(this, 90, 138, 170, 21);
+  PageNumbersE = PlacePrintControl<TEdit>(this, 90, 138, 170, 21);
   PageNumbersE->OnEnter = [this](TObject*) { PageNumbersRB->SetChecked(true); };
-  DescrL = Place<TLabel>(this, 16, 164, 250, 40, GetResourceString(9));
+  DescrL = PlacePrintControl<TLabel>(this, 16, 164, 250, 40, GetResourceString(9));
   DescrL->SetWordWrap(true);
 
-  Label2 = Place<TLabel>(this, 288, 80, 100, 13, GetResourceString(205));
-  CopiesL = Place<TLabel>(this, 296, 102, 80, 13, GetResourceString(203));
-  CopiesE = Place<TEdit>(this, 380, 98, 50, 21);
+  Label2 = PlacePrintControl<TLabel>(this, 288, 80, 100, 13, GetResourceString(205));
+  CopiesL = PlacePrintControl<TLabel>(this, 296, 102, 80, 13, GetResourceString(203));
+  CopiesE = PlacePrintControl<TEdit>(this, 380, 98, 50, 21);
   CopiesE->SetText("1");
   CopiesE->SetNumbersOnly(true);
-  UpDown1 = Place<TUpDown>(this, 430, 98, 16, 21);
+  UpDown1 = PlacePrintControl<TUpDown>(this, 430, 98, 16, 21);
   UpDown1->SetMin(1);
   UpDown1->SetMax(1000);
   UpDown1->SetAssociate(CopiesE);
-  CollateCB = Place<TCheckBox>(this, 296, 130, 150, 17, GetResourceString(204));
+  CollateCB = PlacePrintControl<TCheckBox>(this, 296, 130, 150, 17, GetResourceString(204));
   CollateCB->SetChecked(true);
   CollateCB->OnClick = [this](TObject* sender) { CollateCBClick(sender); };
-  CopiesPB = Place<TPaintBox>(this, 460, 100, 90, 50);
+  CopiesPB = PlacePrintControl<TPaintBox>(this, 460, 100, 90, 50);
   CopiesPB->OnPaint = [this](TObject* sender) { CopiesPBPaint(sender); };
-  CollateImg = Place<TImage>(this, 460, 100, 90, 50);
+  CollateImg = PlacePrintControl<TImage>(this, 460, 100, 90, 50);
   CollateImg->SetVisible(false);
   CollateImg->Picture()->Bitmap()->SetImage(QImage(":/report/pictures/Collate.png"));
-  NonCollateImg = Place<TImage>(this, 460, 100, 90, 50);
+  NonCollateImg = PlacePrintControl<TImage>(this, 460, 100, 90, 50);
   NonCollateImg->SetVisible(false);
   NonCollateImg->Picture()->Bitmap()->SetImage(QImage(":/report/pictures/NonCollate.png"));
 
-  OtherGB = Place<TGroupBox>(this, 8, 210, 270, 90, GetResourceString(207));
-  PrintL = Place<TLabel>(OtherGB, 8, 20, 80, 13, GetResourceString(206));
-  OrderL = Place<TLabel>(OtherGB, 8, 44, 80, 13, GetResourceString(211));
-  DuplexL = Place<TLabel>(OtherGB, 8, 68, 80, 13, GetResourceString(216));
-  ScaleGB = Place<TGroupBox>(this, 288, 160, 262, 140, GetResourceString(213));
-  PagSizeL = Place<TLabel>(ScaleGB, 8, 80, 200, 13, GetResourceString(214));
+  OtherGB = PlacePrintControl<TGroupBox>(this, 8, 210, 270, 90, GetResourceString(207));
+  PrintL = PlacePrintControl<TLabel>(OtherGB, 8, 20, 80, 13, GetResourceString(206));
+  OrderL = PlacePrintControl<TLabel>(OtherGB, 8, 44, 80, 13, GetResourceString(211));
+  DuplexL = PlacePrintControl<TLabel>(OtherGB, 8, 68, 80, 13, GetResourceString(216));
+  ScaleGB = PlacePrintControl<TGroupBox>(this, 288, 160, 262, 140, GetResourceString(213));
+  PagSizeL = PlacePrintControl<TLabel>(ScaleGB, 8, 80, 200, 13, GetResourceString(214));
 
-  OkB = Place<TButton>(this, 394, 304, 75, 25, GetResourceString(1));
+  OkB = PlacePrintControl<TButton>(this, 394, 304, 75, 25, GetResourceString(1));
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
-  CancelB = Place<TButton>(this, 474, 304, 75, 25, GetResourceString(2));
+  CancelB = PlacePrintControl<TButton>(this, 474, 304, 75, 25, GetResourceString(2));
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
   FileDlg = new TSaveDialog(this);

@@ -44,7 +44,7 @@ const std::vector<TPaperInfo> kPapers = {
     {63, "", 3220, 4450}, {64, "", 1740, 2350},  {65, "", 2010, 2760}, {66, "", 4200, 5940},
     {67, "", 2970, 4200}, {68, "", 3220, 4450}};
 
-TObject* NumberObject(Integer number) {
+TObject* PrinterNumberObject(Integer number) {
   return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(number));
 }
 
@@ -211,8 +211,8 @@ TktxCustomPrinter::TktxCustomPrinter(const AnsiString& name, const AnsiString& p
       FBinList(std::make_unique<TStringList>()),
       FPaperList(std::make_unique<TStringList>()),
       FCanvas(std::make_unique<TktxPrinterCanvas>(this)) {
-  FBinList->AddObject(GetResources()->Get("prDefault"), NumberObject(DMBIN_AUTO));
-  FPaperList->AddObject(GetResources()->Get("prCustom"), NumberObject(DMPAPER_USER));
+  FBinList->AddObject(GetResources()->Get("prDefault"), PrinterNumberObject(DMBIN_AUTO));
+  FPaperList->AddObject(GetResources()->Get("prCustom"), PrinterNumberObject(DMPAPER_USER));
 }
 
 TktxCustomPrinter::~TktxCustomPrinter() = default;
@@ -297,13 +297,13 @@ bool TktxPrinter::ReadMetrics() {
 void TktxPrinter::ReadPapers() {
   for (const TPrinterPaper& paper : FDevice->Papers())
     if (paper.Number != DMPAPER_USER)
-      PaperList()->AddObject(paper.Name, NumberObject(paper.Number));
+      PaperList()->AddObject(paper.Name, PrinterNumberObject(paper.Number));
 }
 
 void TktxPrinter::ReadBins() {
   for (const TPrinterBin& bin : FDevice->Bins())
     if (bin.Number != DMBIN_AUTO)
-      BinList()->AddObject(bin.Name, NumberObject(bin.Number));
+      BinList()->AddObject(bin.Name, PrinterNumberObject(bin.Number));
 }
 
 // Sets the device's paper: a paper of the table the device does not list
@@ -515,7 +515,7 @@ void TktxVirtualPrinter::LoadCapabilities() {
   DefaultPaperWidth = 210;
   DefaultPaperHeight = 297;
   for (const TPaperInfo& paper : kPapers)
-    PaperList()->AddObject(paper.Name, NumberObject(paper.Number));
+    PaperList()->AddObject(paper.Name, PrinterNumberObject(paper.Number));
   ChosenBin = -1;
   ChosenDuplex = -1;
   Initialized = true;

@@ -6,8 +6,8 @@
 namespace {
 
 template <class C>
-C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
-         const AnsiString& caption = "") {
+C* PlaceSearchControl(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
+                      const AnsiString& caption = "") {
   auto* control = new C(parent);
   control->SetParent(parent);
   control->SetBounds(left, top, width, height);
@@ -17,7 +17,7 @@ C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer 
 }
 
 TPanel* PlacePanel(TWinControl* parent, Integer height) {
-  auto* panel = Place<TPanel>(parent, 0, 0, 300, height);
+  auto* panel = PlaceSearchControl<TPanel>(parent, 0, 0, 300, height);
   panel->SetAlign(alTop);
   panel->SetBevelOuter(bvNone);
   return panel;
@@ -44,17 +44,17 @@ TktxSearchDialog::TktxSearchDialog(TComponent* owner) : TForm(owner) {
   Panel2 = PlacePanel(this, 32);
   ReplacePanel = PlacePanel(this, 28);
   ReplacePanel->SetVisible(false);
-  ReplaceL = Place<TLabel>(ReplacePanel, 8, 8, 60, 13, GetResourceString(303));
-  ReplaceE = Place<TEdit>(ReplacePanel, 72, 4, 220, 21);
-  TextL = Place<TLabel>(Panel2, 8, 10, 60, 13, GetResourceString(301));
-  TextE = Place<TEdit>(Panel2, 72, 6, 220, 21);
-  SearchL = Place<TGroupBox>(Panel3, 8, 4, 200, 64, GetResourceString(302));
-  CaseCB = Place<TCheckBox>(SearchL, 8, 18, 180, 17, GetResourceString(305));
-  TopCB = Place<TCheckBox>(SearchL, 8, 40, 180, 17, GetResourceString(304));
-  OkB = Place<TButton>(Panel3, 216, 8, 75, 25, GetResourceString(1));
+  ReplaceL = PlaceSearchControl<TLabel>(ReplacePanel, 8, 8, 60, 13, GetResourceString(303));
+  ReplaceE = PlaceSearchControl<TEdit>(ReplacePanel, 72, 4, 220, 21);
+  TextL = PlaceSearchControl<TLabel>(Panel2, 8, 10, 60, 13, GetResourceString(301));
+  TextE = PlaceSearchControl<TEdit>(Panel2, 72, 6, 220, 21);
+  SearchL = PlaceSearchControl<TGroupBox>(Panel3, 8, 4, 200, 64, GetResourceString(302));
+  CaseCB = PlaceSearchControl<TCheckBox>(SearchL, 8, 18, 180, 17, GetResourceString(305));
+  TopCB = PlaceSearchControl<TCheckBox>(SearchL, 8, 40, 180, 17, GetResourceString(304));
+  OkB = PlaceSearchControl<TButton>(Panel3, 216, 8, 75, 25, GetResourceString(1));
   OkB->SetDefault(true);
   OkB->SetModalResult(mrOk);
-  CancelB = Place<TButton>(Panel3, 216, 40, 75, 25, GetResourceString(2));
+  CancelB = PlaceSearchControl<TButton>(Panel3, 216, 40, 75, 25, GetResourceString(2));
   CancelB->SetCancel(true);
   CancelB->SetModalResult(mrCancel);
 

@@ -50,7 +50,7 @@ std::unique_ptr<TmvScript> HostScript(const char* language, const AnsiString& te
   return script;
 }
 
-Variant ValueOf(TmvScript& script, const char* name) {
+Variant HostValueOf(TmvScript& script, const char* name) {
   TmvCustomVariable* item = script.Find(name);
   return item ? item->GetValue() : Variant();
 }
@@ -73,12 +73,12 @@ TEST(HostFunctions, EveryLanguageCallsTheSameHostFunctions) {
     std::vector<AnsiString> calls;
     auto script = HostScript(language, text, calls);
     script->Execute();
-    EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 46)) << language;
-    EXPECT_TRUE(VarSameValue(ValueOf(*script, "a"), "x")) << language;
-    EXPECT_TRUE(VarSameValue(ValueOf(*script, "b"), 1)) << language;
-    EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), "abcd")) << language;
-    EXPECT_TRUE(VarSameValue(ValueOf(*script, "m"), 4)) << language;
-    EXPECT_TRUE(VarSameValue(ValueOf(*script, "t"), "n  +  1")) << language;
+    EXPECT_TRUE(VarSameValue(HostValueOf(*script, "n"), 46)) << language;
+    EXPECT_TRUE(VarSameValue(HostValueOf(*script, "a"), "x")) << language;
+    EXPECT_TRUE(VarSameValue(HostValueOf(*script, "b"), 1)) << language;
+    EXPECT_TRUE(VarSameValue(HostValueOf(*script, "s"), "abcd")) << language;
+    EXPECT_TRUE(VarSameValue(HostValueOf(*script, "m"), 4)) << language;
+    EXPECT_TRUE(VarSameValue(HostValueOf(*script, "t"), "n  +  1")) << language;
     EXPECT_EQ(calls, (std::vector<AnsiString>{"SCALE", "SCALE"})) << language;
   }
 }

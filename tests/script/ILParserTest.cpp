@@ -407,7 +407,7 @@ TEST(ILParser, UnitsAreReadFromTheSearchPath) {
   EXPECT_THROW(missing.TextToIntermediate(Lines({"uses 'none.pas';", "begin end."})), EStreamError);
 }
 
-const char* const kLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
+const char* const kParserLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
 
 TEST(ILParser, UnterminatedStringsAndCommentsAreSyntaxErrors) {
   const ErrorCase cases[] = {
@@ -435,8 +435,8 @@ TEST(ILParser, DeepNestingEndsInAnErrorNotAStackOverflow) {
       "x = " + nested,
   };
   for (Integer i = 0; i < 4; ++i) {
-    const auto result = Parse(kLanguages[i], programs[i]);
-    EXPECT_FALSE(result.ok) << kLanguages[i];
+    const auto result = Parse(kParserLanguages[i], programs[i]);
+    EXPECT_FALSE(result.ok) << kParserLanguages[i];
     EXPECT_EQ(result.error, "Слишком глубокая вложенность выражений или операторов"_a);
   }
   AnsiString blocks;
@@ -478,7 +478,7 @@ TEST(ILParser, BinaryBytesGiveAResultOrAnError) {
       noise,
       "begin x := <" + noise,
   };
-  for (const char* language : kLanguages) {
+  for (const char* language : kParserLanguages) {
     for (const AnsiString& sample : samples) {
       const auto result = Parse(language, sample);
       if (!result.ok)
@@ -492,7 +492,7 @@ TEST(ILParser, BinaryBytesGiveAResultOrAnError) {
 // string literals and in the bracketed text handed to the host's "Get".
 TEST(ILParser, LiteralsReachTheProgramAsWritten) {
   const char* const texts[] = {"&#65;", "Цена&#160;&quot;руб&quot;", "a&#zz;b", "&#;", "&amp;"};
-  for (const char* language : kLanguages) {
+  for (const char* language : kParserLanguages) {
     for (const char* utf8 : texts) {
       const AnsiString text = Utf8ToAnsi(utf8);
       const AnsiString quote = AnsiString(language) == "PascalScript" ? "'" : "\"";

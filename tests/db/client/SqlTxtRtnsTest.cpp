@@ -4,7 +4,7 @@
 
 namespace {
 
-const AnsiString CRLF = "\r\n";
+const AnsiString LineBreak = "\r\n";
 
 TEST(SqlParser, StatementKind) {
   struct Case {
@@ -62,22 +62,23 @@ TEST(SqlParser, AddWhereConditionLayout) {
     AnsiString Expected;
   };
   const Case cases[] = {
-      {"select * from t", false, "select * from t" + CRLF + " WHERE a=1" + CRLF},
-      {"select * from t", true, "select * from t" + CRLF + " WHERE " + CRLF + "    a=1" + CRLF},
+      {"select * from t", false, "select * from t" + LineBreak + " WHERE a=1" + LineBreak},
+      {"select * from t", true,
+       "select * from t" + LineBreak + " WHERE " + LineBreak + "    a=1" + LineBreak},
       {"select * from t where b=2", true,
-       "select * from t where(  b=2" + CRLF + "     ) and ( a=1 )" + CRLF + "    "},
+       "select * from t where(  b=2" + LineBreak + "     ) and ( a=1 )" + LineBreak + "    "},
       {"select * from t where b=2 order by c", false,
        "select * from t where(  b=2 ) and ( a=1 ) order by c"},
       {"select * from t order by c", false,
-       "select * from t " + CRLF + " WHERE a=1" + CRLF + "order by c"},
+       "select * from t " + LineBreak + " WHERE a=1" + LineBreak + "order by c"},
       {"select * from t where x in (select y from u where z=1) and w=2", false,
        "select * from t where(  x in (select y from u where z=1) and w=2 ) and ( a=1 )"},
-      {"delete", false, CRLF + " WHERE a=1" + CRLF + "delete"},
+      {"delete", false, LineBreak + " WHERE a=1" + LineBreak + "delete"},
       // A condition ending in a line comment is closed on the next line.
       {"select * from t where b=2 -- note", false,
-       "select * from t where(  b=2 -- note" + CRLF + " ) and ( a=1 )"},
+       "select * from t where(  b=2 -- note" + LineBreak + " ) and ( a=1 )"},
       {"select * from t where b='--' -- sorted\norder by c", false,
-       "select * from t where(  b='--' -- sorted" + CRLF + " ) and ( a=1 )\norder by c"},
+       "select * from t where(  b='--' -- sorted" + LineBreak + " ) and ( a=1 )\norder by c"},
       {"select * from t where b=2 /* -- */", false,
        "select * from t where(  b=2 /* -- */ ) and ( a=1 )"},
   };
@@ -134,10 +135,11 @@ TEST(SqlParser, WhereClauses) {
 TEST(SqlParser, SetWhereClause) {
   TSQLParser parser("select * from t where a=1 order by b");
   EXPECT_EQ(parser.SetMainWhereClause("x=2"),
-            "select * from t " + CRLF + "WHERE x=2" + CRLF + " order by b");
-  EXPECT_EQ(parser.SetMainWhereClause(""), "select * from t " + CRLF + " order by b");
+            "select * from t " + LineBreak + "WHERE x=2" + LineBreak + " order by b");
+  EXPECT_EQ(parser.SetMainWhereClause(""), "select * from t " + LineBreak + " order by b");
   TSQLParser noWhere("select * from t");
-  EXPECT_EQ(noWhere.SetMainWhereClause("x=2"), "select * from t" + CRLF + " WHERE x=2" + CRLF);
+  EXPECT_EQ(noWhere.SetMainWhereClause("x=2"),
+            "select * from t" + LineBreak + " WHERE x=2" + LineBreak);
   TSQLParser lineBreaks("select * from t\r\nwhere a=1\r\n");
   EXPECT_EQ(lineBreaks.SetWhereClause(1, "b=2"), "select * from t\r\nWHERE b=2\r\n");
 }
@@ -152,11 +154,11 @@ TEST(SqlParser, OrderBy) {
   EXPECT_EQ(endPos, 31);
   EXPECT_EQ(text, " a desc");
   EXPECT_EQ(parser.SetOrderClause(""), "select a from t ");
-  EXPECT_EQ(parser.SetOrderClause("b"), "select a from t " + CRLF + "ORDER BY b");
+  EXPECT_EQ(parser.SetOrderClause("b"), "select a from t " + LineBreak + "ORDER BY b");
 
   TSQLParser noOrder(" select a from t \r\n");
   EXPECT_EQ(noOrder.GetOrderClause(), "");
-  EXPECT_EQ(noOrder.SetOrderClause("b"), "select a from t" + CRLF + "ORDER BY b");
+  EXPECT_EQ(noOrder.SetOrderClause("b"), "select a from t" + LineBreak + "ORDER BY b");
   EXPECT_EQ(noOrder.SetOrderClause(" "), noOrder.Text());
 
   GetOrderBy("select * from (select a from t order by a) v", orderPos, endPos, text);
@@ -175,11 +177,11 @@ TEST(SqlParser, OrderBy) {
 
 TEST(SqlParser, CountQuery) {
   EXPECT_EQ(MakeCountQuery("select a, b from t where c = 1 group by a order by b"),
-            "Select Count(*) from t " + CRLF + " WHERE c = 1");
+            "Select Count(*) from t " + LineBreak + " WHERE c = 1");
   EXPECT_EQ(MakeCountQuery("select a from t union select b from u"), "Select Count(*) from t ");
   EXPECT_EQ(MakeCountQuery("select * from t"), "Select Count(*) from t");
   EXPECT_EQ(MakeCountQuery("select (select max(x) from u where u.id = t.id) m from t where a = 1"),
-            "Select Count(*) from t " + CRLF + " WHERE a = 1");
+            "Select Count(*) from t " + LineBreak + " WHERE a = 1");
   EXPECT_EQ(MakeCountQuery("update t set a = 1"), "");
   EXPECT_EQ(MakeCountQuery("select 1"), "");
 }
@@ -202,7 +204,7 @@ TEST(SqlParser, PlanClauses) {
   TSQLParser noPlan("select * from t order by a");
   EXPECT_EQ(noPlan.MainPlanIndex(), -1);
   EXPECT_EQ(noPlan.SetPlanClause("(t natural)"),
-            "select * from t " + CRLF + "PLAN (t natural)" + CRLF + "order by a");
+            "select * from t " + LineBreak + "PLAN (t natural)" + LineBreak + "order by a");
   TSQLParser bare("select * from t\n");
   EXPECT_EQ(bare.SetPlanClause("(t natural)"), "select * from t\nPLAN (t natural)");
   EXPECT_EQ(bare.SetPlanClause(""), "select * from t\n");

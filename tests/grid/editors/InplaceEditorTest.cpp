@@ -9,7 +9,7 @@ namespace {
 
 // A small grid-like host: it records what the editor hands it and consumes
 // what a test tells it to.
-class THolder : public TCustomControl, public IInplaceEditHolderXo {
+class TInplaceHolder : public TCustomControl, public IInplaceEditHolderXo {
  public:
   using TCustomControl::TCustomControl;
 
@@ -75,11 +75,11 @@ class TRecordingEdit : public TDBEditXo {
 };
 
 struct InplaceEditorTest : ListFormFixture {
-  THolder* Holder = nullptr;
+  TInplaceHolder* Holder = nullptr;
   TRecordingEdit* Edit = nullptr;
   void SetUp() override {
     ListFormFixture::SetUp();
-    Holder = Add<THolder>(10, 10, 300, 200);
+    Holder = Add<TInplaceHolder>(10, 10, 300, 200);
     Holder->SetTabStop(true);
     Edit = new TRecordingEdit(Form);
     Edit->SetParent(Holder);

@@ -13,7 +13,7 @@
 
 namespace {
 
-int DarkPixels(const QImage& image, const TRect& rect) {
+int TitleDarkPixels(const QImage& image, const TRect& rect) {
   int count = 0;
   for (int y = std::max(rect.Top, 0); y < std::min(rect.Bottom, image.height()); ++y)
     for (int x = std::max(rect.Left, 0); x < std::min(rect.Right, image.width()); ++x)
@@ -167,12 +167,12 @@ TEST_F(DBGridTitlesTest, BandCaptionIsPaintedOverBothCells) {
   // The band caption, centred over both cells, reaches into each of them.
   const Integer bandBottom = left.Top + band->Height;
   const TRect bandArea = Rect(left.Left, left.Top, right.Right, bandBottom);
-  EXPECT_GT(DarkPixels(image, bandArea), 30);
-  EXPECT_GT(DarkPixels(image, Rect(left.Right - 30, left.Top, left.Right, bandBottom)), 3);
-  EXPECT_GT(DarkPixels(image, Rect(right.Left, right.Top, right.Left + 30, bandBottom)), 3);
+  EXPECT_GT(TitleDarkPixels(image, bandArea), 30);
+  EXPECT_GT(TitleDarkPixels(image, Rect(left.Right - 30, left.Top, left.Right, bandBottom)), 3);
+  EXPECT_GT(TitleDarkPixels(image, Rect(right.Left, right.Top, right.Left + 30, bandBottom)), 3);
   // The leaf captions sit below it.
-  EXPECT_GT(DarkPixels(image, Rect(left.Left, bandBottom, left.Right, left.Bottom)), 10);
-  EXPECT_GT(DarkPixels(image, Rect(right.Left, bandBottom, right.Right, right.Bottom)), 10);
+  EXPECT_GT(TitleDarkPixels(image, Rect(left.Left, bandBottom, left.Right, left.Bottom)), 10);
+  EXPECT_GT(TitleDarkPixels(image, Rect(right.Left, bandBottom, right.Right, right.Bottom)), 10);
 }
 
 TEST_F(DBGridTitlesTest, ThemedTitlesKeepTheirCaptionsAndBands) {
@@ -184,9 +184,9 @@ TEST_F(DBGridTitlesTest, ThemedTitlesKeepTheirCaptionsAndBands) {
   const TRect left = Grid->CellRect(1, 0);
   const TRect right = Grid->CellRect(2, 0);
   const Integer bandBottom = left.Top + Grid->HeadTree()->Child->Height;
-  EXPECT_GT(DarkPixels(image, Rect(left.Left, left.Top, right.Right, bandBottom)), 30);
-  EXPECT_GT(DarkPixels(image, Rect(left.Left, bandBottom, left.Right, left.Bottom)), 10);
-  EXPECT_GT(DarkPixels(image, Grid->CellRect(3, 0)), 10);
+  EXPECT_GT(TitleDarkPixels(image, Rect(left.Left, left.Top, right.Right, bandBottom)), 30);
+  EXPECT_GT(TitleDarkPixels(image, Rect(left.Left, bandBottom, left.Right, left.Bottom)), 10);
+  EXPECT_GT(TitleDarkPixels(image, Grid->CellRect(3, 0)), 10);
 }
 
 TEST_F(DBGridTitlesTest, SortMarkersShowTheirIndexWhenSeveral) {
@@ -198,13 +198,13 @@ TEST_F(DBGridTitlesTest, SortMarkersShowTheirIndexWhenSeveral) {
   TRect r = Grid->CellRect(1, 0);
   QImage image = Render();
   const TRect markerArea = Rect(r.Right - 20, r.Top, r.Right - 2, r.Bottom);
-  const int single = DarkPixels(image, markerArea);
+  const int single = TitleDarkPixels(image, markerArea);
   EXPECT_GT(single, 5);
   sum->Title()->SetSortMarker(smUpXo);
   EXPECT_EQ(sum->Title()->SortIndex(), 2);
   image = Render();
   // The index number joins the marker.
-  EXPECT_GT(DarkPixels(image, Rect(r.Right - 30, r.Top, r.Right - 2, r.Bottom)), single);
+  EXPECT_GT(TitleDarkPixels(image, Rect(r.Right - 30, r.Top, r.Right - 2, r.Bottom)), single);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-QColor Pixel(const QImage& image, int x, int y) {
+QColor GridPixel(const QImage& image, int x, int y) {
   return QColor(image.pixel(x, y));
 }
 
@@ -22,14 +22,14 @@ TEST_F(GridPaintTest, ClassicLookLinesSelectionAndFocus) {
   PressKey(VK_DOWN, {ssShift});
   Grid->Invalidate();
   const QImage image = Render();
-  EXPECT_EQ(Pixel(image, 129, 37), ColorToQColor(clSilver));    // a data line
-  EXPECT_EQ(Pixel(image, 64, 10), ColorToQColor(clGray));       // a fixed line
-  EXPECT_EQ(Pixel(image, 58, 20), ColorToQColor(clBtnFace));    // a fixed cell
-  EXPECT_EQ(Pixel(image, 63, 20), ColorToQColor(clBtnShadow));  // its raised frame
+  EXPECT_EQ(GridPixel(image, 129, 37), ColorToQColor(clSilver));    // a data line
+  EXPECT_EQ(GridPixel(image, 64, 10), ColorToQColor(clGray));       // a fixed line
+  EXPECT_EQ(GridPixel(image, 58, 20), ColorToQColor(clBtnFace));    // a fixed cell
+  EXPECT_EQ(GridPixel(image, 63, 20), ColorToQColor(clBtnShadow));  // its raised frame
   // The anchor's cell is selected; the focused current cell keeps the
   // window colour.
-  EXPECT_EQ(Pixel(image, 120, 40), ColorToQColor(clHighlight));
-  EXPECT_EQ(Pixel(image, 120, 95), ColorToQColor(clWindow));
+  EXPECT_EQ(GridPixel(image, 120, 40), ColorToQColor(clHighlight));
+  EXPECT_EQ(GridPixel(image, 120, 95), ColorToQColor(clWindow));
   const auto* current = Grid->FindDrawn(1, 3);
   ASSERT_TRUE(current);
   EXPECT_TRUE(current->State.Contains(gdFocused));
@@ -37,17 +37,17 @@ TEST_F(GridPaintTest, ClassicLookLinesSelectionAndFocus) {
   EXPECT_TRUE(current->State.Contains(gdCurrent));
   EXPECT_TRUE(Grid->FindDrawn(0, 2)->State.Contains(gdFixed));
   // The focus rectangle runs along the current cell's edge.
-  EXPECT_NE(Pixel(image, 65, 75 + 12), ColorToQColor(clWindow));
+  EXPECT_NE(GridPixel(image, 65, 75 + 12), ColorToQColor(clWindow));
   // With goDrawFocusSelected the focused cell is highlighted too.
   Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goDrawFocusSelected});
-  EXPECT_EQ(Pixel(Render(), 120, 95), ColorToQColor(clHighlight));
+  EXPECT_EQ(GridPixel(Render(), 120, 95), ColorToQColor(clHighlight));
 
   // Right of the last column and below the last row: the grid colour.
   Grid->SetColCount(3);
   Grid->SetRowCount(3);
   const QImage small = Render();
-  EXPECT_EQ(Pixel(small, 300, 30), ColorToQColor(clWindow));
-  EXPECT_EQ(Pixel(small, 30, 150), ColorToQColor(clWindow));
+  EXPECT_EQ(GridPixel(small, 300, 30), ColorToQColor(clWindow));
+  EXPECT_EQ(GridPixel(small, 30, 150), ColorToQColor(clWindow));
   SavePng(small, "grid-core-small.png");
 }
 
@@ -60,7 +60,7 @@ TEST_F(GridPaintTest, LineColoursFollowTheRules) {
   EXPECT_EQ(colors->GetTitleInnerLinesColor(), clGray);
   Grid->SetColor(clSilver);
   EXPECT_EQ(colors->GetDataLinesColor(), clGray);
-  EXPECT_EQ(Pixel(Render(), 129, 37), ColorToQColor(clGray));
+  EXPECT_EQ(GridPixel(Render(), 129, 37), ColorToQColor(clGray));
   colors->SetStored(TGridLineColorXo::DataLines, clRed);
   EXPECT_EQ(colors->GetSpareLinesColorJ(), clRed);
   EXPECT_EQ(colors->GetFixedLinesColor(), clGray);
@@ -73,13 +73,13 @@ TEST_F(GridPaintTest, WithoutLinesCellsTouch) {
   EXPECT_EQ(info.Horz.LineWidth, 0);
   EXPECT_EQ(info.Vert.LineWidth, 0);
   EXPECT_EQ(Grid->CellRect(2, 1), Rect(128, 24, 192, 48));
-  EXPECT_EQ(Pixel(Render(), 128, 40), ColorToQColor(clWindow));
+  EXPECT_EQ(GridPixel(Render(), 128, 40), ColorToQColor(clWindow));
 }
 
 TEST_F(GridPaintTest, FlatFixedCellsHaveNoDarkEdge) {
   Grid->SetFlat(true);
   EXPECT_EQ(Grid->FlatLineColor(), clGray);
-  EXPECT_EQ(Pixel(Render(), 63, 20), ColorToQColor(clBtnFace));
+  EXPECT_EQ(GridPixel(Render(), 63, 20), ColorToQColor(clBtnFace));
 }
 
 TEST_F(GridPaintTest, PaintLockPaintsNothing) {
@@ -107,7 +107,7 @@ TEST_F(GridPaintTest, ContraRowsArePaintedLastAtTheBottom) {
   EXPECT_TRUE(footer->State.Empty());
   EXPECT_TRUE(Grid->FindDrawn(0, 12)->State.Contains(gdFixed));
   // The separator above the footer in the fixed-lines colour.
-  EXPECT_EQ(Pixel(image, 100, 174), ColorToQColor(clGray));
+  EXPECT_EQ(GridPixel(image, 100, 174), ColorToQColor(clGray));
   // Scrolling leaves the footer where it is.
   PressKey(VK_END, {ssCtrl});
   EXPECT_EQ(Grid->TopRow(), 6);
@@ -121,13 +121,13 @@ TEST_F(GridPaintTest, ExtendedVerticalLinesFadeBelowTheLastRow) {
   Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goExtendVertLines});
   const QImage image = Render();
   // Rows end at 100; the line after column 1 (x = 129) runs on, fading.
-  const QColor top = Pixel(image, 129, 101);
-  const QColor bottom = Pixel(image, 129, 199);
+  const QColor top = GridPixel(image, 129, 101);
+  const QColor bottom = GridPixel(image, 129, 199);
   EXPECT_LT(top.red(), 200);
   EXPECT_GT(bottom.red(), top.red());
-  EXPECT_EQ(Pixel(image, 120, 150), ColorToQColor(clWindow));
+  EXPECT_EQ(GridPixel(image, 120, 150), ColorToQColor(clWindow));
   Grid->SetGridOptions(Grid->GridOptions() - TGridOptions{goExtendVertLines});
-  EXPECT_EQ(Pixel(Render(), 129, 150), ColorToQColor(clWindow));
+  EXPECT_EQ(GridPixel(Render(), 129, 150), ColorToQColor(clWindow));
 }
 
 TEST_F(GridPaintTest, RightToLeftPaintsTheMirrorImage) {
@@ -146,11 +146,12 @@ TEST_F(GridPaintTest, RightToLeftPaintsTheMirrorImage) {
   const QPoint probes[] = {{129, 37}, {64, 10},  {58, 20}, {220, 10},
                            {120, 60}, {159, 60}, {30, 80}, {160, 100}};
   for (const QPoint& p : probes)
-    EXPECT_EQ(Pixel(rtl, right - p.x(), p.y()), Pixel(ltr, p.x(), p.y())) << p.x() << "," << p.y();
-  EXPECT_EQ(Pixel(rtl, right - 120, 60), ColorToQColor(clHighlight));
+    EXPECT_EQ(GridPixel(rtl, right - p.x(), p.y()), GridPixel(ltr, p.x(), p.y()))
+        << p.x() << "," << p.y();
+  EXPECT_EQ(GridPixel(rtl, right - 120, 60), ColorToQColor(clHighlight));
   // The raised frame of a fixed cell keeps its light side at the left.
-  EXPECT_EQ(Pixel(rtl, right, 20), ColorToQColor(clBtnShadow));
-  EXPECT_EQ(Pixel(rtl, right - 63, 20), ColorToQColor(clBtnHighlight));
+  EXPECT_EQ(GridPixel(rtl, right, 20), ColorToQColor(clBtnShadow));
+  EXPECT_EQ(GridPixel(rtl, right - 63, 20), ColorToQColor(clBtnHighlight));
   // Cells are drawn in the grid's own coordinates; the client rectangle is
   // the mirror image.
   EXPECT_EQ(Grid->FindDrawn(2, 3)->Rect, cellLtr);
@@ -176,7 +177,7 @@ TEST_F(GridPaintTest, SampleOfAClassicGrid) {
   PressKey(VK_RIGHT, {ssShift});
   Grid->Invalidate();
   const QImage image = Render();
-  EXPECT_EQ(Pixel(image, 300, 40), ColorToQColor(clHighlight));
+  EXPECT_EQ(GridPixel(image, 300, 40), ColorToQColor(clHighlight));
   SavePng(image, "grid-core-sample.png");
 }
 

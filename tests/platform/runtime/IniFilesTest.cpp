@@ -39,7 +39,7 @@ class IniFilesTest : public testing::Test {
   AnsiString FFile;
 };
 
-AnsiString Joined(const TStrings& list) {
+AnsiString IniJoined(const TStrings& list) {
   AnsiString result;
   for (Integer i = 0; i < list.Count(); ++i)
     result += (i ? "|" : "") + list.Strings(i);
@@ -202,11 +202,11 @@ TEST_F(IniFilesTest, SectionListsAndExistence) {
   for (auto& ini : BothKinds()) {
     TStringList list;
     ini->ReadSections(&list);
-    EXPECT_EQ(Joined(list), "db|empty|Db2");
+    EXPECT_EQ(IniJoined(list), "db|empty|Db2");
     ini->ReadSection("DB", &list);
-    EXPECT_EQ(Joined(list), "mode|port");
+    EXPECT_EQ(IniJoined(list), "mode|port");
     ini->ReadSectionValues("db", &list);
-    EXPECT_EQ(Joined(list), "mode=x|port=3050");
+    EXPECT_EQ(IniJoined(list), "mode=x|port=3050");
     EXPECT_EQ(list.Values("PORT"), "3050");
     EXPECT_TRUE(ini->SectionExists("DB2"));
     EXPECT_FALSE(ini->SectionExists("empty"));

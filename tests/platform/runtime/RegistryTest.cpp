@@ -34,7 +34,7 @@ class RegistryTest : public testing::Test {
   std::string FOldConfig;
 };
 
-AnsiString Joined(const TStrings& list) {
+AnsiString RegistryJoined(const TStrings& list) {
   AnsiString result;
   for (Integer i = 0; i < list.Count(); ++i)
     result += (i ? "|" : "") + list.Strings(i);
@@ -99,7 +99,7 @@ TEST_F(RegistryTest, TypedValuesRoundTripThroughTheStoreFile) {
 
   TStringList names;
   reg.GetValueNames(&names);
-  EXPECT_EQ(Joined(names), "Name|Odd = name ||Count|Flag|Ratio|Blob");
+  EXPECT_EQ(RegistryJoined(names), "Name|Odd = name ||Count|Flag|Ratio|Blob");
   EXPECT_TRUE(reg.DeleteValue("COUNT"));
   EXPECT_FALSE(reg.ValueExists("Count"));
   EXPECT_FALSE(reg.DeleteValue("Count"));
@@ -118,7 +118,7 @@ TEST_F(RegistryTest, KeysOpenRelativeOrFromTheRootAndDeleteWithTheirSubkeys) {
 
   TStringList keys;
   reg.GetKeyNames(&keys);
-  EXPECT_EQ(Joined(keys), "Engine|Designer");
+  EXPECT_EQ(RegistryJoined(keys), "Engine|Designer");
   EXPECT_TRUE(reg.KeyExists("engine\\connections"));
   EXPECT_TRUE(reg.KeyExists("\\Software\\Vendor"));
   EXPECT_FALSE(reg.KeyExists("\\Vendor"));
@@ -208,9 +208,9 @@ TEST_F(RegistryTest, RegistryIniFileMapsSectionsToSubkeys) {
 
   TStringList list;
   ini.ReadSections(&list);
-  EXPECT_EQ(Joined(list), "Form.TDesigner|Connections");
+  EXPECT_EQ(RegistryJoined(list), "Form.TDesigner|Connections");
   ini.ReadSectionValues("Connections", &list);
-  EXPECT_EQ(Joined(list), "Main=db|Port=3051");
+  EXPECT_EQ(RegistryJoined(list), "Main=db|Port=3051");
   ini.ReadSectionValues("Form.TDesigner", &list);
   EXPECT_EQ(list.Values("Units"), "2");
   ini.DeleteKey("Connections", "Port");

@@ -29,7 +29,7 @@ class VariantTest : public testing::Test {
 
 // Runs Action and returns the message of the exception of type E it raises.
 template <class E>
-AnsiString MessageOf(const std::function<void()>& action) {
+AnsiString VariantMessageOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const E& e) {
@@ -97,17 +97,19 @@ TEST_F(VariantTest, ConversionToIntegerRoundsHalvesToEvenAndReadsText) {
 }
 
 TEST_F(VariantTest, FailedConversionsRaiseTheRuntimeMessages) {
-  EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { (void)static_cast<Integer>(Null()); }),
+  EXPECT_EQ(VariantMessageOf<EVariantTypeCastError>([] { (void)static_cast<Integer>(Null()); }),
             "Could not convert variant of type (Null) into type (Integer)");
-  EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { (void)static_cast<Integer>(Variant("abc")); }),
-            "Could not convert variant of type (String) into type (Boolean)");
-  EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { (void)static_cast<double>(Variant("abc")); }),
-            "Could not convert variant of type (String) into type (Double)");
-  EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { (void)static_cast<bool>(Null()); }),
+  EXPECT_EQ(
+      VariantMessageOf<EVariantTypeCastError>([] { (void)static_cast<Integer>(Variant("abc")); }),
+      "Could not convert variant of type (String) into type (Boolean)");
+  EXPECT_EQ(
+      VariantMessageOf<EVariantTypeCastError>([] { (void)static_cast<double>(Variant("abc")); }),
+      "Could not convert variant of type (String) into type (Double)");
+  EXPECT_EQ(VariantMessageOf<EVariantTypeCastError>([] { (void)static_cast<bool>(Null()); }),
             "Could not convert variant of type (Null) into type (Boolean)");
-  EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { (void)static_cast<AnsiString>(Null()); }),
+  EXPECT_EQ(VariantMessageOf<EVariantTypeCastError>([] { (void)static_cast<AnsiString>(Null()); }),
             "Could not convert variant of type (Null) into type (String)");
-  EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { (void)VarAsType(Null(), varDate); }),
+  EXPECT_EQ(VariantMessageOf<EVariantTypeCastError>([] { (void)VarAsType(Null(), varDate); }),
             "Could not convert variant of type (Null) into type (Date)");
   EXPECT_THROW((void)static_cast<Integer>(Variant(3e9)), ERangeError);
   EXPECT_THROW((void)static_cast<Integer>(Variant(Int64(1) << 40)), ERangeError);
@@ -233,21 +235,22 @@ TEST_F(VariantTest, ArithmeticFollowsTheClassesOfBothOperands) {
 }
 
 TEST_F(VariantTest, ArithmeticErrors) {
-  EXPECT_EQ(MessageOf<EDivByZero>([] { (void)VarIntDiv(1, 0); }), "Division by zero");
-  EXPECT_EQ(MessageOf<EDivByZero>([] { (void)(Variant(1) % Variant(0)); }), "Division by zero");
-  EXPECT_EQ(MessageOf<EZeroDivide>([] { (void)(Variant(1.0) / Variant(0)); }),
+  EXPECT_EQ(VariantMessageOf<EDivByZero>([] { (void)VarIntDiv(1, 0); }), "Division by zero");
+  EXPECT_EQ(VariantMessageOf<EDivByZero>([] { (void)(Variant(1) % Variant(0)); }),
+            "Division by zero");
+  EXPECT_EQ(VariantMessageOf<EZeroDivide>([] { (void)(Variant(1.0) / Variant(0)); }),
             "Floating point division by zero");
-  EXPECT_EQ(MessageOf<EZeroDivide>([] { (void)(Variant() / Variant()); }),
+  EXPECT_EQ(VariantMessageOf<EZeroDivide>([] { (void)(Variant() / Variant()); }),
             "Floating point division by zero");
   EXPECT_THROW((void)VarIntDiv(Variant(), Variant()), EDivByZero);
   EXPECT_THROW((void)(Variant(0.0) / Variant(0)), EInvalidOp);
   EXPECT_THROW((void)(Variant(1e308) * Variant(10)), EOverflow);
   // An extended value beyond the double's range (StrToFloat reads 1e400).
-  EXPECT_EQ(MessageOf<EOverflow>([] { (void)Variant(StrToFloat("1e400")); }),
+  EXPECT_EQ(VariantMessageOf<EOverflow>([] { (void)Variant(StrToFloat("1e400")); }),
             "Floating point overflow");
-  EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { (void)(Variant("a") + Variant(2)); }),
+  EXPECT_EQ(VariantMessageOf<EVariantTypeCastError>([] { (void)(Variant("a") + Variant(2)); }),
             "Could not convert variant of type (String) into type (Double)");
-  EXPECT_EQ(MessageOf<EVariantInvalidOpError>(
+  EXPECT_EQ(VariantMessageOf<EVariantInvalidOpError>(
                 [] { (void)(Variant::MakeInterface(varDispatch, nullptr) + Variant(1)); }),
             "Invalid variant operation");
   EXPECT_THROW((void)(VarArrayOf({1, 2}) + Variant(1)), EVariantInvalidOpError);
@@ -435,16 +438,16 @@ TEST_F(VariantTest, ArraysHaveBoundsAndConvertStoredElements) {
   EXPECT_EQ(static_cast<Integer>(element), 5);
   EXPECT_THROW(VarArrayPut(a, Variant("x"), {1, 1}), EVariantTypeCastError);
 
-  EXPECT_EQ(MessageOf<EVariantBadIndexError>([&] {
+  EXPECT_EQ(VariantMessageOf<EVariantBadIndexError>([&] {
               (void)VarArrayGet(a, {3, 0});
             }),
             "Variant array index out of bounds.");
   EXPECT_THROW((void)VarArrayGet(a, {1}), EVariantBadIndexError);
   EXPECT_THROW((void)VarArrayHighBound(a, 3), EVariantBadIndexError);
-  EXPECT_EQ(MessageOf<EVariantNotAnArrayError>([] { (void)VarArrayGet(Variant(1), {0}); }),
+  EXPECT_EQ(VariantMessageOf<EVariantNotAnArrayError>([] { (void)VarArrayGet(Variant(1), {0}); }),
             "Variant is not an array.");
   EXPECT_EQ(VarArrayDimCount(Variant(1)), 0);
-  EXPECT_EQ(MessageOf<EVariantArrayCreateError>([] {
+  EXPECT_EQ(VariantMessageOf<EVariantArrayCreateError>([] {
               (void)VarArrayCreate({0, 1, 2}, varVariant);
             }),
             "Unable to create variant array.");

@@ -17,7 +17,7 @@
 namespace {
 
 // Types text into the focused window as WM_CHAR messages.
-void TypeText(const AnsiString& text) {
+void TypeEditText(const AnsiString& text) {
   for (const char c : text)
     PostMessage(GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
   Application->ProcessMessages();
@@ -68,7 +68,7 @@ TEST(EditsTest, TypingSelectingCuttingPastingAndUndo) {
   int changes = 0;
   e->OnChange = [&](TObject*) { ++changes; };
   e->SetFocus();
-  TypeText("Hello world");
+  TypeEditText("Hello world");
   EXPECT_EQ(e->Text(), "Hello world");
   EXPECT_EQ(e->SelStart(), 11);
   EXPECT_EQ(changes, 11);
@@ -95,7 +95,7 @@ TEST(EditsTest, TypingSelectingCuttingPastingAndUndo) {
   // character each.
   e->SetSelStart(5);
   e->SetSelLength(5);
-  TypeText("Привет"_a);
+  TypeEditText("Привет"_a);
   EXPECT_EQ(e->Text(), "worldПривет "_a);
   PressKey(VK_BACK);
   PressKey(VK_HOME);
@@ -121,7 +121,7 @@ TEST(EditsTest, TypingSelectingCuttingPastingAndUndo) {
 TEST(EditsTest, AnInputMethodsResultIsTypedIntoTheFocusedControl) {
   EditForm f;
   f.Memo->SetFocus();
-  TypeText("Сч"_a);
+  TypeEditText("Сч"_a);
   auto compose = [&](const QString& preedit, const QString& commit) {
     QInputMethodEvent event(preedit, {});
     event.setCommitString(commit);
@@ -141,7 +141,7 @@ TEST(EditsTest, MaxLengthReadOnlyCharCaseAndPasswordRefuseWhatTheyMust) {
   TEdit* e = f.Edit;
   e->SetFocus();
   e->SetMaxLength(5);
-  TypeText("abcdefg");
+  TypeEditText("abcdefg");
   EXPECT_EQ(e->Text(), "abcde");
   // A paste is cut to the room left.
   Clipboard()->SetAsText("XYZ");
@@ -160,7 +160,7 @@ TEST(EditsTest, MaxLengthReadOnlyCharCaseAndPasswordRefuseWhatTheyMust) {
   e->SetMaxLength(0);
   e->SetReadOnly(true);
   e->SetSelStart(0);
-  TypeText("zz");
+  TypeEditText("zz");
   PressKey(VK_DELETE);
   PressKey('X', {ssCtrl});
   EXPECT_EQ(e->Text(), "longer than five");
@@ -170,7 +170,7 @@ TEST(EditsTest, MaxLengthReadOnlyCharCaseAndPasswordRefuseWhatTheyMust) {
   EXPECT_EQ(e->Text(), "LONGER THAN FIVE");
   e->SetFocus();
   e->SelectAll();
-  TypeText("ёлка"_a);
+  TypeEditText("ёлка"_a);
   EXPECT_EQ(e->Text(), "ЁЛКА"_a);
   e->SetCharCase(ecNormal);
 
@@ -188,7 +188,7 @@ TEST(EditsTest, MaxLengthReadOnlyCharCaseAndPasswordRefuseWhatTheyMust) {
   e->SetNumbersOnly(true);
   e->SetText("");
   e->SetFocus();
-  TypeText("1a2-3");
+  TypeEditText("1a2-3");
   EXPECT_EQ(e->Text(), "123");
 }
 
@@ -321,7 +321,7 @@ TEST(EditsTest, MemoLinesWrapAndScroll) {
   // Typing and Enter make lines; the caret reports line and column.
   m->Clear();
   m->SetFocus();
-  TypeText("one\rtwo");
+  TypeEditText("one\rtwo");
   EXPECT_EQ(m->Lines()->Count(), 2);
   EXPECT_EQ(m->CaretPos(), Point(3, 1));
   PressKey(VK_UP);

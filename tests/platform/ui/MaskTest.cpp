@@ -10,7 +10,7 @@
 
 namespace {
 
-void TypeText(const AnsiString& text) {
+void TypeMaskText(const AnsiString& text) {
   for (const char c : text)
     PostMessage(GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
   Application->ProcessMessages();
@@ -85,19 +85,19 @@ TEST(MaskTest, TypingFillsPlacesAndRefusesWhatTheMaskForbids) {
   // Entering selects everything; a digit replaces the first place and the
   // caret steps over the literal.
   EXPECT_EQ(e->SelLength(), 10);
-  TypeText("15");
+  TypeMaskText("15");
   EXPECT_EQ(e->EditText(), "15.__.____");
   EXPECT_EQ(e->SelStart(), 3);
   EXPECT_EQ(e->SelLength(), 1);
   // A letter is refused; typing the literal at the caret steps over it.
-  TypeText("x0");
+  TypeMaskText("x0");
   EXPECT_EQ(e->EditText(), "15.0_.____");
-  TypeText("3.2024");
+  TypeMaskText("3.2024");
   EXPECT_EQ(e->EditText(), "15.03.2024");
   EXPECT_EQ(e->Text(), "15.03.2024");
   EXPECT_EQ(e->SelStart(), 10);
   // Nothing is left to type into.
-  TypeText("9");
+  TypeMaskText("9");
   EXPECT_EQ(e->EditText(), "15.03.2024");
 
   // Backspace and Delete blank places without moving the others.
@@ -117,7 +117,7 @@ TEST(MaskTest, TypingFillsPlacesAndRefusesWhatTheMaskForbids) {
 
   // Case conversion, letters and required places.
   MaskForm g(">LL<ll-00;0;_");
-  TypeText("abCD1299");
+  TypeMaskText("abCD1299");
   EXPECT_EQ(g.Mask->EditText(), "ABcd-12");
   EXPECT_EQ(g.Mask->Text(), "ABcd12");
 }
@@ -153,7 +153,7 @@ TEST(MaskTest, ValidationAndEscape) {
   EXPECT_TRUE(f.Other->Focused());
 
   e->SetFocus();
-  TypeText("20");
+  TypeMaskText("20");
   try {
     e->ValidateEdit();
     ADD_FAILURE() << "no error for an incomplete mask";
@@ -176,7 +176,7 @@ TEST(MaskTest, ValidationAndEscape) {
   PressKey(VK_ESCAPE);
   EXPECT_EQ(cancels, 1);
 
-  TypeText("2024");
+  TypeMaskText("2024");
   EXPECT_NO_THROW(e->ValidateEdit());
   f.Other->SetFocus();
   EXPECT_TRUE(f.Other->Focused());
@@ -194,7 +194,7 @@ TEST(MaskTest, ClickIntoAnEmptyMaskStartsAtTheFirstPlace) {
   Application->ProcessMessages();
   EXPECT_TRUE(f.Mask->Focused());
   EXPECT_EQ(f.Mask->SelStart(), 0);
-  TypeText("770101001");
+  TypeMaskText("770101001");
   EXPECT_EQ(f.Mask->Text(), "770101001");
 
   f.Other->SetFocus();
@@ -218,14 +218,14 @@ TEST(MaskTest, EditCanModifyAndReadOnlyGuardTheText) {
   e->SetEditMask("9999;1;_");
   form->Show();
   e->SetFocus();
-  TypeText("12");
+  TypeMaskText("12");
   EXPECT_EQ(e->EditText(), "____");
   e->Allow = true;
-  TypeText("12");
+  TypeMaskText("12");
   EXPECT_EQ(e->EditText(), "12__");
   e->SetReadOnly(true);
   PressKey(VK_BACK);
-  TypeText("3");
+  TypeMaskText("3");
   EXPECT_EQ(e->EditText(), "12__");
   // Without a mask the edit is a plain edit.
   e->SetReadOnly(false);

@@ -58,7 +58,7 @@ class TLedgerEdit : public TktxDialogControl {
   }
 };
 
-TDialogAnswer Answer(TModalResult result, const AnsiString& text = "") {
+TDialogAnswer WindowAnswer(TModalResult result, const AnsiString& text = "") {
   TDialogAnswer answer;
   answer.Result = result;
   answer.Text = text;
@@ -286,7 +286,7 @@ TEST_F(DesignerWindowTest, RotationMenuFrameStyleAndFontDialogApplyToTheSelectio
   Application->ProcessMessages();
   EXPECT_NE(fsSolid, Title->Frame()->Style());
 
-  TDialogAnswer font = Answer(mrOk);
+  TDialogAnswer font = WindowAnswer(mrOk);
   font.FontName = "DejaVu Serif";
   font.FontSize = 14;
   AnswerNextDialog(font);
@@ -759,7 +759,7 @@ TEST_F(DesignerWindowTest, AnotherLanguageAsksFirstAndTheEditorTakesItsGrammar) 
   ASSERT_LT(pascal + 1, Form->LangCB->Items()->Count());
   const AnsiString other = Form->LangCB->Items()->Strings(pascal + 1);
 
-  AnswerNextDialog(Answer(mrNo));
+  AnswerNextDialog(WindowAnswer(mrNo));
   Key(Form->LangCB, VK_DOWN);
   EXPECT_EQ("Это очистит весь код. Продолжить?"_a, LastShownDialog().Text);
   EXPECT_EQ("PascalScript", Report.ScriptLanguage);
@@ -767,7 +767,7 @@ TEST_F(DesignerWindowTest, AnotherLanguageAsksFirstAndTheEditorTakesItsGrammar) 
   EXPECT_EQ(code, Form->CodeWindow()->Lines()->Text());
   EXPECT_FALSE(Form->Modified);
 
-  AnswerNextDialog(Answer(mrYes));
+  AnswerNextDialog(WindowAnswer(mrYes));
   Key(Form->LangCB, VK_DOWN);
   EXPECT_EQ(other, Report.ScriptLanguage);
   EXPECT_EQ(other, Form->CodeWindow()->SyntaxName());
@@ -781,7 +781,7 @@ TEST_F(DesignerWindowTest, TheScriptIsSavedToAFileAndOpenedFromOne) {
   Open();
   Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
   const AnsiString fileName = SettingsDir.path().toStdString() + "/книга.pas";
-  AnswerNextDialog(Answer(mrOk, fileName));
+  AnswerNextDialog(WindowAnswer(mrOk, fileName));
   Click(Form->SaveScriptB);
   ASSERT_TRUE(FileExists(fileName));
   TStringList saved;
@@ -790,11 +790,11 @@ TEST_F(DesignerWindowTest, TheScriptIsSavedToAFileAndOpenedFromOne) {
 
   saved.SetText("begin\n  ShowMessage('Итого');\nend."_a);
   saved.SaveToFile(fileName);
-  AnswerNextDialog(Answer(mrOk, fileName));
+  AnswerNextDialog(WindowAnswer(mrOk, fileName));
   Click(Form->OpenScriptB);
   EXPECT_EQ(saved.Text(), Form->CodeWindow()->Lines()->Text());
   EXPECT_TRUE(Form->Modified);
-  AnswerNextDialog(Answer(mrCancel));
+  AnswerNextDialog(WindowAnswer(mrCancel));
   Click(Form->OpenScriptB);
   EXPECT_EQ(saved.Text(), Form->CodeWindow()->Lines()->Text());
 }

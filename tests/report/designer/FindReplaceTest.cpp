@@ -20,7 +20,7 @@
 
 namespace {
 
-TDialogAnswer Answer(TModalResult result) {
+TDialogAnswer FindAnswer(TModalResult result) {
   TDialogAnswer answer;
   answer.Result = result;
   return answer;
@@ -95,7 +95,7 @@ TEST_F(FindReplaceTest, FindSelectsEachMatchingTextObjectInTurn) {
   EXPECT_TRUE(Designer->FindNextCmd->Enabled());
   Designer->FindNextCmd->Execute();
   EXPECT_EQ(Year, Selected());
-  AnswerNextDialog(Answer(mrOk));
+  AnswerNextDialog(FindAnswer(mrOk));
   Designer->FindNextCmd->Execute();
   EXPECT_EQ("Текст 'итого' не найден"_a, LastShownDialog().Text);
   EXPECT_FALSE(Designer->Modified);
@@ -103,15 +103,15 @@ TEST_F(FindReplaceTest, FindSelectsEachMatchingTextObjectInTurn) {
   // Matching case: only the exact spelling, and a new search starts over.
   Search(Designer->FindCmd, {"итого"_a, "", true});
   EXPECT_EQ(Year, Selected());
-  AnswerNextDialog(Answer(mrOk));
+  AnswerNextDialog(FindAnswer(mrOk));
   Designer->FindNextCmd->Execute();
   EXPECT_EQ(0, PendingDialogAnswers());
 }
 
 TEST_F(FindReplaceTest, ReplaceAsksForEachMatchAndAllStopsAsking) {
   // No for the first object, Yes for the second.
-  AnswerNextDialog(Answer(mrNo));
-  AnswerNextDialog(Answer(mrYes));
+  AnswerNextDialog(FindAnswer(mrNo));
+  AnswerNextDialog(FindAnswer(mrYes));
   Search(Designer->ReplaceCmd, {"итого"_a, "Всего"_a});
   EXPECT_EQ("Заменить 'итого'?"_a, LastShownDialog().Text);
   EXPECT_EQ("Итого по кварталу: [SUM(<Книга.\"Сумма\">)]", Text(Quarter));
@@ -121,14 +121,14 @@ TEST_F(FindReplaceTest, ReplaceAsksForEachMatchAndAllStopsAsking) {
   EXPECT_TRUE(Designer->UndoCmd->Enabled());
 
   // All: one question, then every match is replaced.
-  AnswerNextDialog(Answer(mrAll));
+  AnswerNextDialog(FindAnswer(mrAll));
   Search(Designer->ReplaceCmd, {"Книга"_a, "Касса"_a, true});
   EXPECT_EQ(0, PendingDialogAnswers());
   EXPECT_EQ("Итого по кварталу: [SUM(<Касса.\"Сумма\">)]", Text(Quarter));
   EXPECT_EQ("[Касса.\"Клиент\"]", Text(Client));
 
   // Cancel stops at once.
-  AnswerNextDialog(Answer(mrCancel));
+  AnswerNextDialog(FindAnswer(mrCancel));
   Search(Designer->ReplaceCmd, {"Касса"_a, "Банк"_a});
   EXPECT_EQ("[Касса.\"Клиент\"]", Text(Client));
 }
@@ -138,7 +138,7 @@ TEST_F(FindReplaceTest, ReplaceInTheCodeGoesOnBehindEachReplacement) {
   ASSERT_EQ(nullptr, Designer->Page);
   TktxSyntaxMemo* code = Designer->CodeWindow();
   code->Lines()->SetText("begin\r\n  Сумма := Сумма + 1;\r\nend."_a);
-  AnswerNextDialog(Answer(mrAll));
+  AnswerNextDialog(FindAnswer(mrAll));
   // The replacement holds the find text: it is not found again.
   Search(Designer->ReplaceCmd, {"сумма"_a, "СуммаИтого"_a});
   EXPECT_EQ("begin\r\n  СуммаИтого := СуммаИтого + 1;\r\nend.\r\n"_a, code->Lines()->Text());
@@ -148,7 +148,7 @@ TEST_F(FindReplaceTest, ReplaceInTheCodeGoesOnBehindEachReplacement) {
 
   // Without "from the top" the search starts at the caret.
   code->SetPos(1, 3);
-  AnswerNextDialog(Answer(mrOk));
+  AnswerNextDialog(FindAnswer(mrOk));
   Search(Designer->FindCmd, {"begin"_a, "", false, false});
   EXPECT_EQ("Текст 'begin' не найден"_a, LastShownDialog().Text);
 }

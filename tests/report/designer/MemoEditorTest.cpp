@@ -35,7 +35,7 @@ class TMemoDesigner : public TktxCustomDesigner {
 };
 
 template <typename F>
-void WhenShown(std::function<void(F*)> act, TModalResult result) {
+void WhenMemoShown(std::function<void(F*)> act, TModalResult result) {
   QTimer::singleShot(0, [act, result] {
     for (Integer i = 0; i < Screen->FormCount(); ++i)
       if (auto* form = dynamic_cast<F*>(Screen->Forms(i)); form && form->Visible()) {
@@ -43,7 +43,7 @@ void WhenShown(std::function<void(F*)> act, TModalResult result) {
         form->SetModalResult(result);
         return;
       }
-    WhenShown<F>(act, result);
+    WhenMemoShown<F>(act, result);
   });
 }
 
@@ -180,7 +180,7 @@ TEST_F(MemoEditorTest, InsertedFormatTagGoesInsideTheExpression) {
   form.ExprBClick(form.ExprB);
   EXPECT_EQ(GetWideText(form.MemoEdit), u"[Sales.\"Amount\"]");
   form.MemoEdit->SetSelStart(Integer(form.MemoEdit->Text().size()));
-  WhenShown<TktxFormatEditorForm>(
+  WhenMemoShown<TktxFormatEditorForm>(
       [](TktxFormatEditorForm* f) {
         f->CategoryLB->SetItemIndex(1);
         f->CategoryLBClick(f->CategoryLB);
@@ -204,10 +204,10 @@ TEST_F(MemoEditorTest, MemoPropertyWritesTheTextOnlyOnOk) {
   ASSERT_NE(memo, nullptr);
   ASSERT_EQ(memo->ClassType(), TktxMemoProperty::StaticClass());
   auto type = [](TktxMemoEditorForm* f) { SetWideText(f->MemoEdit, u"Доход"); };
-  WhenShown<TktxMemoEditorForm>(type, mrCancel);
+  WhenMemoShown<TktxMemoEditorForm>(type, mrCancel);
   EXPECT_FALSE(memo->Edit());
   EXPECT_EQ(Memo->MemoText(), u"Итого: [Sum]\r\n");
-  WhenShown<TktxMemoEditorForm>(type, mrOk);
+  WhenMemoShown<TktxMemoEditorForm>(type, mrOk);
   EXPECT_TRUE(memo->Edit());
   EXPECT_EQ(Memo->MemoText().substr(0, 5), u"Доход");
 }

@@ -50,7 +50,7 @@ class TLedgerSample : public TPersistent {
     Property("Stamp", &TLedgerSample::Stamp, &TLedgerSample::Stamp).TypeName("TDateTime"),
     Property("Title", &TLedgerSample::Title, &TLedgerSample::Title));
 
-TktxPropertyItem* FindRow(TktxPropertyList* list, const AnsiString& name) {
+TktxPropertyItem* FindPropRow(TktxPropertyList* list, const AnsiString& name) {
   for (Integer i = 0; i < list->Count(); ++i)
     if (list->GetItems(i)->Editor->GetName() == name)
       return list->GetItems(i);
@@ -83,9 +83,9 @@ TEST_F(PropListTest, RowsAreSortedHiddenOnesLeftOutAndBlankObjectsGetNoSubRows) 
   auto list = ListOf({&sample});
   EXPECT_EQ(Names(list.get()), (std::vector<AnsiString>{"Blank", "Column", "Columns", "Key",
                                                         "Result", "Separator", "Stamp", "Title"}));
-  EXPECT_EQ(FindRow(list.get(), "Blank")->Editor->GetValue(), "(TBlank)");
-  EXPECT_EQ(FindRow(list.get(), "Blank")->SubProperties, nullptr);
-  TktxPropertyItem* columns = FindRow(list.get(), "Columns");
+  EXPECT_EQ(FindPropRow(list.get(), "Blank")->Editor->GetValue(), "(TBlank)");
+  EXPECT_EQ(FindPropRow(list.get(), "Blank")->SubProperties, nullptr);
+  TktxPropertyItem* columns = FindPropRow(list.get(), "Columns");
   ASSERT_NE(columns->SubProperties, nullptr);
   EXPECT_EQ(Names(columns->SubProperties.get()),
             (std::vector<AnsiString>{"lcDate", "lcIncome", "lcExpense"}));
@@ -118,7 +118,7 @@ TEST_F(PropListTest, TextsConvertBothWaysPerEditor) {
   for (const TCase& c : cases) {
     TLedgerSample sample;
     auto list = ListOf({&sample});
-    TktxPropertyEditor* editor = FindRow(list.get(), c.Row)->Editor.get();
+    TktxPropertyEditor* editor = FindPropRow(list.get(), c.Row)->Editor.get();
     editor->SetValue(AnsiString(c.Typed));
     EXPECT_EQ(editor->GetValue(), AnsiString(c.Shown)) << c.Row << " <- " << c.Typed;
   }
@@ -126,7 +126,7 @@ TEST_F(PropListTest, TextsConvertBothWaysPerEditor) {
   sample.Result = 2;
   auto list = ListOf({&sample});
   EXPECT_EQ(sample.Result, 2);
-  FindRow(list.get(), "Separator")->Editor->SetValue("#65");
+  FindPropRow(list.get(), "Separator")->Editor->SetValue("#65");
   EXPECT_EQ(sample.Separator, 'A');
 }
 
@@ -140,7 +140,7 @@ TEST_F(PropListTest, BadTextsRaiseTheInvalidValueMessageAndKeepTheValue) {
     TLedgerSample sample;
     sample.Separator = ';';
     auto list = ListOf({&sample});
-    TktxPropertyItem* item = FindRow(list.get(), row);
+    TktxPropertyItem* item = FindPropRow(list.get(), row);
     TktxPropertyEditor* editor =
         item->SubProperties ? item->SubProperties->GetItems(1)->Editor.get() : item->Editor.get();
     const AnsiString before = editor->GetValue();
@@ -154,13 +154,13 @@ TEST_F(PropListTest, BadTextsRaiseTheInvalidValueMessageAndKeepTheValue) {
   }
   TLedgerSample sample;
   auto list = ListOf({&sample});
-  EXPECT_THROW(FindRow(list.get(), "Result")->Editor->SetValue("много"), EConvertError);
+  EXPECT_THROW(FindPropRow(list.get(), "Result")->Editor->SetValue("много"), EConvertError);
 }
 
 TEST_F(PropListTest, SetMemberRowsReadAndWriteTheirBit) {
   TLedgerSample sample;
   auto list = ListOf({&sample});
-  TktxPropertyItem* columns = FindRow(list.get(), "Columns");
+  TktxPropertyItem* columns = FindPropRow(list.get(), "Columns");
   TktxPropertyList* members = columns->SubProperties.get();
   EXPECT_EQ(columns->Editor->GetValue(), "[]");
   EXPECT_EQ(members->GetItems(0)->Editor->GetValue(), "False");
@@ -175,19 +175,19 @@ TEST_F(PropListTest, EditStepsThroughTheSortedValuesAndWrapsAround) {
   TLedgerSample sample;
   sample.Column = TLedgerColumn::lcIncome;  // last in sorted order
   auto list = ListOf({&sample});
-  TktxPropertyEditor* editor = FindRow(list.get(), "Column")->Editor.get();
+  TktxPropertyEditor* editor = FindPropRow(list.get(), "Column")->Editor.get();
   editor->GetValues();
   EXPECT_EQ(editor->Values->Strings(0), "lcDate");
   EXPECT_EQ(editor->Values->Strings(2), "lcIncome");
   EXPECT_TRUE(editor->Edit());
   EXPECT_EQ(sample.Column, TLedgerColumn::lcDate);
-  EXPECT_FALSE(FindRow(list.get(), "Title")->Editor->Edit());
+  EXPECT_FALSE(FindPropRow(list.get(), "Title")->Editor->Edit());
 }
 
 TEST_F(PropListTest, ShortCutListHoldsNoneAndTheStandardKeys) {
   TLedgerSample sample;
   auto list = ListOf({&sample});
-  TktxPropertyEditor* editor = FindRow(list.get(), "Key")->Editor.get();
+  TktxPropertyEditor* editor = FindPropRow(list.get(), "Key")->Editor.get();
   editor->GetValues();
   ASSERT_EQ(editor->Values->Count(), 109);
   EXPECT_EQ(editor->Values->Strings(0), "(None)");
@@ -213,16 +213,16 @@ struct TTwoObjects {
 TEST_F(PropListTest, SeveralObjectsKeepSharedRowsAndWriteToAll) {
   TTwoObjects two;
   auto list = ListOf({two.Memo, two.Picture});
-  EXPECT_EQ(FindRow(list.get(), "Name"), nullptr);
-  EXPECT_EQ(FindRow(list.get(), "WordWrap"), nullptr);
-  ASSERT_NE(FindRow(list.get(), "Left"), nullptr);
-  FindRow(list.get(), "Left")->Editor->SetValue(" 12,5 ");
+  EXPECT_EQ(FindPropRow(list.get(), "Name"), nullptr);
+  EXPECT_EQ(FindPropRow(list.get(), "WordWrap"), nullptr);
+  ASSERT_NE(FindPropRow(list.get(), "Left"), nullptr);
+  FindPropRow(list.get(), "Left")->Editor->SetValue(" 12,5 ");
   EXPECT_EQ(two.Memo->Left(), 12.5);
   EXPECT_EQ(two.Picture->Left(), 12.5);
 
-  TktxPropertyItem* frame = FindRow(list.get(), "Frame");
+  TktxPropertyItem* frame = FindPropRow(list.get(), "Frame");
   ASSERT_NE(frame->SubProperties, nullptr);
-  TktxPropertyEditor* colour = FindRow(frame->SubProperties.get(), "Color")->Editor.get();
+  TktxPropertyEditor* colour = FindPropRow(frame->SubProperties.get(), "Color")->Editor.get();
   EXPECT_EQ(colour->GetValue(), "clRed");
   colour->SetValue("clGreen");
   EXPECT_EQ(two.Memo->Frame()->Color(), clGreen);
@@ -234,7 +234,7 @@ TEST_F(PropListTest, ObjectReferencesAreChosenByNameFromThePage) {
   auto* other = new TktxMemoView(two.Page);
   other->SetName("Total1");
   auto list = ListOf({two.Memo});
-  TktxPropertyItem* flowTo = FindRow(list.get(), "FlowTo");
+  TktxPropertyItem* flowTo = FindPropRow(list.get(), "FlowTo");
   ASSERT_NE(flowTo, nullptr);
   flowTo->Editor->GetValues();
   EXPECT_EQ(flowTo->Editor->Values->Count(), 1);
@@ -250,7 +250,7 @@ TEST_F(PropListTest, ColourDialogWritesOnlyWhenAccepted) {
   TTwoObjects two;
   two.Memo->Color = clWhite;
   auto list = ListOf({two.Memo});
-  TktxPropertyEditor* colour = FindRow(list.get(), "Color")->Editor.get();
+  TktxPropertyEditor* colour = FindPropRow(list.get(), "Color")->Editor.get();
   AnswerNextDialog(TDialogAnswer{mrCancel});
   EXPECT_FALSE(colour->Edit());
   EXPECT_EQ(two.Memo->Color, clWhite);

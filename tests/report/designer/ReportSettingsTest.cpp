@@ -21,7 +21,7 @@
 
 namespace {
 
-TDialogAnswer Answer(TModalResult result) {
+TDialogAnswer SettingsAnswer(TModalResult result) {
   TDialogAnswer answer;
   answer.Result = result;
   return answer;
@@ -139,7 +139,7 @@ TEST_F(ReportSettingsTest, CancelAndAHiddenPasswordKeepWhatTheReportHas) {
 
 TEST_F(ReportSettingsTest, CopiesThatAreNotANumberKeepTheDialogOpenAndChangeNothing) {
   TktxReportEditorForm dialog(Designer.get());
-  AnswerNextDialog(Answer(mrOk));
+  AnswerNextDialog(SettingsAnswer(mrOk));
   const TModalResult result = RunModal(&dialog, [&] {
     dialog.CopiesE->SetText("две"_a);
     dialog.NameE->SetText("Новое имя"_a);

@@ -12,8 +12,8 @@
 
 namespace {
 
-class TTreeDesigner : public TktxCustomDesigner {
-  RUNTIME_CLASS(TTreeDesigner, TktxCustomDesigner)
+class TReportTreeDesigner : public TktxCustomDesigner {
+  RUNTIME_CLASS(TReportTreeDesigner, TktxCustomDesigner)
  public:
   using TktxCustomDesigner::TktxCustomDesigner;
   TStrings* GetCode() override { return nullptr; }
@@ -60,7 +60,7 @@ class ReportTreeTest : public ::testing::Test {
   TktxPageHeader* Header = Add<TktxPageHeader>(Page, "PageHeader1");
   TktxMemoView* Memo = Add<TktxMemoView>(Header, "Memo1");
   TktxPictureView* Picture = Add<TktxPictureView>(Page, "Picture1");
-  TTreeDesigner Designer{nullptr, &Report};
+  TReportTreeDesigner Designer{nullptr, &Report};
   TktxReportTreeForm* Tree = nullptr;
 };
 

@@ -15,8 +15,8 @@
 namespace {
 
 // The designer's part that the undo buffer and the clipboard rely on.
-class TTestDesigner : public TktxCustomDesigner {
-  RUNTIME_CLASS(TTestDesigner, TktxCustomDesigner)
+class TUndoTestDesigner : public TktxCustomDesigner {
+  RUNTIME_CLASS(TUndoTestDesigner, TktxCustomDesigner)
  public:
   using TktxCustomDesigner::TktxCustomDesigner;
   TStrings* GetCode() override { return nullptr; }
@@ -147,13 +147,13 @@ class DesignerClipboard : public testing::Test {
  protected:
   void SetUp() override {
     for (TSampleReport* s : {&A, &B}) {
-      auto designer = std::make_unique<TTestDesigner>(nullptr, &s->Report);
+      auto designer = std::make_unique<TUndoTestDesigner>(nullptr, &s->Report);
       designer->Page = s->Page;
       Designers.push_back(std::move(designer));
     }
   }
   TSampleReport A, B;
-  std::vector<std::unique_ptr<TTestDesigner>> Designers;
+  std::vector<std::unique_ptr<TUndoTestDesigner>> Designers;
 };
 
 TEST_F(DesignerClipboard, ABandTravelsWithItsObjectsToAnotherDesigner) {

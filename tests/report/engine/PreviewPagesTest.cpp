@@ -68,7 +68,7 @@ class TBookTemplate {
 };
 
 // The whole rebuilt page as the serializer writes it: what a reader sees.
-AnsiString PageText(TktxReportPage* page) {
+AnsiString PreviewPageText(TktxReportPage* page) {
   TktxXMLItem item;
   TktxXMLSerializer serializer(nullptr);
   serializer.WriteComponentTree(page, true, false, &item);

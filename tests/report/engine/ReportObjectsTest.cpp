@@ -19,13 +19,13 @@ void RegisterContainers() {
   (void)registered;
 }
 
-std::string Save(TktxComponent* c) {
+std::string SaveObject(TktxComponent* c) {
   TStringStream stream;
   c->SaveToStream(&stream);
   return stream.DataString();
 }
 
-void Load(TktxComponent* c, const std::string& text) {
+void LoadObject(TktxComponent* c, const std::string& text) {
   TStringStream stream(text);
   c->LoadFromStream(&stream);
 }
@@ -103,7 +103,7 @@ TEST(ReportObjects, TemplateRoundTripKeepsTheObjectTree) {
   report.EngineOptions()->UseProcessDataSetList = false;
   BuildIncomeBook(&report);
   report.EnsureDataPage();  // as every loaded template has
-  const std::string text = Save(&report);
+  const std::string text = SaveObject(&report);
   EXPECT_NE(std::string::npos, text.find("Frame.Typ=\"9\"")) << text;
   EXPECT_NE(std::string::npos, text.find("Frame.LeftLine.Width=\"3\"")) << text;
   EXPECT_EQ(std::string::npos, text.find("Frame.TopLine.Width")) << text;  // as the frame's
@@ -114,8 +114,8 @@ TEST(ReportObjects, TemplateRoundTripKeepsTheObjectTree) {
   EXPECT_EQ(std::string::npos, text.find("ExpressionDelimiters=")) << text;
 
   TktxReport copy(nullptr);
-  Load(&copy, text);
-  EXPECT_EQ(text, Save(&copy));
+  LoadObject(&copy, text);
+  EXPECT_EQ(text, SaveObject(&copy));
   auto* band = dynamic_cast<TktxMasterData*>(copy.FindObject("MasterData1"));
   auto* data = dynamic_cast<TktxUserDataSet*>(copy.FindObject("UserData1"));
   auto* title = dynamic_cast<TktxReportTitle*>(copy.FindObject("ReportTitle1"));

@@ -13,7 +13,7 @@ std::vector<std::string> Names(const TktxVariables& list) {
   return names;
 }
 
-std::vector<std::string> Lines(const TStringList& list) {
+std::vector<std::string> VariableLines(const TStringList& list) {
   std::vector<std::string> lines;
   for (Integer i = 0; i < list.Count(); ++i)
     lines.push_back(list.Strings(i));
@@ -46,13 +46,13 @@ TEST(ReportVariables, Categories) {
   FillCategories(list);
   TStringList out;
   list.GetCategoriesList(&out);
-  EXPECT_EQ((std::vector<std::string>{"Период"_a, "Организация"_a}), Lines(out));
+  EXPECT_EQ((std::vector<std::string>{"Период"_a, "Организация"_a}), VariableLines(out));
   list.GetVariablesList("период"_a, &out);
-  EXPECT_EQ((std::vector<std::string>{"YEAR", "DATE1"}), Lines(out));
+  EXPECT_EQ((std::vector<std::string>{"YEAR", "DATE1"}), VariableLines(out));
   list.GetVariablesList("", &out);
-  EXPECT_TRUE(Lines(out).empty());  // the list begins with a heading
+  EXPECT_TRUE(VariableLines(out).empty());  // the list begins with a heading
   list.GetVariablesList("Нет"_a, &out);
-  EXPECT_TRUE(Lines(out).empty());
+  EXPECT_TRUE(VariableLines(out).empty());
 
   list.AddVariable("Период"_a, "DATE2", Variant(1));
   list.AddVariable("Организация"_a, "KPP", Variant(2));

@@ -86,7 +86,9 @@ class XlsExportTest : public testing::Test {
       TExportPages::AddMoney(row, 200, 0, u"1 234,50");
     }
   }
-  void TearDown() override { FormatSettings.DecimalSeparator = '.'; }
+  void TearDown() override { FormatSettings.DecimalSeparator = SavedSeparator; }
+
+  const char SavedSeparator = FormatSettings.DecimalSeparator;
 
   TXlsWorkbook* Export(TktxXLSExport& filter, bool showProgress = false) {
     filter.FileName = "report.xls";
@@ -171,6 +173,7 @@ TEST_F(XlsExportTest, ThePerCellWriterHandsTextsTheApplicationTakesAsTyped) {
 // Texts typed into a cell: what becomes a number, in which format, and what
 // stays text.
 TEST(XlsRoutinesTest, TypedTextsBecomeNumbersAndDates) {
+  const char savedSeparator = FormatSettings.DecimalSeparator;
   FormatSettings.DecimalSeparator = ',';
   const struct {
     const char16_t* typed;
@@ -212,7 +215,7 @@ TEST(XlsRoutinesTest, TypedTextsBecomeNumbersAndDates) {
     EXPECT_EQ(AnsiString(c.format), cell.NumberFormat);
   }
   FormatSettings.ThousandSeparator = savedThousands;
-  FormatSettings.DecimalSeparator = '.';
+  FormatSettings.DecimalSeparator = savedSeparator;
 }
 
 TEST_F(XlsExportTest, PicturesAreInsertedUnlessTurnedOff) {
