@@ -2018,6 +2018,10 @@ void TWinControl::CMEnabledChangedWin(TMessage& m) {
     if (TCustomForm* form = GetParentForm(this))
       form->DefocusControl(this, false);
   }
+  // The window itself hears of it, as the window system tells a window that
+  // was enabled or disabled (a form while another one is modal).
+  if (HandleAllocated())
+    Perform(WM_ENABLE, Enabled() ? 1 : 0);
   TControl::CMEnabledChanged(m);
 }
 

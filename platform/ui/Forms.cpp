@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 #include <iostream>
@@ -883,7 +884,39 @@ TApplication::~TApplication() {
   ApplicationHandleException = nullptr;
 }
 
+namespace {
+
+// Every form hears when the program as a whole is activated or deactivated,
+// as the window system tells each top-level window. Watched once per Qt
+// application object.
+void WatchApplicationState() {
+  static QPointer<QGuiApplication> watched;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app || watched == app)
+    return;
+  watched = app;
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
+                   [](Qt::ApplicationState state) {
+                     const WPARAM active = state == Qt::ApplicationActive ? 1 : 0;
+                     std::vector<TCustomForm*> forms;
+                     for (Integer i = 0; i < Screen->FormCount(); ++i)
+                       forms.push_back(Screen->Forms(i));
+                     for (TCustomForm* form : forms) {
+                       if (Screen->IndexOfForm(form) < 0 || !form->HandleAllocated())
+                         continue;
+                       try {
+                         form->Perform(WM_ACTIVATEAPP, active);
+                       } catch (...) {
+                         Application->HandleException(form);
+                       }
+                     }
+                   });
+}
+
+}  // namespace
+
 void TApplication::InstallHooks() {
+  WatchApplicationState();
   // Not in the constructor: the global application object is built during
   // static initialisation, possibly before the hooks themselves.
   if (FHooksInstalled)

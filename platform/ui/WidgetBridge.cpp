@@ -19,6 +19,9 @@
 
 namespace {
 
+// The system menu's minimise command.
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+
 std::unordered_set<const WidgetBridge*>& LiveWindows() {
   static std::unordered_set<const WidgetBridge*> windows;
   return windows;
@@ -637,6 +640,13 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
         FControl->Perform(WM_ACTIVATE,
                           e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE);
       return true;
+    case QEvent::WindowStateChange:
+      // The window manager minimised the window (its title-bar button): the
+      // form hears the minimise command as from its system menu.
+      if (FControl && isWindow() && (windowState() & Qt::WindowMinimized) &&
+          !(static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized))
+        FControl->Perform(WM_SYSCOMMAND, SC_MINIMIZE);
+      return QWidget::event(e);
     default:
       return QWidget::event(e);
   }

@@ -539,6 +539,29 @@ TEST_F(DesignerWindowTest, AToolbarIsDraggedToTheBottomDockBar) {
   EXPECT_EQ(Form->DockBottom, HostDockSite(Form->StandardTB));
 }
 
+// Minimising a modal designer with the window manager's button minimises the
+// whole program; a designer beside the program minimises alone.
+TEST_F(DesignerWindowTest, MinimisingAModalDesignerMinimisesTheProgram) {
+  std::unique_ptr<TForm> mainWindow(TCustomForm::Create<TForm>(nullptr));
+  mainWindow->Show();
+  Open();
+  Form->Handle()->showMinimized();
+  Application->ProcessMessages();
+  EXPECT_FALSE(mainWindow->Handle()->isMinimized());
+  Form->Handle()->showNormal();
+  Form->Hide();
+
+  bool programMinimised = false;
+  QTimer::singleShot(0, [&] {
+    Form->Handle()->showMinimized();
+    Application->ProcessMessages();
+    programMinimised = mainWindow->Handle()->isMinimized();
+    Form->SetModalResult(mrCancel);
+  });
+  Form->ShowModal();
+  EXPECT_TRUE(programMinimised);
+}
+
 TEST_F(DesignerWindowTest, TheReportTreePicksAndTheDataTreeListsTheVariables) {
   AddVariables();
   Open();
@@ -623,7 +646,7 @@ TEST_F(DesignerWindowTest, ClosingTakesTheValueTypedIntoTheInspector) {
     RealKey(Form->Handle(), Qt::Key_0 + (ch - '0'), Qt::NoModifier, QString(QChar(ch)));
   EXPECT_DOUBLE_EQ(200, Sum->Left());
 
-  AnswerNextDialog(Answer(mrNo));
+  AnswerNextDialog(WindowAnswer(mrNo));
   Choose(Form->FileMI, Form->ExitCmd);
   EXPECT_DOUBLE_EQ(150, Sum->Left());
   EXPECT_EQ(0u, LastShownDialog().Text.find("Сохранить изменения"_a));
