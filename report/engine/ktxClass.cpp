@@ -16,6 +16,7 @@ TktxExpressionCache::TktxExpressionCache(TmvScript* ownerScript)
       FExpressions(std::make_unique<TStringList>()),
       FScript(std::make_unique<TmvScript>(nullptr)) {
   FExpressions->SetSorted(true);
+  FExpressions->SetCaseSensitive(true);
   // The modules come through the parent, the report's script: its own
   // functions (IIF, SUM ...) then shadow the modules' catalogue entries.
   FScript->HighCharIdents = true;

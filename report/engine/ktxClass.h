@@ -34,9 +34,10 @@ class TStream;
 // ---------------------------------------------------------------------------
 // Expression cache
 
-// Compiles each distinct expression once (letter case ignored) into a
-// function "kt3f<n>" of the report script's language and calls it on every
-// later evaluation.
+// Compiles each distinct expression once into a function "kt3f<n>" of the
+// report script's language and calls it on every later evaluation. Texts
+// that differ only in letter case compile apart: a text constant inside an
+// expression keeps its own letters.
 class TktxExpressionCache {
  public:
   explicit TktxExpressionCache(TmvScript* ownerScript);

@@ -318,7 +318,7 @@ TEST(ReportPages, PaperOrientationAndColumns) {
   EXPECT_EQ(1, page.PageCount());
 }
 
-TEST(ExpressionCache, CompilesEachExpressionOnceIgnoringCase) {
+TEST(ExpressionCache, CompilesEachExpressionOnce) {
   TmvScript script(nullptr);
   script.AddRTTI();
   TktxExpressionCache cache(&script);
@@ -329,6 +329,10 @@ TEST(ExpressionCache, CompilesEachExpressionOnceIgnoringCase) {
   script.SetVariable("Сумма"_a, Variant(10));
   EXPECT_EQ(Variant(20), cache.Calc("СУММА * 2"_a, error, &script));
   EXPECT_EQ(Variant(20), cache.Calc("сумма * 2"_a, error, &script));
+  // Text constants keep their letters, whichever text came first.
+  EXPECT_EQ(Variant("Ab"_a), cache.Calc("'A' + 'b'", error, &script));
+  EXPECT_EQ(Variant("ab"_a), cache.Calc("'a' + 'b'", error, &script));
+  EXPECT_EQ(Variant("Ab"_a), cache.Calc("'A' + 'b'", error, &script));
   cache.Clear();
   EXPECT_EQ(Variant(7), cache.Calc("Сумма - 3"_a, error, &script));
   // A text met before the clearing compiles afresh: its old function is gone.
