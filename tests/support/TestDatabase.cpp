@@ -141,6 +141,12 @@ TestServer* TestServer::Shared() {
     else
       SharedSkipReason() = "no database server can run here: " + error;
   }
+  // A test that played the server's death leaves it stopped: whoever asks
+  // next gets it running again.
+  if (server && !server->Running() && !server->Start()) {
+    SharedSkipReason() = "the database server does not start again";
+    return nullptr;
+  }
   return server.get();
 }
 

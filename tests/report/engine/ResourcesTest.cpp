@@ -82,7 +82,7 @@ TEST(Resources, ImageListsFillFromTheirPictureStrips) {
   } cases[] = {
       {resources.GetPreviewImages(), 16, 25, 24, 6},
       {resources.GetObjectImages(), 16, 67, 40, 12},
-      {resources.GetDesignerImages(), 16, 100, 99, -1},
+      {resources.GetDesignerImages(), 16, 102, 101, -1},
       {resources.GetWizardImages(), 32, 6, 5, 2},
   };
   for (const auto& c : cases) {
@@ -97,7 +97,7 @@ TEST(Resources, ImageListsFillFromTheirPictureStrips) {
   }
   // The designer's twin holds the grey picture of each designer image.
   TImageList* disabled = resources.GetDisabledButtonImages();
-  ASSERT_EQ(disabled->Count(), 100);
+  ASSERT_EQ(disabled->Count(), 102);
   const QImage open = resources.GetDesignerImages()->Image(1);
   const QImage greyOpen = disabled->Image(1);
   EXPECT_EQ(DrawnPixels(greyOpen), DrawnPixels(open));
