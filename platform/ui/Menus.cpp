@@ -175,6 +175,9 @@ class TMenuWindow : public TCustomControl {
   std::vector<TRect> FRects;
   Integer FGutter = 0;
   Integer FShortCutWidth = 0;
+  // The column right of the captions: the arrows and the shortcuts' margin,
+  // or a narrow margin when no item has either.
+  Integer FTrailWidth = kArrowWidth;
 };
 
 // --- the menu being worked ------------------------------------------------------
@@ -653,9 +656,10 @@ void TMenuWindow::Layout() {
           std::max(FShortCutWidth, MenuTextWidth(ShortCutToText(item->ShortCut()), false));
     arrows = arrows || HasSubItems(item);
   }
+  FTrailWidth = arrows || FShortCutWidth ? kArrowWidth : 8;
   const Integer width = kMenuBorder + FGutter + captionWidth +
-                        (FShortCutWidth ? kShortCutGap + FShortCutWidth : 0) +
-                        (arrows || FShortCutWidth ? kArrowWidth : 8) + kMenuBorder;
+                        (FShortCutWidth ? kShortCutGap + FShortCutWidth : 0) + FTrailWidth +
+                        kMenuBorder;
   FRects.clear();
   Integer y = kMenuBorder;
   for (Integer i = 0; i < FParentItem->Count(); ++i) {
@@ -739,13 +743,13 @@ void TMenuWindow::PaintItem(Integer index) {
   canvas->Font()->Assign(MenuFont());
   if (item->Default())
     canvas->Font()->SetStyle(canvas->Font()->Style() + TFontStyles{fsBold});
-  TRect text = Rect(gutter.Right, r.Top, r.Right - kArrowWidth, r.Bottom);
+  TRect text = Rect(gutter.Right, r.Top, r.Right - FTrailWidth, r.Bottom);
   DrawMenuText(canvas, item->Caption(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, item->Enabled(),
                selected);
   if (item->ShortCut()) {
     canvas->Font()->SetStyle(TFontStyles{});
     TRect keys =
-        Rect(r.Right - kArrowWidth - FShortCutWidth, r.Top, r.Right - kArrowWidth, r.Bottom);
+        Rect(r.Right - FTrailWidth - FShortCutWidth, r.Top, r.Right - FTrailWidth, r.Bottom);
     DrawMenuText(canvas, ShortCutToText(item->ShortCut()), keys,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, item->Enabled(), selected);
   }

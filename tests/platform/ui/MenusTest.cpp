@@ -229,6 +229,38 @@ TEST_F(MenusTest, ClickOnTheBarRunsOrOpensTheItem) {
   EXPECT_EQ(form->Clicks, std::vector<intptr_t>{10});
 }
 
+// A drop-down without arrows or shortcuts is as wide as its caption needs:
+// the caption's last letter is drawn whole.
+TEST_F(MenusTest, ADropDownShowsItsWholeCaption) {
+  const AnsiString caption = "Окно"_a;
+  TMenuItem* window = AddItem(form.get(), form->MainMenu->Items(), 60, caption);
+  AddItem(form.get(), window, 61, caption, &form->Clicks);
+  TBitmap reference(200, 40);
+  TCanvas* canvas = reference.Canvas();
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect(Rect(0, 0, 200, 40));
+  canvas->Font()->Assign(Screen->MenuFont());
+  canvas->TextOut(10, 10, caption);
+  const int whole = CountDarkPixels(reference.Image(), QRect(0, 0, 200, 40));
+  ASSERT_GT(whole, 20);
+
+  // The last bar item starts after the others, each its caption and 6 pixels
+  // on either side.
+  Integer x = 0;
+  TMenuItem* root = form->MainMenu->Items();
+  for (Integer i = 0; i + 1 < root->Count(); ++i)
+    x += canvas->TextWidth(root->Items(i)->Caption()) + 12;
+  const QPoint global = form->Handle()->mapToGlobal(QPoint(0, 0));
+  PostMessage(form->Handle(), WM_NCLBUTTONDOWN, WPARAM(HTMENU),
+              MakeLParam(global.x() + x + 8, global.y() + 5));
+  Application->ProcessMessages();
+  ASSERT_EQ(OpenMenuWindowCount(), 1);
+  EXPECT_EQ(TrackedTag(), 60);
+  const QImage menu = RenderControl(OpenMenuWindow(0));
+  EXPECT_GE(CountDarkPixels(menu, QRect(4, 4, menu.width() - 8, menu.height() - 8)),
+            whole * 95 / 100);
+}
+
 TEST_F(MenusTest, RadioItemsOfAGroupExcludeEachOther) {
   TMenuItem* reports = form->ByTag(30);
   TMenuItem* a = form->ByTag(31);
