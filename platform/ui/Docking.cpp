@@ -378,6 +378,12 @@ bool ManualFloat(TControl* control, const TRect& screenPos) {
     form->SetAlign(alNone);
     form->SetParent(nullptr);
     form->SetBoundsRect(screenPos);
+    // Leaving the site took its window; a visible form floats in a window of
+    // its own at once, shown again as a hidden form is.
+    if (form->Visible()) {
+      form->SetVisible(false);
+      form->SetVisible(true);
+    }
     return true;
   }
   TFloatingDockHost* host = FloatingHostOf(control);

@@ -63,6 +63,11 @@ TEST_F(DockingTest, AFormDocksMovesBetweenSitesAndFloatsAgain) {
   EXPECT_EQ(Inspector->Align(), alNone);
   EXPECT_EQ(Inspector->BoundsRect(), Rect(300, 200, 460, 500));
   EXPECT_EQ(DockManagerOf(RightSite)->DockClientCount(), 0);
+  // Floating again, it is a window of its own on the screen.
+  Application->ProcessMessages();
+  ASSERT_TRUE(Inspector->HandleAllocated());
+  EXPECT_TRUE(Inspector->Handle()->isWindow());
+  EXPECT_TRUE(Inspector->Handle()->isVisible());
 
   const std::vector<std::string> expected = {
       "drop ktxObjectInspector on LeftDockSite", "undock ktxObjectInspector from LeftDockSite",

@@ -539,6 +539,35 @@ TEST_F(DesignerWindowTest, AToolbarIsDraggedToTheBottomDockBar) {
   EXPECT_EQ(Form->DockBottom, HostDockSite(Form->StandardTB));
 }
 
+// A floating tool window is a window of its own that stays above the
+// designer while the designer takes input and steps back while another
+// window is modal.
+TEST_F(DesignerWindowTest, FloatingToolWindowsStepBackWhileAnotherWindowIsModal) {
+  Open();
+  Form->SetBounds(0, 0, 1057, 610);
+  Application->ProcessMessages();
+  TForm* tree = Form->DataTree();
+  const TPoint top = ScreenPoint(Form->DockTop, 700, 10);
+  DragMouse(tree->Handle(), GrabberOf(tree), top, false);
+  RealMouse(tree->Handle(), QEvent::MouseButtonRelease, top, Qt::NoButton);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Floating(tree));
+  ASSERT_TRUE(tree->HandleAllocated());
+  EXPECT_TRUE(tree->Handle()->isVisible());
+  auto onTop = [tree] { return bool(tree->Handle()->windowFlags() & Qt::WindowStaysOnTopHint); };
+
+  std::unique_ptr<TForm> dialog(TCustomForm::Create<TForm>(nullptr));
+  bool onTopWhileModal = true;
+  QTimer::singleShot(0, [&] {
+    onTopWhileModal = onTop();
+    dialog->SetModalResult(mrOk);
+  });
+  dialog->ShowModal();
+  EXPECT_FALSE(onTopWhileModal);
+  EXPECT_TRUE(onTop());
+  EXPECT_TRUE(tree->Handle()->isVisible());
+}
+
 // Minimising a modal designer with the window manager's button minimises the
 // whole program; a designer beside the program minimises alone.
 TEST_F(DesignerWindowTest, MinimisingAModalDesignerMinimisesTheProgram) {
