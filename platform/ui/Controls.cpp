@@ -1356,7 +1356,7 @@ void TWinControl::ScaleBy(Integer m, Integer d) {
 }
 
 void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
-  const Integer oldW = Width(), oldH = Height();
+  const Integer oldL = Left(), oldT = Top(), oldW = Width(), oldH = Height();
   TControl::SetBounds(left, top, width, height);
   UpdateBridgeGeometry();
   if (Width() != oldW || Height() != oldH) {
@@ -1365,6 +1365,9 @@ void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer he
     Realign();
     Perform(WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight()));
   }
+  // A window that moved within its parent hears of it (a scrolled child).
+  if (FHandle && (Left() != oldL || Top() != oldT))
+    Perform(WM_MOVE, 0, MakeLParam(Left(), Top()));
 }
 
 void TWinControl::Resize() {

@@ -704,6 +704,41 @@ TEST_F(DesignerWindowTest, CtrlWheelZoomsAndThePlainWheelScrolls) {
   EXPECT_GE(Form->ScrollBox()->VertScrollBar()->Position(), top);
 }
 
+// Scrolling the page with the wheel moves the rulers' scales with it; the
+// tab popup on the page tabs runs the page commands.
+TEST_F(DesignerWindowTest, TheRulersFollowTheScrolledPageAndTheTabPopupAddsAPage) {
+  Open();
+  Form->SetBounds(0, 0, 700, 450);
+  Application->ProcessMessages();
+  EXPECT_EQ(0, Form->LeftRuler()->Start());
+  for (Integer i = 0; i < 5; ++i)
+    Wheel(Form->Workspace(), -120, false);
+  Application->ProcessMessages();
+  const Integer scrolled = Form->ScrollBox()->VertScrollBar()->Position();
+  ASSERT_GT(scrolled, 0);
+  EXPECT_GT(Form->LeftRuler()->Start(), 0);
+  for (Integer i = 0; i < 5; ++i)
+    Wheel(Form->Workspace(), 120, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(0, Form->LeftRuler()->Start());
+
+  TPopupMenu* popup = Form->Tabs()->PopupMenu();
+  ASSERT_EQ(Form->TabPopup, popup);
+  const Integer pages = Report.PagesCount();
+  ASSERT_EQ(Form->NewPageCmd, popup->Items()->Items(0)->Action());
+  // A right click on the tabs; Down and Enter choose the first entry.
+  TWinControl* tabs = Form->Tabs();
+  const TPoint at = tabs->ClientToScreen(Point(20, 5));
+  PostMessage(tabs->Handle(), WM_CONTEXTMENU, WPARAM(tabs->Handle()), MakeLParam(at.X, at.Y));
+  for (Word key : {Word(VK_DOWN), Word(VK_RETURN)}) {
+    PostMessage(tabs->Handle(), WM_KEYDOWN, key, 1);
+    PostMessage(tabs->Handle(), WM_KEYUP, key, KF_UP | 1);
+  }
+  Application->ProcessMessages();
+  Application->ProcessMessages();
+  EXPECT_EQ(pages + 1, Report.PagesCount());
+}
+
 TEST_F(DesignerWindowTest, ADoubleClickOnTheUnitsPanelCyclesTheUnits) {
   Open();
   TStatusBar* bar = Form->StatusBar();
