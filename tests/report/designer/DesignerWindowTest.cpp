@@ -1085,6 +1085,27 @@ TEST_F(DesignerWindowTest, DraggingAPageTabMovesThePage) {
   EXPECT_EQ(second, Report.Pages(1));
 }
 
+// On the data page the workspace takes the keys: Ctrl+Right moves the
+// selected dataset and the move is a change of the report.
+TEST_F(DesignerWindowTest, TheDataPagePassesTheKeysToTheWorkspace) {
+  auto* data = dynamic_cast<TktxDataPage*>(Report.Pages(0));
+  ASSERT_NE(nullptr, data);
+  auto* sales = new TktxUserDataSet(&Report);
+  sales->SetParent(data);
+  sales->SetName("Sales");
+  sales->SetBounds(40, 40, 32, 32);
+  Open();
+  const TRect r = Form->Tabs()->ItemRect(1);
+  ClickAt(Form->Tabs()->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  ASSERT_EQ(data, Form->Page);
+  Form->SelectObjects({sales});
+  Form->DoSelectionChanged(nullptr);
+  const Extended left = sales->Left();
+  Key(Form->Workspace(), VK_RIGHT, TShiftState{ssCtrl});
+  EXPECT_GT(sales->Left(), left);
+  EXPECT_TRUE(Form->Modified);
+}
+
 TEST_F(DesignerWindowTest, ADialogPageIsHostedAndItsControlsMoveWithTheKeys) {
   auto* dialog = new TktxDialogPage(&Report);
   dialog->SetName("Dialog1");
