@@ -178,12 +178,14 @@ TEST_F(DBGridColumnValuesTest, ModificationTestAndWriteBack) {
   Data->Cancel();
 
   // A column without a field changes nothing and takes keys only through
-  // OnUpdateData.
+  // OnUpdateData. Adding a stored column frees the default ones, "name"
+  // among them: its handler is taken first.
+  const auto onUpdateData = name->OnUpdateData;
   TColumnXo* unbound = Grid->Columns()->Add();
   unbound->SetFieldName("НЕТ_ТАКОГО"_a);
   EXPECT_FALSE(unbound->CanModify(false));
   EXPECT_FALSE(unbound->AcceptsKey('a'));
-  unbound->OnUpdateData = name->OnUpdateData;
+  unbound->OnUpdateData = onUpdateData;
   EXPECT_TRUE(unbound->AcceptsKey('a'));
 }
 
