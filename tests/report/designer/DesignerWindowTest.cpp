@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QTemporaryDir>
@@ -540,8 +541,8 @@ TEST_F(DesignerWindowTest, AToolbarIsDraggedToTheBottomDockBar) {
 }
 
 // A floating tool window is a window of its own that stays above the
-// designer while the designer takes input and steps back while another
-// window is modal.
+// designer while the designer takes input, and steps back while another
+// window is modal or the program is in the background.
 TEST_F(DesignerWindowTest, FloatingToolWindowsStepBackWhileAnotherWindowIsModal) {
   Open();
   Form->SetBounds(0, 0, 1057, 610);
@@ -566,6 +567,12 @@ TEST_F(DesignerWindowTest, FloatingToolWindowsStepBackWhileAnotherWindowIsModal)
   EXPECT_FALSE(onTopWhileModal);
   EXPECT_TRUE(onTop());
   EXPECT_TRUE(tree->Handle()->isVisible());
+
+  // The window system tells the program it went to the background and back.
+  Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_FALSE(onTop());
+  Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(onTop());
 }
 
 // Minimising a modal designer with the window manager's button minimises the
