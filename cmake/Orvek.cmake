@@ -140,3 +140,19 @@ function(orvek_fuzzer name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# orvek_picture_resources(<target> <resource name> <prefix> <folder> <files...>):
+# pictures of the resources folder embedded in the target, each under
+# "<prefix>/pictures/<file>" unless it has a resource alias of its own.
+function(orvek_picture_resources target name prefix folder)
+  set(files)
+  foreach(file IN LISTS ARGN)
+    set(path ${folder}/${file})
+    get_source_file_property(alias ${path} QT_RESOURCE_ALIAS)
+    if(NOT alias)
+      set_source_files_properties(${path} PROPERTIES QT_RESOURCE_ALIAS pictures/${file})
+    endif()
+    list(APPEND files ${path})
+  endforeach()
+  qt_add_resources(${target} ${name} PREFIX ${prefix} FILES ${files})
+endfunction()

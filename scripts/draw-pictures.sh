@@ -8,4 +8,4 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2046
 g++ -std=c++20 -O1 -fPIC scripts/draw-pictures.cpp -o "$work/draw-pictures" \
   $(pkg-config --cflags --libs Qt6Gui)
-QT_QPA_PLATFORM=offscreen "$work/draw-pictures" report/engine/pictures report/output/pictures
+QT_QPA_PLATFORM=offscreen "$work/draw-pictures" resources/report/engine resources/report/output

@@ -1,7 +1,7 @@
 // Draws the pictures of the program's own image list (the tool bars and
 // actions of the lists, sections and the report preview) as 16x16 PNG files
 // into the folder given, as one strip ("ToolbarButtons.png", index i at x = 16 * i). Run by
-// hand when a picture changes: the PNG files are kept in the repository and
+// hand when a picture changes, with the folder resources/app: the strip is kept there and
 // embedded with the resource system. Pixels are either opaque or fully
 // transparent (no antialiasing), so the list can mask them by colour.
 #include <QDir>
