@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ControlPlacing.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxDataSets.h"
@@ -12,12 +13,7 @@ namespace {
 
 template <class C>
 C* Place(TForm* form, Integer left, Integer top, Integer width, const AnsiString& caption = "") {
-  auto* control = new C(form);
-  control->SetParent(form);
-  control->SetBounds(left, top, width, 21);
-  if (!caption.empty())
-    control->SetCaption(caption);
-  return control;
+  return PlaceControl<C>(form, form, left, top, width, 21, caption);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ControlPlacing.h"
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -14,12 +15,7 @@ namespace {
 template <class C>
 C* PlaceOption(TForm* form, Integer left, Integer top, Integer width,
                const AnsiString& caption = "") {
-  auto* control = new C(form);
-  control->SetParent(form);
-  control->SetBounds(left, top, width, 21);
-  if (!caption.empty())
-    control->SetCaption(caption);
-  return control;
+  return PlaceControl<C>(form, form, left, top, width, 21, caption);
 }
 
 void FillSizes(TComboBox* box) {

@@ -3,6 +3,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ControlPlacing.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxPage.h"
@@ -18,12 +19,7 @@ constexpr Integer kDefaultBin = 7;
 template <class C>
 C* PlacePageControl(TForm* form, Integer left, Integer top, Integer width,
                     const AnsiString& caption = "") {
-  auto* control = new C(form);
-  control->SetParent(form);
-  control->SetBounds(left, top, width, 21);
-  if (!caption.empty())
-    control->SetCaption(caption);
-  return control;
+  return PlaceControl<C>(form, form, left, top, width, 21, caption);
 }
 
 void SelectNumber(TComboBox* box, TStrings* list, Integer index) {

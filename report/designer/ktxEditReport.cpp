@@ -4,6 +4,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ControlPlacing.h"
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxEditPicture.h"
@@ -20,12 +21,7 @@ constexpr TColor kGrey = TColor(0x808080);
 template <class C>
 C* PlaceReportControl(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
                       const AnsiString& caption = "") {
-  auto* control = new C(parent->Owner());
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty())
-    control->SetCaption(caption);
-  return control;
+  return PlaceControl<C>(parent->Owner(), parent, left, top, width, height, caption);
 }
 
 TTabSheet* NewTab(TPageControl* pages) {

@@ -1,6 +1,7 @@
 #include "report/output/ktxExportPDFDialog.h"
 
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ControlPlacing.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxRes.h"
@@ -12,12 +13,8 @@ namespace {
 template <class C>
 C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
          const AnsiString& caption = "") {
-  auto* control = new C(parent->Owner() ? parent->Owner() : parent);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty())
-    control->SetCaption(caption);
-  return control;
+  return PlaceControl<C>(parent->Owner() ? parent->Owner() : parent, parent, left, top, width,
+                         height, caption);
 }
 
 TTabSheet* AddSheet(TPageControl* pages, Integer textId) {

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/IniFiles.h"
+#include "platform/ui/ControlPlacing.h"
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
@@ -14,12 +15,7 @@ namespace {
 template <class C>
 C* PlaceSetting(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
                 const AnsiString& caption = "") {
-  auto* control = new C(parent);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty())
-    control->SetCaption(caption);
-  return control;
+  return PlaceControl<C>(parent, parent, left, top, width, height, caption);
 }
 
 TObject* NumberObject(Integer number) {

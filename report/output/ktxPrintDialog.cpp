@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ControlPlacing.h"
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
@@ -13,12 +14,7 @@ namespace {
 template <class C>
 C* PlacePrintControl(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
                      const AnsiString& caption = "") {
-  auto* control = new C(parent);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty())
-    control->SetCaption(caption);
-  return control;
+  return PlaceControl<C>(parent, parent, left, top, width, height, caption);
 }
 
 TComboBox* PlaceList(TWinControl* parent, Integer left, Integer top, Integer width,

@@ -1,5 +1,6 @@
 #include "report/output/ktxSearchDialog.h"
 
+#include "platform/ui/ControlPlacing.h"
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxRes.h"
 
@@ -8,12 +9,7 @@ namespace {
 template <class C>
 C* PlaceSearchControl(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
                       const AnsiString& caption = "") {
-  auto* control = new C(parent);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  if (!caption.empty())
-    control->SetCaption(caption);
-  return control;
+  return PlaceControl<C>(parent, parent, left, top, width, height, caption);
 }
 
 TPanel* PlacePanel(TWinControl* parent, Integer height) {
