@@ -1,5 +1,8 @@
 #include "script/ILParser.h"
 
+#include <map>
+#include <mutex>
+
 #include "platform/runtime/SysUtils.h"
 #include "script/Languages.h"
 #include "script/Script.h"
@@ -35,7 +38,6 @@ AnsiString ScriptTextToXML(const AnsiString& text) {
 
 TmvILParser::TmvILParser(TmvScript* script)
     : FScript(script),
-      FGrammar(std::make_unique<TmvXMLDocument>()),
       FIntermediate(std::make_unique<TmvXMLDocument>()),
       FParser(std::make_unique<TmvParser>()),
       FUses(std::make_unique<TStringList>()) {}
@@ -47,18 +49,55 @@ TmvILParser::~TmvILParser() = default;
 void TmvILParser::UseLanguage(const AnsiString& name) {
   FParser->ResetSyntax();
   FLanguage = name;
-  TStringStream stream(mvGetLanguageGrammar(name));
-  FGrammar->LoadFromStream(&stream);
+  FGrammar = GrammarOf(name);
   ApplyParserSettings();
   if (FScript->HighCharIdents)
     FParser->AddHighIdentChars();
-  CompileGrammar();
+}
+
+// Every script compiles its text with its language's grammar, and an
+// expression of a report is a script of its own: reading and compiling the
+// grammar again for each would cost more than the expression itself. The
+// compiled grammar is kept per language and compiled anew only when the
+// language is registered with another text.
+std::shared_ptr<const TmvILParser::TGrammar> TmvILParser::GrammarOf(const AnsiString& language) {
+  static std::mutex guard;
+  static std::map<AnsiString, std::shared_ptr<const TGrammar>> grammars;
+  AnsiString text = mvGetLanguageGrammar(language);
+  const std::lock_guard<std::mutex> lock(guard);
+  std::shared_ptr<const TGrammar>& grammar = grammars[language];
+  if (!grammar || grammar->Text != text)
+    grammar = CompileGrammar(text);
+  return grammar;
+}
+
+std::shared_ptr<const TmvILParser::TGrammar> TmvILParser::CompileGrammar(const AnsiString& text) {
+  auto grammar = std::make_shared<TGrammar>();
+  TStringStream stream(text);
+  grammar->Document.LoadFromStream(&stream);
+  grammar->Text = text;
+  TmvXMLItem* root = grammar->Document.Root();
+  // The elements every parse reads are made here if the grammar lacks
+  // them, so that the shared grammar is never changed afterwards.
+  TmvXMLItem* parser = root->FindItem("parser");
+  grammar->Errors = parser->FindItem("errors");
+  parser->FindItem("keywords");
+  root->FindItem("program");
+  root->FindItem("types");
+  for (Integer i = 0; i < root->Count(); ++i)
+    CompileMember(*grammar, root->Items(i));
+  grammar->Program = root->FindItem("program")->Data;
+  for (TMember& m : grammar->Members)
+    if (m.Kind == TMemberKind::Reference) {
+      const Integer found = root->Find(m.Item->Name);
+      m.Target = found < 0 ? -1 : root->Items(found)->Data;
+    }
+  return grammar;
 }
 
 void TmvILParser::ApplyParserSettings() {
-  TmvXMLItem* parser = GrammarRoot()->FindItem("parser");
-  FErrors = parser->FindItem("errors");
-  TmvXMLItem* keywords = parser->FindItem("keywords");
+  const TmvXMLItem* parser = GrammarRoot()->Items(GrammarRoot()->Find("parser"));
+  const TmvXMLItem* keywords = parser->Items(parser->Find("keywords"));
   for (Integer i = 0; i < keywords->Count(); ++i)
     FParser->AddKeyword(keywords->Items(i)->Name);
   for (Integer i = 0; i < parser->Count(); ++i) {
@@ -91,17 +130,12 @@ void TmvILParser::ApplyParserSettings() {
   }
 }
 
-void TmvILParser::CompileGrammar() {
-  FMembers.clear();
-  TmvXMLItem* root = GrammarRoot();
-  root->FindItem("program");
-  root->FindItem("types");
-  for (Integer i = 0; i < root->Count(); ++i)
-    Compile(root->Items(i));
-  FProgram = root->FindItem("program")->Data;
+AnsiString TmvILParser::ErrorText(const AnsiString& name) const {
+  const Integer index = FGrammar->Errors->Find(name);
+  return index < 0 ? AnsiString() : FGrammar->Errors->Items(index)->Prop("text");
 }
 
-Integer TmvILParser::Compile(TmvXMLItem* item) {
+Integer TmvILParser::CompileMember(TGrammar& grammar, TmvXMLItem* item) {
   static const std::pair<const char*, TMemberKind> kKinds[] = {
       {"char", TMemberKind::Char},         {"keyword", TMemberKind::Keyword},
       {"ident", TMemberKind::Ident},       {"number", TMemberKind::Number},
@@ -113,7 +147,7 @@ Integer TmvILParser::Compile(TmvXMLItem* item) {
   };
   TMember m;
   m.Item = item;
-  m.IsRule = item->Parent() == GrammarRoot();
+  m.IsRule = item->Parent() == grammar.Document.Root();
   const AnsiString kind = AnsiLowerCase(item->Name);
   m.Kind = TMemberKind::Reference;
   for (const auto& [name, value] : kKinds)
@@ -127,13 +161,13 @@ Integer TmvILParser::Compile(TmvXMLItem* item) {
   m.SkipBlanks = item->Prop("skip") != "0";
   m.LoopSkip = item->Prop("skip") == "1";
   m.Term = item->Prop("term") == "1";
-  const auto index = static_cast<Integer>(FMembers.size());
+  const auto index = static_cast<Integer>(grammar.Members.size());
   item->Data = index;
-  FMembers.push_back(std::move(m));
+  grammar.Members.push_back(std::move(m));
   std::vector<Integer> children;
   for (Integer i = 0; i < item->Count(); ++i)
-    children.push_back(Compile(item->Items(i)));
-  FMembers[index].Children = std::move(children);
+    children.push_back(CompileMember(grammar, item->Items(i)));
+  grammar.Members[index].Children = std::move(children);
   return index;
 }
 
@@ -164,7 +198,7 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
   FParser->SetPosition(StartPosition(text));
   bool matched = false;
   try {
-    matched = Match(FProgram);
+    matched = Match(FGrammar->Program);
   } catch (const TNestingTooDeep&) {
     FErrorMessage = "Слишком глубокая вложенность выражений или операторов"_a;
     FErrorPos = FParser->GetLineColumn();
@@ -186,7 +220,7 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
     FLines.clear();
     stream.SetPosition(0);
     FIntermediate->LoadFromStream(&stream);
-    FIntermediate->Root()->Add()->Assign(GrammarRoot()->FindItem("types"));
+    FIntermediate->Root()->Add()->Assign(GrammarRoot()->Items(GrammarRoot()->Find("types")));
     result = true;
   }
   FScript->LastError = FErrorMessage;
@@ -203,7 +237,7 @@ void TmvILParser::CheckNothingLeft() {
   }
   if (FParser->Position() > FParser->Size())
     return;
-  FErrorMessage = FErrors->FindItem("err3")->Prop("text");
+  FErrorMessage = ErrorText("err3");
   FErrorPos = FParser->GetLineColumn();
 }
 
@@ -215,7 +249,7 @@ bool TmvILParser::Match(Integer index) {
     ~TDepthGuard() { --Depth; }
   } guard{FDepth};
 
-  const TMember& m = FMembers[index];
+  const TMember& m = FGrammar->Members[index];
   const Integer p0 = FParser->Position();
   const std::size_t n0 = FLines.size();
   AnsiString token;
@@ -274,7 +308,7 @@ bool TmvILParser::MatchChildren(const TMember& m) {
 // Reads the token of a terminal, or matches the rule that a reference
 // stands for; false when it does not match.
 bool TmvILParser::MatchTerminal(Integer index, AnsiString& token) {
-  TMember& m = FMembers[index];
+  const TMember& m = FGrammar->Members[index];
   switch (m.Kind) {
     case TMemberKind::Char:
       if (m.SkipBlanks)
@@ -301,10 +335,6 @@ bool TmvILParser::MatchTerminal(Integer index, AnsiString& token) {
     case TMemberKind::Eol:
       return FParser->GetLineEnd();
     default:
-      if (m.Target == -2) {
-        const Integer found = GrammarRoot()->Find(m.Item->Name);
-        m.Target = found < 0 ? -1 : GrammarRoot()->Items(found)->Data;
-      }
       if (m.Target < 0)
         throw Exception(SInvalidLanguage);
       return Match(m.Target);
@@ -365,7 +395,7 @@ bool TmvILParser::MatchLoop(const TMember& m, Integer p0) {
 void TmvILParser::RecordError(const TMember& m, Integer p0) {
   if (m.Err.empty() || !FErrorMessage.empty())
     return;
-  FErrorMessage = FErrors->FindItem(m.Err)->Prop("text");
+  FErrorMessage = ErrorText(m.Err);
   FParser->SetPosition(p0);
   FParser->SkipSpaces();
   FErrorPos = FParser->GetLineColumn();

@@ -41,7 +41,7 @@ class TmvILParser {
   std::unique_ptr<TmvDesignator> BuildLateDesignator(TmvXMLItem* element, TmvScript* script);
 
   TmvXMLDocument* Intermediate() const { return FIntermediate.get(); }
-  TmvXMLItem* GrammarRoot() const { return FGrammar->Root(); }
+  const TmvXMLItem* GrammarRoot() const { return FGrammar->Document.Root(); }
   const AnsiString& Language() const { return FLanguage; }
   // False when the grammar lets undeclared names become variables.
   bool DeclareVars() const { return FDeclareVars; }
@@ -81,13 +81,25 @@ class TmvILParser {
     bool LoopSkip;
     bool Term;
     std::vector<Integer> Children;
-    // The rule a reference stands for: -2 until resolved, -1 when missing.
-    Integer Target = -2;
+    // The rule a reference stands for, -1 when the grammar has none.
+    Integer Target = -1;
   };
+  // A language's grammar read and compiled once, then shared read-only by
+  // every parser of that language.
+  struct TGrammar {
+    AnsiString Text;
+    TmvXMLDocument Document;
+    std::vector<TMember> Members;
+    Integer Program = -1;
+    TmvXMLItem* Errors = nullptr;
+  };
+  static std::shared_ptr<const TGrammar> GrammarOf(const AnsiString& language);
+  static std::shared_ptr<const TGrammar> CompileGrammar(const AnsiString& text);
+  static Integer CompileMember(TGrammar& grammar, TmvXMLItem* item);
 
   void ApplyParserSettings();
-  Integer Compile(TmvXMLItem* item);
-  void CompileGrammar();
+  // The grammar's text of an error, "" for one it does not name.
+  AnsiString ErrorText(const AnsiString& name) const;
 
   void CheckNothingLeft();
   bool Match(Integer index);
@@ -171,16 +183,12 @@ class TmvILParser {
   std::vector<TmvCustomVariable*> FWithList;
   // Building a late-bound chain at its first use: it must resolve now.
   bool FLateBinding = false;
-  std::unique_ptr<TmvXMLDocument> FGrammar;
+  std::shared_ptr<const TGrammar> FGrammar;
   std::unique_ptr<TmvXMLDocument> FIntermediate;
   AnsiString FLanguage;
   bool FDeclareVars = true;
   std::unique_ptr<TmvParser> FParser;
   std::unique_ptr<TStringList> FUses;
-
-  std::vector<TMember> FMembers;
-  Integer FProgram = -1;
-  TmvXMLItem* FErrors = nullptr;
 
   // State of one parse.
   // Lines are appended, cut back and wrapped near their end: a deque grows

@@ -42,7 +42,11 @@ TEST(Languages, EveryReferenceOfTheShippedGrammarsNamesARule) {
   for (const char* language : {"PascalScript", "C++Script", "BasicScript", "JScript"}) {
     TmvILParser parser(&script);
     parser.UseLanguage(language);
-    TmvXMLItem* root = parser.GrammarRoot();
+    const TmvXMLItem* root = parser.GrammarRoot();
+    auto child = [](const TmvXMLItem* item, const AnsiString& name) {
+      const Integer index = item->Find(name);
+      return index < 0 ? nullptr : item->Items(index);
+    };
     EXPECT_EQ(root->Prop("text"), language);
     std::vector<TmvXMLItem*> pending;
     for (Integer i = 0; i < root->Count(); ++i)
@@ -52,15 +56,15 @@ TEST(Languages, EveryReferenceOfTheShippedGrammarsNamesARule) {
     while (!pending.empty()) {
       TmvXMLItem* member = pending.back();
       pending.pop_back();
-      if (!kinds.count(member->Name))
+      if (!kinds.count(member->Name)) {
         EXPECT_GE(root->Find(member->Name), 0) << language << ": " << member->Name;
-      if (!member->Prop("err").empty())
-        EXPECT_FALSE(root->FindItem("parser")
-                         ->FindItem("errors")
-                         ->FindItem(member->Prop("err"))
-                         ->Prop("text")
-                         .empty())
+      }
+      if (!member->Prop("err").empty()) {
+        const TmvXMLItem* error =
+            child(child(child(root, "parser"), "errors"), member->Prop("err"));
+        EXPECT_TRUE(error && !error->Prop("text").empty())
             << language << ": " << member->Prop("err");
+      }
       for (Integer j = 0; j < member->Count(); ++j)
         pending.push_back(member->Items(j));
     }
@@ -87,6 +91,31 @@ TEST(Languages, GrammarSettingsAreReadByLowerCasedElementName) {
   TmvILParser broken(&script);
   broken.UseLanguage("@Broken");
   EXPECT_THROW(broken.TextToIntermediate("x"), Exception);
+}
+
+// A parser compiles with the grammar registered when it takes up the
+// language, also after the same name was registered with another grammar.
+TEST(Languages, ReRegisteredGrammarReplacesTheCompiledOne) {
+  auto grammar = [](const char* last) {
+    return AnsiString(R"(<?xml version="1.0"?><language><parser><SkipEOL text="0"/>)"
+                      R"(<keywords><stop/><end/></keywords><errors/></parser><program>)"
+                      R"(<loop><ident add="w"/><eol/></loop><keyword text=")") +
+           last + R"("/></program></language>)";
+  };
+  TmvScript script;
+  mvRegisterLanguage("@Ends", grammar("STOP"));
+  TmvILParser first(&script);
+  first.UseLanguage("@Ends");
+  EXPECT_TRUE(first.TextToIntermediate(Lines({"a", "STOP"})));
+  EXPECT_FALSE(first.TextToIntermediate(Lines({"a", "END"})));
+
+  mvRegisterLanguage("@Ends", grammar("END"));
+  TmvILParser second(&script);
+  second.UseLanguage("@Ends");
+  EXPECT_TRUE(second.TextToIntermediate(Lines({"a", "END"})));
+  EXPECT_FALSE(second.TextToIntermediate(Lines({"a", "STOP"})));
+  // The parser made before keeps the grammar it took up.
+  EXPECT_TRUE(first.TextToIntermediate(Lines({"b", "STOP"})));
 }
 
 }  // namespace
