@@ -5,6 +5,7 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
@@ -36,6 +37,24 @@ size_t MatchingBracket(const AnsiString& text, size_t open, char openChar, char 
       return i;
   }
   return text.size();
+}
+
+// True for a data field written bare or in angle brackets, `ds."field"` or
+// `<ds."field">`, of a data set of the report: its value is read, not
+// computed, and stays the same within a row.
+bool IsDataFieldReference(const AnsiString& expression, const TktxReport* report) {
+  AnsiString name = expression;
+  if (name.size() >= 2 && name.front() == '<' && name.back() == '>')
+    name = name.substr(1, name.size() - 2);
+  const size_t dot = name.find(".\"");
+  if (dot == AnsiString::npos || dot == 0 || name.back() != '"' || name.size() < dot + 4)
+    return false;
+  if (name.find_first_of("<>[]'\"()", 0) < dot || name.find('"', dot + 2) != name.size() - 1)
+    return false;
+  TktxDataSet* dataSet = nullptr;
+  AnsiString field;
+  report->GetDataSetAndField(name, dataSet, field);
+  return dataSet && !field.empty();
 }
 
 bool IsAggregateName(const AnsiString& upper) {
@@ -110,14 +129,27 @@ void TktxAggregateItem::Combine(Variant& slot, const Variant& value) const {
   }
 }
 
-void TktxAggregateItem::AddValue() {
+Variant TktxAggregateItem::RowValue(TktxRowFieldValues& rowFields) {
+  OwnerReport->CurrentObjectName = TextObjectName;
+  if (FExpressionKind == TExpressionKind::Unknown)
+    FExpressionKind = IsDataFieldReference(Expression, OwnerReport) ? TExpressionKind::DataField
+                                                                    : TExpressionKind::Other;
+  if (FExpressionKind == TExpressionKind::Other)
+    return OwnerReport->Calc(Expression);
+  for (const auto& [expression, value] : rowFields)
+    if (expression == Expression)
+      return value;
+  Variant value = OwnerReport->Calc(Expression);
+  rowFields.emplace_back(Expression, value);
+  return value;
+}
+
+void TktxAggregateItem::AddValue(TktxRowFieldValues& rowFields) {
   if (DataBand && !DataBand->Visible() && !IncludeHidden)
     return;
   Variant value = Null();
-  if (FunctionKind != akCount) {
-    OwnerReport->CurrentObjectName = TextObjectName;
-    value = OwnerReport->Calc(Expression);
-  }
+  if (FunctionKind != akCount)
+    value = RowValue(rowFields);
   if (VarType(value) == varBoolean && bool(value))
     value = Variant(1);
   const bool counted = FunctionKind != akAvg || !VarIsNull(value);
@@ -342,10 +374,11 @@ void TktxAggregateList::AddItem(const AnsiString& callText, TktxCustomMemoView* 
 // TktxAggregateList: feeding and reading
 
 void TktxAggregateList::AddValue(TktxBand* band, Integer verticalColumn) {
+  TktxRowFieldValues rowFields;
   for (auto& item : FItems)
     if (item->DataBand == band) {
       item->VerticalColumn = verticalColumn;
-      item->AddValue();
+      item->AddValue(rowFields);
     }
 }
 

@@ -21,6 +21,10 @@ using enum TktxAggregateKind;
 // The highest vertical column an item keeps values for.
 constexpr Integer kMaxVerticalColumn = 1000;
 
+// The data fields read for one row by the totals of its band, by the exact
+// text of their expressions: totals over the same field read it once.
+using TktxRowFieldValues = std::vector<std::pair<AnsiString, Variant>>;
+
 class TktxAggregateItem {
  public:
   TktxAggregateKind FunctionKind = akSum;
@@ -46,7 +50,7 @@ class TktxAggregateItem {
   Integer VerticalColumn = 0;
 
   // Takes the current row of the data band.
-  void AddValue();
+  void AddValue(TktxRowFieldValues& rowFields);
   void Rollback();
   // Nothing for a running total that has values.
   void Reset();
@@ -56,7 +60,13 @@ class TktxAggregateItem {
   Variant Value() const;
 
  private:
+  enum class TExpressionKind { Unknown, DataField, Other };
+
   void Combine(Variant& slot, const Variant& value) const;
+  Variant RowValue(TktxRowFieldValues& rowFields);
+
+  // Whether the expression is a bare data field, known at the first row.
+  TExpressionKind FExpressionKind = TExpressionKind::Unknown;
 };
 
 class TktxAggregateList {

@@ -103,3 +103,32 @@ TEST_F(ReportScript, ObjectListsOfAComponent) {
   EXPECT_EQ(Variant(3), Report.Variables.GetVariable("Всех"_a));
   EXPECT_EQ(Variant("Second"), Report.Variables.GetVariable("Второй"_a));
 }
+
+// Totals of one band over the same data field share the field's value of
+// the row; every other expression is computed for each total, in order.
+TEST_F(ReportScript, TotalsShareAFieldsValueButComputeEachOtherExpression) {
+  TTableData table{
+      {"Nmr"_a, "Сумма"_a},
+      {{Variant(1), Variant(10.0)}, {Variant(2), Variant(20.5)}, {Variant(3), Variant(30.0)}}};
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(AddData("Книга"_a, table));
+  auto* summary = AddBand<TktxReportSummary>("Summary", 40, 20);
+  AddText(summary, "Sums",
+          "[SUM(<Книга.\"Сумма\">)] [MAX(<Книга.\"Сумма\">)] [SUM(<Книга.\"Nmr\">)] "
+          "[MIN(<Книга.\"Nmr\">)] [AVG(<Книга.\"Nmr\">)]",
+          0, 18, 0, 400);
+  AddText(summary, "Ticks", "[SUM(Tick)] и [MAX(Tick)]", 0, 18, 400);
+  SetScript(
+      "var N: Integer;\n"
+      "function Tick: Integer;\n"
+      "begin\n"
+      "  N := N + 1;\n"
+      "  Result := N;\n"
+      "end;\n"
+      "begin\n"
+      "  N := 0;\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ("60,5 30 6 1 2", Pages->FindText(0, "Sums")->Text);
+  EXPECT_EQ("9 и 6", Pages->FindText(0, "Ticks")->Text) << "1+3+5 and max(2, 4, 6)";
+}
