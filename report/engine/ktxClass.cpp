@@ -49,6 +49,10 @@ AnsiString FunctionSource(const AnsiString& language, const AnsiString& name,
 
 }  // namespace
 
+bool TktxExpressionCache::KnowsLanguage() const {
+  return !FunctionSource(ScriptLanguage, "f", "0").empty();
+}
+
 Variant TktxExpressionCache::Calc(const AnsiString& expression, AnsiString& errorMsg,
                                   TmvScript* script) {
   errorMsg.clear();

@@ -48,6 +48,8 @@ class TktxExpressionCache {
   // The expression's value; on a compile or run error ErrorMsg is set (and
   // the value of a failed compile is Null).
   Variant Calc(const AnsiString& expression, AnsiString& errorMsg, TmvScript* script);
+  // True when ScriptLanguage is one whose expressions the cache compiles.
+  bool KnowsLanguage() const;
 
   TmvScript* OwnerScript = nullptr;
   AnsiString ScriptLanguage;

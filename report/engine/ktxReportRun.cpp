@@ -27,6 +27,30 @@ bool HasLineBreak(const Variant& value) {
   return VarToStr(value).find("\r\n") != AnsiString::npos;
 }
 
+// An expression that is one name in angle brackets, `<name>`, compiles to
+// the script's call Get('name'), whose first step is resolving the name:
+// when the name resolves, its value is taken without running a script.
+// True when it did (or failed with the error in errorMsg, as the script
+// would have).
+bool ResolveBracketedName(TktxReport* report, const AnsiString& expression, Variant& value,
+                          AnsiString& errorMsg) {
+  if (expression.size() < 3 || expression.front() != '<' || expression.back() != '>' ||
+      !report->ExpressionCache()->KnowsLanguage())
+    return false;
+  const AnsiString name = expression.substr(1, expression.size() - 2);
+  if (name.find_first_of("<>[]") != AnsiString::npos)
+    return false;
+  try {
+    return report->ResolveName(name, value);
+  } catch (const Exception& e) {
+    errorMsg = e.Message();
+  } catch (const std::exception& e) {
+    errorMsg = e.what();
+  }
+  value = Variant();
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -39,7 +63,8 @@ Variant TktxReport::CalcExpression(const AnsiString& expression, TmvScript* scri
   if (ResolveName(expression, value))
     return value;
   AnsiString errorMsg;
-  value = FExpressionCache->Calc(expression, errorMsg, context);
+  if (!ResolveBracketedName(this, expression, value, errorMsg))
+    value = FExpressionCache->Calc(expression, errorMsg, context);
   if (errorMsg.empty())
     return value;
   if (errorMsg == "Floating point division by zero" && FEngineOptions->IgnoreDevByZero)
