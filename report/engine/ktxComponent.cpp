@@ -84,7 +84,7 @@ bool TktxComponent::InheritsFromName(const char* className) const {
 
 TktxComponent* TktxComponent::OwnerReport() {
   for (TktxComponent* c = this; c; c = c->FParent)
-    if (c->InheritsFromName("TktxReport"))
+    if (c->ClassType()->InheritsFrom(TktxReport::StaticClass()))
       return c;
   return nullptr;
 }
@@ -163,12 +163,12 @@ void TktxComponent::SetBounds(Extended left, Extended top, Extended width, Exten
 }
 
 Extended TktxComponent::AbsLeft() const {
-  const bool adds = FParent && !FParent->InheritsFromName("TktxDialogPage");
+  const bool adds = FParent && !ComponentAs<TktxDialogPage>(FParent);
   return FLeft + (adds ? FParent->AbsLeft() : 0);
 }
 
 Extended TktxComponent::AbsTop() const {
-  const bool adds = FParent && !FParent->InheritsFromName("TktxDialogPage");
+  const bool adds = FParent && !ComponentAs<TktxDialogPage>(FParent);
   return FTop + (adds ? FParent->AbsTop() : 0);
 }
 

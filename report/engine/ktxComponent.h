@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -176,6 +177,17 @@ class TktxComponent : public TComponent {
 struct TktxSavedBounds {
   Extended Left = 0, Top = 0, Width = 0, Height = 0;
 };
+
+// The object as a T when its class is T or one of T's descendants, else
+// null: the same answer as dynamic_cast, found by walking the run-time
+// class chain, which costs far less where the engine asks it of every
+// object of every printed row. T must declare its own RUNTIME_CLASS.
+template <class T, class U>
+T* ComponentAs(U* obj) {
+  static_assert(std::is_same_v<decltype(&T::ClassType), TClass (T::*)() const>,
+                "ComponentAs needs a class with its own RUNTIME_CLASS");
+  return obj && obj->ClassType()->InheritsFrom(T::StaticClass()) ? static_cast<T*>(obj) : nullptr;
+}
 
 // The base of everything placed on a page.
 class TktxReportComponent : public TktxComponent {

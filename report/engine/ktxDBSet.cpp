@@ -18,8 +18,15 @@ namespace {
 
 [[maybe_unused]] const bool kDBDatasetClass = (RegisterClasses<TktxDBDataset>(), true);
 
+// Whether the field is a T: its run-time class chain, walked by pointers,
+// answers as dynamic_cast would, for less, on every value read.
+template <class T>
+bool FieldIs(const TField* field) {
+  return field->ClassType()->InheritsFrom(T::StaticClass());
+}
+
 bool IsBcdField(const TField* field) {
-  return dynamic_cast<const TFMTBCDField*>(field) || dynamic_cast<const TBCDField*>(field);
+  return FieldIs<TFMTBCDField>(field) || FieldIs<TBCDField>(field);
 }
 
 }  // namespace
@@ -267,9 +274,9 @@ Variant TktxDBDataset::GetValue(const AnsiString& fieldName) {
       return Null();
     return BCDToCurrency ? Variant(field->AsCurrency()) : Variant(field->AsFloat());
   }
-  if (dynamic_cast<TLargeintField*>(field))
+  if (FieldIs<TLargeintField>(field))
     return field->IsNull() ? Null() : Variant(field->AsLargeInt());
-  if (dynamic_cast<TSQLTimeStampField*>(field))
+  if (FieldIs<TSQLTimeStampField>(field))
     return field->IsNull() ? Null() : Variant(TDateTime(field->AsDateTime()));
   return field->AsVariant();
 }

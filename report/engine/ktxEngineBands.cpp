@@ -32,7 +32,7 @@ void AddMessage(TStrings* errors, const char* resource, TktxBand* band) {
 }
 
 std::vector<TktxBand*>& SubBandsOf(TktxComponent* bandOrPage) {
-  if (auto* page = dynamic_cast<TktxReportPage*>(bandOrPage))
+  if (auto* page = ComponentAs<TktxReportPage>(bandOrPage))
     return page->SubBands;
   return static_cast<TktxBand*>(bandOrPage)->SubBands;
 }
@@ -45,7 +45,7 @@ std::vector<TktxBand*>& SubBandsOf(TktxComponent* bandOrPage) {
 void TktxEngine::MoveCrossCells(TktxBand* band) {
   std::vector<TktxBand*> verticals;
   for (TktxComponent* child : CurrentPage->Objects())
-    if (auto* vertical = dynamic_cast<TktxBand*>(child); vertical && vertical->Vertical)
+    if (auto* vertical = ComponentAs<TktxBand>(child); vertical && vertical->Vertical)
       verticals.push_back(vertical);
   if (verticals.empty())
     return;
@@ -60,7 +60,7 @@ void TktxEngine::MoveCrossCells(TktxBand* band) {
       const Extended left = obj->Left() - vertical->Left();
       obj->SetParent(vertical);
       obj->SetLeft(left);
-      if (auto* component = dynamic_cast<TktxReportComponent*>(obj))
+      if (auto* component = ComponentAs<TktxReportComponent>(obj))
         component->OriginBand = band;
       band->HasVerticalBands = true;
       break;
@@ -74,19 +74,19 @@ void TktxEngine::BuildBandTree(TStrings* errors, bool vertical) {
   pageBands.clear();
   std::vector<TktxBand*> bands;
   for (TktxComponent* child : page->Objects())
-    if (auto* band = dynamic_cast<TktxBand*>(child); band && band->Vertical == vertical)
+    if (auto* band = ComponentAs<TktxBand>(child); band && band->Vertical == vertical)
       bands.push_back(band);
   for (TktxBand* band : bands) {
     BuildShiftLinks(band);
     band->SubBands.clear();
     band->Header = band->Footer = band->Group = nullptr;
     band->HasVerticalBands = false;
-    auto* data = dynamic_cast<TktxDataBand*>(band);
+    auto* data = ComponentAs<TktxDataBand>(band);
     if (data && !data->DataSet() && data->RowCount() > 0) {
       data->SetDataSet(data->RowDataSet());
       data->RowDataSet()->Initialize();
     }
-    if (!vertical && !dynamic_cast<TktxOverlay*>(band))
+    if (!vertical && !ComponentAs<TktxOverlay>(band))
       MoveCrossCells(band);
   }
   // Ordered by position to two decimals; of two bands at one position only
@@ -224,7 +224,7 @@ bool TktxEngine::HasDetailRows(TktxComponent* bandOrPage, bool printIfDetailEmpt
   if (printIfDetailEmpty)
     return true;
   const std::vector<TktxBand*> subs = SubBandsOf(bandOrPage);
-  const bool isBand = dynamic_cast<TktxBand*>(bandOrPage) != nullptr;
+  const bool isBand = ComponentAs<TktxBand>(bandOrPage) != nullptr;
   for (TktxBand* sub : subs) {
     auto* data = static_cast<TktxDataBand*>(sub);
     TktxDataSet* dataSet = data->DataSet();
@@ -507,7 +507,7 @@ void TktxEngine::AdvanceBandColumn(TktxDataBand* band, Integer rowPosition, Exte
 
 void TktxEngine::ResetRepeatedValues(TktxBand* band) {
   for (TktxComponent* obj : band->Objects())
-    if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj))
+    if (auto* memo = ComponentAs<TktxCustomMemoView>(obj))
       memo->ForgetLastValue();
 }
 

@@ -26,13 +26,13 @@ bool Overlap(Extended start1, Extended end1, Extended start2, Extended end2) {
 }
 
 TktxStretcheable* StretchableOf(TktxComponent* obj) {
-  return dynamic_cast<TktxStretcheable*>(obj);
+  return ComponentAs<TktxStretcheable>(obj);
 }
 
 // A dot-matrix text object with a bottom frame line takes one character
 // row more below its text.
 bool HasDotMatrixBottomLine(TktxComponent* obj) {
-  auto* memo = dynamic_cast<TktxDMPMemoView*>(obj);
+  auto* memo = ComponentAs<TktxDMPMemoView>(obj);
   return memo && memo->Frame()->Typ.Contains(ftBottom);
 }
 
@@ -51,7 +51,7 @@ void TktxEngine::ShowBand(TktxBand* band) {
   if (band->KeepChild)
     BeginKeepBlock(band, 0);
   OutputBand(band);
-  auto* data = dynamic_cast<TktxDataBand*>(band);
+  auto* data = ComponentAs<TktxDataBand>(band);
   TktxBand* child = data && data->CurColumn() > 1 && data->Columns > 1 ? nullptr : band->Child();
   if (child && (band->Visible() || band->PrintChildIfInvisible))
     ShowBand(child);
@@ -75,17 +75,17 @@ std::vector<TktxComponent*> TktxEngine::OwnObjects(TktxBand* band) {
 }
 
 void TktxEngine::OutputBand(TktxBand* band) {
-  const bool crossCells = band->HasVerticalBands && !dynamic_cast<TktxPageHeader*>(band);
+  const bool crossCells = band->HasVerticalBands && !ComponentAs<TktxPageHeader>(band);
   if (crossCells)
     return OutputCrossBand(band);
   if (band->Vertical)
     return OutputVerticalBand(band);
-  auto* data = dynamic_cast<TktxDataBand*>(band);
+  auto* data = ComponentAs<TktxDataBand>(band);
   const bool multiColumn = data && data->Columns > 1;
-  const bool firstRow = (data || dynamic_cast<TktxGroupHeader*>(band)) && band->RowNumber == 1;
+  const bool firstRow = (data || ComponentAs<TktxGroupHeader>(band)) && band->RowNumber == 1;
   if (!ReprintingHeaders && band->Visible() && band->StartNewPage && !OutputTarget && !firstRow) {
     PageBreakBand = band;
-    auto* group = dynamic_cast<TktxGroupHeader*>(band);
+    auto* group = ComponentAs<TktxGroupHeader>(band);
     if (group && group->ResetPageNumbers)
       PreviewPages->EndLogicalPageRun();
     TryFinally([&] { NewPage(); }, [&] { PageBreakBand = nullptr; });
@@ -97,8 +97,8 @@ void TktxEngine::OutputBand(TktxBand* band) {
         if (!band->Visible())
           return;
         bool split = false;
-        const bool tested = !multiColumn && !dynamic_cast<TktxOverlay*>(band) &&
-                            !dynamic_cast<TktxNullBand*>(band) && !OutputTarget;
+        const bool tested = !multiColumn && !ComponentAs<TktxOverlay>(band) &&
+                            !ComponentAs<TktxNullBand>(band) && !OutputTarget;
         if (tested && band->Height() > FreeSpace())
           FitOrMoveBand(band, split);
         if (!split)
@@ -125,12 +125,12 @@ void TktxEngine::FitOrMoveBand(TktxBand* band, bool& split) {
   }
   if (!KeepActive)
     RefreshMovedBand(band);
-  if (!(dynamic_cast<TktxChild*>(band) && ShowingPageHeader))
+  if (!(ComponentAs<TktxChild>(band) && ShowingPageHeader))
     NewColumn();
 }
 
 void TktxEngine::PlaceBand(TktxBand* band, bool multiColumn) {
-  if (!dynamic_cast<TktxNullBand*>(band)) {
+  if (!ComponentAs<TktxNullBand>(band)) {
     band->SetLeft(multiColumn ? band->Left() + CurX : CurX);
     band->SetTop(CurY);
   }
@@ -166,10 +166,10 @@ void TktxEngine::PrepareBandOutput(TktxBand* band) {
   bool growing = false;
   bool onParent = false;
   for (TktxComponent* obj : OwnObjects(band)) {
-    auto* view = dynamic_cast<TktxReportComponent*>(obj);
+    auto* view = ComponentAs<TktxReportComponent>(obj);
     if (!view)
       continue;
-    if (auto* sub = dynamic_cast<TktxSubreport*>(obj); sub && sub->PrintOnParent)
+    if (auto* sub = ComponentAs<TktxSubreport>(obj); sub && sub->PrintOnParent)
       onParent = true;
     Report->CurrentObjectName = obj->Name();
     view->BeforePrint();
@@ -177,7 +177,7 @@ void TktxEngine::PrepareBandOutput(TktxBand* band) {
       Report->FireBeforePrint(view);
       if (view->Visible()) {
         view->GetData();
-        if (auto* v = dynamic_cast<TktxView*>(view))
+        if (auto* v = ComponentAs<TktxView>(view))
           Report->RunScriptEvent(v, v->OnAfterData);
       }
     }
@@ -224,12 +224,12 @@ void TktxEngine::FinishBandOutput(TktxBand* band) {
   const std::vector<TktxComponent*> objects = OwnObjects(band);
   if (band->Visible())
     for (TktxComponent* obj : objects)
-      if (auto* view = dynamic_cast<TktxReportComponent*>(obj)) {
+      if (auto* view = ComponentAs<TktxReportComponent>(obj)) {
         Report->CurrentObjectName = obj->Name();
         Report->FireAfterPrint(view);
       }
   for (TktxComponent* obj : objects)
-    if (auto* view = dynamic_cast<TktxReportComponent*>(obj))
+    if (auto* view = ComponentAs<TktxReportComponent>(obj))
       view->AfterPrint();
   if (band->Visible()) {
     Report->CurrentObjectName = band->Name();
@@ -251,7 +251,7 @@ void TktxEngine::BuildShiftLinks(TktxBand* band) {
     return;
   std::multimap<AnsiString, TktxReportComponent*> byTop;
   for (TktxComponent* obj : band->Objects())
-    if (auto* view = dynamic_cast<TktxReportComponent*>(obj)) {
+    if (auto* view = ComponentAs<TktxReportComponent>(obj)) {
       view->ShiftedObjects.clear();
       byTop.emplace(Format("%9.2f", {obj->Top()}), view);
     }
@@ -290,15 +290,15 @@ void TktxEngine::BuildShiftLinks(TktxBand* band) {
 }
 
 void TktxEngine::ApplyShifts(TktxComponent* parent, Extended amount) {
-  auto* parentView = dynamic_cast<TktxReportComponent*>(parent);
+  auto* parentView = ComponentAs<TktxReportComponent>(parent);
   if (!parentView)
     return;
-  const bool parentIsBand = dynamic_cast<TktxBand*>(parent) != nullptr;
+  const bool parentIsBand = ComponentAs<TktxBand>(parent) != nullptr;
   for (TktxComponent* childObj : parentView->ShiftedObjects) {
-    auto* child = dynamic_cast<TktxReportComponent*>(childObj);
+    auto* child = ComponentAs<TktxReportComponent>(childObj);
     if (!child)
       continue;
-    auto* view = dynamic_cast<TktxView*>(child);
+    auto* view = ComponentAs<TktxView>(child);
     const TktxShiftMode mode = view ? view->ShiftMode : smAlways;
     Extended passed = child->ShiftAmount;
     if (mode == smAlways) {
@@ -380,7 +380,7 @@ void TktxEngine::SplitBand(TktxBand* band) {
   const std::vector<TktxComponent*> all(band->Objects().begin(), band->Objects().end());
   std::vector<TktxComponent*> pending;
   for (TktxComponent* obj : all)
-    if (!dynamic_cast<TktxSubreport*>(obj)) {
+    if (!ComponentAs<TktxSubreport>(obj)) {
       pending.push_back(obj);
       if (TktxStretcheable* stretchable = StretchableOf(obj)) {
         stretchable->InitPart();
@@ -417,7 +417,7 @@ void TktxEngine::SplitBand(TktxBand* band) {
           band->SetHeight(bottom);
           if (pending.empty())
             for (TktxComponent* obj : band->Objects()) {
-              auto* view = dynamic_cast<TktxView*>(obj);
+              auto* view = ComponentAs<TktxView>(obj);
               if (view && view->Align == baBottom)
                 obj->SetTop(bottom - obj->Height());
               TktxStretcheable* stretchable = StretchableOf(obj);
@@ -459,7 +459,7 @@ void TktxEngine::SplitBand(TktxBand* band) {
 void TktxEngine::RefreshMovedBand(TktxBand* band) {
   bool any = false;
   for (TktxComponent* obj : band->Objects())
-    if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj); memo && memo->SuppressRepeated) {
+    if (auto* memo = ComponentAs<TktxCustomMemoView>(obj); memo && memo->SuppressRepeated) {
       memo->ResetLastValue();
       any = true;
     }

@@ -116,8 +116,8 @@ void TktxEngine::PrintVerticalDataBands(const std::vector<TktxBand*>& list) {
 }
 
 void TktxEngine::OutputVerticalBand(TktxBand* band) {
-  const bool data = dynamic_cast<TktxDataBand*>(band) != nullptr;
-  const bool footer = dynamic_cast<TktxFooter*>(band) || dynamic_cast<TktxGroupFooter*>(band);
+  const bool data = ComponentAs<TktxDataBand>(band) != nullptr;
+  const bool footer = ComponentAs<TktxFooter>(band) || ComponentAs<TktxGroupFooter>(band);
   if (data)
     ++CurVColumn;
   ActiveBand = footer ? band : VerticalMaster;
@@ -141,14 +141,14 @@ void TktxEngine::OutputVerticalBand(TktxBand* band) {
     }
     const std::vector<TktxComponent*> cells(band->Objects().begin(), band->Objects().end());
     for (TktxComponent* obj : cells) {
-      auto* cell = dynamic_cast<TktxReportComponent*>(obj);
+      auto* cell = ComponentAs<TktxReportComponent>(obj);
       if (!cell || cell->OriginBand != VerticalMaster)
         continue;
       Report->CurrentObjectName = cell->Name();
       cell->BeforePrint();
       Report->FireBeforePrint(cell);
       cell->GetData();
-      if (auto* view = dynamic_cast<TktxView*>(cell))
+      if (auto* view = ComponentAs<TktxView>(cell))
         Report->RunScriptEvent(view, view->OnAfterData);
       auto* copy = static_cast<TktxComponent*>(CreateObject(cell->ClassType(), nullptr));
       copy->Assign(cell);
@@ -206,7 +206,7 @@ void TktxEngine::OutputVerticalSheets() {
 
 void TktxEngine::PushVerticalHeader(TktxBand* band) {
   if (band && band->ReprintOnNewPage &&
-      (dynamic_cast<TktxHeader*>(band) || dynamic_cast<TktxGroupHeader*>(band)))
+      (ComponentAs<TktxHeader>(band) || ComponentAs<TktxGroupHeader>(band)))
     VerticalReprintList.push_back(band);
 }
 
@@ -228,7 +228,7 @@ void TktxEngine::PrintSubreports(TktxBand* band) {
   bool printed = false;
   const std::vector<TktxComponent*> objects(band->Objects().begin(), band->Objects().end());
   for (TktxComponent* obj : objects) {
-    auto* sub = dynamic_cast<TktxSubreport*>(obj);
+    auto* sub = ComponentAs<TktxSubreport>(obj);
     if (!sub || !sub->Visible() || sub->PrintOnParent || !sub->Page())
       continue;
     PreviewPages->CurPage = savedPage;
@@ -271,7 +271,7 @@ void TktxEngine::PrintSubreportsOnParent(TktxBand* band) {
         const std::vector<TktxComponent*> objects(band->Objects().begin(),
                                                   band->Objects().begin() + band->ObjectCounter);
         for (TktxComponent* obj : objects) {
-          auto* sub = dynamic_cast<TktxSubreport*>(obj);
+          auto* sub = ComponentAs<TktxSubreport>(obj);
           if (!sub || !sub->Visible() || !sub->PrintOnParent || !sub->Page())
             continue;
           PageOriginX = savedOrigin + sub->Left();
@@ -291,8 +291,8 @@ void TktxEngine::PrintSubreportsOnParent(TktxBand* band) {
       });
   const std::vector<TktxComponent*> copies(target.AllObjects().begin(), target.AllObjects().end());
   for (TktxComponent* obj : copies) {
-    auto* view = dynamic_cast<TktxView*>(obj);
-    if (!view || dynamic_cast<TktxSubreport*>(view))
+    auto* view = ComponentAs<TktxView>(obj);
+    if (!view || ComponentAs<TktxSubreport>(view))
       continue;
     const Extended left = view->AbsLeft(), top = view->AbsTop();
     // The band frees the moved objects once it is output.
@@ -302,7 +302,7 @@ void TktxEngine::PrintSubreportsOnParent(TktxBand* band) {
     view->SetParent(band);
     view->SetLeft(left);
     view->SetTop(top);
-    if (auto* stretchable = dynamic_cast<TktxStretcheable*>(view))
+    if (auto* stretchable = ComponentAs<TktxStretcheable>(view))
       stretchable->StretchMode = smDontStretch;
   }
 }

@@ -501,9 +501,9 @@ namespace {
 
 // The object's script event of that name, empty for objects without one.
 AnsiString ScriptEventOf(TktxReportComponent* obj, bool before) {
-  if (auto* view = dynamic_cast<TktxView*>(obj))
+  if (auto* view = ComponentAs<TktxView>(obj))
     return before ? view->OnBeforePrint : view->OnAfterPrint;
-  if (auto* band = dynamic_cast<TktxBand*>(obj))
+  if (auto* band = ComponentAs<TktxBand>(obj))
     return before ? band->OnBeforePrint : band->OnAfterPrint;
   return "";
 }

@@ -276,7 +276,7 @@ TktxView::TktxView(TComponent* owner)
 TktxView::~TktxView() = default;
 
 TktxReport* TktxView::Report() {
-  return dynamic_cast<TktxReport*>(OwnerReport());
+  return ComponentAs<TktxReport>(OwnerReport());
 }
 
 bool TktxView::HasDataBinding() const {
