@@ -50,7 +50,10 @@ AnsiString FunctionSource(const AnsiString& language, const AnsiString& name,
 }  // namespace
 
 bool TktxExpressionCache::KnowsLanguage() const {
-  return !FunctionSource(ScriptLanguage, "f", "0").empty();
+  for (const char* language : {"PascalScript", "C++Script", "BasicScript", "JScript"})
+    if (SameText(ScriptLanguage, language))
+      return true;
+  return false;
 }
 
 Variant TktxExpressionCache::Calc(const AnsiString& expression, AnsiString& errorMsg,

@@ -179,7 +179,10 @@ AnsiString TktxCustomDBDataSet::ConvertAlias(const AnsiString& alias) const {
   for (Integer i = 0; i < FFieldAliases->Count(); ++i) {
     const AnsiString line = FFieldAliases->Strings(i);
     const size_t equals = line.find('=');
-    if (equals != AnsiString::npos && AnsiSameText(line.substr(equals + 1), alias))
+    // Only a name as long as the alias can be the same: the others are not
+    // cut out of their lines.
+    if (equals != AnsiString::npos && line.size() - equals - 1 == alias.size() &&
+        AnsiSameText(line.substr(equals + 1), alias))
       return line.substr(0, equals);
   }
   return alias;
