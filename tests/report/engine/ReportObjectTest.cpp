@@ -7,6 +7,7 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
@@ -686,4 +687,46 @@ TEST(ReportObject, VariablesTravelWithTheTemplate) {
   EXPECT_EQ(Variant(""_a), reader.Variables.GetVariable("Нет"_a));
   EXPECT_EQ(Variant("г. Москва,\r\nул. \"Лесная\" & Ко"_a),
             reader.Variables.GetVariable("Адрес"_a));
+}
+
+// ComponentAs answers as dynamic_cast does for every kind of object the
+// engine asks about, a class made in a test without its own class record
+// included.
+TEST(ReportObject, ComponentAsAnswersAsDynamicCast) {
+  class TTestMemo : public TktxMemoView {
+   public:
+    using TktxMemoView::TktxMemoView;
+  };
+  TktxReport report(nullptr);
+  auto* page = new TktxReportPage(&report);
+  const std::vector<TktxComponent*> objects = {
+      page,
+      new TktxMemoView(&report),
+      new TTestMemo(&report),
+      new TktxDMPMemoView(&report),
+      new TktxMasterData(&report),
+      new TktxPageHeader(&report),
+      new TktxGroupHeader(&report),
+      new TktxSubreport(&report),
+      new TktxShapeView(&report),
+      &report,
+  };
+  auto check = [&](auto typed, const char* name) {
+    using T = std::remove_pointer_t<decltype(typed)>;
+    for (TktxComponent* obj : objects)
+      EXPECT_EQ(dynamic_cast<T*>(obj), ComponentAs<T>(obj)) << name << " of " << obj->ClassName();
+  };
+  check(static_cast<TktxReportComponent*>(nullptr), "TktxReportComponent");
+  check(static_cast<TktxView*>(nullptr), "TktxView");
+  check(static_cast<TktxStretcheable*>(nullptr), "TktxStretcheable");
+  check(static_cast<TktxCustomMemoView*>(nullptr), "TktxCustomMemoView");
+  check(static_cast<TktxDMPMemoView*>(nullptr), "TktxDMPMemoView");
+  check(static_cast<TktxBand*>(nullptr), "TktxBand");
+  check(static_cast<TktxDataBand*>(nullptr), "TktxDataBand");
+  check(static_cast<TktxPageHeader*>(nullptr), "TktxPageHeader");
+  check(static_cast<TktxGroupHeader*>(nullptr), "TktxGroupHeader");
+  check(static_cast<TktxSubreport*>(nullptr), "TktxSubreport");
+  check(static_cast<TktxReportPage*>(nullptr), "TktxReportPage");
+  check(static_cast<TktxReport*>(nullptr), "TktxReport");
+  EXPECT_EQ(nullptr, ComponentAs<TktxView>(static_cast<TktxComponent*>(nullptr)));
 }
