@@ -9,6 +9,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/GraphUtil.h"
+#include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
@@ -33,7 +34,11 @@ AnsiString BaseNameOf(const AnsiString& className, const char* second) {
   return name;
 }
 
+// Bounds are mostly whole pixels: those are written as the integers they
+// are, as FloatToStr would write them, without its general formatting.
 AnsiString FloatText(Extended value) {
+  if (value != 0 && std::fabs(value) < 1e15L && value == std::trunc(value))
+    return IntToStr(Int64(value));
   return FloatToStr(value);
 }
 
@@ -447,7 +452,7 @@ AnsiString TktxComponent::DiffBaseAttrs(TktxComponent* source) {
   auto boolText = [](bool b) { return AnsiString(b ? "1" : "0"); };
   if (AttrDiffers(source->FLeft, FLeft))
     add("l", FloatText(FLeft));
-  if (InheritsFromName("TktxBand") || AttrDiffers(source->FTop, FTop))
+  if (ComponentAs<const TktxBand>(this) || AttrDiffers(source->FTop, FTop))
     add("t", FloatText(FTop));
   const auto* memo = dynamic_cast<const TktxTextObject*>(this);
   if (AttrDiffers(source->FWidth, FWidth) && !(memo && memo->AutoWidth()))

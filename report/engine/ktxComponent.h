@@ -184,9 +184,11 @@ struct TktxSavedBounds {
 // object of every printed row. T must declare its own RUNTIME_CLASS.
 template <class T, class U>
 T* ComponentAs(U* obj) {
-  static_assert(std::is_same_v<decltype(&T::ClassType), TClass (T::*)() const>,
+  using Class = std::remove_const_t<T>;
+  static_assert(std::is_same_v<decltype(&Class::ClassType), TClass (Class::*)() const>,
                 "ComponentAs needs a class with its own RUNTIME_CLASS");
-  return obj && obj->ClassType()->InheritsFrom(T::StaticClass()) ? static_cast<T*>(obj) : nullptr;
+  return obj && obj->ClassType()->InheritsFrom(Class::StaticClass()) ? static_cast<T*>(obj)
+                                                                     : nullptr;
 }
 
 // The base of everything placed on a page.
