@@ -454,9 +454,11 @@ AnsiString TktxComponent::DiffBaseAttrs(TktxComponent* source) {
     add("l", FloatText(FLeft));
   if (ComponentAs<const TktxBand>(this) || AttrDiffers(source->FTop, FTop))
     add("t", FloatText(FTop));
-  const auto* memo = dynamic_cast<const TktxTextObject*>(this);
-  if (AttrDiffers(source->FWidth, FWidth) && !(memo && memo->AutoWidth()))
-    add("w", FloatText(FWidth));
+  if (AttrDiffers(source->FWidth, FWidth)) {
+    const auto* memo = dynamic_cast<const TktxTextObject*>(this);
+    if (!(memo && memo->AutoWidth()))
+      add("w", FloatText(FWidth));
+  }
   if (AttrDiffers(source->FHeight, FHeight))
     add("h", FloatText(FHeight));
   if (source->FVisible != FVisible)

@@ -665,7 +665,7 @@ WideString TktxCustomMemoView::GetDisplayedText(bool wrapped) {
 
 AnsiString TktxCustomMemoView::Diff(TktxComponent* sourceComponent) {
   AnsiString text = TktxStretcheable::Diff(sourceComponent);
-  auto* source = dynamic_cast<TktxCustomMemoView*>(sourceComponent);
+  auto* source = ComponentAs<TktxCustomMemoView>(sourceComponent);
   if (!source)
     return text;
   auto flag = [&text](const char* name, bool value, bool other) {

@@ -158,8 +158,12 @@ S ExtractBracketedOf(const S& str, const S& open, const S& close, Integer& start
     return S();
   const Integer length = Integer(str.size());
   auto at = [&str, length](Integer pos, const S& what) {
-    return pos >= 1 && pos - 1 + Integer(what.size()) <= length &&
-           str.compare(pos - 1, what.size(), what) == 0;
+    if (pos < 1 || pos - 1 + Integer(what.size()) > length)
+      return false;
+    // The usual delimiters are single characters: compared as such.
+    if (what.size() == 1)
+      return str[size_t(pos - 1)] == what[0];
+    return str.compare(size_t(pos - 1), what.size(), what) == 0;
   };
   bool outsideDouble = true, outsideSingle = true;
   Integer depth = 0;

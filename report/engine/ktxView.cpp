@@ -610,7 +610,7 @@ AnsiString TktxView::DiffFrame(TktxFrame* source) {
 
 AnsiString TktxView::Diff(TktxComponent* sourceComponent) {
   AnsiString text = TktxReportComponent::Diff(sourceComponent);
-  auto* source = dynamic_cast<TktxView*>(sourceComponent);
+  auto* source = ComponentAs<TktxView>(sourceComponent);
   if (!source)
     return text;
   if (BrushStyle != source->BrushStyle)
