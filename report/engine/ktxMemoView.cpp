@@ -303,7 +303,10 @@ WideString TktxCustomMemoView::CalcAndFormat(const WideString& expressionText) {
       expression.resize(mark);
     }
   }
-  const WideString upper = WideUpperCase(expression);
+  // Upper-casing keeps the length: only texts as long as a page macro can
+  // name one.
+  const bool macroLength = expression.size() == 11 || expression.size() == 9;
+  const WideString upper = macroLength ? WideUpperCase(expression) : WideString();
   if (upper == u"TOTALPAGES#")
     Value = Variant(AnsiString("[TotalPages#]"));
   else if (upper == u"COPYNAME#")

@@ -379,8 +379,9 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
       return;
     last = last.substr(dot + 1);
   }
-  auto* component = dynamic_cast<TktxComponent*>(obj);
-  auto* memo = dynamic_cast<TktxTextObject*>(obj);
+  auto* component = ComponentAs<TktxComponent>(obj);
+  // Asked only for the attributes that may hold a text.
+  auto textObject = [obj] { return dynamic_cast<TktxTextObject*>(obj); };
   if (last.size() == 1 && component) {
     switch (last[0]) {
       case 'l':
@@ -392,11 +393,11 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
       case 'h':
         return component->SetHeight(TextToFloat(value));
       case 'u':
-        if (memo)
+        if (TktxTextObject* memo = textObject())
           memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
         return;
       case 'x':
-        if (memo)
+        if (TktxTextObject* memo = textObject())
           memo->SetMemoText(AnsiToWide(UnescapeXMLText(value)));
         return;
       default:
@@ -408,7 +409,7 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
       return strings->SetText(ReadString(value));
     if (auto* wide = dynamic_cast<TWideStrings*>(obj))
       return wide->SetText(AnsiToWide(UnescapeXMLText(value)));
-    if (memo)
+    if (TktxTextObject* memo = textObject())
       return memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
   }
   if (SameText(last, "PropData"))
