@@ -67,9 +67,36 @@ void TktxHTMLTagsList::SetDefaults(TColor color, Integer size, TFontStyles style
   ClearLines();
 }
 
+void TktxHTMLTagsList::ClearLines() {
+  for (auto& line : FLines) {
+    for (auto& record : line->FRecords)
+      FSpareRecords.push_back(std::move(record));
+    line->FRecords.clear();
+    FSpareLines.push_back(std::move(line));
+  }
+  FLines.clear();
+}
+
+std::unique_ptr<TktxHTMLTags> TktxHTMLTagsList::NewLine() {
+  if (FSpareLines.empty())
+    return std::make_unique<TktxHTMLTags>();
+  std::unique_ptr<TktxHTMLTags> line = std::move(FSpareLines.back());
+  FSpareLines.pop_back();
+  return line;
+}
+
+std::unique_ptr<TktxHTMLTag> TktxHTMLTagsList::NewRecord() {
+  if (FSpareRecords.empty())
+    return std::make_unique<TktxHTMLTag>();
+  std::unique_ptr<TktxHTMLTag> record = std::move(FSpareRecords.back());
+  FSpareRecords.pop_back();
+  *record = TktxHTMLTag();
+  return record;
+}
+
 void TktxHTMLTagsList::StartLine() {
   if (!FLines.empty())
-    FLines.push_back(std::make_unique<TktxHTMLTags>());
+    FLines.push_back(NewLine());
 }
 
 TktxHTMLTag* TktxHTMLTagsList::PriorFormat() const {
@@ -87,8 +114,8 @@ TktxHTMLTag* TktxHTMLTagsList::PriorFormat() const {
 
 TktxHTMLTag* TktxHTMLTagsList::AppendFormat() {
   if (FLines.empty())
-    FLines.push_back(std::make_unique<TktxHTMLTags>());
-  auto record = std::make_unique<TktxHTMLTag>();
+    FLines.push_back(NewLine());
+  std::unique_ptr<TktxHTMLTag> record = NewRecord();
   record->SourcePos = NextSourcePos;
   record->FontSize = CurrentSize;
   record->FontStyle = CurrentStyle;
@@ -117,13 +144,13 @@ void TktxHTMLTagsList::BreakLine(Integer count, bool withHyphen) {
   auto& kept = FLines.back()->FRecords;
   if (Integer(kept.size()) <= count)
     return;
-  auto next = std::make_unique<TktxHTMLTags>();
+  std::unique_ptr<TktxHTMLTags> next = NewLine();
   for (size_t i = size_t(count); i < kept.size(); ++i)
     next->FRecords.push_back(std::move(kept[i]));
   kept.resize(size_t(count));
   const TktxHTMLTag* last = kept.empty() ? nullptr : kept.back().get();
   if (last && withHyphen) {
-    auto hyphen = std::make_unique<TktxHTMLTag>();
+    std::unique_ptr<TktxHTMLTag> hyphen = NewRecord();
     hyphen->CopyFrom(*last);
     kept.push_back(std::move(hyphen));
   } else if (last && next->FRecords.front()->SameAsPrevious) {

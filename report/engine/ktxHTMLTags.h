@@ -62,7 +62,7 @@ class TktxHTMLTagsList {
   bool CurrentNoWrap = false;
 
   void SetDefaults(TColor color, Integer size, TFontStyles style);
-  void ClearLines() { FLines.clear(); }
+  void ClearLines();
   // A new empty line, once the first line exists.
   void StartLine();
   Integer GetLineCount() const { return Integer(FLines.size()); }
@@ -88,7 +88,15 @@ class TktxHTMLTagsList {
   // when the text there is no tag.
   size_t TakeTag(const WideString& text, size_t p);
   size_t TakeFontColor(const WideString& text, size_t p);
+  // A line or record taken from the spare ones of lines cleared before.
+  std::unique_ptr<TktxHTMLTags> NewLine();
+  std::unique_ptr<TktxHTMLTag> NewRecord();
+
   std::vector<std::unique_ptr<TktxHTMLTags>> FLines;
+  // Every text laid out takes a record per character: the lines and
+  // records of the text before are kept for it instead of freed.
+  std::vector<std::unique_ptr<TktxHTMLTags>> FSpareLines;
+  std::vector<std::unique_ptr<TktxHTMLTag>> FSpareRecords;
   std::vector<Integer> FExtents;
 };
 
