@@ -132,3 +132,18 @@ TEST_F(ReportScript, TotalsShareAFieldsValueButComputeEachOtherExpression) {
   EXPECT_EQ("60,5 30 6 1 2", Pages->FindText(0, "Sums")->Text);
   EXPECT_EQ("9 и 6", Pages->FindText(0, "Ticks")->Text) << "1+3+5 and max(2, 4, 6)";
 }
+
+// A field in angle brackets read without the script fails as the script's
+// reading would: the error is the report's, named after the object.
+TEST_F(ReportScript, AFailingBracketedFieldIsReportedWithItsObject) {
+  TktxUserDataSet* book = AddData("Книга"_a, {{"Сумма"_a}, {{Variant(10.0)}, {Variant(20.0)}}});
+  book->OnGetValue = [book](const AnsiString&, Variant&) {
+    if (book->RecNo == 1)
+      throw Exception("нет связи"_a);
+  };
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Row", "[<Книга.\"Сумма\">]");
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Row: нет связи")) << ErrorsText();
+}
