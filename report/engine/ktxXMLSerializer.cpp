@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
@@ -143,6 +145,59 @@ TPropInfo FontProperty(const char* name, PTypeInfo type,
          [](TFont* f, const TPropValue& v) {
            f->SetStyle(TFontStyles::FromBits(std::bitset<64>(Cardinal(std::get<Int64>(v)) & 15)));
          })});
+
+// Letter case ignored, as in SameText, for a name of ASCII letters.
+bool SameAsciiName(std::string_view text, const char* name) {
+  const size_t n = std::strlen(name);
+  if (text.size() != n)
+    return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z')
+      c = char(c - 32);
+    char d = name[i];
+    if (d >= 'a' && d <= 'z')
+      d = char(d - 32);
+    if (c != d)
+      return false;
+  }
+  return true;
+}
+
+// TextToFloat's value of a plain decimal ("12", "-0.75", "3,5"), computed
+// without building a text: an integer of at most 19 digits is exact in an
+// Extended, and so is a power of ten up to 10^19, so their quotient is the
+// correctly rounded value the reading of the text gives. Other texts go to
+// TextToFloat.
+Extended AttributeFloat(const AnsiString& text) {
+  static constexpr Extended kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (negative)
+    ++p;
+  uint64_t mantissa = 0;
+  Integer whole = 0, decimals = 0;
+  bool separator = false;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (whole + decimals == 19)
+        return TextToFloat(text);
+      mantissa = mantissa * 10 + uint64_t(*p - '0');
+      ++(separator ? decimals : whole);
+    } else if ((*p == '.' || *p == ',') && !separator) {
+      separator = true;
+    } else {
+      return TextToFloat(text);
+    }
+  }
+  if (whole == 0 || (separator && decimals == 0))
+    return TextToFloat(text);
+  const Extended value = Extended(mantissa) / kPowers[decimals];
+  return negative ? -value : value;
+}
 
 }  // namespace
 
@@ -366,12 +421,27 @@ void TktxXMLSerializer::WriteStreamed(TktxXMLWriter& writer, TktxComponent* comp
 // ---------------------------------------------------------------------------
 // Reading
 
+PPropInfo TktxXMLSerializer::PropInfoOf(const TObject* obj, std::string_view name) {
+  auto& known = FPropInfos[obj->ClassType()];
+  auto it = known.find(name);
+  if (it == known.end())
+    it = known.emplace(AnsiString(name), GetPropInfo(obj, AnsiString(name))).first;
+  return it->second;
+}
+
+TClass TktxXMLSerializer::ClassNamed(const AnsiString& name) {
+  auto it = FClasses.find(name);
+  if (it == FClasses.end())
+    it = FClasses.emplace(name, FindClass(name)).first;
+  return it->second;
+}
+
 void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
                                        const AnsiString& value) {
   // Walk the dotted segments to the object that holds the last one.
-  AnsiString last = name;
-  for (size_t dot; (dot = last.find('.')) != AnsiString::npos;) {
-    PPropInfo segment = GetPropInfo(obj, last.substr(0, dot));
+  std::string_view last = name;
+  for (size_t dot; (dot = last.find('.')) != std::string_view::npos;) {
+    PPropInfo segment = PropInfoOf(obj, last.substr(0, dot));
     if (!segment || RootType(segment->PropType)->Kind != tkClass)
       return;
     obj = dynamic_cast<TPersistent*>(GetObjectProp(obj, segment));
@@ -379,43 +449,43 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
       return;
     last = last.substr(dot + 1);
   }
-  auto* component = dynamic_cast<TktxComponent*>(obj);
-  auto* memo = dynamic_cast<TktxTextObject*>(obj);
-  if (last.size() == 1 && component) {
-    switch (last[0]) {
-      case 'l':
-        return component->SetLeft(TextToFloat(value));
-      case 't':
-        return component->SetTop(TextToFloat(value));
-      case 'w':
-        return component->SetWidth(TextToFloat(value));
-      case 'h':
-        return component->SetHeight(TextToFloat(value));
-      case 'u':
-        if (memo)
-          memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
-        return;
-      case 'x':
-        if (memo)
-          memo->SetMemoText(AnsiToWide(UnescapeXMLText(value)));
-        return;
-      default:
-        break;
+  if (last.size() == 1) {
+    if (auto* component = dynamic_cast<TktxComponent*>(obj)) {
+      switch (last[0]) {
+        case 'l':
+          return component->SetLeft(AttributeFloat(value));
+        case 't':
+          return component->SetTop(AttributeFloat(value));
+        case 'w':
+          return component->SetWidth(AttributeFloat(value));
+        case 'h':
+          return component->SetHeight(AttributeFloat(value));
+        case 'u':
+          if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
+            memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
+          return;
+        case 'x':
+          if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
+            memo->SetMemoText(AnsiToWide(UnescapeXMLText(value)));
+          return;
+        default:
+          break;
+      }
     }
   }
-  if (SameText(last, "Text")) {
+  if (SameAsciiName(last, "Text")) {
     if (auto* strings = dynamic_cast<TStrings*>(obj))
       return strings->SetText(ReadString(value));
     if (auto* wide = dynamic_cast<TWideStrings*>(obj))
       return wide->SetText(AnsiToWide(UnescapeXMLText(value)));
-    if (memo)
+    if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
       return memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
   }
-  if (SameText(last, "PropData"))
+  if (SameAsciiName(last, "PropData"))
     return ReadPropData(obj, value);
-  if (SameText(last, "Name") && IsReport(obj))
+  if (SameAsciiName(last, "Name") && IsReport(obj))
     return;
-  PPropInfo prop = GetPropInfo(obj, last);
+  PPropInfo prop = PropInfoOf(obj, last);
   if (!prop || !prop->IsWritable())
     return;
   const PTypeInfo type = RootType(prop->PropType);
@@ -437,7 +507,7 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
       SetOrdProp(obj, prop, StrToInt64(value));
       break;
     case tkFloat:
-      SetFloatProp(obj, prop, TextToFloat(value));
+      SetFloatProp(obj, prop, AttributeFloat(value));
       break;
     case tkString:
     case tkLString:
@@ -598,7 +668,7 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromText(TComponent* owner, const 
   const size_t blank = trimmed.find(' ');
   const AnsiString className = trimmed.substr(0, blank);
   const AnsiString attributes = blank == AnsiString::npos ? "" : trimmed.substr(blank + 1);
-  const TClass cls = FindClass(className);
+  const TClass cls = ClassNamed(className);
   if (!cls->InheritsFrom(TktxComponent::StaticClass()))
     throw EClassNotFound("Class " + className + " not found");
   std::unique_ptr<TktxComponent> obj(static_cast<TktxComponent*>(CreateObject(cls, owner)));

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +78,11 @@ class TktxXMLSerializer : public TObject {
   // The published properties of a class, looked up once per serializer.
   const TPropList& PropertiesOf(const TObject* obj);
   void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value);
+  // GetPropInfo and FindClass, each name looked up once per serializer: a
+  // prepared page reads the same attributes of the same classes again and
+  // again.
+  PPropInfo PropInfoOf(const TObject* obj, std::string_view name);
+  TClass ClassNamed(const AnsiString& name);
   TComponent* FindReference(const AnsiString& name) const;
   AnsiString ReadString(const AnsiString& value) const;
 
@@ -88,4 +95,6 @@ class TktxXMLSerializer : public TObject {
   std::vector<TktxFixupItem> FFixups;
   std::unordered_map<AnsiString, TktxComponent*> FIndex;
   std::unordered_map<TClass, TPropList> FPropLists;
+  std::unordered_map<TClass, std::map<AnsiString, PPropInfo, std::less<>>> FPropInfos;
+  std::unordered_map<AnsiString, TClass> FClasses;
 };

@@ -341,6 +341,29 @@ TEST(ReportModel, ObjectsFromText) {
   EXPECT_EQ(0u, serializer.ComponentToText(view.get()).find("TTestView Left=\"0\""));
 }
 
+// Positions and float properties read from attributes are the values the
+// text reading gives, to the last bit, for plain decimals and others alike.
+TEST(ReportModel, FloatAttributesReadAsTheirText) {
+  RegisterTestClasses();
+  TTestPage page(nullptr);
+  TktxXMLSerializer serializer(nullptr);
+  for (const char* text : {"0", "18,9", "-0.75", "0.1", "0,30000000000000004",
+                           "1234567890123456789", "12345678901234567890", "9999999999.999999999",
+                           "0.0000000000000000001", "007.50", "-0", "1e3", " 7", "5.", ".5"}) {
+    TTestView read(&page), expected(&page);
+    serializer.PropertiesFromText(AnsiString(" l=\"") + text + "\" Width=\"" + text + "\"", &read);
+    try {
+      expected.SetLeft(TextToFloat(text));
+      expected.SetWidth(TextToFloat(text));
+    } catch (const Exception&) {
+      // Not a number for the text reading either: nothing is set.
+    }
+    EXPECT_EQ(read.Left(), expected.Left()) << text;
+    EXPECT_EQ(std::signbit(read.Left()), std::signbit(expected.Left())) << text;
+    EXPECT_EQ(read.Width(), expected.Width()) << text;
+  }
+}
+
 TEST(ReportModel, DifferenceText) {
   RegisterTestClasses();
   TTestPage page(nullptr);
