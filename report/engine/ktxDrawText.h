@@ -56,6 +56,10 @@ class TktxDrawText {
   Extended GetLineStep() const;
   Extended GetTextHeight() const;
   Extended GetMaxLineWidth();
+  // The width in screen pixels of one line laid out alone, as AssignLines
+  // of that line and GetMaxLineWidth give it; a line without tags that
+  // needs no wrapping is measured as it stands. Replaces the wrapped lines.
+  Extended SingleLineWidth(const WideString& line);
   // The height left below the whole lines that fit the layout rectangle.
   Extended GetUnusedHeight() const;
   // Cuts the wrapped lines that do not fit the layout rectangle; rest is

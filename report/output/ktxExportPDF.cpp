@@ -177,8 +177,8 @@ void TktxPDFExport::WriteText(const AnsiString& text) {
 }
 
 void TktxPDFExport::ContentLine(const AnsiString& text) {
-  const AnsiString line = text + "\r\n";
-  FContent->WriteBuffer(line.data(), LongInt(line.size()));
+  FContent->WriteBuffer(text.data(), LongInt(text.size()));
+  FContent->WriteBuffer("\r\n", 2);
 }
 
 AnsiString TktxPDFExport::ObjectHeaderText(Integer n) {

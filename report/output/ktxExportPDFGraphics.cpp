@@ -88,6 +88,8 @@ AnsiString TktxPDFExport::PdfColorText(TColor color) {
 }
 
 AnsiString TktxPDFExport::DashPatternText(TktxFrameStyle style, Extended width) {
+  if (style != fsDash && style != fsDot && style != fsDashDot && style != fsDashDotDot)
+    return "[] 0 d";
   const AnsiString d = PdfNumber(width * 6) + " ";
   const AnsiString o = PdfNumber(width * 2) + " ";
   switch (style) {

@@ -28,14 +28,6 @@ std::vector<WideString> SplitWrapped(const WideString& text) {
   return lines;
 }
 
-// The width in screen pixels of one line laid out alone.
-Extended LineWidth(TktxDrawText* layout, const WideString& line) {
-  TktxWideStrings single;
-  single.Add(line);
-  layout->AssignLines(&single);
-  return layout->GetMaxLineWidth();
-}
-
 // Glyph numbers as a PDF hex string's body: four upper-case digits each.
 AnsiString GlyphCodes(const WideString& glyphs) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -194,7 +186,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       continue;
     const Extended pg = i == 0 ? memo->ParagraphGap : 0;
     const Extended shiftRight = memo->HAlign == haRight ? cs : 0;
-    const Extended w = LineWidth(layout, line);
+    const Extended w = layout->SingleLineWidth(line);
     Extended x, y;
     if (rotation <= 0) {
       const Extended sLeft = left + memo->GapX + size * 0.01L + memo->GapX / 2 + pg;

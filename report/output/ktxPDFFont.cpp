@@ -21,6 +21,8 @@ constexpr double kScreenPixelsPerInch = 96;
 constexpr double kReferencePoints = 750;
 // Shaping never produces more glyphs per character than this.
 constexpr Integer kGlyphsPerChar = 3;
+// Shaped lines kept per font and direction; beyond, the store starts anew.
+constexpr size_t kShapedLines = 16384;
 
 // A font file chosen by fontconfig for a family and style.
 struct TFontFileMatch {
@@ -253,6 +255,7 @@ TktxPDFFont::~TktxPDFFont() {
 void TktxPDFFont::Cleanup() {
   FWidths.clear();
   FUsedGlyphs.clear();
+  FGlyphUsed.clear();
   FUsedChars.clear();
   FFontData.clear();
   FMetrics.reset();
@@ -329,17 +332,31 @@ Integer TktxPDFFont::ShapeText(const WideString& text, bool rtl, std::vector<Int
   return total;
 }
 
+const TktxPDFFont::TShapedLine& TktxPDFFont::Shaped(const WideString& text, bool rtl) {
+  auto& lines = FShapedLines[rtl ? 1 : 0];
+  if (auto it = lines.find(text); it != lines.end())
+    return it->second;
+  if (lines.size() >= kShapedLines)
+    lines.clear();
+  TShapedLine line;
+  ShapeText(text, rtl, line.Advances, line.Glyphs);
+  return lines.emplace(text, std::move(line)).first->second;
+}
+
 WideString TktxPDFFont::GetGlyphs(const WideString& text, bool rtl) {
-  std::vector<Integer> advances;
-  std::vector<Word> glyphs;
-  const Integer n = ShapeText(text, rtl, advances, glyphs);
+  const TShapedLine& shaped = Shaped(text, rtl);
+  const Integer n = Integer(shaped.Glyphs.size());
   const Integer length = Integer(text.size());
+  if (FGlyphUsed.empty())
+    FGlyphUsed.resize(65536);
   WideString result;
+  result.reserve(size_t(n));
   for (Integer i = 0; i < n; ++i) {
-    const Word g = glyphs[size_t(i)];
-    if (std::find(FUsedGlyphs.begin(), FUsedGlyphs.end(), g) == FUsedGlyphs.end()) {
+    const Word g = shaped.Glyphs[size_t(i)];
+    if (!FGlyphUsed[g]) {
+      FGlyphUsed[g] = true;
       FUsedGlyphs.push_back(g);
-      FWidths.push_back(advances[size_t(i)]);
+      FWidths.push_back(shaped.Advances[size_t(i)]);
       if (n == length)
         FUsedChars.push_back(Word(text[size_t(rtl ? length - 1 - i : i)]));
       else
