@@ -147,8 +147,9 @@ TPropInfo FontProperty(const char* name, PTypeInfo type,
          })});
 
 // Letter case ignored, as in SameText, for a name of ASCII letters.
-bool SameAsciiName(std::string_view text, const char* name) {
-  const size_t n = std::strlen(name);
+template <size_t N>
+bool SameAsciiName(std::string_view text, const char (&name)[N]) {
+  const size_t n = N - 1;
   if (text.size() != n)
     return false;
   for (size_t i = 0; i < n; ++i) {
@@ -421,8 +422,22 @@ void TktxXMLSerializer::WriteStreamed(TktxXMLWriter& writer, TktxComponent* comp
 // ---------------------------------------------------------------------------
 // Reading
 
+struct TktxXMLSerializer::TReadState {
+  // The root object as a report object, looked up on first need.
+  bool ComponentKnown = false;
+  TktxComponent* Component = nullptr;
+  // The object the last dotted attribute reached, and the path to it:
+  // "Font.Name" and "Font.Size" one after the other walk to the font once.
+  AnsiString Path;
+  TPersistent* Holder = nullptr;
+};
+
 PPropInfo TktxXMLSerializer::PropInfoOf(const TObject* obj, std::string_view name) {
-  auto& known = FPropInfos[obj->ClassType()];
+  if (obj->ClassType() != FLastClass) {
+    FLastClass = obj->ClassType();
+    FLastPropInfos = &FPropInfos[FLastClass];
+  }
+  auto& known = *FLastPropInfos;
   auto it = known.find(name);
   if (it == known.end())
     it = known.emplace(AnsiString(name), GetPropInfo(obj, AnsiString(name))).first;
@@ -437,20 +452,41 @@ TClass TktxXMLSerializer::ClassNamed(const AnsiString& name) {
 }
 
 void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
-                                       const AnsiString& value) {
-  // Walk the dotted segments to the object that holds the last one.
+                                       const AnsiString& value, TReadState& state) {
   std::string_view last = name;
-  for (size_t dot; (dot = last.find('.')) != std::string_view::npos;) {
-    PPropInfo segment = PropInfoOf(obj, last.substr(0, dot));
-    if (!segment || RootType(segment->PropType)->Kind != tkClass)
-      return;
-    obj = dynamic_cast<TPersistent*>(GetObjectProp(obj, segment));
-    if (!obj)
-      return;
-    last = last.substr(dot + 1);
+  if (const size_t lastDot = last.rfind('.'); lastDot != std::string_view::npos) {
+    const std::string_view path = last.substr(0, lastDot);
+    if (!state.Holder || path != state.Path) {
+      // Walk the dotted segments to the object that holds the last one.
+      state.Holder = nullptr;
+      std::string_view rest = path;
+      for (bool more = true; more;) {
+        const size_t dot = rest.find('.');
+        more = dot != std::string_view::npos;
+        PPropInfo segment = PropInfoOf(obj, rest.substr(0, dot));
+        if (!segment || RootType(segment->PropType)->Kind != tkClass)
+          return;
+        obj = dynamic_cast<TPersistent*>(GetObjectProp(obj, segment));
+        if (!obj)
+          return;
+        if (more)
+          rest = rest.substr(dot + 1);
+      }
+      state.Path = path;
+      state.Holder = obj;
+    }
+    obj = state.Holder;
+    last = last.substr(lastDot + 1);
+  } else {
+    state.Holder = nullptr;
   }
   if (last.size() == 1) {
-    if (auto* component = dynamic_cast<TktxComponent*>(obj)) {
+    if (!state.ComponentKnown && !state.Holder) {
+      state.Component = dynamic_cast<TktxComponent*>(obj);
+      state.ComponentKnown = true;
+    }
+    TktxComponent* component = state.Holder ? dynamic_cast<TktxComponent*>(obj) : state.Component;
+    if (component) {
       switch (last[0]) {
         case 'l':
           return component->SetLeft(AttributeFloat(value));
@@ -526,6 +562,7 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
 }
 
 void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* obj) {
+  TReadState state;
   size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && text[at] == ' ')
@@ -547,7 +584,7 @@ void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* 
     const AnsiString value = text.substr(open + 1, close - open - 1);
     at = close + 1;
     try {
-      ApplyAttribute(obj, name, value);
+      ApplyAttribute(obj, name, value, state);
     } catch (const Exception& e) {
       Errors.Add(e.Message());
     }

@@ -77,7 +77,10 @@ class TktxXMLSerializer : public TObject {
   void ReadPropData(TPersistent* obj, const AnsiString& hex);
   // The published properties of a class, looked up once per serializer.
   const TPropList& PropertiesOf(const TObject* obj);
-  void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value);
+  // What the attributes of one object share while they are read.
+  struct TReadState;
+  void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value,
+                      TReadState& state);
   // GetPropInfo and FindClass, each name looked up once per serializer: a
   // prepared page reads the same attributes of the same classes again and
   // again.
@@ -96,5 +99,7 @@ class TktxXMLSerializer : public TObject {
   std::unordered_map<AnsiString, TktxComponent*> FIndex;
   std::unordered_map<TClass, TPropList> FPropLists;
   std::unordered_map<TClass, std::map<AnsiString, PPropInfo, std::less<>>> FPropInfos;
+  TClass FLastClass = nullptr;
+  std::map<AnsiString, PPropInfo, std::less<>>* FLastPropInfos = nullptr;
   std::unordered_map<AnsiString, TClass> FClasses;
 };
