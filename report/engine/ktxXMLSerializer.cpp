@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
+#include <utility>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
@@ -145,6 +147,33 @@ TPropInfo FontProperty(const char* name, PTypeInfo type,
          [](TFont* f, const TPropValue& v) {
            f->SetStyle(TFontStyles::FromBits(std::bitset<64>(Cardinal(std::get<Int64>(v)) & 15)));
          })});
+
+// The next name="value" pair of an attribute text from at; false at its
+// end or where it stops making sense (the rest is then left unread).
+// unterminated tells that the value ran to the end without its quote.
+bool NextAttribute(const AnsiString& text, size_t& at, AnsiString& name, AnsiString& value,
+                   bool& unterminated) {
+  while (at < text.size() && text[at] == ' ')
+    ++at;
+  const size_t equals = text.find('=', at);
+  if (equals == AnsiString::npos)
+    return false;
+  name.assign(text, at, equals - at);
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();
+  if (name.empty())
+    return false;
+  const size_t open = text.find('"', equals);
+  if (open == AnsiString::npos)
+    return false;
+  size_t close = text.find('"', open + 1);
+  unterminated = close == AnsiString::npos;
+  if (unterminated)
+    close = text.size();
+  value.assign(text, open + 1, close - open - 1);
+  at = close + 1;
+  return true;
+}
 
 // Letter case ignored, as in SameText, for a name of ASCII letters.
 template <size_t N>
@@ -451,31 +480,37 @@ TClass TktxXMLSerializer::ClassNamed(const AnsiString& name) {
   return it->second;
 }
 
+TPersistent* TktxXMLSerializer::HolderOf(TPersistent* obj, std::string_view path,
+                                         TReadState& state) {
+  if (state.Holder && path == state.Path)
+    return state.Holder;
+  // Walk the dotted segments to the object that holds the last one.
+  state.Holder = nullptr;
+  std::string_view rest = path;
+  for (bool more = true; more;) {
+    const size_t dot = rest.find('.');
+    more = dot != std::string_view::npos;
+    PPropInfo segment = PropInfoOf(obj, rest.substr(0, dot));
+    if (!segment || RootType(segment->PropType)->Kind != tkClass)
+      return nullptr;
+    obj = dynamic_cast<TPersistent*>(GetObjectProp(obj, segment));
+    if (!obj)
+      return nullptr;
+    if (more)
+      rest = rest.substr(dot + 1);
+  }
+  state.Path = path;
+  state.Holder = obj;
+  return obj;
+}
+
 void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
                                        const AnsiString& value, TReadState& state) {
   std::string_view last = name;
   if (const size_t lastDot = last.rfind('.'); lastDot != std::string_view::npos) {
-    const std::string_view path = last.substr(0, lastDot);
-    if (!state.Holder || path != state.Path) {
-      // Walk the dotted segments to the object that holds the last one.
-      state.Holder = nullptr;
-      std::string_view rest = path;
-      for (bool more = true; more;) {
-        const size_t dot = rest.find('.');
-        more = dot != std::string_view::npos;
-        PPropInfo segment = PropInfoOf(obj, rest.substr(0, dot));
-        if (!segment || RootType(segment->PropType)->Kind != tkClass)
-          return;
-        obj = dynamic_cast<TPersistent*>(GetObjectProp(obj, segment));
-        if (!obj)
-          return;
-        if (more)
-          rest = rest.substr(dot + 1);
-      }
-      state.Path = path;
-      state.Holder = obj;
-    }
-    obj = state.Holder;
+    obj = HolderOf(obj, last.substr(0, lastDot), state);
+    if (!obj)
+      return;
     last = last.substr(lastDot + 1);
   } else {
     state.Holder = nullptr;
@@ -563,26 +598,15 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
 
 void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* obj) {
   TReadState state;
+  PropertiesFromText(text, obj, state);
+}
+
+void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* obj,
+                                           TReadState& state) {
   size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && text[at] == ' ')
-      ++at;
-    const size_t equals = text.find('=', at);
-    if (equals == AnsiString::npos)
-      return;
-    AnsiString name = text.substr(at, equals - at);
-    while (!name.empty() && name.back() == ' ')
-      name.pop_back();
-    if (name.empty())
-      return;
-    const size_t open = text.find('"', equals);
-    if (open == AnsiString::npos)
-      return;
-    size_t close = text.find('"', open + 1);
-    if (close == AnsiString::npos)
-      close = text.size();
-    const AnsiString value = text.substr(open + 1, close - open - 1);
-    at = close + 1;
+  AnsiString name, value;
+  bool unterminated = false;
+  while (at < text.size() && NextAttribute(text, at, name, value, unterminated)) {
     try {
       ApplyAttribute(obj, name, value, state);
     } catch (const Exception& e) {
@@ -720,6 +744,244 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromText(TComponent* owner, const 
                  else
                    FixupReferences();
                });
+  }
+  if (!IsReport(obj.get()))
+    obj->Loaded();
+  return obj.release();
+}
+
+// What an attribute of a base text does to objects of one type, worked out
+// on its first use: set a position, an ordinal, a float or a text property
+// with the value read once, nothing (no such writable property), or, for
+// everything else, what ApplyAttribute does with its text.
+enum class TktxStepAction {
+  Generic,
+  Nothing,
+  Left,
+  Top,
+  Width,
+  Height,
+  MemoText,
+  Ordinal,
+  Float,
+  String
+};
+
+struct TktxXMLSerializer::TAttributeStep {
+  AnsiString Name, Value;
+  const std::type_info* HolderType = nullptr;
+  TktxStepAction Action = TktxStepAction::Generic;
+  PPropInfo Prop = nullptr;
+  Int64 Ordinal = 0;
+  Extended Float = 0;
+  AnsiString Text;
+  WideString Wide;
+};
+
+struct TktxXMLSerializer::TParsedBase {
+  // False where reading the base apart could differ from reading it joined
+  // to an object's own attributes (a value without its closing quote, a
+  // text that stops making sense): such objects are made from the joined
+  // text.
+  bool Apart = false;
+  TClass Class = nullptr;
+  std::vector<TAttributeStep> Steps;
+};
+
+TktxXMLSerializer::TParsedBase& TktxXMLSerializer::ParsedBase(const AnsiString& base) {
+  auto& parsed = FParsedBases[&base];
+  if (parsed)
+    return *parsed;
+  parsed = std::make_unique<TParsedBase>();
+  const AnsiString trimmed = Trim(base);
+  const size_t blank = trimmed.find(' ');
+  if (trimmed.empty())
+    return *parsed;
+  const TClass cls = GetClass(trimmed.substr(0, blank));
+  if (!cls || !cls->InheritsFrom(TktxComponent::StaticClass()))
+    return *parsed;
+  parsed->Class = cls;
+  const AnsiString attributes = blank == AnsiString::npos ? "" : trimmed.substr(blank + 1);
+  size_t at = 0;
+  AnsiString name, value;
+  bool unterminated = false;
+  while (at < attributes.size() && NextAttribute(attributes, at, name, value, unterminated)) {
+    if (unterminated)
+      return *parsed;
+    parsed->Steps.push_back(TAttributeStep{name, value});
+  }
+  while (at < attributes.size() && attributes[at] == ' ')
+    ++at;
+  parsed->Apart = at >= attributes.size();
+  return *parsed;
+}
+
+void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
+                                    std::string_view last, bool dotted, TReadState& state) {
+  step.HolderType = &typeid(*holder);
+  step.Action = TktxStepAction::Generic;
+  if (last.size() == 1) {
+    if (dotted)
+      return;
+    if (!state.ComponentKnown) {
+      state.Component = dynamic_cast<TktxComponent*>(holder);
+      state.ComponentKnown = true;
+    }
+    if (state.Component) {
+      static constexpr std::pair<char, TktxStepAction> kPositions[] = {
+          {'l', TktxStepAction::Left},
+          {'t', TktxStepAction::Top},
+          {'w', TktxStepAction::Width},
+          {'h', TktxStepAction::Height}};
+      for (const auto& [letter, action] : kPositions)
+        if (last[0] == letter) {
+          try {
+            step.Float = AttributeFloat(step.Value);
+            step.Action = action;
+          } catch (const Exception&) {
+          }
+          return;
+        }
+      if (last[0] == 'u' || last[0] == 'x') {
+        if (!dynamic_cast<TktxTextObject*>(holder)) {
+          step.Action = TktxStepAction::Nothing;
+          return;
+        }
+        try {
+          const AnsiString text = UnescapeXMLText(step.Value);
+          step.Wide = last[0] == 'u' ? Utf8Decode(text) : AnsiToWide(text);
+          step.Action = TktxStepAction::MemoText;
+        } catch (const Exception&) {
+        }
+        return;
+      }
+    }
+  }
+  if (SameAsciiName(last, "Text")) {
+    if (dynamic_cast<TStrings*>(holder) || dynamic_cast<TWideStrings*>(holder))
+      return;
+    if (dynamic_cast<TktxTextObject*>(holder)) {
+      try {
+        step.Wide = Utf8Decode(UnescapeXMLText(step.Value));
+        step.Action = TktxStepAction::MemoText;
+      } catch (const Exception&) {
+      }
+      return;
+    }
+  }
+  if (SameAsciiName(last, "PropData") || SameAsciiName(last, "Name"))
+    return;
+  PPropInfo prop = PropInfoOf(holder, last);
+  if (!prop || !prop->IsWritable()) {
+    step.Action = TktxStepAction::Nothing;
+    return;
+  }
+  step.Prop = prop;
+  const PTypeInfo type = RootType(prop->PropType);
+  try {
+    switch (type->Kind) {
+      case tkEnumeration: {
+        Integer ordinal;
+        if (!TryStrToInt(step.Value, ordinal)) {
+          ordinal = GetEnumValue(type, step.Value);
+          if (ordinal < 0)
+            return;
+        }
+        step.Ordinal = ordinal;
+        step.Action = TktxStepAction::Ordinal;
+        return;
+      }
+      case tkInteger:
+      case tkChar:
+      case tkSet:
+      case tkWChar:
+        step.Ordinal = StrToInt64(step.Value);
+        step.Action = TktxStepAction::Ordinal;
+        return;
+      case tkFloat:
+        step.Float = AttributeFloat(step.Value);
+        step.Action = TktxStepAction::Float;
+        return;
+      case tkString:
+      case tkLString:
+      case tkWString:
+        step.Text = ReadString(step.Value);
+        step.Action = TktxStepAction::String;
+        return;
+      default:
+        return;
+    }
+  } catch (const Exception&) {
+    // Not a value of the property: ApplyAttribute reports it each time.
+  }
+}
+
+void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadState& state) {
+  const std::string_view name = step.Name;
+  const size_t lastDot = name.rfind('.');
+  TPersistent* holder = obj;
+  if (lastDot != std::string_view::npos) {
+    holder = HolderOf(obj, name.substr(0, lastDot), state);
+    if (!holder)
+      return;
+  } else {
+    state.Holder = nullptr;
+  }
+  if (step.HolderType != &typeid(*holder))
+    ResolveStep(step, holder, lastDot == std::string_view::npos ? name : name.substr(lastDot + 1),
+                lastDot != std::string_view::npos, state);
+  if (!state.ComponentKnown && lastDot == std::string_view::npos) {
+    state.Component = dynamic_cast<TktxComponent*>(obj);
+    state.ComponentKnown = true;
+  }
+  switch (step.Action) {
+    case TktxStepAction::Generic:
+      return ApplyAttribute(obj, step.Name, step.Value, state);
+    case TktxStepAction::Nothing:
+      return;
+    case TktxStepAction::Left:
+      return state.Component->SetLeft(step.Float);
+    case TktxStepAction::Top:
+      return state.Component->SetTop(step.Float);
+    case TktxStepAction::Width:
+      return state.Component->SetWidth(step.Float);
+    case TktxStepAction::Height:
+      return state.Component->SetHeight(step.Float);
+    case TktxStepAction::MemoText:
+      return dynamic_cast<TktxTextObject*>(holder)->SetMemoText(step.Wide);
+    case TktxStepAction::Ordinal:
+      return SetOrdProp(holder, step.Prop, step.Ordinal);
+    case TktxStepAction::Float:
+      return SetFloatProp(holder, step.Prop, step.Float);
+    case TktxStepAction::String:
+      return SetStrProp(holder, step.Prop, step.Text);
+  }
+}
+
+TktxComponent* TktxXMLSerializer::CreateObjectFromBase(TComponent* owner, const AnsiString& base,
+                                                       const AnsiString& own) {
+  TParsedBase& parsed = ParsedBase(base);
+  if (!parsed.Apart)
+    return CreateObjectFromText(owner, base + " " + own, true);
+  std::unique_ptr<TktxComponent> obj(
+      static_cast<TktxComponent*>(CreateObject(parsed.Class, owner)));
+  if (!Owner)
+    Owner = owner;
+  {
+    TFlagSetter loading(obj->IsLoading);
+    TryFinally(
+        [&] {
+          TReadState state;
+          for (TAttributeStep& step : parsed.Steps) {
+            try {
+              ApplyStep(obj.get(), step, state);
+            } catch (const Exception& e) {
+              Errors.Add(e.Message());
+            }
+          }
+          PropertiesFromText(own, obj.get(), state);
+        },
+        [&] { FFixups.clear(); });
   }
   if (!IsReport(obj.get()))
     obj->Loaded();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,11 @@ class TktxXMLSerializer : public TObject {
   // unregistered class raises EClassNotFound.
   TktxComponent* CreateObjectFromText(TComponent* owner, const AnsiString& text,
                                       bool dropReferences);
+  // The object CreateObjectFromText(owner, base + " " + own, true) makes,
+  // base ("ClassName attributes", left unchanged while the serializer
+  // lives) being read once for all the objects made from it.
+  TktxComponent* CreateObjectFromBase(TComponent* owner, const AnsiString& base,
+                                      const AnsiString& own);
   void ReadPersistent(TComponent* root, TPersistent* obj, const AnsiString& text);
   void FixupReferences();
   void CopyFixups(std::vector<TktxFixupItem>& list) const;
@@ -81,6 +87,17 @@ class TktxXMLSerializer : public TObject {
   struct TReadState;
   void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value,
                       TReadState& state);
+  void PropertiesFromText(const AnsiString& text, TPersistent* obj, TReadState& state);
+  // The object a dotted path leads to from obj; nullptr where it leads to
+  // none.
+  TPersistent* HolderOf(TPersistent* obj, std::string_view path, TReadState& state);
+  // One attribute of a base text, and the base texts read so far.
+  struct TAttributeStep;
+  struct TParsedBase;
+  TParsedBase& ParsedBase(const AnsiString& base);
+  void ResolveStep(TAttributeStep& step, TPersistent* holder, std::string_view last, bool dotted,
+                   TReadState& state);
+  void ApplyStep(TPersistent* obj, TAttributeStep& step, TReadState& state);
   // GetPropInfo and FindClass, each name looked up once per serializer: a
   // prepared page reads the same attributes of the same classes again and
   // again.
@@ -99,6 +116,7 @@ class TktxXMLSerializer : public TObject {
   std::unordered_map<AnsiString, TktxComponent*> FIndex;
   std::unordered_map<TClass, TPropList> FPropLists;
   std::unordered_map<TClass, std::map<AnsiString, PPropInfo, std::less<>>> FPropInfos;
+  std::unordered_map<const AnsiString*, std::unique_ptr<TParsedBase>> FParsedBases;
   TClass FLastClass = nullptr;
   std::map<AnsiString, PPropInfo, std::less<>>* FLastPropInfos = nullptr;
   std::unordered_map<AnsiString, TClass> FClasses;
