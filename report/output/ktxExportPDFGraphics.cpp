@@ -351,12 +351,28 @@ void TktxPDFExport::WriteCheckBox(TktxCheckBoxView* box) {
 
 void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, const AnsiString& x1, const AnsiString& y1,
                                    const AnsiString& x2, const AnsiString& y2) {
-  ContentLine(PdfColorText(line->Color) + " RG");
-  ContentLine(DashPatternText(line->Style, line->Width));
-  ContentLine(PdfNumber(line->Width * 0.75L) + " w");
-  ContentLine(x1 + " " + y1 + " m");
-  ContentLine(x2 + " " + y2 + " l");
-  ContentLine("S");
+  if (line->Width != FLastSideWidth || FLastSideWidthText.empty()) {
+    FLastSideWidth = line->Width;
+    FLastSideWidthText = PdfNumber(line->Width * 0.75L);
+  }
+  // The six lines of the side go to the content in one piece.
+  AnsiString& side = FSideText;
+  side.clear();
+  side += PdfColorText(line->Color);
+  side += " RG\r\n";
+  side += DashPatternText(line->Style, line->Width);
+  side += "\r\n";
+  side += FLastSideWidthText;
+  side += " w\r\n";
+  side += x1;
+  side += ' ';
+  side += y1;
+  side += " m\r\n";
+  side += x2;
+  side += ' ';
+  side += y2;
+  side += " l\r\nS\r\n";
+  FContent->WriteBuffer(side.data(), LongInt(side.size()));
 }
 
 void TktxPDFExport::WriteFrameLines(TktxView* view) {
