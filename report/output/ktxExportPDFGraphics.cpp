@@ -19,6 +19,8 @@
 #include "report/output/ktxCrypto.h"
 #include "report/output/ktxExportPDF.h"
 
+#include <cstring>
+
 namespace {
 
 // A colour component of the page colour rectangle: 0, 1 or "0.nn".
@@ -29,6 +31,17 @@ AnsiString PageColorComponent(Byte c) {
     return "1";
   const Integer hundredths = c * 100 / 256;
   return "0." + AnsiString(hundredths < 10 ? "0" : "") + IntToStr(hundredths);
+}
+
+// Pixels equal as QImage compares them: the same bytes (the same picture
+// again) settle it at once; otherwise Qt decides, which ignores the unused
+// byte of 32-bit colours.
+bool SameRaster(const QImage& a, const QImage& b) {
+  if (!a.isNull() && !b.isNull() && a.format() == b.format() && a.size() == b.size() &&
+      a.sizeInBytes() == b.sizeInBytes() &&
+      std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0)
+    return true;
+  return a == b;
 }
 
 // Baseline JPEG of the bitmap's 24-bit colours.
@@ -463,8 +476,9 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
         const bool isText = dynamic_cast<TktxCustomMemoView*>(view) != nullptr;
         const Extended s = (PrintOptimized || isText) && plainBrush ? 3 : 1;
 
+        // Drawn in the canvas's own 32-bit pixels (a 24-bit bitmap is turned
+        // into them to be drawn on anyway); the JPEG takes their colours.
         TBitmap bitmap;
-        bitmap.SetPixelFormat(pf24bit);
         bitmap.SetSize(Integer(s + Round(s * realW)), Integer(s + Round(s * realH)));
         try {
           view->Draw(bitmap.Canvas(), s, s, -Round((view->AbsLeft() - dx) * s),
@@ -473,7 +487,7 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
           // What the object drew before failing stays in the picture.
         }
         TMemoryStream jpeg;
-        if (bitmap.Image() != FLastRaster) {
+        if (!SameRaster(bitmap.Image(), FLastRaster)) {
           EncodeJpeg(&bitmap, 90, &jpeg);
           FLastRaster = bitmap.Image();
           FLastJpeg.assign(static_cast<const char*>(jpeg.Memory()), size_t(jpeg.Size()));
