@@ -118,7 +118,16 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
                           memo->Clipped, memo->Wysiwyg, memo->Rotation());
   layout->SetSpacing(memo->ParagraphGap, memo->CharSpacing, memo->LineSpacing);
   layout->SetScaleAndBounds(rect, rect, 1, 1, 1);
-  layout->AssignLines(memo->Memo());
+  // A one-line text that needs no wrapping is its own wrapped line.
+  std::vector<WideString> lines;
+  const TktxWideStrings* source = memo->Memo();
+  if (source->Count() == 1 && source->Strings(0).find(u"\r\n") == WideString::npos &&
+      layout->KeepsAsOneLine(source->Strings(0))) {
+    lines.push_back(source->Strings(0));
+  } else {
+    layout->AssignLines(source);
+    lines = SplitWrapped(layout->GetWrappedText());
+  }
   const Extended lh = layout->GetLineStep();
 
   if (memo->Color != clNone) {
@@ -158,7 +167,6 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     }
   }
 
-  const std::vector<WideString> lines = SplitWrapped(layout->GetWrappedText());
   const Integer count = Integer(lines.size());
   if (count == 0)
     return;

@@ -287,9 +287,13 @@ TEST(TextLayout, SingleLineWidthIsTheWidestLineOfThatLineAlone) {
     TktxWideStrings single;
     single.Add(line);
     alone.Layout.AssignLines(&single);
+    const bool keptAsItStands = alone.Lines() == std::vector<WideString>{line};
     const Extended expected = alone.Layout.GetMaxLineWidth();
     direct.Load({u"первая строка"}, c.Width, 10000, c.Options);
     direct.Layout.SetSpacing(0, c.CharGap, 2);
     EXPECT_EQ(direct.Layout.SingleLineWidth(line), expected) << c.Line;
+    // Tags aside, a line is kept as one exactly when laying it out keeps it.
+    if (!c.Options.Tags)
+      EXPECT_EQ(direct.Layout.KeepsAsOneLine(line), keptAsItStands) << c.Line;
   }
 }
