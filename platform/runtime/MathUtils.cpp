@@ -31,7 +31,13 @@ std::mt19937_64& Generator() {
 }  // namespace
 
 Int64 Round(Extended value) {
-  const Extended rounded = std::nearbyint(value);
+  // llrint and rint round as nearbyint does (the current mode: to nearest,
+  // ties to even) without saving and restoring the floating-point
+  // environment, which made rounding cost as much as the text layout
+  // around it.
+  if (std::fabs(value) < 4e18L)
+    return std::llrint(value);
+  const Extended rounded = std::rint(value);
   if (!(rounded >= -9223372036854775808.0L && rounded < 9223372036854775808.0L))
     throw EInvalidOp("Invalid floating point operation");
   return static_cast<Int64>(rounded);

@@ -385,14 +385,24 @@ bool ExtTextOutW(HDC dc, Integer x, Integer y, Cardinal options, const TRect* re
 bool GetTextExtentExPointW(HDC dc, const WideString& text, Integer count, Integer maxExtent,
                            Integer* fit, Integer* dx, TSize* size) {
   const TFontCache& cache = FontCacheOf(*dc->Font());
-  QString q = Prefix(FromWide(text), count);
+  const Integer extra = dc->TextCharacterExtra();
   Integer extent = 0, fitted = 0;
-  for (qsizetype i = 0; i < q.size(); ++i) {
-    extent += cache.CharWidth(q[i]) + dc->TextCharacterExtra();
-    if (dx)
-      dx[i] = extent;
-    if (extent <= maxExtent)
-      fitted = Integer(i + 1);
+  auto measure = [&](const auto& units, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      extent += cache.CharWidth(QChar(units[i])) + extra;
+      if (dx)
+        dx[i] = extent;
+      if (extent <= maxExtent)
+        fitted = Integer(i + 1);
+    }
+  };
+  if (text.empty() || (text[0] != 0xFEFF && text[0] != 0xFFFE)) {
+    // The units as they stand: only a leading byte-order mark changes them
+    // on the way into a QString.
+    measure(text, count < 0 ? text.size() : std::min(text.size(), size_t(count)));
+  } else {
+    const QString q = Prefix(FromWide(text), count);
+    measure(q, size_t(q.size()));
   }
   if (fit)
     *fit = fitted;

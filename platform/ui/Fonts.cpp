@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 
 #include "platform/runtime/CodePages.h"
 
@@ -100,10 +102,22 @@ QString ResolveFontFamily(const QString& name) {
 }
 
 Integer TFontCache::CharWidth(QChar c) const {
-  if (c.unicode() < 256)
-    return FLatin[c.unicode()];
+  const unsigned code = c.unicode();
+  const TWidthBlock* block = FBlocks[code >> 8].load(std::memory_order_acquire);
+  return (block ? *block : MeasureBlock(code >> 8))[code & 0xFF];
+}
+
+const TFontCache::TWidthBlock& TFontCache::MeasureBlock(unsigned block) const {
+  std::lock_guard lock(FBlockLock);
+  if (const TWidthBlock* measured = FBlocks[block].load(std::memory_order_acquire))
+    return *measured;
+  auto widths = std::make_unique<TWidthBlock>();
   QFontMetrics metrics(Font);
-  return metrics.horizontalAdvance(c);
+  for (unsigned i = 0; i < 256; ++i)
+    (*widths)[i] = metrics.horizontalAdvance(QChar(char16_t(block << 8 | i)));
+  FBlocks[block].store(widths.get(), std::memory_order_release);
+  FMeasured.push_back(std::move(widths));
+  return *FMeasured.back();
 }
 
 Integer TFontCache::Width(const QString& text) const {
@@ -113,9 +127,21 @@ Integer TFontCache::Width(const QString& text) const {
   return width;
 }
 
-const TFontCache& FontCacheOf(const TFont& font) {
-  if (font.FCache)
-    return *font.FCache;
+namespace {
+
+// What a font's resolution depends on.
+struct TFaceKey {
+  AnsiString Name;
+  Integer Height;
+  unsigned long long Style;
+  TFontPitch Pitch;
+  bool operator<(const TFaceKey& other) const {
+    return std::tie(Name, Height, Style, Pitch) <
+           std::tie(other.Name, other.Height, other.Style, other.Pitch);
+  }
+};
+
+std::shared_ptr<const TFontCache> ResolveFace(const TFont& font) {
   auto cache = std::make_shared<TFontCache>();
   QFont& qf = cache->Font;
   qf.setFamily(ResolveFontFamily(ToQString(font.Name())));
@@ -144,9 +170,32 @@ const TFontCache& FontCacheOf(const TFont& font) {
   cache->AveCharWidth = metrics.averageCharWidth();
   cache->MaxCharWidth = metrics.maxWidth();
   cache->FixedPitch = QFontInfo(qf).fixedPitch();
-  for (int i = 0; i < 256; ++i)
-    cache->FLatin[i] = metrics.horizontalAdvance(QChar(i));
   cache->Raw = QRawFont::fromFont(qf);
-  font.FCache = cache;
-  return *cache;
+  return cache;
+}
+
+// Faces beyond this many are not kept for other fonts (only damaged
+// templates ask for so many).
+constexpr size_t kSharedFaces = 512;
+
+}  // namespace
+
+const TFontCache& FontCacheOf(const TFont& font) {
+  if (font.FCache)
+    return *font.FCache;
+  static std::mutex lock;
+  static std::map<TFaceKey, std::shared_ptr<const TFontCache>> faces;
+  TFaceKey key{font.Name(), font.Height(), font.Style().Bits().to_ullong(), font.Pitch()};
+  std::unique_lock guard(lock);
+  auto it = faces.find(key);
+  if (it == faces.end()) {
+    guard.unlock();
+    std::shared_ptr<const TFontCache> cache = ResolveFace(font);
+    guard.lock();
+    if (faces.size() >= kSharedFaces)
+      faces.clear();
+    it = faces.emplace(std::move(key), std::move(cache)).first;
+  }
+  font.FCache = it->second;
+  return *font.FCache;
 }

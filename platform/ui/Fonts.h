@@ -16,13 +16,18 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/ui/Graphics.h"
 
 // What a TFont resolves to: the Qt font in pixels, its metrics and the
 // integer advance of every character (kerning off, as the device contexts
-// measure).
+// measure). Fonts of the same face share one; the advances are measured a
+// block of 256 characters at a time, when a character of the block is first
+// asked for.
 struct TFontCache {
   QFont Font;
   QRawFont Raw;
@@ -39,8 +44,13 @@ struct TFontCache {
   Integer Height() const { return Ascent + Descent; }
 
  private:
-  friend const TFontCache& FontCacheOf(const TFont& font);
-  std::array<Integer, 256> FLatin{};
+  using TWidthBlock = std::array<Integer, 256>;
+  const TWidthBlock& MeasureBlock(unsigned block) const;
+
+  // Read without a lock once set; set under FBlockLock.
+  mutable std::array<std::atomic<const TWidthBlock*>, 256> FBlocks{};
+  mutable std::vector<std::unique_ptr<TWidthBlock>> FMeasured;
+  mutable std::mutex FBlockLock;
 };
 
 const TFontCache& FontCacheOf(const TFont& font);

@@ -393,6 +393,40 @@ Extended TktxDrawText::GetMaxLineWidth() {
   return widest / kLayoutFactor;
 }
 
+bool TktxDrawText::PlainLineFits(const WideString& line, Integer& extent, Integer& length) {
+  if (line.empty() || (FFormats->TagsEnabled && line.find(u'<') != WideString::npos))
+    return false;
+  // Without tags every character keeps the layout font's style, so the
+  // wrapping measure and the widest-line measure are one extent.
+  const WideString text = TextInFontCharset(line, LayoutFont(), KeepDefaultCharset);
+  length = Integer(text.size());
+  TSize size{};
+  GetTextExtentPoint32W(FLayoutCanvas, text, length, &size);
+  extent = size.cx;
+  const Integer a = (Angle % 360 + 360) % 360;
+  Integer w = LayoutRect.Right - LayoutRect.Left;
+  if ((a >= 90 && a <= 179) || (a >= 270 && a <= 359))
+    w = LayoutRect.Bottom - LayoutRect.Top;
+  const Integer wrapped = extent + length * RoundI(CharGap * kLayoutFactor);
+  return line.size() <= 1 || !WrapWords || wrapped < RoundI((w - ParaIndent) * kLayoutFactor);
+}
+
+Extended TktxDrawText::SingleLineWidth(const WideString& line) {
+  Integer extent = 0, n = 0;
+  if (PlainLineFits(line, extent, n))
+    return (extent + RoundI(n * CharGap * kLayoutFactor) + RoundI(ParaIndent * kLayoutFactor)) /
+           kLayoutFactor;
+  TktxWideStrings single;
+  single.Add(line);
+  AssignLines(&single);
+  return GetMaxLineWidth();
+}
+
+bool TktxDrawText::KeepsAsOneLine(const WideString& line) {
+  Integer extent = 0, n = 0;
+  return PlainLineFits(line, extent, n);
+}
+
 Extended TktxDrawText::GetUnusedHeight() const {
   const Extended h = LayoutRect.Bottom - LayoutRect.Top + 1;
   const Extended step = GetLineStep();

@@ -56,6 +56,13 @@ class TktxDrawText {
   Extended GetLineStep() const;
   Extended GetTextHeight() const;
   Extended GetMaxLineWidth();
+  // The width in screen pixels of one line laid out alone, as AssignLines
+  // of that line and GetMaxLineWidth give it; a line without tags that
+  // needs no wrapping is measured as it stands. Replaces the wrapped lines.
+  Extended SingleLineWidth(const WideString& line);
+  // True when AssignLines would keep line, a text's only line, as it
+  // stands: it has no tags and needs no wrapping.
+  bool KeepsAsOneLine(const WideString& line);
   // The height left below the whole lines that fit the layout rectangle.
   Extended GetUnusedHeight() const;
   // Cuts the wrapped lines that do not fit the layout rectangle; rest is
@@ -79,6 +86,9 @@ class TktxDrawText {
   void WrapLine(const WideString& line, Integer width, Integer charSpacing, Integer firstWidth);
   void ScanLine(const WideString& text, Integer width, Integer firstWidth);
   void AddWrapped(const WideString& text);
+  // A line without tags measured alone: its extent at the layout's
+  // resolution, its length, and whether it needs no wrapping.
+  bool PlainLineFits(const WideString& line, Integer& extent, Integer& length);
   // The length of the hyphenable part of the word that starts at wordStart
   // (0-based) and overflows at overflowAt; 0 when it has none.
   Integer HyphenPart(const WideString& text, Integer wordStart, Integer overflowAt) const;

@@ -476,7 +476,7 @@ void TktxPreviewPages::RebuildObjects(TktxXMLItem* item, TktxComponent* parent,
     TktxComponent* obj = nullptr;
     try {
       obj =
-          copy ? serializer.CreateObjectFromText(parent, copy->BaseName + " " + element->Text, true)
+          copy ? serializer.CreateObjectFromBase(parent, copy->BaseName, element->Text)
                : serializer.CreateObjectFromText(parent, element->Name + " " + element->Text, true);
     } catch (const EClassNotFound& e) {
       serializer.Errors.Add(e.Message());  // the object is left out

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -96,13 +97,15 @@ AnsiString FixedTextOfBinary(Integer digits, char decimalSeparator, Extended val
     units = (scaled >> shift) + (rest >= half ? 1 : 0);
   }
   AnsiString text = units != 0 && std::signbit(value) ? "-" : "";
+  // Below 1e9 with at most four decimals the units fit in 64 bits.
+  uint64_t digitsLeft = static_cast<uint64_t>(units);
   char buffer[48];
   char* const end = buffer + sizeof buffer;
   char* at = end;
   do {
-    *--at = char('0' + int(units % 10));
-    units /= 10;
-  } while (units != 0);
+    *--at = char('0' + int(digitsLeft % 10));
+    digitsLeft /= 10;
+  } while (digitsLeft != 0);
   while (end - at < digits + 1)
     *--at = '0';
   text.append(at, end - digits);

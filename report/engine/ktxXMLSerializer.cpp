@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <typeinfo>
+#include <utility>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
@@ -143,6 +147,87 @@ TPropInfo FontProperty(const char* name, PTypeInfo type,
          [](TFont* f, const TPropValue& v) {
            f->SetStyle(TFontStyles::FromBits(std::bitset<64>(Cardinal(std::get<Int64>(v)) & 15)));
          })});
+
+// The next name="value" pair of an attribute text from at; false at its
+// end or where it stops making sense (the rest is then left unread).
+// unterminated tells that the value ran to the end without its quote.
+bool NextAttribute(const AnsiString& text, size_t& at, AnsiString& name, AnsiString& value,
+                   bool& unterminated) {
+  while (at < text.size() && text[at] == ' ')
+    ++at;
+  const size_t equals = text.find('=', at);
+  if (equals == AnsiString::npos)
+    return false;
+  name.assign(text, at, equals - at);
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();
+  if (name.empty())
+    return false;
+  const size_t open = text.find('"', equals);
+  if (open == AnsiString::npos)
+    return false;
+  size_t close = text.find('"', open + 1);
+  unterminated = close == AnsiString::npos;
+  if (unterminated)
+    close = text.size();
+  value.assign(text, open + 1, close - open - 1);
+  at = close + 1;
+  return true;
+}
+
+// Letter case ignored, as in SameText, for a name of ASCII letters.
+template <size_t N>
+bool SameAsciiName(std::string_view text, const char (&name)[N]) {
+  const size_t n = N - 1;
+  if (text.size() != n)
+    return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z')
+      c = char(c - 32);
+    char d = name[i];
+    if (d >= 'a' && d <= 'z')
+      d = char(d - 32);
+    if (c != d)
+      return false;
+  }
+  return true;
+}
+
+// TextToFloat's value of a plain decimal ("12", "-0.75", "3,5"), computed
+// without building a text: an integer of at most 19 digits is exact in an
+// Extended, and so is a power of ten up to 10^19, so their quotient is the
+// correctly rounded value the reading of the text gives. Other texts go to
+// TextToFloat.
+Extended AttributeFloat(const AnsiString& text) {
+  static constexpr Extended kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (negative)
+    ++p;
+  uint64_t mantissa = 0;
+  Integer whole = 0, decimals = 0;
+  bool separator = false;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (whole + decimals == 19)
+        return TextToFloat(text);
+      mantissa = mantissa * 10 + uint64_t(*p - '0');
+      ++(separator ? decimals : whole);
+    } else if ((*p == '.' || *p == ',') && !separator) {
+      separator = true;
+    } else {
+      return TextToFloat(text);
+    }
+  }
+  if (whole == 0 || (separator && decimals == 0))
+    return TextToFloat(text);
+  const Extended value = Extended(mantissa) / kPowers[decimals];
+  return negative ? -value : value;
+}
 
 }  // namespace
 
@@ -366,57 +451,112 @@ void TktxXMLSerializer::WriteStreamed(TktxXMLWriter& writer, TktxComponent* comp
 // ---------------------------------------------------------------------------
 // Reading
 
-void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
-                                       const AnsiString& value) {
+struct TktxXMLSerializer::TReadState {
+  // The root object as a report object, looked up on first need.
+  bool ComponentKnown = false;
+  TktxComponent* Component = nullptr;
+  // The object the last dotted attribute reached, and the path to it:
+  // "Font.Name" and "Font.Size" one after the other walk to the font once.
+  AnsiString Path;
+  TPersistent* Holder = nullptr;
+};
+
+PPropInfo TktxXMLSerializer::PropInfoOf(const TObject* obj, std::string_view name) {
+  if (obj->ClassType() != FLastClass) {
+    FLastClass = obj->ClassType();
+    FLastPropInfos = &FPropInfos[FLastClass];
+  }
+  auto& known = *FLastPropInfos;
+  auto it = known.find(name);
+  if (it == known.end())
+    it = known.emplace(AnsiString(name), GetPropInfo(obj, AnsiString(name))).first;
+  return it->second;
+}
+
+TClass TktxXMLSerializer::ClassNamed(const AnsiString& name) {
+  auto it = FClasses.find(name);
+  if (it == FClasses.end())
+    it = FClasses.emplace(name, FindClass(name)).first;
+  return it->second;
+}
+
+TPersistent* TktxXMLSerializer::HolderOf(TPersistent* obj, std::string_view path,
+                                         TReadState& state) {
+  if (state.Holder && path == state.Path)
+    return state.Holder;
   // Walk the dotted segments to the object that holds the last one.
-  AnsiString last = name;
-  for (size_t dot; (dot = last.find('.')) != AnsiString::npos;) {
-    PPropInfo segment = GetPropInfo(obj, last.substr(0, dot));
+  state.Holder = nullptr;
+  std::string_view rest = path;
+  for (bool more = true; more;) {
+    const size_t dot = rest.find('.');
+    more = dot != std::string_view::npos;
+    PPropInfo segment = PropInfoOf(obj, rest.substr(0, dot));
     if (!segment || RootType(segment->PropType)->Kind != tkClass)
-      return;
+      return nullptr;
     obj = dynamic_cast<TPersistent*>(GetObjectProp(obj, segment));
     if (!obj)
-      return;
-    last = last.substr(dot + 1);
+      return nullptr;
+    if (more)
+      rest = rest.substr(dot + 1);
   }
-  auto* component = ComponentAs<TktxComponent>(obj);
-  // Asked only for the attributes that may hold a text.
-  auto textObject = [obj] { return dynamic_cast<TktxTextObject*>(obj); };
-  if (last.size() == 1 && component) {
-    switch (last[0]) {
-      case 'l':
-        return component->SetLeft(TextToFloat(value));
-      case 't':
-        return component->SetTop(TextToFloat(value));
-      case 'w':
-        return component->SetWidth(TextToFloat(value));
-      case 'h':
-        return component->SetHeight(TextToFloat(value));
-      case 'u':
-        if (TktxTextObject* memo = textObject())
-          memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
-        return;
-      case 'x':
-        if (TktxTextObject* memo = textObject())
-          memo->SetMemoText(AnsiToWide(UnescapeXMLText(value)));
-        return;
-      default:
-        break;
+  state.Path = path;
+  state.Holder = obj;
+  return obj;
+}
+
+void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
+                                       const AnsiString& value, TReadState& state) {
+  std::string_view last = name;
+  if (const size_t lastDot = last.rfind('.'); lastDot != std::string_view::npos) {
+    obj = HolderOf(obj, last.substr(0, lastDot), state);
+    if (!obj)
+      return;
+    last = last.substr(lastDot + 1);
+  } else {
+    state.Holder = nullptr;
+  }
+  if (last.size() == 1) {
+    if (!state.ComponentKnown && !state.Holder) {
+      state.Component = ComponentAs<TktxComponent>(obj);
+      state.ComponentKnown = true;
+    }
+    TktxComponent* component = state.Holder ? ComponentAs<TktxComponent>(obj) : state.Component;
+    if (component) {
+      switch (last[0]) {
+        case 'l':
+          return component->SetLeft(AttributeFloat(value));
+        case 't':
+          return component->SetTop(AttributeFloat(value));
+        case 'w':
+          return component->SetWidth(AttributeFloat(value));
+        case 'h':
+          return component->SetHeight(AttributeFloat(value));
+        case 'u':
+          if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
+            memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
+          return;
+        case 'x':
+          if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
+            memo->SetMemoText(AnsiToWide(UnescapeXMLText(value)));
+          return;
+        default:
+          break;
+      }
     }
   }
-  if (SameText(last, "Text")) {
+  if (SameAsciiName(last, "Text")) {
     if (auto* strings = dynamic_cast<TStrings*>(obj))
       return strings->SetText(ReadString(value));
     if (auto* wide = dynamic_cast<TWideStrings*>(obj))
       return wide->SetText(AnsiToWide(UnescapeXMLText(value)));
-    if (TktxTextObject* memo = textObject())
+    if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
       return memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
   }
-  if (SameText(last, "PropData"))
+  if (SameAsciiName(last, "PropData"))
     return ReadPropData(obj, value);
-  if (SameText(last, "Name") && IsReport(obj))
+  if (SameAsciiName(last, "Name") && IsReport(obj))
     return;
-  PPropInfo prop = GetPropInfo(obj, last);
+  PPropInfo prop = PropInfoOf(obj, last);
   if (!prop || !prop->IsWritable())
     return;
   const PTypeInfo type = RootType(prop->PropType);
@@ -438,7 +578,7 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
       SetOrdProp(obj, prop, StrToInt64(value));
       break;
     case tkFloat:
-      SetFloatProp(obj, prop, TextToFloat(value));
+      SetFloatProp(obj, prop, AttributeFloat(value));
       break;
     case tkString:
     case tkLString:
@@ -457,28 +597,18 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
 }
 
 void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* obj) {
+  TReadState state;
+  PropertiesFromText(text, obj, state);
+}
+
+void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* obj,
+                                           TReadState& state) {
   size_t at = 0;
-  while (at < text.size()) {
-    while (at < text.size() && text[at] == ' ')
-      ++at;
-    const size_t equals = text.find('=', at);
-    if (equals == AnsiString::npos)
-      return;
-    AnsiString name = text.substr(at, equals - at);
-    while (!name.empty() && name.back() == ' ')
-      name.pop_back();
-    if (name.empty())
-      return;
-    const size_t open = text.find('"', equals);
-    if (open == AnsiString::npos)
-      return;
-    size_t close = text.find('"', open + 1);
-    if (close == AnsiString::npos)
-      close = text.size();
-    const AnsiString value = text.substr(open + 1, close - open - 1);
-    at = close + 1;
+  AnsiString name, value;
+  bool unterminated = false;
+  while (at < text.size() && NextAttribute(text, at, name, value, unterminated)) {
     try {
-      ApplyAttribute(obj, name, value);
+      ApplyAttribute(obj, name, value, state);
     } catch (const Exception& e) {
       Errors.Add(e.Message());
     }
@@ -599,7 +729,7 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromText(TComponent* owner, const 
   const size_t blank = trimmed.find(' ');
   const AnsiString className = trimmed.substr(0, blank);
   const AnsiString attributes = blank == AnsiString::npos ? "" : trimmed.substr(blank + 1);
-  const TClass cls = FindClass(className);
+  const TClass cls = ClassNamed(className);
   if (!cls->InheritsFrom(TktxComponent::StaticClass()))
     throw EClassNotFound("Class " + className + " not found");
   std::unique_ptr<TktxComponent> obj(static_cast<TktxComponent*>(CreateObject(cls, owner)));
@@ -614,6 +744,244 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromText(TComponent* owner, const 
                  else
                    FixupReferences();
                });
+  }
+  if (!IsReport(obj.get()))
+    obj->Loaded();
+  return obj.release();
+}
+
+// What an attribute of a base text does to objects of one type, worked out
+// on its first use: set a position, an ordinal, a float or a text property
+// with the value read once, nothing (no such writable property), or, for
+// everything else, what ApplyAttribute does with its text.
+enum class TktxStepAction {
+  Generic,
+  Nothing,
+  Left,
+  Top,
+  Width,
+  Height,
+  MemoText,
+  Ordinal,
+  Float,
+  String
+};
+
+struct TktxXMLSerializer::TAttributeStep {
+  AnsiString Name, Value;
+  const std::type_info* HolderType = nullptr;
+  TktxStepAction Action = TktxStepAction::Generic;
+  PPropInfo Prop = nullptr;
+  Int64 Ordinal = 0;
+  Extended Float = 0;
+  AnsiString Text;
+  WideString Wide;
+};
+
+struct TktxXMLSerializer::TParsedBase {
+  // False where reading the base apart could differ from reading it joined
+  // to an object's own attributes (a value without its closing quote, a
+  // text that stops making sense): such objects are made from the joined
+  // text.
+  bool Apart = false;
+  TClass Class = nullptr;
+  std::vector<TAttributeStep> Steps;
+};
+
+TktxXMLSerializer::TParsedBase& TktxXMLSerializer::ParsedBase(const AnsiString& base) {
+  auto& parsed = FParsedBases[&base];
+  if (parsed)
+    return *parsed;
+  parsed = std::make_unique<TParsedBase>();
+  const AnsiString trimmed = Trim(base);
+  const size_t blank = trimmed.find(' ');
+  if (trimmed.empty())
+    return *parsed;
+  const TClass cls = GetClass(trimmed.substr(0, blank));
+  if (!cls || !cls->InheritsFrom(TktxComponent::StaticClass()))
+    return *parsed;
+  parsed->Class = cls;
+  const AnsiString attributes = blank == AnsiString::npos ? "" : trimmed.substr(blank + 1);
+  size_t at = 0;
+  AnsiString name, value;
+  bool unterminated = false;
+  while (at < attributes.size() && NextAttribute(attributes, at, name, value, unterminated)) {
+    if (unterminated)
+      return *parsed;
+    parsed->Steps.push_back(TAttributeStep{name, value});
+  }
+  while (at < attributes.size() && attributes[at] == ' ')
+    ++at;
+  parsed->Apart = at >= attributes.size();
+  return *parsed;
+}
+
+void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
+                                    std::string_view last, bool dotted, TReadState& state) {
+  step.HolderType = &typeid(*holder);
+  step.Action = TktxStepAction::Generic;
+  if (last.size() == 1) {
+    if (dotted)
+      return;
+    if (!state.ComponentKnown) {
+      state.Component = ComponentAs<TktxComponent>(holder);
+      state.ComponentKnown = true;
+    }
+    if (state.Component) {
+      static constexpr std::pair<char, TktxStepAction> kPositions[] = {
+          {'l', TktxStepAction::Left},
+          {'t', TktxStepAction::Top},
+          {'w', TktxStepAction::Width},
+          {'h', TktxStepAction::Height}};
+      for (const auto& [letter, action] : kPositions)
+        if (last[0] == letter) {
+          try {
+            step.Float = AttributeFloat(step.Value);
+            step.Action = action;
+          } catch (const Exception&) {
+          }
+          return;
+        }
+      if (last[0] == 'u' || last[0] == 'x') {
+        if (!dynamic_cast<TktxTextObject*>(holder)) {
+          step.Action = TktxStepAction::Nothing;
+          return;
+        }
+        try {
+          const AnsiString text = UnescapeXMLText(step.Value);
+          step.Wide = last[0] == 'u' ? Utf8Decode(text) : AnsiToWide(text);
+          step.Action = TktxStepAction::MemoText;
+        } catch (const Exception&) {
+        }
+        return;
+      }
+    }
+  }
+  if (SameAsciiName(last, "Text")) {
+    if (dynamic_cast<TStrings*>(holder) || dynamic_cast<TWideStrings*>(holder))
+      return;
+    if (dynamic_cast<TktxTextObject*>(holder)) {
+      try {
+        step.Wide = Utf8Decode(UnescapeXMLText(step.Value));
+        step.Action = TktxStepAction::MemoText;
+      } catch (const Exception&) {
+      }
+      return;
+    }
+  }
+  if (SameAsciiName(last, "PropData") || SameAsciiName(last, "Name"))
+    return;
+  PPropInfo prop = PropInfoOf(holder, last);
+  if (!prop || !prop->IsWritable()) {
+    step.Action = TktxStepAction::Nothing;
+    return;
+  }
+  step.Prop = prop;
+  const PTypeInfo type = RootType(prop->PropType);
+  try {
+    switch (type->Kind) {
+      case tkEnumeration: {
+        Integer ordinal;
+        if (!TryStrToInt(step.Value, ordinal)) {
+          ordinal = GetEnumValue(type, step.Value);
+          if (ordinal < 0)
+            return;
+        }
+        step.Ordinal = ordinal;
+        step.Action = TktxStepAction::Ordinal;
+        return;
+      }
+      case tkInteger:
+      case tkChar:
+      case tkSet:
+      case tkWChar:
+        step.Ordinal = StrToInt64(step.Value);
+        step.Action = TktxStepAction::Ordinal;
+        return;
+      case tkFloat:
+        step.Float = AttributeFloat(step.Value);
+        step.Action = TktxStepAction::Float;
+        return;
+      case tkString:
+      case tkLString:
+      case tkWString:
+        step.Text = ReadString(step.Value);
+        step.Action = TktxStepAction::String;
+        return;
+      default:
+        return;
+    }
+  } catch (const Exception&) {
+    // Not a value of the property: ApplyAttribute reports it each time.
+  }
+}
+
+void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadState& state) {
+  const std::string_view name = step.Name;
+  const size_t lastDot = name.rfind('.');
+  TPersistent* holder = obj;
+  if (lastDot != std::string_view::npos) {
+    holder = HolderOf(obj, name.substr(0, lastDot), state);
+    if (!holder)
+      return;
+  } else {
+    state.Holder = nullptr;
+  }
+  if (step.HolderType != &typeid(*holder))
+    ResolveStep(step, holder, lastDot == std::string_view::npos ? name : name.substr(lastDot + 1),
+                lastDot != std::string_view::npos, state);
+  if (!state.ComponentKnown && lastDot == std::string_view::npos) {
+    state.Component = ComponentAs<TktxComponent>(obj);
+    state.ComponentKnown = true;
+  }
+  switch (step.Action) {
+    case TktxStepAction::Generic:
+      return ApplyAttribute(obj, step.Name, step.Value, state);
+    case TktxStepAction::Nothing:
+      return;
+    case TktxStepAction::Left:
+      return state.Component->SetLeft(step.Float);
+    case TktxStepAction::Top:
+      return state.Component->SetTop(step.Float);
+    case TktxStepAction::Width:
+      return state.Component->SetWidth(step.Float);
+    case TktxStepAction::Height:
+      return state.Component->SetHeight(step.Float);
+    case TktxStepAction::MemoText:
+      return dynamic_cast<TktxTextObject*>(holder)->SetMemoText(step.Wide);
+    case TktxStepAction::Ordinal:
+      return SetOrdProp(holder, step.Prop, step.Ordinal);
+    case TktxStepAction::Float:
+      return SetFloatProp(holder, step.Prop, step.Float);
+    case TktxStepAction::String:
+      return SetStrProp(holder, step.Prop, step.Text);
+  }
+}
+
+TktxComponent* TktxXMLSerializer::CreateObjectFromBase(TComponent* owner, const AnsiString& base,
+                                                       const AnsiString& own) {
+  TParsedBase& parsed = ParsedBase(base);
+  if (!parsed.Apart)
+    return CreateObjectFromText(owner, base + " " + own, true);
+  std::unique_ptr<TktxComponent> obj(
+      static_cast<TktxComponent*>(CreateObject(parsed.Class, owner)));
+  if (!Owner)
+    Owner = owner;
+  {
+    TFlagSetter loading(obj->IsLoading);
+    TryFinally(
+        [&] {
+          TReadState state;
+          for (TAttributeStep& step : parsed.Steps) {
+            try {
+              ApplyStep(obj.get(), step, state);
+            } catch (const Exception& e) {
+              Errors.Add(e.Message());
+            }
+          }
+          PropertiesFromText(own, obj.get(), state);
+        },
+        [&] { FFixups.clear(); });
   }
   if (!IsReport(obj.get()))
     obj->Loaded();

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +58,11 @@ class TktxXMLSerializer : public TObject {
   // unregistered class raises EClassNotFound.
   TktxComponent* CreateObjectFromText(TComponent* owner, const AnsiString& text,
                                       bool dropReferences);
+  // The object CreateObjectFromText(owner, base + " " + own, true) makes,
+  // base ("ClassName attributes", left unchanged while the serializer
+  // lives) being read once for all the objects made from it.
+  TktxComponent* CreateObjectFromBase(TComponent* owner, const AnsiString& base,
+                                      const AnsiString& own);
   void ReadPersistent(TComponent* root, TPersistent* obj, const AnsiString& text);
   void FixupReferences();
   void CopyFixups(std::vector<TktxFixupItem>& list) const;
@@ -75,7 +83,26 @@ class TktxXMLSerializer : public TObject {
   void ReadPropData(TPersistent* obj, const AnsiString& hex);
   // The published properties of a class, looked up once per serializer.
   const TPropList& PropertiesOf(const TObject* obj);
-  void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value);
+  // What the attributes of one object share while they are read.
+  struct TReadState;
+  void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value,
+                      TReadState& state);
+  void PropertiesFromText(const AnsiString& text, TPersistent* obj, TReadState& state);
+  // The object a dotted path leads to from obj; nullptr where it leads to
+  // none.
+  TPersistent* HolderOf(TPersistent* obj, std::string_view path, TReadState& state);
+  // One attribute of a base text, and the base texts read so far.
+  struct TAttributeStep;
+  struct TParsedBase;
+  TParsedBase& ParsedBase(const AnsiString& base);
+  void ResolveStep(TAttributeStep& step, TPersistent* holder, std::string_view last, bool dotted,
+                   TReadState& state);
+  void ApplyStep(TPersistent* obj, TAttributeStep& step, TReadState& state);
+  // GetPropInfo and FindClass, each name looked up once per serializer: a
+  // prepared page reads the same attributes of the same classes again and
+  // again.
+  PPropInfo PropInfoOf(const TObject* obj, std::string_view name);
+  TClass ClassNamed(const AnsiString& name);
   TComponent* FindReference(const AnsiString& name) const;
   AnsiString ReadString(const AnsiString& value) const;
 
@@ -88,4 +115,9 @@ class TktxXMLSerializer : public TObject {
   std::vector<TktxFixupItem> FFixups;
   std::unordered_map<AnsiString, TktxComponent*> FIndex;
   std::unordered_map<TClass, TPropList> FPropLists;
+  std::unordered_map<TClass, std::map<AnsiString, PPropInfo, std::less<>>> FPropInfos;
+  std::unordered_map<const AnsiString*, std::unique_ptr<TParsedBase>> FParsedBases;
+  TClass FLastClass = nullptr;
+  std::map<AnsiString, PPropInfo, std::less<>>* FLastPropInfos = nullptr;
+  std::unordered_map<AnsiString, TClass> FClasses;
 };

@@ -1,6 +1,10 @@
 #include "report/output/ktxExportPDF.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
@@ -63,7 +67,47 @@ AnsiString Digits10(Int64 offset) {
 }  // namespace
 
 AnsiString PdfNumber(Extended value) {
-  return FloatToFixedStr(2, '.', value);
+  // FloatToFixedStr's text worked out on the bits of the value, as that
+  // function works it out from its binary mantissa: the 64-bit significand
+  // times 100, rounded half away from zero at the binary point. Values it
+  // leaves to the runtime's formatting (large ones, and those so near a half
+  // that rounding to 18 digits first could tip them) go to it.
+  if (value == 0)
+    return "0.00";
+  if (!(std::fabs(value) < 1e9L))
+    return FloatToFixedStr(2, '.', value);
+  static_assert(sizeof(Extended) >= 10 && std::numeric_limits<Extended>::digits == 64);
+  uint64_t significand = 0;
+  uint16_t signAndExponent = 0;
+  std::memcpy(&significand, &value, 8);
+  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + 8, 2);
+  // value = significand * 2^-shift
+  const int shift = 16446 - (signAndExponent & 0x7FFF);
+  if ((signAndExponent & 0x7FFF) == 0 || (significand >> 63) == 0 || shift >= 127)
+    return FloatToFixedStr(2, '.', value);
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * 100;
+  const unsigned __int128 unit = static_cast<unsigned __int128>(1) << shift;
+  const unsigned __int128 rest = scaled & (unit - 1), half = unit >> 1;
+  const unsigned __int128 distance = rest > half ? rest - half : half - rest;
+  if (distance != 0 && distance <= (unit >> 13))
+    return FloatToFixedStr(2, '.', value);
+  uint64_t units = static_cast<uint64_t>(scaled >> shift) + (rest >= half ? 1 : 0);
+  const bool negative = units != 0 && (signAndExponent & 0x8000) != 0;
+  char buffer[32];
+  char* const end = buffer + sizeof buffer;
+  char* at = end;
+  for (int i = 0; i < 2; ++i) {
+    *--at = char('0' + units % 10);
+    units /= 10;
+  }
+  *--at = '.';
+  do {
+    *--at = char('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (negative)
+    *--at = '-';
+  return AnsiString(at, end);
 }
 
 AnsiString EscapePdfString(const AnsiString& bytes) {
@@ -177,8 +221,8 @@ void TktxPDFExport::WriteText(const AnsiString& text) {
 }
 
 void TktxPDFExport::ContentLine(const AnsiString& text) {
-  const AnsiString line = text + "\r\n";
-  FContent->WriteBuffer(line.data(), LongInt(line.size()));
+  FContent->WriteBuffer(text.data(), LongInt(text.size()));
+  FContent->WriteBuffer("\r\n", 2);
 }
 
 AnsiString TktxPDFExport::ObjectHeaderText(Integer n) {

@@ -226,6 +226,10 @@ class TktxPDFExport : public TktxCustomExportFilter {
   AnsiString FLastColorText = "0 0 0";
   // The position texts of the object being exported.
   TktxPDFObjectRect FRect;
+  // The last frame side's width and its text, and the side's content.
+  Extended FLastSideWidth = 0;
+  AnsiString FLastSideWidthText;
+  AnsiString FSideText;
   std::unique_ptr<TStringList> FPageList;
   TktxCustomOutline* FOutline = nullptr;
   // The prepared pages of the export under way.

@@ -19,6 +19,8 @@
 #include "report/output/ktxCrypto.h"
 #include "report/output/ktxExportPDF.h"
 
+#include <cstring>
+
 namespace {
 
 // A colour component of the page colour rectangle: 0, 1 or "0.nn".
@@ -29,6 +31,17 @@ AnsiString PageColorComponent(Byte c) {
     return "1";
   const Integer hundredths = c * 100 / 256;
   return "0." + AnsiString(hundredths < 10 ? "0" : "") + IntToStr(hundredths);
+}
+
+// Pixels equal as QImage compares them: the same bytes (the same picture
+// again) settle it at once; otherwise Qt decides, which ignores the unused
+// byte of 32-bit colours.
+bool SameRaster(const QImage& a, const QImage& b) {
+  if (!a.isNull() && !b.isNull() && a.format() == b.format() && a.size() == b.size() &&
+      a.sizeInBytes() == b.sizeInBytes() &&
+      std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0)
+    return true;
+  return a == b;
 }
 
 // Baseline JPEG of the bitmap's 24-bit colours.
@@ -88,6 +101,8 @@ AnsiString TktxPDFExport::PdfColorText(TColor color) {
 }
 
 AnsiString TktxPDFExport::DashPatternText(TktxFrameStyle style, Extended width) {
+  if (style != fsDash && style != fsDot && style != fsDashDot && style != fsDashDotDot)
+    return "[] 0 d";
   const AnsiString d = PdfNumber(width * 6) + " ";
   const AnsiString o = PdfNumber(width * 2) + " ";
   switch (style) {
@@ -349,12 +364,28 @@ void TktxPDFExport::WriteCheckBox(TktxCheckBoxView* box) {
 
 void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, const AnsiString& x1, const AnsiString& y1,
                                    const AnsiString& x2, const AnsiString& y2) {
-  ContentLine(PdfColorText(line->Color) + " RG");
-  ContentLine(DashPatternText(line->Style, line->Width));
-  ContentLine(PdfNumber(line->Width * 0.75L) + " w");
-  ContentLine(x1 + " " + y1 + " m");
-  ContentLine(x2 + " " + y2 + " l");
-  ContentLine("S");
+  if (line->Width != FLastSideWidth || FLastSideWidthText.empty()) {
+    FLastSideWidth = line->Width;
+    FLastSideWidthText = PdfNumber(line->Width * 0.75L);
+  }
+  // The six lines of the side go to the content in one piece.
+  AnsiString& side = FSideText;
+  side.clear();
+  side += PdfColorText(line->Color);
+  side += " RG\r\n";
+  side += DashPatternText(line->Style, line->Width);
+  side += "\r\n";
+  side += FLastSideWidthText;
+  side += " w\r\n";
+  side += x1;
+  side += ' ';
+  side += y1;
+  side += " m\r\n";
+  side += x2;
+  side += ' ';
+  side += y2;
+  side += " l\r\nS\r\n";
+  FContent->WriteBuffer(side.data(), LongInt(side.size()));
 }
 
 void TktxPDFExport::WriteFrameLines(TktxView* view) {
@@ -445,8 +476,9 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
         const bool isText = dynamic_cast<TktxCustomMemoView*>(view) != nullptr;
         const Extended s = (PrintOptimized || isText) && plainBrush ? 3 : 1;
 
+        // Drawn in the canvas's own 32-bit pixels (a 24-bit bitmap is turned
+        // into them to be drawn on anyway); the JPEG takes their colours.
         TBitmap bitmap;
-        bitmap.SetPixelFormat(pf24bit);
         bitmap.SetSize(Integer(s + Round(s * realW)), Integer(s + Round(s * realH)));
         try {
           view->Draw(bitmap.Canvas(), s, s, -Round((view->AbsLeft() - dx) * s),
@@ -455,7 +487,7 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
           // What the object drew before failing stays in the picture.
         }
         TMemoryStream jpeg;
-        if (bitmap.Image() != FLastRaster) {
+        if (!SameRaster(bitmap.Image(), FLastRaster)) {
           EncodeJpeg(&bitmap, 90, &jpeg);
           FLastRaster = bitmap.Image();
           FLastJpeg.assign(static_cast<const char*>(jpeg.Memory()), size_t(jpeg.Size()));

@@ -28,14 +28,6 @@ std::vector<WideString> SplitWrapped(const WideString& text) {
   return lines;
 }
 
-// The width in screen pixels of one line laid out alone.
-Extended LineWidth(TktxDrawText* layout, const WideString& line) {
-  TktxWideStrings single;
-  single.Add(line);
-  layout->AssignLines(&single);
-  return layout->GetMaxLineWidth();
-}
-
 // Glyph numbers as a PDF hex string's body: four upper-case digits each.
 AnsiString GlyphCodes(const WideString& glyphs) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -126,7 +118,16 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
                           memo->Clipped, memo->Wysiwyg, memo->Rotation());
   layout->SetSpacing(memo->ParagraphGap, memo->CharSpacing, memo->LineSpacing);
   layout->SetScaleAndBounds(rect, rect, 1, 1, 1);
-  layout->AssignLines(memo->Memo());
+  // A one-line text that needs no wrapping is its own wrapped line.
+  std::vector<WideString> lines;
+  const TktxWideStrings* source = memo->Memo();
+  if (source->Count() == 1 && source->Strings(0).find(u"\r\n") == WideString::npos &&
+      layout->KeepsAsOneLine(source->Strings(0))) {
+    lines.push_back(source->Strings(0));
+  } else {
+    layout->AssignLines(source);
+    lines = SplitWrapped(layout->GetWrappedText());
+  }
   const Extended lh = layout->GetLineStep();
 
   if (memo->Color != clNone) {
@@ -166,7 +167,6 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     }
   }
 
-  const std::vector<WideString> lines = SplitWrapped(layout->GetWrappedText());
   const Integer count = Integer(lines.size());
   if (count == 0)
     return;
@@ -194,7 +194,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       continue;
     const Extended pg = i == 0 ? memo->ParagraphGap : 0;
     const Extended shiftRight = memo->HAlign == haRight ? cs : 0;
-    const Extended w = LineWidth(layout, line);
+    const Extended w = layout->SingleLineWidth(line);
     Extended x, y;
     if (rotation <= 0) {
       const Extended sLeft = left + memo->GapX + size * 0.01L + memo->GapX / 2 + pg;

@@ -21,6 +21,8 @@ constexpr double kScreenPixelsPerInch = 96;
 constexpr double kReferencePoints = 750;
 // Shaping never produces more glyphs per character than this.
 constexpr Integer kGlyphsPerChar = 3;
+// Shaped lines kept per font and direction; beyond, the store starts anew.
+constexpr size_t kShapedLines = 16384;
 
 // A font file chosen by fontconfig for a family and style.
 struct TFontFileMatch {
@@ -164,7 +166,12 @@ bool IsNeutralScript(hb_script_t script) {
 std::vector<std::unique_ptr<TktxPDFRun>> ItemizeText(const WideString& text, bool rtl) {
   std::vector<std::unique_ptr<TktxPDFRun>> runs;
   const TCodePoints points = DecodeUtf16(text);
-  const std::vector<FriBidiLevel> levels = BidiLevels(points, rtl);
+  // Below the Hebrew block no character is written right to left or is an
+  // Arabic number, so a left-to-right line is all at level 0.
+  const bool leftToRight = !rtl && std::all_of(points.Chars.begin(), points.Chars.end(),
+                                               [](FriBidiChar c) { return c < 0x0590; });
+  const std::vector<FriBidiLevel> levels =
+      leftToRight ? std::vector<FriBidiLevel>(points.Chars.size(), 0) : BidiLevels(points, rtl);
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
   size_t start = 0;
   TktxPDFRunAnalysis current;
@@ -226,12 +233,18 @@ struct TktxPDFFont::TShaper {
     hb_font_set_scale(Font, 1000, 1000);
     hb_face_destroy(face);
     hb_blob_destroy(blob);
+    Buffer = hb_buffer_create();
   }
-  ~TShaper() { hb_font_destroy(Font); }
+  ~TShaper() {
+    hb_buffer_destroy(Buffer);
+    hb_font_destroy(Font);
+  }
   TShaper(const TShaper&) = delete;
   TShaper& operator=(const TShaper&) = delete;
 
   hb_font_t* Font;
+  // Emptied before each run: as a new buffer.
+  hb_buffer_t* Buffer;
 };
 
 TktxPDFFont::TktxPDFFont(TFont* font) : FFont(std::make_unique<TFont>()) {
@@ -253,6 +266,7 @@ TktxPDFFont::~TktxPDFFont() {
 void TktxPDFFont::Cleanup() {
   FWidths.clear();
   FUsedGlyphs.clear();
+  FGlyphUsed.clear();
   FUsedChars.clear();
   FFontData.clear();
   FMetrics.reset();
@@ -296,7 +310,8 @@ TktxPDFFont::TShaper& TktxPDFFont::Shaper() {
 
 Integer TktxPDFFont::ShapeRun(const TktxPDFRun& run, Integer maxGlyphs,
                               std::vector<Integer>& advances, std::vector<Word>& glyphs) {
-  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_t* buffer = Shaper().Buffer;
+  hb_buffer_clear_contents(buffer);
   hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(run.Text.data()),
                       int(run.Text.size()), 0, int(run.Text.size()));
   hb_buffer_set_direction(buffer, run.Analysis.BidiLevel % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -314,7 +329,6 @@ Integer TktxPDFFont::ShapeRun(const TktxPDFRun& run, Integer maxGlyphs,
     glyphs.push_back(Word(infos[i].codepoint));
     advances.push_back(positions[i].x_advance);
   }
-  hb_buffer_destroy(buffer);
   return Integer(count);
 }
 
@@ -329,17 +343,31 @@ Integer TktxPDFFont::ShapeText(const WideString& text, bool rtl, std::vector<Int
   return total;
 }
 
+const TktxPDFFont::TShapedLine& TktxPDFFont::Shaped(const WideString& text, bool rtl) {
+  auto& lines = FShapedLines[rtl ? 1 : 0];
+  if (auto it = lines.find(text); it != lines.end())
+    return it->second;
+  if (lines.size() >= kShapedLines)
+    lines.clear();
+  TShapedLine line;
+  ShapeText(text, rtl, line.Advances, line.Glyphs);
+  return lines.emplace(text, std::move(line)).first->second;
+}
+
 WideString TktxPDFFont::GetGlyphs(const WideString& text, bool rtl) {
-  std::vector<Integer> advances;
-  std::vector<Word> glyphs;
-  const Integer n = ShapeText(text, rtl, advances, glyphs);
+  const TShapedLine& shaped = Shaped(text, rtl);
+  const Integer n = Integer(shaped.Glyphs.size());
   const Integer length = Integer(text.size());
+  if (FGlyphUsed.empty())
+    FGlyphUsed.resize(65536);
   WideString result;
+  result.reserve(size_t(n));
   for (Integer i = 0; i < n; ++i) {
-    const Word g = glyphs[size_t(i)];
-    if (std::find(FUsedGlyphs.begin(), FUsedGlyphs.end(), g) == FUsedGlyphs.end()) {
+    const Word g = shaped.Glyphs[size_t(i)];
+    if (!FGlyphUsed[g]) {
+      FGlyphUsed[g] = true;
       FUsedGlyphs.push_back(g);
-      FWidths.push_back(advances[size_t(i)]);
+      FWidths.push_back(shaped.Advances[size_t(i)]);
       if (n == length)
         FUsedChars.push_back(Word(text[size_t(rtl ? length - 1 - i : i)]));
       else

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/Strings.h"
@@ -92,6 +93,12 @@ class TktxPDFFont : public TObject {
 
  private:
   struct TShaper;
+  // A line shaped before: its glyphs in display order with their advances.
+  struct TShapedLine {
+    std::vector<Integer> Advances;
+    std::vector<Word> Glyphs;
+  };
+  const TShapedLine& Shaped(const WideString& text, bool rtl);
   Integer ShapeText(const WideString& text, bool rtl, std::vector<Integer>& advances,
                     std::vector<Word>& glyphs);
   Integer ShapeRun(const TktxPDFRun& run, Integer maxGlyphs, std::vector<Integer>& advances,
@@ -103,6 +110,10 @@ class TktxPDFFont : public TObject {
   AnsiString FFontFile;
   Integer FFaceIndex = 0;
   std::unique_ptr<TShaper> FShaper;  // the shaping cache
+  // The lines shaped so far, left-to-right and right-to-left apart: the
+  // same texts come back on page after page.
+  std::unordered_map<WideString, TShapedLine> FShapedLines[2];
+  std::vector<bool> FGlyphUsed;  // by glyph index, for FUsedGlyphs
   std::vector<Integer> FWidths;
   std::vector<Word> FUsedGlyphs;
   std::vector<Word> FUsedChars;

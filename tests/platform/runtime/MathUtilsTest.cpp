@@ -12,13 +12,26 @@ TEST(MathUtilsTest, RoundIsBankers) {
     Extended value;
     Int64 expected;
   };
-  const Case cases[] = {
-      {0.5, 0},   {1.5, 2},   {2.5, 2},    {3.5, 4},    {-0.5, 0},
-      {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {1e15 + 0.5, 1000000000000000},
-      {-7.6, -8}};
+  const Case cases[] = {{0.5, 0},
+                        {1.5, 2},
+                        {2.5, 2},
+                        {3.5, 4},
+                        {-0.5, 0},
+                        {-1.5, -2},
+                        {-2.5, -2},
+                        {2.4999, 2},
+                        {2.5001, 3},
+                        {1e15 + 0.5, 1000000000000000},
+                        {-7.6, -8},
+                        // Either side of the largest values rounded in one step.
+                        {3999999999999999999.5L, 4000000000000000000},
+                        {4000000000000000001.5L, 4000000000000000002},
+                        {-4000000000000000001.5L, -4000000000000000002},
+                        {9e18L, 9000000000000000000}};
   for (const Case& c : cases)
     EXPECT_EQ(Round(c.value), c.expected) << static_cast<double>(c.value);
   EXPECT_THROW(Round(1e30), EInvalidOp);
+  EXPECT_THROW(Round(NAN), EInvalidOp);
   EXPECT_EQ(Trunc(-7.9), -7);
   EXPECT_EQ(Int(-7.9L), -7);
   EXPECT_NEAR(static_cast<double>(Frac(-7.25L)), -0.25, 1e-15);

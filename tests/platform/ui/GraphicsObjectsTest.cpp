@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <QFontInfo>
 #include <QRawFont>
@@ -101,6 +103,38 @@ TEST(GraphicsObjects, NamedFontsMapToInstalledFacesWithStableMetrics) {
 
 // Heights no face is drawn at (from damaged pictures or templates) are
 // measured at the largest size there is, and measuring ends.
+// Fonts of one face share its resolution, and every character (Cyrillic,
+// punctuation, symbols and a lone surrogate alike) measures what Qt measures,
+// also when threads ask for a block of characters at the same time.
+TEST(GraphicsObjects, FontsOfOneFaceShareOneMeasurement) {
+  TFont first, second, bold;
+  for (TFont* font : {&first, &second, &bold}) {
+    font->SetName("Arial");
+    font->SetHeight(-13);
+  }
+  bold.SetStyle({fsBold});
+  const TFontCache& cache = FontCacheOf(first);
+  EXPECT_EQ(&FontCacheOf(second), &cache);
+  EXPECT_NE(&FontCacheOf(bold), &cache);
+
+  const std::u16string text = u"Ёжик № 5 — «Ромашка»… €½\u2116\U0001F600";
+  const QFontMetrics metrics(cache.Font);
+  std::vector<Integer> widths[4];
+  std::vector<std::thread> threads;
+  for (auto& measured : widths)
+    threads.emplace_back([&] {
+      for (char16_t c : text)
+        measured.push_back(FontCacheOf(second).CharWidth(QChar(c)));
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (size_t i = 0; i < text.size(); ++i) {
+    for (const auto& measured : widths)
+      EXPECT_EQ(measured[i], metrics.horizontalAdvance(QChar(text[i]))) << i;
+  }
+  EXPECT_GT(cache.CharWidth(QChar(u'Ж')), cache.CharWidth(QChar(u'ж')));
+}
+
 TEST(GraphicsObjects, AbsurdFontHeightsAreMeasuredAtTheLargestSize) {
   TFont largest;
   largest.SetName("Arial");

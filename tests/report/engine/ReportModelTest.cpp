@@ -341,6 +341,74 @@ TEST(ReportModel, ObjectsFromText) {
   EXPECT_EQ(0u, serializer.ComponentToText(view.get()).find("TTestView Left=\"0\""));
 }
 
+// An object made from a base text read once is the object of the base and
+// its own attributes joined, on the first use of the base and after, with
+// the same errors; bases that do not read apart cleanly are joined.
+TEST(ReportModel, ObjectsFromABaseAreTheObjectsOfTheJoinedText) {
+  RegisterTestClasses();
+  struct Case {
+    const char* Base;
+    const char* Own;
+  } cases[] = {
+      {"TTestMemo Left=\"1,5\" Font.Name=\"Arial\" Font.Size=\"12\" Font.Style=\"1\" "
+       "Kind=\"ekBold\" Caption=\"a&amp;b\" Text=\"Сумма\" ParentFont=\"0\" Count=\"7\" "
+       "Shadow=\"1\" t=\"2\" Value=\"5\"",
+       " l=\"3\" u=\"Итого &quot;1&quot;\" Count=\"9\" Font.Size=\"8\""},
+      {"TTestView Count=\"abc\" Kind=\"ekOdd\" Left=\"1.2.3\" Nope=\"1\" u=\"x\" "
+       "Lines.Text=\"a\"",
+       " Count=\"2\""},
+      {"TTestView Caption=\"open", " Count=\"3\""},
+      {"TTestView Count=\"4\" junk", " Caption=\"x=y\""},
+      {"TTestMemo", " u=\"x\" w=\"4\""},
+      {"  TTestView Count=\"1\"  ", " Shadow=\"1\""},
+      {"", " TTestView Count=\"6\""},
+  };
+  for (const Case& c : cases) {
+    const AnsiString base = Utf8ToAnsi(c.Base), own = Utf8ToAnsi(c.Own);
+    TTestPage page(nullptr);
+    TktxXMLSerializer joined(nullptr), apart(nullptr);
+    for (int use = 0; use < 2; ++use) {
+      std::unique_ptr<TktxComponent> expected(
+          joined.CreateObjectFromText(&page, base + " " + own, true));
+      std::unique_ptr<TktxComponent> made(apart.CreateObjectFromBase(&page, base, own));
+      ASSERT_EQ(expected == nullptr, made == nullptr) << c.Base;
+      if (!expected)
+        continue;
+      EXPECT_EQ(joined.ComponentToText(expected.get()), apart.ComponentToText(made.get()))
+          << c.Base << " use " << use;
+      EXPECT_EQ(static_cast<TTestView*>(made.get())->LoadedCount, 1);
+    }
+    EXPECT_EQ(joined.Errors.Text(), apart.Errors.Text()) << c.Base;
+  }
+  TktxXMLSerializer serializer(nullptr);
+  TTestPage page(nullptr);
+  const AnsiString missing = "TNoSuchView Count=\"1\"";
+  EXPECT_THROW(serializer.CreateObjectFromBase(&page, missing, ""), EClassNotFound);
+}
+
+// Positions and float properties read from attributes are the values the
+// text reading gives, to the last bit, for plain decimals and others alike.
+TEST(ReportModel, FloatAttributesReadAsTheirText) {
+  RegisterTestClasses();
+  TTestPage page(nullptr);
+  TktxXMLSerializer serializer(nullptr);
+  for (const char* text : {"0", "18,9", "-0.75", "0.1", "0,30000000000000004",
+                           "1234567890123456789", "12345678901234567890", "9999999999.999999999",
+                           "0.0000000000000000001", "007.50", "-0", "1e3", " 7", "5.", ".5"}) {
+    TTestView read(&page), expected(&page);
+    serializer.PropertiesFromText(AnsiString(" l=\"") + text + "\" Width=\"" + text + "\"", &read);
+    try {
+      expected.SetLeft(TextToFloat(text));
+      expected.SetWidth(TextToFloat(text));
+    } catch (const Exception&) {
+      // Not a number for the text reading either: nothing is set.
+    }
+    EXPECT_EQ(read.Left(), expected.Left()) << text;
+    EXPECT_EQ(std::signbit(read.Left()), std::signbit(expected.Left())) << text;
+    EXPECT_EQ(read.Width(), expected.Width()) << text;
+  }
+}
+
 TEST(ReportModel, DifferenceText) {
   RegisterTestClasses();
   TTestPage page(nullptr);

@@ -258,3 +258,42 @@ TEST(TextLayout, SpreadUnitsFromTheMiddle) {
     EXPECT_EQ(c.Count, sum);
   }
 }
+
+// A line measured alone gives the width a layout of that single line gives,
+// whether it is measured directly (no tags, no wrap) or laid out.
+TEST(TextLayout, SingleLineWidthIsTheWidestLineOfThatLineAlone) {
+  struct Case {
+    const char* Line;
+    Integer Width;
+    TOptions Options;
+    Extended CharGap;
+  } cases[] = {
+      {"Оплата по договору поставки / ООО \"Ромашка\"", 400, {}, 0},
+      {"25 626,00", 60, {}, 0},
+      {"Ж", 2, {}, 0},
+      {"Закупка материалов по договору", 40, {}, 0},  // wraps: laid out
+      {"Закупка материалов", 40, {.WordWrap = false}, 0},
+      {"Итого <b>за квартал</b>", 400, {.Tags = true}, 0},
+      {"a < b и c > d", 400, {.Tags = true}, 0},
+      {"a < b и c > d", 400, {}, 0},
+      {"Разрядка букв", 400, {}, 1.5},
+      {"Повёрнутый текст", 30, {.Rotation = 90}, 0},
+  };
+  for (const Case& c : cases) {
+    const WideString line = Utf8Decode(c.Line);
+    TLayout alone, direct;
+    alone.Load({}, c.Width, 10000, c.Options);
+    alone.Layout.SetSpacing(0, c.CharGap, 2);
+    TktxWideStrings single;
+    single.Add(line);
+    alone.Layout.AssignLines(&single);
+    const bool keptAsItStands = alone.Lines() == std::vector<WideString>{line};
+    const Extended expected = alone.Layout.GetMaxLineWidth();
+    direct.Load({u"первая строка"}, c.Width, 10000, c.Options);
+    direct.Layout.SetSpacing(0, c.CharGap, 2);
+    EXPECT_EQ(direct.Layout.SingleLineWidth(line), expected) << c.Line;
+    // Tags aside, a line is kept as one exactly when laying it out keeps it.
+    if (!c.Options.Tags)
+      EXPECT_EQ(direct.Layout.KeepsAsOneLine(line), keptAsItStands) << c.Line;
+  }
+}

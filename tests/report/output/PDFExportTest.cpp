@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
@@ -10,6 +12,7 @@
 #include "report/engine/ktxChBox.h"
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportPDFDialog.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
@@ -189,6 +192,31 @@ TEST(PDFExportGraphics, ColoursAndStrings) {
   EXPECT_EQ("<0424>", PdfStringText("Ф"_a));
   EXPECT_EQ("a\\(\\)\\\\\\n\\r\x01", EscapePdfString("a()\\\n\r\x01"));
   EXPECT_EQ("FEFF0416", UnicodeHexText(u"Ж"));
+}
+
+// Every number of the file is FloatToFixedStr's text with two decimals: the
+// page geometry the export computes, halves, values next to a half, tiny,
+// negative and large ones.
+TEST(PDFExportGraphics, NumbersAreFixedTextWithTwoDecimals) {
+  std::vector<Extended> values = {0.0L,    -0.0L,    0.005L,         -0.005L, 0.015L, 2.675L,
+                                  1.005L,  -1.005L,  0.125L,         -0.125L, 0.375L, 1e-30L,
+                                  -1e-30L, 1e-4900L, 999999999.995L, 1e9L,    -1e9L,  1e12L,
+                                  841.89L, 595.28L,  -0.0049L};
+  // Pixels to points and placements as the export makes them.
+  for (int k = -2000; k <= 20000; ++k) {
+    values.push_back(k * 0.75L);
+    values.push_back(k / 96.0L * 72);
+    values.push_back(841.89L - k * 0.75L);
+    values.push_back(k * 0.005L);
+    values.push_back((k + 0.5L) / 100);
+  }
+  uint64_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    values.push_back(Extended(int64_t(seed >> 11) % 200000000) / 1000.0L);
+  }
+  for (Extended v : values)
+    ASSERT_EQ(PdfNumber(v), FloatToFixedStr(2, '.', v)) << double(v);
 }
 
 TEST_F(PDFExport, ShapesLinesAndCheckBoxesAreVectorPaths) {
