@@ -808,7 +808,9 @@ TktxXMLSerializer::TParsedBase& TktxXMLSerializer::ParsedBase(const AnsiString& 
   while (at < attributes.size() && NextAttribute(attributes, at, name, value, unterminated)) {
     if (unterminated)
       return *parsed;
-    parsed->Steps.push_back(TAttributeStep{name, value});
+    TAttributeStep& step = parsed->Steps.emplace_back();
+    step.Name = name;
+    step.Value = value;
   }
   while (at < attributes.size() && attributes[at] == ' ')
     ++at;

@@ -18,10 +18,6 @@ C* PlaceSetting(TWinControl* parent, Integer left, Integer top, Integer width, I
   return PlaceControl<C>(parent, parent, left, top, width, height, caption);
 }
 
-TObject* NumberObject(Integer number) {
-  return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(number));
-}
-
 }  // namespace
 
 Extended ToUnits(Extended mm, Integer unit) {

@@ -26,10 +26,6 @@ TComboBox* PlaceList(TWinControl* parent, Integer left, Integer top, Integer wid
   return list;
 }
 
-AnsiString Text(Integer id) {
-  return GetResourceString(id);
-}
-
 }  // namespace
 
 TktxPrintDialog::TktxPrintDialog(TComponent* owner) : TForm(owner) {
