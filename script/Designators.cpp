@@ -38,6 +38,18 @@ Variant ArgumentValue(const TmvDesignatorItem* step, Integer k) {
   return value;
 }
 
+// The same, computed into Target.
+void ArgumentInto(const TmvDesignatorItem* step, Integer k, Variant& target) {
+  TmvExpression* expression = step->Argument(k);
+  if (step->Ref->MacroArgs) {
+    target = expression->SourceText;
+    return;
+  }
+  const Variant& value = expression->OperandValue(target);
+  if (&value != &target)
+    target = value;
+}
+
 // Writes the step's arguments into its item's parameters. All arguments
 // are computed before the first parameter changes: they may read the
 // parameters of a recursive caller. The usual few wait on the stack.
@@ -297,34 +309,40 @@ void TmvStringDesignator::SetValue(const Variant& value) {
   text[offset] = character[0];
 }
 
-// Without var parameters a call only passes the arguments and runs the
-// routine, saving and restoring the locals of a running one around it.
+// Without var parameters a call computes its arguments, which may read the
+// parameters of a running caller, and hands them to the routine.
 Variant TmvRoutineDesignator::GetValue() {
   TmvDesignatorItem* step = GetItem(0);
   TmvProcVariable* procedure = step->Procedure;
-  TmvCustomVariable* previous = nullptr;
-  Variant value;
   if (!step->ByRefParameters.empty()) {
+    TmvCustomVariable* previous = nullptr;
+    Variant value;
     if (procedure->Running)
       RunRecursiveStep(step, true, nullptr, previous, value);
     else
       RunStep(step, true, nullptr, previous, value);
     return value;
   }
-  if (!procedure->Running) {
-    PassArguments(step);
-    procedure->ResultWanted = ResultWanted;
-    return procedure->GetValue();
+  procedure->ResultWanted = ResultWanted;
+  const Integer arguments = std::min(procedure->GetCount(), step->GetCount());
+  const bool storing = step->StoringParameters;
+  if (arguments == 0)
+    return procedure->Call(nullptr, 0, storing);
+  if (arguments == 1) {
+    Variant value;
+    ArgumentInto(step, 0, value);
+    return procedure->Call(&value, 1, storing);
   }
-  procedure->SaveLocals();
-  TryFinally(
-      [&] {
-        PassArguments(step);
-        procedure->ResultWanted = ResultWanted;
-        value = procedure->GetValue();
-      },
-      [procedure] { procedure->RestoreLocals(); });
-  return value;
+  std::array<Variant, kStackArguments> onStack;
+  std::vector<Variant> onHeap;
+  Variant* values = onStack.data();
+  if (arguments > kStackArguments) {
+    onHeap.resize(static_cast<std::size_t>(arguments));
+    values = onHeap.data();
+  }
+  for (Integer k = 0; k < arguments; ++k)
+    ArgumentInto(step, k, values[k]);
+  return procedure->Call(values, arguments, storing);
 }
 
 TmvArrayHelper* TmvArrayDesignator::Prepare() {

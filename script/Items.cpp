@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "platform/runtime/SysUtils.h"
@@ -169,6 +170,41 @@ TmvProcVariable::TmvProcVariable(const AnsiString& name, bool isFunction, TmvScr
 TmvProcVariable::~TmvProcVariable() = default;
 
 Variant TmvProcVariable::GetValue() {
+  Run();
+  return TakeResult(false);
+}
+
+Variant TmvProcVariable::Call(Variant* arguments, Integer count, bool storing) {
+  if (!Running) {
+    for (Integer k = 0; k < count; ++k)
+      Store(static_cast<TmvCustomVariable*>(Children[k].get()), arguments[k], storing);
+    Run();
+    return TakeResult(false);
+  }
+  FindLocals();
+  PushFrame(count, true);
+  Variant result;
+  try {
+    for (Integer k = 0; k < count; ++k)
+      Store(static_cast<TmvCustomVariable*>(Children[k].get()), arguments[k], storing);
+    Run();
+    result = TakeResult(true);
+  } catch (...) {
+    PopFrame();
+    throw;
+  }
+  PopFrame();
+  return result;
+}
+
+void TmvProcVariable::Store(TmvCustomVariable* parameter, Variant& value, bool storing) {
+  if (!storing)
+    parameter->SetValue(value);
+  else if (!parameter->ReadOnly)
+    parameter->Value = std::move(value);
+}
+
+void TmvProcVariable::Run() {
   TmvScript* entry = Program->EntryScript();
   const char stackMark = 0;
   const bool stackSpent =
@@ -177,29 +213,42 @@ Variant TmvProcVariable::GetValue() {
     throw Exception("Слишком глубокая рекурсия: вложенных вызовов "_a +
                     std::to_string(entry->CallDepth));
   const bool wasRunning = Running;
+  TmvScript* const savedActive = entry->ActiveProgram;
+  TmvScript* const savedRunEntry = Program->RunEntry;
   Running = true;
-  TmvScript* savedActive = entry->ActiveProgram;
-  auto restore = [&] {
-    Program->ExitPending = false;
-    Program->TerminatePending = false;
-    Program->Active = false;
-    entry->ActiveProgram = savedActive;
-    --entry->CallDepth;
-    Running = wasRunning;
-  };
   ++entry->CallDepth;
   TryFinally(
       [&] {
         if (IsFunction)
           ResetResult();
         entry->ActiveProgram = Program.get();
+        Program->RunEntry = entry;
         Program->ExitPending = false;
         Program->TerminatePending = false;
         Program->Active = true;
         Program->MainStatement->Execute();
       },
-      restore);
-  return IsFunction ? Target->GetValue() : Null();
+      [&] {
+        Program->ExitPending = false;
+        Program->TerminatePending = false;
+        Program->Active = false;
+        Program->RunEntry = savedRunEntry;
+        entry->ActiveProgram = savedActive;
+        --entry->CallDepth;
+        Running = wasRunning;
+      });
+}
+
+Variant TmvProcVariable::TakeResult(bool take) {
+  if (!IsFunction)
+    return Null();
+  if (Target->OnGetVarValue)
+    return Target->GetValue();
+  if (FTextResult)
+    return take ? Variant(std::move(FTextResult->TextValue)) : Variant(FTextResult->TextValue);
+  if (!FPlainResult)
+    return Target->GetValue();
+  return take ? std::move(Target->Value) : Target->Value;
 }
 
 // A typed result starts at its type's empty value, an untyped one at Empty:
@@ -207,6 +256,7 @@ Variant TmvProcVariable::GetValue() {
 void TmvProcVariable::ResetResult() {
   if (!FEmptyResultKnown) {
     FTextResult = dynamic_cast<TmvStringVariable*>(Target);
+    FPlainResult = typeid(*Target) == typeid(TmvVariable);
     Target->SetValue(Unassigned());
     FEmptyResult = Target->Value;
     FEmptyResultKnown = true;
@@ -217,40 +267,79 @@ void TmvProcVariable::ResetResult() {
     Target->Value = FEmptyResult;
 }
 
-// The saved values stay in FSaved for the next save to overwrite: a deep
-// recursion does not allocate and free them again on every call.
-void TmvProcVariable::SaveLocals() {
-  if (!FLocalsKnown) {
-    for (TmvCustomVariable* item : Program->Items())
-      if (dynamic_cast<TmvVariable*>(item) || dynamic_cast<TmvParamItem*>(item))
-        FLocals.push_back({item, dynamic_cast<TmvStringVariable*>(item)});
-    FLocalsKnown = true;
+void TmvProcVariable::FindLocals() {
+  if (FLocalsKnown)
+    return;
+  std::vector<TmvCustomVariable*> found;
+  if (IsFunction)
+    found.push_back(Target);
+  for (const auto& parameter : Children)
+    found.push_back(static_cast<TmvCustomVariable*>(parameter.get()));
+  for (TmvCustomVariable* item : Program->Items()) {
+    const bool listed = std::find(found.begin(), found.end(), item) != found.end();
+    if (!listed && (dynamic_cast<TmvVariable*>(item) || dynamic_cast<TmvParamItem*>(item)))
+      found.push_back(item);
   }
-  if (FSaved.size() < FSavedCount + FLocals.size())
-    FSaved.resize(FSavedCount + FLocals.size());
-  Variant* saved = FSaved.data() + FSavedCount;
-  FSavedCount += FLocals.size();
-  for (const TLocal& local : FLocals) {
-    if (local.Text)
-      *saved = local.Text->TextValue;
+  for (TmvCustomVariable* item : found) {
+    if (auto* text = dynamic_cast<TmvStringVariable*>(item))
+      FTextLocals.push_back(text);
     else
-      *saved = local.Item->Value;
-    ++saved;
+      FValueLocals.push_back(item);
+  }
+  FLocalsKnown = true;
+}
+
+void TmvProcVariable::PushFrame(Integer arguments, bool moveResult) {
+  const bool resultMoved = IsFunction && moveResult;
+  const bool textResult = resultMoved && !FTextLocals.empty() && FTextLocals[0] == Target;
+  const std::size_t values = FValueLocals.size();
+  if (FSavedValues.size() < FSavedValueCount + values)
+    FSavedValues.resize(FSavedValueCount + values);
+  Variant* savedValue = FSavedValues.data() + FSavedValueCount;
+  FSavedValueCount += values;
+  const std::size_t movedValues =
+      static_cast<std::size_t>(arguments) + (resultMoved && !textResult ? 1 : 0);
+  for (std::size_t i = 0; i < values; ++i) {
+    if (i < movedValues)
+      savedValue[i] = std::move(FValueLocals[i]->Value);
+    else
+      savedValue[i] = FValueLocals[i]->Value;
+  }
+  const std::size_t texts = FTextLocals.size();
+  if (texts == 0)
+    return;
+  if (FSavedTexts.size() < FSavedTextCount + texts)
+    FSavedTexts.resize(FSavedTextCount + texts);
+  AnsiString* savedText = FSavedTexts.data() + FSavedTextCount;
+  FSavedTextCount += texts;
+  for (std::size_t i = 0; i < texts; ++i) {
+    if (i == 0 && textResult)
+      savedText[i].swap(FTextLocals[i]->TextValue);
+    else
+      savedText[i] = FTextLocals[i]->TextValue;
   }
 }
 
+void TmvProcVariable::PopFrame() {
+  const std::size_t values = FValueLocals.size();
+  FSavedValueCount -= values;
+  Variant* savedValue = FSavedValues.data() + FSavedValueCount;
+  for (std::size_t i = 0; i < values; ++i)
+    FValueLocals[i]->Value = std::move(savedValue[i]);
+  const std::size_t texts = FTextLocals.size();
+  FSavedTextCount -= texts;
+  AnsiString* savedText = FSavedTexts.data() + FSavedTextCount;
+  for (std::size_t i = 0; i < texts; ++i)
+    FTextLocals[i]->TextValue.swap(savedText[i]);
+}
+
+void TmvProcVariable::SaveLocals() {
+  FindLocals();
+  PushFrame(0, false);
+}
+
 void TmvProcVariable::RestoreLocals() {
-  FSavedCount -= FLocals.size();
-  Variant* saved = FSaved.data() + FSavedCount;
-  for (const TLocal& local : FLocals) {
-    if (local.Text) {
-      local.Text->TextValue = static_cast<AnsiString>(*saved);
-      *saved = Variant();
-    } else {
-      local.Item->Value = std::move(*saved);
-    }
-    ++saved;
-  }
+  PopFrame();
 }
 
 // --- TmvArrayHelper -------------------------------------------------------------------
