@@ -154,6 +154,23 @@ Variant TmvStringVariable::GetValue() {
 
 // --- TmvProcVariable ----------------------------------------------------------------
 
+namespace {
+
+// Runs an action when the scope ends, however it ends.
+template <class Action>
+class TOnExit {
+ public:
+  explicit TOnExit(Action action) : FAction(std::move(action)) {}
+  ~TOnExit() { FAction(); }
+  TOnExit(const TOnExit&) = delete;
+  TOnExit& operator=(const TOnExit&) = delete;
+
+ private:
+  Action FAction;
+};
+
+}  // namespace
+
 TmvProcVariable::TmvProcVariable(const AnsiString& name, bool isFunction, TmvScript* parent,
                                  const AnsiString& typeName, TmvVarType varTyp)
     : TmvCustomVariable(name, typeName, varTyp),
@@ -174,30 +191,7 @@ Variant TmvProcVariable::GetValue() {
   return TakeResult(false);
 }
 
-Variant TmvProcVariable::Call(Variant* arguments, Integer count, bool storing) {
-  if (!Running) {
-    for (Integer k = 0; k < count; ++k)
-      Store(static_cast<TmvCustomVariable*>(Children[k].get()), arguments[k], storing);
-    Run();
-    return TakeResult(false);
-  }
-  FindLocals();
-  PushFrame(count, true);
-  Variant result;
-  try {
-    for (Integer k = 0; k < count; ++k)
-      Store(static_cast<TmvCustomVariable*>(Children[k].get()), arguments[k], storing);
-    Run();
-    result = TakeResult(true);
-  } catch (...) {
-    PopFrame();
-    throw;
-  }
-  PopFrame();
-  return result;
-}
-
-void TmvProcVariable::Store(TmvCustomVariable* parameter, Variant& value, bool storing) {
+inline void TmvProcVariable::Store(TmvCustomVariable* parameter, Variant& value, bool storing) {
   if (!storing)
     parameter->SetValue(value);
   else if (!parameter->ReadOnly)
@@ -212,34 +206,32 @@ void TmvProcVariable::Run() {
   if (entry->CallDepth >= kMaxScriptCallDepth || stackSpent)
     throw Exception("Слишком глубокая рекурсия: вложенных вызовов "_a +
                     std::to_string(entry->CallDepth));
-  const bool wasRunning = Running;
+  const TFlagSetter running(Running);
+  const TCountSetter depth(entry->CallDepth);
   TmvScript* const savedActive = entry->ActiveProgram;
   TmvScript* const savedRunEntry = Program->RunEntry;
-  Running = true;
-  ++entry->CallDepth;
-  TryFinally(
-      [&] {
-        if (IsFunction)
-          ResetResult();
-        entry->ActiveProgram = Program.get();
-        Program->RunEntry = entry;
-        Program->ExitPending = false;
-        Program->TerminatePending = false;
-        Program->Active = true;
-        Program->MainStatement->Execute();
-      },
-      [&] {
-        Program->ExitPending = false;
-        Program->TerminatePending = false;
-        Program->Active = false;
-        Program->RunEntry = savedRunEntry;
-        entry->ActiveProgram = savedActive;
-        --entry->CallDepth;
-        Running = wasRunning;
-      });
+  const TOnExit restore([&] {
+    Program->ExitPending = false;
+    Program->TerminatePending = false;
+    Program->Active = false;
+    Program->RunEntry = savedRunEntry;
+    entry->ActiveProgram = savedActive;
+  });
+  // A plain result, found by the first reset, starts at the empty value
+  // found then.
+  if (FPlainResult)
+    Target->Value = FEmptyResult;
+  else if (IsFunction)
+    ResetResult();
+  entry->ActiveProgram = Program.get();
+  Program->RunEntry = entry;
+  Program->ExitPending = false;
+  Program->TerminatePending = false;
+  Program->Active = true;
+  Program->MainStatement->Execute();
 }
 
-Variant TmvProcVariable::TakeResult(bool take) {
+inline Variant TmvProcVariable::TakeResult(bool take) {
   if (!IsFunction)
     return Null();
   if (Target->OnGetVarValue)
@@ -289,7 +281,7 @@ void TmvProcVariable::FindLocals() {
   FLocalsKnown = true;
 }
 
-void TmvProcVariable::PushFrame(Integer arguments, bool moveResult) {
+inline void TmvProcVariable::PushFrame(Integer arguments, bool moveResult) {
   const bool resultMoved = IsFunction && moveResult;
   const bool textResult = resultMoved && !FTextLocals.empty() && FTextLocals[0] == Target;
   const std::size_t values = FValueLocals.size();
@@ -320,7 +312,7 @@ void TmvProcVariable::PushFrame(Integer arguments, bool moveResult) {
   }
 }
 
-void TmvProcVariable::PopFrame() {
+inline void TmvProcVariable::PopFrame() {
   const std::size_t values = FValueLocals.size();
   FSavedValueCount -= values;
   Variant* savedValue = FSavedValues.data() + FSavedValueCount;
@@ -331,6 +323,24 @@ void TmvProcVariable::PopFrame() {
   AnsiString* savedText = FSavedTexts.data() + FSavedTextCount;
   for (std::size_t i = 0; i < texts; ++i)
     FTextLocals[i]->TextValue.swap(savedText[i]);
+}
+
+Variant TmvProcVariable::Call(Variant* arguments, Integer count, bool storing) {
+  if (!Running) {
+    for (Integer k = 0; k < count; ++k)
+      Store(static_cast<TmvCustomVariable*>(Children[k].get()), arguments[k], storing);
+    Run();
+    return TakeResult(false);
+  }
+  FindLocals();
+  PushFrame(count, true);
+  const TOnExit popFrame([this] { PopFrame(); });
+  for (Integer k = 0; k < count; ++k)
+    Store(static_cast<TmvCustomVariable*>(Children[k].get()), arguments[k], storing);
+  Run();
+  if (FPlainResult && !Target->OnGetVarValue)
+    return std::move(Target->Value);
+  return TakeResult(true);
 }
 
 void TmvProcVariable::SaveLocals() {

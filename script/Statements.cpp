@@ -57,8 +57,11 @@ bool TmvStatement::LoopEnds() {
 void TmvAssignmentStmt::Prepare() {
   auto* variable = dynamic_cast<TmvVariableDesignator*>(Designator.get());
   Dest = variable ? variable->Target : Designator.get();
+  // The tree's root, when there is one, gives the expression's value
+  // without the expression around it.
   TmvCustomVariable* single = Expression->SingleItem();
-  Source = single ? single : Expression.get();
+  TmvCustomVariable* root = Expression->TreeRoot();
+  Source = single ? single : root ? root : Expression.get();
   FVariable = typeid(*Dest) == typeid(TmvVariable) ? static_cast<TmvVariable*>(Dest) : nullptr;
   FText =
       typeid(*Dest) == typeid(TmvStringVariable) ? static_cast<TmvStringVariable*>(Dest) : nullptr;
