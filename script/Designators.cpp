@@ -31,11 +31,7 @@ Variant ArgumentValue(const TmvDesignatorItem* step, Integer k) {
   TmvExpression* expression = step->Argument(k);
   if (step->Ref->MacroArgs)
     return expression->SourceText;
-  Variant holder;
-  const Variant& value = expression->OperandValue(holder);
-  if (&value == &holder)
-    return holder;
-  return value;
+  return expression->OwnValue();
 }
 
 // The same, computed into Target.
@@ -329,9 +325,12 @@ Variant TmvRoutineDesignator::GetValue() {
   if (arguments == 0)
     return procedure->Call(nullptr, 0, storing);
   if (arguments == 1) {
-    Variant value;
-    ArgumentInto(step, 0, value);
+    Variant value = ArgumentValue(step, 0);
     return procedure->Call(&value, 1, storing);
+  }
+  if (arguments == 2) {
+    Variant values[2] = {ArgumentValue(step, 0), ArgumentValue(step, 1)};
+    return procedure->Call(values, 2, storing);
   }
   std::array<Variant, kStackArguments> onStack;
   std::vector<Variant> onHeap;

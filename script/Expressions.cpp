@@ -263,7 +263,7 @@ bool Integers(const Variant& left, const Variant& right, Int64& a, Int64& b) {
 // Two Integers as the Variant operations' own fast path combines them, in
 // 64 bits; false leaves a result outside 32 bits, a zero divisor and other
 // operators to those operations.
-bool TryIntegers(TmvOperatorKind kind, Int64 a, Int64 b, Integer& number) {
+inline bool TryIntegers(TmvOperatorKind kind, Int64 a, Int64 b, Integer& number) {
   using K = TmvOperatorKind;
   Int64 result;
   switch (kind) {
@@ -488,16 +488,6 @@ Variant TmvSetNode::GetValue() {
   return SetExpr->GetValue();
 }
 
-// The left operand is read in place only when evaluating the right one
-// cannot change it.
-const Variant& TmvOperatorNode::LeftOperand(Variant& holder) {
-  const Variant& left = LeftChild->OperandValue(holder);
-  if (&left == &holder || RightChild->Pure)
-    return left;
-  holder = left;
-  return holder;
-}
-
 Variant TmvOperatorNode::GetValue() {
   using K = TmvOperatorKind;
   switch (Kind) {
@@ -519,10 +509,14 @@ Variant TmvOperatorNode::GetValue() {
     default:
       break;
   }
-  Variant leftHolder;
-  const Variant& left = LeftOperand(leftHolder);
-  Variant rightHolder;
-  const Variant& right = RightChild->OperandValue(rightHolder);
+  // The left operand is read in place only when evaluating the right one
+  // cannot change it; an operand that is computed is made in its holder.
+  const Variant* leftInPlace = RightChild->Pure ? LeftChild->InPlace() : nullptr;
+  const Variant leftHolder = leftInPlace ? Variant() : LeftChild->OwnValue();
+  const Variant& left = leftInPlace ? *leftInPlace : leftHolder;
+  const Variant* rightInPlace = RightChild->InPlace();
+  const Variant rightHolder = rightInPlace ? Variant() : RightChild->OwnValue();
+  const Variant& right = rightInPlace ? *rightInPlace : rightHolder;
   Int64 a, b;
   Integer whole;
   if (Integers(left, right, a, b) && !IsComparison(Kind) && TryIntegers(Kind, a, b, whole))
@@ -531,10 +525,12 @@ Variant TmvOperatorNode::GetValue() {
 }
 
 bool TmvOperatorNode::Holds() {
-  Variant leftHolder;
-  const Variant& left = LeftOperand(leftHolder);
-  Variant rightHolder;
-  const Variant& right = RightChild->OperandValue(rightHolder);
+  const Variant* leftInPlace = RightChild->Pure ? LeftChild->InPlace() : nullptr;
+  const Variant leftHolder = leftInPlace ? Variant() : LeftChild->OwnValue();
+  const Variant& left = leftInPlace ? *leftInPlace : leftHolder;
+  const Variant* rightInPlace = RightChild->InPlace();
+  const Variant rightHolder = rightInPlace ? Variant() : RightChild->OwnValue();
+  const Variant& right = rightInPlace ? *rightInPlace : rightHolder;
   Int64 a, b;
   if (Integers(left, right, a, b))
     return Compared(Kind, Order(a, b));
