@@ -260,8 +260,6 @@ void TmvProcVariable::ResetResult() {
 }
 
 void TmvProcVariable::FindLocals() {
-  if (FLocalsKnown)
-    return;
   std::vector<TmvCustomVariable*> found;
   if (IsFunction)
     found.push_back(Target);
@@ -281,44 +279,52 @@ void TmvProcVariable::FindLocals() {
   FLocalsKnown = true;
 }
 
+// A routine that is running has reset its result once, so FTextResult
+// tells which list holds the result.
 inline void TmvProcVariable::PushFrame(Integer arguments, bool moveResult) {
-  const bool resultMoved = IsFunction && moveResult;
-  const bool textResult = resultMoved && !FTextLocals.empty() && FTextLocals[0] == Target;
   const std::size_t values = FValueLocals.size();
-  if (FSavedValues.size() < FSavedValueCount + values)
-    FSavedValues.resize(FSavedValueCount + values);
-  Variant* savedValue = FSavedValues.data() + FSavedValueCount;
-  FSavedValueCount += values;
-  const std::size_t movedValues =
-      static_cast<std::size_t>(arguments) + (resultMoved && !textResult ? 1 : 0);
-  for (std::size_t i = 0; i < values; ++i) {
-    if (i < movedValues)
-      savedValue[i] = std::move(FValueLocals[i]->Value);
-    else
-      savedValue[i] = FValueLocals[i]->Value;
-  }
+  const std::size_t top = FSavedValueCount + values;
+  if (FSavedValues.size() < top)
+    FSavedValues.resize(top);
+  Variant* saved = FSavedValues.data() + FSavedValueCount;
+  FSavedValueCount = top;
+  TmvCustomVariable* const* locals = FValueLocals.data();
+  const bool resultMoved = moveResult && IsFunction;
+  const std::size_t moved =
+      std::min(values, static_cast<std::size_t>(arguments) + (resultMoved && !FTextResult ? 1 : 0));
+  std::size_t i = 0;
+  for (; i < moved; ++i)
+    saved[i] = std::move(locals[i]->Value);
+  for (; i < values; ++i)
+    saved[i] = locals[i]->Value;
+  if (!FTextLocals.empty())
+    PushTexts(resultMoved && FTextResult);
+}
+
+void TmvProcVariable::PushTexts(bool moveResult) {
   const std::size_t texts = FTextLocals.size();
-  if (texts == 0)
-    return;
   if (FSavedTexts.size() < FSavedTextCount + texts)
     FSavedTexts.resize(FSavedTextCount + texts);
-  AnsiString* savedText = FSavedTexts.data() + FSavedTextCount;
+  AnsiString* saved = FSavedTexts.data() + FSavedTextCount;
   FSavedTextCount += texts;
   for (std::size_t i = 0; i < texts; ++i) {
-    if (i == 0 && textResult)
-      savedText[i].swap(FTextLocals[i]->TextValue);
+    if (i == 0 && moveResult)
+      saved[i].swap(FTextLocals[i]->TextValue);
     else
-      savedText[i] = FTextLocals[i]->TextValue;
+      saved[i] = FTextLocals[i]->TextValue;
   }
 }
 
 inline void TmvProcVariable::PopFrame() {
   const std::size_t values = FValueLocals.size();
   FSavedValueCount -= values;
-  Variant* savedValue = FSavedValues.data() + FSavedValueCount;
+  Variant* saved = FSavedValues.data() + FSavedValueCount;
+  TmvCustomVariable* const* locals = FValueLocals.data();
   for (std::size_t i = 0; i < values; ++i)
-    FValueLocals[i]->Value = std::move(savedValue[i]);
+    locals[i]->Value = std::move(saved[i]);
   const std::size_t texts = FTextLocals.size();
+  if (texts == 0)
+    return;
   FSavedTextCount -= texts;
   AnsiString* savedText = FSavedTexts.data() + FSavedTextCount;
   for (std::size_t i = 0; i < texts; ++i)
@@ -332,7 +338,8 @@ Variant TmvProcVariable::Call(Variant* arguments, Integer count, bool storing) {
     Run();
     return TakeResult(false);
   }
-  FindLocals();
+  if (!FLocalsKnown)
+    FindLocals();
   PushFrame(count, true);
   const TOnExit popFrame([this] { PopFrame(); });
   for (Integer k = 0; k < count; ++k)
@@ -344,7 +351,8 @@ Variant TmvProcVariable::Call(Variant* arguments, Integer count, bool storing) {
 }
 
 void TmvProcVariable::SaveLocals() {
-  FindLocals();
+  if (!FLocalsKnown)
+    FindLocals();
   PushFrame(0, false);
 }
 

@@ -160,6 +160,7 @@ class TmvProcVariable : public TmvCustomVariable {
   // the result are moved out (the call overwrites them), the other locals
   // copied.
   void PushFrame(Integer arguments, bool moveResult);
+  void PushTexts(bool moveResult);
   void PopFrame();
   static void Store(TmvCustomVariable* parameter, Variant& value, bool storing);
 
