@@ -265,31 +265,20 @@ bool Integers(const Variant& left, const Variant& right, Int64& a, Int64& b) {
 // operators to those operations.
 inline bool TryIntegers(TmvOperatorKind kind, Int64 a, Int64 b, Integer& number) {
   using K = TmvOperatorKind;
+  // Tests in the order of how often scripts use them, without a jump table.
   Int64 result;
-  switch (kind) {
-    case K::Plus:
-    case K::StrCat:
-      result = a + b;
-      break;
-    case K::Minus:
-      result = a - b;
-      break;
-    case K::Mul:
-      result = a * b;
-      break;
-    case K::DivInt:
-      if (b == 0)
-        return false;
-      result = a / b;
-      break;
-    case K::Mod:
-      if (b == 0)
-        return false;
-      result = a % b;
-      break;
-    default:
-      return false;
-  }
+  if (kind == K::Plus || kind == K::StrCat)
+    result = a + b;
+  else if (kind == K::Minus)
+    result = a - b;
+  else if (kind == K::Mul)
+    result = a * b;
+  else if (kind == K::DivInt && b != 0)
+    result = a / b;
+  else if (kind == K::Mod && b != 0)
+    result = a % b;
+  else
+    return false;
   if (result < std::numeric_limits<Integer>::min() || result > std::numeric_limits<Integer>::max())
     return false;
   number = static_cast<Integer>(result);
@@ -490,24 +479,26 @@ Variant TmvSetNode::GetValue() {
 
 Variant TmvOperatorNode::GetValue() {
   using K = TmvOperatorKind;
-  switch (Kind) {
-    case K::None:
-      return LeftChild->GetValue();
-    case K::Not:
-      return !LeftChild->GetValue();
-    case K::UnMinus:
-      return -LeftChild->GetValue();
-    case K::In:
-      return InValue();
-    case K::Is:
-      return IsValue();
-    case K::And:
-    case K::Or:
-      if (BoolShortcut)
-        return ShortcutValue();
-      break;
-    default:
-      break;
+  // The kinds that do not combine two operands, and the logical ones, are
+  // told apart from the others by comparisons, before any jump table.
+  const bool special = Kind == K::None || Kind >= K::Not || Kind == K::And || Kind == K::Or;
+  if (special) {
+    switch (Kind) {
+      case K::None:
+        return LeftChild->GetValue();
+      case K::Not:
+        return !LeftChild->GetValue();
+      case K::UnMinus:
+        return -LeftChild->GetValue();
+      case K::In:
+        return InValue();
+      case K::Is:
+        return IsValue();
+      default:
+        if (BoolShortcut)
+          return ShortcutValue();
+        break;
+    }
   }
   // The left operand is read in place only when evaluating the right one
   // cannot change it; an operand that is computed is made in its holder.

@@ -362,6 +362,36 @@ TEST(Execution, TheHostCanStopARunawayScript) {
   }
 }
 
+// A line event that the host sets or clears while the script runs (as the
+// debugger does when it stops at a line or runs on) takes effect from the
+// next statement, in the main program and in a routine alike.
+TEST(Execution, ALineEventSetDuringARunSeesTheFollowingLines) {
+  auto script = std::make_unique<TmvScript>();
+  script->AddRTTI();
+  std::vector<AnsiString> lines;
+  const TmvRunLineEvent record = [&lines](TmvScript*, const AnsiString&, const AnsiString& pos) {
+    lines.push_back(pos.substr(0, pos.find(':')));
+  };
+  TmvScript* host = script.get();
+  script->DeclareFunction(
+      "procedure Watch(on: Boolean)",
+      [host, &record](TObject*, TClass, const AnsiString&, TmvMethodHelper* caller) {
+        if (static_cast<bool>(caller->ArgValue(0)))
+          host->OnRunLine = record;
+        else
+          host->OnRunLine = nullptr;
+        return Variant();
+      });
+  script->Lines()->SetText(
+      Lines({"var r: Integer;", "function Twice(n: Integer): Integer;", "begin",
+             "  Result := n * 2", "end;", "begin", "  r := Twice(1);", "  Watch(True);",
+             "  r := Twice(r);", "  Watch(False);", "  r := Twice(r)", "end."}));
+  ASSERT_TRUE(script->Compile()) << script->LastError;
+  script->Execute();
+  EXPECT_EQ(lines, (std::vector<AnsiString>{"9", "4", "10"}));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 8));
+}
+
 TEST(Execution, UnboundedRecursionEndsInAnError) {
   auto script = Compiled("PascalScript",
                          Lines({"var r: Integer;", "function Down(n: Integer): Integer;",
