@@ -273,8 +273,10 @@ std::unique_ptr<TmvDesignator> mvSpecializeDesignator(std::unique_ptr<TmvDesigna
         return fast;
       }
       if (designator->GetCount() == 1 && designator->GetItem(0)->Procedure) {
-        fast = std::make_unique<TmvRoutineDesignator>(designator->Program);
-        break;
+        auto routine = std::make_unique<TmvRoutineDesignator>(designator->Program);
+        routine->TakeOver(*designator);
+        routine->BindStep();
+        return routine;
       }
       return designator;
   }
@@ -307,30 +309,44 @@ void TmvStringDesignator::SetValue(const Variant& value) {
 
 // Without var parameters a call computes its arguments, which may read the
 // parameters of a running caller, and hands them to the routine.
+void TmvRoutineDesignator::BindStep() {
+  FStep = GetItem(0);
+  FProcedure = FStep->Procedure;
+  FArguments = std::min(FProcedure->GetCount(), FStep->GetCount());
+  FStoring = FStep->StoringParameters;
+  FByRef = !FStep->ByRefParameters.empty();
+  FPlainArguments = !FProcedure->MacroArgs;
+}
+
 Variant TmvRoutineDesignator::GetValue() {
-  TmvDesignatorItem* step = GetItem(0);
-  TmvProcVariable* procedure = step->Procedure;
-  if (!step->ByRefParameters.empty()) {
+  if (FByRef) {
     TmvCustomVariable* previous = nullptr;
     Variant value;
-    if (procedure->Running)
-      RunRecursiveStep(step, true, nullptr, previous, value);
+    if (FProcedure->Running)
+      RunRecursiveStep(FStep, true, nullptr, previous, value);
     else
-      RunStep(step, true, nullptr, previous, value);
+      RunStep(FStep, true, nullptr, previous, value);
     return value;
   }
-  procedure->ResultWanted = ResultWanted;
-  const Integer arguments = std::min(procedure->GetCount(), step->GetCount());
-  const bool storing = step->StoringParameters;
+  FProcedure->ResultWanted = ResultWanted;
+  if (FArguments == 1 && FPlainArguments) {
+    Variant value = FStep->Argument(0)->OwnValue();
+    return FProcedure->Call(&value, 1, FStoring);
+  }
+  return CallWithArguments();
+}
+
+Variant TmvRoutineDesignator::CallWithArguments() {
+  const Integer arguments = FArguments;
   if (arguments == 0)
-    return procedure->Call(nullptr, 0, storing);
+    return FProcedure->Call(nullptr, 0, FStoring);
   if (arguments == 1) {
-    Variant value = ArgumentValue(step, 0);
-    return procedure->Call(&value, 1, storing);
+    Variant value = ArgumentValue(FStep, 0);
+    return FProcedure->Call(&value, 1, FStoring);
   }
   if (arguments == 2) {
-    Variant values[2] = {ArgumentValue(step, 0), ArgumentValue(step, 1)};
-    return procedure->Call(values, 2, storing);
+    Variant values[2] = {ArgumentValue(FStep, 0), ArgumentValue(FStep, 1)};
+    return FProcedure->Call(values, 2, FStoring);
   }
   std::array<Variant, kStackArguments> onStack;
   std::vector<Variant> onHeap;
@@ -340,8 +356,8 @@ Variant TmvRoutineDesignator::GetValue() {
     values = onHeap.data();
   }
   for (Integer k = 0; k < arguments; ++k)
-    ArgumentInto(step, k, values[k]);
-  return procedure->Call(values, arguments, storing);
+    ArgumentInto(FStep, k, values[k]);
+  return FProcedure->Call(values, arguments, FStoring);
 }
 
 TmvArrayHelper* TmvArrayDesignator::Prepare() {

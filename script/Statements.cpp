@@ -134,9 +134,13 @@ void TmvCallStmt::Execute() {
 void TmvIfStmt::Execute() {
   if (!Notify())
     return;
-  // Both branches are plain blocks.
+  // Both branches are plain blocks; a branch of one statement runs it as
+  // the block would, without the block's loop.
   TmvStatement* branch = Condition->IsTrue() ? this : ElseBlock.get();
-  branch->TmvStatement::Execute();
+  if (branch->Children.size() != 1)
+    branch->TmvStatement::Execute();
+  else if (!Program->TerminatePending)
+    static_cast<TmvStatement*>(branch->Children[0].get())->Execute();
 }
 
 void TmvCaseStmt::Execute() {
