@@ -79,10 +79,10 @@ class TmvExpressionNode : public TmvCustomVariable {
   // The node's value as a value of its own: through the designated item,
   // or by evaluating the node.
   Variant OwnValue() {
-    if (const Variant* value = InPlace())
-      return *value;
     if (Access == TmvNodeAccess::Designated)
       return Stored->GetValue();
+    if (const Variant* value = InPlace())
+      return *value;
     return GetValue();
   }
   // The node's value, read in place where Access allows; Holder keeps an
