@@ -31,11 +31,19 @@ Variant ArgumentValue(const TmvDesignatorItem* step, Integer k) {
   TmvExpression* expression = step->Argument(k);
   if (step->Ref->MacroArgs)
     return expression->SourceText;
-  Variant holder;
-  const Variant& value = expression->OperandValue(holder);
-  if (&value == &holder)
-    return holder;
-  return value;
+  return expression->OwnValue();
+}
+
+// The same, computed into Target.
+void ArgumentInto(const TmvDesignatorItem* step, Integer k, Variant& target) {
+  TmvExpression* expression = step->Argument(k);
+  if (step->Ref->MacroArgs) {
+    target = expression->SourceText;
+    return;
+  }
+  const Variant& value = expression->OperandValue(target);
+  if (&value != &target)
+    target = value;
 }
 
 // Writes the step's arguments into its item's parameters. All arguments
@@ -265,8 +273,10 @@ std::unique_ptr<TmvDesignator> mvSpecializeDesignator(std::unique_ptr<TmvDesigna
         return fast;
       }
       if (designator->GetCount() == 1 && designator->GetItem(0)->Procedure) {
-        fast = std::make_unique<TmvRoutineDesignator>(designator->Program);
-        break;
+        auto routine = std::make_unique<TmvRoutineDesignator>(designator->Program);
+        routine->TakeOver(*designator);
+        routine->BindStep();
+        return routine;
       }
       return designator;
   }
@@ -297,34 +307,57 @@ void TmvStringDesignator::SetValue(const Variant& value) {
   text[offset] = character[0];
 }
 
-// Without var parameters a call only passes the arguments and runs the
-// routine, saving and restoring the locals of a running one around it.
+// Without var parameters a call computes its arguments, which may read the
+// parameters of a running caller, and hands them to the routine.
+void TmvRoutineDesignator::BindStep() {
+  FStep = GetItem(0);
+  FProcedure = FStep->Procedure;
+  FArguments = std::min(FProcedure->GetCount(), FStep->GetCount());
+  FStoring = FStep->StoringParameters;
+  FByRef = !FStep->ByRefParameters.empty();
+  FPlainArguments = !FProcedure->MacroArgs;
+}
+
 Variant TmvRoutineDesignator::GetValue() {
-  TmvDesignatorItem* step = GetItem(0);
-  TmvProcVariable* procedure = step->Procedure;
-  TmvCustomVariable* previous = nullptr;
-  Variant value;
-  if (!step->ByRefParameters.empty()) {
-    if (procedure->Running)
-      RunRecursiveStep(step, true, nullptr, previous, value);
+  if (FByRef) {
+    TmvCustomVariable* previous = nullptr;
+    Variant value;
+    if (FProcedure->Running)
+      RunRecursiveStep(FStep, true, nullptr, previous, value);
     else
-      RunStep(step, true, nullptr, previous, value);
+      RunStep(FStep, true, nullptr, previous, value);
     return value;
   }
-  if (!procedure->Running) {
-    PassArguments(step);
-    procedure->ResultWanted = ResultWanted;
-    return procedure->GetValue();
+  FProcedure->ResultWanted = ResultWanted;
+  if (FArguments == 1 && FPlainArguments) {
+    Variant value = FStep->Argument(0)->OwnValue();
+    return FProcedure->Call(&value, 1, FStoring);
   }
-  procedure->SaveLocals();
-  TryFinally(
-      [&] {
-        PassArguments(step);
-        procedure->ResultWanted = ResultWanted;
-        value = procedure->GetValue();
-      },
-      [procedure] { procedure->RestoreLocals(); });
-  return value;
+  return CallWithArguments();
+}
+
+Variant TmvRoutineDesignator::CallWithArguments() {
+  const Integer arguments = FArguments;
+  if (arguments == 0)
+    return FProcedure->Call(nullptr, 0, FStoring);
+  if (arguments == 1) {
+    Variant value = ArgumentValue(FStep, 0);
+    return FProcedure->Call(&value, 1, FStoring);
+  }
+  if (arguments == 2) {
+    Variant values[2] = {ArgumentValue(FStep, 0), ArgumentValue(FStep, 1)};
+    return FProcedure->Call(values, 2, FStoring);
+  }
+  std::array<Variant, kStackArguments> onStack;
+  std::vector<Variant> onHeap;
+  Variant* values = onStack.data();
+  if (arguments > kStackArguments) {
+    onHeap.resize(static_cast<std::size_t>(arguments));
+    values = onHeap.data();
+  }
+  for (Integer k = 0; k < arguments; ++k)
+    ArgumentInto(FStep, k, values[k]);
+  return FProcedure->Call(values, arguments, FStoring);
 }
 
 TmvArrayHelper* TmvArrayDesignator::Prepare() {

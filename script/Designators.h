@@ -106,6 +106,21 @@ class TmvRoutineDesignator : public TmvDesignator {
  public:
   using TmvDesignator::TmvDesignator;
   Variant GetValue() override;
+
+  // Notes what every call needs of the step, once the step is in place.
+  void BindStep();
+
+ private:
+  Variant CallWithArguments();
+
+  TmvDesignatorItem* FStep = nullptr;
+  TmvProcVariable* FProcedure = nullptr;
+  Integer FArguments = 0;
+  bool FStoring = false;
+  // Some parameter is a var parameter: the call takes the general step.
+  bool FByRef = false;
+  // The arguments are plain values, not source texts.
+  bool FPlainArguments = false;
 };
 
 class TmvStringDesignator : public TmvDesignator {

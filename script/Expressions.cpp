@@ -263,33 +263,22 @@ bool Integers(const Variant& left, const Variant& right, Int64& a, Int64& b) {
 // Two Integers as the Variant operations' own fast path combines them, in
 // 64 bits; false leaves a result outside 32 bits, a zero divisor and other
 // operators to those operations.
-bool TryIntegers(TmvOperatorKind kind, Int64 a, Int64 b, Integer& number) {
+inline bool TryIntegers(TmvOperatorKind kind, Int64 a, Int64 b, Integer& number) {
   using K = TmvOperatorKind;
+  // Tests in the order of how often scripts use them, without a jump table.
   Int64 result;
-  switch (kind) {
-    case K::Plus:
-    case K::StrCat:
-      result = a + b;
-      break;
-    case K::Minus:
-      result = a - b;
-      break;
-    case K::Mul:
-      result = a * b;
-      break;
-    case K::DivInt:
-      if (b == 0)
-        return false;
-      result = a / b;
-      break;
-    case K::Mod:
-      if (b == 0)
-        return false;
-      result = a % b;
-      break;
-    default:
-      return false;
-  }
+  if (kind == K::Plus || kind == K::StrCat)
+    result = a + b;
+  else if (kind == K::Minus)
+    result = a - b;
+  else if (kind == K::Mul)
+    result = a * b;
+  else if (kind == K::DivInt && b != 0)
+    result = a / b;
+  else if (kind == K::Mod && b != 0)
+    result = a % b;
+  else
+    return false;
   if (result < std::numeric_limits<Integer>::min() || result > std::numeric_limits<Integer>::max())
     return false;
   number = static_cast<Integer>(result);
@@ -488,41 +477,37 @@ Variant TmvSetNode::GetValue() {
   return SetExpr->GetValue();
 }
 
-// The left operand is read in place only when evaluating the right one
-// cannot change it.
-const Variant& TmvOperatorNode::LeftOperand(Variant& holder) {
-  const Variant& left = LeftChild->OperandValue(holder);
-  if (&left == &holder || RightChild->Pure)
-    return left;
-  holder = left;
-  return holder;
-}
-
 Variant TmvOperatorNode::GetValue() {
   using K = TmvOperatorKind;
-  switch (Kind) {
-    case K::None:
-      return LeftChild->GetValue();
-    case K::Not:
-      return !LeftChild->GetValue();
-    case K::UnMinus:
-      return -LeftChild->GetValue();
-    case K::In:
-      return InValue();
-    case K::Is:
-      return IsValue();
-    case K::And:
-    case K::Or:
-      if (BoolShortcut)
-        return ShortcutValue();
-      break;
-    default:
-      break;
+  // The kinds that do not combine two operands, and the logical ones, are
+  // told apart from the others by comparisons, before any jump table.
+  const bool special = Kind == K::None || Kind >= K::Not || Kind == K::And || Kind == K::Or;
+  if (special) {
+    switch (Kind) {
+      case K::None:
+        return LeftChild->GetValue();
+      case K::Not:
+        return !LeftChild->GetValue();
+      case K::UnMinus:
+        return -LeftChild->GetValue();
+      case K::In:
+        return InValue();
+      case K::Is:
+        return IsValue();
+      default:
+        if (BoolShortcut)
+          return ShortcutValue();
+        break;
+    }
   }
-  Variant leftHolder;
-  const Variant& left = LeftOperand(leftHolder);
-  Variant rightHolder;
-  const Variant& right = RightChild->OperandValue(rightHolder);
+  // The left operand is read in place only when evaluating the right one
+  // cannot change it; an operand that is computed is made in its holder.
+  const Variant* leftInPlace = RightChild->Pure ? LeftChild->InPlace() : nullptr;
+  const Variant leftHolder = leftInPlace ? Variant() : LeftChild->OwnValue();
+  const Variant& left = leftInPlace ? *leftInPlace : leftHolder;
+  const Variant* rightInPlace = RightChild->InPlace();
+  const Variant rightHolder = rightInPlace ? Variant() : RightChild->OwnValue();
+  const Variant& right = rightInPlace ? *rightInPlace : rightHolder;
   Int64 a, b;
   Integer whole;
   if (Integers(left, right, a, b) && !IsComparison(Kind) && TryIntegers(Kind, a, b, whole))
@@ -531,10 +516,12 @@ Variant TmvOperatorNode::GetValue() {
 }
 
 bool TmvOperatorNode::Holds() {
-  Variant leftHolder;
-  const Variant& left = LeftOperand(leftHolder);
-  Variant rightHolder;
-  const Variant& right = RightChild->OperandValue(rightHolder);
+  const Variant* leftInPlace = RightChild->Pure ? LeftChild->InPlace() : nullptr;
+  const Variant leftHolder = leftInPlace ? Variant() : LeftChild->OwnValue();
+  const Variant& left = leftInPlace ? *leftInPlace : leftHolder;
+  const Variant* rightInPlace = RightChild->InPlace();
+  const Variant rightHolder = rightInPlace ? Variant() : RightChild->OwnValue();
+  const Variant& right = rightInPlace ? *rightInPlace : rightHolder;
   Int64 a, b;
   if (Integers(left, right, a, b))
     return Compared(Kind, Order(a, b));

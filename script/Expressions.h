@@ -63,25 +63,34 @@ class TmvExpressionNode : public TmvCustomVariable {
 
   virtual Integer Priority() const = 0;
 
+  // The node's value where Access lets it be read in place, else nil.
+  const Variant* InPlace() const {
+    switch (Access) {
+      case TmvNodeAccess::Constant:
+        return &Value;
+      case TmvNodeAccess::Parameter:
+        return &Stored->Value;
+      case TmvNodeAccess::Variable:
+        return Stored->OnGetVarValue ? nullptr : &Stored->Value;
+      default:
+        return nullptr;
+    }
+  }
+  // The node's value as a value of its own: through the designated item,
+  // or by evaluating the node.
+  Variant OwnValue() {
+    if (Access == TmvNodeAccess::Designated)
+      return Stored->GetValue();
+    if (const Variant* value = InPlace())
+      return *value;
+    return GetValue();
+  }
   // The node's value, read in place where Access allows; Holder keeps an
   // evaluated one.
   const Variant& OperandValue(Variant& holder) {
-    switch (Access) {
-      case TmvNodeAccess::Constant:
-        return Value;
-      case TmvNodeAccess::Parameter:
-        return Stored->Value;
-      case TmvNodeAccess::Variable:
-        if (!Stored->OnGetVarValue)
-          return Stored->Value;
-        break;
-      case TmvNodeAccess::Designated:
-        holder = Stored->GetValue();
-        return holder;
-      default:
-        break;
-    }
-    holder = GetValue();
+    if (const Variant* value = InPlace())
+      return *value;
+    holder = OwnValue();
     return holder;
   }
 
@@ -148,7 +157,6 @@ class TmvOperatorNode : public TmvExpressionNode {
   bool BoolShortcut = false;
 
  private:
-  const Variant& LeftOperand(Variant& holder);
   Variant ShortcutValue();
   Variant InValue();
   Variant IsValue();
@@ -175,6 +183,8 @@ class TmvExpression : public TmvCustomVariable {
   void SetValue(const Variant& value) override;
   // The value taken as a condition.
   bool IsTrue();
+  // The value as a value of its own.
+  Variant OwnValue() { return FTreeRoot ? FTreeRoot->OwnValue() : Null(); }
   // The value, read in place where the root allows.
   const Variant& OperandValue(Variant& holder) {
     if (FTreeRoot)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "platform/runtime/SysUtils.h"
@@ -153,6 +154,23 @@ Variant TmvStringVariable::GetValue() {
 
 // --- TmvProcVariable ----------------------------------------------------------------
 
+namespace {
+
+// Runs an action when the scope ends, however it ends.
+template <class Action>
+class TOnExit {
+ public:
+  explicit TOnExit(Action action) : FAction(std::move(action)) {}
+  ~TOnExit() { FAction(); }
+  TOnExit(const TOnExit&) = delete;
+  TOnExit& operator=(const TOnExit&) = delete;
+
+ private:
+  Action FAction;
+};
+
+}  // namespace
+
 TmvProcVariable::TmvProcVariable(const AnsiString& name, bool isFunction, TmvScript* parent,
                                  const AnsiString& typeName, TmvVarType varTyp)
     : TmvCustomVariable(name, typeName, varTyp),
@@ -169,6 +187,18 @@ TmvProcVariable::TmvProcVariable(const AnsiString& name, bool isFunction, TmvScr
 TmvProcVariable::~TmvProcVariable() = default;
 
 Variant TmvProcVariable::GetValue() {
+  Run();
+  return TakeResult(false);
+}
+
+inline void TmvProcVariable::Store(TmvCustomVariable* parameter, Variant& value, bool storing) {
+  if (!storing)
+    parameter->SetValue(value);
+  else if (!parameter->ReadOnly)
+    parameter->Value = std::move(value);
+}
+
+void TmvProcVariable::Run() {
   TmvScript* entry = Program->EntryScript();
   const char stackMark = 0;
   const bool stackSpent =
@@ -176,30 +206,41 @@ Variant TmvProcVariable::GetValue() {
   if (entry->CallDepth >= kMaxScriptCallDepth || stackSpent)
     throw Exception("Слишком глубокая рекурсия: вложенных вызовов "_a +
                     std::to_string(entry->CallDepth));
-  const bool wasRunning = Running;
-  Running = true;
-  TmvScript* savedActive = entry->ActiveProgram;
-  auto restore = [&] {
+  const TFlagSetter running(Running);
+  const TCountSetter depth(entry->CallDepth);
+  TmvScript* const savedActive = entry->ActiveProgram;
+  TmvScript* const savedRunEntry = Program->RunEntry;
+  const TOnExit restore([&] {
     Program->ExitPending = false;
     Program->TerminatePending = false;
     Program->Active = false;
+    Program->RunEntry = savedRunEntry;
     entry->ActiveProgram = savedActive;
-    --entry->CallDepth;
-    Running = wasRunning;
-  };
-  ++entry->CallDepth;
-  TryFinally(
-      [&] {
-        if (IsFunction)
-          ResetResult();
-        entry->ActiveProgram = Program.get();
-        Program->ExitPending = false;
-        Program->TerminatePending = false;
-        Program->Active = true;
-        Program->MainStatement->Execute();
-      },
-      restore);
-  return IsFunction ? Target->GetValue() : Null();
+  });
+  // A plain result, found by the first reset, starts at the empty value
+  // found then.
+  if (FPlainResult)
+    Target->Value = FEmptyResult;
+  else if (IsFunction)
+    ResetResult();
+  entry->ActiveProgram = Program.get();
+  Program->RunEntry = entry;
+  Program->ExitPending = false;
+  Program->TerminatePending = false;
+  Program->Active = true;
+  Program->MainStatement->Execute();
+}
+
+inline Variant TmvProcVariable::TakeResult(bool take) {
+  if (!IsFunction)
+    return Null();
+  if (Target->OnGetVarValue)
+    return Target->GetValue();
+  if (FTextResult)
+    return take ? Variant(std::move(FTextResult->TextValue)) : Variant(FTextResult->TextValue);
+  if (!FPlainResult)
+    return Target->GetValue();
+  return take ? std::move(Target->Value) : Target->Value;
 }
 
 // A typed result starts at its type's empty value, an untyped one at Empty:
@@ -207,6 +248,7 @@ Variant TmvProcVariable::GetValue() {
 void TmvProcVariable::ResetResult() {
   if (!FEmptyResultKnown) {
     FTextResult = dynamic_cast<TmvStringVariable*>(Target);
+    FPlainResult = typeid(*Target) == typeid(TmvVariable);
     Target->SetValue(Unassigned());
     FEmptyResult = Target->Value;
     FEmptyResultKnown = true;
@@ -217,40 +259,105 @@ void TmvProcVariable::ResetResult() {
     Target->Value = FEmptyResult;
 }
 
-// The saved values stay in FSaved for the next save to overwrite: a deep
-// recursion does not allocate and free them again on every call.
-void TmvProcVariable::SaveLocals() {
-  if (!FLocalsKnown) {
-    for (TmvCustomVariable* item : Program->Items())
-      if (dynamic_cast<TmvVariable*>(item) || dynamic_cast<TmvParamItem*>(item))
-        FLocals.push_back({item, dynamic_cast<TmvStringVariable*>(item)});
-    FLocalsKnown = true;
+void TmvProcVariable::FindLocals() {
+  std::vector<TmvCustomVariable*> found;
+  if (IsFunction)
+    found.push_back(Target);
+  for (const auto& parameter : Children)
+    found.push_back(static_cast<TmvCustomVariable*>(parameter.get()));
+  for (TmvCustomVariable* item : Program->Items()) {
+    const bool listed = std::find(found.begin(), found.end(), item) != found.end();
+    if (!listed && (dynamic_cast<TmvVariable*>(item) || dynamic_cast<TmvParamItem*>(item)))
+      found.push_back(item);
   }
-  if (FSaved.size() < FSavedCount + FLocals.size())
-    FSaved.resize(FSavedCount + FLocals.size());
-  Variant* saved = FSaved.data() + FSavedCount;
-  FSavedCount += FLocals.size();
-  for (const TLocal& local : FLocals) {
-    if (local.Text)
-      *saved = local.Text->TextValue;
+  for (TmvCustomVariable* item : found) {
+    if (auto* text = dynamic_cast<TmvStringVariable*>(item))
+      FTextLocals.push_back(text);
     else
-      *saved = local.Item->Value;
-    ++saved;
+      FValueLocals.push_back(item);
+  }
+  FLocalsKnown = true;
+}
+
+// A routine that is running has reset its result once, so FTextResult
+// tells which list holds the result.
+inline void TmvProcVariable::PushFrame(Integer arguments, bool moveResult) {
+  const std::size_t values = FValueLocals.size();
+  const std::size_t top = FSavedValueCount + values;
+  if (FSavedValues.size() < top)
+    FSavedValues.resize(top);
+  Variant* saved = FSavedValues.data() + FSavedValueCount;
+  FSavedValueCount = top;
+  TmvCustomVariable* const* locals = FValueLocals.data();
+  const bool resultMoved = moveResult && IsFunction;
+  const std::size_t moved =
+      std::min(values, static_cast<std::size_t>(arguments) + (resultMoved && !FTextResult ? 1 : 0));
+  std::size_t i = 0;
+  for (; i < moved; ++i)
+    saved[i] = std::move(locals[i]->Value);
+  for (; i < values; ++i)
+    saved[i] = locals[i]->Value;
+  if (!FTextLocals.empty())
+    PushTexts(resultMoved && FTextResult);
+}
+
+void TmvProcVariable::PushTexts(bool moveResult) {
+  const std::size_t texts = FTextLocals.size();
+  if (FSavedTexts.size() < FSavedTextCount + texts)
+    FSavedTexts.resize(FSavedTextCount + texts);
+  AnsiString* saved = FSavedTexts.data() + FSavedTextCount;
+  FSavedTextCount += texts;
+  for (std::size_t i = 0; i < texts; ++i) {
+    if (i == 0 && moveResult)
+      saved[i].swap(FTextLocals[i]->TextValue);
+    else
+      saved[i] = FTextLocals[i]->TextValue;
   }
 }
 
-void TmvProcVariable::RestoreLocals() {
-  FSavedCount -= FLocals.size();
-  Variant* saved = FSaved.data() + FSavedCount;
-  for (const TLocal& local : FLocals) {
-    if (local.Text) {
-      local.Text->TextValue = static_cast<AnsiString>(*saved);
-      *saved = Variant();
-    } else {
-      local.Item->Value = std::move(*saved);
-    }
-    ++saved;
+inline void TmvProcVariable::PopFrame() {
+  const std::size_t values = FValueLocals.size();
+  FSavedValueCount -= values;
+  Variant* saved = FSavedValues.data() + FSavedValueCount;
+  TmvCustomVariable* const* locals = FValueLocals.data();
+  for (std::size_t i = 0; i < values; ++i)
+    locals[i]->Value = std::move(saved[i]);
+  const std::size_t texts = FTextLocals.size();
+  if (texts == 0)
+    return;
+  FSavedTextCount -= texts;
+  AnsiString* savedText = FSavedTexts.data() + FSavedTextCount;
+  for (std::size_t i = 0; i < texts; ++i)
+    FTextLocals[i]->TextValue.swap(savedText[i]);
+}
+
+Variant TmvProcVariable::Call(Variant* arguments, Integer count, bool storing) {
+  if (!Running) {
+    for (Integer k = 0; k < count; ++k)
+      Store(static_cast<TmvCustomVariable*>(Children[k].get()), arguments[k], storing);
+    Run();
+    return TakeResult(false);
   }
+  if (!FLocalsKnown)
+    FindLocals();
+  PushFrame(count, true);
+  const TOnExit popFrame([this] { PopFrame(); });
+  for (Integer k = 0; k < count; ++k)
+    Store(static_cast<TmvCustomVariable*>(Children[k].get()), arguments[k], storing);
+  Run();
+  if (FPlainResult && !Target->OnGetVarValue)
+    return std::move(Target->Value);
+  return TakeResult(true);
+}
+
+void TmvProcVariable::SaveLocals() {
+  if (!FLocalsKnown)
+    FindLocals();
+  PushFrame(0, false);
+}
+
+void TmvProcVariable::RestoreLocals() {
+  PopFrame();
 }
 
 // --- TmvArrayHelper -------------------------------------------------------------------

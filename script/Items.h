@@ -128,9 +128,15 @@ class TmvProcVariable : public TmvCustomVariable {
   // Runs the procedure with the arguments already in its parameters; a
   // function gives its "Result", a procedure Null.
   Variant GetValue() override;
+  // Calls the routine with Count argument values, moved into its first
+  // parameters (by SetValue unless Storing). A call of a running routine
+  // first puts the values of its parameters and locals, which the running
+  // calls own, into a frame of the routine's frame stack and takes them
+  // back afterwards.
+  Variant Call(Variant* arguments, Integer count, bool storing);
 
-  // Parameters and locals exist once: a recursive call saves them before
-  // and restores them after (calls nest, so the saves form a stack).
+  // The frame of the running calls, for a caller that passes the arguments
+  // itself: the values are copied, so that the arguments may still read them.
   void SaveLocals();
   void RestoreLocals();
 
@@ -143,20 +149,40 @@ class TmvProcVariable : public TmvCustomVariable {
   std::unique_ptr<TmvScript> Program;
 
  private:
+  // Runs the body; the result stays in Target.
+  void Run();
   void ResetResult();
+  // The result after the body ran; taken out of Target when a restore
+  // overwrites it anyway.
+  Variant TakeResult(bool take);
+  void FindLocals();
+  // Pushes a frame: the first Arguments parameters and, with MoveResult,
+  // the result are moved out (the call overwrites them), the other locals
+  // copied.
+  void PushFrame(Integer arguments, bool moveResult);
+  void PushTexts(bool moveResult);
+  void PopFrame();
+  static void Store(TmvCustomVariable* parameter, Variant& value, bool storing);
 
   std::shared_ptr<const void> FLifetime = std::make_shared<char>(0);
   Variant FEmptyResult;
   bool FEmptyResultKnown = false;
   TmvStringVariable* FTextResult = nullptr;
-  struct TLocal {
-    TmvCustomVariable* Item;
-    TmvStringVariable* Text;  // the same item when its value lives in TextValue
-  };
-  std::vector<TLocal> FLocals;
+  // The result is a plain variable, read without its virtual GetValue.
+  bool FPlainResult = false;
+  // The locals whose values live in Value and those whose values live in
+  // TextValue: each list holds the result first when it is of its kind,
+  // then (values only) the parameters in order, then the other variables of
+  // the routine's program.
+  std::vector<TmvCustomVariable*> FValueLocals;
+  std::vector<TmvStringVariable*> FTextLocals;
   bool FLocalsKnown = false;
-  std::vector<Variant> FSaved;
-  std::size_t FSavedCount = 0;
+  // The frame stack: the saved values and texts of the frames pushed, kept
+  // allocated for the next push to overwrite.
+  std::vector<Variant> FSavedValues;
+  std::vector<AnsiString> FSavedTexts;
+  std::size_t FSavedValueCount = 0;
+  std::size_t FSavedTextCount = 0;
 };
 
 // An element of an array value: ParentRef is the variable that holds the

@@ -329,6 +329,8 @@ void TmvScript::Execute() {
   FRunPos = nullptr;
   FRunUnit = nullptr;
   ActiveProgram = this;
+  TmvScript* const savedRunEntry = RunEntry;
+  RunEntry = this;
   // Whatever ends the run, the script is idle afterwards and ready for the
   // next run or call.
   TryFinally(
@@ -340,10 +342,11 @@ void TmvScript::Execute() {
           throw;
         }
       },
-      [this] {
+      [this, savedRunEntry] {
         ExitPending = TerminatePending = Active = false;
         StackBase = nullptr;
         ActiveProgram = nullptr;
+        RunEntry = savedRunEntry;
       });
 }
 
@@ -356,6 +359,31 @@ void TmvScript::Terminate() {
 }
 
 // --- Debugging support -----------------------------------------------------------
+
+TmvRunLineHandler& TmvRunLineHandler::operator=(TmvRunLineEvent event) {
+  const bool had = static_cast<bool>(FEvent);
+  FEvent = std::move(event);
+  const bool has = static_cast<bool>(FEvent);
+  if (has != had)
+    FSetCount.fetch_add(has ? 1 : -1, std::memory_order_relaxed);
+  return *this;
+}
+
+TmvRunLineEvent TmvRunLineHandler::Take() {
+  TmvRunLineEvent event = std::move(FEvent);
+  FEvent = nullptr;
+  if (event)
+    FSetCount.fetch_sub(1, std::memory_order_relaxed);
+  return event;
+}
+
+void TmvScript::CallRunLineEvent(const AnsiString& unitName, const AnsiString& sourcePos) {
+  for (TmvScript* script = this; script; script = script->ParentScript)
+    if (script->OnRunLine) {
+      script->OnRunLine(this, unitName, sourcePos);
+      return;
+    }
+}
 
 void TmvScript::AddStatementLine(const AnsiString& unitName, const AnsiString& sourcePos) {
   std::unique_ptr<TStringList>& lines = StatementLines[AnsiUpperCase(unitName)];
@@ -424,8 +452,7 @@ Variant TmvScript::Evaluate(const AnsiString& expression) {
   scratch.Lines()->SetText(text);
   EvaluationFailed = false;
   // No line events while the expression runs.
-  TmvRunLineEvent savedRunLine = std::move(OnRunLine);
-  OnRunLine = nullptr;
+  TmvRunLineEvent savedRunLine = OnRunLine.Take();
   Variant result = Null();
   TryFinally(
       [&] {

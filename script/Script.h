@@ -3,7 +3,9 @@
 // carry break, continue, exit and terminate through a running program.
 #pragma once
 
+#include <atomic>
 #include <bitset>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +25,34 @@ using TmvGetUnitEvent =
 // Called before each executed statement; sender is the program it belongs to.
 using TmvRunLineEvent =
     std::function<void(TmvScript* sender, const AnsiString& unitName, const AnsiString& sourcePos)>;
+
+// A script's run-line event. The events set in the process are counted, so
+// that a statement looks for one only while some script has one.
+class TmvRunLineHandler {
+ public:
+  TmvRunLineHandler() = default;
+  TmvRunLineHandler(const TmvRunLineHandler&) = delete;
+  TmvRunLineHandler& operator=(const TmvRunLineHandler&) = delete;
+  ~TmvRunLineHandler() { operator=(nullptr); }
+
+  TmvRunLineHandler& operator=(TmvRunLineEvent event);
+  TmvRunLineHandler& operator=(std::nullptr_t) { return operator=(TmvRunLineEvent()); }
+  // Hands the event over, leaving none.
+  TmvRunLineEvent Take();
+
+  explicit operator bool() const { return static_cast<bool>(FEvent); }
+  bool operator==(std::nullptr_t) const { return !FEvent; }
+  void operator()(TmvScript* sender, const AnsiString& unitName,
+                  const AnsiString& sourcePos) const {
+    FEvent(sender, unitName, sourcePos);
+  }
+
+  static bool AnySet() { return FSetCount.load(std::memory_order_relaxed) != 0; }
+
+ private:
+  TmvRunLineEvent FEvent;
+  inline static std::atomic<Integer> FSetCount{0};
+};
 
 class TmvScript : public TComponent {
   RUNTIME_CLASS(TmvScript, TComponent)
@@ -124,14 +154,11 @@ class TmvScript : public TComponent {
   // --- Debugging support ---
   // Called by every statement before it runs: inline, it costs little.
   void NotifyRunLine(const AnsiString& unitName, const AnsiString& sourcePos) {
-    TmvScript* entry = EntryScript();
+    TmvScript* entry = RunEntry ? RunEntry : EntryScript();
     entry->FRunUnit = &unitName;
     entry->FRunPos = &sourcePos;
-    for (TmvScript* script = this; script; script = script->ParentScript)
-      if (script->OnRunLine) {
-        script->OnRunLine(this, unitName, sourcePos);
-        return;
-      }
+    if (TmvRunLineHandler::AnySet())
+      CallRunLineEvent(unitName, sourcePos);
   }
   // Notes that a statement starts on the line of SourcePos ("line:column").
   void AddStatementLine(const AnsiString& unitName, const AnsiString& sourcePos);
@@ -168,6 +195,9 @@ class TmvScript : public TComponent {
         return script;
     return this;
   }
+  // EntryScript as it was when this program started to run (by Execute or
+  // as a routine's body); nil when it does not run.
+  TmvScript* RunEntry = nullptr;
 
   AnsiString SyntaxType = "PascalScript";
   // Stamped into every item added while it is set: 1 while the modules
@@ -199,11 +229,14 @@ class TmvScript : public TComponent {
   // Asked for a used unit's intermediate program before its source is compiled.
   TmvGetUnitEvent OnGetILUnit;
   TmvGetUnitEvent OnGetUnit;
-  TmvRunLineEvent OnRunLine;
+  TmvRunLineHandler OnRunLine;
   TmvGetVariableValueEvent OnGetVarValue;
 
  private:
   void RecordRunError(const AnsiString& message);
+  // Gives the line to the run-line event of this script or the nearest
+  // parent script that has one.
+  void CallRunLineEvent(const AnsiString& unitName, const AnsiString& sourcePos);
   void DeclareEnumValues(const AnsiString& typeName, const AnsiString& names, bool bits);
   TmvMethodHelper* AddFunction(std::unique_ptr<TmvMethodHelper> helper, const AnsiString& category,
                                const AnsiString& description);

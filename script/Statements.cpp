@@ -57,8 +57,11 @@ bool TmvStatement::LoopEnds() {
 void TmvAssignmentStmt::Prepare() {
   auto* variable = dynamic_cast<TmvVariableDesignator*>(Designator.get());
   Dest = variable ? variable->Target : Designator.get();
+  // The tree's root, when there is one, gives the expression's value
+  // without the expression around it.
   TmvCustomVariable* single = Expression->SingleItem();
-  Source = single ? single : Expression.get();
+  TmvCustomVariable* root = Expression->TreeRoot();
+  Source = single ? single : root ? root : Expression.get();
   FVariable = typeid(*Dest) == typeid(TmvVariable) ? static_cast<TmvVariable*>(Dest) : nullptr;
   FText =
       typeid(*Dest) == typeid(TmvStringVariable) ? static_cast<TmvStringVariable*>(Dest) : nullptr;
@@ -131,9 +134,13 @@ void TmvCallStmt::Execute() {
 void TmvIfStmt::Execute() {
   if (!Notify())
     return;
-  // Both branches are plain blocks.
+  // Both branches are plain blocks; a branch of one statement runs it as
+  // the block would, without the block's loop.
   TmvStatement* branch = Condition->IsTrue() ? this : ElseBlock.get();
-  branch->TmvStatement::Execute();
+  if (branch->Children.size() != 1)
+    branch->TmvStatement::Execute();
+  else if (!Program->TerminatePending)
+    static_cast<TmvStatement*>(branch->Children[0].get())->Execute();
 }
 
 void TmvCaseStmt::Execute() {

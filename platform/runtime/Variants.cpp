@@ -226,6 +226,10 @@ void Variant::MovePayloadFrom(Variant& other) noexcept {
   other.FPayload = std::monostate{};
 }
 
+void Variant::DestroyPayload() noexcept {
+  FPayload.~Payload();
+}
+
 void Variant::CopyPayloadFrom(const Variant& other) {
   if (const auto* text = std::get_if<AnsiString>(&other.FPayload)) {
     if (auto* mine = std::get_if<AnsiString>(&FPayload)) {
@@ -247,9 +251,6 @@ void Variant::CopyPayloadFrom(const Variant& other) {
       other.FPayload);
 }
 
-Variant::Variant(bool value) : FType(varBoolean) {
-  FData.VBoolean = value ? -1 : 0;
-}
 Variant::Variant(ShortInt value) : FType(varShortInt) {
   FData.VShortInt = value;
 }
@@ -262,9 +263,6 @@ Variant::Variant(SmallInt value) : FType(varSmallint) {
 Variant::Variant(Word value) : FType(varWord) {
   FData.VWord = value;
 }
-Variant::Variant(Integer value) : FType(varInteger) {
-  FData.VInteger = value;
-}
 Variant::Variant(LongWord value) : FType(varLongWord) {
   FData.VLongWord = value;
 }
@@ -276,9 +274,6 @@ Variant::Variant(long long value) : FType(varInt64) {
 }
 Variant::Variant(Single value) : FType(varSingle) {
   FData.VSingle = value;
-}
-Variant::Variant(Double value) : FType(varDouble) {
-  FData.VDouble = value;
 }
 Variant::Variant(Extended value) : FType(varDouble) {
   // A finite value beyond the double's range would silently become infinite.

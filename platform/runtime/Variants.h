@@ -102,19 +102,23 @@ class Variant {
     other.FType = varEmpty;
     return *this;
   }
-  ~Variant() = default;
+  // A value without a payload ends without the payload's general dispatch.
+  ~Variant() {
+    if (FPayload.index() != 0)
+      DestroyPayload();
+  }
 
-  Variant(bool value);
+  Variant(bool value) : FType(varBoolean) { FData.VBoolean = value ? -1 : 0; }
   Variant(ShortInt value);
   Variant(Byte value);
   Variant(SmallInt value);
   Variant(Word value);
-  Variant(Integer value);
+  Variant(Integer value) : FType(varInteger) { FData.VInteger = value; }
   Variant(LongWord value);
   Variant(long value);
   Variant(long long value);
   Variant(Single value);
-  Variant(Double value);
+  Variant(Double value) : FType(varDouble) { FData.VDouble = value; }
   Variant(Extended value);
   Variant(const Currency& value);
   Variant(const AnsiString& value);
@@ -191,10 +195,15 @@ class Variant {
   void CopyPayloadFrom(const Variant& other);
   Variant& AssignFrom(const Variant& other);
   void MovePayloadFrom(Variant& other) noexcept;
+  void DestroyPayload() noexcept;
 
   TVarType FType = varEmpty;
   Scalar FData{};
-  Payload FPayload;
+  // Destroyed by ~Variant only when it holds a payload: the empty one owns
+  // nothing.
+  union {
+    Payload FPayload{};
+  };
 };
 
 Variant Null();

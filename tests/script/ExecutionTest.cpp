@@ -362,6 +362,36 @@ TEST(Execution, TheHostCanStopARunawayScript) {
   }
 }
 
+// A line event that the host sets or clears while the script runs (as the
+// debugger does when it stops at a line or runs on) takes effect from the
+// next statement, in the main program and in a routine alike.
+TEST(Execution, ALineEventSetDuringARunSeesTheFollowingLines) {
+  auto script = std::make_unique<TmvScript>();
+  script->AddRTTI();
+  std::vector<AnsiString> lines;
+  const TmvRunLineEvent record = [&lines](TmvScript*, const AnsiString&, const AnsiString& pos) {
+    lines.push_back(pos.substr(0, pos.find(':')));
+  };
+  TmvScript* host = script.get();
+  script->DeclareFunction(
+      "procedure Watch(on: Boolean)",
+      [host, &record](TObject*, TClass, const AnsiString&, TmvMethodHelper* caller) {
+        if (static_cast<bool>(caller->ArgValue(0)))
+          host->OnRunLine = record;
+        else
+          host->OnRunLine = nullptr;
+        return Variant();
+      });
+  script->Lines()->SetText(
+      Lines({"var r: Integer;", "function Twice(n: Integer): Integer;", "begin",
+             "  Result := n * 2", "end;", "begin", "  r := Twice(1);", "  Watch(True);",
+             "  r := Twice(r);", "  Watch(False);", "  r := Twice(r)", "end."}));
+  ASSERT_TRUE(script->Compile()) << script->LastError;
+  script->Execute();
+  EXPECT_EQ(lines, (std::vector<AnsiString>{"9", "4", "10"}));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 8));
+}
+
 TEST(Execution, UnboundedRecursionEndsInAnError) {
   auto script = Compiled("PascalScript",
                          Lines({"var r: Integer;", "function Down(n: Integer): Integer;",
@@ -459,6 +489,98 @@ TEST(Execution, OperandsAndArgumentsKeepTheValuesTheyHadBeforeACall) {
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), "ab")) << VarToStr(ValueOf(*script, "s"));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "t"), "3")) << VarToStr(ValueOf(*script, "t"));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 167)) << VarToStr(ValueOf(*script, "r"));
+}
+
+// Each level of a recursion gets its argument and its own result back
+// after the deeper calls: a result read after a recursive call and passed
+// on as an argument, a text result built on the way back, a local read
+// after the call, and an early return from the middle of the recursion.
+TEST(Execution, RecursiveCallsGiveEachLevelItsOwnValuesInEveryLanguage) {
+  const SameProgram programs[] = {
+      {"PascalScript", Lines({"var a, b, c, d: Variant;",
+                              "function Sum(n: Integer): Integer;",
+                              "begin",
+                              "  Result := n;",
+                              "  if n > 0 then Result := Result + Sum(Result - 1);",
+                              "  Result := Result * 1",
+                              "end;",
+                              "function Stars(n: Integer): String;",
+                              "begin",
+                              "  if n = 0 then Result := '' else Result := Stars(n - 1) + '*' + "
+                              "IntToStr(n)",
+                              "end;",
+                              "function Depth(n: Integer): Integer;",
+                              "var seen: Integer;",
+                              "begin",
+                              "  seen := n;",
+                              "  if n > 0 then Depth(n - 1);",
+                              "  Result := seen * 10 + n",
+                              "end;",
+                              "function FirstOver(n, limit: Integer): Integer;",
+                              "begin",
+                              "  Result := n;",
+                              "  if n > limit then exit;",
+                              "  Result := FirstOver(n * 2, limit) + 1",
+                              "end;",
+                              "begin",
+                              "  a := Sum(4); b := Stars(3); c := Depth(3); d := FirstOver(1, 20)",
+                              "end."})},
+      {"C++Script",
+       Lines({"Variant a, b, c, d;",
+              "int Sum(int n) { int r; r = n; if (n > 0) r = r + Sum(r - 1); return r; }",
+              "string Stars(int n) { if (n == 0) return \"\"; return Stars(n - 1) + \"*\" + "
+              "IntToStr(n); }",
+              "int Depth(int n) { int seen; seen = n; if (n > 0) Depth(n - 1); return seen * 10 + "
+              "n; }",
+              "int FirstOver(int n, int limit) { if (n > limit) return n; return FirstOver(n * 2, "
+              "limit) + 1; }",
+              "{ a = Sum(4); b = Stars(3); c = Depth(3); d = FirstOver(1, 20); }"})},
+      {"BasicScript", Lines({"function Sum(n)",
+                             "  dim r",
+                             "  r = n",
+                             "  if n > 0 then r = r + Sum(r - 1)",
+                             "  return r",
+                             "end function",
+                             "function Stars(n)",
+                             "  if n = 0 then return \"\"",
+                             "  return Stars(n - 1) & \"*\" & IntToStr(n)",
+                             "end function",
+                             "function Depth(n)",
+                             "  dim seen",
+                             "  seen = n",
+                             "  if n > 0 then Depth(n - 1)",
+                             "  return seen * 10 + n",
+                             "end function",
+                             "function FirstOver(n, limit)",
+                             "  if n > limit then return n",
+                             "  return FirstOver(n * 2, limit) + 1",
+                             "end function",
+                             "a = Sum(4)",
+                             "b = Stars(3)",
+                             "c = Depth(3)",
+                             "d = FirstOver(1, 20)"})},
+      {"JScript",
+       Lines({"function Sum(n) { var r; r = n; if (n > 0) r = r + Sum(r - 1); return r; }",
+              "function Stars(n) { if (n == 0) return \"\"; return Stars(n - 1) + \"*\" + "
+              "IntToStr(n); }",
+              "function Depth(n) { var seen; seen = n; if (n > 0) Depth(n - 1); return seen * 10 "
+              "+ n; }",
+              "function FirstOver(n, limit) { if (n > limit) return n; return FirstOver(n * 2, "
+              "limit) + 1; }",
+              "a = Sum(4);", "b = Stars(3);", "c = Depth(3);", "d = FirstOver(1, 20);"})},
+  };
+  for (const SameProgram& program : programs) {
+    auto script = Compiled(program.language, program.text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "a"), 10))
+        << program.language << ": " << VarToStr(ValueOf(*script, "a"));
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "b"), "*1*2*3"))
+        << program.language << ": " << VarToStr(ValueOf(*script, "b"));
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "c"), 33))
+        << program.language << ": " << VarToStr(ValueOf(*script, "c"));
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "d"), 37))
+        << program.language << ": " << VarToStr(ValueOf(*script, "d"));
+  }
 }
 
 TEST(Execution, UnitsJoinTheScriptsNames) {
