@@ -22,11 +22,6 @@ TmvRTTIModuleList HostModules() {
           mvModuleClass<mv_idialogsrtti::TFunctions>(), mvModuleClass<mv_iinirtti::TFunctions>()};
 }
 
-bool Listed(const TmvRTTIModuleList& modules, TClass moduleClass) {
-  return std::any_of(modules.begin(), modules.end(),
-                     [moduleClass](const TmvRTTIModuleClass& m) { return m.Class == moduleClass; });
-}
-
 }  // namespace
 
 void mvRegisterHostModules() {
