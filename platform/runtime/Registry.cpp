@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
@@ -147,13 +151,37 @@ AnsiString NormalizedPath(const AnsiString& path) {
   return result;
 }
 
+// Holds the store's lock file locked from reading the store to writing it
+// back, so that two programs changing their settings at once do not lose
+// each other's changes. Without a lock file (a folder that cannot be
+// written) the store is still read.
+class TStoreLock {
+ public:
+  explicit TStoreLock(const std::filesystem::path& store) {
+    std::error_code error;
+    std::filesystem::create_directories(store.parent_path(), error);
+    FHandle = open((store.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FHandle >= 0)
+      flock(FHandle, LOCK_EX);
+  }
+  TStoreLock(const TStoreLock&) = delete;
+  TStoreLock& operator=(const TStoreLock&) = delete;
+  ~TStoreLock() {
+    if (FHandle >= 0)
+      close(FHandle);  // closing lets the lock go
+  }
+
+ private:
+  int FHandle = -1;
+};
+
 // The current user's keys, as the store file holds them: a tree of keys
 // under the root, walked name by name and in loops (never by recursion), so
 // that neither many keys nor a damaged file with an absurdly deep path costs
 // more than a pass over it.
 class TRegistryStore {
  public:
-  TRegistryStore() { Load(); }
+  TRegistryStore() : FFile(StoreFile()), FLock(FFile) { Load(); }
 
   // The key of the path ("" is the root), or nullptr.
   TRegKey* Find(const AnsiString& path) { return Walk(path, false); }
@@ -187,19 +215,24 @@ class TRegistryStore {
   }
 
   // Writes the file in full, through a temporary file, so that a failure
-  // never leaves half a store behind.
+  // never leaves half a store behind. The temporary file is the writer's
+  // own: two programs saving at once would otherwise rename each other's.
   bool Save() const {
     std::error_code error;
     std::filesystem::create_directories(FFile.parent_path(), error);
-    const std::filesystem::path temporary = FFile.string() + ".tmp";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      WriteKeys(out);
-      if (!out)
-        return false;
+    static std::atomic<unsigned> saves{0};
+    const std::filesystem::path temporary =
+        FFile.string() + "." + std::to_string(getpid()) + "." + std::to_string(++saves) + ".tmp";
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    WriteKeys(out);
+    out.close();
+    if (out)
+      std::filesystem::rename(temporary, FFile, error);
+    if (!out || error) {
+      std::filesystem::remove(temporary, error);
+      return false;
     }
-    std::filesystem::rename(temporary, FFile, error);
-    return !error;
+    return true;
   }
 
  private:
@@ -275,7 +308,6 @@ class TRegistryStore {
   }
 
   void Load() {
-    FFile = StoreFile();
     std::ifstream in(FFile, std::ios::binary);
     TRegKey* current = &FRoot;
     std::string line;
@@ -293,6 +325,7 @@ class TRegistryStore {
   }
 
   std::filesystem::path FFile;
+  TStoreLock FLock;
   TRegKey FRoot;
   std::vector<std::unique_ptr<TRegKey>> FKeys;
 };

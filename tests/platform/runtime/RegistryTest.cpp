@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/Strings.h"
@@ -238,4 +240,33 @@ TEST_F(RegistryTest, DeepAndNumerousKeysLoad) {
   TStringList names;
   reg.GetKeyNames(&names);
   EXPECT_EQ(names.Count(), 20000);
+}
+
+// Two writers at once (two copies of the program saving their settings):
+// every write succeeds, whichever finishes last leaves the file whole.
+TEST_F(RegistryTest, WritersAtTheSameTimeEachSucceed) {
+  std::atomic<int> failures{0};
+  auto writer = [&failures](const char* key) {
+    TRegistry reg;
+    if (!reg.OpenKey(key, true)) {
+      ++failures;
+      return;
+    }
+    for (int i = 0; i < 200; ++i) {
+      try {
+        reg.WriteInteger("Count", i);
+      } catch (const ERegistryException&) {
+        ++failures;
+      }
+    }
+  };
+  std::thread first(writer, "\\Software\\Orvek\\First");
+  std::thread second(writer, "\\Software\\Orvek\\Second");
+  first.join();
+  second.join();
+  EXPECT_EQ(failures.load(), 0);
+  TRegistry reg;
+  EXPECT_TRUE(reg.KeyExists("\\Software\\Orvek"));
+  EXPECT_TRUE(std::filesystem::exists(StoreFile()));
+  EXPECT_FALSE(std::filesystem::exists(StoreFile().string() + ".tmp"));
 }
