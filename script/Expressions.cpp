@@ -328,6 +328,27 @@ TDoubleOutcome TryDoubles(TmvOperatorKind kind, const Variant& left, const Varia
   return std::isfinite(number) ? TDoubleOutcome::Number : TDoubleOutcome::None;
 }
 
+// The two operands of a binary operator, left first. The left one is read
+// in place only when evaluating the right one cannot change it; an operand
+// that is computed is made in its holder.
+class TOperands {
+ public:
+  TOperands(TmvExpressionNode& left, TmvExpressionNode& right)
+      : FLeftInPlace(right.Pure ? left.InPlace() : nullptr),
+        FLeftHolder(FLeftInPlace ? Variant() : left.OwnValue()),
+        FRightInPlace(right.InPlace()),
+        FRightHolder(FRightInPlace ? Variant() : right.OwnValue()) {}
+
+  const Variant& Left() const { return FLeftInPlace ? *FLeftInPlace : FLeftHolder; }
+  const Variant& Right() const { return FRightInPlace ? *FRightInPlace : FRightHolder; }
+
+ private:
+  const Variant* FLeftInPlace;
+  const Variant FLeftHolder;
+  const Variant* FRightInPlace;
+  const Variant FRightHolder;
+};
+
 }  // namespace
 
 bool mvCompare(TmvOperatorKind kind, const Variant& left, const Variant& right) {
@@ -500,14 +521,9 @@ Variant TmvOperatorNode::GetValue() {
         break;
     }
   }
-  // The left operand is read in place only when evaluating the right one
-  // cannot change it; an operand that is computed is made in its holder.
-  const Variant* leftInPlace = RightChild->Pure ? LeftChild->InPlace() : nullptr;
-  const Variant leftHolder = leftInPlace ? Variant() : LeftChild->OwnValue();
-  const Variant& left = leftInPlace ? *leftInPlace : leftHolder;
-  const Variant* rightInPlace = RightChild->InPlace();
-  const Variant rightHolder = rightInPlace ? Variant() : RightChild->OwnValue();
-  const Variant& right = rightInPlace ? *rightInPlace : rightHolder;
+  const TOperands operands(*LeftChild, *RightChild);
+  const Variant& left = operands.Left();
+  const Variant& right = operands.Right();
   Int64 a, b;
   Integer whole;
   if (Integers(left, right, a, b) && !IsComparison(Kind) && TryIntegers(Kind, a, b, whole))
@@ -516,12 +532,9 @@ Variant TmvOperatorNode::GetValue() {
 }
 
 bool TmvOperatorNode::Holds() {
-  const Variant* leftInPlace = RightChild->Pure ? LeftChild->InPlace() : nullptr;
-  const Variant leftHolder = leftInPlace ? Variant() : LeftChild->OwnValue();
-  const Variant& left = leftInPlace ? *leftInPlace : leftHolder;
-  const Variant* rightInPlace = RightChild->InPlace();
-  const Variant rightHolder = rightInPlace ? Variant() : RightChild->OwnValue();
-  const Variant& right = rightInPlace ? *rightInPlace : rightHolder;
+  const TOperands operands(*LeftChild, *RightChild);
+  const Variant& left = operands.Left();
+  const Variant& right = operands.Right();
   Int64 a, b;
   if (Integers(left, right, a, b))
     return Compared(Kind, Order(a, b));
