@@ -130,6 +130,7 @@ TktxReport::TktxReport(TComponent* owner)
   Errors->SetDuplicates(dupIgnore);
   FStyles = std::make_unique<TktxStyles>(this);
   SystemVariables = std::make_unique<TStringList>();
+  SystemVariables->OnChange = [this](TObject*) { FSystemVariablesChanged = true; };
   DesignerDataSets = std::make_unique<TktxReportDataSets>(this);
   FEngine = std::make_unique<TktxEngine>(this);
   SetPreviewPages(std::make_unique<TktxPreviewPages>(this));

@@ -315,6 +315,10 @@ class TktxReport : public TktxComponent {
   AnsiString FParentReport;
   // The templates whose parents are being loaded, outermost first.
   std::vector<AnsiString> FParentsInLoad;
+  // SystemVariables' names, copied when the list changes: every name an
+  // expression reads is looked for among them first.
+  std::vector<AnsiString> FSystemVariableNames;
+  bool FSystemVariablesChanged = true;
   TktxDataSet* FDataSet = nullptr;
   AnsiString FDataSetName;
   TktxCustomPreview* FPreview = nullptr;

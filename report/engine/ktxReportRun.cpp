@@ -78,8 +78,14 @@ Variant TktxReport::CalcExpression(const AnsiString& expression, TmvScript* scri
 }
 
 bool TktxReport::ResolveSystemVariable(const AnsiString& name, Variant& value) {
-  Integer index = SystemVariables->Count() - 1;
-  while (index >= 0 && !SameText(SystemVariables->Strings(index), name))
+  if (FSystemVariablesChanged) {
+    FSystemVariableNames.clear();
+    for (Integer i = 0; i < SystemVariables->Count(); ++i)
+      FSystemVariableNames.push_back(SystemVariables->Strings(i));
+    FSystemVariablesChanged = false;
+  }
+  Integer index = Integer(FSystemVariableNames.size()) - 1;
+  while (index >= 0 && !SameText(FSystemVariableNames[size_t(index)], name))
     --index;
   if (index < 0)
     return false;

@@ -333,3 +333,17 @@ TEST_F(Engine, FooterTotalsSkipMissingSumsAndKeepTheirFormats) {
               Pages->Texts());
   }
 }
+
+// The names of the system variables are the report's list: a name changed
+// between runs is read by its new name from then on.
+TEST_F(Engine, ARenamedSystemVariableIsReadByItsNewName) {
+  TktxMemoView* sheet = AddText(AddBand<TktxReportTitle>("Title", 0, 20), "Sheet", "Лист [Page#]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"Лист 1"}), Pages->Texts());
+  Report.SystemVariables->SetStrings(3, "Лист#"_a);
+  EXPECT_FALSE(Run()) << "[Page#] no longer names the page";
+  EXPECT_NE(std::string::npos, ErrorsText().find("Page#")) << ErrorsText();
+  sheet->SetText(u"Лист [Лист#]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"Лист 1"}), Pages->Texts());
+}
