@@ -11,6 +11,27 @@ namespace {
 
 constexpr Integer kStackArguments = 6;
 
+// Room for a call's computed arguments: the usual few wait on the stack,
+// more on the heap.
+class TArgumentValues {
+ public:
+  explicit TArgumentValues(Integer count) {
+    if (count > kStackArguments) {
+      FOnHeap.resize(static_cast<std::size_t>(count));
+      FValues = FOnHeap.data();
+    }
+  }
+  TArgumentValues(const TArgumentValues&) = delete;
+  TArgumentValues& operator=(const TArgumentValues&) = delete;
+
+  Variant* Values() { return FValues; }
+
+ private:
+  std::array<Variant, kStackArguments> FOnStack;
+  std::vector<Variant> FOnHeap;
+  Variant* FValues = FOnStack.data();
+};
+
 TmvCustomVariable* Parameter(TmvCustomVariable* item, Integer index) {
   return static_cast<TmvCustomVariable*>(item->Children[index].get());
 }
@@ -60,13 +81,8 @@ void PassArguments(const TmvDesignatorItem* step) {
     Pass(step, Parameter(item, 0), std::move(first));
     Pass(step, Parameter(item, 1), std::move(second));
   } else if (arguments > 2) {
-    std::array<Variant, kStackArguments> onStack;
-    std::vector<Variant> onHeap;
-    Variant* values = onStack.data();
-    if (arguments > kStackArguments) {
-      onHeap.resize(static_cast<std::size_t>(arguments));
-      values = onHeap.data();
-    }
+    TArgumentValues room(arguments);
+    Variant* values = room.Values();
     for (Integer k = 0; k < arguments; ++k)
       values[k] = ArgumentValue(step, k);
     for (Integer k = 0; k < arguments; ++k)
@@ -348,13 +364,8 @@ Variant TmvRoutineDesignator::CallWithArguments() {
     Variant values[2] = {ArgumentValue(FStep, 0), ArgumentValue(FStep, 1)};
     return FProcedure->Call(values, 2, FStoring);
   }
-  std::array<Variant, kStackArguments> onStack;
-  std::vector<Variant> onHeap;
-  Variant* values = onStack.data();
-  if (arguments > kStackArguments) {
-    onHeap.resize(static_cast<std::size_t>(arguments));
-    values = onHeap.data();
-  }
+  TArgumentValues room(arguments);
+  Variant* values = room.Values();
   for (Integer k = 0; k < arguments; ++k)
     ArgumentInto(FStep, k, values[k]);
   return FProcedure->Call(values, arguments, FStoring);

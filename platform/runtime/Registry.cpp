@@ -215,14 +215,12 @@ class TRegistryStore {
   }
 
   // Writes the file in full, through a temporary file, so that a failure
-  // never leaves half a store behind. The temporary file is the writer's
-  // own: two programs saving at once would otherwise rename each other's.
+  // never leaves half a store behind. The store's lock keeps other writers
+  // away from the temporary file meanwhile.
   bool Save() const {
     std::error_code error;
     std::filesystem::create_directories(FFile.parent_path(), error);
-    static std::atomic<unsigned> saves{0};
-    const std::filesystem::path temporary =
-        FFile.string() + "." + std::to_string(getpid()) + "." + std::to_string(++saves) + ".tmp";
+    const std::filesystem::path temporary = FFile.string() + ".tmp";
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     WriteKeys(out);
     out.close();
