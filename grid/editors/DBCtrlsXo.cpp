@@ -688,6 +688,14 @@ void TCustomDBEditXo::KeyPress(char& key) {
 }
 
 void TCustomDBEditXo::Dispatch(TMessage& message) {
+  // Enter and Esc belong to an open drop-down: they go on to the editor and
+  // its drop-down, never to the form's shortcuts (a card's Esc would cancel
+  // the whole card) or dialog keys.
+  if (message.Msg == CN_KEYDOWN && (message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) &&
+      !(message.LParam & KF_ALTDOWN) && (FDroppedDown || FMRUList->DroppedDown())) {
+    message.Result = 0;
+    return;
+  }
   if (message.Msg == CM_WANTSPECIALKEY) {
     if (message.WParam == VK_ESCAPE && (FDroppedDown || FDataLink->IsModified())) {
       message.Result = 1;

@@ -640,6 +640,14 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
         FControl->Perform(WM_ACTIVATE,
                           e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE);
       return true;
+    case QEvent::WindowBlocked:
+      // A modal window came up: the window system sends this window no more
+      // key releases, so the keys held now (the one that opened the modal
+      // window among them) would stay down for good.
+      for (Integer key = 0; key < 256; ++key)
+        if (GetKeyState(key) < 0)
+          SetKeyDown(key, false);
+      return QWidget::event(e);
     case QEvent::WindowStateChange:
       // The window manager minimised the window (its title-bar button): the
       // form hears the minimise command as from its system menu.

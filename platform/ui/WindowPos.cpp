@@ -45,10 +45,16 @@ void PlaceInZOrder(TWinControl* control, HWND insertAfter) {
 // by Show. Answers whether it was visible.
 bool SetWindowShown(TWinControl* control, bool show) {
   const bool was = control->Visible();
-  if (auto* form = dynamic_cast<TCustomForm*>(control); form && show)
+  if (auto* form = dynamic_cast<TCustomForm*>(control); form && show) {
     form->Show();
-  else
-    control->SetVisible(show);
+    return was;
+  }
+  control->SetVisible(show);
+  // The window itself follows, also for a control that leaves its showing
+  // to another one (a hosted in-place editor ignores the showing change).
+  if (control->HandleAllocated() && control->Showing() == show &&
+      control->WindowHandle()->isVisible() != show)
+    control->WindowHandle()->setVisible(show);
   return was;
 }
 

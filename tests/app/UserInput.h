@@ -1,15 +1,14 @@
-// Keys and clicks as the window system delivers them: Qt's input events sent
-// to our windows, which the platform layer turns into messages, so that the
-// code under test sees what a user's typing and clicking gives it.
+// Keys and clicks as the user gives them: handed to the window system, which
+// decides which window gets them (none that a modal window blocks) before
+// the platform layer turns them into messages.
 #pragma once
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 // The text the window system gives with a key that has no printable one.
 inline QString ControlKeyText(int qtKey) {
@@ -30,7 +29,7 @@ inline QString ControlKeyText(int qtKey) {
 
 // One key pressed and released on the focused window (Qt key, modifiers,
 // the text the keyboard layout gives; by default that of Enter, Esc, Tab
-// and Backspace as the window system gives it).
+// and Backspace as the window system gives it), through the window system.
 inline void UserKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                     QString text = QString()) {
   HWND window = GetFocus();
@@ -38,10 +37,7 @@ inline void UserKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
     return;
   if (text.isEmpty())
     text = ControlKeyText(qtKey);
-  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
-  QApplication::sendEvent(window, &press);
-  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
-  QApplication::sendEvent(window, &release);
+  SystemKeyEvent(window, QTest::Click, qtKey, modifiers, text);
   Application->ProcessMessages();
 }
 
@@ -52,21 +48,22 @@ inline void UserType(const AnsiString& text) {
     UserKey(Qt::Key_unknown, Qt::NoModifier, ToQString(AnsiString(1, c)));
 }
 
-// A mouse event as the window system delivers it, at a point of the control
-// (a graphic control goes through its parent's window).
-inline void UserMouse(TControl* control, QEvent::Type type, Integer x, Integer y,
-                      Qt::MouseButtons buttons) {
+// The window and the point in it of a point of the control (a graphic
+// control goes through its parent's window).
+inline HWND UserWindowPoint(TControl* control, Integer& x, Integer& y) {
   TWinControl* window = dynamic_cast<TWinControl*>(control);
   if (!window) {
     window = control->Parent();
     x += control->Left();
     y += control->Top();
   }
-  HWND handle = window->Handle();
-  const QPoint local = handle->ClientRectInWidget().topLeft() + QPoint(x, y);
-  QMouseEvent event(type, QPointF(local), QPointF(handle->mapToGlobal(local)), Qt::LeftButton,
-                    buttons, Qt::NoModifier);
-  QApplication::sendEvent(handle, &event);
+  return window->Handle();
+}
+
+// A mouse event as the window system delivers it, at a point of the control.
+inline void UserMouse(TControl* control, QEvent::Type type, Integer x, Integer y) {
+  HWND handle = UserWindowPoint(control, x, y);
+  SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(x, y));
 }
 
 // A left click at a point of the control (its middle by default).
@@ -75,8 +72,8 @@ inline void UserClick(TControl* control, Integer x = -1, Integer y = -1) {
     x = control->ClientWidth() / 2;
   if (y < 0)
     y = control->ClientHeight() / 2;
-  UserMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
-  UserMouse(control, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+  HWND handle = UserWindowPoint(control, x, y);
+  SystemClick(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y));
   Application->ProcessMessages();
 }
 
@@ -85,22 +82,16 @@ inline void UserClick(TControl* control, Integer x = -1, Integer y = -1) {
 // release is the caller's: a modal window the double click opens takes it
 // away from the control, as the window system does.
 inline void UserDoubleClickPress(TControl* control, Integer x, Integer y) {
-  UserMouse(control, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
-  UserMouse(control, QEvent::MouseButtonRelease, x, y, Qt::NoButton);
+  UserMouse(control, QEvent::MouseButtonPress, x, y);
+  UserMouse(control, QEvent::MouseButtonRelease, x, y);
   Application->ProcessMessages();
-  UserMouse(control, QEvent::MouseButtonDblClick, x, y, Qt::LeftButton);
+  UserMouse(control, QEvent::MouseButtonDblClick, x, y);
   Application->ProcessMessages();
 }
 
 // A left click on the menu bar of form, x pixels from its left end.
 inline void UserClickMenuBar(TCustomForm* form, Integer x) {
   HWND handle = form->Handle();
-  const QPoint local(x, handle->ClientRectInWidget().top() / 2);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, QPointF(local), QPointF(handle->mapToGlobal(local)), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(handle, &event);
-  }
+  SystemClick(handle, QPoint(x, handle->ClientRectInWidget().top() / 2));
   Application->ProcessMessages();
 }

@@ -2,6 +2,8 @@
 // system delivers them: items picked from the combo boxes' lists by click and
 // by keys, clicks into empty masked fields, Tab from field to field, and a
 // date the calendar does not have.
+#include <functional>
+
 #include "app/QZCaption.h"
 #include "ledger/ORVEKFrame.h"
 #include "ledger/ORVEK_bk.h"
@@ -11,6 +13,7 @@
 #include "ledger/Oper_fm.h"
 #include "ledger/ReferenceBooks.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/app/UserInput.h"
 #include "tests/ledger/LedgerFixture.h"
@@ -23,6 +26,19 @@ void ClickListItem(TQZComboBoxXo* combo, Integer index) {
   TPopupListboxXo* list = combo->PopupList();
   const TRect item = list->ItemRect(index);
   UserClick(list, item.Left + 3, item.Top + 2);
+}
+
+// A point of the calendar whose hit-test code and date the predicate picks.
+TPoint CalendarPoint(TMonthCalendar* calendar,
+                     const std::function<bool(UINT, const TSystemTime&)>& pick) {
+  for (Integer y = 0; y < calendar->ClientHeight(); y += 2)
+    for (Integer x = 0; x < calendar->ClientWidth(); x += 2) {
+      TSystemTime st{};
+      if (pick(calendar->HitTest(Point(x, y), &st), st))
+        return Point(x + 3, y + 3);
+    }
+  ADD_FAILURE() << "no such point on the calendar";
+  return Point(0, 0);
 }
 
 void CollectCaptions(TWinControl* parent, std::vector<TQZCaption*>& captions) {
@@ -193,6 +209,88 @@ TEST_F(CardInputTest, BookTotalsAndFilterShowTheirCaptionsWhole) {
   frame.aFlt->Execute();
   EXPECT_EQ(totals.Count(), 1);
   EXPECT_EQ(filter.Count(), 1);
+  frame.CloseSection();
+}
+
+// The drop-downs over the modal book card take the mouse: hovering the
+// period list moves its highlight and a click picks the quarter.
+TEST_F(CardInputTest, BookCardPeriodPickedWithTheMouse) {
+  TORVEKFrame frame(nullptr);
+  frame.OpenSection();
+  ModalWatcher<TOper_fm> picker([](TOper_fm* p) {
+    p->g->SetRow(0);
+    p->aEntExecute(nullptr);
+  });
+  ModalWatcher<TS_KLIEN_fm> clients([](TS_KLIEN_fm* list) { list->aEntExecute(nullptr); });
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* list) { list->aEntExecute(nullptr); });
+  ModalWatcher<TORVEK_bk> card(
+      [&](TORVEK_bk* c) {
+        UserClick(c->cKV);
+        ASSERT_TRUE(c->cKV->ListShown());
+        TPopupListboxXo* list = c->cKV->PopupList();
+        const TRect first = list->ItemRect(0);
+        UserMouse(list, QEvent::MouseMove, first.Left + 3, first.Top + 2);
+        EXPECT_EQ(list->ItemIndex(), 0);
+        UserClick(list, first.Left + 3, first.Top + 2);
+        EXPECT_FALSE(c->cKV->ListShown());
+        EXPECT_EQ(c->cKV->Text(), "1 квартал"_a);
+        UserKey(Qt::Key_Return, Qt::ControlModifier);
+      },
+      [](TORVEK_bk* c) { return c->ActiveControl() == c->eDOKU; });
+  frame.aIns->Execute();
+  EXPECT_EQ(card.Count(), 1);
+  EXPECT_EQ(Count("ORVEK", "NMR >= 10000 and KV = '1'"), 1);
+  frame.CloseSection();
+}
+
+// Over the modal asset card the calendar takes clicks (the previous month,
+// then a day); with the calculator open, Esc closes only the calculator and
+// Enter takes its value; the card then stores the new asset.
+TEST_F(CardInputTest, AssetCardCalendarAndCalculator) {
+  TOSNMAFrame frame(nullptr);
+  frame.OpenSection();
+  TDateTime picked = 0;
+  ModalWatcher<TOSNMA_bk> card([&](TOSNMA_bk* c) {
+    UserClick(c->eNAMEP);
+    UserType("Станок"_a);
+    UserClick(c->dDAT_B);
+    UserKey(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(c->dDAT_B->CalendarShown());
+    TPopupMonthCalendarXo* calendar = c->dDAT_B->Calendar();
+    const TDateTime before = IncMonth(calendar->Date(), -1);
+    const TPoint previous = CalendarPoint(
+        calendar, [](UINT hit, const TSystemTime&) { return hit == MCHT_TITLEBTNPREV; });
+    UserClick(calendar, previous.X, previous.Y);
+    ASSERT_TRUE(c->dDAT_B->CalendarShown());
+    Word year, month, day;
+    DecodeDate(before, year, month, day);
+    picked = EncodeDate(year, month, 15);
+    const TPoint cell = CalendarPoint(calendar, [&](UINT hit, const TSystemTime& st) {
+      return hit == MCHT_CALENDARDATE && st.wYear == year && st.wMonth == month && st.wDay == 15;
+    });
+    UserClick(calendar, cell.X, cell.Y);
+    EXPECT_FALSE(c->dDAT_B->CalendarShown());
+    EXPECT_EQ(c->dDAT_B->EditText(), DateToStr(picked));
+
+    UserClick(c->eSTOIM);
+    UserKey(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(c->eSTOIM->DroppedDown());
+    UserKey(Qt::Key_Escape);
+    EXPECT_FALSE(c->eSTOIM->DroppedDown());
+    EXPECT_EQ(c->ModalResult(), mrNone);
+    UserKey(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(c->eSTOIM->DroppedDown());
+    UserType("1500");
+    UserKey(Qt::Key_Return);
+    EXPECT_FALSE(c->eSTOIM->DroppedDown());
+    EXPECT_EQ(c->ModalResult(), mrNone);
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  });
+  frame.aIns->Execute();
+  EXPECT_EQ(card.Count(), 1);
+  EXPECT_EQ(Count("OSNMA", "NMR >= 10000 and NAMEP = 'Станок' and STOIM = 1500 and DAT_B = '"_a +
+                               FormatDateTime("yyyy-mm-dd", picked) + "'"),
+            1);
   frame.CloseSection();
 }
 

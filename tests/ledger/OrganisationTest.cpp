@@ -1,10 +1,12 @@
 // The organisation card and the page-numbering settings over the ledger's
 // one organisation row: the taxpayer's kind decides the number's caption
 // and whether a registration reason code is kept; the title page can
-// count only while pages are numbered.
+// count only while pages are numbered. The card is shown modally, as the
+// program shows it, and its list takes the mouse.
 #include "db/dataset/pTRMDataSet.h"
 #include "ledger/PreviewNastr.h"
 #include "ledger/S_OFFIC_bk.h"
+#include "tests/app/UserInput.h"
 #include "tests/ledger/LedgerFixture.h"
 
 namespace {
@@ -38,7 +40,16 @@ TEST_F(OrganisationTest, SoleTraderHasNoRegistrationCode) {
     EXPECT_EQ(c->eKPP->EditMask(), AnsiString(9, '9'));
     EXPECT_EQ(c->eOKPO->EditMask(), AnsiString(11, '9'));
 
-    c->cLICO->SetValue("ip");
+    // The kind is picked from the list with the mouse, over the modal card.
+    UserClick(c->cLICO);
+    ASSERT_TRUE(c->cLICO->ListShown());
+    TPopupListboxXo* list = c->cLICO->PopupList();
+    const TRect second = list->ItemRect(1);
+    UserMouse(list, QEvent::MouseMove, second.Left + 3, second.Top + 2);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    UserClick(list, second.Left + 3, second.Top + 2);
+    EXPECT_FALSE(c->cLICO->ListShown());
+    EXPECT_EQ(VarToStr(c->cLICO->Value()), "ip");
     EXPECT_EQ(c->eINN->Caption()->Caption(), "ИНН"_a);
     EXPECT_TRUE(c->eINN->Caption()->Visible());
     EXPECT_FALSE(c->eKPP->Visible());

@@ -1,10 +1,11 @@
 // Shared pieces of the list-control tests: a shown form to put controls on
-// and typing characters through the message queue.
+// and typing characters as the window system gives them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "UiTestControls.h"
+#include "platform/runtime/CodePages.h"
 
 struct ListFormFixture : testing::Test {
   TForm* Form = nullptr;
@@ -24,17 +25,17 @@ struct ListFormFixture : testing::Test {
   }
 };
 
-// Posts one WM_CHAR per character (Windows-1251 bytes) to the focused window.
+// Types text (Windows-1251) character by character on the focused window,
+// each as a key that only gives its character.
 inline void TypeText(const AnsiString& text) {
   for (char c : text)
-    PostMessage(GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
+    if (HWND target = GetFocus())
+      SystemKeyEvent(target, QTest::Click, Qt::Key_unknown, Qt::NoModifier,
+                     ToQString(AnsiString(1, c)));
   Application->ProcessMessages();
 }
 
 // A key pressed with Alt held (system key messages).
 inline void PressAltKey(Word key) {
-  HWND target = GetFocus();
-  PostMessage(target, WM_SYSKEYDOWN, key, KF_ALTDOWN | 1);
-  PostMessage(target, WM_SYSKEYUP, key, KF_ALTDOWN | KF_UP | 1);
-  Application->ProcessMessages();
+  PressKey(key, {ssAlt});
 }

@@ -91,24 +91,32 @@ TEST_F(MessagesTest, PostedMessagesCanBePeekedAndRemoved) {
   EXPECT_FALSE(PeekMessage(msg, nullptr, WM_USER + 4, WM_USER + 4, PM_NOREMOVE));
 }
 
+// A key's down and up messages posted to the focused window, as the layer
+// itself queues them: the characters come from the key state alone.
+void PostKeyMessages(Word key) {
+  PostMessage(GetFocus(), WM_KEYDOWN, key, 1);
+  PostMessage(GetFocus(), WM_KEYUP, key, KF_UP | 1);
+  Application->ProcessMessages();
+}
+
 TEST_F(MessagesTest, KeyStateAndSynthesisedKeys) {
   Recorder->SetFocus();
   PostMessage(Recorder->Handle(), WM_KEYDOWN, VK_SHIFT, 1);
   Application->ProcessMessages();
   EXPECT_LT(GetKeyState(VK_SHIFT), 0);
   EXPECT_EQ(KeyboardStateToShiftState(), TShiftState{ssShift});
-  PressKey('B');
+  PostKeyMessages('B');
   PostMessage(Recorder->Handle(), WM_KEYUP, VK_SHIFT, KF_UP | 1);
   Application->ProcessMessages();
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
-  PressKey('C');
-  PressKey(VK_SPACE);
+  PostKeyMessages('C');
+  PostKeyMessages(VK_SPACE);
   EXPECT_EQ(Recorder->Chars, (std::vector<char>{'B', 'c', ' '}));
   // Toggle keys flip their low bit on each press.
   const bool capsBefore = GetKeyState(VK_CAPITAL) & 1;
-  PressKey(VK_CAPITAL);
+  PostKeyMessages(VK_CAPITAL);
   EXPECT_NE(bool(GetKeyState(VK_CAPITAL) & 1), capsBefore);
-  PressKey(VK_CAPITAL);
+  PostKeyMessages(VK_CAPITAL);
   EXPECT_EQ(ShortCut(VK_DOWN, {ssAlt}), 32808);
   EXPECT_EQ(ShortCut(VK_DELETE, {ssAlt}), 32814);
   Word key;
@@ -116,6 +124,31 @@ TEST_F(MessagesTest, KeyStateAndSynthesisedKeys) {
   ShortCutToKey(ShortCut('S', {ssCtrl, ssShift}), key, shift);
   EXPECT_EQ(key, 'S');
   EXPECT_EQ(shift, (TShiftState{ssCtrl, ssShift}));
+}
+
+// A key whose press opens a modal window is released while that window is
+// up: the window system sends the release to no one (the window that took
+// the press is blocked), and the key must not stay down for good.
+TEST_F(MessagesTest, AKeyThatOpensAModalWindowIsNotLeftDown) {
+  Recorder->SetFocus();
+  Application->ProcessMessages();
+  std::unique_ptr<TForm> dialog(TCustomForm::Create<TForm>(nullptr));
+  SmallInt inDialog = 0;
+  Recorder->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+    if (key != VK_F2)
+      return;
+    PostInput([&] {
+      SystemKeyEvent(Form->Handle(), QTest::Release, Qt::Key_F2, Qt::NoModifier, QString());
+      Application->ProcessMessages();
+      inDialog = GetKeyState(VK_F2);
+      dialog->SetModalResult(mrOk);
+    });
+    dialog->ShowModal();
+  };
+  SystemKeyEvent(Form->Handle(), QTest::Press, Qt::Key_F2, Qt::NoModifier, QString());
+  Application->ProcessMessages();
+  EXPECT_GE(inDialog, 0);
+  EXPECT_GE(GetKeyState(VK_F2), 0);
 }
 
 TEST_F(MessagesTest, ScrollInfoKeepsPositionInsideRangeAndPage) {

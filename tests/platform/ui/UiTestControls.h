@@ -1,19 +1,19 @@
 // Small controls the window-system tests build forms from: a self-painted
 // panel, a button that answers the dialog keys, a graphic control, a fixture
 // with a form to put them on, and helpers that click a window and press keys
-// through the message queue.
+// as the user does, through the window system.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QPointer>
 
 #include <vector>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 class TTestPanel : public TCustomControl {
   RUNTIME_CLASS(TTestPanel, TCustomControl)
@@ -100,64 +100,68 @@ struct FormFixture : testing::Test {
   }
 };
 
-// A left click (press and release) at a client point of the window.
+// A left click (press and release) at a client point of the window, as the
+// user clicks it: through the window system.
 inline void ClickAt(HWND window, Integer x, Integer y) {
-  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
-  SendMessage(window, WM_LBUTTONUP, 0, MakeLParam(x, y));
+  SystemClick(window, window->ClientRectInWidget().topLeft() + QPoint(x, y));
+  Application->ProcessMessages();
 }
 
-// Posts the key's down and up messages (with Shift/Ctrl around it) to the
-// focused window and lets the application handle them.
+// A key pressed and released (with Shift/Ctrl around it) as the user types
+// it: the window system hands it to the window that has the focus, and the
+// application handles it.
 inline void PressKey(Word key, TShiftState shift = {}) {
   HWND target = GetFocus();
-  auto post = [&](UINT msg, Word vk) {
-    PostMessage(target, msg, vk, msg == WM_KEYUP ? KF_UP | 1 : 1);
-  };
+  if (!target)
+    return;
+  const TSystemKey k = SystemKeyOf(key, shift.Contains(ssShift), shift.Contains(ssCtrl));
+  Qt::KeyboardModifiers modifiers = k.Keypad;
   if (shift.Contains(ssShift))
-    post(WM_KEYDOWN, VK_SHIFT);
+    modifiers |= Qt::ShiftModifier;
   if (shift.Contains(ssCtrl))
-    post(WM_KEYDOWN, VK_CONTROL);
-  post(WM_KEYDOWN, key);
-  post(WM_KEYUP, key);
-  if (shift.Contains(ssCtrl))
-    post(WM_KEYUP, VK_CONTROL);
-  if (shift.Contains(ssShift))
-    post(WM_KEYUP, VK_SHIFT);
+    modifiers |= Qt::ControlModifier;
+  if (shift.Contains(ssAlt))
+    modifiers |= Qt::AltModifier;
+  SystemKeyEvent(target, QTest::Click, k.Key, modifiers, k.Text);
   Application->ProcessMessages();
 }
 
 // A mouse event with the left button as the window system delivers it to a
-// window, at a screen point; sent at once or posted to the event loop.
+// window, at a screen point; handed over at once or from the event loop. The
+// buttons held are those the window system knows from the events before.
 inline void RealMouse(HWND window, QEvent::Type type, const TPoint& screen,
-                      Qt::MouseButtons buttons, bool post = false) {
-  const QPoint global(screen.X, screen.Y);
-  auto* event = new QMouseEvent(type, QPointF(window->mapFromGlobal(global)), QPointF(global),
-                                Qt::LeftButton, buttons, Qt::NoModifier);
-  if (post) {
-    QApplication::postEvent(window, event);
-    return;
-  }
-  QApplication::sendEvent(window, event);
-  delete event;
+                      Qt::MouseButtons /*held*/, bool post = false) {
+  const QPoint at = window->mapFromGlobal(QPoint(screen.X, screen.Y));
+  QPointer<QWidget> target(window);
+  auto step = [target, type, at] {
+    if (target)
+      SystemMouse(target, type, at, Qt::LeftButton);
+  };
+  if (post)
+    PostInput(step);
+  else
+    step();
 }
 
-// A left click as the window system delivers it: press and release events
-// for the window's widget at a client point, sent at once or posted to the
-// event loop.
+// A left click as the window system delivers it: press and release at a
+// client point of the window, at once or from the event loop.
 inline void RealClickAt(HWND window, Integer x, Integer y, bool post = false) {
-  const QPoint global = window->mapToGlobal(window->ClientRectInWidget().topLeft() + QPoint(x, y));
-  const TPoint screen{global.x(), global.y()};
-  RealMouse(window, QEvent::MouseButtonPress, screen, Qt::LeftButton, post);
-  RealMouse(window, QEvent::MouseButtonRelease, screen, Qt::NoButton, post);
+  const QPoint at = window->ClientRectInWidget().topLeft() + QPoint(x, y);
+  QPointer<QWidget> target(window);
+  auto step = [target, at] {
+    if (target)
+      SystemClick(target, at);
+  };
+  if (post)
+    PostInput(step);
+  else
+    step();
 }
 
-// A key press and release as the window system delivers them to a window
+// A key press and release as the window system delivers them to the window
 // (the Qt key, the modifiers and the text the layout gives).
 inline void RealKey(HWND window, int qtKey, Qt::KeyboardModifiers modifiers,
                     const QString& text = QString()) {
-  QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
-  QApplication::sendEvent(window, &press);
-  QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
-  QApplication::sendEvent(window, &release);
+  SystemKeyEvent(window, QTest::Click, qtKey, modifiers, text);
   Application->ProcessMessages();
 }

@@ -5,6 +5,8 @@
 // into messages.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QTest>
@@ -12,6 +14,8 @@
 #include <QWindow>
 
 #include <functional>
+
+#include "platform/ui/Messages.h"
 
 // The window system's window that shows the widget: its top-level window,
 // made native if it is not yet.
@@ -42,15 +46,17 @@ inline void SystemMouse(QWidget* widget, QEvent::Type type, const QPoint& at,
   // quick ones a double click.
   const QEvent::Type reported =
       type == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : type;
+  // Delivered at once; the event loop is the caller's, so that a window the
+  // event opens runs it (and a test's timers fire within it).
   qt_handleMouseEvent(window, pos, window->mapToGlobal(QPointF(pos)), held, button, reported,
                       modifiers, QTest::lastMouseTimestamp);
-  QCoreApplication::processEvents();
 }
 
-// A click: press and release, the next press far enough in time not to make
-// a double click with it.
+// A click as the user gives it: the pointer moved to the point, press and
+// release, the next press far enough in time not to make a double click.
 inline void SystemClick(QWidget* widget, const QPoint& at, Qt::MouseButton button = Qt::LeftButton,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  SystemMouse(widget, QEvent::MouseMove, at);
   SystemMouse(widget, QEvent::MouseButtonPress, at, button, modifiers);
   SystemMouse(widget, QEvent::MouseButtonRelease, at, button, modifiers);
   QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
@@ -68,4 +74,73 @@ inline void SystemKeyEvent(QWidget* widget, QTest::KeyAction action, int qtKey,
 // modal window's loop runs.
 inline void PostInput(std::function<void()> step) {
   QMetaObject::invokeMethod(qApp, std::move(step), Qt::QueuedConnection);
+}
+
+// A virtual key as the window system reports it: Qt's key, the keypad
+// modifier, and the text the key gives (letters, digits, space and the
+// control characters of Enter, Esc, Tab and Backspace; none with Ctrl, which
+// the platform layer makes for letters itself).
+struct TSystemKey {
+  int Key = Qt::Key_unknown;
+  Qt::KeyboardModifiers Keypad;
+  QString Text;
+};
+
+inline TSystemKey SystemKeyOf(Word vk, bool shift, bool ctrl) {
+  TSystemKey k;
+  if (vk >= 'A' && vk <= 'Z') {
+    k.Key = Qt::Key_A + (vk - 'A');
+    k.Text = QString(QChar(shift ? vk : vk + ('a' - 'A')));
+  } else if (vk >= '0' && vk <= '9') {
+    k.Key = Qt::Key_0 + (vk - '0');
+    if (!shift)
+      k.Text = QString(QChar(vk));
+  } else if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) {
+    k.Key = Qt::Key_0 + (vk - VK_NUMPAD0);
+    k.Keypad = Qt::KeypadModifier;
+    k.Text = QString(QChar('0' + (vk - VK_NUMPAD0)));
+  } else if (vk >= VK_F1 && vk <= VK_F12) {
+    k.Key = Qt::Key_F1 + (vk - VK_F1);
+  } else {
+    static const struct {
+      Word Vk;
+      int Key;
+      const char* Text;
+      bool Keypad;
+    } keys[] = {
+        {VK_BACK, Qt::Key_Backspace, "\b", false},   {VK_TAB, Qt::Key_Tab, "\t", false},
+        {VK_RETURN, Qt::Key_Return, "\r", false},    {VK_ESCAPE, Qt::Key_Escape, "\x1b", false},
+        {VK_SPACE, Qt::Key_Space, " ", false},       {VK_PRIOR, Qt::Key_PageUp, "", false},
+        {VK_NEXT, Qt::Key_PageDown, "", false},      {VK_END, Qt::Key_End, "", false},
+        {VK_HOME, Qt::Key_Home, "", false},          {VK_LEFT, Qt::Key_Left, "", false},
+        {VK_UP, Qt::Key_Up, "", false},              {VK_RIGHT, Qt::Key_Right, "", false},
+        {VK_DOWN, Qt::Key_Down, "", false},          {VK_INSERT, Qt::Key_Insert, "", false},
+        {VK_DELETE, Qt::Key_Delete, "", false},      {VK_SHIFT, Qt::Key_Shift, "", false},
+        {VK_CONTROL, Qt::Key_Control, "", false},    {VK_MENU, Qt::Key_Alt, "", false},
+        {VK_APPS, Qt::Key_Menu, "", false},          {VK_PAUSE, Qt::Key_Pause, "", false},
+        {VK_CAPITAL, Qt::Key_CapsLock, "", false},
+        {VK_ADD, Qt::Key_Plus, "", true},            {VK_SUBTRACT, Qt::Key_Minus, "", true},
+        {VK_MULTIPLY, Qt::Key_Asterisk, "", true},   {VK_DIVIDE, Qt::Key_Slash, "", true},
+        {VK_DECIMAL, Qt::Key_Period, "", true},      {VK_OEM_PLUS, Qt::Key_Plus, "", false},
+        {VK_OEM_MINUS, Qt::Key_Minus, "", false},    {VK_OEM_COMMA, Qt::Key_Comma, "", false},
+        {VK_OEM_PERIOD, Qt::Key_Period, "", false},  {VK_OEM_2, Qt::Key_Slash, "", false},
+        {VK_OEM_1, Qt::Key_Semicolon, "", false},    {VK_OEM_3, Qt::Key_QuoteLeft, "", false},
+        {VK_OEM_4, Qt::Key_BracketLeft, "", false},  {VK_OEM_5, Qt::Key_Backslash, "", false},
+        {VK_OEM_6, Qt::Key_BracketRight, "", false}, {VK_OEM_7, Qt::Key_Apostrophe, "", false},
+    };
+    for (const auto& entry : keys)
+      if (entry.Vk == vk) {
+        k.Key = entry.Key;
+        k.Text = QString::fromLatin1(entry.Text);
+        if (entry.Keypad)
+          k.Keypad = Qt::KeypadModifier;
+      }
+    if (shift && k.Key == Qt::Key_Tab)
+      k.Key = Qt::Key_Backtab;
+  }
+  if (k.Key == Qt::Key_unknown)
+    ADD_FAILURE() << "no key of the window system for virtual key " << vk;
+  if (ctrl)
+    k.Text.clear();
+  return k;
 }

@@ -111,6 +111,10 @@ class DesignerWindowTest : public testing::Test {
     Form.reset(TCustomForm::Create<TktxDesignerForm>(nullptr, &Report, false));
     Report.Designer = Form.get();
     Form->Show();
+    // Wider than the test screen, whose width a maximised window takes:
+    // every toolbar button lies inside the window, where a click reaches it.
+    Form->SetWindowState(wsNormal);
+    Form->SetBounds(0, 0, 1280, 800);
     Application->ProcessMessages();
     return Form.get();
   }
