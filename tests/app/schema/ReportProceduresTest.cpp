@@ -106,8 +106,8 @@ TEST_F(LedgerTest, ExistingDatabaseTakesTheProceduresOfTheScript) {
   Exec("drop procedure PR_ORVEK_P");
   ledger->WriteTransaction()->Commit();
   ledger->Disconnect();
-  const TCommandOutput update = RunCommand("bash '" ORVEK_SOURCE_DIR "/scripts/update-db.sh' '" +
-                                           ledger->FileName() + "'");
+  const TCommandOutput update =
+      RunCommand("bash '" ORVEK_SOURCE_DIR "/scripts/update-db.sh' '" + ledger->FileName() + "'");
   ledger->Connect();
   ASSERT_EQ(0, update.Status) << update.Text;
   EXPECT_EQ(List("select DOKU from PR_ORVEK_P(1002)"), "1,3,4,6,8");
