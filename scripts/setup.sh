@@ -14,7 +14,7 @@ PACKAGES=(
   poppler-utils qpdf libcups2-dev
   libreoffice-calc-nogui libreoffice-writer-nogui
   clang-format clang libclang-rt-14-dev
-  lua5.4
+  lua5.4 python3
 )
 
 missing=()
