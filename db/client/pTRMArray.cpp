@@ -162,10 +162,11 @@ Variant TpTRMArray::ReadSlice(ISC_QUAD* idPlace, isc_db_handle* dbHandle, isc_tr
 Variant TpTRMArray::ReadElement(const char* element) const {
   switch (FElementType) {
     case ftString: {
-      // The buffer ends in a zero byte, so the text always ends.
-      AnsiString text(element, std::strlen(element));
-      if (IsVarying() && !text.empty())
-        text.pop_back();  // the line feed that writing added
+      // A text as long as its slot has no zero byte after it.
+      AnsiString text(element, strnlen(element, static_cast<size_t>(ElementWidth())));
+      // Earlier versions of this program stored a line feed after each text.
+      if (IsVarying() && !text.empty() && text.back() == '\n')
+        text.pop_back();
       return text;
     }
     case ftSmallint:
@@ -250,15 +251,10 @@ void TpTRMArray::WriteElement(const Variant& value, char* element) const {
   const bool null = VarIsNull(value);
   switch (FElementType) {
     case ftString: {
-      AnsiString text = null ? AnsiString(1, '\0') : VarToStr(value);
-      // The server keeps a varying element's line feed as one of its
-      // characters, so the text gets one less than the column's length.
-      const size_t room =
-          static_cast<size_t>(FDescriptor.array_desc_length) - (IsVarying() ? 1 : 0);
-      if (text.size() > room)
-        text.resize(room);
-      if (IsVarying())
-        text += AnsiString("\n\0", 2);
+      // The slot is zero-filled, so a shorter text ends in a zero byte.
+      AnsiString text = null ? AnsiString() : VarToStr(value);
+      if (text.size() > static_cast<size_t>(FDescriptor.array_desc_length))
+        text.resize(static_cast<size_t>(FDescriptor.array_desc_length));
       std::memcpy(element, text.data(), text.size());
       break;
     }
