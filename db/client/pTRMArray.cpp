@@ -12,6 +12,7 @@
 #include "db/client/VariantRoutines.h"
 #include "platform/data/Fields.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/MathUtils.h"
 
 namespace {
 
@@ -53,14 +54,16 @@ void WriteAs(char* element, T value) {
   std::memcpy(element, &value, sizeof value);
 }
 
-// The time of day of raw ISC_TIME units (1/10000 s); false when it does not
-// encode.
+// The time of day of raw ISC_TIME units (1/10000 s), parts of a millisecond
+// included; false when it does not encode.
 bool TimeOfDay(IIBClientLibrary* library, const ISC_TIME& raw, TDateTime& time) {
   tm parts{};
   library->isc_decode_sql_time(&raw, &parts);
-  return TryEncodeTime(static_cast<Word>(parts.tm_hour), static_cast<Word>(parts.tm_min),
-                       static_cast<Word>(parts.tm_sec), static_cast<Word>((raw % 10000) / 10),
-                       time);
+  if (!TryEncodeTime(static_cast<Word>(parts.tm_hour), static_cast<Word>(parts.tm_min),
+                     static_cast<Word>(parts.tm_sec), 0, time))
+    return false;
+  time += (raw % 10000) / 864000000.0;
+  return true;
 }
 
 bool DateOf(const tm& parts, TDateTime& date) {
@@ -175,7 +178,7 @@ Variant TpTRMArray::ReadElement(const char* element) const {
       return ReadAs<Integer>(element);
     case ftFloat:
       if (FDescriptor.array_desc_dtype == blr_float)
-        return static_cast<double>(ReadAs<float>(element));
+        return SingleToDouble(ReadAs<float>(element));
       return ReadAs<double>(element);
     case ftBCD:
       return static_cast<double>(ReadAs<Int64>(element)) * std::pow(10.0, -ElementDecimals());
