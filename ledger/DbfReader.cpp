@@ -33,8 +33,8 @@ Integer Word16(const unsigned char* bytes) {
 
 // The header's record count, at most the largest Integer.
 Integer RecordCount(const unsigned char* bytes) {
-  const std::uint32_t count = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-                              (static_cast<std::uint32_t>(bytes[3]) << 24);
+  const std::uint32_t count =
+      bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
   return static_cast<Integer>(std::min<std::uint32_t>(count, 0x7FFFFFFF));
 }
 

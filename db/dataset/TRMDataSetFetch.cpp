@@ -228,8 +228,8 @@ void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex
         ISC_TIMESTAMP stamp;
         std::memcpy(&stamp, var->sqldata, sizeof stamp);
         // Parts of a millisecond stay.
-      double msecs = (static_cast<double>(stamp.timestamp_date) + ServerDayOffset) * MSecsInDay +
-                     stamp.timestamp_time / 10.0;
+        double msecs = (static_cast<double>(stamp.timestamp_date) + ServerDayOffset) * MSecsInDay +
+                       stamp.timestamp_time / 10.0;
         std::memcpy(value, &msecs, 8);
         break;
       }

@@ -319,8 +319,8 @@ TEST(DbfReaderTest, TheCutShortMessageCountsRecordsInRussian) {
   const struct {
     Integer promised;
     const char* words;
-  } cases[] = {{1, "1 запись"},    {2, "2 записи"},    {4, "4 записи"},     {5, "5 записей"},
-               {11, "11 записей"}, {12, "12 записей"}, {21, "21 запись"},   {22, "22 записи"},
+  } cases[] = {{1, "1 запись"},      {2, "2 записи"},      {4, "4 записи"},   {5, "5 записей"},
+               {11, "11 записей"},   {12, "12 записей"},   {21, "21 запись"}, {22, "22 записи"},
                {111, "111 записей"}, {1004, "1004 записи"}};
   for (const auto& c : cases)
     EXPECT_EQ(DbfResultText({TDbfResult::CutShort, c.promised, 0}),

@@ -67,8 +67,8 @@ class ArrayFieldTest : public ConnectedTest {
       std::memcpy(slice.data() + i * width, texts[i].data(), texts[i].size());
     ISC_QUAD id{};
     ISC_LONG length = static_cast<ISC_LONG>(slice.size());
-    ASSERT_EQ(library->isc_array_put_slice(StatusVector(), db->HandleAddress(),
-                                           tr->HandleAddress(), &id, &desc, slice.data(), &length),
+    ASSERT_EQ(library->isc_array_put_slice(StatusVector(), db->HandleAddress(), tr->HandleAddress(),
+                                           &id, &desc, slice.data(), &length),
               0);
     auto update = Query(AnsiString("update ARR set ") + column + " = :V where NMR = 1");
     update->Prepare();

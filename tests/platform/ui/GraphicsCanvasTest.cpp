@@ -140,9 +140,8 @@ TEST(GraphicsCanvas, EllipsesAndRoundedRectanglesReachingFarOutsideAreDrawn) {
         canvas->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 4, 4);
       else
         canvas->Ellipse(r);
-      EXPECT_EQ(canvas->Pixels(10, 10), clRed)
-          << (rounded ? "rounded " : "ellipse ") << r.Left << "," << r.Top << "," << r.Right
-          << "," << r.Bottom;
+      EXPECT_EQ(canvas->Pixels(10, 10), clRed) << (rounded ? "rounded " : "ellipse ") << r.Left
+                                               << "," << r.Top << "," << r.Right << "," << r.Bottom;
     }
 }
 

@@ -512,10 +512,11 @@ TEST(ReportInheritance, AParentThatIsNotLoadedIsAnErrorAndTheReportStaysUsable) 
   const AnsiString childFile = (folder.path() + "/child.kt3").toStdString();
   QFile file(QString::fromStdString(childFile));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-             "<TktxReport ParentReport=\"book.kt3\">\r\n"
-             "  <TktxReportPage Name=\"ChildPage\"/>\r\n"
-             "</TktxReport>\r\n");
+  file.write(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+      "<TktxReport ParentReport=\"book.kt3\">\r\n"
+      "  <TktxReportPage Name=\"ChildPage\"/>\r\n"
+      "</TktxReport>\r\n");
   file.close();
   for (bool handler : {true, false}) {
     SCOPED_TRACE(handler ? "a handler that loads nothing" : "no such file");
