@@ -221,25 +221,12 @@ TColorArea AreaOf(const QImage& image, QRgb color) {
 }  // namespace
 
 // Bounds, shapes and fonts at the far ends of the 32-bit range map into the
-// picture's frame like any others.
+// picture's frame like any others. far-off.emf: bounds over the whole
+// range, a frame of 26.46 x 13.23 mm, a blue brush, a font of the tallest
+// height a LOGFONTW holds, and an ellipse over the whole range.
 TEST(MetafileFormats, AnEnhancedPictureAtTheEndsOfTheRangeIsMappedIntoItsFrame) {
-  constexpr quint32 kMin = 0x80000000u, kMax = 0x7FFFFFFFu;
-  TBytesWriter w;
-  // Header: bounds over the whole range, frame 26.46 x 13.23 mm.
-  w.U32(1).U32(88).U32(kMin).U32(kMin).U32(kMax).U32(kMax).U32(0).U32(0).U32(2646).U32(1323);
-  w.U32(0x464D4520).U32(0x10000).U32(0).U32(0).U16(4).U16(0).U32(0).U32(0).U32(0);
-  w.U32(1024).U32(768).U32(320).U32(240);
-  w.U32(39).U32(24).U32(1).U32(0).U32(0xFF0000).U32(0);  // solid blue brush 1
-  w.U32(37).U32(12).U32(1);
-  // Font 3: the tallest a LOGFONTW holds.
-  w.U32(82).U32(12 + 92).U32(3).U32(kMin).U32(0).U32(0).U32(0).U32(400).U32(0).U32(0);
-  w.Raw(QByteArray(64, '\0'));
-  w.U32(37).U32(12).U32(3);
-  w.U32(42).U32(24).U32(kMin).U32(kMin).U32(kMax).U32(kMax);  // ellipse over the range
-  w.U32(14).U32(20).U32(0).U32(0).U32(20);
-
   TMetafile metafile;
-  LoadInto(metafile, w.Data);
+  LoadInto(metafile, Fixture("far-off.emf"));
   ASSERT_EQ(metafile.Width(), 100);
   ASSERT_EQ(metafile.Height(), 50);
   TBitmap target(100, 50);
