@@ -23,6 +23,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/YesSayer.h"
 
 namespace {
 
@@ -39,19 +40,6 @@ std::string ReadText(const AnsiString& path) {
   QFile file(ToQPath(path));
   return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "";
 }
-
-// Answers every question with "Да" and every message with its button,
-// keeping the main lines.
-struct YesSayer {
-  std::vector<AnsiString> Lines;
-  ModalWatcher<TQZDlgForm> Watcher{[this](TQZDlgForm* dialog) {
-    Lines.push_back(dialog->Text2);
-    if (dialog->Kind == TQZDlgKind::Question)
-      dialog->aYesExecute(nullptr);
-    else
-      dialog->aReadyExecute(nullptr);
-  }};
-};
 
 class ServicesTest : public testing::Test {
  protected:
