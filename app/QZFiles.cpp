@@ -124,8 +124,11 @@ unsigned PrivateFileMode(const AnsiString& folder) {
 void CreatePrivateFile(const AnsiString& file) {
   const unsigned mode = PrivateFileMode(ExtractFileDir(file));
   const int handle = ::open(ToNativePath(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (handle >= 0)
-    ::close(handle);
+  if (handle < 0)
+    return;
+  // Not narrowed by the process's file creation mask.
+  ::fchmod(handle, mode);
+  ::close(handle);
 }
 
 bool FileInUseElsewhere(const AnsiString& file) {

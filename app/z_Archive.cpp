@@ -85,7 +85,8 @@ void Tz_Archive_fm::aEntExecute(TObject*) {
     process.setProgram(ToQPath(program));
     process.setWorkingDirectory(ToQPath(ArchivePath(name)));
     if (!process.startDetached())
-      ShowErrorDialog("Не удалось запустить архивную копию программы "_a + program + ": " +
+      ShowErrorDialog("Не удалось запустить архивную копию программы "_a +
+                          FromNativePath(ToNativePath(program)) + ": " +
                           FromQString(process.errorString()),
                       nullptr);
   });
