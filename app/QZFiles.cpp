@@ -188,7 +188,7 @@ void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word 
   unsigned newMode = PrivateFileMode(ExtractFileDir(target));
   struct stat info {};
   if (access == TNewFileAccess::AsSource && ::fstat(input.Handle(), &info) == 0)
-    newMode = info.st_mode & 07777;
+    newMode = (info.st_mode & 07777) | S_IWUSR;
   WriteFileReplacing(target, newMode, [&](TStream& output) { output.CopyFrom(&input, 0); });
 }
 

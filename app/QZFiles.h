@@ -16,7 +16,8 @@ enum class TNewFileAccess {
   // For its owner only; in a folder that passes its group on to new files
   // (set-group-id), for that group too.
   Private,
-  // Those of the file copied (a program file stays executable).
+  // Those of the file copied (a program file stays executable), writable
+  // by its owner.
   AsSource,
 };
 
