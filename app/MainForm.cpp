@@ -401,9 +401,9 @@ bool TMainForm::LockProgramFolder() {
   FProgramLock = std::make_unique<TProgramLock>();
   if (FProgramLock->Acquire(QZDm->ProgramPath("\\" + QZDm->ProgramId + ".lock")))
     return true;
-  ShowErrorDialog("Программа уже запущена из папки "_a + QZDm->ProgramDir +
-                      ". Перейдите в её окно."_a,
-                  nullptr);
+  ShowErrorDialog(
+      "Программа уже запущена из папки "_a + QZDm->ProgramDir + ". Перейдите в её окно."_a,
+      nullptr);
   ClosingOnSignal = true;
   Close();
   return false;

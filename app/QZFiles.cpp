@@ -123,7 +123,8 @@ unsigned PrivateFileMode(const AnsiString& folder) {
 
 void CreatePrivateFile(const AnsiString& file) {
   const unsigned mode = PrivateFileMode(ExtractFileDir(file));
-  const int handle = ::open(ToNativePath(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  const int handle =
+      ::open(ToNativePath(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (handle < 0)
     return;
   // Not narrowed by the process's file creation mask.
@@ -149,12 +150,12 @@ void TakePermissions(int handle, const fs::path& replaced, unsigned newMode) {
     ::fchmod(handle, newMode);
     return;
   }
-  ::fchmod(handle, info.st_mode & 07777);
   // Only the superuser may give a file away: the group stays when the user
   // belongs to it, else the new file is wholly the user's.
-  if (::fchown(handle, info.st_uid, info.st_gid) != 0 &&
-      ::fchown(handle, static_cast<uid_t>(-1), info.st_gid) != 0)
-    return;
+  if (::fchown(handle, info.st_uid, info.st_gid) != 0) {
+    [[maybe_unused]] const int groupKept = ::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
+  }
+  ::fchmod(handle, info.st_mode & 07777);
 }
 
 }  // namespace

@@ -76,16 +76,17 @@ AnsiString RestoreFile(const AnsiString& source) {
   if (!failure.empty())
     return failure;
   const AnsiString database = QZDm->GetDatabasePath();
+  // Held locked against every database engine until the copy has taken its
+  // place, so that nobody goes on working in the replaced file.
+  std::unique_ptr<TFileStream> held;
   try {
-    // Held locked against every database engine until the copy has taken
-    // its place, so that nobody goes on working in the replaced file.
-    TFileStream held(database, fmOpenRead | fmShareExclusive);
-    CopyFileExclusive(source, database);
+    held = std::make_unique<TFileStream>(database, fmOpenRead | fmShareExclusive);
   } catch (const EFOpenError&) {
     if (FileInUseElsewhere(database))
       return DatabaseInUseText();
     throw;
   }
+  CopyFileExclusive(source, database);
   return "";
 }
 

@@ -50,10 +50,10 @@ std::size_t LengthAt(const char* item, int bytes) {
 
 // One answer of the service, item by item.
 struct TAnswer {
-  AnsiString Output;      // isc_info_svc_to_eof: the service's output
-  bool Printed = false;   // isc_info_svc_line: a line of text
+  AnsiString Output;       // isc_info_svc_to_eof: the service's output
+  bool Printed = false;    // isc_info_svc_line: a line of text
   std::size_t Wanted = 0;  // isc_info_svc_stdin: bytes the service waits for
-  bool Pending = false;   // the answer did not hold all there is yet
+  bool Pending = false;    // the answer did not hold all there is yet
 
   bool More() const { return !Output.empty() || Printed || Wanted > 0 || Pending; }
 };
@@ -96,7 +96,8 @@ TAnswer ReadAnswer(const std::vector<char>& buffer) {
 // it, empty at its end.
 AnsiString InputItem(TStream* input, std::size_t wanted) {
   AnsiString piece(std::min<std::size_t>(wanted, kMostSent), '\0');
-  piece.resize(static_cast<std::size_t>(input->Read(piece.data(), static_cast<LongInt>(piece.size()))));
+  piece.resize(
+      static_cast<std::size_t>(input->Read(piece.data(), static_cast<LongInt>(piece.size()))));
   AnsiString item;
   AddText(item, isc_info_svc_line, piece);
   return item;
@@ -108,11 +109,11 @@ TTRMServices::TTRMServices(const AnsiString& libraryName, const AnsiString& serv
                            const AnsiString& user, const AnsiString& password)
     : FLibrary(GetClientLibrary(libraryName)), FServer(server), FUser(user), FPassword(password) {
   const AnsiString name = server + ":service_mgr";
-  const AnsiString parameters = Credentials({isc_spb_version, isc_spb_current_version}, user, password);
-  if (FLibrary->isc_service_attach(StatusVector(), static_cast<unsigned short>(name.size()),
-                                   name.data(), &FHandle,
-                                   static_cast<unsigned short>(parameters.size()),
-                                   parameters.data()) != 0)
+  const AnsiString parameters =
+      Credentials({isc_spb_version, isc_spb_current_version}, user, password);
+  if (FLibrary->isc_service_attach(
+          StatusVector(), static_cast<unsigned short>(name.size()), name.data(), &FHandle,
+          static_cast<unsigned short>(parameters.size()), parameters.data()) != 0)
     RaiseError();
 }
 
@@ -178,8 +179,7 @@ void TTRMServices::Drop(const AnsiString& database) {
 
 void TTRMServices::Start(const AnsiString& request) {
   if (FLibrary->isc_service_start(StatusVector(), &FHandle, nullptr,
-                                  static_cast<unsigned short>(request.size()),
-                                  request.data()) != 0)
+                                  static_cast<unsigned short>(request.size()), request.data()) != 0)
     RaiseError();
 }
 
@@ -188,10 +188,10 @@ void TTRMServices::Run(const AnsiString& items, TStream* output, TStream* input)
   AnsiString send;
   for (;;) {
     std::fill(buffer.begin(), buffer.end(), static_cast<char>(isc_info_end));
-    if (FLibrary->isc_service_query(
-            StatusVector(), &FHandle, nullptr, static_cast<unsigned short>(send.size()),
-            send.data(), static_cast<unsigned short>(items.size()), items.data(),
-            static_cast<unsigned short>(buffer.size()), buffer.data()) != 0)
+    if (FLibrary->isc_service_query(StatusVector(), &FHandle, nullptr,
+                                    static_cast<unsigned short>(send.size()), send.data(),
+                                    static_cast<unsigned short>(items.size()), items.data(),
+                                    static_cast<unsigned short>(buffer.size()), buffer.data()) != 0)
       RaiseError();
     const TAnswer answer = ReadAnswer(buffer);
     if (output)
