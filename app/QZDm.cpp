@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "app/QZEditors.h"
+#include "app/QZFiles.h"
 #include "app/QZLog.h"
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
+#include "app/TerminationSignals.h"
 #include "db/client/TRMErrors.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
@@ -168,6 +170,14 @@ AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName) {
   return NonEmptyText(error->IBMessage.empty() ? e.Message() : error->IBMessage);
 }
 
+AnsiString ConnectFailureText(const Exception& e, const AnsiString& dbName) {
+  auto* error = dynamic_cast<const ETRMError*>(&e);
+  if (!error || !IsLostConnection(*error))
+    return DatabaseErrorText(e, dbName);
+  return "Не удалось подключиться к базе данных ("_a + dbName + "): "_a +
+         NonEmptyText(Trim(error->IBMessage.empty() ? e.Message() : error->IBMessage));
+}
+
 TQZDm::TQZDm(TComponent* owner) : TDataModule(owner) {
   SetName("QZDm");
   ProgramDir = ExcludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName()));
@@ -264,10 +274,14 @@ void TQZDm::aeMainException(TObject* sender, Exception* e) {
 }
 
 void TQZDm::ShowDatabaseError(TObject*, const Exception* e) {
+  ShowErrorText(DatabaseErrorText(*e, db->DBName()), *e);
+}
+
+void TQZDm::ShowErrorText(const AnsiString& text, const Exception& e) {
   Screen->SetCursor(crDefault);
-  auto* error = dynamic_cast<const ETRMError*>(e);
+  auto* error = dynamic_cast<const ETRMError*>(&e);
   bool logged = error && error->IBErrorCode == kNetworkError;
-  ShowErrorDialog(DatabaseErrorText(*e, db->DBName()), logged ? e : nullptr);
+  ShowErrorDialog(text, logged ? &e : nullptr);
 }
 
 bool TQZDm::IsLocalServer() const {
@@ -302,6 +316,9 @@ bool TQZDm::CheckFiles() {
     ShowErrorDialog(ProgramId + ".ini  не найден"_a, nullptr);
     return false;
   }
+  // What a restore killed half way left beside the database.
+  if (IsEmbedded())
+    DeleteFile(PartFileOf(GetDatabasePath()));
   if (IsLocalServer() && !FileExists(GetDatabasePath())) {
     ShowErrorDialog("База данных не найдена"_a, nullptr);
     return false;
@@ -322,17 +339,19 @@ bool TQZDm::OpenDatabase() {
     db->SetDBName(GetDatabasePath());
   } else {
     db->SetLibraryName(ProgramPath("\\fb\\bin\\fbclient.dll"));
-    db->SetDBName(DbServer + "/" + DbPort + ":" + GetDatabasePath());
+    db->SetDBName(ServerAddress() + ":" + GetDatabasePath());
   }
   try {
     db->Open();
-    return true;
   } catch (const Exception& e) {
+    ReclaimTerminationSignals();
     if (db->Connected())
       db->Close();
-    ShowDatabaseError(this, &e);
+    ShowErrorText(ConnectFailureText(e, db->DBName()), e);
     return false;
   }
+  ReclaimTerminationSignals();
+  return true;
 }
 
 TQZDm::TIdentity TQZDm::ReadIdentity() {

@@ -66,7 +66,13 @@ class ConnectTest : public testing::Test {
 TEST_F(ConnectTest, EmbeddedModeConnectsToTheShippedDatabase) {
   folder.WriteIni("[db]\nmode=fbembed\n");
   std::string file = folder.CreateDatabase();
+  // What a restore killed half way left beside the database goes.
+  {
+    QFile part(QString::fromStdString(folder.File("data/~orvek.fdb.part")));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+  }
   ASSERT_TRUE(Connect());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.File("data/~orvek.fdb.part"))));
   EXPECT_TRUE(seen.empty());
   EXPECT_TRUE(QZDm->db->Connected());
   EXPECT_EQ(QZDm->db->DBName(), file);
@@ -309,6 +315,23 @@ TEST(ErrorTextTest, ServerCodesHaveRussianTexts) {
       nullptr);
   required.IBErrorCode = 335544347;
   EXPECT_EQ(DatabaseErrorText(required, ""), "Не заполнено поле \"KLIEN\""_a);
+}
+
+// A connection the server drops while it is being made was never there to
+// be lost: the start says it could not connect, and the server's reason.
+TEST(ErrorTextTest, AConnectionThatCouldNotBeMadeIsNoLostConnection) {
+  for (Integer code : {335544726, 335544856, 335544648}) {
+    ETRMInterBaseError error(-902, "Connection shutdown", "", "", nullptr);
+    error.IBErrorCode = code;
+    EXPECT_EQ(ConnectFailureText(error, "/d/x.fdb"),
+              "Не удалось подключиться к базе данных (/d/x.fdb): Connection shutdown"_a)
+        << code;
+  }
+  // Every other failure keeps the text it has at any time.
+  ETRMInterBaseError network(-902, "Unable to complete network request", "", "", nullptr);
+  network.IBErrorCode = 335544721;
+  EXPECT_EQ(ConnectFailureText(network, "srv/3050:/d/x.fdb"),
+            "Недоступен сервер Firebird (srv/3050:/d/x.fdb)"_a);
 }
 
 namespace {
