@@ -20,8 +20,8 @@
 #include "report/output/ktxPreviewControls.h"
 #include "report/output/ktxSearchDialog.h"
 #include "tests/platform/ui/UiTestControls.h"
-#include "tests/report/output/PDFExportSupport.h"
 #include "tests/report/output/OwnPrinters.h"
+#include "tests/report/output/PDFExportSupport.h"
 
 namespace {
 
@@ -549,8 +549,8 @@ TEST(PreviewControls, FontBoxDrawsGlyphsTheLineAndTheSample) {
   ASSERT_LT(listed, box->Items()->Count());
   list->SetTopIndex(listed - 1);
   image = Rendered(list);
-  EXPECT_TRUE(GlyphAt(image, "KTXTRUETYPE_FNT", list->ItemRect(listed).Left + 1, glyphTop(listed),
-                      window));
+  EXPECT_TRUE(
+      GlyphAt(image, "KTXTRUETYPE_FNT", list->ItemRect(listed).Left + 1, glyphTop(listed), window));
 
   // Esc closes the list and the sample; the edit shows the current font's
   // glyph in its image area.
