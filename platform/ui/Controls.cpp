@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -85,6 +86,24 @@ TWinControl* PopupOwnerOf(TWinControl* focused) {
          !owner->Parent()->ControlStyle().Contains(csAcceptsControls))
     owner = owner->Parent();
   return owner;
+}
+
+// A popup belongs to the window of its owner, else to the modal window or
+// the active form: the window system then counts it as part of that window,
+// which a modal window blocks only when it blocks the owner too. Without it,
+// a parentless popup over a modal form gets no mouse input at all.
+void SetPopupTransientParent(HWND popup, TWinControl* owner) {
+  QWidget* ownerWidget = owner && owner->HandleAllocated() ? owner->WindowHandle() : nullptr;
+  if (!ownerWidget)
+    ownerWidget = QApplication::activeModalWidget();
+  if (!ownerWidget && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated())
+    ownerWidget = Screen->ActiveForm()->WindowHandle();
+  QWidget* ownerWindow = ownerWidget ? ownerWidget->window() : nullptr;
+  if (!ownerWindow || ownerWindow == popup)
+    return;
+  popup->winId();
+  ownerWindow->winId();
+  popup->windowHandle()->setTransientParent(ownerWindow->windowHandle());
 }
 
 bool WithinControl(const TWinControl* outer, const TWinControl* control) {
@@ -1996,14 +2015,16 @@ void TWinControl::CMShowingChanged(TMessage&) {
   if (!FHandle)
     return;
   UpdateBridgeGeometry();
+  const bool popup = IsPopupWindow(FHandle);
+  TWinControl* owner = popup ? PopupOwnerOf(FindControl(GetFocus())) : nullptr;
+  if (popup && FShowing)
+    SetPopupTransientParent(FHandle, owner);
   FHandle->setVisible(FShowing);
-  if (!IsPopupWindow(FHandle))
+  if (!popup)
     return;
   ForgetPopup(FHandle);
-  if (FShowing) {
-    TWinControl* owner = PopupOwnerOf(FindControl(GetFocus()));
+  if (FShowing)
     OpenPopups().push_back({FHandle, owner ? owner->WindowHandle() : nullptr});
-  }
 }
 
 void TWinControl::CMVisibleChangedWin(TMessage& m) {

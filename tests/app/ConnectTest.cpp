@@ -3,8 +3,6 @@
 // exception hook with its Russian texts.
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-
 #include <memory>
 
 #include "app/QZDm.h"
@@ -191,24 +189,9 @@ TEST_F(ConnectTest, AFileThatIsNoDatabase) {
   EXPECT_EQ(Log(), "");
 }
 
-namespace {
-
-TestServer* ServerOrSkip() {
-  return TestServer::Shared();
-}
-
-// A loopback port that nothing listens on.
-int UnusedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-}  // namespace
-
 TEST_F(ConnectTest, ServerModeConnectsThroughTheServer) {
-  TestServer* server = ServerOrSkip();
-  if (!server)
-    GTEST_SKIP() << TestServer::SkipReason();
+  TestServer* server = TestServer::Shared();
+  ASSERT_NE(server, nullptr) << TestServer::SkipReason();
   std::string file = folder.CreateDatabase();
   folder.WriteIni("[db]\nmode=\nserver=127.0.0.1\nport=" + IntToStr(server->Port()) + "\n");
   ASSERT_TRUE(Connect());
@@ -222,8 +205,9 @@ TEST_F(ConnectTest, ServerModeConnectsThroughTheServer) {
 // logged once.
 TEST_F(ConnectTest, ServerDown) {
   // 127.0.0.2 is no local server by name, so no file is looked for; nothing
-  // listens on a port just given back.
-  AnsiString port = IntToStr(UnusedPort());
+  // listens on a port held by the test.
+  RefusingPort refusing;
+  AnsiString port = IntToStr(refusing.Port());
   folder.WriteIni("[db]\nserver=127.0.0.2/" + port + "\n");
   EXPECT_FALSE(Connect());
   AnsiString name = "127.0.0.2/" + port + ":" + folder.Path() + "/data/orvek.fdb";

@@ -145,10 +145,14 @@ TEST_F(ServicesTest, ChoosingBackupMakesACopyAtOnceAndClosesTheList) {
 // only its first activation brings up the creation card.
 TEST_F(ServicesTest, CancellingTheFirstCardLeavesTheListOpenWithoutAskingAgain) {
   ForceDirectories(QZDm->GetBackupDir());
-  ModalWatcher<Tz_Backup_bk> card([](Tz_Backup_bk* form) { form->bCancel->Click(); });
   auto* list = new Tz_Backup_fm(nullptr);
   list->AfterConstruction();
-  QTimer::singleShot(300, [list] { list->Close(); });
+  // The list is activated again as the card closes; it is closed only
+  // after that.
+  ModalWatcher<Tz_Backup_bk> card([list](Tz_Backup_bk* form) {
+    form->bCancel->Click();
+    QTimer::singleShot(0, [list] { list->Close(); });
+  });
   list->ShowModal();
   list->Release();
   Application->ProcessMessages();

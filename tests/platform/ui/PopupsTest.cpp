@@ -8,11 +8,13 @@
 
 #include "ListsTestHelpers.h"
 #include "RenderHelper.h"
+#include "WindowSystemInput.h"
 #include "platform/ui/ComboBoxes.h"
 
 namespace {
 
-// A popup of its own kind that only counts the cancel-mode messages.
+// A popup of its own kind that only counts the cancel-mode messages and the
+// presses of the left button.
 class TCountingPopup : public TCustomControl {
   RUNTIME_CLASS(TCountingPopup, TCustomControl)
  public:
@@ -21,6 +23,7 @@ class TCountingPopup : public TCustomControl {
     SetBounds(0, 0, 120, 80);
   }
   int CancelModes = 0;
+  int Presses = 0;
 
  protected:
   void CreateParams(TCreateParams& params) override {
@@ -31,6 +34,8 @@ class TCountingPopup : public TCustomControl {
   void Dispatch(TMessage& m) override {
     if (m.Msg == WM_CANCELMODE)
       ++CancelModes;
+    if (m.Msg == WM_LBUTTONDOWN)
+      ++Presses;
     TCustomControl::Dispatch(m);
   }
 };
@@ -161,6 +166,35 @@ TEST_F(PopupTest, AnyPopupHearsCancelModeWhenTheUserLeavesItsOwner) {
   popup->SetVisible(false);
   Combo->SetFocus();
   EXPECT_EQ(popup->CancelModes, 2);
+}
+
+// A modal form blocks the window system's input to every other window; its
+// popups, with or without a parent window, still take the mouse.
+TEST_F(PopupTest, APopupOfAModalFormTakesTheMouse) {
+  auto* popup = new TCountingPopup(Form);
+  popup->SetBounds(500, 100, 120, 80);
+  bool listChose = false;
+  PostInput([&] {
+    Combo->SetFocus();
+    popup->SetVisible(true);
+    Application->ProcessMessages();
+    SystemClick(popup->Handle(), QPoint(5, 5));
+    popup->SetVisible(false);
+
+    Combo->SetStyle(csDropDownList);
+    Combo->SetDroppedDown(true);
+    Application->ProcessMessages();
+    const TRect second = Combo->ListPart()->ItemRect(1);
+    SystemMouse(Combo->ListHandle(), QEvent::MouseMove, QPoint(second.Left + 3, second.Top + 2));
+    SystemClick(Combo->ListHandle(), QPoint(second.Left + 3, second.Top + 2));
+    Application->ProcessMessages();
+    listChose = !Combo->DroppedDown() && Combo->ItemIndex() == 1;
+    Form->SetModalResult(mrOk);
+  });
+  Form->ShowModal();
+  EXPECT_EQ(popup->Presses, 1);
+  EXPECT_EQ(popup->CancelModes, 0);
+  EXPECT_TRUE(listChose);
 }
 
 }  // namespace
