@@ -91,3 +91,7 @@ extern TQZDm* QZDm;
 
 // The text the error dialog shows for e.
 AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName);
+// The text shown when the record about to be edited cannot be locked
+// (message: the dataset's own text).
+AnsiString LockErrorText(TLockStatus status, const AnsiString& message,
+                         const TTRMDatabase& database);
