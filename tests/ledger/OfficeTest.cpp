@@ -153,8 +153,8 @@ TEST_F(OfficeTest, TwoUsersEditingOneEntryLoseNoChange) {
     ASSERT_EQ(c->DataSet->State(), dsEdit);
     EXPECT_EQ(c->eDOKU->Text(), "99");
     // The row is held while the card edits it.
-    TRaised blocked = Raised<ETRMError>(
-        [&] { other.Exec("update ORVEK set SUMMA = 1 where NMR = 2001"); });
+    TRaised blocked =
+        Raised<ETRMError>([&] { other.Exec("update ORVEK set SUMMA = 1 where NMR = 2001"); });
     EXPECT_TRUE(blocked.IBErrorCode == 335544345 || blocked.IBErrorCode == 335544336)
         << blocked.Message;
     other.tr.RollBack();
@@ -191,8 +191,8 @@ TEST_F(OfficeTest, ACancelledEditFreesTheRowAndADeletedEntryIsNotEdited) {
     EXPECT_EQ(c->DataSet->State(), dsBrowse);
     UserKey(Qt::Key_Escape);
   });
-  EXPECT_EQ(lines, std::vector<AnsiString>{
-                       "Запись удалена другим пользователем, изменить её нельзя."_a});
+  EXPECT_EQ(lines,
+            std::vector<AnsiString>{"Запись удалена другим пользователем, изменить её нельзя."_a});
   other.Exec(
       "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
       "STS) values (2002, 1002, '1', 'k', 'БЕТА', 'ЗАКУПКА', '2024-01-15', '2', 4000.50, "
