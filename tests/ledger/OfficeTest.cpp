@@ -4,8 +4,6 @@
 #include "db/client/TRMQuery.h"
 #include "ledger/ORVEKFrame.h"
 #include "ledger/ORVEK_bk.h"
-#include "ledger/Oper_fm.h"
-#include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
 #include "tests/app/UserInput.h"
 #include "tests/ledger/LedgerFixture.h"
@@ -49,34 +47,18 @@ struct TOtherUser {
 };
 
 // The fixture ledger served by the tests' server, the program connected to
-// it as an office installation is (the ini names the server and port).
-class OfficeTest : public testing::Test {
+// it as an office installation is (the ini names the server and port), and
+// the book section open.
+class OfficeTest : public LedgerTest {
  protected:
   static void SetUpTestSuite() {
-    if (!Application->MainForm()) {
-      TForm* mainForm = nullptr;
-      Application->CreateForm(mainForm);
-    }
     server = TestServer::Shared();
-    if (!server)
-      return;
-    folder = std::make_unique<TempProgramFolder>();
-    folder->CreateDatabase();
-    folder->WriteIni("[db]\nmode=\nserver=127.0.0.1\nport=" + IntToStr(server->Port()) + "\n");
-    modules = std::make_unique<DataModules>(folder->Path(), true);
-    DialogAnswerer answerer;
-    connected = QZDm->ConnectDatabase();
-    Dm->YearNmr = 1002;
-    Dm->YearGod = "2024";
-  }
-  static void TearDownTestSuite() {
-    modules.reset();
-    folder.reset();
+    if (server)
+      SetUpLedger("[db]\nmode=\nserver=127.0.0.1\nport=" + IntToStr(server->Port()) + "\n");
   }
   void SetUp() override {
     ASSERT_NE(server, nullptr) << TestServer::SkipReason();
-    ASSERT_TRUE(connected);
-    SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(9, 30, 0, 0); });
+    LedgerTest::SetUp();
     saved = FormatSettings;
     FormatSettings.DecimalSeparator = ',';
     frame = std::make_unique<TORVEKFrame>(nullptr);
@@ -90,19 +72,10 @@ class OfficeTest : public testing::Test {
     if (!QZDm->db->Connected())
       QZDm->db->Open();
     FormatSettings = saved;
-    SetNowSource(nullptr);
+    LedgerTest::TearDown();
   }
 
   static AnsiString Connection() { return QZDm->db->DBName(); }
-  static AnsiString Value(const AnsiString& select) {
-    TpTRMDataSet* q = QZDm->q;
-    q->Close();
-    q->SelectSQL()->SetText(select);
-    q->Open();
-    const AnsiString value = q->Fields()->Fields(0)->AsString();
-    q->Close();
-    return value;
-  }
   void OpenCard(Integer nmr, std::function<void(TORVEK_bk*)> act) {
     ASSERT_TRUE(frame->DataSet()->Locate("NMR", nmr, {}));
     ModalWatcher<TORVEK_bk> card(std::move(act));
@@ -117,17 +90,11 @@ class OfficeTest : public testing::Test {
   }
 
   static TestServer* server;
-  static std::unique_ptr<TempProgramFolder> folder;
-  static std::unique_ptr<DataModules> modules;
-  static bool connected;
   TFormatSettings saved;
   std::unique_ptr<TORVEKFrame> frame;
 };
 
 TestServer* OfficeTest::server = nullptr;
-std::unique_ptr<TempProgramFolder> OfficeTest::folder;
-std::unique_ptr<DataModules> OfficeTest::modules;
-bool OfficeTest::connected = false;
 
 const char* const kBusyRow =
     "Эту запись сейчас изменяет другой пользователь. Дождитесь, когда он сохранит её или "
@@ -242,18 +209,7 @@ TEST_F(OfficeTest, AnInterruptedSwitchOfTheDefaultYearKeepsTheOldOne) {
 // so; deleting a client that entries refer to says that instead.
 TEST_F(OfficeTest, AReferenceRemovedByAnotherUserIsNamedByTheOperation) {
   TOtherUser other(Connection());
-  ModalWatcher<TOper_fm> picker([](TOper_fm* p) {
-    p->g->SetRow(0);
-    p->aEntExecute(nullptr);
-  });
-  ModalWatcher<TS_KLIEN_fm> clients([](TS_KLIEN_fm* list) {
-    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "ЁЛКА"_a, {}));
-    list->aEntExecute(nullptr);
-  });
-  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* list) {
-    ASSERT_TRUE(list->DataSet()->Locate("OPERA", "ПРОДАЖА"_a, {}));
-    list->aEntExecute(nullptr);
-  });
+  NewEntryPickers pickers(0, "ЁЛКА"_a, "ПРОДАЖА"_a);
   std::vector<AnsiString> lines;
   ModalWatcher<TORVEK_bk> card(
       [&](TORVEK_bk* c) {
