@@ -98,3 +98,7 @@ AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName);
 // was being made was never there to be lost: it could not be made, and the
 // server's reason says why.
 AnsiString ConnectFailureText(const Exception& e, const AnsiString& dbName);
+// The text shown when the record about to be edited cannot be locked
+// (message: the dataset's own text).
+AnsiString LockErrorText(TLockStatus status, const AnsiString& message,
+                         const TTRMDatabase& database);

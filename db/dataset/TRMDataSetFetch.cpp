@@ -482,10 +482,14 @@ void TTRMCustomDataSet::InternalLast() {
   } catch (...) {
     FCurrentRecord = FFetchedCount;
     FFetchingAll = false;
-    // The records fetched so far stay; the buffers are filled from the end.
+    // The records fetched so far stay; the buffers are filled from the end,
+    // unless the error closed the dataset (a connection shut down by the
+    // server is closed at once).
     try {
-      GetPriorRecord();
-      GetPriorRecords();
+      if (Active()) {
+        GetPriorRecord();
+        GetPriorRecords();
+      }
     } catch (...) {
     }
     throw;

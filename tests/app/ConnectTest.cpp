@@ -3,14 +3,20 @@
 // exception hook with its Russian texts.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <memory>
 
 #include "app/QZDm.h"
 #include "app/QZLog.h"
 #include "db/client/TRMErrors.h"
+#include "db/client/TRMQuery.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/FileSizeLimit.h"
+#include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -316,6 +322,66 @@ TEST(ErrorTextTest, AConnectionThatCouldNotBeMadeIsNoLostConnection) {
   network.IBErrorCode = 335544721;
   EXPECT_EQ(ConnectFailureText(network, "srv/3050:/d/x.fdb"),
             "Недоступен сервер Firebird (srv/3050:/d/x.fdb)"_a);
+}
+
+// A full disk: the engine that cannot write its database file and the
+// runtime's file streams each get a Russian sentence that says what to do.
+TEST(ErrorTextTest, AFullDiskSaysWhatToDo) {
+  TestDatabase files;
+  const std::string file = files.Create("full.fdb", "create table T (S blob sub_type text);");
+  TTRMDatabase db;
+  OpenTestConnection(db, file);
+  TTRMTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  tr.StartTransaction();
+  TTRMQuery insert;
+  insert.SetDatabase(&db);
+  insert.SetTransaction(&tr);
+  // Random text: the engine would compress a repeated one.
+  insert.SetSQLText("insert into T select list(uuid_to_char(gen_uuid()), '') from RDB$TYPES");
+  AnsiString engineText;
+  {
+    TFileSizeLimit limit(QFileInfo(QString::fromStdString(file)).size());
+    try {
+      for (int i = 0; i < 1000; ++i) {
+        insert.ExecQuery();
+        tr.CommitRetaining();
+      }
+      ADD_FAILURE() << "the database grew past the limit";
+    } catch (const ETRMError& e) {
+      engineText = DatabaseErrorText(e, "srv/3050:/d/x.fdb");
+    }
+  }
+  tr.RollBack();
+  EXPECT_EQ(engineText,
+            "Не удалось записать данные в базу данных (srv/3050:/d/x.fdb): на диске нет "
+            "свободного места. Освободите место на диске, где лежит база данных, и повторите "
+            "действие."_a);
+
+  const AnsiString folder = files.Folder().c_str();
+  AnsiString streamText;
+  {
+    TFileStream stream(folder + "/report.pdf", fmCreate);
+    TFileSizeLimit limit(16);
+    try {
+      stream.WriteBuffer(std::string(64, 'x').data(), 64);
+      ADD_FAILURE() << "the file grew past the limit";
+    } catch (const Exception& e) {
+      streamText = DatabaseErrorText(e, "");
+    }
+  }
+  EXPECT_EQ(streamText,
+            "Не удалось записать файл: на диске нет свободного места. Освободите место на "
+            "диске и повторите действие."_a);
+  try {
+    TFileStream stream(folder + "/missing/report.pdf", fmCreate);
+    ADD_FAILURE() << "a file was made in a missing folder";
+  } catch (const Exception& e) {
+    EXPECT_EQ(DatabaseErrorText(e, ""),
+              "Не удалось создать файл \""_a + folder +
+                  "/missing/report.pdf\". Проверьте, что на диске есть свободное место и "
+                  "папка доступна для записи."_a);
+  }
 }
 
 namespace {
