@@ -1,20 +1,22 @@
 #include "app/BookReports.h"
 
+#include <optional>
+
 #include "app/Dm.h"
 #include "app/MainForm.h"
 #include "app/QZPrms.h"
+#include "platform/runtime/Classes.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
 
-// The layouts of the book by the first year they apply to.
-enum class TLayout { Before2013, From2013, From2017, From2024 };
+// The layouts of the book by the first year they apply to; the forms did
+// not change for 2024, whose books print in the 2017 layout.
+enum class TLayout { Before2013, From2013, From2017 };
 
 // A plain text comparison of the four digits: an empty year is older than
 // every threshold.
 TLayout LayoutOf(const AnsiString& yearGod) {
-  if (yearGod >= "2024")
-    return TLayout::From2024;
   if (yearGod >= "2017")
     return TLayout::From2017;
   if (yearGod >= "2013")
@@ -23,7 +25,7 @@ TLayout LayoutOf(const AnsiString& yearGod) {
 }
 
 AnsiString TemplateName(TBookKind kind, TLayout layout) {
-  static const char* const kSuffix[] = {"09", "13", "17", "24"};
+  static const char* const kSuffix[] = {"09", "13", "17"};
   const char* suffix = kSuffix[static_cast<int>(layout)];
   switch (kind) {
     case TBookKind::Income:
@@ -33,7 +35,7 @@ AnsiString TemplateName(TBookKind kind, TLayout layout) {
     case TBookKind::Patent:
       return AnsiString("pr_orvek_p") + suffix;
     case TBookKind::Agricultural:
-      return layout == TLayout::From2024 ? "pr_orvek_e24" : "pr_orvek_e";
+      return "pr_orvek_e";
   }
   return "";
 }
@@ -60,8 +62,9 @@ void AddPayments(TBookReportPlan& plan, TpTRMDataSet* const (&dataSets)[4],
     plan.DataSets.push_back({dataSets[i], {{"NMG_", yearNmr}, {"KVA_", IntToStr(i + 1)}}});
 }
 
+// The object "Доходы" lists the income alone, every year.
 void AddIncomeBook(TBookReportPlan& plan, TLayout layout, const AnsiString& yearNmr) {
-  AddBook(plan, layout == TLayout::From2024 ? "R" : "D", yearNmr, 4);
+  AddBook(plan, "D", yearNmr, 4);
   if (layout >= TLayout::From2013) {
     TpTRMDataSet* const insurance[4] = {Dm->qPR_OSSDS_1, Dm->qPR_OSSDS_2, Dm->qPR_OSSDS_3,
                                         Dm->qPR_OSSDS_4};
@@ -79,6 +82,23 @@ void OpenWith(TpTRMDataSet* dataSet, const std::vector<std::pair<AnsiString, Var
   for (const auto& [name, value] : params)
     dataSet->ParamByName(name)->SetAsVariant(value);
   dataSet->Open();
+}
+
+// The agricultural tax's book counts the assets by half-year, kept under
+// period "1" or "2"; an asset of the year kept under quarter 3 or 4 (as the
+// simplified book keeps them) would count in the year's base but in no
+// half-year. Tells the user about such assets and answers false.
+bool AssetsKeptByHalfYear(const AnsiString& yearNmr) {
+  const double quarterly =
+      ScratchSum("select count(*) from OSNMA where (GOD_NMR = '" + yearNmr +
+                 "') and (KV not in ('1', '2')) and (NU is distinct from '*')");
+  if (quarterly == 0)
+    return true;
+  ShowInfoDialog(
+      "Основные средства года отнесены к 3 или 4 кварталу: "_a + IntToStr(Integer(quarterly)),
+      "В книге ЕСХН период основного средства - 1 или 2 полугодие."_a, "Книга не сформирована."_a,
+      nullptr);
+  return false;
 }
 
 }  // namespace
@@ -109,7 +129,14 @@ TBookReportPlan BookReportPlan(TBookKind kind, const AnsiString& yearGod,
 }
 
 void ShowBookReport(TBookKind kind, const AnsiString& yearGod, const AnsiString& yearNmr) {
+  const bool agricultural = kind == TBookKind::Agricultural;
+  if (agricultural && !AssetsKeptByHalfYear(yearNmr))
+    return;
   const TBookReportPlan plan = BookReportPlan(kind, yearGod, yearNmr);
+  // The year totals that qGOD computes when it opens follow the book's tax.
+  std::optional<TFlagSetter> totals;
+  if (agricultural)
+    totals.emplace(Dm->AgriculturalYearTotals);
   std::vector<TpTRMDataSet*> opened;
   TryFinally(
       [&] {

@@ -33,7 +33,9 @@ TBookReportPlan BookReportPlan(TBookKind kind, const AnsiString& yearGod,
                                const AnsiString& yearNmr);
 
 // Opens qGOD and the plan's datasets, shows the preview, and closes them
-// all again in reverse order, also when opening or the preview fails.
+// all again in reverse order, also when opening or the preview fails. The
+// agricultural book tells about assets kept under quarter 3 or 4 instead
+// of a half-year and shows nothing.
 void ShowBookReport(TBookKind kind, const AnsiString& yearGod, const AnsiString& yearNmr);
 
 // The handlers of the menu items 51 to 54, for the window's current year.

@@ -191,6 +191,27 @@ void SetStatements(TpTRMDataSet* dataSet, const AnsiString& table, const char* c
   dataSet->DeleteSQL()->SetText(DeleteStatement(table));
 }
 
+// Two users on one row: an edit first locks its row on the server and reads
+// it again, so that nobody saves over a change they have not seen, and a
+// second user's edit of the row is refused while the first one lasts. The
+// lock goes with the save's commit; a cancelled edit gives it back (the
+// dataset's own writes commit at once, so the update transaction holds
+// nothing else then).
+void ProtectEdits(TpTRMDataSet* dataSet) {
+  TpTRMDsOptions options = dataSet->Options();
+  options.Include(poProtectedEdit);
+  options.Include(poUseSelectForLock);
+  dataSet->SetOptions(options);
+  dataSet->OnLockError = [](TDataSet*, TLockStatus status, AnsiString& message, TDataAction&) {
+    message = LockErrorText(status, message, *QZDm->db);
+  };
+  dataSet->AfterCancel = [dataSet](TDataSet*) {
+    TTRMTransaction* transaction = dataSet->UpdateTransaction();
+    if (dataSet->AutoCommit && transaction->Active())
+      transaction->RollBack();
+  };
+}
+
 }  // namespace
 
 AnsiString InsertStatement(const AnsiString& table, const std::vector<AnsiString>& columns) {
@@ -376,4 +397,7 @@ void TDm::DataModuleCreate(TObject*) {
   qS_OFFIC->UpdateSQL()->SetText(UpdateStatement("S_OFFIC", organisation, false));
   SetStatements(qS_OPERA, "S_OPERA", kS_OPERA);
   SetStatements(qS_OSNOV, "S_OSNOV", kS_OSNOV);
+  for (TpTRMDataSet* dataSet :
+       {qORVEK, qOSNMA, qOSSDS, qTORGS, qS_GOD, qS_KLIEN, qS_OPERA, qS_OSNOV})
+    ProtectEdits(dataSet);
 }

@@ -64,6 +64,9 @@ class TDm : public TDataModule {
   // digits, which the year totals and the quarter marks read.
   Variant YearNmr;
   AnsiString YearGod;
+  // Set while the agricultural tax's book prints: its year totals know no
+  // minimum-tax difference (SRAZN), a line that book does not have.
+  bool AgriculturalYearTotals = false;
 
   void DataModuleCreate(TObject* sender);
 
@@ -107,3 +110,6 @@ AnsiString UpdateStatement(const AnsiString& table, const std::vector<AnsiString
                            bool withKey = true);
 // " delete from T  where (NMR = :NMR)"
 AnsiString DeleteStatement(const AnsiString& table);
+// The first column of the statement's first row, run through the core data
+// module's scratch dataset; 0 for NULL.
+double ScratchSum(const AnsiString& statement);

@@ -114,22 +114,6 @@ AnsiString LineName(char prefix, int line) {
   return AnsiString(1, prefix) + AnsiString(3 - digits.size(), '0') + digits;
 }
 
-// One aggregate of the year totals through the shared scratch dataset.
-double ScratchSum(const AnsiString& statement) {
-  TpTRMDataSet* q = QZDm->q;
-  q->Close();
-  q->SelectSQL()->SetText(statement);
-  double sum = 0;
-  TryFinally(
-      [&] {
-        q->Open();
-        TField* field = q->Fields()->Fields(0);
-        sum = field->IsNull() ? 0.0 : field->AsFloat();
-      },
-      [&] { q->Close(); });
-  return sum;
-}
-
 double FloatOrZero(TDataSet* d, const AnsiString& name) {
   TField* field = d->FieldByName(name);
   return field->IsNull() ? 0.0 : field->AsFloat();
@@ -144,6 +128,21 @@ void SetSlots(TDataSet* d, int firstLine, const std::array<TLossSlot, kLossLines
 }
 
 }  // namespace
+
+double ScratchSum(const AnsiString& statement) {
+  TpTRMDataSet* q = QZDm->q;
+  q->Close();
+  q->SelectSQL()->SetText(statement);
+  double sum = 0;
+  TryFinally(
+      [&] {
+        q->Open();
+        TField* field = q->Fields()->Fields(0);
+        sum = field->IsNull() ? 0.0 : field->AsFloat();
+      },
+      [&] { q->Close(); });
+  return sum;
+}
 
 AnsiString TDm::QuarterMark(const Variant& quarter, const Variant& date) const {
   if (VarToStr(quarter) != QuarterOfDate(date))
@@ -256,7 +255,7 @@ void TDm::qGODCalcFields(TDataSet* d) {
           "select sum(SUMMA) from ORVEK where (OPER = 'k') and (NU <> '*') and (GOD_NMR = '" + key +
           "')") +
       ScratchSum("select sum(SUM_KVA) from OSNMA where (NU <> '*') and (GOD_NMR = '" + key + "')");
-  input.SRAZN = FloatOrZero(d, "SRAZN");
+  input.SRAZN = AgriculturalYearTotals ? 0.0 : FloatOrZero(d, "SRAZN");
   for (int k = 0; k < kLossLines; ++k)
     input.Stored[k] = {Text(d, LineName('G', 20 + 10 * k)),
                        FloatOrZero(d, LineName('S', 20 + 10 * k))};

@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/Dm.h"
+#include "app/ProgramLock.h"
 #include "app/QZDm.h"
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
@@ -378,8 +379,12 @@ void TMainForm::Activate() {
     return;
   Activated = true;
   Application->ProcessMessages();
-  const bool connected = QZDm->ConnectDatabase();
+  // Before connecting, so that a signal also ends a start that shows why
+  // it could not connect.
   CloseOnTerminationSignals([this] { CloseOnSignal(); });
+  if (!LockProgramFolder())
+    return;
+  const bool connected = QZDm->ConnectDatabase();
   if (connected) {
     Dm->qS_OFFIC->Open();
     SetCaption(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString());
@@ -390,6 +395,18 @@ void TMainForm::Activate() {
     EnableMenu(false);
   }
   PressKey(VK_MENU);
+}
+
+bool TMainForm::LockProgramFolder() {
+  FProgramLock = std::make_unique<TProgramLock>();
+  if (FProgramLock->Acquire(QZDm->ProgramPath("\\" + QZDm->ProgramId + ".lock")))
+    return true;
+  ShowErrorDialog(
+      "Программа уже запущена из папки "_a + QZDm->ProgramDir + ". Перейдите в её окно."_a,
+      nullptr);
+  ClosingOnSignal = true;
+  Close();
+  return false;
 }
 
 // The backup and archive services need their folder: a root or a missing

@@ -34,6 +34,7 @@ enum TMainMenuTag : Integer {
   mtWorkDate = 100,
 };
 
+class TProgramLock;
 class TVerCheckThread;
 class TPrms;
 class TMainForm;
@@ -79,7 +80,8 @@ class TMainForm : public TForm {
   std::array<TCustomFrame*, 4> Frames{};
 
   bool Activated = false;
-  // A termination signal closes the window without the question.
+  // A termination signal, or a second start on the same program folder,
+  // closes the window without the question.
   bool ClosingOnSignal = false;
   TDateTime WorkDate = 0;
   Integer RedrawLockCount = 0;
@@ -126,6 +128,11 @@ class TMainForm : public TForm {
   // The weekly version check, started by the first activation; stopped
   // before the data modules go.
   std::unique_ptr<TVerCheckThread> FVerCheck;
+  // Held from the first activation on: no second program on this folder.
+  std::unique_ptr<TProgramLock> FProgramLock;
+  // Takes the program folder's lock; when another program holds it, says
+  // so and closes the window.
+  bool LockProgramFolder();
 
   TMenuItem* AddItem(TMenuItem* parent, Integer tag, const AnsiString& caption,
                      TNotifyEvent onClick = nullptr);

@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "app/QZEditors.h"
+#include "app/QZFiles.h"
 #include "app/QZLog.h"
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
+#include "app/TerminationSignals.h"
 #include "db/client/TRMErrors.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
@@ -135,6 +137,69 @@ AnsiString RequiredFieldText(const ETRMError& error) {
   return "Не заполнено поле \""_a + name + "\""_a;
 }
 
+// A foreign key the server refused, by its reason: a record that refers to
+// one no longer there (a save), or a record others still refer to (a
+// delete).
+const Integer kForeignKey = 335544466;
+const Integer kForeignKeyTargetMissing = 335544838;
+// The server could not write its database file: the disk is full, or the
+// file may grow no more.
+const Integer kWriteFailed = 335544737;
+
+AnsiString ForeignKeyText(const ETRMInterBaseError& error) {
+  if (error.HasStatusCode(kForeignKeyTargetMissing))
+    return "Запись не сохранена: клиент, операция или книга, на которые она ссылается, "
+           "изменены или удалены другим пользователем. Выберите их заново и сохраните "
+           "запись."_a;
+  return "Нельзя удалить запись, т.к. на нее ссылаются другие записи"_a;
+}
+
+AnsiString DatabaseWriteFailedText(const AnsiString& dbName) {
+  return "Не удалось записать данные в базу данных ("_a + dbName +
+         "): на диске нет свободного места. Освободите место на диске, где лежит база "
+         "данных, и повторите действие."_a;
+}
+
+// The runtime's English texts of failed file operations, by the start of
+// the message, and the sentence the user reads instead; "%s" takes the
+// file name the message quotes.
+struct TFileErrorText {
+  const char* English;
+  const char* Russian;  // UTF-8
+};
+
+const TFileErrorText kFileErrorTexts[] = {
+    {"Stream write error",
+     "Не удалось записать файл: на диске нет свободного места. Освободите место на диске и "
+     "повторите действие."},
+    {"Cannot create file ",
+     "Не удалось создать файл %s. Проверьте, что на диске есть свободное место и папка "
+     "доступна для записи."},
+};
+
+// The first quoted part of a message, quotes included.
+AnsiString QuotedFileName(const AnsiString& message) {
+  const auto open = message.find('"');
+  const auto close = open == AnsiString::npos ? open : message.find('"', open + 1);
+  return close == AnsiString::npos ? AnsiString() : message.substr(open, close - open + 1);
+}
+
+// The Russian sentence for a runtime file error, or an empty text.
+AnsiString FileErrorText(const Exception& e) {
+  const AnsiString& message = e.Message();
+  for (const TFileErrorText& row : kFileErrorTexts) {
+    const AnsiString english = row.English;
+    if (message.compare(0, english.size(), english) != 0)
+      continue;
+    AnsiString text = Utf8ToAnsi(row.Russian);
+    const auto place = text.find("%s");
+    if (place != AnsiString::npos)
+      text.replace(place, 2, QuotedFileName(message));
+    return text;
+  }
+  return "";
+}
+
 // The pictures drawn for the program (app/pictures, embedded as a resource):
 // one strip of 16x16 pictures in index order, masked by a colour none of
 // them uses.
@@ -154,10 +219,18 @@ void LoadToolbarImages(TImageList* list) {
 
 AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName) {
   auto* error = dynamic_cast<const ETRMError*>(&e);
-  if (!error)
-    return NonEmptyText(e.Message());
+  if (!error) {
+    const AnsiString fileText = FileErrorText(e);
+    return fileText.empty() ? NonEmptyText(e.Message()) : fileText;
+  }
   if (IsLostConnection(*error))
     return LostConnectionText(dbName);
+  if (auto* serverError = dynamic_cast<const ETRMInterBaseError*>(error)) {
+    if (serverError->HasStatusCode(kWriteFailed))
+      return DatabaseWriteFailedText(dbName);
+    if (error->IBErrorCode == kForeignKey)
+      return ForeignKeyText(*serverError);
+  }
   if (error->IBErrorCode == kNetworkError)
     return "Недоступен сервер Firebird ("_a + dbName + ")";
   for (const TErrorText& row : kErrorTexts)
@@ -166,6 +239,29 @@ AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName) {
   if (error->IBErrorCode == kNotValid)
     return RequiredFieldText(*error);
   return NonEmptyText(error->IBMessage.empty() ? e.Message() : error->IBMessage);
+}
+
+AnsiString ConnectFailureText(const Exception& e, const AnsiString& dbName) {
+  auto* error = dynamic_cast<const ETRMError*>(&e);
+  if (!error || !IsLostConnection(*error))
+    return DatabaseErrorText(e, dbName);
+  return "Не удалось подключиться к базе данных ("_a + dbName + "): "_a +
+         NonEmptyText(Trim(error->IBMessage.empty() ? e.Message() : error->IBMessage));
+}
+
+AnsiString LockErrorText(TLockStatus status, const AnsiString& message,
+                         const TTRMDatabase& database) {
+  switch (status) {
+    case lsDeadLock:
+      return "Эту запись сейчас изменяет другой пользователь. Дождитесь, когда он сохранит "
+             "её или откажется от изменений, и повторите."_a;
+    case lsNotExist:
+      return "Запись удалена другим пользователем, изменить её нельзя."_a;
+    default:
+      if (!database.Connected())
+        return LostConnectionText(database.DBName());
+      return message;
+  }
 }
 
 TQZDm::TQZDm(TComponent* owner) : TDataModule(owner) {
@@ -264,10 +360,14 @@ void TQZDm::aeMainException(TObject* sender, Exception* e) {
 }
 
 void TQZDm::ShowDatabaseError(TObject*, const Exception* e) {
+  ShowErrorText(DatabaseErrorText(*e, db->DBName()), *e);
+}
+
+void TQZDm::ShowErrorText(const AnsiString& text, const Exception& e) {
   Screen->SetCursor(crDefault);
-  auto* error = dynamic_cast<const ETRMError*>(e);
+  auto* error = dynamic_cast<const ETRMError*>(&e);
   bool logged = error && error->IBErrorCode == kNetworkError;
-  ShowErrorDialog(DatabaseErrorText(*e, db->DBName()), logged ? e : nullptr);
+  ShowErrorDialog(text, logged ? &e : nullptr);
 }
 
 bool TQZDm::IsLocalServer() const {
@@ -302,6 +402,9 @@ bool TQZDm::CheckFiles() {
     ShowErrorDialog(ProgramId + ".ini  не найден"_a, nullptr);
     return false;
   }
+  // What a restore killed half way left beside the database.
+  if (IsEmbedded())
+    DeleteFile(PartFileOf(GetDatabasePath()));
   if (IsLocalServer() && !FileExists(GetDatabasePath())) {
     ShowErrorDialog("База данных не найдена"_a, nullptr);
     return false;
@@ -322,17 +425,19 @@ bool TQZDm::OpenDatabase() {
     db->SetDBName(GetDatabasePath());
   } else {
     db->SetLibraryName(ProgramPath("\\fb\\bin\\fbclient.dll"));
-    db->SetDBName(DbServer + "/" + DbPort + ":" + GetDatabasePath());
+    db->SetDBName(ServerAddress() + ":" + GetDatabasePath());
   }
   try {
     db->Open();
-    return true;
   } catch (const Exception& e) {
+    ReclaimTerminationSignals();
     if (db->Connected())
       db->Close();
-    ShowDatabaseError(this, &e);
+    ShowErrorText(ConnectFailureText(e, db->DBName()), e);
     return false;
   }
+  ReclaimTerminationSignals();
+  return true;
 }
 
 TQZDm::TIdentity TQZDm::ReadIdentity() {

@@ -80,6 +80,8 @@ class TQZDm : public TDataModule, public TQZSettings {
 
  private:
   void CreateReportComponents();
+  // Shows text for e in the error dialog; a network error is logged.
+  void ShowErrorText(const AnsiString& text, const Exception& e);
   // Steps of ConnectDatabase; each false result has shown its message.
   bool CheckFiles();
   bool OpenDatabase();
@@ -91,3 +93,12 @@ extern TQZDm* QZDm;
 
 // The text the error dialog shows for e.
 AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName);
+// The text the error dialog shows when connecting fails with e: as
+// DatabaseErrorText, except that a connection the server dropped while it
+// was being made was never there to be lost: it could not be made, and the
+// server's reason says why.
+AnsiString ConnectFailureText(const Exception& e, const AnsiString& dbName);
+// The text shown when the record about to be edited cannot be locked
+// (message: the dataset's own text).
+AnsiString LockErrorText(TLockStatus status, const AnsiString& message,
+                         const TTRMDatabase& database);

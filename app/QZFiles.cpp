@@ -1,6 +1,8 @@
 #include "app/QZFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -108,19 +110,68 @@ bool EnsureDir(AnsiString& dir) {
   return exists;
 }
 
-void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word shareMode) {
-  TFileStream input(source, fmOpenRead | shareMode);
-  // Named so that no list of copies takes it for one, should it stay after
-  // a crash.
-  const AnsiString temporary = ExtractFilePath(target) + "~" + ExtractFileName(target) + ".part";
+AnsiString PartFileOf(const AnsiString& file) {
+  return ExtractFilePath(file) + "~" + ExtractFileName(file) + ".part";
+}
+
+unsigned PrivateFileMode(const AnsiString& folder) {
+  struct stat info {};
+  const bool passesGroup =
+      ::stat(ToNativePath(folder).c_str(), &info) == 0 && (info.st_mode & S_ISGID) != 0;
+  return passesGroup ? 0660 : 0600;
+}
+
+void CreatePrivateFile(const AnsiString& file) {
+  const unsigned mode = PrivateFileMode(ExtractFileDir(file));
+  const int handle =
+      ::open(ToNativePath(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (handle < 0)
+    return;
+  // Not narrowed by the process's file creation mask.
+  ::fchmod(handle, mode);
+  ::close(handle);
+}
+
+bool FileInUseElsewhere(const AnsiString& file) {
+  const int handle = ::open(ToNativePath(file).c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0)
+    return false;
+  const bool locked = ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(handle);
+  return locked;
+}
+
+namespace {
+
+// Gives the new file what the file it replaces has, or newMode.
+void TakePermissions(int handle, const fs::path& replaced, unsigned newMode) {
+  struct stat info {};
+  if (::stat(replaced.c_str(), &info) != 0) {
+    ::fchmod(handle, newMode);
+    return;
+  }
+  // Only the superuser may give a file away: the group stays when the user
+  // belongs to it, else the new file is wholly the user's.
+  if (::fchown(handle, info.st_uid, info.st_gid) != 0) {
+    [[maybe_unused]] const int groupKept = ::fchown(handle, static_cast<uid_t>(-1), info.st_gid);
+  }
+  ::fchmod(handle, info.st_mode & 07777);
+}
+
+}  // namespace
+
+void WriteFileReplacing(const AnsiString& target, unsigned newMode,
+                        const std::function<void(TStream& output)>& write) {
+  const AnsiString temporary = PartFileOf(target);
+  const fs::path native = ToNativePath(target);
   try {
     {
       TFileStream output(temporary, fmCreate);
-      output.CopyFrom(&input, 0);
+      TakePermissions(output.Handle(), native, newMode);
+      write(output);
       if (::fsync(output.Handle()) != 0)
         throw EWriteError("Не удалось записать файл "_a + target + ": " + std::strerror(errno));
     }
-    const fs::path native = ToNativePath(target);
     std::error_code error;
     fs::rename(ToNativePath(temporary), native, error);
     if (error)
@@ -132,11 +183,21 @@ void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word 
   }
 }
 
+void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word shareMode,
+                       TNewFileAccess access) {
+  TFileStream input(source, fmOpenRead | shareMode);
+  unsigned newMode = PrivateFileMode(ExtractFileDir(target));
+  struct stat info {};
+  if (access == TNewFileAccess::AsSource && ::fstat(input.Handle(), &info) == 0)
+    newMode = (info.st_mode & 07777) | S_IWUSR;
+  WriteFileReplacing(target, newMode, [&](TStream& output) { output.CopyFrom(&input, 0); });
+}
+
 bool CopyFilePlain(const AnsiString& source, const AnsiString& dest) {
   if (!FileExists(source))
     return false;
   try {
-    CopyFileReplacing(source, dest, fmShareDenyNone);
+    CopyFileReplacing(source, dest, fmShareDenyNone, TNewFileAccess::AsSource);
   } catch (const Exception&) {
     return false;
   }

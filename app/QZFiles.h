@@ -3,10 +3,23 @@
 // error dialog; nothing is logged.
 #pragma once
 
+#include <functional>
+
 #include "platform/runtime/System.h"
 
+class TStream;
 class TStringList;
 class TGauge;
+
+// The permissions of a file that a copy or write creates.
+enum class TNewFileAccess {
+  // For its owner only; in a folder that passes its group on to new files
+  // (set-group-id), for that group too.
+  Private,
+  // Those of the file copied (a program file stays executable), writable
+  // by its owner.
+  AsSource,
+};
 
 // Adds the sub-folders of Dir (which ends with a separator) to List: the
 // bare names when ParentIndex < 0, else List[ParentIndex] + "\" + name.
@@ -17,14 +30,31 @@ void ListFiles(const AnsiString& path, TStringList* list);
 // Drops one trailing separator from Dir and creates the folder with its
 // parents; shows "Невозможно создать каталог '<Dir>'" when that fails.
 bool EnsureDir(AnsiString& dir);
-// Copies Source, opened with the given share mode, into a temporary file
-// beside Target, flushes it to disk and renames it over Target: Target is
-// either left as it was or replaced by the whole copy. On failure the
-// temporary file is removed and the error raised.
-void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word shareMode);
+// The temporary file beside file that a replacing write goes through
+// ("~<name>.part", which no list of copies takes for one).
+AnsiString PartFileOf(const AnsiString& file);
+// Writes Target through its temporary file: write fills it, it is flushed
+// to disk and renamed over Target, so Target is either left as it was or
+// replaced whole. A Target that exists keeps its permissions and, as far as
+// the system lets, its owner and group; a new one gets newMode. On failure
+// the temporary file is removed and the error raised.
+void WriteFileReplacing(const AnsiString& target, unsigned newMode,
+                        const std::function<void(TStream& output)>& write);
+// Copies Source, opened with the given share mode, over Target through
+// WriteFileReplacing; a new Target gets the permissions access names.
+void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word shareMode,
+                       TNewFileAccess access);
 // Copies one file over Dest as CopyFileReplacing does, keeping its time of
-// last change; the copy is writable. False when anything failed.
+// last change and its permissions. False when anything failed.
 bool CopyFilePlain(const AnsiString& source, const AnsiString& dest);
+// The permissions TNewFileAccess::Private gives a new file in folder.
+unsigned PrivateFileMode(const AnsiString& folder);
+// Creates file empty with the private permissions of its folder, unless
+// it exists; what writes it afterwards keeps them.
+void CreatePrivateFile(const AnsiString& file);
+// Whether another program holds file open under an exclusive lock, as the
+// database engine holds the database files it has open.
+bool FileInUseElsewhere(const AnsiString& file);
 // Copies the tree under SourceDir (ending with a separator) into DestDir,
 // breadth-first; every file is tried, the result says whether all went.
 bool CopyTree(const AnsiString& sourceDir, const AnsiString& destDir, TGauge* gauge,

@@ -1,5 +1,6 @@
 #include "app/QZLog.h"
 
+#include "app/QZFiles.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
@@ -28,9 +29,12 @@ void TQZLog::Load() {
   }
 }
 
+// The log may quote the ledger's data: it is its user's alone.
 void TQZLog::Save() {
-  if (!FileName.empty())
-    FLines->SaveToFile(FullFileName());
+  if (FileName.empty())
+    return;
+  CreatePrivateFile(FullFileName());
+  FLines->SaveToFile(FullFileName());
 }
 
 void TQZLog::Add(const AnsiString& line) {

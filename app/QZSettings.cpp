@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/QZFiles.h"
 #include "platform/runtime/IniFiles.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"
@@ -99,6 +100,7 @@ bool TQZSettings::ReadSettings() {
 }
 
 void TQZSettings::WriteSettings() const {
+  CreatePrivateFile(IniFileName());
   TIniFile ini(IniFileName());
   ini.WriteString("db", "mode", DbMode);
   ini.WriteString("db", "server", IsEmbedded() ? AnsiString() : DbServer);

@@ -32,6 +32,8 @@ struct TQZSettings {
   void WriteSettings() const;
 
   bool IsEmbedded() const { return DbMode == "fbembed"; }
+  // The server as a connection names it: "<server>/<port>".
+  AnsiString ServerAddress() const { return DbServer + "/" + DbPort; }
 
   // A stored database path beginning with "\" (also "\\") lies under the
   // program folder.

@@ -35,6 +35,15 @@ void DrainAndHandle() {
   }
 }
 
+void InstallHandlers() {
+  struct sigaction action {};
+  action.sa_handler = GOnSignal ? SignalArrived : SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void CloseOnTerminationSignals(std::function<void()> onSignal) {
@@ -46,10 +55,10 @@ void CloseOnTerminationSignals(std::function<void()> onSignal) {
         new QSocketNotifier(GPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] { DrainAndHandle(); });
   }
-  struct sigaction action {};
-  action.sa_handler = GOnSignal ? SignalArrived : SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP})
-    sigaction(signal, &action, nullptr);
+  InstallHandlers();
+}
+
+void ReclaimTerminationSignals() {
+  if (GOnSignal)
+    InstallHandlers();
 }

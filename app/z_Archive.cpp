@@ -80,8 +80,15 @@ void Tz_Archive_fm::aInsExecute(TObject*) {
 // running one stays.
 void Tz_Archive_fm::aEntExecute(TObject*) {
   ConfirmSelected("Открыть архивную копию программы"_a, [&](const AnsiString& name) {
-    QProcess::startDetached(ToQPath(ProgramFileIn(ArchivePath(name))), {},
-                            ToQPath(ArchivePath(name)));
+    const AnsiString program = ProgramFileIn(ArchivePath(name));
+    QProcess process;
+    process.setProgram(ToQPath(program));
+    process.setWorkingDirectory(ToQPath(ArchivePath(name)));
+    if (!process.startDetached())
+      ShowErrorDialog("Не удалось запустить архивную копию программы "_a +
+                          FromNativePath(ToNativePath(program)) + ": " +
+                          FromQString(process.errorString()),
+                      nullptr);
   });
 }
 
@@ -107,6 +114,10 @@ Tz_Archive_bk::Tz_Archive_bk(TComponent* owner) : TQZBlankForm(owner) {
   eArchDir->SetName("eArchDir");
   eArchDir->SetParent(pBlank);
   eArchDir->SetBounds(16, 40, 250, 20);
+  lBackups = new TLabel(this);
+  lBackups->SetParent(pBlank);
+  lBackups->SetBounds(16, 68, 260, 26);
+  lBackups->SetWordWrap(true);
 }
 
 void Tz_Archive_bk::FormShow() {
@@ -118,6 +129,14 @@ void Tz_Archive_bk::FormShow() {
   eArchDir->SetText(NewArchiveName());
   aSave->SetCaption("Создать"_a);
   aSave->SetHint("Создать"_a);
+  // The archive takes the backup copies with it: they leave the backup
+  // list.
+  TStringList backups;
+  ListFiles(IncludeTrailingSlash(QZDm->GetBackupDir()), &backups);
+  lBackups->SetCaption(backups.Count() == 0
+                           ? AnsiString()
+                           : "Резервные копии данных ("_a + IntToStr(backups.Count()) +
+                                 ") будут перенесены в архивную копию"_a);
   SetActiveControl(bCancel);
 }
 

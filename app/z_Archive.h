@@ -39,6 +39,8 @@ class Tz_Archive_bk : public TQZBlankForm {
 
   TLabel* lTitle;
   TQZEditXo* eArchDir;
+  // Says that the backup copies move into the archive, when there are any.
+  TLabel* lBackups;
 
   void DoSave() override;
 

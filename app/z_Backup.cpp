@@ -7,8 +7,10 @@
 #include "app/QZDm.h"
 #include "app/QZFiles.h"
 #include "app/QZUtils.h"
+#include "db/client/TRMErrors.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -27,6 +29,12 @@ AnsiString BackupPath(const AnsiString& name) {
   return QZDm->GetBackupDir() + "\\" + name;
 }
 
+// A copy of an embedded database is its file; a served database's copy is
+// the server's backup of it.
+AnsiString CopyExtension() {
+  return QZDm->IsEmbedded() ? ".fdb" : ".fbk";
+}
+
 // Why the open database cannot replace the working one; empty when it can.
 AnsiString IdentityFailure() {
   TQZDm::TIdentity identity;
@@ -40,6 +48,96 @@ AnsiString IdentityFailure() {
   if (FormatDateVar(identity.Version, "dd.mm.yyyy", true) != QZDm->VersionDate)
     return "База данных другой версии программы"_a;
   return "";
+}
+
+// Opens the database dbName names in place of the working one: why it
+// cannot replace the working one, empty when it can. The connection is
+// closed again.
+AnsiString CopyFailure(const AnsiString& dbName) {
+  TpTRMDatabase* db = QZDm->db;
+  db->SetDBName(dbName);
+  AnsiString failure;
+  try {
+    db->Open();
+  } catch (const Exception& e) {
+    failure = e.Message();
+  }
+  if (failure.empty())
+    failure = IdentityFailure();
+  db->Close();
+  return failure;
+}
+
+// The embedded engine's restore: the copy checked, then copied over the
+// database file while no other program has that open.
+AnsiString RestoreFile(const AnsiString& source) {
+  // The database name is a path on disk, with "/".
+  const AnsiString failure = CopyFailure(FromNativePath(ToNativePath(source)));
+  if (!failure.empty())
+    return failure;
+  const AnsiString database = QZDm->GetDatabasePath();
+  // Held locked against every database engine until the copy has taken its
+  // place, so that nobody goes on working in the replaced file.
+  std::unique_ptr<TFileStream> held;
+  try {
+    held = std::make_unique<TFileStream>(database, fmOpenRead | fmShareExclusive);
+  } catch (const EFOpenError&) {
+    if (FileInUseElsewhere(database))
+      return DatabaseInUseText();
+    throw;
+  }
+  CopyFileExclusive(source, database);
+  return "";
+}
+
+// Takes the served database out of use (refused while anybody else is
+// connected) and restores the backup over it.
+AnsiString ReplaceThroughServer(TTRMServices& services, TStream& backup) {
+  const AnsiString database = QZDm->GetDatabasePath();
+  try {
+    services.Shutdown(database);
+  } catch (const ETRMError& e) {
+    if (e.IBErrorCode == ShutdownFailedCode)
+      return UsersConnectedText();
+    throw;
+  }
+  try {
+    services.Restore(&backup, database);
+  } catch (const Exception&) {
+    // A restore that stopped before it replaced the database leaves it shut
+    // down; one that got further leaves a new database, already in use.
+    try {
+      services.BringOnline(database);
+    } catch (const Exception&) {
+    }
+    throw;
+  }
+  return "";
+}
+
+// The server's restore: the backup is restored beside the database first
+// and checked there, so that only a whole copy of this program and version
+// replaces it.
+AnsiString RestoreThroughServer(const AnsiString& source) {
+  std::unique_ptr<TTRMServices> services = ConnectServices();
+  TFileStream backup(source, fmOpenRead | fmShareDenyWrite);
+  const AnsiString trial = PartFileOf(QZDm->GetDatabasePath());
+  AnsiString failure;
+  TryFinally(
+      [&] {
+        services->Restore(&backup, trial);
+        failure = CopyFailure(QZDm->ServerAddress() + ":" + trial);
+        if (failure.empty())
+          failure = ReplaceThroughServer(*services, backup);
+      },
+      [&] {
+        // A trial the server cannot open is replaced by the next restore.
+        try {
+          services->Drop(trial);
+        } catch (const Exception&) {
+        }
+      });
+  return failure;
 }
 
 }  // namespace
@@ -67,7 +165,7 @@ Tz_Backup_fm::Tz_Backup_fm(TComponent* owner) : TQZServiceList(owner, 378, 455, 
 
 void Tz_Backup_fm::FillList() {
   TStringList names;
-  ListFiles(QZDm->GetBackupDir() + "\\*.fdb", &names);
+  ListFiles(QZDm->GetBackupDir() + "\\*" + CopyExtension(), &names);
   names.Sort();
   FillRows(&names);
 }
@@ -124,8 +222,8 @@ void Tz_Backup_fm::aOpeExecute(TObject*) {
       [&] { EnableList(); });
 }
 
-// The copy is opened in place of the working database and checked; only a
-// copy of this program and version is copied over the database file.
+// The copy is checked in place of the working database; only a copy of
+// this program and version replaces it.
 AnsiString Tz_Backup_fm::Restore(const AnsiString& source) {
   TpTRMDatabase* db = QZDm->db;
   const AnsiString remembered = db->DBName();
@@ -133,23 +231,10 @@ AnsiString Tz_Backup_fm::Restore(const AnsiString& source) {
   TryFinally(
       [&] {
         db->Close();
-        // The database name is a path on disk, with "/".
-        const AnsiString file = FromNativePath(ToNativePath(source));
-        db->SetDBName(QZDm->IsEmbedded() ? file : QZDm->DbServer + "/" + QZDm->DbPort + ":" + file);
         try {
-          db->Open();
+          failure = QZDm->IsEmbedded() ? RestoreFile(source) : RestoreThroughServer(source);
         } catch (const Exception& e) {
           failure = e.Message();
-        }
-        if (failure.empty())
-          failure = IdentityFailure();
-        db->Close();
-        if (failure.empty()) {
-          try {
-            CopyFileExclusive(source, QZDm->GetDatabasePath());
-          } catch (const Exception& e) {
-            failure = e.Message();
-          }
         }
       },
       [&] {
@@ -195,6 +280,7 @@ void Tz_Backup_bk::FormShow() {
   Mode = TBlankMode::Both;
   TQZBlankForm::FormShow();
   InitEdit(eBackName, "", nullptr, true, "", nullptr, nullptr);
+  lExt->SetCaption(CopyExtension());
   eBackName->Caption()->ShowCaption(false);
   eBackName->SetText(NewBackupName());
   aSave->SetCaption("Создать"_a);
@@ -205,12 +291,12 @@ void Tz_Backup_bk::FormShow() {
 
 void Tz_Backup_bk::DoSave() {
   CloseSection();
-  const AnsiString name = eBackName->Text() + ".fdb";
+  const AnsiString name = eBackName->Text() + CopyExtension();
   const AnsiString target = BackupPath(name);
   if (FileExists(target) && !ConfirmDialog("", "Заменить резервную копию данных"_a, "",
                                            TDefaultButton::No, TPlacement::Centre, this))
     return;
-  if (CopyDatabaseFile(target))
+  if (BackupDatabase(target))
     ShowInfoDialog("", "Резервная копия данных создана"_a, name, this);
   else
     ShowErrorDialog("Резервная копия данных НЕ создана"_a, nullptr);

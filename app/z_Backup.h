@@ -1,13 +1,16 @@
-// The backup service: the list of byte-for-byte copies of the ledger
-// database in the backup folder, from which the user makes another copy,
-// restores the database (after the identity check of the copy) or deletes
-// a copy.
+// The backup service: the list of copies of the ledger database in the
+// backup folder, from which the user makes another copy, restores the
+// database (after the identity check of the copy) or deletes a copy. In
+// embedded mode a copy is the database file byte for byte (".fdb"); a
+// database on a server is copied as the server's backup of it (".fbk"),
+// written on this side. A restore never replaces a database that another
+// user has open.
 #pragma once
 
 #include "app/QZForm.h"
 #include "app/QZServiceList.h"
 
-// ProgramId + the current time in the backup name format (without ".fdb").
+// ProgramId + the current time in the backup name format (without the extension).
 AnsiString NewBackupName();
 
 class Tz_Backup_fm : public TQZServiceList {

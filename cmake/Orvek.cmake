@@ -28,6 +28,15 @@ function(orvek_optimised_link target)
   endif()
 endfunction()
 
+# orvek_program_start(<target>): an executable that starts the program (the
+# program and its start-up benchmark): it carries the program's own dlopen
+# (program/UnicodeSearch.cpp), exported so that the database engine's
+# requests reach it.
+function(orvek_program_start target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/program/UnicodeSearch.cpp)
+  target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlopen)
+endfunction()
+
 # orvek_plain_link(<target>): an executable that links the machine code of
 # the libraries built with link-time-optimisation code (see above).
 function(orvek_plain_link target)

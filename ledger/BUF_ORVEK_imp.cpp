@@ -48,10 +48,10 @@ void LoadFile(const AnsiString& path, TDbfCoding coding) {
   }
   TFileStream stream(path, fmOpenRead | fmShareExclusive);
   TDataSet* dataSet = Dm->qBUF_ORVEK;
-  const TDbfResult result = ReadDbf(stream, coding, ColumnSizes(dataSet),
-                                    [dataSet](const TBufferRow& row) { AppendRow(dataSet, row); });
-  if (result != TDbfResult::Loaded)
-    ShowErrorDialog(DbfResultText(result), nullptr);
+  const TDbfLoad load = ReadDbf(stream, coding, ColumnSizes(dataSet),
+                                [dataSet](const TBufferRow& row) { AppendRow(dataSet, row); });
+  if (load.Result != TDbfResult::Loaded)
+    ShowErrorDialog(DbfResultText(load), nullptr);
 }
 
 }  // namespace

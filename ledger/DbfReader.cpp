@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/runtime/CodePages.h"
@@ -17,9 +18,7 @@ constexpr Integer kDescriptorSize = 32;
 constexpr Integer kNameSize = 11;
 constexpr char kHeaderTerminator = 0x0D;
 constexpr char kDeletedMark = '*';
-// An amount is read from this many characters at most, whatever the width
-// of its field.
-constexpr Integer kAmountWidth = 11;
+constexpr char kLiveMark = ' ';
 constexpr Integer kDateWidth = 8;
 
 struct TDescriptor {
@@ -30,6 +29,13 @@ struct TDescriptor {
 
 Integer Word16(const unsigned char* bytes) {
   return bytes[0] | (bytes[1] << 8);
+}
+
+// The header's record count, at most the largest Integer.
+Integer RecordCount(const unsigned char* bytes) {
+  const std::uint32_t count =
+      bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+  return static_cast<Integer>(std::min<std::uint32_t>(count, 0x7FFFFFFF));
 }
 
 bool ReadExactly(TStream& stream, void* buffer, Integer count) {
@@ -92,7 +98,10 @@ double ReadAmount(const AnsiString& text) {
 
 void ReadField(const TDescriptor& d, const AnsiString& record, std::size_t offset,
                const TBufferSizes& sizes, TBufferRow& row) {
-  auto text = [&](Integer limit) { return FieldText(record, offset, std::min(d.Length, limit)); };
+  // Texts are padded with blanks to their field's width.
+  auto text = [&](Integer limit) {
+    return TrimRight(FieldText(record, offset, std::min(d.Length, limit)));
+  };
   if (NameIs(d, "OPER"))
     row.OPER = text(sizes.OPER) == "k" ? "k" : "d";
   else if (NameIs(d, "KLIEN"))
@@ -104,7 +113,7 @@ void ReadField(const TDescriptor& d, const AnsiString& record, std::size_t offse
     row.DOKU = text(sizes.DOKU);
   else if (NameIs(d, "SUMMA")) {
     if (d.Type == 'N')
-      row.SUMMA = ReadAmount(text(kAmountWidth));
+      row.SUMMA = ReadAmount(FieldText(record, offset, d.Length));
   } else if (NameIs(d, "OSNOV"))
     row.OSNOV = text(sizes.OSNOV);
 }
@@ -120,42 +129,65 @@ TBufferRow ReadRow(const AnsiString& record, const std::vector<TDescriptor>& des
   return row;
 }
 
+// "запись", "записи" or "записей", as the Russian count takes it.
+AnsiString RecordsWord(Integer count) {
+  const Integer lastTwo = count % 100;
+  const Integer last = count % 10;
+  if (last == 1 && lastTwo != 11)
+    return "запись"_a;
+  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+    return "записи"_a;
+  return "записей"_a;
+}
+
 }  // namespace
 
-TDbfResult ReadDbf(TStream& stream, TDbfCoding coding, const TBufferSizes& sizes,
-                   const TBufferRowSink& sink) {
+TDbfLoad ReadDbf(TStream& stream, TDbfCoding coding, const TBufferSizes& sizes,
+                 const TBufferRowSink& sink) {
   std::array<unsigned char, kHeaderSize> header{};
   const Integer got = stream.Read(header.data(), kHeaderSize);
   if (got < 1 || header[0] != 3)
-    return TDbfResult::WrongType;
+    return {TDbfResult::WrongType};
   const Integer headerLength = Word16(&header[8]);
   const Integer recordLength = Word16(&header[10]);
   // A record length of 0 would read empty records for ever.
   if (got < kHeaderSize || recordLength < 1 || recordLength > kDbfMaxRecordLength)
-    return TDbfResult::BrokenHeader;
+    return {TDbfResult::BrokenHeader};
   const auto descriptors = ReadDescriptors(stream, headerLength);
   if (!descriptors)
-    return TDbfResult::BrokenHeader;
+    return {TDbfResult::BrokenHeader};
 
+  TDbfLoad load{TDbfResult::Loaded, RecordCount(&header[4])};
+  Integer read = 0;
   AnsiString record(static_cast<std::size_t>(recordLength), '\0');
-  while (ReadExactly(stream, record.data(), recordLength)) {
+  // Whatever follows the stated records (the end-of-file byte, padding) is
+  // not data; neither is a record without a deletion flag.
+  while (read < load.Promised && ReadExactly(stream, record.data(), recordLength) &&
+         (record[0] == kLiveMark || record[0] == kDeletedMark)) {
+    ++read;
     if (record[0] == kDeletedMark)
       continue;
     if (coding == TDbfCoding::Dos)
       OemToCharBuff(record.data(), record.data(), static_cast<Cardinal>(recordLength));
     sink(ReadRow(record, *descriptors, sizes));
+    ++load.Loaded;
   }
-  return TDbfResult::Loaded;
+  if (read < load.Promised)
+    load.Result = TDbfResult::CutShort;
+  return load;
 }
 
-AnsiString DbfResultText(TDbfResult result) {
-  switch (result) {
+AnsiString DbfResultText(const TDbfLoad& load) {
+  switch (load.Result) {
     case TDbfResult::Loaded:
       return {};
     case TDbfResult::WrongType:
       return "Некорректный тип DBF"_a;
     case TDbfResult::BrokenHeader:
       return "Нарушена структура заголовка"_a;
+    case TDbfResult::CutShort:
+      return "Файл загружен не полностью: в файле "_a + IntToStr(load.Promised) + " " +
+             RecordsWord(load.Promised) + ", загружено "_a + IntToStr(load.Loaded);
   }
   return {};
 }

@@ -156,29 +156,19 @@ void TS_GOD_fm::aDelExecute(TObject*) {
   });
 }
 
+// The mark moves in one statement, committed once: a switch that fails (a
+// year another user is editing, a lost server) leaves the old default.
 void TS_GOD_fm::aTabExecute(TObject*) {
   TDataSet* years = DataSet();
   if (years->IsEmpty())
     return;
   Selected->Clear();
   WithActionsOff(*this, [&] {
-    years->DisableControls();
-    const TBookmark bookmark = years->GetBookmark();
-    TryFinally(
-        [&] {
-          for (years->First(); !years->Eof(); years->Next()) {
-            years->Edit();
-            years->FieldByName("STS")->SetAsString("");
-            years->Post();
-          }
-        },
-        [&] {
-          years->GotoBookmark(bookmark);
-          years->EnableControls();
-        });
-    years->Edit();
-    years->FieldByName("STS")->SetAsString("*");
-    years->Post();
+    TpTRMQuery* statement = QZDm->sql;
+    statement->Close();
+    statement->SQL()->SetText("update S_GOD set STS = iif(NMR = :NMR, '*', '')");
+    statement->ParamByName("NMR")->SetAsVariant(years->FieldByName("NMR")->Value());
+    TryFinally([&] { statement->ExecQuery(); }, [&] { statement->Close(); });
     static_cast<TpTRMDataSet*>(years)->Reload();
   });
 }

@@ -2,17 +2,16 @@
 """Writes the report templates of the printed books (reports/pr_orvek*.kt3).
 
 The templates are the files the program loads and the designer edits; this
-script only keeps the fifteen books consistent with each other. Run it from
-the repository's root after changing a shared part, and commit the templates
-it writes:
-
-    scripts/book-templates.py
+script only keeps the books consistent with each other. After changing a
+shared part, run it from anywhere with --write and commit the templates it
+writes; --check lists the templates that differ from what it would write.
 
 The books share their parts: the title page, section I by quarters (or by
 half-years) with the running totals and the reference to it, section II of
 the fixed and intangible assets, section III of the losses, section IV of
 the insurance contributions and section V of the trade fee. Each layout
-(2009, 2013, 2017, 2024) picks its parts and its headings.
+(2009, 2013, 2017; the forms did not change for 2024) picks its parts and
+its headings.
 """
 
 import math
@@ -42,6 +41,13 @@ def escape(text):
     return "".join(out)
 
 
+def escape_ansi(text):
+    """A text property other than a memo's text: the reader takes its
+    characters as Windows-1251 bytes, so the letters beyond ASCII are
+    written as the numbers of their bytes."""
+    return "".join(escape(c) if ord(c) < 128 else "&#%d;" % c.encode("cp1251")[0] for c in text)
+
+
 def font_height(size):
     return -round(size * 96 / 72)
 
@@ -58,11 +64,13 @@ def text_height(text, width, size):
 
 
 class Template:
-    def __init__(self, name, datasets):
+    def __init__(self, name, title, datasets):
         self.name = name
+        self.title = title  # the book's name, which also titles its printed job
         self.datasets = datasets
         self.pages = []
         self.count = 0
+        self.kept_headings = []  # (heading band, footer band) pairs
 
     def next_name(self, prefix):
         self.count += 1
@@ -72,6 +80,22 @@ class Template:
         page = Page(self, len(self.pages) + 1, landscape)
         self.pages.append(page)
         return page
+
+    def keep_heading(self, header, footer):
+        """A table's heading starts a new sheet when its first row or, for
+        an empty table, its totals would not fit under it."""
+        header.attributes["OnBeforePrint"] = header.name + "OnBeforePrint"
+        self.kept_headings.append((header, footer))
+
+    def script(self):
+        procedures = []
+        for header, footer in self.kept_headings:
+            needed = header.height + max(ROW, footer.height)
+            procedures.append("procedure %sOnBeforePrint(Sender: TObject);\n"
+                              "begin\n"
+                              "  if Engine.FreeSpace < %g then Engine.NewPage;\n"
+                              "end;\n\n" % (header.name, needed))
+        return "".join(procedures) + "begin\n\nend."
 
     def prop_data(self):
         # The report's list of datasets as the serializer stores it.
@@ -89,8 +113,8 @@ class Template:
             ' PreviewOptions.Buttons="4095" PreviewOptions.Zoom="1" PrintOptions.PrintOnSheet="0"'
             ' PrintOptions.SwapPageSize="False" ReportOptions.CreateDate="46368,7179516667"'
             ' ReportOptions.Description.Text="" ReportOptions.LastChange="46368,7179516667"'
-            ' ScriptLanguage="PascalScript" ScriptText.Text="begin&#13;&#10;&#13;&#10;end."'
-            ' PropData="%s">' % self.prop_data(),
+            ' ReportOptions.Name="%s" ScriptLanguage="PascalScript" ScriptText.Text="%s"'
+            ' PropData="%s">' % (escape_ansi(self.title), escape(self.script()), self.prop_data()),
         ]
         for page in self.pages:
             lines += page.xml()
@@ -141,12 +165,14 @@ class Band:
         self.memos = []
 
     def memo(self, left, top, width, height, text, size=8, bold=False, align=None, frame=True,
-             amount=False, stretch=False, valign=None, hide_zeros=False):
+             amount=False, stretch=None, valign=None, hide_zeros=False, word_break=False):
+        """stretch: None, "smMaxHeight" (the row's height) or "smActualHeight"
+        (the text's height). word_break hyphenates words that do not fit."""
         name = self.page.template.next_name("Memo")
         parts = ['<TktxMemoView Name="%s" Left="%g" Top="%g" Width="%g" Height="%g"'
                  % (name, left, top, width, height)]
         if stretch:
-            parts.append(' StretchMode="smMaxHeight"')
+            parts.append(' StretchMode="%s"' % stretch)
         if amount:
             parts.append(AMOUNT)
         parts.append(' Font.Charset="204" Font.Color="0" Font.Height="%d" Font.Name="Arial"'
@@ -162,6 +188,8 @@ class Band:
         parts.append(' ParentFont="False"')
         if valign:
             parts.append(' VAlign="%s"' % valign)
+        if word_break:
+            parts.append(' WordBreak="True"')
         parts.append(' Text="%s"' % escape(text))
         parts.append("/>")
         self.memos.append("".join(parts))
@@ -193,7 +221,7 @@ class Column:
     def __init__(self, title, width, value=None, amount=False, total=None, align=None):
         self.title = title
         self.width = width
-        self.value = value  # a function of the dataset name giving the cell's text
+        self.value = value  # a function of the dataset name giving the cell's text; None: empty
         self.amount = amount
         self.total = total  # the field summed in the totals rows
         self.align = align
@@ -206,9 +234,11 @@ def stretch_to(columns, width):
     return columns
 
 
-def heading(band, columns, groups=(), size=7, top=0):
+def heading(band, columns, groups=(), size=7, word_break=False):
     """The column titles (under group titles spanning several columns) and
-    the row of column numbers."""
+    the row of column numbers. word_break hyphenates the words of narrow
+    columns."""
+    top = 0
     title_height = max(text_height(c.title, c.width, size) for c in columns)
     group_height = 0
     if groups:
@@ -223,12 +253,12 @@ def heading(band, columns, groups=(), size=7, top=0):
             if index == first:
                 width = sum(c.width for c in columns[first:last])
                 band.memo(left, top, width, group_height, title, size, align="haCenter",
-                          valign="vaCenter")
+                          valign="vaCenter", word_break=word_break)
             band.memo(left, top + group_height, column.width, title_height, column.title, size,
-                      align="haCenter", valign="vaCenter")
+                      align="haCenter", valign="vaCenter", word_break=word_break)
         else:
             band.memo(left, top, column.width, group_height + title_height, column.title, size,
-                      align="haCenter", valign="vaCenter")
+                      align="haCenter", valign="vaCenter", word_break=word_break)
         band.memo(left, top + group_height + title_height, column.width, 14, str(index + 1), size,
                   align="haCenter")
         left += column.width
@@ -240,8 +270,9 @@ def data_row(band, columns, dataset):
     left = 0
     for column in columns:
         align = column.align or ("haRight" if column.amount else None)
-        band.memo(left, 0, column.width, ROW, column.value(dataset), align=align,
-                  amount=column.amount, stretch=True, hide_zeros=True)
+        text = column.value(dataset) if column.value else ""
+        band.memo(left, 0, column.width, ROW, text, align=align,
+                  amount=column.amount, stretch="smMaxHeight", hide_zeros=True)
         left += column.width
 
 
@@ -266,17 +297,22 @@ def sum_over(datasets, bands, name):
     return " + ".join("SUM(%s,%s)" % (field(d, name), b) for d, b in zip(datasets, bands))
 
 
-def table(page, columns, groups, dataset, heading_size=7):
+def table(page, columns, groups, dataset, heading_size=7, word_break=False):
     """A table that prints its heading and its totals also when its dataset
     is empty: a one-row master band carries the heading (repeated on every
-    sheet the table runs over) and the footer, the rows are its detail.
-    Returns the footer and the name of the rows' band."""
+    sheet the table runs over) and the footer, the rows are its detail; a
+    table without a dataset has no rows. The heading stays with the first
+    row or the totals. Returns the footer and the name of the rows' band
+    (None without a dataset)."""
     header = page.band("Header", ReprintOnNewPage="True")
-    heading(header, columns, groups, heading_size)
+    heading(header, columns, groups, heading_size, word_break)
     page.band("MasterData", ColumnWidth="0", ColumnGap="0", DataSet="", PrintIfDetailEmpty="True",
               RowCount="1")
     # The footer lies above the rows so that it belongs to the master band.
     footer = page.band("Footer")
+    page.template.keep_heading(header, footer)
+    if dataset is None:
+        return footer, None
     data = page.band("DetailData", ColumnWidth="0", ColumnGap="0", DataSet="",
                      DataSetName=dataset, Stretched="True")
     data_row(data, columns, dataset)
@@ -284,16 +320,19 @@ def table(page, columns, groups, dataset, heading_size=7):
 
 
 def periodic_tables(page, title, columns, datasets, periods, running, groups=(),
-                    label_columns=3, heading_size=7):
+                    label_columns=3, heading_size=7, word_break=False):
     """One table per period (quarter or half-year) of the section: the
     heading, the rows of its dataset and its totals, with the running
-    totals over the periods printed so far. Returns the rows' bands."""
+    totals over the periods printed so far. datasets None: the section does
+    not apply to the book, its tables have no rows and their totals are
+    empty. Returns the rows' bands."""
     page.band("ReportTitle").memo(0, 0, page.width, text_height(title, page.width, 9) + 4, title,
                                   9, bold=True, align="haCenter", frame=False)
     bands = []
-    totals = [c.total for c in columns if c.total]
-    for i, (dataset, period) in enumerate(zip(datasets, periods)):
-        footer, data = table(page, columns, groups, dataset, heading_size)
+    totals = [c.total for c in columns if c.total] if datasets else []
+    for i, period in enumerate(periods):
+        dataset = datasets[i] if datasets else None
+        footer, data = table(page, columns, groups, dataset, heading_size, word_break)
         bands.append(data)
         top = totals_row(footer, 0, columns, "Итого за " + period,
                          {t: sum_over([dataset], [data], t) for t in totals}, label_columns)
@@ -321,41 +360,83 @@ def page_footer(page, title_page):
     footer = page.band("PageFooter")
     footer.memo(page.width - 200, 2, 200, 16, "[IIF(%s, 'Страница ' + %s, '')]" % (shown, digits),
                 align="haRight", frame=False)
-    footer.memo(0, 2, 300, 16, "Напечатано [ktxCurrentTime.\"CURRENTTIME\"]", 7, frame=False)
 
 
-def boxes(band, left, top, names):
-    for i, name in enumerate(names):
-        band.memo(left + 14 * i, top, 14, 16, "[%s]" % name, 9, align="haCenter", valign="vaCenter")
-    return left + 14 * len(names)
+def boxes(band, left, top, expressions):
+    """One box per character, each the value of its expression."""
+    for i, expression in enumerate(expressions):
+        band.memo(left + 14 * i, top, 14, 16, "[%s]" % expression, 9, align="haCenter",
+                  valign="vaCenter")
+    return left + 14 * len(expressions)
 
 
-def inn_boxes(band, left, top, prefix, count):
-    return boxes(band, left, top, ["%s%02d_" % (prefix, i + 1) for i in range(count)])
+def variables(prefix, count):
+    """The names of the preview's variables of one code's characters:
+    "ulINN01_" .. "ulINN10_"."""
+    return ["%s%02d_" % (prefix, i + 1) for i in range(count)]
 
 
-def line_with_caption(band, top, label, value, caption=None, label_width=230):
-    """A line of the title page: its label, the value underlined, and the
-    small caption under the line."""
+def characters(name, count, organisation):
+    """The characters of the organisation's code (its INN or KPP) read from
+    its row: for an organisation (organisation True) or a sole trader, empty
+    for the other."""
+    test = "=" if organisation else "<>"
+    return ["IIF(%s %s 'ul', Copy(%s, %d, 1), '')" % (field("ktxS_OFFIC", "LICO"), test,
+                                                     field("ktxS_OFFIC", name), i + 1)
+            for i in range(count)]
+
+
+class TitleLines:
+    """The lines of a title page under its heading, each a band of its own
+    that grows with its text and pushes the lines under it down."""
+
+    def __init__(self, page, first):
+        self.page = page
+        self.last = first
+
+    def band(self):
+        band = self.page.band("Child", Stretched="True")
+        self.last.attributes["Child"] = band.name
+        self.last = band
+        return band
+
+
+def line_with_caption(lines, label, value, caption=None, label_width=230):
+    """A line of the title page: its label, the value underlined, growing
+    with its text, and the small caption under the line."""
+    band = lines.band()
+    top = 8
     width = PORTRAIT_WIDTH - label_width
     label_height = text_height(label, label_width, 8)
-    value_height = max(16, text_height(value, width, 9))
+    line = max(label_height, 16)
     band.memo(0, top, label_width, label_height, label, frame=False)
-    line = max(label_height, value_height)
-    band.memo(label_width, top, width, line, value, 9, frame=8, valign="vaBottom")
-    top += line
+    band.memo(label_width, top, width, line, value, 9, frame=8, valign="vaBottom",
+              stretch="smActualHeight")
     if caption:
-        band.memo(label_width, top, width, 12, caption, 6, align="haCenter", frame=False)
-        top += 12
-    return top + 8
+        band.memo(label_width, top + line, width, 12, caption, 6, align="haCenter", frame=False)
 
 
-def certification(band, top, book):
+def code_line(lines, label, *codes):
+    """A line of the title page with the boxes of one or two codes (INN/KPP)."""
+    band = lines.band()
+    top = 8
+    band.memo(0, top, 380, max(16, text_height(label, 380, 8)), label, frame=False,
+              valign="vaCenter")
+    left = 390
+    for k, expressions in enumerate(codes):
+        if k > 0:
+            band.memo(left, top, 14, 16, "/", 9, align="haCenter", frame=False)
+            left += 14
+        left = boxes(band, left, top, expressions)
+
+
+def certification(band, book):
     """The block the tax office filled in when it certified the book (the
     forms before 2013): the number of sheets, its officer and the date."""
-    band.memo(0, top, PORTRAIT_WIDTH, text_height("Количество листов в " + book, PORTRAIT_WIDTH, 8),
-              "Количество листов в " + book, frame=False)
-    top += text_height("Количество листов в " + book, PORTRAIT_WIDTH, 8) + 4
+    top = 16
+    text = "Количество листов в " + book
+    band.memo(0, top, PORTRAIT_WIDTH, text_height(text, PORTRAIT_WIDTH, 8), text, frame=False)
+    top += text_height(text, PORTRAIT_WIDTH, 8) + 4
     band.memo(0, top, 200, 16, "", frame=8)
     band.memo(220, top, PORTRAIT_WIDTH - 220, 16, "", frame=8)
     band.memo(0, top + 16, 200, 12, "(цифрами)", 6, align="haCenter", frame=False)
@@ -374,14 +455,14 @@ def certification(band, top, book):
     band.memo(40, top, 160, 16, "", frame=8)
     top += 26
     band.memo(0, top, 60, 16, "М.П.", frame=False)
-    return top + 24
 
 
 def title_page(template, approval, title, object_text, kind, certified_as=None):
     """kind: "simplified" (INN/KPP of an organisation and the INN of a sole
-    trader), "patent" or "agricultural" (the one INN). certified_as: the
-    book's name in the tax office's certification block, for the forms that
-    had one."""
+    trader, from the preview's variables), "agricultural" (the same read
+    from the organisation's row) or "patent" (the sole trader's INN).
+    certified_as: the book's name in the tax office's certification block,
+    for the forms that had one."""
     page = template.page()
     band = page.band("ReportTitle")
     band.memo(PORTRAIT_WIDTH - 300, 0, 300, text_height(approval, 300, 7), approval, 7,
@@ -396,12 +477,13 @@ def title_page(template, approval, title, object_text, kind, certified_as=None):
     band.memo(0, top, PORTRAIT_WIDTH, 18, "на [GOD_] год", 10, bold=True, align="haCenter",
               frame=False)
 
-    # The codes block on the right.
+    # The codes block on the right; the date of the book's opening with
+    # its year in full, as the code asks.
     codes_left = PORTRAIT_WIDTH - 120
     codes_top = top + 24
     band.memo(codes_left, codes_top, 120, 16, "Коды", align="haCenter", valign="vaCenter")
     rows = [("Форма по ОКУД", ""),
-            ("Дата (год, месяц, число)", "[YY_].[MM_].[DD_]")]
+            ("Дата (год, месяц, число)", show("ktxGOD", "DAT_K", " #dyyyy.mm.dd"))]
     if kind != "patent":
         rows.append(("по ОКПО", "[ktxS_OFFIC.\"OKPO\"]"))
     rows.append(("по ОКЕИ", "383"))
@@ -411,58 +493,44 @@ def title_page(template, approval, title, object_text, kind, certified_as=None):
                   valign="vaCenter")
         band.memo(codes_left, row_top, 120, 18, value, 9, align="haCenter", valign="vaCenter")
         row_top += 18
+    band.height = row_top + 4
 
-    top = row_top + 12
+    lines = TitleLines(page, band)
     if kind == "patent":
-        top = line_with_caption(band, top, "Налогоплательщик",
-                                "[ktxS_OFFIC.\"NAMEP\"]",
-                                "(фамилия, имя, отчество индивидуального предпринимателя)", 120)
-        band.memo(0, top, 300, 16, "Идентификационный номер налогоплательщика (ИНН)", frame=False,
-                  valign="vaCenter")
-        inn_boxes(band, 310, top, "ipINN", 12)
-        top += 26
+        line_with_caption(lines, "Налогоплательщик", "[ktxS_OFFIC.\"NAMEP\"]",
+                          "(фамилия, имя, отчество индивидуального предпринимателя)", 120)
+        code_line(lines, "Идентификационный номер налогоплательщика (ИНН)",
+                  variables("ipINN", 12))
         system = ("упрощенной системы налогообложения на основе патента" if certified_as else
                   "патентной системы налогообложения")
-        top = line_with_caption(band, top, "Патент на право применения %s выдан" % system,
-                                "на срок с [DF_] по [DT_]", None, 330)
-        top = line_with_caption(band, top, "Вид предпринимательской деятельности", "", None, 230)
+        line_with_caption(lines, "Патент на право применения %s" % system,
+                          "№ [ktxGOD.\"DOK_P\"] на срок с [DF_] по [DT_]", None, 330)
+        line_with_caption(lines, "Вид предпринимательской деятельности", "", None, 230)
     else:
-        top = line_with_caption(
-            band, top, "Налогоплательщик (наименование организации / фамилия, имя, отчество "
+        line_with_caption(
+            lines, "Налогоплательщик (наименование организации / фамилия, имя, отчество "
             "индивидуального предпринимателя)", "[ktxS_OFFIC.\"NAMEP\"]", None, 300)
         if kind == "simplified":
-            label = ("Идентификационный номер налогоплательщика-организации / код причины "
-                     "постановки на учет в налоговом органе (ИНН/КПП)")
-            band.memo(0, top, 380, text_height(label, 380, 8), label, frame=False)
-            right = inn_boxes(band, 390, top, "ulINN", 10)
-            band.memo(right, top, 14, 16, "/", 9, align="haCenter", frame=False)
-            inn_boxes(band, right + 14, top, "ulKPP", 9)
-            top += max(28, text_height(label, 380, 8) + 6)
-            label = ("Идентификационный номер налогоплательщика - индивидуального предпринимателя "
-                     "(ИНН)")
-            band.memo(0, top, 380, text_height(label, 380, 8), label, frame=False)
-            inn_boxes(band, 390, top, "ipINN", 12)
-            top += max(28, text_height(label, 380, 8) + 6)
+            codes = (variables("ulINN", 10), variables("ulKPP", 9), variables("ipINN", 12))
         else:
-            label = "Идентификационный номер налогоплательщика (ИНН)"
-            band.memo(0, top, 380, 16, label, frame=False, valign="vaCenter")
-            inn_boxes(band, 390, top, "ipINN", 12)
-            top += 28
-        top = line_with_caption(band, top, "Объект налогообложения", object_text,
-                                "(наименование выбранного объекта налогообложения)", 160)
-    band.memo(0, top, 300, 16, "Единица измерения: руб.", frame=False)
-    top += 24
+            codes = (characters("INN", 10, True), characters("KPP", 9, True),
+                     characters("INN", 12, False))
+        code_line(lines, "Идентификационный номер налогоплательщика-организации / код причины "
+                  "постановки на учет в налоговом органе (ИНН/КПП)", codes[0], codes[1])
+        code_line(lines, "Идентификационный номер налогоплательщика - индивидуального "
+                  "предпринимателя (ИНН)", codes[2])
+        line_with_caption(lines, "Объект налогообложения", object_text,
+                          "(наименование выбранного объекта налогообложения)", 160)
+    lines.band().memo(0, 8, 300, 16, "Единица измерения: руб.", frame=False)
     address = ("Адрес места жительства индивидуального предпринимателя" if kind == "patent" else
                "Адрес места нахождения организации (места жительства индивидуального "
                "предпринимателя)")
-    top = line_with_caption(band, top, address, "[ktxS_OFFIC.\"ADRES\"]", None, 300)
-    top = line_with_caption(band, top, "Номера расчетных и иных счетов, открытых в учреждениях "
-                            "банков", "[ktxS_OFFIC.\"R_SCH\"]",
-                            "(номера расчетных счетов и наименование соответствующих банков)",
-                            300)
+    line_with_caption(lines, address, "[ktxS_OFFIC.\"ADRES\"]", None, 300)
+    line_with_caption(lines, "Номера расчетных и иных счетов, открытых в учреждениях банков",
+                      "[ktxS_OFFIC.\"R_SCH\"]",
+                      "(номера расчетных счетов и наименование соответствующих банков)", 300)
     if certified_as:
-        top = certification(band, top + 8, certified_as)
-    band.height = top
+        certification(lines.band(), certified_as)
     page_footer(page, title_page=True)
 
 
@@ -495,41 +563,45 @@ INCOME = "Доходы, учитываемые при исчислении на�
 EXPENSES = "Расходы, учитываемые при исчислении налоговой базы"
 
 
-def section_one(template, periods, running, income_only_columns, reference=None):
+def section_one(template, periods, running, book):
     """Section I by quarters (or half-years) and its reference: the year's
-    income and expenses and the lines derived from them."""
+    income and expenses and the lines derived from them. book: "income",
+    "income and expenses" or "agricultural"."""
     page = template.page()
     count = len(periods)
     datasets = ["ktxPR_ORVEK_%d" % (i + 1) for i in range(count)]
-    columns = registration_columns(True, INCOME, None if income_only_columns else EXPENSES)
+    columns = registration_columns(True, INCOME, EXPENSES)
+    if book == "income":
+        # The object "Доходы" leaves the expenses' column empty.
+        columns[4].value = columns[4].total = None
     groups = [("Регистрация", 0, 3), ("Сумма", 3, len(columns))]
     bands = periodic_tables(page, "I. Доходы и расходы", columns, datasets, periods, running,
                             groups)
-    if reference:
-        reference_to_section_one(page, datasets, bands, reference)
+    reference_to_section_one(page, datasets, bands, book)
     page_footer(page, title_page=False)
 
 
 def reference_to_section_one(page, datasets, bands, book):
-    """book: "income", "income and expenses" or "agricultural" (which has
-    no minimum tax and so no difference of it)."""
+    """book: "income" (which fills line 010 only), "income and expenses" or
+    "agricultural" (which has no minimum tax and so no difference of it)."""
     income = sum_over(datasets, bands, "DT")
     expenses = sum_over(datasets, bands, "KT")
-    difference = field("ktxGOD", "SRAZN")
-    base = "(%s) - (%s) - %s" % (income, expenses, difference)
-    loss = "(%s) + %s - (%s)" % (expenses, difference, income)
-    lines = [("010", "Доходы", income)]
     if book == "agricultural":
         base = "(%s) - (%s)" % (income, expenses)
         loss = "(%s) - (%s)" % (expenses, income)
-        lines += [
+        lines = [
+            ("010", "Доходы", income),
             ("020", "Расходы", expenses),
             ("030", "Итого получено:\n- доходов\n(код стр. 010 - код стр. 020)",
              "IIF(%s > 0, %s, 0)" % (base, base)),
             ("031", "- убытков\n(код стр. 020 - код стр. 010)", "IIF(%s > 0, %s, 0)" % (loss, loss)),
         ]
-    elif book == "income and expenses":
-        lines += [
+    else:
+        difference = field("ktxGOD", "SRAZN")
+        base = "(%s) - (%s) - %s" % (income, expenses, difference)
+        loss = "(%s) + %s - (%s)" % (expenses, difference, income)
+        lines = [
+            ("010", "Доходы", income),
             ("020", "Расходы", expenses),
             ("030", "Сумма разницы между суммой уплаченного минимального налога и суммой "
              "исчисленного в общем порядке налога за предыдущий налоговый период", difference),
@@ -538,6 +610,8 @@ def reference_to_section_one(page, datasets, bands, book):
             ("041", "- убытков\n(код стр. 020 + код стр. 030 - код стр. 010)",
              "IIF(%s > 0, %s, 0)" % (loss, loss)),
         ]
+        if book == "income":
+            lines = lines[:1] + [(code, name, None) for code, name, _ in lines[1:]]
     summary = page.band("ReportSummary")
     top = 12
     summary.memo(0, top, PORTRAIT_WIDTH, 18, "Справка к разделу I", 9, bold=True,
@@ -555,8 +629,9 @@ def reference_to_section_one(page, datasets, bands, book):
         summary.memo(0, top, name_width, height, name)
         summary.memo(name_width, top, code_width, height, code, align="haCenter",
                      valign="vaCenter")
-        summary.memo(name_width + code_width, top, value_width, height, "[%s]" % expression,
-                     align="haRight", amount=True, valign="vaCenter")
+        summary.memo(name_width + code_width, top, value_width, height,
+                     "[%s]" % expression if expression else "", align="haRight", amount=True,
+                     valign="vaCenter")
         top += height
 
 
@@ -612,7 +687,8 @@ def section_two(template, periods, running, tax="налогу"):
                     "средств и на приобретение (создание самим налогоплательщиком) нематериальных "
                     "активов, учитываемых при исчислении налоговой базы по %s за отчетный "
                     "(налоговый) период" % tax,
-                    columns, datasets, periods, running, label_columns=11, heading_size=6)
+                    columns, datasets, periods, running, label_columns=11, heading_size=6,
+                    word_break=True)
     page_footer(page, title_page=False)
 
 
@@ -691,19 +767,15 @@ INSURANCE_TITLES = {
                "временной нетрудоспособности, предусмотренные в графах 4 - 9",
         "VVN": "Сумма выплаченных пособий по временной нетрудоспособности (руб.)",
     },
-    "2024": {
-        "PER": "Период, за который произведена уплата страховых взносов, выплата пособия по "
-               "временной нетрудоспособности, платежи (взносы) по договорам добровольного "
-               "личного страхования, предусмотренные в графах 4 - 9",
-        "VVN": "Сумма выплаченных пособий по временной нетрудоспособности (руб.)",
-    },
 }
 
 
-def section_four(template, layout):
+def section_four(template, layout, filled):
+    """filled: the section applies to the book (the object "Доходы"); in
+    the other books it is printed empty."""
     page = template.page(landscape=True)
     titles = INSURANCE_TITLES[layout]
-    datasets = ["ktxPR_OSSDS_%d" % (i + 1) for i in range(4)]
+    datasets = INSURANCE if filled else None
     value = lambda name: (lambda d: show(d, name))
     amount = lambda title, name: Column(title, 96, value(name), amount=True, total=name)
     columns = stretch_to([
@@ -728,9 +800,10 @@ def section_four(template, layout):
     page_footer(page, title_page=False)
 
 
-def section_five(template):
+def section_five(template, filled):
+    """filled as for section IV."""
     page = template.page()
-    datasets = ["ktxPR_TORGS_%d" % (i + 1) for i in range(4)]
+    datasets = FEE if filled else None
     value = lambda name: (lambda d: show(d, name))
     columns = stretch_to([
         Column("№ п/п", 34, value("NPP"), align="haCenter"),
@@ -758,7 +831,8 @@ APPROVAL_2009 = ("Приложение N 1\nк приказу Министерс
 APPROVAL_2013 = ("Приложение N 1\nк приказу Министерства финансов\nРоссийской Федерации\n"
                  "от 22.10.2012 N 135н")
 APPROVAL_2017 = APPROVAL_2013 + "\n(в ред. приказа Минфина России\nот 07.12.2016 N 227н)"
-APPROVAL_2024 = APPROVAL_2017
+# The layout of each approval: the sections it has beyond the first three.
+LAYOUTS = {APPROVAL_2009: None, APPROVAL_2013: "2013", APPROVAL_2017: "2017"}
 # The book's name in the tax office's certification block of the 2009 forms.
 CERTIFIED_SIMPLIFIED = "Книге " + SIMPLIFIED_TITLE
 LOSS_TITLE = ("III. Расчет суммы убытка, уменьшающей налоговую базу по налогу, уплачиваемому "
@@ -771,32 +845,43 @@ INSURANCE = ["ktxPR_OSSDS_%d" % i for i in range(1, 5)]
 FEE = ["ktxPR_TORGS_%d" % i for i in range(1, 5)]
 
 
+def later_sections(t, layout, filled):
+    """Sections IV (from 2013) and V (from 2017), which belong to the book
+    of every object and are filled for the object "Доходы"."""
+    if layout:
+        section_four(t, layout, filled)
+    if layout == "2017":
+        section_five(t, filled)
+
+
 def income_expense_book(name, approval):
-    t = Template(name, COMMON + BOOK + ASSETS + ["ktxCurrentTime"])
+    t = Template(name, "Книга учета доходов и расходов (УСН, доходы минус расходы)",
+                 COMMON + BOOK + ASSETS)
     title_page(t, approval, SIMPLIFIED_TITLE, "Доходы, уменьшенные на величину расходов",
                "simplified", CERTIFIED_SIMPLIFIED if approval == APPROVAL_2009 else None)
-    section_one(t, QUARTERS, RUNNING, False, "income and expenses")
+    section_one(t, QUARTERS, RUNNING, "income and expenses")
     section_two(t, QUARTERS, RUNNING)
     section_three(t, LOSS_TITLE, "040", "041")
+    later_sections(t, LAYOUTS[approval], False)
     return t
 
 
-def income_book(name, approval, insurance, fee, expenses_column):
-    """insurance: the layout whose section IV the book has, or None."""
-    t = Template(name, COMMON + BOOK + (INSURANCE if insurance else []) + (FEE if fee else []) +
-                 ["ktxCurrentTime"])
+def income_book(name, approval):
+    layout = LAYOUTS[approval]
+    t = Template(name, "Книга учета доходов и расходов (УСН, доходы)",
+                 COMMON + BOOK + (INSURANCE if layout else []) +
+                 (FEE if layout == "2017" else []))
     title_page(t, approval, SIMPLIFIED_TITLE, "Доходы", "simplified",
-               None if insurance else CERTIFIED_SIMPLIFIED)
-    section_one(t, QUARTERS, RUNNING, not expenses_column, "income")
-    if insurance:
-        section_four(t, insurance)
-    if fee:
-        section_five(t)
+               CERTIFIED_SIMPLIFIED if approval == APPROVAL_2009 else None)
+    section_one(t, QUARTERS, RUNNING, "income")
+    later_sections(t, layout, True)
     return t
 
 
 def patent_book(name, approval, title, certified_as=None):
-    t = Template(name, COMMON + ["ktxPR_ORVEK_P", "ktxCurrentTime"])
+    t = Template(name, "Книга учета доходов (" + ("УСН на основе патента" if certified_as else
+                                                 "патентная система налогообложения") + ")",
+                 COMMON + ["ktxPR_ORVEK_P"])
     title_page(t, approval, title, "", "patent", certified_as)
     page = t.page()
     columns = registration_columns(False, "Доходы (руб.)", None, "SUMMA")
@@ -811,13 +896,13 @@ def patent_book(name, approval, title, certified_as=None):
 
 
 def agricultural_book(name, approval):
-    t = Template(name, COMMON + BOOK[:2] + ASSETS[:2] + ["ktxCurrentTime"])
+    t = Template(name, "Книга учета доходов и расходов (ЕСХН)", COMMON + BOOK[:2] + ASSETS[:2])
     title_page(t, approval,
                "учета доходов и расходов организаций и индивидуальных предпринимателей, "
                "применяющих систему налогообложения для сельскохозяйственных "
                "товаропроизводителей (единый сельскохозяйственный налог)",
                "Доходы, уменьшенные на величину расходов", "agricultural")
-    section_one(t, HALF_YEARS, [None, "год"], False, "agricultural")
+    section_one(t, HALF_YEARS, [None, "год"], "agricultural")
     section_two(t, HALF_YEARS, [None, "год"], "единому сельскохозяйственному налогу")
     section_three(t, "III. Расчет суммы убытка, уменьшающей налоговую базу по единому "
                   "сельскохозяйственному налогу, за [GOD_] год", "030", "031")
@@ -825,6 +910,8 @@ def agricultural_book(name, approval):
 
 
 def books():
+    """The books by their layouts; from 2024 the program prints the 2017
+    books, whose forms did not change."""
     patent_2009 = ("учета доходов индивидуальных предпринимателей, применяющих упрощенную систему "
                    "налогообложения на основе патента")
     patent = ("учета доходов индивидуальных предпринимателей, применяющих патентную систему "
@@ -836,29 +923,45 @@ def books():
         income_expense_book("pr_orvek09", APPROVAL_2009),
         income_expense_book("pr_orvek13", APPROVAL_2013),
         income_expense_book("pr_orvek17", APPROVAL_2017),
-        income_expense_book("pr_orvek24", APPROVAL_2024),
-        income_book("pr_orvek_d09", APPROVAL_2009, None, False, False),
-        income_book("pr_orvek_d13", APPROVAL_2013, "2013", False, False),
-        income_book("pr_orvek_d17", APPROVAL_2017, "2017", True, False),
-        income_book("pr_orvek_d24", APPROVAL_2024, "2024", True, True),
+        income_book("pr_orvek_d09", APPROVAL_2009),
+        income_book("pr_orvek_d13", APPROVAL_2013),
+        income_book("pr_orvek_d17", APPROVAL_2017),
         patent_book("pr_orvek_p09", patent_approval(APPROVAL_2009), patent_2009,
                     "Книге " + patent_2009),
         patent_book("pr_orvek_p13", patent_approval(APPROVAL_2013), patent),
         patent_book("pr_orvek_p17", patent_approval(APPROVAL_2017), patent),
-        patent_book("pr_orvek_p24", patent_approval(APPROVAL_2024), patent),
         agricultural_book("pr_orvek_e", agricultural_approval),
-        agricultural_book("pr_orvek_e24", agricultural_approval),
     ]
 
 
-def main():
+USAGE = """usage: book-templates.py --write | --check
+
+  --write  writes the books' templates into reports/
+  --check  lists the templates in reports/ that differ from what --write
+           would write, and fails when there are any"""
+
+
+def main(arguments):
+    if arguments in (["--help"], ["-h"]):
+        print(USAGE)
+        return 0
+    if arguments not in (["--write"], ["--check"]):
+        print(USAGE, file=sys.stderr)
+        return 2
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reports")
+    differing = []
     for template in books():
         path = os.path.join(root, template.name + ".kt3")
-        with open(path, "w", encoding="utf-8", newline="\n") as out:
-            out.write(template.xml())
-    return 0
+        text = template.xml()
+        if arguments == ["--write"]:
+            with open(path, "w", encoding="utf-8", newline="\n") as out:
+                out.write(text)
+        elif not os.path.exists(path) or open(path, encoding="utf-8").read() != text:
+            differing.append(template.name + ".kt3")
+    for name in differing:
+        print(name)
+    return 1 if differing else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -14,7 +14,7 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target orvek
 program="$BUILD_DIR/program"
 mkdir -p "$program/data" "$program/backup" "$program/archive" "$program/buffer" "$program/temp"
 if [ ! -e "$program/orvek.ini" ]; then
-  printf '[db]\r\nmode=fbembed\r\n' >"$program/orvek.ini"
+  (umask 077 && printf '[db]\r\nmode=fbembed\r\n' >"$program/orvek.ini")
 fi
 bash scripts/create-db.sh "$program/data/orvek.fdb"
 

@@ -11,10 +11,11 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libharfbuzz-dev libfreetype-dev libpng-dev
   libfontconfig-dev libfribidi-dev unzip libxml2-utils
   fontconfig fonts-dejavu-core fonts-liberation fonts-opensymbol
-  poppler-utils qpdf libcups2-dev
+  poppler-utils qpdf libcups2-dev file
+  xvfb openbox xdotool x11-utils imagemagick
   libreoffice-calc-nogui libreoffice-writer-nogui
   clang-format clang libclang-rt-14-dev
-  lua5.4
+  lua5.4 python3
 )
 
 missing=()

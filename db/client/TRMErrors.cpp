@@ -1,5 +1,6 @@
 #include "db/client/TRMErrors.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -171,7 +172,12 @@ void ETRMError::BuildMessage() {
 ETRMInterBaseError::ETRMInterBaseError(Integer sqlCode, const AnsiString& ibMessage,
                                        const AnsiString& sqlMessage,
                                        const AnsiString& customMessage, TObject* raiser)
-    : ETRMError(sqlCode, raiser, AnsiString(), ibMessage, sqlMessage, customMessage) {}
+    : ETRMError(sqlCode, raiser, AnsiString(), ibMessage, sqlMessage, customMessage),
+      StatusCodes(StatusVectorCodes()) {}
+
+bool ETRMInterBaseError::HasStatusCode(Integer code) const {
+  return std::find(StatusCodes.begin(), StatusCodes.end(), code) != StatusCodes.end();
+}
 
 // --- Raising -------------------------------------------------------------------
 
@@ -239,7 +245,8 @@ void RaiseStatusError(IIBClientLibrary* library, TObject* raiser) {
   }
 }
 
-bool CheckStatusVector(std::initializer_list<ISC_STATUS> codes) {
+std::vector<Integer> StatusVectorCodes() {
+  std::vector<Integer> codes;
   const ISC_STATUS* p = StatusVector();
   const ISC_STATUS* end = p + StatusVectorLength;
   while (p < end && *p != 0) {
@@ -247,9 +254,7 @@ bool CheckStatusVector(std::initializer_list<ISC_STATUS> codes) {
     if (kind == isc_arg_gds || kind == isc_arg_number) {
       if (p + 1 >= end)
         break;
-      for (ISC_STATUS code : codes)
-        if (p[1] == code)
-          return true;
+      codes.push_back(static_cast<Integer>(p[1]));
       p += 2;
     } else if (kind == isc_arg_cstring) {
       p += 3;
@@ -257,5 +262,13 @@ bool CheckStatusVector(std::initializer_list<ISC_STATUS> codes) {
       p += 2;
     }
   }
+  return codes;
+}
+
+bool CheckStatusVector(std::initializer_list<ISC_STATUS> codes) {
+  for (Integer found : StatusVectorCodes())
+    for (ISC_STATUS code : codes)
+      if (found == code)
+        return true;
   return false;
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "db/client/IBClientLibrary.h"
 #include "platform/runtime/Exceptions.h"
@@ -40,6 +41,12 @@ class ETRMInterBaseError : public ETRMError {
  public:
   ETRMInterBaseError(Integer sqlCode, const AnsiString& ibMessage, const AnsiString& sqlMessage,
                      const AnsiString& customMessage, TObject* raiser);
+
+  // Every error code of the status vector, in order: the first is
+  // IBErrorCode, the others say more (why a write failed, which side of a
+  // foreign key was missing).
+  std::vector<Integer> StatusCodes;
+  bool HasStatusCode(Integer code) const;
 };
 
 class ETRMClientError : public ETRMError {
@@ -66,6 +73,8 @@ void RaiseStatusError(IIBClientLibrary* library, TObject* raiser);
 
 // True when the thread's status vector holds one of the error codes.
 bool CheckStatusVector(std::initializer_list<ISC_STATUS> codes);
+// The error and number codes of the calling thread's status vector, in order.
+std::vector<Integer> StatusVectorCodes();
 
 // The process-wide error handler sees every status error before it is
 // raised (the error handler component installs itself here). It may change

@@ -15,12 +15,15 @@
 #include "db/client/pTRMArray.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/MathUtils.h"
 
 namespace {
 
 // Day counts between the client's day 0 (17.11.1858) and the runtime's.
 constexpr Integer kDateDelta = 15018;
 constexpr Integer kTimeStampDelta = 678576;
+// The server counts times of day in 1/10000 s.
+constexpr double kTimeUnitsPerDay = 864000000.0;
 constexpr Integer kUnicodeFss = 3;
 
 const Int64 kPow10[19] = {1LL,
@@ -457,7 +460,7 @@ double TTRMXSQLVAR::AsDouble() const {
         ConversionError();
       }
     case SQL_FLOAT:
-      return *reinterpret_cast<const float*>(FRecord->sqldata);
+      return SingleToDouble(*reinterpret_cast<const float*>(FRecord->sqldata));
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
       return *reinterpret_cast<const double*>(FRecord->sqldata);
@@ -591,12 +594,17 @@ TDateTime TTRMXSQLVAR::AsDateTime() const {
         ConversionError();
       return value;
     }
-    case SQL_TIMESTAMP:
-      return TimeStampToDateTime(AsTimeStamp());
+    case SQL_TIMESTAMP: {
+      // From the server's units, so that parts of a millisecond stay.
+      auto* ts = reinterpret_cast<const ISC_TIMESTAMP*>(FRecord->sqldata);
+      const TDateTime date = ts->timestamp_date - kDateDelta;
+      const TDateTime time = ts->timestamp_time / kTimeUnitsPerDay;
+      return date >= 0 ? date + time : date - time;
+    }
     case SQL_TYPE_DATE:
       return *reinterpret_cast<const ISC_DATE*>(FRecord->sqldata) - kDateDelta;
     case SQL_TYPE_TIME:
-      return *reinterpret_cast<const ISC_TIME*>(FRecord->sqldata) / 864000000.0;
+      return *reinterpret_cast<const ISC_TIME*>(FRecord->sqldata) / kTimeUnitsPerDay;
     default:
       ConversionError();
   }

@@ -12,6 +12,7 @@
 #include "db/client/VariantRoutines.h"
 #include "platform/data/Fields.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/MathUtils.h"
 
 namespace {
 
@@ -53,14 +54,16 @@ void WriteAs(char* element, T value) {
   std::memcpy(element, &value, sizeof value);
 }
 
-// The time of day of raw ISC_TIME units (1/10000 s); false when it does not
-// encode.
+// The time of day of raw ISC_TIME units (1/10000 s), parts of a millisecond
+// included; false when it does not encode.
 bool TimeOfDay(IIBClientLibrary* library, const ISC_TIME& raw, TDateTime& time) {
   tm parts{};
   library->isc_decode_sql_time(&raw, &parts);
-  return TryEncodeTime(static_cast<Word>(parts.tm_hour), static_cast<Word>(parts.tm_min),
-                       static_cast<Word>(parts.tm_sec), static_cast<Word>((raw % 10000) / 10),
-                       time);
+  if (!TryEncodeTime(static_cast<Word>(parts.tm_hour), static_cast<Word>(parts.tm_min),
+                     static_cast<Word>(parts.tm_sec), 0, time))
+    return false;
+  time += (raw % 10000) / 864000000.0;
+  return true;
 }
 
 bool DateOf(const tm& parts, TDateTime& date) {
@@ -162,10 +165,11 @@ Variant TpTRMArray::ReadSlice(ISC_QUAD* idPlace, isc_db_handle* dbHandle, isc_tr
 Variant TpTRMArray::ReadElement(const char* element) const {
   switch (FElementType) {
     case ftString: {
-      // The buffer ends in a zero byte, so the text always ends.
-      AnsiString text(element, std::strlen(element));
-      if (IsVarying() && !text.empty())
-        text.pop_back();  // the line feed that writing added
+      // A text as long as its slot has no zero byte after it.
+      AnsiString text(element, strnlen(element, static_cast<size_t>(ElementWidth())));
+      // Earlier versions of this program stored a line feed after each text.
+      if (IsVarying() && !text.empty() && text.back() == '\n')
+        text.pop_back();
       return text;
     }
     case ftSmallint:
@@ -174,7 +178,7 @@ Variant TpTRMArray::ReadElement(const char* element) const {
       return ReadAs<Integer>(element);
     case ftFloat:
       if (FDescriptor.array_desc_dtype == blr_float)
-        return static_cast<double>(ReadAs<float>(element));
+        return SingleToDouble(ReadAs<float>(element));
       return ReadAs<double>(element);
     case ftBCD:
       return static_cast<double>(ReadAs<Int64>(element)) * std::pow(10.0, -ElementDecimals());
@@ -250,15 +254,10 @@ void TpTRMArray::WriteElement(const Variant& value, char* element) const {
   const bool null = VarIsNull(value);
   switch (FElementType) {
     case ftString: {
-      AnsiString text = null ? AnsiString(1, '\0') : VarToStr(value);
-      // The server keeps a varying element's line feed as one of its
-      // characters, so the text gets one less than the column's length.
-      const size_t room =
-          static_cast<size_t>(FDescriptor.array_desc_length) - (IsVarying() ? 1 : 0);
-      if (text.size() > room)
-        text.resize(room);
-      if (IsVarying())
-        text += AnsiString("\n\0", 2);
+      // The slot is zero-filled, so a shorter text ends in a zero byte.
+      AnsiString text = null ? AnsiString() : VarToStr(value);
+      if (text.size() > static_cast<size_t>(FDescriptor.array_desc_length))
+        text.resize(static_cast<size_t>(FDescriptor.array_desc_length));
       std::memcpy(element, text.data(), text.size());
       break;
     }

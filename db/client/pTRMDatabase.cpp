@@ -289,6 +289,7 @@ void TpTRMDatabase::DoOnLostConnect(ETRMError& e, TOnLostConnectActions& actions
 
 void TpTRMDatabase::CloseLostConnection() {
   FClosingLostConnection = true;
+  ReleaseClientHandles();
   DropHandle();
   for (Integer i = SQLObjectCount() - 1; i >= 0; --i) {
     TTRMBase* link = SQLObjects(i);
@@ -312,6 +313,32 @@ void TpTRMDatabase::CloseLostConnection() {
     }
   }
   FClosingLostConnection = false;
+}
+
+// The client library keeps the handles of a lost attachment until they are
+// given back through it, and one still registered at exit crashes the
+// library's shutdown. The calls fail, the server being gone, but free the
+// client's side; their status goes nowhere, so no error handler sees them.
+// The objects keep their handles for the steps that follow.
+void TpTRMDatabase::ReleaseClientHandles() {
+  IIBClientLibrary* library = ClientLibrary();
+  ISC_STATUS_ARRAY status{};
+  for (Integer i = 0; i < SQLObjectCount(); ++i) {
+    TTRMBase* link = SQLObjects(i);
+    auto* query = link ? dynamic_cast<TTRMQuery*>(link->Owner()) : nullptr;
+    isc_stmt_handle statement = query ? query->Handle() : 0;
+    if (statement)
+      library->isc_dsql_free_statement(status, &statement, DSQL_drop);
+  }
+  for (Integer i = 0; i < TransactionCount(); ++i) {
+    TTRMTransaction* transaction = Transactions(i);
+    isc_tr_handle handle = transaction ? transaction->Handle() : 0;
+    if (handle)
+      library->isc_rollback_transaction(status, &handle);
+  }
+  isc_db_handle attachment = Handle();
+  if (attachment)
+    library->isc_detach_database(status, &attachment);
 }
 
 void TpTRMDatabase::EnableRestoreTimer() {

@@ -88,8 +88,8 @@ class TpTRMDatabase : public TTRMDatabase {
   virtual bool ReadAliasParams();
   virtual void SaveAliasParams();
 
-  // Drops the attachment without detaching: statements lose their handles
-  // and active transactions end without a server call.
+  // Drops the attachment: statements lose their handles and active
+  // transactions end; the client library is only told to forget them.
   void CloseLostConnection();
   void TryRestoreConnect();
   void EnableRestoreTimer();
@@ -105,6 +105,7 @@ class TpTRMDatabase : public TTRMDatabase {
 
  private:
   void RestoreTimerFired(TObject*) { TryRestoreConnect(); }
+  void ReleaseClientHandles();
   void EndApplication();
   bool UsesCacheFile() const;
   void LoadCacheFile();

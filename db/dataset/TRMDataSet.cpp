@@ -316,6 +316,14 @@ void TTRMCustomDataSet::DoTransactionEnding(TObject* sender) {
   bool hardEnd = transaction->State() == trsCommitting || transaction->State() == trsRollingBack;
   if (!hardEnd)
     return;
+  // A lost connection ends the transaction under a running fetch or an open
+  // edit: the rows read so far and the edited record stay, only the cursor
+  // is gone.
+  TTRMDatabase* database = transaction->GetMainDatabase();
+  if (database && database->HandlingLostConnection()) {
+    FSelectQuery->Close();
+    return;
+  }
   if (!FCachedUpdates || ComponentState().Contains(csDestroying) || InDesigner()) {
     Close();
     return;

@@ -227,8 +227,9 @@ void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex
       case SQL_TIMESTAMP: {
         ISC_TIMESTAMP stamp;
         std::memcpy(&stamp, var->sqldata, sizeof stamp);
+        // Parts of a millisecond stay.
         double msecs = (static_cast<double>(stamp.timestamp_date) + ServerDayOffset) * MSecsInDay +
-                       static_cast<double>(stamp.timestamp_time / 10);
+                       stamp.timestamp_time / 10.0;
         std::memcpy(value, &msecs, 8);
         break;
       }
@@ -481,10 +482,14 @@ void TTRMCustomDataSet::InternalLast() {
   } catch (...) {
     FCurrentRecord = FFetchedCount;
     FFetchingAll = false;
-    // The records fetched so far stay; the buffers are filled from the end.
+    // The records fetched so far stay; the buffers are filled from the end,
+    // unless the error closed the dataset (a connection shut down by the
+    // server is closed at once).
     try {
-      GetPriorRecord();
-      GetPriorRecords();
+      if (Active()) {
+        GetPriorRecord();
+        GetPriorRecords();
+      }
     } catch (...) {
     }
     throw;
@@ -819,7 +824,7 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
     case SQL_FLOAT: {
       float number;
       std::memcpy(&number, value, 4);
-      double wide = number;
+      double wide = SingleToDouble(number);
       std::memcpy(dest, &wide, 8);
       break;
     }

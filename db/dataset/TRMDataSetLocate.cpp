@@ -18,6 +18,7 @@
 #include "db/dataset/TRMFields.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/MathUtils.h"
 
 namespace {
 
@@ -455,7 +456,7 @@ class TTRMCustomDataSet::TLocateSearch {
       case SQL_FLOAT: {
         float number;
         std::memcpy(&number, value, 4);
-        return number;
+        return SingleToDouble(number);
       }
       case SQL_SHORT:
       case SQL_LONG:

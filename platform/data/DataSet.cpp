@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "platform/data/DataLinks.h"
@@ -973,7 +974,11 @@ void TDataSet::DataConvert(TField* field, const void* source, void* dest, bool t
         } else if (field->DataType() == ftTime) {
           value = static_cast<TDateTime>(rec.Time) / MSecsPerDay;
         } else if (rec.DateTime != 0) {
-          value = TimeStampToDateTime(MSecsToTimeStamp(static_cast<Int64>(rec.DateTime)));
+          const double whole = std::floor(rec.DateTime);
+          value = TimeStampToDateTime(MSecsToTimeStamp(static_cast<Int64>(whole)));
+          // A dataset may hold parts of a millisecond.
+          const TDateTime part = (rec.DateTime - whole) / MSecsPerDay;
+          value = value >= 0 ? value + part : value - part;
         }
         *static_cast<TDateTime*>(dest) = value;
       }

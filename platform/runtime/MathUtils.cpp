@@ -30,6 +30,16 @@ std::mt19937_64& Generator() {
 
 }  // namespace
 
+double SingleToDouble(float value) {
+  if (!std::isfinite(value))
+    return value;
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  double wide = value;
+  std::from_chars(text, written.ptr, wide);
+  return wide;
+}
+
 Int64 Round(Extended value) {
   // llrint and rint round as nearbyint does (the current mode: to nearest,
   // ties to even) without saving and restoring the floating-point

@@ -19,6 +19,10 @@ Extended SimpleRoundTo(Extended value, Integer digit = -2);
 // Rounds half to even at the power of ten Digit: RoundTo(1234.5, 0) is 1234.
 Extended RoundTo(Extended value, Integer digit);
 
+// The double that a single-precision value's shortest decimal text reads as:
+// 0.1f, held as 0.100000001490116..., gives 0.1.
+double SingleToDouble(float value);
+
 Extended Power(Extended base, Extended exponent);
 Extended IntPower(Extended base, Integer exponent);
 Integer Floor(Extended value);

@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -1118,6 +1119,28 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
   Polygon(points.data(), Integer(points.size()));
 }
 
+void TCanvas::PolyPolygon(const TPoint* points, const Integer* counts, Integer polyCount) {
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  for (Integer i = 0; i < polyCount; ++i) {
+    if (counts[i] >= 2) {
+      QPolygonF polygon;
+      for (Integer j = 0; j < counts[i]; ++j)
+        polygon << QPointF(points[j].X, points[j].Y);
+      path.addPolygon(polygon);
+      path.closeSubpath();
+    }
+    points += counts[i];
+  }
+  if (path.isEmpty())
+    return;
+  Changing();
+  QPainter& p = *Painter();
+  PrepareShape(p, true, true);
+  p.drawPath(path);
+  Changed();
+}
+
 void TCanvas::Polygon(const TPoint* points, Integer count) {
   if (count < 2)
     return;
@@ -1134,13 +1157,15 @@ void TCanvas::Polygon(const TPoint* points, Integer count) {
 namespace {
 
 // The pixel rectangle an outline of pen width w takes so that a shape from
-// (l,t) to (r,b) covers l..r-1 and t..b-1.
+// (l,t) to (r,b) covers l..r-1 and t..b-1. The sizes are taken in 64 bits:
+// sides far apart are wider than an int holds.
 QRectF OutlineRect(const TRect& r, Integer penWidth, bool outline) {
+  const double width = double(Int64(r.Right) - r.Left);
+  const double height = double(Int64(r.Bottom) - r.Top);
   if (!outline || penWidth <= 1)
-    return QRectF(r.Left, r.Top, r.Right - r.Left - 1, r.Bottom - r.Top - 1);
+    return QRectF(r.Left, r.Top, width - 1, height - 1);
   double half = penWidth / 2.0;
-  return QRectF(r.Left + half - 0.5, r.Top + half - 0.5, r.Right - r.Left - penWidth,
-                r.Bottom - r.Top - penWidth);
+  return QRectF(r.Left + half - 0.5, r.Top + half - 0.5, width - penWidth, height - penWidth);
 }
 
 }  // namespace

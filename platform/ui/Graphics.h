@@ -588,6 +588,9 @@ class TCanvas : public TPersistent {
   void Polygon(const TPoint* points, Integer count);
   // Draws counts.size() separate polylines from consecutive points.
   void PolyPolyline(const TPoint* points, const Integer* counts, Integer polyCount);
+  // Fills and outlines polyCount closed polygons from consecutive points as
+  // one shape: where they overlap an even number of times is not filled.
+  void PolyPolygon(const TPoint* points, const Integer* counts, Integer polyCount);
   void Rectangle(Integer x1, Integer y1, Integer x2, Integer y2);
   void Rectangle(const TRect& rect);
   void RoundRect(Integer x1, Integer y1, Integer x2, Integer y2, Integer x3, Integer y3);

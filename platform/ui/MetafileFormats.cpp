@@ -1,5 +1,6 @@
 #include "platform/ui/MetafileFormats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -55,6 +56,30 @@ using TGdiObject = std::variant<TGdiPen, TGdiBrush, TGdiFont>;
 
 constexpr Integer TRANSPARENT = 1;
 
+// Device coordinates stay this near the origin, so that the difference of
+// two of them still fits an int.
+constexpr double kFarthest = 1 << 29;
+
+Integer DeviceCoordinate(double value) {
+  return std::isnan(value) ? 0 : Integer(std::lround(std::clamp(value, -kFarthest, kFarthest)));
+}
+
+// The points of the cubic Bézier curves that start at `from` and take three
+// points each from `points`: two control points and the end.
+std::vector<QPointF> FlattenBeziers(QPointF from, const std::vector<QPointF>& points) {
+  constexpr int kSteps = 16;
+  std::vector<QPointF> flat;
+  for (size_t i = 0; i + 3 <= points.size(); i += 3) {
+    const QPointF p1 = points[i], p2 = points[i + 1], p3 = points[i + 2];
+    for (int step = 1; step <= kSteps; ++step) {
+      const double t = double(step) / kSteps, u = 1 - t;
+      flat.push_back(u * u * u * from + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    }
+    from = p3;
+  }
+  return flat;
+}
+
 // Draws the records on a canvas: the objects, the mapping and the state.
 class TPlayer {
  public:
@@ -66,33 +91,51 @@ class TPlayer {
     FCanvas.Brush()->SetColor(clWhite);
   }
   TPoint Map(double x, double y) const {
-    if (FWindowExt && FViewportExt) {
-      x = FViewportOrg.x() + (x - FWindowOrg.x()) * FViewportExt->width() / FWindowExt->width();
-      y = FViewportOrg.y() + (y - FWindowOrg.y()) * FViewportExt->height() / FWindowExt->height();
-      return Point(Integer(std::lround(x)), Integer(std::lround(y)));
+    const TState& s = FState;
+    if (s.WindowExt && s.ViewportExt) {
+      x = s.ViewportOrg.x() + (x - s.WindowOrg.x()) * s.ViewportExt->width() / s.WindowExt->width();
+      y = s.ViewportOrg.y() +
+          (y - s.WindowOrg.y()) * s.ViewportExt->height() / s.WindowExt->height();
+    } else if (s.WindowExt) {
+      x = (x - s.WindowOrg.x()) * FFrame.width() / s.WindowExt->width();
+      y = (y - s.WindowOrg.y()) * FFrame.height() / s.WindowExt->height();
+    } else {
+      x = (x - FOrigin.x()) * FScaleX;
+      y = (y - FOrigin.y()) * FScaleY;
     }
-    if (FWindowExt) {
-      x = (x - FWindowOrg.x()) * FFrame.width() / FWindowExt->width();
-      y = (y - FWindowOrg.y()) * FFrame.height() / FWindowExt->height();
-      return Point(Integer(std::lround(x)), Integer(std::lround(y)));
-    }
-    return Point(Integer(std::lround((x - FOrigin.x()) * FScaleX)),
-                 Integer(std::lround((y - FOrigin.y()) * FScaleY)));
+    return Point(DeviceCoordinate(x), DeviceCoordinate(y));
   }
+  TPoint Map(const QPointF& p) const { return Map(p.x(), p.y()); }
   Integer MapLength(double length) const {
     const TPoint a = Map(0, 0), b = Map(length, 0);
     return std::abs(b.X - a.X);
   }
   void SetFrame(const QSizeF& frame) { FFrame = frame; }
-  void SetWindowOrg(double x, double y) { FWindowOrg = QPointF(x, y); }
+  void SetWindowOrg(double x, double y) { FState.WindowOrg = QPointF(x, y); }
   void SetWindowExt(double cx, double cy) {
     if (cx != 0 && cy != 0)
-      FWindowExt = QSizeF(cx, cy);
+      FState.WindowExt = QSizeF(cx, cy);
   }
-  void SetViewportOrg(double x, double y) { FViewportOrg = QPointF(x, y); }
+  void SetViewportOrg(double x, double y) { FState.ViewportOrg = QPointF(x, y); }
   void SetViewportExt(double cx, double cy) {
     if (cx != 0 && cy != 0)
-      FViewportExt = QSizeF(cx, cy);
+      FState.ViewportExt = QSizeF(cx, cy);
+  }
+
+  // The selected objects and the text state go with the canvas's; the
+  // mapping, the colours and the position with the player's.
+  void SaveDC() {
+    FCanvas.SaveDC();
+    FSaved.push_back(FState);
+  }
+  // A negative level counts back from the last saved state.
+  void RestoreDC(Integer level) {
+    const Integer count = Integer(FSaved.size());
+    const Integer target = level < 0 ? count + 1 + level : level;
+    if (target < 1 || target > count || !FCanvas.RestoreDC(target))
+      return;
+    FState = FSaved[size_t(target - 1)];
+    FSaved.resize(size_t(target - 1));
   }
 
   void Create(quint32 index, const TGdiObject& object) { FObjects[index] = object; }
@@ -132,17 +175,92 @@ class TPlayer {
       SelectFont(std::get<TGdiFont>(it->second));
   }
 
-  void SetTextColor(TColor color) { FTextColor = color; }
-  void SetBkColor(TColor color) { FBkColor = color; }
-  void SetBkMode(Integer mode) { FBkMode = mode; }
+  void SetTextColor(TColor color) { FState.TextColor = color; }
+  void SetBkColor(TColor color) { FState.BkColor = color; }
+  void SetBkMode(Integer mode) { FState.BkMode = mode; }
+  // Where the reference point of a text lies: left, right or centre; top,
+  // bottom or the baseline.
+  void SetTextAlign(Cardinal align) { FCanvas.SetTextAlign(align); }
+
+  // Between BeginPath and EndPath lines and curves make up the figures of
+  // the path instead of being drawn; the path is drawn by DrawPath.
+  void BeginPath() {
+    FPath.emplace();
+    FInPath = true;
+  }
+  void EndPath() { FInPath = false; }
+  void AbortPath() {
+    FPath.reset();
+    FInPath = false;
+  }
+  void CloseFigure() {
+    if (FInPath && !FPath->empty())
+      FPath->back().Closed = true;
+  }
+  void DrawPath(bool fill, bool stroke) {
+    if (!FPath || FInPath)
+      return;
+    std::vector<TPoint> points;
+    std::vector<Integer> counts;
+    for (const TFigure& figure : *FPath) {
+      points.insert(points.end(), figure.Points.begin(), figure.Points.end());
+      // An outline of a closed figure returns to its start.
+      const bool back = !fill && figure.Closed && !figure.Points.empty();
+      if (back)
+        points.push_back(figure.Points.front());
+      counts.push_back(Integer(figure.Points.size()) + (back ? 1 : 0));
+    }
+    FPath.reset();
+    if (!fill) {
+      FCanvas.PolyPolyline(points.data(), counts.data(), Integer(counts.size()));
+      return;
+    }
+    const TPenStyle pen = FCanvas.Pen()->Style();
+    if (!stroke)
+      FCanvas.Pen()->SetStyle(psClear);
+    FCanvas.PolyPolygon(points.data(), counts.data(), Integer(counts.size()));
+    FCanvas.Pen()->SetStyle(pen);
+  }
 
   void MoveTo(double x, double y) {
+    FState.Position = QPointF(x, y);
     const TPoint p = Map(x, y);
-    FCanvas.MoveTo(p.X, p.Y);
+    if (FInPath)
+      FPath->push_back(TFigure{{p}, false});
+    else
+      FCanvas.MoveTo(p.X, p.Y);
   }
-  void LineTo(double x, double y) {
-    const TPoint p = Map(x, y);
-    FCanvas.LineTo(p.X, p.Y);
+  void LineTo(double x, double y) { PolylineTo({QPointF(x, y)}); }
+  // Lines from the current position through the points.
+  void PolylineTo(const std::vector<QPointF>& logical) {
+    if (logical.empty())
+      return;
+    std::vector<TPoint> points{Map(FState.Position)};
+    for (const QPointF& p : logical)
+      points.push_back(Map(p));
+    FState.Position = logical.back();
+    if (FInPath) {
+      if (FPath->empty() || FPath->back().Closed)
+        FPath->push_back(TFigure{{points.front()}, false});
+      FPath->back().Points.insert(FPath->back().Points.end(), points.begin() + 1, points.end());
+      return;
+    }
+    FCanvas.Polyline(points);
+    FCanvas.MoveTo(points.back().X, points.back().Y);
+  }
+  // Bézier curves from the current position, three points to a curve.
+  void PolyBezierTo(const std::vector<QPointF>& logical) {
+    PolylineTo(FlattenBeziers(FState.Position, logical));
+  }
+  // Bézier curves from the first point, three more points to a curve.
+  void PolyBezier(const std::vector<QPointF>& logical) {
+    if (logical.empty())
+      return;
+    std::vector<QPointF> points{logical.front()};
+    const std::vector<QPointF> flat =
+        FlattenBeziers(logical.front(), std::vector<QPointF>(logical.begin() + 1, logical.end()));
+    points.insert(points.end(), flat.begin(), flat.end());
+    Poly(points, false);
   }
   void Rectangle(double l, double t, double r, double b) {
     const TPoint a = Map(l, t), c = Map(r, b);
@@ -152,25 +270,46 @@ class TPlayer {
     const TPoint a = Map(l, t), c = Map(r, b);
     FCanvas.Ellipse(a.X, a.Y, c.X, c.Y);
   }
-  void Poly(const std::vector<TPoint>& logical, bool closed) {
+  void Poly(const std::vector<QPointF>& logical, bool closed) {
     std::vector<TPoint> points;
-    for (const TPoint& p : logical)
-      points.push_back(Map(p.X, p.Y));
+    for (const QPointF& p : logical)
+      points.push_back(Map(p));
     if (points.size() < 2)
       return;
-    closed ? FCanvas.Polygon(points) : FCanvas.Polyline(points);
+    if (FInPath)
+      FPath->push_back(TFigure{points, closed});
+    else
+      closed ? FCanvas.Polygon(points) : FCanvas.Polyline(points);
+  }
+  // Polygons filled as one shape, or polylines, of counts[i] points each.
+  void PolyPoly(const std::vector<QPointF>& logical, const std::vector<Integer>& counts,
+                bool closed) {
+    std::vector<TPoint> points;
+    for (const QPointF& p : logical)
+      points.push_back(Map(p));
+    if (FInPath) {
+      size_t first = 0;
+      for (Integer count : counts) {
+        FPath->push_back(TFigure{{points.begin() + first, points.begin() + first + count}, closed});
+        first += size_t(count);
+      }
+    } else if (closed) {
+      FCanvas.PolyPolygon(points.data(), counts.data(), Integer(counts.size()));
+    } else {
+      FCanvas.PolyPolyline(points.data(), counts.data(), Integer(counts.size()));
+    }
   }
   void Text(double x, double y, const WideString& text) {
     const TPoint p = Map(x, y);
     const TBrushStyle style = FCanvas.Brush()->Style();
     const TColor color = FCanvas.Brush()->Color();
-    if (FBkMode == TRANSPARENT) {
+    if (FState.BkMode == TRANSPARENT) {
       FCanvas.Brush()->SetStyle(bsClear);
     } else {
-      FCanvas.Brush()->SetColor(FBkColor);
+      FCanvas.Brush()->SetColor(FState.BkColor);
       FCanvas.Brush()->SetStyle(bsSolid);
     }
-    FCanvas.Font()->SetColor(FTextColor);
+    FCanvas.Font()->SetColor(FState.TextColor);
     FCanvas.ExtTextOutW(p.X, p.Y, 0, nullptr, text, nullptr);
     FCanvas.Brush()->SetColor(color);
     FCanvas.Brush()->SetStyle(style);
@@ -191,7 +330,7 @@ class TPlayer {
   void SelectFont(const TGdiFont& font) {
     TFont* f = FCanvas.Font();
     f->SetName(font.Name.empty() ? AnsiString("Arial") : font.Name);
-    const Integer height = std::max(1, MapLength(std::abs(font.Height)));
+    const Integer height = std::max(1, MapLength(std::abs(double(font.Height))));
     f->SetHeight(font.Height < 0 ? -height : height);
     TFontStyles style;
     if (font.Weight >= 600)
@@ -219,6 +358,21 @@ class TPlayer {
       SelectFont(TGdiFont{-13, 400, false, false, false, "Arial"});
   }
 
+  // What SaveDC keeps of the player's own.
+  struct TState {
+    QPointF WindowOrg, ViewportOrg;
+    std::optional<QSizeF> WindowExt, ViewportExt;
+    TColor TextColor = clBlack;
+    TColor BkColor = clWhite;
+    Integer BkMode = 2;  // OPAQUE
+    QPointF Position;    // logical
+  };
+  // A figure of a path, in device points.
+  struct TFigure {
+    std::vector<TPoint> Points;
+    bool Closed = false;
+  };
+
   TCanvas& FCanvas;
   std::map<quint32, TGdiObject> FObjects;
   // The indexes CreateNext may take again, and the first it never took.
@@ -227,11 +381,10 @@ class TPlayer {
   double FScaleX = 1, FScaleY = 1;
   QPointF FOrigin;
   QSizeF FFrame;
-  QPointF FWindowOrg, FViewportOrg;
-  std::optional<QSizeF> FWindowExt, FViewportExt;
-  TColor FTextColor = clBlack;
-  TColor FBkColor = clWhite;
-  Integer FBkMode = 2;  // OPAQUE
+  TState FState;
+  std::vector<TState> FSaved;
+  std::optional<std::vector<TFigure>> FPath;
+  bool FInPath = false;
 };
 
 WideString Utf16At(const TReader& r, qsizetype at, qsizetype count) {
@@ -245,17 +398,25 @@ WideString Utf16At(const TReader& r, qsizetype at, qsizetype count) {
 
 enum : quint32 {
   EMR_HEADER = 1,
+  EMR_POLYBEZIER = 2,
   EMR_POLYGON = 3,
   EMR_POLYLINE = 4,
+  EMR_POLYBEZIERTO = 5,
+  EMR_POLYLINETO = 6,
+  EMR_POLYPOLYLINE = 7,
+  EMR_POLYPOLYGON = 8,
   EMR_EOF = 14,
   EMR_SETWINDOWEXTEX = 9,
   EMR_SETWINDOWORGEX = 10,
   EMR_SETVIEWPORTEXTEX = 11,
   EMR_SETVIEWPORTORGEX = 12,
   EMR_SETBKMODE = 18,
+  EMR_SETTEXTALIGN = 22,
   EMR_SETTEXTCOLOR = 24,
   EMR_SETBKCOLOR = 25,
   EMR_MOVETOEX = 27,
+  EMR_SAVEDC = 33,
+  EMR_RESTOREDC = 34,
   EMR_SELECTOBJECT = 37,
   EMR_CREATEPEN = 38,
   EMR_CREATEBRUSHINDIRECT = 39,
@@ -263,27 +424,83 @@ enum : quint32 {
   EMR_ELLIPSE = 42,
   EMR_RECTANGLE = 43,
   EMR_LINETO = 54,
+  EMR_BEGINPATH = 59,
+  EMR_ENDPATH = 60,
+  EMR_CLOSEFIGURE = 61,
+  EMR_FILLPATH = 62,
+  EMR_STROKEANDFILLPATH = 63,
+  EMR_STROKEPATH = 64,
+  EMR_ABORTPATH = 68,
   EMR_EXTCREATEFONTINDIRECTW = 82,
   EMR_EXTTEXTOUTW = 84,
+  EMR_POLYBEZIER16 = 85,
   EMR_POLYGON16 = 86,
   EMR_POLYLINE16 = 87,
+  EMR_POLYBEZIERTO16 = 88,
+  EMR_POLYLINETO16 = 89,
+  EMR_POLYPOLYLINE16 = 90,
+  EMR_POLYPOLYGON16 = 91,
 };
 
 bool IsEmf(const TReader& r) {
   return r.Size() >= 88 && r.U32(0) == EMR_HEADER && r.U32(40) == 0x464D4520;  // " EMF"
 }
 
-void PlayEmfPoly(TPlayer& player, const TReader& r, qsizetype at, bool small, bool closed) {
-  const quint32 count = r.U32(at + 24);
-  std::vector<TPoint> points;
-  const qsizetype first = at + 28;
-  for (quint32 i = 0; i < count && i < 100000; ++i) {
-    const qsizetype p = first + qsizetype(i) * (small ? 4 : 8);
-    if (p + (small ? 4 : 8) > r.Size())
+// The most points one record gives.
+constexpr quint32 kMostPoints = 100000;
+
+// count points from `first`, 16-bit (small) or 32-bit pairs, as far as the
+// data goes.
+std::vector<QPointF> EmfPoints(const TReader& r, qsizetype first, quint32 count, bool small) {
+  std::vector<QPointF> points;
+  const qsizetype size = small ? 4 : 8;
+  for (quint32 i = 0; i < count && i < kMostPoints; ++i) {
+    const qsizetype p = first + qsizetype(i) * size;
+    if (p + size > r.Size())
       break;
-    points.push_back(small ? Point(r.I16(p), r.I16(p + 2)) : Point(r.I32(p), r.I32(p + 4)));
+    points.push_back(small ? QPointF(r.I16(p), r.I16(p + 2)) : QPointF(r.I32(p), r.I32(p + 4)));
   }
-  player.Poly(points, closed);
+  return points;
+}
+
+// A record of one run of points after its bounds: the count, the points.
+void PlayEmfPoints(TPlayer& player, const TReader& r, qsizetype at, quint32 type) {
+  const bool small = type >= EMR_POLYBEZIER16;
+  const std::vector<QPointF> points = EmfPoints(r, at + 28, r.U32(at + 24), small);
+  switch (type) {
+    case EMR_POLYBEZIER:
+    case EMR_POLYBEZIER16:
+      player.PolyBezier(points);
+      break;
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYBEZIERTO16:
+      player.PolyBezierTo(points);
+      break;
+    case EMR_POLYLINETO:
+    case EMR_POLYLINETO16:
+      player.PolylineTo(points);
+      break;
+    default:
+      player.Poly(points, type == EMR_POLYGON || type == EMR_POLYGON16);
+      break;
+  }
+}
+
+// A record of several runs after its bounds: the number of runs, the number
+// of points, each run's count, the points.
+void PlayEmfPolyPoly(TPlayer& player, const TReader& r, qsizetype at, bool small, bool closed) {
+  const quint32 runs = std::min(r.U32(at + 24), kMostPoints);
+  const qsizetype first = at + 32 + 4 * qsizetype(runs);
+  std::vector<QPointF> points = EmfPoints(r, first, r.U32(at + 28), small);
+  std::vector<Integer> counts;
+  size_t taken = 0;
+  for (quint32 i = 0; i < runs; ++i) {
+    const size_t count = std::min<size_t>(r.U32(at + 32 + 4 * qsizetype(i)), points.size() - taken);
+    counts.push_back(Integer(count));
+    taken += count;
+  }
+  points.resize(taken);
+  player.PolyPoly(points, counts, closed);
 }
 
 void PlayEmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint32 type) {
@@ -321,12 +538,50 @@ void PlayEmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint32 type
       type == EMR_RECTANGLE ? player.Rectangle(l, t, rr, b) : player.Ellipse(l, t, rr, b);
       break;
     }
+    case EMR_POLYBEZIER:
     case EMR_POLYGON:
     case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO:
+    case EMR_POLYBEZIER16:
     case EMR_POLYGON16:
     case EMR_POLYLINE16:
-      PlayEmfPoly(player, r, at, type == EMR_POLYGON16 || type == EMR_POLYLINE16,
-                  type == EMR_POLYGON || type == EMR_POLYGON16);
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16:
+      PlayEmfPoints(player, r, at, type);
+      break;
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON16:
+      PlayEmfPolyPoly(player, r, at, type >= EMR_POLYPOLYLINE16,
+                      type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16);
+      break;
+    case EMR_BEGINPATH:
+      player.BeginPath();
+      break;
+    case EMR_ENDPATH:
+      player.EndPath();
+      break;
+    case EMR_CLOSEFIGURE:
+      player.CloseFigure();
+      break;
+    case EMR_ABORTPATH:
+      player.AbortPath();
+      break;
+    case EMR_FILLPATH:
+    case EMR_STROKEANDFILLPATH:
+    case EMR_STROKEPATH:
+      player.DrawPath(type != EMR_STROKEPATH, type != EMR_FILLPATH);
+      break;
+    case EMR_SETTEXTALIGN:
+      player.SetTextAlign(r.U32(at + 8));
+      break;
+    case EMR_SAVEDC:
+      player.SaveDC();
+      break;
+    case EMR_RESTOREDC:
+      player.RestoreDC(r.I32(at + 8));
       break;
     case EMR_CREATEPEN:
       player.Create(r.U32(at + 8),
@@ -371,7 +626,8 @@ void PlayEmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint32 type
 
 void LoadEmf(TMetafile* metafile, const TReader& r) {
   // The header: bounds in device pixels, the frame in 0.01 mm.
-  const QRectF bounds(QPointF(r.I32(8), r.I32(12)), QPointF(r.I32(16) + 1, r.I32(20) + 1));
+  const QRectF bounds(QPointF(r.I32(8), r.I32(12)),
+                      QPointF(double(r.I32(16)) + 1, double(r.I32(20)) + 1));
   const QRectF frame(QPointF(r.I32(24), r.I32(28)), QPointF(r.I32(32), r.I32(36)));
   QSizeF size = frame.size() * 96 / 2540.0;
   if (size.width() < 1 || size.height() < 1)
@@ -398,6 +654,9 @@ enum : quint16 {
   META_EOF = 0x0000,
   META_SETBKCOLOR = 0x0201,
   META_SETBKMODE = 0x0102,
+  META_SAVEDC = 0x001E,
+  META_RESTOREDC = 0x0127,
+  META_SETTEXTALIGN = 0x012E,
   META_SETTEXTCOLOR = 0x0209,
   META_SETWINDOWORG = 0x020B,
   META_SETWINDOWEXT = 0x020C,
@@ -410,6 +669,7 @@ enum : quint16 {
   META_RECTANGLE = 0x041B,
   META_POLYGON = 0x0324,
   META_POLYLINE = 0x0325,
+  META_POLYPOLYGON = 0x0538,
   META_EXTTEXTOUT = 0x0A32,
   META_SELECTOBJECT = 0x012D,
   META_DELETEOBJECT = 0x01F0,
@@ -419,6 +679,34 @@ enum : quint16 {
 };
 
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+
+// count 16-bit points from `first`, as far as the data goes.
+std::vector<QPointF> WmfPoints(const TReader& r, qsizetype first, quint32 count) {
+  std::vector<QPointF> points;
+  for (quint32 i = 0; i < count && first + 4 * qsizetype(i) + 4 <= r.Size(); ++i)
+    points.push_back(QPointF(r.I16(first + 4 * i), r.I16(first + 4 * i + 2)));
+  return points;
+}
+
+// The number of polygons, each one's count, then all their points.
+void PlayWmfPolyPolygon(TPlayer& player, const TReader& r, qsizetype p) {
+  const quint16 polygons = r.U16(p);
+  std::vector<Integer> counts;
+  quint32 total = 0;
+  for (quint16 i = 0; i < polygons; ++i) {
+    counts.push_back(r.U16(p + 2 + 2 * i));
+    total += quint32(counts.back());
+  }
+  std::vector<QPointF> points = WmfPoints(r, p + 2 + 2 * qsizetype(polygons), total);
+  // A record cut short keeps the polygons it holds in full.
+  size_t taken = 0;
+  size_t whole = 0;
+  while (whole < counts.size() && taken + size_t(counts[whole]) <= points.size())
+    taken += size_t(counts[whole++]);
+  counts.resize(whole);
+  points.resize(taken);
+  player.PolyPoly(points, counts, true);
+}
 
 void PlayWmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint16 function) {
   const qsizetype p = at + 6;  // the parameters, in reverse order for most records
@@ -457,14 +745,21 @@ void PlayWmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint16 func
       break;
     }
     case META_POLYGON:
-    case META_POLYLINE: {
-      std::vector<TPoint> points;
-      const quint16 count = r.U16(p);
-      for (quint16 i = 0; i < count && p + 2 + 4 * i + 4 <= r.Size(); ++i)
-        points.push_back(Point(r.I16(p + 2 + 4 * i), r.I16(p + 4 + 4 * i)));
-      player.Poly(points, function == META_POLYGON);
+    case META_POLYLINE:
+      player.Poly(WmfPoints(r, p + 2, r.U16(p)), function == META_POLYGON);
       break;
-    }
+    case META_POLYPOLYGON:
+      PlayWmfPolyPolygon(player, r, p);
+      break;
+    case META_SETTEXTALIGN:
+      player.SetTextAlign(r.U16(p));
+      break;
+    case META_SAVEDC:
+      player.SaveDC();
+      break;
+    case META_RESTOREDC:
+      player.RestoreDC(r.I16(p));
+      break;
     case META_TEXTOUT: {
       const quint16 count = r.U16(p);
       const qsizetype after = p + 2 + ((count + 1) & ~1);

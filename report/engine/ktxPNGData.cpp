@@ -125,7 +125,9 @@ void ConvertRowIn(const TChunkIHDR* header, const std::array<Byte, 256>& gamma, 
         std::memcpy(held, src, (count * depth + 7) / 8);
       } else {
         const Integer heldBits = depth == 2 ? 4 : depth;
-        const Integer scale = depth == 2 && header->ColorType == COLOR_GRAYSCALE ? 4 : 1;
+        // A 2-bit grey value V is held as the 4-bit grey 5 × V, so the
+        // 16-level grey palette shows it as 85 × V, white as white.
+        const Integer scale = depth == 2 && header->ColorType == COLOR_GRAYSCALE ? 5 : 1;
         for (Integer i = 0; i < count; ++i)
           OrPackedSample(held, first + i * step, heldBits,
                          Byte(PackedSample(src, i, depth) * scale));

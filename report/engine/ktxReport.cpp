@@ -309,6 +309,7 @@ void HandleReportError(TktxReport* report, const AnsiString& text) {
 // Loading and saving
 
 void TktxReport::LoadTemplate(TStream* stream) {
+  ++FTemplateLoads;
   if (ktxKT2Events().OnReadTemplate && ktxKT2Events().OnReadTemplate(this, stream))
     return;
   if (!FEngineOptions->ThreadSafeMode)
@@ -695,6 +696,7 @@ void TktxReport::LoadParentReport() {
   const AnsiString savedFileName = FileName;
   TktxXMLSerializer* savedSerializer = CurrentSerializer;
   std::vector<AnsiString> savedChain = std::exchange(FParentsInLoad, chain);
+  const Integer loadsBefore = FTemplateLoads;
   TryFinally(
       [&] {
         if (OnLoadTemplate) {
@@ -708,12 +710,24 @@ void TktxReport::LoadParentReport() {
         LoadFromFile(parentFile);
       },
       [&] { FParentsInLoad = std::move(savedChain); });
+  // Without a parent the copy below would be this report, naming the same
+  // parent again.
+  if (FTemplateLoads == loadsBefore) {
+    FileName = savedFileName;
+    CurrentSerializer = savedSerializer;
+    FParentReport.clear();
+    MarkFromAncestor(false);
+    throw Exception(GetResources()->Get("clParentNotLoaded") + " " + value);
+  }
   auto copy = std::make_unique<TktxReport>(nullptr);
+  // The copy loads its own parents as part of this chain.
+  copy->FParentsInLoad = chain;
   copy->FileName = FileName;
   copy->OnLoadTemplate = OnLoadTemplate;
   copy->EngineOptions()->NewSilentMode = FEngineOptions->NewSilentMode;
   copy->ReportOptions()->PresetPassword = FReportOptions->Password;
   copy->CloneFrom(this, true);
+  copy->FParentsInLoad.clear();
   FileName = savedFileName;
   for (TktxComponent* obj : copy->Objects())
     if (auto* page = dynamic_cast<TktxReportPage*>(obj))

@@ -277,7 +277,9 @@ class TktxReport : public TktxComponent {
   bool ShowsProgressWindow(TktxProgressType progressType) const;
   // Loads the parent template into this report and keeps a copy of it; a
   // parent already being loaded (a template that names itself, or two that
-  // name each other) raises instead of loading without end.
+  // name each other) raises instead of loading without end, and so does a
+  // parent that was not loaded (no such file, or an OnLoadTemplate handler
+  // that loaded nothing).
   void LoadParentReport();
   // The name that tells a parent template apart: the full file name, or the
   // name handed to OnLoadTemplate.
@@ -315,6 +317,8 @@ class TktxReport : public TktxComponent {
   AnsiString FParentReport;
   // The templates whose parents are being loaded, outermost first.
   std::vector<AnsiString> FParentsInLoad;
+  // How many templates this report has begun to load.
+  Integer FTemplateLoads = 0;
   // SystemVariables' names, copied when the list changes: every name an
   // expression reads is looked for among them first.
   std::vector<AnsiString> FSystemVariableNames;

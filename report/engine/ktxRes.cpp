@@ -50,10 +50,12 @@ const std::pair<const char*, const char*> kHelpTopics[] = {
 
 }  // namespace
 
-TktxResources::TktxResources() {
+TktxResources::TktxResources() : TktxResources(ProgramFolder()) {}
+
+TktxResources::TktxResources(const AnsiString& languageFolder) {
   FNames.SetSorted(true);
   FNames.SetCaseSensitive(false);
-  QDir folder(ToQPath(ProgramFolder()));
+  QDir folder(ToQPath(languageFolder));
   for (const QString& file : folder.entryList({"*.ktc"}, QDir::Files)) {
     AnsiString name = AnsiLowerCase(FromQPath(file));
     const size_t at = name.find(".ktc");

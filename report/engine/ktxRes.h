@@ -14,7 +14,10 @@
 class TktxResources : public TObject {
   RUNTIME_CLASS(TktxResources, TObject)
  public:
+  // The language files are those of the program's folder, or of
+  // languageFolder (with its trailing delimiter).
   TktxResources();
+  explicit TktxResources(const AnsiString& languageFolder);
   ~TktxResources() override;
 
   // The text stored under name (case ignored) as ANSI text, else the name;

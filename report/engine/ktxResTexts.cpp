@@ -140,6 +140,7 @@ const char* const kEngineResourceTexts = R"xml(<?xml version="1.1" encoding="utf
 <StrRes Name="clErrors" Text="Были обнаружены следующие ошибки:"/>
 <StrRes Name="clDamagedPreparedReport" Text="Файл подготовленного отчёта повреждён:"/>
 <StrRes Name="clParentCycle" Text="Родительский отчёт не загружен: шаблоны наследуют друг друга по кругу:"/>
+<StrRes Name="clParentNotLoaded" Text="Родительский отчёт не загружен:"/>
 <StrRes Name="clExprError" Text="Ошибка в выражении"/>
 <StrRes Name="clKP3files" Text="Готовый отчет"/>
 <StrRes Name="clSaving" Text="Сохраняется файл..."/>

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
@@ -618,7 +619,19 @@ void TktxPrinters::Clear() {
   FPrinterIndex = -1;
 }
 
+namespace {
+
+std::unique_ptr<TktxPrinters>& ProcessPrinters() {
+  static std::unique_ptr<TktxPrinters> printers = std::make_unique<TktxPrinters>();
+  return printers;
+}
+
+}  // namespace
+
 TktxPrinters* ktxGetPrinters() {
-  static const std::unique_ptr<TktxPrinters> printers = std::make_unique<TktxPrinters>();
-  return printers.get();
+  return ProcessPrinters().get();
+}
+
+std::unique_ptr<TktxPrinters> ktxSetPrinters(std::unique_ptr<TktxPrinters> printers) {
+  return std::exchange(ProcessPrinters(), std::move(printers));
 }

@@ -211,3 +211,7 @@ class TktxPrinters : public TObject {
 
 // The process-wide printer list, made on first use.
 TktxPrinters* ktxGetPrinters();
+// Puts another list in the place of the process-wide one (a test gives its
+// own printers) and answers the list it replaces. Only on the main thread,
+// while no report prints.
+std::unique_ptr<TktxPrinters> ktxSetPrinters(std::unique_ptr<TktxPrinters> printers);

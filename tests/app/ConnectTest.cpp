@@ -3,16 +3,20 @@
 // exception hook with its Russian texts.
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
+#include <QFileInfo>
 
 #include <memory>
 
 #include "app/QZDm.h"
 #include "app/QZLog.h"
 #include "db/client/TRMErrors.h"
+#include "db/client/TRMQuery.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/FileSizeLimit.h"
+#include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -66,7 +70,13 @@ class ConnectTest : public testing::Test {
 TEST_F(ConnectTest, EmbeddedModeConnectsToTheShippedDatabase) {
   folder.WriteIni("[db]\nmode=fbembed\n");
   std::string file = folder.CreateDatabase();
+  // What a restore killed half way left beside the database goes.
+  {
+    QFile part(QString::fromStdString(folder.File("data/~orvek.fdb.part")));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+  }
   ASSERT_TRUE(Connect());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.File("data/~orvek.fdb.part"))));
   EXPECT_TRUE(seen.empty());
   EXPECT_TRUE(QZDm->db->Connected());
   EXPECT_EQ(QZDm->db->DBName(), file);
@@ -185,24 +195,9 @@ TEST_F(ConnectTest, AFileThatIsNoDatabase) {
   EXPECT_EQ(Log(), "");
 }
 
-namespace {
-
-TestServer* ServerOrSkip() {
-  return TestServer::Shared();
-}
-
-// A loopback port that nothing listens on.
-int UnusedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-}  // namespace
-
 TEST_F(ConnectTest, ServerModeConnectsThroughTheServer) {
-  TestServer* server = ServerOrSkip();
-  if (!server)
-    GTEST_SKIP() << TestServer::SkipReason();
+  TestServer* server = TestServer::Shared();
+  ASSERT_NE(server, nullptr) << TestServer::SkipReason();
   std::string file = folder.CreateDatabase();
   folder.WriteIni("[db]\nmode=\nserver=127.0.0.1\nport=" + IntToStr(server->Port()) + "\n");
   ASSERT_TRUE(Connect());
@@ -216,8 +211,9 @@ TEST_F(ConnectTest, ServerModeConnectsThroughTheServer) {
 // logged once.
 TEST_F(ConnectTest, ServerDown) {
   // 127.0.0.2 is no local server by name, so no file is looked for; nothing
-  // listens on a port just given back.
-  AnsiString port = IntToStr(UnusedPort());
+  // listens on a port held by the test.
+  RefusingPort refusing;
+  AnsiString port = IntToStr(refusing.Port());
   folder.WriteIni("[db]\nserver=127.0.0.2/" + port + "\n");
   EXPECT_FALSE(Connect());
   AnsiString name = "127.0.0.2/" + port + ":" + folder.Path() + "/data/orvek.fdb";
@@ -309,6 +305,83 @@ TEST(ErrorTextTest, ServerCodesHaveRussianTexts) {
       nullptr);
   required.IBErrorCode = 335544347;
   EXPECT_EQ(DatabaseErrorText(required, ""), "Не заполнено поле \"KLIEN\""_a);
+}
+
+// A connection the server drops while it is being made was never there to
+// be lost: the start says it could not connect, and the server's reason.
+TEST(ErrorTextTest, AConnectionThatCouldNotBeMadeIsNoLostConnection) {
+  for (Integer code : {335544726, 335544856, 335544648}) {
+    ETRMInterBaseError error(-902, "Connection shutdown", "", "", nullptr);
+    error.IBErrorCode = code;
+    EXPECT_EQ(ConnectFailureText(error, "/d/x.fdb"),
+              "Не удалось подключиться к базе данных (/d/x.fdb): Connection shutdown"_a)
+        << code;
+  }
+  // Every other failure keeps the text it has at any time.
+  ETRMInterBaseError network(-902, "Unable to complete network request", "", "", nullptr);
+  network.IBErrorCode = 335544721;
+  EXPECT_EQ(ConnectFailureText(network, "srv/3050:/d/x.fdb"),
+            "Недоступен сервер Firebird (srv/3050:/d/x.fdb)"_a);
+}
+
+// A full disk: the engine that cannot write its database file and the
+// runtime's file streams each get a Russian sentence that says what to do.
+TEST(ErrorTextTest, AFullDiskSaysWhatToDo) {
+  TestDatabase files;
+  const std::string file = files.Create("full.fdb", "create table T (S blob sub_type text);");
+  TTRMDatabase db;
+  OpenTestConnection(db, file);
+  TTRMTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  tr.StartTransaction();
+  TTRMQuery insert;
+  insert.SetDatabase(&db);
+  insert.SetTransaction(&tr);
+  // Random text: the engine would compress a repeated one.
+  insert.SetSQLText("insert into T select list(uuid_to_char(gen_uuid()), '') from RDB$TYPES");
+  AnsiString engineText;
+  {
+    TFileSizeLimit limit(QFileInfo(QString::fromStdString(file)).size());
+    try {
+      for (int i = 0; i < 1000; ++i) {
+        insert.ExecQuery();
+        tr.CommitRetaining();
+      }
+      ADD_FAILURE() << "the database grew past the limit";
+    } catch (const ETRMError& e) {
+      engineText = DatabaseErrorText(e, "srv/3050:/d/x.fdb");
+    }
+  }
+  tr.RollBack();
+  EXPECT_EQ(engineText,
+            "Не удалось записать данные в базу данных (srv/3050:/d/x.fdb): на диске нет "
+            "свободного места. Освободите место на диске, где лежит база данных, и повторите "
+            "действие."_a);
+
+  const AnsiString folder = files.Folder().c_str();
+  AnsiString streamText;
+  {
+    TFileStream stream(folder + "/report.pdf", fmCreate);
+    TFileSizeLimit limit(16);
+    try {
+      stream.WriteBuffer(std::string(64, 'x').data(), 64);
+      ADD_FAILURE() << "the file grew past the limit";
+    } catch (const Exception& e) {
+      streamText = DatabaseErrorText(e, "");
+    }
+  }
+  EXPECT_EQ(streamText,
+            "Не удалось записать файл: на диске нет свободного места. Освободите место на "
+            "диске и повторите действие."_a);
+  try {
+    TFileStream stream(folder + "/missing/report.pdf", fmCreate);
+    ADD_FAILURE() << "a file was made in a missing folder";
+  } catch (const Exception& e) {
+    EXPECT_EQ(DatabaseErrorText(e, ""),
+              "Не удалось создать файл \""_a + folder +
+                  "/missing/report.pdf\". Проверьте, что на диске есть свободное место и "
+                  "папка доступна для записи."_a);
+  }
 }
 
 namespace {

@@ -432,17 +432,24 @@ TEST_F(DmTest, RefusedChangesCarryTheServersCode) {
   edit.SetSQLText("update S_KLIEN set NAMEP = 'busy' where NMR = 1103");
   edit.ExecQuery();
 
+  // An edit of the row is refused before it starts, a delete by the server.
   ASSERT_TRUE(clients->Locate("NMR", 1103, {}));
-  clients->Edit();
-  clients->FieldByName("NAMEP")->SetAsString("Ёлка-2"_a);
   try {
-    clients->Post();
-    ADD_FAILURE() << "posted over another user's edit";
+    clients->Edit();
+    ADD_FAILURE() << "edited a row another user is changing";
+  } catch (const Exception& e) {
+    EXPECT_EQ(DatabaseErrorText(e, ""),
+              "Эту запись сейчас изменяет другой пользователь. Дождитесь, когда он сохранит её "
+              "или откажется от изменений, и повторите."_a);
+  }
+  EXPECT_EQ(clients->State(), dsBrowse);
+  try {
+    clients->Delete();
+    ADD_FAILURE() << "deleted a row another user is changing";
   } catch (const ETRMError& e) {
     EXPECT_EQ(DatabaseErrorText(e, ""),
               "Редактируемая запись заблокирована другим пользователем"_a);
   }
-  clients->Cancel();
   otherTr.RollBack();
 }
 

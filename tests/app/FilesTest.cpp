@@ -95,7 +95,8 @@ TEST_F(FilesTest, ACopyThatFailsHalfwayLeavesTheOldFileAsItWas) {
   {
     TFileSizeLimit limit(64 * 1024);
     EXPECT_FALSE(CopyFilePlain(Path("src/big.bin"), Path("old.txt")));
-    EXPECT_THROW(CopyFileReplacing(Path("src/big.bin"), Path("old.txt"), fmShareExclusive),
+    EXPECT_THROW(CopyFileReplacing(Path("src/big.bin"), Path("old.txt"), fmShareExclusive,
+                                   TNewFileAccess::Private),
                  EStreamError);
   }
   EXPECT_EQ(contents("old.txt"), "старое");

@@ -3,6 +3,8 @@
 // date, the service folders and the question on closing.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <csignal>
 #include <memory>
 
@@ -18,6 +20,7 @@
 #include "platform/ui/Messages.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/support/TestDatabase.h"
 
 namespace {
 
@@ -227,4 +230,60 @@ TEST_F(MainFormTest, ATerminationSignalClosesWithoutTheQuestion) {
   raise(SIGTERM);
   Application->ProcessMessages();
   EXPECT_FALSE(window->Visible());
+}
+
+// A termination signal while the start shows why it could not connect ends
+// the program too (the database engine, attached by then, must not keep the
+// signal for itself).
+TEST_F(MainFormTest, ATerminationSignalEndsAStartThatCouldNotConnect) {
+  folder.WriteIni("[db]\r\nmode=fbembed\r\n");
+  bool ok = false;
+  const std::string out = TestDatabase::RunIsql(
+      "connect '" + folder.CreateDatabase() +
+          "' user 'SYSDBA' password 'plumbtide';\nupdate S_OFFIC set PROGR = 'kassa';\ncommit;\n",
+      &ok);
+  ASSERT_TRUE(ok) << out;
+  AnsiString shown;
+  ModalWatcher<TQZDlgForm> error([&](TQZDlgForm* dialog) {
+    shown = dialog->Text2;
+    raise(SIGTERM);
+  });
+  window = new TMainForm(nullptr);
+  window->AfterConstruction();
+  QZDm->ProgramDir = folder.Path();
+  QZDm->QZLog->Folder = folder.Path();
+  window->Show();
+  ASSERT_TRUE(WaitUntil([this] { return window->Activated && !window->Visible(); }));
+  EXPECT_EQ(shown, "База данных другой программы"_a);
+  EXPECT_EQ(error.Count(), 1);
+}
+
+// A second program started on the folder of a running one says so and
+// closes; the running one keeps the database.
+TEST_F(MainFormTest, ASecondProgramOnTheSameFolderSaysSoAndCloses) {
+  folder.WriteIni("[db]\r\nmode=fbembed\r\n");
+  folder.CreateDatabase();
+  // The first program: another process that holds the folder's lock until
+  // its input ends.
+  QProcess first;
+  first.start("sh", {"-c", "exec 9>\"$0\" && flock -n 9 && echo held && read line",
+                     QString::fromStdString(folder.File("orvek.lock"))});
+  ASSERT_TRUE(first.waitForReadyRead(10000));
+  ASSERT_EQ(first.readAll(), "held\n");
+
+  Start();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Text2,
+            "Программа уже запущена из папки "_a + folder.Path() + ". Перейдите в её окно."_a);
+  EXPECT_FALSE(window->Visible());
+  EXPECT_FALSE(QZDm->db->Connected());
+  first.closeWriteChannel();
+  ASSERT_TRUE(first.waitForFinished(10000));
+
+  // Once the first program has ended, the folder is free again.
+  delete window;
+  window = nullptr;
+  Start();
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(QZDm->Connected);
 }

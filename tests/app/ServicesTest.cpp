@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "app/Dm.h"
@@ -23,8 +25,15 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/YesSayer.h"
 
 namespace {
+
+// The permission bits of a file or folder.
+unsigned ModeOf(const AnsiString& path) {
+  struct stat info {};
+  return ::stat(ToNativePath(path).c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 qint64 FileSizeOf(const AnsiString& path) {
   return QFileInfo(ToQPath(path)).size();
@@ -39,19 +48,6 @@ std::string ReadText(const AnsiString& path) {
   QFile file(ToQPath(path));
   return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "";
 }
-
-// Answers every question with "Да" and every message with its button,
-// keeping the main lines.
-struct YesSayer {
-  std::vector<AnsiString> Lines;
-  ModalWatcher<TQZDlgForm> Watcher{[this](TQZDlgForm* dialog) {
-    Lines.push_back(dialog->Text2);
-    if (dialog->Kind == TQZDlgKind::Question)
-      dialog->aYesExecute(nullptr);
-    else
-      dialog->aReadyExecute(nullptr);
-  }};
-};
 
 class ServicesTest : public testing::Test {
  protected:
@@ -149,10 +145,14 @@ TEST_F(ServicesTest, ChoosingBackupMakesACopyAtOnceAndClosesTheList) {
 // only its first activation brings up the creation card.
 TEST_F(ServicesTest, CancellingTheFirstCardLeavesTheListOpenWithoutAskingAgain) {
   ForceDirectories(QZDm->GetBackupDir());
-  ModalWatcher<Tz_Backup_bk> card([](Tz_Backup_bk* form) { form->bCancel->Click(); });
   auto* list = new Tz_Backup_fm(nullptr);
   list->AfterConstruction();
-  QTimer::singleShot(300, [list] { list->Close(); });
+  // The list is activated again as the card closes; it is closed only
+  // after that.
+  ModalWatcher<Tz_Backup_bk> card([list](Tz_Backup_bk* form) {
+    form->bCancel->Click();
+    QTimer::singleShot(0, [list] { list->Close(); });
+  });
   list->ShowModal();
   list->Release();
   Application->ProcessMessages();
@@ -303,6 +303,36 @@ TEST_F(ServicesTest, ABackupThatRunsOutOfRoomLeavesNoCopy) {
   EXPECT_TRUE(Dm->qS_OFFIC->Active());
 }
 
+// What the program writes is its user's alone (or, in a folder that passes
+// its group on, that group's too); a restored database keeps the
+// permissions the database file had.
+TEST_F(ServicesTest, FilesTheProgramWritesAreNotForEveryUser) {
+  const mode_t saved = ::umask(022);
+  CopyNow("private.fdb");
+  EXPECT_EQ(ModeOf(Path("\\backup\\private.fdb")), 0600u);
+  ForceDirectories(Path("\\shared"));
+  ::chmod(ToNativePath(Path("/shared")).c_str(), 02770);
+  ASSERT_TRUE(CopyDatabaseFile(Path("\\shared\\office.fdb")));
+  EXPECT_EQ(ModeOf(Path("\\shared\\office.fdb")), 0660u);
+
+  ::chmod(ToNativePath(QZDm->GetDatabasePath()).c_str(), 0640);
+  auto list = List<Tz_Backup_fm>();
+  {
+    YesSayer answers;
+    list->aOpeExecute(nullptr);
+    ASSERT_EQ(answers.Lines.size(), 2u);
+    EXPECT_EQ(answers.Lines[1], "База данных восстановлена из резервной копии"_a);
+  }
+  EXPECT_EQ(ModeOf(QZDm->GetDatabasePath()), 0640u);
+
+  AddLogEntry(QZDm->QZLog, "x");
+  EXPECT_EQ(ModeOf(Path("\\orvek.err")), 0600u);
+  QZDm->ProgramDir = Path("\\shared");
+  QZDm->WriteSettings();
+  EXPECT_EQ(ModeOf(Path("\\shared\\orvek.ini")), 0660u);
+  ::umask(saved);
+}
+
 TEST_F(ServicesTest, ClearingDocumentsKeepsTheReferenceBooks) {
   const char* counts =
       "select (select count(*) from ORVEK) || '/' || (select count(*) from S_KLIEN) "
@@ -334,13 +364,16 @@ TEST_F(ServicesTest, ClearingDocumentsKeepsTheReferenceBooks) {
 TEST_F(ServicesTest, ArchiveHoldsTheWholeProgramAndEmptiesTheBackups) {
   for (const char* file : {"\\fb\\plugins\\engine.so", "\\reports\\book.kt3", "\\orvek"})
     ASSERT_TRUE(ForceDirectories(ExtractFileDir(Path(file))) && WriteText(Path(file), "x"));
+  ::chmod(ToNativePath(Path("\\orvek")).c_str(), 0755);
   CopyNow("orvek2024030109.fdb");
   const AnsiString archive = Path("\\archive\\orvek_20240305");
   ForceDirectories(Path("\\archive"));
 
   auto list = List<Tz_Archive_fm>();
+  AnsiString backupsLine;
   auto create = [&](const AnsiString& name) {
     ModalWatcher<Tz_Archive_bk> card([&](Tz_Archive_bk* form) {
+      backupsLine = form->lBackups->Caption();
       if (!name.empty())
         form->eArchDir->SetText(name);
       form->bSave->Click();
@@ -355,6 +388,9 @@ TEST_F(ServicesTest, ArchiveHoldsTheWholeProgramAndEmptiesTheBackups) {
   auto lines = create("");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Архивная копия программы создана"_a);
+  // The card said where the backup copies go; the program stays runnable.
+  EXPECT_EQ(backupsLine, "Резервные копии данных (1) будут перенесены в архивную копию"_a);
+  EXPECT_EQ(ModeOf(archive + "\\orvek"), 0755u);
   for (const char* file : {"\\data\\orvek.fdb", "\\fb\\plugins\\engine.so", "\\reports\\book.kt3",
                            "\\orvek", "\\backup\\orvek2024030109.fdb", "\\orvek.ini"})
     EXPECT_TRUE(FileExists(archive + file)) << file;
@@ -379,4 +415,27 @@ TEST_F(ServicesTest, ArchiveHoldsTheWholeProgramAndEmptiesTheBackups) {
   EXPECT_EQ(lines.back(), "Архивная копия программы НЕ создана"_a);
   EXPECT_FALSE(DirectoryExists(Path("\\archive\\orvek_second")));
   EXPECT_TRUE(QZDm->db->Connected());
+}
+
+// "Открыть" starts the archived program in its folder, or says why it could
+// not.
+TEST_F(ServicesTest, OpeningAnArchiveStartsItsProgramOrSaysWhyNot) {
+  const AnsiString program = Path("\\archive\\orvek_20240101\\orvek");
+  ASSERT_TRUE(ForceDirectories(ExtractFileDir(program)));
+  ASSERT_TRUE(WriteText(program, "#!/bin/sh\nexit 0\n"));
+  ::chmod(ToNativePath(program).c_str(), 0755);
+  auto list = List<Tz_Archive_fm>();
+  ASSERT_EQ(list->SelectedName(), "orvek_20240101");
+  {
+    YesSayer answers;
+    list->aEntExecute(nullptr);
+    ASSERT_EQ(answers.Lines.size(), 1u);
+    EXPECT_EQ(answers.Lines[0], "Открыть архивную копию программы"_a);
+  }
+  ::chmod(ToNativePath(program).c_str(), 0644);
+  YesSayer answers;
+  list->aEntExecute(nullptr);
+  ASSERT_EQ(answers.Lines.size(), 2u);
+  EXPECT_EQ(answers.Lines[1].find("Не удалось запустить архивную копию программы "_a), 0u);
+  EXPECT_NE(answers.Lines[1].find("/archive/orvek_20240101/orvek: "), AnsiString::npos);
 }

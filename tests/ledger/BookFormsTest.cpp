@@ -3,8 +3,10 @@
 // real datasets, exported to PDF by the preview's button and read back with
 // pdftotext: headings and column numbers, the quarterly and running totals
 // equal to the entries' sums, the year's lines equal to the year totals,
-// the page numbers by the organisation's settings; the cells of a wrapped
-// row keep one height; every template saves back unchanged.
+// the page numbers by the organisation's settings; the title page's values
+// grow with their text; a table's heading never ends a sheet; the cells of
+// a wrapped row keep one height; every template saves back unchanged and
+// is what scripts/book-templates.py writes.
 #include "tests/ledger/ReportFixture.h"
 
 namespace {
@@ -18,21 +20,46 @@ class BookFormsTest : public ReportTest {
     return {Number(Value("select coalesce(sum(iif(OPER = 'd', SUMMA, 0)), 0) " + from)),
             Number(Value("select coalesce(sum(iif(OPER = 'd', 0, SUMMA)), 0) " + from))};
   }
+
+  // An entry of the fixture year; keys from 10001.
+  static void Entry(Integer key, const char* quarter, const char* oper, const char* date,
+                    const char* amount) {
+    Execute(
+        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, DATA, DOKU, SUMMA, KLIEN, OPERA, OSNOV, "
+        "NU, STS) values ("_a +
+        IntToStr(key) + ", 1002, '" + quarter + "', '" + oper + "', '" + date + "', '" +
+        IntToStr(key) + "', " + amount + ", 'БЕТА', 'ЗАКУПКА', 'Счёт', '', 0)"_a);
+  }
+
+  // The name the loaded book gives its printed job.
+  static std::function<void(TPreview_fm*)> JobTitle(AnsiString& title) {
+    return [&title](TPreview_fm*) { title = QZDm->ktxReport->ReportOptions()->Name; };
+  }
+
+  // Whether some line of the text is exactly the given one.
+  static bool HasLine(const std::string& text, const std::string& line) {
+    const std::vector<std::string> lines = Lines(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
 };
 
+// Sections IV and V belong to the book of every object: the income and
+// expenses book prints them empty, from the layouts that have them.
 TEST_F(BookFormsTest, IncomeExpenseBooksCarryEverySectionWithItsTotals) {
   for (const char* year : {"2024", "2017", "2013", "2012"}) {
     SCOPED_TRACE(year);
-    const TPrintedBook book = Print(TBookKind::IncomeExpense, year);
+    AnsiString jobTitle;
+    const TPrintedBook book = Print(TBookKind::IncomeExpense, year, JobTitle(jobTitle));
     ASSERT_GE(book.Pages.size(), 4u);
+    EXPECT_EQ("Книга учета доходов и расходов (УСН, доходы минус расходы)"_a, jobTitle);
     const std::string& title = book.Pages[0];
     for (const char* part :
          {"КНИГА", "учета доходов и расходов организаций и индивидуальных", "на 2024 год", "Коды",
-          "Форма по ОКУД", "Дата (год, месяц, число)", "24.01.10", "по ОКПО", "12345678", "по ОКЕИ",
+          "Форма по ОКУД", "Дата (год, месяц, число) 2024.01.10", "по ОКПО", "12345678", "по ОКЕИ",
           "383", "ООО \"Ромашка\"", "Доходы, уменьшенные на величину расходов",
           "Единица измерения: руб.", "г. Москва, ул. Лесная, д. 5", "40702810900000000001",
           "Страница 001", "7 7 0 1 2 3 4 5 6 7 / 7 7 0 1 0 1 0 0 1"})
-      EXPECT_NE(std::string::npos, title.find(part)) << part;
+      EXPECT_FALSE(LineWith(title, part).empty()) << part;
     EXPECT_NE(std::string::npos, title.find(year >= std::string("2013") ? "135н" : "154н"));
     // The 2009 form was certified by the tax office on its title page.
     EXPECT_EQ(year < std::string("2013"),
@@ -84,6 +111,18 @@ TEST_F(BookFormsTest, IncomeExpenseBooksCarryEverySectionWithItsTotals) {
     for (const char* line : {"010", "020", "110", "120", "150", "160", "250"})
       EXPECT_NE(std::string::npos, all.find(std::string(" ") + line + " ")) << line;
     EXPECT_NE(std::string::npos, all.find("за 2023 год"));
+
+    // Sections IV (from 2013) and V (from 2017), their quarters' totals empty.
+    const size_t fourth = all.find("IV. Расходы, предусмотренные пунктом 3.1");
+    const size_t fifth = all.find("V. Сумма торгового сбора");
+    EXPECT_EQ(year >= std::string("2013"), fourth != std::string::npos);
+    EXPECT_EQ(year >= std::string("2017"), fifth != std::string::npos);
+    if (fourth != std::string::npos) {
+      EXPECT_TRUE(HasLine(all.substr(fourth), "Итого за I квартал"));
+      EXPECT_TRUE(HasLine(all.substr(fourth), "Итого за год"));
+    }
+    // Nothing beyond the form on its pages.
+    EXPECT_EQ(std::string::npos, all.find("Напечатано"));
   }
 }
 
@@ -103,49 +142,64 @@ TEST_F(BookFormsTest, ReferenceWithoutTheMinimumTaxDifference) {
 }
 
 // Section IV's headings of the layout: the benefits' column and the
-// period's column changed with the forms.
+// period's column changed with the forms (2024 keeps the 2017 ones). The
+// object "Доходы" lists the income alone, numbered among itself, and keeps
+// the expenses' column and the reference's lines 020 to 041 empty.
 TEST_F(BookFormsTest, IncomeBooksKeepTheirLayoutsSections) {
   struct TCase {
     const char* Year;
     bool Insurance;
     bool Fee;
     const char* Benefits;
-    const char* Period;
   };
   const char* const paid = "Сумма выплаченных пособий по временной нетрудоспособности (руб.)";
   const char* const period =
       "Период, за который произведена уплата страховых взносов, выплата пособия по временной "
       "нетрудоспособности, предусмотренные в графах 4 - 9";
-  for (const TCase& c :
-       {TCase{"2012", false, false, nullptr, nullptr},
-        TCase{"2016", true, false,
-              "Расходы по выплате пособия по временной нетрудоспособности (руб.)", period},
-        TCase{"2017", true, true, paid, period},
-        TCase{"2024", true, true, paid,
-              "Период, за который произведена уплата страховых взносов, выплата пособия по "
-              "временной нетрудоспособности, платежи (взносы) по договорам добровольного личного "
-              "страхования, предусмотренные в графах 4 - 9"}}) {
+  for (const TCase& c : {TCase{"2012", false, false, nullptr},
+                         TCase{"2016", true, false,
+                               "Расходы по выплате пособия по временной нетрудоспособности (руб.)"},
+                         TCase{"2017", true, true, paid}, TCase{"2024", true, true, paid}}) {
     SCOPED_TRACE(c.Year);
-    AnsiString prepared;
-    const TPrintedBook book =
-        Print(TBookKind::Income, c.Year, [&](TPreview_fm*) { prepared = PreparedText(); });
+    AnsiString prepared, jobTitle;
+    const TPrintedBook book = Print(TBookKind::Income, c.Year, [&](TPreview_fm* form) {
+      prepared = PreparedText();
+      JobTitle(jobTitle)(form);
+    });
     const std::string all = book.All();
+    EXPECT_EQ("Книга учета доходов и расходов (УСН, доходы)"_a, jobTitle);
     if (c.Insurance) {
       EXPECT_NE(AnsiString::npos, prepared.find(Utf8ToAnsi(c.Benefits)));
-      EXPECT_NE(AnsiString::npos, prepared.find(Utf8ToAnsi(c.Period)));
+      EXPECT_NE(AnsiString::npos, prepared.find(Utf8ToAnsi(period)));
     }
     EXPECT_EQ(!c.Insurance, all.find("Должностное лицо налогового органа") != std::string::npos);
     EXPECT_NE(std::string::npos, book.Pages[0].find("Объект налогообложения"));
     EXPECT_NE(std::string::npos, LineWith(book.Pages[0], "Объект налогообложения").find("Доходы"));
     EXPECT_EQ(std::string::npos, all.find("II. Расчет расходов"));
     EXPECT_EQ(std::string::npos, all.find("III. Расчет суммы убытка"));
-    // The 2024 book reads the expenses as well; the older ones income only.
-    const char* type = c.Year == std::string("2024") ? "R" : "D";
+
+    // Section I: the five income entries numbered 1 to 5, no expense, and
+    // the expenses' column (5) under its heading but empty.
+    EXPECT_TRUE(std::regex_search(all, std::regex("\n *1 +2 +3 +4 +5 *\n")));
+    EXPECT_NE(std::string::npos, all.find("Расходы, учитываемые"));
+    EXPECT_EQ(0u, LineWith(all, "05.11.2024, 8").find("5 05.11.2024, 8"));
+    for (const char* expense : {"Оплата товаров", "Аренда за декабрь", "Расходы на ОС и НМА"})
+      EXPECT_EQ(std::string::npos, all.find(expense)) << expense;
     double income = 0;
-    for (const char* q : {"1", "2", "3", "4"})
-      income += Sums(type, q).first;
-    EXPECT_NE(std::string::npos, LineWith(all, "Итого за год").find(Amount(income)));
-    EXPECT_NE(std::string::npos, LineWith(all, "Доходы 010").find(Amount(income)));
+    const char* labels[] = {"Итого за I квартал", "Итого за II квартал", "Итого за III квартал",
+                            "Итого за IV квартал"};
+    for (int q = 0; q < 4; ++q) {
+      const double in = Sums("D", std::to_string(q + 1).c_str()).first;
+      income += in;
+      EXPECT_EQ(std::string(labels[q]) + " " + Amount(in), LineWith(all, labels[q]));
+    }
+    EXPECT_EQ("Итого за год " + Amount(income), LineWith(all, "Итого за год"));
+    // The reference: line 010, the others empty.
+    EXPECT_EQ("Доходы 010 " + Amount(income), LineWith(all, "Доходы 010"));
+    EXPECT_EQ("Расходы 020", LineWith(all, "Расходы 020"));
+    for (const char* line : {"030", "040", "041"})
+      EXPECT_TRUE(LineEndsWith(all, line)) << line;
+
     EXPECT_EQ(c.Insurance,
               all.find("IV. Расходы, предусмотренные пунктом 3.1") != std::string::npos);
     EXPECT_EQ(c.Fee, all.find("V. Сумма торгового сбора") != std::string::npos);
@@ -161,37 +215,52 @@ TEST_F(BookFormsTest, IncomeBooksKeepTheirLayoutsSections) {
   }
 }
 
-TEST_F(BookFormsTest, PatentBookListsTheYearsIncome) {
-  Execute("update S_GOD set DAT_F = '2024-02-01', DAT_T = '2024-12-31' where NMR = 1002");
+// A patent for March to August: the book carries its number and holds the
+// income of its term alone.
+TEST_F(BookFormsTest, PatentBookListsTheIncomeOfThePatentsTerm) {
+  Execute(
+      "update S_GOD set DAT_F = '2024-03-01', DAT_T = '2024-08-31', DOK_P = '7701240000123' "
+      "where NMR = 1002");
   for (const char* year : {"2012", "2024"}) {
     SCOPED_TRACE(year);
-    const TPrintedBook book = Print(TBookKind::Patent, year);
+    AnsiString jobTitle;
+    const TPrintedBook book = Print(TBookKind::Patent, year, JobTitle(jobTitle));
     const std::string all = book.All();
+    const bool simplified = year == std::string("2012");
+    EXPECT_EQ(simplified ? "Книга учета доходов (УСН на основе патента)"_a
+                         : "Книга учета доходов (патентная система налогообложения)"_a,
+              jobTitle);
     EXPECT_NE(std::string::npos, all.find("учета доходов индивидуальных предпринимателей"));
-    EXPECT_NE(std::string::npos, all.find("на срок с 01 февраля 2024 г. по 31 декабря 2024 г."));
-    EXPECT_NE(std::string::npos,
-              all.find(year == std::string("2012") ? "на основе патента" : "патентную систему"));
+    EXPECT_NE(
+        std::string::npos,
+        book.Pages[0].find("№ 7701240000123 на срок с 01 марта 2024 г. по 31 августа 2024 г."));
+    EXPECT_NE(std::string::npos, all.find(simplified ? "на основе патента" : "патентную систему"));
     // The 2009 patent was one of the simplified tax, and its book was
     // certified by the tax office.
-    EXPECT_NE(std::string::npos, all.find(year == std::string("2012")
-                                              ? "Патент на право применения упрощенной системы"
-                                              : "Патент на право применения патентной системы"));
-    EXPECT_EQ(year == std::string("2012"),
-              all.find("Должностное лицо налогового органа") != std::string::npos);
-    const double income = Number(Value("select sum(SUMMA) from PR_ORVEK_P(1002)"));
-    EXPECT_NE(std::string::npos, LineWith(all, "Итого за налоговый период").find(Amount(income)));
-    EXPECT_NE(std::string::npos, all.find("05.11.2024, 8"));
+    EXPECT_NE(std::string::npos,
+              all.find(simplified ? "Патент на право применения упрощенной системы"
+                                  : "Патент на право применения патентной системы"));
+    EXPECT_EQ(simplified, all.find("Должностное лицо налогового органа") != std::string::npos);
+    for (const char* inTerm : {"20.03.2024, 3", "02.04.2024, 4", "10.07.2024, 6"})
+      EXPECT_NE(std::string::npos, all.find(inTerm)) << inTerm;
+    for (const char* outside : {"15.01.2024", "05.11.2024"})
+      EXPECT_EQ(std::string::npos, all.find(outside)) << outside;
+    EXPECT_EQ("Итого за налоговый период " + Amount(2500.25 + 20000 + 30000),
+              LineWith(all, "Итого за налоговый период"));
   }
-  Execute("update S_GOD set DAT_F = null, DAT_T = null where NMR = 1002");
+  Execute("update S_GOD set DAT_F = null, DAT_T = null, DOK_P = null where NMR = 1002");
 }
 
 // The agricultural tax keeps its periods by half-year: the entries of the
 // first two quarters and the assets kept under half-year "1" make the first
 // half-year, the others the second. Each half-year's totals, section II's
-// assets and the year's lines agree with the entries; the reference and
-// section III carry the year's base.
+// assets and the year's lines agree with the entries; section III's lines
+// 120 and 140 copy the reference's 030 and 031, in a year of a base and in
+// one of a loss, whatever minimum-tax difference the year holds (the
+// agricultural tax has none).
 TEST_F(BookFormsTest, AgriculturalBookTotalsHalfYears) {
   Execute("update OSNMA set KV = '2' where NMR = 3003");
+  Execute("update S_GOD set SRAZN = 1000.50 where NMR = 1002");
   struct THalfYear {
     const char* Label;
     const char* Quarters;
@@ -202,9 +271,13 @@ TEST_F(BookFormsTest, AgriculturalBookTotalsHalfYears) {
   const auto sum = [](const char* column, const AnsiString& from) {
     return Number(Value("select coalesce(sum("_a + column + "), 0) from " + from));
   };
-  for (const char* year : {"2023", "2024"}) {
-    SCOPED_TRACE(year);
-    const std::string all = Print(TBookKind::Agricultural, year).All();
+  for (const bool loss : {false, true}) {
+    SCOPED_TRACE(loss ? "loss" : "base");
+    if (loss)
+      Entry(10004, "4", "k", "2024-12-30", "100000.00");
+    AnsiString jobTitle;
+    const std::string all = Print(TBookKind::Agricultural, "2024", JobTitle(jobTitle)).All();
+    EXPECT_EQ("Книга учета доходов и расходов (ЕСХН)"_a, jobTitle);
     EXPECT_NE(std::string::npos, all.find("сельскохозяйственных товаропроизводителей"));
     double income = 0, expenses = 0;
     for (const THalfYear& half : halfYears) {
@@ -230,15 +303,36 @@ TEST_F(BookFormsTest, AgriculturalBookTotalsHalfYears) {
     EXPECT_EQ(std::string::npos, all.find("Итого за I квартал"));
     EXPECT_NE(std::string::npos, all.find("полугодий"));
 
-    // The reference to section I and section III's base.
+    // The reference to section I and section III's base or loss (a dash
+    // for none).
+    const double base = std::max(income - expenses, 0.0), lost = std::max(expenses - income, 0.0);
+    const auto shown = [](double amount) { return amount > 0 ? Amount(amount) : "-"; };
     EXPECT_TRUE(LineEndsWith(all, "Доходы 010 " + Amount(income)));
     EXPECT_TRUE(LineEndsWith(all, "Расходы 020 " + Amount(expenses)));
-    EXPECT_TRUE(LineEndsWith(all, "030 " + Amount(income - expenses)));
-    EXPECT_TRUE(LineEndsWith(all, "031 0,00"));
+    EXPECT_TRUE(LineEndsWith(all, "030 " + Amount(base)));
+    EXPECT_TRUE(LineEndsWith(all, "031 " + Amount(lost)));
     EXPECT_NE(std::string::npos, all.find("единому сельскохозяйственному налогу"));
-    EXPECT_TRUE(LineEndsWith(all, "120 " + Amount(income - expenses)));
+    EXPECT_TRUE(LineEndsWith(all, "120 " + shown(base)));
+    EXPECT_TRUE(LineEndsWith(all, "140 " + shown(lost)));
+    EXPECT_GT(loss ? lost : base, 0);
+    Execute("delete from ORVEK where NMR = 10004");
   }
+  Execute("update S_GOD set SRAZN = 0 where NMR = 1002");
   Execute("update OSNMA set KV = '3' where NMR = 3003");
+}
+
+// A year whose assets are kept by quarter, as the simplified book keeps
+// them, cannot make the agricultural book: one under quarter 3 would count
+// in the year's base but in no half-year. The user is told, and no book is
+// shown.
+TEST_F(BookFormsTest, AgriculturalBookRefusesAssetsKeptByQuarter) {
+  ModalWatcher<TPreview_fm> preview([](TPreview_fm* form) { form->aEsc->Execute(); }, Prepared);
+  DialogSayer sayer;
+  ShowBookReport(TBookKind::Agricultural, "2024", "1002");
+  EXPECT_EQ(0, preview.Count());
+  ASSERT_EQ(1u, sayer.Lines.size());
+  EXPECT_EQ("В книге ЕСХН период основного средства - 1 или 2 полугодие."_a, sayer.Lines[0]);
+  EXPECT_FALSE(Dm->AgriculturalYearTotals);
 }
 
 // Section III as the year's totals compute it, printed as the book's other
@@ -310,6 +404,118 @@ TEST_F(BookFormsTest, PageNumbersFollowTheOrganisationsSettings) {
   }
 }
 
+// The title page's values grow with their text and push the lines under
+// them down: a long name and address and two bank accounts in 226
+// characters print whole, one under the other, in every family. The
+// agricultural book prints an organisation's INN/KPP and a sole trader's
+// INN on their own lines.
+TEST_F(BookFormsTest, TitlePageValuesGrowWithTheirText) {
+  const std::string accounts =
+      "40702810900000000001 в ПАО \"Сбербанк России\", г. Москва, БИК 044525225, к/с "
+      "30101810400000000225; 40702810500000000002 в АО \"Альфа-Банк\", г. Москва, БИК 044525593, "
+      "к/с 30101810200000000593, оба открыты 15.03.2019 г., в рублях.";
+  ASSERT_EQ(226u, Utf8ToAnsi(accounts).size());
+  const auto useLongTexts = [&] {
+    Execute(
+        "update S_OFFIC set NAMEP = 'Общество с ограниченной ответственностью "
+        "\"Сельскохозяйственное предприятие Ромашка\"', ADRES = '142100, Московская область, "
+        "городской округ Подольск, ул. Большая Серпуховская, д. 125', R_SCH = '"_a +
+        Utf8ToAnsi(accounts) + "'");
+    Dm->qS_OFFIC->Close();
+    Dm->qS_OFFIC->Open();
+  };
+  Execute("update OSNMA set KV = '2' where NMR = 3003");
+  struct TCase {
+    TBookKind Kind;
+    const char* Year;
+    const char* Lico;
+    std::vector<std::string> Codes;  // each printed once
+    const char* After;               // what follows the accounts
+  };
+  const char* const organisation = "7 7 0 1 2 3 4 5 6 7 / 7 7 0 1 0 1 0 0 1";
+  const char* const soleTrader = "5 0 0 1 0 0 7 3 2 2 5 9";
+  const TCase cases[] = {
+      {TBookKind::IncomeExpense, "2024", "ul", {organisation}, nullptr},
+      {TBookKind::Income, "2012", "ul", {organisation}, "Количество листов"},
+      {TBookKind::Patent, "2024", "ip", {soleTrader}, nullptr},
+      {TBookKind::Agricultural, "2024", "ul", {organisation, "7 7 0 1 2 3 4 5 6 7"}, nullptr},
+      {TBookKind::Agricultural, "2024", "ip", {soleTrader, "5 0 0 1 0 0 7 3 2 2"}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.Kind)) + " " + c.Year + " " + c.Lico);
+    if (c.Lico == std::string("ul"))
+      Office("ul", "7701234567", "770101001");
+    else
+      Office("ip", "500100732259", "");
+    useLongTexts();
+    const std::string title = Print(c.Kind, c.Year).Pages[0];
+    // The line of each part: every one below the one before.
+    const std::vector<std::string> lines = Lines(title);
+    const auto lineOf = [&](const std::string& part) {
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(part) != std::string::npos)
+          return int(i);
+      ADD_FAILURE() << part << " is not on the title page";
+      return -1;
+    };
+    // Each part and whether it starts a new value, below the last one.
+    std::vector<std::pair<std::string, bool>> order = {{"Общество с ограниченной", true},
+                                                       {"Ромашка\"", false},
+                                                       {"142100,", true},
+                                                       {"д. 125", false},
+                                                       {"40702810900000000001", true},
+                                                       {"40702810500000000002", false},
+                                                       {"в рублях.", false},
+                                                       {"(номера расчетных счетов", true}};
+    if (c.After)
+      order.emplace_back(c.After, true);
+    for (size_t i = 1; i < order.size(); ++i) {
+      const int above = lineOf(order[i - 1].first), line = lineOf(order[i].first);
+      if (order[i].second)
+        EXPECT_LT(above, line) << order[i - 1].first << " / " << order[i].first;
+      else
+        EXPECT_LE(above, line) << order[i - 1].first << " / " << order[i].first;
+    }
+    EXPECT_FALSE(LineWith(title, "Дата (год, месяц, число) 2024.01.10").empty());
+    for (const std::string& code : c.Codes) {
+      const size_t at = title.find(code);
+      EXPECT_NE(std::string::npos, at) << code;
+      EXPECT_EQ(std::string::npos, title.find(code, at + 1)) << code << " twice";
+    }
+    if (HasFailure())
+      break;  // the book's preview is cancelled from now on
+  }
+  Execute("update OSNMA set KV = '3' where NMR = 3003");
+}
+
+// A table's heading never ends a sheet: it goes to the next one with its
+// first row or, for an empty quarter, with its totals. The first quarter
+// grows row by row, so that at one of the counts the heading of the second
+// quarter (emptied here) meets the foot of the sheet.
+TEST_F(BookFormsTest, HeadingStaysWithItsFirstRowOrTotals) {
+  Execute("update ORVEK set KV = '3' where NMR = 2004");
+  Integer key = 10100;
+  for (; key < 10135; ++key)
+    Entry(key, "1", "d", "2024-02-01", "1.00");
+  const std::regex columnNumbers("1 2 3( \\d+)*");
+  for (; key < 10146; ++key) {
+    SCOPED_TRACE(key);
+    Entry(key, "1", "d", "2024-02-01", "1.00");
+    const TPrintedBook book = Print(TBookKind::Income, "2017");
+    for (size_t page = 1; page + 1 < book.Pages.size(); ++page) {
+      std::vector<std::string> lines = Lines(book.Pages[page]);
+      lines.erase(std::remove(lines.begin(), lines.end(), ""), lines.end());
+      ASSERT_GE(lines.size(), 2u);
+      // The last line above the page number.
+      EXPECT_FALSE(std::regex_match(lines[lines.size() - 2], columnNumbers)) << "page " << page + 1;
+    }
+    if (HasFailure())
+      break;  // the book's preview is cancelled from now on
+  }
+  Execute("delete from ORVEK where NMR >= 10100 and NMR < 10146");
+  Execute("update ORVEK set KV = '2' where NMR = 2004");
+}
+
 // An entry without a basis still shows its operation and client, and a
 // long content wraps within its cell while the row's other cells grow with
 // it, so that the grid lines of the row stay whole.
@@ -352,9 +558,13 @@ TEST_F(BookFormsTest, WrappedRowsKeepOneHeightAndMissingPartsAreLeftOut) {
   Execute("delete from ORVEK where NMR in (10001, 10002)");
 }
 
-// Each book's template opens and saves back with every object and text it
-// had, and what it saves reads back to the same file.
+// Each book's template is what the script that writes the templates writes,
+// opens and saves back with every object and text it had, and what it
+// saves reads back to the same file.
 TEST_F(BookFormsTest, TemplatesSaveBackWithTheirContents) {
+  const TCommandOutput check =
+      RunCommand("python3 '" ORVEK_SOURCE_DIR "/scripts/book-templates.py' --check");
+  EXPECT_EQ(0, check.Status) << check.Text;
   TktxReport* report = QZDm->ktxReport;
   const std::regex objectOrText("<Tktx[A-Za-z]+ Name=\"[A-Za-z0-9]+\"| Text=\"[^\"]*\"");
   for (const QString& name : QDir(ORVEK_SOURCE_DIR "/reports").entryList({"pr_orvek*.kt3"})) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <memory>
 
@@ -167,6 +168,24 @@ TEST_F(BufferTest, ARefusedFileShowsItsMessageAndLoadsNothing) {
     EXPECT_EQ(Count("BUF_ORVEK"), 0);
     EXPECT_EQ(Screen->Cursor(), crDefault);
   }
+}
+
+TEST_F(BufferTest, AFileCutOffMidWayLoadsItsWholeRecordsAndSaysHowMany) {
+  // A table LibreOffice wrote, cut off in its third record.
+  QFile source(ORVEK_SOURCE_DIR "/tests/fixtures/dbf/libreoffice-1251.dbf");
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  QFile cut(QString::fromStdString(folder->File("buffer/orvek.dbf")));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(source.read(0xE1 + 2 * 0x34 + 10));
+  cut.close();
+  DialogAnswerer answerer;
+  LoadBufferFile(TDbfCoding::Windows);
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  EXPECT_EQ(answerer.Seen[0].Kind, TQZDlgKind::Error);
+  EXPECT_EQ(answerer.Seen[0].Text2,
+            ErrorDialogText("Файл загружен не полностью: в файле 6 записей, загружено 2"_a));
+  EXPECT_EQ(Count("BUF_ORVEK"), 2);
+  EXPECT_EQ(Count("BUF_ORVEK", "KLIEN = 'ИП Сидоров' and SUMMA = 15500.75"_a), 1);
 }
 
 TEST_F(BufferTest, ARowTheDatabaseRefusesStopsTheLoadAndKeepsTheRowsBefore) {

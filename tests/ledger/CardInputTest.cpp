@@ -151,18 +151,7 @@ TEST_F(CardInputTest, NewAssetFilledWithMouseAndKeys) {
 TEST_F(CardInputTest, NewEntryRefusesAnImpossibleDate) {
   TORVEKFrame frame(nullptr);
   frame.OpenSection();
-  ModalWatcher<TOper_fm> picker([](TOper_fm* p) {
-    p->g->SetRow(0);
-    p->aEntExecute(nullptr);
-  });
-  ModalWatcher<TS_KLIEN_fm> clients([](TS_KLIEN_fm* list) {
-    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "ЁЛКА"_a, {}));
-    list->aEntExecute(nullptr);
-  });
-  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* list) {
-    ASSERT_TRUE(list->DataSet()->Locate("OPERA", "ПРОДАЖА"_a, {}));
-    list->aEntExecute(nullptr);
-  });
+  NewEntryPickers pickers(0, "ЁЛКА"_a, "ПРОДАЖА"_a);
   std::vector<AnsiString> lines;
   ModalWatcher<TORVEK_bk> card(
       [&](TORVEK_bk* c) {

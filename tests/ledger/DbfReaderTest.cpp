@@ -2,6 +2,8 @@
 // the buffer's columns, which records it takes, and which files it refuses.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "ledger/DbfReader.h"
@@ -16,6 +18,7 @@ namespace {
 struct TRead {
   TDbfResult Result;
   std::vector<TBufferRow> Rows;
+  AnsiString Message;
 };
 
 TRead Read(const AnsiString& bytes, TDbfCoding coding = TDbfCoding::Windows) {
@@ -23,9 +26,19 @@ TRead Read(const AnsiString& bytes, TDbfCoding coding = TDbfCoding::Windows) {
   stream.Write(bytes.data(), static_cast<LongInt>(bytes.size()));
   stream.SetPosition(0);
   TRead read{};
-  read.Result = ReadDbf(stream, coding, TBufferSizes{},
-                        [&read](const TBufferRow& row) { read.Rows.push_back(row); });
+  const TDbfLoad load = ReadDbf(stream, coding, TBufferSizes{},
+                                [&read](const TBufferRow& row) { read.Rows.push_back(row); });
+  read.Result = load.Result;
+  read.Message = DbfResultText(load);
   return read;
+}
+
+// A table of six rows that LibreOffice Calc saved as dBase in code page
+// 1251 from a CSV file: OPER C(1), KLIEN C(11), DATA D, DOKU C(4),
+// SUMMA N(12,2), OSNOV C(15); 0x1A after the records.
+AnsiString LibreOfficeTable() {
+  std::ifstream file(ORVEK_SOURCE_DIR "/tests/fixtures/dbf/libreoffice-1251.dbf", std::ios::binary);
+  return AnsiString(std::istreambuf_iterator<char>(file), {});
 }
 
 // One row read from a table of one field holding value.
@@ -60,13 +73,13 @@ TEST(DbfReaderTest, MapsFieldsInAnyOrderAndCaseAndSkipsOthersByTheirLength) {
   ASSERT_EQ(read.Rows.size(), 1u);
   const TBufferRow& row = read.Rows[0];
   EXPECT_EQ(row.OPER, "k");
-  // The client column holds 20 characters; blanks are kept as they stand.
+  // The client column holds 20 characters; trailing blanks are dropped.
   EXPECT_EQ(row.KLIEN, ("ООО \"Ромашка и партнёры\""_a).substr(0, 20));
   ASSERT_TRUE(row.DATA);
   EXPECT_EQ(*row.DATA, EncodeDate(2024, 1, 31));
-  EXPECT_EQ(row.DOKU, "А-17/2      "_a);
+  EXPECT_EQ(row.DOKU, "А-17/2"_a);
   EXPECT_DOUBLE_EQ(row.SUMMA, -1234.56);
-  EXPECT_EQ(row.OSNOV, "Оплата по счёту               "_a);
+  EXPECT_EQ(row.OSNOV, "Оплата по счёту"_a);
 }
 
 TEST(DbfReaderTest, OperationIsExpenseOnlyForLowercaseK) {
@@ -111,15 +124,19 @@ TEST(DbfReaderTest, DateIsReadAsYearMonthDayOrLeftEmpty) {
   }
 }
 
-TEST(DbfReaderTest, AmountIsReadFromItsFirstElevenCharactersWithAPoint) {
+TEST(DbfReaderTest, AmountIsReadFromItsWholeFieldWithAPoint) {
   const struct {
     TDbfFieldSpec field;
     const char* value;
     double amount;
   } cases[] = {
       {{"SUMMA", 'N', 10}, "1234.50", 1234.50},
-      // Right-aligned in 15: five blanks and 123456 are all that is read.
-      {{"SUMMA", 'N', 15}, "1234567.50", 123456},
+      {{"SUMMA", 'N', 12}, "0.01", 0.01},
+      {{"SUMMA", 'N', 12}, "15500.75", 15500.75},
+      {{"SUMMA", 'N', 12}, "-250.75", -250.75},
+      {{"SUMMA", 'N', 15}, "1234.50", 1234.50},
+      {{"SUMMA", 'N', 15}, "1234567.50", 1234567.50},
+      {{"SUMMA", 'N', 20}, "-99999999999.99", -99999999999.99},
       {{"SUMMA", 'N', 10}, "-0.01", -0.01},
       {{"SUMMA", 'N', 10}, "", 0},
       {{"SUMMA", 'N', 10}, "1234,50", 0},
@@ -139,8 +156,8 @@ TEST(DbfReaderTest, SkipsDeletedRecordsAndStopsAtTheFirstShortRead) {
   const TRead read = Read(bytes);
   ASSERT_EQ(read.Result, TDbfResult::Loaded);
   ASSERT_EQ(read.Rows.size(), 2u);
-  EXPECT_EQ(read.Rows[0].DOKU, "1   ");
-  EXPECT_EQ(read.Rows[1].DOKU, "3   ");
+  EXPECT_EQ(read.Rows[0].DOKU, "1");
+  EXPECT_EQ(read.Rows[1].DOKU, "3");
 
   EXPECT_TRUE(Read(DbfWriter({{"DOKU", 'C', 4}}).Bytes()).Rows.empty());
 }
@@ -192,7 +209,7 @@ TEST(DbfReaderTest, RefusesOtherTypesAndBrokenHeaders) {
     EXPECT_TRUE(read.Rows.empty()) << c.name;
   }
   // The longest record is taken; this one record is cut short.
-  EXPECT_EQ(Read(longest.Bytes()).Result, TDbfResult::Loaded);
+  EXPECT_EQ(Read(longest.Bytes()).Result, TDbfResult::CutShort);
 }
 
 // A header stating records of length 0 would otherwise make every read of
@@ -208,6 +225,7 @@ TEST(DbfReaderTest, FieldsBeyondTheStatedRecordGiveOnlyWhatTheRecordHolds) {
   writer.RecordLength = 7;  // the flag, DOKU and two bytes of KLIEN
   AnsiString bytes = writer.Bytes();
   bytes.resize(bytes.size() - 1);  // no end-of-file byte
+  bytes[4] = 1;                    // the record count
   bytes += " 1234АБ"_a;
   const TRead read = Read(bytes);
   ASSERT_EQ(read.Rows.size(), 1u);
@@ -231,4 +249,81 @@ TEST(DbfReaderTest, ReadsAMegabyteTable) {
   EXPECT_EQ(Trim(last.KLIEN), "КЛИЕНТ"_a + std::to_string(count - 1));
   EXPECT_DOUBLE_EQ(last.SUMMA, (count - 1) + 0.25);
   EXPECT_EQ(last.OPER, (count - 1) % 2 ? "k" : "d");
+}
+
+TEST(DbfReaderTest, ReadsATableLibreOfficeWrote) {
+  const TRead read = Read(LibreOfficeTable());
+  ASSERT_EQ(read.Result, TDbfResult::Loaded);
+  ASSERT_EQ(read.Rows.size(), 6u);
+  const struct {
+    const char* oper;
+    AnsiString client;
+    TDateTime date;
+    AnsiString document;
+    double amount;
+    AnsiString basis;
+  } rows[] = {
+      {"d", "ООО Ромашка"_a, EncodeDate(2024, 1, 31), "А-17"_a, 0.01, "Оплата по счёту"_a},
+      {"k", "ИП Сидоров"_a, EncodeDate(2024, 2, 1), "5", 15500.75, "Аренда"_a},
+      {"k", "Ёлка"_a, EncodeDate(2024, 2, 2), "6", -250.75, "Возврат"_a},
+      {"d", "АО Север"_a, EncodeDate(2024, 2, 3), "7", 99999999.99, "Крупный платёж"_a},
+      {"d", "Щука"_a, EncodeDate(2024, 2, 4), "8", 1234.5, "Остаток"_a},
+      {"k", "Юг"_a, EncodeDate(2024, 2, 5), "9", -0.01, "Комиссия"_a},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    const TBufferRow& row = read.Rows[i];
+    EXPECT_EQ(row.OPER, rows[i].oper);
+    EXPECT_EQ(row.KLIEN, rows[i].client);
+    ASSERT_TRUE(row.DATA);
+    EXPECT_EQ(*row.DATA, rows[i].date);
+    EXPECT_EQ(row.DOKU, rows[i].document);
+    EXPECT_DOUBLE_EQ(row.SUMMA, rows[i].amount);
+    EXPECT_EQ(row.OSNOV, rows[i].basis);
+  }
+}
+
+// A file cut off mid-way says how much of it was loaded; padding after the
+// records the header counts gives no rows.
+TEST(DbfReaderTest, SaysWhenAFileEndsBeforeItsLastRecord) {
+  const AnsiString whole = LibreOfficeTable();
+  const std::size_t dataStart = 0xE1;
+  const std::size_t recordLength = 0x34;
+  const AnsiString padding(3 * recordLength, '\0');
+  AnsiString promisingSeven = whole.substr(0, whole.size() - 1) + padding;
+  promisingSeven[4] = 7;
+  const struct {
+    const char* name;
+    AnsiString bytes;
+    TDbfResult result;
+    std::size_t rows;
+    AnsiString message;
+  } cases[] = {
+      {"cut in the third record", whole.substr(0, dataStart + 2 * recordLength + 20),
+       TDbfResult::CutShort, 2, "Файл загружен не полностью: в файле 6 записей, загружено 2"_a},
+      {"no end-of-file byte", whole.substr(0, whole.size() - 1), TDbfResult::Loaded, 6, ""},
+      {"zeros after the records", whole + padding, TDbfResult::Loaded, 6, ""},
+      {"zeros where a counted record should be", promisingSeven, TDbfResult::CutShort, 6,
+       "Файл загружен не полностью: в файле 7 записей, загружено 6"_a},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRead read = Read(c.bytes);
+    EXPECT_EQ(read.Result, c.result);
+    EXPECT_EQ(read.Rows.size(), c.rows);
+    EXPECT_EQ(read.Message, c.message);
+  }
+}
+
+TEST(DbfReaderTest, TheCutShortMessageCountsRecordsInRussian) {
+  const struct {
+    Integer promised;
+    const char* words;
+  } cases[] = {{1, "1 запись"},      {2, "2 записи"},      {4, "4 записи"},   {5, "5 записей"},
+               {11, "11 записей"},   {12, "12 записей"},   {21, "21 запись"}, {22, "22 записи"},
+               {111, "111 записей"}, {1004, "1004 записи"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(DbfResultText({TDbfResult::CutShort, c.promised, 0}),
+              "Файл загружен не полностью: в файле "_a + Utf8ToAnsi(c.words) + ", загружено 0"_a)
+        << c.words;
 }

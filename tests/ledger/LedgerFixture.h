@@ -11,6 +11,8 @@
 
 #include "app/Dm.h"
 #include "app/QZDm.h"
+#include "ledger/Oper_fm.h"
+#include "ledger/ReferenceBooks.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
@@ -56,9 +58,33 @@ inline void ExpectButtonsShowPictures(TToolBar* bar) {
   }
 }
 
+// Answers the pickers a new book entry walks through: the row of the income
+// or expense list, then the client and the operation by their codes.
+struct NewEntryPickers {
+  NewEntryPickers(Integer kind, const AnsiString& client, const AnsiString& operation)
+      : Kind([kind](TOper_fm* p) {
+          p->g->SetRow(kind);
+          p->aEntExecute(nullptr);
+        }),
+        Clients([client](TS_KLIEN_fm* list) {
+          ASSERT_TRUE(list->DataSet()->Locate("KLIEN", client, {}));
+          list->aEntExecute(nullptr);
+        }),
+        Operations([operation](TS_OPERA_fm* list) {
+          ASSERT_TRUE(list->DataSet()->Locate("OPERA", operation, {}));
+          list->aEntExecute(nullptr);
+        }) {}
+  ModalWatcher<TOper_fm> Kind;
+  ModalWatcher<TS_KLIEN_fm> Clients;
+  ModalWatcher<TS_OPERA_fm> Operations;
+};
+
 class LedgerTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { SetUpLedger("[db]\nmode=fbembed\n"); }
+  // The program folder with `ini` and the fixture database, and the data
+  // modules connected to it as the program connects.
+  static void SetUpLedger(const AnsiString& ini) {
     // The application's main form is the first form it creates; a list or
     // card released by a test must not be it.
     if (!Application->MainForm()) {
@@ -66,7 +92,7 @@ class LedgerTest : public testing::Test {
       Application->CreateForm(mainForm);
     }
     folder = std::make_unique<TempProgramFolder>();
-    folder->WriteIni("[db]\nmode=fbembed\n");
+    folder->WriteIni(ini);
     folder->CreateDatabase();
     modules = std::make_unique<DataModules>(folder->Path(), true);
     DialogAnswerer answerer;

@@ -117,7 +117,8 @@ TEST_F(PreviewTest, DocumentListShowsTheFilterAndUnknownNamesGetNothing) {
 
 // Every template the program ships runs over the datasets its launcher
 // opens, with the variables the form sets, without an error; the document
-// list prints the book's rows as the book frame holds them.
+// list prints the book's rows as the book frame holds them, without the
+// frame's dividing rows.
 TEST_F(PreviewTest, EveryTemplateRunsOverItsLaunchersDatasets) {
   TktxReport* report = QZDm->ktxReport;
   ReportPreview = [&](const AnsiString& name, Integer) {
@@ -134,9 +135,12 @@ TEST_F(PreviewTest, EveryTemplateRunsOverItsLaunchersDatasets) {
   };
   const TBookKind kinds[] = {TBookKind::Income, TBookKind::IncomeExpense, TBookKind::Patent,
                              TBookKind::Agricultural};
+  // The agricultural book keeps its assets by half-year.
+  Execute("update OSNMA set KV = '2' where NMR = 3003");
   for (const char* year : {"2012", "2013", "2017", "2024"})
     for (TBookKind kind : kinds)
       ShowBookReport(kind, year, "1002");
+  Execute("update OSNMA set KV = '3' where NMR = 3003");
 
   TpTRMDataSet* book = Dm->qORVEK;
   for (const char* name : {"DF_", "DT_", "OPERA_", "STS_"})
@@ -150,6 +154,8 @@ TEST_F(PreviewTest, EveryTemplateRunsOverItsLaunchersDatasets) {
   EXPECT_NE(AnsiString::npos, text.find("/  БЕТА,,  /"_a));
   EXPECT_NE(AnsiString::npos, text.find("Аренда за май"_a));
   EXPECT_EQ(AnsiString::npos, text.find("Договор поставки"_a)) << "another client's entry";
+  // The grid's dividing rows between the quarters are no documents.
+  EXPECT_EQ(AnsiString::npos, text.find("---"));
   ReportPreview = nullptr;
   report->EngineOptions()->NewSilentMode = simMessageBoxes;
   RegisterReportPreview();
@@ -334,7 +340,7 @@ TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
       Prepared);
   ShowBookReport(TBookKind::Patent, "2024", "1002");
   EXPECT_EQ(1, designer.Count());
-  EXPECT_EQ(folder->File("reports/pr_orvek_p24.kt3"), designed);
+  EXPECT_EQ(folder->File("reports/pr_orvek_p17.kt3"), designed);
   EXPECT_GE(pagesAfter, 1);
   EXPECT_EQ(nullptr, QZDm->ktxReport->Designer);
   // The released form's preview control has left the report.

@@ -92,10 +92,7 @@ class ReportTest : public LedgerTest {
     QFile::remove(QString::fromStdString(file));
     ShowBookReport(kind, year, "1002");
     EXPECT_EQ(1, watcher.Count());
-    if (RunCommand("command -v qpdf").Status == 0) {
-      const TCommandOutput check = RunCommand("qpdf --check '" + file + "'");
-      EXPECT_EQ(0, check.Status) << check.Text;
-    }
+    EXPECT_EQ("", QpdfFault(file));
     // A copy to look at in the build folder.
     const QString copy = QString(ORVEK_BINARY_DIR "/books/book%1-%2.pdf").arg(int(kind)).arg(year);
     QDir().mkpath(ORVEK_BINARY_DIR "/books");

@@ -12,6 +12,10 @@
 #include <csignal>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -32,33 +36,33 @@ std::string Quoted(const std::string& s) {
   return r + "'";
 }
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0)
-    return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  close(fd);
-  return port;
-}
-
-bool CanConnect(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0)
-    return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
+// The port the process listens on, as the kernel's socket tables have it;
+// 0 while it listens on none.
+int ListeningPort(qint64 pid) {
+  std::set<std::string> sockets;
+  std::error_code error;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (target.starts_with("socket:["))
+      sockets.insert(target.substr(8, target.size() - 9));
+  }
+  // A line: slot, local address:port (hex), remote address, state (0A:
+  // listening), queues, timer, retransmits, uid, timeout, inode.
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream lines(table);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode;
+      if (state == "0A" && sockets.count(inode))
+        return std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+    }
+  }
+  return 0;
 }
 
 // The generated SYSDBA password the package wrote (ISC_PASSWORD="...").
@@ -190,8 +194,7 @@ bool TestServer::Prepare(std::string& error) {
   conf.close();
   aliases.close();
 
-  port_ = FreePort();
-  if (!port_ || !Start()) {
+  if (!Start()) {
     error = "the server process does not start or listen";
     return false;
   }
@@ -226,19 +229,24 @@ bool TestServer::Start() {
   process_->setProcessChannelMode(QProcess::MergedChannels);
   // The server goes with the test process, also when that one crashes.
   process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  // Port 0 the first time: the server takes a free port itself, read back
+  // once it listens. Started again, it asks for that port.
   process_->start(kServerBinary, {"-p", QString::number(port_)});
   if (!process_->waitForStarted(10000))
     return false;
-  return WaitListening(10000);
+  return WaitListening(30000);
 }
 
-bool TestServer::WaitListening(int timeoutMs) const {
+bool TestServer::WaitListening(int timeoutMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < until) {
     if (!Running())
       return false;
-    if (CanConnect(port_))
+    const int port = ListeningPort(process_->processId());
+    if (port != 0 && (port_ == 0 || port == port_)) {
+      port_ = port;
       return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -271,4 +279,27 @@ std::string TestServer::CreateDatabase(const std::string& name, const std::strin
   if (!ok)
     throw std::runtime_error("cannot create " + file + " on the server: " + out);
   return file;
+}
+
+// --- RefusingPort ----------------------------------------------------------
+
+// Bound on every address without being listened on: connections are
+// refused, and since the socket does not allow reuse, no other socket binds
+// the port.
+RefusingPort::RefusingPort() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t len = sizeof addr;
+  if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (socket_ >= 0)
+      close(socket_);
+    throw std::runtime_error("cannot hold a port");
+  }
+  port_ = ntohs(addr.sin_port);
+}
+
+RefusingPort::~RefusingPort() {
+  close(socket_);
 }

@@ -46,14 +46,15 @@ class TestDatabase {
 };
 
 // A database server process of its own (own root folder, own copy of the
-// security database, own database files) listening on 127.0.0.1 and a free
-// port. SYSDBA's password on it is kTestPassword.
+// security database, own database files) listening on a free port it takes
+// itself. SYSDBA's password on it is kTestPassword.
 class TestServer {
  public:
   ~TestServer();
 
   // The server shared by the tests of this process, started on first use;
-  // nullptr when no server can run here (see SkipReason()).
+  // nullptr when no server can run here (SkipReason() says why: a test
+  // fails with it, since the setup installs the server).
   static TestServer* Shared();
   static std::string SkipReason();
 
@@ -67,18 +68,35 @@ class TestServer {
   int Port() const { return port_; }
   bool Running() const;
 
-  // Kills the process outright (a crash, as the client sees it) and starts it
-  // again on the same port.
+  // Kills the process outright (a crash, as the client sees it); Start
+  // starts it again on the same port.
   void Kill();
   bool Start();
 
  private:
   TestServer() = default;
   bool Prepare(std::string& error);
-  bool WaitListening(int timeoutMs) const;
+  bool WaitListening(int timeoutMs);
 
   QTemporaryDir root_;
   TestDatabase files_;
   std::unique_ptr<QProcess> process_;
+  int port_ = 0;
+};
+
+// A loopback port this process holds while nobody listens on it: a
+// connection to it is refused, and no other process can take the port while
+// the object lives.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+
+  int Port() const { return port_; }
+
+ private:
+  int socket_ = -1;
   int port_ = 0;
 };

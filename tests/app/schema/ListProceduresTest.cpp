@@ -1,7 +1,6 @@
 // The selecting and refreshing procedures on the fixture ledger: book order,
 // the dividing rows between quarters, the book filter, the reference books'
 // sides and alphabet order, and the totals of the filtered book.
-#include <QDate>
 
 #include "platform/runtime/DateTime.h"
 #include "tests/app/schema/LedgerTest.h"
@@ -132,8 +131,10 @@ TEST_F(LedgerTest, ReferenceBooksGiveTheAskedSideInAlphabetOrder) {
 }
 
 TEST_F(LedgerTest, YearsListOldestFirstWithOneCurrent) {
-  AnsiString thisYear = IntToStr(QDate::currentDate().year());
-  EXPECT_EQ(List("select GOD from S_GOD_SEL"), "2023,2024," + thisYear);
+  // The year the new database opened into (its own test checks it is the
+  // year of the clock): read back, as the file may have been made last year.
+  const AnsiString opened = List("select GOD from S_GOD where NMR not in (1001, 1002)");
+  EXPECT_EQ(List("select GOD from S_GOD_SEL"), "2023,2024," + opened);
   EXPECT_EQ(List("select NMR from S_GOD_SEL where STS = '*'"), "1002");
 }
 

@@ -2,6 +2,7 @@
 // the tax base, numbered over the whole year.
 #include "platform/runtime/DateTime.h"
 #include "tests/app/schema/LedgerTest.h"
+#include "tests/report/output/CommandOutput.h"
 
 // Book rows as OPER and running number; "o" is the quarter's asset expense.
 TEST_F(LedgerTest, ReportRowsFollowTheBookKindAndPeriodWithRunningNumbers) {
@@ -77,4 +78,38 @@ TEST_F(LedgerTest, AgriculturalBookTakesTheAssetsOfEachHalfYear) {
             "2024-12-31");
   // The quarterly book still takes it in its own quarter.
   EXPECT_EQ(List("select OPER || PP from PR_ORVEK('R', 1002, '2')"), "d5,o6");
+}
+
+// The patent book holds the income of the patent's term, both ends
+// included; an end not given leaves that side open.
+TEST_F(LedgerTest, PatentBookTakesTheIncomeOfThePatentsTerm) {
+  const struct {
+    const char* From;
+    const char* To;
+    const char* Documents;
+  } cases[] = {
+      {"'2024-03-01'", "'2024-08-31'", "3,4,6"},
+      {"'2024-03-20'", "null", "3,4,6,8"},
+      {"null", "'2024-04-02'", "1,3,4"},
+      {"null", "null", "1,3,4,6,8"},
+  };
+  for (const auto& c : cases) {
+    Exec("update S_GOD set DAT_F = "_a + c.From + ", DAT_T = " + c.To + " where NMR = 1002");
+    EXPECT_EQ(List("select DOKU from PR_ORVEK_P(1002)"), c.Documents) << c.From << " " << c.To;
+  }
+}
+
+// A database made before a procedure changed takes the procedures of the
+// schema script through scripts/update-db.sh and keeps its data: here one
+// that lacks the patent book's procedure.
+TEST_F(LedgerTest, ExistingDatabaseTakesTheProceduresOfTheScript) {
+  Exec("drop procedure PR_ORVEK_P");
+  ledger->WriteTransaction()->Commit();
+  ledger->Disconnect();
+  const TCommandOutput update =
+      RunCommand("bash '" ORVEK_SOURCE_DIR "/scripts/update-db.sh' '" + ledger->FileName() + "'");
+  ledger->Connect();
+  ASSERT_EQ(0, update.Status) << update.Text;
+  EXPECT_EQ(List("select DOKU from PR_ORVEK_P(1002)"), "1,3,4,6,8");
+  EXPECT_EQ(List("select count(*) from ORVEK"), "13");
 }

@@ -103,7 +103,11 @@ TEST_F(LedgerTest, ClientCodesFollowTheReferenceBookAndEmptyMeansNone) {
 }
 
 TEST(CreatedDatabase, PassesTheIdentityCheckAndOpensIntoTheCurrentYear) {
+  // The year read before and after making the file: the same but across New
+  // Year's midnight.
+  const int yearBefore = QDate::currentDate().year();
   LedgerDatabase fresh(LedgerDatabase::TContent::Empty);
+  const int yearAfter = QDate::currentDate().year();
   auto identity = fresh.Query("select PROGR, VER from S_OFFIC", fresh.ReadTransaction());
   identity->ExecQuery();
   EXPECT_EQ(identity->FieldByName("PROGR")->AsString(), "orvek");
@@ -114,9 +118,9 @@ TEST(CreatedDatabase, PassesTheIdentityCheckAndOpensIntoTheCurrentYear) {
                           fresh.ReadTransaction());
   year->ExecQuery();
   ASSERT_FALSE(year->Eof());
-  AnsiString thisYear = IntToStr(QDate::currentDate().year());
-  EXPECT_EQ(year->FieldByName("GOD")->AsString(), thisYear);
-  EXPECT_EQ(year->FieldByName("NAMEV")->AsString(), "Книга "_a + thisYear);
+  const Integer opened = year->FieldByName("GOD")->AsInteger();
+  EXPECT_TRUE(opened == yearBefore || opened == yearAfter) << opened;
+  EXPECT_EQ(year->FieldByName("NAMEV")->AsString(), "Книга "_a + IntToStr(opened));
   Integer yearKey = year->FieldByName("NMR")->AsInteger();
   auto newId = fresh.Query("select gen_id(entity_id,1) from rdb$database");
   newId->ExecQuery();

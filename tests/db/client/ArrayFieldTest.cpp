@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "db/client/TRMQuery.h"
 #include "db/client/pTRMArray.h"
@@ -47,6 +48,40 @@ class ArrayFieldTest : public ConnectedTest {
     update->InitArrayColumn(update->ParamByName("V"), "ARR", column, false);
     update->ParamByName("V")->SetArrayValues(values);
     update->ExecQuery();
+  }
+
+  // Stores texts as the elements of a varying column through the client
+  // library's calls alone: each text ended by a zero byte in a slot two
+  // bytes wider than the column.
+  void PutVaryingSlice(const char* column, const std::vector<AnsiString>& texts) {
+    IIBClientLibrary* library = db->ClientLibrary();
+    ISC_ARRAY_DESC desc{};
+    ASSERT_EQ(library->isc_array_lookup_bounds(StatusVector(), db->HandleAddress(),
+                                               tr->HandleAddress(), "ARR", column, &desc),
+              0);
+    const size_t width = static_cast<size_t>(desc.array_desc_length) + 2;
+    const size_t count = static_cast<size_t>(desc.array_desc_bounds[0].array_bound_upper -
+                                             desc.array_desc_bounds[0].array_bound_lower + 1);
+    std::vector<char> slice(count * width, '\0');
+    for (size_t i = 0; i < texts.size(); ++i)
+      std::memcpy(slice.data() + i * width, texts[i].data(), texts[i].size());
+    ISC_QUAD id{};
+    ISC_LONG length = static_cast<ISC_LONG>(slice.size());
+    ASSERT_EQ(library->isc_array_put_slice(StatusVector(), db->HandleAddress(), tr->HandleAddress(),
+                                           &id, &desc, slice.data(), &length),
+              0);
+    auto update = Query(AnsiString("update ARR set ") + column + " = :V where NMR = 1");
+    update->Prepare();
+    update->ParamByName("V")->SetAsQuad(id);
+    update->ExecQuery();
+  }
+
+  // The server's own reading of element n of a varying column.
+  AnsiString ServerElement(const AnsiString& column, Integer n) {
+    auto select = Query("select " + column + "[" + IntToStr(n) + "] || '|', octet_length(" +
+                        column + "[" + IntToStr(n) + "]) from ARR where NMR = 1");
+    select->ExecQuery();
+    return select->Fields(0)->AsString() + IntToStr(select->Fields(1)->AsInteger());
   }
 
   std::unique_ptr<TTRMQuery> select_;
@@ -144,7 +179,7 @@ TEST_F(ArrayFieldTest, ElementsRoundTripByType) {
        VarArrayOf(
            {Variant("abc"), Null(), Variant("Привет"_a), Unassigned(), Variant("12345678901234")}),
        VarArrayOf(
-           {Variant("abc"), Variant(""), Variant("Привет"_a), Variant(""), Variant("123456789")})},
+           {Variant("abc"), Variant(""), Variant("Привет"_a), Variant(""), Variant("1234567890")})},
       {"DT", VarArrayOf({Null(), VarFromDateTime(date)}),
        VarArrayOf({VarFromDateTime(EncodeDate(1858, 11, 17)), VarFromDateTime(date)})},
       {"TM", VarArrayOf({VarFromDateTime(EncodeTime(10, 20, 30, 456)), Null()}),
@@ -189,14 +224,32 @@ TEST_F(ArrayFieldTest, AVariantArrayAssignedToAnArrayParameterIsWritten) {
   EXPECT_EQ(VarToStr(VarArrayGet(read, {2})), "wxyz");
 }
 
-TEST_F(ArrayFieldTest, AVaryingElementCarriesALineFeedAndAZero) {
-  TpTRMArray* vc = Info("VC");
-  std::vector<char> buffer;
-  vc->SliceFromVariant(VarArrayOf({Variant("abc"), Null()}), buffer);
-  EXPECT_EQ(AnsiString(buffer.data(), 12), AnsiString("abc\n\0\0\0\0\0\0\0\0", 12));
-  EXPECT_EQ(AnsiString(buffer.data() + 12, 3), AnsiString("\0\n\0", 3));
-  // The three other elements stay zero.
-  EXPECT_EQ(std::count(buffer.begin() + 24, buffer.end(), '\0'), 37);
+// Elements another client wrote through the client library's own calls.
+TEST_F(ArrayFieldTest, VaryingElementsKeepTheirTextBetweenClients) {
+  const std::vector<AnsiString> languages = {"Japanese", "English", "Russian", "", "Ten chars!"};
+  PutVaryingSlice("VC", languages);
+  EXPECT_EQ(ServerElement("VC", 1), "Japanese|8");
+
+  const Variant read = Read("VC");
+  for (Integer i = 0; i < 5; ++i)
+    EXPECT_EQ(VarToStr(VarArrayGet(read, {i + 1})), languages[i]) << i;
+
+  // Written back by this program, the server holds the same texts.
+  Write("VC", read);
+  for (Integer i = 0; i < 5; ++i)
+    EXPECT_EQ(ServerElement("VC", i + 1),
+              languages[i] + "|" + IntToStr(static_cast<Integer>(languages[i].size())))
+        << i;
+}
+
+// Arrays this program wrote before kept a line feed after each text.
+TEST_F(ArrayFieldTest, AStoredLineFeedThisProgramAddedIsDroppedOnReading) {
+  PutVaryingSlice("VC", {"abc\n", "x\ny", "\n", "\n\n"});
+  const Variant read = Read("VC");
+  EXPECT_EQ(VarToStr(VarArrayGet(read, {1})), "abc");
+  EXPECT_EQ(VarToStr(VarArrayGet(read, {2})), "x\ny");
+  EXPECT_EQ(VarToStr(VarArrayGet(read, {3})), "");
+  EXPECT_EQ(VarToStr(VarArrayGet(read, {4})), "\n");
 }
 
 TEST_F(ArrayFieldTest, AnArrayWithoutDataReadsAsNulls) {

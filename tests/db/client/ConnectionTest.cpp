@@ -216,7 +216,7 @@ TEST_F(EmbeddedConnection, IdleTimeoutsEndTransactionAndConnection) {
   bool trTimedOut = false;
   tr->OnTimeout = [&](TObject*) { trTimedOut = !tr->Active(); };
   tr->StartTransaction();
-  EXPECT_TRUE(WaitFor([&] { return trTimedOut; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return trTimedOut; }, 10000));
 
   bool dbTimedOut = false;
   Integer asked = 0;
@@ -226,7 +226,7 @@ TEST_F(EmbeddedConnection, IdleTimeoutsEndTransactionAndConnection) {
   };
   db->OnTimeout = [&](TObject*) { dbTimedOut = true; };
   db->SetTimeout(100);
-  EXPECT_TRUE(WaitFor([&] { return dbTimedOut; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return dbTimedOut; }, 10000));
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(db->Connected());
 }

@@ -10,8 +10,7 @@ TEST(TestDatabaseFixture, CreatesEmbeddedAndServedDatabases) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
 
   TestServer* server = TestServer::Shared();
-  if (!server)
-    GTEST_SKIP() << TestServer::SkipReason();
+  ASSERT_NE(server, nullptr) << TestServer::SkipReason();
   std::string served = server->CreateDatabase("s.fdb", "create table t (x integer);");
   EXPECT_TRUE(QFile::exists(QString::fromStdString(served)));
 }

@@ -4,6 +4,7 @@
 #include "db/client/TRMBlobStream.h"
 #include "db/client/pTRMQuery.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FloatFormat.h"
 #include "tests/db/client/StatementFixture.h"
 
 namespace {
@@ -125,6 +126,30 @@ TEST_F(StatementTest, EveryColumnTypeRoundTrips) {
   select->Options.Include(qoTrimCharFields);
   select->ExecQuery();
   EXPECT_EQ(select->FieldByName("C")->AsString(), "Ёлка"_a);
+}
+
+// What the server holds, as isql-fb shows it: a single-precision value by
+// its shortest text, times to a ten-thousandth of a second.
+TEST_F(StatementTest, FloatsAndTimesReadAsTheServerHoldsThem) {
+  auto select = Query(
+      "select cast(0.1 as float), cast(-2.675 as float), cast(1e-7 as float),"
+      " cast(16777216 as float), cast('2024-03-15 10:20:30.4567' as timestamp),"
+      " cast('1850-01-02 12:00:00.0001' as timestamp), cast('10:20:30.4567' as time)"
+      " from rdb$database");
+  select->ExecQuery();
+  const double floats[] = {0.1, -2.675, 1e-7, 16777216};
+  for (Integer i = 0; i < 4; ++i) {
+    EXPECT_EQ(select->Fields(i)->AsDouble(), floats[i]) << i;
+    EXPECT_EQ(select->Fields(i)->AsString(), FloatToStr(floats[i])) << i;
+    EXPECT_EQ(static_cast<double>(select->Fields(i)->AsVariant()), floats[i]) << i;
+  }
+  const double unit = 1.0 / 864000000;  // a ten-thousandth of a second in days
+  const TDateTime stamp = EncodeDate(2024, 3, 15) + EncodeTime(10, 20, 30, 456) + 7 * unit;
+  EXPECT_NEAR(select->Fields(4)->AsDateTime(), stamp, unit / 10);
+  EXPECT_NEAR(static_cast<double>(select->Fields(4)->AsVariant()), stamp, unit / 10);
+  // Before 30 December 1899 the time of day counts away from zero.
+  EXPECT_NEAR(select->Fields(5)->AsDateTime(), EncodeDate(1850, 1, 2) - 0.5 - unit, unit / 10);
+  EXPECT_NEAR(select->Fields(6)->AsDateTime(), EncodeTime(10, 20, 30, 456) + 7 * unit, unit / 10);
 }
 
 TEST_F(StatementTest, ParametersTakeTheServersTypes) {

@@ -14,9 +14,7 @@ class ServerConnection : public testing::Test {
  protected:
   void SetUp() override {
     server = TestServer::Shared();
-    if (!server) {
-      GTEST_SKIP() << TestServer::SkipReason();
-    }
+    ASSERT_NE(server, nullptr) << TestServer::SkipReason();
     if (!server->Running()) {
       ASSERT_TRUE(server->Start());
     }

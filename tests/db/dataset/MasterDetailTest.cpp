@@ -7,6 +7,7 @@
 
 #include "platform/data/DataLinks.h"
 #include "tests/db/dataset/DataSetFixture.h"
+#include "tests/support/TestDatabase.h"
 
 class MasterDetailTest : public DataSetTest {
  protected:
@@ -62,12 +63,21 @@ TEST_F(MasterDetailTest, DetailFollowsTheMasterAtOnceWithoutTheTimer) {
 TEST_F(MasterDetailTest, DetailReopensOnceAfterTheMasterStopsScrolling) {
   Link({dcWaitEndMasterScroll});
   EXPECT_TRUE(detail->DetailConditions().Contains(dcWaitEndMasterScroll));
-  for (int i = 0; i < 5; ++i)
+  QElapsedTimer sinceLastMove;
+  qint64 openedAfter = -1;
+  detail->AfterOpen = [&](TDataSet*) {
+    ++opens;
+    openedAfter = sinceLastMove.elapsed();
+  };
+  for (int i = 0; i < 5; ++i) {
     ds->Next();
+    sinceLastMove.start();
+  }
   EXPECT_EQ(DetailNmr(), 1) << "still waiting";
-  RunEventLoop(100);
-  EXPECT_EQ(opens, 0);
-  RunEventLoop(400);
+  ASSERT_TRUE(WaitFor([&] { return opens > 0; }, 10000));
+  // However late the loop runs, the reopening waits the interval from the
+  // last move (less the 5% a coarse timer may fire early).
+  EXPECT_GE(openedAfter, 285);
   EXPECT_EQ(opens, 1);
   EXPECT_EQ(DetailNmr(), 6);
 }

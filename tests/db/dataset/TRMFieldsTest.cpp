@@ -189,6 +189,19 @@ TEST_F(FieldValuesTest, TimesShowTheirMilliseconds) {
   EXPECT_EQ(stamp->DisplayText().substr(stamp->DisplayText().size() - 2), ".5");
 }
 
+TEST_F(FieldValuesTest, AFloatShowsItsShortestTextAndATimestampKeepsPartsOfAMillisecond) {
+  Exec("update ALLTYPES set F = 0.1, TS = '2024-01-24 10:15:30.0057' where NMR = 1");
+  OpenAll();
+  EXPECT_EQ(F("F")->AsFloat(), 0.1);
+  EXPECT_EQ(F("F")->DisplayText(), "0" + AnsiString(1, FormatSettings.DecimalSeparator) + "1");
+  const double unit = 1.0 / 864000000;  // a ten-thousandth of a second in days
+  EXPECT_NEAR(F("TS")->AsDateTime(), Stamp(2024, 1, 24, 10, 15, 30, 5) + 7 * unit, unit / 10);
+  // Located by the value it shows.
+  ds->Last();
+  EXPECT_TRUE(ds->Locate("F", Variant(0.1), {}));
+  EXPECT_EQ(F("NMR")->AsInteger(), 1);
+}
+
 TEST_F(FieldValuesTest, RowKeysShowAsHexadecimal) {
   OpenWith("select RDB$DB_KEY, NMR from ALLTYPES where NMR = 1");
   TField* key = ds->Fields()->Fields(0);

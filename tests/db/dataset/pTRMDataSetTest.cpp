@@ -15,6 +15,7 @@
 #include "db/dataset/TRMFields.h"
 #include "db/dataset/TableInfo.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/DateTime.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/LedgerDatabase.h"
 
@@ -65,6 +66,7 @@ class ExtDataSetTest : public testing::Test {
   }
 
   void TearDown() override {
+    SetNowSource(nullptr);
     ds.reset();
     if (tr->Active())
       tr->RollBack();
@@ -354,6 +356,8 @@ TEST_F(ExtDataSetTest, OnlyModifiedFieldsGiveNoActionWhenNothingChanged) {
 }
 
 TEST_F(ExtDataSetTest, NewRecordTakesTheColumnDefaults) {
+  // A moment of the program's clock just before midnight.
+  SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(23, 59, 59, 900); });
   // The program's options: empty strings stay empty strings.
   ds->SetPrepareOptions(
       {pfImportDefaultValues, psUseBooleanField, psSQLINT64ToBCD, psGetOrderInfo});
@@ -365,7 +369,7 @@ TEST_F(ExtDataSetTest, NewRecordTakesTheColumnDefaults) {
   EXPECT_EQ(ds->FieldByName("S")->AsString(), "");
   EXPECT_EQ(ds->FieldByName("T")->AsString(), "abc");
   EXPECT_EQ(ds->FieldByName("N")->AsInteger(), 7);
-  EXPECT_EQ(ds->FieldByName("D")->AsDateTime(), Date());
+  EXPECT_EQ(ds->FieldByName("D")->AsDateTime(), EncodeDate(2024, 3, 5));
   EXPECT_EQ(ds->FieldByName("U")->AsString(), kTestUser);
   EXPECT_TRUE(ds->FieldByName("Z")->IsNull());
   EXPECT_EQ(ds->FieldByName("Q")->AsString(), "It's");
@@ -381,7 +385,8 @@ TEST_F(ExtDataSetTest, DefaultKeywordsByFieldClass) {
     const char* Expression;
     Variant Expected;
   };
-  TDateTime today = Date();
+  SetNowSource([] { return EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 59, 900); });
+  const TDateTime today = EncodeDate(2024, 12, 31);
   const TCase cases[] = {
       {"D", "TODAY", today},
       {"D", "tomorrow", today + 1},

@@ -252,10 +252,6 @@ TEST_F(DateTimeTest, CalendarArithmetic) {
             "29.02.2024 23:59:59.999");
   EXPECT_EQ(YearOf(EncodeDate(2024, 2, 3)), 2024);
   EXPECT_EQ(MonthOf(EncodeDate(2024, 2, 3)), 2);
-  const TDateTime now = Now();
-  EXPECT_EQ(Date(), std::trunc(now));
-  EXPECT_GE(Time(), 0);
-  EXPECT_LT(Time(), 1);
 }
 
 TEST_F(DateTimeTest, TimeStamps) {
@@ -306,6 +302,13 @@ TEST(ClockTest, NowReadsTheInjectedSource) {
   EXPECT_EQ(Now(), fixed);
   EXPECT_EQ(Date(), EncodeDate(2024, 3, 31));
   EXPECT_NEAR(Time(), EncodeTime(23, 59, 30, 0), 1e-9);
+  // The last millisecond of the year is still that day.
+  const TDateTime lastMoment = EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 59, 999);
+  SetNowSource([lastMoment] { return lastMoment; });
+  EXPECT_EQ(Date(), EncodeDate(2024, 12, 31));
+  EXPECT_LT(Time(), 1);
   SetNowSource({});
   EXPECT_GT(Now(), EncodeDate(2025, 1, 1));
+  EXPECT_GE(Time(), 0);
+  EXPECT_LT(Time(), 1);
 }

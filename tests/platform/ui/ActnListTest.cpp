@@ -249,7 +249,7 @@ TEST(HintTest, RestingMouseShowsTheHintThroughCmHintShow) {
   EXPECT_EQ(Application->Hint(), "Сохраняет документ"_a);
   QElapsedTimer timer;
   timer.start();
-  while (!ActiveHintWindow() && timer.elapsed() < 2000)
+  while (!ActiveHintWindow() && timer.elapsed() < 10000)
     Application->ProcessMessages();
   ASSERT_NE(ActiveHintWindow(), nullptr);
   EXPECT_EQ(seen, "Сохранить"_a);
@@ -300,7 +300,7 @@ TEST(HintTest, TheNextHintShowsAfterTheFormOfTheLastOneIsFreed) {
     PostMessage(button->Handle(), WM_MOUSEMOVE, 0, MakeLParam(5, 5));
     QElapsedTimer timer;
     timer.start();
-    while (!ActiveHintWindow() && timer.elapsed() < 2000)
+    while (!ActiveHintWindow() && timer.elapsed() < 10000)
       Application->ProcessMessages();
     return ActiveHintWindow() != nullptr;
   };

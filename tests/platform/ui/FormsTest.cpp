@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
 
@@ -10,6 +9,7 @@
 #include "RenderHelper.h"
 #include "UiTestControls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "tests/support/TestDatabase.h"
 
 namespace {
 
@@ -359,17 +359,21 @@ TEST(FormsTest, TimersFireOnTheMainThreadAndStopWhenKilled) {
   };
   form->Show();
   ASSERT_EQ(SetTimer(panel->Handle(), 7, 10), 7u);
-  QElapsedTimer clock;
-  clock.start();
-  while (fired < 3 && clock.elapsed() < 3000)
-    Application->HandleMessage();
-  EXPECT_GE(fired, 3);
+  ASSERT_TRUE(WaitFor([&] { return fired >= 3; }, 10000));
   EXPECT_TRUE(mainThread);
   EXPECT_TRUE(KillTimer(panel->Handle(), 7));
+  // A watching timer of the same interval ticks on: a timer still running
+  // would have had as many turns, however slowly the machine runs.
+  TTimer watch(nullptr);
+  int watched = 0;
+  watch.SetInterval(10);
+  watch.SetOnTimer([&](TObject*) { ++watched; });
+  const auto watchTicks = [&](int ticks) {
+    const int from = watched;
+    return WaitFor([&] { return watched >= from + ticks; }, 10000);
+  };
   const int atKill = fired;
-  clock.restart();
-  while (clock.elapsed() < 100)
-    Application->ProcessMessages();
+  ASSERT_TRUE(watchTicks(5));
   EXPECT_EQ(fired, atKill);
 
   TTimer timer(nullptr);
@@ -379,9 +383,8 @@ TEST(FormsTest, TimersFireOnTheMainThreadAndStopWhenKilled) {
     if (++ticks == 2)
       timer.SetEnabled(false);
   });
-  clock.restart();
-  while (clock.elapsed() < 300)
-    Application->ProcessMessages();
+  ASSERT_TRUE(WaitFor([&] { return ticks >= 2; }, 10000));
+  ASSERT_TRUE(watchTicks(5));
   EXPECT_EQ(ticks, 2);
 }
 

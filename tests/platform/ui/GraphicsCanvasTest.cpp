@@ -121,6 +121,30 @@ TEST(GraphicsCanvas, RectanglesReachingFarOutsideDrawTheirVisiblePart) {
   EXPECT_EQ(canvas->Pixels(5, 10), clWhite);
 }
 
+// Sides further apart than an int holds still give the shape whose middle
+// covers the bitmap.
+TEST(GraphicsCanvas, EllipsesAndRoundedRectanglesReachingFarOutsideAreDrawn) {
+  constexpr Integer kMin = std::numeric_limits<Integer>::min();
+  constexpr Integer kMax = std::numeric_limits<Integer>::max();
+  const TRect rects[] = {{kMin, kMin, kMax, kMax},
+                         {kMax, kMax, kMin, kMin},
+                         {-2000000000, -5, 2000000000, 25},
+                         {-5, -2000000000, 25, 2000000000}};
+  for (const TRect& r : rects)
+    for (bool rounded : {false, true}) {
+      auto bitmap = WhiteBitmap(20, 20);
+      TCanvas* canvas = bitmap->Canvas();
+      canvas->Pen()->SetWidth(3);
+      canvas->Brush()->SetColor(clRed);
+      if (rounded)
+        canvas->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 4, 4);
+      else
+        canvas->Ellipse(r);
+      EXPECT_EQ(canvas->Pixels(10, 10), clRed) << (rounded ? "rounded " : "ellipse ") << r.Left
+                                               << "," << r.Top << "," << r.Right << "," << r.Bottom;
+    }
+}
+
 TEST(GraphicsCanvas, XorDrawingTwiceRestoresTheBackground) {
   auto bitmap = PatternBitmap(40, 40);
   QImage before = Snapshot(*bitmap);

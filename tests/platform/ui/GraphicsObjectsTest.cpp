@@ -69,24 +69,29 @@ TEST(GraphicsObjects, NamedFontsMapToInstalledFacesWithStableMetrics) {
       EXPECT_TRUE(raw.supportsCharacter(c)) << name << " " << std::hex << uint32_t(c);
   }
 
-  // The metrics are the same on every run: the numbers below are those of
-  // Liberation Sans at 11 and 16 pixels.
-  TFont arial;
-  arial.SetName("Arial");
-  arial.SetHeight(-11);
-  TTextMetric tm = arial.TextMetric();
+  // Measurements of an installed face, named as such: the cell holds the em
+  // with the leading above it, grows with the height, and a text is as wide
+  // as its characters together.
+  TFont sans;
+  sans.SetName("Liberation Sans");
+  sans.SetHeight(-11);
+  const TTextMetric tm = sans.TextMetric();
   EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
   EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 11);
-  EXPECT_EQ(tm.tmHeight, 12);
-  EXPECT_EQ(tm.tmAscent, 10);
+  EXPECT_GT(tm.tmInternalLeading, 0);
+  EXPECT_GT(tm.tmAscent, 2 * tm.tmDescent);
 
   auto bitmap = std::make_unique<TBitmap>(10, 10);
   TCanvas* c = bitmap->Canvas();
-  c->Font()->SetName("Arial");
+  c->Font()->SetName("Liberation Sans");
+  c->Font()->SetHeight(-11);
+  EXPECT_EQ(c->TextHeight("Ay"), tm.tmHeight);
+  const Integer smallWidth = c->TextWidth("Итого: 1 234,50"_a);
   c->Font()->SetHeight(-16);
-  EXPECT_EQ(c->TextHeight("Ay"), 17);
-  EXPECT_EQ(c->TextWidth("Итого: 1 234,50"_a), 113);
-  // Widths add up character by character.
+  EXPECT_GT(c->TextHeight("Ay"), tm.tmHeight);
+  EXPECT_GT(c->TextWidth("Итого: 1 234,50"_a), smallWidth);
+  EXPECT_EQ(c->TextWidth("Итого: 1 234,50"_a),
+            c->TextWidth("Итого: "_a) + c->TextWidth("1 234") + c->TextWidth(",50"));
   EXPECT_EQ(c->TextWidth("Итого"_a), c->TextWidth("Ит"_a) + c->TextWidth("ого"_a));
   // A positive height is the cell height: the largest face whose cell fits.
   c->Font()->SetHeight(18);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Streams.h"
@@ -178,4 +181,90 @@ TEST(MetafileFormats, EnhancedPictureAndBrokenData) {
   EXPECT_THROW(LoadInto(other, QByteArray("not a picture at all, really")), EInvalidGraphic);
 }
 
+// A drawing made in LibreOffice Draw (drawing.fodg) and saved by it as WMF
+// and EMF: a green triangle with a black outline, a red ellipse without one
+// and the blue word "Проба" below them. drawing-rendered.png is
+// LibreOffice's own rendering of either file at 96 dpi, 227 x 151 pixels.
+QByteArray Fixture(const char* name) {
+  QFile file(QString(ORVEK_SOURCE_DIR "/tests/fixtures/metafiles/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return file.readAll();
+}
+
+QImage OnWhite(const QImage& image) {
+  QImage white(image.size(), QImage::Format_RGB32);
+  white.fill(Qt::white);
+  QPainter(&white).drawImage(0, 0, image);
+  return white;
+}
+
+// Where the pixels of about one colour lie, and how many there are.
+struct TColorArea {
+  QRect Box;
+  int Count = 0;
+};
+
+TColorArea AreaOf(const QImage& image, QRgb color) {
+  TColorArea area;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(color)) < 48 && std::abs(qGreen(p) - qGreen(color)) < 48 &&
+          std::abs(qBlue(p) - qBlue(color)) < 48) {
+        area.Box |= QRect(x, y, 1, 1);
+        ++area.Count;
+      }
+    }
+  return area;
+}
+
 }  // namespace
+
+// Bounds, shapes and fonts at the far ends of the 32-bit range map into the
+// picture's frame like any others. far-off.emf: bounds over the whole
+// range, a frame of 26.46 x 13.23 mm, a blue brush, a font of the tallest
+// height a LOGFONTW holds, and an ellipse over the whole range.
+TEST(MetafileFormats, AnEnhancedPictureAtTheEndsOfTheRangeIsMappedIntoItsFrame) {
+  TMetafile metafile;
+  LoadInto(metafile, Fixture("far-off.emf"));
+  ASSERT_EQ(metafile.Width(), 100);
+  ASSERT_EQ(metafile.Height(), 50);
+  TBitmap target(100, 50);
+  target.Canvas()->Draw(0, 0, &metafile);
+  EXPECT_EQ(target.Canvas()->Pixels(50, 25), clBlue);
+  EXPECT_EQ(target.Canvas()->Pixels(2, 2), clWhite);
+}
+
+TEST(MetafileFormats, DrawingsFromLibreOfficeLookAsLibreOfficeRendersThem) {
+  const QImage expected = OnWhite(QImage::fromData(Fixture("drawing-rendered.png"), "PNG"));
+  ASSERT_EQ(expected.size(), QSize(227, 151));
+  // How far the pixel counts may differ: LibreOffice smooths its edges, so a
+  // thin outline has fewer pixels of its very colour.
+  const struct {
+    const char* name;
+    QRgb color;
+    double countTolerance;
+  } colors[] = {{"green fill", qRgb(0, 0xA0, 0), 0.2},
+                {"red ellipse", qRgb(0xD0, 0, 0), 0.2},
+                {"blue text", qRgb(0, 0, 0xC0), 0.2},
+                {"black outline", qRgb(0, 0, 0), 0.5}};
+  for (const char* file : {"drawing.wmf", "drawing.emf"}) {
+    SCOPED_TRACE(file);
+    TMetafile metafile;
+    LoadInto(metafile, Fixture(file));
+    ASSERT_EQ(QSize(metafile.Width(), metafile.Height()), expected.size());
+    TBitmap target(metafile.Width(), metafile.Height());
+    target.Canvas()->Draw(0, 0, &metafile);
+    const QImage actual = target.Image().convertToFormat(QImage::Format_RGB32);
+    for (const auto& c : colors) {
+      SCOPED_TRACE(c.name);
+      const TColorArea want = AreaOf(expected, c.color), got = AreaOf(actual, c.color);
+      ASSERT_GT(want.Count, 20);
+      EXPECT_NEAR(got.Box.left(), want.Box.left(), 3);
+      EXPECT_NEAR(got.Box.top(), want.Box.top(), 3);
+      EXPECT_NEAR(got.Box.right(), want.Box.right(), 3);
+      EXPECT_NEAR(got.Box.bottom(), want.Box.bottom(), 3);
+      EXPECT_NEAR(got.Count, want.Count, want.Count * c.countTolerance);
+    }
+  }
+}

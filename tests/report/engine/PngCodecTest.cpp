@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <functional>
 
 #include "report/engine/ktxPNG.h"
@@ -103,16 +104,6 @@ void ExpectSameImage(const QImage& expected, const QImage& actual, const std::st
       }
 }
 
-// Our held 2-bit grey shows level 68 × V where 8-bit readers show 85 × V.
-QImage TwoBitGreyAsHeld(QImage image) {
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const int v = qRed(image.pixel(x, y)) / 85 * 68;
-      image.setPixel(x, y, qRgba(v, v, v, 255));
-    }
-  return image;
-}
-
 }  // namespace
 
 TEST(PngCodec, ReadsLibpngFilesOfEveryKindAsQtDoes) {
@@ -123,11 +114,9 @@ TEST(PngCodec, ReadsLibpngFilesOfEveryKindAsQtDoes) {
         const std::string file = LibpngFile(spec, unsigned(w * 7 + colorType + depth));
         TPNGObject png;
         Load(png, file);
-        QImage expected =
+        const QImage expected =
             QImage::fromData(reinterpret_cast<const uchar*>(file.data()), int(file.size()), "PNG")
                 .convertToFormat(QImage::Format_ARGB32);
-        if (colorType == 0 && depth == 2)
-          expected = TwoBitGreyAsHeld(expected);
         ExpectSameImage(expected, png.ToQImage(), KindName(spec));
       }
 }
@@ -467,15 +456,21 @@ TEST(PngCodec, ResizeKeepsTheTopLeftAndMakesNewAlphaOpaque) {
   png->SetPixels(20, 0, clWhite);  // outside: nothing happens
 }
 
-TEST(PngCodec, TwoBitGreyShowsItsFourLevels) {
-  const std::string file = Signature() + Chunk("IHDR", Header(4, 1, 2, 0)) +
-                           Chunk("IDAT", Deflate(std::string{0, 0x1B})) + Chunk("IEND", "");
+// An 8 × 2 greyscale file of depth 2 whose rows hold 0 1 2 3 0 1 2 3 and
+// 1 2 3 0 1 2 3 0, written with Python's zlib.
+TEST(PngCodec, TwoBitGreyShowsItsFourLevelsWithWhiteAsWhite) {
+  QFile file(ORVEK_SOURCE_DIR "/tests/fixtures/png/grey-2bit.png");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
   TPNGObject png;
-  Load(png, file);
+  Load(png, bytes.toStdString());
   std::vector<int> levels;
   for (Integer x = 0; x < 4; ++x)
     levels.push_back(int(png.GetPixels(x, 0) & 0xFF));
-  EXPECT_EQ((std::vector<int>{0, 68, 136, 204}), levels);
+  EXPECT_EQ((std::vector<int>{0, 85, 170, 255}), levels);
+  EXPECT_EQ(clWhite, png.GetPixels(2, 1));
+  ExpectSameImage(QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32),
+                  png.ToQImage(), "grey-2bit.png");
 }
 
 TEST(PngCodec, BitmapsConvertBothWays) {

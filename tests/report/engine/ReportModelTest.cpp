@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
@@ -505,13 +505,13 @@ TEST(ReportModel, Resources) {
 }
 
 TEST(ReportModel, LanguageFilesAreListedByName) {
-  const QString folder = QCoreApplication::applicationDirPath();
-  QFile file(folder + "/ENGLISH.KTC");
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.close();
-  TktxResources resources;
-  QFile::remove(folder + "/ENGLISH.KTC");
-  EXPECT_NE(-1, resources.LanguageNames.IndexOf("English"));
+  QTemporaryDir folder;
+  for (const char* name : {"ENGLISH.KTC", "deutsch.ktc", "notes.txt"}) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  TktxResources resources(FromQPath(folder.path()) + "/");
+  EXPECT_EQ("Deutsch,English", resources.LanguageNames.CommaText());
 }
 
 TEST(ReportModel, BinaryPropertiesTravelAsPropData) {

@@ -505,6 +505,49 @@ TEST(ReportInheritance, ATemplateInheritingFromItselfIsRefusedAndStaysUsable) {
   EXPECT_EQ(nullptr, report.ParentReportObject());
 }
 
+// A handler that loads nothing would leave the report naming the same parent
+// again in the copy made of it.
+TEST(ReportInheritance, AParentThatIsNotLoadedIsAnErrorAndTheReportStaysUsable) {
+  QTemporaryDir folder;
+  const AnsiString childFile = (folder.path() + "/child.kt3").toStdString();
+  QFile file(QString::fromStdString(childFile));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+      "<TktxReport ParentReport=\"book.kt3\">\r\n"
+      "  <TktxReportPage Name=\"ChildPage\"/>\r\n"
+      "</TktxReport>\r\n");
+  file.close();
+  for (bool handler : {true, false}) {
+    SCOPED_TRACE(handler ? "a handler that loads nothing" : "no such file");
+    TktxReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = simSilent;
+    int calls = 0;
+    if (handler)
+      report.OnLoadTemplate = [&calls](TktxReport*, const AnsiString&) { ++calls; };
+    ASSERT_TRUE(report.LoadFromFile(childFile));
+    EXPECT_NE(std::string::npos,
+              report.Errors->Text().find("Родительский отчёт не загружен: book.kt3"_a))
+        << report.Errors->Text();
+    EXPECT_EQ(calls, handler ? 1 : 0);
+    EXPECT_EQ("", report.ParentReport());
+    EXPECT_EQ(nullptr, report.ParentReportObject());
+    EXPECT_NE(nullptr, report.FindObject("ChildPage"));
+    EXPECT_TRUE(report.PrepareReport());
+
+    // Set by hand, the same error is raised.
+    AnsiString message;
+    try {
+      report.SetParentReport("book.kt3");
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, "Родительский отчёт не загружен: book.kt3"_a);
+    EXPECT_EQ(calls, handler ? 2 : 0);
+    EXPECT_EQ("", report.ParentReport());
+  }
+}
+
 TEST(ReportInheritance, AReportBecomesADescendantAndKeepsItsClashingObjectsRenamed) {
   QTemporaryDir folder;
   const AnsiString parentFile = (folder.path() + "/book.kt3").toStdString();

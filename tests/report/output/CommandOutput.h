@@ -1,7 +1,7 @@
 // Runs a shell command for a test and returns what it printed on standard
-// output and standard error; says whether a tool is installed, skips a test
-// whose files only a missing tool can open, and has qpdf check a PDF file
-// where it is installed.
+// output and standard error; fails a test whose files a tool opens that is
+// missing (scripts/setup.sh installs every one), and has qpdf check a PDF
+// file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,19 +32,18 @@ inline bool ToolInstalled(const std::string& tool) {
   return RunCommand("command -v '" + tool + "'").Status == 0;
 }
 
-// Skips the test (from its body or its fixture's SetUp) where a tool it
-// opens the written files with is not installed.
-#define SKIP_WITHOUT_TOOLS(...)           \
+// Fails the test (from its body or its fixture's SetUp) where a tool it
+// opens the written files with is not installed: a machine the setup has
+// furnished has them all.
+#define REQUIRE_TOOLS(...)                \
   for (const char* tool_ : {__VA_ARGS__}) \
     if (!ToolInstalled(tool_))            \
-  GTEST_SKIP() << tool_ << " is not installed"
+  GTEST_FAIL() << tool_ << " is not installed; scripts/setup.sh installs it"
 
 // What qpdf finds wrong with the PDF file's structure, cross-reference
 // table and streams (an encrypted file opened with the password); empty
-// when it finds nothing or is not installed.
+// when it finds nothing.
 inline std::string QpdfFault(const std::string& file, const std::string& password = "") {
-  if (!ToolInstalled("qpdf"))
-    return "";
   const std::string options = password.empty() ? "" : " --password='" + password + "'";
   const TCommandOutput check = RunCommand("qpdf --check" + options + " '" + file + "'");
   return check.Status == 0 ? "" : check.Text;

@@ -108,7 +108,7 @@ TEST_F(ExportDriverTest, HtmlLinksTheAnchorPage) {
 }
 
 TEST_F(ExportDriverTest, OdsAndXlsHoldTheAmountsAsNumbers) {
-  SKIP_WITHOUT_TOOLS("unzip");
+  REQUIRE_TOOLS("unzip");
   TktxODSExport ods(nullptr);
   ods.ShowDialog = false;
   ods.ShowProgress = false;

@@ -63,11 +63,9 @@ TEST_F(HtmlExportTest, OneDocumentHoldsATablePerPage) {
   EXPECT_EQ(1u,
             Count(html, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"));
   EXPECT_EQ(1u, filter.OutputFiles->Count());
-  if (ToolInstalled("xmllint")) {
-    const TCommandOutput lint =
-        RunCommand("xmllint --html --noout '" + ToNativePath(filter.FileName) + "'");
-    EXPECT_EQ(0, lint.Status) << lint.Text;
-  }
+  const TCommandOutput lint =
+      RunCommand("xmllint --html --noout '" + ToNativePath(filter.FileName) + "'");
+  EXPECT_EQ(0, lint.Status) << lint.Text;
 }
 
 TEST_F(HtmlExportTest, MultipageWritesAFilePerPageAndPictureFiles) {

@@ -16,7 +16,7 @@ namespace {
 class OdfExportTest : public testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_TOOLS("unzip", "xmllint");
+    REQUIRE_TOOLS("unzip", "xmllint");
     for (Integer i = 0; i < 2; ++i) {
       TktxReportPage* page = Pages.AddPage();
       TktxBand* title = Pages.AddBand(page, 0, 30);

@@ -26,7 +26,7 @@ class PDFExport : public testing::Test {
     Filter.Compressed = false;
   }
 
-  void SetUp() override { SKIP_WITHOUT_TOOLS("pdfinfo", "pdftotext"); }
+  void SetUp() override { REQUIRE_TOOLS("pdfinfo", "pdftotext"); }
 
   std::string Path(const char* name) const { return FDir.filePath(name).toStdString(); }
 

@@ -119,7 +119,7 @@ TEST(PDFSecurity, PaddingAndPasswordDefaults) {
 // password opens the document, its text and title decrypt; no password does
 // not open it.
 TEST_F(PDFSecurityReader, ReaderOpensWithPasswords) {
-  SKIP_WITHOUT_TOOLS("pdfinfo", "pdftotext");
+  REQUIRE_TOOLS("pdfinfo", "pdftotext");
   TktxPDFSecurity security;
   security.OwnerPassword = "owner";
   security.UserPassword = "user";

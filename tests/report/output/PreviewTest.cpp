@@ -20,6 +20,7 @@
 #include "report/output/ktxPreviewControls.h"
 #include "report/output/ktxSearchDialog.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/report/output/OwnPrinters.h"
 #include "tests/report/output/PDFExportSupport.h"
 
 namespace {
@@ -475,9 +476,11 @@ testing::AssertionResult GlyphAt(const QImage& image, const char* resource, int 
 // recent font kept as a device font shows the device glyph) and a line in
 // the button-shadow colour under the recent fonts; the sample window opens
 // beside the box and follows the highlighted name; the edit's image area
-// shows the glyph of the current font.
+// shows the glyph of the current font. The fonts are named ones the setup
+// installs, and no printer adds fonts of its own.
 TEST(PreviewControls, FontBoxDrawsGlyphsTheLineAndTheSample) {
   RegistryFolder registry;
+  OwnPrinters printers({}, "");
   {
     TRegistry keys;
     ASSERT_TRUE(keys.OpenKey("\\Software\\FontBoxTest", true));
@@ -493,9 +496,10 @@ TEST(PreviewControls, FontBoxDrawsGlyphsTheLineAndTheSample) {
   form.Show();
   box->RebuildList();
   // A second recent font, a TrueType one, on top of the device one.
-  box->Choose(box->MRUIndex() + 3);
+  const AnsiString chosen = "Liberation Sans";
+  box->Choose(box->Items()->IndexOf(chosen));
   ASSERT_EQ(1, box->MRUIndex());
-  const AnsiString chosen = box->Items()->Strings(0);
+  ASSERT_EQ(chosen, box->Items()->Strings(0));
   box->SetFocus();
   PressKey(VK_F4);
   ASSERT_TRUE(box->DroppedDown());
@@ -521,9 +525,8 @@ TEST(PreviewControls, FontBoxDrawsGlyphsTheLineAndTheSample) {
     return list->ItemRect(index).Top + (height - 12) / 2;
   };
   const QRgb window = Rgb(clWindow);
-  // Item 2, the first of the alphabetical list: its glyph and no line.
+  // Item 2, the first of the alphabetical list: no line.
   const TRect first = list->ItemRect(2);
-  EXPECT_TRUE(GlyphAt(image, "KTXTRUETYPE_FNT", first.Left + 1, glyphTop(2), window));
   EXPECT_EQ(window, image.pixel(first.Right - 4, first.Bottom - 1));
   // The older recent font, kept as a device font, and the line under it.
   const TRect last = list->ItemRect(1);
@@ -538,6 +541,16 @@ TEST(PreviewControls, FontBoxDrawsGlyphsTheLineAndTheSample) {
   EXPECT_TRUE(GlyphAt(image, "KTXDEVICE_FNT", last.Left + 1, glyphTop(1), Rgb(clHighlight)));
   EXPECT_EQ(box->Items()->Strings(1), box->Sample()->Panel()->Caption());
   EXPECT_EQ(box->Items()->Strings(1), box->Sample()->Panel()->Font()->Name());
+  // The chosen font in the alphabetical list, scrolled into the second row:
+  // the TrueType glyph.
+  Integer listed = box->MRUIndex() + 1;
+  while (listed < box->Items()->Count() && box->Items()->Strings(listed) != chosen)
+    ++listed;
+  ASSERT_LT(listed, box->Items()->Count());
+  list->SetTopIndex(listed - 1);
+  image = Rendered(list);
+  EXPECT_TRUE(
+      GlyphAt(image, "KTXTRUETYPE_FNT", list->ItemRect(listed).Left + 1, glyphTop(listed), window));
 
   // Esc closes the list and the sample; the edit shows the current font's
   // glyph in its image area.

@@ -10,6 +10,7 @@
 #include "report/engine/ktxRes.h"
 #include "report/output/ktxPrintDialog.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/report/output/OwnPrinters.h"
 
 namespace {
 
@@ -26,10 +27,13 @@ TModalResult RunDialog(TktxPrintDialog& dialog, const std::function<void()>& act
   return dialog.ShowModal();
 }
 
+// The dialog over printers of its own: one on a print server and the PDF
+// printer, the default.
 class PrintDialog : public testing::Test {
  protected:
   void SetUp() override { Dialog.reset(new TktxPrintDialog(nullptr)); }
   void TearDown() override { ClearDialogAnswers(); }
+  OwnPrinters Printers{{"Бухгалтерия"_a, "PDF"}, "PDF"};
   std::unique_ptr<TktxPrintDialog> Dialog;
 };
 
@@ -37,8 +41,9 @@ class PrintDialog : public testing::Test {
 
 TEST_F(PrintDialog, ListsAndPrinterFromThePrinterLayer) {
   EXPECT_EQ("Печать"_a, Dialog->Caption());
-  EXPECT_EQ(ktxGetPrinters()->PrinterNames()->Count(), Dialog->PrintersCB->Items()->Count());
-  EXPECT_EQ(ktxGetPrinters()->PrinterIndex(), Dialog->PrintersCB->ItemIndex());
+  ASSERT_EQ(2, Dialog->PrintersCB->Items()->Count());
+  EXPECT_EQ("Бухгалтерия"_a, Dialog->PrintersCB->Items()->Strings(0));
+  EXPECT_EQ(1, Dialog->PrintersCB->ItemIndex());
   EXPECT_EQ("По умолчанию"_a, Dialog->PagPageSizeCB->Items()->Strings(0));
   // The printer's custom-size entry is not offered.
   EXPECT_EQ(ktxGetPrinters()->GetPrinter()->PaperList()->Count(),
@@ -116,6 +121,7 @@ TEST_F(PrintDialog, CancelLeavesTheOptionsAlone) {
 }
 
 TEST(PrinterLayer, ServesTheEngineThroughTheSelectedPrinter) {
+  OwnPrinters printers({"PDF"}, "PDF");
   TktxPrinterLayer* layer = KtxPrinterLayer();
   ASSERT_TRUE(layer);
   EXPECT_EQ(ktxGetPrinters()->HasInstalledPrinters, layer->HasInstalledPrinters());

@@ -124,7 +124,7 @@ TEST(Printers, PaperMarginsAndSettingsOfAPrinter) {
 }
 
 TEST(Printers, DocumentPrintedIntoAFile) {
-  SKIP_WITHOUT_TOOLS("pdfinfo", "pdftotext");
+  REQUIRE_TOOLS("pdfinfo", "pdftotext");
   QTemporaryDir dir;
   TktxPrinters printers({"PDF"}, "PDF");
   TktxPrinter* printer = PdfPrinter(printers);
@@ -162,7 +162,7 @@ TEST(Printers, DocumentPrintedIntoAFile) {
 }
 
 TEST(Printers, AbortedDocumentLeavesThePrinterReady) {
-  SKIP_WITHOUT_TOOLS("pdfinfo");
+  REQUIRE_TOOLS("pdfinfo");
   QTemporaryDir dir;
   TktxPrinters printers({"PDF"}, "PDF");
   TktxPrinter* printer = PdfPrinter(printers);

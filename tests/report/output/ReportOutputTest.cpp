@@ -130,12 +130,9 @@ TEST(ReportEndToEnd, ExportedPrintedAndFoundInThePreview) {
   filter.ShowDialog = false;
   filter.FileName = FromNativePath(dir.filePath("книга.pdf").toStdString());
   report.PreviewPages()->Export(&filter);
-  const bool poppler = ToolInstalled("pdfinfo") && ToolInstalled("pdftotext");
-  if (poppler) {
-    const auto text = RunCommand("pdftotext '" + ToNativePath(filter.FileName) + "' -");
-    EXPECT_EQ(0, text.Status) << text.Text;
-    EXPECT_NE(std::string::npos, text.Text.find("Книга учёта")) << text.Text;
-  }
+  const auto text = RunCommand("pdftotext '" + ToNativePath(filter.FileName) + "' -");
+  EXPECT_EQ(0, text.Status) << text.Text;
+  EXPECT_NE(std::string::npos, text.Text.find("Книга учёта")) << text.Text;
   EXPECT_EQ("", QpdfFault(ToNativePath(filter.FileName)));
 
   // Print into a file through the printer layer.
@@ -146,12 +143,10 @@ TEST(ReportEndToEnd, ExportedPrintedAndFoundInThePreview) {
   EXPECT_TRUE(report.Print());
   const std::string printed = ToNativePath(printer->OutputFile);
   printer->OutputFile.clear();
-  if (poppler) {
-    const auto info = RunCommand("pdfinfo '" + printed + "'");
-    EXPECT_EQ(0, info.Status) << info.Text;
-    EXPECT_NE(std::string::npos,
-              RunCommand("pdftotext '" + printed + "' -").Text.find("Книга учёта"));
-  }
+  const auto info = RunCommand("pdfinfo '" + printed + "'");
+  EXPECT_EQ(0, info.Status) << info.Text;
+  EXPECT_NE(std::string::npos,
+            RunCommand("pdftotext '" + printed + "' -").Text.find("Книга учёта"));
   EXPECT_EQ("", QpdfFault(printed));
 
   // The preview finds the text on the drawn page.

@@ -72,7 +72,7 @@ TEST(XlsRoutinesTest, AnApplicationThatIsNotThereFailsToOpen) {
 class XlsExportTest : public testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_TOOLS("unzip", "xmllint");
+    REQUIRE_TOOLS("unzip", "xmllint");
     FormatSettings.DecimalSeparator = ',';
     for (Integer i = 0; i < 2; ++i) {
       TktxReportPage* page = Pages.AddPage();
@@ -219,7 +219,7 @@ TEST(XlsRoutinesTest, TypedTextsBecomeNumbersAndDates) {
 }
 
 TEST_F(XlsExportTest, PicturesAreInsertedUnlessTurnedOff) {
-  SKIP_WITHOUT_TOOLS("file");
+  REQUIRE_TOOLS("file");
   auto* shape = new TktxShapeView(Pages.AddBand(Pages.AddPage(), 0, 40));
   shape->Shape = skEllipse;
   shape->Color = clRed;

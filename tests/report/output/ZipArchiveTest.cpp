@@ -132,7 +132,7 @@ std::string Text(size_t length) {
 // files around the store limit: every file gets one entry whose bytes come
 // back unchanged, small files are stored and larger ones deflated.
 TEST_F(ZipArchiveTest, PacksFolderTreeThatReadersAccept) {
-  SKIP_WITHOUT_TOOLS("unzip");
+  REQUIRE_TOOLS("unzip");
   Put("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
   Put("empty.txt", "");
   Put("limit128.bin", std::string(128, 'x'));

@@ -1,0 +1,133 @@
+// A dataset whose server goes away: fetching and posting through a server
+// process that the test kills, with the error handler the program uses.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <functional>
+
+#include "db/client/TRMErrors.h"
+#include "db/client/pTRMDatabase.h"
+#include "db/client/pTrmErrorHandler.h"
+#include "db/dataset/pTRMDataSet.h"
+#include "tests/support/ConnectedFixture.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+const char* kItemsSchema =
+    "create table ITEMS (ID integer not null primary key, NAME varchar(30));\n"
+    "insert into ITEMS values (1, 'first');\n"
+    "insert into ITEMS values (2, 'second');\n";
+
+// More rows than the client takes from the server in one go.
+const char* kManyRows = "select a.RDB$TYPE as T from RDB$TYPES a cross join RDB$TYPES b";
+
+// The program's connection to a served database: read and write
+// transactions, the error handler, and a dataset that commits each post.
+class LostServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server = TestServer::Shared();
+    ASSERT_NE(server, nullptr) << TestServer::SkipReason();
+    if (!server->Running())
+      ASSERT_TRUE(server->Start());
+    if (file.empty())
+      file = server->CreateDatabase("lost.fdb", kItemsSchema);
+    db.SetName("db");
+    db.SetLibraryName("fbclient.dll");
+    SetTestLogin(db);
+    db.SetDBName(server->ConnectionString(file));
+    for (TpTRMTransaction* transaction : {&trRead, &trWrite})
+      transaction->SetDefaultDatabase(&db);
+    db.SetDefaultTransaction(&trRead);
+    db.SetDefaultUpdateTransaction(&trWrite);
+    db.Open();
+    ds.SetName("ds");
+    ds.SetDatabase(&db);
+    ds.SetTransaction(&trRead);
+    ds.SetUpdateTransaction(&trWrite);
+    ds.AutoCommit = true;
+  }
+  void TearDown() override {
+    ds.Close();
+    if (server && !server->Running())
+      server->Start();
+  }
+
+  static std::string file;
+  TestServer* server = nullptr;
+  TpTrmErrorHandler handler;
+  TpTRMDatabase db;
+  TpTRMTransaction trRead, trWrite;
+  TpTRMDataSet ds;
+};
+
+std::string LostServerTest::file;
+
+}  // namespace
+
+// Every way of reading to the end: the error says the connection is lost,
+// the rows read before stay in the dataset, and it can be browsed.
+TEST_F(LostServerTest, ReadingToTheEndKeepsTheRowsFetchedBefore) {
+  struct TCase {
+    const char* name;
+    std::function<void(TpTRMDataSet&)> read;
+  };
+  const TCase cases[] = {
+      {"FetchAll", [](TpTRMDataSet& d) { d.FetchAll(); }},
+      {"Last", [](TpTRMDataSet& d) { d.Last(); }},
+      {"sort", [](TpTRMDataSet& d) { d.DoSort({Variant("T")}, {false}); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!db.Connected()) {
+      ASSERT_TRUE(server->Start());
+      db.Open();
+    }
+    ds.SelectSQL()->SetText(kManyRows);
+    ds.Open();
+    const Integer fetched = ds.RecordCount();
+    ASSERT_GT(fetched, 0);
+    server->Kill();
+    TRaised error = Raised<ETRMError>([&] { c.read(ds); });
+    EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(error.IBErrorCode))
+        << error.IBErrorCode << " " << error.Message;
+    ASSERT_TRUE(ds.Active());
+    EXPECT_GE(ds.RecordCount(), fetched);
+    ds.First();
+    EXPECT_FALSE(ds.FieldByName("T")->IsNull());
+    ds.Last();
+    EXPECT_TRUE(ds.Eof());
+    ds.Close();
+  }
+}
+
+// The child half of the test below: a post that fails on a lost connection,
+// then an ordinary exit.
+TEST_F(LostServerTest, DISABLED_PostOnALostConnectionThenExit) {
+  ds.SelectSQL()->SetText("select ID, NAME from ITEMS order by ID");
+  ds.UpdateSQL()->SetText("update ITEMS set NAME = :NAME where ID = :ID");
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("changed");
+  server->Kill();
+  EXPECT_THROW(ds.Post(), Exception);
+  ds.Cancel();
+}
+
+// The client library shuts down cleanly at exit after a post failed on a
+// lost connection: nothing of the post stays registered with it.
+TEST(LostServerExitTest, ProcessExitsCleanlyAfterAFailedPost) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests",
+               "--gtest_filter=LostServerTest.DISABLED_PostOnALostConnectionThenExit"});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
