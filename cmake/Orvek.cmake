@@ -152,9 +152,9 @@ function(orvek_fuzzer name)
     add_test(NAME fuzz_${name} COMMAND ${name} ${corpus})
   endif()
   # Undefined behaviour fails the run in a sanitizer build instead of only
-  # being reported.
+  # being reported; fontconfig's caches are no leak of ours.
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 600
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan-suppressions.txt:print_suppressions=0")
 endfunction()
 
 # orvek_picture_resources(<target> <resource name> <prefix> <folder> <files...>):
