@@ -140,14 +140,30 @@ function(orvek_tests name)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
 endfunction()
 
-# A libFuzzer target: fuzz/<name>.cpp defines LLVMFuzzerTestOneInput over the
-# libraries it links. Built only with -DORVEK_FUZZ=ON under clang.
+# A fuzz target: fuzz/<name>.cpp defines LLVMFuzzerTestOneInput over the
+# libraries it links, and fuzz/corpus/<name>/ holds its inputs (seeds and
+# the inputs of past findings). With -DORVEK_FUZZ=ON (clang) the target is a
+# libFuzzer program; otherwise it is a replay program (fuzz/ReplayMain.cpp).
+# Either way CTest runs it once over its inputs, so that a target that no
+# longer builds or an input that fails again fails the tests.
 function(orvek_fuzzer name)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(ORVEK_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME fuzz_${name} COMMAND ${name} -runs=0 ${corpus})
+  else()
+    target_link_libraries(${name} PRIVATE fuzzreplay)
+    orvek_plain_link(${name})
+    add_test(NAME fuzz_${name} COMMAND ${name} ${corpus})
+  endif()
+  # Undefined behaviour fails the run in a sanitizer build instead of only
+  # being reported; fontconfig's caches are no leak of ours.
+  set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan-suppressions.txt:print_suppressions=0")
 endfunction()
 
 # orvek_picture_resources(<target> <resource name> <prefix> <folder> <files...>):

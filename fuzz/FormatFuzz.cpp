@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       default:
         Format(pattern, {static_cast<Integer>(input.Byte()), value, input.Text(),
-                         static_cast<Int64>(input.Number()), input.Flag()});
+                         input.Int64Number(), input.Flag()});
         break;
     }
   } catch (const Exception&) {

@@ -30,15 +30,23 @@ class TFuzzInput {
   bool Flag() { return Byte() & 1; }
 
   // A number from eight bytes, any bit pattern (NaN and infinities too).
-  double Number() {
-    double value = 0;
+  double Number() { return Value<double>(); }
+  // Whole numbers from their bytes, any value: converting an arbitrary
+  // double would be undefined where it does not fit.
+  Integer IntegerNumber() { return Value<Integer>(); }
+  Int64 Int64Number() { return Value<Int64>(); }
+
+ private:
+  // A value of T from the next sizeof(T) bytes; missing bytes are zero.
+  template <typename T>
+  T Value() {
+    T value{};
     const size_t n = FSize - FPos < sizeof value ? FSize - FPos : sizeof value;
     std::memcpy(&value, FData + FPos, n);
     FPos += n;
     return value;
   }
 
- private:
   const char* FData;
   size_t FSize;
   size_t FPos = 0;

@@ -1,18 +1,10 @@
 // Feeds arbitrary bytes to the report engine's PNG decoder; a decoded image
 // is also saved and drawn, so that every held layout is walked.
-#include <QGuiApplication>
-
+#include "fuzz/FuzzApp.h"
 #include "report/engine/ktxPNG.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "png_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);
-  }();
-  (void)app;
+  EnsureFuzzApplication();
   TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
   TPNGObject png;
   try {
@@ -22,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Large images are legitimate but slow to encode and draw; the layouts
   // are all reachable with small ones.
-  if (png.Width() * png.Height() <= 1 << 16) {
+  if (Int64(png.Width()) * png.Height() <= 1 << 16) {
     TStringStream out;
     png.SaveToStream(&out);
     TBitmap bitmap(png.Width(), png.Height());

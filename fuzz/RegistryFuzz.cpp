@@ -14,16 +14,25 @@
 
 namespace {
 
-// A configuration folder of this process's own, made once.
+// A configuration folder of this process's own, made on first use and
+// removed when the process ends.
+struct TStoreFolder {
+  TStoreFolder()
+      : Path(std::filesystem::temp_directory_path() /
+             ("registry-fuzz-" + std::to_string(static_cast<long>(getpid())))) {
+    std::filesystem::create_directories(Path / "orvek");
+    setenv("XDG_CONFIG_HOME", Path.c_str(), 1);
+  }
+  ~TStoreFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+  }
+  const std::filesystem::path Path;
+};
+
 std::filesystem::path StoreFile() {
-  static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("registry-fuzz-" + std::to_string(static_cast<long>(getpid())));
-    std::filesystem::create_directories(path / "orvek");
-    setenv("XDG_CONFIG_HOME", path.c_str(), 1);
-    return path;
-  }();
-  return folder / "orvek" / "registry.ini";
+  static const TStoreFolder folder;
+  return folder.Path / "orvek" / "registry.ini";
 }
 
 }  // namespace

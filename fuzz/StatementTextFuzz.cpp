@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           param->SetAsString(input.Text());
           break;
         case 2:
-          param->SetAsInteger(static_cast<Integer>(input.Number()));
+          param->SetAsInteger(input.IntegerNumber());
           break;
         default:
           param->SetAsDouble(input.Number());

@@ -76,7 +76,13 @@ class Variant {
   // Values without a payload (numbers, Booleans, dates, Null, Empty) copy
   // and move by their type and data alone, inline: script evaluation does
   // little else.
-  Variant(const Variant& other) : FType(other.FType), FData(other.FData) {
+  // Delegating makes the copy a whole Variant before its payload is copied,
+  // so that ~Variant undoes a payload copy that throws. Destroying the
+  // union's member directly there instead makes clang call a std::variant
+  // destructor that it never emits.
+  Variant(const Variant& other) : Variant() {
+    FType = other.FType;
+    FData = other.FData;
     if (other.FPayload.index() != 0)
       CopyPayloadFrom(other);
   }

@@ -177,11 +177,13 @@ void TktxODFExport::Finish() {
     if (!Stream)
       file = std::make_unique<TFileStream>(FileName, fmCreate);
     BuildPackage(Stream ? Stream : file.get());
+    file.reset();
+    // Only a package written whole is opened.
+    if (OpenAfterExport && !Stream)
+      ShellExecute(nullptr, "open", FileName, "", "", SW_SHOWNORMAL);
   } catch (const Exception& e) {
     HandleExportFailure(Report, e);
   }
-  if (OpenAfterExport && !Stream)
-    ShellExecute(nullptr, "open", FileName, "", "", SW_SHOWNORMAL);
 }
 
 // The package's files go into a fresh temporary folder, which is zipped into

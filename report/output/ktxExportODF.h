@@ -57,6 +57,8 @@ class TktxODFExport : public TktxCustomExportFilter {
   void WriteContent();
   void AddNamespaces(TktxXMLItem* item);
   AnsiString GetRowStyleName(Integer row, bool pageBreak);
+  // The style of a date cell of the cell style index, defined on first use.
+  AnsiString GetDateCellStyleName(Integer index);
   AnsiString GetSpanStyleName(TColor color, TFontStyles fontStyle);
   void WriteNumberStyle(TktxXMLItem* item, const AnsiString& name, const AnsiString& formatStr);
   void WriteBody(TktxXMLItem* body);
@@ -81,7 +83,9 @@ class TktxODFExport : public TktxCustomExportFilter {
   void WriteFontFaces(TktxXMLItem* decls);
   void WriteAutomaticStyles(TktxXMLItem* styles);
   void WriteColumnStyles(TktxXMLItem* styles);
-  void WriteCellStyle(TktxXMLItem* styles, Integer index);
+  void WriteCellStyle(TktxXMLItem* styles, const AnsiString& name, Integer index,
+                      const AnsiString& dataStyle);
+  void SetDataStyleLanguage(TktxXMLItem* item) const;
   void WriteTextProperties(TktxXMLItem* item, const TktxIEMStyle* style);
   void WriteParagraphProperties(TktxXMLItem* item, const TktxIEMStyle* style);
   void WriteParagraphStyles(TktxXMLItem* styles);
@@ -101,6 +105,7 @@ class TktxODFExport : public TktxCustomExportFilter {
   TktxXMLItem* FAutomaticStyles = nullptr;
   std::vector<std::unique_ptr<TSpanStyle>> FSpanStyles;
   std::set<AnsiString> FRowStyles;
+  std::set<Integer> FDateCellStyles;
 };
 
 class TktxODSExport : public TktxODFExport {

@@ -52,16 +52,47 @@ const char* const kNamespaces[][2] = {
     {"xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"},
 };
 
-// The digits after the first "." of a format ("%2.2n" gives "2"); "0"
-// without any.
+// Whether a numeric display format is a FormatFloat pattern ("#,##0.00")
+// rather than a Format specification ("%2.2n"), told apart as the memo's
+// formatting does.
+bool IsFloatPattern(const AnsiString& formatStr) {
+  return formatStr.find('#') != AnsiString::npos || (!formatStr.empty() && formatStr[0] == '0');
+}
+
+// The decimal places of a format: for a pattern its digit places after the
+// first "." ("#,##0.00" gives "2"), for a specification the digits after its
+// first "." ("%2.2n" gives "2"); "0" without any.
 AnsiString DecimalPlaces(const AnsiString& formatStr) {
   const size_t dot = formatStr.find('.');
+  if (IsFloatPattern(formatStr)) {
+    Integer places = 0;
+    for (size_t i = dot == AnsiString::npos ? formatStr.size() : dot + 1;
+         i < formatStr.size() && (formatStr[i] == '0' || formatStr[i] == '#'); ++i)
+      ++places;
+    return IntToStr(places);
+  }
   AnsiString digits;
   for (size_t i = dot == AnsiString::npos ? formatStr.size() : dot + 1;
        i < formatStr.size() && formatStr[i] >= '0' && formatStr[i] <= '9'; ++i)
     digits += formatStr[i];
   return digits.empty() ? "0" : digits;
 }
+
+// Whether a numeric display format groups thousands: a pattern with a ","
+// ("#,##0.00"), a specification with the conversion "n" or "m" ("%2.2n").
+bool GroupsThousands(const AnsiString& formatStr) {
+  if (IsFloatPattern(formatStr))
+    return formatStr.find(',') != AnsiString::npos;
+  const size_t percent = formatStr.find('%');
+  if (percent == AnsiString::npos)
+    return false;
+  const size_t conversion = formatStr.find_first_not_of("0123456789.-*:", percent + 1);
+  const int kind = conversion == AnsiString::npos ? 0 : std::tolower(Byte(formatStr[conversion]));
+  return kind == 'n' || kind == 'm';
+}
+
+// The date style of date cells: "dd.mm.yyyy".
+constexpr const char* kDateStyleName = "Nd";
 
 AnsiString CaseOf(AnsiString text, int (*convert)(int)) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -139,6 +170,7 @@ void TktxODFExport::WriteContent() {
   FAutomaticStyles = Add(root, "office:automatic-styles");
   FSpanStyles.clear();
   FRowStyles.clear();
+  FDateCellStyles.clear();
   WriteAutomaticStyles(FAutomaticStyles);
   WriteBody(Add(root, "office:body"));
   TFileStream file(FTempFolder + "content.xml", fmCreate);
@@ -187,7 +219,9 @@ void TktxODFExport::WriteAutomaticStyles(TktxXMLItem* styles) {
                        style->DisplayFormat->FormatStr);
   }
   for (Integer i = 0; i < FMatrix->StyleCount(); ++i)
-    WriteCellStyle(styles, i);
+    WriteCellStyle(styles, "ce" + IntToStr(i), i,
+                   FMatrix->StyleByIndex(i)->DisplayFormat->Kind == fkNumeric ? "N" + IntToStr(i)
+                                                                              : AnsiString());
   if (IsText())
     WriteParagraphStyles(styles);
 
@@ -228,9 +262,19 @@ void TktxODFExport::WriteColumnStyles(TktxXMLItem* styles) {
 void TktxODFExport::WriteNumberStyle(TktxXMLItem* item, const AnsiString& name,
                                      const AnsiString& formatStr) {
   item->SetAttribute("style:name", name);
+  SetDataStyleLanguage(item);
   TktxXMLItem* number = Add(item, "number:number");
   number->SetAttribute("number:decimal-places", DecimalPlaces(formatStr));
   number->SetAttribute("number:min-integer-digits", "1");
+  if (GroupsThousands(formatStr))
+    number->SetAttribute("number:grouping", "true");
+}
+
+// The separators of numbers and dates are the language's: the one the
+// default text style has.
+void TktxODFExport::SetDataStyleLanguage(TktxXMLItem* item) const {
+  item->SetAttribute("number:language", CaseOf(Language, std::tolower));
+  item->SetAttribute("number:country", CaseOf(Language, std::toupper));
 }
 
 void TktxODFExport::WriteTextProperties(TktxXMLItem* item, const TktxIEMStyle* style) {
@@ -269,12 +313,13 @@ void TktxODFExport::WriteParagraphProperties(TktxXMLItem* item, const TktxIEMSty
   }
 }
 
-void TktxODFExport::WriteCellStyle(TktxXMLItem* styles, Integer index) {
+void TktxODFExport::WriteCellStyle(TktxXMLItem* styles, const AnsiString& name, Integer index,
+                                   const AnsiString& dataStyle) {
   const TktxIEMStyle* style = FMatrix->StyleByIndex(index);
-  TktxXMLItem* cell = AddStyle(styles, "ce" + IntToStr(index), "table-cell");
+  TktxXMLItem* cell = AddStyle(styles, name, "table-cell");
   cell->SetAttribute("style:parent-style-name", "Default");
-  if (style->DisplayFormat->Kind == fkNumeric)
-    cell->SetAttribute("style:data-style-name", "N" + IntToStr(index));
+  if (!dataStyle.empty())
+    cell->SetAttribute("style:data-style-name", dataStyle);
   if (!IsText()) {
     WriteTextProperties(Add(cell, "style:text-properties"), style);
     WriteParagraphProperties(Add(cell, "style:paragraph-properties"), style);
@@ -330,6 +375,31 @@ AnsiString TktxODFExport::GetRowStyleName(Integer row, bool pageBreak) {
       Add(AddStyle(FAutomaticStyles, name, "table-row"), "style:table-row-properties");
   properties->SetAttribute("fo:break-before", pageBreak ? "page" : "auto");
   properties->SetAttribute("style:row-height", height + "cm");
+  return name;
+}
+
+AnsiString TktxODFExport::GetDateCellStyleName(Integer index) {
+  const AnsiString name = "ce" + IntToStr(index) + "d";
+  if (!FDateCellStyles.insert(index).second)
+    return name;
+  if (FDateCellStyles.size() == 1) {
+    TktxXMLItem* date = Add(FAutomaticStyles, "number:date-style");
+    date->SetAttribute("style:name", kDateStyleName);
+    SetDataStyleLanguage(date);
+    const char* const parts[][2] = {{"number:day", ""},
+                                    {"number:text", "."},
+                                    {"number:month", ""},
+                                    {"number:text", "."},
+                                    {"number:year", ""}};
+    for (const auto& [element, text] : parts) {
+      TktxXMLItem* part = Add(date, element);
+      if (*text)
+        part->Value = text;
+      else
+        part->SetAttribute("number:style", "long");
+    }
+  }
+  WriteCellStyle(FAutomaticStyles, name, index, kDateStyleName);
   return name;
 }
 

@@ -1,7 +1,8 @@
 // The body of content.xml for the OpenDocument export: one table per page
 // (or one for the whole report), a table row per matrix row, spanned and
-// covered cells, paragraphs, float cells and picture frames.
+// covered cells, paragraphs, float and date cells and picture frames.
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxUtils.h"
@@ -263,8 +264,18 @@ void TktxODFExport::WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer col
     paragraph->Value = Utf8Encode(WithoutLineBreaks(text));
     return;
   }
-  item->SetAttribute("office:value-type", "string");
   const bool link = !obj->URL.empty() && obj->URL[0] != '#' && obj->URL[0] != '@';
+  // A date the spreadsheet can compute with, shown as written.
+  TDateTime date = 0;
+  if (!IsText() && !obj->TaggedText && !link && obj->StyleNumber != -1 &&
+      ReadCellDate(JoinedLines(obj->Lines.get()), date)) {
+    item->SetAttribute("table:style-name", GetDateCellStyleName(obj->StyleNumber));
+    item->SetAttribute("office:value-type", "date");
+    item->SetAttribute("office:date-value", FormatDateTime("yyyy-mm-dd", date));
+    AddTableItem(item, "text:p")->Value = Utf8Encode(WithoutLineBreaks(text));
+    return;
+  }
+  item->SetAttribute("office:value-type", "string");
   const WideString lines = obj->TaggedText ? TaggedLines(JoinedLines(obj->Lines.get())) : text;
   for (const WideString& line : SplitLines(lines)) {
     TktxXMLItem* paragraph = AddTableItem(item, "text:p");

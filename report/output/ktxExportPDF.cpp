@@ -292,6 +292,9 @@ bool TktxPDFExport::Start() {
   if (ExtractFilePath(FileName).empty() && !DefaultPath.empty())
     FileName = DefaultPath + "/" + FileName;
   FProtected = !OwnerPassword.empty() || !UserPassword.empty();
+  // A password no reader would accept is refused before the file is made.
+  CheckPdfPassword(OwnerPassword);
+  CheckPdfPassword(UserPassword);
   FOwnedOutput.reset();
   FOutput = nullptr;
   OpenOutput();

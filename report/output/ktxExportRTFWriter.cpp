@@ -272,9 +272,10 @@ void TktxRTFExport::WriteRtfTable(const AnsiString& head, const std::vector<Ansi
   WriteRtfLine(buffer + "}");
 }
 
+// Each section starts a new page, which \sbkpage says outright.
 void TktxRTFExport::WriteRtfSection(Integer pageIndex) {
-  WriteRtfLine("\\pgwsxn" + RtfStr(Round(FMatrix->PageWidthAt(pageIndex) * 15.02)) + "\\pghsxn" +
-               RtfStr(Round(FMatrix->PageHeightAt(pageIndex) * 15.02)) + "\\marglsxn" +
+  WriteRtfLine("\\sbkpage\\pgwsxn" + RtfStr(Round(FMatrix->PageWidthAt(pageIndex) * 15.02)) +
+               "\\pghsxn" + RtfStr(Round(FMatrix->PageHeightAt(pageIndex) * 15.02)) + "\\marglsxn" +
                RtfStr(Round(FMatrix->PageLeftMarginAt(pageIndex) * 56.48)) + "\\margrsxn" +
                RtfStr(Round(FMatrix->PageRightMarginAt(pageIndex) * 56.48)) + "\\margtsxn" +
                RtfStr(Round(FMatrix->PageTopMarginAt(pageIndex) * 56.48)) + "\\margbsxn" +
@@ -327,8 +328,13 @@ void TktxRTFExport::WriteRtfPass(Integer pass, Integer& pageIndex) {
         FMatrix->PageBreakAt(pageIndex) <= FMatrix->RowTop(r)) {
       WriteRtfLine("\\pard\\sect");
       ++pageIndex;
-      if (pageIndex < FMatrix->PageCount())
+      if (pageIndex < FMatrix->PageCount()) {
         WriteRtfSection(pageIndex);
+        // A word processor joins a table that opens a section to the table
+        // before it and loses the page break between; an empty paragraph of
+        // one point keeps the two apart.
+        WriteRtfLine("\\pard\\plain\\fs2\\sl-20\\slmult0\\par");
+      }
       if (pageIndex == FMatrix->PageCount() - 1)
         FRowFactor = 14.5;
       continue;

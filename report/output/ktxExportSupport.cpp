@@ -1,5 +1,8 @@
 #include "report/output/ktxExportSupport.h"
 
+#include <QString>
+
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxProgress.h"
@@ -39,6 +42,17 @@ void HandleExportFailure(TktxReport* report, const Exception& error) {
     case simReThrow:
       throw;
   }
+}
+
+bool ReadCellDate(const WideString& text, TDateTime& date) {
+  const QString trimmed = QString::fromStdU16String(text).trimmed();
+  if (trimmed.size() != 10 || trimmed[2] != u'.' || trimmed[5] != u'.')
+    return false;
+  bool dayRead = false, monthRead = false, yearRead = false;
+  const Word day = Word(trimmed.mid(0, 2).toUInt(&dayRead));
+  const Word month = Word(trimmed.mid(3, 2).toUInt(&monthRead));
+  const Word year = Word(trimmed.mid(6, 4).toUInt(&yearRead));
+  return dayRead && monthRead && yearRead && TryEncodeDate(year, month, day, date);
 }
 
 AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultPath,

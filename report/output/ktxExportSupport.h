@@ -28,6 +28,11 @@ void HandleExportFailure(TktxReport* report, const Exception& error);
 AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultPath,
                           bool separatorOnlyWhenMissing);
 
+// The date of a cell's text written "dd.mm.yyyy" (with blanks around it),
+// the one notation of dates that the spreadsheet exports take for a date
+// value; false for any other text.
+bool ReadCellDate(const WideString& text, TDateTime& date);
+
 // Starts an export's progress window again with a message, the Cancel
 // button and a bar up to maxValue. A window the user has cancelled stays
 // cancelled, so that the later steps of the export end at once. Nothing

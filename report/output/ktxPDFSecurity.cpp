@@ -58,6 +58,15 @@ TktxPDFPasswordBlock PadPassword(const AnsiString& password) {
   return block;
 }
 
+void CheckPdfPassword(const AnsiString& password) {
+  for (char c : password)
+    if (Byte(c) < 0x20 || Byte(c) > 0x7E)
+      throw EktxPDFPasswordError("Пароль PDF-файла не может содержать символ «"_a +
+                                 AnsiString(1, c) +
+                                 "»: программы просмотра PDF принимают в пароле только "
+                                 "латинские буквы, цифры и знаки препинания."_a);
+}
+
 TktxPDFSecurity::TktxPDFSecurity() {
   SetProtectionFlags({TktxPDFProtection::ePrint, TktxPDFProtection::eModify,
                       TktxPDFProtection::eCopy, TktxPDFProtection::eAnnot});

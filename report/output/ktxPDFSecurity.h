@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Sets.h"
 #include "platform/runtime/Streams.h"
 
@@ -15,9 +16,18 @@ using TktxPDFProtectionFlags = TSet<TktxPDFProtection>;
 using TktxPDFKey = std::array<Byte, 16>;
 using TktxPDFPasswordBlock = std::array<Byte, 32>;
 
+RUNTIME_EXCEPTION(EktxPDFPasswordError, Exception)
+
 // The password's bytes cut to 32, or followed by the start of the padding
 // string.
 TktxPDFPasswordBlock PadPassword(const AnsiString& password);
+
+// Refuses a password that readers could not take as it is typed: revision 3
+// keeps passwords as PDFDocEncoding bytes, which have no Cyrillic, and
+// readers pass a typed password on unconverted, so that only printable
+// ASCII characters open the file everywhere. Throws EktxPDFPasswordError
+// naming the first other character.
+void CheckPdfPassword(const AnsiString& password);
 
 class TktxPDFSecurity : public TObject {
   RUNTIME_CLASS(TktxPDFSecurity, TObject)

@@ -11,6 +11,7 @@
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxUtils.h"
+#include "report/output/ktxExportSupport.h"
 #include "report/output/ktxPictureWriters.h"
 #include "report/output/ktxZip.h"
 
@@ -433,19 +434,12 @@ Variant EnteredValue(const WideString& text, AnsiString& numberFormat) {
   const WideString trimmed = WideString(QString::fromStdU16String(text).trimmed().toStdU16String());
   if (trimmed.empty())
     return Variant(text);
-  Word day = 0, month = 0, year = 0;
-  TDateTime date = 0;
   if (trimmed.size() == 10 && trimmed[2] == u'.' && trimmed[5] == u'.') {
-    const QString q = QString::fromStdU16String(trimmed);
-    bool ok1 = false, ok2 = false, ok3 = false;
-    day = Word(q.mid(0, 2).toUInt(&ok1));
-    month = Word(q.mid(3, 2).toUInt(&ok2));
-    year = Word(q.mid(6, 4).toUInt(&ok3));
-    if (ok1 && ok2 && ok3 && TryEncodeDate(year, month, day, date)) {
-      numberFormat = "dd.mm.yyyy";
-      return Variant(Double(date));
-    }
-    return Variant(text);
+    TDateTime date = 0;
+    if (!ReadCellDate(trimmed, date))
+      return Variant(text);
+    numberFormat = "dd.mm.yyyy";
+    return Variant(Double(date));
   }
   const char16_t decimal = char16_t(uint8_t(FormatSettings.DecimalSeparator));
   std::string digits;

@@ -48,3 +48,20 @@ inline std::string QpdfFault(const std::string& file, const std::string& passwor
   const TCommandOutput check = RunCommand("qpdf --check" + options + " '" + file + "'");
   return check.Status == 0 ? "" : check.Text;
 }
+
+// Has the office suite convert the file name of folder with convert (a
+// target extension, or one with its filter and options) and returns the
+// path of the file it wrote, stem.extension; fails the test where it wrote
+// none.
+inline std::string OfficeConvert(const std::string& folder, const std::string& name,
+                                 const std::string& convert, const std::string& extension) {
+  const std::string converted = folder + "/" + name.substr(0, name.rfind('.')) + "." + extension;
+  RunCommand("rm -f '" + converted + "'");
+  const TCommandOutput run =
+      RunCommand("cd '" + folder + "' && HOME='" + folder + "' soffice --headless --convert-to " +
+                 convert + " '" + name + "'");
+  EXPECT_EQ(0, run.Status) << run.Text;
+  EXPECT_EQ(0, RunCommand("test -s '" + converted + "'").Status)
+      << "nothing converted: " << run.Text;
+  return converted;
+}

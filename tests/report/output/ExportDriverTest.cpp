@@ -3,7 +3,10 @@
 // anchor on the last page.
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
@@ -15,6 +18,7 @@
 #include "report/engine/ktxReportOptions.h"
 #include "report/output/ktxExportHTML.h"
 #include "report/output/ktxExportODF.h"
+#include "report/output/ktxExportPDF.h"
 #include "report/output/ktxExportRTF.h"
 #include "report/output/ktxExportXLS.h"
 #include "report/output/ktxXLSWorkbook.h"
@@ -96,6 +100,18 @@ TEST_F(ExportDriverTest, RtfPutsThePageHeaderIntoTheDocumentHeader) {
   EXPECT_EQ(3u, Count(rtf, EncodeRtfText(u" 000,50")));
 }
 
+// The word processor lays each report page on a page of its own.
+TEST_F(ExportDriverTest, RtfPagesStayPagesInTheWordProcessor) {
+  TktxRTFExport filter(nullptr);
+  filter.ShowDialog = false;
+  filter.ShowProgress = false;
+  filter.FileName = Folder() + "/book.rtf";
+  ASSERT_TRUE(Store->Export(&filter));
+  const std::string pdf = OfficeConvert(ToNativePath(Folder()), "book.rtf", "pdf", "pdf");
+  const TCommandOutput info = RunCommand("pdfinfo '" + pdf + "'");
+  EXPECT_NE(std::string::npos, info.Text.find("\nPages:           3\n")) << info.Text;
+}
+
 TEST_F(ExportDriverTest, HtmlLinksTheAnchorPage) {
   TktxHTMLExport filter(nullptr);
   filter.ShowDialog = false;
@@ -150,6 +166,66 @@ TEST_F(ExportDriverTest, AWorkbookThatCannotBeSavedIsReported) {
   ASSERT_EQ(1, Report.Errors->Count());
   EXPECT_NE(AnsiString::npos, Report.Errors->Strings(0).find("book.xls"));
   EXPECT_TRUE(LastSpreadsheetWorkbook()->SavedAs.empty());
+}
+
+// A password that readers could not take as typed is refused with a
+// message before the file is made; one of Latin letters and signs opens the
+// file in qpdf and poppler as it is typed.
+TEST_F(ExportDriverTest, PdfPasswordsAreThoseReadersAcceptAsTyped) {
+  TktxPDFExport filter(nullptr, true);
+  filter.ShowDialog = false;
+  filter.FileName = Folder() + "/book.pdf";
+  filter.UserPassword = "пароль"_a;
+  EXPECT_FALSE(Store->Export(&filter));
+  ASSERT_EQ(1, Report.Errors->Count());
+  EXPECT_NE(AnsiString::npos, Report.Errors->Strings(0).find("символ «п»"_a))
+      << Report.Errors->Strings(0);
+  EXPECT_FALSE(FileExists(filter.FileName));
+
+  filter.UserPassword = "Kniga-2026!"_a;
+  ASSERT_TRUE(Store->Export(&filter));
+  const std::string file = ToNativePath(filter.FileName);
+  const TCommandOutput check = RunCommand("qpdf --check --password='Kniga-2026!' '" + file + "'");
+  EXPECT_EQ(0, check.Status) << check.Text;
+  const TCommandOutput text = RunCommand("pdftotext -upw 'Kniga-2026!' '" + file + "' -");
+  EXPECT_NE(std::string::npos, text.Text.find("Аренда за месяц 3")) << text.Text;
+  EXPECT_NE(0, RunCommand("pdftotext '" + file + "' -").Status);
+}
+
+// Records the files the program hands to the desktop to open.
+class TOpenedFiles : public QTextBrowser {
+ public:
+  TOpenedFiles() { QDesktopServices::setUrlHandler("file", this, "setSource"); }
+  ~TOpenedFiles() override { QDesktopServices::unsetUrlHandler("file"); }
+  std::vector<QUrl> Urls;
+
+ protected:
+  void doSetSource(const QUrl& url, QTextDocument::ResourceType) override { Urls.push_back(url); }
+};
+
+// An OpenDocument export that fails half-way (here: the temporary folder to
+// build the package in is a file) reports the failure and opens nothing; one
+// that succeeds opens its file.
+TEST_F(ExportDriverTest, OnlyAWholeOpenDocumentFileIsOpened) {
+  TOpenedFiles opened;
+  TktxODSExport ods(nullptr);
+  ods.ShowDialog = false;
+  ods.ShowProgress = false;
+  ods.OpenAfterExport = true;
+  ods.FileName = Folder() + "/book.ods";
+  const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+  const QByteArray savedTemp = qgetenv("TMPDIR");
+  const std::string notAFolder = ToNativePath(Folder()) + "/not-a-folder";
+  RunCommand("touch '" + notAFolder + "'");
+  qputenv("TMPDIR", notAFolder.c_str());
+  TryFinally([&] { Store->Export(&ods); },
+             [&] { hadTemp ? qputenv("TMPDIR", savedTemp) : qunsetenv("TMPDIR"); });
+  EXPECT_EQ(1, Report.Errors->Count());
+  EXPECT_TRUE(opened.Urls.empty());
+
+  ASSERT_TRUE(Store->Export(&ods));
+  ASSERT_EQ(1u, opened.Urls.size());
+  EXPECT_EQ(ToQPath(ods.FileName), opened.Urls[0].toLocalFile());
 }
 
 }  // namespace

@@ -99,6 +99,72 @@ TEST_F(OdfExportTest, ASpreadsheetPackageOpensAndHoldsOneTablePerPage) {
   EXPECT_EQ(1u, Count(Entry("meta.xml"), "<meta:initial-creator>Ketrel<"));
 }
 
+// Each amount's number style shows the decimals and the grouping of its
+// display format.
+TEST_F(OdfExportTest, NumberStylesFollowTheDisplayFormats) {
+  struct Case {
+    const char* format;
+    const char* style;
+  } cases[] = {
+      {"%2.2n",
+       "<number:number number:decimal-places=\"2\" number:min-integer-digits=\"1\" "
+       "number:grouping=\"true\"/>"},
+      {"%2.2f", "<number:number number:decimal-places=\"2\" number:min-integer-digits=\"1\"/>"},
+      {"%d", "<number:number number:decimal-places=\"0\" number:min-integer-digits=\"1\"/>"},
+      {"#,##0.00",
+       "<number:number number:decimal-places=\"2\" number:min-integer-digits=\"1\" "
+       "number:grouping=\"true\"/>"},
+      {"0.0##", "<number:number number:decimal-places=\"3\" number:min-integer-digits=\"1\"/>"},
+  };
+  TktxBand* band = Pages.AddBand(Pages.AddPage(), 0, 20);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    TExportPages::AddMoney(band, 100 * Integer(i), 0, u"1")->DisplayFormat()->FormatStr =
+        cases[i].format;
+  TktxODSExport filter(nullptr);
+  filter.Language = "ru";
+  const std::string content = Export(filter, "formats.ods");
+  // "%2.2n" and "#,##0.00" write the same element; the fixture's amounts
+  // share the style of "%2.2n".
+  for (const Case& c : cases) {
+    const auto same = [&](const Case& other) { return std::string(other.style) == c.style; };
+    EXPECT_EQ(size_t(std::count_if(std::begin(cases), std::end(cases), same)),
+              Count(content, c.style))
+        << c.format;
+  }
+  EXPECT_EQ(std::size(cases),
+            Count(content, "number:language=\"ru\" number:country=\"RU\"><number:number "));
+}
+
+// A text written as a date is a date cell of the spreadsheet with a style
+// of its own; an impossible date, a date among other text and any date of a
+// text document stay text.
+TEST_F(OdfExportTest, DatesBecomeDateCellsOfTheSpreadsheet) {
+  TktxBand* band = Pages.AddBand(Pages.AddPage(), 0, 20);
+  TExportPages::AddMemo(band, 0, 0, 100, 20, u" 31.01.2026");
+  TExportPages::AddMemo(band, 100, 0, 100, 20, u"32.01.2026");
+  TExportPages::AddMemo(band, 200, 0, 100, 20, u"от 31.01.2026");
+  TktxODSExport ods(nullptr);
+  const std::string content = Export(ods, "dates.ods");
+  ExpectWellFormed("content.xml");
+  EXPECT_EQ(1u, Count(content,
+                      "<table:table-cell table:style-name=\"ce0d\" office:value-type=\"date\" "
+                      "office:date-value=\"2026-01-31\"><text:p><text:s/>31.01.2026</text:p>"));
+  EXPECT_EQ(1u, Count(content,
+                      "<style:style style:name=\"ce0d\" style:family=\"table-cell\" "
+                      "style:parent-style-name=\"Default\" "
+                      "style:data-style-name=\"Nd\">"));
+  EXPECT_EQ(1u, Count(content,
+                      "<number:date-style style:name=\"Nd\" number:language=\"en\" "
+                      "number:country=\"EN\"><number:day number:style=\"long\"/>"
+                      "<number:text>.</number:text><number:month number:style=\"long\"/>"
+                      "<number:text>.</number:text><number:year number:style=\"long\"/>"
+                      "</number:date-style>"));
+  EXPECT_EQ(1u, Count(content, "office:value-type=\"string\"><text:p>32.01.2026<"));
+  EXPECT_EQ(1u, Count(content, "office:value-type=\"string\"><text:p>от 31.01.2026<"));
+  TktxODTExport odt(nullptr);
+  EXPECT_EQ(0u, Count(Export(odt, "dates.odt"), "office:value-type=\"date\""));
+}
+
 TEST_F(OdfExportTest, ATextDocumentBreaksPagesBetweenTablesAndFramesPictures) {
   auto* shape = new TktxShapeView(Pages.AddBand(Pages.AddPage(), 0, 40));
   shape->Shape = skEllipse;

@@ -115,15 +115,15 @@ TEST_F(PDFExport, EmptyDocumentHasAnEmptyPagesTree) {
 }
 
 TEST_F(PDFExport, ProtectedFileOpensOnlyWithItsPassword) {
-  Filter.UserPassword = "книга"_a;
+  Filter.UserPassword = "kniga";
   Filter.Compressed = true;
   auto page = MakeA4Page();
   AddMemo(page.get(), "Страховые взносы", 40, 40);
-  const std::string pdf = Export({page.get()}, "\xEA\xED\xE8\xE3\xE0");
-  EXPECT_EQ("книга"_a, Filter.OwnerPassword);
+  const std::string pdf = Export({page.get()}, "kniga");
+  EXPECT_EQ("kniga", Filter.OwnerPassword);
   EXPECT_TRUE(Filter.EmbeddedFonts);
   EXPECT_EQ(0u, Info("Encrypted").find("yes"));
-  EXPECT_NE(std::string::npos, Text("\xEA\xED\xE8\xE3\xE0").find("Страховые взносы"));
+  EXPECT_NE(std::string::npos, Text("kniga").find("Страховые взносы"));
   const auto locked = RunCommand("pdfinfo '" + Filter.FileName + "'");
   EXPECT_NE(0, locked.Status);
   EXPECT_NE(std::string::npos, pdf.find("/Encrypt <<\r\n/Filter /Standard\r\n/V 2\r\n/R 3\r\n"));
