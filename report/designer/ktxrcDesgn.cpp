@@ -188,6 +188,10 @@ const char* const kDesignerTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <StrRes Name="2476" Text="Точка останова"/>
 <StrRes Name="2477" Text="Выполнить до текущей позиции"/>
 <StrRes Name="2478" Text="Добавить дочерний бэнд"/>
+<StrRes Name="2600" Text="О Ketrel"/>
+<StrRes Name="2601" Text="Посетите нашу страницу:"/>
+<StrRes Name="2602" Text="Продажи:"/>
+<StrRes Name="2603" Text="Поддержка:"/>
 <StrRes Name="2700" Text="Настройки страницы"/>
 <StrRes Name="2701" Text="Страница"/>
 <StrRes Name="2702" Text="Ширина"/>
@@ -216,6 +220,39 @@ const char* const kDesignerTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <StrRes Name="2725" Text="Большая высота в дизайнере"/>
 <StrRes Name="2726" Text="Бесконечная ширина"/>
 <StrRes Name="2727" Text="Бесконечная высота"/>
+<StrRes Name="3000" Text="Настройки дизайнера"/>
+<StrRes Name="3001" Text="Сетка"/>
+<StrRes Name="3002" Text="Тип"/>
+<StrRes Name="3003" Text="Размер"/>
+<StrRes Name="3004" Text="Диалоговая форма:"/>
+<StrRes Name="3005" Text="Прочее"/>
+<StrRes Name="3006" Text="Шрифты"/>
+<StrRes Name="3007" Text="Редактор кода"/>
+<StrRes Name="3008" Text="Редактор текста"/>
+<StrRes Name="3009" Text="Размер"/>
+<StrRes Name="3010" Text="Размер"/>
+<StrRes Name="3011" Text="Цвета"/>
+<StrRes Name="3012" Text="Промежуток между бэндами:"/>
+<StrRes Name="3013" Text="см"/>
+<StrRes Name="3014" Text="in"/>
+<StrRes Name="3015" Text="pt"/>
+<StrRes Name="3016" Text="pt"/>
+<StrRes Name="3017" Text="pt"/>
+<StrRes Name="3018" Text="Сантиметры:"/>
+<StrRes Name="3019" Text="Дюймы:"/>
+<StrRes Name="3020" Text="Точки:"/>
+<StrRes Name="3021" Text="Показывать сетку"/>
+<StrRes Name="3022" Text="Выравнивать по сетке"/>
+<StrRes Name="3023" Text="Вызывать редактор после вставки"/>
+<StrRes Name="3024" Text="Использовать шрифт объекта"/>
+<StrRes Name="3025" Text="Рабочее поле"/>
+<StrRes Name="3026" Text="Окна"/>
+<StrRes Name="3027" Text="Цвет сетки для LCD-монитора"/>
+<StrRes Name="3028" Text="Свободное размещение бэндов"/>
+<StrRes Name="3029" Text="Показывать выпадающий список полей"/>
+<StrRes Name="3030" Text="Показывать окно приветствия"/>
+<StrRes Name="3031" Text="Восстановить настройки"/>
+<StrRes Name="3032" Text="Показывать заголовки бэндов"/>
 <StrRes Name="3100" Text="Источник данных"/>
 <StrRes Name="3101" Text="Количество записей:"/>
 <StrRes Name="3200" Text="Группа"/>

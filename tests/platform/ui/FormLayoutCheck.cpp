@@ -105,8 +105,10 @@ class TLayoutWalker {
     CheckOverlaps(shown);
   }
 
+  // A scroll box scrolls to what lies beyond its edge, and a dock bar cuts
+  // the tool bars the user docked into a row too short for them.
   void CheckInside(TControl* control, const TRect& client, TWinControl* parent) {
-    if (dynamic_cast<TScrollBox*>(parent))
+    if (dynamic_cast<TScrollBox*>(parent) || dynamic_cast<TToolBar*>(control))
       return;
     const TRect r = control->BoundsRect();
     if (r.Left < client.Left || r.Top < client.Top || r.Right > client.Right ||
@@ -200,11 +202,18 @@ std::vector<std::string> FormLayoutFaults(TCustomForm* form) {
   return walker.Faults;
 }
 
-void ExpectFormLaidOut(TCustomForm* form, const std::string& name) {
+std::vector<std::string> LookAtForm(TCustomForm* form, const std::string& name) {
+  std::vector<std::string> faults;
   ForEveryPage(form, [&](Integer page) {
     const std::string file = page == 0 ? name : name + "-" + std::to_string(page + 1);
     SavePng(RenderForm(form), RenderPath(file + ".png"));
     for (const std::string& fault : FormLayoutFaults(form))
-      ADD_FAILURE() << file << ": " << fault;
+      faults.push_back(file + ": " + fault);
   });
+  return faults;
+}
+
+void ExpectFormLaidOut(TCustomForm* form, const std::string& name) {
+  for (const std::string& fault : LookAtForm(form, name))
+    ADD_FAILURE() << fault;
 }

@@ -15,5 +15,8 @@ std::vector<std::string> FormLayoutFaults(TCustomForm* form);
 
 // Saves the picture of every page of the form as ui-renders/<name>.png
 // (<name>-2.png and so on for the further pages of its first page control)
-// and expects no fault.
+// and gives the faults of each page, each line led by its picture's name.
+std::vector<std::string> LookAtForm(TCustomForm* form, const std::string& name);
+
+// As LookAtForm, expecting no fault.
 void ExpectFormLaidOut(TCustomForm* form, const std::string& name);

@@ -1,6 +1,7 @@
 // Every dialog of the designer shown modally over a designer window, its
 // picture saved into the build folder (ui-renders/designer-*.png) and its
 // layout checked: captions that fit, nothing cut off or covered.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -17,7 +18,10 @@
 #include "report/designer/ktxEditStrings.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxPictureView.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/platform/ui/FormLayoutCheck.h"
 
 namespace {
@@ -41,6 +45,13 @@ class DialogPicturesTest : public testing::Test {
     Data->SetParent(page);
     Data->SetName("MasterData1");
     Data->SetDataSet(book);
+    Memo = new TktxMemoView(&Report);
+    Memo->SetParent(Data);
+    Memo->SetName("Memo1");
+    Memo->Memo()->SetText(u"[Книга.\"Сумма\"]");
+    Picture = new TktxPictureView(&Report);
+    Picture->SetParent(Data);
+    Picture->SetName("Picture1");
     Designer.reset(TCustomForm::Create<TktxDesignerForm>(nullptr, &Report, false));
     Designer->Show();
   }
@@ -58,6 +69,8 @@ class DialogPicturesTest : public testing::Test {
   TktxReport Report{nullptr};
   TktxGroupHeader* Group = nullptr;
   TktxMasterData* Data = nullptr;
+  TktxMemoView* Memo = nullptr;
+  TktxPictureView* Picture = nullptr;
   std::unique_ptr<TktxDesignerForm> Designer;
 };
 
@@ -72,6 +85,35 @@ TEST_F(DialogPicturesTest, PageDataBandGroupAndStringDialogs) {
   TktxStringsEditorForm strings(Designer.get());
   strings.Memo->Lines()->SetText("Приход\nРасход"_a);
   Look(&strings, "strings");
+}
+
+// The dialogs of the designer's commands and of its objects' editors, each
+// opened as the user opens it: its picture is named after its class.
+TEST_F(DialogPicturesTest, DialogsOfTheCommandsAndObjects) {
+  std::vector<std::string> faults;
+  ModalWatcher<TForm> watcher([&](TForm* dialog) {
+    for (const std::string& fault :
+         LookAtForm(dialog, "designer-" + std::string(dialog->ClassName())))
+      faults.push_back(fault);
+    dialog->SetModalResult(mrCancel);
+  });
+  const TAction* commands[] = {Designer->PageSettingsCmd, Designer->ReportDataCmd,
+                               Designer->VariablesCmd,    Designer->ReportStylesCmd,
+                               Designer->ReportOptionsCmd, Designer->OptionsCmd,
+                               Designer->AboutCmd,        Designer->NewItemCmd};
+  for (const TAction* command : commands)
+    const_cast<TAction*>(command)->Execute();
+  Designer->ConnectionsMI->Click();
+
+  for (TktxComponent* object : std::initializer_list<TktxComponent*>{Memo, Picture}) {
+    Designer->SelectObjects({object});
+    Designer->DoSelectionChanged(nullptr);
+    Designer->EditCmd->Execute();
+  }
+  EXPECT_EQ(watcher.Count(), 11);
+  for (const std::string& fault : LookAtForm(Designer.get(), "designer-window"))
+    faults.push_back(fault);
+  EXPECT_THAT(faults, testing::IsEmpty());
 }
 
 }  // namespace
