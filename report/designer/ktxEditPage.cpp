@@ -1,7 +1,5 @@
 #include "report/designer/ktxEditPage.h"
 
-#include <QImage>
-
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
@@ -11,6 +9,7 @@
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "report/output/ktxPreviewPageSettings.h"
 #include "report/output/ktxPrinter.h"
 
 namespace {
@@ -34,14 +33,6 @@ TComboBox* PlaceList(TWinControl* parent, Integer left, Integer top, Integer wid
   auto* box = PlacePageControl<TComboBox>(parent, left, top, width, 21);
   box->SetStyle(csDropDownList);
   return box;
-}
-
-TImage* PlacePicture(TWinControl* parent, Integer left, Integer top, const char* name) {
-  const QImage picture(QStringLiteral(":/report/pictures/%1.png").arg(QLatin1String(name)));
-  auto* image = PlacePageControl<TImage>(parent, left, top, picture.width(), picture.height());
-  image->Picture()->Bitmap()->SetImage(picture);
-  image->SetTransparent(true);
-  return image;
 }
 
 void SelectNumber(TComboBox* box, TStrings* list, Integer index) {
@@ -107,8 +98,8 @@ void TktxPageEditorForm::CreatePageTab() {
   Label12 = PlaceGroup(TabSheet1, 106, 64, 2705);
   PortraitRB = PlacePageControl<TRadioButton>(Label12, 10, 18, 200, 17, GetResourceString(2714));
   LandscapeRB = PlacePageControl<TRadioButton>(Label12, 10, 40, 200, 17, GetResourceString(2715));
-  PortraitImg = PlacePicture(Label12, 280, 18, "Portrait");
-  LandscapeImg = PlacePicture(Label12, 276, 22, "Landscape");
+  PortraitImg = NewOrientationPicture(Label12, 280, 18, false);
+  LandscapeImg = NewOrientationPicture(Label12, 276, 22, true);
 
   Label13 = PlaceGroup(TabSheet1, 174, 76, 2710);
   MarginLeftE = PlaceSizeField(Label13, 10, 18, 2706, 2);

@@ -12,10 +12,19 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxConnItemEdit.h"
 #include "report/designer/ktxEditDataBand.h"
+#include "report/designer/ktxEditExpr.h"
+#include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxEditFrame.h"
+#include "report/designer/ktxEditHighlight.h"
 #include "report/designer/ktxEditGroup.h"
 #include "report/designer/ktxEditPage.h"
 #include "report/designer/ktxEditStrings.h"
+#include "report/designer/ktxEditSysMemo.h"
+#include "report/designer/ktxEditTabOrder.h"
+#include "report/designer/ktxEvaluateForm.h"
+#include "report/designer/ktxStdWizard.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
@@ -85,6 +94,31 @@ TEST_F(DialogPicturesTest, PageDataBandGroupAndStringDialogs) {
   TktxStringsEditorForm strings(Designer.get());
   strings.Memo->Lines()->SetText("Приход\nРасход"_a);
   Look(&strings, "strings");
+}
+
+// The editors that other dialogs open: text formats, highlights, frames,
+// system texts, expressions, the tab order, a connection, the evaluate
+// window and the standard report wizard.
+TEST_F(DialogPicturesTest, NestedEditorsAndTheWizard) {
+  TktxFormatEditorForm format(Designer.get());
+  Look(&format, "format");
+  TktxHighlightEditorForm highlight(Designer.get());
+  Look(&highlight, "highlight");
+  TktxFrameEditorForm frame(Designer.get());
+  Look(&frame, "frame");
+  TktxSysMemoEditorForm sysMemo(Designer.get());
+  Look(&sysMemo, "system-text");
+  TktxExprEditorForm expression(Designer.get());
+  Look(&expression, "expression");
+  Designer->NewDialogCmdExecute(nullptr);
+  TktxTabOrderEditorForm tabOrder(Designer.get());
+  Look(&tabOrder, "tab-order");
+  TktxConnectionItemEdit connection(Designer.get());
+  Look(&connection, "connection");
+  TktxEvaluateForm evaluate(Designer.get());
+  Look(&evaluate, "evaluate");
+  TktxStdWizardForm wizard(Designer.get(), Designer.get(), false);
+  Look(&wizard, "wizard");
 }
 
 // The dialogs of the designer's commands and of its objects' editors, each
