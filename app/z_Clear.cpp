@@ -29,7 +29,8 @@ const TClearKind& ClearKind(Integer row) {
 
 }  // namespace
 
-Tz_Clear_fm::Tz_Clear_fm(TComponent* owner) : TQZServiceList(owner, 192, 282, 188) {
+// Wide enough for the whole title in the desktop's title bar.
+Tz_Clear_fm::Tz_Clear_fm(TComponent* owner) : TQZServiceList(owner, 232, 282, 228) {
   SetBorderWidth(1);
   SetCaption(" Удаление данных"_a);
   aEsc = AddAction(VK_ESCAPE, "", -1, [this](TObject*) { Close(); });

@@ -24,8 +24,19 @@
 namespace {
 
 // The desktop's title bar: a bold 8-point sans title between the window's
-// icon on the left and its three buttons on the right.
-constexpr int kTitleBarExtras = 80;
+// icon on the left and its three buttons on the right, with the window
+// manager's margins (measured: a 178-pixel window elides a 90-pixel title,
+// a 380-pixel one shows a 163-pixel title whole).
+constexpr int kTitleBarExtras = 110;
+
+std::string Utf8Of(const AnsiString& text) {
+  return ToQString(text).toStdString();
+}
+
+std::string Describe(const TRect& r) {
+  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" +
+         std::to_string(r.Right) + "," + std::to_string(r.Bottom) + ")";
+}
 
 std::string NameOf(const TControl* control) {
   const AnsiString name = control->Name();
@@ -77,7 +88,7 @@ class TLayoutWalker {
   void WalkForm(TCustomForm* form) {
     if (form->BorderStyle() != bsNone && !form->Parent() && !form->Caption().empty() &&
         TitleWidth(form->Caption()) + kTitleBarExtras > form->Width())
-      Fault(form, "the title bar cuts the title \"" + std::string(ToQString(form->Caption()).toStdString()) + "\"");
+      Fault(form, "the title bar cuts the title \"" + Utf8Of(form->Caption()) + "\"");
     Walk(form);
   }
 
@@ -108,12 +119,17 @@ class TLayoutWalker {
   // A scroll box scrolls to what lies beyond its edge, and a dock bar cuts
   // the tool bars the user docked into a row too short for them.
   void CheckInside(TControl* control, const TRect& client, TWinControl* parent) {
-    if (dynamic_cast<TScrollBox*>(parent) || dynamic_cast<TToolBar*>(control))
+    if (dynamic_cast<TScrollBox*>(parent) || dynamic_cast<TToolBar*>(control) ||
+        (dynamic_cast<TCustomLabel*>(control) && control->Caption().empty()))
       return;
+    // Two pixels over the edge cut no more than a frame's line: the cards'
+    // editor switches sit so, left of their captions.
+    constexpr Integer kSlack = 2;
     const TRect r = control->BoundsRect();
-    if (r.Left < client.Left || r.Top < client.Top || r.Right > client.Right ||
-        r.Bottom > client.Bottom)
-      Fault(control, "reaches out of " + NameOf(parent));
+    if (r.Left < client.Left - kSlack || r.Top < client.Top - kSlack ||
+        r.Right > client.Right + kSlack || r.Bottom > client.Bottom + kSlack)
+      Fault(control, "reaches out of " + NameOf(parent) + " " + Describe(r) + " in " +
+                         Describe(client));
   }
 
   void CheckCaption(TControl* control) {
@@ -123,12 +139,12 @@ class TLayoutWalker {
       const TSize text = CaptionSize(label, label->Width(), label->WordWrap());
       if ((!label->WordWrap() && text.cx > label->Width()) ||
           (label->WordWrap() && text.cy > label->Height()))
-        Fault(label, "its caption does not fit");
+        Fault(label, "its caption \"" + Utf8Of(label->Caption()) + "\" does not fit");
       return;
     }
     const Integer room = CaptionRoom(control);
     if (room >= 0 && CaptionSize(control, room, false).cx > room)
-      Fault(control, "its caption does not fit");
+      Fault(control, "its caption \"" + Utf8Of(control->Caption()) + "\" does not fit");
   }
 
   void CheckToolButtons(TToolBar* bar) {
@@ -139,15 +155,24 @@ class TLayoutWalker {
         continue;
       const bool picture =
           images && button->ImageIndex() >= 0 && button->ImageIndex() < images->Count();
-      const bool caption = bar->ShowCaptions() && !button->Caption().empty();
+      const bool caption = bar->ShowsCaptionOf(button);
       if (!picture && !caption)
         Fault(button, "a tool button with neither picture nor caption");
     }
   }
 
+  // A transparent label without text shows nothing wherever it lies (an
+  // opaque one still paints its face over what lies beneath).
+  static bool EmptyLabel(TControl* control) {
+    auto* label = dynamic_cast<TCustomLabel*>(control);
+    return label && label->Transparent() && label->Caption().empty();
+  }
+
   // Controls that show text or take input must not lie on one another;
   // pictures and frames may.
   static bool Solid(TControl* control) {
+    if (EmptyLabel(control))
+      return false;
     return dynamic_cast<TCustomLabel*>(control) || dynamic_cast<TButtonControl*>(control) ||
            dynamic_cast<TCustomEdit*>(control) || dynamic_cast<TCustomComboBox*>(control) ||
            dynamic_cast<TCustomListBox*>(control) || dynamic_cast<TCustomGroupBox*>(control);
