@@ -1,6 +1,7 @@
 // Draws the picture strips of the report engine's image lists, the print
-// dialog's pictures and the pictures of the page orientations. Run by scripts/draw-pictures.sh; the PNG files it writes
-// are committed, so the program never depends on this drawing.
+// dialog's pictures and the pictures of the page orientations. Run by
+// scripts/draw-pictures.sh; the PNG files it writes are committed, so the
+// program never depends on this drawing.
 //
 // Each strip is one row of square tiles on the mask colour (magenta), which
 // the image lists leave out; the bottom-left pixel of every tile is always

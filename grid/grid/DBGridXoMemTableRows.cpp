@@ -267,8 +267,7 @@ void TCustomDBGridXo::MemTableVScroll(Word code) {
     // that ends at the old top row, or the last fully visible row, comes to
     // the top.
     case SB_PAGEUP:
-      target =
-          TopRow() - std::max(TopRow() - CalcMaxTopLeft(TGridCoord{0, TopRow()}, info).Y, 1);
+      target = TopRow() - std::max(TopRow() - CalcMaxTopLeft(TGridCoord{0, TopRow()}, info).Y, 1);
       break;
     case SB_PAGEDOWN:
       target = TopRow() + std::max(info.Vert.LastFullCell - TopRow(), 1);

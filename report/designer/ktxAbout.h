@@ -17,8 +17,7 @@ class TktxAboutForm : public TForm {
 
   TBevel* Bevel1;
   TImage* Image1;
-  TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
-      *Label10;
+  TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10;
   TButton* OKB;
 
  protected:

@@ -3,11 +3,11 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ControlPlacing.h"
-#include "report/engine/ktxRes.h"
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxSyntaxMemo.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 
 namespace {
@@ -61,7 +61,8 @@ void TktxOptionsEditor::CreateGridGroup() {
     TRadioButton** Button;
     TEdit** Edit;
     Integer Caption, Unit;
-  } units[] = {{&CMRB, &CME, 3018, 3013}, {&InchesRB, &InchesE, 3019, 3014},
+  } units[] = {{&CMRB, &CME, 3018, 3013},
+               {&InchesRB, &InchesE, 3019, 3014},
                {&PixelsRB, &PixelsE, 3020, 3015}};
   Integer top = 36;
   for (const auto& unit : units) {

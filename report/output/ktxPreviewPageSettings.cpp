@@ -25,8 +25,8 @@ C* PlaceSetting(TWinControl* parent, Integer left, Integer top, Integer width, I
 TImage* NewOrientationPicture(TWinControl* parent, Integer left, Integer top, bool landscape) {
   const QImage picture(landscape ? QStringLiteral(":/report/pictures/Landscape.png")
                                  : QStringLiteral(":/report/pictures/Portrait.png"));
-  auto* image = PlaceControl<TImage>(parent->Owner(), parent, left, top, picture.width(),
-                                     picture.height());
+  auto* image =
+      PlaceControl<TImage>(parent->Owner(), parent, left, top, picture.width(), picture.height());
   image->Picture()->Bitmap()->SetImage(picture);
   image->SetTransparent(true);
   return image;

@@ -92,15 +92,15 @@ TEST_F(FormPicturesTest, EveryWindowOfTheProgram) {
   }
   // The menus' windows: reports and their settings, reference books, the
   // organisation, years, services, the about box and the work date.
-  for (Integer tag : {52, 55, 61, 62, 63, 64, Integer(mtYear), Integer(mtBackup),
-                      Integer(mtArchive), Integer(mtClear), Integer(mtProgram), 91,
-                      Integer(mtWorkDate)})
+  for (Integer tag :
+       {52, 55, 61, 62, 63, 64, Integer(mtYear), Integer(mtBackup), Integer(mtArchive),
+        Integer(mtClear), Integer(mtProgram), 91, Integer(mtWorkDate)})
     Click(tag);
   // The message box in its three kinds.
   ShowInfoDialog("", "Резервная копия данных создана"_a, "orvek2024030509.fdb", nullptr);
   ConfirmDialog("Внимание!!!"_a, "Текущие данные будут удалены."_a,
-                "Восстановить данные из резервной копии"_a, TDefaultButton::No,
-                TPlacement::Centre, window);
+                "Восстановить данные из резервной копии"_a, TDefaultButton::No, TPlacement::Centre,
+                window);
   ETRMInterBaseError lost(-902, "connection shutdown", "", "", nullptr);
   lost.IBErrorCode = 335544726;
   ShowErrorDialog(DatabaseErrorText(lost, "127.0.0.1/3050:" + folder.File("data/orvek.fdb")),

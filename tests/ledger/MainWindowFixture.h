@@ -49,4 +49,3 @@ class MainWindowTest : public testing::Test {
   TempProgramFolder folder;
   TMainForm* window = nullptr;
 };
-

@@ -128,8 +128,8 @@ class TLayoutWalker {
     const TRect r = control->BoundsRect();
     if (r.Left < client.Left - kSlack || r.Top < client.Top - kSlack ||
         r.Right > client.Right + kSlack || r.Bottom > client.Bottom + kSlack)
-      Fault(control, "reaches out of " + NameOf(parent) + " " + Describe(r) + " in " +
-                         Describe(client));
+      Fault(control,
+            "reaches out of " + NameOf(parent) + " " + Describe(r) + " in " + Describe(client));
   }
 
   void CheckCaption(TControl* control) {

@@ -26,8 +26,6 @@
 #include "report/designer/ktxCodePage.h"
 #include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
-#include "tests/app/UserInput.h"
-#include "tests/platform/ui/RenderHelper.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxEditPage.h"
@@ -50,6 +48,8 @@
 #include "report/engine/ktxReport.h"
 #include "report/output/ktxDock.h"
 #include "script/Script.h"
+#include "tests/app/UserInput.h"
+#include "tests/platform/ui/RenderHelper.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 namespace {
@@ -705,7 +705,9 @@ TEST_F(DesignerWindowTest, TheHandlesFollowADraggedObject) {
   ASSERT_NE(oldCorner, newCorner);
   const QImage image = RenderControl(workspace);
   SavePng(image, RenderPath("designer-dragged-handles.png"));
-  auto handleAt = [&](QPoint p) { return CountDarkPixels(image, QRect(p - QPoint(2, 2), QSize(5, 5))); };
+  auto handleAt = [&](QPoint p) {
+    return CountDarkPixels(image, QRect(p - QPoint(2, 2), QSize(5, 5)));
+  };
   // A handle inverts the most of its 5 x 5 square; the corner mark it
   // covers comes out light again.
   EXPECT_GE(handleAt(newCorner), 10);

@@ -11,14 +11,14 @@
 #include <memory>
 
 #include "platform/runtime/Cp1251Literal.h"
-#include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxConnItemEdit.h"
+#include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxEditDataBand.h"
 #include "report/designer/ktxEditExpr.h"
 #include "report/designer/ktxEditFormat.h"
 #include "report/designer/ktxEditFrame.h"
-#include "report/designer/ktxEditHighlight.h"
 #include "report/designer/ktxEditGroup.h"
+#include "report/designer/ktxEditHighlight.h"
 #include "report/designer/ktxEditPage.h"
 #include "report/designer/ktxEditStrings.h"
 #include "report/designer/ktxEditSysMemo.h"
@@ -28,8 +28,8 @@
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
-#include "report/engine/ktxReport.h"
 #include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxReport.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/platform/ui/FormLayoutCheck.h"
 
@@ -131,10 +131,10 @@ TEST_F(DialogPicturesTest, DialogsOfTheCommandsAndObjects) {
       faults.push_back(fault);
     dialog->SetModalResult(mrCancel);
   });
-  const TAction* commands[] = {Designer->PageSettingsCmd, Designer->ReportDataCmd,
-                               Designer->VariablesCmd,    Designer->ReportStylesCmd,
+  const TAction* commands[] = {Designer->PageSettingsCmd,  Designer->ReportDataCmd,
+                               Designer->VariablesCmd,     Designer->ReportStylesCmd,
                                Designer->ReportOptionsCmd, Designer->OptionsCmd,
-                               Designer->AboutCmd,        Designer->NewItemCmd};
+                               Designer->AboutCmd,         Designer->NewItemCmd};
   for (const TAction* command : commands)
     const_cast<TAction*>(command)->Execute();
   Designer->ConnectionsMI->Click();
