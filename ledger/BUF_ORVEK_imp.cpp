@@ -72,7 +72,7 @@ TBUF_ORVEK_imp* BUF_ORVEK_imp = nullptr;
 
 TBUF_ORVEK_imp::TBUF_ORVEK_imp(TComponent* owner) : TQZBlankForm(owner) {
   // Wide enough for the whole title in the desktop's title bar.
-  SetClientWidth(376);
+  SetClientWidth(384);
   SetClientHeight(110);
   cKODIR = new TQZComboBoxXo(this);
   cKODIR->SetParent(pBlank);

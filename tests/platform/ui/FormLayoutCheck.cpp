@@ -26,8 +26,10 @@ namespace {
 // The desktop's title bar: a bold 8-point sans title between the window's
 // icon on the left and its three buttons on the right, with the window
 // manager's margins (measured: a 178-pixel window elides a 90-pixel title,
-// a 380-pixel one shows a 163-pixel title whole).
+// a 549-pixel one a 434-pixel title, which the window manager's own text
+// drawing makes some 4 % wider than it measures here).
 constexpr int kTitleBarExtras = 110;
+constexpr double kTitleTextWidening = 1.05;
 
 std::string Utf8Of(const AnsiString& text) {
   return ToQString(text).toStdString();
@@ -58,7 +60,7 @@ int TitleWidth(const AnsiString& caption) {
   QFont font("DejaVu Sans");
   font.setPixelSize(11);
   font.setBold(true);
-  return QFontMetrics(font).horizontalAdvance(ToQString(caption));
+  return int(QFontMetrics(font).horizontalAdvance(ToQString(caption)) * kTitleTextWidening);
 }
 
 // The room a caption has inside its control, or -1 when the control shows
