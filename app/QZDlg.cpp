@@ -1,5 +1,6 @@
 #include "app/QZDlg.h"
 
+#include "platform/ui/DrawText.h"
 #include "platform/ui/Messages.h"
 
 TQZDlgForm* QZDlgForm = nullptr;
@@ -76,8 +77,13 @@ void TQZDlgForm::FormShow(TObject*) {
   lText1->SetCaption(Text1);
   lText2->SetCaption(Text2);
   lText3->SetCaption(Text3);
-  if (Text1.empty() && Text3.empty())
+  // A single message fills the panel; the empty lines' labels go, or they
+  // would paint over its wrapped lines.
+  if (Text1.empty() && Text3.empty()) {
     lText2->SetAlign(alClient);
+    lText1->SetVisible(false);
+    lText3->SetVisible(false);
+  }
 
   switch (Kind) {
     case TQZDlgKind::Question:
@@ -96,10 +102,48 @@ void TQZDlgForm::FormShow(TObject*) {
       break;
   }
 
+  FitText();
+
   TButton* focused[] = {bYes, bNo, bReady};
   auto index = static_cast<size_t>(Focus);
   if (index < std::size(focused))
     SetActiveControl(focused[index]);
+}
+
+namespace {
+
+// The height of the label's caption wrapped within width.
+Integer WrappedHeight(TLabel* label, Integer width) {
+  TCanvas* canvas = MeasureCanvas();
+  canvas->Font()->Assign(label->Font());
+  TRect r = Rect(0, 0, width, 0);
+  DrawText(canvas, label->Caption(), -1, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  return r.Height();
+}
+
+}  // namespace
+
+void TQZDlgForm::FitText() {
+  constexpr Integer kMargin = 8;
+  constexpr Integer kLineGap = 6;
+  Integer needed = 0;
+  if (lText2->Align() == alClient) {
+    needed = WrappedHeight(lText2, Panel1->ClientWidth()) + 2 * kMargin;
+  } else {
+    // Each line's label as tall as its wrapped text, one below the other.
+    Integer top = kMargin;
+    for (TLabel* label : {lText1, lText2, lText3}) {
+      const Integer height = std::max(label->Height(), WrappedHeight(label, label->Width()));
+      label->SetBounds(label->Left(), top, label->Width(), height);
+      top += height + kLineGap;
+    }
+    needed = top - kLineGap + kMargin;
+  }
+  const Integer grow = needed - Panel1->ClientHeight();
+  if (grow <= 0)
+    return;
+  // The window grows about its middle, so that it stays where it was placed.
+  SetBounds(Left(), Top() - grow / 2, Width(), Height() + grow);
 }
 
 void TQZDlgForm::FormClose(TObject*, TCloseAction& action) {

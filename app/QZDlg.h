@@ -43,6 +43,9 @@ class TQZDlgForm : public TForm {
  private:
   TButton* MakeButton(Integer left, TAction* action, Integer tabOrder);
   TLabel* MakeLabel(Integer top);
+  // Makes the window as tall as its text needs: a long line wraps over
+  // several lines instead of being cut.
+  void FitText();
   TAction* MakeAction(const AnsiString& caption, TNotifyEvent onExecute);
 };
 

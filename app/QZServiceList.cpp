@@ -1,5 +1,6 @@
 #include "app/QZServiceList.h"
 
+#include "app/QZDm.h"
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
 #include "platform/runtime/Strings.h"
@@ -22,6 +23,11 @@ TQZServiceList::TQZServiceList(TComponent* owner, Integer clientWidth, Integer c
   tb1 = new TToolBar(this);
   tb1->SetParent(this);
   tb1->SetAlign(alTop);
+  tb1->SetShowHint(true);
+  if (QZDm) {
+    tb1->SetImages(QZDm->ilEnableQZ);
+    alGrid->SetImages(QZDm->ilEnableQZ);
+  }
 
   p2 = new TPanel(this);
   p2->SetParent(this);
@@ -43,9 +49,11 @@ TQZServiceList::TQZServiceList(TComponent* owner, Integer clientWidth, Integer c
   g->SetPopupMenu(pmGrid);
 }
 
-TAction* TQZServiceList::AddAction(Word key, const AnsiString& caption, TNotifyEvent onExecute) {
+TAction* TQZServiceList::AddAction(Word key, const AnsiString& caption, Integer imageIndex,
+                                   TNotifyEvent onExecute) {
   auto* action = new TAction(this);
   action->SetActionList(alGrid);
+  action->SetImageIndex(imageIndex);
   TToolButton* button = nullptr;
   if (!caption.empty()) {
     button = new TToolButton(this);

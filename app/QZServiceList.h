@@ -33,9 +33,10 @@ class TQZServiceList : public TForm {
   AnsiString SelectedName() const;
 
  protected:
-  // An action of the list; a captioned one gets a toolbar button and a
-  // popup item.
-  TAction* AddAction(Word key, const AnsiString& caption, TNotifyEvent onExecute);
+  // An action of the list; a captioned one gets a toolbar button with the
+  // picture imageIndex of the program's image list, and a popup item.
+  TAction* AddAction(Word key, const AnsiString& caption, Integer imageIndex,
+                     TNotifyEvent onExecute);
   // A key legend label on the bottom panel, left to right.
   TLabel* AddLegend(const AnsiString& text);
   // Row select on, range select off; the popup menu is rebuilt by the

@@ -40,10 +40,10 @@ AnsiString NewArchiveName() {
 
 Tz_Archive_fm::Tz_Archive_fm(TComponent* owner) : TQZServiceList(owner, 378, 455, 372) {
   SetCaption(" Архивные копии программы"_a);
-  aEsc = AddAction(VK_ESCAPE, "", [this](TObject*) { Close(); });
-  aIns = AddAction(VK_INSERT, "Создать"_a, [this](TObject* s) { aInsExecute(s); });
-  aEnt = AddAction(VK_RETURN, "Открыть"_a, [this](TObject* s) { aEntExecute(s); });
-  aDel = AddAction(VK_DELETE, "Удалить"_a, [this](TObject* s) { aDelExecute(s); });
+  aEsc = AddAction(VK_ESCAPE, "", -1, [this](TObject*) { Close(); });
+  aIns = AddAction(VK_INSERT, "Создать"_a, 10, [this](TObject* s) { aInsExecute(s); });
+  aEnt = AddAction(VK_RETURN, "Открыть"_a, 11, [this](TObject* s) { aEntExecute(s); });
+  aDel = AddAction(VK_DELETE, "Удалить"_a, 12, [this](TObject* s) { aDelExecute(s); });
   lEnt = AddLegend("  Ent");
   lIns = AddLegend(" Ins");
   lDel = AddLegend(" Del");

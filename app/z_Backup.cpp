@@ -152,10 +152,10 @@ AnsiString NewBackupName() {
 
 Tz_Backup_fm::Tz_Backup_fm(TComponent* owner) : TQZServiceList(owner, 378, 455, 372) {
   SetCaption(" Резервные копии данных"_a);
-  aEsc = AddAction(VK_ESCAPE, "", [this](TObject*) { Close(); });
-  aIns = AddAction(VK_INSERT, "Создать"_a, [this](TObject* s) { aInsExecute(s); });
-  aOpe = AddAction(VK_BACK, "Восстановить"_a, [this](TObject* s) { aOpeExecute(s); });
-  aDel = AddAction(VK_DELETE, "Удалить"_a, [this](TObject* s) { aDelExecute(s); });
+  aEsc = AddAction(VK_ESCAPE, "", -1, [this](TObject*) { Close(); });
+  aIns = AddAction(VK_INSERT, "Создать"_a, 10, [this](TObject* s) { aInsExecute(s); });
+  aOpe = AddAction(VK_BACK, "Восстановить"_a, 11, [this](TObject* s) { aOpeExecute(s); });
+  aDel = AddAction(VK_DELETE, "Удалить"_a, 12, [this](TObject* s) { aDelExecute(s); });
   lIns = AddLegend("  Ins");
   lBs = AddLegend(" Bs");
   lDel = AddLegend(" Del");

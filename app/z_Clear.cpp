@@ -29,11 +29,12 @@ const TClearKind& ClearKind(Integer row) {
 
 }  // namespace
 
-Tz_Clear_fm::Tz_Clear_fm(TComponent* owner) : TQZServiceList(owner, 192, 282, 188) {
+// Wide enough for the whole title in the desktop's title bar.
+Tz_Clear_fm::Tz_Clear_fm(TComponent* owner) : TQZServiceList(owner, 232, 282, 228) {
   SetBorderWidth(1);
   SetCaption(" Удаление данных"_a);
-  aEsc = AddAction(VK_ESCAPE, "", [this](TObject*) { Close(); });
-  aEnt = AddAction(VK_RETURN, "Выбрать"_a, [this](TObject* s) { aEntExecute(s); });
+  aEsc = AddAction(VK_ESCAPE, "", -1, [this](TObject*) { Close(); });
+  aEnt = AddAction(VK_RETURN, "Выбрать"_a, 13, [this](TObject* s) { aEntExecute(s); });
   lEnt = AddLegend("  Ent");
   PrepareList();
   g->SetRowCount(2);

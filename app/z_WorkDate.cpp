@@ -8,7 +8,8 @@ const char* const BlankDateQuestion = " \"  .  .  \" ?";
 Tz_WorkDate_bk* z_WorkDate_bk = nullptr;
 
 Tz_WorkDate_bk::Tz_WorkDate_bk(TComponent* owner) : TQZBlankForm(owner) {
-  SetClientWidth(176);
+  // Wide enough for the whole title in the desktop's title bar.
+  SetClientWidth(200);
   SetClientHeight(140);
   dWorkDate = new TQZDateTimeEditXo(this);
   dWorkDate->SetName("dWorkDate");

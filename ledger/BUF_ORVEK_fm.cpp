@@ -83,7 +83,9 @@ void TBUF_ORVEK_fm::SetupActions() {
   // The client's button comes last on the bar.
   auto* tbKlien = new TToolButton(this);
   tbKlien->SetParent(tb1);
+  tbKlien->SetStyle(tbsTextButton);
   tbKlien->SetAction(aKlien);
+  tb1->SetList(true);
   aLeft = add(ShortCut(VK_LEFT, {}), "Сдвиг влево"_a, tb2, 17, &TBUF_ORVEK_fm::aLeftExecute);
   aRight = add(ShortCut(VK_RIGHT, {}), "Сдвиг вправо"_a, tb2, 18, &TBUF_ORVEK_fm::aRightExecute);
   aAll = add(ShortCut('A', {ssCtrl}), "Выделить все"_a, nullptr, -1, &TBUF_ORVEK_fm::aAllExecute);

@@ -71,7 +71,8 @@ void LoadBufferFile(TDbfCoding coding) {
 TBUF_ORVEK_imp* BUF_ORVEK_imp = nullptr;
 
 TBUF_ORVEK_imp::TBUF_ORVEK_imp(TComponent* owner) : TQZBlankForm(owner) {
-  SetClientWidth(360);
+  // Wide enough for the whole title in the desktop's title bar.
+  SetClientWidth(384);
   SetClientHeight(110);
   cKODIR = new TQZComboBoxXo(this);
   cKODIR->SetParent(pBlank);

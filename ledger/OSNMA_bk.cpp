@@ -77,6 +77,8 @@ TOSNMA_bk::TOSNMA_bk(TComponent* owner) : TQZBlankForm(owner) {
   cKV->DropDownBox()->SetWidth(218);
   cNU = AddCombo(420, 10, 110, 140);
   lNU = AddLabel(535, 12, "");
+  // Room for its marker "[*]" within the card.
+  lNU->SetWidth(60);
   cL_SUM = AddCombo(70, 40, 200, 60);
   lL_SUM = AddLabel(275, 42, "");
   eNAMEP = new TQZEditXo(this);

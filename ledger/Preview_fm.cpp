@@ -6,6 +6,7 @@
 #include "app/QZPrms.h"
 #include "app/QZUtils.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ShellApi.h"
 #include "platform/ui/WindowPos.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/engine/ktxReport.h"
@@ -356,33 +357,47 @@ void TPreview_fm::aZoomMinusExecute(TObject*) {
   ktxPreview->SetZoom(ktxPreview->Zoom() - 0.2);
 }
 
-void TPreview_fm::ExportTo(TktxCustomExportFilter* filter) {
+void TPreview_fm::ExportTo(TktxCustomExportFilter* filter, bool& openAfterExport) {
   filter->DefaultPath = QZDm->ProgramPath("\\temp");
-  ktxPreview->Export(filter);
+  // The preview opens the file itself, so that it can tell the user where
+  // the file is when no program of the desktop opens it.
+  const bool open = openAfterExport;
+  openAfterExport = false;
+  TryFinally([&] { ktxPreview->Export(filter); }, [&] { openAfterExport = open; });
+  if (open)
+    OpenExportedFile(filter->FileName);
+}
+
+void TPreview_fm::OpenExportedFile(const AnsiString& fileName) {
+  if (!FileExists(fileName))
+    return;
+  if (ShellExecute(nullptr, "open", fileName, "", "", SW_SHOWNORMAL) <= 32)
+    ShowInfoDialog("Отчет сохранен в файл"_a, fileName,
+                   "Программа, которая открывает такие файлы, не найдена"_a, ktxPreview);
 }
 
 void TPreview_fm::aWordExecute(TObject*) {
-  ExportTo(QZDm->ktxRTF);
+  ExportTo(QZDm->ktxRTF, QZDm->ktxRTF->OpenAfterExport);
 }
 
 void TPreview_fm::aExcelExecute(TObject*) {
-  ExportTo(QZDm->ktxXLS);
+  ExportTo(QZDm->ktxXLS, QZDm->ktxXLS->OpenExcelAfterExport);
 }
 
 void TPreview_fm::aODTExecute(TObject*) {
-  ExportTo(QZDm->ktxODT);
+  ExportTo(QZDm->ktxODT, QZDm->ktxODT->OpenAfterExport);
 }
 
 void TPreview_fm::aODSExecute(TObject*) {
-  ExportTo(QZDm->ktxODS);
+  ExportTo(QZDm->ktxODS, QZDm->ktxODS->OpenAfterExport);
 }
 
 void TPreview_fm::aPDFExecute(TObject*) {
-  ExportTo(QZDm->ktxPDF);
+  ExportTo(QZDm->ktxPDF, QZDm->ktxPDF->OpenAfterExport);
 }
 
 void TPreview_fm::aHTMLExecute(TObject*) {
-  ExportTo(QZDm->ktxHTML);
+  ExportTo(QZDm->ktxHTML, QZDm->ktxHTML->OpenAfterExport);
 }
 
 void TPreview_fm::aDesignExecute(TObject*) {

@@ -59,7 +59,12 @@ class TPreview_fm : public TForm {
   TAction* AddAction(const char* name, Integer imageIndex);
   void SetupActions();
   void ShowAndPrepare();
-  void ExportTo(TktxCustomExportFilter* filter);
+  // Exports into the program's temp folder; when the filter is to open its
+  // file, the preview opens it.
+  void ExportTo(TktxCustomExportFilter* filter, bool& openAfterExport);
+  // Opens the file with the desktop's program for it; when there is none,
+  // says where the file is.
+  void OpenExportedFile(const AnsiString& fileName);
 };
 
 // The report variables of a template in the order they are set, each a

@@ -201,9 +201,10 @@ TS_GOD_bk::TS_GOD_bk(TComponent* owner) : TQZBlankForm(owner) {
     eG[static_cast<std::size_t>(k)] = AddEdit(left, top, 40, 30);
     eS[static_cast<std::size_t>(k)] = AddNumber(left + 60, top, 10);
   }
-  eDOK_P = AddEdit(100, 230, 120, 90);
-  eSUBRF = AddEdit(100, 260, 400, 90);
-  eOKATO = AddEdit(100, 290, 120, 90);
+  // The patent's editors leave their captions room for "получен в субъекте РФ".
+  eDOK_P = AddEdit(160, 230, 120, 150);
+  eSUBRF = AddEdit(160, 260, 340, 150);
+  eOKATO = AddEdit(160, 290, 120, 150);
   dDAT_F = AddDate(100, 320, 90);
   dDAT_T = AddDate(260, 320, 30);
   eSLD = AddNumber(300, 360, 290);

@@ -6,6 +6,8 @@ TTORGS_bk* TORGS_bk = nullptr;
 
 TTORGS_bk::TTORGS_bk(TComponent* owner) : TPaymentCard(owner) {
   eUPL = AddAmount(0);
+  // Wide enough for the whole title in the desktop's title bar.
+  SetClientWidth(568);
 }
 
 AnsiString TTORGS_bk::CardCaption() const {

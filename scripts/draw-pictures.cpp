@@ -1,6 +1,7 @@
-// Draws the picture strips of the report engine's image lists and the print
-// dialog's pictures. Run by scripts/draw-pictures.sh; the PNG files it writes
-// are committed, so the program never depends on this drawing.
+// Draws the picture strips of the report engine's image lists, the print
+// dialog's pictures and the pictures of the page orientations. Run by
+// scripts/draw-pictures.sh; the PNG files it writes are committed, so the
+// program never depends on this drawing.
 //
 // Each strip is one row of square tiles on the mask colour (magenta), which
 // the image lists leave out; the bottom-left pixel of every tile is always
@@ -1049,6 +1050,13 @@ void DeviceFont(QPainter& p) {
   Printer(p);
 }
 
+// A sheet standing or lying, with a big letter A the way it prints.
+void Sheet(QPainter& p, bool landscape) {
+  const int w = landscape ? 38 : 30, h = landscape ? 30 : 38;
+  Page(p, 1, 1, w, h);
+  Letters(p, QRect(1, 1, w, h), QStringLiteral("A"), 20, kBlue);
+}
+
 // ---- writing -------------------------------------------------------------
 
 // Draws one tile and settles every pixel on opaque colour or the mask.
@@ -1135,6 +1143,8 @@ int main(int argc, char** argv) {
       WritePicture([](QPainter& p) { Copies(p, true); }, 90, 50, output + "Collate.png") &&
       WritePicture([](QPainter& p) { Copies(p, false); }, 90, 50, output + "NonCollate.png") &&
       WritePicture(TrueTypeFont, 12, 12, output + "TrueTypeFont.png") &&
-      WritePicture(DeviceFont, 12, 12, output + "DeviceFont.png");
+      WritePicture(DeviceFont, 12, 12, output + "DeviceFont.png") &&
+      WritePicture([](QPainter& p) { Sheet(p, false); }, 32, 40, output + "Portrait.png") &&
+      WritePicture([](QPainter& p) { Sheet(p, true); }, 40, 32, output + "Landscape.png");
   return written ? 0 : 1;
 }

@@ -244,6 +244,12 @@ char* TRecordsCache::FieldDataAt(Integer index, Integer offset, char*& slot) {
   return FieldData(index + 1, offset, slot);
 }
 
+Integer TRecordsCache::SlotOffset(Integer offset) const {
+  if (!HasStrings() || offset < StringAreaStart())
+    return offset;
+  return offset - (StringAreaEnd() - StringAreaStart());
+}
+
 bool TRecordsCache::StringCell(Integer index, Integer column, std::string_view& chars) {
   char* slot = nullptr;
   return FieldString(index + 1, column, slot, chars);

@@ -75,6 +75,10 @@ class TRecordsCache : public TObject {
   // use the slot.
   bool FieldString(Integer recNo, Integer stringColumn, char*& slot, std::string_view& chars);
   char* FieldDataAt(Integer index, Integer offset, char*& slot);
+  // Where a byte of the cached part of a record buffer (offset from the
+  // status byte) lies in a slot: past the string area it moves up by the
+  // area, whose characters the string store keeps.
+  Integer SlotOffset(Integer offset) const;
   bool StringCell(Integer index, Integer column, std::string_view& chars);
   // Stores a string value with the trim rules of the string store.
   void SetStringValue(Integer column, Integer index, const AnsiString& value);

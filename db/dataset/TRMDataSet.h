@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "db/client/ExpressionParser.h"
@@ -37,6 +38,15 @@
 class TTRMDatabase;
 class TTRMBlobStream;
 class TTRMCustomDataSet;
+
+// Where a value of a cached record lies: Data is nullptr when the field has
+// no value (NULL); a string-store column's characters are IsStringCell and
+// Chars (Data points to them).
+struct TCachedFieldValue {
+  const void* Data = nullptr;
+  bool IsStringCell = false;
+  std::string_view Chars;
+};
 class TTRMBlobField;
 class TTRMMemoField;
 class TTRMStringField;
@@ -431,6 +441,14 @@ class TTRMCustomDataSet : public TDataSet {
   // when needed; an Exception "<dotted name>.Can't read record N" when the
   // record is not there (outside the window of the limited cache).
   Variant FieldValueOfRecord(TField* field, Integer recordNumber);
+  // Where the value of field in the cached record of a 0-based index lies,
+  // for comparing cached records without buffers (fetching up to it, with
+  // the same exception as FieldValueOfRecord when it is not there). buffer
+  // is the caller's room for a value that is computed: a calculated or
+  // lookup field whose value is not cached (DataSize bytes), and a
+  // calculated BCD field, whose value comes as the 64-bit integer of the
+  // value times 10^Size.
+  TCachedFieldValue CachedFieldValueAddress(TField* field, Integer recordIndex, void* buffer);
   Variant Lookup(const AnsiString& keyFields, const Variant& keyValues,
                  const AnsiString& resultFields) override;
   bool Locate(const AnsiString& keyFields, const Variant& keyValues,
@@ -596,6 +614,10 @@ class TTRMCustomDataSet : public TDataSet {
   // The value of field in the cached record at the 0-based index (a
   // calculated or lookup field computed for it).
   Variant CachedRecordValue(TField* field, Integer index);
+  const void* ComputedValueAddress(TField* field, Integer recordIndex, void* buffer);
+  // Fetches up to the record of a 1-based number; an Exception
+  // "<dotted name>.Can't read record N" when it is not in the cache.
+  void EnsureCachedRecord(Integer recordNumber);
   // Runs `read` with the fields reading the cached record at `index`.
   void ReadOtherRecord(Integer index, const std::function<void()>& read);
 

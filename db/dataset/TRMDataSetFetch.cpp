@@ -13,6 +13,7 @@
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/FmtBcd.h"
 #include "platform/runtime/MathUtils.h"
 
 namespace {
@@ -759,13 +760,71 @@ void TTRMCustomDataSet::DoAfterScroll() {
 // --- Field values
 // -----------------------------------------------------------------------------------
 
-Variant TTRMCustomDataSet::FieldValueOfRecord(TField* field, Integer recordNumber) {
+void TTRMCustomDataSet::EnsureCachedRecord(Integer recordNumber) {
   CheckActive();
   if (!LimitedCache() && recordNumber > FFetchedCount)
     FetchNextRecords(recordNumber - FFetchedCount + 1);
   if (!RecordInCache(recordNumber - 1))
     throw Exception(DottedComponentName(this) + ".Can't read record " + IntToStr(recordNumber));
+}
+
+Variant TTRMCustomDataSet::FieldValueOfRecord(TField* field, Integer recordNumber) {
+  EnsureCachedRecord(recordNumber);
   return CachedRecordValue(field, recordNumber - 1);
+}
+
+TCachedFieldValue TTRMCustomDataSet::CachedFieldValueAddress(TField* field, Integer recordIndex,
+                                                             void* buffer) {
+  EnsureCachedRecord(recordIndex + 1);
+  const Integer index = SlotOf(recordIndex);
+  TCachedFieldValue value;
+  if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+    value.Data = ComputedValueAddress(field, recordIndex, buffer);
+    return value;
+  }
+  char* slot = nullptr;
+  FRecordsCache->FieldDataAt(index, 0, slot);
+  const TTRMFieldDescr* descr = DescriptionOf(field);
+  // The null flag of column n lies at n past the status byte.
+  if (!descr || slot[field->FieldNo()] != 0)
+    return value;
+  if (descr->InStringStore) {
+    value.IsStringCell = true;
+    FRecordsCache->StringCell(index, descr->StringColumn, value.Chars);
+    value.Data = value.Chars.data();
+    return value;
+  }
+  value.Data = slot + FRecordsCache->SlotOffset(descr->Offset - 5);
+  return value;
+}
+
+// A calculated or lookup value, computed for the record (the dataset keeps
+// no calculated values in its cache) into buffer; a BCD value as the 64-bit
+// integer of the value times 10^Size: the currency's raw integer (value
+// times 10^4) multiplied up or divided down, truncating.
+const void* TTRMCustomDataSet::ComputedValueAddress(TField* field, Integer recordIndex,
+                                                    void* buffer) {
+  std::unique_ptr<char[]> record(AllocRecordBuffer());
+  ReadRecordToBuffer(recordIndex, record.get(), false);
+  GetCalcFields(record.get());
+  const char* area = record.get() + CalcAreaPosition() + field->Offset();
+  if (area[0] == 0)
+    return nullptr;
+  if (field->DataType() != ftBCD) {
+    std::memcpy(buffer, area + 1, static_cast<std::size_t>(field->DataSize()));
+    return buffer;
+  }
+  TBcd bcd;
+  std::memcpy(&bcd, area + 1, sizeof bcd);
+  Currency currency;
+  BCDToCurr(bcd, currency);
+  Int64 scaled = currency.Val;
+  for (Integer places = field->Size(); places > 4; --places)
+    scaled *= 10;
+  for (Integer places = field->Size(); places < 4; ++places)
+    scaled /= 10;
+  std::memcpy(buffer, &scaled, sizeof scaled);
+  return buffer;
 }
 
 void TTRMCustomDataSet::EnableCalcFields() {

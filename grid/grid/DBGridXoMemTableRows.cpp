@@ -254,6 +254,8 @@ void TCustomDBGridXo::ReadMemTableVertScrollValues(Integer& minPos, Integer& max
 
 void TCustomDBGridXo::MemTableVScroll(Word code) {
   Integer target = TopRow();
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
   switch (code) {
     case SB_LINEUP:
       target = TopRow() - 1;
@@ -261,11 +263,14 @@ void TCustomDBGridXo::MemTableVScroll(Word code) {
     case SB_LINEDOWN:
       target = TopRow() + 1;
       break;
+    // A page keeps one row of the old view in sight: the top row of the page
+    // that ends at the old top row, or the last fully visible row, comes to
+    // the top.
     case SB_PAGEUP:
-      target = TopRow() - std::max(GetVisibleDataRowCount(), 1);
+      target = TopRow() - std::max(TopRow() - CalcMaxTopLeft(TGridCoord{0, TopRow()}, info).Y, 1);
       break;
     case SB_PAGEDOWN:
-      target = TopRow() + std::max(GetVisibleDataRowCount(), 1);
+      target = TopRow() + std::max(info.Vert.LastFullCell - TopRow(), 1);
       break;
     case SB_TOP:
       target = FixedRows();

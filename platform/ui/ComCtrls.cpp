@@ -727,7 +727,7 @@ void TToolButton::Dispatch(TMessage& m) {
       Invalidate();
       break;
     case CM_TEXTCHANGED:
-      if (TToolBar* bar = ToolBar(); bar && bar->ShowCaptions())
+      if (TToolBar* bar = ToolBar(); bar && bar->ShowsCaptionOf(this))
         bar->ArrangeControls();
       Invalidate();
       break;
@@ -777,7 +777,7 @@ void TToolButton::Paint() {
     imageWidth = images->Width();
     imageHeight = images->Height();
   }
-  const bool showCaption = bar && bar->ShowCaptions() && !Caption().empty();
+  const bool showCaption = bar && bar->ShowsCaptionOf(this);
   const Integer textHeight = showCaption ? TextHeightOf(Font()) : 0;
   const bool list = bar && bar->List();
   Integer imageX, imageY;
@@ -949,6 +949,11 @@ void TToolBar::AdjustClientRect(TRect& rect) {
     rect.Bottom -= 2;
 }
 
+bool TToolBar::ShowsCaptionOf(const TToolButton* button) const {
+  return !button->Caption().empty() &&
+         (FShowCaptions || (FList && button->Style() == tbsTextButton));
+}
+
 TSize TToolBar::ControlSize(TControl* control) const {
   auto* button = dynamic_cast<TToolButton*>(control);
   if (!button)
@@ -956,7 +961,7 @@ TSize TToolBar::ControlSize(TControl* control) const {
   if (button->Style() == tbsSeparator || button->Style() == tbsDivider)
     return TSize{button->Width(), FButtonHeight};
   Integer w = FButtonWidth, h = FButtonHeight;
-  if (FShowCaptions && !button->Caption().empty()) {
+  if (ShowsCaptionOf(button)) {
     const Integer text = TextWidthOf(button->Font(), button->Caption()) + 8;
     const Integer image = FImages ? FImages->Width() : 0;
     if (FList) {

@@ -172,7 +172,16 @@ class TPageControl : public TCustomTabControl {
 // ---------------------------------------------------------------------------
 // Tool bar
 
-enum class TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+// A text button (tbsTextButton) shows its caption on a list-style bar
+// whatever the bar's ShowCaptions says.
+enum class TToolButtonStyle {
+  tbsButton,
+  tbsCheck,
+  tbsDropDown,
+  tbsSeparator,
+  tbsDivider,
+  tbsTextButton
+};
 using enum TToolButtonStyle;
 enum class TEdgeBorder { ebLeft, ebTop, ebRight, ebBottom };
 using enum TEdgeBorder;
@@ -266,6 +275,9 @@ class TToolBar : public TCustomControl {
   TCustomImageList* HotImages() const { return FHotImages; }
   void SetHotImages(TCustomImageList* value);
   bool ShowCaptions() const { return FShowCaptions; }
+  // Whether the button shows its caption: every captioned button with
+  // ShowCaptions, a text button on a list-style bar.
+  bool ShowsCaptionOf(const TToolButton* button) const;
   void SetShowCaptions(bool value);
   // Captions right of the images instead of below them.
   bool List() const { return FList; }

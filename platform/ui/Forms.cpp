@@ -541,6 +541,17 @@ class TModalScope {
   std::vector<TCustomForm*> FDisabled;
 };
 
+namespace {
+
+bool IsScreenForm(const TCustomForm* form) {
+  for (Integer i = 0; i < Screen->FormCount(); ++i)
+    if (Screen->Forms(i) == form)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 TModalResult TCustomForm::ShowModal() {
   if (TControl::Visible() || !Enabled() || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
@@ -558,7 +569,8 @@ TModalResult TCustomForm::ShowModal() {
         CloseModal();
     } while (FModalResult == mrNone);
   }
-  if (previous && previous != this && previous->Showing())
+  // The form active before may have been freed while this one was up.
+  if (previous && previous != this && IsScreenForm(previous) && previous->Showing())
     Screen->SetActiveForm(previous);
   return FModalResult;
 }

@@ -146,7 +146,7 @@ void TktxDataTreeForm::CreateDataControls() {
   auto makeBox = [this](Integer top, Integer caption, bool checked) {
     auto* box = new TCheckBox(this);
     box->SetParent(CBPanel);
-    box->SetBounds(4, top, CBPanel->Width(), 17);
+    box->SetBounds(4, top, std::max(0, CBPanel->Width() - 8), 17);
     box->SetCaption(GetResourceString(caption));
     box->SetChecked(checked);
     return box;
@@ -447,7 +447,7 @@ void TktxDataTreeForm::LayoutPanels() {
   NoDataPn->SetBounds(10, 20, std::max(0, DataPn->Width() - 20), 140);
   CBPanel->SetWidth(DataPn->Width());
   for (TCheckBox* box : {InsFieldCB, InsCaptionCB, SortCB})
-    box->SetWidth(DataPn->Width());
+    box->SetWidth(std::max(0, DataPn->Width() - 8));
 }
 
 void TktxDataTreeForm::SelectDatasetOfSelection() {

@@ -226,7 +226,9 @@ void TktxDesignerForm::CreateActions() {
       NewAction("PageSettingsCmd", "Настройки страницы..."_a, "", &F::PageSettingsCmdExecute);
   ExitCmd = NewAction("ExitCmd", "Выход"_a, "Alt+X", &F::ExitCmdExecute);
   UndoCmd = NewAction("UndoCmd", "Отменить"_a, "Ctrl+Z", &F::UndoCmdExecute);
-  RedoCmd = NewAction("RedoCmd", "Повторить"_a, "", &F::RedoCmdExecute);
+  // Ctrl+Y as in other editors; while the code page is shown redo is off and
+  // the key stays the code editor's.
+  RedoCmd = NewAction("RedoCmd", "Повторить"_a, "Ctrl+Y", &F::RedoCmdExecute);
   CutCmd = NewAction("CutCmd", "Вырезать"_a, "Ctrl+X", &F::CutCmdExecute);
   CopyCmd = NewAction("CopyCmd", "Копировать"_a, "Ctrl+C", &F::CopyCmdExecute);
   PasteCmd = NewAction("PasteCmd", "Вставить"_a, "Ctrl+V", &F::PasteCmdExecute);

@@ -2,41 +2,52 @@
 
 #include <algorithm>
 
-#include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ControlPlacing.h"
+#include "platform/ui/ImgList.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 
+namespace {
+
+template <class C>
+C* PlaceBandControl(TForm* form, Integer left, Integer top, Integer width, Integer height,
+                    const AnsiString& caption = "") {
+  return PlaceControl<C>(form, form, left, top, width, height, caption);
+}
+
+}  // namespace
+
 TktxDataBandEditorForm::TktxDataBandEditorForm(TComponent* owner, TktxDataBand* band)
     : TForm(owner), FBand(band) {
-  SetCaption("Источник данных"_a);
+  SetCaption(GetResourceString(3100));
   SetBorderStyle(bsDialog);
-  SetBounds(0, 0, 260, 330);
-  DatasetsLB = new TListBox(this);
-  DatasetsLB->SetParent(this);
-  DatasetsLB->SetBounds(8, 8, 236, 220);
+  SetPosition(poScreenCenter);
+  SetClientWidth(252);
+  SetClientHeight(296);
+  DatasetsLB = PlaceBandControl<TListBox>(this, 8, 8, 236, 216);
+  DatasetsLB->SetStyle(lbOwnerDrawFixed);
+  DatasetsLB->SetItemHeight(18);
+  DatasetsLB->OnDrawItem = [this](TWinControl* control, Integer index, const TRect& rect,
+                                  TOwnerDrawState state) {
+    DatasetsLBDrawItem(control, index, rect, state);
+  };
   DatasetsLB->OnClick = [this](TObject* sender) { DatasetsLBClick(sender); };
   DatasetsLB->OnDblClick = [this](TObject*) { SetModalResult(mrOk); };
-  auto* label = new TLabel(this);
-  label->SetParent(this);
-  label->SetBounds(8, 240, 140, 16);
-  label->SetCaption("Количество записей:"_a);
-  RecordsE = new TEdit(this);
-  RecordsE->SetParent(this);
-  RecordsE->SetBounds(160, 236, 84, 21);
-  OKB = new TButton(this);
-  OKB->SetParent(this);
-  OKB->SetBounds(88, 270, 75, 25);
-  OKB->SetCaption("ОК"_a);
+  RecordsL = PlaceBandControl<TLabel>(this, 8, 236, 140, 13, GetResourceString(3101));
+  RecordsE = PlaceBandControl<TEdit>(this, 160, 232, 84, 21);
+  RecordsUD = PlaceBandControl<TUpDown>(this, 227, 232, 17, 21);
+  RecordsUD->SetMin(0);
+  RecordsUD->SetMax(32767);
+  RecordsUD->SetThousands(false);
+  RecordsUD->SetAssociate(RecordsE);
+  OKB = PlaceBandControl<TButton>(this, 88, 264, 75, 25, GetResourceString(1));
   OKB->SetModalResult(mrOk);
   OKB->SetDefault(true);
-  CancelB = new TButton(this);
-  CancelB->SetParent(this);
-  CancelB->SetBounds(169, 270, 75, 25);
-  CancelB->SetCaption("Отмена"_a);
+  CancelB = PlaceBandControl<TButton>(this, 169, 264, 75, 25, GetResourceString(2));
   CancelB->SetModalResult(mrCancel);
   CancelB->SetCancel(true);
   OnShow = [this](TObject* sender) { FormShow(sender); };
@@ -44,11 +55,20 @@ TktxDataBandEditorForm::TktxDataBandEditorForm(TComponent* owner, TktxDataBand* 
 }
 
 Integer TktxDataBandEditorForm::Records() const {
-  return std::clamp(StrToIntDef(RecordsE->Text(), 0), Integer(0), Integer(32767));
+  return RecordsUD->Position();
 }
 
 void TktxDataBandEditorForm::SetRecords(Integer value) {
-  RecordsE->SetText(IntToStr(value));
+  RecordsUD->SetPosition(SmallInt(std::clamp(value, Integer(0), Integer(32767))));
+}
+
+void TktxDataBandEditorForm::DatasetsLBDrawItem(TWinControl*, Integer index, const TRect& rect,
+                                                TOwnerDrawState) {
+  TCanvas* canvas = DatasetsLB->Canvas();
+  canvas->FillRect(rect);
+  if (index > 0)
+    GetResources()->GetDesignerImages()->Draw(canvas, rect.Left + 2, rect.Top + 1, 53);
+  canvas->TextOut(rect.Left + 22, rect.Top + 2, DatasetsLB->Items()->Strings(index));
 }
 
 void TktxDataBandEditorForm::FormShow(TObject*) {

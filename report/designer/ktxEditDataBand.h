@@ -21,12 +21,18 @@ class TktxDataBandEditorForm : public TForm {
   void SetRecords(Integer value);
 
   TListBox* DatasetsLB;
+  TLabel* RecordsL;
   TEdit* RecordsE;
+  TUpDown* RecordsUD;
   TButton *OKB, *CancelB;
 
  private:
   void FormShow(TObject* sender);
   void FormHide(TObject* sender);
+  // A dataset's row: its picture (none for the first, "not assigned") and
+  // its name.
+  void DatasetsLBDrawItem(TWinControl* control, Integer index, const TRect& rect,
+                          TOwnerDrawState state);
 
   TktxDataBand* FBand;
 };

@@ -87,6 +87,7 @@ void TktxExprEditorForm::CreateControls() {
   Splitter1 = new TSplitter(this);
   Splitter1->SetParent(this);
   Splitter1->SetAlign(alBottom);
+  Splitter1->SetHeight(3);
 
   Panel = new TPanel(this);
   Panel->SetParent(this);

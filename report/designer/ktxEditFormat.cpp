@@ -30,7 +30,8 @@ TktxFormatEditorForm::TktxFormatEditorForm(TComponent* owner)
     : TForm(owner), Format(std::make_unique<TktxFormat>()) {
   ktxAddToolWindowTexts();
   SetBorderStyle(TFormBorderStyle::bsDialog);
-  SetBounds(Left(), Top(), 380, 300);
+  SetClientWidth(374);
+  SetClientHeight(293);
   SetCaption(GetResourceString(4500));
   SetKeyPreview(true);
   auto group = [this](Integer left, Integer top, Integer width, Integer height, Integer caption) {

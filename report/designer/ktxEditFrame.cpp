@@ -1,5 +1,7 @@
 #include "report/designer/ktxEditFrame.h"
 
+#include "platform/ui/ControlPlacing.h"
+
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
@@ -21,7 +23,8 @@ TktxFrameEditorForm::TktxFrameEditorForm(TComponent* owner)
     : TForm(owner), Frame(std::make_unique<TktxFrame>()) {
   ktxAddToolWindowTexts();
   SetBorderStyle(TFormBorderStyle::bsDialog);
-  SetBounds(Left(), Top(), 330, 200);
+  SetClientWidth(326);
+  SetClientHeight(174);
   SetCaption(GetResourceString(5200));
   SetKeyPreview(true);
   CreateControls();
@@ -35,17 +38,17 @@ TktxFrameEditorForm::TktxFrameEditorForm(TComponent* owner)
 TktxFrameEditorForm::~TktxFrameEditorForm() = default;
 
 void TktxFrameEditorForm::CreateControls() {
-  auto bar = [this](Integer top) {
-    auto* toolBar = new TToolBar(this);
-    toolBar->SetParent(this);
-    toolBar->SetBounds(8, top, 310, 26);
+  // A captioned row: the label and, right of it, the toolbar of the row.
+  auto bar = [this](Integer top, Integer caption, TLabel*& label) {
+    label = PlaceControl<TLabel>(this, this, 8, top + 6, 60, 13, GetResourceString(caption));
+    auto* toolBar = PlaceControl<TToolBar>(this, this, 72, top, 246, 26);
     toolBar->SetFlat(true);
     toolBar->SetImages(GetResources()->GetDesignerImages());
     return toolBar;
   };
-  TToolBar* bar1 = bar(8);
-  TToolBar* bar2 = bar(40);
-  TToolBar* bar3 = bar(72);
+  TToolBar* bar1 = bar(8, 5201, FrameL);
+  TToolBar* bar2 = bar(40, 2321, LineL);
+  TToolBar* bar3 = bar(72, 5203, ShadowL);
   auto button = [this](TToolBar* parent, Integer tag, Integer hint, Integer image, bool check) {
     auto* b = new TToolButton(this);
     b->SetParent(parent);
@@ -86,7 +89,8 @@ void TktxFrameEditorForm::CreateControls() {
   for (Integer w = 1; w <= 10; ++w)
     ShadowWidthCB->Items()->Add(IntToStr(w));
   FrameLineCB = combo(this, tgLine, 0, csDropDownList);
-  FrameLineCB->SetBounds(8, 104, 150, 21);
+  FLineL = PlaceControl<TLabel>(this, this, 8, 108, 60, 13, GetResourceString(5202));
+  FrameLineCB->SetBounds(72, 104, 150, 21);
   for (Integer key : {5208, 5206, 5207, 5204, 5205})
     FrameLineCB->Items()->Add(GetResourceString(key));
   FrameLineCB->SetItemIndex(1);

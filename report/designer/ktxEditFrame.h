@@ -64,6 +64,9 @@ class TktxFrameEditorForm : public TForm {
   TToolButton* ShadowColorB = nullptr;
   TComboBox* ShadowWidthCB = nullptr;
   TComboBox* FrameLineCB = nullptr;
+  // The captions of the frame, line style and shadow rows and of the line
+  // being edited.
+  TLabel *FrameL = nullptr, *LineL = nullptr, *ShadowL = nullptr, *FLineL = nullptr;
   TButton* OkB = nullptr;
   TButton* CancelB = nullptr;
 

@@ -1,6 +1,5 @@
 #include "report/designer/ktxEditGroup.h"
 
-#include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ControlPlacing.h"
 #include "report/engine/ktxBands.h"
@@ -12,32 +11,45 @@
 namespace {
 
 template <class C>
-C* Place(TForm* form, Integer left, Integer top, Integer width, const AnsiString& caption = "") {
-  return PlaceControl<C>(form, form, left, top, width, 21, caption);
+C* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
+         const AnsiString& caption = "") {
+  return PlaceControl<C>(parent->Owner(), parent, left, top, width, height, caption);
 }
 
 }  // namespace
 
 TktxGroupEditorForm::TktxGroupEditorForm(TComponent* owner, TktxGroupHeader* group)
     : TForm(owner), FGroup(group), FReport(dynamic_cast<TktxReport*>(group->OwnerReport())) {
-  SetCaption("Группа"_a);
+  SetCaption(GetResourceString(3200));
   SetBorderStyle(bsDialog);
-  SetBounds(0, 0, 330, 300);
-  DataFieldRB = Place<TRadioButton>(this, 8, 8, 200, "Поле БД"_a);
-  DataSetCB = Place<TComboBox>(this, 24, 32, 140);
-  DataFieldCB = Place<TComboBox>(this, 170, 32, 140);
-  ExpressionRB = Place<TRadioButton>(this, 8, 60, 200, "Выражение"_a);
-  ExpressionE = Place<TEdit>(this, 24, 84, 262);
-  ExpressionB = Place<TButton>(this, 288, 84, 22, "...");
-  KeepGroupTogetherCB = Place<TCheckBox>(this, 8, 120, 300, "Выводить группу на одной странице"_a);
-  StartNewPageCB = Place<TCheckBox>(this, 8, 144, 300, "Формировать новую страницу"_a);
-  OutlineCB = Place<TCheckBox>(this, 8, 168, 300, "Показывать в дереве отчета"_a);
-  DrillCB = Place<TCheckBox>(this, 8, 192, 300, GetResources()->Get("bvDrillDown"));
-  ResetCB = Place<TCheckBox>(this, 8, 216, 300, GetResources()->Get("bvResetPageNo"));
-  OKB = Place<TButton>(this, 150, 250, 75, "ОК"_a);
+  SetPosition(poScreenCenter);
+  SetClientWidth(324);
+  SetClientHeight(308);
+  BreakOnL = Place<TGroupBox>(this, 8, 4, 308, 118, GetResourceString(3201));
+  DataFieldRB = Place<TRadioButton>(BreakOnL, 10, 18, 200, 17, GetResourceString(3203));
+  DataSetCB = Place<TComboBox>(BreakOnL, 26, 40, 132, 21);
+  DataFieldCB = Place<TComboBox>(BreakOnL, 164, 40, 134, 21);
+  ExpressionRB = Place<TRadioButton>(BreakOnL, 10, 68, 200, 17, GetResourceString(3204));
+  ExpressionE = Place<TEdit>(BreakOnL, 26, 90, 248, 21);
+  ExpressionB = Place<TButton>(BreakOnL, 276, 90, 22, 21, "...");
+  OptionsL = Place<TGroupBox>(this, 8, 128, 308, 140, GetResourceString(3202));
+  const struct {
+    TCheckBox** Box;
+    AnsiString Caption;
+  } options[] = {{&KeepGroupTogetherCB, GetResourceString(3205)},
+                 {&StartNewPageCB, GetResourceString(3206)},
+                 {&OutlineCB, GetResourceString(3207)},
+                 {&DrillCB, GetResources()->Get("bvDrillDown")},
+                 {&ResetCB, GetResources()->Get("bvResetPageNo")}};
+  Integer top = 20;
+  for (const auto& option : options) {
+    *option.Box = Place<TCheckBox>(OptionsL, 10, top, 288, 17, option.Caption);
+    top += 23;
+  }
+  OKB = Place<TButton>(this, 160, 276, 75, 25, GetResourceString(1));
   OKB->SetModalResult(mrOk);
   OKB->SetDefault(true);
-  CancelB = Place<TButton>(this, 235, 250, 75, "Отмена"_a);
+  CancelB = Place<TButton>(this, 241, 276, 75, 25, GetResourceString(2));
   CancelB->SetModalResult(mrCancel);
   CancelB->SetCancel(true);
 

@@ -6,6 +6,7 @@
 #include "platform/ui/ComboBoxes.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 
 class TktxGroupHeader;
 class TktxReport;
@@ -20,6 +21,7 @@ class TktxGroupEditorForm : public TForm {
   void DataFieldRBClick(TObject* sender);
   void ExpressionEButtonClick(TObject* sender);
 
+  TGroupBox *BreakOnL, *OptionsL;
   TRadioButton *DataFieldRB, *ExpressionRB;
   TComboBox *DataSetCB, *DataFieldCB;
   TEdit* ExpressionE;

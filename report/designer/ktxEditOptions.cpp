@@ -1,6 +1,5 @@
 #include "report/designer/ktxEditOptions.h"
 
-#include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ControlPlacing.h"
@@ -8,58 +7,43 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxSyntaxMemo.h"
+#include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 
 namespace {
 
 template <class C>
-C* PlaceOption(TForm* form, Integer left, Integer top, Integer width,
-               const AnsiString& caption = "") {
-  return PlaceControl<C>(form, form, left, top, width, 21, caption);
+C* PlaceOption(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
+               Integer caption = 0) {
+  return PlaceControl<C>(parent->Owner(), parent, left, top, width, height,
+                         caption ? GetResourceString(caption) : AnsiString());
 }
 
-void FillSizes(TComboBox* box) {
+TComboBox* PlaceSizes(TWinControl* parent, Integer left, Integer top) {
+  auto* box = PlaceOption<TComboBox>(parent, left, top, 50, 21);
   for (const char* size : {"8", "9", "10", "11", "12", "14"})
     box->Items()->Add(size);
+  return box;
 }
 
 }  // namespace
 
 TktxOptionsEditor::TktxOptionsEditor(TktxDesignerForm* designer)
     : TForm(designer), FDesigner(designer) {
-  SetCaption("Настройки дизайнера"_a);
+  SetCaption(GetResourceString(3000));
   SetBorderStyle(bsDialog);
-  SetBounds(0, 0, 520, 420);
-  CMRB = PlaceOption<TRadioButton>(this, 8, 8, 110, "Сантиметры:"_a);
-  InchesRB = PlaceOption<TRadioButton>(this, 8, 32, 110, "Дюймы:"_a);
-  PixelsRB = PlaceOption<TRadioButton>(this, 8, 56, 110, "Точки:"_a);
-  CME = PlaceOption<TEdit>(this, 124, 8, 60);
-  InchesE = PlaceOption<TEdit>(this, 124, 32, 60);
-  PixelsE = PlaceOption<TEdit>(this, 124, 56, 60);
-  DialogFormE = PlaceOption<TEdit>(this, 124, 80, 60);
-  ShowGridCB = PlaceOption<TCheckBox>(this, 8, 108, 240, "Показывать сетку"_a);
-  AlignGridCB = PlaceOption<TCheckBox>(this, 8, 132, 240, "Выравнивать по сетке"_a);
-  CodeWindowFontCB = PlaceOption<TComboBox>(this, 260, 8, 150);
-  CodeWindowSizeCB = PlaceOption<TComboBox>(this, 420, 8, 50);
-  MemoEditorFontCB = PlaceOption<TComboBox>(this, 260, 36, 150);
-  MemoEditorSizeCB = PlaceOption<TComboBox>(this, 420, 36, 50);
-  FillSizes(CodeWindowSizeCB);
-  FillSizes(MemoEditorSizeCB);
-  ObjectFontCB = PlaceOption<TCheckBox>(this, 260, 64, 240, "Использовать шрифт объекта"_a);
-  WorkspaceB = PlaceOption<TButton>(this, 260, 100, 110, "Рабочее поле"_a);
-  ToolB = PlaceOption<TButton>(this, 380, 100, 110, "Окна"_a);
-  LCDCB = PlaceOption<TCheckBox>(this, 260, 128, 240, "Цвет сетки для LCD-монитора"_a);
-  EditAfterInsCB = PlaceOption<TCheckBox>(this, 8, 180, 300, "Вызывать редактор после вставки"_a);
-  FreeBandsCB = PlaceOption<TCheckBox>(this, 8, 204, 300, "Свободное размещение бэндов"_a);
-  GapE = PlaceOption<TEdit>(this, 200, 228, 50);
-  BandsCaptionsCB = PlaceOption<TCheckBox>(this, 8, 252, 300, "Показывать заголовки бэндов"_a);
-  DropFieldsCB = PlaceOption<TCheckBox>(this, 8, 276, 300, "Показывать выпадающий список полей"_a);
-  StartupCB = PlaceOption<TCheckBox>(this, 8, 300, 300, "Показывать окно приветствия"_a);
-  RestoreDefaultsB = PlaceOption<TButton>(this, 8, 360, 160, "Восстановить настройки"_a);
-  OKB = PlaceOption<TButton>(this, 340, 360, 75, "ОК"_a);
+  SetPosition(poScreenCenter);
+  SetClientWidth(532);
+  SetClientHeight(400);
+  CreateGridGroup();
+  CreateFontsGroup();
+  CreateColorsGroup();
+  CreateOtherGroup();
+  RestoreDefaultsB = PlaceOption<TButton>(this, 8, 368, 170, 25, 3031);
+  OKB = PlaceOption<TButton>(this, 368, 368, 75, 25, 1);
   OKB->SetModalResult(mrOk);
   OKB->SetDefault(true);
-  CancelB = PlaceOption<TButton>(this, 425, 360, 75, "Отмена"_a);
+  CancelB = PlaceOption<TButton>(this, 449, 368, 75, 25, 2);
   CancelB->SetModalResult(mrCancel);
   CancelB->SetCancel(true);
   WorkspaceB->OnClick = [this](TObject* sender) { WorkspaceBClick(sender); };
@@ -67,6 +51,74 @@ TktxOptionsEditor::TktxOptionsEditor(TktxDesignerForm* designer)
   RestoreDefaultsB->OnClick = [this](TObject* sender) { RestoreDefaultsBClick(sender); };
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnHide = [this](TObject* sender) { FormHide(sender); };
+}
+
+void TktxOptionsEditor::CreateGridGroup() {
+  Label1 = PlaceOption<TGroupBox>(this, 8, 4, 256, 190, 3001);
+  PlaceOption<TLabel>(Label1, 10, 18, 60, 13, 3002);
+  PlaceOption<TLabel>(Label1, 130, 18, 60, 13, 3003);
+  const struct {
+    TRadioButton** Button;
+    TEdit** Edit;
+    Integer Caption, Unit;
+  } units[] = {{&CMRB, &CME, 3018, 3013},
+               {&InchesRB, &InchesE, 3019, 3014},
+               {&PixelsRB, &PixelsE, 3020, 3015}};
+  Integer top = 36;
+  for (const auto& unit : units) {
+    *unit.Button = PlaceOption<TRadioButton>(Label1, 10, top + 2, 112, 17, unit.Caption);
+    *unit.Edit = PlaceOption<TEdit>(Label1, 130, top, 60, 21);
+    PlaceOption<TLabel>(Label1, 196, top + 4, 40, 13, unit.Unit);
+    top += 26;
+  }
+  PlaceOption<TLabel>(Label1, 10, top + 4, 118, 13, 3004);
+  DialogFormE = PlaceOption<TEdit>(Label1, 130, top, 60, 21);
+  PlaceOption<TLabel>(Label1, 196, top + 4, 40, 13, 3016);
+  ShowGridCB = PlaceOption<TCheckBox>(Label1, 10, 144, 236, 17, 3021);
+  AlignGridCB = PlaceOption<TCheckBox>(Label1, 10, 166, 236, 17, 3022);
+}
+
+void TktxOptionsEditor::CreateFontsGroup() {
+  Label6 = PlaceOption<TGroupBox>(this, 272, 4, 252, 120, 3006);
+  PlaceOption<TLabel>(Label6, 10, 18, 150, 13, 3007);
+  PlaceOption<TLabel>(Label6, 192, 18, 50, 13, 3009);
+  CodeWindowFontCB = PlaceOption<TComboBox>(Label6, 10, 34, 176, 21);
+  CodeWindowSizeCB = PlaceSizes(Label6, 192, 34);
+  PlaceOption<TLabel>(Label6, 10, 60, 150, 13, 3008);
+  PlaceOption<TLabel>(Label6, 192, 60, 50, 13, 3010);
+  MemoEditorFontCB = PlaceOption<TComboBox>(Label6, 10, 76, 176, 21);
+  MemoEditorSizeCB = PlaceSizes(Label6, 192, 76);
+  ObjectFontCB = PlaceOption<TCheckBox>(Label6, 10, 100, 232, 17, 3024);
+}
+
+void TktxOptionsEditor::CreateColorsGroup() {
+  Label11 = PlaceOption<TGroupBox>(this, 272, 128, 252, 108, 3011);
+  WorkspaceB = PlaceOption<TButton>(Label11, 10, 18, 90, 25, 3025);
+  WorkspacePB = PlaceOption<TPaintBox>(Label11, 106, 20, 136, 22);
+  ToolB = PlaceOption<TButton>(Label11, 10, 48, 90, 25, 3026);
+  ToolPB = PlaceOption<TPaintBox>(Label11, 106, 50, 136, 22);
+  WorkspacePB->OnPaint = [this](TObject*) { PaintColor(WorkspacePB, WorkspaceColor); };
+  ToolPB->OnPaint = [this](TObject*) { PaintColor(ToolPB, ToolsColor); };
+  LCDCB = PlaceOption<TCheckBox>(Label11, 10, 82, 232, 17, 3027);
+}
+
+void TktxOptionsEditor::CreateOtherGroup() {
+  Label5 = PlaceOption<TGroupBox>(this, 8, 198, 256, 164, 3005);
+  EditAfterInsCB = PlaceOption<TCheckBox>(Label5, 10, 18, 236, 17, 3023);
+  FreeBandsCB = PlaceOption<TCheckBox>(Label5, 10, 40, 236, 17, 3028);
+  PlaceOption<TLabel>(Label5, 26, 66, 160, 13, 3012);
+  GapE = PlaceOption<TEdit>(Label5, 188, 62, 36, 21);
+  PlaceOption<TLabel>(Label5, 228, 66, 20, 13, 3017);
+  BandsCaptionsCB = PlaceOption<TCheckBox>(Label5, 10, 92, 236, 17, 3032);
+  DropFieldsCB = PlaceOption<TCheckBox>(Label5, 10, 114, 236, 17, 3029);
+  StartupCB = PlaceOption<TCheckBox>(Label5, 10, 136, 236, 17, 3030);
+}
+
+void TktxOptionsEditor::PaintColor(TPaintBox* box, TColor color) {
+  TCanvas* canvas = box->Canvas();
+  canvas->Pen()->SetColor(TColor(0x808080));
+  canvas->Brush()->SetColor(color);
+  canvas->Rectangle(0, 0, box->Width(), box->Height());
 }
 
 void TktxOptionsEditor::FormShow(TObject*) {
@@ -153,11 +205,13 @@ bool TktxOptionsEditor::PickColor(TColor& color) {
 }
 
 void TktxOptionsEditor::WorkspaceBClick(TObject*) {
-  PickColor(WorkspaceColor);
+  if (PickColor(WorkspaceColor))
+    WorkspacePB->Invalidate();
 }
 
 void TktxOptionsEditor::ToolBClick(TObject*) {
-  PickColor(ToolsColor);
+  if (PickColor(ToolsColor))
+    ToolPB->Invalidate();
 }
 
 void TktxOptionsEditor::RestoreDefaultsBClick(TObject*) {

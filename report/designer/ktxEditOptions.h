@@ -5,7 +5,9 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComboBoxes.h"
 #include "platform/ui/Edits.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 
 class TktxDesignerForm;
 
@@ -24,6 +26,10 @@ class TktxOptionsEditor : public TForm {
       *BandsCaptionsCB, *DropFieldsCB, *StartupCB;
   TComboBox *CodeWindowFontCB, *CodeWindowSizeCB, *MemoEditorFontCB, *MemoEditorSizeCB;
   TButton *WorkspaceB, *ToolB, *RestoreDefaultsB, *OKB, *CancelB;
+  // The groups: grid, fonts, colours and the rest.
+  TGroupBox *Label1, *Label6, *Label11, *Label5;
+  // The working colours, shown beside their buttons.
+  TPaintBox *WorkspacePB, *ToolPB;
   // The colours chosen while the dialog is open.
   TColor WorkspaceColor = clWindow;
   TColor ToolsColor = clWindow;
@@ -32,6 +38,12 @@ class TktxOptionsEditor : public TForm {
   void FormShow(TObject* sender);
   void FormHide(TObject* sender);
   bool PickColor(TColor& color);
+  void CreateGridGroup();
+  void CreateFontsGroup();
+  void CreateColorsGroup();
+  void CreateOtherGroup();
+  // Draws a working colour in its box.
+  void PaintColor(TPaintBox* box, TColor color);
 
   TktxDesignerForm* FDesigner;
 };

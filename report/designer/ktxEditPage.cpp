@@ -9,17 +9,30 @@
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "report/output/ktxPreviewPageSettings.h"
 #include "report/output/ktxPrinter.h"
 
 namespace {
 
 constexpr Integer kCustomPaper = 256;
 constexpr Integer kDefaultBin = 7;
+// The resource texts of the designer's units 0 to 3.
+constexpr const char* kUnitTexts[] = {"uCm", "uInch", "uPix", "uChar"};
 
 template <class C>
-C* PlacePageControl(TForm* form, Integer left, Integer top, Integer width,
+C* PlacePageControl(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
                     const AnsiString& caption = "") {
-  return PlaceControl<C>(form, form, left, top, width, 21, caption);
+  return PlaceControl<C>(parent->Owner(), parent, left, top, width, height, caption);
+}
+
+TGroupBox* PlaceGroup(TWinControl* parent, Integer top, Integer height, Integer caption) {
+  return PlacePageControl<TGroupBox>(parent, 6, top, 336, height, GetResourceString(caption));
+}
+
+TComboBox* PlaceList(TWinControl* parent, Integer left, Integer top, Integer width) {
+  auto* box = PlacePageControl<TComboBox>(parent, left, top, width, 21);
+  box->SetStyle(csDropDownList);
+  return box;
 }
 
 void SelectNumber(TComboBox* box, TStrings* list, Integer index) {
@@ -34,37 +47,22 @@ TktxPageEditorForm::TktxPageEditorForm(TktxDesignerForm* designer)
       FDesigner(designer),
       FPage(dynamic_cast<TktxReportPage*>(designer->Page)),
       FPrinter(ktxGetPrinters()->GetPrinter()) {
-  SetCaption("Настройки страницы"_a);
+  SetCaption(GetResourceString(2700));
   SetBorderStyle(bsDialog);
-  SetBounds(0, 0, 480, 470);
-  SizeCB = PlacePageControl<TComboBox>(this, 8, 8, 220);
-  WidthE = PlacePageControl<TEdit>(this, 8, 36, 80);
-  HeightE = PlacePageControl<TEdit>(this, 120, 36, 80);
-  PortraitRB = PlacePageControl<TRadioButton>(this, 250, 8, 200, "Портретная"_a);
-  LandscapeRB = PlacePageControl<TRadioButton>(this, 250, 32, 200, "Альбомная"_a);
-  MarginLeftE = PlacePageControl<TEdit>(this, 8, 76, 60);
-  MarginTopE = PlacePageControl<TEdit>(this, 80, 76, 60);
-  MarginRightE = PlacePageControl<TEdit>(this, 152, 76, 60);
-  MarginBottomE = PlacePageControl<TEdit>(this, 224, 76, 60);
-  Tray1CB = PlacePageControl<TComboBox>(this, 8, 112, 220);
-  Tray2CB = PlacePageControl<TComboBox>(this, 240, 112, 220);
-  ColumnsNumberE = PlacePageControl<TEdit>(this, 8, 150, 60);
-  ColumnWidthE = PlacePageControl<TEdit>(this, 80, 150, 80);
-  ColumnPositionsM = new TMemo(this);
-  ColumnPositionsM->SetParent(this);
-  ColumnPositionsM->SetBounds(8, 178, 152, 100);
-  DuplexCB = PlacePageControl<TComboBox>(this, 240, 150, 220);
-  for (const char* key : {"dupDefault", "dupVert", "dupHorz", "dupSimpl"})
-    DuplexCB->Items()->Add(GetResources()->Get(key));
-  PrintOnPrevCB = PlacePageControl<TCheckBox>(this, 240, 180, 230, "Печатать на пред.странице"_a);
-  MirrorMarginsCB = PlacePageControl<TCheckBox>(this, 240, 204, 230, "Зеркальные поля"_a);
-  LargeHeightCB = PlacePageControl<TCheckBox>(this, 240, 228, 230, "Большая высота в дизайнере"_a);
-  EndlessWidthCB = PlacePageControl<TCheckBox>(this, 240, 252, 230, "Бесконечная ширина"_a);
-  EndlessHeightCB = PlacePageControl<TCheckBox>(this, 240, 276, 230, "Бесконечная высота"_a);
-  OKB = PlacePageControl<TButton>(this, 300, 420, 75, "ОК"_a);
+  SetPosition(poScreenCenter);
+  SetClientWidth(364);
+  SetClientHeight(412);
+  PageControl1 = PlacePageControl<TPageControl>(this, 6, 6, 352, 366);
+  CreatePageTab();
+  CreateOtherTab();
+  PageControl1->SetActivePage(TabSheet1);
+  const AnsiString unit = GetResources()->Get(kUnitTexts[Integer(FDesigner->Units)]);
+  for (TLabel* label : UnitL)
+    label->SetCaption(unit);
+  OKB = PlacePageControl<TButton>(this, 202, 380, 75, 25, GetResourceString(1));
   OKB->SetModalResult(mrOk);
   OKB->SetDefault(true);
-  CancelB = PlacePageControl<TButton>(this, 385, 420, 75, "Отмена"_a);
+  CancelB = PlacePageControl<TButton>(this, 283, 380, 75, 25, GetResourceString(2));
   CancelB->SetModalResult(mrCancel);
   CancelB->SetCancel(true);
 
@@ -73,9 +71,87 @@ TktxPageEditorForm::TktxPageEditorForm(TktxDesignerForm* designer)
   LandscapeRB->OnClick = PortraitRB->OnClick;
   WidthE->OnChange = [this](TObject* sender) { WidthEChange(sender); };
   HeightE->OnChange = WidthE->OnChange;
+  UpDown1->OnClick = [this](TObject* sender, TUDBtnType) { UpDown1Click(sender); };
   ColumnsNumberE->OnChange = [this](TObject* sender) { UpDown1Click(sender); };
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnHide = [this](TObject* sender) { FormHide(sender); };
+}
+
+TEdit* TktxPageEditorForm::PlaceSizeField(TGroupBox* group, Integer left, Integer top,
+                                          Integer caption, Integer unitIndex) {
+  PlacePageControl<TLabel>(group, left, top + 4, 60, 13, GetResourceString(caption));
+  auto* edit = PlacePageControl<TEdit>(group, left + 64, top, 64, 21);
+  UnitL[unitIndex] = PlacePageControl<TLabel>(group, left + 132, top + 4, 24, 13);
+  return edit;
+}
+
+void TktxPageEditorForm::CreatePageTab() {
+  TabSheet1 = new TTabSheet(this);
+  TabSheet1->SetPageControl(PageControl1);
+  TabSheet1->SetCaption(GetResourceString(2701));
+
+  Label11 = PlaceGroup(TabSheet1, 4, 98, 2704);
+  SizeCB = PlaceList(Label11, 10, 18, 316);
+  WidthE = PlaceSizeField(Label11, 10, 45, 2702, 0);
+  HeightE = PlaceSizeField(Label11, 10, 70, 2703, 1);
+
+  Label12 = PlaceGroup(TabSheet1, 106, 64, 2705);
+  PortraitRB = PlacePageControl<TRadioButton>(Label12, 10, 18, 200, 17, GetResourceString(2714));
+  LandscapeRB = PlacePageControl<TRadioButton>(Label12, 10, 40, 200, 17, GetResourceString(2715));
+  PortraitImg = NewOrientationPicture(Label12, 280, 18, false);
+  LandscapeImg = NewOrientationPicture(Label12, 276, 22, true);
+
+  Label13 = PlaceGroup(TabSheet1, 174, 76, 2710);
+  MarginLeftE = PlaceSizeField(Label13, 10, 18, 2706, 2);
+  MarginTopE = PlaceSizeField(Label13, 172, 18, 2707, 3);
+  MarginRightE = PlaceSizeField(Label13, 10, 46, 2708, 4);
+  MarginBottomE = PlaceSizeField(Label13, 172, 46, 2709, 5);
+
+  Label14 = PlaceGroup(TabSheet1, 254, 78, 2711);
+  PlacePageControl<TLabel>(Label14, 10, 22, 130, 13, GetResourceString(2712));
+  Tray1CB = PlaceList(Label14, 146, 18, 180);
+  PlacePageControl<TLabel>(Label14, 10, 50, 130, 13, GetResourceString(2713));
+  Tray2CB = PlaceList(Label14, 146, 46, 180);
+}
+
+void TktxPageEditorForm::CreateOtherTab() {
+  TabSheet3 = new TTabSheet(this);
+  TabSheet3->SetPageControl(PageControl1);
+  TabSheet3->SetCaption(GetResourceString(2716));
+
+  Label7 = PlaceGroup(TabSheet3, 4, 158, 2717);
+  PlacePageControl<TLabel>(Label7, 10, 24, 80, 13, GetResourceString(2718));
+  ColumnsNumberE = PlacePageControl<TEdit>(Label7, 96, 20, 64, 21);
+  UpDown1 = PlacePageControl<TUpDown>(Label7, 160, 20, 17, 21);
+  UpDown1->SetMin(0);
+  UpDown1->SetMax(100);
+  UpDown1->SetAssociate(ColumnsNumberE);
+  PlacePageControl<TLabel>(Label7, 10, 52, 80, 13, GetResourceString(2719));
+  ColumnWidthE = PlacePageControl<TEdit>(Label7, 96, 48, 64, 21);
+  UnitL[6] = PlacePageControl<TLabel>(Label7, 164, 52, 24, 13);
+  PlacePageControl<TLabel>(Label7, 10, 80, 80, 13, GetResourceString(2720));
+  ColumnPositionsM = PlacePageControl<TMemo>(Label7, 96, 76, 120, 72);
+  ColumnPositionsM->SetScrollBars(ssVertical);
+
+  Label17 = PlaceGroup(TabSheet3, 166, 162, 2721);
+  PlacePageControl<TLabel>(Label17, 10, 24, 80, 13, GetResourceString(2722));
+  DuplexCB = PlaceList(Label17, 96, 20, 230);
+  for (const char* key : {"dupDefault", "dupVert", "dupHorz", "dupSimpl"})
+    DuplexCB->Items()->Add(GetResources()->Get(key));
+  const struct {
+    TCheckBox** Box;
+    Integer Caption;
+  } flags[] = {{&PrintOnPrevCB, 2723},
+               {&MirrorMarginsCB, 2724},
+               {&LargeHeightCB, 2725},
+               {&EndlessWidthCB, 2726},
+               {&EndlessHeightCB, 2727}};
+  Integer top = 52;
+  for (const auto& flag : flags) {
+    *flag.Box =
+        PlacePageControl<TCheckBox>(Label17, 10, top, 316, 17, GetResourceString(flag.Caption));
+    top += 21;
+  }
 }
 
 AnsiString TktxPageEditorForm::ShowMm(bool isX, Extended mm) const {
@@ -111,7 +187,7 @@ void TktxPageEditorForm::Fill() {
   };
   SelectNumber(Tray1CB, FPrinter->BinList(), binIndex(FPage->Bin));
   SelectNumber(Tray2CB, FPrinter->BinList(), binIndex(FPage->BinOtherPages));
-  ColumnsNumberE->SetText(IntToStr(FPage->Columns()));
+  UpDown1->SetPosition(SmallInt(FPage->Columns()));
   ColumnWidthE->SetText(ShowMm(true, FPage->ColumnWidth));
   ColumnPositionsM->Lines()->Clear();
   for (Integer i = 0; i < FPage->ColumnPositions()->Count(); ++i)
@@ -148,6 +224,8 @@ void TktxPageEditorForm::SizeCBClick(TObject*) {
 }
 
 void TktxPageEditorForm::PortraitRBClick(TObject*) {
+  PortraitImg->SetVisible(PortraitRB->Checked());
+  LandscapeImg->SetVisible(LandscapeRB->Checked());
   SizeCBClick(this);
 }
 
@@ -159,7 +237,7 @@ void TktxPageEditorForm::WidthEChange(TObject*) {
 void TktxPageEditorForm::UpDown1Click(TObject*) {
   if (FUpdating)
     return;
-  Integer n = StrToIntDef(ColumnsNumberE->Text(), 0);
+  Integer n = UpDown1->Position();
   if (n == 0)
     n = 1;
   const Extended width = (ReadMm(true, WidthE->Text()) - ReadMm(true, MarginLeftE->Text()) -
@@ -181,7 +259,7 @@ void TktxPageEditorForm::ApplyTo(TktxReportPage* page) {
   page->BottomMargin = ReadMm(false, MarginBottomE->Text());
   page->Bin = FPrinter->BinNumberByName(Tray1CB->Caption());
   page->BinOtherPages = FPrinter->BinNumberByName(Tray2CB->Caption());
-  page->SetColumns(StrToIntDef(ColumnsNumberE->Text(), 0));
+  page->SetColumns(UpDown1->Position());
   page->ColumnWidth = ReadMm(true, ColumnWidthE->Text());
   page->ColumnPositions()->Clear();
   for (Integer i = 0; i < ColumnPositionsM->Lines()->Count(); ++i)

@@ -1,11 +1,10 @@
 #include "report/designer/ktxEditStrings.h"
 
-#include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxRes.h"
 
 TktxStringsEditorForm::TktxStringsEditorForm(TComponent* owner) : TForm(owner) {
-  SetCaption("Редактор строк"_a);
+  SetCaption(GetResourceString(4800));
   SetBounds(0, 0, 400, 300);
   ToolBar = new TToolBar(this);
   ToolBar->SetParent(this);
@@ -14,12 +13,12 @@ TktxStringsEditorForm::TktxStringsEditorForm(TComponent* owner) : TForm(owner) {
   CancelB = new TToolButton(this);
   CancelB->SetParent(ToolBar);
   CancelB->SetImageIndex(55);
-  CancelB->SetHint("Отмена"_a);
+  CancelB->SetHint(GetResourceString(2));
   CancelB->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
   OkB = new TToolButton(this);
   OkB->SetParent(ToolBar);
   OkB->SetImageIndex(56);
-  OkB->SetHint("ОК"_a);
+  OkB->SetHint(GetResourceString(1));
   OkB->OnClick = [this](TObject*) { SetModalResult(mrOk); };
   Memo = new TMemo(this);
   Memo->SetParent(this);

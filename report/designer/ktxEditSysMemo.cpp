@@ -34,7 +34,8 @@ TktxSysMemoEditorForm::TktxSysMemoEditorForm(TComponent* owner) : TForm(owner) {
   if (auto* designer = dynamic_cast<TktxCustomDesigner*>(owner))
     FReport = designer->Report;
   SetBorderStyle(TFormBorderStyle::bsDialog);
-  SetBounds(Left(), Top(), 360, 380);
+  SetClientWidth(352);
+  SetClientHeight(365);
   SetCaption(GetResourceString(3300));
   SetKeyPreview(true);
   CreateControls();

@@ -28,7 +28,8 @@ TktxTabOrderEditorForm::TktxTabOrderEditorForm(TComponent* owner) : TForm(owner)
   ktxAddToolWindowTexts();
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetPosition(poScreenCenter);
-  SetBounds(Left(), Top(), 303, 215);
+  SetClientWidth(299);
+  SetClientHeight(205);
   SetKeyPreview(true);
   SetCaption(GetResourceString(5400));
   CreateControls();

@@ -93,11 +93,15 @@ void TktxVarEditorForm::CreateControls() {
   EditB = button(2903, 68, &TktxVarEditorForm::EditBClick);
   DeleteB = button(2904, 81, &TktxVarEditorForm::DeleteBClick);
   EditListB = button(2905, 69, &TktxVarEditorForm::EditListBClick);
-  auto* separator = new TToolButton(this);
-  separator->SetParent(ToolBar);
-  separator->SetStyle(tbsSeparator);
+  auto separator = [this] {
+    auto* b = new TToolButton(this);
+    b->SetParent(ToolBar);
+    b->SetStyle(tbsSeparator);
+  };
+  separator();
   LoadB = button(2906, 1, &TktxVarEditorForm::LoadBClick);
   SaveB = button(2907, 2, &TktxVarEditorForm::SaveBClick);
+  separator();
   CancelB = button(2, 55, &TktxVarEditorForm::CancelBClick);
   OkB = button(1, 56, &TktxVarEditorForm::OkBClick);
 
@@ -116,6 +120,7 @@ void TktxVarEditorForm::CreateControls() {
   Splitter1 = new TSplitter(this);
   Splitter1->SetParent(this);
   Splitter1->SetAlign(alBottom);
+  Splitter1->SetHeight(3);
 
   Panel = new TPanel(this);
   Panel->SetParent(this);

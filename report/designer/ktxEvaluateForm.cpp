@@ -19,7 +19,8 @@ TktxEvaluateForm::TktxEvaluateForm(TComponent* owner) : TForm(owner) {
   ktxAddToolWindowTexts();
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetPosition(poScreenCenter);
-  SetBounds(Left(), Top(), 281, 163);
+  SetClientWidth(281);
+  SetClientHeight(157);
   SetKeyPreview(true);
   SetCaption(GetResourceString(5500));
   CreateControls();

@@ -155,6 +155,7 @@ void TktxObjectInspector::CreateControls() {
   Splitter1 = new TSplitter(this);
   Splitter1->SetParent(BackPanel);
   Splitter1->SetAlign(alBottom);
+  Splitter1->SetHeight(3);
 
   Box = new TScrollBox(this);
   Box->SetParent(BackPanel);

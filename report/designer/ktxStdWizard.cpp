@@ -12,6 +12,7 @@
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxRes.h"
+#include "report/output/ktxPreviewPageSettings.h"
 
 namespace {
 
@@ -351,16 +352,16 @@ void TktxStdWizardForm::CreateFieldsTab() {
   FieldsTab = NewWizardTab(Pages);
   Step2L = NewLabel(FieldsTab, "Step 2", 8, 8);
   AvailableFieldsL = NewLabel(FieldsTab, "Available fields:", 8, 28);
-  FieldsLB = NewList(FieldsTab, 8, 44, 160, 190, true);
-  SelectedFieldsL = NewLabel(FieldsTab, "Selected fields:", 256, 28);
-  SelectedFieldsLB = NewList(FieldsTab, 256, 44, 140, 190, true);
-  AddFieldB = NewButton(FieldsTab, "Add  >", 174, 60, 76, 25);
+  FieldsLB = NewList(FieldsTab, 8, 44, 136, 190, true);
+  SelectedFieldsL = NewLabel(FieldsTab, "Selected fields:", 264, 28);
+  SelectedFieldsLB = NewList(FieldsTab, 264, 44, 132, 190, true);
+  AddFieldB = NewButton(FieldsTab, "Add  >", 150, 60, 108, 25);
   AddFieldB->OnClick = [this](TObject* sender) { AddFieldBClick(sender); };
-  AddAllFieldsB = NewButton(FieldsTab, "Add all >>", 174, 90, 76, 25);
+  AddAllFieldsB = NewButton(FieldsTab, "Add all >>", 150, 90, 108, 25);
   AddAllFieldsB->OnClick = [this](TObject* sender) { AddAllFieldsBClick(sender); };
-  RemoveFieldB = NewButton(FieldsTab, "<  Remove", 174, 130, 76, 25);
+  RemoveFieldB = NewButton(FieldsTab, "<  Remove", 150, 130, 108, 25);
   RemoveFieldB->OnClick = [this](TObject* sender) { RemoveFieldBClick(sender); };
-  RemoveAllFieldsB = NewButton(FieldsTab, "<< Remove all", 174, 160, 76, 25);
+  RemoveAllFieldsB = NewButton(FieldsTab, "<< Remove all", 150, 160, 108, 25);
   RemoveAllFieldsB->OnClick = [this](TObject* sender) { RemoveAllFieldsBClick(sender); };
   FieldUpB = NewButton(FieldsTab, "^", 400, 60, 24, 24);
   FieldUpB->OnClick = [this](TObject* sender) { FieldUpBClick(sender); };
@@ -373,12 +374,12 @@ void TktxStdWizardForm::CreateGroupsTab() {
   GroupsTab->OnShow = [this](TObject* sender) { GroupsTabShow(sender); };
   Step3L = NewLabel(GroupsTab, "Step 3", 8, 8);
   AvailableFieldsL1 = NewLabel(GroupsTab, "Available fields:", 8, 28);
-  AvailableFieldsLB = NewList(GroupsTab, 8, 44, 160, 190, false);
-  GroupsL = NewLabel(GroupsTab, "Groups:", 256, 28);
-  GroupsLB = NewList(GroupsTab, 256, 44, 140, 190, false);
-  AddGroupB = NewButton(GroupsTab, "Add  >", 174, 60, 76, 25);
+  AvailableFieldsLB = NewList(GroupsTab, 8, 44, 136, 190, false);
+  GroupsL = NewLabel(GroupsTab, "Groups:", 264, 28);
+  GroupsLB = NewList(GroupsTab, 264, 44, 132, 190, false);
+  AddGroupB = NewButton(GroupsTab, "Add  >", 150, 60, 108, 25);
   AddGroupB->OnClick = [this](TObject* sender) { AddGroupBClick(sender); };
-  RemoveGroupB = NewButton(GroupsTab, "<  Remove", 174, 90, 76, 25);
+  RemoveGroupB = NewButton(GroupsTab, "<  Remove", 150, 90, 108, 25);
   RemoveGroupB->OnClick = [this](TObject* sender) { RemoveGroupBClick(sender); };
   GroupUpB = NewButton(GroupsTab, "^", 400, 60, 24, 24);
   GroupUpB->OnClick = [this](TObject* sender) { GroupUpBClick(sender); };
@@ -401,12 +402,8 @@ void TktxStdWizardForm::CreateLayoutTab() {
   LandscapeRB->SetParent(OrientationL);
   LandscapeRB->SetBounds(8, 44, 100, 17);
   LandscapeRB->OnClick = [this](TObject* sender) { PortraitRBClick(sender); };
-  PortraitImg = new TImage(this);
-  PortraitImg->SetParent(OrientationL);
-  PortraitImg->SetBounds(130, 18, 32, 40);
-  LandscapeImg = new TImage(this);
-  LandscapeImg->SetParent(OrientationL);
-  LandscapeImg->SetBounds(124, 24, 40, 32);
+  PortraitImg = NewOrientationPicture(OrientationL, 130, 18, false);
+  LandscapeImg = NewOrientationPicture(OrientationL, 126, 22, true);
   LandscapeImg->SetVisible(false);
 
   LayoutL = new TGroupBox(this);
@@ -429,26 +426,26 @@ void TktxStdWizardForm::CreateLayoutTab() {
 
   LayoutSB = new TScrollBox(this);
   LayoutSB->SetParent(LayoutTab);
-  LayoutSB->SetBounds(196, 8, 232, 228);
+  LayoutSB->SetBounds(196, 28, 224, 208);
   LayoutSB->SetColor(clGray);
   LayoutPB = new TPaintBox(this);
   LayoutPB->SetParent(LayoutSB);
-  LayoutPB->SetBounds(0, 0, 228, 198);
+  LayoutPB->SetBounds(0, 0, 220, 198);
   LayoutPB->OnPaint = [this](TObject* sender) { LayoutPBPaint(sender); };
 }
 
 void TktxStdWizardForm::CreateStyleTab() {
   StyleTab = NewWizardTab(Pages);
   Step5L = NewLabel(StyleTab, "Step 5", 8, 8);
-  StyleLB = NewList(StyleTab, 8, 28, 140, 200, false);
+  StyleLB = NewList(StyleTab, 8, 28, 140, 208, false);
   StyleLB->OnClick = [this](TObject* sender) { StyleLBClick(sender); };
   StyleSB = new TScrollBox(this);
   StyleSB->SetParent(StyleTab);
-  StyleSB->SetBounds(156, 8, 271, 228);
+  StyleSB->SetBounds(156, 28, 264, 208);
   StyleSB->SetColor(clGray);
   StylePB = new TPaintBox(this);
   StylePB->SetParent(StyleSB);
-  StylePB->SetBounds(0, 0, 267, 201);
+  StylePB->SetBounds(0, 0, 260, 201);
   StylePB->OnPaint = [this](TObject* sender) { StylePBPaint(sender); };
 }
 

@@ -188,6 +188,82 @@ const char* const kDesignerTexts = R"xml(<?xml version="1.1" encoding="utf-8"?>
 <StrRes Name="2476" Text="Точка останова"/>
 <StrRes Name="2477" Text="Выполнить до текущей позиции"/>
 <StrRes Name="2478" Text="Добавить дочерний бэнд"/>
+<StrRes Name="2600" Text="О Ketrel"/>
+<StrRes Name="2601" Text="Посетите нашу страницу:"/>
+<StrRes Name="2602" Text="Продажи:"/>
+<StrRes Name="2603" Text="Поддержка:"/>
+<StrRes Name="2700" Text="Настройки страницы"/>
+<StrRes Name="2701" Text="Страница"/>
+<StrRes Name="2702" Text="Ширина"/>
+<StrRes Name="2703" Text="Высота"/>
+<StrRes Name="2704" Text="Формат"/>
+<StrRes Name="2705" Text="Ориентация"/>
+<StrRes Name="2706" Text="Левое"/>
+<StrRes Name="2707" Text="Верхнее"/>
+<StrRes Name="2708" Text="Правое"/>
+<StrRes Name="2709" Text="Нижнее"/>
+<StrRes Name="2710" Text="Поля"/>
+<StrRes Name="2711" Text="Источник бумаги"/>
+<StrRes Name="2712" Text="Для первой страницы"/>
+<StrRes Name="2713" Text="Для остальных"/>
+<StrRes Name="2714" Text="Портретная"/>
+<StrRes Name="2715" Text="Альбомная"/>
+<StrRes Name="2716" Text="Прочее"/>
+<StrRes Name="2717" Text="Колонки"/>
+<StrRes Name="2718" Text="Количество"/>
+<StrRes Name="2719" Text="Ширина"/>
+<StrRes Name="2720" Text="Позиции"/>
+<StrRes Name="2721" Text="Прочее"/>
+<StrRes Name="2722" Text="Дуплекс"/>
+<StrRes Name="2723" Text="Печатать на пред.странице"/>
+<StrRes Name="2724" Text="Зеркальные поля"/>
+<StrRes Name="2725" Text="Большая высота в дизайнере"/>
+<StrRes Name="2726" Text="Бесконечная ширина"/>
+<StrRes Name="2727" Text="Бесконечная высота"/>
+<StrRes Name="3000" Text="Настройки дизайнера"/>
+<StrRes Name="3001" Text="Сетка"/>
+<StrRes Name="3002" Text="Тип"/>
+<StrRes Name="3003" Text="Размер"/>
+<StrRes Name="3004" Text="Диалоговая форма:"/>
+<StrRes Name="3005" Text="Прочее"/>
+<StrRes Name="3006" Text="Шрифты"/>
+<StrRes Name="3007" Text="Редактор кода"/>
+<StrRes Name="3008" Text="Редактор текста"/>
+<StrRes Name="3009" Text="Размер"/>
+<StrRes Name="3010" Text="Размер"/>
+<StrRes Name="3011" Text="Цвета"/>
+<StrRes Name="3012" Text="Промежуток между бэндами:"/>
+<StrRes Name="3013" Text="см"/>
+<StrRes Name="3014" Text="in"/>
+<StrRes Name="3015" Text="pt"/>
+<StrRes Name="3016" Text="pt"/>
+<StrRes Name="3017" Text="pt"/>
+<StrRes Name="3018" Text="Сантиметры:"/>
+<StrRes Name="3019" Text="Дюймы:"/>
+<StrRes Name="3020" Text="Точки:"/>
+<StrRes Name="3021" Text="Показывать сетку"/>
+<StrRes Name="3022" Text="Выравнивать по сетке"/>
+<StrRes Name="3023" Text="Вызывать редактор после вставки"/>
+<StrRes Name="3024" Text="Использовать шрифт объекта"/>
+<StrRes Name="3025" Text="Рабочее поле"/>
+<StrRes Name="3026" Text="Окна"/>
+<StrRes Name="3027" Text="Цвет сетки для LCD-монитора"/>
+<StrRes Name="3028" Text="Свободное размещение бэндов"/>
+<StrRes Name="3029" Text="Показывать выпадающий список полей"/>
+<StrRes Name="3030" Text="Показывать окно приветствия"/>
+<StrRes Name="3031" Text="Восстановить настройки"/>
+<StrRes Name="3032" Text="Показывать заголовки бэндов"/>
+<StrRes Name="3100" Text="Источник данных"/>
+<StrRes Name="3101" Text="Количество записей:"/>
+<StrRes Name="3200" Text="Группа"/>
+<StrRes Name="3201" Text="Условие"/>
+<StrRes Name="3202" Text="Свойства"/>
+<StrRes Name="3203" Text="Поле БД"/>
+<StrRes Name="3204" Text="Выражение"/>
+<StrRes Name="3205" Text="Выводить группу на одной странице"/>
+<StrRes Name="3206" Text="Формировать новую страницу"/>
+<StrRes Name="3207" Text="Показывать в дереве отчета"/>
+<StrRes Name="4800" Text="Редактор строк"/>
 <StrRes Name="4700" Text="Настройки отчета"/>
 <StrRes Name="4701" Text="Основные"/>
 <StrRes Name="4702" Text="Настройки печати"/>

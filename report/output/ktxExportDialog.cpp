@@ -18,7 +18,9 @@ TktxExportDialog::TktxExportDialog(TComponent* owner, TktxCustomExportFilter* fi
     : TForm(owner), FFilter(filter) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientWidth(277);
+  // Wide enough for the whole title ("Экспорт в HTML (табличный)") in the
+  // desktop's title bar.
+  SetClientWidth(300);
   Font()->SetName("Tahoma");
   Font()->SetSize(8);
   SetKeyPreview(true);
@@ -29,7 +31,7 @@ TktxExportDialog::TktxExportDialog(TComponent* owner, TktxCustomExportFilter* fi
 
   GroupPageRange = new TGroupBox(this);
   GroupPageRange->SetParent(this);
-  GroupPageRange->SetBounds(4, 4, 269, 105);
+  GroupPageRange->SetBounds(4, 4, 292, 112);
   GroupPageRange->SetCaption(GetResourceString(7));
   AllRB = new TRadioButton(this);
   AllRB->SetParent(GroupPageRange);
@@ -46,7 +48,7 @@ TktxExportDialog::TktxExportDialog(TComponent* owner, TktxCustomExportFilter* fi
   PageNumbersRB->SetCaption(GetResourceString(5));
   PageNumbersE = new TEdit(this);
   PageNumbersE->SetParent(GroupPageRange);
-  PageNumbersE->SetBounds(88, 58, 173, 21);
+  PageNumbersE->SetBounds(88, 58, 196, 21);
   PageNumbersE->OnChange = [this](TObject* sender) { PageNumbersEChange(sender); };
   PageNumbersE->OnKeyPress = [this](TObject* sender, char& key) {
     PageNumbersEKeyPress(sender, key);
@@ -55,7 +57,7 @@ TktxExportDialog::TktxExportDialog(TComponent* owner, TktxCustomExportFilter* fi
   DescrL->SetParent(GroupPageRange);
   DescrL->SetAutoSize(false);
   DescrL->SetWordWrap(true);
-  DescrL->SetBounds(12, 82, 249, 20);
+  DescrL->SetBounds(12, 82, 272, 26);
   DescrL->SetCaption(GetResourceString(9));
 
   GroupQuality = new TGroupBox(this);
@@ -97,7 +99,7 @@ TktxExportDialog::TktxExportDialog(TComponent* owner, TktxCustomExportFilter* fi
 TCheckBox* TktxExportDialog::AddOption(Integer textKey, bool checked) {
   auto* box = new TCheckBox(this);
   box->SetParent(GroupQuality);
-  box->SetBounds(8, kOptionTop + FOptionCount * kOptionStep, 253, 17);
+  box->SetBounds(8, kOptionTop + FOptionCount * kOptionStep, 276, 17);
   box->SetCaption(GetResourceString(textKey));
   box->SetChecked(checked);
   ++FOptionCount;
@@ -112,7 +114,7 @@ TComboBox* TktxExportDialog::AddChoice(Integer labelKey, const std::vector<AnsiS
   label->SetCaption(GetResourceString(labelKey));
   auto* choice = new TComboBox(this);
   choice->SetParent(GroupQuality);
-  choice->SetBounds(132, kOptionTop + FOptionCount * kOptionStep, 129, 21);
+  choice->SetBounds(132, kOptionTop + FOptionCount * kOptionStep, 152, 21);
   choice->SetStyle(csDropDownList);
   for (const AnsiString& item : items)
     choice->Items()->Add(item);
@@ -136,14 +138,14 @@ TCheckBox* TktxExportDialog::AddOpenOption(Integer textKey, bool& openAfterExpor
 
 void TktxExportDialog::Layout() {
   const Integer groupHeight = kOptionTop + FOptionCount * kOptionStep + 6;
-  GroupQuality->SetBounds(4, 112, 269, groupHeight);
-  Integer top = 112 + groupHeight + 6;
+  GroupQuality->SetBounds(4, 120, 292, groupHeight);
+  Integer top = 120 + groupHeight + 6;
   if (FOpen) {
-    FOpen->SetBounds(12, top, 257, 17);
+    FOpen->SetBounds(12, top, 280, 17);
     top += 24;
   }
-  OkB->SetBounds(116, top, 75, 25);
-  CancelB->SetBounds(196, top, 75, 25);
+  OkB->SetBounds(139, top, 75, 25);
+  CancelB->SetBounds(219, top, 75, 25);
   SetClientHeight(top + 33);
 }
 

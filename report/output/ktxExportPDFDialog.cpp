@@ -30,8 +30,8 @@ void LabelledEdits(TGroupBox* box, Integer firstTextId, std::initializer_list<TL
   Integer top = 20, id = firstTextId;
   auto edit = edits.begin();
   for (TLabel** label : labels) {
-    *label = Place<TLabel>(box, 12, top + 4, 80, 13, GetResourceString(id++));
-    **edit = Place<TEdit>(box, 96, top, 160, 21);
+    *label = Place<TLabel>(box, 12, top + 4, 120, 13, GetResourceString(id++));
+    **edit = Place<TEdit>(box, 136, top, 124, 21);
     ++edit;
     top += 28;
   }
@@ -64,15 +64,19 @@ TktxPDFExportDialog::TktxPDFExportDialog(TComponent* owner) : TForm(owner) {
   PageNumbersE->OnKeyPress = [this](TObject* sender, char& key) {
     PageNumbersEKeyPress(sender, key);
   };
-  DescrL = Place<TLabel>(GroupPageRange, 12, 84, 250, 30, GetResourceString(9));
+  // The hint wraps within its own box (sized to its text in one line it
+  // would run out of the group).
+  DescrL = Place<TLabel>(GroupPageRange, 12, 84, 250, 30);
+  DescrL->SetAutoSize(false);
   DescrL->SetWordWrap(true);
+  DescrL->SetCaption(GetResourceString(9));
 
   GroupQuality = Place<TGroupBox>(ExportPage, 4, 128, 270, 150, GetResourceString(8));
-  CompressedCB = Place<TCheckBox>(GroupQuality, 12, 20, 120, 17, GetResourceString(8701));
-  EmbeddedCB = Place<TCheckBox>(GroupQuality, 12, 40, 120, 17, GetResourceString(8702));
-  PrintOptCB = Place<TCheckBox>(GroupQuality, 12, 60, 120, 17, GetResourceString(8703));
-  OutlineCB = Place<TCheckBox>(GroupQuality, 140, 20, 120, 17, GetResourceString(8704));
-  BackgrCB = Place<TCheckBox>(GroupQuality, 140, 40, 120, 17, GetResourceString(8705));
+  CompressedCB = Place<TCheckBox>(GroupQuality, 12, 20, 132, 17, GetResourceString(8701));
+  EmbeddedCB = Place<TCheckBox>(GroupQuality, 12, 40, 132, 17, GetResourceString(8702));
+  PrintOptCB = Place<TCheckBox>(GroupQuality, 12, 60, 132, 17, GetResourceString(8703));
+  OutlineCB = Place<TCheckBox>(GroupQuality, 148, 20, 112, 17, GetResourceString(8704));
+  BackgrCB = Place<TCheckBox>(GroupQuality, 148, 40, 112, 17, GetResourceString(8705));
   OpenCB = Place<TCheckBox>(GroupQuality, 12, 120, 240, 17, GetResourceString(8706));
   QualityL = Place<TLabel>(GroupQuality, 12, 94, 80, 13, "JPEG Quality");
   Quality = Place<TEdit>(GroupQuality, 96, 90, 40, 21);

@@ -1,5 +1,7 @@
 #include "report/output/ktxPreviewPageSettings.h"
 
+#include <QImage>
+
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/IniFiles.h"
 #include "platform/ui/ControlPlacing.h"
@@ -19,6 +21,16 @@ C* PlaceSetting(TWinControl* parent, Integer left, Integer top, Integer width, I
 }
 
 }  // namespace
+
+TImage* NewOrientationPicture(TWinControl* parent, Integer left, Integer top, bool landscape) {
+  const QImage picture(landscape ? QStringLiteral(":/report/pictures/Landscape.png")
+                                 : QStringLiteral(":/report/pictures/Portrait.png"));
+  auto* image =
+      PlaceControl<TImage>(parent->Owner(), parent, left, top, picture.width(), picture.height());
+  image->Picture()->Bitmap()->SetImage(picture);
+  image->SetTransparent(true);
+  return image;
+}
 
 Extended ToUnits(Extended mm, Integer unit) {
   switch (unit) {
@@ -75,8 +87,8 @@ TktxPageSettingsForm::TktxPageSettingsForm(TComponent* owner, TktxReportPage* pa
   PortraitRB = PlaceSetting<TRadioButton>(OrientationL, 8, 18, 120, 17, GetResourceString(410));
   PortraitRB->SetChecked(true);
   LandscapeRB = PlaceSetting<TRadioButton>(OrientationL, 8, 40, 120, 17, GetResourceString(411));
-  PortraitImg = PlaceSetting<TImage>(OrientationL, 200, 16, 32, 40);
-  LandscapeImg = PlaceSetting<TImage>(OrientationL, 200, 16, 40, 32);
+  PortraitImg = NewOrientationPicture(OrientationL, 220, 16, false);
+  LandscapeImg = NewOrientationPicture(OrientationL, 216, 20, true);
   for (TRadioButton* button : {PortraitRB, LandscapeRB})
     button->OnClick = [this](TObject* sender) { PortraitRBClick(sender); };
 

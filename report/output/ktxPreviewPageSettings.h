@@ -17,6 +17,11 @@ class TktxReportPage;
 Extended ToUnits(Extended mm, Integer unit);
 Extended FromUnits(Extended value, Integer unit);
 
+// The picture of a sheet standing (portrait) or lying (landscape) that the
+// page dialogs show beside their orientation buttons, made as a child of
+// parent at (left, top) in the picture's own size.
+TImage* NewOrientationPicture(TWinControl* parent, Integer left, Integer top, bool landscape);
+
 class TktxPageSettingsForm : public TForm {
   RUNTIME_CLASS(TktxPageSettingsForm, TForm)
  public:

@@ -83,8 +83,12 @@ void TktxPrintDialog::CreateControls() {
   };
   PageNumbersE = PlacePrintControl<TEdit>(this, 90, 138, 170, 21);
   PageNumbersE->OnEnter = [this](TObject*) { PageNumbersRB->SetChecked(true); };
-  DescrL = PlacePrintControl<TLabel>(this, 16, 164, 250, 40, GetResourceString(9));
+  // The hint wraps within its own box: a label sized to its text would run
+  // on under the copies group in one line.
+  DescrL = PlacePrintControl<TLabel>(this, 16, 164, 250, 40);
+  DescrL->SetAutoSize(false);
   DescrL->SetWordWrap(true);
+  DescrL->SetCaption(GetResourceString(9));
 
   Label2 = PlacePrintControl<TLabel>(this, 288, 80, 100, 13, GetResourceString(205));
   CopiesL = PlacePrintControl<TLabel>(this, 296, 102, 80, 13, GetResourceString(203));
@@ -140,6 +144,8 @@ void TktxPrintDialog::FillLists() {
   PrintModeCB = PlaceList(ScaleGB, 8, 20, 244, {"pmDefault", "pmSplit", "pmJoin", "pmScale"});
   PrintModeCB->SetStyle(csOwnerDrawFixed);
   PrintModeCB->SetItemHeight(34);
+  // The chosen mode shows whole with its picture, as in the drop-down list.
+  PrintModeCB->SetHeight(40);
   PrintModeCB->OnClick = [this](TObject* sender) { PrintModeCBClick(sender); };
   PrintModeCB->OnDrawItem = [this](TWinControl* c, Integer i, const TRect& r, TOwnerDrawState s) {
     PrintModeCBDrawItem(c, i, r, s);

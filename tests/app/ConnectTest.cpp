@@ -16,6 +16,8 @@
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
 
@@ -223,6 +225,29 @@ TEST_F(ConnectTest, ServerDown) {
   EXPECT_EQ(QZDm->QZLog->Lines()->Count(), 7);
   EXPECT_NE(QZDm->QZLog->Lines()->Strings(5).find("Unable to complete network request"),
             std::string::npos);
+}
+
+// The program's connection, told to prompt, asks for its login in the
+// dialog of the database layer (the test names none of the dialog's code,
+// so it is there only because the program links it).
+TEST_F(ConnectTest, APromptingConnectionAsksThroughTheLoginDialog) {
+  folder.WriteIni("[db]\nmode=fbembed\n");
+  folder.CreateDatabase();
+  ASSERT_TRUE(Connect());
+  TpTRMDatabase* db = QZDm->db;
+  const AnsiString password = db->ConnectParams()->Password();
+  db->Close();
+  db->UseLoginPrompt = true;
+  AnsiString formName;
+  ModalWatcher<TForm> watcher([&](TForm* dialog) {
+    formName = dialog->Name();
+    UserType(password);
+    UserKey(Qt::Key_Return);
+  });
+  db->Open();
+  EXPECT_EQ(watcher.Count(), 1);
+  EXPECT_EQ(formName, "frmTRMDBLoginDlg");
+  EXPECT_TRUE(db->Connected());
 }
 
 TEST(LocalServerTest, OnlyEmbeddedModeAndTheLoopbackNamesAreLocal) {

@@ -8,9 +8,11 @@
 #include "app/QZLog.h"
 #include "app/QZPrms.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/ui/DrawText.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Messages.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ModalWatcher.h"
 
 TEST(PrmsTest, NamesMatchWithoutCaseAndMissingOnesAreNull) {
   TPrms prms;
@@ -203,6 +205,55 @@ TEST(DialogTest, ErrorDialogLogsAfterItCloses) {
   EXPECT_EQ(linesWhenShown, 0u);
   ASSERT_EQ(QZDm->QZLog->Lines()->Count(), 7);
   EXPECT_EQ(QZDm->QZLog->Lines()->Strings(5), "x");
+}
+
+// The dialog grows to its text: a long single message (the lost
+// connection's, with the database's path) shows all its wrapped lines, and
+// three lines of which the last is long stay one below the other.
+TEST(DialogTest, TheDialogFitsItsText) {
+  const AnsiString lost =
+      "Недоступен сервер Firebird (192.168.100.200/3050:/home/user/Документы/Бухгалтерия/"
+      "ИП Ёлкин/2024/orvek/data/orvek.fdb): "
+      "связь с базой данных потеряна. Проверьте, что сервер работает, затем закройте программу "
+      "и запустите её снова."_a;
+  auto wrappedHeight = [](TLabel* label) {
+    TCanvas* canvas = MeasureCanvas();
+    canvas->Font()->Assign(label->Font());
+    TRect r = Rect(0, 0, label->Width(), 0);
+    DrawText(canvas, label->Caption(), -1, r, DT_CALCRECT | DT_WORDBREAK);
+    return r.Height();
+  };
+  Integer textHeight = 0, labelHeight = 0, clientHeight = 0;
+  bool othersHidden = false;
+  {
+    ModalWatcher<TQZDlgForm> watcher([&](TQZDlgForm* dialog) {
+      textHeight = wrappedHeight(dialog->lText2);
+      labelHeight = dialog->lText2->Height();
+      clientHeight = dialog->ClientHeight();
+      othersHidden = !dialog->lText1->Visible() && !dialog->lText3->Visible();
+      dialog->aReadyExecute(nullptr);
+    });
+    ShowErrorDialog(lost, nullptr);
+  }
+  EXPECT_GT(textHeight, 4 * 13 - 1);
+  EXPECT_GE(labelHeight, textHeight);
+  EXPECT_GT(clientHeight, 108);
+  EXPECT_TRUE(othersHidden);
+
+  std::vector<TRect> lines;
+  {
+    ModalWatcher<TQZDlgForm> watcher([&](TQZDlgForm* dialog) {
+      for (TLabel* label : {dialog->lText1, dialog->lText2, dialog->lText3}) {
+        EXPECT_GE(label->Height(), wrappedHeight(label));
+        lines.push_back(label->BoundsRect());
+      }
+      dialog->aReadyExecute(nullptr);
+    });
+    ShowInfoDialog("База данных не найдена"_a, "Проверьте настройки программы"_a, lost, nullptr);
+  }
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_LE(lines[0].Bottom, lines[1].Top);
+  EXPECT_LE(lines[1].Bottom, lines[2].Top);
 }
 
 TEST(ReportTest, ShowReportKeepsTheDatasetPositionEvenWhenThePreviewFails) {

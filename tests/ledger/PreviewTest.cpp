@@ -260,6 +260,25 @@ TEST_F(PreviewTest, ExportsWriteTheirFilesIntoTheTempFolder) {
   openAfterExport(1);
 }
 
+// Where no program opens the exported file (the tests' window system opens
+// none), the preview says where the file is.
+TEST_F(PreviewTest, AnExportNoProgramOpensNamesItsFile) {
+  QZDm->ktxPDF->OpenAfterExport = true;
+  DialogSayer dialogs;
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        form->aPDF->Execute();
+        form->aEsc->Execute();
+      },
+      Prepared);
+  ShowBookReport(TBookKind::Income, "2016", "1002");
+  QZDm->ktxPDF->OpenAfterExport = false;
+  ASSERT_EQ(1, watcher.Count());
+  ASSERT_EQ(1u, dialogs.Lines.size());
+  EXPECT_EQ(folder->File("temp/report.pdf"), std::string(dialogs.Lines[0]));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(folder->File("temp/report.pdf"))));
+}
+
 TEST_F(PreviewTest, MissingTemplateIsReportedAndTheFormStillOpens) {
   DialogSayer dialogs;
   bool shown = false;

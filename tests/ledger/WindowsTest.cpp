@@ -20,6 +20,7 @@
 #include "report/output/ktxPreview.h"
 #include "tests/app/UserInput.h"
 #include "tests/ledger/LedgerFixture.h"
+#include "tests/ledger/MainWindowFixture.h"
 
 namespace {
 
@@ -42,43 +43,9 @@ Integer BarItemMiddle(TMainForm* window, Integer tag) {
   return -1;
 }
 
-class WindowsTest : public testing::Test {
- protected:
-  void SetUp() override {
-    SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(9, 30, 0, 0); });
-    folder.WriteIni("[db]\r\nmode=fbembed\r\n");
-    folder.CreateDatabase();
-    RegisterLedgerWindows();
-    window = new TMainForm(nullptr);
-    window->AfterConstruction();
-    QZDm->ProgramDir = folder.Path();
-    QZDm->QZLog->Folder = folder.Path();
-    DialogAnswerer answerer;
-    window->Show();
-    for (int i = 0; i < 200 && !window->Activated; ++i)
-      Application->ProcessMessages();
-    Application->ProcessMessages();
-    ASSERT_TRUE(QZDm->Connected);
-  }
-  void TearDown() override {
-    // The keys the menu handlers post go to this window, not to the next
-    // test's dialogs.
-    Application->ProcessMessages();
-    CancelMenuTracking();
-    delete window;
-    Application->ProcessMessages();
-    MainWindowParts = {};
-    SetNowSource(nullptr);
-  }
-  void Click(Integer tag) {
-    CancelMenuTracking();
-    window->MenuItemByTag(tag)->Click();
-  }
-  TORVEKFrame* Book() const { return static_cast<TORVEKFrame*>(window->Frames[0]); }
+class WindowsTest : public MainWindowTest {};
 
-  TempProgramFolder folder;
-  TMainForm* window = nullptr;
-};
+}  // namespace
 
 TEST_F(WindowsTest, BookSectionOpensWithTheMenuAndClosesWithEsc) {
   ASSERT_NE(Book(), nullptr);
@@ -272,5 +239,3 @@ TEST_F(WindowsTest, SectionToolBarsShowTheirPictures) {
     ExpectButtonsShowPictures(section->tb1);
   }
 }
-
-}  // namespace

@@ -517,6 +517,65 @@ TEST_F(DataSetTest, FieldValueOfRecordAndOldCalculatedValues) {
   EXPECT_EQ(twice->AsFloat(), 3);
 }
 
+// Where a cached record's values lie, found without moving the cursor: an
+// inline integer and text in the record's slot, a long text in its string
+// cell, NULL as no address, a calculated value computed into the caller's
+// room and a calculated BCD as its integer times 10^Size.
+TEST_F(DataSetTest, CachedFieldValueAddressFindsTheValuesOfCachedRecords) {
+  ds->SelectSQL()->SetText(
+      "select NMR, cast(NAME as char(9)) as SHORT_NAME, NAME, cast(null as integer) as NOTHING "
+      "from BOOK order by NMR");
+  ds->Prepare();
+  for (Integer i = 0; i < ds->FieldDefs()->Count(); ++i)
+    ds->FieldDefs()->Items(i)->CreateField(ds.get());
+  auto* twice = new TFloatField(ds.get());
+  twice->SetFieldName("TWICE");
+  twice->SetFieldKind(fkCalculated);
+  twice->SetDataSet(ds.get());
+  auto* half = new TBCDField(ds.get());
+  half->SetFieldName("HALF");
+  half->SetSize(2);
+  half->SetFieldKind(fkCalculated);
+  half->SetDataSet(ds.get());
+  ds->OnCalcFields = [](TDataSet* dataSet) {
+    const Integer nmr = dataSet->FieldByName("NMR")->AsInteger();
+    dataSet->FieldByName("TWICE")->SetAsFloat(nmr * 2.0);
+    dataSet->FieldByName("HALF")->SetAsFloat(nmr / 2.0);
+  };
+  ds->Open();
+  ASSERT_LT(ds->FetchedCount(), 60);
+  char buffer[64] = {};
+  auto read = [&](const char* name) {
+    return ds->CachedFieldValueAddress(ds->FieldByName(name), 59, buffer);
+  };
+  const TCachedFieldValue nmr = read("NMR");
+  ASSERT_NE(nullptr, nmr.Data);
+  Integer number = 0;
+  std::memcpy(&number, nmr.Data, sizeof number);
+  EXPECT_EQ(60, number);
+  EXPECT_GE(ds->FetchedCount(), 60);
+  const TCachedFieldValue shortName = read("SHORT_NAME");
+  EXPECT_FALSE(shortName.IsStringCell);
+  EXPECT_EQ("Entry 60", std::string(static_cast<const char*>(shortName.Data), 8));
+  const TCachedFieldValue name = read("NAME");
+  EXPECT_TRUE(name.IsStringCell);
+  EXPECT_EQ("Entry 60", name.Chars);
+  EXPECT_EQ(nullptr, read("NOTHING").Data);
+  const TCachedFieldValue doubled = read("TWICE");
+  ASSERT_EQ(static_cast<const void*>(buffer), doubled.Data);
+  double value = 0;
+  std::memcpy(&value, buffer, sizeof value);
+  EXPECT_EQ(120.0, value);
+  ASSERT_EQ(static_cast<const void*>(buffer), read("HALF").Data);
+  Int64 scaled = 0;
+  std::memcpy(&scaled, buffer, sizeof scaled);
+  EXPECT_EQ(3000, scaled);
+  // The cursor stays where it was; no record past the last.
+  EXPECT_EQ(1, ds->FieldByName("NMR")->AsInteger());
+  EXPECT_EQ(Raised<Exception>([&] { ds->CachedFieldValueAddress(twice, 100, buffer); }).Message,
+            "ds.Can't read record 101");
+}
+
 // Older forms stored single option bits under names of their own: reading
 // them sets or clears the bit; writing stores only the bits that differ
 // from their defaults, or from the ancestor of an inherited form.

@@ -3,6 +3,7 @@
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
 #include "platform/ui/Messages.h"
+#include "tests/platform/ui/FormLayoutCheck.h"
 
 namespace {
 
@@ -33,6 +34,13 @@ struct FindDialogTest : DBGridFixture {
     return count;
   }
 };
+
+// Its picture is saved (ui-renders/grid-find.png) and nothing in it is cut
+// off or covered.
+TEST_F(FindDialogTest, IsLaidOutWhole) {
+  Open("ромашк"_a);
+  ExpectFormLaidOut(Dialog, "grid-find");
+}
 
 TEST_F(FindDialogTest, OpensOnTheCurrentColumnWithoutTheTreeRow) {
   Grid->SetSelectedIndex(1);

@@ -146,11 +146,14 @@ TEST_F(DBGridMemTableRowsTest, TheVerticalBarScrollsRowsAndLeavesTheRecord) {
   VScroll(SB_LINEDOWN);
   EXPECT_EQ(Grid->TopRow(), Top() + 1);
   EXPECT_EQ(VertInfo().nPos, 2);
+  // A page keeps the row at its edge in sight.
   VScroll(SB_PAGEDOWN);
-  EXPECT_EQ(Grid->TopRow(), Top() + 1 + page);
-  EXPECT_EQ(VertInfo().nPos, 2 + page);
-  VScroll(SB_LINEUP);
   EXPECT_EQ(Grid->TopRow(), Top() + page);
+  EXPECT_EQ(VertInfo().nPos, 1 + page);
+  VScroll(SB_LINEUP);
+  EXPECT_EQ(Grid->TopRow(), Top() + page - 1);
+  VScroll(SB_PAGEUP);
+  EXPECT_EQ(Grid->TopRow(), Top());
   // The bottom stops at the last full page.
   VScroll(SB_BOTTOM);
   EXPECT_EQ(Grid->TopRow(), Top() + 40 - page);
@@ -243,8 +246,8 @@ TEST_F(DBGridMemTableRowsTest, GroupedRowsGiveTheBarItsRange) {
   EXPECT_EQ(info.nMax, DataRows());
   EXPECT_EQ(Integer(info.nPage), Grid->GetVisibleDataRowCount());
   VScroll(SB_PAGEDOWN);
-  EXPECT_EQ(Grid->TopRow(), Top() + Grid->GetVisibleDataRowCount());
-  EXPECT_EQ(VertInfo().nPos, 1 + Grid->GetVisibleDataRowCount());
+  EXPECT_EQ(Grid->TopRow(), Top() + Grid->GetVisibleDataRowCount() - 1);
+  EXPECT_EQ(VertInfo().nPos, Grid->GetVisibleDataRowCount());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "GridExchangeSupport.h"
 #include "grid/grid/DBGridXoFilterParser.h"
+#include "tests/platform/ui/FormLayoutCheck.h"
 
 namespace {
 
@@ -29,6 +30,14 @@ struct SimpleFilterDialogTest : ExchangeFixture {
     return text;
   }
 };
+
+// Its picture is saved (ui-renders/grid-filter.png) and nothing in it is
+// cut off or covered.
+TEST_F(SimpleFilterDialogTest, IsLaidOutWhole) {
+  Dialog->Show();
+  ExpectFormLaidOut(Dialog, "grid-filter");
+  Dialog->Hide();
+}
 
 TEST_F(SimpleFilterDialogTest, ShowsTheFilterAndWritesItBackUnchanged) {
   struct Case {

@@ -4,11 +4,13 @@
 // results.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,6 +48,8 @@
 #include "report/engine/ktxReport.h"
 #include "report/output/ktxDock.h"
 #include "script/Script.h"
+#include "tests/app/UserInput.h"
+#include "tests/platform/ui/RenderHelper.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 namespace {
@@ -642,6 +646,76 @@ TEST_F(DesignerWindowTest, TheWindowsKeysCutCopyPasteAndShowTheCodePage) {
   EXPECT_EQ(nullptr, Form->Page);
   EXPECT_TRUE(Form->CodePanel()->Visible());
   EXPECT_EQ(0, Form->Tabs()->TabIndex());
+}
+
+// Ctrl+Z takes a move back and Ctrl+Y makes it again (undo rebuilds the
+// objects, so they are looked up by name); on the code page Ctrl+Y deletes
+// the caret line as the code editor's own key.
+// Ctrl and the key pressed and released on the focused window as the window
+// system delivers them; the release goes where the focus is by then, as an
+// undo makes the page's windows anew.
+void CtrlKey(int qtKey) {
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    HWND window = GetFocus();
+    if (!window)
+      return;
+    QKeyEvent event(type, qtKey, Qt::ControlModifier);
+    QApplication::sendEvent(window, &event);
+  }
+  Application->ProcessMessages();
+}
+
+TEST_F(DesignerWindowTest, CtrlZUndoesAndCtrlYRedoesAMove) {
+  Open();
+  Form->SelectObjects({Sum});
+  Form->DoSelectionChanged(nullptr);
+  Form->Workspace()->SetFocus();
+  const Extended left = Sum->Left();
+  CtrlKey(Qt::Key_Right);
+  auto sumLeft = [&] { return Report.FindObject("Memo2")->Left(); };
+  ASSERT_GT(sumLeft(), left);
+  const Extended moved = sumLeft();
+  CtrlKey(Qt::Key_Z);
+  EXPECT_DOUBLE_EQ(double(left), double(sumLeft()));
+  CtrlKey(Qt::Key_Y);
+  EXPECT_DOUBLE_EQ(double(moved), double(sumLeft()));
+
+  CtrlKey(Qt::Key_E);
+  ASSERT_TRUE(Form->CodePanel()->Visible());
+  Form->CodeWindow()->Lines()->SetText("begin\nend."_a);
+  Form->CodeWindow()->SetFocus();
+  CtrlKey(Qt::Key_Y);
+  EXPECT_EQ(1, Form->CodeWindow()->Lines()->Count());
+}
+
+// A memo dragged with the mouse shows its selection handles at its new
+// place and none at the old one, in the window as painted.
+TEST_F(DesignerWindowTest, TheHandlesFollowADraggedObject) {
+  Open();
+  TktxDesignerWorkspace* workspace = Form->Workspace();
+  auto corner = [&](TktxComponent* memo) {
+    const Extended scale = workspace->Scale;
+    return QPoint(int(memo->AbsLeft() * scale), int(memo->AbsTop() * scale));
+  };
+  const QPoint from = corner(Sum) + QPoint(30, 10);
+  UserMouse(workspace, QEvent::MouseButtonPress, from.x(), from.y(), Qt::LeftButton);
+  for (int step = 1; step <= 4; ++step)
+    UserMouse(workspace, QEvent::MouseMove, from.x() + step * 10, from.y() + step * 10,
+              Qt::LeftButton);
+  UserMouse(workspace, QEvent::MouseButtonRelease, from.x() + 40, from.y() + 40, Qt::NoButton);
+  Application->ProcessMessages();
+  const QPoint oldCorner = from - QPoint(30, 10);
+  const QPoint newCorner = corner(Sum);
+  ASSERT_NE(oldCorner, newCorner);
+  const QImage image = RenderControl(workspace);
+  SavePng(image, RenderPath("designer-dragged-handles.png"));
+  auto handleAt = [&](QPoint p) {
+    return CountDarkPixels(image, QRect(p - QPoint(2, 2), QSize(5, 5)));
+  };
+  // A handle inverts the most of its 5 x 5 square; the corner mark it
+  // covers comes out light again.
+  EXPECT_GE(handleAt(newCorner), 10);
+  EXPECT_LE(handleAt(oldCorner), 5) << handleAt(newCorner);
 }
 
 // Enter in the font size box and in the zoom box applies what was typed.
