@@ -76,8 +76,9 @@ TEST_F(MasterDetailTest, DetailReopensOnceAfterTheMasterStopsScrolling) {
   EXPECT_EQ(DetailNmr(), 1) << "still waiting";
   ASSERT_TRUE(WaitFor([&] { return opens > 0; }, 10000));
   // However late the loop runs, the reopening waits the interval from the
-  // last move (less the 5% a coarse timer may fire early).
-  EXPECT_GE(openedAfter, 285);
+  // last move, less the 5% a coarse timer may fire early and the
+  // millisecond the elapsed clock rounds away.
+  EXPECT_GE(openedAfter, 284);
   EXPECT_EQ(opens, 1);
   EXPECT_EQ(DetailNmr(), 6);
 }

@@ -698,11 +698,10 @@ TEST_F(DesignerWindowTest, TheHandlesFollowADraggedObject) {
     return QPoint(int(memo->AbsLeft() * scale), int(memo->AbsTop() * scale));
   };
   const QPoint from = corner(Sum) + QPoint(30, 10);
-  UserMouse(workspace, QEvent::MouseButtonPress, from.x(), from.y(), Qt::LeftButton);
+  UserMouse(workspace, QEvent::MouseButtonPress, from.x(), from.y());
   for (int step = 1; step <= 4; ++step)
-    UserMouse(workspace, QEvent::MouseMove, from.x() + step * 10, from.y() + step * 10,
-              Qt::LeftButton);
-  UserMouse(workspace, QEvent::MouseButtonRelease, from.x() + 40, from.y() + 40, Qt::NoButton);
+    UserMouse(workspace, QEvent::MouseMove, from.x() + step * 10, from.y() + step * 10);
+  UserMouse(workspace, QEvent::MouseButtonRelease, from.x() + 40, from.y() + 40);
   Application->ProcessMessages();
   const QPoint oldCorner = from - QPoint(30, 10);
   const QPoint newCorner = corner(Sum);
