@@ -46,7 +46,7 @@ TORVEK_flt::TORVEK_flt(TComponent* owner) : TQZBlankForm(owner) {
   SetClientWidth(420);
   SetClientHeight(200);
   dDF = AddDate(110, 14);
-  dDT = AddDate(240, 14);
+  dDT = AddDate(270, 14);
   dDT->Caption()->SetCaptionWidth(30);
   eKLIEN = AddPick(44);
   eOPERA = AddPick(74);
@@ -60,7 +60,9 @@ TQZDateTimeEditXo* TORVEK_flt::AddDate(Integer left, Integer top) {
   auto* date = new TQZDateTimeEditXo(this);
   date->SetParent(pBlank);
   date->Caption()->SetCaptionWidth(100);
-  date->SetBounds(left, top, 90, 20);
+  // Wide enough for a whole "dd.mm.yyyy" beside the drop-down and clear
+  // buttons.
+  date->SetBounds(left, top, 120, 20);
   date->EditButtons()->Add();
   return date;
 }
@@ -116,6 +118,8 @@ void TORVEK_flt::FormShow() {
   cSTS->Caption()->SetCaption("Док-ты"_a);
   aSave->SetCaption("Применить"_a);
   aSave->SetHint("Применить"_a);
+  // The keyboard user starts on the first field; the button comes last.
+  SetActiveControl(dDF);
 }
 
 void TORVEK_flt::eKLIENEditButtons0Click(TObject*) {
