@@ -89,6 +89,8 @@ TbkBase::TbkBase(TComponent* owner) : TfmBase(owner) {
   pBlank->SetParent(this);
   pBlank->SetAlign(alClient);
   pBlank->SetTabStop(false);
+  // The fields come before the buttons, so that a card opens on its first field.
+  pBlank->SetTabOrder(0);
 
   bPreview = MakeButton(pLeft, 0);
   bNastr = MakeButton(pLeft, 88);

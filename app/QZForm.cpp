@@ -301,6 +301,8 @@ TQZBlankForm::TQZBlankForm(TComponent* owner) : TQZForm(owner) {
   pBlank->SetParent(this);
   pBlank->SetAlign(alClient);
   pBlank->SetTabStop(false);
+  // The fields come before the buttons, so that a card opens on its first field.
+  pBlank->SetTabOrder(0);
 
   aSave = new TAction(this);
   aSave->SetActionList(alForm);

@@ -104,6 +104,8 @@ TEST_F(CardInputTest, NewAssetFilledWithMouseAndKeys) {
   frame.OpenSection();
   ModalWatcher<TOSNMA_bk> card([](TOSNMA_bk* c) {
     ExpectCaptionsShowWhole(c);
+    EXPECT_TRUE(c->ActiveControl() && c->pBlank->ContainsControl(c->ActiveControl()))
+        << "a card opens on its fields, not on its buttons";
     EXPECT_EQ(c->cNU->Text(), "учитывать"_a);
     UserClick(c->cNU);
     ClickListItem(c->cNU, 1);
