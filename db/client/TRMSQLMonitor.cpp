@@ -362,13 +362,22 @@ void TMonitorWriterThread::SendChunk(const TTRMTraceObject& trace, const AnsiStr
 }
 
 // A monitor that does not take up the chunk within a round is written off.
+// The readers reset the read event once they have read; one the writer set
+// itself has no reader to reset it, and left set it would let every later
+// hand-over through at once, so that a monitor that died later would never
+// be written off.
 void TMonitorWriterThread::WaitForReaders() {
   using namespace SQLMonitorBlock;
+  bool setHere = false;
   while (!FShared->ReadEvent.Wait(1000)) {
     const Integer monitors = FShared->DecrementIfPositive(MonitorCount);
-    if (FShared->Value(ReaderCount) == monitors - 1 || monitors <= 0)
+    if (FShared->Value(ReaderCount) == monitors - 1 || monitors <= 0) {
       FShared->ReadEvent.Set();
+      setHere = true;
+    }
   }
+  if (setHere)
+    FShared->ReadEvent.Reset();
 }
 
 void TMonitorWriterThread::WaitForReadFinished() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -14,12 +15,17 @@ namespace {
 struct TTimerEntry {
   TTimerProc Proc;
   QTimer* Timer = nullptr;  // made on the main thread, owned by the application
+  bool Manual = false;      // on the manual clock, due at Due, every Interval
+  Cardinal Interval = 0;
+  uint64_t Due = 0;
 };
 
 // The table is the truth: a timer that left it never calls its handler again.
 std::mutex TimersLock;
 std::map<TTimerID, TTimerEntry> Timers;
 TTimerID LastTimerID = 0;
+bool ManualClock = false;
+uint64_t ManualNow = 0;
 
 constexpr Cardinal MinimumInterval = 10;
 
@@ -76,7 +82,14 @@ TTimerID SetTimer(Cardinal interval, TTimerProc proc) {
     do {
       id = ++LastTimerID;
     } while (id == 0 || Timers.contains(id));
-    Timers[id].Proc = std::move(proc);
+    TTimerEntry& entry = Timers[id];
+    entry.Proc = std::move(proc);
+    if (ManualClock) {
+      entry.Manual = true;
+      entry.Interval = Cardinal(qtInterval);
+      entry.Due = ManualNow + entry.Interval;
+      return id;
+    }
   }
   if (OnMainThread())
     CreateQtTimer(id, qtInterval);
@@ -97,11 +110,43 @@ bool KillTimer(TTimerID id) {
     Timers.erase(entry);
   }
   if (!timer)
-    return true;  // not made yet; its creation will find no entry
+    return true;  // on the manual clock, or not made yet: its creation will find no entry
   if (OnMainThread())
     DestroyQtTimer(timer);
   else
     QMetaObject::invokeMethod(
         timer, [timer] { DestroyQtTimer(timer); }, Qt::QueuedConnection);
   return true;
+}
+
+void UseManualTimerClock(bool on) {
+  std::lock_guard lock(TimersLock);
+  ManualClock = on;
+}
+
+void AdvanceTimerClock(Cardinal msecs) {
+  uint64_t target;
+  {
+    std::lock_guard lock(TimersLock);
+    target = ManualNow + msecs;
+  }
+  for (;;) {
+    TTimerID due = 0;
+    {
+      std::lock_guard lock(TimersLock);
+      TTimerEntry* first = nullptr;
+      for (auto& [id, entry] : Timers)
+        if (entry.Manual && entry.Due <= target && (!first || entry.Due < first->Due)) {
+          first = &entry;
+          due = id;
+        }
+      if (!first)
+        break;
+      ManualNow = first->Due;
+      first->Due += first->Interval;
+    }
+    FireTimer(due);
+  }
+  std::lock_guard lock(TimersLock);
+  ManualNow = target;
 }

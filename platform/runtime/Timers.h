@@ -19,3 +19,12 @@ TTimerID SetTimer(Cardinal interval, TTimerProc proc);
 // Stops the timer; its handler is not called again, even when this runs
 // inside the handler or on another thread. Answers false for an unknown id.
 bool KillTimer(TTimerID id);
+
+// For tests: while the manual clock is on, timers set meanwhile do not use
+// the system's timers; they fire only when AdvanceTimerClock moves the clock
+// past their due time. A timer keeps the clock it was set under.
+void UseManualTimerClock(bool on);
+
+// Moves the manual clock on by `msecs`, firing on the calling thread every
+// manual timer as often as it falls due meanwhile, in order of due time.
+void AdvanceTimerClock(Cardinal msecs);

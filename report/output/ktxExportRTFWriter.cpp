@@ -359,10 +359,14 @@ bool TktxRTFExport::TakesPart(const TktxIEMObject* obj, Integer pass) const {
 void TktxRTFExport::WriteRtfRow(Integer row, Integer pass, Integer pageIndex) {
   const Int64 h = Round((FMatrix->RowTop(row + 1) - FMatrix->RowTop(row)) * FRowFactor);
   AnsiString definition = (AutoSize ? "\\trrh" : "\\trrh-") + RtfStr(h) + "\\trgaph15";
-  const Extended rowEdge = Extended(Round(FMatrix->ColumnLeft(0)) +
-                                    Round(FMatrix->PageLeftMarginAt(pageIndex) * 56.48 / 15.05));
+  // Matrix columns are measured from the paper's edge, so the row starts
+  // where the left margin ends. The first column is the strip left of the
+  // first object only when that strip is wider than the position tolerance;
+  // an object at the paper's edge (or within the tolerance of it) starts the
+  // first column itself, so the cells are looked for from column 0 on.
+  const Extended rowEdge = Extended(Round(FMatrix->PageLeftMarginAt(pageIndex) * 56.48 / 15.05));
   AnsiString cells;
-  for (Integer c = 1; c <= FMatrix->ColumnCount() - 2; ++c) {
+  for (Integer c = 0; c <= FMatrix->ColumnCount() - 2; ++c) {
     const Integer k = FMatrix->CellAt(c, row);
     if (k == -1)
       continue;

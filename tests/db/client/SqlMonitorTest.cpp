@@ -161,7 +161,23 @@ TEST(SqlMonitorBlockTest, OpenersRecoverABlockLeftByADeadProcess) {
   third.UnlockMutex();
 }
 
-class SqlMonitorTest : public StatementTest {};
+// The hook lives as long as the program. A writer thread left by an earlier
+// test may still be in a handshake with a monitor that is gone; when its
+// round runs out it would write off this test's monitor, or pass for the
+// writer this test starts. Each test therefore starts with none.
+class SqlMonitorTest : public StatementTest {
+ protected:
+  void SetUp() override {
+    StatementTest::SetUp();
+    StopWriter();
+  }
+
+  // Returns once the writer thread, if any, has ended.
+  static void StopWriter() {
+    MonitorHook()->SetActive(false);
+    MonitorHook()->SetActive(true);
+  }
+};
 
 TEST_F(SqlMonitorTest, UnmonitoredStatementsStartNoWriter) {
   auto query = Query("select NMR from CLIENT");
@@ -248,18 +264,28 @@ TEST_F(SqlMonitorTest, AMonitorInAnotherProcessReceivesTheTrace) {
   EXPECT_TRUE(split);
 }
 
+// One monitor after another dies attached, each written off by a writer of
+// its own: the first write-off must leave the hand-over waiting for the
+// monitors counted after it.
 TEST_F(SqlMonitorTest, AMonitorThatDiedIsWrittenOff) {
-  {
-    MonitorProcess dead({"--attach-and-die"});
-    ASSERT_TRUE(dead.WaitReady());
-    dead.Finish();
-  }
   TTRMSQLMonitorHook* hook = MonitorHook();
-  ASSERT_EQ(hook->MonitorCount(), 1);
-  EXPECT_TRUE(TracingWanted());
-  Exec("select 1 from RDB$DATABASE");
-  ASSERT_NE(hook->WriterThread(), nullptr);
-  EXPECT_TRUE(WaitFor([&] { return hook->MonitorCount() == 0; }, 60000));
-  EXPECT_FALSE(TracingWanted());
-  EXPECT_TRUE(WaitFor([&] { return hook->WriterThread()->QueueCount() == 0; }, 60000));
+  for (int death = 1; death <= 2; ++death) {
+    SCOPED_TRACE(death);
+    StopWriter();
+    {
+      MonitorProcess dead({"--attach-and-die"});
+      ASSERT_TRUE(dead.WaitReady());
+      dead.Finish();
+    }
+    ASSERT_EQ(hook->MonitorCount(), 1);
+    EXPECT_TRUE(TracingWanted());
+    Exec("select 1 from RDB$DATABASE");
+    // Only a writer counts monitors down. Once the monitor is written off, a
+    // trace of the same statement may already have stopped the writer; a
+    // writer that is left drops what is queued.
+    EXPECT_TRUE(WaitFor([&] { return hook->MonitorCount() == 0; }, 60000));
+    EXPECT_FALSE(TracingWanted());
+    EXPECT_TRUE(WaitFor(
+        [&] { return !hook->WriterThread() || hook->WriterThread()->QueueCount() == 0; }, 60000));
+  }
 }

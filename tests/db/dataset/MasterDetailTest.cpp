@@ -1,18 +1,17 @@
 // A detail whose select parameter MAS_NMR follows the master's NMR field,
-// reopened once the master has stopped scrolling for 300 ms.
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
+// reopened once the master has stopped scrolling for 300 ms. The timers run
+// on the manual clock, which the tests move on.
 #include <memory>
 
 #include "platform/data/DataLinks.h"
+#include "platform/runtime/Timers.h"
 #include "tests/db/dataset/DataSetFixture.h"
-#include "tests/support/TestDatabase.h"
 
 class MasterDetailTest : public DataSetTest {
  protected:
   void SetUp() override {
     DataSetTest::SetUp();
+    UseManualTimerClock(true);
     ds->RefreshSQL()->SetText("select NMR from BOOK where NMR = :NMR");
     OpenWith("select NMR from BOOK where NMR <= 10 order by NMR");
     source = std::make_unique<TDataSource>();
@@ -28,6 +27,7 @@ class MasterDetailTest : public DataSetTest {
   void TearDown() override {
     detail.reset();
     source.reset();
+    UseManualTimerClock(false);
     DataSetTest::TearDown();
   }
   void Link(TDetailConditions conditions) {
@@ -35,12 +35,6 @@ class MasterDetailTest : public DataSetTest {
     detail->SetDataSource(source.get());
     detail->Open();
     opens = 0;
-  }
-  static void RunEventLoop(Integer msecs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < msecs)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   Integer DetailNmr() { return detail->FieldByName("NMR")->AsInteger(); }
 
@@ -63,24 +57,18 @@ TEST_F(MasterDetailTest, DetailFollowsTheMasterAtOnceWithoutTheTimer) {
 TEST_F(MasterDetailTest, DetailReopensOnceAfterTheMasterStopsScrolling) {
   Link({dcWaitEndMasterScroll});
   EXPECT_TRUE(detail->DetailConditions().Contains(dcWaitEndMasterScroll));
-  QElapsedTimer sinceLastMove;
-  qint64 openedAfter = -1;
-  detail->AfterOpen = [&](TDataSet*) {
-    ++opens;
-    openedAfter = sinceLastMove.elapsed();
-  };
+  // Each move within the delay starts it again.
   for (int i = 0; i < 5; ++i) {
     ds->Next();
-    sinceLastMove.start();
+    AdvanceTimerClock(299);
   }
+  EXPECT_EQ(opens, 0);
   EXPECT_EQ(DetailNmr(), 1) << "still waiting";
-  ASSERT_TRUE(WaitFor([&] { return opens > 0; }, 10000));
-  // However late the loop runs, the reopening waits the interval from the
-  // last move, less the 5% a coarse timer may fire early and the
-  // millisecond the elapsed clock rounds away.
-  EXPECT_GE(openedAfter, 284);
+  AdvanceTimerClock(1);
   EXPECT_EQ(opens, 1);
   EXPECT_EQ(DetailNmr(), 6);
+  AdvanceTimerClock(1000);
+  EXPECT_EQ(opens, 1);
 }
 
 TEST_F(MasterDetailTest, EditingWithinTheDelayFirstFollowsTheMaster) {
@@ -91,7 +79,7 @@ TEST_F(MasterDetailTest, EditingWithinTheDelayFirstFollowsTheMaster) {
   EXPECT_EQ(DetailNmr(), 3);
   EXPECT_EQ(opens, 1);
   detail->Cancel();
-  RunEventLoop(400);
+  AdvanceTimerClock(400);
   EXPECT_EQ(opens, 1) << "the timer was stopped";
 }
 

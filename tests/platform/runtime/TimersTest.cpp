@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "platform/runtime/Threads.h"
@@ -104,6 +105,32 @@ TEST(TimersTest, TimersSetAndKilledOnAnotherThreadRunOnTheMainThread) {
   }).join();
   RunEventLoop(60);
   EXPECT_EQ(calls, seen);
+}
+
+// Timers on the manual clock fire when the clock is moved past their due
+// times, in the order they fall due, and a timer killed in its handler stops.
+TEST(TimersTest, ManualClockFiresTimersAsItIsMovedOn) {
+  UseManualTimerClock(true);
+  struct TRestore {
+    ~TRestore() { UseManualTimerClock(false); }
+  } restore;
+  std::string fired;
+  const TTimerID every30 = SetTimer(30, [&](TTimerID) { fired += 'a'; });
+  const TTimerID once50 = SetTimer(50, [&](TTimerID own) {
+    fired += 'b';
+    KillTimer(own);
+  });
+  RunEventLoop(60);  // the system's timers are not used
+  AdvanceTimerClock(29);
+  EXPECT_EQ(fired, "");
+  AdvanceTimerClock(1);
+  EXPECT_EQ(fired, "a");
+  AdvanceTimerClock(100);  // due: b 50, a 60, a 90, a 120
+  EXPECT_EQ(fired, "abaaa");
+  EXPECT_FALSE(KillTimer(once50));
+  EXPECT_TRUE(KillTimer(every30));
+  AdvanceTimerClock(100);
+  EXPECT_EQ(fired, "abaaa");
 }
 
 }  // namespace

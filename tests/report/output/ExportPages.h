@@ -18,14 +18,14 @@
 
 class TExportPages {
  public:
-  // An A4 page with 10 mm margins, placed at its margins as the prepared
-  // pages place a page before exporting it.
-  TktxReportPage* AddPage() {
+  // An A4 page with margins of margin millimetres, placed at its margins as
+  // the prepared pages place a page before exporting it.
+  TktxReportPage* AddPage(Extended margin = 10) {
     auto page = std::make_unique<TktxReportPage>(nullptr);
     page->PaperWidth = 210;
     page->PaperHeight = 297;
-    page->LeftMargin = page->TopMargin = page->RightMargin = page->BottomMargin = 10;
-    page->SetBounds(kt1cm, kt1cm, 793.7, 1122.5);
+    page->LeftMargin = page->TopMargin = page->RightMargin = page->BottomMargin = margin;
+    page->SetBounds(margin * kt1cm / 10, margin * kt1cm / 10, 793.7, 1122.5);
     FPages.push_back(std::move(page));
     return FPages.back().get();
   }

@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/output/ktxExportRTF.h"
 #include "report/output/ktxGML.h"
+#include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
 #include "tests/report/output/ProgressWatcher.h"
 
@@ -115,6 +116,48 @@ TEST(RtfExportTest, PagesBecomeSectionsAndTheLastUsesTheShorterRowFactor) {
   const AnsiString continuous = ExportToText(pages, filter);
   EXPECT_EQ(0u, Count(continuous, "\\sect"));
   EXPECT_EQ(6u, Count(continuous, "\\trrh300"));
+}
+
+// A memo at the paper's left edge (no margin), or within the position
+// tolerance of it (a narrow margin without Wysiwyg), starts the matrix's
+// first column: its text is in the document and the word processor shows
+// it, and every cell ends where its memo ends on the paper.
+TEST(RtfExportTest, AMemoAtThePapersLeftEdgeKeepsItsCell) {
+  REQUIRE_TOOLS("soffice");
+  struct Case {
+    Extended margin;
+    bool wysiwyg;
+    const char* nameEdge;
+    const char* sumEdge;
+  } cases[] = {{0, true, "\\cellx3010", "\\cellx4515"}, {2, false, "\\cellx3003", "\\cellx4508"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.margin);
+    QTemporaryDir dir;
+    TExportPages pages;
+    TktxReportPage* page = pages.AddPage(c.margin);
+    TktxBand* row = pages.AddBand(page, 0, 20);
+    TExportPages::AddMemo(row, 0, 0, 200, 20, u"Наименование");
+    TExportPages::AddMemo(row, 200, 0, 100, 20, u"Сумма");
+    TExportPages::AddMemo(pages.AddBand(page, 20, 20), 0, 0, 300, 20, u"Итого");
+    TktxRTFExport filter(nullptr);
+    filter.Wysiwyg = c.wysiwyg;
+    filter.ShowProgress = false;
+    filter.FileName = FromQPath(dir.path()) + "/book.rtf";
+    ASSERT_TRUE(pages.Export(&filter));
+
+    const AnsiString rtf = ReadFile(filter.FileName);
+    EXPECT_EQ(1u, Count(rtf, " " + EncodeRtfText(u"Наименование") + "\\cell}"));
+    // Each row definition is written before and after the row's cells.
+    EXPECT_EQ(2u, Count(rtf, c.nameEdge)) << rtf;
+    EXPECT_EQ(4u, Count(rtf, c.sumEdge)) << rtf;
+    const std::string text = RunCommand("cat '" +
+                                        OfficeConvert(dir.path().toStdString(), "book.rtf",
+                                                      "txt:\"Text (encoded)\":UTF8", "txt") +
+                                        "'")
+                                 .Text;
+    for (const char* shown : {"Наименование", "Сумма", "Итого"})
+      EXPECT_NE(std::string::npos, text.find(shown)) << text;
+  }
 }
 
 TEST(RtfExportTest, ATallMemoIsMergedDownItsRows) {
