@@ -506,14 +506,17 @@ void SendCancelModes(TCustomForm* sender) {
 }  // namespace
 
 // The modal state of a form for the time of ShowModal: the program's other
-// forms are disabled and the form is application-modal; everything is undone
-// on the way out, by a result or by an exception.
+// windows shown now are disabled and the form is application-modal;
+// everything is undone on the way out, by a result or by an exception. A
+// hidden form, or one docked or placed inside another window, is no window
+// shown on its own: it stays enabled, so that the tool windows a modal form
+// docks into itself when it shows take input.
 class TModalScope {
  public:
   explicit TModalScope(TCustomForm* form) : FForm(form) {
     for (Integer i = 0; i < Screen->FormCount(); ++i) {
       TCustomForm* other = Screen->Forms(i);
-      if (other != form && other->Enabled()) {
+      if (other != form && other->Visible() && !other->Parent() && other->Enabled()) {
         FDisabled.push_back(other);
         other->SetEnabled(false);
       }

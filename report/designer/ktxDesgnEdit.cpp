@@ -7,6 +7,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnClipboard.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxReport.h"
@@ -85,6 +86,11 @@ void TktxDesignerForm::DeleteCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::SelectAllCmdExecute(TObject*) {
+  // In the inspector's value the shortcut selects the value's text.
+  if (FInspector->Edit1->Focused()) {
+    FInspector->Edit1->SelectAll();
+    return;
+  }
   if (!Page) {
     FCodeWindow->SelectAll();
     return;

@@ -436,7 +436,14 @@ void TDesignerWorkspace::ShowFieldList() {
       images->Draw(c, rect.Left, rect.Top, kFieldImage);
     c->TextOut(rect.Left + 20, rect.Top + 1, FFieldList->Items()->Strings(index));
   };
-  FFieldList->OnClick = [this](TObject*) { FieldClicked(); };
+  // A click picks; the keys move the highlight, and Enter picks.
+  FFieldList->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, Integer, Integer) {
+    FieldClicked();
+  };
+  FFieldList->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
+    if (key == VK_RETURN)
+      FieldClicked();
+  };
   dataSet->GetFieldList(FFieldList->Items());
   FFieldList->SetItemIndex(FFieldList->Items()->IndexOf(FDropDownTarget->DataField));
 

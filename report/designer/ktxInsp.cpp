@@ -788,7 +788,14 @@ void TktxObjectInspector::OpenDropDown() {
     list->SetStyle(lbOwnerDrawFixed);
   list->SetItemHeight(FRowHeight);
   list->Font()->Assign(Font());
-  list->OnClick = [this](TObject* sender) { ListBoxClick(sender); };
+  // A click picks; the keys move the highlight, and Enter picks.
+  list->OnMouseUp = [this](TObject* sender, TMouseButton, TShiftState, Integer, Integer) {
+    ListBoxClick(sender);
+  };
+  list->OnKeyDown = [this](TObject* sender, Word& key, TShiftState) {
+    if (key == VK_RETURN)
+      ListBoxClick(sender);
+  };
   list->OnDrawItem = [editor, list](TWinControl*, Integer i, const TRect& r, TOwnerDrawState s) {
     editor->DrawListItem(list, i, r, s);
   };

@@ -11,7 +11,7 @@ Cardinal ktxPopupLastCloseTick() {
   return gLastCloseTick;
 }
 
-TktxPopupForm::TktxPopupForm(TComponent* owner) : TForm(owner) {
+TktxPopupForm::TktxPopupForm(TComponent* owner) : TForm(owner), FHost(Screen->ActiveForm()) {
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
   SetClientWidth(658);
@@ -21,6 +21,8 @@ TktxPopupForm::TktxPopupForm(TComponent* owner) : TForm(owner) {
   SetCaption("");
   OnDeactivate = [this](TObject* sender) { FormDeactivate(sender); };
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+  auto* keys = new TApplicationEvents(this);
+  keys->OnMessage = [this](TMsg& message, bool& handled) { TakeKey(message, handled); };
 }
 
 void TktxPopupForm::FormDeactivate(TObject*) {
@@ -41,9 +43,55 @@ void TktxPopupForm::CreateParams(TCreateParams& params) {
 }
 
 void TktxPopupForm::Dispatch(TMessage& message) {
+  // A click in a control that takes the focus would activate the popup and
+  // so cancel it: its controls never take the focus.
+  if (message.Msg == CM_SHOWINGCHANGED)
+    for (Integer i = 0; i < ControlCount(); ++i)
+      if (auto* control = dynamic_cast<TWinControl*>(Controls(i)))
+        control->SetTabStop(false);
   TForm::Dispatch(message);
   // A popup never becomes active, so it never loses activation: the window
   // layer cancels it instead when the user works elsewhere.
   if (message.Msg == WM_CANCELMODE && Visible() && OnDeactivate)
     OnDeactivate(this);
+}
+
+TCustomListBox* TktxPopupForm::List() const {
+  for (Integer i = 0; i < ControlCount(); ++i)
+    if (auto* list = dynamic_cast<TCustomListBox*>(Controls(i)))
+      return list;
+  return nullptr;
+}
+
+void TktxPopupForm::TakeKey(TMsg& message, bool& handled) {
+  if (message.message != WM_KEYDOWN || !Visible() || !FHost ||
+      GetParentForm(FindControl(message.hwnd)) != FHost)
+    return;
+  const Word key = Word(message.wParam);
+  if (key == VK_ESCAPE) {
+    // Hidden at once, so that a second Esc already on its way goes on to
+    // the form.
+    Hide();
+    Close();
+    handled = true;
+    return;
+  }
+  TCustomListBox* list = List();
+  if (!list)
+    return;
+  switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+    case VK_RETURN:
+      // As to the focused list: its own key handler runs first.
+      list->Perform(WM_KEYDOWN, key, message.lParam);
+      handled = true;
+      break;
+    default:
+      break;
+  }
 }

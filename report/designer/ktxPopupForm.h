@@ -2,10 +2,13 @@
 // line pickers, the code completion list, the field list and the object
 // inspector's lists). It frees itself once it closes and records when the
 // last one lost activation, so that the click that closed a drop-down does
-// not open it again.
+// not open it again. It never takes the focus; while it shows, the keys a
+// popup answers come to it all the same: Esc closes it, and the keys that
+// move in a list and Enter go to its list when it has one.
 #pragma once
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/ListBoxes.h"
 
 class TktxPopupForm : public TForm {
   RUNTIME_CLASS(TktxPopupForm, TForm)
@@ -20,6 +23,13 @@ class TktxPopupForm : public TForm {
  protected:
   void CreateParams(TCreateParams& params) override;
   void Dispatch(TMessage& message) override;
+
+ private:
+  // Takes such a key pressed in the form the popup opened over.
+  void TakeKey(TMsg& message, bool& handled);
+  TCustomListBox* List() const;
+
+  TCustomForm* FHost = nullptr;
 };
 
 // The tick count (milliseconds) at which any popup form last lost

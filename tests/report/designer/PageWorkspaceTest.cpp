@@ -165,7 +165,7 @@ TEST_F(PageWorkspaceTest, DropDownListSetsTheMemosField) {
   TListBox* list = Surface->FieldList();
   ASSERT_EQ(list->Items()->Count(), 2);
   list->SetItemIndex(1);
-  list->OnClick(list);
+  list->OnMouseUp(list, TMouseButton::mbLeft, TShiftState(), 5, 20);
   EXPECT_EQ(Income->DataField, "ИНН"_a);
   EXPECT_EQ(Income->DataSet(), data);
   EXPECT_EQ(ModifyCount, 1);

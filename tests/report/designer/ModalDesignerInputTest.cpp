@@ -1,0 +1,323 @@
+// The designer shown modally, as the program shows it, and driven through the
+// window system: values typed into the object inspector, and each kind of
+// drop-down (the inspector's value lists, code completion, the field list,
+// the toolbar's colour and line pickers) used with the mouse and the keys.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Dialogs.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxInsp.h"
+#include "report/designer/ktxPopupForm.h"
+#include "report/designer/ktxSelectors.h"
+#include "report/designer/ktxSyntaxMemo.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxReport.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
+
+namespace {
+
+class ModalDesignerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ktxRegisterDesigner();
+    ClearDialogAnswers();
+    Report.IniFile = SettingsDir.path().toStdString() + "/orvek.ini";
+    Report.EnsureDataPage();
+    auto* page = new TktxReportPage(&Report);
+    page->SetName("Page1");
+    page->SetDefaults();
+    Clients = new TktxUserDataSet(&Report);
+    Clients->SetParent(Report.Pages(0));
+    Clients->SetName("Clients");
+    Clients->SetUserName("Клиенты"_a);
+    for (const AnsiString& field : {"Name"_a, "ИНН"_a, "Город"_a})
+      Clients->Fields()->Add(field);
+    auto* band = new TktxMasterData(&Report);
+    band->SetParent(page);
+    band->SetName("MasterData1");
+    band->SetBounds(0, 100, 718, 40);
+    band->SetDataSet(Clients);
+    Sum = new TktxMemoView(&Report);
+    Sum->SetParent(band);
+    Sum->SetName("Memo1");
+    Sum->SetBounds(200, 12, 100, 20);
+    auto* other = new TktxMemoView(&Report);
+    other->SetParent(band);
+    other->SetName("Memo2");
+    other->SetBounds(400, 12, 100, 20);
+  }
+  void TearDown() override { ClearDialogAnswers(); }
+
+  // Shows the designer modally with the memo selected, runs the steps in
+  // it, and closes it without saving.
+  void Design(const std::function<void(TktxDesignerForm*)>& steps) {
+    ModalWatcher<TktxDesignerForm> watcher([&](TktxDesignerForm* form) {
+      form->SetWindowState(wsNormal);
+      form->SetBounds(0, 0, 1280, 800);
+      form->SelectObjects({Sum});
+      form->DoSelectionChanged(nullptr);
+      Application->ProcessMessages();
+      steps(form);
+      TDialogAnswer no;
+      no.Result = mrNo;
+      AnswerNextDialog(no);
+      form->SetModalResult(mrCancel);
+    });
+    Report.DesignReport(true, false);
+    EXPECT_EQ(watcher.Count(), 1);
+  }
+
+  QTemporaryDir SettingsDir;
+  TktxReport Report{nullptr};
+  TktxUserDataSet* Clients = nullptr;
+  TktxMemoView* Sum = nullptr;
+};
+
+// The open drop-down window of the given kind, else nullptr.
+template <class TContent>
+TContent* OpenPopup() {
+  for (Integer i = Screen->FormCount() - 1; i >= 0; --i) {
+    auto* popup = dynamic_cast<TktxPopupForm*>(Screen->Forms(i));
+    if (!popup || !popup->Visible())
+      continue;
+    for (Integer c = 0; c < popup->ControlCount(); ++c)
+      if (auto* content = dynamic_cast<TContent*>(popup->Controls(c)))
+        return content;
+  }
+  return nullptr;
+}
+
+// A click on the value of the inspector's row; the row must be in sight.
+void ClickValue(TktxObjectInspector* inspector, const AnsiString& name) {
+  Integer row = -1;
+  for (Integer i = 0; i < inspector->RowCount() && row < 0; ++i)
+    if (inspector->RowName(i) == name)
+      row = i;
+  ASSERT_GE(row, 0) << name;
+  ASSERT_LT((row + 1) * inspector->RowHeight(), inspector->Box->ClientHeight()) << name;
+  UserClick(inspector->PB, inspector->SplitterPos() + 20, row * inspector->RowHeight() + 4);
+}
+
+// A click on an entry of a drop-down list, the pointer moved there first.
+void ClickEntry(TListBox* list, Integer index) {
+  const TRect item = list->ItemRect(index);
+  UserMouse(list, QEvent::MouseMove, item.Left + 5, item.Top + 3);
+  UserClick(list, item.Left + 5, item.Top + 3);
+}
+
+TEST_F(ModalDesignerTest, TheInspectorsValueTakesTypingEnterAppliesAndEscCancels) {
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    ClickValue(inspector, "CharSpacing");
+    ASSERT_TRUE(inspector->Edit1->Focused());
+    UserType("3");
+    UserKey(Qt::Key_Return);
+    EXPECT_EQ(Sum->CharSpacing, 3);
+    EXPECT_TRUE(form->Modified);
+
+    UserType("7");
+    UserKey(Qt::Key_Escape);
+
+    EXPECT_EQ(inspector->Edit1->Text(), "3");
+    // Moving on commits nothing after Esc.
+    UserKey(Qt::Key_Down);
+    EXPECT_EQ(Sum->CharSpacing, 3);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+
+    // Ctrl+A selects the value's text, not every object of the page.
+    ClickValue(inspector, "CharSpacing");
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form->SelectedCount(), 1);
+    UserType("12");
+    UserKey(Qt::Key_Return);
+    EXPECT_EQ(Sum->CharSpacing, 12);
+  });
+}
+
+TEST_F(ModalDesignerTest, TheInspectorsValueListTakesTheMouseAndTheKeys) {
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    ClickValue(inspector, "HAlign");
+    const Integer row = inspector->SelectedRow();
+    ASSERT_TRUE(inspector->ComboPanel->Visible());
+    UserClick(inspector->ComboBtn);
+    TListBox* list = inspector->DropDownList();
+    ASSERT_NE(list, nullptr);
+    const Integer right = list->Items()->IndexOf("haRight");
+    ASSERT_GE(right, 0);
+    ClickEntry(list, right);
+    EXPECT_EQ(Sum->HAlign, haRight);
+    Application->ProcessMessages();
+    EXPECT_EQ(inspector->DropDown(), nullptr);
+
+    // The keys move in the open list, not from row to row behind it.
+    UserClick(inspector->ComboBtn);
+    list = inspector->DropDownList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->ItemIndex(), right);
+    UserKey(Qt::Key_Up);
+    UserKey(Qt::Key_Up);
+    UserKey(Qt::Key_Down);
+    EXPECT_EQ(list->ItemIndex(), right - 1);
+    EXPECT_EQ(Sum->HAlign, haRight);
+    const AnsiString above = list->Items()->Strings(right - 1);
+    UserKey(Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(inspector->DropDown(), nullptr);
+    EXPECT_EQ(inspector->RowValue(row), above);
+    EXPECT_EQ(inspector->SelectedRow(), row);
+
+    UserClick(inspector->ComboBtn);
+    ASSERT_NE(inspector->DropDown(), nullptr);
+    const AnsiString kept = inspector->RowValue(row);
+    UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Escape);
+    Application->ProcessMessages();
+    EXPECT_EQ(inspector->DropDown(), nullptr);
+    EXPECT_EQ(inspector->RowValue(row), kept);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+TEST_F(ModalDesignerTest, CodeCompletionTakesTheMouseAndTheKeys) {
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxSyntaxMemo* code = form->CodeWindow();
+    ASSERT_TRUE(code->Focused());
+    const AnsiString before = code->Lines()->Text();
+    auto complete = [&] {
+      UserKey(Qt::Key_Space, Qt::ControlModifier);
+      return code->CompletionList();
+    };
+
+    TListBox* list = complete();
+    ASSERT_NE(list, nullptr);
+    const Integer memo = list->Items()->IndexOf("Memo1 : TktxMemoView");
+    ASSERT_GE(memo, 0);
+    const TRect item = list->ItemRect(memo);
+    UserDoubleClickPress(list, item.Left + 5, item.Top + 3);
+    Application->ProcessMessages();
+    // The double click took the list away: the release reaches the code.
+    ASSERT_EQ(code->CompletionForm(), nullptr);
+    UserMouse(code, QEvent::MouseButtonRelease, 5, 5);
+    EXPECT_EQ(code->CompletionForm(), nullptr);
+    EXPECT_NE(code->Lines()->Text().find("Memo1"), AnsiString::npos);
+
+    code->Lines()->SetText(before);
+    list = complete();
+    ASSERT_NE(list, nullptr);
+    UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Down);
+    ASSERT_EQ(list->ItemIndex(), 1);
+    const AnsiString second = list->Items()->Strings(1);
+    UserKey(Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(code->CompletionForm(), nullptr);
+    EXPECT_NE(code->Lines()->Text().find(second.substr(0, second.find_first_of(" :("))),
+              AnsiString::npos);
+
+    code->Lines()->SetText(before);
+    ASSERT_NE(complete(), nullptr);
+    UserKey(Qt::Key_Escape);
+    Application->ProcessMessages();
+    EXPECT_EQ(code->CompletionForm(), nullptr);
+    EXPECT_EQ(code->Lines()->Text(), before);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+TEST_F(ModalDesignerTest, TheFieldListTakesTheMouseAndTheKeys) {
+  struct TFieldCase {
+    const char* name;
+    std::function<void(TListBox*)> use;
+    AnsiString field;
+  };
+  const TFieldCase cases[] = {
+      {"click", [](TListBox* list) { ClickEntry(list, 1); }, "ИНН"_a},
+      {"keys",
+       [](TListBox*) {
+         UserKey(Qt::Key_Down);
+         UserKey(Qt::Key_Down);
+         UserKey(Qt::Key_Return);
+       },
+       "ИНН"_a},
+      {"escape", [](TListBox*) { UserKey(Qt::Key_Escape); }, ""_a},
+  };
+  for (const TFieldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sum->DataField = "";
+    Design([&](TktxDesignerForm* form) {
+      TDesignerWorkspace* surface = form->Workspace();
+      const Integer right = Integer(Sum->AbsLeft() + Sum->Width()) - 6;
+      const Integer top = Integer(Sum->AbsTop()) + 6;
+      UserMouse(surface, QEvent::MouseMove, right - 30, top);
+      UserClick(surface, right, top);
+      ASSERT_TRUE(surface->FieldListShown);
+      c.use(surface->FieldList());
+      Application->ProcessMessages();
+      EXPECT_EQ(OpenPopup<TListBox>(), nullptr);
+      EXPECT_EQ(Sum->DataField, c.field);
+      EXPECT_EQ(form->SelectedCount(), 1);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    });
+  }
+}
+
+TEST_F(ModalDesignerTest, TheToolbarPickersTakeTheMouseAndEscClosesThem) {
+  Design([&](TktxDesignerForm* form) {
+    struct TColourCase {
+      const char* name;
+      TToolButton* button;
+      TColor (*read)(TktxMemoView*);
+    };
+    const TColourCase cases[] = {
+        {"font", form->FontColorB, [](TktxMemoView* m) { return m->Font()->Color(); }},
+        {"fill", form->FillColorB, [](TktxMemoView* m) { return m->Color; }},
+        {"frame", form->FrameColorB, [](TktxMemoView* m) { return m->Frame()->Color(); }},
+    };
+    const Integer cell = 11;  // red: second row, fourth column
+    for (const TColourCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      UserClick(c.button);
+      auto* picker = OpenPopup<TktxColorSelector>();
+      ASSERT_NE(picker, nullptr);
+      UserKey(Qt::Key_Escape);
+      EXPECT_EQ(OpenPopup<TktxColorSelector>(), nullptr);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+
+      UserClick(c.button);
+      picker = OpenPopup<TktxColorSelector>();
+      ASSERT_NE(picker, nullptr);
+      const Integer x = 5 + (cell % 8) * 18 + 9, y = 5 + (cell / 8) * 18 + 9;
+      UserMouse(picker, QEvent::MouseMove, x, y);
+      EXPECT_EQ(picker->HighlightRect().Left, 5 + (cell % 8) * 18);
+      UserClick(picker, x, y);
+      EXPECT_EQ(c.read(Sum), clRed);
+      EXPECT_EQ(OpenPopup<TktxColorSelector>(), nullptr);
+    }
+
+    UserClick(form->FrameStyleB);
+    ASSERT_NE(OpenPopup<TktxLineSelector>(), nullptr);
+    UserKey(Qt::Key_Escape);
+    EXPECT_EQ(OpenPopup<TktxLineSelector>(), nullptr);
+    UserClick(form->FrameStyleB);
+    auto* lines = OpenPopup<TktxLineSelector>();
+    ASSERT_NE(lines, nullptr);
+    UserClick(lines, 20, 2 * 16 + 12);  // the third style, dotted
+    EXPECT_EQ(Sum->Frame()->Style(), fsDot);
+    EXPECT_EQ(OpenPopup<TktxLineSelector>(), nullptr);
+  });
+}
+
+}  // namespace
