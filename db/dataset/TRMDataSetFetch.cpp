@@ -165,7 +165,8 @@ void TTRMCustomDataSet::NoteServerTime(Integer slot, Integer fieldNo, ISC_TIME t
 // left.
 void TTRMCustomDataSet::ForgetServerTimes(Integer slot) {
   const Integer physical = FRecordsCache->PhysicalRecNo(slot + 1);
-  std::erase_if(FServerTimes, [physical](const auto& entry) { return entry.first.first == physical; });
+  std::erase_if(FServerTimes,
+                [physical](const auto& entry) { return entry.first.first == physical; });
 }
 
 ISC_TIME TTRMCustomDataSet::ServerTimeOf(TRecordBuffer buffer, Integer fieldNo,

@@ -14,12 +14,15 @@ class TimePartsTest : public DataSetTest {
   void SetUp() override {
     DataSetTest::SetUp();
     Exec("delete from ALLTYPES");
-    Exec("insert into ALLTYPES (NMR, I, TS, TM) values"
-         " (1, 0, '2024-01-24 10:15:30.1234', '10:15:30.1234')");
-    Exec("insert into ALLTYPES (NMR, I, TS, TM) values"
-         " (2, 0, '1850-01-02 12:00:00.0001', '23:59:59.9999')");
-    Exec("insert into ALLTYPES (NMR, I, TS, TM) values"
-         " (3, 0, '2024-01-24 23:59:59.9999', '00:00:00.0001')");
+    Exec(
+        "insert into ALLTYPES (NMR, I, TS, TM) values"
+        " (1, 0, '2024-01-24 10:15:30.1234', '10:15:30.1234')");
+    Exec(
+        "insert into ALLTYPES (NMR, I, TS, TM) values"
+        " (2, 0, '1850-01-02 12:00:00.0001', '23:59:59.9999')");
+    Exec(
+        "insert into ALLTYPES (NMR, I, TS, TM) values"
+        " (3, 0, '2024-01-24 23:59:59.9999', '00:00:00.0001')");
     tr->Commit();
     tr->StartTransaction();
     ds = std::make_unique<TPostingDataSet>();
