@@ -866,15 +866,24 @@ void TTRMXSQLVAR::SetAsTimeStamp(const TTimeStamp& value) {
   ISC_TIMESTAMP ts;
   ts.timestamp_date = value.Date - kTimeStampDelta;
   ts.timestamp_time = static_cast<ISC_TIME>(value.Time) * 10;
-  Store(SQL_TIMESTAMP, sizeof ts, &ts);
+  SetAsServerTimeStamp(ts);
 }
 
+void TTRMXSQLVAR::SetAsServerTimeStamp(const ISC_TIMESTAMP& value) {
+  Store(SQL_TIMESTAMP, sizeof value, &value);
+}
+
+// Parts of a millisecond stay.
 void TTRMXSQLVAR::SetAsDateTime(TDateTime value) {
-  SetAsTimeStamp(DateTimeToTimeStamp(value));
+  const TFineTimeStamp fine = DateTimeToFineTimeStamp(value);
+  ISC_TIMESTAMP ts;
+  ts.timestamp_date = fine.Date - kTimeStampDelta;
+  ts.timestamp_time = static_cast<ISC_TIME>(fine.Time);
+  SetAsServerTimeStamp(ts);
 }
 
 void TTRMXSQLVAR::SetAsTime(TDateTime value) {
-  SetAsTimeStamp(DateTimeToTimeStamp(value));
+  SetAsDateTime(value);
 }
 
 void TTRMXSQLVAR::SetAsDate(TDateTime value) {

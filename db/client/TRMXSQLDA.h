@@ -77,6 +77,8 @@ class TTRMXSQLVAR : public TObject {
   void SetAsBCD(const TBcd& value);
   TTimeStamp AsTimeStamp() const;
   void SetAsTimeStamp(const TTimeStamp& value);
+  // In the server's own units: days since 17.11.1858, 1/10000 s of the day.
+  void SetAsServerTimeStamp(const ISC_TIMESTAMP& value);
   TDateTime AsDateTime() const;
   void SetAsDateTime(TDateTime value);
   void SetAsDate(TDateTime value);

@@ -71,15 +71,11 @@ bool DateOf(const tm& parts, TDateTime& date) {
                        static_cast<Word>(parts.tm_mday), date);
 }
 
-// The seconds' fields of a date-time; milliseconds are dropped.
-tm PartsOf(TDateTime value) {
-  Word year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+// The calendar fields of the day of a date-time.
+tm DayParts(TDateTime value) {
+  Word year = 0, month = 0, day = 0;
   DecodeDate(value, year, month, day);
-  DecodeTime(value, hour, minute, second, msec);
   tm parts{};
-  parts.tm_sec = second;
-  parts.tm_min = minute;
-  parts.tm_hour = hour;
   parts.tm_mday = day;
   parts.tm_mon = month - 1;
   parts.tm_year = year - 1900;
@@ -290,23 +286,31 @@ void TpTRMArray::WriteElement(const Variant& value, char* element) const {
   }
 }
 
-// Null stands for 17 November 1858, the server's day 0.
+// Null stands for 17 November 1858, the server's day 0. A time of day is
+// kept to the server's 1/10000 s; ISC_TIME counts in those units.
 void TpTRMArray::WriteDateElement(const Variant& value, char* element) const {
   const TDateTime moment = VarIsNull(value) ? EncodeDate(1858, 11, 17) : VarToDateTime(value);
-  const tm parts = PartsOf(moment);
   if (FElementType == ftDate) {
+    const tm parts = DayParts(moment);
     ISC_DATE date = 0;
     FLibrary->isc_encode_sql_date(&parts, &date);
     WriteAs(element, date);
-  } else if (FElementType == ftTime) {
-    ISC_TIME time = 0;
-    FLibrary->isc_encode_sql_time(&parts, &time);
-    WriteAs(element, time);
-  } else {
-    ISC_QUAD stamp{};
-    FLibrary->isc_encode_date(&parts, &stamp);
-    WriteAs(element, stamp);
+    return;
   }
+  const TFineTimeStamp fine = DateTimeToFineTimeStamp(moment);
+  if (FElementType == ftTime) {
+    WriteAs(element, static_cast<ISC_TIME>(fine.Time));
+    return;
+  }
+  // The day of the same rounding as the time, so that a moment just before
+  // midnight stays on its day.
+  const tm parts = DayParts(fine.Date - DateDelta);
+  ISC_QUAD quad{};
+  FLibrary->isc_encode_date(&parts, &quad);
+  ISC_TIMESTAMP stamp;
+  std::memcpy(&stamp, &quad, sizeof stamp);
+  stamp.timestamp_time = static_cast<ISC_TIME>(fine.Time);
+  WriteAs(element, stamp);
 }
 
 void TpTRMArray::WriteSlice(std::vector<char>& buffer, ISC_QUAD* idPlace, isc_db_handle* dbHandle,

@@ -746,6 +746,7 @@ void TTRMCustomDataSet::InternalClose() {
   FDeletedCount = 0;
   FLayoutPosition = 0;
   FRecordsCache.reset();
+  FServerTimes.clear();
   BindFields(false);
   if (FAutomaticFields && !FKeepAutomaticFields) {
     FFieldNameCache->Clear();

@@ -1,6 +1,7 @@
 // Editing, posting, deleting and refreshing records; the parameters of the
 // modifying statements; committing under AutoCommit; cancelling cached
 // updates.
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -11,10 +12,22 @@
 #include "db/dataset/RecordsCache.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
+#include "platform/runtime/DateTime.h"
 
 namespace {
 
-constexpr double kPostMSecsInDay = 86400000.0;
+// The server's day 0 (17.11.1858) is this day number of the runtime's.
+constexpr Integer kServerDayZero = 678576;
+
+// The dataset's date-time, milliseconds since 1 January of year 1 with
+// their parts, in the server's units.
+ISC_TIMESTAMP ServerTimeStampOfMSecs(double msecs) {
+  const Int64 units = std::llround(msecs * 10);
+  ISC_TIMESTAMP stamp;
+  stamp.timestamp_date = static_cast<ISC_DATE>(units / TimeUnitsPerDay - kServerDayZero);
+  stamp.timestamp_time = static_cast<ISC_TIME>(units % TimeUnitsPerDay);
+  return stamp;
+}
 
 bool IsNoAction(TStrings* sql) {
   return sql->Count() > 0 && Trim(sql->Strings(0)) == "No Action";
@@ -259,8 +272,10 @@ void TTRMCustomDataSet::InternalPost() {
   }
 
   if (FCachedUpdates) {
-    if (inserting)
+    if (inserting) {
       FRecordsCache->InsertRecord(index);
+      ForgetServerTimes(index);
+    }
     WriteBufferToCache(index, buffer);
     FUpdatesPending = true;
   } else if (LimitedCache()) {
@@ -269,8 +284,10 @@ void TTRMCustomDataSet::InternalPost() {
       RefreshRecord(FRefreshQuery, buffer, orderMayChange);
     return;
   } else {
-    if (inserting)
+    if (inserting) {
       FRecordsCache->InsertRecord(SlotOf(index));
+      ForgetServerTimes(SlotOf(index));
+    }
     try {
       InternalPostRecord(query, buffer);
     } catch (...) {
@@ -578,19 +595,14 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
         }
         break;
       }
-      case SQL_TIMESTAMP: {
-        double msecs = ReadValue<double>(value);
-        double days = std::floor(msecs / kPostMSecsInDay);
-        TTimeStamp stamp;
-        stamp.Date = static_cast<Integer>(days);
-        stamp.Time = static_cast<Integer>(std::llround(msecs - days * kPostMSecsInDay));
-        param->SetAsTimeStamp(stamp);
+      case SQL_TIMESTAMP:
+        param->SetAsServerTimeStamp(ServerTimeStampOfMSecs(ReadValue<double>(value)));
         break;
-      }
       case SQL_TYPE_TIME: {
-        TTimeStamp stamp;
-        stamp.Time = ReadValue<Integer>(value);
-        param->SetAsTimeStamp(stamp);
+        ISC_TIMESTAMP stamp;
+        stamp.timestamp_date = -kServerDayZero;
+        stamp.timestamp_time = ServerTimeOf(source, fieldNo, ReadValue<Integer>(value));
+        param->SetAsServerTimeStamp(stamp);
         break;
       }
       case SQL_TYPE_DATE: {

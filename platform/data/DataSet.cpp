@@ -958,12 +958,15 @@ void TDataSet::DataConvert(TField* field, const void* source, void* dest, bool t
         TDateTime value = *static_cast<const TDateTime*>(source);
         TTimeStamp stamp = DateTimeToTimeStamp(value);
         TDateTimeRec rec{};
-        if (field->DataType() == ftDate)
+        if (field->DataType() == ftDate) {
           rec.Date = stamp.Date;
-        else if (field->DataType() == ftTime)
+        } else if (field->DataType() == ftTime) {
           rec.Time = stamp.Time;
-        else
-          rec.DateTime = static_cast<double>(TimeStampToMSecs(stamp));
+        } else {
+          // A dataset may hold parts of a millisecond.
+          const TFineTimeStamp fine = DateTimeToFineTimeStamp(value);
+          rec.DateTime = static_cast<double>(fine.Date) * MSecsPerDay + fine.Time / 10.0;
+        }
         std::memcpy(dest, &rec, field->DataType() == ftDateTime ? 8 : 4);
       } else {
         TDateTimeRec rec{};

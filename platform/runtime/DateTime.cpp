@@ -547,18 +547,34 @@ TDateTime EndOfTheMonth(TDateTime date) {
   return EncodeDate(year, month, DaysInAMonth(year, month)) + EncodeTime(23, 59, 59, 999);
 }
 
-TTimeStamp DateTimeToTimeStamp(TDateTime dateTime) {
+namespace {
+
+// The day number and the time of day counted in units of which unitsPerDay
+// make a day, to the nearest unit: the day by the whole part with its sign,
+// the time by the fraction's magnitude (-1.25 is 29.12.1899 06:00).
+template <typename Stamp>
+Stamp SplitDateTime(TDateTime dateTime, Integer unitsPerDay) {
   // Beyond 31.12.9999 and before 01.01.0001 lie no calendar days.
   if (!(std::fabs(dateTime) < 3000000.0))
     throw EInvalidOp("Invalid floating point operation");
-  const auto msecs =
-      static_cast<Int64>(std::nearbyint(static_cast<long double>(dateTime) * MSecsPerDay));
-  const Int64 magnitude = std::llabs(msecs);
-  TTimeStamp stamp;
-  stamp.Time = static_cast<Integer>(magnitude % MSecsPerDay);
-  const Int64 days = magnitude / MSecsPerDay;
-  stamp.Date = static_cast<Integer>((msecs < 0 ? -days : days) + DateDelta);
+  const auto units =
+      static_cast<Int64>(std::nearbyint(static_cast<long double>(dateTime) * unitsPerDay));
+  const Int64 magnitude = std::llabs(units);
+  Stamp stamp;
+  stamp.Time = static_cast<Integer>(magnitude % unitsPerDay);
+  const Int64 days = magnitude / unitsPerDay;
+  stamp.Date = static_cast<Integer>((units < 0 ? -days : days) + DateDelta);
   return stamp;
+}
+
+}  // namespace
+
+TTimeStamp DateTimeToTimeStamp(TDateTime dateTime) {
+  return SplitDateTime<TTimeStamp>(dateTime, MSecsPerDay);
+}
+
+TFineTimeStamp DateTimeToFineTimeStamp(TDateTime dateTime) {
+  return SplitDateTime<TFineTimeStamp>(dateTime, TimeUnitsPerDay);
 }
 
 TDateTime TimeStampToDateTime(const TTimeStamp& timeStamp) {

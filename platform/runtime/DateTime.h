@@ -20,6 +20,14 @@ struct TTimeStamp {
   Integer Date = 0;  // days since 01.01.0001 plus one
 };
 
+// A time stamp to the ten-thousandth of a second, the finest a database
+// keeps.
+struct TFineTimeStamp {
+  Integer Time = 0;  // 1/10000 s since midnight
+  Integer Date = 0;  // days since 01.01.0001 plus one
+};
+constexpr Integer TimeUnitsPerDay = MSecsPerDay * 10;
+
 bool IsLeapYear(Word year);
 Word DaysInAMonth(Word year, Word month);
 
@@ -61,6 +69,7 @@ TDateTime StartOfTheMonth(TDateTime date);
 TDateTime EndOfTheMonth(TDateTime date);
 
 TTimeStamp DateTimeToTimeStamp(TDateTime dateTime);
+TFineTimeStamp DateTimeToFineTimeStamp(TDateTime dateTime);
 // A time stamp with a day number below 1 or a time outside the day raises
 // EConvertError "'<time>.<date>' is not a valid timestamp".
 TDateTime TimeStampToDateTime(const TTimeStamp& timeStamp);

@@ -158,6 +158,8 @@ TEST_F(ArrayFieldTest, SlicesFollowTheOdometerOrder) {
 
 TEST_F(ArrayFieldTest, ElementsRoundTripByType) {
   const TDateTime date = EncodeDate(2024, 3, 15);
+  const TDateTime unit = 1.0 / 864000000;  // a ten-thousandth of a second
+  const TDateTime time = EncodeTime(10, 20, 30, 456) + 7 * unit;
   struct Case {
     const char* column;
     Variant written;
@@ -182,10 +184,14 @@ TEST_F(ArrayFieldTest, ElementsRoundTripByType) {
            {Variant("abc"), Variant(""), Variant("Привет"_a), Variant(""), Variant("1234567890")})},
       {"DT", VarArrayOf({Null(), VarFromDateTime(date)}),
        VarArrayOf({VarFromDateTime(EncodeDate(1858, 11, 17)), VarFromDateTime(date)})},
-      {"TM", VarArrayOf({VarFromDateTime(EncodeTime(10, 20, 30, 456)), Null()}),
-       VarArrayOf({VarFromDateTime(EncodeTime(10, 20, 30, 0)), VarFromDateTime(0.0)})},
+      // Times keep their parts of a millisecond; the last unit before
+      // midnight stays on its day.
+      {"TM", VarArrayOf({VarFromDateTime(time), Null()}),
+       VarArrayOf({VarFromDateTime(time), VarFromDateTime(0.0)})},
       {"TS", VarArrayOf({VarFromDateTime(-1.25), VarFromDateTime(date + 0.75)}),
        VarArrayOf({VarFromDateTime(-1.25), VarFromDateTime(date + 0.75)})},
+      {"TS", VarArrayOf({VarFromDateTime(-1.25 - unit), VarFromDateTime(date + 1 - unit)}),
+       VarArrayOf({VarFromDateTime(-1.25 - unit), VarFromDateTime(date + 1 - unit)})},
       {"DB", VarArrayOf({Variant(1.0 / 3), Null()}), VarArrayOf({Variant(1.0 / 3), Variant(0.0)})},
       {"FL", VarArrayOf({Variant(0.5), Variant(-2.25)}),
        VarArrayOf({Variant(0.5), Variant(-2.25)})},
@@ -202,11 +208,28 @@ TEST_F(ArrayFieldTest, ElementsRoundTripByType) {
       const Variant want = VarArrayGet(c.read, {i});
       EXPECT_EQ(VarType(got), VarType(want)) << i;
       if (VarType(want) == varDouble || VarType(want) == varDate)
-        EXPECT_NEAR(static_cast<double>(got), static_cast<double>(want), 1e-9) << i;
+        EXPECT_NEAR(static_cast<double>(got), static_cast<double>(want), unit / 10) << i;
       else
         EXPECT_EQ(VarToStr(got), VarToStr(want)) << i;
     }
   }
+}
+
+// The server's own reading of what was written.
+TEST_F(ArrayFieldTest, TimeElementsAreStoredToATenThousandthOfASecond) {
+  const TDateTime unit = 1.0 / 864000000;
+  Write("TM", VarArrayOf({VarFromDateTime(EncodeTime(10, 20, 30, 456) + 7 * unit),
+                          VarFromDateTime(1 - unit)}));
+  Write("TS", VarArrayOf({VarFromDateTime(EncodeDate(2024, 3, 15) + 1 - unit),
+                          VarFromDateTime(EncodeDate(1850, 1, 2) - 0.5 - unit)}));
+  auto select = Query(
+      "select cast(TM[0] as varchar(13)), cast(TM[1] as varchar(13)),"
+      " cast(TS[0] as varchar(24)), cast(TS[1] as varchar(24)) from ARR where NMR = 1");
+  select->ExecQuery();
+  EXPECT_EQ(select->Fields(0)->AsString(), "10:20:30.4567");
+  EXPECT_EQ(select->Fields(1)->AsString(), "23:59:59.9999");
+  EXPECT_EQ(select->Fields(2)->AsString(), "2024-03-15 23:59:59.9999");
+  EXPECT_EQ(select->Fields(3)->AsString(), "1850-01-02 12:00:00.0001");
 }
 
 TEST_F(ArrayFieldTest, AVariantArrayAssignedToAnArrayParameterIsWritten) {

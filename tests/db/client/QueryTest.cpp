@@ -152,6 +152,23 @@ TEST_F(StatementTest, FloatsAndTimesReadAsTheServerHoldsThem) {
   EXPECT_NEAR(select->Fields(6)->AsDateTime(), EncodeTime(10, 20, 30, 456) + 7 * unit, unit / 10);
 }
 
+// Set by the program, as a date-time or through a variant.
+TEST_F(StatementTest, TimeParametersKeepPartsOfAMillisecond) {
+  auto select = Query(
+      "select cast(cast(:TS as timestamp) as varchar(24)), cast(cast(:TM as time) as varchar(13)),"
+      " cast(cast(:V as timestamp) as varchar(24)) from rdb$database");
+  select->Prepare();
+  const double unit = 1.0 / 864000000;  // a ten-thousandth of a second in days
+  select->ParamByName("TS")->SetAsDateTime(EncodeDate(2024, 3, 15) + EncodeTime(10, 20, 30, 456) +
+                                           7 * unit);
+  select->ParamByName("TM")->SetAsTime(1 - unit);
+  select->ParamByName("V")->SetAsVariant(VarFromDateTime(EncodeDate(1850, 1, 2) - 0.5 - unit));
+  select->ExecQuery();
+  EXPECT_EQ(select->Fields(0)->AsString(), "2024-03-15 10:20:30.4567");
+  EXPECT_EQ(select->Fields(1)->AsString(), "23:59:59.9999");
+  EXPECT_EQ(select->Fields(2)->AsString(), "1850-01-02 12:00:00.0001");
+}
+
 TEST_F(StatementTest, ParametersTakeTheServersTypes) {
   Exec("insert into ALLTYPES (NMR, DT, M, D) values (1, '2024-01-24', 10.5, 1.5)");
   auto select = Query("select NMR from ALLTYPES where DT = :DT and M = :M and D = :D");
