@@ -97,6 +97,8 @@ void TCalculatorXo::BuildKeypad() {
     button->OnClick = [this](TObject* sender) { SpeedButtonClick(sender); };
     FButtons[def.Tag] = button;
   }
+  // "Cancel" lies under "C", which covers it whole.
+  FButtons[12]->SendToBack();
   FEqual = FButtons[23];
 }
 

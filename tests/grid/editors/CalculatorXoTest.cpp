@@ -93,6 +93,11 @@ TEST(CalculatorXoTest, ButtonsSendTheirKeys) {
   }
   EXPECT_EQ(calculator.DisplayText(), "12");
   EXPECT_EQ(calculator.Button(23), calculator.spEqual());
+  // The tall "C" covers "Cancel", in its lower half too.
+  TSpeedButtonXo* clear = calculator.Button(6);
+  const TPoint lowerHalf(clear->Left() + clear->Width() / 2,
+                         clear->Top() + clear->Height() * 3 / 4);
+  EXPECT_EQ(calculator.ControlAtPos(lowerHalf, false), clear);
 }
 
 TEST(CalculatorXoTest, ClipboardCopyAndPaste) {
