@@ -1046,6 +1046,9 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner) {
 TMenu::~TMenu() {
   if (GTracker.Menu == this)
     CancelMenuTracking();
+  // A menu goes when its form does, at the latest at the program's end,
+  // where no later message would free the windows closed last.
+  FreeClosedWindows();
   // The root item is a component of the menu and goes with it.
   FItems->FMenu = nullptr;
 }

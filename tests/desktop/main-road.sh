@@ -93,7 +93,8 @@ openbox >/dev/null 2>&1 </dev/null &
 wm_pid=$!
 wait_until "the window manager does not run" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
-(cd "$folder" && exec env QT_QPA_PLATFORM=xcb ./orvek) >"$work/program.log" 2>&1 </dev/null &
+suppressions="suppressions=$source_dir/tests/desktop/lsan-suppressions.txt"
+(cd "$folder" && exec env QT_QPA_PLATFORM=xcb LSAN_OPTIONS="$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ./orvek) >"$work/program.log" 2>&1 </dev/null &
 program_pid=$!
 
 # The main window first: the book section opens from its menu's first
