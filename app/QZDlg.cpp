@@ -1,7 +1,6 @@
 #include "app/QZDlg.h"
 
 #include "platform/ui/DrawText.h"
-#include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 
 TQZDlgForm* QZDlgForm = nullptr;
@@ -104,11 +103,6 @@ void TQZDlgForm::FormShow(TObject*) {
   }
 
   FitText();
-
-  // A menu of the window below left open (the program reopens its menu
-  // after a command, and the close box asks this question) would take the
-  // arrow keys meant for the buttons.
-  CancelMenuTracking();
 
   TButton* focused[] = {bYes, bNo, bReady};
   auto index = static_cast<size_t>(Focus);

@@ -15,6 +15,7 @@
 #include "platform/runtime/Threads.h"
 #include "platform/ui/Docking.h"
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/WidgetBridge.h"
 
 std::function<bool(TCustomForm* form, TMessage& keyMessage)> FormShortCutHook;
@@ -514,6 +515,9 @@ void SendCancelModes(TCustomForm* sender) {
 class TModalScope {
  public:
   explicit TModalScope(TCustomForm* form) : FForm(form) {
+    // A menu left open on a window the form disables (a program may open
+    // its menu again after a command) would take the keys meant for the form.
+    CancelMenuTracking();
     for (Integer i = 0; i < Screen->FormCount(); ++i) {
       TCustomForm* other = Screen->Forms(i);
       if (other != form && other->Visible() && !other->Parent() && other->Enabled()) {

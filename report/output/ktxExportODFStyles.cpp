@@ -53,14 +53,14 @@ const char* const kNamespaces[][2] = {
 };
 
 // Whether a numeric display format is a FormatFloat pattern ("#,##0.00")
-// rather than a Format specification ("%2.2n"), told apart as the memo's
+// rather than a Format directive ("%2.2n"), told apart as the memo's
 // formatting does.
 bool IsFloatPattern(const AnsiString& formatStr) {
   return formatStr.find('#') != AnsiString::npos || (!formatStr.empty() && formatStr[0] == '0');
 }
 
 // The decimal places of a format: for a pattern its digit places after the
-// first "." ("#,##0.00" gives "2"), for a specification the digits after its
+// first "." ("#,##0.00" gives "2"), for a directive the digits after its
 // first "." ("%2.2n" gives "2"); "0" without any.
 AnsiString DecimalPlaces(const AnsiString& formatStr) {
   const size_t dot = formatStr.find('.');
@@ -79,7 +79,7 @@ AnsiString DecimalPlaces(const AnsiString& formatStr) {
 }
 
 // Whether a numeric display format groups thousands: a pattern with a ","
-// ("#,##0.00"), a specification with the conversion "n" or "m" ("%2.2n").
+// ("#,##0.00"), a directive with the conversion "n" or "m" ("%2.2n").
 bool GroupsThousands(const AnsiString& formatStr) {
   if (IsFloatPattern(formatStr))
     return formatStr.find(',') != AnsiString::npos;

@@ -20,14 +20,6 @@
 
 namespace {
 
-// A click on an item of the combo's open list.
-void ClickListItem(TQZComboBoxXo* combo, Integer index) {
-  ASSERT_TRUE(combo->ListShown());
-  TPopupListboxXo* list = combo->PopupList();
-  const TRect item = list->ItemRect(index);
-  UserClick(list, item.Left + 3, item.Top + 2);
-}
-
 // A point of the calendar whose hit-test code and date the predicate picks.
 TPoint CalendarPoint(TMonthCalendar* calendar,
                      const std::function<bool(UINT, const TSystemTime&)>& pick) {
@@ -107,9 +99,7 @@ TEST_F(CardInputTest, NewAssetFilledWithMouseAndKeys) {
     EXPECT_TRUE(c->ActiveControl() && c->pBlank->ContainsControl(c->ActiveControl()))
         << "a card opens on its fields, not on its buttons";
     EXPECT_EQ(c->cNU->Text(), "учитывать"_a);
-    UserClick(c->cNU);
-    ClickListItem(c->cNU, 1);
-    EXPECT_FALSE(c->cNU->ListShown());
+    PickWithTheMouse(c->cNU, 1);
     EXPECT_EQ(c->cNU->Text(), "не учитывать"_a);
     EXPECT_EQ(c->lNU->Caption(), "[*]");
 
@@ -216,14 +206,7 @@ TEST_F(CardInputTest, BookCardPeriodPickedWithTheMouse) {
   ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* list) { list->aEntExecute(nullptr); });
   ModalWatcher<TORVEK_bk> card(
       [&](TORVEK_bk* c) {
-        UserClick(c->cKV);
-        ASSERT_TRUE(c->cKV->ListShown());
-        TPopupListboxXo* list = c->cKV->PopupList();
-        const TRect first = list->ItemRect(0);
-        UserMouse(list, QEvent::MouseMove, first.Left + 3, first.Top + 2);
-        EXPECT_EQ(list->ItemIndex(), 0);
-        UserClick(list, first.Left + 3, first.Top + 2);
-        EXPECT_FALSE(c->cKV->ListShown());
+        PickWithTheMouse(c->cKV, 0);
         EXPECT_EQ(c->cKV->Text(), "1 квартал"_a);
         UserKey(Qt::Key_Return, Qt::ControlModifier);
       },

@@ -11,6 +11,7 @@
 
 #include "app/Dm.h"
 #include "app/QZDm.h"
+#include "app/QZEditors.h"
 #include "ledger/Oper_fm.h"
 #include "ledger/ReferenceBooks.h"
 #include "platform/runtime/DateTime.h"
@@ -18,6 +19,21 @@
 #include "platform/ui/ComCtrls.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
+
+// Picks an item of a combo box with the mouse, as over a modal card: a click
+// opens the list, the pointer over the item highlights it, and a click on it
+// chooses it and closes the list.
+inline void PickWithTheMouse(TQZComboBoxXo* combo, Integer index) {
+  UserClick(combo);
+  ASSERT_TRUE(combo->ListShown());
+  TPopupListboxXo* list = combo->PopupList();
+  const TRect item = list->ItemRect(index);
+  UserMouse(list, QEvent::MouseMove, item.Left + 3, item.Top + 2);
+  EXPECT_EQ(list->ItemIndex(), index);
+  UserClick(list, item.Left + 3, item.Top + 2);
+  EXPECT_FALSE(combo->ListShown());
+}
 
 // Answers every question with "Да" (or "Нет" with yes false) and closes
 // every message, keeping the main lines.

@@ -41,14 +41,7 @@ TEST_F(OrganisationTest, SoleTraderHasNoRegistrationCode) {
     EXPECT_EQ(c->eOKPO->EditMask(), AnsiString(11, '9'));
 
     // The kind is picked from the list with the mouse, over the modal card.
-    UserClick(c->cLICO);
-    ASSERT_TRUE(c->cLICO->ListShown());
-    TPopupListboxXo* list = c->cLICO->PopupList();
-    const TRect second = list->ItemRect(1);
-    UserMouse(list, QEvent::MouseMove, second.Left + 3, second.Top + 2);
-    EXPECT_EQ(list->ItemIndex(), 1);
-    UserClick(list, second.Left + 3, second.Top + 2);
-    EXPECT_FALSE(c->cLICO->ListShown());
+    PickWithTheMouse(c->cLICO, 1);
     EXPECT_EQ(VarToStr(c->cLICO->Value()), "ip");
     EXPECT_EQ(c->eINN->Caption()->Caption(), "ИНН"_a);
     EXPECT_TRUE(c->eINN->Caption()->Visible());

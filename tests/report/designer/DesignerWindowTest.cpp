@@ -648,23 +648,22 @@ TEST_F(DesignerWindowTest, TheWindowsKeysCutCopyPasteAndShowTheCodePage) {
   EXPECT_EQ(0, Form->Tabs()->TabIndex());
 }
 
-// Ctrl+Z takes a move back and Ctrl+Y makes it again (undo rebuilds the
-// objects, so they are looked up by name); on the code page Ctrl+Y deletes
-// the caret line as the code editor's own key.
 // Ctrl and the key pressed and released on the focused window as the window
 // system delivers them; the release goes where the focus is by then, as an
 // undo makes the page's windows anew.
 void CtrlKey(int qtKey) {
-  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+  for (QTest::KeyAction action : {QTest::Press, QTest::Release}) {
     HWND window = GetFocus();
     if (!window)
       return;
-    QKeyEvent event(type, qtKey, Qt::ControlModifier);
-    QApplication::sendEvent(window, &event);
+    SystemKeyEvent(window, action, qtKey, Qt::ControlModifier, QString());
+    Application->ProcessMessages();
   }
-  Application->ProcessMessages();
 }
 
+// Ctrl+Z takes a move back and Ctrl+Y makes it again (undo rebuilds the
+// objects, so they are looked up by name); on the code page Ctrl+Y deletes
+// the caret line as the code editor's own key.
 TEST_F(DesignerWindowTest, CtrlZUndoesAndCtrlYRedoesAMove) {
   Open();
   Form->SelectObjects({Sum});

@@ -11,6 +11,7 @@
 #include "report/designer/ktxRuler.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxUtils.h"
+#include "tests/platform/ui/UiTestControls.h"
 #include "tests/report/designer/WorkspaceSupport.h"
 
 namespace {
@@ -164,8 +165,8 @@ TEST_F(PageWorkspaceTest, DropDownListSetsTheMemosField) {
   ASSERT_TRUE(Surface->FieldListShown);
   TListBox* list = Surface->FieldList();
   ASSERT_EQ(list->Items()->Count(), 2);
-  list->SetItemIndex(1);
-  list->OnMouseUp(list, TMouseButton::mbLeft, TShiftState(), 5, 20);
+  const TRect item = list->ItemRect(1);
+  ClickAt(list->Handle(), item.Left + 5, item.Top + 3);
   EXPECT_EQ(Income->DataField, "ИНН"_a);
   EXPECT_EQ(Income->DataSet(), data);
   EXPECT_EQ(ModifyCount, 1);
