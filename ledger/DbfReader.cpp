@@ -103,18 +103,16 @@ void ReadField(const TDescriptor& d, const AnsiString& record, std::size_t offse
     return TrimRight(FieldText(record, offset, std::min(d.Length, limit)));
   };
   if (NameIs(d, "OPER"))
-    row.OPER = text(sizes.OPER) == "k" ? "k" : "d";
+    row.OPER = text(sizes.OPER);
   else if (NameIs(d, "KLIEN"))
     row.KLIEN = text(sizes.KLIEN);
-  else if (NameIs(d, "DATA")) {
-    if (d.Type == 'D')
-      row.DATA = ReadDate(FieldText(record, offset, kDateWidth));
-  } else if (NameIs(d, "DOKU"))
+  else if (NameIs(d, "DATA"))
+    row.DATA = ReadDate(FieldText(record, offset, kDateWidth));
+  else if (NameIs(d, "DOKU"))
     row.DOKU = text(sizes.DOKU);
-  else if (NameIs(d, "SUMMA")) {
-    if (d.Type == 'N')
-      row.SUMMA = ReadAmount(FieldText(record, offset, d.Length));
-  } else if (NameIs(d, "OSNOV"))
+  else if (NameIs(d, "SUMMA"))
+    row.SUMMA = ReadAmount(FieldText(record, offset, d.Length));
+  else if (NameIs(d, "OSNOV"))
     row.OSNOV = text(sizes.OSNOV);
 }
 
@@ -129,6 +127,58 @@ TBufferRow ReadRow(const AnsiString& record, const std::vector<TDescriptor>& des
   return row;
 }
 
+// A spreadsheet saved in another locale keeps amounts and dates as text,
+// which would load as zeros and empty dates: such a file is refused.
+bool CheckFieldTypes(const std::vector<TDescriptor>& descriptors, TDbfLoad& load) {
+  for (const TDescriptor& d : descriptors) {
+    if (NameIs(d, "SUMMA") && d.Type != 'N')
+      load.AmountType = d.Type;
+    else if (NameIs(d, "DATA") && d.Type != 'D')
+      load.DateType = d.Type;
+  }
+  if (load.AmountType == 0 && load.DateType == 0)
+    return true;
+  load.Result = TDbfResult::WrongFieldType;
+  return false;
+}
+
+bool HasField(const std::vector<TDescriptor>& descriptors, const AnsiString& name) {
+  return std::any_of(descriptors.begin(), descriptors.end(),
+                     [&](const TDescriptor& d) { return NameIs(d, name); });
+}
+
+bool KnownOperation(const AnsiString& operation) {
+  return operation == "d" || operation == "k";
+}
+
+// Every record up to the first short read, or the first that has no
+// deletion flag: whatever follows the records (the end-of-file byte,
+// padding) is not data. Counts the records found in the load; stops at a
+// record whose operation is unknown, with its number and text in the load.
+std::vector<TBufferRow> ReadRecords(TStream& stream, TDbfCoding coding, Integer recordLength,
+                                    const std::vector<TDescriptor>& descriptors,
+                                    const TBufferSizes& sizes, TDbfLoad& load) {
+  const bool hasOperation = HasField(descriptors, "OPER");
+  std::vector<TBufferRow> rows;
+  AnsiString record(static_cast<std::size_t>(recordLength), '\0');
+  while (ReadExactly(stream, record.data(), recordLength) &&
+         (record[0] == kLiveMark || record[0] == kDeletedMark)) {
+    ++load.Found;
+    if (record[0] == kDeletedMark)
+      continue;
+    if (coding == TDbfCoding::Dos)
+      OemToCharBuff(record.data(), record.data(), static_cast<Cardinal>(recordLength));
+    rows.push_back(ReadRow(record, descriptors, sizes));
+    if (hasOperation && !KnownOperation(rows.back().OPER)) {
+      load.Result = TDbfResult::UnknownOperation;
+      load.Record = load.Found;
+      load.Operation = rows.back().OPER;
+      return {};
+    }
+  }
+  return rows;
+}
+
 // "запись", "записи" or "записей", as the Russian count takes it.
 AnsiString RecordsWord(Integer count) {
   const Integer lastTwo = count % 100;
@@ -138,6 +188,32 @@ AnsiString RecordsWord(Integer count) {
   if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
     return "записи"_a;
   return "записей"_a;
+}
+
+AnsiString Records(Integer count) {
+  return IntToStr(count) + " " + RecordsWord(count);
+}
+
+AnsiString FieldTypeText(const AnsiString& name, char type, const AnsiString& wanted) {
+  return "поле "_a + name + " имеет тип " + AnsiString(1, type) + ", а должно быть " + wanted;
+}
+
+AnsiString WrongFieldTypeText(const TDbfLoad& load) {
+  AnsiString text = "Файл не загружен: "_a;
+  if (load.AmountType != 0)
+    text += FieldTypeText("SUMMA", load.AmountType, "числовым (тип N)"_a);
+  if (load.AmountType != 0 && load.DateType != 0)
+    text += "; ";
+  if (load.DateType != 0)
+    text += FieldTypeText("DATA", load.DateType, "датой (тип D)"_a);
+  return text;
+}
+
+AnsiString UnknownOperationText(const TDbfLoad& load) {
+  const AnsiString found =
+      load.Operation.empty() ? "пустое"_a : "содержит \""_a + load.Operation + "\"";
+  return "Файл не загружен: в записи "_a + IntToStr(load.Record) + " поле OPER " + found +
+         ", а должно содержать \"d\" (доход) или \"k\" (расход)"_a;
 }
 
 }  // namespace
@@ -158,22 +234,22 @@ TDbfLoad ReadDbf(TStream& stream, TDbfCoding coding, const TBufferSizes& sizes,
     return {TDbfResult::BrokenHeader};
 
   TDbfLoad load{TDbfResult::Loaded, RecordCount(&header[4])};
-  Integer read = 0;
-  AnsiString record(static_cast<std::size_t>(recordLength), '\0');
-  // Whatever follows the stated records (the end-of-file byte, padding) is
-  // not data; neither is a record without a deletion flag.
-  while (read < load.Promised && ReadExactly(stream, record.data(), recordLength) &&
-         (record[0] == kLiveMark || record[0] == kDeletedMark)) {
-    ++read;
-    if (record[0] == kDeletedMark)
-      continue;
-    if (coding == TDbfCoding::Dos)
-      OemToCharBuff(record.data(), record.data(), static_cast<Cardinal>(recordLength));
-    sink(ReadRow(record, *descriptors, sizes));
+  if (!CheckFieldTypes(*descriptors, load))
+    return load;
+  const std::vector<TBufferRow> rows =
+      ReadRecords(stream, coding, recordLength, *descriptors, sizes, load);
+  if (load.Result != TDbfResult::Loaded)
+    return load;
+  for (const TBufferRow& row : rows) {
+    sink(row);
     ++load.Loaded;
   }
-  if (read < load.Promised)
+  // The count of the header is only compared: a writer interrupted before
+  // it updated the header leaves it short.
+  if (load.Found < load.Promised)
     load.Result = TDbfResult::CutShort;
+  else if (load.Found > load.Promised)
+    load.Result = TDbfResult::CountedFewer;
   return load;
 }
 
@@ -185,9 +261,16 @@ AnsiString DbfResultText(const TDbfLoad& load) {
       return "Некорректный тип DBF"_a;
     case TDbfResult::BrokenHeader:
       return "Нарушена структура заголовка"_a;
+    case TDbfResult::WrongFieldType:
+      return WrongFieldTypeText(load);
+    case TDbfResult::UnknownOperation:
+      return UnknownOperationText(load);
     case TDbfResult::CutShort:
-      return "Файл загружен не полностью: в файле "_a + IntToStr(load.Promised) + " " +
-             RecordsWord(load.Promised) + ", загружено "_a + IntToStr(load.Loaded);
+      return "Файл загружен не полностью: в файле "_a + Records(load.Promised) + ", загружено "_a +
+             IntToStr(load.Loaded);
+    case TDbfResult::CountedFewer:
+      return "В заголовке файла указано "_a + Records(load.Promised) + ", а в файле их "_a +
+             IntToStr(load.Found) + "; загружено "_a + IntToStr(load.Loaded);
   }
   return {};
 }

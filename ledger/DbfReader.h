@@ -1,8 +1,10 @@
 // The reader of the import file: a DBF table (version byte 3, no memo) whose
 // records become buffer rows. It reads the header and the field descriptors,
-// then the records the header counts, up to the first short read, skips
-// deleted records, and hands each other record, mapped onto the buffer's
-// columns, to a row sink.
+// then every record up to the first short read, skips deleted records, and
+// hands each other record, mapped onto the buffer's columns, to a row sink.
+// A file whose amounts or dates are not kept as numbers and dates, or one
+// of whose records is neither income nor expense, is refused before any row
+// is handed on.
 #pragma once
 
 #include <functional>
@@ -13,13 +15,32 @@
 
 enum class TDbfCoding { Windows, Dos };
 
-// CutShort: the file ends before the last record the header counts.
-enum class TDbfResult { Loaded, WrongType, BrokenHeader, CutShort };
+// WrongFieldType: SUMMA is not a numeric field or DATA not a date field.
+// UnknownOperation: a record's OPER is neither "d" (income) nor "k"
+// (expense). CutShort: the file holds fewer records than its header counts;
+// CountedFewer: more.
+enum class TDbfResult {
+  Loaded,
+  WrongType,
+  BrokenHeader,
+  WrongFieldType,
+  UnknownOperation,
+  CutShort,
+  CountedFewer
+};
 
 struct TDbfLoad {
   TDbfResult Result = TDbfResult::Loaded;
   Integer Promised = 0;  // the records the header counts, deleted ones too
+  Integer Found = 0;     // the records the file holds, deleted ones too
   Integer Loaded = 0;    // the rows handed to the sink
+  // WrongFieldType: the type letters of a SUMMA or DATA field of the wrong
+  // type, 0 for a field of the right type or none.
+  char AmountType = 0;
+  char DateType = 0;
+  // UnknownOperation: the record's number from 1 and its OPER text.
+  Integer Record = 0;
+  AnsiString Operation;
 };
 
 // The longest record the reader takes.
@@ -35,9 +56,9 @@ struct TBufferSizes {
 };
 
 // One record as the buffer takes it, texts without their trailing blanks.
-// Texts are empty and the amount 0 when
-// the file has no such field; DATA is empty when the file has none or an
-// invalid one.
+// Texts are empty and the amount 0 when the file has no such field; DATA is
+// empty when the file has none or an invalid one. The amount keeps all the
+// decimals the file gives: the buffer's column rounds it.
 struct TBufferRow {
   AnsiString OPER;
   AnsiString KLIEN;
@@ -54,5 +75,6 @@ using TBufferRowSink = std::function<void(const TBufferRow&)>;
 TDbfLoad ReadDbf(TStream& stream, TDbfCoding coding, const TBufferSizes& sizes,
                  const TBufferRowSink& sink);
 
-// The message shown for a refused or cut-short file; empty for a whole one.
+// The message shown for a refused file or one whose record count is off;
+// empty for a whole one.
 AnsiString DbfResultText(const TDbfLoad& load);

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <memory>
+#include <vector>
 
 #include "app/Dm.h"
 #include "app/QZDm.h"
@@ -75,6 +76,12 @@ class BufferTest : public testing::Test {
     return ServerInteger("select count(*) from " + table + " where " + where);
   }
   static void SaveFile(const DbfWriter& writer) { writer.Save(folder->File("buffer/orvek.dbf")); }
+  // A table of the fixtures' DBF folder as the import file.
+  static void CopyFixture(const char* name) {
+    const QString target = QString::fromStdString(folder->File("buffer/orvek.dbf"));
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(ORVEK_SOURCE_DIR "/tests/fixtures/dbf/" + QString(name), target));
+  }
   static void AddBufferRow(Integer nmr, const AnsiString& values) {
     Execute("insert into BUF_ORVEK (NMR, OPER, KLIEN, DATA, DOKU, SUMMA, OSNOV, STS) values (" +
             IntToStr(nmr) + ", " + values + ")");
@@ -107,7 +114,7 @@ DbfWriter ImportTable() {
   writer.Add({"k", AnsiToOem("ООО \"Ёлочка и берёзка\""_a), "20240131", AnsiToOem("12/А"_a),
               "1234.50", AnsiToOem("Оплата по счёту №7"_a)});
   writer.Add({"d", "", "", "", "", ""}, true);
-  writer.Add({"x", AnsiToOem("БЕТА"_a), "", "13", "-98765.4", ""});
+  writer.Add({"d", AnsiToOem("БЕТА"_a), "", "13", "-98765.4", ""});
   return writer;
 }
 
@@ -148,18 +155,29 @@ TEST_F(BufferTest, ARefusedFileShowsItsMessageAndLoadsNothing) {
   memo.Version = 0x83;
   DbfWriter unterminated = ImportTable();
   unterminated.Terminator = false;
+  DbfWriter unknownOperation = ImportTable();
+  unknownOperation.Add({"K", "", "", "", "1", ""});
   const struct {
     const DbfWriter* file;
+    const char* fixture;
     AnsiString message;
   } cases[] = {
-      {nullptr, "Файл orvek.dbf отсутствует"_a},
-      {&memo, "Некорректный тип DBF"_a},
-      {&unterminated, "Нарушена структура заголовка"_a},
+      {nullptr, nullptr, "Файл orvek.dbf отсутствует"_a},
+      {&memo, nullptr, "Некорректный тип DBF"_a},
+      {&unterminated, nullptr, "Нарушена структура заголовка"_a},
+      {&unknownOperation, nullptr,
+       "Файл не загружен: в записи 4 поле OPER содержит \"K\", а должно содержать \"d\" "
+       "(доход) или \"k\" (расход)"_a},
+      {nullptr, "libreoffice-text-columns.dbf",
+       "Файл не загружен: поле SUMMA имеет тип C, а должно быть числовым (тип N); поле DATA "
+       "имеет тип C, а должно быть датой (тип D)"_a},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(AnsiToUtf8(c.message));
     if (c.file)
       SaveFile(*c.file);
+    if (c.fixture)
+      CopyFixture(c.fixture);
     DialogAnswerer answerer;
     LoadBufferFile(TDbfCoding::Windows);
     ASSERT_EQ(answerer.Seen.size(), 1u);
@@ -168,6 +186,22 @@ TEST_F(BufferTest, ARefusedFileShowsItsMessageAndLoadsNothing) {
     EXPECT_EQ(Count("BUF_ORVEK"), 0);
     EXPECT_EQ(Screen->Cursor(), crDefault);
   }
+}
+
+// LibreOffice wrote the amounts 2.675, 1.115, 0.005, -2.675 and 1234.565
+// into a numeric field of three decimals.
+TEST_F(BufferTest, AmountsWithMoreDecimalsRoundHalfAwayFromZero) {
+  CopyFixture("libreoffice-three-decimals.dbf");
+  LoadBufferFile(TDbfCoding::Windows);
+  TpTRMDataSet* q = QZDm->q;
+  q->Close();
+  q->SelectSQL()->SetText("select cast(SUMMA as varchar(20)) from BUF_ORVEK order by DOKU");
+  q->Open();
+  std::vector<AnsiString> amounts;
+  for (; !q->Eof(); q->Next())
+    amounts.push_back(q->Fields()->Fields(0)->AsString());
+  q->Close();
+  EXPECT_EQ(amounts, (std::vector<AnsiString>{"2.68", "1.12", "0.01", "-2.68", "1234.57"}));
 }
 
 TEST_F(BufferTest, AFileCutOffMidWayLoadsItsWholeRecordsAndSaysHowMany) {

@@ -33,12 +33,19 @@ TRead Read(const AnsiString& bytes, TDbfCoding coding = TDbfCoding::Windows) {
   return read;
 }
 
-// A table of six rows that LibreOffice Calc saved as dBase in code page
-// 1251 from a CSV file: OPER C(1), KLIEN C(11), DATA D, DOKU C(4),
-// SUMMA N(12,2), OSNOV C(15); 0x1A after the records.
-AnsiString LibreOfficeTable() {
-  std::ifstream file(ORVEK_SOURCE_DIR "/tests/fixtures/dbf/libreoffice-1251.dbf", std::ios::binary);
+// A table LibreOffice Calc saved as dBase from a CSV file; by default the
+// one of six rows in code page 1251: OPER C(1), KLIEN C(11), DATA D,
+// DOKU C(4), SUMMA N(12,2), OSNOV C(15); 0x1A after the records.
+AnsiString LibreOfficeTable(const char* name = "libreoffice-1251.dbf") {
+  std::ifstream file(ORVEK_SOURCE_DIR "/tests/fixtures/dbf/" + std::string(name), std::ios::binary);
   return AnsiString(std::istreambuf_iterator<char>(file), {});
+}
+
+// The file with its header counting `count` records.
+AnsiString WithCount(AnsiString bytes, Byte count) {
+  bytes[4] = static_cast<char>(count);
+  bytes[5] = bytes[6] = bytes[7] = '\0';
+  return bytes;
 }
 
 // One row read from a table of one field holding value.
@@ -82,16 +89,28 @@ TEST(DbfReaderTest, MapsFieldsInAnyOrderAndCaseAndSkipsOthersByTheirLength) {
   EXPECT_EQ(row.OSNOV, "Оплата по счёту"_a);
 }
 
-TEST(DbfReaderTest, OperationIsExpenseOnlyForLowercaseK) {
-  const struct {
-    const char* value;
-    const char* loaded;
-  } cases[] = {{"k", "k"}, {"d", "d"}, {"K", "d"}, {"x", "d"}, {" ", "d"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(ReadOne({"OPER", 'C', 1}, c.value).OPER, c.loaded) << c.value;
+TEST(DbfReaderTest, OperationIsIncomeOrExpenseOrTheFileIsRefused) {
+  EXPECT_EQ(ReadOne({"OPER", 'C', 1}, "k").OPER, "k");
+  EXPECT_EQ(ReadOne({"OPER", 'C', 1}, "d").OPER, "d");
   // Only the first character counts.
   EXPECT_EQ(ReadOne({"OPER", 'C', 3}, "kxx").OPER, "k");
+  // A file without the field leaves it empty.
   EXPECT_EQ(ReadOne({"KLIEN", 'C', 5}, "АЛЬФА"_a).OPER, "");
+
+  const struct {
+    const char* value;
+    AnsiString found;
+  } cases[] = {{"K", "содержит \"K\""_a}, {"x", "содержит \"x\""_a}, {" ", "пустое"_a}};
+  for (const auto& c : cases) {
+    DbfWriter writer({{"OPER", 'C', 1}, {"DOKU", 'C', 2}});
+    writer.Add({"d", "1"}).Add({"k", "2"}, true).Add({c.value, "3"}).Add({"x", "4"});
+    const TRead read = Read(writer.Bytes());
+    EXPECT_EQ(read.Result, TDbfResult::UnknownOperation) << c.value;
+    EXPECT_TRUE(read.Rows.empty()) << c.value;
+    EXPECT_EQ(read.Message, "Файл не загружен: в записи 3 поле OPER "_a + c.found +
+                                ", а должно содержать \"d\" (доход) или \"k\" (расход)"_a)
+        << c.value;
+  }
 }
 
 TEST(DbfReaderTest, DateIsReadAsYearMonthDayOrLeftEmpty) {
@@ -107,8 +126,6 @@ TEST(DbfReaderTest, DateIsReadAsYearMonthDayOrLeftEmpty) {
       {{"DATA", 'D', 8}, "20241301", 0},
       {{"DATA", 'D', 8}, "2024AB01", 0},
       {{"DATA", 'D', 8}, "00000000", 0},
-      // A date field of another type is skipped.
-      {{"DATA", 'C', 8}, "20240131", 0},
       // A field named DATAX is another field.
       {{"DATAX", 'D', 8}, "20240131", 0},
   };
@@ -141,10 +158,38 @@ TEST(DbfReaderTest, AmountIsReadFromItsWholeFieldWithAPoint) {
       {{"SUMMA", 'N', 10}, "", 0},
       {{"SUMMA", 'N', 10}, "1234,50", 0},
       {{"SUMMA", 'N', 10}, "12a", 0},
-      {{"SUMMA", 'C', 10}, "1234.50", 0},
+      // All the decimals the file gives: the buffer's column rounds them.
+      {{"SUMMA", 'N', 10}, "2.675", 2.675},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(ReadOne(c.field, c.value).SUMMA, c.amount) << c.value;
+}
+
+// Saved from a CSV of Russian amounts and dates ("1234567,89",
+// "31.01.2024") in a locale that took them for text, both columns are
+// character fields.
+TEST(DbfReaderTest, RefusesAmountsAndDatesKeptAsText) {
+  const TRead text = Read(LibreOfficeTable("libreoffice-text-columns.dbf"));
+  EXPECT_EQ(text.Result, TDbfResult::WrongFieldType);
+  EXPECT_TRUE(text.Rows.empty());
+  EXPECT_EQ(text.Message,
+            "Файл не загружен: поле SUMMA имеет тип C, а должно быть числовым (тип N); "
+            "поле DATA имеет тип C, а должно быть датой (тип D)"_a);
+
+  const struct {
+    TDbfFieldSpec field;
+    AnsiString message;
+  } cases[] = {
+      {{"SUMMA", 'F', 10},
+       "Файл не загружен: поле SUMMA имеет тип F, а должно быть числовым (тип N)"_a},
+      {{"Data", 'C', 8}, "Файл не загружен: поле DATA имеет тип C, а должно быть датой (тип D)"_a},
+  };
+  for (const auto& c : cases) {
+    const TRead read = Read(DbfWriter({{"OPER", 'C', 1}, c.field}).Add({"d", "1"}).Bytes());
+    EXPECT_EQ(read.Result, TDbfResult::WrongFieldType) << c.field.Name;
+    EXPECT_TRUE(read.Rows.empty()) << c.field.Name;
+    EXPECT_EQ(read.Message, c.message) << c.field.Name;
+  }
 }
 
 TEST(DbfReaderTest, SkipsDeletedRecordsAndStopsAtTheFirstShortRead) {
@@ -283,15 +328,15 @@ TEST(DbfReaderTest, ReadsATableLibreOfficeWrote) {
   }
 }
 
-// A file cut off mid-way says how much of it was loaded; padding after the
-// records the header counts gives no rows.
-TEST(DbfReaderTest, SaysWhenAFileEndsBeforeItsLastRecord) {
+// The header's record count is not trusted: the records are read to the end
+// of the file, and a count that differs from them is said with both
+// numbers; padding after the records gives no rows.
+TEST(DbfReaderTest, SaysWhenTheRecordsDifferFromTheHeadersCount) {
   const AnsiString whole = LibreOfficeTable();
   const std::size_t dataStart = 0xE1;
   const std::size_t recordLength = 0x34;
   const AnsiString padding(3 * recordLength, '\0');
-  AnsiString promisingSeven = whole.substr(0, whole.size() - 1) + padding;
-  promisingSeven[4] = 7;
+  const AnsiString promisingSeven = WithCount(whole.substr(0, whole.size() - 1) + padding, 7);
   const struct {
     const char* name;
     AnsiString bytes;
@@ -305,6 +350,11 @@ TEST(DbfReaderTest, SaysWhenAFileEndsBeforeItsLastRecord) {
       {"zeros after the records", whole + padding, TDbfResult::Loaded, 6, ""},
       {"zeros where a counted record should be", promisingSeven, TDbfResult::CutShort, 6,
        "Файл загружен не полностью: в файле 7 записей, загружено 6"_a},
+      // A writer stopped before it updated the header: every record loads.
+      {"a count of none", WithCount(whole, 0), TDbfResult::CountedFewer, 6,
+       "В заголовке файла указано 0 записей, а в файле их 6; загружено 6"_a},
+      {"a count too low", WithCount(whole, 4), TDbfResult::CountedFewer, 6,
+       "В заголовке файла указано 4 записи, а в файле их 6; загружено 6"_a},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,7 +373,7 @@ TEST(DbfReaderTest, TheCutShortMessageCountsRecordsInRussian) {
                {11, "11 записей"},   {12, "12 записей"},   {21, "21 запись"}, {22, "22 записи"},
                {111, "111 записей"}, {1004, "1004 записи"}};
   for (const auto& c : cases)
-    EXPECT_EQ(DbfResultText({TDbfResult::CutShort, c.promised, 0}),
+    EXPECT_EQ(DbfResultText({TDbfResult::CutShort, c.promised, 0, 0}),
               "Файл загружен не полностью: в файле "_a + Utf8ToAnsi(c.words) + ", загружено 0"_a)
         << c.words;
 }
