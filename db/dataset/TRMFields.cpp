@@ -26,13 +26,6 @@ Extended FieldPowerOfTen(Integer exponent) {
   return table[std::clamp(exponent, -18, 18) + 18];
 }
 
-Int64 IntPowerOfTen(Integer exponent) {
-  Int64 result = 1;
-  for (Integer i = 0; i < exponent; ++i)
-    result *= 10;
-  return result;
-}
-
 TTRMDatabase* DatabaseOf(const TField* field) {
   TTRMCustomDataSet* dataSet = TRMDataSetOf(field);
   return dataSet ? dataSet->Database() : nullptr;
@@ -258,9 +251,10 @@ void TTRMLargeIntField::SetVarValue(const Variant& value) {
 
 void TTRMTimeField::GetText(AnsiString& text, bool displayText) const {
   TTimeField::GetText(text, displayText);
+  // The record holds ten-thousandths of a second.
   Integer native = 0;
-  if (ShowMsec && GetData(&native) && native % 1000 > 0)
-    text += "." + IntToStr(native % 1000);
+  if (ShowMsec && GetData(&native) && native / 10 % 1000 > 0)
+    text += "." + IntToStr(native / 10 % 1000);
 }
 
 void TTRMDateTimeField::GetText(AnsiString& text, bool displayText) const {
@@ -341,8 +335,9 @@ void TTRMFloatField::SetAsFloat(double value) {
           (column->SQLType() == SQL_LONG ? 2147483647.0L : 32767.0L) * FieldPowerOfTen(scale);
       if (value < -bound || value > bound)
         RangeError(value, -bound, bound);
+      // Amounts round in decimal, half away from zero.
       if (RoundByScale && scale != 0)
-        value = RoundToDecimals(-scale, value);
+        value = static_cast<double>(SimpleRoundTo(value, scale));
     }
   } else if (RoundByScale) {
     value = RoundToDecimals(15, value);
@@ -396,13 +391,7 @@ Extended TTRMBCDField::AsLargeValue() const {
   Int64 raw;
   if (!ReadRaw(raw))
     return ::Currency();
-  Integer scale = Size();
-  if (scale == 4)
-    return ::Currency::FromScaled(raw);
-  if (scale <= 4)
-    return ::Currency::FromScaled(raw * IntPowerOfTen(4 - scale));
-  return ::Currency::FromScaled(
-      Round(static_cast<Extended>(raw) * FieldPowerOfTen(-scale) * 10000.0L));
+  return ::Currency::FromScaled(RescaleUnits(raw, Size(), 4));
 }
 
 TBcd TTRMBCDField::GetAsBCD() const {
@@ -515,9 +504,7 @@ void TTRMBCDField::SetAsBCD(const TBcd& value) {
   Integer scale;
   if (!BcdToUnscaledInt64(value, number, scale))
     DatabaseErrorFmt(DBConsts::SFieldOutOfRange, {DisplayName()});
-  if (scale != Size())
-    number = Round(static_cast<Extended>(number) * FieldPowerOfTen(Size() - scale));
-  StoreRaw(number);
+  StoreRaw(RescaleUnits(number, scale, Size()));
 }
 
 void TTRMBCDField::SetAsCurrency(const ::Currency& value) {
@@ -526,17 +513,15 @@ void TTRMBCDField::SetAsCurrency(const ::Currency& value) {
     return;
   }
   try {
-    Integer scale = Size();
-    if (scale != 0) {
-      if (MinValue() != ::Currency() || MaxValue() != ::Currency()) {
-        double rounded = RoundToDecimals(scale, value.ToDouble());
-        if (rounded < MinValue().ToDouble() || rounded > MaxValue().ToDouble())
-          RangeError(rounded, MinValue().ToExtended(), MaxValue().ToExtended());
-      }
-      StoreRaw(Round(value.ToExtended() * FieldPowerOfTen(scale)));
-    } else {
-      StoreRaw(Round(value.ToExtended()));
+    const Integer scale = Size();
+    const Int64 raw = RescaleUnits(value.Val, 4, scale);
+    if (scale != 0 && (MinValue() != ::Currency() || MaxValue() != ::Currency())) {
+      const ::Currency rounded =
+          scale < 4 ? ::Currency::FromScaled(RescaleUnits(raw, scale, 4)) : value;
+      if (rounded < MinValue() || rounded > MaxValue())
+        RangeError(rounded.ToExtended(), MinValue().ToExtended(), MaxValue().ToExtended());
     }
+    StoreRaw(raw);
   } catch (const Exception& e) {
     if (OnValidate)
       throw;
@@ -546,10 +531,7 @@ void TTRMBCDField::SetAsCurrency(const ::Currency& value) {
 
 void TTRMBCDField::SetAsLargeValue(Int64 value) {
   try {
-    if (Size() == 0)
-      StoreRaw(value);
-    else
-      StoreRaw(Round(static_cast<Extended>(value) * FieldPowerOfTen(Size())));
+    StoreRaw(RescaleUnits(value, 0, Size()));
   } catch (const Exception& e) {
     RaiseWrapped(e);
   }
@@ -589,7 +571,7 @@ void TTRMBCDField::SetVarValue(const Variant& value) {
   } catch (const EVariantError&) {
     DatabaseErrorFmt(DBConsts::SFieldValueError, {DisplayName()});
   }
-  StoreRaw(Round(number * FieldPowerOfTen(Size())));
+  StoreRaw(RoundToUnits(number, Size()));
 }
 
 bool TTRMBCDField::ValueChanged() const {

@@ -7,6 +7,7 @@
 #include "platform/runtime/Currency.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/WindowPos.h"
 
@@ -16,11 +17,6 @@ constexpr UINT WM_EDITBUTTON_CLOSEDUP = WM_USER + 102;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-// Rounds half to even, as the processor does by default.
-Extended RoundHalfEven(Extended value) {
-  return std::nearbyintl(value);
 }
 
 }  // namespace
@@ -244,10 +240,8 @@ Extended TCustomDBNumberEditXo::CheckValue(Extended value) const {
   }
   if (FDecimalPlaces > 37)
     return value;
-  if (FDecimalPlaces == 0)
-    return RoundHalfEven(value);
-  const Extended scale = std::pow(10.0L, static_cast<Extended>(FDecimalPlaces));
-  return RoundHalfEven(value * scale) / scale;
+  // Amounts round in decimal, half away from zero: 2,675 is 2,68.
+  return SimpleRoundTo(value, -static_cast<Integer>(FDecimalPlaces));
 }
 
 void TCustomDBNumberEditXo::UpdateEditFormat() {
@@ -499,7 +493,8 @@ void TCustomDBNumberEditXo::CloseUp(bool accept) {
     const TVarType type = VarType(value);
     if (type == varSmallint || type == varInteger || type == varSingle || type == varDouble ||
         type == varCurrency) {
-      InternalSetValue(value);
+      // A result has as many decimals as the editor keeps, as a typed one.
+      InternalSetValue(static_cast<Double>(CheckValue(static_cast<Double>(value))));
       DataLink()->Modified();
       if (Focused())
         SelectAll();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "platform/runtime/Exceptions.h"
@@ -22,6 +23,25 @@ Extended DecimalValue(const TFloatRec& rec) {
 }
 
 constexpr Extended kExtendedResolution = 1E-19L;
+
+__int128 PowerOfTen(Integer exponent) {
+  __int128 power = 1;
+  for (Integer i = 0; i < exponent; ++i)
+    power *= 10;
+  return power;
+}
+
+// A whole number held wider than 64 bits, back in 64 bits.
+Int64 Narrowed(__int128 value) {
+  if (value < std::numeric_limits<Int64>::min() || value > std::numeric_limits<Int64>::max())
+    throw EInvalidOp("Invalid floating point operation");
+  return static_cast<Int64>(value);
+}
+
+void CheckDecimals(Integer decimals) {
+  if (decimals < 0 || decimals > 18)
+    throw EInvalidOp("Invalid floating point operation");
+}
 
 std::mt19937_64& Generator() {
   static std::mt19937_64 generator;
@@ -74,6 +94,39 @@ Extended SimpleRoundTo(Extended value, Integer digit) {
   TFloatRec rec;
   FloatToDecimal(rec, value, 15, -digit);
   return DecimalValue(rec);
+}
+
+Int64 RoundToUnits(Extended value, Integer decimals) {
+  CheckDecimals(decimals);
+  if (std::isnan(value) || std::isinf(value))
+    throw EInvalidOp("Invalid floating point operation");
+  TFloatRec rec;
+  FloatToDecimal(rec, value, 15, decimals);
+  // The value is 0.Digits x 10^Exponent; rounded to Decimals places, its
+  // digits end at or before the last of those places.
+  const Integer shift = rec.Exponent + decimals - static_cast<Integer>(rec.Digits.size());
+  if (rec.Digits.empty() || shift < 0)
+    return 0;
+  if (rec.Exponent > 19)
+    throw EInvalidOp("Invalid floating point operation");
+  __int128 units = 0;
+  for (char digit : rec.Digits)
+    units = units * 10 + (digit - '0');
+  units *= PowerOfTen(shift);
+  return Narrowed(rec.Negative ? -units : units);
+}
+
+Int64 RescaleUnits(Int64 units, Integer from, Integer to) {
+  CheckDecimals(from);
+  CheckDecimals(to);
+  if (to >= from)
+    return Narrowed(static_cast<__int128>(units) * PowerOfTen(to - from));
+  const __int128 divisor = PowerOfTen(from - to);
+  const __int128 magnitude = units < 0 ? -static_cast<__int128>(units) : units;
+  __int128 rounded = magnitude / divisor;
+  if (2 * (magnitude % divisor) >= divisor)
+    ++rounded;
+  return Narrowed(units < 0 ? -rounded : rounded);
 }
 
 Extended RoundTo(Extended value, Integer digit) {

@@ -19,6 +19,18 @@ Extended SimpleRoundTo(Extended value, Integer digit = -2);
 // Rounds half to even at the power of ten Digit: RoundTo(1234.5, 0) is 1234.
 Extended RoundTo(Extended value, Integer digit);
 
+// Amounts: the value as a whole number of units of 10^-Decimals, rounded in
+// decimal, half away from zero. A binary value counts as its decimal digits
+// (15 significant), so 2.675 at two decimals gives 268 although its double
+// lies just below 2.675. Decimals lies in 0..18; beyond the 64-bit range,
+// and for infinities and "not a number", raises EInvalidOp.
+Int64 RoundToUnits(Extended value, Integer decimals);
+// A count of units of 10^-From as a count of units of 10^-To: exact when To
+// is at least From, else rounded half away from zero (26750 at four
+// decimals is 268 at two). From and To lie in 0..18; beyond the 64-bit
+// range raises EInvalidOp.
+Int64 RescaleUnits(Int64 units, Integer from, Integer to);
+
 // The double that a single-precision value's shortest decimal text reads as:
 // 0.1f, held as 0.100000001490116..., gives 0.1.
 double SingleToDouble(float value);

@@ -1,9 +1,11 @@
 // Field values of every column type read through the buffered dataset, and
 // the field classes' own conversions, texts and checks.
 #include <cmath>
+#include <functional>
 
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FmtBcd.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/db/dataset/DataSetFixture.h"
 
@@ -159,6 +161,42 @@ TEST_F(FieldValuesTest, ScaledIntegerColumnsCheckTheirRange) {
   EXPECT_DOUBLE_EQ(F("SC")->AsFloat(), 12.34);
   F("SC")->SetAsFloat(300);
   EXPECT_DOUBLE_EQ(F("SC")->AsFloat(), 300);
+  ds->Cancel();
+}
+
+// An amount of more decimals than its column rounds in decimal, half away
+// from zero, whichever way it comes: 2,675 is 2,68 although the double
+// nearest to it lies below, and 2,665 is 2,67, not the even 2,66.
+TEST_F(FieldValuesTest, AmountsRoundToTheirColumnInDecimalHalfAwayFromZero) {
+  OpenAll();
+  ds->Edit();
+  TField* m = F("M");
+  const struct {
+    const char* how;
+    std::function<void()> set;
+    Int64 cents;
+  } cases[] = {
+      {"float 2.675", [&] { m->SetAsFloat(2.675); }, 268},
+      {"float 1.115", [&] { m->SetAsFloat(1.115); }, 112},
+      {"float 0.005", [&] { m->SetAsFloat(0.005); }, 1},
+      {"float -2.675", [&] { m->SetAsFloat(-2.675); }, -268},
+      {"float 1.004999", [&] { m->SetAsFloat(1.004999); }, 100},
+      {"currency 2.665", [&] { m->SetAsCurrency(Currency::FromScaled(26650)); }, 267},
+      {"currency -0.005", [&] { m->SetAsCurrency(Currency::FromScaled(-50)); }, -1},
+      {"text 2,675",
+       [&] { m->SetAsString("2" + AnsiString(1, FormatSettings.DecimalSeparator) + "675"); }, 268},
+      {"BCD 0.125",
+       [&] { m->SetAsBCD(StrToBcd("0" + AnsiString(1, FormatSettings.DecimalSeparator) + "125")); },
+       13},
+      {"variant 2.675", [&] { m->SetAsVariant(Variant(2.675)); }, 268},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    EXPECT_EQ(m->AsCurrency().Val, c.cents * 100) << c.how;
+  }
+  // A scaled INTEGER column rounds the same way.
+  F("SC")->SetAsFloat(2.675);
+  EXPECT_DOUBLE_EQ(F("SC")->AsFloat(), 2.68);
   ds->Cancel();
 }
 

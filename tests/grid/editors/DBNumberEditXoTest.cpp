@@ -188,6 +188,28 @@ TEST_F(NumberEditTest, BoundFieldShowsFormatsAndWritesOnLeaving) {
   Edit->SetDataSource(nullptr);
 }
 
+// A result of more decimals than the editor keeps rounds in decimal, half
+// away from zero: the doubles nearest 1,115 and 2,675 lie below them, and
+// 0,125 is a half that stays a half in binary.
+TEST_F(NumberEditTest, CalculatedAmountsRoundHalfAwayFromZero) {
+  Edit->SetDecimalPlaces(2);
+  Edit->EditButton()->SetVisible(true);
+  Edit->EditButton()->SetStyle(ebsDropDownXo);
+  const struct {
+    const char* keys;
+    double value;
+  } cases[] = {{"1,115\r", 1.12}, {"2,675\r", 2.68}, {"0,125\r", 0.13}};
+  for (const auto& c : cases) {
+    Edit->Clear();
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->CalculatorShown()) << c.keys;
+    TypeText(c.keys);
+    TypeText("\r");
+    ASSERT_FALSE(Edit->CalculatorShown()) << c.keys;
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), c.value) << c.keys;
+  }
+}
+
 TEST_F(NumberEditTest, StepsAndTheCalculator) {
   Edit->EditButton()->SetVisible(true);
   Edit->EditButton()->SetStyle(ebsUpDownXo);

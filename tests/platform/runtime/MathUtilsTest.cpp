@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/MathUtils.h"
@@ -61,6 +62,50 @@ TEST(MathUtilsTest, SimpleRoundToRoundsTheDecimalValueHalfAwayFromZero) {
         << static_cast<double>(c.value) << " " << c.digit;
   }
   EXPECT_EQ(SimpleRoundTo(1.005), SimpleRoundTo(1.005, -2));
+}
+
+TEST(MathUtilsTest, AmountsRoundToUnitsInDecimalHalfAwayFromZero) {
+  const struct {
+    Extended value;
+    Integer decimals;
+    Int64 units;
+  } values[] = {
+      {2.675, 2, 268},
+      {1.115, 2, 112},
+      {0.005, 2, 1},
+      {-2.675, 2, -268},
+      {2.665, 2, 267},
+      {1.004, 2, 100},
+      {0.1 + 0.2, 2, 30},
+      {-0.004, 2, 0},
+      {2.5, 0, 3},
+      {-2.5, 0, -3},
+      {1234.5675, 3, 1234568},
+      {99999999999.995, 2, 10000000000000},
+      {9.2e18L, 0, 9200000000000000000},
+  };
+  for (const auto& c : values)
+    EXPECT_EQ(RoundToUnits(c.value, c.decimals), c.units)
+        << static_cast<double>(c.value) << " at " << c.decimals;
+  EXPECT_THROW(RoundToUnits(9.3e18L, 0), EInvalidOp);
+  EXPECT_THROW(RoundToUnits(1e17L, 2), EInvalidOp);
+  EXPECT_THROW(RoundToUnits(std::nan(""), 2), EInvalidOp);
+
+  const struct {
+    Int64 units;
+    Integer from, to;
+    Int64 result;
+  } rescaled[] = {
+      {26750, 4, 2, 268},    {26749, 4, 2, 267},
+      {-26750, 4, 2, -268},  {26650, 4, 2, 267},
+      {50, 4, 2, 1},         {49, 4, 2, 0},
+      {268, 2, 4, 26800},    {5, 0, 18, 5000000000000000000},
+      {INT64_MAX, 18, 0, 9}, {INT64_MIN, 1, 0, -922337203685477581},
+  };
+  for (const auto& c : rescaled)
+    EXPECT_EQ(RescaleUnits(c.units, c.from, c.to), c.result)
+        << c.units << " from " << c.from << " to " << c.to;
+  EXPECT_THROW(RescaleUnits(10, 0, 18), EInvalidOp);
 }
 
 TEST(MathUtilsTest, RoundToIsBankersAtThePowerOfTen) {
