@@ -531,7 +531,7 @@ void TTRMCustomDataSet::SetLocateParams(const char* bookmark) {
         param->SetAsDate(TimeStampToDateTime({0, ReadInteger(value)}));
         break;
       case ftTime:
-        param->SetAsTime(ReadInteger(value) / static_cast<double>(MSecsPerDay));
+        param->SetAsTime(ReadInteger(value) / static_cast<double>(TimeUnitsPerDay));
         break;
       case ftDateTime: {
         double msecs;

@@ -746,7 +746,6 @@ void TTRMCustomDataSet::InternalClose() {
   FDeletedCount = 0;
   FLayoutPosition = 0;
   FRecordsCache.reset();
-  FServerTimes.clear();
   BindFields(false);
   if (FAutomaticFields && !FKeepAutomaticFields) {
     FFieldNameCache->Clear();

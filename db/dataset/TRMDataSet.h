@@ -690,12 +690,6 @@ class TTRMCustomDataSet : public TDataSet {
   void PrepareAtDesignTime();
   void BuildFieldDescriptions();
   void FetchRecordToCache(TTRMQuery* query, Integer recordIndex);
-  // The server's TIME values with parts of a millisecond, which a record
-  // cannot hold: kept at fetching, written back while the record's value
-  // is unchanged.
-  void NoteServerTime(Integer slot, Integer fieldNo, ISC_TIME time);
-  void ForgetServerTimes(Integer slot);
-  ISC_TIME ServerTimeOf(TRecordBuffer buffer, Integer fieldNo, Integer msecs) const;
   void FetchAndRead(TTRMQuery* query, Integer recordIndex, TRecordBuffer buffer);
   // Fetches one more row of the select statement into the cache; false at
   // the end of the rows.
@@ -863,8 +857,6 @@ class TTRMCustomDataSet : public TDataSet {
   std::map<Cardinal, TTRMBlobStream*> FBlobHandles;
   Cardinal FNextBlobHandle = 1;
   std::unique_ptr<TRecordsCache> FRecordsCache;
-  // By physical record number and field number.
-  std::map<std::pair<Integer, Integer>, ISC_TIME> FServerTimes;
   bool FCachedUpdates = false;
   Integer FCalcAreaPosition = 0;
   std::unique_ptr<TTRMDataLink> FDataLink;

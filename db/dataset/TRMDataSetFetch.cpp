@@ -153,34 +153,6 @@ void TTRMCustomDataSet::FreeBlobStreams() {
 
 // --- Fetching ----------------------------------------------------------------------------------
 
-void TTRMCustomDataSet::NoteServerTime(Integer slot, Integer fieldNo, ISC_TIME time) {
-  const std::pair key{FRecordsCache->PhysicalRecNo(slot + 1), fieldNo};
-  if (time % 10 != 0)
-    FServerTimes[key] = time;
-  else
-    FServerTimes.erase(key);
-}
-
-// A record inserted takes a physical place that a fetched record may have
-// left.
-void TTRMCustomDataSet::ForgetServerTimes(Integer slot) {
-  const Integer physical = FRecordsCache->PhysicalRecNo(slot + 1);
-  std::erase_if(FServerTimes,
-                [physical](const auto& entry) { return entry.first.first == physical; });
-}
-
-ISC_TIME TTRMCustomDataSet::ServerTimeOf(TRecordBuffer buffer, Integer fieldNo,
-                                         Integer msecs) const {
-  const auto whole = static_cast<ISC_TIME>(msecs) * 10;
-  if (FServerTimes.empty() || State() == dsInsert)
-    return whole;
-  const Integer physical = FRecordsCache->PhysicalRecNo(SlotOf(RecordIndexOf(buffer)) + 1);
-  const auto found = FServerTimes.find({physical, fieldNo});
-  if (found == FServerTimes.end() || found->second / 10 != static_cast<ISC_TIME>(msecs))
-    return whole;
-  return found->second;
-}
-
 bool TTRMCustomDataSet::AllRowsFetched() const {
   return FSelectQuery->Eof() && !FFetchFailed;
 }
@@ -220,8 +192,6 @@ void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex
     bool isNull = descr.Nullable && var->sqlind && *var->sqlind == -1;
     slot[fieldNo] = isNull ? 1 : 0;
     char* value = slot + descr.Offset - 5;
-    if (descr.SQLType == SQL_TYPE_TIME)
-      NoteServerTime(index, fieldNo, isNull ? 0 : *reinterpret_cast<ISC_TIME*>(var->sqldata));
     if (isNull) {
       if (descr.InStringStore)
         FRecordsCache->SetStringValue(descr.StringColumn, index, AnsiString());
@@ -265,10 +235,12 @@ void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex
         break;
       }
       case SQL_TYPE_TIME: {
+        // Kept in the server's ten-thousandths of a second, as timestamps
+        // keep their parts of a millisecond.
         ISC_TIME time;
         std::memcpy(&time, var->sqldata, sizeof time);
-        Integer msecs = static_cast<Integer>(time / 10);
-        std::memcpy(value, &msecs, 4);
+        const auto units = static_cast<Integer>(time);
+        std::memcpy(value, &units, 4);
         break;
       }
       case SQL_TYPE_DATE: {

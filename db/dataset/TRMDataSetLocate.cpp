@@ -343,7 +343,7 @@ class TTRMCustomDataSet::TLocateSearch {
       case ftDate:
         return DateTimeToTimeStamp(AsDateTime(value)).Date;
       case ftTime:
-        return DateTimeToTimeStamp(AsDateTime(value)).Time;
+        return DateTimeToFineTimeStamp(AsDateTime(value)).Time;
       case ftDateTime:
         return static_cast<Double>(TimeStampToMSecs(DateTimeToTimeStamp(AsDateTime(value))));
       default:

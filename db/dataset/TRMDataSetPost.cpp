@@ -272,10 +272,8 @@ void TTRMCustomDataSet::InternalPost() {
   }
 
   if (FCachedUpdates) {
-    if (inserting) {
+    if (inserting)
       FRecordsCache->InsertRecord(index);
-      ForgetServerTimes(index);
-    }
     WriteBufferToCache(index, buffer);
     FUpdatesPending = true;
   } else if (LimitedCache()) {
@@ -284,10 +282,8 @@ void TTRMCustomDataSet::InternalPost() {
       RefreshRecord(FRefreshQuery, buffer, orderMayChange);
     return;
   } else {
-    if (inserting) {
+    if (inserting)
       FRecordsCache->InsertRecord(SlotOf(index));
-      ForgetServerTimes(SlotOf(index));
-    }
     try {
       InternalPostRecord(query, buffer);
     } catch (...) {
@@ -601,7 +597,7 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
       case SQL_TYPE_TIME: {
         ISC_TIMESTAMP stamp;
         stamp.timestamp_date = -kServerDayZero;
-        stamp.timestamp_time = ServerTimeOf(source, fieldNo, ReadValue<Integer>(value));
+        stamp.timestamp_time = static_cast<ISC_TIME>(ReadValue<Integer>(value));
         param->SetAsServerTimeStamp(stamp);
         break;
       }

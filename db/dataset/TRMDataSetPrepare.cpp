@@ -12,6 +12,7 @@
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
 
 namespace {
 
@@ -353,7 +354,19 @@ void TTRMCustomDataSet::CheckFieldCompatibility(TField* field, TFieldDef* fieldD
 
 void TTRMCustomDataSet::DataConvert(TField* field, const void* source, void* dest,
                                     bool toNative) const {
-  // Dates and numbers pass here on every read; only wide texts are ours.
+  // Dates and numbers pass here on every read; only times and wide texts
+  // are ours. A time is held in the server's ten-thousandths of a second.
+  if (field->DataType() == ftTime) {
+    if (toNative) {
+      const Integer units = DateTimeToFineTimeStamp(*static_cast<const TDateTime*>(source)).Time;
+      std::memcpy(dest, &units, sizeof units);
+    } else {
+      Integer units = 0;
+      std::memcpy(&units, source, sizeof units);
+      *static_cast<TDateTime*>(dest) = static_cast<TDateTime>(units) / TimeUnitsPerDay;
+    }
+    return;
+  }
   const bool wideType = field->DataType() == ftWideString || field->DataType() == ftFixedWideChar;
   if (!wideType || !field->InheritsFrom(TWideStringField::StaticClass())) {
     TDataSet::DataConvert(field, source, dest, toNative);

@@ -430,8 +430,18 @@ bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date) {
   return true;
 }
 
+namespace {
+
+// The day number and the whole milliseconds of the day of a value.
+TTimeStamp HeldTimeStamp(TDateTime value) {
+  const TFineTimeStamp fine = DateTimeToFineTimeStamp(value);
+  return TTimeStamp{fine.Time / 10, fine.Date};
+}
+
+}  // namespace
+
 void DecodeDate(TDateTime date, Word& year, Word& month, Word& day) {
-  DecodeDayNumber(DateTimeToTimeStamp(date).Date, year, month, day);
+  DecodeDayNumber(HeldTimeStamp(date).Date, year, month, day);
 }
 
 TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec) {
@@ -449,7 +459,7 @@ bool TryEncodeTime(Word hour, Word min, Word sec, Word msec, TDateTime& time) {
 }
 
 void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec) {
-  Integer ms = DateTimeToTimeStamp(time).Time;
+  Integer ms = HeldTimeStamp(time).Time;
   hour = static_cast<Word>(ms / 3600000);
   ms %= 3600000;
   min = static_cast<Word>(ms / 60000);
@@ -459,7 +469,7 @@ void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec) {
 }
 
 Word DayOfWeek(TDateTime date) {
-  const Integer dayNumber = DateTimeToTimeStamp(date).Date;
+  const Integer dayNumber = HeldTimeStamp(date).Date;
   return static_cast<Word>(((dayNumber % 7) + 7) % 7 + 1);
 }
 

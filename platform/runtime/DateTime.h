@@ -35,9 +35,13 @@ Word DaysInAMonth(Word year, Word month);
 // "Invalid argument to time encode".
 TDateTime EncodeDate(Word year, Word month, Word day);
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date);
-void DecodeDate(TDateTime date, Word& year, Word& month, Word& day);
 TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);
 bool TryEncodeTime(Word hour, Word min, Word sec, Word msec, TDateTime& time);
+// The parts of the value as it holds them: taken to the ten-thousandth of a
+// second that the database keeps, with the parts of a millisecond dropped,
+// so that 23:59:59.9996 stays on its day (DayOfWeek and the text forms
+// alike).
+void DecodeDate(TDateTime date, Word& year, Word& month, Word& day);
 void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec);
 
 // 1 for Sunday to 7 for Saturday.

@@ -53,6 +53,25 @@ class TimePartsTest : public DataSetTest {
   }
 };
 
+// Times read as the server holds them, and a timestamp just before midnight
+// shows its own day.
+TEST_F(TimePartsTest, TimesReadWithTheirPartsOfAMillisecond) {
+  Exec("update ALLTYPES set TS = '2024-06-30 23:59:59.9996', TM = '12:34:56.7891' where NMR = 1");
+  tr->Commit();
+  tr->StartTransaction();
+  OpenWith("select NMR, I, TS, TM from ALLTYPES order by NMR");
+  const TDateTime unit = 1.0 / 864000000;
+  EXPECT_NEAR(ds->FieldByName("TM")->AsDateTime(), EncodeTime(12, 34, 56, 789) + unit, unit / 10);
+  EXPECT_NEAR(ds->FieldByName("TS")->AsDateTime(), EncodeDate(2024, 7, 1) - 4 * unit, unit / 10);
+  EXPECT_EQ(ds->FieldByName("TS")->AsString().substr(0, 10), "30.06.2024");
+  ds->Next();
+  EXPECT_NEAR(ds->FieldByName("TM")->AsDateTime(), 1 - unit, unit / 10);
+  // Found by the time it holds, to the ten-thousandth.
+  EXPECT_TRUE(ds->Locate("TM", VarFromDateTime(EncodeTime(12, 34, 56, 789) + unit), {}));
+  EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1);
+  EXPECT_FALSE(ds->Locate("TM", VarFromDateTime(EncodeTime(12, 34, 56, 789)), {}));
+}
+
 // The first record is posted twice: the second time as re-read after the
 // first post.
 TEST_F(TimePartsTest, EditingAnotherColumnWritesTheTimesBackAsRead) {
@@ -74,8 +93,7 @@ TEST_F(TimePartsTest, TimesTheProgramSetsAreWrittenAsSet) {
   ds->Edit();
   ds->FieldByName("TS")->SetAsDateTime(EncodeDate(2024, 2, 1) + EncodeTime(8, 30, 0, 123) +
                                        7 * unit);
-  // The field holds whole milliseconds: a new time replaces the stored one.
-  ds->FieldByName("TM")->SetAsDateTime(EncodeTime(11, 0, 0, 500));
+  ds->FieldByName("TM")->SetAsDateTime(EncodeTime(11, 0, 0, 500) + 3 * unit);
   ds->Post();
   ds->Next();
   // Just before midnight of a day before 30.12.1899.
@@ -83,7 +101,7 @@ TEST_F(TimePartsTest, TimesTheProgramSetsAreWrittenAsSet) {
   ds->FieldByName("TS")->SetAsDateTime(EncodeDate(1850, 1, 2) - (1 - unit));
   ds->Post();
   EXPECT_EQ(Stored(),
-            "1 0 2024-02-01 08:30:00.1237 11:00:00.5000\n"
+            "1 0 2024-02-01 08:30:00.1237 11:00:00.5003\n"
             "2 0 1850-01-02 23:59:59.9999 23:59:59.9999\n"
             "3 0 2024-01-24 23:59:59.9999 00:00:00.0001");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
@@ -233,6 +234,38 @@ TEST_F(DateTimeTest, EncodeDecodeRoundTripsOverLeapYears) {
   }
   EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
   EXPECT_THROW(EncodeTime(0, 0, 0, 1000), EConvertError);
+}
+
+// The database keeps ten-thousandths of a second: the last of them before
+// midnight is shown in its own day, month, quarter and year, whatever the
+// unit shown.
+TEST_F(DateTimeTest, ValuesJustBeforeMidnightStayOnTheirDay) {
+  const TDateTime unit = 1.0 / TimeUnitsPerDay;
+  const struct {
+    TDateTime value;
+    const char* shown;
+    Word dayOfWeek;
+  } cases[] = {
+      {EncodeDate(2024, 6, 30) + 1 - 4 * unit, "30.06.2024 23:59:59.999", 1},
+      {EncodeDate(2024, 12, 31) + 1 - unit, "31.12.2024 23:59:59.999", 3},
+      {EncodeDate(2024, 6, 30) + 1 - 10 * unit, "30.06.2024 23:59:59.999", 1},
+      {EncodeDate(2024, 6, 30) + 1 - 11 * unit, "30.06.2024 23:59:59.998", 1},
+      // Before 30.12.1899 the time counts from the start of the day too.
+      {EncodeDate(1850, 1, 2) - (1 - unit), "02.01.1850 23:59:59.999", 4},
+      // A value a computation left a hair below a whole millisecond.
+      {Moment(2024, 6, 30, 12) - unit / 100, "30.06.2024 12:00:00.000", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", c.value), c.shown);
+    EXPECT_EQ(DayOfWeek(c.value), c.dayOfWeek) << c.shown;
+    EXPECT_EQ(DateToStr(c.value), AnsiString(c.shown).substr(0, 10));
+  }
+  const TDateTime lastOfJune = EncodeDate(2024, 6, 30) + 1 - 4 * unit;
+  EXPECT_EQ(MonthOf(lastOfJune), 6);
+  EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn", lastOfJune), "30.06.2024 23:59");
+  Word h, n, s, ms;
+  DecodeTime(lastOfJune, h, n, s, ms);
+  EXPECT_EQ((std::vector<Word>{h, n, s, ms}), (std::vector<Word>{23, 59, 59, 999}));
 }
 
 TEST_F(DateTimeTest, CalendarArithmetic) {
