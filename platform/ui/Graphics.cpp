@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QGlyphRun>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +15,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Filer.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/DrawText.h"
@@ -1576,13 +1578,6 @@ QByteArray Encode(const QImage& image, const char* format, int quality = -1) {
   return data;
 }
 
-QImage Decode(const QByteArray& data, const char* format) {
-  QImage image;
-  if (!image.loadFromData(data, format))
-    throw EInvalidGraphic("Неверный формат изображения"_a);
-  return image;
-}
-
 QImage::Format QtFormatOf(TPixelFormat format) {
   switch (format) {
     case pf1bit:
@@ -1643,6 +1638,24 @@ void DrawImage(TCanvas* canvas, const TRect& rect, const QImage& image) {
 }
 
 }  // namespace
+
+QImage DecodeImage(const QByteArray& data, const char* format) {
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  // The size a picture declares costs nothing to read; its pixels may cost
+  // hundreds of megabytes and seconds.
+  const QSize declared = reader.size();
+  if (declared.width() > kMostPictureSide || declared.height() > kMostPictureSide ||
+      Int64(declared.width()) * declared.height() > kMostPicturePixels)
+    throw EInvalidGraphic(Format("Рисунок размером %d x %d слишком велик для отчёта"_a,
+                                 {declared.width(), declared.height()}));
+  QImage image;
+  if (!reader.read(&image))
+    throw EInvalidGraphic("Неверный формат изображения"_a);
+  return image;
+}
 
 void TGraphic::SetTransparent(bool value) {
   if (value == FTransparent)
@@ -1877,7 +1890,7 @@ void TBitmap::SetImage(const QImage& image) {
 
 void TBitmap::LoadFromStream(TStream* stream) {
   QByteArray data = ReadRest(stream);
-  QImage image = Decode(data, "BMP");
+  QImage image = DecodeImage(data, "BMP");
   TPixelFormat format = pfDevice;
   if (data.size() >= 30) {
     int bits = quint8(data[28]) | (quint8(data[29]) << 8);
@@ -1977,7 +1990,7 @@ void TIcon::SetImage(const QImage& image) {
 }
 
 void TIcon::LoadFromStream(TStream* stream) {
-  SetImage(Decode(ReadRest(stream), "ICO"));
+  SetImage(DecodeImage(ReadRest(stream), "ICO"));
 }
 
 void TIcon::SaveToStream(TStream* stream) {
@@ -2028,7 +2041,7 @@ void TRasterImage::SetImage(const QImage& image) {
 }
 
 void TRasterImage::LoadFromStream(TStream* stream) {
-  SetImage(Decode(ReadRest(stream), nullptr));
+  SetImage(DecodeImage(ReadRest(stream), nullptr));
 }
 
 void TRasterImage::SaveToStream(TStream* stream) {

@@ -1098,5 +1098,15 @@ class TGIFImage : public TRasterImage {
 RUNTIME_EXCEPTION(EInvalidGraphic, Exception)
 RUNTIME_EXCEPTION(EInvalidGraphicOperation, Exception)
 
+// The largest picture a report takes: a side of 16384 pixels (a sheet of
+// A3 at 1000 dots per inch) and 64 Mi pixels in all (256 MB at four bytes
+// a pixel).
+inline constexpr Integer kMostPictureSide = 16384;
+inline constexpr Int64 kMostPicturePixels = Int64(64) << 20;
+// Reads a picture through Qt's image formats (format nullptr: any); a
+// picture declaring a size beyond the largest is refused before its pixels
+// are read. EInvalidGraphic, in Russian, for both.
+QImage DecodeImage(const QByteArray& data, const char* format);
+
 // Pixels per inch of the screen.
 constexpr Integer ScreenPixelsPerInch = 96;

@@ -5,10 +5,13 @@
 #include <thread>
 #include <vector>
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontInfo>
 #include <QRawFont>
 #include <QTemporaryDir>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Streams.h"
 #include "platform/ui/DrawText.h"
 #include "platform/ui/Fonts.h"
@@ -212,6 +215,46 @@ TEST(GraphicsObjects, BitmapScanLinesFormatsAndBmpRoundTrip) {
   target.Canvas()->Draw(0, 0, &sprite);
   EXPECT_EQ(target.Canvas()->Pixels(0, 0), clGreen);
   EXPECT_EQ(target.Canvas()->Pixels(1, 0), clBlue);
+}
+
+// A 70-byte bitmap declaring 2 x 8388610 pixels (the fuzz corpus's), and a
+// bitmap of one pixel more on a side than a report takes, are refused
+// before their pixels are read; one at the largest side loads.
+TEST(GraphicsObjects, PicturesDeclaringASizeBeyondAReportAreRefusedBeforeReading) {
+  QFile huge(ORVEK_SOURCE_DIR "/fuzz/corpus/PictureFuzz/bitmap-huge-declared-size");
+  ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+  auto bmpOfSize = [](int width, int height) {
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return data;
+  };
+  const struct {
+    QByteArray data;
+    const char* message;
+  } cases[] = {
+      {huge.readAll(), "Рисунок размером 2 x 8388610 слишком велик для отчёта"},
+      {bmpOfSize(kMostPictureSide + 1, 1), "Рисунок размером 16385 x 1 слишком велик для отчёта"},
+      {bmpOfSize(1, kMostPictureSide), nullptr},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream stream;
+    stream.WriteBuffer(c.data.constData(), LongInt(c.data.size()));
+    stream.SetPosition(0);
+    TBitmap bitmap;
+    try {
+      bitmap.LoadFromStream(&stream);
+      EXPECT_EQ(c.message, nullptr);
+      EXPECT_EQ(bitmap.Height(), kMostPictureSide);
+    } catch (const EInvalidGraphic& e) {
+      ASSERT_NE(c.message, nullptr);
+      EXPECT_EQ(e.Message(), Utf8ToAnsi(c.message));
+      EXPECT_TRUE(bitmap.Empty());
+    }
+  }
 }
 
 TEST(GraphicsObjects, PictureLoadsByExtension) {
