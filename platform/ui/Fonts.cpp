@@ -103,21 +103,41 @@ QString ResolveFontFamily(const QString& name) {
 
 Integer TFontCache::CharWidth(QChar c) const {
   const unsigned code = c.unicode();
-  const TWidthBlock* block = FBlocks[code >> 8].load(std::memory_order_acquire);
-  return (block ? *block : MeasureBlock(code >> 8))[code & 0xFF];
+  if (const TWidthBlock* block = FBlocks[code >> 8].load(std::memory_order_acquire)) {
+    const Integer width = (*block)[code & 0xFF].load(std::memory_order_relaxed);
+    if (width >= 0)
+      return width;
+  }
+  return Measure(code);
 }
 
-const TFontCache::TWidthBlock& TFontCache::MeasureBlock(unsigned block) const {
+Integer TFontCache::Measure(unsigned code) const {
   std::lock_guard lock(FBlockLock);
-  if (const TWidthBlock* measured = FBlocks[block].load(std::memory_order_acquire))
-    return *measured;
-  auto widths = std::make_unique<TWidthBlock>();
-  QFontMetrics metrics(Font);
-  for (unsigned i = 0; i < 256; ++i)
-    (*widths)[i] = metrics.horizontalAdvance(QChar(char16_t(block << 8 | i)));
-  FBlocks[block].store(widths.get(), std::memory_order_release);
-  FMeasured.push_back(std::move(widths));
-  return *FMeasured.back();
+  TWidthBlock* block = FBlocks[code >> 8].load(std::memory_order_relaxed);
+  if (!block) {
+    auto fresh = std::make_unique<TWidthBlock>();
+    for (std::atomic<Integer>& width : *fresh)
+      width.store(-1, std::memory_order_relaxed);
+    block = fresh.get();
+    FMeasured.push_back(std::move(fresh));
+    FBlocks[code >> 8].store(block, std::memory_order_release);
+  }
+  std::atomic<Integer>& slot = (*block)[code & 0xFF];
+  Integer width = slot.load(std::memory_order_relaxed);
+  if (width < 0) {
+    width = AdvanceOf(QChar(char16_t(code)));
+    slot.store(width, std::memory_order_relaxed);
+  }
+  return width;
+}
+
+Integer TFontCache::AdvanceOf(QChar c) const {
+  // Marks and control characters take no fallback font either way.
+  const QChar::Category category = c.category();
+  if (Raw.supportsCharacter(c) || category == QChar::Mark_NonSpacing ||
+      category == QChar::Other_Control)
+    return QFontMetrics(Font).horizontalAdvance(c);
+  return MissingWidth;
 }
 
 Integer TFontCache::Width(const QString& text) const {
@@ -171,6 +191,8 @@ std::shared_ptr<const TFontCache> ResolveFace(const TFont& font) {
   cache->MaxCharWidth = metrics.maxWidth();
   cache->FixedPitch = QFontInfo(qf).fixedPitch();
   cache->Raw = QRawFont::fromFont(qf);
+  const QList<QPointF> missing = cache->Raw.advancesForGlyphIndexes(QList<quint32>{0});
+  cache->MissingWidth = missing.isEmpty() ? 0 : Integer(std::lround(missing.front().x()));
   return cache;
 }
 

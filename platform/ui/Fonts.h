@@ -25,9 +25,11 @@
 
 // What a TFont resolves to: the Qt font in pixels, its metrics and the
 // integer advance of every character (kerning off, as the device contexts
-// measure). Fonts of the same face share one; the advances are measured a
-// block of 256 characters at a time, when a character of the block is first
-// asked for.
+// measure). Fonts of the same face share one; an advance is measured when
+// its character is first asked for. Text is drawn with the face's own
+// glyphs (Raw), so a character the face lacks measures as the face's
+// missing-character glyph it is drawn with: asking the other installed
+// fonts for it would cost far more than the text.
 struct TFontCache {
   QFont Font;
   QRawFont Raw;
@@ -38,17 +40,20 @@ struct TFontCache {
   Integer AveCharWidth = 0;
   Integer MaxCharWidth = 0;
   bool FixedPitch = false;
+  Integer MissingWidth = 0;  // the advance of the missing-character glyph
 
   Integer CharWidth(QChar c) const;
   Integer Width(const QString& text) const;
   Integer Height() const { return Ascent + Descent; }
 
  private:
-  using TWidthBlock = std::array<Integer, 256>;
-  const TWidthBlock& MeasureBlock(unsigned block) const;
+  // The advances of 256 characters, -1 until measured.
+  using TWidthBlock = std::array<std::atomic<Integer>, 256>;
+  Integer Measure(unsigned code) const;
+  Integer AdvanceOf(QChar c) const;
 
   // Read without a lock once set; set under FBlockLock.
-  mutable std::array<std::atomic<const TWidthBlock*>, 256> FBlocks{};
+  mutable std::array<std::atomic<TWidthBlock*>, 256> FBlocks{};
   mutable std::vector<std::unique_ptr<TWidthBlock>> FMeasured;
   mutable std::mutex FBlockLock;
 };

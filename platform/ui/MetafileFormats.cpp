@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <variant>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/ui/GraphUtil.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ struct TGdiBrush {
 };
 struct TGdiFont {
   Integer Height = 0;
+  Integer Escapement = 0;  // tenths of a degree, counter-clockwise
   Integer Weight = 400;
   bool Italic = false;
   bool Underline = false;
@@ -299,6 +302,37 @@ class TPlayer {
       FCanvas.PolyPolyline(points.data(), counts.data(), Integer(counts.size()));
     }
   }
+  // The part `source` of the image (pixels, top row first) over the
+  // logical rectangle from (x, y) of extent (cx, cy), a negative extent
+  // mirroring it, combined with what lies there by the raster operation.
+  void Bitmap(const QImage& image, const QRectF& part, double x, double y, double cx, double cy,
+              Cardinal rop) {
+    const QRect source = (part.normalized() & QRectF(image.rect())).toRect() & image.rect();
+    const TPoint a = Map(x, y), b = Map(x + cx, y + cy);
+    if (source.isEmpty() || a.X == b.X || a.Y == b.Y)
+      return;
+    TBitmap bitmap;
+    if (rop == SRCCOPY) {
+      // Drawn as an image, so that the picture scales it when it is drawn.
+      bitmap.SetImage(image.copy(source).mirrored(b.X < a.X, b.Y < a.Y));
+      FCanvas.StretchDraw(
+          TRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)},
+          &bitmap);
+      return;
+    }
+    bitmap.SetImage(image);
+    TMemoryDC sourceDC;
+    sourceDC.SelectBitmap(&bitmap);
+    StretchBlt(&FCanvas, a.X, a.Y, b.X - a.X, b.Y - a.Y, &sourceDC, source.x(), source.y(),
+               source.width(), source.height(), rop);
+    sourceDC.SelectBitmap(nullptr);
+  }
+  // A block transfer without a source: the brush or a fixed colour.
+  void Pattern(double x, double y, double cx, double cy, Cardinal rop) {
+    const TPoint a = Map(x, y), b = Map(x + cx, y + cy);
+    PatBlt(&FCanvas, a.X, a.Y, b.X - a.X, b.Y - a.Y, rop);
+  }
+
   void Text(double x, double y, const WideString& text) {
     const TPoint p = Map(x, y);
     const TBrushStyle style = FCanvas.Brush()->Style();
@@ -342,6 +376,7 @@ class TPlayer {
     if (font.StrikeOut)
       style.Include(fsStrikeOut);
     f->SetStyle(style);
+    f->SetOrientation(font.Escapement);
   }
   void SelectStock(quint32 stock) {
     static const TColor greys[] = {clWhite, TColor(0xC0C0C0), TColor(0x808080), TColor(0x404040),
@@ -355,7 +390,7 @@ class TPlayer {
     else if (stock == 8)
       SelectPen(TGdiPen{5, 1, clBlack});
     else if (stock >= 10 && stock <= 17)
-      SelectFont(TGdiFont{-13, 400, false, false, false, "Arial"});
+      SelectFont(TGdiFont{-13, 0, 400, false, false, false, "Arial"});
   }
 
   // What SaveDC keeps of the player's own.
@@ -392,6 +427,127 @@ WideString Utf16At(const TReader& r, qsizetype at, qsizetype count) {
   for (qsizetype i = 0; i < count && at + 2 * i + 2 <= r.Size(); ++i)
     text.push_back(char16_t(r.U16(at + 2 * i)));
   return text;
+}
+
+// --- Device-independent bitmaps ----------------------------------------------------
+
+// A bitmap of a record: its image and whether its rows were stored bottom
+// row first, which puts the origin of its source rectangles at the bottom.
+struct TDib {
+  QImage Image;
+  bool BottomUp = true;
+};
+
+constexpr quint32 BI_RGB = 0, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
+constexpr quint16 DIB_PAL_COLORS = 1;
+
+void AppendU32(QByteArray& data, quint32 value) {
+  for (int i = 0; i < 4; ++i)
+    data.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// The bitmap of a header (BITMAPINFO: the header and its colour table) and
+// its pixel bits, read as a BMP file; a null image when it cannot be read,
+// or holds more pixels than a report takes or than its bits can make.
+TDib DibImage(const QByteArray& info, const QByteArray& bits) {
+  const TReader header(info);
+  const bool core = header.U32(0) == 12;
+  const Int64 width = core ? header.U16(4) : header.I32(4);
+  const Int64 height = core ? header.U16(6) : header.I32(8);
+  const quint32 bitCount = core ? header.U16(10) : header.U16(14);
+  const quint32 compression = core ? BI_RGB : header.U32(16);
+  // Uncompressed rows must all be there; compressed ones make at most a few
+  // hundred pixels of a byte.
+  const Int64 rowBytes = (width * bitCount + 31) / 32 * 4;
+  const bool tooBig = compression == BI_RGB || compression == BI_BITFIELDS
+                          ? rowBytes * std::abs(height) > bits.size()
+                          : width * std::abs(height) > 256 * Int64(bits.size());
+  if (info.size() < 12 || bits.isEmpty() || width <= 0 || height == 0 || tooBig)
+    return {};
+  QByteArray file("BM");
+  AppendU32(file, quint32(14 + info.size() + bits.size()));
+  AppendU32(file, 0);
+  AppendU32(file, quint32(14 + info.size()));
+  file.append(info).append(bits);
+  try {
+    return TDib{DecodeImage(file, "BMP"), height > 0};
+  } catch (const EInvalidGraphic&) {
+    return {};
+  }
+}
+
+// The bytes of the header and colour table of a packed bitmap (header,
+// colours, bits in one run) at `at`; 0 when its colours are indexes into a
+// palette, which pictures of reports do not have.
+qsizetype PackedDibInfoSize(const TReader& r, qsizetype at, quint16 usage) {
+  const quint32 size = r.U32(at);
+  if (size == 12) {
+    const quint32 bitCount = r.U16(at + 10);
+    return usage == DIB_PAL_COLORS && bitCount <= 8 ? 0 : 12 + (bitCount <= 8 ? 3 << bitCount : 0);
+  }
+  if (size < 40 || size > 124)
+    return 0;
+  const quint32 bitCount = r.U16(at + 14);
+  const quint32 compression = r.U32(at + 16);
+  const quint32 used = r.U32(at + 32);
+  if (bitCount <= 8 && usage == DIB_PAL_COLORS)
+    return 0;
+  const qsizetype colors = std::min<quint32>(used != 0       ? used
+                                             : bitCount <= 8 ? 1u << bitCount
+                                                             : 0,
+                                             256);
+  qsizetype masks = 0;
+  if (size == 40 && compression == BI_BITFIELDS)
+    masks = 12;
+  else if (size == 40 && compression == BI_ALPHABITFIELDS)
+    masks = 16;
+  return qsizetype(size) + masks + 4 * colors;
+}
+
+// The packed bitmap at `at`, running to the end of the record at `end`.
+TDib PackedDib(const TReader& r, qsizetype at, qsizetype end, quint16 usage) {
+  const qsizetype infoSize = PackedDibInfoSize(r, at, usage);
+  if (infoSize == 0 || at + infoSize >= end)
+    return {};
+  return DibImage(r.Bytes(at, infoSize), r.Bytes(at + infoSize, end - at - infoSize));
+}
+
+// A source rectangle of a bitmap given from its origin, which lies at the
+// bottom of a bitmap stored bottom row first, as pixels from the top.
+QRectF FromDibOrigin(const TDib& dib, double x, double y, double cx, double cy) {
+  return dib.BottomUp ? QRectF(x, dib.Image.height() - y - cy, cx, cy) : QRectF(x, y, cx, cy);
+}
+
+// The rows of a bitmap that a SETDIBITSTODEVICE record holds.
+struct TScanBand {
+  qint64 First = 0;  // the first row, counted from the bitmap's origin
+  qint64 Count = 0;
+};
+
+// SETDIBITSTODEVICE (either format): the bits hold a band of the bitmap's
+// rows; the part of the source rectangle (from the bitmap's origin) that
+// lies in the band is drawn unstretched, one logical unit a pixel, with the
+// top of the rectangle at (x, y).
+void PlaySetDibits(TPlayer& player, QByteArray info, const QByteArray& bits, TScanBand band,
+                   const QRectF& source, double x, double y) {
+  // The band alone is a bitmap of its rows.
+  const bool core = TReader(info).U32(0) == 12;
+  const bool bottomUp = core || TReader(info).I32(8) > 0;
+  if (band.Count <= 0 || band.Count > 0x7FFF)
+    return;
+  const qint32 rows = bottomUp ? qint32(band.Count) : -qint32(band.Count);
+  for (int i = 0; i < (core ? 2 : 4) && (core ? 6 : 8) + i < info.size(); ++i)
+    info[(core ? 6 : 8) + i] = char((rows >> (8 * i)) & 0xFF);
+  const TDib dib = DibImage(info, bits);
+  const double low = std::max<double>(source.top(), band.First);
+  const double high = std::min<double>(source.bottom(), band.First + band.Count);
+  if (dib.Image.isNull() || low >= high)
+    return;
+  // Rows from the origin to rows of the band's image and of the destination.
+  const double imageTop = bottomUp ? band.First + band.Count - high : low - band.First;
+  const double targetTop = bottomUp ? source.bottom() - high : low - source.top();
+  player.Bitmap(dib.Image, QRectF(source.left(), imageTop, source.width(), high - low), x,
+                y + targetTop, source.width(), high - low, SRCCOPY);
 }
 
 // --- EMF ---------------------------------------------------------------------------
@@ -440,6 +596,10 @@ enum : quint32 {
   EMR_POLYLINETO16 = 89,
   EMR_POLYPOLYLINE16 = 90,
   EMR_POLYPOLYGON16 = 91,
+  EMR_BITBLT = 76,
+  EMR_STRETCHBLT = 77,
+  EMR_SETDIBITSTODEVICE = 80,
+  EMR_STRETCHDIBITS = 81,
 };
 
 bool IsEmf(const TReader& r) {
@@ -501,6 +661,64 @@ void PlayEmfPolyPoly(TPlayer& player, const TReader& r, qsizetype at, bool small
   }
   points.resize(taken);
   player.PolyPoly(points, counts, closed);
+}
+
+// The bitmap of a record: its header and bits at offsets from the record.
+TDib EmfDib(const TReader& r, qsizetype at, qsizetype infoOffset, qsizetype bitsOffset) {
+  return DibImage(r.Bytes(at + r.U32(at + infoOffset), r.U32(at + infoOffset + 4)),
+                  r.Bytes(at + r.U32(at + bitsOffset), r.U32(at + bitsOffset + 4)));
+}
+
+// BITBLT and STRETCHBLT: the destination, the raster operation, the source
+// origin and its transform, then (STRETCHBLT) the source extent. Without a
+// bitmap the operation works on the brush alone.
+void PlayEmfBlt(TPlayer& player, const TReader& r, qsizetype at, quint32 type) {
+  const double x = r.I32(at + 24), y = r.I32(at + 28), cx = r.I32(at + 32), cy = r.I32(at + 36);
+  const quint32 rop = r.U32(at + 40);
+  if (r.U32(at + 88) == 0) {
+    player.Pattern(x, y, cx, cy, rop);
+    return;
+  }
+  if (r.U32(at + 80) == DIB_PAL_COLORS)
+    return;
+  const TDib dib = EmfDib(r, at, 84, 92);
+  // The source's logical units to its pixels: scale and offset.
+  auto scale = [&](qsizetype offset) {
+    const quint32 bits = r.U32(at + offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return std::isfinite(value) ? double(value) : 0.0;
+  };
+  const double cxSource = type == EMR_STRETCHBLT ? r.I32(at + 100) : cx;
+  const double cySource = type == EMR_STRETCHBLT ? r.I32(at + 104) : cy;
+  const QRectF source(r.I32(at + 44) * scale(52) + scale(68),
+                      r.I32(at + 48) * scale(64) + scale(72), cxSource * scale(52),
+                      cySource * scale(64));
+  player.Bitmap(dib.Image, source, x, y, cx, cy, rop);
+}
+
+// STRETCHDIBITS: the destination origin, the source rectangle from the
+// bitmap's origin, the bitmap, its colour use, the raster operation and the
+// destination extent.
+void PlayEmfStretchDib(TPlayer& player, const TReader& r, qsizetype at) {
+  if (r.U32(at + 64) == DIB_PAL_COLORS)
+    return;
+  const TDib dib = EmfDib(r, at, 48, 56);
+  player.Bitmap(dib.Image,
+                FromDibOrigin(dib, r.I32(at + 32), r.I32(at + 36), r.I32(at + 40), r.I32(at + 44)),
+                r.I32(at + 24), r.I32(at + 28), r.I32(at + 72), r.I32(at + 76), r.U32(at + 68));
+}
+
+// SETDIBITSTODEVICE: the destination origin, the source rectangle, the
+// bitmap, its colour use, the first row and the number of rows it holds.
+void PlayEmfSetDibits(TPlayer& player, const TReader& r, qsizetype at) {
+  if (r.U32(at + 64) == DIB_PAL_COLORS)
+    return;
+  PlaySetDibits(player, r.Bytes(at + r.U32(at + 48), r.U32(at + 52)),
+                r.Bytes(at + r.U32(at + 56), r.U32(at + 60)),
+                TScanBand{r.U32(at + 68), r.U32(at + 72)},
+                QRectF(r.I32(at + 32), r.I32(at + 36), r.I32(at + 40), r.I32(at + 44)),
+                r.I32(at + 24), r.I32(at + 28));
 }
 
 void PlayEmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint32 type) {
@@ -595,6 +813,7 @@ void PlayEmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint32 type
       // weight, italic, underline, strike-out, ..., the face name.
       const qsizetype lf = at + 12;
       TGdiFont font{r.I32(lf),
+                    r.I32(lf + 8),
                     r.I32(lf + 16),
                     r.Bytes(lf + 20, 1) == QByteArray(1, '\1'),
                     r.Bytes(lf + 21, 1) == QByteArray(1, '\1'),
@@ -611,6 +830,16 @@ void PlayEmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint32 type
       break;
     case EMR_DELETEOBJECT:
       player.Delete(r.U32(at + 8));
+      break;
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT:
+      PlayEmfBlt(player, r, at, type);
+      break;
+    case EMR_STRETCHDIBITS:
+      PlayEmfStretchDib(player, r, at);
+      break;
+    case EMR_SETDIBITSTODEVICE:
+      PlayEmfSetDibits(player, r, at);
       break;
     case EMR_EXTTEXTOUTW: {
       // EMRTEXT at 36: reference point, count, offset of the string.
@@ -676,6 +905,12 @@ enum : quint16 {
   META_CREATEPENINDIRECT = 0x02FA,
   META_CREATEFONTINDIRECT = 0x02FB,
   META_CREATEBRUSHINDIRECT = 0x02FC,
+  META_BITBLT = 0x0922,
+  META_STRETCHBLT = 0x0B23,
+  META_DIBBITBLT = 0x0940,
+  META_DIBSTRETCHBLT = 0x0B41,
+  META_STRETCHDIB = 0x0F43,
+  META_SETDIBTODEV = 0x0D33,
 };
 
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
@@ -708,8 +943,86 @@ void PlayWmfPolyPolygon(TPlayer& player, const TReader& r, qsizetype p) {
   player.PolyPoly(points, counts, true);
 }
 
+// The bitmap of the old block transfers: type, width, height, bytes of a
+// row, planes and bits of a pixel, then the rows, top row first. Only
+// monochrome and true-colour bitmaps carry their colours.
+QImage DeviceBitmap(const TReader& r, qsizetype at, qsizetype end) {
+  const int width = r.I16(at + 2), height = r.I16(at + 4), rowBytes = r.I16(at + 6);
+  const int planes = r.U16(at + 8) & 0xFF, bits = r.U16(at + 8) >> 8;
+  const qsizetype data = at + 10;
+  if (width <= 0 || height <= 0 || planes != 1 || data + qsizetype(rowBytes) * height > end ||
+      (bits != 1 && bits != 24 && bits != 32) || rowBytes < (width * bits + 7) / 8)
+    return {};
+  QImage image(width, height, bits == 1 ? QImage::Format_Mono : QImage::Format_RGB32);
+  if (bits == 1)
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  for (int y = 0; y < height; ++y) {
+    const QByteArray row = r.Bytes(data + qsizetype(y) * rowBytes, rowBytes);
+    if (bits == 1) {
+      std::memcpy(image.scanLine(y), row.constData(), size_t((width + 7) / 8));
+      continue;
+    }
+    auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const char* p = row.constData() + x * (bits / 8);
+      pixels[x] = qRgb(quint8(p[2]), quint8(p[1]), quint8(p[0]));
+    }
+  }
+  return image;
+}
+
+// The block transfers: the raster operation, the source rectangle (origin
+// and, stretching, extent), the destination, then the bitmap, a packed
+// device-independent one (DIB...) or an old device bitmap. A record without
+// a bitmap holds a reserved word after the source origin.
+void PlayWmfBlt(TPlayer& player, const TReader& r, qsizetype at, qsizetype end, quint16 function) {
+  const qsizetype p = at + 6;
+  const bool stretch = function == META_STRETCHBLT || function == META_DIBSTRETCHBLT;
+  const bool withBitmap = r.U32(at) != quint32((function >> 8) + 3);
+  const quint32 rop = r.U32(p);
+  const qsizetype origin = p + (stretch ? 8 : 4);
+  const qsizetype target = origin + 4 + (withBitmap ? 0 : 2);
+  const double cy = r.I16(target), cx = r.I16(target + 2);
+  const double y = r.I16(target + 4), x = r.I16(target + 6);
+  if (!withBitmap) {
+    player.Pattern(x, y, cx, cy, rop);
+    return;
+  }
+  const qsizetype bitmap = target + 8;
+  const QImage image = function == META_DIBBITBLT || function == META_DIBSTRETCHBLT
+                           ? PackedDib(r, bitmap, end, 0).Image
+                           : DeviceBitmap(r, bitmap, end);
+  const double cySource = stretch ? r.I16(p + 4) : cy, cxSource = stretch ? r.I16(p + 6) : cx;
+  player.Bitmap(image, QRectF(r.I16(origin + 2), r.I16(origin), cxSource, cySource), x, y, cx, cy,
+                rop);
+}
+
+// STRETCHDIB: the raster operation, the colour use, the source rectangle
+// from the bitmap's origin, the destination, the packed bitmap.
+void PlayWmfStretchDib(TPlayer& player, const TReader& r, qsizetype at, qsizetype end) {
+  const qsizetype p = at + 6;
+  const TDib dib = PackedDib(r, p + 22, end, r.U16(p + 4));
+  player.Bitmap(dib.Image,
+                FromDibOrigin(dib, r.I16(p + 12), r.I16(p + 10), r.I16(p + 8), r.I16(p + 6)),
+                r.I16(p + 20), r.I16(p + 18), r.I16(p + 16), r.I16(p + 14), r.U32(p));
+}
+
+// SETDIBTODEV: the colour use, the rows held and the first of them, the
+// source rectangle, the destination origin, the packed bitmap.
+void PlayWmfSetDibits(TPlayer& player, const TReader& r, qsizetype at, qsizetype end) {
+  const qsizetype p = at + 6, dib = p + 18;
+  const qsizetype infoSize = PackedDibInfoSize(r, dib, r.U16(p));
+  if (infoSize == 0 || dib + infoSize >= end)
+    return;
+  PlaySetDibits(player, r.Bytes(dib, infoSize), r.Bytes(dib + infoSize, end - dib - infoSize),
+                TScanBand{r.U16(p + 4), r.U16(p + 2)},
+                QRectF(r.I16(p + 8), r.I16(p + 6), r.I16(p + 12), r.I16(p + 10)), r.I16(p + 16),
+                r.I16(p + 14));
+}
+
 void PlayWmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint16 function) {
   const qsizetype p = at + 6;  // the parameters, in reverse order for most records
+  const qsizetype end = at + 2 * qsizetype(r.U32(at));
   switch (function) {
     case META_SETBKCOLOR:
       player.SetBkColor(r.Color(p));
@@ -782,13 +1095,26 @@ void PlayWmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint16 func
     case META_CREATEFONTINDIRECT: {
       QByteArray face = r.Bytes(p + 18, 32);
       face.truncate(face.indexOf('\0') < 0 ? face.size() : face.indexOf('\0'));
-      player.CreateNext(TGdiFont{r.I16(p), r.I16(p + 8), r.Bytes(p + 10, 1) == QByteArray(1, '\1'),
+      player.CreateNext(TGdiFont{r.I16(p), r.I16(p + 4), r.I16(p + 8),
+                                 r.Bytes(p + 10, 1) == QByteArray(1, '\1'),
                                  r.Bytes(p + 11, 1) == QByteArray(1, '\1'),
                                  r.Bytes(p + 12, 1) == QByteArray(1, '\1'), face.toStdString()});
       break;
     }
     case META_SELECTOBJECT:
       player.Select(r.U16(p));
+      break;
+    case META_BITBLT:
+    case META_STRETCHBLT:
+    case META_DIBBITBLT:
+    case META_DIBSTRETCHBLT:
+      PlayWmfBlt(player, r, at, end, function);
+      break;
+    case META_STRETCHDIB:
+      PlayWmfStretchDib(player, r, at, end);
+      break;
+    case META_SETDIBTODEV:
+      PlayWmfSetDibits(player, r, at, end);
       break;
     case META_DELETEOBJECT:
       player.Delete(r.U16(p));

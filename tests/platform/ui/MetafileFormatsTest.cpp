@@ -218,6 +218,20 @@ TColorArea AreaOf(const QImage& image, QRgb color) {
   return area;
 }
 
+// The pixels of about the colour lie where the other program put them, to
+// `reach` pixels, and as many within the tolerance's share.
+void ExpectSameArea(const QImage& expected, const QImage& actual, const char* what, QRgb color,
+                    double countTolerance, int reach = 3) {
+  SCOPED_TRACE(what);
+  const TColorArea want = AreaOf(expected, color), got = AreaOf(actual, color);
+  ASSERT_GT(want.Count, 20);
+  EXPECT_NEAR(got.Box.left(), want.Box.left(), reach);
+  EXPECT_NEAR(got.Box.top(), want.Box.top(), reach);
+  EXPECT_NEAR(got.Box.right(), want.Box.right(), reach);
+  EXPECT_NEAR(got.Box.bottom(), want.Box.bottom(), reach);
+  EXPECT_NEAR(got.Count, want.Count, want.Count * countTolerance);
+}
+
 }  // namespace
 
 // Bounds, shapes and fonts at the far ends of the 32-bit range map into the
@@ -256,15 +270,39 @@ TEST(MetafileFormats, DrawingsFromLibreOfficeLookAsLibreOfficeRendersThem) {
     TBitmap target(metafile.Width(), metafile.Height());
     target.Canvas()->Draw(0, 0, &metafile);
     const QImage actual = target.Image().convertToFormat(QImage::Format_RGB32);
-    for (const auto& c : colors) {
-      SCOPED_TRACE(c.name);
-      const TColorArea want = AreaOf(expected, c.color), got = AreaOf(actual, c.color);
-      ASSERT_GT(want.Count, 20);
-      EXPECT_NEAR(got.Box.left(), want.Box.left(), 3);
-      EXPECT_NEAR(got.Box.top(), want.Box.top(), 3);
-      EXPECT_NEAR(got.Box.right(), want.Box.right(), 3);
-      EXPECT_NEAR(got.Box.bottom(), want.Box.bottom(), 3);
-      EXPECT_NEAR(got.Count, want.Count, want.Count * c.countTolerance);
-    }
+    for (const auto& c : colors)
+      ExpectSameArea(expected, actual, c.name, c.color, c.countTolerance);
+  }
+}
+
+// stamp-and-caption.svg, saved by LibreOffice Draw as WMF and EMF: a 16 x 8
+// pixel picture of four colour blocks stretched over 32 x 16 mm (the
+// bitmap records STRETCHDIB and STRETCHDIBITS), and the black word
+// "Печать" turned a quarter counter-clockwise (a font escapement of 90
+// degrees). stamp-and-caption-rendered.png is LibreOffice's rendering of
+// either file at 96 dpi, centred on an A4 page.
+TEST(MetafileFormats, PicturesAndTurnedTextFromLibreOfficeLookAsLibreOfficeRendersThem) {
+  const QImage page = OnWhite(QImage::fromData(Fixture("stamp-and-caption-rendered.png"), "PNG"));
+  const struct {
+    const char* name;
+    QRgb color;
+  } colors[] = {{"red block", qRgb(0xE0, 0x10, 0x10)},
+                {"green block", qRgb(0x10, 0xB0, 0x10)},
+                {"blue block", qRgb(0x10, 0x10, 0xE0)},
+                {"orange block", qRgb(0xF0, 0xA0, 0x00)},
+                {"black caption", qRgb(0, 0, 0)}};
+  for (const char* file : {"stamp-and-caption.wmf", "stamp-and-caption.emf"}) {
+    SCOPED_TRACE(file);
+    TMetafile metafile;
+    LoadInto(metafile, Fixture(file));
+    const QImage expected = page.copy(QRect((page.width() - metafile.Width()) / 2,
+                                            (page.height() - metafile.Height()) / 2,
+                                            metafile.Width(), metafile.Height()));
+    TBitmap target(expected.width(), expected.height());
+    target.Canvas()->Draw(0, 0, &metafile);
+    const QImage actual = target.Image().convertToFormat(QImage::Format_RGB32);
+    // LibreOffice smooths the edges between the blocks over a few pixels.
+    for (const auto& c : colors)
+      ExpectSameArea(expected, actual, c.name, c.color, 0.3, 5);
   }
 }
