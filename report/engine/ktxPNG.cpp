@@ -280,8 +280,15 @@ bool TChunkIHDR::ReadChunk(TStream* stream, const AnsiString& name, Integer size
 }
 
 bool TChunkIHDR::WriteChunk(TStream* stream) {
-  if (BitDepth == 2)
+  if (BitDepth == 2) {
     BitDepth = 4;
+    // The grey key goes to the depth the samples are written at.
+    auto* trns = Owner()->ChunkList().Find<TChunktRNS>();
+    if (trns && ColorType == COLOR_GRAYSCALE && trns->DataSize() >= 2) {
+      trns->Data()[1] = Byte(5 * (trns->KeySample(0) & 3));
+      trns->Data()[0] = 0;
+    }
+  }
   SetDataSize(13);
   Byte* d = Data();
   WriteBigEndian32(d, Width);
@@ -369,6 +376,14 @@ void TChunkIHDR::PrepareImage() {
   im.ColorCount = 1 << im.BitsPerPixel;
 }
 
+void TChunkIHDR::PrepareKeyMask() {
+  TPNGHeldImage& im = Image;
+  const UInt64 bytes = UInt64(im.RowStride) * im.Height + UInt64(im.Width) * im.Height;
+  if (bytes > kMaxHeldBytes)
+    throw EPNGOutMemory(PngText::OutMemory);
+  im.AlphaPlane.assign(size_t(im.Width) * im.Height, 255);
+}
+
 // --- PLTE -----------------------------------------------------------------
 
 bool TChunkPLTE::ReadChunk(TStream* stream, const AnsiString& name, Integer size) {
@@ -448,21 +463,50 @@ void TChunktRNS::CopyChunk(const TChunk* source) {
   }
 }
 
+Cardinal TChunktRNS::KeySample(Integer channel) const {
+  const Integer at = 2 * channel;
+  return at + 1 < DataSize() ? (Cardinal(Data()[at]) << 8) | Data()[at + 1] : 0;
+}
+
+namespace {
+
+// The held value of a grey or colour sample: 16-bit samples keep their high
+// byte, a 2-bit grey V is held as the 4-bit grey 5 x V.
+Byte HeldSample(const TChunkIHDR* header, Cardinal sample) {
+  if (header->BitDepth == 16)
+    return Byte(sample >> 8);
+  if (header->BitDepth == 2 && header->ColorType == COLOR_GRAYSCALE)
+    return Byte(5 * (sample & 3));
+  return Byte(sample & ((1 << header->BitDepth) - 1));
+}
+
+// The sample of a level 0..255 at the image's depth (16 bits: the level in
+// both bytes).
+Cardinal SampleAtDepth(const TChunkIHDR* header, Byte level) {
+  if (header->BitDepth == 16)
+    return Cardinal(level) * 257;
+  const Integer top = (1 << header->BitDepth) - 1;
+  return Cardinal((level * top * 2 + 255) / 510);
+}
+
+}  // namespace
+
 TColor TChunktRNS::TransparentColor() const {
   TChunkIHDR* header = Owner()->HeaderChunk();
   const auto& gamma = Owner()->DecodeGamma;
-  const Byte* d = Data();
   switch (header->ColorType) {
     case COLOR_GRAYSCALE: {
       if (DataSize() < 2)
         return 0;
-      const Byte red = header->Image.ColorTable[d[1]][2];
+      const Byte red = header->Image.ColorTable[HeldSample(header, KeySample(0))][2];
       return RGBColor(red, red, red);
     }
     case COLOR_RGB:
       if (DataSize() < 6)
         return 0;
-      return RGBColor(gamma[d[1]], gamma[d[3]], gamma[d[5]]);
+      return RGBColor(gamma[HeldSample(header, KeySample(0))],
+                      gamma[HeldSample(header, KeySample(1))],
+                      gamma[HeldSample(header, KeySample(2))]);
     case COLOR_PALETTE:
       for (Integer i = 0; i < DataSize(); ++i)
         if (AlphaValues[i] == 0) {
@@ -480,19 +524,23 @@ void TChunktRNS::SetTransparentColor(TColor color) {
   const TColor c = ColorToRGB(color);
   AlphaValues.fill(0);
   SingleColor = true;
+  auto setSamples = [&](std::initializer_list<Byte> levels) {
+    SetDataSize(Integer(2 * levels.size()));
+    Integer at = 0;
+    for (Byte level : levels) {
+      const Cardinal sample = SampleAtDepth(header, level);
+      Data()[at++] = Byte(sample >> 8);
+      Data()[at++] = Byte(sample);
+    }
+    // The key is a colour now: pixels are compared by their held colour.
+    header->Image.AlphaPlane.clear();
+  };
   switch (header->ColorType) {
     case COLOR_GRAYSCALE:
-      SetDataSize(2);
-      Data()[0] = 0;
-      Data()[1] = RedOf(c);
+      setSamples({RedOf(c)});
       break;
     case COLOR_RGB:
-      SetDataSize(6);
-      for (int i = 0; i < 3; ++i)
-        Data()[2 * i] = 0;
-      Data()[1] = RedOf(c);
-      Data()[3] = GreenOf(c);
-      Data()[5] = BlueOf(c);
+      setSamples({RedOf(c), GreenOf(c), BlueOf(c)});
       break;
     case COLOR_PALETTE: {
       const TPNGHeldImage& im = header->Image;

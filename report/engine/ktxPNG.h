@@ -187,6 +187,12 @@ class TChunkIHDR : public TChunk {
   // Builds the held image for the header (releasing an earlier one).
   void PrepareImage();
   void ReleaseImage() { Image = TPNGHeldImage(); }
+  // A grey or truecolour image whose file names a transparent colour holds
+  // its key mask in the alpha plane: 0 where a pixel's samples equal the
+  // key at the file's full depth, 255 elsewhere (held samples of 16-bit
+  // images keep their high byte only, so a colour compare would take
+  // neighbours of the key along).
+  void PrepareKeyMask();
   // The grey palette of 2^bits entries through the decoding gamma.
   void BuildGreyPalette(Integer entries);
 };
@@ -210,6 +216,8 @@ class TChunktRNS : public TChunk {
   void CopyChunk(const TChunk* source) override;
   bool ReadChunk(TStream* stream, const AnsiString& name, Integer size) override;
   bool WriteChunk(TStream* stream) override;
+  // The grey or truecolour key: the sample of channel 0..2 as stored.
+  Cardinal KeySample(Integer channel) const;
   TColor TransparentColor() const;
   void SetTransparentColor(TColor color);
 };

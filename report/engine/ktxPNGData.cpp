@@ -144,7 +144,7 @@ void ConvertRowIn(const TChunkIHDR* header, const std::array<Byte, 256>& gamma, 
         d[0] = gamma[s[2 * bytesPerSample]];
         d[1] = gamma[s[bytesPerSample]];
         d[2] = gamma[s[0]];
-        if (alpha)
+        if (channels == 4)
           alpha[first + i * step] = s[3 * bytesPerSample];
       }
       break;
@@ -160,11 +160,73 @@ void ConvertRowIn(const TChunkIHDR* header, const std::array<Byte, 256>& gamma, 
   }
 }
 
+// The transparent colour of a grey or truecolour image as the samples the
+// file stores; no channels when the image has none.
+struct TColorKey {
+  std::array<Cardinal, 3> Samples{};
+  Integer Channels = 0;
+};
+
+TColorKey ColorKeyOf(const TPNGObject* image, const TChunkIHDR* header) {
+  const auto* trns = image->ChunkList().Find<TChunktRNS>();
+  const Integer channels = header->ColorType == COLOR_GRAYSCALE ? 1
+                           : header->ColorType == COLOR_RGB     ? 3
+                                                                : 0;
+  if (!trns || channels == 0 || trns->DataSize() < 2 * channels)
+    return {};
+  TColorKey key;
+  key.Channels = channels;
+  for (Integer c = 0; c < channels; ++c)
+    key.Samples[c] = trns->KeySample(c);
+  return key;
+}
+
+// Sample `channel` of pixel i of a decoded grey or truecolour row, at the
+// file's depth.
+Cardinal RowSample(const TChunkIHDR* header, const Byte* src, Integer i, Integer channel,
+                   Integer channels) {
+  const Integer depth = header->BitDepth;
+  const Integer index = i * channels + channel;
+  if (depth == 16)
+    return (Cardinal(src[2 * index]) << 8) | src[2 * index + 1];
+  return depth == 8 ? src[index] : PackedSample(src, index, depth);
+}
+
+// The key mask of count decoded pixels at columns first, first + step, ...:
+// 0 where all samples equal the key's.
+void MarkKeyPixels(const TChunkIHDR* header, const TColorKey& key, const Byte* src, Integer count,
+                   Byte* mask, Integer first, Integer step) {
+  for (Integer i = 0; i < count; ++i) {
+    bool equal = true;
+    for (Integer c = 0; c < key.Channels && equal; ++c)
+      equal = RowSample(header, src, i, c, key.Channels) == key.Samples[c];
+    mask[first + i * step] = equal ? 0 : 255;
+  }
+}
+
+// A 16-bit pixel written from its held high bytes keeps its place in the
+// key mask: a transparent pixel is written as the key, another that would
+// come out as the key differs from it in its last low byte.
+void KeepKeyMask(const TColorKey& key, bool transparent, Byte* pixel) {
+  bool equal = true;
+  for (Integer c = 0; c < key.Channels; ++c) {
+    if (transparent) {
+      pixel[2 * c] = Byte(key.Samples[c] >> 8);
+      pixel[2 * c + 1] = Byte(key.Samples[c]);
+    }
+    equal = equal && ((Cardinal(pixel[2 * c]) << 8) | pixel[2 * c + 1]) == key.Samples[c];
+  }
+  if (!transparent && equal)
+    pixel[2 * key.Channels - 1] ^= 1;
+}
+
 // Converts count pixels of the held image row at columns first, first +
 // step, ... into a PNG row for writing.
 void ConvertRowOut(const TChunkIHDR* header, const std::array<Byte, 256>& gamma, const Byte* held,
-                   const Byte* alpha, Integer first, Integer step, Integer count, Byte* dst) {
+                   const Byte* alpha, const TColorKey& key, Integer first, Integer step,
+                   Integer count, Byte* dst) {
   const Integer depth = header->BitDepth;
+  const bool keyMask = key.Channels > 0 && alpha;
   switch (header->ColorType) {
     case COLOR_GRAYSCALE:
     case COLOR_PALETTE:
@@ -172,6 +234,8 @@ void ConvertRowOut(const TChunkIHDR* header, const std::array<Byte, 256>& gamma,
         for (Integer i = 0; i < count; ++i) {
           dst[2 * i] = held[first + i * step];
           dst[2 * i + 1] = 0;
+          if (keyMask)
+            KeepKeyMask(key, alpha[first + i * step] == 0, dst + 2 * i);
         }
       } else if (depth == 8) {
         for (Integer i = 0; i < count; ++i)
@@ -199,6 +263,8 @@ void ConvertRowOut(const TChunkIHDR* header, const std::array<Byte, 256>& gamma,
           if (wide == 2)
             d[c * wide + 1] = 0;
         }
+        if (keyMask && wide == 2 && !withAlpha)
+          KeepKeyMask(key, alpha[first + i * step] == 0, d);
       }
       break;
     }
@@ -423,6 +489,14 @@ bool TChunkIDAT::ReadChunk(TStream* stream, const AnsiString& name, Integer size
 
   const TPixelLayout layout = LayoutOf(header);
   const Integer offset = layout.FilterOffset();
+  const TColorKey key = ColorKeyOf(image, header);
+  if (key.Channels > 0)
+    header->PrepareKeyMask();
+  // Marks the key's pixels among those just converted.
+  auto markKey = [&](const Byte* src, Integer count, Integer y, Integer first, Integer step) {
+    if (key.Channels > 0)
+      MarkKeyPixels(header, key, src, count, held.AlphaRow(y), first, step);
+  };
   TImageDataReader reader(stream, name, size);
   const Integer width = held.Width, height = held.Height;
   const Integer rowBytes = layout.BytesForPixels(width);
@@ -435,6 +509,7 @@ bool TChunkIDAT::ReadChunk(TStream* stream, const AnsiString& name, Integer size
         break;
       UnfilterRow(current.data(), previous.data(), rowBytes, offset);
       ConvertRowIn(header, gamma, current.data() + 1, width, held.Row(y), held.AlphaRow(y), 0, 1);
+      markKey(current.data() + 1, width, y, 0, 1);
       current.swap(previous);
     }
   } else {
@@ -450,6 +525,7 @@ bool TChunkIDAT::ReadChunk(TStream* stream, const AnsiString& name, Integer size
         UnfilterRow(current.data(), previous.data(), bytes, offset);
         ConvertRowIn(header, gamma, current.data() + 1, pixels, held.Row(y), held.AlphaRow(y),
                      pass.Column, pass.ColumnStep);
+        markKey(current.data() + 1, pixels, y, pass.Column, pass.ColumnStep);
         current.swap(previous);
       }
     }
@@ -467,6 +543,7 @@ bool TChunkIDAT::WriteChunk(TStream* stream) {
   TImageDataWriter writer(stream, image->DeflateLevel, std::max(image->MaxDataChunkSize, 1));
   std::vector<Byte> raw(layout.BytesForPixels(width) + 1);
   const auto& gamma = image->EncodeGamma;
+  const TColorKey key = ColorKeyOf(image, header);
 
   auto writePass = [&](const TAdam7Pass& pass) {
     const Integer pixels = (width - pass.Column + pass.ColumnStep - 1) / pass.ColumnStep;
@@ -475,7 +552,7 @@ bool TChunkIDAT::WriteChunk(TStream* stream) {
       return;
     TRowFilter filter(image->EncodeFilters, bytes, layout.FilterOffset());
     for (Integer y = pass.Row; y < height; y += pass.RowStep) {
-      ConvertRowOut(header, gamma, held.Row(y), held.AlphaRow(y), pass.Column, pass.ColumnStep,
+      ConvertRowOut(header, gamma, held.Row(y), held.AlphaRow(y), key, pass.Column, pass.ColumnStep,
                     pixels, raw.data());
       const std::vector<Byte>& row = filter.Choose(raw.data());
       writer.Write(row.data(), bytes + 1);

@@ -473,6 +473,44 @@ TEST(PngCodec, TwoBitGreyShowsItsFourLevelsWithWhiteAsWhite) {
                   png.ToQImage(), "grey-2bit.png");
 }
 
+// Files with a transparent colour, written with Python's zlib: a 2-bit grey
+// (rows 0 1 2 3 0 1 2 3 and 1 2 3 0 1 2 3 0, key 2), a 16-bit grey (key
+// 0x1234 among 0x1235, 0x1200, 0x12FF ...) and a 16-bit colour one (key
+// 1234 5678 9ABC among colours differing from it in a low byte). Only the
+// pixels equal to the key at the file's depth are transparent, as libpng
+// reads them; saved and read again, they stay so.
+TEST(PngCodec, TransparentColoursMatchAtTheFilesDepth) {
+  const struct {
+    const char* name;
+    int transparent;
+    TColor key;
+  } files[] = {{"grey-2bit-key.png", 4, TColor(0xAAAAAA)},
+               {"grey-16bit-key.png", 2, TColor(0x121212)},
+               {"rgb-16bit-key.png", 2, TColor(0x9A5612)}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    QFile file(ORVEK_SOURCE_DIR "/tests/fixtures/png/" + QString(f.name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string bytes = file.readAll().toStdString();
+    const QImage expected = ReadWithLibpng(bytes);
+    TPNGObject png;
+    Load(png, bytes);
+    ExpectSameImage(expected, png.ToQImage(), f.name);
+    int transparent = 0;
+    for (int y = 0; y < expected.height(); ++y)
+      for (int x = 0; x < expected.width(); ++x)
+        transparent += qAlpha(expected.pixel(x, y)) == 0;
+    EXPECT_EQ(transparent, f.transparent);
+    EXPECT_EQ(png.TransparentColor(), f.key);
+
+    const std::string saved = Save(png);
+    TPNGObject again;
+    Load(again, saved);
+    ExpectSameImage(expected, again.ToQImage(), f.name);
+    ExpectSameImage(expected, ReadWithLibpng(saved), f.name);
+  }
+}
+
 TEST(PngCodec, BitmapsConvertBothWays) {
   TPNGObject png;
   Load(png, LibpngFile(TPngSpec{2, 8, 9, 6}, 8));
