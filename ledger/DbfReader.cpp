@@ -195,7 +195,7 @@ AnsiString Records(Integer count) {
 }
 
 AnsiString FieldTypeText(const AnsiString& name, char type, const AnsiString& wanted) {
-  return "поле "_a + name + " имеет тип " + AnsiString(1, type) + ", а должно быть " + wanted;
+  return "поле "_a + name + " имеет тип "_a + AnsiString(1, type) + ", а должно быть "_a + wanted;
 }
 
 AnsiString WrongFieldTypeText(const TDbfLoad& load) {
@@ -212,7 +212,7 @@ AnsiString WrongFieldTypeText(const TDbfLoad& load) {
 AnsiString UnknownOperationText(const TDbfLoad& load) {
   const AnsiString found =
       load.Operation.empty() ? "пустое"_a : "содержит \""_a + load.Operation + "\"";
-  return "Файл не загружен: в записи "_a + IntToStr(load.Record) + " поле OPER " + found +
+  return "Файл не загружен: в записи "_a + IntToStr(load.Record) + " поле OPER "_a + found +
          ", а должно содержать \"d\" (доход) или \"k\" (расход)"_a;
 }
 
