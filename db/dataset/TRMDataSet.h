@@ -388,6 +388,9 @@ class TTRMCustomDataSet : public TDataSet {
   TField* FindFieldByRelation(const AnsiString& table, const AnsiString& column);
   AnsiString TableAliasOfField(const AnsiString& fieldName);
   AnsiString GetReadySelectSQL();
+  // The names of the fields that hold the primary key of table (of the
+  // field definitions while the dataset has no fields), joined by ";";
+  // empty when the table has no key or a key column has no field.
   AnsiString PrimaryKeyFieldsOf(const AnsiString& table);
   TFieldClass GetFieldClass(TFieldType fieldType) const override;
   void DataConvert(TField* field, const void* source, void* dest, bool toNative) const override;
@@ -844,6 +847,10 @@ class TTRMCustomDataSet : public TDataSet {
   bool ConvertsFromUtf8(TField* field) const;
   bool HoldsUtf8(TTRMStringField* field) const;
   // False for a record that the update-record filter hides.
+  void NormalizeOriginNames(AnsiString& table, AnsiString& column) const;
+  // The field (or, without fields, field definition) whose origin is the
+  // column of table; empty when there is none.
+  AnsiString FieldNameOfOrigin(const AnsiString& table, const AnsiString& column);
   bool ValueShown(TRecordBuffer record) const {
     return State() == dsOldValue || LimitedCache() || FSorting ||
            FUpdateRecordTypes.Contains(RecordStatus(record));

@@ -339,6 +339,22 @@ TEST_F(ExtDataSetTest, BlankKeyFieldsComeFromThePrimaryKeyOrEveryPlainField) {
   EXPECT_FALSE(AreAllLinesBlank(ds->RefreshSQL()));
 }
 
+// The key's fields in key order under the names the select gives them;
+// before the fields exist, the select columns' names; nothing without a
+// key or when a key column is not selected.
+TEST_F(ExtDataSetTest, PrimaryKeyFieldsOfNamesTheFieldsOfTheKey) {
+  ds->SelectSQL()->SetText("select B as KB, NAME, A as KA from T2");
+  ds->Prepare();
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("T2"), "KA;KB");
+  ds->Open();
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("T2"), "KA;KB");
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("NOPK"), "");
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("T"), "");
+  ds->Close();
+  OpenWith("select A, NAME from T2");
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("T2"), "");
+}
+
 TEST_F(ExtDataSetTest, OnlyModifiedFieldsGiveNoActionWhenNothingChanged) {
   TAutoUpdateOptions* options = ds->AutoUpdateOptions();
   options->AutoReWriteSqls = true;
