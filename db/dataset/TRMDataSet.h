@@ -864,6 +864,7 @@ class TTRMCustomDataSet : public TDataSet {
     return !IsNullFlagSet(record, field->FieldNo());
   }
   void WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer, char* value);
+  bool KeepsEmptyString(const TTRMFieldDescr& descr, TField* field);
   // The record buffer that a field's value is read from, in temporary when
   // it is made for the reading; nullptr when there is none.
   TRecordBuffer FieldDataRecord(TField* field, std::unique_ptr<char[]>& temporary);

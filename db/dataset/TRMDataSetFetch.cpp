@@ -12,6 +12,7 @@
 #include "db/dataset/RecordsCache.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
+#include "db/dataset/TableInfo.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FmtBcd.h"
 #include "platform/runtime/MathUtils.h"
@@ -1179,7 +1180,8 @@ void TTRMCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     auto* stringField = dynamic_cast<TTRMStringField*>(field);
     if (buffer && stringField && stringField->EmptyStrToNull &&
         (stringField->ValueBeingSet() ? stringField->ValueLength() == 0
-                                      : static_cast<const char*>(buffer)[0] == '\0')))
+                                      : static_cast<const char*>(buffer)[0] == '\0') &&
+        !KeepsEmptyString(descr, field))
       buffer = nullptr;
     char* value = record + descr.Offset;
     if (!buffer) {
@@ -1198,6 +1200,16 @@ void TTRMCustomDataSet::SetFieldData(TField* field, const void* buffer) {
   }
   if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
     DataEvent(deFieldChange, reinterpret_cast<TEventInfo>(field));
+}
+
+// A column that may not be NULL and defaults to an empty string takes the
+// empty string itself.
+bool TTRMCustomDataSet::KeepsEmptyString(const TTRMFieldDescr& descr, TField* field) {
+  if (descr.Nullable)
+    return false;
+  TpTRMFieldInfo* info = TableInfoCollect().GetFieldInfo(Database(), FieldRelationName(field),
+                                                         FieldSQLName(field), false);
+  return info && info->DefaultText.empty() && info->EmptyStringDefault;
 }
 
 void TTRMCustomDataSet::WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer,
