@@ -106,6 +106,22 @@ TEST_F(CalculatedFieldsTest, DisabledValuesAreNotComputed) {
   EXPECT_GT(calls, 0);
 }
 
+// A filter sees the calculated values of the record it tests, cached or not.
+TEST_F(CalculatedFieldsTest, FilterReadsTheCalculatedValuesOfEachRecord) {
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "not cached");
+    OpenBooks(cached ? TpTRMDsOptions{poCacheCalcFields} : TpTRMDsOptions{});
+    ds->SetOnFilterRecord([](TDataSet* dataSet, bool& accept) {
+      accept = dataSet->FieldByName("LARGE")->AsFloat() > 9;
+    });
+    ds->SetFiltered(true);
+    std::vector<Integer> shown;
+    for (ds->First(); !ds->Eof(); ds->Next())
+      shown.push_back(ds->FieldByName("NMR")->AsInteger());
+    EXPECT_EQ(shown, (std::vector<Integer>{7, 8, 9, 10}));
+  }
+}
+
 // A value that the handler no longer sets for the record being edited or
 // inserted is empty, not the one computed before the change.
 TEST_F(CalculatedFieldsTest, ValueNotSetAgainIsEmptyWhileEditing) {
