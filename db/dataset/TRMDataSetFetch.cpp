@@ -549,22 +549,26 @@ void TTRMCustomDataSet::SetRecNo(Integer value) {
   MoveToRecNo(value, false);
 }
 
+// In the limited model a record number names a record of the window; one
+// outside it is not moved to.
 void TTRMCustomDataSet::MoveToRecNo(Integer recNo, bool center) {
   CheckBrowseMode();
-  if (LimitedCache())
-    return;
-  if (recNo > FFetchedCount)
+  const bool limited = LimitedCache();
+  if (!limited && recNo > FFetchedCount)
     InternalLast();
   if (FFetchedCount == 0)
     return;
-  bool beyond = recNo > FFetchedCount;
-  Integer target = std::clamp(recNo - 1, 0, FFetchedCount - 1);
+  const bool beyond = !limited && recNo > FFetchedCount;
+  const Integer target =
+      limited ? std::max(recNo - 1, 0) : std::clamp(recNo - 1, 0, FFetchedCount - 1);
+  if (limited && !RecordInCache(target))
+    return;
   if (!Bof() && !Eof() && ActiveRecNo() == target + 1)
     return;
   DoBeforeScroll();
   FCurrentRecord = target;
   Resync(center ? TResyncMode{rmCenter} : TResyncMode{});
-  if (recNo <= 0 || beyond) {
+  if (!limited && (recNo <= 0 || beyond)) {
     // Leaves the dataset at its beginning or its end.
     DisableScrollEvents();
     try {
