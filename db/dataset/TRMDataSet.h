@@ -388,6 +388,9 @@ class TTRMCustomDataSet : public TDataSet {
   TField* FindFieldByRelation(const AnsiString& table, const AnsiString& column);
   AnsiString TableAliasOfField(const AnsiString& fieldName);
   AnsiString GetReadySelectSQL();
+  // The names of the fields that hold the primary key of table (of the
+  // field definitions while the dataset has no fields), joined by ";";
+  // empty when the table has no key or a key column has no field.
   AnsiString PrimaryKeyFieldsOf(const AnsiString& table);
   TFieldClass GetFieldClass(TFieldType fieldType) const override;
   void DataConvert(TField* field, const void* source, void* dest, bool toNative) const override;
@@ -481,6 +484,14 @@ class TTRMCustomDataSet : public TDataSet {
   void DisableCalcFields() { ++FCalcFieldsDisabled; }
   void EnableCalcFields();
   bool CalcValuesCached() const { return FCalcValuesCached; }
+  // Computes the calculated and lookup values of buffer, not while they are
+  // disabled. With the values cached (poCacheCalcFields) a record's values
+  // are computed once and then kept in the cache; the record being edited
+  // or inserted is computed every time.
+  void GetCalcFields(TRecordBuffer buffer) override;
+  // Empties the calculated area of the record being edited or inserted
+  // before its values are computed again.
+  void ClearCalcFields(TRecordBuffer buffer) override;
 
   // --- Blob streams of records: the 32-bit handles of the blob area
   std::vector<TTRMBlobStream*>* BlobStreams() { return &FBlobStreams; }
@@ -624,6 +635,11 @@ class TTRMCustomDataSet : public TDataSet {
   // Status of a record buffer.
   static TCachedUpdateStatus RecordStatus(TRecordBuffer buffer) {
     return static_cast<TCachedUpdateStatus>(buffer[5] & 7);
+  }
+  // Bit 7 of the status byte: the cache holds the record's calculated values.
+  static constexpr Byte CalcValuesCachedFlag = 0x80;
+  static bool HasCachedCalcValues(TRecordBuffer buffer) {
+    return (static_cast<Byte>(buffer[5]) & CalcValuesCachedFlag) != 0;
   }
   static void SetRecordStatus(TRecordBuffer buffer, TCachedUpdateStatus status) {
     buffer[5] = static_cast<char>((buffer[5] & ~7) | static_cast<Integer>(status));
@@ -825,6 +841,10 @@ class TTRMCustomDataSet : public TDataSet {
   bool ConvertsFromUtf8(TField* field) const;
   bool HoldsUtf8(TTRMStringField* field) const;
   // False for a record that the update-record filter hides.
+  void NormalizeOriginNames(AnsiString& table, AnsiString& column) const;
+  // The field (or, without fields, field definition) whose origin is the
+  // column of table; empty when there is none.
+  AnsiString FieldNameOfOrigin(const AnsiString& table, const AnsiString& column);
   bool ValueShown(TRecordBuffer record) const {
     return State() == dsOldValue || LimitedCache() || FSorting ||
            FUpdateRecordTypes.Contains(RecordStatus(record));
@@ -838,6 +858,18 @@ class TTRMCustomDataSet : public TDataSet {
     return !IsNullFlagSet(record, field->FieldNo());
   }
   void WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer, char* value);
+  bool KeepsEmptyString(const TTRMFieldDescr& descr, TField* field);
+  // The record buffer that a field's value is read from, in temporary when
+  // it is made for the reading; nullptr when there is none.
+  TRecordBuffer FieldDataRecord(TField* field, std::unique_ptr<char[]>& temporary);
+  // The runtime's computing of the calculated values of buffer.
+  void RunCalcFields(TRecordBuffer buffer);
+  // Keeps the calculated values of a cached record's buffer in its slot.
+  void StoreCalcValues(TRecordBuffer buffer);
+  // Fills buffer with the cached record at index (its old image with
+  // oldImage) and its calculated values: those the cache keeps, or computed
+  // whatever the suppression counter.
+  void ReadRecordWithCalcValues(Integer recordIndex, TRecordBuffer buffer, bool oldImage);
 
   // Read-transaction event forwarding.
   void ReadTransactionStarting(TObject* sender);
@@ -891,6 +923,8 @@ class TTRMCustomDataSet : public TDataSet {
   std::unique_ptr<TTRMCustomTimer> FEndScrollTimer;
   std::unique_ptr<TTRMCustomTimer> FMasterScrollTimer;
   Integer FCalcFieldsDisabled = 0;
+  // The state the calculated values are being computed for.
+  TDataSetState FCalcFieldsState = dsInactive;
   TpPrepareOptions FPrepareOptions = DefaultPrepareOptions;
   bool FSelectTextChanged = false;
   TTransactionKind FRefreshTransactionKind = tkReadTransaction;

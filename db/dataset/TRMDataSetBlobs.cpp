@@ -14,7 +14,6 @@
 #include "db/dataset/TRMDSBlobStream.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
-#include "db/dataset/TableInfo.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -44,20 +43,12 @@ bool TTRMCustomDataSet::GetBlobSwapKey(TField* field, AnsiString& table, AnsiStr
   table = FieldRelationName(field);
   column = FieldSQLName(field);
   keyValues.clear();
-  TpTRMTableInfo* info = TableInfoCollect().GetTableInfo(Database(), table, false);
-  if (!info)
+  const AnsiString keyFields = PrimaryKeyFieldsOf(table);
+  if (keyFields.empty())
     return false;
-  TStringList keyColumns;
-  keyColumns.SetDelimiter(';');
-  keyColumns.SetStrictDelimiter(true);
-  keyColumns.SetDelimitedText(info->GetPrimaryKey(Database()));
-  for (Integer i = 0; i < keyColumns.Count(); ++i) {
-    TField* keyField = FindFieldByRelation(table, Trim(keyColumns.Strings(i)));
-    if (!keyField)
-      return false;
+  for (TField* keyField : GetFieldList(keyFields))
     keyValues.push_back(keyField->AsVariant());
-  }
-  return !keyValues.empty();
+  return true;
 }
 
 TStream* TTRMCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {

@@ -12,6 +12,7 @@
 #include "db/dataset/RecordsCache.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
+#include "db/dataset/TableInfo.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FmtBcd.h"
 #include "platform/runtime/MathUtils.h"
@@ -89,11 +90,16 @@ void TTRMCustomDataSet::ReadRecordToBuffer(Integer recordIndex, TRecordBuffer bu
     FRecordsCache->ReadRecord(slot + 1, buffer + 5, false);
 }
 
+// A record written has changed: its calculated values are computed again
+// when it is next read.
 void TTRMCustomDataSet::WriteBufferToCache(Integer recordIndex, TRecordBuffer buffer) {
   Integer slot = SlotOf(recordIndex);
   if (slot < 0)
     return;
   FRecordsCache->WriteRecord(slot + 1, buffer + 5, true);
+  char* cached = nullptr;
+  FRecordsCache->FieldDataAt(slot, 0, cached);
+  cached[0] = static_cast<char>(static_cast<Byte>(cached[0]) & ~CalcValuesCachedFlag);
 }
 
 TRecordBuffer TTRMCustomDataSet::CopyRecordBuffer(Integer recordIndex) {
@@ -515,22 +521,26 @@ void TTRMCustomDataSet::SetRecNo(Integer value) {
   MoveToRecNo(value, false);
 }
 
+// In the limited model a record number names a record of the window; one
+// outside it is not moved to.
 void TTRMCustomDataSet::MoveToRecNo(Integer recNo, bool center) {
   CheckBrowseMode();
-  if (LimitedCache())
-    return;
-  if (recNo > FFetchedCount)
+  const bool limited = LimitedCache();
+  if (!limited && recNo > FFetchedCount)
     InternalLast();
   if (FFetchedCount == 0)
     return;
-  bool beyond = recNo > FFetchedCount;
-  Integer target = std::clamp(recNo - 1, 0, FFetchedCount - 1);
+  const bool beyond = !limited && recNo > FFetchedCount;
+  const Integer target =
+      limited ? std::max(recNo - 1, 0) : std::clamp(recNo - 1, 0, FFetchedCount - 1);
+  if (limited && !RecordInCache(target))
+    return;
   if (!Bof() && !Eof() && ActiveRecNo() == target + 1)
     return;
   DoBeforeScroll();
   FCurrentRecord = target;
   Resync(center ? TResyncMode{rmCenter} : TResyncMode{});
-  if (recNo <= 0 || beyond) {
+  if (!limited && (recNo <= 0 || beyond)) {
     // Leaves the dataset at its beginning or its end.
     DisableScrollEvents();
     try {
@@ -800,15 +810,13 @@ TCachedFieldValue TTRMCustomDataSet::CachedFieldValueAddress(TField* field, Inte
   return value;
 }
 
-// A calculated or lookup value, computed for the record (the dataset keeps
-// no calculated values in its cache) into buffer; a BCD value as the 64-bit
-// integer of the value times 10^Size: the currency's raw integer (value
-// times 10^4) multiplied up or divided down, truncating.
+// A calculated or lookup value of the record, in buffer; a BCD value as the
+// 64-bit integer of the value times 10^Size: the currency's raw integer
+// (value times 10^4) multiplied up or divided down, truncating.
 const void* TTRMCustomDataSet::ComputedValueAddress(TField* field, Integer recordIndex,
                                                     void* buffer) {
   std::unique_ptr<char[]> record(AllocRecordBuffer());
-  ReadRecordToBuffer(recordIndex, record.get(), false);
-  GetCalcFields(record.get());
+  ReadRecordWithCalcValues(recordIndex, record.get(), false);
   const char* area = record.get() + CalcAreaPosition() + field->Offset();
   if (area[0] == 0)
     return nullptr;
@@ -827,6 +835,69 @@ const void* TTRMCustomDataSet::ComputedValueAddress(TField* field, Integer recor
     scaled /= 10;
   std::memcpy(buffer, &scaled, sizeof scaled);
   return buffer;
+}
+
+// --- Calculated values --------------------------------------------------------------------------
+
+void TTRMCustomDataSet::GetCalcFields(TRecordBuffer buffer) {
+  if (FCalcFieldsDisabled > 0 || !buffer)
+    return;
+  const bool editing = (State() == dsEdit || State() == dsInsert) && buffer == ActiveBuffer();
+  if (!FCalcValuesCached || CalcFieldsSize() == 0 || editing) {
+    RunCalcFields(buffer);
+    return;
+  }
+  if (HasCachedCalcValues(buffer) && !FRestoringPosition)
+    return;
+  RunCalcFields(buffer);
+  buffer[5] = static_cast<char>(static_cast<Byte>(buffer[5]) | CalcValuesCachedFlag);
+  StoreCalcValues(buffer);
+}
+
+void TTRMCustomDataSet::RunCalcFields(TRecordBuffer buffer) {
+  const TDataSetState saved = FCalcFieldsState;
+  FCalcFieldsState = State();
+  TryFinally([&] { TDataSet::GetCalcFields(buffer); }, [&] { FCalcFieldsState = saved; });
+}
+
+// Only a buffer that holds a cached record as the cache has it: the record
+// being edited or inserted is written at its post.
+void TTRMCustomDataSet::StoreCalcValues(TRecordBuffer buffer) {
+  const Integer index = RecordIndexOf(buffer);
+  if (GetBookmarkFlag(buffer) != bfCurrent || !RecordInCache(index))
+    return;
+  char* slot = nullptr;
+  FRecordsCache->FieldDataAt(SlotOf(index), 0, slot);
+  std::memcpy(slot + FRecordsCache->SlotOffset(FCalcAreaPosition - 5), buffer + FCalcAreaPosition,
+              static_cast<std::size_t>(CalcFieldsSize()));
+  slot[0] = static_cast<char>(static_cast<Byte>(slot[0]) | CalcValuesCachedFlag);
+}
+
+void TTRMCustomDataSet::ClearCalcFields(TRecordBuffer buffer) {
+  const TDataSetState state = State() == dsCalcFields ? FCalcFieldsState : State();
+  if ((state == dsEdit || state == dsInsert) && FCalcFieldsDisabled == 0 && CalcFieldsSize() > 0)
+    std::memset(buffer + FCalcAreaPosition, 0, static_cast<std::size_t>(CalcFieldsSize()));
+}
+
+// An old image's values are computed from it and never kept: the cache
+// holds the values of the record as it is now.
+void TTRMCustomDataSet::ReadRecordWithCalcValues(Integer recordIndex, TRecordBuffer buffer,
+                                                 bool oldImage) {
+  ReadRecordToBuffer(recordIndex, buffer, oldImage);
+  if (oldImage) {
+    std::memset(buffer + FCalcAreaPosition, 0, static_cast<std::size_t>(CalcFieldsSize()));
+    buffer[5] = static_cast<char>(static_cast<Byte>(buffer[5]) & ~CalcValuesCachedFlag);
+  }
+  const Integer saved = FCalcFieldsDisabled;
+  FCalcFieldsDisabled = 0;
+  TryFinally(
+      [&] {
+        if (oldImage)
+          RunCalcFields(buffer);
+        else
+          GetCalcFields(buffer);
+      },
+      [&] { FCalcFieldsDisabled = saved; });
 }
 
 void TTRMCustomDataSet::EnableCalcFields() {
@@ -995,32 +1066,43 @@ TTextValue TTRMCustomDataSet::TextValueInPlace(TTRMStringField* field,
   return tvInPlace;
 }
 
-bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
-  auto* self = const_cast<TTRMCustomDataSet*>(this);
-  std::unique_ptr<char[]> temporary;
-  TRecordBuffer record = nullptr;
-  if (FReadingOtherRecord) {
-    if (!RecordInCache(FOtherRecordIndex))
-      return false;
-    temporary.reset(self->AllocRecordBuffer());
-    self->ReadRecordToBuffer(FOtherRecordIndex, temporary.get(), State() == dsOldValue);
-    record = temporary.get();
-  } else if (State() == dsOldValue) {
-    temporary.reset(self->CopyRecordBuffer(-1));
-    record = temporary.get();
+TRecordBuffer TTRMCustomDataSet::FieldDataRecord(TField* field,
+                                                 std::unique_ptr<char[]>& temporary) {
+  const bool computed = field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup;
+  const TDataSetState state = State();
+  // Another record than the active one: a cached record read by number, or
+  // the record that is being fetched or filtered.
+  const bool otherRecord = FReadingOtherRecord || FReadingRecord || state == dsFilter;
+  if (!otherRecord) {
+    if (state != dsOldValue)
+      return GetActiveBuf();
+    temporary.reset(CopyRecordBuffer(-1));
     // A calculated or lookup value of the old image is computed from the
     // old image's own fields.
-    if (record && (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup))
-      self->TDataSet::GetCalcFields(record);
-  } else if (State() == dsFilter) {
-    if (!RecordInCache(FCurrentRecord))
-      return false;
-    temporary.reset(self->AllocRecordBuffer());
-    self->ReadRecordToBuffer(FCurrentRecord, temporary.get(), false);
-    record = temporary.get();
-  } else {
-    record = GetActiveBuf();
+    if (temporary && computed)
+      ReadRecordWithCalcValues(RecordIndexOf(temporary.get()), temporary.get(), true);
+    return temporary.get();
   }
+  const Integer index = FReadingOtherRecord ? FOtherRecordIndex : FCurrentRecord;
+  if (!RecordInCache(index))
+    return nullptr;
+  const bool oldImage = state == dsOldValue;
+  if (computed && state != dsCalcFields) {
+    temporary.reset(AllocRecordBuffer());
+    ReadRecordWithCalcValues(index, temporary.get(), oldImage);
+    return temporary.get();
+  }
+  if (state == dsFilter || oldImage || (FReadingOtherRecord && state != dsCalcFields)) {
+    temporary.reset(AllocRecordBuffer());
+    ReadRecordToBuffer(index, temporary.get(), oldImage);
+    return temporary.get();
+  }
+  return GetActiveBuf();
+}
+
+bool TTRMCustomDataSet::GetFieldData(TField* field, void* buffer) const {
+  std::unique_ptr<char[]> temporary;
+  TRecordBuffer record = const_cast<TTRMCustomDataSet*>(this)->FieldDataRecord(field, temporary);
   if (!record)
     return false;
   if (!ValueShown(record))
@@ -1074,7 +1156,8 @@ void TTRMCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     auto* stringField = dynamic_cast<TTRMStringField*>(field);
     if (buffer && stringField && stringField->EmptyStrToNull &&
         (stringField->ValueBeingSet() ? stringField->ValueLength() == 0
-                                      : static_cast<const char*>(buffer)[0] == '\0'))
+                                      : static_cast<const char*>(buffer)[0] == '\0') &&
+        !KeepsEmptyString(descr, field))
       buffer = nullptr;
     char* value = record + descr.Offset;
     if (!buffer) {
@@ -1093,6 +1176,16 @@ void TTRMCustomDataSet::SetFieldData(TField* field, const void* buffer) {
   }
   if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)
     DataEvent(deFieldChange, reinterpret_cast<TEventInfo>(field));
+}
+
+// A column that may not be NULL and defaults to an empty string takes the
+// empty string itself.
+bool TTRMCustomDataSet::KeepsEmptyString(const TTRMFieldDescr& descr, TField* field) {
+  if (descr.Nullable)
+    return false;
+  TpTRMFieldInfo* info = TableInfoCollect().GetFieldInfo(Database(), FieldRelationName(field),
+                                                         FieldSQLName(field), false);
+  return info && info->DefaultText.empty() && info->EmptyStringDefault;
 }
 
 void TTRMCustomDataSet::WriteField(const TTRMFieldDescr& descr, TField* field, const void* buffer,

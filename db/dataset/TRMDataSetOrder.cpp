@@ -2,7 +2,6 @@
 // the last local sort), comparing field values, and keeping a posted record
 // in its place in that order.
 #include <algorithm>
-#include <memory>
 
 #include "db/client/SqlTxtRtns.h"
 #include "db/client/StdFuncs.h"
@@ -323,24 +322,8 @@ void TTRMCustomDataSet::ReadOtherRecord(Integer index, const std::function<void(
 }
 
 Variant TTRMCustomDataSet::CachedRecordValue(TField* field, Integer index) {
-  if (!IsComputed(field)) {
-    Variant value;
-    ReadOtherRecord(index, [&] { value = field->AsVariant(); });
-    return value;
-  }
-  std::unique_ptr<char[]> buffer(AllocRecordBuffer());
-  ReadRecordToBuffer(index, buffer.get(), false);
-  GetCalcFields(buffer.get());
-  TDataSetState saved;
-  SetTempState(dsCalcFields, saved);
   Variant value;
-  try {
-    value = field->AsVariant();
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
+  ReadOtherRecord(index, [&] { value = field->AsVariant(); });
   return value;
 }
 

@@ -656,6 +656,9 @@ void TTRMCustomDataSet::RevertCachedRecord(Integer recordIndex, bool restoreUnin
       ++FDeletedCount;
       break;
     case cusDeleted:
+      // A record edited before it was deleted gets back the values it had
+      // before the edit, as an edited one does.
+      FRecordsCache->RevertRecord(recNo);
       setStatus(cusUnmodified);
       --FDeletedCount;
       break;

@@ -1,6 +1,7 @@
 // Preparing the select statement, the field definitions built from its
 // result columns, the field classes, the column descriptions and the record
 // layout, and the helpers that tell a field's origin.
+#include <algorithm>
 #include <cstring>
 
 #include "db/client/SqlTxtRtns.h"
@@ -11,6 +12,7 @@
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
+#include "db/dataset/TableInfo.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 
@@ -584,24 +586,47 @@ TField* TTRMCustomDataSet::FindFieldByOrigin(const AnsiString& text) {
   return FindFieldByRelation(text.substr(0, dot), text.substr(dot + 1));
 }
 
+// Dialect 1 (and UpperOldNames) keeps the names as the server stores them:
+// unquoted names are upper-cased. Enclosing quotes go.
+void TTRMCustomDataSet::NormalizeOriginNames(AnsiString& table, AnsiString& column) const {
+  TTRMDatabase* database = Database();
+  if (database && (database->SQLDialect() < 3 || database->UpperOldNames)) {
+    if (!table.empty() && table.front() != '"')
+      table = AsciiUpperCase(table);
+    if (!column.empty() && column.front() != '"')
+      column = AsciiUpperCase(column);
+  }
+  table = RemoveEnclosingQuotes(table);
+  column = RemoveEnclosingQuotes(column);
+}
+
 TField* TTRMCustomDataSet::FindFieldByRelation(const AnsiString& table, const AnsiString& column) {
   AnsiString tableName = table;
   AnsiString columnName = column;
-  TTRMDatabase* database = Database();
-  if (database && (database->SQLDialect() < 3 || database->UpperOldNames)) {
-    if (!tableName.empty() && tableName.front() != '"')
-      tableName = AsciiUpperCase(tableName);
-    if (!columnName.empty() && columnName.front() != '"')
-      columnName = AsciiUpperCase(columnName);
-  }
-  tableName = RemoveEnclosingQuotes(tableName);
-  columnName = RemoveEnclosingQuotes(columnName);
+  NormalizeOriginNames(tableName, columnName);
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField* field = Fields()->Fields(i);
     if (FieldRelationName(field) == tableName && FieldSQLName(field) == columnName)
       return field;
   }
   return nullptr;
+}
+
+// Without fields the select columns answer, through their definitions.
+AnsiString TTRMCustomDataSet::FieldNameOfOrigin(const AnsiString& table, const AnsiString& column) {
+  if (FieldCount() > 0) {
+    TField* field = FindFieldByRelation(table, column);
+    return field ? field->FieldName() : AnsiString();
+  }
+  AnsiString tableName = table;
+  AnsiString columnName = column;
+  NormalizeOriginNames(tableName, columnName);
+  for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+    TFieldDef* fieldDef = FieldDefs()->Items(i);
+    if (FieldRelationName(fieldDef) == tableName && FieldSQLName(fieldDef) == columnName)
+      return fieldDef->Name();
+  }
+  return AnsiString();
 }
 
 AnsiString TTRMCustomDataSet::TableAliasOfField(const AnsiString& fieldName) {
@@ -617,8 +642,22 @@ AnsiString TTRMCustomDataSet::GetReadySelectSQL() {
   return text;
 }
 
-AnsiString TTRMCustomDataSet::PrimaryKeyFieldsOf(const AnsiString&) {
-  // The key columns come from the table description cache of the extended
-  // dataset; this class knows no table descriptions.
-  return AnsiString();
+AnsiString TTRMCustomDataSet::PrimaryKeyFieldsOf(const AnsiString& table) {
+  TpTRMTableInfo* info = TableInfoCollect().GetTableInfo(Database(), table, false);
+  if (!info)
+    return AnsiString();
+  const AnsiString key = Trim(info->GetPrimaryKey(Database()));
+  if (key.empty() || key == kDeferredPrimaryKey)
+    return AnsiString();
+  AnsiString fieldNames;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t end = std::min(key.find(';', start), key.size());
+    const AnsiString name = FieldNameOfOrigin(table, Trim(key.substr(start, end - start)));
+    if (name.empty())
+      return AnsiString();
+    fieldNames += (fieldNames.empty() ? "" : ";") + name;
+    start = end + 1;
+  }
+  return fieldNames;
 }

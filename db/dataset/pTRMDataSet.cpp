@@ -375,21 +375,7 @@ void TpTRMDataSet::GenerateUpdateSQL(const AnsiString& tableName, const AnsiStri
 }
 
 AnsiString TpTRMDataSet::DefaultKeyFields(const AnsiString& tableName) {
-  TpTRMTableInfo* info = TableInfo(tableName);
-  AnsiString keys;
-  if (info) {
-    AnsiString primaryKey = info->GetPrimaryKey(Database());
-    for (const AnsiString& column : SplitString(primaryKey, ';')) {
-      if (column.empty())
-        continue;
-      TField* field = FindFieldByRelation(tableName, column);
-      if (!field) {
-        keys.clear();
-        break;
-      }
-      keys += (keys.empty() ? "" : ";") + field->FieldName();
-    }
-  }
+  AnsiString keys = PrimaryKeyFieldsOf(tableName);
   if (!keys.empty())
     return keys;
   AnsiString bare = RemoveEnclosingQuotes(tableName);

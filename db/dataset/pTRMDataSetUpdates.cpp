@@ -348,9 +348,10 @@ Integer TpTRMDataSet::GetServerRecordCount() {
 // --- Literal statements -------------------------------------------------------------------------
 
 void TpTRMDataSet::FieldValueToSQL(TField* field, bool useOld, AnsiString& text) {
-  // Browsing, only a modified record has an old image apart from its values
-  // (a deleted one keeps its values).
-  bool old = useOld && (State() != dsBrowse || RecordStatus(ActiveBuffer()) == cusModified);
+  // Browsing, a modified record has an old image apart from its values, and
+  // a deleted one shows its values only there.
+  const TCachedUpdateStatus status = RecordStatus(ActiveBuffer());
+  bool old = useOld && (State() != dsBrowse || status == cusModified || status == cusDeleted);
   Variant value = old ? field->OldValue() : field->AsVariant();
   if (VarIsNull(value) || VarIsEmpty(value)) {
     text = "NULL";
@@ -622,15 +623,19 @@ bool TpTRMDataSet::ApplyBuiltIn(Integer index, TUpdateKind kind, bool keepStatus
     return true;
   TRecordBuffer buffer = ActiveBuffer();
   bool ranBatch = true;
-  // Deletions go one by one: their key values cannot be read from a deleted
-  // record to write them as literals.
-  if (AutoUpdateOptions()->UseExecuteBlock && kind != ukDelete) {
-    TModifyKind modifyKind = ModifyKindOf(kind);
-    bool added = AddToExecuteBlock(modifyKind);
+  if (AutoUpdateOptions()->UseExecuteBlock) {
+    // The record is read by its index: a deleted record is hidden from the
+    // active buffer, and every record may be deleted.
+    auto add = [&] {
+      bool result = false;
+      ReadOtherRecord(index, [&] { result = AddToExecuteBlock(ModifyKindOf(kind)); });
+      return result;
+    };
+    bool added = add();
     if (!added) {
       ranBatch = RunExecuteBlock(kind, keepStatuses);
       ReadRecordToBuffer(index, buffer, false);
-      added = AddToExecuteBlock(modifyKind);
+      added = add();
     }
     if (added) {
       FBlockRecords.push_back(index);

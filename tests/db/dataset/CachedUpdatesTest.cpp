@@ -267,17 +267,17 @@ TEST_F(CachedUpdatesTest, LiteralStatementsQuoteTextsAndUseThePoint) {
 }
 
 // The 290 goods from 11 on, changed, go as blocks of 128 updates (the
-// server's limit of contexts); the last block fails on the server (280 is
-// refused): the blocks before it stay applied, the failed one leaves the
-// database and its records as they were, pending and not committed.
-// Deletions go one by one, and only the refused one stays.
+// server's limit of contexts), deleted as blocks of 255 deletions; the last
+// block fails on the server (280 is refused): the blocks before it stay
+// applied, the failed one leaves the database and its records as they were,
+// pending and not committed.
 TEST_F(CachedUpdatesTest, BatchesApplyWholeOrNotAtAll) {
   struct TCase {
     TUpdateKind kind;
     const char* rowsLeft;
     const char* unchangedLeft;  // rows left named N...
   };
-  for (TCase c : {TCase{ukModify, "290", "33"}, TCase{ukDelete, "1", "0"}}) {
+  for (TCase c : {TCase{ukModify, "290", "33"}, TCase{ukDelete, "35", "34"}}) {
     SCOPED_TRACE(c.kind == ukModify ? "modify" : "delete");
     TUser user(file);
     TpTRMDataSet& items = user.items;

@@ -379,6 +379,21 @@ TEST_F(LimitedCacheTest, LocateAsksTheServerWithTheOptions) {
   EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), 100);
 }
 
+// A search in the cache looks at the window and moves to the record found
+// there; a record outside the window is not found.
+TEST_F(LimitedCacheTest, LocateInCacheMovesWithinTheWindow) {
+  OpenBoth(4);
+  for (Integer i = 0; i < 5; ++i)
+    limited->Next();
+  ASSERT_EQ(limited->FieldByName("NMR")->AsInteger(), 60);
+  EXPECT_TRUE(limited->LocateInCache("NMR", 40, {}));
+  EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), 40);
+  limited->Next();
+  EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), 50);
+  EXPECT_FALSE(limited->LocateInCache("NMR", 10, {}));
+  EXPECT_EQ(limited->FieldByName("NMR")->AsInteger(), 50);
+}
+
 TEST_F(LimitedCacheTest, LookupReadsTheWindowOrTheServer) {
   OpenBoth(4);
   EXPECT_EQ(VarToStr(limited->Lookup("NMR", 20, "NAME")), "Запись 2"_a);

@@ -445,6 +445,8 @@ TEST_F(PostTest, OneTransactionForReadingAndWritingCommitsRetaining) {
   ds->Post();
 }
 
+// Cancelled, every change goes: a record edited and then deleted comes
+// back with the values it had before the edit.
 TEST_F(PostTest, CachedUpdatesStayLocalUntilCancelled) {
   ds = MakeDataSet();
   ds->SelectSQL()->SetText("SELECT NMR, KLIEN, NAMEP, STS FROM S_KLIEN_SEL(:STS_)");
@@ -461,6 +463,10 @@ TEST_F(PostTest, CachedUpdatesStayLocalUntilCancelled) {
   ds->FieldByName("NAMEP")->SetAsString("один"_a);
   ds->Post();
   ds->Next();
+  AnsiString second = ds->FieldByName("NAMEP")->AsString();
+  ds->Edit();
+  ds->FieldByName("NAMEP")->SetAsString("два"_a);
+  ds->Post();
   ds->Delete();
   ds->Append();
   ds->FieldByName("NMR")->SetAsInteger(7701);
@@ -474,6 +480,8 @@ TEST_F(PostTest, CachedUpdatesStayLocalUntilCancelled) {
   EXPECT_EQ(ds->RecordCount(), count);
   ds->First();
   EXPECT_EQ(ds->FieldByName("NAMEP")->AsString(), first);
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("NAMEP")->AsString(), second);
   Integer rows = 0;
   for (ds->First(); !ds->Eof(); ds->Next()) {
     ++rows;

@@ -30,6 +30,8 @@ const char* kExtSchema =
     "  T varchar(10) default 'abc', N integer default 7, D date default current_date,\n"
     "  U varchar(31) default user, Z varchar(5), Q varchar(10) default 'It''s');\n"
     "create table MEMO (ID integer not null primary key, M blob sub_type text);\n"
+    "create table CODES (ID integer not null primary key, CODE varchar(10) default '' not null,\n"
+    "  NOTE varchar(10) default '');\n"
     "insert into MEMO values (1, 'memo');\n"
     "create table NOTE (ID integer not null primary key, N integer, M blob sub_type text);\n"
     "insert into NOTE values (1, 1, null);\n"
@@ -339,6 +341,22 @@ TEST_F(ExtDataSetTest, BlankKeyFieldsComeFromThePrimaryKeyOrEveryPlainField) {
   EXPECT_FALSE(AreAllLinesBlank(ds->RefreshSQL()));
 }
 
+// The key's fields in key order under the names the select gives them;
+// before the fields exist, the select columns' names; nothing without a
+// key or when a key column is not selected.
+TEST_F(ExtDataSetTest, PrimaryKeyFieldsOfNamesTheFieldsOfTheKey) {
+  ds->SelectSQL()->SetText("select B as KB, NAME, A as KA from T2");
+  ds->Prepare();
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("T2"), "KA;KB");
+  ds->Open();
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("T2"), "KA;KB");
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("NOPK"), "");
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("T"), "");
+  ds->Close();
+  OpenWith("select A, NAME from T2");
+  EXPECT_EQ(ds->PrimaryKeyFieldsOf("T2"), "");
+}
+
 TEST_F(ExtDataSetTest, OnlyModifiedFieldsGiveNoActionWhenNothingChanged) {
   TAutoUpdateOptions* options = ds->AutoUpdateOptions();
   options->AutoReWriteSqls = true;
@@ -353,6 +371,23 @@ TEST_F(ExtDataSetTest, OnlyModifiedFieldsGiveNoActionWhenNothingChanged) {
   ds->FieldByName("NAME")->SetAsString("Uno");
   EXPECT_EQ(Generate(mkModify), "Update T T Set\r\n     NAME=?NEW_NAME\r\nwhere T.ID=?OLD_ID");
   ds->Cancel();
+}
+
+// An empty text is stored as NULL, except in a column that may not be NULL
+// and defaults to an empty text.
+TEST_F(ExtDataSetTest, EmptyTextStaysInAColumnThatDefaultsToIt) {
+  ds->InsertSQL()->SetText("insert into CODES (ID, CODE, NOTE) values (:ID, :CODE, :NOTE)");
+  OpenWith("select ID, CODE, NOTE from CODES");
+  ds->Append();
+  ds->FieldByName("ID")->SetAsInteger(1);
+  ds->FieldByName("CODE")->SetAsString("");
+  ds->FieldByName("NOTE")->SetAsString("");
+  EXPECT_FALSE(ds->FieldByName("CODE")->IsNull());
+  EXPECT_TRUE(ds->FieldByName("NOTE")->IsNull());
+  ds->Post();
+  ds->Close();
+  OpenWith("select count(*) from CODES where CODE = '' and NOTE is null");
+  EXPECT_EQ(ds->Fields()->Fields(0)->AsInteger(), 1);
 }
 
 TEST_F(ExtDataSetTest, NewRecordTakesTheColumnDefaults) {
