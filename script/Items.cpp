@@ -383,6 +383,81 @@ void TmvArrayHelper::SetValue(const Variant& value) {
   VarArrayPut(ParentRef->Value, value, Indexes());
 }
 
+// --- TmvStringHelper ------------------------------------------------------------------
+
+std::size_t mvCharOffset(const AnsiString& text, Integer position) {
+  if (position < 1 || position > static_cast<Integer>(text.size()))
+    throw ERangeError("Range check error");
+  return static_cast<std::size_t>(position - 1);
+}
+
+void mvPutChar(AnsiString& text, Integer position, const Variant& value) {
+  const std::size_t offset = mvCharOffset(text, position);
+  const auto character = static_cast<AnsiString>(value);
+  if (character.empty())
+    throw ERangeError("Range check error");
+  text[offset] = character[0];
+}
+
+TmvStringHelper::TmvStringHelper() : TmvCustomHelper("__StringHelper", "Char", fvtChar) {
+  Add(std::make_unique<TmvParamItem>("p0", false, false, "Integer", fvtInt));
+}
+
+Variant TmvStringHelper::GetValue() {
+  const auto text = static_cast<AnsiString>(ParentValue);
+  const auto position =
+      static_cast<Integer>(static_cast<TmvCustomVariable*>(Children[0].get())->Value);
+  return AnsiString(1, text[mvCharOffset(text, position)]);
+}
+
+void TmvStringHelper::SetValue(const Variant& value) {
+  auto text = static_cast<AnsiString>(ParentValue);
+  mvPutChar(text, static_cast<Integer>(static_cast<TmvCustomVariable*>(Children[0].get())->Value),
+            value);
+  ParentRef->SetValue(text);
+}
+
+// --- TmvIndexHelper -------------------------------------------------------------------
+
+TmvIndexHelper::TmvIndexHelper(Integer indexes)
+    : TmvCustomHelper("__IndexHelper", "Variant", fvtVariant) {
+  for (Integer i = 0; i < indexes; ++i)
+    Add(std::make_unique<TmvParamItem>("p" + std::to_string(i), false, false, "Integer", fvtInt));
+}
+
+std::vector<Integer> TmvIndexHelper::Indexes() const {
+  std::vector<Integer> indexes;
+  for (const auto& child : Children)
+    indexes.push_back(static_cast<Integer>(static_cast<TmvCustomVariable*>(child.get())->Value));
+  return indexes;
+}
+
+Variant TmvIndexHelper::GetValue() {
+  const std::vector<Integer> indexes = Indexes();
+  if (VarIsStr(ParentValue) && indexes.size() == 1) {
+    const auto text = static_cast<AnsiString>(ParentValue);
+    return AnsiString(1, text[mvCharOffset(text, indexes[0])]);
+  }
+  if (VarIsArray(ParentValue))
+    return VarArrayGet(ParentValue, indexes);
+  throw Exception(SArrayRequired);
+}
+
+void TmvIndexHelper::SetValue(const Variant& value) {
+  const std::vector<Integer> indexes = Indexes();
+  if (VarIsStr(ParentValue) && indexes.size() == 1) {
+    auto text = static_cast<AnsiString>(ParentValue);
+    mvPutChar(text, indexes[0], value);
+    ParentRef->SetValue(text);
+    return;
+  }
+  if (!VarIsArray(ParentValue))
+    throw Exception(SArrayRequired);
+  Variant array = ParentValue;
+  VarArrayPut(array, value, indexes);
+  ParentRef->SetValue(array);
+}
+
 std::unique_ptr<TmvCustomVariable> MakeVariable(const AnsiString& name, const AnsiString& typeName,
                                                 TmvVarType varTyp) {
   std::unique_ptr<TmvCustomVariable> item;
