@@ -252,9 +252,6 @@ class TmvIndexHelper : public TmvCustomHelper {
 
   Variant GetValue() override;
   void SetValue(const Variant& value) override;
-
- private:
-  std::vector<Integer> Indexes() const;
 };
 
 // The 0-based offset of the character at a 1-based position; ERangeError

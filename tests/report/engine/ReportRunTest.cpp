@@ -173,16 +173,22 @@ class TNotingPreview : public TktxCustomPreview {
   void ReportProgressStop(TObject*, TktxProgressType, Integer) override {}
 };
 
-}  // namespace
-
-TEST_F(ReportRun, PreparedPagesShowInAPreviewWindowThatUnlinksWhenClosed) {
-  TNotingPreview* control = nullptr;
-  ktxPreviewFormClass() = [&](TktxReport*, TktxCustomPreview*& preview) {
+// The report's preview windows become plain forms with a noting preview;
+// control is the last one made.
+void UseNotingPreviewWindows(TNotingPreview*& control) {
+  ktxPreviewFormClass() = [&control](TktxReport*, TktxCustomPreview*& preview) {
     auto* form = new TForm(nullptr);
     control = new TNotingPreview(form);
     preview = control;
     return form;
   };
+}
+
+}  // namespace
+
+TEST_F(ReportRun, PreparedPagesShowInAPreviewWindowThatUnlinksWhenClosed) {
+  TNotingPreview* control = nullptr;
+  UseNotingPreviewWindows(control);
   bool previewed = false;
   Report.OnPreview = [&](TObject*) { previewed = true; };
   Report.PreviewOptions()->Modal = false;
@@ -243,12 +249,7 @@ TEST_F(ReportRun, ARunStoppedBeforeItsPagesFailsAndClosesItsPreview) {
       {"the main block stops the report", "", "begin\r\n  Engine.StopReport\r\nend."_a},
   };
   TNotingPreview* control = nullptr;
-  ktxPreviewFormClass() = [&](TktxReport*, TktxCustomPreview*& preview) {
-    auto* form = new TForm(nullptr);
-    control = new TNotingPreview(form);
-    preview = control;
-    return form;
-  };
+  UseNotingPreviewWindows(control);
   Report.PreviewOptions()->Modal = false;
   for (const Case& c : cases) {
     Report.OnRunDialogs = c.dialogs;

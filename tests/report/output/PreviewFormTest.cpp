@@ -160,13 +160,22 @@ TEST(PasswordForm, ConfirmedTextIsTheAnswer) {
   EXPECT_EQ("секрет"_a, password);
 }
 
-TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
-  TktxReport report(nullptr);
+namespace {
+
+// The report gets one empty page and shows its preview in a normal window.
+void MakeOnePageReport(TktxReport& report) {
   report.EngineOptions()->NewSilentMode = simSilent;
   report.EnsureDataPage();
   auto* page = new TktxReportPage(&report);
   page->SetName("Page1");
   report.PreviewOptions()->Maximized = false;
+}
+
+}  // namespace
+
+TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
+  TktxReport report(nullptr);
+  MakeOnePageReport(report);
   ASSERT_TRUE(report.PrepareReport());
   Integer shownPages = -1;
   Screen->OnActiveFormChange = [&](TObject*) {
@@ -186,11 +195,7 @@ TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
 // shown modally or not.
 TEST(PreviewForm, TheWindowOfARunThatStopsBeforeItsPagesCloses) {
   TktxReport report(nullptr);
-  report.EngineOptions()->NewSilentMode = simSilent;
-  report.EnsureDataPage();
-  auto* page = new TktxReportPage(&report);
-  page->SetName("Page1");
-  report.PreviewOptions()->Maximized = false;
+  MakeOnePageReport(report);
   report.OnRunDialogs = "Спросить"_a;
   report.ScriptText()->SetText(
       "procedure Спросить(var Продолжать: Boolean);\r\nbegin\r\n  Продолжать := False\r\n"
