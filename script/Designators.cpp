@@ -302,25 +302,14 @@ std::unique_ptr<TmvDesignator> mvSpecializeDesignator(std::unique_ptr<TmvDesigna
 
 // --- Fast paths ---------------------------------------------------------------------
 
-std::size_t TmvStringDesignator::Offset(const AnsiString& text) const {
-  const auto index = static_cast<Integer>(AuxRef->GetValue());
-  if (index < 1 || index > static_cast<Integer>(text.size()))
-    throw ERangeError("Range check error");
-  return static_cast<std::size_t>(index - 1);
-}
-
 Variant TmvStringDesignator::GetValue() {
   const AnsiString& text = static_cast<TmvStringVariable*>(Target)->TextValue;
-  return AnsiString(1, text[Offset(text)]);
+  return AnsiString(1, text[mvCharOffset(text, static_cast<Integer>(AuxRef->GetValue()))]);
 }
 
 void TmvStringDesignator::SetValue(const Variant& value) {
-  AnsiString& text = static_cast<TmvStringVariable*>(Target)->TextValue;
-  const std::size_t offset = Offset(text);
-  const auto character = static_cast<AnsiString>(value);
-  if (character.empty())
-    throw ERangeError("Range check error");
-  text[offset] = character[0];
+  mvPutChar(static_cast<TmvStringVariable*>(Target)->TextValue,
+            static_cast<Integer>(AuxRef->GetValue()), value);
 }
 
 // Without var parameters a call computes its arguments, which may read the

@@ -129,10 +129,6 @@ class TmvStringDesignator : public TmvDesignator {
   using TmvDesignator::TmvDesignator;
   void SetValue(const Variant& value) override;
   Variant GetValue() override;
-
- private:
-  // The 0-based offset of the indexed character; ERangeError outside the text.
-  std::size_t Offset(const AnsiString& text) const;
 };
 
 class TmvArrayDesignator : public TmvDesignator {

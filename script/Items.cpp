@@ -362,17 +362,38 @@ void TmvProcVariable::RestoreLocals() {
 
 // --- TmvArrayHelper -------------------------------------------------------------------
 
+namespace {
+
+// The integer parameters p0, p1 ... of an indexing helper.
+void AddIndexParameters(TmvItemList& helper, Integer count) {
+  for (Integer i = 0; i < count; ++i)
+    helper.Add(
+        std::make_unique<TmvParamItem>("p" + std::to_string(i), false, false, "Integer", fvtInt));
+}
+
+// The values written into those parameters.
+std::vector<Integer> IndexValues(const TmvItemList& helper) {
+  std::vector<Integer> indexes;
+  for (const auto& child : helper.Children)
+    indexes.push_back(static_cast<Integer>(static_cast<TmvCustomVariable*>(child.get())->Value));
+  return indexes;
+}
+
+// The character at a 1-based position as a one-character text.
+AnsiString CharAt(const Variant& value, Integer position) {
+  const auto text = static_cast<AnsiString>(value);
+  return AnsiString(1, text[mvCharOffset(text, position)]);
+}
+
+}  // namespace
+
 TmvArrayHelper::TmvArrayHelper(const AnsiString& typeName, TmvVarType varTyp, Integer dimensions)
     : TmvCustomVariable(AnsiString(), typeName, varTyp) {
-  for (Integer i = 0; i < dimensions; ++i)
-    Add(std::make_unique<TmvParamItem>("p" + std::to_string(i), false, false, "Integer", fvtInt));
+  AddIndexParameters(*this, dimensions);
 }
 
 std::vector<Integer> TmvArrayHelper::Indexes() const {
-  std::vector<Integer> indexes;
-  for (const auto& child : Children)
-    indexes.push_back(static_cast<Integer>(static_cast<TmvCustomVariable*>(child.get())->Value));
-  return indexes;
+  return IndexValues(*this);
 }
 
 Variant TmvArrayHelper::GetValue() {
@@ -381,6 +402,67 @@ Variant TmvArrayHelper::GetValue() {
 
 void TmvArrayHelper::SetValue(const Variant& value) {
   VarArrayPut(ParentRef->Value, value, Indexes());
+}
+
+// --- TmvStringHelper ------------------------------------------------------------------
+
+std::size_t mvCharOffset(const AnsiString& text, Integer position) {
+  if (position < 1 || position > static_cast<Integer>(text.size()))
+    throw ERangeError("Range check error");
+  return static_cast<std::size_t>(position - 1);
+}
+
+void mvPutChar(AnsiString& text, Integer position, const Variant& value) {
+  const std::size_t offset = mvCharOffset(text, position);
+  const auto character = static_cast<AnsiString>(value);
+  if (character.empty())
+    throw ERangeError("Range check error");
+  text[offset] = character[0];
+}
+
+TmvStringHelper::TmvStringHelper() : TmvCustomHelper("__StringHelper", "Char", fvtChar) {
+  AddIndexParameters(*this, 1);
+}
+
+Variant TmvStringHelper::GetValue() {
+  return CharAt(ParentValue, IndexValues(*this)[0]);
+}
+
+void TmvStringHelper::SetValue(const Variant& value) {
+  auto text = static_cast<AnsiString>(ParentValue);
+  mvPutChar(text, IndexValues(*this)[0], value);
+  ParentRef->SetValue(text);
+}
+
+// --- TmvIndexHelper -------------------------------------------------------------------
+
+TmvIndexHelper::TmvIndexHelper(Integer indexes)
+    : TmvCustomHelper("__IndexHelper", "Variant", fvtVariant) {
+  AddIndexParameters(*this, indexes);
+}
+
+Variant TmvIndexHelper::GetValue() {
+  const std::vector<Integer> indexes = IndexValues(*this);
+  if (VarIsStr(ParentValue) && indexes.size() == 1)
+    return CharAt(ParentValue, indexes[0]);
+  if (VarIsArray(ParentValue))
+    return VarArrayGet(ParentValue, indexes);
+  throw Exception(SArrayRequired);
+}
+
+void TmvIndexHelper::SetValue(const Variant& value) {
+  const std::vector<Integer> indexes = IndexValues(*this);
+  if (VarIsStr(ParentValue) && indexes.size() == 1) {
+    auto text = static_cast<AnsiString>(ParentValue);
+    mvPutChar(text, indexes[0], value);
+    ParentRef->SetValue(text);
+    return;
+  }
+  if (!VarIsArray(ParentValue))
+    throw Exception(SArrayRequired);
+  Variant array = ParentValue;
+  VarArrayPut(array, value, indexes);
+  ParentRef->SetValue(array);
 }
 
 std::unique_ptr<TmvCustomVariable> MakeVariable(const AnsiString& name, const AnsiString& typeName,

@@ -228,6 +228,40 @@ class TmvCustomHelper : public TmvCustomVariable {
   TmvScript* Program = nullptr;
 };
 
+// A character of a text reached through any item: a parameter, an array
+// element, a property or a Variant holding text. The one parameter is the
+// 1-based position; a write puts the whole new text back through ParentRef.
+class TmvStringHelper : public TmvCustomHelper {
+  RUNTIME_CLASS(TmvStringHelper, TmvCustomHelper)
+ public:
+  TmvStringHelper();
+
+  Variant GetValue() override;
+  void SetValue(const Variant& value) override;
+};
+
+// The character of a text or the element of an array that a Variant holds,
+// told when it is used: for "[" after an item whose value is known only
+// while the chain runs (an array element, a function's result, a
+// property). The parameters are the indexes; a write puts the whole changed
+// value back through ParentRef.
+class TmvIndexHelper : public TmvCustomHelper {
+  RUNTIME_CLASS(TmvIndexHelper, TmvCustomHelper)
+ public:
+  explicit TmvIndexHelper(Integer indexes);
+
+  Variant GetValue() override;
+  void SetValue(const Variant& value) override;
+};
+
+// The 0-based offset of the character at a 1-based position; ERangeError
+// outside the text.
+std::size_t mvCharOffset(const AnsiString& text, Integer position);
+// The text with the character at a 1-based position replaced by the first
+// character of the value's text; ERangeError outside the text or for an
+// empty value.
+void mvPutChar(AnsiString& text, Integer position, const Variant& value);
+
 // A host function or method, built from its declaration text; the
 // parameters are its children.
 class TmvMethodHelper : public TmvCustomHelper {

@@ -855,7 +855,16 @@ TmvCustomVariable* TmvILParser::VariantMember(TmvCustomVariable* item, const Ans
                                               TmvXMLItem* element, Integer index,
                                               TmvScript* script) {
   const Variant& value = item->Value;
+  // The indexes that follow give an array's rank.
+  Integer indexes = 0;
+  for (Integer i = index + 1; i < element->Count() && LowerName(element->Items(i)) == "expr"; ++i)
+    ++indexes;
   if (VarIsNull(value) || VarIsEmpty(value)) {
+    // Only a variable's own value tells what it holds before the chain
+    // runs; the others are indexed by what they give when it runs.
+    const bool variable = dynamic_cast<TmvVariable*>(item) || dynamic_cast<TmvParamItem*>(item);
+    if (name == "[" && !variable)
+      return script->AddItem(AnsiString(), std::make_unique<TmvIndexHelper>(indexes));
     if (FLateBinding)
       Fail(SIdUndeclared + Quoted(name));
     return nullptr;
@@ -868,10 +877,6 @@ TmvCustomVariable* TmvILParser::VariantMember(TmvCustomVariable* item, const Ans
   if (VarIsArray(value)) {
     if (name != "[")
       Fail(SIndexRequired);
-    // The indexes that follow give the array's rank.
-    Integer indexes = 0;
-    for (Integer i = index + 1; i < element->Count() && LowerName(element->Items(i)) == "expr"; ++i)
-      ++indexes;
     return script->AddItem(AnsiString(),
                            std::make_unique<TmvArrayHelper>("Variant", fvtVariant, indexes));
   }

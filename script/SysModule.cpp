@@ -22,10 +22,7 @@ TmvSysFunctions::TmvSysFunctions(TmvScript* script) : TmvRTTIModule(script) {
   script->DeclareConst("False", "Boolean", false);
   script->DeclareConst("nil", "Variant", 0);
   script->DeclareConst("Null", "Variant", Null());
-  // Indexing a text takes one position.
-  auto stringHelper = std::make_unique<TmvCustomVariable>("__StringHelper", "String", fvtString);
-  stringHelper->Add(std::make_unique<TmvParamItem>("p0", false, false, "Integer", fvtInt));
-  script->AddItem("__StringHelper", std::move(stringHelper));
+  script->AddItem("__StringHelper", std::make_unique<TmvStringHelper>());
   script->AddItem("ExceptionClassName", MakeVariable("ExceptionClassName", "String", fvtString));
   script->AddItem("ExceptionMessage", MakeVariable("ExceptionMessage", "String", fvtString));
   mvDeclareSysFunctions(script);

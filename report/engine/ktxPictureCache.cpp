@@ -131,7 +131,7 @@ void TktxPictureCache::SetLimit(TStream* stream, Int64 limit) {
 }
 
 void TktxPictureCache::GetPicture(TktxPictureView* view) {
-  if (view->ImageIndex < 1 || view->ImageIndex > ItemCount() || FStreams.empty()) {
+  if (!Holds(view->ImageIndex) || FStreams.empty()) {
     view->Picture()->SetGraphic(nullptr);
     return;
   }

@@ -49,6 +49,7 @@ class TktxPictureCache {
   void SaveToXML(TktxXMLItem* item);
   void LoadFromXML(TktxXMLItem* item);
   Integer ItemCount() const { return Integer(FItems.size()); }
+  bool Holds(Integer imageIndex) const { return imageIndex >= 1 && imageIndex <= ItemCount(); }
 
   // Both take effect only while the cache holds no stream.
   bool UseFileCache() const { return FUseFileCache; }

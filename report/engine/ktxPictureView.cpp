@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxPNG.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 
@@ -213,11 +214,20 @@ void TktxPictureView::Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Ex
       canvas->IntersectClipRect(TRect{X, Y, X1, Y1});
       TryFinally(draw, [&] { canvas->RestoreDC(saved); });
     }
+  } else if (IsDesigning) {
+    // An empty picture shows the picture object's icon in the designer.
+    GetResources()->GetObjectImages()->Draw(canvas, X + 1, Y + 2, 3);
   }
   DrawFrame();
 }
 
 AnsiString TktxPictureView::Diff(TktxComponent* sourceComponent) {
+  // The prepared page keeps only the picture's number in the store's cache.
+  TktxReport* report = Report();
+  if (PictureChangedFlag && report && report->PreviewPages()) {
+    report->PreviewPages()->AddPicture(this);
+    PictureChangedFlag = false;
+  }
   AnsiString text = " " + TktxView::Diff(sourceComponent);
   AddDiffAttr(text, "ImageIndex", IntToStr(ImageIndex));
   if (FTransparent)

@@ -490,8 +490,10 @@ void TktxPreviewPages::RebuildObjects(TktxXMLItem* item, TktxComponent* parent,
       } catch (const EComponentError&) {
         // A second object of the name under one parent stays unnamed.
       }
+      // The picture of the run, which may differ from the one the template
+      // stores; an object without either is cleared.
       if (auto* picture = dynamic_cast<TktxPictureView*>(obj);
-          picture && !picture->Picture()->Graphic())
+          picture && (FPictureCache.Holds(picture->ImageIndex) || !picture->Picture()->Graphic()))
         FPictureCache.GetPicture(picture);
     }
     obj->SetParent(parent);

@@ -272,7 +272,10 @@ class TktxReport : public TktxComponent {
   // again while its own expression is evaluated raises instead of recursing
   // without end.
   Variant CalcVariable(const AnsiString& name, const AnsiString& expression);
-  void RunPreparedScript();
+  // True when the engine built the pages to the end of the run; a script
+  // that fails to compile, a main block that stops the report and cancelled
+  // dialogs give false.
+  bool RunPreparedScript();
   // The progress window is shown for the run only in the old style.
   bool ShowsProgressWindow(TktxProgressType progressType) const;
   // Loads the parent template into this report and keeps a copy of it; a

@@ -338,21 +338,24 @@ bool TktxReport::VerifyDataSets() {
   return Errors->Count() == 0;
 }
 
-void TktxReport::RunPreparedScript() {
+bool TktxReport::RunPreparedScript() {
   if (OnBeginDoc)
     OnBeginDoc(this);
   if (!PrepareScript())
-    return;
+    return false;
   if (OnAfterScriptCompile)
     OnAfterScriptCompile(this);
   if (FScript->MainStatement && FScript->MainStatement->GetCount() > 0)
     FScript->Execute();
-  if (FTerminated)
-    return;
-  if (FEngine->Run()) {
+  if (!FTerminated && FEngine->Run()) {
     if (OnEndDoc)
       OnEndDoc(this);
+    return true;
   }
+  // No pages to show: the preview opened for them goes.
+  if (PreviewForm)
+    PreviewForm->Close();
+  return false;
 }
 
 bool TktxReport::PrepareReport(bool clearLastReport) {
@@ -379,8 +382,9 @@ bool TktxReport::PrepareReport(bool clearLastReport) {
     SaveToStream(copy.get(), true, false);
     FReportOptions->Password = password;
   }
+  bool completed = false;
   try {
-    RunPreparedScript();
+    completed = RunPreparedScript();
   } catch (const Exception& e) {
     Errors->Add(e.Message());
   }
@@ -397,7 +401,7 @@ bool TktxReport::PrepareReport(bool clearLastReport) {
     Errors->SetText(errors);
   }
   if (Errors->Count() == 0)
-    return FEngine->PreviewPages != nullptr;
+    return completed;
   ShowErrors();
   return false;
 }

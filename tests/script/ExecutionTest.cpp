@@ -314,6 +314,67 @@ TEST(Execution, ArraysAndCharactersOfTexts) {
   EXPECT_TRUE(VarSameValue(ValueOf(*outside, "s"), "abc"));
 }
 
+// A character of a text read and written through a parameter, an element of
+// an array of texts and a Variant holding text, not only through a plain
+// text variable. C++Script reads a[0][2] as two indexes of the array, so it
+// has no element case.
+TEST(Execution, CharactersOfTextsInParametersElementsAndVariants) {
+  struct Case {
+    const char* language;
+    AnsiString text;
+    bool hasElement;
+  };
+  const Case cases[] = {
+      {"PascalScript",
+       Lines({"var a: array [0..1] of String; v: Variant; x, y, w: String;",
+              "function F(p: String): String;", "begin", "  Result := p[2];", "  p[1] := 'Z';",
+              "  Result := Result + p", "end;", "begin", "  x := F('abc');", "  a[0] := 'abc';",
+              "  a[0][2] := 'Y';", "  y := a[0] + a[0][3];", "  v := 'abc';", "  v[3] := 'W';",
+              "  w := v[1] + v", "end."}),
+       true},
+      {"C++Script",
+       Lines({"variant v;", "string x, w;",
+              "string F(string p) { string r; r = p[2]; p[1] = \"Z\"; return r + p; }", "{",
+              "  x = F(\"abc\");", "  v = \"abc\";", "  v[3] = \"W\";", "  w = v[1] + v;", "}"}),
+       false},
+      {"BasicScript",
+       Lines({"dim a[2] as string", "function F(p as string) as string", "  dim r as string",
+              "  r = p[2]", "  p[1] = \"Z\"", "  return r & p", "end function", "x = F(\"abc\")",
+              "a[0] = \"abc\"", "a[0][2] = \"Y\"", "y = a[0] & a[0][3]", "v = \"abc\"",
+              "v[3] = \"W\"", "w = v[1] & v"}),
+       true},
+      {"JScript",
+       Lines({"var a[2];", "function F(p) { var r; r = p[2]; p[1] = \"Z\"; return r + p; }",
+              "x = F(\"abc\");", "a[0] = \"abc\";", "a[0][2] = \"Y\";", "y = a[0] + a[0][3];",
+              "v = \"abc\";", "v[3] = \"W\";", "w = v[1] + v;"}),
+       true},
+  };
+  for (const Case& c : cases) {
+    auto script = Compiled(c.language, c.text);
+    try {
+      script->Execute();
+    } catch (const Exception& e) {
+      ADD_FAILURE() << c.language << ": " << e.Message() << " at " << script->LastErrorPos;
+      continue;
+    }
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "x"), "bZbc")) << c.language;
+    if (c.hasElement) {
+      EXPECT_TRUE(VarSameValue(ValueOf(*script, "y"), "aYcc")) << c.language;
+    }
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "w"), "aabW")) << c.language;
+  }
+
+  // Outside the text or with nothing to put, the text is left as it was.
+  auto outside = Compiled(
+      "PascalScript", Lines({"var v: Variant; r: String;", "procedure P(p: String);", "begin",
+                             "  r := p[4]", "end;", "begin", "  v := 'abc';", "  P(v)", "end."}));
+  EXPECT_THROW(outside->Execute(), ERangeError);
+  auto empty = Compiled(
+      "PascalScript", Lines({"var v: Variant;", "begin", "  v := 'abc';", "  v[1] := ''", "end."}));
+  EXPECT_THROW(empty->Execute(), ERangeError);
+  EXPECT_TRUE(VarSameValue(ValueOf(*empty, "v"), "abc"));
+}
+
 TEST(Execution, RunTimeErrorsReachTheHostWithTheirPosition) {
   struct Case {
     const char* language;

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/Timers.h"
+#include "platform/ui/Buttons.h"
+#include "report/engine/ktxDialogControl.h"
+#include "report/engine/ktxDialogForm.h"
 #include "report/engine/ktxEngine.h"
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxProgress.h"
 #include "script/Script.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/report/engine/EngineSupport.h"
 
 namespace {
@@ -167,16 +173,22 @@ class TNotingPreview : public TktxCustomPreview {
   void ReportProgressStop(TObject*, TktxProgressType, Integer) override {}
 };
 
-}  // namespace
-
-TEST_F(ReportRun, PreparedPagesShowInAPreviewWindowThatUnlinksWhenClosed) {
-  TNotingPreview* control = nullptr;
-  ktxPreviewFormClass() = [&](TktxReport*, TktxCustomPreview*& preview) {
+// The report's preview windows become plain forms with a noting preview;
+// control is the last one made.
+void UseNotingPreviewWindows(TNotingPreview*& control) {
+  ktxPreviewFormClass() = [&control](TktxReport*, TktxCustomPreview*& preview) {
     auto* form = new TForm(nullptr);
     control = new TNotingPreview(form);
     preview = control;
     return form;
   };
+}
+
+}  // namespace
+
+TEST_F(ReportRun, PreparedPagesShowInAPreviewWindowThatUnlinksWhenClosed) {
+  TNotingPreview* control = nullptr;
+  UseNotingPreviewWindows(control);
   bool previewed = false;
   Report.OnPreview = [&](TObject*) { previewed = true; };
   Report.PreviewOptions()->Modal = false;
@@ -192,6 +204,82 @@ TEST_F(ReportRun, PreparedPagesShowInAPreviewWindowThatUnlinksWhenClosed) {
   EXPECT_EQ(nullptr, Report.PreviewForm);
   EXPECT_EQ(nullptr, Report.Preview());
   Application->ProcessMessages();  // the window frees itself
+}
+
+// A run that stops before its pages are built, however it stops, is no
+// success: the user cancels the dialog page, the dialog procedure answers
+// False, or the main block stops the report.
+TEST_F(ReportRun, ARunStoppedBeforeItsPagesFailsAndClosesItsPreview) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(2);
+  AddText(rows, "Row", "[Line]");
+  Integer ended = 0;
+  Report.OnEndDoc = [&](TObject*) { ++ended; };
+
+  // The dialog page of the report, left with its Cancel button.
+  auto* dialog = new TktxDialogPage(&Report);
+  dialog->SetCaption("Период"_a);
+  dialog->SetBounds(100, 100, 240, 120);
+  auto* cancel = new TktxDialogControl(dialog);
+  auto button = std::make_unique<TButton>(nullptr);
+  TButton* cancelButton = button.get();
+  cancelButton->SetModalResult(mrCancel);
+  cancel->SetControl(std::move(button));
+  cancel->SetParent(dialog);
+  cancel->SetCaption("Отмена"_a);
+  cancel->SetBounds(80, 40, 75, 25);
+  {
+    ModalWatcher<TktxDialogForm> user([&](TktxDialogForm*) { UserClick(cancelButton); });
+    EXPECT_FALSE(Run()) << "dialog cancelled";
+    EXPECT_EQ(1, user.Count());
+  }
+  EXPECT_EQ(0, Pages->GetCount());
+  EXPECT_EQ("", ErrorsText());
+  delete dialog;
+
+  struct Case {
+    const char* what;
+    AnsiString dialogs;
+    AnsiString script;
+  };
+  const Case cases[] = {
+      {"the dialog procedure answers False", "Спросить"_a,
+       "procedure Спросить(var Продолжать: Boolean);\r\nbegin\r\n  Продолжать := False\r\n"
+       "end;\r\nbegin\r\nend."_a},
+      {"the main block stops the report", "", "begin\r\n  Engine.StopReport\r\nend."_a},
+  };
+  TNotingPreview* control = nullptr;
+  UseNotingPreviewWindows(control);
+  Report.PreviewOptions()->Modal = false;
+  for (const Case& c : cases) {
+    Report.OnRunDialogs = c.dialogs;
+    Report.ScriptText()->SetText(c.script);
+    EXPECT_FALSE(Run()) << c.what;
+    EXPECT_EQ(0, Pages->GetCount()) << c.what;
+    EXPECT_EQ("", ErrorsText()) << c.what;
+
+    // The preview shown before the run goes when the run stops.
+    UseManualTimerClock(true);
+    Report.ShowReport();
+    TForm* window = Report.PreviewForm;
+    ASSERT_NE(nullptr, window) << c.what;
+    EXPECT_TRUE(window->Visible());
+    AdvanceTimerClock(50);  // the run starts
+    UseManualTimerClock(false);
+    EXPECT_EQ(nullptr, Report.PreviewForm) << c.what;
+    EXPECT_EQ(nullptr, Report.Preview()) << c.what;
+    if (Report.PreviewForm)
+      Report.PreviewForm->Close();
+    Application->ProcessMessages();  // the window frees itself
+  }
+  ktxPreviewFormClass() = nullptr;
+  EXPECT_EQ(0, ended);
+
+  // The same report without the stop finishes and says so.
+  Report.ScriptText()->SetText("begin\r\nend."_a);
+  Report.OnRunDialogs = "";
+  EXPECT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(1, ended);
 }
 
 namespace {

@@ -264,6 +264,22 @@ TEST(PictureViews, DrawingKeepsTheAspectRatioOnAWhiteBackground) {
   EXPECT_EQ(TColor(clRed), centred.At(60, 60));
 }
 
+// The designer shows an empty picture object by the picture icon; a report
+// prints it empty.
+TEST(PictureViews, AnEmptyPictureShowsItsIconOnlyInTheDesigner) {
+  TktxPictureView view(nullptr);
+  view.SetBounds(10, 10, 60, 40);
+  const TRect icon{11, 12, 27, 28};
+  TWhiteSheet printed;
+  printed.Draw(&view, "picture-empty");
+  EXPECT_EQ(16 * 16, printed.CountIn(icon, clWhite));
+  TktxComponent::MarkForDesigner(&view);
+  TWhiteSheet designed;
+  designed.Draw(&view, "picture-empty-designer");
+  EXPECT_LT(designed.CountIn(icon, clWhite), 16 * 16 - 20) << "the icon's pixels";
+  EXPECT_EQ(TColor(clWhite), designed.At(50, 40)) << "nothing beyond the icon";
+}
+
 TEST(PictureViews, DifferenceTextNamesThePictureByIndex) {
   TktxPictureView source(nullptr), view(nullptr);
   view.ImageIndex = 4;

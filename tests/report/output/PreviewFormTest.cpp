@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
 
@@ -8,6 +9,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/Timers.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
@@ -158,13 +160,22 @@ TEST(PasswordForm, ConfirmedTextIsTheAnswer) {
   EXPECT_EQ("секрет"_a, password);
 }
 
-TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
-  TktxReport report(nullptr);
+namespace {
+
+// The report gets one empty page and shows its preview in a normal window.
+void MakeOnePageReport(TktxReport& report) {
   report.EngineOptions()->NewSilentMode = simSilent;
   report.EnsureDataPage();
   auto* page = new TktxReportPage(&report);
   page->SetName("Page1");
   report.PreviewOptions()->Maximized = false;
+}
+
+}  // namespace
+
+TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
+  TktxReport report(nullptr);
+  MakeOnePageReport(report);
   ASSERT_TRUE(report.PrepareReport());
   Integer shownPages = -1;
   Screen->OnActiveFormChange = [&](TObject*) {
@@ -177,6 +188,52 @@ TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
   Screen->OnActiveFormChange = nullptr;
   EXPECT_EQ(1, shownPages);
   EXPECT_EQ(nullptr, report.Preview());
+}
+
+// The preview window shown for a run goes again when the run stops before
+// building its pages (here the report's dialog procedure answers False),
+// shown modally or not.
+TEST(PreviewForm, TheWindowOfARunThatStopsBeforeItsPagesCloses) {
+  TktxReport report(nullptr);
+  MakeOnePageReport(report);
+  report.OnRunDialogs = "Спросить"_a;
+  report.ScriptText()->SetText(
+      "procedure Спросить(var Продолжать: Boolean);\r\nbegin\r\n  Продолжать := False\r\n"
+      "end;\r\nbegin\r\nend."_a);
+  ktxPreviewFormClass() = [](TktxReport* shown, TktxCustomPreview*& preview) -> TForm* {
+    auto* form = new TktxPreviewForm(Application);
+    shown->SetPreview(form->Preview());
+    form->ApplyPreviewOptions();
+    preview = form->Preview();
+    return form;
+  };
+  UseManualTimerClock(true);
+  for (bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "modal" : "not modal");
+    report.PreviewOptions()->Modal = modal;
+    bool ran = false;
+    // The run starts from the timer once the window is up.
+    const auto run = [&] {
+      ran = true;
+      AdvanceTimerClock(50);
+      if (report.PreviewForm && report.PreviewForm->ModalResult() == mrNone) {
+        ADD_FAILURE() << "the window stayed open";
+        report.PreviewForm->Close();
+      }
+    };
+    if (modal)
+      QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
+    report.ShowReport();
+    if (!modal)
+      run();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(nullptr, report.PreviewForm);
+    EXPECT_EQ(nullptr, report.Preview());
+    EXPECT_EQ(0, report.PreviewPages()->GetCount());
+    Application->ProcessMessages();
+  }
+  UseManualTimerClock(false);
+  ktxPreviewFormClass() = nullptr;
 }
 
 // The toolbar shows each button's picture from the preview image list: the

@@ -2,13 +2,20 @@
 // anchors.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 #include <algorithm>
 
+#include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxDBSet.h"
+#include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
@@ -16,6 +23,7 @@
 #include "report/output/ktxPrinter.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
+#include "tests/support/LedgerDatabase.h"
 
 namespace {
 
@@ -165,6 +173,130 @@ TEST(ReportEndToEnd, ExportedPrintedAndFoundInThePreview) {
   preview->Workspace()->FindText();
   EXPECT_TRUE(search.Found);
   EXPECT_EQ(0, search.LastFoundPage);
+}
+
+namespace {
+
+// A picture of one colour in the given format, as its file bytes.
+QByteArray OneColourPicture(const QColor& colour, int width, int height, const char* format) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// The sizes of the pictures on a prepared page, in the page's order.
+std::vector<std::pair<Integer, Integer>> PictureSizes(TktxReportPage* page) {
+  std::vector<std::pair<Integer, Integer>> sizes;
+  for (TktxComponent* obj : page->AllObjects())
+    if (auto* picture = dynamic_cast<TktxPictureView*>(obj))
+      sizes.emplace_back(picture->Picture()->Width(), picture->Picture()->Height());
+  return sizes;
+}
+
+// Which of red, green and blue a colour is, or '?' for none of them.
+char ColourName(QRgb pixel) {
+  const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+  if (r > 180 && g < 90 && b < 90)
+    return 'R';
+  if (g > 100 && r < 90 && b < 90)
+    return 'G';
+  if (b > 180 && r < 90 && g < 90)
+    return 'B';
+  return '?';
+}
+
+}  // namespace
+
+// Pictures a run loads, from a file named in the template and from a blob
+// of the database, are kept with the prepared pages: on the page, in the
+// saved prepared report and in its export.
+TEST(ReportEndToEnd, PicturesOfTheRunReachTheSavedReportAndTheExport) {
+  REQUIRE_TOOLS("pdfimages");
+  QTemporaryDir dir;
+  const QString stampFile = dir.filePath("штамп.jpg");
+  {
+    QFile file(stampFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(OneColourPicture(Qt::blue, 6, 6, "JPG"));
+  }
+  // Two rows whose blobs hold a red and a green picture.
+  LedgerDatabase ledger(LedgerDatabase::TContent::Empty);
+  auto blob = [](const QByteArray& bytes) {
+    return "cast(x'" + bytes.toHex().toStdString() + "' as blob sub_type binary)";
+  };
+  const std::string select = "select 1 as N, " + blob(OneColourPicture(Qt::red, 4, 3, "PNG")) +
+                             " as PIC from rdb$database union all select 2, " +
+                             blob(OneColourPicture(QColor(0, 160, 0), 5, 2, "PNG")) +
+                             " from rdb$database order by 1";
+  TpTRMDataSet query;
+  query.SetDatabase(ledger.Database());
+  query.SetTransaction(ledger.ReadTransaction());
+  query.SelectSQL()->SetText(select.c_str());
+
+  TPreparedReport prepared;
+  TktxReport& report = prepared.Report;
+  report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&report));
+  auto* data = new TktxDBDataset(&report);
+  data->SetParent(report.Pages(0));
+  data->SetUserName("Оттиски"_a);
+  data->SetDataSet(&query);
+  report.DataSets->Add(data);
+  auto* page = static_cast<TktxReportPage*>(report.FindObject("Page1"));
+  auto* stamp = new TktxPictureView(&report);
+  stamp->SetParent(report.FindObject("Title"));
+  stamp->SetName("Stamp");
+  stamp->SetBounds(400, 0, 30, 30);
+  stamp->FileLink = FromNativePath(stampFile.toStdString());
+  auto* rows = new TktxMasterData(&report);
+  rows->SetParent(page);
+  rows->SetName("Rows");
+  rows->SetBounds(0, 60, 600, 50);
+  rows->SetDataSet(data);
+  auto* print = new TktxPictureView(&report);
+  print->SetParent(rows);
+  print->SetName("Print");
+  print->SetBounds(0, 0, 40, 40);
+  print->SetDataSet(data);
+  print->DataField = "PIC";
+  // The template's own picture, which the rows' pictures replace.
+  TStringStream placeholder(OneColourPicture(Qt::yellow, 7, 7, "PNG").toStdString());
+  ASSERT_EQ(S_OK, print->LoadPictureFromStream(&placeholder, true));
+  ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+
+  using Sizes = std::vector<std::pair<Integer, Integer>>;
+  const Sizes expected{{6, 6}, {4, 3}, {5, 2}};
+  auto* store = static_cast<TktxPreviewPages*>(report.PreviewPages());
+  ASSERT_EQ(1, store->GetCount());
+  EXPECT_EQ(3, store->PictureCache()->ItemCount());
+  EXPECT_EQ(expected, PictureSizes(store->GetPage(0))) << "the prepared page";
+
+  // Saved as a prepared report and opened again.
+  const AnsiString saved = FromNativePath(dir.filePath("книга.kp3").toStdString());
+  store->SaveToFile(saved);
+  TktxReport opened(nullptr);
+  opened.EngineOptions()->NewSilentMode = simSilent;
+  opened.SetPreviewPages(std::make_unique<TktxPreviewPages>(&opened));
+  ASSERT_TRUE(opened.PreviewPages()->LoadFromFile(saved, true));
+  EXPECT_EQ(expected, PictureSizes(opened.PreviewPages()->GetPage(0))) << "the opened report";
+
+  // Exported: each picture object is one image of the PDF, in page order.
+  TktxPDFExport filter(nullptr, true);
+  filter.ShowDialog = false;
+  filter.FileName = FromNativePath(dir.filePath("книга.pdf").toStdString());
+  opened.PreviewPages()->Export(&filter);
+  EXPECT_EQ("", QpdfFault(ToNativePath(filter.FileName)));
+  const std::string prefix = ToNativePath(FromNativePath(dir.filePath("im").toStdString()));
+  const auto images =
+      RunCommand("pdfimages -png '" + ToNativePath(filter.FileName) + "' '" + prefix + "'");
+  ASSERT_EQ(0, images.Status) << images.Text;
+  std::string colours;
+  for (const QString& name : QDir(dir.path()).entryList({"im-*.png"}, QDir::Files, QDir::Name))
+    colours += ColourName(QImage(dir.filePath(name)).pixel(10, 10));
+  EXPECT_EQ("BRG", colours) << "the stamp, then the rows' prints";
 }
 
 namespace {
