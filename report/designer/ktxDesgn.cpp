@@ -153,7 +153,7 @@ void TktxDesignerForm::CreateControls() {
   FScrollBoxPanel->SetAlign(alClient);
   FScrollBoxPanel->SetBevelOuter(bvNone);
   CreateRulers();
-  FScrollBox = new TScrollBox(this);
+  FScrollBox = new TktxScrollBox(this);
   FScrollBox->SetName("ScrollBox");
   FScrollBox->SetParent(FScrollBoxPanel);
   FScrollBox->SetAlign(alClient);

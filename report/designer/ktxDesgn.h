@@ -23,6 +23,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgnWorkspace1.h"
+#include "report/designer/ktxScrollBox.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxPictureCache.h"
@@ -169,6 +170,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void EditSelected();
   void ReloadObjects();
   void UpdateControls();
+  // Enables the commands by the selection, the page and the undo history.
+  void UpdateCommands();
   // Index of the current page among the report's pages, -1 for the code page.
   Integer GetPageIndex() const;
   void UpdatePageDimensions();
@@ -486,7 +489,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TTabSet* Tabs() const { return FTabs; }
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
   TktxSyntaxMemo* CodeWindow() const { return FCodeWindow; }
-  TScrollBox* ScrollBox() const { return FScrollBox; }
+  TktxScrollBox* ScrollBox() const { return FScrollBox; }
   TPanel* ScrollBoxPanel() const { return FScrollBoxPanel; }
   TPanel* CodePanel() const { return FCodePanel; }
   TStatusBar* StatusBar() const { return FStatusBar; }
@@ -618,7 +621,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TPanel* FTabPanel = nullptr;
   TPanel* FScrollBoxPanel = nullptr;
   TPanel* FCodePanel = nullptr;
-  TScrollBox* FScrollBox = nullptr;
+  TktxScrollBox* FScrollBox = nullptr;
   TDesignerWorkspace* FWorkspace = nullptr;
   TktxSyntaxMemo* FCodeWindow = nullptr;
   TStatusBar* FStatusBar = nullptr;
