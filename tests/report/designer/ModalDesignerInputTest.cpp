@@ -15,6 +15,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxPopupForm.h"
 #include "report/designer/ktxSelectors.h"
@@ -495,6 +496,58 @@ TEST_F(ModalDesignerTest, APickerOrTheFieldListClosesOnAClickOnThePage) {
     EXPECT_EQ(OpenPopup<TListBox>(), nullptr);
     EXPECT_EQ(form->FirstSelected(), Report.FindObject("Memo2"));
     EXPECT_EQ(Sum->DataField, "");
+  });
+}
+
+// Text the code page lacks, typed as the window system gives it.
+void UserTypeText(const QString& text) {
+  for (const QChar c : text)
+    UserKey(Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+// A text object's characters that the code page lacks survive the memo
+// editor, left as they are and edited, and the in-place editor.
+TEST_F(ModalDesignerTest, TextTheCodePageLacksSurvivesTheTextEditors) {
+  Sum->Font()->SetCharset(RUSSIAN_CHARSET);
+  Sum->SetText(u"Müller 日本\r\n");
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    // The page stacks its bands on the first release: the memo's place is
+    // taken anew each time.
+    auto x = [&] { return Integer(Sum->AbsLeft()) + 20; };
+    auto y = [&] { return Integer(Sum->AbsTop()) + 10; };
+    auto openEditor = [&] {
+      UserClick(surface, x(), y());
+      UserDoubleClickPress(surface, x(), y());
+    };
+    for (const bool typing : {false, true}) {
+      SCOPED_TRACE(typing ? "typed" : "unchanged");
+      ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
+        EXPECT_EQ(GetWideText(f->MemoEdit), u"Müller 日本\r\n");
+        if (typing) {
+          UserKey(Qt::Key_End);
+          UserTypeText(QStringLiteral(" Straße ünd 東京"));
+        }
+        UserClick(f->OkB);
+      });
+      openEditor();
+      EXPECT_EQ(editor.Count(), 1);
+      UserMouse(surface, QEvent::MouseButtonRelease, x(), y());
+    }
+    EXPECT_EQ(Sum->Text(), u"Müller 日本 Straße ünd 東京\r\n");
+
+    UserClick(PaletteButton(form, "Редактор текста"_a));
+    ASSERT_EQ(form->CurrentTool(), dtText);
+    UserClick(surface, x(), y());
+    TInplaceMemo* inplace = surface->InplaceMemo();
+    ASSERT_TRUE(inplace->Visible());
+    EXPECT_EQ(GetWideText(inplace), u"Müller 日本 Straße ünd 東京");
+    UserKey(Qt::Key_End, Qt::ControlModifier);
+    UserTypeText(QStringLiteral("ø"));
+    TktxComponent* band = Sum->Parent();
+    UserClick(surface, 30, Integer(band->AbsTop() + band->Height()) + 40);
+    EXPECT_FALSE(inplace->Visible());
+    EXPECT_EQ(Sum->Text(), u"Müller 日本 Straße ünd 東京ø\r\n");
   });
 }
 
