@@ -49,7 +49,8 @@ TktxDesigner* ktxDesignerComp() {
 
 TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool previewDesigner)
     : TktxCustomDesigner(owner, report, previewDesigner),
-      FRecentFiles(std::make_unique<TStringList>()) {
+      FRecentFiles(std::make_unique<TStringList>()),
+      FOtherRecentFiles(std::make_unique<TStringList>()) {
   static const bool textsAdded = (ktxAddDesignerTexts(), true);
   (void)textsAdded;
   ktxRegisterStdWizards();

@@ -652,6 +652,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void ApplyState(TCustomIniFile* ini, bool formOnly);
   // The inspector's two splitters: names and values, list and hint.
   void ApplyInspectorSplits(TCustomIniFile* ini);
+  // The stored recent files: this program folder's are listed, those of
+  // other folders kept aside while they exist.
+  void LoadRecentFiles(const AnsiString& commaText);
+  static bool InProgramFolder(const AnsiString& fileName);
   AnsiString FStatusPosition, FStatusSize, FStatusScale;
 
   TList FObjectsList, FSelectedList;
@@ -659,6 +663,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   std::unique_ptr<TktxUndoBuffer> FUndoBuffer;
   std::unique_ptr<TktxClipboard> FClipboard;
   std::unique_ptr<TStringList> FRecentFiles;
+  // The stored recent files of other program folders (each installation
+  // lists its own): kept in the settings while they exist, never listed.
+  std::unique_ptr<TStringList> FOtherRecentFiles;
   std::unique_ptr<TktxDesigner> FPreviewDesigner;
   std::unique_ptr<TktxScriptDebugger> FDebugger;
   TktxDesigner* FOldDesignerComp = nullptr;

@@ -296,6 +296,7 @@ TEST_F(ModalDesignerTest, TheToolbarPickersTakeTheMouseAndEscClosesThem) {
       UserClick(c.button);
       auto* picker = OpenPopup<TktxColorSelector>();
       ASSERT_NE(picker, nullptr);
+      EXPECT_EQ(picker->OtherCaption, "Цвет..."_a);
       UserKey(Qt::Key_Escape);
       EXPECT_EQ(OpenPopup<TktxColorSelector>(), nullptr);
       EXPECT_EQ(form->ModalResult(), mrNone);
