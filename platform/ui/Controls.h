@@ -548,6 +548,9 @@ class TWinControl : public TControl {
   // parameters), keeping the state the window holds.
   void RecreateWnd();
   void DestroyHandle();
+  // Whether the window takes characters its code page lacks: the window
+  // layer then gives them as WM_UNICHAR (UTF-16 unit) instead of '?'.
+  virtual bool IsUnicode() const { return false; }
   TBrush* Brush() const { return FBrush.get(); }
   bool DoubleBuffered() const { return FDoubleBuffered; }
   void SetDoubleBuffered(bool value) { FDoubleBuffered = value; }
@@ -900,6 +903,8 @@ HWND WindowFromPoint(const TPoint& screenPoint);
 HWND GetParent(HWND handle);
 bool IsChild(HWND parent, HWND handle);
 bool IsWindow(HWND handle);
+// Whether the window's control takes characters its code page lacks.
+bool IsWindowUnicode(HWND handle);
 // The style bits the window was created with (GWL_STYLE / GWL_EXSTYLE).
 constexpr Integer GWL_EXSTYLE = -20;
 constexpr Integer GWL_STYLE = -16;

@@ -42,8 +42,24 @@ AnsiString FirstLine(const AnsiString& text) {
   return text;
 }
 
-Integer CharWidth(const TFontCache& cache, char c) {
-  return cache.CharWidth(ToQString(AnsiString(1, c)).at(0));
+// Windows-1251 text of UTF-16 units, one byte per unit ('?' for each unit
+// the code page lacks, each half of a pair too).
+AnsiString BytesOfUnits(const WideString& text) {
+  WideString units = text;
+  for (char16_t& unit : units)
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+      unit = u'?';
+  return WideToAnsi(units);
+}
+
+// The UTF-16 units of Windows-1251 text, those of wide (aligned with text)
+// where text has '?': the characters the code page lacks stay as they were.
+WideString UnitsKeeping(const AnsiString& text, const WideString& wide) {
+  WideString units = AnsiToWide(text);
+  for (size_t i = 0; i < text.size() && i < wide.size(); ++i)
+    if (text[i] == '?')
+      units[i] = wide[i];
+  return units;
 }
 
 // Draws and detaches a control canvas over a painter for the length of a
@@ -134,19 +150,47 @@ void TCustomEdit::SetTextValue(const AnsiString& value) {
   SetWindowText(value);
 }
 
+void TCustomEdit::SetUnicode(bool value) {
+  FUnicode = value;
+  FWide = value ? AnsiToWide(FText) : WideString();
+}
+
+WideString TCustomEdit::WideText() const {
+  return FUnicode ? FWide : AnsiToWide(FText);
+}
+
+void TCustomEdit::SetWideText(const WideString& value) {
+  if (!FUnicode) {
+    SetWindowText(WideToAnsi(value));
+    return;
+  }
+  const AnsiString text = ConvertCase(BytesOfUnits(value));
+  AssignWindowText(text, UnitsKeeping(text, value));
+}
+
+void TCustomEdit::StoreText(const AnsiString& text, const WideString& wide) {
+  FText = text;
+  if (FUnicode)
+    FWide = wide;
+}
+
 void TCustomEdit::SetWindowText(const AnsiString& value) {
   const AnsiString text = ConvertCase(value);
+  AssignWindowText(text, FUnicode ? AnsiToWide(text) : WideString());
+}
+
+void TCustomEdit::AssignWindowText(const AnsiString& text, const WideString& wide) {
   FModified = false;
   FUndo.reset();
   FTypingRun = false;
   FAnchor = FCaret = 0;
   FScrollX = 0;
   FTopLine = 0;
-  if (text == FText) {
+  if (text == FText && (!FUnicode || wide == FWide)) {
     Invalidate();
     return;
   }
-  FText = text;
+  StoreText(text, wide);
   Perform(CM_TEXTCHANGED);
   TextChanged();
 }
@@ -154,7 +198,7 @@ void TCustomEdit::SetWindowText(const AnsiString& value) {
 void TCustomEdit::SetEditBuffer(const AnsiString& value) {
   if (value == FText)
     return;
-  FText = value;
+  StoreText(value, FUnicode ? AnsiToWide(value) : WideString());
   TextChanged();
 }
 
@@ -184,9 +228,15 @@ void TCustomEdit::Clear() {
 
 bool TCustomEdit::ReplaceText(Integer start, Integer end, const AnsiString& text, bool canUndo,
                               bool typing) {
+  return ReplaceWideText(start, end, AnsiToWide(text), canUndo, typing);
+}
+
+bool TCustomEdit::ReplaceWideText(Integer start, Integer end, const WideString& wideText,
+                                  bool canUndo, bool typing) {
   const Integer length = static_cast<Integer>(FText.size());
   start = std::clamp(start, 0, length);
   end = std::clamp(end, start, length);
+  const AnsiString text = BytesOfUnits(wideText);
   AnsiString insert = ConvertCase(IsMultiLine() ? text : FirstLine(text));
   if (FMaxLength > 0) {
     const Integer room = std::max(0, FMaxLength - (length - (end - start)));
@@ -205,7 +255,9 @@ bool TCustomEdit::ReplaceText(Integer start, Integer end, const AnsiString& text
     return false;
   if (canUndo)
     SaveUndo(typing);
-  FText = FText.substr(0, start) + insert + FText.substr(end);
+  StoreText(FText.substr(0, start) + insert + FText.substr(end),
+            FUnicode ? FWide.substr(0, start) + UnitsKeeping(insert, wideText) + FWide.substr(end)
+                     : WideString());
   FAnchor = FCaret = start + static_cast<Integer>(insert.size());
   FTypingRun = typing;
   FModified = true;
@@ -216,15 +268,15 @@ bool TCustomEdit::ReplaceText(Integer start, Integer end, const AnsiString& text
 void TCustomEdit::SaveUndo(bool typing) {
   if (typing && FTypingRun && FUndo)
     return;
-  FUndo = std::make_unique<TUndo>(TUndo{FText, FAnchor, FCaret});
+  FUndo = std::make_unique<TUndo>(TUndo{FText, FWide, FAnchor, FCaret});
 }
 
 void TCustomEdit::Undo() {
   if (!FUndo)
     return;
-  TUndo previous{FText, FAnchor, FCaret};
+  TUndo previous{FText, FWide, FAnchor, FCaret};
   std::swap(*FUndo, previous);
-  FText = previous.Text;
+  StoreText(previous.Text, previous.Wide);
   FAnchor = previous.Anchor;
   FCaret = previous.Caret;
   FTypingRun = false;
@@ -362,7 +414,7 @@ void TCustomEdit::SetCharCase(TEditCharCase value) {
   RecreateWnd();
   const AnsiString converted = ConvertCase(FText);
   if (converted != FText) {
-    FText = converted;
+    StoreText(converted, UnitsKeeping(converted, FWide));
     TextChanged();
   }
 }
@@ -437,6 +489,12 @@ AnsiString TCustomEdit::DisplayText() const {
   return shown;
 }
 
+WideString TCustomEdit::ShownText() const {
+  if (FUnicode && FPasswordChar == 0 && !(EditStyle() & ES_PASSWORD))
+    return FWide;
+  return AnsiToWide(DisplayText());
+}
+
 TRect TCustomEdit::DefaultRect() {
   const TRect client = ClientRect();
   return Rect(client.Left + FLeftMargin, client.Top + 1, client.Right - FRightMargin,
@@ -468,7 +526,7 @@ void TCustomEdit::Layout() {
   const bool wrap = !(EditStyle() & ES_AUTOHSCROLL);
   const Integer width = std::max(1, FormattingRect().Width());
   const TFontCache& cache = FontCacheOf(*Font());
-  const AnsiString shown = DisplayText();
+  const WideString shown = ShownText();
   Integer start = 0;
   while (true) {
     Integer end = start;
@@ -481,17 +539,17 @@ void TCustomEdit::Layout() {
       Integer i = lineStart;
       Integer lastBreak = -1;
       while (i < end) {
-        const Integer w = CharWidth(cache, shown[i]);
+        const Integer w = cache.CharWidth(QChar(shown[i]));
         if (x + w > width && i > lineStart)
           break;
         x += w;
-        if (shown[i] == ' ')
+        if (shown[i] == u' ')
           lastBreak = i + 1;
         ++i;
       }
       if (i >= end)
         break;
-      while (i < end && shown[i] == ' ')
+      while (i < end && shown[i] == u' ')
         ++i;
       if (i >= end)
         break;
@@ -529,12 +587,12 @@ Integer TCustomEdit::VisibleLineCount() {
 Integer TCustomEdit::XInLine(Integer line, Integer column) {
   const TLine& l = Lines()[line];
   const TFontCache& cache = FontCacheOf(*Font());
-  const AnsiString shown = DisplayText();
+  const WideString shown = ShownText();
   const Integer tab = std::max(1, cache.AveCharWidth * 8);
   Integer x = 0;
   for (Integer i = 0; i < std::min(column, l.Length); ++i) {
-    const char c = shown[l.Start + i];
-    x = c == '\t' ? (x / tab + 1) * tab : x + CharWidth(cache, c);
+    const char16_t c = shown[l.Start + i];
+    x = c == u'\t' ? (x / tab + 1) * tab : x + cache.CharWidth(QChar(c));
   }
   return x;
 }
@@ -702,7 +760,7 @@ void TCustomEdit::PaintWindow(QPainter* painter) {
   const bool showSelection = Focused() || (EditStyle() & ES_NOHIDESEL);
   const Integer selStart = showSelection ? SelStart() : 0;
   const Integer selEnd = showSelection ? SelStart() + SelLength() : 0;
-  const AnsiString shown = DisplayText();
+  const WideString shown = ShownText();
   const Integer height = LineHeight();
   const TColor textColor = canvas->Font()->Color();
   const Integer count = LineCount();
@@ -718,7 +776,7 @@ void TCustomEdit::PaintWindow(QPainter* painter) {
       const Integer index = l.Start + column;
       const bool selected = index >= selStart && index < selEnd;
       Integer end = column;
-      while (end < l.Length && shown[l.Start + end] != '\t' &&
+      while (end < l.Length && shown[l.Start + end] != u'\t' &&
              ((l.Start + end >= selStart && l.Start + end < selEnd) == selected))
         ++end;
       const bool tab = end == column;
@@ -735,7 +793,7 @@ void TCustomEdit::PaintWindow(QPainter* painter) {
       }
       if (!tab) {
         canvas->Brush()->SetStyle(bsClear);
-        canvas->TextOut(left, y, shown.substr(index, end - column));
+        canvas->ExtTextOutW(left, y, 0, nullptr, shown.substr(index, end - column), nullptr);
         canvas->Brush()->SetStyle(bsSolid);
       }
       column = end;
@@ -818,6 +876,12 @@ void TCustomEdit::Dispatch(TMessage& m) {
       TWinControl::Dispatch(m);
       AdjustHeight();
       break;
+    case WM_UNICHAR:
+      if (FUnicode)
+        TypeWideChar(m);
+      else
+        Perform(WM_CHAR, '?', m.LParam);
+      break;
     default:
       TWinControl::Dispatch(m);
       break;
@@ -896,22 +960,33 @@ void TCustomEdit::DefaultHandler(TMessage& m) {
     case WM_KEYDOWN:
       EditKeyDown(Word(m.WParam), KeyboardStateToShiftState());
       break;
-    case WM_CHAR:
-      EditChar(static_cast<char>(m.WParam & 0xFF));
+    case WM_CHAR: {
+      const char ch = static_cast<char>(m.WParam & 0xFF);
+      // A character TypeWideChar parked comes through the layer as '?'.
+      if (FParkedChar != 0 && ch == '?')
+        TypeCharacter(FParkedChar);
+      else
+        EditChar(ch);
+      FParkedChar = 0;
       break;
+    }
     case WM_COPY:
       if (SelLength() > 0 && !(EditStyle() & ES_PASSWORD))
-        Clipboard()->SetAsText(SelText());
+        CopySelection();
       break;
     case WM_CUT:
       if (SelLength() > 0 && !readOnly && !(EditStyle() & ES_PASSWORD)) {
-        Clipboard()->SetAsText(SelText());
+        CopySelection();
         ReplaceText(SelStart(), SelStart() + SelLength(), "", true);
       }
       break;
     case WM_PASTE:
-      if (!readOnly && Clipboard()->HasFormat(CF_TEXT))
-        ReplaceText(SelStart(), SelStart() + SelLength(), Clipboard()->AsText(), true);
+      if (!readOnly && Clipboard()->HasFormat(CF_TEXT)) {
+        if (FUnicode)
+          ReplaceWideText(SelStart(), SelStart() + SelLength(), Clipboard()->AsWideText(), true);
+        else
+          ReplaceText(SelStart(), SelStart() + SelLength(), Clipboard()->AsText(), true);
+      }
       break;
     case WM_CLEAR:
       if (!readOnly && SelLength() > 0)
@@ -1183,15 +1258,37 @@ void TCustomEdit::EditChar(char ch) {
   }
   if (static_cast<unsigned char>(ch) < ' ' || ch == 127)
     return;
-  if (readOnly) {
+  TypeCharacter(AnsiToWide(AnsiString(1, ch))[0]);
+}
+
+void TCustomEdit::TypeCharacter(char16_t ch) {
+  const DWORD style = EditStyle();
+  if (style & ES_READONLY) {
     Beep();
     return;
   }
-  if ((style & ES_NUMBER) && (ch < '0' || ch > '9')) {
+  if ((style & ES_NUMBER) && (ch < u'0' || ch > u'9')) {
     Beep();
     return;
   }
-  ReplaceText(SelStart(), SelStart() + SelLength(), AnsiString(1, ch), true, true);
+  ReplaceWideText(SelStart(), SelStart() + SelLength(), WideString(1, ch), true, true);
+}
+
+void TCustomEdit::CopySelection() {
+  if (FUnicode)
+    Clipboard()->SetAsWideText(FWide.substr(SelStart(), SelLength()));
+  else
+    Clipboard()->SetAsText(SelText());
+}
+
+void TCustomEdit::TypeWideChar(TMessage& message) {
+  // The window layer hears the character as the code page has it; the
+  // edit's own typing takes the character itself.
+  TMessage typed = message;
+  typed.Msg = WM_CHAR;
+  typed.WParam = '?';
+  FParkedChar = char16_t(message.WParam);
+  TryFinally([&] { TWinControl::Dispatch(typed); }, [&] { FParkedChar = 0; });
 }
 
 Integer TCustomEdit::BreakLengthBefore(Integer index) const {

@@ -77,6 +77,16 @@ class TCustomEdit : public TWinControl {
   TPoint CaretPos() const;
   void SetCaretPos(const TPoint& value);
 
+  // --- Unicode text -------------------------------------------------------------
+  // The text as UTF-16. A Unicode edit (SetUnicode) keeps every character,
+  // those its code page lacks too (its Text, the window's 8-bit text, shows
+  // them as '?'); any other edit gives its Text converted.
+  WideString WideText() const;
+  // Sets the text as the window's text is set (the caret to the start,
+  // Modified and undo cleared); a Unicode edit keeps every character.
+  void SetWideText(const WideString& value);
+  bool IsUnicode() const override { return FUnicode; }
+
   // --- clipboard and undo -----------------------------------------------------
   void CopyToClipboard();
   void CutToClipboard();
@@ -128,6 +138,9 @@ class TCustomEdit : public TWinControl {
   void Resize() override;
   AnsiString GetText() const override;
   void SetTextValue(const AnsiString& value) override;
+  // Makes the edit keep UTF-16 text: typed, pasted and set characters that
+  // the code page lacks stay what they are.
+  void SetUnicode(bool value);
 
   // Fires OnChange; runs after every change of the text.
   virtual void Change();
@@ -143,6 +156,9 @@ class TCustomEdit : public TWinControl {
   // false when nothing could be inserted. Marks the edit Modified.
   bool ReplaceText(Integer start, Integer end, const AnsiString& text, bool canUndo,
                    bool typing = false);
+  // The same with UTF-16 text (its characters kept by a Unicode edit).
+  bool ReplaceWideText(Integer start, Integer end, const WideString& text, bool canUndo,
+                       bool typing = false);
   // Sets anchor and caret (clipped to the text), scrolls the caret into view
   // and repaints.
   void SetSelection(Integer anchor, Integer caret);
@@ -186,9 +202,26 @@ class TCustomEdit : public TWinControl {
   };
   struct TUndo {
     AnsiString Text;
+    WideString Wide;
     Integer Anchor = 0;
     Integer Caret = 0;
   };
+
+  // Stores a new text: the 8-bit text and, in a Unicode edit, its UTF-16
+  // twin (one unit per byte).
+  void StoreText(const AnsiString& text, const WideString& wide);
+  // The shown characters (password characters in place of the text), one
+  // UTF-16 unit per character.
+  WideString ShownText() const;
+  // The window's text set by the text or by its UTF-16 form.
+  void AssignWindowText(const AnsiString& text, const WideString& wide);
+  // A character the code page lacks, typed into a Unicode edit: the window
+  // layer hears '?' and the edit types the character.
+  void TypeWideChar(TMessage& message);
+  // Types a character over the selection (refused by a read-only edit, and
+  // by a numbers-only edit unless it is a digit).
+  void TypeCharacter(char16_t ch);
+  void CopySelection();
 
   void Layout();
   const std::vector<TLine>& Lines();
@@ -234,6 +267,11 @@ class TCustomEdit : public TWinControl {
   std::vector<TLine> FLines;
   bool FLayoutValid = false;
   std::unique_ptr<TUndo> FUndo;
+  bool FUnicode = false;
+  // In a Unicode edit: FText's characters as UTF-16 units, one per byte.
+  WideString FWide;
+  // The character that TypeWideChar hands on to the edit's own typing.
+  char16_t FParkedChar = 0;
   bool FTypingRun = false;
   bool FMouseSelecting = false;
   std::unique_ptr<TControlCanvas> FCanvas;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/ui/Controls.h"
 
 struct TInputContext {
   bool Composing = false;
@@ -120,14 +121,41 @@ void DeliverInputMethodEvent(HWND target, const QInputMethodEvent& event) {
 void TypeCompositionResult(HWND window, LPARAM flags) {
   if (!(flags & GCS_RESULTSTR) || Context().Result.isEmpty())
     return;
-  for (const char c : FromQString(Context().Result)) {
-    TMsg msg;
-    msg.hwnd = window;
-    msg.message = WM_CHAR;
-    msg.wParam = WPARAM(static_cast<unsigned char>(c));
-    msg.lParam = 1;
-    msg.keyChar = -1;
-    msg.time = GetMessageTime();
-    QueueInputMessage(msg);
+  QueueTypedText(window, Context().Result);
+}
+
+bool LacksCharacters(const QString& text) {
+  for (const QChar unit : text)
+    if (FromQString(QString(unit)) == "?" && unit != u'?')
+      return true;
+  return false;
+}
+
+namespace {
+
+void QueueChar(HWND window, UINT message, WPARAM code) {
+  TMsg msg;
+  msg.hwnd = window;
+  msg.message = message;
+  msg.wParam = code;
+  msg.lParam = 1;
+  msg.keyChar = -1;
+  msg.time = GetMessageTime();
+  QueueInputMessage(msg);
+}
+
+}  // namespace
+
+void QueueTypedText(HWND window, const QString& text) {
+  if (!IsWindowUnicode(window)) {
+    for (const char c : FromQString(text))
+      QueueChar(window, WM_CHAR, WPARAM(static_cast<unsigned char>(c)));
+    return;
+  }
+  for (const QChar unit : text) {
+    if (LacksCharacters(QString(unit)))
+      QueueChar(window, WM_UNICHAR, WPARAM(unit.unicode()));
+    else
+      QueueChar(window, WM_CHAR, WPARAM(static_cast<unsigned char>(FromQString(QString(unit))[0])));
   }
 }

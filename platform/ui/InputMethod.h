@@ -52,3 +52,11 @@ void DeliverInputMethodEvent(HWND target, const QInputMethodEvent& event);
 // The default handling of WM_IME_COMPOSITION: a result is typed as
 // characters into window.
 void TypeCompositionResult(HWND window, LPARAM flags);
+
+// Typed text given to a window: one WM_CHAR per character of the code page;
+// a character the code page lacks goes to a Unicode window (IsWindowUnicode)
+// as WM_UNICHAR with its UTF-16 unit (each unit of a pair in turn), to any
+// other window as '?'.
+void QueueTypedText(HWND window, const QString& text);
+// Whether the code page lacks a character of text.
+bool LacksCharacters(const QString& text);

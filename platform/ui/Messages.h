@@ -125,6 +125,9 @@ constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCHAR = 0x0106;
+// A typed character that the code page lacks, given to a Unicode window
+// (IsWindowUnicode): WParam = its UTF-16 unit.
+constexpr UINT WM_UNICHAR = 0x0109;
 constexpr UINT WM_KEYLAST = 0x0108;
 constexpr UINT WM_IME_STARTCOMPOSITION = 0x010D;
 constexpr UINT WM_COMMAND = 0x0111;

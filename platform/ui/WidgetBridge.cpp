@@ -184,6 +184,11 @@ bool IsWindow(HWND handle) {
   return handle && LiveWindows().count(handle) != 0;
 }
 
+bool IsWindowUnicode(HWND handle) {
+  const TWinControl* control = IsWindow(handle) ? FindControl(handle) : nullptr;
+  return control && control->IsUnicode();
+}
+
 WidgetBridge::WidgetBridge(TWinControl* control, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), FControl(control) {
   LiveWindows().insert(this);
@@ -685,8 +690,18 @@ void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
     msg.keyChar = chars.empty() ? 0 : static_cast<unsigned char>(chars[0]);
     // Ctrl with a letter key types its control character in any layout.
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    if (ctrl && !alt && vk >= 'A' && vk <= 'Z')
+    if (ctrl && !alt && vk >= 'A' && vk <= 'Z') {
       msg.keyChar = vk - 'A' + 1;
+    } else if (!alt && IsWindowUnicode(target) && LacksCharacters(text)) {
+      // A window that takes what the code page lacks gets the characters
+      // themselves, after the key.
+      if (vk != 0) {
+        msg.keyChar = 0;
+        QueueInputMessage(msg);
+      }
+      QueueTypedText(target, text);
+      return;
+    }
     if (vk == 0) {
       // A key without a code of its own (a letter of another layout): only
       // its character goes on.

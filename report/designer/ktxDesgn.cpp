@@ -49,7 +49,8 @@ TktxDesigner* ktxDesignerComp() {
 
 TktxDesignerForm::TktxDesignerForm(TComponent* owner, TktxReport* report, bool previewDesigner)
     : TktxCustomDesigner(owner, report, previewDesigner),
-      FRecentFiles(std::make_unique<TStringList>()) {
+      FRecentFiles(std::make_unique<TStringList>()),
+      FOtherRecentFiles(std::make_unique<TStringList>()) {
   static const bool textsAdded = (ktxAddDesignerTexts(), true);
   (void)textsAdded;
   ktxRegisterStdWizards();
@@ -153,7 +154,7 @@ void TktxDesignerForm::CreateControls() {
   FScrollBoxPanel->SetAlign(alClient);
   FScrollBoxPanel->SetBevelOuter(bvNone);
   CreateRulers();
-  FScrollBox = new TScrollBox(this);
+  FScrollBox = new TktxScrollBox(this);
   FScrollBox->SetName("ScrollBox");
   FScrollBox->SetParent(FScrollBoxPanel);
   FScrollBox->SetAlign(alClient);

@@ -23,6 +23,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgnWorkspace1.h"
+#include "report/designer/ktxScrollBox.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxPictureCache.h"
@@ -169,6 +170,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void EditSelected();
   void ReloadObjects();
   void UpdateControls();
+  // Enables the commands by the selection, the page and the undo history.
+  void UpdateCommands();
   // Index of the current page among the report's pages, -1 for the code page.
   Integer GetPageIndex() const;
   void UpdatePageDimensions();
@@ -486,7 +489,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TTabSet* Tabs() const { return FTabs; }
   TDesignerWorkspace* Workspace() const { return FWorkspace; }
   TktxSyntaxMemo* CodeWindow() const { return FCodeWindow; }
-  TScrollBox* ScrollBox() const { return FScrollBox; }
+  TktxScrollBox* ScrollBox() const { return FScrollBox; }
   TPanel* ScrollBoxPanel() const { return FScrollBoxPanel; }
   TPanel* CodePanel() const { return FCodePanel; }
   TStatusBar* StatusBar() const { return FStatusBar; }
@@ -618,7 +621,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TPanel* FTabPanel = nullptr;
   TPanel* FScrollBoxPanel = nullptr;
   TPanel* FCodePanel = nullptr;
-  TScrollBox* FScrollBox = nullptr;
+  TktxScrollBox* FScrollBox = nullptr;
   TDesignerWorkspace* FWorkspace = nullptr;
   TktxSyntaxMemo* FCodeWindow = nullptr;
   TStatusBar* FStatusBar = nullptr;
@@ -649,6 +652,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void ApplyState(TCustomIniFile* ini, bool formOnly);
   // The inspector's two splitters: names and values, list and hint.
   void ApplyInspectorSplits(TCustomIniFile* ini);
+  // The stored recent files: this program folder's are listed, those of
+  // other folders kept aside while they exist.
+  void LoadRecentFiles(const AnsiString& commaText);
+  static bool InProgramFolder(const AnsiString& fileName);
   AnsiString FStatusPosition, FStatusSize, FStatusScale;
 
   TList FObjectsList, FSelectedList;
@@ -656,6 +663,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   std::unique_ptr<TktxUndoBuffer> FUndoBuffer;
   std::unique_ptr<TktxClipboard> FClipboard;
   std::unique_ptr<TStringList> FRecentFiles;
+  // The stored recent files of other program folders (each installation
+  // lists its own): kept in the settings while they exist, never listed.
+  std::unique_ptr<TStringList> FOtherRecentFiles;
   std::unique_ptr<TktxDesigner> FPreviewDesigner;
   std::unique_ptr<TktxScriptDebugger> FDebugger;
   TktxDesigner* FOldDesignerComp = nullptr;

@@ -242,8 +242,14 @@ void TktxDesignerForm::UpdateCaption() {
   SetCaption("Ketrel - " + GetReportName());
 }
 
+bool TktxDesignerForm::InProgramFolder(const AnsiString& fileName) {
+  return ExpandFileName(fileName).rfind(ProgramFolder(), 0) == 0;
+}
+
 void TktxDesignerForm::UpdateRecentFiles(const AnsiString& fileName) {
-  if (!fileName.empty()) {
+  // The program's templates are its own folder's: files elsewhere, another
+  // installation's among them, are not listed.
+  if (!fileName.empty() && InProgramFolder(fileName)) {
     Integer i = FRecentFiles->IndexOf(fileName);
     if (i >= 0)
       FRecentFiles->Delete(i);

@@ -260,6 +260,7 @@ void TktxDesignerForm::Lock() {
   FSelectedList.Clear();
   SyncBaseLists();
   FInspector->AssignSelection(nullptr);
+  FWorkspace->ForgetObjects();
   FWorkspace->Page = nullptr;
   FWorkspace->Repaint();
 }
@@ -292,9 +293,12 @@ void TktxDesignerForm::SetModified(bool value) {
       FUndoBuffer->AddUndo(Report);
     FUndoBuffer->ClearRedo();
   }
-  SaveCmd->SetEnabled(Modified && CheckOp(drDontSaveReport));
+  // A change from the formatting toolbars leaves them as the user set them;
+  // the commands follow every change all the same (Undo above all).
   if (FModifiedBy != this)
     UpdateControls();
+  else
+    UpdateCommands();
   // A page renamed in the inspector shows its new name on its tab at once.
   if (FModifiedBy == FInspector && Page && FirstSelected() == Page)
     ReloadTabTexts();
@@ -437,6 +441,17 @@ void TktxDesignerForm::EditSelected() {
 void TktxDesignerForm::UpdateControls() {
   if (!UndoCmd)
     return;
+  UpdateCommands();
+  UpdateFormatControls();
+  if (FScaleCB)
+    FScaleCB->SetEnabled(dynamic_cast<TktxReportPage*>(Page) != nullptr);
+  if (FStatusBar->Panels()->Count() > 2)
+    FStatusBar->Panels()->Items(2)->SetText(SelectionDescription());
+}
+
+void TktxDesignerForm::UpdateCommands() {
+  if (!UndoCmd)
+    return;
   TktxComponent* first = FirstSelected();
   const Integer count = SelectedCount();
   const bool hasPage = Page != nullptr;
@@ -460,11 +475,6 @@ void TktxDesignerForm::UpdateControls() {
   EditCmd->SetEnabled(count == 1 && hasPage);
   GroupCmd->SetEnabled(deletable && first != Report);
   UngroupCmd->SetEnabled(deletable && first != Report);
-  UpdateFormatControls();
-  if (FScaleCB)
-    FScaleCB->SetEnabled(dynamic_cast<TktxReportPage*>(Page) != nullptr);
-  if (FStatusBar->Panels()->Count() > 2)
-    FStatusBar->Panels()->Items(2)->SetText(SelectionDescription());
 }
 
 // ---------------------------------------------------------------------------

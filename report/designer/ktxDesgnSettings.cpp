@@ -207,7 +207,10 @@ void TktxDesignerForm::SaveState() {
   ini->WriteBool(kSection, "GridLCD", FWorkspace->GridLCD);
   ini->WriteBool(kSection, "EditAfterInsert", EditAfterInsert);
   ini->WriteBool(kSection, "LocalizedOI", false);
-  const AnsiString recent = FRecentFiles->CommaText();
+  TStringList stored;
+  stored.AddStrings(FOtherRecentFiles.get());
+  stored.AddStrings(FRecentFiles.get());
+  const AnsiString recent = stored.CommaText();
   ini->WriteString(kSection, "RecentFiles",
                    dynamic_cast<TRegistryIniFile*>(ini.get()) ? recent : "\"" + recent + "\"");
   ini->WriteBool(kSection, "FreeBands", FreeBands);
@@ -232,6 +235,20 @@ void TktxDesignerForm::SaveState() {
     for (TktxDockSite* site : {LeftDockSite1, LeftDockSite2, RightDockSite, CodeDockSite})
       ktxSaveDockSiteState(ini.get(), site);
   ini->UpdateFile();
+}
+
+void TktxDesignerForm::LoadRecentFiles(const AnsiString& commaText) {
+  TStringList stored;
+  stored.SetCommaText(commaText);
+  FRecentFiles->Clear();
+  FOtherRecentFiles->Clear();
+  for (Integer i = 0; i < stored.Count(); ++i) {
+    const AnsiString name = stored.Strings(i);
+    if (InProgramFolder(name))
+      FRecentFiles->Add(name);
+    else if (FileExists(name))
+      FOtherRecentFiles->Add(name);
+  }
 }
 
 void TktxDesignerForm::ApplyInspectorSplits(TCustomIniFile* ini) {
@@ -280,7 +297,7 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
   ToolsColor = TColor(ini->ReadInteger(kSection, "ToolsColor", kWindowColor));
   FWorkspace->GridLCD = ini->ReadBool(kSection, "GridLCD", false);
   EditAfterInsert = ini->ReadBool(kSection, "EditAfterInsert", false);
-  FRecentFiles->SetCommaText(ini->ReadString(kSection, "RecentFiles", ""));
+  LoadRecentFiles(ini->ReadString(kSection, "RecentFiles", ""));
   FreeBands = ini->ReadBool(kSection, "FreeBands", false);
   FWorkspace->FreeBandsPlacement = FreeBands;
   FWorkspace->BandsGap = ini->ReadInteger(kSection, "BandsGap", 4);

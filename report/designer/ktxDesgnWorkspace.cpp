@@ -84,6 +84,17 @@ void TktxDesignerWorkspace::Dispatch(TMessage& message) {
       if (OnTopLeftChanged)
         OnTopLeftChanged(this);
       break;
+    case WM_CONTEXTMENU: {
+      // The right press has shown the menu already (or, with a tool that
+      // takes the right button, done without it); the notice that follows
+      // the release shows nothing more. The menu key still shows it.
+      const TPoint at = PointFromLParam(message.LParam);
+      if (at.X != -1 || at.Y != -1) {
+        message.Result = 1;
+        return;
+      }
+      break;
+    }
   }
   TPanel::Dispatch(message);
 }
@@ -92,6 +103,15 @@ void TktxDesignerWorkspace::Lock() {
   FDesignLocked = true;
   InsertionState = isNone;
   Mode = dmIdle;
+}
+
+void TktxDesignerWorkspace::ForgetObjects() {
+  if (FInplaceMemo->Visible()) {
+    FInplaceMemo->SetModified(false);
+    FInplaceMemo->Done();
+  }
+  FEditedMemo = nullptr;
+  FResizedBand = nullptr;
 }
 
 void TktxDesignerWorkspace::Unlock() {

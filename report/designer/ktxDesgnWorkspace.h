@@ -156,6 +156,10 @@ class TktxDesignerWorkspace : public TPanel {
 
   void Lock();
   void Unlock();
+  // Lets go of every object of the page it refers to (the in-place editor's
+  // memo, unsaved, the memo to edit, the band being sized): the designer
+  // calls it before it frees or reloads them.
+  virtual void ForgetObjects();
   void UpdateView();
   void SetScale(Extended value);
   void SetPageDimensions(Integer width, Integer height, const TRect& margins);

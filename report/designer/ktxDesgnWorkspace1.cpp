@@ -74,6 +74,14 @@ void TDesignerWorkspace::SetInsertion(TClass componentClass, Extended width, Ext
   TakeSnapshot();
 }
 
+void TDesignerWorkspace::ForgetObjects() {
+  TktxDesignerWorkspace::ForgetObjects();
+  if (FFieldPopup)
+    FFieldPopup->Close();
+  FDropDownTarget = nullptr;
+  FSnapshot.clear();
+}
+
 void TDesignerWorkspace::DeleteObjects() {
   bool subreport = false;
   for (Integer i = 0; i < SelectedCount(); ++i)

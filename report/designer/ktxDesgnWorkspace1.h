@@ -91,6 +91,7 @@ class TDesignerWorkspace : public TktxDesignerWorkspace {
   void AdjustDelta(Extended& dx, Extended& dy, bool& cancel) override;
   void DrawObjects() override;
   void DeleteObjects() override;
+  void ForgetObjects() override;
   void SetInsertion(TClass componentClass, Extended width, Extended height, Word flags) override;
 
   void DragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept) override;

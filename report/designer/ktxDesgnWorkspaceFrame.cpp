@@ -34,7 +34,7 @@ void TInplaceMemo::Edit(TktxCustomMemoView* memo) {
       text.pop_back();
   }
   FEditing = false;  // the text set below is not the user's change
-  SetWideText(this, text);
+  ::SetWideText(this, text);
   const Extended s = FWorkspace->Scale;
   SetBounds(FramePx(memo->AbsLeft() * s), FramePx(memo->AbsTop() * s),
             FramePx(memo->Width() * s + 1), FramePx(memo->Height() * s + 1));

@@ -114,7 +114,7 @@ void TktxMemoEditorForm::CreateControls() {
 
 void TktxMemoEditorForm::CreateEditControl() {
   delete MemoEdit;
-  MemoEdit = UnicodeMode ? new TUnicodeMemo(this) : new TMemo(this);
+  MemoEdit = new TUnicodeMemo(this);
   MemoEdit->SetParent(TextTS);
   MemoEdit->SetAlign(alClient);
   MemoEdit->SetScrollBars(ssBoth);
@@ -141,7 +141,8 @@ void TktxMemoEditorForm::LayoutButtons() {
 void TktxMemoEditorForm::FormShow(TObject*) {
   if (!Memo)
     return;
-  UnicodeMode = Memo->Font()->Charset() == DEFAULT_CHARSET || Memo->UseDefaultCharset;
+  // The edit keeps every character whatever the object's character set: no
+  // code page of the font stands between the text and the edit here.
   CreateEditControl();
 
   auto* designer = dynamic_cast<TktxCustomDesigner*>(Owner());
@@ -171,11 +172,7 @@ void TktxMemoEditorForm::FormShow(TObject*) {
     MemoEdit->Font()->SetSize(options.Size);
   }
 
-  const WideString text = Memo->MemoText();
-  if (UnicodeMode)
-    SetWideText(MemoEdit, text);
-  else
-    MemoEdit->SetText(WideToAnsiByCharset(text, Memo->Font()->Charset(), 0));
+  SetWideText(MemoEdit, Memo->MemoText());
   if (MemoEdit->CanFocus())
     MemoEdit->SetFocus();
   MemoEdit->SetSelStart(0);
@@ -191,8 +188,7 @@ void TktxMemoEditorForm::FormHide(TObject*) {
     ktxSaveFormState(ini.get(), this);
     ini->WriteBool(SectionName(), "WordWrap", MemoEdit->WordWrap());
   }
-  ResultText = UnicodeMode ? GetWideText(MemoEdit)
-                           : AnsiToWideByCharset(MemoEdit->Text(), Memo->Font()->Charset(), 0);
+  ResultText = GetWideText(MemoEdit);
   if (FormatEditor) {
     FormatEditor->Collect();
     if (ModalResult() == mrOk)
@@ -210,11 +206,10 @@ void TktxMemoEditorForm::FormHide(TObject*) {
 void TktxMemoEditorForm::WordWrapBClick(TObject*) {
   if (!MemoEdit)
     return;
-  const WideString text = UnicodeMode ? GetWideText(MemoEdit) : WideString();
+  const WideString text = GetWideText(MemoEdit);
   MemoEdit->SetWordWrap(WordWrapB->Down());
   MemoEdit->SetScrollBars(WordWrapB->Down() ? ssVertical : ssBoth);
-  if (UnicodeMode)
-    SetWideText(MemoEdit, text);
+  SetWideText(MemoEdit, text);
 }
 
 void TktxMemoEditorForm::MemoKeyDown(TObject*, Word& key, TShiftState shift) {

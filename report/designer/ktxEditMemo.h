@@ -7,6 +7,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
+#include "report/designer/ktxUnicodeCtrls.h"
 
 class TktxCustomMemoView;
 class TktxFormat;
@@ -48,7 +49,6 @@ class TktxMemoEditorForm : public TForm {
   TktxCustomMemoView* Memo = nullptr;
   // The text after hiding; the caller gives it to the object after OK.
   WideString ResultText;
-  bool UnicodeMode = false;
 
   TToolBar* ToolBar = nullptr;
   TToolButton* ExprB = nullptr;
@@ -59,7 +59,7 @@ class TktxMemoEditorForm : public TForm {
   TTabSheet* TextTS = nullptr;
   TTabSheet* FormatTS = nullptr;
   TTabSheet* HighlightTS = nullptr;
-  TMemo* MemoEdit = nullptr;
+  TUnicodeMemo* MemoEdit = nullptr;
   TButton* OkB = nullptr;
   TButton* CancelB = nullptr;
   TktxFormatEditorForm* FormatEditor = nullptr;

@@ -21,8 +21,8 @@ TktxPopupForm::TktxPopupForm(TComponent* owner) : TForm(owner), FHost(Screen->Ac
   SetCaption("");
   OnDeactivate = [this](TObject* sender) { FormDeactivate(sender); };
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
-  auto* keys = new TApplicationEvents(this);
-  keys->OnMessage = [this](TMsg& message, bool& handled) { TakeKey(message, handled); };
+  auto* input = new TApplicationEvents(this);
+  input->OnMessage = [this](TMsg& message, bool& handled) { WatchInput(message, handled); };
 }
 
 void TktxPopupForm::FormDeactivate(TObject*) {
@@ -63,9 +63,39 @@ TCustomListBox* TktxPopupForm::List() const {
   return nullptr;
 }
 
+namespace {
+
+bool IsMousePress(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TktxPopupForm::WatchInput(TMsg& message, bool& handled) {
+  if (!Visible())
+    return;
+  if (IsMousePress(message.message)) {
+    TWinControl* pressed = FindControl(message.hwnd);
+    if (pressed != this && !ContainsControl(pressed) && OnDeactivate)
+      OnDeactivate(this);
+    return;
+  }
+  TakeKey(message, handled);
+}
+
 void TktxPopupForm::TakeKey(TMsg& message, bool& handled) {
-  if (message.message != WM_KEYDOWN || !Visible() || !FHost ||
-      GetParentForm(FindControl(message.hwnd)) != FHost)
+  if (message.message != WM_KEYDOWN || !FHost || GetParentForm(FindControl(message.hwnd)) != FHost)
     return;
   const Word key = Word(message.wParam);
   if (key == VK_ESCAPE) {

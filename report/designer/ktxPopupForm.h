@@ -4,7 +4,9 @@
 // last one lost activation, so that the click that closed a drop-down does
 // not open it again. It never takes the focus; while it shows, the keys a
 // popup answers come to it all the same: Esc closes it, and the keys that
-// move in a list and Enter go to its list when it has one.
+// move in a list and Enter go to its list when it has one. A mouse press
+// in any other window of the program closes it as a lost activation would,
+// and goes on to that window.
 #pragma once
 
 #include "platform/ui/Forms.h"
@@ -25,7 +27,9 @@ class TktxPopupForm : public TForm {
   void Dispatch(TMessage& message) override;
 
  private:
-  // Takes such a key pressed in the form the popup opened over.
+  // Closes on a press elsewhere; takes the popup's keys pressed in the form
+  // it opened over.
+  void WatchInput(TMsg& message, bool& handled);
   void TakeKey(TMsg& message, bool& handled);
   TCustomListBox* List() const;
 

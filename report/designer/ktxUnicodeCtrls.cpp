@@ -1,13 +1,14 @@
 #include "report/designer/ktxUnicodeCtrls.h"
 
-#include "platform/runtime/CodePages.h"
+TUnicodeMemo::TUnicodeMemo(TComponent* owner) : TMemo(owner) {
+  SetUnicode(true);
+}
 
 WideString GetWideText(TCustomMemo* memo) {
-  return AnsiToWide(memo->Text());
+  return memo->WideText();
 }
 
 void SetWideText(TCustomMemo* memo, const WideString& text) {
-  const AnsiString value = WideToAnsi(text);
-  if (memo->Text() != value)
-    memo->SetText(value);
+  if (memo->WideText() != text)
+    memo->SetWideText(text);
 }

@@ -1,7 +1,6 @@
-// The multi-line edit of the memo editor and the in-place editor, with its
-// text read and written as UTF-16. The window system here draws every
-// control itself over the program's code page, so the memo is a plain memo
-// and its wide text goes through the code page.
+// The multi-line edit of the memo editor and the in-place editor: a
+// Unicode edit, which keeps every character of the text, those the
+// program's code page lacks too, with its text read and written as UTF-16.
 #pragma once
 
 #include "platform/ui/Edits.h"
@@ -9,7 +8,7 @@
 class TUnicodeMemo : public TMemo {
   RUNTIME_CLASS(TUnicodeMemo, TMemo)
  public:
-  using TMemo::TMemo;
+  explicit TUnicodeMemo(TComponent* owner);
 };
 
 WideString GetWideText(TCustomMemo* memo);

@@ -364,5 +364,5 @@ void ktxAddDesignerTexts() {
   res->Add("dsChars", "Символы"_a);
   res->Add("dsTextNotFound", "Текст '%s' не найден"_a);
   res->Add("dsClearScript", "Это очистит весь код. Продолжить?"_a);
-  res->Add("dsColorOth", "Other...");
+  res->Add("dsColorOth", "Цвет..."_a);
 }

@@ -29,6 +29,7 @@
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxUtils.h"
 #include "report/output/ktxDock.h"
 
 namespace {
@@ -710,13 +711,48 @@ TEST_F(DesignerFormTest, AFileThatCannotBeOpenedIsReported) {
 
 TEST_F(DesignerFormTest, RecentFilesKeepTheLastEightMostRecentLast) {
   Open(Report);
+  const AnsiString folder = ProgramFolder() + "отчеты/"_a;
   for (int i = 1; i <= 9; ++i)
-    Form->UpdateRecentFiles("/отчеты/"_a + IntToStr(i) + ".kt3");
+    Form->UpdateRecentFiles(folder + IntToStr(i) + ".kt3");
   ASSERT_EQ(8, Form->RecentFiles()->Count());
-  EXPECT_EQ("/отчеты/2.kt3"_a, Form->RecentFiles()->Strings(0));
-  Form->UpdateRecentFiles("/отчеты/4.kt3"_a);
+  EXPECT_EQ(folder + "2.kt3", Form->RecentFiles()->Strings(0));
+  Form->UpdateRecentFiles(folder + "4.kt3");
   EXPECT_EQ(8, Form->RecentFiles()->Count());
-  EXPECT_EQ("/отчеты/4.kt3"_a, Form->RecentFiles()->Strings(7));
+  EXPECT_EQ(folder + "4.kt3", Form->RecentFiles()->Strings(7));
+}
+
+// Every installation of the program shares the user's settings: each lists
+// only its own folder's templates, and keeps the others' stored while they
+// exist.
+TEST_F(DesignerFormTest, RecentFilesListOnlyThisProgramFoldersTemplates) {
+  QTemporaryDir other;
+  const AnsiString kept = FromQPath(other.path()) + "/reports/книга.kt3"_a;
+  ASSERT_TRUE(ForceDirectories(ExtractFilePath(kept)));
+  ASSERT_TRUE(QFile(ToQPath(kept)).open(QIODevice::WriteOnly));
+  const AnsiString gone = FromQPath(other.path()) + "/old/касса.kt3"_a;
+  const AnsiString own = ProgramFolder() + "reports/pr_orvek.kt3";
+  {
+    TStringList stored;
+    for (const AnsiString& name : {kept, own, gone})
+      stored.Add(name);
+    std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+    ini->WriteFloat("Form4.TktxDesignerForm", "Scale", 1);
+    ini->WriteInteger("Form4.TktxDesignerForm", "WorkspaceColor", Integer(clWindow));
+    ini->WriteString("Form4.TktxDesignerForm", "RecentFiles", "\"" + stored.CommaText() + "\"");
+    ini->UpdateFile();
+  }
+  Open(Report);
+  ASSERT_EQ(1, Form->RecentFiles()->Count());
+  EXPECT_EQ(own, Form->RecentFiles()->Strings(0));
+  Form->UpdateRecentFiles(FromQPath(other.path()) + "/saved.kt3");
+  EXPECT_EQ(1, Form->RecentFiles()->Count());
+  Form->SaveState();
+
+  TStringList stored;
+  stored.SetCommaText(Report.GetIniFile()->ReadString("Form4.TktxDesignerForm", "RecentFiles", ""));
+  ASSERT_EQ(2, stored.Count());
+  EXPECT_EQ(kept, stored.Strings(0));
+  EXPECT_EQ(own, stored.Strings(1));
 }
 
 // ---------------------------------------------------------------------------
@@ -791,8 +827,8 @@ TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
   Form->GridSize[2] = 8;
   Form->EditAfterInsert = false;
   Form->FreeBands = true;
-  Form->UpdateRecentFiles("/отчеты/книга.kt3"_a);
-  Form->UpdateRecentFiles("/отчеты/касса.kt3"_a);
+  Form->UpdateRecentFiles(ProgramFolder() + "отчеты/книга.kt3"_a);
+  Form->UpdateRecentFiles(ProgramFolder() + "отчеты/касса.kt3"_a);
   Form->Inspector()->SetSplitterPos(90);
   Form->Inspector()->SetHintHeight(40);
   Form->SaveState();
@@ -804,7 +840,7 @@ TEST_F(DesignerFormTest, SettingsComeBackInTheNextWindow) {
   EXPECT_FALSE(Form->EditAfterInsert);
   EXPECT_TRUE(Form->FreeBands);
   ASSERT_EQ(2, Form->RecentFiles()->Count());
-  EXPECT_EQ("/отчеты/касса.kt3"_a, Form->RecentFiles()->Strings(1));
+  EXPECT_EQ(ProgramFolder() + "отчеты/касса.kt3"_a, Form->RecentFiles()->Strings(1));
   EXPECT_EQ(90, Form->Inspector()->SplitterPos());
   EXPECT_EQ(40, Form->Inspector()->HintHeight());
 

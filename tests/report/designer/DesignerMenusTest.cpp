@@ -17,6 +17,7 @@
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
 
 namespace {
 
@@ -107,15 +108,15 @@ TEST_F(DesignerMenusTest, PagePopupCarriesTheSelectedObjectsEditorEntriesOnce) {
 TEST_F(DesignerMenusTest, RecentFilesShowMostRecentFirstAndAtMostEight) {
   EXPECT_TRUE(RecentEntries().empty());
   for (Integer i = 1; i <= 9; ++i)
-    Designer->UpdateRecentFiles("/отчеты/книга"_a + IntToStr(i) + ".kt3");
+    Designer->UpdateRecentFiles(ProgramFolder() + "отчеты/книга"_a + IntToStr(i) + ".kt3");
   std::vector<AnsiString> entries = RecentEntries();
   ASSERT_EQ(8u, entries.size());
-  EXPECT_EQ("/отчеты/книга9.kt3"_a, entries.front());
-  EXPECT_EQ("/отчеты/книга2.kt3"_a, entries.back());
+  EXPECT_EQ(ProgramFolder() + "отчеты/книга9.kt3"_a, entries.front());
+  EXPECT_EQ(ProgramFolder() + "отчеты/книга2.kt3"_a, entries.back());
   // Opening a listed file moves it to the top.
-  Designer->UpdateRecentFiles("/отчеты/книга5.kt3"_a);
+  Designer->UpdateRecentFiles(ProgramFolder() + "отчеты/книга5.kt3"_a);
   entries = RecentEntries();
-  EXPECT_EQ("/отчеты/книга5.kt3"_a, entries.front());
+  EXPECT_EQ(ProgramFolder() + "отчеты/книга5.kt3"_a, entries.front());
   EXPECT_EQ(8u, entries.size());
   // The entries sit above the separator before Exit.
   TMenuItem* last = Designer->FileMI->Items(Designer->FileMI->Count() - 1);
@@ -124,7 +125,7 @@ TEST_F(DesignerMenusTest, RecentFilesShowMostRecentFirstAndAtMostEight) {
 
   TktxDesigner settings(nullptr);
   settings.Restrictions.Include(drDontShowRecentFiles);
-  Designer->UpdateRecentFiles("/отчеты/касса.kt3"_a);
+  Designer->UpdateRecentFiles(ProgramFolder() + "отчеты/касса.kt3"_a);
   EXPECT_TRUE(RecentEntries().empty());
   EXPECT_EQ(8, Designer->RecentFiles()->Count());
 }

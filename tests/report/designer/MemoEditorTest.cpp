@@ -154,19 +154,20 @@ TEST_F(MemoEditorTest, ABandNameOfAnotherObjectIsIgnored) {
   EXPECT_EQ(form.DataSetCB->Text(), "");
 }
 
-TEST_F(MemoEditorTest, EightBitObjectsAreEditedInTheirCharsetAndWordWrapIsKept) {
+// An object whose font has a character set of its own keeps the characters
+// its code page lacks all the same; word wrap keeps the text and is stored.
+TEST_F(MemoEditorTest, EveryCharacterIsKeptWhateverTheCharsetAndWordWrapIsKept) {
   Memo->Font()->SetCharset(RUSSIAN_CHARSET);
+  Memo->SetText(u"Итого: [Sum] Müller 日本\r\n");
   TktxMemoEditorForm form(&Designer);
   form.Memo = Memo;
   form.Show();
-  EXPECT_FALSE(form.UnicodeMode);
-  EXPECT_EQ(form.MemoEdit->Lines()->Strings(0), "Итого: [Sum]"_a);
-  form.MemoEdit->SetText("Всего: [Sum]"_a);
+  EXPECT_EQ(GetWideText(form.MemoEdit), u"Итого: [Sum] Müller 日本\r\n");
   form.WordWrapB->SetDown(true);
   form.WordWrapBClick(form.WordWrapB);
   form.SetModalResult(mrCancel);
   form.Hide();
-  EXPECT_EQ(form.ResultText, u"Всего: [Sum]");
+  EXPECT_EQ(form.ResultText, u"Итого: [Sum] Müller 日本\r\n");
   EXPECT_TRUE(Report.GetIniFile()->ReadBool("Form4.TktxMemoEditorForm", "WordWrap", false));
 }
 
@@ -174,7 +175,6 @@ TEST_F(MemoEditorTest, InsertedFormatTagGoesInsideTheExpression) {
   TktxMemoEditorForm form(&Designer);
   form.Memo = Memo;
   form.Show();
-  EXPECT_TRUE(form.UnicodeMode);
   Designer.NextExpression = "<Sales.\"Amount\">";
   form.MemoEdit->SetText("");
   form.ExprBClick(form.ExprB);

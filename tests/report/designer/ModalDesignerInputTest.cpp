@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxPopupForm.h"
 #include "report/designer/ktxSelectors.h"
@@ -21,6 +24,7 @@
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
+#include "report/engine/ktxRes.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 
@@ -292,6 +296,7 @@ TEST_F(ModalDesignerTest, TheToolbarPickersTakeTheMouseAndEscClosesThem) {
       UserClick(c.button);
       auto* picker = OpenPopup<TktxColorSelector>();
       ASSERT_NE(picker, nullptr);
+      EXPECT_EQ(picker->OtherCaption, "Цвет..."_a);
       UserKey(Qt::Key_Escape);
       EXPECT_EQ(OpenPopup<TktxColorSelector>(), nullptr);
       EXPECT_EQ(form->ModalResult(), mrNone);
@@ -317,6 +322,233 @@ TEST_F(ModalDesignerTest, TheToolbarPickersTakeTheMouseAndEscClosesThem) {
     UserClick(lines, 20, 2 * 16 + 12);  // the third style, dotted
     EXPECT_EQ(Sum->Frame()->Style(), fsDot);
     EXPECT_EQ(OpenPopup<TktxLineSelector>(), nullptr);
+  });
+}
+
+// A click on the page at a point of the object (units at zoom 1).
+void ClickOn(TDesignerWorkspace* surface, TktxComponent* object, Integer dx, Integer dy) {
+  UserClick(surface, Integer(object->AbsLeft()) + dx, Integer(object->AbsTop()) + dy);
+}
+
+// Opens a menu of the bar with a click and chooses the action's entry with
+// the arrow keys and Enter.
+void ChooseFromMenu(TCustomForm* form, TMenuItem* menu, TAction* action) {
+  TBitmap measure(1, 1);
+  measure.Canvas()->Font()->Assign(Screen->MenuFont());
+  Integer x = 0;
+  TMenuItem* bar = form->Menu()->Items();
+  for (Integer i = 0; i < bar->Count() && bar->Items(i) != menu; ++i)
+    if (bar->Items(i)->Visible())
+      x += measure.Canvas()->TextWidth(StripHotkey(bar->Items(i)->Caption())) + 12;
+  UserClickMenuBar(form, x + 10);
+  ASSERT_TRUE(MenuTracking());
+  for (Integer i = 0;
+       i < menu->Count() && !(TrackedMenuItem() && TrackedMenuItem()->Action() == action); ++i)
+    UserKey(Qt::Key_Down);
+  ASSERT_NE(TrackedMenuItem(), nullptr);
+  ASSERT_EQ(TrackedMenuItem()->Action(), action);
+  UserKey(Qt::Key_Return);
+}
+
+// After a click on the page its keys reach it and the undo history
+// answers them, whether the change came by a key or from the menu.
+TEST_F(ModalDesignerTest, ThePagesKeysAfterAClickDeleteUndoAndRedo) {
+  Design([&](TktxDesignerForm* form) {
+    for (const bool byMenu : {false, true}) {
+      SCOPED_TRACE(byMenu ? "menu" : "key");
+      ClickOn(form->Workspace(), Report.FindObject("Memo1"), 20, 10);
+      ASSERT_EQ(form->FirstSelected(), Report.FindObject("Memo1"));
+      if (byMenu)
+        ChooseFromMenu(form, form->EditMI, form->DeleteCmd);
+      else
+        UserKey(Qt::Key_Delete);
+      EXPECT_EQ(Report.FindObject("Memo1"), nullptr);
+      EXPECT_TRUE(form->UndoCmd->Enabled());
+      UserKey(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_NE(Report.FindObject("Memo1"), nullptr);
+      UserKey(Qt::Key_Y, Qt::ControlModifier);
+      EXPECT_EQ(Report.FindObject("Memo1"), nullptr);
+      UserKey(Qt::Key_Z, Qt::ControlModifier);
+      ASSERT_NE(Report.FindObject("Memo1"), nullptr);
+    }
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// A change from a toolbar's picker or an inspector's list can be undone.
+TEST_F(ModalDesignerTest, ChangesFromAPickerOrAValueListCanBeUndone) {
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->FillColorB);
+    auto* picker = OpenPopup<TktxColorSelector>();
+    ASSERT_NE(picker, nullptr);
+    UserClick(picker, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);  // red
+    ASSERT_EQ(Sum->Color, clRed);
+    EXPECT_TRUE(form->UndoCmd->Enabled());
+
+    TktxObjectInspector* inspector = form->Inspector();
+    ClickValue(inspector, "HAlign");
+    UserClick(inspector->ComboBtn);
+    TListBox* list = inspector->DropDownList();
+    ASSERT_NE(list, nullptr);
+    ClickEntry(list, list->Items()->IndexOf("haRight"));
+    ASSERT_EQ(Sum->HAlign, haRight);
+    EXPECT_TRUE(form->UndoCmd->Enabled());
+
+    ClickOn(form->Workspace(), Sum, 20, 10);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->HAlign, haLeft);
+    EXPECT_EQ(memo->Color, clRed);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_NE(memo->Color, clRed);
+  });
+}
+
+// A click with the given button at a point of the control.
+void UserButtonClick(TControl* control, Integer x, Integer y, Qt::MouseButton button) {
+  HWND handle = UserWindowPoint(control, x, y);
+  SystemClick(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y), button);
+  Application->ProcessMessages();
+}
+
+// Counts the menus that open while it lives, and closes each at once (a
+// menu runs its own loop until it closes).
+class MenuCatcher {
+ public:
+  MenuCatcher() {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      if (OpenMenuWindowCount() == 0)
+        return;
+      ++FOpened;
+      CancelMenuTracking();
+    });
+    FTimer.start(5);
+  }
+  Integer Opened() const { return FOpened; }
+
+ private:
+  QTimer FTimer;
+  Integer FOpened = 0;
+};
+
+TToolButton* PaletteButton(TktxDesignerForm* form, const AnsiString& hint) {
+  for (Integer i = 0; i < form->ObjectsTB1->ButtonCount(); ++i)
+    if (form->ObjectsTB1->Buttons(i)->Hint() == hint)
+      return form->ObjectsTB1->Buttons(i);
+  return nullptr;
+}
+
+// The zoom tool's right click zooms out and nothing more; with the select
+// tool a right click still brings up the page's menu.
+TEST_F(ModalDesignerTest, TheZoomToolsRightClickOnlyZoomsOut) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    TToolButton* zoom = PaletteButton(form, "Лупа"_a);
+    ASSERT_NE(zoom, nullptr);
+    UserClick(zoom);
+    ASSERT_EQ(form->CurrentTool(), dtZoom);
+    ASSERT_EQ(form->Scale(), 1);
+    {
+      MenuCatcher menus;
+      UserButtonClick(surface, Integer(Sum->AbsLeft()) + 20, Integer(Sum->AbsTop()) + 10,
+                      Qt::RightButton);
+      EXPECT_EQ(form->Scale(), 0.75L);
+      EXPECT_EQ(menus.Opened(), 0);
+    }
+    // The next click is the page's: the left one zooms in again.
+    UserClick(surface, 30, 300);
+    EXPECT_EQ(form->Scale(), 1);
+
+    UserClick(PaletteButton(form, GetResourceString(2372)));
+    ASSERT_EQ(form->CurrentTool(), dtSelect);
+    MenuCatcher menus;
+    UserButtonClick(surface, Integer(Sum->AbsLeft()) + 20, Integer(Sum->AbsTop()) + 10,
+                    Qt::RightButton);
+    EXPECT_EQ(menus.Opened(), 1);
+    EXPECT_EQ(form->FirstSelected(), Sum);
+    EXPECT_EQ(form->Scale(), 1);
+  });
+}
+
+// A drop-down open over the page closes on a click on the page, as a
+// window that loses activation.
+TEST_F(ModalDesignerTest, APickerOrTheFieldListClosesOnAClickOnThePage) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);
+    UserClick(form->FillColorB);
+    ASSERT_NE(OpenPopup<TktxColorSelector>(), nullptr);
+    TktxComponent* band = Sum->Parent();
+    UserClick(surface, 30, Integer(band->AbsTop() + band->Height()) + 40);
+    EXPECT_EQ(OpenPopup<TktxColorSelector>(), nullptr);
+    EXPECT_EQ(form->SelectedCount(), 0);
+
+    const Integer right = Integer(Sum->AbsLeft() + Sum->Width()) - 6;
+    const Integer top = Integer(Sum->AbsTop()) + 6;
+    UserMouse(surface, QEvent::MouseMove, right - 30, top);
+    UserClick(surface, right, top);
+    ASSERT_TRUE(surface->FieldListShown);
+    ClickOn(surface, Report.FindObject("Memo2"), 20, 10);
+    Application->ProcessMessages();
+    EXPECT_FALSE(surface->FieldListShown);
+    EXPECT_EQ(OpenPopup<TListBox>(), nullptr);
+    EXPECT_EQ(form->FirstSelected(), Report.FindObject("Memo2"));
+    EXPECT_EQ(Sum->DataField, "");
+  });
+}
+
+// Text the code page lacks, typed as the window system gives it.
+void UserTypeText(const QString& text) {
+  for (const QChar c : text)
+    UserKey(Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+// A text object's characters that the code page lacks survive the memo
+// editor, left as they are and edited, and the in-place editor.
+TEST_F(ModalDesignerTest, TextTheCodePageLacksSurvivesTheTextEditors) {
+  Sum->Font()->SetCharset(RUSSIAN_CHARSET);
+  Sum->SetText(u"Müller 日本\r\n");
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    // The page stacks its bands on the first release: the memo's place is
+    // taken anew each time.
+    auto x = [&] { return Integer(Sum->AbsLeft()) + 20; };
+    auto y = [&] { return Integer(Sum->AbsTop()) + 10; };
+    auto openEditor = [&] {
+      UserClick(surface, x(), y());
+      UserDoubleClickPress(surface, x(), y());
+    };
+    for (const bool typing : {false, true}) {
+      SCOPED_TRACE(typing ? "typed" : "unchanged");
+      ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
+        EXPECT_EQ(GetWideText(f->MemoEdit), u"Müller 日本\r\n");
+        if (typing) {
+          UserKey(Qt::Key_End);
+          UserTypeText(QStringLiteral(" Straße ünd 東京"));
+        }
+        UserClick(f->OkB);
+      });
+      openEditor();
+      EXPECT_EQ(editor.Count(), 1);
+      UserMouse(surface, QEvent::MouseButtonRelease, x(), y());
+    }
+    EXPECT_EQ(Sum->Text(), u"Müller 日本 Straße ünd 東京\r\n");
+
+    UserClick(PaletteButton(form, "Редактор текста"_a));
+    ASSERT_EQ(form->CurrentTool(), dtText);
+    UserClick(surface, x(), y());
+    TInplaceMemo* inplace = surface->InplaceMemo();
+    ASSERT_TRUE(inplace->Visible());
+    EXPECT_EQ(GetWideText(inplace), u"Müller 日本 Straße ünd 東京");
+    UserKey(Qt::Key_End, Qt::ControlModifier);
+    UserTypeText(QStringLiteral("ø"));
+    TktxComponent* band = Sum->Parent();
+    UserClick(surface, 30, Integer(band->AbsTop() + band->Height()) + 40);
+    EXPECT_FALSE(inplace->Visible());
+    EXPECT_EQ(Sum->Text(), u"Müller 日本 Straße ünd 東京ø\r\n");
   });
 }
 

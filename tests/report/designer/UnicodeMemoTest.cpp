@@ -24,6 +24,32 @@ TEST(UnicodeMemo, WideTextGoesThroughTheCodePage) {
   EXPECT_EQ(changes, after);
 }
 
+// What the code page lacks stays through copy, paste, deletion and undo;
+// the 8-bit text shows it as '?'.
+TEST(UnicodeMemo, KeepsWhatTheCodePageLacksThroughEditing) {
+  TForm form(nullptr);
+  auto* memo = new TUnicodeMemo(&form);
+  memo->SetParent(&form);
+  SetWideText(memo, u"Müller 日本 Ё");
+  EXPECT_EQ(memo->Text(), "M?ller ?? Ё"_a);
+
+  memo->SetSelStart(7);
+  memo->SetSelLength(2);
+  memo->CopyToClipboard();
+  EXPECT_EQ(Clipboard()->AsWideText(), u"日本");
+  memo->SetSelStart(0);
+  memo->SetSelLength(1);
+  memo->PasteFromClipboard();
+  EXPECT_EQ(GetWideText(memo), u"日本üller 日本 Ё");
+  memo->Undo();
+  EXPECT_EQ(GetWideText(memo), u"Müller 日本 Ё");
+  memo->SetSelStart(1);
+  memo->SetSelLength(6);
+  memo->ClearSelection();
+  EXPECT_EQ(GetWideText(memo), u"M日本 Ё");
+  EXPECT_EQ(memo->Text(), "M?? Ё"_a);
+}
+
 TEST(RichEdit, NoLibraryButTheClipboardFormats) {
   ktxInitRichEdit();
   EXPECT_EQ(ktxRichEditVersion(), 1);
