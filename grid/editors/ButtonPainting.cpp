@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/runtime/MathUtils.h"
 #include "platform/ui/GraphUtil.h"
 #include "platform/ui/Messages.h"
 
@@ -606,7 +607,7 @@ TRect AlignCheckBoxRect(const TRect& rect, Integer horzAlign, Integer vertAlign)
 }
 
 Integer EditButtonMaxHeight(Integer width, bool flat) {
-  return flat ? static_cast<Integer>(std::lround(width * 3.0 / 2.0)) : width;
+  return flat ? static_cast<Integer>(Round(width * 3.0 / 2.0)) : width;
 }
 
 void ClearButtonsBitmapCache() {

@@ -949,10 +949,9 @@ void TCustomDBEditXo::SetupEditButtonControl(TEditButtonXo* button, TEditButtonC
       width = button->Width();
     else
       width = FFlat ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
-    const Integer candidate =
-        available <= EditButtonMaxHeight(width, true) && available <= (width * 3 + 1) / 2
-            ? available
-            : EditButtonMaxHeight(width, FFlat);
+    const Integer candidate = available <= EditButtonMaxHeight(width, true)
+                                  ? available
+                                  : EditButtonMaxHeight(width, FFlat);
     commonHeight = std::min(commonHeight, std::min(candidate, available));
   }
   control->SetWidth(width);

@@ -487,7 +487,7 @@ void TCustomDBNumberEditXo::CloseUp(bool accept) {
   SetDroppedDown(false);
   TCustomDBEditXo::CloseUp(accept);
   if (HandleAllocated())
-    PostMessage(Handle(), WM_EDITBUTTON_CLOSEDUP, 0, 0);
+    PostMessage(Handle(), WM_EDITBUTTON_CLOSEDUP, ButtonControl(0)->Tag(), 0);
   if (accept && !ReadOnly() && DataLink()->Edit()) {
     const Variant value = static_cast<ICalculatorValueXo*>(FCalculator)->GetValue();
     const TVarType type = VarType(value);

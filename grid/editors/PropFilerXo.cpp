@@ -5,6 +5,9 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
+#include "platform/ui/WidgetBridge.h"
+
+RUNTIME_ENUM_TYPE(TWindowState, wsNormal, wsMinimized, wsMaximized)
 
 namespace {
 
@@ -48,14 +51,40 @@ TClass FindPropertyInterceptor(TClass targetClass) {
 
 // --- TFormStoragePropertyInterceptor -------------------------------------------------------
 
-// Starts from the form's own bounds, resolution, state and active control.
+namespace {
+
+// The bounds a form returns to when restored: a maximised or minimised
+// window's own geometry is not what is worth keeping.
+TRect NormalBoundsOf(const TCustomForm& form) {
+  if (form.WindowState() != wsNormal && form.WindowHandle()) {
+    // The window's geometry leaves out the frame the form's bounds include.
+    const QRect normal = form.WindowHandle()->normalGeometry();
+    const TRect frame = form.WindowManagerFrame();
+    if (normal.isValid())
+      return Rect(normal.left() - frame.Left, normal.top() - frame.Top,
+                  normal.left() + normal.width() + frame.Right,
+                  normal.top() + normal.height() + frame.Bottom);
+  }
+  return form.BoundsRect();
+}
+
+// A property the interceptor takes but never gives back.
+TPropInfo WriteOnly(TPropInfo property) {
+  property.Getter = nullptr;
+  return property;
+}
+
+}  // namespace
+
+// Starts from the form's normal bounds, resolution, state and active control.
 TFormStoragePropertyInterceptor::TFormStoragePropertyInterceptor(TObject* target)
     : TStoragePropertyInterceptor(target) {
   if (TCustomForm* form = Form()) {
-    FLeft = form->Left();
-    FTop = form->Top();
-    FWidth = form->Width();
-    FHeight = form->Height();
+    const TRect normal = NormalBoundsOf(*form);
+    FLeft = normal.Left;
+    FTop = normal.Top;
+    FWidth = normal.Width();
+    FHeight = normal.Height();
     FPixelsPerInch = form->PixelsPerInch();
     FWindowState = form->WindowState();
     FActiveControl = form->ActiveControl();
@@ -122,4 +151,10 @@ namespace {
         Property("Width", &TFormStoragePropertyInterceptor::Width,
                  &TFormStoragePropertyInterceptor::SetWidth),
         Property("Height", &TFormStoragePropertyInterceptor::Height,
-                 &TFormStoragePropertyInterceptor::SetHeight));
+                 &TFormStoragePropertyInterceptor::SetHeight),
+        WriteOnly(Property("PixelsPerInch", &TFormStoragePropertyInterceptor::PixelsPerInch,
+                           &TFormStoragePropertyInterceptor::SetPixelsPerInch)),
+        WriteOnly(Property("WindowState", &TFormStoragePropertyInterceptor::WindowState,
+                           &TFormStoragePropertyInterceptor::SetWindowState)),
+        WriteOnly(Property("ActiveControl", &TFormStoragePropertyInterceptor::ActiveControl,
+                           &TFormStoragePropertyInterceptor::SetActiveControl)));

@@ -49,8 +49,12 @@ class TFormStoragePropertyInterceptor : public TStoragePropertyInterceptor {
   void SetWidth(Integer value) { FWidth = value; }
   Integer Height() const { return FHeight; }
   void SetHeight(Integer value) { FHeight = value; }
+  // Written only: the values are given, never stored back.
+  Integer PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(Integer value) { FPixelsPerInch = value; }
+  TWindowState WindowState() const { return FWindowState; }
   void SetWindowState(TWindowState value) { FWindowState = value; }
+  TWinControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TWinControl* value) { FActiveControl = value; }
 
   void Readed() override;

@@ -70,7 +70,7 @@ void TDBGridInplaceEdit::SetupButton(Integer index, Integer& commonHeight) {
     width = ownWidth > 0 ? ownWidth : flat ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
     const Integer available = ClientHeight();
     const Integer height =
-        (width * 3 + 1) / 2 < available ? EditButtonMaxHeight(width, flat) : available;
+        EditButtonMaxHeight(width, true) < available ? EditButtonMaxHeight(width, flat) : available;
     commonHeight = std::min(commonHeight, height);
   }
   control->SetWidth(width);

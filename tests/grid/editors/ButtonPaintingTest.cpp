@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QImage>
 
 #include "platform/runtime/Classes.h"
@@ -29,6 +31,9 @@ struct Canvas {
 TEST(ButtonPaintingTest, Geometry) {
   EXPECT_EQ(EditButtonMaxHeight(17, true), 26);
   EXPECT_EQ(EditButtonMaxHeight(16, false), 16);
+  // A flat button's height rounds a half to the even pixel.
+  for (const auto& [width, height] : {std::pair{3, 4}, {5, 8}, {7, 10}, {15, 22}, {19, 28}})
+    EXPECT_EQ(EditButtonMaxHeight(width, true), height) << "width " << width;
   const TRect cell = Rect(10, 20, 50, 60);
   const Integer w = CheckBoxWidth();
   const Integer h = CheckBoxHeight();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Buttons.h"
 
 namespace {
@@ -73,6 +76,41 @@ TEST(PropFilerXoTest, MaximisedFormKeepsItsStateAndTheGivenBounds) {
   EXPECT_EQ(form->WindowState(), wsMaximized);
   form->SetWindowState(wsNormal);
   EXPECT_EQ(form->BoundsRect(), Rect(20, 30, 420, 330));
+}
+
+TEST(PropFilerXoTest, ResolutionStateAndActiveControlAreGivenByName) {
+  auto form = MakeForm();
+  auto* button = new TButton(form.get());
+  button->SetParent(form.get());
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  for (const char* name : {"PixelsPerInch", "WindowState", "ActiveControl"}) {
+    PPropInfo property = GetPropInfo(&interceptor, name);
+    ASSERT_NE(property, nullptr) << name;
+    EXPECT_TRUE(property->IsWritable()) << name;
+    EXPECT_FALSE(property->IsReadable()) << name << " is given, never stored back";
+  }
+  SetOrdProp(&interceptor, "PixelsPerInch", Screen->PixelsPerInch() * 2);
+  SetEnumProp(&interceptor, "WindowState", "wsMaximized");
+  SetObjectProp(&interceptor, "ActiveControl", button);
+  interceptor.SetWidth(600);
+  interceptor.Readed();
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  EXPECT_EQ(form->ActiveControl(), button);
+  form->SetWindowState(wsNormal);
+  EXPECT_EQ(form->Width(), 300) << "values saved at twice the resolution are halved";
+}
+
+TEST(PropFilerXoTest, MaximisedFormIsReadAtTheBoundsItIsRestoredTo) {
+  auto form = MakeForm();
+  form->Show();
+  form->SetWindowState(wsMaximized);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Width() != 300; }, 5000))
+      << "the window was not maximised within 5 s";
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  EXPECT_EQ(interceptor.Left(), 50);
+  EXPECT_EQ(interceptor.Top(), 40);
+  EXPECT_EQ(interceptor.Width(), 300);
+  EXPECT_EQ(interceptor.Height(), 200);
 }
 
 }  // namespace
