@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include "app/z_Archive.h"
 #include "app/z_Backup.h"
 #include "app/z_Clear.h"
+#include "db/client/TRMErrors.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/IniFiles.h"
@@ -279,6 +281,39 @@ TEST_F(ServicesTest, ARestoreThatRunsOutOfRoomLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(files.Text(), "orvek.fdb\r\n") << "no half-written copy stays beside it";
 }
 
+// Another program (another user's embedded engine, started on the same
+// file) holds the database while a restore is asked for: the restore is
+// refused with the reason, the database is not replaced under it, and the
+// program learns that its database cannot be opened again meanwhile.
+TEST_F(ServicesTest, ARestoreWhileAnotherProgramHoldsTheDatabaseIsRefused) {
+  Exec("update S_OFFIC set NAMEP = 'ООО Ромашка'"_a);
+  CopyNow("good.fdb");
+  Exec("update S_OFFIC set NAMEP = 'ИП Лютик'"_a);
+  QZDm->db->Close();
+  QProcess other;
+  other.setProcessChannelMode(QProcess::MergedChannels);
+  other.start("isql-fb", {"-q", "-user", "SYSDBA", "-password", "plumbtide",
+                          ToQPath(QZDm->GetDatabasePath())});
+  other.write("select 'held' from rdb$database;\n");
+  QByteArray said;
+  for (int i = 0; i < 300 && !said.contains("held"); ++i) {
+    other.waitForReadyRead(100);
+    said += other.readAll();
+  }
+  ASSERT_TRUE(said.contains("held")) << said.toStdString();
+
+  auto list = List<Tz_Backup_fm>();
+  YesSayer answers;
+  EXPECT_THROW(list->aOpeExecute(nullptr), ETRMError);
+  ASSERT_EQ(answers.Lines.size(), 2u);
+  EXPECT_EQ(answers.Lines[1], DatabaseInUseText());
+
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(30000));
+  ReopenWorkingDatabase();
+  EXPECT_EQ(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString(), "ИП Лютик"_a);
+}
+
 // A backup that runs out of room leaves no copy the list would offer.
 TEST_F(ServicesTest, ABackupThatRunsOutOfRoomLeavesNoCopy) {
   ForceDirectories(QZDm->GetBackupDir());
@@ -294,8 +329,10 @@ TEST_F(ServicesTest, ABackupThatRunsOutOfRoomLeavesNoCopy) {
     TFileSizeLimit limit(rlim_t(FileSizeOf(QZDm->GetDatabasePath()) / 2));
     list->aInsExecute(nullptr);
   }
-  ASSERT_FALSE(answers.Lines.empty());
-  EXPECT_EQ(answers.Lines.back(), "Резервная копия данных НЕ создана"_a);
+  EXPECT_EQ(answers.Lines,
+            (std::vector<AnsiString>{"Не удалось записать файл: на диске нет свободного места. "
+                                     "Освободите место на диске и повторите действие."_a,
+                                     "Резервная копия данных НЕ создана"_a}));
   EXPECT_EQ(list->SelectedName(), "");
   TStringList files;
   ListFiles(IncludeTrailingSlash(QZDm->GetBackupDir()), &files);
