@@ -4,8 +4,10 @@
 // archives of the whole program; clearing the documents.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QProcess>
 
 #include <sys/stat.h>
@@ -141,6 +143,55 @@ TEST_F(ServicesTest, ChoosingBackupMakesACopyAtOnceAndClosesTheList) {
   // The program goes on with its data.
   EXPECT_TRUE(QZDm->db->Connected());
   EXPECT_TRUE(Dm->qS_OFFIC->Active());
+}
+
+// The cards of the backup and archive services have no caption of their
+// own: their title bar shows the program's title with the organisation's
+// name. A card keeps its size while that fits, grows about its middle to
+// show a longer one whole, and never grows past the screen.
+TEST_F(ServicesTest, TheCreationCardsShowTheProgramsTitleWhole) {
+  ForceDirectories(QZDm->GetBackupDir());
+  ForceDirectories(QZDm->GetArchiveDir());
+  const AnsiString saved = Application->Title();
+  struct TShown {
+    Integer ClientWidth = 0;
+    Integer Width = 0;
+    Integer Middle = 0;
+  };
+  // The card of list (of kind TCard, given by a pointer of its type) as it
+  // shows with the organisation name.
+  auto show = [](auto* list, auto* kind, const AnsiString& name) {
+    using TCard = std::remove_pointer_t<decltype(kind)>;
+    Application->SetTitle("  QZ · Орвек    "_a + name);
+    TShown shown;
+    ModalWatcher<TCard> card([&](TCard* form) {
+      shown = {form->ClientWidth(), form->Width(), form->Left() + form->Width() / 2};
+      form->bCancel->Click();
+    });
+    list->aInsExecute(nullptr);
+    return shown;
+  };
+  auto backups = List<Tz_Backup_fm>();
+  auto archives = List<Tz_Archive_fm>();
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const Integer title = QFontMetrics(bold).horizontalAdvance(
+      QString::fromUtf8("QZ · Орвек    ИП Иванова Анна Петровна."));
+  for (const bool archive : {false, true}) {
+    SCOPED_TRACE(archive ? "archive" : "backup");
+    auto showWith = [&](const AnsiString& name) {
+      return archive ? show(archives.get(), static_cast<Tz_Archive_bk*>(nullptr), name)
+                     : show(backups.get(), static_cast<Tz_Backup_bk*>(nullptr), name);
+    };
+    const TShown brief = showWith("ООО Лес"_a);
+    const TShown named = showWith("ИП Иванова Анна Петровна."_a);
+    const TShown endless = showWith(AnsiString(300, '\xc6'));
+    EXPECT_EQ(brief.ClientWidth, 294);
+    EXPECT_GE(named.Width, title + 100);
+    EXPECT_NEAR(named.Middle, brief.Middle, 3);
+    EXPECT_LE(endless.Width, Screen->WorkAreaWidth());
+  }
+  Application->SetTitle(saved);
 }
 
 // The list becomes active again whenever a card or question over it closes;
