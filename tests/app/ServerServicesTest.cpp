@@ -359,8 +359,8 @@ class InterruptedRestoreTest : public ServerServicesTest {
     return start;
   }
 
-  // Runs the restore of the only copy in another program, which stops for
-  // good at step stop; its lines of output come back.
+  // Starts the restore of the only copy in another program, which stops
+  // for good at step stop (none for a step it never reaches).
   QProcess* StartRestoringProgram(TRestoreStep stop) {
     auto* child = new QProcess;
     children.emplace_back(child);
