@@ -193,7 +193,9 @@ void SetStatements(TpTRMDataSet* dataSet, const AnsiString& table, const char* c
 
 // Two users on one row: an edit first locks its row on the server and reads
 // it again, so that nobody saves over a change they have not seen, and a
-// second user's edit of the row is refused while the first one lasts. The
+// second user's edit of the row is refused while the first one lasts. A
+// row that the other user changed since it was shown is not edited at that
+// key: the user sees the new values first. The
 // lock goes with the save's commit; a cancelled edit gives it back (the
 // dataset's own writes commit at once, so the update transaction holds
 // nothing else then).
@@ -205,10 +207,18 @@ void ProtectEdits(TpTRMDataSet* dataSet) {
   dataSet->OnLockError = [](TDataSet*, TLockStatus status, AnsiString& message, TDataAction&) {
     message = LockErrorText(status, message, *QZDm->db);
   };
-  dataSet->AfterCancel = [dataSet](TDataSet*) {
+  auto giveRowBack = [dataSet](TDataSet*) {
     TTRMTransaction* transaction = dataSet->UpdateTransaction();
     if (dataSet->AutoCommit && transaction->Active())
       transaction->RollBack();
+  };
+  dataSet->AfterCancel = giveRowBack;
+  // The row changed since the card showed it: the key that started the
+  // edit was meant for the old values, so the edit does not start; the
+  // card shows the new values, and the next key starts it from them.
+  dataSet->OnRecordChangedBeforeEdit = [giveRowBack](TDataSet* changed) {
+    giveRowBack(changed);
+    throw Exception(RecordChangedText());
   };
 }
 

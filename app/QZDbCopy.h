@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/QZDm.h"
 #include "db/client/TRMServices.h"
 #include "platform/runtime/System.h"
 
@@ -15,6 +16,19 @@
 AnsiString DatabaseInUseText();
 // Why a restore through the server was refused: other users are connected.
 AnsiString UsersConnectedText();
+
+// Why a copy of the ledger cannot replace the working database: "База
+// данных другой программы" or "... другой версии программы"; empty when it
+// is a copy of this program and version.
+AnsiString CopyIdentityFailure(const TQZDm::TIdentity& identity);
+
+// What went wrong in a backup or restore, in Russian, with what to do: the
+// server's disk full, the user without the rights, the connection lost, a
+// file not written on this side, or the server's own message.
+AnsiString ServiceProblemText(const Exception& e);
+
+// A restore that replaced nothing, and why (a ServiceProblemText).
+AnsiString RestoreRefusedText(const AnsiString& cause);
 
 // Copies source over target (CopyFileReplacing), source opened for reading
 // with exclusive sharing; a new target is private. A failed copy leaves
@@ -25,9 +39,9 @@ void CopyFileExclusive(const AnsiString& source, const AnsiString& target);
 void ReopenWorkingDatabase();
 
 // Closes the connection, copies the database file to target and reopens
-// the connection whatever happened. A copy error is shown and logged (a
-// file in use elsewhere with DatabaseInUseText); the result says whether
-// the copy was made.
+// the connection whatever happened. A copy error is shown (in the words of
+// ServiceProblemText; a file in use elsewhere with DatabaseInUseText) and
+// logged; the result says whether the copy was made.
 bool CopyDatabaseFile(const AnsiString& target);
 
 // The backup service's copy into target: the database file in embedded

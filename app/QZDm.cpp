@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "app/EngineLockFolder.h"
 #include "app/QZEditors.h"
 #include "app/QZFiles.h"
 #include "app/QZLog.h"
 #include "app/QZPrms.h"
+#include "app/QZServerRestore.h"
 #include "app/QZUtils.h"
 #include "app/TerminationSignals.h"
 #include "db/client/TRMErrors.h"
@@ -249,6 +251,17 @@ AnsiString ConnectFailureText(const Exception& e, const AnsiString& dbName) {
          NonEmptyText(Trim(error->IBMessage.empty() ? e.Message() : error->IBMessage));
 }
 
+AnsiString RecordChangedText() {
+  return "Эту запись только что изменил другой пользователь. Теперь показаны сохранённые им "
+         "значения: проверьте их и повторите ввод."_a;
+}
+
+AnsiString NotOnlineText() {
+  return "С базой данных работать нельзя: она в режиме обслуживания. Так её оставляет, "
+         "например, прерванное восстановление из резервной копии. Обратитесь к "
+         "администратору сервера баз данных."_a;
+}
+
 AnsiString LockErrorText(TLockStatus status, const AnsiString& message,
                          const TTRMDatabase& database) {
   switch (status) {
@@ -266,6 +279,8 @@ AnsiString LockErrorText(TLockStatus status, const AnsiString& message,
 
 TQZDm::TQZDm(TComponent* owner) : TDataModule(owner) {
   SetName("QZDm");
+  // Before any connection starts the embedded engine.
+  UseOwnEngineLockFolder();
   ProgramDir = ExcludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName()));
 
   ilEnableQZ = new TImageList(this);
@@ -387,7 +402,7 @@ void TQZDm::NewId(Variant& id) {
 
 bool TQZDm::ConnectDatabase() {
   THourGlass hourGlass;
-  if (CheckFiles() && OpenDatabase() && CheckIdentity())
+  if (CheckFiles() && PrepareConnection() && OpenDatabase() && CheckOnline() && CheckIdentity())
     Connected = true;
   return Connected;
 }
@@ -402,31 +417,38 @@ bool TQZDm::CheckFiles() {
     ShowErrorDialog(ProgramId + ".ini  не найден"_a, nullptr);
     return false;
   }
+  // A served database is the server's to find, also when the server runs
+  // on this machine: its folder need not be open to the user.
+  if (!IsEmbedded())
+    return true;
   // What a restore killed half way left beside the database.
-  if (IsEmbedded())
-    DeleteFile(PartFileOf(GetDatabasePath()));
-  if (IsLocalServer() && !FileExists(GetDatabasePath())) {
+  DeleteFile(PartFileOf(GetDatabasePath()));
+  if (!FileExists(GetDatabasePath())) {
     ShowErrorDialog("База данных не найдена"_a, nullptr);
     return false;
   }
   return true;
 }
 
-bool TQZDm::OpenDatabase() {
+bool TQZDm::PrepareConnection() {
   if (db->Connected())
     db->Close();
   db->DBParams()->Clear();
   db->ConnectParams()->SetCharSet("WIN1251");
-  db->ConnectParams()->SetUserName("SYSDBA");
-  db->ConnectParams()->SetPassword("plumbtide");
+  db->ConnectParams()->SetUserName(DbUser);
+  db->ConnectParams()->SetPassword(DbPassword);
   db->SetSQLDialect(3);
   if (IsEmbedded()) {
     db->SetLibraryName(ProgramPath("\\fb\\fbembed.dll"));
     db->SetDBName(GetDatabasePath());
-  } else {
-    db->SetLibraryName(ProgramPath("\\fb\\bin\\fbclient.dll"));
-    db->SetDBName(ServerAddress() + ":" + GetDatabasePath());
+    return true;
   }
+  db->SetLibraryName(ProgramPath("\\fb\\bin\\fbclient.dll"));
+  db->SetDBName(ServerAddress() + ":" + GetDatabasePath());
+  return FinishInterruptedRestore();
+}
+
+bool TQZDm::OpenDatabase() {
   try {
     db->Open();
   } catch (const Exception& e) {
@@ -438,6 +460,22 @@ bool TQZDm::OpenDatabase() {
   }
   ReclaimTerminationSignals();
   return true;
+}
+
+bool TQZDm::CheckOnline() {
+  Variant mode;
+  try {
+    db->QueryValue("select MON$SHUTDOWN_MODE from MON$DATABASE", 0, nullptr, false, mode);
+  } catch (const Exception& e) {
+    db->Close();
+    ShowErrorText(ConnectFailureText(e, db->DBName()), e);
+    return false;
+  }
+  if (VarToStr(mode) == "0")
+    return true;
+  db->Close();
+  ShowErrorDialog(NotOnlineText(), nullptr);
+  return false;
 }
 
 TQZDm::TIdentity TQZDm::ReadIdentity() {

@@ -84,7 +84,13 @@ class TQZDm : public TDataModule, public TQZSettings {
   void ShowErrorText(const AnsiString& text, const Exception& e);
   // Steps of ConnectDatabase; each false result has shown its message.
   bool CheckFiles();
+  // Sets the connection's library, name and login; in server mode also
+  // settles what an interrupted restore left (FinishInterruptedRestore).
+  bool PrepareConnection();
   bool OpenDatabase();
+  // A database in maintenance (what a restore that did not finish leaves)
+  // is no ledger to work in.
+  bool CheckOnline();
   bool CheckIdentity();
 };
 
@@ -98,6 +104,11 @@ AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName);
 // was being made was never there to be lost: it could not be made, and the
 // server's reason says why.
 AnsiString ConnectFailureText(const Exception& e, const AnsiString& dbName);
+// Why a key typed into a row that another user changed meanwhile was not
+// taken.
+AnsiString RecordChangedText();
+// Why a database in maintenance or shut down is not worked in.
+AnsiString NotOnlineText();
 // The text shown when the record about to be edited cannot be locked
 // (message: the dataset's own text).
 AnsiString LockErrorText(TLockStatus status, const AnsiString& message,

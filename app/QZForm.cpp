@@ -1,7 +1,13 @@
 #include "app/QZForm.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+
+#include <algorithm>
+
 #include "app/QZUtils.h"
 #include "platform/data/DB.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/ui/Buttons.h"
 
@@ -333,7 +339,26 @@ TButton* TQZBlankForm::MakeButton(Integer left, Integer tabOrder) {
 
 void TQZBlankForm::DoShow() {
   FormShow();
+  if (Caption().empty())
+    FitProgramTitle();
   TQZForm::DoShow();
+}
+
+// The title bar of a card without a caption of its own shows the program's
+// title, which names the organisation; a window manager shortens a title
+// that does not fit (to "QZ · Орвек … Петровна"). The card grows about its
+// middle until the title fits beside the window's icon and buttons, never
+// past the screen.
+void TQZBlankForm::FitProgramTitle() {
+  // Room the title bar takes beside the title: the window's icon and its
+  // buttons, with their margins, in the common window managers' themes.
+  constexpr Integer kBeside = 120;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const Integer title = QFontMetrics(font).horizontalAdvance(ToQString(Trim(Application->Title())));
+  const Integer grow = std::min(title + kBeside, Screen->WorkAreaWidth()) - Width();
+  if (grow > 0)
+    SetBounds(Left() - grow / 2, Top(), Width() + grow, Height());
 }
 
 void TQZBlankForm::FormShow() {

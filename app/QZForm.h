@@ -126,4 +126,5 @@ class TQZBlankForm : public TQZForm {
 
  private:
   TButton* MakeButton(Integer left, Integer tabOrder);
+  void FitProgramTitle();
 };

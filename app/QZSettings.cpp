@@ -91,6 +91,8 @@ bool TQZSettings::ReadSettings() {
   DbPort = NormalizePort(db.Get("port", DbPort));
 
   DbPath = db.Get("path", "\\data\\" + ProgramId + ".fdb");
+  DbUser = db.Get("user", DefaultDbUser);
+  DbPassword = db.Get("password", DefaultDbPassword);
   BackupDir = backup.Get("dir", "\\backup");
   BackupName = backup.Get("name", "yyyymmddhh");
   ArchiveDir = archive.Get("dir", "\\archive");
@@ -106,6 +108,10 @@ void TQZSettings::WriteSettings() const {
   ini.WriteString("db", "server", IsEmbedded() ? AnsiString() : DbServer);
   ini.WriteString("db", "port", IsEmbedded() ? AnsiString() : DbPort);
   ini.WriteString("db", "path", DbPath);
+  if (DbUser != DefaultDbUser || DbPassword != DefaultDbPassword) {
+    ini.WriteString("db", "user", DbUser);
+    ini.WriteString("db", "password", DbPassword);
+  }
   ini.WriteString("backup", "dir", BackupDir);
   ini.WriteString("backup", "name", BackupName);
   ini.WriteString("archive", "dir", ArchiveDir);

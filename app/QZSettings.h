@@ -6,6 +6,11 @@
 
 #include "platform/runtime/System.h"
 
+// The server's administrator and the password the program connects with
+// unless the ini file names another user.
+inline constexpr const char* DefaultDbUser = "SYSDBA";
+inline constexpr const char* DefaultDbPassword = "plumbtide";
+
 struct TQZSettings {
   // The folder of the running program, without a trailing separator.
   AnsiString ProgramDir;
@@ -15,6 +20,9 @@ struct TQZSettings {
   AnsiString DbServer;
   AnsiString DbPort;
   AnsiString DbPath;
+  // The server's user the program connects as, and the password.
+  AnsiString DbUser = DefaultDbUser;
+  AnsiString DbPassword = DefaultDbPassword;
   AnsiString BackupDir;
   AnsiString BackupName;
   AnsiString ArchiveDir;
@@ -28,7 +36,8 @@ struct TQZSettings {
   bool ReadSettings();
   // Writes the fields to the ini file (created when missing; keys of other
   // sections stay). In embedded mode the server and port keys are written
-  // empty. A failed write raises the ini-file exception.
+  // empty; the user and password are written only when they are not the
+  // defaults. A failed write raises the ini-file exception.
   void WriteSettings() const;
 
   bool IsEmbedded() const { return DbMode == "fbembed"; }

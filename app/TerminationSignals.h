@@ -5,7 +5,9 @@
 // engine installs handlers of its own when it attaches, which would shut the
 // connection down underneath the program, or swallow the signal while the
 // program shows why it could not connect: the program's handler is installed
-// before connecting and again after each attach.
+// before connecting and again after each attach. A signal the GUI thread has
+// not taken within half a second (it is blocked, say in a connection to a
+// server that does not answer) ends the program at once.
 #pragma once
 
 #include <functional>

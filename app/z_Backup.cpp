@@ -6,6 +6,7 @@
 #include "app/QZDbCopy.h"
 #include "app/QZDm.h"
 #include "app/QZFiles.h"
+#include "app/QZServerRestore.h"
 #include "app/QZUtils.h"
 #include "db/client/TRMErrors.h"
 #include "platform/runtime/CodePages.h"
@@ -35,22 +36,7 @@ AnsiString CopyExtension() {
   return QZDm->IsEmbedded() ? ".fdb" : ".fbk";
 }
 
-// Why the open database cannot replace the working one; empty when it can.
-AnsiString IdentityFailure() {
-  TQZDm::TIdentity identity;
-  try {
-    identity = QZDm->ReadIdentity();
-  } catch (const Exception&) {
-    return "База данных другой программы"_a;
-  }
-  if (AnsiLowerCase(identity.Program) != QZDm->ProgramId)
-    return "База данных другой программы"_a;
-  if (FormatDateVar(identity.Version, "dd.mm.yyyy", true) != QZDm->VersionDate)
-    return "База данных другой версии программы"_a;
-  return "";
-}
-
-// Opens the database dbName names in place of the working one: why it
+// Opens the copy dbName names in place of the working database: why it
 // cannot replace the working one, empty when it can. The connection is
 // closed again.
 AnsiString CopyFailure(const AnsiString& dbName) {
@@ -59,17 +45,22 @@ AnsiString CopyFailure(const AnsiString& dbName) {
   AnsiString failure;
   try {
     db->Open();
+    try {
+      failure = CopyIdentityFailure(QZDm->ReadIdentity());
+    } catch (const Exception&) {
+      failure = "База данных другой программы"_a;
+    }
   } catch (const Exception& e) {
-    failure = e.Message();
+    failure = RestoreRefusedText(ServiceProblemText(e));
   }
-  if (failure.empty())
-    failure = IdentityFailure();
   db->Close();
   return failure;
 }
 
 // The embedded engine's restore: the copy checked, then copied over the
-// database file while no other program has that open.
+// database file while no other program has that open. The copy takes the
+// database's place in one step (CopyFileReplacing), so the old file or
+// the new one is whole at every moment.
 AnsiString RestoreFile(const AnsiString& source) {
   // The database name is a path on disk, with "/".
   const AnsiString failure = CopyFailure(FromNativePath(ToNativePath(source)));
@@ -88,56 +79,6 @@ AnsiString RestoreFile(const AnsiString& source) {
   }
   CopyFileExclusive(source, database);
   return "";
-}
-
-// Takes the served database out of use (refused while anybody else is
-// connected) and restores the backup over it.
-AnsiString ReplaceThroughServer(TTRMServices& services, TStream& backup) {
-  const AnsiString database = QZDm->GetDatabasePath();
-  try {
-    services.Shutdown(database);
-  } catch (const ETRMError& e) {
-    if (e.IBErrorCode == ShutdownFailedCode)
-      return UsersConnectedText();
-    throw;
-  }
-  try {
-    services.Restore(&backup, database);
-  } catch (const Exception&) {
-    // A restore that stopped before it replaced the database leaves it shut
-    // down; one that got further leaves a new database, already in use.
-    try {
-      services.BringOnline(database);
-    } catch (const Exception&) {
-    }
-    throw;
-  }
-  return "";
-}
-
-// The server's restore: the backup is restored beside the database first
-// and checked there, so that only a whole copy of this program and version
-// replaces it.
-AnsiString RestoreThroughServer(const AnsiString& source) {
-  std::unique_ptr<TTRMServices> services = ConnectServices();
-  TFileStream backup(source, fmOpenRead | fmShareDenyWrite);
-  const AnsiString trial = PartFileOf(QZDm->GetDatabasePath());
-  AnsiString failure;
-  TryFinally(
-      [&] {
-        services->Restore(&backup, trial);
-        failure = CopyFailure(QZDm->ServerAddress() + ":" + trial);
-        if (failure.empty())
-          failure = ReplaceThroughServer(*services, backup);
-      },
-      [&] {
-        // A trial the server cannot open is replaced by the next restore.
-        try {
-          services->Drop(trial);
-        } catch (const Exception&) {
-        }
-      });
-  return failure;
 }
 
 }  // namespace
@@ -213,36 +154,51 @@ void Tz_Backup_fm::aOpeExecute(TObject*) {
                            TPlacement::Centre, g))
           return;
         CloseSection();
-        const AnsiString failure = Restore(BackupPath(name));
+        std::exception_ptr reopenError;
+        const AnsiString failure = Restore(BackupPath(name), reopenError);
         if (!failure.empty())
           ShowErrorDialog(failure, nullptr);
         else
           ShowInfoDialog("", "База данных восстановлена из резервной копии"_a, name, g);
+        // The user learns what became of the restore before why the
+        // working database did not open again.
+        if (reopenError)
+          std::rethrow_exception(reopenError);
       },
       [&] { EnableList(); });
 }
 
 // The copy is checked in place of the working database; only a copy of
-// this program and version replaces it.
-AnsiString Tz_Backup_fm::Restore(const AnsiString& source) {
+// this program and version replaces it. A restore through the server that
+// could not be finished leaves the program without a database until the
+// next start finishes it.
+AnsiString Tz_Backup_fm::Restore(const AnsiString& source, std::exception_ptr& reopenError) {
   TpTRMDatabase* db = QZDm->db;
   const AnsiString remembered = db->DBName();
   AnsiString failure;
-  TryFinally(
-      [&] {
-        db->Close();
-        try {
-          failure = QZDm->IsEmbedded() ? RestoreFile(source) : RestoreThroughServer(source);
-        } catch (const Exception& e) {
-          failure = e.Message();
-        }
-      },
-      [&] {
-        QZDm->q->Close();
-        db->Close();
-        db->SetDBName(remembered);
-        ReopenWorkingDatabase();
-      });
+  bool reopen = true;
+  db->Close();
+  try {
+    if (QZDm->IsEmbedded())
+      failure = RestoreFile(source);
+    else
+      reopen = RestoreThroughServer(source, failure) != TRestoreOutcome::Unfinished;
+  } catch (const Exception& e) {
+    failure = RestoreRefusedText(ServiceProblemText(e));
+  }
+  QZDm->q->Close();
+  db->Close();
+  db->SetDBName(remembered);
+  if (!reopen) {
+    if (MainForm)
+      MainForm->EnableMenu(false);
+    return failure;
+  }
+  try {
+    ReopenWorkingDatabase();
+  } catch (...) {
+    reopenError = std::current_exception();
+  }
   return failure;
 }
 

@@ -4,8 +4,11 @@
 // embedded mode a copy is the database file byte for byte (".fdb"); a
 // database on a server is copied as the server's backup of it (".fbk"),
 // written on this side. A restore never replaces a database that another
-// user has open.
+// user has open, and never leaves the ledger without a whole copy of the old
+// or the new data (app/QZServerRestore.h).
 #pragma once
+
+#include <exception>
 
 #include "app/QZForm.h"
 #include "app/QZServiceList.h"
@@ -37,8 +40,9 @@ class Tz_Backup_fm : public TQZServiceList {
  private:
   // Shows the creation card with the focus on Save (0) or Cancel (1).
   TModalResult CreateCopy(Integer focus);
-  // The failure text of restoring from source; empty on success.
-  AnsiString Restore(const AnsiString& source);
+  // The failure text of restoring from source; empty on success. What
+  // reopening the working database afterwards raised goes to reopenError.
+  AnsiString Restore(const AnsiString& source, std::exception_ptr& reopenError);
 
   bool FCreatedOnActivation = false;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Creates a ledger database file at PATH from app/schema/orvek.sql through the
-# embedded engine (no server needed). Never overwrites an existing file.
+# embedded engine (no server needed), as any user (scripts/engine-lock.sh).
+# Never overwrites an existing file.
 # Usage: scripts/create-db.sh PATH [EXTRA_SQL_FILE...]
 set -euo pipefail
 
@@ -16,6 +17,7 @@ if [ -e "$target" ]; then
 fi
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/engine-lock.sh"
 mkdir -p "$(dirname "$target")"
 target_abs=$(cd "$(dirname "$target")" && pwd)/$(basename "$target")
 tmp="$target_abs.creating"

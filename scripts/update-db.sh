@@ -18,6 +18,7 @@ if [ ! -f "$1" ]; then
 fi
 target=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/engine-lock.sh"
 
 {
   echo "SET NAMES UTF8;"

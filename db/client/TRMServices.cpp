@@ -151,15 +151,6 @@ void TTRMServices::Shutdown(const AnsiString& database) {
   Run(AnsiString(1, isc_info_svc_line), nullptr, nullptr);
 }
 
-void TTRMServices::BringOnline(const AnsiString& database) {
-  AnsiString request(1, isc_action_svc_properties);
-  AddText(request, isc_spb_dbname, database);
-  request += static_cast<char>(isc_spb_prp_online_mode);
-  request += static_cast<char>(isc_spb_prp_sm_normal);
-  Start(request);
-  Run(AnsiString(1, isc_info_svc_line), nullptr, nullptr);
-}
-
 void TTRMServices::Drop(const AnsiString& database) {
   const AnsiString name = FServer + ":" + database;
   const AnsiString parameters = Credentials(AnsiString(1, isc_dpb_version1), FUser, FPassword);

@@ -1,6 +1,6 @@
 // The service manager of a database server, reached through the client
 // library the connections load: a backup written to the client's side, a
-// restore read from it, and taking a database out of use and back. The
+// restore read from it, and taking a database out of use. The
 // server does the work on its own files; the backup itself travels over
 // the connection, so the client needs no access to the server's folders.
 #pragma once
@@ -29,12 +29,12 @@ class TTRMServices {
   void Backup(const AnsiString& database, TStream* target);
   // Makes database (a path on the server) from the backup in source, read
   // from its start. An existing database is replaced, so it must be out of
-  // use (Shutdown); a restore that fails half way may leave it incomplete.
+  // use (Shutdown): the server drops it first. A restore that fails half
+  // way leaves an incomplete database in single-user maintenance.
   void Restore(TStream* source, const AnsiString& database);
   // Takes database out of use without forcing anybody out: raises the
   // server's error (ShutdownFailedCode) while another attachment is open.
   void Shutdown(const AnsiString& database);
-  void BringOnline(const AnsiString& database);
   // Removes a database the server keeps, through an attachment of its own.
   void Drop(const AnsiString& database);
 

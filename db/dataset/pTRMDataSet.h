@@ -103,6 +103,11 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   // --- Record locking, the server record count and applying cached updates
   TOnGetSQLTextProc OnLockSQLText, OnAskRecordCount;
   TLockErrorEvent OnLockError;
+  // Called when the protected edit's fresh read of the record (after the
+  // lock) finds values other than those read before, once the dataset and
+  // its controls show the fresh ones: a handler that raises refuses the
+  // edit, so that nothing meant for the old values lands in the new ones.
+  TDataSetNotifyEvent OnRecordChangedBeforeEdit;
   TLockStatus LockCurrentRecord(bool raiseErrors);
   virtual Integer GetServerRecordCount();
   void ApplyCachedUpdates(bool keepStatuses);

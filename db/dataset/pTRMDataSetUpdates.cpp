@@ -3,7 +3,9 @@
 // count of the rows the select will return, and the application of cached
 // updates, record by record or in EXECUTE BLOCK batches of literal
 // statements.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "db/client/SqlTxtRtns.h"
 #include "db/client/StdFuncs.h"
@@ -202,10 +204,33 @@ TLockStatus TpTRMDataSet::LockCurrentRecord(bool raiseErrors) {
   }
 }
 
+namespace {
+
+// The values of the record's data fields, for telling whether a fresh read
+// brought others.
+std::vector<Variant> DataFieldValues(TDataSet& dataSet) {
+  std::vector<Variant> values;
+  for (Integer i = 0; i < dataSet.FieldCount(); ++i) {
+    TField* field = dataSet.Fields()->Fields(i);
+    if (field->FieldKind() == fkData && !field->IsBlob())
+      values.push_back(field->Value());
+  }
+  return values;
+}
+
+bool SameValues(const std::vector<Variant>& a, const std::vector<Variant>& b) {
+  return std::ranges::equal(a, b,
+                            [](const Variant& x, const Variant& y) { return VarSameValue(x, y); });
+}
+
+}  // namespace
+
 void TpTRMDataSet::ProtectRecordBeforeEdit() {
   if (RecordStatus(ActiveBuffer()) != cusUnmodified)
     return;
   LockCurrentRecord(true);
+  const std::vector<Variant> shown =
+      OnRecordChangedBeforeEdit ? DataFieldValues(*this) : std::vector<Variant>();
   TAutoUpdateOptions& options = *AutoUpdateOptions();
   bool generate = options.AutoReWriteSqls || options.UpdateOnlyModifiedFields();
   if (generate && AreAllLinesBlank(RefreshSQL())) {
@@ -226,6 +251,10 @@ void TpTRMDataSet::ProtectRecordBeforeEdit() {
         },
         [&] { options.SetUpdateOnlyModifiedFields(onlyModified); });
     UpdateSQL()->SetText(sql);
+  }
+  if (OnRecordChangedBeforeEdit && !SameValues(shown, DataFieldValues(*this))) {
+    Resync({});
+    OnRecordChangedBeforeEdit(this);
   }
 }
 

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QProcess>
 
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/QZDm.h"
@@ -101,9 +106,6 @@ TEST_F(ConnectTest, FilesThatAreMissingStopBeforeOpening) {
       {nullptr, "orvek.ini  не найден"},
       {"/", "orvek.ini  не найден"},
       {"[db]\nmode=fbembed\n", "База данных не найдена"},
-      // A server on this machine counts as local: its file is looked for.
-      {"[db]\nserver=127.0.0.1/3050\n", "База данных не найдена"},
-      {"[db]\nserver=localhost\n", "База данных не найдена"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Message);
@@ -209,10 +211,90 @@ TEST_F(ConnectTest, ServerModeConnectsThroughTheServer) {
   EXPECT_GT(static_cast<double>(id), 10000);
 }
 
+// A server on this machine, named by a loopback name, is asked for the
+// database, not the local disk: the file the server serves need not be
+// there for the user (here the name is the server's alias of the file).
+TEST_F(ConnectTest, ALoopbackServerIsAskedForTheDatabase) {
+  TestServer* server = TestServer::Shared();
+  ASSERT_NE(server, nullptr) << TestServer::SkipReason();
+  server->AddAlias("office_ledger", folder.CreateDatabase());
+  for (const char* name : {"localhost", "127.0.0.1"}) {
+    SCOPED_TRACE(name);
+    folder.WriteIni("[db]\nmode=\nserver="_a + name + "/" + IntToStr(server->Port()) +
+                    "\npath=office_ledger\n");
+    EXPECT_TRUE(Connect());
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(QZDm->db->DBName(), name + "/"_a + IntToStr(server->Port()) + ":office_ledger");
+    modules.reset();
+  }
+}
+
+// The login the ini file names is the one the server is given.
+TEST_F(ConnectTest, TheIniFilesLoginReachesTheServer) {
+  TestServer* server = TestServer::Shared();
+  ASSERT_NE(server, nullptr) << TestServer::SkipReason();
+  folder.CreateDatabase();
+  folder.WriteIni("[db]\nmode=\nserver=127.0.0.1/" + IntToStr(server->Port()) +
+                  "\nuser=BUH\npassword=s3cret\n");
+  EXPECT_FALSE(Connect());
+  EXPECT_EQ(QZDm->db->ConnectParams()->UserName(), "BUH");
+  EXPECT_EQ(OnlyMessage(), "Неправильное имя пользователя или пароль сервера баз данных"_a);
+}
+
+// The child half of the test below: the program's start on the folder
+// ORVEK_USER_FOLDER, telling what it said and whether it connected.
+TEST(NormalUserChild, DISABLED_StartEmbedded) {
+  const char* folder = std::getenv("ORVEK_USER_FOLDER");
+  ASSERT_NE(folder, nullptr);
+  DataModules modules(folder);
+  DialogAnswerer answerer;
+  const bool connected = QZDm->ConnectDatabase();
+  for (const auto& seen : answerer.Seen)
+    std::printf("said %s\n", AnsiToUtf8(seen.Text2).c_str());
+  std::printf(connected ? "connected\n" : "not connected\n");
+}
+
+// A user other than the administrator creates a ledger with the script and
+// works in it embedded, although the engine's default lock folder, which
+// the server package gives to its own user, is closed to them.
+TEST(NormalUserTest, AnyUserCreatesAndOpensAnEmbeddedLedger) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "running as another user needs the administrator's rights";
+  TempProgramFolder folder;
+  const std::string root = folder.File("");
+  std::filesystem::permissions(root, std::filesystem::perms::all);
+  const QString nobody = "65534";
+  auto asNobody = [&](const QString& program, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", QString::fromStdString(root));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORVEK_USER_FOLDER", QString::fromStdString(root));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("setpriv",
+                  QStringList{"--reuid=" + nobody, "--regid=" + nobody, "--clear-groups", program} +
+                      arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    return QString::fromUtf8(process.readAll());
+  };
+  const QString created = asNobody("bash", {QString(ORVEK_SOURCE_DIR) + "/scripts/create-db.sh",
+                                            QString::fromStdString(folder.File("data/orvek.fdb"))});
+  ASSERT_TRUE(QFile::exists(QString::fromStdString(folder.File("data/orvek.fdb"))))
+      << created.toStdString();
+  folder.WriteIni("[db]\nmode=fbembed\n");
+  ::chown(folder.File("orvek.ini").c_str(), 65534, 65534);
+  const QString started = asNobody(
+      QCoreApplication::applicationFilePath(),
+      {"--gtest_also_run_disabled_tests", "--gtest_filter=NormalUserChild.DISABLED_StartEmbedded"});
+  EXPECT_TRUE(started.contains("\nconnected\n")) << started.toStdString();
+}
+
 // No server listens: the network text names the database, and the entry is
 // logged once.
 TEST_F(ConnectTest, ServerDown) {
-  // 127.0.0.2 is no local server by name, so no file is looked for; nothing
+  // No file is looked for on this side in server mode; nothing
   // listens on a port held by the test.
   RefusingPort refusing;
   AnsiString port = IntToStr(refusing.Port());

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTcpServer>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 
 #include "app/Dm.h"
@@ -256,6 +258,49 @@ TEST_F(MainFormTest, ATerminationSignalEndsAStartThatCouldNotConnect) {
   ASSERT_TRUE(WaitUntil([this] { return window->Activated && !window->Visible(); }));
   EXPECT_EQ(shown, "База данных другой программы"_a);
   EXPECT_EQ(error.Count(), 1);
+}
+
+// The child half of the test below: the program started on the folder
+// ORVEK_SIGNAL_FOLDER, whose server accepts the connection and never
+// answers.
+TEST(TerminationWhileConnecting, DISABLED_StartOnASilentServer) {
+  const char* folder = std::getenv("ORVEK_SIGNAL_FOLDER");
+  ASSERT_NE(folder, nullptr);
+  auto* window = new TMainForm(nullptr);
+  window->AfterConstruction();
+  QZDm->ProgramDir = folder;
+  QZDm->QZLog->Folder = folder;
+  window->Show();
+  for (;;)
+    Application->ProcessMessages();
+}
+
+// A termination signal while the start-up connection waits on a server
+// that does not answer ends the program at once: it does not wait for the
+// server.
+TEST(TerminationWhileConnectingTest, ASignalEndsAStartWaitingOnASilentServer) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  TempProgramFolder folder;
+  folder.WriteIni("[db]\nmode=\nserver=127.0.0.1/" + IntToStr(silent.serverPort()) + "\n");
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("ORVEK_SIGNAL_FOLDER", ToQPath(folder.Path()));
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=TerminationWhileConnecting.DISABLED_StartOnASilentServer"});
+  ASSERT_TRUE(program.waitForStarted(30000));
+  ASSERT_TRUE(silent.waitForNewConnection(120000)) << "the program never connected";
+  // The connection is made and the program waits for the server's answer.
+  kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  const bool ended = program.waitForFinished(5000);
+  if (!ended) {
+    program.kill();
+    program.waitForFinished(30000);
+  }
+  EXPECT_TRUE(ended) << "the program went on waiting for the server";
 }
 
 // A second program started on the folder of a running one says so and

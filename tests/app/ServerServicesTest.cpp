@@ -6,11 +6,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 
 #include "app/Dm.h"
 #include "app/QZFiles.h"
+#include "app/QZServerRestore.h"
 #include "app/z_Archive.h"
 #include "app/z_Backup.h"
 #include "db/client/pTRMDatabase.h"
@@ -19,6 +26,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/YesSayer.h"
 #include "tests/support/TestDatabase.h"
@@ -237,4 +245,281 @@ TEST_F(ServerServicesTest, AnArchiveOfAServedDatabaseSaysTheFileIsInUse) {
             "сервер баз данных. Закройте её и повторите."_a);
   EXPECT_EQ(answers.Lines[1], "Архивная копия программы НЕ создана"_a);
   EXPECT_TRUE(Dm->qS_OFFIC->Active());
+}
+
+// --- A restore cut off half way -------------------------------------------
+
+namespace {
+
+const char* StepName(TRestoreStep step) {
+  switch (step) {
+    case TRestoreStep::TrialFed:
+      return "the copy begun";
+    case TRestoreStep::TrialChecked:
+      return "the copy checked";
+    case TRestoreStep::OldShutDown:
+      return "the old ledger shut down";
+    case TRestoreStep::FinalFed:
+      return "the ledger being replaced";
+    case TRestoreStep::FinalRestored:
+      return "the ledger replaced";
+  }
+  return "?";
+}
+
+// The file as the file system knows it: which file, and how large.
+std::pair<ino_t, off_t> FileIdentity(const std::string& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 ? std::pair(info.st_ino, info.st_size)
+                                          : std::pair<ino_t, off_t>(0, 0);
+}
+
+const char* const kOldKept =
+    "Восстановление данных из резервной копии было прервано до замены данных. Данные "
+    "остались прежними; если нужны данные из копии, восстановите их ещё раз.";
+const char* const kFinished =
+    "Восстановление данных из резервной копии было прервано. Оно закончено: база данных "
+    "восстановлена из резервной копии.";
+
+// The ledger with some thousand more entries than the fixture has, so that
+// the server takes its backup in many pieces, backed up as the only copy;
+// then the working ledger changed: another organisation name, the added
+// entries gone. The program is not connected at the end, as nobody may be
+// while a restore replaces the database.
+class InterruptedRestoreTest : public ServerServicesTest {
+ protected:
+  void SetUp() override {
+    ServerServicesTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    Exec(
+        "execute block as declare i integer = 0; begin while (i < 5000) do begin "
+        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+        "STS) values (100000 + :i, 1002, '1', 'k', 'БЕТА', 'ЗАКУПКА', '2024-01-15', '2', 1, "
+        "'Запись ' || :i, '', 1); i = i + 1; end end"_a);
+    Exec("update S_OFFIC set NAMEP = 'Копия'"_a);
+    copied = Ledger();
+    auto list = List();
+    ASSERT_EQ(Backup(list.get(), "copy"),
+              std::vector<AnsiString>{"Резервная копия данных создана"_a});
+    list.reset();
+    Exec("delete from ORVEK where NMR >= 100000");
+    Exec("update S_OFFIC set NAMEP = 'После копии'"_a);
+    working = Ledger();
+    modules.reset();
+    pristine = database + ".working";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(database), QString::fromStdString(pristine)));
+  }
+
+  // The organisation and the number of entries of the connected ledger.
+  static AnsiString Ledger() {
+    QZDm->q->Close();
+    QZDm->q->SelectSQL()->SetText(
+        "select (select NAMEP from S_OFFIC) || ' ' || count(*) from ORVEK");
+    QZDm->q->Open();
+    const AnsiString value = QZDm->q->Fields()->Fields(0)->AsString();
+    QZDm->q->Close();
+    return value;
+  }
+
+  // Puts the working ledger back, with no attachment left to it.
+  void PutWorkingLedgerBack() {
+    modules.reset();
+    QFile::remove(QString::fromStdString(database));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(pristine), QString::fromStdString(database)));
+  }
+
+  // Waits until the server holds no attachment: what a killed program had
+  // open and what the server's own restore had open are gone.
+  void WaitUntilTheServerIsIdle() {
+    int count = -1;
+    for (int i = 0; i < 600 && count != 0; ++i) {
+      count = server->AttachmentCount();
+      if (count != 0)
+        usleep(50000);
+    }
+    ASSERT_EQ(count, 0) << "the server kept attachments of the killed restore";
+  }
+
+  // The program started again on the folder: what it said, and the ledger
+  // it works in.
+  struct TStart {
+    std::vector<AnsiString> Lines;
+    AnsiString Ledger;
+  };
+  TStart NextStart() {
+    TStart start;
+    modules = std::make_unique<DataModules>(folder.Path(), true);
+    DialogAnswerer answerer;
+    const bool connected = QZDm->ConnectDatabase();
+    for (const auto& seen : answerer.Seen)
+      start.Lines.push_back(seen.Text2);
+    if (connected)
+      start.Ledger = Ledger();
+    return start;
+  }
+
+  // Starts the restore of the only copy in another program, which stops
+  // for good at step stop (none for a step it never reaches).
+  QProcess* StartRestoringProgram(TRestoreStep stop) {
+    auto* child = new QProcess;
+    children.emplace_back(child);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVEK_RESTORE_FOLDER", ToQPath(folder.Path()));
+    env.insert("ORVEK_RESTORE_STOP", QString::number(static_cast<int>(stop)));
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests",
+                  "--gtest_filter=InterruptedRestoreChild.DISABLED_RestoreTheOnlyCopy"});
+    return child;
+  }
+  // Reads the program's output until it tells of step; false when it
+  // ended or took more than two minutes first.
+  static bool WaitForStep(QProcess* child, TRestoreStep step, QString& output) {
+    const QString line = "reached " + QString::number(static_cast<int>(step)) + "\n";
+    for (int i = 0; i < 1200 && !output.contains(line); ++i) {
+      if (!child->waitForReadyRead(100) && child->state() == QProcess::NotRunning)
+        break;
+      output += QString::fromUtf8(child->readAll());
+    }
+    return output.contains(line);
+  }
+
+  std::string pristine;
+  AnsiString copied, working;
+  std::vector<std::unique_ptr<QProcess>> children;
+};
+
+}  // namespace
+
+// The child half of the tests below: the restore of the only copy in the
+// backup folder of the program folder ORVEK_RESTORE_FOLDER, telling each
+// step on its output; at step ORVEK_RESTORE_STOP it stops for good, for the
+// test to cut it off there. What it said at the end follows.
+TEST(InterruptedRestoreChild, DISABLED_RestoreTheOnlyCopy) {
+  const char* folder = std::getenv("ORVEK_RESTORE_FOLDER");
+  const char* stop = std::getenv("ORVEK_RESTORE_STOP");
+  ASSERT_TRUE(folder && stop);
+  SetRestoreStepObserver([stop = std::atoi(stop)](TRestoreStep step) {
+    std::printf("reached %d\n", static_cast<int>(step));
+    std::fflush(stdout);
+    if (static_cast<int>(step) == stop)
+      for (;;)
+        pause();
+  });
+  DataModules modules(folder, true);
+  {
+    DialogAnswerer answerer;
+    ASSERT_TRUE(QZDm->ConnectDatabase());
+  }
+  Dm->qS_OFFIC->Open();
+  auto list = std::make_unique<Tz_Backup_fm>(nullptr);
+  list->AfterConstruction();
+  list->g->SetRow(0);
+  YesSayer answers;
+  list->aOpeExecute(nullptr);
+  for (const AnsiString& line : answers.Lines)
+    std::printf("said %s\n", AnsiToUtf8(line).c_str());
+}
+
+// The restoring program killed before, during and after each step that
+// touches the server's files (and once the server itself killed, as when
+// the machine loses power): the next start finds a whole ledger, the old
+// one or the restored one, online and in use by others too, says which,
+// and leaves no copy beside it.
+TEST_F(InterruptedRestoreTest, ACutOffRestoreLeavesTheOldOrTheNewLedgerWholeAndOnline) {
+  const struct {
+    TRestoreStep Step;
+    bool KillServer;
+    bool Restored;
+  } cases[] = {
+      {TRestoreStep::TrialFed, false, false},     {TRestoreStep::TrialChecked, false, false},
+      {TRestoreStep::OldShutDown, false, true},   {TRestoreStep::FinalFed, false, true},
+      {TRestoreStep::FinalRestored, false, true}, {TRestoreStep::FinalFed, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << StepName(c.Step) << (c.KillServer ? ", the server killed" : ""));
+    const auto workingFile = FileIdentity(database);
+    QProcess* child = StartRestoringProgram(c.KillServer ? TRestoreStep(-1) : c.Step);
+    QString output;
+    ASSERT_TRUE(WaitForStep(child, c.Step, output)) << output.toStdString();
+    if (c.KillServer) {
+      // The server goes down once it has begun the new database in the
+      // old one's place.
+      for (int i = 0; i < 6000 && FileIdentity(database) == workingFile; ++i)
+        usleep(10000);
+      server->Kill();
+      // The program, left without its server, says the restore is not
+      // finished and that the next start finishes it.
+      ASSERT_TRUE(child->waitForFinished(120000)) << "the restoring program did not end";
+      output += QString::fromUtf8(child->readAll());
+      EXPECT_TRUE(output.contains(
+          QString::fromUtf8("said Восстановление данных из резервной копии не закончено.")))
+          << output.toStdString();
+      ASSERT_TRUE(server->Start());
+    } else {
+      child->kill();
+      ASSERT_TRUE(child->waitForFinished(30000)) << "the restoring program was not killed";
+    }
+    WaitUntilTheServerIsIdle();
+
+    const TStart start = NextStart();
+    EXPECT_EQ(start.Lines, std::vector<AnsiString>{Utf8ToAnsi(c.Restored ? kFinished : kOldKept)});
+    EXPECT_EQ(start.Ledger, c.Restored ? copied : working);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(PartFileOf(database))));
+    EXPECT_NO_THROW(Colleague{DbName()});
+    PutWorkingLedgerBack();
+  }
+}
+
+// A server whose disk is full (here: that may not write a file as large as
+// the restored ledger) refuses the restore in Russian and keeps the old
+// ledger in use, with nothing left beside it.
+TEST_F(InterruptedRestoreTest, ARestoreOnAFullServerDiskKeepsTheOldLedger) {
+  // The working ledger is the small one again, the copy holds thousands of
+  // entries more.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(database)));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(templateFile), QString::fromStdString(database)));
+  server->Kill();
+  server->LimitFileSize(rlim_t(QFileInfo(QString::fromStdString(database)).size()) + 64 * 1024);
+  const bool started = server->Start();
+  server->LimitFileSize(RLIM_INFINITY);
+  ASSERT_TRUE(started);
+
+  TStart start = NextStart();
+  ASSERT_TRUE(start.Lines.empty());
+  const AnsiString before = start.Ledger;
+  Dm->qS_OFFIC->Open();
+  auto list = List();
+  const std::vector<AnsiString> lines = Restore(list.get(), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1],
+            "Данные не восстановлены из резервной копии, текущие данные не изменились. На диске "
+            "сервера не хватило места для базы данных. Освободите место на диске сервера."_a);
+  EXPECT_EQ(Ledger(), before);
+  EXPECT_TRUE(Dm->qS_OFFIC->Active());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(PartFileOf(database))));
+  EXPECT_NO_THROW(Colleague{DbName()});
+  list.reset();
+  modules.reset();
+  server->Kill();
+  ASSERT_TRUE(server->Start());
+}
+
+// A backup whose disk fills says so in Russian, and what to do, before
+// saying that no copy was made.
+TEST_F(ServerServicesTest, ABackupOnAFullDiskSaysSoInRussian) {
+  auto list = List();
+  std::vector<AnsiString> lines;
+  {
+    TFileSizeLimit limit(16 * 1024);
+    lines = Backup(list.get(), "full");
+  }
+  EXPECT_EQ(lines, (std::vector<AnsiString>{
+                       "Не удалось записать файл: на диске нет свободного места. Освободите "
+                       "место на диске и повторите действие."_a,
+                       "Резервная копия данных НЕ создана"_a}));
+  EXPECT_FALSE(FileExists(QZDm->GetBackupDir() + "/full.fbk"));
 }

@@ -4,8 +4,11 @@
 // archives of the whole program; clearing the documents.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -17,6 +20,7 @@
 #include "app/z_Archive.h"
 #include "app/z_Backup.h"
 #include "app/z_Clear.h"
+#include "db/client/TRMErrors.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/IniFiles.h"
@@ -139,6 +143,55 @@ TEST_F(ServicesTest, ChoosingBackupMakesACopyAtOnceAndClosesTheList) {
   // The program goes on with its data.
   EXPECT_TRUE(QZDm->db->Connected());
   EXPECT_TRUE(Dm->qS_OFFIC->Active());
+}
+
+// The cards of the backup and archive services have no caption of their
+// own: their title bar shows the program's title with the organisation's
+// name. A card keeps its size while that fits, grows about its middle to
+// show a longer one whole, and never grows past the screen.
+TEST_F(ServicesTest, TheCreationCardsShowTheProgramsTitleWhole) {
+  ForceDirectories(QZDm->GetBackupDir());
+  ForceDirectories(QZDm->GetArchiveDir());
+  const AnsiString saved = Application->Title();
+  struct TShown {
+    Integer ClientWidth = 0;
+    Integer Width = 0;
+    Integer Middle = 0;
+  };
+  // The card of list (of kind TCard, given by a pointer of its type) as it
+  // shows with the organisation name.
+  auto show = [](auto* list, auto* kind, const AnsiString& name) {
+    using TCard = std::remove_pointer_t<decltype(kind)>;
+    Application->SetTitle("  QZ · Орвек    "_a + name);
+    TShown shown;
+    ModalWatcher<TCard> card([&](TCard* form) {
+      shown = {form->ClientWidth(), form->Width(), form->Left() + form->Width() / 2};
+      form->bCancel->Click();
+    });
+    list->aInsExecute(nullptr);
+    return shown;
+  };
+  auto backups = List<Tz_Backup_fm>();
+  auto archives = List<Tz_Archive_fm>();
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const Integer title = QFontMetrics(bold).horizontalAdvance(
+      QString::fromUtf8("QZ · Орвек    ИП Иванова Анна Петровна."));
+  for (const bool archive : {false, true}) {
+    SCOPED_TRACE(archive ? "archive" : "backup");
+    auto showWith = [&](const AnsiString& name) {
+      return archive ? show(archives.get(), static_cast<Tz_Archive_bk*>(nullptr), name)
+                     : show(backups.get(), static_cast<Tz_Backup_bk*>(nullptr), name);
+    };
+    const TShown brief = showWith("ООО Лес"_a);
+    const TShown named = showWith("ИП Иванова Анна Петровна."_a);
+    const TShown endless = showWith(AnsiString(300, '\xc6'));
+    EXPECT_EQ(brief.ClientWidth, 294);
+    EXPECT_GE(named.Width, title + 100);
+    EXPECT_NEAR(named.Middle, brief.Middle, 3);
+    EXPECT_LE(endless.Width, Screen->WorkAreaWidth());
+  }
+  Application->SetTitle(saved);
 }
 
 // The list becomes active again whenever a card or question over it closes;
@@ -279,6 +332,39 @@ TEST_F(ServicesTest, ARestoreThatRunsOutOfRoomLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(files.Text(), "orvek.fdb\r\n") << "no half-written copy stays beside it";
 }
 
+// Another program (another user's embedded engine, started on the same
+// file) holds the database while a restore is asked for: the restore is
+// refused with the reason, the database is not replaced under it, and the
+// program learns that its database cannot be opened again meanwhile.
+TEST_F(ServicesTest, ARestoreWhileAnotherProgramHoldsTheDatabaseIsRefused) {
+  Exec("update S_OFFIC set NAMEP = 'ООО Ромашка'"_a);
+  CopyNow("good.fdb");
+  Exec("update S_OFFIC set NAMEP = 'ИП Лютик'"_a);
+  QZDm->db->Close();
+  QProcess other;
+  other.setProcessChannelMode(QProcess::MergedChannels);
+  other.start("isql-fb", {"-q", "-user", "SYSDBA", "-password", "plumbtide",
+                          ToQPath(QZDm->GetDatabasePath())});
+  other.write("select 'held' from rdb$database;\n");
+  QByteArray said;
+  for (int i = 0; i < 300 && !said.contains("held"); ++i) {
+    other.waitForReadyRead(100);
+    said += other.readAll();
+  }
+  ASSERT_TRUE(said.contains("held")) << said.toStdString();
+
+  auto list = List<Tz_Backup_fm>();
+  YesSayer answers;
+  EXPECT_THROW(list->aOpeExecute(nullptr), ETRMError);
+  ASSERT_EQ(answers.Lines.size(), 2u);
+  EXPECT_EQ(answers.Lines[1], DatabaseInUseText());
+
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(30000));
+  ReopenWorkingDatabase();
+  EXPECT_EQ(Dm->qS_OFFIC->FieldByName("NAMEP")->AsString(), "ИП Лютик"_a);
+}
+
 // A backup that runs out of room leaves no copy the list would offer.
 TEST_F(ServicesTest, ABackupThatRunsOutOfRoomLeavesNoCopy) {
   ForceDirectories(QZDm->GetBackupDir());
@@ -294,8 +380,10 @@ TEST_F(ServicesTest, ABackupThatRunsOutOfRoomLeavesNoCopy) {
     TFileSizeLimit limit(rlim_t(FileSizeOf(QZDm->GetDatabasePath()) / 2));
     list->aInsExecute(nullptr);
   }
-  ASSERT_FALSE(answers.Lines.empty());
-  EXPECT_EQ(answers.Lines.back(), "Резервная копия данных НЕ создана"_a);
+  EXPECT_EQ(answers.Lines,
+            (std::vector<AnsiString>{"Не удалось записать файл: на диске нет свободного места. "
+                                     "Освободите место на диске и повторите действие."_a,
+                                     "Резервная копия данных НЕ создана"_a}));
   EXPECT_EQ(list->SelectedName(), "");
   TStringList files;
   ListFiles(IncludeTrailingSlash(QZDm->GetBackupDir()), &files);

@@ -145,6 +145,39 @@ TEST(SettingsTest, WritingKeepsOtherKeysAndEmbeddedModeWritesNoServer) {
   EXPECT_NE(text.find("port=3051\r\n"), std::string::npos) << text;
 }
 
+// The program logs in as the server's administrator with the default
+// password unless the file names the office's own user and password; only
+// those are written back (an archive's program logs in as the running one).
+TEST(SettingsTest, TheLoginIsTheDefaultUnlessTheFileNamesOne) {
+  const struct {
+    const char* Ini;
+    const char* User;
+    const char* Password;
+  } cases[] = {
+      {"", "SYSDBA", "plumbtide"},
+      {"[db]\nuser=\npassword=\n", "SYSDBA", "plumbtide"},
+      {"[db]\nuser=BUH\npassword=s3cret\n", "BUH", "s3cret"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ini);
+    TempProgramFolder folder;
+    folder.WriteIni(c.Ini);
+    TQZSettings settings = SettingsIn(folder);
+    settings.ReadSettings();
+    EXPECT_EQ(settings.DbUser, c.User);
+    EXPECT_EQ(settings.DbPassword, c.Password);
+    TempProgramFolder copy;
+    settings.ProgramDir = copy.Path();
+    settings.WriteSettings();
+    const std::string text = copy.ReadFile("orvek.ini");
+    EXPECT_EQ(text.find("password=") != std::string::npos, std::string(c.User) == "BUH") << text;
+    TQZSettings back = SettingsIn(copy);
+    back.ReadSettings();
+    EXPECT_EQ(back.DbUser, c.User);
+    EXPECT_EQ(back.DbPassword, c.Password);
+  }
+}
+
 // Garbage in the file reads as missing keys: the defaults, no crash.
 TEST(SettingsTest, CorruptFileReadsAsDefaults) {
   TempProgramFolder folder;

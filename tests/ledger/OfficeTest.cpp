@@ -99,6 +99,9 @@ TestServer* OfficeTest::server = nullptr;
 const char* const kBusyRow =
     "Эту запись сейчас изменяет другой пользователь. Дождитесь, когда он сохранит её или "
     "откажется от изменений, и повторите.";
+const char* const kChangedRow =
+    "Эту запись только что изменил другой пользователь. Теперь показаны сохранённые им "
+    "значения: проверьте их и повторите ввод.";
 
 // Two programs on one entry: an edit may start only while the other program
 // holds no change of the row, starts from the row as saved, and holds the
@@ -106,7 +109,7 @@ const char* const kBusyRow =
 TEST_F(OfficeTest, TwoUsersEditingOneEntryLoseNoChange) {
   TOtherUser other(Connection());
   other.Exec("update ORVEK set DOKU = '99' where NMR = 2001");
-  std::vector<AnsiString> refused;
+  std::vector<AnsiString> refused, changed;
   OpenCard(2001, [&](TORVEK_bk* c) {
     {
       DialogSayer sayer;
@@ -116,9 +119,17 @@ TEST_F(OfficeTest, TwoUsersEditingOneEntryLoseNoChange) {
     EXPECT_EQ(c->DataSet->State(), dsBrowse);
     other.Commit();
 
+    // The other program's change is shown before anything is typed into
+    // the entry it changed.
+    {
+      DialogSayer sayer;
+      TypeAtEnd(c->eOSNOV, " ");
+      changed = sayer.Lines;
+    }
+    EXPECT_EQ(c->DataSet->State(), dsBrowse);
+    EXPECT_EQ(c->eDOKU->Text(), "99");
     TypeAtEnd(c->eOSNOV, " от 01.02"_a);
     ASSERT_EQ(c->DataSet->State(), dsEdit);
-    EXPECT_EQ(c->eDOKU->Text(), "99");
     // The row is held while the card edits it.
     TRaised blocked =
         Raised<ETRMError>([&] { other.Exec("update ORVEK set SUMMA = 1 where NMR = 2001"); });
@@ -130,10 +141,47 @@ TEST_F(OfficeTest, TwoUsersEditingOneEntryLoseNoChange) {
     EXPECT_EQ(c->ModalResult(), mrOk);
   });
   EXPECT_EQ(refused, std::vector<AnsiString>{Utf8ToAnsi(kBusyRow)});
+  EXPECT_EQ(changed, std::vector<AnsiString>{Utf8ToAnsi(kChangedRow)});
   EXPECT_EQ(Value("select DOKU || ' ' || OSNOV || ' ' || SUMMA from ORVEK where NMR = 2001"),
             "99 Договор поставки от 01.02 10000.00"_a);
   // The card gave the row back when it closed.
   other.Exec("update ORVEK set OSNOV = 'Договор поставки' where NMR = 2001"_a);
+  other.Commit();
+}
+
+// The other program changes the amount while the card shows the entry:
+// the first key typed over the amount does not start the edit, since it
+// was meant for the amount shown; the card says so and shows the new
+// amount, and the keys typed then edit that. No amount made of both is
+// ever shown or saved.
+TEST_F(OfficeTest, AKeyTypedAfterAnotherUsersChangeIsNotMergedIntoTheNewValues) {
+  TOtherUser other(Connection());
+  std::vector<AnsiString> told;
+  AnsiString afterTheKey;
+  OpenCard(2001, [&](TORVEK_bk* c) {
+    EXPECT_EQ(c->eSUMMA->Text(), "10000,00");
+    other.Exec("update ORVEK set SUMMA = 2000 where NMR = 2001");
+    other.Commit();
+    UserClick(c->eSUMMA);
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    {
+      DialogSayer sayer;
+      UserType("3");
+      told = sayer.Lines;
+    }
+    afterTheKey = c->eSUMMA->Text();
+    EXPECT_EQ(c->DataSet->State(), dsBrowse);
+    EXPECT_EQ(c->ActiveControl(), c->eSUMMA);
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserType("3000");
+    ASSERT_EQ(c->DataSet->State(), dsEdit);
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(c->ModalResult(), mrOk);
+  });
+  EXPECT_EQ(told, std::vector<AnsiString>{Utf8ToAnsi(kChangedRow)});
+  EXPECT_EQ(afterTheKey, "2000,00");
+  EXPECT_EQ(Value("select SUMMA from ORVEK where NMR = 2001"), "3000");
+  other.Exec("update ORVEK set SUMMA = 10000 where NMR = 2001");
   other.Commit();
 }
 

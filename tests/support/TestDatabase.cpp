@@ -227,8 +227,19 @@ bool TestServer::Start() {
   env.insert("FIREBIRD", root_.path());
   process_->setProcessEnvironment(env);
   process_->setProcessChannelMode(QProcess::MergedChannels);
-  // The server goes with the test process, also when that one crashes.
-  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  // The server goes with the test process, also when that one crashes. A
+  // write past its file size limit fails instead of ending it.
+  const rlim_t limit = fileSizeLimit_;
+  process_->setChildProcessModifier([limit] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (limit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit reduced{};
+      getrlimit(RLIMIT_FSIZE, &reduced);
+      reduced.rlim_cur = limit;
+      setrlimit(RLIMIT_FSIZE, &reduced);
+    }
+  });
   // Port 0 the first time: the server takes a free port itself, read back
   // once it listens. Started again, it asks for that port.
   process_->start(kServerBinary, {"-p", QString::number(port_)});
@@ -266,6 +277,26 @@ void TestServer::Kill() {
 
 std::string TestServer::ConnectionString(const std::string& file) const {
   return "127.0.0.1/" + std::to_string(port_) + ":" + file;
+}
+
+void TestServer::AddAlias(const std::string& alias, const std::string& file) {
+  QFile aliases(QDir(root_.path()).filePath("databases.conf"));
+  if (!aliases.open(QIODevice::Append))
+    throw std::runtime_error("cannot add to the server's aliases");
+  aliases.write((alias + " = " + file + "\n").c_str());
+}
+
+int TestServer::AttachmentCount() const {
+  QProcess manager;
+  manager.setProcessChannelMode(QProcess::MergedChannels);
+  manager.start("fbsvcmgr",
+                {QString::fromStdString("127.0.0.1/" + std::to_string(port_) + ":service_mgr"),
+                 "-user", kTestUser, "-password", kTestPassword, "info_svr_db_info"});
+  if (!manager.waitForFinished(30000))
+    return -1;
+  const QRegularExpression count(R"(Number of attachments:\s*(\d+))");
+  const auto match = count.match(QString::fromLocal8Bit(manager.readAll()));
+  return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 std::string TestServer::CreateDatabase(const std::string& name, const std::string& sql) {

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <memory>
 #include <string>
 
@@ -65,6 +67,14 @@ class TestServer {
   // "127.0.0.1/PORT:<file>"
   std::string ConnectionString(const std::string& file) const;
 
+  // Lets the server reach file by the database name alias as well (the
+  // server reads its alias list again at the next attachment).
+  void AddAlias(const std::string& alias, const std::string& file);
+
+  // The number of attachments to all its databases the server reports
+  // (services' own attachments included); -1 when it cannot be asked.
+  int AttachmentCount() const;
+
   int Port() const { return port_; }
   bool Running() const;
 
@@ -72,6 +82,9 @@ class TestServer {
   // starts it again on the same port.
   void Kill();
   bool Start();
+  // The largest file the server may write from its next Start on: a write
+  // beyond fails as on a full disk. RLIM_INFINITY lifts the limit.
+  void LimitFileSize(rlim_t bytes) { fileSizeLimit_ = bytes; }
 
  private:
   TestServer() = default;
@@ -82,6 +95,7 @@ class TestServer {
   TestDatabase files_;
   std::unique_ptr<QProcess> process_;
   int port_ = 0;
+  rlim_t fileSizeLimit_ = RLIM_INFINITY;
 };
 
 // A loopback port this process holds while nobody listens on it: a

@@ -1,0 +1,328 @@
+#include "app/QZServerRestore.h"
+
+#include <memory>
+
+#include "app/QZDbCopy.h"
+#include "app/QZDm.h"
+#include "app/QZFiles.h"
+#include "app/QZPrms.h"
+#include "db/client/TRMDatabase.h"
+#include "db/client/TRMErrors.h"
+#include "db/client/TRMServices.h"
+#include "platform/runtime/Streams.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/runtime/Variants.h"
+
+namespace {
+
+std::function<void(TRestoreStep)>& StepObserver() {
+  static std::function<void(TRestoreStep)> observer;
+  return observer;
+}
+
+void Reach(TRestoreStep step) {
+  if (StepObserver())
+    StepObserver()(step);
+}
+
+// The backup as the server reads it: the observer learns of step when the
+// server asks for a second piece, that is once it has taken the first.
+class TFedStream : public TStream {
+  RUNTIME_CLASS(TFedStream, TStream)
+ public:
+  TFedStream(TStream& backup, TRestoreStep step) : FBackup(backup), FStep(step) {}
+
+  LongInt Read(void* buffer, LongInt count) override {
+    if (++FReads == 2)
+      Reach(FStep);
+    return FBackup.Read(buffer, count);
+  }
+  LongInt Write(const void*, LongInt) override { return 0; }
+  Int64 Seek(Int64 offset, Word origin) override { return FBackup.Seek(offset, origin); }
+
+ private:
+  TStream& FBackup;
+  TRestoreStep FStep;
+  int FReads = 0;
+};
+
+void RestoreFed(TTRMServices& services, TStream& backup, const AnsiString& database,
+                TRestoreStep step) {
+  TFedStream fed(backup, step);
+  services.Restore(&fed, database);
+}
+
+// A database the server keeps, through an attachment of the program's own:
+// whether it could be reached, and what the server says of it.
+class TServedDatabase {
+ public:
+  explicit TServedDatabase(const AnsiString& path) {
+    TpTRMDatabase* working = QZDm->db;
+    FDatabase.SetLibraryName(working->LibraryName());
+    FDatabase.SetSQLDialect(3);
+    FDatabase.ConnectParams()->SetCharSet(working->ConnectParams()->CharSet());
+    FDatabase.ConnectParams()->SetUserName(working->ConnectParams()->UserName());
+    FDatabase.ConnectParams()->SetPassword(working->ConnectParams()->Password());
+    FDatabase.SetDBName(QZDm->ServerAddress() + ":" + path);
+    try {
+      FDatabase.Open();
+      ReadState();
+    } catch (const Exception&) {
+      Close();
+    }
+  }
+  ~TServedDatabase() { Close(); }
+
+  bool Reached() const { return FDatabase.Connected(); }
+  // Not in maintenance or shut down: a restore that stopped half way
+  // leaves its database in single-user maintenance.
+  bool Online() const { return FShutdownMode == 0; }
+  TDateTime Created() const { return FCreated; }
+  // Attachments of other programs (and services) to the database.
+  Integer OthersAttached() const { return FOthersAttached; }
+
+  // Why the database is no whole ledger of this program and version; empty
+  // when it is one.
+  AnsiString WholeLedgerFailure() {
+    if (!Reached())
+      return "Восстановленную копию данных не удалось открыть на сервере."_a;
+    if (!Online())
+      return "Восстановленная копия данных неполна."_a;
+    TQZDm::TIdentity identity;
+    try {
+      Variant row;
+      FDatabase.QueryValues("select PROGR, VER from S_OFFIC", -1, {}, nullptr, false, row);
+      identity.Program = VarToStr(VarArrayGet(row, {0}));
+      identity.Version = VarArrayGet(row, {1});
+    } catch (const Exception&) {
+      return "База данных другой программы"_a;
+    }
+    return CopyIdentityFailure(identity);
+  }
+
+  void Close() {
+    try {
+      if (FDatabase.Connected())
+        FDatabase.Close();
+    } catch (const Exception&) {
+    }
+  }
+
+ private:
+  void ReadState() {
+    Variant row;
+    FDatabase.QueryValues(
+        "select MON$SHUTDOWN_MODE, MON$CREATION_DATE, (select count(*) from MON$ATTACHMENTS a "
+        "where a.MON$ATTACHMENT_ID <> current_connection and a.MON$SYSTEM_FLAG = 0) "
+        "from MON$DATABASE",
+        -1, {}, nullptr, false, row);
+    FShutdownMode = static_cast<Integer>(VarArrayGet(row, {0}));
+    FCreated = VarToDateTime(VarArrayGet(row, {1}));
+    FOthersAttached = static_cast<Integer>(VarArrayGet(row, {2}));
+  }
+
+  TTRMDatabase FDatabase;
+  Integer FShutdownMode = -1;
+  TDateTime FCreated = 0;
+  Integer FOthersAttached = 0;
+};
+
+// Removes a database the server keeps; one that cannot be removed now is
+// replaced by the next restore into its place.
+void DropQuietly(TTRMServices& services, const AnsiString& path) {
+  try {
+    services.Drop(path);
+  } catch (const Exception&) {
+  }
+}
+
+// Restores database from the whole copy beside it: the server's backup of
+// the copy, through a temporary file of the program, restored over the
+// database. Then the database must be a whole ledger.
+void RestoreFromCopy(TTRMServices& services, const AnsiString& copy, const AnsiString& database) {
+  const AnsiString temporary = QZDm->ProgramPath("\\temp\\~" + QZDm->ProgramId + ".fbk");
+  TryFinally(
+      [&] {
+        CreatePrivateFile(temporary);
+        {
+          TFileStream output(temporary, fmCreate);
+          services.Backup(copy, &output);
+        }
+        TFileStream input(temporary, fmOpenRead | fmShareDenyWrite);
+        services.Restore(&input, database);
+      },
+      [&] { DeleteFile(temporary); });
+  TServedDatabase restored(database);
+  const AnsiString failure = restored.WholeLedgerFailure();
+  if (!failure.empty())
+    throw Exception(failure);
+}
+
+AnsiString UnfinishedText(const AnsiString& cause, const AnsiString& copy) {
+  return "Восстановление данных из резервной копии не закончено. "_a + cause +
+         " Восстановленные данные целиком сохранены на сервере рядом с базой данных (файл "_a +
+         copy +
+         "). Когда причина будет устранена, запустите программу снова: восстановление будет "
+         "закончено при запуске."_a;
+}
+
+AnsiString OldKeptText() {
+  return "Восстановление данных из резервной копии было прервано до замены данных. Данные "
+         "остались прежними; если нужны данные из копии, восстановите их ещё раз."_a;
+}
+
+AnsiString FinishedText() {
+  return "Восстановление данных из резервной копии было прервано. Оно закончено: база данных "
+         "восстановлена из резервной копии."_a;
+}
+
+AnsiString BusyText() {
+  return "С другого компьютера сейчас восстанавливают данные из резервной копии. Дождитесь "
+         "окончания восстановления и запустите программу снова."_a;
+}
+
+// What an interrupted restore left beside the working database, and what
+// became of it.
+enum class TLeftOver {
+  Nothing,    // no copy beside the database, or none the server lets us see
+  OldKept,    // the swap had not begun: the copy is gone, the old ledger stays
+  Finished,   // the database is (now) the restored one, the copy is gone
+  Busy,       // another program is restoring right now
+  Unfinished  // the swap could not be finished; failure says why
+};
+
+TLeftOver SettleLeftOver(AnsiString& failure) {
+  const AnsiString database = QZDm->GetDatabasePath();
+  const AnsiString copy = PartFileOf(database);
+  TServedDatabase held(copy);
+  if (!held.Reached())
+    return TLeftOver::Nothing;
+  if (held.OthersAttached() > 0)
+    return TLeftOver::Busy;
+  std::unique_ptr<TTRMServices> services;
+  try {
+    services = ConnectServices();
+  } catch (const Exception& e) {
+    failure = UnfinishedText(ServiceProblemText(e), copy);
+    return TLeftOver::Unfinished;
+  }
+  // A copy that is not whole: the restore stopped before the database was
+  // touched.
+  if (!held.WholeLedgerFailure().empty()) {
+    held.Close();
+    DropQuietly(*services, copy);
+    return TLeftOver::OldKept;
+  }
+  const TDateTime copyCreated = held.Created();
+  bool swapped = false;
+  bool whole = false;
+  {
+    TServedDatabase working(database);
+    whole = working.Reached() && working.Online();
+    swapped = whole && working.Created() > copyCreated;
+  }
+  if (!whole) {
+    try {
+      RestoreFromCopy(*services, copy, database);
+    } catch (const Exception& e) {
+      failure = UnfinishedText(ServiceProblemText(e), copy);
+      return TLeftOver::Unfinished;
+    }
+    swapped = true;
+  }
+  held.Close();
+  DropQuietly(*services, copy);
+  return swapped ? TLeftOver::Finished : TLeftOver::OldKept;
+}
+
+}  // namespace
+
+void SetRestoreStepObserver(std::function<void(TRestoreStep)> observer) {
+  StepObserver() = std::move(observer);
+}
+
+TRestoreOutcome RestoreThroughServer(const AnsiString& source, AnsiString& failure) {
+  const AnsiString database = QZDm->GetDatabasePath();
+  const AnsiString copy = PartFileOf(database);
+  std::unique_ptr<TTRMServices> services;
+  std::unique_ptr<TFileStream> backup;
+  try {
+    services = ConnectServices();
+    backup = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyWrite);
+    RestoreFed(*services, *backup, copy, TRestoreStep::TrialFed);
+  } catch (const Exception& e) {
+    if (services)
+      DropQuietly(*services, copy);
+    failure = RestoreRefusedText(ServiceProblemText(e));
+    return TRestoreOutcome::Refused;
+  }
+
+  // Held until the swap is done: a program starting meanwhile sees that a
+  // restore is running and keeps its hands off both databases.
+  TServedDatabase held(copy);
+  failure = held.WholeLedgerFailure();
+  if (failure.empty()) {
+    Reach(TRestoreStep::TrialChecked);
+    try {
+      services->Shutdown(database);
+    } catch (const ETRMError& e) {
+      failure = e.IBErrorCode == ShutdownFailedCode ? UsersConnectedText()
+                                                    : RestoreRefusedText(ServiceProblemText(e));
+    }
+  }
+  if (!failure.empty()) {
+    held.Close();
+    DropQuietly(*services, copy);
+    return TRestoreOutcome::Refused;
+  }
+  Reach(TRestoreStep::OldShutDown);
+
+  try {
+    RestoreFed(*services, *backup, database, TRestoreStep::FinalFed);
+  } catch (const Exception& e) {
+    // The old ledger is gone, the new one whole beside it: finish from
+    // there at once when the server lets us, else at the next start.
+    held.Close();
+    AnsiString settled;
+    switch (SettleLeftOver(settled)) {
+      case TLeftOver::Finished:
+        return TRestoreOutcome::Restored;
+      case TLeftOver::OldKept:
+        failure = RestoreRefusedText(ServiceProblemText(e));
+        return TRestoreOutcome::Refused;
+      case TLeftOver::Unfinished:
+        failure = settled;
+        return TRestoreOutcome::Unfinished;
+      case TLeftOver::Nothing:
+      case TLeftOver::Busy:
+        break;
+    }
+    failure = UnfinishedText(ServiceProblemText(e), copy);
+    return TRestoreOutcome::Unfinished;
+  }
+  Reach(TRestoreStep::FinalRestored);
+  held.Close();
+  DropQuietly(*services, copy);
+  return TRestoreOutcome::Restored;
+}
+
+bool FinishInterruptedRestore() {
+  AnsiString failure;
+  switch (SettleLeftOver(failure)) {
+    case TLeftOver::Nothing:
+      return true;
+    case TLeftOver::OldKept:
+      ShowInfoDialog("", OldKeptText(), "", nullptr);
+      return true;
+    case TLeftOver::Finished:
+      ShowInfoDialog("", FinishedText(), "", nullptr);
+      return true;
+    case TLeftOver::Busy:
+      ShowErrorDialog(BusyText(), nullptr);
+      return false;
+    case TLeftOver::Unfinished:
+      ShowErrorDialog(failure, nullptr);
+      return false;
+  }
+  return false;
+}
