@@ -10,13 +10,16 @@
 
 namespace {
 
-// The layouts of the book by the first year they apply to; the forms did
-// not change for 2024, whose books print in the 2017 layout.
-enum class TLayout { Before2013, From2013, From2017 };
+// The layouts of the book by the first year they apply to. The forms did not
+// change for 2024: its templates, under names of their own that a user may
+// edit apart, print the 2017 forms.
+enum class TLayout { Before2013, From2013, From2017, From2024 };
 
 // A plain text comparison of the four digits: an empty year is older than
 // every threshold.
 TLayout LayoutOf(const AnsiString& yearGod) {
+  if (yearGod >= "2024")
+    return TLayout::From2024;
   if (yearGod >= "2017")
     return TLayout::From2017;
   if (yearGod >= "2013")
@@ -25,7 +28,7 @@ TLayout LayoutOf(const AnsiString& yearGod) {
 }
 
 AnsiString TemplateName(TBookKind kind, TLayout layout) {
-  static const char* const kSuffix[] = {"09", "13", "17"};
+  static const char* const kSuffix[] = {"09", "13", "17", "24"};
   const char* suffix = kSuffix[static_cast<int>(layout)];
   switch (kind) {
     case TBookKind::Income:
@@ -35,7 +38,7 @@ AnsiString TemplateName(TBookKind kind, TLayout layout) {
     case TBookKind::Patent:
       return AnsiString("pr_orvek_p") + suffix;
     case TBookKind::Agricultural:
-      return "pr_orvek_e";
+      return layout == TLayout::From2024 ? "pr_orvek_e24" : "pr_orvek_e";
   }
   return "";
 }
@@ -62,9 +65,11 @@ void AddPayments(TBookReportPlan& plan, TpTRMDataSet* const (&dataSets)[4],
     plan.DataSets.push_back({dataSets[i], {{"NMG_", yearNmr}, {"KVA_", IntToStr(i + 1)}}});
 }
 
-// The object "Доходы" lists the income alone, every year.
+// The book of the object "Доходы" prints the income alone; from 2024 its
+// datasets hold the entries of both kinds and its template leaves out the
+// expenses.
 void AddIncomeBook(TBookReportPlan& plan, TLayout layout, const AnsiString& yearNmr) {
-  AddBook(plan, "D", yearNmr, 4);
+  AddBook(plan, layout == TLayout::From2024 ? "R" : "D", yearNmr, 4);
   if (layout >= TLayout::From2013) {
     TpTRMDataSet* const insurance[4] = {Dm->qPR_OSSDS_1, Dm->qPR_OSSDS_2, Dm->qPR_OSSDS_3,
                                         Dm->qPR_OSSDS_4};

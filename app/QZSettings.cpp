@@ -119,8 +119,8 @@ void TQZSettings::WriteSettings() const {
   ini.WriteString("buffer", "dir", BufferDir);
 }
 
-AnsiString TQZSettings::GetDatabasePath() const {
-  return !DbPath.empty() && DbPath[0] == '\\' ? ProgramPath(DbPath) : DiskPath(DbPath);
+AnsiString TQZSettings::DatabasePathOf(const AnsiString& stored) const {
+  return !stored.empty() && stored[0] == '\\' ? ProgramPath(stored) : DiskPath(stored);
 }
 
 AnsiString TQZSettings::GetBackupDir() const {

@@ -46,7 +46,9 @@ struct TQZSettings {
 
   // A stored database path beginning with "\" (also "\\") lies under the
   // program folder.
-  AnsiString GetDatabasePath() const;
+  AnsiString GetDatabasePath() const { return DatabasePathOf(DbPath); }
+  // The same rule for a path typed on the settings card, as a path on disk.
+  AnsiString DatabasePathOf(const AnsiString& stored) const;
   // A stored folder beginning with a single "\" lies under the program
   // folder; a network path ("\\...") stays as it is.
   AnsiString GetBackupDir() const;

@@ -174,9 +174,7 @@ void Tz_Progr_bk::DoSave() {
 
 bool Tz_Progr_bk::TryCardSettings() {
   TpTRMDatabase* db = QZDm->db;
-  AnsiString file = eDBPath->Text();
-  if (!file.empty() && file[0] == '\\')
-    file = QZDm->ProgramDir + file;
+  const AnsiString file = QZDm->DatabasePathOf(eDBPath->Text());
   if (Embedded()) {
     db->SetLibraryName(QZDm->ProgramPath("\\fb\\fbembed.dll"));
     db->SetDBName(file);
@@ -230,8 +228,10 @@ bool Tz_Progr_bk::TestConnection() {
 
 void Tz_Progr_bk::WriteSettings() {
   QZDm->DbMode = VarToStr(cDBMode->Value());
-  QZDm->DbServer = eDBSrvName->Text();
-  QZDm->DbPort = eDBSrvPort->Text();
+  // The embedded mode has no server: the fields hold what reading the file
+  // back gives.
+  QZDm->DbServer = Embedded() ? AnsiString("127.0.0.1") : eDBSrvName->Text();
+  QZDm->DbPort = Embedded() ? AnsiString("3050") : eDBSrvPort->Text();
   QZDm->DbPath = eDBPath->Text();
   QZDm->BackupDir = eBackDir->Text();
   QZDm->ArchiveDir = eArchDir->Text();

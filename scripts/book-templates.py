@@ -11,7 +11,9 @@ half-years) with the running totals and the reference to it, section II of
 the fixed and intangible assets, section III of the losses, section IV of
 the insurance contributions and section V of the trade fee. Each layout
 (2009, 2013, 2017; the forms did not change for 2024) picks its parts and
-its headings.
+its headings. The 2024 books repeat the 2017 ones under their own names;
+the 2024 income book reads the entries of both kinds and prints the income
+alone, numbered by itself.
 """
 
 import math
@@ -71,6 +73,7 @@ class Template:
         self.pages = []
         self.count = 0
         self.kept_headings = []  # (heading band, footer band) pairs
+        self.income_rows = []  # (rows band, dataset) pairs printing the income alone
 
     def next_name(self, prefix):
         self.count += 1
@@ -87,6 +90,12 @@ class Template:
         header.attributes["OnBeforePrint"] = header.name + "OnBeforePrint"
         self.kept_headings.append((header, footer))
 
+    def income_only(self, rows, dataset):
+        """The rows band prints the income entries of its dataset alone,
+        numbered over the year by INCOME_NUMBER."""
+        rows.attributes["OnBeforePrint"] = rows.name + "OnBeforePrint"
+        self.income_rows.append((rows, dataset))
+
     def script(self):
         procedures = []
         for header, footer in self.kept_headings:
@@ -95,7 +104,17 @@ class Template:
                               "begin\n"
                               "  if Engine.FreeSpace < %g then Engine.NewPage;\n"
                               "end;\n\n" % (header.name, needed))
-        return "".join(procedures) + "begin\n\nend."
+        if not self.income_rows:
+            return "".join(procedures) + "begin\n\nend."
+        for rows, dataset in self.income_rows:
+            procedures.append("procedure %sOnBeforePrint(Sender: TObject);\n"
+                              "begin\n"
+                              "  %s.Visible := %s = 'd';\n"
+                              "  if %s.Visible then %s := %s + 1;\n"
+                              "end;\n\n" % (rows.name, rows.name, field(dataset, "OPER"),
+                                              rows.name, INCOME_NUMBER, INCOME_NUMBER))
+        return ("var\n  %s: Integer;\n\n" % INCOME_NUMBER + "".join(procedures) +
+                "begin\n  %s := 0;\nend." % INCOME_NUMBER)
 
     def prop_data(self):
         # The report's list of datasets as the serializer stores it.
@@ -205,6 +224,11 @@ class Band:
         return lines
 
 
+# The running number of the income entries in a book that reads the entries
+# of both kinds.
+INCOME_NUMBER = "IncomeNumber"
+
+
 def field(dataset, name):
     return '<%s."%s">' % (dataset, name)
 
@@ -297,13 +321,14 @@ def sum_over(datasets, bands, name):
     return " + ".join("SUM(%s,%s)" % (field(d, name), b) for d, b in zip(datasets, bands))
 
 
-def table(page, columns, groups, dataset, heading_size=7, word_break=False):
+def table(page, columns, groups, dataset, heading_size=7, word_break=False, income_only=False):
     """A table that prints its heading and its totals also when its dataset
     is empty: a one-row master band carries the heading (repeated on every
     sheet the table runs over) and the footer, the rows are its detail; a
     table without a dataset has no rows. The heading stays with the first
-    row or the totals. Returns the footer and the name of the rows' band
-    (None without a dataset)."""
+    row or the totals. income_only: the rows are the income entries of the
+    dataset alone. Returns the footer and the name of the rows' band (None
+    without a dataset)."""
     header = page.band("Header", ReprintOnNewPage="True")
     heading(header, columns, groups, heading_size, word_break)
     page.band("MasterData", ColumnWidth="0", ColumnGap="0", DataSet="", PrintIfDetailEmpty="True",
@@ -316,11 +341,13 @@ def table(page, columns, groups, dataset, heading_size=7, word_break=False):
     data = page.band("DetailData", ColumnWidth="0", ColumnGap="0", DataSet="",
                      DataSetName=dataset, Stretched="True")
     data_row(data, columns, dataset)
+    if income_only:
+        page.template.income_only(data, dataset)
     return footer, data.name
 
 
 def periodic_tables(page, title, columns, datasets, periods, running, groups=(),
-                    label_columns=3, heading_size=7, word_break=False):
+                    label_columns=3, heading_size=7, word_break=False, income_only=False):
     """One table per period (quarter or half-year) of the section: the
     heading, the rows of its dataset and its totals, with the running
     totals over the periods printed so far. datasets None: the section does
@@ -332,7 +359,8 @@ def periodic_tables(page, title, columns, datasets, periods, running, groups=(),
     totals = [c.total for c in columns if c.total] if datasets else []
     for i, period in enumerate(periods):
         dataset = datasets[i] if datasets else None
-        footer, data = table(page, columns, groups, dataset, heading_size, word_break)
+        footer, data = table(page, columns, groups, dataset, heading_size, word_break,
+                             income_only)
         bands.append(data)
         top = totals_row(footer, 0, columns, "Итого за " + period,
                          {t: sum_over([dataset], [data], t) for t in totals}, label_columns)
@@ -563,10 +591,11 @@ INCOME = "Доходы, учитываемые при исчислении на�
 EXPENSES = "Расходы, учитываемые при исчислении налоговой базы"
 
 
-def section_one(template, periods, running, book):
+def section_one(template, periods, running, book, all_entries=False):
     """Section I by quarters (or half-years) and its reference: the year's
     income and expenses and the lines derived from them. book: "income",
-    "income and expenses" or "agricultural"."""
+    "income and expenses" or "agricultural". all_entries: the income book's
+    datasets hold the entries of both kinds, of which it prints the income."""
     page = template.page()
     count = len(periods)
     datasets = ["ktxPR_ORVEK_%d" % (i + 1) for i in range(count)]
@@ -574,9 +603,11 @@ def section_one(template, periods, running, book):
     if book == "income":
         # The object "Доходы" leaves the expenses' column empty.
         columns[4].value = columns[4].total = None
+    if all_entries:
+        columns[0].value = lambda d: "[%s]" % INCOME_NUMBER
     groups = [("Регистрация", 0, 3), ("Сумма", 3, len(columns))]
     bands = periodic_tables(page, "I. Доходы и расходы", columns, datasets, periods, running,
-                            groups)
+                            groups, income_only=all_entries)
     reference_to_section_one(page, datasets, bands, book)
     page_footer(page, title_page=False)
 
@@ -866,14 +897,14 @@ def income_expense_book(name, approval):
     return t
 
 
-def income_book(name, approval):
+def income_book(name, approval, all_entries=False):
     layout = LAYOUTS[approval]
     t = Template(name, "Книга учета доходов и расходов (УСН, доходы)",
                  COMMON + BOOK + (INSURANCE if layout else []) +
                  (FEE if layout == "2017" else []))
     title_page(t, approval, SIMPLIFIED_TITLE, "Доходы", "simplified",
                CERTIFIED_SIMPLIFIED if approval == APPROVAL_2009 else None)
-    section_one(t, QUARTERS, RUNNING, "income")
+    section_one(t, QUARTERS, RUNNING, "income", all_entries)
     later_sections(t, layout, True)
     return t
 
@@ -910,8 +941,8 @@ def agricultural_book(name, approval):
 
 
 def books():
-    """The books by their layouts; from 2024 the program prints the 2017
-    books, whose forms did not change."""
+    """The books by their layouts; the 2024 books are the 2017 ones (the
+    agricultural book's for every year), whose forms did not change."""
     patent_2009 = ("учета доходов индивидуальных предпринимателей, применяющих упрощенную систему "
                    "налогообложения на основе патента")
     patent = ("учета доходов индивидуальных предпринимателей, применяющих патентную систему "
@@ -923,14 +954,18 @@ def books():
         income_expense_book("pr_orvek09", APPROVAL_2009),
         income_expense_book("pr_orvek13", APPROVAL_2013),
         income_expense_book("pr_orvek17", APPROVAL_2017),
+        income_expense_book("pr_orvek24", APPROVAL_2017),
         income_book("pr_orvek_d09", APPROVAL_2009),
         income_book("pr_orvek_d13", APPROVAL_2013),
         income_book("pr_orvek_d17", APPROVAL_2017),
+        income_book("pr_orvek_d24", APPROVAL_2017, all_entries=True),
         patent_book("pr_orvek_p09", patent_approval(APPROVAL_2009), patent_2009,
                     "Книге " + patent_2009),
         patent_book("pr_orvek_p13", patent_approval(APPROVAL_2013), patent),
         patent_book("pr_orvek_p17", patent_approval(APPROVAL_2017), patent),
+        patent_book("pr_orvek_p24", patent_approval(APPROVAL_2017), patent),
         agricultural_book("pr_orvek_e", agricultural_approval),
+        agricultural_book("pr_orvek_e24", agricultural_approval),
     ]
 
 

@@ -1,5 +1,7 @@
 #include "tests/app/AppFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -10,6 +12,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/Messages.h"
 #include "tests/support/LedgerDatabase.h"
+#include "tests/support/TestDatabase.h"
 
 DialogAnswerer::DialogAnswerer(Word key) : Key(key) {
   QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
@@ -78,6 +81,14 @@ std::string TempProgramFolder::ReadFile(const std::string& relative) const {
   if (!file.open(QIODevice::ReadOnly))
     return "";
   return file.readAll().toStdString();
+}
+
+void RunSql(const std::string& file, const std::string& statements) {
+  bool ok = false;
+  std::string out = TestDatabase::RunIsql(
+      "connect '" + file + "' user 'SYSDBA' password 'plumbtide';\n" + statements + "\ncommit;\n",
+      &ok);
+  ASSERT_TRUE(ok) << out;
 }
 
 DataModules::DataModules(const AnsiString& programDir, bool withLedger) {

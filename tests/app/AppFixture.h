@@ -57,6 +57,10 @@ class TempProgramFolder {
   QTemporaryDir FDir;
 };
 
+// Runs statements in the database file through isql and commits them; a
+// failure fails the test.
+void RunSql(const std::string& file, const std::string& statements);
+
 // QZDm over a program folder, as the main window creates it; frees it (and
 // Dm when created) at the end.
 class DataModules {

@@ -28,15 +28,6 @@
 
 namespace {
 
-// Runs statements in the database file through isql.
-void RunSql(const std::string& file, const std::string& statements) {
-  bool ok = false;
-  std::string out = TestDatabase::RunIsql(
-      "connect '" + file + "' user 'SYSDBA' password 'plumbtide';\n" + statements + "\ncommit;\n",
-      &ok);
-  ASSERT_TRUE(ok) << out;
-}
-
 class ConnectTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -15,6 +15,7 @@
 #include "app/QZDlg.h"
 #include "app/QZLog.h"
 #include "app/z_Archive.h"
+#include "app/z_Progr.h"
 #include "app/z_WorkDate.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/Messages.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -209,6 +211,82 @@ TEST_F(MainFormTest, WorkDateCardRefusesABlankDateAndSetsTheMenuItem) {
   EXPECT_TRUE(blankKeptOpen);
   EXPECT_EQ(window->WorkDate, EncodeDate(2024, 12, 31));
   EXPECT_EQ(window->MenuItemByTag(mtWorkDate)->Caption(), "31.12.2024");
+}
+
+// The settings card writes orvek.ini only for a database it has opened and
+// found to be ours. A foreign one is refused with the card left open, the
+// working database open again and the file as it was; after a start that
+// found no database, a proved one brings back the whole menu with its year,
+// and the embedded mode stores no server.
+TEST_F(MainFormTest, SettingsCardWritesOnlyAProvedDatabase) {
+  const AnsiString ini = "[db]\r\nmode=fbembed\r\nserver=10.0.0.5\r\npath=\\data\\orvek.fdb\r\n"_a;
+  folder.WriteIni(ini);
+  folder.CreateDatabase();
+  RunSql(folder.CreateDatabase("other/orvek.fdb"), "update S_OFFIC set PROGR = 'kassa';");
+  Start();
+  ASSERT_TRUE(QZDm->Connected);
+  const AnsiString working = QZDm->db->DBName();
+
+  // Types the path into the card's database file editor and saves.
+  auto saveWithPath = [](Tz_Progr_bk* card, const AnsiString& path) {
+    UserClick(card->eDBPath);
+    UserKey(Qt::Key_End);
+    UserKey(Qt::Key_Home, Qt::ShiftModifier);
+    UserType(path);
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  };
+  std::vector<DialogAnswerer::TSeen> shown;
+  bool keptOpen = false;
+  {
+    ModalWatcher<Tz_Progr_bk> foreign([&](Tz_Progr_bk* card) {
+      {
+        DialogAnswerer answerer(VK_RETURN);
+        saveWithPath(card, "\\other\\orvek.fdb");
+        shown = answerer.Seen;
+      }
+      keptOpen = card->ModalResult() == mrNone && card->Visible();
+      UserKey(Qt::Key_Escape);
+    });
+    CancelMenuTracking();
+    window->MenuItemByTag(mtProgram)->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(foreign.Count(), 1);
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text2, "База данных другой программы"_a);
+  EXPECT_TRUE(keptOpen);
+  EXPECT_EQ(AnsiString(folder.ReadFile("orvek.ini")), ini);
+  EXPECT_EQ(QZDm->db->DBName(), working);
+  EXPECT_TRUE(QZDm->db->Connected());
+  EXPECT_TRUE(Dm->qS_OFFIC->Active());
+
+  // A start whose database file is missing, mended in the card.
+  delete window;
+  window = nullptr;
+  folder.WriteIni("[db]\r\nmode=fbembed\r\nserver=10.0.0.5\r\npath=\\data\\lost.fdb\r\n"_a);
+  Start();
+  ASSERT_FALSE(QZDm->Connected);
+  ASSERT_FALSE(ItemEnabled(mtBook));
+  ModalWatcher<Tz_Progr_bk> mend([&](Tz_Progr_bk* card) {
+    EXPECT_FALSE(card->eDBSrvName->Visible());
+    DialogAnswerer answerer(VK_RETURN);
+    saveWithPath(card, "\\data\\orvek.fdb");
+    shown = answerer.Seen;
+  });
+  CancelMenuTracking();
+  window->MenuItemByTag(mtProgram)->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(mend.Count(), 1);
+  EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : AnsiToUtf8(shown[0].Text2));
+  for (Integer tag : {mtBook, mtReports, mtYear, mtBackup, mtClear})
+    EXPECT_TRUE(ItemEnabled(tag)) << tag;
+  EXPECT_EQ(window->MenuItemByTag(mtYear)->Caption(), "Книга : "_a + window->YearGod);
+  EXPECT_FALSE(window->YearGod.empty());
+  EXPECT_EQ(QZDm->DbServer, "127.0.0.1");
+  EXPECT_EQ(QZDm->DbPort, "3050");
+  const std::string written = folder.ReadFile("orvek.ini");
+  EXPECT_NE(written.find("path=\\data\\orvek.fdb"), std::string::npos) << written;
+  EXPECT_NE(written.find("server=\r\n"), std::string::npos) << written;
 }
 
 // A termination signal (the desktop's logout) closes the window as the user

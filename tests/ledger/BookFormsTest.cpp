@@ -5,8 +5,12 @@
 // equal to the entries' sums, the year's lines equal to the year totals,
 // the page numbers by the organisation's settings; the title page's values
 // grow with their text; a table's heading never ends a sheet; the cells of
-// a wrapped row keep one height; every template saves back unchanged and
-// is what scripts/book-templates.py writes.
+// a wrapped row keep one height; a book saved under its 2024 name prints
+// from 2024 on; every template saves back unchanged and is what
+// scripts/book-templates.py writes.
+#include <fstream>
+#include <map>
+
 #include "tests/ledger/ReportFixture.h"
 
 namespace {
@@ -556,6 +560,52 @@ TEST_F(BookFormsTest, WrappedRowsKeepOneHeightAndMissingPartsAreLeftOut) {
   for (const auto& [text, height] : row)
     EXPECT_EQ(row[0].second, height) << text;
   Execute("delete from ORVEK where NMR in (10001, 10002)");
+}
+
+// A book a user edits and saves under its 2024 name is the one printed for
+// 2024 and later years, while the years before keep their own template.
+TEST_F(BookFormsTest, TemplateSavedUnderA2024NameIsPrintedFrom2024) {
+  TktxReport* report = QZDm->ktxReport;
+  const std::pair<TBookKind, const char*> books[] = {{TBookKind::Income, "pr_orvek_d24"},
+                                                     {TBookKind::IncomeExpense, "pr_orvek24"},
+                                                     {TBookKind::Patent, "pr_orvek_p24"},
+                                                     {TBookKind::Agricultural, "pr_orvek_e24"}};
+  // The agricultural book keeps its assets by half-year.
+  Execute("update OSNMA set KV = '2' where NMR = 3003");
+  for (const auto& [kind, name] : books) {
+    SCOPED_TRACE(name);
+    const std::string file = folder->File("reports/" + std::string(name) + ".kt3");
+    const std::string shipped = folder->ReadFile("reports/" + std::string(name) + ".kt3");
+    ASSERT_TRUE(report->LoadFromFile(file));
+    Integer edited = 0;
+    // The title page follows the page of the datasets.
+    for (TktxComponent* obj : report->Pages(1)->AllObjects())
+      if (auto* memo = dynamic_cast<TktxMemoView*>(obj);
+          memo && Trim(memo->AnsiText()) == "КНИГА"_a) {
+        memo->SetAnsiText("КНИГА ПРЕДПРИНИМАТЕЛЯ"_a);
+        ++edited;
+      }
+    ASSERT_EQ(1, edited);
+    report->SaveToFile(file);
+    std::map<std::string, AnsiString> prepared;
+    for (const char* year : {"2023", "2024", "2031"}) {
+      ModalWatcher<TPreview_fm> watcher(
+          [&](TPreview_fm* form) {
+            prepared[year] = PreparedText();
+            form->aEsc->Execute();
+          },
+          Prepared);
+      ShowBookReport(kind, year, "1002");
+      EXPECT_EQ(1, watcher.Count()) << year;
+    }
+    std::ofstream(file, std::ios::binary) << shipped;
+    EXPECT_EQ(AnsiString::npos, prepared["2023"].find("ПРЕДПРИНИМАТЕЛЯ"_a));
+    EXPECT_NE(AnsiString::npos, prepared["2023"].find("КНИГА"_a));
+    for (const char* year : {"2024", "2031"})
+      EXPECT_NE(AnsiString::npos, prepared[year].find("КНИГА ПРЕДПРИНИМАТЕЛЯ"_a)) << year;
+  }
+  Execute("update OSNMA set KV = '3' where NMR = 3003");
+  report->Clear();
 }
 
 // Each book's template is what the script that writes the templates writes,

@@ -52,10 +52,11 @@ TEST_F(BookReportsTest, TemplateAndDatasetsFollowTheYearsLayout) {
         "qPR_OSSDS_4(NMG_=7,KVA_=4)"},
        8},
       {TBookKind::Income, "2023", "pr_orvek_d17", {"qPR_ORVEK_1(T_=D,GOD_NMR_=7,KV_=1)"}, 12},
-      // 2024 keeps the 2017 forms; the income book lists the income alone.
-      {TBookKind::Income, "2024", "pr_orvek_d17", {"qPR_ORVEK_1(T_=D,GOD_NMR_=7,KV_=1)"}, 12},
-      {TBookKind::IncomeExpense, "2024", "pr_orvek17", {"qPR_ORVEK_1(T_=R,GOD_NMR_=7,KV_=1)"}, 8},
-      {TBookKind::Patent, "2025", "pr_orvek_p17", {"qPR_ORVEK_P(GOD_NMR_=7)"}, 1},
+      // From 2024 the books have templates of their own; the income book
+      // reads the entries of both kinds.
+      {TBookKind::Income, "2024", "pr_orvek_d24", {"qPR_ORVEK_1(T_=R,GOD_NMR_=7,KV_=1)"}, 12},
+      {TBookKind::IncomeExpense, "2024", "pr_orvek24", {"qPR_ORVEK_1(T_=R,GOD_NMR_=7,KV_=1)"}, 8},
+      {TBookKind::Patent, "2025", "pr_orvek_p24", {"qPR_ORVEK_P(GOD_NMR_=7)"}, 1},
       {TBookKind::IncomeExpense,
        "2017",
        "pr_orvek17",
@@ -64,14 +65,14 @@ TEST_F(BookReportsTest, TemplateAndDatasetsFollowTheYearsLayout) {
         "qPR_OSNMA_1(GOD_NMR_=7,KV_=1)"},
        8},
       {TBookKind::Patent, "2013", "pr_orvek_p13", {"qPR_ORVEK_P(GOD_NMR_=7)"}, 1},
-      // Half-years of the agricultural tax, one template for every year.
+      // Half-years of the agricultural tax, one template up to 2023.
       {TBookKind::Agricultural,
        "2023",
        "pr_orvek_e",
        {"qPR_ORVEK_1(T_=E,GOD_NMR_=7,KV_=1)", "qPR_ORVEK_2(T_=E,GOD_NMR_=7,KV_=2)",
         "qPR_OSNMA_1(GOD_NMR_=7,KV_=1)", "qPR_OSNMA_2(GOD_NMR_=7,KV_=2)"},
        4},
-      {TBookKind::Agricultural, "2025", "pr_orvek_e", {"qPR_ORVEK_1(T_=E,GOD_NMR_=7,KV_=1)"}, 4},
+      {TBookKind::Agricultural, "2025", "pr_orvek_e24", {"qPR_ORVEK_1(T_=E,GOD_NMR_=7,KV_=1)"}, 4},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Template) + " " + c.Year);
@@ -104,7 +105,7 @@ TEST_F(BookReportsTest, DatasetsAreOpenWhileThePreviewRunsAndClosedAfterIt) {
     return mrCancel;
   };
   ShowBookReport(TBookKind::IncomeExpense, "2024", "1002");
-  EXPECT_EQ(std::vector<AnsiString>{"pr_orvek17/0"}, shown);
+  EXPECT_EQ(std::vector<AnsiString>{"pr_orvek24/0"}, shown);
   EXPECT_TRUE(allOpen);
   // The quarters of the book of both kinds, each opened on its own quarter.
   EXPECT_EQ(serverRows, bookRows);

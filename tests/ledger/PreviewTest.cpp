@@ -359,7 +359,7 @@ TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
       Prepared);
   ShowBookReport(TBookKind::Patent, "2024", "1002");
   EXPECT_EQ(1, designer.Count());
-  EXPECT_EQ(folder->File("reports/pr_orvek_p17.kt3"), designed);
+  EXPECT_EQ(folder->File("reports/pr_orvek_p24.kt3"), designed);
   EXPECT_GE(pagesAfter, 1);
   EXPECT_EQ(nullptr, QZDm->ktxReport->Designer);
   // The released form's preview control has left the report.

@@ -171,12 +171,11 @@ TEST_F(WindowsTest, ReferenceBookFromTheMenuOverTheOpenBook) {
 }
 
 // The reports menu prints the book of the current year through the
-// template of its layout (2024 keeps the 2017 forms), over the
-// organisation's row the window read.
+// template of its layout, over the organisation's row the window read.
 TEST_F(WindowsTest, BookReportFromTheMenuShowsTheYearsTemplate) {
   QDir().mkpath(QString::fromStdString(folder.File("reports")));
-  QFile::copy(ORVEK_SOURCE_DIR "/reports/pr_orvek17.kt3",
-              QString::fromStdString(folder.File("reports/pr_orvek17.kt3")));
+  QFile::copy(ORVEK_SOURCE_DIR "/reports/pr_orvek24.kt3",
+              QString::fromStdString(folder.File("reports/pr_orvek24.kt3")));
   AnsiString shown;
   Integer pages = 0;
   ModalWatcher<TPreview_fm> preview(
@@ -188,7 +187,7 @@ TEST_F(WindowsTest, BookReportFromTheMenuShowsTheYearsTemplate) {
       [](TPreview_fm* form) { return !form->FormState().Contains(fsShowing); });
   Click(52);
   EXPECT_EQ(1, preview.Count());
-  EXPECT_EQ("pr_orvek17", shown);
+  EXPECT_EQ("pr_orvek24", shown);
   EXPECT_GE(pages, 1);
   EXPECT_FALSE(Dm->qGOD->Active());
   EXPECT_FALSE(Dm->qPR_OSNMA_4->Active());
