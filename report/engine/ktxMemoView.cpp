@@ -242,6 +242,17 @@ void TktxCustomMemoView::Notification(TComponent* component, TOperation operatio
     FFlowTo = nullptr;
 }
 
+void TktxCustomMemoView::SetStyle(const AnsiString& value) {
+  FStyle = value;
+  TktxReport* report = Report();
+  TktxStyleItem* style = report ? report->Styles()->Find(value) : nullptr;
+  if (!style)
+    return;
+  Color = style->Color;
+  SetFont(style->Font());
+  Frame()->Assign(style->Frame());
+}
+
 bool TktxCustomMemoView::IsHighlightStored() const {
   return !Trim(FHighlight->Condition).empty();
 }

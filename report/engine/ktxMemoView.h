@@ -77,7 +77,9 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   // Keeps value mod 360 with the sign of value.
   void SetRotation(Integer value) { FRotation = value % 360; }
   const AnsiString& Style() const { return FStyle; }
-  void SetStyle(const AnsiString& value) { FStyle = value; }
+  // Stores the name; in a report that has a style of the name, the text
+  // object takes its colour, font and frame.
+  void SetStyle(const AnsiString& value);
 
   bool IsFontStored() const { return !ParentFont(); }
   bool IsHighlightStored() const;

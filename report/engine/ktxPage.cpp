@@ -7,7 +7,9 @@
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxDialogControl.h"
+#include "report/engine/ktxPaperTable.h"
 #include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxPrintTarget.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "script/Items.h"
@@ -19,25 +21,6 @@ RUNTIME_ENUM_TYPE(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultS
 RUNTIME_ENUM_TYPE(TWindowState, wsNormal, wsMinimized, wsMaximized)
 
 namespace {
-
-// The papers of the printer's table that templates name, in millimetres
-// (portrait).
-struct TPaper {
-  Integer Number;
-  Extended Width, Height;
-};
-constexpr TPaper kPapers[] = {{1, 215.9L, 279.4L}, {5, 215.9L, 355.6L}, {8, 297, 420},
-                              {9, 210, 297},       {11, 148, 210},      {13, 182, 257}};
-
-bool PaperSizeOf(Integer paperSize, Extended& width, Extended& height) {
-  for (const TPaper& paper : kPapers)
-    if (paper.Number == paperSize) {
-      width = paper.Width;
-      height = paper.Height;
-      return true;
-    }
-  return false;
-}
 
 Integer PageRounded(Extended value) {
   return Integer(std::nearbyint(value));
@@ -170,7 +153,7 @@ void TktxReportPage::SetPaperSize(Integer value) {
   if (value >= 256)
     return;
   Extended width = 0, height = 0;
-  if (PaperSizeOf(value, width, height)) {
+  if (ktxGetPaperSize(value, width, height)) {
     PaperWidth = width;
     PaperHeight = height;
     if (FOrientation == poLandscape)
@@ -200,9 +183,16 @@ void TktxReportPage::AssignPaper(Integer paperSize, Extended paperWidth, Extende
 
 void TktxReportPage::SetDefaults() {
   LeftMargin = RightMargin = TopMargin = BottomMargin = 10;
-  // The default paper of the system's printer: A4 portrait.
-  FOrientation = poPortrait;
-  SetPaperSize(9);
+  // The current printer's default paper; A4 portrait without a printer.
+  TktxDefaultPaper paper;
+  TktxPrinterLayer* printers = KtxPrinterLayer();
+  if (TktxPrintTarget* printer = printers ? printers->CurrentPrinter() : nullptr)
+    printer->GetDefaultPaper(paper);
+  PaperSize = paper.PaperSize;
+  PaperWidth = paper.Width;
+  PaperHeight = paper.Height;
+  FOrientation = paper.Orientation;
+  UpdateSize();
 }
 
 void TktxReportPage::SetOrientation(TPrinterOrientation value) {

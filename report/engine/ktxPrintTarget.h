@@ -14,10 +14,22 @@
 
 class TktxReport;
 
+// The paper a printer gives new pages: its number, its size in
+// millimetres as the printer holds it, and the orientation.
+struct TktxDefaultPaper {
+  Integer PaperSize = 9;
+  Extended Width = 210;
+  Extended Height = 297;
+  TPrinterOrientation Orientation = poPortrait;
+};
+
 // One printer of the printer layer. Sizes and margins in millimetres.
 class TktxPrintTarget {
  public:
   virtual ~TktxPrintTarget() = default;
+
+  // Leaves paper as it is (A4 portrait) when the printer knows no default.
+  virtual void GetDefaultPaper(TktxDefaultPaper& /*paper*/) {}
 
   virtual bool Initialized() = 0;
   virtual TCanvas* Canvas() = 0;

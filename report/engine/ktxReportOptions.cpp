@@ -430,14 +430,8 @@ void TktxStyles::Apply() {
     return;
   for (TktxComponent* obj : Report->AllObjects())
     if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj)) {
-      if (TktxStyleItem* style = Find(memo->Style())) {
-        memo->SetStyle(style->Name());
-        memo->Color = style->Color;
-        memo->Font()->Assign(style->Font());
-        memo->Frame()->Assign(style->Frame());
-      } else {
-        memo->SetStyle("");
-      }
+      TktxStyleItem* style = Find(memo->Style());
+      memo->SetStyle(style ? style->Name() : AnsiString());
     }
 }
 

@@ -11,22 +11,10 @@
 #include "platform/runtime/Classes.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Printers.h"
+#include "report/engine/ktxPaperTable.h"
 #include "report/engine/ktxPrintTarget.h"
 
 class TktxCustomPrinter;
-
-struct TPaperInfo {
-  Integer Number;
-  const char* Name;
-  Integer Width;  // tenths of a millimetre
-  Integer Height;
-};
-
-// The 66 customary paper numbers with their sizes.
-const std::vector<TPaperInfo>& ktxPaperTable();
-// The size in millimetres of a paper of the table; false when the number is
-// not in it.
-bool ktxGetPaperSize(Integer paperSize, Extended& width, Extended& height);
 
 // The canvas of a printer: its font follows the printer's resolution.
 class TktxPrinterCanvas : public TCanvas {

@@ -280,6 +280,37 @@ TEST(ReportStyles, NamesAreUniqueAndApplyClearsLostStyles) {
   EXPECT_TRUE(memo->Style().empty());
 }
 
+// Choosing a style (in the designer's style box, the inspector or a script)
+// gives the text object the style's colour, font and frame at once.
+TEST(ReportStyles, ChoosingAStyleGivesTheTextItsLook) {
+  TktxReport report(nullptr);
+  TktxStyleItem* style = report.Styles()->Add();
+  style->SetName("Заголовок"_a);
+  style->Color = clYellow;
+  style->Font()->SetSize(14);
+  style->Font()->SetStyle(TFontStyles{fsBold});
+  style->Frame()->Typ = TktxFrameTypes{ftLeft, ftTop};
+  style->Frame()->SetWidth(2);
+  auto* band = new TktxMasterData(new TktxReportPage(&report));
+  auto* memo = new TktxMemoView(band);
+  ASSERT_TRUE(memo->ParentFont());
+
+  memo->SetStyle("заголовок"_a);
+  EXPECT_EQ("заголовок"_a, memo->Style());
+  EXPECT_EQ(clYellow, memo->Color);
+  EXPECT_EQ(14, memo->Font()->Size());
+  EXPECT_TRUE(memo->Font()->Style().Contains(fsBold));
+  EXPECT_FALSE(memo->ParentFont());
+  EXPECT_TRUE(memo->Frame()->Typ == (TktxFrameTypes{ftLeft, ftTop}));
+  EXPECT_EQ(2, memo->Frame()->BottomLine()->Width);
+
+  // A name without a style is kept and changes nothing else.
+  memo->SetStyle("Нет такого"_a);
+  EXPECT_EQ("Нет такого"_a, memo->Style());
+  EXPECT_EQ(clYellow, memo->Color);
+  EXPECT_EQ(14, memo->Font()->Size());
+}
+
 TEST(ReportPages, PaperOrientationAndColumns) {
   TktxReportPage page(nullptr);
   EXPECT_EQ(9, page.PaperSize);

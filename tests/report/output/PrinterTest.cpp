@@ -8,6 +8,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "report/engine/ktxPage.h"
 #include "report/output/ktxPrinter.h"
 #include "tests/report/output/CommandOutput.h"
 
@@ -208,4 +209,36 @@ TEST(Printers, RawDocumentWithoutAPrintServerIsAClearError) {
   else
     unsetenv("CUPS_SERVER");
   cupsSetServer(nullptr);
+}
+
+// A new page of a template takes the paper the chosen printer uses by default.
+TEST(Printers, ANewPageTakesThePrintersDefaultPaper) {
+  TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+  ASSERT_TRUE(printer);
+  const Integer paper = printer->DefaultPaper;
+  const Extended width = printer->DefaultPaperWidth, height = printer->DefaultPaperHeight;
+  const TPrinterOrientation orientation = printer->DefaultOrientation;
+  const bool initialized = printer->Initialized;
+  printer->Initialized = true;
+  printer->DefaultPaper = DMPAPER_LETTER;
+  printer->DefaultPaperWidth = 279.4;
+  printer->DefaultPaperHeight = 215.9;
+  printer->DefaultOrientation = poLandscape;
+
+  TktxReportPage page(nullptr);
+  page.LeftMargin = 25;
+  page.SetDefaults();
+  EXPECT_EQ(DMPAPER_LETTER, page.PaperSize);
+  EXPECT_EQ(poLandscape, page.Orientation());
+  EXPECT_NEAR(279.4, page.PaperWidth, 1e-9);
+  EXPECT_NEAR(215.9, page.PaperHeight, 1e-9);
+  EXPECT_EQ(1056, page.Width());
+  EXPECT_EQ(816, page.Height());
+  EXPECT_EQ(10, page.LeftMargin);
+
+  printer->DefaultPaper = paper;
+  printer->DefaultPaperWidth = width;
+  printer->DefaultPaperHeight = height;
+  printer->DefaultOrientation = orientation;
+  printer->Initialized = initialized;
 }
