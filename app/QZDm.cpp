@@ -14,6 +14,7 @@
 #include "app/QZUtils.h"
 #include "app/TerminationSignals.h"
 #include "db/client/TRMErrors.h"
+#include "grid/grid/DBGridXo.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
@@ -334,8 +335,8 @@ TQZDm::TQZDm(TComponent* owner) : TDataModule(owner) {
   FormatSettings.LongDateFormat = "dd.mm.yyyy";
   QZLog->FileName = ProgramId + ".err";
   QZLog->Folder = ProgramDir;
-  // The grid library's incremental-search time-out (-1: a pause never ends
-  // the search) is set here once the grid joins the program.
+  // A pause never ends a search typed in one of the program's grids.
+  GridIncrementalSearchTimeout = -1;
   CreateReportComponents();
 
   OnCreate = [this](TObject* sender) { DataModuleCreate(sender); };

@@ -155,15 +155,21 @@ bool Tz_Archive_bk::FillArchive(const AnsiString& archive) {
 }
 
 // The archive's own settings: the running ones with every path relative to
-// the archive folder, so the archived program works on its own copy.
-void Tz_Archive_bk::WriteArchiveSettings(const AnsiString& archive) const {
+// the archive folder, so the archived program works on its own copy. An
+// archive whose settings could not be written cannot run: false then.
+bool Tz_Archive_bk::WriteArchiveSettings(const AnsiString& archive) const {
   TQZSettings settings = *QZDm;
   settings.ProgramDir = archive;
   settings.DbPath = "\\data\\" + settings.ProgramId + ".fdb";
   settings.BackupDir = "\\backup";
   settings.ArchiveDir = "\\archive";
   settings.BufferDir = "\\buffer";
-  settings.WriteSettings();
+  try {
+    settings.WriteSettings();
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
 }
 
 void Tz_Archive_bk::DoSave() {
@@ -177,8 +183,7 @@ void Tz_Archive_bk::DoSave() {
   }
   if (!EnsureDir(archive))
     return;
-  const bool filled = FillArchive(archive);
-  WriteArchiveSettings(archive);
+  const bool filled = FillArchive(archive) && WriteArchiveSettings(archive);
   if (filled) {
     DeleteTree(QZDm->GetBackupDir(), false);
     ShowInfoDialog("", "Архивная копия программы создана"_a, name, this);

@@ -50,7 +50,7 @@ class Tz_Archive_bk : public TQZBlankForm {
  private:
   // Fills the new archive folder; false when a step failed.
   bool FillArchive(const AnsiString& archive);
-  void WriteArchiveSettings(const AnsiString& archive) const;
+  bool WriteArchiveSettings(const AnsiString& archive) const;
 };
 
 extern Tz_Archive_bk* z_Archive_bk;

@@ -1391,6 +1391,11 @@ enum class TEditButtonsShowOptionXo {
 using enum TEditButtonsShowOptionXo;
 using TEditButtonsShowOptionsXo = TSet<TEditButtonsShowOptionXo>;
 
+// The time-out in milliseconds after which a search that typing starts in a
+// grid ends; a negative value: a pause never ends it. Process-wide, 1500 by
+// default; a program sets it once at start-up.
+extern Integer GridIncrementalSearchTimeout;
+
 // The data-aware grid: the records of a dataset as rows, its fields (or
 // columns set in code) as columns, with title rows, an indicator column,
 // frozen columns and footer rows.
@@ -1661,8 +1666,6 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool IncSearchTimerRunning() const { return FIncSearchTimerRunning; }
   // The timer that ends a search; the grid core's own timer is 1.
   static constexpr UINT_PTR IncSearchTimerId = 2;
-  // The timeout of a search that typing starts, in milliseconds.
-  static constexpr Integer IncSearchTimeout = 1500;
 
   // --- hints -----------------------------------------------------------------
   TDBGridXoDataHintShowEvent OnDataHintShow;

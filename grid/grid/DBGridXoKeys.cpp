@@ -789,7 +789,8 @@ void TCustomDBGridXo::KeyPress(char& key) {
   if (state == dsEdit || state == dsInsert || state == dsSetKey)
     return;
   const AnsiString typed = FTypedChars.empty() ? AnsiString(1, key) : FTypedChars;
-  IncrementalSearch(typed, FIncSearching ? FIncSearchTimeout : IncSearchTimeout, ltdAllXo);
+  IncrementalSearch(typed, FIncSearching ? FIncSearchTimeout : GridIncrementalSearchTimeout,
+                    ltdAllXo);
   key = 0;
 }
 

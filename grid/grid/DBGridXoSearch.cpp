@@ -3,6 +3,8 @@
 // (timer 2) or when a key or a column change ends it.
 #include "grid/grid/DBGridXo.h"
 
+Integer GridIncrementalSearchTimeout = 1500;
+
 namespace {
 
 // Case-insensitive, display texts, give up on Esc.

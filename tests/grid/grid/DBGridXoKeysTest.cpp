@@ -276,6 +276,17 @@ struct GridIncSearchTest : GridKeysTest {
   }
 };
 
+TEST_F(GridIncSearchTest, WithoutATimeOutAPauseNeverEndsTheSearch) {
+  const Integer saved = GridIncrementalSearchTimeout;
+  GridIncrementalSearchTimeout = -1;
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghPreferIncSearch));
+  Type("ип");
+  GridIncrementalSearchTimeout = saved;
+  EXPECT_EQ(Data->RecNo(), 15);
+  EXPECT_TRUE(Grid->IncSearching());
+  EXPECT_FALSE(Grid->IncSearchTimerRunning()) << "a timer would end the search after a pause";
+}
+
 TEST_F(GridIncSearchTest, TypingFindsTheRecordAndThePauseEndsIt) {
   Grid->SetOptionsXo(Grid->OptionsXo().Include(dghPreferIncSearch));
   Type("ип");
