@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestGuards.h"
+
 // The connection timers and hand-overs to the main thread need Qt's event loop.
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  InstallTestGuards();
   return RUN_ALL_TESTS();
 }

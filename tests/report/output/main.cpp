@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/ui/ModalCeiling.h"
+#include "tests/support/TestGuards.h"
+
 // Widgets, fonts and style painting need a full GUI application object; the
 // tests run under Qt's offscreen platform.
 int main(int argc, char** argv) {
@@ -9,5 +12,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  InstallTestGuards();
+  ModalCeiling modalCeiling;
   return RUN_ALL_TESTS();
 }
