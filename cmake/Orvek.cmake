@@ -120,10 +120,11 @@ endfunction()
 
 # One GoogleTest binary per tested folder, registered with CTest under the
 # folder's label. Each test folder has its own main.cpp, which sets up the Qt
-# application object that the folder's code needs and the guards that name
-# a test that crashes or hangs (tests/support/TestGuards.h). A large folder
-# runs in PARTS entries of CTest over its one binary, each a shard of its
-# tests (the framework deals the tests out in turn, so new tests join a part
+# application object that the folder's code needs, the guards that name a
+# test that crashes or hangs (tests/support/TestGuards.h) and the part of
+# the tests to run. A large folder
+# runs in PARTS entries of CTest over its one binary, each a share of its
+# test suites (tests/support/TestParts.h: new suites and tests join a part
 # by themselves): CTest runs them side by side, and each part stays far
 # under its time limit on a slow or busy machine.
 function(orvek_tests name)
@@ -134,7 +135,10 @@ function(orvek_tests name)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE testguards ${ARG_LINK} GTest::gtest GTest::gmock Qt6::Test)
+  # The test program's shared part first: the runtime it uses then comes
+  # once, after the folder's libraries (see tests/db/client/CMakeLists.txt
+  # for why a library named twice breaks the link).
+  target_link_libraries(${name} PRIVATE testprogram ${ARG_LINK} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -155,13 +159,11 @@ function(orvek_tests name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
     return()
   endif()
-  math(EXPR last "${ARG_PARTS} - 1")
-  foreach(part RANGE ${last})
-    math(EXPR number "${part} + 1")
-    set(test ${name}_${number}of${ARG_PARTS})
+  foreach(part RANGE 1 ${ARG_PARTS})
+    set(test ${name}_${part}of${ARG_PARTS})
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_PARTS};GTEST_SHARD_INDEX=${part}")
+      ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS}")
   endforeach()
 endfunction()
 

@@ -4,6 +4,7 @@
 
 #include "tests/platform/ui/ModalCeiling.h"
 #include "tests/support/TestGuards.h"
+#include "tests/support/TestParts.h"
 
 // Widgets, fonts and style painting need a full GUI application object; the
 // tests run under Qt's offscreen platform.
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   InstallTestGuards();
+  SelectTestPart();
   ModalCeiling modalCeiling;
   return RUN_ALL_TESTS();
 }

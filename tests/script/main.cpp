@@ -4,6 +4,7 @@
 
 #include "tests/platform/ui/ModalCeiling.h"
 #include "tests/support/TestGuards.h"
+#include "tests/support/TestParts.h"
 
 // The interpreter reads its grammars from Qt resources; the host forms that
 // scripts drive need a full GUI application object, under Qt's offscreen
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   InstallTestGuards();
+  SelectTestPart();
   ModalCeiling modalCeiling;
   return RUN_ALL_TESTS();
 }
