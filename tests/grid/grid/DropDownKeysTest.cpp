@@ -39,6 +39,11 @@ void OpenByAltDown(TCustomDBEditXo*) {
   PressAltKey(VK_DOWN);
 }
 
+// The lookup combo box's list style: a click on its text opens the list.
+void OpenByAClickOnTheText(TCustomDBEditXo* edit) {
+  ClickAt(edit->Handle(), 5, 5);
+}
+
 template <typename TEdit>
 TEdit* AddEditor(TForm* dialog) {
   auto* edit = new TEdit(dialog);
@@ -127,7 +132,7 @@ const TDropDownKind kDropDownKinds[] = {
     {"calculator", AmountWithCalculator, OpenByAltDown,
      [](TCustomDBEditXo* e) { return static_cast<TDBNumberEditXo*>(e)->CalculatorShown(); },
      [] { TypeText("42"); }, "42"},
-    {"lookup grid", ClientLookup, OpenByAltDown, ListShown<TDBLookupComboboxXo>,
+    {"lookup grid", ClientLookup, OpenByAClickOnTheText, ListShown<TDBLookupComboboxXo>,
      [] { PressKey(VK_DOWN); }, "ЗАО Берёзка"_a},
 };
 
@@ -181,8 +186,6 @@ struct DropDownKeysTest : testing::Test {
 
 TEST_F(DropDownKeysTest, EnterAndEscStayWithTheOpenDropDownOfEveryKind) {
   for (const TDropDownKind& kind : kDropDownKinds) {
-    if (HasFailure())
-      break;
     SCOPED_TRACE(kind.Name);
     MakeDialog();
     TCustomDBEditXo* edit = kind.Make(Dialog.get());
