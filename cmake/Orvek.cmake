@@ -120,24 +120,51 @@ endfunction()
 
 # One GoogleTest binary per tested folder, registered with CTest under the
 # folder's label. Each test folder has its own main.cpp, which sets up the Qt
-# application object that the folder's code needs.
+# application object that the folder's code needs, the guards that name a
+# test that crashes or hangs (tests/support/TestGuards.h) and the part of
+# the tests to run. A large folder
+# runs in PARTS entries of CTest over its one binary, each a share of its
+# test suites (tests/support/TestParts.h: new suites and tests join a part
+# by themselves): CTest runs them side by side, and each part stays far
+# under its time limit on a slow or busy machine.
 function(orvek_tests name)
-  cmake_parse_arguments(ARG "" "LABEL" "LINK;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;PARTS" "LINK;PRECOMPILE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT sources)
     return()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock Qt6::Test)
+  # The test program's shared part first: the runtime it uses then comes
+  # once, after the folder's libraries (see tests/db/client/CMakeLists.txt
+  # for why a library named twice breaks the link).
+  target_link_libraries(${name} PRIVATE testprogram ${ARG_LINK} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  orvek_precompile(${name} LINK ${ARG_LINK} HEADERS <gtest/gtest.h> ${ARG_PRECOMPILE})
+  # The printers of failure messages come before the test framework's header.
+  orvek_precompile(${name} LINK ${ARG_LINK} HEADERS tests/support/Printers.h ${ARG_PRECOMPILE})
   orvek_plain_link(${name})
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
+  # In a unity batch GCC sees each test source as a file included into the
+  # batch, and so a test class over a fixture of the source's anonymous
+  # namespace as a header's class that other translation units could see
+  # otherwise. A source is compiled in one batch only: nothing to warn of.
+  get_target_property(unity ${name} UNITY_BUILD)
+  if(unity AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(NOT ARG_PARTS OR ARG_PARTS EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
+    return()
+  endif()
+  foreach(part RANGE 1 ${ARG_PARTS})
+    set(test ${name}_${part}of${ARG_PARTS})
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900
+      ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS}")
+  endforeach()
 endfunction()
 
 # A fuzz target: fuzz/<name>.cpp defines LLVMFuzzerTestOneInput over the

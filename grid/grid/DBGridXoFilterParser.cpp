@@ -124,7 +124,7 @@ TToken TFilterLexer::ReadOperatorToken() {
       break;
   }
   const AnsiString word = ReadWord(Pos);
-  if (const Byte code = word.empty() ? fopNoneXo : OperatorWordCode(word)) {
+  if (const Byte code = word.empty() ? Byte(fopNoneXo) : OperatorWordCode(word)) {
     Pos += static_cast<Integer>(word.size());
     return FinishOperator(code);
   }

@@ -29,10 +29,10 @@ using enum TSTFilterValueKindXo;
 struct TSTFilterExpressionXo {
   TSTFilterValueKindXo ValueKind = fvkUnknownXo;
   Byte FirstOperator = 0;
-  Variant FirstOperand;
+  Variant FirstOperand{};
   Byte Junction = 0;
   Byte SecondOperator = 0;
-  Variant SecondOperand;
+  Variant SecondOperand{};
 };
 
 // How the sample must stand in the cell text.

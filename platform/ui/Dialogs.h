@@ -287,11 +287,11 @@ struct TDialogAnswer {
   // The button: mrOk accepts a common dialog, mrCancel rejects it.
   TModalResult Result = mrOk;
   // The line typed into an input box; the file or folder chosen.
-  AnsiString Text;
+  AnsiString Text{};
   // The colour chosen in the colour dialog.
   TColor Color = clBlack;
   // The font chosen in the font dialog (empty name: keep the shown one).
-  AnsiString FontName;
+  AnsiString FontName{};
   Integer FontSize = 0;
 };
 

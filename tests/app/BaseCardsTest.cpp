@@ -31,6 +31,8 @@ TEST(BaseCardTest, FlagsChooseTheButtonsAndEscAlwaysCancels) {
       {bkfPreview | bkfApply | bkfCancel, true, true, true, "Применить", "Отмена", true},
   };
   for (const TFlagsCase& c : cases) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(c.Flags);
     Integer result = mrNone;
     ModalWatcher<TbkQ> watcher([&](TbkQ* card) {
@@ -41,8 +43,9 @@ TEST(BaseCardTest, FlagsChooseTheButtonsAndEscAlwaysCancels) {
       EXPECT_EQ(card->aSave->Caption(), Utf8ToAnsi(c.SaveCaption));
       EXPECT_EQ(card->aCancel->Caption(), Utf8ToAnsi(c.CancelCaption));
       EXPECT_EQ(card->pLeft->Visible(), c.LeftPanel);
-      if (c.Save && !c.Cancel)
+      if (c.Save && !c.Cancel) {
         EXPECT_EQ(card->bSave->Left(), card->bCancel->Left());
+      }
       // The card keeps its size.
       EXPECT_EQ(card->Constraints()->MaxWidth(), card->Width());
       card->aCancel->Execute();

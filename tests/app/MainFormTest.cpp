@@ -25,6 +25,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -49,16 +50,10 @@ class MainFormTest : public testing::Test {
     QZDm->QZLog->Folder = folder.Path();
     DialogAnswerer answerer(key);
     window->Show();
-    ASSERT_TRUE(WaitUntil([this] { return window->Activated; }));
+    ASSERT_TRUE(
+        WaitUntil("the main window's first activation", [this] { return window->Activated; }));
     Application->ProcessMessages();
     seen = answerer.Seen;
-  }
-
-  template <typename F>
-  static bool WaitUntil(F done) {
-    for (int i = 0; i < 200 && !done(); ++i)
-      Application->ProcessMessages();
-    return done();
   }
 
   bool ItemEnabled(Integer tag) const { return window->MenuItemByTag(tag)->Enabled(); }
@@ -175,7 +170,7 @@ TEST_F(MainFormTest, EscAsksBeforeClosingAndNoKeepsTheWindow) {
   {
     DialogAnswerer answerer(VK_ESCAPE);
     PostMessage(window->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
-    WaitUntil([&] { return !answerer.Seen.empty(); });
+    EXPECT_TRUE(WaitUntil("the question of Esc", [&] { return !answerer.Seen.empty(); }));
     Application->ProcessMessages();
     shown = answerer.Seen;
   }
@@ -303,7 +298,7 @@ TEST_F(MainFormTest, ATerminationSignalClosesWithoutTheQuestion) {
     raise(SIGTERM);
   });
   window->Close();
-  ASSERT_TRUE(WaitUntil([this] { return !window->Visible(); }));
+  ASSERT_TRUE(WaitUntil("the main window closed", [this] { return !window->Visible(); }));
   EXPECT_EQ(question.Count(), 1);
 
   // A second signal with the window gone changes nothing.
@@ -333,7 +328,8 @@ TEST_F(MainFormTest, ATerminationSignalEndsAStartThatCouldNotConnect) {
   QZDm->ProgramDir = folder.Path();
   QZDm->QZLog->Folder = folder.Path();
   window->Show();
-  ASSERT_TRUE(WaitUntil([this] { return window->Activated && !window->Visible(); }));
+  ASSERT_TRUE(WaitUntil("the main window activated and closed",
+                        [this] { return window->Activated && !window->Visible(); }));
   EXPECT_EQ(shown, "База данных другой программы"_a);
   EXPECT_EQ(error.Count(), 1);
 }

@@ -2,7 +2,9 @@
 // lives: once per form, as soon as the form is shown modally. Once the
 // running test has failed, every modal form still up is cancelled instead,
 // so that a failed step inside a form ends the test rather than leaving the
-// form waiting for keys that never come.
+// form waiting for keys that never come. A table of cases whose rounds show
+// forms therefore stops at its first failing round ("if (HasFailure())
+// break;"): the rounds after it would meet only cancelled forms.
 #pragma once
 
 #include <gtest/gtest.h>

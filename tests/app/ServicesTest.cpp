@@ -282,6 +282,8 @@ TEST_F(ServicesTest, RestoreTakesOnlyACopyOfThisProgramAndVersion) {
       {0, "База данных восстановлена из резервной копии", "ООО Ромашка"},
   };
   for (const auto& c : cases) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     list->g->SetRow(c.row);
     YesSayer answers;
     list->aOpeExecute(nullptr);

@@ -4,7 +4,6 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "app/VerCheck.h"
 #include "platform/runtime/DateTime.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -124,11 +124,7 @@ class VerCheckTest : public testing::Test {
     TVerCheckThread thread(address);
     thread.SetPriority(tpLowest);
     thread.Start();
-    for (int i = 0; i < 2000 && !thread.Finished(); ++i) {
-      Application->ProcessMessages();
-      QThread::msleep(2);
-    }
-    ASSERT_TRUE(thread.Finished());
+    ASSERT_TRUE(WaitUntil("the version check's end", [&] { return thread.Finished(); }));
   }
 
   TempProgramFolder folder;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/ui/ModalCeiling.h"
+#include "tests/support/TestGuards.h"
+#include "tests/support/TestParts.h"
+
 // Widgets, fonts and style painting need a full GUI application object; the
 // tests run under Qt's offscreen platform.
 int main(int argc, char** argv) {
@@ -9,5 +13,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  InstallTestGuards();
+  SelectTestPart();
+  ModalCeiling modalCeiling;
   return RUN_ALL_TESTS();
 }

@@ -51,6 +51,8 @@ class BookFormsTest : public ReportTest {
 // expenses book prints them empty, from the layouts that have them.
 TEST_F(BookFormsTest, IncomeExpenseBooksCarryEverySectionWithItsTotals) {
   for (const char* year : {"2024", "2017", "2013", "2012"}) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(year);
     AnsiString jobTitle;
     const TPrintedBook book = Print(TBookKind::IncomeExpense, year, JobTitle(jobTitle));
@@ -226,6 +228,8 @@ TEST_F(BookFormsTest, PatentBookListsTheIncomeOfThePatentsTerm) {
       "update S_GOD set DAT_F = '2024-03-01', DAT_T = '2024-08-31', DOK_P = '7701240000123' "
       "where NMR = 1002");
   for (const char* year : {"2012", "2024"}) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(year);
     AnsiString jobTitle;
     const TPrintedBook book = Print(TBookKind::Patent, year, JobTitle(jobTitle));
@@ -276,6 +280,8 @@ TEST_F(BookFormsTest, AgriculturalBookTotalsHalfYears) {
     return Number(Value("select coalesce(sum("_a + column + "), 0) from " + from));
   };
   for (const bool loss : {false, true}) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(loss ? "loss" : "base");
     if (loss)
       Entry(10004, "4", "k", "2024-12-30", "100000.00");
@@ -362,6 +368,8 @@ TEST_F(BookFormsTest, LossSectionPrintsTheYearTotals) {
         "за 2023 год 170 10 000,00", "за 2022 год 180 50 000,00", "за 20__ год 190 -"}},
   };
   for (const TCase& c : cases) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(c.Expense ? c.Expense : "base");
     if (c.Expense)
       Execute(

@@ -577,6 +577,8 @@ TEST_F(BufferTest, LeavingEitherAcceptancePickerAcceptsNothing) {
   AddBufferRow(20001, "'d', 'АЛЬФА', '2024-05-10', '1', 100, '', '*'"_a);
   OpenBook();
   for (bool inQuarter : {true, false}) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(inQuarter);
     auto quarter = PickRow(inQuarter ? -1 : 0);
     ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* l) { l->aEsc->Execute(); });

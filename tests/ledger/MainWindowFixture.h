@@ -11,6 +11,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/ui/Menus.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/WaitUntil.h"
 
 class MainWindowTest : public testing::Test {
  protected:
@@ -25,8 +26,8 @@ class MainWindowTest : public testing::Test {
     QZDm->QZLog->Folder = folder.Path();
     DialogAnswerer answerer;
     window->Show();
-    for (int i = 0; i < 200 && !window->Activated; ++i)
-      Application->ProcessMessages();
+    ASSERT_TRUE(
+        WaitUntil("the main window's first activation", [this] { return window->Activated; }));
     Application->ProcessMessages();
     ASSERT_TRUE(QZDm->Connected);
   }

@@ -67,8 +67,9 @@ class OfficeTest : public LedgerTest {
   void TearDown() override {
     frame->CloseSection();
     frame.reset();
-    if (!server->Running())
+    if (!server->Running()) {
       ASSERT_TRUE(server->Start());
+    }
     if (!QZDm->db->Connected())
       QZDm->db->Open();
     FormatSettings = saved;

@@ -177,8 +177,9 @@ TEST_F(PreviewTest, BookFromTheMenuIsPreparedAndExportedToPdf) {
     EXPECT_NE(AnsiString::npos, text.find(Utf8ToAnsi(part))) << part;
   // The launcher's datasets are closed again.
   for (TpTRMDataSet* dataSet : Dm->DataSets())
-    if (dataSet != Dm->qS_OFFIC && dataSet != Dm->qCurrentTime)
+    if (dataSet != Dm->qS_OFFIC && dataSet != Dm->qCurrentTime) {
       EXPECT_FALSE(dataSet->Active()) << dataSet->Name();
+    }
   // The variables stay set for the next run, which the export has made.
   EXPECT_EQ(Variant("'2024'"), QZDm->ktxReport->Variables.GetVariable("GOD_"));
   ASSERT_FALSE(book.Pages.empty());

@@ -121,6 +121,8 @@ TEST_F(ReferenceBooksTest, TypedShortNameStaysWhenItFillsTheName) {
     const char* Typed;  // UTF-8
   };
   for (const TCase& c : {TCase{Qt::Key_Tab, "ИП Иванов"}, TCase{Qt::Key_Return, "ИП Петров"}}) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     const AnsiString typed = Utf8ToAnsi(c.Typed);
     DialogSayer sayer;
     ModalWatcher<TS_KLIEN_bk> card([&](TS_KLIEN_bk* form) {

@@ -141,12 +141,20 @@ class ReportTest : public LedgerTest {
     return "";
   }
 
-  // Whether a line ends with the text (a row's last cells).
-  static bool LineEndsWith(const std::string& text, const std::string& end) {
-    for (const std::string& line : Lines(text))
+  // Whether a line ends with the text (a row's last cells); when none does,
+  // the failure shows the line printed instead: the one holding the
+  // longest beginning of the text.
+  static testing::AssertionResult LineEndsWith(const std::string& text, const std::string& end) {
+    const std::vector<std::string> lines = Lines(text);
+    for (const std::string& line : lines)
       if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0)
-        return true;
-    return false;
+        return testing::AssertionSuccess();
+    for (size_t length = end.size(); length > 0; --length)
+      for (const std::string& line : lines)
+        if (line.find(end.substr(0, length)) != std::string::npos)
+          return testing::AssertionFailure()
+                 << "no line ends with \"" << end << "\"; printed instead: \"" << line << "\"";
+    return testing::AssertionFailure() << "no line ends with \"" << end << "\" nor shows any of it";
   }
 
   // "12 500,25" for 12500.25.

@@ -209,6 +209,8 @@ TEST_F(WindowsTest, OneClickOnTheMenuBarOpensItsMenuAfterACard) {
   const TCase cases[] = {{"double click, Esc", true, Qt::Key_Escape, Qt::NoModifier},
                          {"Backspace, Save", false, Qt::Key_Return, Qt::ControlModifier}};
   for (const TCase& c : cases) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(c.How);
     ModalWatcher<TORVEK_bk> card([&](TORVEK_bk*) { UserKey(c.CloseKey, c.Modifiers); },
                                  [](TORVEK_bk* c) { return Screen->ActiveForm() == c; });

@@ -437,8 +437,9 @@ TEST(Expressions, AssignmentsOfTheTargetPlusSomethingBecomeCompound) {
     AnsiString opText;
     compiled.Expression->Optimize(c.target, opText);
     EXPECT_EQ(opText, c.opText) << c.text;
-    if (opText != " ")
+    if (opText != " ") {
       EXPECT_TRUE(VarSameValue(compiled.Expression->GetValue(), c.rest)) << c.text;
+    }
   }
 }
 

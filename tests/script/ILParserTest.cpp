@@ -481,8 +481,9 @@ TEST(ILParser, BinaryBytesGiveAResultOrAnError) {
   for (const char* language : kParserLanguages) {
     for (const AnsiString& sample : samples) {
       const auto result = Parse(language, sample);
-      if (!result.ok)
+      if (!result.ok) {
         EXPECT_TRUE(result.error.empty() || !result.errorPos.empty()) << language;
+      }
     }
   }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/ui/ModalCeiling.h"
+#include "tests/support/TestGuards.h"
+#include "tests/support/TestParts.h"
+
 // The interpreter reads its grammars from Qt resources; the host forms that
 // scripts drive need a full GUI application object, under Qt's offscreen
 // platform.
@@ -10,5 +14,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  InstallTestGuards();
+  SelectTestPart();
+  ModalCeiling modalCeiling;
   return RUN_ALL_TESTS();
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -20,8 +21,11 @@
 // The test account's login, dialect 3, texts in WIN1251 unless said.
 inline void SetTestLogin(TTRMDatabase& db, const AnsiString& password = kTestPassword,
                          const AnsiString& charset = "WIN1251") {
-  db.DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\npassword=" + password +
-                         "\nlc_ctype=" + charset);
+  // A stream, not a chain of additions, which GCC 12 takes for a write past
+  // the end of a string.
+  std::ostringstream params;
+  params << "user_name=" << kTestUser << "\npassword=" << password << "\nlc_ctype=" << charset;
+  db.DBParams()->SetText(params.str());
   db.SetSQLDialect(3);
 }
 

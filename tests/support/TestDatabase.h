@@ -3,8 +3,6 @@
 // waiting on the event loop.
 #pragma once
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -13,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/WaitUntil.h"
+
 // The account every test connects with.
 inline constexpr const char* kTestUser = "SYSDBA";
 inline constexpr const char* kTestPassword = "plumbtide";
@@ -20,11 +20,7 @@ inline constexpr const char* kTestPassword = "plumbtide";
 // Runs the event loop until `done` holds or `ms` milliseconds pass.
 template <typename F>
 bool WaitFor(F done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
+  return WaitUntil("the condition", done, std::chrono::milliseconds(ms));
 }
 
 // A temporary folder holding database files created from SQL texts. The

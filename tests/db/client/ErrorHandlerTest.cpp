@@ -94,14 +94,16 @@ TEST_F(ErrorHandlerTest, ConstraintViolationsAreClassified) {
     EXPECT_EQ(handler->LastErrorKind, c.Kind);
     EXPECT_NE(raised.Message.find("\r\n"), AnsiString::npos);
     // A foreign key names its constraint even without its option.
-    if (c.Kind == keForeignKey)
+    if (c.Kind == keForeignKey) {
       EXPECT_TRUE(SameText(handler->ConstraintName, c.Constraint)) << handler->ConstraintName;
+    }
 
     handler->Options.Include(c.Option);
     raised = Fails(AnsiString(c.Sql));
     EXPECT_TRUE(SameText(handler->ConstraintName, c.Constraint)) << handler->ConstraintName;
-    if (c.Kind != keForeignKey)
+    if (c.Kind != keForeignKey) {
       EXPECT_EQ(raised.Message.find("SQL error code"), AnsiString::npos) << raised.Message;
+    }
   }
 }
 

@@ -31,8 +31,9 @@ class LostServerTest : public testing::Test {
   void SetUp() override {
     server = TestServer::Shared();
     ASSERT_NE(server, nullptr) << TestServer::SkipReason();
-    if (!server->Running())
+    if (!server->Running()) {
       ASSERT_TRUE(server->Start());
+    }
     if (file.empty())
       file = server->CreateDatabase("lost.fdb", kItemsSchema);
     db.SetName("db");

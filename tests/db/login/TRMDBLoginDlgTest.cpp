@@ -24,7 +24,9 @@ class LoginDialogTest : public ConnectedTest {
   // A closed connection that prompts, with the user name but no password.
   std::unique_ptr<TTRMDatabase> PromptingConnection() {
     auto prompting = std::make_unique<TTRMDatabase>();
-    prompting->DBParams()->SetText(AnsiString("user_name=") + kTestUser + "\nlc_ctype=WIN1251");
+    std::ostringstream params;  // see SetTestLogin
+    params << "user_name=" << kTestUser << "\nlc_ctype=WIN1251";
+    prompting->DBParams()->SetText(params.str());
     prompting->SetSQLDialect(3);
     prompting->SynchronizeTime = false;
     prompting->SetDBName(file.c_str());

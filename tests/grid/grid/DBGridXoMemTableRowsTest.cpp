@@ -160,6 +160,10 @@ TEST_F(DBGridMemTableRowsTest, TheVerticalBarScrollsRowsAndLeavesTheRecord) {
   EXPECT_EQ(VertInfo().nPos, 41 - page);
   VScroll(SB_LINEDOWN);
   EXPECT_EQ(Grid->TopRow(), Top() + 40 - page);
+  // A page up from there keeps the old top row in sight, at the bottom.
+  ASSERT_LT(2 * page, 40);
+  VScroll(SB_PAGEUP);
+  EXPECT_EQ(Grid->TopRow(), Top() + 40 - page - (page - 1));
   VScroll(SB_TOP);
   EXPECT_EQ(Grid->TopRow(), Top());
   VScroll(SB_LINEUP);

@@ -85,7 +85,7 @@ struct DBGridPaintTest : testing::Test {
     return handle->Backing().copy(handle->ClientRectInWidget());
   }
   static void SavePng(const QImage& image, const std::string& name) {
-    image.save(QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/" + name));
+    image.save(QStringLiteral(ORVEK_BINARY_DIR "/") + QString::fromStdString(name));
   }
   TColumnXo* Column(Integer i) { return (*Grid->Columns())[i]; }
   // The rectangle of a data cell (data column, data row).

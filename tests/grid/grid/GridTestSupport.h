@@ -128,7 +128,7 @@ struct GridFixture : testing::Test {
   }
   // Writes an image into the build folder for a person to look at.
   static void SavePng(const QImage& image, const std::string& name) {
-    image.save(QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/" + name));
+    image.save(QStringLiteral(ORVEK_BINARY_DIR "/") + QString::fromStdString(name));
   }
   // The invalid part of the client area, as one bounding rectangle.
   TRect InvalidBounds() const {

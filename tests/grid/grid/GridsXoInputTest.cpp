@@ -33,20 +33,17 @@ TEST_F(GridInputTest, KeyboardAndMouseScript) {
   const std::vector<ScriptStep> script = {
       {"start", [](GridInputTest&) {}, {1, 1}, {1, 1, 1, 1}},
       {"Shift+Down twice",
-       [](GridInputTest& t) {
+       [](GridInputTest&) {
          PressKey(VK_DOWN, {ssShift});
          PressKey(VK_DOWN, {ssShift});
        },
        {1, 3},
        {1, 1, 1, 3}},
-      {"Shift+Right",
-       [](GridInputTest& t) { PressKey(VK_RIGHT, {ssShift}); },
-       {2, 3},
-       {1, 1, 2, 3}},
-      {"Right", [](GridInputTest& t) { PressKey(VK_RIGHT); }, {3, 3}, {3, 3, 3, 3}},
+      {"Shift+Right", [](GridInputTest&) { PressKey(VK_RIGHT, {ssShift}); }, {2, 3}, {1, 1, 2, 3}},
+      {"Right", [](GridInputTest&) { PressKey(VK_RIGHT); }, {3, 3}, {3, 3, 3, 3}},
       {"click", [](GridInputTest& t) { t.ClickCell(5, 6); }, {5, 6}, {5, 6, 5, 6}},
       {"Shift+click", [](GridInputTest& t) { t.ClickCell(4, 2, MK_SHIFT); }, {5, 6}, {4, 2, 5, 6}},
-      {"Tab", [](GridInputTest& t) { PressKey(VK_TAB); }, {6, 6}, {6, 6, 6, 6}},
+      {"Tab", [](GridInputTest&) { PressKey(VK_TAB); }, {6, 6}, {6, 6, 6, 6}},
       {"drag",
        [](GridInputTest& t) {
          const TPoint from = t.CellPoint(2, 2);
@@ -57,17 +54,14 @@ TEST_F(GridInputTest, KeyboardAndMouseScript) {
        },
        {2, 2},
        {2, 2, 4, 4}},
-      {"Ctrl+End",
-       [](GridInputTest& t) { PressKey(VK_END, {ssCtrl}); },
-       {19, 99},
-       {19, 99, 19, 99}},
-      {"Tab wraps to the start", [](GridInputTest& t) { PressKey(VK_TAB); }, {1, 1}, {1, 1, 1, 1}},
+      {"Ctrl+End", [](GridInputTest&) { PressKey(VK_END, {ssCtrl}); }, {19, 99}, {19, 99, 19, 99}},
+      {"Tab wraps to the start", [](GridInputTest&) { PressKey(VK_TAB); }, {1, 1}, {1, 1, 1, 1}},
       {"Shift+Tab wraps to the end",
-       [](GridInputTest& t) { PressKey(VK_TAB, {ssShift}); },
+       [](GridInputTest&) { PressKey(VK_TAB, {ssShift}); },
        {19, 99},
        {19, 99, 19, 99}},
-      {"PgUp", [](GridInputTest& t) { PressKey(VK_PRIOR); }, {19, 93}, {19, 93, 19, 93}},
-      {"Home", [](GridInputTest& t) { PressKey(VK_HOME); }, {1, 93}, {1, 93, 1, 93}},
+      {"PgUp", [](GridInputTest&) { PressKey(VK_PRIOR); }, {19, 93}, {19, 93, 19, 93}},
+      {"Home", [](GridInputTest&) { PressKey(VK_HOME); }, {1, 93}, {1, 93, 1, 93}},
   };
   int clicksBefore = 0;
   for (const ScriptStep& step : script) {
@@ -77,8 +71,9 @@ TEST_F(GridInputTest, KeyboardAndMouseScript) {
     EXPECT_EQ((TGridCoord{Grid->Col(), Grid->Row()}), step.Current);
     EXPECT_EQ(Grid->Selection(), step.Selection);
     EXPECT_EQ(Grid->GridState(), gsNormal);
-    if (std::string(step.What) == "drag")
+    if (std::string(step.What) == "drag") {
       EXPECT_EQ(clicks - clicksBefore, 1);
+    }
   }
 }
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestGuards.h"
+#include "tests/support/TestParts.h"
+
 // The runtime's timers and hand-overs to the main thread need Qt's event loop.
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  InstallTestGuards();
+  SelectTestPart();
   return RUN_ALL_TESTS();
 }

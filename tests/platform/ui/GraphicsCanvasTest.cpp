@@ -103,12 +103,15 @@ TEST(GraphicsCanvas, RectanglesReachingFarOutsideDrawTheirVisiblePart) {
       return ::testing::Message() << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << ","
                                   << c.rect.Bottom;
     };
-    if (c.fill.X >= 0)
+    if (c.fill.X >= 0) {
       EXPECT_EQ(canvas->Pixels(c.fill.X, c.fill.Y), clRed) << where();
-    if (c.edge.X >= 0)
+    }
+    if (c.edge.X >= 0) {
       EXPECT_EQ(canvas->Pixels(c.edge.X, c.edge.Y), clBlack) << where();
-    if (c.outside.X >= 0)
+    }
+    if (c.outside.X >= 0) {
       EXPECT_EQ(canvas->Pixels(c.outside.X, c.outside.Y), clWhite) << where();
+    }
   }
   // Under a mapping that moves the origin far away the same holds.
   auto bitmap = WhiteBitmap(20, 20);

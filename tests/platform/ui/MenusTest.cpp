@@ -308,6 +308,39 @@ TEST(ShortCutTextTest, TextsAsTheMenusShowThem) {
   EXPECT_EQ(ShortCutToText(0), "");
 }
 
+// A modal window shown while the menu of the window under it is open (a
+// program opens its menu again after a command, and the close box asks a
+// question) ends that menu: the keys go to the modal window's buttons, and
+// the menu runs nothing.
+TEST_F(MenusTest, AModalWindowEndsTheMenuOpenUnderIt) {
+  std::unique_ptr<TForm> question(TCustomForm::Create<TForm>(nullptr));
+  question->SetClientSize(200, 80);
+  auto* no = new TTestButton(question.get());
+  no->SetParent(question.get());
+  no->Cancel = true;
+  no->ModalResult = mrNo;
+  auto* yes = new TTestButton(question.get());
+  yes->SetParent(question.get());
+  yes->SetLeft(80);
+  yes->Default = true;
+  yes->ModalResult = mrYes;
+  GoToMenuItem(31);
+  ASSERT_EQ(TrackedTag(), 31);
+  bool trackingUnderQuestion = true;
+  PostInput([&] {
+    trackingUnderQuestion = MenuTracking();
+    PressKey(VK_RETURN);
+    // Enter went elsewhere: the question ends here rather than wait.
+    if (question->ModalResult() == mrNone)
+      question->SetModalResult(mrAbort);
+  });
+  EXPECT_EQ(question->ShowModal(), mrYes);
+  EXPECT_FALSE(trackingUnderQuestion);
+  EXPECT_FALSE(MenuTracking());
+  EXPECT_TRUE(form->Clicks.empty());
+  EXPECT_EQ(yes->Clicks, 1);
+}
+
 struct PopupMenuTest : MenusTest {
   void SetUp() override {
     MenusTest::SetUp();

@@ -935,9 +935,10 @@ TEST_F(DesignerFormTest, CloseQueryAsksOnlyAboutChangesAndHandsBackTheFlag) {
     EXPECT_EQ(c.canClose, Form->CloseQuery());
     EXPECT_EQ(0, PendingDialogAnswers());
     EXPECT_EQ(c.modifiedAfter, Form->Modified);
-    if (c.answer != mrNone)
+    if (c.answer != mrNone) {
       EXPECT_EQ(c.previewMode ? "Сохранить изменения?"_a : "Сохранить изменения в закрытие.kt3?"_a,
                 LastShownDialog().Text);
+    }
     Form.reset();
     ClearDialogAnswers();
   }

@@ -910,8 +910,9 @@ TEST_F(DesignerWindowTest, TheWindowWithAReportOpenRendersWithItsBars) {
   for (TToolBar* bar : {Form->StandardTB, Form->CodeTB})
     for (Integer i = 0; i < bar->ButtonCount(); ++i) {
       TToolButton* button = bar->Buttons(i);
-      if (button->Style() != tbsSeparator)
+      if (button->Style() != tbsSeparator) {
         EXPECT_GE(button->ImageIndex(), 0) << button->Name();
+      }
     }
 }
 

@@ -14,7 +14,7 @@ class THighlightDesigner : public TktxCustomDesigner {
  public:
   using TktxCustomDesigner::TktxCustomDesigner;
   TStrings* GetCode() override { return nullptr; }
-  AnsiString EditExpression(const AnsiString& expr) override { return NextExpression; }
+  AnsiString EditExpression(const AnsiString&) override { return NextExpression; }
   void Lock() override {}
   void ReloadPages(Integer) override {}
   void ReloadReport() override {}

@@ -259,6 +259,8 @@ TEST_F(ModalDesignerTest, TheFieldListTakesTheMouseAndTheKeys) {
       {"escape", [](TListBox*) { UserKey(Qt::Key_Escape); }, ""_a},
   };
   for (const TFieldCase& c : cases) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(c.name);
     Sum->DataField = "";
     Design([&](TktxDesignerForm* form) {

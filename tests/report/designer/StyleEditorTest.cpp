@@ -67,8 +67,9 @@ class StyleEditorTest : public testing::Test {
   void Select(Integer index) { Form->StylesTV->SetSelected(Form->StylesTV->Items()->Item(index)); }
   // Types text into the node's label editor and confirms it.
   void Rename(TTreeNode* node, const AnsiString& text) {
-    if (!Form->StylesTV->IsEditing())
+    if (!Form->StylesTV->IsEditing()) {
       ASSERT_TRUE(node->EditText());
+    }
     Form->StylesTV->EditControl()->SetEditText(text);
     node->EndEdit(false);
   }

@@ -86,12 +86,15 @@ TEST(MemoLayout, AlignmentPlacesTheTextInsideTheObject) {
     EXPECT_GE(ink.Box.Top, 11);
     EXPECT_LE(ink.Box.Bottom, 40);
     const Integer middle = (ink.Box.Left + ink.Box.Right) / 2;
-    if (c.Align == haLeft)
+    if (c.Align == haLeft) {
       EXPECT_LE(ink.Box.Left, 15);
-    if (c.Align == haRight)
+    }
+    if (c.Align == haRight) {
       EXPECT_GE(ink.Box.Right, 194);
-    if (c.Align == haCenter)
+    }
+    if (c.Align == haCenter) {
       EXPECT_NEAR(105, middle, 4);
+    }
     EXPECT_NEAR(25, (ink.Box.Top + ink.Box.Bottom) / 2, 4);  // centred vertically
   }
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
@@ -66,21 +64,6 @@ class TBookTemplate {
     return memo;
   }
 };
-
-// The whole rebuilt page as the serializer writes it: what a reader sees.
-AnsiString PreviewPageText(TktxReportPage* page) {
-  TktxXMLItem item;
-  TktxXMLSerializer serializer(nullptr);
-  serializer.WriteComponentTree(page, true, false, &item);
-  AnsiString text;
-  std::function<void(const TktxXMLItem*)> walk = [&](const TktxXMLItem* it) {
-    text += "<" + it->Name + " " + it->Text + ">";
-    for (Integer i = 0; i < it->GetChildCount(); ++i)
-      walk(it->GetChild(i));
-  };
-  walk(&item);
-  return text;
-}
 
 TktxCustomMemoView* MemoAt(TktxReportPage* page, Integer band, Integer memo) {
   return dynamic_cast<TktxCustomMemoView*>(

@@ -92,8 +92,9 @@ TEST(Resources, ImageListsFillFromTheirPictureStrips) {
     EXPECT_GT(DrawnPixels(c.list->Image(c.drawn)), c.size * c.size / 8) << c.drawn;
     // The bottom-left pixel is the strip's mask colour: left out.
     EXPECT_EQ(qAlpha(c.list->Image(c.drawn).pixel(0, c.size - 1)), 0);
-    if (c.gap >= 0)
+    if (c.gap >= 0) {
       EXPECT_EQ(DrawnPixels(c.list->Image(c.gap)), 0) << c.gap;
+    }
   }
   // The designer's twin holds the grey picture of each designer image.
   TImageList* disabled = resources.GetDisabledButtonImages();
@@ -103,8 +104,9 @@ TEST(Resources, ImageListsFillFromTheirPictureStrips) {
   EXPECT_EQ(DrawnPixels(greyOpen), DrawnPixels(open));
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
-      if (qAlpha(greyOpen.pixel(x, y)))
+      if (qAlpha(greyOpen.pixel(x, y))) {
         EXPECT_EQ(qRed(greyOpen.pixel(x, y)), qBlue(greyOpen.pixel(x, y)));
+      }
 }
 
 // A list filled (or cleared and refilled) by its Set routine keeps what it

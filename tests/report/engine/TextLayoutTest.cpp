@@ -293,7 +293,8 @@ TEST(TextLayout, SingleLineWidthIsTheWidestLineOfThatLineAlone) {
     direct.Layout.SetSpacing(0, c.CharGap, 2);
     EXPECT_EQ(direct.Layout.SingleLineWidth(line), expected) << c.Line;
     // Tags aside, a line is kept as one exactly when laying it out keeps it.
-    if (!c.Options.Tags)
+    if (!c.Options.Tags) {
       EXPECT_EQ(direct.Layout.KeepsAsOneLine(line), keptAsItStands) << c.Line;
+    }
   }
 }

@@ -197,8 +197,9 @@ TEST(RtfExportTest, HeaderAndFooterModes) {
     EXPECT_EQ(c.groups, rtf.find("{\\footer ") != AnsiString::npos);
     EXPECT_EQ(c.headerTexts, Count(rtf, " Header\\cell}"));
     EXPECT_EQ(1u, Count(rtf, " Body\\cell}"));
-    if (c.groups)
+    if (c.groups) {
       EXPECT_LT(rtf.find(" Header\\cell}"), rtf.find("{\\footer "));
+    }
   }
 }
 
