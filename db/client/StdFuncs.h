@@ -10,6 +10,10 @@
 #include "platform/runtime/System.h"
 #include "platform/runtime/Variants.h"
 
+// The library's version as the components' About property shows it: major,
+// minor and release numbers, then "Release".
+inline constexpr const char* LibraryVersionText = "1.0.0 Release";
+
 // The raw data of a one-dimensional variant array (element count x element
 // size bytes) becomes the stream's whole content; returns the stream size.
 // 0 when v is no array, the stream is missing or the array is empty.

@@ -16,6 +16,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -127,6 +128,43 @@ void TTRMQuery::SetParamCheck(bool value) {
     FreeHandle();
   } else if (FSQL->Count() > 0) {
     ProcessSQLChange();
+  }
+}
+
+void TTRMQuery::DefineProperties(TFiler* filer) {
+  TComponent::DefineProperties(filer);
+  struct TStoredOption {
+    const char* Name;
+    TpTRMQueryOption Option;
+  };
+  static const TStoredOption kStoredOptions[] = {
+      {"qoAutoCommit", qoAutoCommit},
+      {"qoStartTransaction", qoStartTransaction},
+      {"qoTrimCharFields", qoTrimCharFields},
+      {"qoNoForceIsNull", qoNoForceIsNull},
+      {"qoFreeHandleAfterExecute", qoFreeHandleAfterExecute},
+  };
+  // A designer reads these names over the options a new component starts
+  // with: the set is emptied once, before the first of them.
+  if (InDesigner() && !FStoredOptionsCleared && dynamic_cast<TReader*>(filer)) {
+    FStoredOptionsCleared = true;
+    Options.Clear();
+  }
+  auto* ancestor = dynamic_cast<TTRMQuery*>(filer->Ancestor());
+  for (const TStoredOption& stored : kStoredOptions) {
+    const TpTRMQueryOption option = stored.Option;
+    const bool set = Options.Contains(option);
+    const bool hasData = ancestor ? set != ancestor->Options.Contains(option) : set;
+    filer->DefineProperty(
+        stored.Name,
+        [this, option](TReader* reader) {
+          if (reader->ReadBoolean())
+            Options.Include(option);
+          else
+            Options.Exclude(option);
+        },
+        [this, option](TWriter* writer) { writer->WriteBoolean(Options.Contains(option)); },
+        hasData);
   }
 }
 

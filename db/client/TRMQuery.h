@@ -181,6 +181,12 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   bool InDesigner() const { return ComponentState().Contains(csDesigning); }
   bool IsLoading() const { return ComponentState().Contains(csLoading); }
 
+ protected:
+  // Stored forms keep each option as a Boolean of its own ("qoAutoCommit"
+  // True); one is written when it differs from the ancestor's, or, without
+  // an ancestor, when it is set.
+  void DefineProperties(TFiler* filer) override;
+
  private:
   friend class TTRMXSQLVAR;
   friend class TTRMXSQLDA;
@@ -248,6 +254,7 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   bool FInExecute = false;
   std::vector<AnsiString> FTableAliases;
   bool FAliasesRead = false;
+  bool FStoredOptionsCleared = false;
   AnsiString FCursorName;
   std::unique_ptr<TConditions> FConditions;
 };

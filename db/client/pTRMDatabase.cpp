@@ -1,12 +1,11 @@
 #include "db/client/pTRMDatabase.h"
 
-#include <QCoreApplication>
-
 #include "db/client/TRMBase.h"
 #include "db/client/TRMQuery.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/Threads.h"
 #include "platform/runtime/TypInfo.h"
 
 namespace {
@@ -264,7 +263,8 @@ void TpTRMDatabase::SaveCacheFile() {
 }
 
 void TpTRMDatabase::EndApplication() {
-  QCoreApplication::quit();
+  if (ApplicationTerminate)
+    ApplicationTerminate();
 }
 
 void TpTRMDatabase::DoOnLostConnect(ETRMError& e, TOnLostConnectActions& actions) {
@@ -377,6 +377,9 @@ void TpTRMDatabase::TryRestoreConnect() {
     if (actions == laWaitRestore) {
       EnableRestoreTimer();
     } else if (actions == laTerminateApp) {
+      // The user learns why the program ends: the error goes to the
+      // application's handler, which shows its message.
+      HandleEventLoopException(this);
       EndApplication();
     }
   }

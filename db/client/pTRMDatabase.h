@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "db/client/StdFuncs.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMTransaction.h"
@@ -74,6 +75,8 @@ class TpTRMDatabase : public TTRMDatabase {
   TEndTrEvent BeforeEndTransaction;
   TEndTrEvent AfterEndTransaction;
   TpTRMAcceptCacheSchema OnAcceptCacheSchema;
+  // The library's version (read-only).
+  AnsiString About() const { return LibraryVersionText; }
   // The same handlers as OnConnect and BeforeConnect, under their other
   // names.
   TNotifyEvent& AfterConnect = OnConnect;

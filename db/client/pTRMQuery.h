@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "db/client/StdFuncs.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "platform/data/DB.h"
@@ -29,7 +30,7 @@ class TpTRMQuery : public TTRMQuery {
   AnsiString Description;
   TTRMQueryErrorEvent OnExecuteError;
   // The library's version; writing it changes nothing.
-  AnsiString About() const { return "1.0.0 Release"; }
+  AnsiString About() const { return LibraryVersionText; }
   void SetAbout(const AnsiString&) {}
 };
 

@@ -20,6 +20,8 @@ AnsiString TrimBlanksAndBreaks(const AnsiString& s) {
 
 }  // namespace
 
+TConstraintMessageLookup ConstraintMessageLookup = nullptr;
+
 TpTrmErrorHandler* GlobalErrorHandler() {
   return RegisteredHandler;
 }
@@ -118,33 +120,54 @@ void TpTrmErrorHandler::ShortenUserException(TObject* sender, AnsiString& messag
   }
 }
 
+// The lookup runs statements of its own, whose failures pass through this
+// handler again: it must not replace the error being analysed, and the
+// results of that nested analysis are overwritten by the caller's.
+AnsiString TpTrmErrorHandler::RepositoryText(TObject* sender, const AnsiString& constraintName) {
+  TTRMTransaction* transaction = TransactionOf(sender);
+  if (!ConstraintMessageLookup || !transaction || constraintName.empty())
+    return AnsiString();
+  try {
+    return ConstraintMessageLookup(transaction, constraintName);
+  } catch (const ::Exception&) {
+    return AnsiString();
+  }
+}
+
 void TpTrmErrorHandler::AnalyzeError(TObject* sender, ETRMError& e) {
   ConstraintName.clear();
   ExceptionNumber = -1;
   LastErrorKind = keOther;
+  TKindIBError kind = keOther;
+  AnsiString constraint;
   AnsiString message = e.Message();
-  // The user texts of constraints live in a repository table that this
-  // program never fills, so no text is ever found there.
   if (e.SQLCode == -836) {
-    LastErrorKind = keException;
+    kind = keException;
     if (Options.Contains(oeException))
       ShortenUserException(sender, message);
   } else if (e.SQLCode == -803 && (e.IBErrorCode == 335544349 || e.IBErrorCode == 335544665)) {
-    LastErrorKind = keUniqueViolation;
+    kind = keUniqueViolation;
     if (Options.Contains(oeUniqueViolation)) {
-      ConstraintName = ExtractConstraintName(e.IBMessage);
-      message = e.IBMessage;
+      constraint = ExtractConstraintName(e.IBMessage);
+      AnsiString text = RepositoryText(sender, constraint);
+      message = text.empty() ? e.IBMessage : text;
     }
   } else if (e.SQLCode == -551) {
-    LastErrorKind = keSecurity;
+    kind = keSecurity;
   } else if (e.SQLCode == -530 && e.IBErrorCode == 335544466) {
-    LastErrorKind = keForeignKey;
-    ConstraintName = ExtractConstraintName(e.IBMessage);
+    kind = keForeignKey;
+    constraint = ExtractConstraintName(e.IBMessage);
+    if (Options.Contains(oeForeignKey)) {
+      AnsiString text = RepositoryText(sender, constraint);
+      if (!text.empty())
+        message = text;
+    }
   } else if (e.SQLCode == -297) {
-    LastErrorKind = keCheck;
+    kind = keCheck;
     if (Options.Contains(oeCheck)) {
-      ConstraintName = ExtractConstraintName(e.IBMessage);
-      message = e.IBMessage;
+      constraint = ExtractConstraintName(e.IBMessage);
+      AnsiString text = RepositoryText(sender, constraint);
+      message = text.empty() ? e.IBMessage : text;
     }
   } else if (IsLostConnectionCode(e.IBErrorCode) ||
              (e.SQLCode == -902 && e.IBErrorCode == 335544721)) {
@@ -156,10 +179,13 @@ void TpTrmErrorHandler::AnalyzeError(TObject* sender, ETRMError& e) {
         }
       }
     }
-    LastErrorKind = keLostConnect;
+    kind = keLostConnect;
+    LastErrorKind = kind;  // the lost-connection handlers may read it
     if (Options.Contains(oeLostConnect))
       BroadcastLostConnect(DatabaseOf(sender), e);
   }
+  LastErrorKind = kind;
+  ConstraintName = constraint;
   e.SetMessage(message);
 }
 

@@ -76,8 +76,18 @@ class TpTrmErrorHandler : public TComponent {
 
  private:
   void ShortenUserException(TObject* sender, AnsiString& message);
+  AnsiString RepositoryText(TObject* sender, const AnsiString& constraintName);
   TErrorLexems FErrorLexems;
 };
 
 // The registered handler, or none.
 TpTrmErrorHandler* GlobalErrorHandler();
+
+// The user text of a constraint in the error-message repository of the
+// transaction's database; empty when there is none. The dataset library,
+// which keeps the repository's cache, installs it while it is part of the
+// program; unset, no constraint has a text. A plain function pointer, so
+// that a unit may set it during static initialisation.
+using TConstraintMessageLookup = AnsiString (*)(TTRMTransaction* transaction,
+                                                const AnsiString& constraintName);
+extern TConstraintMessageLookup ConstraintMessageLookup;

@@ -4,6 +4,7 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
+#include "db/client/pTrmErrorHandler.h"
 #include "db/dataset/PooledStatement.h"
 #include "db/dataset/TableInfo.h"
 #include "db/dataset/pTRMDataSet.h"
@@ -678,3 +679,18 @@ TpErrorMessagesCollect& ErrorMessagesCollect() {
   static TpErrorMessagesCollect collect;
   return collect;
 }
+
+namespace {
+
+// The error handler finds the user texts of violated constraints here; this
+// unit is part of every program that has the message cache.
+[[maybe_unused]] const bool kConstraintMessagesInstalled = [] {
+  ConstraintMessageLookup = [](TTRMTransaction* transaction, const AnsiString& constraintName) {
+    AnsiString message;
+    ErrorMessagesCollect().GetErrorMessage(transaction, constraintName, message);
+    return message;
+  };
+  return true;
+}();
+
+}  // namespace

@@ -21,6 +21,7 @@ TThreadID GetCurrentThreadId() {
 const TThreadID MainThreadID = GetCurrentThreadId();
 
 std::function<void(TObject* sender)> ApplicationHandleException;
+std::function<void()> ApplicationTerminate;
 
 namespace {
 

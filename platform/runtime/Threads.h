@@ -41,6 +41,11 @@ bool CheckSynchronize(Integer timeout = 0);
 // timer handler. Unset, the message is written to the standard error stream.
 extern std::function<void(TObject* sender)> ApplicationHandleException;
 
+// Set by the GUI layer to end its application, as its Terminate does: the
+// message loop stops once the current message is handled. Unset (no
+// application), nothing ends.
+extern std::function<void()> ApplicationTerminate;
+
 // Hands the exception being caught to ApplicationHandleException; the silent
 // abort is dropped. Call it only inside a catch block.
 void HandleEventLoopException(TObject* sender);

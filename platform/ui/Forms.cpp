@@ -901,6 +901,7 @@ TApplication::~TApplication() {
     return;
   QueuedMessageHandler = nullptr;
   ApplicationHandleException = nullptr;
+  ApplicationTerminate = nullptr;
 }
 
 namespace {
@@ -943,6 +944,7 @@ void TApplication::InstallHooks() {
   FHooksInstalled = true;
   QueuedMessageHandler = [this](TMsg& msg) { ProcessMessage(msg); };
   ApplicationHandleException = [this](TObject* sender) { HandleException(sender ? sender : this); };
+  ApplicationTerminate = [this] { Terminate(); };
 }
 
 void TApplication::SetTitle(const AnsiString& value) {

@@ -4,6 +4,7 @@
 
 #include "db/client/pTRMDatabase.h"
 #include "platform/runtime/ComponentStreams.h"
+#include "platform/runtime/Threads.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
 
@@ -79,4 +80,55 @@ TEST(Aliases, OldFormsAndOtherEventNamesReachTheConnection) {
   EXPECT_TRUE(db.Connected());
   EXPECT_EQ(connects, 1);
   EXPECT_TRUE(db.OnConnect);
+}
+
+// A handler may give up on a lost connection: the program then ends, and
+// when a reconnect attempt is what failed, the user is told why.
+TEST(LostConnection, GivingUpEndsTheProgram) {
+  TestDatabase files;
+  std::string file = files.Create("lost.fdb");
+  std::vector<AnsiString> seen;
+  struct THooks {
+    explicit THooks(std::vector<AnsiString>& seen) {
+      ApplicationTerminate = [&seen] { seen.push_back("terminate"); };
+      ApplicationHandleException = [&seen](TObject*) {
+        try {
+          throw;
+        } catch (const Exception& e) {
+          seen.push_back(e.Message());
+        }
+      };
+    }
+    ~THooks() {
+      ApplicationTerminate = nullptr;
+      ApplicationHandleException = nullptr;
+    }
+  } hooks(seen);
+
+  TpTRMDatabase db;
+  db.SetName("db");
+  OpenTestConnection(db, file);
+  TpTRMTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  tr.StartTransaction();
+  db.OnLostConnect = [](TTRMDatabase*, ETRMError&, TOnLostConnectActions& actions) {
+    actions = laTerminateApp;
+  };
+  ETRMClientError lost(0, &db, "lost");
+  TOnLostConnectActions actions = laCloseConnect;
+  db.DoOnLostConnect(lost, actions);
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(tr.Active());
+  EXPECT_EQ(seen, std::vector<AnsiString>{"terminate"});
+
+  seen.clear();
+  db.SetDBName(file + ".missing");
+  db.OnErrorRestoreConnect = [](TTRMDatabase*, ETRMError&, TOnLostConnectActions& actions) {
+    actions = laTerminateApp;
+  };
+  db.TryRestoreConnect();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("lost.fdb.missing"), AnsiString::npos) << seen[0];
+  EXPECT_EQ(seen[1], "terminate");
+  EXPECT_FALSE(db.IsRestoringConnection());
 }

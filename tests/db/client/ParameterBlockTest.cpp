@@ -2,6 +2,7 @@
 
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
+#include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
 #include "db/client/pTRMDatabase.h"
 #include "platform/runtime/ComponentStreams.h"
@@ -185,4 +186,33 @@ TEST(ParameterBlocks, ParameterLinesAreStoredAsStringsWithoutThePassword) {
   EXPECT_EQ(Stored(empty.DBParams()), "");
   EXPECT_EQ(Stored(database.DBParams(), restored.DBParams()), "");
   EXPECT_NE(Stored(database.DBParams(), empty.DBParams()), "");
+}
+
+TEST(ParameterBlocks, StatementOptionsAreStoredOneByOne) {
+  TTRMQuery query;
+  query.Options = {qoAutoCommit, qoStartTransaction};
+  const AnsiString stored = Stored(&query);
+  EXPECT_NE(stored.find("qoAutoCommit"), AnsiString::npos);
+  EXPECT_EQ(stored.find("qoTrimCharFields"), AnsiString::npos);
+  TTRMQuery restored;
+  restored.Options = {qoTrimCharFields};
+  Restore(&restored, stored);
+  EXPECT_EQ(restored.Options,
+            (TpTRMQueryOptions{qoAutoCommit, qoStartTransaction, qoTrimCharFields}));
+
+  // A designer reads them over an empty set: the form's options are all.
+  TTRMQuery designed;
+  designed.SetDesigning(true);
+  designed.Options = {qoTrimCharFields};
+  Restore(&designed, stored);
+  EXPECT_EQ(designed.Options, (TpTRMQueryOptions{qoAutoCommit, qoStartTransaction}));
+
+  // Against an inherited form only the differences are stored, a cleared
+  // option as False.
+  TTRMQuery inherited;
+  inherited.Options = {qoAutoCommit, qoTrimCharFields};
+  TTRMQuery derived;
+  derived.Options = inherited.Options;
+  Restore(&derived, Stored(&query, &inherited));
+  EXPECT_EQ(derived.Options, (TpTRMQueryOptions{qoAutoCommit, qoStartTransaction}));
 }

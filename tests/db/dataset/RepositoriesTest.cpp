@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "db/client/pTrmErrorHandler.h"
 #include "db/dataset/pTRMDataSet.h"
 #include "tests/db/dataset/RepositoryFixture.h"
 
@@ -290,6 +291,51 @@ TEST_F(RepositoriesTest, ConstraintTextsAreAskedOncePerProcess) {
   ErrorMessagesCollect().GetErrorMessage(tr.get(), "PK_BOOK", message);
   EXPECT_EQ(message, "");
   EXPECT_FALSE(tr->Active());
+}
+
+// With the options that ask for them, a violated constraint's user text
+// replaces the server's message; the transaction stays usable.
+TEST_F(RepositoriesTest, TheErrorHandlerShowsTheTextsOfViolatedConstraints) {
+  TTRMDatabase* db = Connect(withTables);
+  RunCommitted(db, {"delete from TRM$ERROR_MESSAGES",
+                    "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+                    "('CHK_SUMMA', 'Сумма не может быть отрицательной')"_a,
+                    "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+                    "('PK_BOOK', 'Такая запись уже есть')"_a});
+  TpTrmErrorHandler handler;
+  handler.Options = {oeUniqueViolation, oeCheck};
+  auto tr = TransactionOn(db);
+  tr->StartTransaction();
+  struct TCase {
+    const char* sql;
+    TKindIBError kind;
+    const char* constraint;
+    AnsiString message;
+  };
+  const TCase cases[] = {
+      {"insert into BOOK values (1, 'Again', 5)", keUniqueViolation, "PK_BOOK",
+       "Такая запись уже есть"_a},
+      {"update BOOK set SUMMA = -1 where ID = 2", keCheck, "CHK_SUMMA",
+       "Сумма не может быть отрицательной"_a},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TTRMQuery query;
+    query.SetDatabase(db);
+    query.SetTransaction(tr.get());
+    query.SetSQLText(c.sql);
+    try {
+      query.ExecQuery();
+      ADD_FAILURE() << "no error";
+    } catch (const ETRMInterBaseError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(handler.LastErrorKind, c.kind);
+    EXPECT_EQ(handler.ConstraintName, c.constraint);
+  }
+  ASSERT_TRUE(tr->Active());
+  tr->Commit();
+  EXPECT_EQ(static_cast<Integer>(QueryCommitted(db, "select SUMMA from BOOK where ID = 2")), 20);
 }
 
 TEST_F(RepositoriesTest, ValidationComparesTheHighestVersionOnce) {
