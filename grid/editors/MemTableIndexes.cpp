@@ -109,7 +109,8 @@ Integer TMTIndexXo::FindEntry(const Variant& key, Integer recNo) const {
   for (Integer i = position - 1; i >= 0 && CompareKeys(Items(i).KeyValue, key) == vrEqual; --i)
     if (Items(i).RecNo == recNo)
       return i;
-  return position;
+  // Another record's entry under the same key is never the record's own.
+  return -1;
 }
 
 void TMTIndexXo::CheckUnique(const Variant& key) const {

@@ -469,6 +469,8 @@ void TktxEngine::RefreshMovedBand(TktxBand* band) {
   // their data anew for the next column or sheet.
   FinishBandOutput(band);
   SetLineNumbers(band);
-  PrepareBandOutput(band);
-  SecondScriptCall = false;
+  // The band's script runs a second time for the same record: a script may
+  // ask, so as not to count it twice.
+  SecondScriptCall = true;
+  TryFinally([&] { PrepareBandOutput(band); }, [this] { SecondScriptCall = false; });
 }

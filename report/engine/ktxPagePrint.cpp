@@ -421,7 +421,8 @@ void TktxPrintJob::PassJoin() {
   Integer index = -1;
   position = 0;
   bool more = true;
-  while (more && position < n) {
+  // The last page's copies may need a sheet of their own after it is fetched.
+  while (more) {
     Printer->StartNewPage();
     for (Integer row = 0; row < down && more; ++row)
       for (Integer col = 0; col < across && more; ++col) {

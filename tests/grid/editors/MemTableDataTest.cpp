@@ -267,6 +267,22 @@ TEST(MemTableRecordsTest, CachedUpdatesKeepTheFirstOldImage) {
   EXPECT_EQ(a->UpdateStatus(), usUnmodified);
 }
 
+TEST(MemTableIndexesTest, MergingACachedDeleteKeepsTheEntriesOfEqualKeys) {
+  Table t;
+  TMTIndexXo* byName = t.AddIndex("NAME", false);
+  t.Add(1, "same");
+  t.Add(2, "same");
+  t.Add(3, "other");
+  t.list->SetCachedUpdates(true);
+  t.list->DeleteRecord(0);
+  t.list->GetRecord(0)->MergeChange();
+  ASSERT_EQ(t.list->Count(), 2);
+  ExpectIndexExact(byName, t.list, 2);
+  Integer position = -1;
+  EXPECT_TRUE(byName->FindKeyValueIndex(AnsiString("same"), position))
+      << "the record left under the key lost its entry";
+}
+
 // A data owner that stands for a server: it writes each change and gives
 // inserted records the key the server made.
 class TServerOwner : public IMemTableDataOwnerXo {

@@ -316,6 +316,17 @@ TEST(PagePrint, ScaleJoinAndSplitModes) {
   EXPECT_EQ(u"Лист 1", copies[1].second);
   EXPECT_EQ(u"Лист 2", copies[2].second);
 
+  // The copies that do not fit on the sheet of the last page go on another.
+  TSheets thrice(2, 105, 148);
+  thrice.Report.PrintOptions()->PrintMode = pmJoin;
+  thrice.Report.PrintOptions()->PrintOnSheet = 9;
+  thrice.Report.PrintOptions()->Copies = 3;
+  thrice.Store->Print();
+  ASSERT_EQ(2u, thrice.Printer.Sheets.size()) << "copies of the last page were lost";
+  ASSERT_EQ(2u, thrice.Printer.Sheets[1].Texts.size());
+  EXPECT_EQ(u"Лист 2", thrice.Printer.Sheets[1].Texts[0].second);
+  EXPECT_EQ(u"Лист 2", thrice.Printer.Sheets[1].Texts[1].second);
+
   // A3 on A4 sheets: two turned sheets need fewer than 2 × 2 upright ones.
   TSheets split(1, 297, 420);
   split.Report.PrintOptions()->PrintMode = pmSplit;
