@@ -262,6 +262,7 @@ void TktxPDFExport::ClearDocument() {
   FPageImages.clear();
   FLastRaster = QImage();
   FLastJpeg.clear();
+  FLastRasterKey.clear();
   FContent.reset();
   FPageList.reset();
   FOutline = nullptr;

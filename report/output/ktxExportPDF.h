@@ -217,6 +217,10 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // next page (its background) is not encoded again.
   QImage FLastRaster;
   AnsiString FLastJpeg;
+  // What the last picture was drawn from when it was an object without a
+  // picture of its own (the page background): its size and attributes, all
+  // its pixels depend on. Empty otherwise.
+  AnsiString FLastRasterKey;
   std::unique_ptr<TMemoryStream> FContent;
   Extended FPageWidth = 0, FPageHeight = 0, FMarginLeft = 0, FMarginTop = 0;
   bool FProtected = false;

@@ -15,6 +15,7 @@
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxCrypto.h"
 #include "report/output/ktxExportPDF.h"
@@ -42,6 +43,15 @@ bool SameRaster(const QImage& a, const QImage& b) {
       std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0)
     return true;
   return a == b;
+}
+
+// The size and attributes of a picture object without a picture, which
+// are all its drawing depends on; empty for any other object.
+AnsiString RasterKeyOf(TktxView* view, Integer width, Integer height) {
+  auto* picture = dynamic_cast<TktxPictureView*>(view);
+  if (!picture || (picture->Picture()->Graphic() && !picture->Picture()->Graphic()->Empty()))
+    return "";
+  return IntToStr(width) + " " + IntToStr(height) + " " + FullAttrs(view, nullptr);
 }
 
 // Baseline JPEG of the bitmap's 24-bit colours.
@@ -476,30 +486,41 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
         const bool isText = dynamic_cast<TktxCustomMemoView*>(view) != nullptr;
         const Extended s = (PrintOptimized || isText) && plainBrush ? 3 : 1;
 
-        // Drawn in the canvas's own 32-bit pixels (a 24-bit bitmap is turned
-        // into them to be drawn on anyway); the JPEG takes their colours.
-        TBitmap bitmap;
-        bitmap.SetSize(Integer(s + Round(s * realW)), Integer(s + Round(s * realH)));
-        try {
-          view->Draw(bitmap.Canvas(), s, s, -Round((view->AbsLeft() - dx) * s),
-                     -Round((view->AbsTop() - dy) * s));
-        } catch (const std::exception&) {
-          // What the object drew before failing stays in the picture.
-        }
+        const Integer width = Integer(s + Round(s * realW)), height = Integer(s + Round(s * realH));
+        // A picture object without a picture (the page background) draws
+        // the same pixels wherever its size and attributes are the same:
+        // the last one's JPEG is taken again without drawing it.
+        const AnsiString key = RasterKeyOf(view, width, height);
         TMemoryStream jpeg;
-        if (!SameRaster(bitmap.Image(), FLastRaster)) {
-          EncodeJpeg(&bitmap, 90, &jpeg);
-          FLastRaster = bitmap.Image();
-          FLastJpeg.assign(static_cast<const char*>(jpeg.Memory()), size_t(jpeg.Size()));
-        } else {
+        if (!key.empty() && key == FLastRasterKey) {
           jpeg.WriteBuffer(FLastJpeg.data(), LongInt(FLastJpeg.size()));
+        } else {
+          // Drawn in the canvas's own 32-bit pixels (a 24-bit bitmap is
+          // turned into them to be drawn on anyway); the JPEG takes their
+          // colours.
+          TBitmap bitmap;
+          bitmap.SetSize(width, height);
+          try {
+            view->Draw(bitmap.Canvas(), s, s, -Round((view->AbsLeft() - dx) * s),
+                       -Round((view->AbsTop() - dy) * s));
+          } catch (const std::exception&) {
+            // What the object drew before failing stays in the picture.
+          }
+          if (!SameRaster(bitmap.Image(), FLastRaster)) {
+            EncodeJpeg(&bitmap, 90, &jpeg);
+            FLastRaster = bitmap.Image();
+            FLastJpeg.assign(static_cast<const char*>(jpeg.Memory()), size_t(jpeg.Size()));
+          } else {
+            jpeg.WriteBuffer(FLastJpeg.data(), LongInt(FLastJpeg.size()));
+          }
+          FLastRasterKey = key;
         }
         std::array<Byte, 16> digest{};
         TCryptoMD5 md5;
         md5.UpdateFromStream(&jpeg);
         md5.GetDigest(digest.data(), 16);
         Integer resource = -1;
-        WriteImageObject(&jpeg, bitmap.Width(), bitmap.Height(), digest, resource);
+        WriteImageObject(&jpeg, width, height, digest, resource);
         FPageImages.push_back(resource);
         ContentLine("q");
         ContentLine(PdfNumber(realW * 0.75L) + " 0 0 " + PdfNumber(realH * 0.75L) + " " +

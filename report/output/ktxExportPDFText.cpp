@@ -185,6 +185,10 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
   if (cs != 0)
     ContentLine(PdfNumber(cs) + " Tc");
   const Extended underlineOffset = size * 0.12L, strikeOffset = size * 0.28L;
+  // The part of a line's height above its base line.
+  const Extended lineAscent = pdfFont->Metrics() && pdfFont->Metrics()->LineAscent > 0
+                                  ? pdfFont->Metrics()->LineAscent / 1000.0L
+                                  : 0.9L;
   // Lines are measured without the paragraph gap.
   layout->SetSpacing(0, memo->CharSpacing, memo->LineSpacing);
 
@@ -197,15 +201,20 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     const Extended w = layout->SingleLineWidth(line);
     Extended x, y;
     if (rotation <= 0) {
-      const Extended sLeft = left + memo->GapX + size * 0.01L + memo->GapX / 2 + pg;
-      const Extended v = w1 - 2 * memo->GapX - pg;
-      Extended x0 = sLeft;
+      // Lines are placed in the rectangle they were laid out in, as the
+      // screen draws them: their box between the gaps, each line's top a
+      // line step below the one before and its base line the font's ascent
+      // below that, so that neither the first letters nor the last line's
+      // descenders reach the frame.
+      const Extended textLeft = rect.Left, textRight = rect.Right - 1;
+      Extended x0 = textLeft + pg;
       if (memo->HAlign == haRight)
-        x0 = sLeft + v - w;
+        x0 = textRight - w;
       else if (memo->HAlign == haCenter)
-        x0 = sLeft + (v - w) / 2;
+        x0 = textLeft + (textRight - textLeft - w) / 2;
       x = PdfX(x0) + shiftRight;
-      const Extended p = top + memo->GapY - size * 0.1L, q = h1 - 2 * memo->GapY;
+      const Extended ascent = (lh - memo->LineSpacing) * lineAscent;
+      const Extended p = rect.Top - lh + ascent, q = rect.Bottom - 1 - rect.Top;
       Extended y0 = p + (i + 1) * lh;
       if (memo->VAlign == vaBottom)
         y0 = p + q - (count - i - 1) * lh;

@@ -61,6 +61,11 @@ class TktxRTFExport : public TktxCustomExportFilter {
   void WriteRtfSection(Integer pageIndex);
   void WriteRtfPass(Integer pass, Integer& pageIndex);
   void WriteRtfRow(Integer row, Integer pass, Integer pageIndex);
+  void PlanRowHeights(Integer pass);
+  void TakeSlackFromSpacerRows(const std::vector<Integer>& rows, Int64 room);
+  Int64 RowGrowth(Integer row, Integer pass, Extended rowFactor) const;
+  Int64 TextHeightNeeded(const TktxIEMObject* obj, Extended rowFactor) const;
+  Int64 BlankLineHeight(const TktxIEMObject* obj) const;
   bool TakesPart(const TktxIEMObject* obj, Integer pass) const;
   AnsiString CellDefinition(const TktxIEMObject* obj, Integer dy, Extended rowEdge);
   AnsiString RtfCellBorders(const TktxIEMStyle* style);
@@ -81,6 +86,13 @@ class TktxRTFExport : public TktxCustomExportFilter {
   // While the document is written.
   TStream* FOut = nullptr;
   Extended FRowFactor = 15;
+  // The height of each matrix row in the pass being written, in twips,
+  // and whether it is written exact ("\\trrh-") whatever AutoSize says.
+  struct TRowHeight {
+    Int64 Twips = 0;
+    bool Exact = false;
+  };
+  std::vector<TRowHeight> FRowHeights;
 };
 
 // Text routines of the RTF writer.

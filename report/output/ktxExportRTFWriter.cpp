@@ -43,6 +43,21 @@ std::string StreamBytes(TMemoryStream& stream) {
   return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
+// A paragraph's space before and its exact line spacing, in twips, with
+// the row factor in force.
+Int64 SpaceBefore(const TktxIEMStyle* style, Extended rowFactor) {
+  const Extended k = style->GapY + style->LineSpacing - 1;
+  return k > 0 ? Round(k * rowFactor) : 0;
+}
+
+Int64 ExactLineSpacing(const TktxIEMStyle* style, Extended rowFactor) {
+  return Round((Extended(style->Font->Size()) * 96 / 72 + style->LineSpacing) * rowFactor * 0.98);
+}
+
+// What a row of minimum height grows by beyond its text: the borders of
+// its cells, above and below, at the widths the book's forms use.
+constexpr Int64 kRtfBorderAllowance = 60;
+
 bool IsBlank(const WideString& text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c <= u' '; });
 }
@@ -320,13 +335,16 @@ void TktxRTFExport::WriteRtfPass(Integer pass, Integer& pageIndex) {
     WriteRtfLine("{\\footer ");
   if (FMatrix->PageCount() == 1)
     FRowFactor = 14.5;
+  PlanRowHeights(pass);
   for (Integer r = 0; r <= FMatrix->RowCount() - 2; ++r) {
     // A cancelled export still closes its groups: the file stays readable.
     if (ExportProgressCancelled(FProgress.get()))
       break;
     if (pass == 1 && ExportPageBreaks && pageIndex < FMatrix->PageCount() &&
         FMatrix->PageBreakAt(pageIndex) <= FMatrix->RowTop(r)) {
-      WriteRtfLine("\\pard\\sect");
+      // The paragraph that ends the section is one point high, so that a
+      // page filled by its table to the last row keeps it on its sheet.
+      WriteRtfLine("\\pard\\plain\\fs2\\sl-20\\slmult0\\sect");
       ++pageIndex;
       if (pageIndex < FMatrix->PageCount()) {
         WriteRtfSection(pageIndex);
@@ -345,6 +363,145 @@ void TktxRTFExport::WriteRtfPass(Integer pass, Integer& pageIndex) {
     WriteRtfLine("}");
 }
 
+// Row heights of a pass. A row of minimum height (AutoSize) grows in a word
+// processor by its cells' borders and wherever a cell's text needs more
+// room than the report gave it, and a page whose rows fill it to the last
+// twip then pushes its last rows onto a sheet of their own. So on a page
+// only the rows whose text needs more room keep a minimum height (their
+// growth worked out from their lines and line spacing); every other row is
+// exact, as the report laid it out, and the growth, less the page's spare
+// room, is taken from the page's spacer rows: the page stays one sheet.
+void TktxRTFExport::PlanRowHeights(Integer pass) {
+  const Integer rows = std::max<Integer>(FMatrix->RowCount() - 1, 0);
+  FRowHeights.assign(size_t(rows), TRowHeight{});
+  Integer pageIndex = 0;
+  Extended factor = FRowFactor;
+  std::vector<Integer> pageRows;
+  const auto finishPage = [&] {
+    if (pageRows.empty() || !AutoSize || pass != 1 || !ExportPageBreaks ||
+        pageIndex >= FMatrix->PageCount())
+      return;
+    // The one-point paragraph that opens every section after the first.
+    Int64 room = pageIndex > 0 ? -20 : 0;
+    room += Round(FMatrix->PageHeightAt(pageIndex) * 15.02) -
+            Round(FMatrix->PageTopMarginAt(pageIndex) * 56.48) -
+            Round(FMatrix->PageBottomMarginAt(pageIndex) * 56.48);
+    for (Integer r : pageRows) {
+      room -= FRowHeights[size_t(r)].Twips;
+      const Int64 growth = RowGrowth(r, pass, factor);
+      if (growth > 0)
+        room -= growth + kRtfBorderAllowance;
+      else
+        FRowHeights[size_t(r)].Exact = true;
+    }
+    if (room < 0)
+      TakeSlackFromSpacerRows(pageRows, -room);
+  };
+  for (Integer r = 0; r < rows; ++r) {
+    if (pass == 1 && ExportPageBreaks && pageIndex < FMatrix->PageCount() &&
+        FMatrix->PageBreakAt(pageIndex) <= FMatrix->RowTop(r)) {
+      finishPage();
+      pageRows.clear();
+      ++pageIndex;
+      if (pageIndex == FMatrix->PageCount() - 1)
+        factor = 14.5;
+      continue;
+    }
+    FRowHeights[size_t(r)].Twips = Round((FMatrix->RowTop(r + 1) - FMatrix->RowTop(r)) * factor);
+    pageRows.push_back(r);
+  }
+  finishPage();
+}
+
+// How much more than the row's height (and the rows above it that its
+// cells span) the text of the cells ending in the row needs; a rich text,
+// whose height is not known here, counts as a line of its font.
+Int64 TktxRTFExport::RowGrowth(Integer row, Integer pass, Extended rowFactor) const {
+  Int64 growth = 0;
+  for (Integer c = 0; c <= FMatrix->ColumnCount() - 2; ++c) {
+    const Integer k = FMatrix->CellAt(c, row);
+    if (k == -1)
+      continue;
+    Integer x, y, dx, dy;
+    FMatrix->PlacementOf(k, x, y, dx, dy);
+    const TktxIEMObject* obj = FMatrix->ObjectByIndex(k);
+    if (y + std::max<Integer>(dy, 1) - 1 != row || !TakesPart(obj, pass) || !obj->HasText)
+      continue;
+    Int64 given = 0;
+    for (Integer r = y; r <= row; ++r)
+      given += FRowHeights[size_t(r)].Twips;
+    const Int64 needed =
+        obj->HasRichText ? given + BlankLineHeight(obj) : TextHeightNeeded(obj, rowFactor);
+    growth = std::max(growth, needed - given);
+  }
+  return growth;
+}
+
+// Shortens the page's spacer rows, the tallest first, by `needed` twips in
+// all (as far as they go), each down to the line its empty cells need.
+void TktxRTFExport::TakeSlackFromSpacerRows(const std::vector<Integer>& rows, Int64 needed) {
+  struct TSpacer {
+    Integer Row;
+    Int64 Spare;
+  };
+  std::vector<TSpacer> spacers;
+  for (Integer r : rows) {
+    Int64 least = 20;
+    bool spacer = true;
+    for (Integer c = 0; c <= FMatrix->ColumnCount() - 2 && spacer; ++c) {
+      const Integer k = FMatrix->CellAt(c, r);
+      if (k == -1)
+        continue;
+      const TktxIEMObject* obj = FMatrix->ObjectByIndex(k);
+      if (!obj->HasText || obj->HasRichText ||
+          !IsBlank(DropTrailingLineBreak(obj->Lines->Text()))) {
+        spacer = false;
+        break;
+      }
+      Integer x, y, dx, dy;
+      FMatrix->PlacementOf(k, x, y, dx, dy);
+      if (y == r && dy <= 1)
+        least = std::max(least, BlankLineHeight(obj));
+    }
+    const Int64 spare = FRowHeights[size_t(r)].Twips - least;
+    if (spacer && spare > 0)
+      spacers.push_back({r, spare});
+  }
+  std::stable_sort(spacers.begin(), spacers.end(),
+                   [](const TSpacer& a, const TSpacer& b) { return a.Spare > b.Spare; });
+  for (const TSpacer& spacer : spacers) {
+    if (needed <= 0)
+      break;
+    const Int64 cut = std::min(needed, spacer.Spare);
+    FRowHeights[size_t(spacer.Row)].Twips -= cut;
+    FRowHeights[size_t(spacer.Row)].Exact = true;
+    needed -= cut;
+  }
+}
+
+// The height a text cell's paragraph takes in a word processor: its space
+// before and its lines at their exact spacing, or one line of its font
+// when it is blank.
+Int64 TktxRTFExport::TextHeightNeeded(const TktxIEMObject* obj, Extended rowFactor) const {
+  const TktxIEMStyle* style = obj->StyleRef;
+  if (!style)
+    return 0;
+  const WideString text = DropTrailingLineBreak(obj->Lines->Text());
+  if (IsBlank(text))
+    return BlankLineHeight(obj);
+  Int64 lines = 1;
+  for (size_t at = 0; (at = text.find(u"\r\n", at)) != WideString::npos; at += 2)
+    ++lines;
+  return SpaceBefore(style, rowFactor) + lines * ExactLineSpacing(style, rowFactor);
+}
+
+// One line of the cell's font with the word processor's single spacing
+// (the font's height and a little more).
+Int64 TktxRTFExport::BlankLineHeight(const TktxIEMObject* obj) const {
+  const TktxIEMStyle* style = obj->StyleRef;
+  return style ? Round(Extended(style->Font->Size()) * 20 * 1.15) : 0;
+}
+
 bool TktxRTFExport::TakesPart(const TktxIEMObject* obj, Integer pass) const {
   switch (pass) {
     case 3:
@@ -357,8 +514,10 @@ bool TktxRTFExport::TakesPart(const TktxIEMObject* obj, Integer pass) const {
 }
 
 void TktxRTFExport::WriteRtfRow(Integer row, Integer pass, Integer pageIndex) {
-  const Int64 h = Round((FMatrix->RowTop(row + 1) - FMatrix->RowTop(row)) * FRowFactor);
-  AnsiString definition = (AutoSize ? "\\trrh" : "\\trrh-") + RtfStr(h) + "\\trgaph15";
+  const TRowHeight& height = FRowHeights[size_t(row)];
+  const Int64 h = height.Twips;
+  AnsiString definition =
+      (AutoSize && !height.Exact ? "\\trrh" : "\\trrh-") + RtfStr(h) + "\\trgaph15";
   // Matrix columns are measured from the paper's edge, so the row starts
   // where the left margin ends. The first column is the strip left of the
   // first object only when that strip is wider than the position tolerance;
@@ -441,14 +600,11 @@ AnsiString TktxRTFExport::FontPart(const TktxIEMStyle* style) {
 
 AnsiString TktxRTFExport::ParagraphPart(const TktxIEMStyle* style) const {
   const Int64 cs = Round(style->CharSpacing * 15);
-  const Extended k = style->GapY + style->LineSpacing - 1;
-  const Int64 sb = k > 0 ? Round(k * FRowFactor) : 0;
-  AnsiString part = "\\sb" + RtfStr(sb) + "\\li" + RtfStr(Round(style->GapX / 2 * 15.05)) + "\\fi" +
+  AnsiString part = "\\sb" + RtfStr(SpaceBefore(style, FRowFactor)) + "\\li" +
+                    RtfStr(Round(style->GapX / 2 * 15.05)) + "\\fi" +
                     RtfStr(Round(style->ParagraphGap * 15.05)) + "\\expnd" + RtfStr(cs / 5) +
                     "\\expndtw" + RtfStr(cs) + "\\sl-" +
-                    RtfStr(Round((Extended(style->Font->Size()) * 96 / 72 + style->LineSpacing) *
-                                 FRowFactor * 0.98)) +
-                    "\\slmult0";
+                    RtfStr(ExactLineSpacing(style, FRowFactor)) + "\\slmult0";
   if (style->WordBreak)
     part += "\\hyphauto1\\hyphcaps1";
   return part;

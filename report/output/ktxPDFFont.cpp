@@ -109,6 +109,7 @@ TktxPDFFontMetrics ReadMetrics(FT_Face face) {
     m.Ascent = s(os2->sTypoAscender);
     m.Descent = s(os2->sTypoDescender);
     m.Height = s(os2->usWinAscent + os2->usWinDescent);
+    m.LineAscent = s(os2->usWinAscent);
     m.Weight = os2->usWeightClass;
     m.AveCharWidth = s(os2->xAvgCharWidth);
     if (os2->version >= 2)
@@ -117,6 +118,7 @@ TktxPDFFontMetrics ReadMetrics(FT_Face face) {
     m.Ascent = s(face->ascender);
     m.Descent = s(face->descender);
     m.Height = s(face->ascender - face->descender);
+    m.LineAscent = s(face->ascender);
     m.Weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
   }
   m.InternalLeading = m.Height - 1000;

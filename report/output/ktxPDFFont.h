@@ -27,6 +27,9 @@ struct TktxPDFFontMetrics {
   Integer ItalicAngle = 0;
   Integer Ascent = 0;
   Integer Descent = 0;  // negative below the base line
+  // How far the font's glyphs reach above the base line in a line of text
+  // (the top of a line to its base line).
+  Integer LineAscent = 0;
   Integer InternalLeading = 0;
   Integer Height = 0;
   Integer Weight = 0;

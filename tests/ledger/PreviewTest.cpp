@@ -369,3 +369,35 @@ TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
 }
 
 }  // namespace
+
+// A book exported to Word and printed by a word processor takes one sheet
+// per page of the preview: the file, opened by the office suite and printed
+// to PDF, has as many pages as the preview. Rows are filled to the page's
+// last twip, and the title's lines need a little more than their row.
+TEST_F(PreviewTest, ABookExportedToWordPrintsEachPageOnOneSheet) {
+  REQUIRE_TOOLS("soffice", "pdfinfo");
+  SetOrdProp(QZDm->FindComponent("ktxRTF"), "OpenAfterExport", 0);
+  DialogSayer dialogs;
+  for (const TBookKind kind : {TBookKind::IncomeExpense, TBookKind::Income}) {
+    SCOPED_TRACE(int(kind));
+    Integer pageCount = 0;
+    ModalWatcher<TPreview_fm> watcher(
+        [&](TPreview_fm* form) {
+          pageCount = QZDm->ktxReport->PreviewPages()->GetCount();
+          UserKey(Qt::Key_W, Qt::AltModifier);
+          form->aEsc->Execute();
+        },
+        Prepared);
+    const std::string file = folder->File("temp/report.doc");
+    QFile::remove(QString::fromStdString(file));
+    ShowBookReport(kind, "2024", "1002");
+    ASSERT_EQ(1, watcher.Count()) << (dialogs.Lines.empty() ? "" : dialogs.Lines[0].c_str());
+    ASSERT_GT(pageCount, 1);
+    const std::string pdf = OfficeConvert(folder->File("temp"), "report.doc", "pdf", "pdf");
+    const TCommandOutput info = RunCommand("pdfinfo '" + pdf + "'");
+    std::smatch pages;
+    ASSERT_TRUE(std::regex_search(info.Text, pages, std::regex("Pages: *([0-9]+)"))) << info.Text;
+    EXPECT_EQ(std::to_string(pageCount), pages[1].str());
+  }
+  SetOrdProp(QZDm->FindComponent("ktxRTF"), "OpenAfterExport", 1);
+}

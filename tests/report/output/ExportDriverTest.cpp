@@ -92,7 +92,7 @@ TEST_F(ExportDriverTest, RtfPutsThePageHeaderIntoTheDocumentHeader) {
   ASSERT_TRUE(Store->Export(&filter));
   const AnsiString rtf = out.DataString();
   EXPECT_NE(AnsiString::npos, rtf.find("{\\title \\u1050\\'3f"));
-  EXPECT_EQ(2u, Count(rtf, "\\pard\\sect"));
+  EXPECT_EQ(2u, Count(rtf, "\\sect\r\n"));
   const size_t header = rtf.find("{\\header ");
   ASSERT_NE(AnsiString::npos, header);
   EXPECT_LT(header, rtf.find(EncodeRtfText(u"Книга учета доходов")));

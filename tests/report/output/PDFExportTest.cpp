@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <regex>
 #include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
@@ -383,16 +384,16 @@ TEST(PDFExportText, PlacementAndDecoration) {
   } cases[] = {
       {"left aligned, clipped to the frame",
        [](TktxMemoView*) {},
-       {"q\r\n29.75 781.00 301.50 31.50 re\r\nW\r\nn\r\n", "/F0 12 Tf\r\n0 0 0 rg\r\nBT\r\n32.84 "},
+       {"q\r\n29.75 781.00 301.50 31.50 re\r\nW\r\nn\r\n", "/F0 12 Tf\r\n0 0 0 rg\r\nBT\r\n32.00 "},
        {" cm\r\n", " Tc\r\n", "Tr"}},
       // The rule under a right-aligned line ends at the text area's right
-      // edge: 4 pixels of shadow width and the gaps before the object's.
+      // edge, the gap before the object's.
       {"right aligned and underlined",
        [](TktxMemoView* m) {
          m->HAlign = haRight;
          m->Font()->SetStyle({fsUnderline});
        },
-       {"0.96 w\r\n", "\r\n326.84 "},
+       {"0.96 w\r\n", "\r\n329.00 "},
        {}},
       {"rotated a quarter turn",
        [](TktxMemoView* m) { m->SetRotation(90); },
@@ -443,6 +444,60 @@ TEST(PDFExportText, PlacementAndDecoration) {
     for (const std::string& text : c.Absent)
       EXPECT_EQ(std::string::npos, content.find(text)) << c.Name << ": " << text;
   }
+}
+
+// A framed text of lines that wrap, as tall as the report makes it, keeps
+// its letters clear of the frame's rules in every alignment: the tops of
+// the capitals below the top rule, the descenders of the last line ("Д")
+// above the bottom one, the lines between the side rules.
+TEST(PDFExportText, LinesStayClearOfTheFrame) {
+  const Extended kClear = 0.5;  // points between a letter and a rule's inside
+  for (const TktxHAlign h : {haLeft, haCenter, haRight})
+    for (const TktxVAlign v : {vaTop, vaCenter, vaBottom}) {
+      SCOPED_TRACE(int(h) * 10 + int(v));
+      Extended width = 0, height = 0;
+      const std::string content = ExportedText([&](TktxMemoView* m) {
+        m->SetText(u"ИП Дельтова Д.Д., ООО Дельта-Д, ИП Дельтова Д.Д.");
+        m->SetWidth(150);
+        m->WordWrap = true;
+        m->HAlign = h;
+        m->VAlign = v;
+        m->Frame()->Typ = {ftLeft, ftTop, ftRight, ftBottom};
+        m->Font()->SetStyle({fsUnderline});
+        m->Font()->SetSize(8);
+        m->SetHeight(m->CalcHeight());
+        width = m->Width();
+        height = m->Height();
+      });
+      // The rules' insides, in points, from the clip around the frame.
+      std::smatch found;
+      ASSERT_TRUE(std::regex_search(content, found,
+                                    std::regex("([0-9.]+) ([0-9.]+) [0-9.]+ [0-9.]+ re\r\nW")));
+      const Extended left = std::stod(found[1]) + 0.75 + 0.375,
+                     bottom = std::stod(found[2]) + 0.75 + 0.375;
+      const Extended right = left + width * 0.75 - 0.75, top = bottom + height * 0.75 - 0.75;
+      std::vector<Extended> baselines;
+      for (auto at = content.cbegin();
+           std::regex_search(at, content.cend(), found, std::regex("([0-9.]+) ([0-9.]+) Td"));
+           at = found.suffix().first)
+        baselines.push_back(std::stod(found[2]));
+      ASSERT_GE(baselines.size(), 2u) << content;
+      const Extended size = 8;
+      EXPECT_LT(baselines.front() + 0.73 * size, top - kClear) << content;
+      EXPECT_GT(baselines.back() - 0.22 * size, bottom + kClear) << content;
+      // The underline of each line (0.64 points thick) runs under the whole
+      // line.
+      size_t rules = 0;
+      for (auto at = content.cbegin();
+           std::regex_search(at, content.cend(), found,
+                             std::regex("0.64 w\r\n([0-9.]+) [0-9.]+ m\r\n([0-9.]+) [0-9.]+ l"));
+           at = found.suffix().first) {
+        ++rules;
+        EXPECT_GT(std::stod(found[1]), left + kClear) << content;
+        EXPECT_LT(std::stod(found[2]), right - kClear) << content;
+      }
+      EXPECT_EQ(baselines.size(), rules);
+    }
 }
 
 TEST(PDFExportText, EmptyLinesKeepTheirPlace) {

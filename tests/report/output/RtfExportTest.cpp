@@ -106,7 +106,8 @@ TEST(RtfExportTest, PagesBecomeSectionsAndTheLastUsesTheShorterRowFactor) {
   }
   TktxRTFExport filter(nullptr);
   const AnsiString rtf = ExportToText(pages, filter);
-  EXPECT_EQ(2u, Count(rtf, "\\pard\\sect"));
+  // The paragraph that ends a section is one point high.
+  EXPECT_EQ(2u, Count(rtf, "\\pard\\plain\\fs2\\sl-20\\slmult0\\sect\r\n"));
   EXPECT_EQ(3u, Count(rtf, "\\pgwsxn11921\\pghsxn16860\\marglsxn565"));
   // Each row definition is written before and after the row's cells.
   EXPECT_EQ(4u, Count(rtf, "\\trrh-300"));
