@@ -27,15 +27,17 @@ void TPreviewNastr::FormShow() {
   TQZBlankForm::FormShow();
   InitCheckBox(cSTR, "L_STR", DataSource, true, false, "+", "-");
   InitCheckBox(cTIT, "L_TIT", DataSource, true, false, "+", "-");
+  cTIT->SetEnabled(cSTR->State() == cbChecked);
 }
 
-// Only the user's click counts: the state the row shows when the card
-// opens, or when a cancel restores it, changes nothing.
+// The title page box is open exactly while the pages are numbered. Only the
+// user's click clears it: the state the row shows when the card opens, or
+// when a cancel restores it, changes no data.
 void TPreviewNastr::cSTRClick(TObject*) {
-  if (!DataSet || (DataSet->State() != dsEdit && DataSet->State() != dsInsert))
-    return;
   const bool numbered = cSTR->State() == cbChecked;
   cTIT->SetEnabled(numbered);
+  if (!DataSet || (DataSet->State() != dsEdit && DataSet->State() != dsInsert))
+    return;
   if (!numbered)
     cTIT->SetChecked(false);
 }

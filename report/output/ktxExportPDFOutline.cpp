@@ -91,7 +91,10 @@ void TktxPDFExport::BuildOutlineTree(TktxPDFOutlineNode* parent, Integer& base) 
     base += 1;
     node->Number = base;
     FOutline->LevelDown(i);
-    BuildOutlineTree(node, base);
+    // The children are numbered from the node's number on; the next sibling
+    // comes after the whole subtree.
+    Integer childBase = base;
+    BuildOutlineTree(node, childBase);
     base += node->CountTree;
     FOutline->LevelUp();
     parent->Count += 1;
@@ -109,7 +112,9 @@ Integer TktxPDFExport::WriteOutline() {
   if (!PageNumbers.empty() && FStore)
     ParsePageRange(PageNumbers, FPageList.get(), FStore->GetCount());
   FOutline->LevelRoot();
+  // The root is the next object written: the entries follow it.
   Integer base = ObjectCount() + 1;
+  root.Number = base;
   BuildOutlineTree(&root, base);
   Integer rootNumber = 0;
   if (root.CountTree >= 1) {

@@ -99,8 +99,10 @@ TEST_F(OrganisationTest, TitlePageCountsOnlyWhilePagesAreNumbered) {
   Dm->qS_OFFIC->Close();
   Dm->qS_OFFIC->Open();
   ModalWatcher<TPreviewNastr> cancel([](TPreviewNastr* c) {
+    EXPECT_FALSE(c->cTIT->Enabled()) << "the title page box is open while pages are not numbered";
     c->cSTR->Toggle();
     c->aCancel->Execute();
+    EXPECT_FALSE(c->cTIT->Enabled()) << "the cancel gave back unnumbered pages";
   });
   Show(PreviewNastr);
   EXPECT_EQ(cancel.Count(), 1);

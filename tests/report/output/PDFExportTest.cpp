@@ -315,6 +315,17 @@ TEST_F(PDFExport, OutlineFollowsTheExportedPages) {
   // Report page 2 is the first exported page: 842.25 - 100 * 0.75.
   EXPECT_NE(std::string::npos, pdf.find("/Dest [3 0 R /XYZ 0 767 0]"));
   EXPECT_NE(std::string::npos, pdf.find("/Dest [5 0 R /XYZ 0 812 0]"));
+  // The entries are numbered in the order they are written: the top-level
+  // ones name the outline object as their parent, and the first section's
+  // next sibling is the object that holds the second.
+  std::smatch root;
+  ASSERT_TRUE(std::regex_search(pdf, root, std::regex("(\\d+) 0 obj\r\n<<\r\n/Type /Outlines")));
+  const int r = std::stoi(root[1]);
+  EXPECT_EQ(2u, CountOf(pdf, "/Parent " + std::to_string(r) + " 0 R"));
+  EXPECT_EQ(1u, CountOf(pdf, "/Parent " + std::to_string(r + 1) + " 0 R"));
+  EXPECT_NE(std::string::npos, pdf.find("/Next " + std::to_string(r + 3) + " 0 R"));
+  EXPECT_NE(std::string::npos, pdf.find(std::to_string(r + 3) + " 0 obj\r\n<<\r\n/Title <" +
+                                        UnicodeHexText(u"Раздел II") + ">"));
 }
 
 TEST_F(PDFExport, OutlineWithoutEntriesWritesNoOutlineObjects) {
