@@ -69,7 +69,8 @@ bool TktxPreviewPages::Export(TktxCustomExportFilter* filter) {
     throw;
   } catch (const Exception& e) {
     result = false;
-    Report->Errors->Add(e.Message());
+    // Only this export's failure is reported, not those of earlier runs.
+    Report->Errors->SetText(e.Message());
     HandleReportError(Report, GetResources()->Get("clErrors") + "\r\n" + Report->Errors->Text());
   }
   return result;

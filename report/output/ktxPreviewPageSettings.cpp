@@ -140,7 +140,8 @@ void TktxPageSettingsForm::FormShow(TObject*) {
   FUpdating = true;
   if (FReport) {
     const auto ini = FReport->GetIniFile();
-    FUnit = ini->ReadInteger("Form.TktxDesignerForm", "Units", 0);
+    // The unit the designer keeps in its own section of the settings.
+    FUnit = ini->ReadInteger("Form4.TktxDesignerForm", "Units", 0);
   }
   const AnsiString unitText = FUnit == 1 ? GetResources()->Get("uInch")
                               : (FUnit == 0 || FUnit == 2 || FUnit == 3)

@@ -199,6 +199,11 @@ TEST(PageExport, TerminationAndFailures) {
   EXPECT_FALSE(book.Store->Export(&failing));
   EXPECT_NE(AnsiString::npos, failing.Log.find("]0;finish;"));
   EXPECT_GE(book.Report.Errors->IndexOf("Диск переполнен"_a), 0);
+  // A second failure reports itself alone.
+  TRecordingFilter refused;
+  refused.OnObject = [&](TktxComponent*) { throw Exception("Нет доступа к файлу"_a); };
+  EXPECT_FALSE(book.Store->Export(&refused));
+  EXPECT_EQ("Нет доступа к файлу"_a, Trim(book.Report.Errors->Text()));
 }
 
 // An export from a preview locks it and writes the pages it shows: the

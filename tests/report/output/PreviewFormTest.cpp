@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QString>
@@ -141,6 +143,25 @@ TEST(PageSettings, UnitsAndCustomPaper) {
   EXPECT_EQ(poLandscape, page.Orientation());
   EXPECT_NEAR(200, page.PaperWidth, 1e-6);
   EXPECT_NEAR(100, page.PaperHeight, 1e-6);
+}
+
+TEST(PageSettings, TheUnitIsTheOneTheDesignerKeeps) {
+  QTemporaryDir dir;
+  TktxReport report(nullptr);
+  report.IniFile = AnsiString(dir.filePath("orvek.ini").toStdString());
+  report.GetIniFile()->WriteInteger("Form4.TktxDesignerForm", "Units", 1);
+  TktxReportPage page(nullptr);
+  page.SetPaperSize(9);
+  std::unique_ptr<TktxPageSettingsForm> form(new TktxPageSettingsForm(nullptr, &page, &report));
+  const TNotifyEvent show = form->OnShow;
+  AnsiString unit;
+  form->OnShow = [&](TObject* sender) {
+    show(sender);
+    unit = form->UnitL1->Caption();
+    PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+  };
+  form->ShowModal();
+  EXPECT_EQ("in", unit) << "the unit chosen in the designer is not the dialog's";
 }
 
 TEST(PasswordForm, ConfirmedTextIsTheAnswer) {
