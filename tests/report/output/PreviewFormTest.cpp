@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <QCoreApplication>
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
