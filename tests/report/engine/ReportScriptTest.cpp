@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "script/Script.h"
 #include "tests/report/engine/EngineSupport.h"
@@ -46,6 +47,32 @@ TEST_F(ReportScript, HandlersReachObjectsTheEngineAndTheOutline) {
   EXPECT_EQ(1, Pages->OutlineItems[0].Page);
   EXPECT_EQ(0, Pages->OutlineItems[0].Top) << "at the top of the new sheet";
   EXPECT_EQ(Variant(4), Report.Variables.GetVariable("Последняя"_a));
+}
+
+TEST_F(ReportScript, ABandPrintedAgainOnTheNextSheetTellsItsScriptSo) {
+  Page->SetPaperHeight(60);  // seven rows of 20 a sheet
+  TTableData table{{"Клиент"_a}, {}};
+  for (Integer i = 0; i < 9; ++i)
+    table.Rows.push_back({Variant("АЛЬФА"_a)});
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(AddData("Книга"_a, table));
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Client", "[Книга.\"Клиент\"]")->SuppressRepeated = true;
+  SetScript(
+      "var Seconds: Integer;\n"
+      "procedure RowsBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  if Engine.SecondScriptCall then Seconds := Seconds + 1;\n"
+      "  Report.Variables['Повторные'] := Seconds;\n"
+      "end;\n"
+      "begin\n"
+      "  Seconds := 0;\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ(Variant(1), Report.Variables.GetVariable("Повторные"_a))
+      << "the run at the top of the second sheet is the record's second";
+  EXPECT_FALSE(Report.Engine()->SecondScriptCall);
 }
 
 TEST_F(ReportScript, DatePartsCalcAndStopReport) {
