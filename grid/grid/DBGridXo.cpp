@@ -409,6 +409,30 @@ void TCustomDBGridXo::FooterFontChanged() {
     LayoutChanged();
 }
 
+// The columns and the grouping read the grid's font whenever they are
+// asked; the empty-data notice keeps a copy of it.
+void TCustomDBGridXo::GridFontChanged() {
+  if (!FColumns || !FEmptyDataInfo)
+    return;
+  BeginUpdate();
+  TryFinally([&] { FEmptyDataInfo->RefreshDefaultFont(); }, [&] { EndUpdate(); });
+}
+
+// The title and footer fonts follow the parent's font with the grid's own.
+void TCustomDBGridXo::ParentFontChanged() {
+  if (!ParentFont())
+    return;
+  {
+    TFlagSetter copying(FCopyingTitleFont);
+    FTitleFont->Assign(Font());
+  }
+  {
+    TFlagSetter copying(FCopyingFooterFont);
+    FFooterFont->Assign(Font());
+  }
+  LayoutChanged();
+}
+
 void TCustomDBGridXo::FlatChanged() {
   // The flat look paints its own border.
   if (HandleAllocated())

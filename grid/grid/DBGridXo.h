@@ -340,11 +340,14 @@ class TSTColumnFilterXo : public TPersistent {
   // The display field of the list dataset: the one set, else the lookup
   // field's LookupResultField.
   AnsiString ListField() const;
-  void SetListField(const AnsiString& value) { FListField = value; }
+  void SetListField(const AnsiString& value);
   TDataSource* ListSource() const { return FListSource; }
-  void SetListSource(TDataSource* value) { FListSource = value; }
+  void SetListSource(TDataSource* value);
   // The list dataset: ListSource's, else the lookup field's.
   TDataSet* GetListDataSet() const;
+  // The distinct values of ListField (else of the column's field) in the
+  // list source's dataset.
+  std::unique_ptr<IMemTableDataFieldValueListXo> CreateValueList() const;
   // The condition exactly as typed.
   const AnsiString& FilterText() const { return FFilterText; }
   const Variant& KeyValue() const { return FKeyValue; }
@@ -632,6 +635,12 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   bool ShowImageAndText() const { return FShowImageAndText; }
   void SetShowImageAndText(bool value);
   TSTColumnFilterXo* STFilter() const { return FSTFilter.get(); }
+  // The distinct values the title filter's list offers, kept from their
+  // first use until the field or the list source changes.
+  IMemTableDataFieldValueListXo* ValueList() const { return FValueList.get(); }
+  void SetValueList(std::unique_ptr<IMemTableDataFieldValueListXo> value) {
+    FValueList = std::move(value);
+  }
   Integer Tag() const { return FTag; }
   void SetTag(Integer value) { FTag = value; }
   bool TextEditing() const;
@@ -794,6 +803,7 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   bool FCopyingFont = false;
   std::unique_ptr<TColumnTitleXo> FTitle;
   std::unique_ptr<TSTColumnFilterXo> FSTFilter;
+  std::unique_ptr<IMemTableDataFieldValueListXo> FValueList;
   mutable std::unique_ptr<TStringList> FKeyList;
   mutable std::unique_ptr<TStringList> FPickList;
   TAlignment FAlignment = taLeftJustify;
@@ -1748,6 +1758,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void FillFilterList(TSTColumnFilterXo* filter, TStrings* items, Integer& width,
                       TPopupListboxXo* list);
   virtual void DefaultFillFilterList(TSTColumnFilterXo* filter, TStrings* items);
+  // The grid's value-list provider: the distinct values of a column's
+  // field in the grid's dataset.
+  virtual std::unique_ptr<IMemTableDataFieldValueListXo> CreateFieldValueList(TColumnXo* column);
   std::function<void(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items, bool& processed)>
       OnFillSTFilterListValues;
   // The list that drops down from a column title.
@@ -1779,6 +1792,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The grid rows the dragged records come from and would land at.
   Integer DragSourceRow() const { return FDragSourceRow; }
   Integer DragTargetRow() const { return FDragTargetRow; }
+  // The tree levels of the dragged records and of their landing place (-1
+  // outside the tree view).
+  Integer DragSourceLevel() const { return FDragSourceLevel; }
+  Integer DragTargetLevel() const { return FDragTargetLevel; }
 
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
@@ -1828,6 +1845,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void AutoFitColumnWidths();
   // The tree view of a dataset that offers it: 18 pixels a level of the
   // current record in the first visible column, lines and expand boxes.
+  static constexpr Integer TreeLevelWidth = 18;
   IMemTableXo* TreeMemTable() const;
   bool IsTreeView() const;
   Integer GetTreeAreaWidth() const;
@@ -2033,6 +2051,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void Dispatch(TMessage& message) override;
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+  void MemTableWheel(bool down, TShiftState shift);
   void TimedScroll(TGridScrollDirectionXo direction) override;
   void ScrollDataByInfo(Integer dx, Integer dy, const TGridDrawInfoXo& drawInfo) override;
   void TopLeftChanged() override;
@@ -2157,6 +2176,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Options
   void SyncColumnResizeOptions(TDBGridOptions newOptions, TDBGridXoOptions newOptionsXo);
   void TitleFontChanged();
+  void GridFontChanged();
+  void ParentFontChanged();
   void FooterFontChanged();
   // Layout steps
   void RemoveMixedDefaultColumns();
@@ -2541,7 +2562,11 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FFilterClickTime = 0;
 
   // Record drag and drop
-  void ShowDragMarker(Integer row);
+  void ShowDragMarker(Integer row, Integer level);
+  // The target row of a drag move and the scrolling beyond the drawn rows;
+  // -1 when nothing changes.
+  Integer BufferDragTarget(TPoint point, Integer row);
+  Integer MemTableDragTarget(TPoint point, Integer row);
   Integer FDragSourceRow = -1;
   Integer FDragTargetRow = -1;
   TBookmarkStr FDragBookmark;

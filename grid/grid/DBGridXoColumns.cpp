@@ -436,6 +436,7 @@ void TColumnXo::SetFieldName(const AnsiString& value) {
   if (dataSet && !grid->IsLoading() && !value.empty())
     field = dataSet->FindField(value);
   FFieldName = value;
+  FValueList.reset();
   SetField(field);
   FAutoFitBaseWidth = Width();
   Changed(false);

@@ -322,6 +322,19 @@ void TCustomDBGridXo::Dispatch(TMessage& message) {
       }
       TCustomGridXo::Dispatch(message);
       return;
+    case CM_FONTCHANGED:
+      TCustomGridXo::Dispatch(message);
+      GridFontChanged();
+      return;
+    case CM_PARENTFONTCHANGED:
+      TCustomGridXo::Dispatch(message);
+      ParentFontChanged();
+      return;
+    case CM_PARENTCOLORCHANGED:
+      TCustomGridXo::Dispatch(message);
+      if (ParentColor())
+        SetFooterColor(Color());
+      return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       // Whole selected rows show the focus in their every cell.
@@ -449,16 +462,50 @@ void TCustomDBGridXo::WMSize(TMessage& message) {
   UpdateHorzExtScrollBar();
 }
 
-bool TCustomDBGridXo::DoMouseWheelDown(TShiftState, TPoint) {
-  if (FDataLink->Active())
+bool TCustomDBGridXo::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+  if (!FDataLink->Active())
+    return true;
+  if (!IsMemTableScrolling())
     MoveBy(1);
+  else if (!TCustomControl::DoMouseWheelDown(shift, mousePos))
+    MemTableWheel(true, shift);
   return true;
 }
 
-bool TCustomDBGridXo::DoMouseWheelUp(TShiftState, TPoint) {
-  if (FDataLink->Active())
+bool TCustomDBGridXo::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+  if (!FDataLink->Active())
+    return true;
+  if (!IsMemTableScrolling())
     MoveBy(-1);
+  else if (!TCustomControl::DoMouseWheelUp(shift, mousePos))
+    MemTableWheel(false, shift);
   return true;
+}
+
+// The wheel scrolls the grid's own rows; Shift moves the record instead,
+// Ctrl scrolls by a page.
+void TCustomDBGridXo::MemTableWheel(bool down, TShiftState shift) {
+  const Integer sign = down ? 1 : -1;
+  const bool shifted = shift.Contains(ssShift);
+  const bool ctrl = shift.Contains(ssCtrl);
+  if (shifted && ctrl) {
+    MoveBy(sign * GetVisibleDataRowCount());
+  } else if (shifted) {
+    if (down)
+      FDataLink->DataSet()->Next();
+    else
+      FDataLink->DataSet()->Prior();
+  } else if (ctrl) {
+    const Integer page = GetVisibleDataRowCount();
+    const Integer belowPage = RowCount() - (TopRow() + page);
+    if (down && belowPage < page)
+      FMemTable->RequestRows(page - belowPage);
+    SetTopRowClamped(TopRow() + sign * page, false);
+  } else if (FVertScrollBar->SmoothStep()) {
+    WheelScroll(down);
+  } else {
+    SetTopRowClamped(TopRow() + sign, false);
+  }
 }
 
 void TCustomDBGridXo::TimedScroll(TGridScrollDirectionXo direction) {

@@ -158,6 +158,52 @@ TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
   EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNullXo));
 }
 
+// The title list reads a column's values once; another column's condition
+// or a change of the data has them read again.
+TEST_F(GridFilterEditTest, TheTitleListKeepsTheValuesItRead) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(0);
+  auto shownValues = [&] {
+    PressKey('T', {ssCtrl});
+    std::vector<AnsiString> values;
+    EXPECT_TRUE(Grid->TitleFilterListOpen());
+    const TStrings* items = Grid->TitleFilterList()->Items();
+    for (Integer i = 0; i < items->Count(); ++i)
+      if (dynamic_cast<TPopupListboxItemXoData*>(items->Objects(i)))
+        values.push_back(items->Strings(i));
+    PressKey(VK_ESCAPE);
+    return values;
+  };
+  EXPECT_EQ(shownValues().size(), 30u);
+  const Integer reads = Data->GetRecordCalls();
+  EXPECT_EQ(shownValues().size(), 30u);
+  EXPECT_EQ(Data->GetRecordCalls(), reads);
+
+  Column(1)->STFilter()->SetFilterText(">= 28000");
+  EXPECT_EQ(shownValues(), (std::vector<AnsiString>{"Клиент 28"_a, "Клиент 29"_a, "Последний"_a}));
+
+  Data->SetRecNo(29);
+  Data->Edit();
+  Data->FieldByName("NAME")->SetAsString("Клиент 290"_a);
+  Data->Post();
+  EXPECT_EQ(shownValues(), (std::vector<AnsiString>{"Клиент 28"_a, "Клиент 290"_a, "Последний"_a}));
+}
+
+// Without a list source, a key shows as its pick-list text once, even when
+// that text is itself another key.
+TEST_F(GridFilterEditTest, KeysInTheTitleListShowTheirPickTexts) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Column(2)->STFilter()->SetListSource(nullptr);
+  Column(2)->KeyList()->SetText("ромашка\r\nЦветок"_a);
+  Column(2)->PickList()->SetText("Цветок\r\nРастение"_a);
+  Grid->SetSelectedIndex(2);
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  const TStrings* items = Grid->TitleFilterList()->Items();
+  EXPECT_EQ(items->Strings(items->Count() - 1), "Цветок"_a);
+  PressKey(VK_ESCAPE);
+}
+
 QImage PaintedGrid(TCustomDBGridXo* grid) {
   HWND handle = grid->Handle();
   grid->Invalidate();
