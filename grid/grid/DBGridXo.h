@@ -2407,6 +2407,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Moving a panel cell by its title part to another line and place.
   void StartPanelCellMove(Integer x, Integer y);
   void PanelCellMoveMouseMove(TShiftState shift, Integer x, Integer y);
+  // Whether the drag box stays while the grid scrolls under it.
+  bool PanelCellMoveScrolls(const TColumnXo* moved, Integer x);
+  void PanelCellMoveTick();
   void EndPanelCellMove(bool drop);
   TColumnXo* FPanelPressedColumn = nullptr;
   TColumnXo* FPanelCheckColumn = nullptr;
@@ -2414,6 +2417,11 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void PanelCheckCellUp(TShiftState shift, TGridCoord cell, TColumnXo* column);
   TColumnXo* FPanelMoveTarget = nullptr;
   Integer FPanelMoveLine = 0;
+  // The pointer's last X while a panel cell moves, and the way the grid
+  // scrolls under a box beyond the client area (-1, 0, 1).
+  Integer FPanelMoveLastX = 0;
+  Integer FPanelScrollDirection = 0;
+  static constexpr Integer PanelScrollInterval = 60;
   TPoint FPanelDragOffset;
   void EndRowPanelWidthSizing(TColumnXo* column, Integer right, TShiftState shift);
 

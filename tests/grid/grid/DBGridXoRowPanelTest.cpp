@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "DBGridTestSupport.h"
+#include "platform/runtime/Timers.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/UiTestControls.h"
 
@@ -428,6 +429,45 @@ TEST_F(DBGridRowPanelViewTest, CellsMoveByTheirTitles) {
   EXPECT_EQ(Note->PanelCell().Left, Sum->PanelCell().Right + View->GridLineWidth());
   EXPECT_EQ(Note->Index(), 2);
   EXPECT_EQ(View->RowPanel()->Height(), View->CalcDefaultTitleRowHeight());
+}
+
+// A cell's box dragged out of the grid on the side the pointer goes to
+// scrolls the panel under it by half a step every 60 ms, until the box
+// comes back.
+TEST_F(DBGridRowPanelViewTest, ACellDraggedOutOfTheGridScrollsThePanel) {
+  View->SetWidth(240);
+  Application->ProcessMessages();
+  ASSERT_LT(View->ClientWidth(), View->RowPanel()->Width());
+  UseManualTimerClock(true);
+  struct TRestore {
+    ~TRestore() { UseManualTimerClock(false); }
+  } restore;
+  HWND handle = View->Handle();
+  auto mouse = [&](QEvent::Type type, TPoint p) {
+    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(p.X, p.Y));
+    Application->ProcessMessages();
+  };
+  const TRect titles = View->CellRect(View->IndicatorOffset(), 0);
+  const TPoint press{titles.Left + Name->PanelCell().Left + 30, titles.Top + 5};
+  mouse(QEvent::MouseMove, press);
+  mouse(QEvent::MouseButtonPress, press);
+  mouse(QEvent::MouseMove, {press.X + 4, press.Y});
+  ASSERT_TRUE(GridDragBox()->IsShown());
+  ASSERT_EQ(View->LeftColOffset(), 0);
+  mouse(QEvent::MouseMove, {View->ClientWidth() - 10, press.Y});
+  AdvanceTimerClock(59);
+  EXPECT_EQ(View->LeftColOffset(), 0);
+  AdvanceTimerClock(1);
+  const Integer step = View->LeftColOffset();
+  EXPECT_GT(step, 0);
+  AdvanceTimerClock(60);
+  EXPECT_EQ(View->LeftColOffset(), 2 * step);
+  // Back inside, the box moves and the panel stays.
+  mouse(QEvent::MouseMove, {40, press.Y});
+  AdvanceTimerClock(120);
+  EXPECT_EQ(View->LeftColOffset(), 2 * step);
+  mouse(QEvent::MouseButtonRelease, {40, press.Y});
+  EXPECT_FALSE(GridDragBox()->IsShown());
 }
 
 TEST_F(DBGridRowPanelViewTest, CheckBoxCellsToggleOnAReleaseOverThePressedCell) {
