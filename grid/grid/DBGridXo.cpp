@@ -546,6 +546,8 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
         (*FColumns)[i]->FImageList = nullptr;
       if ((*FColumns)[i]->DropDownBox()->ListSource() == component)
         (*FColumns)[i]->DropDownBox()->SetListSource(nullptr);
+      if ((*FColumns)[i]->STFilter()->ListSource() == component)
+        (*FColumns)[i]->STFilter()->SetListSource(nullptr);
     }
   if (FDataLink && component == DataSource()) {
     SetDataSource(nullptr);

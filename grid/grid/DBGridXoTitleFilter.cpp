@@ -143,6 +143,9 @@ void TSTColumnFilterXo::SetListField(const AnsiString& value) {
 void TSTColumnFilterXo::SetListSource(TDataSource* value) {
   FListSource = value;
   FColumn->SetValueList(nullptr);
+  // The grid forgets the source when it goes away.
+  if (value && FColumn->Grid())
+    value->FreeNotification(FColumn->Grid());
 }
 
 std::unique_ptr<IMemTableDataFieldValueListXo> TSTColumnFilterXo::CreateValueList() const {

@@ -189,6 +189,19 @@ TEST_F(GridFilterEditTest, TheTitleListKeepsTheValuesItRead) {
   EXPECT_EQ(shownValues(), (std::vector<AnsiString>{"Клиент 28"_a, "Клиент 290"_a, "Последний"_a}));
 }
 
+// A list source that goes away leaves the column to its own values.
+TEST_F(GridFilterEditTest, AFreedListSourceLeavesTheColumnItsOwnValues) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(2);
+  delete KindsSource;
+  EXPECT_EQ(Column(2)->STFilter()->ListSource(), nullptr);
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  const TStrings* items = Grid->TitleFilterList()->Items();
+  EXPECT_EQ(items->Strings(items->Count() - 1), "ромашка"_a);
+  PressKey(VK_ESCAPE);
+}
+
 // Without a list source, a key shows as its pick-list text once, even when
 // that text is itself another key.
 TEST_F(GridFilterEditTest, KeysInTheTitleListShowTheirPickTexts) {
