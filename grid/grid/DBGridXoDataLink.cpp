@@ -141,6 +141,8 @@ void TCustomDBGridXo::SetDataSource(TDataSource* value) {
 }
 
 void TCustomDBGridXo::LinkActive(bool value) {
+  if (!value && FRowDetailPanel->Shown())
+    FRowDetailPanel->SetShown(false);
   UpdateMemTableInterface();
   if (!value && EditorMode())
     HideEditor();
@@ -165,6 +167,10 @@ void TCustomDBGridXo::DataChanged() {
   // Reading a record for the grouped rows is no change of the data.
   if (!HandleAllocated() || AccessingRowRecord())
     return;
+  // The detail panel belongs to the record it was opened on.
+  if (FRowDetailPanel->Shown() && FDataLink->Active() &&
+      FDataLink->DataSet()->Bookmark() != FDataLink->CurrentBookmark())
+    FRowDetailPanel->SetShown(false);
   const Integer indicatorWidth = GetIndicatorWidth();
   if (indicatorWidth == FIndicatorWidth) {
     UpdateRowCount();
@@ -178,6 +184,12 @@ void TCustomDBGridXo::DataChanged() {
   if (barShown != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths && !IsDesigning())
     DeferLayout();
   UpdateActive();
+  // Records gone from the dataset leave the selection.
+  if (FSelectedRows->Count() > 0 && FDataLink->Active()) {
+    const TDataSetState state = FDataLink->DataSet()->State();
+    if (state != dsEdit && state != dsInsert && state != dsSetKey)
+      FSelectedRows->RemoveInvalid();
+  }
   InvalidateEditor();
   UpdateRowDetailPanel();
   ValidateRect(Handle(), nullptr);

@@ -112,6 +112,16 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   Data->Next();
   EXPECT_FALSE(panel->Shown());
   EXPECT_EQ(hideRequests, 3);
+  // So does a change of the data that makes another record current, and
+  // closing the dataset.
+  panel->SetShown(true);
+  Data->Delete();
+  EXPECT_FALSE(panel->Shown());
+  panel->SetShown(true);
+  Data->Close();
+  EXPECT_FALSE(panel->Shown());
+  EXPECT_FALSE(container->Visible());
+  Data->Open();
 
   // An empty dataset opens it only when the handler allows.
   while (!Data->IsEmpty())
