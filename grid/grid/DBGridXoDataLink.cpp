@@ -150,6 +150,9 @@ void TCustomDBGridXo::LinkActive(bool value) {
   if (IsDestroying())
     return;
   if (FMemTable) {
+    // The reopened table is sorted again as the grouping's markers say.
+    if (IsGroupingWorking())
+      SortMarkingChanged();
     MemTableDataChanged(-1, mtcResetXo, -1);
     UpdateRowCount();
   }
