@@ -315,11 +315,15 @@ void TCustomDBGridXo::SetOddRowColor(TColor value) {
     Invalidate();
 }
 
+// A colour of its own ends the grid's following its parent's colour.
 void TCustomDBGridXo::SetFooterColor(TColor value) {
+  if (!IsLoading())
+    SetParentColor(false);
   if (FFooterColor == value)
     return;
   FFooterColor = value;
-  Invalidate();
+  if (FFooterRowCount > 0)
+    Invalidate();
 }
 
 void TCustomDBGridXo::SetFooterRowCount(Integer value) {

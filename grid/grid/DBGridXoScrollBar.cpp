@@ -332,8 +332,10 @@ void TCustomDBGridXo::Dispatch(TMessage& message) {
       return;
     case CM_PARENTCOLORCHANGED:
       TCustomGridXo::Dispatch(message);
-      if (ParentColor())
-        SetFooterColor(Color());
+      if (ParentColor()) {
+        FFooterColor = Color();
+        Invalidate();
+      }
       return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

@@ -105,6 +105,11 @@ TEST_F(GridOptionsTest, TheParentsFontAndColourReachTitlesAndFooters) {
   Form->SetColor(clInfoBk);
   EXPECT_EQ(Grid->Color(), clInfoBk);
   EXPECT_EQ(Grid->FooterColor(), clInfoBk);
+  // A footer colour of its own ends that.
+  Grid->SetFooterColor(clWindow);
+  EXPECT_FALSE(Grid->ParentColor());
+  Form->SetColor(clBtnFace);
+  EXPECT_EQ(Grid->FooterColor(), clWindow);
 }
 
 }  // namespace
