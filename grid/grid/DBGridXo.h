@@ -1962,6 +1962,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TRowDetailPanelControlXo* RowDetailPanelControl() const { return FRowDetailControl.get(); }
   // Puts the container below the current row, or hides it.
   void UpdateRowDetailPanel();
+  // The current row and its open panel come into view; a closed panel
+  // gives back the rows it pushed out.
+  void FitRowDetailPanelInView();
   void SetCurrentPanelColumn(Integer index);
 
   // --- data grouping ----------------------------------------------------------------

@@ -225,6 +225,22 @@ bool TCustomDBGridXo::CheckRowDetailButton(Integer x, Integer y) {
   return IsInRowDetailButton(TPoint{x - rect.Left, y - rect.Top}, rect, (*FColumns)[dataCol]);
 }
 
+// An opened panel brings the current row with it into view; a closed one
+// gives the rows back that it had pushed out.
+void TCustomDBGridXo::FitRowDetailPanelInView() {
+  if (!HandleAllocated())
+    return;
+  if (FRowDetailPanel->Shown()) {
+    // The panel's own height (0: whatever is left below) under the data line.
+    const Integer needed = GetDataRowHeight(Row() - GetTopDataOffset()) + FRowDetailPanel->Height();
+    while (TopRow() < Row() && CellRect(FIndicatorOffset, Row()).Top + needed > ClientHeight())
+      SetTopRow(TopRow() + 1);
+  } else if (TopRow() > MaxTopRow()) {
+    SetTopRow(MaxTopRow());
+  }
+  UpdateRowDetailPanel();
+}
+
 void TCustomDBGridXo::UpdateRowDetailPanel() {
   if (!FRowDetailControl || !HandleAllocated())
     return;
@@ -307,6 +323,8 @@ void TRowDetailPanelXo::SetShown(bool value) {
     return;
   FShown = value;
   FGrid->UpdateRowDetailPanel();
+  if (!FGrid->IsDestroying())
+    FGrid->FitRowDetailPanelInView();
   FGrid->Invalidate();
 }
 

@@ -133,6 +133,28 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_TRUE(panel->Shown());
 }
 
+// A panel opened on the last row on screen brings the row up with it;
+// closed, it gives the rows back.
+TEST_F(DBGridRowPanelTest, APanelOpenedLowInTheGridComesIntoView) {
+  TRowDetailPanelXo* panel = Grid->RowDetailPanel();
+  panel->SetActive(true);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  while (Grid->Row() < Grid->RowCount() - 1)
+    PressKey(VK_DOWN);
+  const Integer top = Grid->TopRow();
+  PressKey(VK_ADD);
+  ASSERT_TRUE(panel->Shown());
+  TRowDetailPanelControlXo* container = Grid->RowDetailPanelControl();
+  EXPECT_GT(Grid->TopRow(), top);
+  EXPECT_EQ(container->Height(), panel->Height());
+  EXPECT_LE(container->Top() + container->Height(), Grid->ClientHeight());
+  EXPECT_EQ(container->Top(), Grid->CellRect(1, Grid->Row()).Top + Grid->DefaultDataRowHeight());
+  PressKey(VK_SUBTRACT);
+  EXPECT_FALSE(panel->Shown());
+  EXPECT_EQ(Grid->TopRow(), top);
+}
+
 // Numpad keys open and close the current record's panel without typing into
 // the cell; Down and Ctrl+Down take the focus into the panel; a panel that
 // refuses to close keeps the grid on its record.
