@@ -701,6 +701,11 @@ bool TCustomDBGridXo::TitleListMessage(TMessage& message) {
     CloseTitleFilterList(false);
     return false;
   }
+  // The wheel scrolls the open list instead of the records.
+  if (message.Msg == CM_MOUSEWHEEL) {
+    message.Result = FTitleList->Perform(CM_MOUSEWHEEL, message.WParam, message.LParam);
+    return true;
+  }
   if (message.Msg != WM_KEYDOWN && message.Msg != WM_CHAR && message.Msg != WM_SYSKEYDOWN)
     return false;
   const auto key = static_cast<Word>(message.WParam);

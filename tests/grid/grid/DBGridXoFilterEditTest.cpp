@@ -189,6 +189,25 @@ TEST_F(GridFilterEditTest, TheTitleListKeepsTheValuesItRead) {
   EXPECT_EQ(shownValues(), (std::vector<AnsiString>{"Клиент 28"_a, "Клиент 290"_a, "Последний"_a}));
 }
 
+// The wheel over the grid scrolls an open title list, not the records.
+TEST_F(GridFilterEditTest, TheWheelScrollsAnOpenTitleList) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(0);
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  TPopupListboxXo* list = Grid->TitleFilterList();
+  ASSERT_EQ(list->TopIndex(), 0);
+  const TRect cell = Grid->CellRect(2, Grid->GetTopDataOffset() + 2);
+  SystemWheel(Grid->Handle(),
+              Grid->Handle()->ClientRectInWidget().topLeft() + QPoint(cell.Left + 5, cell.Top + 3),
+              -1);
+  Application->ProcessMessages();
+  EXPECT_GT(list->TopIndex(), 0);
+  EXPECT_EQ(Data->RecNo(), 1);
+  EXPECT_TRUE(Grid->TitleFilterListOpen());
+  PressKey(VK_ESCAPE);
+}
+
 // A list source that goes away leaves the column to its own values.
 TEST_F(GridFilterEditTest, AFreedListSourceLeavesTheColumnItsOwnValues) {
   Grid->STFilter()->SetLocation(stflInTitleFilterXo);
