@@ -238,6 +238,17 @@ TEST_F(DBGridMemTableRowsTest, TheWheelScrollsRowsAndItsModifiersChooseHow) {
   EXPECT_EQ(Grid->TopRow(), Top() + 1);
 }
 
+// A record found by typing comes to the middle of the rows on screen.
+TEST_F(DBGridMemTableRowsTest, TheIncrementalSearchCentresTheFoundRow) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghPreferIncSearch));
+  const Integer page = Grid->GetVisibleDataRowCount();
+  for (QChar ch : QString::fromUtf8("клиент 30"))
+    RealKey(Grid->Handle(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  EXPECT_EQ(Data->RecNo(), 30);
+  EXPECT_EQ(Grid->Row(), Top() + 29);
+  EXPECT_EQ(Grid->TopRow(), Grid->Row() - page / 2);
+}
+
 TEST_F(DBGridMemTableRowsTest, TheTablesNoticesInsertDeleteAndResetRows) {
   Data->SetRecNo(5);
   Data->Insert();
