@@ -427,6 +427,10 @@ using TOnColumnCheckDrawRequiredStateEventXo =
     std::function<void(TObject* sender, const AnsiString& text, bool& drawState)>;
 using TColCellUpdateDataEventXo = std::function<void(TObject* sender, AnsiString& text,
                                                      Variant& value, bool& useText, bool& handled)>;
+// A text typed or pasted into a lookup or pick-list cell that its list does
+// not hold; the handler may add it and ask for the list to be searched again.
+using TNotInListEventXo =
+    std::function<void(TObject* sender, const AnsiString& newText, bool& recheckInList)>;
 using TGetCellXoParamsEvent = std::function<void(TObject* sender, TColumnXo* column, TFont* font,
                                                  TColor& background, TGridDrawState state)>;
 using TDrawColumnXoCellEvent = std::function<void(
@@ -703,6 +707,12 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   // The list the drop-down shows: the dataset of DropDownBox's ListSource,
   // else the field's lookup dataset.
   TDataSet* ListDataSet() const;
+  // Finds a text among the list dataset's display values (ignoring case; a
+  // partial text matches a value that begins with it): the value's text
+  // and the key fields' value that go with it.
+  bool FindListText(const AnsiString& text, bool partial, AnsiString& found, Variant& key) const;
+  // Let a text that its lookup or pick list lacks into the cell.
+  TNotInListEventXo OnNotInList;
   // IDropDownBoxOwnerXo.
   void ListSourceChanged(TDataSource* source) override;
   ILookupDropDownXo* GetLookupGrid() override;
