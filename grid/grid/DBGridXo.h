@@ -551,6 +551,27 @@ class TColumnFootersXo : public TCollection {
   TColumnXo* FColumn;
 };
 
+// The hint of a data cell, filled by the grid and open to OnDataHintShow.
+struct TDBGridXoDataHintParams {
+  TPoint HintPos;  // client coordinates while in the record
+  Integer HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TFont* HintFont = nullptr;
+  TRect CursorRect;
+  Integer ReshowTimeout = 0;
+  Integer HideTimeout = 0;
+  AnsiString HintStr;
+};
+using TDBGridXoDataHintShowEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, TDBGridXoDataHintParams& params, bool& processed)>;
+using TDBGridXoHintShowPauseEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, Integer& hintPause, bool& processed)>;
+// The items of a title filter's list; processed skips the grid's own.
+using TDBGridXoFillSTFilterListValuesEvent =
+    std::function<void(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items, bool& processed)>;
+
 // A column of the data grid: binds one field of the grid's dataset to one
 // grid column. Settings without an own value follow the field, the grid or
 // the grid's column defaults.
@@ -713,6 +734,10 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   bool FindListText(const AnsiString& text, bool partial, AnsiString& found, Variant& key) const;
   // Let a text that its lookup or pick list lacks into the cell.
   TNotInListEventXo OnNotInList;
+  // The column's say after the grid's events of the same names.
+  TDBGridXoDataHintShowEvent OnDataHintShow;
+  TDBGridXoHintShowPauseEvent OnHintShowPause;
+  TDBGridXoFillSTFilterListValuesEvent OnFillSTFilterListValues;
   // IDropDownBoxOwnerXo.
   void ListSourceChanged(TDataSource* source) override;
   ILookupDropDownXo* GetLookupGrid() override;
@@ -1372,23 +1397,6 @@ using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
 constexpr TCursor crColumnSelectXo = 101;  // "DOWNCURXO"
 constexpr TCursor crRowSelectXo = 102;     // "RIGHTCURXO"
 constexpr TCursor crRowSelectRtlXo = 103;  // "LEFTCURXO"
-// The hint of a data cell, filled by the grid and open to OnDataHintShow.
-struct TDBGridXoDataHintParams {
-  TPoint HintPos;  // client coordinates while in the record
-  Integer HintMaxWidth = 0;
-  TColor HintColor = clInfoBk;
-  TFont* HintFont = nullptr;
-  TRect CursorRect;
-  Integer ReshowTimeout = 0;
-  Integer HideTimeout = 0;
-  AnsiString HintStr;
-};
-using TDBGridXoDataHintShowEvent = std::function<void(
-    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
-    TColumnXo* column, TDBGridXoDataHintParams& params, bool& processed)>;
-using TDBGridXoHintShowPauseEvent = std::function<void(
-    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
-    TColumnXo* column, Integer& hintPause, bool& processed)>;
 class TBMListXo;
 // Moves (or, with checkOnly, tells whether it may move) the listed records
 // before record number toRecNo.
@@ -1771,8 +1779,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The grid's value-list provider: the distinct values of a column's
   // field in the grid's dataset.
   virtual std::unique_ptr<IMemTableDataFieldValueListXo> CreateFieldValueList(TColumnXo* column);
-  std::function<void(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items, bool& processed)>
-      OnFillSTFilterListValues;
+  TDBGridXoFillSTFilterListValuesEvent OnFillSTFilterListValues;
   // The list that drops down from a column title.
   void DropDownColumnTitleFilter(TColumnXo* column);
   void CloseTitleFilterList(bool accept);
@@ -2505,6 +2512,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool HintShow(THintInfo& info);
   bool TitleToolTip(THintInfo& info, TColumnXo* column, const TRect& cellRect);
   bool DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord cell, const TRect& cellRect);
+  bool FooterToolTip(THintInfo& info, TColumnXo* column, Integer dataCol, Integer footerRow,
+                     const TRect& cellRect);
   bool FitToolTip(THintInfo& info, const AnsiString& text, TFont* font, TAlignment alignment,
                   bool wordWrap, TRect textRect, Integer fullRight);
   mutable std::unique_ptr<TFont> FHintFont;

@@ -239,6 +239,8 @@ void TCustomDBGridXo::FillFilterList(TSTColumnFilterXo* filter, TStrings* items,
   bool processed = false;
   if (OnFillSTFilterListValues)
     OnFillSTFilterListValues(this, column, items, processed);
+  if (!processed && column->OnFillSTFilterListValues)
+    column->OnFillSTFilterListValues(this, column, items, processed);
   if (!processed && FCenter && FCenter->OnFilterValuesRequest)
     FCenter->OnFilterValuesRequest(this, column, items, processed);
   if (!processed)

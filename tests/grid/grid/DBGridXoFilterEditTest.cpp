@@ -189,6 +189,29 @@ TEST_F(GridFilterEditTest, TheTitleListKeepsTheValuesItRead) {
   EXPECT_EQ(shownValues(), (std::vector<AnsiString>{"Клиент 28"_a, "Клиент 290"_a, "Последний"_a}));
 }
 
+// The column's own event fills its list after the grid's, which may leave
+// it to the column.
+TEST_F(GridFilterEditTest, TheColumnsEventFillsItsTitleList) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(0);
+  std::vector<std::string> calls;
+  Grid->OnFillSTFilterListValues = [&](TCustomDBGridXo*, TColumnXo*, TStrings*, bool&) {
+    calls.push_back("grid");
+  };
+  Column(0)->OnFillSTFilterListValues = [&](TCustomDBGridXo*, TColumnXo* column, TStrings* items,
+                                            bool& processed) {
+    calls.push_back("column");
+    EXPECT_EQ(column, Column(0));
+    items->Add("Постоянные клиенты"_a);
+    processed = true;
+  };
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  EXPECT_EQ(calls, (std::vector<std::string>{"grid", "column"}));
+  EXPECT_EQ(Grid->TitleFilterList()->Items()->Text(), "Постоянные клиенты\r\n"_a);
+  PressKey(VK_ESCAPE);
+}
+
 // The wheel over the grid scrolls an open title list, not the records.
 TEST_F(GridFilterEditTest, TheWheelScrollsAnOpenTitleList) {
   Grid->STFilter()->SetLocation(stflInTitleFilterXo);
