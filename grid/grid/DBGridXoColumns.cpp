@@ -985,6 +985,10 @@ void TColumnXo::Assign(TPersistent* source) {
     SetImageList(column->ImageList());
     SetOnGetCellParams(column->OnGetCellParams());
     OnUpdateData = column->OnUpdateData;
+    OnNotInList = column->OnNotInList;
+    OnEditButtonClick = column->OnEditButtonClick;
+    OnEditButtonDown = column->OnEditButtonDown;
+    EditButtons()->Assign(column->EditButtons());
   };
   if (Collection())
     WithUpdate(*Collection(), copy);
