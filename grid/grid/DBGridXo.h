@@ -2301,6 +2301,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool FThumbTracked = false;
   bool FInWMSize = false;
   Integer FRememberedLeftCol = -1;
+  Integer FRememberedTopRow = -1;
 
   // Footers
   std::unique_ptr<TDBGridXoSumList> FSumList;

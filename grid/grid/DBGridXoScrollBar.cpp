@@ -542,7 +542,16 @@ void TCustomDBGridXo::TopLeftChanged() {
     UpdateVertScrollBar();
     CheckRequestRows();
   }
+  // The filter editor and the detail panel stay on their cells.
+  if (FFilterEditMode && FFilterEditor && FFilterEditor->Visible())
+    UpdateFilterEditor(false);
+  // Tree lines run on from the rows above: the rows that came up repaint.
+  if (IsTreeView() && FRememberedTopRow >= 0 && TopRow() > FRememberedTopRow)
+    Invalidate();
   if (OnScrollPositionChanged)
     OnScrollPositionChanged(this);
+  if (FRowDetailPanel->Shown())
+    UpdateRowDetailPanel();
   FRememberedLeftCol = LeftCol();
+  FRememberedTopRow = TopRow();
 }

@@ -189,6 +189,25 @@ TEST_F(GridFilterEditTest, TheTitleListKeepsTheValuesItRead) {
   EXPECT_EQ(shownValues(), (std::vector<AnsiString>{"Клиент 28"_a, "Клиент 290"_a, "Последний"_a}));
 }
 
+// The filter editor stays on its cell when the grid scrolls sideways.
+TEST_F(GridFilterEditTest, TheFilterEditorFollowsItsCellWhenTheGridScrolls) {
+  for (Integer i = 0; i < 3; ++i)
+    Column(i)->SetWidth(180);
+  Application->ProcessMessages();
+  const TPoint p = FilterCell(1);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  TInplaceFilterEditXo* editor = Grid->FilterEditor();
+  ASSERT_EQ(editor->Column(), Column(1));
+  const Integer filterRow = Grid->GetTopDataOffset() - 1;
+  const Integer before = Grid->CellRect(2, filterRow).Left;
+  ASSERT_EQ(editor->Left(), before + 1);
+  Grid->Perform(WM_HSCROLL, MakeWParam(SB_LINERIGHT, 0), 0);
+  const Integer after = Grid->CellRect(2, filterRow).Left;
+  ASSERT_LT(after, before);
+  EXPECT_EQ(editor->Left(), after + 1);
+}
+
 // The column's own event fills its list after the grid's, which may leave
 // it to the column.
 TEST_F(GridFilterEditTest, TheColumnsEventFillsItsTitleList) {
