@@ -2197,6 +2197,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void SyncColumnResizeOptions(TDBGridOptions newOptions, TDBGridXoOptions newOptionsXo);
   void TitleFontChanged();
   void GridFontChanged();
+  void RepositionFilterEditor();
   void ParentFontChanged();
   void FooterFontChanged();
   // Layout steps

@@ -293,7 +293,13 @@ void TCustomDBGridXo::ProcessDeferredResize() {
   } else {
     UpdateRowCount();
     UpdateVertScrollBar();
+    RepositionFilterEditor();
   }
+}
+
+void TCustomDBGridXo::RepositionFilterEditor() {
+  if (FFilterEditMode && FFilterEditor && FFilterEditor->Visible())
+    UpdateFilterEditor(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -457,11 +463,14 @@ void TCustomDBGridXo::WMSize(TMessage& message) {
     UpdateScrollRange();
     UpdateRowCount();
     UpdateVertScrollBar();
+    RepositionFilterEditor();
   } else {
     LayoutChanged();
     InvalidateEditor();
   }
   UpdateHorzExtScrollBar();
+  if (FRowDetailPanel->Shown())
+    UpdateRowDetailPanel();
 }
 
 bool TCustomDBGridXo::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
@@ -543,8 +552,7 @@ void TCustomDBGridXo::TopLeftChanged() {
     CheckRequestRows();
   }
   // The filter editor and the detail panel stay on their cells.
-  if (FFilterEditMode && FFilterEditor && FFilterEditor->Visible())
-    UpdateFilterEditor(false);
+  RepositionFilterEditor();
   // Tree lines run on from the rows above: the rows that came up repaint.
   if (IsTreeView() && FRememberedTopRow >= 0 && TopRow() > FRememberedTopRow)
     Invalidate();

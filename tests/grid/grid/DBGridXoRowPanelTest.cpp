@@ -90,6 +90,9 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_EQ(r.Right, Grid->ClientWidth());
   panel->SetHeight(0);
   EXPECT_EQ(panel->PanelRect().Bottom, Grid->ClientHeight());
+  // A panel that fills to the bottom grows with the grid.
+  Grid->SetHeight(Grid->Height() + 30);
+  EXPECT_EQ(Grid->RowDetailPanelControl()->BoundsRect().Bottom, Grid->ClientHeight());
   TRowDetailPanelControlXo* container = Grid->RowDetailPanelControl();
   EXPECT_EQ(container->Name(), "RowDetailData");
   EXPECT_TRUE(container->Visible());
