@@ -115,7 +115,7 @@ void TCustomDBGridXo::ShowDragMarker(Integer row, Integer level) {
 void TCustomDBGridXo::RecordsDragMove(TPoint point, Integer row) {
   if (IsRightToLeft())
     point.X = ClientWidth() - point.X;
-  Integer target = FMemTable ? MemTableDragTarget(point, row) : BufferDragTarget(point, row);
+  const Integer target = FMemTable ? MemTableDragTarget(point, row) : BufferDragTarget(point, row);
   if (target < 0)
     return;
   Integer level = -1;
