@@ -251,7 +251,8 @@ void TDatasetFieldValueListXo::RefreshValues() {
             [&] {
               dataSet->First();
               while (!dataSet->Eof()) {
-                FValues->Add(field->AsString());
+                if (RecordAccepted())
+                  FValues->Add(field->AsString());
                 dataSet->Next();
               }
             },

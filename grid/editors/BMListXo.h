@@ -80,6 +80,9 @@ class IMemTableDataFieldValueListXo {
   virtual ~IMemTableDataFieldValueListXo() = default;
   virtual TStrings* GetValues() = 0;
   virtual void ResetFilter() = 0;
+  // The dataset filter text of the conditions that narrow the values; a
+  // list that cannot apply it ignores it.
+  virtual void SetFilterText(const AnsiString&) {}
 };
 
 // The distinct values of one field of a data source's dataset, sorted and
@@ -102,6 +105,9 @@ class TDatasetFieldValueListXo : public TObject, public IMemTableDataFieldValueL
 
  protected:
   virtual void DataSetChanged(TDataEvent event);
+  // Whether the current record's value belongs to the list.
+  virtual bool RecordAccepted() { return true; }
+  void MarkObsolete() { FDataObsoleted = true; }
 
  private:
   void RefreshValues();

@@ -315,11 +315,15 @@ void TCustomDBGridXo::SetOddRowColor(TColor value) {
     Invalidate();
 }
 
+// A colour of its own ends the grid's following its parent's colour.
 void TCustomDBGridXo::SetFooterColor(TColor value) {
+  if (!IsLoading())
+    SetParentColor(false);
   if (FFooterColor == value)
     return;
   FFooterColor = value;
-  Invalidate();
+  if (FFooterRowCount > 0)
+    Invalidate();
 }
 
 void TCustomDBGridXo::SetFooterRowCount(Integer value) {
@@ -407,6 +411,30 @@ void TCustomDBGridXo::FooterFontChanged() {
     SetParentFont(false);
   if (FFooterRowCount > 0)
     LayoutChanged();
+}
+
+// The columns and the grouping read the grid's font whenever they are
+// asked; the empty-data notice keeps a copy of it.
+void TCustomDBGridXo::GridFontChanged() {
+  if (!FColumns || !FEmptyDataInfo)
+    return;
+  BeginUpdate();
+  TryFinally([&] { FEmptyDataInfo->RefreshDefaultFont(); }, [&] { EndUpdate(); });
+}
+
+// The title and footer fonts follow the parent's font with the grid's own.
+void TCustomDBGridXo::ParentFontChanged() {
+  if (!ParentFont())
+    return;
+  {
+    TFlagSetter copying(FCopyingTitleFont);
+    FTitleFont->Assign(Font());
+  }
+  {
+    TFlagSetter copying(FCopyingFooterFont);
+    FFooterFont->Assign(Font());
+  }
+  LayoutChanged();
 }
 
 void TCustomDBGridXo::FlatChanged() {
@@ -522,6 +550,8 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
         (*FColumns)[i]->FImageList = nullptr;
       if ((*FColumns)[i]->DropDownBox()->ListSource() == component)
         (*FColumns)[i]->DropDownBox()->SetListSource(nullptr);
+      if ((*FColumns)[i]->STFilter()->ListSource() == component)
+        (*FColumns)[i]->STFilter()->SetListSource(nullptr);
     }
   if (FDataLink && component == DataSource()) {
     SetDataSource(nullptr);

@@ -340,11 +340,14 @@ class TSTColumnFilterXo : public TPersistent {
   // The display field of the list dataset: the one set, else the lookup
   // field's LookupResultField.
   AnsiString ListField() const;
-  void SetListField(const AnsiString& value) { FListField = value; }
+  void SetListField(const AnsiString& value);
   TDataSource* ListSource() const { return FListSource; }
-  void SetListSource(TDataSource* value) { FListSource = value; }
+  void SetListSource(TDataSource* value);
   // The list dataset: ListSource's, else the lookup field's.
   TDataSet* GetListDataSet() const;
+  // The distinct values of ListField (else of the column's field) in the
+  // list source's dataset.
+  std::unique_ptr<IMemTableDataFieldValueListXo> CreateValueList() const;
   // The condition exactly as typed.
   const AnsiString& FilterText() const { return FFilterText; }
   const Variant& KeyValue() const { return FKeyValue; }
@@ -424,6 +427,10 @@ using TOnColumnCheckDrawRequiredStateEventXo =
     std::function<void(TObject* sender, const AnsiString& text, bool& drawState)>;
 using TColCellUpdateDataEventXo = std::function<void(TObject* sender, AnsiString& text,
                                                      Variant& value, bool& useText, bool& handled)>;
+// A text typed or pasted into a lookup or pick-list cell that its list does
+// not hold; the handler may add it and ask for the list to be searched again.
+using TNotInListEventXo =
+    std::function<void(TObject* sender, const AnsiString& newText, bool& recheckInList)>;
 using TGetCellXoParamsEvent = std::function<void(TObject* sender, TColumnXo* column, TFont* font,
                                                  TColor& background, TGridDrawState state)>;
 using TDrawColumnXoCellEvent = std::function<void(
@@ -544,6 +551,27 @@ class TColumnFootersXo : public TCollection {
   TColumnXo* FColumn;
 };
 
+// The hint of a data cell, filled by the grid and open to OnDataHintShow.
+struct TDBGridXoDataHintParams {
+  TPoint HintPos;  // client coordinates while in the record
+  Integer HintMaxWidth = 0;
+  TColor HintColor = clInfoBk;
+  TFont* HintFont = nullptr;
+  TRect CursorRect;
+  Integer ReshowTimeout = 0;
+  Integer HideTimeout = 0;
+  AnsiString HintStr;
+};
+using TDBGridXoDataHintShowEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, TDBGridXoDataHintParams& params, bool& processed)>;
+using TDBGridXoHintShowPauseEvent = std::function<void(
+    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
+    TColumnXo* column, Integer& hintPause, bool& processed)>;
+// The items of a title filter's list; processed skips the grid's own.
+using TDBGridXoFillSTFilterListValuesEvent =
+    std::function<void(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items, bool& processed)>;
+
 // A column of the data grid: binds one field of the grid's dataset to one
 // grid column. Settings without an own value follow the field, the grid or
 // the grid's column defaults.
@@ -632,6 +660,12 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   bool ShowImageAndText() const { return FShowImageAndText; }
   void SetShowImageAndText(bool value);
   TSTColumnFilterXo* STFilter() const { return FSTFilter.get(); }
+  // The distinct values the title filter's list offers, kept from their
+  // first use until the field or the list source changes.
+  IMemTableDataFieldValueListXo* ValueList() const { return FValueList.get(); }
+  void SetValueList(std::unique_ptr<IMemTableDataFieldValueListXo> value) {
+    FValueList = std::move(value);
+  }
   Integer Tag() const { return FTag; }
   void SetTag(Integer value) { FTag = value; }
   bool TextEditing() const;
@@ -694,6 +728,16 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   // The list the drop-down shows: the dataset of DropDownBox's ListSource,
   // else the field's lookup dataset.
   TDataSet* ListDataSet() const;
+  // Finds a text among the list dataset's display values (ignoring case; a
+  // partial text matches a value that begins with it): the value's text
+  // and the key fields' value that go with it.
+  bool FindListText(const AnsiString& text, bool partial, AnsiString& found, Variant& key) const;
+  // Let a text that its lookup or pick list lacks into the cell.
+  TNotInListEventXo OnNotInList;
+  // The column's say after the grid's events of the same names.
+  TDBGridXoDataHintShowEvent OnDataHintShow;
+  TDBGridXoHintShowPauseEvent OnHintShowPause;
+  TDBGridXoFillSTFilterListValuesEvent OnFillSTFilterListValues;
   // IDropDownBoxOwnerXo.
   void ListSourceChanged(TDataSource* source) override;
   ILookupDropDownXo* GetLookupGrid() override;
@@ -794,6 +838,7 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   bool FCopyingFont = false;
   std::unique_ptr<TColumnTitleXo> FTitle;
   std::unique_ptr<TSTColumnFilterXo> FSTFilter;
+  std::unique_ptr<IMemTableDataFieldValueListXo> FValueList;
   mutable std::unique_ptr<TStringList> FKeyList;
   mutable std::unique_ptr<TStringList> FPickList;
   TAlignment FAlignment = taLeftJustify;
@@ -1352,23 +1397,6 @@ using TDBGridXoClickEvent = std::function<void(TColumnXo* column)>;
 constexpr TCursor crColumnSelectXo = 101;  // "DOWNCURXO"
 constexpr TCursor crRowSelectXo = 102;     // "RIGHTCURXO"
 constexpr TCursor crRowSelectRtlXo = 103;  // "LEFTCURXO"
-// The hint of a data cell, filled by the grid and open to OnDataHintShow.
-struct TDBGridXoDataHintParams {
-  TPoint HintPos;  // client coordinates while in the record
-  Integer HintMaxWidth = 0;
-  TColor HintColor = clInfoBk;
-  TFont* HintFont = nullptr;
-  TRect CursorRect;
-  Integer ReshowTimeout = 0;
-  Integer HideTimeout = 0;
-  AnsiString HintStr;
-};
-using TDBGridXoDataHintShowEvent = std::function<void(
-    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
-    TColumnXo* column, TDBGridXoDataHintParams& params, bool& processed)>;
-using TDBGridXoHintShowPauseEvent = std::function<void(
-    TCustomDBGridXo* sender, TPoint cursorPos, TGridCoord cell, TPoint inCellCursorPos,
-    TColumnXo* column, Integer& hintPause, bool& processed)>;
 class TBMListXo;
 // Moves (or, with checkOnly, tells whether it may move) the listed records
 // before record number toRecNo.
@@ -1751,8 +1779,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void FillFilterList(TSTColumnFilterXo* filter, TStrings* items, Integer& width,
                       TPopupListboxXo* list);
   virtual void DefaultFillFilterList(TSTColumnFilterXo* filter, TStrings* items);
-  std::function<void(TCustomDBGridXo* grid, TColumnXo* column, TStrings* items, bool& processed)>
-      OnFillSTFilterListValues;
+  // The grid's value-list provider: the distinct values of a column's
+  // field in the grid's dataset.
+  virtual std::unique_ptr<IMemTableDataFieldValueListXo> CreateFieldValueList(TColumnXo* column);
+  TDBGridXoFillSTFilterListValuesEvent OnFillSTFilterListValues;
   // The list that drops down from a column title.
   void DropDownColumnTitleFilter(TColumnXo* column);
   void CloseTitleFilterList(bool accept);
@@ -1782,6 +1812,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The grid rows the dragged records come from and would land at.
   Integer DragSourceRow() const { return FDragSourceRow; }
   Integer DragTargetRow() const { return FDragTargetRow; }
+  // The tree levels of the dragged records and of their landing place (-1
+  // outside the tree view).
+  Integer DragSourceLevel() const { return FDragSourceLevel; }
+  Integer DragTargetLevel() const { return FDragTargetLevel; }
 
   // The message that runs a deferred layout.
   static constexpr UINT CM_DEFERLAYOUT = WM_USER + 100;
@@ -1831,6 +1865,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void AutoFitColumnWidths();
   // The tree view of a dataset that offers it: 18 pixels a level of the
   // current record in the first visible column, lines and expand boxes.
+  static constexpr Integer TreeLevelWidth = 18;
   IMemTableXo* TreeMemTable() const;
   bool IsTreeView() const;
   Integer GetTreeAreaWidth() const;
@@ -1947,6 +1982,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TRowDetailPanelControlXo* RowDetailPanelControl() const { return FRowDetailControl.get(); }
   // Puts the container below the current row, or hides it.
   void UpdateRowDetailPanel();
+  // The current row and its open panel come into view; a closed panel
+  // gives back the rows it pushed out.
+  void FitRowDetailPanelInView();
   void SetCurrentPanelColumn(Integer index);
 
   // --- data grouping ----------------------------------------------------------------
@@ -2036,6 +2074,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void Dispatch(TMessage& message) override;
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+  void MemTableWheel(bool down, TShiftState shift);
   void TimedScroll(TGridScrollDirectionXo direction) override;
   void ScrollDataByInfo(Integer dx, Integer dy, const TGridDrawInfoXo& drawInfo) override;
   void TopLeftChanged() override;
@@ -2160,6 +2199,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Options
   void SyncColumnResizeOptions(TDBGridOptions newOptions, TDBGridXoOptions newOptionsXo);
   void TitleFontChanged();
+  void GridFontChanged();
+  void RepositionFilterEditor();
+  void ParentFontChanged();
   void FooterFontChanged();
   // Layout steps
   void RemoveMixedDefaultColumns();
@@ -2263,6 +2305,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool FThumbTracked = false;
   bool FInWMSize = false;
   Integer FRememberedLeftCol = -1;
+  Integer FRememberedTopRow = -1;
 
   // Footers
   std::unique_ptr<TDBGridXoSumList> FSumList;
@@ -2389,6 +2432,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Moving a panel cell by its title part to another line and place.
   void StartPanelCellMove(Integer x, Integer y);
   void PanelCellMoveMouseMove(TShiftState shift, Integer x, Integer y);
+  // Whether the drag box stays while the grid scrolls under it.
+  bool PanelCellMoveScrolls(const TColumnXo* moved, Integer x);
+  void PanelCellMoveTick();
   void EndPanelCellMove(bool drop);
   TColumnXo* FPanelPressedColumn = nullptr;
   TColumnXo* FPanelCheckColumn = nullptr;
@@ -2396,6 +2442,11 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void PanelCheckCellUp(TShiftState shift, TGridCoord cell, TColumnXo* column);
   TColumnXo* FPanelMoveTarget = nullptr;
   Integer FPanelMoveLine = 0;
+  // The pointer's last X while a panel cell moves, and the way the grid
+  // scrolls under a box beyond the client area (-1, 0, 1).
+  Integer FPanelMoveLastX = 0;
+  Integer FPanelScrollDirection = 0;
+  static constexpr Integer PanelScrollInterval = 60;
   TPoint FPanelDragOffset;
   void EndRowPanelWidthSizing(TColumnXo* column, Integer right, TShiftState shift);
 
@@ -2466,6 +2517,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool HintShow(THintInfo& info);
   bool TitleToolTip(THintInfo& info, TColumnXo* column, const TRect& cellRect);
   bool DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord cell, const TRect& cellRect);
+  bool FooterToolTip(THintInfo& info, TColumnXo* column, Integer dataCol, Integer footerRow,
+                     const TRect& cellRect);
   bool FitToolTip(THintInfo& info, const AnsiString& text, TFont* font, TAlignment alignment,
                   bool wordWrap, TRect textRect, Integer fullRight);
   mutable std::unique_ptr<TFont> FHintFont;
@@ -2544,7 +2597,11 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FFilterClickTime = 0;
 
   // Record drag and drop
-  void ShowDragMarker(Integer row);
+  void ShowDragMarker(Integer row, Integer level);
+  // The target row of a drag move and the scrolling beyond the drawn rows;
+  // -1 when nothing changes.
+  Integer BufferDragTarget(TPoint point, Integer row);
+  Integer MemTableDragTarget(TPoint point, Integer row);
   Integer FDragSourceRow = -1;
   Integer FDragTargetRow = -1;
   TBookmarkStr FDragBookmark;

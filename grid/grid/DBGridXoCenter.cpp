@@ -4,6 +4,7 @@
 #include "grid/grid/DBGridXoFilterParser.h"
 #include "grid/grid/DBGridXoFindDlgs.h"
 #include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoTitleFilter.h"
 #include "grid/grid/DBLookupGridsXo.h"
 #include "grid/grid/DbUtilsXo.h"
 #include "platform/runtime/CodePages.h"
@@ -35,21 +36,6 @@ T* SharedScreenComponent(const AnsiString& name) {
   auto* made = new T(Screen);
   made->SetName(name);
   return made;
-}
-
-// Whether the current record passes the filters of the grid's columns
-// other than except.
-bool PassesOtherFilters(TCustomDBGridXo* grid, const TColumnXo* except) {
-  const TDBGridColumnsXo& columns = *grid->Columns();
-  for (Integer i = 0; i < columns.Count(); ++i) {
-    const TColumnXo* column = columns[i];
-    const TSTFilterExpressionXo& expression = column->STFilter()->Expression;
-    if (column == except || expression.ValueKind == fvkUnknownXo || !column->Field())
-      continue;
-    if (!FilterExpressionMatches(expression, column->Field()))
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -234,44 +220,36 @@ void TDBGridXoCenter::FillFilterValues(TCustomDBGridXo* grid, TColumnXo* column,
     DefaultFillFilterValues(grid, column, items);
 }
 
+// The column keeps its value list; the other columns' conditions, without
+// its own, narrow it.
 void TDBGridXoCenter::DefaultFillFilterValues(TCustomDBGridXo* grid, TColumnXo* column,
                                               TStrings* items) {
-  TDataSet* dataSet = GridDataSet(grid);
-  TField* field = column->Field();
-  if (!dataSet || !dataSet->Active() || !field)
+  TSTColumnFilterXo* filter = column->STFilter();
+  if (!column->ValueList())
+    column->SetValueList(filter->ListSource() ? filter->CreateValueList()
+                                              : grid->CreateFieldValueList(column));
+  IMemTableDataFieldValueListXo* list = column->ValueList();
+  if (!list)
     return;
-  TStringList values;
-  values.SetCaseSensitive(false);
-  values.SetSorted(true);
-  values.SetDuplicates(dupIgnore);
-  dataSet->DisableControls();
-  TryFinally(
-      [&] {
-        const TBookmarkStr saved = dataSet->Bookmark();
-        TryFinally(
-            [&] {
-              for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
-                if (PassesOtherFilters(grid, column))
-                  values.Add(field->AsString());
-            },
-            [&] {
-              if (!saved.empty())
-                dataSet->GotoBookmark(saved);
-            });
-      },
-      [&] { dataSet->EnableControls(); });
+  const TSTFilterExpressionXo own = filter->Expression;
+  filter->Expression.FirstOperator = fopNoneXo;
+  filter->Expression.Junction = fopNoneXo;
+  AnsiString otherConditions;
+  TryFinally([&] { otherConditions = GridFilterText(grid, FormatFilterCondition, true); },
+             [&] { filter->Expression = own; });
+  list->SetFilterText(otherConditions);
+  const TStrings* values = list->GetValues();
   const TStrings* keys = column->KeyList();
   const TStrings* picks = column->PickList();
+  const bool showPicks = !filter->ListSource() && keys->Count() > 0 && picks->Count() > 0;
   items->BeginUpdate();
   TryFinally(
       [&] {
-        for (Integer i = 0; i < values.Count(); ++i) {
-          AnsiString value = values.Strings(i);
-          if (keys->Count() > 0 && picks->Count() > 0) {
-            const Integer index = keys->IndexOf(value);
-            if (index >= 0 && index < picks->Count())
-              value = picks->Strings(index);
-          }
+        for (Integer i = 0; i < values->Count(); ++i) {
+          AnsiString value = values->Strings(i);
+          const Integer key = showPicks ? keys->IndexOf(value) : -1;
+          if (key >= 0 && key < picks->Count())
+            value = picks->Strings(key);
           items->AddObject(value, FilterListDataItem());
         }
       },

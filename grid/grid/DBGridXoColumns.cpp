@@ -436,6 +436,7 @@ void TColumnXo::SetFieldName(const AnsiString& value) {
   if (dataSet && !grid->IsLoading() && !value.empty())
     field = dataSet->FindField(value);
   FFieldName = value;
+  FValueList.reset();
   SetField(field);
   FAutoFitBaseWidth = Width();
   Changed(false);
@@ -984,6 +985,10 @@ void TColumnXo::Assign(TPersistent* source) {
     SetImageList(column->ImageList());
     SetOnGetCellParams(column->OnGetCellParams());
     OnUpdateData = column->OnUpdateData;
+    OnNotInList = column->OnNotInList;
+    OnEditButtonClick = column->OnEditButtonClick;
+    OnEditButtonDown = column->OnEditButtonDown;
+    EditButtons()->Assign(column->EditButtons());
   };
   if (Collection())
     WithUpdate(*Collection(), copy);

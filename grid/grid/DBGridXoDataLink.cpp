@@ -141,6 +141,8 @@ void TCustomDBGridXo::SetDataSource(TDataSource* value) {
 }
 
 void TCustomDBGridXo::LinkActive(bool value) {
+  if (!value && FRowDetailPanel->Shown())
+    FRowDetailPanel->SetShown(false);
   UpdateMemTableInterface();
   if (!value && EditorMode())
     HideEditor();
@@ -148,6 +150,9 @@ void TCustomDBGridXo::LinkActive(bool value) {
   if (IsDestroying())
     return;
   if (FMemTable) {
+    // The reopened table is sorted again as the grouping's markers say.
+    if (IsGroupingWorking())
+      SortMarkingChanged();
     MemTableDataChanged(-1, mtcResetXo, -1);
     UpdateRowCount();
   }
@@ -165,6 +170,10 @@ void TCustomDBGridXo::DataChanged() {
   // Reading a record for the grouped rows is no change of the data.
   if (!HandleAllocated() || AccessingRowRecord())
     return;
+  // The detail panel belongs to the record it was opened on.
+  if (FRowDetailPanel->Shown() && FDataLink->Active() &&
+      FDataLink->DataSet()->Bookmark() != FDataLink->CurrentBookmark())
+    FRowDetailPanel->SetShown(false);
   const Integer indicatorWidth = GetIndicatorWidth();
   if (indicatorWidth == FIndicatorWidth) {
     UpdateRowCount();
@@ -178,6 +187,12 @@ void TCustomDBGridXo::DataChanged() {
   if (barShown != FVertScrollBar->IsScrollBarShowing() && FAutoFitColWidths && !IsDesigning())
     DeferLayout();
   UpdateActive();
+  // Records gone from the dataset leave the selection.
+  if (FSelectedRows->Count() > 0 && FDataLink->Active()) {
+    const TDataSetState state = FDataLink->DataSet()->State();
+    if (state != dsEdit && state != dsInsert && state != dsSetKey)
+      FSelectedRows->RemoveInvalid();
+  }
   InvalidateEditor();
   UpdateRowDetailPanel();
   ValidateRect(Handle(), nullptr);

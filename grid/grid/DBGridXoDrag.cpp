@@ -34,16 +34,17 @@ bool TCustomDBGridXo::CheckBeginRecordsDrag(Integer x, Integer y, bool checkOnly
   if (cell.X < 0 || cell.X >= FIndicatorOffset || cell.Y < top || cell.Y >= RowCount() ||
       FDataLink->DataSet()->IsEmpty())
     return false;
-  const Integer saved = FDataLink->ActiveRecord();
   TBookmarkStr bookmark;
-  bool selected = false;
+  Integer level = -1;
+  BeginDataRowAccess(cell.Y - top);
   TryFinally(
       [&] {
-        FDataLink->SetActiveRecord(cell.Y - top);
         bookmark = FDataLink->DataSet()->Bookmark();
-        selected = FSelectedRows->IndexOf(bookmark) >= 0;
+        if (FMemTable && FMemTable->IsTreeView())
+          level = FMemTable->MemTableTreeLevel();
       },
-      [&] { FDataLink->SetActiveRecord(saved); });
+      [&] { EndDataRowAccess(); });
+  const bool selected = FSelectedRows->IndexOf(bookmark) >= 0;
   if (CanSelectType(gstRecordBookmarks)) {
     const bool modifiers =
         GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
@@ -55,13 +56,13 @@ bool TCustomDBGridXo::CheckBeginRecordsDrag(Integer x, Integer y, bool checkOnly
   FDragSourceRow = cell.Y;
   FDragTargetRow = cell.Y;
   FDragBookmark = bookmark;
-  FDragSourceLevel = -1;
+  FDragSourceLevel = level;
   if (!BeginRecordsDrag(FDragSourceRow, FDragTargetRow, TPoint{x, y}))
     return true;
   FMouseState = dgsRecordDraggingXo;
   Update();
   FDragMarkerX = GetRecordsDragTarget(FDragTargetRow, TPoint{x, y}, FDragTargetLevel);
-  ShowDragMarker(FDragTargetRow);
+  ShowDragMarker(FDragTargetRow, FDragTargetLevel);
   StartTimer(DragTimerInterval);
   FTracking = true;
   return true;
@@ -71,16 +72,37 @@ bool TCustomDBGridXo::BeginRecordsDrag(Integer&, Integer&, TPoint) {
   return true;
 }
 
-Integer TCustomDBGridXo::GetRecordsDragTarget(Integer, TPoint, Integer& treeLevel) {
+// In the tree view the marker starts where the records' level would put
+// their text; the pointer further right drops them deeper, at most one
+// level below the deepest the place allows.
+Integer TCustomDBGridXo::GetRecordsDragTarget(Integer row, TPoint point, Integer& treeLevel) {
+  const Integer top = GetTopDataOffset();
+  const Integer left = CellRect(FIndicatorOffset, top).Left;
   treeLevel = -1;
-  return CellRect(FIndicatorOffset, GetTopDataOffset()).Left;
+  if (!FMemTable || !FMemTable->IsTreeView())
+    return left;
+  Integer level = 0;
+  Integer maxLevel = 0;
+  Integer minLevel = 1;
+  BeginDataRowAccess(std::clamp(row, top, RowCount() - 1) - top);
+  TryFinally(
+      [&] {
+        level = FMemTable->MemTableTreeLevel();
+        FMemTable->MemTableTreeLevelLimits(maxLevel, minLevel);
+      },
+      [&] { EndDataRowAccess(); });
+  treeLevel = row > FDragSourceRow ? std::max(minLevel, 1) : level;
+  if (point.X > left + TreeLevelWidth * treeLevel)
+    treeLevel = std::min((point.X - left) / TreeLevelWidth, maxLevel + 1);
+  return left + TreeLevelWidth * treeLevel;
 }
 
 // The marker lies on the top edge of the target row, on its bottom edge
-// below the source row.
-void TCustomDBGridXo::ShowDragMarker(Integer row) {
+// below the source row (or on the source row itself, one level deeper).
+void TCustomDBGridXo::ShowDragMarker(Integer row, Integer level) {
   const TRect rect = CellRect(FIndicatorOffset, row);
-  const Integer y = row > FDragSourceRow ? rect.Bottom : rect.Top;
+  const bool below = row > FDragSourceRow || (row == FDragSourceRow && level > FDragSourceLevel);
+  const Integer y = below ? rect.Bottom : rect.Top;
   const TRect last = CellRect(ColCount() - 1, row);
   const Integer length = std::max(last.Right, ClientWidth()) - FDragMarkerX;
   TGridMoveLineXo* line = GridMoveLine();
@@ -93,34 +115,65 @@ void TCustomDBGridXo::ShowDragMarker(Integer row) {
 void TCustomDBGridXo::RecordsDragMove(TPoint point, Integer row) {
   if (IsRightToLeft())
     point.X = ClientWidth() - point.X;
-  const Integer top = GetTopDataOffset();
-  const Integer last = RowCount() - 1;
-  const TRect lastRect = CellRect(0, last);
-  const bool inside = point.Y >= CellRect(0, top).Top && point.Y < lastRect.Bottom;
-  Integer target = row;
-  if (target == FDragTargetRow && inside)
+  const Integer target = FMemTable ? MemTableDragTarget(point, row) : BufferDragTarget(point, row);
+  if (target < 0)
     return;
-  if (target > last || point.Y >= lastRect.Bottom) {
-    GridMoveLine()->Hide();
-    MoveBy(FDataLink->RecordCount() - 1 - FDataLink->ActiveRecord() + 1);
-    target = RowCount() - 1;
-    Update();
-  } else if (target < top || point.Y < CellRect(0, top).Top) {
-    GridMoveLine()->Hide();
-    MoveBy(-FDataLink->ActiveRecord() - 1);
-    target = top;
-    Update();
-  }
   Integer level = -1;
   const Integer markerX = GetRecordsDragTarget(target, point, level);
-  if (!MoveSelectedRecords(target - top, level, true)) {
-    ShowDragMarker(FDragTargetRow);
+  if (FMemTable && target == FDragTargetRow && level == FDragTargetLevel)
+    return;
+  if (!MoveSelectedRecords(target - GetTopDataOffset(), level, true)) {
+    ShowDragMarker(FDragTargetRow, FDragTargetLevel);
     return;
   }
   FDragTargetRow = target;
   FDragTargetLevel = level;
   FDragMarkerX = markerX;
-  ShowDragMarker(target);
+  ShowDragMarker(target, level);
+}
+
+// Beyond the drawn rows the records scroll by one: the buffer moves to the
+// record after its last (or before its first) one.
+Integer TCustomDBGridXo::BufferDragTarget(TPoint point, Integer row) {
+  const Integer top = GetTopDataOffset();
+  const Integer last = RowCount() - 1;
+  const TRect lastRect = CellRect(0, last);
+  const bool inside = point.Y >= CellRect(0, top).Top && point.Y < lastRect.Bottom;
+  if (row == FDragTargetRow && inside)
+    return -1;
+  if (row > last || point.Y >= lastRect.Bottom) {
+    GridMoveLine()->Hide();
+    MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord());
+    Update();
+    return RowCount() - 1;
+  }
+  if (row < top || point.Y < CellRect(0, top).Top) {
+    GridMoveLine()->Hide();
+    MoveBy(-FDataLink->ActiveRecord() - 1);
+    Update();
+    return top;
+  }
+  return row;
+}
+
+// The grid's own rows scroll by one beyond the drawn rows; the current
+// record stays where it is.
+Integer TCustomDBGridXo::MemTableDragTarget(TPoint point, Integer row) {
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  const Integer lastFull = std::max(info.Vert.LastFullCell, TopRow());
+  if (point.Y < CellRect(0, TopRow()).Top) {
+    SetTopRowClamped(TopRow() - 1, false);
+    Update();
+    return TopRow();
+  }
+  if (row < 0 || row > lastFull || point.Y >= CellRect(0, lastFull).Bottom) {
+    SetTopRowClamped(TopRow() + 1, false);
+    Update();
+    CalcDrawInfo(info);
+    return std::max(info.Vert.LastFullCell, TopRow());
+  }
+  return row;
 }
 
 void TCustomDBGridXo::EndRecordsDrag(Integer x, Integer y, bool drop) {
@@ -152,9 +205,12 @@ bool TCustomDBGridXo::MoveRecords(TBMListXo* bookmarks, Integer toDataRow, bool 
   return DefaultMoveRecords(bookmarks, toRecNo, checkOnly, treeLevel);
 }
 
-// The centre moves them; the view stays on the same records.
+// A memory table moves them itself; otherwise the centre moves them and
+// the view stays on the same records.
 bool TCustomDBGridXo::DefaultMoveRecords(TBMListXo* bookmarks, Integer toRecNo, bool checkOnly,
-                                         Integer) {
+                                         Integer treeLevel) {
+  if (FMemTable)
+    return FMemTable->MemTableMoveRecords(bookmarks, toRecNo, treeLevel, checkOnly);
   TDataSet* dataSet = FDataLink->DataSet();
   if (!dataSet || !FCenter)
     return false;

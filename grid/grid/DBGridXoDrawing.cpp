@@ -593,8 +593,6 @@ void TCustomDBGridXo::DrawBlobData(TColumnXo* column, const TRect& rect) {
 
 namespace {
 
-constexpr Integer TreeLevelWidth = 18;
-
 TTreeElementKindXo OwnTreeElement(IMemTableXo* table, Integer level) {
   const bool hasNext = table->MemTableHasNextSibling(level);
   if (!table->MemTableHasChildren())

@@ -269,7 +269,14 @@ bool TDBGridInplaceEdit::HandleDropDownKeys(Word& key, TShiftState shift) {
   const bool alt = shift.Contains(ssAlt);
   if ((key == VK_RETURN || key == VK_ESCAPE) && FListVisible && !alt &&
       DropDownControl() != FCalculator) {
-    CloseUp(key == VK_RETURN);
+    // A text let in by the not-in-list handler stays: the list chooses
+    // nothing.
+    AnsiString found;
+    Variant listKey;
+    const bool keepText = key == VK_RETURN && FEditStyle == iesLookupList && Column() &&
+                          Column()->OnNotInList &&
+                          !Column()->FindListText(Text(), false, found, listKey);
+    CloseUp(key == VK_RETURN && !keepText);
     return true;
   }
   if (key == VK_RETURN && shift.Contains(ssCtrl) && !FListVisible) {
@@ -626,6 +633,22 @@ TDataSet* TColumnXo::ListDataSet() const {
     return source->DataSet();
   const TField* field = Field();
   return field && field->Lookup() ? field->LookupDataSet() : nullptr;
+}
+
+bool TColumnXo::FindListText(const AnsiString& text, bool partial, AnsiString& found,
+                             Variant& key) const {
+  const TField* field = Field();
+  TDataSet* list = ListDataSet();
+  if (!field || !list || !list->Active())
+    return false;
+  TLocateOptions options{loCaseInsensitive};
+  if (partial)
+    options.Include(loPartialKey);
+  if (!list->Locate(field->LookupResultField(), Variant(text), options))
+    return false;
+  found = list->FieldByName(field->LookupResultField())->Text();
+  key = list->FieldValues(field->LookupKeyFields());
+  return true;
 }
 
 // The grid hears when the box's list source goes, and forgets it then.

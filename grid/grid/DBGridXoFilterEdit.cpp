@@ -222,24 +222,15 @@ void TPopupListboxItemXoData::Execute(TPopupListboxXo* sender, Integer index, co
 
 void TCustomDBGridXo::DefaultFillFilterList(TSTColumnFilterXo* filter, TStrings* items) {
   TColumnXo* column = filter->Column();
-  if (FCenter)
+  if (FCenter) {
     FCenter->FillSpecialFilterItems(this, column, items);
-  // The values come from the filter's list source when it has one, else
-  // from the centre (a dataset-features object or its own walk).
-  TDataSet* list = filter->ListSource() ? filter->GetListDataSet() : nullptr;
-  if (!list) {
-    if (FCenter)
-      FCenter->FillFilterValues(this, column, items);
-    return;
+    FCenter->FillFilterValues(this, column, items);
   }
-  if (!list->Active())
-    return;
-  TDatasetFieldValueListXo values;
-  values.SetDataSource(filter->ListSource());
-  values.SetFieldName(filter->ListField().empty() ? column->FieldName() : filter->ListField());
-  const TStrings* distinct = values.GetValues();
-  for (Integer i = 0; i < distinct->Count(); ++i)
-    items->AddObject(distinct->Strings(i), FilterListDataItem());
+}
+
+std::unique_ptr<IMemTableDataFieldValueListXo> TCustomDBGridXo::CreateFieldValueList(
+    TColumnXo* column) {
+  return std::make_unique<TGridFieldValueListXo>(this, column);
 }
 
 void TCustomDBGridXo::FillFilterList(TSTColumnFilterXo* filter, TStrings* items, Integer& width,
@@ -248,21 +239,15 @@ void TCustomDBGridXo::FillFilterList(TSTColumnFilterXo* filter, TStrings* items,
   bool processed = false;
   if (OnFillSTFilterListValues)
     OnFillSTFilterListValues(this, column, items, processed);
+  if (!processed && column->OnFillSTFilterListValues)
+    column->OnFillSTFilterListValues(this, column, items, processed);
   if (!processed && FCenter && FCenter->OnFilterValuesRequest)
     FCenter->OnFilterValuesRequest(this, column, items, processed);
   if (!processed)
     DefaultFillFilterList(filter, items);
-  const TStrings* keys = column->KeyList();
-  const TStrings* picks = column->PickList();
-  for (Integer i = 0; i < items->Count(); ++i) {
+  for (Integer i = 0; i < items->Count(); ++i)
     if (!items->Objects(i))
       items->SetObjects(i, FilterListDataItem());
-    if (!filter->ListSource() && IsValueItem(items->Objects(i))) {
-      const Integer key = keys->IndexOf(items->Strings(i));
-      if (key >= 0 && key < picks->Count())
-        items->SetStrings(i, picks->Strings(key));
-    }
-  }
   if (list) {
     TCanvas* canvas = list->Canvas();
     canvas->Font()->Assign(Font());
@@ -717,6 +702,11 @@ bool TCustomDBGridXo::TitleListMessage(TMessage& message) {
   if (message.Msg == WM_CANCELMODE) {
     CloseTitleFilterList(false);
     return false;
+  }
+  // The wheel scrolls the open list instead of the records.
+  if (message.Msg == CM_MOUSEWHEEL) {
+    message.Result = FTitleList->Perform(CM_MOUSEWHEEL, message.WParam, message.LParam);
+    return true;
   }
   if (message.Msg != WM_KEYDOWN && message.Msg != WM_CHAR && message.Msg != WM_SYSKEYDOWN)
     return false;

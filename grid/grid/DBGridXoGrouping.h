@@ -13,6 +13,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Grids.h"
 
+class TBMListXo;
 class TCustomDBGridXo;
 class TColumnXo;
 class TGridDataGroupsXo;
@@ -64,6 +65,17 @@ class IMemTableXo {
   // Expands or collapses the record with a record number; answers the
   // record number to go to, 0 or less to stay.
   virtual Integer MemTableSetExpanded(Integer, bool) { return 0; }
+  // The levels a record dropped at the record the fields read now may
+  // take: at most one deeper than maxLevel (as a first child), and from
+  // minLevel when it goes after that record.
+  virtual void MemTableTreeLevelLimits(Integer& maxLevel, Integer& minLevel) {
+    maxLevel = MemTableTreeLevel();
+    minLevel = 1;
+  }
+  // Moves the records so that they stand before record number toRecNo, at
+  // treeLevel in the tree view (-1 outside it), or with checkOnly only
+  // answers whether they may go there.
+  virtual bool MemTableMoveRecords(TBMListXo*, Integer, Integer, bool) { return false; }
 };
 
 enum class TSortOrderXo { soAscXo, soDescXo };

@@ -24,11 +24,16 @@ void TCustomDBGridXo::HintShowPause(Integer& pause) {
   bool processed = false;
   if (OnHintShowPause)
     OnHintShowPause(this, FLastMousePos, cell, inCell, column, pause, processed);
+  if (!processed && column->OnHintShowPause)
+    column->OnHintShowPause(this, FLastMousePos, cell, inCell, column, pause, processed);
   if (processed)
     return;
   const bool dataRow = cell.Y >= GetTopDataOffset() && cell.Y < RowCount();
   const bool titleRow = FOptions.Contains(dgTitles) && cell.Y == GetTitleRows() - 1;
-  if (dataRow && FDataLink->Active() && column->ToolTips())
+  const Integer footerRow = cell.Y - RowCount();
+  if (footerRow >= 0 && footerRow < FFooterRowCount && column->GetUsedFooter(footerRow)->ToolTips())
+    pause = 0;
+  else if (dataRow && FDataLink->Active() && column->ToolTips())
     pause = 0;
   else if (titleRow && column->Title()->ToolTips() && column->Title()->Hint().empty())
     pause = 0;
@@ -54,7 +59,26 @@ bool TCustomDBGridXo::HintShow(THintInfo& info) {
     return TitleToolTip(info, column, rect);
   if (cell.Y >= GetTopDataOffset() && cell.Y < RowCount() && FDataLink->Active())
     return DataToolTip(info, column, cell, rect);
+  const Integer footerRow = cell.Y - RowCount();
+  if (footerRow >= 0 && footerRow < FFooterRowCount && column->GetUsedFooter(footerRow)->ToolTips())
+    return FooterToolTip(info, column, dataCol, footerRow, rect);
   return false;
+}
+
+// The footer's text as the footer cell shows it, with the footer's events.
+bool TCustomDBGridXo::FooterToolTip(THintInfo& info, TColumnXo* column, Integer dataCol,
+                                    Integer footerRow, const TRect& cellRect) {
+  TColumnFooterXo* footer = column->GetUsedFooter(footerRow);
+  AnsiString text;
+  GetFooterValue(footerRow, column, text);
+  TFont font;
+  font.Assign(footer->Font());
+  TColor background = footer->Color();
+  TAlignment alignment = footer->Alignment();
+  GetFooterParams(dataCol, footerRow, column, &font, background, alignment, TGridDrawState(), text);
+  info.CursorRect = cellRect;
+  return FitToolTip(info, text, &font, alignment, footer->WordWrap() && FRowsHoldSeveralLines,
+                    cellRect, cellRect.Left + column->Width());
 }
 
 bool TCustomDBGridXo::TitleToolTip(THintInfo& info, TColumnXo* column, const TRect& cellRect) {
@@ -83,10 +107,11 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
   params.ReshowTimeout = info.ReshowTimeout;
   params.HideTimeout = info.HideTimeout;
   bool processed = false;
-  if (OnDataHintShow) {
-    const TPoint inCell{info.CursorPos.X - cellRect.Left, info.CursorPos.Y - cellRect.Top};
+  const TPoint inCell{info.CursorPos.X - cellRect.Left, info.CursorPos.Y - cellRect.Top};
+  if (OnDataHintShow)
     OnDataHintShow(this, info.CursorPos, cell, inCell, column, params, processed);
-  }
+  if (!processed && column->OnDataHintShow)
+    column->OnDataHintShow(this, info.CursorPos, cell, inCell, column, params, processed);
   if (processed) {
     info.HintPos = ClientToScreen(params.HintPos);
     info.HintMaxWidth = params.HintMaxWidth;

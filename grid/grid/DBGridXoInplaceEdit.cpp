@@ -31,6 +31,26 @@ Integer FindPickListPrefix(const TStrings* pickList, const AnsiString& text) {
   return -1;
 }
 
+// The PickList item that is text (ignoring case), or -1.
+Integer FindPickListItem(const TStrings* pickList, const AnsiString& text) {
+  for (Integer i = 0; i < pickList->Count(); ++i)
+    if (AnsiSameText(pickList->Strings(i), text))
+      return i;
+  return -1;
+}
+
+bool IsNoKey(const Variant& key) {
+  return VarIsNull(key) || VarIsEmpty(key);
+}
+
+// Asks the column's not-in-list handler about text; true when it wants the
+// list searched again.
+bool AskNotInList(TColumnXo* column, const AnsiString& text) {
+  bool recheck = false;
+  column->OnNotInList(column, text, recheck);
+  return recheck;
+}
+
 }  // namespace
 
 bool LookupKeyFieldsCanModify(const TField* field) {
@@ -324,26 +344,42 @@ void TDBGridInplaceEdit::HandleTypedText(AnsiString& text) {
 }
 
 // A typed character completes the text to the first value of the lookup
-// list that begins with it; a lookup cell takes no other text.
+// list that begins with it; a lookup cell takes no other text, unless the
+// column's not-in-list handler lets it in.
 void TDBGridInplaceEdit::CompleteLookup(AnsiString& text) {
   TCustomDBGridXo* grid = DBGrid();
-  TField* field = Column()->Field();
-  TDataSet* list = field ? field->LookupDataSet() : nullptr;
+  TColumnXo* column = Column();
+  const TDataSet* list = column->ListDataSet();
   const AnsiString typed = text;
   text.clear();
   if (typed == "\b" || !list || !list->Active() || !grid->DataEditingAllowed() ||
       !grid->CanEditModifyData())
     return;
-  const AnsiString candidate = Text().substr(0, SelStart()) + typed;
-  if (!list->Locate(field->LookupResultField(), Variant(candidate),
-                    TLocateOptions{loCaseInsensitive, loPartialKey}))
-    return;
-  const AnsiString found = list->FieldByName(field->LookupResultField())->Text();
-  grid->FEditKeyValue = list->FieldValues(field->LookupKeyFields());
-  SetText(found);
-  SetSelStart(static_cast<Integer>(std::min(candidate.size(), found.size())));
-  SetSelLength(static_cast<Integer>(found.size()) - SelStart());
-  grid->SetEditText(grid->Col(), grid->Row(), found);
+  TakeLookupCandidate(Text().substr(0, SelStart()) + typed);
+}
+
+// A lookup text found in the list comes with its key and its untyped rest
+// selected; one the list lacks goes in without a key when the not-in-list
+// handler is there.
+void TDBGridInplaceEdit::TakeLookupCandidate(const AnsiString& candidate) {
+  TColumnXo* column = Column();
+  AnsiString found;
+  Variant key;
+  if (column->FindListText(candidate, true, found, key)) {
+    DBGrid()->FEditKeyValue = key;
+    ShowListText(found, candidate.size());
+  } else if (column->OnNotInList) {
+    DBGrid()->FEditKeyValue = Null();
+    ShowListText(candidate, candidate.size());
+  }
+}
+
+void TDBGridInplaceEdit::ShowListText(const AnsiString& text, std::size_t typedLength) {
+  TCustomDBGridXo* grid = DBGrid();
+  SetText(text);
+  SetSelStart(static_cast<Integer>(std::min(typedLength, text.size())));
+  SetSelLength(static_cast<Integer>(text.size()) - SelStart());
+  grid->SetEditText(grid->Col(), grid->Row(), text);
 }
 
 bool TDBGridInplaceEdit::LookupEditKey(Word& key, TShiftState shift) {
@@ -355,10 +391,17 @@ bool TDBGridInplaceEdit::LookupEditKey(Word& key, TShiftState shift) {
   const bool keyedPickList = column->GetValueKind() == cvkKeyedPickList;
   if (!lookup && !keyedPickList)
     return false;
+  const bool notInList = static_cast<bool>(column->OnNotInList);
   if (key == VK_BACK) {
     // Without a not-in-list handler the text is only walked through.
-    key = VK_LEFT;
-    return false;
+    if (!notInList) {
+      key = VK_LEFT;
+      return false;
+    }
+    if (column->CanModify(true))
+      DeleteText(std::max(SelStart() - 1, 0), SelStart() + SelLength(), lookup);
+    key = 0;
+    return true;
   }
   if (shift.Contains(ssShift) || shift.Contains(ssCtrl) || shift.Contains(ssAlt) ||
       !column->CanModify(false))
@@ -369,9 +412,26 @@ bool TDBGridInplaceEdit::LookupEditKey(Word& key, TShiftState shift) {
       grid->FEditKeyValue = Variant();
     SetText(AnsiString());
     grid->SetEditText(grid->Col(), grid->Row(), AnsiString());
+  } else if (!wholeText && notInList && column->CanModify(true)) {
+    DeleteText(SelStart(), SelStart() + SelLength(), lookup);
   }
   key = 0;
   return true;
+}
+
+// Free editing of a list cell's text: the lookup key no longer goes with it.
+void TDBGridInplaceEdit::DeleteText(Integer from, Integer to, bool lookup) {
+  TCustomDBGridXo* grid = DBGrid();
+  AnsiString text = Text();
+  to = std::min<Integer>(to, static_cast<Integer>(text.size()));
+  if (to > from)
+    text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  SetText(text);
+  SetSelStart(from);
+  SetSelLength(0);
+  if (lookup)
+    grid->FEditKeyValue = Null();
+  grid->SetEditText(grid->Col(), grid->Row(), text);
 }
 
 // A typed character completes the text to the first pick-list item that
@@ -386,17 +446,21 @@ void TDBGridInplaceEdit::CompletePickList(AnsiString& text) {
   }
   const AnsiString candidate = Text().substr(0, SelStart()) + text;
   const Integer index = FindPickListPrefix(column->PickList(), candidate);
-  if (index < 0) {
-    if (keyedPickList)
-      text.clear();
+  if (index >= 0) {
+    ShowListText(column->PickList()->Strings(index), candidate.size());
+    if (FPickList)
+      FPickList->SetItemIndex(index);
+    text.clear();
     return;
   }
-  const AnsiString item = column->PickList()->Strings(index);
-  SetText(item);
-  SetSelStart(static_cast<Integer>(candidate.size()));
-  SetSelLength(static_cast<Integer>(item.size() - candidate.size()));
-  DBGrid()->SetEditText(DBGrid()->Col(), DBGrid()->Row(), item);
+  if (!keyedPickList)
+    return;
   text.clear();
+  if (column->OnNotInList) {
+    ShowListText(candidate, candidate.size());
+    if (FPickList)
+      FPickList->SetItemIndex(-1);
+  }
 }
 
 // Pasted text keeps only the characters the field accepts; into a keyed
@@ -414,22 +478,22 @@ bool TDBGridInplaceEdit::PasteText() {
   const AnsiString before = text.substr(0, start);
   const AnsiString after = text.substr(std::min<std::size_t>(start + SelLength(), text.size()));
   const AnsiString clip = Clipboard()->AsText();
+  const AnsiString candidate = before + clip + after;
+  if (FEditStyle == iesLookupList) {
+    if (grid->CanEditModifyData())
+      TakeLookupCandidate(candidate);
+    return true;
+  }
   if (column->GetValueKind() == cvkKeyedPickList) {
     if (!grid->CanEditModifyData())
       return true;
-    const AnsiString candidate = before + clip + after;
     const Integer index = FindPickListPrefix(column->PickList(), candidate);
-    if (index >= 0) {
-      const AnsiString item = column->PickList()->Strings(index);
-      SetText(item);
-      SetSelStart(static_cast<Integer>(std::min(candidate.size(), item.size())));
-      SetSelLength(static_cast<Integer>(item.size()) - SelStart());
-      grid->SetEditText(grid->Col(), grid->Row(), item);
-    }
+    if (index >= 0)
+      ShowListText(column->PickList()->Strings(index), candidate.size());
+    else if (column->OnNotInList)
+      ShowListText(candidate, candidate.size());
     return true;
   }
-  if (FEditStyle == iesLookupList)
-    return false;
   AnsiString accepted;
   for (char ch : clip)
     if (column->KeyList()->Count() > 0 || field->IsValidChar(ch))
@@ -621,9 +685,15 @@ void TCustomDBGridXo::UpdateData() {
     return;
   }
   switch (column->GetValueKind()) {
+    case cvkPickList:
+      if (column->OnNotInList && FindPickListItem(column->PickList(), FEditText) < 0)
+        AskNotInList(column, FEditText);
+      break;
     case cvkKeyedPickList: {
-      const Integer index = column->PickList()->IndexOf(FEditText);
-      FEditKeyValue = index >= 0 && index < column->KeyList()->Count() && !FEditText.empty()
+      Integer index = FEditText.empty() ? -1 : FindPickListItem(column->PickList(), FEditText);
+      if (index < 0 && !FEditText.empty() && column->OnNotInList && AskNotInList(column, FEditText))
+        index = FindPickListItem(column->PickList(), FEditText);
+      FEditKeyValue = index >= 0 && index < column->KeyList()->Count()
                           ? Variant(column->KeyList()->Strings(index))
                           : Variant();
       if (VarIsNull(FEditKeyValue) || VarIsEmpty(FEditKeyValue))
@@ -634,6 +704,14 @@ void TCustomDBGridXo::UpdateData() {
     }
     case cvkLookup:
       if (HasLookupKeys(field)) {
+        // A text the list lacked: its handler may have added it by now.
+        AnsiString found;
+        Variant key;
+        if (IsNoKey(FEditKeyValue) && !FEditText.empty() && column->OnNotInList &&
+            (column->FindListText(FEditText, false, found, key) ||
+             (AskNotInList(column, FEditText) &&
+              column->FindListText(FEditText, false, found, key))))
+          FEditKeyValue = key;
         if (LookupKeyFieldsCanModify(field)) {
           FDataLink->Edit();
           column->UpdateDataValues(FEditText, FEditKeyValue, false);

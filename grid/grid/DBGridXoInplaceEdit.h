@@ -131,6 +131,11 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   bool WordWrapKeepsKey(Word key);
   void CompletePickList(AnsiString& text);
   void CompleteLookup(AnsiString& text);
+  void TakeLookupCandidate(const AnsiString& candidate);
+  // A text taken from a list: the grid's edit text follows, the part after
+  // the typed length is selected (none when the text is all typed).
+  void ShowListText(const AnsiString& text, std::size_t typedLength);
+  void DeleteText(Integer from, Integer to, bool lookup);
   // Delete and Backspace on a lookup or keyed pick-list cell; true when
   // the key is handled.
   bool LookupEditKey(Word& key, TShiftState shift);

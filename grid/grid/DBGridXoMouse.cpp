@@ -95,6 +95,8 @@ bool TCustomDBGridXo::HandleMouseTimer() {
     return false;
   if (FMouseState == dgsRecordDraggingXo)
     RecordsDragMove(FLastMousePos, CellAtPos(FLastMousePos.X, FLastMousePos.Y).Y);
+  else if (FMouseState == dgsPanelCellMovingXo)
+    PanelCellMoveTick();
   else
     ColsSelectingAutoScroll();
   return true;

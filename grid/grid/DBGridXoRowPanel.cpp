@@ -225,6 +225,22 @@ bool TCustomDBGridXo::CheckRowDetailButton(Integer x, Integer y) {
   return IsInRowDetailButton(TPoint{x - rect.Left, y - rect.Top}, rect, (*FColumns)[dataCol]);
 }
 
+// An opened panel brings the current row with it into view; a closed one
+// gives the rows back that it had pushed out.
+void TCustomDBGridXo::FitRowDetailPanelInView() {
+  if (!HandleAllocated())
+    return;
+  if (FRowDetailPanel->Shown()) {
+    // The panel's own height (0: whatever is left below) under the data line.
+    const Integer needed = GetDataRowHeight(Row() - GetTopDataOffset()) + FRowDetailPanel->Height();
+    while (TopRow() < Row() && CellRect(FIndicatorOffset, Row()).Top + needed > ClientHeight())
+      SetTopRow(TopRow() + 1);
+  } else if (TopRow() > MaxTopRow()) {
+    SetTopRow(MaxTopRow());
+  }
+  UpdateRowDetailPanel();
+}
+
 void TCustomDBGridXo::UpdateRowDetailPanel() {
   if (!FRowDetailControl || !HandleAllocated())
     return;
@@ -307,6 +323,8 @@ void TRowDetailPanelXo::SetShown(bool value) {
     return;
   FShown = value;
   FGrid->UpdateRowDetailPanel();
+  if (!FGrid->IsDestroying())
+    FGrid->FitRowDetailPanelInView();
   FGrid->Invalidate();
 }
 
@@ -663,6 +681,7 @@ void TCustomDBGridXo::StartPanelCellMove(Integer x, Integer y) {
   FPanelMoveTarget = column;
   FPanelMoveLine = column->PanelLine();
   FPanelDragOffset = TPoint{title.Left - FMouseDownPos.X, title.Top - FMouseDownPos.Y};
+  FPanelMoveLastX = x;
   FMouseState = dgsPanelCellMovingXo;
   GridDragBox()->StartShow(this, TPoint{x + FPanelDragOffset.X, y + FPanelDragOffset.Y},
                            title.Width(), title.Height());
@@ -695,7 +714,8 @@ void TCustomDBGridXo::PanelCellMoveMouseMove(TShiftState shift, Integer x, Integ
         (!FPanelMoveTarget || r.Right > FPanelMoveTarget->PanelCell().Right))
       FPanelMoveTarget = column;
   }
-  GridDragBox()->MoveToPoint(this, TPoint{x + FPanelDragOffset.X, y + FPanelDragOffset.Y});
+  if (!PanelCellMoveScrolls(moved, x))
+    GridDragBox()->MoveToPoint(this, TPoint{x + FPanelDragOffset.X, y + FPanelDragOffset.Y});
   const Integer markerX =
       titles.Left + (FPanelMoveTarget ? FPanelMoveTarget->PanelCell().Right : 0);
   const TPoint marker{markerX, titles.Top + FPanelMoveLine * step};
@@ -705,7 +725,34 @@ void TCustomDBGridXo::PanelCellMoveMouseMove(TShiftState shift, Integer x, Integ
     GridMoveLine()->StartShowLine(this, marker, true, moved->PanelCell().Height());
 }
 
+// A box out of the client area on the side the pointer moves to keeps the
+// grid scrolling under it every 60 ms, by half a scroll step a tick.
+bool TCustomDBGridXo::PanelCellMoveScrolls(const TColumnXo* moved, Integer x) {
+  const Integer boxLeft = x + FPanelDragOffset.X;
+  const Integer boxRight = boxLeft + (moved ? moved->PanelCell().Width() : 0);
+  const Integer dx = x - FPanelMoveLastX;
+  FPanelMoveLastX = x;
+  if (boxRight > ClientWidth() && dx >= 0)
+    FPanelScrollDirection = 1;
+  else if (boxLeft < 0 && dx <= 0)
+    FPanelScrollDirection = -1;
+  else
+    FPanelScrollDirection = 0;
+  if (FPanelScrollDirection == 0) {
+    StopTimer();
+    return false;
+  }
+  StartTimer(PanelScrollInterval);
+  return true;
+}
+
+void TCustomDBGridXo::PanelCellMoveTick() {
+  ScrollByPixels(FPanelScrollDirection * std::max(GetHorzScrollStep() / 2, 1), 0);
+  PanelCellMoveMouseMove({}, FLastMousePos.X, FLastMousePos.Y);
+}
+
 void TCustomDBGridXo::EndPanelCellMove(bool drop) {
+  StopTimer();
   GridDragBox()->Hide();
   GridMoveLine()->Hide();
   FMouseState = dgsNormalXo;

@@ -293,7 +293,13 @@ void TCustomDBGridXo::ProcessDeferredResize() {
   } else {
     UpdateRowCount();
     UpdateVertScrollBar();
+    RepositionFilterEditor();
   }
+}
+
+void TCustomDBGridXo::RepositionFilterEditor() {
+  if (FFilterEditMode && FFilterEditor && FFilterEditor->Visible())
+    UpdateFilterEditor(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -321,6 +327,21 @@ void TCustomDBGridXo::Dispatch(TMessage& message) {
         return;
       }
       TCustomGridXo::Dispatch(message);
+      return;
+    case CM_FONTCHANGED:
+      TCustomGridXo::Dispatch(message);
+      GridFontChanged();
+      return;
+    case CM_PARENTFONTCHANGED:
+      TCustomGridXo::Dispatch(message);
+      ParentFontChanged();
+      return;
+    case CM_PARENTCOLORCHANGED:
+      TCustomGridXo::Dispatch(message);
+      if (ParentColor()) {
+        FFooterColor = Color();
+        Invalidate();
+      }
       return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -442,23 +463,60 @@ void TCustomDBGridXo::WMSize(TMessage& message) {
     UpdateScrollRange();
     UpdateRowCount();
     UpdateVertScrollBar();
+    RepositionFilterEditor();
   } else {
     LayoutChanged();
     InvalidateEditor();
   }
   UpdateHorzExtScrollBar();
+  if (FRowDetailPanel->Shown())
+    UpdateRowDetailPanel();
 }
 
-bool TCustomDBGridXo::DoMouseWheelDown(TShiftState, TPoint) {
-  if (FDataLink->Active())
+bool TCustomDBGridXo::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+  if (!FDataLink->Active())
+    return true;
+  if (!IsMemTableScrolling())
     MoveBy(1);
+  else if (!TCustomControl::DoMouseWheelDown(shift, mousePos))
+    MemTableWheel(true, shift);
   return true;
 }
 
-bool TCustomDBGridXo::DoMouseWheelUp(TShiftState, TPoint) {
-  if (FDataLink->Active())
+bool TCustomDBGridXo::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+  if (!FDataLink->Active())
+    return true;
+  if (!IsMemTableScrolling())
     MoveBy(-1);
+  else if (!TCustomControl::DoMouseWheelUp(shift, mousePos))
+    MemTableWheel(false, shift);
   return true;
+}
+
+// The wheel scrolls the grid's own rows; Shift moves the record instead,
+// Ctrl scrolls by a page.
+void TCustomDBGridXo::MemTableWheel(bool down, TShiftState shift) {
+  const Integer sign = down ? 1 : -1;
+  const bool shifted = shift.Contains(ssShift);
+  const bool ctrl = shift.Contains(ssCtrl);
+  if (shifted && ctrl) {
+    MoveBy(sign * GetVisibleDataRowCount());
+  } else if (shifted) {
+    if (down)
+      FDataLink->DataSet()->Next();
+    else
+      FDataLink->DataSet()->Prior();
+  } else if (ctrl) {
+    const Integer page = GetVisibleDataRowCount();
+    const Integer belowPage = RowCount() - (TopRow() + page);
+    if (down && belowPage < page)
+      FMemTable->RequestRows(page - belowPage);
+    SetTopRowClamped(TopRow() + sign * page, false);
+  } else if (FVertScrollBar->SmoothStep()) {
+    WheelScroll(down);
+  } else {
+    SetTopRowClamped(TopRow() + sign, false);
+  }
 }
 
 void TCustomDBGridXo::TimedScroll(TGridScrollDirectionXo direction) {
@@ -493,7 +551,15 @@ void TCustomDBGridXo::TopLeftChanged() {
     UpdateVertScrollBar();
     CheckRequestRows();
   }
+  // The filter editor and the detail panel stay on their cells.
+  RepositionFilterEditor();
+  // Tree lines run on from the rows above: the rows that came up repaint.
+  if (IsTreeView() && FRememberedTopRow >= 0 && TopRow() > FRememberedTopRow)
+    Invalidate();
   if (OnScrollPositionChanged)
     OnScrollPositionChanged(this);
+  if (FRowDetailPanel->Shown())
+    UpdateRowDetailPanel();
   FRememberedLeftCol = LeftCol();
+  FRememberedTopRow = TopRow();
 }

@@ -36,6 +36,9 @@ void TCustomDBGridXo::IncrementalSearch(const AnsiString& text, Integer timeout,
                              static_cast<Integer>(direction), IncSearchLocateOptions);
           if (found && column)
             shownText = column->GetDisplayText().substr(0, newText.size());
+          // The grid's own rows put the found record in the middle.
+          if (found && FMemTable)
+            SetTopRowClamped(Row() - GetVisibleDataRowCount() / 2, false);
         },
         [&] { TCustomGridXo::EndUpdate(); });
   }

@@ -105,6 +105,7 @@ void TSTColumnFilterXo::Assign(TPersistent* source) {
     FKeyField = other->FKeyField;
     FListField = other->FListField;
     FListSource = other->FListSource;
+    FColumn->SetValueList(nullptr);
     return;
   }
   TPersistent::Assign(source);
@@ -132,6 +133,26 @@ AnsiString TSTColumnFilterXo::ListField() const {
     return FListField;
   const TField* field = FColumn->Field();
   return field && field->Lookup() ? field->LookupResultField() : AnsiString();
+}
+
+void TSTColumnFilterXo::SetListField(const AnsiString& value) {
+  FListField = value;
+  FColumn->SetValueList(nullptr);
+}
+
+void TSTColumnFilterXo::SetListSource(TDataSource* value) {
+  FListSource = value;
+  FColumn->SetValueList(nullptr);
+  // The grid forgets the source when it goes away.
+  if (value && FColumn->Grid())
+    value->FreeNotification(FColumn->Grid());
+}
+
+std::unique_ptr<IMemTableDataFieldValueListXo> TSTColumnFilterXo::CreateValueList() const {
+  auto list = std::make_unique<TDatasetFieldValueListXo>();
+  list->SetDataSource(FListSource);
+  list->SetFieldName(FListField.empty() ? FColumn->FieldName() : FListField);
+  return list;
 }
 
 TDataSet* TSTColumnFilterXo::GetListDataSet() const {
@@ -266,4 +287,35 @@ void TCustomDBGridXo::ClearAllFilters() {
   for (Integer i = 0; i < FColumns->Count(); ++i)
     (*FColumns)[i]->STFilter()->Clear();
   Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// The distinct values of a column in the grid's dataset
+
+bool PassesOtherFilters(TCustomDBGridXo* grid, const TColumnXo* except) {
+  const TDBGridColumnsXo& columns = *grid->Columns();
+  for (Integer i = 0; i < columns.Count(); ++i) {
+    const TColumnXo* column = columns[i];
+    const TSTFilterExpressionXo& expression = column->STFilter()->Expression;
+    if (column == except || expression.ValueKind == fvkUnknownXo || !column->Field())
+      continue;
+    if (!FilterExpressionMatches(expression, column->Field()))
+      return false;
+  }
+  return true;
+}
+
+TGridFieldValueListXo::TGridFieldValueListXo(TCustomDBGridXo* grid, TColumnXo* column)
+    : FGrid(grid), FColumn(column) {
+  SetDataSource(grid->DataSource());
+  SetFieldName(column->FieldName());
+}
+
+// Asked before every reading: the grid may have another data source by now.
+void TGridFieldValueListXo::SetFilterText(const AnsiString& text) {
+  SetDataSource(FGrid->DataSource());
+  if (text == FFilterText)
+    return;
+  FFilterText = text;
+  MarkObsolete();
 }

@@ -8,3 +8,25 @@
 // The value kind of a column's conditions, from its field's type; a column
 // with both a KeyList and a PickList compares texts.
 TSTFilterValueKindXo FilterValueKindOf(const TColumnXo* column);
+
+// Whether the current record meets the conditions of every column but one.
+bool PassesOtherFilters(TCustomDBGridXo* grid, const TColumnXo* except);
+
+// The distinct values of a column's field in the grid's dataset, among the
+// records that meet the other columns' conditions. The filter text of those
+// conditions tells when they changed; the list is read again then, and
+// after the data changed.
+class TGridFieldValueListXo : public TDatasetFieldValueListXo {
+  RUNTIME_CLASS(TGridFieldValueListXo, TDatasetFieldValueListXo)
+ public:
+  TGridFieldValueListXo(TCustomDBGridXo* grid, TColumnXo* column);
+  void SetFilterText(const AnsiString& text) override;
+
+ protected:
+  bool RecordAccepted() override { return PassesOtherFilters(FGrid, FColumn); }
+
+ private:
+  TCustomDBGridXo* FGrid;
+  TColumnXo* FColumn;
+  AnsiString FFilterText;
+};

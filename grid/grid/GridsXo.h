@@ -628,6 +628,9 @@ class TCustomGridXo : public TCustomControl {
   void DoExit() override;
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
+  // The wheel's own scrolling, after the control's wheel events: by pixels
+  // in smooth mode, else the current row moves by one.
+  void WheelScroll(bool down);
 
   // --- operations the descendants call -----------------------------------------
   void MoveCurrent(Integer aCol, Integer aRow, bool moveAnchor, bool scrollHorz, bool scrollVert);

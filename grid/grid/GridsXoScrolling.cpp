@@ -530,21 +530,22 @@ void TCustomGridXo::UpdateScrollRange() {
 // Mouse wheel
 
 bool TCustomGridXo::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
-  if (!TCustomControl::DoMouseWheelDown(shift, mousePos)) {
-    if (IsSmoothVertScroll())
-      ScrollByPixels(0, GetVertScrollStep());
-    else if (FCurrent.Y < FRowCount - 1)
-      SetRow(FCurrent.Y + 1);
-  }
+  if (!TCustomControl::DoMouseWheelDown(shift, mousePos))
+    WheelScroll(true);
   return true;
 }
 
 bool TCustomGridXo::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
-  if (!TCustomControl::DoMouseWheelUp(shift, mousePos)) {
-    if (IsSmoothVertScroll())
-      ScrollByPixels(0, -GetVertScrollStep());
-    else if (FCurrent.Y > FFixedRows)
-      SetRow(FCurrent.Y - 1);
-  }
+  if (!TCustomControl::DoMouseWheelUp(shift, mousePos))
+    WheelScroll(false);
   return true;
+}
+
+void TCustomGridXo::WheelScroll(bool down) {
+  if (IsSmoothVertScroll())
+    ScrollByPixels(0, down ? GetVertScrollStep() : -GetVertScrollStep());
+  else if (down && FCurrent.Y < FRowCount - 1)
+    SetRow(FCurrent.Y + 1);
+  else if (!down && FCurrent.Y > FFixedRows)
+    SetRow(FCurrent.Y - 1);
 }

@@ -234,6 +234,25 @@ TEST_F(GridCenterTest, FilterValuesAreNarrowedByTheOtherColumnsOnly) {
   EXPECT_EQ(items.Text(), "\r\nЦветок\r\n"_a);
 }
 
+// A list source gives the values of its own dataset, shown as they are.
+TEST_F(GridCenterTest, FilterValuesOfAListSourceKeepTheirTexts) {
+  TMemoryDataSet kinds(Form);
+  kinds.FieldDefs()->Add("KIND", ftString, 20);
+  kinds.Open();
+  for (const AnsiString& kind : {"Связь"_a, "Аренда"_a, "Связь"_a})
+    kinds.AppendRecord({kind});
+  TDataSource kindsSource(Form);
+  kindsSource.SetDataSet(&kinds);
+  TColumnXo* note = (*Grid->Columns())[2];
+  note->STFilter()->SetListSource(&kindsSource);
+  note->STFilter()->SetListField("KIND");
+  note->KeyList()->Add("Связь"_a);
+  note->PickList()->Add("Телефон"_a);
+  TStringList items;
+  GridCenter()->FillFilterValues(Grid, note, &items);
+  EXPECT_EQ(items.Text(), "Аренда\r\nСвязь\r\n"_a);
+}
+
 }  // namespace
 
 namespace {

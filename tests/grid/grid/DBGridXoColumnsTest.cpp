@@ -140,9 +140,18 @@ TEST_F(GridColumnsTest, AssignCopiesOnlyWhatTheSourceAssigned) {
   source->SetColor(clLime);
   source->Title()->SetCaption("Итого, руб."_a);
   source->SetMaxWidth(90);
+  source->EditButtons()->Add()->SetHint("Калькулятор"_a);
+  Integer clicks = 0;
+  source->OnEditButtonClick = [&](TObject*, bool&) { ++clicks; };
   TColumnXo* target = Grid->Columns()->Add();
   target->SetWidth(33);
   target->Assign(source);
+  ASSERT_EQ(target->EditButtons()->Count(), 1);
+  EXPECT_EQ(target->EditButtons()->Items(0)->Hint(), "Калькулятор"_a);
+  bool handled = false;
+  ASSERT_TRUE(target->OnEditButtonClick);
+  target->OnEditButtonClick(target, handled);
+  EXPECT_EQ(clicks, 1);
   EXPECT_EQ(target->FieldName(), "SUMMA");
   EXPECT_EQ(target->Color(), clLime);
   EXPECT_EQ(target->Title()->Caption(), "Итого, руб."_a);

@@ -158,6 +158,126 @@ TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
   EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNullXo));
 }
 
+// The title list reads a column's values once; another column's condition
+// or a change of the data has them read again.
+TEST_F(GridFilterEditTest, TheTitleListKeepsTheValuesItRead) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(0);
+  auto shownValues = [&] {
+    PressKey('T', {ssCtrl});
+    std::vector<AnsiString> values;
+    EXPECT_TRUE(Grid->TitleFilterListOpen());
+    const TStrings* items = Grid->TitleFilterList()->Items();
+    for (Integer i = 0; i < items->Count(); ++i)
+      if (dynamic_cast<TPopupListboxItemXoData*>(items->Objects(i)))
+        values.push_back(items->Strings(i));
+    PressKey(VK_ESCAPE);
+    return values;
+  };
+  EXPECT_EQ(shownValues().size(), 30u);
+  const Integer reads = Data->GetRecordCalls();
+  EXPECT_EQ(shownValues().size(), 30u);
+  EXPECT_EQ(Data->GetRecordCalls(), reads);
+
+  Column(1)->STFilter()->SetFilterText(">= 28000");
+  EXPECT_EQ(shownValues(), (std::vector<AnsiString>{"Клиент 28"_a, "Клиент 29"_a, "Последний"_a}));
+
+  Data->SetRecNo(29);
+  Data->Edit();
+  Data->FieldByName("NAME")->SetAsString("Клиент 290"_a);
+  Data->Post();
+  EXPECT_EQ(shownValues(), (std::vector<AnsiString>{"Клиент 28"_a, "Клиент 290"_a, "Последний"_a}));
+}
+
+// The filter editor stays on its cell when the grid scrolls sideways.
+TEST_F(GridFilterEditTest, TheFilterEditorFollowsItsCellWhenTheGridScrolls) {
+  for (Integer i = 0; i < 3; ++i)
+    Column(i)->SetWidth(180);
+  Application->ProcessMessages();
+  const TPoint p = FilterCell(1);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  TInplaceFilterEditXo* editor = Grid->FilterEditor();
+  ASSERT_EQ(editor->Column(), Column(1));
+  const Integer filterRow = Grid->GetTopDataOffset() - 1;
+  const Integer before = Grid->CellRect(2, filterRow).Left;
+  ASSERT_EQ(editor->Left(), before + 1);
+  Grid->Perform(WM_HSCROLL, MakeWParam(SB_LINERIGHT, 0), 0);
+  const Integer after = Grid->CellRect(2, filterRow).Left;
+  ASSERT_LT(after, before);
+  EXPECT_EQ(editor->Left(), after + 1);
+}
+
+// The column's own event fills its list after the grid's, which may leave
+// it to the column.
+TEST_F(GridFilterEditTest, TheColumnsEventFillsItsTitleList) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(0);
+  std::vector<std::string> calls;
+  Grid->OnFillSTFilterListValues = [&](TCustomDBGridXo*, TColumnXo*, TStrings*, bool&) {
+    calls.push_back("grid");
+  };
+  Column(0)->OnFillSTFilterListValues = [&](TCustomDBGridXo*, TColumnXo* column, TStrings* items,
+                                            bool& processed) {
+    calls.push_back("column");
+    EXPECT_EQ(column, Column(0));
+    items->Add("Постоянные клиенты"_a);
+    processed = true;
+  };
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  EXPECT_EQ(calls, (std::vector<std::string>{"grid", "column"}));
+  EXPECT_EQ(Grid->TitleFilterList()->Items()->Text(), "Постоянные клиенты\r\n"_a);
+  PressKey(VK_ESCAPE);
+}
+
+// The wheel over the grid scrolls an open title list, not the records.
+TEST_F(GridFilterEditTest, TheWheelScrollsAnOpenTitleList) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(0);
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  TPopupListboxXo* list = Grid->TitleFilterList();
+  ASSERT_EQ(list->TopIndex(), 0);
+  const TRect cell = Grid->CellRect(2, Grid->GetTopDataOffset() + 2);
+  SystemWheel(Grid->Handle(),
+              Grid->Handle()->ClientRectInWidget().topLeft() + QPoint(cell.Left + 5, cell.Top + 3),
+              -1);
+  Application->ProcessMessages();
+  EXPECT_GT(list->TopIndex(), 0);
+  EXPECT_EQ(Data->RecNo(), 1);
+  EXPECT_TRUE(Grid->TitleFilterListOpen());
+  PressKey(VK_ESCAPE);
+}
+
+// A list source that goes away leaves the column to its own values.
+TEST_F(GridFilterEditTest, AFreedListSourceLeavesTheColumnItsOwnValues) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetSelectedIndex(2);
+  delete KindsSource;
+  EXPECT_EQ(Column(2)->STFilter()->ListSource(), nullptr);
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  const TStrings* items = Grid->TitleFilterList()->Items();
+  EXPECT_EQ(items->Strings(items->Count() - 1), "ромашка"_a);
+  PressKey(VK_ESCAPE);
+}
+
+// Without a list source, a key shows as its pick-list text once, even when
+// that text is itself another key.
+TEST_F(GridFilterEditTest, KeysInTheTitleListShowTheirPickTexts) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Column(2)->STFilter()->SetListSource(nullptr);
+  Column(2)->KeyList()->SetText("ромашка\r\nЦветок"_a);
+  Column(2)->PickList()->SetText("Цветок\r\nРастение"_a);
+  Grid->SetSelectedIndex(2);
+  PressKey('T', {ssCtrl});
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  const TStrings* items = Grid->TitleFilterList()->Items();
+  EXPECT_EQ(items->Strings(items->Count() - 1), "Цветок"_a);
+  PressKey(VK_ESCAPE);
+}
+
 QImage PaintedGrid(TCustomDBGridXo* grid) {
   HWND handle = grid->Handle();
   grid->Invalidate();

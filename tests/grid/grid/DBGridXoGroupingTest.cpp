@@ -91,6 +91,21 @@ TEST_F(DBGridGroupingTest, RecordsGroupByLevelsInKeyOrder) {
   EXPECT_EQ(tree->FlatRowCount(), shown);
 }
 
+TEST_F(DBGridGroupingTest, AReopenedTableIsSortedAgain) {
+  for (const char* name : {"CLIENT", "CITY"})
+    Grid->Columns()->Add()->SetFieldName(name);
+  AddLevel("CITY");
+  Grouping()->SetActive(true);
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghAutoSortMarking));
+  Integer sorts = 0;
+  Grid->OnSortMarkingChanged = [&](TObject*) { ++sorts; };
+  Data->Close();
+  EXPECT_EQ(sorts, 0);
+  Data->Open();
+  EXPECT_EQ(sorts, 1);
+  EXPECT_EQ(Tree(), "Москва(#0,#3),Тверь(#1,#2)"_a);
+}
+
 TEST_F(DBGridGroupingTest, ChangedAndDeletedRecordsMoveBetweenGroups) {
   AddLevel("CLIENT");
   AddLevel("CITY");

@@ -79,4 +79,44 @@ TEST_F(GridHintsTest, DataCellsTooltipTruncatedOrCutTexts) {
   EXPECT_EQ(HintAt(Middle(1, row + 1)).HintStr, "Своя подсказка"_a);
 }
 
+// A footer with tool tips shows its value at once when it does not fit;
+// the column's own hint events follow the grid's.
+TEST_F(GridHintsTest, FootersAndTheColumnsOwnHintEvents) {
+  Grid->SetFooterRowCount(1);
+  TColumnXo* name = Column(0);
+  name->Footer()->SetValueType(fvtStaticText);
+  name->Footer()->SetValue("Итого по всем клиентам за отчётный период"_a);
+  name->Footer()->SetToolTips(true);
+  const TPoint footer = Middle(1, Grid->RowCount());
+  EXPECT_EQ(PauseAt(footer), 0);
+  EXPECT_EQ(HintAt(footer).HintStr, "Итого по всем клиентам за отчётный период"_a);
+  name->Footer()->SetValue("Итого"_a);
+  EXPECT_TRUE(HintAt(footer).HintStr.empty());
+
+  const TPoint cell = Middle(1, Grid->GetTopDataOffset());
+  Integer gridPauses = 0;
+  Grid->OnHintShowPause = [&](TCustomDBGridXo*, TPoint, TGridCoord, TPoint, TColumnXo*, Integer&,
+                              bool&) { ++gridPauses; };
+  name->OnHintShowPause = [](TCustomDBGridXo*, TPoint, TGridCoord, TPoint, TColumnXo* column,
+                             Integer& pause, bool& processed) {
+    pause = 777;
+    processed = true;
+  };
+  EXPECT_EQ(PauseAt(cell), 777);
+  EXPECT_EQ(gridPauses, 1);
+  name->OnDataHintShow = [](TCustomDBGridXo*, TPoint, TGridCoord, TPoint, TColumnXo*,
+                            TDBGridXoDataHintParams& params, bool& processed) {
+    params.HintStr = "Карточка клиента"_a;
+    processed = true;
+  };
+  EXPECT_EQ(HintAt(cell).HintStr, "Карточка клиента"_a);
+  // The grid's event that handles it leaves the column's out.
+  Grid->OnDataHintShow = [](TCustomDBGridXo*, TPoint, TGridCoord, TPoint, TColumnXo*,
+                            TDBGridXoDataHintParams& params, bool& processed) {
+    params.HintStr = "Сетка"_a;
+    processed = true;
+  };
+  EXPECT_EQ(HintAt(cell).HintStr, "Сетка"_a);
+}
+
 }  // namespace

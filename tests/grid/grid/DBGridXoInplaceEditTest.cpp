@@ -76,6 +76,30 @@ TEST_F(DataGridEditorTest, AKeyedPickListTakesOnlyItsItems) {
   EXPECT_EQ(note->GetDisplayText(), "Безналичные"_a);
 }
 
+// A keyed pick list takes a text it lacks only through its not-in-list
+// handler; the handler that adds the text and its key writes the new key.
+TEST_F(DataGridEditorTest, AKeyedPickListTakesANewItemThroughItsHandler) {
+  TColumnXo* note = (*Grid->Columns())[2];
+  note->KeyList()->SetText("Н\r\nБ"_a);
+  note->PickList()->SetText("Наличные\r\nБезналичные"_a);
+  note->OnNotInList = [&](TObject*, const AnsiString& text, bool& recheck) {
+    note->PickList()->Add(text);
+    note->KeyList()->Add("В"_a);
+    recheck = true;
+  };
+  Data->SetRecNo(2);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  Editor()->SelectAll();
+  Type("вз");
+  EXPECT_EQ(Editor()->Text(), "вз"_a);
+  PressKey(VK_DOWN);
+  Data->SetRecNo(2);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "В"_a);
+  EXPECT_EQ(note->GetDisplayText(), "вз"_a);
+}
+
 TEST_F(DataGridEditorTest, CtrlQuoteCopiesTheValueOfTheRowAbove) {
   Data->SetRecNo(3);
   Grid->SetSelectedIndex(0);
@@ -275,6 +299,37 @@ TEST_F(DataGridLookupEditorTest, TypingPicksAListValueAndDeleteEmptiesTheKey) {
   PressKey(VK_DOWN);
   Book->First();
   EXPECT_TRUE(Book->FieldByName("KIND_ID")->IsNull());
+}
+
+// A kind the list lacks goes in through the not-in-list handler, which
+// adds it to the list: typed, edited with Backspace, kept by Enter in the
+// open list, and written once with its new key.
+TEST_F(DataGridLookupEditorTest, TheNotInListHandlerLetsANewKindIn) {
+  TColumnXo* kind = (*Grid->Columns())[1];
+  std::vector<AnsiString> asked;
+  kind->OnNotInList = [&](TObject* sender, const AnsiString& text, bool& recheck) {
+    EXPECT_EQ(sender, kind);
+    asked.push_back(text);
+    Kinds->AppendRecord({4, text});
+    recheck = true;
+  };
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  Editor()->SelectAll();
+  Type("налогии");
+  EXPECT_EQ(Editor()->Text(), "налогии"_a);
+  PressKey(VK_BACK);
+  EXPECT_EQ(Editor()->Text(), "налоги"_a);
+  RealKey(GetFocus(), Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(Editor()->ListVisible());
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Editor()->ListVisible());
+  EXPECT_EQ(Editor()->Text(), "налоги"_a);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(asked, std::vector<AnsiString>{"налоги"_a});
+  Book->First();
+  EXPECT_EQ(Book->FieldByName("KIND_ID")->AsInteger(), 4);
+  EXPECT_EQ(Book->FieldByName("KIND")->AsString(), "налоги"_a);
 }
 
 // Alt+Down drops the lookup list, the arrows walk it and Enter writes the

@@ -182,6 +182,77 @@ TEST_F(DBGridMemTableRowsTest, TheVerticalBarScrollsRowsAndLeavesTheRecord) {
   EXPECT_EQ(info.nMax, 40 + Grid->GetVisibleDataRowCount() - 1);
 }
 
+// The wheel scrolls the grid's rows and leaves the record; with Shift it
+// moves the record, with Ctrl it scrolls a page, with both it moves the
+// record a page. The control's own wheel events come first.
+TEST_F(DBGridMemTableRowsTest, TheWheelScrollsRowsAndItsModifiersChooseHow) {
+  const Integer page = Grid->GetVisibleDataRowCount();
+  const TRect cell = Grid->CellRect(1, Top() + 2);
+  const QPoint at =
+      Grid->Handle()->ClientRectInWidget().topLeft() + QPoint(cell.Left + 5, cell.Top + 3);
+  auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+    SystemWheel(Grid->Handle(), at, notches, modifiers);
+    Application->ProcessMessages();
+  };
+  struct Case {
+    int notches;
+    Qt::KeyboardModifiers modifiers;
+    Integer topOffset;
+    Integer recNo;
+  };
+  const Case cases[] = {
+      {-1, Qt::NoModifier, 1, 1},
+      {-1, Qt::NoModifier, 2, 1},
+      {1, Qt::NoModifier, 1, 1},
+      {-1, Qt::ControlModifier, 1 + page, 1},
+      {1, Qt::ControlModifier, 1, 1},
+      {-1, Qt::ShiftModifier, 1, 2},
+      {1, Qt::ShiftModifier, 0, 1},
+      {-1, Qt::ShiftModifier | Qt::ControlModifier, -1, 1 + page},
+      {1, Qt::ShiftModifier | Qt::ControlModifier, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.notches << " " << c.modifiers);
+    wheel(c.notches, c.modifiers);
+    if (c.topOffset >= 0) {
+      EXPECT_EQ(Grid->TopRow(), Top() + c.topOffset);
+    }
+    EXPECT_EQ(Data->RecNo(), c.recNo);
+    EXPECT_TRUE(c.topOffset >= 0 || CurrentRowShown());
+  }
+
+  // A page with too few rows below it first asks the table for the rest.
+  VScroll(SB_BOTTOM);
+  Data->RowRequests.clear();
+  wheel(-1, Qt::ControlModifier);
+  EXPECT_NE(std::find(Data->RowRequests.begin(), Data->RowRequests.end(), page),
+            Data->RowRequests.end());
+
+  // An assigned event of one direction takes that direction's turns only.
+  VScroll(SB_TOP);
+  Integer ups = 0;
+  Grid->OnMouseWheelUp = [&](TObject*, TShiftState, TPoint, bool& handled) {
+    ++ups;
+    handled = true;
+  };
+  wheel(-1, Qt::NoModifier);
+  EXPECT_EQ(Grid->TopRow(), Top() + 1);
+  wheel(1, Qt::NoModifier);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(Grid->TopRow(), Top() + 1);
+}
+
+// A record found by typing comes to the middle of the rows on screen.
+TEST_F(DBGridMemTableRowsTest, TheIncrementalSearchCentresTheFoundRow) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghPreferIncSearch));
+  const Integer page = Grid->GetVisibleDataRowCount();
+  for (QChar ch : QString::fromUtf8("клиент 30"))
+    RealKey(Grid->Handle(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  EXPECT_EQ(Data->RecNo(), 30);
+  EXPECT_EQ(Grid->Row(), Top() + 29);
+  EXPECT_EQ(Grid->TopRow(), Grid->Row() - page / 2);
+}
+
 TEST_F(DBGridMemTableRowsTest, TheTablesNoticesInsertDeleteAndResetRows) {
   Data->SetRecNo(5);
   Data->Insert();

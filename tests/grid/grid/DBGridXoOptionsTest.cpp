@@ -91,4 +91,25 @@ TEST_F(GridOptionsTest, ScalingKeepsTheSumOfWidthsAndScalesTheTitleFromTheGridFo
   EXPECT_EQ(Grid->TitleFont()->Size(), 15);
 }
 
+// A grid that takes its parent's font and colour passes them on to its
+// titles, footers and footer colour.
+TEST_F(GridOptionsTest, TheParentsFontAndColourReachTitlesAndFooters) {
+  ASSERT_TRUE(Grid->ParentFont());
+  Form->Font()->SetHeight(-19);
+  Form->Font()->SetName("DejaVu Serif");
+  EXPECT_EQ(Grid->TitleFont()->Height(), -19);
+  EXPECT_EQ(Grid->TitleFont()->Name(), "DejaVu Serif");
+  EXPECT_EQ(Grid->FooterFont()->Height(), -19);
+  EXPECT_TRUE(Grid->ParentFont());
+  Grid->SetParentColor(true);
+  Form->SetColor(clInfoBk);
+  EXPECT_EQ(Grid->Color(), clInfoBk);
+  EXPECT_EQ(Grid->FooterColor(), clInfoBk);
+  // A footer colour of its own ends that.
+  Grid->SetFooterColor(clWindow);
+  EXPECT_FALSE(Grid->ParentColor());
+  Form->SetColor(clBtnFace);
+  EXPECT_EQ(Grid->FooterColor(), clWindow);
+}
+
 }  // namespace

@@ -463,4 +463,19 @@ TEST_F(DBGridPaintTest, EmptyDataNoticeShowsOnlyForAnOpenEmptyDataset) {
   EXPECT_FALSE(info->ShouldShow());
 }
 
+// The notice takes the grid's font as it changes, in its own colour, until
+// its font is set apart.
+TEST_F(DBGridPaintTest, EmptyDataNoticeFollowsTheGridsFont) {
+  TGridEmptyDataInfoXo* info = Grid->EmptyDataInfo();
+  Form->Font()->SetName("DejaVu Serif");
+  Form->Font()->SetHeight(-20);
+  EXPECT_EQ(Grid->Font()->Height(), -20);
+  EXPECT_EQ(info->Font()->Height(), -20);
+  EXPECT_EQ(info->Font()->Name(), "DejaVu Serif");
+  EXPECT_EQ(info->Font()->Color(), clGray);
+  info->Font()->SetHeight(-9);
+  Grid->Font()->SetHeight(-14);
+  EXPECT_EQ(info->Font()->Height(), -9);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "DBGridTestSupport.h"
+#include "platform/runtime/Timers.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/UiTestControls.h"
 
@@ -89,6 +90,9 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_EQ(r.Right, Grid->ClientWidth());
   panel->SetHeight(0);
   EXPECT_EQ(panel->PanelRect().Bottom, Grid->ClientHeight());
+  // A panel that fills to the bottom grows with the grid.
+  Grid->SetHeight(Grid->Height() + 30);
+  EXPECT_EQ(Grid->RowDetailPanelControl()->BoundsRect().Bottom, Grid->ClientHeight());
   TRowDetailPanelControlXo* container = Grid->RowDetailPanelControl();
   EXPECT_EQ(container->Name(), "RowDetailData");
   EXPECT_TRUE(container->Visible());
@@ -111,6 +115,16 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   Data->Next();
   EXPECT_FALSE(panel->Shown());
   EXPECT_EQ(hideRequests, 3);
+  // So does a change of the data that makes another record current, and
+  // closing the dataset.
+  panel->SetShown(true);
+  Data->Delete();
+  EXPECT_FALSE(panel->Shown());
+  panel->SetShown(true);
+  Data->Close();
+  EXPECT_FALSE(panel->Shown());
+  EXPECT_FALSE(container->Visible());
+  Data->Open();
 
   // An empty dataset opens it only when the handler allows.
   while (!Data->IsEmpty())
@@ -120,6 +134,28 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   Grid->OnRowDetailPanelShow = [](TCustomDBGridXo*, bool& canShow) { canShow = true; };
   panel->SetShown(true);
   EXPECT_TRUE(panel->Shown());
+}
+
+// A panel opened on the last row on screen brings the row up with it;
+// closed, it gives the rows back.
+TEST_F(DBGridRowPanelTest, APanelOpenedLowInTheGridComesIntoView) {
+  TRowDetailPanelXo* panel = Grid->RowDetailPanel();
+  panel->SetActive(true);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  while (Grid->Row() < Grid->RowCount() - 1)
+    PressKey(VK_DOWN);
+  const Integer top = Grid->TopRow();
+  PressKey(VK_ADD);
+  ASSERT_TRUE(panel->Shown());
+  TRowDetailPanelControlXo* container = Grid->RowDetailPanelControl();
+  EXPECT_GT(Grid->TopRow(), top);
+  EXPECT_EQ(container->Height(), panel->Height());
+  EXPECT_LE(container->Top() + container->Height(), Grid->ClientHeight());
+  EXPECT_EQ(container->Top(), Grid->CellRect(1, Grid->Row()).Top + Grid->DefaultDataRowHeight());
+  PressKey(VK_SUBTRACT);
+  EXPECT_FALSE(panel->Shown());
+  EXPECT_EQ(Grid->TopRow(), top);
 }
 
 // Numpad keys open and close the current record's panel without typing into
@@ -428,6 +464,45 @@ TEST_F(DBGridRowPanelViewTest, CellsMoveByTheirTitles) {
   EXPECT_EQ(Note->PanelCell().Left, Sum->PanelCell().Right + View->GridLineWidth());
   EXPECT_EQ(Note->Index(), 2);
   EXPECT_EQ(View->RowPanel()->Height(), View->CalcDefaultTitleRowHeight());
+}
+
+// A cell's box dragged out of the grid on the side the pointer goes to
+// scrolls the panel under it by half a step every 60 ms, until the box
+// comes back.
+TEST_F(DBGridRowPanelViewTest, ACellDraggedOutOfTheGridScrollsThePanel) {
+  View->SetWidth(240);
+  Application->ProcessMessages();
+  ASSERT_LT(View->ClientWidth(), View->RowPanel()->Width());
+  UseManualTimerClock(true);
+  struct TRestore {
+    ~TRestore() { UseManualTimerClock(false); }
+  } restore;
+  HWND handle = View->Handle();
+  auto mouse = [&](QEvent::Type type, TPoint p) {
+    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(p.X, p.Y));
+    Application->ProcessMessages();
+  };
+  const TRect titles = View->CellRect(View->IndicatorOffset(), 0);
+  const TPoint press{titles.Left + Name->PanelCell().Left + 30, titles.Top + 5};
+  mouse(QEvent::MouseMove, press);
+  mouse(QEvent::MouseButtonPress, press);
+  mouse(QEvent::MouseMove, {press.X + 4, press.Y});
+  ASSERT_TRUE(GridDragBox()->IsShown());
+  ASSERT_EQ(View->LeftColOffset(), 0);
+  mouse(QEvent::MouseMove, {View->ClientWidth() - 10, press.Y});
+  AdvanceTimerClock(59);
+  EXPECT_EQ(View->LeftColOffset(), 0);
+  AdvanceTimerClock(1);
+  const Integer step = View->LeftColOffset();
+  EXPECT_GT(step, 0);
+  AdvanceTimerClock(60);
+  EXPECT_EQ(View->LeftColOffset(), 2 * step);
+  // Back inside, the box moves and the panel stays.
+  mouse(QEvent::MouseMove, {40, press.Y});
+  AdvanceTimerClock(120);
+  EXPECT_EQ(View->LeftColOffset(), 2 * step);
+  mouse(QEvent::MouseButtonRelease, {40, press.Y});
+  EXPECT_FALSE(GridDragBox()->IsShown());
 }
 
 TEST_F(DBGridRowPanelViewTest, CheckBoxCellsToggleOnAReleaseOverThePressedCell) {

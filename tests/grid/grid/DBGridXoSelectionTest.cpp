@@ -226,4 +226,17 @@ TEST_F(GridSelectionTest, EmptyDatasetAndClosingClearEverything) {
   Source->SetDataSet(nullptr);
 }
 
+// A selected record deleted by the program leaves the selection.
+TEST_F(GridSelectionTest, DeletedRecordsLeaveTheSelection) {
+  for (Integer recNo : {3, 5}) {
+    Data->SetRecNo(recNo);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  ASSERT_EQ(Grid->SelectedRows()->Count(), 2);
+  Data->SetRecNo(3);
+  Data->Delete();
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 1);
+  EXPECT_TRUE(RecordSelected(4));
+}
+
 }  // namespace

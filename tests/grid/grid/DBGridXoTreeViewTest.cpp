@@ -8,6 +8,7 @@
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoInplaceEdit.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/runtime/Timers.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/data/MemoryDataSet.h"
@@ -53,6 +54,33 @@ class TTreeDataSet : public TMemoryDataSet, public IMemTableXo {
   Integer MemTableSetExpanded(Integer recNo, bool expand) override {
     Toggled.emplace_back(recNo, expand);
     return GoTo;
+  }
+  // A record dropped at another may become its first child, and goes no
+  // higher than MinLevel after it.
+  Integer MinLevel = 1;
+  void MemTableTreeLevelLimits(Integer& maxLevel, Integer& minLevel) override {
+    maxLevel = MemTableTreeLevel();
+    minLevel = MinLevel;
+  }
+  // The moves the grid asked for; the table agrees to every one.
+  struct Move {
+    AnsiString first;
+    Integer count;
+    Integer toRecNo;
+    Integer level;
+    bool checkOnly;
+  };
+  std::vector<Move> Moves;
+  bool MemTableMoveRecords(TBMListXo* bookmarks, Integer toRecNo, Integer level,
+                           bool checkOnly) override {
+    const TBookmarkStr saved = Bookmark();
+    DisableControls();
+    GotoBookmark(bookmarks->Items(0));
+    Moves.push_back(
+        {FieldByName("NAME")->AsString(), bookmarks->Count(), toRecNo, level, checkOnly});
+    GotoBookmark(saved);
+    EnableControls();
+    return true;
   }
 
  private:
@@ -225,6 +253,120 @@ TEST_F(DBGridTreeViewTest, TheEditorOfTheFirstColumnLeavesTheTreeAreaFree) {
   const Integer h = editor->ClientHeight();
   EXPECT_GT(LinePixels(image, Rect(0, 0, 18, h)), 0);
   EXPECT_GT(LinePixels(image, Rect(18, 0, 36, h)), 0);
+}
+
+// Records dragged in the indicator column of the tree: the pointer's
+// place right of the marker chooses the level the records land at.
+struct DBGridTreeDragTest : DBGridTreeViewTest {
+  void SetUp() override {
+    DBGridTreeViewTest::SetUp();
+    Grid->SetOptionsXo(Grid->OptionsXo().Include(dghRecordMoving));
+    Application->ProcessMessages();
+  }
+  void Mouse(QEvent::Type type, TPoint at) {
+    HWND handle = Grid->Handle();
+    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(at.X, at.Y));
+    Application->ProcessMessages();
+  }
+  TPoint Indicator(Integer dataRow) {
+    const TRect r = Grid->CellRect(0, Grid->GetTopDataOffset() + dataRow);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+  // The point where the marker line starts, in the grid's client area.
+  TPoint Marker() const {
+    const TRect bounds = GridMoveLine()->BoundsRect();
+    return Grid->ScreenToClient(TPoint{bounds.Left + 3, bounds.Top + 4});
+  }
+};
+
+TEST_F(DBGridTreeDragTest, ThePointerChoosesTheLevelWithinTheTablesLimits) {
+  // Выручка (level 2) is dragged.
+  Mouse(QEvent::MouseButtonPress, Indicator(1));
+  ASSERT_EQ(Grid->MouseState(), dgsRecordDraggingXo);
+  EXPECT_EQ(Grid->DragSourceLevel(), 2);
+  const Integer left = Cell(0, 0).Left;
+  struct Case {
+    Integer dataRow;
+    Integer x;
+    Integer minLevel;
+    Integer level;
+    bool bottomEdge;
+  };
+  const Case cases[] = {
+      // Below the source the records go after По вкладам (level 3): from
+      // the table's lowest level on, at most one deeper than it.
+      {3, 5, 1, 1, true},
+      {3, 7, 2, 2, true},
+      {3, left + 18 * 2 + 5, 1, 2, true},
+      {3, left + 18 * 4 + 5, 1, 4, true},
+      {3, left + 18 * 6 + 5, 1, 4, true},
+      // Above it they go before Доходы (level 1), at most as its child.
+      {0, 5, 1, 1, false},
+      {0, left + 18 * 3 + 5, 1, 2, false},
+      // On their own row one level deeper: the marker takes the bottom edge.
+      {1, left + 18 * 3 + 5, 1, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dataRow << " " << c.x);
+    Data->MinLevel = c.minLevel;
+    const TRect row = Cell(0, c.dataRow);
+    Mouse(QEvent::MouseMove, TPoint{c.x, row.Top + 3});
+    EXPECT_EQ(Grid->DragTargetLevel(), c.level);
+    EXPECT_EQ(Marker(), (TPoint{left + 18 * c.level, c.bottomEdge ? row.Bottom : row.Top}));
+    ASSERT_FALSE(Data->Moves.empty());
+    const TTreeDataSet::Move& asked = Data->Moves.back();
+    EXPECT_TRUE(asked.checkOnly);
+    EXPECT_EQ(asked.level, c.level);
+    EXPECT_EQ(asked.toRecNo, c.dataRow + 1);
+  }
+  // The drop leaves the moving to the table.
+  Mouse(QEvent::MouseButtonRelease, TPoint{left + 18 * 3 + 5, Cell(0, 1).Top + 3});
+  EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
+  const TTreeDataSet::Move& moved = Data->Moves.back();
+  EXPECT_FALSE(moved.checkOnly);
+  EXPECT_EQ(moved.first, "Выручка"_a);
+  EXPECT_EQ(moved.count, 1);
+  EXPECT_EQ(moved.toRecNo, 2);
+  EXPECT_EQ(moved.level, 3);
+  // Dropped where it came from, at its own level, it does not move.
+  Data->Moves.clear();
+  Mouse(QEvent::MouseButtonPress, Indicator(2));
+  Mouse(QEvent::MouseButtonRelease, Indicator(2));
+  for (const TTreeDataSet::Move& move : Data->Moves)
+    EXPECT_TRUE(move.checkOnly);
+}
+
+// Beyond the drawn rows the grid scrolls its own rows by one every 60 ms;
+// the current record stays where it is.
+TEST_F(DBGridTreeDragTest, ThePointerBeyondTheRowsScrollsThemEveryTick) {
+  Grid->SetHeight(Cell(0, 3).Top);
+  Application->ProcessMessages();
+  const Integer top = Grid->GetTopDataOffset();
+  ASSERT_EQ(Grid->TopRow(), top);
+  UseManualTimerClock(true);
+  struct TRestore {
+    ~TRestore() { UseManualTimerClock(false); }
+  } restore;
+  Mouse(QEvent::MouseButtonPress, Indicator(0));
+  ASSERT_EQ(Grid->MouseState(), dgsRecordDraggingXo);
+  Mouse(QEvent::MouseMove, TPoint{5, Grid->Height() + 10});
+  EXPECT_EQ(Grid->TopRow(), top + 1);
+  AdvanceTimerClock(59);
+  EXPECT_EQ(Grid->TopRow(), top + 1);
+  AdvanceTimerClock(1);
+  EXPECT_EQ(Grid->TopRow(), top + 2);
+  const Integer lastRow = Grid->DragTargetRow();
+  EXPECT_EQ(Cell(0, lastRow - top).Bottom <= Grid->ClientHeight(), true);
+  EXPECT_EQ(Data->RecNo(), 1);
+  // Over the titles they scroll back.
+  Mouse(QEvent::MouseMove, TPoint{5, 2});
+  EXPECT_EQ(Grid->TopRow(), top + 1);
+  AdvanceTimerClock(60);
+  EXPECT_EQ(Grid->TopRow(), top);
+  EXPECT_EQ(Grid->DragTargetRow(), top);
+  EXPECT_EQ(Data->RecNo(), 1);
+  Mouse(QEvent::MouseButtonRelease, TPoint{5, 2});
+  EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
 }
 
 }  // namespace

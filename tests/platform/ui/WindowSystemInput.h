@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -50,6 +51,19 @@ inline void SystemMouse(QWidget* widget, QEvent::Type type, const QPoint& at,
   // event opens runs it (and a test's timers fire within it).
   qt_handleMouseEvent(window, pos, window->mapToGlobal(QPointF(pos)), held, button, reported,
                       modifiers, QTest::lastMouseTimestamp);
+}
+
+// Turns of the mouse wheel (positive away from the user) over a point of
+// the widget (widget coordinates), with modifier keys held, handed to the
+// window that shows it, which passes it on as for a wheel the window
+// system reports (a modal window blocks it).
+inline void SystemWheel(QWidget* widget, const QPoint& at, int notches,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWindow* window = SystemWindowOf(widget);
+  const QPointF pos = widget->mapTo(widget->window(), at);
+  QWheelEvent event(pos, window->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches),
+                    QTestPrivate::qtestMouseButtons, modifiers, Qt::NoScrollPhase, false);
+  QGuiApplication::sendEvent(window, &event);
 }
 
 // A click as the user gives it: the pointer moved to the point, press and
