@@ -148,6 +148,8 @@ class TktxEngine : public TktxCustomEngine {
 
   // --- Band output ---
   void OutputBand(TktxBand* band);
+  // A band asked to start a new page does so, except on its first row.
+  void StartNewPageFor(TktxBand* band);
   void PlaceBand(TktxBand* band, bool multiColumn);
   void FitOrMoveBand(TktxBand* band, bool& split);
   void PrepareBandOutput(TktxBand* band);

@@ -82,14 +82,7 @@ void TktxEngine::OutputBand(TktxBand* band) {
     return OutputVerticalBand(band);
   auto* data = ComponentAs<TktxDataBand>(band);
   const bool multiColumn = data && data->Columns > 1;
-  const bool firstRow = (data || ComponentAs<TktxGroupHeader>(band)) && band->RowNumber == 1;
-  if (!ReprintingHeaders && band->Visible() && band->StartNewPage && !OutputTarget && !firstRow) {
-    PageBreakBand = band;
-    auto* group = ComponentAs<TktxGroupHeader>(band);
-    if (group && group->ResetPageNumbers)
-      PreviewPages->EndLogicalPageRun();
-    TryFinally([&] { NewPage(); }, [&] { PageBreakBand = nullptr; });
-  }
+  StartNewPageFor(band);
   PrepareBandOutput(band);
   band->OutputHeight = band->Height();
   TryFinally(
@@ -108,6 +101,18 @@ void TktxEngine::OutputBand(TktxBand* band) {
   Totals.ResetForBand(band);
   if (band->Visible())
     PrintSubreports(band);
+}
+
+void TktxEngine::StartNewPageFor(TktxBand* band) {
+  const bool firstRow = (ComponentAs<TktxDataBand>(band) || ComponentAs<TktxGroupHeader>(band)) &&
+                        band->RowNumber == 1;
+  if (ReprintingHeaders || !band->Visible() || !band->StartNewPage || OutputTarget || firstRow)
+    return;
+  PageBreakBand = band;
+  auto* group = ComponentAs<TktxGroupHeader>(band);
+  if (group && group->ResetPageNumbers)
+    PreviewPages->EndLogicalPageRun();
+  TryFinally([&] { NewPage(); }, [&] { PageBreakBand = nullptr; });
 }
 
 void TktxEngine::FitOrMoveBand(TktxBand* band, bool& split) {

@@ -26,6 +26,7 @@ void TktxEngine::OutputCrossBand(TktxBand* band) {
   PreviewPages->AddPageAction = apAdd;
   const std::vector<Integer> breaks = VerticalSheetBreaks;
   TktxBand* master = VerticalMaster;
+  StartNewPageFor(band);
   PrepareBandOutput(band);
   band->OutputHeight = band->Height();
   TryFinally(
@@ -50,6 +51,8 @@ void TktxEngine::OutputCrossBand(TktxBand* band) {
         VerticalMaster = nullptr;
       });
   Totals.ResetForBand(band);
+  if (band->Visible())
+    PrintSubreports(band);
 }
 
 void TktxEngine::StartVerticalBands(TktxBand* band) {

@@ -130,6 +130,25 @@ TEST_F(EngineOutput, VerticalRecordsSpreadOverSheetsOfThePageWidth) {
   EXPECT_EQ((Strings{"апр", "май"}), Pages->Texts(1));
 }
 
+TEST_F(EngineOutput, ACrossBandAskedToStartANewPageDoesSoAfterItsFirstRow) {
+  TTableData months{{"Месяц"_a}, {}};
+  for (const char* name : {"янв", "фев"})
+    months.Rows.push_back({Variant(Utf8ToAnsi(name))});
+  TktxUserDataSet* data = AddData("Месяцы"_a, months);
+  auto* row = AddBand<TktxMasterData>("Row", 10, 20);
+  row->SetRowCount(2);
+  row->StartNewPage = true;
+  AddText(row, "Cell", "[Месяцы.\"Месяц\"]", 0, 18, 0, 40);
+  auto* column = AddBand<TktxMasterData>("Column", 0, 0);
+  column->Vertical = true;
+  column->SetBounds(0, 0, 40, 300);
+  column->SetDataSet(data);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount()) << "the second row did not start a new page";
+  EXPECT_EQ((Strings{"янв", "фев"}), Pages->Texts(0));
+  EXPECT_EQ((Strings{"янв", "фев"}), Pages->Texts(1));
+}
+
 TEST_F(EngineOutput, ARepeatedValueIsPrintedAgainAtTheTopOfTheNextSheet) {
   Page->SetPaperHeight(60);  // seven rows of 20 a sheet
   TTableData table{{"Клиент"_a}, {}};
