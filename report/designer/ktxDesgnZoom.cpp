@@ -33,6 +33,9 @@ void TktxDesignerForm::SetScale(Extended value) {
   if (value > 20)
     value = 20;
   FScale = value;
+  for (TktxRuler* ruler : {FTopRuler, FLeftRuler})
+    if (ruler)
+      ruler->SetScale(value);
   if (FScaleCB)
     FScaleCB->SetCaption(PercentText(value));
   if (dynamic_cast<TktxReportPage*>(Page)) {

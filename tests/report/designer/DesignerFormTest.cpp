@@ -23,6 +23,7 @@
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxInsp.h"
+#include "report/designer/ktxRuler.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/engine/ktxBands.h"
@@ -584,6 +585,8 @@ TEST_F(DesignerFormTest, ZoomBoxTextsAndTheWheel) {
     EXPECT_EQ(c.shown, Form->ScaleCB()->Caption());
   }
   EXPECT_DOUBLE_EQ(0.375, Form->Workspace()->Scale);
+  EXPECT_DOUBLE_EQ(0.375, Form->TopRuler()->Scale()) << "the rulers' ticks follow the zoom";
+  EXPECT_DOUBLE_EQ(0.375, Form->LeftRuler()->Scale());
   Form->ScaleCB()->SetCaption("сто");
   EXPECT_THROW(Form->ScaleCBClick(nullptr), Exception);
   EXPECT_DOUBLE_EQ(0.375, Form->Scale());
