@@ -1,6 +1,7 @@
 #include "report/designer/ktxReportTree.h"
 
 #include "platform/ui/Messages.h"
+#include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxrcDesgnTools.h"
 #include "report/engine/ktxBands.h"
@@ -81,7 +82,9 @@ void TktxReportTreeForm::Rebuild() {
 
 void TktxReportTreeForm::AddObject(TTreeNode* parent, TktxComponent* object) {
   const bool dataPage = object->InheritsFrom(TktxDataPage::StaticClass());
-  if (dataPage && DontEditInternalDatasets)
+  // A designer component that forbids editing the data page's datasets
+  // leaves the data page out.
+  if (dataPage && !TktxDesignerForm::CheckOp(drDontEditInternalDatasets))
     return;
   const TNodeLook look = LookOf(object);
   TTreeNode* node = Tree->Items()->AddChildObject(parent, look.Text, object);

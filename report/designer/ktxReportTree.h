@@ -31,9 +31,6 @@ class TktxReportTreeForm : public TForm {
   TTreeNode* NodeOf(TktxComponent* object) const;
 
   TTreeView* Tree = nullptr;
-  // The designer component forbids editing the data page's datasets: the
-  // data page is left out.
-  bool DontEditInternalDatasets = false;
   TNotifyEvent OnPickObject;
   // The workspace's key handling, which Delete in the tree is passed to.
   TKeyEvent OnWorkspaceKeyDown;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/Messages.h"
+#include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxReportTree.h"
 #include "report/engine/ktxBands.h"
@@ -74,7 +75,8 @@ TEST_F(ReportTreeTest, ShowsTheReportWithImagesAndOnlyDialogComponentsOfTheDataP
   EXPECT_EQ(Tree->NodeOf(stray), nullptr);
   EXPECT_TRUE(Tree->NodeOf(Memo)->IsVisible());
 
-  Tree->DontEditInternalDatasets = true;
+  TktxDesigner restricted(nullptr);
+  restricted.Restrictions = TktxDesignerRestrictions{drDontEditInternalDatasets};
   Tree->Rebuild();
   EXPECT_EQ(Tree->NodeOf(Data), nullptr);
   EXPECT_EQ(Tree->NodeOf(Sales), nullptr);
