@@ -4,6 +4,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ControlPlacing.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxSyntaxMemo.h"
@@ -51,6 +52,11 @@ TktxOptionsEditor::TktxOptionsEditor(TktxDesignerForm* designer)
   RestoreDefaultsB->OnClick = [this](TObject* sender) { RestoreDefaultsBClick(sender); };
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnHide = [this](TObject* sender) { FormHide(sender); };
+  SetKeyPreview(true);
+  OnKeyDown = [this](TObject*, Word& key, TShiftState) {
+    if (key == VK_F1)
+      GetResources()->Help(this);
+  };
 }
 
 void TktxOptionsEditor::CreateGridGroup() {
@@ -150,6 +156,9 @@ void TktxOptionsEditor::FormShow(TObject*) {
   BandsCaptionsCB->SetChecked(FDesigner->Workspace()->ShowBandCaptions);
   DropFieldsCB->SetChecked(FDesigner->DropFields);
   StartupCB->SetChecked(FDesigner->ShowStartup);
+  // The start-up screen belongs to the stand-alone designer only.
+  TktxDesigner* comp = ktxDesignerComp();
+  StartupCB->SetVisible(comp && comp->Standalone);
   FreeBandsCB->SetChecked(FDesigner->FreeBands);
   GapE->SetText(IntToStr(FDesigner->Workspace()->BandsGap));
   CodeWindowFontCB->SetCaption(FDesigner->CodeWindow()->Font()->Name());

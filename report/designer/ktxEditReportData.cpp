@@ -3,10 +3,12 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxRes.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ TktxReportDataForm::TktxReportDataForm(TComponent* owner, TktxReport* report)
   SetCaption(Standalone ? "Соединения"_a : "Данные отчета"_a);
   SetBorderStyle(bsSizeable);
   SetBounds(0, 0, 300, 350);
+  SetKeyPreview(true);
+  OnKeyDown = [this](TObject*, Word& key, TShiftState) {
+    if (key == VK_F1)
+      GetResources()->Help(this);
+  };
   DatasetsLB = new TCheckListBox(this);
   DatasetsLB->SetParent(this);
   DatasetsLB->OnClickCheck = [this](TObject* sender) { DatasetsLBClickCheck(sender); };

@@ -195,6 +195,8 @@ TEST_F(DesignerDialogsTest, OptionsApplyGridUnitsAndSwitchesOnOK) {
   RunModal(&dialog, [&] {
     EXPECT_TRUE(dialog.CMRB->Enabled());
     EXPECT_TRUE(dialog.CMRB->Checked());
+    EXPECT_FALSE(dialog.StartupCB->Visible())
+        << "a designer inside the program has no start-up screen";
     dialog.InchesRB->SetChecked(true);
     dialog.InchesE->SetText("0,2");
     dialog.PixelsE->SetText("0");  // not greater than 0: ignored
