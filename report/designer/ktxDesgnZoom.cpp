@@ -4,6 +4,7 @@
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxRuler.h"
 #include "report/designer/ktxSyntaxMemo.h"
@@ -95,6 +96,8 @@ void TktxDesignerForm::SetUnits(TktxDesignerUnits value) {
     FStatusBar->Panels()->Items(0)->SetText(GetResources()->Get(names[Integer(value)]));
   for (TktxRuler* ruler : {FTopRuler, FLeftRuler})
     ruler->SetUnits(TktxRulerUnits(Integer(value)));
+  // The inspector's position, size and paper editors show the same unit.
+  ktxDesignerUnits() = TktxRulerUnits(Integer(value));
   if (!dynamic_cast<TktxReportPage*>(Page))
     return;
   switch (value) {

@@ -20,6 +20,7 @@
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxInsp.h"
@@ -614,7 +615,9 @@ TEST_F(DesignerFormTest, UnitsConvertAndCycleAndTheStatusShowsPositions) {
   Form->CycleUnits();
   EXPECT_EQ(duChars, Form->Units);
 
+  EXPECT_EQ(ruChars, ktxDesignerUnits()) << "the inspector's editors take the designer's unit";
   Form->SetUnits(duCM);
+  EXPECT_EQ(ruCM, ktxDesignerUnits());
   EXPECT_EQ("Сантиметры"_a, Form->StatusBar()->Panels()->Items(0)->Text());
   Form->CycleUnits();
   EXPECT_EQ(duInches, Form->Units);
