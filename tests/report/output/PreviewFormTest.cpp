@@ -10,6 +10,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/IniFiles.h"
 #include "platform/runtime/Timers.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
