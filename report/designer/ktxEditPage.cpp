@@ -276,6 +276,20 @@ void TktxPageEditorForm::ApplyTo(TktxReportPage* page) {
 void TktxPageEditorForm::FormHide(TObject*) {
   if (ModalResult() != mrOk)
     return;
+  // The window is hidden on its way out of the modal loop, where an error
+  // cannot pass: a length that is no number is reported and the page is left
+  // as it is.
+  try {
+    for (TEdit* edit :
+         {WidthE, HeightE, MarginLeftE, MarginRightE, MarginTopE, MarginBottomE, ColumnWidthE})
+      TextToFloat(edit->Text());
+    for (Integer i = 0; i < ColumnPositionsM->Lines()->Count(); ++i)
+      TextToFloat(ColumnPositionsM->Lines()->Strings(i));
+  } catch (const Exception&) {
+    SetModalResult(mrCancel);
+    Application->HandleException(this);
+    return;
+  }
   ApplyTo(FPage);
   for (TktxComponent* obj : FPage->AllObjects())
     if (auto* subreport = dynamic_cast<TktxSubreport*>(obj); subreport && subreport->Page())

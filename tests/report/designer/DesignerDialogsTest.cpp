@@ -177,6 +177,21 @@ TEST_F(DesignerDialogsTest, PageDialogComputesColumnsAndTurnsACustomSheet) {
     custom.CancelB->Click();
   });
   EXPECT_DOUBLE_EQ(100, page->PaperWidth);
+
+  // A margin that is no number is reported and changes nothing.
+  AnsiString reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported = e->Message(); };
+  TktxPageEditorForm wrong(Designer.get());
+  const TModalResult result = RunModal(&wrong, [&] {
+    wrong.LandscapeRB->SetChecked(true);
+    wrong.MarginLeftE->SetText("1,5см"_a);
+    wrong.OKB->Click();
+  });
+  Application->OnException = nullptr;
+  EXPECT_EQ(mrCancel, result);
+  EXPECT_FALSE(reported.empty()) << "the wrong margin was not reported";
+  EXPECT_DOUBLE_EQ(100, page->PaperWidth) << "the page was changed half way";
+  EXPECT_EQ(poPortrait, page->Orientation());
 }
 
 TEST_F(DesignerDialogsTest, PreviewOfABrokenScriptShowsTheErrorInTheCode) {
