@@ -372,8 +372,12 @@ TEST(DbfReaderTest, TheCutShortMessageCountsRecordsInRussian) {
   } cases[] = {{1, "1 запись"},      {2, "2 записи"},      {4, "4 записи"},   {5, "5 записей"},
                {11, "11 записей"},   {12, "12 записей"},   {21, "21 запись"}, {22, "22 записи"},
                {111, "111 записей"}, {1004, "1004 записи"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(DbfResultText({TDbfResult::CutShort, c.promised, 0, 0}),
+  for (const auto& c : cases) {
+    TDbfLoad load;
+    load.Result = TDbfResult::CutShort;
+    load.Promised = c.promised;
+    EXPECT_EQ(DbfResultText(load),
               "Файл загружен не полностью: в файле "_a + Utf8ToAnsi(c.words) + ", загружено 0"_a)
         << c.words;
+  }
 }
