@@ -18,6 +18,10 @@ void SelectTestPart() {
       std::fprintf(stderr, "ORVEK_TEST_PART=%s is no \"<part>/<parts>\": all tests run\n", setting);
     return;
   }
+  // A run given its own filter (a test starting the program again for one
+  // test of its own) runs what it names, whatever part it was started from.
+  if (GTEST_FLAG_GET(filter) != "*")
+    return;
   const testing::UnitTest& program = *testing::UnitTest::GetInstance();
   std::vector<int> order(size_t(program.total_test_suite_count()));
   std::iota(order.begin(), order.end(), 0);
@@ -37,8 +41,6 @@ void SelectTestPart() {
   }
   if (others.empty())
     return;
-  // The other parts' suites join the user's filter as negative patterns.
-  std::string filter = GTEST_FLAG_GET(filter);
-  filter += filter.find('-') == std::string::npos ? "-" : ":";
-  GTEST_FLAG_SET(filter, filter + others);
+  // The other parts' suites are left out.
+  GTEST_FLAG_SET(filter, "*-" + others);
 }

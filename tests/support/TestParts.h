@@ -8,6 +8,6 @@
 #pragma once
 
 // Narrows the tests run to this part's suites (call after
-// testing::InitGoogleTest, which reads the user's own filter first); does
-// nothing without ORVEK_TEST_PART.
+// testing::InitGoogleTest, which reads the run's own filter first); does
+// nothing without ORVEK_TEST_PART or when the run has a filter of its own.
 void SelectTestPart();
