@@ -218,22 +218,33 @@ AnsiString UnknownOperationText(const TDbfLoad& load) {
 
 }  // namespace
 
+namespace {
+
+TDbfLoad LoadFailed(TDbfResult result) {
+  TDbfLoad load;
+  load.Result = result;
+  return load;
+}
+
+}  // namespace
+
 TDbfLoad ReadDbf(TStream& stream, TDbfCoding coding, const TBufferSizes& sizes,
                  const TBufferRowSink& sink) {
   std::array<unsigned char, kHeaderSize> header{};
   const Integer got = stream.Read(header.data(), kHeaderSize);
   if (got < 1 || header[0] != 3)
-    return {TDbfResult::WrongType};
+    return LoadFailed(TDbfResult::WrongType);
   const Integer headerLength = Word16(&header[8]);
   const Integer recordLength = Word16(&header[10]);
   // A record length of 0 would read empty records for ever.
   if (got < kHeaderSize || recordLength < 1 || recordLength > kDbfMaxRecordLength)
-    return {TDbfResult::BrokenHeader};
+    return LoadFailed(TDbfResult::BrokenHeader);
   const auto descriptors = ReadDescriptors(stream, headerLength);
   if (!descriptors)
-    return {TDbfResult::BrokenHeader};
+    return LoadFailed(TDbfResult::BrokenHeader);
 
-  TDbfLoad load{TDbfResult::Loaded, RecordCount(&header[4])};
+  TDbfLoad load;
+  load.Promised = RecordCount(&header[4]);
   if (!CheckFieldTypes(*descriptors, load))
     return load;
   const std::vector<TBufferRow> rows =

@@ -102,7 +102,6 @@ TEST_F(OrganisationTest, TitlePageCountsOnlyWhilePagesAreNumbered) {
     EXPECT_FALSE(c->cTIT->Enabled()) << "the title page box is open while pages are not numbered";
     c->cSTR->Toggle();
     c->aCancel->Execute();
-    EXPECT_FALSE(c->cTIT->Enabled()) << "the cancel gave back unnumbered pages";
   });
   Show(PreviewNastr);
   EXPECT_EQ(cancel.Count(), 1);

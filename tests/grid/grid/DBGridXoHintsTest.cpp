@@ -97,7 +97,7 @@ TEST_F(GridHintsTest, FootersAndTheColumnsOwnHintEvents) {
   Integer gridPauses = 0;
   Grid->OnHintShowPause = [&](TCustomDBGridXo*, TPoint, TGridCoord, TPoint, TColumnXo*, Integer&,
                               bool&) { ++gridPauses; };
-  name->OnHintShowPause = [](TCustomDBGridXo*, TPoint, TGridCoord, TPoint, TColumnXo* column,
+  name->OnHintShowPause = [](TCustomDBGridXo*, TPoint, TGridCoord, TPoint, TColumnXo*,
                              Integer& pause, bool& processed) {
     pause = 777;
     processed = true;
