@@ -744,6 +744,7 @@ TEST_F(DesignerWindowTest, EnterInTheFontSizeAndZoomBoxesAppliesTheTypedValue) {
 // window closes.
 TEST_F(DesignerWindowTest, ClosingTakesTheValueTypedIntoTheInspector) {
   Open();
+  Form->SetUnits(duPixels);  // the inspector's lengths in pixels
   ClickOn(Sum);
   TktxObjectInspector* inspector = Form->Inspector();
   Integer row = -1;

@@ -3,6 +3,7 @@
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
+#include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxPopupForm.h"
@@ -30,6 +31,8 @@ class ObjectInspectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FormatSettings = TFormatSettings::Create();
+    // Lengths in pixels, whatever unit a designer of an earlier test chose.
+    ktxDesignerUnits() = ruPixels;
     Page->SetName("Page1");
     Memo->SetName("Memo1");
     Memo->SetText(u"Доходы за квартал");
