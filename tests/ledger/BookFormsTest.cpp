@@ -144,7 +144,13 @@ TEST_F(BookFormsTest, ReferenceWithoutTheMinimumTaxDifference) {
     expenses += Sums("R", q).second;
   }
   EXPECT_NE(std::string::npos, LineWith(all, "- доходов").find(Amount(income - expenses)));
-  EXPECT_NE(std::string::npos, LineWith(all, "- убытков").find("0,00"));
+  // The loss's amount is centred in its row, below the label's first line:
+  // it is found by the line's code.
+  std::string loss;
+  for (const std::string& line : Lines(all.substr(all.find("- убытков"))))
+    if (loss.empty() && line.rfind("041 ", 0) == 0)
+      loss = line;
+  EXPECT_NE(std::string::npos, loss.find("0,00")) << "printed: " << loss;
 }
 
 // Section IV's headings of the layout: the benefits' column and the
