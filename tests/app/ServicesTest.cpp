@@ -29,6 +29,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/app/YesSayer.h"
 
 namespace {
@@ -166,7 +167,7 @@ TEST_F(ServicesTest, TheCreationCardsShowTheProgramsTitleWhole) {
     TShown shown;
     ModalWatcher<TCard> card([&](TCard* form) {
       shown = {form->ClientWidth(), form->Width(), form->Left() + form->Width() / 2};
-      form->bCancel->Click();
+      UserClick(form->bCancel);
     });
     list->aInsExecute(nullptr);
     return shown;

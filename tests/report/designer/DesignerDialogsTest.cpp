@@ -22,6 +22,7 @@
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
+#include "tests/app/UserInput.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(DesignerDialogsTest, PageDialogComputesColumnsAndTurnsACustomSheet) {
   const TModalResult result = RunModal(&wrong, [&] {
     wrong.LandscapeRB->SetChecked(true);
     wrong.MarginLeftE->SetText("1,5см"_a);
-    wrong.OKB->Click();
+    UserClick(wrong.OKB);
   });
   Application->OnException = nullptr;
   EXPECT_EQ(mrCancel, result);
