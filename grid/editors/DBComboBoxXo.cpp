@@ -13,22 +13,6 @@ bool IsPrintable(char key) {
   return static_cast<unsigned char>(key) >= 32;
 }
 
-// Press on the combo, drag into the open list, release on an item: once the
-// pointer is over the list, the list takes the press and with it the mouse.
-bool DragIntoList(TCustomDBComboBoxXo* combo, const TMessage& message) {
-  if (!combo->ListShown() || !combo->MouseCapture())
-    return false;
-  TPopupListboxXo* list = combo->PopupList();
-  const TPoint screen = combo->ClientToScreen(PointFromLParam(message.LParam));
-  const TPoint inList = list->ScreenToClient(screen);
-  if (inList.X < 0 || inList.Y < 0 || inList.X >= list->ClientWidth() ||
-      inList.Y >= list->ClientHeight())
-    return false;
-  combo->SetMouseCapture(false);
-  list->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(inList));
-  return true;
-}
-
 }  // namespace
 
 // --- Drop-down settings --------------------------------------------------------------------------
@@ -349,6 +333,15 @@ void TCustomDBComboBoxXo::EditButtonPressed(bool down) {
   TCustomDBEditXo::EditButtonPressed(down);
 }
 
+// Press on the drop-down button, drag into the open list, release on an
+// item.
+void TCustomDBComboBoxXo::EditButtonMouseMove(TObject* sender, TShiftState shift, Integer x,
+                                              Integer y) {
+  TCustomDBEditXo::EditButtonMouseMove(sender, shift, x, y);
+  if (FListShown && sender == ButtonControl(0))
+    CarryPressIntoPopup(ButtonControl(0), x, y, FPopupList);
+}
+
 bool TCustomDBComboBoxXo::WheelStep(TComboStepXo step, TShiftState shift) {
   if (FListShown) {
     FPopupList->Perform(WM_KEYDOWN, step == csUp ? VK_UP : VK_DOWN, 0);
@@ -655,10 +648,13 @@ void TCustomDBComboBoxXo::Dispatch(TMessage& message) {
         CompleteTypedText(taken);
       return;
     }
-    case WM_MOUSEMOVE:
-      if (DragIntoList(this, message))
+    case WM_MOUSEMOVE: {
+      // Press on the text, drag into the open list, release on an item.
+      const TPoint p = PointFromLParam(message.LParam);
+      if (FListShown && CarryPressIntoPopup(this, p.X, p.Y, FPopupList))
         return;
       break;
+    }
     case WM_LBUTTONUP:
       // The press took the mouse capture on its way in: the release that
       // does not reach the base gives it back.

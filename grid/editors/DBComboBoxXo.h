@@ -115,6 +115,7 @@ class TCustomDBComboBoxXo : public TCustomDBEditXo {
   Variant GetVariantValue() override;
   bool IsValidChar(char key) const override;
   void EditButtonPressed(bool down) override;
+  void EditButtonMouseMove(TObject* sender, TShiftState shift, Integer x, Integer y) override;
   void DataChanged() override;
   void InternalSetText(const AnsiString& text) override;
   void InternalSetValue(const Variant& value) override;

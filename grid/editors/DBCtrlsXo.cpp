@@ -239,9 +239,15 @@ TCustomDBEditXo::TCustomDBEditXo(TComponent* owner) : TCustomMaskEdit(owner) {
 
   FEditButton.reset(CreateEditButton());
   FEditButton->OnButtonChanged = [this](TObject*) { EditButtonChanged(); };
+  FEditButton->OnImagesChanged = [this](TObject*, TCustomImageList* images) {
+    EditButtonImagesChanged(images);
+  };
   FEditButtons =
       std::make_unique<TEditButtonsXo>(this, CollectionItemClass<TVisibleEditButtonXo>());
   FEditButtons->OnChanged = [this](TCollection*, TCollectionItem*) { EditButtonChanged(); };
+  FEditButtons->OnImagesChanged = [this](TObject*, TCustomImageList* images) {
+    EditButtonImagesChanged(images);
+  };
 
   FMRUList = std::make_unique<TMRUListXo>(this);
   FMRUList->OnDropDown = [this](TObject*) { MRUListDropDown(); };
@@ -269,7 +275,9 @@ TCustomDBEditXo::~TCustomDBEditXo() {
   FDataLink->OnUpdateData = nullptr;
   FDataLink->OnActiveChange = nullptr;
   FEditButton->OnButtonChanged = nullptr;
+  FEditButton->OnImagesChanged = nullptr;
   FEditButtons->OnChanged = nullptr;
+  FEditButtons->OnImagesChanged = nullptr;
 }
 
 TFieldDataLinkXo* TCustomDBEditXo::CreateDataLink() {
@@ -311,11 +319,32 @@ void TCustomDBEditXo::Notification(TComponent* component, TOperation operation) 
   }
   if (component == FEditImage->Images())
     FEditImage->SetImages(nullptr);
-  if (FEditButton->DropdownMenu() == component)
-    FEditButton->SetDropdownMenu(nullptr);
+  ForgetRemovedInButton(FEditButton.get(), component);
   for (Integer i = 0; i < FEditButtons->Count(); ++i)
-    if (FEditButtons->Items(i)->DropdownMenu() == component)
-      FEditButtons->Items(i)->SetDropdownMenu(nullptr);
+    ForgetRemovedInButton(FEditButtons->Items(i), component);
+}
+
+void TCustomDBEditXo::ForgetRemovedInButton(TEditButtonXo* button, TComponent* component) {
+  if (button->DropdownMenu() == component)
+    button->SetDropdownMenu(nullptr);
+  if (ComponentState().Contains(csDestroying))
+    return;
+  TEditButtonImagesXo* images = button->Images();
+  if (images->NormalImages() == component)
+    images->SetNormalImages(nullptr);
+  if (images->HotImages() == component)
+    images->SetHotImages(nullptr);
+  if (images->PressedImages() == component)
+    images->SetPressedImages(nullptr);
+  if (images->DisabledImages() == component)
+    images->SetDisabledImages(nullptr);
+}
+
+// A button's new image list must tell the edit when it goes away.
+void TCustomDBEditXo::EditButtonImagesChanged(TCustomImageList* images) {
+  if (images)
+    images->FreeNotification(this);
+  Invalidate();
 }
 
 void TCustomDBEditXo::LinkDataChange() {
@@ -978,6 +1007,9 @@ void TCustomDBEditXo::UpdateEditButtonControlList() {
       EditButtonDown(sender, top, autoRepeat, handled);
     };
     control->OnClick = [this](TObject* sender) { EditButtonClick(sender); };
+    control->OnMouseMove = [this](TObject* sender, TShiftState shift, Integer x, Integer y) {
+      EditButtonMouseMove(sender, shift, x, y);
+    };
     control->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, Integer x,
                                 Integer y) { EditButtonMouseUp(sender, button, shift, x, y); };
     auto* separator = new TShape(this);
@@ -1111,6 +1143,23 @@ void TCustomDBEditXo::EditButtonClick(TObject* sender) {
   if (!handled && FDroppedDown && !FButtonOpenedDropDown && index == 0)
     CloseUp(false);
   FButtonOpenedDropDown = false;
+}
+
+void TCustomDBEditXo::EditButtonMouseMove(TObject*, TShiftState, Integer, Integer) {}
+
+bool TCustomDBEditXo::CarryPressIntoPopup(TControl* source, Integer x, Integer y,
+                                          TWinControl* popup) {
+  if (GetCaptureControl() != source)
+    return false;
+  const TPoint at = popup->ScreenToClient(source->ClientToScreen(Point(x, y)));
+  if (at.X < 0 || at.Y < 0 || at.X >= popup->ClientWidth() || at.Y >= popup->ClientHeight())
+    return false;
+  source->Perform(WM_CANCELMODE, 0, 0);
+  // The press that opened the drop-down ends in the popup: the button never
+  // sees its release.
+  FButtonOpenedDropDown = false;
+  popup->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(at));
+  return true;
 }
 
 void TCustomDBEditXo::EditButtonMouseUp(TObject* sender, TMouseButton, TShiftState, Integer x,

@@ -324,6 +324,15 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   virtual void EditButtonPressed(bool down);
   virtual void EditButtonClick(TObject* sender);
   virtual void EditButtonDown(TObject* sender, bool topButton, bool& autoRepeat, bool& handled);
+  // The pointer moves over a button control (or, while it holds the mouse,
+  // anywhere); x and y in the control's client coordinates. Drop-down
+  // editors carry a press on their button into their popup here.
+  virtual void EditButtonMouseMove(TObject* sender, TShiftState shift, Integer x, Integer y);
+  // A press on source (the edit or its main button control) dragged over the
+  // open popup: when source holds the mouse and the point (source's client
+  // coordinates) lies in the popup's client area, source gets a cancel-mode
+  // message and the popup the left press there, so that the release picks.
+  bool CarryPressIntoPopup(TControl* source, Integer x, Integer y, TWinControl* popup);
   virtual void EditButtonMouseUp(TObject* sender, TMouseButton button, TShiftState shift, Integer x,
                                  Integer y);
   virtual void FilterMRUItem(const AnsiString& text, bool& accept);
@@ -381,6 +390,9 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   void LinkDataChange();
   void ChangeData(const std::function<void()>& show);
   void EditButtonChanged();
+  void EditButtonImagesChanged(TCustomImageList* images);
+  // Clears the button's references to a component that is going away.
+  void ForgetRemovedInButton(TEditButtonXo* button, TComponent* component);
   void SetupEditButtonControl(TEditButtonXo* button, TEditButtonControlXo* control,
                               TShape* separator, Integer& commonHeight, Integer available);
   void UpdateEditRect();

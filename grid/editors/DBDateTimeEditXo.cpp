@@ -319,6 +319,15 @@ void TCustomDBDateTimeEditXo::EditButtonPressed(bool down) {
     StepElement(!down);
 }
 
+// Press on the drop-down button, drag into the open calendar, release on a
+// day: the calendar takes over the press once the pointer is over it.
+void TCustomDBDateTimeEditXo::EditButtonMouseMove(TObject* sender, TShiftState shift, Integer x,
+                                                  Integer y) {
+  TCustomDBEditXo::EditButtonMouseMove(sender, shift, x, y);
+  if (FCalendarShown && sender == ButtonControl(0))
+    CarryPressIntoPopup(ButtonControl(0), x, y, FCalendar);
+}
+
 bool TCustomDBDateTimeEditXo::WheelStep(bool up, TShiftState shift) {
   if (FCalendarShown) {
     FCalendar->Perform(WM_KEYDOWN, up ? VK_UP : VK_DOWN, 0);

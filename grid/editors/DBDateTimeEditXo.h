@@ -55,6 +55,7 @@ class TCustomDBDateTimeEditXo : public TCustomDBEditXo {
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   void EditButtonPressed(bool down) override;
+  void EditButtonMouseMove(TObject* sender, TShiftState shift, Integer x, Integer y) override;
   void FilterMRUItem(const AnsiString& text, bool& accept) override;
   AnsiString GetDisplayText() override;
   virtual void UpdateFourDigitYear();

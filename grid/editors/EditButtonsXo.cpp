@@ -495,6 +495,19 @@ void TEditButtonControlXo::MouseUp(TMouseButton button, TShiftState shift, Integ
   StopTimer();
 }
 
+// Cancel mode ends a press in progress (its release goes elsewhere, to the
+// popup the press was carried into): the button neither stays pressed under
+// the pointer nor repeats.
+void TEditButtonControlXo::Dispatch(TMessage& message) {
+  if ((message.Msg == WM_CANCELMODE || message.Msg == CM_CANCELMODE) && FDragging) {
+    FDragging = false;
+    FState = Down() ? bsExclusive : bsUp;
+    StopTimer();
+    Invalidate();
+  }
+  TSpeedButton::Dispatch(message);
+}
+
 void TEditButtonControlXo::Click() {
   if (FNoClick)
     return;

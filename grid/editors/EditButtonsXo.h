@@ -268,6 +268,7 @@ class TEditButtonControlXo : public TSpeedButton {
 
  protected:
   void Paint() override;
+  void Dispatch(TMessage& message) override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
   void MouseMove(TShiftState shift, Integer x, Integer y) override;
   void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;

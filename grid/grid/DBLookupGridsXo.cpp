@@ -1179,18 +1179,16 @@ void TPopupDataGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer
     return;
   }
   FMouseDownInList = true;
-  if (button == mbLeft && CanModifyValue())
-    SelectRowAt(x, y);
-  else
-    TDBLookupGridXo::MouseDown(button, shift, x, y);
+  TDBLookupGridXo::MouseDown(button, shift, x, y);
 }
 
+// Without a button the row under the pointer follows it; a press in the
+// list tracks (and scrolls past the edges) as in the lookup grid.
 void TPopupDataGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
   TFlagSetter action(FUserAction);
   const bool buttonDown =
       shift.Contains(ssLeft) || shift.Contains(ssRight) || shift.Contains(ssMiddle);
-  if ((!buttonDown || FMouseDownInList) && !ReadOnly() && x >= 0 && y >= 0 && x < ClientWidth() &&
-      y < ClientHeight())
+  if (!buttonDown && !ReadOnly() && x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight())
     SelectRowAt(x, y);
   TDBLookupGridXo::MouseMove(shift, x, y);
 }

@@ -721,6 +721,9 @@ class TCustomGridXo : public TCustomControl {
   bool StartSizing(Integer x, Integer y, const TGridDrawInfoXo& drawInfo);
   void FollowSizing(Integer x, Integer y);
   void EndSizing();
+  // Shows the split cursor of the sizing under way, or of the sizing zone at
+  // the last hit point; false (nothing shown) elsewhere.
+  bool ShowSizingCursor();
   bool ComputeMoveAfter(Integer target, Integer mouseX) const;
   void StartMoving(bool isRow, Integer index, TPoint mousePt);
   void FollowMoving(Integer x, Integer y);
@@ -782,6 +785,9 @@ class TCustomGridXo : public TCustomControl {
   Integer FSizingIndex = -1;
   Integer FSizingPos = 0;
   Integer FSizingOfs = 0;
+  // Where the window system last asked what lies under the mouse (client
+  // coordinates): the cursor is chosen for this point.
+  TPoint FHitPoint{};
   Integer FMoveIndex = -1;
   Integer FMovePos = -1;
   bool FMoveAfter = false;

@@ -593,6 +593,16 @@ void TCustomGridXo::Dispatch(TMessage& message) {
       TCustomControl::Dispatch(message);
       CancelMode();
       return;
+    case WM_NCHITTEST:
+      TCustomControl::Dispatch(message);
+      FHitPoint = ScreenToClient(PointFromLParam(message.LParam));
+      return;
+    case WM_SETCURSOR:
+      if (LoWord(message.LParam) == HTCLIENT && ShowSizingCursor()) {
+        message.Result = 1;
+        return;
+      }
+      break;
     case CM_MOUSELEAVE:
       TCustomControl::Dispatch(message);
       if (HandleAllocated()) {

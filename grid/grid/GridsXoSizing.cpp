@@ -338,6 +338,22 @@ bool TCustomGridXo::StartSizing(Integer x, Integer y, const TGridDrawInfoXo& dra
   return true;
 }
 
+bool TCustomGridXo::ShowSizingCursor() {
+  TGridStateXo state = FGridState;
+  if (state == gsNormal) {
+    TGridDrawInfoXo info;
+    CalcDrawInfo(info);
+    Integer index = -1;
+    Integer sizingPos = 0;
+    Integer sizingOfs = 0;
+    CalcSizingState(FHitPoint.X, FHitPoint.Y, state, index, sizingPos, sizingOfs, info);
+  }
+  if (state != gsRowSizing && state != gsColSizing)
+    return false;
+  ShowWindowCursor(WindowHandle(), state == gsRowSizing ? crVSplit : crHSplit);
+  return true;
+}
+
 void TCustomGridXo::FollowSizing(Integer x, Integer y) {
   TGridDrawInfoXo info;
   CalcDrawInfo(info);

@@ -1877,6 +1877,12 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_KILLFOCUS:
       WMKillFocus(m);
       break;
+    case CM_CURSORCHANGED:
+      // A new cursor shows at once, not only from the next mouse move on.
+      if (HandleAllocated() && !GetCaptureControl())
+        Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(FHandle),
+                MakeLParam(HTCLIENT, WM_MOUSEMOVE));
+      break;
     case WM_PAINT:
       WMPaint(m);
       break;
@@ -1956,6 +1962,9 @@ void TWinControl::DefaultHandler(TMessage& m) {
     case WM_NCHITTEST:
       m.Result = HTCLIENT;
       break;
+    case WM_SETCURSOR:
+      WMSetCursor(m);
+      break;
     case WM_GETDLGCODE:
       m.Result = 0;
       break;
@@ -1971,6 +1980,22 @@ void TWinControl::DefaultHandler(TMessage& m) {
       TControl::DefaultHandler(m);
       break;
   }
+}
+
+void TWinControl::WMSetCursor(TMessage& m) {
+  if (reinterpret_cast<HWND>(m.WParam) != FHandle)
+    return;
+  // Over the client area the cursor of an enabled child drawn in this
+  // window wins, else this control's own; over the frame, the arrow.
+  TCursor cursor = crDefault;
+  if (LoWord(m.LParam) == HTCLIENT) {
+    const DWORD at = GetMessagePos();
+    const TPoint p = ScreenToClient(Point(SmallInt(LoWord(at)), SmallInt(HiWord(at))));
+    TControl* child = ControlAtPos(p, false);
+    cursor = child && child->Cursor() != crDefault ? child->Cursor() : Cursor();
+  }
+  ShowWindowCursor(FHandle, cursor);
+  m.Result = 1;
 }
 
 void TWinControl::WMPaint(TMessage& m) {
@@ -2778,4 +2803,11 @@ TPoint MousePos() {
 bool GetCursorPos(TPoint& point) {
   point = MousePos();
   return true;
+}
+
+void ShowWindowCursor(HWND window, TCursor cursor) {
+  if (!IsWindow(window))
+    return;
+  const QCursor shape = Screen ? Screen->Cursors(cursor) : QCursor(Qt::ArrowCursor);
+  window->setCursor(shape);
 }

@@ -684,6 +684,7 @@ class TWinControl : public TControl {
   void WMSetFocus(TMessage& message);
   void WMKillFocus(TMessage& message);
   void WMPaint(TMessage& message);
+  void WMSetCursor(TMessage& message);
   void WMSize(TMessage& message);
   void CMDialogKey(TMessage& message);
   void CMDialogChar(TMessage& message);
@@ -982,3 +983,10 @@ bool KillTimer(HWND handle, UINT_PTR id);
 // Mouse position on the screen.
 TPoint MousePos();
 bool GetCursorPos(TPoint& point);
+
+// The cursor the mouse shows over the window: what a window sets when it
+// answers WM_SETCURSOR. Before each mouse message for a window that does
+// not hold the mouse captured, the window hears WM_NCHITTEST (the screen
+// point in LParam) and WM_SETCURSOR (the window in WParam, the hit-test
+// answer and the mouse message in LParam's low and high words).
+void ShowWindowCursor(HWND window, TCursor cursor);

@@ -275,9 +275,29 @@ void PostQuitMessage(Integer exitCode) {
   PostMessage(nullptr, WM_QUIT, WPARAM(exitCode), 0);
 }
 
+namespace {
+
+// The window under the mouse chooses the cursor before it hears of the
+// mouse; a window holding the mouse captured keeps the cursor it has.
+void ChooseCursorForMouse(const TMsg& msg) {
+  if (msg.message < WM_MOUSEFIRST || msg.message > WM_MBUTTONDBLCLK || GetCaptureControl())
+    return;
+  TWinControl* control = FindControl(msg.hwnd);
+  if (!control)
+    return;
+  const TPoint screen = control->ClientToScreen(PointFromLParam(msg.lParam));
+  GLastMessagePos = screen;
+  const LRESULT hit = control->Perform(WM_NCHITTEST, 0, MakeLParam(screen.X, screen.Y));
+  control->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd),
+                   MakeLParam(Integer(hit), Integer(msg.message)));
+}
+
+}  // namespace
+
 LRESULT DispatchMessage(const TMsg& msg) {
   if (!msg.hwnd)
     return 0;
+  ChooseCursorForMouse(msg);
   return SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 

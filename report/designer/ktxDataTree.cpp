@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Edits.h"
 #include "report/designer/ktxrcDesgnTools.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxDataSets.h"
@@ -413,6 +414,23 @@ AnsiString TktxDataTreeForm::GetInsertText() const {
     default:
       return "";
   }
+}
+
+bool TktxDataTreeForm::IsOwnTree(TObject* source) const {
+  for (TTreeView* tree : {DataTree, VariablesTree, FunctionsTree, ClassesTree})
+    if (source == tree)
+      return true;
+  return false;
+}
+
+bool TktxDataTreeForm::CanDropFrom(TObject* source) const {
+  return IsOwnTree(source) && !GetInsertText().empty();
+}
+
+void TktxDataTreeForm::InsertInto(TMemo* memo) const {
+  const AnsiString text = GetInsertText();
+  if (!text.empty())
+    memo->SetSelText(text);
 }
 
 void TktxDataTreeForm::SavePosition(TktxDataTreePosition& position) const {

@@ -13,6 +13,7 @@
 #include "platform/ui/Tabs.h"
 #include "platform/ui/TreeViews.h"
 
+class TMemo;
 class TktxReport;
 class TmvXMLDocument;
 class TmvXMLItem;
@@ -32,6 +33,14 @@ class TktxDataTreeForm : public TForm {
   void UpdateItems();
   // The text for the selected node of the shown tab; empty when none.
   AnsiString GetInsertText() const;
+  // Whether source is one of this data tree's trees.
+  bool IsOwnTree(TObject* source) const;
+  // Whether what is dragged from source may be dropped as text: it comes
+  // from one of this data tree's trees and its node gives a text.
+  bool CanDropFrom(TObject* source) const;
+  // Replaces memo's selection by the insert text; nothing when there is
+  // none.
+  void InsertInto(TMemo* memo) const;
   bool IsDataTabActive() const { return ActiveTab() == 0; }
   Integer ActiveTab() const { return FTabs->TabIndex(); }
   void SavePosition(TktxDataTreePosition& position) const;

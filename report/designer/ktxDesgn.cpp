@@ -8,6 +8,7 @@
 #include "report/designer/ktxCodePage.h"
 #include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgnClipboard.h"
+#include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditExpr.h"
 #include "report/designer/ktxInsp.h"
@@ -268,10 +269,10 @@ void TktxDesignerForm::FormShow(TObject*) {
   FUndoBuffer->PictureCache = &FPictureCache;
   FClipboard = std::make_unique<TktxClipboard>(this);
   FClipboard->PictureCache = &FPictureCache;
+  CreateObjectsToolbar();
   if (IsPreviewDesigner)
     SetupPreviewMode();
   ApplyRestrictions();
-  CreateObjectsToolbar();
   CreateExtraToolsToolbar();
   MakeDockable();
   AssignImages();
@@ -302,6 +303,8 @@ void TktxDesignerForm::SetupPreviewMode() {
   if (FOldDesignerComp)
     FPreviewDesigner->Restrictions = TktxDesignerRestrictions::FromBits(
         FPreviewDesigner->Restrictions.Bits() | FOldDesignerComp->Restrictions.Bits());
+  // A prepared page takes no new bands.
+  FBandButton->SetEnabled(false);
 }
 
 void TktxDesignerForm::ApplyRestrictions() {
@@ -326,9 +329,13 @@ Integer TktxDesignerForm::AskSave() {
   return ShowConfirmBox(text + " " + GetReportName() + "?", MB_YESNOCANCEL);
 }
 
+void TktxDesignerForm::EndInspectorEdit() {
+  FInspector->SelectRow(FInspector->SelectedRow());
+}
+
 void TktxDesignerForm::FormCloseQuery(TObject*, bool& canClose) {
   // A value typed into the inspector is taken before anything else.
-  FInspector->SelectRow(FInspector->SelectedRow());
+  EndInspectorEdit();
   if (FScriptRunning) {
     canClose = false;
     return;
@@ -392,6 +399,12 @@ void TktxDesignerForm::UpdatePage() {
 void ktxRegisterDesigner() {
   ktxDesignerFormClass() = [](TktxReport* report, bool previewDesigner) -> TktxCustomDesigner* {
     return TCustomForm::Create<TktxDesignerForm>(nullptr, report, previewDesigner);
+  };
+  // The editors of events and dialog controls show the code page with the
+  // caret on the handler they went to or wrote.
+  ktxShowCodeHandler() = [](TktxCustomDesigner* designer, Integer column, Integer line) {
+    if (auto* form = dynamic_cast<TktxDesignerForm*>(designer))
+      form->CodeWindow()->SetPos(column, line);
   };
 }
 

@@ -572,6 +572,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
                      void (TktxDesignerForm::*handler)(TObject*));
   void FormShow(TObject* sender);
   void FormCloseQuery(TObject* sender, bool& canClose);
+  // Commits a value typed into the inspector and not yet applied.
+  void EndInspectorEdit();
   void FormClose(TObject* sender, TCloseAction& action);
   void SetupPreviewMode();
   void ApplyRestrictions();

@@ -74,8 +74,7 @@ void TktxDesignerForm::CreateCodeToolbar() {
 }
 
 bool TktxDesignerForm::DataTreeDrag(TObject* source, TDataTreeDrag& drag) {
-  auto* tree = dynamic_cast<TTreeView*>(source);
-  if (!tree || tree->Owner() != FDataTree)
+  if (!FDataTree->IsOwnTree(source))
     return false;
   drag.InsertText = FDataTree->GetInsertText();
   drag.InsertField = FDataTree->InsFieldCB->Checked();

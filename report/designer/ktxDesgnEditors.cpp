@@ -7,6 +7,7 @@
 #include "platform/ui/Forms.h"
 #include "report/designer/ktxCodeUtils.h"
 #include "report/designer/ktxCustomEditors.h"
+#include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxEditFormat.h"
 #include "report/designer/ktxEditFrame.h"
@@ -408,6 +409,8 @@ void TktxEventProperty::GetValues() {
 }
 
 bool TktxEventProperty::Edit() {
+  if (!TktxDesignerForm::CheckOp(drDontEditReportScript))
+    return false;
   TStrings* code = Designer ? Designer->GetCode() : nullptr;
   auto* first = dynamic_cast<TComponent*>(GetFirstObject());
   if (!code || !Designer->Report || !first)

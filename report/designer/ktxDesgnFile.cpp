@@ -6,6 +6,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxAbout.h"
+#include "report/designer/ktxCodePage.h"
 #include "report/designer/ktxCodeUtils.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -187,11 +188,13 @@ void TktxDesignerForm::LoadFile(const AnsiString& fileName, bool useEvent) {
 }
 
 void TktxDesignerForm::SaveCmdExecute(TObject* sender) {
+  EndInspectorEdit();
   if (CheckOp(drDontSaveReport))
     SaveFile(false, sender == SaveCmd);
 }
 
 void TktxDesignerForm::SaveAsCmdExecute(TObject* sender) {
+  EndInspectorEdit();
   if (CheckOp(drDontSaveReport))
     SaveFile(true, sender == SaveAsCmd);
 }
@@ -331,8 +334,15 @@ void TktxDesignerForm::GetTemplateList(TStrings* list) {
 // Preview and page settings
 
 void TktxDesignerForm::PreviewCmdExecute(TObject*) {
+  EndInspectorEdit();
   if (!CheckOp(drDontPreviewReport))
     return;
+  // While the script waits on a line, Preview lets it go on: a second run
+  // inside the paused one would run the report again from the start.
+  if (FDebugger->Paused()) {
+    FDebugger->Run(dcRun);
+    return;
+  }
   StoreScrollPosition(FTabs->TabIndex());
   StoreCode();
   if (!Report->PrepareScript()) {

@@ -10,6 +10,7 @@
 #include "report/designer/ktxStdWizard.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
+#include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
@@ -443,7 +444,8 @@ void TktxDesignerForm::DoInsert(TObject*) {
     ReloadPages(Report->PagesCount() - 1);
   } else {
     SetModified(true);
-    if (EditAfterInsert && !dynamic_cast<TktxDialogComponent*>(obj))
+    if (EditAfterInsert && !dynamic_cast<TktxDialogComponent*>(obj) &&
+        !dynamic_cast<TktxDialogControl*>(obj))
       EditSelected();
   }
   FWorkspace->BringToFront();

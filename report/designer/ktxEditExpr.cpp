@@ -131,26 +131,18 @@ void TktxExprEditorForm::FormKeyDown(TObject*, Word& key, TShiftState) {
     GetResources()->Help(this);
 }
 
-bool TktxExprEditorForm::IsDataTreeControl(TObject* source) const {
-  for (TTreeView* tree : {DataTree->DataTree, DataTree->VariablesTree, DataTree->FunctionsTree,
-                          DataTree->ClassesTree})
-    if (source == tree)
-      return true;
-  return false;
-}
-
 void TktxExprEditorForm::ExprMemoDragOver(TObject*, TObject* source, Integer, Integer, TDragState,
                                           bool& accept) {
-  accept = IsDataTreeControl(source) && !DataTree->GetInsertText().empty();
+  accept = DataTree->CanDropFrom(source);
 }
 
 void TktxExprEditorForm::ExprMemoDragDrop(TObject*, TObject* source, Integer, Integer) {
-  if (IsDataTreeControl(source))
+  if (DataTree->IsOwnTree(source))
     InsertFromDataTree();
 }
 
 void TktxExprEditorForm::InsertFromDataTree() {
-  ExprMemo->SetSelText(DataTree->GetInsertText());
+  DataTree->InsertInto(ExprMemo);
   if (ExprMemo->CanFocus())
     ExprMemo->SetFocus();
 }

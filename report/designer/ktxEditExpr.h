@@ -47,7 +47,6 @@ class TktxExprEditorForm : public TForm {
 
  private:
   void CreateControls();
-  bool IsDataTreeControl(TObject* source) const;
 
   TktxReport* FReport = nullptr;
 };

@@ -53,7 +53,7 @@ TktxVarEditorForm::TktxVarEditorForm(TComponent* owner)
   DataTree = new TktxDataTreeForm(owner);
   DataTree->FreeNotification(this);
   DataTree->Report = FReport;
-  DataTree->OnNodeDblClick = [this](TObject*) { ExprMemo->SetSelText(DataTree->GetInsertText()); };
+  DataTree->OnNodeDblClick = [this](TObject*) { DataTree->InsertInto(ExprMemo); };
   DataTree->EmbedInto(Panel);
   DataTree->HintPanel->SetHeight(64);
   DataTree->UpdateItems();
@@ -112,6 +112,11 @@ void TktxVarEditorForm::CreateControls() {
   ExprMemo->SetWantReturns(false);
   ExprMemo->Font()->SetName("Courier New");
   ExprMemo->Font()->SetHeight(-13);
+  ExprMemo->OnDragOver = [this](TObject* s, TObject* src, Integer x, Integer y, TDragState st,
+                                bool& accept) { ExprMemoDragOver(s, src, x, y, st, accept); };
+  ExprMemo->OnDragDrop = [this](TObject* s, TObject* src, Integer x, Integer y) {
+    ExprMemoDragDrop(s, src, x, y);
+  };
   ExprPanel = new TPanel(this);
   ExprPanel->SetParent(this);
   ExprPanel->SetAlign(alBottom);
@@ -350,6 +355,16 @@ void TktxVarEditorForm::VarTreeChange(TObject*, TTreeNode* node) {
   ExprMemo->SetText(IsVariableNode(node) ? VarToStr(Variables->GetVariable(node->Text()))
                                          : AnsiString());
   ExprMemo->SetModified(false);
+}
+
+void TktxVarEditorForm::ExprMemoDragOver(TObject*, TObject* source, Integer, Integer, TDragState,
+                                         bool& accept) {
+  accept = DataTree->CanDropFrom(source);
+}
+
+void TktxVarEditorForm::ExprMemoDragDrop(TObject*, TObject* source, Integer, Integer) {
+  if (DataTree->IsOwnTree(source))
+    DataTree->InsertInto(ExprMemo);
 }
 
 void TktxVarEditorForm::ApplyListLines(TStrings* lines) {

@@ -40,6 +40,9 @@ class TktxVarEditorForm : public TForm {
   void VarTreeChanging(TObject* sender, TTreeNode* node, bool& allowChange);
   void VarTreeEdited(TObject* sender, TTreeNode* node, AnsiString& text);
   void VarTreeKeyDown(TObject* sender, Word& key, TShiftState shift);
+  void ExprMemoDragOver(TObject* sender, TObject* source, Integer x, Integer y, TDragState state,
+                        bool& accept);
+  void ExprMemoDragDrop(TObject* sender, TObject* source, Integer x, Integer y);
   // Rebuilds the list from the list editor's lines: a line with a leading
   // blank is a variable, any other a category; kept names keep values.
   void ApplyListLines(TStrings* lines);

@@ -238,6 +238,9 @@ class TktxCustomPreview : public TCustomControl {
   virtual void SetPageNo(Integer) {}
   virtual void SetPosition(Integer /*pageN*/, Integer /*top*/) {}
   virtual void HideMessage() {}
+  // The attached report is being freed: the preview shows nothing more of
+  // it or its prepared pages. The report forgets the preview afterwards.
+  virtual void ReportFreeing() {}
 
   TktxReport* Report = nullptr;
   TktxCustomPreviewPages* PreviewPages = nullptr;

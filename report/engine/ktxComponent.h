@@ -65,6 +65,12 @@ class TktxComponent : public TComponent {
   TktxComponent* Parent() const { return FParent; }
   virtual void SetParent(TktxComponent* value);
   const std::vector<TktxComponent*>& Objects() const { return FObjects; }
+  // For one output, lists objects of another parent as this object's own
+  // without taking them: they keep their parent, their place among its
+  // objects and the font they take from it. The listing must end before
+  // this object is freed, which would free whatever it lists.
+  void ListObjects(const std::vector<TktxComponent*>& objects) { FObjects = objects; }
+  void EndListing() { FObjects.clear(); }
   // Moves a child to another place among the children.
   void SetChildIndex(TktxComponent* child, Integer index);
   // Every descendant in pre-order, refilled on each call.

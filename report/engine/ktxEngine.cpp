@@ -298,21 +298,20 @@ void TktxEngine::OutputPageObjects() {
       objects.push_back(child);
   if (objects.empty())
     return;
-  // The objects go through a band of the page's size and back onto the page.
+  // A band of the page's size outputs the objects; they stay on the page,
+  // in their order and with the page's font.
   TktxNullBand band(nullptr);
   band.SetWidth(PageWidth);
   band.SetHeight(GetPageHeight());
   const Extended savedY = CurY;
   TryFinally(
       [&] {
-        for (TktxComponent* obj : objects)
-          obj->SetParent(&band);
+        band.ListObjects(objects);
         band.AlignChildren();
         ShowBand(&band);
       },
       [&] {
-        for (TktxComponent* obj : objects)
-          obj->SetParent(CurrentPage);
+        band.EndListing();
         CurY = savedY;
       });
 }
@@ -490,16 +489,18 @@ void TktxEngine::OutputPageFooterBand(TktxBand* band) {
     Totals.ResetForBand(band);
 }
 
-void TktxEngine::CutKeptBlock(TktxBand*& pendingHeader) {
-  pendingHeader = nullptr;
+void TktxEngine::CutKeptBlock() {
   if (ShowingDataFooter && KeepOwner)
     Totals.RollbackValue(KeepOwner);
   PreviewPages->CutObjects(KeepObjectIndex);
+}
+
+TktxBand* TktxEngine::TakePendingHeader() {
   auto* data = dynamic_cast<TktxDataBand*>(ActiveBand);
-  if (std::fabs(PreviewPages->GetLastY(0) - CurY) >= 0.0001L && data && data->Header) {
-    pendingHeader = data->Header;
-    ReprintList.Remove(pendingHeader);
-  }
+  if (std::fabs(PreviewPages->GetLastY(0) - CurY) < 0.0001L || !data || !data->Header)
+    return nullptr;
+  ReprintList.Remove(data->Header);
+  return data->Header;
 }
 
 void TktxEngine::PasteKeptBlock(Extended x) {
@@ -519,8 +520,10 @@ void TktxEngine::NewPage() {
     Totals.EndKeep();
   }
   TktxBand* pendingHeader = nullptr;
-  if (KeepActive)
-    CutKeptBlock(pendingHeader);
+  if (KeepActive) {
+    CutKeptBlock();
+    pendingHeader = TakePendingHeader();
+  }
   BreakingBand = ActiveBand;
   EndPage();
   if (CurrentPage->EndlessHeight && PreviewPages->GetCount() > 0) {
@@ -551,10 +554,7 @@ void TktxEngine::NewColumn() {
     return;
   }
   if (KeepActive) {
-    TktxBand* pendingHeader = nullptr;
-    CutKeptBlock(pendingHeader);
-    if (pendingHeader)
-      ReprintList.Add(pendingHeader, false, PageOriginX);
+    CutKeptBlock();
     CurY = PreviewPages->GetLastY(0);
   }
   BreakingBand = ActiveBand;

@@ -117,7 +117,11 @@ class TktxEngine : public TktxCustomEngine {
   void StartNextColumn();
   void ReprintColumnHeaders(TktxBand* band);
   void OutputColumnFooter();
-  void CutKeptBlock(TktxBand*& pendingHeader);
+  void CutKeptBlock();
+  // The header of the data band being output, when the kept block just cut
+  // leaves rows above it on the sheet: it comes out of the reprint list and
+  // goes back after the block lands on the next sheet.
+  TktxBand* TakePendingHeader();
   void PasteKeptBlock(Extended x);
   void BeginKeepBlock(TktxBand* band, Integer position);
   void EndKeepBlock(TktxBand* band);

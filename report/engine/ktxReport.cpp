@@ -143,6 +143,8 @@ TktxReport::~TktxReport() {
   FTimer->SetEnabled(false);
   if (PreviewForm)
     PreviewForm->Close();
+  if (FPreview)
+    FPreview->ReportFreeing();
   SetPreview(nullptr);
   FParentReportObject.reset();
   // The objects go before the report part of this object does.

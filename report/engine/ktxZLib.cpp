@@ -93,6 +93,10 @@ void TZCompressionStream::WriteUsedBuffer() {
 }
 
 void TZCompressionStream::Finish() {
+  // Once begun the end is not tried again, even when the target failed.
+  if (FFinished)
+    return;
+  FFinished = true;
   z_stream& z = FState->Z;
   z.next_in = nullptr;
   z.avail_in = 0;
@@ -107,6 +111,8 @@ LongInt TZCompressionStream::Read(void*, LongInt) {
 }
 
 LongInt TZCompressionStream::Write(const void* buffer, LongInt count) {
+  if (FFinished)
+    throw EZCompressionError("Invalid ZStream operation!");
   z_stream& z = FState->Z;
   z.next_in = static_cast<Bytef*>(const_cast<void*>(buffer));
   z.avail_in = static_cast<uInt>(count);
@@ -160,6 +166,7 @@ std::vector<Byte> ZDecompress(const void* inBuf, Integer inBytes, Integer outEst
 void CompressStream(TStream* source, TStream* dest, Integer levelIndex) {
   TZCompressionStream z(dest, levelIndex);
   z.CopyFrom(source, 0);
+  z.Finish();
 }
 
 AnsiString DecompressStream(TStream* source, TMemoryStream* dest) {

@@ -46,23 +46,29 @@ class TCustomZStream : public TStream {
   std::vector<Byte> FBuffer;
 };
 
-// Deflates everything written to it into the target; the zlib stream is
-// completed when the object is destroyed. Only the position can be asked.
+// Deflates everything written to it into the target; Finish completes the
+// zlib stream. Only the position can be asked.
 class TZCompressionStream : public TCustomZStream {
   RUNTIME_CLASS(TZCompressionStream, TCustomZStream)
  public:
   TZCompressionStream(TStream* dest, Integer levelIndex);
+  // Finishes the zlib stream when Finish was not called, passing no error
+  // on: a writer that must know the target took everything calls Finish.
   ~TZCompressionStream() override;
 
   LongInt Read(void* buffer, LongInt count) override;
   LongInt Write(const void* buffer, LongInt count) override;
   Int64 Seek(Int64 offset, Word origin) override;
+  // Writes the rest of the zlib stream to the target (once; later calls do
+  // nothing); the target's write errors reach the caller. Nothing can be
+  // written afterwards.
+  void Finish();
 
  private:
   void MoveTargetBack();
   void WriteUsedBuffer();
-  void Finish();
   Int64 FTotalIn = 0;
+  bool FFinished = false;
 };
 
 // Inflates a complete zlib stream (header and Adler-32 trailer). The output

@@ -420,6 +420,10 @@ void TktxPreview::Clear() {
   if (FRunning || !PreviewPages)
     return;
   Locking([this] { PreviewPages->Clear(); });
+  ClearViews();
+}
+
+void TktxPreview::ClearViews() {
   FWorkspace->ClearPages();
   FThumbnail->ClearPages();
   UpdateOutline();
@@ -430,6 +434,13 @@ void TktxPreview::Clear() {
     FThumbnail->SetHorzRange(0);
     FThumbnail->SetVertRange(0);
   }
+}
+
+void TktxPreview::ReportFreeing() {
+  // The pages go with the report: nothing may reach them from here on.
+  Report = nullptr;
+  PreviewPages = nullptr;
+  ClearViews();
 }
 
 void TktxPreview::PageSetupDialog() {

@@ -141,6 +141,7 @@ class TktxPreview : public TktxCustomPreview {
   void ReportProgress(TObject* sender, TktxProgressType progressType, Integer progress) override;
   void ReportProgressStop(TObject* sender, TktxProgressType progressType,
                           Integer progress) override;
+  void ReportFreeing() override;
 
   Integer PageNo() const { return FPageNo; }
   void SetPageNo(Integer value);
@@ -213,6 +214,8 @@ class TktxPreview : public TktxCustomPreview {
   // The report's preview options offer the button (all do without a
   // report).
   bool HasButton(TktxPreviewButton button) const;
+  // Both views, the outline and the current page show no pages.
+  void ClearViews();
   Integer LayoutWidth(TktxPreviewWorkspace* view) const;
   // Runs body with the preview locked; unlocks on every path.
   template <class Body>

@@ -17,21 +17,9 @@
 #include "platform/runtime/FormatSettings.h"
 #include "tests/app/UserInput.h"
 #include "tests/ledger/LedgerFixture.h"
+#include "tests/platform/ui/CalendarPoint.h"
 
 namespace {
-
-// A point of the calendar whose hit-test code and date the predicate picks.
-TPoint CalendarPoint(TMonthCalendar* calendar,
-                     const std::function<bool(UINT, const TSystemTime&)>& pick) {
-  for (Integer y = 0; y < calendar->ClientHeight(); y += 2)
-    for (Integer x = 0; x < calendar->ClientWidth(); x += 2) {
-      TSystemTime st{};
-      if (pick(calendar->HitTest(Point(x, y), &st), st))
-        return Point(x + 3, y + 3);
-    }
-  ADD_FAILURE() << "no such point on the calendar";
-  return Point(0, 0);
-}
 
 void CollectCaptions(TWinControl* parent, std::vector<TQZCaption*>& captions) {
   for (Integer i = 0; i < parent->ControlCount(); ++i) {

@@ -7,6 +7,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
+#include "tests/platform/ui/RenderHelper.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -304,6 +305,31 @@ TEST_F(EditButtonsLayoutTest, FirstClickOpensTheDropDownAndTheSecondClosesIt) {
   edit->Calls.clear();
   click(5, 3);
   EXPECT_EQ(edit->Calls, "");
+}
+
+// An image list freed before the edit: every button forgets it wherever it
+// shows it, so painting the edit afterwards reads nothing freed.
+TEST_F(EditButtonsLayoutTest, AFreedImageListIsForgottenByTheButtons) {
+  auto* edit = Add<TDBEditXo>(8, 8, 200, 21);
+  edit->EditButton()->SetVisible(true);
+  edit->EditButton()->SetStyle(ebsGlyphXo);
+  TEditButtonXo* item = edit->EditButtons()->Add();
+  item->SetStyle(ebsGlyphXo);
+  auto* images = new TImageList(16, 16);
+  TEditButtonImagesXo* mainImages = edit->EditButton()->Images();
+  TEditButtonImagesXo* itemImages = item->Images();
+  mainImages->SetNormalImages(images);
+  itemImages->SetHotImages(images);
+  itemImages->SetPressedImages(images);
+  itemImages->SetDisabledImages(images);
+  Form->Show();
+  RenderControl(edit);
+  delete images;
+  EXPECT_EQ(mainImages->NormalImages(), nullptr);
+  EXPECT_EQ(itemImages->HotImages(), nullptr);
+  EXPECT_EQ(itemImages->PressedImages(), nullptr);
+  EXPECT_EQ(itemImages->DisabledImages(), nullptr);
+  RenderControl(edit);
 }
 
 TEST_F(EditButtonsLayoutTest, AltDownDropsDownThroughTheButtonShortCut) {

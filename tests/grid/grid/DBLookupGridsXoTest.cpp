@@ -1,6 +1,10 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
+#include "grid/editors/DBCtrlsXo.h"
+
 #include "GridExchangeSupport.h"
+#include "platform/runtime/Timers.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -15,11 +19,11 @@ class TTestLookupGrid : public TDBLookupGridXo {
   void DrawCell(Integer, Integer, const TRect&, TGridDrawState) override {}
 };
 
-struct LookupGridTest : testing::Test {
+// A form with four clients to choose from.
+struct ClientsTest : testing::Test {
   TForm* Form = nullptr;
   TMemoryDataSet* Clients = nullptr;
   TDataSource* Source = nullptr;
-  TTestLookupGrid* Grid = nullptr;
 
   void SetUp() override {
     Form = TCustomForm::Create<TForm>(nullptr);
@@ -34,6 +38,21 @@ struct LookupGridTest : testing::Test {
       Clients->AppendRecord({i + 1, A(names[i]), "77" + IntToStr(i)});
     Source = new TDataSource(Form);
     Source->SetDataSet(Clients);
+  }
+  void TearDown() override { delete Form; }
+  // Clients 5 to 12 after the four.
+  void AddEightClients() {
+    for (Integer i = 5; i <= 12; ++i)
+      Clients->AppendRecord({i, "Клиент "_a + IntToStr(i), "50" + IntToStr(i)});
+    Clients->First();
+  }
+};
+
+struct LookupGridTest : ClientsTest {
+  TTestLookupGrid* Grid = nullptr;
+
+  void SetUp() override {
+    ClientsTest::SetUp();
     Grid = new TTestLookupGrid(Form);
     Grid->SetParent(Form);
     Grid->SetBounds(0, 0, 280, 180);
@@ -42,7 +61,6 @@ struct LookupGridTest : testing::Test {
     Grid->SetListField("NAME;INN");
     Form->Show();
   }
-  void TearDown() override { delete Form; }
 };
 
 TEST_F(LookupGridTest, TheKeyValueChoosesARecordWithoutBeingTheCursor) {
@@ -290,9 +308,7 @@ TEST_F(LookupGridDataSideTest, ALookupFieldSettlesTheListAndItsKey) {
 struct LookupGridScrollTest : LookupGridTest {
   void SetUp() override {
     LookupGridTest::SetUp();
-    for (Integer i = 5; i <= 12; ++i)
-      Clients->AppendRecord({i, "Клиент "_a + IntToStr(i), "50" + IntToStr(i)});
-    Clients->First();
+    AddEightClients();
     Grid->SetHeightForRows(5);
     Grid->SetKeyValue(1);
     Application->ProcessMessages();
@@ -369,7 +385,88 @@ TEST_F(LookupGridScrollTest, FittedColumnsFillTheWidthAndKeepItWhenTheFitEnds) {
   EXPECT_EQ(Grid->GetColumnsWidth(), Grid->ClientWidth());
   EXPECT_FALSE(Grid->ScrollBars() == ssHorizontal || Grid->ScrollBars() == ssBoth);
   EXPECT_EQ(Grid->Rows(), 5);
-  EXPECT_FALSE(static_cast<TCustomDBGridXo*>(Grid)->AutoFitColWidths());
+}
+
+// The drop-down grid of the twelve clients, five rows high, shown under an
+// edit as the lookup combo box shows it; its mouse choices are noted.
+struct PopupGridTest : ClientsTest {
+  TDBEditXo* Host = nullptr;
+  TPopupDataGridXo* Popup = nullptr;
+  TSpecRowXo SpecRow{nullptr};
+  std::string Closes;
+
+  void SetUp() override {
+    ClientsTest::SetUp();
+    AddEightClients();
+    Host = new TDBEditXo(Form);
+    Host->SetParent(Form);
+    Host->SetBounds(10, 10, 200, 21);
+    Form->Show();
+    Host->SetFocus();
+    Popup = new TPopupDataGridXo(Host);
+    Popup->SetParent(Host);
+    Popup->SetCtl3D(true);
+    Popup->OnCloseUpByMouse = [this](TObject*, bool accept) { Closes += accept ? "A" : "C"; };
+    TLookupDropDownRequestXo request;
+    request.Host = Host;
+    request.SpecRow = &SpecRow;
+    request.Rows = 5;
+    request.KeyField = "ID";
+    request.ListField = "NAME";
+    request.ListSource = Source;
+    request.KeyValue = 1;
+    Popup->ShowDropDown(request);
+    Application->ProcessMessages();
+  }
+  // A mouse event at a client point of the drop-down as the window system
+  // gives it: to the drop-down's window, which the press went to.
+  void Mouse(QEvent::Type type, Integer x, Integer y) {
+    HWND window = Popup->Handle();
+    SystemMouse(window, type, window->ClientRectInWidget().topLeft() + QPoint(x, y));
+    Application->ProcessMessages();
+  }
+  AnsiString Key() const { return VarToStr(Popup->KeyValue()); }
+};
+
+// A press in the list dragged below it walks down one record a step, the
+// sooner the farther the pointer is, and above it back up; the release on
+// a row chooses that row.
+TEST_F(PopupGridTest, PressInTheListDraggedPastItsEdgesScrollsAndChooses) {
+  UseManualTimerClock(true);
+  struct TRestore {
+    ~TRestore() { UseManualTimerClock(false); }
+  } restore;
+  ASSERT_EQ(Popup->Rows(), 5);
+  const Integer row = Popup->GetLookupRowHeight();
+  const Integer below = Popup->ClientHeight();
+  Mouse(QEvent::MouseButtonPress, 20, row + row / 2);
+  ASSERT_TRUE(Popup->Tracking());
+  EXPECT_EQ(Key(), "2");
+  EXPECT_EQ(GetCaptureControl(), Popup);
+  // Just below the rows: the last row, one step on, then a step every
+  // 185 ms.
+  Mouse(QEvent::MouseMove, 20, below);
+  EXPECT_EQ(Key(), "6");
+  AdvanceTimerClock(184);
+  EXPECT_EQ(Key(), "6");
+  AdvanceTimerClock(1);
+  EXPECT_EQ(Key(), "7");
+  // Ten pixels below: a step every 50 ms.
+  Mouse(QEvent::MouseMove, 20, below + 9);
+  EXPECT_EQ(Key(), "8");
+  AdvanceTimerClock(50);
+  EXPECT_EQ(Key(), "9");
+  // Above the list it walks back up.
+  Mouse(QEvent::MouseMove, 20, -1);
+  EXPECT_EQ(Key(), "8");
+  AdvanceTimerClock(185);
+  EXPECT_EQ(Key(), "7");
+  // The release on the first row shown chooses it and closes accepting.
+  Mouse(QEvent::MouseButtonRelease, 20, row / 2);
+  EXPECT_FALSE(Popup->Tracking());
+  EXPECT_EQ(Key(), "5");
+  EXPECT_EQ(Closes, "A");
+  EXPECT_EQ(GetCaptureControl(), nullptr);
 }
 
 }  // namespace

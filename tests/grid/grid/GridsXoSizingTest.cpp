@@ -1,4 +1,5 @@
 #include "GridTestSupport.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -67,6 +68,37 @@ TEST_F(GridSizingTest, SizingColumnsAndRows) {
   EXPECT_EQ(Grid->GridState(), gsNormal);
   // The sizing press selects nothing.
   EXPECT_EQ(Grid->Selection(), (TGridRect{1, 1, 1, 1}));
+}
+
+TEST_F(GridSizingTest, TheMouseShowsSplitCursorsOverTheLinesItCanDrag) {
+  QWidget* widget = Grid->Handle();
+  const auto shapeAt = [&](Integer x, Integer y, QEvent::Type type = QEvent::MouseMove) {
+    SystemMouse(widget, type, QPoint(x, y));
+    return widget->cursor().shape();
+  };
+  // Column 1 ends at pixel 129 and row 1 at pixel 49.
+  struct Case {
+    Integer X, Y;
+    Qt::CursorShape Shape;
+  };
+  const Case cases[] = {
+      {100, 40, Qt::ArrowCursor}, {129, 10, Qt::SplitHCursor}, {10, 49, Qt::SplitVCursor},
+      {129, 40, Qt::ArrowCursor}, {131, 12, Qt::SplitHCursor}, {100, 49, Qt::ArrowCursor},
+      {10, 52, Qt::SplitVCursor},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shapeAt(c.X, c.Y), c.Shape) << c.X << "," << c.Y;
+  // While a column is sized the split cursor stays wherever the mouse goes.
+  EXPECT_EQ(shapeAt(129, 10, QEvent::MouseButtonPress), Qt::SplitHCursor);
+  EXPECT_EQ(shapeAt(200, 100), Qt::SplitHCursor);
+  EXPECT_EQ(shapeAt(200, 100, QEvent::MouseButtonRelease), Qt::SplitHCursor);
+  EXPECT_EQ(Grid->ColWidths(1), 135);
+  EXPECT_EQ(shapeAt(300, 100), Qt::ArrowCursor);
+  // Without sizing the lines show the plain arrow.
+  EXPECT_EQ(shapeAt(10, 49), Qt::SplitVCursor);
+  Grid->SetGridOptions(Grid->GridOptions() - TGridOptions{goColSizing, goRowSizing});
+  EXPECT_EQ(shapeAt(11, 50), Qt::ArrowCursor);
+  EXPECT_EQ(shapeAt(129, 10), Qt::ArrowCursor);
 }
 
 TEST_F(GridSizingTest, FrozenAndContraColumnsAreSizedFromTheirLines) {

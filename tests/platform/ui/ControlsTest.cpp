@@ -245,6 +245,27 @@ TEST_F(MouseTest, ClicksCaptureAndGraphicChildren) {
   EXPECT_EQ(panelClicks, 2);  // the double click's release
 }
 
+TEST_F(MouseTest, TheMouseShowsTheCursorOfTheControlUnderIt) {
+  auto* panel = Add<TTestPanel>(Form, 10, 10, 200, 100);
+  auto* graphic = new TTestGraphic(Form);
+  graphic->SetParent(panel);
+  graphic->SetBounds(50, 50, 20, 20);
+  graphic->SetCursor(crHSplit);
+  panel->SetCursor(crHandPoint);
+  Form->Show();
+  HWND window = panel->Handle();
+  const auto shapeAt = [&](Integer x, Integer y) {
+    SystemMouse(window, QEvent::MouseMove, window->ClientRectInWidget().topLeft() + QPoint(x, y));
+    return window->cursor().shape();
+  };
+  EXPECT_EQ(shapeAt(5, 5), Qt::PointingHandCursor);
+  EXPECT_EQ(shapeAt(55, 55), Qt::SplitHCursor);
+  EXPECT_EQ(shapeAt(5, 5), Qt::PointingHandCursor);
+  // A new cursor shows at once, before the mouse moves again.
+  panel->SetCursor(crDefault);
+  EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(MouseTest, WheelGoesUpToTheParentUntilHandled) {
   auto* panel = Add<TTestPanel>(Form, 0, 0, 200, 100);
   auto* inner = Add<TTestPanel>(panel, 0, 0, 50, 50);

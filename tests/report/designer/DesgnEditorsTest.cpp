@@ -230,6 +230,7 @@ TEST_F(DesgnEditorsTest, EventDoubleClickNamesAndAddsTheHandlerOnce) {
   ktxSetEmptyProgram(&designer.Code, Report.ScriptLanguage);
   auto* second = new TktxMemoView(&Report);
   std::vector<std::pair<Integer, Integer>> shown;
+  const TktxShowCodeHandler designersHandler = ktxShowCodeHandler();
   ktxShowCodeHandler() = [&](TktxCustomDesigner*, Integer column, Integer line) {
     shown.push_back({column, line});
   };
@@ -250,7 +251,7 @@ TEST_F(DesgnEditorsTest, EventDoubleClickNamesAndAddsTheHandlerOnce) {
   EXPECT_EQ(shown[1], (std::pair<Integer, Integer>{1, header + 3}));
   event->GetValues();
   EXPECT_EQ(event->Values->IndexOf("Memo1OnBeforePrint"), 0);
-  ktxShowCodeHandler() = nullptr;
+  ktxShowCodeHandler() = designersHandler;
 }
 
 }  // namespace

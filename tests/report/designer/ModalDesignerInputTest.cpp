@@ -1,7 +1,9 @@
 // The designer shown modally, as the program shows it, and driven through the
 // window system: values typed into the object inspector, and each kind of
 // drop-down (the inspector's value lists, code completion, the field list,
-// the toolbar's colour and line pickers) used with the mouse and the keys.
+// the toolbar's colour and line pickers) used with the mouse and the keys;
+// the palette on a prepared page, saving and the debugger's stops from the
+// keys, event rows, and the variables editor's drag from its data tree.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -12,10 +14,14 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
+#include "report/designer/ktxCodePage.h"
+#include "report/designer/ktxCodeUtils.h"
+#include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxEditMemo.h"
+#include "report/designer/ktxEditVar.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxPopupForm.h"
 #include "report/designer/ktxSelectors.h"
@@ -25,6 +31,7 @@
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxVariables.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 
@@ -63,8 +70,9 @@ class ModalDesignerTest : public testing::Test {
   void TearDown() override { ClearDialogAnswers(); }
 
   // Shows the designer modally with the memo selected, runs the steps in
-  // it, and closes it without saving.
-  void Design(const std::function<void(TktxDesignerForm*)>& steps) {
+  // it, and closes it without saving. On a prepared page it is shown as
+  // the preview shows it.
+  void Design(const std::function<void(TktxDesignerForm*)>& steps, bool preparedPage = false) {
     ModalWatcher<TktxDesignerForm> watcher([&](TktxDesignerForm* form) {
       form->SetWindowState(wsNormal);
       form->SetBounds(0, 0, 1280, 800);
@@ -77,7 +85,10 @@ class ModalDesignerTest : public testing::Test {
       AnswerNextDialog(no);
       form->SetModalResult(mrCancel);
     });
-    Report.DesignReport(true, false);
+    if (preparedPage)
+      Report.DesignPreviewPage();
+    else
+      Report.DesignReport(true, false);
     EXPECT_EQ(watcher.Count(), 1);
   }
 
@@ -551,6 +562,177 @@ TEST_F(ModalDesignerTest, TextTheCodePageLacksSurvivesTheTextEditors) {
     UserClick(surface, 30, Integer(band->AbsTop() + band->Height()) + 40);
     EXPECT_FALSE(inplace->Visible());
     EXPECT_EQ(Sum->Text(), u"Müller 日本 Straße ünd 東京ø\r\n");
+  });
+}
+
+// A prepared page takes no new bands: the palette's band button is off
+// there, while on a report it opens the band menu.
+TEST_F(ModalDesignerTest, APreparedPageOffersNoBandMenu) {
+  for (const bool preparedPage : {false, true}) {
+    SCOPED_TRACE(preparedPage ? "prepared page" : "report");
+    Design(
+        [&](TktxDesignerForm* form) {
+          TToolButton* bands = PaletteButton(form, "Вставить бэнд"_a);
+          ASSERT_NE(bands, nullptr);
+          ASSERT_TRUE(bands->Visible());
+          EXPECT_EQ(bands->Enabled(), !preparedPage);
+          MenuCatcher menus;
+          UserClick(bands);
+          EXPECT_EQ(menus.Opened(), preparedPage ? 0 : 1);
+        },
+        preparedPage);
+  }
+}
+
+// A value typed into the inspector and not yet entered is in the file
+// that Ctrl+S writes.
+TEST_F(ModalDesignerTest, SavingTakesTheValueBeingTypedInTheInspector) {
+  const AnsiString file = SettingsDir.path().toStdString() + "/книга.kt3"_a;
+  Report.FileName = file;
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    ClickValue(inspector, "CharSpacing");
+    UserType("3");
+    UserKey(Qt::Key_Return);
+    ASSERT_EQ(Sum->CharSpacing, 3);
+    ASSERT_TRUE(form->SaveCmd->Enabled());
+    UserType("5");
+    ASSERT_TRUE(inspector->Edit1->Focused());
+    UserKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(form->Modified);
+  });
+  TktxReport saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromFile(file));
+  auto* memo = dynamic_cast<TktxMemoView*>(saved.FindObject("Memo1"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->CharSpacing, 5);
+}
+
+// Preview while the script waits on a breakpoint lets the run go on; it
+// does not run the report again inside the waiting run.
+TEST_F(ModalDesignerTest, PreviewWhileTheScriptWaitsLetsTheRunGoOn) {
+  Report.ScriptText()->SetText("var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  i := 3;\nend."_a);
+  // The report is prepared before anything is shown: this part of the
+  // program has no preview window.
+  Report.OldStyleProgress = true;
+  Clients->RangeEnd = reCount;
+  Clients->RangeEndCount = 2;
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxSyntaxMemo* code = form->CodeWindow();
+    ASSERT_TRUE(code->Focused());
+    for (Integer i = 0; i < 3; ++i)
+      UserKey(Qt::Key_Down);
+    ASSERT_EQ(code->GetPos().Y, 4);
+    UserKey(Qt::Key_F5);
+    ASSERT_TRUE(code->IsBreakpoint(4));
+
+    // Ctrl+P is counted on its way to the Preview command. One watcher
+    // presses it at the stop; the other stops any run that waits again
+    // after that (a second run held on the same line).
+    Integer previews = 0;
+    const TNotifyEvent preview = form->PreviewCmd->OnExecute;
+    form->PreviewCmd->OnExecute = [&](TObject* sender) {
+      ++previews;
+      preview(sender);
+    };
+    Integer stops = 0;
+    QTimer atStop, afterContinuing;
+    QObject::connect(&atStop, &QTimer::timeout, [&] {
+      if (previews > 0 || !form->Debugger()->Paused())
+        return;
+      ++stops;
+      EXPECT_EQ(code->ActiveLine(), 4);
+      UserKey(Qt::Key_P, Qt::ControlModifier);
+    });
+    QObject::connect(&afterContinuing, &QTimer::timeout, [&] {
+      if (previews == 0 || !form->Debugger()->Paused())
+        return;
+      ++stops;
+      UserKey(Qt::Key_F2, Qt::ControlModifier);
+    });
+    atStop.start(0);
+    afterContinuing.start(0);
+    UserKey(Qt::Key_F9);
+    atStop.stop();
+    afterContinuing.stop();
+    form->PreviewCmd->OnExecute = preview;
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_EQ(code->ActiveLine(), -1);
+  });
+}
+
+// With script editing forbidden, a double-click on an event row neither
+// names a handler, nor writes one, nor shows the code; allowed, it does.
+TEST_F(ModalDesignerTest, AnEventRowOpensItsHandlerOnlyWhereTheScriptMayBeEdited) {
+  for (const bool forbidden : {true, false}) {
+    SCOPED_TRACE(forbidden ? "forbidden" : "allowed");
+    TktxDesigner settings(nullptr);
+    if (forbidden)
+      settings.Restrictions.Include(drDontEditReportScript);
+    Design([&](TktxDesignerForm* form) {
+      TktxObjectInspector* inspector = form->Inspector();
+      const TRect tab = inspector->Tabs->ItemRect(1);
+      UserClick(inspector->Tabs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+      ASSERT_EQ(inspector->Tabs->TabIndex(), 1);
+      ClickValue(inspector, "OnBeforePrint");
+      ASSERT_TRUE(inspector->Edit1->Focused());
+      UserDoubleClickPress(inspector->Edit1, 5, 5);
+      UserMouse(inspector->Edit1, QEvent::MouseButtonRelease, 5, 5);
+      TktxSyntaxMemo* code = form->CodeWindow();
+      const Integer handler =
+          ktxFindEventHandler(code->Lines(), Report.ScriptLanguage, "Memo1OnBeforePrint");
+      EXPECT_EQ(Sum->OnBeforePrint, forbidden ? "" : "Memo1OnBeforePrint");
+      EXPECT_EQ(handler >= 0, !forbidden);
+      EXPECT_EQ(form->Page == nullptr, !forbidden);
+      // The caret stands on the handler's first body line.
+      if (!forbidden) {
+        EXPECT_EQ(code->GetPos().Y, handler + 3);
+      }
+    });
+  }
+}
+
+// A field dragged with the mouse from the variables editor's data tree
+// into its expression box goes into the variable on OK.
+TEST_F(ModalDesignerTest, AFieldDraggedIntoTheVariablesExpressionIsKept) {
+  Report.Variables.Add()->Name = " Итоги"_a;
+  Report.Variables.AddVariable("Итоги"_a, "Налог"_a, "");
+  Report.DataSets->Add(Clients);
+  const AnsiString expected = "<Клиенты.\"ИНН\">"_a;
+  Design([&](TktxDesignerForm* form) {
+    ModalWatcher<TktxVarEditorForm> editor([&](TktxVarEditorForm* f) {
+      TTreeNode* tax = f->VarTree->Items()->GetFirstNode()->Item(0)->Item(0);
+      TRect r = tax->DisplayRect(true);
+      UserClick(f->VarTree, r.Left + 5, (r.Top + r.Bottom) / 2);
+      ASSERT_EQ(f->VarTree->Selected(), tax);
+
+      TTreeView* fields = f->DataTree->DataTree;
+      ASSERT_EQ(f->DataTree->ActiveTab(), 0);
+      TTreeNode* inn = nullptr;
+      for (Integer i = 0; i < fields->Items()->Count(); ++i)
+        if (fields->Items()->Item(i)->Text() == "ИНН"_a)
+          inn = fields->Items()->Item(i);
+      ASSERT_NE(inn, nullptr);
+      r = inn->DisplayRect(true);
+      const Integer x = r.Left + 5, y = (r.Top + r.Bottom) / 2;
+      UserMouse(fields, QEvent::MouseMove, x, y);
+      UserMouse(fields, QEvent::MouseButtonPress, x, y);
+      UserMouse(fields, QEvent::MouseMove, x + 10, y + 10);
+      UserMouse(f->ExprMemo, QEvent::MouseMove, 20, 10);
+      UserMouse(f->ExprMemo, QEvent::MouseMove, 22, 10);
+      UserMouse(f->ExprMemo, QEvent::MouseButtonRelease, 22, 10);
+      Application->ProcessMessages();
+      EXPECT_EQ(f->ExprMemo->Text(), expected);
+      UserClick(f->OkB);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->VariablesCmd);
+    EXPECT_EQ(editor.Count(), 1);
+    EXPECT_EQ(VarToStr(Report.Variables.GetVariable("Налог"_a)), expected);
+    EXPECT_TRUE(form->Modified);
   });
 }
 

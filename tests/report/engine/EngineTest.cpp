@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "report/engine/ktxPreviewPages.h"
 #include "tests/report/engine/EngineSupport.h"
 
 namespace {
@@ -346,4 +347,58 @@ TEST_F(Engine, ARenamedSystemVariableIsReadByItsNewName) {
   sheet->SetText(u"Лист [Лист#]");
   ASSERT_TRUE(Run()) << ErrorsText();
   EXPECT_EQ((Strings{"Лист 1"}), Pages->Texts());
+}
+
+TEST_F(Engine, ObjectsPlacedOnThePageKeepTheirOrderAndPrintInThePagesFont) {
+  Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
+  auto* store = static_cast<TktxPreviewPages*>(Report.PreviewPages());
+  Pages = nullptr;
+  Page->Font()->SetName("DejaVu Serif");
+  Page->Font()->SetSize(20);
+  const auto placeOnPage = [&](const char* name, Extended top) {
+    auto* memo = new TktxMemoView(&Report);
+    memo->SetParent(Page);
+    memo->SetName(name);
+    memo->SetBounds(0, top, 300, 18);
+    memo->SetText(u"Индивидуальный предприниматель\r\nИванов И. И.");
+    memo->StretchMode = smActualHeight;
+    return memo;
+  };
+  TktxMemoView* stamp = placeOnPage("Stamp", 0);
+  AddBand<TktxMasterData>("Rows", 100, 20)->SetRowCount(1);
+  placeOnPage("Sign", 300);
+  const std::vector<TktxComponent*> order = Page->Objects();
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(order, Page->Objects());
+  // Stretched by the text in the page's font, as it prints.
+  const Extended expected = stamp->CalcHeight();
+  ASSERT_GT(expected, 18);
+  TktxComponent* printed = nullptr;
+  for (TktxComponent* obj : store->GetPage(0)->AllObjects())
+    if (obj->Name() == "Stamp")
+      printed = obj;
+  ASSERT_NE(nullptr, printed);
+  EXPECT_NEAR(expected, printed->Height(), 0.01);
+}
+
+TEST_F(Engine, AKeptBlockMovesToTheNextColumnWithoutAReprintedHeader) {
+  // Two orders of four lines; the second order does not fit in the first
+  // column and moves whole to the top of the second.
+  Page->SetPaperHeight(75.5);
+  Page->SetColumns(2);
+  auto* orders = AddBand<TktxMasterData>("Orders", 0, 20);
+  orders->SetRowCount(2);
+  orders->KeepTogether = true;
+  AddBand<TktxHeader>("LinesHead", 30, 20);
+  AddBand<TktxDetailData>("Lines", 60, 20)->SetRowCount(4);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount());
+  const Strings order{"Orders", "LinesHead", "Lines", "Lines", "Lines", "Lines"};
+  Strings expected = order;
+  expected.insert(expected.end(), order.begin(), order.end());
+  EXPECT_EQ(expected, Pages->BandNames(0));
+  const auto& bands = Pages->Sheets[0].Bands;
+  ASSERT_EQ(12u, bands.size());
+  EXPECT_NEAR(Page->ColumnWidth * 3.77953, bands[6].Left, 0.01);
+  EXPECT_NEAR(0, bands[6].Top, 0.001);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QTemporaryDir>
 #include <numeric>
 
+#include "platform/runtime/CodePages.h"
 #include "report/engine/ktxZLib.h"
+#include "tests/app/FileSizeLimit.h"
 
 namespace {
 
@@ -104,6 +107,18 @@ TEST(CompressionStream, CompressStreamCopiesFromTheSourceStart) {
   source.WriteBuffer(data.data(), 5000);  // left at its end
   CompressStream(&source, &dest, 3);
   EXPECT_EQ(data, Inflate(Bytes(dest)));
+}
+
+TEST(CompressionStream, ATargetFullAtTheLastWriteFailsCompressStream) {
+  // Stored blocks of 50,000 bytes fit one buffer: all of it reaches the
+  // file in the final write, where the disk is full.
+  const std::vector<Byte> data = Sample(50000);
+  TMemoryStream source;
+  source.WriteBuffer(data.data(), 50000);
+  QTemporaryDir dir;
+  TFileStream target(FromNativePath(dir.filePath("packed.z").toStdString()), fmCreate);
+  TFileSizeLimit limit(10000);
+  EXPECT_THROW(CompressStream(&source, &target, 0), EWriteError);
 }
 
 TEST(Decompress, BrokenInputRaisesAndTheTextNamesTheFault) {

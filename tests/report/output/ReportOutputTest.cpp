@@ -13,6 +13,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WidgetBridge.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDBSet.h"
 #include "report/engine/ktxPictureView.h"
@@ -21,6 +22,7 @@
 #include "report/engine/ktxReportOptions.h"
 #include "report/output/ktxPreview.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
 #include "tests/support/LedgerDatabase.h"
@@ -115,15 +117,32 @@ TEST(ReportPreview, OutlivesItsReport) {
   form->Show();
   {
     TPreparedReport prepared;
+    auto* page = static_cast<TktxReportPage*>(prepared.Report.FindObject("Page1"));
+    page->SetPageCount(3);
+    page->OutlineText = "'Книга учёта'"_a;
     ASSERT_TRUE(prepared.Report.PrepareReport());
     prepared.Report.SetPreview(preview);
-    EXPECT_EQ(1, preview->GetPageCount());
+    preview->Last();
+    EXPECT_EQ(3, preview->GetPageCount());
+    EXPECT_EQ(3, preview->Workspace()->PageList().Count());
+    EXPECT_EQ(3, preview->OutlineTree()->Items()->Count());
   }
+  // The preview shows nothing of the freed report: no pages, no outline.
   EXPECT_EQ(nullptr, preview->Report);
   EXPECT_EQ(0, preview->GetPageCount());
-  // Painting and paging no longer reach the freed pages.
-  preview->Workspace()->Repaint();
-  preview->Next();
+  EXPECT_EQ(0, preview->PageNo());
+  EXPECT_EQ(0, preview->Workspace()->PageList().Count());
+  EXPECT_EQ(0, preview->Thumbnail()->PageList().Count());
+  EXPECT_EQ(0, preview->OutlineTree()->Items()->Count());
+  // Painting, keys and the wheel no longer reach the freed pages.
+  preview->Workspace()->Handle()->PaintNow();
+  preview->Workspace()->SetFocus();
+  QWidget* window = preview->Workspace()->Handle();
+  for (int key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Home})
+    SystemKeyEvent(window, QTest::Click, key, Qt::NoModifier, QString());
+  SystemKeyEvent(window, QTest::Click, Qt::Key_PageDown, Qt::ControlModifier, QString());
+  SystemWheel(window, QPoint(100, 100), -2);
+  Application->ProcessMessages();
   EXPECT_EQ(0, preview->PageNo());
 }
 
