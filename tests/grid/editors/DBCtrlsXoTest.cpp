@@ -329,6 +329,8 @@ TEST_F(EditButtonsLayoutTest, AFreedImageListIsForgottenByTheButtons) {
   EXPECT_EQ(itemImages->HotImages(), nullptr);
   EXPECT_EQ(itemImages->PressedImages(), nullptr);
   EXPECT_EQ(itemImages->DisabledImages(), nullptr);
+  // The buttons drawn anew, as when the pointer passes over them.
+  edit->ButtonControl(0)->Invalidate();
   RenderControl(edit);
 }
 
