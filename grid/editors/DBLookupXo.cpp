@@ -856,12 +856,31 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
       TCustomDBEditXo::Dispatch(message);
       return;
     }
-    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+      if (DragIntoList(PointFromLParam(message.LParam)))
+        return;
+      TCustomDBEditXo::Dispatch(message);
+      return;
     case WM_LBUTTONUP:
+      if (FStyle == csDropDownListXo) {
+        // The press took the mouse capture on its way in; the release, kept
+        // from the base, gives it back. The click that opened the list is
+        // over: the next one closes it.
+        if (MouseCapture())
+          SetMouseCapture(false);
+        FOpenedByPress = false;
+        return;
+      }
+      TCustomDBEditXo::Dispatch(message);
+      return;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
       // The list style's text is never edited with the mouse.
       if (FStyle == csDropDownListXo) {
         if (message.Msg == WM_LBUTTONDOWN)
@@ -1003,6 +1022,24 @@ void TCustomDBLookupComboboxXo::PressOnText() {
     SetFocus();
   FOpenedByPress = true;
   DropDown();
+}
+
+// Press on the text, drag into the open list, release on a row: once the
+// pointer is over the list's rows, the list takes the press and with it the
+// mouse, so that the release picks the row under it.
+bool TCustomDBLookupComboboxXo::DragIntoList(const TPoint& at) {
+  if (!FListShown || !MouseCapture())
+    return false;
+  TWinControl* grid = FDropDownGrid->DropDownWindow();
+  const TPoint inGrid = grid->ScreenToClient(ClientToScreen(at));
+  const TRect rows = FDropDownGrid->DropDownDataRect();
+  if (inGrid.X < rows.Left || inGrid.Y < rows.Top || inGrid.X >= rows.Right ||
+      inGrid.Y >= rows.Bottom)
+    return false;
+  SetMouseCapture(false);
+  FOpenedByPress = false;
+  grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(inGrid));
+  return true;
 }
 
 bool TCustomDBLookupComboboxXo::WheelStep(bool up, TShiftState shift, TPoint mousePos) {

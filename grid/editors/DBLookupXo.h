@@ -154,6 +154,9 @@ class ILookupDropDownXo {
   virtual void SetCloseUpByMouse(std::function<void(bool accept)> handler) = 0;
   // A wheel turn over the open list; true when the list took it.
   virtual bool DropDownMouseWheel(bool up, TShiftState shift, TPoint mousePos) = 0;
+  // The rows of the list (the special row among them) in the window's
+  // client coordinates.
+  virtual TRect DropDownDataRect() = 0;
 
   // The grid's settings that a drop-down box keeps on it.
   virtual TCollection* DropDownColumns() = 0;
@@ -299,6 +302,9 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo, public IDropDownBoxOwn
   bool WheelStep(bool up, TShiftState shift, TPoint mousePos);
   // List style: a press on the text opens the list, the next one closes it.
   void PressOnText();
+  // A move of a press into the open list's rows hands the press to the
+  // list; true when it did.
+  bool DragIntoList(const TPoint& at);
   void UpdatePlainMode();
   void SetLookupFieldMode(bool on);
   void CheckNotFixed() const;

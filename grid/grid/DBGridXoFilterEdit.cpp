@@ -43,6 +43,14 @@ void ApplyAfterChoice(TCustomDBGridXo* grid, bool always) {
     grid->ApplyFilterAndRefresh();
 }
 
+// The filter editor open on the column shows the column's new condition
+// (else the next apply would take its old text back).
+void ShowFilterTextInEditor(TCustomDBGridXo* grid, TColumnXo* column) {
+  if (TInplaceFilterEditXo* editor = grid->FilterEditor();
+      editor && editor->Visible() && editor->Column() == column)
+    editor->SetText(column->STFilter()->FilterText());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -183,7 +191,10 @@ void TPopupListboxItemXoSpec::Execute(TPopupListboxXo* sender, Integer, const TP
     case 4:
       if (grid->FilterEditor() && grid->FilterEditor()->Visible())
         grid->ApplyFilterEditText(grid->FilterCol());
-      if (ShowSimpleFilterDialog(column) && grid->STFilter()->InstantApply())
+      if (!ShowSimpleFilterDialog(column))
+        return;
+      ShowFilterTextInEditor(grid, column);
+      if (grid->STFilter()->InstantApply())
         grid->ApplyFilterAndRefresh();
       return;
     case 5:
@@ -192,9 +203,7 @@ void TPopupListboxItemXoSpec::Execute(TPopupListboxXo* sender, Integer, const TP
     default:
       return;
   }
-  if (TInplaceFilterEditXo* editor = grid->FilterEditor();
-      editor && editor->Visible() && editor->Column() == column)
-    editor->SetText(filter->FilterText());
+  ShowFilterTextInEditor(grid, column);
   ApplyAfterChoice(grid, Kind == 0);
 }
 

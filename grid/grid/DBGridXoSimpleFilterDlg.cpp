@@ -223,26 +223,30 @@ void TDBGridXoSimpleFilterDialog::ShowCondition(TComboBox* list, TDBComboBoxXo* 
 
 void TDBGridXoSimpleFilterDialog::Prepare(TColumnXo* column) {
   FColumn = column;
-  const TSTFilterExpressionXo& expression = column->STFilter()->Expression;
+  TSTColumnFilterXo* filter = column->STFilter();
+  // A column that shows texts for its keys stores keys: the dialog shows
+  // and takes the texts.
+  TSTFilterExpressionXo expression = filter->Expression;
+  if (!filter->ListSource())
+    filter->ConvertListValues(expression, false);
   FValueKind = column->Field() ? expression.ValueKind : fvkUnknownXo;
   const bool textKind =
       FValueKind != fvkNumberXo && FValueKind != fvkDateTimeXo && FValueKind != fvkBooleanXo;
   FillOperators(ComboBox1, textKind);
   FillOperators(ComboBox2, textKind);
 
+  // The values the column's filter list offers, as it shows them.
   TStringList values;
-  if (TCustomDBGridXo* grid = column->Grid(); grid && column->Field()) {
-    TDatasetFieldValueListXo list;
-    list.SetDataSource(grid->DataSource());
-    list.SetFieldName(column->FieldName());
-    values.Assign(list.GetValues());
-  }
+  if (TCustomDBGridXo* grid = column->Grid(); grid && grid->Center())
+    grid->Center()->FillFilterValues(grid, column, &values);
   const std::pair<TDBComboBoxXo*, TEdit*> boxes[] = {{DBComboBoxXo1, Edit1},
                                                      {DBComboBoxXo2, Edit2}};
   for (const auto& [box, marker] : boxes) {
     box->SetBounds(marker->Left(), marker->Top(), marker->Width(), marker->Height());
     box->SetVisible(true);
-    box->Items()->Assign(&values);
+    box->Items()->Clear();
+    for (Integer i = 0; i < values.Count(); ++i)
+      box->Items()->Add(values.Strings(i));
     box->SetText(AnsiString());
   }
 
@@ -283,20 +287,7 @@ AnsiString TDBGridXoSimpleFilterDialog::BuildExpressionText() const {
 void TDBGridXoSimpleFilterDialog::FormCloseQuery(TObject*, bool& canClose) {
   canClose = true;
   if (ModalResult() == mrOk && FColumn)
-    SetColumnFilterText(FColumn, BuildExpressionText());
-}
-
-void SetColumnFilterText(TColumnXo* column, const AnsiString& text) {
-  TSTFilterExpressionXo& expression = column->STFilter()->Expression;
-  TSTFilterExpressionXo parsed;
-  parsed.ValueKind = expression.ValueKind;
-  TCustomDBGridXo* grid = column->Grid();
-  const Integer defaultOperator =
-      grid && grid->Center() ? grid->Center()->DefaultFilterOperator(grid, column, parsed) : 0;
-  ParseFilterExpression(text, parsed, defaultOperator);
-  expression = parsed;
-  if (grid)
-    grid->Invalidate();
+    FColumn->STFilter()->SetFilterText(BuildExpressionText());
 }
 
 bool ShowSimpleFilterDialog(TColumnXo* column) {

@@ -88,6 +88,3 @@ class TDBGridXoSimpleFilterDialog : public TForm {
 // Creates the dialog on first use, shows the column's filter and, on OK,
 // makes the conditions the column's filter; true when closed with OK.
 bool ShowSimpleFilterDialog(TColumnXo* column);
-// Parses the text into the column's filter expression and repaints the
-// grid.
-void SetColumnFilterText(TColumnXo* column, const AnsiString& text);

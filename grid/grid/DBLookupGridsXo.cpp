@@ -1215,7 +1215,13 @@ Integer TPopupDataGridXo::PopupTitleHeight() const {
 
 // The window never takes activation: the platform shows popups that way.
 void TPopupDataGridXo::WndProc(TMessage& message) {
+  // A press outside, the focus going elsewhere or a modal form closes the
+  // shown list without a choice. The owner's own close-up sends this to the
+  // window holding the mouse capture: that list is closing already.
+  const bool cancelled = message.Msg == WM_CANCELMODE && Visible() && !MouseCapture();
   TDBLookupGridXo::WndProc(message);
+  if (cancelled && OnCloseUpByMouse)
+    OnCloseUpByMouse(this, false);
   if (message.Msg == WM_SIZE) {
     FSizeGrip->UpdatePosition();
     FResized = true;
@@ -1274,9 +1280,9 @@ void TPopupDataGridXo::HideDropDown() {
 void InstallLookupDropDownGrid() {
   if (!LookupDropDownFactory)
     LookupDropDownFactory = [](TComponent* owner) -> ILookupDropDownXo* {
+      // Without a parent: the platform knows it as a popup then, which a
+      // press elsewhere cancels.
       auto* grid = new TPopupDataGridXo(owner);
-      if (auto* control = dynamic_cast<TWinControl*>(owner))
-        grid->SetParent(control);
       grid->SetCtl3D(true);
       return grid;
     };

@@ -279,6 +279,11 @@ class TPopupDataGridXo : public TDBLookupGridXo, public ILookupDropDownXo {
   bool DropDownMouseWheel(bool up, TShiftState shift, TPoint mousePos) override {
     return up ? DoMouseWheelUp(shift, mousePos) : DoMouseWheelDown(shift, mousePos);
   }
+  TRect DropDownDataRect() override {
+    TRect rect;
+    GetDataRect(rect);
+    return rect;
+  }
   void SetCloseUpByMouse(std::function<void(bool accept)> handler) override {
     OnCloseUpByMouse = [handler](TObject*, bool accept) { handler(accept); };
   }

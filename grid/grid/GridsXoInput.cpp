@@ -285,7 +285,9 @@ void TCustomGridXo::KeyPress(char& key) {
 void TCustomGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   HideEdit();
   const bool designing = ComponentState().Contains(csDesigning);
-  if (!designing && (CanFocus() || !GetParentForm(this))) {
+  // A drop-down grid is a popup: its owner keeps the focus.
+  const bool popup = HandleAllocated() && IsPopupWindow(Handle());
+  if (!designing && (CanFocus() || (!GetParentForm(this) && !popup))) {
     SetFocus();
     if (!IsActiveControl()) {
       SetMouseCapture(false);

@@ -2,7 +2,10 @@
 
 #include "GridExchangeSupport.h"
 #include "grid/grid/DBGridXoFilterParser.h"
+#include "grid/grid/DBGridXoTitleFilter.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/ui/FormLayoutCheck.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -13,10 +16,9 @@ struct SimpleFilterDialogTest : ExchangeFixture {
     ExchangeFixture::SetUp();
     Dialog = TCustomForm::Create<TDBGridXoSimpleFilterDialog>(Form);
   }
-  TColumnXo* FilteredColumn(Integer index, TSTFilterValueKindXo kind, const AnsiString& text) {
+  TColumnXo* FilteredColumn(Integer index, const AnsiString& text) {
     TColumnXo* column = Source->Column(index);
-    column->STFilter()->Expression.ValueKind = kind;
-    SetColumnFilterText(column, text);
+    column->STFilter()->SetFilterText(text);
     return column;
   }
   // Closes the prepared dialog with OK and answers the column's new text
@@ -53,7 +55,7 @@ TEST_F(SimpleFilterDialogTest, ShowsTheFilterAndWritesItBackUnchanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Filter);
-    TColumnXo* column = FilteredColumn(0, fvkTextXo, A(c.Filter));
+    TColumnXo* column = FilteredColumn(0, A(c.Filter));
     Dialog->Prepare(column);
     EXPECT_EQ(Dialog->SelectedItem(Dialog->ComboBox1), c.First);
     EXPECT_EQ(Dialog->DBComboBoxXo1->Text(), A(c.FirstValue));
@@ -66,7 +68,7 @@ TEST_F(SimpleFilterDialogTest, ShowsTheFilterAndWritesItBackUnchanged) {
 }
 
 TEST_F(SimpleFilterDialogTest, BuildsConditionsFromTheChoices) {
-  TColumnXo* column = FilteredColumn(0, fvkTextXo, "");
+  TColumnXo* column = FilteredColumn(0, "");
   Dialog->Prepare(column);
   EXPECT_EQ(Dialog->ComboBox1->Items()->Count(), 19);
   Dialog->SelectItem(Dialog->ComboBox1, sfiContains);
@@ -94,7 +96,7 @@ TEST_F(SimpleFilterDialogTest, BuildsConditionsFromTheChoices) {
 }
 
 TEST_F(SimpleFilterDialogTest, NumberColumnsLackTheTextOperators) {
-  TColumnXo* column = FilteredColumn(1, fvkNumberXo, ">=100 AND <=20000");
+  TColumnXo* column = FilteredColumn(1, ">=100 AND <=20000");
   Dialog->Prepare(column);
   EXPECT_EQ(Dialog->ComboBox1->Items()->Count(), 11);
   EXPECT_EQ(Dialog->SelectedItem(Dialog->ComboBox1), sfiGreaterOrEqual);
@@ -102,6 +104,104 @@ TEST_F(SimpleFilterDialogTest, NumberColumnsLackTheTextOperators) {
   EXPECT_EQ(Dialog->SelectedItem(Dialog->ComboBox2), sfiLessOrEqual);
   EXPECT_TRUE(Dialog->rbAnd->Checked());
   EXPECT_EQ(CloseWithOk(), ">=100 AND <=20000");
+}
+
+// Operations whose kind the book stores as a key and the grid shows as a
+// text; applying the filter keeps the rows whose stored values meet the
+// columns' conditions.
+struct KeyedColumnFilterTest : ExchangeFixture {
+  TMemoryDataSet* Operations = nullptr;
+  TExchangeTestGrid* Grid = nullptr;
+  TColumnXo* Kind = nullptr;
+
+  void SetUp() override {
+    ExchangeFixture::SetUp();
+    Operations = new TMemoryDataSet(Form);
+    Operations->FieldDefs()->Add("NAME", ftString, 30);
+    Operations->FieldDefs()->Add("VID", ftString, 1);
+    Operations->Open();
+    const char* rows[][2] = {
+        {"Выручка за март", "Д"}, {"Аренда склада", "Р"}, {"Связь", "Р"}, {"Проценты банка", "Д"}};
+    for (const auto& row : rows)
+      Operations->AppendRecord({A(row[0]), A(row[1])});
+    auto* source = new TDataSource(Form);
+    source->SetDataSet(Operations);
+    Grid = new TExchangeTestGrid(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 210, 420, 200);
+    Grid->SetDataSource(source);
+    Grid->Columns()->Add()->SetFieldName("NAME");
+    Kind = Grid->Columns()->Add();
+    Kind->SetFieldName("VID");
+    SetLines(Kind->KeyList(), {"Д"_a, "Р"_a});
+    SetLines(Kind->PickList(), {"Доход"_a, "Расход"_a});
+    Grid->OnApplyFilter = [this](TObject*) {
+      Operations->SetFiltered(false);
+      Operations->SetOnFilterRecord(
+          [this](TDataSet*, bool& accept) { accept = PassesOtherFilters(Grid, nullptr); });
+      Operations->SetFiltered(true);
+    };
+  }
+  static void SetLines(TStrings* lines, std::initializer_list<AnsiString> texts) {
+    lines->Clear();
+    for (const AnsiString& text : texts)
+      lines->Add(text);
+  }
+  std::vector<AnsiString> Names() {
+    std::vector<AnsiString> names;
+    for (Operations->First(); !Operations->Eof(); Operations->Next())
+      names.push_back(Operations->FieldByName("NAME")->AsString());
+    return names;
+  }
+  // Shows the column's dialog modally as the title filter's "(Условие...)"
+  // does, with the user's steps run in its loop; a step that went wrong
+  // leaves the dialog to be cancelled.
+  bool ShowDialogWith(std::function<void(TDBGridXoSimpleFilterDialog*)> steps) {
+    PostInput([steps] {
+      TDBGridXoSimpleFilterDialog* dialog = nullptr;
+      for (Integer i = 0; i < Screen->FormCount(); ++i)
+        if (auto* form = dynamic_cast<TDBGridXoSimpleFilterDialog*>(Screen->Forms(i)))
+          dialog = form;
+      ASSERT_NE(dialog, nullptr) << "the filter dialog is not up";
+      EXPECT_EQ(Screen->ActiveForm(), dialog);
+      steps(dialog);
+      if (dialog->ModalResult() == mrNone)
+        dialog->SetModalResult(mrCancel);
+    });
+    const bool ok = ShowSimpleFilterDialog(Kind);
+    if (ok)
+      Grid->ApplyFilterAndRefresh();
+    return ok;
+  }
+};
+
+// The dialog shows the texts of the stored keys and offers the texts; what
+// the user picks is stored as keys, so that the filter finds the rows.
+TEST_F(KeyedColumnFilterTest, TheDialogShowsAndTakesTextsAndTheFilterFindsTheRows) {
+  Kind->STFilter()->SetFilterText("=Расход"_a);
+  ASSERT_EQ(VarToStr(Kind->STFilter()->Expression.FirstOperand), "Р"_a);
+
+  const bool ok = ShowDialogWith([](TDBGridXoSimpleFilterDialog* dialog) {
+    EXPECT_EQ(dialog->SelectedItem(dialog->ComboBox1), sfiEqual);
+    EXPECT_EQ(dialog->DBComboBoxXo1->Text(), "Расход"_a);
+    TStrings* offered = dialog->DBComboBoxXo1->Items();
+    ASSERT_EQ(offered->Count(), 2);
+    EXPECT_EQ(offered->Strings(0), "Доход"_a);
+    EXPECT_EQ(offered->Strings(1), "Расход"_a);
+    // The user types another kind over the value and presses OK.
+    UserClick(dialog->DBComboBoxXo1);
+    PressKey(VK_HOME);
+    PressKey(VK_END, {ssShift});
+    UserType("Доход"_a);
+    ASSERT_EQ(dialog->DBComboBoxXo1->Text(), "Доход"_a);
+    UserClick(dialog->bOk);
+  });
+  ASSERT_TRUE(ok);
+  TSTColumnFilterXo* filter = Kind->STFilter();
+  EXPECT_EQ(filter->FilterText(), "=Доход"_a);
+  EXPECT_EQ(VarToStr(filter->Expression.FirstOperand), "Д"_a);
+  EXPECT_EQ(filter->GetExpressionText(), "= 'Доход'"_a);
+  EXPECT_EQ(Names(), (std::vector<AnsiString>{"Выручка за март"_a, "Проценты банка"_a}));
 }
 
 }  // namespace

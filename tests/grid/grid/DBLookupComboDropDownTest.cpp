@@ -125,22 +125,29 @@ TEST_F(LookupDropDownTest, AClickOnARowChoosesIt) {
   EXPECT_EQ(Edit->Text(), "ООО Ромашка"_a);
 }
 
-TEST_F(LookupDropDownTest, MousePressesWheelAndAutoDropInTheListStyle) {
+// Clicks as the window system delivers them: the click that opened the list
+// leaves the mouse free, so that the next click on the text closes the list
+// and a click on a row picks it.
+TEST_F(LookupDropDownTest, MouseClicksWheelAndAutoDropInTheListStyle) {
   const HWND edit = Edit->Handle();
-  SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
-  SendMessage(edit, WM_LBUTTONUP, 0, MakeLParam(5, 5));
+  ClickAt(edit, 5, 5);
   EXPECT_TRUE(Edit->ListShown());
-  // The press that opened the list is not the one that closes it.
-  SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
-  EXPECT_TRUE(Edit->ListShown());
-  SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  ClickAt(edit, 5, 5);
   EXPECT_FALSE(Edit->ListShown());
   EXPECT_EQ(VarToStr(Edit->Value()), "2");
 
+  ClickAt(edit, 5, 5);
+  ASSERT_TRUE(Edit->ListShown());
+  TPopupDataGridXo* popup = Popup();
+  ClickAt(popup->Handle(), 10, popup->GetLookupRowHeight() / 2);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+  EXPECT_EQ(Edit->Text(), "ООО Ромашка"_a);
+
   // A wheel turn steps the key of a closed list.
-  const WPARAM down = static_cast<WPARAM>(static_cast<Word>(-120)) << 16;
-  Edit->Perform(WM_MOUSEWHEEL, down, 0);
-  EXPECT_EQ(VarToStr(Edit->Value()), "3");
+  SystemWheel(edit, edit->ClientRectInWidget().topLeft() + QPoint(5, 5), -1);
+  Application->ProcessMessages();
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
 
   // Typing opens the list when asked to.
   Edit->DropDownBox()->AutoDrop = true;
@@ -148,6 +155,42 @@ TEST_F(LookupDropDownTest, MousePressesWheelAndAutoDropInTheListStyle) {
   EXPECT_TRUE(Edit->ListShown());
   EXPECT_EQ(VarToStr(Popup()->KeyValue()), "1");
   PressKey(VK_ESCAPE);
+}
+
+// Press on the text, drag into the open list and release on a row: one
+// gesture picks it. The window system gives the moves and the release to
+// the pressed window.
+TEST_F(LookupDropDownTest, PressDragAndReleasePicksARow) {
+  const HWND edit = Edit->Handle();
+  const QPoint pressed = edit->mapToGlobal(edit->ClientRectInWidget().topLeft() + QPoint(5, 5));
+  RealMouse(edit, QEvent::MouseButtonPress, {pressed.x(), pressed.y()}, Qt::LeftButton);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Edit->ListShown());
+  TPopupDataGridXo* popup = Popup();
+  const Integer rowHeight = popup->GetLookupRowHeight();
+  const TPoint third = popup->ClientToScreen(Point(10, rowHeight * 2 + rowHeight / 2));
+  RealMouse(edit, QEvent::MouseMove, third, Qt::LeftButton);
+  Application->ProcessMessages();
+  EXPECT_EQ(VarToStr(popup->KeyValue()), "3");
+  RealMouse(edit, QEvent::MouseButtonRelease, third, Qt::NoButton);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "3");
+  EXPECT_EQ(Edit->Text(), "ЗАО Берёзка"_a);
+}
+
+// A press where nothing takes the focus (the form's background) closes the
+// list without a choice, as it closes the other drop-downs.
+TEST_F(LookupDropDownTest, APressOnTheFormBackgroundClosesTheList) {
+  ClickAt(Edit->Handle(), 5, 5);
+  ASSERT_TRUE(Edit->ListShown());
+  PressKey(VK_DOWN);
+  ASSERT_EQ(VarToStr(Popup()->KeyValue()), "3");
+  ClickAt(Form->Handle(), 300, 250);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_FALSE(Popup()->Visible());
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+  EXPECT_TRUE(Edit->Focused());
 }
 
 // The user moves a column of the list by its title; the list keeps the new
