@@ -1028,18 +1028,33 @@ void TCustomDBLookupComboboxXo::PressOnText() {
 // pointer is over the list's rows, the list takes the press and with it the
 // mouse, so that the release picks the row under it.
 bool TCustomDBLookupComboboxXo::DragIntoList(const TPoint& at) {
-  if (!FListShown || !MouseCapture())
+  if (!FListShown || !MouseCapture() || !OverListRows(this, at))
     return false;
   TWinControl* grid = FDropDownGrid->DropDownWindow();
   const TPoint inGrid = grid->ScreenToClient(ClientToScreen(at));
-  const TRect rows = FDropDownGrid->DropDownDataRect();
-  if (inGrid.X < rows.Left || inGrid.Y < rows.Top || inGrid.X >= rows.Right ||
-      inGrid.Y >= rows.Bottom)
-    return false;
   SetMouseCapture(false);
   FOpenedByPress = false;
   grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(inGrid));
   return true;
+}
+
+bool TCustomDBLookupComboboxXo::OverListRows(TControl* from, const TPoint& at) const {
+  const TPoint inGrid = FDropDownGrid->DropDownWindow()->ScreenToClient(from->ClientToScreen(at));
+  const TRect rows = FDropDownGrid->DropDownDataRect();
+  return inGrid.X >= rows.Left && inGrid.Y >= rows.Top && inGrid.X < rows.Right &&
+         inGrid.Y < rows.Bottom;
+}
+
+// Press on the drop-down button, drag into the open list's rows, release on
+// a row.
+void TCustomDBLookupComboboxXo::EditButtonMouseMove(TObject* sender, TShiftState shift, Integer x,
+                                                    Integer y) {
+  TCustomDBEditXo::EditButtonMouseMove(sender, shift, x, y);
+  TControl* button = ButtonControl(0);
+  if (!FListShown || sender != button || !OverListRows(button, Point(x, y)))
+    return;
+  if (CarryPressIntoPopup(button, x, y, FDropDownGrid->DropDownWindow()))
+    FOpenedByPress = false;
 }
 
 bool TCustomDBLookupComboboxXo::WheelStep(bool up, TShiftState shift, TPoint mousePos) {

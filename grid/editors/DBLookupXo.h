@@ -285,6 +285,7 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo, public IDropDownBoxOwn
   void UpdateData() override;
   void UpdateEditReadOnly() override;
   void EditButtonPressed(bool down) override;
+  void EditButtonMouseMove(TObject* sender, TShiftState shift, Integer x, Integer y) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void Dispatch(TMessage& message) override;
@@ -305,6 +306,8 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo, public IDropDownBoxOwn
   // A move of a press into the open list's rows hands the press to the
   // list; true when it did.
   bool DragIntoList(const TPoint& at);
+  // Whether a point of `from` lies over the open list's rows.
+  bool OverListRows(TControl* from, const TPoint& at) const;
   void UpdatePlainMode();
   void SetLookupFieldMode(bool on);
   void CheckNotFixed() const;
