@@ -55,6 +55,11 @@ namespace {
 // The menu item of the book of income and expenses.
 constexpr Integer kBookMenuItem = 52;
 
+// The targets of the book of 10,000 entries: the menu item to the first page
+// in the preview, and to the PDF on disk.
+constexpr double kFirstPageTargetMs = 250;
+constexpr double kLauncherToPdfTargetMs = 1000;
+
 // Processor time of the whole process (the embedded engine's threads
 // included): it holds steady on a busy machine where wall-clock times swing.
 double NowMs() {
@@ -465,9 +470,12 @@ int main(int argc, char** argv) {
               static_cast<long long>(QFileInfo(pdfFile).size()), PdfPages(pdfFile),
               qPrintable(ours[7]), static_cast<long long>(QFileInfo(peerFile).size()),
               PdfPages(peerFile));
-  std::printf("first page shown in the preview form %.0f ms after the click\n", firstPage);
+  std::printf("first page shown in the preview form %.0f ms after the click (target < %.0f)%s\n",
+              firstPage, kFirstPageTargetMs,
+              firstPage >= 0 && firstPage < kFirstPageTargetMs ? "" : "  -- above the target");
   std::printf("ODS export %.0f ms; runs of the engine: %s\n", ods, qPrintable(ours[9]));
-  std::printf("launcher to PDF on disk: %.0f ms (target < 2000)%s\n", launcherToPdf,
-              launcherToPdf < 2000 ? "" : "  -- above the target");
+  std::printf("launcher to PDF on disk: %.0f ms (target < %.0f)%s\n", launcherToPdf,
+              kLauncherToPdfTargetMs,
+              launcherToPdf < kLauncherToPdfTargetMs ? "" : "  -- above the target");
   return 0;
 }

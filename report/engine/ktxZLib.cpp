@@ -134,6 +134,33 @@ Int64 TZCompressionStream::Seek(Int64 offset, Word origin) {
   throw EZCompressionError("Invalid ZStream operation!");
 }
 
+struct TZDeflater::TState {
+  z_stream Z{};
+};
+
+TZDeflater::TZDeflater(Integer levelIndex) : FState(std::make_unique<TState>()) {
+  ZCheckDeflate(deflateInit(&FState->Z, ZLevelOfIndex(levelIndex)));
+}
+
+TZDeflater::~TZDeflater() {
+  deflateEnd(&FState->Z);
+}
+
+const std::vector<Byte>& TZDeflater::Deflate(const void* data, size_t count) {
+  z_stream& z = FState->Z;
+  ZCheckDeflate(deflateReset(&z));
+  // deflateBound is room enough for the whole stream in one call.
+  FOutput.resize(deflateBound(&z, static_cast<uLong>(count)));
+  z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  z.avail_in = static_cast<uInt>(count);
+  z.next_out = FOutput.data();
+  z.avail_out = static_cast<uInt>(FOutput.size());
+  if (ZCheckDeflate(deflate(&z, Z_FINISH)) != Z_STREAM_END)
+    ZCheckDeflate(Z_BUF_ERROR);
+  FOutput.resize(z.total_out);
+  return FOutput;
+}
+
 std::vector<Byte> ZDecompress(const void* inBuf, Integer inBytes, Integer outEstimate) {
   const Integer step = (inBytes + 255) & ~255;
   std::vector<Byte> out(outEstimate != 0 ? outEstimate : step);

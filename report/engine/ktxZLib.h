@@ -71,6 +71,26 @@ class TZCompressionStream : public TCustomZStream {
   bool FFinished = false;
 };
 
+// Deflates one block after another, each into a zlib stream of its own,
+// with one zlib state reset between them: setting a state up costs more
+// than deflating a page of a document.
+class TZDeflater {
+ public:
+  explicit TZDeflater(Integer levelIndex);
+  ~TZDeflater();
+  TZDeflater(const TZDeflater&) = delete;
+  TZDeflater& operator=(const TZDeflater&) = delete;
+
+  // The zlib stream (header and Adler-32 trailer) of the count bytes at
+  // data; valid until the next call.
+  const std::vector<Byte>& Deflate(const void* data, size_t count);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+  std::vector<Byte> FOutput;
+};
+
 // Inflates a complete zlib stream (header and Adler-32 trailer). The output
 // grows in steps of the input size rounded up to 256 bytes, starting from
 // outEstimate when it is not 0.

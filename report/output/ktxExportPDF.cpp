@@ -51,14 +51,6 @@ using E = TktxPDFExport;
 
 [[maybe_unused]] const bool kPDFExportClasses = (RegisterClasses<TktxPDFExport>(), true);
 
-// Deflates the whole of source at level 1 into a new buffer.
-std::unique_ptr<TMemoryStream> Deflated(TMemoryStream* source) {
-  auto packed = std::make_unique<TMemoryStream>();
-  source->SetPosition(0);
-  CompressStream(source, packed.get(), 1);
-  return packed;
-}
-
 AnsiString Digits10(Int64 offset) {
   AnsiString text = IntToStr(offset);
   return AnsiString(10 - std::min<size_t>(10, text.size()), '0') + text;
@@ -262,6 +254,7 @@ void TktxPDFExport::ClearDocument() {
   FPageImages.clear();
   FLastRaster = QImage();
   FLastJpeg.clear();
+  FLastJpegDigest = {};
   FLastRasterKey.clear();
   FContent.reset();
   FPageList.reset();
@@ -271,12 +264,19 @@ void TktxPDFExport::ClearDocument() {
 }
 
 void TktxPDFExport::OpenOutput() {
-  if (Stream) {
-    FOutput = Stream;
-    return;
+  TStream* target = Stream;
+  if (!target) {
+    FOwnedOutput = std::make_unique<TFileStream>(FileName, fmCreate);
+    target = FOwnedOutput.get();
   }
-  FOwnedOutput = std::make_unique<TFileStream>(FileName, fmCreate);
-  FOutput = FOwnedOutput.get();
+  FBufferedOutput = std::make_unique<TktxBufferedOutput>(target);
+  FOutput = FBufferedOutput.get();
+}
+
+void TktxPDFExport::CloseOutput() {
+  FOutput = nullptr;
+  FBufferedOutput.reset();
+  FOwnedOutput.reset();
 }
 
 bool TktxPDFExport::Start() {
@@ -296,8 +296,7 @@ bool TktxPDFExport::Start() {
   // A password no reader would accept is refused before the file is made.
   CheckPdfPassword(OwnerPassword);
   CheckPdfPassword(UserPassword);
-  FOwnedOutput.reset();
-  FOutput = nullptr;
+  CloseOutput();
   OpenOutput();
   ClearDocument();
   FFileId = MD5Hex(NewGuidText());
@@ -346,7 +345,7 @@ void TktxPDFExport::WriteStreamObject(Integer n, TMemoryStream* data, const Ansi
   if (FProtected)
     FSecurity.EncryptStream(data, FOutput, n);
   else
-    FOutput->CopyFrom(data, 0);
+    FOutput->WriteBuffer(data->Memory(), LongInt(data->Size()));
   if (lineEndAfterData)
     WriteText("\r\n");
   WriteLine("endstream");
@@ -360,9 +359,14 @@ void TktxPDFExport::FinishPage(TktxReportPage*, Integer) {
   WriteLine(ObjectHeaderText(n));
   WriteText("<< ");
   if (Compressed) {
-    auto packed = Deflated(FContent.get());
-    WriteStreamObject(n, packed.get(),
-                      "/Filter /FlateDecode /Length " + IntToStr(packed->Size()) + " /Length1 " +
+    if (!FDeflater)
+      FDeflater = std::make_unique<TZDeflater>(1);
+    const std::vector<Byte>& deflated =
+        FDeflater->Deflate(FContent->Memory(), size_t(FContent->Size()));
+    TMemoryStream packed;
+    packed.WriteBuffer(deflated.data(), LongInt(deflated.size()));
+    WriteStreamObject(n, &packed,
+                      "/Filter /FlateDecode /Length " + IntToStr(packed.Size()) + " /Length1 " +
                           IntToStr(FContent->Size()) + " >>",
                       true);
   } else {
@@ -540,12 +544,10 @@ void TktxPDFExport::Finish() {
         const Integer catalog = NewObject();
         WriteCatalog(catalog, outlineRoot);
         WriteXrefAndTrailer(catalog, info);
+        FBufferedOutput->Flush();
         ClearDocument();
       },
-      [this] {
-        FOwnedOutput.reset();
-        FOutput = nullptr;
-      });
+      [this] { CloseOutput(); });
   if (OpenAfterExport && !Stream)
     ShellExecute(nullptr, "open", FileName, "", "", SW_SHOWNORMAL);
 }

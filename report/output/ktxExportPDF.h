@@ -16,6 +16,8 @@
 #include "platform/runtime/TypInfo.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxView.h"
+#include "report/engine/ktxZLib.h"
+#include "report/output/ktxBufferedOutput.h"
 #include "report/output/ktxPDFFont.h"
 #include "report/output/ktxPDFSecurity.h"
 
@@ -150,6 +152,7 @@ class TktxPDFExport : public TktxCustomExportFilter {
 
   void ClearDocument();
   void OpenOutput();
+  void CloseOutput();
   void WriteStreamObject(Integer n, TMemoryStream* data, const AnsiString& lengthKeys,
                          bool lineEndAfterData);
   AnsiString DateText() const;
@@ -202,8 +205,11 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // exported.
   Integer ExportedPageIndex(Integer page) const;
 
+  // What the document is written to: the buffer in front of the file or of
+  // the caller's stream.
   TStream* FOutput = nullptr;
   std::unique_ptr<TStream> FOwnedOutput;
+  std::unique_ptr<TktxBufferedOutput> FBufferedOutput;
   std::vector<AnsiString> FOffsets;
   std::vector<Integer> FPageObjects;
   std::vector<TktxPDFPage> FPages;
@@ -217,11 +223,14 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // next page (its background) is not encoded again.
   QImage FLastRaster;
   AnsiString FLastJpeg;
+  std::array<Byte, 16> FLastJpegDigest{};
   // What the last picture was drawn from when it was an object without a
   // picture of its own (the page background): its size and attributes, all
   // its pixels depend on. Empty otherwise.
   AnsiString FLastRasterKey;
   std::unique_ptr<TMemoryStream> FContent;
+  // The pages' contents are deflated one after the other with one state.
+  std::unique_ptr<TZDeflater> FDeflater;
   Extended FPageWidth = 0, FPageHeight = 0, FMarginLeft = 0, FMarginTop = 0;
   bool FProtected = false;
   TktxPDFSecurity FSecurity;

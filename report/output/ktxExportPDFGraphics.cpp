@@ -510,17 +510,16 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
             EncodeJpeg(&bitmap, 90, &jpeg);
             FLastRaster = bitmap.Image();
             FLastJpeg.assign(static_cast<const char*>(jpeg.Memory()), size_t(jpeg.Size()));
+            TCryptoMD5 md5;
+            md5.UpdateFromStream(&jpeg);
+            md5.GetDigest(FLastJpegDigest.data(), 16);
           } else {
             jpeg.WriteBuffer(FLastJpeg.data(), LongInt(FLastJpeg.size()));
           }
           FLastRasterKey = key;
         }
-        std::array<Byte, 16> digest{};
-        TCryptoMD5 md5;
-        md5.UpdateFromStream(&jpeg);
-        md5.GetDigest(digest.data(), 16);
         Integer resource = -1;
-        WriteImageObject(&jpeg, width, height, digest, resource);
+        WriteImageObject(&jpeg, width, height, FLastJpegDigest, resource);
         FPageImages.push_back(resource);
         ContentLine("q");
         ContentLine(PdfNumber(realW * 0.75L) + " 0 0 " + PdfNumber(realH * 0.75L) + " " +

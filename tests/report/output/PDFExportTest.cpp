@@ -15,6 +15,7 @@
 #include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportPDFDialog.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
 
@@ -142,6 +143,32 @@ TEST_F(PDFExport, CallerStreamIsNeitherFreedNorNeedsAFileName) {
   const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
   EXPECT_EQ(0u, bytes.find("%PDF-1.5\r\n"));
   EXPECT_EQ(bytes.size() - 7, bytes.rfind("%%EOF\r\n"));
+}
+
+// The document reaches the file in large blocks. A long one, with a page
+// whose content alone is larger than a block, reads back whole, its last
+// page included; a disk without room fails the export instead of leaving a
+// cut-off file behind as if it were written.
+TEST_F(PDFExport, LongDocumentReadsBackWholeAndAFullDiskFailsIt) {
+  std::vector<std::unique_ptr<TktxReportPage>> owned;
+  std::vector<TktxReportPage*> pages;
+  for (int p = 0; p < 12; ++p) {
+    owned.push_back(MakeA4Page());
+    const int rows = p == 5 ? 1500 : 150;
+    for (int r = 0; r < rows; ++r)
+      AddMemo(owned.back().get(), "Оплата по договору поставки", 40, 40 + (r % 50) * 20, 400, 20);
+    pages.push_back(owned.back().get());
+  }
+  AddMemo(pages.back(), "Итого за год", 40, 1060);
+  const std::string pdf = Export(pages);
+  ASSERT_GT(pdf.size(), 2 * TktxBufferedOutput::BlockSize);
+  EXPECT_EQ("12", Info("Pages"));
+  EXPECT_NE(std::string::npos, Text().find("Итого за год"));
+
+  // Without the page larger than a block, all goes through the blocks.
+  pages.erase(pages.begin() + 5);
+  TFileSizeLimit limit(pdf.size() / 10);
+  EXPECT_THROW(ExportPages(Filter, pages), EWriteError);
 }
 
 TEST_F(PDFExport, NothingToWriteToRefusesToStart) {
