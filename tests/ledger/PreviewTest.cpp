@@ -269,7 +269,7 @@ TEST_F(PreviewTest, AnExportNoProgramOpensNamesItsFile) {
   ModalWatcher<TPreview_fm> watcher(
       [&](TPreview_fm* form) {
         form->aPDF->Execute();
-        form->aEsc->Execute();
+        UserKey(Qt::Key_Escape);
       },
       Prepared);
   ShowBookReport(TBookKind::Income, "2016", "1002");
@@ -284,11 +284,11 @@ TEST_F(PreviewTest, MissingTemplateIsReportedAndTheFormStillOpens) {
   DialogSayer dialogs;
   bool shown = false;
   ModalWatcher<TPreview_fm> watcher(
-      [&](TPreview_fm* form) {
+      [&](TPreview_fm*) {
         shown = true;
         EXPECT_EQ("", QZDm->ktxReport->FileName);
         EXPECT_EQ(0, QZDm->ktxReport->PreviewPages()->GetCount());
-        form->aEsc->Execute();
+        UserKey(Qt::Key_Escape);
       },
       Prepared);
   EXPECT_EQ(mrCancel, ShowReport("pr_orvek_x", 0, nullptr));
@@ -332,7 +332,7 @@ TEST_F(PreviewTest, HtmlIsNotOfferedZoomStopsAtAQuarterAndKeysTurnPages) {
         form->aPrn->Execute();
         EXPECT_FALSE(preview->Locked());
         EXPECT_EQ(preview->PageNo(), QZDm->ktxReport->PreviewPages()->ShownPageIndex);
-        form->aEsc->Execute();
+        UserKey(Qt::Key_Escape);
       },
       Prepared);
   ShowReport("p_orvek", 0, Dm->qORVEK);

@@ -5,6 +5,8 @@
 #include "grid/grid/DBGridXoTitleFilter.h"
 #include "tests/platform/ui/UiTestControls.h"
 
+#include <QScrollBar>
+
 namespace {
 
 struct GridFilterEditTest : DBGridFixture {
@@ -202,7 +204,14 @@ TEST_F(GridFilterEditTest, TheFilterEditorFollowsItsCellWhenTheGridScrolls) {
   const Integer filterRow = Grid->GetTopDataOffset() - 1;
   const Integer before = Grid->CellRect(2, filterRow).Left;
   ASSERT_EQ(editor->Left(), before + 1);
-  Grid->Perform(WM_HSCROLL, MakeWParam(SB_LINERIGHT, 0), 0);
+  // A click on the right arrow of the grid's horizontal scroll bar.
+  QScrollBar* bar = nullptr;
+  for (QScrollBar* b : Grid->Handle()->findChildren<QScrollBar*>())
+    if (b->orientation() == Qt::Horizontal && b->isVisible())
+      bar = b;
+  ASSERT_NE(bar, nullptr);
+  SystemClick(bar, QPoint(bar->width() - 4, bar->height() / 2));
+  Application->ProcessMessages();
   const Integer after = Grid->CellRect(2, filterRow).Left;
   ASSERT_LT(after, before);
   EXPECT_EQ(editor->Left(), after + 1);
