@@ -20,11 +20,30 @@ if(ORVEK_LTO)
   endif()
 endif()
 
+# The program and the benchmarks allocate through mimalloc: printing a book
+# builds and frees hundreds of thousands of small report objects, which it
+# serves with markedly fewer instructions and page faults than the C
+# library's allocator. The sanitizers and the fuzzers bring allocators of
+# their own; a machine without the library links the C library's.
+if(NOT ORVEK_SANITIZE AND NOT ORVEK_FUZZ)
+  find_library(ORVEK_MIMALLOC_LIBRARY mimalloc)
+  if(NOT ORVEK_MIMALLOC_LIBRARY)
+    message(STATUS "mimalloc not found: the program allocates through the C library")
+  endif()
+endif()
+
 # orvek_optimised_link(<target>): an executable that links with link-time
-# optimisation over the libraries built with it.
+# optimisation over the libraries built with it, and allocates through
+# mimalloc. The program calls none of mimalloc's functions: it is linked
+# regardless of --as-needed, so that its malloc and free take the place of
+# the C library's for the whole process.
 function(orvek_optimised_link target)
   if(ORVEK_LTO)
     set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+  endif()
+  if(ORVEK_MIMALLOC_LIBRARY)
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed
+                          ${ORVEK_MIMALLOC_LIBRARY} -Wl,--pop-state)
   endif()
 endfunction()
 
