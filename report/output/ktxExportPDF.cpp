@@ -253,9 +253,8 @@ void TktxPDFExport::ClearDocument() {
   FAnnotRefs.clear();
   FPageImages.clear();
   FLastRaster = QImage();
-  FLastJpeg.clear();
-  FLastJpegDigest = {};
-  FLastRasterKey.clear();
+  FLastJpeg = {};
+  FBlankRasters.clear();
   FContent.reset();
   FPageList.reset();
   FOutline = nullptr;

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,12 @@ struct TktxPDFOutlineNode {
 // A picture object of the document and the MD5 of its JPEG bytes.
 struct TktxPDFImage {
   Integer ObjectNumber = 0;
+  std::array<Byte, 16> Digest{};
+};
+
+// A rasterised picture's JPEG bytes and their MD5.
+struct TktxPDFJpeg {
+  AnsiString Bytes;
   std::array<Byte, 16> Digest{};
 };
 
@@ -173,11 +180,11 @@ class TktxPDFExport : public TktxCustomExportFilter {
   void WriteRoundRect(TktxShapeView* shape);
   void WriteCheckBox(TktxCheckBoxView* box);
   void WriteRasterised(TktxView* view);
-  void WriteImageObject(TMemoryStream* jpeg, Integer width, Integer height,
-                        const std::array<Byte, 16>& digest, Integer& resource);
+  void WriteImageObject(const TktxPDFJpeg& jpeg, Integer width, Integer height, Integer& resource);
   void WriteFrameLines(TktxView* view);
-  void WriteFrameSide(TktxFrameLine* line, const AnsiString& x1, const AnsiString& y1,
-                      const AnsiString& x2, const AnsiString& y2);
+  // One side of a frame; its colour, dash and width only withState.
+  void WriteFrameSide(TktxFrameLine* line, bool withState, const AnsiString& x1,
+                      const AnsiString& y1, const AnsiString& x2, const AnsiString& y2);
   AnsiString PointText(Extended x, Extended y) const;
 
   // Text content.
@@ -219,15 +226,14 @@ class TktxPDFExport : public TktxCustomExportFilter {
   AnsiString FAnnotRefs;
   std::vector<TktxPDFImage> FImages;
   std::vector<Integer> FPageImages;
-  // The last rasterised picture and its JPEG bytes: the same picture on the
-  // next page (its background) is not encoded again.
+  // The last rasterised picture and its JPEG: the same picture on the next
+  // page is not encoded again.
   QImage FLastRaster;
-  AnsiString FLastJpeg;
-  std::array<Byte, 16> FLastJpegDigest{};
-  // What the last picture was drawn from when it was an object without a
-  // picture of its own (the page background): its size and attributes, all
-  // its pixels depend on. Empty otherwise.
-  AnsiString FLastRasterKey;
+  TktxPDFJpeg FLastJpeg;
+  // The JPEGs of objects without a picture of their own (the page
+  // backgrounds) by their size and attributes, which all their pixels
+  // depend on: pages of a few sizes take turns without drawing them again.
+  std::map<AnsiString, TktxPDFJpeg> FBlankRasters;
   std::unique_ptr<TMemoryStream> FContent;
   // The pages' contents are deflated one after the other with one state.
   std::unique_ptr<TZDeflater> FDeflater;

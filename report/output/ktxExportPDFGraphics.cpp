@@ -51,8 +51,14 @@ AnsiString RasterKeyOf(TktxView* view, Integer width, Integer height) {
   auto* picture = dynamic_cast<TktxPictureView*>(view);
   if (!picture || (picture->Picture()->Graphic() && !picture->Picture()->Graphic()->Empty()))
     return "";
-  return IntToStr(width) + " " + IntToStr(height) + " " + FullAttrs(view, nullptr);
+  // Its colour and brush are drawn but not among the published attributes.
+  return IntToStr(width) + " " + IntToStr(height) + " " + IntToStr(view->Color) + " " +
+         IntToStr(Integer(view->BrushStyle)) + " " + FullAttrs(view, nullptr);
 }
+
+// The JPEGs of pictureless objects kept at most; beyond, the store starts
+// anew.
+constexpr size_t kBlankRasters = 8;
 
 // Baseline JPEG of the bitmap's 24-bit colours.
 void EncodeJpeg(TBitmap* bitmap, Integer quality, TMemoryStream* output) {
@@ -372,21 +378,24 @@ void TktxPDFExport::WriteCheckBox(TktxCheckBoxView* box) {
 // ---------------------------------------------------------------------------
 // Frames
 
-void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, const AnsiString& x1, const AnsiString& y1,
-                                   const AnsiString& x2, const AnsiString& y2) {
-  if (line->Width != FLastSideWidth || FLastSideWidthText.empty()) {
-    FLastSideWidth = line->Width;
-    FLastSideWidthText = PdfNumber(line->Width * 0.75L);
-  }
-  // The six lines of the side go to the content in one piece.
+void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, bool withState, const AnsiString& x1,
+                                   const AnsiString& y1, const AnsiString& x2,
+                                   const AnsiString& y2) {
+  // The lines of the side go to the content in one piece.
   AnsiString& side = FSideText;
   side.clear();
-  side += PdfColorText(line->Color);
-  side += " RG\r\n";
-  side += DashPatternText(line->Style, line->Width);
-  side += "\r\n";
-  side += FLastSideWidthText;
-  side += " w\r\n";
+  if (withState) {
+    if (line->Width != FLastSideWidth || FLastSideWidthText.empty()) {
+      FLastSideWidth = line->Width;
+      FLastSideWidthText = PdfNumber(line->Width * 0.75L);
+    }
+    side += PdfColorText(line->Color);
+    side += " RG\r\n";
+    side += DashPatternText(line->Style, line->Width);
+    side += "\r\n";
+    side += FLastSideWidthText;
+    side += " w\r\n";
+  }
   side += x1;
   side += ' ';
   side += y1;
@@ -403,14 +412,24 @@ void TktxPDFExport::WriteFrameLines(TktxView* view) {
   if (frame->Typ.Empty() || frame->Color() == clNone)
     return;
   ContentLine(PdfColorText(frame->Color()) + " RG");
+  // A side drawn with the colour, dash and width of the side before it
+  // leaves them as they are.
+  TktxFrameLine* before = nullptr;
+  const auto side = [&](TktxFrameLine* line, const AnsiString& x1, const AnsiString& y1,
+                        const AnsiString& x2, const AnsiString& y2) {
+    const bool sameState = before && before->Color == line->Color && before->Style == line->Style &&
+                           before->Width == line->Width;
+    WriteFrameSide(line, !sameState, x1, y1, x2, y2);
+    before = line;
+  };
   if (frame->Typ.Contains(ftTop))
-    WriteFrameSide(frame->TopLine(), FRect.Left, FRect.Top, FRect.Right, FRect.Top);
+    side(frame->TopLine(), FRect.Left, FRect.Top, FRect.Right, FRect.Top);
   if (frame->Typ.Contains(ftRight))
-    WriteFrameSide(frame->RightLine(), FRect.Right, FRect.Top, FRect.Right, FRect.Bottom);
+    side(frame->RightLine(), FRect.Right, FRect.Top, FRect.Right, FRect.Bottom);
   if (frame->Typ.Contains(ftBottom))
-    WriteFrameSide(frame->BottomLine(), FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
+    side(frame->BottomLine(), FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
   if (frame->Typ.Contains(ftLeft))
-    WriteFrameSide(frame->LeftLine(), FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
+    side(frame->LeftLine(), FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
 }
 
 // ---------------------------------------------------------------------------
@@ -433,9 +452,9 @@ void TktxPDFExport::ResetImageTable() {
     image = TktxPDFImage{};
 }
 
-void TktxPDFExport::WriteImageObject(TMemoryStream* jpeg, Integer width, Integer height,
-                                     const std::array<Byte, 16>& digest, Integer& resource) {
-  resource = FindImage(digest);
+void TktxPDFExport::WriteImageObject(const TktxPDFJpeg& jpeg, Integer width, Integer height,
+                                     Integer& resource) {
+  resource = FindImage(jpeg.Digest);
   if (resource >= 0)
     return;
   const Integer n = NewObject();
@@ -448,18 +467,21 @@ void TktxPDFExport::WriteImageObject(TMemoryStream* jpeg, Integer width, Integer
   WriteLine("/Filter /DCTDecode");
   WriteLine("/Width " + IntToStr(width));
   WriteLine("/Height " + IntToStr(height));
-  WriteLine("/Length " + IntToStr(jpeg->Size()));
+  WriteLine("/Length " + IntToStr(Int64(jpeg.Bytes.size())));
   WriteLine(">>");
   WriteLine("stream");
-  jpeg->SetPosition(0);
-  if (FProtected)
-    FSecurity.EncryptStream(jpeg, FOutput, n);
-  else
-    FOutput->CopyFrom(jpeg, 0);
+  if (FProtected) {
+    TMemoryStream bytes;
+    bytes.WriteBuffer(jpeg.Bytes.data(), LongInt(jpeg.Bytes.size()));
+    bytes.SetPosition(0);
+    FSecurity.EncryptStream(&bytes, FOutput, n);
+  } else {
+    WriteText(jpeg.Bytes);
+  }
   WriteText("\r\n");
   WriteLine("endstream");
   WriteLine("endobj");
-  resource = AddImage(n, digest);
+  resource = AddImage(n, jpeg.Digest);
 }
 
 void TktxPDFExport::WriteRasterised(TktxView* view) {
@@ -489,12 +511,11 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
         const Integer width = Integer(s + Round(s * realW)), height = Integer(s + Round(s * realH));
         // A picture object without a picture (the page background) draws
         // the same pixels wherever its size and attributes are the same:
-        // the last one's JPEG is taken again without drawing it.
+        // the JPEG drawn for them before is taken again without drawing it.
         const AnsiString key = RasterKeyOf(view, width, height);
-        TMemoryStream jpeg;
-        if (!key.empty() && key == FLastRasterKey) {
-          jpeg.WriteBuffer(FLastJpeg.data(), LongInt(FLastJpeg.size()));
-        } else {
+        const auto known = key.empty() ? FBlankRasters.end() : FBlankRasters.find(key);
+        const TktxPDFJpeg* jpeg = known != FBlankRasters.end() ? &known->second : nullptr;
+        if (!jpeg) {
           // Drawn in the canvas's own 32-bit pixels (a 24-bit bitmap is
           // turned into them to be drawn on anyway); the JPEG takes their
           // colours.
@@ -507,19 +528,24 @@ void TktxPDFExport::WriteRasterised(TktxView* view) {
             // What the object drew before failing stays in the picture.
           }
           if (!SameRaster(bitmap.Image(), FLastRaster)) {
-            EncodeJpeg(&bitmap, 90, &jpeg);
+            TMemoryStream encoded;
+            EncodeJpeg(&bitmap, 90, &encoded);
             FLastRaster = bitmap.Image();
-            FLastJpeg.assign(static_cast<const char*>(jpeg.Memory()), size_t(jpeg.Size()));
+            FLastJpeg.Bytes.assign(static_cast<const char*>(encoded.Memory()),
+                                   size_t(encoded.Size()));
             TCryptoMD5 md5;
-            md5.UpdateFromStream(&jpeg);
-            md5.GetDigest(FLastJpegDigest.data(), 16);
-          } else {
-            jpeg.WriteBuffer(FLastJpeg.data(), LongInt(FLastJpeg.size()));
+            md5.UpdateFromStream(&encoded);
+            md5.GetDigest(FLastJpeg.Digest.data(), 16);
           }
-          FLastRasterKey = key;
+          jpeg = &FLastJpeg;
+          if (!key.empty()) {
+            if (FBlankRasters.size() >= kBlankRasters)
+              FBlankRasters.clear();
+            jpeg = &(FBlankRasters[key] = FLastJpeg);
+          }
         }
         Integer resource = -1;
-        WriteImageObject(&jpeg, width, height, FLastJpegDigest, resource);
+        WriteImageObject(*jpeg, width, height, resource);
         FPageImages.push_back(resource);
         ContentLine("q");
         ContentLine(PdfNumber(realW * 0.75L) + " 0 0 " + PdfNumber(realH * 0.75L) + " " +

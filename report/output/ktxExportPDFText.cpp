@@ -2,6 +2,7 @@
 // background, frame, rotation and underlines, every wrapped line written as
 // one text operator in the object's composite font.
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/runtime/Exceptions.h"
@@ -17,25 +18,17 @@ Integer RoundInt(Extended value) {
   return Integer(Round(value));
 }
 
-// The lines of a wrapped text, each of which ends with CR LF.
-std::vector<WideString> SplitWrapped(const WideString& text) {
-  std::vector<WideString> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find(u"\r\n", start)) != WideString::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  if (start < text.size())
-    lines.push_back(text.substr(start));
-  return lines;
-}
-
-// Glyph numbers as a PDF hex string's body: four upper-case digits each.
-AnsiString GlyphCodes(const WideString& glyphs) {
+// The text operator of a line's glyph numbers: a hex string of four
+// upper-case digits each.
+AnsiString GlyphsOperator(const WideString& glyphs) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  AnsiString codes(glyphs.size() * 4, '0');
+  AnsiString text(glyphs.size() * 4 + 5, '<');
+  char* digits = text.data() + 1;
   for (size_t i = 0; i < glyphs.size(); ++i)
     for (size_t d = 0; d < 4; ++d)
-      codes[i * 4 + d] = kDigits[(glyphs[i] >> (12 - 4 * d)) & 15];
-  return codes;
+      *digits++ = kDigits[(glyphs[i] >> (12 - 4 * d)) & 15];
+  std::memcpy(digits, "> Tj", 4);
+  return text;
 }
 
 }  // namespace
@@ -126,7 +119,10 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     lines.push_back(source->Strings(0));
   } else {
     layout->AssignLines(source);
-    lines = SplitWrapped(layout->GetWrappedText());
+    const TktxWideStrings* wrapped = layout->WrappedLines();
+    lines.reserve(size_t(wrapped->Count()));
+    for (Integer i = 0; i < wrapped->Count(); ++i)
+      lines.push_back(wrapped->Strings(i));
   }
   const Extended lh = layout->GetLineStep();
 
@@ -185,6 +181,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
   if (cs != 0)
     ContentLine(PdfNumber(cs) + " Tc");
   const Extended underlineOffset = size * 0.12L, strikeOffset = size * 0.28L;
+  const bool ruled = font->Style().Contains(fsUnderline) || font->Style().Contains(fsStrikeOut);
   // The part of a line's height above its base line.
   const Extended lineAscent = pdfFont->Metrics() && pdfFont->Metrics()->LineAscent > 0
                                   ? pdfFont->Metrics()->LineAscent / 1000.0L
@@ -198,7 +195,11 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       continue;
     const Extended pg = i == 0 ? memo->ParagraphGap : 0;
     const Extended shiftRight = memo->HAlign == haRight ? cs : 0;
-    const Extended w = layout->SingleLineWidth(line);
+    // A line's width places it only when it is not aligned left, and
+    // measures its rules.
+    const Extended w = memo->HAlign == haRight || memo->HAlign == haCenter || ruled
+                           ? layout->SingleLineWidth(line)
+                           : 0;
     Extended x, y;
     if (rotation <= 0) {
       // Lines are placed in the rectangle they were laid out in, as the
@@ -242,7 +243,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       ContentLine("1 0 0.3333 1 " + PdfNumber(x) + " " + PdfNumber(y) + " Tm");
     if (boldSimulated)
       ContentLine("2 Tr " + PdfNumber(size / 35.0L) + " w " + textColor + " RG");
-    ContentLine("<" + GlyphCodes(pdfFont->GetGlyphs(line, memo->RTLReading)) + "> Tj");
+    ContentLine(GlyphsOperator(pdfFont->GetGlyphs(line, memo->RTLReading)));
     ContentLine("ET");
     if (boldSimulated)
       ContentLine("0 Tr");

@@ -134,6 +134,8 @@ struct TCodePoints {
 
 TCodePoints DecodeUtf16(const WideString& text) {
   TCodePoints points;
+  points.Chars.reserve(text.size());
+  points.Offsets.reserve(text.size() + 1);
   for (size_t i = 0; i < text.size();) {
     points.Offsets.push_back(i);
     char32_t c = text[i++];
@@ -327,6 +329,8 @@ Integer TktxPDFFont::ShapeRun(const TktxPDFRun& run, Integer maxGlyphs,
   // A run that does not fit contributes no glyphs.
   if (Integer(count) > maxGlyphs)
     count = 0;
+  glyphs.reserve(glyphs.size() + count);
+  advances.reserve(advances.size() + count);
   for (unsigned i = 0; i < count; ++i) {
     glyphs.push_back(Word(infos[i].codepoint));
     advances.push_back(positions[i].x_advance);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cstdint>
 #include <functional>
 #include <regex>
@@ -315,6 +317,55 @@ TEST_F(PDFExport, PageBackgroundObjectOnlyWithBackground) {
   EXPECT_EQ(0u, CountOf(Export({page.get()}), "/Subtype /Image"));
   Filter.Background = true;
   EXPECT_EQ(1u, CountOf(Export({page.get()}), "/Subtype /Image"));
+}
+
+// Backgrounds without a picture are drawn once per size and attributes:
+// pages of two sizes taking turns get each its own, and one of the same
+// size in another colour is drawn anew.
+TEST_F(PDFExport, BackgroundsOfSeveralSizesAndColoursTakeTurns) {
+  REQUIRE_TOOLS("pdfimages", "pdftoppm");
+  const struct {
+    Extended Width, Height;
+    TColor Color;
+  } backgrounds[] = {{300, 200, clRed},
+                     {200, 300, clRed},
+                     {300, 200, clRed},
+                     {300, 200, clBlue},
+                     {200, 300, clRed}};
+  std::vector<std::unique_ptr<TktxReportPage>> pages;
+  for (const auto& b : backgrounds) {
+    pages.push_back(MakeA4Page());
+    auto* background = AddView<TktxPictureView>(pages.back().get(), 0, 0, b.Width, b.Height);
+    background->SetName("_pagebackground");
+    background->Color = b.Color;
+  }
+  Filter.Background = true;
+  Export({pages[0].get(), pages[1].get(), pages[2].get(), pages[3].get(), pages[4].get()});
+
+  // "page num type width height ...", a line a placement.
+  const std::string list = RunCommand("pdfimages -list '" + Filter.FileName + "'").Text;
+  std::vector<std::string> sizes;
+  const std::regex placement(R"(\n\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+))");
+  for (auto at = std::sregex_iterator(list.begin(), list.end(), placement);
+       at != std::sregex_iterator(); ++at)
+    sizes.push_back((*at)[1].str() + "x" + (*at)[2].str());
+  EXPECT_EQ((std::vector<std::string>{"301x201", "201x301", "301x201", "301x201", "201x301"}),
+            sizes)
+      << list;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const std::string prefix = FDir.filePath("page").toStdString();
+    const std::string number = std::to_string(i + 1);
+    ASSERT_EQ(0, RunCommand("pdftoppm -r 72 -png -singlefile -f " + number + " -l " + number +
+                            " '" + Filter.FileName + "' '" + prefix + "'")
+                     .Status);
+    const QImage rendered(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(rendered.isNull());
+    // The JPEG keeps the colour within a few levels.
+    const QColor pixel = rendered.pixelColor(60, 60);
+    const bool red = backgrounds[i].Color == clRed;
+    EXPECT_NEAR(red ? 255 : 0, pixel.red(), 8) << "page " << number;
+    EXPECT_NEAR(red ? 0 : 255, pixel.blue(), 8) << "page " << number;
+  }
 }
 
 // ---------------------------------------------------------------------------
