@@ -670,29 +670,47 @@ AS
   DECLARE GOD VARCHAR(4);
   DECLARE ASSETS NUMERIC(15,2);
   DECLARE ASSETS_KV VARCHAR(1);
+  DECLARE LAST_Q INTEGER;
+  DECLARE ROWS_BEFORE INTEGER;
 BEGIN
   PP = 0;
   SELECT GOD FROM S_GOD WHERE NMR = :GOD_NMR_ INTO :GOD;
+  /* The last quarter with wanted rows: the quarters after it add nothing. */
+  IF (T_ = 'E') THEN
+    LAST_Q = DECODE(KV_, '1', 2, '2', 4, 0);
+  ELSE
+    LAST_Q = DECODE(KV_, '1', 1, '2', 2, '3', 3, '4', 4, 0);
   Q = 1;
-  WHILE (Q <= 4) DO
+  WHILE (Q <= LAST_Q) DO
   BEGIN
     QV = CAST(Q AS VARCHAR(1));
     IF (T_ = 'E') THEN
       WANTED = IIF((KV_ = '1' AND Q <= 2) OR (KV_ = '2' AND Q >= 3), 1, 0);
     ELSE
       WANTED = IIF(KV_ = QV, 1, 0);
-    FOR SELECT E.OPER, E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV, O.NAMEP, K.NAMEP
-        FROM ORVEK E
-        LEFT JOIN S_OPERA O ON O.OPERA = E.OPERA
-        LEFT JOIN S_KLIEN K ON K.KLIEN = E.KLIEN
+    IF (WANTED = 1) THEN
+      FOR SELECT E.OPER, E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV, O.NAMEP, K.NAMEP
+          FROM ORVEK E
+          LEFT JOIN S_OPERA O ON O.OPERA = E.OPERA
+          LEFT JOIN S_KLIEN K ON K.KLIEN = E.KLIEN
+          WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM '*'
+            AND (E.OPER = 'd' OR (E.OPER = 'k' AND :T_ IN ('R', 'E')))
+          ORDER BY E.DATA, E.NMR
+          INTO :OPER, :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, :OSNOV, :OPERA_NAMEP, :KLIEN_NAMEP
+      DO
+      BEGIN
+        PP = PP + 1;
+        SUSPEND;
+      END
+    ELSE
+    BEGIN
+      /* A quarter before the wanted ones only counts its rows for the
+         numbering (the joined names are unique, so they add no rows). */
+      SELECT COUNT(*) FROM ORVEK E
         WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM '*'
           AND (E.OPER = 'd' OR (E.OPER = 'k' AND :T_ IN ('R', 'E')))
-        ORDER BY E.DATA, E.NMR
-        INTO :OPER, :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, :OSNOV, :OPERA_NAMEP, :KLIEN_NAMEP
-    DO
-    BEGIN
-      PP = PP + 1;
-      IF (WANTED = 1) THEN SUSPEND;
+        INTO :ROWS_BEFORE;
+      PP = PP + ROWS_BEFORE;
     END
     /* The quarter's assets, or the half-year's after its second quarter. */
     ASSETS_KV = NULL;

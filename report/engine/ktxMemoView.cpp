@@ -1,5 +1,7 @@
 #include "report/engine/ktxMemoView.h"
 
+#include <algorithm>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
@@ -301,16 +303,16 @@ WideString TktxCustomMemoView::FormatValue(const Variant& value, TktxFormat* for
   return plain();
 }
 
-WideString TktxCustomMemoView::CalcAndFormat(const WideString& expressionText) {
+TktxCustomMemoView::TPreparedExpression TktxCustomMemoView::PrepareExpression(
+    const WideString& expressionText) const {
+  TPreparedExpression prepared;
   WideString expression = expressionText;
-  TktxFormat suffixFormat;
-  bool hasSuffix = false;
   const size_t mark = expression.find(u" #");
   if (mark != WideString::npos) {
     const WideString suffix = expression.substr(mark + 2);
     if (suffix.find(u')') == WideString::npos) {
-      hasSuffix = true;
-      ParseFormatSuffix(WideToAnsi(suffix), suffixFormat);
+      prepared.SuffixFormat = std::make_unique<TktxFormat>();
+      ParseFormatSuffix(WideToAnsi(suffix), *prepared.SuffixFormat);
       expression.resize(mark);
     }
   }
@@ -319,29 +321,52 @@ WideString TktxCustomMemoView::CalcAndFormat(const WideString& expressionText) {
   const bool macroLength = expression.size() == 11 || expression.size() == 9;
   const WideString upper = macroLength ? WideUpperCase(expression) : WideString();
   if (upper == u"TOTALPAGES#")
-    Value = Variant(AnsiString("[TotalPages#]"));
+    prepared.PageMacro = "[TotalPages#]";
   else if (upper == u"COPYNAME#")
-    Value = Variant(AnsiString("[CopyName#]"));
+    prepared.PageMacro = "[CopyName#]";
+  else
+    prepared.Expression = ToAnsi(expression);
+  return prepared;
+}
+
+WideString TktxCustomMemoView::CalcPrepared(const TPreparedExpression& prepared) {
+  if (!prepared.PageMacro.empty())
+    Value = Variant(prepared.PageMacro);
   else if (TktxReport* report = Report())
-    Value = report->Calc(ToAnsi(expression));
+    Value = report->Calc(prepared.Expression);
   else
     Value = Null();
   if (HideZeros && IsZero(Value))
     return WideString();
-  return FormatValue(Value, hasSuffix ? &suffixFormat : FDisplayFormat.get());
+  return FormatValue(Value,
+                     prepared.SuffixFormat ? prepared.SuffixFormat.get() : FDisplayFormat.get());
 }
 
-void TktxCustomMemoView::ExpandExpressions() {
+WideString TktxCustomMemoView::CalcAndFormat(const WideString& expressionText) {
+  return CalcPrepared(PrepareExpression(expressionText));
+}
+
+std::shared_ptr<const TktxCustomMemoView::TExpressionTemplate>
+TktxCustomMemoView::ExpressionTemplate(const WideString& text) {
+  const Integer charset = ConvertsCharset() ? Integer(Font()->Charset()) : -1;
+  if (FExpressionTemplate && FExpressionTemplate->Source == text &&
+      FExpressionTemplate->Delimiters == ExpressionDelimiters &&
+      FExpressionTemplate->Charset == charset)
+    return FExpressionTemplate;
+  auto parsed = std::make_shared<TExpressionTemplate>();
+  parsed->Source = text;
+  parsed->Delimiters = ExpressionDelimiters;
+  parsed->Charset = charset;
   const size_t comma = ExpressionDelimiters.find(',');
   const WideString open = AnsiToWide(ExpressionDelimiters.substr(0, comma));
   const WideString close = comma == AnsiString::npos
                                ? WideString()
                                : AnsiToWide(ExpressionDelimiters.substr(comma + 1, 255));
-  WideString text = Text();
-  if (open.empty() || text.find(open) == WideString::npos)
-    return;
+  parsed->HasOpening = !open.empty() && text.find(open) != WideString::npos;
+  // A value put in place of an expression is not scanned again: the text
+  // goes on after the expression's closing delimiter.
   size_t i = 0;
-  for (;;) {
+  while (parsed->HasOpening) {
     const size_t at = text.find(open, i);
     if (at == WideString::npos)
       break;
@@ -349,11 +374,26 @@ void TktxCustomMemoView::ExpandExpressions() {
     const WideString expression = ExtractBracketedW(text, open, close, start, stop);
     if (expression.empty())
       break;
-    text.erase(at, std::min<size_t>(stop - start + 1, text.size() - at));
-    const WideString value = CalcAndFormat(expression);
-    text.insert(at, value);
-    i = at + value.size();
+    TPreparedExpression prepared = PrepareExpression(expression);
+    prepared.Before = text.substr(i, at - i);
+    parsed->Parts.push_back(std::move(prepared));
+    i = at + std::min<size_t>(stop - start + 1, text.size() - at);
   }
+  parsed->Rest = text.substr(i);
+  FExpressionTemplate = parsed;
+  return parsed;
+}
+
+void TktxCustomMemoView::ExpandExpressions() {
+  const std::shared_ptr<const TExpressionTemplate> parsed = ExpressionTemplate(Text());
+  if (!parsed->HasOpening)
+    return;
+  WideString text;
+  for (const TPreparedExpression& part : parsed->Parts) {
+    text += part.Before;
+    text += CalcPrepared(part);
+  }
+  text += parsed->Rest;
   SetText(text);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/runtime/Variants.h"
 #include "report/engine/ktxView.h"
@@ -127,6 +128,31 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   bool ConvertsCharset() const;
   WideString ToWide(const AnsiString& text) const;
   AnsiString ToAnsi(const WideString& text) const;
+  // One embedded expression of the text, ready to calculate: the text
+  // before it since the previous one, the expression in the font's code
+  // page without its " #" format suffix, and that format.
+  struct TPreparedExpression {
+    WideString Before;
+    AnsiString Expression;
+    // "[TotalPages#]" or "[CopyName#]" for a page macro, left for drawing.
+    AnsiString PageMacro;
+    std::unique_ptr<TktxFormat> SuffixFormat;  // null: the display format
+  };
+  // The text split at its expressions, kept while the text, the delimiters
+  // and the code page stay the same: a data band prints it for every row.
+  struct TExpressionTemplate {
+    WideString Source;
+    AnsiString Delimiters;
+    Integer Charset = -1;     // -1: the text is not converted
+    bool HasOpening = false;  // the text is set anew only when it has one
+    std::vector<TPreparedExpression> Parts;
+    WideString Rest;
+  };
+  // Held by the caller while it calculates: an expression's script may
+  // print this object again with another text.
+  std::shared_ptr<const TExpressionTemplate> ExpressionTemplate(const WideString& text);
+  TPreparedExpression PrepareExpression(const WideString& expressionText) const;
+  WideString CalcPrepared(const TPreparedExpression& prepared);
   void ExpandExpressions();
   void GetBoundData();
   void FinishGetData();
@@ -150,6 +176,7 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   std::unique_ptr<TktxFormat> FDisplayFormat;
   TktxCustomMemoView* FFlowTo = nullptr;
   WideString FSavedText;
+  std::shared_ptr<const TExpressionTemplate> FExpressionTemplate;
   Variant FLastValue;
   TRect FTextRect{};
   // The text rectangle at scale 1 without offset, the layout's bounds.

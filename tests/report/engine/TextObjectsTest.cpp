@@ -87,6 +87,8 @@ TEST_F(TextObjects, InsertedValuesAreNotScannedAgainAndTheTemplateSurvives) {
 }
 
 TEST_F(TextObjects, OtherDelimitersLeaveBracketsAsText) {
+  EXPECT_EQ(u"<%2+3%> 1+1\r\n", Evaluate(u"<%2+3%> [1+1]"));
+  // The same text read again with the other delimiters.
   Memo->ExpressionDelimiters = "<%,%>";
   EXPECT_EQ(u"5 [1+1]\r\n", Evaluate(u"<%2+3%> [1+1]"));
   Memo->AllowExpressions = false;
