@@ -60,7 +60,7 @@ Integer ShiftStateToInt(TShiftState shift) {
 // TktxComponent
 
 TktxComponent::TktxComponent(TComponent* owner)
-    : TComponent(dynamic_cast<TktxComponent*>(owner)
+    : TComponent(ComponentAs<TktxComponent>(owner)
                      ? static_cast<TktxComponent*>(owner)->OwnerReport()
                      : owner),
       FFont(std::make_unique<TFont>()) {
@@ -70,7 +70,7 @@ TktxComponent::TktxComponent(TComponent* owner)
   FFont->SetColor(0);
   FFont->SetCharset(1);
   FFont->OnChange = [this](TObject*) { FontChanged(); };
-  if (auto* parent = dynamic_cast<TktxComponent*>(owner))
+  if (auto* parent = ComponentAs<TktxComponent>(owner))
     SetParent(parent);
 }
 
@@ -328,6 +328,12 @@ void TktxComponent::SetChildIndex(TktxComponent* child, Integer index) {
 }
 
 void TktxComponent::AlignChildren() {
+  // Most objects have no alignment, and then nothing moves.
+  if (std::none_of(FObjects.begin(), FObjects.end(), [](TktxComponent* object) {
+        const auto* view = ComponentAs<TktxView>(object);
+        return view && view->Align != baNone;
+      }))
+    return;
   std::vector<TktxView*> list;
   std::vector<AnsiString> keys;
   for (TktxComponent* object : FObjects) {
@@ -455,7 +461,7 @@ AnsiString TktxComponent::DiffBaseAttrs(TktxComponent* source) {
   if (ComponentAs<const TktxBand>(this) || AttrDiffers(source->FTop, FTop))
     add("t", FloatText(FTop));
   if (AttrDiffers(source->FWidth, FWidth)) {
-    const auto* memo = dynamic_cast<const TktxTextObject*>(this);
+    const TktxTextObject* memo = TextObject();
     if (!(memo && memo->AutoWidth()))
       add("w", FloatText(FWidth));
   }

@@ -141,6 +141,9 @@ class TktxComponent : public TComponent {
   // The attributes that differ from source, each as ' name="value"'.
   virtual AnsiString Diff(TktxComponent* source);
   AnsiString DiffBaseAttrs(TktxComponent* source);
+  // The object as a TktxTextObject, null when it is none. Text objects
+  // answer it themselves, far cheaper than the cross-cast.
+  virtual TktxTextObject* TextObject() { return dynamic_cast<TktxTextObject*>(this); }
   virtual bool AcceptChild(TktxComponent*) { return false; }
   // Designer hooks of objects with the container style (osContainer): a
   // press at a pixel of the design surface (True: the object handles the

@@ -60,6 +60,7 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   void SetAutoWidth(bool value) { FAutoWidth = value; }
   TktxWideStrings* Memo() const { return FMemo.get(); }
   void SetMemo(TktxWideStrings* value) { FMemo->Assign(value); }
+  TktxTextObject* TextObject() override { return this; }
   WideString MemoText() const override { return FMemo->Text(); }
   void SetMemoText(const WideString& value) override { FMemo->SetText(value); }
   // The whole text with CRLF between lines.

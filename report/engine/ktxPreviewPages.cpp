@@ -245,6 +245,7 @@ Integer TktxPreviewPages::GetCount() {
 
 void TktxPreviewPages::Clear() {
   FPageCache.clear();
+  FRebuildSerializer.reset();
   FSourcePages.clear();
   FXMLDoc->Clear();
   FDictionary.Clear();
@@ -446,11 +447,20 @@ void TktxPreviewPages::CachePage(Integer index, std::unique_ptr<TktxReportPage> 
   }
 }
 
+TktxXMLSerializer& TktxPreviewPages::RebuildSerializer() {
+  if (!FRebuildSerializer || FRebuildSerializer->LegacyEncoding != FXMLDoc->LegacyEncoding) {
+    FRebuildSerializer = std::make_unique<TktxXMLSerializer>(nullptr);
+    FRebuildSerializer->LegacyEncoding = FXMLDoc->LegacyEncoding;
+  }
+  FRebuildSerializer->Errors.Clear();
+  return *FRebuildSerializer;
+}
+
 std::unique_ptr<TktxReportPage> TktxPreviewPages::RebuildPage(TktxXMLItem* pageItem) {
-  TktxXMLSerializer serializer(nullptr);
-  serializer.LegacyEncoding = FXMLDoc->LegacyEncoding;
   std::unique_ptr<TktxReportPage> page;
   if (IsStoredInFull(pageItem)) {
+    TktxXMLSerializer serializer(nullptr);
+    serializer.LegacyEncoding = FXMLDoc->LegacyEncoding;
     page.reset(static_cast<TktxReportPage*>(CreateObject(pageItem->Name, nullptr)));
     serializer.Owner = page.get();
     serializer.ReadComponentTree(page.get(), pageItem);
@@ -463,6 +473,7 @@ std::unique_ptr<TktxReportPage> TktxPreviewPages::RebuildPage(TktxXMLItem* pageI
   page.reset(static_cast<TktxReportPage*>(CreateObject(sourcePage->ClassType(), nullptr)));
   page->Assign(sourcePage);
   page->SetName(sourcePage->Name());
+  TktxXMLSerializer& serializer = RebuildSerializer();
   serializer.Owner = page.get();
   RebuildObjects(pageItem, page.get(), serializer);
   return page;

@@ -179,6 +179,9 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
   static void ReplaceBaseName(TktxComponent* copy);
   void AddObjectTree(TktxComponent* obj, TktxXMLItem* parentItem, bool storedInFull);
   std::unique_ptr<TktxReportPage> RebuildPage(TktxXMLItem* pageItem);
+  // The serializer that rebuilds every page of differences: the source
+  // copies' base texts it has read serve all the pages.
+  TktxXMLSerializer& RebuildSerializer();
   void RebuildObjects(TktxXMLItem* item, TktxComponent* parent, TktxXMLSerializer& serializer);
   void CachePage(Integer index, std::unique_ptr<TktxReportPage> page);
   // The source copy of an object element, or nullptr.
@@ -216,6 +219,7 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
   std::vector<std::unique_ptr<TktxReportPage>> FSourcePages;
   TktxDictionary FDictionary;
   std::list<TCachedPage> FPageCache;
+  std::unique_ptr<TktxXMLSerializer> FRebuildSerializer;
   TktxPictureCache FPictureCache;
   Integer FMarkIndex = -1;
   Integer FMarkObjectCount = 0;

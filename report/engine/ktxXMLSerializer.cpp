@@ -229,6 +229,12 @@ Extended AttributeFloat(const AnsiString& text) {
   return negative ? -value : value;
 }
 
+// The text of a report object that has one, else null.
+TktxTextObject* TextObjectOf(TPersistent* obj) {
+  TktxComponent* component = ComponentAs<TktxComponent>(obj);
+  return component ? component->TextObject() : nullptr;
+}
+
 }  // namespace
 
 TktxXMLSerializer::TktxXMLSerializer(TStream* stream) : FStream(stream) {
@@ -341,9 +347,9 @@ AnsiString TktxXMLSerializer::PropertiesToText(TPersistent* obj, const AnsiStrin
     AppendProperty(text, obj, prop, prefix, ancestor);
   }
   AppendPropData(text, obj, prefix, ancestor);
-  if (auto* memo = dynamic_cast<TktxTextObject*>(obj)) {
+  if (TktxTextObject* memo = TextObjectOf(obj)) {
     const WideString value = TextWithoutLastBreak(memo->MemoText());
-    auto* ancestorMemo = dynamic_cast<TktxTextObject*>(ancestor);
+    TktxTextObject* ancestorMemo = TextObjectOf(ancestor);
     if (!ancestorMemo || TextWithoutLastBreak(ancestorMemo->MemoText()) != value)
       AppendAttribute(text, prefix, "Text", EscapeXMLText(Utf8Encode(value)));
   }
@@ -462,9 +468,13 @@ struct TktxXMLSerializer::TReadState {
 };
 
 PPropInfo TktxXMLSerializer::PropInfoOf(const TObject* obj, std::string_view name) {
+  // Shared by the serializers of a thread: copying an object (Assign) makes
+  // one serializer for each object, and the classes' published properties
+  // are registered before any is read.
+  thread_local std::unordered_map<TClass, TPropInfoIndex> classes;
   if (obj->ClassType() != FLastClass) {
     FLastClass = obj->ClassType();
-    FLastPropInfos = &FPropInfos[FLastClass];
+    FLastPropInfos = &classes[FLastClass];
   }
   auto& known = *FLastPropInfos;
   auto it = known.find(name);
@@ -532,11 +542,11 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
         case 'h':
           return component->SetHeight(AttributeFloat(value));
         case 'u':
-          if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
+          if (TktxTextObject* memo = component->TextObject())
             memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
           return;
         case 'x':
-          if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
+          if (TktxTextObject* memo = component->TextObject())
             memo->SetMemoText(AnsiToWide(UnescapeXMLText(value)));
           return;
         default:
@@ -545,12 +555,12 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
     }
   }
   if (SameAsciiName(last, "Text")) {
+    if (TktxTextObject* memo = TextObjectOf(obj))
+      return memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
     if (auto* strings = dynamic_cast<TStrings*>(obj))
       return strings->SetText(ReadString(value));
     if (auto* wide = dynamic_cast<TWideStrings*>(obj))
       return wide->SetText(AnsiToWide(UnescapeXMLText(value)));
-    if (auto* memo = dynamic_cast<TktxTextObject*>(obj))
-      return memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
   }
   if (SameAsciiName(last, "PropData"))
     return ReadPropData(obj, value);
@@ -779,6 +789,9 @@ struct TktxXMLSerializer::TAttributeStep {
 };
 
 struct TktxXMLSerializer::TParsedBase {
+  // The text read: a base at the same address with another text is read
+  // anew.
+  AnsiString Base;
   // False where reading the base apart could differ from reading it joined
   // to an object's own attributes (a value without its closing quote, a
   // text that stops making sense): such objects are made from the joined
@@ -790,9 +803,10 @@ struct TktxXMLSerializer::TParsedBase {
 
 TktxXMLSerializer::TParsedBase& TktxXMLSerializer::ParsedBase(const AnsiString& base) {
   auto& parsed = FParsedBases[&base];
-  if (parsed)
+  if (parsed && parsed->Base == base)
     return *parsed;
   parsed = std::make_unique<TParsedBase>();
+  parsed->Base = base;
   const AnsiString trimmed = Trim(base);
   const size_t blank = trimmed.find(' ');
   if (trimmed.empty())
@@ -845,7 +859,7 @@ void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
           return;
         }
       if (last[0] == 'u' || last[0] == 'x') {
-        if (!dynamic_cast<TktxTextObject*>(holder)) {
+        if (!state.Component->TextObject()) {
           step.Action = TktxStepAction::Nothing;
           return;
         }
@@ -862,7 +876,7 @@ void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
   if (SameAsciiName(last, "Text")) {
     if (dynamic_cast<TStrings*>(holder) || dynamic_cast<TWideStrings*>(holder))
       return;
-    if (dynamic_cast<TktxTextObject*>(holder)) {
+    if (TextObjectOf(holder)) {
       try {
         step.Wide = Utf8Decode(UnescapeXMLText(step.Value));
         step.Action = TktxStepAction::MemoText;
@@ -950,7 +964,7 @@ void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadS
     case TktxStepAction::Height:
       return state.Component->SetHeight(step.Float);
     case TktxStepAction::MemoText:
-      return dynamic_cast<TktxTextObject*>(holder)->SetMemoText(step.Wide);
+      return TextObjectOf(holder)->SetMemoText(step.Wide);
     case TktxStepAction::Ordinal:
       return SetOrdProp(holder, step.Prop, step.Ordinal);
     case TktxStepAction::Float:

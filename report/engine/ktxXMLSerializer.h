@@ -59,8 +59,8 @@ class TktxXMLSerializer : public TObject {
   TktxComponent* CreateObjectFromText(TComponent* owner, const AnsiString& text,
                                       bool dropReferences);
   // The object CreateObjectFromText(owner, base + " " + own, true) makes,
-  // base ("ClassName attributes", left unchanged while the serializer
-  // lives) being read once for all the objects made from it.
+  // base ("ClassName attributes") being read once for all the objects made
+  // from it while it stays at its address with its text.
   TktxComponent* CreateObjectFromBase(TComponent* owner, const AnsiString& base,
                                       const AnsiString& own);
   void ReadPersistent(TComponent* root, TPersistent* obj, const AnsiString& text);
@@ -98,9 +98,9 @@ class TktxXMLSerializer : public TObject {
   void ResolveStep(TAttributeStep& step, TPersistent* holder, std::string_view last, bool dotted,
                    TReadState& state);
   void ApplyStep(TPersistent* obj, TAttributeStep& step, TReadState& state);
-  // GetPropInfo and FindClass, each name looked up once per serializer: a
-  // prepared page reads the same attributes of the same classes again and
-  // again.
+  // GetPropInfo, each name of a class looked up once per thread, and
+  // FindClass, once per serializer: a prepared page reads the same
+  // attributes of the same classes again and again.
   PPropInfo PropInfoOf(const TObject* obj, std::string_view name);
   TClass ClassNamed(const AnsiString& name);
   TComponent* FindReference(const AnsiString& name) const;
@@ -115,9 +115,9 @@ class TktxXMLSerializer : public TObject {
   std::vector<TktxFixupItem> FFixups;
   std::unordered_map<AnsiString, TktxComponent*> FIndex;
   std::unordered_map<TClass, TPropList> FPropLists;
-  std::unordered_map<TClass, std::map<AnsiString, PPropInfo, std::less<>>> FPropInfos;
+  using TPropInfoIndex = std::map<AnsiString, PPropInfo, std::less<>>;
   std::unordered_map<const AnsiString*, std::unique_ptr<TParsedBase>> FParsedBases;
   TClass FLastClass = nullptr;
-  std::map<AnsiString, PPropInfo, std::less<>>* FLastPropInfos = nullptr;
+  TPropInfoIndex* FLastPropInfos = nullptr;
   std::unordered_map<AnsiString, TClass> FClasses;
 };

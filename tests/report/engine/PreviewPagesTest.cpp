@@ -278,3 +278,22 @@ TEST(PreviewPages, DiscardedPassLeavesWhatCameBefore) {
   store.Outline->LevelRoot();
   EXPECT_EQ(2, store.Outline->GetCount());
 }
+
+TEST(PreviewPages, EachRunRebuildsFromItsOwnSourceCopies) {
+  TBookTemplate book;
+  TktxPreviewPages store(&book.Report);
+  // The source copies of a run go with the next run's Clear; the new ones,
+  // with other texts, may come back at the same addresses.
+  for (Integer run = 0; run < 3; ++run) {
+    store.Clear();
+    book.Amount->Font()->SetSize(8 + run);
+    book.Amount->HAlign = run == 1 ? haRight : haLeft;
+    store.AddSourcePage(book.Page);
+    book.FillPage(store, 1, 3);
+    TktxReportPage* page = store.GetPage(0);
+    ASSERT_EQ(4u, page->Objects().size());
+    EXPECT_EQ(8 + run, MemoAt(page, 3, 2)->Font()->Size()) << "run " << run;
+    EXPECT_EQ(run == 1 ? haRight : haLeft, MemoAt(page, 3, 2)->HAlign) << "run " << run;
+    EXPECT_EQ(u"3000,50", MemoAt(page, 3, 2)->Memo()->Strings(0));
+  }
+}
