@@ -2346,6 +2346,11 @@ HWND SetFocus(HWND handle) {
   return old;
 }
 
+void ForgetFocusWithin(const TWinControl* control) {
+  if (control->ContainsControl(FindControl(GetFocus())))
+    GFocus = nullptr;
+}
+
 bool IsPopupStyle(DWORD style, DWORD exStyle) {
   return (exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) && (style & WS_CAPTION) != WS_CAPTION;
 }

@@ -882,6 +882,9 @@ void CancelPopupsOutside(HWND window);
 // to the old window and WM_SETFOCUS to the new one; answers the old window.
 HWND GetFocus();
 HWND SetFocus(HWND handle);
+// Forgets the focus, without a message, when it lies on the control or
+// inside it: for a window that is being destroyed.
+void ForgetFocusWithin(const TWinControl* control);
 // Mouse capture: every mouse message goes to the capturing window.
 HWND GetCapture();
 HWND SetCapture(HWND handle);

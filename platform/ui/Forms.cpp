@@ -96,7 +96,15 @@ TCustomForm::~TCustomForm() {
     WindowHandle()->RemoveBackingUser(FCanvas.get());
   FCanvas->FreeBackingHandle();
   ForgetActivationRequest(this);
+  // A form freed while active hands the activation on as a hidden one does.
+  // Its controls hear nothing of the focus leaving them: the form around
+  // them is half gone.
+  TCustomForm* next = Screen->ActiveForm() == this ? NextActiveForm() : nullptr;
   Screen->RemoveForm(this);
+  if (next) {
+    ForgetFocusWithin(this);
+    Screen->SetActiveForm(next);
+  }
   if (Application->MainForm() == this)
     Application->SetMainForm(nullptr);
 }
@@ -357,26 +365,33 @@ void TCustomForm::ShowingChanged(TMessage& m) {
     TWinControl::CMShowingChanged(m);
     SetWindowState(FWindowState);
     // A form of the popup kind is shown without taking activation.
-    if (!IsPopupWindow(Handle()))
+    if (!IsPopupWindow(Handle())) {
+      FOwnerForm = Screen->ActiveForm() != this ? Screen->ActiveForm() : nullptr;
       Screen->SetActiveForm(this);
+    }
   } else {
     ForgetActivationRequest(this);
     CancelPopupsOf(this);
     ReleaseCaptureOf(this);
     DoHide();
     TWinControl::CMShowingChanged(m);
-    if (Screen->ActiveForm() == this) {
-      TCustomForm* next = nullptr;
-      for (Integer i = Screen->FormCount() - 1; i >= 0; --i) {
-        TCustomForm* f = Screen->Forms(i);
-        if (f != this && f->Showing()) {
-          next = f;
-          break;
-        }
-      }
-      Screen->SetActiveForm(next);
-    }
+    if (Screen->ActiveForm() == this)
+      Screen->SetActiveForm(NextActiveForm());
   }
+}
+
+TCustomForm* TCustomForm::NextActiveForm() const {
+  const auto takesActivation = [this](const TCustomForm* form) {
+    return form && form != this && !form->Parent() && form->Showing() && form->Enabled() &&
+           !IsPopupWindow(form->WindowHandle());
+  };
+  if (takesActivation(FOwnerForm))
+    return FOwnerForm;
+  // The most recently active one first.
+  for (Integer i = Screen->FormCount() - 1; i >= 0; --i)
+    if (takesActivation(Screen->Forms(i)))
+      return Screen->Forms(i);
+  return nullptr;
 }
 
 void TCustomForm::SetActive(bool value) {
@@ -883,6 +898,9 @@ void TScreen::AddForm(TCustomForm* form) {
 
 void TScreen::RemoveForm(TCustomForm* form) {
   FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
+  for (TCustomForm* other : FForms)
+    if (other->FOwnerForm == form)
+      other->FOwnerForm = nullptr;
   if (FActiveForm == form) {
     FActiveForm = nullptr;
     FActiveControl = nullptr;

@@ -188,9 +188,15 @@ class TCustomForm : public TScrollingWinControl {
   void PlaceOnShow();
   void CloseModal();
   void ShowingChanged(TMessage& message);
+  // The form that takes the activation when this one, active, is hidden or
+  // freed.
+  TCustomForm* NextActiveForm() const;
 
   TWinControl* FActiveControl = nullptr;
   TWinControl* FFocusedControl = nullptr;
+  // The form that was active when this one was shown: the owner of its
+  // window, which the window system activates again when this one goes.
+  TCustomForm* FOwnerForm = nullptr;
   TModalResult FModalResult = mrNone;
   bool FActive = false;
   bool FKeyPreview = false;

@@ -249,7 +249,10 @@ TEST_F(PreviewTest, ExportsWriteTheirFilesIntoTheTempFolder) {
           if (QFile::exists(QString::fromStdString(folder->File("temp/") + name)))
             written.push_back(name);
         }
-        form->aEsc->Execute();
+        // The progress windows gone, the preview is active again and takes
+        // the keys.
+        EXPECT_EQ(form, Screen->ActiveForm());
+        UserKey(Qt::Key_Escape);
       },
       Prepared);
   ShowBookReport(TBookKind::Income, "2016", "1002");
@@ -355,7 +358,8 @@ TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
         EXPECT_EQ(ShortCut(VK_RETURN, {ssCtrl, ssShift, ssAlt}), form->aDesign->ShortCut());
         form->aDesign->Execute();
         pagesAfter = QZDm->ktxReport->PreviewPages()->GetCount();
-        form->aEsc->Execute();
+        EXPECT_EQ(form, Screen->ActiveForm());
+        UserKey(Qt::Key_Escape);
       },
       Prepared);
   ShowBookReport(TBookKind::Patent, "2024", "1002");
@@ -385,7 +389,8 @@ TEST_F(PreviewTest, ABookExportedToWordPrintsEachPageOnOneSheet) {
         [&](TPreview_fm* form) {
           pageCount = QZDm->ktxReport->PreviewPages()->GetCount();
           UserKey(Qt::Key_W, Qt::AltModifier);
-          form->aEsc->Execute();
+          EXPECT_EQ(form, Screen->ActiveForm());
+          UserKey(Qt::Key_Escape);
         },
         Prepared);
     const std::string file = folder->File("temp/report.doc");

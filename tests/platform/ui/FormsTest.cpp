@@ -8,6 +8,7 @@
 
 #include "RenderHelper.h"
 #include "UiTestControls.h"
+#include "platform/ui/Edits.h"
 #include "platform/ui/ExtCtrls.h"
 #include "tests/support/TestDatabase.h"
 
@@ -284,6 +285,60 @@ TEST(FormsTest, AModalDialogOverTheMainFormKeepsTheActivation) {
   EXPECT_FALSE(mainEnabledUnderDialog);
   EXPECT_TRUE(main->Enabled());
   EXPECT_EQ(Screen->ActiveForm(), main.get());
+}
+
+// When a window that is active goes, freed or hidden, the window system
+// gives the activation back to the form it was shown over; when a modal
+// dialog ends, to the form that showed it, whose control that had the focus
+// has it again. So a progress window that comes and goes over a dialog
+// leaves Esc reaching the dialog, and the key typed after the dialog
+// reaches the control the user was in.
+TEST(FormsTest, ActivationGoesBackToTheFormAWindowWasShownOver) {
+  enum class TGoing { Freed, Hidden };
+  for (const TGoing going : {TGoing::Freed, TGoing::Hidden}) {
+    SCOPED_TRACE(going == TGoing::Freed ? "freed" : "hidden");
+    std::unique_ptr<TForm> main(TCustomForm::Create<TForm>(nullptr));
+    auto* name = new TEdit(main.get());
+    name->SetParent(main.get());
+    auto* amount = new TEdit(main.get());
+    amount->SetParent(main.get());
+    amount->SetTop(40);
+    main->Show();
+    Application->ProcessMessages();
+    PressKey(VK_TAB);
+    ASSERT_TRUE(amount->Focused());
+
+    std::unique_ptr<TModalForm> dialog(TCustomForm::Create<TModalForm>(nullptr));
+    std::unique_ptr<TForm> progress;
+    bool dialogActiveAgain = false;
+    PostInput([&] {
+      progress.reset(TCustomForm::Create<TForm>(nullptr));
+      progress->Show();
+      Application->ProcessMessages();
+      if (going == TGoing::Freed)
+        progress.reset();
+      else
+        progress->Hide();
+      Application->ProcessMessages();
+      dialogActiveAgain = Screen->ActiveForm() == dialog.get() && dialog->Active();
+      PressKey(VK_ESCAPE);
+      // Esc reached no window: the dialog is ended here, and the result
+      // tells.
+      if (dialog->ModalResult() == mrNone)
+        dialog->SetModalResult(mrAbort);
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    EXPECT_TRUE(dialogActiveAgain);
+    Application->ProcessMessages();
+    EXPECT_EQ(Screen->ActiveForm(), main.get());
+    EXPECT_TRUE(main->WindowHandle()->isActiveWindow());
+    EXPECT_TRUE(amount->Focused());
+    PressKey('7');
+    EXPECT_EQ(amount->Text(), "7");
+    EXPECT_EQ(name->Text(), "");
+    if (HasFailure())
+      break;
+  }
 }
 
 // A handler's exception on a real click reaches the application's handler;
