@@ -3,6 +3,7 @@
 // one text operator in the object's composite font.
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/MathUtils.h"
@@ -121,9 +122,13 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
   // A one-line text that needs no wrapping is its own wrapped line.
   std::vector<WideString> lines;
   const TktxWideStrings* source = memo->Memo();
+  // The one line's width, measured while deciding that it needs no wrapping.
+  std::optional<Extended> oneLineWidth;
+  Extended measured = 0;
   if (source->Count() == 1 && source->Strings(0).find(u"\r\n") == WideString::npos &&
-      layout->KeepsAsOneLine(source->Strings(0))) {
+      layout->KeepsAsOneLine(source->Strings(0), measured)) {
     lines.push_back(source->Strings(0));
+    oneLineWidth = measured;
   } else {
     layout->AssignLines(source);
     lines = SplitWrapped(layout->GetWrappedText());
@@ -185,6 +190,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
   if (cs != 0)
     ContentLine(PdfNumber(cs) + " Tc");
   const Extended underlineOffset = size * 0.12L, strikeOffset = size * 0.28L;
+  const bool ruled = font->Style().Contains(fsUnderline) || font->Style().Contains(fsStrikeOut);
   // The part of a line's height above its base line.
   const Extended lineAscent = pdfFont->Metrics() && pdfFont->Metrics()->LineAscent > 0
                                   ? pdfFont->Metrics()->LineAscent / 1000.0L
@@ -198,7 +204,11 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       continue;
     const Extended pg = i == 0 ? memo->ParagraphGap : 0;
     const Extended shiftRight = memo->HAlign == haRight ? cs : 0;
-    const Extended w = layout->SingleLineWidth(line);
+    // A line's width places it only when it is not aligned left, and
+    // measures its rules.
+    Extended w = 0;
+    if (memo->HAlign == haRight || memo->HAlign == haCenter || ruled)
+      w = oneLineWidth ? *oneLineWidth : layout->SingleLineWidth(line);
     Extended x, y;
     if (rotation <= 0) {
       // Lines are placed in the rectangle they were laid out in, as the
