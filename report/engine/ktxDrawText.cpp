@@ -422,9 +422,12 @@ Extended TktxDrawText::SingleLineWidth(const WideString& line) {
   return GetMaxLineWidth();
 }
 
-bool TktxDrawText::KeepsAsOneLine(const WideString& line) {
+bool TktxDrawText::KeepsAsOneLine(const WideString& line, Extended& width) {
   Integer extent = 0, n = 0;
-  return PlainLineFits(line, extent, n);
+  if (!PlainLineFits(line, extent, n))
+    return false;
+  width = (extent + RoundI(n * CharGap * kLayoutFactor)) / kLayoutFactor;
+  return true;
 }
 
 Extended TktxDrawText::GetUnusedHeight() const {

@@ -61,8 +61,10 @@ class TktxDrawText {
   // needs no wrapping is measured as it stands. Replaces the wrapped lines.
   Extended SingleLineWidth(const WideString& line);
   // True when AssignLines would keep line, a text's only line, as it
-  // stands: it has no tags and needs no wrapping.
-  bool KeepsAsOneLine(const WideString& line);
+  // stands: it has no tags and needs no wrapping. width is then the line's
+  // width without the paragraph indent, as SingleLineWidth gives it with no
+  // indent.
+  bool KeepsAsOneLine(const WideString& line, Extended& width);
   // The height left below the whole lines that fit the layout rectangle.
   Extended GetUnusedHeight() const;
   // Cuts the wrapped lines that do not fit the layout rectangle; rest is

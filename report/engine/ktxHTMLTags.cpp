@@ -1,5 +1,8 @@
 #include "report/engine/ktxHTMLTags.h"
 
+#include <map>
+#include <vector>
+
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/DrawText.h"
@@ -17,6 +20,34 @@ bool MatchAt(const WideString& text, size_t pos, const char* keyword) {
     if (pos + i >= text.size())
       return false;
     if (LowerAscii(text[pos + i]) != LowerAscii(char16_t(keyword[i])))
+      return false;
+  }
+  return true;
+}
+
+// Whether every character of text comes back unchanged from the code page
+// of charset, so that the text needs no round trip through it. The code
+// pages are stateless, so a text keeps when each of its characters does;
+// each character is converted once per thread and charset.
+bool KeepsInCharset(const WideString& text, Byte charset) {
+  enum class TKeeps : Byte { Unknown, Yes, No };
+  thread_local std::map<Byte, std::vector<TKeeps>> known;
+  std::vector<TKeeps>& keeps = known[charset];
+  if (keeps.empty())
+    keeps.assign(0x10000, TKeeps::Unknown);
+  for (const char16_t c : text) {
+    TKeeps& k = keeps[c];
+    if (k == TKeeps::Unknown) {
+      const WideString one(1, c);
+      try {
+        k = AnsiToWideByCharset(WideToAnsiByCharset(one, charset, 0), charset, 0) == one
+                ? TKeeps::Yes
+                : TKeeps::No;
+      } catch (const Exception&) {
+        k = TKeeps::No;
+      }
+    }
+    if (k == TKeeps::No)
       return false;
   }
   return true;
@@ -291,6 +322,8 @@ Integer TktxHTMLTagsList::MeasureWidths(std::vector<Integer>& widths, const Wide
 WideString TextInFontCharset(const WideString& text, TFont* font, bool keepDefaultCharset) {
   const Byte charset = font->Charset();
   if (charset == DEFAULT_CHARSET || keepDefaultCharset)
+    return text;
+  if (KeepsInCharset(text, charset))
     return text;
   try {
     WideString converted = AnsiToWideByCharset(WideToAnsiByCharset(text, charset, 0), charset, 0);

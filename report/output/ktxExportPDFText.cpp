@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/MathUtils.h"
@@ -114,9 +115,13 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
   // A one-line text that needs no wrapping is its own wrapped line.
   std::vector<WideString> lines;
   const TktxWideStrings* source = memo->Memo();
+  // The one line's width, measured while deciding that it needs no wrapping.
+  std::optional<Extended> oneLineWidth;
+  Extended measured = 0;
   if (source->Count() == 1 && source->Strings(0).find(u"\r\n") == WideString::npos &&
-      layout->KeepsAsOneLine(source->Strings(0))) {
+      layout->KeepsAsOneLine(source->Strings(0), measured)) {
     lines.push_back(source->Strings(0));
+    oneLineWidth = measured;
   } else {
     layout->AssignLines(source);
     const TktxWideStrings* wrapped = layout->WrappedLines();
@@ -197,9 +202,9 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     const Extended shiftRight = memo->HAlign == haRight ? cs : 0;
     // A line's width places it only when it is not aligned left, and
     // measures its rules.
-    const Extended w = memo->HAlign == haRight || memo->HAlign == haCenter || ruled
-                           ? layout->SingleLineWidth(line)
-                           : 0;
+    Extended w = 0;
+    if (memo->HAlign == haRight || memo->HAlign == haCenter || ruled)
+      w = oneLineWidth ? *oneLineWidth : layout->SingleLineWidth(line);
     Extended x, y;
     if (rotation <= 0) {
       // Lines are placed in the rectangle they were laid out in, as the

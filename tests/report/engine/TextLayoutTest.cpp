@@ -294,7 +294,11 @@ TEST(TextLayout, SingleLineWidthIsTheWidestLineOfThatLineAlone) {
     EXPECT_EQ(direct.Layout.SingleLineWidth(line), expected) << c.Line;
     // Tags aside, a line is kept as one exactly when laying it out keeps it.
     if (!c.Options.Tags) {
-      EXPECT_EQ(direct.Layout.KeepsAsOneLine(line), keptAsItStands) << c.Line;
+      Extended width = -1;
+      EXPECT_EQ(direct.Layout.KeepsAsOneLine(line, width), keptAsItStands) << c.Line;
+      if (keptAsItStands) {
+        EXPECT_EQ(width, expected) << c.Line;
+      }
     }
   }
 }

@@ -124,3 +124,27 @@ TEST(TextTags, BreakLineCarriesFormatIntoTheNextLine) {
   e.List.BreakLine(5, false);                      // no more records than that: no change
   EXPECT_EQ(3, e.List.GetLineCount());
 }
+
+// A text is measured as its font's code page holds it; a character that
+// comes back unchanged from one code page may be lost in another, and one
+// lost character loses only itself.
+TEST(TextTags, TextInFontCharsetLosesWhatTheCodePageCannotHold) {
+  struct TCase {
+    Byte Charset;
+    WideString Text, Expected;
+  };
+  const TCase cases[] = {
+      {RUSSIAN_CHARSET, u"Итого: 12,50 €", u"Итого: 12,50 €"},
+      {RUSSIAN_CHARSET, u"Итого: ü", u"Итого: ?"},
+      {ANSI_CHARSET, u"Итого", WideString(5, u'\x1A')},
+      {ANSI_CHARSET, u"Total ü", u"Total ü"},
+      {RUSSIAN_CHARSET, u"Итого", u"Итого"},
+      {DEFAULT_CHARSET, u"ü Ω", u"ü Ω"},
+  };
+  TFont font;
+  for (const TCase& c : cases) {
+    font.SetCharset(c.Charset);
+    EXPECT_EQ(c.Expected, TextInFontCharset(c.Text, &font, false)) << int(c.Charset);
+    EXPECT_EQ(c.Text, TextInFontCharset(c.Text, &font, true)) << int(c.Charset);
+  }
+}
