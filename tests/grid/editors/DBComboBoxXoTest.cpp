@@ -208,44 +208,47 @@ TEST_F(ComboTest, ClickedItemOfTheListIsPicked) {
 TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
   SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a, "3 квартал"_a});
   SetLines(Edit->KeyItems(), {"1", "2", "3"});
-  TEditButtonControlXo* button = Edit->ButtonControl(0);
-  struct Case {
-    const char* pressedOn;
-    HWND window;
-    TPoint at;
-    Integer item;
-  };
-  const Case cases[] = {
-      {"the text", Edit->Handle(), Edit->ClientToScreen(Point(5, 5)), 2},
-      {"the button", Edit->ButtonsPanel()->Handle(),
-       button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2)), 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pressedOn);
-    RealMouse(c.window, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
-    Application->ProcessMessages();
+  const TModalResult result = ShowModalWith([this] {
+    TEditButtonControlXo* button = Edit->ButtonControl(0);
+    struct Case {
+      const char* pressedOn;
+      HWND window;
+      TPoint at;
+      Integer item;
+    };
+    const Case cases[] = {
+        {"the text", Edit->Handle(), Edit->ClientToScreen(Point(5, 5)), 2},
+        {"the button", Edit->ButtonsPanel()->Handle(),
+         button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2)), 1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.pressedOn);
+      RealMouse(c.window, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
+      Application->ProcessMessages();
+      ASSERT_TRUE(Edit->ListShown());
+      TPopupListboxXo* list = Edit->PopupList();
+      const TRect item = list->ItemRect(c.item);
+      const TPoint over = list->ClientToScreen(Point(item.Left + 3, item.Top + 2));
+      // The window system gives the moves and the release to the pressed
+      // window.
+      RealMouse(c.window, QEvent::MouseMove, over, Qt::LeftButton);
+      Application->ProcessMessages();
+      RealMouse(c.window, QEvent::MouseButtonRelease, over, Qt::NoButton);
+      Application->ProcessMessages();
+      EXPECT_FALSE(Edit->ListShown());
+      EXPECT_EQ(VarToStr(Edit->Value()), IntToStr(c.item + 1));
+      EXPECT_EQ(GetCaptureControl(), nullptr);
+    }
+    // A list the typing opened closes at the first click on the button.
+    Edit->DropDownBox()->SetAutoDrop(true);
+    TypeText("1");
     ASSERT_TRUE(Edit->ListShown());
-    TPopupListboxXo* list = Edit->PopupList();
-    const TRect item = list->ItemRect(c.item);
-    const TPoint over = list->ClientToScreen(Point(item.Left + 3, item.Top + 2));
-    // The window system gives the moves and the release to the pressed
-    // window.
-    RealMouse(c.window, QEvent::MouseMove, over, Qt::LeftButton);
-    Application->ProcessMessages();
-    RealMouse(c.window, QEvent::MouseButtonRelease, over, Qt::NoButton);
+    const TPoint onButton = Edit->ButtonsPanel()->ScreenToClient(cases[1].at);
+    RealClickAt(cases[1].window, onButton.X, onButton.Y);
     Application->ProcessMessages();
     EXPECT_FALSE(Edit->ListShown());
-    EXPECT_EQ(VarToStr(Edit->Value()), IntToStr(c.item + 1));
-    EXPECT_EQ(GetCaptureControl(), nullptr);
-  }
-  // A list the typing opened closes at the first click on the button.
-  Edit->DropDownBox()->SetAutoDrop(true);
-  TypeText("1");
-  ASSERT_TRUE(Edit->ListShown());
-  const TPoint onButton = Edit->ButtonsPanel()->ScreenToClient(cases[1].at);
-  RealClickAt(cases[1].window, onButton.X, onButton.Y);
-  Application->ProcessMessages();
-  EXPECT_FALSE(Edit->ListShown());
+  });
+  EXPECT_EQ(result, mrCancel);
 }
 
 // An item picked by the keys whose change handler computes another field of

@@ -243,31 +243,36 @@ TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
 // and release there: the day is picked in one gesture, and the button does
 // not stay pressed under the pointer afterwards.
 TEST_F(DateEditTest, PressOnTheButtonDraggedOntoADayPicksIt) {
-  TEditButtonControlXo* button = Edit->ButtonControl(0);
-  HWND panel = Edit->ButtonsPanel()->Handle();
-  const TPoint onButton = button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2));
-  RealMouse(panel, QEvent::MouseButtonPress, onButton, Qt::LeftButton);
-  Application->ProcessMessages();
-  ASSERT_TRUE(Edit->CalendarShown());
-  TPopupMonthCalendarXo* calendar = Edit->Calendar();
-  const TPoint onDay =
-      calendar->ClientToScreen(CalendarPoint(calendar, [](UINT hit, const TSystemTime& st) {
-        return hit == MCHT_CALENDARDATE && st.wMonth == 3 && st.wDay == 20;
-      }));
-  // The window system gives the moves and the release to the pressed window.
-  RealMouse(panel, QEvent::MouseMove, onDay, Qt::LeftButton);
-  Application->ProcessMessages();
-  EXPECT_EQ(GetCaptureControl(), calendar);
-  RealMouse(panel, QEvent::MouseButtonRelease, onDay, Qt::NoButton);
-  Application->ProcessMessages();
-  EXPECT_FALSE(Edit->CalendarShown());
-  EXPECT_EQ(Edit->Text(), "20.03.2024");
-  EXPECT_EQ(ValueText(), "20.03.2024 00:00");
-  EXPECT_EQ(GetCaptureControl(), nullptr);
+  const TModalResult result = ShowModalWith([this] {
+    TEditButtonControlXo* button = Edit->ButtonControl(0);
+    HWND panel = Edit->ButtonsPanel()->Handle();
+    const TPoint onButton =
+        button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2));
+    RealMouse(panel, QEvent::MouseButtonPress, onButton, Qt::LeftButton);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->CalendarShown());
+    TPopupMonthCalendarXo* calendar = Edit->Calendar();
+    const TPoint onDay =
+        calendar->ClientToScreen(CalendarPoint(calendar, [](UINT hit, const TSystemTime& st) {
+          return hit == MCHT_CALENDARDATE && st.wMonth == 3 && st.wDay == 20;
+        }));
+    // The window system gives the moves and the release to the pressed
+    // window.
+    RealMouse(panel, QEvent::MouseMove, onDay, Qt::LeftButton);
+    Application->ProcessMessages();
+    EXPECT_EQ(GetCaptureControl(), calendar);
+    RealMouse(panel, QEvent::MouseButtonRelease, onDay, Qt::NoButton);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Edit->CalendarShown());
+    EXPECT_EQ(Edit->Text(), "20.03.2024");
+    EXPECT_EQ(ValueText(), "20.03.2024 00:00");
+    EXPECT_EQ(GetCaptureControl(), nullptr);
 
-  RealMouse(panel, QEvent::MouseMove, onButton, Qt::NoButton);
-  Application->ProcessMessages();
-  EXPECT_NE(button->GetButtonState(), kButtonStatePressed);
+    RealMouse(panel, QEvent::MouseMove, onButton, Qt::NoButton);
+    Application->ProcessMessages();
+    EXPECT_NE(button->GetButtonState(), kButtonStatePressed);
+  });
+  EXPECT_EQ(result, mrCancel);
 }
 
 // The format is stored only when it is the program's own; it comes back

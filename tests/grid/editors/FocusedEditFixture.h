@@ -2,6 +2,8 @@
 // for the focus to leave to.
 #pragma once
 
+#include <functional>
+
 #include "grid/editors/DBCtrlsXo.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
 
@@ -16,5 +18,27 @@ struct FocusedEditFixture : ListFormFixture {
     Form->Show();
     Edit->SetFocus();
     Application->ProcessMessages();
+  }
+
+  // Shows the form modally, as the program shows its cards, with the editor
+  // focused and the steps run from the modal loop; the user then closes it
+  // with a click on its cancel button (Esc would first undo the editor's
+  // change). A step that went wrong and left the form up ends it with
+  // mrAbort.
+  TModalResult ShowModalWith(std::function<void()> steps) {
+    auto* cancel = Add<TTestButton>(10, 280, 75, 25);
+    cancel->ModalResult = mrCancel;
+    Form->Hide();
+    Application->ProcessMessages();
+    PostInput([this, steps, cancel] {
+      Edit->SetFocus();
+      Application->ProcessMessages();
+      steps();
+      RealClickAt(cancel->Handle(), 5, 5);
+      Application->ProcessMessages();
+      if (Form->ModalResult() == mrNone)
+        Form->SetModalResult(mrAbort);
+    });
+    return Form->ShowModal();
   }
 };

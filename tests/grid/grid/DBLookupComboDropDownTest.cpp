@@ -160,41 +160,44 @@ TEST_F(LookupDropDownTest, MouseClicksWheelAndAutoDropInTheListStyle) {
 // Press on the text or on the drop-down button, drag into the open list's
 // rows and release on a row: the row is chosen.
 TEST_F(LookupDropDownTest, PressDragAndReleasePicksARow) {
-  TEditButtonControlXo* button = Edit->ButtonControl(0);
-  struct Case {
-    const char* pressedOn;
-    HWND window;
-    TPoint at;
-    Integer row;
-    const char* key;
-    AnsiString text;
-  };
-  const Case cases[] = {
-      {"the text", Edit->Handle(), Edit->ClientToScreen(Point(5, 5)), 2, "3", "ЗАО Берёзка"_a},
-      {"the button", Edit->ButtonsPanel()->Handle(),
-       button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2)), 0, "1",
-       "ООО Ромашка"_a},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pressedOn);
-    RealMouse(c.window, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
-    Application->ProcessMessages();
-    ASSERT_TRUE(Edit->ListShown());
-    TPopupDataGridXo* popup = Popup();
-    const Integer rowHeight = popup->GetLookupRowHeight();
-    const TPoint over = popup->ClientToScreen(Point(10, rowHeight * c.row + rowHeight / 2));
-    // The window system gives the moves and the release to the pressed
-    // window.
-    RealMouse(c.window, QEvent::MouseMove, over, Qt::LeftButton);
-    Application->ProcessMessages();
-    EXPECT_EQ(VarToStr(popup->KeyValue()), c.key);
-    RealMouse(c.window, QEvent::MouseButtonRelease, over, Qt::NoButton);
-    Application->ProcessMessages();
-    EXPECT_FALSE(Edit->ListShown());
-    EXPECT_EQ(VarToStr(Edit->Value()), c.key);
-    EXPECT_EQ(Edit->Text(), c.text);
-    EXPECT_EQ(GetCaptureControl(), nullptr);
-  }
+  const TModalResult result = ShowModalWith([this] {
+    TEditButtonControlXo* button = Edit->ButtonControl(0);
+    struct Case {
+      const char* pressedOn;
+      HWND window;
+      TPoint at;
+      Integer row;
+      const char* key;
+      AnsiString text;
+    };
+    const Case cases[] = {
+        {"the text", Edit->Handle(), Edit->ClientToScreen(Point(5, 5)), 2, "3", "ЗАО Берёзка"_a},
+        {"the button", Edit->ButtonsPanel()->Handle(),
+         button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2)), 0, "1",
+         "ООО Ромашка"_a},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.pressedOn);
+      RealMouse(c.window, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
+      Application->ProcessMessages();
+      ASSERT_TRUE(Edit->ListShown());
+      TPopupDataGridXo* popup = Popup();
+      const Integer rowHeight = popup->GetLookupRowHeight();
+      const TPoint over = popup->ClientToScreen(Point(10, rowHeight * c.row + rowHeight / 2));
+      // The window system gives the moves and the release to the pressed
+      // window.
+      RealMouse(c.window, QEvent::MouseMove, over, Qt::LeftButton);
+      Application->ProcessMessages();
+      EXPECT_EQ(VarToStr(popup->KeyValue()), c.key);
+      RealMouse(c.window, QEvent::MouseButtonRelease, over, Qt::NoButton);
+      Application->ProcessMessages();
+      EXPECT_FALSE(Edit->ListShown());
+      EXPECT_EQ(VarToStr(Edit->Value()), c.key);
+      EXPECT_EQ(Edit->Text(), c.text);
+      EXPECT_EQ(GetCaptureControl(), nullptr);
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
 }
 
 // A press where nothing takes the focus (the form's background) closes the
