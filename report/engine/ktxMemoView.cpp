@@ -463,6 +463,10 @@ void TktxCustomMemoView::ReplacePageMacros() {
   if (!AllowExpressions)
     return;
   WideString text = Text();
+  // Every page macro ends in "#]", which upper-casing leaves as it is: most
+  // texts have none and need no upper-cased copy.
+  if (text.find(u"#]") == WideString::npos)
+    return;
   bool changed = false;
   const WideString pages = u"[TOTALPAGES#]";
   for (size_t at = WideUpperCase(text).find(pages); at != WideString::npos;
