@@ -1,6 +1,7 @@
 #include "report/engine/ktxDataSets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/runtime/SysUtils.h"
@@ -63,10 +64,21 @@ TktxDataSet::~TktxDataSet() {
   std::erase(list.Items, this);
 }
 
+namespace {
+
+std::atomic<Cardinal> gNameChanges{0};
+
+}  // namespace
+
 void TktxDataSet::SetUserName(const AnsiString& value) {
   if (Trim(value).empty())
     throw Exception(GetResources()->Get("prInvProp"));
   FUserName = value;
+  ++gNameChanges;
+}
+
+Cardinal TktxDataSet::NameChanges() {
+  return gNameChanges;
 }
 
 void TktxDataSet::SetName(const AnsiString& value) {

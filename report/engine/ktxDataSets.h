@@ -55,6 +55,9 @@ class TktxDataSet : public TktxDialogComponent {
   const AnsiString& UserName() const { return FUserName; }
   // A blank name is refused with "prInvProp"; others are kept untrimmed.
   virtual void SetUserName(const AnsiString& value);
+  // Counts the changes of any dataset's user name, for lookups by name
+  // that keep their answers.
+  static Cardinal NameChanges();
   void SetName(const AnsiString& value) override;
 
   virtual WideString GetDisplayText(const AnsiString&) { return WideString(); }

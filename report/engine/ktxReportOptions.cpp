@@ -296,6 +296,8 @@ void TktxDataSetItem::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TktxDataSetItem*>(source)) {
     FDataSet = other->FDataSet;
     FDataSetName = other->FDataSetName;
+    if (auto* list = dynamic_cast<TktxReportDataSets*>(Collection()))
+      list->ForgetNames();
   }
 }
 
@@ -306,6 +308,8 @@ void TktxDataSetItem::SetDataSet(TktxDataSet* value) {
     value->FreeNotification(list->Report);
   FDataSet = value;
   FDataSetName = value ? value->UserName() : AnsiString();
+  if (list)
+    list->ForgetNames();
 }
 
 AnsiString TktxDataSetItem::DataSetName() const {
@@ -313,6 +317,8 @@ AnsiString TktxDataSetItem::DataSetName() const {
 }
 
 void TktxDataSetItem::SetDataSetName(const AnsiString& value) {
+  if (auto* list = dynamic_cast<TktxReportDataSets*>(Collection()))
+    list->ForgetNames();
   FDataSetName = value;
   if (value.empty()) {
     FDataSet = nullptr;
@@ -343,10 +349,28 @@ TktxDataSetItem* TktxReportDataSets::Find(TktxDataSet* dataSet) const {
 }
 
 TktxDataSetItem* TktxReportDataSets::FindByName(const AnsiString& name) const {
-  for (Integer i = 0; i < Count(); ++i)
+  if (FFoundNamesGeneration != TktxDataSet::NameChanges()) {
+    FFoundByName.clear();
+    FFoundNamesGeneration = TktxDataSet::NameChanges();
+  }
+  if (const auto found = FFoundByName.find(name); found != FFoundByName.end())
+    return found->second;
+  TktxDataSetItem* item = nullptr;
+  for (Integer i = 0; i < Count() && !item; ++i)
     if (Items(i)->DataSet() && AnsiSameText(Items(i)->DataSet()->UserName(), name))
-      return Items(i);
-  return nullptr;
+      item = Items(i);
+  FFoundByName.emplace(name, item);
+  return item;
+}
+
+void TktxReportDataSets::Notify(TCollectionItem* item, TCollectionNotification action) {
+  ForgetNames();
+  TCollection::Notify(item, action);
+}
+
+void TktxReportDataSets::Update(TCollectionItem* item) {
+  ForgetNames();
+  TCollection::Update(item);
 }
 
 void TktxReportDataSets::Initialize() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/Collections.h"
@@ -211,10 +212,22 @@ class TktxReportDataSets : public TCollection {
   TktxDataSetItem* Find(TktxDataSet* dataSet) const;
   // The first item whose dataset's user name matches, case ignored.
   TktxDataSetItem* FindByName(const AnsiString& name) const;
+  // Drops the answers FindByName keeps: an item's dataset changed.
+  void ForgetNames() const { FFoundByName.clear(); }
   void Initialize();
   void Finalize();
 
   TktxReport* Report = nullptr;
+
+ protected:
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+  void Update(TCollectionItem* item) override;
+
+ private:
+  // A report asks for its datasets by name for every row it prints: each
+  // name is looked up once, until an item or a dataset's name changes.
+  mutable std::unordered_map<AnsiString, TktxDataSetItem*> FFoundByName;
+  mutable Cardinal FFoundNamesGeneration = 0;
 };
 
 class TktxStyleItem : public TCollectionItem {

@@ -153,6 +153,35 @@ TEST(ReportObject, DatasetAndFieldOfAReference) {
   EXPECT_EQ(0, report.DataSets->Count()) << "a freed dataset leaves the list";
 }
 
+// The report keeps what it found by a name; each change below must show.
+TEST(ReportObject, DatasetsAreFoundByTheirCurrentNames) {
+  TktxReport report(nullptr);
+  auto* book = new TktxUserDataSet(&report);
+  book->SetUserName("Книга"_a);
+  auto* sales = new TktxUserDataSet(&report);
+  sales->SetUserName("Продажи"_a);
+  report.DataSets->Add(book);
+  EXPECT_EQ(book, report.GetDataset("книга"_a));
+  EXPECT_EQ(nullptr, report.GetDataset("Продажи"_a));
+
+  TktxDataSetItem* item = report.DataSets->Add(sales);
+  EXPECT_EQ(sales, report.GetDataset("Продажи"_a)) << "an added dataset";
+  book->SetUserName("Книга2"_a);
+  EXPECT_EQ(nullptr, report.GetDataset("Книга"_a)) << "a renamed dataset";
+  EXPECT_EQ(book, report.GetDataset("книга2"_a));
+  item->SetDataSet(book);
+  EXPECT_EQ(nullptr, report.GetDataset("Продажи"_a)) << "an item given another dataset";
+  delete item;
+  report.DataSets->Add(sales);
+  EXPECT_EQ(sales, report.GetDataset("ПРОДАЖИ"_a));
+  delete sales;
+  EXPECT_EQ(nullptr, report.GetDataset("Продажи"_a)) << "a freed dataset";
+  EXPECT_EQ(book, report.GetDataset("Книга2"_a));
+  report.DataSets->Clear();
+  EXPECT_EQ(nullptr, report.GetDataset("Книга2"_a)) << "a cleared list";
+  delete book;
+}
+
 TEST(ReportObject, ObjectsAreFoundByNameAfterRenamesMovesAndDeletions) {
   TktxReport report(nullptr);
   auto* first = new TktxReportPage(&report);
