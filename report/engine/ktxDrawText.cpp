@@ -357,8 +357,7 @@ Extended TktxDrawText::GetMaxLineWidth() {
           const WideString text =
               TextInFontCharset(FWrappedLines->Strings(i), layout, KeepDefaultCharset);
           const Integer n = Integer(text.size());
-          const TktxHTMLTags* records =
-              i < FFormats->GetLineCount() ? FFormats->GetLine(i) : nullptr;
+          TktxHTMLTags* records = i < FFormats->GetLineCount() ? FFormats->GetLine(i) : nullptr;
           Integer width = 0;
           if (FFormats->TagsEnabled && records && records->GetTagCount() > 0) {
             Integer start = 0;
@@ -636,8 +635,7 @@ void TktxDrawText::DrawOneLine(TCanvas* canvas, Integer index, TktxHAlign align,
   const Integer length = Integer(text.size());
   if (length == 0)
     return;
-  const TktxHTMLTags* records =
-      index < FFormats->GetLineCount() ? FFormats->GetLine(index) : nullptr;
+  TktxHTMLTags* records = index < FFormats->GetLineCount() ? FFormats->GetLine(index) : nullptr;
   auto record = [records](Integer i) -> TktxHTMLTag* {
     return records && i < records->GetTagCount() ? records->GetTag(i) : nullptr;
   };

@@ -100,8 +100,6 @@ void TktxHTMLTagsList::SetDefaults(TColor color, Integer size, TFontStyles style
 
 void TktxHTMLTagsList::ClearLines() {
   for (auto& line : FLines) {
-    for (auto& record : line->FRecords)
-      FSpareRecords.push_back(std::move(record));
     line->FRecords.clear();
     FSpareLines.push_back(std::move(line));
   }
@@ -116,15 +114,6 @@ std::unique_ptr<TktxHTMLTags> TktxHTMLTagsList::NewLine() {
   return line;
 }
 
-std::unique_ptr<TktxHTMLTag> TktxHTMLTagsList::NewRecord() {
-  if (FSpareRecords.empty())
-    return std::make_unique<TktxHTMLTag>();
-  std::unique_ptr<TktxHTMLTag> record = std::move(FSpareRecords.back());
-  FSpareRecords.pop_back();
-  *record = TktxHTMLTag();
-  return record;
-}
-
 void TktxHTMLTagsList::StartLine() {
   if (!FLines.empty())
     FLines.push_back(NewLine());
@@ -133,12 +122,12 @@ void TktxHTMLTagsList::StartLine() {
 TktxHTMLTag* TktxHTMLTagsList::PriorFormat() const {
   if (FLines.empty())
     return nullptr;
-  const auto& last = FLines.back()->FRecords;
+  auto& last = FLines.back()->FRecords;
   if (last.size() >= 2)
-    return last[last.size() - 2].get();
+    return &last[last.size() - 2];
   if (FLines.size() >= 2) {
-    const auto& before = FLines[FLines.size() - 2]->FRecords;
-    return before.empty() ? nullptr : before.back().get();
+    auto& before = FLines[FLines.size() - 2]->FRecords;
+    return before.empty() ? nullptr : &before.back();
   }
   return nullptr;
 }
@@ -146,27 +135,25 @@ TktxHTMLTag* TktxHTMLTagsList::PriorFormat() const {
 TktxHTMLTag* TktxHTMLTagsList::AppendFormat() {
   if (FLines.empty())
     FLines.push_back(NewLine());
-  std::unique_ptr<TktxHTMLTag> record = NewRecord();
-  record->SourcePos = NextSourcePos;
-  record->FontSize = CurrentSize;
-  record->FontStyle = CurrentStyle;
-  record->FontColor = CurrentColor;
-  record->Lowered = CurrentLowered;
-  record->NoWrap = CurrentNoWrap;
-  record->Reduced = CurrentSize != DefaultSize;
-  TktxHTMLTag* added = record.get();
-  FLines.back()->Add(std::move(record));
+  TktxHTMLTag& added = FLines.back()->FRecords.emplace_back();
+  added.SourcePos = NextSourcePos;
+  added.FontSize = CurrentSize;
+  added.FontStyle = CurrentStyle;
+  added.FontColor = CurrentColor;
+  added.Lowered = CurrentLowered;
+  added.NoWrap = CurrentNoWrap;
+  added.Reduced = CurrentSize != DefaultSize;
   if (!TagsEnabled) {
-    added->SameAsPrevious = true;
+    added.SameAsPrevious = true;
   } else if (const TktxHTMLTag* prior = PriorFormat()) {
-    added->SameAsPrevious = CurrentStyle == prior->FontStyle && CurrentColor == prior->FontColor &&
-                            CurrentSize == prior->FontSize && CurrentLowered == prior->Lowered &&
-                            CurrentNoWrap == prior->NoWrap;
+    added.SameAsPrevious = CurrentStyle == prior->FontStyle && CurrentColor == prior->FontColor &&
+                           CurrentSize == prior->FontSize && CurrentLowered == prior->Lowered &&
+                           CurrentNoWrap == prior->NoWrap;
   } else {
-    added->SameAsPrevious =
+    added.SameAsPrevious =
         CurrentStyle == DefaultStyle && CurrentColor == DefaultColor && CurrentSize == DefaultSize;
   }
-  return added;
+  return &added;
 }
 
 void TktxHTMLTagsList::BreakLine(Integer count, bool withHyphen) {
@@ -176,17 +163,15 @@ void TktxHTMLTagsList::BreakLine(Integer count, bool withHyphen) {
   if (Integer(kept.size()) <= count)
     return;
   std::unique_ptr<TktxHTMLTags> next = NewLine();
-  for (size_t i = size_t(count); i < kept.size(); ++i)
-    next->FRecords.push_back(std::move(kept[i]));
+  next->FRecords.assign(kept.begin() + count, kept.end());
   kept.resize(size_t(count));
-  const TktxHTMLTag* last = kept.empty() ? nullptr : kept.back().get();
-  if (last && withHyphen) {
-    std::unique_ptr<TktxHTMLTag> hyphen = NewRecord();
-    hyphen->CopyFrom(*last);
-    kept.push_back(std::move(hyphen));
-  } else if (last && next->FRecords.front()->SameAsPrevious) {
-    next->FRecords.front()->CopyFrom(*last);
-    next->FRecords.front()->NoWrap = false;
+  if (!kept.empty() && withHyphen) {
+    TktxHTMLTag hyphen;
+    hyphen.CopyFrom(kept.back());
+    kept.push_back(hyphen);
+  } else if (!kept.empty() && next->FRecords.front().SameAsPrevious) {
+    next->FRecords.front().CopyFrom(kept.back());
+    next->FRecords.front().NoWrap = false;
   }
   FLines.push_back(std::move(next));
 }

@@ -33,16 +33,18 @@ struct TktxHTMLTag {
 };
 
 // The records of one wrapped line.
+// A record's address holds until the line gets or loses records.
 class TktxHTMLTags {
  public:
-  TktxHTMLTag* GetTag(Integer index) const { return FRecords.at(size_t(index)).get(); }
+  TktxHTMLTag* GetTag(Integer index) { return &FRecords.at(size_t(index)); }
+  const TktxHTMLTag* GetTag(Integer index) const { return &FRecords.at(size_t(index)); }
   Integer GetTagCount() const { return Integer(FRecords.size()); }
-  void Add(std::unique_ptr<TktxHTMLTag> tag) { FRecords.push_back(std::move(tag)); }
+  void Add(const TktxHTMLTag& tag) { FRecords.push_back(tag); }
   void Clear() { FRecords.clear(); }
 
  private:
   friend class TktxHTMLTagsList;
-  std::vector<std::unique_ptr<TktxHTMLTag>> FRecords;
+  std::vector<TktxHTMLTag> FRecords;
 };
 
 // The tag parser's state and the records of all lines.
@@ -88,15 +90,13 @@ class TktxHTMLTagsList {
   // when the text there is no tag.
   size_t TakeTag(const WideString& text, size_t p);
   size_t TakeFontColor(const WideString& text, size_t p);
-  // A line or record taken from the spare ones of lines cleared before.
+  // A line taken from the spare ones of lines cleared before.
   std::unique_ptr<TktxHTMLTags> NewLine();
-  std::unique_ptr<TktxHTMLTag> NewRecord();
 
   std::vector<std::unique_ptr<TktxHTMLTags>> FLines;
-  // Every text laid out takes a record per character: the lines and
-  // records of the text before are kept for it instead of freed.
+  // Every text laid out takes a record per character: the lines of the
+  // text before are kept, with room for their records, instead of freed.
   std::vector<std::unique_ptr<TktxHTMLTags>> FSpareLines;
-  std::vector<std::unique_ptr<TktxHTMLTag>> FSpareRecords;
   std::vector<Integer> FExtents;
 };
 
