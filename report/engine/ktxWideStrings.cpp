@@ -156,21 +156,36 @@ void TktxWideStrings::Insert(Integer index, const WideString& s) {
 }
 
 WideString TktxWideStrings::GetTextStr() const {
-  WideString text;
+  size_t length = 0;
   for (const TEntry& e : FItems)
-    text += e.Text + u"\r\n";
+    length += e.Text.size() + 2;
+  WideString text;
+  text.reserve(length);
+  for (const TEntry& e : FItems) {
+    text += e.Text;
+    text += u"\r\n";
+  }
   return text;
 }
 
+// A text object's text is set anew for every row it prints: the new lines
+// go into the entries already there, whose strings keep their room.
 void TktxWideStrings::SetTextStr(const WideString& value) {
-  Clear();
   const size_t end = std::min(value.find(u'\0'), value.size());
+  size_t count = 0;
   size_t at = 0;
   while (at < end) {
     const size_t start = at;
     while (at < end && value[at] != u'\n' && value[at] != u'\r' && value[at] != u'\u2028')
       ++at;
-    Add(value.substr(start, at - start));
+    const std::u16string_view line(value.data() + start, at - start);
+    if (count < FItems.size()) {
+      FItems[count].Text.assign(line);
+      FItems[count].Obj = nullptr;
+    } else {
+      FItems.push_back(TEntry{WideString(line), nullptr});
+    }
+    ++count;
     if (at < end && value[at] == u'\r')
       ++at;
     if (at < end && value[at] == u'\n')
@@ -178,6 +193,7 @@ void TktxWideStrings::SetTextStr(const WideString& value) {
     if (at < end && value[at] == u'\u2028')
       ++at;
   }
+  FItems.resize(count);
 }
 
 void TktxWideStrings::LoadFromFile(const AnsiString& fileName) {
