@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Lists.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
@@ -31,11 +32,12 @@ TmvScript::~TmvScript() {
 // --- Names -----------------------------------------------------------------------------
 
 TmvCustomVariable* TmvScript::FindLocal(const AnsiString& name) const {
-  const AnsiString upper = AnsiUpperCase(name);
-  for (char c : upper)
-    if (!FNameCharacters[static_cast<unsigned char>(c)])
+  // Most texts asked for are expressions, with characters no name has:
+  // they are turned away before an upper-cased copy is made.
+  for (char c : name)
+    if (!FNameCharacters[static_cast<unsigned char>(AnsiUpperChar(c))])
       return nullptr;
-  auto [first, last] = FNames.equal_range(upper);
+  auto [first, last] = FNames.equal_range(AnsiUpperCase(name));
   return first == last ? nullptr : std::prev(last)->second;
 }
 
