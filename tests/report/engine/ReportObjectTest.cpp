@@ -166,14 +166,16 @@ TEST(ReportObject, DatasetsAreFoundByTheirCurrentNames) {
 
   TktxDataSetItem* item = report.DataSets->Add(sales);
   EXPECT_EQ(sales, report.GetDataset("Продажи"_a)) << "an added dataset";
+  EXPECT_EQ(book, report.GetDataset("книга"_a));
   book->SetUserName("Книга2"_a);
-  EXPECT_EQ(nullptr, report.GetDataset("Книга"_a)) << "a renamed dataset";
+  EXPECT_EQ(nullptr, report.GetDataset("книга"_a)) << "a renamed dataset";
   EXPECT_EQ(book, report.GetDataset("книга2"_a));
+  EXPECT_EQ(sales, report.GetDataset("Продажи"_a));
   item->SetDataSet(book);
   EXPECT_EQ(nullptr, report.GetDataset("Продажи"_a)) << "an item given another dataset";
   delete item;
   report.DataSets->Add(sales);
-  EXPECT_EQ(sales, report.GetDataset("ПРОДАЖИ"_a));
+  EXPECT_EQ(sales, report.GetDataset("Продажи"_a));
   delete sales;
   EXPECT_EQ(nullptr, report.GetDataset("Продажи"_a)) << "a freed dataset";
   EXPECT_EQ(book, report.GetDataset("Книга2"_a));
