@@ -11,7 +11,7 @@ namespace {
 // Every dataset alive in the process, in creation order.
 struct TGlobalDataSets {
   std::mutex Lock;
-  std::vector<TktxDataSet*> Items;
+  std::list<TktxDataSet*> Items;
 };
 
 TGlobalDataSets& GlobalDataSets() {
@@ -54,13 +54,13 @@ TGlobalDataSets& GlobalDataSets() {
 TktxDataSet::TktxDataSet(TComponent* owner) : TktxDialogComponent(owner) {
   TGlobalDataSets& list = GlobalDataSets();
   std::lock_guard lock(list.Lock);
-  list.Items.push_back(this);
+  FGlobalEntry = list.Items.insert(list.Items.end(), this);
 }
 
 TktxDataSet::~TktxDataSet() {
   TGlobalDataSets& list = GlobalDataSets();
   std::lock_guard lock(list.Lock);
-  std::erase(list.Items, this);
+  list.Items.erase(FGlobalEntry);
 }
 
 void TktxDataSet::SetUserName(const AnsiString& value) {
