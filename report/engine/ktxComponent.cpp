@@ -62,14 +62,13 @@ Integer ShiftStateToInt(TShiftState shift) {
 TktxComponent::TktxComponent(TComponent* owner)
     : TComponent(ComponentAs<TktxComponent>(owner)
                      ? static_cast<TktxComponent*>(owner)->OwnerReport()
-                     : owner),
-      FFont(std::make_unique<TFont>()) {
-  FFont->SetPixelsPerInch(96);
-  FFont->SetName("Arial");
-  FFont->SetSize(10);
-  FFont->SetColor(0);
-  FFont->SetCharset(1);
-  FFont->OnChange = [this](TObject*) { FontChanged(); };
+                     : owner) {
+  FFont.SetPixelsPerInch(96);
+  FFont.SetName("Arial");
+  FFont.SetSize(10);
+  FFont.SetColor(0);
+  FFont.SetCharset(1);
+  FFont.OnChange = [this](TObject*) { FontChanged(); };
   if (auto* parent = ComponentAs<TktxComponent>(owner))
     SetParent(parent);
 }
@@ -77,7 +76,7 @@ TktxComponent::TktxComponent(TComponent* owner)
 TktxComponent::~TktxComponent() {
   SetParent(nullptr);
   Clear();
-  FFont->OnChange = nullptr;
+  FFont.OnChange = nullptr;
 }
 
 bool TktxComponent::InheritsFromName(const char* className) const {
@@ -168,17 +167,15 @@ void TktxComponent::SetBounds(Extended left, Extended top, Extended width, Exten
 }
 
 Extended TktxComponent::AbsLeft() const {
-  const bool adds = FParent && !ComponentAs<TktxDialogPage>(FParent);
-  return FLeft + (adds ? FParent->AbsLeft() : 0);
+  return FLeft + (FParent && FParent->OffsetsChildren() ? FParent->AbsLeft() : 0);
 }
 
 Extended TktxComponent::AbsTop() const {
-  const bool adds = FParent && !ComponentAs<TktxDialogPage>(FParent);
-  return FTop + (adds ? FParent->AbsTop() : 0);
+  return FTop + (FParent && FParent->OffsetsChildren() ? FParent->AbsTop() : 0);
 }
 
 void TktxComponent::SetFont(TFont* value) {
-  FFont->Assign(value);
+  FFont.Assign(value);
   FParentFont = false;
 }
 
@@ -399,6 +396,10 @@ void TktxComponent::SetName(const AnsiString& value) {
 }
 
 void TktxComponent::LoadFromStream(TStream* stream) {
+  LoadFrom(stream, nullptr);
+}
+
+void TktxComponent::LoadFrom(TStream* stream, TktxXMLItem* item) {
   Clear();
   TktxXMLSerializer serializer(stream);
   TktxComponent* report = OwnerReport();
@@ -406,7 +407,7 @@ void TktxComponent::LoadFromStream(TStream* stream) {
   TktxXMLSerializer* saved = report ? report->CurrentSerializer : nullptr;
   if (report)
     report->CurrentSerializer = &serializer;
-  TryFinally([&] { serializer.ReadComponentTree(this, nullptr); },
+  TryFinally([&] { serializer.ReadComponentTree(this, item); },
              [&] {
                if (report) {
                  report->CurrentSerializer = saved;
@@ -417,20 +418,34 @@ void TktxComponent::LoadFromStream(TStream* stream) {
 
 void TktxComponent::SaveToStream(TStream* stream, bool saveChildren, bool saveDefaultValues,
                                  bool expandInherited) {
+  SaveTo(stream, nullptr, saveChildren, saveDefaultValues, expandInherited);
+}
+
+void TktxComponent::SaveTo(TStream* stream, TktxXMLItem* item, bool saveChildren,
+                           bool saveDefaultValues, bool expandInherited) {
   TktxXMLSerializer serializer(stream);
   serializer.Owner = OwnerReport();
   serializer.WriteDefaults = saveDefaultValues;
-  serializer.WriteComponentTree(this, saveChildren, expandInherited, nullptr);
+  serializer.WriteComponentTree(this, saveChildren, expandInherited, item);
 }
 
 void TktxComponent::Assign(TPersistent* source) {
   auto* component = dynamic_cast<TktxComponent*>(source);
   if (!component || component == this)
     return;
-  TMemoryStream stream;
-  component->SaveToStream(&stream, false, true, false);
-  stream.SetPosition(0);
-  LoadFromStream(&stream);
+  if (ComponentAs<TktxReport>(this) || ComponentAs<TktxReport>(component)) {
+    // A report saves and loads itself in its own way.
+    TMemoryStream stream;
+    component->SaveToStream(&stream, false, true, false);
+    stream.SetPosition(0);
+    LoadFromStream(&stream);
+    return;
+  }
+  // The element the stream would carry, handed over without writing and
+  // parsing its text.
+  TktxXMLItem item;
+  component->SaveTo(nullptr, &item, false, true, false);
+  LoadFrom(nullptr, &item);
 }
 
 void TktxComponent::CloneFrom(TktxComponent* source, bool expandInherited) {
@@ -452,9 +467,7 @@ AnsiString TktxComponent::Diff(TktxComponent* source) {
 
 AnsiString TktxComponent::DiffBaseAttrs(TktxComponent* source) {
   AnsiString text;
-  auto add = [&text](const char* name, const AnsiString& value) {
-    text += AnsiString(" ") + name + "=\"" + value + "\"";
-  };
+  auto add = [&text](const char* name, const AnsiString& value) { AddDiffAttr(text, name, value); };
   auto boolText = [](bool b) { return AnsiString(b ? "1" : "0"); };
   if (AttrDiffers(source->FLeft, FLeft))
     add("l", FloatText(FLeft));

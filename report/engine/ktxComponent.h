@@ -40,6 +40,7 @@ class TktxTextObject {
 };
 
 class TktxXMLSerializer;
+class TktxXMLItem;
 class TktxDataSet;
 class TktxPage;
 
@@ -58,7 +59,7 @@ class TktxComponent : public TComponent {
   // Replaces this object's properties and children by source's.
   void CloneFrom(TktxComponent* source, bool expandInherited);
 
-  TFont* Font() const { return FFont.get(); }
+  TFont* Font() const { return &FFont; }
   virtual void SetFont(TFont* value);
   bool ParentFont() const { return FParentFont; }
   virtual void SetParentFont(bool value);
@@ -87,6 +88,9 @@ class TktxComponent : public TComponent {
   void SetBounds(Extended left, Extended top, Extended width, Extended height);
   Extended AbsLeft() const;
   Extended AbsTop() const;
+  // Whether the children's page positions add this object's; a dialog
+  // page's controls sit in its window instead.
+  virtual bool OffsetsChildren() const { return true; }
   bool Visible() const { return FVisible; }
   virtual void SetVisible(bool value) { FVisible = value; }
   Integer GroupIndex() const { return FGroupIndex; }
@@ -161,6 +165,11 @@ class TktxComponent : public TComponent {
   bool InheritsFromName(const char* className) const;
 
  private:
+  // LoadFromStream and SaveToStream, or with item given, the element
+  // alone without its document.
+  void LoadFrom(TStream* stream, TktxXMLItem* item);
+  void SaveTo(TStream* stream, TktxXMLItem* item, bool saveChildren, bool saveDefaultValues,
+              bool expandInherited);
   using TNameIndex = std::unordered_map<AnsiString, std::vector<TktxComponent*>>;
   // Adds or takes out object's name in this object's index.
   void IndexName(TktxComponent* object, const AnsiString& name, bool add);
@@ -168,7 +177,9 @@ class TktxComponent : public TComponent {
   // ancestor and of each of its parents that has one.
   void IndexInAncestors(TktxComponent* ancestor, bool add);
 
-  std::unique_ptr<TFont> FFont;
+  // Held in place, as the other parts of report objects: pages are
+  // rebuilt from thousands of objects.
+  mutable TFont FFont;
   std::vector<TktxComponent*> FObjects;
   std::vector<TktxComponent*> FAllObjects;
   TktxComponent* FParent = nullptr;

@@ -12,7 +12,7 @@ namespace {
 // Every dataset alive in the process, in creation order.
 struct TGlobalDataSets {
   std::mutex Lock;
-  std::vector<TktxDataSet*> Items;
+  std::list<TktxDataSet*> Items;
 };
 
 TGlobalDataSets& GlobalDataSets() {
@@ -55,13 +55,13 @@ TGlobalDataSets& GlobalDataSets() {
 TktxDataSet::TktxDataSet(TComponent* owner) : TktxDialogComponent(owner) {
   TGlobalDataSets& list = GlobalDataSets();
   std::lock_guard lock(list.Lock);
-  list.Items.push_back(this);
+  FGlobalEntry = list.Items.insert(list.Items.end(), this);
 }
 
 TktxDataSet::~TktxDataSet() {
   TGlobalDataSets& list = GlobalDataSets();
   std::lock_guard lock(list.Lock);
-  std::erase(list.Items, this);
+  list.Items.erase(FGlobalEntry);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <memory>
 
 #include "platform/runtime/Classes.h"
@@ -83,6 +84,9 @@ class TktxDataSet : public TktxDialogComponent {
  private:
   AnsiString FUserName;
   bool FEof = false;
+  // The dataset's place in the process-wide list: a report's pages make
+  // and free thousands of datasets, each freed one leaves at once.
+  std::list<TktxDataSet*>::iterator FGlobalEntry;
 };
 
 class TktxUserDataSet : public TktxDataSet {

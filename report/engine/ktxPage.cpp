@@ -288,17 +288,18 @@ void TktxReportPage::AlignChildren() {
   SetWidth((PaperWidth - LeftMargin - RightMargin) * kt01cm);
   SetHeight((PaperHeight - TopMargin - BottomMargin) * kt01cm);
   TktxComponent::AlignChildren();
+  auto pageWide = [](TktxBand* band) {
+    return ComponentAs<TktxPageHeader>(band) || ComponentAs<TktxPageFooter>(band) ||
+           ComponentAs<TktxReportTitle>(band) || ComponentAs<TktxReportSummary>(band) ||
+           ComponentAs<TktxOverlay>(band) || ComponentAs<TktxNullBand>(band);
+  };
   for (TktxComponent* child : Objects()) {
-    auto* band = dynamic_cast<TktxBand*>(child);
+    auto* band = ComponentAs<TktxBand>(child);
     if (!band)
       continue;
-    const bool pageWide =
-        dynamic_cast<TktxPageHeader*>(band) || dynamic_cast<TktxPageFooter*>(band) ||
-        dynamic_cast<TktxReportTitle*>(band) || dynamic_cast<TktxReportSummary*>(band) ||
-        dynamic_cast<TktxOverlay*>(band) || dynamic_cast<TktxNullBand*>(band);
     if (band->Vertical)
       band->SetHeight(Height() - band->Top());
-    else if (FColumns > 1 && !pageWide)
+    else if (FColumns > 1 && !pageWide(band))
       band->SetWidth(ColumnWidth * kt01cm);
     else
       band->SetWidth(Width() - band->Left());

@@ -38,6 +38,7 @@ class TktxDialogPage : public TktxPage {
   // The window the page's controls live in.
   virtual TWinControl* Form() const;
   TktxDialogForm* Window() const { return FForm.get(); }
+  bool OffsetsChildren() const override { return false; }
 
   TFormBorderStyle BorderStyle = bsSizeable;
   TPosition Position = poScreenCenter;

@@ -75,13 +75,24 @@ void ShiftSubtree(TktxXMLItem* item, Integer delta) {
 // Dictionary
 
 const TktxDictionary::TEntry* TktxDictionary::Find(const AnsiString& alias) const {
+  if (const auto exact = FExact.find(alias); exact != FExact.end())
+    return &FSources[exact->second];
   const auto at = FIndex.find(AnsiUpperCase(alias));
   return at == FIndex.end() ? nullptr : &FSources[at->second];
 }
 
 void TktxDictionary::Add(const AnsiString& alias, const AnsiString& sourceName,
                          TktxComponent* obj) {
-  FIndex[AnsiUpperCase(alias)] = FSources.size();
+  const AnsiString key = AnsiUpperCase(alias);
+  const size_t index = FSources.size();
+  const bool replaces = !FIndex.insert_or_assign(key, index).second;
+  // An alias that differs from an earlier one only in case (a damaged
+  // file) takes the earlier one's place for every spelling.
+  if (replaces)
+    for (auto& [spelling, entry] : FExact)
+      if (AnsiUpperCase(spelling) == key)
+        entry = index;
+  FExact[alias] = index;
   FSources.push_back(TEntry{alias, sourceName, obj});
 }
 
@@ -114,6 +125,7 @@ AnsiString TktxDictionary::GetSourceName(const AnsiString& alias) const {
 
 void TktxDictionary::Clear() {
   FIndex.clear();
+  FExact.clear();
   FSources.clear();
 }
 
@@ -503,7 +515,7 @@ void TktxPreviewPages::RebuildObjects(TktxXMLItem* item, TktxComponent* parent,
       }
       // The picture of the run, which may differ from the one the template
       // stores; an object without either is cleared.
-      if (auto* picture = dynamic_cast<TktxPictureView*>(obj);
+      if (auto* picture = ComponentAs<TktxPictureView>(obj);
           picture && (FPictureCache.Holds(picture->ImageIndex) || !picture->Picture()->Graphic()))
         FPictureCache.GetPicture(picture);
     }

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "report/engine/ktxClass.h"
@@ -54,6 +55,10 @@ class TktxDictionary {
   const TEntry* Find(const AnsiString& alias) const;
   // By upper-cased alias.
   std::map<AnsiString, size_t> FIndex;
+  // By the alias as written, the entry FIndex gives for it: page elements
+  // name their source copies as the dictionary does, so most lookups need
+  // no upper-casing.
+  std::unordered_map<AnsiString, size_t> FExact;
   std::vector<TEntry> FSources;
 };
 

@@ -164,7 +164,11 @@ AnsiString DiffBool(bool value) {
 }
 
 void AddDiffAttr(AnsiString& text, const AnsiString& name, const AnsiString& value) {
-  text += " " + name + "=\"" + value + "\"";
+  text += ' ';
+  text += name;
+  text += "=\"";
+  text += value;
+  text += '"';
 }
 
 // ---------------------------------------------------------------------------
@@ -190,11 +194,7 @@ bool TktxFrameLine::IsWidthStored() const {
   return Width != FFrame->Width();
 }
 
-TktxFrame::TktxFrame()
-    : FLeftLine(std::make_unique<TktxFrameLine>(this)),
-      FTopLine(std::make_unique<TktxFrameLine>(this)),
-      FRightLine(std::make_unique<TktxFrameLine>(this)),
-      FBottomLine(std::make_unique<TktxFrameLine>(this)) {}
+TktxFrame::TktxFrame() = default;
 
 TktxFrame::~TktxFrame() = default;
 
@@ -227,21 +227,21 @@ void TktxFrame::Assign(TPersistent* source) {
   ShadowColor = frame->ShadowColor;
   ShadowWidth = frame->ShadowWidth;
   Typ = frame->Typ;
-  FLeftLine->Assign(frame->LeftLine());
-  FTopLine->Assign(frame->TopLine());
-  FRightLine->Assign(frame->RightLine());
-  FBottomLine->Assign(frame->BottomLine());
+  FLeftLine.Assign(frame->LeftLine());
+  FTopLine.Assign(frame->TopLine());
+  FRightLine.Assign(frame->RightLine());
+  FBottomLine.Assign(frame->BottomLine());
 }
 
 // ---------------------------------------------------------------------------
 // TktxHighlight, TktxFormat
 
-TktxHighlight::TktxHighlight() : FFont(std::make_unique<TFont>()) {
-  FFont->SetPixelsPerInch(96);
-  FFont->SetName("Arial");
-  FFont->SetSize(10);
-  FFont->SetColor(clRed);
-  FFont->SetCharset(1);
+TktxHighlight::TktxHighlight() {
+  FFont.SetPixelsPerInch(96);
+  FFont.SetName("Arial");
+  FFont.SetSize(10);
+  FFont.SetColor(clRed);
+  FFont.SetCharset(1);
 }
 
 TktxHighlight::~TktxHighlight() = default;
@@ -250,7 +250,7 @@ void TktxHighlight::Assign(TPersistent* source) {
   auto* highlight = dynamic_cast<TktxHighlight*>(source);
   if (!highlight)
     return TPersistent::Assign(source);
-  FFont->Assign(highlight->Font());
+  FFont.Assign(highlight->Font());
   Color = highlight->Color;
   Condition = highlight->Condition;
 }
@@ -268,8 +268,7 @@ void TktxFormat::Assign(TPersistent* source) {
 // ---------------------------------------------------------------------------
 // TktxView: data
 
-TktxView::TktxView(TComponent* owner)
-    : TktxReportComponent(owner), FFrame(std::make_unique<TktxFrame>()) {
+TktxView::TktxView(TComponent* owner) : TktxReportComponent(owner) {
   ObjectStyle.Include(osWriteAll);
 }
 
@@ -350,13 +349,13 @@ void TktxView::BeginDraw(TCanvas* canvas, Extended scaleX, Extended scaleY, Exte
   Y = RoundPixel(offsetY + scaleY * AbsTop());
   X1 = RoundPixel(offsetX + scaleX * (AbsLeft() + Width()));
   Y1 = RoundPixel(offsetY + scaleY * (AbsTop() + Height()));
-  if (FFrame->DropShadow) {
-    X1 -= RoundPixel(scaleX * FFrame->ShadowWidth);
-    Y1 -= RoundPixel(scaleY * FFrame->ShadowWidth);
+  if (FFrame.DropShadow) {
+    X1 -= RoundPixel(scaleX * FFrame.ShadowWidth);
+    Y1 -= RoundPixel(scaleY * FFrame.ShadowWidth);
   }
   DX = X1 - X;
   DY = Y1 - Y;
-  FFrameWidth = RoundPixel(scaleX * FFrame->Width());
+  FFrameWidth = RoundPixel(scaleX * FFrame.Width());
 }
 
 void TktxView::DrawBackground() {
@@ -370,7 +369,7 @@ void TktxView::DrawBackground() {
   if (BrushStyle != bsSolid && BrushStyle != bsClear) {
     TBrush saved;
     saved.Assign(brush);
-    brush->SetColor(ColorToRGB(FFrame->Color()));
+    brush->SetColor(ColorToRGB(FFrame.Color()));
     brush->SetStyle(BrushStyle);
     FCanvas->Rectangle(X, Y, X1 + 1, Y1 + 1);
     brush->Assign(&saved);
@@ -405,7 +404,7 @@ void TktxView::SetFrameSidePen(TktxFrameLine* line) {
 }
 
 void TktxView::DrawFrame() {
-  TktxFrame* frame = FFrame.get();
+  TktxFrame* frame = &FFrame;
   TPen* pen = FCanvas->Pen();
   if (frame->DropShadow) {
     pen->SetStyle(psSolid);
@@ -568,7 +567,7 @@ void TktxView::DrawDottedSide(Integer x1, Integer y1, Integer x2, Integer y2, Tk
 // TktxView: difference text
 
 AnsiString TktxView::DiffFrame(TktxFrame* source) {
-  TktxFrame* frame = FFrame.get();
+  TktxFrame* frame = &FFrame;
   AnsiString text;
   const bool color = frame->Color() != source->Color();
   const bool style = frame->Style() != source->Style();
@@ -596,14 +595,13 @@ AnsiString TktxView::DiffFrame(TktxFrame* source) {
                {"Frame.RightLine", frame->RightLine(), source->RightLine()},
                {"Frame.BottomLine", frame->BottomLine(), source->BottomLine()}};
   for (const auto& [name, line, sourceLine] : lines) {
-    const AnsiString prefix = name;
     if (color ? line->Color != frame->Color() : line->Color != sourceLine->Color)
-      AddDiffAttr(text, prefix + ".Color", IntToStr(line->Color));
+      AddDiffAttr(text, AnsiString(name) + ".Color", IntToStr(line->Color));
     if (style ? line->Style != frame->Style() : line->Style != sourceLine->Style)
-      AddDiffAttr(text, prefix + ".Style", IntToStr(Integer(line->Style)));
+      AddDiffAttr(text, AnsiString(name) + ".Style", IntToStr(Integer(line->Style)));
     // Against its own frame the width is compared exactly.
     if (width ? line->Width != frame->Width() : AttrDiffers(line->Width, sourceLine->Width))
-      AddDiffAttr(text, prefix + ".Width", FloatToStr(line->Width));
+      AddDiffAttr(text, AnsiString(name) + ".Width", FloatToStr(line->Width));
   }
   return text;
 }

@@ -111,20 +111,22 @@ class TktxFrame : public TPersistent {
   Extended ShadowWidth = 4;
   TktxFrameTypes Typ;
 
-  TktxFrameLine* LeftLine() const { return FLeftLine.get(); }
-  TktxFrameLine* TopLine() const { return FTopLine.get(); }
-  TktxFrameLine* RightLine() const { return FRightLine.get(); }
-  TktxFrameLine* BottomLine() const { return FBottomLine.get(); }
-  void SetLeftLine(TktxFrameLine* value) { FLeftLine->Assign(value); }
-  void SetTopLine(TktxFrameLine* value) { FTopLine->Assign(value); }
-  void SetRightLine(TktxFrameLine* value) { FRightLine->Assign(value); }
-  void SetBottomLine(TktxFrameLine* value) { FBottomLine->Assign(value); }
+  TktxFrameLine* LeftLine() const { return &FLeftLine; }
+  TktxFrameLine* TopLine() const { return &FTopLine; }
+  TktxFrameLine* RightLine() const { return &FRightLine; }
+  TktxFrameLine* BottomLine() const { return &FBottomLine; }
+  void SetLeftLine(TktxFrameLine* value) { FLeftLine.Assign(value); }
+  void SetTopLine(TktxFrameLine* value) { FTopLine.Assign(value); }
+  void SetRightLine(TktxFrameLine* value) { FRightLine.Assign(value); }
+  void SetBottomLine(TktxFrameLine* value) { FBottomLine.Assign(value); }
 
  private:
   TColor FColor = clBlack;
   TktxFrameStyle FStyle = fsSolid;
   Extended FWidth = 1;
-  std::unique_ptr<TktxFrameLine> FLeftLine, FTopLine, FRightLine, FBottomLine;
+  // Held in place, as the other parts of report objects: pages are
+  // rebuilt from thousands of objects.
+  mutable TktxFrameLine FLeftLine{this}, FTopLine{this}, FRightLine{this}, FBottomLine{this};
 };
 
 // A conditional colour and font of a text object.
@@ -139,11 +141,11 @@ class TktxHighlight : public TPersistent {
   bool Active = false;
   TColor Color = clNone;
   AnsiString Condition;
-  TFont* Font() const { return FFont.get(); }
-  void SetFont(TFont* value) { FFont->Assign(value); }
+  TFont* Font() const { return &FFont; }
+  void SetFont(TFont* value) { FFont.Assign(value); }
 
  private:
-  std::unique_ptr<TFont> FFont;
+  mutable TFont FFont;
 };
 
 // The display format of a text object's value.
@@ -178,8 +180,8 @@ class TktxView : public TktxReportComponent {
   AnsiString TagStr;
   AnsiString URL;
 
-  TktxFrame* Frame() const { return FFrame.get(); }
-  void SetFrame(TktxFrame* value) { FFrame->Assign(value); }
+  TktxFrame* Frame() const { return &FFrame; }
+  void SetFrame(TktxFrame* value) { FFrame.Assign(value); }
   TktxDataSet* DataSet() const { return FDataSetLink.DataSet(); }
   void SetDataSet(TktxDataSet* value) { FDataSetLink.SetDataSet(value); }
   AnsiString DataSetName() const { return FDataSetLink.Name(); }
@@ -223,7 +225,7 @@ class TktxView : public TktxReportComponent {
                       Integer w);
   AnsiString DiffFrame(TktxFrame* source);
 
-  std::unique_ptr<TktxFrame> FFrame;
+  mutable TktxFrame FFrame;
   TktxDataSetLink FDataSetLink{this};
   AnsiString FSavedTagStr, FSavedURL;
 };

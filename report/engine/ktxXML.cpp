@@ -1,6 +1,7 @@
 #include "report/engine/ktxXML.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
@@ -22,19 +23,43 @@ AnsiString EscapeXMLText(const AnsiString& s) {
     return s;
   AnsiString result;
   result.reserve(s.size() + 32);
+  // The runs between escaped characters are copied whole.
+  size_t run = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
+    if (!NeedsEscape(c))
+      continue;
+    result.append(s, run, i - run);
     if (c == '&' && s.compare(i + 1, 5, "quot;") == 0) {
       result += "&#34;";
       i += 5;
-    } else if (NeedsEscape(c)) {
-      result += "&#" + IntToStr(Byte(c)) + ";";
     } else {
-      result += c;
+      result += "&#";
+      result += IntToStr(Byte(c));
+      result += ';';
     }
+    run = i + 1;
   }
+  result.append(s, run, AnsiString::npos);
   return result;
 }
+
+namespace {
+
+// The character of a numeric entity's digits ("13" of "&#13;"); StrToInt
+// reads whatever is not one to three decimal digits.
+char NumericEntity(std::string_view digits) {
+  if (!digits.empty() && digits.size() <= 3 &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    Integer value = 0;
+    for (const char c : digits)
+      value = value * 10 + (c - '0');
+    return char(Byte(value));
+  }
+  return char(Byte(StrToInt(AnsiString(digits))));
+}
+
+}  // namespace
 
 AnsiString UnescapeXMLText(const AnsiString& s) {
   if (s.find('&') == AnsiString::npos)
@@ -45,13 +70,16 @@ AnsiString UnescapeXMLText(const AnsiString& s) {
   result.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '&') {
-      result += s[i];
+      // The run up to the next entity is copied whole.
+      const size_t next = std::min(s.find('&', i), s.size());
+      result.append(s, i, next - i);
+      i = next - 1;
       continue;
     }
     if (i + 2 < s.size() && s[i + 1] == '#') {
       const size_t end = s.find(';', i + 2);
       if (end != AnsiString::npos) {
-        result += char(Byte(StrToInt(s.substr(i + 2, end - i - 2))));
+        result += NumericEntity(std::string_view(s).substr(i + 2, end - i - 2));
         i = end;
         continue;
       }

@@ -465,6 +465,12 @@ struct TktxXMLSerializer::TReadState {
   // "Font.Name" and "Font.Size" one after the other walk to the font once.
   AnsiString Path;
   TPersistent* Holder = nullptr;
+  // While a base is read, its text for the object is kept aside here
+  // rather than set; TextSet tells that the object's own attributes set
+  // one (which makes the base's moot).
+  bool DeferText = false;
+  const WideString* DeferredText = nullptr;
+  bool TextSet = false;
 };
 
 PPropInfo TktxXMLSerializer::PropInfoOf(const TObject* obj, std::string_view name) {
@@ -490,20 +496,30 @@ TClass TktxXMLSerializer::ClassNamed(const AnsiString& name) {
   return it->second;
 }
 
-TPersistent* TktxXMLSerializer::HolderOf(TPersistent* obj, std::string_view path,
-                                         TReadState& state) {
+TPersistent* TktxXMLSerializer::HolderOf(TPersistent* obj, std::string_view path, TReadState& state,
+                                         std::vector<THolderHop>* hops) {
   if (state.Holder && path == state.Path)
     return state.Holder;
   // Walk the dotted segments to the object that holds the last one.
   state.Holder = nullptr;
   std::string_view rest = path;
-  for (bool more = true; more;) {
+  size_t hop = 0;
+  for (bool more = true; more; ++hop) {
     const size_t dot = rest.find('.');
     more = dot != std::string_view::npos;
-    PPropInfo segment = PropInfoOf(obj, rest.substr(0, dot));
+    PPropInfo segment = nullptr;
+    if (hops && hop < hops->size() && (*hops)[hop].Class == obj->ClassType()) {
+      segment = (*hops)[hop].Prop;
+    } else {
+      segment = PropInfoOf(obj, rest.substr(0, dot));
+      if (hops) {
+        hops->resize(hop + 1);
+        (*hops)[hop] = THolderHop{obj->ClassType(), segment};
+      }
+    }
     if (!segment || RootType(segment->PropType)->Kind != tkClass)
       return nullptr;
-    obj = dynamic_cast<TPersistent*>(GetObjectProp(obj, segment));
+    obj = ComponentAs<TPersistent>(GetObjectProp(obj, segment));
     if (!obj)
       return nullptr;
     if (more)
@@ -543,11 +559,11 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
           return component->SetHeight(AttributeFloat(value));
         case 'u':
           if (TktxTextObject* memo = component->TextObject())
-            memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
+            SetText(memo, Utf8Decode(UnescapeXMLText(value)), state);
           return;
         case 'x':
           if (TktxTextObject* memo = component->TextObject())
-            memo->SetMemoText(AnsiToWide(UnescapeXMLText(value)));
+            SetText(memo, AnsiToWide(UnescapeXMLText(value)), state);
           return;
         default:
           break;
@@ -556,7 +572,7 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
   }
   if (SameAsciiName(last, "Text")) {
     if (TktxTextObject* memo = TextObjectOf(obj))
-      return memo->SetMemoText(Utf8Decode(UnescapeXMLText(value)));
+      return SetText(memo, Utf8Decode(UnescapeXMLText(value)), state);
     if (auto* strings = dynamic_cast<TStrings*>(obj))
       return strings->SetText(ReadString(value));
     if (auto* wide = dynamic_cast<TWideStrings*>(obj))
@@ -604,6 +620,16 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
     default:
       break;
   }
+}
+
+void TktxXMLSerializer::SetText(TktxTextObject* memo, const WideString& text, TReadState& state) {
+  memo->SetMemoText(text);
+  if (state.Holder)
+    return;
+  if (state.DeferText)
+    state.DeferredText = nullptr;  // a base's text set in place supersedes
+  else
+    state.TextSet = true;
 }
 
 void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* obj) {
@@ -779,6 +805,8 @@ enum class TktxStepAction {
 
 struct TktxXMLSerializer::TAttributeStep {
   AnsiString Name, Value;
+  // The segments of a dotted name, each looked up for its object's class.
+  std::vector<THolderHop> Hops;
   const std::type_info* HolderType = nullptr;
   TktxStepAction Action = TktxStepAction::Generic;
   PPropInfo Prop = nullptr;
@@ -937,7 +965,7 @@ void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadS
   const size_t lastDot = name.rfind('.');
   TPersistent* holder = obj;
   if (lastDot != std::string_view::npos) {
-    holder = HolderOf(obj, name.substr(0, lastDot), state);
+    holder = HolderOf(obj, name.substr(0, lastDot), state, &step.Hops);
     if (!holder)
       return;
   } else {
@@ -964,6 +992,10 @@ void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadS
     case TktxStepAction::Height:
       return state.Component->SetHeight(step.Float);
     case TktxStepAction::MemoText:
+      if (state.DeferText && holder == obj) {
+        state.DeferredText = &step.Wide;
+        return;
+      }
       return TextObjectOf(holder)->SetMemoText(step.Wide);
     case TktxStepAction::Ordinal:
       return SetOrdProp(holder, step.Prop, step.Ordinal);
@@ -987,7 +1019,10 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromBase(TComponent* owner, const 
     TFlagSetter loading(obj->IsLoading);
     TryFinally(
         [&] {
+          // The base's text is set last, and only where the object's own
+          // attributes set none: most objects of a page have their own.
           TReadState state;
+          state.DeferText = true;
           for (TAttributeStep& step : parsed.Steps) {
             try {
               ApplyStep(obj.get(), step, state);
@@ -995,7 +1030,10 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromBase(TComponent* owner, const 
               Errors.Add(e.Message());
             }
           }
+          state.DeferText = false;
           PropertiesFromText(own, obj.get(), state);
+          if (state.DeferredText && !state.TextSet)
+            TextObjectOf(obj.get())->SetMemoText(*state.DeferredText);
         },
         [&] { FFixups.clear(); });
   }

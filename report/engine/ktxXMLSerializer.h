@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -87,10 +86,18 @@ class TktxXMLSerializer : public TObject {
   struct TReadState;
   void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value,
                       TReadState& state);
+  // Sets the text of a text object, noting when it is the read object's.
+  void SetText(TktxTextObject* memo, const WideString& text, TReadState& state);
   void PropertiesFromText(const AnsiString& text, TPersistent* obj, TReadState& state);
   // The object a dotted path leads to from obj; nullptr where it leads to
-  // none.
-  TPersistent* HolderOf(TPersistent* obj, std::string_view path, TReadState& state);
+  // none. hops keeps the segments' properties for the next walk of the
+  // path through objects of the same classes.
+  struct THolderHop {
+    TClass Class = nullptr;
+    PPropInfo Prop = nullptr;
+  };
+  TPersistent* HolderOf(TPersistent* obj, std::string_view path, TReadState& state,
+                        std::vector<THolderHop>* hops = nullptr);
   // One attribute of a base text, and the base texts read so far.
   struct TAttributeStep;
   struct TParsedBase;
@@ -115,7 +122,12 @@ class TktxXMLSerializer : public TObject {
   std::vector<TktxFixupItem> FFixups;
   std::unordered_map<AnsiString, TktxComponent*> FIndex;
   std::unordered_map<TClass, TPropList> FPropLists;
-  using TPropInfoIndex = std::map<AnsiString, PPropInfo, std::less<>>;
+  // Looked up by the attribute's name as it stands in the text.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  using TPropInfoIndex = std::unordered_map<AnsiString, PPropInfo, TNameHash, std::equal_to<>>;
   std::unordered_map<const AnsiString*, std::unique_ptr<TParsedBase>> FParsedBases;
   TClass FLastClass = nullptr;
   TPropInfoIndex* FLastPropInfos = nullptr;

@@ -199,6 +199,10 @@ TEST(PreviewPages, UniqueAliases) {
   EXPECT_EQ("b1", dictionary.CreateUniqueName("b"));
   EXPECT_EQ("Page0.Memo7", dictionary.GetSourceName("M7"));
   EXPECT_EQ("", dictionary.GetSourceName("x1"));
+  // A damaged file's second spelling of an alias takes its place.
+  dictionary.Add("M7", "Page1.Memo7", nullptr);
+  EXPECT_EQ("Page1.Memo7", dictionary.GetSourceName("m7"));
+  EXPECT_EQ("Page1.Memo7", dictionary.GetSourceName("M7"));
 }
 
 TEST(PreviewPages, AnchorsAndOutline) {

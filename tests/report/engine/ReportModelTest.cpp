@@ -360,6 +360,7 @@ TEST(ReportModel, ObjectsFromABaseAreTheObjectsOfTheJoinedText) {
       {"TTestView Caption=\"open", " Count=\"3\""},
       {"TTestView Count=\"4\" junk", " Caption=\"x=y\""},
       {"TTestMemo", " u=\"x\" w=\"4\""},
+      {"TTestMemo Text=\"Основа\" Count=\"2\"", " Count=\"3\""},
       {"  TTestView Count=\"1\"  ", " Shadow=\"1\""},
       {"", " TTestView Count=\"6\""},
   };
