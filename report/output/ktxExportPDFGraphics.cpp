@@ -381,9 +381,7 @@ void TktxPDFExport::WriteCheckBox(TktxCheckBoxView* box) {
 void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, bool withState, const AnsiString& x1,
                                    const AnsiString& y1, const AnsiString& x2,
                                    const AnsiString& y2) {
-  // The lines of the side go to the content in one piece.
-  AnsiString& side = FSideText;
-  side.clear();
+  AnsiString& side = FContent;
   if (withState) {
     if (line->Width != FLastSideWidth || FLastSideWidthText.empty()) {
       FLastSideWidth = line->Width;
@@ -404,14 +402,13 @@ void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, bool withState, const An
   side += ' ';
   side += y2;
   side += " l\r\nS\r\n";
-  FContent->WriteBuffer(side.data(), LongInt(side.size()));
 }
 
 void TktxPDFExport::WriteFrameLines(TktxView* view) {
   TktxFrame* frame = view->Frame();
   if (frame->Typ.Empty() || frame->Color() == clNone)
     return;
-  ContentLine(PdfColorText(frame->Color()) + " RG");
+  ContentLine({PdfColorText(frame->Color()), " RG"});
   // A side drawn with the colour, dash and width of the side before it
   // leaves them as they are.
   TktxFrameLine* before = nullptr;
