@@ -353,6 +353,8 @@ void TktxPDFExport::StartPage(TktxReportPage* page, Integer) {
   FMarginLeft = page->LeftMargin * 0.05L;
   FMarginTop = page->TopMargin * 0.05L;
   FContent.clear();
+  FPageFont.clear();
+  FPageFillColor.clear();
   if (page->Color() != clNone)
     WritePageColorRectangle(page, page->Color());
 }

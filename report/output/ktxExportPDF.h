@@ -196,9 +196,15 @@ class TktxPDFExport : public TktxCustomExportFilter {
 
   // Text content.
   void WriteTextObject(TktxCustomMemoView* memo);
-  // Layout, background, frame, rotation, underlines and lines; under the
-  // export's lock.
+  // Layout, clip, background, frame, rotation, underlines and lines; under
+  // the export's lock.
   void WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout);
+  // Saves the graphics state and clips to the object's frame; draws the
+  // shadow. True when the shadow took the fill colour.
+  bool WriteTextClip(TktxCustomMemoView* memo);
+  // Sets the font ("/F<n> <size>") and the fill colour at the page's level
+  // where they differ from what it holds.
+  void SelectTextState(const AnsiString& font, const AnsiString& color);
 
   // Fonts.
   void ReserveFontNumbers();
@@ -253,6 +259,10 @@ class TktxPDFExport : public TktxCustomExportFilter {
   AnsiString FLastColorText = "0 0 0";
   // The position texts of the object being exported.
   TktxPDFObjectRect FRect;
+  // The font and the fill colour the page's level holds, outside every
+  // object's saved state; empty when not known.
+  AnsiString FPageFont;
+  AnsiString FPageFillColor;
   // The last frame side's width and its text.
   Extended FLastSideWidth = 0;
   AnsiString FLastSideWidthText;

@@ -36,33 +36,6 @@ void AppendGlyphsOperator(AnsiString& content, const std::vector<Word>& glyphs) 
 }  // namespace
 
 void TktxPDFExport::WriteTextObject(TktxCustomMemoView* memo) {
-  TktxFrame* frame = memo->Frame();
-  const Extended fw = frame->Width(), sw = frame->ShadowWidth;
-  const Extended left = memo->AbsLeft(), top = memo->AbsTop();
-  const Extended width = memo->Width(), height = memo->Height();
-  const Extended w1 = width - sw, h1 = height - sw;
-
-  ContentLine("q");
-  ContentNumbers({PdfX(left - fw), PdfY(top + height + fw), (2 * fw + width) * 0.75L,
-                  (2 * fw + height) * 0.75L},
-                 "re");
-  ContentLine("W");
-  ContentLine("n");
-
-  if (frame->DropShadow) {
-    FRect.W = PdfNumber(w1 * 0.75L);
-    FRect.H = PdfNumber(h1 * 0.75L);
-    FRect.Right = PdfNumber(PdfX(left + w1));
-    FRect.Bottom = PdfNumber(PdfY(top + h1));
-    const AnsiString shadow = PdfColorText(frame->ShadowColor);
-    ContentLine({shadow, " rg"});
-    ContentLine({shadow, " RG"});
-    ContentNumbers({PdfX(left + w1), PdfY(top + h1 + sw), sw * 0.75L, h1 * 0.75L}, "re");
-    ContentLine("B");
-    ContentNumbers({PdfX(left + sw), PdfY(top + h1 + sw), w1 * 0.75L, sw * 0.75L}, "re");
-    ContentLine("B");
-  }
-
   // The layout lock first, the export's own second; both are given back in
   // that order whatever happens.
   TktxDrawText* layout = SharedDrawText();
@@ -75,6 +48,46 @@ void TktxPDFExport::WriteTextObject(TktxCustomMemoView* memo) {
                lock.Leave();
              });
   ContentLine("Q");
+}
+
+bool TktxPDFExport::WriteTextClip(TktxCustomMemoView* memo) {
+  TktxFrame* frame = memo->Frame();
+  const Extended fw = frame->Width(), sw = frame->ShadowWidth;
+  const Extended left = memo->AbsLeft(), top = memo->AbsTop();
+  const Extended width = memo->Width(), height = memo->Height();
+  const Extended w1 = width - sw, h1 = height - sw;
+
+  ContentLine("q");
+  ContentNumbers({PdfX(left - fw), PdfY(top + height + fw), (2 * fw + width) * 0.75L,
+                  (2 * fw + height) * 0.75L},
+                 "re");
+  ContentLine("W");
+  ContentLine("n");
+  if (!frame->DropShadow)
+    return false;
+  FRect.W = PdfNumber(w1 * 0.75L);
+  FRect.H = PdfNumber(h1 * 0.75L);
+  FRect.Right = PdfNumber(PdfX(left + w1));
+  FRect.Bottom = PdfNumber(PdfY(top + h1));
+  const AnsiString shadow = PdfColorText(frame->ShadowColor);
+  ContentLine({shadow, " rg"});
+  ContentLine({shadow, " RG"});
+  ContentNumbers({PdfX(left + w1), PdfY(top + h1 + sw), sw * 0.75L, h1 * 0.75L}, "re");
+  ContentLine("B");
+  ContentNumbers({PdfX(left + sw), PdfY(top + h1 + sw), w1 * 0.75L, sw * 0.75L}, "re");
+  ContentLine("B");
+  return true;
+}
+
+void TktxPDFExport::SelectTextState(const AnsiString& font, const AnsiString& color) {
+  if (font != FPageFont) {
+    ContentLine({font, " Tf"});
+    FPageFont = font;
+  }
+  if (color != FPageFillColor) {
+    ContentLine({color, " rg"});
+    FPageFillColor = color;
+  }
 }
 
 void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout) {
@@ -129,8 +142,22 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       lines.push_back(wrapped->Strings(i));
   }
   const Extended lh = layout->GetLineStep();
+  const Integer count = Integer(lines.size());
+
+  // The font and the text colour are set outside the object's saved state,
+  // where they hold for the objects after it until they change.
+  TktxPDFFont* pdfFont = nullptr;
+  const Integer size = font->Size();
+  const TColor fontColor = font->Color() == clNone ? 0 : font->Color();
+  const AnsiString textColor = PdfColorText(fontColor);
+  if (count > 0) {
+    pdfFont = FPageFonts[size_t(GetPageFontIndex(font))];
+    SelectTextState(pdfFont->ResourceName + " " + IntToStr(size), textColor);
+  }
+  bool filled = WriteTextClip(memo);
 
   if (memo->Color != clNone) {
+    filled = true;
     ContentLine({PdfColorText(memo->Color), " rg"});
     ContentLine({FRect.Left, " ", FRect.Bottom, " ", FRect.W, " ", FRect.H, " re"});
     ContentLine("f");
@@ -166,20 +193,14 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     }
   }
 
-  const Integer count = Integer(lines.size());
   if (count == 0)
     return;
-
-  const Integer k = GetPageFontIndex(font);
-  TktxPDFFont* pdfFont = FPageFonts[size_t(k)];
-  const Integer size = font->Size();
-  ContentLine({pdfFont->ResourceName, " ", IntToStr(size), " Tf"});
+  // The shadow or the background took the fill colour.
+  if (filled)
+    ContentLine({textColor, " rg"});
   const bool simulated = IsStyleSimulatedFont(font);
   const bool boldSimulated = font->Style().Contains(fsBold) && simulated;
   const bool italicSimulated = font->Style().Contains(fsItalic) && simulated;
-  const TColor fontColor = font->Color() == clNone ? 0 : font->Color();
-  const AnsiString textColor = PdfColorText(fontColor);
-  ContentLine({textColor, " rg"});
   const Extended cs = memo->CharSpacing * 0.75L;
   if (cs != 0)
     ContentNumbers({cs}, "Tc");
