@@ -58,16 +58,20 @@ AnsiString Digits10(Int64 offset) {
 
 }  // namespace
 
-AnsiString PdfNumber(Extended value) {
+void AppendPdfNumber(AnsiString& text, Extended value) {
   // FloatToFixedStr's text worked out on the bits of the value, as that
   // function works it out from its binary mantissa: the 64-bit significand
   // times 100, rounded half away from zero at the binary point. Values it
   // leaves to the runtime's formatting (large ones, and those so near a half
   // that rounding to 18 digits first could tip them) go to it.
-  if (value == 0)
-    return "0.00";
-  if (!(std::fabs(value) < 1e9L))
-    return FloatToFixedStr(2, '.', value);
+  if (value == 0) {
+    text += "0.00";
+    return;
+  }
+  if (!(std::fabs(value) < 1e9L)) {
+    text += FloatToFixedStr(2, '.', value);
+    return;
+  }
   static_assert(sizeof(Extended) >= 10 && std::numeric_limits<Extended>::digits == 64);
   uint64_t significand = 0;
   uint16_t signAndExponent = 0;
@@ -75,14 +79,18 @@ AnsiString PdfNumber(Extended value) {
   std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + 8, 2);
   // value = significand * 2^-shift
   const int shift = 16446 - (signAndExponent & 0x7FFF);
-  if ((signAndExponent & 0x7FFF) == 0 || (significand >> 63) == 0 || shift >= 127)
-    return FloatToFixedStr(2, '.', value);
+  if ((signAndExponent & 0x7FFF) == 0 || (significand >> 63) == 0 || shift >= 127) {
+    text += FloatToFixedStr(2, '.', value);
+    return;
+  }
   const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * 100;
   const unsigned __int128 unit = static_cast<unsigned __int128>(1) << shift;
   const unsigned __int128 rest = scaled & (unit - 1), half = unit >> 1;
   const unsigned __int128 distance = rest > half ? rest - half : half - rest;
-  if (distance != 0 && distance <= (unit >> 13))
-    return FloatToFixedStr(2, '.', value);
+  if (distance != 0 && distance <= (unit >> 13)) {
+    text += FloatToFixedStr(2, '.', value);
+    return;
+  }
   uint64_t units = static_cast<uint64_t>(scaled >> shift) + (rest >= half ? 1 : 0);
   const bool negative = units != 0 && (signAndExponent & 0x8000) != 0;
   char buffer[32];
@@ -99,7 +107,13 @@ AnsiString PdfNumber(Extended value) {
   } while (units != 0);
   if (negative)
     *--at = '-';
-  return AnsiString(at, end);
+  text.append(at, end);
+}
+
+AnsiString PdfNumber(Extended value) {
+  AnsiString text;
+  AppendPdfNumber(text, value);
+  return text;
 }
 
 AnsiString EscapePdfString(const AnsiString& bytes) {
@@ -212,9 +226,23 @@ void TktxPDFExport::WriteText(const AnsiString& text) {
     FOutput->WriteBuffer(text.data(), LongInt(text.size()));
 }
 
-void TktxPDFExport::ContentLine(const AnsiString& text) {
-  FContent->WriteBuffer(text.data(), LongInt(text.size()));
-  FContent->WriteBuffer("\r\n", 2);
+void TktxPDFExport::ContentLine(std::string_view text) {
+  FContent += text;
+  FContent += "\r\n";
+}
+
+void TktxPDFExport::ContentLine(std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts)
+    FContent += part;
+  FContent += "\r\n";
+}
+
+void TktxPDFExport::ContentNumbers(std::initializer_list<Extended> numbers, std::string_view op) {
+  for (const Extended number : numbers) {
+    AppendPdfNumber(FContent, number);
+    FContent += ' ';
+  }
+  ContentLine(op);
 }
 
 AnsiString TktxPDFExport::ObjectHeaderText(Integer n) {
@@ -255,7 +283,8 @@ void TktxPDFExport::ClearDocument() {
   FLastRaster = QImage();
   FLastJpeg = {};
   FBlankRasters.clear();
-  FContent.reset();
+  // Its room is kept for the next document only while one is written.
+  AnsiString().swap(FContent);
   FPageList.reset();
   FOutline = nullptr;
   FLastColor = 0;
@@ -323,7 +352,9 @@ void TktxPDFExport::StartPage(TktxReportPage* page, Integer) {
   // them by the export driving, this is only a small extra offset.
   FMarginLeft = page->LeftMargin * 0.05L;
   FMarginTop = page->TopMargin * 0.05L;
-  FContent = std::make_unique<TMemoryStream>();
+  FContent.clear();
+  FPageFont.clear();
+  FPageFillColor.clear();
   if (page->Color() != clNone)
     WritePageColorRectangle(page, page->Color());
 }
@@ -336,15 +367,14 @@ void TktxPDFExport::ExportObject(TktxComponent* obj) {
 
 // Writes a stream object's dictionary end, its data (encrypted with object
 // n's key in a protected file) and "endstream"/"endobj".
-void TktxPDFExport::WriteStreamObject(Integer n, TMemoryStream* data, const AnsiString& lengthKeys,
-                                      bool lineEndAfterData) {
+void TktxPDFExport::WriteStreamObject(Integer n, std::string_view data,
+                                      const AnsiString& lengthKeys, bool lineEndAfterData) {
   WriteLine(lengthKeys);
   WriteLine("stream");
-  data->SetPosition(0);
   if (FProtected)
-    FSecurity.EncryptStream(data, FOutput, n);
+    WriteText(FSecurity.EncryptBytes(AnsiString(data), n));
   else
-    FOutput->WriteBuffer(data->Memory(), LongInt(data->Size()));
+    FOutput->WriteBuffer(data.data(), LongInt(data.size()));
   if (lineEndAfterData)
     WriteText("\r\n");
   WriteLine("endstream");
@@ -352,26 +382,23 @@ void TktxPDFExport::WriteStreamObject(Integer n, TMemoryStream* data, const Ansi
 }
 
 void TktxPDFExport::FinishPage(TktxReportPage*, Integer) {
-  if (!FContent)
-    FContent = std::make_unique<TMemoryStream>();
   const Integer n = NewObject();
   WriteLine(ObjectHeaderText(n));
   WriteText("<< ");
+  const AnsiString contentSize = IntToStr(Int64(FContent.size()));
   if (Compressed) {
     if (!FDeflater)
       FDeflater = std::make_unique<TZDeflater>(1);
-    const std::vector<Byte>& deflated =
-        FDeflater->Deflate(FContent->Memory(), size_t(FContent->Size()));
-    TMemoryStream packed;
-    packed.WriteBuffer(deflated.data(), LongInt(deflated.size()));
-    WriteStreamObject(n, &packed,
-                      "/Filter /FlateDecode /Length " + IntToStr(packed.Size()) + " /Length1 " +
-                          IntToStr(FContent->Size()) + " >>",
-                      true);
+    const std::vector<Byte>& deflated = FDeflater->Deflate(FContent.data(), FContent.size());
+    WriteStreamObject(
+        n, std::string_view(reinterpret_cast<const char*>(deflated.data()), deflated.size()),
+        "/Filter /FlateDecode /Length " + IntToStr(Int64(deflated.size())) + " /Length1 " +
+            contentSize + " >>",
+        true);
   } else {
-    WriteStreamObject(n, FContent.get(), "/Length " + IntToStr(FContent->Size()) + " >>", false);
+    WriteStreamObject(n, FContent, "/Length " + contentSize + " >>", false);
   }
-  FContent.reset();
+  FContent.clear();
   ReserveFontNumbers();
 
   const Integer p = NewObject();

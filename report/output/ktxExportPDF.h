@@ -9,8 +9,10 @@
 #include <QImage>
 
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/Streams.h"
@@ -140,8 +142,13 @@ class TktxPDFExport : public TktxCustomExportFilter {
   AnsiString PdfColorText(TColor color);
   static AnsiString DashPatternText(TktxFrameStyle style, Extended width);
   // The content buffer of the page being exported.
-  TMemoryStream* Content() const { return FContent.get(); }
-  void ContentLine(const AnsiString& text);
+  const AnsiString& Content() const { return FContent; }
+  void ContentLine(std::string_view text);
+  // The parts one after the other as one line.
+  void ContentLine(std::initializer_list<std::string_view> parts);
+  // One line of the content: the numbers, each followed by a space, then the
+  // operator.
+  void ContentNumbers(std::initializer_list<Extended> numbers, std::string_view op);
 
   // --- Pictures.
   Integer FindImage(const std::array<Byte, 16>& digest) const;
@@ -151,7 +158,7 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // --- Fonts.
   Integer GetPageFontIndex(TFont* font);
   TktxPDFFont* GetDocumentFont(TFont* font);
-  static bool IsStyleSimulatedFont(TFont* font);
+  bool IsStyleSimulatedFont(TFont* font);
   const std::vector<std::unique_ptr<TktxPDFFont>>& DocumentFonts() const { return FFonts; }
 
  private:
@@ -160,7 +167,7 @@ class TktxPDFExport : public TktxCustomExportFilter {
   void ClearDocument();
   void OpenOutput();
   void CloseOutput();
-  void WriteStreamObject(Integer n, TMemoryStream* data, const AnsiString& lengthKeys,
+  void WriteStreamObject(Integer n, std::string_view data, const AnsiString& lengthKeys,
                          bool lineEndAfterData);
   AnsiString DateText() const;
   void WritePagesTree();
@@ -189,9 +196,15 @@ class TktxPDFExport : public TktxCustomExportFilter {
 
   // Text content.
   void WriteTextObject(TktxCustomMemoView* memo);
-  // Layout, background, frame, rotation, underlines and lines; under the
-  // export's lock.
+  // Layout, clip, background, frame, rotation, underlines and lines; under
+  // the export's lock.
   void WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout);
+  // Saves the graphics state and clips to the object's frame; draws the
+  // shadow. True when the shadow took the fill colour.
+  bool WriteTextClip(TktxCustomMemoView* memo);
+  // Sets the font ("/F<n> <size>") and the fill colour at the page's level
+  // where they differ from what it holds.
+  void SelectTextState(const AnsiString& font, const AnsiString& color);
 
   // Fonts.
   void ReserveFontNumbers();
@@ -234,7 +247,8 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // backgrounds) by their size and attributes, which all their pixels
   // depend on: pages of a few sizes take turns without drawing them again.
   std::map<AnsiString, TktxPDFJpeg> FBlankRasters;
-  std::unique_ptr<TMemoryStream> FContent;
+  // The content of the page being exported; its room serves page after page.
+  AnsiString FContent;
   // The pages' contents are deflated one after the other with one state.
   std::unique_ptr<TZDeflater> FDeflater;
   Extended FPageWidth = 0, FPageHeight = 0, FMarginLeft = 0, FMarginTop = 0;
@@ -245,10 +259,17 @@ class TktxPDFExport : public TktxCustomExportFilter {
   AnsiString FLastColorText = "0 0 0";
   // The position texts of the object being exported.
   TktxPDFObjectRect FRect;
-  // The last frame side's width and its text, and the side's content.
+  // The font and the fill colour the page's level holds, outside every
+  // object's saved state; empty when not known.
+  AnsiString FPageFont;
+  AnsiString FPageFillColor;
+  // The last frame side's width and its text.
   Extended FLastSideWidth = 0;
   AnsiString FLastSideWidthText;
-  AnsiString FSideText;
+  // The last font name asked of IsStyleSimulatedFont and its answer.
+  AnsiString FSimulatedStyleName;
+  bool FSimulatedStyleKnown = false;
+  bool FSimulatedStyle = false;
   std::unique_ptr<TStringList> FPageList;
   TktxCustomOutline* FOutline = nullptr;
   // The prepared pages of the export under way.
@@ -257,6 +278,12 @@ class TktxPDFExport : public TktxCustomExportFilter {
 
 // Every number of the file: two decimals, "." as separator.
 AnsiString PdfNumber(Extended value);
+// The same text appended to text.
+void AppendPdfNumber(AnsiString& text, Extended value);
+// The bytes of a memory stream.
+inline std::string_view StreamBytes(TMemoryStream* stream) {
+  return {static_cast<const char*>(stream->Memory()), size_t(stream->Size())};
+}
 // LF, CR, parentheses and backslashes escaped with a backslash.
 AnsiString EscapePdfString(const AnsiString& bytes);
 // "FEFF" and four upper-case hex digits per UTF-16 code unit.

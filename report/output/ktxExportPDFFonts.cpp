@@ -23,11 +23,16 @@ void AppendLine(AnsiString& text, const AnsiString& line) {
 }  // namespace
 
 bool TktxPDFExport::IsStyleSimulatedFont(TFont* font) {
+  // Text objects come in few fonts: the answer for the last name is kept.
+  if (FSimulatedStyleKnown && font->Name() == FSimulatedStyleName)
+    return FSimulatedStyle;
   const TStringList& names = PDFSpecialFontNames();
-  for (Integer i = 0; i < names.Count(); ++i)
-    if (AnsiSameText(names.Strings(i), font->Name()))
-      return true;
-  return false;
+  FSimulatedStyle = false;
+  for (Integer i = 0; i < names.Count() && !FSimulatedStyle; ++i)
+    FSimulatedStyle = AnsiSameText(names.Strings(i), font->Name());
+  FSimulatedStyleName = font->Name();
+  FSimulatedStyleKnown = true;
+  return FSimulatedStyle;
 }
 
 TktxPDFFont* TktxPDFExport::GetDocumentFont(TFont* font) {
@@ -106,13 +111,13 @@ void TktxPDFExport::WriteFonts(TktxPDFFont* font) {
       TMemoryStream packed;
       data.SetPosition(0);
       CompressStream(&data, &packed, 1);
-      WriteStreamObject(fontFile, &packed,
+      WriteStreamObject(fontFile, StreamBytes(&packed),
                         "<< /Length " + IntToStr(packed.Size()) +
                             "  /Filter /FlateDecode /Length1 " + IntToStr(data.Size()) + " >>",
                         true);
     } else {
       WriteStreamObject(
-          fontFile, &data,
+          fontFile, StreamBytes(&data),
           "<< /Length " + IntToStr(data.Size()) + " /Length1 " + IntToStr(data.Size()) + " >>",
           true);
     }
@@ -151,13 +156,13 @@ void TktxPDFExport::WriteFonts(TktxPDFFont* font) {
     TMemoryStream packed;
     map.SetPosition(0);
     CompressStream(&map, &packed, 1);
-    WriteStreamObject(toUnicode, &packed,
+    WriteStreamObject(toUnicode, StreamBytes(&packed),
                       "<< /Length " + IntToStr(packed.Size()) + "  /Filter /FlateDecode /Length1 " +
                           IntToStr(map.Size()) + " >>",
                       false);
   } else {
     WriteStreamObject(
-        toUnicode, &map,
+        toUnicode, StreamBytes(&map),
         "<< /Length " + IntToStr(map.Size()) + " /Length1 " + IntToStr(map.Size()) + " >>", false);
   }
 

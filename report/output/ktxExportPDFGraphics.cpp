@@ -161,6 +161,8 @@ void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
     if (!htmlTags)
       return WriteTextObject(memo);
   }
+  // Every other object may set the fill colour at the page's level.
+  FPageFillColor.clear();
   if (auto* line = dynamic_cast<TktxCustomLineView*>(view))
     return WriteLineView(line);
   if (auto* shape = dynamic_cast<TktxShapeView*>(view))
@@ -381,9 +383,7 @@ void TktxPDFExport::WriteCheckBox(TktxCheckBoxView* box) {
 void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, bool withState, const AnsiString& x1,
                                    const AnsiString& y1, const AnsiString& x2,
                                    const AnsiString& y2) {
-  // The lines of the side go to the content in one piece.
-  AnsiString& side = FSideText;
-  side.clear();
+  AnsiString& side = FContent;
   if (withState) {
     if (line->Width != FLastSideWidth || FLastSideWidthText.empty()) {
       FLastSideWidth = line->Width;
@@ -404,16 +404,14 @@ void TktxPDFExport::WriteFrameSide(TktxFrameLine* line, bool withState, const An
   side += ' ';
   side += y2;
   side += " l\r\nS\r\n";
-  FContent->WriteBuffer(side.data(), LongInt(side.size()));
 }
 
 void TktxPDFExport::WriteFrameLines(TktxView* view) {
   TktxFrame* frame = view->Frame();
   if (frame->Typ.Empty() || frame->Color() == clNone)
     return;
-  ContentLine(PdfColorText(frame->Color()) + " RG");
-  // A side drawn with the colour, dash and width of the side before it
-  // leaves them as they are.
+  // The first side sets its colour, dash and width; a side drawn with those
+  // of the side before it leaves them as they are.
   TktxFrameLine* before = nullptr;
   const auto side = [&](TktxFrameLine* line, const AnsiString& x1, const AnsiString& y1,
                         const AnsiString& x2, const AnsiString& y2) {

@@ -19,51 +19,23 @@ Integer RoundInt(Extended value) {
   return Integer(Round(value));
 }
 
-// The text operator of a line's glyph numbers: a hex string of four
-// upper-case digits each.
-AnsiString GlyphsOperator(const WideString& glyphs) {
+// Appends the text operator line of a line's glyph numbers: a hex string of
+// four upper-case digits each.
+void AppendGlyphsOperator(AnsiString& content, const std::vector<Word>& glyphs) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  AnsiString text(glyphs.size() * 4 + 5, '<');
-  char* digits = text.data() + 1;
-  for (size_t i = 0; i < glyphs.size(); ++i)
+  const size_t start = content.size();
+  content.resize(start + glyphs.size() * 4 + 7);
+  char* at = content.data() + start;
+  *at++ = '<';
+  for (const Word glyph : glyphs)
     for (size_t d = 0; d < 4; ++d)
-      *digits++ = kDigits[(glyphs[i] >> (12 - 4 * d)) & 15];
-  std::memcpy(digits, "> Tj", 4);
-  return text;
+      *at++ = kDigits[(glyph >> (12 - 4 * d)) & 15];
+  std::memcpy(at, "> Tj\r\n", 6);
 }
 
 }  // namespace
 
 void TktxPDFExport::WriteTextObject(TktxCustomMemoView* memo) {
-  TktxFrame* frame = memo->Frame();
-  const Extended fw = frame->Width(), sw = frame->ShadowWidth;
-  const Extended left = memo->AbsLeft(), top = memo->AbsTop();
-  const Extended width = memo->Width(), height = memo->Height();
-  const Extended w1 = width - sw, h1 = height - sw;
-
-  ContentLine("q");
-  ContentLine(PdfNumber(PdfX(left - fw)) + " " + PdfNumber(PdfY(top + height + fw)) + " " +
-              PdfNumber((2 * fw + width) * 0.75L) + " " + PdfNumber((2 * fw + height) * 0.75L) +
-              " re");
-  ContentLine("W");
-  ContentLine("n");
-
-  if (frame->DropShadow) {
-    FRect.W = PdfNumber(w1 * 0.75L);
-    FRect.H = PdfNumber(h1 * 0.75L);
-    FRect.Right = PdfNumber(PdfX(left + w1));
-    FRect.Bottom = PdfNumber(PdfY(top + h1));
-    const AnsiString shadow = PdfColorText(frame->ShadowColor);
-    ContentLine(shadow + " rg");
-    ContentLine(shadow + " RG");
-    ContentLine(PdfNumber(PdfX(left + w1)) + " " + PdfNumber(PdfY(top + h1 + sw)) + " " +
-                PdfNumber(sw * 0.75L) + " " + PdfNumber(h1 * 0.75L) + " re");
-    ContentLine("B");
-    ContentLine(PdfNumber(PdfX(left + sw)) + " " + PdfNumber(PdfY(top + h1 + sw)) + " " +
-                PdfNumber(w1 * 0.75L) + " " + PdfNumber(sw * 0.75L) + " re");
-    ContentLine("B");
-  }
-
   // The layout lock first, the export's own second; both are given back in
   // that order whatever happens.
   TktxDrawText* layout = SharedDrawText();
@@ -76,6 +48,46 @@ void TktxPDFExport::WriteTextObject(TktxCustomMemoView* memo) {
                lock.Leave();
              });
   ContentLine("Q");
+}
+
+bool TktxPDFExport::WriteTextClip(TktxCustomMemoView* memo) {
+  TktxFrame* frame = memo->Frame();
+  const Extended fw = frame->Width(), sw = frame->ShadowWidth;
+  const Extended left = memo->AbsLeft(), top = memo->AbsTop();
+  const Extended width = memo->Width(), height = memo->Height();
+  const Extended w1 = width - sw, h1 = height - sw;
+
+  ContentLine("q");
+  ContentNumbers({PdfX(left - fw), PdfY(top + height + fw), (2 * fw + width) * 0.75L,
+                  (2 * fw + height) * 0.75L},
+                 "re");
+  ContentLine("W");
+  ContentLine("n");
+  if (!frame->DropShadow)
+    return false;
+  FRect.W = PdfNumber(w1 * 0.75L);
+  FRect.H = PdfNumber(h1 * 0.75L);
+  FRect.Right = PdfNumber(PdfX(left + w1));
+  FRect.Bottom = PdfNumber(PdfY(top + h1));
+  const AnsiString shadow = PdfColorText(frame->ShadowColor);
+  ContentLine({shadow, " rg"});
+  ContentLine({shadow, " RG"});
+  ContentNumbers({PdfX(left + w1), PdfY(top + h1 + sw), sw * 0.75L, h1 * 0.75L}, "re");
+  ContentLine("B");
+  ContentNumbers({PdfX(left + sw), PdfY(top + h1 + sw), w1 * 0.75L, sw * 0.75L}, "re");
+  ContentLine("B");
+  return true;
+}
+
+void TktxPDFExport::SelectTextState(const AnsiString& font, const AnsiString& color) {
+  if (font != FPageFont) {
+    ContentLine({font, " Tf"});
+    FPageFont = font;
+  }
+  if (color != FPageFillColor) {
+    ContentLine({color, " rg"});
+    FPageFillColor = color;
+  }
 }
 
 void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout) {
@@ -130,10 +142,24 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       lines.push_back(wrapped->Strings(i));
   }
   const Extended lh = layout->GetLineStep();
+  const Integer count = Integer(lines.size());
+
+  // The font and the text colour are set outside the object's saved state,
+  // where they hold for the objects after it until they change.
+  TktxPDFFont* pdfFont = nullptr;
+  const Integer size = font->Size();
+  const TColor fontColor = font->Color() == clNone ? 0 : font->Color();
+  const AnsiString textColor = PdfColorText(fontColor);
+  if (count > 0) {
+    pdfFont = FPageFonts[size_t(GetPageFontIndex(font))];
+    SelectTextState(pdfFont->ResourceName + " " + IntToStr(size), textColor);
+  }
+  bool filled = WriteTextClip(memo);
 
   if (memo->Color != clNone) {
-    ContentLine(PdfColorText(memo->Color) + " rg");
-    ContentLine(FRect.Left + " " + FRect.Bottom + " " + FRect.W + " " + FRect.H + " re");
+    filled = true;
+    ContentLine({PdfColorText(memo->Color), " rg"});
+    ContentLine({FRect.Left, " ", FRect.Bottom, " ", FRect.W, " ", FRect.H, " re"});
     ContentLine("f");
   }
   WriteFrameLines(memo);
@@ -152,8 +178,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       cx = PdfX(left + (a * c + bb * s) / 2);
       cy = PdfY(top + (a * s + bb * c) / 2);
     }
-    ContentLine(PdfNumber(c) + " " + PdfNumber(s) + " " + PdfNumber(-s) + " " + PdfNumber(c) + " " +
-                PdfNumber(cx) + " " + PdfNumber(cy) + " cm");
+    ContentNumbers({c, s, -s, c, cx, cy}, "cm");
   }
 
   if (memo->Underlines && lh > 0) {
@@ -161,30 +186,24 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     for (Integer i = 1; i <= n; ++i) {
       const AnsiString y = PdfNumber(PdfY(top + memo->GapY + 1 + i * lh));
       ContentLine(PdfColorText(frame->Color()) + " RG");
-      ContentLine(PdfNumber(fw * 0.75L) + " w");
+      ContentNumbers({fw * 0.75L}, "w");
       ContentLine(FRect.Left + " " + y + " m");
       ContentLine(FRect.Right + " " + y + " l");
       ContentLine("S");
     }
   }
 
-  const Integer count = Integer(lines.size());
   if (count == 0)
     return;
-
-  const Integer k = GetPageFontIndex(font);
-  TktxPDFFont* pdfFont = FPageFonts[size_t(k)];
-  const Integer size = font->Size();
-  ContentLine(pdfFont->ResourceName + " " + IntToStr(size) + " Tf");
+  // The shadow or the background took the fill colour.
+  if (filled)
+    ContentLine({textColor, " rg"});
   const bool simulated = IsStyleSimulatedFont(font);
   const bool boldSimulated = font->Style().Contains(fsBold) && simulated;
   const bool italicSimulated = font->Style().Contains(fsItalic) && simulated;
-  const TColor fontColor = font->Color() == clNone ? 0 : font->Color();
-  const AnsiString textColor = PdfColorText(fontColor);
-  ContentLine(textColor + " rg");
   const Extended cs = memo->CharSpacing * 0.75L;
   if (cs != 0)
-    ContentLine(PdfNumber(cs) + " Tc");
+    ContentNumbers({cs}, "Tc");
   const Extended underlineOffset = size * 0.12L, strikeOffset = size * 0.28L;
   const bool ruled = font->Style().Contains(fsUnderline) || font->Style().Contains(fsStrikeOut);
   // The part of a line's height above its base line.
@@ -243,20 +262,20 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
       y = -v * 0.75L + size * 0.4L;
     }
     ContentLine("BT");
-    ContentLine(PdfNumber(x) + " " + PdfNumber(y) + " Td");
+    ContentNumbers({x, y}, "Td");
     if (italicSimulated)
       ContentLine("1 0 0.3333 1 " + PdfNumber(x) + " " + PdfNumber(y) + " Tm");
     if (boldSimulated)
       ContentLine("2 Tr " + PdfNumber(size / 35.0L) + " w " + textColor + " RG");
-    ContentLine(GlyphsOperator(pdfFont->GetGlyphs(line, memo->RTLReading)));
+    AppendGlyphsOperator(FContent, pdfFont->LineGlyphs(line, memo->RTLReading));
     ContentLine("ET");
     if (boldSimulated)
       ContentLine("0 Tr");
     const auto rule = [&](Extended ry) {
       ContentLine(PdfColorText(font->Color()) + " RG");
-      ContentLine(PdfNumber(size * 0.08L) + " w");
-      ContentLine(PdfNumber(x) + " " + PdfNumber(ry) + " m");
-      ContentLine(PdfNumber(x + w * 0.75L) + " " + PdfNumber(ry) + " l");
+      ContentNumbers({size * 0.08L}, "w");
+      ContentNumbers({x, ry}, "m");
+      ContentNumbers({x + w * 0.75L, ry}, "l");
       ContentLine("S");
     };
     if (font->Style().Contains(fsUnderline))

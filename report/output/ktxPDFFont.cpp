@@ -360,28 +360,30 @@ const TktxPDFFont::TShapedLine& TktxPDFFont::Shaped(const WideString& text, bool
   return lines.emplace(text, std::move(line)).first->second;
 }
 
-WideString TktxPDFFont::GetGlyphs(const WideString& text, bool rtl) {
+const std::vector<Word>& TktxPDFFont::LineGlyphs(const WideString& text, bool rtl) {
   const TShapedLine& shaped = Shaped(text, rtl);
-  const Integer n = Integer(shaped.Glyphs.size());
-  const Integer length = Integer(text.size());
+  const size_t n = shaped.Glyphs.size();
+  const size_t length = text.size();
   if (FGlyphUsed.empty())
     FGlyphUsed.resize(65536);
-  WideString result;
-  result.reserve(size_t(n));
-  for (Integer i = 0; i < n; ++i) {
-    const Word g = shaped.Glyphs[size_t(i)];
-    if (!FGlyphUsed[g]) {
-      FGlyphUsed[g] = true;
-      FUsedGlyphs.push_back(g);
-      FWidths.push_back(shaped.Advances[size_t(i)]);
-      if (n == length)
-        FUsedChars.push_back(Word(text[size_t(rtl ? length - 1 - i : i)]));
-      else
-        FUsedChars.push_back(FMetrics ? FMetrics->DefaultChar : 0);
-    }
-    result += char16_t(g);
+  for (size_t i = 0; i < n; ++i) {
+    const Word g = shaped.Glyphs[i];
+    if (FGlyphUsed[g])
+      continue;
+    FGlyphUsed[g] = true;
+    FUsedGlyphs.push_back(g);
+    FWidths.push_back(shaped.Advances[i]);
+    if (n == length)
+      FUsedChars.push_back(Word(text[rtl ? length - 1 - i : i]));
+    else
+      FUsedChars.push_back(FMetrics ? FMetrics->DefaultChar : 0);
   }
-  return result;
+  return shaped.Glyphs;
+}
+
+WideString TktxPDFFont::GetGlyphs(const WideString& text, bool rtl) {
+  const std::vector<Word>& glyphs = LineGlyphs(text, rtl);
+  return WideString(glyphs.begin(), glyphs.end());
 }
 
 AnsiString TktxPDFFont::GetPDFName() const {

@@ -73,8 +73,10 @@ class TktxPDFFont : public TObject {
   // Fills FontData with the whole font file, or the whole collection file
   // for a font of a collection; empty when the file cannot be read.
   void LoadFontData();
-  // The glyph indices of one line in display order, one code unit each;
-  // glyphs not met before are recorded.
+  // The glyph indices of one line in display order; glyphs not met before
+  // are recorded. Valid until the next line is shaped.
+  const std::vector<Word>& LineGlyphs(const WideString& text, bool rtl);
+  // The same glyph indices, one code unit each.
   WideString GetGlyphs(const WideString& text, bool rtl);
   AnsiString GetPDFName() const;
 

@@ -303,7 +303,7 @@ TEST_F(PDFExport, PicturesAreStoredOncePerPage) {
   // Each picture once in the page's resources, however often it is placed.
   EXPECT_NE(std::string::npos, pdf.find("/XObject << /Im0 2 0 R >>"));
   // The frame is drawn as a line after the picture and keeps its width.
-  EXPECT_NE(std::string::npos, pdf.find("Q\r\n0 0 0 RG\r\n0 0 0 RG\r\n[] 0 d\r\n1.50 w\r\n"));
+  EXPECT_NE(std::string::npos, pdf.find("Q\r\n0 0 0 RG\r\n[] 0 d\r\n1.50 w\r\n"));
   EXPECT_EQ(2, picture->Frame()->Width());
   const std::string images = RunCommand("pdfimages -list '" + Filter.FileName + "'").Text;
   // Four placements of two image objects.
@@ -365,6 +365,54 @@ TEST_F(PDFExport, BackgroundsOfSeveralSizesAndColoursTakeTurns) {
     const bool red = backgrounds[i].Color == clRed;
     EXPECT_NEAR(red ? 255 : 0, pixel.red(), 8) << "page " << number;
     EXPECT_NEAR(red ? 0 : 255, pixel.blue(), 8) << "page " << number;
+  }
+}
+
+// The font and colour of the texts are set outside each object's saved
+// state and kept while they hold: a shape filled in between and a new page
+// set them again, so that every text is drawn in its own colour.
+TEST_F(PDFExport, TextColourHoldsAcrossShapesAndPages) {
+  REQUIRE_TOOLS("pdftoppm");
+  auto first = MakeA4Page();
+  auto second = MakeA4Page();
+  const auto redText = [](TktxReportPage* page, Extended top) {
+    auto* memo = AddMemo(page, "ЖЖЖЖЖЖ", 40, top, 200, 40);
+    memo->Font()->SetSize(24);
+    memo->Font()->SetStyle({fsBold});
+    memo->Font()->SetColor(clRed);
+  };
+  redText(first.get(), 40);
+  AddView<TktxShapeView>(first.get(), 400, 40, 80, 40)->Color = clBlue;
+  redText(first.get(), 140);
+  redText(second.get(), 40);
+  Export({first.get(), second.get()});
+
+  const struct {
+    int Page;
+    Extended Top;
+  } texts[] = {{1, 40}, {1, 140}, {2, 40}};
+  for (const auto& text : texts) {
+    const std::string prefix = FDir.filePath("page").toStdString();
+    const std::string number = std::to_string(text.Page);
+    ASSERT_EQ(0, RunCommand("pdftoppm -r 72 -png -singlefile -f " + number + " -l " + number +
+                            " '" + Filter.FileName + "' '" + prefix + "'")
+                     .Status);
+    const QImage rendered(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(rendered.isNull());
+    // The text's box: a point a pixel at 72 dpi, three quarters of a point
+    // a report pixel.
+    // Red text on white keeps every pixel's red; black or blue would not.
+    int red = 0, other = 0;
+    for (int y = int(text.Top * 0.75L); y < int((text.Top + 40) * 0.75L); ++y)
+      for (int x = 30; x < 180; ++x) {
+        const QColor pixel = rendered.pixelColor(x, y);
+        if (pixel.red() < 200)
+          ++other;
+        else if (pixel.green() < 80 && pixel.blue() < 80)
+          ++red;
+      }
+    EXPECT_GT(red, 100) << "page " << text.Page << " top " << double(text.Top);
+    EXPECT_EQ(0, other) << "page " << text.Page << " top " << double(text.Top);
   }
 }
 
@@ -473,7 +521,8 @@ TEST(PDFExportText, PlacementAndDecoration) {
   } cases[] = {
       {"left aligned, clipped to the frame",
        [](TktxMemoView*) {},
-       {"q\r\n29.75 781.00 301.50 31.50 re\r\nW\r\nn\r\n", "/F0 12 Tf\r\n0 0 0 rg\r\nBT\r\n32.00 "},
+       {"/F0 12 Tf\r\n0 0 0 rg\r\nq\r\n29.75 781.00 301.50 31.50 re\r\nW\r\nn\r\n",
+        "n\r\nBT\r\n32.00 "},
        {" cm\r\n", " Tc\r\n", "Tr"}},
       // The rule under a right-aligned line ends at the text area's right
       // edge, the gap before the object's.
@@ -511,8 +560,8 @@ TEST(PDFExportText, PlacementAndDecoration) {
          m->Highlight()->Font()->SetName("DejaVu Sans");
          m->Highlight()->Font()->SetColor(clBlue);
        },
-       {"1.00 0.00 0.00 rg\r\n30.50 781.75 300.00 30.00 re\r\nf\r\n/F0 10 Tf",
-        "0.00 0.00 1.00 rg\r\nBT"},
+       {"/F0 10 Tf\r\n0.00 0.00 1.00 rg\r\nq\r\n",
+        "1.00 0.00 0.00 rg\r\n30.50 781.75 300.00 30.00 re\r\nf\r\n0.00 0.00 1.00 rg\r\nBT"},
        {}},
       {"style simulated for the special fonts",
        [](TktxMemoView* m) {
