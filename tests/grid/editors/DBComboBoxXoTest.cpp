@@ -209,31 +209,24 @@ TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
   SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a, "3 квартал"_a});
   SetLines(Edit->KeyItems(), {"1", "2", "3"});
   const TModalResult result = ShowModalWith([this] {
-    TEditButtonControlXo* button = Edit->ButtonControl(0);
     struct Case {
       const char* pressedOn;
-      HWND window;
       TPoint at;
       Integer item;
     };
-    const Case cases[] = {
-        {"the text", Edit->Handle(), Edit->ClientToScreen(Point(5, 5)), 2},
-        {"the button", Edit->ButtonsPanel()->Handle(),
-         button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2)), 1},
-    };
+    const Case cases[] = {{"the text", OnText(), 2}, {"the button", OnButton(), 1}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.pressedOn);
-      RealMouse(c.window, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
+      QTest::mousePress(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(c.at));
       Application->ProcessMessages();
       ASSERT_TRUE(Edit->ListShown());
       TPopupListboxXo* list = Edit->PopupList();
       const TRect item = list->ItemRect(c.item);
-      const TPoint over = list->ClientToScreen(Point(item.Left + 3, item.Top + 2));
-      // The window system gives the moves and the release to the pressed
-      // window.
-      RealMouse(c.window, QEvent::MouseMove, over, Qt::LeftButton);
+      const QPoint over = OnForm(list->ClientToScreen(Point(item.Left + 3, item.Top + 2)));
+      // The moves and the release go to the window that took the press.
+      QTest::mouseMove(FormWindow(), over);
       Application->ProcessMessages();
-      RealMouse(c.window, QEvent::MouseButtonRelease, over, Qt::NoButton);
+      QTest::mouseRelease(FormWindow(), Qt::LeftButton, Qt::NoModifier, over);
       Application->ProcessMessages();
       EXPECT_FALSE(Edit->ListShown());
       EXPECT_EQ(VarToStr(Edit->Value()), IntToStr(c.item + 1));
@@ -243,8 +236,7 @@ TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
     Edit->DropDownBox()->SetAutoDrop(true);
     TypeText("1");
     ASSERT_TRUE(Edit->ListShown());
-    const TPoint onButton = Edit->ButtonsPanel()->ScreenToClient(cases[1].at);
-    RealClickAt(cases[1].window, onButton.X, onButton.Y);
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
     Application->ProcessMessages();
     EXPECT_FALSE(Edit->ListShown());
   });

@@ -244,33 +244,29 @@ TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
 // not stay pressed under the pointer afterwards.
 TEST_F(DateEditTest, PressOnTheButtonDraggedOntoADayPicksIt) {
   const TModalResult result = ShowModalWith([this] {
-    TEditButtonControlXo* button = Edit->ButtonControl(0);
-    HWND panel = Edit->ButtonsPanel()->Handle();
-    const TPoint onButton =
-        button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2));
-    RealMouse(panel, QEvent::MouseButtonPress, onButton, Qt::LeftButton);
+    const QPoint onButton = OnForm(OnButton());
+    QTest::mousePress(FormWindow(), Qt::LeftButton, Qt::NoModifier, onButton);
     Application->ProcessMessages();
     ASSERT_TRUE(Edit->CalendarShown());
     TPopupMonthCalendarXo* calendar = Edit->Calendar();
-    const TPoint onDay =
+    const QPoint onDay = OnForm(
         calendar->ClientToScreen(CalendarPoint(calendar, [](UINT hit, const TSystemTime& st) {
           return hit == MCHT_CALENDARDATE && st.wMonth == 3 && st.wDay == 20;
-        }));
-    // The window system gives the moves and the release to the pressed
-    // window.
-    RealMouse(panel, QEvent::MouseMove, onDay, Qt::LeftButton);
+        })));
+    // The moves and the release go to the window that took the press.
+    QTest::mouseMove(FormWindow(), onDay);
     Application->ProcessMessages();
     EXPECT_EQ(GetCaptureControl(), calendar);
-    RealMouse(panel, QEvent::MouseButtonRelease, onDay, Qt::NoButton);
+    QTest::mouseRelease(FormWindow(), Qt::LeftButton, Qt::NoModifier, onDay);
     Application->ProcessMessages();
     EXPECT_FALSE(Edit->CalendarShown());
     EXPECT_EQ(Edit->Text(), "20.03.2024");
     EXPECT_EQ(ValueText(), "20.03.2024 00:00");
     EXPECT_EQ(GetCaptureControl(), nullptr);
 
-    RealMouse(panel, QEvent::MouseMove, onButton, Qt::NoButton);
+    QTest::mouseMove(FormWindow(), onButton);
     Application->ProcessMessages();
-    EXPECT_NE(button->GetButtonState(), kButtonStatePressed);
+    EXPECT_NE(Edit->ButtonControl(0)->GetButtonState(), kButtonStatePressed);
   });
   EXPECT_EQ(result, mrCancel);
 }

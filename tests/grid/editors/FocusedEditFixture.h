@@ -2,6 +2,9 @@
 // for the focus to leave to.
 #pragma once
 
+#include <QTest>
+#include <QWindow>
+
 #include <functional>
 
 #include "grid/editors/DBCtrlsXo.h"
@@ -20,6 +23,21 @@ struct FocusedEditFixture : ListFormFixture {
     Application->ProcessMessages();
   }
 
+  // The window system's window of the form, and a screen point in its
+  // coordinates: mouse input goes to it, as from a pointer device, and Qt
+  // and the form decide which control gets it.
+  QWindow* FormWindow() const { return SystemWindowOf(Form->Handle()); }
+  QPoint OnForm(const TPoint& screen) const {
+    return FormWindow()->mapFromGlobal(QPoint(screen.X, screen.Y));
+  }
+  // Where the user presses to drop the editor's list down: its text, and
+  // the middle of its drop-down button (screen points).
+  TPoint OnText() const { return Edit->ClientToScreen(Point(5, 5)); }
+  TPoint OnButton() const {
+    TEditButtonControlXo* button = Edit->ButtonControl(0);
+    return button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2));
+  }
+
   // Shows the form modally, as the program shows its cards, with the editor
   // focused and the steps run from the modal loop; the user then closes it
   // with a click on its cancel button (Esc would first undo the editor's
@@ -34,7 +52,8 @@ struct FocusedEditFixture : ListFormFixture {
       Edit->SetFocus();
       Application->ProcessMessages();
       steps();
-      RealClickAt(cancel->Handle(), 5, 5);
+      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier,
+                        OnForm(cancel->ClientToScreen(Point(5, 5))));
       Application->ProcessMessages();
       if (Form->ModalResult() == mrNone)
         Form->SetModalResult(mrAbort);

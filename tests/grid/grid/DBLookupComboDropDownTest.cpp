@@ -161,35 +161,29 @@ TEST_F(LookupDropDownTest, MouseClicksWheelAndAutoDropInTheListStyle) {
 // rows and release on a row: the row is chosen.
 TEST_F(LookupDropDownTest, PressDragAndReleasePicksARow) {
   const TModalResult result = ShowModalWith([this] {
-    TEditButtonControlXo* button = Edit->ButtonControl(0);
     struct Case {
       const char* pressedOn;
-      HWND window;
       TPoint at;
       Integer row;
       const char* key;
       AnsiString text;
     };
-    const Case cases[] = {
-        {"the text", Edit->Handle(), Edit->ClientToScreen(Point(5, 5)), 2, "3", "ЗАО Берёзка"_a},
-        {"the button", Edit->ButtonsPanel()->Handle(),
-         button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2)), 0, "1",
-         "ООО Ромашка"_a},
-    };
+    const Case cases[] = {{"the text", OnText(), 2, "3", "ЗАО Берёзка"_a},
+                          {"the button", OnButton(), 0, "1", "ООО Ромашка"_a}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.pressedOn);
-      RealMouse(c.window, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
+      QTest::mousePress(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(c.at));
       Application->ProcessMessages();
       ASSERT_TRUE(Edit->ListShown());
       TPopupDataGridXo* popup = Popup();
       const Integer rowHeight = popup->GetLookupRowHeight();
-      const TPoint over = popup->ClientToScreen(Point(10, rowHeight * c.row + rowHeight / 2));
-      // The window system gives the moves and the release to the pressed
-      // window.
-      RealMouse(c.window, QEvent::MouseMove, over, Qt::LeftButton);
+      const QPoint over =
+          OnForm(popup->ClientToScreen(Point(10, rowHeight * c.row + rowHeight / 2)));
+      // The moves and the release go to the window that took the press.
+      QTest::mouseMove(FormWindow(), over);
       Application->ProcessMessages();
       EXPECT_EQ(VarToStr(popup->KeyValue()), c.key);
-      RealMouse(c.window, QEvent::MouseButtonRelease, over, Qt::NoButton);
+      QTest::mouseRelease(FormWindow(), Qt::LeftButton, Qt::NoModifier, over);
       Application->ProcessMessages();
       EXPECT_FALSE(Edit->ListShown());
       EXPECT_EQ(VarToStr(Edit->Value()), c.key);
