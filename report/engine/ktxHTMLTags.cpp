@@ -132,7 +132,7 @@ TktxHTMLTag* TktxHTMLTagsList::PriorFormat() const {
   return nullptr;
 }
 
-TktxHTMLTag* TktxHTMLTagsList::AppendFormat() {
+void TktxHTMLTagsList::AppendFormat() {
   if (FLines.empty())
     FLines.push_back(NewLine());
   TktxHTMLTag& added = FLines.back()->FRecords.emplace_back();
@@ -153,7 +153,6 @@ TktxHTMLTag* TktxHTMLTagsList::AppendFormat() {
     added.SameAsPrevious =
         CurrentStyle == DefaultStyle && CurrentColor == DefaultColor && CurrentSize == DefaultSize;
   }
-  return &added;
 }
 
 void TktxHTMLTagsList::BreakLine(Integer count, bool withHyphen) {

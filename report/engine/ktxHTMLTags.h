@@ -39,7 +39,6 @@ class TktxHTMLTags {
   TktxHTMLTag* GetTag(Integer index) { return &FRecords.at(size_t(index)); }
   const TktxHTMLTag* GetTag(Integer index) const { return &FRecords.at(size_t(index)); }
   Integer GetTagCount() const { return Integer(FRecords.size()); }
-  void Add(const TktxHTMLTag& tag) { FRecords.push_back(tag); }
   void Clear() { FRecords.clear(); }
 
  private:
@@ -70,7 +69,7 @@ class TktxHTMLTagsList {
   Integer GetLineCount() const { return Integer(FLines.size()); }
   TktxHTMLTags* GetLine(Integer index) const { return FLines.at(size_t(index)).get(); }
   // A record for the next visible character, in the current format.
-  TktxHTMLTag* AppendFormat();
+  void AppendFormat();
   // The record before the newest one; nullptr when there is none.
   TktxHTMLTag* PriorFormat() const;
   // Moves the records of the last line from count on into a new line; with
