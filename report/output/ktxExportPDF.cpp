@@ -91,20 +91,29 @@ void AppendPdfNumber(AnsiString& text, Extended value) {
     text += FloatToFixedStr(2, '.', value);
     return;
   }
-  uint64_t units = static_cast<uint64_t>(scaled >> shift) + (rest >= half ? 1 : 0);
+  const uint64_t units = static_cast<uint64_t>(scaled >> shift) + (rest >= half ? 1 : 0);
   const bool negative = units != 0 && (signAndExponent & 0x8000) != 0;
-  char buffer[32];
+  // Below 10^9 the whole part fits 32 bits; the digits go two at a time.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char buffer[16];
   char* const end = buffer + sizeof buffer;
-  char* at = end;
-  for (int i = 0; i < 2; ++i) {
-    *--at = char('0' + units % 10);
-    units /= 10;
-  }
+  char* at = end - 2;
+  std::memcpy(at, kPairs + 2 * (units % 100), 2);
   *--at = '.';
-  do {
-    *--at = char('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
+  uint32_t whole = uint32_t(units / 100);
+  for (; whole >= 100; whole /= 100) {
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * (whole % 100), 2);
+  }
+  if (whole >= 10) {
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * whole, 2);
+  } else {
+    *--at = char('0' + whole);
+  }
   if (negative)
     *--at = '-';
   text.append(at, end);
@@ -382,6 +391,7 @@ void TktxPDFExport::WriteStreamObject(Integer n, std::string_view data,
 }
 
 void TktxPDFExport::FinishPage(TktxReportPage*, Integer) {
+  CloseFrameRun();
   const Integer n = NewObject();
   WriteLine(ObjectHeaderText(n));
   WriteText("<< ");

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,7 @@ class TktxCustomLineView;
 class TktxShapeView;
 class TktxCheckBoxView;
 class TktxFrameLine;
+class TktxFrame;
 class TktxDrawText;
 
 using TktxPDFEncBit = TktxPDFProtection;
@@ -77,6 +79,13 @@ struct TktxPDFImage {
 struct TktxPDFJpeg {
   AnsiString Bytes;
   std::array<Byte, 16> Digest{};
+};
+
+// How a frame side strokes.
+struct TktxPDFStroke {
+  TColor Color = 0;
+  TktxFrameStyle Style = fsSolid;
+  Extended Width = 0;
 };
 
 // The position texts of the object being exported, in points.
@@ -188,7 +197,17 @@ class TktxPDFExport : public TktxCustomExportFilter {
   void WriteCheckBox(TktxCheckBoxView* box);
   void WriteRasterised(TktxView* view);
   void WriteImageObject(const TktxPDFJpeg& jpeg, Integer width, Integer height, Integer& resource);
+  // The frame's sides, each with its colour, dash and width where they
+  // differ from the side before it.
   void WriteFrameLines(TktxView* view);
+  // The sides of a frame drawn alike, in the colour, dash and width the
+  // frame run holds.
+  void WriteFramePath(TktxView* view);
+  // Opens the frame run if none is open and sets in it the colour, dash and
+  // width of line where they differ from what it holds.
+  void SelectFrameStroke(TktxFrameLine* line);
+  // Ends the frame run: the page's level holds again what it held before.
+  void CloseFrameRun();
   // One side of a frame; its colour, dash and width only withState.
   void WriteFrameSide(TktxFrameLine* line, bool withState, const AnsiString& x1,
                       const AnsiString& y1, const AnsiString& x2, const AnsiString& y2);
@@ -263,6 +282,17 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // object's saved state; empty when not known.
   AnsiString FPageFont;
   AnsiString FPageFillColor;
+  // The frame run: texts framed alike one after the other are drawn inside
+  // one saved state that holds their frames' colour, dash and width, set
+  // only where they change. Anything else that strokes ends it, so that it
+  // finds the page's own state.
+  bool FFrameRunOpen = false;
+  // The stroke the run holds; unset until its first frame.
+  std::optional<TktxPDFStroke> FRunStroke;
+  // The font and fill colour of the page's level when the run began, which
+  // its end brings back.
+  AnsiString FRunFont;
+  AnsiString FRunFillColor;
   // The last frame side's width and its text.
   Extended FLastSideWidth = 0;
   AnsiString FLastSideWidthText;
@@ -276,6 +306,9 @@ class TktxPDFExport : public TktxCustomExportFilter {
   TktxCustomPreviewPages* FStore = nullptr;
 };
 
+// The side every drawn side of a frame strokes like; null when none is
+// drawn or they differ.
+TktxFrameLine* UniformFrameLine(TktxFrame* frame);
 // Every number of the file: two decimals, "." as separator.
 AnsiString PdfNumber(Extended value);
 // The same text appended to text.

@@ -148,8 +148,6 @@ void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
   FRect.Top = PdfNumber(PdfY(top));
   FRect.Right = PdfNumber(PdfX(left + view->Width()));
   FRect.Bottom = PdfNumber(PdfY(top + view->Height()));
-  FRect.W = PdfNumber(view->Width() * 0.75L);
-  FRect.H = PdfNumber(view->Height() * 0.75L);
   if (!view->URL.empty())
     AddObjectLink(view->URL);
 
@@ -161,7 +159,11 @@ void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
     if (!htmlTags)
       return WriteTextObject(memo);
   }
-  // Every other object may set the fill colour at the page's level.
+  FRect.W = PdfNumber(view->Width() * 0.75L);
+  FRect.H = PdfNumber(view->Height() * 0.75L);
+  // Every other object may stroke or set the fill colour at the page's
+  // level.
+  CloseFrameRun();
   FPageFillColor.clear();
   if (auto* line = dynamic_cast<TktxCustomLineView*>(view))
     return WriteLineView(line);
@@ -428,6 +430,72 @@ void TktxPDFExport::WriteFrameLines(TktxView* view) {
     side(frame->BottomLine(), FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
   if (frame->Typ.Contains(ftLeft))
     side(frame->LeftLine(), FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
+}
+
+// The side every drawn side of a frame strokes like; none when they differ.
+TktxFrameLine* UniformFrameLine(TktxFrame* frame) {
+  TktxFrameLine* first = nullptr;
+  const std::pair<TktxFrameType, TktxFrameLine*> sides[] = {{ftTop, frame->TopLine()},
+                                                            {ftRight, frame->RightLine()},
+                                                            {ftBottom, frame->BottomLine()},
+                                                            {ftLeft, frame->LeftLine()}};
+  for (const auto& [type, line] : sides) {
+    if (!frame->Typ.Contains(type))
+      continue;
+    if (!first)
+      first = line;
+    else if (line->Color != first->Color || line->Style != first->Style ||
+             line->Width != first->Width)
+      return nullptr;
+  }
+  return first;
+}
+
+void TktxPDFExport::SelectFrameStroke(TktxFrameLine* line) {
+  if (!FFrameRunOpen) {
+    ContentLine("q");
+    FFrameRunOpen = true;
+    FRunFont = FPageFont;
+    FRunFillColor = FPageFillColor;
+    FRunStroke.reset();
+  }
+  const bool known = FRunStroke.has_value();
+  if (!known || FRunStroke->Color != line->Color)
+    ContentLine({PdfColorText(line->Color), " RG"});
+  if (!known || FRunStroke->Style != line->Style ||
+      (FRunStroke->Width != line->Width && DashPatternText(FRunStroke->Style, FRunStroke->Width) !=
+                                               DashPatternText(line->Style, line->Width)))
+    ContentLine(DashPatternText(line->Style, line->Width));
+  if (!known || FRunStroke->Width != line->Width)
+    ContentNumbers({line->Width * 0.75L}, "w");
+  FRunStroke = TktxPDFStroke{line->Color, line->Style, line->Width};
+}
+
+void TktxPDFExport::CloseFrameRun() {
+  if (!FFrameRunOpen)
+    return;
+  ContentLine("Q");
+  FFrameRunOpen = false;
+  FPageFont = FRunFont;
+  FPageFillColor = FRunFillColor;
+}
+
+void TktxPDFExport::WriteFramePath(TktxView* view) {
+  // Each side is stroked on its own: sides stroked together as one path
+  // would draw the pixels where they meet lighter.
+  TktxFrame* frame = view->Frame();
+  const auto side = [&](const AnsiString& x1, const AnsiString& y1, const AnsiString& x2,
+                        const AnsiString& y2) {
+    ContentLine({x1, " ", y1, " m ", x2, " ", y2, " l S"});
+  };
+  if (frame->Typ.Contains(ftTop))
+    side(FRect.Left, FRect.Top, FRect.Right, FRect.Top);
+  if (frame->Typ.Contains(ftRight))
+    side(FRect.Right, FRect.Top, FRect.Right, FRect.Bottom);
+  if (frame->Typ.Contains(ftBottom))
+    side(FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
+  if (frame->Typ.Contains(ftLeft))
+    side(FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
 }
 
 // ---------------------------------------------------------------------------

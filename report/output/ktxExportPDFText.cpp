@@ -19,18 +19,42 @@ Integer RoundInt(Extended value) {
   return Integer(Round(value));
 }
 
-// Appends the text operator line of a line's glyph numbers: a hex string of
-// four upper-case digits each.
+// Appends the text operator line of a line's glyph numbers: a literal
+// string of two bytes each, high byte first, with the bytes a literal string
+// cannot hold as they are escaped (a line end would be read as a plain line
+// feed).
 void AppendGlyphsOperator(AnsiString& content, const std::vector<Word>& glyphs) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   const size_t start = content.size();
+  // At most two characters a byte, four a glyph.
   content.resize(start + glyphs.size() * 4 + 7);
   char* at = content.data() + start;
-  *at++ = '<';
-  for (const Word glyph : glyphs)
-    for (size_t d = 0; d < 4; ++d)
-      *at++ = kDigits[(glyph >> (12 - 4 * d)) & 15];
-  std::memcpy(at, "> Tj\r\n", 6);
+  *at++ = '(';
+  const auto put = [&at](char byte) {
+    switch (byte) {
+      case '(':
+      case ')':
+      case '\\':
+        *at++ = '\\';
+        *at++ = byte;
+        break;
+      case '\r':
+        *at++ = '\\';
+        *at++ = 'r';
+        break;
+      case '\n':
+        *at++ = '\\';
+        *at++ = 'n';
+        break;
+      default:
+        *at++ = byte;
+    }
+  };
+  for (const Word glyph : glyphs) {
+    put(char(glyph >> 8));
+    put(char(glyph & 0xFF));
+  }
+  std::memcpy(at, ") Tj\r\n", 6);
+  content.resize(size_t(at + 6 - content.data()));
 }
 
 }  // namespace
@@ -154,15 +178,39 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     pdfFont = FPageFonts[size_t(GetPageFontIndex(font))];
     SelectTextState(pdfFont->ResourceName + " " + IntToStr(size), textColor);
   }
+  const bool simulated = count > 0 && IsStyleSimulatedFont(font);
+  const bool boldSimulated = font->Style().Contains(fsBold) && simulated;
+  const bool italicSimulated = font->Style().Contains(fsItalic) && simulated;
+  const bool ruled = font->Style().Contains(fsUnderline) || font->Style().Contains(fsStrikeOut);
+  // A frame drawn alike on every side takes its stroke from the frame run,
+  // unless the object strokes something else that must find the page's own
+  // dash and width.
+  const bool strokesMore =
+      frame->DropShadow || (memo->Underlines && lh > 0) || (count > 0 && (ruled || boldSimulated));
+  TktxFrameLine* frameStroke = nullptr;
+  if (strokesMore)
+    CloseFrameRun();
+  else if (!frame->Typ.Empty() && frame->Color() != clNone)
+    frameStroke = UniformFrameLine(frame);
+  if (frameStroke)
+    SelectFrameStroke(frameStroke);
   bool filled = WriteTextClip(memo);
 
   if (memo->Color != clNone) {
     filled = true;
+    // The shadow, when there is one, has taken its part of the size.
+    if (!frame->DropShadow) {
+      FRect.W = PdfNumber(width * 0.75L);
+      FRect.H = PdfNumber(height * 0.75L);
+    }
     ContentLine({PdfColorText(memo->Color), " rg"});
     ContentLine({FRect.Left, " ", FRect.Bottom, " ", FRect.W, " ", FRect.H, " re"});
     ContentLine("f");
   }
-  WriteFrameLines(memo);
+  if (frameStroke)
+    WriteFramePath(memo);
+  else
+    WriteFrameLines(memo);
 
   const Integer rotation = memo->Rotation();
   const Extended angle = rotation * std::numbers::pi_v<long double> / 180;
@@ -198,14 +246,10 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
   // The shadow or the background took the fill colour.
   if (filled)
     ContentLine({textColor, " rg"});
-  const bool simulated = IsStyleSimulatedFont(font);
-  const bool boldSimulated = font->Style().Contains(fsBold) && simulated;
-  const bool italicSimulated = font->Style().Contains(fsItalic) && simulated;
   const Extended cs = memo->CharSpacing * 0.75L;
   if (cs != 0)
     ContentNumbers({cs}, "Tc");
   const Extended underlineOffset = size * 0.12L, strikeOffset = size * 0.28L;
-  const bool ruled = font->Style().Contains(fsUnderline) || font->Style().Contains(fsStrikeOut);
   // The part of a line's height above its base line.
   const Extended lineAscent = pdfFont->Metrics() && pdfFont->Metrics()->LineAscent > 0
                                   ? pdfFont->Metrics()->LineAscent / 1000.0L

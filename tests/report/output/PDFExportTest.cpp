@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <regex>
@@ -156,7 +157,7 @@ TEST_F(PDFExport, LongDocumentReadsBackWholeAndAFullDiskFailsIt) {
   std::vector<TktxReportPage*> pages;
   for (int p = 0; p < 12; ++p) {
     owned.push_back(MakeA4Page());
-    const int rows = p == 5 ? 1500 : 150;
+    const int rows = p == 5 ? 3000 : 150;
     for (int r = 0; r < rows; ++r)
       AddMemo(owned.back().get(), "Оплата по договору поставки", 40, 40 + (r % 50) * 20, 400, 20);
     pages.push_back(owned.back().get());
@@ -240,6 +241,10 @@ TEST(PDFExportGraphics, NumbersAreFixedTextWithTwoDecimals) {
     values.push_back(k * 0.005L);
     values.push_back((k + 0.5L) / 100);
   }
+  // Each count of digits of the whole part, and the roundings that add one.
+  for (Extended power = 1; power <= 1e9L; power *= 10)
+    for (Extended v : {power, power - 0.005L, power - 0.0051L, power + 0.004L, power * 1.2345678L})
+      values.insert(values.end(), {v, -v});
   uint64_t seed = 12345;
   for (int i = 0; i < 20000; ++i) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -414,6 +419,82 @@ TEST_F(PDFExport, TextColourHoldsAcrossShapesAndPages) {
     EXPECT_GT(red, 100) << "page " << text.Page << " top " << double(text.Top);
     EXPECT_EQ(0, other) << "page " << text.Page << " top " << double(text.Top);
   }
+}
+
+// Texts framed alike share the frames' colour, dash and width, set once
+// for them: each frame is still drawn in its own, after a frame of another
+// kind, after a shape that strokes in between and on a new page, and a text
+// that strokes a rule of its own finds the page's solid dash, not the
+// dashed frame's before it.
+TEST_F(PDFExport, FramesKeepTheirOwnStrokeAcrossObjectsAndPages) {
+  REQUIRE_TOOLS("pdftoppm");
+  auto first = MakeA4Page();
+  auto second = MakeA4Page();
+  const auto framed = [](TktxReportPage* page, Extended top, TktxFrameTypes sides, TColor color,
+                         Extended width, TktxFrameStyle style) {
+    auto* memo = AddMemo(page, "", 40, top, 200, 40);
+    memo->Frame()->Typ = sides;
+    memo->Frame()->SetColor(color);
+    memo->Frame()->SetWidth(width);
+    memo->Frame()->SetStyle(style);
+  };
+  const TktxFrameTypes all{ftLeft, ftRight, ftTop, ftBottom};
+  framed(first.get(), 40, all, clBlue, 2, fsDash);
+  auto* ruled = AddMemo(first.get(), "ЖЖЖЖЖЖЖЖЖЖ", 40, 100, 300, 60);
+  ruled->Font()->SetSize(24);
+  ruled->Font()->SetStyle({fsUnderline});
+  framed(first.get(), 200, all, clRed, 4, fsSolid);
+  framed(first.get(), 280, {ftTop}, clRed, 4, fsSolid);
+  AddView<TktxShapeView>(first.get(), 400, 40, 80, 40);
+  framed(first.get(), 360, all, clRed, 4, fsSolid);
+  framed(second.get(), 40, all, clRed, 4, fsSolid);
+  const std::string pdf = Export({first.get(), second.get()});
+  EXPECT_EQ(CountOf(pdf, "\nq\r\n"), CountOf(pdf, "\nQ\r\n"));
+
+  // Rendered at two device pixels a point, a report pixel being three
+  // quarters of a point, inside the half-point margin.
+  const auto render = [&](int page) {
+    const std::string prefix = FDir.filePath("frames").toStdString();
+    const std::string number = std::to_string(page);
+    EXPECT_EQ(0, RunCommand("pdftoppm -r 144 -png -singlefile -f " + number + " -l " + number +
+                            " '" + Filter.FileName + "' '" + prefix + "'")
+                     .Status);
+    return QImage(QString::fromStdString(prefix + ".png"));
+  };
+  const auto device = [](Extended pixels) { return int((pixels * 0.75L + 0.5L) * 2); };
+  // The colours met along the middle third of a frame's top side.
+  const auto topSide = [&](const QImage& image, Extended top) {
+    std::string colours;
+    for (int x = device(40 + 200 / 3.0L); x < device(40 + 400 / 3.0L); ++x) {
+      const QColor pixel = image.pixelColor(x, device(top));
+      const char colour = pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80   ? 'r'
+                          : pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80 ? 'b'
+                          : pixel.lightness() > 200                                      ? ' '
+                                                                                         : 'k';
+      if (colours.find(colour) == std::string::npos)
+        colours += colour;
+    }
+    std::sort(colours.begin(), colours.end());
+    return colours;
+  };
+  const QImage page1 = render(1);
+  ASSERT_FALSE(page1.isNull());
+  EXPECT_EQ(" b", topSide(page1, 40));  // dashed
+  EXPECT_EQ("r", topSide(page1, 200));
+  EXPECT_EQ("r", topSide(page1, 280));
+  EXPECT_EQ("r", topSide(page1, 360));
+  const QImage page2 = render(2);
+  ASSERT_FALSE(page2.isNull());
+  EXPECT_EQ("r", topSide(page2, 40));
+  // The underline is one unbroken rule: some row under the letters is dark
+  // from the first letter to the last.
+  bool unbroken = false;
+  for (int y = device(100); y < device(160) && !unbroken; ++y) {
+    unbroken = true;
+    for (int x = device(50); x < device(200) && unbroken; ++x)
+      unbroken = page1.pixelColor(x, y).lightness() < 128;
+  }
+  EXPECT_TRUE(unbroken);
 }
 
 // ---------------------------------------------------------------------------
