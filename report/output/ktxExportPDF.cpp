@@ -241,9 +241,18 @@ void TktxPDFExport::ContentLine(std::string_view text) {
 }
 
 void TktxPDFExport::ContentLine(std::initializer_list<std::string_view> parts) {
+  // The content grows once for the whole line.
+  size_t length = 2;
   for (const std::string_view part : parts)
-    FContent += part;
-  FContent += "\r\n";
+    length += part.size();
+  const size_t start = FContent.size();
+  FContent.resize(start + length);
+  char* at = FContent.data() + start;
+  for (const std::string_view part : parts) {
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
+  std::memcpy(at, "\r\n", 2);
 }
 
 void TktxPDFExport::ContentNumbers(std::initializer_list<Extended> numbers, std::string_view op) {
