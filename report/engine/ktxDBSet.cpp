@@ -131,6 +131,7 @@ void TktxDBDataset::Finalize() {
 }
 
 void TktxDBDataset::AfterOpenHandling(TDataSet* sender) {
+  FFoundFields.clear();
   GetFieldList(FieldIndex());
   for (Integer i = 0; i < FieldIndex()->Count(); ++i)
     FieldIndex()->SetObjects(i, FDS->FindField(ConvertAlias(FieldIndex()->Strings(i))));
@@ -246,10 +247,29 @@ void TktxDBDataset::GetFieldList(TStrings* list) {
   }
 }
 
-TField* TktxDBDataset::IndexedField(const AnsiString& fieldName, bool& found) const {
+const TktxDBDataset::TFoundField& TktxDBDataset::FindIndexed(const AnsiString& fieldName) const {
+  const auto [at, added] = FFoundFields.try_emplace(fieldName);
+  TFoundField& found = at->second;
+  if (!added)
+    return found;
   Integer index = -1;
-  found = FieldIndex()->Find(fieldName, index);
-  return found ? static_cast<TField*>(FieldIndex()->Objects(index)) : nullptr;
+  found.Found = FieldIndex()->Find(fieldName, index);
+  found.Field = found.Found ? static_cast<TField*>(FieldIndex()->Objects(index)) : nullptr;
+  if (!found.Field)
+    return found;
+  if (IsBcdField(found.Field))
+    found.Kind = TValueKind::Bcd;
+  else if (FieldIs<TLargeintField>(found.Field))
+    found.Kind = TValueKind::LargeInt;
+  else if (FieldIs<TSQLTimeStampField>(found.Field))
+    found.Kind = TValueKind::TimeStamp;
+  return found;
+}
+
+TField* TktxDBDataset::IndexedField(const AnsiString& fieldName, bool& found) const {
+  const TFoundField& indexed = FindIndexed(fieldName);
+  found = indexed.Found;
+  return indexed.Field;
 }
 
 void TktxDBDataset::ReportMissingField(const AnsiString& text) {
@@ -260,24 +280,27 @@ void TktxDBDataset::ReportMissingField(const AnsiString& text) {
 
 Variant TktxDBDataset::GetValue(const AnsiString& fieldName) {
   EnsureOpen();
-  bool found = false;
-  TField* field = IndexedField(fieldName, found);
-  if (!found) {
+  const TFoundField& indexed = FindIndexed(fieldName);
+  if (!indexed.Found) {
     ReportMissingField(GetResources()->Get("dbFldNotFound") + " " + UserName() + ".\"" + fieldName +
                        "\"");
     return Null();
   }
+  TField* field = indexed.Field;
   if (!field)
     return Null();
-  if (IsBcdField(field)) {
-    if (field->IsNull())
-      return Null();
-    return BCDToCurrency ? Variant(field->AsCurrency()) : Variant(field->AsFloat());
+  switch (indexed.Kind) {
+    case TValueKind::Bcd:
+      if (field->IsNull())
+        return Null();
+      return BCDToCurrency ? Variant(field->AsCurrency()) : Variant(field->AsFloat());
+    case TValueKind::LargeInt:
+      return field->IsNull() ? Null() : Variant(field->AsLargeInt());
+    case TValueKind::TimeStamp:
+      return field->IsNull() ? Null() : Variant(TDateTime(field->AsDateTime()));
+    case TValueKind::Plain:
+      break;
   }
-  if (FieldIs<TLargeintField>(field))
-    return field->IsNull() ? Null() : Variant(field->AsLargeInt());
-  if (FieldIs<TSQLTimeStampField>(field))
-    return field->IsNull() ? Null() : Variant(TDateTime(field->AsDateTime()));
   return field->AsVariant();
 }
 
@@ -328,7 +351,10 @@ Integer TktxDBDataset::GetDisplayWidth(const AnsiString& fieldName) {
 }
 
 TktxFieldType TktxDBDataset::GetFieldType(const AnsiString& fieldName) {
-  TField* field = FDS ? FDS->FindField(ConvertAlias(fieldName)) : nullptr;
+  // While open, the index holds the field an alias names.
+  TField* field = FInitialized ? FindIndexed(fieldName).Field : nullptr;
+  if (!field && FDS)
+    field = FDS->FindField(ConvertAlias(fieldName));
   if (!field)
     return fftNumeric;
   switch (field->DataType()) {

@@ -4,6 +4,8 @@
 // types and blobs.
 #pragma once
 
+#include <unordered_map>
+
 #include "platform/data/DataSet.h"
 #include "report/engine/ktxDataSets.h"
 
@@ -49,6 +51,17 @@ class TktxDBDataset : public TktxCustomDBDataSet {
   void EnsureOpen();
   void AfterOpenHandling(TDataSet* sender);
   void BeforeCloseHandling(TDataSet* sender);
+  // How a field's value is read: a BCD field as a float (or currency),
+  // large integers and time stamps as such, the rest as the field gives it.
+  enum class TValueKind { Plain, Bcd, LargeInt, TimeStamp };
+  // A field name as a report writes it, looked up in the field index once
+  // an open: the index is rebuilt, and these dropped, when the dataset opens.
+  struct TFoundField {
+    bool Found = false;
+    TField* Field = nullptr;
+    TValueKind Kind = TValueKind::Plain;
+  };
+  const TFoundField& FindIndexed(const AnsiString& fieldName) const;
   TField* IndexedField(const AnsiString& fieldName, bool& found) const;
   // The report's line for a field that is not in the list.
   void ReportMissingField(const AnsiString& text);
@@ -62,4 +75,5 @@ class TktxDBDataset : public TktxCustomDBDataSet {
   TBookmark FBookmark;
   bool FEndOfRange = false;
   bool FInitialized = false;
+  mutable std::unordered_map<AnsiString, TFoundField> FFoundFields;
 };

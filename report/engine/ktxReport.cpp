@@ -591,15 +591,9 @@ TktxDataSet* TktxReport::GetDataset(const AnsiString& alias) const {
 
 void TktxReport::GetDataSetAndField(const AnsiString& complexName, TktxDataSet*& dataSet,
                                     AnsiString& field) const {
-  dataSet = nullptr;
-  field.clear();
-  const size_t dot = complexName.find(".\"");
-  if (dot == AnsiString::npos)
-    return;
-  dataSet = GetDataset(complexName.substr(0, dot));
-  field = complexName.substr(dot + 2);
-  if (!field.empty())
-    field.pop_back();
+  const TktxReportDataSets::TDataField& found = DataSets->FindDataField(complexName);
+  dataSet = found.DataSet;
+  field = found.Field;
 }
 
 void TktxReport::GetDataSetList(TStrings* list, bool onlyDB) const {

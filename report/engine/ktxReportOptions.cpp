@@ -348,11 +348,15 @@ TktxDataSetItem* TktxReportDataSets::Find(TktxDataSet* dataSet) const {
   return nullptr;
 }
 
-TktxDataSetItem* TktxReportDataSets::FindByName(const AnsiString& name) const {
+void TktxReportDataSets::CheckNameChanges() const {
   if (FFoundNamesGeneration != TktxDataSet::NameChanges()) {
-    FFoundByName.clear();
+    ForgetNames();
     FFoundNamesGeneration = TktxDataSet::NameChanges();
   }
+}
+
+TktxDataSetItem* TktxReportDataSets::FindByName(const AnsiString& name) const {
+  CheckNameChanges();
   if (const auto found = FFoundByName.find(name); found != FFoundByName.end())
     return found->second;
   TktxDataSetItem* item = nullptr;
@@ -361,6 +365,23 @@ TktxDataSetItem* TktxReportDataSets::FindByName(const AnsiString& name) const {
       item = Items(i);
   FFoundByName.emplace(name, item);
   return item;
+}
+
+const TktxReportDataSets::TDataField& TktxReportDataSets::FindDataField(
+    const AnsiString& complexName) const {
+  CheckNameChanges();
+  if (const auto found = FFoundDataFields.find(complexName); found != FFoundDataFields.end())
+    return found->second;
+  TDataField split;
+  const size_t dot = complexName.find(".\"");
+  if (dot != AnsiString::npos) {
+    TktxDataSetItem* item = FindByName(complexName.substr(0, dot));
+    split.DataSet = item ? item->DataSet() : nullptr;
+    split.Field = complexName.substr(dot + 2);
+    if (!split.Field.empty())
+      split.Field.pop_back();
+  }
+  return FFoundDataFields.emplace(complexName, std::move(split)).first->second;
 }
 
 void TktxReportDataSets::Notify(TCollectionItem* item, TCollectionNotification action) {

@@ -212,8 +212,19 @@ class TktxReportDataSets : public TCollection {
   TktxDataSetItem* Find(TktxDataSet* dataSet) const;
   // The first item whose dataset's user name matches, case ignored.
   TktxDataSetItem* FindByName(const AnsiString& name) const;
-  // Drops the answers FindByName keeps: an item's dataset changed.
-  void ForgetNames() const { FFoundByName.clear(); }
+  // A `dataset."field"` name split into its dataset, found as FindByName
+  // finds it, and its field; no dataset for a name without `."`.
+  struct TDataField {
+    TktxDataSet* DataSet = nullptr;
+    AnsiString Field;
+  };
+  const TDataField& FindDataField(const AnsiString& complexName) const;
+  // Drops the answers FindByName and FindDataField keep: an item's dataset
+  // changed.
+  void ForgetNames() const {
+    FFoundByName.clear();
+    FFoundDataFields.clear();
+  }
   void Initialize();
   void Finalize();
 
@@ -227,7 +238,10 @@ class TktxReportDataSets : public TCollection {
   // A report asks for its datasets by name for every row it prints: each
   // name is looked up once, until an item or a dataset's name changes.
   mutable std::unordered_map<AnsiString, TktxDataSetItem*> FFoundByName;
+  mutable std::unordered_map<AnsiString, TDataField> FFoundDataFields;
   mutable Cardinal FFoundNamesGeneration = 0;
+  // Drops the answers kept before a dataset's name changed.
+  void CheckNameChanges() const;
 };
 
 class TktxStyleItem : public TCollectionItem {

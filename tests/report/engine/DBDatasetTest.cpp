@@ -97,6 +97,32 @@ TEST_F(LedgerReport, ValuesByFieldClass) {
   book->Finalize();
 }
 
+// The report finds each field once an open: a dataset opened again, by the
+// report or by the program, with other fields under the same names reads
+// and types the new ones.
+TEST_F(LedgerReport, AReopenedDatasetReadsItsNewFields) {
+  TktxDBDataset* book = Link("Книга"_a, "select NMR, KLIEN from ORVEK where NMR = 2002");
+  book->FieldAliases()->SetText("KLIEN=Клиент\r\nNMR=Номер"_a);
+  book->Initialize();
+  EXPECT_EQ(Variant("БЕТА"_a), book->GetValue("Клиент"_a));
+  EXPECT_EQ(fftString, book->GetFieldType("Клиент"_a));
+  EXPECT_EQ(fftNumeric, book->GetFieldType("Номер"_a));
+
+  Query->Close();
+  Query->SelectSQL()->SetText("select SUMMA as NMR, NMR as KLIEN from ORVEK where NMR = 2002");
+  EXPECT_EQ(Variant(2002), book->GetValue("Клиент"_a)) << "reopened by the report";
+  EXPECT_EQ(fftNumeric, book->GetFieldType("Клиент"_a));
+  EXPECT_DOUBLE_EQ(4000.5, double(book->GetValue("Номер"_a)));
+
+  Query->Close();
+  Query->SelectSQL()->SetText("select KLIEN as NMR, KLIEN from ORVEK where NMR = 2002");
+  Query->Open();
+  EXPECT_EQ(fftString, book->GetFieldType("Номер"_a)) << "reopened by the program";
+  EXPECT_EQ(Variant("БЕТА"_a), book->GetValue("Номер"_a));
+  EXPECT_EQ(fftString, book->GetFieldType("Номер"_a));
+  book->Finalize();
+}
+
 TEST_F(LedgerReport, AliasesHideFieldsAndUnknownNamesAreReported) {
   TktxDBDataset* book = Link("Книга"_a, kBook2024);
   book->FieldAliases()->SetText("KLIEN=Клиент\r\nSUMMA=Сумма\r\n-OSNOV=Основание"_a);

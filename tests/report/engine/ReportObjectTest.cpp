@@ -153,34 +153,52 @@ TEST(ReportObject, DatasetAndFieldOfAReference) {
   EXPECT_EQ(0, report.DataSets->Count()) << "a freed dataset leaves the list";
 }
 
-// The report keeps what it found by a name; each change below must show.
+// The report keeps what it found by a name, alone or with a field; each
+// change below must show.
 TEST(ReportObject, DatasetsAreFoundByTheirCurrentNames) {
   TktxReport report(nullptr);
+  // The dataset a `dataset."field"` name reads, checked with its field.
+  auto fieldOf = [&report](const AnsiString& name) {
+    TktxDataSet* dataSet = nullptr;
+    AnsiString field;
+    report.GetDataSetAndField(name + ".\"Сумма\""_a, dataSet, field);
+    EXPECT_EQ("Сумма"_a, field) << name;
+    return dataSet;
+  };
   auto* book = new TktxUserDataSet(&report);
   book->SetUserName("Книга"_a);
   auto* sales = new TktxUserDataSet(&report);
   sales->SetUserName("Продажи"_a);
   report.DataSets->Add(book);
   EXPECT_EQ(book, report.GetDataset("книга"_a));
+  EXPECT_EQ(book, fieldOf("книга"_a));
   EXPECT_EQ(nullptr, report.GetDataset("Продажи"_a));
+  EXPECT_EQ(nullptr, fieldOf("Продажи"_a));
 
   TktxDataSetItem* item = report.DataSets->Add(sales);
   EXPECT_EQ(sales, report.GetDataset("Продажи"_a)) << "an added dataset";
+  EXPECT_EQ(sales, fieldOf("Продажи"_a)) << "an added dataset";
   EXPECT_EQ(book, report.GetDataset("книга"_a));
   book->SetUserName("Книга2"_a);
   EXPECT_EQ(nullptr, report.GetDataset("книга"_a)) << "a renamed dataset";
+  EXPECT_EQ(nullptr, fieldOf("книга"_a)) << "a renamed dataset";
   EXPECT_EQ(book, report.GetDataset("книга2"_a));
+  EXPECT_EQ(book, fieldOf("книга2"_a));
   EXPECT_EQ(sales, report.GetDataset("Продажи"_a));
   item->SetDataSet(book);
   EXPECT_EQ(nullptr, report.GetDataset("Продажи"_a)) << "an item given another dataset";
+  EXPECT_EQ(nullptr, fieldOf("Продажи"_a)) << "an item given another dataset";
   delete item;
   report.DataSets->Add(sales);
   EXPECT_EQ(sales, report.GetDataset("Продажи"_a));
+  EXPECT_EQ(sales, fieldOf("Продажи"_a));
   delete sales;
   EXPECT_EQ(nullptr, report.GetDataset("Продажи"_a)) << "a freed dataset";
+  EXPECT_EQ(nullptr, fieldOf("Продажи"_a)) << "a freed dataset";
   EXPECT_EQ(book, report.GetDataset("Книга2"_a));
   report.DataSets->Clear();
   EXPECT_EQ(nullptr, report.GetDataset("Книга2"_a)) << "a cleared list";
+  EXPECT_EQ(nullptr, fieldOf("Книга2"_a)) << "a cleared list";
   delete book;
 }
 
