@@ -218,7 +218,7 @@ AnsiString Utf8ToAnsi(const UTF8String& s) {
 }
 
 UTF8String Utf8Encode(const WideString& s) {
-  const QByteArray bytes = QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())).toUtf8();
+  const QByteArray bytes = QStringView(s.data(), static_cast<qsizetype>(s.size())).toUtf8();
   return UTF8String(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

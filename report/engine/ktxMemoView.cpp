@@ -753,7 +753,9 @@ AnsiString TktxCustomMemoView::Diff(TktxComponent* sourceComponent) {
   WideString memo = Text();
   if (memo.size() >= 2 && memo.compare(memo.size() - 2, 2, u"\r\n") == 0)
     memo.resize(memo.size() - 2);
-  AddDiffAttr(text, "u", EscapeXMLText(Utf8Encode(memo)));
+  text += " u=\"";
+  AppendEscapedXMLText(text, Utf8Encode(memo));
+  text += '"';
   number("ParagraphGap", ParagraphGap, source->ParagraphGap);
   ordinal("Rotation", FRotation, source->FRotation);
   flag("RTLReading", RTLReading, source->RTLReading);

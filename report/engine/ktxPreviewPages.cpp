@@ -108,8 +108,18 @@ AnsiString TktxDictionary::CreateUniqueName(const AnsiString& prefix) const {
   Integer n = 10000;
   while (n > 1 && !known(n))
     n /= 2;
+  // Aliases are only ever added, so the numbers found taken stay taken: the
+  // scan skips the run it walked last time rather than walking it again.
+  TKnownRun& run = FKnownRuns[prefix];
+  const Integer start = n;
   while (known(n))
-    ++n;
+    n = n >= run.Start && n < run.End ? run.End : n + 1;
+  if (start >= run.Start && start <= run.End) {
+    run.End = std::max(run.End, n);
+  } else {
+    run.Start = start;
+    run.End = n;
+  }
   return prefix + IntToStr(n);
 }
 
@@ -124,6 +134,7 @@ AnsiString TktxDictionary::GetSourceName(const AnsiString& alias) const {
 }
 
 void TktxDictionary::Clear() {
+  FKnownRuns.clear();
   FIndex.clear();
   FExact.clear();
   FSources.clear();
@@ -419,7 +430,11 @@ void TktxPreviewPages::AddObjectTree(TktxComponent* obj, TktxXMLItem* parentItem
     else
       text = obj->Diff(obj->SourceObject);
   }
-  item->Text = TrimLeft(text);
+  size_t blanks = 0;
+  while (blanks < text.size() && Byte(text[blanks]) <= ' ')
+    ++blanks;
+  text.erase(0, blanks);
+  item->Text = std::move(text);
   SizeEstimate += 64 + Int64(item->Name.size()) + Int64(item->Text.size());
   const std::vector<TktxComponent*> children = obj->Objects();
   for (TktxComponent* child : children)

@@ -60,6 +60,12 @@ class TktxDictionary {
   // no upper-casing.
   std::unordered_map<AnsiString, size_t> FExact;
   std::vector<TEntry> FSources;
+  // Per prefix, numbers [Start, End) known to be taken.
+  struct TKnownRun {
+    Integer Start = 0;
+    Integer End = 0;
+  };
+  mutable std::unordered_map<AnsiString, TKnownRun> FKnownRuns;
 };
 
 // The outline of prepared pages on the store's "outline" element; the

@@ -23,6 +23,11 @@ AnsiString EscapeXMLText(const AnsiString& s) {
     return s;
   AnsiString result;
   result.reserve(s.size() + 32);
+  AppendEscapedXMLText(result, s);
+  return result;
+}
+
+void AppendEscapedXMLText(AnsiString& result, const AnsiString& s) {
   // The runs between escaped characters are copied whole.
   size_t run = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -41,7 +46,6 @@ AnsiString EscapeXMLText(const AnsiString& s) {
     run = i + 1;
   }
   result.append(s, run, AnsiString::npos);
-  return result;
 }
 
 namespace {

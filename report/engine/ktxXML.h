@@ -15,6 +15,8 @@ RUNTIME_EXCEPTION(TktxInvalidXMLException, Exception)
 // Attribute values: CR, LF, '"', '&', '<' and '>' become "&#n;" ("&quot;" as
 // a whole becomes "&#34;"); unescaping also knows quot, amp, lt and gt.
 AnsiString EscapeXMLText(const AnsiString& s);
+// Appends s escaped as EscapeXMLText escapes it.
+void AppendEscapedXMLText(AnsiString& out, const AnsiString& s);
 AnsiString UnescapeXMLText(const AnsiString& s);
 // A variant as attribute text: numbers, dates by the user's settings,
 // booleans "1"/"0", strings escaped, anything else empty.

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxWideStrings.h"
@@ -24,10 +24,7 @@ bool IsOrdinalKind(TTypeKind kind) {
 }
 
 bool IsReport(const TObject* obj) {
-  for (TClass c = obj->ClassType(); c; c = c->Parent)
-    if (std::strcmp(c->Name, "TktxReport") == 0)
-      return true;
-  return false;
+  return obj->ClassType()->InheritsFrom(TktxReport::StaticClass());
 }
 
 // The list text without its last line break.
@@ -397,9 +394,12 @@ void TktxXMLSerializer::ReadPropData(TPersistent* obj, const AnsiString& hex) {
 }
 
 const TPropList& TktxXMLSerializer::PropertiesOf(const TObject* obj) {
-  auto it = FPropLists.find(obj->ClassType());
-  if (it == FPropLists.end())
-    it = FPropLists.emplace(obj->ClassType(), GetPropList(obj, tkProperties())).first;
+  // Shared by the serializers of a thread, as PropInfoOf's names are: every
+  // copy of an object (Assign) makes a serializer of its own.
+  thread_local std::unordered_map<TClass, TPropList> lists;
+  auto it = lists.find(obj->ClassType());
+  if (it == lists.end())
+    it = lists.emplace(obj->ClassType(), GetPropList(obj, tkProperties())).first;
   return it->second;
 }
 
@@ -489,11 +489,19 @@ PPropInfo TktxXMLSerializer::PropInfoOf(const TObject* obj, std::string_view nam
   return it->second;
 }
 
+TClass TktxXMLSerializer::RegisteredClass(const AnsiString& name) {
+  if (const auto it = FClasses.find(name); it != FClasses.end())
+    return it->second;
+  const TClass cls = GetClass(name);
+  if (cls)
+    FClasses.emplace(name, cls);
+  return cls;
+}
+
 TClass TktxXMLSerializer::ClassNamed(const AnsiString& name) {
-  auto it = FClasses.find(name);
-  if (it == FClasses.end())
-    it = FClasses.emplace(name, FindClass(name)).first;
-  return it->second;
+  if (const TClass cls = RegisteredClass(name))
+    return cls;
+  return FindClass(name);
 }
 
 TPersistent* TktxXMLSerializer::HolderOf(TPersistent* obj, std::string_view path, TReadState& state,
@@ -805,6 +813,8 @@ enum class TktxStepAction {
 
 struct TktxXMLSerializer::TAttributeStep {
   AnsiString Name, Value;
+  // Where the name's last segment starts after its dot, npos without one.
+  size_t LastDot = AnsiString::npos;
   // The segments of a dotted name, each looked up for its object's class.
   std::vector<THolderHop> Hops;
   const std::type_info* HolderType = nullptr;
@@ -839,7 +849,7 @@ TktxXMLSerializer::TParsedBase& TktxXMLSerializer::ParsedBase(const AnsiString& 
   const size_t blank = trimmed.find(' ');
   if (trimmed.empty())
     return *parsed;
-  const TClass cls = GetClass(trimmed.substr(0, blank));
+  const TClass cls = RegisteredClass(trimmed.substr(0, blank));
   if (!cls || !cls->InheritsFrom(TktxComponent::StaticClass()))
     return *parsed;
   parsed->Class = cls;
@@ -853,6 +863,7 @@ TktxXMLSerializer::TParsedBase& TktxXMLSerializer::ParsedBase(const AnsiString& 
     TAttributeStep& step = parsed->Steps.emplace_back();
     step.Name = name;
     step.Value = value;
+    step.LastDot = name.rfind('.');
   }
   while (at < attributes.size() && attributes[at] == ' ')
     ++at;
@@ -962,7 +973,7 @@ void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
 
 void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadState& state) {
   const std::string_view name = step.Name;
-  const size_t lastDot = name.rfind('.');
+  const size_t lastDot = step.LastDot;
   TPersistent* holder = obj;
   if (lastDot != std::string_view::npos) {
     holder = HolderOf(obj, name.substr(0, lastDot), state, &step.Hops);

@@ -80,8 +80,8 @@ class TktxXMLSerializer : public TObject {
   void AppendPropData(AnsiString& out, TPersistent* obj, const AnsiString& prefix,
                       TPersistent* ancestor);
   void ReadPropData(TPersistent* obj, const AnsiString& hex);
-  // The published properties of a class, looked up once per serializer.
-  const TPropList& PropertiesOf(const TObject* obj);
+  // The published properties of a class, looked up once per thread.
+  static const TPropList& PropertiesOf(const TObject* obj);
   // What the attributes of one object share while they are read.
   struct TReadState;
   void ApplyAttribute(TPersistent* obj, const AnsiString& name, const AnsiString& value,
@@ -106,9 +106,10 @@ class TktxXMLSerializer : public TObject {
                    TReadState& state);
   void ApplyStep(TPersistent* obj, TAttributeStep& step, TReadState& state);
   // GetPropInfo, each name of a class looked up once per thread, and
-  // FindClass, once per serializer: a prepared page reads the same
-  // attributes of the same classes again and again.
+  // GetClass and FindClass, once per serializer: a prepared page reads the
+  // same attributes of the same classes again and again.
   PPropInfo PropInfoOf(const TObject* obj, std::string_view name);
+  TClass RegisteredClass(const AnsiString& name);
   TClass ClassNamed(const AnsiString& name);
   TComponent* FindReference(const AnsiString& name) const;
   AnsiString ReadString(const AnsiString& value) const;
@@ -121,7 +122,6 @@ class TktxXMLSerializer : public TObject {
   TStream* FStream;
   std::vector<TktxFixupItem> FFixups;
   std::unordered_map<AnsiString, TktxComponent*> FIndex;
-  std::unordered_map<TClass, TPropList> FPropLists;
   // Looked up by the attribute's name as it stands in the text.
   struct TNameHash {
     using is_transparent = void;

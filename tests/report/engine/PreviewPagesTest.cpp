@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
@@ -203,6 +205,38 @@ TEST(PreviewPages, UniqueAliases) {
   dictionary.Add("M7", "Page1.Memo7", nullptr);
   EXPECT_EQ("Page1.Memo7", dictionary.GetSourceName("m7"));
   EXPECT_EQ("Page1.Memo7", dictionary.GetSourceName("M7"));
+}
+
+// New aliases are the ones a plain scan of the taken numbers finds, however
+// the numbers were taken between the requests: new ones, gaps filled later,
+// far ones, other spellings of a number.
+TEST(PreviewPages, UniqueAliasesFollowEveryTakenNumber) {
+  TktxDictionary dictionary;
+  std::set<Integer> taken;
+  auto expected = [&taken] {
+    Integer n = 10000;
+    while (n > 1 && !taken.contains(n))
+      n /= 2;
+    while (taken.contains(n))
+      ++n;
+    return "m" + IntToStr(n);
+  };
+  uint32_t seed = 12345;
+  for (Integer step = 0; step < 600; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t pick = (seed >> 8) % 10;
+    if (pick < 5) {
+      const AnsiString alias = dictionary.AddUnique("m", "", nullptr);
+      taken.insert(StrToInt(alias.substr(1)));
+    } else {
+      // Far numbers, near ones, and a number spelled "M".
+      const Integer n =
+          pick == 9 ? Integer((seed >> 12) % 12000) + 1 : Integer((seed >> 12) % 260) + 1;
+      dictionary.Add((pick == 8 ? "M" : "m") + IntToStr(n), "", nullptr);
+      taken.insert(n);
+    }
+    ASSERT_EQ(expected(), dictionary.CreateUniqueName("m")) << "after step " << step;
+  }
 }
 
 TEST(PreviewPages, AnchorsAndOutline) {
