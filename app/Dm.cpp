@@ -331,9 +331,12 @@ TDm::TDm(TComponent* owner) : TDataModule(owner) {
   qOSSDS->OnCalcFields = [this](TDataSet* d) { qOSSDSCalcFields(d); };
   qTORGS->OnCalcFields = [this](TDataSet* d) { qTORGSCalcFields(d); };
   qGOD->OnCalcFields = [this](TDataSet* d) { qGODCalcFields(d); };
-  qPR_ORVEK_P->OnCalcFields = [this](TDataSet* d) { qPR_ORVEK_PCalcFields(d); };
+  qPR_ORVEK_P->OnCalcFields = [this, fields = TBookReportFields(qPR_ORVEK_P)](TDataSet*) {
+    qPR_ORVEK_PCalcFields(fields);
+  };
   for (int i = 0; i < 4; ++i) {
-    (*bookReports[i])->OnCalcFields = [this](TDataSet* d) { qPR_ORVEKCalcFields(d); };
+    (*bookReports[i])->OnCalcFields = [this, fields = TBookReportFields(*bookReports[i])](
+                                          TDataSet*) { qPR_ORVEKCalcFields(fields); };
     (*assetReports[i])->OnCalcFields = [this](TDataSet* d) { qPR_OSNMACalcFields(d); };
     (*insuranceReports[i])->OnCalcFields = [this](TDataSet* d) { qPR_OSSDSCalcFields(d); };
     (*feeReports[i])->OnCalcFields = [this](TDataSet* d) { qPR_TORGSCalcFields(d); };

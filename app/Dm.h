@@ -76,9 +76,25 @@ class TDm : public TDataModule {
   void qOSSDSCalcFields(TDataSet* dataSet);
   void qTORGSCalcFields(TDataSet* dataSet);
   void qGODCalcFields(TDataSet* dataSet);
-  void qPR_ORVEKCalcFields(TDataSet* dataSet);
+  // The fields a book report's calculated texts read and write, looked up
+  // once per dataset: they are its own persistent fields, which live as long
+  // as it does. The patent book has no kind of entry (Oper) nor DT and KT.
+  struct TBookReportFields {
+    explicit TBookReportFields(TDataSet* d);
+    TField* Data;
+    TField* OperaNamep;
+    TField* Osnov;
+    TField* KlienNamep;
+    TField* DataG;
+    TField* SoderG;
+    TField* Oper;
+    TField* Summa;
+    TField* Dt;
+    TField* Kt;
+  };
+  void qPR_ORVEKCalcFields(const TBookReportFields& fields);
   void qPR_OSNMACalcFields(TDataSet* dataSet);
-  void qPR_ORVEK_PCalcFields(TDataSet* dataSet);
+  void qPR_ORVEK_PCalcFields(const TBookReportFields& fields);
   void qPR_OSSDSCalcFields(TDataSet* dataSet);
   void qPR_TORGSCalcFields(TDataSet* dataSet);
 
@@ -113,3 +129,5 @@ AnsiString DeleteStatement(const AnsiString& table);
 // The first column of the statement's first row, run through the core data
 // module's scratch dataset; 0 for NULL.
 double ScratchSum(const AnsiString& statement);
+// Every column of the statement's one row, NULL as 0.
+std::vector<double> ScratchSums(const AnsiString& statement);

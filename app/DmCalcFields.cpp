@@ -24,12 +24,15 @@ void SetText(TDataSet* d, const AnsiString& name, const AnsiString& text) {
   d->FieldByName(name)->SetAsString(text);
 }
 
-void SetValue(TDataSet* d, const AnsiString& name, const Variant& value) {
-  TField* field = d->FieldByName(name);
+void SetValue(TField* field, const Variant& value) {
   if (VarIsNull(value) || VarIsEmpty(value))
     field->Clear();
   else
     field->SetValue(value);
+}
+
+void SetValue(TDataSet* d, const AnsiString& name, const Variant& value) {
+  SetValue(d->FieldByName(name), value);
 }
 
 AnsiString Amount(const Variant& value) {
@@ -42,13 +45,19 @@ AnsiString DocumentText(TDataSet* d, const char* date, const char* number, const
 
 // DT and KT by the kind of entry: income is a debit, the given kinds are a
 // credit, anything else neither.
+void SetDebitCredit(TField* oper, TField* summa, TField* dt, TField* kt,
+                    const AnsiString& creditKinds) {
+  const AnsiString kind = oper->AsString();
+  const Variant amount = summa->Value();
+  const bool debit = kind == "d";
+  const bool credit = !kind.empty() && !debit && Pos(kind, creditKinds) > 0;
+  SetValue(dt, debit ? amount : Null());
+  SetValue(kt, credit ? amount : Null());
+}
+
 void SetDebitCredit(TDataSet* d, const AnsiString& creditKinds) {
-  AnsiString oper = Text(d, "OPER");
-  Variant summa = Value(d, "SUMMA");
-  bool debit = oper == "d";
-  bool credit = !oper.empty() && !debit && Pos(oper, creditKinds) > 0;
-  SetValue(d, "DT", debit ? summa : Null());
-  SetValue(d, "KT", credit ? summa : Null());
+  SetDebitCredit(d->FieldByName("OPER"), d->FieldByName("SUMMA"), d->FieldByName("DT"),
+                 d->FieldByName("KT"), creditKinds);
 }
 
 void SetDebitCreditTexts(TDataSet* d) {
@@ -86,13 +95,12 @@ void SetDividerTexts(TDataSet* d, const char* textField, const char* quarterFiel
 // joined by " / ", leaving out the parts an entry does not have (an entry
 // without a basis still shows its operation and client in the book). The
 // patent book has no kind of entry.
-AnsiString ReportContent(TDataSet* d) {
-  TField* oper = d->FindField("OPER");
-  if (oper && oper->AsString() == "o")
+AnsiString ReportContent(const TDm::TBookReportFields& f) {
+  if (f.Oper && f.Oper->AsString() == "o")
     return "Расходы на ОС и НМА"_a;
   AnsiString content;
-  for (const char* name : {"OPERA_NAMEP", "OSNOV", "KLIEN_NAMEP"}) {
-    const AnsiString part = Text(d, name);
+  for (TField* field : {f.OperaNamep, f.Osnov, f.KlienNamep}) {
+    const AnsiString part = field->AsString();
     if (part.empty())
       continue;
     content += (content.empty() ? "" : " / ") + part;
@@ -100,13 +108,13 @@ AnsiString ReportContent(TDataSet* d) {
   return content;
 }
 
-void SetReportBookTexts(TDataSet* d) {
-  SetText(d, "DATA_G", FormatDateVar(Value(d, "DATA"), "dd.mm.yy", false));
-  AnsiString content = ReportContent(d);
+void SetReportBookTexts(const TDm::TBookReportFields& f) {
+  f.DataG->SetAsString(FormatDateVar(f.Data->Value(), "dd.mm.yy", false));
+  AnsiString content = ReportContent(f);
   if (content.empty())
-    d->FieldByName("SODER_G")->Clear();
+    f.SoderG->Clear();
   else
-    SetText(d, "SODER_G", content);
+    f.SoderG->SetAsString(content);
 }
 
 AnsiString LineName(char prefix, int line) {
@@ -129,19 +137,25 @@ void SetSlots(TDataSet* d, int firstLine, const std::array<TLossSlot, kLossLines
 
 }  // namespace
 
-double ScratchSum(const AnsiString& statement) {
+std::vector<double> ScratchSums(const AnsiString& statement) {
   TpTRMDataSet* q = QZDm->q;
   q->Close();
   q->SelectSQL()->SetText(statement);
-  double sum = 0;
+  std::vector<double> sums;
   TryFinally(
       [&] {
         q->Open();
-        TField* field = q->Fields()->Fields(0);
-        sum = field->IsNull() ? 0.0 : field->AsFloat();
+        for (Integer i = 0; i < q->Fields()->Count(); ++i) {
+          TField* field = q->Fields()->Fields(i);
+          sums.push_back(field->IsNull() ? 0.0 : field->AsFloat());
+        }
       },
       [&] { q->Close(); });
-  return sum;
+  return sums;
+}
+
+double ScratchSum(const AnsiString& statement) {
+  return ScratchSums(statement).at(0);
 }
 
 AnsiString TDm::QuarterMark(const Variant& quarter, const Variant& date) const {
@@ -217,13 +231,25 @@ void TDm::qTORGSCalcFields(TDataSet* d) {
     SetText(d, "UPL_G", Amount(Value(d, "UPL")));
 }
 
-void TDm::qPR_ORVEKCalcFields(TDataSet* d) {
-  SetReportBookTexts(d);
-  SetDebitCredit(d, "ko");
+TDm::TBookReportFields::TBookReportFields(TDataSet* d)
+    : Data(d->FieldByName("DATA")),
+      OperaNamep(d->FieldByName("OPERA_NAMEP")),
+      Osnov(d->FieldByName("OSNOV")),
+      KlienNamep(d->FieldByName("KLIEN_NAMEP")),
+      DataG(d->FieldByName("DATA_G")),
+      SoderG(d->FieldByName("SODER_G")),
+      Oper(d->FindField("OPER")),
+      Summa(d->FindField("SUMMA")),
+      Dt(d->FindField("DT")),
+      Kt(d->FindField("KT")) {}
+
+void TDm::qPR_ORVEKCalcFields(const TBookReportFields& f) {
+  SetReportBookTexts(f);
+  SetDebitCredit(f.Oper, f.Summa, f.Dt, f.Kt, "ko");
 }
 
-void TDm::qPR_ORVEK_PCalcFields(TDataSet* d) {
-  SetReportBookTexts(d);
+void TDm::qPR_ORVEK_PCalcFields(const TBookReportFields& f) {
+  SetReportBookTexts(f);
 }
 
 void TDm::qPR_OSNMACalcFields(TDataSet* d) {
@@ -247,13 +273,14 @@ void TDm::qPR_TORGSCalcFields(TDataSet* d) {
 void TDm::qGODCalcFields(TDataSet* d) {
   AnsiString key = VarToStr(YearNmr);
   TYearTotalsInput input;
-  input.Income = ScratchSum(
-      "select sum(SUMMA) from ORVEK where (OPER = 'd') and (NU <> '*') and (GOD_NMR = '" + key +
-      "')");
+  // Income and expenses of the book in one pass over the year's entries.
+  const std::vector<double> book = ScratchSums(
+      "select sum(case when OPER = 'd' then SUMMA end), sum(case when OPER = 'k' then SUMMA end) "
+      "from ORVEK where (NU <> '*') and (GOD_NMR = '" +
+      key + "')");
+  input.Income = book.at(0);
   input.Expenses =
-      ScratchSum(
-          "select sum(SUMMA) from ORVEK where (OPER = 'k') and (NU <> '*') and (GOD_NMR = '" + key +
-          "')") +
+      book.at(1) +
       ScratchSum("select sum(SUM_KVA) from OSNMA where (NU <> '*') and (GOD_NMR = '" + key + "')");
   input.SRAZN = AgriculturalYearTotals ? 0.0 : FloatOrZero(d, "SRAZN");
   for (int k = 0; k < kLossLines; ++k)

@@ -45,8 +45,13 @@ TktxEngine::TktxEngine(TktxReport* report) : TktxCustomEngine(report), Totals(re
 TktxEngine::~TktxEngine() = default;
 
 void TktxEngine::ProcessMessages() {
-  if (!Report->EngineOptions()->ThreadSafeMode && Application)
-    Application->ProcessMessages();
+  constexpr Integer kCallsPerPump = 16;
+  if (Report->EngineOptions()->ThreadSafeMode || !Application)
+    return;
+  if (FCallsToNextPump-- > 0)
+    return;
+  FCallsToNextPump = kCallsPerPump - 1;
+  Application->ProcessMessages();
 }
 
 Extended TktxEngine::GetPageHeight() {

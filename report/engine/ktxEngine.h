@@ -129,6 +129,9 @@ class TktxEngine : public TktxCustomEngine {
   void PopReprintHeader(TktxBand* band);
   void AddPageOutlineItem();
   void OutlineToRoot();
+  // Lets the program handle the user's input (Cancel above all) while the
+  // report is prepared: on every 16th call, as pumping the event loop for
+  // every row costs more than the row's output.
   void ProcessMessages();
   void CheckPageConflicts(TStrings* errors);
 
@@ -178,4 +181,6 @@ class TktxEngine : public TktxCustomEngine {
   void PopVerticalHeader(TktxBand* band);
   void PrintSubreports(TktxBand* band);
   void PrintSubreportsOnParent(TktxBand* band);
+
+  Integer FCallsToNextPump = 0;
 };
