@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Exceptions.h"
@@ -188,9 +189,10 @@ void TktxDrawText::AssignLines(const TktxWideStrings* lines) {
           WideString line = lines->Strings(i);
           if (line.empty())
             line = u" ";
-          SourceText += line + u"\r\n";
+          SourceText += line;
+          SourceText += u"\r\n";
           const Integer first = FWrappedLines->Count();
-          WrapLine(line, RoundI(w * kLayoutFactor), RoundI(CharGap * kLayoutFactor),
+          WrapLine(std::move(line), RoundI(w * kLayoutFactor), RoundI(CharGap * kLayoutFactor),
                    RoundI((w - ParaIndent) * kLayoutFactor));
           const Integer last = FWrappedLines->Count() - 1;
           for (Integer k = first; k <= last; ++k) {
@@ -206,10 +208,9 @@ void TktxDrawText::AddWrapped(const WideString& text) {
   FWrappedLines->Add(text);
 }
 
-void TktxDrawText::WrapLine(const WideString& line, Integer width, Integer charSpacing,
+void TktxDrawText::WrapLine(WideString text, Integer width, Integer charSpacing,
                             Integer firstWidth) {
   FFormats->StartLine();
-  WideString text = line;
   FFormats->ExpandTags(text);
   FFormats->NextSourcePos += 2;
   const Integer lineIndex = FFormats->GetLineCount() - 1;
@@ -397,7 +398,8 @@ bool TktxDrawText::PlainLineFits(const WideString& line, Integer& extent, Intege
     return false;
   // Without tags every character keeps the layout font's style, so the
   // wrapping measure and the widest-line measure are one extent.
-  const WideString text = TextInFontCharset(line, LayoutFont(), KeepDefaultCharset);
+  WideString converted;
+  const WideString& text = TextInFontCharset(line, LayoutFont(), KeepDefaultCharset, converted);
   length = Integer(text.size());
   TSize size{};
   GetTextExtentPoint32W(FLayoutCanvas, text, length, &size);

@@ -85,7 +85,8 @@ class TktxDrawText {
 
  private:
   struct TDrawState;
-  void WrapLine(const WideString& line, Integer width, Integer charSpacing, Integer firstWidth);
+  // Lays out one source line, text, which the tags are taken from.
+  void WrapLine(WideString text, Integer width, Integer charSpacing, Integer firstWidth);
   void ScanLine(const WideString& text, Integer width, Integer firstWidth);
   void AddWrapped(const WideString& text);
   // A line without tags measured alone: its extent at the layout's

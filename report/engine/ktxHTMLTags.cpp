@@ -1,6 +1,6 @@
 #include "report/engine/ktxHTMLTags.h"
 
-#include <map>
+#include <array>
 #include <vector>
 
 #include "platform/runtime/MathUtils.h"
@@ -31,7 +31,7 @@ bool MatchAt(const WideString& text, size_t pos, const char* keyword) {
 // each character is converted once per thread and charset.
 bool KeepsInCharset(const WideString& text, Byte charset) {
   enum class TKeeps : Byte { Unknown, Yes, No };
-  thread_local std::map<Byte, std::vector<TKeeps>> known;
+  thread_local std::array<std::vector<TKeeps>, 256> known;
   std::vector<TKeeps>& keeps = known[charset];
   if (keeps.empty())
     keeps.assign(0x10000, TKeeps::Unknown);
@@ -246,21 +246,40 @@ size_t TktxHTMLTagsList::TakeTag(const WideString& text, size_t p) {
   return 0;
 }
 
+void TktxHTMLTagsList::AppendFormats(size_t count) {
+  if (count == 0)
+    return;
+  AppendFormat();
+  ++NextSourcePos;
+  std::vector<TktxHTMLTag>& records = FLines.back()->FRecords;
+  // The records after the first continue its run.
+  TktxHTMLTag next = records.back();
+  next.SameAsPrevious = true;
+  records.reserve(records.size() + count - 1);
+  for (size_t i = 1; i < count; ++i) {
+    next.SourcePos = NextSourcePos++;
+    records.push_back(next);
+  }
+}
+
 void TktxHTMLTagsList::ExpandTags(WideString& text) {
   const bool wasEmpty = text.empty();
   size_t p = 0;
   while (p < text.size()) {
-    if (TagsEnabled && text[p] == u'<') {
-      const size_t length = TakeTag(text, p);
-      if (length > 0) {
-        text.erase(p, length);
-        NextSourcePos += Integer(length);
-        continue;
-      }
+    // The characters before the next tag all take the current format.
+    const size_t stop = TagsEnabled ? std::min(text.find(u'<', p), text.size()) : text.size();
+    AppendFormats(stop - p);
+    p = stop;
+    if (p == text.size())
+      break;
+    const size_t length = TakeTag(text, p);
+    if (length > 0) {
+      text.erase(p, length);
+      NextSourcePos += Integer(length);
+    } else {
+      AppendFormats(1);
+      ++p;
     }
-    AppendFormat();
-    ++NextSourcePos;
-    ++p;
   }
   if (!wasEmpty && text.empty()) {
     AppendFormat();
@@ -272,49 +291,54 @@ Integer TktxHTMLTagsList::MeasureWidths(std::vector<Integer>& widths, const Wide
                                         bool keepDefaultCharset, bool cumulative,
                                         Integer charSpacing, Integer lineIndex, TCanvas* canvas) {
   TFont* font = canvas->Font();
-  const WideString measured = TextInFontCharset(text, font, keepDefaultCharset);
-  const Integer n = Integer(measured.size());
-  widths.resize(std::max<size_t>(widths.size(), size_t(n)));
-  const TktxHTMLTags* line =
-      lineIndex >= 0 && lineIndex < GetLineCount() ? GetLine(lineIndex) : nullptr;
-  auto record = [line](Integer i) -> const TktxHTMLTag* {
-    return line && i < line->GetTagCount() ? line->GetTag(i) : nullptr;
-  };
+  WideString converted;
+  const WideString& measured = TextInFontCharset(text, font, keepDefaultCharset, converted);
+  const size_t n = measured.size();
+  widths.resize(std::max(widths.size(), n));
+  const std::vector<TktxHTMLTag>* records =
+      lineIndex >= 0 && lineIndex < GetLineCount() ? &FLines[size_t(lineIndex)]->FRecords : nullptr;
+  const size_t recordCount = records ? records->size() : 0;
   auto measure = [&] {
-    FExtents.assign(size_t(n), 0);
-    GetTextExtentExPointW(canvas, measured, n, 0, nullptr, FExtents.data(), nullptr);
+    FExtents.assign(n, 0);
+    GetTextExtentExPointW(canvas, measured, Integer(n), 0, nullptr, FExtents.data(), nullptr);
   };
-  if (const TktxHTMLTag* first = record(0); first && !first->SameAsPrevious)
-    font->SetStyle(first->FontStyle);
+  if (recordCount > 0 && !(*records)[0].SameAsPrevious)
+    font->SetStyle((*records)[0].FontStyle);
   measure();
-  Integer total = 0;
-  for (Integer i = 0; i < n; ++i) {
-    const TktxHTMLTag* r = record(i);
+  Integer total = 0, before = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const TktxHTMLTag* r = i < recordCount ? &(*records)[i] : nullptr;
     if (i > 0 && r && !r->SameAsPrevious) {
       font->SetStyle(r->FontStyle);
       measure();
+      before = FExtents[i - 1];
     }
-    Integer width = FExtents[size_t(i)] - (i > 0 ? FExtents[size_t(i) - 1] : 0) + charSpacing;
+    Integer width = FExtents[i] - before + charSpacing;
+    before = FExtents[i];
     if (r && r->Reduced)
       width = Integer(Round(width / 1.5L));
     total += width;
-    widths[size_t(i)] = cumulative && i > 0 ? widths[size_t(i) - 1] + width : width;
+    widths[i] = cumulative ? total : width;
   }
   return total;
 }
 
-WideString TextInFontCharset(const WideString& text, TFont* font, bool keepDefaultCharset) {
+const WideString& TextInFontCharset(const WideString& text, TFont* font, bool keepDefaultCharset,
+                                    WideString& converted) {
   const Byte charset = font->Charset();
-  if (charset == DEFAULT_CHARSET || keepDefaultCharset)
-    return text;
-  if (KeepsInCharset(text, charset))
+  if (charset == DEFAULT_CHARSET || keepDefaultCharset || KeepsInCharset(text, charset))
     return text;
   try {
-    WideString converted = AnsiToWideByCharset(WideToAnsiByCharset(text, charset, 0), charset, 0);
+    converted = AnsiToWideByCharset(WideToAnsiByCharset(text, charset, 0), charset, 0);
     // A double-byte code page changes the length; such text is measured as
     // it stands so that every character keeps its record.
     return converted.size() == text.size() ? converted : text;
   } catch (const Exception&) {
     return text;
   }
+}
+
+WideString TextInFontCharset(const WideString& text, TFont* font, bool keepDefaultCharset) {
+  WideString converted;
+  return TextInFontCharset(text, font, keepDefaultCharset, converted);
 }

@@ -68,8 +68,6 @@ class TktxHTMLTagsList {
   void StartLine();
   Integer GetLineCount() const { return Integer(FLines.size()); }
   TktxHTMLTags* GetLine(Integer index) const { return FLines.at(size_t(index)).get(); }
-  // A record for the next visible character, in the current format.
-  void AppendFormat();
   // The record before the newest one; nullptr when there is none.
   TktxHTMLTag* PriorFormat() const;
   // Moves the records of the last line from count on into a new line; with
@@ -85,6 +83,11 @@ class TktxHTMLTagsList {
                         Integer lineIndex, TCanvas* canvas);
 
  private:
+  // A record for the next visible character, in the current format.
+  void AppendFormat();
+  // Records for the next count visible characters, in the current format,
+  // each one source position after the one before.
+  void AppendFormats(size_t count);
   // The length of the tag at p (0-based, a '<') that sets the format, 0
   // when the text there is no tag.
   size_t TakeTag(const WideString& text, size_t p);
@@ -103,3 +106,7 @@ class TktxHTMLTagsList {
 // not the default one (unless the text object keeps the default charset),
 // what the charset's code page cannot hold is lost.
 WideString TextInFontCharset(const WideString& text, TFont* font, bool keepDefaultCharset);
+// The same without a copy: text itself, or converted holding the text as
+// the charset keeps it.
+const WideString& TextInFontCharset(const WideString& text, TFont* font, bool keepDefaultCharset,
+                                    WideString& converted);

@@ -449,14 +449,17 @@ void TktxCustomMemoView::GetData() {
 
 void TktxCustomMemoView::BeforePrint() {
   TktxStretcheable::BeforePrint();
-  if (!HasDataBinding())
-    FSavedText = Text();
+  if (HasDataBinding())
+    return;
+  if (!FSavedLines)
+    FSavedLines = std::make_unique<TktxWideStrings>();
+  FSavedLines->CopyEntries(*FMemo);
 }
 
 void TktxCustomMemoView::AfterPrint() {
   TktxStretcheable::AfterPrint();
-  if (!HasDataBinding())
-    SetText(FSavedText);
+  if (!HasDataBinding() && FSavedLines)
+    FMemo->CopyEntries(*FSavedLines);
 }
 
 void TktxCustomMemoView::ReplacePageMacros() {

@@ -176,7 +176,9 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   std::unique_ptr<TktxHighlight> FHighlight;
   std::unique_ptr<TktxFormat> FDisplayFormat;
   TktxCustomMemoView* FFlowTo = nullptr;
-  WideString FSavedText;
+  // The text as the template has it, while a row's text is printed (made
+  // when the object first prints).
+  std::unique_ptr<TktxWideStrings> FSavedLines;
   std::shared_ptr<const TExpressionTemplate> FExpressionTemplate;
   Variant FLastValue;
   TRect FTextRect{};

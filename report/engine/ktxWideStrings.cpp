@@ -171,13 +171,22 @@ WideString TktxWideStrings::GetTextStr() const {
 // A text object's text is set anew for every row it prints: the new lines
 // go into the entries already there, whose strings keep their room.
 void TktxWideStrings::SetTextStr(const WideString& value) {
-  const size_t end = std::min(value.find(u'\0'), value.size());
+  // Every character that ends a line or the text is CR or below, or U+2028.
+  auto endsLine = [](char16_t c) {
+    return c <= u'\r' ? c == u'\n' || c == u'\r' || c == u'\0' : c == u'\u2028';
+  };
+  size_t end = value.size();
   size_t count = 0;
   size_t at = 0;
   while (at < end) {
     const size_t start = at;
-    while (at < end && value[at] != u'\n' && value[at] != u'\r' && value[at] != u'\u2028')
+    while (at < end && !endsLine(value[at]))
       ++at;
+    if (at < end && value[at] == u'\0') {
+      end = at;
+      if (at == start)
+        break;
+    }
     const std::u16string_view line(value.data() + start, at - start);
     if (count < FItems.size()) {
       FItems[count].Text.assign(line);

@@ -20,6 +20,9 @@ class TktxWideStrings : public TWideStrings {
   ~TktxWideStrings() override = default;
 
   void Assign(TPersistent* source) override;
+  // Takes the entries of source into those already here, whose strings
+  // keep their room.
+  void CopyEntries(const TktxWideStrings& source) { FItems = source.FItems; }
   Integer Add(const WideString& s) override;
   Integer AddObject(const WideString& s, TObject* object) override;
   void AddStrings(TStringsOf<WideString>* strings) override;

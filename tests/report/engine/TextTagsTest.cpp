@@ -148,3 +148,22 @@ TEST(TextTags, TextInFontCharsetLosesWhatTheCodePageCannotHold) {
     EXPECT_EQ(c.Text, TextInFontCharset(c.Text, &font, true)) << int(c.Charset);
   }
 }
+
+// Characters between tags take their records a run at a time: each keeps
+// its own source position, and only the first of a run starts it.
+TEST(TextTags, RunsBetweenTagsKeepPositionsAndFormat) {
+  TExpanded e(u"аб<b>вгд</b>е");
+  ASSERT_EQ(u"абвгде", e.Text);
+  struct TCase {
+    Integer SourcePos;
+    bool Bold, SameAsPrevious;
+  };
+  const TCase expected[] = {{1, false, true}, {2, false, true}, {6, true, false},
+                            {7, true, true},  {8, true, true},  {13, false, false}};
+  ASSERT_EQ(6, e.Count());
+  for (Integer i = 0; i < 6; ++i) {
+    EXPECT_EQ(expected[i].SourcePos, e.At(i).SourcePos) << i;
+    EXPECT_EQ(expected[i].Bold, e.At(i).FontStyle.Contains(fsBold)) << i;
+    EXPECT_EQ(expected[i].SameAsPrevious, e.At(i).SameAsPrevious) << i;
+  }
+}
