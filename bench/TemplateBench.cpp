@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     written.Clear();
     page->SaveToStream(&written);
   });
-  const std::string ours(static_cast<const char*>(written.Memory()), size_t(written.Size()));
+  const std::string ours(written.Bytes());
   const double ourRead = BestMs(kRounds, [&] {
     TBenchPage read(nullptr);
     written.SetPosition(0);

@@ -231,7 +231,7 @@ class TMemTableXo::TBlobStream : public TMemoryStream {
   ~TBlobStream() override {
     if (!FWriting)
       return;
-    AnsiString bytes(static_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
+    AnsiString bytes(Bytes());
     *FValue = bytes.empty() ? Null() : Variant(bytes);
     FDataSet->DataEvent(deFieldChange, reinterpret_cast<TEventInfo>(FField));
   }

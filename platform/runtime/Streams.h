@@ -3,6 +3,8 @@
 // string.
 #pragma once
 
+#include <string_view>
+
 #include "platform/runtime/Classes.h"
 
 // Seek origins.
@@ -98,6 +100,8 @@ class TCustomMemoryStream : public TStream {
   void SaveToFile(const AnsiString& fileName);
 
   void* Memory() const { return FMemory; }
+  // The stream's bytes, valid until it changes.
+  std::string_view Bytes() const { return {static_cast<const char*>(FMemory), size_t(FSize)}; }
 
  protected:
   void SetPointer(void* memory, Int64 size);

@@ -251,8 +251,7 @@ Cardinal StreamCrc32(TStream* stream) {
 }
 
 AnsiString StreamToHex(TMemoryStream* stream) {
-  const AnsiString hex =
-      BytesToHex(std::string(static_cast<const char*>(stream->Memory()), size_t(stream->Size())));
+  const AnsiString hex = BytesToHex(std::string(stream->Bytes()));
   stream->SetPosition(stream->Size());
   return hex;
 }

@@ -126,29 +126,11 @@ AnsiString PdfNumber(Extended value) {
 }
 
 AnsiString EscapePdfString(const AnsiString& bytes) {
-  AnsiString result;
-  result.reserve(bytes.size());
-  for (char c : bytes) {
-    switch (c) {
-      case '\n':
-        result += "\\n";
-        break;
-      case '\r':
-        result += "\\r";
-        break;
-      case '(':
-        result += "\\(";
-        break;
-      case ')':
-        result += "\\)";
-        break;
-      case '\\':
-        result += "\\\\";
-        break;
-      default:
-        result += c;
-    }
-  }
+  AnsiString result(bytes.size() * 2, '\0');
+  char* at = result.data();
+  for (const char c : bytes)
+    at = PutPdfStringByte(at, c);
+  result.resize(size_t(at - result.data()));
   return result;
 }
 

@@ -313,12 +313,32 @@ TktxFrameLine* UniformFrameLine(TktxFrame* frame);
 AnsiString PdfNumber(Extended value);
 // The same text appended to text.
 void AppendPdfNumber(AnsiString& text, Extended value);
-// The bytes of a memory stream.
-inline std::string_view StreamBytes(TMemoryStream* stream) {
-  return {static_cast<const char*>(stream->Memory()), size_t(stream->Size())};
-}
 // LF, CR, parentheses and backslashes escaped with a backslash.
 AnsiString EscapePdfString(const AnsiString& bytes);
+// One byte as EscapePdfString writes it, put at `at`, which has room for
+// two; answers the place after it.
+inline char* PutPdfStringByte(char* at, char byte) {
+  switch (byte) {
+    case '\n':
+      *at++ = '\\';
+      *at++ = 'n';
+      break;
+    case '\r':
+      *at++ = '\\';
+      *at++ = 'r';
+      break;
+    case '(':
+    case ')':
+    case '\\':
+      *at++ = '\\';
+      *at++ = byte;
+      break;
+    default:
+      *at++ = byte;
+  }
+  return at;
+}
+
 // "FEFF" and four upper-case hex digits per UTF-16 code unit.
 AnsiString UnicodeHexText(const WideString& text);
 // "(" text ")" when printable ASCII with balanced parentheses, else hex.

@@ -111,13 +111,13 @@ void TktxPDFExport::WriteFonts(TktxPDFFont* font) {
       TMemoryStream packed;
       data.SetPosition(0);
       CompressStream(&data, &packed, 1);
-      WriteStreamObject(fontFile, StreamBytes(&packed),
+      WriteStreamObject(fontFile, packed.Bytes(),
                         "<< /Length " + IntToStr(packed.Size()) +
                             "  /Filter /FlateDecode /Length1 " + IntToStr(data.Size()) + " >>",
                         true);
     } else {
       WriteStreamObject(
-          fontFile, StreamBytes(&data),
+          fontFile, data.Bytes(),
           "<< /Length " + IntToStr(data.Size()) + " /Length1 " + IntToStr(data.Size()) + " >>",
           true);
     }
@@ -156,13 +156,13 @@ void TktxPDFExport::WriteFonts(TktxPDFFont* font) {
     TMemoryStream packed;
     map.SetPosition(0);
     CompressStream(&map, &packed, 1);
-    WriteStreamObject(toUnicode, StreamBytes(&packed),
+    WriteStreamObject(toUnicode, packed.Bytes(),
                       "<< /Length " + IntToStr(packed.Size()) + "  /Filter /FlateDecode /Length1 " +
                           IntToStr(map.Size()) + " >>",
                       false);
   } else {
     WriteStreamObject(
-        toUnicode, StreamBytes(&map),
+        toUnicode, map.Bytes(),
         "<< /Length " + IntToStr(map.Size()) + " /Length1 " + IntToStr(map.Size()) + " >>", false);
   }
 

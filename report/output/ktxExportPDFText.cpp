@@ -20,38 +20,17 @@ Integer RoundInt(Extended value) {
 }
 
 // Appends the text operator line of a line's glyph numbers: a literal
-// string of two bytes each, high byte first, with the bytes a literal string
-// cannot hold as they are escaped (a line end would be read as a plain line
-// feed).
+// string of two bytes each, high byte first, escaped as every literal string
+// of the file.
 void AppendGlyphsOperator(AnsiString& content, const std::vector<Word>& glyphs) {
   const size_t start = content.size();
   // At most two characters a byte, four a glyph.
   content.resize(start + glyphs.size() * 4 + 7);
   char* at = content.data() + start;
   *at++ = '(';
-  const auto put = [&at](char byte) {
-    switch (byte) {
-      case '(':
-      case ')':
-      case '\\':
-        *at++ = '\\';
-        *at++ = byte;
-        break;
-      case '\r':
-        *at++ = '\\';
-        *at++ = 'r';
-        break;
-      case '\n':
-        *at++ = '\\';
-        *at++ = 'n';
-        break;
-      default:
-        *at++ = byte;
-    }
-  };
   for (const Word glyph : glyphs) {
-    put(char(glyph >> 8));
-    put(char(glyph & 0xFF));
+    at = PutPdfStringByte(at, char(glyph >> 8));
+    at = PutPdfStringByte(at, char(glyph & 0xFF));
   }
   std::memcpy(at, ") Tj\r\n", 6);
   content.resize(size_t(at + 6 - content.data()));

@@ -39,10 +39,6 @@ void WriteHexLines(TStream* out, const std::string& bytes, size_t offset) {
   }
 }
 
-std::string StreamBytes(TMemoryStream& stream) {
-  return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
-}
-
 // A paragraph's space before and its exact line spacing, in twips, with
 // the row factor in force.
 Int64 SpaceBefore(const TktxIEMStyle* style, Extended rowFactor) {
@@ -159,7 +155,7 @@ void WriteRtfPictureBlip(TGraphic* picture, TStream* stream, TktxPictureType kin
                           "\\piccropb0\\" +
                           blip + "\r\n";
   stream->Write(head.data(), LongInt(head.size()));
-  WriteHexLines(stream, StreamBytes(converted), 0);
+  WriteHexLines(stream, std::string(converted.Bytes()), 0);
   const AnsiString tail = "}\\cell}\r\n";
   stream->Write(tail.data(), LongInt(tail.size()));
 }
@@ -677,7 +673,7 @@ AnsiString TktxRTFExport::PictureCell(TktxIEMObject* obj) {
   TMemoryStream picture;
   const TktxExtRect r = FMatrix->ObjectBounds(obj);
   WriteRtfPictureBlip(obj->Vector.get(), &picture, PictureType, r.Right - r.Left, r.Bottom - r.Top);
-  return StreamBytes(picture);
+  return AnsiString(picture.Bytes());
 }
 
 // A BMP file image wrapped in a hand-built Windows metafile: a header, the
@@ -688,7 +684,7 @@ AnsiString TktxRTFExport::BitmapCell(TktxIEMObject* obj) {
     return "{\\cell}";
   TMemoryStream bmp;
   obj->Bitmap->SaveToStream(&bmp);
-  const std::string image = StreamBytes(bmp);
+  const std::string image(bmp.Bytes());
   const TktxExtRect r = FMatrix->ObjectBounds(obj);
   const Cardinal size = Cardinal(Byte(image[2])) | Cardinal(Byte(image[3])) << 8 |
                         Cardinal(Byte(image[4])) << 16 | Cardinal(Byte(image[5])) << 24;
@@ -705,7 +701,7 @@ AnsiString TktxRTFExport::BitmapCell(TktxIEMObject* obj) {
           bh + bw + "00000000" + bh + bw + "00000000\r\n";
   TMemoryStream hex;
   WriteHexLines(&hex, image, 14);
-  cell += StreamBytes(hex);
+  cell += hex.Bytes();
   cell += "030000000000}\\cell}\r\n";
   return cell;
 }

@@ -30,7 +30,7 @@ TBlobSwapHeader SampleHeader() {
 AnsiString SampleFile() {
   TMemoryStream stream;
   WriteBlobSwapFile(&stream, SampleHeader(), "hello", 5);
-  return AnsiString(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  return AnsiString(stream.Bytes());
 }
 
 bool Accepts(const AnsiString& bytes, const TBlobSwapHeader& expected, std::vector<char>& value) {

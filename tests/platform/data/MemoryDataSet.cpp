@@ -20,7 +20,7 @@ class TMemoryDataSet::TBlobStream : public TMemoryStream {
   ~TBlobStream() override {
     if (!FWriting)
       return;
-    FValue->assign(static_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
+    FValue->assign(Bytes());
     FDataSet->DataEvent(deFieldChange, reinterpret_cast<TEventInfo>(FField));
   }
 

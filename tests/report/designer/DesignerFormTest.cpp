@@ -54,7 +54,7 @@ std::u16string TextOf(TktxMemoView* memo) {
 AnsiString TemplateText(TktxReport* report) {
   TMemoryStream stream;
   report->SaveToStream(&stream);
-  return AnsiString(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  return AnsiString(stream.Bytes());
 }
 
 class DesignerFormTest : public testing::Test {

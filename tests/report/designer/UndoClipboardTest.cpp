@@ -67,7 +67,7 @@ WideString MemoText(TktxComponent* parent, const AnsiString& name) {
 
 // The template line of the picture object.
 std::string PictureElement(TMemoryStream& stream) {
-  const std::string text(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  const std::string text(stream.Bytes());
   const size_t start = text.find("<TktxPictureView");
   return start == std::string::npos ? "" : text.substr(start, text.find('\n', start) - start);
 }

@@ -22,7 +22,7 @@ std::unique_ptr<TktxPictureView> PictureOf(Integer width, Integer height, TColor
 std::string BytesOf(TGraphic* graphic) {
   TMemoryStream stream;
   graphic->SaveToStream(&stream);
-  return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  return std::string(stream.Bytes());
 }
 
 // Checks that cache gives back the three pictures of views by their numbers.

@@ -107,7 +107,7 @@ AnsiString NavigationText(TktxPreviewPages& store) {
 std::string Saved(TktxPreviewPages& store) {
   TMemoryStream stream;
   store.SaveToStream(&stream);
-  return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  return std::string(stream.Bytes());
 }
 
 void LoadText(TktxPreviewPages& store, const std::string& text) {

@@ -573,7 +573,7 @@ TEST(ReportModel, WideStringListsStreamAsUtf8) {
   list.Add(u"Ω");
   TMemoryStream stream;
   TWriter(&stream).WriteProperties(&list);
-  const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  const std::string bytes(stream.Bytes());
   EXPECT_EQ(0u, bytes.find("\x04UTF8\x01"));
   stream.SetPosition(0);
   TktxWideStrings back;

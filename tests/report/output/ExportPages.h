@@ -93,5 +93,5 @@ inline size_t Count(const std::string& text, const std::string& part) {
 inline AnsiString ReadFile(const AnsiString& fileName) {
   TMemoryStream stream;
   stream.LoadFromFile(fileName);
-  return AnsiString(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  return AnsiString(stream.Bytes());
 }

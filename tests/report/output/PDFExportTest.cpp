@@ -143,7 +143,7 @@ TEST_F(PDFExport, CallerStreamIsNeitherFreedNorNeedsAFileName) {
   auto page = MakeA4Page();
   ExportPages(Filter, {page.get()});
   ASSERT_GT(stream.Size(), 0);
-  const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  const std::string bytes(stream.Bytes());
   EXPECT_EQ(0u, bytes.find("%PDF-1.5\r\n"));
   EXPECT_EQ(bytes.size() - 7, bytes.rfind("%%EOF\r\n"));
 }

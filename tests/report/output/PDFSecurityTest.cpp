@@ -164,6 +164,5 @@ TEST(PDFSecurity, StreamAndStringEncryptionAgree) {
   TMemoryStream source, output;
   source.WriteBuffer(data.data(), LongInt(data.size()));
   security.EncryptStream(&source, &output, 12);
-  EXPECT_EQ(encrypted,
-            AnsiString(static_cast<const char*>(output.Memory()), size_t(output.Size())));
+  EXPECT_EQ(encrypted, AnsiString(output.Bytes()));
 }

@@ -101,7 +101,7 @@ TEST(ReportPdfExport, AnchorLinksAndReportTitle) {
   AddMemo(first.get(), "К итогам", 40, 40)->URL = "#итоги"_a;
   AddMemo(first.get(), "Нет такого", 40, 100)->URL = "#нет"_a;
   ExportPages(filter, {first.get(), second.get()});
-  const std::string pdf(static_cast<const char*>(output.Memory()), size_t(output.Size()));
+  const std::string pdf(output.Bytes());
   // One link, to the second page object (after the first page's content,
   // page and two annotation objects).
   EXPECT_EQ(1u, CountOf(pdf, "/Subtype /Link"));

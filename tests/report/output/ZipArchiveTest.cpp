@@ -111,7 +111,7 @@ class ZipArchiveTest : public ::testing::Test {
     if (!prefix.empty())
       out.WriteBuffer(prefix.data(), LongInt(prefix.size()));
     zip.SaveToStream(&out);
-    return std::string(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+    return std::string(out.Bytes());
   }
 
   QTemporaryDir FDir;
