@@ -1,7 +1,16 @@
 #include "report/engine/ktxProgress.h"
 
+#include <utility>
+
 #include "platform/ui/Messages.h"
 #include "report/engine/ktxRes.h"
+
+namespace {
+
+// Steps up to this one are each shown, later ones at every multiple of it.
+constexpr Integer kStepsShownEach = 10;
+
+}  // namespace
 
 TktxProgress::TktxProgress(TComponent* owner) : TForm(owner) {
   SetBorderStyle(bsNone);
@@ -85,8 +94,24 @@ void TktxProgress::Tick() {
 }
 
 void TktxProgress::SetMessage(const AnsiString& text) {
+  FLastStep.clear();
   LMessage->SetCaption(text);
   LMessage->Repaint();
+}
+
+void TktxProgress::SetStepMessage(const AnsiString& text, Integer step) {
+  if (step <= kStepsShownEach || step % kStepsShownEach == 0)
+    SetMessage(text);
+  else
+    FLastStep = text;
+}
+
+bool TktxProgress::ShowLastStep() {
+  if (FLastStep.empty())
+    return false;
+  const AnsiString text = std::move(FLastStep);
+  SetMessage(text);
+  return true;
 }
 
 void TktxProgress::SetTerminated(bool value) {

@@ -20,6 +20,14 @@ class TktxProgress : public TForm {
   void Tick();
   void SetPosition(Integer value);
   void SetMessage(const AnsiString& text);
+  // The message of one numbered step of a long run (a page prepared or
+  // exported). A fast run makes hundreds of steps a second, more than anyone
+  // can read, and each shown one costs a paint: it is shown for each of the
+  // first steps and then for every tenth; the last one noted in between
+  // waits for ShowLastStep.
+  void SetStepMessage(const AnsiString& text, Integer step);
+  // Shows the last step's message when it is not shown yet; true then.
+  bool ShowLastStep();
   // True also closes the window.
   void SetTerminated(bool value);
   void SetShowProgressBar(bool value);
@@ -40,6 +48,7 @@ class TktxProgress : public TForm {
   void EnableActiveForm();
 
   bool FTerminated = false;
+  AnsiString FLastStep;  // the last step's message while not shown
   Integer FPosition = 0;
   TCustomForm* FActiveForm = nullptr;
 };

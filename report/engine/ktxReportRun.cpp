@@ -575,7 +575,7 @@ void TktxReport::NotifyProgress(TktxProgressType progressType, Integer progress)
                            : progressType == ptPrinting ? "prPrinting"
                            : FEngine->FinalPass         ? "prRunning"
                                                         : "prRunningFirst";
-    FProgressForm->SetMessage(Format(GetResources()->Get(resource), {progress}));
+    FProgressForm->SetStepMessage(Format(GetResources()->Get(resource), {progress}), progress);
     if (FProgressForm->Terminated())
       SetTerminated(true);
   }
@@ -589,8 +589,12 @@ void TktxReport::NotifyProgressStop(TktxProgressType progressType) {
     return;
   if (OnProgressStop)
     OnProgressStop(this, progressType, 0);
-  if (ShowsProgressWindow(progressType))
+  if (ShowsProgressWindow(progressType)) {
+    // The window closes on the last step reached.
+    if (FProgressForm && FProgressForm->ShowLastStep())
+      ProcessPendingMessages();
     FProgressForm.reset();
+  }
   if (progressType == ptRunning && FPreview)
     FPreview->ReportProgressStop(this, progressType, 0);
   ProcessPendingMessages();

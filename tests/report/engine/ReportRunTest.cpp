@@ -12,6 +12,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/engine/EngineSupport.h"
+#include "tests/report/output/ProgressWatcher.h"
 
 namespace {
 
@@ -23,6 +24,16 @@ class ReportRun : public EngineFixture {
   Variant Calc(const AnsiString& expression) {
     EXPECT_TRUE(Report.PrepareScript()) << ErrorsText();
     return Report.Calc(expression);
+  }
+  // A run of rows over short sheets into the program's store, with the
+  // progress window of a run.
+  void AddRowsOverSheets(Integer count) {
+    Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
+    Report.OldStyleProgress = true;
+    Page->SetPaperHeight(60);
+    auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+    rows->SetRowCount(count);
+    AddText(rows, "Row", "[Line]");
   }
 };
 
@@ -135,12 +146,7 @@ TEST_F(ReportRun, TheTemplateComesBackUnchangedAfterARun) {
 
 TEST_F(ReportRun, CancelInTheProgressWindowStopsTheRun) {
   // The store of the program, which reports the pages it receives.
-  Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
-  Report.OldStyleProgress = true;
-  Page->SetPaperHeight(60);
-  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
-  rows->SetRowCount(50);
-  AddText(rows, "Row", "[Line]");
+  AddRowsOverSheets(50);
   std::vector<Integer> progress;
   Report.OnProgress = [&](TktxReport* sender, TktxProgressType type, Integer page) {
     EXPECT_EQ(ptRunning, type);
@@ -155,6 +161,20 @@ TEST_F(ReportRun, CancelInTheProgressWindowStopsTheRun) {
   EXPECT_EQ((std::vector<Integer>{1, 2}), progress);
   EXPECT_LT(Report.PreviewPages()->GetCount(), 4) << "50 rows fill 8 sheets when not stopped";
   EXPECT_EQ(nullptr, Report.ProgressForm()) << "the window goes with the run";
+}
+
+// The window skips page numbers on a long run but closes showing the last.
+TEST_F(ReportRun, TheProgressWindowClosesOnTheLastPage) {
+  AddRowsOverSheets(80);
+  TProgressWatcher watcher;
+  ASSERT_TRUE(Run()) << ErrorsText();
+  const Integer pages = Report.PreviewPages()->GetCount();
+  ASSERT_TRUE(pages > 10 && pages % 10 != 0)
+      << pages << " pages: the last one would be shown anyway";
+  ASSERT_GE(watcher.Seen().size(), 2u);
+  EXPECT_EQ("Готовится страница 1"_a, watcher.Seen()[1].Message) << "after the empty window";
+  EXPECT_EQ("Готовится страница "_a + IntToStr(pages), watcher.Seen().back().Message);
+  EXPECT_EQ(0, TProgressWatcher::Windows());
 }
 
 namespace {
