@@ -676,8 +676,17 @@ AS
   DECLARE NAMED_OPERA VARCHAR(20);
   DECLARE KLIEN_NAME VARCHAR(90);
   DECLARE OPERA_NAME VARCHAR(90);
+  /* The marks compared on every row, held in variables of the columns'
+     character set: a literal would keep the character set of the
+     connection that ran this script (UTF8) and be converted on each
+     comparison. EXPENSE stays NULL for the income book. */
+  DECLARE NOT_COUNTED VARCHAR(1) = '*';
+  DECLARE INCOME VARCHAR(1) = 'd';
+  DECLARE EXPENSE VARCHAR(1);
 BEGIN
   PP = 0;
+  IF (T_ IN ('R', 'E')) THEN
+    EXPENSE = 'k';
   SELECT GOD FROM S_GOD WHERE NMR = :GOD_NMR_ INTO :GOD;
   /* The last quarter with wanted rows: the quarters after it add nothing. */
   IF (T_ = 'E') THEN
@@ -699,8 +708,8 @@ BEGIN
          has no name. */
       FOR SELECT E.OPER, E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV
           FROM ORVEK E
-          WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM '*'
-            AND (E.OPER = 'd' OR (E.OPER = 'k' AND :T_ IN ('R', 'E')))
+          WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM :NOT_COUNTED
+            AND (E.OPER = :INCOME OR E.OPER = :EXPENSE)
           ORDER BY E.DATA, E.NMR
           INTO :OPER, :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, :OSNOV
       DO
@@ -727,8 +736,8 @@ BEGIN
       /* A quarter before the wanted ones only counts its rows for the
          numbering (the joined names are unique, so they add no rows). */
       SELECT COUNT(*) FROM ORVEK E
-        WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM '*'
-          AND (E.OPER = 'd' OR (E.OPER = 'k' AND :T_ IN ('R', 'E')))
+        WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM :NOT_COUNTED
+          AND (E.OPER = :INCOME OR E.OPER = :EXPENSE)
         INTO :ROWS_BEFORE;
       PP = PP + ROWS_BEFORE;
     END
@@ -741,7 +750,7 @@ BEGIN
     IF (ASSETS_KV IS NOT NULL) THEN
     BEGIN
       ASSETS = (SELECT SUM(SUM_KVA) FROM OSNMA
-                WHERE GOD_NMR = :GOD_NMR_ AND KV = :ASSETS_KV AND NU IS DISTINCT FROM '*');
+                WHERE GOD_NMR = :GOD_NMR_ AND KV = :ASSETS_KV AND NU IS DISTINCT FROM :NOT_COUNTED);
       IF (ASSETS IS NOT NULL AND ASSETS <> 0) THEN
       BEGIN
         PP = PP + 1;
@@ -771,12 +780,16 @@ AS
   DECLARE NAMED_OPERA VARCHAR(20);
   DECLARE KLIEN_NAME VARCHAR(90);
   DECLARE OPERA_NAME VARCHAR(90);
+  /* The marks compared on every row, in the columns' character set as in
+     PR_ORVEK. */
+  DECLARE NOT_COUNTED VARCHAR(1) = '*';
+  DECLARE INCOME VARCHAR(1) = 'd';
 BEGIN
   SELECT DAT_F, DAT_T FROM S_GOD WHERE NMR = :GOD_NMR_ INTO :TERM_FROM, :TERM_TO;
   /* The names are looked up as in PR_ORVEK: where the code changes. */
   FOR SELECT E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV
       FROM ORVEK E
-      WHERE E.GOD_NMR = :GOD_NMR_ AND E.OPER = 'd' AND E.NU IS DISTINCT FROM '*'
+      WHERE E.GOD_NMR = :GOD_NMR_ AND E.OPER = :INCOME AND E.NU IS DISTINCT FROM :NOT_COUNTED
         AND (:TERM_FROM IS NULL OR E.DATA >= :TERM_FROM)
         AND (:TERM_TO IS NULL OR E.DATA <= :TERM_TO)
       ORDER BY E.KV, E.DATA, E.NMR
