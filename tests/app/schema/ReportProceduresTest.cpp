@@ -1,6 +1,7 @@
 // The report procedures: the rows of one quarter (or half-year) counted in
 // the tax base, numbered over the whole year.
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/SysUtils.h"
 #include "tests/app/schema/LedgerTest.h"
 #include "tests/report/output/CommandOutput.h"
 
@@ -105,18 +106,9 @@ TEST_F(LedgerTest, BookReportRowsNameTheirOwnClientAndOperation) {
 
   Exec("update S_KLIEN set NAMEP = 'ООО \"Альфа-Плюс\"' where KLIEN = 'АЛЬФА'"_a);
   Exec("update S_OPERA set NAMEP = 'Оплата поставщику' where OPERA = 'ЗАКУПКА'"_a);
-  const AnsiString renamed =
-      "-/Выручка от продажи,"
-      "ООО \"Альфа-Плюс\"/Выручка от продажи,"
-      "ИП Бетов Б.Б./Оплата поставщику,"
-      "-/-,"
-      "-/-,"
-      "ИП Бетов Б.Б./-,"
-      "ИП Бетов Б.Б./Оплата поставщику,"
-      "ООО \"Альфа-Плюс\"/Оплата поставщику,"
-      "ИП Бетов Б.Б./Оплата поставщику,"
-      "АО \"Ёлка\"/Выручка от продажи,"
-      "-/-"_a;
+  const AnsiString renamed = StringReplace(
+      StringReplace(quarter, "ООО \"Альфа\""_a, "ООО \"Альфа-Плюс\""_a, {rfReplaceAll}),
+      "Оплата товаров"_a, "Оплата поставщику"_a, {rfReplaceAll});
   EXPECT_EQ(List("select " + names + " from PR_ORVEK('R', 1002, '1')"), renamed);
   // The patent book: the income of the year, the quarter's rows first.
   EXPECT_EQ(List("select " + names + " from PR_ORVEK_P(1002)"),
