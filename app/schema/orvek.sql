@@ -704,8 +704,8 @@ BEGIN
     IF (WANTED = 1) THEN
       /* A name is looked up where the row's code differs from the previous
          row's: rows in date order often repeat a client or an operation,
-         and each lookup is an index search. The NULL code, where it starts,
-         has no name. */
+         and each lookup is an index search. Before the first row the
+         remembered code is NULL, and so is its name. */
       FOR SELECT E.OPER, E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV
           FROM ORVEK E
           WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM :NOT_COUNTED
@@ -734,7 +734,7 @@ BEGIN
     ELSE
     BEGIN
       /* A quarter before the wanted ones only counts its rows for the
-         numbering (the joined names are unique, so they add no rows). */
+         numbering. */
       SELECT COUNT(*) FROM ORVEK E
         WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM :NOT_COUNTED
           AND (E.OPER = :INCOME OR E.OPER = :EXPENSE)
