@@ -672,8 +672,21 @@ AS
   DECLARE ASSETS_KV VARCHAR(1);
   DECLARE LAST_Q INTEGER;
   DECLARE ROWS_BEFORE INTEGER;
+  DECLARE NAMED_KLIEN VARCHAR(20);
+  DECLARE NAMED_OPERA VARCHAR(20);
+  DECLARE KLIEN_NAME VARCHAR(90);
+  DECLARE OPERA_NAME VARCHAR(90);
+  /* The marks compared on every row, held in variables of the columns'
+     character set: a literal would keep the character set of the
+     connection that ran this script (UTF8) and be converted on each
+     comparison. EXPENSE stays NULL for the income book. */
+  DECLARE NOT_COUNTED VARCHAR(1) = '*';
+  DECLARE INCOME VARCHAR(1) = 'd';
+  DECLARE EXPENSE VARCHAR(1);
 BEGIN
   PP = 0;
+  IF (T_ IN ('R', 'E')) THEN
+    EXPENSE = 'k';
   SELECT GOD FROM S_GOD WHERE NMR = :GOD_NMR_ INTO :GOD;
   /* The last quarter with wanted rows: the quarters after it add nothing. */
   IF (T_ = 'E') THEN
@@ -689,26 +702,42 @@ BEGIN
     ELSE
       WANTED = IIF(KV_ = QV, 1, 0);
     IF (WANTED = 1) THEN
-      FOR SELECT E.OPER, E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV, O.NAMEP, K.NAMEP
+      /* A name is looked up where the row's code differs from the previous
+         row's: rows in date order often repeat a client or an operation,
+         and each lookup is an index search. Before the first row the
+         remembered code is NULL, and so is its name. */
+      FOR SELECT E.OPER, E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV
           FROM ORVEK E
-          LEFT JOIN S_OPERA O ON O.OPERA = E.OPERA
-          LEFT JOIN S_KLIEN K ON K.KLIEN = E.KLIEN
-          WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM '*'
-            AND (E.OPER = 'd' OR (E.OPER = 'k' AND :T_ IN ('R', 'E')))
+          WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM :NOT_COUNTED
+            AND (E.OPER = :INCOME OR E.OPER = :EXPENSE)
           ORDER BY E.DATA, E.NMR
-          INTO :OPER, :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, :OSNOV, :OPERA_NAMEP, :KLIEN_NAMEP
+          INTO :OPER, :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, :OSNOV
       DO
       BEGIN
+        IF (KLIEN IS DISTINCT FROM NAMED_KLIEN) THEN
+        BEGIN
+          KLIEN_NAME = NULL;
+          SELECT NAMEP FROM S_KLIEN WHERE KLIEN = :KLIEN INTO :KLIEN_NAME;
+          NAMED_KLIEN = KLIEN;
+        END
+        IF (OPERA IS DISTINCT FROM NAMED_OPERA) THEN
+        BEGIN
+          OPERA_NAME = NULL;
+          SELECT NAMEP FROM S_OPERA WHERE OPERA = :OPERA INTO :OPERA_NAME;
+          NAMED_OPERA = OPERA;
+        END
+        KLIEN_NAMEP = KLIEN_NAME;
+        OPERA_NAMEP = OPERA_NAME;
         PP = PP + 1;
         SUSPEND;
       END
     ELSE
     BEGIN
       /* A quarter before the wanted ones only counts its rows for the
-         numbering (the joined names are unique, so they add no rows). */
+         numbering. */
       SELECT COUNT(*) FROM ORVEK E
-        WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM '*'
-          AND (E.OPER = 'd' OR (E.OPER = 'k' AND :T_ IN ('R', 'E')))
+        WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM :NOT_COUNTED
+          AND (E.OPER = :INCOME OR E.OPER = :EXPENSE)
         INTO :ROWS_BEFORE;
       PP = PP + ROWS_BEFORE;
     END
@@ -721,7 +750,7 @@ BEGIN
     IF (ASSETS_KV IS NOT NULL) THEN
     BEGIN
       ASSETS = (SELECT SUM(SUM_KVA) FROM OSNMA
-                WHERE GOD_NMR = :GOD_NMR_ AND KV = :ASSETS_KV AND NU IS DISTINCT FROM '*');
+                WHERE GOD_NMR = :GOD_NMR_ AND KV = :ASSETS_KV AND NU IS DISTINCT FROM :NOT_COUNTED);
       IF (ASSETS IS NOT NULL AND ASSETS <> 0) THEN
       BEGIN
         PP = PP + 1;
@@ -747,18 +776,42 @@ RETURNS (
 AS
   DECLARE TERM_FROM DATE;
   DECLARE TERM_TO DATE;
+  DECLARE NAMED_KLIEN VARCHAR(20);
+  DECLARE NAMED_OPERA VARCHAR(20);
+  DECLARE KLIEN_NAME VARCHAR(90);
+  DECLARE OPERA_NAME VARCHAR(90);
+  /* The marks compared on every row, in the columns' character set as in
+     PR_ORVEK. */
+  DECLARE NOT_COUNTED VARCHAR(1) = '*';
+  DECLARE INCOME VARCHAR(1) = 'd';
 BEGIN
   SELECT DAT_F, DAT_T FROM S_GOD WHERE NMR = :GOD_NMR_ INTO :TERM_FROM, :TERM_TO;
-  FOR SELECT E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV, K.NAMEP, O.NAMEP
+  /* The names are looked up as in PR_ORVEK: where the code changes. */
+  FOR SELECT E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV
       FROM ORVEK E
-      LEFT JOIN S_OPERA O ON O.OPERA = E.OPERA
-      LEFT JOIN S_KLIEN K ON K.KLIEN = E.KLIEN
-      WHERE E.GOD_NMR = :GOD_NMR_ AND E.OPER = 'd' AND E.NU IS DISTINCT FROM '*'
+      WHERE E.GOD_NMR = :GOD_NMR_ AND E.OPER = :INCOME AND E.NU IS DISTINCT FROM :NOT_COUNTED
         AND (:TERM_FROM IS NULL OR E.DATA >= :TERM_FROM)
         AND (:TERM_TO IS NULL OR E.DATA <= :TERM_TO)
       ORDER BY E.KV, E.DATA, E.NMR
-      INTO :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, :OSNOV, :KLIEN_NAMEP, :OPERA_NAMEP
-  DO SUSPEND;
+      INTO :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, :OSNOV
+  DO
+  BEGIN
+    IF (KLIEN IS DISTINCT FROM NAMED_KLIEN) THEN
+    BEGIN
+      KLIEN_NAME = NULL;
+      SELECT NAMEP FROM S_KLIEN WHERE KLIEN = :KLIEN INTO :KLIEN_NAME;
+      NAMED_KLIEN = KLIEN;
+    END
+    IF (OPERA IS DISTINCT FROM NAMED_OPERA) THEN
+    BEGIN
+      OPERA_NAME = NULL;
+      SELECT NAMEP FROM S_OPERA WHERE OPERA = :OPERA INTO :OPERA_NAME;
+      NAMED_OPERA = OPERA;
+    END
+    KLIEN_NAMEP = KLIEN_NAME;
+    OPERA_NAMEP = OPERA_NAME;
+    SUSPEND;
+  END
 END^
 
 /* Section II of the book for one quarter: the assets counted in the tax base,

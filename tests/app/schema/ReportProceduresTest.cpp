@@ -1,6 +1,7 @@
 // The report procedures: the rows of one quarter (or half-year) counted in
 // the tax base, numbered over the whole year.
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/SysUtils.h"
 #include "tests/app/schema/LedgerTest.h"
 #include "tests/report/output/CommandOutput.h"
 
@@ -62,6 +63,67 @@ TEST_F(LedgerTest, BookReportRowsCarryNamesAndTheAssetRowItsQuarterEnd) {
   EXPECT_DOUBLE_EQ(report->FieldByName("SUMMA")->AsDouble(), 33000);
   EXPECT_EQ(report->FieldByName("DATA")->AsDateTime(), EncodeDate(2024, 3, 31));
   EXPECT_TRUE(report->FieldByName("KLIEN_NAMEP")->IsNull());
+}
+
+// The names of a row's client and operation, whatever came before it: codes
+// repeating and alternating, NULL codes (no name) before and after a code,
+// and a name changed between two runs.
+TEST_F(LedgerTest, BookReportRowsNameTheirOwnClientAndOperation) {
+  const struct {
+    int Nmr;
+    const char* Date;
+    AnsiString Klien;
+    AnsiString Opera;
+  } added[] = {
+      {2011, "2024-01-01", "null", "'ПРОДАЖА'"_a},
+      {2012, "2024-01-16", "null", "null"},
+      {2013, "2024-01-17", "null", "null"},
+      {2014, "2024-01-18", "'БЕТА'"_a, "null"},
+      {2015, "2024-01-19", "'БЕТА'"_a, "'ЗАКУПКА'"_a},
+      {2016, "2024-01-20", "'АЛЬФА'"_a, "'ЗАКУПКА'"_a},
+      {2017, "2024-01-21", "'БЕТА'"_a, "'ЗАКУПКА'"_a},
+  };
+  for (const auto& row : added)
+    Exec(
+        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, NU) "
+        "values (" +
+        IntToStr(row.Nmr) + ", 1002, '1', 'd', " + row.Klien + ", " + row.Opera + ", '" + row.Date +
+        "', '" + IntToStr(row.Nmr) + "', 1, '')");
+  const AnsiString names = "coalesce(KLIEN_NAMEP, '-') || '/' || coalesce(OPERA_NAMEP, '-')";
+  const AnsiString quarter =
+      "-/Выручка от продажи,"
+      "ООО \"Альфа\"/Выручка от продажи,"
+      "ИП Бетов Б.Б./Оплата товаров,"
+      "-/-,"
+      "-/-,"
+      "ИП Бетов Б.Б./-,"
+      "ИП Бетов Б.Б./Оплата товаров,"
+      "ООО \"Альфа\"/Оплата товаров,"
+      "ИП Бетов Б.Б./Оплата товаров,"
+      "АО \"Ёлка\"/Выручка от продажи,"
+      "-/-"_a;
+  EXPECT_EQ(List("select " + names + " from PR_ORVEK('R', 1002, '1')"), quarter);
+
+  Exec("update S_KLIEN set NAMEP = 'ООО \"Альфа-Плюс\"' where KLIEN = 'АЛЬФА'"_a);
+  Exec("update S_OPERA set NAMEP = 'Оплата поставщику' where OPERA = 'ЗАКУПКА'"_a);
+  const AnsiString renamed = StringReplace(
+      StringReplace(quarter, "ООО \"Альфа\""_a, "ООО \"Альфа-Плюс\""_a, {rfReplaceAll}),
+      "Оплата товаров"_a, "Оплата поставщику"_a, {rfReplaceAll});
+  EXPECT_EQ(List("select " + names + " from PR_ORVEK('R', 1002, '1')"), renamed);
+  // The patent book: the income of the year, the quarter's rows first.
+  EXPECT_EQ(List("select " + names + " from PR_ORVEK_P(1002)"),
+            "-/Выручка от продажи,"
+            "ООО \"Альфа-Плюс\"/Выручка от продажи,"
+            "-/-,"
+            "-/-,"
+            "ИП Бетов Б.Б./-,"
+            "ИП Бетов Б.Б./Оплата поставщику,"
+            "ООО \"Альфа-Плюс\"/Оплата поставщику,"
+            "ИП Бетов Б.Б./Оплата поставщику,"
+            "АО \"Ёлка\"/Выручка от продажи,"
+            "ООО \"Альфа-Плюс\"/Выручка от продажи,"
+            "ООО \"Альфа-Плюс\"/Выручка от продажи,"
+            "АО \"Ёлка\"/Выручка от продажи"_a);
 }
 
 // The agricultural tax keeps its assets by half-year: KV "2" is the second
