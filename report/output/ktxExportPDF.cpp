@@ -283,6 +283,7 @@ void TktxPDFExport::ClearDocument() {
   FLastRaster = QImage();
   FLastJpeg = {};
   FBlankRasters.clear();
+  FWrappedTexts.clear();
   // Its room is kept for the next document only while one is written.
   AnsiString().swap(FContent);
   FPageList.reset();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/Streams.h"
@@ -91,6 +92,34 @@ struct TktxPDFStroke {
 // The position texts of the object being exported, in points.
 struct TktxPDFObjectRect {
   AnsiString Left, Top, Right, Bottom, W, H;
+};
+
+// What the wrapped lines of a text object depend on: its text, its font,
+// its rectangle and its layout settings.
+struct TktxPDFTextLayoutKey {
+  std::vector<WideString> Text;
+  AnsiString FontName;
+  Integer FontSize = 0;
+  unsigned long FontStyle = 0;
+  Byte FontCharset = 0;
+  TColor FontColor = 0;
+  Integer Width = 0, Height = 0;
+  bool WordWrap = false, AllowTags = false, RTLReading = false, WordBreak = false;
+  bool Clipped = false, Wysiwyg = false, KeepDefaultCharset = false;
+  Integer Rotation = 0;
+  Extended ParagraphGap = 0, CharSpacing = 0;
+  bool operator==(const TktxPDFTextLayoutKey&) const = default;
+};
+
+struct TktxPDFTextLayoutKeyHash {
+  size_t operator()(const TktxPDFTextLayoutKey& key) const;
+};
+
+// The lines a text object is written in; for a text kept as its one line,
+// that line's width.
+struct TktxPDFTextLines {
+  std::vector<WideString> Lines;
+  std::optional<Extended> OneLineWidth;
 };
 
 class TktxPDFExport : public TktxCustomExportFilter {
@@ -218,6 +247,11 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // Layout, clip, background, frame, rotation, underlines and lines; under
   // the export's lock.
   void WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout);
+  // The lines of a text object laid out in rect by the configured layout;
+  // wrapped lines are taken from an object laid out alike before where
+  // there is one. Valid until the next text object.
+  const TktxPDFTextLines& TextLines(TktxCustomMemoView* memo, const TRect& rect,
+                                    TktxDrawText* layout);
   // Saves the graphics state and clips to the object's frame; draws the
   // shadow. True when the shadow took the fill colour.
   bool WriteTextClip(TktxCustomMemoView* memo);
@@ -266,6 +300,12 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // backgrounds) by their size and attributes, which all their pixels
   // depend on: pages of a few sizes take turns without drawing them again.
   std::map<AnsiString, TktxPDFJpeg> FBlankRasters;
+  // The lines of the texts wrapped so far: the same texts in the same
+  // objects come back on page after page.
+  std::unordered_map<TktxPDFTextLayoutKey, TktxPDFTextLines, TktxPDFTextLayoutKeyHash>
+      FWrappedTexts;
+  // The lines of the last text kept as its one line.
+  TktxPDFTextLines FOneLine;
   // The content of the page being exported; its room serves page after page.
   AnsiString FContent;
   // The pages' contents are deflated one after the other with one state.

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Wrapped texts kept; beyond, the store starts anew.
+constexpr size_t kWrappedTextsKept = 16384;
+
 Integer RoundInt(Extended value) {
   return Integer(Round(value));
 }
@@ -37,6 +40,69 @@ void AppendGlyphsOperator(AnsiString& content, const std::vector<Word>& glyphs) 
 }
 
 }  // namespace
+
+size_t TktxPDFTextLayoutKeyHash::operator()(const TktxPDFTextLayoutKey& key) const {
+  size_t hash = std::hash<AnsiString>()(key.FontName);
+  const auto mix = [&hash](size_t value) {
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+  };
+  for (const WideString& line : key.Text)
+    mix(std::hash<WideString>()(line));
+  mix(size_t(key.FontSize));
+  mix(size_t(key.Width) << 32 | Cardinal(key.Height));
+  mix(std::hash<Extended>()(key.ParagraphGap));
+  mix(std::hash<Extended>()(key.CharSpacing));
+  return hash;
+}
+
+const TktxPDFTextLines& TktxPDFExport::TextLines(TktxCustomMemoView* memo, const TRect& rect,
+                                                 TktxDrawText* layout) {
+  const TktxWideStrings* source = memo->Memo();
+  // A one-line text that needs no wrapping is its own wrapped line; its
+  // width is measured while deciding that.
+  Extended measured = 0;
+  if (source->Count() == 1 && source->Strings(0).find(u"\r\n") == WideString::npos &&
+      layout->KeepsAsOneLine(source->Strings(0), measured)) {
+    FOneLine.Lines.resize(1);
+    FOneLine.Lines[0] = source->Strings(0);
+    FOneLine.OneLineWidth = measured;
+    return FOneLine;
+  }
+
+  TFont* font = memo->Font();
+  TktxPDFTextLayoutKey key;
+  key.Text.reserve(size_t(source->Count()));
+  for (Integer i = 0; i < source->Count(); ++i)
+    key.Text.push_back(source->Strings(i));
+  key.FontName = font->Name();
+  key.FontSize = font->Size();
+  key.FontStyle = font->Style().Bits().to_ulong();
+  key.FontCharset = font->Charset();
+  key.FontColor = font->Color();
+  key.Width = rect.Right - rect.Left;
+  key.Height = rect.Bottom - rect.Top;
+  key.WordWrap = memo->WordWrap;
+  key.AllowTags = memo->AllowHTMLTags;
+  key.RTLReading = memo->RTLReading;
+  key.WordBreak = memo->WordBreak;
+  key.Clipped = memo->Clipped;
+  key.Wysiwyg = memo->Wysiwyg;
+  key.KeepDefaultCharset = layout->KeepDefaultCharset;
+  key.Rotation = memo->Rotation();
+  key.ParagraphGap = memo->ParagraphGap;
+  key.CharSpacing = memo->CharSpacing;
+  if (const auto it = FWrappedTexts.find(key); it != FWrappedTexts.end())
+    return it->second;
+  TktxPDFTextLines wrapped;
+  layout->AssignLines(source);
+  const TktxWideStrings* lines = layout->WrappedLines();
+  wrapped.Lines.reserve(size_t(lines->Count()));
+  for (Integer i = 0; i < lines->Count(); ++i)
+    wrapped.Lines.push_back(lines->Strings(i));
+  if (FWrappedTexts.size() >= kWrappedTextsKept)
+    FWrappedTexts.clear();
+  return FWrappedTexts.emplace(std::move(key), std::move(wrapped)).first->second;
+}
 
 void TktxPDFExport::WriteTextObject(TktxCustomMemoView* memo) {
   // The layout lock first, the export's own second; both are given back in
@@ -127,23 +193,9 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
                           memo->Clipped, memo->Wysiwyg, memo->Rotation());
   layout->SetSpacing(memo->ParagraphGap, memo->CharSpacing, memo->LineSpacing);
   layout->SetScaleAndBounds(rect, rect, 1, 1, 1);
-  // A one-line text that needs no wrapping is its own wrapped line.
-  std::vector<WideString> lines;
-  const TktxWideStrings* source = memo->Memo();
-  // The one line's width, measured while deciding that it needs no wrapping.
-  std::optional<Extended> oneLineWidth;
-  Extended measured = 0;
-  if (source->Count() == 1 && source->Strings(0).find(u"\r\n") == WideString::npos &&
-      layout->KeepsAsOneLine(source->Strings(0), measured)) {
-    lines.push_back(source->Strings(0));
-    oneLineWidth = measured;
-  } else {
-    layout->AssignLines(source);
-    const TktxWideStrings* wrapped = layout->WrappedLines();
-    lines.reserve(size_t(wrapped->Count()));
-    for (Integer i = 0; i < wrapped->Count(); ++i)
-      lines.push_back(wrapped->Strings(i));
-  }
+  const TktxPDFTextLines& laidOut = TextLines(memo, rect, layout);
+  const std::vector<WideString>& lines = laidOut.Lines;
+  const std::optional<Extended>& oneLineWidth = laidOut.OneLineWidth;
   const Extended lh = layout->GetLineStep();
   const Integer count = Integer(lines.size());
 

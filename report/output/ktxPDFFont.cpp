@@ -13,6 +13,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/output/ktxPDFPlainShaping.h"
 
 namespace {
 
@@ -238,8 +239,10 @@ struct TktxPDFFont::TShaper {
     hb_face_destroy(face);
     hb_blob_destroy(blob);
     Buffer = hb_buffer_create();
+    Plain = std::make_unique<TktxPDFPlainShaper>(Font);
   }
   ~TShaper() {
+    Plain.reset();
     hb_buffer_destroy(Buffer);
     hb_font_destroy(Font);
   }
@@ -249,6 +252,8 @@ struct TktxPDFFont::TShaper {
   hb_font_t* Font;
   // Emptied before each run: as a new buffer.
   hb_buffer_t* Buffer;
+  // The lines that need no shaping.
+  std::unique_ptr<TktxPDFPlainShaper> Plain;
 };
 
 TktxPDFFont::TktxPDFFont(TFont* font) : FFont(std::make_unique<TFont>()) {
@@ -342,6 +347,8 @@ Integer TktxPDFFont::ShapeText(const WideString& text, bool rtl, std::vector<Int
                                std::vector<Word>& glyphs) {
   if (text.empty())
     return 0;
+  if (!rtl && Shaper().Plain->Map(text, advances, glyphs))
+    return Integer(text.size());
   const Integer maxGlyphs = kGlyphsPerChar * Integer(text.size());
   Integer total = 0;
   for (const auto& run : ReorderRuns(ItemizeText(text, rtl)))

@@ -732,6 +732,91 @@ TEST(PDFExportText, EmptyLinesKeepTheirPlace) {
   EXPECT_GT(ys[0] - ys[1], 9);
 }
 
+namespace {
+
+// The glyph strings of a content stream, one per written line.
+std::vector<std::string> GlyphLines(const std::string& content) {
+  std::vector<std::string> lines;
+  std::smatch found;
+  for (auto at = content.cbegin();
+       std::regex_search(at, content.cend(), found, std::regex("\r\n(\\(.*\\)) Tj\r\n"));
+       at = found.suffix().first)
+    lines.push_back(found[1]);
+  return lines;
+}
+
+}  // namespace
+
+// One text in objects that differ in what its lines depend on, on one page
+// and again on the next: each object breaks it as it breaks it alone.
+TEST(PDFExportText, OneTextInObjectsLaidOutDifferently) {
+  const std::function<void(TktxMemoView*)> setups[] = {
+      [](TktxMemoView* m) { m->SetWidth(150); },
+      [](TktxMemoView* m) { m->SetWidth(150); },
+      [](TktxMemoView* m) { m->SetWidth(260); },
+      [](TktxMemoView* m) {
+        m->SetWidth(150);
+        m->Font()->SetSize(9);
+      },
+      [](TktxMemoView* m) {
+        m->SetWidth(150);
+        m->Font()->SetStyle({fsBold});
+      },
+      [](TktxMemoView* m) {
+        m->SetWidth(150);
+        m->WordWrap = false;
+      },
+      [](TktxMemoView* m) {
+        m->SetWidth(150);
+        m->ParagraphGap = 40;
+      },
+      [](TktxMemoView* m) {
+        m->SetWidth(150);
+        m->CharSpacing = 3;
+      },
+      [](TktxMemoView* m) {
+        m->SetWidth(150);
+        m->SetRotation(90);
+        m->SetHeight(260);
+      },
+  };
+  const WideString text = u"ИП Дельтова Д.Д., ООО Дельта-Д, ИП Дельтова Д.Д.";
+  std::vector<std::string> alone;
+  for (const auto& setup : setups) {
+    const std::vector<std::string> lines = GlyphLines(ExportedText([&](TktxMemoView* m) {
+      m->SetText(text);
+      m->WordWrap = true;
+      setup(m);
+    }));
+    ASSERT_FALSE(lines.empty());
+    alone.insert(alone.end(), lines.begin(), lines.end());
+  }
+
+  QTemporaryDir dir;
+  TktxPDFExport filter(nullptr, true);
+  filter.FileName = dir.filePath("texts.pdf").toStdString();
+  filter.Compressed = false;
+  std::vector<std::unique_ptr<TktxReportPage>> pages;
+  for (int p = 0; p < 2; ++p) {
+    pages.push_back(MakeA4Page());
+    for (size_t i = 0; i < std::size(setups); ++i) {
+      TktxMemoView* memo = AddMemo(pages.back().get(), "", 40, 40 + 110 * Extended(i));
+      memo->SetText(text);
+      memo->WordWrap = true;
+      setups[i](memo);
+    }
+  }
+  ExportPages(filter, {pages[0].get(), pages[1].get()});
+  const std::string pdf = ReadFileBytes(filter.FileName);
+  for (size_t at = 0, p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    const size_t start = pdf.find("stream\r\n", at) + 8;
+    at = pdf.find("endstream", start);
+    EXPECT_EQ(alone, GlyphLines(pdf.substr(start, at - start)));
+  }
+  EXPECT_GT(alone.size(), std::size(setups) + 3);
+}
+
 TEST(PDFExportDialog, OptionsGoBackIntoTheFilter) {
   QTemporaryDir dir;
   TktxPDFExport filter(nullptr, true);
