@@ -795,21 +795,10 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromText(TComponent* owner, const 
 }
 
 // What an attribute of a base text does to objects of one type, worked out
-// on its first use: set a position, an ordinal, a float or a text property
-// with the value read once, nothing (no such writable property), or, for
+// on its first use: set a position, the text or a property with the value
+// read and checked once, nothing (no such writable property), or, for
 // everything else, what ApplyAttribute does with its text.
-enum class TktxStepAction {
-  Generic,
-  Nothing,
-  Left,
-  Top,
-  Width,
-  Height,
-  MemoText,
-  Ordinal,
-  Float,
-  String
-};
+enum class TktxStepAction { Generic, Nothing, Left, Top, Width, Height, MemoText, Property };
 
 struct TktxXMLSerializer::TAttributeStep {
   AnsiString Name, Value;
@@ -820,9 +809,8 @@ struct TktxXMLSerializer::TAttributeStep {
   const std::type_info* HolderType = nullptr;
   TktxStepAction Action = TktxStepAction::Generic;
   PPropInfo Prop = nullptr;
-  Int64 Ordinal = 0;
+  TPropValue PropValue;
   Extended Float = 0;
-  AnsiString Text;
   WideString Wide;
 };
 
@@ -924,7 +912,7 @@ void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
       return;
     }
   }
-  if (SameAsciiName(last, "PropData") || SameAsciiName(last, "Name"))
+  if (SameAsciiName(last, "PropData") || (SameAsciiName(last, "Name") && IsReport(holder)))
     return;
   PPropInfo prop = PropInfoOf(holder, last);
   if (!prop || !prop->IsWritable()) {
@@ -942,30 +930,31 @@ void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
           if (ordinal < 0)
             return;
         }
-        step.Ordinal = ordinal;
-        step.Action = TktxStepAction::Ordinal;
-        return;
+        step.PropValue = OrdPropValue(prop, ordinal);
+        break;
       }
       case tkInteger:
       case tkChar:
       case tkSet:
       case tkWChar:
-        step.Ordinal = StrToInt64(step.Value);
-        step.Action = TktxStepAction::Ordinal;
-        return;
+        step.PropValue = OrdPropValue(prop, StrToInt64(step.Value));
+        break;
       case tkFloat:
-        step.Float = AttributeFloat(step.Value);
-        step.Action = TktxStepAction::Float;
-        return;
+        step.PropValue = FloatPropValue(prop, AttributeFloat(step.Value));
+        break;
       case tkString:
       case tkLString:
       case tkWString:
-        step.Text = ReadString(step.Value);
-        step.Action = TktxStepAction::String;
+        step.PropValue = StrPropValue(prop, ReadString(step.Value));
+        break;
+      case tkClass:
+        // A reference: the objects made from bases drop theirs.
+        step.Action = TktxStepAction::Nothing;
         return;
       default:
         return;
     }
+    step.Action = TktxStepAction::Property;
   } catch (const Exception&) {
     // Not a value of the property: ApplyAttribute reports it each time.
   }
@@ -1008,12 +997,8 @@ void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadS
         return;
       }
       return TextObjectOf(holder)->SetMemoText(step.Wide);
-    case TktxStepAction::Ordinal:
-      return SetOrdProp(holder, step.Prop, step.Ordinal);
-    case TktxStepAction::Float:
-      return SetFloatProp(holder, step.Prop, step.Float);
-    case TktxStepAction::String:
-      return SetStrProp(holder, step.Prop, step.Text);
+    case TktxStepAction::Property:
+      return SetPropValue(holder, step.Prop, step.PropValue);
   }
 }
 
