@@ -804,6 +804,9 @@ struct TktxXMLSerializer::TAttributeStep {
   AnsiString Name, Value;
   // Where the name's last segment starts after its dot, npos without one.
   size_t LastDot = AnsiString::npos;
+  // The step before walks the same path ("Font.Name" after "Font.Size"):
+  // the object it reached, if any, is this step's too.
+  bool SameHolder = false;
   // The segments of a dotted name, each looked up for its object's class.
   std::vector<THolderHop> Hops;
   const std::type_info* HolderType = nullptr;
@@ -852,6 +855,11 @@ TktxXMLSerializer::TParsedBase& TktxXMLSerializer::ParsedBase(const AnsiString& 
     step.Name = name;
     step.Value = value;
     step.LastDot = name.rfind('.');
+    if (parsed->Steps.size() > 1 && step.LastDot != AnsiString::npos) {
+      const TAttributeStep& before = parsed->Steps[parsed->Steps.size() - 2];
+      step.SameHolder = before.LastDot == step.LastDot &&
+                        name.compare(0, step.LastDot, before.Name, 0, step.LastDot) == 0;
+    }
   }
   while (at < attributes.size() && attributes[at] == ' ')
     ++at;
@@ -965,7 +973,9 @@ void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadS
   const size_t lastDot = step.LastDot;
   TPersistent* holder = obj;
   if (lastDot != std::string_view::npos) {
-    holder = HolderOf(obj, name.substr(0, lastDot), state, &step.Hops);
+    holder = step.SameHolder && state.Holder
+                 ? state.Holder
+                 : HolderOf(obj, name.substr(0, lastDot), state, &step.Hops);
     if (!holder)
       return;
   } else {
