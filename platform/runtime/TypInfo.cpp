@@ -436,7 +436,7 @@ Int64 GetOrdProp(const TObject* obj, const AnsiString& name) {
   return GetOrdProp(obj, FindPropInfo(obj, name));
 }
 
-void SetOrdProp(TObject* obj, PPropInfo prop, Int64 value) {
+TPropValue OrdPropValue(PPropInfo prop, Int64 value) {
   if (!IsOrdinalKind(prop->Kind()))
     InvalidPropertyType(prop);
   PTypeInfo type = RootType(prop->PropType);
@@ -444,7 +444,11 @@ void SetOrdProp(TObject* obj, PPropInfo prop, Int64 value) {
     throw ERangeError("Range check error");
   if (type->Kind == tkSet)
     value &= SetMask(type);
-  WriteValue(obj, prop, value);
+  return value;
+}
+
+void SetOrdProp(TObject* obj, PPropInfo prop, Int64 value) {
+  WriteValue(obj, prop, OrdPropValue(prop, value));
 }
 
 void SetOrdProp(TObject* obj, const AnsiString& name, Int64 value) {
@@ -487,9 +491,13 @@ Extended GetFloatProp(const TObject* obj, const AnsiString& name) {
   return GetFloatProp(obj, FindPropInfo(obj, name));
 }
 
-void SetFloatProp(TObject* obj, PPropInfo prop, Extended value) {
+TPropValue FloatPropValue(PPropInfo prop, Extended value) {
   CheckKind(prop, {tkFloat});
-  WriteValue(obj, prop, value);
+  return value;
+}
+
+void SetFloatProp(TObject* obj, PPropInfo prop, Extended value) {
+  WriteValue(obj, prop, FloatPropValue(prop, value));
 }
 
 void SetFloatProp(TObject* obj, const AnsiString& name, Extended value) {
@@ -508,12 +516,15 @@ AnsiString GetStrProp(const TObject* obj, const AnsiString& name) {
   return GetStrProp(obj, FindPropInfo(obj, name));
 }
 
-void SetStrProp(TObject* obj, PPropInfo prop, const AnsiString& value) {
+TPropValue StrPropValue(PPropInfo prop, const AnsiString& value) {
   CheckKind(prop, {tkString, tkLString, tkWString});
   if (prop->Kind() == tkWString)
-    WriteValue(obj, prop, AnsiToWide(value));
-  else
-    WriteValue(obj, prop, value);
+    return AnsiToWide(value);
+  return value;
+}
+
+void SetStrProp(TObject* obj, PPropInfo prop, const AnsiString& value) {
+  WriteValue(obj, prop, StrPropValue(prop, value));
 }
 
 void SetStrProp(TObject* obj, const AnsiString& name, const AnsiString& value) {
@@ -578,6 +589,10 @@ void SetObjectProp(TObject* obj, PPropInfo prop, TObject* value) {
 
 void SetObjectProp(TObject* obj, const AnsiString& name, TObject* value) {
   SetObjectProp(obj, FindPropInfo(obj, name), value);
+}
+
+void SetPropValue(TObject* obj, PPropInfo prop, const TPropValue& value) {
+  WriteValue(obj, prop, value);
 }
 
 std::any GetMethodProp(const TObject* obj, PPropInfo prop) {

@@ -485,6 +485,15 @@ WideString GetWideStrProp(const TObject* obj, const AnsiString& name);
 void SetWideStrProp(TObject* obj, PPropInfo prop, const WideString& value);
 void SetWideStrProp(TObject* obj, const AnsiString& name, const WideString& value);
 
+// The value SetOrdProp, SetFloatProp or SetStrProp writes, checked and
+// converted for the property once (raising what they raise), for
+// SetPropValue to write to many objects: a stored page sets the same
+// attributes on object after object.
+TPropValue OrdPropValue(PPropInfo prop, Int64 value);
+TPropValue FloatPropValue(PPropInfo prop, Extended value);
+TPropValue StrPropValue(PPropInfo prop, const AnsiString& value);
+void SetPropValue(TObject* obj, PPropInfo prop, const TPropValue& value);
+
 // tkVariant.
 Variant GetVariantProp(const TObject* obj, PPropInfo prop);
 Variant GetVariantProp(const TObject* obj, const AnsiString& name);

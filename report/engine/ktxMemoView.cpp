@@ -197,13 +197,18 @@ TktxCustomMemoView::TktxCustomMemoView(TComponent* owner)
     : TktxStretcheable(owner),
       Value(Null()),
       FMemo(std::make_unique<TktxWideStrings>()),
-      FHighlight(std::make_unique<TktxHighlight>()),
       FDisplayFormat(std::make_unique<TktxFormat>()) {
   ObjectStyle.Exclude(osWriteAll);
 }
 
 TktxCustomMemoView::~TktxCustomMemoView() {
   SetFlowTo(nullptr);
+}
+
+TktxHighlight* TktxCustomMemoView::Highlight() const {
+  if (!FHighlight)
+    FHighlight = std::make_unique<TktxHighlight>();
+  return FHighlight.get();
 }
 
 WideString TktxCustomMemoView::Text() const {
@@ -256,7 +261,7 @@ void TktxCustomMemoView::SetStyle(const AnsiString& value) {
 }
 
 bool TktxCustomMemoView::IsHighlightStored() const {
-  return !Trim(FHighlight->Condition).empty();
+  return FHighlight && !Trim(FHighlight->Condition).empty();
 }
 
 AnsiString TktxCustomMemoView::GetDescription() const {
@@ -420,9 +425,11 @@ void TktxCustomMemoView::FinishGetData() {
   TktxReport* report = Report();
   if (report)
     report->SetValueVariable(Value);
-  FHighlight->Active = false;
-  if (!FHighlight->Condition.empty() && report)
-    FHighlight->Active = bool(report->Calc(FHighlight->Condition));
+  if (FHighlight) {
+    FHighlight->Active = false;
+    if (!FHighlight->Condition.empty() && report)
+      FHighlight->Active = bool(report->Calc(FHighlight->Condition));
+  }
   if (SuppressRepeated) {
     const WideString text = Text();
     if (!VarIsNull(FLastValue) && VarToWideStr(FLastValue) == text)
@@ -582,7 +589,7 @@ TktxDrawText* TktxCustomMemoView::Layout() {
 
 void TktxCustomMemoView::SetLayoutOptions(TktxDrawText* layout) {
   layout->KeepDefaultCharset = UseDefaultCharset;
-  if (FHighlight->Active) {
+  if (FHighlight && FHighlight->Active) {
     layout->AssignFont(FHighlight->Font());
     Color = FHighlight->Color;
   } else {
@@ -750,7 +757,8 @@ AnsiString TktxCustomMemoView::Diff(TktxComponent* sourceComponent) {
   number("GapX", GapX, source->GapX);
   number("GapY", GapY, source->GapY);
   ordinal("HAlign", Integer(HAlign), Integer(source->HAlign));
-  flag("Highlight.Active", FHighlight->Active, source->FHighlight->Active);
+  flag("Highlight.Active", FHighlight && FHighlight->Active,
+       source->FHighlight && source->FHighlight->Active);
   number("LineSpacing", LineSpacing, source->LineSpacing);
   flag("UseDefaultCharset", UseDefaultCharset, source->UseDefaultCharset);
   WideString memo = Text();

@@ -69,8 +69,9 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   // The text in the code page of the font's charset.
   AnsiString AnsiText() const;
   void SetAnsiText(const AnsiString& value);
-  TktxHighlight* Highlight() const { return FHighlight.get(); }
-  void SetHighlight(TktxHighlight* value) { FHighlight->Assign(value); }
+  // Made on first use: most text objects have none.
+  TktxHighlight* Highlight() const;
+  void SetHighlight(TktxHighlight* value) { Highlight()->Assign(value); }
   TktxFormat* DisplayFormat() const { return FDisplayFormat.get(); }
   void SetDisplayFormat(TktxFormat* value) { FDisplayFormat->Assign(value); }
   TktxCustomMemoView* FlowTo() const { return FFlowTo; }
@@ -173,7 +174,7 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   Integer FRotation = 0;
   AnsiString FStyle;
   std::unique_ptr<TktxWideStrings> FMemo;
-  std::unique_ptr<TktxHighlight> FHighlight;
+  mutable std::unique_ptr<TktxHighlight> FHighlight;
   std::unique_ptr<TktxFormat> FDisplayFormat;
   TktxCustomMemoView* FFlowTo = nullptr;
   // The text as the template has it, while a row's text is printed (made

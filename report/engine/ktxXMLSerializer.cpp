@@ -795,34 +795,25 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromText(TComponent* owner, const 
 }
 
 // What an attribute of a base text does to objects of one type, worked out
-// on its first use: set a position, an ordinal, a float or a text property
-// with the value read once, nothing (no such writable property), or, for
+// on its first use: set a position, the text or a property with the value
+// read and checked once, nothing (no such writable property), or, for
 // everything else, what ApplyAttribute does with its text.
-enum class TktxStepAction {
-  Generic,
-  Nothing,
-  Left,
-  Top,
-  Width,
-  Height,
-  MemoText,
-  Ordinal,
-  Float,
-  String
-};
+enum class TktxStepAction { Generic, Nothing, Left, Top, Width, Height, MemoText, Property };
 
 struct TktxXMLSerializer::TAttributeStep {
   AnsiString Name, Value;
   // Where the name's last segment starts after its dot, npos without one.
   size_t LastDot = AnsiString::npos;
+  // The step before walks the same path ("Font.Name" after "Font.Size"):
+  // the object it reached, if any, is this step's too.
+  bool SameHolder = false;
   // The segments of a dotted name, each looked up for its object's class.
   std::vector<THolderHop> Hops;
   const std::type_info* HolderType = nullptr;
   TktxStepAction Action = TktxStepAction::Generic;
   PPropInfo Prop = nullptr;
-  Int64 Ordinal = 0;
+  TPropValue PropValue;
   Extended Float = 0;
-  AnsiString Text;
   WideString Wide;
 };
 
@@ -864,6 +855,11 @@ TktxXMLSerializer::TParsedBase& TktxXMLSerializer::ParsedBase(const AnsiString& 
     step.Name = name;
     step.Value = value;
     step.LastDot = name.rfind('.');
+    if (parsed->Steps.size() > 1 && step.LastDot != AnsiString::npos) {
+      const TAttributeStep& before = parsed->Steps[parsed->Steps.size() - 2];
+      step.SameHolder = before.LastDot == step.LastDot &&
+                        name.compare(0, step.LastDot, before.Name, 0, step.LastDot) == 0;
+    }
   }
   while (at < attributes.size() && attributes[at] == ' ')
     ++at;
@@ -924,7 +920,7 @@ void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
       return;
     }
   }
-  if (SameAsciiName(last, "PropData") || SameAsciiName(last, "Name"))
+  if (SameAsciiName(last, "PropData") || (SameAsciiName(last, "Name") && IsReport(holder)))
     return;
   PPropInfo prop = PropInfoOf(holder, last);
   if (!prop || !prop->IsWritable()) {
@@ -942,30 +938,31 @@ void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
           if (ordinal < 0)
             return;
         }
-        step.Ordinal = ordinal;
-        step.Action = TktxStepAction::Ordinal;
-        return;
+        step.PropValue = OrdPropValue(prop, ordinal);
+        break;
       }
       case tkInteger:
       case tkChar:
       case tkSet:
       case tkWChar:
-        step.Ordinal = StrToInt64(step.Value);
-        step.Action = TktxStepAction::Ordinal;
-        return;
+        step.PropValue = OrdPropValue(prop, StrToInt64(step.Value));
+        break;
       case tkFloat:
-        step.Float = AttributeFloat(step.Value);
-        step.Action = TktxStepAction::Float;
-        return;
+        step.PropValue = FloatPropValue(prop, AttributeFloat(step.Value));
+        break;
       case tkString:
       case tkLString:
       case tkWString:
-        step.Text = ReadString(step.Value);
-        step.Action = TktxStepAction::String;
+        step.PropValue = StrPropValue(prop, ReadString(step.Value));
+        break;
+      case tkClass:
+        // A reference: the objects made from bases drop theirs.
+        step.Action = TktxStepAction::Nothing;
         return;
       default:
         return;
     }
+    step.Action = TktxStepAction::Property;
   } catch (const Exception&) {
     // Not a value of the property: ApplyAttribute reports it each time.
   }
@@ -976,7 +973,9 @@ void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadS
   const size_t lastDot = step.LastDot;
   TPersistent* holder = obj;
   if (lastDot != std::string_view::npos) {
-    holder = HolderOf(obj, name.substr(0, lastDot), state, &step.Hops);
+    holder = step.SameHolder && state.Holder
+                 ? state.Holder
+                 : HolderOf(obj, name.substr(0, lastDot), state, &step.Hops);
     if (!holder)
       return;
   } else {
@@ -1008,12 +1007,8 @@ void TktxXMLSerializer::ApplyStep(TPersistent* obj, TAttributeStep& step, TReadS
         return;
       }
       return TextObjectOf(holder)->SetMemoText(step.Wide);
-    case TktxStepAction::Ordinal:
-      return SetOrdProp(holder, step.Prop, step.Ordinal);
-    case TktxStepAction::Float:
-      return SetFloatProp(holder, step.Prop, step.Float);
-    case TktxStepAction::String:
-      return SetStrProp(holder, step.Prop, step.Text);
+    case TktxStepAction::Property:
+      return SetPropValue(holder, step.Prop, step.PropValue);
   }
 }
 

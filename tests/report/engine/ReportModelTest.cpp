@@ -361,6 +361,8 @@ TEST(ReportModel, ObjectsFromABaseAreTheObjectsOfTheJoinedText) {
       {"TTestView Count=\"4\" junk", " Caption=\"x=y\""},
       {"TTestMemo", " u=\"x\" w=\"4\""},
       {"TTestMemo Text=\"Основа\" Count=\"2\"", " Count=\"3\""},
+      {"TTestMemo Kind=\"9\" Font.Style=\"255\" Font.Name=\"Times\" Link=\"Nobody\"",
+       " Count=\"1\""},
       {"  TTestView Count=\"1\"  ", " Shadow=\"1\""},
       {"", " TTestView Count=\"6\""},
   };
