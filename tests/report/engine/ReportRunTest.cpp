@@ -72,6 +72,48 @@ TEST_F(ReportRun, IifEvaluatesOnlyTheBranchItTakes) {
   EXPECT_EQ(0, Report.Errors->Count());
 }
 
+// The branches of one IIF text, kept compiled across rows and runs, follow
+// what changes between them: a variable set by the rows' script (new on the
+// first row, then changed), the script itself between two runs, and a branch
+// that raises on one row only.
+TEST_F(ReportRun, IifBranchesFollowVariablesScriptsAndErrorsBetweenRows) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 40);
+  rows->SetRowCount(3);
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Previous", "[IIF(<Line> > 1, <Предыдущая>, 'первая')]");
+  AddText(rows, "Sign", "[IIF(<Line> > 1, Знак(<Line>), '-')]", 20);
+  auto scriptWith = [](const char* sign) {
+    return "function Знак(n: Integer): String;\r\nbegin\r\n  Result := '"_a + Utf8ToAnsi(sign) +
+           "' + IntToStr(n);\r\nend;\r\n"
+           "procedure RowsBeforePrint(Sender: TObject);\r\nbegin\r\n"
+           "  Report.Variables['Предыдущая'] := <Line> - 1;\r\nend;\r\n"
+           "begin\r\nend."_a;
+  };
+  Report.ScriptText()->SetText(scriptWith("плюс"));
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"первая", "-", "1", "плюс2", "2", "плюс3"}), Pages->Texts());
+  Report.ScriptText()->SetText(scriptWith("минус"));
+  Report.Variables.Clear();
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"первая", "-", "1", "минус2", "2", "минус3"}), Pages->Texts());
+
+  // Outside a run: the raising branch reports its error each time it is
+  // taken and leaves the result empty; the other branch still works.
+  ASSERT_TRUE(Report.PrepareScript()) << ErrorsText();
+  Report.CurrentObjectName = "Memo1";
+  const AnsiString text = "IIF(<Делитель> = 0, 1 div <Делитель>, 10 div <Делитель>)"_a;
+  const std::pair<Integer, Variant> steps[] = {
+      {2, Variant(5)}, {0, Variant()}, {5, Variant(2)}, {0, Variant()}};
+  for (const auto& [divisor, expected] : steps) {
+    Report.Errors->Clear();
+    Report.Variables.SetVariable("Делитель"_a, Variant(divisor));
+    EXPECT_EQ(expected, Report.Calc(text)) << divisor;
+    ASSERT_EQ(divisor == 0 ? 1 : 0, Report.Errors->Count()) << divisor;
+    if (divisor == 0)
+      EXPECT_EQ(0u, Report.Errors->Strings(0).rfind("Memo1: ", 0)) << Report.Errors->Strings(0);
+  }
+}
+
 TEST_F(ReportRun, HostFunctionsSurviveEveryScriptPreparation) {
   // The program's own functions: the first digit from the right of a page number.
   Report.AddFunction("function QZPage001(n: integer):string;", "QZ", "Первая цифра справа"_a);
