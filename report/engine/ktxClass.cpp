@@ -56,6 +56,13 @@ bool TktxExpressionCache::KnowsLanguage() const {
   return false;
 }
 
+bool TktxExpressionCache::Compiled(const TmvScript* program) const {
+  for (const TmvScript* script = program; script; script = script->Parent())
+    if (script == FScript.get())
+      return true;
+  return false;
+}
+
 Variant TktxExpressionCache::Calc(const AnsiString& expression, AnsiString& errorMsg,
                                   TmvScript* script) {
   errorMsg.clear();

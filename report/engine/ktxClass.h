@@ -50,6 +50,9 @@ class TktxExpressionCache {
   Variant Calc(const AnsiString& expression, AnsiString& errorMsg, TmvScript* script);
   // True when ScriptLanguage is one whose expressions the cache compiles.
   bool KnowsLanguage() const;
+  // True when the program is one the cache compiled (a function of an
+  // expression, or the cache's own script).
+  bool Compiled(const TmvScript* program) const;
 
   TmvScript* OwnerScript = nullptr;
   AnsiString ScriptLanguage;
