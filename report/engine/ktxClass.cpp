@@ -50,10 +50,14 @@ AnsiString FunctionSource(const AnsiString& language, const AnsiString& name,
 }  // namespace
 
 bool TktxExpressionCache::KnowsLanguage() const {
+  if (ScriptLanguage == FCheckedLanguage)
+    return FKnownLanguage;
+  FCheckedLanguage = ScriptLanguage;
+  FKnownLanguage = false;
   for (const char* language : {"PascalScript", "C++Script", "BasicScript", "JScript"})
     if (SameText(ScriptLanguage, language))
-      return true;
-  return false;
+      FKnownLanguage = true;
+  return FKnownLanguage;
 }
 
 bool TktxExpressionCache::Compiled(const TmvScript* program) const {

@@ -58,6 +58,9 @@ class TktxExpressionCache {
   AnsiString ScriptLanguage;
 
  private:
+  // The language KnowsLanguage last answered for, and its answer.
+  mutable AnsiString FCheckedLanguage;
+  mutable bool FKnownLanguage = false;
   std::unique_ptr<TStringList> FExpressions;
   // The texts already looked up, exactly as written, with their functions:
   // a repeated evaluation finds its function without collating texts.

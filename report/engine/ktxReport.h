@@ -257,9 +257,9 @@ class TktxReport : public TktxComponent {
   // The call of IIF now running when an expression's function made it with
   // these argument texts; nullptr otherwise.
   const TmvDesignatorItem* CompiledIifCall(const Variant& params) const;
-  // An IIF argument as CalcInRunningScript gives it, its compiled form
-  // standing in for the compile of its text.
-  Variant CalcIifArgument(TmvExpression* compiled, const AnsiString& text);
+  // An IIF argument as CalcInRunningScript gives its text, the compiled
+  // form standing in for the compile of the text.
+  Variant CalcIifArgument(TmvExpression* compiled);
   // The value, or the error reported as an expression's error.
   Variant ExpressionResult(const Variant& value, AnsiString errorMsg, bool scriptFormErrors);
   void RegisterReportItems();

@@ -239,7 +239,8 @@ const TmvDesignatorItem* TktxReport::CompiledIifCall(const Variant& params) cons
 // The steps of CalcExpression, with the argument's compiled form where the
 // expression cache would compile its text: the argument was compiled with
 // the expression that holds it, in the same script.
-Variant TktxReport::CalcIifArgument(TmvExpression* compiled, const AnsiString& text) {
+Variant TktxReport::CalcIifArgument(TmvExpression* compiled) {
+  const AnsiString& text = compiled->SourceText;
   Variant value;
   if (ResolveName(text, value))
     return value;
@@ -268,7 +269,7 @@ Variant TktxReport::HandleMacroFunction(const AnsiString& name, Variant& params)
   if (name == "IIF") {
     const TmvDesignatorItem* call = CompiledIifCall(params);
     auto argumentValue = [&](Integer i) {
-      return call ? CalcIifArgument(call->Argument(i), arg(i)) : CalcInRunningScript(arg(i));
+      return call ? CalcIifArgument(call->Argument(i)) : CalcInRunningScript(arg(i));
     };
     Variant result;
     try {
