@@ -90,6 +90,25 @@ void PassArguments(const TmvDesignatorItem* step) {
   }
 }
 
+// Runs a macro function with its call at hand, so that the host may
+// evaluate the compiled arguments instead of compiling their texts again. A
+// call of the same macro inside an argument sets its own and gives the outer
+// one back.
+Variant CallMacro(TmvCustomVariable* item, const TmvDesignatorItem* step,
+                  const TmvScript* program) {
+  const TmvDesignatorItem* outerCall = item->MacroCall;
+  const TmvScript* outerProgram = item->MacroProgram;
+  item->MacroCall = step;
+  item->MacroProgram = program;
+  Variant value;
+  TryFinally([&] { value = item->GetValue(); },
+             [&] {
+               item->MacroCall = outerCall;
+               item->MacroProgram = outerProgram;
+             });
+  return value;
+}
+
 }  // namespace
 
 TmvDesignator::TmvDesignator(TmvScript* program)
@@ -190,7 +209,7 @@ void TmvDesignator::RunStep(TmvDesignatorItem* step, bool last, const Variant* a
     item->SetValue(*assigned);
   } else {
     item->ResultWanted = !(last && !ResultWanted);
-    value = item->GetValue();
+    value = item->MacroArgs ? CallMacro(item, step, Program) : item->GetValue();
   }
   if (!writeBack)
     return;

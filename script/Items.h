@@ -29,6 +29,9 @@ enum TmvVarType : Byte {
 using TmvGetVariableValueEvent =
     std::function<Variant(const AnsiString& varName, TmvVarType varTyp, const Variant& oldValue)>;
 
+class TmvDesignatorItem;
+class TmvScript;
+
 // An owned list of objects; the base of items, statements and designator steps.
 class TmvItemList : public TObject {
   RUNTIME_CLASS(TmvItemList, TObject)
@@ -58,6 +61,11 @@ class TmvCustomVariable : public TmvItemList {
 
   void* OwnerTag = nullptr;
   bool MacroArgs = false;
+  // While a macro function runs: the step of its call, whose compiled
+  // arguments stand behind the texts the macro is given, and the program
+  // the call was compiled in.
+  const TmvDesignatorItem* MacroCall = nullptr;
+  const TmvScript* MacroProgram = nullptr;
   bool ReadOnly = false;
   AnsiString Name;
   bool ResultWanted = true;

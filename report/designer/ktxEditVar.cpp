@@ -254,7 +254,7 @@ void TktxVarEditorForm::CancelBClick(TObject*) {
 void TktxVarEditorForm::NewCategoryBClick(TObject*) {
   const AnsiString name = MakeUniqueName(" New Category");
   AddVarNode(VarTree, Root(), name.substr(1), kVarImageFolder);
-  Variables->Add()->Name = name;
+  Variables->Add()->SetName(name);
   VarTree->FullExpand();
   UpdateRootCaption();
 }
@@ -296,7 +296,7 @@ void TktxVarEditorForm::VarTreeEdited(TObject*, TTreeNode* node, AnsiString& tex
   }
   const Integer i = Variables->IndexOf(oldName);
   if (i >= 0)
-    Variables->Items(i)->Name = newName;
+    Variables->Items(i)->SetName(newName);
 }
 
 void TktxVarEditorForm::DeleteBClick(TObject*) {
@@ -375,7 +375,7 @@ void TktxVarEditorForm::ApplyListLines(TStrings* lines) {
       continue;
     const AnsiString name = line[0] == ' ' ? line.substr(1) : " " + line;
     TktxVariable* item = rebuilt.Add();
-    item->Name = name;
+    item->SetName(name);
     const Integer old = Variables->IndexOf(name);
     item->Value = old >= 0 ? Variables->Items(old)->Value : Variant(AnsiString());
   }
@@ -391,7 +391,7 @@ void TktxVarEditorForm::EditListBClick(TObject*) {
   // A category's item name starts with a blank, which the list leaves off;
   // a variable's gets one.
   for (Integer i = 0; i < Variables->Count(); ++i) {
-    const AnsiString& name = Variables->Items(i)->Name;
+    const AnsiString& name = Variables->Items(i)->Name();
     lines->Add(!name.empty() && name[0] == ' ' ? name.substr(1) : " " + name);
   }
   if (dialog.ShowModal() == mrOk)

@@ -50,8 +50,19 @@ AnsiString FunctionSource(const AnsiString& language, const AnsiString& name,
 }  // namespace
 
 bool TktxExpressionCache::KnowsLanguage() const {
+  if (ScriptLanguage == FCheckedLanguage)
+    return FKnownLanguage;
+  FCheckedLanguage = ScriptLanguage;
+  FKnownLanguage = false;
   for (const char* language : {"PascalScript", "C++Script", "BasicScript", "JScript"})
     if (SameText(ScriptLanguage, language))
+      FKnownLanguage = true;
+  return FKnownLanguage;
+}
+
+bool TktxExpressionCache::Compiled(const TmvScript* program) const {
+  for (const TmvScript* script = program; script; script = script->Parent())
+    if (script == FScript.get())
       return true;
   return false;
 }

@@ -50,11 +50,17 @@ class TktxExpressionCache {
   Variant Calc(const AnsiString& expression, AnsiString& errorMsg, TmvScript* script);
   // True when ScriptLanguage is one whose expressions the cache compiles.
   bool KnowsLanguage() const;
+  // True when the program is one the cache compiled (a function of an
+  // expression, or the cache's own script).
+  bool Compiled(const TmvScript* program) const;
 
   TmvScript* OwnerScript = nullptr;
   AnsiString ScriptLanguage;
 
  private:
+  // The language KnowsLanguage last answered for, and its answer.
+  mutable AnsiString FCheckedLanguage;
+  mutable bool FKnownLanguage = false;
   std::unique_ptr<TStringList> FExpressions;
   // The texts already looked up, exactly as written, with their functions:
   // a repeated evaluation finds its function without collating texts.

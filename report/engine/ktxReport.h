@@ -27,6 +27,8 @@ class TktxView;
 class TktxCustomDatabase;
 class TmvScript;
 class TmvCustomVariable;
+class TmvDesignatorItem;
+class TmvExpression;
 class TCustomIniFile;
 class TktxProgress;
 
@@ -252,6 +254,14 @@ class TktxReport : public TktxComponent {
   Variant HandleScriptGet(const AnsiString& name);
   Variant HandleMacroFunction(const AnsiString& name, Variant& params);
   Variant CalcInRunningScript(const AnsiString& text);
+  // The call of IIF now running when an expression's function made it with
+  // these argument texts; nullptr otherwise.
+  const TmvDesignatorItem* CompiledIifCall(const Variant& params) const;
+  // An IIF argument as CalcInRunningScript gives its text, the compiled
+  // form standing in for the compile of the text.
+  Variant CalcIifArgument(TmvExpression* compiled);
+  // The value, or the error reported as an expression's error.
+  Variant ExpressionResult(const Variant& value, AnsiString errorMsg, bool scriptFormErrors);
   void RegisterReportItems();
   void LoadTemplate(TStream* stream);
   // Reads the whole document before the report is cleared, so that a file
@@ -333,6 +343,7 @@ class TktxReport : public TktxComponent {
   // Set while the report frees all its objects (Clear, destruction).
   bool FFreeingObjects = false;
   TmvCustomVariable* FValueVariable = nullptr;
+  TmvCustomVariable* FIifFunction = nullptr;
   TmvCustomVariable* FSelfVariable = nullptr;
 };
 

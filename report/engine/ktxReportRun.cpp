@@ -13,6 +13,8 @@
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxView.h"
+#include "script/Designators.h"
+#include "script/Expressions.h"
 #include "script/Script.h"
 #include "script/Statements.h"
 
@@ -65,6 +67,11 @@ Variant TktxReport::CalcExpression(const AnsiString& expression, TmvScript* scri
   AnsiString errorMsg;
   if (!ResolveBracketedName(this, expression, value, errorMsg))
     value = FExpressionCache->Calc(expression, errorMsg, context);
+  return ExpressionResult(value, errorMsg, scriptFormErrors);
+}
+
+Variant TktxReport::ExpressionResult(const Variant& value, AnsiString errorMsg,
+                                     bool scriptFormErrors) {
   if (errorMsg.empty())
     return value;
   if (errorMsg == "Floating point division by zero" && FEngineOptions->IgnoreDevByZero)
@@ -216,6 +223,41 @@ Variant TktxReport::CalcInRunningScript(const AnsiString& text) {
   return CalcExpression(text, running, false);
 }
 
+const TmvDesignatorItem* TktxReport::CompiledIifCall(const Variant& params) const {
+  if (!FIifFunction || !FIifFunction->MacroCall ||
+      !FExpressionCache->Compiled(FIifFunction->MacroProgram))
+    return nullptr;
+  const TmvDesignatorItem* call = FIifFunction->MacroCall;
+  if (call->GetCount() < 3 || VarArrayHighBound(params, 1) < 2)
+    return nullptr;
+  for (Integer i = 0; i < 3; ++i)
+    if (call->Argument(i)->SourceText != VarToStr(VarArrayGet(params, {i})))
+      return nullptr;
+  return call;
+}
+
+// The steps of CalcExpression, with the argument's compiled form where the
+// expression cache would compile its text: the argument was compiled with
+// the expression that holds it, in the same script.
+Variant TktxReport::CalcIifArgument(TmvExpression* compiled) {
+  const AnsiString& text = compiled->SourceText;
+  Variant value;
+  if (ResolveName(text, value))
+    return value;
+  AnsiString errorMsg;
+  if (!ResolveBracketedName(this, text, value, errorMsg)) {
+    value = Variant();
+    try {
+      value = compiled->OwnValue();
+    } catch (const Exception& e) {
+      errorMsg = e.Message();
+    } catch (const std::exception& e) {
+      errorMsg = e.what();
+    }
+  }
+  return ExpressionResult(value, errorMsg, false);
+}
+
 Variant TktxReport::HandleMacroFunction(const AnsiString& name, Variant& params) {
   auto arg = [&](Integer i) {
     return i <= VarArrayHighBound(params, 1) ? VarToStr(VarArrayGet(params, {i})) : AnsiString();
@@ -225,10 +267,14 @@ Variant TktxReport::HandleMacroFunction(const AnsiString& name, Variant& params)
     return trimmed.empty() ? Variant(0) : CalcInRunningScript(trimmed);
   };
   if (name == "IIF") {
+    const TmvDesignatorItem* call = CompiledIifCall(params);
+    auto argumentValue = [&](Integer i) {
+      return call ? CalcIifArgument(call->Argument(i)) : CalcInRunningScript(arg(i));
+    };
     Variant result;
     try {
-      const bool condition = CalcInRunningScript(arg(0)) == Variant(true);
-      result = CalcInRunningScript(condition ? arg(1) : arg(2));
+      const bool condition = argumentValue(0) == Variant(true);
+      result = argumentValue(condition ? 1 : 2);
     } catch (const Exception&) {
       // An error of either branch leaves the result empty; its line is
       // already among the errors.
@@ -311,6 +357,7 @@ bool TktxReport::PrepareScript() {
   FExpressionCache->Clear();
   FExpressionCache->ScriptLanguage = ScriptLanguage;
   FEngine->RowNotifyList.clear();
+  FIifFunction = nullptr;
   FScript->ClearItems(this);
   bool compiled = false;
   FScript->ItemOwner = this;
@@ -319,6 +366,7 @@ bool TktxReport::PrepareScript() {
       [&] {
         RegisterReportItems();
         FValueVariable = FScript->Find("Value");
+        FIifFunction = FScript->Find("IIF");
         FSelfVariable = FScript->Find("Self");
         FScript->SetLines(FScriptText.get());
         FScript->SyntaxType = ScriptLanguage;
@@ -462,6 +510,7 @@ bool TktxReport::Print() {
 void TktxReport::DesignReport(bool modal, bool mdiChild) {
   if (Designer || !ktxDesignerFormClass())
     return;
+  FIifFunction = nullptr;
   FScript->ClearItems(this);
   for (TktxComponent* obj : AllObjects())
     if (dynamic_cast<TktxCustomDBDataSet*>(obj))

@@ -9,20 +9,26 @@
 namespace {
 
 [[maybe_unused]] const bool kVariableProperties =
-    RegisterProperties<TktxVariable>(Property("Name", &TktxVariable::Name, &TktxVariable::Name),
+    RegisterProperties<TktxVariable>(Property("Name", &TktxVariable::Name, &TktxVariable::SetName),
                                      Property("Value", &TktxVariable::Value, &TktxVariable::Value));
 
 bool IsHeading(const TktxVariable* item) {
-  return !item->Name.empty() && item->Name[0] == ' ';
+  return !item->Name().empty() && item->Name()[0] == ' ';
 }
 
 }  // namespace
 
 TktxVariable::TktxVariable(TCollection* collection) : TCollectionItem(collection), Value(Null()) {}
 
+void TktxVariable::SetName(const AnsiString& value) {
+  FName = value;
+  if (const auto* list = dynamic_cast<const TktxVariables*>(Collection()))
+    list->ForgetNames();
+}
+
 void TktxVariable::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TktxVariable*>(source)) {
-    Name = other->Name;
+    SetName(other->Name());
     Value = other->Value;
   } else {
     TCollectionItem::Assign(source);
@@ -34,9 +40,52 @@ void TktxVariable::Assign(TPersistent* source) {
 
 TktxVariables::TktxVariables() : TCollection(CollectionItemClass<TktxVariable>()) {}
 
+void TktxVariables::ForgetNames() const {
+  if (FNameIndex.Built)
+    FNameIndex = TNameIndex();
+}
+
+void TktxVariables::Update(TCollectionItem* item) {
+  ForgetNames();
+  TCollection::Update(item);
+}
+
+void TktxVariables::Notify(TCollectionItem* item, TCollectionNotification action) {
+  ForgetNames();
+  TCollection::Notify(item, action);
+}
+
+const TktxVariables::TNameIndex& TktxVariables::NameIndex() const {
+  if (FNameIndex.Built)
+    return FNameIndex;
+  for (Integer i = 0; i < Count(); ++i) {
+    const AnsiString& name = Items(i)->Name();
+    if (name.size() < FNameIndex.Lengths.size())
+      FNameIndex.Lengths.set(name.size());
+    else
+      FNameIndex.LongNames = true;
+    FNameIndex.Items[AnsiUpperCase(name)].push_back(i);
+  }
+  FNameIndex.Built = true;
+  return FNameIndex;
+}
+
 Integer TktxVariables::IndexOf(const AnsiString& name) const {
-  for (Integer i = 0; i < Count(); ++i)
-    if (AnsiSameText(Items(i)->Name, name))
+  // An item moved while the list is being updated is not reported yet.
+  if (UpdateCount() > 0) {
+    for (Integer i = 0; i < Count(); ++i)
+      if (AnsiSameText(Items(i)->Name(), name))
+        return i;
+    return -1;
+  }
+  const TNameIndex& index = NameIndex();
+  if (name.size() < index.Lengths.size() ? !index.Lengths.test(name.size()) : !index.LongNames)
+    return -1;
+  const auto found = index.Items.find(AnsiUpperCase(name));
+  if (found == index.Items.end())
+    return -1;
+  for (const Integer i : found->second)
+    if (AnsiSameText(Items(i)->Name(), name))
       return i;
   return -1;
 }
@@ -50,13 +99,13 @@ void TktxVariables::SetVariable(const AnsiString& name, const Variant& value) {
   const Integer i = IndexOf(name);
   TktxVariable* item = i < 0 ? Add() : Items(i);
   if (i < 0)
-    item->Name = name;
+    item->SetName(name);
   item->Value = value;
 }
 
 Integer TktxVariables::HeadingIndex(const AnsiString& category) const {
   for (Integer i = 0; i < Count(); ++i)
-    if (IsHeading(Items(i)) && AnsiCompareText(Items(i)->Name, " " + category) == 0)
+    if (IsHeading(Items(i)) && AnsiCompareText(Items(i)->Name(), " " + category) == 0)
       return i;
   return -1;
 }
@@ -64,7 +113,7 @@ Integer TktxVariables::HeadingIndex(const AnsiString& category) const {
 Integer TktxVariables::CategoryEnd(Integer heading) const {
   // An item with an empty name ends a category here as a heading would.
   Integer i = heading + 1;
-  while (i < Count() && !IsHeading(Items(i)) && !Items(i)->Name.empty())
+  while (i < Count() && !IsHeading(Items(i)) && !Items(i)->Name().empty())
     ++i;
   return i;
 }
@@ -74,7 +123,7 @@ void TktxVariables::GetCategoriesList(TStrings* list, bool clearList) const {
     list->Clear();
   for (Integer i = 0; i < Count(); ++i)
     if (IsHeading(Items(i)))
-      list->Add(Items(i)->Name.substr(1, 255));
+      list->Add(Items(i)->Name().substr(1, 255));
 }
 
 void TktxVariables::GetVariablesList(const AnsiString& category, TStrings* list) const {
@@ -86,8 +135,8 @@ void TktxVariables::GetVariablesList(const AnsiString& category, TStrings* list)
       return;
     start = heading + 1;
   }
-  for (Integer i = start; i < Count() && !IsHeading(Items(i)) && !Items(i)->Name.empty(); ++i)
-    list->Add(Items(i)->Name);
+  for (Integer i = start; i < Count() && !IsHeading(Items(i)) && !Items(i)->Name().empty(); ++i)
+    list->Add(Items(i)->Name());
 }
 
 void TktxVariables::AddVariable(const AnsiString& category, const AnsiString& name,
@@ -102,7 +151,7 @@ void TktxVariables::AddVariable(const AnsiString& category, const AnsiString& na
     return;
   }
   TktxVariable* item = insertAt >= Count() ? Add() : Insert(insertAt);
-  item->Name = name;
+  item->SetName(name);
   item->Value = value;
 }
 
@@ -182,7 +231,7 @@ TktxArray::TktxArray() : TCollection(CollectionItemClass<TktxVariable>()) {}
 Integer TktxArray::IndexOf(const Variant& index) const {
   const AnsiString key = VarToStr(index);
   for (Integer i = 0; i < Count(); ++i)
-    if (AnsiCompareText(static_cast<TktxVariable*>(Items(i))->Name, key) == 0)
+    if (AnsiCompareText(static_cast<TktxVariable*>(Items(i))->Name(), key) == 0)
       return i;
   return -1;
 }
@@ -196,6 +245,6 @@ void TktxArray::SetVariable(const Variant& index, const Variant& value) {
   const Integer i = IndexOf(index);
   auto* item = static_cast<TktxVariable*>(i < 0 ? Add() : Items(i));
   if (i < 0)
-    item->Name = VarToStr(index);
+    item->SetName(VarToStr(index));
   item->Value = value;
 }

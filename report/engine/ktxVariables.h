@@ -3,6 +3,10 @@
 // begins with a blank), and the keyed variant array of report scripts.
 #pragma once
 
+#include <bitset>
+#include <unordered_map>
+#include <vector>
+
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/Variants.h"
@@ -15,8 +19,14 @@ class TktxVariable : public TCollectionItem {
   explicit TktxVariable(TCollection* collection);
   void Assign(TPersistent* source) override;
 
-  AnsiString Name;
+  const AnsiString& Name() const { return FName; }
+  // A new name is a change of the list's index of names.
+  void SetName(const AnsiString& value);
+
   Variant Value;
+
+ private:
+  AnsiString FName;
 };
 
 class TktxVariables : public TCollection {
@@ -50,7 +60,27 @@ class TktxVariables : public TCollection {
   void SaveToStream(TStream* stream);
   void SaveToXMLItem(TktxXMLItem* item);
 
+  // Drops the index of names: the names or their order changed.
+  void ForgetNames() const;
+
+ protected:
+  void Update(TCollectionItem* item) override;
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
  private:
+  // The names by their upper case (texts that compare the same, case
+  // ignored, have one upper case), each with its items' indexes in order;
+  // built on the first look-up after a change. Lengths no name has are
+  // answered without a look-up.
+  struct TNameIndex {
+    bool Built = false;
+    std::bitset<256> Lengths;
+    bool LongNames = false;
+    std::unordered_map<AnsiString, std::vector<Integer>> Items;
+  };
+  const TNameIndex& NameIndex() const;
+  mutable TNameIndex FNameIndex;
+
   // The index of the heading " " + category, or -1.
   Integer HeadingIndex(const AnsiString& category) const;
   // The index just after the heading's last variable.

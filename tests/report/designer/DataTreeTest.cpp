@@ -52,9 +52,9 @@ class DataTreeTest : public ::testing::Test {
   void SetUp() override {
     Ops = AddDataSet(Report, "Операции"_a, {"Сумма"_a, "Дата"_a});
     AddDataSet(Report, "Контрагенты"_a, {"ИНН"_a, "Наименование"_a});
-    Report.Variables.Add()->Name = " Итоги"_a;
+    Report.Variables.Add()->SetName(" Итоги"_a);
     Report.Variables.AddVariable("Итоги"_a, "Доход"_a, "0");
-    Report.Variables.Add()->Name = " Пустая"_a;
+    Report.Variables.Add()->SetName(" Пустая"_a);
   }
   std::unique_ptr<TktxDataTreeForm> MakeTree(TComponent* owner = nullptr) {
     auto tree = std::make_unique<TktxDataTreeForm>(owner);

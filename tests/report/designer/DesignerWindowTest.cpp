@@ -194,9 +194,9 @@ class DesignerWindowTest : public testing::Test {
   // The objects of the page shown (undo puts a new page object in place).
   // A category "Книга" with its variable "Итог".
   void AddVariables() {
-    Report.Variables.Add()->Name = " Книга"_a;
+    Report.Variables.Add()->SetName(" Книга"_a);
     TktxVariable* total = Report.Variables.Add();
-    total->Name = "Итог"_a;
+    total->SetName("Итог"_a);
     total->Value = Variant(AnsiString("100"));
   }
 

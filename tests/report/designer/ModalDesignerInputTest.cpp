@@ -699,7 +699,7 @@ TEST_F(ModalDesignerTest, AnEventRowOpensItsHandlerOnlyWhereTheScriptMayBeEdited
 // A field dragged with the mouse from the variables editor's data tree
 // into its expression box goes into the variable on OK.
 TEST_F(ModalDesignerTest, AFieldDraggedIntoTheVariablesExpressionIsKept) {
-  Report.Variables.Add()->Name = " Итоги"_a;
+  Report.Variables.Add()->SetName(" Итоги"_a);
   Report.Variables.AddVariable("Итоги"_a, "Налог"_a, "");
   Report.DataSets->Add(Clients);
   const AnsiString expected = "<Клиенты.\"ИНН\">"_a;

@@ -25,7 +25,7 @@ class TVarDesigner : public TktxCustomDesigner {
 std::vector<AnsiString> Names(const TktxVariables& variables) {
   std::vector<AnsiString> names;
   for (Integer i = 0; i < variables.Count(); ++i)
-    names.push_back(variables.Items(i)->Name);
+    names.push_back(variables.Items(i)->Name());
   return names;
 }
 
@@ -90,11 +90,11 @@ TEST_F(VarEditorTest, RenamingToATakenNameIsRefused) {
   // A category is renamed with its leading blank.
   text = "Итоги"_a;
   Form->VarTreeEdited(Form->VarTree, Root()->Item(0), text);
-  EXPECT_EQ(Form->Variables->Items(0)->Name, " Итоги"_a);
+  EXPECT_EQ(Form->Variables->Items(0)->Name(), " Итоги"_a);
 }
 
 TEST_F(VarEditorTest, DeleteAndCancelDiscard) {
-  Report.Variables.Add()->Name = " Итоги"_a;
+  Report.Variables.Add()->SetName(" Итоги"_a);
   Report.Variables.AddVariable("Итоги"_a, "Доход"_a, "1");
   TktxVarEditorForm form(&Designer);
   form.FormShow(&form);

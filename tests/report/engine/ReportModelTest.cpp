@@ -551,7 +551,7 @@ TEST(ReportModel, BinaryPropertiesTravelAsPropData) {
 TEST(ReportModel, OlderCollectionStreamsDecodeShiftedCharacters) {
   TktxVariables source;
   TktxVariable* item = source.Add();
-  item->Name = ShiftHighChars("Год"_a, true);
+  item->SetName(ShiftHighChars("Год"_a, true));
   item->Value = Variant(ShiftHighChars("Итого"_a, true));
   TMemoryStream stream;
   TWriter(&stream).WriteCollection(&source);
@@ -560,7 +560,7 @@ TEST(ReportModel, OlderCollectionStreamsDecodeShiftedCharacters) {
   TReader reader(&stream);
   ReadCollectionXML(&target, &reader, nullptr);
   ASSERT_EQ(1, target.Count());
-  EXPECT_EQ("Год"_a, target.Items(0)->Name);
+  EXPECT_EQ("Год"_a, target.Items(0)->Name());
   EXPECT_EQ("Итого"_a, VarToStr(target.Items(0)->Value));
 }
 

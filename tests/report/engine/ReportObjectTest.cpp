@@ -795,7 +795,7 @@ TEST(ReportObject, VariablesTravelWithTheTemplate) {
   TktxReport author(nullptr);
   const AnsiString names[] = {" Период"_a, "ДатаНач"_a, "Год"_a, "Нет"_a, "Адрес"_a};
   for (const AnsiString& name : names)
-    author.Variables.Add()->Name = name;
+    author.Variables.Add()->SetName(name);
   author.Variables.SetVariable("ДатаНач"_a, Variant("'01.10.2025'"_a));
   author.Variables.SetVariable("Год"_a, Variant(2025));
   author.Variables.SetVariable("Адрес"_a, Variant("г. Москва,\r\nул. \"Лесная\" & Ко"_a));
@@ -803,7 +803,7 @@ TEST(ReportObject, VariablesTravelWithTheTemplate) {
   LoadText(reader, SaveText(author));
   ASSERT_EQ(author.Variables.Count(), reader.Variables.Count());
   for (Integer i = 0; i < author.Variables.Count(); ++i)
-    EXPECT_EQ(author.Variables.Items(i)->Name, reader.Variables.Items(i)->Name);
+    EXPECT_EQ(author.Variables.Items(i)->Name(), reader.Variables.Items(i)->Name());
   // Values come back as the text the template holds.
   EXPECT_EQ(Variant("'01.10.2025'"_a), reader.Variables.GetVariable("датанач"_a));
   EXPECT_EQ(Variant("2025"_a), reader.Variables.GetVariable("Год"_a));

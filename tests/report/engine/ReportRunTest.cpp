@@ -81,6 +81,83 @@ TEST_F(ReportRun, ExpressionErrorsNameTheObjectAndRaise) {
 TEST_F(ReportRun, IifEvaluatesOnlyTheBranchItTakes) {
   EXPECT_EQ(Variant("да"_a), Calc("IIF(1 < 2, 'да', 1 div 0)"_a));
   EXPECT_EQ(0, Report.Errors->Count());
+
+  // Within other calls, inside another IIF and with names for arguments.
+  Report.Variables.SetVariable("Год"_a, Variant("2020 + 4"_a));
+  const std::pair<const char*, Variant> cases[] = {
+      {"IIF(1 > 2, 'нет', IIF(2 > 1, 'внутри', 1 div 0))", Variant("внутри"_a)},
+      {"'<' + IntToStr(IIF(<Год> > 2000, IIF(<Год> = 2024, <Год>, 0), 1 div 0)) + '>'",
+       Variant("<2024>")},
+      {"IntToStr(IIF(IIF(1 < 2, 3, 4) = 3, 5, 6) + 1)", Variant("6")},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(expected, Calc(Utf8ToAnsi(text))) << text;
+  EXPECT_EQ(0, Report.Errors->Count()) << ErrorsText();
+
+  // From the report's own script.
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "Total", "[Итог]");
+  Report.ScriptText()->SetText(
+      "begin\r\n  Set('Итог', IIF(<Год> > 2000, '''после''', 1 div 0));\r\nend."_a);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"после"}), Pages->Texts());
+}
+
+// The branches of one IIF text, kept compiled across rows and runs, follow
+// what changes between them: a variable set by the rows' script (new on the
+// first row, then changed), the script itself between two runs, and a branch
+// that raises on one row only.
+TEST_F(ReportRun, IifBranchesFollowVariablesScriptsAndErrorsBetweenRows) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 40);
+  rows->SetRowCount(3);
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Previous", "[IIF(<Line> > 1, <Предыдущая>, 'первая')]");
+  AddText(rows, "Sign", "[IIF(<Line> > 1, Знак(<Line>), '-')]", 20);
+  auto scriptWith = [](const char* sign) {
+    return "function Знак(n: Integer): String;\r\nbegin\r\n  Result := '"_a + Utf8ToAnsi(sign) +
+           "' + IntToStr(n);\r\nend;\r\n"
+           "procedure RowsBeforePrint(Sender: TObject);\r\nbegin\r\n"
+           "  Report.Variables['Предыдущая'] := <Line> - 1;\r\nend;\r\n"
+           "begin\r\nend."_a;
+  };
+  Report.ScriptText()->SetText(scriptWith("плюс"));
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"первая", "-", "1", "плюс2", "2", "плюс3"}), Pages->Texts());
+  Report.ScriptText()->SetText(scriptWith("минус"));
+  Report.Variables.Clear();
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"первая", "-", "1", "минус2", "2", "минус3"}), Pages->Texts());
+
+  // Outside a run: the raising branch reports its error each time it is
+  // taken and leaves the result empty; the other branch still works.
+  ASSERT_TRUE(Report.PrepareScript()) << ErrorsText();
+  Report.CurrentObjectName = "Memo1";
+  const AnsiString text = "IIF(<Делитель> = 0, 1 div <Делитель>, 10 div <Делитель>)"_a;
+  const std::pair<Integer, Variant> steps[] = {
+      {2, Variant(5)}, {0, Variant()}, {5, Variant(2)}, {0, Variant()}};
+  for (const auto& [divisor, expected] : steps) {
+    Report.Errors->Clear();
+    Report.Variables.SetVariable("Делитель"_a, Variant(divisor));
+    EXPECT_EQ(expected, Report.Calc(text)) << divisor;
+    ASSERT_EQ(divisor == 0 ? 1 : 0, Report.Errors->Count()) << divisor;
+    if (divisor == 0)
+      EXPECT_EQ(0u, Report.Errors->Strings(0).rfind("Memo1: ", 0)) << Report.Errors->Strings(0);
+  }
+}
+
+TEST_F(ReportRun, OneIifTextInTwoReportsTakesEachReportsValues) {
+  TktxReport other(nullptr);
+  const AnsiString text = "IIF(<Знак> > 0, 'плюс', IIF(<Знак> < 0, 'минус', 'ноль'))"_a;
+  ASSERT_TRUE(Report.PrepareScript()) << ErrorsText();
+  ASSERT_TRUE(other.PrepareScript());
+  Report.Variables.SetVariable("Знак"_a, Variant(1));
+  other.Variables.SetVariable("Знак"_a, Variant(-1));
+  EXPECT_EQ(Variant("плюс"_a), Report.Calc(text));
+  EXPECT_EQ(Variant("минус"_a), other.Calc(text));
+  other.Variables.SetVariable("Знак"_a, Variant(0));
+  EXPECT_EQ(Variant("ноль"_a), other.Calc(text));
+  EXPECT_EQ(Variant("плюс"_a), Report.Calc(text));
 }
 
 TEST_F(ReportRun, HostFunctionsSurviveEveryScriptPreparation) {

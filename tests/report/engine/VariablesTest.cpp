@@ -9,7 +9,7 @@ namespace {
 std::vector<std::string> Names(const TktxVariables& list) {
   std::vector<std::string> names;
   for (Integer i = 0; i < list.Count(); ++i)
-    names.push_back(list.Items(i)->Name);
+    names.push_back(list.Items(i)->Name());
   return names;
 }
 
@@ -24,7 +24,7 @@ std::vector<std::string> VariableLines(const TStringList& list) {
 void FillCategories(TktxVariables& list) {
   const AnsiString names[] = {" Период"_a, "YEAR", "DATE1", " Организация"_a, "INN"};
   for (const AnsiString& name : names)
-    list.Add()->Name = name;
+    list.Add()->SetName(name);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ TEST(ReportVariables, FilesRoundTrip) {
   EXPECT_NE(std::string::npos, text.find("<item Name=\"YEAR\" Value=\"'2026' &#38; &#34;"));
 
   TktxVariables back;
-  back.Add()->Name = "old";
+  back.Add()->SetName("old");
   stream.SetPosition(0);
   back.LoadFromStream(&stream);
   EXPECT_EQ(Names(list), Names(back));
@@ -99,4 +99,71 @@ TEST(ReportVariables, ArraysAreKeyedByTheTextOfTheIndex) {
   EXPECT_TRUE(VarIsNull(array.GetVariable(Variant(6))));
   array.SetVariable(Variant(AnsiString("5")), Variant(1));
   EXPECT_EQ(1, array.Count());
+}
+
+// The look-up by name against a plain walk of the list, after each kind of
+// change a name or the order can take: a look-up before the change must not
+// answer for the list after it.
+TEST(ReportVariables, LookUpFollowsEveryChangeOfNamesAndOrder) {
+  TktxVariables list;
+  auto firstByWalk = [&list](const AnsiString& name) {
+    for (Integer i = 0; i < list.Count(); ++i)
+      if (AnsiSameText(list.Items(i)->Name(), name))
+        return i;
+    return -1;
+  };
+  const std::vector<AnsiString> asked = {"ulINN1",
+                                         "ULINN1",
+                                         "ulinn2",
+                                         "Итог"_a,
+                                         "ИТОГ"_a,
+                                         "итог2"_a,
+                                         "x",
+                                         "X",
+                                         AnsiString(300, 'a'),
+                                         AnsiString(300, 'A')};
+  auto expectSameAsWalk = [&](const char* after) {
+    for (const AnsiString& name : asked)
+      EXPECT_EQ(firstByWalk(name), list.IndexOf(name)) << after << ": " << name;
+  };
+  for (const AnsiString& name :
+       {AnsiString("ulINN1"), AnsiString("ulINN2"), "Итог"_a, AnsiString(300, 'a')})
+    list.Add()->SetName(name);
+  expectSameAsWalk("filled");
+  list.Items(0)->SetName("x");
+  expectSameAsWalk("renamed");
+  list.Add()->SetName("ИТОГ"_a);  // a second item of one name, case ignored
+  list.Items(2)->SetIndex(4);
+  expectSameAsWalk("moved");
+  list.Insert(0)->SetName("ulinn1");
+  expectSameAsWalk("inserted");
+  list.Delete(0);
+  expectSameAsWalk("deleted");
+  TktxVariables other;
+  other.Add()->SetName("ИТОГ2"_a);
+  list.Items(1)->Assign(other.Items(0));
+  expectSameAsWalk("assigned");
+  list.BeginUpdate();
+  list.Items(3)->SetIndex(0);
+  expectSameAsWalk("moved while updating");
+  list.EndUpdate();
+  expectSameAsWalk("updated");
+  list.Assign(&other);
+  expectSameAsWalk("replaced");
+}
+
+// Every single-character name, each looked up by every character: the
+// look-up finds what a plain walk finds, for all letters in both cases.
+TEST(ReportVariables, LookUpMatchesTheWalkForEveryCharacter) {
+  TktxVariables list;
+  for (int c = 1; c < 256; ++c)
+    list.Add()->SetName(AnsiString(1, static_cast<char>(c)));
+  for (int c = 1; c < 256; ++c) {
+    const AnsiString name(1, static_cast<char>(c));
+    Integer walked = -1;
+    for (Integer i = 0; i < list.Count() && walked < 0; ++i)
+      if (AnsiSameText(list.Items(i)->Name(), name))
+        walked = i;
+    EXPECT_EQ(walked, list.IndexOf(name)) << c;
+  }
 }
