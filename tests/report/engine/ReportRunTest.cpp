@@ -141,8 +141,9 @@ TEST_F(ReportRun, IifBranchesFollowVariablesScriptsAndErrorsBetweenRows) {
     Report.Variables.SetVariable("Делитель"_a, Variant(divisor));
     EXPECT_EQ(expected, Report.Calc(text)) << divisor;
     ASSERT_EQ(divisor == 0 ? 1 : 0, Report.Errors->Count()) << divisor;
-    if (divisor == 0)
+    if (divisor == 0) {
       EXPECT_EQ(0u, Report.Errors->Strings(0).rfind("Memo1: ", 0)) << Report.Errors->Strings(0);
+    }
   }
 }
 
