@@ -320,14 +320,8 @@ TktxPDFFont::TShaper& TktxPDFFont::Shaper() {
 Integer TktxPDFFont::ShapeRun(const TktxPDFRun& run, Integer maxGlyphs,
                               std::vector<Integer>& advances, std::vector<Word>& glyphs) {
   hb_buffer_t* buffer = Shaper().Buffer;
-  hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(run.Text.data()),
-                      int(run.Text.size()), 0, int(run.Text.size()));
-  hb_buffer_set_direction(buffer, run.Analysis.BidiLevel % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  if (run.Analysis.Script != 0)
-    hb_buffer_set_script(buffer, hb_script_t(run.Analysis.Script));
-  hb_buffer_guess_segment_properties(buffer);
-  hb_shape(Shaper().Font, buffer, nullptr, 0);
+  ShapeUtf16(Shaper().Font, buffer, run.Text.data(), int(run.Text.size()),
+             run.Analysis.BidiLevel % 2 != 0, unsigned(run.Analysis.Script));
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);

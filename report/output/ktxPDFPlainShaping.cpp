@@ -109,6 +109,17 @@ bool IsLeftToRightType(FriBidiCharType type) {
 
 }  // namespace
 
+void ShapeUtf16(hb_font_t* font, hb_buffer_t* buffer, const char16_t* text, int length, bool rtl,
+                unsigned script) {
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), length, 0, length);
+  hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  if (script != 0)
+    hb_buffer_set_script(buffer, hb_script_t(script));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+}
+
 TktxPDFPlainShaper::TktxPDFPlainShaper(hb_font_t* font) : FFont(font) {}
 
 TktxPDFPlainShaper::~TktxPDFPlainShaper() {
@@ -222,13 +233,8 @@ bool TktxPDFPlainShaper::PairKeepsPlain(size_t script, char16_t first, char16_t 
   if (const auto it = pairs.find(key); it != pairs.end())
     return it->second;
   // Shaped as a run of the script, as the line's run would be.
-  const uint16_t text[2] = {first, second};
-  hb_buffer_clear_contents(FBuffer);
-  hb_buffer_add_utf16(FBuffer, text, 2, 0, 2);
-  hb_buffer_set_direction(FBuffer, HB_DIRECTION_LTR);
-  hb_buffer_set_script(FBuffer, kPlanScripts[script]);
-  hb_buffer_guess_segment_properties(FBuffer);
-  hb_shape(FFont, FBuffer, nullptr, 0);
+  const char16_t text[2] = {first, second};
+  ShapeUtf16(FFont, FBuffer, text, 2, false, kPlanScripts[script]);
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(FBuffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(FBuffer, &count);

@@ -25,6 +25,12 @@ struct hb_font_t;
 struct hb_buffer_t;
 struct hb_set_t;
 
+// Shapes length UTF-16 units of text into buffer (cleared first) with the
+// font, in the given direction and, unless it is 0, the given script; the
+// other segment properties are guessed as shaping a run of a line does.
+void ShapeUtf16(hb_font_t* font, hb_buffer_t* buffer, const char16_t* text, int length, bool rtl,
+                unsigned script);
+
 class TktxPDFPlainShaper {
  public:
   // font: the HarfBuzz font at the scale of the advances, which must
