@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
-  zlib1g-dev libjpeg62-turbo-dev libharfbuzz-dev libfreetype-dev libpng-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libharfbuzz-dev libfreetype-dev libpng-dev
   libfontconfig-dev libfribidi-dev libmimalloc-dev unzip libxml2-utils
   fontconfig fonts-dejavu-core fonts-liberation fonts-opensymbol
   poppler-utils qpdf libcups2-dev file

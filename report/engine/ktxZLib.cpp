@@ -1,5 +1,6 @@
 #include "report/engine/ktxZLib.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -134,31 +135,30 @@ Int64 TZCompressionStream::Seek(Int64 offset, Word origin) {
   throw EZCompressionError("Invalid ZStream operation!");
 }
 
-struct TZDeflater::TState {
-  z_stream Z{};
-};
-
-TZDeflater::TZDeflater(Integer levelIndex) : FState(std::make_unique<TState>()) {
-  ZCheckDeflate(deflateInit(&FState->Z, ZLevelOfIndex(levelIndex)));
+TZDeflater::TZDeflater(Integer levelIndex) {
+  // The levels of the index in libdeflate's scale (0 stores, 12 packs best).
+  static constexpr int levels[] = {0, 1, 6, 12};
+  if (levelIndex < 0 || levelIndex > 3)
+    throw EZCompressionError(ZErrorText(Z_STREAM_ERROR));
+  FCompressor = libdeflate_alloc_compressor(levels[levelIndex]);
+  if (!FCompressor)
+    throw EZCompressionError(ZErrorText(Z_MEM_ERROR));
 }
 
 TZDeflater::~TZDeflater() {
-  deflateEnd(&FState->Z);
+  libdeflate_free_compressor(FCompressor);
 }
 
-const std::vector<Byte>& TZDeflater::Deflate(const void* data, size_t count) {
-  z_stream& z = FState->Z;
-  ZCheckDeflate(deflateReset(&z));
-  // deflateBound is room enough for the whole stream in one call.
-  FOutput.resize(deflateBound(&z, static_cast<uLong>(count)));
-  z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
-  z.avail_in = static_cast<uInt>(count);
-  z.next_out = FOutput.data();
-  z.avail_out = static_cast<uInt>(FOutput.size());
-  if (ZCheckDeflate(deflate(&z, Z_FINISH)) != Z_STREAM_END)
-    ZCheckDeflate(Z_BUF_ERROR);
-  FOutput.resize(z.total_out);
-  return FOutput;
+std::span<const Byte> TZDeflater::Deflate(const void* data, size_t count) {
+  // The bound is room enough for the whole stream; the bytes up to it are
+  // only written to.
+  const size_t bound = libdeflate_zlib_compress_bound(FCompressor, count);
+  if (FOutput.size() < bound)
+    FOutput.resize(bound);
+  const size_t written = libdeflate_zlib_compress(FCompressor, data, count, FOutput.data(), bound);
+  if (written == 0)
+    throw EZCompressionError(ZErrorText(Z_BUF_ERROR));
+  return {FOutput.data(), written};
 }
 
 std::vector<Byte> ZDecompress(const void* inBuf, Integer inBytes, Integer outEstimate) {

@@ -1,12 +1,16 @@
 // Compression streams over zlib: a write-only stream that deflates into a
 // target stream, one-shot inflating of a whole buffer, the engine's packed
-// resources and the zlib error classes.
+// resources and the zlib error classes; and a block deflater over libdeflate,
+// which packs a document's pages in fewer bytes and less time than zlib.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/runtime/Streams.h"
+
+struct libdeflate_compressor;
 
 RUNTIME_EXCEPTION(EZLibError, Exception)
 RUNTIME_EXCEPTION(EZCompressionError, EZLibError)
@@ -72,8 +76,8 @@ class TZCompressionStream : public TCustomZStream {
 };
 
 // Deflates one block after another, each into a zlib stream of its own,
-// with one zlib state reset between them: setting a state up costs more
-// than deflating a page of a document.
+// through one compressor kept between them: setting one up costs more than
+// deflating a page of a document.
 class TZDeflater {
  public:
   explicit TZDeflater(Integer levelIndex);
@@ -83,11 +87,10 @@ class TZDeflater {
 
   // The zlib stream (header and Adler-32 trailer) of the count bytes at
   // data; valid until the next call.
-  const std::vector<Byte>& Deflate(const void* data, size_t count);
+  std::span<const Byte> Deflate(const void* data, size_t count);
 
  private:
-  struct TState;
-  std::unique_ptr<TState> FState;
+  libdeflate_compressor* FCompressor = nullptr;
   std::vector<Byte> FOutput;
 };
 

@@ -391,7 +391,7 @@ void TktxPDFExport::FinishPage(TktxReportPage*, Integer) {
   if (Compressed) {
     if (!FDeflater)
       FDeflater = std::make_unique<TZDeflater>(1);
-    const std::vector<Byte>& deflated = FDeflater->Deflate(FContent.data(), FContent.size());
+    const std::span<const Byte> deflated = FDeflater->Deflate(FContent.data(), FContent.size());
     WriteStreamObject(
         n, std::string_view(reinterpret_cast<const char*>(deflated.data()), deflated.size()),
         "/Filter /FlateDecode /Length " + IntToStr(Int64(deflated.size())) + " /Length1 " +

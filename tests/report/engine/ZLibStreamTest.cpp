@@ -121,6 +121,26 @@ TEST(CompressionStream, ATargetFullAtTheLastWriteFailsCompressStream) {
   EXPECT_THROW(CompressStream(&source, &target, 0), EWriteError);
 }
 
+// One deflater packs block after block (a document's pages): each result is
+// a whole zlib stream of its block alone, whatever came before it, at every
+// level, for an empty block and for one larger than any before it.
+TEST(Deflater, EachBlockIsAWholeZlibStreamOfItsOwn) {
+  const std::vector<std::vector<Byte>> blocks = {
+      Sample(5000), {}, std::vector<Byte>(70000, 'q'), Sample(300), Sample(1 << 20), Sample(17)};
+  for (Integer level = 0; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    TZDeflater deflater(level);
+    for (const std::vector<Byte>& block : blocks) {
+      const std::span<const Byte> packed = deflater.Deflate(block.data(), block.size());
+      const std::vector<Byte> stream(packed.begin(), packed.end());
+      ASSERT_GE(stream.size(), 6u);
+      EXPECT_EQ(0x78, stream[0]);
+      EXPECT_EQ(block, Inflate(stream));
+    }
+  }
+  EXPECT_THROW(TZDeflater(4), EZCompressionError);
+}
+
 TEST(Decompress, BrokenInputRaisesAndTheTextNamesTheFault) {
   const std::vector<Byte> data = Sample(3000);
   TMemoryStream source, packed;
