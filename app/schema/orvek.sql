@@ -672,10 +672,26 @@ AS
   DECLARE ASSETS_KV VARCHAR(1);
   DECLARE LAST_Q INTEGER;
   DECLARE ROWS_BEFORE INTEGER;
-  DECLARE NAMED_KLIEN VARCHAR(20);
-  DECLARE NAMED_OPERA VARCHAR(20);
-  DECLARE KLIEN_NAME VARCHAR(90);
-  DECLARE OPERA_NAME VARCHAR(90);
+  /* The last four clients and operations named, each code with its name,
+     and the slot the next name looked up replaces. */
+  DECLARE KLIEN_1 VARCHAR(20);
+  DECLARE KLIEN_2 VARCHAR(20);
+  DECLARE KLIEN_3 VARCHAR(20);
+  DECLARE KLIEN_4 VARCHAR(20);
+  DECLARE KLIEN_NAME_1 VARCHAR(90);
+  DECLARE KLIEN_NAME_2 VARCHAR(90);
+  DECLARE KLIEN_NAME_3 VARCHAR(90);
+  DECLARE KLIEN_NAME_4 VARCHAR(90);
+  DECLARE KLIEN_SLOT SMALLINT = 0;
+  DECLARE OPERA_1 VARCHAR(20);
+  DECLARE OPERA_2 VARCHAR(20);
+  DECLARE OPERA_3 VARCHAR(20);
+  DECLARE OPERA_4 VARCHAR(20);
+  DECLARE OPERA_NAME_1 VARCHAR(90);
+  DECLARE OPERA_NAME_2 VARCHAR(90);
+  DECLARE OPERA_NAME_3 VARCHAR(90);
+  DECLARE OPERA_NAME_4 VARCHAR(90);
+  DECLARE OPERA_SLOT SMALLINT = 0;
   /* The marks compared on every row, held in variables of the columns'
      character set: a literal would keep the character set of the
      connection that ran this script (UTF8) and be converted on each
@@ -702,10 +718,10 @@ BEGIN
     ELSE
       WANTED = IIF(KV_ = QV, 1, 0);
     IF (WANTED = 1) THEN
-      /* A name is looked up where the row's code differs from the previous
-         row's: rows in date order often repeat a client or an operation,
-         and each lookup is an index search. Before the first row the
-         remembered code is NULL, and so is its name. */
+      /* A name is looked up only where the row's code is none of the last
+         four codes named: a book's rows keep coming back to a few clients
+         and operations, and each lookup is an index search. The slots start
+         with a NULL code and a NULL name, so a NULL code has no name. */
       FOR SELECT E.OPER, E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV
           FROM ORVEK E
           WHERE E.GOD_NMR = :GOD_NMR_ AND E.KV = :QV AND E.NU IS DISTINCT FROM :NOT_COUNTED
@@ -714,20 +730,34 @@ BEGIN
           INTO :OPER, :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, :OSNOV
       DO
       BEGIN
-        IF (KLIEN IS DISTINCT FROM NAMED_KLIEN) THEN
+        IF (KLIEN IS NOT DISTINCT FROM KLIEN_1) THEN KLIEN_NAMEP = KLIEN_NAME_1;
+        ELSE IF (KLIEN IS NOT DISTINCT FROM KLIEN_2) THEN KLIEN_NAMEP = KLIEN_NAME_2;
+        ELSE IF (KLIEN IS NOT DISTINCT FROM KLIEN_3) THEN KLIEN_NAMEP = KLIEN_NAME_3;
+        ELSE IF (KLIEN IS NOT DISTINCT FROM KLIEN_4) THEN KLIEN_NAMEP = KLIEN_NAME_4;
+        ELSE
         BEGIN
-          KLIEN_NAME = NULL;
-          SELECT NAMEP FROM S_KLIEN WHERE KLIEN = :KLIEN INTO :KLIEN_NAME;
-          NAMED_KLIEN = KLIEN;
+          KLIEN_NAMEP = NULL;
+          SELECT NAMEP FROM S_KLIEN WHERE KLIEN = :KLIEN INTO :KLIEN_NAMEP;
+          KLIEN_SLOT = MOD(KLIEN_SLOT, 4) + 1;
+          IF (KLIEN_SLOT = 1) THEN BEGIN KLIEN_1 = KLIEN; KLIEN_NAME_1 = KLIEN_NAMEP; END
+          ELSE IF (KLIEN_SLOT = 2) THEN BEGIN KLIEN_2 = KLIEN; KLIEN_NAME_2 = KLIEN_NAMEP; END
+          ELSE IF (KLIEN_SLOT = 3) THEN BEGIN KLIEN_3 = KLIEN; KLIEN_NAME_3 = KLIEN_NAMEP; END
+          ELSE BEGIN KLIEN_4 = KLIEN; KLIEN_NAME_4 = KLIEN_NAMEP; END
         END
-        IF (OPERA IS DISTINCT FROM NAMED_OPERA) THEN
+        IF (OPERA IS NOT DISTINCT FROM OPERA_1) THEN OPERA_NAMEP = OPERA_NAME_1;
+        ELSE IF (OPERA IS NOT DISTINCT FROM OPERA_2) THEN OPERA_NAMEP = OPERA_NAME_2;
+        ELSE IF (OPERA IS NOT DISTINCT FROM OPERA_3) THEN OPERA_NAMEP = OPERA_NAME_3;
+        ELSE IF (OPERA IS NOT DISTINCT FROM OPERA_4) THEN OPERA_NAMEP = OPERA_NAME_4;
+        ELSE
         BEGIN
-          OPERA_NAME = NULL;
-          SELECT NAMEP FROM S_OPERA WHERE OPERA = :OPERA INTO :OPERA_NAME;
-          NAMED_OPERA = OPERA;
+          OPERA_NAMEP = NULL;
+          SELECT NAMEP FROM S_OPERA WHERE OPERA = :OPERA INTO :OPERA_NAMEP;
+          OPERA_SLOT = MOD(OPERA_SLOT, 4) + 1;
+          IF (OPERA_SLOT = 1) THEN BEGIN OPERA_1 = OPERA; OPERA_NAME_1 = OPERA_NAMEP; END
+          ELSE IF (OPERA_SLOT = 2) THEN BEGIN OPERA_2 = OPERA; OPERA_NAME_2 = OPERA_NAMEP; END
+          ELSE IF (OPERA_SLOT = 3) THEN BEGIN OPERA_3 = OPERA; OPERA_NAME_3 = OPERA_NAMEP; END
+          ELSE BEGIN OPERA_4 = OPERA; OPERA_NAME_4 = OPERA_NAMEP; END
         END
-        KLIEN_NAMEP = KLIEN_NAME;
-        OPERA_NAMEP = OPERA_NAME;
         PP = PP + 1;
         SUSPEND;
       END
@@ -786,7 +816,9 @@ AS
   DECLARE INCOME VARCHAR(1) = 'd';
 BEGIN
   SELECT DAT_F, DAT_T FROM S_GOD WHERE NMR = :GOD_NMR_ INTO :TERM_FROM, :TERM_TO;
-  /* The names are looked up as in PR_ORVEK: where the code changes. */
+  /* A name is looked up where the row's code differs from the previous
+     row's; before the first row the remembered code is NULL, and so is its
+     name. */
   FOR SELECT E.KLIEN, E.OPERA, E.DATA, E.DOKU, E.SUMMA, E.OSNOV
       FROM ORVEK E
       WHERE E.GOD_NMR = :GOD_NMR_ AND E.OPER = :INCOME AND E.NU IS DISTINCT FROM :NOT_COUNTED

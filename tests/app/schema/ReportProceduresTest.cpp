@@ -126,6 +126,43 @@ TEST_F(LedgerTest, BookReportRowsNameTheirOwnClientAndOperation) {
             "АО \"Ёлка\"/Выручка от продажи"_a);
 }
 
+// More clients and operations than the procedure keeps named at once, in
+// orders that wrap its slots (a code named long ago, one just replaced, NULL
+// codes after every slot holds a code): each row's names are those a join of
+// the reference books gives.
+TEST_F(LedgerTest, BookReportNamesMatchAJoinOverManyCodes) {
+  for (int i = 1; i <= 6; ++i) {
+    const AnsiString n = IntToStr(i);
+    Exec("insert into S_KLIEN (NMR, KLIEN, NAMEP) values (" + IntToStr(9100 + i) + ", '"_a + "К"_a +
+         n + "', '" + "Клиент "_a + n + "')");
+    Exec("insert into S_OPERA (NMR, OPERA, NAMEP) values (" + IntToStr(9200 + i) + ", '"_a + "О"_a +
+         n + "', '" + "Операция "_a + n + "')");
+  }
+  // Client and operation codes of the rows, in date order ("-" is NULL).
+  const char* const klien[] = {"1", "2", "3", "4", "5", "1", "6", "2", "-", "3", "6", "5",
+                               "-", "4", "1", "1", "6", "2", "2", "3", "4", "5", "6", "-"};
+  const char* const opera[] = {"6", "5", "4", "3", "2", "1", "6", "-", "1", "5", "2", "4",
+                               "4", "3", "6", "2", "1", "-", "5", "1", "4", "3", "2", "1"};
+  auto code = [](const AnsiString& prefix, const char* c) -> AnsiString {
+    return std::string_view(c) == "-" ? AnsiString("null") : "'" + prefix + c + "'";
+  };
+  for (int i = 0; i < 24; ++i)
+    Exec(
+        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, NU) "
+        "values (" +
+        IntToStr(2600 + i) + ", 1002, '1', 'k', " + code("К"_a, klien[i]) + ", " +
+        code("О"_a, opera[i]) + ", '2024-02-" + IntToStr(1 + i) + "', '" + IntToStr(2600 + i) +
+        "', 1, '')");
+  const AnsiString names = "coalesce(KLIEN_NAMEP, '-') || '/' || coalesce(OPERA_NAMEP, '-')";
+  const AnsiString model = List(
+      "select coalesce(K.NAMEP, '-') || '/' || coalesce(O.NAMEP, '-') from ORVEK E "
+      "left join S_KLIEN K on K.KLIEN = E.KLIEN left join S_OPERA O on O.OPERA = E.OPERA "
+      "where E.GOD_NMR = 1002 and E.KV = '1' and E.NU is distinct from '*' "
+      "and E.OPER in ('d', 'k') order by E.DATA, E.NMR");
+  EXPECT_EQ(List("select " + names + " from PR_ORVEK('R', 1002, '1') where OPER <> 'o'"), model);
+  EXPECT_NE(model.find("Клиент 6/Операция 6"_a), AnsiString::npos);
+}
+
 // The agricultural tax keeps its assets by half-year: KV "2" is the second
 // half-year, whose row closes that half-year on its last day.
 TEST_F(LedgerTest, AgriculturalBookTakesTheAssetsOfEachHalfYear) {
