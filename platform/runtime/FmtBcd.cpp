@@ -181,9 +181,12 @@ unsigned __int128 UnitsWithPlaces(UInt64 magnitude, Integer places) {
   return kept + (up ? 1 : 0);
 }
 
+// Digits past 64 bits are taken one at a time in 128 bits, the rest in 64.
 Integer IntegerDigitCount(unsigned __int128 value) {
   Integer count = 0;
-  for (; value != 0; value /= 10)
+  for (; value > std::numeric_limits<UInt64>::max(); value /= 10)
+    ++count;
+  for (auto small = static_cast<UInt64>(value); small != 0; small /= 10)
     ++count;
   return count;
 }
@@ -197,10 +200,14 @@ void StoreUnits(bool negative, unsigned __int128 units, TBcd& bcd, Integer preci
   bcd.SignSpecialPlaces = static_cast<Byte>(places & BcdPlacesMask);
   if (negative && units != 0)
     bcd.SignSpecialPlaces |= BcdSignBit;
-  for (Integer i = precision - 1; i >= 0 && units != 0; --i, units /= 10) {
-    const Byte nibble = static_cast<Byte>(units % 10);
+  auto storeNibble = [&bcd](Integer i, Byte nibble) {
     bcd.Fraction[i / 2] |= (i % 2 == 0) ? static_cast<Byte>(nibble << 4) : nibble;
-  }
+  };
+  Integer i = precision - 1;
+  for (; i >= 0 && units > std::numeric_limits<UInt64>::max(); --i, units /= 10)
+    storeNibble(i, static_cast<Byte>(units % 10));
+  for (auto small = static_cast<UInt64>(units); i >= 0 && small != 0; --i, small /= 10)
+    storeNibble(i, static_cast<Byte>(small % 10));
 }
 
 // A magnitude read with four decimals as a currency; false outside its range.
@@ -274,8 +281,12 @@ bool BCDToCurr(const TBcd& bcd, Currency& curr) {
   // and the currency's missing decimals are zeros.
   const bool negative = (bcd.SignSpecialPlaces & BcdSignBit) != 0;
   const Integer precision = std::min<Integer>(bcd.Precision, MaxFMTBcdFractionSize);
+  // Leading zeros add nothing.
+  Integer first = 0;
+  while (first < precision && NibbleAt(bcd, first) == 0)
+    ++first;
   __int128 raw = 0;
-  for (Integer i = 0; i < precision + 4 - places; ++i) {
+  for (Integer i = first; i < precision + 4 - places; ++i) {
     raw = raw * 10 + (i < precision ? NibbleAt(bcd, i) : 0);
     if (raw > kCurrencyLimit)
       return false;

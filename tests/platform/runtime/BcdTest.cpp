@@ -148,8 +148,9 @@ TEST_F(BcdTest, BcdToCurrRoundsPastFourPlacesAndStopsAtTheRange) {
   for (const Case& c : cases) {
     Currency value;
     ASSERT_EQ(BCDToCurr(StrToBcd(c.text), value), c.fits) << c.text;
-    if (c.fits)
+    if (c.fits) {
       EXPECT_EQ(value.Val, c.scaled) << c.text;
+    }
   }
   // Nibbles past nine read as zeros; digits past the precision are ignored.
   TBcd odd{};
