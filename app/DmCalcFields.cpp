@@ -1,11 +1,13 @@
 // The calculated display fields of the ledger data module: the texts of the
 // official forms for every fetched row, and Section III of the year.
 #include <array>
+#include <utility>
 
 #include "app/Dm.h"
 #include "app/QZDm.h"
 #include "app/QZUtils.h"
 #include "app/YearTotals.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -100,16 +102,35 @@ AnsiString ReportContent(const TDm::TBookReportFields& f) {
     return "Расходы на ОС и НМА"_a;
   AnsiString content;
   for (TField* field : {f.OperaNamep, f.Osnov, f.KlienNamep}) {
-    const AnsiString part = field->AsString();
+    AnsiString part = field->AsString();
     if (part.empty())
       continue;
-    content += (content.empty() ? "" : " / ") + part;
+    if (content.empty()) {
+      content = std::move(part);
+    } else {
+      content += " / ";
+      content += part;
+    }
   }
   return content;
 }
 
+// The date as FormatDateVar gives it with "dd.mm.yy", empty for no date.
+AnsiString ShortDateText(const TField* date) {
+  if (date->IsNull())
+    return AnsiString();
+  Word year;
+  Word month;
+  Word day;
+  DecodeDate(date->AsDateTime(), year, month, day);
+  const Word yy = year % 100;
+  return {static_cast<char>('0' + day / 10),   static_cast<char>('0' + day % 10),   '.',
+          static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '.',
+          static_cast<char>('0' + yy / 10),    static_cast<char>('0' + yy % 10)};
+}
+
 void SetReportBookTexts(const TDm::TBookReportFields& f) {
-  f.DataG->SetAsString(FormatDateVar(f.Data->Value(), "dd.mm.yy", false));
+  f.DataG->SetAsString(ShortDateText(f.Data));
   AnsiString content = ReportContent(f);
   if (content.empty())
     f.SoderG->Clear();

@@ -1135,7 +1135,7 @@ void TTRMCustomDataSet::SetFieldData(TField* field, const void* buffer) {
     area[0] = buffer ? 1 : 0;
     std::memset(area + 1, 0, static_cast<std::size_t>(dataSize));
     if (buffer) {
-      auto* stringField = dynamic_cast<TTRMStringField*>(field);
+      auto* stringField = RuntimeCast<TTRMStringField>(field);
       if (stringField) {
         Integer length = stringField->ValueBeingSet()
                              ? stringField->ValueLength()
@@ -1153,7 +1153,7 @@ void TTRMCustomDataSet::SetFieldData(TField* field, const void* buffer) {
       return;
     field->Validate(buffer);
     const TTRMFieldDescr& descr = *FFieldDescr->Items(fieldNo - 1);
-    auto* stringField = dynamic_cast<TTRMStringField*>(field);
+    auto* stringField = RuntimeCast<TTRMStringField>(field);
     if (buffer && stringField && stringField->EmptyStrToNull &&
         (stringField->ValueBeingSet() ? stringField->ValueLength() == 0
                                       : static_cast<const char*>(buffer)[0] == '\0') &&

@@ -173,18 +173,21 @@ Variant TTRMStringField::GetAsVariant() const {
 }
 
 void TTRMStringField::SetAsString(const AnsiString& value) {
-  AnsiString stored = value;
+  AnsiString converted;
+  const AnsiString* stored = &value;
   if (IsDataKind(this)) {
     TTRMDatabase* database = DatabaseOf(this);
     Integer charset = CharacterSetId();
-    if (database && charset >= 0 && database->IsUnicodeColumnCharset(charset))
-      stored = AnsiToUtf8(value);
+    if (database && charset >= 0 && database->IsUnicodeColumnCharset(charset)) {
+      converted = AnsiToUtf8(value);
+      stored = &converted;
+    }
   }
   // At least DataSize bytes: OnValidate handlers read the value from here.
-  std::vector<char> buffer(std::max<std::size_t>(stored.size() + 1, DataSize()), '\0');
-  std::copy(stored.begin(), stored.end(), buffer.begin());
+  std::vector<char> buffer(std::max<std::size_t>(stored->size() + 1, DataSize()), '\0');
+  std::copy(stored->begin(), stored->end(), buffer.begin());
   FSettingValue = true;
-  FValueLength = static_cast<Integer>(stored.size());
+  FValueLength = static_cast<Integer>(stored->size());
   try {
     SetData(buffer.data());
   } catch (...) {

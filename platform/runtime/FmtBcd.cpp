@@ -104,10 +104,14 @@ void StoreDigits(const Decimal& d, TBcd& bcd) {
   }
 }
 
+bool FitsPrecision(Integer precision, Integer places) {
+  return precision >= 1 && precision <= MaxFMTBcdFractionSize && places >= 0 &&
+         places <= precision && places <= BcdPlacesMask;
+}
+
 // Lays the value out with exactly Precision digits, Places of them decimals.
 bool PackFixed(const Decimal& value, TBcd& bcd, Integer precision, Integer places) {
-  if (precision < 1 || precision > MaxFMTBcdFractionSize || places < 0 || places > precision ||
-      places > BcdPlacesMask)
+  if (!FitsPrecision(precision, places))
     return false;
   Decimal d = WithPlaces(value, places);
   const Integer integerDigits = static_cast<Integer>(d.Digits.size()) - places;
@@ -151,6 +155,81 @@ Decimal DecimalOfInteger(bool negative, UInt64 magnitude, Integer places) {
   return d;
 }
 
+// The number of decimals up to which CurrToBCD works on the currency's
+// integer alone: the digits then stay within 128 bits.
+constexpr Integer kMaxDirectCurrencyPlaces = 8;
+
+// One more than the largest magnitude of a currency's scaled value.
+constexpr __int128 kCurrencyLimit = static_cast<__int128>(std::numeric_limits<Int64>::max()) + 1;
+
+unsigned __int128 TenToThe(Integer exponent) {
+  unsigned __int128 power = 1;
+  for (Integer i = 0; i < exponent; ++i)
+    power *= 10;
+  return power;
+}
+
+// The currency's magnitude (four decimals) in units of the given places,
+// rounded to the nearest with halves to the even neighbour as WithPlaces does.
+unsigned __int128 UnitsWithPlaces(UInt64 magnitude, Integer places) {
+  if (places >= 4)
+    return magnitude * TenToThe(places - 4);
+  const UInt64 divisor = static_cast<UInt64>(TenToThe(4 - places));
+  const UInt64 kept = magnitude / divisor;
+  const UInt64 dropped = magnitude % divisor;
+  const bool up = dropped * 2 > divisor || (dropped * 2 == divisor && kept % 2 == 1);
+  return kept + (up ? 1 : 0);
+}
+
+// Digits past 64 bits are taken one at a time in 128 bits, the rest in 64.
+Integer IntegerDigitCount(unsigned __int128 value) {
+  Integer count = 0;
+  for (; value > std::numeric_limits<UInt64>::max(); value /= 10)
+    ++count;
+  for (auto small = static_cast<UInt64>(value); small != 0; small /= 10)
+    ++count;
+  return count;
+}
+
+// StoreDigits for a whole number of units, laid out in exactly Precision
+// digits of which Places are decimals.
+void StoreUnits(bool negative, unsigned __int128 units, TBcd& bcd, Integer precision,
+                Integer places) {
+  bcd = TBcd{};
+  bcd.Precision = static_cast<Byte>(precision);
+  bcd.SignSpecialPlaces = static_cast<Byte>(places & BcdPlacesMask);
+  if (negative && units != 0)
+    bcd.SignSpecialPlaces |= BcdSignBit;
+  auto storeNibble = [&bcd](Integer i, Byte nibble) {
+    bcd.Fraction[i / 2] |= (i % 2 == 0) ? static_cast<Byte>(nibble << 4) : nibble;
+  };
+  Integer i = precision - 1;
+  for (; i >= 0 && units > std::numeric_limits<UInt64>::max(); --i, units /= 10)
+    storeNibble(i, static_cast<Byte>(units % 10));
+  for (auto small = static_cast<UInt64>(units); i >= 0 && small != 0; --i, small /= 10)
+    storeNibble(i, static_cast<Byte>(small % 10));
+}
+
+// A magnitude read with four decimals as a currency; false outside its range.
+bool CurrencyOfMagnitude(bool negative, __int128 magnitude, Currency& curr) {
+  const __int128 raw = negative ? -magnitude : magnitude;
+  if (raw > std::numeric_limits<Int64>::max())
+    return false;
+  curr = Currency::FromScaled(static_cast<Int64>(raw));
+  return true;
+}
+
+// A digit string with four decimals as a currency; false outside its range.
+bool CurrencyOfDigits(const Decimal& d, Currency& curr) {
+  __int128 magnitude = 0;
+  for (char c : d.Digits) {
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > kCurrencyLimit)
+      return false;
+  }
+  return CurrencyOfMagnitude(d.Negative, magnitude, curr);
+}
+
 bool ParseDecimal(const AnsiString& text, char separator, Decimal& d) {
   d = Decimal{};
   size_t i = 0;
@@ -183,24 +262,36 @@ bool ParseDecimal(const AnsiString& text, char separator, Decimal& d) {
 bool CurrToBCD(const Currency& curr, TBcd& bcd, Integer precision, Integer decimals) {
   const Int64 raw = curr.Val;
   const UInt64 magnitude = raw < 0 ? 0 - static_cast<UInt64>(raw) : static_cast<UInt64>(raw);
-  return PackFixed(DecimalOfInteger(raw < 0, magnitude, 4), bcd, precision, decimals);
+  if (decimals > kMaxDirectCurrencyPlaces)
+    return PackFixed(DecimalOfInteger(raw < 0, magnitude, 4), bcd, precision, decimals);
+  if (!FitsPrecision(precision, decimals))
+    return false;
+  const unsigned __int128 units = UnitsWithPlaces(magnitude, decimals);
+  if (IntegerDigitCount(units / TenToThe(decimals)) > precision - decimals)
+    return false;
+  StoreUnits(raw < 0, units, bcd, precision, decimals);
+  return true;
 }
 
 bool BCDToCurr(const TBcd& bcd, Currency& curr) {
-  const Decimal d = WithPlaces(Unpack(bcd), 4);
-  constexpr __int128 kLimit = static_cast<__int128>(std::numeric_limits<Int64>::max()) + 1;
+  const Integer places = bcd.SignSpecialPlaces & BcdPlacesMask;
+  if (places > 4)
+    return CurrencyOfDigits(WithPlaces(Unpack(bcd), 4), curr);
+  // Up to four decimals need no rounding: the nibbles are read as they are,
+  // and the currency's missing decimals are zeros.
+  const bool negative = (bcd.SignSpecialPlaces & BcdSignBit) != 0;
+  const Integer precision = std::min<Integer>(bcd.Precision, MaxFMTBcdFractionSize);
+  // Leading zeros add nothing.
+  Integer first = 0;
+  while (first < precision && NibbleAt(bcd, first) == 0)
+    ++first;
   __int128 raw = 0;
-  for (char c : d.Digits) {
-    raw = raw * 10 + (c - '0');
-    if (raw > kLimit)
+  for (Integer i = first; i < precision + 4 - places; ++i) {
+    raw = raw * 10 + (i < precision ? NibbleAt(bcd, i) : 0);
+    if (raw > kCurrencyLimit)
       return false;
   }
-  if (d.Negative)
-    raw = -raw;
-  if (raw > std::numeric_limits<Int64>::max())
-    return false;
-  curr = Currency::FromScaled(static_cast<Int64>(raw));
-  return true;
+  return CurrencyOfMagnitude(negative, raw, curr);
 }
 
 AnsiString BcdToStr(const TBcd& bcd) {

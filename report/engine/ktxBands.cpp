@@ -140,11 +140,24 @@ Extended Snap(Extended value, Extended cell) {
   return Extended(Round(value / cell)) * cell;
 }
 
-bool IsClassNamed(const TObject* object, const char* name) {
-  for (TClass c = object ? object->ClassType() : nullptr; c; c = c->Parent)
+bool IsClassNamed(TClass type, const char* name) {
+  for (TClass c = type; c; c = c->Parent)
     if (std::strcmp(c->Name, name) == 0)
       return true;
   return false;
+}
+
+// Whether objects of the class lie on a dot-matrix page. A class's chain of
+// ancestors never changes, so the answer for the class asked last holds for
+// as long as the same class is asked again (a band's page, every time).
+bool IsDotMatrixPageClass(TClass type) {
+  thread_local TClass lastType = nullptr;
+  thread_local bool lastAnswer = false;
+  if (type != lastType) {
+    lastAnswer = IsClassNamed(type, "TktxDMPPage");
+    lastType = type;
+  }
+  return lastAnswer;
 }
 
 }  // namespace
@@ -174,7 +187,7 @@ void TktxBand::Notification(TComponent* component, TOperation operation) {
 }
 
 bool TktxBand::OnDotMatrixPage() const {
-  return IsClassNamed(Parent(), "TktxDMPPage");
+  return Parent() && IsDotMatrixPageClass(Parent()->ClassType());
 }
 
 void TktxBand::SetLeft(Extended value) {
@@ -219,16 +232,23 @@ AnsiString TktxBand::GetDescription() const {
 // ---------------------------------------------------------------------------
 // TktxDataBand
 
-TktxDataBand::TktxDataBand(TComponent* owner)
-    : TktxBand(owner), FRowDataSet(std::make_unique<TktxUserDataSet>(nullptr)) {
-  FRowDataSet->RangeEnd = reCount;
-}
+TktxDataBand::TktxDataBand(TComponent* owner) : TktxBand(owner) {}
 
 TktxDataBand::~TktxDataBand() = default;
 
 void TktxDataBand::SetRowCount(Integer value) {
   FRowCount = value;
-  FRowDataSet->RangeEndCount = value;
+  if (FRowDataSet)
+    FRowDataSet->RangeEndCount = value;
+}
+
+TktxUserDataSet* TktxDataBand::RowDataSet() {
+  if (!FRowDataSet) {
+    FRowDataSet = std::make_unique<TktxUserDataSet>(nullptr);
+    FRowDataSet->RangeEnd = reCount;
+    FRowDataSet->RangeEndCount = FRowCount;
+  }
+  return FRowDataSet.get();
 }
 
 void TktxDataBand::SetCurColumn(Integer column) {

@@ -132,8 +132,9 @@ class TktxDataBand : public TktxBand {
   Integer RowCount() const { return FRowCount; }
   // Also the number of records of RowDataSet.
   void SetRowCount(Integer value);
-  // The records a band without dataset prints.
-  TktxUserDataSet* RowDataSet() const { return FRowDataSet.get(); }
+  // The records a band without dataset prints, made when first asked for:
+  // a band that prints a dataset, as every copy on a prepared page, has none.
+  TktxUserDataSet* RowDataSet();
 
   Integer CurColumn() const { return FCurColumn; }
   // Moves the band to a column (past the last: the first).

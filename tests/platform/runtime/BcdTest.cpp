@@ -76,6 +76,93 @@ TEST_F(BcdTest, CurrToBcdLaysDigitsRightAlignedInPrecision) {
   EXPECT_FALSE(CurrToBCD(Currency(123456.0), bcd, 6, 2));
 }
 
+TEST_F(BcdTest, CurrToBcdRoundsHalvesToEvenAndChecksTheIntegerDigits) {
+  struct Case {
+    Int64 scaled;  // the currency's value × 10,000
+    Integer precision;
+    Integer decimals;
+    bool fits;
+    AnsiString digits;
+    bool negative;
+  };
+  const Case cases[] = {
+      {125000, 4, 0, true, "0012", false},
+      {135000, 4, 0, true, "0014", false},
+      {12345, 6, 3, true, "001234", false},
+      {12355, 6, 3, true, "001236", false},
+      {12346, 6, 2, true, "000123", false},
+      {12350, 6, 2, true, "000124", false},
+      {12450, 6, 2, true, "000124", false},
+      {12351, 6, 2, true, "000124", false},
+      {-4999, 3, 0, true, "000", false},
+      {-5000, 3, 0, true, "000", false},
+      {-15000, 3, 0, true, "002", true},
+      {1, 3, 2, true, "000", false},
+      {99995, 4, 2, true, "1000", false},
+      {999950, 4, 2, false, "", false},
+      {-12345, 12, 8, true, "000123450000", true},
+      {12345, 12, 9, true, "001234500000", false},
+      {std::numeric_limits<Int64>::min(), 24, 8, true, "92233720368547758080000", true},
+      {std::numeric_limits<Int64>::min(), 22, 8, false, "", false},
+      {100, 0, 0, false, "", false},
+      {100, 4, -1, false, "", false},
+      {100, 4, 5, false, "", false},
+      {100, 65, 2, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scaled << " in " << c.precision << "," << c.decimals);
+    TBcd bcd;
+    ASSERT_EQ(CurrToBCD(Currency::FromScaled(c.scaled), bcd, c.precision, c.decimals), c.fits);
+    if (!c.fits)
+      continue;
+    EXPECT_EQ(bcd.Precision, c.precision);
+    EXPECT_EQ(BcdScale(bcd), c.decimals);
+    EXPECT_EQ(DigitsOf(bcd), std::string(c.precision - c.digits.size(), '0') + c.digits);
+    EXPECT_EQ(IsBcdNegative(bcd), c.negative);
+    for (std::size_t i = (c.precision + 1) / 2; i < sizeof(bcd.Fraction); ++i)
+      EXPECT_EQ(bcd.Fraction[i], 0) << "byte " << i;
+  }
+}
+
+TEST_F(BcdTest, BcdToCurrRoundsPastFourPlacesAndStopsAtTheRange) {
+  struct Case {
+    AnsiString text;
+    bool fits;
+    Int64 scaled;
+  };
+  const Case cases[] = {
+      {"12", true, 120000},
+      {"-0,5", true, -5000},
+      {"1,23456", true, 12346},
+      {"1,23455", true, 12346},
+      {"1,23445", true, 12344},
+      {"-0,00005", true, 0},
+      {"922337203685477,5807", true, std::numeric_limits<Int64>::max()},
+      {"922337203685477,5808", false, 0},
+      {"-922337203685477,5808", true, std::numeric_limits<Int64>::min()},
+      {"-922337203685477,5809", false, 0},
+      {"922337203685477,58074", true, std::numeric_limits<Int64>::max()},
+      {"922337203685477,58075", false, 0},
+      {"1000000000000000", false, 0},
+  };
+  for (const Case& c : cases) {
+    Currency value;
+    ASSERT_EQ(BCDToCurr(StrToBcd(c.text), value), c.fits) << c.text;
+    if (c.fits) {
+      EXPECT_EQ(value.Val, c.scaled) << c.text;
+    }
+  }
+  // Nibbles past nine read as zeros; digits past the precision are ignored.
+  TBcd odd{};
+  odd.Precision = 3;
+  odd.SignSpecialPlaces = 1;
+  odd.Fraction[0] = 0x1A;
+  odd.Fraction[1] = 0x57;
+  Currency value;
+  ASSERT_TRUE(BCDToCurr(odd, value));
+  EXPECT_EQ(value.Val, 105000);
+}
+
 TEST_F(BcdTest, ScaledIntegerReinterpretedWithItsOwnPlaces) {
   // A NUMERIC(15,2) column holding -12345: the integer is taken as a
   // currency's scaled value and the places are set to the column's two.

@@ -40,6 +40,29 @@ TEST(DotMatrix, ObjectsSnapToTheCharacterGrid) {
   EXPECT_NEAR(19.2, double(band->Left()), 1e-9);
 }
 
+TEST(DotMatrix, BandsSnapOnlyWhileOnADotMatrixPage) {
+  TktxDMPPage dotMatrix(nullptr);
+  TktxReportPage plain(nullptr);
+  auto* snapped = new TktxMasterData(&dotMatrix);
+  auto* free = new TktxMasterData(&plain);
+  // Alternating pages: each band keeps to its own page's kind.
+  for (int round = 0; round < 2; ++round) {
+    snapped->SetTop(20);
+    EXPECT_EQ(17.0L, snapped->Top());
+    free->SetTop(20);
+    EXPECT_EQ(20.0L, free->Top());
+  }
+  free->SetParent(&dotMatrix);
+  free->SetHeight(20);
+  EXPECT_EQ(17.0L, free->Height());
+  free->SetParent(&plain);
+  free->SetHeight(20);
+  EXPECT_EQ(20.0L, free->Height());
+  TktxMasterData loose(nullptr);
+  loose.SetLeft(15);
+  EXPECT_EQ(15.0L, loose.Left());
+}
+
 TEST(DotMatrix, PaperIsWholeCharacters) {
   TktxDMPPage page(nullptr);
   page.SetPaperWidth(210);

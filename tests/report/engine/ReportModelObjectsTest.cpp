@@ -156,6 +156,12 @@ TEST(ReportBands, DataBandRowsAndColumns) {
   TktxMasterData band(nullptr);
   band.SetRowCount(3);
   EXPECT_EQ(3, band.RowDataSet()->RecordCount());
+  band.SetRowCount(4);
+  EXPECT_EQ(4, band.RowDataSet()->RecordCount());
+  TktxDetailData early(nullptr);
+  TktxUserDataSet* rows = early.RowDataSet();
+  early.SetRowCount(2);
+  EXPECT_EQ(2, rows->RecordCount());
   band.Columns = 2;
   band.ColumnWidth = 300;
   band.ColumnGap = 10;
