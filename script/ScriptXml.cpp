@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -16,13 +17,21 @@ constexpr Integer kMaxDepth = 10000;
   throw Exception(SInvalidFileFormat);
 }
 
-// Where the value of attribute Name starts in Text (0-based), or npos.
+// Where the name of attribute Name starts in Text (0-based), or npos: at
+// the text's start or after a blank, followed by =", letter case ignored.
+// Read in place: a program's build asks for attributes of every element.
 std::size_t FindAttribute(const AnsiString& text, const AnsiString& name) {
-  const AnsiString search = " " + AnsiUpperCase(text);
-  const AnsiString pattern = " " + AnsiUpperCase(name) + "=\"";
-  // search has one blank more in front than text, so the pattern's leading
-  // blank in search stands where the name starts in text.
-  return search.find(pattern);
+  const std::size_t n = name.size();
+  for (std::size_t at = 0; at + n + 2 <= text.size(); ++at) {
+    if ((at > 0 && text[at - 1] != ' ') || text[at + n] != '=' || text[at + n + 1] != '"')
+      continue;
+    std::size_t k = 0;
+    while (k < n && AnsiUpperChar(text[at + k]) == AnsiUpperChar(name[k]))
+      ++k;
+    if (k == n)
+      return at;
+  }
+  return AnsiString::npos;
 }
 
 }  // namespace

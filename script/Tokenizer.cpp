@@ -109,6 +109,15 @@ bool TmvParser::IsBlank(char c) const {
 bool TmvParser::SkipComment() {
   if (FPosition >= Size())
     return false;
+  // Most positions start no comment: their first character rules out
+  // every opener at once.
+  const char first = CharAt(FPosition);
+  auto mayOpen = [first](const AnsiString& opener) {
+    return !opener.empty() && opener[0] == first;
+  };
+  if (!mayOpen(CommentLine1) && !mayOpen(CommentLine2) && !mayOpen(CommentBlock1Open) &&
+      !mayOpen(CommentBlock2Open))
+    return false;
   if (BeginsWith(FPosition, CommentLine1) || BeginsWith(FPosition, CommentLine2)) {
     const bool beginsLine = FPosition == 1 || CharAt(FPosition - 1) == '\n';
     while (FPosition <= Size() && CharAt(FPosition) != '\n') {

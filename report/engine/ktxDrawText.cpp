@@ -338,14 +338,74 @@ Extended TktxDrawText::GetLineStep() const {
   return -LayoutFont()->Height() / kLayoutFactor + LineGap;
 }
 
-Extended TktxDrawText::GetTextHeight() const {
-  const Integer n = FWrappedLines->Count();
-  if (n == 0)
+Extended TktxDrawText::HeightOfLines(Integer count) const {
+  if (count == 0)
     return 0;
-  Extended height = GetLineStep() * n;
+  Extended height = GetLineStep() * count;
   if (LineGap < 0)
     height -= LineGap;
   return height;
+}
+
+Extended TktxDrawText::GetTextHeight() const {
+  return HeightOfLines(FWrappedLines->Count());
+}
+
+Extended TktxDrawText::TextHeightOf(const TktxWideStrings* lines) {
+  const Integer count = lines ? lines->Count() : 0;
+  Extended width = 0;
+  for (Integer i = 0; i < count; ++i) {
+    // An empty line is laid out as one blank.
+    const WideString& line = lines->Strings(i);
+    if (!line.empty() && !KeepsAsOneLine(line, width))
+      return HeightOfLines(WrappedLineCount(lines));
+  }
+  return HeightOfLines(count);
+}
+
+size_t TktxDrawText::TLineCountKeyHash::operator()(const TLineCountKey& key) const {
+  size_t hash = std::hash<AnsiString>()(key.FontName);
+  const auto mix = [&hash](size_t value) {
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+  };
+  for (const WideString& line : key.Lines)
+    mix(std::hash<WideString>()(line));
+  mix(size_t(Cardinal(key.FontHeight)) << 32 | Cardinal(key.BaseFontSize));
+  mix(size_t(Cardinal(key.Width)) << 32 | Cardinal(key.Height));
+  mix(key.FontStyle);
+  return hash;
+}
+
+Integer TktxDrawText::WrappedLineCount(const TktxWideStrings* lines) {
+  constexpr size_t kLineCountsKept = 16384;
+  TLineCountKey key;
+  key.Lines.reserve(size_t(lines->Count()));
+  for (Integer i = 0; i < lines->Count(); ++i)
+    key.Lines.push_back(lines->Strings(i));
+  const TFont* font = LayoutFont();
+  key.FontName = font->Name();
+  key.FontHeight = font->Height();
+  key.FontStyle = font->Style().Bits().to_ulong();
+  key.FontCharset = font->Charset();
+  key.FontPitch = Integer(font->Pitch());
+  key.BaseFontSize = BaseFontSize;
+  key.Width = LayoutRect.Right - LayoutRect.Left;
+  key.Height = LayoutRect.Bottom - LayoutRect.Top;
+  key.Angle = Angle;
+  key.WrapWords = WrapWords;
+  key.TagsEnabled = FFormats->TagsEnabled;
+  key.HyphenateWords = HyphenateWords;
+  key.KeepDefaultCharset = KeepDefaultCharset;
+  key.CharGap = CharGap;
+  key.ParaIndent = ParaIndent;
+  if (const auto found = FLineCounts.find(key); found != FLineCounts.end())
+    return found->second;
+  AssignLines(lines);
+  const Integer count = FWrappedLines->Count();
+  if (FLineCounts.size() >= kLineCountsKept)
+    FLineCounts.clear();
+  FLineCounts.emplace(std::move(key), count);
+  return count;
 }
 
 Extended TktxDrawText::GetMaxLineWidth() {

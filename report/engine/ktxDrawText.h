@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/SyncObjs.h"
@@ -55,6 +56,12 @@ class TktxDrawText {
   // Height of one line in screen pixels.
   Extended GetLineStep() const;
   Extended GetTextHeight() const;
+  // The height that AssignLines of lines and GetTextHeight give. The lines
+  // may be counted without being laid out (when every line is empty or kept
+  // as it stands, see KeepsAsOneLine, or when the same text was laid out
+  // alike before), and the wrapped lines are then left as they were:
+  // AssignLines comes before any other query.
+  Extended TextHeightOf(const TktxWideStrings* lines);
   Extended GetMaxLineWidth();
   // The width in screen pixels of one line laid out alone, as AssignLines
   // of that line and GetMaxLineWidth give it; a line without tags that
@@ -85,10 +92,37 @@ class TktxDrawText {
 
  private:
   struct TDrawState;
+  // Everything the number of wrapped lines of a text depends on.
+  struct TLineCountKey {
+    std::vector<WideString> Lines;
+    AnsiString FontName;
+    Integer FontHeight = 0;
+    unsigned long FontStyle = 0;
+    Integer FontCharset = 0;
+    Integer FontPitch = 0;
+    Integer BaseFontSize = 0;
+    Integer Width = 0;
+    Integer Height = 0;
+    Integer Angle = 0;
+    bool WrapWords = false;
+    bool TagsEnabled = false;
+    bool HyphenateWords = false;
+    bool KeepDefaultCharset = false;
+    Extended CharGap = 0;
+    Extended ParaIndent = 0;
+    bool operator==(const TLineCountKey& other) const = default;
+  };
+  struct TLineCountKeyHash {
+    size_t operator()(const TLineCountKey& key) const;
+  };
+  // The number of lines AssignLines wraps lines into, laid out once per
+  // text and settings.
+  Integer WrappedLineCount(const TktxWideStrings* lines);
   // Lays out one source line, text, which the tags are taken from.
   void WrapLine(WideString text, Integer width, Integer charSpacing, Integer firstWidth);
   void ScanLine(const WideString& text, Integer width, Integer firstWidth);
   void AddWrapped(const WideString& text);
+  Extended HeightOfLines(Integer count) const;
   // A line without tags measured alone: its extent at the layout's
   // resolution, its length, and whether it needs no wrapping.
   bool PlainLineFits(const WideString& line, Integer& extent, Integer& length);
@@ -123,6 +157,10 @@ class TktxDrawText {
   bool HyphenateWords = false;
   bool WrapWords = false;
   bool ExactLayout = true;
+  // The line counts of texts laid out by TextHeightOf. The count is a
+  // function of the key alone: the widths come from the face's fixed
+  // metrics and the wrapping reads nothing else.
+  std::unordered_map<TLineCountKey, Integer, TLineCountKeyHash> FLineCounts;
 };
 
 // Serves text objects without a report and the PDF text export.

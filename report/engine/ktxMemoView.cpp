@@ -334,10 +334,11 @@ TktxCustomMemoView::TPreparedExpression TktxCustomMemoView::PrepareExpression(
   return prepared;
 }
 
-WideString TktxCustomMemoView::CalcPrepared(const TPreparedExpression& prepared) {
+WideString TktxCustomMemoView::CalcPrepared(const TPreparedExpression& prepared,
+                                            TktxReport* report) {
   if (!prepared.PageMacro.empty())
     Value = Variant(prepared.PageMacro);
-  else if (TktxReport* report = Report())
+  else if (report)
     Value = report->Calc(prepared.Expression);
   else
     Value = Null();
@@ -348,7 +349,7 @@ WideString TktxCustomMemoView::CalcPrepared(const TPreparedExpression& prepared)
 }
 
 WideString TktxCustomMemoView::CalcAndFormat(const WideString& expressionText) {
-  return CalcPrepared(PrepareExpression(expressionText));
+  return CalcPrepared(PrepareExpression(expressionText), Report());
 }
 
 std::shared_ptr<const TktxCustomMemoView::TExpressionTemplate>
@@ -393,10 +394,11 @@ void TktxCustomMemoView::ExpandExpressions() {
   const std::shared_ptr<const TExpressionTemplate> parsed = ExpressionTemplate(Text());
   if (!parsed->HasOpening)
     return;
+  TktxReport* report = Report();
   WideString text;
   for (const TPreparedExpression& part : parsed->Parts) {
     text += part.Before;
-    text += CalcPrepared(part);
+    text += CalcPrepared(part, report);
   }
   text += parsed->Rest;
   SetText(text);
@@ -665,14 +667,14 @@ Extended TktxCustomMemoView::CalcHeight() {
   TryFinally(
       [&] {
         SetLayoutOptions(layout);
-        if (FAutoWidth) {
-          LoadAtScaleOne(layout, TRect{0, 0, 10000, 10000});
-        } else {
+        TRect bounds{0, 0, 10000, 10000};
+        if (!FAutoWidth) {
           BeginDraw(nullptr, 1, 1, 0, 0);
           FLayoutRect = FTextRect;
-          LoadAtScaleOne(layout, FLayoutRect);
+          bounds = FLayoutRect;
         }
-        height = Extended(Round(layout->GetTextHeight() + VerticalRoom()));
+        layout->SetScaleAndBounds(bounds, bounds, 1, 1, 1);
+        height = Extended(Round(layout->TextHeightOf(FMemo.get()) + VerticalRoom()));
       },
       [&] { Color = savedColor; });
   return height;

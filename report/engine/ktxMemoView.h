@@ -154,7 +154,9 @@ class TktxCustomMemoView : public TktxStretcheable, public TktxTextObject {
   // print this object again with another text.
   std::shared_ptr<const TExpressionTemplate> ExpressionTemplate(const WideString& text);
   TPreparedExpression PrepareExpression(const WideString& expressionText) const;
-  WideString CalcPrepared(const TPreparedExpression& prepared);
+  // report: the object's report, which the caller looks up once for all
+  // the expressions of the text.
+  WideString CalcPrepared(const TPreparedExpression& prepared, TktxReport* report);
   void ExpandExpressions();
   void GetBoundData();
   void FinishGetData();

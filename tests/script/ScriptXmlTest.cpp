@@ -24,16 +24,27 @@ TEST(ScriptXml, PropMatchesWholeNamesFollowedByEqualsAndQuote) {
     const char* expected;
   };
   const Case cases[] = {
-      {R"(text=";" err="err5")", "TEXT", ";"}, {R"(text=";" err="err5")", "err", "err5"},
-      {R"(text=";" err="err5")", "rr", ""},    {R"(text = "x")", "text", ""},
-      {R"(text="&#62;")", "text", ">"},        {R"(a="open)", "a", ""},
+      {R"(text=";" err="err5")", "TEXT", ";"},
+      {R"(text=";" err="err5")", "err", "err5"},
+      {R"(text=";" err="err5")", "rr", ""},
+      {R"(text = "x")", "text", ""},
+      {R"(text="&#62;")", "text", ">"},
+      {R"(a="open)", "a", ""},
       {R"(a="Доходы")", "a", "Доходы"},
+      {R"(xa="1" a="2")", "a", "2"},
+      {R"(a="1" = "2")", "", ""},
   };
   for (const Case& c : cases) {
     TmvXMLItem item;
     item.Text = c.text;
     EXPECT_EQ(item.Prop(c.name), c.expected) << c.text << " / " << c.name;
   }
+  // Letter case is ignored in the code page's letters too.
+  TmvXMLItem item;
+  item.Text = "Сумма"_a + "=\"5\" "_a + "ИТОГ"_a + "=\"7\"";
+  EXPECT_EQ(item.Prop("СУММА"_a), "5");
+  EXPECT_EQ(item.Prop("итог"_a), "7");
+  EXPECT_EQ(item.Prop("ито"_a), "");
 }
 
 TEST(ScriptXml, SetPropKeepsAttributeOrderAndRoundTripsAnyValue) {

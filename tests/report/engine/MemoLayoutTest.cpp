@@ -180,6 +180,9 @@ TEST(MemoLayout, CalcHeightAndWidthFollowTheWrappedLines) {
   memo->Frame()->Typ = TktxFrameTypes{ftTop, ftBottom};
   memo->Frame()->SetWidth(3);
   EXPECT_EQ(Extended(std::lround(lines * 15.28 + 2 + 1 + 1.5)), memo->CalcHeight());
+  auto oneLine = Memo(kParagraph, 120, 20);
+  oneLine->SetAutoWidth(true);
+  EXPECT_EQ(Extended(std::lround(15.28 + 2)), oneLine->CalcHeight());  // no wrap at 10000
   const Extended width = memo->CalcWidth();
   EXPECT_GT(width, 300);  // one line: nothing wraps at 10000 pixels
 

@@ -16,6 +16,9 @@ struct TOptions {
   Integer Rotation = 0;
   Extended LineGap = 2;
   Integer FontSize = 10;
+  bool Bold = false;
+  Extended ParaIndent = 0;
+  Extended CharGap = 0;
 };
 
 // One layout over Arial (its metric-compatible face), loaded with lines
@@ -26,16 +29,20 @@ class TLayout {
 
   void Load(const std::vector<WideString>& lines, Integer width, Integer height = 10000,
             TOptions options = {}) {
-    FFont.SetSize(options.FontSize);
-    Layout.AssignFont(&FFont);
-    Layout.ConfigureLayout(options.WordWrap, options.Tags, false, options.WordBreak, true, true,
-                           options.Rotation);
-    Layout.SetSpacing(0, 0, options.LineGap);
-    Layout.SetScaleAndBounds(TRect{0, 0, width, height}, TRect{0, 0, width, height}, 1, 1, 1);
+    Configure(width, height, options);
     TktxWideStrings strings;
     for (const WideString& line : lines)
       strings.Add(line);
     Layout.AssignLines(&strings);
+  }
+  void Configure(Integer width, Integer height, TOptions options) {
+    FFont.SetSize(options.FontSize);
+    FFont.SetStyle(options.Bold ? TFontStyles{fsBold} : TFontStyles{});
+    Layout.AssignFont(&FFont);
+    Layout.ConfigureLayout(options.WordWrap, options.Tags, false, options.WordBreak, true, true,
+                           options.Rotation);
+    Layout.SetSpacing(options.ParaIndent, options.CharGap, options.LineGap);
+    Layout.SetScaleAndBounds(TRect{0, 0, width, height}, TRect{0, 0, width, height}, 1, 1, 1);
   }
   std::vector<WideString> Lines() const {
     std::vector<WideString> lines;
@@ -300,5 +307,78 @@ TEST(TextLayout, SingleLineWidthIsTheWidestLineOfThatLineAlone) {
         EXPECT_EQ(width, expected) << c.Line;
       }
     }
+  }
+}
+
+// The height of a text counted without a layout is the height its layout
+// gives, for texts that are counted and texts that must be laid out.
+TEST(TextLayout, TextHeightOfIsTheHeightOfTheLaidOutLines) {
+  struct Case {
+    std::vector<const char*> Lines;
+    Integer Width;
+    TOptions Options;
+  } cases[] = {
+      {{}, 100, {}},
+      {{""}, 100, {}},
+      {{"", "", ""}, 100, {}},
+      {{"25 626,00"}, 100, {}},
+      {{"Ж"}, 2, {}},
+      {{"Оплата по договору", "", "поставки / ООО \"Ромашка\""}, 400, {}},
+      {{"Закупка материалов по договору"}, 40, {}},  // wraps
+      {{"01.02.2024", "Закупка материалов по договору"}, 60, {}},
+      {{"Закупка материалов по договору"}, 40, {.WordWrap = false}},
+      {{"Итого <b>за квартал</b>"}, 400, {.Tags = true}},
+      {{"a < b и c > d"}, 400, {}},
+      {{"Повёрнутый текст"}, 30, {.Rotation = 90}},
+      {{"Две строки", "с отрицательным зазором"}, 400, {.LineGap = -3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<WideString> lines;
+    TktxWideStrings strings;
+    for (const char* line : c.Lines) {
+      lines.push_back(Utf8Decode(line));
+      strings.Add(lines.back());
+    }
+    TLayout laidOut, counted;
+    laidOut.Load(lines, c.Width, 10000, c.Options);
+    // Loaded with another text first: nothing of it may count.
+    counted.Load({u"первая строка", u"вторая строка"}, c.Width, 10000, c.Options);
+    EXPECT_EQ(counted.Layout.TextHeightOf(&strings), laidOut.Layout.GetTextHeight())
+        << (c.Lines.empty() ? "" : c.Lines[0]);
+  }
+}
+
+// A text counted once is counted anew whenever anything its wrapping
+// depends on changes: one layout goes through every setting in turn.
+TEST(TextLayout, TextHeightOfFollowsEverySettingOfTheSameText) {
+  struct Case {
+    const char* Name;
+    Integer Width;
+    Integer Height;
+    TOptions Options;
+  } cases[] = {
+      {"plain", 120, 10000, {}},
+      {"again", 120, 10000, {}},
+      {"narrower", 70, 10000, {}},
+      {"larger font", 120, 10000, {.FontSize = 14}},
+      {"bold", 120, 10000, {.Bold = true}},
+      {"no wrap", 120, 10000, {.WordWrap = false}},
+      {"tags", 120, 10000, {.Tags = true}},
+      {"word break", 70, 10000, {.WordBreak = true}},
+      {"turned", 120, 60, {.Rotation = 90}},
+      {"indent", 120, 10000, {.ParaIndent = 60}},
+      {"char gap", 120, 10000, {.CharGap = 2}},
+      {"plain last", 120, 10000, {}},
+  };
+  TktxWideStrings text;
+  text.Add(u"Оплата по договору поставки <b>ООО \"Ромашка\"</b> по счёту № 12");
+  text.Add(u"Договор № 7 от 01.02.2024");
+  TLayout counted;
+  for (const Case& c : cases) {
+    TLayout laidOut;
+    laidOut.Configure(c.Width, c.Height, c.Options);
+    laidOut.Layout.AssignLines(&text);
+    counted.Configure(c.Width, c.Height, c.Options);
+    EXPECT_EQ(counted.Layout.TextHeightOf(&text), laidOut.Layout.GetTextHeight()) << c.Name;
   }
 }
