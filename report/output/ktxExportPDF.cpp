@@ -218,13 +218,16 @@ void TktxPDFExport::WriteText(const AnsiString& text) {
 }
 
 void TktxPDFExport::ContentLine(std::string_view text) {
-  FContent += text;
-  FContent += "\r\n";
+  FContent.append(text).append("\r\n", 2);
 }
 
 void TktxPDFExport::ContentLine(std::initializer_list<std::string_view> parts) {
-  // The content grows once for the whole line.
-  size_t length = 2;
+  ContentText({parts.begin(), parts.size()});
+  FContent.append("\r\n", 2);
+}
+
+void TktxPDFExport::ContentText(std::span<const std::string_view> parts) {
+  size_t length = 0;
   for (const std::string_view part : parts)
     length += part.size();
   const size_t start = FContent.size();
@@ -234,14 +237,11 @@ void TktxPDFExport::ContentLine(std::initializer_list<std::string_view> parts) {
     std::memcpy(at, part.data(), part.size());
     at += part.size();
   }
-  std::memcpy(at, "\r\n", 2);
 }
 
 void TktxPDFExport::ContentNumbers(std::initializer_list<Extended> numbers, std::string_view op) {
-  for (const Extended number : numbers) {
-    AppendPdfNumber(FContent, number);
-    FContent += ' ';
-  }
+  for (const Extended number : numbers)
+    FContent.append(FNumbers.Text(number)) += ' ';
   ContentLine(op);
 }
 

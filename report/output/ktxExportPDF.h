@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "report/engine/ktxZLib.h"
 #include "report/output/ktxBufferedOutput.h"
 #include "report/output/ktxPDFFont.h"
+#include "report/output/ktxPDFNumberCache.h"
 #include "report/output/ktxPDFSecurity.h"
 
 class TktxView;
@@ -184,6 +186,8 @@ class TktxPDFExport : public TktxCustomExportFilter {
   void ContentLine(std::string_view text);
   // The parts one after the other as one line.
   void ContentLine(std::initializer_list<std::string_view> parts);
+  // The parts one after the other, the content growing once for them all.
+  void ContentText(std::span<const std::string_view> parts);
   // One line of the content: the numbers, each followed by a space, then the
   // operator.
   void ContentNumbers(std::initializer_list<Extended> numbers, std::string_view op);
@@ -257,7 +261,7 @@ class TktxPDFExport : public TktxCustomExportFilter {
   bool WriteTextClip(TktxCustomMemoView* memo);
   // Sets the font ("/F<n> <size>") and the fill colour at the page's level
   // where they differ from what it holds.
-  void SelectTextState(const AnsiString& font, const AnsiString& color);
+  void SelectTextState(const AnsiString& fontName, Integer size, const AnsiString& color);
 
   // Fonts.
   void ReserveFontNumbers();
@@ -318,6 +322,7 @@ class TktxPDFExport : public TktxCustomExportFilter {
   AnsiString FLastColorText = "0 0 0";
   // The position texts of the object being exported.
   TktxPDFObjectRect FRect;
+  TktxPDFNumberCache FNumbers;
   // The font and the fill colour the page's level holds, outside every
   // object's saved state; empty when not known.
   AnsiString FPageFont;

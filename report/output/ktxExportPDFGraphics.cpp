@@ -1,5 +1,6 @@
 // Page graphics of the PDF export: colours, dash patterns, frames, lines,
 // shapes, check marks and the pictures of every object drawn as a bitmap.
+#include <array>
 #include <cstddef>
 #include <cstdio>
 
@@ -144,10 +145,10 @@ AnsiString TktxPDFExport::PointText(Extended x, Extended y) const {
 
 void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
   const Extended left = view->AbsLeft(), top = view->AbsTop();
-  FRect.Left = PdfNumber(PdfX(left));
-  FRect.Top = PdfNumber(PdfY(top));
-  FRect.Right = PdfNumber(PdfX(left + view->Width()));
-  FRect.Bottom = PdfNumber(PdfY(top + view->Height()));
+  FRect.Left = FNumbers.Text(PdfX(left));
+  FRect.Top = FNumbers.Text(PdfY(top));
+  FRect.Right = FNumbers.Text(PdfX(left + view->Width()));
+  FRect.Bottom = FNumbers.Text(PdfY(top + view->Height()));
   if (!view->URL.empty())
     AddObjectLink(view->URL);
 
@@ -159,8 +160,8 @@ void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
     if (!htmlTags)
       return WriteTextObject(memo);
   }
-  FRect.W = PdfNumber(view->Width() * 0.75L);
-  FRect.H = PdfNumber(view->Height() * 0.75L);
+  FRect.W = FNumbers.Text(view->Width() * 0.75L);
+  FRect.H = FNumbers.Text(view->Height() * 0.75L);
   // Every other object may stroke or set the fill colour at the page's
   // level.
   CloseFrameRun();
@@ -484,9 +485,13 @@ void TktxPDFExport::WriteFramePath(TktxView* view) {
   // Each side is stroked on its own: sides stroked together as one path
   // would draw the pixels where they meet lighter.
   TktxFrame* frame = view->Frame();
-  const auto side = [&](const AnsiString& x1, const AnsiString& y1, const AnsiString& x2,
-                        const AnsiString& y2) {
-    ContentLine({x1, " ", y1, " m ", x2, " ", y2, " l S"});
+  std::array<std::string_view, 32> parts;
+  size_t count = 0;
+  const auto side = [&](std::string_view x1, std::string_view y1, std::string_view x2,
+                        std::string_view y2) {
+    const std::string_view line[] = {x1, " ", y1, " m ", x2, " ", y2, " l S\r\n"};
+    for (const std::string_view part : line)
+      parts[count++] = part;
   };
   if (frame->Typ.Contains(ftTop))
     side(FRect.Left, FRect.Top, FRect.Right, FRect.Top);
@@ -496,6 +501,7 @@ void TktxPDFExport::WriteFramePath(TktxView* view) {
     side(FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
   if (frame->Typ.Contains(ftLeft))
     side(FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
+  ContentText({parts.data(), count});
 }
 
 // ---------------------------------------------------------------------------
