@@ -222,12 +222,8 @@ void TktxPDFExport::ContentLine(std::string_view text) {
 }
 
 void TktxPDFExport::ContentLine(std::initializer_list<std::string_view> parts) {
-  ContentText({parts.begin(), parts.size()});
-  FContent.append("\r\n", 2);
-}
-
-void TktxPDFExport::ContentText(std::span<const std::string_view> parts) {
-  size_t length = 0;
+  // The content grows once for the whole line.
+  size_t length = 2;
   for (const std::string_view part : parts)
     length += part.size();
   const size_t start = FContent.size();
@@ -237,6 +233,7 @@ void TktxPDFExport::ContentText(std::span<const std::string_view> parts) {
     std::memcpy(at, part.data(), part.size());
     at += part.size();
   }
+  std::memcpy(at, "\r\n", 2);
 }
 
 void TktxPDFExport::ContentNumbers(std::initializer_list<Extended> numbers, std::string_view op) {
@@ -361,8 +358,12 @@ void TktxPDFExport::StartPage(TktxReportPage* page, Integer) {
 }
 
 void TktxPDFExport::ExportObject(TktxComponent* obj) {
-  auto* view = dynamic_cast<TktxView*>(obj);
-  if (view && (ExportNotPrintable || view->Printable))
+  // The runtime's class information tells a view as a dynamic cast would,
+  // in a fraction of its time.
+  if (!obj || !obj->InheritsFrom(TktxView::StaticClass()))
+    return;
+  auto* view = static_cast<TktxView*>(obj);
+  if (ExportNotPrintable || view->Printable)
     ExportObjectToPdf(view);
 }
 

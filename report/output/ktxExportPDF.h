@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -186,8 +185,6 @@ class TktxPDFExport : public TktxCustomExportFilter {
   void ContentLine(std::string_view text);
   // The parts one after the other as one line.
   void ContentLine(std::initializer_list<std::string_view> parts);
-  // The parts one after the other, the content growing once for them all.
-  void ContentText(std::span<const std::string_view> parts);
   // One line of the content: the numbers, each followed by a space, then the
   // operator.
   void ContentNumbers(std::initializer_list<Extended> numbers, std::string_view op);

@@ -1,6 +1,5 @@
 // Page graphics of the PDF export: colours, dash patterns, frames, lines,
 // shapes, check marks and the pictures of every object drawn as a bitmap.
-#include <array>
 #include <cstddef>
 #include <cstdio>
 
@@ -152,7 +151,9 @@ void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
   if (!view->URL.empty())
     AddObjectLink(view->URL);
 
-  auto* memo = dynamic_cast<TktxCustomMemoView*>(view);
+  auto* memo = view->InheritsFrom(TktxCustomMemoView::StaticClass())
+                   ? static_cast<TktxCustomMemoView*>(view)
+                   : nullptr;
   const bool plainBrush = view->BrushStyle == bsSolid || view->BrushStyle == bsClear;
   if (memo && plainBrush) {
     const bool htmlTags =
@@ -485,23 +486,36 @@ void TktxPDFExport::WriteFramePath(TktxView* view) {
   // Each side is stroked on its own: sides stroked together as one path
   // would draw the pixels where they meet lighter.
   TktxFrame* frame = view->Frame();
-  std::array<std::string_view, 32> parts;
-  size_t count = 0;
+  const std::string_view l = FRect.Left, t = FRect.Top, r = FRect.Right, b = FRect.Bottom;
+  // The sides are written in place, in room enough for all four: a side
+  // takes each position text at most twice.
+  const size_t start = FContent.size();
+  FContent.resize(start + 4 * (2 * (l.size() + t.size() + r.size() + b.size()) + 11));
+  char* at = FContent.data() + start;
+  const auto put = [&at](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
   const auto side = [&](std::string_view x1, std::string_view y1, std::string_view x2,
                         std::string_view y2) {
-    const std::string_view line[] = {x1, " ", y1, " m ", x2, " ", y2, " l S\r\n"};
-    for (const std::string_view part : line)
-      parts[count++] = part;
+    put(x1);
+    put(" ");
+    put(y1);
+    put(" m ");
+    put(x2);
+    put(" ");
+    put(y2);
+    put(" l S\r\n");
   };
   if (frame->Typ.Contains(ftTop))
-    side(FRect.Left, FRect.Top, FRect.Right, FRect.Top);
+    side(l, t, r, t);
   if (frame->Typ.Contains(ftRight))
-    side(FRect.Right, FRect.Top, FRect.Right, FRect.Bottom);
+    side(r, t, r, b);
   if (frame->Typ.Contains(ftBottom))
-    side(FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
+    side(l, b, r, b);
   if (frame->Typ.Contains(ftLeft))
-    side(FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
-  ContentText({parts.data(), count});
+    side(l, t, l, b);
+  FContent.resize(size_t(at - FContent.data()));
 }
 
 // ---------------------------------------------------------------------------

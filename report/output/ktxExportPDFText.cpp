@@ -199,8 +199,8 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     t += RoundInt((fw - 1) / 2);
   if (frame->Typ.Contains(ftBottom))
     b -= RoundInt(fw / 2);
-  const TRect rect{l + RoundInt(memo->GapX), t + RoundInt(memo->GapY), r - RoundInt(memo->GapX) + 1,
-                   b - RoundInt(memo->GapY) + 1};
+  const Integer gapX = RoundInt(memo->GapX), gapY = RoundInt(memo->GapY);
+  const TRect rect{l + gapX, t + gapY, r - gapX + 1, b - gapY + 1};
   layout->AssignFont(font);
   layout->ConfigureLayout(memo->WordWrap, memo->AllowHTMLTags, memo->RTLReading, memo->WordBreak,
                           memo->Clipped, memo->Wysiwyg, memo->Rotation());

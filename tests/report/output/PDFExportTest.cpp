@@ -676,6 +676,19 @@ TEST(PDFExportText, PlacementAndDecoration) {
        },
        {"1 0 0.3333 1 ", "2 Tr 0.34 w 0 0 0 RG\r\n", "0 Tr\r\n"},
        {}},
+      {"framed alike on every side, each side stroked on its own",
+       [](TktxMemoView* m) {
+         m->Frame()->Typ = {ftLeft, ftRight, ftTop, ftBottom};
+       },
+       {"n\r\n30.50 811.75 m 330.50 811.75 l S\r\n330.50 811.75 m 330.50 781.75 l S\r\n"
+        "30.50 781.75 m 330.50 781.75 l S\r\n30.50 811.75 m 30.50 781.75 l S\r\nBT"},
+       {}},
+      {"framed at the bottom and the left",
+       [](TktxMemoView* m) {
+         m->Frame()->Typ = {ftLeft, ftBottom};
+       },
+       {"n\r\n30.50 781.75 m 330.50 781.75 l S\r\n30.50 811.75 m 30.50 781.75 l S\r\nBT"},
+       {"330.50 811.75 m"}},
       {"no lines: only the clip",
        [](TktxMemoView* m) { m->SetText(u""); },
        {"W\r\nn\r\nQ\r\n"},
