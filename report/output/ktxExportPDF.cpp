@@ -218,8 +218,7 @@ void TktxPDFExport::WriteText(const AnsiString& text) {
 }
 
 void TktxPDFExport::ContentLine(std::string_view text) {
-  FContent += text;
-  FContent += "\r\n";
+  FContent.append(text).append("\r\n", 2);
 }
 
 void TktxPDFExport::ContentLine(std::initializer_list<std::string_view> parts) {
@@ -238,10 +237,8 @@ void TktxPDFExport::ContentLine(std::initializer_list<std::string_view> parts) {
 }
 
 void TktxPDFExport::ContentNumbers(std::initializer_list<Extended> numbers, std::string_view op) {
-  for (const Extended number : numbers) {
-    AppendPdfNumber(FContent, number);
-    FContent += ' ';
-  }
+  for (const Extended number : numbers)
+    FContent.append(FNumbers.Text(number)) += ' ';
   ContentLine(op);
 }
 
@@ -361,8 +358,12 @@ void TktxPDFExport::StartPage(TktxReportPage* page, Integer) {
 }
 
 void TktxPDFExport::ExportObject(TktxComponent* obj) {
-  auto* view = dynamic_cast<TktxView*>(obj);
-  if (view && (ExportNotPrintable || view->Printable))
+  // The runtime's class information tells a view as a dynamic cast would,
+  // in a fraction of its time.
+  if (!obj || !obj->InheritsFrom(TktxView::StaticClass()))
+    return;
+  auto* view = static_cast<TktxView*>(obj);
+  if (ExportNotPrintable || view->Printable)
     ExportObjectToPdf(view);
 }
 

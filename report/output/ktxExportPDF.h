@@ -24,6 +24,7 @@
 #include "report/engine/ktxZLib.h"
 #include "report/output/ktxBufferedOutput.h"
 #include "report/output/ktxPDFFont.h"
+#include "report/output/ktxPDFNumberCache.h"
 #include "report/output/ktxPDFSecurity.h"
 
 class TktxView;
@@ -257,7 +258,7 @@ class TktxPDFExport : public TktxCustomExportFilter {
   bool WriteTextClip(TktxCustomMemoView* memo);
   // Sets the font ("/F<n> <size>") and the fill colour at the page's level
   // where they differ from what it holds.
-  void SelectTextState(const AnsiString& font, const AnsiString& color);
+  void SelectTextState(const AnsiString& fontName, Integer size, const AnsiString& color);
 
   // Fonts.
   void ReserveFontNumbers();
@@ -318,6 +319,7 @@ class TktxPDFExport : public TktxCustomExportFilter {
   AnsiString FLastColorText = "0 0 0";
   // The position texts of the object being exported.
   TktxPDFObjectRect FRect;
+  TktxPDFNumberCache FNumbers;
   // The font and the fill colour the page's level holds, outside every
   // object's saved state; empty when not known.
   AnsiString FPageFont;

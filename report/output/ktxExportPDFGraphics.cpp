@@ -144,14 +144,16 @@ AnsiString TktxPDFExport::PointText(Extended x, Extended y) const {
 
 void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
   const Extended left = view->AbsLeft(), top = view->AbsTop();
-  FRect.Left = PdfNumber(PdfX(left));
-  FRect.Top = PdfNumber(PdfY(top));
-  FRect.Right = PdfNumber(PdfX(left + view->Width()));
-  FRect.Bottom = PdfNumber(PdfY(top + view->Height()));
+  FRect.Left = FNumbers.Text(PdfX(left));
+  FRect.Top = FNumbers.Text(PdfY(top));
+  FRect.Right = FNumbers.Text(PdfX(left + view->Width()));
+  FRect.Bottom = FNumbers.Text(PdfY(top + view->Height()));
   if (!view->URL.empty())
     AddObjectLink(view->URL);
 
-  auto* memo = dynamic_cast<TktxCustomMemoView*>(view);
+  auto* memo = view->InheritsFrom(TktxCustomMemoView::StaticClass())
+                   ? static_cast<TktxCustomMemoView*>(view)
+                   : nullptr;
   const bool plainBrush = view->BrushStyle == bsSolid || view->BrushStyle == bsClear;
   if (memo && plainBrush) {
     const bool htmlTags =
@@ -159,8 +161,8 @@ void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
     if (!htmlTags)
       return WriteTextObject(memo);
   }
-  FRect.W = PdfNumber(view->Width() * 0.75L);
-  FRect.H = PdfNumber(view->Height() * 0.75L);
+  FRect.W = FNumbers.Text(view->Width() * 0.75L);
+  FRect.H = FNumbers.Text(view->Height() * 0.75L);
   // Every other object may stroke or set the fill colour at the page's
   // level.
   CloseFrameRun();
@@ -484,18 +486,36 @@ void TktxPDFExport::WriteFramePath(TktxView* view) {
   // Each side is stroked on its own: sides stroked together as one path
   // would draw the pixels where they meet lighter.
   TktxFrame* frame = view->Frame();
-  const auto side = [&](const AnsiString& x1, const AnsiString& y1, const AnsiString& x2,
-                        const AnsiString& y2) {
-    ContentLine({x1, " ", y1, " m ", x2, " ", y2, " l S"});
+  const std::string_view l = FRect.Left, t = FRect.Top, r = FRect.Right, b = FRect.Bottom;
+  // The sides are written in place, in room enough for all four: a side
+  // takes each position text at most twice.
+  const size_t start = FContent.size();
+  FContent.resize(start + 4 * (2 * (l.size() + t.size() + r.size() + b.size()) + 11));
+  char* at = FContent.data() + start;
+  const auto put = [&at](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
+  const auto side = [&](std::string_view x1, std::string_view y1, std::string_view x2,
+                        std::string_view y2) {
+    put(x1);
+    put(" ");
+    put(y1);
+    put(" m ");
+    put(x2);
+    put(" ");
+    put(y2);
+    put(" l S\r\n");
   };
   if (frame->Typ.Contains(ftTop))
-    side(FRect.Left, FRect.Top, FRect.Right, FRect.Top);
+    side(l, t, r, t);
   if (frame->Typ.Contains(ftRight))
-    side(FRect.Right, FRect.Top, FRect.Right, FRect.Bottom);
+    side(r, t, r, b);
   if (frame->Typ.Contains(ftBottom))
-    side(FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
+    side(l, b, r, b);
   if (frame->Typ.Contains(ftLeft))
-    side(FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
+    side(l, t, l, b);
+  FContent.resize(size_t(at - FContent.data()));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // Text objects of the PDF export: clipped to their frame, with shadow,
 // background, frame, rotation and underlines, every wrapped line written as
 // one text operator in the object's composite font.
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 #include <optional>
 
@@ -22,21 +24,22 @@ Integer RoundInt(Extended value) {
   return Integer(Round(value));
 }
 
-// Appends the text operator line of a line's glyph numbers: a literal
+// Appends the text operator line of a line's glyph numbers, a literal
 // string of two bytes each, high byte first, escaped as every literal string
-// of the file.
+// of the file; then the line that ends the text object.
 void AppendGlyphsOperator(AnsiString& content, const std::vector<Word>& glyphs) {
+  static constexpr std::string_view kEnd = ") Tj\r\nET\r\n";
   const size_t start = content.size();
   // At most two characters a byte, four a glyph.
-  content.resize(start + glyphs.size() * 4 + 7);
+  content.resize(start + 1 + glyphs.size() * 4 + kEnd.size());
   char* at = content.data() + start;
   *at++ = '(';
   for (const Word glyph : glyphs) {
     at = PutPdfStringByte(at, char(glyph >> 8));
     at = PutPdfStringByte(at, char(glyph & 0xFF));
   }
-  std::memcpy(at, ") Tj\r\n", 6);
-  content.resize(size_t(at + 6 - content.data()));
+  std::memcpy(at, kEnd.data(), kEnd.size());
+  content.resize(size_t(at + kEnd.size() - content.data()));
 }
 
 }  // namespace
@@ -60,13 +63,15 @@ const TktxPDFTextLines& TktxPDFExport::TextLines(TktxCustomMemoView* memo, const
   const TktxWideStrings* source = memo->Memo();
   // A one-line text that needs no wrapping is its own wrapped line; its
   // width is measured while deciding that.
-  Extended measured = 0;
-  if (source->Count() == 1 && source->Strings(0).find(u"\r\n") == WideString::npos &&
-      layout->KeepsAsOneLine(source->Strings(0), measured)) {
+  if (source->Count() == 1) {
     FOneLine.Lines.resize(1);
-    FOneLine.Lines[0] = source->Strings(0);
-    FOneLine.OneLineWidth = measured;
-    return FOneLine;
+    WideString& line = FOneLine.Lines[0];
+    line = source->Strings(0);
+    Extended measured = 0;
+    if (line.find(u"\r\n") == WideString::npos && layout->KeepsAsOneLine(line, measured)) {
+      FOneLine.OneLineWidth = measured;
+      return FOneLine;
+    }
   }
 
   TFont* font = memo->Font();
@@ -129,15 +134,13 @@ bool TktxPDFExport::WriteTextClip(TktxCustomMemoView* memo) {
   ContentLine("q");
   ContentNumbers({PdfX(left - fw), PdfY(top + height + fw), (2 * fw + width) * 0.75L,
                   (2 * fw + height) * 0.75L},
-                 "re");
-  ContentLine("W");
-  ContentLine("n");
+                 "re\r\nW\r\nn");
   if (!frame->DropShadow)
     return false;
-  FRect.W = PdfNumber(w1 * 0.75L);
-  FRect.H = PdfNumber(h1 * 0.75L);
-  FRect.Right = PdfNumber(PdfX(left + w1));
-  FRect.Bottom = PdfNumber(PdfY(top + h1));
+  FRect.W = FNumbers.Text(w1 * 0.75L);
+  FRect.H = FNumbers.Text(h1 * 0.75L);
+  FRect.Right = FNumbers.Text(PdfX(left + w1));
+  FRect.Bottom = FNumbers.Text(PdfY(top + h1));
   const AnsiString shadow = PdfColorText(frame->ShadowColor);
   ContentLine({shadow, " rg"});
   ContentLine({shadow, " RG"});
@@ -148,10 +151,20 @@ bool TktxPDFExport::WriteTextClip(TktxCustomMemoView* memo) {
   return true;
 }
 
-void TktxPDFExport::SelectTextState(const AnsiString& font, const AnsiString& color) {
-  if (font != FPageFont) {
-    ContentLine({font, " Tf"});
-    FPageFont = font;
+void TktxPDFExport::SelectTextState(const AnsiString& fontName, Integer size,
+                                    const AnsiString& color) {
+  // The font operand "<name> <size>" is compared in its parts and made only
+  // when it changes.
+  char digits[12];
+  const std::string_view sizeText(
+      digits, size_t(std::to_chars(digits, std::end(digits), size).ptr - digits));
+  const size_t n = fontName.size();
+  const bool sameFont = FPageFont.size() == n + 1 + sizeText.size() &&
+                        FPageFont.compare(0, n, fontName) == 0 && FPageFont[n] == ' ' &&
+                        std::string_view(FPageFont).substr(n + 1) == sizeText;
+  if (!sameFont) {
+    FPageFont.assign(fontName).append(1, ' ').append(sizeText);
+    ContentLine({FPageFont, " Tf"});
   }
   if (color != FPageFillColor) {
     ContentLine({color, " rg"});
@@ -186,8 +199,8 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     t += RoundInt((fw - 1) / 2);
   if (frame->Typ.Contains(ftBottom))
     b -= RoundInt(fw / 2);
-  const TRect rect{l + RoundInt(memo->GapX), t + RoundInt(memo->GapY), r - RoundInt(memo->GapX) + 1,
-                   b - RoundInt(memo->GapY) + 1};
+  const Integer gapX = RoundInt(memo->GapX), gapY = RoundInt(memo->GapY);
+  const TRect rect{l + gapX, t + gapY, r - gapX + 1, b - gapY + 1};
   layout->AssignFont(font);
   layout->ConfigureLayout(memo->WordWrap, memo->AllowHTMLTags, memo->RTLReading, memo->WordBreak,
                           memo->Clipped, memo->Wysiwyg, memo->Rotation());
@@ -207,7 +220,7 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
   const AnsiString textColor = PdfColorText(fontColor);
   if (count > 0) {
     pdfFont = FPageFonts[size_t(GetPageFontIndex(font))];
-    SelectTextState(pdfFont->ResourceName + " " + IntToStr(size), textColor);
+    SelectTextState(pdfFont->ResourceName, size, textColor);
   }
   const bool simulated = count > 0 && IsStyleSimulatedFont(font);
   const bool boldSimulated = font->Style().Contains(fsBold) && simulated;
@@ -231,8 +244,8 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     filled = true;
     // The shadow, when there is one, has taken its part of the size.
     if (!frame->DropShadow) {
-      FRect.W = PdfNumber(width * 0.75L);
-      FRect.H = PdfNumber(height * 0.75L);
+      FRect.W = FNumbers.Text(width * 0.75L);
+      FRect.H = FNumbers.Text(height * 0.75L);
     }
     ContentLine({PdfColorText(memo->Color), " rg"});
     ContentLine({FRect.Left, " ", FRect.Bottom, " ", FRect.W, " ", FRect.H, " re"});
@@ -343,7 +356,6 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
     if (boldSimulated)
       ContentLine("2 Tr " + PdfNumber(size / 35.0L) + " w " + textColor + " RG");
     AppendGlyphsOperator(FContent, pdfFont->LineGlyphs(line, memo->RTLReading));
-    ContentLine("ET");
     if (boldSimulated)
       ContentLine("0 Tr");
     const auto rule = [&](Extended ry) {

@@ -273,6 +273,9 @@ TktxPDFFont::~TktxPDFFont() {
 }
 
 void TktxPDFFont::Cleanup() {
+  // The shaped lines go with the used glyphs they are recorded among.
+  for (auto& lines : FShapedLines)
+    lines.clear();
   FWidths.clear();
   FUsedGlyphs.clear();
   FGlyphUsed.clear();
@@ -350,7 +353,7 @@ Integer TktxPDFFont::ShapeText(const WideString& text, bool rtl, std::vector<Int
   return total;
 }
 
-const TktxPDFFont::TShapedLine& TktxPDFFont::Shaped(const WideString& text, bool rtl) {
+TktxPDFFont::TShapedLine& TktxPDFFont::Shaped(const WideString& text, bool rtl) {
   auto& lines = FShapedLines[rtl ? 1 : 0];
   if (auto it = lines.find(text); it != lines.end())
     return it->second;
@@ -362,7 +365,9 @@ const TktxPDFFont::TShapedLine& TktxPDFFont::Shaped(const WideString& text, bool
 }
 
 const std::vector<Word>& TktxPDFFont::LineGlyphs(const WideString& text, bool rtl) {
-  const TShapedLine& shaped = Shaped(text, rtl);
+  TShapedLine& shaped = Shaped(text, rtl);
+  if (shaped.Recorded)
+    return shaped.Glyphs;
   const size_t n = shaped.Glyphs.size();
   const size_t length = text.size();
   if (FGlyphUsed.empty())
@@ -379,6 +384,7 @@ const std::vector<Word>& TktxPDFFont::LineGlyphs(const WideString& text, bool rt
     else
       FUsedChars.push_back(FMetrics ? FMetrics->DefaultChar : 0);
   }
+  shaped.Recorded = true;
   return shaped.Glyphs;
 }
 

@@ -65,7 +65,8 @@ class TktxPDFFont : public TObject {
   explicit TktxPDFFont(TFont* font);
   ~TktxPDFFont() override;
 
-  // Forgets the used glyphs, the font data and the metrics.
+  // Forgets the used glyphs, the shaped lines, the font data and the
+  // metrics.
   void Cleanup();
   // Fills Metrics; a font that is not an outline font takes the metrics of
   // "Arial".
@@ -98,12 +99,14 @@ class TktxPDFFont : public TObject {
 
  private:
   struct TShaper;
-  // A line shaped before: its glyphs in display order with their advances.
+  // A line shaped before: its glyphs in display order with their advances;
+  // Recorded once they are among the used glyphs.
   struct TShapedLine {
     std::vector<Integer> Advances;
     std::vector<Word> Glyphs;
+    bool Recorded = false;
   };
-  const TShapedLine& Shaped(const WideString& text, bool rtl);
+  TShapedLine& Shaped(const WideString& text, bool rtl);
   Integer ShapeText(const WideString& text, bool rtl, std::vector<Integer>& advances,
                     std::vector<Word>& glyphs);
   Integer ShapeRun(const TktxPDFRun& run, Integer maxGlyphs, std::vector<Integer>& advances,

@@ -225,10 +225,11 @@ TEST(PDFExportGraphics, ColoursAndStrings) {
   EXPECT_EQ("FEFF0416", UnicodeHexText(u"Ж"));
 }
 
-// Every number of the file is FloatToFixedStr's text with two decimals: the
-// page geometry the export computes, halves, values next to a half, tiny,
-// negative and large ones.
-TEST(PDFExportGraphics, NumbersAreFixedTextWithTwoDecimals) {
+namespace {
+
+// The page geometry the export computes, halves, values next to a half,
+// tiny, negative and large ones.
+std::vector<Extended> NumberCases() {
   std::vector<Extended> values = {0.0L,    -0.0L,    0.005L,         -0.005L, 0.015L, 2.675L,
                                   1.005L,  -1.005L,  0.125L,         -0.125L, 0.375L, 1e-30L,
                                   -1e-30L, 1e-4900L, 999999999.995L, 1e9L,    -1e9L,  1e12L,
@@ -250,8 +251,32 @@ TEST(PDFExportGraphics, NumbersAreFixedTextWithTwoDecimals) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     values.push_back(Extended(int64_t(seed >> 11) % 200000000) / 1000.0L);
   }
-  for (Extended v : values)
+  return values;
+}
+
+}  // namespace
+
+// Every number of the file is FloatToFixedStr's text with two decimals.
+TEST(PDFExportGraphics, NumbersAreFixedTextWithTwoDecimals) {
+  for (Extended v : NumberCases())
     ASSERT_EQ(PdfNumber(v), FloatToFixedStr(2, '.', v)) << double(v);
+}
+
+// The texts kept by value are each value's own, whatever came in between:
+// values that share a place in the cache, long texts and a value asked
+// again at once.
+TEST(PDFExportGraphics, CachedNumbersAreTheirOwnText) {
+  const std::vector<Extended> values = NumberCases();
+  TktxPDFNumberCache cache;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(PdfNumber(values[i]), cache.Text(values[i])) << double(values[i]);
+      ASSERT_EQ(PdfNumber(values[i]), cache.Text(values[i])) << double(values[i]);
+      // A value of the same row or column again a few objects on.
+      const Extended earlier = values[i / 4 * 4];
+      ASSERT_EQ(PdfNumber(earlier), cache.Text(earlier)) << double(earlier);
+    }
+  EXPECT_EQ("1000000000000.00", cache.Text(1e12L));
 }
 
 TEST_F(PDFExport, ShapesLinesAndCheckBoxesAreVectorPaths) {
@@ -651,6 +676,19 @@ TEST(PDFExportText, PlacementAndDecoration) {
        },
        {"1 0 0.3333 1 ", "2 Tr 0.34 w 0 0 0 RG\r\n", "0 Tr\r\n"},
        {}},
+      {"framed alike on every side, each side stroked on its own",
+       [](TktxMemoView* m) {
+         m->Frame()->Typ = {ftLeft, ftRight, ftTop, ftBottom};
+       },
+       {"n\r\n30.50 811.75 m 330.50 811.75 l S\r\n330.50 811.75 m 330.50 781.75 l S\r\n"
+        "30.50 781.75 m 330.50 781.75 l S\r\n30.50 811.75 m 30.50 781.75 l S\r\nBT"},
+       {}},
+      {"framed at the bottom and the left",
+       [](TktxMemoView* m) {
+         m->Frame()->Typ = {ftLeft, ftBottom};
+       },
+       {"n\r\n30.50 781.75 m 330.50 781.75 l S\r\n30.50 811.75 m 30.50 781.75 l S\r\nBT"},
+       {"330.50 811.75 m"}},
       {"no lines: only the clip",
        [](TktxMemoView* m) { m->SetText(u""); },
        {"W\r\nn\r\nQ\r\n"},
@@ -815,6 +853,38 @@ TEST(PDFExportText, OneTextInObjectsLaidOutDifferently) {
     EXPECT_EQ(alone, GlyphLines(pdf.substr(start, at - start)));
   }
   EXPECT_GT(alone.size(), std::size(setups) + 3);
+}
+
+// The font is set again at every change of font or size, sizes that begin
+// alike and a second font of the same size among them.
+TEST(PDFExportText, FontFollowsEveryChangeOfFontAndSize) {
+  QTemporaryDir dir;
+  TktxPDFExport filter(nullptr, true);
+  filter.FileName = dir.filePath("fonts.pdf").toStdString();
+  filter.Compressed = false;
+  auto page = MakeA4Page();
+  const struct {
+    const char* Name;
+    Integer Size;
+  } texts[] = {{"Arial", 10},  {"Arial", 1},  {"Arial", 10},       {"Arial", 100},
+               {"Arial", 100}, {"Arial", 10}, {"DejaVu Sans", 10}, {"Arial", 10}};
+  Extended top = 20;
+  for (const auto& text : texts) {
+    TktxMemoView* memo = AddMemo(page.get(), "Доходы", 40, top, 400, 20);
+    memo->Font()->SetName(text.Name);
+    memo->Font()->SetSize(text.Size);
+    top += 30;
+  }
+  ExportPages(filter, {page.get()});
+  const std::string pdf = ReadFileBytes(filter.FileName);
+  std::vector<std::string> set;
+  const std::regex operand("/F[0-9]+ [0-9]+ Tf");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), operand);
+       it != std::sregex_iterator(); ++it)
+    set.push_back(it->str());
+  EXPECT_EQ((std::vector<std::string>{"/F0 10 Tf", "/F0 1 Tf", "/F0 10 Tf", "/F0 100 Tf",
+                                      "/F0 10 Tf", "/F1 10 Tf", "/F0 10 Tf"}),
+            set);
 }
 
 TEST(PDFExportDialog, OptionsGoBackIntoTheFilter) {

@@ -141,6 +141,18 @@ TEST(PDFFont, GlyphsOfACyrillicLine) {
   // A second line adds only the glyphs not met before.
   pdf.GetGlyphs(u"ход 1", false);
   EXPECT_EQ((std::vector<Word>{u'Д', u'о', u'х', u'д', u' ', u'1'}), pdf.UsedChars());
+
+  // After a cleanup, lines shaped before record their glyphs anew.
+  const std::vector<Word> used = pdf.UsedGlyphs();
+  const std::vector<Integer> widths = pdf.Widths();
+  pdf.Cleanup();
+  EXPECT_TRUE(pdf.UsedGlyphs().empty());
+  pdf.LoadMetrics();
+  EXPECT_EQ(glyphs, pdf.GetGlyphs(line, false));
+  pdf.GetGlyphs(u"ход 1", false);
+  EXPECT_EQ(used, pdf.UsedGlyphs());
+  EXPECT_EQ(widths, pdf.Widths());
+  EXPECT_EQ((std::vector<Word>{u'Д', u'о', u'х', u'д', u' ', u'1'}), pdf.UsedChars());
 }
 
 // "е" with a combining diaeresis shapes into the one glyph "ё": the counts
