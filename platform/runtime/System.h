@@ -50,12 +50,17 @@ class TObject;
 struct TClassInfo {
   const char* Name;
   const TClassInfo* Parent;
+  // The number of ancestors (TObject's is 0): a class can only inherit from
+  // one of smaller depth, and from the one ancestor of that depth.
+  Integer Depth = Parent ? Parent->Depth + 1 : 0;
 
   bool InheritsFrom(const TClassInfo* other) const {
-    for (const TClassInfo* c = this; c; c = c->Parent)
-      if (c == other)
-        return true;
-    return false;
+    if (!other || other->Depth > Depth)
+      return false;
+    const TClassInfo* c = this;
+    for (Integer steps = Depth - other->Depth; steps > 0; --steps)
+      c = c->Parent;
+    return c == other;
   }
 };
 
@@ -63,19 +68,21 @@ using TClass = const TClassInfo*;
 
 // Put at the top of every class derived from TObject:
 //   class TFoo : public TBar { RUNTIME_CLASS(TFoo, TBar) ... };
-// It gives the class its class information and the alias `inherited`.
-#define RUNTIME_CLASS(ThisClass, ParentClass)                             \
- public:                                                                  \
-  using inherited = ParentClass;                                          \
-  static TClass StaticClass() {                                           \
-    static const TClassInfo info{#ThisClass, ParentClass::StaticClass()}; \
-    return &info;                                                         \
-  }                                                                       \
-  TClass ClassType() const override {                                     \
-    return StaticClass();                                                 \
-  }                                                                       \
-                                                                          \
- private:
+// It gives the class its class information and the alias `inherited`. The
+// information is a constant, so asking an object for its class costs no
+// check of a first use.
+#define RUNTIME_CLASS(ThisClass, ParentClass) \
+ public:                                      \
+  using inherited = ParentClass;              \
+  static constexpr TClass StaticClass() {     \
+    return &kRuntimeClassInfo;                \
+  }                                           \
+  TClass ClassType() const override {         \
+    return &kRuntimeClassInfo;                \
+  }                                           \
+                                              \
+ private:                                     \
+  static constexpr TClassInfo kRuntimeClassInfo{#ThisClass, ParentClass::StaticClass()};
 
 class TObject {
  public:
@@ -84,16 +91,16 @@ class TObject {
   TObject& operator=(const TObject&) = delete;
   virtual ~TObject() = default;
 
-  static TClass StaticClass() {
-    static const TClassInfo info{"TObject", nullptr};
-    return &info;
-  }
-  virtual TClass ClassType() const { return StaticClass(); }
+  static constexpr TClass StaticClass() { return &kRuntimeClassInfo; }
+  virtual TClass ClassType() const { return &kRuntimeClassInfo; }
 
   AnsiString ClassName() const { return ClassType()->Name; }
   TClass ClassParent() const { return ClassType()->Parent; }
   bool InheritsFrom(TClass other) const { return ClassType()->InheritsFrom(other); }
   bool ClassNameIs(const AnsiString& name) const;
+
+ private:
+  static constexpr TClassInfo kRuntimeClassInfo{"TObject", nullptr};
 };
 
 // A point and a rectangle in the runtime's integer coordinates.

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/runtime/CodePages.h"
 
@@ -26,6 +27,12 @@ bool AsciiTextLess(const AnsiString& a, const AnsiString& b) {
   });
 }
 
+AnsiString TypeTextUpperCase(const AnsiString& s) {
+  AnsiString upper = s;
+  std::transform(upper.begin(), upper.end(), upper.begin(), TypeTextUpper);
+  return upper;
+}
+
 AnsiString TrimBlanks(const AnsiString& s) {
   const auto first = s.find_first_not_of(" \t\r\n");
   if (first == AnsiString::npos)
@@ -45,6 +52,8 @@ struct TClassEntry {
 struct TTypeRegistry {
   std::recursive_mutex Lock;
   std::map<TClass, TClassEntry> Classes;
+  // The registered classes by upper-cased name: at most one holds a name.
+  std::unordered_map<AnsiString, TClass> Registered;
   std::map<TClass, std::unique_ptr<TTypeInfo>> ClassTypes;
   std::map<AnsiString, std::unique_ptr<TTypeInfo>> Aliases;
   std::deque<TTypeInfo> BasicTypes;
@@ -625,12 +634,14 @@ namespace runtime_detail {
 void AddClass(TClass cls, TObjectFactory factory) {
   TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
-  for (auto& [other, entry] : r.Classes)
-    if (entry.Registered && other != cls && SameTypeText(other->Name, cls->Name))
-      throw EFilerError(AnsiString("A class named ") + cls->Name + " already exists");
+  const AnsiString key = TypeTextUpperCase(cls->Name);
+  if (const auto named = r.Registered.find(key);
+      named != r.Registered.end() && named->second != cls)
+    throw EFilerError(AnsiString("A class named ") + cls->Name + " already exists");
   TClassEntry& entry = r.Classes[cls];
   entry.Registered = true;
   entry.Factory = std::move(factory);
+  r.Registered[key] = cls;
 }
 
 }  // namespace runtime_detail
@@ -641,6 +652,8 @@ void UnRegisterClass(TClass cls) {
   auto entry = r.Classes.find(cls);
   if (entry == r.Classes.end())
     return;
+  if (entry->second.Registered)
+    r.Registered.erase(TypeTextUpperCase(cls->Name));
   entry->second.Registered = false;
   entry->second.Factory = nullptr;
 }
@@ -648,10 +661,8 @@ void UnRegisterClass(TClass cls) {
 TClass GetClass(const AnsiString& name) {
   TTypeRegistry& r = TypeRegistry();
   std::lock_guard lock(r.Lock);
-  for (auto& [cls, entry] : r.Classes)
-    if (entry.Registered && SameTypeText(cls->Name, name))
-      return cls;
-  return nullptr;
+  const auto named = r.Registered.find(TypeTextUpperCase(name));
+  return named == r.Registered.end() ? nullptr : named->second;
 }
 
 TClass FindClass(const AnsiString& name) {

@@ -163,7 +163,7 @@ void TktxPreviewPages::ExportObject(TktxCustomExportFilter* filter, TktxComponen
                                     TCanvas* measure) {
   if (filter->DataOnly && !IsA(obj->Parent(), TktxDataBand::StaticClass()))
     return;
-  if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj)) {
+  if (auto* memo = ComponentAs<TktxCustomMemoView>(obj)) {
     if (memo->Highlight()->Active)
       memo->SetFont(memo->Highlight()->Font());
     memo->TotalPagesValue = GetCount();

@@ -337,7 +337,7 @@ void TktxPreviewPages::RegisterCopy(TktxComponent* templateObj, TktxComponent* c
   copy->SourceObject = templateObj;
   const AnsiString alias = FDictionary.AddUnique(
       AliasPrefix(copy), "Page" + IntToStr(pageIndex) + "." + copy->Name(), copy);
-  if (auto* memo = dynamic_cast<TktxCustomMemoView*>(copy)) {
+  if (auto* memo = ComponentAs<TktxCustomMemoView>(copy)) {
     memo->SetDataSet(nullptr);
     memo->DataField.clear();
   }

@@ -1,6 +1,7 @@
 #include "report/engine/ktxXML.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "platform/runtime/DateTime.h"
@@ -12,8 +13,15 @@ namespace {
 
 constexpr const char* kInvalidFormat = "Invalid file format";
 
+constexpr auto kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {'\r', '\n', '"', '&', '<', '>'})
+    table[Byte(c)] = true;
+  return table;
+}();
+
 bool NeedsEscape(char c) {
-  return c == '\r' || c == '\n' || c == '"' || c == '&' || c == '<' || c == '>';
+  return kNeedsEscape[Byte(c)];
 }
 
 }  // namespace
@@ -39,9 +47,9 @@ void AppendEscapedXMLText(AnsiString& result, const AnsiString& s) {
       result += "&#34;";
       i += 5;
     } else {
-      result += "&#";
-      result += IntToStr(Byte(c));
-      result += ';';
+      // All the escaped characters have two-digit codes.
+      const char entity[] = {'&', '#', char('0' + Byte(c) / 10), char('0' + Byte(c) % 10), ';'};
+      result.append(entity, sizeof entity);
     }
     run = i + 1;
   }
@@ -166,7 +174,7 @@ void TktxXMLItem::InsertChild(Integer index, TktxXMLItem* child) {
 
 Integer TktxXMLItem::FindChild(const AnsiString& name) const {
   for (Integer i = 0; i < GetChildCount(); ++i)
-    if (AnsiCompareText(FChildren[i]->Name, name) == 0)
+    if (FChildren[i]->Name == name || AnsiSameText(FChildren[i]->Name, name))
       return i;
   return -1;
 }

@@ -226,6 +226,15 @@ Extended AttributeFloat(const AnsiString& text) {
   return negative ? -value : value;
 }
 
+// UnescapeXMLText's text of an attribute value: the value itself when it
+// has no entity, else the text put into buffer.
+const AnsiString& Unescaped(const AnsiString& value, AnsiString& buffer) {
+  if (value.find('&') == AnsiString::npos)
+    return value;
+  buffer = UnescapeXMLText(value);
+  return buffer;
+}
+
 // The text of a report object that has one, else null.
 TktxTextObject* TextObjectOf(TPersistent* obj) {
   TktxComponent* component = ComponentAs<TktxComponent>(obj);
@@ -310,29 +319,29 @@ void TktxXMLSerializer::AppendProperty(AnsiString& out, TPersistent* obj, PPropI
       return AppendAttribute(out, prefix, name, ComponentRefName(Owner, component));
     return;
   }
-  if (auto* strings = dynamic_cast<TStrings*>(value)) {
+  if (auto* strings = ComponentAs<TStrings>(value)) {
     const AnsiString text = TextWithoutLastBreak(strings->Text());
-    auto* ancestorStrings = dynamic_cast<TStrings*>(ancestorValue);
+    auto* ancestorStrings = ComponentAs<TStrings>(ancestorValue);
     if (ancestorStrings && TextWithoutLastBreak(ancestorStrings->Text()) == text)
       return;
     return AppendAttribute(out, prefix, name + ".Text", EscapeXMLText(text));
   }
-  if (dynamic_cast<TWideStrings*>(value))
+  if (ComponentAs<TWideStrings>(value))
     return;
-  if (auto* persistent = dynamic_cast<TPersistent*>(value))
-    out += PropertiesToText(persistent, prefix + name + ".",
-                            dynamic_cast<TPersistent*>(ancestorValue));
+  if (auto* persistent = ComponentAs<TPersistent>(value))
+    out +=
+        PropertiesToText(persistent, prefix + name + ".", ComponentAs<TPersistent>(ancestorValue));
 }
 
 AnsiString TktxXMLSerializer::PropertiesToText(TPersistent* obj, const AnsiString& prefix,
                                                TPersistent* ancestor) {
-  auto* component = dynamic_cast<TktxComponent*>(obj);
+  auto* component = ComponentAs<TktxComponent>(obj);
   if (!ancestor && component && OnGetAncestor && !component->Name().empty())
     OnGetAncestor(component->Name(), ancestor);
   // Only an object of the same class can be compared property by property.
   if (ancestor && ancestor->ClassType() != obj->ClassType())
     ancestor = nullptr;
-  auto* ancestorComponent = dynamic_cast<TktxComponent*>(ancestor);
+  auto* ancestorComponent = ComponentAs<TktxComponent>(ancestor);
   bool unusedWriting = false, unusedAncestor = false;
   TFlagSetter writing(component ? component->IsWriting : unusedWriting);
   TFlagSetter ancestorWriting(ancestorComponent ? ancestorComponent->IsWriting : unusedAncestor);
@@ -463,7 +472,10 @@ struct TktxXMLSerializer::TReadState {
   TktxComponent* Component = nullptr;
   // The object the last dotted attribute reached, and the path to it:
   // "Font.Name" and "Font.Size" one after the other walk to the font once.
-  AnsiString Path;
+  // The path is the one in a base's step, which outlives the reading of the
+  // object, or else the copy in PathText.
+  std::string_view Path;
+  AnsiString PathText;
   TPersistent* Holder = nullptr;
   // While a base is read, its text for the object is kept aside here
   // rather than set; TextSet tells that the object's own attributes set
@@ -533,7 +545,12 @@ TPersistent* TktxXMLSerializer::HolderOf(TPersistent* obj, std::string_view path
     if (more)
       rest = rest.substr(dot + 1);
   }
-  state.Path = path;
+  if (hops) {
+    state.Path = path;
+  } else {
+    state.PathText.assign(path);
+    state.Path = state.PathText;
+  }
   state.Holder = obj;
   return obj;
 }
@@ -566,12 +583,16 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
         case 'h':
           return component->SetHeight(AttributeFloat(value));
         case 'u':
-          if (TktxTextObject* memo = component->TextObject())
-            SetText(memo, Utf8Decode(UnescapeXMLText(value)), state);
+          if (TktxTextObject* memo = component->TextObject()) {
+            AnsiString buffer;
+            SetText(memo, Utf8Decode(Unescaped(value, buffer)), state);
+          }
           return;
         case 'x':
-          if (TktxTextObject* memo = component->TextObject())
-            SetText(memo, AnsiToWide(UnescapeXMLText(value)), state);
+          if (TktxTextObject* memo = component->TextObject()) {
+            AnsiString buffer;
+            SetText(memo, AnsiToWide(Unescaped(value, buffer)), state);
+          }
           return;
         default:
           break;
@@ -579,11 +600,13 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
     }
   }
   if (SameAsciiName(last, "Text")) {
-    if (TktxTextObject* memo = TextObjectOf(obj))
-      return SetText(memo, Utf8Decode(UnescapeXMLText(value)), state);
-    if (auto* strings = dynamic_cast<TStrings*>(obj))
+    if (TktxTextObject* memo = TextObjectOf(obj)) {
+      AnsiString buffer;
+      return SetText(memo, Utf8Decode(Unescaped(value, buffer)), state);
+    }
+    if (auto* strings = ComponentAs<TStrings>(obj))
       return strings->SetText(ReadString(value));
-    if (auto* wide = dynamic_cast<TWideStrings*>(obj))
+    if (auto* wide = ComponentAs<TWideStrings>(obj))
       return wide->SetText(AnsiToWide(UnescapeXMLText(value)));
   }
   if (SameAsciiName(last, "PropData"))
@@ -661,12 +684,12 @@ void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* 
 
 void TktxXMLSerializer::IndexObjects() {
   FIndex.clear();
-  if (auto* root = dynamic_cast<TktxComponent*>(Owner))
+  if (auto* root = ComponentAs<TktxComponent>(Owner))
     for (TktxComponent* c : root->AllObjects())
       FIndex.emplace(AnsiUpperCase(c->Name()), c);
   if (Owner)
     for (Integer i = 0; i < Owner->ComponentCount(); ++i)
-      if (auto* c = dynamic_cast<TktxComponent*>(Owner->Components(i)))
+      if (auto* c = ComponentAs<TktxComponent>(Owner->Components(i)))
         FIndex.emplace(AnsiUpperCase(c->Name()), c);
 }
 
@@ -909,7 +932,7 @@ void TktxXMLSerializer::ResolveStep(TAttributeStep& step, TPersistent* holder,
     }
   }
   if (SameAsciiName(last, "Text")) {
-    if (dynamic_cast<TStrings*>(holder) || dynamic_cast<TWideStrings*>(holder))
+    if (ComponentAs<TStrings>(holder) || ComponentAs<TWideStrings>(holder))
       return;
     if (TextObjectOf(holder)) {
       try {

@@ -90,8 +90,9 @@ class TktxXMLSerializer : public TObject {
   void SetText(TktxTextObject* memo, const WideString& text, TReadState& state);
   void PropertiesFromText(const AnsiString& text, TPersistent* obj, TReadState& state);
   // The object a dotted path leads to from obj; nullptr where it leads to
-  // none. hops keeps the segments' properties for the next walk of the
-  // path through objects of the same classes.
+  // none. hops, given with a path of a base's step (which outlives the
+  // reading of the object), keeps the segments' properties for the next
+  // walk of the path through objects of the same classes.
   struct THolderHop {
     TClass Class = nullptr;
     PPropInfo Prop = nullptr;

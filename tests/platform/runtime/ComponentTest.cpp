@@ -109,12 +109,46 @@ TEST(ComponentTest, AnOwnerOfManyFindsNamesAfterRenamesMovesAndDeletions) {
   EXPECT_EQ(owner.FindComponent("memo9"), items[1]);
 }
 
+namespace {
+
+// A class beside TWatcher, of the same depth.
+class TOtherComponent : public TComponent {
+  RUNTIME_CLASS(TOtherComponent, TComponent)
+};
+
+// One level below TWatcher.
+class TDeepWatcher : public TWatcher {
+  RUNTIME_CLASS(TDeepWatcher, TWatcher)
+};
+
+}  // namespace
+
 TEST(ComponentTest, ClassInformationNamesAncestry) {
   TWatcher w(nullptr);
   EXPECT_EQ(w.ClassName(), "TWatcher");
   EXPECT_TRUE(w.InheritsFrom(TPersistent::StaticClass()));
   EXPECT_FALSE(w.InheritsFrom(Exception::StaticClass()));
   EXPECT_TRUE(w.ClassNameIs("twatcher"));
+
+  const struct {
+    TClass Cls;
+    TClass Other;
+    bool Inherits;
+  } cases[] = {
+      {TDeepWatcher::StaticClass(), TDeepWatcher::StaticClass(), true},
+      {TDeepWatcher::StaticClass(), TWatcher::StaticClass(), true},
+      {TDeepWatcher::StaticClass(), TComponent::StaticClass(), true},
+      {TDeepWatcher::StaticClass(), TObject::StaticClass(), true},
+      {TObject::StaticClass(), TObject::StaticClass(), true},
+      {TWatcher::StaticClass(), TDeepWatcher::StaticClass(), false},
+      {TObject::StaticClass(), TComponent::StaticClass(), false},
+      {TDeepWatcher::StaticClass(), TOtherComponent::StaticClass(), false},
+      {TOtherComponent::StaticClass(), TWatcher::StaticClass(), false},
+      {TDeepWatcher::StaticClass(), nullptr, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Cls->InheritsFrom(c.Other), c.Inherits)
+        << c.Cls->Name << " from " << (c.Other ? c.Other->Name : "nullptr");
 }
 
 TEST(ComponentTest, AssignWithoutSupportRaisesConvertError) {

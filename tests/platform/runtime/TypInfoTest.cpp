@@ -352,4 +352,13 @@ TEST(TypInfoTest, TwoClassesCannotShareAName) {
   EXPECT_EQ(MessageOf<EFilerError>([] { RegisterClass<other::TShapeView>(); }),
             "A class named TShapeView already exists");
   EXPECT_EQ(FindClass("TShapeView"), TShapeView::StaticClass());
+
+  // Once the first is unregistered the name is free for the other.
+  UnRegisterClass(TShapeView::StaticClass());
+  EXPECT_EQ(GetClass("TShapeView"), nullptr);
+  RegisterClass<other::TShapeView>();
+  EXPECT_EQ(FindClass("tshapeVIEW"), other::TShapeView::StaticClass());
+  UnRegisterClass(other::TShapeView::StaticClass());
+  RegisterClass<TShapeView>();
+  EXPECT_EQ(FindClass("TShapeView"), TShapeView::StaticClass());
 }

@@ -270,6 +270,10 @@ TEST(ReportModel, HandWrittenTemplateLoads) {
       "    <TTestMemo Name=\"Memo1\" u=\"" +
       AnsiToUtf8("Сумма"_a) +
       "\" w=\"40\"/>\r\n"
+      "    <TTestMemo Name=\"Memo2\" x=\"" +
+      "Итог"_a +
+      " &#38;&#13;&#10;\"/>\r\n"
+      "    <TTestMemo Name=\"Memo3\" u=\"&#60;&#62;\"/>\r\n"
       "  </TTestView>\r\n"
       "  <TTestView Name=\"Footer\" Caption=\"" +
       "Подвал"_a +
@@ -289,6 +293,9 @@ TEST(ReportModel, HandWrittenTemplateLoads) {
   auto* memo = static_cast<TTestMemo*>(header->Objects().at(0));
   EXPECT_EQ(u"Сумма", memo->MemoText());
   EXPECT_EQ(40, memo->Width());
+  // Texts with entities, in ANSI and in UTF-8.
+  EXPECT_EQ(u"Итог &\r\n", static_cast<TTestMemo*>(header->Objects().at(1))->MemoText());
+  EXPECT_EQ(u"<>", static_cast<TTestMemo*>(header->Objects().at(2))->MemoText());
   EXPECT_EQ("Подвал"_a, static_cast<TTestView*>(page.Objects()[1])->Caption);
 }
 
@@ -436,6 +443,53 @@ TEST(ReportModel, DifferenceText) {
   EXPECT_FALSE(AttrDiffers(0, 0.00009));
   EXPECT_EQ(1.12345679L, RoundTo8Places(1.123456789L));
   EXPECT_EQ(1 | 4 | 64, ShiftStateToInt(TShiftState{ssShift, ssCtrl, ssDouble}));
+}
+
+namespace {
+
+// A container whose children sit in a window of their own: their page
+// positions do not add its.
+class TTestWindow : public TTestPage {
+  RUNTIME_CLASS(TTestWindow, TTestPage)
+ public:
+  using TTestPage::TTestPage;
+  bool OffsetsChildren() const override { return false; }
+};
+
+// The absolute coordinate as each object adds its own to its parent's.
+Extended NestedLeft(const TktxComponent* c) {
+  const TktxComponent* parent = c->Parent();
+  return c->Left() + (parent && parent->OffsetsChildren() ? NestedLeft(parent) : 0);
+}
+
+Extended NestedTop(const TktxComponent* c) {
+  const TktxComponent* parent = c->Parent();
+  return c->Top() + (parent && parent->OffsetsChildren() ? NestedTop(parent) : 0);
+}
+
+}  // namespace
+
+// Fractions that do not add up the same in every order, over a nesting
+// deeper than a page's and below a window that does not offset.
+TEST(ReportModel, AbsolutePositionsAddEachParentsInTurn) {
+  TTestPage page(nullptr);
+  page.SetBounds(0.3L, 1.0L / 3, 0, 0);
+  auto* window = new TTestWindow(&page);
+  window->SetBounds(1e-3L, 7.77L, 0, 0);
+  TktxComponent* parent = window;
+  std::vector<TktxComponent*> nested;
+  for (int i = 0; i < 40; ++i) {
+    auto* view = new TTestView(parent);
+    view->SetBounds(0.1L * (i + 1) * (i % 2 ? 1e6L : 1e-6L), 1.0L / (i + 3), 1, 1);
+    nested.push_back(view);
+    parent = view;
+  }
+  EXPECT_EQ(NestedLeft(window), window->AbsLeft());
+  EXPECT_EQ(NestedTop(window), window->AbsTop());
+  for (const TktxComponent* view : nested) {
+    EXPECT_EQ(NestedLeft(view), view->AbsLeft());
+    EXPECT_EQ(NestedTop(view), view->AbsTop());
+  }
 }
 
 TEST(ReportModel, TreeNamesAndCopies) {

@@ -850,6 +850,7 @@ TEST(ReportObject, ComponentAsAnswersAsDynamicCast) {
   check(static_cast<TktxGroupHeader*>(nullptr), "TktxGroupHeader");
   check(static_cast<TktxSubreport*>(nullptr), "TktxSubreport");
   check(static_cast<TktxReportPage*>(nullptr), "TktxReportPage");
+  check(static_cast<TktxPage*>(nullptr), "TktxPage");
   check(static_cast<TktxReport*>(nullptr), "TktxReport");
   EXPECT_EQ(nullptr, ComponentAs<TktxView>(static_cast<TktxComponent*>(nullptr)));
 }

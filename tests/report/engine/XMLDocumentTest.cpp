@@ -76,6 +76,12 @@ TEST(XMLDocument, TreeOperations) {
   EXPECT_EQ(2, root.GetChildCount());
   EXPECT_EQ(0, root.FindChild("PAGE"));
   EXPECT_EQ(a, root.FindOrAddChild("page"));
+  // The first of the name in any case, before one spelled exactly so.
+  TktxXMLItem* later = root.AddNewChild();
+  later->Name = "page";
+  EXPECT_EQ(0, root.FindChild("page"));
+  EXPECT_EQ(-1, root.FindChild("pag"));
+  delete later;
   TktxXMLItem other;
   other.AddChild(b);  // moves
   EXPECT_EQ(1, root.GetChildCount());
