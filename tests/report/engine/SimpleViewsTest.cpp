@@ -22,7 +22,9 @@ class TWhiteSheet {
   }
   void Draw(TktxView* view, const char* name) {
     view->Draw(Bitmap.Canvas(), 1, 1, 0, 0);
-    TFileStream file(AnsiString(ORVEK_BINARY_DIR) + "/report-view-" + name + ".bmp", fmCreate);
+    AnsiString path = ORVEK_BINARY_DIR;
+    path.append("/report-view-").append(name).append(".bmp");
+    TFileStream file(path, fmCreate);
     Bitmap.SaveToStream(&file);
   }
   TColor At(Integer x, Integer y) { return Bitmap.Canvas()->Pixels(x, y); }
