@@ -52,7 +52,7 @@ struct TClassInfo {
   const TClassInfo* Parent;
   // The number of ancestors (TObject's is 0): a class can only inherit from
   // one of smaller depth, and from the one ancestor of that depth.
-  Integer Depth = Parent ? Parent->Depth + 1 : 0;
+  Integer Depth;
 
   bool InheritsFrom(const TClassInfo* other) const {
     if (!other || other->Depth > Depth)
@@ -71,18 +71,19 @@ using TClass = const TClassInfo*;
 // It gives the class its class information and the alias `inherited`. The
 // information is a constant, so asking an object for its class costs no
 // check of a first use.
-#define RUNTIME_CLASS(ThisClass, ParentClass) \
- public:                                      \
-  using inherited = ParentClass;              \
-  static constexpr TClass StaticClass() {     \
-    return &kRuntimeClassInfo;                \
-  }                                           \
-  TClass ClassType() const override {         \
-    return &kRuntimeClassInfo;                \
-  }                                           \
-                                              \
- private:                                     \
-  static constexpr TClassInfo kRuntimeClassInfo{#ThisClass, ParentClass::StaticClass()};
+#define RUNTIME_CLASS(ThisClass, ParentClass)                                           \
+ public:                                                                                \
+  using inherited = ParentClass;                                                        \
+  static constexpr TClass StaticClass() {                                               \
+    return &kRuntimeClassInfo;                                                          \
+  }                                                                                     \
+  TClass ClassType() const override {                                                   \
+    return &kRuntimeClassInfo;                                                          \
+  }                                                                                     \
+                                                                                        \
+ private:                                                                               \
+  static constexpr TClassInfo kRuntimeClassInfo{#ThisClass, ParentClass::StaticClass(), \
+                                                ParentClass::StaticClass()->Depth + 1};
 
 class TObject {
  public:
@@ -100,7 +101,7 @@ class TObject {
   bool ClassNameIs(const AnsiString& name) const;
 
  private:
-  static constexpr TClassInfo kRuntimeClassInfo{"TObject", nullptr};
+  static constexpr TClassInfo kRuntimeClassInfo{"TObject", nullptr, 0};
 };
 
 // A point and a rectangle in the runtime's integer coordinates.
