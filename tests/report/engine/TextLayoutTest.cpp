@@ -382,3 +382,41 @@ TEST(TextLayout, TextHeightOfFollowsEverySettingOfTheSameText) {
     EXPECT_EQ(counted.Layout.TextHeightOf(&text), laidOut.Layout.GetTextHeight()) << c.Name;
   }
 }
+
+// A kept count must not answer for a setting that changes it: for each
+// setting, at a width where the setting changes the laid-out height, the
+// plain text is counted first, then the text with the setting.
+TEST(TextLayout, TextHeightOfKeepsNoCountForAnotherSetting) {
+  const struct {
+    const char* Name;
+    TOptions Options;
+  } settings[] = {
+      {"bold", {.Bold = true}},
+      {"word break", {.WordBreak = true}},
+      {"indent", {.ParaIndent = 30}},
+      {"char gap", {.CharGap = 1}},
+  };
+  TktxWideStrings text;
+  text.Add(u"Оплата сельскохозяйственнопроизводственного кооператива по счёту № 12");
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(setting.Name);
+    Integer width = 0;
+    Extended plainHeight = 0, settingHeight = 0;
+    for (Integer w = 40; w <= 400 && plainHeight == settingHeight; w += 5) {
+      TLayout plain, changed;
+      plain.Configure(w, 10000, {});
+      plain.Layout.AssignLines(&text);
+      changed.Configure(w, 10000, setting.Options);
+      changed.Layout.AssignLines(&text);
+      width = w;
+      plainHeight = plain.Layout.GetTextHeight();
+      settingHeight = changed.Layout.GetTextHeight();
+    }
+    ASSERT_NE(plainHeight, settingHeight) << "no width where the setting changes the height";
+    TLayout counted;
+    counted.Configure(width, 10000, {});
+    EXPECT_EQ(counted.Layout.TextHeightOf(&text), plainHeight);
+    counted.Configure(width, 10000, setting.Options);
+    EXPECT_EQ(counted.Layout.TextHeightOf(&text), settingHeight);
+  }
+}
