@@ -24,6 +24,19 @@ Byte NibbleAt(const TBcd& bcd, Integer index) {
   return nibble <= 9 ? nibble : 0;
 }
 
+void SetNibble(TBcd& bcd, Integer index, Byte nibble) {
+  bcd.Fraction[index / 2] |= (index % 2 == 0) ? static_cast<Byte>(nibble << 4) : nibble;
+}
+
+// An empty BCD of the given digits and decimals; a zero has no sign.
+void StartBcd(TBcd& bcd, Integer precision, Integer places, bool negative, bool zero) {
+  bcd = TBcd{};
+  bcd.Precision = static_cast<Byte>(precision);
+  bcd.SignSpecialPlaces = static_cast<Byte>(places & BcdPlacesMask);
+  if (negative && !zero)
+    bcd.SignSpecialPlaces |= BcdSignBit;
+}
+
 Decimal Unpack(const TBcd& bcd) {
   Decimal d;
   const Integer precision = std::min<Integer>(bcd.Precision, MaxFMTBcdFractionSize);
@@ -93,15 +106,9 @@ Decimal WithPlaces(Decimal d, Integer places) {
 }
 
 void StoreDigits(const Decimal& d, TBcd& bcd) {
-  bcd = TBcd{};
-  bcd.Precision = static_cast<Byte>(d.Digits.size());
-  bcd.SignSpecialPlaces = static_cast<Byte>(d.Places & BcdPlacesMask);
-  if (d.Negative && !IsZero(d))
-    bcd.SignSpecialPlaces |= BcdSignBit;
-  for (size_t i = 0; i < d.Digits.size(); ++i) {
-    const Byte nibble = static_cast<Byte>(d.Digits[i] - '0');
-    bcd.Fraction[i / 2] |= (i % 2 == 0) ? static_cast<Byte>(nibble << 4) : nibble;
-  }
+  StartBcd(bcd, static_cast<Integer>(d.Digits.size()), d.Places, d.Negative, IsZero(d));
+  for (size_t i = 0; i < d.Digits.size(); ++i)
+    SetNibble(bcd, static_cast<Integer>(i), static_cast<Byte>(d.Digits[i] - '0'));
 }
 
 bool FitsPrecision(Integer precision, Integer places) {
@@ -195,19 +202,12 @@ Integer IntegerDigitCount(unsigned __int128 value) {
 // digits of which Places are decimals.
 void StoreUnits(bool negative, unsigned __int128 units, TBcd& bcd, Integer precision,
                 Integer places) {
-  bcd = TBcd{};
-  bcd.Precision = static_cast<Byte>(precision);
-  bcd.SignSpecialPlaces = static_cast<Byte>(places & BcdPlacesMask);
-  if (negative && units != 0)
-    bcd.SignSpecialPlaces |= BcdSignBit;
-  auto storeNibble = [&bcd](Integer i, Byte nibble) {
-    bcd.Fraction[i / 2] |= (i % 2 == 0) ? static_cast<Byte>(nibble << 4) : nibble;
-  };
+  StartBcd(bcd, precision, places, negative, units == 0);
   Integer i = precision - 1;
   for (; i >= 0 && units > std::numeric_limits<UInt64>::max(); --i, units /= 10)
-    storeNibble(i, static_cast<Byte>(units % 10));
+    SetNibble(bcd, i, static_cast<Byte>(units % 10));
   for (auto small = static_cast<UInt64>(units); i >= 0 && small != 0; --i, small /= 10)
-    storeNibble(i, static_cast<Byte>(small % 10));
+    SetNibble(bcd, i, static_cast<Byte>(small % 10));
 }
 
 // A magnitude read with four decimals as a currency; false outside its range.

@@ -166,39 +166,12 @@ void TktxComponent::SetBounds(Extended left, Extended top, Extended width, Exten
   SetHeight(height);
 }
 
-namespace {
-
-// The object's coordinate plus those of the parents that offset their
-// children, added from the outermost inwards: outer + 0 first, then each
-// inner one to the sum, the order in which each object adds its own to its
-// parent's absolute coordinate.
-template <class Coordinate>
-Extended AbsoluteCoordinate(const TktxComponent* obj, Coordinate coordinate) {
-  constexpr size_t kNested = 16;
-  const TktxComponent* chain[kNested];
-  size_t count = 0;
-  // The next object whose coordinate counts, null past the last.
-  const TktxComponent* next = obj;
-  while (next && count < kNested) {
-    chain[count++] = next;
-    const TktxComponent* parent = next->Parent();
-    next = parent && parent->OffsetsChildren() ? parent : nullptr;
-  }
-  // Nested deeper than the chain holds: the outer part is summed first.
-  Extended sum = next ? AbsoluteCoordinate(next, coordinate) : 0;
-  while (count > 0)
-    sum = coordinate(chain[--count]) + sum;
-  return sum;
-}
-
-}  // namespace
-
 Extended TktxComponent::AbsLeft() const {
-  return AbsoluteCoordinate(this, [](const TktxComponent* c) { return c->Left(); });
+  return FLeft + (FParent && FParent->OffsetsChildren() ? FParent->AbsLeft() : 0);
 }
 
 Extended TktxComponent::AbsTop() const {
-  return AbsoluteCoordinate(this, [](const TktxComponent* c) { return c->Top(); });
+  return FTop + (FParent && FParent->OffsetsChildren() ? FParent->AbsTop() : 0);
 }
 
 void TktxComponent::SetFont(TFont* value) {
