@@ -323,6 +323,7 @@ std::string ProbeTemplate(Integer probesPerBand) {
       band->SetParent(page);
       band->SetName("Rows" + IntToStr(p) + IntToStr(b));
       band->SetBounds(0, 100 * b, 700, 90);
+      band->SetRowCount(1);
       for (Integer i = 0; i < probesPerBand; ++i) {
         auto* probe = new TFreeProbe(&report);
         probe->SetParent(band);
@@ -344,6 +345,9 @@ std::string ProbeTemplate(Integer probesPerBand) {
 // the page cache.
 TEST(ReportFreeing, EachObjectLeavesItsListsAtTheirEnd) {
   RegisterClass<TFreeProbe>();
+  struct TUnregister {
+    ~TUnregister() { UnRegisterClass(TFreeProbe::StaticClass()); }
+  } unregister;
   constexpr Integer kPerBand = 150;
   const std::string text = ProbeTemplate(kPerBand);
   auto load = [&](TktxReport& report) {
@@ -363,7 +367,7 @@ TEST(ReportFreeing, EachObjectLeavesItsListsAtTheirEnd) {
        [](auto& report) {
          auto* pages = static_cast<TktxPreviewPages*>(report->PreviewPages());
          pages->GetPage(0);
-         TFreeProbe::Freed = TFreeProbe::Behind = 0;
+         TFreeProbe::Freed = TFreeProbe::Behind = 0;  // only the page's objects
          pages->ClearPageCache();
        }},
   };
@@ -378,9 +382,6 @@ TEST(ReportFreeing, EachObjectLeavesItsListsAtTheirEnd) {
               }));
     if (way.Prepared) {
       report->SetPreviewPages(std::make_unique<TktxPreviewPages>(report.get()));
-      for (TktxComponent* obj : report->AllObjects())
-        if (auto* band = dynamic_cast<TktxMasterData*>(obj))
-          band->SetRowCount(1);
       ASSERT_TRUE(report->PrepareReport()) << AnsiToUtf8(report->Errors->Text());
     }
     TFreeProbe::Freed = TFreeProbe::Behind = 0;
@@ -390,5 +391,4 @@ TEST(ReportFreeing, EachObjectLeavesItsListsAtTheirEnd) {
     // objects, follows each.
     EXPECT_LE(TFreeProbe::Behind, TFreeProbe::Freed) << "entries passed or moved in the lists";
   }
-  UnRegisterClass(TFreeProbe::StaticClass());
 }
