@@ -324,10 +324,17 @@ void TktxXMLReader::ReadHeader() {
 }
 
 void TktxXMLReader::ReadItemTree(TktxXMLItem* item, bool loadAll) {
+  ReadItemTree(item, loadAll, 0);
+}
+
+void TktxXMLReader::ReadItemTree(TktxXMLItem* item, bool loadAll, Integer depth) {
   const Int64 start = FPosition;
   ReadTag(item->Name, item->Text);
   if (item->Name.empty() || item->Name[0] == '/')
     return;
+  if (depth > kMostXMLNesting)
+    throw TktxInvalidXMLException(
+        Format("Неверный формат файла: элементы вложены глубже %d уровней"_a, {kMostXMLNesting}));
   if (item->Name.back() == '/') {
     item->Name.pop_back();
     return;
@@ -338,7 +345,7 @@ void TktxXMLReader::ReadItemTree(TktxXMLItem* item, bool loadAll) {
   }
   for (;;) {
     auto child = std::make_unique<TktxXMLItem>();
-    ReadItemTree(child.get(), loadAll);
+    ReadItemTree(child.get(), loadAll, depth + 1);
     if (child->Name.empty() || child->Name[0] == '/') {
       if (!child->Name.empty() && AnsiCompareText(child->Name, "/" + item->Name) != 0)
         throw TktxInvalidXMLException(kInvalidFormat);
