@@ -4,6 +4,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxXML.h"
