@@ -398,7 +398,8 @@ void TktxXMLSerializer::ReadPropData(TPersistent* obj, const AnsiString& hex, TP
   // object, and the rest of the file reads on.
   auto failed = [&](const AnsiString& why) {
     const auto* component = ComponentAs<TComponent>(owner);
-    const AnsiString name = component ? component->Name() : owner->ClassName();
+    const AnsiString name =
+        component && !component->Name().empty() ? component->Name() : owner->ClassName();
     return Exception(Format(ComponentAs<TPicture>(obj) ? "Рисунок объекта %s не прочитан: %s"_a
                                                        : "Данные объекта %s не прочитаны: %s"_a,
                             {name, why}));
