@@ -1,5 +1,6 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/MetafileFormats.h"
+#include "platform/ui/PictureSize.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -1638,13 +1639,6 @@ void DrawImage(TCanvas* canvas, const TRect& rect, const QImage& image) {
 }
 
 }  // namespace
-
-AnsiString PictureSizeRefusal(Int64 width, Int64 height) {
-  if (width <= kMostPictureSide && height <= kMostPictureSide &&
-      width * height <= kMostPicturePixels)
-    return "";
-  return Format("Рисунок размером %d x %d слишком велик для отчёта"_a, {width, height});
-}
 
 QImage DecodeImage(const QByteArray& data, const char* format) {
   QBuffer buffer;

@@ -1103,9 +1103,6 @@ RUNTIME_EXCEPTION(EInvalidGraphicOperation, Exception)
 // a pixel).
 inline constexpr Integer kMostPictureSide = 16384;
 inline constexpr Int64 kMostPicturePixels = Int64(64) << 20;
-// Why a picture declaring the size cannot be taken, in Russian; empty when
-// it fits. Every reader of pictures asks it before reading the pixels.
-AnsiString PictureSizeRefusal(Int64 width, Int64 height);
 // Reads a picture through Qt's image formats (format nullptr: any); a
 // picture declaring a size beyond the largest is refused before its pixels
 // are read. EInvalidGraphic, in Russian, for both.

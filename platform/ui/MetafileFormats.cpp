@@ -10,6 +10,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/GraphUtil.h"
+#include "platform/ui/PictureSize.h"
 
 namespace {
 

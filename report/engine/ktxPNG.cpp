@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/ui/PictureSize.h"
+
 namespace PngText {
 const char* const InvalidFileHeader =
     "The file being readed is not a valid \"Portable Network Graphics\" image because it "

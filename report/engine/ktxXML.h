@@ -22,11 +22,6 @@ AnsiString UnescapeXMLText(const AnsiString& s);
 // booleans "1"/"0", strings escaped, anything else empty.
 AnsiString VariantToXMLText(const Variant& v);
 
-// The deepest nesting of elements a document may have. Templates and
-// prepared reports nest a handful of levels; every level read costs stack in
-// the reader, the serializer and the destructors.
-inline constexpr Integer kMostXMLNesting = 256;
-
 class TktxXMLItem {
  public:
   TktxXMLItem() = default;
@@ -83,13 +78,10 @@ class TktxXMLReader {
   void ReadHeader();
   // The next tag's name and attribute text; an empty name at the end.
   void ReadTag(AnsiString& name, AnsiString& text);
-  // Elements nested deeper than kMostXMLNesting below item are refused
-  // (TktxInvalidXMLException, in Russian) before they exhaust the stack.
   void ReadItemTree(TktxXMLItem* item, bool loadAll);
   bool LegacyEncoding() const { return FLegacyEncoding; }
 
  private:
-  void ReadItemTree(TktxXMLItem* item, bool loadAll, Integer depth);
   // The next character, or -1 at the end of the stream.
   int NextChar();
   TStream* FStream;

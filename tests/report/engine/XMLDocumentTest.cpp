@@ -219,7 +219,7 @@ TEST(XMLDocument, SavingAFileReplacesItOnlyWhenComplete) {
 
 // 100,000 nested elements (a 700 KB file) once ran the reader out of stack:
 // a document, a template and a prepared report that deep are refused with
-// the same Russian text; one level less deep than the limit still reads.
+// the same Russian text; a document nested to the limit still reads.
 TEST(XMLDocument, NestingBeyondTheLimitIsRefusedInEveryKindOfFile) {
   auto nested = [](const char* root, Integer levels) {
     std::string text = std::string(kDeclaration) + "<" + root + ">";
@@ -265,9 +265,9 @@ TEST(XMLDocument, NestingBeyondTheLimitIsRefusedInEveryKindOfFile) {
   EXPECT_EQ(0, store.GetCount());
 
   TktxXMLDocument atTheLimit;
-  Load(atTheLimit, nested("a", kMostXMLNesting));
+  Load(atTheLimit, nested("a", 256));
   Integer depth = 0;
   for (TktxXMLItem* item = atTheLimit.Root(); item->GetChildCount() > 0; item = item->GetChild(0))
     ++depth;
-  EXPECT_EQ(kMostXMLNesting, depth);
+  EXPECT_EQ(256, depth);
 }
