@@ -78,8 +78,31 @@ class TServedDatabase {
   // leaves its database in single-user maintenance.
   bool Online() const { return FShutdownMode == 0; }
   TDateTime Created() const { return FCreated; }
-  // Attachments of other programs (and services) to the database.
-  Integer OthersAttached() const { return FOthersAttached; }
+  // Attachments of other programs to the database, as the server sees
+  // them now.
+  Integer OthersAttached() {
+    return Reached() ? CountOthers(
+                           "select count(*) from MON$ATTACHMENTS a where "
+                           "a.MON$ATTACHMENT_ID <> current_connection and "
+                           "a.MON$SYSTEM_FLAG = 0")
+                     : 0;
+  }
+
+  // Marks this attachment as the claim of a restore on the database: other
+  // programs see it (ClaimedByOther) until the attachment closes.
+  void Claim() {
+    Variant ignored;
+    FDatabase.QueryValue(
+        "select rdb$set_context('USER_SESSION', '"_a + kClaim + "', 'yes') from RDB$DATABASE", 0,
+        nullptr, false, ignored);
+  }
+  // Whether another program's attachment holds a restore's claim.
+  bool ClaimedByOther() {
+    return Reached() && CountOthers(
+                            "select count(*) from MON$CONTEXT_VARIABLES v where "
+                            "v.MON$VARIABLE_NAME = '"_a +
+                            kClaim + "' and v.MON$ATTACHMENT_ID <> current_connection") > 0;
+  }
 
   // Why the database is no whole ledger of this program and version; empty
   // when it is one.
@@ -109,23 +132,37 @@ class TServedDatabase {
   }
 
  private:
+  static constexpr const char* kClaim = "ORVEK_RESTORE";
+
   void ReadState() {
     Variant row;
-    FDatabase.QueryValues(
-        "select MON$SHUTDOWN_MODE, MON$CREATION_DATE, (select count(*) from MON$ATTACHMENTS a "
-        "where a.MON$ATTACHMENT_ID <> current_connection and a.MON$SYSTEM_FLAG = 0) "
-        "from MON$DATABASE",
-        -1, {}, nullptr, false, row);
+    FDatabase.QueryValues("select MON$SHUTDOWN_MODE, MON$CREATION_DATE from MON$DATABASE", -1, {},
+                          nullptr, false, row);
     FShutdownMode = static_cast<Integer>(VarArrayGet(row, {0}));
     FCreated = VarToDateTime(VarArrayGet(row, {1}));
-    FOthersAttached = static_cast<Integer>(VarArrayGet(row, {2}));
+  }
+  // The count a monitoring query gives; a query the server refuses counts
+  // nothing.
+  Integer CountOthers(const AnsiString& sql) {
+    try {
+      Variant count;
+      FDatabase.QueryValue(sql, 0, nullptr, false, count);
+      return static_cast<Integer>(count);
+    } catch (const Exception&) {
+      return 0;
+    }
   }
 
   TTRMDatabase FDatabase;
   Integer FShutdownMode = -1;
   TDateTime FCreated = 0;
-  Integer FOthersAttached = 0;
 };
+
+// Whether another program claims a restore over database right now.
+bool RestoreClaimed(const AnsiString& database) {
+  TServedDatabase working(database);
+  return working.ClaimedByOther();
+}
 
 // Removes a database the server keeps; one that cannot be removed now is
 // replaced by the next restore into its place.
@@ -196,8 +233,12 @@ TLeftOver SettleLeftOver(AnsiString& failure) {
   const AnsiString copy = PartFileOf(database);
   TServedDatabase held(copy);
   if (!held.Reached())
-    return TLeftOver::Nothing;
-  if (held.OthersAttached() > 0)
+    return RestoreClaimed(database) ? TLeftOver::Busy : TLeftOver::Nothing;
+  // A copy nobody holds may have just been restored by a program that
+  // takes it next: its claim on the database says so. The holders are
+  // counted again after the claim, for a program that took the copy and
+  // let the claim go in between.
+  if (held.OthersAttached() > 0 || RestoreClaimed(database) || held.OthersAttached() > 0)
     return TLeftOver::Busy;
   std::unique_ptr<TTRMServices> services;
   try {
@@ -246,7 +287,12 @@ TRestoreOutcome RestoreThroughServer(const AnsiString& source, AnsiString& failu
   const AnsiString copy = PartFileOf(database);
   std::unique_ptr<TTRMServices> services;
   std::unique_ptr<TFileStream> backup;
+  // The restore's claim, from before the copy exists until the copy is
+  // held: a program starting meanwhile sees that a restore is running.
+  auto claim = std::make_unique<TServedDatabase>(database);
   try {
+    if (claim->Reached())
+      claim->Claim();
     services = ConnectServices();
     backup = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyWrite);
     RestoreFed(*services, *backup, copy, TRestoreStep::TrialFed);
@@ -257,9 +303,11 @@ TRestoreOutcome RestoreThroughServer(const AnsiString& source, AnsiString& failu
     return TRestoreOutcome::Refused;
   }
 
+  Reach(TRestoreStep::TrialRestored);
   // Held until the swap is done: a program starting meanwhile sees that a
   // restore is running and keeps its hands off both databases.
   TServedDatabase held(copy);
+  claim.reset();
   failure = held.WholeLedgerFailure();
   if (failure.empty()) {
     Reach(TRestoreStep::TrialChecked);

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -255,6 +256,8 @@ const char* StepName(TRestoreStep step) {
   switch (step) {
     case TRestoreStep::TrialFed:
       return "the copy begun";
+    case TRestoreStep::TrialRestored:
+      return "the copy restored, not yet held";
     case TRestoreStep::TrialChecked:
       return "the copy checked";
     case TRestoreStep::OldShutDown:
@@ -277,6 +280,9 @@ std::pair<ino_t, off_t> FileIdentity(const std::string& file) {
 const char* const kOldKept =
     "Восстановление данных из резервной копии было прервано до замены данных. Данные "
     "остались прежними; если нужны данные из копии, восстановите их ещё раз.";
+const char* const kBusy =
+    "С другого компьютера сейчас восстанавливают данные из резервной копии. Дождитесь "
+    "окончания восстановления и запустите программу снова.";
 const char* const kFinished =
     "Восстановление данных из резервной копии было прервано. Оно закончено: база данных "
     "восстановлена из резервной копии.";
@@ -360,7 +366,8 @@ class InterruptedRestoreTest : public ServerServicesTest {
   }
 
   // Starts the restore of the only copy in another program, which stops
-  // for good at step stop (none for a step it never reaches).
+  // at step stop (none for a step it never reaches) until it is let go on
+  // (LetGoOn) or killed.
   QProcess* StartRestoringProgram(TRestoreStep stop) {
     auto* child = new QProcess;
     children.emplace_back(child);
@@ -374,6 +381,7 @@ class InterruptedRestoreTest : public ServerServicesTest {
                   "--gtest_filter=InterruptedRestoreChild.DISABLED_RestoreTheOnlyCopy"});
     return child;
   }
+  static void LetGoOn(QProcess* child) { ::kill(pid_t(child->processId()), SIGUSR1); }
   // Reads the program's output until it tells of step; false when it
   // ended or took more than two minutes first.
   static bool WaitForStep(QProcess* child, TRestoreStep step, QString& output) {
@@ -393,20 +401,28 @@ class InterruptedRestoreTest : public ServerServicesTest {
 
 }  // namespace
 
+namespace {
+
+volatile std::sig_atomic_t letGoOn = 0;
+
+}  // namespace
+
 // The child half of the tests below: the restore of the only copy in the
 // backup folder of the program folder ORVEK_RESTORE_FOLDER, telling each
-// step on its output; at step ORVEK_RESTORE_STOP it stops for good, for the
-// test to cut it off there. What it said at the end follows.
+// step on its output; at step ORVEK_RESTORE_STOP it stops until SIGUSR1
+// lets it go on, for the test to cut it off there or to start another
+// program meanwhile. What it said at the end follows.
 TEST(InterruptedRestoreChild, DISABLED_RestoreTheOnlyCopy) {
   const char* folder = std::getenv("ORVEK_RESTORE_FOLDER");
   const char* stop = std::getenv("ORVEK_RESTORE_STOP");
   ASSERT_TRUE(folder && stop);
+  std::signal(SIGUSR1, [](int) { letGoOn = 1; });
   SetRestoreStepObserver([stop = std::atoi(stop)](TRestoreStep step) {
     std::printf("reached %d\n", static_cast<int>(step));
     std::fflush(stdout);
     if (static_cast<int>(step) == stop)
-      for (;;)
-        pause();
+      while (!letGoOn)
+        usleep(10000);
   });
   DataModules modules(folder, true);
   {
@@ -434,9 +450,10 @@ TEST_F(InterruptedRestoreTest, ACutOffRestoreLeavesTheOldOrTheNewLedgerWholeAndO
     bool KillServer;
     bool Restored;
   } cases[] = {
-      {TRestoreStep::TrialFed, false, false},     {TRestoreStep::TrialChecked, false, false},
-      {TRestoreStep::OldShutDown, false, true},   {TRestoreStep::FinalFed, false, true},
-      {TRestoreStep::FinalRestored, false, true}, {TRestoreStep::FinalFed, true, true},
+      {TRestoreStep::TrialFed, false, false},     {TRestoreStep::TrialRestored, false, false},
+      {TRestoreStep::TrialChecked, false, false}, {TRestoreStep::OldShutDown, false, true},
+      {TRestoreStep::FinalFed, false, true},      {TRestoreStep::FinalRestored, false, true},
+      {TRestoreStep::FinalFed, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -470,6 +487,37 @@ TEST_F(InterruptedRestoreTest, ACutOffRestoreLeavesTheOldOrTheNewLedgerWholeAndO
     EXPECT_EQ(start.Ledger, c.Restored ? copied : working);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(PartFileOf(database))));
     EXPECT_NO_THROW(Colleague{DbName()});
+    PutWorkingLedgerBack();
+  }
+}
+
+// A second program started while a restore runs on another desktop (the
+// copy being restored, the copy restored but not yet taken by the
+// restoring program, the old ledger shut down) says that a restore is
+// running and connects to nothing; the restore, let go on, ends as if
+// nobody had started.
+TEST_F(InterruptedRestoreTest, AProgramStartedDuringARestoreSaysOneIsRunning) {
+  for (TRestoreStep step :
+       {TRestoreStep::TrialFed, TRestoreStep::TrialRestored, TRestoreStep::OldShutDown}) {
+    SCOPED_TRACE(StepName(step));
+    QProcess* child = StartRestoringProgram(step);
+    QString output;
+    ASSERT_TRUE(WaitForStep(child, step, output)) << output.toStdString();
+    TStart start = NextStart();
+    EXPECT_EQ(start.Lines, std::vector<AnsiString>{Utf8ToAnsi(kBusy)});
+    EXPECT_TRUE(start.Ledger.empty()) << start.Ledger;
+    modules.reset();
+
+    LetGoOn(child);
+    ASSERT_TRUE(child->waitForFinished(120000)) << "the restoring program did not end";
+    output += QString::fromUtf8(child->readAll());
+    EXPECT_TRUE(
+        output.contains(QString::fromUtf8("said База данных восстановлена из резервной копии")))
+        << output.toStdString();
+    WaitUntilTheServerIsIdle();
+    start = NextStart();
+    EXPECT_TRUE(start.Lines.empty());
+    EXPECT_EQ(start.Ledger, copied);
     PutWorkingLedgerBack();
   }
 }
