@@ -1,11 +1,13 @@
 #include "app/QZServerRestore.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/QZDbCopy.h"
 #include "app/QZDm.h"
 #include "app/QZFiles.h"
 #include "app/QZPrms.h"
+#include "app/RestoreProgress.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMServices.h"
@@ -25,30 +27,51 @@ void Reach(TRestoreStep step) {
     StepObserver()(step);
 }
 
-// The backup as the server reads it: the observer learns of step when the
-// server asks for a second piece, that is once it has taken the first.
+// How far a piece of work has come, in bytes; the stream that counts them
+// calls it after each piece.
+using TBytesMoved = std::function<void(Int64)>;
+
+// The backup as the server reads or writes it: the observer learns of step
+// when the server comes with a second piece, that is once it has taken or
+// given the first; moved learns of the bytes so far.
 class TFedStream : public TStream {
   RUNTIME_CLASS(TFedStream, TStream)
  public:
-  TFedStream(TStream& backup, TRestoreStep step) : FBackup(backup), FStep(step) {}
+  TFedStream(TStream& backup, TRestoreStep step, TBytesMoved moved = {})
+      : FBackup(backup), FStep(step), FMoved(std::move(moved)) {}
 
   LongInt Read(void* buffer, LongInt count) override {
-    if (++FReads == 2)
-      Reach(FStep);
-    return FBackup.Read(buffer, count);
+    Asked();
+    return Moved(FBackup.Read(buffer, count));
   }
-  LongInt Write(const void*, LongInt) override { return 0; }
+  LongInt Write(const void* buffer, LongInt count) override {
+    Asked();
+    return Moved(FBackup.Write(buffer, count));
+  }
   Int64 Seek(Int64 offset, Word origin) override { return FBackup.Seek(offset, origin); }
 
  private:
+  void Asked() {
+    if (++FPieces == 2)
+      Reach(FStep);
+  }
+  LongInt Moved(LongInt count) {
+    FBytes += count;
+    if (FMoved)
+      FMoved(FBytes);
+    return count;
+  }
+
   TStream& FBackup;
   TRestoreStep FStep;
-  int FReads = 0;
+  TBytesMoved FMoved;
+  int FPieces = 0;
+  Int64 FBytes = 0;
 };
 
 void RestoreFed(TTRMServices& services, TStream& backup, const AnsiString& database,
-                TRestoreStep step) {
-  TFedStream fed(backup, step);
+                TRestoreStep step, TBytesMoved moved = {}) {
+  TFedStream fed(backup, step, std::move(moved));
   services.Restore(&fed, database);
 }
 
@@ -78,6 +101,8 @@ class TServedDatabase {
   // leaves its database in single-user maintenance.
   bool Online() const { return FShutdownMode == 0; }
   TDateTime Created() const { return FCreated; }
+  // The size of the database file, in bytes.
+  Int64 Size() const { return FSize; }
   // Attachments of other programs to the database, as the server sees
   // them now.
   Integer OthersAttached() {
@@ -136,10 +161,13 @@ class TServedDatabase {
 
   void ReadState() {
     Variant row;
-    FDatabase.QueryValues("select MON$SHUTDOWN_MODE, MON$CREATION_DATE from MON$DATABASE", -1, {},
-                          nullptr, false, row);
+    FDatabase.QueryValues(
+        "select MON$SHUTDOWN_MODE, MON$CREATION_DATE, cast(MON$PAGES as bigint) * MON$PAGE_SIZE "
+        "from MON$DATABASE",
+        -1, {}, nullptr, false, row);
     FShutdownMode = static_cast<Integer>(VarArrayGet(row, {0}));
     FCreated = VarToDateTime(VarArrayGet(row, {1}));
+    FSize = static_cast<Int64>(VarArrayGet(row, {2}));
   }
   // The count a monitoring query gives; a query the server refuses counts
   // nothing.
@@ -156,6 +184,7 @@ class TServedDatabase {
   TTRMDatabase FDatabase;
   Integer FShutdownMode = -1;
   TDateTime FCreated = 0;
+  Int64 FSize = 0;
 };
 
 // Whether another program claims a restore over database right now.
@@ -173,22 +202,49 @@ void DropQuietly(TTRMServices& services, const AnsiString& path) {
   }
 }
 
-// Restores database from the whole copy beside it: the server's backup of
-// the copy, through a temporary file of the program, restored over the
-// database. Then the database must be a whole ledger.
-void RestoreFromCopy(TTRMServices& services, const AnsiString& copy, const AnsiString& database) {
+// Tells progress (when there is one) the percent done of a restore from
+// the copy: the backup of the copy is the first half, measured against the
+// copy's size, the restore from it the second.
+class TFinishProgress {
+ public:
+  explicit TFinishProgress(const std::function<void(Integer)>& progress) : FProgress(progress) {}
+  TBytesMoved Half(Integer half, Int64 whole) const {
+    if (!FProgress)
+      return {};
+    return [this, half, whole](Int64 bytes) {
+      const Int64 part = whole > 0 ? std::min<Int64>(bytes * 50 / whole, 50) : 0;
+      FProgress(static_cast<Integer>(half * 50 + part));
+    };
+  }
+  void Done() const {
+    if (FProgress)
+      FProgress(100);
+  }
+
+ private:
+  const std::function<void(Integer)>& FProgress;
+};
+
+// Restores database from the whole copy beside it (copySize bytes): the
+// server's backup of the copy, through a temporary file of the program,
+// restored over the database. Then the database must be a whole ledger.
+void RestoreFromCopy(TTRMServices& services, const AnsiString& copy, Int64 copySize,
+                     const AnsiString& database, const TFinishProgress& progress) {
   const AnsiString temporary = QZDm->ProgramPath("\\temp\\~" + QZDm->ProgramId + ".fbk");
   TryFinally(
       [&] {
         CreatePrivateFile(temporary);
         {
           TFileStream output(temporary, fmCreate);
-          services.Backup(copy, &output);
+          TFedStream counted(output, TRestoreStep::FinishBackedUp, progress.Half(0, copySize));
+          services.Backup(copy, &counted);
         }
         TFileStream input(temporary, fmOpenRead | fmShareDenyWrite);
-        services.Restore(&input, database);
+        RestoreFed(services, input, database, TRestoreStep::FinishFed,
+                   progress.Half(1, input.Size()));
       },
       [&] { DeleteFile(temporary); });
+  progress.Done();
   TServedDatabase restored(database);
   const AnsiString failure = restored.WholeLedgerFailure();
   if (!failure.empty())
@@ -228,7 +284,8 @@ enum class TLeftOver {
   Unfinished  // the swap could not be finished; failure says why
 };
 
-TLeftOver SettleLeftOver(AnsiString& failure) {
+// progress, when given, learns how far a restore from the copy has come.
+TLeftOver SettleLeftOver(AnsiString& failure, const std::function<void(Integer)>& progress = {}) {
   const AnsiString database = QZDm->GetDatabasePath();
   const AnsiString copy = PartFileOf(database);
   TServedDatabase held(copy);
@@ -264,7 +321,7 @@ TLeftOver SettleLeftOver(AnsiString& failure) {
   }
   if (!whole) {
     try {
-      RestoreFromCopy(*services, copy, database);
+      RestoreFromCopy(*services, copy, held.Size(), database, TFinishProgress(progress));
     } catch (const Exception& e) {
       failure = UnfinishedText(ServiceProblemText(e), copy);
       return TLeftOver::Unfinished;
@@ -356,7 +413,18 @@ TRestoreOutcome RestoreThroughServer(const AnsiString& source, AnsiString& failu
 
 bool FinishInterruptedRestore() {
   AnsiString failure;
-  switch (SettleLeftOver(failure)) {
+  // Shown only when the restore is finished from the copy, and gone before
+  // the program says what became of it.
+  std::unique_ptr<TRestoreProgress> window;
+  const TLeftOver settled = SettleLeftOver(failure, [&](Integer percent) {
+    if (!window) {
+      window = std::make_unique<TRestoreProgress>(nullptr);
+      window->Show();
+    }
+    window->SetDone(percent);
+  });
+  window.reset();
+  switch (settled) {
     case TLeftOver::Nothing:
       return true;
     case TLeftOver::OldKept:

@@ -54,6 +54,9 @@ enum class TRestoreStep {
   TrialChecked,   // the copy is whole and held; the database is untouched
   OldShutDown,    // the database is out of use, still the old ledger
   FinalFed,       // the server took the first part of the backup for the database
-  FinalRestored   // the database is the restored one; the copy is still there
+  FinalRestored,  // the database is the restored one; the copy is still there
+  // The start finishing a cut-off restore from the copy:
+  FinishBackedUp,  // the server wrote the first part of the copy's backup
+  FinishFed        // the server took the first part of it for the database
 };
 void SetRestoreStepObserver(std::function<void(TRestoreStep)> observer);

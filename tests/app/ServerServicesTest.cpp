@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <map>
 #include <memory>
 
 #include "app/Dm.h"
 #include "app/QZFiles.h"
 #include "app/QZServerRestore.h"
+#include "app/RestoreProgress.h"
 #include "app/z_Archive.h"
 #include "app/z_Backup.h"
 #include "db/client/pTRMDatabase.h"
@@ -489,6 +491,54 @@ TEST_F(InterruptedRestoreTest, ACutOffRestoreLeavesTheOldOrTheNewLedgerWholeAndO
     EXPECT_NO_THROW(Colleague{DbName()});
     PutWorkingLedgerBack();
   }
+}
+
+// The start that finishes a cut-off restore from the copy shows what it
+// does while it works, with how far it has come, then says what was done.
+TEST_F(InterruptedRestoreTest, TheStartFinishingARestoreShowsItsProgress) {
+  QProcess* child = StartRestoringProgram(TRestoreStep::OldShutDown);
+  QString output;
+  ASSERT_TRUE(WaitForStep(child, TRestoreStep::OldShutDown, output)) << output.toStdString();
+  child->kill();
+  ASSERT_TRUE(child->waitForFinished(30000)) << "the restoring program was not killed";
+  WaitUntilTheServerIsIdle();
+
+  struct TShown {
+    bool Visible = false;
+    AnsiString Caption, Text;
+    Integer Done = -1;
+  };
+  // The progress window as each step of the finish finds it.
+  std::map<TRestoreStep, TShown> shown;
+  auto progressWindow = [] {
+    TRestoreProgress* found = nullptr;
+    for (Integer i = 0; i < Screen->FormCount(); ++i)
+      if (auto* window = dynamic_cast<TRestoreProgress*>(Screen->Forms(i)))
+        found = window;
+    return found;
+  };
+  SetRestoreStepObserver([&](TRestoreStep step) {
+    if (TRestoreProgress* window = progressWindow())
+      shown[step] = {window->Visible(), window->Caption(), window->lText->Caption(),
+                     window->pbDone->Position()};
+  });
+  const TStart start = NextStart();
+  SetRestoreStepObserver(nullptr);
+
+  EXPECT_EQ(start.Lines, std::vector<AnsiString>{Utf8ToAnsi(kFinished)});
+  EXPECT_EQ(start.Ledger, copied);
+  EXPECT_EQ(progressWindow(), nullptr) << "the progress window stayed";
+  const TShown& backingUp = shown[TRestoreStep::FinishBackedUp];
+  const TShown& restoring = shown[TRestoreStep::FinishFed];
+  EXPECT_TRUE(backingUp.Visible && restoring.Visible) << "no progress window while it worked";
+  EXPECT_EQ(backingUp.Caption, "Восстановление данных"_a);
+  EXPECT_EQ(backingUp.Text,
+            "Восстановление данных из резервной копии было прервано. Сейчас оно заканчивается: "
+            "база данных восстанавливается из копии, сохранённой на сервере. Подождите, это "
+            "может занять несколько минут."_a);
+  EXPECT_LT(backingUp.Done, 50);
+  EXPECT_GE(restoring.Done, 50);
+  EXPECT_LT(restoring.Done, 100);
 }
 
 // A second program started while a restore runs on another desktop (the
