@@ -86,6 +86,8 @@ class TServedDatabase {
     FDatabase.ConnectParams()->SetCharSet(working->ConnectParams()->CharSet());
     FDatabase.ConnectParams()->SetUserName(working->ConnectParams()->UserName());
     FDatabase.ConnectParams()->SetPassword(working->ConnectParams()->Password());
+    if (!working->ConnectParams()->RoleName().empty())
+      FDatabase.ConnectParams()->SetRoleName(working->ConnectParams()->RoleName());
     FDatabase.SetDBName(QZDm->ServerAddress() + ":" + path);
     try {
       FDatabase.Open();

@@ -226,6 +226,76 @@ TEST_F(ServerServicesTest, ARestoreWhileAColleagueIsConnectedIsRefusedAndLosesNo
   EXPECT_NO_THROW(Colleague{DbName()});
 }
 
+// The office's own login instead of the server's administrator, set up as
+// the README shows: without rights on the ledger the start says so; given
+// the administrator's role in the ledger and on the server, and that role
+// named in the settings, the program works, backs up and restores.
+TEST_F(ServerServicesTest, AnOfficeLoginWorksThroughTheAdministratorsRole) {
+  Exec("create or alter user ORVEK_CLERK password 'clerk-2024'");
+  auto dropUser = [] {
+    try {
+      Exec("drop user ORVEK_CLERK");
+    } catch (const Exception&) {
+    }
+  };
+  modules.reset();
+  const AnsiString ini = "[db]\r\nmode=\r\nserver=127.0.0.1/" + IntToStr(server->Port()) +
+                         "\r\npath=" + database + "\r\nuser=ORVEK_CLERK\r\npassword=clerk-2024\r\n";
+  folder.WriteIni(ini);
+  auto start = [&](std::vector<AnsiString>& lines) {
+    modules = std::make_unique<DataModules>(folder.Path(), true);
+    DialogAnswerer answerer;
+    const bool connected = QZDm->ConnectDatabase();
+    for (const auto& seen : answerer.Seen)
+      lines.push_back(seen.Text2);
+    return connected;
+  };
+  std::vector<AnsiString> lines;
+  EXPECT_FALSE(start(lines));
+  EXPECT_EQ(lines, std::vector<AnsiString>{
+                       "У пользователя ORVEK_CLERK нет прав на данные в базе данных. Попросите "
+                       "администратора сервера баз данных дать ему роль RDB$ADMIN в этой базе "
+                       "данных и на сервере и укажите её в файле orvek.ini (ключ role раздела "
+                       "[db])."_a});
+
+  // The README's grants, made by the administrator.
+  modules.reset();
+  {
+    Colleague administrator(DbName());
+    administrator.Exec("grant RDB$ADMIN to ORVEK_CLERK");
+    administrator.Exec("alter user ORVEK_CLERK grant admin role");
+  }
+  folder.WriteIni(ini + "role=RDB$ADMIN\r\n");
+  lines.clear();
+  ASSERT_TRUE(start(lines));
+  EXPECT_TRUE(lines.empty());
+  Dm->qS_OFFIC->Open();
+  ForceDirectories(QZDm->GetBackupDir());
+  Exec("update S_OFFIC set NAMEP = 'Касса'"_a);
+  auto list = List();
+  EXPECT_EQ(Backup(list.get(), "clerk"),
+            std::vector<AnsiString>{"Резервная копия данных создана"_a});
+  Exec("update S_OFFIC set NAMEP = 'После копии'"_a);
+  lines = Restore(list.get(), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "База данных восстановлена из резервной копии"_a);
+  EXPECT_EQ(Organisation(), "Касса"_a);
+  list.reset();
+
+  // The restored ledger keeps the grant: the login starts on it again.
+  modules.reset();
+  lines.clear();
+  EXPECT_TRUE(start(lines));
+  EXPECT_TRUE(lines.empty());
+  modules.reset();
+  folder.WriteIni("[db]\r\nmode=\r\nserver=127.0.0.1/" + IntToStr(server->Port()) +
+                  "\r\npath=" + database + "\r\n");
+  modules = std::make_unique<DataModules>(folder.Path(), true);
+  DialogAnswerer answerer;
+  ASSERT_TRUE(QZDm->ConnectDatabase());
+  dropUser();
+}
+
 // The archive copies the database file, which the server holds open: the
 // refusal says why in Russian, and the program goes on.
 TEST_F(ServerServicesTest, AnArchiveOfAServedDatabaseSaysTheFileIsInUse) {
