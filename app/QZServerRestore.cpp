@@ -106,13 +106,13 @@ class TServedDatabase {
   // The size of the database file, in bytes.
   Int64 Size() const { return FSize; }
   // Attachments of other programs to the database, as the server sees
-  // them now.
+  // them now; -1 when it does not say.
   Integer OthersAttached() {
     return Reached() ? CountOthers(
                            "select count(*) from MON$ATTACHMENTS a where "
                            "a.MON$ATTACHMENT_ID <> current_connection and "
                            "a.MON$SYSTEM_FLAG = 0")
-                     : 0;
+                     : -1;
   }
 
   // Marks this attachment as the claim of a restore on the database: other
@@ -123,12 +123,13 @@ class TServedDatabase {
         "select rdb$set_context('USER_SESSION', '"_a + kClaim + "', 'yes') from RDB$DATABASE", 0,
         nullptr, false, ignored);
   }
-  // Whether another program's attachment holds a restore's claim.
+  // Whether another program's attachment holds a restore's claim (also
+  // when the server does not say whether one does).
   bool ClaimedByOther() {
     return Reached() && CountOthers(
                             "select count(*) from MON$CONTEXT_VARIABLES v where "
                             "v.MON$VARIABLE_NAME = '"_a +
-                            kClaim + "' and v.MON$ATTACHMENT_ID <> current_connection") > 0;
+                            kClaim + "' and v.MON$ATTACHMENT_ID <> current_connection") != 0;
   }
 
   // Why the database is no whole ledger of this program and version; empty
@@ -171,15 +172,14 @@ class TServedDatabase {
     FCreated = VarToDateTime(VarArrayGet(row, {1}));
     FSize = static_cast<Int64>(VarArrayGet(row, {2}));
   }
-  // The count a monitoring query gives; a query the server refuses counts
-  // nothing.
+  // The count a monitoring query gives; -1 when the server refuses it.
   Integer CountOthers(const AnsiString& sql) {
     try {
       Variant count;
       FDatabase.QueryValue(sql, 0, nullptr, false, count);
       return static_cast<Integer>(count);
     } catch (const Exception&) {
-      return 0;
+      return -1;
     }
   }
 
@@ -293,11 +293,15 @@ TLeftOver SettleLeftOver(AnsiString& failure, const std::function<void(Integer)>
   TServedDatabase held(copy);
   if (!held.Reached())
     return RestoreClaimed(database) ? TLeftOver::Busy : TLeftOver::Nothing;
+  // A copy whose holders the server does not tell is left alone.
+  const Integer holders = held.OthersAttached();
+  if (holders < 0)
+    return TLeftOver::Nothing;
   // A copy nobody holds may have just been restored by a program that
   // takes it next: its claim on the database says so. The holders are
   // counted again after the claim, for a program that took the copy and
   // let the claim go in between.
-  if (held.OthersAttached() > 0 || RestoreClaimed(database) || held.OthersAttached() > 0)
+  if (holders > 0 || RestoreClaimed(database) || held.OthersAttached() != 0)
     return TLeftOver::Busy;
   std::unique_ptr<TTRMServices> services;
   try {
