@@ -2,10 +2,16 @@
 // section, list or book the keyboard is in and hands the keyboard back to
 // the menu item that opened it, and only where nothing is open does it ask
 // to end the work.
+#include <QDir>
+#include <QFile>
+
 #include "app/QZDlg.h"
 #include "ledger/BUF_ORVEK_fm.h"
+#include "ledger/PreviewNastr.h"
+#include "ledger/Preview_fm.h"
 #include "ledger/ReferenceBooks.h"
 #include "ledger/S_GOD.h"
+#include "ledger/S_OFFIC_bk.h"
 #include "ledger/SectionFrame.h"
 #include "tests/app/UserInput.h"
 #include "tests/ledger/LedgerFixture.h"
@@ -52,10 +58,14 @@ TEST_F(SectionEscTest, EscLeavesEachSectionForItsMenuItem) {
   EXPECT_TRUE(window->Visible());
 }
 
-// The reference books and the year list are windows of their own over the
-// menu: Esc closes them and the keyboard is back on their menu item, with
-// the year kept; the buffer list closes back into the book.
+// The reference books, the year list, a book's report, the page numbering
+// and the organisation are windows of their own over the menu: Esc closes
+// them and the keyboard is back on their menu item, with the year kept;
+// the buffer list closes back into the book.
 TEST_F(SectionEscTest, EscClosesTheListsOverTheMenuAndTheBook) {
+  QDir().mkpath(QString::fromStdString(folder.File("reports")));
+  QFile::copy(ORVEK_SOURCE_DIR "/reports/pr_orvek24.kt3",
+              QString::fromStdString(folder.File("reports/pr_orvek24.kt3")));
   DialogSayer sayer(false);
   struct TListCase {
     Integer Tag;
@@ -65,10 +75,17 @@ TEST_F(SectionEscTest, EscClosesTheListsOverTheMenuAndTheBook) {
   ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm*) { UserKey(Qt::Key_Escape); });
   ModalWatcher<TS_OSNOV_fm> bases([](TS_OSNOV_fm*) { UserKey(Qt::Key_Escape); });
   ModalWatcher<TS_GOD_fm> years([](TS_GOD_fm*) { UserKey(Qt::Key_Escape); });
+  ModalWatcher<TPreview_fm> report([](TPreview_fm*) { UserKey(Qt::Key_Escape); },
+                                   [](TPreview_fm* f) { return Screen->ActiveForm() == f; });
+  ModalWatcher<TPreviewNastr> numbering([](TPreviewNastr*) { UserKey(Qt::Key_Escape); });
+  ModalWatcher<TS_OFFIC_bk> organisation([](TS_OFFIC_bk*) { UserKey(Qt::Key_Escape); });
   const TListCase lists[] = {
+      {52, [&] { return report.Count(); }},
+      {55, [&] { return numbering.Count(); }},
       {61, [&] { return clients.Count(); }},
       {62, [&] { return operations.Count(); }},
       {63, [&] { return bases.Count(); }},
+      {64, [&] { return organisation.Count(); }},
       {mtYear, [&] { return years.Count(); }},
   };
   for (const TListCase& list : lists) {
