@@ -80,12 +80,9 @@ TEST_F(SectionEscTest, EscClosesTheListsOverTheMenuAndTheBook) {
   ModalWatcher<TPreviewNastr> numbering([](TPreviewNastr*) { UserKey(Qt::Key_Escape); });
   ModalWatcher<TS_OFFIC_bk> organisation([](TS_OFFIC_bk*) { UserKey(Qt::Key_Escape); });
   const TListCase lists[] = {
-      {52, [&] { return report.Count(); }},
-      {55, [&] { return numbering.Count(); }},
-      {61, [&] { return clients.Count(); }},
-      {62, [&] { return operations.Count(); }},
-      {63, [&] { return bases.Count(); }},
-      {64, [&] { return organisation.Count(); }},
+      {52, [&] { return report.Count(); }},    {55, [&] { return numbering.Count(); }},
+      {61, [&] { return clients.Count(); }},   {62, [&] { return operations.Count(); }},
+      {63, [&] { return bases.Count(); }},     {64, [&] { return organisation.Count(); }},
       {mtYear, [&] { return years.Count(); }},
   };
   for (const TListCase& list : lists) {
