@@ -384,7 +384,7 @@ TEST_F(LedgerComboTest, TypingInTheRussianLayoutPicksAndStoresTheCode) {
   EXPECT_EQ(StoredClient(), "БЕТА"_a);
 }
 
-TEST_F(LedgerComboTest, EscRestoresDeleteClearsUnlessRequired) {
+TEST_F(LedgerComboTest, EscRestoresDeleteClearsUnlessRequiredOrSwallowed) {
   Edit->SetFocus();
   PressKey(VK_DOWN);
   EXPECT_EQ(Edit->Text(), "ИП Бетов Б.Б."_a);
@@ -395,6 +395,14 @@ TEST_F(LedgerComboTest, EscRestoresDeleteClearsUnlessRequired) {
   PressKey(VK_DELETE);
   EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
   Client()->SetRequired(false);
+  // An owner's key handler that swallows Delete sees it first.
+  Edit->OnKeyDown = [](TObject*, Word& key, TShiftState) {
+    if (key == VK_DELETE)
+      key = 0;
+  };
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a) << "Delete cleared before the handler swallowed it";
+  Edit->OnKeyDown = nullptr;
   PressKey(VK_DELETE);
   EXPECT_EQ(Edit->Text(), "");
   Other->SetFocus();
