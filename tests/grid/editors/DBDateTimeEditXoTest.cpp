@@ -310,6 +310,21 @@ TEST_F(DateEditTest, WheelOverTheOpenCalendarMovesADay) {
   EXPECT_EQ(Edit->Text(), "08.03.2024");
 }
 
+// The text cursor over the date, the arrow over the drop-down button.
+TEST_F(DateEditTest, PointerIsTheIBeamOverTheTextAndTheArrowOverTheButton) {
+  const struct {
+    TPoint At;
+    HWND Window;
+    Qt::CursorShape Shape;
+  } cases[] = {{OnText(), Edit->Handle(), Qt::IBeamCursor},
+               {OnButton(), Edit->ButtonControl(0)->Parent()->Handle(), Qt::ArrowCursor}};
+  for (const auto& c : cases) {
+    SystemMouse(Form->Handle(), QEvent::MouseMove, OnForm(c.At));
+    Application->ProcessMessages();
+    EXPECT_EQ(c.Window->cursor().shape(), c.Shape) << c.Shape;
+  }
+}
+
 // The format is stored only when it is the program's own; it comes back
 // from the stream.
 TEST_F(DateEditTest, EditFormatIsStoredWhenCustom) {
