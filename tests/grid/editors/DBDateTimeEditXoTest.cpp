@@ -310,19 +310,25 @@ TEST_F(DateEditTest, WheelOverTheOpenCalendarMovesADay) {
   EXPECT_EQ(Edit->Text(), "08.03.2024");
 }
 
-// The text cursor over the date, the arrow over the drop-down button.
-TEST_F(DateEditTest, PointerIsTheIBeamOverTheTextAndTheArrowOverTheButton) {
+// The text cursor over the date, the arrow over the drop-down button and
+// over the image beside the text.
+TEST_F(DateEditTest, PointerIsTheIBeamOverTheTextAndTheArrowOverButtonAndImage) {
+  TImageList images(16, 16);
+  Edit->SetImages(&images);
+  const Integer textLeft = Edit->GetEditRect().Left;
   const struct {
     TPoint At;
     HWND Window;
     Qt::CursorShape Shape;
-  } cases[] = {{OnText(), Edit->Handle(), Qt::IBeamCursor},
+  } cases[] = {{Edit->ClientToScreen(Point(textLeft + 4, 5)), Edit->Handle(), Qt::IBeamCursor},
+               {Edit->ClientToScreen(Point(textLeft - 4, 5)), Edit->Handle(), Qt::ArrowCursor},
                {OnButton(), Edit->ButtonControl(0)->Parent()->Handle(), Qt::ArrowCursor}};
   for (const auto& c : cases) {
     SystemMouse(Form->Handle(), QEvent::MouseMove, OnForm(c.At));
     Application->ProcessMessages();
     EXPECT_EQ(c.Window->cursor().shape(), c.Shape) << c.Shape;
   }
+  Edit->SetImages(nullptr);
 }
 
 // The format is stored only when it is the program's own; it comes back
