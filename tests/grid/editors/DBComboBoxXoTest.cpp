@@ -114,6 +114,30 @@ TEST_F(ComboTest, TextModeTypingCompletesFromTheItems) {
   EXPECT_EQ(Edit->ItemIndex(), -1);
 }
 
+// A click into the box takes the keyboard from the control that had it, in
+// text mode and in key mode: what is typed next lands in the box.
+TEST_F(ComboTest, AClickIntoTheBoxTakesTheKeyboard) {
+  SetLines(Edit->Items(), {"Приход"_a, "Расход"_a});
+  Integer keysElsewhere = 0;
+  Other->OnKeyDown = [&](TObject*, Word&, TShiftState) { ++keysElsewhere; };
+  for (const bool keyMode : {false, true}) {
+    SCOPED_TRACE(keyMode ? "key mode" : "text mode");
+    SetLines(Edit->KeyItems(), {});
+    if (keyMode)
+      SetLines(Edit->KeyItems(), {"1", "2"});
+    Edit->Clear();
+    Other->SetFocus();
+    keysElsewhere = 0;
+    SystemClick(Form->Handle(), OnForm(OnText()));
+    Application->ProcessMessages();
+    EXPECT_TRUE(Edit->Focused());
+    TypeText("Р"_a);
+    PressKey(VK_RETURN);
+    EXPECT_EQ(Edit->Text(), "Расход"_a);
+    EXPECT_EQ(keysElsewhere, 0);
+  }
+}
+
 TEST_F(ComboTest, KeyModeTypingOnlyMovesToItemsAndBackspaceWidens) {
   SetLines(Edit->Items(), {"Альфа"_a, "Бета"_a, "Ёлка"_a});
   SetLines(Edit->KeyItems(), {"1", "2", "3"});
