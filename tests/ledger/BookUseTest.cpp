@@ -1,0 +1,228 @@
+// The book section worked as the bookkeeper works it in the program's main
+// window: every action from its key or the mouse, the pickers, the card and
+// the questions answered by keys, each cancelled and done a second time.
+#include "app/QZDlg.h"
+#include "ledger/ORVEK_bk.h"
+#include "ledger/ORVEK_flt.h"
+#include "ledger/Oper_fm.h"
+#include "ledger/ReferenceBooks.h"
+#include "tests/ledger/LedgerFixture.h"
+#include "tests/ledger/MainWindowFixture.h"
+
+namespace {
+
+class BookUseTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ChooseByKeys(mtBook);
+    ASSERT_TRUE(Book()->Visible() && Book()->g->Focused()) << "the book did not open";
+  }
+  TpTRMDataSet* Rows() const { return Book()->DataSet(); }
+  void GoTo(Integer nmr) const { ASSERT_TRUE(Rows()->Locate("NMR", nmr, {})); }
+  Integer Current() const { return Rows()->FieldByName("NMR")->AsInteger(); }
+  // The middle of the grid's cell of the field on the current row.
+  TRect CurrentCell(const char* field) const {
+    TDBGridXo* g = Book()->g;
+    return g->CellRect(g->DataToRawColumn(g->FindFieldColumn(field)->Index()), g->Row());
+  }
+};
+
+// Answers a question by the keys: it starts on "Нет"; Left goes to "Да".
+struct KeyAnswer {
+  explicit KeyAnswer(bool yes) : Yes(yes) {}
+  bool Yes;
+  std::vector<AnsiString> Lines;
+  ModalWatcher<TQZDlgForm> Watcher{[this](TQZDlgForm* d) {
+    Lines.push_back(d->Text2);
+    if (d->Kind == TQZDlgKind::Question && Yes)
+      UserKey(Qt::Key_Left);
+    UserKey(Qt::Key_Return);
+  }};
+};
+
+}  // namespace
+
+// Insert, Down to "Расход", Enter; Enter in the client and operation lists;
+// the document, amount and basis typed; Ctrl+Enter saves.
+TEST_F(BookUseTest, NewExpenseTypedIntoTheCardAndSavedWithCtrlEnter) {
+  ModalWatcher<TOper_fm> kind([](TOper_fm*) {
+    UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Return);
+  });
+  ModalWatcher<TS_KLIEN_fm> clients([](TS_KLIEN_fm* list) {
+    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "БЕТА"_a, {}));
+    UserKey(Qt::Key_Return);
+  });
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* list) {
+    ASSERT_TRUE(list->DataSet()->Locate("OPERA", "АРЕНДА"_a, {}));
+    UserKey(Qt::Key_Return);
+  });
+  ModalWatcher<TORVEK_bk> card(
+      [](TORVEK_bk* c) {
+        EXPECT_EQ(c->Caption(), " Расход"_a);
+        UserType("12/Я"_a);
+        UserKey(Qt::Key_Tab);
+        ASSERT_TRUE(c->dDATA->Focused());
+        UserKey(Qt::Key_Tab);
+        ASSERT_TRUE(c->eSUMMA->Focused());
+        UserType("-1234,5");
+        UserKey(Qt::Key_Tab);
+        ASSERT_TRUE(c->eOSNOV->Focused());
+        UserType("Аренда за март, склад № 2"_a);
+        UserKey(Qt::Key_Return, Qt::ControlModifier);
+      },
+      [](TORVEK_bk* c) { return c->eDOKU->Focused(); });
+  UserKey(Qt::Key_Insert);
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_EQ(
+      Count("ORVEK",
+            "GOD_NMR = 1002 and KV = '1' and OPER = 'k' and KLIEN = 'БЕТА' and "
+            "OPERA = 'АРЕНДА' and DATA = '2024-03-05' and DOKU = '12/Я' and "
+            "SUMMA = -1234.5 and OSNOV = 'Аренда за март, склад № 2' and NU = '' and STS = 0"_a),
+      1);
+  EXPECT_EQ(Rows()->FieldByName("DOKU")->AsString(), "12/Я"_a);
+  EXPECT_TRUE(Book()->g->Focused());
+  EXPECT_TRUE(Book()->aIns->Enabled());
+}
+
+// Backspace opens the entry; a change typed and left with Esc is not kept;
+// the second opening saves a change, and the third keeps it.
+TEST_F(BookUseTest, SecondEditOfAnEntryAfterAnEscapedOne) {
+  GoTo(2004);
+  struct TRound {
+    const char* Amount;
+    int CloseKey;
+    Qt::KeyboardModifiers Modifiers;
+    const char* Stored;
+  };
+  const TRound rounds[] = {{"111", Qt::Key_Escape, Qt::NoModifier, "20000"},
+                           {"222,22", Qt::Key_Return, Qt::ControlModifier, "222,22"},
+                           {"333", Qt::Key_Return, Qt::ControlModifier, "333"}};
+  for (const TRound& r : rounds) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
+    SCOPED_TRACE(r.Amount);
+    ModalWatcher<TORVEK_bk> card([&](TORVEK_bk* c) {
+      EXPECT_EQ(c->Caption(), " Доход"_a);
+      TabTo(c->eSUMMA);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserType(r.Amount);
+      UserKey(r.CloseKey, r.Modifiers);
+    });
+    UserKey(Qt::Key_Backspace);
+    ASSERT_EQ(card.Count(), 1);
+    EXPECT_EQ(Value("select SUMMA from ORVEK where NMR = 2004"), r.Stored);
+    EXPECT_EQ(Current(), 2004);
+    EXPECT_TRUE(Book()->g->Focused());
+  }
+}
+
+// Delete asks on "Нет": Enter keeps the entry; a second time Left and Enter
+// delete it.
+TEST_F(BookUseTest, DeleteAnsweredNoThenYesByKeys) {
+  GoTo(2004);
+  {
+    KeyAnswer no(false);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(no.Lines, std::vector<AnsiString>{"Удалить"_a});
+  }
+  EXPECT_EQ(Count("ORVEK", "NMR = 2004"), 1);
+  EXPECT_EQ(Current(), 2004);
+  {
+    KeyAnswer yes(true);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(yes.Lines, std::vector<AnsiString>{"Удалить"_a});
+  }
+  EXPECT_EQ(Count("ORVEK", "NMR = 2004"), 0);
+  EXPECT_EQ(Count("ORVEK", "GOD_NMR = 1002"), 8);
+  EXPECT_TRUE(Book()->aDel->Enabled());
+}
+
+// Ctrl+A and Delete ask for the selected entries and leave the separators.
+TEST_F(BookUseTest, SelectAllAndDeleteAsksForTheSelectionAndKeepsTheSeparators) {
+  const Integer separators = Count("ORVEK_SEL(1002, null, null, null, null, null)", "DELIT = '*'");
+  ASSERT_GT(separators, 0);
+  UserKey(Qt::Key_A, Qt::ControlModifier);
+  {
+    KeyAnswer yes(true);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(yes.Lines, std::vector<AnsiString>{"Удалить \"выделенные\""_a});
+  }
+  EXPECT_EQ(Count("ORVEK", "GOD_NMR = 1002"), 0);
+  EXPECT_EQ(Count("ORVEK", "GOD_NMR = 1001"), 4);
+  EXPECT_EQ(Rows()->RecordCount(), separators);
+}
+
+// Tab twice gives the mark back; a click on the mark's cell toggles it once.
+TEST_F(BookUseTest, TabAndAClickOnTheMarkCellToggleTheMark) {
+  GoTo(2003);
+  UserKey(Qt::Key_Tab);
+  EXPECT_EQ(Value("select STS from ORVEK where NMR = 2003"), "1");
+  UserKey(Qt::Key_Tab);
+  EXPECT_EQ(Value("select STS from ORVEK where NMR = 2003"), "0");
+  const TRect cell = CurrentCell("STS_G");
+  UserClick(Book()->g, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  EXPECT_EQ(Value("select STS from ORVEK where NMR = 2003"), "1");
+  EXPECT_EQ(Current(), 2003);
+}
+
+// Ctrl+Up moves the second entry of a date above the first and the cursor
+// follows it; on the first entry of a date nothing moves; Ctrl+Down brings
+// it back.
+TEST_F(BookUseTest, CtrlArrowsMoveAnEntryWithinItsDate) {
+  GoTo(2003);
+  UserKey(Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Current(), 2003);
+  GoTo(2002);
+  UserKey(Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Rows()->FieldByName("DOKU")->AsString(), "2");
+  EXPECT_EQ(Rows()->RecNo(), 1);
+  UserKey(Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(Rows()->FieldByName("DOKU")->AsString(), "2");
+  EXPECT_EQ(Rows()->RecNo(), 2);
+  Rows()->First();
+  EXPECT_EQ(Rows()->FieldByName("DOKU")->AsString(), "1");
+}
+
+// Alt+C asks; Enter on "Нет" copies nothing; Left, Enter and Ctrl+Enter in
+// the card add the copy dated on the work date.
+TEST_F(BookUseTest, CopyByAltCAnsweredNoThenYes) {
+  GoTo(2005);
+  ModalWatcher<TORVEK_bk> card([](TORVEK_bk*) { UserKey(Qt::Key_Return, Qt::ControlModifier); });
+  {
+    KeyAnswer no(false);
+    UserKey(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(no.Lines, std::vector<AnsiString>{"Копировать"_a});
+  }
+  EXPECT_EQ(card.Count(), 0);
+  {
+    KeyAnswer yes(true);
+    UserKey(Qt::Key_C, Qt::AltModifier);
+  }
+  EXPECT_EQ(card.Count(), 1);
+  EXPECT_EQ(Count("ORVEK",
+                  "NMR <> 2005 and OPER = 'k' and KLIEN = 'БЕТА' and OPERA = 'АРЕНДА' and "
+                  "DOKU = '5' and SUMMA = 7000 and OSNOV = 'Аренда за май' and NU = '*' and "
+                  "DATA = '2024-03-05' and KV = '1' and STS = 0"_a),
+            1);
+}
+
+// Right shows the second page (the whole basis and the quarter), a second
+// Right stays there, Left goes back and a second Left stays on the first.
+TEST_F(BookUseTest, ArrowKeysTurnTheColumnPages) {
+  TDBGridXo* g = Book()->g;
+  auto shown = [g](const char* field) { return g->FindFieldColumn(field)->Visible(); };
+  ASSERT_TRUE(shown("KLIEN_G"));
+  for (int round = 0; round < 2; ++round) {
+    UserKey(Qt::Key_Right);
+    EXPECT_FALSE(shown("KLIEN_G"));
+    EXPECT_TRUE(shown("KV_G"));
+    EXPECT_TRUE(shown("DOK_G"));
+  }
+  for (int round = 0; round < 2; ++round) {
+    UserKey(Qt::Key_Left);
+    EXPECT_TRUE(shown("KLIEN_G"));
+    EXPECT_FALSE(shown("KV_G"));
+  }
+}
