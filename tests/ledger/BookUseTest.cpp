@@ -226,3 +226,64 @@ TEST_F(BookUseTest, ArrowKeysTurnTheColumnPages) {
     EXPECT_FALSE(shown("KV_G"));
   }
 }
+
+// In the card: Insert on the client opens its list, Esc there keeps the
+// client and a second Insert picks another; Delete leaves the tax base and
+// a typed letter chooses it; an erased date is refused on Ctrl+Enter and
+// flags the quarter; a typed date and quarter that agree clear the flag.
+TEST_F(BookUseTest, CardPicksMarksAndRefusesAnErasedDateByKeys) {
+  GoTo(2001);
+  Integer listed = 0;
+  ModalWatcher<TS_KLIEN_fm> clients([&](TS_KLIEN_fm* list) {
+    if (++listed == 1) {
+      UserKey(Qt::Key_Escape);
+      return;
+    }
+    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "ЁЛКА"_a, {}));
+    UserKey(Qt::Key_Return);
+  });
+  std::vector<AnsiString> lines;
+  ModalWatcher<TORVEK_bk> card([&](TORVEK_bk* c) {
+    TabTo(c->eKLIEN);
+    UserKey(Qt::Key_Insert);
+    EXPECT_EQ(c->eKLIEN->Text(), "АЛЬФА"_a);
+    UserKey(Qt::Key_Insert);
+    EXPECT_EQ(c->eKLIEN->Text(), "ЁЛКА"_a);
+
+    TabTo(c->cNU);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(c->cNU->Text(), "учитывать"_a);
+    UserType("н"_a);
+    EXPECT_EQ(c->cNU->Text(), "не учитывать"_a);
+    EXPECT_EQ(c->lNU->Caption(), "[*]");
+
+    TabTo(c->dDATA);
+    UserKey(Qt::Key_End);
+    for (int i = 0; i < 10; ++i)
+      UserKey(Qt::Key_Backspace);
+    EXPECT_EQ(c->lKV->Caption(), "[#]");
+    {
+      KeyAnswer answer(false);
+      UserKey(Qt::Key_Return, Qt::ControlModifier);
+      lines = answer.Lines;
+    }
+    EXPECT_EQ(c->ModalResult(), mrNone);
+    ASSERT_TRUE(c->dDATA->Focused());
+    UserKey(Qt::Key_Home);
+    UserType("20052024");
+    EXPECT_EQ(c->lKV->Caption(), "[#]");
+    TabTo(c->cKV);
+    UserType("2");
+    EXPECT_EQ(c->cKV->Text(), "2 квартал"_a);
+    EXPECT_EQ(c->lKV->Caption(), "");
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  });
+  UserKey(Qt::Key_Backspace);
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(lines, std::vector<AnsiString>{"Документ от \"  .  .  \" ?"_a});
+  EXPECT_EQ(Count("ORVEK",
+                  "NMR = 2001 and KLIEN = 'ЁЛКА' and NU = '*' and KV = '2' and "
+                  "DATA = '2024-05-20' and OPERA = 'ПРОДАЖА'"_a),
+            1);
+}
