@@ -21,6 +21,12 @@ class BookUseTest : public MainWindowTest {
   TpTRMDataSet* Rows() const { return Book()->DataSet(); }
   void GoTo(Integer nmr) const { ASSERT_TRUE(Rows()->Locate("NMR", nmr, {})); }
   Integer Current() const { return Rows()->FieldByName("NMR")->AsInteger(); }
+  static void Sql(const AnsiString& statement) {
+    QZDm->sql->Close();
+    QZDm->sql->SQL()->SetText(statement);
+    QZDm->sql->ExecQuery();
+    QZDm->sql->Close();
+  }
   // The middle of the grid's cell of the field on the current row.
   TRect CurrentCell(const char* field) const {
     TDBGridXo* g = Book()->g;
@@ -286,4 +292,42 @@ TEST_F(BookUseTest, CardPicksMarksAndRefusesAnErasedDateByKeys) {
                   "NMR = 2001 and KLIEN = 'ЁЛКА' and NU = '*' and KV = '2' and "
                   "DATA = '2024-05-20' and OPERA = 'ПРОДАЖА'"_a),
             1);
+}
+
+// The database refuses the new entry (its client was deleted meanwhile):
+// the card stays open with the error shown, Esc then leaves no entry, and
+// the book goes on with its actions.
+TEST_F(BookUseTest, ARefusedSaveKeepsTheCardOpenAndEscLeavesNoEntry) {
+  Sql("insert into S_KLIEN (NMR, KLIEN, NAMEP, STS) values (9001, 'ЖУК', 'ООО Жук', '')"_a);
+  ModalWatcher<TOper_fm> kind([](TOper_fm*) { UserKey(Qt::Key_Return); });
+  ModalWatcher<TS_KLIEN_fm> clients([](TS_KLIEN_fm* list) {
+    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "ЖУК"_a, {}));
+    UserKey(Qt::Key_Return);
+  });
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm*) { UserKey(Qt::Key_Return); });
+  std::vector<AnsiString> shown;
+  bool stayed = false;
+  ModalWatcher<TORVEK_bk> card(
+      [&](TORVEK_bk* c) {
+        UserType("13");
+        Sql("delete from S_KLIEN where NMR = 9001");
+        {
+          KeyAnswer close(false);
+          UserKey(Qt::Key_Return, Qt::ControlModifier);
+          shown = close.Lines;
+        }
+        stayed = c->ModalResult() == mrNone && c->Visible();
+        UserKey(Qt::Key_Escape);
+      },
+      [](TORVEK_bk* c) { return c->eDOKU->Focused(); });
+  const Integer before = Count("ORVEK", "1 = 1");
+  UserKey(Qt::Key_Insert);
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].find("Запись не сохранена"_a), 0u) << AnsiToUtf8(shown[0]);
+  EXPECT_EQ(Count("ORVEK", "1 = 1"), before);
+  EXPECT_EQ(Rows()->State(), dsBrowse);
+  EXPECT_TRUE(Book()->aIns->Enabled());
+  EXPECT_TRUE(Book()->g->Focused());
 }
