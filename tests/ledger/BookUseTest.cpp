@@ -331,3 +331,29 @@ TEST_F(BookUseTest, ARefusedSaveKeepsTheCardOpenAndEscLeavesNoEntry) {
   EXPECT_TRUE(Book()->aIns->Enabled());
   EXPECT_TRUE(Book()->g->Focused());
 }
+
+// The card worked with the mouse: a click into the amount and into the
+// basis gives each the keys typed next, a click on the period's item
+// chooses it, and a click on "Сохранить" saves.
+TEST_F(BookUseTest, CardFilledWithTheMouseAndSavedByItsButton) {
+  GoTo(2005);
+  ModalWatcher<TORVEK_bk> card([](TORVEK_bk* c) {
+    UserClick(c->eSUMMA);
+    ASSERT_TRUE(c->eSUMMA->Focused());
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserType("7500,25");
+    UserClick(c->eOSNOV, 4, 4);
+    ASSERT_TRUE(c->eOSNOV->Focused());
+    UserKey(Qt::Key_End);
+    UserType(" и июнь"_a);
+    PickWithTheMouse(c->cKV, 1);
+    EXPECT_EQ(c->lKV->Caption(), "");
+    UserClick(c->bSave);
+  });
+  UserKey(Qt::Key_Backspace);
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_EQ(Count("ORVEK",
+                  "NMR = 2005 and SUMMA = 7500.25 and OSNOV = 'Аренда за май и июнь' and "
+                  "KV = '2'"_a),
+            1);
+}
