@@ -1,6 +1,10 @@
-// The organisation card from the main menu by keys: the kind chosen by its
-// first letter hides or shows the registration code, the numbers typed
-// into their masks, Ctrl+Enter saves; a second opening shows what was saved.
+// The organisation's cards from the main menu by keys. The organisation:
+// the kind chosen by its first letter hides or shows the registration code,
+// the numbers typed into their masks, Ctrl+Enter saves, a second opening
+// shows what was saved. The page numbering: Space on "Нумеровать" turns
+// "с титульного листа" off and unticks it, Space again gives it back
+// unticked.
+#include "ledger/PreviewNastr.h"
 #include "ledger/S_OFFIC_bk.h"
 #include "tests/ledger/LedgerFixture.h"
 #include "tests/ledger/MainWindowFixture.h"
@@ -10,6 +14,7 @@ namespace {
 class OrganisationUseTest : public MainWindowTest {};
 
 constexpr Integer kOrganisationItem = 64;
+constexpr Integer kPageNumberingItem = 55;
 
 }  // namespace
 
@@ -52,4 +57,23 @@ TEST_F(OrganisationUseTest, SoleTraderTypedThenAnOrganisationAgain) {
   ChooseByKeys(kOrganisationItem);
   ASSERT_EQ(again.Count(), 1);
   EXPECT_EQ(Count("S_OFFIC", "LICO = 'ul' and KPP = '770101001'"), 1);
+}
+
+TEST_F(OrganisationUseTest, PageNumberingTurnedOffAndOnBySpace) {
+  ModalWatcher<TPreviewNastr> card([](TPreviewNastr* c) {
+    ASSERT_TRUE(c->cSTR->Focused());
+    ASSERT_TRUE(c->cSTR->Checked() && c->cTIT->Checked());
+    UserKey(Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_FALSE(c->cSTR->Checked());
+    EXPECT_FALSE(c->cTIT->Enabled());
+    EXPECT_FALSE(c->cTIT->Checked());
+    UserKey(Qt::Key_Space, Qt::NoModifier, " ");
+    EXPECT_TRUE(c->cSTR->Checked());
+    EXPECT_TRUE(c->cTIT->Enabled());
+    EXPECT_FALSE(c->cTIT->Checked());
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  });
+  ChooseByKeys(kPageNumberingItem);
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_EQ(Count("S_OFFIC", "L_STR = '+' and L_TIT = '-'"), 1);
 }
