@@ -21,30 +21,11 @@ class BookUseTest : public MainWindowTest {
   TpTRMDataSet* Rows() const { return Book()->DataSet(); }
   void GoTo(Integer nmr) const { ASSERT_TRUE(Rows()->Locate("NMR", nmr, {})); }
   Integer Current() const { return Rows()->FieldByName("NMR")->AsInteger(); }
-  static void Sql(const AnsiString& statement) {
-    QZDm->sql->Close();
-    QZDm->sql->SQL()->SetText(statement);
-    QZDm->sql->ExecQuery();
-    QZDm->sql->Close();
-  }
   // The middle of the grid's cell of the field on the current row.
   TRect CurrentCell(const char* field) const {
     TDBGridXo* g = Book()->g;
     return g->CellRect(g->DataToRawColumn(g->FindFieldColumn(field)->Index()), g->Row());
   }
-};
-
-// Answers a question by the keys: it starts on "Нет"; Left goes to "Да".
-struct KeyAnswer {
-  explicit KeyAnswer(bool yes) : Yes(yes) {}
-  bool Yes;
-  std::vector<AnsiString> Lines;
-  ModalWatcher<TQZDlgForm> Watcher{[this](TQZDlgForm* d) {
-    Lines.push_back(d->Text2);
-    if (d->Kind == TQZDlgKind::Question && Yes)
-      UserKey(Qt::Key_Left);
-    UserKey(Qt::Key_Return);
-  }};
 };
 
 }  // namespace
@@ -129,14 +110,14 @@ TEST_F(BookUseTest, SecondEditOfAnEntryAfterAnEscapedOne) {
 TEST_F(BookUseTest, DeleteAnsweredNoThenYesByKeys) {
   GoTo(2004);
   {
-    KeyAnswer no(false);
+    KeyAnswers no({false});
     UserKey(Qt::Key_Delete);
     EXPECT_EQ(no.Lines, std::vector<AnsiString>{"Удалить"_a});
   }
   EXPECT_EQ(Count("ORVEK", "NMR = 2004"), 1);
   EXPECT_EQ(Current(), 2004);
   {
-    KeyAnswer yes(true);
+    KeyAnswers yes({true});
     UserKey(Qt::Key_Delete);
     EXPECT_EQ(yes.Lines, std::vector<AnsiString>{"Удалить"_a});
   }
@@ -151,7 +132,7 @@ TEST_F(BookUseTest, SelectAllAndDeleteAsksForTheSelectionAndKeepsTheSeparators) 
   ASSERT_GT(separators, 0);
   UserKey(Qt::Key_A, Qt::ControlModifier);
   {
-    KeyAnswer yes(true);
+    KeyAnswers yes({true});
     UserKey(Qt::Key_Delete);
     EXPECT_EQ(yes.Lines, std::vector<AnsiString>{"Удалить \"выделенные\""_a});
   }
@@ -197,13 +178,13 @@ TEST_F(BookUseTest, CopyByAltCAnsweredNoThenYes) {
   GoTo(2005);
   ModalWatcher<TORVEK_bk> card([](TORVEK_bk*) { UserKey(Qt::Key_Return, Qt::ControlModifier); });
   {
-    KeyAnswer no(false);
+    KeyAnswers no({false});
     UserKey(Qt::Key_C, Qt::AltModifier);
     EXPECT_EQ(no.Lines, std::vector<AnsiString>{"Копировать"_a});
   }
   EXPECT_EQ(card.Count(), 0);
   {
-    KeyAnswer yes(true);
+    KeyAnswers yes({true});
     UserKey(Qt::Key_C, Qt::AltModifier);
   }
   EXPECT_EQ(card.Count(), 1);
@@ -269,7 +250,7 @@ TEST_F(BookUseTest, CardPicksMarksAndRefusesAnErasedDateByKeys) {
       UserKey(Qt::Key_Backspace);
     EXPECT_EQ(c->lKV->Caption(), "[#]");
     {
-      KeyAnswer answer(false);
+      KeyAnswers answer({});
       UserKey(Qt::Key_Return, Qt::ControlModifier);
       lines = answer.Lines;
     }
@@ -312,7 +293,7 @@ TEST_F(BookUseTest, ARefusedSaveKeepsTheCardOpenAndEscLeavesNoEntry) {
         UserType("13");
         Sql("delete from S_KLIEN where NMR = 9001");
         {
-          KeyAnswer close(false);
+          KeyAnswers close({});
           UserKey(Qt::Key_Return, Qt::ControlModifier);
           shown = close.Lines;
         }

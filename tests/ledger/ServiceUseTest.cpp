@@ -2,8 +2,6 @@
 // window: the backup list chosen by keys, its cards and questions cancelled
 // and then answered by keys, a copy made, restored twice and deleted; the
 // documents cleared after a first "Нет".
-#include <deque>
-
 #include "app/QZDlg.h"
 #include "app/QZDm.h"
 #include "app/z_Backup.h"
@@ -14,34 +12,7 @@
 
 namespace {
 
-// Answers the questions in turn by the keys (Left to "Да", Enter), closes
-// every message with Enter, and keeps the main line of each.
-struct KeyAnswers {
-  explicit KeyAnswers(std::deque<bool> yes) : Yes(std::move(yes)) {}
-  std::deque<bool> Yes;
-  std::vector<AnsiString> Lines;
-  ModalWatcher<TQZDlgForm> Watcher{[this](TQZDlgForm* d) {
-    Lines.push_back(d->Text2.empty() ? d->Text1 : d->Text2);
-    if (d->Kind == TQZDlgKind::Question) {
-      const bool yes = !Yes.empty() && Yes.front();
-      if (!Yes.empty())
-        Yes.pop_front();
-      if (yes)
-        UserKey(Qt::Key_Left);
-    }
-    UserKey(Qt::Key_Return);
-  }};
-};
-
-class ServiceUseTest : public MainWindowTest {
- protected:
-  static void Sql(const AnsiString& statement) {
-    QZDm->sql->Close();
-    QZDm->sql->SQL()->SetText(statement);
-    QZDm->sql->ExecQuery();
-    QZDm->sql->Close();
-  }
-};
+class ServiceUseTest : public MainWindowTest {};
 
 }  // namespace
 
