@@ -123,6 +123,7 @@ TEST_F(TextEditingTest, TheInplaceEditorWidensByTheTypedCharacters) {
     if (HasFailure())
       break;
     SCOPED_TRACE(typed.toStdString());
+    Report.FindObject("Memo2")->SetWidth(100);
     Design([&](TktxDesignerForm* form) {
       ChooseTextTool(form);
       TInplaceMemo* inplace = EditInPlace(form, Report.FindObject("Memo2"));
