@@ -188,6 +188,33 @@ TEST_F(TextEditingTest, TheEditKeysActOnTheTextBeingTyped) {
   });
 }
 
+// While text is being typed, Ctrl+Z and Ctrl+Y leave the page's history
+// alone: the memo under the editor is not moved back or forth.
+TEST_F(TextEditingTest, UndoAndRedoKeysLeaveThePageAloneWhileTyping) {
+  Design([&](TktxDesignerForm* form) {
+    ClickOn(form->Workspace(), Report.FindObject("Memo2"), 20, 10);
+    UserKey(Qt::Key_Right, Qt::ControlModifier);
+    UserKey(Qt::Key_Right, Qt::ControlModifier);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(form->UndoCmd->Enabled());
+    ASSERT_TRUE(form->RedoCmd->Enabled());
+    TktxComponent* memo2 = Report.FindObject("Memo2");
+    ASSERT_NE(memo2, nullptr);
+    const Extended left = memo2->Left();
+    ChooseTextTool(form);
+    TInplaceMemo* inplace = EditInPlace(form, memo2);
+    UserType("Итог"_a);
+    for (const int key : {Qt::Key_Y, Qt::Key_Z}) {
+      UserKey(key, Qt::ControlModifier);
+      EXPECT_TRUE(inplace->Visible());
+      EXPECT_EQ(Report.FindObject("Memo2"), memo2);
+      EXPECT_DOUBLE_EQ(double(memo2->Left()), double(left));
+    }
+    EXPECT_TRUE(form->RedoCmd->Enabled());
+    UserKey(Qt::Key_Escape);
+  });
+}
+
 // The system-text editor keeps a text the code page lacks, left as it is
 // and typed into; the page shows such a text whole whatever the font's
 // character set.
