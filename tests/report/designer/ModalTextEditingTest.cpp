@@ -207,8 +207,10 @@ TEST_F(TextEditingTest, UndoAndRedoKeysLeaveThePageAloneWhileTyping) {
     for (const int key : {Qt::Key_Y, Qt::Key_Z}) {
       UserKey(key, Qt::ControlModifier);
       EXPECT_TRUE(inplace->Visible());
-      EXPECT_EQ(Report.FindObject("Memo2"), memo2);
-      EXPECT_DOUBLE_EQ(double(memo2->Left()), double(left));
+      TktxComponent* now = Report.FindObject("Memo2");
+      EXPECT_EQ(now, memo2) << "the page was reloaded from its history";
+      ASSERT_NE(now, nullptr);
+      EXPECT_DOUBLE_EQ(double(now->Left()), double(left));
     }
     EXPECT_TRUE(form->RedoCmd->Enabled());
     UserKey(Qt::Key_Escape);
