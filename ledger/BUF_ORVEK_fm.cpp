@@ -21,6 +21,12 @@ void ShowBufferList() {
 
 TBUF_ORVEK_fm::TBUF_ORVEK_fm(TComponent* owner) : TForm(owner) {
   BuildLedgerList(this, *this, [this](TObject* s) { gDblClick(s); });
+  // As the book's grid: the columns fit the window, the basis taking what
+  // is left, and the vertical scroll bar always shows.
+  g->SetOptionsXo({dghFixed3D, dghHighlightFocus, dghClearSelection, dghIncSearch,
+                   dghPreferIncSearch, dghDialogFind, dghColumnResize, dghColumnMove});
+  g->SetAutoFitColWidths(true);
+  g->VertScrollBar()->SetVisibleMode(sbAlwaysShowXo);
   for (const char* text : {"  Ent:Bs", "  Del", "   ~", "a:Tb", "   ~", "k:клиент [новый]"})
     AddLegend(*this, Utf8ToAnsi(text));
   for (const char* text : {"z-принять  ", "  ^", "z-загрузить", "~"})

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "platform/runtime/CodePages.h"
@@ -19,7 +21,10 @@ constexpr Integer kNameSize = 11;
 constexpr char kHeaderTerminator = 0x0D;
 constexpr char kDeletedMark = '*';
 constexpr char kLiveMark = ' ';
+constexpr char kEndOfFile = 0x1A;
 constexpr Integer kDateWidth = 8;
+// The buffer's SUMMA holds 15 digits, 2 of them after the point.
+constexpr double kLargestAmount = 9999999999999.99;
 
 struct TDescriptor {
   AnsiString Name;  // the raw 11-byte name field
@@ -88,20 +93,106 @@ std::optional<TDateTime> ReadDate(const AnsiString& text) {
   return date;
 }
 
-// Amounts in the file always use "." whatever the user's separator is.
-double ReadAmount(const AnsiString& text) {
-  TFormatSettings settings = FormatSettings;
-  settings.DecimalSeparator = '.';
-  double value = 0;
-  return TryStrToFloat(Trim(text), value, settings) ? value : 0;
+// What makes a record unreadable: its field's result and text.
+struct TRecordFault {
+  TDbfResult Result;
+  AnsiString Value;
+};
+
+// The separators of an amount: the one before its decimals (0 for none)
+// and the one that groups the digits of its integer part by threes (0 for
+// none). One "." or "," alone is the decimal separator; both together, the
+// last is, and the other groups; either of them more than once groups.
+// Blanks, the no-break one too, group whatever the decimal separator.
+struct TAmountSeparators {
+  char Decimal = 0;
+  char Group = 0;
+};
+
+TAmountSeparators AmountSeparators(const AnsiString& mantissa) {
+  const auto points = std::count(mantissa.begin(), mantissa.end(), '.');
+  const auto commas = std::count(mantissa.begin(), mantissa.end(), ',');
+  if (points > 0 && commas > 0) {
+    const bool pointLast = mantissa.rfind('.') > mantissa.rfind(',');
+    return pointLast ? TAmountSeparators{'.', ','} : TAmountSeparators{',', '.'};
+  }
+  const char mark = points > 0 ? '.' : ',';
+  const auto count = points > 0 ? points : commas;
+  if (count == 0)
+    return {};
+  return count == 1 ? TAmountSeparators{mark, 0} : TAmountSeparators{0, mark};
 }
 
-void ReadField(const TDescriptor& d, const AnsiString& record, std::size_t offset,
-               const TBufferSizes& sizes, TBufferRow& row) {
-  // Texts are padded with blanks to their field's width.
-  auto text = [&](Integer limit) {
-    return TrimRight(FieldText(record, offset, std::min(d.Length, limit)));
+bool IsDigits(const AnsiString& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The integer part without its group separators, or nothing when they do
+// not group it by threes (or two kinds of them are mixed).
+std::optional<AnsiString> Ungrouped(const AnsiString& integer, char group) {
+  const auto isSeparator = [group](char c) {
+    return c == ' ' || c == '\xA0' || (group != 0 && c == group);
   };
+  const auto first = std::find_if(integer.begin(), integer.end(), isSeparator);
+  if (first == integer.end())
+    return integer;
+  const char separator = *first;
+  AnsiString digits;
+  std::size_t start = 0;
+  for (bool head = true;; head = false) {
+    const std::size_t end = std::min(integer.find(separator, start), integer.size());
+    const AnsiString part = integer.substr(start, end - start);
+    const bool fits = head ? !part.empty() && part.size() <= 3 : part.size() == 3;
+    if (!fits || !IsDigits(part))
+      return std::nullopt;
+    digits += part;
+    if (end == integer.size())
+      return digits;
+    start = end + 1;
+  }
+}
+
+// The amount as a plain number with "." ("-1250.75"), or nothing when the
+// text is no number in a locale's form. An exponent may follow digits that
+// are not grouped.
+std::optional<AnsiString> PlainAmount(const AnsiString& text) {
+  const std::size_t signLength = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  const AnsiString sign = text.substr(0, signLength);
+  const std::size_t exponentAt = text.find_first_of("eE");
+  const AnsiString mantissa = text.substr(signLength, exponentAt - signLength);
+  const AnsiString exponent = exponentAt == AnsiString::npos ? "" : text.substr(exponentAt);
+  const TAmountSeparators separators = AmountSeparators(mantissa);
+  const std::size_t decimalAt =
+      separators.Decimal ? mantissa.find(separators.Decimal) : AnsiString::npos;
+  const AnsiString integer = mantissa.substr(0, decimalAt);
+  const std::optional<AnsiString> digits = Ungrouped(integer, separators.Group);
+  if (!digits || (!exponent.empty() && *digits != integer))
+    return std::nullopt;
+  const AnsiString decimals =
+      decimalAt == AnsiString::npos ? "" : "." + mantissa.substr(decimalAt + 1);
+  return sign + *digits + decimals + exponent;
+}
+
+// A blank amount is 0.
+std::variant<double, TRecordFault> ReadAmount(const AnsiString& field) {
+  const AnsiString text = Trim(field);
+  if (text.empty())
+    return 0.0;
+  TFormatSettings settings = FormatSettings;
+  settings.DecimalSeparator = '.';
+  const std::optional<AnsiString> plain = PlainAmount(text);
+  double value = 0;
+  if (!plain || !TryStrToFloat(*plain, value, settings))
+    return TRecordFault{TDbfResult::WrongAmount, text};
+  if (std::fabs(value) > kLargestAmount)
+    return TRecordFault{TDbfResult::AmountTooLarge, text};
+  return value;
+}
+
+std::optional<TRecordFault> ReadField(const TDescriptor& d, const AnsiString& record,
+                                      std::size_t offset, const TBufferSizes& sizes,
+                                      TBufferRow& row) {
+  auto text = [&](Integer limit) { return FieldText(record, offset, std::min(d.Length, limit)); };
   if (NameIs(d, "OPER"))
     row.OPER = text(sizes.OPER);
   else if (NameIs(d, "KLIEN"))
@@ -110,21 +201,36 @@ void ReadField(const TDescriptor& d, const AnsiString& record, std::size_t offse
     row.DATA = ReadDate(FieldText(record, offset, kDateWidth));
   else if (NameIs(d, "DOKU"))
     row.DOKU = text(sizes.DOKU);
-  else if (NameIs(d, "SUMMA"))
-    row.SUMMA = ReadAmount(FieldText(record, offset, d.Length));
   else if (NameIs(d, "OSNOV"))
     row.OSNOV = text(sizes.OSNOV);
+  else if (NameIs(d, "SUMMA")) {
+    const auto amount = ReadAmount(FieldText(record, offset, d.Length));
+    if (const auto* fault = std::get_if<TRecordFault>(&amount))
+      return *fault;
+    row.SUMMA = std::get<double>(amount);
+  }
+  return std::nullopt;
 }
 
-TBufferRow ReadRow(const AnsiString& record, const std::vector<TDescriptor>& descriptors,
-                   const TBufferSizes& sizes) {
-  TBufferRow row;
+bool KnownOperation(const AnsiString& operation) {
+  return operation == "d" || operation == "k";
+}
+
+// The record's row, or what makes it unreadable: an amount that is no
+// number, or (when the file has the field) an operation other than income
+// or expense.
+std::optional<TRecordFault> ReadRow(const AnsiString& record,
+                                    const std::vector<TDescriptor>& descriptors,
+                                    const TBufferSizes& sizes, bool hasOperation, TBufferRow& row) {
   std::size_t offset = 1;  // after the deletion flag
   for (const TDescriptor& d : descriptors) {
-    ReadField(d, record, offset, sizes, row);
+    if (auto fault = ReadField(d, record, offset, sizes, row))
+      return fault;
     offset += static_cast<std::size_t>(d.Length);
   }
-  return row;
+  if (hasOperation && !KnownOperation(row.OPER))
+    return TRecordFault{TDbfResult::UnknownOperation, row.OPER};
+  return std::nullopt;
 }
 
 // A spreadsheet saved in another locale keeps amounts and dates as text,
@@ -147,34 +253,40 @@ bool HasField(const std::vector<TDescriptor>& descriptors, const AnsiString& nam
                      [&](const TDescriptor& d) { return NameIs(d, name); });
 }
 
-bool KnownOperation(const AnsiString& operation) {
-  return operation == "d" || operation == "k";
+// Whether the record read is one of the file's records. Every record the
+// header counts is, whatever its first byte; past those, only one with a
+// deletion flag (a writer stopped before it updated the count), since what
+// follows the records (padding) is not data. The end-of-file byte ends the
+// records wherever it stands.
+bool IsRecord(const AnsiString& record, const TDbfLoad& load) {
+  if (record[0] == kEndOfFile)
+    return false;
+  return load.Found < load.Promised || record[0] == kLiveMark || record[0] == kDeletedMark;
 }
 
-// Every record up to the first short read, or the first that has no
-// deletion flag: whatever follows the records (the end-of-file byte,
-// padding) is not data. Counts the records found in the load; stops at a
-// record whose operation is unknown, with its number and text in the load.
+// Every record up to the first short read or the end of the records.
+// Counts the records found in the load; stops at a record it cannot read,
+// with its number and its field's text in the load.
 std::vector<TBufferRow> ReadRecords(TStream& stream, TDbfCoding coding, Integer recordLength,
                                     const std::vector<TDescriptor>& descriptors,
                                     const TBufferSizes& sizes, TDbfLoad& load) {
   const bool hasOperation = HasField(descriptors, "OPER");
   std::vector<TBufferRow> rows;
   AnsiString record(static_cast<std::size_t>(recordLength), '\0');
-  while (ReadExactly(stream, record.data(), recordLength) &&
-         (record[0] == kLiveMark || record[0] == kDeletedMark)) {
+  while (ReadExactly(stream, record.data(), recordLength) && IsRecord(record, load)) {
     ++load.Found;
     if (record[0] == kDeletedMark)
       continue;
     if (coding == TDbfCoding::Dos)
       OemToCharBuff(record.data(), record.data(), static_cast<Cardinal>(recordLength));
-    rows.push_back(ReadRow(record, descriptors, sizes));
-    if (hasOperation && !KnownOperation(rows.back().OPER)) {
-      load.Result = TDbfResult::UnknownOperation;
+    TBufferRow row;
+    if (auto fault = ReadRow(record, descriptors, sizes, hasOperation, row)) {
+      load.Result = fault->Result;
       load.Record = load.Found;
-      load.Operation = rows.back().OPER;
+      load.Value = fault->Value;
       return {};
     }
+    rows.push_back(std::move(row));
   }
   return rows;
 }
@@ -209,11 +321,19 @@ AnsiString WrongFieldTypeText(const TDbfLoad& load) {
   return text;
 }
 
+AnsiString RecordText(const TDbfLoad& load, const char* field) {
+  return "Файл не загружен: в записи "_a + IntToStr(load.Record) + " поле "_a + field;
+}
+
 AnsiString UnknownOperationText(const TDbfLoad& load) {
   const AnsiString found =
-      load.Operation.empty() ? "пустое"_a : "содержит \""_a + load.Operation + "\"";
-  return "Файл не загружен: в записи "_a + IntToStr(load.Record) + " поле OPER "_a + found +
+      Trim(load.Value).empty() ? "пустое"_a : "содержит \""_a + load.Value + "\"";
+  return RecordText(load, "OPER") + " " + found +
          ", а должно содержать \"d\" (доход) или \"k\" (расход)"_a;
+}
+
+AnsiString AmountText(const TDbfLoad& load, const AnsiString& why) {
+  return RecordText(load, "SUMMA") + " содержит \""_a + load.Value + "\", " + why;
 }
 
 }  // namespace
@@ -276,9 +396,13 @@ AnsiString DbfResultText(const TDbfLoad& load) {
       return WrongFieldTypeText(load);
     case TDbfResult::UnknownOperation:
       return UnknownOperationText(load);
+    case TDbfResult::WrongAmount:
+      return AmountText(load, "а должно содержать число"_a);
+    case TDbfResult::AmountTooLarge:
+      return AmountText(load, "а сумма не может быть больше 9 999 999 999 999,99"_a);
     case TDbfResult::CutShort:
-      return "Файл загружен не полностью: в файле "_a + Records(load.Promised) + ", загружено "_a +
-             IntToStr(load.Loaded);
+      return "Файл загружен не полностью: в заголовке файла указано "_a + Records(load.Promised) +
+             ", а в файле их "_a + IntToStr(load.Found) + "; загружено "_a + IntToStr(load.Loaded);
     case TDbfResult::CountedFewer:
       return "В заголовке файла указано "_a + Records(load.Promised) + ", а в файле их "_a +
              IntToStr(load.Found) + "; загружено "_a + IntToStr(load.Loaded);

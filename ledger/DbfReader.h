@@ -2,9 +2,9 @@
 // records become buffer rows. It reads the header and the field descriptors,
 // then every record up to the first short read, skips deleted records, and
 // hands each other record, mapped onto the buffer's columns, to a row sink.
-// A file whose amounts or dates are not kept as numbers and dates, or one
-// of whose records is neither income nor expense, is refused before any row
-// is handed on.
+// A file whose amounts or dates are not kept as numbers and dates, one of
+// whose amounts is no number the buffer holds, or one of whose records is
+// neither income nor expense, is refused before any row is handed on.
 #pragma once
 
 #include <functional>
@@ -17,14 +17,17 @@ enum class TDbfCoding { Windows, Dos };
 
 // WrongFieldType: SUMMA is not a numeric field or DATA not a date field.
 // UnknownOperation: a record's OPER is neither "d" (income) nor "k"
-// (expense). CutShort: the file holds fewer records than its header counts;
-// CountedFewer: more.
+// (expense). WrongAmount: a record's SUMMA is no number; AmountTooLarge: one
+// larger than the buffer's column holds. CutShort: the file holds fewer
+// records than its header counts; CountedFewer: more.
 enum class TDbfResult {
   Loaded,
   WrongType,
   BrokenHeader,
   WrongFieldType,
   UnknownOperation,
+  WrongAmount,
+  AmountTooLarge,
   CutShort,
   CountedFewer
 };
@@ -38,9 +41,10 @@ struct TDbfLoad {
   // type, 0 for a field of the right type or none.
   char AmountType = 0;
   char DateType = 0;
-  // UnknownOperation: the record's number from 1 and its OPER text.
+  // UnknownOperation, WrongAmount, AmountTooLarge: the record's number from
+  // 1 (deleted records counted) and the text of its field.
   Integer Record = 0;
-  AnsiString Operation;
+  AnsiString Value;
 };
 
 // The longest record the reader takes.
@@ -55,10 +59,11 @@ struct TBufferSizes {
   Integer OSNOV = 240;
 };
 
-// One record as the buffer takes it, texts without their trailing blanks.
-// Texts are empty and the amount 0 when the file has no such field; DATA is
-// empty when the file has none or an invalid one. The amount keeps all the
-// decimals the file gives: the buffer's column rounds it.
+// One record as the buffer takes it, texts as the file gives them (blanks
+// included) up to the column's size. Texts are empty and the amount 0 when
+// the file has no such field; DATA is empty when the file has none or an
+// invalid one. The amount keeps all the decimals the file gives: the
+// buffer's column rounds it.
 struct TBufferRow {
   AnsiString OPER;
   AnsiString KLIEN;

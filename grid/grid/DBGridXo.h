@@ -122,27 +122,35 @@ class TSTDBGridXoFilter : public TPersistent {
 
 // The items of a filter's drop-down list. One shared instance of each kind
 // serves every list (the objects of its strings); the data grid's own file
-// gives them their behaviour.
+// gives them their behaviour. None takes the list's focus look; each draws
+// its text after a check-box-wide place.
 class TDBGridFilterPopupListboxItemXo : public TPopupListboxItemXo {
   RUNTIME_CLASS(TDBGridFilterPopupListboxItemXo, TPopupListboxItemXo)
  public:
   bool CanFocus(TPopupListboxXo* sender, Integer index) override;
+  // Moving off a value pressed with the mouse releases it.
+  void MouseMove(TPopupListboxXo* sender, Integer index, const TPoint& point,
+                 TShiftState shift) override;
   // The column whose filter list holds the item, found from the list's
   // owner (the grid's title list or a filter editor).
   static TColumnXo* ListColumn(TPopupListboxXo* sender);
 };
-// The "-" line.
+// The "-" line: a silver rule.
 class TPopupListboxItemXoLine : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoLine, TDBGridFilterPopupListboxItemXo)
  public:
+  void DrawItem(TPopupListboxXo* sender, Integer index, const TRect& rect,
+                TOwnerDrawState state) override;
   bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
 };
-// 1: descending, 2: ascending.
+// 1: descending, 2: ascending; drawn with its sort marker.
 class TPopupListboxItemXoSort : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoSort, TDBGridFilterPopupListboxItemXo)
  public:
   explicit TPopupListboxItemXoSort(Integer order) : Order(order) {}
   const Integer Order;
+  void DrawItem(TPopupListboxXo* sender, Integer index, const TRect& rect,
+                TOwnerDrawState state) override;
   bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
   void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
                TShiftState shift) override;
@@ -153,18 +161,31 @@ class TPopupListboxItemXoSpec : public TDBGridFilterPopupListboxItemXo {
  public:
   explicit TPopupListboxItemXoSpec(Integer kind) : Kind(kind) {}
   const Integer Kind;
+  void DrawItem(TPopupListboxXo* sender, Integer index, const TRect& rect,
+                TOwnerDrawState state) override;
   bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
   void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
                TShiftState shift) override;
 };
-// A value of the column.
+// A value of the column, with a check box; a click toggles it and keeps
+// the list open.
 class TPopupListboxItemXoData : public TDBGridFilterPopupListboxItemXo {
   RUNTIME_CLASS(TPopupListboxItemXoData, TDBGridFilterPopupListboxItemXo)
  public:
+  void DrawItem(TPopupListboxXo* sender, Integer index, const TRect& rect,
+                TOwnerDrawState state) override;
+  void MouseDown(TPopupListboxXo* sender, Integer index, const TPoint& point, TMouseButton button,
+                 TShiftState shift) override;
+  void MouseUp(TPopupListboxXo* sender, Integer index, const TPoint& point, TMouseButton button,
+               TShiftState shift, bool& closeOnMouseUp) override;
   bool CloseOnExecute(TPopupListboxXo* sender, Integer index) override;
   void Execute(TPopupListboxXo* sender, Integer index, const TPoint& point,
                TShiftState shift) override;
 };
+
+// Runs an item of a filter list while the column's filter is marked as
+// executing (so that the list and the editor stay as they are).
+void ExecuteFilterListItem(TPopupListboxXo* list, Integer index);
 
 TPopupListboxItemXoLine* FilterListLineItem();
 TPopupListboxItemXoSort* FilterListSortItem(Integer order);
@@ -370,6 +391,8 @@ class TSTColumnFilterXo : public TPersistent {
   std::vector<bool> CheckStates;
   bool Toggled = false;
   bool Executing = false;
+  // The value item under a pressed mouse button, -1 when none.
+  Integer PressedIndex = -1;
   Integer ListWidth = 0;
   Integer ListRows = 15;
   // Checks the value items that are operands of the condition.
@@ -2585,7 +2608,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void FilterCellMouseDown(TMouseButton button, Integer x, Integer y, Integer dataCol);
   void FilterEditorDropDown();
   void FilterEditorCloseUp(bool accept);
-  void RunFilterListItem(TPopupListboxXo* list, Integer index);
+  void FilterEditorAfterCloseUp(bool accepted);
+  // The width of a title's filter button, at the right of the title.
+  Integer TitleFilterButtonWidth(const TRect& title) const;
+  bool IsTitleFilterButtonAt(TGridCoord cell, Integer dataCol, Integer x, Integer y);
   bool TitleListMessage(TMessage& message);
   bool FFilterEditMode = false;
   Integer FFilterCol = -1;
@@ -2595,6 +2621,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TColumnXo* FTitleListColumn = nullptr;
   TPoint FFilterClickPos;
   Integer FFilterClickTime = 0;
+  // How the filter editor's list last closed, for the step after it.
+  bool FFilterListAccepted = false;
 
   // Record drag and drop
   void ShowDragMarker(Integer row, Integer level);

@@ -235,7 +235,7 @@ void TDBGridXoCenter::DefaultFillFilterValues(TCustomDBGridXo* grid, TColumnXo* 
   filter->Expression.FirstOperator = fopNoneXo;
   filter->Expression.Junction = fopNoneXo;
   AnsiString otherConditions;
-  TryFinally([&] { otherConditions = GridFilterText(grid, FormatFilterCondition, true); },
+  TryFinally([&] { otherConditions = GridFilterText(grid, FormatFilterCondition, true, false); },
              [&] { filter->Expression = own; });
   list->SetFilterText(otherConditions);
   const TStrings* values = list->GetValues();

@@ -62,7 +62,8 @@ class TDBGridXoCenter : public TPersistent {
   TDBGridXoCenter();
   ~TDBGridXoCenter() override;
 
-  bool FilterApplyOnListChoice = false;
+  // A choice from a filter list applies the filter.
+  bool FilterApplyOnListChoice = true;
   TDBGridXoMenuItems MenuItems{gmiVisibleColumnsXo, gmiCutXo,    gmiCopyXo,
                                gmiPasteXo,          gmiDeleteXo, gmiSelectAllXo};
   bool NumericCellsAsEditText = false;

@@ -159,7 +159,7 @@ void TCustomDBGridXo::LinkActive(bool value) {
   if (FSelection)
     FSelection->LinkActive(value);
   LayoutChanged();
-  if (value && FOptions.Contains(dgAlwaysShowEditor))
+  if (value && GetAlwaysShowEditor())
     ShowEditor();
   UpdateVertScrollBar();
   for (Integer i = 0; i < FColumns->Count(); ++i)

@@ -6,6 +6,7 @@
 #include "grid/editors/BMListXo.h"
 #include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoDrawing.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/DBGridXoSimpleFilterDlg.h"
@@ -85,6 +86,12 @@ void TSTColumnFilterXo::CheckItemsFromExpression(TStrings* items) {
   TSTFilterExpressionXo shown = Expression;
   if (!FListSource)
     ConvertListValues(shown, false);
+  TDataSet* list = GetListDataSet();
+  const AnsiString listField = ListField();
+  const AnsiString keyField = KeyField();
+  if (list && !listField.empty() && !keyField.empty())
+    TranslateOperands(shown,
+                      [&](const Variant& key) { return list->Lookup(keyField, key, listField); });
   std::vector<AnsiString> operands;
   auto add = [&](const Variant& operand) {
     if (VarIsArray(operand)) {
@@ -133,8 +140,88 @@ void TSTColumnFilterXo::SetTextFromCheckedItems(TStrings* items) {
 // ---------------------------------------------------------------------------
 // The list items
 
+namespace {
+
+// The check-box-wide place at the left of an item; its text follows.
+TRect CheckPlace(const TRect& rect) {
+  return Rect(rect.Left, rect.Top, rect.Left + CheckBoxWidth() + 4, rect.Bottom);
+}
+
+// The item's background, and its text after the check-box place.
+void DrawItemBackgroundAndText(TPopupListboxXo* sender, Integer index, const TRect& rect) {
+  TCanvas* canvas = sender->Canvas();
+  canvas->FillRect(rect);
+  const TRect text = Rect(CheckPlace(rect).Right, rect.Top, rect.Right, rect.Bottom);
+  canvas->TextRect(text, text.Left + 2, text.Top, sender->Items()->Strings(index));
+}
+
+TSTColumnFilterXo* ListFilter(TPopupListboxXo* sender) {
+  TColumnXo* column = TDBGridFilterPopupListboxItemXo::ListColumn(sender);
+  return column ? column->STFilter() : nullptr;
+}
+
+}  // namespace
+
+void ExecuteFilterListItem(TPopupListboxXo* list, Integer index) {
+  if (index < 0 || index >= list->Items()->Count())
+    return;
+  auto* item = dynamic_cast<TPopupListboxItemXo*>(list->Items()->Objects(index));
+  TSTColumnFilterXo* filter = ListFilter(list);
+  if (!item || !filter)
+    return;
+  TFlagSetter executing(filter->Executing);
+  item->Execute(list, index, TPoint{0, 0}, {});
+}
+
+namespace {
+
+TPopupListboxItemXo* SelectedItem(TPopupListboxXo* list) {
+  const Integer index = list->ItemIndex();
+  if (index < 0 || index >= list->Items()->Count())
+    return nullptr;
+  return dynamic_cast<TPopupListboxItemXo*>(list->Items()->Objects(index));
+}
+
+// Closing a list accepting runs its selected item, except a value when
+// values were toggled in this list: what is checked stays as it is.
+void RunItemOnAcceptedClose(TPopupListboxXo* list, TSTColumnFilterXo* filter) {
+  if (filter->Toggled && IsValueItem(SelectedItem(list)))
+    return;
+  ExecuteFilterListItem(list, list->ItemIndex());
+}
+
+// Ctrl+Space in the filter editor's list, Space in the title list: an item
+// that closes the list closes it accepting (which runs it); a value is
+// toggled and the list stays.
+void ToggleSelectedItem(TPopupListboxXo* list, const std::function<void()>& closeAccepting) {
+  TPopupListboxItemXo* item = SelectedItem(list);
+  TSTColumnFilterXo* filter = ListFilter(list);
+  if (!item || !filter)
+    return;
+  const Integer index = list->ItemIndex();
+  if (item->CloseOnExecute(list, index)) {
+    closeAccepting();
+    return;
+  }
+  ExecuteFilterListItem(list, index);
+  filter->Toggled = true;
+  list->InvalidateItem(index);
+}
+
+}  // namespace
+
 bool TDBGridFilterPopupListboxItemXo::CanFocus(TPopupListboxXo*, Integer) {
   return false;
+}
+
+void TDBGridFilterPopupListboxItemXo::MouseMove(TPopupListboxXo* sender, Integer index,
+                                                const TPoint&, TShiftState) {
+  TSTColumnFilterXo* filter = ListFilter(sender);
+  if (!filter || filter->PressedIndex < 0 || filter->PressedIndex == index)
+    return;
+  const Integer pressed = filter->PressedIndex;
+  filter->PressedIndex = -1;
+  sender->InvalidateItem(pressed);
 }
 
 TColumnXo* TDBGridFilterPopupListboxItemXo::ListColumn(TPopupListboxXo* sender) {
@@ -146,8 +233,28 @@ TColumnXo* TDBGridFilterPopupListboxItemXo::ListColumn(TPopupListboxXo* sender) 
   return nullptr;
 }
 
+void TPopupListboxItemXoLine::DrawItem(TPopupListboxXo* sender, Integer, const TRect& rect,
+                                       TOwnerDrawState) {
+  TCanvas* canvas = sender->Canvas();
+  canvas->FillRect(rect);
+  const TColor pen = canvas->Pen()->Color();
+  canvas->Pen()->SetColor(clSilver);
+  const Integer middle = (rect.Top + rect.Bottom) / 2;
+  canvas->MoveTo(rect.Left, middle);
+  canvas->LineTo(rect.Right, middle);
+  canvas->Pen()->SetColor(pen);
+}
+
 bool TPopupListboxItemXoLine::CloseOnExecute(TPopupListboxXo*, Integer) {
   return false;
+}
+
+void TPopupListboxItemXoSort::DrawItem(TPopupListboxXo* sender, Integer index, const TRect& rect,
+                                       TOwnerDrawState state) {
+  DrawItemBackgroundAndText(sender, index, rect);
+  const auto marker = Order == 1 ? TSortMarkerImageXo::smiDown : TSortMarkerImageXo::smiUp;
+  DrawImageCentered(sender->Canvas(), CheckPlace(rect), GridSortMarkerImages(),
+                    static_cast<Integer>(marker), state.Contains(odSelected));
 }
 
 bool TPopupListboxItemXoSort::CloseOnExecute(TPopupListboxXo*, Integer) {
@@ -162,6 +269,11 @@ void TPopupListboxItemXoSort::Execute(TPopupListboxXo* sender, Integer, const TP
     return;
   column->Title()->SetSortMarker(Order == 1 ? smDownXo : smUpXo);
   grid->SortMarkingChanged();
+}
+
+void TPopupListboxItemXoSpec::DrawItem(TPopupListboxXo* sender, Integer index, const TRect& rect,
+                                       TOwnerDrawState) {
+  DrawItemBackgroundAndText(sender, index, rect);
 }
 
 bool TPopupListboxItemXoSpec::CloseOnExecute(TPopupListboxXo*, Integer) {
@@ -207,6 +319,45 @@ void TPopupListboxItemXoSpec::Execute(TPopupListboxXo* sender, Integer, const TP
   ApplyAfterChoice(grid, Kind == 0);
 }
 
+void TPopupListboxItemXoData::DrawItem(TPopupListboxXo* sender, Integer index, const TRect& rect,
+                                       TOwnerDrawState) {
+  TCanvas* canvas = sender->Canvas();
+  const TColor background = canvas->Brush()->Color();
+  DrawItemBackgroundAndText(sender, index, rect);
+  TSTColumnFilterXo* filter = ListFilter(sender);
+  const bool checked = filter && index < static_cast<Integer>(filter->CheckStates.size()) &&
+                       filter->CheckStates[index];
+  const bool pressed = filter && filter->PressedIndex == index;
+  const bool hot = sender->HotItemIndex() == index && !GetCapture();
+  DrawEditButton(canvas, AlignCheckBoxRect(CheckPlace(rect), 2, 1), clBtnShadow, bekCheckBox,
+                 pressed ? kPressedUpper : kPressedNone, false, hot, true,
+                 checked ? kCheckChecked : kCheckUnchecked);
+  canvas->Brush()->SetColor(background);
+}
+
+void TPopupListboxItemXoData::MouseDown(TPopupListboxXo* sender, Integer index, const TPoint&,
+                                        TMouseButton button, TShiftState) {
+  TSTColumnFilterXo* filter = ListFilter(sender);
+  if (!filter || button != mbLeft)
+    return;
+  filter->PressedIndex = index;
+  sender->InvalidateItem(index);
+}
+
+// The release over the pressed value toggles it; the list stays open.
+void TPopupListboxItemXoData::MouseUp(TPopupListboxXo* sender, Integer index, const TPoint&,
+                                      TMouseButton button, TShiftState, bool& closeOnMouseUp) {
+  closeOnMouseUp = false;
+  TSTColumnFilterXo* filter = ListFilter(sender);
+  if (!filter || button != mbLeft || filter->PressedIndex != index)
+    return;
+  filter->PressedIndex = -1;
+  filter->Toggled = true;
+  ExecuteFilterListItem(sender, index);
+  sender->SetItemIndex(index);
+  sender->InvalidateItem(index);
+}
+
 bool TPopupListboxItemXoData::CloseOnExecute(TPopupListboxXo*, Integer) {
   return false;
 }
@@ -223,6 +374,7 @@ void TPopupListboxItemXoData::Execute(TPopupListboxXo* sender, Integer index, co
   if (!filter->Toggled)
     std::fill(filter->CheckStates.begin(), filter->CheckStates.end(), false);
   filter->CheckStates[index] = !filter->CheckStates[index];
+  sender->Invalidate();
   filter->SetTextFromCheckedItems(items);
 }
 
@@ -260,7 +412,7 @@ void TCustomDBGridXo::FillFilterList(TSTColumnFilterXo* filter, TStrings* items,
   if (list) {
     TCanvas* canvas = list->Canvas();
     canvas->Font()->Assign(Font());
-    const Integer checkWidth = 13;
+    const Integer checkWidth = CheckBoxWidth();
     for (Integer i = 0; i < items->Count(); ++i)
       if (!IsValueItem(items->Objects(i)))
         width =
@@ -269,17 +421,6 @@ void TCustomDBGridXo::FillFilterList(TSTColumnFilterXo* filter, TStrings* items,
   }
   filter->Toggled = false;
   filter->CheckStates.assign(items->Count(), false);
-}
-
-void TCustomDBGridXo::RunFilterListItem(TPopupListboxXo* list, Integer index) {
-  if (index < 0 || index >= list->Items()->Count())
-    return;
-  auto* item = dynamic_cast<TPopupListboxItemXo*>(list->Items()->Objects(index));
-  TColumnXo* column = TDBGridFilterPopupListboxItemXo::ListColumn(list);
-  if (!item || !column)
-    return;
-  TFlagSetter executing(column->STFilter()->Executing);
-  item->Execute(list, index, TPoint{0, 0}, {});
 }
 
 // ---------------------------------------------------------------------------
@@ -397,6 +538,7 @@ void TCustomDBGridXo::InitFilterEditor(Integer index) {
     FilterEditorCloseUp(accept);
     accept = false;
   };
+  editor->OnCloseUp = [this](TObject*, bool) { FilterEditorAfterCloseUp(FFilterListAccepted); };
   editor->SetValue(Variant());
   editor->SetText(AnsiString());
   editor->EditButton()->SetVisible(true);
@@ -466,8 +608,15 @@ void TCustomDBGridXo::MoveFilterEdit(bool forward, bool toEnd) {
 }
 
 void TCustomDBGridXo::FilterEditorKeyDown(Word& key, TShiftState shift) {
-  if (!FFilterEditor || FFilterEditor->ListShown())
+  if (!FFilterEditor)
     return;
+  if (FFilterEditor->ListShown()) {
+    if (key == VK_SPACE && shift == TShiftState{ssCtrl}) {
+      ToggleSelectedItem(FFilterEditor->PopupList(), [this] { FFilterEditor->CloseUp(true); });
+      key = 0;
+    }
+    return;
+  }
   if (IsRightToLeft() && (key == VK_LEFT || key == VK_RIGHT))
     key = key == VK_LEFT ? VK_RIGHT : VK_LEFT;
   const bool ctrl = shift.Contains(ssCtrl);
@@ -527,14 +676,6 @@ void TCustomDBGridXo::FilterEditorKeyDown(Word& key, TShiftState shift) {
       FFilterEditor->SetSelStart(length);
       key = 0;
       break;
-    case VK_SPACE:
-      if (ctrl && FFilterEditor->ListShown()) {
-        TPopupListboxXo* list = FFilterEditor->PopupList();
-        RunFilterListItem(list, list->ItemIndex());
-        FFilterEditor->Column()->STFilter()->Toggled = true;
-        key = 0;
-      }
-      break;
     default:
       break;
   }
@@ -554,16 +695,26 @@ void TCustomDBGridXo::FilterEditorDropDown() {
 }
 
 void TCustomDBGridXo::FilterEditorCloseUp(bool accept) {
+  FFilterListAccepted = accept;
   TColumnXo* column = FFilterEditor->Column();
   if (!column)
     return;
   TSTColumnFilterXo* filter = column->STFilter();
   TPopupListboxXo* list = FFilterEditor->PopupList();
+  filter->PressedIndex = -1;
   filter->ListWidth = list->Width();
   filter->ListRows = list->RowCount();
-  if (accept)
-    RunFilterListItem(list, list->ItemIndex());
-  filter->Toggled = false;
+  TryFinally(
+      [&] {
+        if (accept)
+          RunItemOnAcceptedClose(list, filter);
+      },
+      [&] { filter->Toggled = false; });
+}
+
+void TCustomDBGridXo::FilterEditorAfterCloseUp(bool accepted) {
+  if (accepted && FCenter && FCenter->FilterApplyOnListChoice)
+    ApplyFilterAndRefresh();
 }
 
 // ---------------------------------------------------------------------------
@@ -650,7 +801,7 @@ void TCustomDBGridXo::DropDownColumnTitleFilter(TColumnXo* column) {
     FTitleList->SetUseItemObjects(true);
     FTitleList->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState, Integer x,
                                    Integer y) {
-      if (button == mbLeft && FTitleListOpen)
+      if (button == mbLeft && FTitleListOpen && FTitleList->CloseOnMouseUp())
         CloseTitleFilterList(x >= 0 && y >= 0 && x < FTitleList->ClientWidth() &&
                              y < FTitleList->ClientHeight());
     };
@@ -687,11 +838,12 @@ void TCustomDBGridXo::CloseTitleFilterList(bool accept) {
   TSTColumnFilterXo* filter = FTitleListColumn->STFilter();
   if (filter->Executing)
     return;
+  // Closed first: the grid holding the capture closes it on the cancel.
+  FTitleListOpen = false;
   if (HWND capture = GetCapture())
     SendMessage(capture, WM_CANCELMODE, 0, 0);
   ShowWindow(FTitleList->Handle(), SW_HIDE);
   FTitleList->SetVisible(false);
-  FTitleListOpen = false;
   if (FTitleList->UserResized()) {
     filter->ListWidth = FTitleList->Width();
     filter->ListRows = FTitleList->RowCount();
@@ -699,9 +851,13 @@ void TCustomDBGridXo::CloseTitleFilterList(bool accept) {
   if (CanFocus())
     SetFocus();
   InvalidateCell(DataToRawColumn(FTitleListColumn->Index()), 0);
-  if (accept)
-    RunFilterListItem(FTitleList, FTitleList->ItemIndex());
-  filter->Toggled = false;
+  filter->PressedIndex = -1;
+  TryFinally(
+      [&] {
+        if (accept)
+          RunItemOnAcceptedClose(FTitleList, filter);
+      },
+      [&] { filter->Toggled = false; });
 }
 
 // Keys reaching the grid while its title list is open go to the list.
@@ -723,8 +879,7 @@ bool TCustomDBGridXo::TitleListMessage(TMessage& message) {
   if (message.Msg == WM_KEYDOWN && (key == VK_ESCAPE || key == VK_RETURN)) {
     CloseTitleFilterList(key == VK_RETURN);
   } else if (message.Msg == WM_CHAR && key == ' ') {
-    RunFilterListItem(FTitleList, FTitleList->ItemIndex());
-    FTitleListColumn->STFilter()->Toggled = true;
+    ToggleSelectedItem(FTitleList, [this] { CloseTitleFilterList(true); });
   } else if (message.Msg != WM_CHAR) {
     FTitleList->Perform(message.Msg, message.WParam, message.LParam);
   }
@@ -775,7 +930,30 @@ void TCustomDBGridXo::FilterCellMouseDown(TMouseButton button, Integer x, Intege
   StartFilterEdit(dataCol);
   if (button != mbLeft || !FFilterEditor || !FFilterEditor->Visible())
     return;
-  const TPoint local = FFilterEditor->ScreenToClient(screen);
-  FFilterEditor->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(local.X, local.Y));
-  FFilterEditor->Perform(WM_LBUTTONUP, 0, MakeLParam(local.X, local.Y));
+  // The editor's own window under the point: its text, or the box of its
+  // drop-down button.
+  TWinControl* target = FFilterEditor;
+  TPoint local = FFilterEditor->ScreenToClient(screen);
+  while (auto* child = dynamic_cast<TWinControl*>(target->ControlAtPos(local, false, true))) {
+    target = child;
+    local = child->ScreenToClient(screen);
+  }
+  target->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(local.X, local.Y));
+  target->Perform(WM_LBUTTONUP, 0, MakeLParam(local.X, local.Y));
+}
+
+Integer TCustomDBGridXo::TitleFilterButtonWidth(const TRect& title) const {
+  const Integer width =
+      Flat() ? FlatButtonWidth() + (ThemesEnabled() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
+  return std::min(width, title.Width() / 2);
+}
+
+bool TCustomDBGridXo::IsTitleFilterButtonAt(TGridCoord cell, Integer dataCol, Integer x,
+                                            Integer y) {
+  if (!FSTFilter->Visible() || FSTFilter->Location() != stflInTitleFilterXo || dataCol < 0 ||
+      dataCol >= FColumns->Count() || !(*FColumns)[dataCol]->STFilter()->Visible())
+    return false;
+  const TRect title = CellRect(cell.X, cell.Y);
+  return x >= title.Right - TitleFilterButtonWidth(title) && x < title.Right && y >= title.Top &&
+         y < title.Bottom;
 }

@@ -612,8 +612,21 @@ bool FilterExpressionMatches(const TSTFilterExpressionXo& expression, const TFie
   return expression.Junction == fopOrXo ? first || second : first && second;
 }
 
+namespace {
+
+// The filter's DataField; else the field's Origin when asked for; else the
+// lookup field's keys or the column's field.
+AnsiString FilterFieldName(const TColumnXo* column, bool useOrigin) {
+  const TSTColumnFilterXo* filter = column->STFilter();
+  if (filter->DataField().empty() && useOrigin && !column->Field()->Origin().empty())
+    return column->Field()->Origin();
+  return filter->GetDataFieldName();
+}
+
+}  // namespace
+
 AnsiString GridFilterText(TCustomDBGridXo* grid, const TFormatFilterConditionXo& formatCondition,
-                          bool useLike) {
+                          bool useLike, bool useOrigin) {
   AnsiString text;
   if (!grid->DataSource() || !grid->DataSource()->DataSet())
     return text;
@@ -624,7 +637,7 @@ AnsiString GridFilterText(TCustomDBGridXo* grid, const TFormatFilterConditionXo&
     if (expression.ValueKind == fvkUnknownXo || !column->Field() ||
         expression.FirstOperator == fopNoneXo || column->FieldName().empty())
       continue;
-    const AnsiString& fieldName = column->FieldName();
+    const AnsiString fieldName = FilterFieldName(column, useOrigin);
     AnsiString condition =
         formatCondition(expression.FirstOperator, expression.FirstOperand, fieldName, useLike);
     if (expression.Junction != fopNoneXo) {

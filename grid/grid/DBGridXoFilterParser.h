@@ -60,6 +60,7 @@ AnsiString FormatFilterCondition(Byte op, const Variant& operand, const AnsiStri
 bool FilterExpressionMatches(const TSTFilterExpressionXo& expression, const TField* field);
 
 // The conditions of every column of the grid joined by AND (a trailing
-// space stays); empty when no column filters.
+// space stays); empty when no column filters. Each names the filter's
+// DataField, else (with useOrigin) its field's Origin, else its field.
 AnsiString GridFilterText(TCustomDBGridXo* grid, const TFormatFilterConditionXo& formatCondition,
-                          bool useLike);
+                          bool useLike, bool useOrigin);

@@ -143,6 +143,8 @@ bool TCustomDBGridXo::IsColumnSelectZone(Integer x, Integer y) {
   const TGridCoord cell = CellAtPos(x, y);
   if (cell.Y != 0 || cell.X < FIndicatorOffset || cell.X >= ColCount())
     return false;
+  if (IsTitleFilterButtonAt(cell, RawToDataColumn(cell.X), x, y))
+    return false;
   const TRect rect = CellRect(cell.X, cell.Y);
   return y >= rect.Bottom - std::min<Integer>(ColumnSelectZoneHeight, rect.Bottom - rect.Top);
 }
@@ -277,6 +279,14 @@ bool TCustomDBGridXo::TitleMouseDown(TMouseButton& button, TShiftState shift, In
   if (IsFilterRow(cell.X, cell.Y)) {
     if (dataColumn && !IsDesigning() && (button == mbLeft || button == mbRight))
       FilterCellMouseDown(button, x, y, dataCol);
+    return false;
+  }
+  if (dataColumn && !IsDesigning() && IsTitleFilterButtonAt(cell, dataCol, x, y)) {
+    if (FTitleListOpen)
+      CloseTitleFilterList(false);
+    else
+      DropDownColumnTitleFilter((*FColumns)[dataCol]);
+    InvalidateTitleRows();
     return false;
   }
   if (dataColumn && IsColumnSelectZone(x, y)) {

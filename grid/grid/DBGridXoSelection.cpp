@@ -446,7 +446,7 @@ void TDBGridXoSelection::Clear() {
         }
       },
       [&] {
-        if (FGrid->Options().Contains(dgAlwaysShowEditor) && FGrid->DataLink()->Active())
+        if (FGrid->GetAlwaysShowEditor() && FGrid->DataLink()->Active())
           FGrid->ShowEditor();
       });
 }

@@ -62,6 +62,22 @@ TSTFilterValueKindXo FilterValueKindOf(const TColumnXo* column) {
   return field ? FilterValueKindOfType(field->DataType()) : fvkUnknownXo;
 }
 
+void TranslateOperands(TSTFilterExpressionXo& expression,
+                       const std::function<Variant(const Variant&)>& translate) {
+  auto operand = [&](Variant& value) {
+    if (VarIsNull(value) || VarIsEmpty(value))
+      return;
+    if (!VarIsArray(value)) {
+      value = translate(value);
+      return;
+    }
+    for (Integer i = VarArrayLowBound(value, 1); i <= VarArrayHighBound(value, 1); ++i)
+      VarArrayPut(value, translate(VarArrayGet(value, {i})), {i});
+  };
+  operand(expression.FirstOperand);
+  operand(expression.SecondOperand);
+}
+
 // ---------------------------------------------------------------------------
 // The grid's settings
 
@@ -221,9 +237,11 @@ void TSTColumnFilterXo::SetExpressionText(const AnsiString& text) {
   TDataSet* list = GetListDataSet();
   const AnsiString listField = ListField();
   const AnsiString keyField = KeyField();
-  if (list && !listField.empty() && !keyField.empty() && IsComparison(Expression.FirstOperator)) {
-    FKeyValue = list->Lookup(listField, Expression.FirstOperand, keyField);
-  }
+  if (!list || listField.empty() || keyField.empty())
+    return;
+  TranslateOperands(Expression,
+                    [&](const Variant& name) { return list->Lookup(listField, name, keyField); });
+  FKeyValue = Expression.FirstOperand;
 }
 
 void TSTColumnFilterXo::SetFilterText(const AnsiString& text) {
@@ -274,6 +292,9 @@ void TCustomDBGridXo::ApplyFilterAndRefresh() {
           SetTopRow(std::max(topRow, FixedRows()));
         if (FFilterEditMode)
           UpdateFilterEditor(true);
+        // The records left are others: the footers sum them anew.
+        if (FSumList->Active())
+          FSumList->RecomputeAll();
         Invalidate();
       });
 }
@@ -296,10 +317,13 @@ bool PassesOtherFilters(TCustomDBGridXo* grid, const TColumnXo* except) {
   const TDBGridColumnsXo& columns = *grid->Columns();
   for (Integer i = 0; i < columns.Count(); ++i) {
     const TColumnXo* column = columns[i];
-    const TSTFilterExpressionXo& expression = column->STFilter()->Expression;
+    const TSTColumnFilterXo* filter = column->STFilter();
+    const TSTFilterExpressionXo& expression = filter->Expression;
     if (column == except || expression.ValueKind == fvkUnknownXo || !column->Field())
       continue;
-    if (!FilterExpressionMatches(expression, column->Field()))
+    // The condition is on the filter's field (keys for a lookup column).
+    const TField* field = column->Field()->DataSet()->FindField(filter->GetDataFieldName());
+    if (!FilterExpressionMatches(expression, field ? field : column->Field()))
       return false;
   }
   return true;

@@ -2,12 +2,19 @@
 // of a column and the texts of a condition.
 #pragma once
 
+#include <functional>
+
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoFilterParser.h"
 
 // The value kind of a column's conditions, from its field's type; a column
 // with both a KeyList and a PickList compares texts.
 TSTFilterValueKindXo FilterValueKindOf(const TColumnXo* column);
+
+// Puts every operand present (each element of a list) through translate:
+// display values to keys and back.
+void TranslateOperands(TSTFilterExpressionXo& expression,
+                       const std::function<Variant(const Variant&)>& translate);
 
 // Whether the current record meets the conditions of every column but one.
 bool PassesOtherFilters(TCustomDBGridXo* grid, const TColumnXo* except);

@@ -411,9 +411,7 @@ void TCustomDBGridXo::PaintColumnTitle(TColumnXo* column, const TRect& rect,
   TRect buttonColumn;
   TRect marker;
   if (s.FilterButton) {
-    Integer bw =
-        Flat() ? FlatButtonWidth() + (ThemesEnabled() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
-    bw = std::min(bw, (t.Right - t.Left) / 2);
+    const Integer bw = TitleFilterButtonWidth(t);
     button = Rect(t.Right - bw, t.Top, t.Right, t.Bottom);
     buttonColumn = button;
     if (FEditButtonHeight < t.Bottom - t.Top) {

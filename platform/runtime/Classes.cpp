@@ -30,10 +30,12 @@ AnsiString NameKey(const AnsiString& name) {
   return key;
 }
 
+// Searched from the end: lists are emptied from there, the last component
+// first, and removing it then costs nothing.
 void EraseOne(std::vector<TComponent*>& list, TComponent* item) {
-  auto it = std::find(list.begin(), list.end(), item);
-  if (it != list.end())
-    list.erase(it);
+  const auto it = std::find(list.rbegin(), list.rend(), item);
+  if (it != list.rend())
+    list.erase(std::next(it).base());
 }
 
 // The name is written by whoever streams the component, not as a property.
@@ -274,7 +276,12 @@ void TComponent::Insert(TComponent* component) {
 }
 
 void TComponent::Remove(TComponent* component) {
-  IndexName(component, false);
+  // An owner on its way out drops its index rather than keep it up to date
+  // through the freeing of everything it owns.
+  if (FComponentState.Contains(csDestroying))
+    FNameIndex.reset();
+  else
+    IndexName(component, false);
   component->FOwner = nullptr;
   EraseOne(FComponents, component);
 }

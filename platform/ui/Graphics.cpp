@@ -1,5 +1,6 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/MetafileFormats.h"
+#include "platform/ui/PictureSize.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -1647,10 +1648,9 @@ QImage DecodeImage(const QByteArray& data, const char* format) {
   // The size a picture declares costs nothing to read; its pixels may cost
   // hundreds of megabytes and seconds.
   const QSize declared = reader.size();
-  if (declared.width() > kMostPictureSide || declared.height() > kMostPictureSide ||
-      Int64(declared.width()) * declared.height() > kMostPicturePixels)
-    throw EInvalidGraphic(Format("Рисунок размером %d x %d слишком велик для отчёта"_a,
-                                 {declared.width(), declared.height()}));
+  if (const AnsiString refusal = PictureSizeRefusal(declared.width(), declared.height());
+      !refusal.empty())
+    throw EInvalidGraphic(refusal);
   QImage image;
   if (!reader.read(&image))
     throw EInvalidGraphic("Неверный формат изображения"_a);
@@ -2164,7 +2164,11 @@ void TMetafile::LoadFromStream(TStream* stream) {
   qint32 width, height;
   QByteArray pictureData;
   quint32 count;
-  in >> width >> height >> pictureData >> count;
+  in >> width >> height;
+  // Exports draw a metafile into a bitmap of its size.
+  if (const AnsiString refusal = PictureSizeRefusal(width, height); !refusal.empty())
+    throw EInvalidGraphic(refusal);
+  in >> pictureData >> count;
   std::vector<TMetafileTextRecord> records;
   for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
     TMetafileTextRecord r;
@@ -2274,6 +2278,33 @@ std::map<AnsiString, TFileFormat>& FileFormats() {
   return formats;
 }
 
+// Every graphic class ever registered, also those another class has since
+// displaced from their extension: stored pictures name their class, and a
+// picture stored by either must read.
+std::vector<TGraphicClass>& GraphicClasses() {
+  static std::vector<TGraphicClass> classes = [] {
+    std::vector<TGraphicClass> all;
+    for (auto& [ext, format] : FileFormats())
+      all.push_back(format.Class);
+    return all;
+  }();
+  return classes;
+}
+
+TGraphicClass GraphicClassNamed(const AnsiString& name) {
+  for (const TGraphicClass& cls : GraphicClasses())
+    if (SameText(cls.Class->Name, name))
+      return cls;
+  return {};
+}
+
+TGraphicClass GraphicClassFor(TClass graphicClass) {
+  for (const TGraphicClass& cls : GraphicClasses())
+    if (cls.Class == graphicClass)
+      return cls;
+  return {};
+}
+
 AnsiString ExtensionKey(AnsiString ext) {
   if (!ext.empty() && ext[0] == '.')
     ext.erase(0, 1);
@@ -2309,10 +2340,7 @@ void TPicture::Assign(TPersistent* source) {
 void TPicture::SetGraphic(TGraphic* value) {
   std::unique_ptr<TGraphic> copy;
   if (value) {
-    TGraphicClass cls;
-    for (auto& [ext, format] : FileFormats())
-      if (format.Class.Class == value->ClassType())
-        cls = format.Class;
+    const TGraphicClass cls = GraphicClassFor(value->ClassType());
     if (!cls)
       throw EInvalidGraphic("Неизвестный класс изображения"_a);
     copy.reset(cls.Create());
@@ -2358,12 +2386,9 @@ void TPicture::ReadData(TStream* stream) {
   stream->ReadBuffer(&length, 1);
   AnsiString name(length, '\0');
   stream->ReadBuffer(name.data(), length);
-  TGraphicClass cls;
-  for (auto& [ext, format] : FileFormats())
-    if (SameText(format.Class.Class->Name, name))
-      cls = format.Class;
+  const TGraphicClass cls = GraphicClassNamed(name);
   if (!cls)
-    throw EInvalidGraphic("Неизвестный класс изображения"_a);
+    throw EInvalidGraphic("Неизвестный класс изображения "_a + name);
   std::unique_ptr<TGraphic> graphic(cls.Create());
   TMemoryStream data;
   Int64 size = stream->Size() - stream->Position();
@@ -2421,6 +2446,8 @@ void TPicture::SaveToFile(const AnsiString& fileName) {
 
 void TPicture::RegisterFileFormat(const AnsiString& extension, const AnsiString& description,
                                   TGraphicClass graphicClass) {
+  if (!GraphicClassFor(graphicClass.Class))
+    GraphicClasses().push_back(graphicClass);
   FileFormats()[ExtensionKey(extension)] = TFileFormat{description, std::move(graphicClass)};
 }
 
@@ -2428,6 +2455,8 @@ void TPicture::UnregisterGraphicClass(TClass graphicClass) {
   auto& formats = FileFormats();
   for (auto it = formats.begin(); it != formats.end();)
     it = it->second.Class.Class == graphicClass ? formats.erase(it) : std::next(it);
+  std::erase_if(GraphicClasses(),
+                [&](const TGraphicClass& cls) { return cls.Class == graphicClass; });
 }
 
 TGraphicClass TPicture::FileFormatClass(const AnsiString& extension) {

@@ -10,6 +10,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/GraphUtil.h"
+#include "platform/ui/PictureSize.h"
 
 namespace {
 
@@ -853,6 +854,15 @@ void PlayEmfRecord(TPlayer& player, const TReader& r, qsizetype at, quint32 type
   }
 }
 
+// Exports draw a metafile into a bitmap of its size: a size no picture may
+// have is refused as such a picture is.
+void CheckMetafileSize(const QSizeF& size) {
+  const AnsiString refusal =
+      PictureSizeRefusal(std::llround(size.width()), std::llround(size.height()));
+  if (!refusal.empty())
+    throw EInvalidGraphic(refusal);
+}
+
 void LoadEmf(TMetafile* metafile, const TReader& r) {
   // The header: bounds in device pixels, the frame in 0.01 mm.
   const QRectF bounds(QPointF(r.I32(8), r.I32(12)),
@@ -861,6 +871,7 @@ void LoadEmf(TMetafile* metafile, const TReader& r) {
   QSizeF size = frame.size() * 96 / 2540.0;
   if (size.width() < 1 || size.height() < 1)
     size = bounds.size();
+  CheckMetafileSize(size);
   metafile->Clear();
   metafile->SetWidth(Integer(std::lround(size.width())));
   metafile->SetHeight(Integer(std::lround(size.height())));
@@ -1137,6 +1148,7 @@ void LoadWmf(TMetafile* metafile, const TReader& r) {
   }
   const qsizetype headerWords = r.U16(at + 2);
   at += 2 * std::max<qsizetype>(headerWords, 9);
+  CheckMetafileSize(size);
   metafile->Clear();
   if (!size.isEmpty()) {
     metafile->SetWidth(Integer(std::lround(size.width())));

@@ -112,10 +112,11 @@ void TktxComponent::SetParent(TktxComponent* value) {
   if (FParent != value) {
     if (FParent) {
       IndexInAncestors(FParent, false);
+      // Searched from the end, where objects are freed from.
       auto& siblings = FParent->FObjects;
-      const auto at = std::find(siblings.begin(), siblings.end(), this);
-      if (at != siblings.end())
-        siblings.erase(at);
+      const auto at = std::find(siblings.rbegin(), siblings.rend(), this);
+      if (at != siblings.rend())
+        siblings.erase(std::next(at).base());
     }
     if (value) {
       value->FObjects.push_back(this);
@@ -198,7 +199,12 @@ void TktxComponent::FontChanged() {
 }
 
 void TktxComponent::Clear() {
-  const std::vector<TktxComponent*> children = FObjects;
+  // Built again when next asked for, rather than kept up to date through
+  // every freeing.
+  FNameIndex.reset();
+  // The last first: each object then leaves its parent's list, and its
+  // owner's, at their end, where removing it costs nothing.
+  const std::vector<TktxComponent*> children(FObjects.rbegin(), FObjects.rend());
   for (TktxComponent* child : children) {
     if (child->ComponentState().Contains(csAncestor))
       child->Clear();

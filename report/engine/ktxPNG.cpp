@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/ui/PictureSize.h"
+
 namespace PngText {
 const char* const InvalidFileHeader =
     "The file being readed is not a valid \"Portable Network Graphics\" image because it "
@@ -22,9 +24,6 @@ const char* const InvalidCRC =
 const char* const InvalidIHDR =
     "The \"Portable Network Graphics\" image could not be loaded because one of its main piece "
     "of data (ihdr) might be corrupted";
-const char* const SizeExceeds =
-    "This \"Portable Network Graphics\" image is not supported because either it's width or "
-    "height exceeds the maximum size, which is 65535 pixels length.";
 const char* const UnknownCompression =
     "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme "
     "which could not be decoded.";
@@ -110,6 +109,10 @@ const std::vector<TChunkClassEntry>& RegisteredChunks() {
   (void)registered;
   return ChunkClasses();
 }
+
+// At start-up, not with the first image: a template's picture names its
+// class, and the first thing a program reads may be such a template.
+[[maybe_unused]] const bool kPngRegistered = (RegisteredChunks(), true);
 
 // A new chunk of the same class as source, for owner.
 std::unique_ptr<TChunk> CreateChunkOfClass(TPNGObject* owner, TClass chunkClass) {
@@ -256,8 +259,9 @@ bool TChunkIHDR::ReadChunk(TStream* stream, const AnsiString& name, Integer size
   CompressionMethod = d[10];
   FilterMethod = d[11];
   InterlaceMethod = d[12];
-  if (Width > 65535 || Height > 65535)
-    throw EPNGSizeExceeds(PngText::SizeExceeds);
+  // Refused before anything is held: a small file may declare gigabytes.
+  if (const AnsiString refusal = PictureSizeRefusal(Width, Height); !refusal.empty())
+    throw EPNGSizeExceeds(refusal);
   if (CompressionMethod != 0)
     throw EPNGUnknownCompression(PngText::UnknownCompression);
   if (InterlaceMethod > 1)
@@ -932,6 +936,17 @@ void TPNGObject::AssignTo(TPersistent* dest) const {
 
 void TPNGObject::LoadFromStream(TStream* stream) {
   ClearChunks();
+  // A file refused halfway leaves no half image behind.
+  try {
+    ReadChunks(stream);
+  } catch (...) {
+    ClearChunks();
+    throw;
+  }
+  Changed();
+}
+
+void TPNGObject::ReadChunks(TStream* stream) {
   Byte signature[8] = {};
   if (stream->Read(signature, 8) != 8 || std::memcmp(signature, PngSignature, 8) != 0)
     throw EPNGInvalidFileHeader(PngText::InvalidFileHeader);
@@ -961,7 +976,6 @@ void TPNGObject::LoadFromStream(TStream* stream) {
   }
   if (!hasImageData)
     throw EPNGNoImageData(PngText::NoImageData);
-  Changed();
 }
 
 void TPNGObject::SaveToStream(TStream* stream) {

@@ -18,6 +18,7 @@ RUNTIME_EXCEPTION(EPNGIHDRNotFirst, Exception)
 RUNTIME_EXCEPTION(EPngUnexpectedEnd, Exception)
 RUNTIME_EXCEPTION(EPngInvalidCRC, Exception)
 RUNTIME_EXCEPTION(EPngInvalidIHDR, Exception)
+// Its message is the picture system's size refusal (PictureSizeRefusal).
 RUNTIME_EXCEPTION(EPNGSizeExceeds, Exception)
 RUNTIME_EXCEPTION(EPNGUnknownCompression, Exception)
 RUNTIME_EXCEPTION(EPNGUnknownInterlace, Exception)
@@ -40,7 +41,6 @@ extern const char* const IHDRNotFirst;
 extern const char* const UnexpectedEnd;
 extern const char* const InvalidCRC;
 extern const char* const InvalidIHDR;
-extern const char* const SizeExceeds;
 extern const char* const UnknownCompression;
 extern const char* const UnknownInterlace;
 extern const char* const UnknownCriticalChunk;
@@ -354,6 +354,8 @@ class TPNGObject : public TGraphic {
   void AssignTo(TPersistent* dest) const override;
 
  private:
+  // The chunks of a file, up to IEND.
+  void ReadChunks(TStream* stream);
   void DrawAlphaBlended(TCanvas* canvas, const TRect& rect) const;
   TPNGList FChunkList;
 };

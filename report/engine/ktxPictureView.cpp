@@ -136,8 +136,12 @@ HRESULT TktxPictureView::LoadPictureFromStream(TStream* stream, bool fromStart) 
   if (graphic) {
     try {
       graphic->LoadFromStream(stream);
-    } catch (const Exception&) {
-      graphic.reset();  // damaged data shows as no picture
+    } catch (const Exception& e) {
+      // Damaged or oversized data shows as no picture; the report's run
+      // tells why, naming the object.
+      graphic.reset();
+      if (TktxReport* report = Report())
+        report->Errors->Add(Name() + ": " + e.Message());
     }
   }
   if (!graphic) {

@@ -528,10 +528,9 @@ void TktxPreviewPages::RebuildObjects(TktxXMLItem* item, TktxComponent* parent,
       } catch (const EComponentError&) {
         // A second object of the name under one parent stays unnamed.
       }
-      // The picture of the run, which may differ from the one the template
-      // stores; an object without either is cleared.
-      if (auto* picture = ComponentAs<TktxPictureView>(obj);
-          picture && (FPictureCache.Holds(picture->ImageIndex) || !picture->Picture()->Graphic()))
+      // The picture the run stored, which may differ from the one the
+      // template keeps; one the run emptied (no stored picture) stays empty.
+      if (auto* picture = ComponentAs<TktxPictureView>(obj))
         FPictureCache.GetPicture(picture);
     }
     obj->SetParent(parent);

@@ -140,6 +140,9 @@ TktxReport::TktxReport(TComponent* owner)
 }
 
 TktxReport::~TktxReport() {
+  // Marked as going before its objects go, so that it frees them without
+  // keeping its index of their names up to date.
+  Destroying();
   FTimer->SetEnabled(false);
   if (PreviewForm)
     PreviewForm->Close();

@@ -323,11 +323,22 @@ void TktxXMLReader::ReadHeader() {
   FLegacyEncoding = version == "1.0" && text.find("standalone=") == AnsiString::npos;
 }
 
-void TktxXMLReader::ReadItemTree(TktxXMLItem* item, bool loadAll) {
-  const Int64 start = FPosition;
-  ReadTag(item->Name, item->Text);
+namespace {
+
+// The deepest nesting of elements a document may have. Templates and
+// prepared reports nest a handful of levels; every level read costs stack
+// in the reader, the serializer and the destructors, and a file of a few
+// hundred kilobytes could otherwise nest beyond the stack.
+constexpr Integer kMostNesting = 256;
+
+void ReadNestedTree(TktxXMLReader& reader, TktxXMLItem* item, bool loadAll, Integer depth) {
+  const Int64 start = reader.Position();
+  reader.ReadTag(item->Name, item->Text);
   if (item->Name.empty() || item->Name[0] == '/')
     return;
+  if (depth > kMostNesting)
+    throw TktxInvalidXMLException(
+        Format("Неверный формат файла: элементы вложены глубже %d уровней"_a, {kMostNesting}));
   if (item->Name.back() == '/') {
     item->Name.pop_back();
     return;
@@ -338,7 +349,7 @@ void TktxXMLReader::ReadItemTree(TktxXMLItem* item, bool loadAll) {
   }
   for (;;) {
     auto child = std::make_unique<TktxXMLItem>();
-    ReadItemTree(child.get(), loadAll);
+    ReadNestedTree(reader, child.get(), loadAll, depth + 1);
     if (child->Name.empty() || child->Name[0] == '/') {
       if (!child->Name.empty() && AnsiCompareText(child->Name, "/" + item->Name) != 0)
         throw TktxInvalidXMLException(kInvalidFormat);
@@ -359,6 +370,12 @@ void TktxXMLReader::ReadItemTree(TktxXMLItem* item, bool loadAll) {
       item->Offset = start;
     }
   }
+}
+
+}  // namespace
+
+void TktxXMLReader::ReadItemTree(TktxXMLItem* item, bool loadAll) {
+  ReadNestedTree(*this, item, loadAll, 0);
 }
 
 // ---------------------------------------------------------------------------

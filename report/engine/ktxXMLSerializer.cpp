@@ -388,17 +388,29 @@ void TktxXMLSerializer::AppendPropData(AnsiString& out, TPersistent* obj, const 
   AppendAttribute(out, prefix, "PropData", StreamToHex(&data));
 }
 
-void TktxXMLSerializer::ReadPropData(TPersistent* obj, const AnsiString& hex) {
+void TktxXMLSerializer::ReadPropData(TPersistent* obj, const AnsiString& hex, TPersistent* owner) {
   TMemoryStream data;
   HexToStream(hex, &data);
   data.SetPosition(0);
   TReader reader(&data);
   reader.SetRoot(Owner);
-  // A broken record ends the reading of this attribute, quietly.
+  // A broken record ends the reading of this attribute; the error names the
+  // object, and the rest of the file reads on.
+  auto failed = [&](const AnsiString& why) {
+    const auto* component = ComponentAs<TComponent>(owner);
+    const AnsiString name =
+        component && !component->Name().empty() ? component->Name() : owner->ClassName();
+    return Exception(Format(ComponentAs<TPicture>(obj) ? "Рисунок объекта %s не прочитан: %s"_a
+                                                       : "Данные объекта %s не прочитаны: %s"_a,
+                            {name, why}));
+  };
   try {
     while (!reader.AtEnd())
       reader.ReadProperty(obj);
-  } catch (const std::exception&) {
+  } catch (const Exception& e) {
+    throw failed(e.Message());
+  } catch (const std::exception& e) {
+    throw failed(e.what());
   }
 }
 
@@ -557,6 +569,7 @@ TPersistent* TktxXMLSerializer::HolderOf(TPersistent* obj, std::string_view path
 
 void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
                                        const AnsiString& value, TReadState& state) {
+  TPersistent* const owner = obj;
   std::string_view last = name;
   if (const size_t lastDot = last.rfind('.'); lastDot != std::string_view::npos) {
     obj = HolderOf(obj, last.substr(0, lastDot), state);
@@ -610,7 +623,7 @@ void TktxXMLSerializer::ApplyAttribute(TPersistent* obj, const AnsiString& name,
       return wide->SetText(AnsiToWide(UnescapeXMLText(value)));
   }
   if (SameAsciiName(last, "PropData"))
-    return ReadPropData(obj, value);
+    return ReadPropData(obj, value, owner);
   if (SameAsciiName(last, "Name") && IsReport(obj))
     return;
   PPropInfo prop = PropInfoOf(obj, last);

@@ -79,7 +79,9 @@ class TktxXMLSerializer : public TObject {
   // stream, left out when empty or equal to the ancestor's.
   void AppendPropData(AnsiString& out, TPersistent* obj, const AnsiString& prefix,
                       TPersistent* ancestor);
-  void ReadPropData(TPersistent* obj, const AnsiString& hex);
+  // owner: the object the attribute belongs to, named when obj's data
+  // cannot be read.
+  void ReadPropData(TPersistent* obj, const AnsiString& hex, TPersistent* owner);
   // The published properties of a class, looked up once per thread.
   static const TPropList& PropertiesOf(const TObject* obj);
   // What the attributes of one object share while they are read.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
@@ -141,24 +142,24 @@ AnsiString UnicodeHexText(const WideString& text) {
   return result;
 }
 
-AnsiString PdfStringText(const AnsiString& text) {
-  bool plain = true;
-  Integer open = 0;
-  for (char c : text) {
+AnsiString UriText(const AnsiString& url) {
+  static const char kHex[] = "0123456789ABCDEF";
+  AnsiString uri;
+  for (const char c : Utf8Encode(AnsiToWide(url))) {
     const Byte b = Byte(c);
-    if (b < 32 || b > 126)
-      plain = false;
-    else if (c == '(')
-      ++open;
-    else if (c == ')' && --open < 0)
-      plain = false;
+    if (b > ' ' && b < 127) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[b >> 4];
+      uri += kHex[b & 15];
+    }
   }
-  if (plain && open == 0)
-    return "(" + text + ")";
-  AnsiString hex = "<";
-  for (char16_t unit : AnsiToWide(text))
-    hex += IntToHex(Integer(unit), 4);
-  return hex + ">";
+  return uri;
+}
+
+AnsiString PdfStringText(const AnsiString& url) {
+  return "(" + EscapePdfString(UriText(url)) + ")";
 }
 
 AnsiString NewGuidText() {

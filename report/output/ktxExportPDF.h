@@ -49,7 +49,7 @@ struct TktxPDFPage {
 struct TktxPDFAnnot {
   Integer Number = 0;
   AnsiString Rect;       // "Left Bottom Right Top"
-  AnsiString Hyperlink;  // the /URI value; empty for a page link
+  AnsiString Hyperlink;  // the /URI string as written; empty for a page link
   Integer DestPage = 0;  // page index from 0
   Integer DestY = 0;
 };
@@ -383,7 +383,10 @@ inline char* PutPdfStringByte(char* at, char byte) {
 
 // "FEFF" and four upper-case hex digits per UTF-16 code unit.
 AnsiString UnicodeHexText(const WideString& text);
-// "(" text ")" when printable ASCII with balanced parentheses, else hex.
-AnsiString PdfStringText(const AnsiString& text);
+// The URL as a URI of printable ASCII: each byte of its UTF-8 form beyond
+// that, and the space, percent-encoded ("%D0%BF"); a "%" stays as it is.
+AnsiString UriText(const AnsiString& url);
+// The URL's URI as a PDF string, "\", "(" and ")" escaped.
+AnsiString PdfStringText(const AnsiString& url);
 // A new GUID in registry form, "{XXXXXXXX-XXXX-...}".
 AnsiString NewGuidText();

@@ -39,7 +39,8 @@ void TktxPDFExport::AddUriLink(const AnsiString& url) {
   TktxPDFAnnot annot;
   annot.Number = n;
   annot.Rect = FRect.Left + " " + FRect.Bottom + " " + FRect.Right + " " + FRect.Top;
-  annot.Hyperlink = PdfStringText(url);
+  // A protected file's reader decrypts every string, the URI's too.
+  annot.Hyperlink = FProtected ? EncryptedString(UriText(url), n) : PdfStringText(url);
   FAnnots.push_back(annot);
 }
 

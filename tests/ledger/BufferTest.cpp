@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -26,7 +28,9 @@
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/ledger/DbfWriter.h"
+#include "tests/ledger/MainWindowFixture.h"
 
 namespace {
 
@@ -217,7 +221,8 @@ TEST_F(BufferTest, AFileCutOffMidWayLoadsItsWholeRecordsAndSaysHowMany) {
   ASSERT_EQ(answerer.Seen.size(), 1u);
   EXPECT_EQ(answerer.Seen[0].Kind, TQZDlgKind::Error);
   EXPECT_EQ(answerer.Seen[0].Text2,
-            ErrorDialogText("Файл загружен не полностью: в файле 6 записей, загружено 2"_a));
+            ErrorDialogText("Файл загружен не полностью: в заголовке файла указано 6 записей, а в "
+                            "файле их 2; загружено 2"_a));
   EXPECT_EQ(Count("BUF_ORVEK"), 2);
   EXPECT_EQ(Count("BUF_ORVEK", "KLIEN = 'ИП Сидоров' and SUMMA = 15500.75"_a), 1);
 }
@@ -681,4 +686,151 @@ TEST_F(BufferTest, TheImportRoadFromTheBookSectionEndsWithTheEntryInTheBook) {
   EXPECT_EQ(frame->DataSet()->FieldByName("OPERA")->AsString(), "ПРОДАЖА"_a);
   EXPECT_DOUBLE_EQ(frame->DataSet()->FieldByName("SUMMA")->AsFloat(), 777.70);
   frame->CloseSection();
+}
+
+// ---------------------------------------------------------------------------
+// The buffer list as the user reaches it in the program's main window: Alt+Z
+// in the book opens it, Alt+Z there the load card, and Ctrl+Enter in the
+// card loads the import file.
+
+namespace {
+
+// A table LibreOffice Calc saved as dBase (Windows-1251) from a CSV file:
+// OPER C(1), KLIEN C(20), DATA D, DOKU C(12), SUMMA N(15,2), OSNOV C(240),
+// six records of bases up to 105 characters long.
+AnsiString LongBasisTable() {
+  std::ifstream file(ORVEK_SOURCE_DIR "/tests/fixtures/dbf/libreoffice-long-basis.dbf",
+                     std::ios::binary);
+  return AnsiString(std::istreambuf_iterator<char>(file), {});
+}
+
+// The table with the amount of its record (from 0) replaced by amount as
+// another program writes it, right-aligned in the 15 characters of SUMMA.
+AnsiString WithAmount(AnsiString table, std::size_t record, const AnsiString& amount) {
+  const std::size_t at = 0xE1 + record * 0x129 + 42;
+  table.replace(at, 15, AnsiString(15 - amount.size(), ' ') + amount);
+  return table;
+}
+
+class BufferListTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    QDir().mkpath(QString::fromStdString(folder.File("buffer")));
+    Click(mtBook);
+    Application->ProcessMessages();
+    CancelMenuTracking();
+    Book()->g->SetFocus();
+    Application->ProcessMessages();
+  }
+
+  void PutImportFile(const AnsiString& bytes) {
+    std::ofstream file(folder.File("buffer/orvek.dbf"), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Opens the list from the book and loads the import file through its load
+  // card, then runs look on the list and closes it with Esc. The messages
+  // of the load are closed with Enter; their main lines are kept.
+  void LoadThroughTheList(const std::function<void(TBUF_ORVEK_fm*)>& look) {
+    ModalWatcher<TBUF_ORVEK_imp> card(
+        [](TBUF_ORVEK_imp*) { UserKey(Qt::Key_Return, Qt::ControlModifier); });
+    ModalWatcher<TQZDlgForm> dialogs([this](TQZDlgForm* d) {
+      Messages.push_back(d->Text2);
+      UserKey(Qt::Key_Return);
+    });
+    ModalWatcher<TBUF_ORVEK_fm> list([&](TBUF_ORVEK_fm* l) {
+      UserKey(Qt::Key_Z, Qt::AltModifier);
+      look(l);
+      UserKey(Qt::Key_Escape);
+    });
+    UserKey(Qt::Key_Z, Qt::AltModifier);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(card.Count(), 1);
+  }
+
+  static Integer Count(const AnsiString& where) {
+    QZDm->sql->SetSQLText("select count(*) from BUF_ORVEK where " + where);
+    QZDm->sql->ExecQuery();
+    const Integer value = QZDm->sql->Fields(0)->AsInteger();
+    QZDm->sql->Close();
+    return value;
+  }
+
+  std::vector<AnsiString> Messages;
+};
+
+// The grid's visible columns side by side, from its left edge.
+Integer ColumnsWidth(TDBGridXo* g) {
+  Integer width = 0;
+  for (Integer i = 0; i < g->Columns()->Count(); ++i)
+    if ((*g->Columns())[i]->Visible())
+      width += (*g->Columns())[i]->Width() + 1;
+  return width;
+}
+
+}  // namespace
+
+// The list's grid looks as the book's: after a real load its columns fit
+// the window, the basis with its title whole, and only the vertical scroll
+// bar shows.
+TEST_F(BufferListTest, ALoadedListFitsItsColumnsWithTheBasisWhole) {
+  PutImportFile(LongBasisTable());
+  const Integer before = Count("1 = 1");
+  LoadThroughTheList([&](TBUF_ORVEK_fm* list) {
+    TDBGridXo* g = list->g;
+    EXPECT_EQ(list->DataSet()->RecordCount(), before + 6);
+    EXPECT_EQ(g->OptionsXo(), Book()->g->OptionsXo());
+    EXPECT_TRUE(g->AutoFitColWidths());
+    EXPECT_FALSE(g->HorzScrollBar()->IsScrollBarShowing()) << "a horizontal scroll bar shows";
+    EXPECT_TRUE(g->VertScrollBar()->IsScrollBarShowing());
+    EXPECT_LE(ColumnsWidth(g), g->ClientWidth());
+    TColumnXo* basis = (*g->Columns())[5];
+    ASSERT_EQ(basis->Title()->Caption(), "Основание"_a);
+    TBitmap measure(1, 1);
+    measure.Canvas()->Font()->Assign(g->TitleFont());
+    EXPECT_GT(basis->Width(), measure.Canvas()->TextWidth("Основание"_a) + 4)
+        << "the basis title is cut";
+  });
+  EXPECT_TRUE(Messages.empty());
+}
+
+// Every record the header counts loads, whatever its first byte, and the
+// load says nothing. The buffer keeps the texts without the blanks that pad
+// them in the file.
+TEST_F(BufferListTest, EveryCountedRecordLoadsWhateverItsFirstByte) {
+  AnsiString table = LongBasisTable();
+  table[0xE1 + 2 * 0x129] = '\0';
+  PutImportFile(table);
+  const Integer before = Count("1 = 1");
+  Integer rows = 0;
+  LoadThroughTheList([&](TBUF_ORVEK_fm* list) { rows = list->DataSet()->RecordCount(); });
+  EXPECT_EQ(rows, before + 6);
+  EXPECT_TRUE(Messages.empty()) << AnsiToUtf8(Messages.front());
+  EXPECT_EQ(Count("KLIEN = 'Ёлка' and char_length(KLIEN) = 4 and DOKU = '45' and "
+                  "char_length(DOKU) = 2 and SUMMA = 250.75"_a),
+            1);
+}
+
+// Amounts written as other programs write them load as the numbers they are;
+// one that is no number refuses the file, naming its record and text, and
+// the buffer stays as it was.
+TEST_F(BufferListTest, AmountsLoadInALocalesFormAndOneThatIsNoNumberRefusesTheFile) {
+  PutImportFile(WithAmount(WithAmount(LongBasisTable(), 0, "1234567,89"), 1, "1 250,75"));
+  const Integer before = Count("1 = 1");
+  LoadThroughTheList([](TBUF_ORVEK_fm*) {});
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Count("1 = 1"), before + 6);
+  EXPECT_EQ(Count("KLIEN = 'ООО Ромашка' and SUMMA = 1234567.89"_a), 1);
+  EXPECT_EQ(Count("KLIEN = 'ИП Сидоров' and SUMMA = 1250.75"_a), 1);
+
+  PutImportFile(WithAmount(LongBasisTable(), 2, "*************"));
+  Integer rows = 0;
+  LoadThroughTheList([&](TBUF_ORVEK_fm* list) { rows = list->DataSet()->RecordCount(); });
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0],
+            "Файл не загружен: в записи 3 поле SUMMA содержит \"*************\", а должно "
+            "содержать число"_a);
+  EXPECT_EQ(Count("1 = 1"), before + 6);
+  EXPECT_EQ(rows, before + 6);
 }

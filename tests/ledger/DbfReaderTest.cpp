@@ -56,6 +56,11 @@ TBufferRow ReadOne(const TDbfFieldSpec& field, const AnsiString& value) {
   return read.Rows.empty() ? TBufferRow{} : read.Rows[0];
 }
 
+// text with blanks up to width, as a text field of that width holds it.
+AnsiString Padded(const AnsiString& text, std::size_t width) {
+  return text + AnsiString(width - text.size(), ' ');
+}
+
 const std::vector<TDbfFieldSpec> kBufferFields = {{"OPER", 'C', 1},   {"KLIEN", 'C', 20},
                                                   {"DATA", 'D', 8},   {"DOKU", 'C', 12},
                                                   {"SUMMA", 'N', 10}, {"OSNOV", 'C', 60}};
@@ -80,13 +85,35 @@ TEST(DbfReaderTest, MapsFieldsInAnyOrderAndCaseAndSkipsOthersByTheirLength) {
   ASSERT_EQ(read.Rows.size(), 1u);
   const TBufferRow& row = read.Rows[0];
   EXPECT_EQ(row.OPER, "k");
-  // The client column holds 20 characters; trailing blanks are dropped.
+  // The client column holds 20 characters.
   EXPECT_EQ(row.KLIEN, ("ООО \"Ромашка и партнёры\""_a).substr(0, 20));
   ASSERT_TRUE(row.DATA);
   EXPECT_EQ(*row.DATA, EncodeDate(2024, 1, 31));
-  EXPECT_EQ(row.DOKU, "А-17/2"_a);
+  EXPECT_EQ(row.DOKU, "А-17/2      "_a);
   EXPECT_DOUBLE_EQ(row.SUMMA, -1234.56);
-  EXPECT_EQ(row.OSNOV, "Оплата по счёту"_a);
+  EXPECT_EQ(row.OSNOV, "Оплата по счёту"_a + AnsiString(15, ' '));
+}
+
+// Texts come as the file gives them, blanks included, up to the column's
+// size (the buffer's dataset drops trailing blanks as it does of every text).
+TEST(DbfReaderTest, TextsComeWithTheirBlanks) {
+  const struct {
+    TDbfFieldSpec field;
+    AnsiString value;
+    AnsiString text;
+  } cases[] = {
+      {{"KLIEN", 'C', 20}, "АЛЬФА"_a, "АЛЬФА"_a + AnsiString(15, ' ')},
+      {{"KLIEN", 'C', 30}, "  АЛЬФА"_a, "  АЛЬФА"_a + AnsiString(13, ' ')},
+      {{"DOKU", 'C', 12}, "12/А  "_a, "12/А"_a + AnsiString(8, ' ')},
+      {{"OSNOV", 'C', 8}, AnsiString(8, ' '), AnsiString(8, ' ')},
+  };
+  for (const auto& c : cases) {
+    const TBufferRow row = ReadOne(c.field, c.value);
+    const AnsiString& text = c.field.Name == "KLIEN"  ? row.KLIEN
+                             : c.field.Name == "DOKU" ? row.DOKU
+                                                      : row.OSNOV;
+    EXPECT_EQ(text, c.text) << AnsiToUtf8(c.value);
+  }
 }
 
 TEST(DbfReaderTest, OperationIsIncomeOrExpenseOrTheFileIsRefused) {
@@ -141,28 +168,81 @@ TEST(DbfReaderTest, DateIsReadAsYearMonthDayOrLeftEmpty) {
   }
 }
 
-TEST(DbfReaderTest, AmountIsReadFromItsWholeFieldWithAPoint) {
+// An amount is read from its whole field in the forms people and programs
+// write it: "." or "," before the decimals, digits grouped by threes with
+// blanks or with the other of the two.
+TEST(DbfReaderTest, AmountIsReadFromItsWholeFieldInALocalesForm) {
   const struct {
     TDbfFieldSpec field;
-    const char* value;
+    AnsiString value;
     double amount;
   } cases[] = {
       {{"SUMMA", 'N', 10}, "1234.50", 1234.50},
       {{"SUMMA", 'N', 12}, "0.01", 0.01},
-      {{"SUMMA", 'N', 12}, "15500.75", 15500.75},
       {{"SUMMA", 'N', 12}, "-250.75", -250.75},
-      {{"SUMMA", 'N', 15}, "1234.50", 1234.50},
       {{"SUMMA", 'N', 15}, "1234567.50", 1234567.50},
       {{"SUMMA", 'N', 20}, "-99999999999.99", -99999999999.99},
       {{"SUMMA", 'N', 10}, "-0.01", -0.01},
       {{"SUMMA", 'N', 10}, "", 0},
-      {{"SUMMA", 'N', 10}, "1234,50", 0},
-      {{"SUMMA", 'N', 10}, "12a", 0},
       // All the decimals the file gives: the buffer's column rounds them.
       {{"SUMMA", 'N', 10}, "2.675", 2.675},
+      {{"SUMMA", 'N', 12}, "1234567,89", 1234567.89},
+      {{"SUMMA", 'N', 12}, "1 250,75", 1250.75},
+      {{"SUMMA", 'N', 12}, "-1 250,75", -1250.75},
+      {{"SUMMA", 'N', 14},
+       "12\xA0"
+       "345\xA0"
+       "678,9",
+       12345678.9},
+      {{"SUMMA", 'N', 12}, "1 234 567", 1234567},
+      {{"SUMMA", 'N', 12}, "1,234,567", 1234567},
+      {{"SUMMA", 'N', 12}, "1.234.567,5", 1234567.5},
+      {{"SUMMA", 'N', 12}, "1,234,567.5", 1234567.5},
+      // One separator alone is the decimal one.
+      {{"SUMMA", 'N', 10}, "1,250", 1.25},
+      {{"SUMMA", 'N', 10}, ",5", 0.5},
+      {{"SUMMA", 'N', 10}, "+12.", 12},
+      {{"SUMMA", 'N', 10}, "1.5E3", 1500},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(ReadOne(c.field, c.value).SUMMA, c.amount) << c.value;
+}
+
+// An amount that is no number, or one larger than the buffer's column holds
+// (15 digits, 2 of them decimals), refuses the whole file, naming the record
+// and what it holds.
+TEST(DbfReaderTest, AmountThatIsNoNumberRefusesTheFileNamingRecordAndValue) {
+  const AnsiString noNumber = "а должно содержать число"_a;
+  const AnsiString tooLarge = "а сумма не может быть больше 9 999 999 999 999,99"_a;
+  const struct {
+    const char* value;
+    TDbfResult result;
+    AnsiString why;
+  } cases[] = {
+      // dBase's mark of an amount too wide for its field.
+      {"*************", TDbfResult::WrongAmount, noNumber},
+      {"12a", TDbfResult::WrongAmount, noNumber},
+      {"1 2345,5", TDbfResult::WrongAmount, noNumber},
+      {"12 34", TDbfResult::WrongAmount, noNumber},
+      {"1.234,567.8", TDbfResult::WrongAmount, noNumber},
+      {"1 234,567,8", TDbfResult::WrongAmount, noNumber},
+      {"- 5", TDbfResult::WrongAmount, noNumber},
+      {"1 234E3", TDbfResult::WrongAmount, noNumber},
+      {"--5", TDbfResult::WrongAmount, noNumber},
+      {".", TDbfResult::WrongAmount, noNumber},
+      {"10000000000000", TDbfResult::AmountTooLarge, tooLarge},
+      {"-1e300", TDbfResult::AmountTooLarge, tooLarge},
+  };
+  for (const auto& c : cases) {
+    DbfWriter writer({{"DOKU", 'C', 2}, {"SUMMA", 'N', 15}});
+    writer.Add({"1", "5"}).Add({"2", "7"}, true).Add({"3", c.value}).Add({"4", "1"});
+    const TRead read = Read(writer.Bytes());
+    EXPECT_EQ(read.Result, c.result) << c.value;
+    EXPECT_TRUE(read.Rows.empty()) << c.value;
+    EXPECT_EQ(read.Message,
+              "Файл не загружен: в записи 3 поле SUMMA содержит \""_a + c.value + "\", "_a + c.why)
+        << c.value;
+  }
 }
 
 // Saved from a CSV of Russian amounts and dates ("1234567,89",
@@ -201,8 +281,8 @@ TEST(DbfReaderTest, SkipsDeletedRecordsAndStopsAtTheFirstShortRead) {
   const TRead read = Read(bytes);
   ASSERT_EQ(read.Result, TDbfResult::Loaded);
   ASSERT_EQ(read.Rows.size(), 2u);
-  EXPECT_EQ(read.Rows[0].DOKU, "1");
-  EXPECT_EQ(read.Rows[1].DOKU, "3");
+  EXPECT_EQ(read.Rows[0].DOKU, "1   ");
+  EXPECT_EQ(read.Rows[1].DOKU, "3   ");
 
   EXPECT_TRUE(Read(DbfWriter({{"DOKU", 'C', 4}}).Bytes()).Rows.empty());
 }
@@ -319,24 +399,31 @@ TEST(DbfReaderTest, ReadsATableLibreOfficeWrote) {
     SCOPED_TRACE(i);
     const TBufferRow& row = read.Rows[i];
     EXPECT_EQ(row.OPER, rows[i].oper);
-    EXPECT_EQ(row.KLIEN, rows[i].client);
+    EXPECT_EQ(row.KLIEN, Padded(rows[i].client, 11));
     ASSERT_TRUE(row.DATA);
     EXPECT_EQ(*row.DATA, rows[i].date);
-    EXPECT_EQ(row.DOKU, rows[i].document);
+    EXPECT_EQ(row.DOKU, Padded(rows[i].document, 4));
     EXPECT_DOUBLE_EQ(row.SUMMA, rows[i].amount);
-    EXPECT_EQ(row.OSNOV, rows[i].basis);
+    EXPECT_EQ(row.OSNOV, Padded(rows[i].basis, 15));
   }
 }
 
 // The header's record count is not trusted: the records are read to the end
 // of the file, and a count that differs from them is said with both
-// numbers; padding after the records gives no rows.
+// numbers. A record the header counts loads whatever its first byte is
+// (other than the deletion mark); past the counted ones, what has no
+// deletion flag (padding) is not data, and the end-of-file byte ends the
+// records wherever it stands.
 TEST(DbfReaderTest, SaysWhenTheRecordsDifferFromTheHeadersCount) {
   const AnsiString whole = LibreOfficeTable();
   const std::size_t dataStart = 0xE1;
   const std::size_t recordLength = 0x34;
   const AnsiString padding(3 * recordLength, '\0');
-  const AnsiString promisingSeven = WithCount(whole.substr(0, whole.size() - 1) + padding, 7);
+  auto flagged = [&](std::size_t record, char flag) {
+    AnsiString bytes = whole;
+    bytes[dataStart + record * recordLength] = flag;
+    return bytes;
+  };
   const struct {
     const char* name;
     AnsiString bytes;
@@ -345,11 +432,18 @@ TEST(DbfReaderTest, SaysWhenTheRecordsDifferFromTheHeadersCount) {
     AnsiString message;
   } cases[] = {
       {"cut in the third record", whole.substr(0, dataStart + 2 * recordLength + 20),
-       TDbfResult::CutShort, 2, "Файл загружен не полностью: в файле 6 записей, загружено 2"_a},
+       TDbfResult::CutShort, 2,
+       "Файл загружен не полностью: в заголовке файла указано 6 записей, а в файле их 2; "
+       "загружено 2"_a},
       {"no end-of-file byte", whole.substr(0, whole.size() - 1), TDbfResult::Loaded, 6, ""},
       {"zeros after the records", whole + padding, TDbfResult::Loaded, 6, ""},
-      {"zeros where a counted record should be", promisingSeven, TDbfResult::CutShort, 6,
-       "Файл загружен не полностью: в файле 7 записей, загружено 6"_a},
+      {"a counted record flagged X", flagged(2, 'X'), TDbfResult::Loaded, 6, ""},
+      {"a counted record flagged NUL", flagged(5, '\0'), TDbfResult::Loaded, 6, ""},
+      {"the end-of-file byte where a counted record should be", WithCount(whole + padding, 7),
+       TDbfResult::CutShort, 6,
+       "Файл загружен не полностью: в заголовке файла указано 7 записей, а в файле их 6; "
+       "загружено 6"_a},
+      {"padding past a count too low", WithCount(flagged(4, '\0'), 4), TDbfResult::Loaded, 4, ""},
       // A writer stopped before it updated the header: every record loads.
       {"a count of none", WithCount(whole, 0), TDbfResult::CountedFewer, 6,
        "В заголовке файла указано 0 записей, а в файле их 6; загружено 6"_a},
@@ -376,8 +470,8 @@ TEST(DbfReaderTest, TheCutShortMessageCountsRecordsInRussian) {
     TDbfLoad load;
     load.Result = TDbfResult::CutShort;
     load.Promised = c.promised;
-    EXPECT_EQ(DbfResultText(load),
-              "Файл загружен не полностью: в файле "_a + Utf8ToAnsi(c.words) + ", загружено 0"_a)
+    EXPECT_EQ(DbfResultText(load), "Файл загружен не полностью: в заголовке файла указано "_a +
+                                       Utf8ToAnsi(c.words) + ", а в файле их 0; загружено 0"_a)
         << c.words;
   }
 }

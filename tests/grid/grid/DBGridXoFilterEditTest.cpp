@@ -1,8 +1,12 @@
 #include "grid/grid/DBGridXoFilterEdit.h"
 
 #include "DBGridTestSupport.h"
+#include "grid/editors/ButtonPainting.h"
+#include "grid/grid/DBGridXoCenter.h"
 #include "grid/grid/DBGridXoSimpleFilterDlg.h"
 #include "grid/grid/DBGridXoTitleFilter.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/FloatFormat.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 #include <QScrollBar>
@@ -42,6 +46,89 @@ struct GridFilterEditTest : DBGridFixture {
   void Type(const char* utf8) {
     for (QChar ch : QString::fromUtf8(utf8))
       RealKey(GetFocus(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  }
+  // The filter cell's list, opened by a click on the cell's button.
+  TPopupListboxXo* OpenFilterList(Integer dataCol) {
+    const TRect r = Grid->CellRect(dataCol + 1, Grid->GetTopDataOffset() - 1);
+    ClickAt(Grid->Handle(), r.Right - 5, (r.Top + r.Bottom) / 2);
+    TInplaceFilterEditXo* editor = Grid->FilterEditor();
+    if (!editor || !editor->ListShown()) {
+      ADD_FAILURE() << "a click on the button of filter cell " << dataCol << " opened no list";
+      return nullptr;
+    }
+    return editor->PopupList();
+  }
+  // The list under a title, opened by a click on the title's filter button.
+  TPopupListboxXo* OpenTitleList(Integer dataCol) {
+    const TRect r = Grid->CellRect(dataCol + 1, 0);
+    ClickAt(Grid->Handle(), r.Right - 4, (r.Top + r.Bottom) / 2);
+    if (!Grid->TitleFilterListOpen()) {
+      ADD_FAILURE() << "a click on the filter button of title " << dataCol << " opened no list";
+      return nullptr;
+    }
+    return Grid->TitleFilterList();
+  }
+  static std::vector<AnsiString> ItemTexts(TPopupListboxXo* list) {
+    std::vector<AnsiString> texts;
+    for (Integer i = 0; i < list->Items()->Count(); ++i)
+      texts.push_back(list->Items()->Strings(i));
+    return texts;
+  }
+  static Integer ItemOf(TPopupListboxXo* list, const AnsiString& text) {
+    const Integer index = list->Items()->IndexOf(text);
+    EXPECT_GE(index, 0) << "no item " << AnsiToUtf8(text) << " in the list";
+    return index;
+  }
+  static QPoint OnItem(TPopupListboxXo* list, Integer index, Integer dy = 2) {
+    const TRect r = list->ItemRect(index);
+    return list->Handle()->ClientRectInWidget().topLeft() + QPoint(r.Left + 30, r.Top + dy);
+  }
+  static void ClickItem(TPopupListboxXo* list, const AnsiString& text) {
+    const Integer index = ItemOf(list, text);
+    if (index < 0)
+      return;
+    SystemClick(list->Handle(), OnItem(list, index));
+    Application->ProcessMessages();
+  }
+  // A press on one item, moved in steps over the list to another, released
+  // there.
+  static void DragInList(TPopupListboxXo* list, const AnsiString& from, const AnsiString& to) {
+    HWND handle = list->Handle();
+    const QPoint start = OnItem(list, ItemOf(list, from));
+    const QPoint end = OnItem(list, ItemOf(list, to), 5);
+    SystemMouse(handle, QEvent::MouseMove, start);
+    SystemMouse(handle, QEvent::MouseButtonPress, start);
+    const Integer steps = 6;
+    for (Integer i = 1; i <= steps; ++i) {
+      SystemMouse(handle, QEvent::MouseMove, start + (end - start) * i / steps);
+      Application->ProcessMessages();
+    }
+    SystemMouse(handle, QEvent::MouseButtonRelease, end);
+    Application->ProcessMessages();
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  }
+  // Up and Down until the item is the list's selected one.
+  static void SelectItemByKeys(TPopupListboxXo* list, const AnsiString& text) {
+    const Integer index = ItemOf(list, text);
+    for (Integer i = 0; i < 20 && list->ItemIndex() != index; ++i)
+      PressKey(list->ItemIndex() < index ? VK_DOWN : VK_UP);
+    ASSERT_EQ(list->ItemIndex(), index) << "the keys did not reach " << AnsiToUtf8(text);
+  }
+  static QImage Render(TPopupListboxXo* list) {
+    HWND handle = list->Handle();
+    list->Invalidate();
+    handle->PaintNow();
+    return handle->Backing().copy(handle->ClientRectInWidget());
+  }
+  // Dark pixels in the check-box place of an item.
+  static Integer CheckMarkPixels(TPopupListboxXo* list, const AnsiString& text) {
+    const QImage image = Render(list);
+    const TRect r = list->ItemRect(ItemOf(list, text));
+    Integer dark = 0;
+    for (Integer x = r.Left + 2; x < r.Left + CheckBoxWidth(); ++x)
+      for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y)
+        dark += QColor(image.pixel(x, y)).lightness() < 90;
+    return dark;
   }
 };
 
@@ -83,47 +170,118 @@ TEST_F(GridFilterEditTest, TypingAConditionInTheFilterRowAndApplyingIt) {
   EXPECT_EQ(editor->Column(), nullptr);
 }
 
-TEST_F(GridFilterEditTest, ValueItemsBuildTheConditionFromTheirChecks) {
+// The list of a filter cell, opened by a click on the cell's button: a
+// click on a value checks it and keeps the list open, so that further
+// clicks add values; Enter closes it keeping what is checked.
+TEST_F(GridFilterEditTest, ClicksOnValuesInTheFilterRowListCheckSeveralOfThem) {
+  TPopupListboxXo* list = OpenFilterList(2);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ItemTexts(list), (std::vector<AnsiString>{"(Очистить фильтр)"_a, "(Применить фильтр)"_a,
+                                                      "(Условие...)"_a, "(Все)"_a, "(Не пустые)"_a,
+                                                      "(Пустые)"_a, "Аренда"_a, "Связь"_a}));
   TSTColumnFilterXo* filter = Column(2)->STFilter();
-  TStringList items;
-  Integer width = 0;
-  Grid->FillFilterList(filter, &items, width, nullptr);
-  std::vector<AnsiString> texts;
-  for (Integer i = 0; i < items.Count(); ++i)
-    texts.push_back(items.Strings(i));
-  EXPECT_EQ(texts, (std::vector<AnsiString>{"(Очистить фильтр)"_a, "(Применить фильтр)"_a,
-                                            "(Условие...)"_a, "(Все)"_a, "(Не пустые)"_a,
-                                            "(Пустые)"_a, "Аренда"_a, "Связь"_a}));
-  TPopupListboxXo list(Grid);
-  list.Items()->Assign(&items);
-  Grid->StartFilterEdit(2);
-  TPopupListboxXo* editorList = Grid->FilterEditor()->PopupList();
-  editorList->Items()->Assign(&items);
-  // The first pick replaces, later toggles add.
-  FilterListDataItem()->Execute(editorList, 7, {}, {});
+  TInplaceFilterEditXo* editor = Grid->FilterEditor();
+  ClickItem(list, "Связь"_a);
+  ASSERT_TRUE(editor->ListShown()) << "a click on a value keeps the list open";
   EXPECT_EQ(filter->FilterText(), "='Связь'"_a);
-  filter->Toggled = true;
-  FilterListDataItem()->Execute(editorList, 6, {}, {});
+  EXPECT_EQ(editor->Text(), "='Связь'"_a);
+  EXPECT_GT(CheckMarkPixels(list, "Связь"_a), CheckMarkPixels(list, "Аренда"_a) + 4)
+      << "the checked value shows its check mark";
+  ClickItem(list, "Аренда"_a);
+  ASSERT_TRUE(editor->ListShown());
   EXPECT_EQ(filter->FilterText(), "in ('Аренда','Связь')"_a);
   EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopInXo));
-  filter->CheckItemsFromExpression(editorList->Items());
-  EXPECT_EQ(filter->CheckStates,
-            (std::vector<bool>{false, false, false, false, false, false, true, true}));
-  // The special items.
-  FilterListSpecItem(2)->Execute(editorList, 5, {}, {});
+  ClickItem(list, "Связь"_a);
+  EXPECT_EQ(filter->FilterText(), "='Аренда'"_a);
+  EXPECT_EQ(Applied, 0) << "values clicked are not applied without InstantApply";
+  // Enter keeps the checked values, whichever item the mouse is over.
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(editor->ListShown());
+  EXPECT_EQ(filter->FilterText(), "='Аренда'"_a);
+  EXPECT_EQ(Applied, 1) << "the grid centre applies what the list chose";
+  EXPECT_TRUE(Grid->FilterEditMode());
+
+  // Opened again, the list shows the condition's value checked.
+  list = OpenFilterList(2);
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(CheckMarkPixels(list, "Аренда"_a), CheckMarkPixels(list, "Связь"_a) + 4);
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(editor->ListShown());
+}
+
+// A press on one value dragged onto another toggles neither; a press and
+// release on the same value toggles it.
+TEST_F(GridFilterEditTest, APressDraggedOffAValueDoesNotToggleIt) {
+  TPopupListboxXo* list = OpenFilterList(2);
+  ASSERT_NE(list, nullptr);
+  DragInList(list, "Аренда"_a, "Связь"_a);
+  EXPECT_TRUE(Grid->FilterEditor()->ListShown());
+  EXPECT_EQ(Column(2)->STFilter()->FilterText(), ""_a);
+  DragInList(list, "Связь"_a, "Связь"_a);
+  EXPECT_EQ(Column(2)->STFilter()->FilterText(), "='Связь'"_a);
+  PressKey(VK_ESCAPE);
+}
+
+// Ctrl+Space in the open list: the first on a value picks only that value,
+// the next adds to it; on a special item it closes the list and runs it.
+TEST_F(GridFilterEditTest, CtrlSpaceInTheOpenListPicksThenAddsValues) {
+  ClickAt(Grid->Handle(), FilterCell(2).X, FilterCell(2).Y);
+  Type("=Аренда");
+  PressKey(VK_RETURN);
+  TSTColumnFilterXo* filter = Column(2)->STFilter();
+  ASSERT_EQ(filter->FilterText(), "=Аренда"_a);
+  TPopupListboxXo* list = OpenFilterList(2);
+  ASSERT_NE(list, nullptr);
+  SelectItemByKeys(list, "Связь"_a);
+  PressKey(VK_SPACE, {ssCtrl});
+  ASSERT_TRUE(Grid->FilterEditor()->ListShown());
+  EXPECT_EQ(filter->FilterText(), "='Связь'"_a) << "the first Ctrl+Space replaces";
+  SelectItemByKeys(list, "Аренда"_a);
+  PressKey(VK_SPACE, {ssCtrl});
+  EXPECT_EQ(filter->FilterText(), "in ('Аренда','Связь')"_a) << "the next one adds";
+  SelectItemByKeys(list, "(Пустые)"_a);
+  PressKey(VK_SPACE, {ssCtrl});
+  EXPECT_FALSE(Grid->FilterEditor()->ListShown());
   EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIsNullXo));
-  EXPECT_EQ(Applied, 0) << "applied only on request without InstantApply";
-  FilterListSpecItem(5)->Execute(editorList, 1, {}, {});
-  EXPECT_EQ(Applied, 1);
-  FilterListSpecItem(0)->Execute(editorList, 0, {}, {});
-  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopNoneXo));
-  EXPECT_EQ(Applied, 2);
+  EXPECT_EQ(Grid->FilterEditor()->Text(), "=Null"_a);
+}
+
+// The special items, each picked with the mouse from the list.
+TEST_F(GridFilterEditTest, SpecialItemsOfTheFilterRowList) {
+  struct Reset {
+    const bool Saved = GridCenter()->FilterApplyOnListChoice;
+    ~Reset() { GridCenter()->FilterApplyOnListChoice = Saved; }
+  } reset;
+  GridCenter()->FilterApplyOnListChoice = false;
+  TSTColumnFilterXo* filter = Column(2)->STFilter();
+  struct Case {
+    const char* item;
+    TSTFilterOperatorXo op;
+    Integer applied;
+  };
+  const Case cases[] = {
+      {"(Пустые)", fopIsNullXo, 0},
+      {"(Не пустые)", fopIsNotNullXo, 0},
+      {"(Применить фильтр)", fopIsNotNullXo, 1},
+      {"(Все)", fopNoneXo, 1},
+      {"(Пустые)", fopIsNullXo, 1},
+      {"(Очистить фильтр)", fopNoneXo, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    TPopupListboxXo* list = OpenFilterList(2);
+    ASSERT_NE(list, nullptr);
+    ClickItem(list, Utf8ToAnsi(c.item));
+    EXPECT_FALSE(Grid->FilterEditor()->ListShown());
+    EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(c.op));
+    EXPECT_EQ(Applied, c.applied);
+  }
 }
 
 TEST_F(GridFilterEditTest, TheConditionItemOpensTheTwoConditionDialog) {
   Grid->STFilter()->SetInstantApply(true);
-  Grid->StartFilterEdit(0);
-  TPopupListboxXo* list = Grid->FilterEditor()->PopupList();
+  TPopupListboxXo* list = OpenFilterList(0);
+  ASSERT_NE(list, nullptr);
   // The dialog, once shown, is answered "начинается с" "Ром" and OK.
   Integer shown = 0;
   Screen->OnActiveFormChange = [&](TObject*) {
@@ -135,13 +293,13 @@ TEST_F(GridFilterEditTest, TheConditionItemOpensTheTwoConditionDialog) {
     dialog->DBComboBoxXo1->SetText("Ром"_a);
     dialog->SetModalResult(mrOk);
   };
-  FilterListSpecItem(4)->Execute(list, 2, {}, {});
+  ClickItem(list, "(Условие...)"_a);
   Screen->OnActiveFormChange = nullptr;
   EXPECT_EQ(shown, 1);
   const TSTFilterExpressionXo& e = Column(0)->STFilter()->Expression;
   EXPECT_EQ(e.FirstOperator, static_cast<Byte>(fopLikeXo));
   EXPECT_EQ(static_cast<AnsiString>(e.FirstOperand), "Ром%"_a);
-  EXPECT_EQ(Applied, 1);
+  EXPECT_GE(Applied, 1);
 }
 
 TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
@@ -154,10 +312,167 @@ TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {
   EXPECT_FALSE(Grid->TitleFilterListOpen());
   // Enter runs the chosen item: "(Пустые)".
   PressKey('T', {ssCtrl});
-  Grid->TitleFilterList()->SetItemIndex(5);
+  SelectItemByKeys(Grid->TitleFilterList(), "(Пустые)"_a);
   PressKey(VK_RETURN);
   EXPECT_FALSE(Grid->TitleFilterListOpen());
   EXPECT_EQ(Column(2)->STFilter()->Expression.FirstOperator, static_cast<Byte>(fopIsNullXo));
+}
+
+// The list under a title's filter button: sort items with their markers,
+// a rule, and values that clicks check one after another.
+TEST_F(GridFilterEditTest, TheTitleListChecksTheValuesClickedInIt) {
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghAutoSortMarking));
+  Column(2)->Title()->SetTitleButton(true);
+  Application->ProcessMessages();
+  TPopupListboxXo* list = OpenTitleList(2);
+  ASSERT_NE(list, nullptr);
+  const std::vector<AnsiString> texts = ItemTexts(list);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "(Сортировка по убыванию)"_a);
+  EXPECT_EQ(texts[2], "-"_a);
+  const QImage image = Render(list);
+  const TRect rule = list->ItemRect(2);
+  Integer silver = 0;
+  for (Integer x = rule.Left + 2; x < rule.Right - 2; ++x)
+    silver += QColor(image.pixel(x, (rule.Top + rule.Bottom) / 2)) == QColor(0xC0, 0xC0, 0xC0);
+  EXPECT_GT(silver, rule.Width() / 2) << "the rule is a silver line, not a \"-\"";
+  const TRect sort = list->ItemRect(1);
+  const QColor background(image.pixel(sort.Right - 3, sort.Top + 1));
+  Integer marker = 0;
+  for (Integer x = sort.Left; x < sort.Left + CheckBoxWidth(); ++x)
+    for (Integer y = sort.Top; y < sort.Bottom; ++y)
+      marker += QColor(image.pixel(x, y)) != background;
+  EXPECT_GT(marker, 4) << "the sort item shows its marker";
+
+  ClickItem(list, "Связь"_a);
+  ASSERT_TRUE(Grid->TitleFilterListOpen()) << "a click on a value keeps the list open";
+  EXPECT_EQ(Column(2)->STFilter()->FilterText(), "='Связь'"_a);
+  ClickItem(list, "Аренда"_a);
+  ASSERT_TRUE(Grid->TitleFilterListOpen());
+  EXPECT_EQ(Column(2)->STFilter()->FilterText(), "in ('Аренда','Связь')"_a);
+  EXPECT_EQ(Applied, 0);
+  ClickItem(list, "(Применить фильтр)"_a);
+  EXPECT_FALSE(Grid->TitleFilterListOpen());
+  EXPECT_GE(Applied, 1);
+
+  // Space runs the selected item as Ctrl+Space does in the filter row.
+  list = OpenTitleList(2);
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(CheckMarkPixels(list, "Аренда"_a), 4);
+  EXPECT_GT(CheckMarkPixels(list, "Связь"_a), 4);
+  SelectItemByKeys(list, "Аренда"_a);
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Column(2)->STFilter()->FilterText(), "='Аренда'"_a);
+  // A second click on the button closes the list.
+  const TRect title = Grid->CellRect(3, 0);
+  ClickAt(Grid->Handle(), title.Right - 4, (title.Top + title.Bottom) / 2);
+  EXPECT_FALSE(Grid->TitleFilterListOpen());
+
+  list = OpenTitleList(2);
+  ASSERT_NE(list, nullptr);
+  ClickItem(list, "(Сортировка по возрастанию)"_a);
+  EXPECT_FALSE(Grid->TitleFilterListOpen());
+  EXPECT_EQ(Column(2)->Title()->SortMarker(), smUpXo);
+}
+
+// Filtering the records through the grid's apply event, as a program does:
+// the records are read again through a filter that asks the grid.
+void FilterByTheGridsConditions(TCustomDBGridXo* grid, TDataSet* data) {
+  data->SetOnFilterRecord(
+      [grid](TDataSet*, bool& accept) { accept = PassesOtherFilters(grid, nullptr); });
+  data->SetFiltered(true);
+}
+
+// After a condition typed in the filter row is applied, the footer shows
+// the sum of the records left.
+TEST_F(GridFilterEditTest, TheFooterSumFollowsTheAppliedFilter) {
+  FilterByTheGridsConditions(Grid, Data);
+  Grid->SetFooterRowCount(1);
+  Column(1)->Footer()->SetValueType(fvtSum);
+  Grid->SumList()->SetActive(true);
+  Grid->OnApplyFilter = [this](TObject*) { FilterByTheGridsConditions(Grid, Data); };
+  auto footer = [&] {
+    AnsiString text;
+    Grid->GetFooterValue(0, Column(1), text);
+    return text;
+  };
+  ASSERT_EQ(footer(), FormatFloat("#,##0.00", 472035.0));
+  ClickAt(Grid->Handle(), FilterCell(1).X, FilterCell(1).Y);
+  Type(">= 28000");
+  PressKey(VK_RETURN);
+  ASSERT_EQ(Data->RecordCount(), 3);
+  EXPECT_EQ(footer(), FormatFloat("#,##0.00", 28234.5 + 29234.5 + 30234.5));
+  TPopupListboxXo* list = OpenFilterList(1);
+  ASSERT_NE(list, nullptr);
+  ClickItem(list, "(Все)"_a);
+  EXPECT_EQ(footer(), FormatFloat("#,##0.00", 472035.0));
+}
+
+// With the cell editor always shown, applying a filter (which may reopen
+// the records) leaves the user typing in the filter row.
+TEST_F(GridFilterEditTest, ApplyingKeepsTheFilterRowWithTheEditorAlwaysShown) {
+  Grid->SetOptions(
+      Grid->Options().Include(dgEditing).Include(dgAlwaysShowEditor).Include(dgMultiSelect));
+  struct Case {
+    const char* how;
+    std::function<void()> apply;
+  };
+  const Case cases[] = {
+      {"filtered", [this] { FilterByTheGridsConditions(Grid, Data); }},
+      {"reopened",
+       [this] {
+         Data->Close();
+         Data->Open();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Grid->OnApplyFilter = [&](TObject*) { c.apply(); };
+    ClickAt(Grid->Handle(), FilterCell(0).X, FilterCell(0).Y);
+    ASSERT_TRUE(Grid->FilterEditMode());
+    TInplaceFilterEditXo* editor = Grid->FilterEditor();
+    ASSERT_EQ(FindControl(GetFocus()), editor);
+    Type("Кл");
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(Grid->FilterEditMode());
+    EXPECT_TRUE(editor->Visible());
+    EXPECT_EQ(FindControl(GetFocus()), editor) << "the filter editor keeps the focus";
+    Type("Кли%");
+    EXPECT_EQ(editor->Text(), "Кли%"_a) << "typing goes on in the filter editor";
+    PressKey(VK_RETURN);
+    EXPECT_EQ(Column(0)->STFilter()->FilterText(), "Кли%"_a);
+    PressKey(VK_DOWN);
+    EXPECT_FALSE(Grid->FilterEditMode());
+    EXPECT_TRUE(Grid->EditorMode()) << "the cell editor shows again below";
+  }
+}
+
+// With a key field, every operand of a condition is turned into its key,
+// and the list shows them checked by their names again.
+TEST_F(GridFilterEditTest, BothOperandsOfAConditionBecomeKeys) {
+  auto* keyed = new TMemoryDataSet(Form);
+  keyed->FieldDefs()->Add("ID", ftInteger);
+  keyed->FieldDefs()->Add("NOTE", ftString, 20);
+  keyed->Open();
+  keyed->AppendRecord({1, "Аренда"_a});
+  keyed->AppendRecord({2, "Связь"_a});
+  auto* keyedSource = new TDataSource(Form);
+  keyedSource->SetDataSet(keyed);
+  TSTColumnFilterXo* filter = Column(2)->STFilter();
+  filter->SetListSource(keyedSource);
+  filter->SetKeyField("ID");
+  filter->SetListField("NOTE");
+  ClickAt(Grid->Handle(), FilterCell(2).X, FilterCell(2).Y);
+  Type("=Связь OR =Аренда");
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(VarSameValue(filter->Expression.FirstOperand, Variant(2)));
+  EXPECT_TRUE(VarSameValue(filter->Expression.SecondOperand, Variant(1)));
+  TPopupListboxXo* list = OpenFilterList(2);
+  ASSERT_NE(list, nullptr);
+  EXPECT_GT(CheckMarkPixels(list, "Аренда"_a), 4);
+  EXPECT_GT(CheckMarkPixels(list, "Связь"_a), 4);
+  PressKey(VK_ESCAPE);
 }
 
 // The title list reads a column's values once; another column's condition

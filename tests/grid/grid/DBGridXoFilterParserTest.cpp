@@ -144,18 +144,44 @@ struct GridFilterTextTest : ExchangeFixture {};
 
 TEST_F(GridFilterTextTest, JoinsTheColumnsConditions) {
   TExchangeGrid& g = *Source;
-  EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true), "");
+  EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true, false), "");
   TSTFilterExpressionXo& sum = g.Column(3)->STFilter()->Expression;
   sum.ValueKind = fvkNumberXo;
   ParseFilterExpression("5", sum, 0);
   TSTFilterExpressionXo& name = g.Column(0)->STFilter()->Expression;
   name.ValueKind = fvkTextXo;
   ParseFilterExpression("ab%", name, 0);
-  EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true),
+  EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true, false),
             " [NAME] Like 'ab%' AND  [KOL] = 5 ");
   ParseFilterExpression("ab% OR =Null", name, 0);
-  EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true),
+  EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true, false),
             "( [NAME] Like 'ab%' OR [NAME] IS NULL) AND  [KOL] = 5 ");
+}
+
+// The field a condition names: the filter's DataField, else the field's
+// Origin when asked for, else the column's field.
+TEST_F(GridFilterTextTest, NamesTheFilterFieldOrTheFieldsOrigin) {
+  TExchangeGrid& g = *Source;
+  TSTColumnFilterXo* filter = g.Column(3)->STFilter();
+  filter->Expression.ValueKind = fvkNumberXo;
+  ParseFilterExpression("5", filter->Expression, 0);
+  g.Data->FieldByName("KOL")->SetOrigin("ORVEK.KOL");
+  struct Case {
+    const char* dataField;
+    bool useOrigin;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", false, " [KOL] = 5 "},
+      {"", true, " [ORVEK.KOL] = 5 "},
+      {"KOL_ID", false, " [KOL_ID] = 5 "},
+      {"KOL_ID", true, " [KOL_ID] = 5 "},
+  };
+  for (const Case& c : cases) {
+    filter->SetDataField(c.dataField);
+    EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true, c.useOrigin), c.text)
+        << "DataField '" << c.dataField << "', origins " << c.useOrigin;
+  }
 }
 
 }  // namespace

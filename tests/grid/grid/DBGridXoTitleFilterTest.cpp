@@ -2,8 +2,10 @@
 
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoFilterEdit.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FormatSettings.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -152,26 +154,43 @@ TEST_F(GridTitleFilterTest, TheFilterRowSitsUnderTheTitles) {
   EXPECT_EQ(Grid->GetTopDataOffset(), top);
 }
 
+// Enter in the filter row applies the condition; a handler that throws
+// reaches the application, and the grid is left as it was.
 TEST_F(GridTitleFilterTest, ApplyingRestoresTheViewEvenWhenTheHandlerFails) {
   Integer requests = 0;
   GridCenter()->OnFilterRequest = [&](TCustomDBGridXo* grid) {
     ++requests;
     EXPECT_EQ(grid, Grid);
   };
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
   struct Reset {
-    ~Reset() { GridCenter()->OnFilterRequest = nullptr; }
+    ~Reset() {
+      GridCenter()->OnFilterRequest = nullptr;
+      Application->OnException = nullptr;
+    }
   } reset;
-  Filter(0)->SetExpressionText("рома"_a);
-  Grid->ApplyFilterAndRefresh();
+  Grid->STFilter()->SetVisible(true);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  const TRect cell = Grid->CellRect(1, Grid->GetTopDataOffset() - 1);
+  ClickAt(Grid->Handle(), cell.Left + 5, (cell.Top + cell.Bottom) / 2);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  for (QChar ch : QString::fromUtf8("рома"))
+    RealKey(GetFocus(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  PressKey(VK_RETURN);
   EXPECT_EQ(requests, 1);
-  Grid->OnApplyFilter = [](TObject*) { throw Exception("Фильтр не применён"_a); };
+  EXPECT_EQ(Filter(0)->FilterText(), "рома"_a);
+
+  Data->SetRecNo(20);
   const Integer topRow = Grid->TopRow();
-  EXPECT_THROW(Grid->ApplyFilterAndRefresh(), Exception);
-  EXPECT_EQ(Grid->TopRow(), topRow);
+  Grid->OnApplyFilter = [](TObject*) { throw Exception("Фильтр не применён"_a); };
+  PressKey(VK_RETURN);
+  EXPECT_EQ(reported, std::vector<AnsiString>{"Фильтр не применён"_a});
   EXPECT_EQ(requests, 1);
-  Grid->ClearAllFilters();
-  EXPECT_EQ(Filter(0)->Expression.FirstOperator, static_cast<Byte>(fopNoneXo));
-  EXPECT_TRUE(Filter(0)->FilterText().empty());
+  EXPECT_EQ(Grid->TopRow(), topRow);
+  EXPECT_TRUE(Grid->FilterEditMode());
+  EXPECT_EQ(Grid->FilterEditor()->Text(), "рома"_a);
 }
 
 }  // namespace

@@ -217,42 +217,52 @@ TEST(GraphicsObjects, BitmapScanLinesFormatsAndBmpRoundTrip) {
   EXPECT_EQ(target.Canvas()->Pixels(1, 0), clBlue);
 }
 
-// A 70-byte bitmap declaring 2 x 8388610 pixels (the fuzz corpus's), and a
-// bitmap of one pixel more on a side than a report takes, are refused
-// before their pixels are read; one at the largest side loads.
+// A 70-byte bitmap declaring 2 x 8388610 pixels (the fuzz corpus's), and
+// pictures of each format Qt reads for us one pixel beyond a report's side,
+// are refused, read from a file by their extension, before their pixels are
+// read; a bitmap at the largest side loads.
 TEST(GraphicsObjects, PicturesDeclaringASizeBeyondAReportAreRefusedBeforeReading) {
   QFile huge(ORVEK_SOURCE_DIR "/fuzz/corpus/PictureFuzz/bitmap-huge-declared-size");
   ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
-  auto bmpOfSize = [](int width, int height) {
-    QImage image(width, height, QImage::Format_Mono);
-    image.fill(0);
+  auto encoded = [](int width, int height, const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
+    image.convertToFormat(QImage::Format_Mono).save(&buffer, format);
     return data;
   };
   const struct {
+    const char* name;
     QByteArray data;
-    const char* message;
+    const char* refusal;  // nullptr: the picture loads
   } cases[] = {
-      {huge.readAll(), "Рисунок размером 2 x 8388610 слишком велик для отчёта"},
-      {bmpOfSize(kMostPictureSide + 1, 1), "Рисунок размером 16385 x 1 слишком велик для отчёта"},
-      {bmpOfSize(1, kMostPictureSide), nullptr},
+      {"huge.bmp", huge.readAll(), "Рисунок размером 2 x 8388610 слишком велик для отчёта"},
+      {"wide.bmp", encoded(kMostPictureSide + 1, 1, "BMP"),
+       "Рисунок размером 16385 x 1 слишком велик для отчёта"},
+      {"wide.jpg", encoded(kMostPictureSide + 1, 1, "JPEG"),
+       "Рисунок размером 16385 x 1 слишком велик для отчёта"},
+      {"tall.png", encoded(1, kMostPictureSide + 1, "PNG"),
+       "Рисунок размером 1 x 16385 слишком велик для отчёта"},
+      {"largest.bmp", encoded(1, kMostPictureSide, "BMP"), nullptr},
   };
+  QTemporaryDir dir;
   for (const auto& c : cases) {
-    TMemoryStream stream;
-    stream.WriteBuffer(c.data.constData(), LongInt(c.data.size()));
-    stream.SetPosition(0);
-    TBitmap bitmap;
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(c.name);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.data) == c.data.size());
+    file.close();
+    TPicture picture;
     try {
-      bitmap.LoadFromStream(&stream);
-      EXPECT_EQ(c.message, nullptr);
-      EXPECT_EQ(bitmap.Height(), kMostPictureSide);
+      picture.LoadFromFile(path.toStdString());
+      EXPECT_FALSE(c.refusal) << c.name << " loaded; expected: " << c.refusal;
+      EXPECT_EQ(picture.Height(), kMostPictureSide);
     } catch (const EInvalidGraphic& e) {
-      ASSERT_NE(c.message, nullptr);
-      EXPECT_EQ(e.Message(), Utf8ToAnsi(c.message));
-      EXPECT_TRUE(bitmap.Empty());
+      ASSERT_TRUE(c.refusal) << c.name << " refused: " << AnsiToUtf8(e.Message());
+      EXPECT_EQ(AnsiToUtf8(e.Message()), c.refusal);
+      EXPECT_EQ(picture.Graphic(), nullptr);
     }
   }
 }

@@ -306,3 +306,34 @@ TEST(MetafileFormats, PicturesAndTurnedTextFromLibreOfficeLookAsLibreOfficeRende
       ExpectSameArea(expected, actual, c.name, c.color, 0.3, 5);
   }
 }
+
+// Exports draw a metafile into a bitmap of its size: one declaring more than
+// a report takes is refused as such a picture is, before it is played.
+TEST(MetafileFormats, MetafilesDeclaringASizeBeyondAReportAreRefused) {
+  QByteArray perInch = SampleWmf();
+  perInch[14] = 1;  // 1000 x 500 units at one unit per inch
+  perInch[15] = 0;
+  QByteArray wideFrame = SampleEmf();
+  const quint32 frameRight = 1000000;  // 10 m in 0.01 mm
+  for (int i = 0; i < 4; ++i)
+    wideFrame[32 + i] = char((frameRight >> (8 * i)) & 0xFF);
+  const struct {
+    const char* name;
+    QByteArray data;
+    const char* refusal;
+  } cases[] = {
+      {"placeable WMF at 1 unit per inch", perInch,
+       "Рисунок размером 96000 x 48000 слишком велик для отчёта"},
+      {"EMF framed 10 m wide", wideFrame, "Рисунок размером 37795 x 50 слишком велик для отчёта"},
+  };
+  for (const auto& c : cases) {
+    TMetafile metafile;
+    try {
+      LoadInto(metafile, c.data);
+      ADD_FAILURE() << c.name << " loaded at " << metafile.Width() << " x " << metafile.Height()
+                    << "; expected: " << c.refusal;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(AnsiToUtf8(e.Message()), c.refusal) << c.name;
+    }
+  }
+}

@@ -7,6 +7,7 @@
 #include "platform/data/DataLinks.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxDBSet.h"
+#include "report/engine/ktxPictureView.h"
 #include "tests/report/engine/EngineSupport.h"
 #include "tests/support/LedgerDatabase.h"
 
@@ -316,4 +317,28 @@ TEST_F(LedgerReport, MoneyAndDatesInTheRussianFormats) {
                      "-4\u00a0000,50\r\n", "-4\u00a0000.50\r\n", "15.01.2024\r\n",
                      "Сумма: -4\u00a0000,50 руб.\r\n", "от 15 Январь 2024 г.\r\n"}),
             texts);
+}
+
+// A picture kept in the database that declares more than a report takes is
+// refused at its header: the run fails and tells why, naming the object.
+TEST_F(LedgerReport, APictureBlobBeyondAReportIsRefusedNamingItsObject) {
+  // Signature, a header of 30000 x 8000 grey pixels, the end.
+  const char* const png =
+      "89504E470D0A1A0A"
+      "0000000D494844520000753000001F4001000000006AB8DB7D"
+      "0000000049454E44AE426082";
+  TktxDBDataset* pictures =
+      Link("Рисунки"_a, "select NMR, cast(x'"_a + png +
+                            "' as blob sub_type binary) as PIC from ORVEK where NMR = 2002");
+  auto* rows = AddBand<TktxMasterData>("Rows", 40, 60);
+  rows->SetDataSet(pictures);
+  auto* logo = new TktxPictureView(&Report);
+  logo->SetParent(rows);
+  logo->SetName("Logo");
+  logo->SetBounds(0, 0, 100, 50);
+  logo->SetDataSet(pictures);
+  logo->DataField = "PIC";
+  EXPECT_FALSE(Run());
+  EXPECT_EQ("Logo: Рисунок размером 30000 x 8000 слишком велик для отчёта\r\n", ErrorsText());
+  EXPECT_EQ(logo->Picture()->Graphic(), nullptr);
 }

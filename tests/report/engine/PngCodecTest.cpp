@@ -318,7 +318,7 @@ TEST(PngCodec, EveryErrorHasItsText) {
       {"bad CRC", loading(file(Chunk("IHDR", Header(2, 2, 8, 0), true))), PngText::InvalidCRC},
       {"short IHDR", loading(file(Chunk("IHDR", "\0\0\0\2"))), PngText::InvalidIHDR},
       {"width 65536", loading(file(Chunk("IHDR", Header(65536, 1, 8, 0)))),
-       PngText::SizeExceeds},
+       "Рисунок размером 65536 x 1 слишком велик для отчёта"},
       {"compression 1", loading(file(Chunk("IHDR", Header(1, 1, 8, 0, 1)))),
        PngText::UnknownCompression},
       {"interlace 2", loading(file(Chunk("IHDR", Header(1, 1, 8, 0, 0, 2)))),
@@ -363,8 +363,7 @@ TEST(PngCodec, EveryErrorHasItsText) {
          png->Draw(bitmap.Canvas(), TRect{0, 0, 2, 2});
        },
        PngText::NoSuchPaletteEntry},
-      {"huge image", loading(file(Chunk("IHDR", Header(65535, 65535, 16, 6)))),
-       PngText::OutMemory},
+      {"huge new image", [] { TPNGObject::CreateSized(6, 8, 20000, 20000); }, PngText::OutMemory},
       {"transparent colour with alpha", sized(6, 8), PngText::CannotChangeTransparent},
       {"no header", [] { TPNGObject().HeaderChunk(); }, PngText::HeaderNotPresent},
       {"resize to 0", [] { TPNGObject::CreateSized(2, 8, 2, 2)->Resize(0, 5); },
@@ -378,10 +377,36 @@ TEST(PngCodec, EveryErrorHasItsText) {
       ADD_FAILURE() << c.what << ": no error";
     } catch (const Exception& e) {
       if (c.text)
-        EXPECT_EQ(c.text, e.Message()) << c.what;
+        EXPECT_EQ(Utf8ToAnsi(c.text), e.Message()) << c.what;
       else
         EXPECT_EQ(AnsiString(PngText::ZLIBError) + "data error (-3)", e.Message()) << c.what;
     }
+  }
+}
+
+// Files of a few kilobytes whose blank rows would hold hundreds of megabytes
+// are refused at their header, in the picture system's words, and leave the
+// image empty.
+TEST(PngCodec, PicturesBeyondAReportAreRefusedAtTheHeader) {
+  const struct {
+    const char* file;
+    const char* refusal;
+  } cases[] = {
+      {"png-30000x8000-blank", "Рисунок размером 30000 x 8000 слишком велик для отчёта"},
+      {"png-16000x16000-blank", "Рисунок размером 16000 x 16000 слишком велик для отчёта"},
+  };
+  for (const auto& c : cases) {
+    QFile file(QString(ORVEK_SOURCE_DIR "/fuzz/corpus/PictureFuzz/") + c.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+    const QByteArray bytes = file.readAll();
+    TPNGObject png;
+    try {
+      Load(png, bytes.toStdString());
+      ADD_FAILURE() << c.file << " was read; expected: " << c.refusal;
+    } catch (const EPNGSizeExceeds& e) {
+      EXPECT_EQ(AnsiToUtf8(e.Message()), c.refusal) << c.file;
+    }
+    EXPECT_TRUE(png.Empty()) << c.file;
   }
 }
 

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxView.h"
 
@@ -280,4 +286,109 @@ TEST(ReportViews, PageIsTheNearestPageAbove) {
   EXPECT_EQ(page, shape->Page());
   EXPECT_EQ(page, page->Page());
   EXPECT_EQ(nullptr, report.Page());
+}
+
+namespace {
+
+// A text object that notes, as it is freed, how many entries follow it in
+// its parent's list of objects and in its owner's list of components: the
+// entries that taking it out of each list has to pass or move. Freeing
+// objects from the end of their lists costs the same for each object,
+// whatever their number; freeing them from the front costs the square.
+class TFreeProbe : public TktxMemoView {
+  RUNTIME_CLASS(TFreeProbe, TktxMemoView)
+ public:
+  using TktxMemoView::TktxMemoView;
+  ~TFreeProbe() override {
+    ++Freed;
+    if (TktxComponent* parent = Parent())
+      Behind += Integer(parent->Objects().size()) - 1 -
+                Integer(std::find(parent->Objects().begin(), parent->Objects().end(), this) -
+                        parent->Objects().begin());
+    if (Owner())
+      Behind += Owner()->ComponentCount() - 1 - ComponentIndex();
+  }
+  static inline Integer Freed = 0;
+  static inline Integer Behind = 0;
+};
+
+// A template of two pages of two bands, each holding probes.
+std::string ProbeTemplate(Integer probesPerBand) {
+  TktxReport report(nullptr);
+  for (Integer p = 1; p <= 2; ++p) {
+    auto* page = new TktxReportPage(&report);
+    page->SetName("Page" + IntToStr(p));
+    for (Integer b = 1; b <= 2; ++b) {
+      auto* band = new TktxMasterData(&report);
+      band->SetParent(page);
+      band->SetName("Rows" + IntToStr(p) + IntToStr(b));
+      band->SetBounds(0, 100 * b, 700, 90);
+      band->SetRowCount(1);
+      for (Integer i = 0; i < probesPerBand; ++i) {
+        auto* probe = new TFreeProbe(&report);
+        probe->SetParent(band);
+        probe->SetName(band->Name() + "Probe" + IntToStr(i));
+        probe->SetBounds(i % 7 * 100, 0, 90, 18);
+      }
+    }
+  }
+  TStringStream out;
+  report.SaveToStream(&out);
+  return out.DataString();
+}
+
+}  // namespace
+
+// Freeing a large report takes each object out of its parent's and its
+// owner's lists at their end, so the work grows with the objects, not with
+// their square: freed, cleared, loaded over, and a prepared page freed from
+// the page cache.
+TEST(ReportFreeing, EachObjectLeavesItsListsAtTheirEnd) {
+  RegisterClass<TFreeProbe>();
+  struct TUnregister {
+    ~TUnregister() { UnRegisterClass(TFreeProbe::StaticClass()); }
+  } unregister;
+  constexpr Integer kPerBand = 150;
+  const std::string text = ProbeTemplate(kPerBand);
+  auto load = [&](TktxReport& report) {
+    TStringStream in(text);
+    report.LoadFromStream(&in);
+  };
+  const struct {
+    const char* How;
+    bool Prepared;
+    Integer Freed;
+    std::function<void(std::unique_ptr<TktxReport>&)> Free;
+  } ways[] = {
+      {"the report freed", false, 4 * kPerBand, [](auto& report) { report.reset(); }},
+      {"the report cleared", false, 4 * kPerBand, [](auto& report) { report->Clear(); }},
+      {"another template loaded", false, 4 * kPerBand, [&](auto& report) { load(*report); }},
+      {"a prepared page freed", true, 2 * kPerBand,
+       [](auto& report) {
+         auto* pages = static_cast<TktxPreviewPages*>(report->PreviewPages());
+         pages->GetPage(0);
+         TFreeProbe::Freed = TFreeProbe::Behind = 0;  // only the page's objects
+         pages->ClearPageCache();
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.How);
+    auto report = std::make_unique<TktxReport>(nullptr);
+    report->EngineOptions()->NewSilentMode = simSilent;
+    load(*report);
+    const auto& loaded = report->AllObjects();
+    ASSERT_EQ(4 * kPerBand, std::count_if(loaded.begin(), loaded.end(), [](TktxComponent* obj) {
+                return dynamic_cast<TFreeProbe*>(obj) != nullptr;
+              }));
+    if (way.Prepared) {
+      report->SetPreviewPages(std::make_unique<TktxPreviewPages>(report.get()));
+      ASSERT_TRUE(report->PrepareReport()) << AnsiToUtf8(report->Errors->Text());
+    }
+    TFreeProbe::Freed = TFreeProbe::Behind = 0;
+    way.Free(report);
+    EXPECT_EQ(way.Freed, TFreeProbe::Freed);
+    // At most the data page, which the report adds after the template's
+    // objects, follows each.
+    EXPECT_LE(TFreeProbe::Behind, TFreeProbe::Freed) << "entries passed or moved in the lists";
+  }
 }

@@ -592,13 +592,17 @@ TEST(ReportModel, BinaryPropertiesTravelAsPropData) {
   EXPECT_EQ("ООО \"Ромашка\""_a, VarToStr(read->Variables.GetVariable(" организация"_a)));
   EXPECT_EQ(text, Save(&copy));
 
-  // A broken PropData is dropped quietly; the other attributes still load.
+  // A broken PropData is told, naming its object; the other attributes
+  // still load.
   TTestPage broken(nullptr);
-  EXPECT_TRUE(LoadWithErrors(&broken,
-                             "<?xml version=\"1.0\"?><TTestPage><TTestHolder "
-                             "Name=\"H\" PropData=\"095661726961626C6573FF\" "
-                             "Count=\"3\"/></TTestPage>")
-                  .empty());
+  const std::vector<std::string> errors =
+      LoadWithErrors(&broken,
+                     "<?xml version=\"1.0\"?><TTestPage><TTestHolder "
+                     "Name=\"H\" PropData=\"095661726961626C6573FF\" "
+                     "Count=\"3\"/></TTestPage>");
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(0u, AnsiToUtf8(errors[0]).find("Данные объекта H не прочитаны: "))
+      << AnsiToUtf8(errors[0]);
   EXPECT_EQ(3, static_cast<TTestView*>(broken.FindObject("H"))->Count);
 }
 

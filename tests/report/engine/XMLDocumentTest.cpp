@@ -4,6 +4,9 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxPage.h"
+#include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxReport.h"
 #include "report/engine/ktxXML.h"
 
 namespace {
@@ -212,4 +215,59 @@ TEST(XMLDocument, SavingAFileReplacesItOnlyWhenComplete) {
   again.LoadFromFile(name);
   EXPECT_EQ(0, again.Root()->GetChildCount());
   EXPECT_EQ("Книга"_a, again.Root()->GetAttribute("Name"));
+}
+
+// 100,000 nested elements (a 700 KB file) once ran the reader out of stack:
+// a document, a template and a prepared report that deep are refused with
+// the same Russian text; a document nested to the limit still reads.
+TEST(XMLDocument, NestingBeyondTheLimitIsRefusedInEveryKindOfFile) {
+  auto nested = [](const char* root, Integer levels) {
+    std::string text = std::string(kDeclaration) + "<" + root + ">";
+    for (Integer i = 0; i < levels; ++i)
+      text += "<TktxMemoView l=\"1\">";
+    return text;
+  };
+  const AnsiString refusal = "Неверный формат файла: элементы вложены глубже 256 уровней"_a;
+  QTemporaryDir dir;
+  auto write = [&](const char* name, const std::string& text) {
+    const AnsiString path = dir.filePath(name).toStdString();
+    TFileStream file(path, fmCreate);
+    file.WriteBuffer(text.data(), LongInt(text.size()));
+    return path;
+  };
+  const AnsiString document = write("deep.xml", nested("a", 100000));
+  for (bool partial : {false, true}) {
+    TktxXMLDocument doc;
+    try {
+      if (partial)
+        doc.LoadFromFile(document);
+      else
+        Load(doc, nested("a", 100000));
+      ADD_FAILURE() << "a document 100,000 levels deep was read, partial=" << partial;
+    } catch (const TktxInvalidXMLException& e) {
+      EXPECT_EQ(AnsiToUtf8(refusal), AnsiToUtf8(e.Message())) << "partial=" << partial;
+    }
+  }
+
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  EXPECT_TRUE(report.LoadFromFile(write("deep.kt3", nested("TktxReport", 100000))));
+  EXPECT_EQ(AnsiToUtf8(refusal), AnsiToUtf8(report.Errors->Text().substr(0, refusal.size())))
+      << "the template's errors: " << AnsiToUtf8(report.Errors->Text());
+
+  TktxPreviewPages store(&report);
+  try {
+    store.LoadFromFile(write("deep.kp3", nested("preparedreport", 100000)));
+    ADD_FAILURE() << "a prepared report 100,000 levels deep was read";
+  } catch (const TktxInvalidXMLException& e) {
+    EXPECT_EQ(AnsiToUtf8(refusal), AnsiToUtf8(e.Message()));
+  }
+  EXPECT_EQ(0, store.GetCount());
+
+  TktxXMLDocument atTheLimit;
+  Load(atTheLimit, nested("a", 256));
+  Integer depth = 0;
+  for (TktxXMLItem* item = atTheLimit.Root(); item->GetChildCount() > 0; item = item->GetChild(0))
+    ++depth;
+  EXPECT_EQ(256, depth);
 }

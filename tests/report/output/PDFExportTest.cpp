@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cstdint>
@@ -218,9 +221,8 @@ TEST(PDFExportGraphics, ColoursAndStrings) {
   EXPECT_EQ("1 1 1", filter.PdfColorText(clWhite));
   EXPECT_EQ("1.00 0.00 0.50", filter.PdfColorText(RGB(255, 0, 128)));
   EXPECT_EQ("1.00 1.00 1.00", filter.PdfColorText(clNone));
-  EXPECT_EQ("(http://example.org/a(b))", PdfStringText("http://example.org/a(b)"));
-  EXPECT_EQ("<00610029>", PdfStringText("a)"));
-  EXPECT_EQ("<0424>", PdfStringText("Ф"_a));
+  EXPECT_EQ("(file:\\\\\\\\srv\\\\a\\(b\\))", PdfStringText("file:\\\\srv\\a(b)"));
+  EXPECT_EQ("(a\\)%20%D0%A4%0A%7F%)", PdfStringText("a) Ф\n\x7F%"_a));
   EXPECT_EQ("a\\(\\)\\\\\\n\\r\x01", EscapePdfString("a()\\\n\r\x01"));
   EXPECT_EQ("FEFF0416", UnicodeHexText(u"Ж"));
 }
@@ -579,8 +581,65 @@ TEST_F(PDFExport, PageLinksAndWebLinks) {
   // "@1" points at the first page object, at the top edge less the margin.
   EXPECT_NE(std::string::npos, pdf.find("/Border [16 16 0]\r\n/Dest [3 0 R /XYZ null 842 null]"))
       << pdf;
-  EXPECT_NE(std::string::npos, pdf.find("/URI <0068007400740070003A002F002F043F"));
+  EXPECT_NE(std::string::npos, pdf.find("/URI (http://%D0%BF%D1%80%D0%B8"));
   EXPECT_EQ(1u, CountOf(pdf, "/Annots [\r\n"));
+}
+
+// The /URI values of a PDF file as qpdf reads them (an encrypted file
+// opened with the password), in the order of their objects; a value qpdf
+// cannot read as text keeps its "b:" and hex.
+std::vector<std::string> UrisReadBack(const std::string& file, const std::string& password) {
+  const std::string options = password.empty() ? "" : " --password='" + password + "'";
+  const auto json = RunCommand("qpdf --json --json-key=qpdf" + options + " '" + file + "'");
+  EXPECT_EQ(0, json.Status) << json.Text;
+  // The second entry of "qpdf" holds the objects, "obj:N 0 R" each.
+  const QJsonObject objects = QJsonDocument::fromJson(QByteArray::fromStdString(json.Text))
+                                  .object()["qpdf"]
+                                  .toArray()
+                                  .at(1)
+                                  .toObject();
+  std::vector<std::pair<int, std::string>> uris;
+  for (auto it = objects.begin(); it != objects.end(); ++it) {
+    const QJsonValue uri = it.value().toObject()["value"].toObject()["/A"].toObject()["/URI"];
+    if (uri.isString())
+      uris.emplace_back(
+          it.key().mid(4).split(' ')[0].toInt(),
+          uri.toString().toStdString().substr(uri.toString().startsWith("u:") ? 2 : 0));
+  }
+  std::sort(uris.begin(), uris.end());
+  std::vector<std::string> values;
+  for (const auto& uri : uris)
+    values.push_back(uri.second);
+  return values;
+}
+
+// Web links are written as ASCII: a character beyond it percent-encoded as
+// UTF-8, "\\", "(" and ")" escaped, so that a viewer reads the address as it
+// was written, in a protected file as well.
+TEST_F(PDFExport, WebLinksReadBackAsWritten) {
+  const struct {
+    const char* Url;
+    const char* ReadBack;
+  } cases[] = {
+      {"http://пример.рф", "http://%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.%D1%80%D1%84"},
+      {"file:\\\\srv\\a(b)", "file:\\\\srv\\a(b)"},
+      {"http://example.org/a)b(", "http://example.org/a)b("},
+      {"http://example.org/?q=счёт 1&p=%20",
+       "http://example.org/?q=%D1%81%D1%87%D1%91%D1%82%201&p=%20"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases)
+    expected.push_back(c.ReadBack);
+  for (const std::string password : {"", "kniga"}) {
+    SCOPED_TRACE(password.empty() ? "plain" : "protected");
+    Filter.UserPassword = password;
+    auto page = MakeA4Page();
+    Extended top = 40;
+    for (const auto& c : cases)
+      AddMemo(page.get(), "Ссылка", 40, top += 50)->URL = Utf8ToAnsi(c.Url);
+    Export({page.get()}, password);
+    EXPECT_EQ(expected, UrisReadBack(Filter.FileName, password));
+  }
 }
 
 TEST_F(PDFExport, BadPageLinkStopsTheExportWithAConversionError) {

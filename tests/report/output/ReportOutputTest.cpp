@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <tuple>
 
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/Cp1251Literal.h"
@@ -316,6 +317,150 @@ TEST(ReportEndToEnd, PicturesOfTheRunReachTheSavedReportAndTheExport) {
   for (const QString& name : QDir(dir.path()).entryList({"im-*.png"}, QDir::Files, QDir::Name))
     colours += ColourName(QImage(dir.filePath(name)).pixel(10, 10));
   EXPECT_EQ("BRG", colours) << "the stamp, then the rows' prints";
+}
+
+namespace {
+
+// Which of the colours of the pictures the images show: "R", "G" and "Y"
+// for red, green and yellow, "B" for blue, in that order.
+std::string ColoursShown(const std::vector<QImage>& images) {
+  bool red = false, green = false, yellow = false, blue = false;
+  for (const QImage& image : images)
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+        red |= r > 200 && g < 60 && b < 60;
+        green |= g > 120 && r < 60 && b < 60;
+        yellow |= r > 200 && g > 200 && b < 60;
+        blue |= b > 200 && r < 60 && g < 60;
+      }
+  return std::string(red ? "R" : "") + (green ? "G" : "") + (yellow ? "Y" : "") + (blue ? "B" : "");
+}
+
+// The colours of the pictures on each page of a PDF file, one text per page
+// of pages.
+std::vector<std::string> PdfPictureColours(const std::string& file, int pages) {
+  QTemporaryDir dir;
+  const auto written =
+      RunCommand("pdfimages -p -png '" + file + "' '" + dir.filePath("im").toStdString() + "'");
+  EXPECT_EQ(0, written.Status) << written.Text;
+  std::vector<std::string> colours;
+  for (int page = 1; page <= pages; ++page) {
+    const QString pattern = QString("im-%1-*.png").arg(page, 3, 10, QChar('0'));
+    std::vector<QImage> images;
+    for (const QString& name : QDir(dir.path()).entryList({pattern}, QDir::Files))
+      images.emplace_back(dir.filePath(name));
+    colours.push_back(ColoursShown(images));
+  }
+  return colours;
+}
+
+// The sizes of the pictures of a prepared page, "WxH" in the page's order.
+std::string PictureSizesText(TktxReportPage* page) {
+  std::string text;
+  for (const auto& [width, height] : PictureSizes(page))
+    if (width > 0)
+      text += (text.empty() ? "" : " ") + std::to_string(width) + "x" + std::to_string(height);
+  return text;
+}
+
+}  // namespace
+
+// A picture object that holds its own picture and is left empty by the
+// run, through a file link to a missing file or the script's
+// Picture.Assign(nil), stays empty on every page it was emptied on: in the
+// preview, in the saved prepared report and in the PDF. Four rows, a page
+// each: the photo's file is there for rows 1 and 3 only; the stamp keeps
+// the template's picture until the script clears it on row 3.
+TEST(ReportEndToEnd, PicturesTheRunEmptiesStayEmpty) {
+  REQUIRE_TOOLS("pdfimages");
+  QTemporaryDir dir;
+  for (const auto& [name, colour, width, height] :
+       {std::tuple{"кадр1.png", QColor(Qt::red), 4, 3}, {"кадр3.png", QColor(0, 160, 0), 5, 2}}) {
+    QFile file(dir.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(OneColourPicture(colour, width, height, "PNG"));
+  }
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.EnsureDataPage();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  auto* rows = new TktxMasterData(&report);
+  rows->SetParent(page);
+  rows->SetName("Rows");
+  rows->SetBounds(0, 20, 600, 200);
+  rows->SetRowCount(4);
+  rows->StartNewPage = true;
+  auto addPicture = [&](const char* name, Extended left, const QColor& colour, int side) {
+    auto* picture = new TktxPictureView(&report);
+    picture->SetParent(rows);
+    picture->SetName(name);
+    picture->SetBounds(left, 0, 150, 150);
+    TStringStream own(OneColourPicture(colour, side, side, "PNG").toStdString());
+    EXPECT_EQ(S_OK, picture->LoadPictureFromStream(&own, true));
+    return picture;
+  };
+  addPicture("Photo", 0, Qt::blue, 6)->FileLink =
+      FromNativePath(dir.filePath("кадр").toStdString()) + "[<Line>].png";
+  addPicture("Stamp", 300, Qt::yellow, 7)->OnBeforePrint = "StampBeforePrint";
+  report.ScriptText()->SetText(
+      "procedure StampBeforePrint(Sender: TObject);\r\nbegin\r\n"
+      "  if <Line> = 3 then Stamp.Picture.Assign(nil);\r\nend;\r\nbegin\r\nend.");
+  ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+  auto* store = static_cast<TktxPreviewPages*>(report.PreviewPages());
+  ASSERT_EQ(4, store->GetCount());
+
+  const std::vector<std::string> expected{"4x3 7x7", "7x7", "5x2", ""};
+  const std::vector<std::string> colours{"RY", "Y", "G", ""};
+  auto pageSizes = [](TktxCustomPreviewPages* pages) {
+    std::vector<std::string> sizes;
+    for (Integer i = 0; i < pages->GetCount(); ++i)
+      sizes.push_back(PictureSizesText(pages->GetPage(i)));
+    return sizes;
+  };
+  EXPECT_EQ(expected, pageSizes(store)) << "the prepared pages";
+
+  // The preview, one whole page at a time, paged on with Ctrl+PageDown.
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 600, 800);
+  auto* preview = new TktxPreview(form.get());
+  preview->SetParent(form.get());
+  preview->SetAlign(alClient);
+  form->Show();
+  report.SetPreview(preview);
+  preview->SetZoomMode(zmWholePage);
+  HWND workspace = preview->Workspace()->Handle();
+  std::vector<std::string> shown;
+  for (Integer i = 0; i < 4; ++i) {
+    if (i > 0)
+      SystemKeyEvent(workspace, QTest::Click, Qt::Key_PageDown, Qt::ControlModifier, QString());
+    Application->ProcessMessages();
+    EXPECT_EQ(i + 1, preview->PageNo());
+    workspace->PaintNow();
+    // The upper half: the top of the next page shows below the whole page.
+    const QImage drawn = workspace->grab().toImage();
+    shown.push_back(ColoursShown({drawn.copy(0, 0, drawn.width(), drawn.height() / 2)}));
+  }
+  EXPECT_EQ(colours, shown) << "the preview";
+
+  // Saved as a prepared report and opened again.
+  const AnsiString saved = FromNativePath(dir.filePath("кадры.kp3").toStdString());
+  store->SaveToFile(saved);
+  TktxReport opened(nullptr);
+  opened.EngineOptions()->NewSilentMode = simSilent;
+  opened.SetPreviewPages(std::make_unique<TktxPreviewPages>(&opened));
+  ASSERT_TRUE(opened.PreviewPages()->LoadFromFile(saved, true));
+  EXPECT_EQ(expected, pageSizes(opened.PreviewPages())) << "the opened report";
+
+  // Exported from the opened report: no image on a page where both are empty.
+  TktxPDFExport filter(nullptr, true);
+  filter.ShowDialog = false;
+  filter.FileName = FromNativePath(dir.filePath("кадры.pdf").toStdString());
+  opened.PreviewPages()->Export(&filter);
+  EXPECT_EQ("", QpdfFault(ToNativePath(filter.FileName)));
+  EXPECT_EQ(colours, PdfPictureColours(ToNativePath(filter.FileName), 4)) << "the PDF";
 }
 
 namespace {
