@@ -76,8 +76,8 @@ std::vector<AnsiString> RecentEntries(TktxDesignerForm* form) {
 }
 
 // Open, a recent entry and New report ask to save a modified report first.
-// Yes with the save dialog cancelled keeps the report as it is, modified;
-// Yes with the report saved goes on.
+// Cancel, or Yes with the save dialog cancelled, keeps the report as it is,
+// modified; Yes with the report saved goes on.
 TEST_F(DesignerFileTest, AReportIsReplacedOnlyOnceTheSaveAskedForHappened) {
   const AnsiString pristine = Folder() + "исходный.kt3"_a;
   Report.SaveToFile(pristine);
@@ -95,17 +95,21 @@ TEST_F(DesignerFileTest, AReportIsReplacedOnlyOnceTheSaveAskedForHappened) {
   struct TCase {
     const char* name;
     std::function<void(TktxDesignerForm*)> replace;
-    bool opens;  // the open dialog comes before the question
+    bool opens;           // the open dialog comes before the question
+    TModalResult answer;  // to "Save changes?"
     bool saveConfirmed;
     const char* newPage;  // the first report page once replaced
   };
   const TCase cases[] = {
-      {"open, save cancelled", open, true, false, "Kassa"},
-      {"open, saved", open, true, true, "Kassa"},
-      {"recent entry, save cancelled", recentEntry, false, false, "Kassa"},
-      {"recent entry, saved", recentEntry, false, true, "Kassa"},
-      {"new report, save cancelled", newReport, false, false, "Page1"},
-      {"new report, saved", newReport, false, true, "Page1"},
+      {"open, question cancelled", open, true, mrCancel, false, "Kassa"},
+      {"open, save cancelled", open, true, mrYes, false, "Kassa"},
+      {"open, saved", open, true, mrYes, true, "Kassa"},
+      {"recent entry, question cancelled", recentEntry, false, mrCancel, false, "Kassa"},
+      {"recent entry, save cancelled", recentEntry, false, mrYes, false, "Kassa"},
+      {"recent entry, saved", recentEntry, false, mrYes, true, "Kassa"},
+      {"new report, question cancelled", newReport, false, mrCancel, false, "Page1"},
+      {"new report, save cancelled", newReport, false, mrYes, false, "Page1"},
+      {"new report, saved", newReport, false, mrYes, true, "Page1"},
   };
   Integer round = 0;
   for (const TCase& c : cases) {
@@ -124,8 +128,9 @@ TEST_F(DesignerFileTest, AReportIsReplacedOnlyOnceTheSaveAskedForHappened) {
       ClickOn(form->Workspace(), Sum, 20, 10);
       if (c.opens)
         AnswerNextDialog(Answer(mrOk, otherFile));
-      AnswerNextDialog(Answer(mrYes));
-      AnswerNextDialog(Answer(c.saveConfirmed ? mrOk : mrCancel, saved));
+      AnswerNextDialog(Answer(c.answer));
+      if (c.answer == mrYes)
+        AnswerNextDialog(Answer(c.saveConfirmed ? mrOk : mrCancel, saved));
       c.replace(form);
       EXPECT_EQ(PendingDialogAnswers(), 0);
       EXPECT_EQ(form->Modified, !c.saveConfirmed);

@@ -116,6 +116,33 @@ TEST_F(TextEditingTest, TheInplaceEditorShowsItsWholeTextAfterASmallMemo) {
   });
 }
 
+// A memo drawn with the text tool inside a band belongs to that band at
+// once, as one drawn with the palette's text object does: saved straight
+// away it prints in that band.
+TEST_F(TextEditingTest, AMemoDrawnWithTheTextToolBelongsToTheBandUnderIt) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    ChooseTextTool(form);
+    TktxComponent* band = Sum->Parent();
+    const Integer top = Integer(band->AbsTop()) + 4;
+    {
+      ModalWatcher<TktxMemoEditorForm> editor([](TktxMemoEditorForm* f) { UserClick(f->CancelB); });
+      UserDrag(surface, 520, top, 600, top + 20);
+      ASSERT_EQ(editor.Count(), 1);
+    }
+    TInplaceMemo* inplace = surface->InplaceMemo();
+    ASSERT_TRUE(inplace->Visible());
+    TktxCustomMemoView* drawn = inplace->EditedMemo();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->Parent(), band) << "the new memo stays on the page outside every band";
+    UserType("Итог"_a);
+    UserKey(Qt::Key_Escape);
+    EXPECT_EQ(drawn->Parent(), band);
+    EXPECT_GE(double(drawn->Top()), 0.0);
+  });
+}
+
 // Typing widens the editor to the width of the typed text, every character
 // measured: ten "Ŵ" (outside the code page) as much as ten "W".
 TEST_F(TextEditingTest, TheInplaceEditorWidensByTheTypedCharacters) {
