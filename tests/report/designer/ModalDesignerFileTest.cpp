@@ -22,9 +22,11 @@
 #include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxInsp.h"
+#include "report/designer/ktxNewItem.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 
@@ -75,7 +77,8 @@ std::vector<AnsiString> RecentEntries(TktxDesignerForm* form) {
   return entries;
 }
 
-// Open, a recent entry and New report ask to save a modified report first.
+// Open, a recent entry, New report and the "New..." gallery ask to save a
+// modified report first.
 // Cancel, or Yes with the save dialog cancelled, keeps the report as it is,
 // modified; Yes with the report saved goes on.
 TEST_F(DesignerFileTest, AReportIsReplacedOnlyOnceTheSaveAskedForHappened) {
@@ -92,13 +95,29 @@ TEST_F(DesignerFileTest, AReportIsReplacedOnlyOnceTheSaveAskedForHappened) {
                    [&](TMenuItem* item) { return item->Caption() == otherFile; });
   };
   auto newReport = [](TktxDesignerForm* form) { UserClick(form->NewB); };
+  // "New..." and a double click on the gallery's blank standard report.
+  auto gallery = [](TktxDesignerForm* form) {
+    ModalWatcher<TktxNewItemForm> shown([](TktxNewItemForm* f) {
+      Integer blank = -1;
+      for (Integer i = 0; i < f->ItemsLV->Items()->Count(); ++i)
+        if (f->ItemsLV->Items()->Item(i)->Caption() == GetResources()->Get("wzStdEmpty"))
+          blank = i;
+      ASSERT_GE(blank, 0);
+      const TRect r = f->ItemsLV->ItemRect(blank);
+      UserDoubleClickPress(f->ItemsLV, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      UserMouse(f->ItemsLV, QEvent::MouseButtonRelease, (r.Left + r.Right) / 2,
+                (r.Top + r.Bottom) / 2);
+    });
+    ChooseFromMenu(form, form->FileMI, form->NewItemCmd);
+  };
   struct TCase {
     const char* name;
     std::function<void(TktxDesignerForm*)> replace;
     bool opens;           // the open dialog comes before the question
     TModalResult answer;  // to "Save changes?"
     bool saveConfirmed;
-    const char* newPage;  // the first report page once replaced
+    const char* newPage;         // the first report page once replaced
+    bool newIsModified = false;  // the report that replaced it
   };
   const TCase cases[] = {
       {"open, question cancelled", open, true, mrCancel, false, "Kassa"},
@@ -110,6 +129,9 @@ TEST_F(DesignerFileTest, AReportIsReplacedOnlyOnceTheSaveAskedForHappened) {
       {"new report, question cancelled", newReport, false, mrCancel, false, "Page1"},
       {"new report, save cancelled", newReport, false, mrYes, false, "Page1"},
       {"new report, saved", newReport, false, mrYes, true, "Page1"},
+      {"gallery, question cancelled", gallery, false, mrCancel, false, "Page1"},
+      {"gallery, save cancelled", gallery, false, mrYes, false, "Page1"},
+      {"gallery, saved", gallery, false, mrYes, true, "Page1", true},
   };
   Integer round = 0;
   for (const TCase& c : cases) {
@@ -133,14 +155,14 @@ TEST_F(DesignerFileTest, AReportIsReplacedOnlyOnceTheSaveAskedForHappened) {
         AnswerNextDialog(Answer(c.saveConfirmed ? mrOk : mrCancel, saved));
       c.replace(form);
       EXPECT_EQ(PendingDialogAnswers(), 0);
-      EXPECT_EQ(form->Modified, !c.saveConfirmed);
+      EXPECT_EQ(form->Modified, c.saveConfirmed ? c.newIsModified : true);
       EXPECT_EQ(form->ModalResult(), mrNone);
       ASSERT_NE(form->Page, nullptr);
       if (c.saveConfirmed) {
         EXPECT_EQ(Report.Pages(1)->Name(), AnsiString(c.newPage));
       } else {
         EXPECT_EQ(Report.Pages(1)->Name(), "Page1");
-        EXPECT_EQ(Report.FindObject("Memo1"), Sum);
+        ASSERT_EQ(Report.FindObject("Memo1"), Sum) << "the report was replaced";
         EXPECT_EQ(Sum->CharSpacing, 3);
         EXPECT_EQ(Report.FindObject("ReportTitle1"), nullptr);
       }
