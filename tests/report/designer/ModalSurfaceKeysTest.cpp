@@ -3,6 +3,7 @@
 // and select through the window system, not through the page's handler.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Forms.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/engine/ktxMemoView.h"
@@ -59,6 +60,45 @@ TEST_F(SurfaceKeysOnPageTest, TheArrowKeysMoveSizeButtAndSelect) {
       EXPECT_TRUE(Sum->Parent() && Sum->Parent()->Name() == "MasterData1");
     });
   }
+}
+
+// A click on the page drops the objects that a paste hangs at the pointer.
+void DropPasted(TDesignerWorkspace* surface, Integer x, Integer y) {
+  for (Integer step = 3; step >= 0; --step)
+    UserMouse(surface, QEvent::MouseMove, x - step * 10, y);
+  UserMouse(surface, QEvent::MouseButtonPress, x, y);
+  UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+  Application->ProcessMessages();
+}
+
+// Ctrl+X then Ctrl+V and a click puts the memo back under its own name;
+// Ctrl+C then Ctrl+V and a click adds a copy under the next free name; both
+// land in the band under the click.
+TEST_F(SurfaceKeysOnPageTest, CutAndPasteKeepTheNameCopyAndPasteNumbersIt) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);
+    TktxComponent* band = Sum->Parent();
+    const Integer y = Integer(band->AbsTop()) + 30;
+    UserKey(Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(Report.FindObject("Memo1"), nullptr);
+    UserKey(Qt::Key_V, Qt::ControlModifier);
+    DropPasted(surface, 120, y);
+    TktxComponent* back = Report.FindObject("Memo1");
+    ASSERT_NE(back, nullptr) << "the cut memo came back under another name";
+    EXPECT_EQ(back->Parent(), band);
+
+    ClickOn(surface, back, 20, 10);
+    UserKey(Qt::Key_C, Qt::ControlModifier);
+    UserKey(Qt::Key_V, Qt::ControlModifier);
+    DropPasted(surface, 560, y);
+    TktxComponent* copy = Report.FindObject("Memo3");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Parent(), band);
+    EXPECT_EQ(form->FirstSelected(), copy);
+    EXPECT_NE(Report.FindObject("Memo1"), nullptr);
+    EXPECT_EQ(form->Workspace()->Mode, dmIdle) << "the copy still hangs at the pointer";
+  });
 }
 
 }  // namespace
