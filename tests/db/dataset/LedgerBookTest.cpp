@@ -1,0 +1,368 @@
+// The ledger's book as the program drives it: the entries' dataset set up
+// as the data module sets it up (protected edits, a re-read through
+// ORVEK_REF, a cancelled edit giving its lock back, a row changed before the
+// edit refused), on the embedded database from the schema script, with a
+// second attachment that stands for another user.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+#include "db/client/TRMErrors.h"
+#include "db/client/TRMQuery.h"
+#include "db/dataset/pTRMDataSet.h"
+#include "tests/support/LedgerDatabase.h"
+
+namespace {
+
+class TOther {
+ public:
+  explicit TOther(const std::string& file) {
+    FDatabase.SetSQLDialect(3);
+    FDatabase.SynchronizeTime = false;
+    FDatabase.ConnectParams()->SetCharSet("WIN1251");
+    FDatabase.ConnectParams()->SetUserName(kLedgerUser);
+    FDatabase.ConnectParams()->SetPassword(kLedgerPassword);
+    FDatabase.SetDBName(file);
+    FTransaction.SetDefaultDatabase(&FDatabase);
+    FDatabase.Open();
+  }
+  ~TOther() {
+    if (FTransaction.Active())
+      FTransaction.RollBack();
+  }
+  Variant Value(const AnsiString& sql) {
+    Start();
+    TTRMQuery query;
+    query.SetDatabase(&FDatabase);
+    query.SetTransaction(&FTransaction);
+    query.SetSQLText(sql);
+    query.GoToFirstRecordOnExecute = false;
+    query.ExecQuery();
+    Variant result = query.Next() ? query.Fields(0)->AsVariant() : Null();
+    query.Close();
+    return result;
+  }
+  void Exec(const AnsiString& sql) {
+    Start();
+    TTRMQuery query;
+    query.SetDatabase(&FDatabase);
+    query.SetTransaction(&FTransaction);
+    query.SetSQLText(sql);
+    query.ExecQuery();
+  }
+  void Commit() { FTransaction.Commit(); }
+  void RollBack() {
+    if (FTransaction.Active())
+      FTransaction.RollBack();
+  }
+
+ private:
+  void Start() {
+    if (!FTransaction.Active())
+      FTransaction.StartTransaction();
+  }
+  TpTRMDatabase FDatabase;
+  TpTRMTransaction FTransaction;
+};
+
+const char* kCols = "NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, STS";
+
+class LedgerBookTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ledger = new LedgerDatabase(); }
+  static void TearDownTestSuite() {
+    delete ledger;
+    ledger = nullptr;
+  }
+  void SetUp() override { other = std::make_unique<TOther>(ledger->FileName()); }
+  void TearDown() override {
+    ds.reset();
+    other->RollBack();
+    RemoveEntries();
+    other.reset();
+  }
+
+  void OpenBook(const AnsiString& order = "") {
+    ds = std::make_unique<TpTRMDataSet>();
+    ds->SetName("qORVEK");
+    ds->SetDatabase(ledger->Database());
+    ds->SetTransaction(ledger->ReadTransaction());
+    ds->SetUpdateTransaction(ledger->WriteTransaction());
+    ds->AutoCommit = true;
+    ds->SetFilterOptions({foCaseInsensitive});
+    ds->SetPrepareOptions(
+        {pfImportDefaultValues, psUseBooleanField, psSQLINT64ToBCD, psGetOrderInfo});
+    ds->SelectSQL()->SetText(AnsiString("SELECT DELIT, ") + kCols +
+                             " FROM ORVEK_SEL(:GOD_NMR_, :DF_, :DT_, :KLIEN_, :OPERA_, :STS_)" +
+                             order);
+    ds->RefreshSQL()->SetText(AnsiString("SELECT ") + kCols + " FROM ORVEK_REF(:NMR)");
+    ds->InsertSQL()->SetText(
+        " insert into ORVEK (   NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, "
+        "NU, STS) values (   :NMR, :GOD_NMR, :KV, :OPER, :KLIEN, :OPERA, :DATA, :DOKU, :SUMMA, "
+        ":OSNOV, :NU, :STS)");
+    ds->UpdateSQL()->SetText(
+        " update ORVEK   set GOD_NMR = :GOD_NMR,       KV = :KV,       OPER = :OPER,       KLIEN = "
+        ":KLIEN,       OPERA = :OPERA,       DATA = :DATA,       DOKU = :DOKU,       SUMMA = "
+        ":SUMMA,       OSNOV = :OSNOV,       NU = :NU,       STS = :STS  where (NMR = :NMR)");
+    ds->DeleteSQL()->SetText(" delete from ORVEK  where (NMR = :NMR)");
+    TpTRMDsOptions options = ds->Options();
+    options.Include(poProtectedEdit);
+    options.Include(poUseSelectForLock);
+    ds->SetOptions(options);
+    TpTRMDataSet* d = ds.get();
+    auto giveBack = [d](TDataSet*) {
+      TTRMTransaction* t = d->UpdateTransaction();
+      if (d->AutoCommit && t->Active())
+        t->RollBack();
+    };
+    ds->AfterCancel = giveBack;
+    ds->OnRecordChangedBeforeEdit = [giveBack](TDataSet* c) {
+      giveBack(c);
+      throw Exception("changed");
+    };
+    ds->ParamByName("GOD_NMR_")->SetAsInteger(1002);
+  }
+  // The sum of the entry as the other user reads it.
+  double ServerSum(Integer nmr) {
+    Variant sum = other->Value("select SUMMA from ORVEK where NMR = " + IntToStr(nmr));
+    other->Commit();
+    return VarIsNull(sum) ? -1 : static_cast<Double>(sum);
+  }
+  Integer Nmr() { return ds->FieldByName("NMR")->AsInteger(); }
+  double Sum() { return ds->FieldByName("SUMMA")->AsFloat(); }
+
+  void AddEntries(Integer count) {
+    other->Exec(
+        "execute block as declare i integer = 1; begin while (i <= " + IntToStr(count) +
+        ") do begin "
+        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+        "STS) values (20000 + :i, 1002, '2', 'k', 'БЕТА', 'ЗАКУПКА', "
+        "dateadd(mod(:i, 60) day to date '2024-04-01'), :i, 100 + :i, 'Запись ' || :i, '', 1); "
+        "i = i + 1; end end"_a);
+    other->Commit();
+  }
+  void RemoveEntries() {
+    other->Exec("delete from ORVEK where NMR > 20000");
+    other->Commit();
+  }
+  // Whether the other user can change the entry now (nobody holds its lock).
+  bool OtherCanUpdate(Integer nmr) {
+    try {
+      other->Exec("update ORVEK set DOKU = 'x' where NMR = " + IntToStr(nmr));
+      other->RollBack();
+      return true;
+    } catch (const Exception&) {
+      other->RollBack();
+      return false;
+    }
+  }
+
+  static LedgerDatabase* ledger;
+  std::unique_ptr<TOther> other;
+  std::unique_ptr<TpTRMDataSet> ds;
+};
+
+LedgerDatabase* LedgerBookTest::ledger = nullptr;
+
+}  // namespace
+
+// An entry in the middle of the book edited twice, then an edit cancelled,
+// then edited again, then its neighbour: each save reaches the server, the
+// card stays on its entry, and no lock outlives its edit.
+TEST_F(LedgerBookTest, EditsOneAfterAnotherAndACancelledOne) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  const Integer rec = ds->RecNo();
+  for (double sum : {1.5, 2.5}) {
+    ds->Edit();
+    ds->FieldByName("SUMMA")->SetAsFloat(sum);
+    ds->Post();
+    EXPECT_EQ(ServerSum(20020), sum);
+    EXPECT_EQ(ds->RecNo(), rec);
+    EXPECT_TRUE(OtherCanUpdate(20020)) << "the save keeps the lock";
+  }
+  ds->Edit();
+  EXPECT_FALSE(OtherCanUpdate(20020)) << "the edit does not lock the entry";
+  ds->FieldByName("SUMMA")->SetAsFloat(9.5);
+  ds->Cancel();
+  EXPECT_EQ(Sum(), 2.5);
+  EXPECT_EQ(ServerSum(20020), 2.5);
+  EXPECT_TRUE(OtherCanUpdate(20020)) << "the cancel keeps the lock";
+  ds->Edit();
+  ds->FieldByName("SUMMA")->SetAsFloat(3.5);
+  ds->Post();
+  EXPECT_EQ(ServerSum(20020), 3.5);
+  ds->Next();
+  const Integer next = Nmr();
+  ds->Edit();
+  ds->FieldByName("SUMMA")->SetAsFloat(4.5);
+  ds->Post();
+  EXPECT_EQ(ServerSum(next), 4.5);
+  EXPECT_EQ(ServerSum(20020), 3.5);
+  EXPECT_EQ(ds->RecNo(), rec + 1);
+}
+
+// Another user changed the entry after the card showed it: the edit is
+// refused, the card stays on its own entry in the middle of the book and
+// shows the new values, its neighbours are where they were, and the next
+// edit starts from the new values.
+TEST_F(LedgerBookTest, RefusedEditStaysOnItsEntryWithTheNewValues) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  const Integer rec = ds->RecNo();
+  ds->Prior();
+  const Integer before = Nmr();
+  ds->Next();
+  ds->Next();
+  const Integer after = Nmr();
+  ds->Prior();
+  other->Exec("update ORVEK set SUMMA = 2000 where NMR = 20020");
+  other->Commit();
+  EXPECT_THROW(ds->Edit(), Exception);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RecNo(), rec);
+  EXPECT_EQ(Nmr(), 20020);
+  EXPECT_EQ(Sum(), 2000);
+  EXPECT_TRUE(OtherCanUpdate(20020)) << "the refused edit keeps the lock";
+  ds->Edit();
+  EXPECT_EQ(Sum(), 2000);
+  ds->FieldByName("SUMMA")->SetAsFloat(3000);
+  ds->Post();
+  EXPECT_EQ(ServerSum(20020), 3000);
+  ds->Prior();
+  EXPECT_EQ(Nmr(), before);
+  ds->Next();
+  ds->Next();
+  EXPECT_EQ(Nmr(), after);
+}
+
+// Another user deleted the entry: the edit is refused with the lock's text
+// and nothing is written back.
+TEST_F(LedgerBookTest, EditOfAnEntryAnotherUserDeletedIsRefused) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  other->Exec("delete from ORVEK where NMR = 20020");
+  other->Commit();
+  try {
+    ds->Edit();
+    ADD_FAILURE() << "an entry deleted by another user was edited";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Error of record updating:Record does not exist");
+  }
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ServerSum(20020), -1);
+}
+
+// While the card edits an entry, another user's change of it is refused;
+// the card's save goes through.
+TEST_F(LedgerBookTest, AnEntryBeingEditedIsLockedForOthers) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  ds->Edit();
+  EXPECT_THROW(other->Exec("update ORVEK set SUMMA = 2000 where NMR = 20020"), Exception);
+  other->RollBack();
+  ds->FieldByName("SUMMA")->SetAsFloat(5);
+  ds->Post();
+  EXPECT_EQ(ServerSum(20020), 5);
+}
+
+// Another user's new entry: reopening at the record keeps the card on its
+// entry and brings the new one in; a refresh keeps the entry too.
+TEST_F(LedgerBookTest, ReopenAfterAnotherUsersInsert) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ds->FetchAll();
+  const Integer count = ds->RecordCount();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  other->Exec(
+      "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+      "STS) values (29999, 1002, '2', 'k', 'БЕТА', 'ЗАКУПКА', date '2024-01-02', 'N', 7, 'x', '', 1)"_a);
+  other->Commit();
+  ds->ReopenAtRecord("NMR");
+  EXPECT_EQ(Nmr(), 20020);
+  EXPECT_TRUE(ds->Locate("NMR", 29999, {}));
+  EXPECT_EQ(Sum(), 7);
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  ds->Refresh();
+  EXPECT_EQ(Nmr(), 20020);
+  ds->FetchAll();
+  EXPECT_EQ(ds->RecordCount(), count + 1);
+}
+
+// A large book through the limited cache: walking it whole, a saved edit,
+// moves back and forth by hundreds, and searches by Cyrillic texts in any
+// case find what the full cache finds.
+TEST_F(LedgerBookTest, LargeBookThroughTheLimitedCache) {
+  AddEntries(3000);
+  OpenBook(" ORDER BY NMR");
+  ds->Open();
+  ds->FetchAll();
+  const Integer fullCount = ds->RecordCount();
+  ds->Close();
+  ds->CacheModelOptions()->SetCacheModelKind(cmkLimitedBufferSize);
+  ds->Open();
+  Integer walked = 0;
+  Integer last = std::numeric_limits<Integer>::min();
+  for (ds->First(); !ds->Eof() && walked <= fullCount; ds->Next()) {
+    ++walked;
+    EXPECT_GT(Nmr(), last) << "at " << walked;
+    last = Nmr();
+  }
+  EXPECT_EQ(walked, fullCount);
+  ASSERT_TRUE(ds->Locate("NMR", 21500, {}));
+  ds->Edit();
+  ds->FieldByName("SUMMA")->SetAsFloat(77);
+  ds->Post();
+  EXPECT_EQ(Nmr(), 21500);
+  EXPECT_EQ(ServerSum(21500), 77);
+  ds->MoveBy(-250);
+  EXPECT_EQ(Nmr(), 21250);
+  ds->MoveBy(500);
+  EXPECT_EQ(Nmr(), 21750);
+  EXPECT_TRUE(ds->Locate("KLIEN;DOKU", VarArrayOf({Variant("бета"_a), Variant("2999")}),
+                         {loCaseInsensitive}));
+  EXPECT_EQ(Nmr(), 22999);
+  EXPECT_TRUE(ds->Locate("OSNOV", "запись 29"_a, {loCaseInsensitive, loPartialKey}));
+  EXPECT_EQ(ds->FieldByName("OSNOV")->AsString().substr(0, "Запись 29"_a.size()), "Запись 29"_a);
+}
+
+// Searching the book by Cyrillic texts: any case with loCaseInsensitive, a
+// beginning with loPartialKey, the exact case only without options.
+TEST_F(LedgerBookTest, LocateCyrillicTexts) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  struct TCase {
+    const char* field;
+    AnsiString value;
+    TLocateOptions options;
+    Integer found;  // 0: not found, -1: found anywhere
+  };
+  const TCase cases[] = {
+      {"OSNOV", "запись 25"_a, {loCaseInsensitive}, 20025},
+      {"OSNOV", "ЗАПИСЬ 25"_a, {loCaseInsensitive, loPartialKey}, 20025},
+      {"OSNOV", "зАпИсЬ 3"_a, {loCaseInsensitive, loPartialKey}, 20003},
+      {"OPERA", "закупка"_a, {loCaseInsensitive}, -1},
+      {"OSNOV", "запись 25"_a, {}, 0},
+      {"OSNOV", "Запись 25"_a, {}, 20025},
+      {"OSNOV", "Запись"_a, {}, 0},
+      {"OSNOV", "Запись"_a, {loPartialKey}, 20001},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.value.c_str());
+    ds->Last();
+    EXPECT_EQ(ds->Locate(c.field, c.value, c.options), c.found != 0);
+    if (c.found > 0)
+      EXPECT_EQ(Nmr(), c.found);
+  }
+}
