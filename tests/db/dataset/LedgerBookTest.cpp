@@ -366,3 +366,98 @@ TEST_F(LedgerBookTest, LocateCyrillicTexts) {
       EXPECT_EQ(Nmr(), c.found);
   }
 }
+
+// A new entry made from the middle of the book takes the place of the entry
+// the card was on, reaches the server, and a reload comes back to it; a
+// second new entry after it, and deleting both (each leaving the card on the
+// entry that followed), leave the book as it was.
+TEST_F(LedgerBookTest, NewEntriesAndDeletionsInTheMiddle) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ds->FetchAll();
+  const Integer count = ds->RecordCount();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  for (Integer nmr : {29001, 29002}) {
+    const Integer rec = ds->RecNo();
+    ds->Insert();
+    ds->FieldByName("NMR")->SetAsInteger(nmr);
+    ds->FieldByName("GOD_NMR")->SetAsInteger(1002);
+    ds->FieldByName("KV")->SetAsString("2");
+    ds->FieldByName("KLIEN")->SetAsString("БЕТА"_a);
+    ds->FieldByName("OPERA")->SetAsString("ЗАКУПКА"_a);
+    ds->FieldByName("DATA")->SetAsString("21.04.2024");
+    ds->FieldByName("SUMMA")->SetAsString("1234,56");
+    ds->FieldByName("OSNOV")->SetAsString("Новая запись"_a);
+    ds->Post();
+    EXPECT_EQ(ds->RecNo(), rec);
+    EXPECT_EQ(Nmr(), nmr);
+    EXPECT_EQ(ServerSum(nmr), 1234.56);
+    ds->ReopenAtRecord("NMR");
+    EXPECT_EQ(Nmr(), nmr);
+  }
+  ds->FetchAll();
+  EXPECT_EQ(ds->RecordCount(), count + 2);
+  for (Integer nmr : {29001, 29002}) {
+    ASSERT_TRUE(ds->Locate("NMR", nmr, {}));
+    ds->Next();
+    const Integer following = Nmr();
+    ds->Prior();
+    ds->Delete();
+    EXPECT_EQ(Nmr(), following);
+    EXPECT_EQ(ServerSum(nmr), -1);
+  }
+  EXPECT_EQ(ds->RecordCount(), count);
+}
+
+// Sums typed as the user types them, with the "," separator: what the book
+// shows and what the server holds.
+TEST_F(LedgerBookTest, SumsTypedWithTheCommaSeparator) {
+  AddEntries(3);
+  OpenBook();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("NMR", 20002, {}));
+  struct TCase {
+    const char* typed;
+    double stored;
+    const char* shown;
+  };
+  const TCase cases[] = {
+      {"1,5", 1.5, "1,5"}, {"1234,567", 1234.57, "1234,57"},   {"-0,01", -0.01, "-0,01"},
+      {"0", 0, "0"},       {"99999,99", 99999.99, "99999,99"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ds->Edit();
+    ds->FieldByName("SUMMA")->SetAsString(c.typed);
+    ds->Post();
+    EXPECT_EQ(ServerSum(20002), c.stored);
+    EXPECT_EQ(ds->FieldByName("SUMMA")->AsString(), c.shown);
+  }
+}
+
+// Another user is changing the entry (not yet saved): the edit is refused at
+// once with the lock's text instead of waiting, the card stays on its entry,
+// and once the other user gives the entry up the edit goes through.
+TEST_F(LedgerBookTest, AnEntryAnotherUserHoldsIsRefusedAtOnce) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  const Integer rec = ds->RecNo();
+  other->Exec("update ORVEK set SUMMA = 2000 where NMR = 20020");
+  try {
+    ds->Edit();
+    ADD_FAILURE() << "an entry another user holds was edited";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Error of record updating:Deadlock detected");
+  }
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RecNo(), rec);
+  EXPECT_EQ(Nmr(), 20020);
+  other->RollBack();
+  ds->Edit();
+  ds->FieldByName("SUMMA")->SetAsFloat(6);
+  ds->Post();
+  EXPECT_EQ(ServerSum(20020), 6);
+}
