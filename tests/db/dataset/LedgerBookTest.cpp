@@ -461,3 +461,52 @@ TEST_F(LedgerBookTest, AnEntryAnotherUserHoldsIsRefusedAtOnce) {
   ds->Post();
   EXPECT_EQ(ServerSum(20020), 6);
 }
+
+// A new entry cancelled, then one the server refuses (an unknown client):
+// the refused one keeps what was typed and stays in insert, its cancel
+// brings the card back to the entry it was on with the book as it was, and
+// a third new entry after both is saved.
+TEST_F(LedgerBookTest, CancelledAndRefusedNewEntriesLeaveNoTrace) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ds->FetchAll();
+  const Integer count = ds->RecordCount();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  auto typeEntry = [&](Integer nmr, const AnsiString& client) {
+    ds->Insert();
+    ds->FieldByName("NMR")->SetAsInteger(nmr);
+    ds->FieldByName("GOD_NMR")->SetAsInteger(1002);
+    ds->FieldByName("KV")->SetAsString("2");
+    ds->FieldByName("KLIEN")->SetAsString(client);
+    ds->FieldByName("OPERA")->SetAsString("ЗАКУПКА"_a);
+    ds->FieldByName("DATA")->SetAsString("21.04.2024");
+    ds->FieldByName("SUMMA")->SetAsString("10,25");
+  };
+  typeEntry(29001, "БЕТА"_a);
+  ds->Cancel();
+  EXPECT_EQ(Nmr(), 20020);
+  EXPECT_EQ(ds->RecordCount(), count);
+
+  typeEntry(29002, "НЕТ ТАКОГО"_a);
+  EXPECT_THROW(ds->Post(), Exception);
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->FieldByName("KLIEN")->AsString(), "НЕТ ТАКОГО"_a);
+  EXPECT_EQ(ds->FieldByName("SUMMA")->AsString(), "10,25");
+  ds->Cancel();
+  EXPECT_EQ(Nmr(), 20020);
+  EXPECT_EQ(ds->RecordCount(), count);
+  EXPECT_EQ(ServerSum(29002), -1);
+  EXPECT_TRUE(OtherCanUpdate(20020));
+
+  typeEntry(29003, "БЕТА"_a);
+  ds->Post();
+  EXPECT_EQ(Nmr(), 29003);
+  EXPECT_EQ(ServerSum(29003), 10.25);
+  EXPECT_EQ(ds->RecordCount(), count + 1);
+  ds->First();
+  Integer seen = 0;
+  for (; !ds->Eof(); ds->Next())
+    seen += Nmr() == 29003 ? 1 : 0;
+  EXPECT_EQ(seen, 1);
+}
