@@ -11,6 +11,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/data/DataLinks.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -77,14 +78,23 @@ class LedgerBookTest : public testing::Test {
   }
   void SetUp() override { other = std::make_unique<TOther>(ledger->FileName()); }
   void TearDown() override {
+    if (grid)
+      grid->SetDataSource(nullptr);
+    grid.reset();
     ds.reset();
     other->RollBack();
     RemoveEntries();
     other.reset();
   }
 
+  // The book's dataset, shown through a link of twenty rows as the grid
+  // shows it.
   void OpenBook(const AnsiString& order = "") {
     ds = std::make_unique<TpTRMDataSet>();
+    source.SetDataSet(ds.get());
+    grid = std::make_unique<TDataLink>();
+    grid->SetBufferCount(20);
+    grid->SetDataSource(&source);
     ds->SetName("qORVEK");
     ds->SetDatabase(ledger->Database());
     ds->SetTransaction(ledger->ReadTransaction());
@@ -158,8 +168,19 @@ class LedgerBookTest : public testing::Test {
     }
   }
 
+  // Reads every row of the link as the grid does when it paints them, which
+  // leaves the dataset's cursor away from the current record.
+  void Paint() {
+    const Integer active = grid->ActiveRecord();
+    for (Integer row = 0; row < grid->RecordCount(); ++row)
+      grid->SetActiveRecord(row);
+    grid->SetActiveRecord(active);
+  }
+
   static LedgerDatabase* ledger;
   std::unique_ptr<TOther> other;
+  TDataSource source;
+  std::unique_ptr<TDataLink> grid;
   std::unique_ptr<TpTRMDataSet> ds;
 };
 
@@ -177,28 +198,36 @@ TEST_F(LedgerBookTest, EditsOneAfterAnotherAndACancelledOne) {
   ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
   const Integer rec = ds->RecNo();
   for (double sum : {1.5, 2.5}) {
+    Paint();
     ds->Edit();
     ds->FieldByName("SUMMA")->SetAsFloat(sum);
+    Paint();
     ds->Post();
     EXPECT_EQ(ServerSum(20020), sum);
     EXPECT_EQ(ds->RecNo(), rec);
     EXPECT_TRUE(OtherCanUpdate(20020)) << "the save keeps the lock";
   }
+  Paint();
   ds->Edit();
   EXPECT_FALSE(OtherCanUpdate(20020)) << "the edit does not lock the entry";
   ds->FieldByName("SUMMA")->SetAsFloat(9.5);
+  Paint();
   ds->Cancel();
   EXPECT_EQ(Sum(), 2.5);
   EXPECT_EQ(ServerSum(20020), 2.5);
   EXPECT_TRUE(OtherCanUpdate(20020)) << "the cancel keeps the lock";
+  Paint();
   ds->Edit();
   ds->FieldByName("SUMMA")->SetAsFloat(3.5);
+  Paint();
   ds->Post();
   EXPECT_EQ(ServerSum(20020), 3.5);
   ds->Next();
   const Integer next = Nmr();
+  Paint();
   ds->Edit();
   ds->FieldByName("SUMMA")->SetAsFloat(4.5);
+  Paint();
   ds->Post();
   EXPECT_EQ(ServerSum(next), 4.5);
   EXPECT_EQ(ServerSum(20020), 3.5);
@@ -207,33 +236,42 @@ TEST_F(LedgerBookTest, EditsOneAfterAnotherAndACancelledOne) {
 
 // Another user changed the entry after the card showed it: the edit is
 // refused, the card stays on its own entry in the middle of the book and
-// shows the new values, its neighbours are where they were, and the next
-// edit starts from the new values.
+// shows the new values, the book's rows stay where they were on the screen,
+// and the next edit starts from the new values.
 TEST_F(LedgerBookTest, RefusedEditStaysOnItsEntryWithTheNewValues) {
   AddEntries(40);
   OpenBook();
   ds->Open();
   ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  Paint();
   const Integer rec = ds->RecNo();
+  const Integer row = grid->ActiveRecord();
   ds->Prior();
   const Integer before = Nmr();
   ds->Next();
   ds->Next();
   const Integer after = Nmr();
   ds->Prior();
+  Paint();
   other->Exec("update ORVEK set SUMMA = 2000 where NMR = 20020");
   other->Commit();
+  Paint();
   EXPECT_THROW(ds->Edit(), Exception);
   EXPECT_EQ(ds->State(), dsBrowse);
   EXPECT_EQ(ds->RecNo(), rec);
   EXPECT_EQ(Nmr(), 20020);
   EXPECT_EQ(Sum(), 2000);
+  EXPECT_EQ(grid->ActiveRecord(), row);
   EXPECT_TRUE(OtherCanUpdate(20020)) << "the refused edit keeps the lock";
+  Paint();
+  Paint();
   ds->Edit();
   EXPECT_EQ(Sum(), 2000);
   ds->FieldByName("SUMMA")->SetAsFloat(3000);
+  Paint();
   ds->Post();
   EXPECT_EQ(ServerSum(20020), 3000);
+  EXPECT_EQ(Nmr(), 20020);
   ds->Prior();
   EXPECT_EQ(Nmr(), before);
   ds->Next();
@@ -251,6 +289,7 @@ TEST_F(LedgerBookTest, EditOfAnEntryAnotherUserDeletedIsRefused) {
   other->Exec("delete from ORVEK where NMR = 20020");
   other->Commit();
   try {
+    Paint();
     ds->Edit();
     ADD_FAILURE() << "an entry deleted by another user was edited";
   } catch (const Exception& e) {
@@ -267,16 +306,19 @@ TEST_F(LedgerBookTest, AnEntryBeingEditedIsLockedForOthers) {
   OpenBook();
   ds->Open();
   ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  Paint();
   ds->Edit();
   EXPECT_THROW(other->Exec("update ORVEK set SUMMA = 2000 where NMR = 20020"), Exception);
   other->RollBack();
   ds->FieldByName("SUMMA")->SetAsFloat(5);
+  Paint();
   ds->Post();
   EXPECT_EQ(ServerSum(20020), 5);
 }
 
 // Another user's new entry: reopening at the record keeps the card on its
-// entry and brings the new one in; a refresh keeps the entry too.
+// entry and brings the new one in; a refresh after another user's change
+// shows it on the same entry and row, and nowhere else.
 TEST_F(LedgerBookTest, ReopenAfterAnotherUsersInsert) {
   AddEntries(40);
   OpenBook();
@@ -288,13 +330,23 @@ TEST_F(LedgerBookTest, ReopenAfterAnotherUsersInsert) {
       "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
       "STS) values (29999, 1002, '2', 'k', 'БЕТА', 'ЗАКУПКА', date '2024-01-02', 'N', 7, 'x', '', 1)"_a);
   other->Commit();
+  Paint();
   ds->ReopenAtRecord("NMR");
   EXPECT_EQ(Nmr(), 20020);
   EXPECT_TRUE(ds->Locate("NMR", 29999, {}));
   EXPECT_EQ(Sum(), 7);
   ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  const Integer row = grid->ActiveRecord();
+  other->Exec("update ORVEK set SUMMA = 2000 where NMR = 20020");
+  other->Commit();
+  Paint();
   ds->Refresh();
   EXPECT_EQ(Nmr(), 20020);
+  EXPECT_EQ(Sum(), 2000);
+  EXPECT_EQ(grid->ActiveRecord(), row);
+  ds->Next();
+  EXPECT_EQ(Nmr(), 20021);
+  EXPECT_EQ(Sum(), 121);
   ds->FetchAll();
   EXPECT_EQ(ds->RecordCount(), count + 1);
 }
@@ -320,8 +372,10 @@ TEST_F(LedgerBookTest, LargeBookThroughTheLimitedCache) {
   }
   EXPECT_EQ(walked, fullCount);
   ASSERT_TRUE(ds->Locate("NMR", 21500, {}));
+  Paint();
   ds->Edit();
   ds->FieldByName("SUMMA")->SetAsFloat(77);
+  Paint();
   ds->Post();
   EXPECT_EQ(Nmr(), 21500);
   EXPECT_EQ(ServerSum(21500), 77);
@@ -380,6 +434,7 @@ TEST_F(LedgerBookTest, NewEntriesAndDeletionsInTheMiddle) {
   ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
   for (Integer nmr : {29001, 29002}) {
     const Integer rec = ds->RecNo();
+    Paint();
     ds->Insert();
     ds->FieldByName("NMR")->SetAsInteger(nmr);
     ds->FieldByName("GOD_NMR")->SetAsInteger(1002);
@@ -389,10 +444,12 @@ TEST_F(LedgerBookTest, NewEntriesAndDeletionsInTheMiddle) {
     ds->FieldByName("DATA")->SetAsString("21.04.2024");
     ds->FieldByName("SUMMA")->SetAsString("1234,56");
     ds->FieldByName("OSNOV")->SetAsString("Новая запись"_a);
+    Paint();
     ds->Post();
     EXPECT_EQ(ds->RecNo(), rec);
     EXPECT_EQ(Nmr(), nmr);
     EXPECT_EQ(ServerSum(nmr), 1234.56);
+    Paint();
     ds->ReopenAtRecord("NMR");
     EXPECT_EQ(Nmr(), nmr);
   }
@@ -403,6 +460,7 @@ TEST_F(LedgerBookTest, NewEntriesAndDeletionsInTheMiddle) {
     ds->Next();
     const Integer following = Nmr();
     ds->Prior();
+    Paint();
     ds->Delete();
     EXPECT_EQ(Nmr(), following);
     EXPECT_EQ(ServerSum(nmr), -1);
@@ -428,8 +486,10 @@ TEST_F(LedgerBookTest, SumsTypedWithTheCommaSeparator) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.typed);
+    Paint();
     ds->Edit();
     ds->FieldByName("SUMMA")->SetAsString(c.typed);
+    Paint();
     ds->Post();
     EXPECT_EQ(ServerSum(20002), c.stored);
     EXPECT_EQ(ds->FieldByName("SUMMA")->AsString(), c.shown);
@@ -447,6 +507,7 @@ TEST_F(LedgerBookTest, AnEntryAnotherUserHoldsIsRefusedAtOnce) {
   const Integer rec = ds->RecNo();
   other->Exec("update ORVEK set SUMMA = 2000 where NMR = 20020");
   try {
+    Paint();
     ds->Edit();
     ADD_FAILURE() << "an entry another user holds was edited";
   } catch (const Exception& e) {
@@ -456,8 +517,10 @@ TEST_F(LedgerBookTest, AnEntryAnotherUserHoldsIsRefusedAtOnce) {
   EXPECT_EQ(ds->RecNo(), rec);
   EXPECT_EQ(Nmr(), 20020);
   other->RollBack();
+  Paint();
   ds->Edit();
   ds->FieldByName("SUMMA")->SetAsFloat(6);
+  Paint();
   ds->Post();
   EXPECT_EQ(ServerSum(20020), 6);
 }
@@ -474,6 +537,7 @@ TEST_F(LedgerBookTest, CancelledAndRefusedNewEntriesLeaveNoTrace) {
   const Integer count = ds->RecordCount();
   ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
   auto typeEntry = [&](Integer nmr, const AnsiString& client) {
+    Paint();
     ds->Insert();
     ds->FieldByName("NMR")->SetAsInteger(nmr);
     ds->FieldByName("GOD_NMR")->SetAsInteger(1002);
@@ -484,6 +548,7 @@ TEST_F(LedgerBookTest, CancelledAndRefusedNewEntriesLeaveNoTrace) {
     ds->FieldByName("SUMMA")->SetAsString("10,25");
   };
   typeEntry(29001, "БЕТА"_a);
+  Paint();
   ds->Cancel();
   EXPECT_EQ(Nmr(), 20020);
   EXPECT_EQ(ds->RecordCount(), count);
@@ -493,6 +558,7 @@ TEST_F(LedgerBookTest, CancelledAndRefusedNewEntriesLeaveNoTrace) {
   EXPECT_EQ(ds->State(), dsInsert);
   EXPECT_EQ(ds->FieldByName("KLIEN")->AsString(), "НЕТ ТАКОГО"_a);
   EXPECT_EQ(ds->FieldByName("SUMMA")->AsString(), "10,25");
+  Paint();
   ds->Cancel();
   EXPECT_EQ(Nmr(), 20020);
   EXPECT_EQ(ds->RecordCount(), count);
@@ -500,6 +566,7 @@ TEST_F(LedgerBookTest, CancelledAndRefusedNewEntriesLeaveNoTrace) {
   EXPECT_TRUE(OtherCanUpdate(20020));
 
   typeEntry(29003, "БЕТА"_a);
+  Paint();
   ds->Post();
   EXPECT_EQ(Nmr(), 29003);
   EXPECT_EQ(ServerSum(29003), 10.25);
