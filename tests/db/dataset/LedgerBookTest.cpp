@@ -577,3 +577,25 @@ TEST_F(LedgerBookTest, CancelledAndRefusedNewEntriesLeaveNoTrace) {
     seen += Nmr() == 29003 ? 1 : 0;
   EXPECT_EQ(seen, 1);
 }
+
+// Copying an entry in the middle of the book, as the section's copy does:
+// the new entry takes the values of the entry the card is on, and both are
+// on the server afterwards.
+TEST_F(LedgerBookTest, ACopyTakesTheValuesOfTheCurrentEntry) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("NMR", 20020, {}));
+  Paint();
+  ds->CopyCurrentRecord();
+  ASSERT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(Sum(), 120);
+  EXPECT_EQ(ds->FieldByName("OSNOV")->AsString(), "Запись 20"_a);
+  ds->FieldByName("NMR")->SetAsInteger(29005);
+  Paint();
+  ds->Post();
+  EXPECT_EQ(ServerSum(29005), 120);
+  EXPECT_EQ(VarToStr(other->Value("select OSNOV from ORVEK where NMR = 29005")), "Запись 20"_a);
+  other->Commit();
+  EXPECT_EQ(ServerSum(20020), 120);
+}
