@@ -599,3 +599,29 @@ TEST_F(LedgerBookTest, ACopyTakesTheValuesOfTheCurrentEntry) {
   other->Commit();
   EXPECT_EQ(ServerSum(20020), 120);
 }
+
+// A basis as long as the column holds, in Cyrillic and over two lines, is
+// saved whole and read back whole; a longer one is cut to the column's
+// length rather than refused.
+TEST_F(LedgerBookTest, LongCyrillicBasisIsSavedWhole) {
+  AddEntries(3);
+  OpenBook();
+  ds->Open();
+  ASSERT_TRUE(ds->Locate("NMR", 20002, {}));
+  AnsiString full;
+  while (full.size() < 230)
+    full += "Оплата по счёту №"_a + IntToStr(static_cast<Integer>(full.size())) + "\r\n";
+  full.resize(240, 'Я');
+  for (const AnsiString& typed : {full, full + "лишнее"_a}) {
+    Paint();
+    ds->Edit();
+    ds->FieldByName("OSNOV")->SetAsString(typed);
+    Paint();
+    ds->Post();
+    EXPECT_EQ(ds->FieldByName("OSNOV")->AsString(), full);
+    EXPECT_EQ(VarToStr(other->Value("select OSNOV from ORVEK where NMR = 20002")), full);
+    other->Commit();
+  }
+  ds->Refresh();
+  EXPECT_EQ(ds->FieldByName("OSNOV")->AsString(), full);
+}
