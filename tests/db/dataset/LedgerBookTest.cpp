@@ -625,3 +625,35 @@ TEST_F(LedgerBookTest, LongCyrillicBasisIsSavedWhole) {
   ds->Refresh();
   EXPECT_EQ(ds->FieldByName("OSNOV")->AsString(), full);
 }
+
+// Several selected entries deleted as the book's grid deletes them: the
+// bookmarks are taken first, then each row is found by its bookmark and
+// deleted, the grid repainting in between; exactly those entries go.
+TEST_F(LedgerBookTest, SelectedEntriesGoByTheirBookmarks) {
+  AddEntries(40);
+  OpenBook();
+  ds->Open();
+  std::vector<TBookmarkStr> selected;
+  for (Integer nmr : {20030, 20010, 20020}) {
+    ASSERT_TRUE(ds->Locate("NMR", nmr, {}));
+    Paint();
+    selected.push_back(ds->Bookmark());
+  }
+  for (const TBookmarkStr& row : selected) {
+    ds->SetBookmark(row);
+    Paint();
+    ds->Delete();
+    Paint();
+  }
+  const Variant left = other->Value(
+      "select list(NMR, ',') from (select NMR from ORVEK where NMR between 20009 and 20031 "
+      "order by NMR)");
+  other->Commit();
+  AnsiString expected;
+  for (Integer nmr = 20009; nmr <= 20031; ++nmr)
+    if (nmr != 20010 && nmr != 20020 && nmr != 20030)
+      expected += (expected.empty() ? "" : ",") + IntToStr(nmr);
+  EXPECT_EQ(VarToStr(left), expected);
+  for (Integer nmr : {20010, 20020, 20030})
+    EXPECT_FALSE(ds->Locate("NMR", nmr, {})) << nmr;
+}
