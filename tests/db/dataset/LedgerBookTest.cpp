@@ -280,7 +280,7 @@ TEST_F(LedgerBookTest, RefusedEditStaysOnItsEntryWithTheNewValues) {
 }
 
 // Another user deleted the entry: the edit is refused with the lock's text
-// and nothing is written back.
+// and nothing is written back; a refresh leaves the entry as shown.
 TEST_F(LedgerBookTest, EditOfAnEntryAnotherUserDeletedIsRefused) {
   AddEntries(40);
   OpenBook();
@@ -297,6 +297,14 @@ TEST_F(LedgerBookTest, EditOfAnEntryAnotherUserDeletedIsRefused) {
   }
   EXPECT_EQ(ds->State(), dsBrowse);
   EXPECT_EQ(ServerSum(20020), -1);
+  // A refresh of the vanished entry keeps it as shown, and its neighbours.
+  Paint();
+  ds->Refresh();
+  EXPECT_EQ(Nmr(), 20020);
+  EXPECT_EQ(Sum(), 120);
+  ds->Next();
+  EXPECT_EQ(Nmr(), 20021);
+  EXPECT_EQ(Sum(), 121);
 }
 
 // While the card edits an entry, another user's change of it is refused;
