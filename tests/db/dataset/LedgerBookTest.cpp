@@ -665,3 +665,38 @@ TEST_F(LedgerBookTest, SelectedEntriesGoByTheirBookmarks) {
   for (Integer nmr : {20010, 20020, 20030})
     EXPECT_FALSE(ds->Locate("NMR", nmr, {})) << nmr;
 }
+
+// The books of years as their window reloads them after the card: the row
+// comes back by the values of all its fields, many of them empty, one a
+// fraction another user has just changed.
+TEST_F(LedgerBookTest, AYearWithEmptyColumnsComesBackAfterAReload) {
+  other->Exec("update S_GOD set SRAZN = 0.1, NAMEV = 'Книга за 2024 год' where NMR = 1002"_a);
+  other->Commit();
+  ds = std::make_unique<TpTRMDataSet>();
+  source.SetDataSet(ds.get());
+  grid = std::make_unique<TDataLink>();
+  grid->SetBufferCount(20);
+  grid->SetDataSource(&source);
+  ds->SetDatabase(ledger->Database());
+  ds->SetTransaction(ledger->ReadTransaction());
+  ds->SetUpdateTransaction(ledger->WriteTransaction());
+  ds->AutoCommit = true;
+  ds->SelectSQL()->SetText("SELECT * FROM S_GOD_SEL");
+  ds->RefreshSQL()->SetText("SELECT * FROM S_GOD_REF(:NMR)");
+  ds->Open();
+  ASSERT_NE(ds->FieldByName("NMR")->AsInteger(), 1002) << "the year must not be the first row";
+  ASSERT_TRUE(ds->Locate("NMR", 1002, {}));
+  const Integer row = grid->ActiveRecord();
+  other->Exec("update S_GOD set SRAZN = 0.3 where NMR = 1002");
+  other->Commit();
+  for (Integer time = 1; time <= 2; ++time) {
+    SCOPED_TRACE(time);
+    Paint();
+    ds->Reload();
+    EXPECT_EQ(ds->FieldByName("NMR")->AsInteger(), 1002);
+    EXPECT_DOUBLE_EQ(ds->FieldByName("SRAZN")->AsFloat(), 0.3);
+    EXPECT_EQ(grid->ActiveRecord(), row);
+  }
+  other->Exec("update S_GOD set SRAZN = 0, NAMEV = 'Книга 2024' where NMR = 1002"_a);
+  other->Commit();
+}
