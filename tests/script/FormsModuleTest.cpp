@@ -1,6 +1,6 @@
 // Forms built by scripts: controls created with an owner and a parent, their
-// published properties, script procedures handling clicks, keys and the
-// closing of a form, a modal form ended by its modal result, and the
+// published properties, script procedures handling the user's clicks, keys
+// and the closing of a form, a modal form ended by its modal result, and the
 // user-interface constants.
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Edits.h"
@@ -9,6 +9,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/StdCtrls.h"
 #include "script/ScriptMessages.h"
+#include "tests/app/UserInput.h"
 #include "tests/script/HostModulesSupport.h"
 
 namespace {
@@ -97,25 +98,28 @@ TEST_F(FormsModule, AScriptBuildsAFormAndHandlesItsEvents) {
   EXPECT_EQ(button->Font()->Style(), TFontStyles{fsBold});
   EXPECT_TRUE(form->Visible());
 
-  button->Click();
+  UserClick(button);
   EXPECT_EQ(edit->Text(), "Оплачено"_a);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "Оплатить;"_a));
 
-  // Key presses: 'a' arrives as 'ж', 'b' as the first character of "13",
-  // and Delete is stopped by the handler.
-  edit->SetText(AnsiString());
-  edit->Perform(WM_CHAR, 'a');
-  edit->Perform(WM_CHAR, 'b');
-  EXPECT_EQ(edit->Text(), "ж1"_a);
-  edit->SetSelStart(0);
-  edit->Perform(WM_KEYDOWN, VK_DELETE);
-  EXPECT_EQ(edit->Text(), "ж1"_a);
+  // Typed keys: 'a' arrives as 'ж', 'b' as the first character of "13",
+  // a Cyrillic letter as it is, and Delete is stopped by the handler.
+  UserClick(edit);
+  ASSERT_EQ(GetFocus(), edit->Handle());
+  edit->SelectAll();
+  UserType("abя"_a);
+  EXPECT_EQ(edit->Text(), "ж1я"_a);
+  UserKey(Qt::Key_Home);
+  UserKey(Qt::Key_Delete);
+  EXPECT_EQ(edit->Text(), "ж1я"_a);
 
-  // The first close is refused; the second frees the form.
-  form->Close();
+  // The user closes the window twice: the first close is refused, the
+  // second frees the form.
+  SystemWindowOf(form->Handle())->close();
+  Application->ProcessMessages();
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(Host.ComponentCount(), 1);
-  form->Close();
+  SystemWindowOf(form->Handle())->close();
   Application->ProcessMessages();
   EXPECT_EQ(Host.ComponentCount(), 0);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "closes"), 2));
@@ -131,7 +135,7 @@ TEST_F(FormsModule, AnUnknownHandlerLeavesTheEventAsItWas) {
   ASSERT_TRUE(script->Compile()) << script->LastError;
   EXPECT_THROW(script->Execute(), Exception);
   EXPECT_EQ(script->LastError, SEventError);
-  button->Click();
+  UserClick(button);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "Оплатить;"_a));
 }
 
@@ -156,7 +160,8 @@ TEST_F(FormsModule, AModalFormEndsWithTheResultItsHandlerSets) {
 }
 
 // The same form in every language: a label and a button whose click handler,
-// a script procedure, writes the chosen line of the list and its count into the label.
+// a script procedure, writes the line of the list that the user picks and
+// the list's count into the label.
 TEST_F(FormsModule, EveryLanguageBuildsAFormAndHandlesAClick) {
   const std::pair<const char*, AnsiString> programs[] = {
       {"PascalScript",
@@ -193,11 +198,19 @@ TEST_F(FormsModule, EveryLanguageBuildsAFormAndHandlesAClick) {
     auto script =
         Compiled(language, text, [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
     script->Execute();
+    auto* form = Object<TForm>(*script, "f");
     auto* button = Object<TButton>(*script, "b");
     auto* label = Object<TLabel>(*script, "t");
-    ASSERT_TRUE(button && label) << language;
-    button->Click();
-    EXPECT_EQ(label->Caption(), "Расходы:2"_a) << language;
+    auto* list = Object<TListBox>(*script, "l");
+    ASSERT_TRUE(form && button && label && list) << language;
+    form->SetBounds(10, 10, 300, 200);
+    button->SetBounds(10, 10, 100, 25);
+    list->SetBounds(10, 50, 150, 60);
+    label->SetBounds(10, 120, 150, 20);
+    form->Show();
+    UserClick(list, 10, list->ItemHeight() / 2);  // the first line, Доходы
+    UserClick(button);
+    EXPECT_EQ(label->Caption(), "Доходы:2"_a) << language;
     delete Object<TForm>(*script, "f");
   }
 }
