@@ -226,3 +226,62 @@ TEST_F(FormsModule, ConstantsCarryTheHostValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Handlers that fail, met by the user's clicks and keys: the failure reaches
+// the application's error handling and the form goes on working.
+TEST_F(FormsModule, AFailingHandlerReachesTheApplicationAndTheFormGoesOn) {
+  std::vector<std::string> errors;
+  Application->OnException = [&errors](TObject*, Exception* e) {
+    errors.push_back(AnsiToUtf8(e->Message()));
+  };
+  struct Restore {
+    ~Restore() { Application->OnException = nullptr; }
+  } restore;
+  auto script =
+      Compiled("PascalScript",
+               Source({
+                   "var f: TForm; b: TButton; e: TEdit; clicks: Integer;",
+                   "procedure Pay(Sender: TObject);",
+                   "begin",
+                   "  clicks := clicks + 1;",
+                   "  if e.Text = '' then RaiseException('Сумма не указана');",
+                   "end;",
+                   "procedure KeyPressed(Sender: TObject);",
+                   "begin",
+                   "end;",
+                   "begin",
+                   "  f := TForm.Create(Host); f.SetBounds(10, 10, 300, 200);",
+                   "  b := TButton.Create(f); b.Parent := f; b.SetBounds(10, 10, 100, 25);",
+                   "  e := TEdit.Create(f); e.Parent := f; e.SetBounds(10, 50, 200, 21);",
+                   "  b.OnClick := 'Pay';",
+                   "  e.OnKeyPress := 'KeyPressed';",
+                   "  f.Show",
+                   "end.",
+               }),
+               [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
+  script->Execute();
+  auto* pay = Object<TButton>(*script, "b");
+  auto* edit = Object<TEdit>(*script, "e");
+  ASSERT_TRUE(pay && edit);
+
+  UserClick(pay);
+  UserClick(pay);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "clicks"), 2)) << "the second click after a failure";
+  EXPECT_EQ(errors, (std::vector<std::string>{"Сумма не указана", "Сумма не указана"}));
+
+  errors.clear();
+
+  // A key handler without the Key parameter: the key's read-back fails
+  // after the procedure ran, and the edit takes no key.
+  UserClick(edit);
+  UserType("5"_a);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "List index out of bounds (1)");
+  EXPECT_EQ(edit->Text(), ""_a);
+  UserClick(pay);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "clicks"), 3));
+}
+
+}  // namespace
