@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxPreviewPages.h"
 #include "script/Script.h"
 #include "tests/report/engine/EngineSupport.h"
 
@@ -173,6 +174,44 @@ TEST_F(ReportScript, AFailingBracketedFieldIsReportedWithItsObject) {
   AddText(rows, "Row", "[<Книга.\"Сумма\">]");
   EXPECT_FALSE(Run());
   EXPECT_NE(std::string::npos, ErrorsText().find("Row: нет связи")) << ErrorsText();
+}
+
+// Into the prepared pages the program keeps: a handler leaves an anchor on
+// each row, the third on a new sheet; the summary asks for their sheets (an
+// unknown one is on the first); the main program walks the dataset by
+// itself before the run.
+TEST_F(ReportScript, AnchorsAndADatasetWalkOnThePreparedPages) {
+  Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
+  TTableData table{{"Клиент"_a},
+                   {{Variant("Иванов"_a)}, {Variant("Петров"_a)}, {Variant("Сидоров"_a)}}};
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(AddData("Книга"_a, table));
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Row", "[<Книга.\"Клиент\">]");
+  AddBand<TktxReportSummary>("Summary", 40, 20)->OnBeforePrint = "SummaryBeforePrint";
+  SetScript(
+      "var d: TktxDataSet; s: String;\n"
+      "procedure RowsBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  if <Line> = 3 then Engine.NewPage;\n"
+      "  Engine.AddAnchor('Строка ' + IntToStr(<Line>));\n"
+      "end;\n"
+      "procedure SummaryBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  Report.Variables['Якоря'] := IntToStr(Engine.GetAnchorPage('строка 1')) + ',' +\n"
+      "    IntToStr(Engine.GetAnchorPage('СТРОКА 3')) + ',' + "
+      "IntToStr(Engine.GetAnchorPage('нет'));\n"
+      "end;\n"
+      "begin\n"
+      "  d := Report.GetDataset('книга');\n"
+      "  d.Open; d.First; s := '';\n"
+      "  while not d.Eof do begin s := s + d.Value['Клиент'] + ';'; d.Next; end;\n"
+      "  Report.Variables['Клиенты'] := s + IntToStr(d.RecordCount);\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(2, Report.PreviewPages()->GetCount());
+  EXPECT_EQ(Variant("1,2,1"_a), Report.Variables.GetVariable("Якоря"_a));
+  EXPECT_EQ(Variant("Иванов;Петров;Сидоров;3"_a), Report.Variables.GetVariable("Клиенты"_a));
 }
 
 namespace {
