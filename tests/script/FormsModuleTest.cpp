@@ -9,6 +9,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/StdCtrls.h"
 #include "script/ScriptMessages.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/script/HostModulesSupport.h"
 
@@ -282,6 +283,56 @@ TEST_F(FormsModule, AFailingHandlerReachesTheApplicationAndTheFormGoesOn) {
   EXPECT_EQ(edit->Text(), ""_a);
   UserClick(pay);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "clicks"), 3));
+}
+
+// A script's modal dialog answered by the user, twice: Esc the first time
+// (the Cancel button), a sum typed in Cyrillic and a click on OK the second
+// time. The script reads what was typed after each answer.
+TEST_F(FormsModule, AScriptsModalDialogTakesTheUsersAnswerEachTime) {
+  auto script =
+      Compiled("PascalScript",
+               Source({
+                   "var f: TForm; ok, cancel: TButton; e: TEdit; first, second: Integer;",
+                   "  typed: String;",
+                   "function Ask: Integer;",
+                   "begin",
+                   "  f := TForm.Create(nil); f.Caption := 'Сумма'; f.SetBounds(10, 10, 300, 150);",
+                   "  e := TEdit.Create(f); e.Parent := f; e.SetBounds(10, 10, 200, 21);",
+                   "  ok := TButton.Create(f); ok.Parent := f; ok.Caption := 'ОК';",
+                   "  ok.SetBounds(10, 60, 80, 25); ok.ModalResult := mrOk; ok.Default := True;",
+                   "  cancel := TButton.Create(f); cancel.Parent := f; cancel.Caption := 'Отмена';",
+                   "  cancel.SetBounds(100, 60, 80, 25); cancel.ModalResult := mrCancel;",
+                   "  cancel.Cancel := True;",
+                   "  Result := f.ShowModal;",
+                   "  typed := e.Text;",
+                   "  f.Free",
+                   "end;",
+                   "begin",
+                   "  first := Ask;",
+                   "  second := Ask",
+                   "end.",
+               }));
+  Integer shown = 0;
+  ModalWatcher<TForm> user([&](TForm* form) {
+    ++shown;
+    auto* edit = dynamic_cast<TEdit*>(mvVariantToObject(ValueOf(*script, "e")));
+    auto* ok = dynamic_cast<TButton*>(mvVariantToObject(ValueOf(*script, "ok")));
+    ASSERT_TRUE(edit && ok);
+    if (shown == 1) {
+      UserType("забыто"_a);
+      UserKey(Qt::Key_Escape);
+      return;
+    }
+    UserClick(edit);
+    UserType("1 234,50 руб."_a);
+    UserClick(ok);
+    EXPECT_EQ(form->ModalResult(), mrOk);
+  });
+  script->Execute();
+  EXPECT_EQ(user.Count(), 2);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "first"), mrCancel)) << "Esc";
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "second"), mrOk)) << "OK clicked";
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "typed"), "1 234,50 руб."_a));
 }
 
 }  // namespace
