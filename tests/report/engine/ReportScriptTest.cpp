@@ -214,6 +214,40 @@ TEST_F(ReportScript, AnchorsAndADatasetWalkOnThePreparedPages) {
   EXPECT_EQ(Variant("Иванов;Петров;Сидоров;3"_a), Report.Variables.GetVariable("Клиенты"_a));
 }
 
+// A handler prints a band of its own choosing once more, asks for the room
+// left on the sheet, and keeps values in an array keyed by numbers and
+// Cyrillic texts.
+TEST_F(ReportScript, AHandlerShowsABandAndKeepsAnArray) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(2);
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Row", "[Line]");
+  auto* extra = AddBand<TktxChild>("Extra", 60, 20);
+  AddText(extra, "Note", "дополнительно");
+  SetScript(
+      "var a: TktxArray; room: Extended;\n"
+      "procedure RowsBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  if <Line> = 1 then begin\n"
+      "    room := Engine.FreeSpace;\n"
+      "    Engine.ShowBand(Extra);\n"
+      "    Report.Variables['Место'] := room - Engine.FreeSpace;\n"
+      "  end;\n"
+      "end;\n"
+      "begin\n"
+      "  a := TktxArray.Create;\n"
+      "  a.Variables[1] := 'один';\n"
+      "  a.Variables['ключ'] := 2;\n"
+      "  Report.Variables['Массив'] := a.Variables[1] + IntToStr(a.Variables['КЛЮЧ']) +\n"
+      "    VarToStr(a.Variables[5]);\n"
+      "  a.Free;\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"дополнительно", "1", "2"}), Pages->Texts(0));
+  EXPECT_EQ(Variant(20.0), Report.Variables.GetVariable("Место"_a)) << "the band's height";
+  EXPECT_EQ(Variant("один2"_a), Report.Variables.GetVariable("Массив"_a));
+}
+
 namespace {
 
 // A book of two rows, printed by a band whose handler is a script procedure
