@@ -335,4 +335,31 @@ TEST_F(FormsModule, AScriptsModalDialogTakesTheUsersAnswerEachTime) {
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "typed"), "1 234,50 руб."_a));
 }
 
+// The user resizes a script's form whose OnResize handler sets the size
+// itself: the event its own handler raises does not run the handler again.
+TEST_F(FormsModule, AHandlerIsNotRunAgainByTheEventItRaisesItself) {
+  auto script = Compiled("PascalScript",
+                         Source({
+                             "var f: TForm; resizes: Integer;",
+                             "procedure Sized(Sender: TObject);",
+                             "begin",
+                             "  resizes := resizes + 1;",
+                             "  f.SetBounds(f.Left, f.Top, 400, 300)",
+                             "end;",
+                             "begin",
+                             "  f := TForm.Create(Host); f.SetBounds(10, 10, 300, 200);",
+                             "  f.Show;",
+                             "  f.OnResize := 'Sized'",
+                             "end.",
+                         }),
+                         [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
+  script->Execute();
+  auto* form = Object<TForm>(*script, "f");
+  ASSERT_NE(form, nullptr);
+  SystemWindowOf(form->Handle())->resize(350, 250);
+  Application->ProcessMessages();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "resizes"), 1));
+  EXPECT_EQ(form->Width(), 400);
+}
+
 }  // namespace
