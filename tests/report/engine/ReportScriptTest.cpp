@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxPreviewPages.h"
@@ -246,6 +248,44 @@ TEST_F(ReportScript, AHandlerShowsABandAndKeepsAnArray) {
   EXPECT_EQ((Strings{"дополнительно", "1", "2"}), Pages->Texts(0));
   EXPECT_EQ(Variant(20.0), Report.Variables.GetVariable("Место"_a)) << "the band's height";
   EXPECT_EQ(Variant("один2"_a), Report.Variables.GetVariable("Массив"_a));
+}
+
+// The main program saves a style list and the report itself under Cyrillic
+// file names and reads them back, as a script that keeps a copy would.
+TEST_F(ReportScript, AScriptSavesAndReadsStylesAndTheReport) {
+  QTemporaryDir folder;
+  const std::string at = folder.path().toStdString() + "/";
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "Row", "[Line]");
+  SetScript(("var s: TktxStyles; other: TktxReport;\n"
+             "begin\n"
+             "  s := TktxStyles.Create(Report);\n"
+             "  s.Add.Name := 'Заголовок';\n"
+             "  s.SaveToFile('" +
+             at +
+             "стили.kts');\n"
+             "  s.Free;\n"
+             "  s := TktxStyles.Create(nil);\n"
+             "  s.LoadFromFile('" +
+             at +
+             "стили.kts');\n"
+             "  Report.Variables['Стиль'] := s.Find('Заголовок').Name;\n"
+             "  s.Free;\n"
+             "  Report.SaveToFile('" +
+             at +
+             "копия.kt3');\n"
+             "  other := TktxReport.Create(nil);\n"
+             "  Report.Variables['Копия'] := other.LoadFromFile('" +
+             at +
+             "копия.kt3') and\n"
+             "    (other.FindObject('Row') <> nil);\n"
+             "  other.Free;\n"
+             "end.")
+                .c_str());
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(Variant("Заголовок"_a), Report.Variables.GetVariable("Стиль"_a));
+  EXPECT_EQ(Variant(true), Report.Variables.GetVariable("Копия"_a));
 }
 
 namespace {
