@@ -581,4 +581,28 @@ TEST_F(ModalDesignerTest, AFieldDraggedIntoTheVariablesExpressionIsKept) {
   });
 }
 
+// The author types a script with a mistake on its third line and asks for
+// the preview: no report runs, the caret stands where the interpreter
+// stopped and the code window shows its message in Russian.
+TEST_F(ModalDesignerTest, ATypedScriptsErrorIsShownWhereItStands) {
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxSyntaxMemo* code = form->CodeWindow();
+    ASSERT_TRUE(code->Focused());
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserKey(Qt::Key_Delete);
+    for (const char* line : {"var Сумма: Extended;", "begin", "  Итог := Сумма * 2;", "end."}) {
+      UserKey(Qt::Key_Home);
+      UserType(Utf8ToAnsi(line));
+      UserKey(Qt::Key_Return);
+    }
+    UserKey(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(form->Page, nullptr) << "the code page stays";
+    EXPECT_EQ(code->ErrorText(), "Неопределенный идентификатор: 'Итог'"_a);
+    EXPECT_EQ(code->GetPos().Y, 3);
+    EXPECT_EQ(code->GetPos().X, 7) << "behind the name";
+  });
+}
+
 }  // namespace
