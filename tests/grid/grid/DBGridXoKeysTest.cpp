@@ -178,14 +178,17 @@ TEST_F(GridKeysTest, ColumnExitHandlerThatThrowsLeavesTheColumn) {
 TEST_F(GridKeysTest, DecimalPointBecomesTheSeparatorInNumbers) {
   ASSERT_EQ(FormatSettings.DecimalSeparator, ',');
   Grid->SetSelectedIndex(1);
-  SendMessage(Grid->Handle(), WM_CHAR, '.', 1);
-  Application->ProcessMessages();
+  RealKey(Grid->Handle(), Qt::Key_Period, Qt::NoModifier, ".");
   ASSERT_TRUE(Grid->InplaceEditor());
   EXPECT_EQ(Grid->InplaceEditor()->Text(), ",");
+  // Typed on in the editor, too.
+  RealKey(GetFocus(), Qt::Key_5, Qt::NoModifier, "5");
+  RealKey(GetFocus(), Qt::Key_Period, Qt::NoModifier, ".");
+  EXPECT_EQ(Grid->InplaceEditor()->Text(), ",5,");
+  PressKey(VK_ESCAPE);
   PressKey(VK_ESCAPE);
   Grid->SetSelectedIndex(0);
-  SendMessage(Grid->Handle(), WM_CHAR, '.', 1);
-  Application->ProcessMessages();
+  RealKey(Grid->Handle(), Qt::Key_Period, Qt::NoModifier, ".");
   EXPECT_EQ(Grid->InplaceEditor()->Text(), ".");
 }
 
@@ -250,17 +253,17 @@ struct GridCheckKeysTest : GridKeysTest {
 };
 
 TEST_F(GridCheckKeysTest, SpaceStepsACheckBoxDeleteEmptiesIt) {
-  SendMessage(Grid->Handle(), WM_CHAR, ' ', 1);
+  RealKey(Grid->Handle(), Qt::Key_Space, Qt::NoModifier, " ");
   EXPECT_TRUE(Flags->FieldByName("PAID")->AsBoolean());
   EXPECT_FALSE(Grid->EditorMode());
-  SendMessage(Grid->Handle(), WM_CHAR, ' ', 1);
+  RealKey(Grid->Handle(), Qt::Key_Space, Qt::NoModifier, " ");
   EXPECT_FALSE(Flags->FieldByName("PAID")->AsBoolean());
   PressKey(VK_DELETE);
   EXPECT_TRUE(Flags->FieldByName("PAID")->IsNull());
   // In row mode a space is only a space.
   Flags->Cancel();
   Grid->SetOptions(Grid->Options().Include(dgRowSelect));
-  SendMessage(Grid->Handle(), WM_CHAR, ' ', 1);
+  RealKey(Grid->Handle(), Qt::Key_Space, Qt::NoModifier, " ");
   EXPECT_EQ(Flags->State(), dsBrowse);
 }
 
