@@ -1,8 +1,15 @@
 #include "grid/grid/DBGridXoClipboard.h"
 #include "grid/grid/DBGridXoSelection.h"
 
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
 #include "GridExchangeSupport.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/platform/ui/UiTestControls.h"
+#include "tests/report/output/CommandOutput.h"
 
 namespace {
 
@@ -39,6 +46,54 @@ TEST_F(GridClipboardTest, CopyPutsFiveFormatsAndTheCurrentCellAlone) {
   EXPECT_EQ(g.Data->RecNo(), 2);
 }
 
+// What the user copies from the grid with Ctrl+A, Ctrl+C reads back in the
+// office suite as the grid shows it: Cyrillic, braces and backslashes, and a
+// text of two lines as two lines.
+TEST_F(GridClipboardTest, CopiedRtfReadsBackInTheOfficeSuite) {
+  REQUIRE_TOOLS("soffice");
+  TExchangeGrid& g = *Source;
+  g.Data->SetRecNo(1);
+  g.Data->Edit();
+  g.Data->FieldByName("NAME")->SetAsString("Итог} {1} C:\\Учёт"_a);
+  g.Data->Post();
+  g.Data->SetRecNo(3);
+  g.Data->Edit();
+  g.Data->FieldByName("NAME")->SetAsString("Первая строка\r\nвторая"_a);
+  g.Data->Post();
+  g.Grid->SetOptions(g.Grid->Options().Include(dgMultiSelect));
+  g.Grid->SetEditActions({geaCopyXo, geaSelectAllXo});
+  g.Grid->SetFocus();
+  Application->ProcessMessages();
+  PressKey('A', {ssCtrl});
+  PressKey('C', {ssCtrl});
+  const std::string rtf = Clipboard()->GetBuffer(ClipboardFormatRtf());
+  ASSERT_FALSE(rtf.empty()) << "Ctrl+C put no RTF on the clipboard";
+
+  QTemporaryDir folder;
+  const std::string path = folder.path().toStdString();
+  std::ofstream(path + "/copy.rtf", std::ios::binary) << rtf;
+  const std::string converted = OfficeConvert(path, "copy.rtf", "'txt:Text (encoded):UTF8'", "txt");
+  std::ifstream in(converted, std::ios::binary);
+  std::stringstream read;
+  read << in.rdbuf();
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::istringstream text(read.str()); std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0)
+      line.erase(0, 3);
+    lines.push_back(line);
+  }
+  const auto has = [&](const std::string& wanted) {
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+  };
+  for (const char* wanted :
+       {"Клиент", "Сумма", "Итог} {1} C:\\Учёт", "ООО \"Ромашка\"", "Первая строка", "вторая"})
+    EXPECT_TRUE(has(wanted)) << "the office suite does not read \"" << wanted << "\" in:\n"
+                             << read.str();
+}
+
 TEST_F(GridClipboardTest, CopyOfAnEmptyDatasetKeepsOnlyTheFrames) {
   TExchangeGrid& g = *Source;
   while (!g.Data->IsEmpty())
@@ -47,7 +102,7 @@ TEST_F(GridClipboardTest, CopyOfAnEmptyDatasetKeepsOnlyTheFrames) {
   GridCopyToClipboard(g.Grid, false);
   EXPECT_EQ(Clipboard()->AsText(), "");
   const std::string rtf = Clipboard()->GetBuffer(ClipboardFormatRtf());
-  EXPECT_EQ(rtf.substr(0, 13), "{\\rtf0\\ansi\r\n");
+  EXPECT_EQ(rtf.substr(0, 25), "{\\rtf0\\ansi\\ansicpg1251\r\n");
   EXPECT_EQ(rtf.find("\\trowd"), std::string::npos);
   EXPECT_TRUE(Clipboard()->GetBuffer(ClipboardFormatVCLDBIF()).empty());
 }
