@@ -55,6 +55,62 @@ TEST_F(DataGridEditorTest, TypedTextReachesTheFieldWhenTheRecordIsLeft) {
   EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Срочно"_a);
 }
 
+// The editor of a second edit sits on its own cell: after the first edit
+// was taken, after the rows scrolled, on a row picked with the mouse in the
+// middle of the grid, and after the column was widened by a drag.
+TEST_F(DataGridEditorTest, ASecondEditSitsOnItsOwnCell) {
+  const auto expectOnTheCurrentCell = [&](const char* when) {
+    ASSERT_TRUE(Editor() && Editor()->Visible()) << when;
+    const TRect cell = Grid->CellRect(Grid->Col(), Grid->Row());
+    const TRect editor = Editor()->BoundsRect();
+    EXPECT_TRUE(editor.Left >= cell.Left - 1 && editor.Right <= cell.Right + 1 &&
+                editor.Top >= cell.Top - 1 && editor.Bottom <= cell.Bottom + 1)
+        << when;
+    EXPECT_GE(editor.Right - editor.Left, cell.Right - cell.Left - 4) << when;
+    EXPECT_GE(editor.Bottom - editor.Top, cell.Bottom - cell.Top - 4) << when;
+  };
+  Data->SetRecNo(3);
+  Grid->SetSelectedIndex(2);
+  // Typing starts the edit.
+  Type("п");
+  expectOnTheCurrentCell("typed on the grid");
+  EXPECT_EQ(Editor()->Text(), "п"_a);
+  PressKey(VK_RETURN);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  Data->SetRecNo(3);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "п"_a);
+
+  // The rows scroll a page down; a click on a row in the middle, then F2.
+  PressKey(VK_NEXT);
+  PressKey(VK_NEXT);
+  const Integer row = Grid->GetTopDataOffset() + 3;
+  const TRect target = Grid->CellRect(3, row);
+  const TPoint at{(target.Left + target.Right) / 2, (target.Top + target.Bottom) / 2};
+  ClickAt(Grid->Handle(), at.X, at.Y);
+  const Integer recNo = Data->RecNo();
+  EXPECT_EQ(Grid->Row(), row);
+  PressKey(VK_F2);
+  expectOnTheCurrentCell("second edit after scrolling");
+  Type("вторая");
+  PressKey(VK_RETURN);
+  PressKey(VK_UP);
+  Data->SetRecNo(recNo);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "вторая"_a);
+
+  // The column widened by dragging its title's right line, then a third edit.
+  const TRect title = Grid->CellRect(3, 0);
+  const Integer before = Grid->ColWidths(3);
+  const QPoint origin = Grid->Handle()->ClientRectInWidget().topLeft();
+  SystemDrag(Grid->Handle(), origin + QPoint(title.Right - 1, title.Top + 5),
+             origin + QPoint(title.Right + 29, title.Top + 5),
+             [] { Application->ProcessMessages(); });
+  EXPECT_GT(Grid->ColWidths(3), before + 20);
+  PressKey(VK_F2);
+  expectOnTheCurrentCell("third edit after the column was widened");
+  PressKey(VK_ESCAPE);
+}
+
 TEST_F(DataGridEditorTest, AKeyedPickListTakesOnlyItsItems) {
   TColumnXo* note = (*Grid->Columns())[2];
   note->KeyList()->SetText("Н\r\nБ"_a);
