@@ -171,6 +171,48 @@ TEST_F(GridFilterEditTest, TypingAConditionInTheFilterRowAndApplyingIt) {
   EXPECT_EQ(editor->Column(), nullptr);
 }
 
+// Conditions typed into the amount's filter cell as a Russian user types
+// them: the decimal comma, a list after "in", and a text the grid cannot
+// read, which is reported and leaves the condition before it in force.
+TEST_F(GridFilterEditTest, TypedAmountsWithTheDecimalCommaAndAWrongCondition) {
+  ASSERT_EQ(FormatSettings.DecimalSeparator, ',');
+  const TPoint p = FilterCell(1);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  TSTColumnFilterXo* filter = Column(1)->STFilter();
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TObject*, Exception* e) { errors.push_back(e->Message()); };
+  // Over the text of the condition before (in an empty cell Home and End
+  // go to the first and last filter cells).
+  const auto typeCondition = [&](const char* text) {
+    if (!Grid->FilterEditor()->Text().empty()) {
+      PressKey(VK_HOME);
+      PressKey(VK_END, {ssShift});
+    }
+    Type(text);
+    PressKey(VK_RETURN);
+  };
+  typeCondition(">= 1000,5");
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopGreaterOrEqualXo));
+  EXPECT_DOUBLE_EQ(static_cast<double>(filter->Expression.FirstOperand), 1000.5);
+  typeCondition("1,5");
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopEqualXo));
+  EXPECT_DOUBLE_EQ(static_cast<double>(filter->Expression.FirstOperand), 1.5);
+  typeCondition("in (1,5)");
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopInXo));
+  const Integer applied = Applied;
+  typeCondition("> много");
+  Application->OnException = nullptr;
+  EXPECT_EQ(errors.size(), 1u) << "a condition that cannot be read is reported once";
+  EXPECT_EQ(filter->FilterText(), "in (1,5)");
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopInXo))
+      << "the condition in force was spoilt by the text that could not be read";
+  EXPECT_EQ(filter->GetExpressionText(), "In (1,5)");
+  EXPECT_EQ(Applied, applied) << "nothing is applied for it";
+  EXPECT_TRUE(Grid->FilterEditMode());
+  PressKey(VK_ESCAPE);
+}
+
 // The list of a filter cell, opened by a click on the cell's button: a
 // click on a value checks it and keeps the list open, so that further
 // clicks add values; Enter closes it keeping what is checked.
