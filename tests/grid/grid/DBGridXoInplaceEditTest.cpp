@@ -3,6 +3,7 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
 #include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/platform/ui/UiTestControls.h"
@@ -109,6 +110,41 @@ TEST_F(DataGridEditorTest, ASecondEditSitsOnItsOwnCell) {
   PressKey(VK_F2);
   expectOnTheCurrentCell("third edit after the column was widened");
   PressKey(VK_ESCAPE);
+}
+
+// Keys that mean one thing to the grid and another to the text being
+// typed: while the editor has the text, Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V and
+// Delete work on the text, not on the grid's records and cells (Ctrl+Delete
+// stays the grid's record delete).
+TEST_F(DataGridEditorTest, ClipboardAndDeleteKeysWorkOnTheEditedText) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  Grid->SetEditActions({geaCopyXo, geaCutXo, geaPasteXo, geaDeleteXo, geaSelectAllXo});
+  Data->SetRecNo(5);
+  Grid->SetSelectedIndex(2);
+  Clipboard()->SetAsText("прежнее"_a);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor() && Editor()->Visible());
+  Type("срочно");
+  PressKey('A', {ssCtrl});
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstNon) << "Ctrl+A selected the grid";
+  EXPECT_EQ(Editor()->SelText(), "срочно"_a);
+  PressKey('C', {ssCtrl});
+  EXPECT_EQ(Clipboard()->AsText(), "срочно"_a) << "Ctrl+C copied the grid's cell";
+  PressKey(VK_END);
+  PressKey(VK_LEFT, {ssShift});
+  PressKey('X', {ssCtrl});
+  EXPECT_EQ(Editor()->Text(), "срочн"_a);
+  EXPECT_EQ(Clipboard()->AsText(), "о"_a);
+  PressKey(VK_HOME);
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Editor()->Text(), "осрочн"_a);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Editor()->Text(), "орочн"_a) << "Delete took a letter";
+  EXPECT_EQ(Data->RecordCount(), 30) << "Delete in the text deleted a record";
+  PressKey(VK_ESCAPE);
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_TRUE(Data->FieldByName("NOTE")->IsNull());
 }
 
 TEST_F(DataGridEditorTest, AKeyedPickListTakesOnlyItsItems) {

@@ -63,6 +63,34 @@ TEST_F(GridKeysTest, NavigationKeys) {
   }
 }
 
+// With a footer under the rows, the last record that Ctrl+End and PgDn
+// reach is shown whole above it, and PgUp walks back to the first.
+TEST_F(GridKeysTest, TheLastRecordShowsWholeAboveTheFooter) {
+  Grid->SetFooterRowCount(1);
+  Application->ProcessMessages();
+  const auto expectCurrentRowWhole = [&](const char* after) {
+    const TRect row = Grid->CellRect(1, Grid->Row());
+    // The footer is the first row after the data rows.
+    ASSERT_EQ(Grid->ContraRowCount(), 1) << after;
+    const TRect footer = Grid->CellRect(1, Grid->RowCount());
+    EXPECT_GT(row.Bottom, row.Top) << after;
+    EXPECT_LE(row.Bottom, footer.Top) << after;
+    EXPECT_LE(footer.Bottom, Grid->ClientHeight()) << after;
+  };
+  PressKey(VK_END, {ssCtrl});
+  EXPECT_EQ(Data->RecNo(), 30);
+  expectCurrentRowWhole("Ctrl+End");
+  Integer presses = 0;
+  for (; presses < 30 && Data->RecNo() > 1; ++presses)
+    PressKey(VK_PRIOR);
+  EXPECT_EQ(Data->RecNo(), 1);
+  EXPECT_LE(presses, 30 / Grid->GetVisibleDataRowCount() + 1);
+  for (presses = 0; presses < 30 && Data->RecNo() < 30; ++presses)
+    PressKey(VK_NEXT);
+  EXPECT_EQ(Data->RecNo(), 30);
+  expectCurrentRowWhole("PgDn");
+}
+
 TEST_F(GridKeysTest, TabAndDownAppendAtTheEndUpCancels) {
   Data->Last();
   Grid->SetSelectedIndex(2);

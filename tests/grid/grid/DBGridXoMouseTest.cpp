@@ -270,6 +270,25 @@ TEST_F(GridMouseTest, TracedSizingFollowsThePointer) {
   EXPECT_EQ(Grid->ColWidths(1), before + 25);
 }
 
+// With the widths fitted to the grid, as in the book, a column dragged
+// wider by its title's right line takes the width from its neighbour.
+TEST_F(GridMouseTest, SizingAFittedColumnTakesWidthFromItsNeighbour) {
+  Grid->SetAutoFitColWidths(true);
+  Application->ProcessMessages();
+  const Integer first = Grid->ColWidths(1);
+  const Integer second = Grid->ColWidths(2);
+  const Integer third = Grid->ColWidths(3);
+  const TRect title = Grid->CellRect(1, 0);
+  const TPoint border{title.Right, (title.Top + title.Bottom) / 2};
+  Down(border);
+  MoveThrough(border, {border.X + 40, border.Y});
+  Up({border.X + 40, border.Y});
+  Application->ProcessMessages();
+  EXPECT_NEAR(Grid->ColWidths(1), first + 40, 2) << "the sized column";
+  EXPECT_NEAR(Grid->ColWidths(2), second - 40, 2) << "its neighbour";
+  EXPECT_NEAR(Grid->ColWidths(3), third, 1) << "the others keep theirs";
+}
+
 TEST_F(GridMouseTest, AColumnsOwnMenuPopsUpOnItsCells) {
   TPopupMenu menu(Form);
   auto* item = new TMenuItem(&menu);
