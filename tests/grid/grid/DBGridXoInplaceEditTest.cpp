@@ -147,6 +147,36 @@ TEST_F(DataGridEditorTest, ClipboardAndDeleteKeysWorkOnTheEditedText) {
   EXPECT_TRUE(Data->FieldByName("NOTE")->IsNull());
 }
 
+// A field that refuses the typed text: Down reports the refusal once and
+// keeps the record, the cell and the typed text, so that the user can mend
+// it; a second try with an accepted text goes through.
+TEST_F(DataGridEditorTest, ARefusedTextIsReportedAndKeptForMending) {
+  Data->FieldByName("NOTE")->OnValidate = [](TField* field) {
+    if (field->AsString() == "плохо"_a)
+      throw Exception("Недопустимое примечание"_a);
+  };
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TObject*, Exception* e) { errors.push_back(e->Message()); };
+  Data->SetRecNo(6);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  Type("плохо");
+  PressKey(VK_DOWN);
+  EXPECT_EQ(errors, std::vector<AnsiString>{"Недопустимое примечание"_a});
+  EXPECT_EQ(Data->RecNo(), 6) << "the grid left the record with the refused text";
+  ASSERT_TRUE(Editor() && Editor()->Visible()) << "the refused text is no longer shown";
+  EXPECT_EQ(Editor()->Text(), "плохо"_a);
+  // Mended and taken on the second try.
+  PressKey(VK_BACK);
+  Type("о!");
+  PressKey(VK_DOWN);
+  Application->OnException = nullptr;
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(Data->RecNo(), 7);
+  Data->SetRecNo(6);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "плохо!"_a);
+}
+
 TEST_F(DataGridEditorTest, AKeyedPickListTakesOnlyItsItems) {
   TColumnXo* note = (*Grid->Columns())[2];
   note->KeyList()->SetText("Н\r\nБ"_a);
