@@ -1,6 +1,8 @@
 #include "grid/grid/DBGridXoClipboard.h"
 #include "grid/grid/DBGridXoSelection.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -128,6 +130,26 @@ TEST_F(GridClipboardTest, PasteBetweenGridsPrefersTheBinaryFormat) {
   GridPasteFromClipboard(Target->Grid, false);
   EXPECT_EQ(Target->Text(2, "NAME"), "Новый"_a);
   EXPECT_EQ(Target->Text(2, "SUMMA"), "3,75");
+}
+
+// Two rows copied in an office suite on this system (its lines end in a
+// line feed, the last one too) and pasted with Ctrl+V over the current
+// cell: each cell takes its text whole.
+TEST_F(GridClipboardTest, RowsCopiedInAnOfficeSuitePasteWhole) {
+  TExchangeGrid& g = *Target;
+  g.Grid->SetEditActions({geaPasteXo});
+  g.Data->First();
+  g.Grid->SetSelectedIndex(0);
+  g.Grid->SetFocus();
+  Application->ProcessMessages();
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("Новый 1\t3,75\nНовый 2\t4,5\n"));
+  PressKey('V', {ssCtrl});
+  g.Data->CheckBrowseMode();
+  EXPECT_EQ(g.Text(1, "NAME"), "Новый 1"_a);
+  EXPECT_EQ(g.Text(1, "SUMMA"), "3,75");
+  EXPECT_EQ(g.Text(2, "NAME"), "Новый 2"_a);
+  EXPECT_EQ(g.Text(2, "SUMMA"), "4,5");
+  EXPECT_EQ(g.Data->RecordCount(), 2) << "an empty line became a record";
 }
 
 TEST_F(GridClipboardTest, DeleteAsksByKindAndClearsOnlyWritableCells) {
