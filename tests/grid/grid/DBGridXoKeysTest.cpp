@@ -261,6 +261,25 @@ TEST_F(GridKeysTest, IndicatorTitlePressAndMenu) {
   EXPECT_EQ(Grid->Selection()->SelectionType(), gstAll);
 }
 
+// The indicator's title as the user meets it on a plain data grid: a click
+// selects everything and the next one clears it.
+TEST_F(GridKeysTest, ClicksOnTheIndicatorTitleSelectAllAndClear) {
+  auto* grid = new TDBGridXo(Form);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 400, 260);
+  grid->SetDataSource(Source);
+  grid->SetOptions(grid->Options().Include(dgMultiSelect).Include(dgIndicator));
+  Grid->SetVisible(false);
+  grid->SetFocus();
+  Application->ProcessMessages();
+  const TRect title = grid->CellRect(0, 0);
+  const TPoint at{(title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2};
+  ClickAt(grid->Handle(), at.X, at.Y);
+  EXPECT_EQ(grid->Selection()->SelectionType(), gstAll);
+  ClickAt(grid->Handle(), at.X, at.Y);
+  EXPECT_EQ(grid->Selection()->SelectionType(), gstNon);
+}
+
 struct GridCheckKeysTest : GridKeysTest {
   TMemoryDataSet* Flags = nullptr;
   void SetUp() override {
