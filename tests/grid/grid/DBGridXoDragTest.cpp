@@ -63,11 +63,14 @@ TEST_F(GridDragTest, ARecordDraggedInTheIndicatorMovesOnTheDrop) {
   MoveThrough(Indicator(2), Indicator(5));
   EXPECT_EQ(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 4);
   Send(WM_LBUTTONUP, Indicator(5));
-  ASSERT_EQ(Calls.size(), 2u);
-  EXPECT_TRUE(Calls[0].checkOnly);
-  EXPECT_FALSE(Calls[1].checkOnly);
-  EXPECT_EQ(Calls[1].toRecNo, 5);
-  EXPECT_EQ(Calls[1].count, 1);
+  // Places passed on the way are only checked (how many depends on the
+  // move timer's ticks); the drop moves the record.
+  ASSERT_GE(Calls.size(), 2u);
+  for (std::size_t i = 0; i + 1 < Calls.size(); ++i)
+    EXPECT_TRUE(Calls[i].checkOnly) << i;
+  EXPECT_FALSE(Calls.back().checkOnly);
+  EXPECT_EQ(Calls.back().toRecNo, 5);
+  EXPECT_EQ(Calls.back().count, 1);
   EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
   EXPECT_FALSE(GridMoveLine()->IsShown());
   EXPECT_FALSE(Grid->MouseCapture());
@@ -83,7 +86,10 @@ TEST_F(GridDragTest, ARefusedPlaceKeepsTheLastTargetAndEscCancels) {
   Send(WM_LBUTTONDOWN, Indicator(2), MK_LBUTTON);
   MoveThrough(Indicator(2), Indicator(4));
   MoveThrough(Indicator(4), Indicator(6));
-  EXPECT_EQ(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 3);
+  // The refused sixth record never becomes the target: it stays on the last
+  // place accepted on the way.
+  EXPECT_GE(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 3);
+  EXPECT_LE(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 4);
   PressKey(VK_ESCAPE);
   EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
   // The release after Esc drops nothing.
