@@ -8,7 +8,24 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
+#include <string>
+
 namespace {
+
+// The text of the programs of this system ends its lines in a line feed
+// alone; the grid's text reader splits lines at carriage return and line
+// feed, as the clipboard's text formats give them.
+template <typename Char>
+std::basic_string<Char> WithCrLfLineEnds(const std::basic_string<Char>& text) {
+  std::basic_string<Char> result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == Char('\n') && (i == 0 || text[i - 1] != Char('\r')))
+      result += Char('\r');
+    result += text[i];
+  }
+  return result;
+}
 
 struct TGridClipboardFormats {
   TClipboardFormat VCLDBIF = RegisterClipboardFormat("VCLDBIF");
@@ -142,10 +159,15 @@ void GetClipboardToStream(TClipboardFormat format, TStream* stream) {
   TryFinally(
       [&] {
         std::string bytes = clipboard->GetBuffer(format);
-        if (format == CF_TEXT)
+        if (format == CF_TEXT) {
+          bytes = WithCrLfLineEnds(bytes);
           bytes.push_back('\0');
-        else if (format == CF_UNICODETEXT)
+        } else if (format == CF_UNICODETEXT) {
+          const std::u16string text = WithCrLfLineEnds(
+              std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
+          bytes.assign(reinterpret_cast<const char*>(text.data()), text.size() * 2);
           bytes.append(2, '\0');
+        }
         stream->WriteBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
       },
       [&] { clipboard->Close(); });

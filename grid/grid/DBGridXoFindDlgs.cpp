@@ -218,7 +218,10 @@ void TDBGridXoFindDlg::FormKeyDown(TObject*, Word& key, TShiftState) {
     bFindClick(bFind);
   }
   key = 0;
+  // The sample box's own flag too: a modified box would take the next Esc
+  // to undo the typing instead of letting it close the dialog.
   cbText->SetModified(false);
+  cbText->DataLink()->SetModified(false);
 }
 
 TDBGridXoFindDlg* DBGridXoFindDlg() {

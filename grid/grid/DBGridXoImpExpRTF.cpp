@@ -13,13 +13,22 @@
 
 namespace {
 
-// Backslashes doubled; nothing else is escaped.
-AnsiString EscapeBackslashes(const AnsiString& text) {
+// A cell text as RTF reads it back: backslashes and braces escaped, line
+// breaks as line controls.
+AnsiString EscapeRtfText(const AnsiString& text) {
   AnsiString result;
-  for (const AnsiChar c : text) {
-    result += c;
-    if (c == '\\')
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const AnsiChar c = text[i];
+    if (c == '\\' || c == '{' || c == '}') {
       result += '\\';
+      result += c;
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
+      result += "\\line ";
+    } else {
+      result += c;
+    }
   }
   return result;
 }
@@ -201,7 +210,7 @@ void TDBGridXoExportAsRTF::WriteFontRun(const TFont* font, const AnsiString& tex
   run += "\\f" + IntToStr(FontTableIndex(font->Name()));
   run += "\\cf" + IntToStr(ColorTableIndex(font->Color()));
   run += "\\cb" + IntToStr(ColorTableIndex(background)) + " ";
-  WriteRaw(run + text);
+  WriteRaw(run + EscapeRtfText(text));
 }
 
 void TDBGridXoExportAsRTF::EmitBorderWords(bool left, bool top, bool right, bool bottom) {
@@ -296,7 +305,7 @@ void TDBGridXoExportAsRTF::EmitDataRow(const TColumnsXoList& columns) {
 
 void TDBGridXoExportAsRTF::EmitDataCell(TColumnXo*, TColCellParamsXo* params) {
   WriteCellStart(params->Alignment);
-  WriteFontRun(params->Font, EscapeBackslashes(params->Text), params->Background);
+  WriteFontRun(params->Font, params->Text, params->Background);
   WriteLine("\\cell}");
 }
 
@@ -323,7 +332,9 @@ void TDBGridXoExportAsRTF::EndOutput() {
 
 void TDBGridXoExportAsRTF::WriteHeader(TStream* stream) {
   Stream = stream;
-  WriteLine("{\\rtf0\\ansi");
+  // The texts are in the Windows Cyrillic code page; a reader told nothing
+  // would take them for Western ones.
+  WriteLine("{\\rtf0\\ansi\\ansicpg1251");
   WriteRaw("{\\colortbl");
   for (const AnsiString& key : FColorTable)
     WriteRaw("\\red" + TrimmedPart(key, 0) + "\\green" + TrimmedPart(key, 3) + "\\blue" +

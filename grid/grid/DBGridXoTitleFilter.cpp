@@ -229,10 +229,12 @@ void TSTColumnFilterXo::SetExpressionText(const AnsiString& text) {
     defaultOperator = static_cast<Integer>(fopEqualXo);
   else if (TCustomDBGridXo* grid = FColumn->Grid(); grid && grid->Center())
     defaultOperator = grid->Center()->DefaultFilterOperator(grid, FColumn, expression);
-  Expression = expression;
-  ParseExpressionText(text, Expression, defaultOperator);
+  // Parsed aside: a text that cannot be read leaves the condition in force
+  // whole, as its text stays.
+  ParseExpressionText(text, expression, defaultOperator);
   if (!FListSource)
-    ConvertListValues(Expression, true);
+    ConvertListValues(expression, true);
+  Expression = expression;
   FFilterText = text;
   TDataSet* list = GetListDataSet();
   const AnsiString listField = ListField();

@@ -109,9 +109,11 @@ THintState& Hint() {
   return state;
 }
 
+// A control that shows hints may have no hint text of its own and give one
+// for the place under the mouse in answer to CM_HINTSHOW (a grid's tool tips
+// for cut texts); an empty answer shows nothing.
 bool HintsOn(TControl* control) {
-  return control && Application->ShowHint() && control->ShowHint() &&
-         !GetShortHint(control->Hint()).empty();
+  return control && Application->ShowHint() && control->ShowHint();
 }
 
 void HideHint() {

@@ -1,8 +1,17 @@
 #include "grid/grid/DBGridXoClipboard.h"
 #include "grid/grid/DBGridXoSelection.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
 #include "GridExchangeSupport.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/platform/ui/UiTestControls.h"
+#include "tests/report/output/CommandOutput.h"
 
 namespace {
 
@@ -39,6 +48,54 @@ TEST_F(GridClipboardTest, CopyPutsFiveFormatsAndTheCurrentCellAlone) {
   EXPECT_EQ(g.Data->RecNo(), 2);
 }
 
+// What the user copies from the grid with Ctrl+A, Ctrl+C reads back in the
+// office suite as the grid shows it: Cyrillic, braces and backslashes, and a
+// text of two lines as two lines.
+TEST_F(GridClipboardTest, CopiedRtfReadsBackInTheOfficeSuite) {
+  REQUIRE_TOOLS("soffice");
+  TExchangeGrid& g = *Source;
+  g.Data->SetRecNo(1);
+  g.Data->Edit();
+  g.Data->FieldByName("NAME")->SetAsString("Итог} {1} C:\\Учёт"_a);
+  g.Data->Post();
+  g.Data->SetRecNo(3);
+  g.Data->Edit();
+  g.Data->FieldByName("NAME")->SetAsString("Первая строка\r\nвторая"_a);
+  g.Data->Post();
+  g.Grid->SetOptions(g.Grid->Options().Include(dgMultiSelect));
+  g.Grid->SetEditActions({geaCopyXo, geaSelectAllXo});
+  g.Grid->SetFocus();
+  Application->ProcessMessages();
+  PressKey('A', {ssCtrl});
+  PressKey('C', {ssCtrl});
+  const std::string rtf = Clipboard()->GetBuffer(ClipboardFormatRtf());
+  ASSERT_FALSE(rtf.empty()) << "Ctrl+C put no RTF on the clipboard";
+
+  QTemporaryDir folder;
+  const std::string path = folder.path().toStdString();
+  std::ofstream(path + "/copy.rtf", std::ios::binary) << rtf;
+  const std::string converted = OfficeConvert(path, "copy.rtf", "'txt:Text (encoded):UTF8'", "txt");
+  std::ifstream in(converted, std::ios::binary);
+  std::stringstream read;
+  read << in.rdbuf();
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::istringstream text(read.str()); std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0)
+      line.erase(0, 3);
+    lines.push_back(line);
+  }
+  const auto has = [&](const std::string& wanted) {
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+  };
+  for (const char* wanted :
+       {"Клиент", "Сумма", "Итог} {1} C:\\Учёт", "ООО \"Ромашка\"", "Первая строка", "вторая"})
+    EXPECT_TRUE(has(wanted)) << "the office suite does not read \"" << wanted << "\" in:\n"
+                             << read.str();
+}
+
 TEST_F(GridClipboardTest, CopyOfAnEmptyDatasetKeepsOnlyTheFrames) {
   TExchangeGrid& g = *Source;
   while (!g.Data->IsEmpty())
@@ -47,7 +104,7 @@ TEST_F(GridClipboardTest, CopyOfAnEmptyDatasetKeepsOnlyTheFrames) {
   GridCopyToClipboard(g.Grid, false);
   EXPECT_EQ(Clipboard()->AsText(), "");
   const std::string rtf = Clipboard()->GetBuffer(ClipboardFormatRtf());
-  EXPECT_EQ(rtf.substr(0, 13), "{\\rtf0\\ansi\r\n");
+  EXPECT_EQ(rtf.substr(0, 25), "{\\rtf0\\ansi\\ansicpg1251\r\n");
   EXPECT_EQ(rtf.find("\\trowd"), std::string::npos);
   EXPECT_TRUE(Clipboard()->GetBuffer(ClipboardFormatVCLDBIF()).empty());
 }
@@ -73,6 +130,26 @@ TEST_F(GridClipboardTest, PasteBetweenGridsPrefersTheBinaryFormat) {
   GridPasteFromClipboard(Target->Grid, false);
   EXPECT_EQ(Target->Text(2, "NAME"), "Новый"_a);
   EXPECT_EQ(Target->Text(2, "SUMMA"), "3,75");
+}
+
+// Two rows copied in an office suite on this system (its lines end in a
+// line feed, the last one too) and pasted with Ctrl+V over the current
+// cell: each cell takes its text whole.
+TEST_F(GridClipboardTest, RowsCopiedInAnOfficeSuitePasteWhole) {
+  TExchangeGrid& g = *Target;
+  g.Grid->SetEditActions({geaPasteXo});
+  g.Data->First();
+  g.Grid->SetSelectedIndex(0);
+  g.Grid->SetFocus();
+  Application->ProcessMessages();
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("Новый 1\t3,75\nНовый 2\t4,5\n"));
+  PressKey('V', {ssCtrl});
+  g.Data->CheckBrowseMode();
+  EXPECT_EQ(g.Text(1, "NAME"), "Новый 1"_a);
+  EXPECT_EQ(g.Text(1, "SUMMA"), "3,75");
+  EXPECT_EQ(g.Text(2, "NAME"), "Новый 2"_a);
+  EXPECT_EQ(g.Text(2, "SUMMA"), "4,5");
+  EXPECT_EQ(g.Data->RecordCount(), 2) << "an empty line became a record";
 }
 
 TEST_F(GridClipboardTest, DeleteAsksByKindAndClearsOnlyWritableCells) {

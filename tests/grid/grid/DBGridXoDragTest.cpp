@@ -33,8 +33,26 @@ struct GridDragTest : DBGridFixture {
     const TRect r = Grid->CellRect(0, Grid->GetTopDataOffset() + screenRecNo - 1);
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
+  // Mouse input as the window system delivers it, at a client point.
   void Send(UINT msg, TPoint p, WPARAM keys = 0) {
-    SendMessage(Grid->Handle(), msg, keys, MakeLParam(p.X, p.Y));
+    const QEvent::Type type = msg == WM_LBUTTONDOWN ? QEvent::MouseButtonPress
+                              : msg == WM_LBUTTONUP ? QEvent::MouseButtonRelease
+                                                    : QEvent::MouseMove;
+    HWND handle = Grid->Handle();
+    const QPoint at = handle->ClientRectInWidget().topLeft() + QPoint(p.X, p.Y);
+    if (type == QEvent::MouseButtonPress)
+      SystemMouse(handle, QEvent::MouseMove, at);
+    SystemMouse(handle, type, at, Qt::LeftButton,
+                keys & MK_CONTROL ? Qt::ControlModifier : Qt::NoModifier);
+    Application->ProcessMessages();
+    if (type == QEvent::MouseButtonRelease)
+      QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  }
+  // The pointer moved with the button held through the points between.
+  void MoveThrough(TPoint from, TPoint to) {
+    for (Integer i = 1; i <= 12; ++i)
+      Send(WM_MOUSEMOVE, {from.X + (to.X - from.X) * i / 12, from.Y + (to.Y - from.Y) * i / 12},
+           MK_LBUTTON);
   }
 };
 
@@ -42,14 +60,17 @@ TEST_F(GridDragTest, ARecordDraggedInTheIndicatorMovesOnTheDrop) {
   Send(WM_LBUTTONDOWN, Indicator(2), MK_LBUTTON);
   ASSERT_EQ(Grid->MouseState(), dgsRecordDraggingXo);
   EXPECT_TRUE(GridMoveLine()->IsShown());
-  Send(WM_MOUSEMOVE, Indicator(5), MK_LBUTTON);
+  MoveThrough(Indicator(2), Indicator(5));
   EXPECT_EQ(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 4);
   Send(WM_LBUTTONUP, Indicator(5));
-  ASSERT_EQ(Calls.size(), 2u);
-  EXPECT_TRUE(Calls[0].checkOnly);
-  EXPECT_FALSE(Calls[1].checkOnly);
-  EXPECT_EQ(Calls[1].toRecNo, 5);
-  EXPECT_EQ(Calls[1].count, 1);
+  // Places passed on the way are only checked (how many depends on the
+  // move timer's ticks); the drop moves the record.
+  ASSERT_GE(Calls.size(), 2u);
+  for (std::size_t i = 0; i + 1 < Calls.size(); ++i)
+    EXPECT_TRUE(Calls[i].checkOnly) << i;
+  EXPECT_FALSE(Calls.back().checkOnly);
+  EXPECT_EQ(Calls.back().toRecNo, 5);
+  EXPECT_EQ(Calls.back().count, 1);
   EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
   EXPECT_FALSE(GridMoveLine()->IsShown());
   EXPECT_FALSE(Grid->MouseCapture());
@@ -63,9 +84,12 @@ TEST_F(GridDragTest, ARecordDraggedInTheIndicatorMovesOnTheDrop) {
 TEST_F(GridDragTest, ARefusedPlaceKeepsTheLastTargetAndEscCancels) {
   RefusedRecNo = 6;
   Send(WM_LBUTTONDOWN, Indicator(2), MK_LBUTTON);
-  Send(WM_MOUSEMOVE, Indicator(4), MK_LBUTTON);
-  Send(WM_MOUSEMOVE, Indicator(6), MK_LBUTTON);
-  EXPECT_EQ(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 3);
+  MoveThrough(Indicator(2), Indicator(4));
+  MoveThrough(Indicator(4), Indicator(6));
+  // The refused sixth record never becomes the target: it stays on the last
+  // place accepted on the way.
+  EXPECT_GE(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 3);
+  EXPECT_LE(Grid->DragTargetRow(), Grid->GetTopDataOffset() + 4);
   PressKey(VK_ESCAPE);
   EXPECT_EQ(Grid->MouseState(), dgsNormalXo);
   // The release after Esc drops nothing.
@@ -87,7 +111,7 @@ TEST_F(GridDragTest, WithMultiSelectOnlySelectedRowsDrag) {
   ASSERT_EQ(Grid->MouseState(), dgsRecordDraggingXo);
   const TRect last = Grid->CellRect(0, Grid->RowCount() - 1);
   const TPoint below{5, last.Bottom + 20};
-  Send(WM_MOUSEMOVE, below, MK_LBUTTON);
+  MoveThrough(Indicator(3), below);
   const Integer recNo = Data->RecNo();
   SendMessage(Grid->Handle(), WM_TIMER, 1, 0);
   EXPECT_EQ(Data->RecNo(), recNo + 1);

@@ -7,6 +7,8 @@
 #include "grid/grid/DBGridXoTitleFilter.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 #include <QScrollBar>
@@ -134,8 +136,7 @@ struct GridFilterEditTest : DBGridFixture {
 
 TEST_F(GridFilterEditTest, TypingAConditionInTheFilterRowAndApplyingIt) {
   const TPoint p = FilterCell(0);
-  SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(p.X, p.Y));
-  SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  ClickAt(Grid->Handle(), p.X, p.Y);
   ASSERT_TRUE(Grid->FilterEditMode());
   TInplaceFilterEditXo* editor = Grid->FilterEditor();
   ASSERT_TRUE(editor && editor->Visible());
@@ -168,6 +169,48 @@ TEST_F(GridFilterEditTest, TypingAConditionInTheFilterRowAndApplyingIt) {
   delete Column(1);
   EXPECT_FALSE(Grid->FilterEditMode());
   EXPECT_EQ(editor->Column(), nullptr);
+}
+
+// Conditions typed into the amount's filter cell as a Russian user types
+// them: the decimal comma, a list after "in", and a text the grid cannot
+// read, which is reported and leaves the condition before it in force.
+TEST_F(GridFilterEditTest, TypedAmountsWithTheDecimalCommaAndAWrongCondition) {
+  ASSERT_EQ(FormatSettings.DecimalSeparator, ',');
+  const TPoint p = FilterCell(1);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  TSTColumnFilterXo* filter = Column(1)->STFilter();
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TObject*, Exception* e) { errors.push_back(e->Message()); };
+  // Over the text of the condition before (in an empty cell Home and End
+  // go to the first and last filter cells).
+  const auto typeCondition = [&](const char* text) {
+    if (!Grid->FilterEditor()->Text().empty()) {
+      PressKey(VK_HOME);
+      PressKey(VK_END, {ssShift});
+    }
+    Type(text);
+    PressKey(VK_RETURN);
+  };
+  typeCondition(">= 1000,5");
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopGreaterOrEqualXo));
+  EXPECT_DOUBLE_EQ(static_cast<double>(filter->Expression.FirstOperand), 1000.5);
+  typeCondition("1,5");
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopEqualXo));
+  EXPECT_DOUBLE_EQ(static_cast<double>(filter->Expression.FirstOperand), 1.5);
+  typeCondition("in (1,5)");
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopInXo));
+  const Integer applied = Applied;
+  typeCondition("> много");
+  Application->OnException = nullptr;
+  EXPECT_EQ(errors.size(), 1u) << "a condition that cannot be read is reported once";
+  EXPECT_EQ(filter->FilterText(), "in (1,5)");
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopInXo))
+      << "the condition in force was spoilt by the text that could not be read";
+  EXPECT_EQ(filter->GetExpressionText(), "In (1,5)");
+  EXPECT_EQ(Applied, applied) << "nothing is applied for it";
+  EXPECT_TRUE(Grid->FilterEditMode());
+  PressKey(VK_ESCAPE);
 }
 
 // The list of a filter cell, opened by a click on the cell's button: a
@@ -278,28 +321,61 @@ TEST_F(GridFilterEditTest, SpecialItemsOfTheFilterRowList) {
   }
 }
 
+// "(Условие...)" shows the two-condition dialog modally; what the user picks
+// and types there becomes the column's filter on OK, and Esc leaves the
+// filter as it was, also the second time.
 TEST_F(GridFilterEditTest, TheConditionItemOpensTheTwoConditionDialog) {
   Grid->STFilter()->SetInstantApply(true);
-  TPopupListboxXo* list = OpenFilterList(0);
-  ASSERT_NE(list, nullptr);
-  // The dialog, once shown, is answered "начинается с" "Ром" and OK.
-  Integer shown = 0;
-  Screen->OnActiveFormChange = [&](TObject*) {
-    auto* dialog = dynamic_cast<TDBGridXoSimpleFilterDialog*>(Screen->ActiveForm());
-    if (!dialog || dialog->ModalResult() != mrNone)
-      return;
-    ++shown;
-    dialog->SelectItem(dialog->ComboBox1, sfiBeginsWith);
-    dialog->DBComboBoxXo1->SetText("Ром"_a);
-    dialog->SetModalResult(mrOk);
+  const auto condition = [&](std::function<void(TDBGridXoSimpleFilterDialog*)> steps) {
+    TPopupListboxXo* list = OpenFilterList(0);
+    ASSERT_NE(list, nullptr);
+    ModalWatcher<TDBGridXoSimpleFilterDialog> watcher([&](TDBGridXoSimpleFilterDialog* dialog) {
+      EXPECT_EQ(Screen->ActiveForm(), dialog);
+      steps(dialog);
+      if (dialog->Visible() && dialog->ModalResult() == mrNone) {
+        ADD_FAILURE() << "the condition dialog stayed open";
+        dialog->SetModalResult(mrCancel);
+      }
+    });
+    ClickItem(list, "(Условие...)"_a);
+    EXPECT_EQ(watcher.Count(), 1) << "no condition dialog was shown";
   };
-  ClickItem(list, "(Условие...)"_a);
-  Screen->OnActiveFormChange = nullptr;
-  EXPECT_EQ(shown, 1);
+  // The operator picked from its list with the keys, the value typed.
+  condition([&](TDBGridXoSimpleFilterDialog* dialog) {
+    const Integer start = dialog->ComboBox1->ItemIndex();
+    dialog->SelectItem(dialog->ComboBox1, sfiBeginsWith);
+    const Integer target = dialog->ComboBox1->ItemIndex();
+    dialog->ComboBox1->SetItemIndex(start);
+    UserClick(dialog->ComboBox1);
+    for (Integer i = start; i < target; ++i)
+      PressKey(VK_DOWN);
+    for (Integer i = start; i > target; --i)
+      PressKey(VK_UP);
+    PressKey(VK_RETURN);
+    EXPECT_EQ(dialog->SelectedItem(dialog->ComboBox1), sfiBeginsWith);
+    UserClick(dialog->DBComboBoxXo1);
+    Type("Ром");
+    UserClick(dialog->bOk);
+  });
   const TSTFilterExpressionXo& e = Column(0)->STFilter()->Expression;
   EXPECT_EQ(e.FirstOperator, static_cast<Byte>(fopLikeXo));
   EXPECT_EQ(static_cast<AnsiString>(e.FirstOperand), "Ром%"_a);
   EXPECT_GE(Applied, 1);
+  const AnsiString kept = Column(0)->STFilter()->FilterText();
+  for (Integer round = 0; round < 2 && !HasFailure(); ++round) {
+    condition([&](TDBGridXoSimpleFilterDialog* dialog) {
+      UserClick(dialog->DBComboBoxXo1);
+      const AnsiString shown = dialog->DBComboBoxXo1->Text();
+      Type("другое");
+      // The first Esc undoes the typing in the value box, the second
+      // cancels the dialog.
+      PressKey(VK_ESCAPE);
+      EXPECT_EQ(dialog->DBComboBoxXo1->Text(), shown);
+      PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(Column(0)->STFilter()->FilterText(), kept) << "round " << round;
+    PressKey(VK_ESCAPE);
+  }
 }
 
 TEST_F(GridFilterEditTest, CtrlTOpensTheTitleListOfTheColumn) {

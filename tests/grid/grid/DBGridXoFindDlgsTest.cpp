@@ -3,7 +3,10 @@
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
 #include "platform/ui/Messages.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/ui/FormLayoutCheck.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -122,6 +125,78 @@ TEST_F(FindDialogTest, ForgetsAGridThatIsDestroyed) {
   EXPECT_EQ(Dialog->Grid(), nullptr);
   Find();  // nothing to search, no crash
   EXPECT_EQ(SampleCount("Ромашк"_a), 1);
+}
+
+// The dialog as the user meets it: Ctrl+F in the grid shows it modally, the
+// sample is typed, Enter searches, Esc closes it and the grid has the keys
+// again.
+struct FindFromTheGridTest : DBGridFixture {
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    // A fresh program: no dialog yet, so no samples and choices of before.
+    delete DBGridXoFindDlg();
+    InstallGridFindDialog();
+    ResetKeyboardState();
+    Grid->SetOptionsXo(Grid->OptionsXo().Include(dghDialogFind));
+    Grid->SetFocus();
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    ResetKeyboardState();
+    DBGridFixture::TearDown();
+  }
+  // Presses Ctrl+F in the grid and runs steps in the dialog it shows.
+  void FindWith(std::function<void(TDBGridXoFindDlg*)> steps) {
+    ModalWatcher<TDBGridXoFindDlg> watcher([&](TDBGridXoFindDlg* dialog) {
+      EXPECT_EQ(Screen->ActiveForm(), dialog);
+      steps(dialog);
+      if (dialog->Visible() && dialog->ModalResult() == mrNone) {
+        ADD_FAILURE() << "the find dialog stayed open";
+        dialog->SetModalResult(mrCancel);
+      }
+    });
+    PressKey('F', {ssCtrl});
+    EXPECT_EQ(watcher.Count(), 1) << "Ctrl+F showed no find dialog";
+  }
+};
+
+TEST_F(FindFromTheGridTest, TypedSampleEnterFindsAgainAndEscReturnsToTheGrid) {
+  Data->SetRecNo(20);
+  std::vector<Integer> found;
+  for (Integer round = 0; round < 2 && !HasFailure(); ++round) {
+    SCOPED_TRACE(round == 0 ? "first time" : "second time");
+    FindWith([&](TDBGridXoFindDlg* dialog) {
+      EXPECT_EQ(GetFocus(), dialog->cbText->Handle());
+      // What the last search left is replaced by what is typed.
+      PressKey(VK_HOME);
+      PressKey(VK_END, {ssShift});
+      UserType("ромашк"_a);
+      EXPECT_EQ(dialog->cbText->Text(), "ромашк"_a);
+      PressKey(VK_RETURN);
+      found.push_back(Data->RecNo());
+      PressKey(VK_RETURN);
+      found.push_back(Data->RecNo());
+      PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(DBGridXoFindDlg() && DBGridXoFindDlg()->Visible());
+    EXPECT_EQ(GetFocus(), Grid->Handle());
+  }
+  EXPECT_EQ(found, (std::vector<Integer>{7, 15, 7, 15}));
+  // The grid takes keys again.
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->RecNo(), 16);
+}
+
+TEST_F(FindFromTheGridTest, TheButtonsSearchAndClose) {
+  Data->SetRecNo(1);
+  FindWith([&](TDBGridXoFindDlg* dialog) {
+    UserType("последн"_a);
+    UserClick(dialog->bFind);
+    EXPECT_EQ(Data->RecNo(), 30);
+    UserClick(dialog->bCancel);
+  });
+  EXPECT_EQ(Data->RecNo(), 30);
+  EXPECT_EQ(GetFocus(), Grid->Handle());
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
+#include <QElapsedTimer>
+
 #include "DBGridTestSupport.h"
+#include "platform/ui/Hints.h"
+#include "platform/ui/Menus.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 namespace {
@@ -77,6 +81,37 @@ TEST_F(GridHintsTest, DataCellsTooltipTruncatedOrCutTexts) {
     processed = true;
   };
   EXPECT_EQ(HintAt(Middle(1, row + 1)).HintStr, "Своя подсказка"_a);
+}
+
+// On a form as the user meets it: a grid that shows hints but has no hint
+// text of its own shows a cut name as a tool tip once the mouse rests on
+// the cell, and none over a name that fits.
+TEST_F(GridHintsTest, TheMouseRestingOnACutNameShowsItWhole) {
+  InstallMenuHooks();  // as the program does at its start: hints follow the mouse
+  Application->SetHintPause(10);
+  Grid->SetShowHint(true);
+  Column(0)->SetToolTips(true);
+  Column(0)->SetWidth(40);
+  Application->ProcessMessages();
+  const auto restAt = [&](TPoint p, Integer ceilingMs) {
+    HWND handle = Grid->Handle();
+    SystemMouse(handle, QEvent::MouseMove,
+                handle->ClientRectInWidget().topLeft() + QPoint(p.X, p.Y));
+    QElapsedTimer waited;
+    waited.start();
+    while (!ActiveHintWindow() && waited.elapsed() < ceilingMs) {
+      Application->ProcessMessages();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return ActiveHintWindow() ? ActiveHintWindow()->Caption() : AnsiString();
+  };
+  const Integer row = Grid->GetTopDataOffset();
+  EXPECT_EQ(restAt(Middle(1, row), 3000), "Клиент 1"_a) << "no tool tip for the cut name";
+  CancelHint();
+  Column(0)->SetWidth(200);
+  Application->ProcessMessages();
+  EXPECT_EQ(restAt(Middle(1, row + 1), 300), "") << "a tool tip for a name that fits";
+  CancelHint();
 }
 
 // A footer with tool tips shows its value at once when it does not fit;

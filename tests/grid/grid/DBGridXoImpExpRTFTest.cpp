@@ -45,13 +45,13 @@ TEST_F(GridRTFTest, OneColumnAndOneRecordMakeAFullTable) {
       "\\clbrdrb\\brdrs\\brdrcf0\r\n\\clbrdrr\\brdrs\\brdrcf0\r\n";
   // Title background is the button face (index 2); yellow is added as 3.
   const AnsiString expected =
-      "{\\rtf0\\ansi\r\n{\\colortbl" + ColorEntry(clBlack) + ColorEntry(clWhite) +
+      "{\\rtf0\\ansi\\ansicpg1251\r\n{\\colortbl" + ColorEntry(clBlack) + ColorEntry(clWhite) +
       ColorEntry(clBtnFace) + ColorEntry(clYellow) + "}\r\n{\\fonttbl\\f0\\fnil Arial;}\r\n" +
       "\\trowd\\trgaph40\r\n" + border + "\\clshdng10000\\clcfpat2\\cellx1440\r\n{\\trrh0\r\n" +
       "\\pard\\intbl{\\ql\\sb24\\sa24\\fs16\\b\\f0\\cf0\\cb2 Клиент\\cell}\r\n"_a +
       "\\pard\\intbl\\row}\r\n" + "\\trowd\\trgaph40\r\n" + border +
       "\\clshdng10000\\clcfpat3\\cellx1440\r\n{\\trrh0\r\n" +
-      "\\pard\\intbl{\\ql\\sb24\\sa24\\fs20\\f0\\cf0\\cb3 C:\\\\Учёт {1}\\cell}\r\n"_a +
+      "\\pard\\intbl{\\ql\\sb24\\sa24\\fs20\\f0\\cf0\\cb3 C:\\\\Учёт \\{1\\}\\cell}\r\n"_a +
       "\\pard\\intbl\\row}\r\n}";
   EXPECT_EQ(Export(), expected);
 }
@@ -71,10 +71,11 @@ TEST_F(GridRTFTest, FootersFlatPaddingAndSharedFonts) {
   g.Grid->SetOptions(g.Grid->Options() - TDBGridOptions{dgTitles});
   g.Grid->Selection()->SelectAll();
   const AnsiString rtf = Export();
-  // The footer text is written unescaped, right-aligned, on its shading.
+  // The footer text is written escaped as the cells' texts, right-aligned,
+  // on its shading.
   EXPECT_NE(rtf.find("\\pard\\intbl{\\qr\\sb12\\sa12\\fs28"), AnsiString::npos);
   EXPECT_NE(rtf.find(" 21500,5\\cell}"), AnsiString::npos);
-  EXPECT_NE(rtf.find(" Итого\\сумма\\cell}"_a), AnsiString::npos);
+  EXPECT_NE(rtf.find(" Итого\\\\сумма\\cell}"_a), AnsiString::npos);
   EXPECT_NE(rtf.find(ColorEntry(clAqua)), AnsiString::npos);
   // One font name, whatever the sizes.
   const auto fonts = rtf.find("{\\fonttbl");
@@ -131,7 +132,7 @@ TEST_F(GridRTFTest, AnEmptyDatasetGivesTheHeaderOnly) {
   while (!Source->Data->IsEmpty())
     Source->Data->Delete();
   const AnsiString rtf = Export();
-  EXPECT_EQ(rtf.substr(0, 13), "{\\rtf0\\ansi\r\n");
+  EXPECT_EQ(rtf.substr(0, 25), "{\\rtf0\\ansi\\ansicpg1251\r\n");
   EXPECT_EQ(rtf.substr(rtf.size() - 12), "{\\fonttbl}\r\n");
 }
 

@@ -3,6 +3,7 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
 #include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/platform/ui/UiTestControls.h"
@@ -53,6 +54,127 @@ TEST_F(DataGridEditorTest, TypedTextReachesTheFieldWhenTheRecordIsLeft) {
   PressKey(VK_ESCAPE);
   EXPECT_EQ(Data->State(), dsBrowse);
   EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Срочно"_a);
+}
+
+// The editor of a second edit sits on its own cell: after the first edit
+// was taken, after the rows scrolled, on a row picked with the mouse in the
+// middle of the grid, and after the column was widened by a drag.
+TEST_F(DataGridEditorTest, ASecondEditSitsOnItsOwnCell) {
+  const auto expectOnTheCurrentCell = [&](const char* when) {
+    ASSERT_TRUE(Editor() && Editor()->Visible()) << when;
+    const TRect cell = Grid->CellRect(Grid->Col(), Grid->Row());
+    const TRect editor = Editor()->BoundsRect();
+    EXPECT_TRUE(editor.Left >= cell.Left - 1 && editor.Right <= cell.Right + 1 &&
+                editor.Top >= cell.Top - 1 && editor.Bottom <= cell.Bottom + 1)
+        << when;
+    EXPECT_GE(editor.Right - editor.Left, cell.Right - cell.Left - 4) << when;
+    EXPECT_GE(editor.Bottom - editor.Top, cell.Bottom - cell.Top - 4) << when;
+  };
+  Data->SetRecNo(3);
+  Grid->SetSelectedIndex(2);
+  // Typing starts the edit.
+  Type("п");
+  expectOnTheCurrentCell("typed on the grid");
+  EXPECT_EQ(Editor()->Text(), "п"_a);
+  PressKey(VK_RETURN);
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  Data->SetRecNo(3);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "п"_a);
+
+  // The rows scroll a page down; a click on a row in the middle, then F2.
+  PressKey(VK_NEXT);
+  PressKey(VK_NEXT);
+  const Integer row = Grid->GetTopDataOffset() + 3;
+  const TRect target = Grid->CellRect(3, row);
+  const TPoint at{(target.Left + target.Right) / 2, (target.Top + target.Bottom) / 2};
+  ClickAt(Grid->Handle(), at.X, at.Y);
+  const Integer recNo = Data->RecNo();
+  EXPECT_EQ(Grid->Row(), row);
+  PressKey(VK_F2);
+  expectOnTheCurrentCell("second edit after scrolling");
+  Type("вторая");
+  PressKey(VK_RETURN);
+  PressKey(VK_UP);
+  Data->SetRecNo(recNo);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "вторая"_a);
+
+  // The column widened by dragging its title's right line, then a third edit.
+  const TRect title = Grid->CellRect(3, 0);
+  const Integer before = Grid->ColWidths(3);
+  const QPoint origin = Grid->Handle()->ClientRectInWidget().topLeft();
+  SystemDrag(Grid->Handle(), origin + QPoint(title.Right - 1, title.Top + 5),
+             origin + QPoint(title.Right + 29, title.Top + 5),
+             [] { Application->ProcessMessages(); });
+  EXPECT_GT(Grid->ColWidths(3), before + 20);
+  PressKey(VK_F2);
+  expectOnTheCurrentCell("third edit after the column was widened");
+  PressKey(VK_ESCAPE);
+}
+
+// Keys that mean one thing to the grid and another to the text being
+// typed: while the editor has the text, Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V and
+// Delete work on the text, not on the grid's records and cells (Ctrl+Delete
+// stays the grid's record delete).
+TEST_F(DataGridEditorTest, ClipboardAndDeleteKeysWorkOnTheEditedText) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  Grid->SetEditActions({geaCopyXo, geaCutXo, geaPasteXo, geaDeleteXo, geaSelectAllXo});
+  Data->SetRecNo(5);
+  Grid->SetSelectedIndex(2);
+  Clipboard()->SetAsText("прежнее"_a);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor() && Editor()->Visible());
+  Type("срочно");
+  PressKey('A', {ssCtrl});
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstNon) << "Ctrl+A selected the grid";
+  EXPECT_EQ(Editor()->SelText(), "срочно"_a);
+  PressKey('C', {ssCtrl});
+  EXPECT_EQ(Clipboard()->AsText(), "срочно"_a) << "Ctrl+C copied the grid's cell";
+  PressKey(VK_END);
+  PressKey(VK_LEFT, {ssShift});
+  PressKey('X', {ssCtrl});
+  EXPECT_EQ(Editor()->Text(), "срочн"_a);
+  EXPECT_EQ(Clipboard()->AsText(), "о"_a);
+  PressKey(VK_HOME);
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Editor()->Text(), "осрочн"_a);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Editor()->Text(), "орочн"_a) << "Delete took a letter";
+  EXPECT_EQ(Data->RecordCount(), 30) << "Delete in the text deleted a record";
+  PressKey(VK_ESCAPE);
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_TRUE(Data->FieldByName("NOTE")->IsNull());
+}
+
+// A field that refuses the typed text: Down reports the refusal once and
+// keeps the record, the cell and the typed text, so that the user can mend
+// it; a second try with an accepted text goes through.
+TEST_F(DataGridEditorTest, ARefusedTextIsReportedAndKeptForMending) {
+  Data->FieldByName("NOTE")->OnValidate = [](TField* field) {
+    if (field->AsString() == "плохо"_a)
+      throw Exception("Недопустимое примечание"_a);
+  };
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TObject*, Exception* e) { errors.push_back(e->Message()); };
+  Data->SetRecNo(6);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  Type("плохо");
+  PressKey(VK_DOWN);
+  EXPECT_EQ(errors, std::vector<AnsiString>{"Недопустимое примечание"_a});
+  EXPECT_EQ(Data->RecNo(), 6) << "the grid left the record with the refused text";
+  ASSERT_TRUE(Editor() && Editor()->Visible()) << "the refused text is no longer shown";
+  EXPECT_EQ(Editor()->Text(), "плохо"_a);
+  // Mended and taken on the second try.
+  PressKey(VK_BACK);
+  Type("о!");
+  PressKey(VK_DOWN);
+  Application->OnException = nullptr;
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(Data->RecNo(), 7);
+  Data->SetRecNo(6);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "плохо!"_a);
 }
 
 TEST_F(DataGridEditorTest, AKeyedPickListTakesOnlyItsItems) {

@@ -63,6 +63,34 @@ TEST_F(GridKeysTest, NavigationKeys) {
   }
 }
 
+// With a footer under the rows, the last record that Ctrl+End and PgDn
+// reach is shown whole above it, and PgUp walks back to the first.
+TEST_F(GridKeysTest, TheLastRecordShowsWholeAboveTheFooter) {
+  Grid->SetFooterRowCount(1);
+  Application->ProcessMessages();
+  const auto expectCurrentRowWhole = [&](const char* after) {
+    const TRect row = Grid->CellRect(1, Grid->Row());
+    // The footer is the first row after the data rows.
+    ASSERT_EQ(Grid->ContraRowCount(), 1) << after;
+    const TRect footer = Grid->CellRect(1, Grid->RowCount());
+    EXPECT_GT(row.Bottom, row.Top) << after;
+    EXPECT_LE(row.Bottom, footer.Top) << after;
+    EXPECT_LE(footer.Bottom, Grid->ClientHeight()) << after;
+  };
+  PressKey(VK_END, {ssCtrl});
+  EXPECT_EQ(Data->RecNo(), 30);
+  expectCurrentRowWhole("Ctrl+End");
+  Integer presses = 0;
+  for (; presses < 30 && Data->RecNo() > 1; ++presses)
+    PressKey(VK_PRIOR);
+  EXPECT_EQ(Data->RecNo(), 1);
+  EXPECT_LE(presses, 30 / Grid->GetVisibleDataRowCount() + 1);
+  for (presses = 0; presses < 30 && Data->RecNo() < 30; ++presses)
+    PressKey(VK_NEXT);
+  EXPECT_EQ(Data->RecNo(), 30);
+  expectCurrentRowWhole("PgDn");
+}
+
 TEST_F(GridKeysTest, TabAndDownAppendAtTheEndUpCancels) {
   Data->Last();
   Grid->SetSelectedIndex(2);
@@ -178,14 +206,17 @@ TEST_F(GridKeysTest, ColumnExitHandlerThatThrowsLeavesTheColumn) {
 TEST_F(GridKeysTest, DecimalPointBecomesTheSeparatorInNumbers) {
   ASSERT_EQ(FormatSettings.DecimalSeparator, ',');
   Grid->SetSelectedIndex(1);
-  SendMessage(Grid->Handle(), WM_CHAR, '.', 1);
-  Application->ProcessMessages();
+  RealKey(Grid->Handle(), Qt::Key_Period, Qt::NoModifier, ".");
   ASSERT_TRUE(Grid->InplaceEditor());
   EXPECT_EQ(Grid->InplaceEditor()->Text(), ",");
+  // Typed on in the editor, too.
+  RealKey(GetFocus(), Qt::Key_5, Qt::NoModifier, "5");
+  RealKey(GetFocus(), Qt::Key_Period, Qt::NoModifier, ".");
+  EXPECT_EQ(Grid->InplaceEditor()->Text(), ",5,");
+  PressKey(VK_ESCAPE);
   PressKey(VK_ESCAPE);
   Grid->SetSelectedIndex(0);
-  SendMessage(Grid->Handle(), WM_CHAR, '.', 1);
-  Application->ProcessMessages();
+  RealKey(Grid->Handle(), Qt::Key_Period, Qt::NoModifier, ".");
   EXPECT_EQ(Grid->InplaceEditor()->Text(), ".");
 }
 
@@ -230,6 +261,25 @@ TEST_F(GridKeysTest, IndicatorTitlePressAndMenu) {
   EXPECT_EQ(Grid->Selection()->SelectionType(), gstAll);
 }
 
+// The indicator's title as the user meets it on a plain data grid: a click
+// selects everything and the next one clears it.
+TEST_F(GridKeysTest, ClicksOnTheIndicatorTitleSelectAllAndClear) {
+  auto* grid = new TDBGridXo(Form);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 400, 260);
+  grid->SetDataSource(Source);
+  grid->SetOptions(grid->Options().Include(dgMultiSelect).Include(dgIndicator));
+  Grid->SetVisible(false);
+  grid->SetFocus();
+  Application->ProcessMessages();
+  const TRect title = grid->CellRect(0, 0);
+  const TPoint at{(title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2};
+  ClickAt(grid->Handle(), at.X, at.Y);
+  EXPECT_EQ(grid->Selection()->SelectionType(), gstAll);
+  ClickAt(grid->Handle(), at.X, at.Y);
+  EXPECT_EQ(grid->Selection()->SelectionType(), gstNon);
+}
+
 struct GridCheckKeysTest : GridKeysTest {
   TMemoryDataSet* Flags = nullptr;
   void SetUp() override {
@@ -250,17 +300,17 @@ struct GridCheckKeysTest : GridKeysTest {
 };
 
 TEST_F(GridCheckKeysTest, SpaceStepsACheckBoxDeleteEmptiesIt) {
-  SendMessage(Grid->Handle(), WM_CHAR, ' ', 1);
+  RealKey(Grid->Handle(), Qt::Key_Space, Qt::NoModifier, " ");
   EXPECT_TRUE(Flags->FieldByName("PAID")->AsBoolean());
   EXPECT_FALSE(Grid->EditorMode());
-  SendMessage(Grid->Handle(), WM_CHAR, ' ', 1);
+  RealKey(Grid->Handle(), Qt::Key_Space, Qt::NoModifier, " ");
   EXPECT_FALSE(Flags->FieldByName("PAID")->AsBoolean());
   PressKey(VK_DELETE);
   EXPECT_TRUE(Flags->FieldByName("PAID")->IsNull());
   // In row mode a space is only a space.
   Flags->Cancel();
   Grid->SetOptions(Grid->Options().Include(dgRowSelect));
-  SendMessage(Grid->Handle(), WM_CHAR, ' ', 1);
+  RealKey(Grid->Handle(), Qt::Key_Space, Qt::NoModifier, " ");
   EXPECT_EQ(Flags->State(), dsBrowse);
 }
 

@@ -8,7 +8,11 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/app/UserInput.h"
+#include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/LedgerDatabase.h"
+
+#include <QScrollBar>
 
 namespace {
 
@@ -116,10 +120,65 @@ TEST_F(DBGridLedgerTest, VerticalBarFollowsTheBook) {
     EXPECT_EQ(info.nMax, 4);
     EXPECT_EQ(info.nPos, 0);
   }
-  Grid->Perform(WM_VSCROLL, MakeWParam(SB_BOTTOM, 0), 0);
-  EXPECT_TRUE(Book->Eof());
+  // The user drags the bar's thumb to the bottom, through the points between.
+  QScrollBar* bar = nullptr;
+  for (QScrollBar* b : Grid->Handle()->findChildren<QScrollBar*>())
+    if (b->orientation() == Qt::Vertical && b->isVisible())
+      bar = b;
+  ASSERT_NE(bar, nullptr) << "the book shows no vertical scroll bar";
+  const QPoint thumb(bar->width() / 2, bar->width() + 3);
+  SystemDrag(bar, thumb, QPoint(bar->width() / 2, bar->height() + 20),
+             [] { Application->ProcessMessages(); });
+  EXPECT_EQ(Book->RecNo(), Book->RecordCount())
+      << "the thumb at the bottom did not reach the last record: record " << Book->RecNo() << " of "
+      << Book->RecordCount() << ", bar " << bar->value() << " of " << bar->minimum() << ".."
+      << bar->maximum() << " height " << bar->height();
   GetScrollInfo(Grid->WindowHandle(), SB_VERT, info);
   EXPECT_EQ(info.nPos, Grid->SumList()->IsVirtualSequenced() ? Book->RecNo() : 4);
+  // The last record is on screen, whole.
+  const TRect last = Grid->CellRect(1, Grid->Row());
+  EXPECT_LE(last.Bottom, Grid->ClientHeight());
+  // The wheel brings the first record back.
+  for (Integer notch = 0; notch < Book->RecordCount(); ++notch) {
+    SystemWheel(Grid->Handle(), QPoint(50, 50), 1);
+    Application->ProcessMessages();
+  }
+  EXPECT_TRUE(Book->Bof() || Book->RecNo() == 1) << "the wheel left record " << Book->RecNo();
+}
+
+// An amount typed into the book's grid with the decimal comma and taken with
+// Down is stored and summed in the footer.
+TEST_F(DBGridLedgerTest, AnAmountTypedInTheGridReachesTheBookAndTheFooter) {
+  ASSERT_EQ(FormatSettings.DecimalSeparator, ',');
+  Summa->Footer()->SetDisplayFormat("0.00");
+  Book->First();
+  const Variant nmr = Book->FieldByName("NMR")->Value();
+  Grid->SetSelectedIndex(0);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  PressKey(VK_F2);
+  ASSERT_TRUE(Grid->InplaceEditor() && Grid->InplaceEditor()->Visible());
+  PressKey(VK_HOME);
+  PressKey(VK_END, {ssShift});
+  UserType("1234,5");
+  PressKey(VK_DOWN);
+  EXPECT_EQ(Book->State(), dsBrowse);
+  EXPECT_EQ(FooterText(), FormatFloat("0.00", WalkSum()));
+  // The record holds the amount.
+  Book->First();
+  EXPECT_EQ(Book->FieldByName("NMR")->Value(), nmr);
+  EXPECT_DOUBLE_EQ(Book->FieldByName("SUMMA")->AsFloat(), 1234.5);
+  // A second edit of the same cell with the point key.
+  PressKey(VK_F2);
+  PressKey(VK_HOME);
+  PressKey(VK_END, {ssShift});
+  UserType("99");
+  RealKey(GetFocus(), Qt::Key_Period, Qt::NoModifier, ".");
+  UserType("25");
+  PressKey(VK_DOWN);
+  Book->First();
+  EXPECT_DOUBLE_EQ(Book->FieldByName("SUMMA")->AsFloat(), 99.25);
+  EXPECT_EQ(FooterText(), FormatFloat("0.00", WalkSum()));
 }
 
 }  // namespace

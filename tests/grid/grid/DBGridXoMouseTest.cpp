@@ -20,21 +20,42 @@ struct GridMouseTest : DBGridFixture {
     const TRect r = Grid->CellRect(col, row);
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
-  static WPARAM Keys(TShiftState shift, WPARAM buttons) {
+  static Qt::KeyboardModifiers Modifiers(TShiftState shift) {
+    Qt::KeyboardModifiers modifiers;
     if (shift.Contains(ssShift))
-      buttons |= MK_SHIFT;
+      modifiers |= Qt::ShiftModifier;
     if (shift.Contains(ssCtrl))
-      buttons |= MK_CONTROL;
-    return buttons;
+      modifiers |= Qt::ControlModifier;
+    return modifiers;
+  }
+  // Mouse events as the window system delivers them, at client points.
+  void Mouse(QEvent::Type type, TPoint p, TShiftState shift = {}) {
+    HWND handle = Grid->Handle();
+    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(p.X, p.Y),
+                Qt::LeftButton, Modifiers(shift));
+    Application->ProcessMessages();
   }
   void Down(TPoint p, TShiftState shift = {}) {
-    SendMessage(Grid->Handle(), WM_LBUTTONDOWN, Keys(shift, MK_LBUTTON), MakeLParam(p.X, p.Y));
+    Mouse(QEvent::MouseMove, p, shift);
+    Mouse(QEvent::MouseButtonPress, p, shift);
   }
-  void Move(TPoint p, TShiftState shift = {}) {
-    SendMessage(Grid->Handle(), WM_MOUSEMOVE, Keys(shift, MK_LBUTTON), MakeLParam(p.X, p.Y));
+  void Move(TPoint p, TShiftState shift = {}) { Mouse(QEvent::MouseMove, p, shift); }
+  // The pointer moved from one point to another through the points between,
+  // as a hand moves it.
+  void MoveThrough(TPoint from, TPoint to, TShiftState shift = {}) {
+    for (Integer i = 1; i <= 12; ++i)
+      Move({from.X + (to.X - from.X) * i / 12, from.Y + (to.Y - from.Y) * i / 12}, shift);
   }
   void Up(TPoint p, TShiftState shift = {}) {
-    SendMessage(Grid->Handle(), WM_LBUTTONUP, Keys(shift, 0), MakeLParam(p.X, p.Y));
+    Mouse(QEvent::MouseButtonRelease, p, shift);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  }
+  // A double click: two quick clicks, the second press a double click.
+  void DoubleClick(TPoint p) {
+    Down(p);
+    Mouse(QEvent::MouseButtonRelease, p);
+    Mouse(QEvent::MouseButtonDblClick, p);
+    Up(p);
   }
   void Click(TPoint p, TShiftState shift = {}) {
     Down(p, shift);
@@ -73,12 +94,12 @@ TEST_F(GridMouseTest, TitleButtonsSortAndMultiSortWaitsForCtrl) {
   EXPECT_EQ((*Grid->Columns())[0]->Title()->SortMarker(), smDownXo);
   EXPECT_EQ(sorts, 1);
   // Ctrl+click on two titles keeps both markers; one sort on Ctrl's release.
-  SetKeyDown(VK_CONTROL, true);
+  SystemKeyEvent(Grid->Handle(), QTest::Press, Qt::Key_Control, Qt::ControlModifier, "");
+  Application->ProcessMessages();
   Click(Middle(2, 0), {ssCtrl});
   Click(Middle(3, 0), {ssCtrl});
   EXPECT_EQ(sorts, 1);
-  PostMessage(Grid->Handle(), WM_KEYUP, VK_CONTROL, KF_UP | 1);
-  SetKeyDown(VK_CONTROL, false);
+  SystemKeyEvent(Grid->Handle(), QTest::Release, Qt::Key_Control, Qt::NoModifier, "");
   Application->ProcessMessages();
   EXPECT_EQ(sorts, 2);
   EXPECT_EQ((*Grid->Columns())[0]->Title()->SortMarker(), smDownXo);
@@ -113,7 +134,7 @@ TEST_F(GridMouseTest, DraggingATitleButtonMoreThanThreePixelsMovesTheColumn) {
   Move({p.X + 4, p.Y});
   EXPECT_EQ(Grid->GridState(), gsColMoving);
   const TPoint target = Middle(3, 0);
-  Move({target.X + 10, target.Y});
+  MoveThrough({p.X + 4, p.Y}, {target.X + 10, target.Y});
   Up({target.X + 10, target.Y});
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ((*Grid->Columns())[2]->FieldName(), "NAME");
@@ -122,7 +143,7 @@ TEST_F(GridMouseTest, DraggingATitleButtonMoreThanThreePixelsMovesTheColumn) {
 TEST_F(GridMouseTest, DraggingInTheIndicatorSelectsRowsAndScrollsBelow) {
   Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
   Down(Middle(0, DataRow(3)));
-  Move(Middle(0, DataRow(6)));
+  MoveThrough(Middle(0, DataRow(3)), Middle(0, DataRow(6)));
   EXPECT_EQ(Grid->Selection()->SelectionType(), gstRecordBookmarks);
   EXPECT_EQ(Grid->SelectedRows()->Count(), 4);
   // Below the data area: each tick moves min(distance / 6, 8) records.
@@ -151,7 +172,7 @@ TEST_F(GridMouseTest, DraggingInTheIndicatorSelectsRowsAndScrollsBelow) {
 TEST_F(GridMouseTest, DraggingInTheDataSelectsARectangle) {
   Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
   Down(Middle(1, DataRow(2)));
-  Move(Middle(3, DataRow(5)));
+  MoveThrough(Middle(1, DataRow(2)), Middle(3, DataRow(5)));
   Up(Middle(3, DataRow(5)));
   ASSERT_EQ(Grid->Selection()->SelectionType(), gstRectangle);
   TDBGridXoSelectionRect* rect = Grid->Selection()->Rect();
@@ -179,7 +200,7 @@ TEST_F(GridMouseTest, TheBottomOfATitleSelectsColumns) {
   EXPECT_EQ(columns->Count(), 3);
   // Dragging back along the titles narrows it again.
   Down({third.Left + 5, third.Bottom - 2}, {ssShift});
-  Move(Middle(2, 0));
+  MoveThrough({third.Left + 5, third.Bottom - 2}, Middle(2, 0));
   Up(Middle(2, 0));
   EXPECT_EQ(columns->Count(), 2);
   // Not in row mode.
@@ -205,19 +226,15 @@ TEST_F(GridMouseTest, CheckBoxesToggleOnAReleaseOverThePressedCell) {
   EXPECT_TRUE(paid->AsBoolean());
   // Pressed on another cell: no toggle.
   Down(Middle(1, DataRow(1)));
+  MoveThrough(Middle(1, DataRow(1)), cell);
   Up(cell);
   EXPECT_TRUE(paid->AsBoolean());
   // A double click toggles once (its second press is no new toggle).
-  Click(cell);
-  SendMessage(Grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(cell.X, cell.Y));
-  Up(cell);
+  DoubleClick(cell);
   EXPECT_FALSE(paid->AsBoolean());
   // With DblClickNextVal only the double click steps.
   (*Grid->Columns())[1]->SetDblClickNextVal(true);
-  Click(cell);
-  EXPECT_FALSE(paid->AsBoolean());
-  SendMessage(Grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(cell.X, cell.Y));
-  Up(cell);
+  DoubleClick(cell);
   EXPECT_TRUE(paid->AsBoolean());
   flags.Cancel();
   Source->SetDataSet(nullptr);
@@ -228,9 +245,11 @@ TEST_F(GridMouseTest, AThrowingTitleHandlerLeavesNoGestureBehind) {
   Grid->OnTitleBtnClick = [](TObject*, Integer, TColumnXo*) {
     throw Exception("Ошибка обработчика"_a);
   };
-  Down(Middle(1, 0));
-  EXPECT_THROW(Grid->Perform(WM_LBUTTONUP, 0, MakeLParam(Middle(1, 0).X, Middle(1, 0).Y)),
-               Exception);
+  std::vector<AnsiString> errors;
+  Application->OnException = [&](TObject*, Exception* e) { errors.push_back(e->Message()); };
+  Click(Middle(1, 0));
+  Application->OnException = nullptr;
+  EXPECT_EQ(errors, std::vector<AnsiString>{"Ошибка обработчика"_a});
   EXPECT_EQ(Grid->PressedTitleCol(), -1);
   EXPECT_FALSE(Grid->MouseCapture());
   Click(Middle(2, DataRow(3)));
@@ -243,12 +262,31 @@ TEST_F(GridMouseTest, TracedSizingFollowsThePointer) {
   const Integer before = Grid->ColWidths(1);
   const TPoint border{title.Right, (title.Top + title.Bottom) / 2};
   Down(border);
-  Move({border.X + 25, border.Y});
+  MoveThrough(border, {border.X + 25, border.Y});
   EXPECT_EQ(Grid->ColWidths(1), before + 25) << "before the release";
   Up({border.X + 25, border.Y});
   EXPECT_EQ((*Grid->Columns())[0]->Width(), before + 25);
   Move({border.X + 60, border.Y});
   EXPECT_EQ(Grid->ColWidths(1), before + 25);
+}
+
+// With the widths fitted to the grid, as in the book, a column dragged
+// wider by its title's right line takes the width from its neighbour.
+TEST_F(GridMouseTest, SizingAFittedColumnTakesWidthFromItsNeighbour) {
+  Grid->SetAutoFitColWidths(true);
+  Application->ProcessMessages();
+  const Integer first = Grid->ColWidths(1);
+  const Integer second = Grid->ColWidths(2);
+  const Integer third = Grid->ColWidths(3);
+  const TRect title = Grid->CellRect(1, 0);
+  const TPoint border{title.Right, (title.Top + title.Bottom) / 2};
+  Down(border);
+  MoveThrough(border, {border.X + 40, border.Y});
+  Up({border.X + 40, border.Y});
+  Application->ProcessMessages();
+  EXPECT_NEAR(Grid->ColWidths(1), first + 40, 2) << "the sized column";
+  EXPECT_NEAR(Grid->ColWidths(2), second - 40, 2) << "its neighbour";
+  EXPECT_NEAR(Grid->ColWidths(3), third, 1) << "the others keep theirs";
 }
 
 TEST_F(GridMouseTest, AColumnsOwnMenuPopsUpOnItsCells) {
@@ -292,7 +330,7 @@ TEST_F(GridMouseTest, CursorsShowWhereAPressSelects) {
   Grid->SetOptionsXo(Grid->OptionsXo().Include(dghRecordMoving));
   Data->SetRecNo(2);
   Grid->SelectedRows()->SetCurrentRowSelected(true);
-  Move(Middle(0, DataRow(2)));
+  Move({Middle(0, DataRow(2)).X + 1, Middle(0, DataRow(2)).Y});
   EXPECT_EQ(Grid->Cursor(), crDefault);
 }
 

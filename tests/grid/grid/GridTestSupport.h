@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "grid/grid/GridsXo.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 class TTestGrid : public TCustomGridXo {
   RUNTIME_CLASS(TTestGrid, TCustomGridXo)
@@ -105,16 +107,79 @@ struct GridFixture : testing::Test {
   }
   void TearDown() override { delete Form; }
 
+  // A character typed on the focused window (Windows-1251), as a layout
+  // gives it through the window system.
   static void TypeChar(char ch) {
-    PostMessage(GetFocus(), WM_CHAR, static_cast<unsigned char>(ch), 1);
+    HWND focused = GetFocus();
+    if (!focused)
+      return;
+    SystemKeyEvent(focused, QTest::Click, Qt::Key_unknown, Qt::NoModifier,
+                   ToQString(AnsiString(1, ch)));
     Application->ProcessMessages();
   }
+  // A mouse event as the window system delivers it, at a client point:
+  // press, release, move or double click of the left or right button, with
+  // Shift and Ctrl from keys (MK_SHIFT, MK_CONTROL).
   void Mouse(UINT msg, Integer x, Integer y, WPARAM keys = 0) {
-    SendMessage(Grid->Handle(), msg, keys, MakeLParam(x, y));
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::LeftButton;
+    switch (msg) {
+      case WM_LBUTTONDOWN:
+        type = QEvent::MouseButtonPress;
+        break;
+      case WM_LBUTTONUP:
+        type = QEvent::MouseButtonRelease;
+        break;
+      case WM_LBUTTONDBLCLK:
+        type = QEvent::MouseButtonDblClick;
+        break;
+      case WM_RBUTTONDOWN:
+        type = QEvent::MouseButtonPress;
+        button = Qt::RightButton;
+        break;
+      case WM_RBUTTONUP:
+        type = QEvent::MouseButtonRelease;
+        button = Qt::RightButton;
+        break;
+      default:
+        break;
+    }
+    Qt::KeyboardModifiers modifiers;
+    if (keys & MK_SHIFT)
+      modifiers |= Qt::ShiftModifier;
+    if (keys & MK_CONTROL)
+      modifiers |= Qt::ControlModifier;
+    HWND handle = Grid->Handle();
+    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(x, y), button,
+                modifiers);
+    Application->ProcessMessages();
   }
+  // A click as the user gives it: the pointer moved there, pressed and
+  // released, the next press too late to make a double click.
   void Click(Integer x, Integer y, WPARAM keys = 0) {
+    Mouse(WM_MOUSEMOVE, x, y, keys);
     Mouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON | keys);
     Mouse(WM_LBUTTONUP, x, y, keys);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  }
+  // A double click: two quick clicks, the second press a double click.
+  void DoubleClick(Integer x, Integer y) {
+    Mouse(WM_MOUSEMOVE, x, y);
+    Mouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, x, y);
+    Mouse(WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, x, y);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  }
+  // A drag as a hand makes it: pressed, moved through the points between,
+  // released.
+  void Drag(Integer x1, Integer y1, Integer x2, Integer y2, Integer steps = 12) {
+    Mouse(WM_MOUSEMOVE, x1, y1);
+    Mouse(WM_LBUTTONDOWN, x1, y1, MK_LBUTTON);
+    for (Integer i = 1; i <= steps; ++i)
+      Mouse(WM_MOUSEMOVE, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, x2, y2);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
   }
   void Scroll(UINT msg, Word code, Word pos = 0) {
     SendMessage(Grid->Handle(), msg, MakeWParam(code, pos), 0);

@@ -48,9 +48,7 @@ TEST_F(GridInputTest, KeyboardAndMouseScript) {
        [](GridInputTest& t) {
          const TPoint from = t.CellPoint(2, 2);
          const TPoint to = t.CellPoint(4, 4);
-         t.Mouse(WM_LBUTTONDOWN, from.X, from.Y, MK_LBUTTON);
-         t.Mouse(WM_MOUSEMOVE, to.X, to.Y, MK_LBUTTON);
-         t.Mouse(WM_LBUTTONUP, to.X, to.Y);
+         t.Drag(from.X, from.Y, to.X, to.Y);
        },
        {2, 2},
        {2, 2, 4, 4}},
@@ -121,14 +119,10 @@ TEST_F(GridInputTest, ARefusedDoubleClickIsAPlainPress) {
   Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
   Grid->OnCanDblClick = [](TGridCoord cell) { return cell.X != 2; };
   const TPoint refused = CellPoint(2, 2);
-  Click(refused.X, refused.Y);
-  Mouse(WM_LBUTTONDBLCLK, refused.X, refused.Y, MK_LBUTTON);
-  Mouse(WM_LBUTTONUP, refused.X, refused.Y);
+  DoubleClick(refused.X, refused.Y);
   EXPECT_EQ(doubleClicks, 0);
   const TPoint allowed = CellPoint(3, 2);
-  Click(allowed.X, allowed.Y);
-  Mouse(WM_LBUTTONDBLCLK, allowed.X, allowed.Y, MK_LBUTTON);
-  Mouse(WM_LBUTTONUP, allowed.X, allowed.Y);
+  DoubleClick(allowed.X, allowed.Y);
   EXPECT_EQ(doubleClicks, 1);
 }
 

@@ -21,12 +21,16 @@ struct GridSizingTest : GridFixture {
     Grid->CalcSizingState(x, y, state, index, pos, ofs, info);
     return state;
   }
+  // A drag in steps; cancelled (as when another window takes the mouse)
+  // before the release when asked.
   void Drag(Integer x1, Integer y1, Integer x2, Integer y2, bool cancel = false) {
+    if (!cancel)
+      return GridFixture::Drag(x1, y1, x2, y2);
+    Mouse(WM_MOUSEMOVE, x1, y1);
     Mouse(WM_LBUTTONDOWN, x1, y1, MK_LBUTTON);
-    Mouse(WM_MOUSEMOVE, (x1 + x2) / 2, (y1 + y2) / 2, MK_LBUTTON);
-    Mouse(WM_MOUSEMOVE, x2, y2, MK_LBUTTON);
-    if (cancel)
-      SendMessage(Grid->Handle(), WM_CANCELMODE, 0, 0);
+    for (Integer i = 1; i <= 12; ++i)
+      Mouse(WM_MOUSEMOVE, x1 + (x2 - x1) * i / 12, y1 + (y2 - y1) * i / 12, MK_LBUTTON);
+    SendMessage(Grid->Handle(), WM_CANCELMODE, 0, 0);
     Mouse(WM_LBUTTONUP, x2, y2);
   }
 };
