@@ -309,6 +309,7 @@ class BookExportsTest : public ReportTest {
       QFile::remove(QString::fromStdString(copy));
       QFile::copy(QString::fromStdString(file), QString::fromStdString(copy));
     }
+    EXPECT_EQ("", QpdfFault(ours));
     const std::vector<std::string> own = PdfPages(ours);
     const std::vector<std::string> their = PdfPages(printed);
     ASSERT_GT(own.size(), 1u);
@@ -341,7 +342,7 @@ const TBookLayout kBookLayouts[] = {
     {TBookKind::Agricultural, "2023"},  {TBookKind::Agricultural, "2024"}};
 
 TEST_F(BookExportsTest, WordPrintsEveryPageOnASheetOfItsOwn) {
-  REQUIRE_TOOLS("soffice", "pdftotext");
+  REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
   for (const TBookLayout& book : kBookLayouts) {
     if (HasFailure())
       break;
@@ -356,7 +357,7 @@ TEST_F(BookExportsTest, WordPrintsEveryPageOnASheetOfItsOwn) {
 }
 
 TEST_F(BookExportsTest, TheOpenDocumentTextPrintsAsTheBook) {
-  REQUIRE_TOOLS("soffice", "pdftotext");
+  REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
   for (const TBookLayout& book : kBookLayouts) {
     if (HasFailure())
       break;
@@ -371,7 +372,7 @@ TEST_F(BookExportsTest, TheOpenDocumentTextPrintsAsTheBook) {
 }
 
 TEST_F(BookExportsTest, TheSpreadsheetPrintsAsTheBook) {
-  REQUIRE_TOOLS("soffice", "pdftotext");
+  REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
   for (const TBookLayout& book : kBookLayouts) {
     if (HasFailure())
       break;
