@@ -304,8 +304,11 @@ class BookExportsTest : public ReportTest {
     const std::string printed = OfficeConvert(folder->File("temp"), name, "pdf", "pdf");
     QDir().mkpath(ORVEK_BINARY_DIR "/books");
     for (const std::string& file : {ours, office, printed}) {
-      const std::string copy = ORVEK_BINARY_DIR "/books/" + copies +
-                               (file == printed ? "-printed" : "") + file.substr(file.rfind('.'));
+      // The office suite's print is named after the file it printed.
+      const std::string copy =
+          ORVEK_BINARY_DIR "/books/" + copies +
+          (file == printed ? "-" + office.substr(office.rfind('.') + 1) + "-printed" : "") +
+          file.substr(file.rfind('.'));
       QFile::remove(QString::fromStdString(copy));
       QFile::copy(QString::fromStdString(file), QString::fromStdString(copy));
     }
