@@ -212,10 +212,11 @@ Variant ValidDate(TmvMethodHelper* c) {
   return TryStrToDate(text, date);
 }
 
-// Only the path part up to the last "\" or ":" (the stored report names).
+// The path part up to the last "\" or ":" of the stored report names, or
+// the last "/" of the names this system gives its files.
 Variant ExtractPath(TmvMethodHelper* c) {
   const AnsiString name = Text(c, 0);
-  return name.substr(0, static_cast<size_t>(LastDelimiter("\\:", name)));
+  return name.substr(0, static_cast<size_t>(LastDelimiter("\\/:", name)));
 }
 
 Variant CreateOle(TmvMethodHelper* c) {
@@ -257,11 +258,11 @@ const SysFunction kFunctions[] = {
     {"function StrToFloat(s: String): Extended", "ctConv",
      [](TmvMethodHelper* c) -> Variant { return StrToFloat(Text(c, 0)); }},
     {"function StrToDate(s: String): Extended", "ctConv",
-     [](TmvMethodHelper* c) -> Variant { return StrToDate(Text(c, 0)); }},
+     [](TmvMethodHelper* c) -> Variant { return VarFromDateTime(StrToDate(Text(c, 0))); }},
     {"function StrToTime(s: String): Extended", "ctConv",
-     [](TmvMethodHelper* c) -> Variant { return StrToTime(Text(c, 0)); }},
+     [](TmvMethodHelper* c) -> Variant { return VarFromDateTime(StrToTime(Text(c, 0))); }},
     {"function StrToDateTime(s: String): Extended", "ctConv",
-     [](TmvMethodHelper* c) -> Variant { return StrToDateTime(Text(c, 0)); }},
+     [](TmvMethodHelper* c) -> Variant { return VarFromDateTime(StrToDateTime(Text(c, 0))); }},
     {"function StrToBool(const S: string): Boolean;", "ctConv", TextToBool},
     // Formatting.
     {"function Format(Fmt: String; Args: array): String", "ctFormat", FormatArray},

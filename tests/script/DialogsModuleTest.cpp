@@ -1,7 +1,21 @@
-// Dialogs from scripts, answered by the test as a user would: the message
-// dialog's buttons and result, the input dialogs' OK and Cancel, and a file
-// chosen in the open dialog.
+// Dialogs from scripts, answered by the user through the window system: a
+// button of the message box clicked, an input box cancelled with Esc, a new
+// month typed in Cyrillic over the shown one, a default taken with Enter;
+// the open dialog's file given through the answer hook.
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
 #include "platform/ui/Dialogs.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/script/HostModulesSupport.h"
 
 namespace {
@@ -9,20 +23,86 @@ namespace {
 using script_test::HostModulesTest;
 using script_test::Source;
 
-class DialogsModule : public HostModulesTest {
- protected:
-  void TearDown() override {
-    ClearDialogAnswers();
-    HostModulesTest::TearDown();
+// The user in front of the screen: each dialog that comes up modally gets
+// the next of the answers, given with keys and clicks on its window.
+class DialogUser {
+ public:
+  using Answer = std::function<void(QWidget* dialog)>;
+
+  explicit DialogUser(std::initializer_list<Answer> answers) : FAnswers(answers) {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Look(); });
+    FTimer.start(20);
   }
+  int Unused() const { return static_cast<int>(FAnswers.size()); }
+
+  static void Key(QWidget* dialog, int qtKey, const QString& text = QString(),
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    SystemKeyEvent(dialog, QTest::Click, qtKey, modifiers, text);
+  }
+  // Types UTF-8 text a character at a time, as a keyboard layout gives it.
+  static void Type(QWidget* dialog, const char* utf8) {
+    for (QChar c : QString::fromUtf8(utf8))
+      Key(dialog, Qt::Key_unknown, QString(c));
+  }
+  static QPushButton* Button(QWidget* dialog, const char* caption) {
+    for (auto* button : dialog->findChildren<QPushButton*>())
+      if (button->text() == QString::fromUtf8(caption) && button->isVisible() &&
+          button->isEnabled())
+        return button;
+    return nullptr;
+  }
+  static void ClickButton(QWidget* dialog, const char* caption) {
+    if (QPushButton* button = Button(dialog, caption))
+      SystemClick(button, button->rect().center());
+    else
+      ADD_FAILURE() << "no button \"" << caption << "\" in the dialog \""
+                    << dialog->windowTitle().toStdString() << "\"";
+  }
+
+ private:
+  void Look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == FAnswered || !modal->isVisible() || FAnswers.empty())
+      return;
+    FAnswered = modal;
+    Answer answer = std::move(FAnswers.front());
+    FAnswers.pop_front();
+    answer(modal);
+  }
+
+  std::deque<Answer> FAnswers;
+  QPointer<QWidget> FAnswered;
+  QTimer FTimer;
 };
 
-TEST_F(DialogsModule, AnswersComeBackToTheScript) {
-  AnswerNextDialog({.Result = mrNo});
-  AnswerNextDialog({.Result = mrCancel});
-  AnswerNextDialog({.Result = mrOk, .Text = "Март"_a});
-  AnswerNextDialog({.Result = mrCancel});
-  AnswerNextDialog({.Result = mrOk, .Text = "/tmp/отчёт.txt"_a});
+class DialogsModule : public HostModulesTest {};
+
+TEST_F(DialogsModule, TheUsersAnswersComeBackToTheScript) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QString::fromUtf8("отчёт.txt"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QWidget* shownMessage = nullptr;
+  DialogUser user{
+      [&](QWidget* d) {
+        shownMessage = d;
+        DialogUser::ClickButton(d, "Нет");
+      },
+      [](QWidget* d) { DialogUser::Key(d, Qt::Key_Escape, "\x1b"); },
+      [](QWidget* d) {
+        DialogUser::Type(d, "Март");
+        DialogUser::Key(d, Qt::Key_Return, "\r");
+      },
+      [&](QWidget* d) {
+        // The open dialog that follows takes its file through the answer
+        // hook: under the offscreen platform its folder listing and name
+        // suggestions race with typed input.
+        AnswerNextDialog({.Result = mrOk, .Text = FromQPath(file)});
+        DialogUser::Key(d, Qt::Key_Return, "\r");
+      },
+  };
   auto script =
       Run("PascalScript",
           Source({
@@ -43,16 +123,16 @@ TEST_F(DialogsModule, AnswersComeBackToTheScript) {
               "  d.Free",
               "end.",
           }));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "answer"), mrNo));
-  EXPECT_EQ(LastShownDialog().Buttons.size(), 2u);
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "cancelled"), false));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "kept"), "Январь"_a));
+  EXPECT_EQ(user.Unused(), 0) << "dialogs the script did not show";
+  EXPECT_NE(shownMessage, nullptr);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "answer"), mrNo)) << "the button clicked";
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "cancelled"), false)) << "Esc";
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "kept"), "Январь"_a)) << "Esc keeps the value";
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "accepted"), true));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "month"), "Март"_a));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "box"), "2026"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "month"), "Март"_a)) << "typed over";
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "box"), "2026")) << "Enter takes the default";
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "chosen"), true));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "name"), "/tmp/отчёт.txt"_a));
-  EXPECT_EQ(PendingDialogAnswers(), 0);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "name"), FromQPath(file)));
 }
 
 TEST_F(DialogsModule, AMessageTypeOutsideTheListIsRefused) {

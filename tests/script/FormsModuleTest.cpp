@@ -1,6 +1,6 @@
 // Forms built by scripts: controls created with an owner and a parent, their
-// published properties, script procedures handling clicks, keys and the
-// closing of a form, a modal form ended by its modal result, and the
+// published properties, script procedures handling the user's clicks, keys
+// and the closing of a form, a modal form ended by its modal result, and the
 // user-interface constants.
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Edits.h"
@@ -9,6 +9,8 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/StdCtrls.h"
 #include "script/ScriptMessages.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/script/HostModulesSupport.h"
 
 namespace {
@@ -97,25 +99,28 @@ TEST_F(FormsModule, AScriptBuildsAFormAndHandlesItsEvents) {
   EXPECT_EQ(button->Font()->Style(), TFontStyles{fsBold});
   EXPECT_TRUE(form->Visible());
 
-  button->Click();
+  UserClick(button);
   EXPECT_EQ(edit->Text(), "Оплачено"_a);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "Оплатить;"_a));
 
-  // Key presses: 'a' arrives as 'ж', 'b' as the first character of "13",
-  // and Delete is stopped by the handler.
-  edit->SetText(AnsiString());
-  edit->Perform(WM_CHAR, 'a');
-  edit->Perform(WM_CHAR, 'b');
-  EXPECT_EQ(edit->Text(), "ж1"_a);
-  edit->SetSelStart(0);
-  edit->Perform(WM_KEYDOWN, VK_DELETE);
-  EXPECT_EQ(edit->Text(), "ж1"_a);
+  // Typed keys: 'a' arrives as 'ж', 'b' as the first character of "13",
+  // a Cyrillic letter as it is, and Delete is stopped by the handler.
+  UserClick(edit);
+  ASSERT_EQ(GetFocus(), edit->Handle());
+  edit->SelectAll();
+  UserType("abя"_a);
+  EXPECT_EQ(edit->Text(), "ж1я"_a);
+  UserKey(Qt::Key_Home);
+  UserKey(Qt::Key_Delete);
+  EXPECT_EQ(edit->Text(), "ж1я"_a);
 
-  // The first close is refused; the second frees the form.
-  form->Close();
+  // The user closes the window twice: the first close is refused, the
+  // second frees the form.
+  SystemWindowOf(form->Handle())->close();
+  Application->ProcessMessages();
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(Host.ComponentCount(), 1);
-  form->Close();
+  SystemWindowOf(form->Handle())->close();
   Application->ProcessMessages();
   EXPECT_EQ(Host.ComponentCount(), 0);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "closes"), 2));
@@ -131,7 +136,7 @@ TEST_F(FormsModule, AnUnknownHandlerLeavesTheEventAsItWas) {
   ASSERT_TRUE(script->Compile()) << script->LastError;
   EXPECT_THROW(script->Execute(), Exception);
   EXPECT_EQ(script->LastError, SEventError);
-  button->Click();
+  UserClick(button);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "Оплатить;"_a));
 }
 
@@ -156,7 +161,8 @@ TEST_F(FormsModule, AModalFormEndsWithTheResultItsHandlerSets) {
 }
 
 // The same form in every language: a label and a button whose click handler,
-// a script procedure, writes the chosen line of the list and its count into the label.
+// a script procedure, writes the line of the list that the user picks and
+// the list's count into the label.
 TEST_F(FormsModule, EveryLanguageBuildsAFormAndHandlesAClick) {
   const std::pair<const char*, AnsiString> programs[] = {
       {"PascalScript",
@@ -193,11 +199,19 @@ TEST_F(FormsModule, EveryLanguageBuildsAFormAndHandlesAClick) {
     auto script =
         Compiled(language, text, [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
     script->Execute();
+    auto* form = Object<TForm>(*script, "f");
     auto* button = Object<TButton>(*script, "b");
     auto* label = Object<TLabel>(*script, "t");
-    ASSERT_TRUE(button && label) << language;
-    button->Click();
-    EXPECT_EQ(label->Caption(), "Расходы:2"_a) << language;
+    auto* list = Object<TListBox>(*script, "l");
+    ASSERT_TRUE(form && button && label && list) << language;
+    form->SetBounds(10, 10, 300, 200);
+    button->SetBounds(10, 10, 100, 25);
+    list->SetBounds(10, 50, 150, 60);
+    label->SetBounds(10, 120, 150, 20);
+    form->Show();
+    UserClick(list, 10, list->ItemHeight() / 2);  // the first line, Доходы
+    UserClick(button);
+    EXPECT_EQ(label->Caption(), "Доходы:2"_a) << language;
     delete Object<TForm>(*script, "f");
   }
 }
@@ -210,6 +224,142 @@ TEST_F(FormsModule, ConstantsCarryTheHostValues) {
       {"caFree", 2},      {"poScreenCenter", 4}, {"biHelp", 8},      {"alClient", 5},
   };
   ExpectConstants(constants);
+}
+
+}  // namespace
+
+namespace {
+
+// Handlers that fail, met by the user's clicks and keys: the failure reaches
+// the application's error handling and the form goes on working.
+TEST_F(FormsModule, AFailingHandlerReachesTheApplicationAndTheFormGoesOn) {
+  std::vector<std::string> errors;
+  Application->OnException = [&errors](TObject*, Exception* e) {
+    errors.push_back(AnsiToUtf8(e->Message()));
+  };
+  struct Restore {
+    ~Restore() { Application->OnException = nullptr; }
+  } restore;
+  auto script =
+      Compiled("PascalScript",
+               Source({
+                   "var f: TForm; b: TButton; e: TEdit; clicks: Integer;",
+                   "procedure Pay(Sender: TObject);",
+                   "begin",
+                   "  clicks := clicks + 1;",
+                   "  if e.Text = '' then RaiseException('Сумма не указана');",
+                   "end;",
+                   "procedure KeyPressed(Sender: TObject);",
+                   "begin",
+                   "end;",
+                   "begin",
+                   "  f := TForm.Create(Host); f.SetBounds(10, 10, 300, 200);",
+                   "  b := TButton.Create(f); b.Parent := f; b.SetBounds(10, 10, 100, 25);",
+                   "  e := TEdit.Create(f); e.Parent := f; e.SetBounds(10, 50, 200, 21);",
+                   "  b.OnClick := 'Pay';",
+                   "  e.OnKeyPress := 'KeyPressed';",
+                   "  f.Show",
+                   "end.",
+               }),
+               [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
+  script->Execute();
+  auto* pay = Object<TButton>(*script, "b");
+  auto* edit = Object<TEdit>(*script, "e");
+  ASSERT_TRUE(pay && edit);
+
+  UserClick(pay);
+  UserClick(pay);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "clicks"), 2)) << "the second click after a failure";
+  EXPECT_EQ(errors, (std::vector<std::string>{"Сумма не указана", "Сумма не указана"}));
+
+  errors.clear();
+
+  // A key handler without the Key parameter: the key's read-back fails
+  // after the procedure ran, and the edit takes no key.
+  UserClick(edit);
+  UserType("5"_a);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "List index out of bounds (1)");
+  EXPECT_EQ(edit->Text(), ""_a);
+  UserClick(pay);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "clicks"), 3));
+}
+
+// A script's modal dialog answered by the user, twice: Esc the first time
+// (the Cancel button), a sum typed in Cyrillic and a click on OK the second
+// time. The script reads what was typed after each answer.
+TEST_F(FormsModule, AScriptsModalDialogTakesTheUsersAnswerEachTime) {
+  auto script =
+      Compiled("PascalScript",
+               Source({
+                   "var f: TForm; ok, cancel: TButton; e: TEdit; first, second: Integer;",
+                   "  typed: String;",
+                   "function Ask: Integer;",
+                   "begin",
+                   "  f := TForm.Create(nil); f.Caption := 'Сумма'; f.SetBounds(10, 10, 300, 150);",
+                   "  e := TEdit.Create(f); e.Parent := f; e.SetBounds(10, 10, 200, 21);",
+                   "  ok := TButton.Create(f); ok.Parent := f; ok.Caption := 'ОК';",
+                   "  ok.SetBounds(10, 60, 80, 25); ok.ModalResult := mrOk; ok.Default := True;",
+                   "  cancel := TButton.Create(f); cancel.Parent := f; cancel.Caption := 'Отмена';",
+                   "  cancel.SetBounds(100, 60, 80, 25); cancel.ModalResult := mrCancel;",
+                   "  cancel.Cancel := True;",
+                   "  Result := f.ShowModal;",
+                   "  typed := e.Text;",
+                   "  f.Free",
+                   "end;",
+                   "begin",
+                   "  first := Ask;",
+                   "  second := Ask",
+                   "end.",
+               }));
+  Integer shown = 0;
+  ModalWatcher<TForm> user([&](TForm* form) {
+    ++shown;
+    auto* edit = dynamic_cast<TEdit*>(mvVariantToObject(ValueOf(*script, "e")));
+    auto* ok = dynamic_cast<TButton*>(mvVariantToObject(ValueOf(*script, "ok")));
+    ASSERT_TRUE(edit && ok);
+    if (shown == 1) {
+      UserType("забыто"_a);
+      UserKey(Qt::Key_Escape);
+      return;
+    }
+    UserClick(edit);
+    UserType("1 234,50 руб."_a);
+    UserClick(ok);
+    EXPECT_EQ(form->ModalResult(), mrOk);
+  });
+  script->Execute();
+  EXPECT_EQ(user.Count(), 2);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "first"), mrCancel)) << "Esc";
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "second"), mrOk)) << "OK clicked";
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "typed"), "1 234,50 руб."_a));
+}
+
+// The user resizes a script's form whose OnResize handler sets the size
+// itself: the event its own handler raises does not run the handler again.
+TEST_F(FormsModule, AHandlerIsNotRunAgainByTheEventItRaisesItself) {
+  auto script = Compiled("PascalScript",
+                         Source({
+                             "var f: TForm; resizes: Integer;",
+                             "procedure Sized(Sender: TObject);",
+                             "begin",
+                             "  resizes := resizes + 1;",
+                             "  f.SetBounds(f.Left, f.Top, 400, 300)",
+                             "end;",
+                             "begin",
+                             "  f := TForm.Create(Host); f.SetBounds(10, 10, 300, 200);",
+                             "  f.Show;",
+                             "  f.OnResize := 'Sized'",
+                             "end.",
+                         }),
+                         [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
+  script->Execute();
+  auto* form = Object<TForm>(*script, "f");
+  ASSERT_NE(form, nullptr);
+  SystemWindowOf(form->Handle())->resize(350, 250);
+  Application->ProcessMessages();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "resizes"), 1));
+  EXPECT_EQ(form->Width(), 400);
 }
 
 }  // namespace

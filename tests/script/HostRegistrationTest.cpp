@@ -647,6 +647,56 @@ TEST(HostRegistration, CompileErrorsGiveTextLineAndColumn) {
   }
 }
 
+// A script as long as an author's: a hundred and twenty Cyrillic functions
+// with comments and strings that hold quotes and markup characters. It
+// runs, and an error near its end is placed at its line and column, at
+// compile time and at run time.
+TEST(HostRegistration, ALongScriptPlacesItsErrorsAtTheirLines) {
+  std::string text = "var Итог: Extended; Строка: String; i: Integer;\n";
+  for (int k = 0; k < 120; ++k)
+    text += "function Функция" + std::to_string(k) +
+            "(Значение: Extended): Extended;\nbegin\n  Result := Значение * 1.5 + " +
+            std::to_string(k) + "; // «" + std::string(k % 7, 'x') + "»\nend;\n";
+  text += "begin\n  Итог := 0;\n  Строка := '';\n";
+  for (int k = 0; k < 120; ++k)
+    text += "  Итог := Итог + Функция" + std::to_string(k) + "(" + std::to_string(k) +
+            ");\n  Строка := Строка + 'Привет \"мир\" <" + std::to_string(k) + "> & ещё';\n";
+  // The lines above end at line 724.
+  const struct {
+    const char* tail;
+    const char* error;
+    const char* position;
+  } cases[] = {
+      {"  i := Length(Строка);\nend.\n", "", ""},
+      {"  i := Length(Строка)\n  Неизвестно := 1;\nend.\n", "';' expected", "726:3"},
+      {"  i := Length(Строка);\n  i := i +;\nend.\n", "';' expected", "726:10"},
+      {"  i := Length(Строка);\n  Неизвестно := 1;\nend.\n", "Undeclared identifier: 'Неизвестно'",
+       "726:13"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    TmvScript script;
+    script.AddRTTI();
+    script.HighCharIdents = true;
+    script.Lines()->SetText(Utf8ToAnsi(text + c.tail));
+    EXPECT_EQ(script.Compile(), *c.error == 0);
+    EXPECT_EQ(AnsiToUtf8(script.LastError), c.error);
+    EXPECT_EQ(script.LastErrorPos, c.position);
+    if (*c.error)
+      continue;
+    script.Execute();
+    EXPECT_TRUE(VarSameValue(script.Find("Итог"_a)->GetValue(), 17850));
+    EXPECT_TRUE(VarSameValue(script.Find("i")->GetValue(), 2770));
+  }
+  TmvScript failing;
+  failing.AddRTTI();
+  failing.HighCharIdents = true;
+  failing.Lines()->SetText(Utf8ToAnsi(text + "  i := 0;\n  i := 10 div i;\nend.\n"));
+  ASSERT_TRUE(failing.Compile()) << failing.LastError;
+  EXPECT_THROW(failing.Execute(), Exception);
+  EXPECT_EQ(failing.LastErrorPos, "726:3") << "the line of the division";
+}
+
 // Each adapter hands the event's arguments over in order and copies the
 // var arguments back from the procedure's parameters.
 TEST(HostRegistration, EventAdaptersPassArgumentsAndWriteBack) {

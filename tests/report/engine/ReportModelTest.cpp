@@ -559,6 +559,9 @@ TEST(ReportModel, Resources) {
   EXPECT_EQ("Сведения"_a, own.Get("MBINFO"));
   EXPECT_THROW(own.AddXML("<?xml?><Resources CodePage=\"abc\"/>"), EConvertError);
   EXPECT_EQ(ProgramFolder() + "VORede.raz", own.HelpPath(nullptr));
+  // Loading a table also gave the interpreter its messages from it: the
+  // program's own table gives them back for the tests after this one.
+  resources->RefreshScriptMessages();
 }
 
 TEST(ReportModel, LanguageFilesAreListedByName) {

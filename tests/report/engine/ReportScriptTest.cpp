@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxPreviewPages.h"
 #include "script/Script.h"
 #include "tests/report/engine/EngineSupport.h"
 
@@ -174,3 +177,252 @@ TEST_F(ReportScript, AFailingBracketedFieldIsReportedWithItsObject) {
   EXPECT_FALSE(Run());
   EXPECT_NE(std::string::npos, ErrorsText().find("Row: нет связи")) << ErrorsText();
 }
+
+// Into the prepared pages the program keeps: a handler leaves an anchor on
+// each row, the third on a new sheet; the summary asks for their sheets (an
+// unknown one is on the first); the main program walks the dataset by
+// itself before the run.
+TEST_F(ReportScript, AnchorsAndADatasetWalkOnThePreparedPages) {
+  Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
+  TTableData table{{"Клиент"_a},
+                   {{Variant("Иванов"_a)}, {Variant("Петров"_a)}, {Variant("Сидоров"_a)}}};
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(AddData("Книга"_a, table));
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Row", "[<Книга.\"Клиент\">]");
+  AddBand<TktxReportSummary>("Summary", 40, 20)->OnBeforePrint = "SummaryBeforePrint";
+  SetScript(
+      "var d: TktxDataSet; s: String;\n"
+      "procedure RowsBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  if <Line> = 3 then Engine.NewPage;\n"
+      "  Engine.AddAnchor('Строка ' + IntToStr(<Line>));\n"
+      "end;\n"
+      "procedure SummaryBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  Report.Variables['Якоря'] := IntToStr(Engine.GetAnchorPage('строка 1')) + ',' +\n"
+      "    IntToStr(Engine.GetAnchorPage('СТРОКА 3')) + ',' + "
+      "IntToStr(Engine.GetAnchorPage('нет'));\n"
+      "end;\n"
+      "begin\n"
+      "  d := Report.GetDataset('книга');\n"
+      "  d.Open; d.First; s := '';\n"
+      "  while not d.Eof do begin s := s + d.Value['Клиент'] + ';'; d.Next; end;\n"
+      "  Report.Variables['Клиенты'] := s + IntToStr(d.RecordCount);\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(2, Report.PreviewPages()->GetCount());
+  EXPECT_EQ(Variant("1,2,1"_a), Report.Variables.GetVariable("Якоря"_a));
+  EXPECT_EQ(Variant("Иванов;Петров;Сидоров;3"_a), Report.Variables.GetVariable("Клиенты"_a));
+}
+
+// A handler prints a band of its own choosing once more, asks for the room
+// left on the sheet, and keeps values in an array keyed by numbers and
+// Cyrillic texts.
+TEST_F(ReportScript, AHandlerShowsABandAndKeepsAnArray) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(2);
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Row", "[Line]");
+  auto* extra = AddBand<TktxChild>("Extra", 60, 20);
+  AddText(extra, "Note", "дополнительно");
+  SetScript(
+      "var a: TktxArray; room: Extended;\n"
+      "procedure RowsBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  if <Line> = 1 then begin\n"
+      "    room := Engine.FreeSpace;\n"
+      "    Engine.ShowBand(Extra);\n"
+      "    Report.Variables['Место'] := room - Engine.FreeSpace;\n"
+      "  end;\n"
+      "end;\n"
+      "begin\n"
+      "  a := TktxArray.Create;\n"
+      "  a.Variables[1] := 'один';\n"
+      "  a.Variables['ключ'] := 2;\n"
+      "  Report.Variables['Массив'] := a.Variables[1] + IntToStr(a.Variables['КЛЮЧ']) +\n"
+      "    VarToStr(a.Variables[5]);\n"
+      "  a.Free;\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"дополнительно", "1", "2"}), Pages->Texts(0));
+  EXPECT_EQ(Variant(20.0), Report.Variables.GetVariable("Место"_a)) << "the band's height";
+  EXPECT_EQ(Variant("один2"_a), Report.Variables.GetVariable("Массив"_a));
+}
+
+// The main program saves a style list and the report itself under Cyrillic
+// file names and reads them back, as a script that keeps a copy would.
+TEST_F(ReportScript, AScriptSavesAndReadsStylesAndTheReport) {
+  QTemporaryDir folder;
+  const std::string at = folder.path().toStdString() + "/";
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "Row", "[Line]");
+  SetScript(("var s: TktxStyles; other: TktxReport;\n"
+             "begin\n"
+             "  s := TktxStyles.Create(Report);\n"
+             "  s.Add.Name := 'Заголовок';\n"
+             "  s.SaveToFile('" +
+             at +
+             "стили.kts');\n"
+             "  s.Free;\n"
+             "  s := TktxStyles.Create(nil);\n"
+             "  s.LoadFromFile('" +
+             at +
+             "стили.kts');\n"
+             "  Report.Variables['Стиль'] := s.Find('Заголовок').Name;\n"
+             "  s.Free;\n"
+             "  Report.SaveToFile('" +
+             at +
+             "копия.kt3');\n"
+             "  other := TktxReport.Create(nil);\n"
+             "  Report.Variables['Копия'] := other.LoadFromFile('" +
+             at +
+             "копия.kt3') and\n"
+             "    (other.FindObject('Row') <> nil);\n"
+             "  other.Free;\n"
+             "end.")
+                .c_str());
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(Variant("Заголовок"_a), Report.Variables.GetVariable("Стиль"_a));
+  EXPECT_EQ(Variant(true), Report.Variables.GetVariable("Копия"_a));
+}
+
+namespace {
+
+// A book of two rows, printed by a band whose handler is a script procedure
+// and whose text object holds expressions in the report's language.
+struct TScriptCase {
+  const char* Language;
+  const char* Script;
+  const char* Row;  // the text object's text; an error in the error cases
+};
+
+class ReportLanguage : public ReportScript, public testing::WithParamInterface<TScriptCase> {
+ protected:
+  void Build(const char* rowText) {
+    TTableData table{{"Клиент"_a, "Сумма"_a, "Дата"_a},
+                     {{Variant("Иванов"_a), Variant(10.5), VarFromDateTime(45358.0)},
+                      {Variant("Петров"_a), Variant(20.25), VarFromDateTime(45359.0)}}};
+    auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+    rows->SetDataSet(AddData("Книга"_a, table));
+    rows->OnBeforePrint = "RowsBeforePrint";
+    AddText(rows, "Row", rowText, 0, 18, 0, 500);
+    Report.ScriptLanguage = GetParam().Language;
+    SetScript(GetParam().Script);
+  }
+};
+
+void PrintTo(const TScriptCase& c, std::ostream* os) {
+  *os << c.Language << ": " << c.Row;
+}
+
+std::string CaseName(const testing::TestParamInfo<TScriptCase>& info) {
+  std::string name = info.param.Language;
+  std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+  return name + std::to_string(info.index);
+}
+
+const char* const kPascalRow =
+    "[<Книга.\"Клиент\">] [<Книга.\"Дата\"> + 1] "
+    "[IIF(<Книга.\"Сумма\"> > 15, 'много', 'мало')] [Пометка]";
+const char* const kQuotedRow =
+    "[<Книга.\"Клиент\">] [<Книга.\"Дата\"> + 1] "
+    "[IIF(<Книга.\"Сумма\"> > 15, \"много\", \"мало\")] [Пометка]";
+
+// The same report in each language: Cyrillic names, a counter kept by the
+// handler, "," read as the decimal separator, a date plus a day, and IIF
+// with the language's own quotes.
+using ReportInEachLanguage = ReportLanguage;
+
+TEST_P(ReportInEachLanguage, RunsTheHandlerAndTheTextsExpressions) {
+  Build(GetParam().Row);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(
+      (Strings{"Иванов 08.03.2024 мало строка 1 5,25", "Петров 09.03.2024 много строка 2 10,125"}),
+      Pages->Texts(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ReportInEachLanguage,
+    testing::Values(TScriptCase{"PascalScript",
+                                "var Счёт: Integer; Пометка: String;\n"
+                                "procedure RowsBeforePrint(Sender: TObject);\n"
+                                "begin\n"
+                                "  Счёт := Счёт + 1;\n"
+                                "  Пометка := 'строка ' + IntToStr(Счёт) + ' ' +\n"
+                                "    FloatToStr(<Книга.\"Сумма\"> * StrToFloat('0,5'));\n"
+                                "end;\n"
+                                "begin\n"
+                                "  Счёт := 0;\n"
+                                "end.",
+                                kPascalRow},
+                    TScriptCase{"C++Script",
+                                "int Счёт; string Пометка;\n"
+                                "void RowsBeforePrint(TObject Sender)\n"
+                                "{\n"
+                                "  Счёт++;\n"
+                                "  Пометка = \"строка \" + IntToStr(Счёт) + \" \" +\n"
+                                "    FloatToStr(<Книга.\"Сумма\"> * StrToFloat(\"0,5\"));\n"
+                                "}\n"
+                                "{\n"
+                                "  Счёт = 0;\n"
+                                "}\n",
+                                kQuotedRow},
+                    TScriptCase{"BasicScript",
+                                "Dim Счёт As Integer, Пометка As String\n"
+                                "Sub RowsBeforePrint(Sender)\n"
+                                "  Счёт = Счёт + 1\n"
+                                "  Пометка = \"строка \" & Счёт & \" \" & _\n"
+                                "    FloatToStr(<Книга.\"Сумма\"> * StrToFloat(\"0,5\"))\n"
+                                "End Sub\n"
+                                "Счёт = 0\n",
+                                kQuotedRow},
+                    TScriptCase{"JScript",
+                                "var Счёт = 0, Пометка = \"\";\n"
+                                "function RowsBeforePrint(Sender)\n"
+                                "{\n"
+                                "  Счёт++;\n"
+                                "  Пометка = \"строка \" + IntToStr(Счёт) + \" \" +\n"
+                                "    FloatToStr(<Книга.\"Сумма\"> * StrToFloat(\"0,5\"));\n"
+                                "}\n",
+                                kQuotedRow}),
+    CaseName);
+
+// What the author of a faulty script reads: the compile error in Russian
+// with its line and column, or the message of the run-time error; the
+// report fails.
+using ReportScriptError = ReportLanguage;
+
+TEST_P(ReportScriptError, ReachesTheErrorListAndStopsTheReport) {
+  Build("[<Книга.\"Клиент\">]");
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find(GetParam().Row)) << ErrorsText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ReportScriptError,
+    testing::Values(
+        TScriptCase{
+            "PascalScript",
+            "procedure RowsBeforePrint(Sender: TObject);\nbegin\n  Икс := 1;\nend;\nbegin end.",
+            "Ошибка в скрипте 3:6: Неопределенный идентификатор: 'Икс'"},
+        TScriptCase{"PascalScript", "var s: Integer;\nbegin\n  s := 'строка';\nend.",
+                    "Ошибка в скрипте 3:16: Несовместимые типы: 'Integer', 'String'"},
+        TScriptCase{"C++Script",
+                    "void RowsBeforePrint(TObject Sender)\n{\n  int n = 1 +;\n}\n{\n}\n",
+                    "Ошибка в скрипте 3:13: ';' expected"},
+        TScriptCase{"BasicScript", "Sub RowsBeforePrint(Sender)\n  n = 1 +\nEnd Sub\n",
+                    "Ошибка в скрипте 2:9: End of line expected"},
+        TScriptCase{"JScript", "function RowsBeforePrint(Sender)\n{\n  var n = 1 +;\n}\n",
+                    "Ошибка в скрипте 3:13: '}' expected"},
+        TScriptCase{"JScript",
+                    "function RowsBeforePrint(Sender)\n{\n  var n = StrToInt(\"абв\");\n}\n",
+                    "'абв' is not a valid integer value"},
+        TScriptCase{"BasicScript",
+                    "Sub RowsBeforePrint(Sender)\nEnd Sub\nRaiseException(\"Нет данных\")\n",
+                    "Нет данных"},
+        TScriptCase{"Lua", "begin end.", "Язык 'Lua' не найден"}),
+    CaseName);
+
+}  // namespace

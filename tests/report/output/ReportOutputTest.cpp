@@ -234,6 +234,105 @@ char ColourName(QRgb pixel) {
 // Pictures a run loads, from a file named in the template and from a blob
 // of the database, are kept with the prepared pages: on the page, in the
 // saved prepared report and in its export.
+// A report's script in each language over rows of the ledger's database:
+// the band's handler keeps a Cyrillic counter, reads "," as the decimal
+// separator and sets a text object; a text adds a day to the row's date.
+// What it printed reaches the exported PDF.
+TEST(ReportEndToEnd, AScriptInEachLanguageReachesTheExportedPdf) {
+  LedgerDatabase ledger(LedgerDatabase::TContent::Empty);
+  TpTRMDataSet query;
+  query.SetDatabase(ledger.Database());
+  query.SetTransaction(ledger.ReadTransaction());
+  query.SelectSQL()->SetText(
+      Utf8ToAnsi("select 1 as N, 'Иванов' as CLIENT, cast('2024-03-07' as date) as DAY_, "
+                 "cast(10.5 as numeric(15, 2)) as AMOUNT from rdb$database union all "
+                 "select 2, 'Петров', cast('2024-12-31' as date), cast(20.25 as numeric(15, 2)) "
+                 "from rdb$database order by 1"));
+  const struct {
+    const char* Language;
+    const char* Script;
+  } cases[] = {
+      {"PascalScript",
+       "var Счёт: Integer;\n"
+       "procedure RowsBeforePrint(Sender: TObject);\n"
+       "begin\n"
+       "  Счёт := Счёт + 1;\n"
+       "  Note.Text := 'строка ' + IntToStr(Счёт) + ': ' +\n"
+       "    FloatToStr(<Книга.\"AMOUNT\"> * StrToFloat('0,5'));\n"
+       "end;\n"
+       "begin\n"
+       "  Счёт := 0;\n"
+       "end."},
+      {"C++Script",
+       "int Счёт;\n"
+       "void RowsBeforePrint(TObject Sender)\n"
+       "{\n"
+       "  Счёт++;\n"
+       "  Note.Text = \"строка \" + IntToStr(Счёт) + \": \" +\n"
+       "    FloatToStr(<Книга.\"AMOUNT\"> * StrToFloat(\"0,5\"));\n"
+       "}\n"
+       "{\n"
+       "  Счёт = 0;\n"
+       "}\n"},
+      {"BasicScript",
+       "Dim Счёт\n"
+       "Sub RowsBeforePrint(Sender)\n"
+       "  Счёт = Счёт + 1\n"
+       "  Note.Text = \"строка \" & Счёт & \": \" & _\n"
+       "    FloatToStr(<Книга.\"AMOUNT\"> * StrToFloat(\"0,5\"))\n"
+       "End Sub\n"
+       "Счёт = 0\n"},
+      {"JScript",
+       "var Счёт = 0;\n"
+       "function RowsBeforePrint(Sender)\n"
+       "{\n"
+       "  Счёт++;\n"
+       "  Note.Text = \"строка \" + IntToStr(Счёт) + \": \" +\n"
+       "    FloatToStr(<Книга.\"AMOUNT\"> * StrToFloat(\"0,5\"));\n"
+       "}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    TPreparedReport prepared;
+    TktxReport& report = prepared.Report;
+    auto* data = new TktxDBDataset(&report);
+    data->SetParent(report.Pages(0));
+    data->SetUserName("Книга"_a);
+    data->SetDataSet(&query);
+    report.DataSets->Add(data);
+    auto* rows = new TktxMasterData(&report);
+    rows->SetParent(report.FindObject("Page1"));
+    rows->SetName("Rows");
+    rows->SetBounds(0, 60, 600, 20);
+    rows->SetDataSet(data);
+    rows->OnBeforePrint = "RowsBeforePrint";
+    auto* row = new TktxMemoView(&report);
+    row->SetParent(rows);
+    row->SetName("Row");
+    row->SetBounds(0, 0, 250, 18);
+    row->SetText(u"[<Книга.\"CLIENT\">] [<Книга.\"DAY_\"> + 1]");
+    auto* note = new TktxMemoView(&report);
+    note->SetParent(rows);
+    note->SetName("Note");
+    note->SetBounds(300, 0, 250, 18);
+    report.ScriptLanguage = c.Language;
+    report.ScriptText()->SetText(Utf8ToAnsi(c.Script));
+    ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+
+    QTemporaryDir dir;
+    TktxPDFExport filter(nullptr, true);
+    filter.ShowDialog = false;
+    filter.FileName = FromNativePath(dir.filePath("книга.pdf").toStdString());
+    report.PreviewPages()->Export(&filter);
+    const auto text = RunCommand("pdftotext -layout '" + ToNativePath(filter.FileName) + "' -");
+    EXPECT_EQ(0, text.Status) << text.Text;
+    for (const char* expected :
+         {"Иванов 08.03.2024", "строка 1: 5,25", "Петров 01.01.2025", "строка 2: 10,125"})
+      EXPECT_NE(std::string::npos, text.Text.find(expected)) << expected << " in\n" << text.Text;
+    EXPECT_EQ("", QpdfFault(ToNativePath(filter.FileName)));
+  }
+}
+
 TEST(ReportEndToEnd, PicturesOfTheRunReachTheSavedReportAndTheExport) {
   REQUIRE_TOOLS("pdfimages");
   QTemporaryDir dir;
