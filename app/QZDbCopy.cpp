@@ -43,7 +43,7 @@ AnsiString ServiceProblemText(const Exception& e) {
     return "У пользователя "_a + QZDm->db->ConnectParams()->UserName() +
            " нет прав на резервное копирование и восстановление на сервере. Укажите в файле "
            "orvek.ini пользователя с правами администратора сервера (ключи user и password "
-           "раздела [db])."_a;
+           "раздела [db]) или роль RDB$ADMIN, данную пользователю на сервере (ключ role)."_a;
   const AnsiString text = DatabaseErrorText(e, QZDm->db->DBName());
   if (text != error->IBMessage && text != e.Message())
     return text;
@@ -109,7 +109,7 @@ bool BackupDatabase(const AnsiString& target) {
 
 std::unique_ptr<TTRMServices> ConnectServices() {
   TpTRMDatabase* db = QZDm->db;
-  return std::make_unique<TTRMServices>(db->LibraryName(), QZDm->ServerAddress(),
-                                        db->ConnectParams()->UserName(),
-                                        db->ConnectParams()->Password());
+  return std::make_unique<TTRMServices>(
+      db->LibraryName(), QZDm->ServerAddress(), db->ConnectParams()->UserName(),
+      db->ConnectParams()->Password(), db->ConnectParams()->RoleName());
 }

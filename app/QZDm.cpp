@@ -1,11 +1,14 @@
 #include "app/QZDm.h"
 
+#include <ibase.h>
+
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 
 #include "app/EngineLockFolder.h"
+#include "app/QZDbCopy.h"
 #include "app/QZEditors.h"
 #include "app/QZFiles.h"
 #include "app/QZLog.h"
@@ -257,10 +260,35 @@ AnsiString RecordChangedText() {
          "значения: проверьте их и повторите ввод."_a;
 }
 
-AnsiString NotOnlineText() {
-  return "С базой данных работать нельзя: она в режиме обслуживания. Так её оставляет, "
-         "например, прерванное восстановление из резервной копии. Обратитесь к "
-         "администратору сервера баз данных."_a;
+AnsiString NoRightsText() {
+  return "У пользователя "_a + QZDm->db->ConnectParams()->UserName() +
+         " нет прав на данные в базе данных. Попросите администратора сервера баз данных дать "
+         "ему роль RDB$ADMIN в этой базе данных и на сервере и укажите её в файле orvek.ini "
+         "(ключ role раздела [db])."_a;
+}
+
+AnsiString NotOnlineText(TShutdownMode mode) {
+  const AnsiString ask = "Обратитесь к администратору сервера баз данных."_a;
+  const AnsiString restore =
+      "Так её оставляет, например, прерванное восстановление из резервной копии. "_a;
+  switch (mode) {
+    case TShutdownMode::Multi:
+      return "С базой данных работать нельзя: администратор сервера баз данных перевёл её в "
+             "режим обслуживания, в котором с ней работает только он. "_a +
+             ask;
+    case TShutdownMode::Single:
+      return "С базой данных работать нельзя: она в однопользовательском режиме "
+             "обслуживания. "_a +
+             restore + ask;
+    case TShutdownMode::Full:
+      return "С базой данных работать нельзя: она полностью остановлена на сервере, и "
+             "подключиться к ней не может никто. "_a +
+             restore + ask;
+    case TShutdownMode::Online:
+    case TShutdownMode::Unknown:
+      break;
+  }
+  return "С базой данных работать нельзя: она остановлена на сервере для обслуживания. "_a + ask;
 }
 
 AnsiString LockErrorText(TLockStatus status, const AnsiString& message,
@@ -438,6 +466,8 @@ bool TQZDm::PrepareConnection() {
   db->ConnectParams()->SetCharSet("WIN1251");
   db->ConnectParams()->SetUserName(DbUser);
   db->ConnectParams()->SetPassword(DbPassword);
+  if (!DbRole.empty())
+    db->ConnectParams()->SetRoleName(DbRole);
   db->SetSQLDialect(3);
   if (IsEmbedded()) {
     db->SetLibraryName(ProgramPath("\\fb\\fbembed.dll"));
@@ -456,11 +486,32 @@ bool TQZDm::OpenDatabase() {
     ReclaimTerminationSignals();
     if (db->Connected())
       db->Close();
-    ShowErrorText(ConnectFailureText(e, db->DBName()), e);
+    auto* error = dynamic_cast<const ETRMError*>(&e);
+    if (error && error->IBErrorCode == isc_shutdown)
+      ShowErrorDialog(NotOnlineText(ServedShutdownMode()), nullptr);
+    else
+      ShowErrorText(ConnectFailureText(e, db->DBName()), e);
     return false;
   }
   ReclaimTerminationSignals();
   return true;
+}
+
+TShutdownMode TQZDm::ServedShutdownMode() {
+  if (IsEmbedded())
+    return TShutdownMode::Unknown;
+  try {
+    const AnsiString header = ConnectServices()->HeaderStatistics(GetDatabasePath());
+    if (header.find("full shutdown") != AnsiString::npos)
+      return TShutdownMode::Full;
+    if (header.find("single-user maintenance") != AnsiString::npos)
+      return TShutdownMode::Single;
+    if (header.find("multi-user maintenance") != AnsiString::npos)
+      return TShutdownMode::Multi;
+  } catch (const Exception&) {
+    // A login without the server's rights learns no more than the refusal.
+  }
+  return TShutdownMode::Unknown;
 }
 
 bool TQZDm::CheckOnline() {
@@ -475,7 +526,7 @@ bool TQZDm::CheckOnline() {
   if (VarToStr(mode) == "0")
     return true;
   db->Close();
-  ShowErrorDialog(NotOnlineText(), nullptr);
+  ShowErrorDialog(NotOnlineText(static_cast<TShutdownMode>(static_cast<Integer>(mode))), nullptr);
   return false;
 }
 
@@ -501,7 +552,10 @@ bool TQZDm::CheckIdentity() {
     // A missing row or an empty VER does not convert to a date.
     version = FormatDateTime("dd.mm.yyyy", VarToDateTime(identity.Version));
   } catch (const Exception& e) {
-    ShowErrorDialog("База данных не соответствует"_a, &e);
+    auto* error = dynamic_cast<const ETRMError*>(&e);
+    ShowErrorDialog(error && error->IBErrorCode == isc_no_priv ? NoRightsText()
+                                                               : "База данных не соответствует"_a,
+                    &e);
     return false;
   }
   if (program != ProgramId) {

@@ -26,6 +26,11 @@ class TktxODSExport;
 inline const TpPrepareOptions ProgramPrepareOptions{pfImportDefaultValues, psUseBooleanField,
                                                     psSQLINT64ToBCD, psGetOrderInfo};
 
+// How the server's administrator took a database out of use (the numbers
+// are the server's own, MON$SHUTDOWN_MODE); Unknown when the server said
+// only that it is out of use.
+enum class TShutdownMode { Online = 0, Multi = 1, Single = 2, Full = 3, Unknown = 4 };
+
 class TQZDm : public TDataModule, public TQZSettings {
   RUNTIME_CLASS(TQZDm, TDataModule)
  public:
@@ -91,6 +96,8 @@ class TQZDm : public TDataModule, public TQZSettings {
   // A database in maintenance (what a restore that did not finish leaves)
   // is no ledger to work in.
   bool CheckOnline();
+  // The mode a served database that refused the connection is in.
+  TShutdownMode ServedShutdownMode();
   bool CheckIdentity();
 };
 
@@ -108,7 +115,9 @@ AnsiString ConnectFailureText(const Exception& e, const AnsiString& dbName);
 // taken.
 AnsiString RecordChangedText();
 // Why a database in maintenance or shut down is not worked in.
-AnsiString NotOnlineText();
+AnsiString NotOnlineText(TShutdownMode mode);
+// Why a login that may not read the ledger's tables is not let in.
+AnsiString NoRightsText();
 // The text shown when the record about to be edited cannot be locked
 // (message: the dataset's own text).
 AnsiString LockErrorText(TLockStatus status, const AnsiString& message,

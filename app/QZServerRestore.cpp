@@ -1,11 +1,13 @@
 #include "app/QZServerRestore.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/QZDbCopy.h"
 #include "app/QZDm.h"
 #include "app/QZFiles.h"
 #include "app/QZPrms.h"
+#include "app/RestoreProgress.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMServices.h"
@@ -25,30 +27,51 @@ void Reach(TRestoreStep step) {
     StepObserver()(step);
 }
 
-// The backup as the server reads it: the observer learns of step when the
-// server asks for a second piece, that is once it has taken the first.
+// How far a piece of work has come, in bytes; the stream that counts them
+// calls it after each piece.
+using TBytesMoved = std::function<void(Int64)>;
+
+// The backup as the server reads or writes it: the observer learns of step
+// when the server comes with a second piece, that is once it has taken or
+// given the first; moved learns of the bytes so far.
 class TFedStream : public TStream {
   RUNTIME_CLASS(TFedStream, TStream)
  public:
-  TFedStream(TStream& backup, TRestoreStep step) : FBackup(backup), FStep(step) {}
+  TFedStream(TStream& backup, TRestoreStep step, TBytesMoved moved = {})
+      : FBackup(backup), FStep(step), FMoved(std::move(moved)) {}
 
   LongInt Read(void* buffer, LongInt count) override {
-    if (++FReads == 2)
-      Reach(FStep);
-    return FBackup.Read(buffer, count);
+    Asked();
+    return Moved(FBackup.Read(buffer, count));
   }
-  LongInt Write(const void*, LongInt) override { return 0; }
+  LongInt Write(const void* buffer, LongInt count) override {
+    Asked();
+    return Moved(FBackup.Write(buffer, count));
+  }
   Int64 Seek(Int64 offset, Word origin) override { return FBackup.Seek(offset, origin); }
 
  private:
+  void Asked() {
+    if (++FPieces == 2)
+      Reach(FStep);
+  }
+  LongInt Moved(LongInt count) {
+    FBytes += count;
+    if (FMoved)
+      FMoved(FBytes);
+    return count;
+  }
+
   TStream& FBackup;
   TRestoreStep FStep;
-  int FReads = 0;
+  TBytesMoved FMoved;
+  int FPieces = 0;
+  Int64 FBytes = 0;
 };
 
 void RestoreFed(TTRMServices& services, TStream& backup, const AnsiString& database,
-                TRestoreStep step) {
-  TFedStream fed(backup, step);
+                TRestoreStep step, TBytesMoved moved = {}) {
+  TFedStream fed(backup, step, std::move(moved));
   services.Restore(&fed, database);
 }
 
@@ -63,6 +86,8 @@ class TServedDatabase {
     FDatabase.ConnectParams()->SetCharSet(working->ConnectParams()->CharSet());
     FDatabase.ConnectParams()->SetUserName(working->ConnectParams()->UserName());
     FDatabase.ConnectParams()->SetPassword(working->ConnectParams()->Password());
+    if (!working->ConnectParams()->RoleName().empty())
+      FDatabase.ConnectParams()->SetRoleName(working->ConnectParams()->RoleName());
     FDatabase.SetDBName(QZDm->ServerAddress() + ":" + path);
     try {
       FDatabase.Open();
@@ -78,8 +103,34 @@ class TServedDatabase {
   // leaves its database in single-user maintenance.
   bool Online() const { return FShutdownMode == 0; }
   TDateTime Created() const { return FCreated; }
-  // Attachments of other programs (and services) to the database.
-  Integer OthersAttached() const { return FOthersAttached; }
+  // The size of the database file, in bytes.
+  Int64 Size() const { return FSize; }
+  // Attachments of other programs to the database, as the server sees
+  // them now; -1 when it does not say.
+  Integer OthersAttached() {
+    return Reached() ? CountOthers(
+                           "select count(*) from MON$ATTACHMENTS a where "
+                           "a.MON$ATTACHMENT_ID <> current_connection and "
+                           "a.MON$SYSTEM_FLAG = 0")
+                     : -1;
+  }
+
+  // Marks this attachment as the claim of a restore on the database: other
+  // programs see it (ClaimedByOther) until the attachment closes.
+  void Claim() {
+    Variant ignored;
+    FDatabase.QueryValue(
+        "select rdb$set_context('USER_SESSION', '"_a + kClaim + "', 'yes') from RDB$DATABASE", 0,
+        nullptr, false, ignored);
+  }
+  // Whether another program's attachment holds a restore's claim (also
+  // when the server does not say whether one does).
+  bool ClaimedByOther() {
+    return Reached() && CountOthers(
+                            "select count(*) from MON$CONTEXT_VARIABLES v where "
+                            "v.MON$VARIABLE_NAME = '"_a +
+                            kClaim + "' and v.MON$ATTACHMENT_ID <> current_connection") != 0;
+  }
 
   // Why the database is no whole ledger of this program and version; empty
   // when it is one.
@@ -109,23 +160,40 @@ class TServedDatabase {
   }
 
  private:
+  static constexpr const char* kClaim = "ORVEK_RESTORE";
+
   void ReadState() {
     Variant row;
     FDatabase.QueryValues(
-        "select MON$SHUTDOWN_MODE, MON$CREATION_DATE, (select count(*) from MON$ATTACHMENTS a "
-        "where a.MON$ATTACHMENT_ID <> current_connection and a.MON$SYSTEM_FLAG = 0) "
+        "select MON$SHUTDOWN_MODE, MON$CREATION_DATE, cast(MON$PAGES as bigint) * MON$PAGE_SIZE "
         "from MON$DATABASE",
         -1, {}, nullptr, false, row);
     FShutdownMode = static_cast<Integer>(VarArrayGet(row, {0}));
     FCreated = VarToDateTime(VarArrayGet(row, {1}));
-    FOthersAttached = static_cast<Integer>(VarArrayGet(row, {2}));
+    FSize = static_cast<Int64>(VarArrayGet(row, {2}));
+  }
+  // The count a monitoring query gives; -1 when the server refuses it.
+  Integer CountOthers(const AnsiString& sql) {
+    try {
+      Variant count;
+      FDatabase.QueryValue(sql, 0, nullptr, false, count);
+      return static_cast<Integer>(count);
+    } catch (const Exception&) {
+      return -1;
+    }
   }
 
   TTRMDatabase FDatabase;
   Integer FShutdownMode = -1;
   TDateTime FCreated = 0;
-  Integer FOthersAttached = 0;
+  Int64 FSize = 0;
 };
+
+// Whether another program claims a restore over database right now.
+bool RestoreClaimed(const AnsiString& database) {
+  TServedDatabase working(database);
+  return working.ClaimedByOther();
+}
 
 // Removes a database the server keeps; one that cannot be removed now is
 // replaced by the next restore into its place.
@@ -136,22 +204,49 @@ void DropQuietly(TTRMServices& services, const AnsiString& path) {
   }
 }
 
-// Restores database from the whole copy beside it: the server's backup of
-// the copy, through a temporary file of the program, restored over the
-// database. Then the database must be a whole ledger.
-void RestoreFromCopy(TTRMServices& services, const AnsiString& copy, const AnsiString& database) {
+// Tells progress (when there is one) the percent done of a restore from
+// the copy: the backup of the copy is the first half, measured against the
+// copy's size, the restore from it the second.
+class TFinishProgress {
+ public:
+  explicit TFinishProgress(const std::function<void(Integer)>& progress) : FProgress(progress) {}
+  TBytesMoved Half(Integer half, Int64 whole) const {
+    if (!FProgress)
+      return {};
+    return [this, half, whole](Int64 bytes) {
+      const Int64 part = whole > 0 ? std::min<Int64>(bytes * 50 / whole, 50) : 0;
+      FProgress(static_cast<Integer>(half * 50 + part));
+    };
+  }
+  void Done() const {
+    if (FProgress)
+      FProgress(100);
+  }
+
+ private:
+  const std::function<void(Integer)>& FProgress;
+};
+
+// Restores database from the whole copy beside it (copySize bytes): the
+// server's backup of the copy, through a temporary file of the program,
+// restored over the database. Then the database must be a whole ledger.
+void RestoreFromCopy(TTRMServices& services, const AnsiString& copy, Int64 copySize,
+                     const AnsiString& database, const TFinishProgress& progress) {
   const AnsiString temporary = QZDm->ProgramPath("\\temp\\~" + QZDm->ProgramId + ".fbk");
   TryFinally(
       [&] {
         CreatePrivateFile(temporary);
         {
           TFileStream output(temporary, fmCreate);
-          services.Backup(copy, &output);
+          TFedStream counted(output, TRestoreStep::FinishBackedUp, progress.Half(0, copySize));
+          services.Backup(copy, &counted);
         }
         TFileStream input(temporary, fmOpenRead | fmShareDenyWrite);
-        services.Restore(&input, database);
+        RestoreFed(services, input, database, TRestoreStep::FinishFed,
+                   progress.Half(1, input.Size()));
       },
       [&] { DeleteFile(temporary); });
+  progress.Done();
   TServedDatabase restored(database);
   const AnsiString failure = restored.WholeLedgerFailure();
   if (!failure.empty())
@@ -191,13 +286,22 @@ enum class TLeftOver {
   Unfinished  // the swap could not be finished; failure says why
 };
 
-TLeftOver SettleLeftOver(AnsiString& failure) {
+// progress, when given, learns how far a restore from the copy has come.
+TLeftOver SettleLeftOver(AnsiString& failure, const std::function<void(Integer)>& progress = {}) {
   const AnsiString database = QZDm->GetDatabasePath();
   const AnsiString copy = PartFileOf(database);
   TServedDatabase held(copy);
   if (!held.Reached())
+    return RestoreClaimed(database) ? TLeftOver::Busy : TLeftOver::Nothing;
+  // A copy whose holders the server does not tell is left alone.
+  const Integer holders = held.OthersAttached();
+  if (holders < 0)
     return TLeftOver::Nothing;
-  if (held.OthersAttached() > 0)
+  // A copy nobody holds may have just been restored by a program that
+  // takes it next: its claim on the database says so. The holders are
+  // counted again after the claim, for a program that took the copy and
+  // let the claim go in between.
+  if (holders > 0 || RestoreClaimed(database) || held.OthersAttached() != 0)
     return TLeftOver::Busy;
   std::unique_ptr<TTRMServices> services;
   try {
@@ -223,7 +327,7 @@ TLeftOver SettleLeftOver(AnsiString& failure) {
   }
   if (!whole) {
     try {
-      RestoreFromCopy(*services, copy, database);
+      RestoreFromCopy(*services, copy, held.Size(), database, TFinishProgress(progress));
     } catch (const Exception& e) {
       failure = UnfinishedText(ServiceProblemText(e), copy);
       return TLeftOver::Unfinished;
@@ -246,7 +350,12 @@ TRestoreOutcome RestoreThroughServer(const AnsiString& source, AnsiString& failu
   const AnsiString copy = PartFileOf(database);
   std::unique_ptr<TTRMServices> services;
   std::unique_ptr<TFileStream> backup;
+  // The restore's claim, from before the copy exists until the copy is
+  // held: a program starting meanwhile sees that a restore is running.
+  auto claim = std::make_unique<TServedDatabase>(database);
   try {
+    if (claim->Reached())
+      claim->Claim();
     services = ConnectServices();
     backup = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyWrite);
     RestoreFed(*services, *backup, copy, TRestoreStep::TrialFed);
@@ -257,9 +366,11 @@ TRestoreOutcome RestoreThroughServer(const AnsiString& source, AnsiString& failu
     return TRestoreOutcome::Refused;
   }
 
+  Reach(TRestoreStep::TrialRestored);
   // Held until the swap is done: a program starting meanwhile sees that a
   // restore is running and keeps its hands off both databases.
   TServedDatabase held(copy);
+  claim.reset();
   failure = held.WholeLedgerFailure();
   if (failure.empty()) {
     Reach(TRestoreStep::TrialChecked);
@@ -308,7 +419,18 @@ TRestoreOutcome RestoreThroughServer(const AnsiString& source, AnsiString& failu
 
 bool FinishInterruptedRestore() {
   AnsiString failure;
-  switch (SettleLeftOver(failure)) {
+  // Shown only when the restore is finished from the copy, and gone before
+  // the program says what became of it.
+  std::unique_ptr<TRestoreProgress> window;
+  const TLeftOver settled = SettleLeftOver(failure, [&](Integer percent) {
+    if (!window) {
+      window = std::make_unique<TRestoreProgress>(nullptr);
+      window->Show();
+    }
+    window->SetDone(percent);
+  });
+  window.reset();
+  switch (settled) {
     case TLeftOver::Nothing:
       return true;
     case TLeftOver::OldKept:

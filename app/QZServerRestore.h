@@ -6,7 +6,9 @@
 // 1. The backup is restored beside the database, into its part file
 //    (PartFileOf), and checked there: online, of this program and version.
 // 2. The program keeps an attachment to that copy until the swap is done,
-//    so that a second program starting meanwhile sees a restore running.
+//    so that a second program starting meanwhile sees a restore running;
+//    until it holds the copy, from before the copy exists, an attachment
+//    to the database claims the restore instead.
 // 3. The database is taken out of use (refused while anybody else works in
 //    it) and the backup restored over it. The old ledger is gone from here
 //    on, and the copy beside it is whole.
@@ -47,10 +49,14 @@ bool FinishInterruptedRestore();
 // The steps of RestoreThroughServer, as an observer set by the tests of an
 // interrupted restore sees them.
 enum class TRestoreStep {
-  TrialFed,      // the server took the first part of the backup for the copy
-  TrialChecked,  // the copy is whole and held; the database is untouched
-  OldShutDown,   // the database is out of use, still the old ledger
-  FinalFed,      // the server took the first part of the backup for the database
-  FinalRestored  // the database is the restored one; the copy is still there
+  TrialFed,       // the server took the first part of the backup for the copy
+  TrialRestored,  // the copy is restored, not yet held by the program
+  TrialChecked,   // the copy is whole and held; the database is untouched
+  OldShutDown,    // the database is out of use, still the old ledger
+  FinalFed,       // the server took the first part of the backup for the database
+  FinalRestored,  // the database is the restored one; the copy is still there
+  // The start finishing a cut-off restore from the copy:
+  FinishBackedUp,  // the server wrote the first part of the copy's backup
+  FinishFed        // the server took the first part of it for the database
 };
 void SetRestoreStepObserver(std::function<void(TRestoreStep)> observer);

@@ -93,6 +93,7 @@ bool TQZSettings::ReadSettings() {
   DbPath = db.Get("path", "\\data\\" + ProgramId + ".fdb");
   DbUser = db.Get("user", DefaultDbUser);
   DbPassword = db.Get("password", DefaultDbPassword);
+  DbRole = Trim(db.Get("role"));
   BackupDir = backup.Get("dir", "\\backup");
   BackupName = backup.Get("name", "yyyymmddhh");
   ArchiveDir = archive.Get("dir", "\\archive");
@@ -112,6 +113,8 @@ void TQZSettings::WriteSettings() const {
     ini.WriteString("db", "user", DbUser);
     ini.WriteString("db", "password", DbPassword);
   }
+  if (!DbRole.empty())
+    ini.WriteString("db", "role", DbRole);
   ini.WriteString("backup", "dir", BackupDir);
   ini.WriteString("backup", "name", BackupName);
   ini.WriteString("archive", "dir", ArchiveDir);

@@ -23,6 +23,10 @@ struct TQZSettings {
   // The server's user the program connects as, and the password.
   AnsiString DbUser = DefaultDbUser;
   AnsiString DbPassword = DefaultDbPassword;
+  // The role the login takes in the database and on the server (empty for
+  // none): RDB$ADMIN gives a login other than the administrator's the
+  // rights the program needs.
+  AnsiString DbRole;
   AnsiString BackupDir;
   AnsiString BackupName;
   AnsiString ArchiveDir;
@@ -37,7 +41,8 @@ struct TQZSettings {
   // Writes the fields to the ini file (created when missing; keys of other
   // sections stay). In embedded mode the server and port keys are written
   // empty; the user and password are written only when they are not the
-  // defaults. A failed write raises the ini-file exception.
+  // defaults, the role only when there is one. A failed write raises the
+  // ini-file exception.
   void WriteSettings() const;
 
   bool IsEmbedded() const { return DbMode == "fbembed"; }

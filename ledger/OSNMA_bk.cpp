@@ -233,11 +233,11 @@ void TOSNMA_bk::cChange(TObject*) {
   Recalc();
 }
 
-void TOSNMA_bk::eChange(TObject*) {
-  Recalc();
+void TOSNMA_bk::eChange(TObject* sender) {
+  Recalc(dynamic_cast<TQZNumberEditXo*>(sender));
 }
 
-void TOSNMA_bk::Recalc() {
+void TOSNMA_bk::Recalc(TQZNumberEditXo* typedIn) {
   if (Loading > 0)
     return;
   ++Loading;
@@ -252,7 +252,7 @@ void TOSNMA_bk::Recalc() {
           return;
         TAssetAmounts amounts = ReadAmounts();
         RecalcAssetAmounts(calc, amounts);
-        WriteAmounts(amounts);
+        WriteAmounts(amounts, typedIn);
       },
       [&] { --Loading; });
 }
@@ -297,15 +297,23 @@ TAssetAmounts TOSNMA_bk::ReadAmounts() const {
           eSUM_PRED->Value(), eSUM_POSL->Value()};
 }
 
-void TOSNMA_bk::WriteAmounts(const TAssetAmounts& a) {
-  eSTOIM->SetValue(a.STOIM);
+// The box being typed in keeps its text and caret: written back, "1" would
+// show as "1,00" with the caret before the comma, and the next comma typed
+// would be lost. The computation changes a typed amount only while it is
+// 0, and then to the 0 the other base holds in that mode.
+void TOSNMA_bk::WriteAmounts(const TAssetAmounts& a, const TQZNumberEditXo* typedIn) {
+  const auto write = [typedIn](TQZNumberEditXo* edit, const Variant& value) {
+    if (edit != typedIn)
+      edit->SetValue(value);
+  };
+  write(eSTOIM, a.STOIM);
   eSROK->SetValue(a.SROK);
-  eOSTAT->SetValue(a.OSTAT);
-  eDOL_KVA->SetValue(a.DOL_KVA);
-  eSUM_KVA->SetValue(a.SUM_KVA);
-  eSUM_PER->SetValue(a.SUM_PER);
-  eSUM_PRED->SetValue(a.SUM_PRED);
-  eSUM_POSL->SetValue(a.SUM_POSL);
+  write(eOSTAT, a.OSTAT);
+  write(eDOL_KVA, a.DOL_KVA);
+  write(eSUM_KVA, a.SUM_KVA);
+  write(eSUM_PER, a.SUM_PER);
+  write(eSUM_PRED, a.SUM_PRED);
+  write(eSUM_POSL, a.SUM_POSL);
 }
 
 // No recomputation while the card closes: cancelling the row must not

@@ -84,11 +84,12 @@ class TOSNMA_bk : public TQZBlankForm {
   TLabel* AddLabel(Integer left, Integer top, const AnsiString& text);
   void BindEditors();
   void SetCaptions();
-  void Recalc();
+  // typedIn: the amount box whose typing started the computation, or none.
+  void Recalc(TQZNumberEditXo* typedIn = nullptr);
   // The editors' states of calc: which amounts are typed, which computed.
   void ShowCalcMode(TAssetCalc calc);
   TAssetAmounts ReadAmounts() const;
-  void WriteAmounts(const TAssetAmounts& amounts);
+  void WriteAmounts(const TAssetAmounts& amounts, const TQZNumberEditXo* typedIn);
   // Lowers Loading again after a save or cancel that left the card open.
   void StayOpenComputing();
 

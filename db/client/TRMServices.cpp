@@ -33,10 +33,15 @@ void AddNumber(AnsiString& buffer, char tag, ISC_ULONG value) {
     buffer += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// The parameters of an attachment: their version header, user and password.
-AnsiString Credentials(AnsiString buffer, const AnsiString& user, const AnsiString& password) {
+// The parameters of an attachment: their version header, user, password
+// and role (none when empty). The service manager's tags for them are the
+// database attachment's.
+AnsiString Credentials(AnsiString buffer, const AnsiString& user, const AnsiString& password,
+                       const AnsiString& role) {
   AddShortText(buffer, isc_dpb_user_name, user);
   AddShortText(buffer, isc_dpb_password, password);
+  if (!role.empty())
+    AddShortText(buffer, isc_dpb_sql_role_name, role);
   return buffer;
 }
 
@@ -106,11 +111,16 @@ AnsiString InputItem(TStream* input, std::size_t wanted) {
 }  // namespace
 
 TTRMServices::TTRMServices(const AnsiString& libraryName, const AnsiString& server,
-                           const AnsiString& user, const AnsiString& password)
-    : FLibrary(GetClientLibrary(libraryName)), FServer(server), FUser(user), FPassword(password) {
+                           const AnsiString& user, const AnsiString& password,
+                           const AnsiString& role)
+    : FLibrary(GetClientLibrary(libraryName)),
+      FServer(server),
+      FUser(user),
+      FPassword(password),
+      FRole(role) {
   const AnsiString name = server + ":service_mgr";
   const AnsiString parameters =
-      Credentials({isc_spb_version, isc_spb_current_version}, user, password);
+      Credentials({isc_spb_version, isc_spb_current_version}, user, password, role);
   if (FLibrary->isc_service_attach(
           StatusVector(), static_cast<unsigned short>(name.size()), name.data(), &FHandle,
           static_cast<unsigned short>(parameters.size()), parameters.data()) != 0)
@@ -151,9 +161,20 @@ void TTRMServices::Shutdown(const AnsiString& database) {
   Run(AnsiString(1, isc_info_svc_line), nullptr, nullptr);
 }
 
+AnsiString TTRMServices::HeaderStatistics(const AnsiString& database) {
+  AnsiString request(1, isc_action_svc_db_stats);
+  AddText(request, isc_spb_dbname, database);
+  AddNumber(request, isc_spb_options, isc_spb_sts_hdr_pages);
+  Start(request);
+  TStringStream output;
+  Run(AnsiString(1, isc_info_svc_to_eof), &output, nullptr);
+  return output.DataString();
+}
+
 void TTRMServices::Drop(const AnsiString& database) {
   const AnsiString name = FServer + ":" + database;
-  const AnsiString parameters = Credentials(AnsiString(1, isc_dpb_version1), FUser, FPassword);
+  const AnsiString parameters =
+      Credentials(AnsiString(1, isc_dpb_version1), FUser, FPassword, FRole);
   isc_db_handle handle = 0;
   if (FLibrary->isc_attach_database(StatusVector(), static_cast<short>(name.size()), name.data(),
                                     &handle, static_cast<short>(parameters.size()),

@@ -18,9 +18,10 @@ inline constexpr Integer ShutdownFailedCode = isc_shutfail;
 class TTRMServices {
  public:
   // Attaches to the service manager of server ("host/port" or "host") as
-  // user; raises the server's error when that fails.
+  // user, in role when one is given; raises the server's error when that
+  // fails.
   TTRMServices(const AnsiString& libraryName, const AnsiString& server, const AnsiString& user,
-               const AnsiString& password);
+               const AnsiString& password, const AnsiString& role = "");
   ~TTRMServices();
   TTRMServices(const TTRMServices&) = delete;
   TTRMServices& operator=(const TTRMServices&) = delete;
@@ -35,6 +36,9 @@ class TTRMServices {
   // Takes database out of use without forcing anybody out: raises the
   // server's error (ShutdownFailedCode) while another attachment is open.
   void Shutdown(const AnsiString& database);
+  // The server's report of the header page of database (a path on the
+  // server), as its statistics tool prints it.
+  AnsiString HeaderStatistics(const AnsiString& database);
   // Removes a database the server keeps, through an attachment of its own.
   void Drop(const AnsiString& database);
 
@@ -50,5 +54,6 @@ class TTRMServices {
   AnsiString FServer;
   AnsiString FUser;
   AnsiString FPassword;
+  AnsiString FRole;
   isc_svc_handle FHandle = 0;
 };

@@ -253,6 +253,9 @@ void TpTRMDataSet::ProtectRecordBeforeEdit() {
     UpdateSQL()->SetText(sql);
   }
   if (OnRecordChangedBeforeEdit && !SameValues(shown, DataFieldValues(*this))) {
+    // The cursor is wherever the buffers were last filled from: the
+    // buffers are filled again around the record being edited.
+    UpdateCursorPos();
     Resync({});
     OnRecordChangedBeforeEdit(this);
   }

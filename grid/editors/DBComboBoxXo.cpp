@@ -463,10 +463,12 @@ void TCustomDBComboBoxXo::KeyDown(Word& key, TShiftState shift) {
     key = 0;
     return;
   }
+  TCustomDBEditXo::KeyDown(key, shift);
+  // Cleared only after the owner's handler has seen Delete: a card that
+  // swallows it keeps the value.
   if (key == VK_DELETE && FKeyMode && !ReadOnly() && !(Field() && Field()->Required()) &&
       EditCanModify())
     InternalSetValue(Null());
-  TCustomDBEditXo::KeyDown(key, shift);
   if ((key == VK_UP || key == VK_DOWN) && !shift.Contains(ssAlt) && !FListShown && CanStep()) {
     SelectNextItem(key == VK_UP ? csUp : csDown);
     key = 0;

@@ -782,6 +782,20 @@ void TCustomDBEditXo::Dispatch(TMessage& message) {
       FHot = message.Msg == CM_MOUSEENTER;
       UpdateBorder();
       break;
+    case WM_SETCURSOR:
+      // Over the image the arrow; over the text the edit's own (the buttons
+      // have their window).
+      if (reinterpret_cast<HWND>(message.WParam) == WindowHandle() &&
+          LoWord(message.LParam) == HTCLIENT && FEditImage->Visible() && FEditImage->Images()) {
+        const DWORD at = GetMessagePos();
+        const TPoint p = ScreenToClient(Point(SmallInt(LoWord(at)), SmallInt(HiWord(at))));
+        if (p.X < GetImageRect().Right) {
+          ShowWindowCursor(WindowHandle(), crArrow);
+          message.Result = 1;
+          return;
+        }
+      }
+      break;
     case CM_HINTSHOW:
       TCustomMaskEdit::Dispatch(message);
       if (message.Result == 0 && message.LParam)

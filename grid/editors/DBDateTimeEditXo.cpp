@@ -329,10 +329,6 @@ void TCustomDBDateTimeEditXo::EditButtonMouseMove(TObject* sender, TShiftState s
 }
 
 bool TCustomDBDateTimeEditXo::WheelStep(bool up, TShiftState shift) {
-  if (FCalendarShown) {
-    FCalendar->Perform(WM_KEYDOWN, up ? VK_UP : VK_DOWN, 0);
-    return true;
-  }
   if (!shift.Empty() || !CanStep())
     return false;
   StepElement(up);
@@ -352,6 +348,12 @@ void TCustomDBDateTimeEditXo::Dispatch(TMessage& message) {
       (message.WParam == VK_RETURN || message.WParam == VK_ESCAPE)) {
     message.Result = 1;
     return;
+  }
+  // The open calendar is offered the wheel first: it moves its date a day.
+  if (message.Msg == CM_MOUSEWHEEL && FCalendarShown) {
+    message.Result = FCalendar->Perform(CM_MOUSEWHEEL, message.WParam, message.LParam);
+    if (message.Result != 0)
+      return;
   }
   // Cancel mode from anything but the editor and its calendar closes the
   // calendar.

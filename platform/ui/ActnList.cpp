@@ -328,17 +328,18 @@ void TControlActionLink::Change() {
 
 namespace {
 
+// The shown frames come before the owner's own lists, whatever the order
+// they were made in: a frame's key (its Esc, say) is meant for the part of
+// the window the user works in, the owner's for the window as a whole.
 bool ListsOfOwnerRunShortCut(TComponent* owner, TMessage& message) {
-  for (Integer i = 0; i < owner->ComponentCount(); ++i) {
-    TComponent* c = owner->Components(i);
-    if (auto* list = dynamic_cast<TCustomActionList*>(c)) {
-      if (list->IsShortCut(message))
-        return true;
-    } else if (auto* frame = dynamic_cast<TCustomFrame*>(c)) {
-      if (frame->Showing() && ListsOfOwnerRunShortCut(frame, message))
-        return true;
-    }
-  }
+  for (Integer i = 0; i < owner->ComponentCount(); ++i)
+    if (auto* frame = dynamic_cast<TCustomFrame*>(owner->Components(i));
+        frame && frame->Showing() && ListsOfOwnerRunShortCut(frame, message))
+      return true;
+  for (Integer i = 0; i < owner->ComponentCount(); ++i)
+    if (auto* list = dynamic_cast<TCustomActionList*>(owner->Components(i));
+        list && list->IsShortCut(message))
+      return true;
   return false;
 }
 

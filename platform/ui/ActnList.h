@@ -205,7 +205,8 @@ class TControlActionLink : public TBasicActionLink {
 };
 
 // Runs the shortcut of a key message through the action lists owned by the
-// form and by the frames on it; true when an action ran.
+// frames shown on the form (a frame's own frames first), then through the
+// form's own; true when an action ran.
 bool DispatchActionShortCut(TCustomForm* form, TMessage& message);
 // Updates the actions of every action list (done when the application goes
 // idle).

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr Cardinal kTypeAheadDelay = 500;
-constexpr Integer kEditMargin = 2;
 
 Integer ComboTextWidth(const TFont* font, const AnsiString& text) {
   return FontCacheOf(*font).Width(ToQString(text));
@@ -67,7 +66,7 @@ void TInnerEdit::SetSel(Integer start, Integer end) {
 }
 
 Integer TInnerEdit::TextX(Integer pos) const {
-  return kEditMargin - FScroll + ComboTextWidth(Font(), FEditText.substr(0, pos));
+  return TInnerEdit::TextMargin - FScroll + ComboTextWidth(Font(), FEditText.substr(0, pos));
 }
 
 Integer TInnerEdit::CharAtX(Integer x) const {
@@ -82,7 +81,7 @@ Integer TInnerEdit::CharAtX(Integer x) const {
 
 void TInnerEdit::UpdateCaret() {
   // Keep the caret inside the visible part.
-  const Integer width = std::max<Integer>(1, ClientWidth() - 2 * kEditMargin);
+  const Integer width = std::max<Integer>(1, ClientWidth() - 2 * TInnerEdit::TextMargin);
   const Integer caretX = ComboTextWidth(Font(), FEditText.substr(0, FCaret));
   if (caretX - FScroll > width)
     FScroll = caretX - width;
@@ -200,6 +199,36 @@ void TInnerEdit::WndProc(TMessage& m) {
   TCustomControl::WndProc(m);
 }
 
+// The edit's own handling of the mouse first, then the mouse events.
+void TInnerEdit::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // A click into the text takes the keyboard, as into any edit (inside
+      // a host, the host becomes the form's focused control).
+      if (!Focused() && CanFocus())
+        ::SetFocus(WindowHandle());
+      if (m.Msg == WM_LBUTTONDBLCLK) {
+        SelectAll();
+      } else {
+        MoveCaret(CharAtX(PointFromLParam(m.LParam).X),
+                  KeysToShiftState(m.WParam).Contains(ssShift));
+        FMouseSelecting = true;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (FMouseSelecting && (m.WParam & MK_LBUTTON))
+        MoveCaret(CharAtX(PointFromLParam(m.LParam).X), true);
+      break;
+    case WM_LBUTTONUP:
+      FMouseSelecting = false;
+      break;
+    default:
+      break;
+  }
+  TCustomControl::Dispatch(m);
+}
+
 void TInnerEdit::DefaultHandler(TMessage& m) {
   switch (m.Msg) {
     case WM_GETDLGCODE:
@@ -222,24 +251,6 @@ void TInnerEdit::DefaultHandler(TMessage& m) {
     case WM_KILLFOCUS:
       DestroyCaret();
       Invalidate();
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      const TPoint p = PointFromLParam(m.LParam);
-      if (m.Msg == WM_LBUTTONDBLCLK) {
-        SelectAll();
-        break;
-      }
-      MoveCaret(CharAtX(p.X), KeysToShiftState(m.WParam).Contains(ssShift));
-      FMouseSelecting = true;
-      break;
-    }
-    case WM_MOUSEMOVE:
-      if (FMouseSelecting && (m.WParam & MK_LBUTTON))
-        MoveCaret(CharAtX(PointFromLParam(m.LParam).X), true);
-      break;
-    case WM_LBUTTONUP:
-      FMouseSelecting = false;
       break;
     case WM_GETTEXT:
       if (m.LParam && m.WParam > 0) {

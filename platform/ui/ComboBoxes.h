@@ -57,6 +57,9 @@ class TInnerEdit : public TCustomControl {
   explicit TInnerEdit(TComponent* owner);
   ~TInnerEdit() override;
 
+  // Pixels between the edge and the text, on either side.
+  static constexpr Integer TextMargin = 2;
+
   // Sets the text with the caret at its end and nothing selected.
   void SetEditText(const AnsiString& value);
   const AnsiString& EditText() const { return FEditText; }
@@ -82,6 +85,7 @@ class TInnerEdit : public TCustomControl {
  protected:
   void CreateParams(TCreateParams& params) override;
   void WndProc(TMessage& message) override;
+  void Dispatch(TMessage& message) override;
   void DefaultHandler(TMessage& message) override;
   void Paint() override;
 

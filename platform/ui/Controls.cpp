@@ -1986,13 +1986,16 @@ void TWinControl::WMSetCursor(TMessage& m) {
   if (reinterpret_cast<HWND>(m.WParam) != FHandle)
     return;
   // Over the client area the cursor of an enabled child drawn in this
-  // window wins, else this control's own; over the frame, the arrow.
+  // window wins, else this control's own, else its window class's; over the
+  // frame, the arrow.
   TCursor cursor = crDefault;
   if (LoWord(m.LParam) == HTCLIENT) {
     const DWORD at = GetMessagePos();
     const TPoint p = ScreenToClient(Point(SmallInt(LoWord(at)), SmallInt(HiWord(at))));
     TControl* child = ControlAtPos(p, false);
     cursor = child && child->Cursor() != crDefault ? child->Cursor() : Cursor();
+    if (cursor == crDefault)
+      cursor = FCreateParams.WindowClass.Cursor;
   }
   ShowWindowCursor(FHandle, cursor);
   m.Result = 1;

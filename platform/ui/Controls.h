@@ -79,24 +79,6 @@ constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr UINT CS_SAVEBITS = 0x0800;
 
-struct TWindowClass {
-  UINT style = 0;
-};
-
-struct TCreateParams {
-  AnsiString Caption;
-  DWORD Style = 0;
-  DWORD ExStyle = 0;
-  Integer X = 0;
-  Integer Y = 0;
-  Integer Width = 0;
-  Integer Height = 0;
-  HWND WndParent = nullptr;
-  void* Param = nullptr;
-  TWindowClass WindowClass;
-  AnsiString WinClassName;
-};
-
 // ---------------------------------------------------------------------------
 // Cursors (Screen->Cursors maps them to the platform's cursors).
 
@@ -124,6 +106,27 @@ constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSize = -22;
 constexpr TCursor crSizeAll = -22;
+
+struct TWindowClass {
+  UINT style = 0;
+  // The pointer over the client area of a window whose control sets none
+  // (the text cursor over an edit).
+  TCursor Cursor = crDefault;
+};
+
+struct TCreateParams {
+  AnsiString Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  Integer X = 0;
+  Integer Y = 0;
+  Integer Width = 0;
+  Integer Height = 0;
+  HWND WndParent = nullptr;
+  void* Param = nullptr;
+  TWindowClass WindowClass;
+  AnsiString WinClassName;
+};
 
 // ---------------------------------------------------------------------------
 // Enumerations and events of the controls.

@@ -99,6 +99,7 @@ TCustomEdit::~TCustomEdit() {
 
 void TCustomEdit::CreateParams(TCreateParams& params) {
   TWinControl::CreateParams(params);
+  params.WindowClass.Cursor = crIBeam;
   params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
   AddBorderStyle(params, FBorderStyle);
   if (FPasswordChar != 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
@@ -251,24 +252,74 @@ void TMonthCalendar::Pick(TDateTime date) {
     OnClick(this);
 }
 
+namespace {
+
+bool IsDateCell(UINT hit) {
+  return (hit & MCHT_CALENDARDATE) == MCHT_CALENDARDATE && hit != MCHT_CALENDARDAY;
+}
+
+bool IsTitleText(UINT hit) {
+  return (hit & MCHT_TITLE) && !(hit & MCHT_CALENDAR) && hit != MCHT_TITLEBTNPREV &&
+         hit != MCHT_TITLEBTNNEXT;
+}
+
+}  // namespace
+
+// A gesture can begin where the pointer first came in (a press carried over
+// from the button that dropped the calendar down), so nothing but the
+// selection changes before the release.
 void TMonthCalendar::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   if (CanFocus() && !Focused() && GetParentForm(this))
     SetFocus();
   TCustomControl::MouseDown(button, shift, x, y);
   if (button != mbLeft)
     return;
+  FPressed = true;
+  FPressHit = HitTest(Point(x, y));
+  Track(Point(x, y));
+}
+
+void TMonthCalendar::MouseMove(TShiftState shift, Integer x, Integer y) {
+  TCustomControl::MouseMove(shift, x, y);
+  if (FPressed && shift.Contains(ssLeft))
+    Track(Point(x, y));
+}
+
+void TMonthCalendar::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (button == mbLeft && FPressed) {
+    FPressed = false;
+    Release(Point(x, y), std::exchange(FPressHit, MCHT_NOWHERE));
+  }
+  TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TMonthCalendar::Track(const TPoint& point) {
   TSystemTime st;
-  const UINT hit = HitTest(Point(x, y), &st);
+  if (FView != MCMV_MONTH || !IsDateCell(HitTest(point, &st)))
+    return;
+  const TDateTime date = EncodeDate(st.wYear, st.wMonth, st.wDay);
+  if (date == FDate)
+    return;
+  FDate = date;
+  Invalidate();
+}
+
+// The paging buttons and the title act on a click, pressed and released on
+// them; a day or the today line take the release wherever the press was.
+void TMonthCalendar::Release(const TPoint& point, UINT pressHit) {
+  TSystemTime st;
+  const UINT hit = HitTest(point, &st);
   if (hit == MCHT_TITLEBTNPREV || hit == MCHT_TITLEBTNNEXT) {
-    Page(hit == MCHT_TITLEBTNNEXT ? 1 : -1);
-  } else if ((hit & MCHT_TITLE) && !(hit & MCHT_CALENDAR)) {
-    if (FView < MCMV_CENTURY)
+    if (hit == pressHit)
+      Page(hit == MCHT_TITLEBTNNEXT ? 1 : -1);
+  } else if (IsTitleText(hit)) {
+    if (IsTitleText(pressHit) && FView < MCMV_CENTURY)
       SetView(FView + 1);
-  } else if ((hit & MCHT_CALENDARDATE) == MCHT_CALENDARDATE && hit != MCHT_CALENDARDAY) {
+  } else if (IsDateCell(hit)) {
     const TDateTime date = EncodeDate(st.wYear, st.wMonth, st.wDay);
     if (FView == MCMV_MONTH) {
       Pick(date);
-    } else {
+    } else if (IsDateCell(pressHit)) {
       // A cell of a zoomed-out view opens its page one step closer.
       FPage = date;
       SetView(FView - 1);
@@ -353,6 +404,13 @@ void TMonthCalendar::Dispatch(TMessage& m) {
     case MCM_SETCURRENTVIEW:
       SetView(DWORD(m.LParam));
       m.Result = 1;
+      break;
+    case WM_CANCELMODE:
+    case CM_CANCELMODE:
+      // The gesture of a held button ends without its release.
+      FPressed = false;
+      FPressHit = MCHT_NOWHERE;
+      TCustomControl::Dispatch(m);
       break;
     default:
       TCustomControl::Dispatch(m);

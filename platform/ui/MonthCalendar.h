@@ -88,7 +88,12 @@ class TMonthCalendar : public TCustomControl {
   void Dispatch(TMessage& message) override;
   void Paint() override;
   bool CanAutoSize(Integer& newWidth, Integer& newHeight) override;
+  // A press starts a gesture that its release ends: while the left button
+  // is held the selection follows the days under the pointer, and the
+  // release acts on what lies under it.
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
   void KeyDown(Word& key, TShiftState shift) override;
 
  private:
@@ -103,9 +108,16 @@ class TMonthCalendar : public TCustomControl {
   std::vector<TCell> Cells() const;
   void Page(Integer direction);
   void Pick(TDateTime date);
+  // Shows the day under the held button as the selection, on the page shown.
+  void Track(const TPoint& point);
+  // The release of the left button at a point: the press was on pressHit.
+  void Release(const TPoint& point, UINT pressHit);
   AnsiString TitleText(Integer* monthWidth) const;
 
   TDateTime FDate;
   TDateTime FPage;
   DWORD FView = MCMV_MONTH;
+  // What the held left button went down on; MCHT_NOWHERE while it is up.
+  UINT FPressHit = MCHT_NOWHERE;
+  bool FPressed = false;
 };

@@ -157,8 +157,13 @@ bool TktxCustomComboBox::Hot() const {
 // The edit lies right of the image area, clear of the frame and the button.
 void TktxCustomComboBox::PlaceEdit() {
   if (TInnerEdit* edit = EditPart())
-    edit->SetBounds(EditOffset + 3, 3, std::max(0, Width() - kButtonWidth - EditOffset - 8),
+    edit->SetBounds(EditOffset + 3, 3, std::max(0, Width() - kEditSurround - EditOffset),
                     std::max(0, Height() - 6));
+}
+
+Integer TktxCustomComboBox::WidthToShow(const AnsiString& text) const {
+  return FontCacheOf(*Font()).Width(ToQString(text)) + 2 * TInnerEdit::TextMargin + EditOffset +
+         kEditSurround;
 }
 
 // The box draws its own flat frame instead of the sunken edge.

@@ -78,8 +78,12 @@ class TktxCustomComboBox : public TComboBox {
   // Space left of the edit for an image.
   Integer EditOffset = 0;
   static constexpr Integer kButtonWidth = 11;
+  // The box's width beside its edit: the frames, the button and the gaps.
+  static constexpr Integer kEditSurround = kButtonWidth + 8;
   // Focused, dropped down, under the mouse or being designed.
   bool Hot() const;
+  // The width at which the edit shows the text whole beside the button.
+  Integer WidthToShow(const AnsiString& text) const;
 
  protected:
   void DropDown() override;

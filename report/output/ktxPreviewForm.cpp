@@ -1,5 +1,7 @@
 #include "report/output/ktxPreviewForm.h"
 
+#include <algorithm>
+
 #include "platform/runtime/Format.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
@@ -134,15 +136,22 @@ void TktxPreviewForm::CreateToolBar() {
   Sep3 = new TktxTBPanel(this);
   Sep3->SetParent(ToolBar);
   Sep3->SetWidth(56);
-  ZoomCB = new TComboBox(this);
+  ZoomCB = new TktxComboBox(this);
   ZoomCB->SetParent(Sep3);
   ZoomCB->SetBounds(2, 1, 49, 21);
+  ZoomCB->ListWidth = 100;
+  // A typed zoom stays as typed: "10" is ten per cent, not the "100%" item.
+  ZoomCB->SetAutoComplete(false);
   ZoomCB->SetHint(GetResourceString(119));
   for (const char* item : {"25%", "50%", "75%", "100%", "150%", "200%"})
     ZoomCB->Items()->Add(item);
   ZoomCB->Items()->Add(GetResources()->Get("zmPageWidth"));
   ZoomCB->Items()->Add(GetResources()->Get("zmWholePage"));
   ZoomCB->SetText("100%");
+  // A zoom of three digits shows whole, also in a font wider than the one
+  // the layout was drawn for.
+  ZoomCB->SetWidth(std::max<Integer>(ZoomCB->Width(), ZoomCB->WidthToShow("100%")));
+  Sep3->SetWidth(std::max<Integer>(Sep3->Width(), ZoomCB->Left() + ZoomCB->Width() + 5));
   ZoomCB->OnClick = [this](TObject* sender) { ZoomCBClick(sender); };
   ZoomMinusB = AddButton(16, 126, 127, &TktxPreviewForm::ZoomMinusBClick);
   FullScreenBtn = AddButton(22, 0, 150, &TktxPreviewForm::FullScreenBtnClick);

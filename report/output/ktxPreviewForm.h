@@ -13,6 +13,7 @@
 #include "platform/ui/Menus.h"
 #include "report/engine/ktxReport.h"
 #include "report/output/ktxPreview.h"
+#include "report/output/ktxPreviewControls.h"
 
 class TktxReport;
 
@@ -51,7 +52,7 @@ class TktxPreviewForm : public TForm, public IktxStatusMessages {
   TToolButton *ZoomPlusB, *ZoomMinusB, *FullScreenBtn, *Sep2, *OutlineB, *ThumbB;
   TToolButton *PageSettingsB, *DesignerB, *Sep5, *FirstB, *PriorB, *NextB, *LastB;
   TktxTBPanel *Sep3, *Sep4, *ktTBPanel1;
-  TComboBox* ZoomCB;
+  TktxComboBox* ZoomCB;
   TEdit* PageE;
   TSpeedButton* CancelB;
   TStatusBar* StatusBar;

@@ -568,3 +568,46 @@ TEST(LogTest, LoadsOrCreatesItsFileAndFiresItsEvents) {
   reread.Load();
   EXPECT_EQ(reread.Lines()->Count(), 2);
 }
+
+// A ledger the server's administrator took out of use is refused at start
+// with the mode it is in, whether the server lets the program attach to it
+// (maintenance, to the administrator) or not (a full shutdown).
+TEST_F(ConnectTest, AShutDownLedgerIsRefusedByItsMode) {
+  TestServer* server = TestServer::Shared();
+  ASSERT_NE(server, nullptr) << TestServer::SkipReason();
+  const struct {
+    const char* Mode;
+    const char* Text;
+  } cases[] = {
+      {"multi",
+       "С базой данных работать нельзя: администратор сервера баз данных перевёл её в режим "
+       "обслуживания, в котором с ней работает только он. Обратитесь к администратору сервера "
+       "баз данных."},
+      {"single",
+       "С базой данных работать нельзя: она в однопользовательском режиме обслуживания. Так её "
+       "оставляет, например, прерванное восстановление из резервной копии. Обратитесь к "
+       "администратору сервера баз данных."},
+      {"full",
+       "С базой данных работать нельзя: она полностью остановлена на сервере, и подключиться к "
+       "ней не может никто. Так её оставляет, например, прерванное восстановление из резервной "
+       "копии. Обратитесь к администратору сервера баз данных."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mode);
+    TempProgramFolder fresh;
+    const std::string file = fresh.CreateDatabase();
+    fresh.WriteIni("[db]\nmode=\nserver=127.0.0.1\nport=" + IntToStr(server->Port()) + "\n");
+    QProcess gfix;
+    gfix.setProcessChannelMode(QProcess::MergedChannels);
+    gfix.start("gfix", {"-shut", c.Mode, "-force", "0", "-user", kTestUser, "-password",
+                        kTestPassword, QString::fromStdString(server->ConnectionString(file))});
+    ASSERT_TRUE(gfix.waitForFinished(60000) && gfix.exitCode() == 0)
+        << gfix.readAll().toStdString();
+    modules = std::make_unique<DataModules>(fresh.Path());
+    DialogAnswerer answerer;
+    EXPECT_FALSE(QZDm->ConnectDatabase());
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Text2, Utf8ToAnsi(c.Text));
+    modules.reset();
+  }
+}

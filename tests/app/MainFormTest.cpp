@@ -284,6 +284,42 @@ TEST_F(MainFormTest, SettingsCardWritesOnlyAProvedDatabase) {
   EXPECT_NE(written.find("server=\r\n"), std::string::npos) << written;
 }
 
+// Delete in the card's database kind, reached by the menu keys, keeps the
+// embedded database: the card saves it as it was.
+TEST_F(MainFormTest, SettingsCardKeepsTheDatabaseKindOnDelete) {
+  folder.WriteIni("[db]\r\nmode=fbembed\r\n");
+  folder.CreateDatabase();
+  Start();
+  ASSERT_TRUE(QZDm->Connected);
+  std::vector<DialogAnswerer::TSeen> shown;
+  ModalWatcher<Tz_Progr_bk> card([&](Tz_Progr_bk* c) {
+    for (Integer i = 0; i < 20 && !c->cDBMode->Focused(); ++i)
+      UserKey(Qt::Key_Tab);
+    ASSERT_TRUE(c->cDBMode->Focused()) << "Tab never reached the database kind";
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(c->cDBMode->Text(), "Встроена в программу"_a) << "Delete erased the database kind";
+    {
+      DialogAnswerer answerer(VK_RETURN);
+      UserKey(Qt::Key_Return, Qt::ControlModifier);
+      shown = answerer.Seen;
+    }
+    if (c->ModalResult() == mrNone)
+      UserKey(Qt::Key_Escape);
+  });
+  CancelMenuTracking();
+  UserKey(Qt::Key_Alt);
+  for (Integer i = 1; i < mtService / 10; ++i)
+    UserKey(Qt::Key_Right);
+  for (Integer i = 0; i < 10 && !(TrackedMenuItem() && TrackedMenuItem()->Tag() == mtProgram); ++i)
+    UserKey(Qt::Key_Down);
+  UserKey(Qt::Key_Return);
+  EXPECT_EQ(card.Count(), 1);
+  EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : AnsiToUtf8(shown[0].Text2));
+  EXPECT_EQ(QZDm->DbMode, "fbembed");
+  const std::string written = folder.ReadFile("orvek.ini");
+  EXPECT_NE(written.find("mode=fbembed"), std::string::npos) << written;
+}
+
 // A termination signal (the desktop's logout) closes the window as the user
 // would, but without the question, even while the question is up.
 TEST_F(MainFormTest, ATerminationSignalClosesWithoutTheQuestion) {

@@ -10,14 +10,17 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include <map>
 #include <memory>
 
 #include "app/Dm.h"
 #include "app/QZFiles.h"
 #include "app/QZServerRestore.h"
+#include "app/RestoreProgress.h"
 #include "app/z_Archive.h"
 #include "app/z_Backup.h"
 #include "db/client/pTRMDatabase.h"
@@ -223,6 +226,76 @@ TEST_F(ServerServicesTest, ARestoreWhileAColleagueIsConnectedIsRefusedAndLosesNo
   EXPECT_NO_THROW(Colleague{DbName()});
 }
 
+// The office's own login instead of the server's administrator, set up as
+// the README shows: without rights on the ledger the start says so; given
+// the administrator's role in the ledger and on the server, and that role
+// named in the settings, the program works, backs up and restores.
+TEST_F(ServerServicesTest, AnOfficeLoginWorksThroughTheAdministratorsRole) {
+  Exec("create or alter user ORVEK_CLERK password 'clerk-2024'");
+  auto dropUser = [] {
+    try {
+      Exec("drop user ORVEK_CLERK");
+    } catch (const Exception&) {
+    }
+  };
+  modules.reset();
+  const AnsiString ini = "[db]\r\nmode=\r\nserver=127.0.0.1/" + IntToStr(server->Port()) +
+                         "\r\npath=" + database + "\r\nuser=ORVEK_CLERK\r\npassword=clerk-2024\r\n";
+  folder.WriteIni(ini);
+  auto start = [&](std::vector<AnsiString>& lines) {
+    modules = std::make_unique<DataModules>(folder.Path(), true);
+    DialogAnswerer answerer;
+    const bool connected = QZDm->ConnectDatabase();
+    for (const auto& seen : answerer.Seen)
+      lines.push_back(seen.Text2);
+    return connected;
+  };
+  std::vector<AnsiString> lines;
+  EXPECT_FALSE(start(lines));
+  EXPECT_EQ(lines, std::vector<AnsiString>{
+                       "У пользователя ORVEK_CLERK нет прав на данные в базе данных. Попросите "
+                       "администратора сервера баз данных дать ему роль RDB$ADMIN в этой базе "
+                       "данных и на сервере и укажите её в файле orvek.ini (ключ role раздела "
+                       "[db])."_a});
+
+  // The README's grants, made by the administrator.
+  modules.reset();
+  {
+    Colleague administrator(DbName());
+    administrator.Exec("grant RDB$ADMIN to ORVEK_CLERK");
+    administrator.Exec("alter user ORVEK_CLERK grant admin role");
+  }
+  folder.WriteIni(ini + "role=RDB$ADMIN\r\n");
+  lines.clear();
+  ASSERT_TRUE(start(lines));
+  EXPECT_TRUE(lines.empty());
+  Dm->qS_OFFIC->Open();
+  ForceDirectories(QZDm->GetBackupDir());
+  Exec("update S_OFFIC set NAMEP = 'Касса'"_a);
+  auto list = List();
+  EXPECT_EQ(Backup(list.get(), "clerk"),
+            std::vector<AnsiString>{"Резервная копия данных создана"_a});
+  Exec("update S_OFFIC set NAMEP = 'После копии'"_a);
+  lines = Restore(list.get(), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "База данных восстановлена из резервной копии"_a);
+  EXPECT_EQ(Organisation(), "Касса"_a);
+  list.reset();
+
+  // The restored ledger keeps the grant: the login starts on it again.
+  modules.reset();
+  lines.clear();
+  EXPECT_TRUE(start(lines));
+  EXPECT_TRUE(lines.empty());
+  modules.reset();
+  folder.WriteIni("[db]\r\nmode=\r\nserver=127.0.0.1/" + IntToStr(server->Port()) +
+                  "\r\npath=" + database + "\r\n");
+  modules = std::make_unique<DataModules>(folder.Path(), true);
+  DialogAnswerer answerer;
+  ASSERT_TRUE(QZDm->ConnectDatabase());
+  dropUser();
+}
+
 // The archive copies the database file, which the server holds open: the
 // refusal says why in Russian, and the program goes on.
 TEST_F(ServerServicesTest, AnArchiveOfAServedDatabaseSaysTheFileIsInUse) {
@@ -255,6 +328,8 @@ const char* StepName(TRestoreStep step) {
   switch (step) {
     case TRestoreStep::TrialFed:
       return "the copy begun";
+    case TRestoreStep::TrialRestored:
+      return "the copy restored, not yet held";
     case TRestoreStep::TrialChecked:
       return "the copy checked";
     case TRestoreStep::OldShutDown:
@@ -277,6 +352,9 @@ std::pair<ino_t, off_t> FileIdentity(const std::string& file) {
 const char* const kOldKept =
     "Восстановление данных из резервной копии было прервано до замены данных. Данные "
     "остались прежними; если нужны данные из копии, восстановите их ещё раз.";
+const char* const kBusy =
+    "С другого компьютера сейчас восстанавливают данные из резервной копии. Дождитесь "
+    "окончания восстановления и запустите программу снова.";
 const char* const kFinished =
     "Восстановление данных из резервной копии было прервано. Оно закончено: база данных "
     "восстановлена из резервной копии.";
@@ -360,7 +438,8 @@ class InterruptedRestoreTest : public ServerServicesTest {
   }
 
   // Starts the restore of the only copy in another program, which stops
-  // for good at step stop (none for a step it never reaches).
+  // at step stop (none for a step it never reaches) until it is let go on
+  // (LetGoOn) or killed.
   QProcess* StartRestoringProgram(TRestoreStep stop) {
     auto* child = new QProcess;
     children.emplace_back(child);
@@ -374,6 +453,7 @@ class InterruptedRestoreTest : public ServerServicesTest {
                   "--gtest_filter=InterruptedRestoreChild.DISABLED_RestoreTheOnlyCopy"});
     return child;
   }
+  static void LetGoOn(QProcess* child) { ::kill(pid_t(child->processId()), SIGUSR1); }
   // Reads the program's output until it tells of step; false when it
   // ended or took more than two minutes first.
   static bool WaitForStep(QProcess* child, TRestoreStep step, QString& output) {
@@ -393,20 +473,28 @@ class InterruptedRestoreTest : public ServerServicesTest {
 
 }  // namespace
 
+namespace {
+
+volatile std::sig_atomic_t letGoOn = 0;
+
+}  // namespace
+
 // The child half of the tests below: the restore of the only copy in the
 // backup folder of the program folder ORVEK_RESTORE_FOLDER, telling each
-// step on its output; at step ORVEK_RESTORE_STOP it stops for good, for the
-// test to cut it off there. What it said at the end follows.
+// step on its output; at step ORVEK_RESTORE_STOP it stops until SIGUSR1
+// lets it go on, for the test to cut it off there or to start another
+// program meanwhile. What it said at the end follows.
 TEST(InterruptedRestoreChild, DISABLED_RestoreTheOnlyCopy) {
   const char* folder = std::getenv("ORVEK_RESTORE_FOLDER");
   const char* stop = std::getenv("ORVEK_RESTORE_STOP");
   ASSERT_TRUE(folder && stop);
+  std::signal(SIGUSR1, [](int) { letGoOn = 1; });
   SetRestoreStepObserver([stop = std::atoi(stop)](TRestoreStep step) {
     std::printf("reached %d\n", static_cast<int>(step));
     std::fflush(stdout);
     if (static_cast<int>(step) == stop)
-      for (;;)
-        pause();
+      while (!letGoOn)
+        usleep(10000);
   });
   DataModules modules(folder, true);
   {
@@ -434,9 +522,10 @@ TEST_F(InterruptedRestoreTest, ACutOffRestoreLeavesTheOldOrTheNewLedgerWholeAndO
     bool KillServer;
     bool Restored;
   } cases[] = {
-      {TRestoreStep::TrialFed, false, false},     {TRestoreStep::TrialChecked, false, false},
-      {TRestoreStep::OldShutDown, false, true},   {TRestoreStep::FinalFed, false, true},
-      {TRestoreStep::FinalRestored, false, true}, {TRestoreStep::FinalFed, true, true},
+      {TRestoreStep::TrialFed, false, false},     {TRestoreStep::TrialRestored, false, false},
+      {TRestoreStep::TrialChecked, false, false}, {TRestoreStep::OldShutDown, false, true},
+      {TRestoreStep::FinalFed, false, true},      {TRestoreStep::FinalRestored, false, true},
+      {TRestoreStep::FinalFed, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -470,6 +559,85 @@ TEST_F(InterruptedRestoreTest, ACutOffRestoreLeavesTheOldOrTheNewLedgerWholeAndO
     EXPECT_EQ(start.Ledger, c.Restored ? copied : working);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(PartFileOf(database))));
     EXPECT_NO_THROW(Colleague{DbName()});
+    PutWorkingLedgerBack();
+  }
+}
+
+// The start that finishes a cut-off restore from the copy shows what it
+// does while it works, with how far it has come, then says what was done.
+TEST_F(InterruptedRestoreTest, TheStartFinishingARestoreShowsItsProgress) {
+  QProcess* child = StartRestoringProgram(TRestoreStep::OldShutDown);
+  QString output;
+  ASSERT_TRUE(WaitForStep(child, TRestoreStep::OldShutDown, output)) << output.toStdString();
+  child->kill();
+  ASSERT_TRUE(child->waitForFinished(30000)) << "the restoring program was not killed";
+  WaitUntilTheServerIsIdle();
+
+  struct TShown {
+    bool Visible = false;
+    AnsiString Caption, Text;
+    Integer Done = -1;
+  };
+  // The progress window as each step of the finish finds it.
+  std::map<TRestoreStep, TShown> shown;
+  auto progressWindow = [] {
+    TRestoreProgress* found = nullptr;
+    for (Integer i = 0; i < Screen->FormCount(); ++i)
+      if (auto* window = dynamic_cast<TRestoreProgress*>(Screen->Forms(i)))
+        found = window;
+    return found;
+  };
+  SetRestoreStepObserver([&](TRestoreStep step) {
+    if (TRestoreProgress* window = progressWindow())
+      shown[step] = {window->Visible(), window->Caption(), window->lText->Caption(),
+                     window->pbDone->Position()};
+  });
+  const TStart start = NextStart();
+  SetRestoreStepObserver(nullptr);
+
+  EXPECT_EQ(start.Lines, std::vector<AnsiString>{Utf8ToAnsi(kFinished)});
+  EXPECT_EQ(start.Ledger, copied);
+  EXPECT_EQ(progressWindow(), nullptr) << "the progress window stayed";
+  const TShown& backingUp = shown[TRestoreStep::FinishBackedUp];
+  const TShown& restoring = shown[TRestoreStep::FinishFed];
+  EXPECT_TRUE(backingUp.Visible && restoring.Visible) << "no progress window while it worked";
+  EXPECT_EQ(backingUp.Caption, "Восстановление данных"_a);
+  EXPECT_EQ(backingUp.Text,
+            "Восстановление данных из резервной копии было прервано. Сейчас оно заканчивается: "
+            "база данных восстанавливается из копии, сохранённой на сервере. Подождите, это "
+            "может занять несколько минут."_a);
+  EXPECT_LT(backingUp.Done, 50);
+  EXPECT_GE(restoring.Done, 50);
+  EXPECT_LT(restoring.Done, 100);
+}
+
+// A second program started while a restore runs on another desktop (the
+// copy being restored, the copy restored but not yet taken by the
+// restoring program, the old ledger shut down) says that a restore is
+// running and connects to nothing; the restore, let go on, ends as if
+// nobody had started.
+TEST_F(InterruptedRestoreTest, AProgramStartedDuringARestoreSaysOneIsRunning) {
+  for (TRestoreStep step :
+       {TRestoreStep::TrialFed, TRestoreStep::TrialRestored, TRestoreStep::OldShutDown}) {
+    SCOPED_TRACE(StepName(step));
+    QProcess* child = StartRestoringProgram(step);
+    QString output;
+    ASSERT_TRUE(WaitForStep(child, step, output)) << output.toStdString();
+    TStart start = NextStart();
+    EXPECT_EQ(start.Lines, std::vector<AnsiString>{Utf8ToAnsi(kBusy)});
+    EXPECT_TRUE(start.Ledger.empty()) << start.Ledger;
+    modules.reset();
+
+    LetGoOn(child);
+    ASSERT_TRUE(child->waitForFinished(120000)) << "the restoring program did not end";
+    output += QString::fromUtf8(child->readAll());
+    EXPECT_TRUE(
+        output.contains(QString::fromUtf8("said База данных восстановлена из резервной копии")))
+        << output.toStdString();
+    WaitUntilTheServerIsIdle();
+    start = NextStart();
+    EXPECT_TRUE(start.Lines.empty());
+    EXPECT_EQ(start.Ledger, copied);
     PutWorkingLedgerBack();
   }
 }

@@ -186,6 +186,81 @@ TEST_F(OfficeTest, AKeyTypedAfterAnotherUsersChangeIsNotMergedIntoTheNewValues) 
   other.Commit();
 }
 
+// The card of an entry in the middle of a long book, opened from the grid
+// with Enter: the other program changes the entry's amount, and the key
+// typed over the old amount is refused. The card stays on its own entry
+// with that entry's new values, and so does the grid behind it; the amount
+// typed then is saved into that entry alone.
+TEST_F(OfficeTest, AnEditRefusedOnAChangedEntryKeepsTheCardOnThatEntry) {
+  TOtherUser other(Connection());
+  other.Exec(
+      "execute block as declare i integer = 1; begin while (i <= 40) do begin "
+      "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+      "STS) values (10000 + :i, 1002, '2', 'k', 'БЕТА', 'ЗАКУПКА', "
+      "dateadd(:i day to date '2024-04-01'), :i, 100 + :i, 'Запись ' || :i, '', 1); "
+      "i = i + 1; end end"_a);
+  other.Commit();
+  const char* const kBook =
+      "select list(NMR || ':' || SUMMA, ' ') from (select NMR, SUMMA "
+      "from ORVEK order by NMR)";
+  const AnsiString before = Value(kBook);
+  frame->CloseSection();
+  frame->OpenSection();
+  std::unique_ptr<TForm> host(TCustomForm::Create<TForm>(nullptr));
+  host->SetBounds(0, 0, 900, 600);
+  frame->SetParent(host.get());
+  frame->SetAlign(alClient);
+  host->Show();
+  frame->g->SetFocus();
+  ASSERT_TRUE(frame->DataSet()->Locate("NMR", 10020, {}));
+  Application->ProcessMessages();
+
+  const Integer row = frame->g->Row();
+  std::vector<AnsiString> told;
+  AnsiString shownKey, shownAmount, gridKey, gridAmount;
+  Integer gridRow = -1;
+  ModalWatcher<TORVEK_bk> card([&](TORVEK_bk* c) {
+    EXPECT_EQ(c->eSUMMA->Text(), "120,00");
+    other.Exec("update ORVEK set SUMMA = 2000 where NMR = 10020");
+    other.Commit();
+    UserClick(c->eSUMMA);
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    {
+      DialogSayer sayer;
+      UserType("3");
+      told = sayer.Lines;
+    }
+    shownKey = c->DataSet->FieldByName("NMR")->AsString();
+    shownAmount = c->eSUMMA->Text();
+    gridKey = frame->DataSet()->FieldByName("NMR")->AsString();
+    gridAmount = frame->DataSet()->FieldByName("SUMMA")->DisplayText();
+    gridRow = frame->g->Row();
+    EXPECT_EQ(c->eDOKU->Text(), "20");
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserType("3000");
+    ASSERT_EQ(c->DataSet->State(), dsEdit);
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(c->ModalResult(), mrOk);
+  });
+  UserKey(Qt::Key_Return);
+  ASSERT_EQ(card.Count(), 1);
+  frame->SetParent(nullptr);
+  host.reset();
+  EXPECT_EQ(told, std::vector<AnsiString>{Utf8ToAnsi(kChangedRow)});
+  EXPECT_EQ(shownKey, "10020");
+  EXPECT_EQ(shownAmount, "2000,00");
+  EXPECT_EQ(gridKey, "10020");
+  EXPECT_EQ(gridAmount, "2000,00");
+  EXPECT_EQ(gridRow, row);
+  // Every other entry holds what it held.
+  AnsiString expected = before;
+  const AnsiString old = " 10020:120.00 ";
+  expected.replace(expected.find(old), old.size(), " 10020:3000.00 ");
+  EXPECT_EQ(Value(kBook), expected);
+  other.Exec("delete from ORVEK where NMR > 10000");
+  other.Commit();
+}
+
 // A cancelled edit gives its row back at once, and an entry another
 // program deleted cannot be edited.
 TEST_F(OfficeTest, ACancelledEditFreesTheRowAndADeletedEntryIsNotEdited) {

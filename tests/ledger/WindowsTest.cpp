@@ -24,25 +24,6 @@
 
 namespace {
 
-// The middle of the bar item of the tag, laid out as the bar lays its items
-// out: the caption's width and 6 pixels on either side.
-Integer BarItemMiddle(TMainForm* window, Integer tag) {
-  TBitmap measure(1, 1);
-  measure.Canvas()->Font()->Assign(Screen->MenuFont());
-  Integer x = 0;
-  TMenuItem* root = window->Menu()->Items();
-  for (Integer i = 0; i < root->Count(); ++i) {
-    TMenuItem* item = root->Items(i);
-    if (!item->Visible())
-      continue;
-    const Integer width = measure.Canvas()->TextWidth(StripHotkey(item->Caption())) + 12;
-    if (item->Tag() == tag)
-      return x + width / 2;
-    x += width;
-  }
-  return -1;
-}
-
 class WindowsTest : public MainWindowTest {};
 
 }  // namespace

@@ -114,6 +114,30 @@ TEST_F(ComboTest, TextModeTypingCompletesFromTheItems) {
   EXPECT_EQ(Edit->ItemIndex(), -1);
 }
 
+// A click into the box takes the keyboard from the control that had it, in
+// text mode and in key mode: what is typed next lands in the box.
+TEST_F(ComboTest, AClickIntoTheBoxTakesTheKeyboard) {
+  SetLines(Edit->Items(), {"Приход"_a, "Расход"_a});
+  Integer keysElsewhere = 0;
+  Other->OnKeyDown = [&](TObject*, Word&, TShiftState) { ++keysElsewhere; };
+  for (const bool keyMode : {false, true}) {
+    SCOPED_TRACE(keyMode ? "key mode" : "text mode");
+    SetLines(Edit->KeyItems(), {});
+    if (keyMode)
+      SetLines(Edit->KeyItems(), {"1", "2"});
+    Edit->Clear();
+    Other->SetFocus();
+    keysElsewhere = 0;
+    SystemClick(Form->Handle(), OnForm(OnText()));
+    Application->ProcessMessages();
+    EXPECT_TRUE(Edit->Focused());
+    TypeText("Р"_a);
+    PressKey(VK_RETURN);
+    EXPECT_EQ(Edit->Text(), "Расход"_a);
+    EXPECT_EQ(keysElsewhere, 0);
+  }
+}
+
 TEST_F(ComboTest, KeyModeTypingOnlyMovesToItemsAndBackspaceWidens) {
   SetLines(Edit->Items(), {"Альфа"_a, "Бета"_a, "Ёлка"_a});
   SetLines(Edit->KeyItems(), {"1", "2", "3"});
@@ -384,7 +408,7 @@ TEST_F(LedgerComboTest, TypingInTheRussianLayoutPicksAndStoresTheCode) {
   EXPECT_EQ(StoredClient(), "БЕТА"_a);
 }
 
-TEST_F(LedgerComboTest, EscRestoresDeleteClearsUnlessRequired) {
+TEST_F(LedgerComboTest, EscRestoresDeleteClearsUnlessRequiredOrSwallowed) {
   Edit->SetFocus();
   PressKey(VK_DOWN);
   EXPECT_EQ(Edit->Text(), "ИП Бетов Б.Б."_a);
@@ -395,6 +419,14 @@ TEST_F(LedgerComboTest, EscRestoresDeleteClearsUnlessRequired) {
   PressKey(VK_DELETE);
   EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
   Client()->SetRequired(false);
+  // An owner's key handler that swallows Delete sees it first.
+  Edit->OnKeyDown = [](TObject*, Word& key, TShiftState) {
+    if (key == VK_DELETE)
+      key = 0;
+  };
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a) << "Delete cleared before the handler swallowed it";
+  Edit->OnKeyDown = nullptr;
   PressKey(VK_DELETE);
   EXPECT_EQ(Edit->Text(), "");
   Other->SetFocus();

@@ -239,36 +239,96 @@ TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
   EXPECT_EQ(msg.wParam, static_cast<WPARAM>(Edit->ButtonControl(0)->Tag()));
 }
 
-// Press on the drop-down button, drag onto a day of the calendar it opened
-// and release there: the day is picked in one gesture, and the button does
+// Press on the drop-down button, drag through the calendar it opened and
+// release on a day: the day under the release is picked, whatever the
+// pointer crossed on its way (the title, other days), and the button does
 // not stay pressed under the pointer afterwards.
-TEST_F(DateEditTest, PressOnTheButtonDraggedOntoADayPicksIt) {
-  const TModalResult result = ShowModalWith([this] {
-    const QPoint onButton = OnForm(OnButton());
-    QTest::mousePress(FormWindow(), Qt::LeftButton, Qt::NoModifier, onButton);
-    Application->ProcessMessages();
+TEST_F(DateEditTest, ButtonDraggedIntoTheCalendarPicksTheDayOfTheRelease) {
+  TPopupMonthCalendarXo* calendar = Edit->Calendar();
+  const TModalResult result = ShowModalWith([this, calendar] {
+    // Where the calendar drops down, learnt from the keyboard first.
+    PressAltKey(VK_DOWN);
     ASSERT_TRUE(Edit->CalendarShown());
-    TPopupMonthCalendarXo* calendar = Edit->Calendar();
-    const QPoint onDay = OnForm(
-        calendar->ClientToScreen(CalendarPoint(calendar, [](UINT hit, const TSystemTime& st) {
-          return hit == MCHT_CALENDARDATE && st.wMonth == 3 && st.wDay == 20;
-        })));
-    // The moves and the release go to the window that took the press.
-    QTest::mouseMove(FormWindow(), onDay);
-    Application->ProcessMessages();
-    EXPECT_EQ(GetCaptureControl(), calendar);
-    QTest::mouseRelease(FormWindow(), Qt::LeftButton, Qt::NoModifier, onDay);
-    Application->ProcessMessages();
-    EXPECT_FALSE(Edit->CalendarShown());
-    EXPECT_EQ(Edit->Text(), "20.03.2024");
-    EXPECT_EQ(ValueText(), "20.03.2024 00:00");
-    EXPECT_EQ(GetCaptureControl(), nullptr);
-
-    QTest::mouseMove(FormWindow(), onButton);
-    Application->ProcessMessages();
-    EXPECT_NE(Edit->ButtonControl(0)->GetButtonState(), kButtonStatePressed);
+    const TPoint origin = calendar->ClientToScreen(Point(0, 0));
+    PressKey(VK_ESCAPE);
+    ASSERT_FALSE(Edit->CalendarShown());
+    const TPoint button = OnButton();
+    // Straight down from the button, through the title, to a day of the
+    // second half of the month in the button's column.
+    const Integer column = button.X - origin.X;
+    ASSERT_LT(column, calendar->ClientWidth());
+    TPoint straightDown(-1, -1);
+    for (Integer y = 0; y < calendar->ClientHeight() && straightDown.Y < 0; ++y) {
+      TSystemTime st;
+      if (calendar->HitTest(Point(column, y), &st) == MCHT_CALENDARDATE && st.wDay >= 15)
+        straightDown = Point(column, y + 3);
+    }
+    ASSERT_GE(straightDown.Y, 0);
+    const TPoint the23rd = CalendarPoint(calendar, [](UINT hit, const TSystemTime& st) {
+      return hit == MCHT_CALENDARDATE && st.wDay == 23;
+    });
+    auto dayAt = [calendar](const TPoint& p) {
+      TSystemTime st;
+      calendar->HitTest(p, &st);
+      return FormatDateTime("dd.mm.yyyy", SystemTimeToDateTime(st));
+    };
+    const std::pair<TPoint, AnsiString> drags[] = {{straightDown, dayAt(straightDown)},
+                                                   {the23rd, "23.03.2024"}};
+    for (const auto& [target, expected] : drags) {
+      SCOPED_TRACE(expected.c_str());
+      SystemDrag(Form->Handle(), OnForm(button), OnForm(calendar->ClientToScreen(target)),
+                 [] { Application->ProcessMessages(); });
+      EXPECT_FALSE(Edit->CalendarShown());
+      EXPECT_EQ(Edit->Text(), expected);
+      EXPECT_EQ(ValueText(), expected + " 00:00");
+      EXPECT_EQ(GetCaptureControl(), nullptr);
+      SystemMouse(Form->Handle(), QEvent::MouseMove, OnForm(button));
+      Application->ProcessMessages();
+      EXPECT_NE(Edit->ButtonControl(0)->GetButtonState(), kButtonStatePressed);
+    }
   });
   EXPECT_EQ(result, mrCancel);
+}
+
+// With the calendar open the wheel moves its date a day a notch (down
+// forward); Enter takes it.
+TEST_F(DateEditTest, WheelOverTheOpenCalendarMovesADay) {
+  Edit->SetText("10.03.2024");
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->CalendarShown());
+  TPopupMonthCalendarXo* calendar = Edit->Calendar();
+  const QPoint over = OnForm(calendar->ClientToScreen(Point(20, 60)));
+  SystemWheel(Form->Handle(), over, -1);
+  Application->ProcessMessages();
+  EXPECT_EQ(calendar->Date(), EncodeDate(2024, 3, 11));
+  for (int notch = 0; notch < 3; ++notch)
+    SystemWheel(Form->Handle(), over, 1);
+  Application->ProcessMessages();
+  EXPECT_EQ(calendar->Date(), EncodeDate(2024, 3, 8));
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Edit->CalendarShown());
+  EXPECT_EQ(Edit->Text(), "08.03.2024");
+}
+
+// The text cursor over the date, the arrow over the drop-down button and
+// over the image beside the text.
+TEST_F(DateEditTest, PointerIsTheIBeamOverTheTextAndTheArrowOverButtonAndImage) {
+  TImageList images(16, 16);
+  Edit->SetImages(&images);
+  const Integer textLeft = Edit->GetEditRect().Left;
+  const struct {
+    TPoint At;
+    HWND Window;
+    Qt::CursorShape Shape;
+  } cases[] = {{Edit->ClientToScreen(Point(textLeft + 4, 5)), Edit->Handle(), Qt::IBeamCursor},
+               {Edit->ClientToScreen(Point(textLeft - 4, 5)), Edit->Handle(), Qt::ArrowCursor},
+               {OnButton(), Edit->ButtonControl(0)->Parent()->Handle(), Qt::ArrowCursor}};
+  for (const auto& c : cases) {
+    SystemMouse(Form->Handle(), QEvent::MouseMove, OnForm(c.At));
+    Application->ProcessMessages();
+    EXPECT_EQ(c.Window->cursor().shape(), c.Shape) << c.Shape;
+  }
+  Edit->SetImages(nullptr);
 }
 
 // The format is stored only when it is the program's own; it comes back

@@ -143,7 +143,15 @@ TEST_F(ActnListTest, TheMainFormsShortCutsServeTheOtherForms) {
   EXPECT_EQ(printed, 1);
 }
 
+// A shown frame's shortcut comes before the same shortcut of the form,
+// though the form's action was made first; once the frame is hidden the
+// form's runs.
 TEST_F(ActnListTest, ActionsOfAShownFrameRunTheirShortCuts) {
+  auto* quit = new TAction(form.get());
+  quit->SetActionList(list);
+  quit->SetShortCut(ShortCut(VK_ESCAPE, {}));
+  int quitted = 0;
+  quit->OnExecute = [&](TObject*) { ++quitted; };
   auto* frame = new TFrame(form.get());
   frame->SetParent(form.get());
   auto* frameList = new TActionList(frame);
@@ -154,9 +162,11 @@ TEST_F(ActnListTest, ActionsOfAShownFrameRunTheirShortCuts) {
   leave->OnExecute = [&](TObject*) { ++left; };
   PressKey(VK_ESCAPE);
   EXPECT_EQ(left, 1);
+  EXPECT_EQ(quitted, 0) << "the form's Esc ran before the shown frame's";
   frame->Hide();
   PressKey(VK_ESCAPE);
   EXPECT_EQ(left, 1);
+  EXPECT_EQ(quitted, 1);
 }
 
 TEST_F(ActnListTest, UpdateCheckedGroupsAndTheListsOwnHandlers) {

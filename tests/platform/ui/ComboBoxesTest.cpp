@@ -2,6 +2,7 @@
 
 #include "ListsTestHelpers.h"
 #include "RenderHelper.h"
+#include "platform/ui/Fonts.h"
 
 namespace {
 
@@ -197,6 +198,47 @@ TEST_F(ComboTest, OwnerDrawPaintsTheBoxAndTheListThroughOnDrawItem) {
   EXPECT_EQ(QColor(list.pixel(30, 70)), QColor(Qt::green));  // item 3
   EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](auto& d) { return !d.second; }), 6);
   Combo->SetDroppedDown(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A click into a combo box of any style gives it the keyboard: the keys
+// typed next reach the box, none the control that had the focus.
+TEST_F(ComboTest, AClickIntoTheBoxGivesItTheKeyboard) {
+  auto* behind = Add<TTestButton>(10, 100, 75, 25);
+  Integer keysBehind = 0;
+  behind->OnKeyDown = [&](TObject*, Word&, TShiftState) { ++keysBehind; };
+  Form->Show();
+  const struct {
+    TComboBoxStyle Style;
+    AnsiString Typed;
+    AnsiString Text;
+  } cases[] = {{csDropDown, "12", "Ма12рт"_a},
+               {csSimple, "12", "Ма12рт"_a},
+               // A letter picks "Июнь", End then the last item.
+               {csDropDownList, "И"_a, "Июль"_a},
+               {csOwnerDrawFixed, "И"_a, "Июль"_a}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Style));
+    Combo->SetStyle(c.Style);
+    Combo->SetItemIndex(2);
+    behind->SetFocus();
+    Application->ProcessMessages();
+    keysBehind = 0;
+    // Between the second and third letters of "Март".
+    const Integer x = 2 + FontCacheOf(*Combo->Font()).Width(ToQString("Ма"_a));
+    ClickAt(Combo->Handle(), x, Combo->ClientHeight() / 2);
+    EXPECT_TRUE(Combo->Focused());
+    EXPECT_EQ(Form->ActiveControl(), Combo);
+    if (Combo->DroppedDown())
+      PressKey(VK_ESCAPE);
+    TypeText(c.Typed);
+    PressKey(VK_END);
+    EXPECT_EQ(Combo->Text(), c.Text);
+    EXPECT_EQ(keysBehind, 0);
+  }
 }
 
 }  // namespace

@@ -443,3 +443,34 @@ TEST(EditsTest, SampleFormRendersEveryControl) {
         << c->ClassName();
   EXPECT_EQ(number->Text(), "5");
 }
+
+// Over a text field the pointer is the text cursor, the I-beam, whatever
+// kind of field it is; a cursor set on the control wins, and other controls
+// keep the arrow.
+TEST(EditsTest, ThePointerOverATextFieldIsTheIBeam) {
+  EditForm f;
+  auto* masked = new TMaskEdit(f.Form.get());
+  masked->SetParent(f.Form.get());
+  masked->SetBounds(220, 8, 90, 21);
+  masked->SetEditMask("!99.99.9999;1; ");
+  auto* linked = new TEdit(f.Form.get());
+  linked->SetParent(f.Form.get());
+  linked->SetBounds(220, 40, 90, 21);
+  linked->SetCursor(crHandPoint);
+  f.Edit->SetReadOnly(true);
+  Application->ProcessMessages();
+  const struct {
+    TWinControl* Control;
+    Qt::CursorShape Shape;
+  } cases[] = {{f.Edit, Qt::IBeamCursor},
+               {f.Memo, Qt::IBeamCursor},
+               {masked, Qt::IBeamCursor},
+               {linked, Qt::PointingHandCursor},
+               {f.Ok, Qt::ArrowCursor}};
+  for (const auto& c : cases) {
+    HWND window = c.Control->Handle();
+    SystemMouse(window, QEvent::MouseMove, window->ClientRectInWidget().topLeft() + QPoint(6, 6));
+    Application->ProcessMessages();
+    EXPECT_EQ(window->cursor().shape(), c.Shape) << c.Control->ClassName();
+  }
+}

@@ -40,6 +40,11 @@ struct MonthCalendarTest : FormFixture {
     return UINT(Calendar->Perform(MCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
   }
   void Click(const TPoint& p) { ClickAt(Calendar->Handle(), p.X, p.Y); }
+  void Drag(const TPoint& from, const TPoint& to) {
+    const QPoint client = Calendar->Handle()->ClientRectInWidget().topLeft();
+    SystemDrag(Calendar->Handle(), client + QPoint(from.X, from.Y), client + QPoint(to.X, to.Y),
+               [] { Application->ProcessMessages(); });
+  }
 };
 
 TEST_F(MonthCalendarTest, HitCodesOfThePageAndPickingADate) {
@@ -116,6 +121,34 @@ TEST_F(MonthCalendarTest, TheTitleZoomsOutAndACellZoomsBackIn) {
   Click(CellOf(EncodeDate(2014, 5, 1)));
   EXPECT_EQ(Calendar->View(), MCMV_MONTH);
   EXPECT_EQ(Calendar->PageStart(), EncodeDate(2014, 5, 1));
+}
+
+// A press held and dragged: the selection follows the days under the
+// pointer, and only the release acts. The paging buttons and the title it
+// went down on do nothing unless it also comes up there.
+TEST_F(MonthCalendarTest, AHeldPressFollowsThePointerAndTheReleaseActs) {
+  const TPoint next(Calendar->ClientWidth() - 4, 3);
+  const TPoint title(Calendar->ClientWidth() / 2, 6);
+  const struct {
+    TPoint From;
+    TDateTime To;
+  } picks[] = {{next, EncodeDate(2026, 12, 23)},
+               {title, EncodeDate(2026, 12, 5)},
+               {CellOf(EncodeDate(2026, 12, 1)), EncodeDate(2027, 1, 2)}};
+  for (const auto& c : picks) {
+    Calendar->SetDate(EncodeDate(2026, 12, 12));
+    Picked.clear();
+    Drag(c.From, CellOf(c.To));
+    EXPECT_EQ(Picked, std::vector<TDateTime>{c.To}) << DateToStr(c.To);
+    EXPECT_EQ(Calendar->View(), MCMV_MONTH);
+    EXPECT_EQ(Calendar->PageStart(), StartOfTheMonth(c.To));
+  }
+  // From a day onto the paging button: neither pages nor picks.
+  Calendar->SetDate(EncodeDate(2026, 12, 12));
+  Picked.clear();
+  Drag(CellOf(EncodeDate(2026, 12, 10)), next);
+  EXPECT_TRUE(Picked.empty());
+  EXPECT_EQ(Calendar->PageStart(), EncodeDate(2026, 12, 1));
 }
 
 TEST_F(MonthCalendarTest, KeysMoveTheDate) {

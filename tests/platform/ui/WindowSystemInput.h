@@ -76,6 +76,25 @@ inline void SystemClick(QWidget* widget, const QPoint& at, Qt::MouseButton butto
   QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
 }
 
+// A drag as a hand makes it: pressed at from, moved in steps through the
+// points between, released at to (widget coordinates; the points may lie
+// outside the widget, the events still go to its window, which took the
+// press). settle runs after every event, so that what the press opened
+// is up before the pointer moves on.
+inline void SystemDrag(QWidget* widget, const QPoint& from, const QPoint& to,
+                       const std::function<void()>& settle, int steps = 12) {
+  SystemMouse(widget, QEvent::MouseMove, from);
+  SystemMouse(widget, QEvent::MouseButtonPress, from);
+  settle();
+  for (int i = 1; i <= steps; ++i) {
+    SystemMouse(widget, QEvent::MouseMove, from + (to - from) * i / steps);
+    settle();
+  }
+  SystemMouse(widget, QEvent::MouseButtonRelease, to);
+  settle();
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+}
+
 // A key pressed or released on the window system's window that shows the
 // widget: the key goes where Qt sends it (to that window unless a modal
 // window blocks it), with the modifier keys' own presses around it.

@@ -11,8 +11,10 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/IniFiles.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/Timers.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
@@ -27,6 +29,7 @@
 #include "report/output/ktxPreviewForm.h"
 #include "report/output/ktxPreviewPageSettings.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/app/UserInput.h"
 
 namespace {
 
@@ -81,24 +84,67 @@ TEST(PreviewForm, ButtonsFollowThePreviewOptions) {
   EXPECT_TRUE(bare.Form->NextB->Visible());
 }
 
-TEST(PreviewForm, ZoomBoxPageBoxAndPaging) {
+// The zoom box as the user works it: a click into it takes the keyboard
+// (End stays in the box, the preview keeps its page), a typed zoom and
+// Enter apply it, the box then shows the zoom reached; its list, wider than
+// the box, offers the zoom modes. A text that is no number is refused.
+TEST(PreviewForm, ZoomBoxTakesTypedZoomsAndItsListsModes) {
   TPreviewWindow window;
   TktxPreviewForm* form = window.Form.get();
+  TComboBox* box = form->ZoomCB;
+  EXPECT_EQ("100%", box->Text());
+  // The zoom shows whole beside the arrow button (two pixels of margin on
+  // either side of the text).
+  EXPECT_LE(FontCacheOf(*box->Font()).Width(ToQString("100%")) + 4, box->EditPart()->ClientWidth());
   const struct {
     const char* Typed;
     Extended Zoom;
     const char* Shown;
   } cases[] = {{"150 %", 1.5, "150%"}, {"10", 0.25, "25%"}, {"75,5%", 0.755, "76%"}};
   for (const auto& c : cases) {
-    form->ZoomCB->SetText(Utf8ToAnsi(c.Typed));
-    form->ZoomCBClick(nullptr);
+    SCOPED_TRACE(c.Typed);
+    UserClick(box, 8);
+    EXPECT_EQ(GetFocus(), box->EditHandle());
+    UserKey(Qt::Key_End);
+    UserKey(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(1, form->Preview()->PageNo());
+    UserType(Utf8ToAnsi(c.Typed));
+    EXPECT_EQ(Utf8ToAnsi(c.Typed), box->Text());
+    UserKey(Qt::Key_Return);
     Application->ProcessMessages();
-    EXPECT_NEAR(c.Zoom, form->Preview()->Zoom(), 1e-9) << c.Typed;
-    EXPECT_EQ(c.Shown, form->ZoomCB->Text()) << c.Typed;
+    EXPECT_NEAR(c.Zoom, form->Preview()->Zoom(), 1e-9);
+    EXPECT_EQ(c.Shown, box->Text());
   }
-  form->ZoomCB->SetText("сто"_a);
-  EXPECT_THROW(form->ZoomCBClick(nullptr), EConvertError);
 
+  // The list is as wide as its longest mode; a click on one applies it.
+  UserClick(box, box->ClientWidth() - 4);
+  ASSERT_TRUE(box->DroppedDown());
+  TCanvas* canvas = box->ListPart()->Canvas();
+  canvas->Font()->Assign(box->ListPart()->Font());
+  for (const char* mode : {"zmPageWidth", "zmWholePage"})
+    EXPECT_GT(box->ListPart()->ClientWidth(), canvas->TextWidth(GetResources()->Get(mode)) + 2)
+        << mode;
+  const TRect item = box->ListPart()->ItemRect(6);
+  UserClick(box->ListPart(), item.Left + 5, (item.Top + item.Bottom) / 2);
+  Application->ProcessMessages();
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(zmPageWidth, form->Preview()->ZoomMode());
+  EXPECT_EQ(IntToStr(Round(form->Preview()->Zoom() * 100)) + "%", box->Text());
+
+  AnsiString refused;
+  Application->OnException = [&](TObject*, Exception* e) { refused = e->Message(); };
+  UserClick(box, 8);
+  UserKey(Qt::Key_End);
+  UserKey(Qt::Key_Home, Qt::ShiftModifier);
+  UserType("сто"_a);
+  UserKey(Qt::Key_Return);
+  Application->OnException = nullptr;
+  EXPECT_FALSE(refused.empty());
+}
+
+TEST(PreviewForm, PageBoxFullScreenAndClosing) {
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
   form->PageE->SetText("2");
   form->PageEClick(nullptr);
   EXPECT_EQ(2, form->Preview()->PageNo());
