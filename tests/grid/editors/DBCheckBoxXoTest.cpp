@@ -120,6 +120,27 @@ TEST_F(CheckBoxTest, UserTogglesWriteOnLeavingAndEscRestores) {
   Data.Cancel();
 }
 
+// Esc after a toggle gives the box back the data's state and stays with the
+// box: the form's cancel button is pressed only by the next Esc, twice round.
+TEST_F(CheckBoxTest, EscAfterAToggleRestoresTheBoxAndLeavesTheFormOpen) {
+  auto* cancel = Add<TTestButton>(200, 10, 75, 25);
+  cancel->Cancel = true;
+  Box->SetDataSource(&Source);
+  Box->SetDataField("FLAG");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Box->SetFocus();
+    PressKey(VK_SPACE);
+    ASSERT_EQ(Box->State(), cbUnchecked) << "Space does not toggle the box";
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Box->State(), cbChecked) << "Esc does not give back the data's state";
+    EXPECT_EQ(cancel->Clicks, round - 1) << "Esc after a toggle reached the form's cancel button";
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(cancel->Clicks, round) << "Esc on an unchanged box does not reach the form";
+  }
+  EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+}
+
 TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
   EXPECT_EQ(Other->State(), cbUnchecked);
   Other->SetFocus();
