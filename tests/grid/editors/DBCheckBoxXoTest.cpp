@@ -141,6 +141,35 @@ TEST_F(CheckBoxTest, EscAfterAToggleRestoresTheBoxAndLeavesTheFormOpen) {
   EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
 }
 
+// Tab off a toggled box whose write fails: the error reaches the user and
+// the box keeps the focus and its state; once the write goes through, the
+// next Tab leaves it with the field written.
+TEST_F(CheckBoxTest, AFailedWriteOnLeavingKeepsTheFocusInTheBox) {
+  bool refuse = true;
+  Box->OnUpdateData = [&](TObject*, bool&) {
+    if (refuse)
+      throw Exception("Запись запрещена"_a);
+  };
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
+  struct Reset {
+    ~Reset() { Application->OnException = nullptr; }
+  } reset;
+  Box->SetDataSource(&Source);
+  Box->SetDataField("FLAG");
+  Box->SetFocus();
+  PressKey(VK_SPACE);
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), Box->Handle()) << "the focus left the box whose write failed";
+  EXPECT_EQ(reported, std::vector<AnsiString>{"Запись запрещена"_a}) << "the error is not shown";
+  EXPECT_EQ(Box->State(), cbUnchecked);
+  refuse = false;
+  PressKey(VK_TAB);
+  EXPECT_NE(GetFocus(), Box->Handle()) << "Tab does not leave the box once the write goes through";
+  EXPECT_FALSE(Data.FieldByName("FLAG")->AsBoolean()) << "the toggle is not written on leaving";
+  Data.Cancel();
+}
+
 TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
   EXPECT_EQ(Other->State(), cbUnchecked);
   Other->SetFocus();
