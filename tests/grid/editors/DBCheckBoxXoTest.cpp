@@ -185,11 +185,16 @@ TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
 
 // The other ways a user toggles the box, and a press that is called off.
 TEST_F(CheckBoxTest, AcceleratorCommandAndCancelledPress) {
+  // Alt with the caption's accelerator, typed in the Russian layout: the
+  // box takes the focus and toggles, and toggles again at the next press.
   Box->SetCaption("&Метка"_a);
   Other->SetFocus();
-  EXPECT_NE(Form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>("м"_a[0]), 0), 0);
-  EXPECT_EQ(GetFocus(), Box->Handle());
-  EXPECT_EQ(Box->State(), cbChecked);
+  RealKey(GetFocus(), 0x041C, Qt::AltModifier, QString::fromUtf8("м"));
+  EXPECT_EQ(GetFocus(), Box->Handle()) << "Alt+М does not focus the box";
+  EXPECT_EQ(Box->State(), cbChecked) << "Alt+М does not toggle the box it focuses";
+  RealKey(GetFocus(), 0x041C, Qt::AltModifier, QString::fromUtf8("м"));
+  EXPECT_EQ(Box->State(), cbUnchecked) << "Alt+М on the focused box does not toggle it";
+  RealKey(GetFocus(), 0x041C, Qt::AltModifier, QString::fromUtf8("м"));
 
   Box->Perform(CN_COMMAND, 0, 0);
   EXPECT_EQ(Box->State(), cbUnchecked);
