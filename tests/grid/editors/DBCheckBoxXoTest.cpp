@@ -210,6 +210,15 @@ TEST_F(CheckBoxTest, AcceleratorCommandAndCancelledPress) {
   ClickAt(Box->Handle(), 5, 5);
   EXPECT_EQ(GetFocus(), Box->Handle());
   EXPECT_EQ(Box->State(), cbChecked);
+
+  // A press dragged off the box and released beside it: no click; one
+  // dragged within the box and released on it: a click.
+  const QPoint onBox = Box->Handle()->ClientRectInWidget().topLeft() + QPoint(5, 8);
+  const auto settle = [] { Application->ProcessMessages(); };
+  SystemDrag(Box->Handle(), onBox, onBox + QPoint(0, 40), settle);
+  EXPECT_EQ(Box->State(), cbChecked) << "a press released off the box toggles it";
+  SystemDrag(Box->Handle(), onBox, onBox + QPoint(60, 0), settle);
+  EXPECT_EQ(Box->State(), cbUnchecked) << "a press released on the box does not toggle it";
 }
 
 // A flat box away from the focus and the mouse shows no border, unless it
