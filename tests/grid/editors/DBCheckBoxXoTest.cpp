@@ -183,6 +183,22 @@ TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
   EXPECT_EQ(Other->State(), cbChecked);
 }
 
+// A box over a data set that cannot be edited stays as the data has it,
+// by Space, by a click and by leaving it.
+TEST_F(CheckBoxTest, AReadOnlyDataSetRefusesToggles) {
+  Data.SetReadOnly(true);
+  Box->SetDataSource(&Source);
+  Box->SetDataField("FLAG");
+  Box->SetFocus();
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Box->State(), cbChecked) << "Space toggles a box over a read-only data set";
+  ClickAt(Box->Handle(), 5, 5);
+  EXPECT_EQ(Box->State(), cbChecked) << "a click toggles a box over a read-only data set";
+  Other->SetFocus();
+  EXPECT_EQ(Data.State(), dsBrowse);
+  EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+}
+
 // The other ways a user toggles the box, and a press that is called off.
 TEST_F(CheckBoxTest, AcceleratorCommandAndCancelledPress) {
   // Alt with the caption's accelerator, typed in the Russian layout: the
