@@ -237,6 +237,25 @@ TEST_F(CheckBoxTest, AcceleratorCommandAndCancelledPress) {
   EXPECT_EQ(Box->State(), cbUnchecked) << "a press released on the box does not toggle it";
 }
 
+// Space held down shows the box pressed, without toggling it; its release
+// toggles it and the pressed look goes.
+TEST_F(CheckBoxTest, SpaceHeldDownShowsTheBoxPressed) {
+  Box->SetFocus();
+  auto shot = [&] {
+    Application->ProcessMessages();
+    return RenderControl(Box);
+  };
+  const QImage up = shot();
+  SystemKeyEvent(Box->Handle(), QTest::Press, Qt::Key_Space, Qt::NoModifier, " ");
+  const QImage held = shot();
+  EXPECT_TRUE(held != up) << "Space held down does not show the box pressed";
+  EXPECT_EQ(Box->State(), cbUnchecked) << "Space toggles the box before its release";
+  SystemKeyEvent(Box->Handle(), QTest::Release, Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_EQ(Box->State(), cbChecked) << "the release of Space does not toggle the box";
+  PressKey(VK_SPACE);
+  EXPECT_TRUE(shot() == up) << "the pressed look stays after Space is released";
+}
+
 // A flat box away from the focus and the mouse shows no border, unless it
 // is asked to always show one in the classic look.
 TEST_F(CheckBoxTest, AlwaysShowBorderKeepsTheFlatBoxFramedWithoutThemes) {
