@@ -170,6 +170,29 @@ TEST_F(CheckBoxTest, AFailedWriteOnLeavingKeepsTheFocusInTheBox) {
   Data.Cancel();
 }
 
+// A click on a box while another box cannot be left (its write fails):
+// the focus stays where it was and the click toggles nothing.
+TEST_F(CheckBoxTest, AClickThatCannotTakeTheFocusIsSwallowed) {
+  Other->OnUpdateData = [](TObject*, bool&) { throw Exception("Запись запрещена"_a); };
+  Application->OnException = [](TObject*, Exception*) {};
+  struct Reset {
+    ~Reset() { Application->OnException = nullptr; }
+  } reset;
+  Other->SetDataSource(&Source);
+  Other->SetDataField("FLAG");
+  Box->SetDataSource(&Source);
+  Box->SetDataField("MARK");
+  Box->SetValueChecked("Y");
+  Box->SetValueUnchecked("N");
+  Other->SetFocus();
+  PressKey(VK_SPACE);
+  ClickAt(Box->Handle(), 5, 5);
+  EXPECT_EQ(GetFocus(), Other->Handle()) << "the focus left a box whose write failed";
+  EXPECT_EQ(Box->State(), cbChecked) << "a click that did not get the focus toggled the box";
+  EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "Y");
+  Data.Cancel();
+}
+
 TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
   EXPECT_EQ(Other->State(), cbUnchecked);
   Other->SetFocus();
