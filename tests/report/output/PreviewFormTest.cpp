@@ -145,18 +145,41 @@ TEST(PreviewForm, ZoomBoxTakesTypedZoomsAndItsListsModes) {
 TEST(PreviewForm, PageBoxFullScreenAndClosing) {
   TPreviewWindow window;
   TktxPreviewForm* form = window.Form.get();
-  form->PageE->SetText("2");
-  form->PageEClick(nullptr);
-  EXPECT_EQ(2, form->Preview()->PageNo());
-  EXPECT_EQ("Страница 2 из 2"_a, form->StatusBar->Panels()->Items(0)->Text());
-  form->Perform(WM_KEYDOWN, VK_F11, 0);
+  // The page number typed into the page box goes to its page with Enter;
+  // one beyond the report goes to its last page, an emptied box stays.
+  const struct {
+    const char* Typed;
+    Integer Page;
+  } cases[] = {{"2", 2}, {"1", 1}, {"7", 2}, {"", 2}};
+  AnsiString refused;
+  Application->OnException = [&](TObject*, Exception* e) { refused = e->Message(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    UserClick(form->PageE, 8);
+    ASSERT_EQ(GetFocus(), form->PageE->Handle());
+    UserKey(Qt::Key_End);
+    UserKey(Qt::Key_Home, Qt::ShiftModifier);
+    if (*c.Typed)
+      UserType(c.Typed);
+    else
+      UserKey(Qt::Key_Delete);
+    UserKey(Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(c.Page, form->Preview()->PageNo());
+    EXPECT_EQ(IntToStr(c.Page), form->PageE->Text());
+    EXPECT_EQ("Страница "_a + IntToStr(c.Page) + " из 2"_a,
+              form->StatusBar->Panels()->Items(0)->Text());
+  }
+  Application->OnException = nullptr;
+  EXPECT_EQ("", AnsiToUtf8(refused)) << "the page box refused what was typed";
+  UserKey(Qt::Key_F11);
   EXPECT_TRUE(form->FullScreen());
   EXPECT_FALSE(form->ToolBar->Visible());
-  form->Perform(WM_KEYDOWN, VK_F11, 0);
+  UserKey(Qt::Key_F11);
   EXPECT_FALSE(form->FullScreen());
   EXPECT_TRUE(form->ToolBar->Visible());
   // Esc closes the window when no run is going on.
-  form->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  UserKey(Qt::Key_Escape);
   Application->ProcessMessages();
   EXPECT_FALSE(form->Visible());
 }
