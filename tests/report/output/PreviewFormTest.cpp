@@ -29,6 +29,7 @@
 #include "report/output/ktxPreviewForm.h"
 #include "report/output/ktxPreviewPageSettings.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 
 namespace {
@@ -182,6 +183,34 @@ TEST(PreviewForm, PageBoxFullScreenAndClosing) {
   UserKey(Qt::Key_Escape);
   Application->ProcessMessages();
   EXPECT_FALSE(form->Visible());
+}
+
+// The page settings of the preview's button: the landscape choice and a
+// margin typed with a decimal comma are dropped by Cancel and taken by OK,
+// and the page shown changes only then.
+TEST(PageSettings, CancelledThenDoneFromThePreviewsButton) {
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  TktxCustomPreviewPages* pages = window.Report.PreviewPages();
+  const Extended margin = pages->GetPage(0)->LeftMargin;
+  for (const bool done : {false, true}) {
+    SCOPED_TRACE(done ? "done" : "cancelled");
+    ModalWatcher<TktxPageSettingsForm> watcher([&](TktxPageSettingsForm* settings) {
+      UserClick(settings->LandscapeRB, 4, 4);
+      UserClick(settings->MarginLeftE, 4);
+      UserKey(Qt::Key_End);
+      UserKey(Qt::Key_Home, Qt::ShiftModifier);
+      UserType("1,5");
+      UserClick(done ? settings->OKB : settings->CancelB);
+    });
+    UserClick(form->PageSettingsB);
+    Application->ProcessMessages();
+    ASSERT_EQ(1, watcher.Count());
+    TktxReportPage* page = pages->GetPage(0);
+    EXPECT_EQ(done ? poLandscape : poPortrait, page->Orientation());
+    EXPECT_NEAR(done ? 15 : margin, page->LeftMargin, 1e-6);
+    EXPECT_EQ(done, page->Width() > page->Height()) << "the page shown";
+  }
 }
 
 TEST(PageSettings, UnitsAndCustomPaper) {
