@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -28,9 +29,12 @@
 #include "report/output/ktxPassw.h"
 #include "report/output/ktxPreviewForm.h"
 #include "report/output/ktxPreviewPageSettings.h"
+#include "report/output/ktxPrintDialog.h"
 #include "report/output/ktxPrinter.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/report/output/CommandOutput.h"
+#include "tests/report/output/OwnPrinters.h"
 
 namespace {
 
@@ -211,6 +215,52 @@ TEST(PageSettings, CancelledThenDoneFromThePreviewsButton) {
     EXPECT_NEAR(done ? 15 : margin, page->LeftMargin, 1e-6);
     EXPECT_EQ(done, page->Width() > page->Height()) << "the page shown";
   }
+}
+
+// Printing from the preview's button: the print dialog with a page typed
+// into its page box, cancelled (nothing is printed); done on the PDF
+// printer without a file (the printer's refusal is told and the preview
+// window takes input again); done into a file (that page alone is printed).
+TEST(PreviewForm, PrintDialogCancelledFailedAndDone) {
+  REQUIRE_TOOLS("pdfinfo");
+  OwnPrinters printers{{"PDF"}, "PDF"};
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  QTemporaryDir dir;
+  const std::string printed = dir.filePath("печать.prn").toStdString();
+  window.Report.PrintOptions()->ShowDialog = true;
+  enum class TEnd { Cancelled, NoFile, IntoFile };
+  std::vector<std::string> told;
+  Application->OnException = [&](TObject*, Exception* e) {
+    told.push_back(AnsiToUtf8(e->Message()));
+  };
+  for (const TEnd end : {TEnd::Cancelled, TEnd::NoFile, TEnd::IntoFile}) {
+    SCOPED_TRACE(int(end));
+    told.clear();
+    ModalWatcher<TktxPrintDialog> watcher([&](TktxPrintDialog* dialog) {
+      UserClick(dialog->PageNumbersE, 4);
+      UserType("2");
+      EXPECT_TRUE(dialog->PageNumbersRB->Checked());
+      if (end == TEnd::IntoFile) {
+        UserClick(dialog->FileCB, 4, 4);
+        AnswerNextDialog({mrOk, FromNativePath(dir.filePath("печать.pdf").toStdString())});
+      }
+      UserClick(end == TEnd::Cancelled ? dialog->CancelB : dialog->OkB);
+    });
+    UserClick(form->PrintB);
+    Application->ProcessMessages();
+    ASSERT_EQ(1, watcher.Count());
+    EXPECT_EQ(end == TEnd::IntoFile, QFile::exists(QString::fromStdString(printed)));
+    EXPECT_EQ(told, end == TEnd::NoFile ? std::vector<std::string>{"Не задан файл для печати в PDF"}
+                                        : std::vector<std::string>{});
+    EXPECT_TRUE(form->Enabled()) << "the preview window takes no input after printing";
+    EXPECT_EQ(nullptr, window.Report.ProgressForm()) << "the progress window stays";
+  }
+  Application->OnException = nullptr;
+  ClearDialogAnswers();
+  ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+  const TCommandOutput info = RunCommand("pdfinfo '" + printed + "'");
+  EXPECT_NE(std::string::npos, info.Text.find("Pages:           1")) << info.Text;
 }
 
 TEST(PageSettings, UnitsAndCustomPaper) {
