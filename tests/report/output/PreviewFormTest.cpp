@@ -20,6 +20,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
@@ -441,4 +442,37 @@ TEST(PreviewForm, ToolbarButtonsShowTheirPictures) {
     EXPECT_GT(drawn, 30);
     EXPECT_GE(best, drawn * 9 / 10);
   }
+}
+
+// A host function of the program that throws while the report runs again
+// in its preview window, with the progress window of the program's old
+// style: the failure is told, the progress window goes and the preview
+// window takes input again; the next run fills it.
+TEST(PreviewForm, AThrowingHostFunctionLeavesThePreviewUsable) {
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  TktxReport& report = window.Report;
+  report.OldStyleProgress = true;
+  report.ShowProgress = true;
+  report.AddFunction("function QZPage001(n: integer):string;", "QZ", "Первая цифра справа"_a);
+  bool fail = true;
+  report.OnUserFunction = [&](const AnsiString&, Variant&) {
+    if (fail)
+      throw Exception("Ошибка чтения базы"_a);
+    return Variant("1"_a);
+  };
+  auto* memo = new TktxMemoView(&report);
+  memo->SetParent(report.FindObject("TitlePage1"));
+  memo->SetName("Sheet");
+  memo->SetBounds(0, 0, 200, 20);
+  memo->SetText(u"Лист [QZPage001(1)]");
+  form->SetFocus();
+  EXPECT_FALSE(report.PrepareReport(true));
+  Application->ProcessMessages();
+  EXPECT_NE(std::string::npos, AnsiToUtf8(report.Errors->Text()).find("Ошибка чтения базы"));
+  EXPECT_EQ(nullptr, report.ProgressForm()) << "the progress window stays";
+  EXPECT_TRUE(form->Enabled()) << "the preview window takes no input after the failed run";
+  fail = false;
+  EXPECT_TRUE(report.PrepareReport(true)) << AnsiToUtf8(report.Errors->Text());
+  EXPECT_EQ(2, form->Preview()->GetPageCount());
 }
