@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -475,4 +476,50 @@ TEST(PreviewForm, AThrowingHostFunctionLeavesThePreviewUsable) {
   fail = false;
   EXPECT_TRUE(report.PrepareReport(true)) << AnsiToUtf8(report.Errors->Text());
   EXPECT_EQ(2, form->Preview()->GetPageCount());
+}
+
+// The prepared report saved with Ctrl+S (the save dialog cancelled, then
+// answered with a name without its extension) and opened with Ctrl+O in a
+// second preview window: its pages, its Cyrillic text and its name come
+// back.
+TEST(PreviewForm, SavedWithCtrlSAndOpenedWithCtrlO) {
+  QTemporaryDir dir;
+  const AnsiString chosen = FromNativePath(dir.filePath("книга").toStdString());
+  const QString saved = dir.filePath("книга.kp3");
+  auto memoText = [](TktxReportPage* page) {
+    WideString text;
+    for (TktxComponent* obj : page->AllObjects())
+      if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+        text += memo->Text();
+    return text;
+  };
+  WideString prepared;
+  {
+    TPreviewWindow window;
+    auto* memo = new TktxMemoView(&window.Report);
+    memo->SetParent(window.Report.FindObject("TitlePage2"));
+    memo->SetName("Text");
+    memo->SetBounds(0, 0, 300, 20);
+    memo->SetText(u"Итого за год: 1 234,50");
+    ASSERT_TRUE(window.Report.PrepareReport());
+    prepared = memoText(window.Report.PreviewPages()->GetPage(1));
+    ASSERT_NE(prepared.find(u"Итого за год: 1 234,50"), WideString::npos);
+    window.Form->Preview()->Workspace()->SetFocus();
+    AnswerNextDialog({mrCancel});
+    UserKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(0, PendingDialogAnswers()) << "Ctrl+S showed no save dialog";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "a cancelled save wrote";
+    AnswerNextDialog({mrOk, chosen});
+    UserKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QFile::exists(saved));
+  }
+  TPreviewWindow second;
+  second.Form->Preview()->Workspace()->SetFocus();
+  AnswerNextDialog({mrOk, FromNativePath(saved.toStdString())});
+  UserKey(Qt::Key_O, Qt::ControlModifier);
+  ClearDialogAnswers();
+  TktxCustomPreviewPages* pages = second.Report.PreviewPages();
+  ASSERT_EQ(2, pages->GetCount());
+  EXPECT_EQ(prepared, memoText(pages->GetPage(1)));
+  EXPECT_EQ("Книга доходов"_a, second.Form->Caption());
 }
