@@ -506,12 +506,15 @@ def title_page(template, approval, title, object_text, kind, certified_as=None):
               frame=False)
 
     # The codes block on the right; the date of the book's opening with
-    # its year in full, as the code asks.
+    # its year in full, as the code asks. A book opened on no date leaves
+    # the code empty: the engine gives the missing date as 0.
     codes_left = PORTRAIT_WIDTH - 120
     codes_top = top + 24
     band.memo(codes_left, codes_top, 120, 16, "Коды", align="haCenter", valign="vaCenter")
+    opened = field("ktxGOD", "DAT_K")
     rows = [("Форма по ОКУД", ""),
-            ("Дата (год, месяц, число)", show("ktxGOD", "DAT_K", " #dyyyy.mm.dd"))]
+            ("Дата (год, месяц, число)",
+             "[IIF(%s = 0, '', FormatDateTime('yyyy.mm.dd', %s))]" % (opened, opened))]
     if kind != "patent":
         rows.append(("по ОКПО", "[ktxS_OFFIC.\"OKPO\"]"))
     rows.append(("по ОКЕИ", "383"))

@@ -209,6 +209,10 @@ void TControlCanvas::CreateHandle() {
   handle->update();
 }
 
+void TControlCanvas::FreeHandle() {
+  SelectClipRegion(nullptr);
+}
+
 void TControlCanvas::FreeBackingHandle() {
   if (!FOnBacking)
     return;

@@ -258,6 +258,9 @@ class TControlCanvas : public TCanvas {
 
  protected:
   void CreateHandle() override;
+  // A control's drawing context lasts one paint or one drawing outside a
+  // paint: the clip set on it goes with it.
+  void FreeHandle() override;
 
  private:
   TControl* FControl;

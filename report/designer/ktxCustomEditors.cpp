@@ -175,12 +175,12 @@ bool TktxSysMemoEditor::Edit() {
   auto* memo = dynamic_cast<TktxCustomMemoView*>(Component);
   if (!memo)
     return false;
-  const Byte charset = memo->Font()->Charset();
+  // The text goes to the dialog whole, whatever the font's character set.
   TktxSysMemoEditorForm dialog(Designer);
-  dialog.Text = WideToAnsiByCharset(memo->MemoText(), charset, 0);
+  dialog.Text = memo->MemoText();
   if (dialog.ShowModal() != mrOk)
     return false;
-  memo->SetText(AnsiToWideByCharset(dialog.Text, charset, 0));
+  memo->SetText(dialog.Text);
   return true;
 }
 

@@ -188,6 +188,7 @@ void TktxDesignerForm::CreateControls() {
   FInspector->SetName("ktxObjectInspector");
   FInspector->OnPropertyChanged = [this](TObject* sender) { DoModify(sender); };
   FInspector->OnPickObject = [this](TObject* sender) { DoSelectionChanged(sender); };
+  FInspector->Edit1->OnChange = [this](TObject*) { UpdateSaveCommand(); };
 
   FWatchForm = new TktxWatchForm(this);
   FWatchForm->Script = Report ? Report->Script() : nullptr;

@@ -172,6 +172,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void UpdateControls();
   // Enables the commands by the selection, the page and the undo history.
   void UpdateCommands();
+  // Save runs while the report is modified or a value is being typed into
+  // the inspector.
+  void UpdateSaveCommand();
   // Index of the current page among the report's pages, -1 for the code page.
   Integer GetPageIndex() const;
   void UpdatePageDimensions();
@@ -404,8 +407,17 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   bool DropFieldsOption() const override { return DropFields; }
   bool ShowGuidesOption() const override { return ShowGuides; }
   void SetDesignerScale(Extended value) override { SetScale(value); }
+  bool CanInsertObjects() override { return CheckOp(drDontInsertObject); }
+  Extended DefaultObjectHeight() override { return GetDefaultObjectSize().Y; }
+  void ApplySampleFormat(TktxCustomMemoView* memo) override { FSampleFormat->ApplySample(memo); }
+  // The designer component's OnInsertObject.
+  void ObjectInserted(TktxComponent* object) override;
 
   // --- Edit and alignment commands ---
+  // The edit box the user is typing in (the in-place editor or the
+  // inspector's value), else nullptr: the edit commands and their keys act
+  // on its text then.
+  TCustomEdit* TypingEdit() const;
   void CutCmdExecute(TObject* sender);
   void CopyCmdExecute(TObject* sender);
   void PasteCmdExecute(TObject* sender);
@@ -448,6 +460,12 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void PageSettingsCmdExecute(TObject* sender);
   void LoadFile(const AnsiString& fileName, bool useEvent);
   bool SaveFile(bool saveAs, bool useEvent);
+  // The Save and Save As commands: the value being typed in the inspector
+  // is taken first; true when the report was saved.
+  bool SaveReport(bool saveAs, bool useEvent);
+  // Whether the report may be replaced: it is unmodified, or the user
+  // answered No to "Save changes?", or Yes and save saved it.
+  bool SaveCheckPasses(const std::function<bool()>& save);
   // Yes (6), No (7) or Cancel (2).
   Integer AskSave();
   AnsiString GetReportName() const;
@@ -654,10 +672,12 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void ApplyState(TCustomIniFile* ini, bool formOnly);
   // The inspector's two splitters: names and values, list and hint.
   void ApplyInspectorSplits(TCustomIniFile* ini);
-  // The stored recent files: this program folder's are listed, those of
-  // other folders kept aside while they exist.
+  // The stored recent files: listed, except those of other program folders,
+  // which are kept aside while they exist.
   void LoadRecentFiles(const AnsiString& commaText);
-  static bool InProgramFolder(const AnsiString& fileName);
+  // Whether the file lies in or below the folder of another installation of
+  // the program (a folder that holds the program file and is not ours).
+  static bool InOtherProgramFolder(const AnsiString& fileName);
   AnsiString FStatusPosition, FStatusSize, FStatusScale;
 
   TList FObjectsList, FSelectedList;

@@ -22,8 +22,13 @@ void TktxDesignerForm::ReportStylesCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::NewItemCmdExecute(TObject*) {
-  if (CheckOp(drDontCreateReport))
-    TktxNewItemForm::Execute(this);
+  if (!CheckOp(drDontCreateReport))
+    return;
+  // Every item of the gallery replaces the report: a modified one is offered
+  // for saving first, as New report does.
+  if (!SaveCheckPasses([this] { return SaveReport(false, true); }))
+    return;
+  TktxNewItemForm::Execute(this);
 }
 
 void TktxDesignerForm::ConnectionsMIClick(TObject*) {

@@ -28,7 +28,20 @@ bool TktxDesignerForm::SelectionReady(Integer least) const {
 // ---------------------------------------------------------------------------
 // Clipboard and selection
 
+TCustomEdit* TktxDesignerForm::TypingEdit() const {
+  TInplaceMemo* inplace = FWorkspace->InplaceMemo();
+  if (inplace->Visible() && inplace->Focused())
+    return inplace;
+  if (FInspector->Edit1->Focused())
+    return FInspector->Edit1;
+  return nullptr;
+}
+
 void TktxDesignerForm::CutCmdExecute(TObject*) {
+  if (TCustomEdit* edit = TypingEdit()) {
+    edit->CutToClipboard();
+    return;
+  }
   if (!Page) {
     FCodeWindow->CutToClipboard();
     return;
@@ -40,6 +53,10 @@ void TktxDesignerForm::CutCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::CopyCmdExecute(TObject*) {
+  if (TCustomEdit* edit = TypingEdit()) {
+    edit->CopyToClipboard();
+    return;
+  }
   if (!Page) {
     FCodeWindow->CopyToClipboard();
     return;
@@ -50,6 +67,10 @@ void TktxDesignerForm::CopyCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::PasteCmdExecute(TObject*) {
+  if (TCustomEdit* edit = TypingEdit()) {
+    edit->PasteFromClipboard();
+    return;
+  }
   if (!Page) {
     FCodeWindow->PasteFromClipboard();
     return;
@@ -86,9 +107,8 @@ void TktxDesignerForm::DeleteCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::SelectAllCmdExecute(TObject*) {
-  // In the inspector's value the shortcut selects the value's text.
-  if (FInspector->Edit1->Focused()) {
-    FInspector->Edit1->SelectAll();
+  if (TCustomEdit* edit = TypingEdit()) {
+    edit->SelectAll();
     return;
   }
   if (!Page) {

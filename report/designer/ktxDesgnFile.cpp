@@ -60,13 +60,8 @@ void TktxDesignerForm::EmptyReport() {
 void TktxDesignerForm::NewReportCmdExecute(TObject*) {
   if (!CheckOp(drDontCreateReport))
     return;
-  if (Modified) {
-    Integer answer = AskSave();
-    if (answer == mrYes)
-      SaveCmdExecute(SaveCmd);
-    else if (answer == mrCancel)
-      return;
-  }
+  if (!SaveCheckPasses([this] { return SaveReport(false, true); }))
+    return;
   const Extended c = FWorkspace->ShowBandCaptions ? FWorkspace->BandHeaderHeight : 0;
   Extended h = 3.77953 * 6;
   if (Units == duInches)
@@ -130,14 +125,7 @@ void TktxDesignerForm::LoadFile(const AnsiString& fileName, bool useEvent) {
   const TktxSilentMode savedSilent = options->NewSilentMode;
   options->SetSilentMode(false);
   TktxDesigner* comp = ktxDesignerComp();
-  auto saveCheckPasses = [&] {
-    if (!Modified)
-      return true;
-    Integer answer = AskSave();
-    if (answer == mrYes)
-      SaveFile(false, useEvent);
-    return answer != mrCancel;
-  };
+  auto saveCheckPasses = [&] { return SaveCheckPasses([&] { return SaveFile(false, useEvent); }); };
   auto loadInto = [&](const AnsiString& name) {
     bool loaded = false;
     try {
@@ -149,19 +137,21 @@ void TktxDesignerForm::LoadFile(const AnsiString& fileName, bool useEvent) {
     if (!loaded)
       ShowErrorBox(GetResources()->Get("dsCantLoad"));
   };
+  // A report the save question keeps stays as it is, still modified and
+  // with its undo history: it is not reloaded.
   TryFinally(
       [&] {
         if (!fileName.empty()) {
-          if (saveCheckPasses()) {
-            Lock();
-            if (useEvent && comp && comp->OnLoadRecentReport) {
-              if (!comp->OnLoadRecentReport(Report, fileName)) {
-                ReloadPages(-2);
-                return;
-              }
-            } else {
-              loadInto(fileName);
+          if (!saveCheckPasses())
+            return;
+          Lock();
+          if (useEvent && comp && comp->OnLoadRecentReport) {
+            if (!comp->OnLoadRecentReport(Report, fileName)) {
+              ReloadPages(-2);
+              return;
             }
+          } else {
+            loadInto(fileName);
           }
         } else if (useEvent && comp && comp->OnLoadReport) {
           Lock();
@@ -175,28 +165,36 @@ void TktxDesignerForm::LoadFile(const AnsiString& fileName, bool useEvent) {
           dialog.SetDefaultExt(TemplatesExt);
           if (comp)
             dialog.SetInitialDir(comp->OpenDir);
-          if (!dialog.Execute())
+          if (!dialog.Execute() || !saveCheckPasses())
             return;
-          if (saveCheckPasses()) {
-            Lock();
-            loadInto(dialog.FileName());
-          }
+          Lock();
+          loadInto(dialog.FileName());
         }
         ReloadReport();
       },
       [&] { options->NewSilentMode = savedSilent; });
 }
 
-void TktxDesignerForm::SaveCmdExecute(TObject* sender) {
+bool TktxDesignerForm::SaveCheckPasses(const std::function<bool()>& save) {
+  if (!Modified)
+    return true;
+  const Integer answer = AskSave();
+  // A save the user asked for that did not happen (its dialog cancelled)
+  // keeps the report, as closing the window does.
+  return answer == mrNo || (answer == mrYes && save());
+}
+
+bool TktxDesignerForm::SaveReport(bool saveAs, bool useEvent) {
   EndInspectorEdit();
-  if (CheckOp(drDontSaveReport))
-    SaveFile(false, sender == SaveCmd);
+  return CheckOp(drDontSaveReport) && SaveFile(saveAs, useEvent);
+}
+
+void TktxDesignerForm::SaveCmdExecute(TObject* sender) {
+  SaveReport(false, sender == SaveCmd);
 }
 
 void TktxDesignerForm::SaveAsCmdExecute(TObject* sender) {
-  EndInspectorEdit();
-  if (CheckOp(drDontSaveReport))
-    SaveFile(true, sender == SaveAsCmd);
+  SaveReport(true, sender == SaveAsCmd);
 }
 
 bool TktxDesignerForm::SaveFile(bool saveAs, bool useEvent) {
@@ -245,14 +243,29 @@ void TktxDesignerForm::UpdateCaption() {
   SetCaption("Ketrel - " + GetReportName());
 }
 
-bool TktxDesignerForm::InProgramFolder(const AnsiString& fileName) {
-  return ExpandFileName(fileName).rfind(ProgramFolder(), 0) == 0;
+bool TktxDesignerForm::InOtherProgramFolder(const AnsiString& fileName) {
+  const AnsiString path = ExpandFileName(fileName);
+  if (path.rfind(ProgramFolder(), 0) == 0)
+    return false;
+  // Another installation's folder holds the program file; the template
+  // lies in it or below it.
+  const AnsiString program = ExtractFileName(ModuleFileName());
+  AnsiString folder = ExtractFilePath(path);
+  while (!folder.empty()) {
+    if (FileExists(IncludeTrailingPathDelimiter(folder) + program))
+      return true;
+    const AnsiString parent = ExtractFilePath(ExcludeTrailingPathDelimiter(folder));
+    if (parent == folder)
+      break;
+    folder = parent;
+  }
+  return false;
 }
 
 void TktxDesignerForm::UpdateRecentFiles(const AnsiString& fileName) {
-  // The program's templates are its own folder's: files elsewhere, another
-  // installation's among them, are not listed.
-  if (!fileName.empty() && InProgramFolder(fileName)) {
+  // Another installation's templates are its own: they are not listed here.
+  // Templates anywhere else (a home folder, a removable disk) are.
+  if (!fileName.empty() && !InOtherProgramFolder(fileName)) {
     Integer i = FRecentFiles->IndexOf(fileName);
     if (i >= 0)
       FRecentFiles->Delete(i);

@@ -20,6 +20,7 @@ void TktxDesignerForm::ShowCodePage() {
 
 void TktxDesignerForm::FormKeyDown(TObject*, Word& key, TShiftState shift) {
   const bool inInspectorEdit = FInspector->Edit1->Focused();
+  const bool typing = TypingEdit() != nullptr;
   // The inspector is a form of its own: the focused control tells whether
   // the key was pressed inside it.
   TWinControl* focused = FindControl(GetFocus());
@@ -36,7 +37,8 @@ void TktxDesignerForm::FormKeyDown(TObject*, Word& key, TShiftState shift) {
     key = 0;
   }
   const bool ctrl = shift == TShiftState{ssCtrl};
-  const bool onPage = Page && !inInspectorEdit;
+  // Text being typed takes its own clipboard keys.
+  const bool onPage = Page && !typing;
   const bool codePage = !Page;
   auto run = [&key](auto&& command) {
     command();

@@ -182,8 +182,12 @@ void TktxDesignerForm::UpdateRecentMenu() {
 void TktxDesignerForm::RecentFileClick(TObject* sender) {
   if (!CheckOp(drDontLoadReport))
     return;
-  if (auto* item = dynamic_cast<TMenuItem*>(sender))
-    LoadFile(item->Caption(), true);
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (!item)
+    return;
+  // A copy: saving and loading rebuild the recent entries, this one too.
+  const AnsiString fileName = item->Caption();
+  LoadFile(fileName, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -200,10 +204,17 @@ void TktxDesignerForm::VariablesCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::HelpContentsCmdExecute(TObject*) {
-  if (!Page)
+  if (!Page) {
     GetResources()->Help(FCodeWindow);
-  else
+  } else if (dynamic_cast<TktxDialogPage*>(Page)) {
+    GetResources()->Help(Page);
+  } else if (dynamic_cast<TktxDialogComponent*>(FirstSelected())) {
+    // The topic belongs to the base class of every dialog component.
+    TktxDialogComponent component(nullptr);
+    GetResources()->Help(&component);
+  } else {
     GetResources()->Help(this);
+  }
 }
 
 // ---------------------------------------------------------------------------

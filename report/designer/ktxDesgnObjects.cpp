@@ -390,6 +390,11 @@ void TktxDesignerForm::ObjectsButtonClick(Integer registryIndex) {
 // ---------------------------------------------------------------------------
 // Insertion
 
+void TktxDesignerForm::ObjectInserted(TktxComponent* object) {
+  if (TktxDesigner* comp = ktxDesignerComp(); comp && comp->OnInsertObject)
+    comp->OnInsertObject(object);
+}
+
 void TktxDesignerForm::DoInsert(TObject*) {
   const TktxInsertion ins = FWorkspace->Insertion;
   if (!CheckOp(drDontInsertObject) || ins.Top < 0) {
@@ -435,8 +440,7 @@ void TktxDesignerForm::DoInsert(TObject*) {
   if (!accepted)
     FObjectsList.Insert(FObjectsList.Count() - 2, static_cast<TObject*>(obj));
   SelectObjects({obj});
-  if (TktxDesigner* comp = ktxDesignerComp(); comp && comp->OnInsertObject)
-    comp->OnInsertObject(obj);
+  ObjectInserted(obj);
 
   if (auto* subreport = dynamic_cast<TktxSubreport*>(obj)) {
     NewPageCmdExecute(NewPageCmd);

@@ -324,6 +324,10 @@ std::unique_ptr<TktxReportPage> NewPageLike(TktxPage* page) {
 }  // namespace
 
 void TktxDesignerForm::UndoCmdExecute(TObject*) {
+  if (TCustomEdit* edit = TypingEdit()) {
+    edit->Undo();
+    return;
+  }
   if (!Page) {
     FCodeWindow->Undo();
     return;
@@ -361,7 +365,8 @@ void TktxDesignerForm::UndoCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::RedoCmdExecute(TObject*) {
-  if (FUndoBuffer->RedoCount() == 0 || !Page)
+  // An edit box has no redo; the report's would drop the text being typed.
+  if (FUndoBuffer->RedoCount() == 0 || !Page || TypingEdit())
     return;
   Lock();
   Integer h = FScrollBox->HorzScrollBar()->Position();
@@ -449,6 +454,13 @@ void TktxDesignerForm::UpdateControls() {
     FStatusBar->Panels()->Items(2)->SetText(SelectionDescription());
 }
 
+void TktxDesignerForm::UpdateSaveCommand() {
+  // A value typed into the inspector and not yet entered is a change too:
+  // Save takes it first.
+  const bool typed = FInspector && FInspector->Edit1->Modified();
+  SaveCmd->SetEnabled((Modified || typed) && CheckOp(drDontSaveReport));
+}
+
 void TktxDesignerForm::UpdateCommands() {
   if (!UndoCmd)
     return;
@@ -466,7 +478,7 @@ void TktxDesignerForm::UpdateCommands() {
   DeletePageCmd->SetEnabled(Report->PagesCount() > 2 && hasPage &&
                             !dynamic_cast<TktxDataPage*>(Page) && !Page->IsInherited() &&
                             CheckOp(drDontDeletePage));
-  SaveCmd->SetEnabled(Modified && CheckOp(drDontSaveReport));
+  UpdateSaveCommand();
   const bool deletable = count > 0 && hasPage && first != Page;
   DeleteCmd->SetEnabled(deletable);
   BringToFrontCmd->SetEnabled(deletable);

@@ -244,7 +244,7 @@ void TktxDesignerForm::LoadRecentFiles(const AnsiString& commaText) {
   FOtherRecentFiles->Clear();
   for (Integer i = 0; i < stored.Count(); ++i) {
     const AnsiString name = stored.Strings(i);
-    if (InProgramFolder(name))
+    if (!InOtherProgramFolder(name))
       FRecentFiles->Add(name);
     else if (FileExists(name))
       FOtherRecentFiles->Add(name);

@@ -4,7 +4,9 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/MathUtils.h"
+#include "platform/ui/DrawText.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/engine/ktxWideStrings.h"
 
 namespace {
 
@@ -86,11 +88,19 @@ void TInplaceMemo::Change() {
   const Integer needed = lines * (3 - h) + 4;
   if (Height() - h < needed)
     SetHeight(needed);
+  // The lines as typed, every character measured: those the code page
+  // lacks too.
   TCanvas* canvas = FWorkspace->Canvas();
   canvas->SetFont(Font());
+  TktxWideStrings typed;
+  typed.SetText(GetWideText(this));
   Integer widest = 0;
-  for (Integer i = 0; i < Lines()->Count(); ++i)
-    widest = std::max(widest, canvas->TextWidth(Lines()->Strings(i)));
+  for (Integer i = 0; i < typed.Count(); ++i) {
+    const WideString line = typed.Strings(i);
+    TSize size{};
+    GetTextExtentPoint32W(canvas, line, Integer(line.size()), &size);
+    widest = std::max(widest, Integer(size.cx));
+  }
   if (widest + 6 > Width())
     SetWidth(widest + 6);
 }

@@ -235,8 +235,9 @@ void TktxMemoEditorForm::ExprBClick(TObject*) {
 void TktxMemoEditorForm::AggregateBClick(TObject*) {
   TktxSysMemoEditorForm dialog(Owner());
   dialog.AggregateOnly = true;
+  // The aggregate call is made of 8-bit texts: it converts back whole.
   if (dialog.ShowModal() == mrOk && MemoEdit)
-    MemoEdit->SetSelText(dialog.Text);
+    MemoEdit->SetSelText(WideToAnsi(dialog.Text));
 }
 
 void TktxMemoEditorForm::LocalFormatBClick(TObject*) {

@@ -1,5 +1,6 @@
 #include "report/designer/ktxEditSysMemo.h"
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxrcDesgnTools.h"
@@ -113,7 +114,7 @@ void TktxSysMemoEditorForm::CreateControls() {
   }
 
   TextRB = radio(this, 282, 3309);
-  TextE = new TEdit(this);
+  TextE = new TUnicodeEdit(this);
   TextE->SetParent(this);
   TextE->SetBounds(24, 302, 300, 21);
 
@@ -142,6 +143,11 @@ void TktxSysMemoEditorForm::FormShow(TObject*) {
     FReport->GetDataSetList(DataSetCB->Items(), false);
   if (!Text.empty())
     Text.resize(Text.size() >= 2 ? Text.size() - 2 : 0);
+  // A system variable is 8-bit text; anything the code page cannot hold is
+  // free text.
+  const AnsiString variable = WideToAnsi(Text);
+  const bool isVariable =
+      AnsiToWide(variable) == Text && SysVariableCB->Items()->IndexOf(variable) >= 0;
 
   if (AggregateOnly) {
     SetCaption(GetResources()->Get("agAggregate"));
@@ -153,14 +159,14 @@ void TktxSysMemoEditorForm::FormShow(TObject*) {
     OkB->SetTop(AggregateGB->Height() + 18);
     CancelB->SetTop(AggregateGB->Height() + 18);
     SetClientHeight(CancelB->Top() + 33);
-  } else if (!Text.empty() && SysVariableCB->Items()->IndexOf(Text) < 0) {
+  } else if (!Text.empty() && !isVariable) {
     TextRB->SetChecked(true);
-    TextE->SetText(Text);
+    TextE->SetWideText(Text);
     if (TextE->CanFocus())
       TextE->SetFocus();
   } else {
     SysVariableRB->SetChecked(true);
-    SysVariableCB->SetText(Text);
+    SysVariableCB->SetText(variable);
   }
   UpdateSample();
 }
@@ -169,11 +175,11 @@ void TktxSysMemoEditorForm::FormHide(TObject*) {
   if (ModalResult() != mrOk)
     return;
   if (SysVariableRB->Checked())
-    Text = SysVariableCB->Text();
+    Text = AnsiToWide(SysVariableCB->Text());
   else if (AggregateRB->Checked())
-    Text = "[" + AggregateText() + "]";
+    Text = AnsiToWide("[" + AggregateText() + "]");
   else
-    Text = TextE->Text();
+    Text = TextE->WideText();
 }
 
 AnsiString TktxSysMemoEditorForm::AggregateText() const {

@@ -9,6 +9,7 @@
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "report/designer/ktxUnicodeCtrls.h"
 
 class TktxReport;
 
@@ -43,8 +44,8 @@ class TktxSysMemoEditorForm : public TForm {
   // The aggregate call of the controls.
   AnsiString AggregateText() const;
 
-  // In and out: the object's text.
-  AnsiString Text;
+  // In and out: the object's text, every character kept.
+  WideString Text;
   bool AggregateOnly = false;
 
   TRadioButton* SysVariableRB = nullptr;
@@ -61,7 +62,7 @@ class TktxSysMemoEditorForm : public TForm {
   TCheckBox* RunningTotalCB = nullptr;
   TLabel* SampleL = nullptr;
   TRadioButton* TextRB = nullptr;
-  TEdit* TextE = nullptr;
+  TUnicodeEdit* TextE = nullptr;
   TButton* OkB = nullptr;
   TButton* CancelB = nullptr;
 

@@ -4,6 +4,10 @@ TUnicodeMemo::TUnicodeMemo(TComponent* owner) : TMemo(owner) {
   SetUnicode(true);
 }
 
+TUnicodeEdit::TUnicodeEdit(TComponent* owner) : TEdit(owner) {
+  SetUnicode(true);
+}
+
 WideString GetWideText(TCustomMemo* memo) {
   return memo->WideText();
 }

@@ -590,7 +590,9 @@ TktxDrawText* TktxCustomMemoView::Layout() {
 }
 
 void TktxCustomMemoView::SetLayoutOptions(TktxDrawText* layout) {
-  layout->KeepDefaultCharset = UseDefaultCharset;
+  // In the designer the text shows whole, as its editors keep it; a run
+  // draws it in the font's code page.
+  layout->KeepDefaultCharset = UseDefaultCharset || IsDesigning;
   if (FHighlight && FHighlight->Active) {
     layout->AssignFont(FHighlight->Font());
     Color = FHighlight->Color;

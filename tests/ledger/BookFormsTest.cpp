@@ -650,3 +650,24 @@ TEST_F(BookFormsTest, TemplatesSaveBackWithTheirContents) {
 }
 
 }  // namespace
+
+// A book whose opening date was never entered leaves the date code of its
+// title page empty in every family of forms.
+TEST_F(BookFormsTest, ABookWithoutItsOpeningDateLeavesTheDateCodeEmpty) {
+  Execute("update S_GOD set DAT_K = null where NMR = 1002");
+  // The agricultural book counts its assets by half-year.
+  Execute("update OSNMA set KV = '2' where NMR = 3003");
+  for (const TBookKind kind :
+       {TBookKind::Income, TBookKind::IncomeExpense, TBookKind::Patent, TBookKind::Agricultural}) {
+    if (HasFailure())
+      break;  // the rounds after a failure meet only cancelled forms
+    SCOPED_TRACE(int(kind));
+    AnsiString prepared;
+    const TPrintedBook book = Print(kind, "2024", [&](TPreview_fm*) { prepared = PreparedText(); });
+    ASSERT_FALSE(book.Pages.empty());
+    EXPECT_EQ(prepared.find("1899"), AnsiString::npos);
+    EXPECT_EQ(LineWith(book.Pages[0], "Дата (год, месяц, число)"), "Дата (год, месяц, число)");
+  }
+  Execute("update S_GOD set DAT_K = '2024-01-10' where NMR = 1002");
+  Execute("update OSNMA set KV = '3' where NMR = 3003");
+}

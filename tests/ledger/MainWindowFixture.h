@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "app/MainForm.h"
 #include "app/QZCaption.h"
+#include "app/QZDlg.h"
 #include "app/QZLog.h"
 #include "ledger/LedgerWindows.h"
 #include "ledger/ORVEKFrame.h"
@@ -14,6 +17,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Menus.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/support/WaitUntil.h"
 
@@ -50,6 +54,26 @@ inline Integer MenuItemOfTheKeyboard() {
   TMenuItem* item = MenuTracking() ? TrackedMenuItem() : nullptr;
   return item ? item->Tag() : 0;
 }
+
+// Answers the questions in turn by the keys: each starts on "Нет"; Left
+// goes to "Да" for a true answer, Enter presses; a message is closed with
+// Enter. Keeps the main line of each.
+struct KeyAnswers {
+  explicit KeyAnswers(std::deque<bool> yes) : Yes(std::move(yes)) {}
+  std::deque<bool> Yes;
+  std::vector<AnsiString> Lines;
+  ModalWatcher<TQZDlgForm> Watcher{[this](TQZDlgForm* d) {
+    Lines.push_back(d->Text2.empty() ? d->Text1 : d->Text2);
+    if (d->Kind == TQZDlgKind::Question) {
+      const bool yes = !Yes.empty() && Yes.front();
+      if (!Yes.empty())
+        Yes.pop_front();
+      if (yes)
+        UserKey(Qt::Key_Left);
+    }
+    UserKey(Qt::Key_Return);
+  }};
+};
 
 class MainWindowTest : public testing::Test {
  protected:
@@ -115,6 +139,13 @@ class MainWindowTest : public testing::Test {
     const AnsiString value = q->Fields()->Fields(0)->AsString();
     q->Close();
     return value;
+  }
+  // A statement run on the program's connection, as another user's change.
+  static void Sql(const AnsiString& statement) {
+    QZDm->sql->Close();
+    QZDm->sql->SQL()->SetText(statement);
+    QZDm->sql->ExecQuery();
+    QZDm->sql->Close();
   }
   static Integer Count(const AnsiString& table, const AnsiString& where) {
     return StrToInt(Value("select count(*) from " + table + " where " + where));

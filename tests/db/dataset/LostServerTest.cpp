@@ -105,6 +105,77 @@ TEST_F(LostServerTest, ReadingToTheEndKeepsTheRowsFetchedBefore) {
   }
 }
 
+// Cached changes whose applying the server's end cuts off: the error says
+// the connection is lost, nothing of them is on the server, and every change
+// is still pending in the dataset; once the server is back they are applied
+// whole.
+TEST_F(LostServerTest, CachedChangesCutOffWhileApplyingStayPending) {
+  const std::string cached = server->CreateDatabase("lostcache.fdb", kItemsSchema);
+  db.Close();
+  db.SetDBName(server->ConnectionString(cached));
+  db.Open();
+  ds.AutoCommit = false;
+  ds.SetCachedUpdates(true);
+  ds.SelectSQL()->SetText("select ID, NAME from ITEMS order by ID");
+  ds.UpdateSQL()->SetText("update ITEMS set NAME = :NAME where ID = :ID");
+  ds.InsertSQL()->SetText("insert into ITEMS (ID, NAME) values (:ID, :NAME)");
+  ds.Open();
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("первый"_a);
+  ds.Post();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("второй"_a);
+  ds.Post();
+  ds.Append();
+  ds.FieldByName("ID")->SetAsInteger(3);
+  ds.FieldByName("NAME")->SetAsString("третий"_a);
+  ds.Post();
+  ASSERT_TRUE(ds.UpdatesPending());
+  Integer applied = 0;
+  ds.AfterUpdateRecord = [&](TDataSet*, TUpdateKind, bool&) {
+    if (++applied == 1)
+      server->Kill();
+  };
+  TRaised error = Raised<ETRMError>([&] { ds.ApplyCachedUpdates(true); });
+  EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(error.IBErrorCode))
+      << error.IBErrorCode << " " << error.Message;
+  EXPECT_EQ(applied, 1);
+  ASSERT_TRUE(ds.Active());
+  EXPECT_TRUE(ds.UpdatesPending());
+  EXPECT_EQ(ds.RecordCount(), 3);
+  struct TName {
+    AnsiString shown;
+    const char* utf8;
+  };
+  const TName names[] = {{"первый"_a, "первый"}, {"второй"_a, "второй"}, {"третий"_a, "третий"}};
+  ds.First();
+  for (const TName& name : names) {
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), name.shown) << name.utf8;
+    EXPECT_NE(ds.UpdateStatus(), usUnmodified) << name.utf8;
+    ds.Next();
+  }
+
+  ASSERT_TRUE(server->Start());
+  const std::string read = "connect '" + server->ConnectionString(cached) +
+                           "' user SYSDBA password '" + kTestPassword +
+                           "';\nselect ID, NAME from ITEMS order by ID;\n";
+  std::string shown = TestDatabase::RunIsql("set names UTF8;\n" + read);
+  EXPECT_NE(shown.find("first"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("первый"), std::string::npos) << shown;
+  db.ForceClose();
+  db.Open();
+  ASSERT_TRUE(ds.Active());
+  ds.AfterUpdateRecord = nullptr;
+  ds.ApplyCachedUpdates(true);
+  trWrite.Commit();
+  ds.MarkUpdatesApplied();
+  EXPECT_FALSE(ds.UpdatesPending());
+  shown = TestDatabase::RunIsql("set names UTF8;\n" + read);
+  for (const TName& name : names)
+    EXPECT_NE(shown.find(name.utf8), std::string::npos) << name.utf8 << "\n" << shown;
+}
+
 // The child half of the test below: a post that fails on a lost connection,
 // then an ordinary exit.
 TEST_F(LostServerTest, DISABLED_PostOnALostConnectionThenExit) {

@@ -727,19 +727,24 @@ TEST_F(DesignerFormTest, RecentFilesKeepTheLastEightMostRecentLast) {
   EXPECT_EQ(folder + "4.kt3", Form->RecentFiles()->Strings(7));
 }
 
-// Every installation of the program shares the user's settings: each lists
-// only its own folder's templates, and keeps the others' stored while they
-// exist.
-TEST_F(DesignerFormTest, RecentFilesListOnlyThisProgramFoldersTemplates) {
+// Every installation of the program shares the user's settings: each
+// leaves out the templates of another installation's folder (one that holds
+// the program file), and keeps those stored while they exist; templates
+// anywhere else are listed.
+TEST_F(DesignerFormTest, RecentFilesLeaveOutOtherProgramFoldersTemplates) {
   QTemporaryDir other;
-  const AnsiString kept = FromQPath(other.path()) + "/reports/книга.kt3"_a;
+  const AnsiString otherFolder = FromQPath(other.path()) + "/";
+  ASSERT_TRUE(
+      QFile(ToQPath(otherFolder + ExtractFileName(ModuleFileName()))).open(QIODevice::WriteOnly));
+  const AnsiString kept = otherFolder + "reports/книга.kt3"_a;
   ASSERT_TRUE(ForceDirectories(ExtractFilePath(kept)));
   ASSERT_TRUE(QFile(ToQPath(kept)).open(QIODevice::WriteOnly));
-  const AnsiString gone = FromQPath(other.path()) + "/old/касса.kt3"_a;
+  const AnsiString gone = otherFolder + "old/касса.kt3"_a;
   const AnsiString own = ProgramFolder() + "reports/pr_orvek.kt3";
+  const AnsiString home = FromQPath(SettingsDir.path()) + "/отчеты/склад.kt3"_a;
   {
     TStringList stored;
-    for (const AnsiString& name : {kept, own, gone})
+    for (const AnsiString& name : {kept, own, gone, home})
       stored.Add(name);
     std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
     ini->WriteFloat("Form4.TktxDesignerForm", "Scale", 1);
@@ -748,17 +753,19 @@ TEST_F(DesignerFormTest, RecentFilesListOnlyThisProgramFoldersTemplates) {
     ini->UpdateFile();
   }
   Open(Report);
-  ASSERT_EQ(1, Form->RecentFiles()->Count());
+  ASSERT_EQ(2, Form->RecentFiles()->Count());
   EXPECT_EQ(own, Form->RecentFiles()->Strings(0));
-  Form->UpdateRecentFiles(FromQPath(other.path()) + "/saved.kt3");
-  EXPECT_EQ(1, Form->RecentFiles()->Count());
+  EXPECT_EQ(home, Form->RecentFiles()->Strings(1));
+  Form->UpdateRecentFiles(otherFolder + "reports/saved.kt3");
+  EXPECT_EQ(2, Form->RecentFiles()->Count());
   Form->SaveState();
 
   TStringList stored;
   stored.SetCommaText(Report.GetIniFile()->ReadString("Form4.TktxDesignerForm", "RecentFiles", ""));
-  ASSERT_EQ(2, stored.Count());
+  ASSERT_EQ(3, stored.Count());
   EXPECT_EQ(kept, stored.Strings(0));
   EXPECT_EQ(own, stored.Strings(1));
+  EXPECT_EQ(home, stored.Strings(2));
 }
 
 // ---------------------------------------------------------------------------

@@ -113,14 +113,14 @@ class MemoEditorTest : public ::testing::Test {
 
 TEST_F(MemoEditorTest, SystemTextChoosesItsKindAndBuildsTheAggregate) {
   TktxSysMemoEditorForm form(&Designer);
-  form.Text = "[PAGE#]\r\n";
+  form.Text = u"[PAGE#]\r\n";
   form.FormShow(&form);
   EXPECT_TRUE(form.SysVariableRB->Checked());
   EXPECT_EQ(form.SysVariableCB->Text(), "[PAGE#]");
   EXPECT_EQ(form.SysVariableCB->Items()->Strings(4), "[PAGE#] из [TOTALPAGES#]"_a);
 
   TktxSysMemoEditorForm free(&Designer);
-  free.Text = "Страница\r\n"_a;
+  free.Text = u"Страница\r\n";
   free.FormShow(&free);
   EXPECT_TRUE(free.TextRB->Checked());
   EXPECT_EQ(free.TextE->Text(), "Страница"_a);
@@ -140,7 +140,7 @@ TEST_F(MemoEditorTest, SystemTextChoosesItsKindAndBuildsTheAggregate) {
   EXPECT_EQ(aggregate.SampleL->Caption(), "SUM(<Sales.\"Amount\">,MasterData1,2)");
   aggregate.SetModalResult(mrOk);
   aggregate.FormHide(&aggregate);
-  EXPECT_EQ(aggregate.Text, "[SUM(<Sales.\"Amount\">,MasterData1,2)]");
+  EXPECT_EQ(aggregate.Text, u"[SUM(<Sales.\"Amount\">,MasterData1,2)]");
 }
 
 TEST_F(MemoEditorTest, ABandNameOfAnotherObjectIsIgnored) {

@@ -34,101 +34,11 @@
 #include "report/engine/ktxVariables.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
 
 namespace {
 
-class ModalDesignerTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ktxRegisterDesigner();
-    ClearDialogAnswers();
-    Report.IniFile = SettingsDir.path().toStdString() + "/orvek.ini";
-    Report.EnsureDataPage();
-    auto* page = new TktxReportPage(&Report);
-    page->SetName("Page1");
-    page->SetDefaults();
-    Clients = new TktxUserDataSet(&Report);
-    Clients->SetParent(Report.Pages(0));
-    Clients->SetName("Clients");
-    Clients->SetUserName("Клиенты"_a);
-    for (const AnsiString& field : {"Name"_a, "ИНН"_a, "Город"_a})
-      Clients->Fields()->Add(field);
-    auto* band = new TktxMasterData(&Report);
-    band->SetParent(page);
-    band->SetName("MasterData1");
-    band->SetBounds(0, 100, 718, 40);
-    band->SetDataSet(Clients);
-    Sum = new TktxMemoView(&Report);
-    Sum->SetParent(band);
-    Sum->SetName("Memo1");
-    Sum->SetBounds(200, 12, 100, 20);
-    auto* other = new TktxMemoView(&Report);
-    other->SetParent(band);
-    other->SetName("Memo2");
-    other->SetBounds(400, 12, 100, 20);
-  }
-  void TearDown() override { ClearDialogAnswers(); }
-
-  // Shows the designer modally with the memo selected, runs the steps in
-  // it, and closes it without saving. On a prepared page it is shown as
-  // the preview shows it.
-  void Design(const std::function<void(TktxDesignerForm*)>& steps, bool preparedPage = false) {
-    ModalWatcher<TktxDesignerForm> watcher([&](TktxDesignerForm* form) {
-      form->SetWindowState(wsNormal);
-      form->SetBounds(0, 0, 1280, 800);
-      form->SelectObjects({Sum});
-      form->DoSelectionChanged(nullptr);
-      Application->ProcessMessages();
-      steps(form);
-      TDialogAnswer no;
-      no.Result = mrNo;
-      AnswerNextDialog(no);
-      form->SetModalResult(mrCancel);
-    });
-    if (preparedPage)
-      Report.DesignPreviewPage();
-    else
-      Report.DesignReport(true, false);
-    EXPECT_EQ(watcher.Count(), 1);
-  }
-
-  QTemporaryDir SettingsDir;
-  TktxReport Report{nullptr};
-  TktxUserDataSet* Clients = nullptr;
-  TktxMemoView* Sum = nullptr;
-};
-
-// The open drop-down window of the given kind, else nullptr.
-template <class TContent>
-TContent* OpenPopup() {
-  for (Integer i = Screen->FormCount() - 1; i >= 0; --i) {
-    auto* popup = dynamic_cast<TktxPopupForm*>(Screen->Forms(i));
-    if (!popup || !popup->Visible())
-      continue;
-    for (Integer c = 0; c < popup->ControlCount(); ++c)
-      if (auto* content = dynamic_cast<TContent*>(popup->Controls(c)))
-        return content;
-  }
-  return nullptr;
-}
-
-// A click on the value of the inspector's row; the row must be in sight.
-void ClickValue(TktxObjectInspector* inspector, const AnsiString& name) {
-  Integer row = -1;
-  for (Integer i = 0; i < inspector->RowCount() && row < 0; ++i)
-    if (inspector->RowName(i) == name)
-      row = i;
-  ASSERT_GE(row, 0) << name;
-  ASSERT_LT((row + 1) * inspector->RowHeight(), inspector->Box->ClientHeight()) << name;
-  UserClick(inspector->PB, inspector->SplitterPos() + 20, row * inspector->RowHeight() + 4);
-}
-
-// A click on an entry of a drop-down list, the pointer moved there first.
-void ClickEntry(TListBox* list, Integer index) {
-  const TRect item = list->ItemRect(index);
-  UserMouse(list, QEvent::MouseMove, item.Left + 5, item.Top + 3);
-  UserClick(list, item.Left + 5, item.Top + 3);
-}
+class ModalDesignerTest : public ModalDesignerFixture {};
 
 TEST_F(ModalDesignerTest, TheInspectorsValueTakesTypingEnterAppliesAndEscCancels) {
   Design([&](TktxDesignerForm* form) {
@@ -338,31 +248,6 @@ TEST_F(ModalDesignerTest, TheToolbarPickersTakeTheMouseAndEscClosesThem) {
   });
 }
 
-// A click on the page at a point of the object (units at zoom 1).
-void ClickOn(TDesignerWorkspace* surface, TktxComponent* object, Integer dx, Integer dy) {
-  UserClick(surface, Integer(object->AbsLeft()) + dx, Integer(object->AbsTop()) + dy);
-}
-
-// Opens a menu of the bar with a click and chooses the action's entry with
-// the arrow keys and Enter.
-void ChooseFromMenu(TCustomForm* form, TMenuItem* menu, TAction* action) {
-  TBitmap measure(1, 1);
-  measure.Canvas()->Font()->Assign(Screen->MenuFont());
-  Integer x = 0;
-  TMenuItem* bar = form->Menu()->Items();
-  for (Integer i = 0; i < bar->Count() && bar->Items(i) != menu; ++i)
-    if (bar->Items(i)->Visible())
-      x += measure.Canvas()->TextWidth(StripHotkey(bar->Items(i)->Caption())) + 12;
-  UserClickMenuBar(form, x + 10);
-  ASSERT_TRUE(MenuTracking());
-  for (Integer i = 0;
-       i < menu->Count() && !(TrackedMenuItem() && TrackedMenuItem()->Action() == action); ++i)
-    UserKey(Qt::Key_Down);
-  ASSERT_NE(TrackedMenuItem(), nullptr);
-  ASSERT_EQ(TrackedMenuItem()->Action(), action);
-  UserKey(Qt::Key_Return);
-}
-
 // After a click on the page its keys reach it and the undo history
 // answers them, whether the change came by a key or from the menu.
 TEST_F(ModalDesignerTest, ThePagesKeysAfterAClickDeleteUndoAndRedo) {
@@ -418,40 +303,6 @@ TEST_F(ModalDesignerTest, ChangesFromAPickerOrAValueListCanBeUndone) {
     ASSERT_NE(memo, nullptr);
     EXPECT_NE(memo->Color, clRed);
   });
-}
-
-// A click with the given button at a point of the control.
-void UserButtonClick(TControl* control, Integer x, Integer y, Qt::MouseButton button) {
-  HWND handle = UserWindowPoint(control, x, y);
-  SystemClick(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y), button);
-  Application->ProcessMessages();
-}
-
-// Counts the menus that open while it lives, and closes each at once (a
-// menu runs its own loop until it closes).
-class MenuCatcher {
- public:
-  MenuCatcher() {
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      if (OpenMenuWindowCount() == 0)
-        return;
-      ++FOpened;
-      CancelMenuTracking();
-    });
-    FTimer.start(5);
-  }
-  Integer Opened() const { return FOpened; }
-
- private:
-  QTimer FTimer;
-  Integer FOpened = 0;
-};
-
-TToolButton* PaletteButton(TktxDesignerForm* form, const AnsiString& hint) {
-  for (Integer i = 0; i < form->ObjectsTB1->ButtonCount(); ++i)
-    if (form->ObjectsTB1->Buttons(i)->Hint() == hint)
-      return form->ObjectsTB1->Buttons(i);
-  return nullptr;
 }
 
 // The zoom tool's right click zooms out and nothing more; with the select
@@ -511,12 +362,6 @@ TEST_F(ModalDesignerTest, APickerOrTheFieldListClosesOnAClickOnThePage) {
     EXPECT_EQ(form->FirstSelected(), Report.FindObject("Memo2"));
     EXPECT_EQ(Sum->DataField, "");
   });
-}
-
-// Text the code page lacks, typed as the window system gives it.
-void UserTypeText(const QString& text) {
-  for (const QChar c : text)
-    UserKey(Qt::Key_unknown, Qt::NoModifier, QString(c));
 }
 
 // A text object's characters that the code page lacks survive the memo

@@ -84,7 +84,10 @@ void WorkspaceFixture::Release(Integer x, Integer y, WPARAM keys) {
 void WorkspaceFixture::Drag(Integer x1, Integer y1, Integer x2, Integer y2, WPARAM keys, bool alt) {
   Move(x1, y1, keys, alt);
   Press(x1, y1, keys, alt);
-  Move(x2, y2, keys | MK_LBUTTON, alt);
+  // Through the points between, as a hand moves.
+  const Integer steps = 6;
+  for (Integer i = 1; i <= steps; ++i)
+    Move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps, keys | MK_LBUTTON, alt);
   Release(x2, y2, keys);
 }
 

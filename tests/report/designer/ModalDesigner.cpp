@@ -1,0 +1,145 @@
+#include "tests/report/designer/ModalDesigner.h"
+
+#include <memory>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
+#include "report/engine/ktxBands.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
+
+void ModalDesignerFixture::SetUp() {
+  ktxRegisterDesigner();
+  ClearDialogAnswers();
+  Report.IniFile = SettingsDir.path().toStdString() + "/orvek.ini";
+  Report.EnsureDataPage();
+  auto* page = new TktxReportPage(&Report);
+  page->SetName("Page1");
+  page->SetDefaults();
+  Clients = new TktxUserDataSet(&Report);
+  Clients->SetParent(Report.Pages(0));
+  Clients->SetName("Clients");
+  Clients->SetUserName("Клиенты"_a);
+  for (const AnsiString& field : {"Name"_a, "ИНН"_a, "Город"_a})
+    Clients->Fields()->Add(field);
+  auto* band = new TktxMasterData(&Report);
+  band->SetParent(page);
+  band->SetName("MasterData1");
+  band->SetBounds(0, 100, 718, 40);
+  band->SetDataSet(Clients);
+  Sum = new TktxMemoView(&Report);
+  Sum->SetParent(band);
+  Sum->SetName("Memo1");
+  Sum->SetBounds(200, 12, 100, 20);
+  auto* other = new TktxMemoView(&Report);
+  other->SetParent(band);
+  other->SetName("Memo2");
+  other->SetBounds(400, 12, 100, 20);
+}
+
+void ModalDesignerFixture::TearDown() {
+  ClearDialogAnswers();
+}
+
+void ModalDesignerFixture::Design(const std::function<void(TktxDesignerForm*)>& steps,
+                                  bool preparedPage) {
+  ModalWatcher<TktxDesignerForm> watcher([&](TktxDesignerForm* form) {
+    form->SetWindowState(wsNormal);
+    form->SetBounds(0, 0, 1280, 800);
+    form->SelectObjects({Sum});
+    form->DoSelectionChanged(nullptr);
+    Application->ProcessMessages();
+    steps(form);
+    TDialogAnswer no;
+    no.Result = mrNo;
+    AnswerNextDialog(no);
+    form->SetModalResult(mrCancel);
+  });
+  if (preparedPage)
+    Report.DesignPreviewPage();
+  else
+    Report.DesignReport(true, false);
+  EXPECT_EQ(watcher.Count(), 1);
+  // The answer to the close question stays when there was no question.
+  ClearDialogAnswers();
+}
+
+void ModalDesignerFixture::StoreSettings(const std::function<void(TCustomIniFile*)>& write) {
+  std::unique_ptr<TCustomIniFile> stored = Report.GetIniFile();
+  if (stored->ReadFloat("Form4.TktxDesignerForm", "Scale", 0) == 0)
+    Design([](TktxDesignerForm*) {});
+  std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
+  write(ini.get());
+  ini->UpdateFile();
+}
+
+void ClickValue(TktxObjectInspector* inspector, const AnsiString& name) {
+  Integer row = -1;
+  for (Integer i = 0; i < inspector->RowCount() && row < 0; ++i)
+    if (inspector->RowName(i) == name)
+      row = i;
+  ASSERT_GE(row, 0) << name;
+  ASSERT_LT((row + 1) * inspector->RowHeight(), inspector->Box->ClientHeight()) << name;
+  UserClick(inspector->PB, inspector->SplitterPos() + 20, row * inspector->RowHeight() + 4);
+}
+
+void ClickEntry(TListBox* list, Integer index) {
+  const TRect item = list->ItemRect(index);
+  UserMouse(list, QEvent::MouseMove, item.Left + 5, item.Top + 3);
+  UserClick(list, item.Left + 5, item.Top + 3);
+}
+
+void ClickOn(TDesignerWorkspace* surface, TktxComponent* object, Integer dx, Integer dy) {
+  UserClick(surface, Integer(object->AbsLeft()) + dx, Integer(object->AbsTop()) + dy);
+}
+
+void ChooseFromMenu(TCustomForm* form, TMenuItem* menu, TAction* action) {
+  ChooseMenuItem(form, menu, [action](TMenuItem* item) { return item->Action() == action; });
+}
+
+void ChooseMenuItem(TCustomForm* form, TMenuItem* menu,
+                    const std::function<bool(TMenuItem*)>& wanted) {
+  TBitmap measure(1, 1);
+  measure.Canvas()->Font()->Assign(Screen->MenuFont());
+  Integer x = 0;
+  TMenuItem* bar = form->Menu()->Items();
+  for (Integer i = 0; i < bar->Count() && bar->Items(i) != menu; ++i)
+    if (bar->Items(i)->Visible())
+      x += measure.Canvas()->TextWidth(StripHotkey(bar->Items(i)->Caption())) + 12;
+  UserClickMenuBar(form, x + 10);
+  ASSERT_TRUE(MenuTracking());
+  for (Integer i = 0; i < menu->Count() && !(TrackedMenuItem() && wanted(TrackedMenuItem())); ++i)
+    UserKey(Qt::Key_Down);
+  ASSERT_NE(TrackedMenuItem(), nullptr);
+  ASSERT_TRUE(wanted(TrackedMenuItem())) << TrackedMenuItem()->Caption();
+  UserKey(Qt::Key_Return);
+}
+
+void UserButtonClick(TControl* control, Integer x, Integer y, Qt::MouseButton button) {
+  HWND handle = UserWindowPoint(control, x, y);
+  SystemClick(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y), button);
+  Application->ProcessMessages();
+}
+
+MenuCatcher::MenuCatcher() {
+  QObject::connect(&FTimer, &QTimer::timeout, [this] {
+    if (OpenMenuWindowCount() == 0)
+      return;
+    ++FOpened;
+    CancelMenuTracking();
+  });
+  FTimer.start(5);
+}
+
+TToolButton* PaletteButton(TktxDesignerForm* form, const AnsiString& hint) {
+  for (Integer i = 0; i < form->ObjectsTB1->ButtonCount(); ++i)
+    if (form->ObjectsTB1->Buttons(i)->Hint() == hint)
+      return form->ObjectsTB1->Buttons(i);
+  return nullptr;
+}
+
+void UserTypeText(const QString& text) {
+  for (const QChar c : text)
+    UserKey(Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
