@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "report/designer/ktxEditSysMemo.h"
 #include "report/designer/ktxSelectors.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
@@ -363,6 +365,35 @@ TEST_F(TextEditingTest, AFieldDroppedFromTheDataTreeIsADesignersNewObject) {
       EXPECT_EQ(announced, std::vector<TObject*>{memo});
     });
   }
+}
+
+// The line chosen from the palette's drawing menu with the keys stays the
+// tool: two drags in steps draw two lines in the band.
+TEST_F(TextEditingTest, LinesDrawnOneAfterAnotherKeepTheLineTool) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    TToolButton* draw = PaletteButton(form, "Рисование"_a);
+    ASSERT_NE(draw, nullptr);
+    QTimer::singleShot(0, [] {
+      UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+    });
+    UserClick(draw);
+    Application->ProcessMessages();
+    TktxComponent* band = Sum->Parent();
+    const auto lines = [band] {
+      Integer n = 0;
+      for (TktxComponent* obj : band->Objects())
+        n += dynamic_cast<TktxLineView*>(obj) != nullptr;
+      return n;
+    };
+    const Integer top = Integer(band->AbsTop()) + 6;
+    UserDrag(surface, 520, top, 600, top);
+    EXPECT_EQ(lines(), 1);
+    UserDrag(surface, 520, top + 20, 600, top + 20);
+    EXPECT_EQ(lines(), 2) << "the line tool did not stay after the first line";
+  });
 }
 
 }  // namespace
