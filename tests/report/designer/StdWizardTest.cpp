@@ -27,6 +27,7 @@
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
 #include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -241,7 +242,6 @@ TEST_F(StdWizardTest, NextBackAndTheCloseButtonAsTheUserGivesThem) {
     UserClick(f.BackB);
     EXPECT_EQ(0, f.Pages->ActivePageIndex()) << "a disabled Back moved back";
     // Forward again with Enter, Next being the default button.
-    UserClick(f.AddAllFieldsB);
     UserKey(Qt::Key_Return);
     EXPECT_EQ(1, f.Pages->ActivePageIndex());
     EXPECT_TRUE(f.Visible()) << "Enter finished the wizard";
@@ -334,15 +334,17 @@ TEST_F(StdWizardTest, FieldAndGroupListsFollowTheSteps) {
 TEST_F(StdWizardTest, GroupedTabularReportRunsOverTheLedger) {
   TktxStdWizard wizard(Designer.get());
   const bool done = RunWizard(wizard, [&](TktxStdWizardForm& f) {
-    f.AddAllFieldsB->Click();
-    Select(f.SelectedFieldsLB, {3});
-    f.RemoveFieldB->Click();  // OSNOV
-    f.NextB->Click();
-    f.NextB->Click();
-    f.AddGroupB->Click();  // KV, focused when the step shows
-    f.StyleLB->SetItemIndex(1);
-    f.StyleLB->OnClick(f.StyleLB);
-    f.FinishB->Click();
+    // As the user gives it: clicks on the buttons and the list entries.
+    UserClick(f.NextB);
+    UserClick(f.AddAllFieldsB);
+    ClickEntry(f.SelectedFieldsLB, 3);
+    UserClick(f.RemoveFieldB);  // OSNOV
+    UserClick(f.NextB);
+    UserClick(f.AddGroupB);  // KV, focused when the step shows
+    UserClick(f.NextB);
+    UserClick(f.NextB);
+    ClickEntry(f.StyleLB, 1);
+    UserClick(f.FinishB);
   });
   ASSERT_TRUE(done);
   ASSERT_EQ(1, Report.DataSets->Count());
