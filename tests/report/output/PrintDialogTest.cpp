@@ -10,6 +10,7 @@
 #include "report/engine/ktxRes.h"
 #include "report/output/ktxPrintDialog.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/app/UserInput.h"
 #include "tests/report/output/OwnPrinters.h"
 
 namespace {
@@ -23,6 +24,23 @@ TModalResult RunDialog(TktxPrintDialog& dialog, const std::function<void()>& act
     show(sender);
     act();
     PostMessage(dialog.Handle(), WM_KEYDOWN, key, 1);
+  };
+  return dialog.ShowModal();
+}
+
+// Shows the dialog and, once its loop runs, lets the user work it through the
+// window system; the user's keys must close it.
+TModalResult RunByUser(TktxPrintDialog& dialog, const std::function<void()>& user) {
+  const TNotifyEvent show = dialog.OnShow;
+  dialog.OnShow = [&](TObject* sender) {
+    show(sender);
+    PostInput([&] {
+      user();
+      if (dialog.ModalResult() == mrNone) {
+        ADD_FAILURE() << "the user's keys left the dialog open";
+        dialog.SetModalResult(mrAbort);
+      }
+    });
   };
   return dialog.ShowModal();
 }
@@ -161,4 +179,62 @@ TEST_F(PrintDialog, PicturesOfModesPrintersAndCopies) {
   ASSERT_FALSE(collated->Empty());
   EXPECT_EQ(90, collated->Width());
   EXPECT_NE(collated->Image(), apart->Image());
+}
+
+// The dialog as the user works it: a click into the page list's box chooses
+// "Страницы" and takes the keyboard; the copies typed over the number shown
+// (a letter refused); Enter in a box closes with OK.
+TEST_F(PrintDialog, PagesAndCopiesTypedIntoTheirBoxes) {
+  ASSERT_EQ(mrOk, RunByUser(*Dialog, [&] {
+              UserClick(Dialog->PageNumbersE);
+              EXPECT_TRUE(Dialog->PageNumbersRB->Checked());
+              EXPECT_EQ(Dialog->PageNumbersE->Handle(), GetFocus());
+              UserType("1,3-5");
+              UserClick(Dialog->CopiesE);
+              EXPECT_EQ(Dialog->CopiesE->Handle(), GetFocus());
+              UserKey(Qt::Key_End);
+              UserKey(Qt::Key_Home, Qt::ShiftModifier);
+              UserType("2ж"_a);
+              EXPECT_EQ("2", Dialog->CopiesE->Text());
+              UserClick(Dialog->CollateCB, 6);
+              UserKey(Qt::Key_Return);
+            }));
+  EXPECT_EQ("1,3-5", Dialog->PageNumbers);
+  EXPECT_EQ(2, Dialog->Copies);
+  EXPECT_FALSE(Dialog->Collate);
+
+  // The second time: the radio button clicked gives the keyboard to the box.
+  std::unique_ptr<TktxPrintDialog> again(new TktxPrintDialog(nullptr));
+  again->PageNumbers = "";
+  ASSERT_EQ(mrOk, RunByUser(*again, [&] {
+              EXPECT_TRUE(again->AllRB->Checked());
+              UserClick(again->PageNumbersRB, 6);
+              EXPECT_EQ(again->PageNumbersE->Handle(), GetFocus());
+              UserType("2");
+              UserKey(Qt::Key_Return);
+            }));
+  EXPECT_EQ("2", again->PageNumbers);
+}
+
+// Another printer picked from the list shows its port; Esc then leaves the
+// first printer selected, and the pick kept with Enter stays.
+TEST_F(PrintDialog, APrinterPickedFromTheListThenCancelledOrKept) {
+  for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    std::unique_ptr<TktxPrintDialog> dialog(new TktxPrintDialog(nullptr));
+    TComboBox* list = dialog->PrintersCB;
+    const TModalResult result = RunByUser(*dialog, [&] {
+      UserClick(list, list->ClientWidth() - 4);
+      ASSERT_TRUE(list->DroppedDown());
+      const TRect item = list->ListPart()->ItemRect(0);
+      UserClick(list->ListPart(), item.Left + 5, (item.Top + item.Bottom) / 2);
+      EXPECT_FALSE(list->DroppedDown());
+      EXPECT_EQ(0, ktxGetPrinters()->PrinterIndex());
+      EXPECT_EQ(ktxGetPrinters()->GetPrinter()->PortName, dialog->WhereL1->Caption());
+      UserKey(key);
+    });
+    EXPECT_EQ(key == Qt::Key_Escape ? mrCancel : mrOk, result);
+    EXPECT_EQ(key == Qt::Key_Escape ? 1 : 0, ktxGetPrinters()->PrinterIndex());
+  }
+  ktxGetPrinters()->SetPrinterIndex(1);
 }

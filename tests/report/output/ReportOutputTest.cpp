@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <regex>
 #include <tuple>
 
 #include "db/dataset/pTRMDataSet.h"
@@ -625,4 +626,69 @@ TEST(ReportPreview, PageAndTemplateOpenInTheDesigner) {
   EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "TktxReportTitle"));
   EXPECT_EQ(1, preview->GetPageCount());
   EXPECT_FALSE(preview->Locked());
+}
+
+// A paragraph of many words, wrapped and split over the sheets by its band,
+// arrives word for word, none lost or doubled at a sheet's end: in the PDF
+// exported from the prepared report saved and opened again, and in the one
+// printed through the printer layer.
+TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
+  std::string paragraph;
+  for (int word = 1; word <= 150; ++word)
+    paragraph += "слово" + std::to_string(word) + (word % 9 == 0 ? ", " : " ");
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.EnsureDataPage();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  page->SetPaperHeight(90);
+  auto* rows = new TktxMasterData(&report);
+  rows->SetParent(page);
+  rows->SetName("Rows");
+  rows->SetBounds(0, 20, 600, 20);
+  rows->SetRowCount(3);
+  rows->AllowSplit = true;
+  rows->Stretched = true;
+  auto* memo = new TktxMemoView(&report);
+  memo->SetParent(rows);
+  memo->SetName("Long");
+  memo->SetBounds(0, 0, 250, 18);
+  memo->StretchMode = smActualHeight;
+  memo->SetText(QString::fromStdString("[Line]: " + paragraph).toStdU16String());
+  ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+  ASSERT_GE(report.PreviewPages()->GetCount(), 4);
+
+  QTemporaryDir dir;
+  const AnsiString saved = FromNativePath(dir.filePath("абзац.kp3").toStdString());
+  report.PreviewPages()->SaveToFile(saved);
+  TktxReport opened(nullptr);
+  opened.EngineOptions()->NewSilentMode = simSilent;
+  opened.SetPreviewPages(std::make_unique<TktxPreviewPages>(&opened));
+  ASSERT_TRUE(opened.PreviewPages()->LoadFromFile(saved, true));
+  TktxPDFExport filter(nullptr, true);
+  filter.ShowDialog = false;
+  filter.FileName = FromNativePath(dir.filePath("абзац.pdf").toStdString());
+  opened.PreviewPages()->Export(&filter);
+  TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+  ASSERT_TRUE(printer);
+  printer->OutputFile = FromNativePath(dir.filePath("печать.pdf").toStdString());
+  report.PrintOptions()->ShowDialog = false;
+  EXPECT_TRUE(report.Print());
+  const std::string printed = ToNativePath(printer->OutputFile);
+  printer->OutputFile.clear();
+
+  const auto words = [](const std::string& text) {
+    std::string normal = std::regex_replace(text, std::regex("\\s+"), " ");
+    return std::regex_replace(normal, std::regex("^ | $"), "");
+  };
+  std::string expected;
+  for (int line = 1; line <= 3; ++line)
+    expected += std::to_string(line) + ": " + paragraph;
+  for (const std::string& file : {ToNativePath(filter.FileName), printed}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ("", QpdfFault(file));
+    const auto text = RunCommand("pdftotext '" + file + "' -");
+    EXPECT_EQ(0, text.Status) << text.Text;
+    EXPECT_EQ(words(expected), words(text.Text));
+  }
 }
