@@ -22,6 +22,7 @@
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/output/ktxExportHTML.h"
 #include "report/output/ktxPreview.h"
 #include "report/output/ktxPrinter.h"
 #include "tests/platform/ui/WindowSystemInput.h"
@@ -630,8 +631,8 @@ TEST(ReportPreview, PageAndTemplateOpenInTheDesigner) {
 
 // A paragraph of many words, wrapped and split over the sheets by its band,
 // arrives word for word, none lost or doubled at a sheet's end: in the PDF
-// exported from the prepared report saved and opened again, and in the one
-// printed through the printer layer.
+// exported from the prepared report saved and opened again, in the one
+// printed through the printer layer, and in its web page.
 TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
   std::string paragraph;
   for (int word = 1; word <= 150; ++word)
@@ -669,6 +670,10 @@ TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
   filter.ShowDialog = false;
   filter.FileName = FromNativePath(dir.filePath("абзац.pdf").toStdString());
   opened.PreviewPages()->Export(&filter);
+  TktxHTMLExport html(nullptr);
+  html.ShowDialog = false;
+  html.FileName = FromNativePath(dir.filePath("абзац.html").toStdString());
+  opened.PreviewPages()->Export(&html);
   TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
   ASSERT_TRUE(printer);
   printer->OutputFile = FromNativePath(dir.filePath("печать.pdf").toStdString());
@@ -691,4 +696,8 @@ TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
     EXPECT_EQ(0, text.Status) << text.Text;
     EXPECT_EQ(words(expected), words(text.Text));
   }
+  const auto web = RunCommand("xmllint --html --xpath 'string(/html/body)' '" +
+                               ToNativePath(html.FileName) + "' 2>&1");
+  EXPECT_EQ(0, web.Status) << web.Text;
+  EXPECT_EQ(words(expected), words(std::regex_replace(web.Text, std::regex("\xC2\xA0"), " ")));
 }
