@@ -167,7 +167,8 @@ TEST(PictureWriters, AnotherProgramReadsThePixelsWeWrote) {
   };
   auto noisy = NoisyPicture(23, 9, 5);
   for (TktxPictureType type : {gpBMP, gpGIF, gpPNG})
-    EXPECT_EQ("0", compare(noisy.get(), type, "AE")) << PictureTypeExt(type) << ": pixels that differ";
+    EXPECT_EQ("0", compare(noisy.get(), type, "AE"))
+        << PictureTypeExt(type) << ": pixels that differ";
   QImage smooth(33, 17, QImage::Format_RGB32);
   for (int y = 0; y < smooth.height(); ++y)
     for (int x = 0; x < smooth.width(); ++x)

@@ -697,7 +697,7 @@ TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
     EXPECT_EQ(words(expected), words(text.Text));
   }
   const auto web = RunCommand("xmllint --html --xpath 'string(/html/body)' '" +
-                               ToNativePath(html.FileName) + "' 2>&1");
+                              ToNativePath(html.FileName) + "' 2>&1");
   EXPECT_EQ(0, web.Status) << web.Text;
   EXPECT_EQ(words(expected), words(std::regex_replace(web.Text, std::regex("\xC2\xA0"), " ")));
 }
