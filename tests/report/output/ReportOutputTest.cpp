@@ -657,7 +657,11 @@ TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
   memo->StretchMode = smActualHeight;
   memo->SetText(QString::fromStdString("[Line]: " + paragraph).toStdU16String());
   ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
-  ASSERT_GE(report.PreviewPages()->GetCount(), 4);
+  const Integer sheets = report.PreviewPages()->GetCount();
+  ASSERT_GE(sheets, 4);
+  // The second run gives the same sheets.
+  ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+  EXPECT_EQ(sheets, report.PreviewPages()->GetCount());
 
   QTemporaryDir dir;
   const AnsiString saved = FromNativePath(dir.filePath("абзац.kp3").toStdString());
@@ -677,8 +681,8 @@ TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
   TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
   ASSERT_TRUE(printer);
   printer->OutputFile = FromNativePath(dir.filePath("печать.pdf").toStdString());
-  report.PrintOptions()->ShowDialog = false;
-  EXPECT_TRUE(report.Print());
+  opened.PrintOptions()->ShowDialog = false;
+  EXPECT_TRUE(opened.Print());
   const std::string printed = ToNativePath(printer->OutputFile);
   printer->OutputFile.clear();
 
