@@ -700,6 +700,18 @@ TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
     EXPECT_EQ(0, text.Status) << text.Text;
     EXPECT_EQ(words(expected), words(text.Text));
   }
+  // Printed a second time, page 2 alone: the second sheet of the export.
+  printer->OutputFile = FromNativePath(dir.filePath("лист2.pdf").toStdString());
+  opened.PrintOptions()->PageNumbers = "2";
+  EXPECT_TRUE(opened.Print());
+  const std::string second = ToNativePath(printer->OutputFile);
+  printer->OutputFile.clear();
+  EXPECT_EQ("", QpdfFault(second));
+  EXPECT_EQ(words(RunCommand("pdftotext -f 2 -l 2 '" + ToNativePath(filter.FileName) + "' -").Text),
+            words(RunCommand("pdftotext '" + second + "' -").Text));
+  const std::string info = RunCommand("pdfinfo '" + second + "'").Text;
+  EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +1\n"))) << info;
+
   const auto web = RunCommand("xmllint --html --xpath 'string(/html/body)' '" +
                               ToNativePath(html.FileName) + "' 2>&1");
   EXPECT_EQ(0, web.Status) << web.Text;
