@@ -47,12 +47,20 @@ function(orvek_optimised_link target)
   endif()
 endfunction()
 
+# orvek_sanitizer_options(<target>): an executable that opens the database
+# engine carries the sanitizer settings it needs in a sanitizer build
+# (program/SanitizerOptions.cpp).
+function(orvek_sanitizer_options target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/program/SanitizerOptions.cpp)
+endfunction()
+
 # orvek_program_start(<target>): an executable that starts the program (the
 # program and its start-up benchmark): it carries the program's own dlopen
 # (program/UnicodeSearch.cpp), exported so that the database engine's
-# requests reach it.
+# requests reach it, and the sanitizer settings.
 function(orvek_program_start target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/program/UnicodeSearch.cpp)
+  orvek_sanitizer_options(${target})
   target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlopen)
 endfunction()
 
@@ -154,6 +162,7 @@ function(orvek_tests name)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
+  orvek_sanitizer_options(${name})
   # The test program's shared part first: the runtime it uses then comes
   # once, after the folder's libraries (see tests/db/client/CMakeLists.txt
   # for why a library named twice breaks the link).

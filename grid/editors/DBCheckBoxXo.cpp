@@ -279,13 +279,19 @@ bool TCustomDBCheckBoxXo::TakeFocusForPress() {
   if (Focused() || ComponentState().Contains(csDesigning) || !CanFocus())
     return true;
   SetClicksDisabled(true);
-  TryFinally([this] { SetFocus(); }, [this] { SetClicksDisabled(false); });
-  if (Focused())
-    return true;
-  if (MouseCapture())
-    SetMouseCapture(false);
-  ControlStateRef().Exclude(csClicked);
-  return false;
+  // The focus also fails to arrive when the control that has it cannot be
+  // left (its error is on its way to the user): the press is swallowed then
+  // too, so that its release toggles nothing.
+  TryFinally([this] { SetFocus(); },
+             [this] {
+               SetClicksDisabled(false);
+               if (Focused())
+                 return;
+               if (MouseCapture())
+                 SetMouseCapture(false);
+               ControlStateRef().Exclude(csClicked);
+             });
+  return Focused();
 }
 
 void TCustomDBCheckBoxXo::Paint() {

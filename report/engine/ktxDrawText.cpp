@@ -370,7 +370,7 @@ size_t TktxDrawText::TLineCountKeyHash::operator()(const TLineCountKey& key) con
   };
   for (const WideString& line : key.Lines)
     mix(std::hash<WideString>()(line));
-  mix(size_t(Cardinal(key.FontHeight)) << 32 | Cardinal(key.BaseFontSize));
+  mix(Cardinal(key.BaseFontSize));
   mix(size_t(Cardinal(key.Width)) << 32 | Cardinal(key.Height));
   mix(key.FontStyle);
   return hash;
@@ -384,10 +384,8 @@ Integer TktxDrawText::WrappedLineCount(const TktxWideStrings* lines) {
     key.Lines.push_back(lines->Strings(i));
   const TFont* font = LayoutFont();
   key.FontName = font->Name();
-  key.FontHeight = font->Height();
   key.FontStyle = font->Style().Bits().to_ulong();
   key.FontCharset = font->Charset();
-  key.FontPitch = Integer(font->Pitch());
   key.BaseFontSize = BaseFontSize;
   key.Width = LayoutRect.Right - LayoutRect.Left;
   key.Height = LayoutRect.Bottom - LayoutRect.Top;

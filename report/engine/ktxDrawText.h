@@ -92,14 +92,14 @@ class TktxDrawText {
 
  private:
   struct TDrawState;
-  // Everything the number of wrapped lines of a text depends on.
+  // Everything the number of wrapped lines of a text depends on. The
+  // layout font's height follows from BaseFontSize (AssignFont), and the
+  // layout font takes no pitch from the text's font.
   struct TLineCountKey {
     std::vector<WideString> Lines;
     AnsiString FontName;
-    Integer FontHeight = 0;
     unsigned long FontStyle = 0;
     Integer FontCharset = 0;
-    Integer FontPitch = 0;
     Integer BaseFontSize = 0;
     Integer Width = 0;
     Integer Height = 0;

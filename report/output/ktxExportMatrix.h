@@ -200,6 +200,7 @@ class TktxIEMatrix : public TObject {
   Integer StyleCount() const { return Integer(FStyles.size()); }
 
   Integer PageCount() const { return Integer(FPages.size()); }
+  const TktxIEMPage& PageAt(Integer index) const;
   Extended PageBreakAt(Integer index) const { return PageAt(index).BreakPos; }
   Extended PageWidthAt(Integer index) const { return PageAt(index).Width; }
   Extended PageHeightAt(Integer index) const { return PageAt(index).Height; }
@@ -250,7 +251,6 @@ class TktxIEMatrix : public TObject {
   void InheritFrameSides(Integer index, Integer pieceIndex);
   void RemoveDuplicateBorders();
   void SetObjectStyle(TktxIEMObject* obj, Integer styleNumber);
-  const TktxIEMPage& PageAt(Integer index) const;
 
   std::vector<TktxIEMObjectList> FPlacements;
   std::vector<std::unique_ptr<TktxIEMStyle>> FStyles;

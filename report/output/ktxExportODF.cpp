@@ -199,6 +199,7 @@ void TktxODFExport::BuildPackage(TStream* output) {
       throw EInOutError("Cannot create folder " + folder);
   FPictureCount = 0;
   FPictureNames.clear();
+  CollectPageLayouts();
   WriteThumbnail();
   WriteStyles();
   WriteContent();

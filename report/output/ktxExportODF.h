@@ -63,7 +63,7 @@ class TktxODFExport : public TktxCustomExportFilter {
   void WriteNumberStyle(TktxXMLItem* item, const AnsiString& name, const AnsiString& formatStr);
   void WriteBody(TktxXMLItem* body);
   void WriteTable(TktxXMLItem* item, Integer firstRow, Integer pageIndex, Integer lastRow);
-  void WriteRow(TktxXMLItem* item, Integer row, bool pageBreak);
+  void WriteRow(TktxXMLItem* item, Integer row, Integer lastColumn, bool pageBreak);
   void WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer colSpan, Integer rowSpan);
   void WritePicture(TktxXMLItem* item, TktxIEMObject* obj);
   void WriteSpans(TktxXMLItem* item, TktxIEMObject* obj, const WideString& line);
@@ -87,9 +87,14 @@ class TktxODFExport : public TktxCustomExportFilter {
                       const AnsiString& dataStyle);
   void SetDataStyleLanguage(TktxXMLItem* item) const;
   void WriteTextProperties(TktxXMLItem* item, const TktxIEMStyle* style);
-  void WriteParagraphProperties(TktxXMLItem* item, const TktxIEMStyle* style);
+  void WriteParagraphProperties(TktxXMLItem* item, const TktxIEMStyle* style, bool withGaps);
   void WriteParagraphStyles(TktxXMLItem* styles);
   void ZipPackage(TStream* output);
+  void CollectPageLayouts();
+  // The layout of the page of the index: 0 for the first layout.
+  Integer PageLayoutOf(Integer pageIndex) const;
+  // The last matrix column a cell of the rows takes.
+  Integer LastColumnOf(Integer firstRow, Integer lastRow) const;
 
   AnsiString FKind;
   AnsiString FDescription;
@@ -98,6 +103,10 @@ class TktxODFExport : public TktxCustomExportFilter {
   bool FFirstPage = false;
   Extended FPageWidth = 0, FPageHeight = 0;
   Extended FLeftMargin = 0, FTopMargin = 0, FRightMargin = 0, FBottomMargin = 0;
+  // One page layout per paper size, orientation and margins, in the order
+  // the pages first show them, and the layout of every page.
+  std::vector<TktxIEMPage> FPageLayouts;
+  std::vector<Integer> FLayoutOfPage;
   std::unique_ptr<TBitmap> FThumbnail;
   AnsiString FTempFolder;
   Integer FPictureCount = 0;

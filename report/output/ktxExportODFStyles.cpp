@@ -100,7 +100,58 @@ AnsiString CaseOf(AnsiString text, int (*convert)(int)) {
   return text;
 }
 
+// The paper and margins of a page layout: the paper in centimetres with one
+// decimal, the margins (in millimetres) with three.
+std::vector<std::pair<AnsiString, AnsiString>> PageLayoutProperties(const TktxIEMPage& page) {
+  return {
+      {"fo:page-width", FloatToFixedStr(1, '.', page.Width / 37.8) + "cm"},
+      {"fo:page-height", FloatToFixedStr(1, '.', page.Height / 37.8) + "cm"},
+      {"style:print-orientation", page.Orientation == poLandscape ? "landscape" : "portrait"},
+      {"fo:margin-top", FloatToFixedStr(3, '.', page.TopMargin / 10) + "cm"},
+      {"fo:margin-bottom", FloatToFixedStr(3, '.', page.BottomMargin / 10) + "cm"},
+      {"fo:margin-left", FloatToFixedStr(3, '.', page.LeftMargin / 10) + "cm"},
+      {"fo:margin-right", FloatToFixedStr(3, '.', page.RightMargin / 10) + "cm"},
+  };
+}
+
+// "PageDef" for the first layout, "PageDef2" and on for the others.
+AnsiString MasterPageName(Integer layout) {
+  return layout == 0 ? AnsiString("PageDef") : "PageDef" + IntToStr(layout + 1);
+}
+
 }  // namespace
+
+// The pages' layouts, each kept once; a report without pages takes the
+// first page's geometry as the export started it.
+void TktxODFExport::CollectPageLayouts() {
+  FPageLayouts.clear();
+  FLayoutOfPage.clear();
+  for (Integer i = 0; i < FMatrix->PageCount(); ++i) {
+    const TktxIEMPage& page = FMatrix->PageAt(i);
+    const auto properties = PageLayoutProperties(page);
+    const auto same = std::find_if(
+        FPageLayouts.begin(), FPageLayouts.end(),
+        [&](const TktxIEMPage& layout) { return PageLayoutProperties(layout) == properties; });
+    FLayoutOfPage.push_back(Integer(same - FPageLayouts.begin()));
+    if (same == FPageLayouts.end())
+      FPageLayouts.push_back(page);
+  }
+  if (FPageLayouts.empty()) {
+    TktxIEMPage first;
+    first.Width = FPageWidth;
+    first.Height = FPageHeight;
+    first.Orientation = FPageWidth > FPageHeight ? poLandscape : poPortrait;
+    first.LeftMargin = FLeftMargin;
+    first.TopMargin = FTopMargin;
+    first.RightMargin = FRightMargin;
+    first.BottomMargin = FBottomMargin;
+    FPageLayouts.push_back(first);
+  }
+}
+
+Integer TktxODFExport::PageLayoutOf(Integer pageIndex) const {
+  return pageIndex < Integer(FLayoutOfPage.size()) ? FLayoutOfPage[size_t(pageIndex)] : 0;
+}
 
 void TktxODFExport::AddNamespaces(TktxXMLItem* item) {
   for (const auto& ns : kNamespaces)
@@ -142,19 +193,19 @@ void TktxODFExport::WriteStyles() {
   for (const auto& property : textProperties)
     text->SetAttribute(property[0], property[1]);
 
-  TktxXMLItem* layout = Add(Add(root, "office:automatic-styles"), "style:page-layout");
-  layout->SetAttribute("style:name", "pm1");
-  TktxXMLItem* page = Add(layout, "style:page-layout-properties");
-  page->SetAttribute("fo:page-width", FloatToFixedStr(1, '.', FPageWidth / 37.8) + "cm");
-  page->SetAttribute("fo:page-height", FloatToFixedStr(1, '.', FPageHeight / 37.8) + "cm");
-  page->SetAttribute("fo:margin-top", FloatToFixedStr(3, '.', FTopMargin / 10) + "cm");
-  page->SetAttribute("fo:margin-bottom", FloatToFixedStr(3, '.', FBottomMargin / 10) + "cm");
-  page->SetAttribute("fo:margin-left", FloatToFixedStr(3, '.', FLeftMargin / 10) + "cm");
-  page->SetAttribute("fo:margin-right", FloatToFixedStr(3, '.', FRightMargin / 10) + "cm");
-
-  TktxXMLItem* master = Add(Add(root, "office:master-styles"), "style:master-page");
-  master->SetAttribute("style:name", "PageDef");
-  master->SetAttribute("style:page-layout-name", "pm1");
+  TktxXMLItem* layouts = Add(root, "office:automatic-styles");
+  TktxXMLItem* masters = Add(root, "office:master-styles");
+  for (size_t i = 0; i < FPageLayouts.size(); ++i) {
+    const TktxIEMPage& layout = FPageLayouts[i];
+    TktxXMLItem* item = Add(layouts, "style:page-layout");
+    item->SetAttribute("style:name", "pm" + IntToStr(Integer(i) + 1));
+    TktxXMLItem* page = Add(item, "style:page-layout-properties");
+    for (const auto& [name, value] : PageLayoutProperties(layout))
+      page->SetAttribute(name, value);
+    TktxXMLItem* master = Add(masters, "style:master-page");
+    master->SetAttribute("style:name", MasterPageName(Integer(i)));
+    master->SetAttribute("style:page-layout-name", "pm" + IntToStr(Integer(i) + 1));
+  }
 
   TFileStream file(FTempFolder + "styles.xml", fmCreate);
   document.SaveToStream(&file);
@@ -204,11 +255,14 @@ void TktxODFExport::WriteAutomaticStyles(TktxXMLItem* styles) {
 
   WriteColumnStyles(styles);
 
-  TktxXMLItem* table = AddStyle(styles, "ta1", "table");
-  table->SetAttribute("style:master-page-name", "PageDef");
-  TktxXMLItem* tableProperties = Add(table, "style:table-properties");
-  tableProperties->SetAttribute("table:display", "true");
-  tableProperties->SetAttribute("style:writing-mode", "lr-tb");
+  // A table starts a page of its page's layout.
+  for (size_t i = 0; i < FPageLayouts.size(); ++i) {
+    TktxXMLItem* table = AddStyle(styles, "ta" + IntToStr(Integer(i) + 1), "table");
+    table->SetAttribute("style:master-page-name", MasterPageName(Integer(i)));
+    TktxXMLItem* tableProperties = Add(table, "style:table-properties");
+    tableProperties->SetAttribute("table:display", "true");
+    tableProperties->SetAttribute("style:writing-mode", "lr-tb");
+  }
 
   AddStyle(styles, "ceb", "table-cell")->SetAttribute("style:display", "false");
 
@@ -293,7 +347,8 @@ void TktxODFExport::WriteTextProperties(TktxXMLItem* item, const TktxIEMStyle* s
   item->SetAttribute("fo:color", ColorToHtmlHex(style->Font->Color()));
 }
 
-void TktxODFExport::WriteParagraphProperties(TktxXMLItem* item, const TktxIEMStyle* style) {
+void TktxODFExport::WriteParagraphProperties(TktxXMLItem* item, const TktxIEMStyle* style,
+                                             bool withGaps) {
   switch (style->HAlign) {
     case haLeft:
       item->SetAttribute("fo:text-align", "start");
@@ -307,7 +362,7 @@ void TktxODFExport::WriteParagraphProperties(TktxXMLItem* item, const TktxIEMSty
     case haBlock:
       break;
   }
-  if (style->GapX != 0) {
+  if (style->GapX != 0 && withGaps) {
     item->SetAttribute("fo:margin-left", Cm(style->GapX) + "cm");
     item->SetAttribute("fo:margin-right", Cm(style->GapX) + "cm");
   }
@@ -322,7 +377,9 @@ void TktxODFExport::WriteCellStyle(TktxXMLItem* styles, const AnsiString& name, 
     cell->SetAttribute("style:data-style-name", dataStyle);
   if (!IsText()) {
     WriteTextProperties(Add(cell, "style:text-properties"), style);
-    WriteParagraphProperties(Add(cell, "style:paragraph-properties"), style);
+    // A number or date that does not fit its cell shows as "###" in the
+    // spreadsheet: value cells give the gaps' room to their value.
+    WriteParagraphProperties(Add(cell, "style:paragraph-properties"), style, dataStyle.empty());
   }
   TktxXMLItem* properties = Add(cell, "style:table-cell-properties");
   properties->SetAttribute("fo:background-color",
@@ -362,7 +419,10 @@ void TktxODFExport::WriteParagraphStyles(TktxXMLItem* styles) {
     text->SetAttribute("fo:letter-spacing",
                        FloatToFixedStr(4, '.', style->CharSpacing / 96) + "in");
     WriteTextProperties(text, style);
-    WriteParagraphProperties(Add(paragraph, "style:paragraph-properties"), style);
+    // A word processor breaks a date or an amount that fills its cell in
+    // the middle where the gaps take room from it; the report draws it
+    // whole across its gaps. So the paragraphs of a text document have none.
+    WriteParagraphProperties(Add(paragraph, "style:paragraph-properties"), style, false);
   }
 }
 

@@ -187,9 +187,11 @@ void TktxODFExport::WriteTable(TktxXMLItem* item, Integer firstRow, Integer page
   while (lastRow >= firstRow && IsRowEmpty(firstRow))
     ++firstRow;
   item->SetAttribute("table:name", AnsiToUtf8("Страница "_a + IntToStr(pageIndex + 1)));
-  item->SetAttribute("table:style-name", "ta1");
+  item->SetAttribute("table:style-name", "ta" + IntToStr(PageLayoutOf(pageIndex) + 1));
   item->SetAttribute("table:print", "false");
-  for (Integer c = 0; c + 1 < FMatrix->ColumnCount(); ++c)
+  // The columns the page's cells take, not those of a wider page.
+  const Integer lastColumn = LastColumnOf(firstRow, lastRow);
+  for (Integer c = 0; c <= lastColumn; ++c)
     AddTableItem(item, "table:table-column")
         ->SetAttribute(
             "table:style-name",
@@ -199,13 +201,24 @@ void TktxODFExport::WriteTable(TktxXMLItem* item, Integer firstRow, Integer page
   for (Integer row = firstRow; row <= lastRow; ++row) {
     const bool pageBreak = ExportPageBreaks && page < FMatrix->PageCount() &&
                            FMatrix->PageBreakAt(page) <= FMatrix->RowTop(row);
-    WriteRow(AddTableItem(item, "table:table-row"), row, pageBreak);
+    WriteRow(AddTableItem(item, "table:table-row"), row, lastColumn, pageBreak);
     if (pageBreak)
       ++page;
   }
 }
 
-void TktxODFExport::WriteRow(TktxXMLItem* item, Integer row, bool pageBreak) {
+Integer TktxODFExport::LastColumnOf(Integer firstRow, Integer lastRow) const {
+  Integer last = 0;
+  for (Integer row = firstRow; row <= lastRow; ++row)
+    for (Integer c = FMatrix->ColumnCount() - 2; c > last; --c)
+      if (FMatrix->CellAt(c, row) != -1) {
+        last = c;
+        break;
+      }
+  return last;
+}
+
+void TktxODFExport::WriteRow(TktxXMLItem* item, Integer row, Integer lastColumn, bool pageBreak) {
   item->SetAttribute("table:style-name", GetRowStyleName(row, pageBreak));
   Integer covered = 0;
   auto flush = [&] {
@@ -217,7 +230,7 @@ void TktxODFExport::WriteRow(TktxXMLItem* item, Integer row, bool pageBreak) {
       cell->SetAttribute("table:number-columns-repeated", IntToStr(covered));
     covered = 0;
   };
-  for (Integer c = 0; c + 1 < FMatrix->ColumnCount(); ++c) {
+  for (Integer c = 0; c <= lastColumn; ++c) {
     const Integer index = FMatrix->CellAt(c, row);
     if (index == -1) {
       flush();
@@ -255,9 +268,16 @@ void TktxODFExport::WriteCell(TktxXMLItem* item, TktxIEMObject* obj, Integer col
   const WideString escaped = EscapeXmlText(JoinedLines(obj->Lines.get()));
   const WideString text = StripControlChars(TabsToMarkup(SpacesToMarkup(escaped)));
   const TktxFormat* format = obj->StyleRef ? obj->StyleRef->DisplayFormat.get() : nullptr;
-  if (format && format->Kind == fkNumeric) {
+  const AnsiString number = format && format->Kind == fkNumeric
+                                ? OdfNumberValue(escaped, format->DecimalSeparator)
+                                : AnsiString();
+  // An amount the form leaves blank stays an empty cell; a dash or another
+  // text without digits in an amount's place is written as text.
+  if (format && format->Kind == fkNumeric && Trim(WideToAnsi(escaped)).empty())
+    return;
+  if (number.find_first_of("0123456789") != AnsiString::npos) {
     item->SetAttribute("office:value-type", "float");
-    item->SetAttribute("office:value", OdfNumberValue(escaped, format->DecimalSeparator));
+    item->SetAttribute("office:value", number);
     TktxXMLItem* paragraph = AddTableItem(item, "text:p");
     if (IsText())
       paragraph->SetAttribute("text:style-name", paragraphStyle);

@@ -70,7 +70,7 @@ class TktxRTFExport : public TktxCustomExportFilter {
   AnsiString CellDefinition(const TktxIEMObject* obj, Integer dy, Extended rowEdge);
   AnsiString RtfCellBorders(const TktxIEMStyle* style);
   AnsiString CellRightEdge(const TktxIEMObject* obj, Extended rowEdge) const;
-  AnsiString TextCell(TktxIEMObject* obj);
+  AnsiString TextCell(TktxIEMObject* obj, Int64 height);
   AnsiString FontPart(const TktxIEMStyle* style);
   AnsiString ParagraphPart(const TktxIEMStyle* style) const;
   std::vector<TktxTaggedChar> TaggedRtfChars(const TktxIEMObject* obj) const;

@@ -423,6 +423,9 @@ Int64 TktxRTFExport::RowGrowth(Integer row, Integer pass, Extended rowFactor) co
     const TktxIEMObject* obj = FMatrix->ObjectByIndex(k);
     if (y + std::max<Integer>(dy, 1) - 1 != row || !TakesPart(obj, pass) || !obj->HasText)
       continue;
+    // A blank cell's paragraph is written small enough for its rows.
+    if (!obj->HasRichText && IsBlank(DropTrailingLineBreak(obj->Lines->Text())))
+      continue;
     Int64 given = 0;
     for (Integer r = y; r <= row; ++r)
       given += FRowHeights[size_t(r)].Twips;
@@ -532,7 +535,11 @@ void TktxRTFExport::WriteRtfRow(Integer row, Integer pass, Integer pageIndex) {
       continue;
     if (obj->Written == -1) {
       definition += CellDefinition(obj, dy, rowEdge);
-      cells += obj->HasText ? TextCell(obj) : PictureCell(obj);
+      Int64 given = 0;
+      for (Integer r = row; r < row + std::max<Integer>(dy, 1) && r < Integer(FRowHeights.size());
+           ++r)
+        given += FRowHeights[size_t(r)].Twips;
+      cells += obj->HasText ? TextCell(obj, given) : PictureCell(obj);
       obj->Written = row + 1;
     } else if (dy > 1 && obj->Written != row + 1) {
       definition += "\\clvmrg" + RtfCellBorders(obj->StyleRef) + "\\cltxlrtb\\cellx" +
@@ -606,18 +613,26 @@ AnsiString TktxRTFExport::ParagraphPart(const TktxIEMStyle* style) const {
   return part;
 }
 
-AnsiString TktxRTFExport::TextCell(TktxIEMObject* obj) {
+// height: the twips of the rows the cell spans.
+AnsiString TktxRTFExport::TextCell(TktxIEMObject* obj, Int64 height) {
   const TktxIEMStyle* style = obj->StyleRef;
   const WideString text = obj->Lines->Text();
   const AnsiString t = obj->HasRichText           ? WideToAnsi(text)
                        : obj->TaggedText && style ? TaggedRtfText(obj)
                                                   : EncodeRtfText(DropTrailingLineBreak(text));
+  const bool blank = !obj->HasRichText && IsBlank(DropTrailingLineBreak(text));
   AnsiString f, p;
   if (style) {
     f = FontPart(style);
-    if (!obj->HasRichText && !IsBlank(DropTrailingLineBreak(text)))
+    if (!blank)
       p = ParagraphPart(style);
   }
+  // A blank cell's empty line in its font can be taller than the rows the
+  // report gave the cell, and would make a word processor grow them and
+  // push the page's last rows onto a sheet of their own: its font is made
+  // small enough for the rows, as a merged cell's continuation is.
+  if (blank && style && height / 15 < style->Font->Size() * 2)
+    f += "\\fs" + RtfStr(std::max<Int64>(height / 15, 1));
   AnsiString cell =
       RtfHAlignWord(style ? style->HAlign : haLeft) + "{" + f + p + " " + t + "\\cell}";
   for (size_t at; (at = cell.find("\\par\r\n\\cell")) != AnsiString::npos;)

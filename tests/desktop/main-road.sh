@@ -57,6 +57,19 @@ active_window_named() {
   [[ "$(xdotool getactivewindow getwindowname)" =~ $1 ]]
 }
 
+# active_window_id WHAT NAME: the active window's id once its name matches
+# NAME, failing with WHAT after the ceiling. The id is read with the name in
+# one go: between two checks the window manager may have no active window.
+active_window_id() {
+  local what=$1 name=$2 deadline=$((SECONDS + ceiling)) id
+  until id=$(xdotool getactivewindow 2>/dev/null) &&
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ $name ]]; do
+    ((SECONDS < deadline)) || fail "$what"
+    sleep 0.1
+  done
+  echo "$id"
+}
+
 # Keys go to the window that has the input focus when they are sent: each
 # step waits for its window first.
 keys_to() {
@@ -71,7 +84,8 @@ for tool in Xvfb openbox xdotool xprop import convert isql-fb; do
 done
 
 # The program folder: the program, its report templates, the settings of
-# the embedded database and a new ledger with one client and one operation.
+# the embedded database and a new ledger with the firm's name, one client and
+# one operation.
 folder=$work/program
 mkdir -p "$folder"/{data,backup,archive,buffer,temp}
 cp "$program" "$folder/orvek"
@@ -80,6 +94,7 @@ printf '[db]\r\nmode=fbembed\r\n' >"$folder/orvek.ini"
 cat >"$work/references.sql" <<'SQL'
 INSERT INTO S_KLIEN (NMR, KLIEN, NAMEP, STS) VALUES (1101, 'АЛЬФА', 'ООО "Альфа"', '+');
 INSERT INTO S_OPERA (NMR, OPERA, NAMEP, STS) VALUES (1201, 'ПРОДАЖА', 'Выручка от продажи', '+');
+UPDATE S_OFFIC SET NAMEP = 'ИП Ромашкина';
 SQL
 bash "$source_dir/scripts/create-db.sh" "$folder/data/orvek.fdb" "$work/references.sql" ||
   fail "the ledger database is not made"
@@ -97,11 +112,12 @@ suppressions="suppressions=$source_dir/tests/desktop/lsan-suppressions.txt"
 (cd "$folder" && exec env QT_QPA_PLATFORM=xcb LSAN_OPTIONS="$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ./orvek) >"$work/program.log" 2>&1 </dev/null &
 program_pid=$!
 
-# The main window first: the book section opens from its menu's first
-# item.
+# The main window first, its caption naming the firm once the program has
+# opened the ledger and built its menu: keys sent before then reach a
+# window still starting and are lost. The book section opens from the
+# menu's first item.
 main='QZ · Орвек'
-wait_until "no main window" active_window_named "$main"
-main_window=$(xdotool getactivewindow)
+main_window=$(active_window_id "no main window with the firm's name" "$main +ИП Ромашкина$")
 
 # A new entry in the book: income, the client and the operation picked
 # from their lists.
@@ -109,8 +125,7 @@ keys_to "$main" Return Insert
 keys_to '^ *$' Return
 keys_to '^ *Клиенты *$' Return
 keys_to '^ *Операции *$' Return
-wait_until "no card of the new entry" active_window_named '^ *Доход *$'
-card=$(xdotool getactivewindow)
+card=$(active_window_id "no card of the new entry" '^ *Доход *$')
 
 # The document number, on past the date to the amount.
 xdotool type --delay 40 '17'
@@ -143,8 +158,7 @@ wait_until "the card does not close on saving" active_window_named "$main"
 
 # The income and expense book from the reports menu: its preview.
 keys_to "$main" alt Right Right Right Right Down Down Return
-wait_until "no preview of the book" active_window_named '^ *Предварительный просмотр *$'
-preview=$(xdotool getactivewindow)
+preview=$(active_window_id "no preview of the book" '^ *Предварительный просмотр *$')
 # Drawn, the first page fills much of the window with white.
 page_drawn() {
   local white

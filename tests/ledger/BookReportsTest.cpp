@@ -141,3 +141,255 @@ TEST_F(BookReportsTest, PageNumberDigitsInReportExpressions) {
 }
 
 }  // namespace
+
+#include "tests/ledger/ReportFixture.h"
+
+namespace {
+
+// A book whose entries carry texts of the full length their fields take
+// (the operation's and the client's names, the basis), so that every entry
+// of section I wraps to several lines, exported from the preview by its
+// keys to PDF and to the office formats and printed by the office suite:
+// each file prints as the book prints, page for page, with the same texts,
+// dates and amounts.
+class BookExportsTest : public ReportTest {
+ protected:
+  static void SetUpTestSuite() {
+    ReportTest::SetUpTestSuite();
+    AddEntriesWithLongTexts();
+  }
+  void SetUp() override {
+    ReportTest::SetUp();
+    for (const char* name : {"ktxRTF", "ktxODT", "ktxODS"})
+      SetOrdProp(QZDm->FindComponent(name), "OpenAfterExport", 0);
+  }
+  void TearDown() override {
+    for (const char* name : {"ktxRTF", "ktxODT", "ktxODS"})
+      SetOrdProp(QZDm->FindComponent(name), "OpenAfterExport", 1);
+    ReportTest::TearDown();
+  }
+
+  // The phrase repeated up to the length, its last blanks cut.
+  static AnsiString Filled(const char* phrase, size_t length) {
+    AnsiString text;
+    while (text.size() < length)
+      text += Utf8ToAnsi(phrase);
+    text.resize(length);
+    return TrimRight(text);
+  }
+
+  // Twelve entries of each quarter, income and expense by turns, all of one
+  // client and operation whose names fill their 90 characters, with a
+  // basis of 240.
+  static void AddEntriesWithLongTexts() {
+    Execute("insert into S_KLIEN (NMR, KLIEN, NAMEP, STS) values (11101, 'ДЛИННЫЙ', '"_a +
+            Filled("Общество с ограниченной ответственностью Северо-Западная "
+                   "торгово-производственная компания ",
+                   90) +
+            "', '')");
+    Execute("insert into S_OPERA (NMR, OPERA, NAMEP, STS) values (11201, 'ДЛИННАЯ', '"_a +
+            Filled("Оплата поставленных товаров, выполненных работ и оказанных услуг по "
+                   "договорам ",
+                   90) +
+            "', '')");
+    const AnsiString basis = Filled(
+        "Договор поставки оборудования № 17/2024 от 15.01.2024, счёт-фактура № 118, "
+        "товарная накладная № 204, акт сверки взаиморасчётов, платёжное поручение ",
+        240);
+    Integer key = 12001;
+    for (int quarter = 1; quarter <= 4; ++quarter)
+      for (int i = 0; i < 12; ++i, ++key) {
+        char date[16];
+        std::snprintf(date, sizeof date, "2024-%02d-%02d", (quarter - 1) * 3 + 1 + i / 5, 1 + i);
+        Execute(
+            "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, "
+            "NU, STS) values ("_a +
+            IntToStr(key) + ", 1002, '" + IntToStr(quarter) + "', '" + (i % 2 ? "k" : "d") +
+            "', 'ДЛИННЫЙ', 'ДЛИННАЯ', '"_a + date + "', '" + IntToStr(key) + "', " +
+            IntToStr(1000 + key * 7) + ".50, '" + basis + "', '', 0)");
+      }
+  }
+
+  // The agricultural book counts the assets by half-year (the books before
+  // it in a test by quarter).
+  static void KeepAssetsByHalfYear() {
+    Execute("update OSNMA set KV = '2' where GOD_NMR = 1002 and KV in ('3', '4')");
+  }
+
+  // The book exported by the preview's keys, one file per key (Alt+P for
+  // our own PDF first); returns the files' paths in the temp folder, each
+  // under a name of its own.
+  static std::vector<std::string> Export(TBookKind kind, const char* year,
+                                         const std::vector<std::pair<int, const char*>>& keys) {
+    std::vector<std::string> files;
+    ModalWatcher<TPreview_fm> watcher(
+        [&](TPreview_fm*) {
+          for (const auto& [key, extension] : keys) {
+            const std::string file = folder->File(std::string("temp/report.") + extension);
+            QFile::remove(QString::fromStdString(file));
+            UserKey(key, Qt::AltModifier);
+            // Our own PDF apart from the office suite's print of the others.
+            const std::string kept = folder->File(
+                std::string(key == Qt::Key_P ? "temp/ours." : "temp/book.") + extension);
+            QFile::remove(QString::fromStdString(kept));
+            EXPECT_TRUE(QFile::rename(QString::fromStdString(file), QString::fromStdString(kept)))
+                << "nothing exported to " << file;
+            files.push_back(kept);
+          }
+          UserKey(Qt::Key_Escape);
+        },
+        Prepared);
+    DialogSayer dialogs;
+    ShowBookReport(kind, year, "1002");
+    EXPECT_EQ(1, watcher.Count()) << (dialogs.Lines.empty() ? "" : dialogs.Lines[0].c_str());
+    return files;
+  }
+
+  // The PDF's text, one string per page, its thousands separators plain
+  // blanks.
+  static std::vector<std::string> PdfPages(const std::string& file) {
+    const TCommandOutput text = RunCommand("pdftotext -layout '" + file + "' -");
+    EXPECT_EQ(0, text.Status) << text.Text;
+    const std::string plain = std::regex_replace(text.Text, std::regex("\xC2\xA0"), " ");
+    std::vector<std::string> pages;
+    std::stringstream stream(plain);
+    std::string page;
+    while (std::getline(stream, page, '\f'))
+      if (page.find_first_not_of(" \n") != std::string::npos)
+        pages.push_back(page);
+    return pages;
+  }
+
+  // What a page shows that a reader checks: its amounts, dates and letters,
+  // each sorted.
+  static std::vector<std::string> Tokens(const std::string& page, const char* pattern) {
+    std::vector<std::string> tokens;
+    const std::regex expression(pattern);
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), expression);
+         it != std::sregex_iterator(); ++it)
+      tokens.push_back(it->str());
+    std::sort(tokens.begin(), tokens.end());
+    return tokens;
+  }
+  static std::vector<std::string> Amounts(const std::string& page) {
+    return Tokens(page, "-?\\b[0-9]{1,3}(?: [0-9]{3})*,[0-9]{2}\\b");
+  }
+  static std::vector<std::string> Dates(const std::string& page) {
+    return Tokens(page, "\\b[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}\\b");
+  }
+  // The letters of the page, Cyrillic or Latin, each counted: the texts a
+  // page shows whatever their lines and hyphens.
+  static std::vector<std::string> Letters(const std::string& page) {
+    return Tokens(page, "[A-Za-z]|\xD0[\x80-\xBF]|\xD1[\x80-\x9F]");
+  }
+
+  // What ours has and theirs has not, each as often as it is missing.
+  static std::string Missing(const std::vector<std::string>& ours,
+                             const std::vector<std::string>& theirs) {
+    std::vector<std::string> missing;
+    std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                        std::back_inserter(missing));
+    std::string text;
+    for (const std::string& token : missing)
+      text += token + " ";
+    return text;
+  }
+
+  // The office suite's print of the file against our own PDF of the book,
+  // page for page; the first page that differs is shown. Copies of the
+  // files stay in the build folder's books/ to look at.
+  static void ExpectPrintsAsTheBook(const std::string& ours, const std::string& office,
+                                    const std::string& copies) {
+    const std::string name = office.substr(office.rfind('/') + 1);
+    const std::string printed = OfficeConvert(folder->File("temp"), name, "pdf", "pdf");
+    QDir().mkpath(ORVEK_BINARY_DIR "/books");
+    for (const std::string& file : {ours, office, printed}) {
+      // The office suite's print is named after the file it printed.
+      const std::string copy =
+          ORVEK_BINARY_DIR "/books/" + copies +
+          (file == printed ? "-" + office.substr(office.rfind('.') + 1) + "-printed" : "") +
+          file.substr(file.rfind('.'));
+      QFile::remove(QString::fromStdString(copy));
+      QFile::copy(QString::fromStdString(file), QString::fromStdString(copy));
+    }
+    EXPECT_EQ("", QpdfFault(ours));
+    const std::vector<std::string> own = PdfPages(ours);
+    const std::vector<std::string> their = PdfPages(printed);
+    ASSERT_GT(own.size(), 1u);
+    EXPECT_EQ(own.size(), their.size()) << name << ": sheets printed for the book's pages";
+    for (size_t i = 0; i < std::min(own.size(), their.size()); ++i) {
+      const bool same = Amounts(own[i]) == Amounts(their[i]) && Dates(own[i]) == Dates(their[i]) &&
+                        Letters(own[i]) == Letters(their[i]);
+      if (!same) {
+        ADD_FAILURE() << name << " page " << i + 1 << " prints otherwise than the book's:\n"
+                      << "letters missing: " << Missing(Letters(own[i]), Letters(their[i]))
+                      << "\nletters added: " << Missing(Letters(their[i]), Letters(own[i]))
+                      << "\namounts missing: " << Missing(Amounts(own[i]), Amounts(their[i]))
+                      << "\namounts added: " << Missing(Amounts(their[i]), Amounts(own[i]))
+                      << "\ndates missing: " << Missing(Dates(own[i]), Dates(their[i]))
+                      << "\nprinted:\n"
+                      << their[i];
+        return;
+      }
+    }
+  }
+};
+
+struct TBookLayout {
+  TBookKind Kind;
+  const char* Year;
+};
+const TBookLayout kBookLayouts[] = {
+    {TBookKind::IncomeExpense, "2012"}, {TBookKind::IncomeExpense, "2016"},
+    {TBookKind::IncomeExpense, "2023"}, {TBookKind::IncomeExpense, "2024"},
+    {TBookKind::Agricultural, "2023"},  {TBookKind::Agricultural, "2024"}};
+
+TEST_F(BookExportsTest, WordPrintsEveryPageOnASheetOfItsOwn) {
+  REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
+  for (const TBookLayout& book : kBookLayouts) {
+    if (HasFailure())
+      break;
+    if (book.Kind == TBookKind::Agricultural)
+      KeepAssetsByHalfYear();
+    SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
+    const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {Qt::Key_W, "doc"}});
+    ASSERT_EQ(2u, files.size());
+    ExpectPrintsAsTheBook(files[0], files[1],
+                          "long-" + std::to_string(int(book.Kind)) + "-" + book.Year);
+  }
+}
+
+TEST_F(BookExportsTest, TheOpenDocumentTextPrintsAsTheBook) {
+  REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
+  for (const TBookLayout& book : kBookLayouts) {
+    if (HasFailure())
+      break;
+    if (book.Kind == TBookKind::Agricultural)
+      KeepAssetsByHalfYear();
+    SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
+    const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {Qt::Key_T, "odt"}});
+    ASSERT_EQ(2u, files.size());
+    ExpectPrintsAsTheBook(files[0], files[1],
+                          "long-" + std::to_string(int(book.Kind)) + "-" + book.Year);
+  }
+}
+
+TEST_F(BookExportsTest, TheSpreadsheetPrintsAsTheBook) {
+  REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
+  for (const TBookLayout& book : kBookLayouts) {
+    if (HasFailure())
+      break;
+    if (book.Kind == TBookKind::Agricultural)
+      KeepAssetsByHalfYear();
+    SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
+    const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {Qt::Key_S, "ods"}});
+    ASSERT_EQ(2u, files.size());
+    // A number cell holds a number: a dash stays text, a blank stays empty.
+    const std::string content = RunCommand("unzip -p '" + files[1] + "' content.xml").Text;
+    EXPECT_EQ(0u, Tokens(content, "office:value=\"[^\"0-9]*\"").size());
+    ExpectPrintsAsTheBook(files[0], files[1],
+                          "long-" + std::to_string(int(book.Kind)) + "-" + book.Year);
+  }
+}
+
+}  // namespace

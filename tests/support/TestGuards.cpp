@@ -135,18 +135,6 @@ class TTestGuard : public testing::EmptyTestEventListener {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's record of the thread-local blocks of libraries loaded at
-// run time (the database engine's) still lists a block that is gone when
-// the leak check runs at exit, and the check dies reading it before it
-// reports anything. Without that record the check still scans every
-// thread's stack and static thread-local data, and the blocks themselves
-// are heap memory reachable from their thread.
-extern "C" const char* __asan_default_options() {
-  return "intercept_tls_get_addr=0";
-}
-#endif
-
 void InstallTestGuards() {
   // What a test printed before a crash is not lost in the output's buffer.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

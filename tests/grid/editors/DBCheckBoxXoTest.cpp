@@ -120,6 +120,79 @@ TEST_F(CheckBoxTest, UserTogglesWriteOnLeavingAndEscRestores) {
   Data.Cancel();
 }
 
+// Esc after a toggle gives the box back the data's state and stays with the
+// box: the form's cancel button is pressed only by the next Esc, twice round.
+TEST_F(CheckBoxTest, EscAfterAToggleRestoresTheBoxAndLeavesTheFormOpen) {
+  auto* cancel = Add<TTestButton>(200, 10, 75, 25);
+  cancel->Cancel = true;
+  Box->SetDataSource(&Source);
+  Box->SetDataField("FLAG");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Box->SetFocus();
+    PressKey(VK_SPACE);
+    ASSERT_EQ(Box->State(), cbUnchecked) << "Space does not toggle the box";
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Box->State(), cbChecked) << "Esc does not give back the data's state";
+    EXPECT_EQ(cancel->Clicks, round - 1) << "Esc after a toggle reached the form's cancel button";
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(cancel->Clicks, round) << "Esc on an unchanged box does not reach the form";
+  }
+  EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+}
+
+// Tab off a toggled box whose write fails: the error reaches the user and
+// the box keeps the focus and its state; once the write goes through, the
+// next Tab leaves it with the field written.
+TEST_F(CheckBoxTest, AFailedWriteOnLeavingKeepsTheFocusInTheBox) {
+  bool refuse = true;
+  Box->OnUpdateData = [&](TObject*, bool&) {
+    if (refuse)
+      throw Exception("Запись запрещена"_a);
+  };
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
+  struct Reset {
+    ~Reset() { Application->OnException = nullptr; }
+  } reset;
+  Box->SetDataSource(&Source);
+  Box->SetDataField("FLAG");
+  Box->SetFocus();
+  PressKey(VK_SPACE);
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), Box->Handle()) << "the focus left the box whose write failed";
+  EXPECT_EQ(reported, std::vector<AnsiString>{"Запись запрещена"_a}) << "the error is not shown";
+  EXPECT_EQ(Box->State(), cbUnchecked);
+  refuse = false;
+  PressKey(VK_TAB);
+  EXPECT_NE(GetFocus(), Box->Handle()) << "Tab does not leave the box once the write goes through";
+  EXPECT_FALSE(Data.FieldByName("FLAG")->AsBoolean()) << "the toggle is not written on leaving";
+  Data.Cancel();
+}
+
+// A click on a box while another box cannot be left (its write fails):
+// the focus stays where it was and the click toggles nothing.
+TEST_F(CheckBoxTest, AClickThatCannotTakeTheFocusIsSwallowed) {
+  Other->OnUpdateData = [](TObject*, bool&) { throw Exception("Запись запрещена"_a); };
+  Application->OnException = [](TObject*, Exception*) {};
+  struct Reset {
+    ~Reset() { Application->OnException = nullptr; }
+  } reset;
+  Other->SetDataSource(&Source);
+  Other->SetDataField("FLAG");
+  Box->SetDataSource(&Source);
+  Box->SetDataField("MARK");
+  Box->SetValueChecked("Y");
+  Box->SetValueUnchecked("N");
+  Other->SetFocus();
+  PressKey(VK_SPACE);
+  ClickAt(Box->Handle(), 5, 5);
+  EXPECT_EQ(GetFocus(), Other->Handle()) << "the focus left a box whose write failed";
+  EXPECT_EQ(Box->State(), cbChecked) << "a click that did not get the focus toggled the box";
+  EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "Y");
+  Data.Cancel();
+}
+
 TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
   EXPECT_EQ(Other->State(), cbUnchecked);
   Other->SetFocus();
@@ -133,13 +206,34 @@ TEST_F(CheckBoxTest, UnboundCheckBoxKeepsABooleanAndReadOnlyRefusesToggles) {
   EXPECT_EQ(Other->State(), cbChecked);
 }
 
+// A box over a data set that cannot be edited stays as the data has it,
+// by Space, by a click and by leaving it.
+TEST_F(CheckBoxTest, AReadOnlyDataSetRefusesToggles) {
+  Data.SetReadOnly(true);
+  Box->SetDataSource(&Source);
+  Box->SetDataField("FLAG");
+  Box->SetFocus();
+  PressKey(VK_SPACE);
+  EXPECT_EQ(Box->State(), cbChecked) << "Space toggles a box over a read-only data set";
+  ClickAt(Box->Handle(), 5, 5);
+  EXPECT_EQ(Box->State(), cbChecked) << "a click toggles a box over a read-only data set";
+  Other->SetFocus();
+  EXPECT_EQ(Data.State(), dsBrowse);
+  EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+}
+
 // The other ways a user toggles the box, and a press that is called off.
 TEST_F(CheckBoxTest, AcceleratorCommandAndCancelledPress) {
+  // Alt with the caption's accelerator, typed in the Russian layout: the
+  // box takes the focus and toggles, and toggles again at the next press.
   Box->SetCaption("&Метка"_a);
   Other->SetFocus();
-  EXPECT_NE(Form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>("м"_a[0]), 0), 0);
-  EXPECT_EQ(GetFocus(), Box->Handle());
-  EXPECT_EQ(Box->State(), cbChecked);
+  RealKey(GetFocus(), 0x041C, Qt::AltModifier, QString::fromUtf8("м"));
+  EXPECT_EQ(GetFocus(), Box->Handle()) << "Alt+М does not focus the box";
+  EXPECT_EQ(Box->State(), cbChecked) << "Alt+М does not toggle the box it focuses";
+  RealKey(GetFocus(), 0x041C, Qt::AltModifier, QString::fromUtf8("м"));
+  EXPECT_EQ(Box->State(), cbUnchecked) << "Alt+М on the focused box does not toggle it";
+  RealKey(GetFocus(), 0x041C, Qt::AltModifier, QString::fromUtf8("м"));
 
   Box->Perform(CN_COMMAND, 0, 0);
   EXPECT_EQ(Box->State(), cbUnchecked);
@@ -155,6 +249,34 @@ TEST_F(CheckBoxTest, AcceleratorCommandAndCancelledPress) {
   ClickAt(Box->Handle(), 5, 5);
   EXPECT_EQ(GetFocus(), Box->Handle());
   EXPECT_EQ(Box->State(), cbChecked);
+
+  // A press dragged off the box and released beside it: no click; one
+  // dragged within the box and released on it: a click.
+  const QPoint onBox = Box->Handle()->ClientRectInWidget().topLeft() + QPoint(5, 8);
+  const auto settle = [] { Application->ProcessMessages(); };
+  SystemDrag(Box->Handle(), onBox, onBox + QPoint(0, 40), settle);
+  EXPECT_EQ(Box->State(), cbChecked) << "a press released off the box toggles it";
+  SystemDrag(Box->Handle(), onBox, onBox + QPoint(60, 0), settle);
+  EXPECT_EQ(Box->State(), cbUnchecked) << "a press released on the box does not toggle it";
+}
+
+// Space held down shows the box pressed, without toggling it; its release
+// toggles it and the pressed look goes.
+TEST_F(CheckBoxTest, SpaceHeldDownShowsTheBoxPressed) {
+  Box->SetFocus();
+  auto shot = [&] {
+    Application->ProcessMessages();
+    return RenderControl(Box);
+  };
+  const QImage up = shot();
+  SystemKeyEvent(Box->Handle(), QTest::Press, Qt::Key_Space, Qt::NoModifier, " ");
+  const QImage held = shot();
+  EXPECT_TRUE(held != up) << "Space held down does not show the box pressed";
+  EXPECT_EQ(Box->State(), cbUnchecked) << "Space toggles the box before its release";
+  SystemKeyEvent(Box->Handle(), QTest::Release, Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_EQ(Box->State(), cbChecked) << "the release of Space does not toggle the box";
+  PressKey(VK_SPACE);
+  EXPECT_TRUE(shot() == up) << "the pressed look stays after Space is released";
 }
 
 // A flat box away from the focus and the mouse shows no border, unless it

@@ -337,3 +337,176 @@ TEST(MetafileFormats, MetafilesDeclaringASizeBeyondAReportAreRefused) {
     }
   }
 }
+
+namespace {
+
+// Colours as the records give them, 0xRRGGBB.
+constexpr QRgb kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00,
+               kOrange = 0xFF8000, kGrey = 0x808080, kPurple = 0x800080, kTeal = 0x008080,
+               kSilver = 0xC0C0C0, kNavy = 0x000080, kWhite = 0xFFFFFF, kBlack = 0x000000;
+
+// A pixel of a played picture and the colour it must have.
+struct TExpectedPixel {
+  int X, Y;
+  QRgb Color;
+};
+
+std::string ColorName(QRgb color) {
+  return QString("%1").arg(color & 0xFFFFFF, 6, 16, QChar('0')).toUpper().toStdString();
+}
+
+}  // namespace
+
+// One picture for each bitmap record, written by another program's metafile
+// writer (bitmap-records/, and bitmap-records.c that wrote them): where the
+// bits land, their colours, and how the raster operation combines them with
+// what lies there. Each picture is 64 x 32 pixels; the bitmap of most is
+// four by two:
+//   red     green  blue    yellow
+//   orange  grey   purple  teal
+// and that of the SETDIBITSTODEVICE records four by four, rows of red;
+// green, blue, yellow, orange; grey, purple, teal, silver; navy.
+TEST(MetafileFormats, BitmapRecordsPutTheirBitsInPlaceByTheirRasterOperation) {
+  const struct {
+    const char* File;
+    const char* What;
+    std::vector<TExpectedPixel> Pixels;
+  } cases[] = {
+      {"dibbitblt.wmf",
+       "DIBBITBLT copying columns 1-3 to (8, 4) at four pixels to the unit",
+       {{10, 6, kGreen},
+        {14, 6, kBlue},
+        {18, 6, kYellow},
+        {10, 10, kGrey},
+        {14, 10, kPurple},
+        {18, 10, kTeal},
+        {6, 6, kWhite},
+        {22, 6, kWhite},
+        {10, 2, kWhite},
+        {10, 14, kWhite}}},
+      {"dibstretchblt.wmf",
+       "DIBSTRETCHBLT of a top-down bitmap's columns 0-1, eight times, exclusive-or on yellow; "
+       "a blue square drawn after it",
+       {{20, 12, kRed ^ kYellow},
+        {28, 12, kGreen ^ kYellow},
+        {20, 20, kOrange ^ kYellow},
+        {28, 20, kGrey ^ kYellow},
+        {12, 12, kYellow},
+        {36, 12, kYellow},
+        {20, 26, kYellow},
+        {48, 16, kBlue}}},
+      {"bitblt.wmf",
+       "BITBLT of a 24-bit device bitmap to (8, 8), and-ed with silver",
+       {{8, 8, kRed & kSilver},
+        {9, 8, kGreen & kSilver},
+        {10, 8, kBlue & kSilver},
+        {11, 8, kYellow & kSilver},
+        {8, 9, kOrange & kSilver},
+        {9, 9, kGrey & kSilver},
+        {10, 9, kPurple & kSilver},
+        {11, 9, kTeal & kSilver},
+        {7, 8, kSilver},
+        {12, 8, kSilver},
+        {8, 7, kSilver},
+        {8, 10, kSilver}}},
+      {"stretchblt.wmf",
+       "STRETCHBLT of a monochrome device bitmap's columns 2-5 (rows 1 0 1 1 0 0 1 0 and "
+       "0 1 1 0 1 0 0 1), eight times, inverted onto green",
+       {{20, 12, kBlack},
+        {28, 12, kBlack},
+        {36, 12, kWhite},
+        {44, 12, kWhite},
+        {20, 20, kBlack},
+        {28, 20, kWhite},
+        {36, 20, kBlack},
+        {44, 20, kWhite},
+        {12, 12, kGreen},
+        {52, 12, kGreen}}},
+      {"stretchdib.wmf",
+       "STRETCHDIB copying columns 0-1 of the bottom row (from the bitmap's origin), eight "
+       "times",
+       {{20, 12, kOrange},
+        {28, 12, kGrey},
+        {12, 12, kWhite},
+        {36, 12, kWhite},
+        {20, 4, kWhite},
+        {20, 20, kWhite}}},
+      {"setdibtodev.wmf",
+       "SETDIBTODEV holding rows 1-3 (from the bottom) of the four by four bitmap, "
+       "its columns 1-3 of rows 0-2 placed at (20, 10)",
+       {{20, 10, kBlue},
+        {21, 10, kYellow},
+        {22, 10, kOrange},
+        {20, 11, kPurple},
+        {21, 11, kTeal},
+        {22, 11, kSilver},
+        {20, 12, kWhite},
+        {20, 9, kWhite},
+        {19, 10, kWhite},
+        {23, 10, kWhite}}},
+      {"bitblt.emf",
+       "EMR_BITBLT to (8, 8), or-ed with navy",
+       {{8, 8, kRed | kNavy},
+        {9, 8, kGreen | kNavy},
+        {10, 8, kBlue | kNavy},
+        {11, 8, kYellow | kNavy},
+        {8, 9, kOrange | kNavy},
+        {9, 9, kGrey | kNavy},
+        {10, 9, kPurple | kNavy},
+        {11, 9, kTeal | kNavy},
+        {7, 8, kNavy},
+        {12, 8, kNavy},
+        {8, 10, kNavy}}},
+      {"patblt.emf",
+       "EMR_BITBLT without a bitmap on navy: the purple brush copied, the field inverted, "
+       "white",
+       {{10, 10, kPurple},
+        {30, 10, kNavy ^ kWhite},
+        {50, 10, kWhite},
+        {10, 24, kNavy},
+        {20, 10, kNavy}}},
+      {"stretchblt.emf",
+       "EMR_STRETCHBLT copying columns 1-2 to (8, 8), four times",
+       {{10, 10, kGreen},
+        {14, 10, kBlue},
+        {10, 14, kGrey},
+        {14, 14, kPurple},
+        {6, 10, kWhite},
+        {18, 10, kWhite},
+        {10, 6, kWhite},
+        {10, 18, kWhite}}},
+      {"stretchdibits.emf",
+       "EMR_STRETCHDIBITS of a top-down bitmap's columns 2-3 of the top row, eight times, "
+       "and-ed with silver",
+       {{20, 12, kBlue & kSilver},
+        {28, 12, kYellow & kSilver},
+        {12, 12, kSilver},
+        {36, 12, kSilver},
+        {20, 20, kSilver}}},
+      {"setdibitstodevice.emf",
+       "EMR_SETDIBITSTODEVICE holding rows 1-3 (from the bottom) of the four by four bitmap, "
+       "its columns 1-3 of rows 0-2 placed at (20, 10)",
+       {{20, 10, kBlue},
+        {21, 10, kYellow},
+        {22, 10, kOrange},
+        {20, 11, kPurple},
+        {21, 11, kTeal},
+        {22, 11, kSilver},
+        {20, 12, kWhite},
+        {20, 9, kWhite},
+        {19, 10, kWhite},
+        {23, 10, kWhite}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + ": " + c.What);
+    TMetafile metafile;
+    LoadInto(metafile, Fixture((std::string("bitmap-records/") + c.File).c_str()));
+    ASSERT_EQ(QSize(metafile.Width(), metafile.Height()), QSize(64, 32));
+    TBitmap target(64, 32);
+    target.Canvas()->Draw(0, 0, &metafile);
+    const QImage played = target.Image().convertToFormat(QImage::Format_RGB32);
+    for (const TExpectedPixel& p : c.Pixels)
+      EXPECT_EQ(ColorName(played.pixel(p.X, p.Y)), ColorName(p.Color))
+          << "at (" << p.X << ", " << p.Y << ")";
+  }
+}

@@ -19,14 +19,15 @@ struct TOptions {
   bool Bold = false;
   Extended ParaIndent = 0;
   Extended CharGap = 0;
+  const char* Face = "Arial";
+  TFontCharset Charset = DEFAULT_CHARSET;
+  bool KeepDefaultCharset = false;
 };
 
-// One layout over Arial (its metric-compatible face), loaded with lines
-// in a rectangle of screen pixels at scale 1.
+// One layout over Arial (its metric-compatible face) unless told another,
+// loaded with lines in a rectangle of screen pixels at scale 1.
 class TLayout {
  public:
-  TLayout() { FFont.SetName("Arial"); }
-
   void Load(const std::vector<WideString>& lines, Integer width, Integer height = 10000,
             TOptions options = {}) {
     Configure(width, height, options);
@@ -36,9 +37,12 @@ class TLayout {
     Layout.AssignLines(&strings);
   }
   void Configure(Integer width, Integer height, TOptions options) {
+    FFont.SetName(options.Face);
+    FFont.SetCharset(options.Charset);
     FFont.SetSize(options.FontSize);
     FFont.SetStyle(options.Bold ? TFontStyles{fsBold} : TFontStyles{});
     Layout.AssignFont(&FFont);
+    Layout.KeepDefaultCharset = options.KeepDefaultCharset;
     Layout.ConfigureLayout(options.WordWrap, options.Tags, false, options.WordBreak, true, true,
                            options.Rotation);
     Layout.SetSpacing(options.ParaIndent, options.CharGap, options.LineGap);
@@ -348,6 +352,30 @@ TEST(TextLayout, TextHeightOfIsTheHeightOfTheLaidOutLines) {
   }
 }
 
+// One layout counts texts of the same settings in turn, twice round: each
+// text's count is its own, texts of the same words broken into other lines
+// too.
+TEST(TextLayout, TextHeightOfCountsEachTextAsItsOwn) {
+  const std::vector<std::vector<WideString>> texts = {
+      {u"Закупка материалов по договору"},
+      {u"Закупка материалов по договору поставки № 7"},
+      {u"Закупка материалов", u"по договору"},
+      {u"Закупка", u"материалов по договору"},
+  };
+  TLayout counted;
+  counted.Configure(60, 10000, {});
+  for (int round = 0; round < 2; ++round)
+    for (const std::vector<WideString>& lines : texts) {
+      TktxWideStrings strings;
+      for (const WideString& line : lines)
+        strings.Add(line);
+      TLayout laidOut;
+      laidOut.Load(lines, 60);
+      EXPECT_EQ(counted.Layout.TextHeightOf(&strings), laidOut.Layout.GetTextHeight())
+          << Utf8Encode(Join(lines, u" / ")) << ", counted after the other texts";
+    }
+}
+
 // A text counted once is counted anew whenever anything its wrapping
 // depends on changes: one layout goes through every setting in turn.
 TEST(TextLayout, TextHeightOfFollowsEverySettingOfTheSameText) {
@@ -364,8 +392,11 @@ TEST(TextLayout, TextHeightOfFollowsEverySettingOfTheSameText) {
       {"bold", 120, 10000, {.Bold = true}},
       {"no wrap", 120, 10000, {.WordWrap = false}},
       {"tags", 120, 10000, {.Tags = true}},
+      {"tags, no wrap", 120, 10000, {.WordWrap = false, .Tags = true}},
       {"word break", 70, 10000, {.WordBreak = true}},
       {"turned", 120, 60, {.Rotation = 90}},
+      {"turned, taller", 120, 90, {.Rotation = 90}},
+      {"level in the same box", 120, 90, {}},
       {"indent", 120, 10000, {.ParaIndent = 60}},
       {"char gap", 120, 10000, {.CharGap = 2}},
       {"plain last", 120, 10000, {}},
@@ -385,38 +416,45 @@ TEST(TextLayout, TextHeightOfFollowsEverySettingOfTheSameText) {
 
 // A kept count must not answer for a setting that changes it: for each
 // setting, at a width where the setting changes the laid-out height, the
-// plain text is counted first, then the text with the setting.
+// text is counted first without the setting, then with it.
 TEST(TextLayout, TextHeightOfKeepsNoCountForAnotherSetting) {
   const struct {
     const char* Name;
-    TOptions Options;
+    TOptions Without, With;
   } settings[] = {
-      {"bold", {.Bold = true}},
-      {"word break", {.WordBreak = true}},
-      {"indent", {.ParaIndent = 30}},
-      {"char gap", {.CharGap = 1}},
+      {"bold", {}, {.Bold = true}},
+      {"word break", {}, {.WordBreak = true}},
+      {"indent", {}, {.ParaIndent = 30}},
+      {"char gap", {}, {.CharGap = 1}},
+      {"word wrap off, tags on", {.Tags = true}, {.WordWrap = false, .Tags = true}},
+      {"another face", {}, {.Face = "Times New Roman"}},
+      {"a western charset", {}, {.Charset = ANSI_CHARSET}},
+      {"the default charset kept",
+       {.Charset = ANSI_CHARSET},
+       {.Charset = ANSI_CHARSET, .KeepDefaultCharset = true}},
   };
   TktxWideStrings text;
-  text.Add(u"Оплата сельскохозяйственнопроизводственного кооператива по счёту № 12");
+  text.Add(u"Оплата <b>сельскохозяйственнопроизводственного</b> кооператива по счёту № 12");
   for (const auto& setting : settings) {
     SCOPED_TRACE(setting.Name);
     Integer width = 0;
-    Extended plainHeight = 0, settingHeight = 0;
-    for (Integer w = 40; w <= 400 && plainHeight == settingHeight; w += 5) {
-      TLayout plain, changed;
-      plain.Configure(w, 10000, {});
-      plain.Layout.AssignLines(&text);
-      changed.Configure(w, 10000, setting.Options);
-      changed.Layout.AssignLines(&text);
+    Extended heightWithout = 0, heightWith = 0;
+    for (Integer w = 40; w <= 400 && heightWithout == heightWith; w += 5) {
+      TLayout without, with;
+      without.Configure(w, 10000, setting.Without);
+      without.Layout.AssignLines(&text);
+      with.Configure(w, 10000, setting.With);
+      with.Layout.AssignLines(&text);
       width = w;
-      plainHeight = plain.Layout.GetTextHeight();
-      settingHeight = changed.Layout.GetTextHeight();
+      heightWithout = without.Layout.GetTextHeight();
+      heightWith = with.Layout.GetTextHeight();
     }
-    ASSERT_NE(plainHeight, settingHeight) << "no width where the setting changes the height";
+    ASSERT_NE(heightWithout, heightWith) << "no width where the setting changes the height";
     TLayout counted;
-    counted.Configure(width, 10000, {});
-    EXPECT_EQ(counted.Layout.TextHeightOf(&text), plainHeight);
-    counted.Configure(width, 10000, setting.Options);
-    EXPECT_EQ(counted.Layout.TextHeightOf(&text), settingHeight);
+    counted.Configure(width, 10000, setting.Without);
+    EXPECT_EQ(counted.Layout.TextHeightOf(&text), heightWithout) << "without the setting";
+    counted.Configure(width, 10000, setting.With);
+    EXPECT_EQ(counted.Layout.TextHeightOf(&text), heightWith)
+        << "with the setting, counted after the text without it at width " << width;
   }
 }

@@ -238,6 +238,61 @@ TEST_F(OdfExportTest, SpannedObjectsWriteCoveredCells) {
                       "table:number-columns-repeated=\"2\"/>"));
 }
 
+// A landscape page among portrait ones has a page layout of its own, and
+// each page's table has the columns its cells take, not a wider page's.
+TEST_F(OdfExportTest, EachPageKeepsItsOwnLayoutAndColumns) {
+  TktxReportPage* wide = Pages.AddPage();
+  wide->SetOrientation(poLandscape);
+  TExportPages::AddMemo(Pages.AddBand(wide, 0, 20), 0, 0, 1000, 20, u"Раздел II");
+  for (const bool text : {true, false}) {
+    SCOPED_TRACE(text);
+    TktxODTExport odt(nullptr);
+    TktxODSExport ods(nullptr);
+    const std::string content = text ? Export(odt, "layouts.odt") : Export(ods, "layouts.ods");
+    const std::string styles = Entry("styles.xml");
+    EXPECT_EQ(1u, Count(styles,
+                        "fo:page-width=\"21.0cm\" fo:page-height=\"29.7cm\" "
+                        "style:print-orientation=\"portrait\""));
+    EXPECT_EQ(1u, Count(styles,
+                        "fo:page-width=\"29.7cm\" fo:page-height=\"21.0cm\" "
+                        "style:print-orientation=\"landscape\""));
+    EXPECT_EQ(1u, Count(styles,
+                        "<style:master-page style:name=\"PageDef2\" "
+                        "style:page-layout-name=\"pm2\""));
+    EXPECT_EQ(1u, Count(content,
+                        "<style:style style:name=\"ta2\" style:family=\"table\" "
+                        "style:master-page-name=\"PageDef2\">"));
+    EXPECT_EQ(2u, Count(content, "table:style-name=\"ta1\""));
+    EXPECT_EQ(1u, Count(content,
+                        "<table:table table:name=\"Страница 3\" "
+                        "table:style-name=\"ta2\""));
+    // The columns of the report end at 200, 300 and 1000 pixels: the
+    // portrait pages end at their amounts, the landscape one at its heading.
+    const size_t third = content.find("Страница 3");
+    EXPECT_EQ(2 * 2u, Count(content.substr(0, third), "<table:table-column "));
+    EXPECT_EQ(3u, Count(content.substr(third), "<table:table-column "));
+  }
+}
+
+// An amount's place the form leaves blank is an empty cell, and a dash or
+// another text without digits is text: only numbers are number cells.
+TEST_F(OdfExportTest, OnlyNumbersBecomeNumberCells) {
+  TktxBand* band = Pages.AddBand(Pages.AddPage(), 0, 20);
+  TExportPages::AddMoney(band, 0, 0, u"-");
+  TExportPages::AddMoney(band, 100, 0, u"");
+  TExportPages::AddMoney(band, 200, 0, u"  ");
+  TExportPages::AddMoney(band, 300, 0, u"-12,50");
+  TktxODSExport filter(nullptr);
+  const std::string content = Export(filter, "values.ods");
+  ExpectWellFormed("content.xml");
+  EXPECT_EQ(0u, Count(content, "office:value=\"\""));
+  EXPECT_EQ(0u, Count(content, "office:value=\"-\""));
+  EXPECT_EQ(1u, Count(content, "office:value-type=\"string\"><text:p>-</text:p>"));
+  EXPECT_EQ(1u, Count(content, "office:value-type=\"float\" office:value=\"-12.50\""));
+  // The fixture's two amounts and this one.
+  EXPECT_EQ(3u, Count(content, "office:value-type=\"float\""));
+}
+
 TEST_F(OdfExportTest, CancellingKeepsTheTablesWrittenAndStillZipsThePackage) {
   TktxODSExport filter(nullptr);
   TProgressWatcher watcher("Подождите, пожалуйста"_a);

@@ -281,6 +281,19 @@ TEST(PDFExportGraphics, CachedNumbersAreTheirOwnText) {
   EXPECT_EQ("1000000000000.00", cache.Text(1e12L));
 }
 
+// Values that differ only in sign or exponent, asked one after another, keep
+// their own texts: 2.34 is not written as 1.17 where the cache keeps both in
+// one place.
+TEST(PDFExportGraphics, CachedNumbersOfOneSignificandAreTheirOwnText) {
+  TktxPDFNumberCache cache;
+  for (Extended base : NumberCases())
+    for (Extended power : {1.0L, 2.0L, 0.5L, 4.0L})
+      for (Extended value : {base * power, -base * power})
+        ASSERT_EQ(PdfNumber(value), cache.Text(value))
+            << "the text of " << double(value) << ", asked after values of its significand ("
+            << double(base) << " times a power of two, either sign)";
+}
+
 TEST_F(PDFExport, ShapesLinesAndCheckBoxesAreVectorPaths) {
   auto page = MakeA4Page();
   auto* rect = AddView<TktxShapeView>(page.get(), 100, 100, 80, 40);

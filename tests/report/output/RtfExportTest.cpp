@@ -176,6 +176,22 @@ TEST(RtfExportTest, ATallMemoIsMergedDownItsRows) {
   EXPECT_EQ(2u, Count(rtf, "{\\fs19\\cell}"));
 }
 
+// A blank memo in a strip lower than a line of its font writes its empty
+// paragraph in a font that fits the strip, so that the word processor has
+// no reason to grow the row: the row stays exact, the page one sheet.
+TEST(RtfExportTest, ABlankCellInALowRowTakesAFontThatFitsIt) {
+  TExportPages pages;
+  TktxReportPage* page = pages.AddPage();
+  TExportPages::AddMemo(pages.AddBand(page, 0, 20), 0, 0, 300, 20, u"Итого");
+  TExportPages::AddMemo(pages.AddBand(page, 20, 6), 0, 0, 300, 6, u"");
+  TktxRTFExport filter(nullptr);
+  filter.AutoSize = true;
+  const AnsiString rtf = ExportToText(pages, filter);
+  // 6 pixels are 87 twips on the only page (14.5 a pixel): 5 half-points.
+  EXPECT_EQ(2u, Count(rtf, "\\trrh-87\\trgaph15")) << rtf;
+  EXPECT_EQ(1u, Count(rtf, "\\fs5 \\cell}")) << rtf;
+}
+
 TEST(RtfExportTest, HeaderAndFooterModes) {
   TExportPages pages;
   TktxReportPage* page = pages.AddPage();
