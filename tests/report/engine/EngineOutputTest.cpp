@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "platform/runtime/SysUtils.h"
 #include "tests/report/engine/EngineSupport.h"
 
@@ -178,4 +180,55 @@ TEST_F(EngineOutput, ALineTallerThanASheetIsPrintedOnceInsteadOfForever) {
   const Strings texts = Pages->Texts();
   EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "Ж"));
   EXPECT_EQ("Конец", texts.back());
+}
+
+// Texts that wrap rather than break: a paragraph of many words in a band that
+// splits goes on over the sheets word for word, none lost or printed twice,
+// and the amount beside it and the group's total count the row once.
+TEST_F(EngineOutput, AWrappedParagraphSplitsWordForWordAndItsRowCountsOnce) {
+  Page->SetPaperHeight(80);
+  std::string paragraph;
+  for (Integer word = 1; word <= 160; ++word)
+    paragraph += "слово" + std::to_string(word) + (word % 7 == 0 ? ", " : " ");
+  TTableData table{{"Группа"_a, "Текст"_a, "Сумма"_a}, {}};
+  for (Integer i = 1; i <= 4; ++i)
+    table.Rows.push_back({Variant(i <= 2 ? "А"_a : "Б"_a),
+                          Variant(IntToStr(i) + ": "_a + Utf8ToAnsi(paragraph.c_str())),
+                          Variant(1000.25 * i)});
+  TktxUserDataSet* data = AddData("Книга"_a, table);
+  auto* head = AddBand<TktxGroupHeader>("Head", 10, 20);
+  head->Condition = "Книга.\"Группа\""_a;
+  AddText(head, "Group", "Группа [Книга.\"Группа\"]");
+  auto* rows = AddBand<TktxMasterData>("Rows", 40, 20);
+  rows->SetDataSet(data);
+  rows->AllowSplit = true;
+  rows->Stretched = true;
+  AddGrowingText(rows, "Long", "[Книга.\"Текст\"]", 0);
+  AddText(rows, "Sum", "[Книга.\"Сумма\" #n%2,2f]", 0, 18, 130, 100);
+  AddText(AddBand<TktxGroupFooter>("Foot", 70, 20), "Total",
+          "Итого [SUM(<Книга.\"Сумма\">,Rows) #n%2,2f]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_GE(Pages->GetCount(), 4);
+  std::string words;
+  std::vector<std::string> sums, totals;
+  for (const TRecordedSheet& sheet : Pages->Sheets)
+    for (const TRecordedBand& band : sheet.Bands)
+      for (const TRecordedText& text : band.Texts) {
+        if (text.Name == "Long")
+          words += text.Text + " ";
+        if (text.Name == "Sum" && !text.Text.empty())
+          sums.push_back(text.Text);
+        if (text.Name == "Total")
+          totals.push_back(text.Text);
+      }
+  std::string expected;
+  for (Integer i = 1; i <= 4; ++i)
+    expected += std::to_string(i) + ": " + paragraph;
+  const auto normal = [](std::string text) {
+    text = std::regex_replace(text, std::regex("[\\s]+"), " ");
+    return std::regex_replace(text, std::regex("^ | $"), "");
+  };
+  EXPECT_EQ(normal(expected), normal(words));
+  EXPECT_EQ((Strings{"1000,25", "2000,50", "3000,75", "4001,00"}), sums);
+  EXPECT_EQ((Strings{"Итого 3000,75", "Итого 7001,75"}), totals);
 }

@@ -579,3 +579,26 @@ TEST(PngCodec, StreamsThatAskForADictionaryAreRefusedNotAwaited) {
                  Chunk("IDAT", Deflate(std::string(6, '\0'))) + Chunk("IEND", ""));
   EXPECT_EQ("", text.ChunkList().Find<TChunkzTXt>()->Text);
 }
+
+// A file libpng wrote, cut short as a broken download leaves it, is refused
+// with the codec's error wherever it ends; bytes another program appended
+// after its end change nothing.
+TEST(PngCodec, AFileCutShortIsRefusedAndBytesAfterItsEndAreIgnored) {
+  TPngSpec spec;
+  spec.Width = 37;
+  spec.Height = 21;
+  spec.ColorType = 2;
+  spec.BitDepth = 8;
+  const std::string whole = LibpngFile(spec, 7);
+  const QImage expected = ReadWithLibpng(whole);
+  for (size_t length :
+       {size_t(20), size_t(40), whole.size() / 2, whole.size() - 12, whole.size() - 1}) {
+    SCOPED_TRACE(length);
+    TPNGObject png;
+    EXPECT_THROW(Load(png, whole.substr(0, length)), Exception);
+  }
+  TPNGObject png;
+  Load(png, whole + std::string("trailing bytes of another program"));
+  ExpectSameImage(expected, png.ToQImage().convertToFormat(expected.format()),
+                  "with trailing bytes");
+}

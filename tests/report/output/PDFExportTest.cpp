@@ -22,6 +22,7 @@
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportPDFDialog.h"
 #include "tests/app/FileSizeLimit.h"
+#include "tests/app/UserInput.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
 
@@ -966,20 +967,34 @@ TEST(PDFExportDialog, OptionsGoBackIntoTheFilter) {
   filter.SetProtectionFlags({TktxPDFProtection::ePrint, TktxPDFProtection::eCopy});
   const AnsiString chosen = FromNativePath(dir.filePath("книга").toStdString());
   AnswerNextDialog({mrOk, chosen});
+  bool worked = false;
   Screen->OnActiveFormChange = [&](TObject*) {
     auto* dialog = dynamic_cast<TktxPDFExportDialog*>(Screen->ActiveForm());
-    if (!dialog || dialog->UserPassE->Text() == "секрет"_a)
+    if (!dialog || worked)
       return;
-    EXPECT_EQ("Экспорт в PDF"_a, dialog->Caption());
-    EXPECT_TRUE(dialog->PageNumbersRB->Checked());
-    EXPECT_EQ("2-3", dialog->PageNumbersE->Text());
-    EXPECT_TRUE(dialog->PrintCB->Checked());
-    EXPECT_FALSE(dialog->ModCB->Checked());
-    EXPECT_EQ("100", dialog->Quality->Text());
-    dialog->UserPassE->SetText("секрет"_a);
-    dialog->ModCB->SetChecked(true);
-    dialog->CurPageRB->SetChecked(true);
-    PostMessage(dialog->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    worked = true;
+    PostInput([dialog] {
+      EXPECT_EQ("Экспорт в PDF"_a, dialog->Caption());
+      EXPECT_TRUE(dialog->PageNumbersRB->Checked());
+      EXPECT_EQ("2-3", dialog->PageNumbersE->Text());
+      EXPECT_EQ("100", dialog->Quality->Text());
+      UserClick(dialog->CurPageRB, 6);
+      // The security tab clicked, a password typed, modifying allowed.
+      TPageControl* pages = dialog->PageControl1;
+      const TRect tab = pages->TabRect(dialog->SecurityPage->PageIndex());
+      UserClick(pages, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+      EXPECT_EQ(dialog->SecurityPage, pages->ActivePage());
+      EXPECT_TRUE(dialog->PrintCB->Checked());
+      EXPECT_FALSE(dialog->ModCB->Checked());
+      UserClick(dialog->UserPassE);
+      UserType("секрет"_a);
+      UserClick(dialog->ModCB, 6);
+      UserKey(Qt::Key_Return);
+      if (dialog->ModalResult() == mrNone) {
+        ADD_FAILURE() << "Enter left the dialog open";
+        dialog->SetModalResult(mrAbort);
+      }
+    });
   };
   const TModalResult result = filter.ShowModal();
   Screen->OnActiveFormChange = nullptr;

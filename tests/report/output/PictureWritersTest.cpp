@@ -7,6 +7,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxPNG.h"
 #include "report/output/ktxPictureWriters.h"
+#include "tests/report/output/CommandOutput.h"
 
 namespace {
 
@@ -147,4 +148,37 @@ TEST(PictureWriters, ExtensionsFilesFoldersAndContentTypes) {
 
   EXPECT_EQ("image/png", ContentTypeOf(".png"));
   EXPECT_EQ("", ContentTypeOf(".zz-unknown-extension"));
+}
+
+// What we write opens in another program's decoder with the same pixels,
+// an odd width's row padding included; a JPEG of a smooth picture within its
+// loss.
+TEST(PictureWriters, AnotherProgramReadsThePixelsWeWrote) {
+  REQUIRE_TOOLS("compare");
+  QTemporaryDir dir;
+  const auto compare = [&](TBitmap* bitmap, TktxPictureType type, const char* metric) {
+    const QString reference = dir.filePath("reference.png");
+    EXPECT_TRUE(bitmap->Image().convertToFormat(QImage::Format_RGB32).save(reference));
+    const AnsiString ours = FromQPath(dir.filePath("ours.")) + PictureTypeExt(type);
+    SaveGraphicToFile(bitmap, ours, type);
+    return RunCommand("compare -metric " + std::string(metric) + " '" + ToNativePath(ours) + "' '" +
+                      reference.toStdString() + "' null: 2>&1")
+        .Text;
+  };
+  auto noisy = NoisyPicture(23, 9, 5);
+  for (TktxPictureType type : {gpBMP, gpGIF, gpPNG})
+    EXPECT_EQ("0", compare(noisy.get(), type, "AE"))
+        << PictureTypeExt(type) << ": pixels that differ";
+  QImage smooth(33, 17, QImage::Format_RGB32);
+  for (int y = 0; y < smooth.height(); ++y)
+    for (int x = 0; x < smooth.width(); ++x)
+      smooth.setPixel(x, y, qRgb(x * 7, 200 - y * 9, 60 + x * 3));
+  TBitmap gradient(33, 17);
+  gradient.SetPixelFormat(pf24bit);
+  gradient.SetImage(smooth);
+  // "RMSE" gives the error and, in brackets, its share of the full scale.
+  const std::string jpeg = compare(&gradient, gpJPG, "RMSE");
+  const size_t open = jpeg.find('(');
+  ASSERT_NE(std::string::npos, open) << jpeg;
+  EXPECT_LT(std::stod(jpeg.substr(open + 1)), 0.03) << jpeg;
 }

@@ -10,19 +10,24 @@
 #include "report/engine/ktxRes.h"
 #include "report/output/ktxPrintDialog.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/app/UserInput.h"
 #include "tests/report/output/OwnPrinters.h"
 
 namespace {
 
-// Shows the dialog, lets act change it once it is shown, and closes it with
-// the key given (Enter: OK, Esc: Cancel).
-TModalResult RunDialog(TktxPrintDialog& dialog, const std::function<void()>& act,
-                       Word key = VK_RETURN) {
+// Shows the dialog and, once its loop runs, lets the user work it through the
+// window system; the user's keys must close it.
+TModalResult RunByUser(TktxPrintDialog& dialog, const std::function<void()>& user) {
   const TNotifyEvent show = dialog.OnShow;
   dialog.OnShow = [&](TObject* sender) {
     show(sender);
-    act();
-    PostMessage(dialog.Handle(), WM_KEYDOWN, key, 1);
+    PostInput([&] {
+      user();
+      if (dialog.ModalResult() == mrNone) {
+        ADD_FAILURE() << "the user's keys left the dialog open";
+        dialog.SetModalResult(mrAbort);
+      }
+    });
   };
   return dialog.ShowModal();
 }
@@ -61,13 +66,18 @@ TEST_F(PrintDialog, OptionsShownAndTakenBack) {
   Dialog->DuplexChoice = 2;
   Dialog->PrintMode = 1;
   Dialog->PrintOnSheet = DMPAPER_A5;
-  ASSERT_EQ(mrOk, RunDialog(*Dialog, [&] {
+  ASSERT_EQ(mrOk, RunByUser(*Dialog, [&] {
               EXPECT_TRUE(Dialog->PageNumbersRB->Checked());
               EXPECT_EQ("1,3-5", Dialog->PageNumbersE->Text());
               EXPECT_EQ("3", Dialog->CopiesE->Text());
               EXPECT_FALSE(Dialog->CollateCB->Checked());
               EXPECT_TRUE(Dialog->PagPageSizeCB->Enabled());
-              Dialog->PrintPagesCB->SetItemIndex(2);
+              // The list of pages to print, turned to "Четные страницы" by keys.
+              UserClick(Dialog->PrintPagesCB, 8);
+              UserKey(Qt::Key_Escape);  // closes the list the click opened
+              UserKey(Qt::Key_Down);
+              UserKey(Qt::Key_Down);
+              UserKey(Qt::Key_Return);
             }));
   EXPECT_EQ(3, Dialog->Copies);
   EXPECT_FALSE(Dialog->Collate);
@@ -82,16 +92,10 @@ TEST_F(PrintDialog, OptionsShownAndTakenBack) {
 TEST_F(PrintDialog, CurrentPageAndPrintModeDefault) {
   Dialog->CurrentPage = 7;
   Dialog->PrintMode = 0;
-  ASSERT_EQ(mrOk, RunDialog(*Dialog, [&] {
+  ASSERT_EQ(mrOk, RunByUser(*Dialog, [&] {
               EXPECT_FALSE(Dialog->PagPageSizeCB->Enabled());
-              Dialog->CurPageRB->SetChecked(true);
-              // Another mode offers A4 at once.
-              Dialog->PrintModeCB->SetItemIndex(3);
-              Dialog->PrintModeCBClick(nullptr);
-              EXPECT_EQ(ktxGetPrinters()->GetPrinter()->IndexOfPaper(DMPAPER_A4),
-                        Dialog->PagPageSizeCB->ItemIndex());
-              Dialog->PrintModeCB->SetItemIndex(0);
-              Dialog->PrintModeCBClick(nullptr);
+              UserClick(Dialog->CurPageRB, 6);
+              UserKey(Qt::Key_Return);
             }));
   EXPECT_EQ("7", Dialog->PageNumbers);
   // "По умолчанию" names no paper: the custom size, the printer's own paper.
@@ -102,21 +106,29 @@ TEST_F(PrintDialog, PrintToFileTakesThePrnExtension) {
   QTemporaryDir dir;
   const AnsiString chosen = FromNativePath(dir.filePath("книга.pdf").toStdString());
   AnswerNextDialog({mrOk, chosen});
-  ASSERT_EQ(mrOk, RunDialog(*Dialog, [&] { Dialog->FileCB->SetChecked(true); }));
+  ASSERT_EQ(mrOk, RunByUser(*Dialog, [&] {
+              UserClick(Dialog->FileCB, 6);
+              UserKey(Qt::Key_Return);
+            }));
   EXPECT_EQ(FromNativePath(dir.filePath("книга.prn").toStdString()),
             ktxGetPrinters()->GetPrinter()->OutputFile);
 
   // Cancelling the file dialog cancels printing.
   std::unique_ptr<TktxPrintDialog> again(new TktxPrintDialog(nullptr));
   AnswerNextDialog({mrCancel});
-  EXPECT_EQ(mrCancel, RunDialog(*again, [&] { again->FileCB->SetChecked(true); }));
+  EXPECT_EQ(mrCancel, RunByUser(*again, [&] {
+              UserClick(again->FileCB, 6);
+              UserKey(Qt::Key_Return);
+            }));
   ktxGetPrinters()->GetPrinter()->OutputFile.clear();
 }
 
 TEST_F(PrintDialog, CancelLeavesTheOptionsAlone) {
   Dialog->PageNumbers = "2";
-  EXPECT_EQ(mrCancel, RunDialog(
-                          *Dialog, [&] { Dialog->AllRB->SetChecked(true); }, VK_ESCAPE));
+  EXPECT_EQ(mrCancel, RunByUser(*Dialog, [&] {
+              UserClick(Dialog->AllRB, 6);
+              UserClick(Dialog->CancelB);
+            }));
   EXPECT_EQ("2", Dialog->PageNumbers);
 }
 
@@ -138,7 +150,13 @@ TEST(PrinterLayer, ServesTheEngineThroughTheSelectedPrinter) {
 }
 
 TEST_F(PrintDialog, CopiesThatAreNoNumberPrintNothing) {
-  EXPECT_EQ(mrCancel, RunDialog(*Dialog, [&] { Dialog->CopiesE->SetText(""); }));
+  EXPECT_EQ(mrCancel, RunByUser(*Dialog, [&] {
+              UserClick(Dialog->CopiesE);
+              UserKey(Qt::Key_End);
+              UserKey(Qt::Key_Home, Qt::ShiftModifier);
+              UserKey(Qt::Key_Delete);
+              UserKey(Qt::Key_Return);
+            }));
   EXPECT_EQ(1, Dialog->Copies);
 }
 
@@ -161,4 +179,101 @@ TEST_F(PrintDialog, PicturesOfModesPrintersAndCopies) {
   ASSERT_FALSE(collated->Empty());
   EXPECT_EQ(90, collated->Width());
   EXPECT_NE(collated->Image(), apart->Image());
+}
+
+// The dialog as the user works it: a click into the page list's box chooses
+// "Страницы" and takes the keyboard; the copies typed over the number shown
+// (a letter refused); Enter in a box closes with OK.
+TEST_F(PrintDialog, PagesAndCopiesTypedIntoTheirBoxes) {
+  ASSERT_EQ(mrOk, RunByUser(*Dialog, [&] {
+              UserClick(Dialog->PageNumbersE);
+              EXPECT_TRUE(Dialog->PageNumbersRB->Checked());
+              EXPECT_EQ(Dialog->PageNumbersE->Handle(), GetFocus());
+              UserType("1,3-5");
+              UserClick(Dialog->CopiesE);
+              EXPECT_EQ(Dialog->CopiesE->Handle(), GetFocus());
+              UserKey(Qt::Key_End);
+              UserKey(Qt::Key_Home, Qt::ShiftModifier);
+              UserType("2ж"_a);
+              EXPECT_EQ("2", Dialog->CopiesE->Text());
+              UserClick(Dialog->CollateCB, 6);
+              UserKey(Qt::Key_Return);
+            }));
+  EXPECT_EQ("1,3-5", Dialog->PageNumbers);
+  EXPECT_EQ(2, Dialog->Copies);
+  EXPECT_FALSE(Dialog->Collate);
+
+  // The second time: the radio button clicked gives the keyboard to the box.
+  std::unique_ptr<TktxPrintDialog> again(new TktxPrintDialog(nullptr));
+  again->PageNumbers = "";
+  ASSERT_EQ(mrOk, RunByUser(*again, [&] {
+              EXPECT_TRUE(again->AllRB->Checked());
+              UserClick(again->PageNumbersRB, 6);
+              EXPECT_EQ(again->PageNumbersE->Handle(), GetFocus());
+              UserType("2");
+              UserKey(Qt::Key_Return);
+            }));
+  EXPECT_EQ("2", again->PageNumbers);
+}
+
+// Another printer picked from the list shows its port; Esc then leaves the
+// first printer selected, and the pick kept with Enter stays.
+TEST_F(PrintDialog, APrinterPickedFromTheListThenCancelledOrKept) {
+  for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    std::unique_ptr<TktxPrintDialog> dialog(new TktxPrintDialog(nullptr));
+    TComboBox* list = dialog->PrintersCB;
+    const TModalResult result = RunByUser(*dialog, [&] {
+      UserClick(list, list->ClientWidth() - 4);
+      ASSERT_TRUE(list->DroppedDown());
+      const TRect item = list->ListPart()->ItemRect(0);
+      UserClick(list->ListPart(), item.Left + 5, (item.Top + item.Bottom) / 2);
+      EXPECT_FALSE(list->DroppedDown());
+      EXPECT_EQ(0, ktxGetPrinters()->PrinterIndex());
+      EXPECT_EQ(ktxGetPrinters()->GetPrinter()->PortName, dialog->WhereL1->Caption());
+      UserKey(key);
+    });
+    EXPECT_EQ(key == Qt::Key_Escape ? mrCancel : mrOk, result);
+    EXPECT_EQ(key == Qt::Key_Escape ? 1 : 0, ktxGetPrinters()->PrinterIndex());
+  }
+  ktxGetPrinters()->SetPrinterIndex(1);
+}
+
+// A print mode picked from its list with the mouse offers A4 to print on at
+// once; the default mode picked again offers no sheet.
+TEST_F(PrintDialog, APrintModePickedFromItsListOffersASheet) {
+  Dialog->PrintMode = 0;
+  TComboBox* modes = Dialog->PrintModeCB;
+  const auto pick = [&](Integer index) {
+    UserClick(modes, modes->ClientWidth() - 4);
+    ASSERT_TRUE(modes->DroppedDown());
+    const TRect item = modes->ListPart()->ItemRect(index);
+    UserClick(modes->ListPart(), item.Left + 5, (item.Top + item.Bottom) / 2);
+    EXPECT_FALSE(modes->DroppedDown());
+    EXPECT_EQ(index, modes->ItemIndex());
+  };
+  ASSERT_EQ(mrOk, RunByUser(*Dialog, [&] {
+              EXPECT_FALSE(Dialog->PagPageSizeCB->Enabled());
+              pick(3);
+              EXPECT_TRUE(Dialog->PagPageSizeCB->Enabled());
+              EXPECT_EQ(ktxGetPrinters()->GetPrinter()->IndexOfPaper(DMPAPER_A4),
+                        Dialog->PagPageSizeCB->ItemIndex());
+              UserClick(Dialog->OkB);
+            }));
+  EXPECT_EQ(3, Dialog->PrintMode);
+  EXPECT_EQ(DMPAPER_A4, Dialog->PrintOnSheet);
+
+  std::unique_ptr<TktxPrintDialog> again(new TktxPrintDialog(nullptr));
+  again->PrintMode = 3;
+  again->PrintOnSheet = DMPAPER_A4;
+  modes = again->PrintModeCB;
+  ASSERT_EQ(mrOk, RunByUser(*again, [&] {
+              EXPECT_TRUE(again->PagPageSizeCB->Enabled());
+              pick(0);
+              EXPECT_FALSE(again->PagPageSizeCB->Enabled());
+              EXPECT_EQ(0, again->PagPageSizeCB->ItemIndex());
+              UserKey(Qt::Key_Return);
+            }));
+  EXPECT_EQ(0, again->PrintMode);
+  EXPECT_EQ(DMPAPER_USER, again->PrintOnSheet);
 }

@@ -25,6 +25,7 @@
 #include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
+#include "report/output/ktxExportHTML.h"
 #include "report/output/ktxPreview.h"
 #include "report/output/ktxPreviewForm.h"
 #include "report/output/ktxPrinter.h"
@@ -632,6 +633,95 @@ TEST(ReportPreview, PageAndTemplateOpenInTheDesigner) {
   EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "TktxReportTitle"));
   EXPECT_EQ(1, preview->GetPageCount());
   EXPECT_FALSE(preview->Locked());
+}
+
+// A paragraph of many words, wrapped and split over the sheets by its band,
+// arrives word for word, none lost or doubled at a sheet's end: in the PDF
+// exported from the prepared report saved and opened again, in the one
+// printed through the printer layer, and in its web page.
+TEST(ReportEndToEnd, AParagraphSplitOverSheetsIsExportedAndPrintedWordForWord) {
+  std::string paragraph;
+  for (int word = 1; word <= 150; ++word)
+    paragraph += "слово" + std::to_string(word) + (word % 9 == 0 ? ", " : " ");
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.EnsureDataPage();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  page->SetPaperHeight(90);
+  auto* rows = new TktxMasterData(&report);
+  rows->SetParent(page);
+  rows->SetName("Rows");
+  rows->SetBounds(0, 20, 600, 20);
+  rows->SetRowCount(3);
+  rows->AllowSplit = true;
+  rows->Stretched = true;
+  auto* memo = new TktxMemoView(&report);
+  memo->SetParent(rows);
+  memo->SetName("Long");
+  memo->SetBounds(0, 0, 250, 18);
+  memo->StretchMode = smActualHeight;
+  memo->SetText(QString::fromStdString("[Line]: " + paragraph).toStdU16String());
+  ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+  const Integer sheets = report.PreviewPages()->GetCount();
+  ASSERT_GE(sheets, 4);
+  // The second run gives the same sheets.
+  ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+  EXPECT_EQ(sheets, report.PreviewPages()->GetCount());
+
+  QTemporaryDir dir;
+  const AnsiString saved = FromNativePath(dir.filePath("абзац.kp3").toStdString());
+  report.PreviewPages()->SaveToFile(saved);
+  TktxReport opened(nullptr);
+  opened.EngineOptions()->NewSilentMode = simSilent;
+  opened.SetPreviewPages(std::make_unique<TktxPreviewPages>(&opened));
+  ASSERT_TRUE(opened.PreviewPages()->LoadFromFile(saved, true));
+  TktxPDFExport filter(nullptr, true);
+  filter.ShowDialog = false;
+  filter.FileName = FromNativePath(dir.filePath("абзац.pdf").toStdString());
+  opened.PreviewPages()->Export(&filter);
+  TktxHTMLExport html(nullptr);
+  html.ShowDialog = false;
+  html.FileName = FromNativePath(dir.filePath("абзац.html").toStdString());
+  opened.PreviewPages()->Export(&html);
+  TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+  ASSERT_TRUE(printer);
+  printer->OutputFile = FromNativePath(dir.filePath("печать.pdf").toStdString());
+  opened.PrintOptions()->ShowDialog = false;
+  EXPECT_TRUE(opened.Print());
+  const std::string printed = ToNativePath(printer->OutputFile);
+  printer->OutputFile.clear();
+
+  const auto words = [](const std::string& text) {
+    std::string normal = std::regex_replace(text, std::regex("\\s+"), " ");
+    return std::regex_replace(normal, std::regex("^ | $"), "");
+  };
+  std::string expected;
+  for (int line = 1; line <= 3; ++line)
+    expected += std::to_string(line) + ": " + paragraph;
+  for (const std::string& file : {ToNativePath(filter.FileName), printed}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ("", QpdfFault(file));
+    const auto text = RunCommand("pdftotext '" + file + "' -");
+    EXPECT_EQ(0, text.Status) << text.Text;
+    EXPECT_EQ(words(expected), words(text.Text));
+  }
+  // Printed a second time, page 2 alone: the second sheet of the export.
+  printer->OutputFile = FromNativePath(dir.filePath("лист2.pdf").toStdString());
+  opened.PrintOptions()->PageNumbers = "2";
+  EXPECT_TRUE(opened.Print());
+  const std::string second = ToNativePath(printer->OutputFile);
+  printer->OutputFile.clear();
+  EXPECT_EQ("", QpdfFault(second));
+  EXPECT_EQ(words(RunCommand("pdftotext -f 2 -l 2 '" + ToNativePath(filter.FileName) + "' -").Text),
+            words(RunCommand("pdftotext '" + second + "' -").Text));
+  const std::string info = RunCommand("pdfinfo '" + second + "'").Text;
+  EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +1\n"))) << info;
+
+  const auto web = RunCommand("xmllint --html --xpath 'string(/html/body)' '" +
+                              ToNativePath(html.FileName) + "' 2>&1");
+  EXPECT_EQ(0, web.Status) << web.Text;
+  EXPECT_EQ(words(expected), words(std::regex_replace(web.Text, std::regex("\xC2\xA0"), " ")));
 }
 
 namespace {
