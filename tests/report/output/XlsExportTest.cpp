@@ -291,13 +291,16 @@ TEST(XlsPrintScaleTest, EachPageFitsTheFirstPagesPaper) {
     const char* Name;
     TPrinterOrientation SecondPage;
     Extended Width, Height;
+    bool PageBreaks;
     Integer Zoom;
   } cases[] = {
-      {"pages that fit as they are", poPortrait, 300, 20, 100},
+      {"pages that fit as they are", poPortrait, 300, 20, true, 100},
       // 538.6 printable points for 1000 / 1.315.
-      {"a landscape page wider than the portrait sheet", poLandscape, 1000, 20, 70},
+      {"a landscape page wider than the portrait sheet", poLandscape, 1000, 20, true, 70},
       // 785.2 printable points for a gap and 1040 / 1.315.
-      {"a page as tall as its printable area", poPortrait, 300, 1040, 99},
+      {"a page as tall as its printable area", poPortrait, 300, 1040, true, 99},
+      // The application then breaks the pages itself.
+      {"a tall page without page breaks", poPortrait, 300, 1040, false, 100},
   };
   for (const TCase& c : cases)
     for (bool fast : {false, true}) {
@@ -312,6 +315,7 @@ TEST(XlsPrintScaleTest, EachPageFitsTheFirstPagesPaper) {
       TExportPages::AddMemo(wide, 0, 0, c.Width, c.Height, u"Раздел I");
       TktxXLSExport filter(nullptr);
       filter.FastExport = fast;
+      filter.PageBreaks = c.PageBreaks;
       filter.FileName = FromQPath(dir.path()) + "/report.xls";
       filter.ShowProgress = false;
       ASSERT_TRUE(pages.Export(&filter));
