@@ -136,6 +136,15 @@ void TktxExcel::SetPageSetup(TPrinterOrientation orientation, Extended leftMargi
   });
 }
 
+void TktxExcel::SetPaper(Integer paperSize, Integer zoom) {
+  IgnoringErrors([&] {
+    const Variant pageSetup = OleGet(XlSheet, "PageSetup");
+    if (paperSize > 0 && paperSize < 256)
+      OleSet(pageSetup, "PaperSize", paperSize);
+    OleSet(pageSetup, "Zoom", zoom);
+  });
+}
+
 void TktxExcel::SetColumnWidth(Integer column, Extended width) {
   if (width <= 0 || width >= 256 || column >= 256)
     return;
@@ -406,11 +415,16 @@ void TktxXLSExport::StartPage(TktxReportPage* page, Integer) {
   if (!FFirstPage)
     return;
   FFirstPage = false;
-  FLeftMargin = page->LeftMargin * 2.6;
-  FTopMargin = page->TopMargin * 2.6;
-  FBottomMargin = page->BottomMargin * 2.6;
-  FRightMargin = page->RightMargin * 2.6;
+  // The book's own margins: a smaller factor would print them narrower.
+  const Extended pointsPerMm = 72 / 25.4;
+  FLeftMargin = page->LeftMargin * pointsPerMm;
+  FTopMargin = page->TopMargin * pointsPerMm;
+  FBottomMargin = page->BottomMargin * pointsPerMm;
+  FRightMargin = page->RightMargin * pointsPerMm;
   FOrientation = ExportPageOrientation(page);
+  FPaperSize = page->PaperSize;
+  FPaperWidth = page->PaperWidth * pointsPerMm;
+  FPaperHeight = page->PaperHeight * pointsPerMm;
 }
 
 // Pages follow each other with a gap of the tolerance instead of their top

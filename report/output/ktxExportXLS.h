@@ -59,6 +59,9 @@ class TktxExcel : public TObject {
   void Quit();
   void SetPageSetup(TPrinterOrientation orientation, Extended leftMargin, Extended rightMargin,
                     Extended topMargin, Extended bottomMargin);
+  // The paper by the printers' numbering (custom sizes from 256 on are left
+  // to the application) and the print scale in per cent.
+  void SetPaper(Integer paperSize, Integer zoom);
   void SetColumnWidth(Integer column, Extended width);
   void SetRowHeight(Integer row, Extended height);
   void SetRange(Integer column, Integer row, Integer columns, Integer rows);
@@ -127,6 +130,9 @@ class TktxXLSExport : public TktxCustomExportFilter {
   void WriteColumns(Integer progressMax);
   void WriteStyles(bool bulk);
   void WritePicture(TktxIEMObject* obj, bool nudge);
+  Extended RowPoints(Integer row, bool quantized) const;
+  bool PageEndsAt(Integer row, Integer& page) const;
+  Integer PrintZoom(bool quantized) const;
   Variant BulkValue(TktxIEMObject* obj, Integer column, Integer row,
                     std::vector<AnsiString>& numberFormats);
 
@@ -137,6 +143,9 @@ class TktxXLSExport : public TktxCustomExportFilter {
   bool FFirstPage = false;
   Extended FLeftMargin = 0, FTopMargin = 0, FRightMargin = 0, FBottomMargin = 0;
   TPrinterOrientation FOrientation = poPortrait;
+  // The first page's paper: its number and its size as oriented, in points.
+  Integer FPaperSize = 0;
+  Extended FPaperWidth = 0, FPaperHeight = 0;
   Integer FPictureCount = 0;
   std::vector<AnsiString> FPictureFiles;
 };

@@ -2,6 +2,7 @@
 // the worksheet cell by cell, or in bulk with each formatting applied once
 // to a group of ranges.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
@@ -124,6 +125,58 @@ void TktxXLSExport::StartProgress(const AnsiString& resourceName, Integer maxVal
   StartExportProgress(FProgress.get(), maxValue, GetResources()->Get(resourceName) + suffix);
 }
 
+// A row's height on the sheet in points: the bulk writer rounds it to
+// quarter points, the per-cell writer caps it at the sheet's tallest row.
+Extended TktxXLSExport::RowPoints(Integer row, bool quantized) const {
+  const Extended height = (FMatrix->RowTop(row) - FMatrix->RowTop(row - 1)) / 1.315;
+  if (quantized)
+    return Extended(QuantizeHeight(2500, height)) / 10000;
+  return std::min<Extended>(height, 409);
+}
+
+// Whether a manual page break goes above the row after the gap that
+// follows row r; the page index then moves on to the next page.
+bool TktxXLSExport::PageEndsAt(Integer row, Integer& page) const {
+  if (!PageBreaks || page >= FMatrix->PageCount() ||
+      FMatrix->PageBreakAt(page) > FMatrix->RowTop(row))
+    return false;
+  ++page;
+  return true;
+}
+
+// The print scale, in per cent, at which the sheet's columns and the rows of
+// each page fit the printable area of the first page's paper, so that every
+// page prints on one sheet: 100 when they fit as they are, less when a page
+// is larger than the first one (a landscape page of a portrait book: the
+// sheet has one orientation).
+Integer TktxXLSExport::PrintZoom(bool quantized) const {
+  const Extended printableWidth = FPaperWidth - FLeftMargin - FRightMargin;
+  const Extended printableHeight = FPaperHeight - FTopMargin - FBottomMargin;
+  if (printableWidth <= 0 || printableHeight <= 0)
+    return 100;
+  Extended scale = 1;
+  const Integer columns = FMatrix->ColumnCount();
+  if (columns > 1) {
+    const Extended width = (FMatrix->ColumnLeft(columns - 1) - FMatrix->ColumnLeft(0)) / 1.315;
+    scale = std::min(scale, printableWidth / width);
+  }
+  // Without manual breaks the application breaks the pages where it must.
+  Extended tallest = 0, height = 0;
+  Integer page = 0, nextPageRow = 0;
+  for (Integer r = 1; r < FMatrix->RowCount(); ++r) {
+    if (r == nextPageRow) {
+      tallest = std::max(tallest, height);
+      height = 0;
+    }
+    if (PageEndsAt(r, page))
+      nextPageRow = r + 2;
+    height += RowPoints(r, quantized);
+  }
+  if (PageBreaks)
+    scale = std::min(scale, printableHeight / std::max(tallest, height));
+  return std::clamp(Integer(std::floor(scale * 100)), 10, 100);
+}
+
 void TktxXLSExport::WriteColumns(Integer progressMax) {
   StartProgress("ProgressColumns", progressMax);
   for (Integer c = 1; c < FMatrix->ColumnCount(); ++c)
@@ -197,15 +250,14 @@ void TktxXLSExport::WriteRowsPerCell() {
     if (ExportProgressCancelled(FProgress.get()))
       break;
     FExcel->SetRowHeight(r, (FMatrix->RowTop(r) - FMatrix->RowTop(r - 1)) / 1.315);
-    if (FMatrix->PageBreakAt(page) <= FMatrix->RowTop(r) && PageBreaks) {
+    if (PageEndsAt(r, page))
       OleSet(OleGet(FExcel->XlSheet, "Rows", {r + 2}), "PageBreak", xlPageBreakManual);
-      ++page;
-    }
   }
 }
 
 void TktxXLSExport::WriteSheetPerCell() {
   FExcel->SetPageSetup(FOrientation, FLeftMargin, FRightMargin, FTopMargin, FBottomMargin);
+  FExcel->SetPaper(FPaperSize, PrintZoom(false));
   if (ShowProgress)
     FProgress = std::make_unique<TktxProgress>(nullptr);
   WriteRowsPerCell();
@@ -262,10 +314,8 @@ void TktxXLSExport::WriteRowsBulk() {
   for (Integer r = 1; r < FMatrix->RowCount(); ++r) {
     if (ExportProgressCancelled(FProgress.get()))
       break;
-    if (FMatrix->PageBreakAt(page) <= FMatrix->RowTop(r) && PageBreaks) {
+    if (PageEndsAt(r, page))
       OleSet(OleGet(FExcel->XlSheet, "Rows", {r + 2}), "PageBreak", xlPageBreakManual);
-      ++page;
-    }
     const Int64 h = QuantizeHeight(2500, (FMatrix->RowTop(r) - FMatrix->RowTop(r - 1)) / 1.315);
     auto found = std::find(heights.begin(), heights.end(), h);
     const Integer key = Integer(found - heights.begin());
@@ -322,6 +372,7 @@ Variant TktxXLSExport::BulkValue(TktxIEMObject* obj, Integer column, Integer row
 
 void TktxXLSExport::WriteSheetBulk() {
   FExcel->SetPageSetup(FOrientation, FLeftMargin, FRightMargin, FTopMargin, FBottomMargin);
+  FExcel->SetPaper(FPaperSize, PrintZoom(true));
   if (ShowProgress)
     FProgress = std::make_unique<TktxProgress>(nullptr);
   WriteRowsBulk();

@@ -78,6 +78,8 @@ const char* const kMembers[] = {
     "Height",
     "DisplayGridlines",
     "PasteSpecial",
+    "PaperSize",
+    "Zoom",
 };
 
 Integer MemberId(const AnsiString& name) {
@@ -242,6 +244,10 @@ Variant TXlsObject::Call(const AnsiString& member, const std::vector<Variant>& a
         Book->BottomMargin = v;
       else if (member == "Orientation")
         Book->Orientation = Integer(*value);
+      else if (member == "PaperSize")
+        Book->PaperSize = Integer(*value);
+      else if (member == "Zoom")
+        Book->Zoom = Integer(*value);
       return Variant();
     }
     case TKind::Columns: {
@@ -548,6 +554,11 @@ std::vector<TXlsArea> ParseXlsAddress(const AnsiString& address) {
 namespace {
 
 constexpr Extended kPointsPerCharacter = 8 / 1.315;
+// The package measures columns in widths of a digit of the workbook's
+// default font, Arial 10 (1139 of its 2048 units to the em), and spreadsheet
+// programs turn them back into points by that digit: a width written in the
+// export's characters would print narrower than the page it comes from.
+constexpr Extended kDigitWidth = 10.0 * 1139 / 2048;
 
 // Where line (from 1) starts: the sum of the sizes before it.
 Extended LineStart(Integer line, const std::map<Integer, Extended>& sizes, Extended defaultSize,
@@ -933,7 +944,7 @@ AnsiString SheetXml(TXlsWorkbook& book, const TLooks& looks) {
     xml += "<cols>";
     for (const auto& [column, width] : book.ColumnWidths)
       xml += "<col min=\"" + IntToStr(column) + "\" max=\"" + IntToStr(column) + "\" width=\"" +
-             Number(width) + "\" customWidth=\"1\"/>";
+             Number(width * kPointsPerCharacter / kDigitWidth) + "\" customWidth=\"1\"/>";
     xml += "</cols>";
   }
   xml += SheetDataXml(book, looks);
@@ -944,10 +955,15 @@ AnsiString SheetXml(TXlsWorkbook& book, const TLooks& looks) {
           "<mergeCell ref=\"" + CellRef(a.Top, a.Left) + ":" + CellRef(a.Bottom, a.Right) + "\"/>";
     xml += "</mergeCells>";
   }
-  xml += "<pageMargins left=\"" + Number(book.LeftMargin / 72) + "\" right=\"" +
-         Number(book.RightMargin / 72) + "\" top=\"" + Number(book.TopMargin / 72) +
-         "\" bottom=\"" + Number(book.BottomMargin / 72) + "\" header=\"0\" footer=\"0\"/>";
-  xml += AnsiString("<pageSetup orientation=\"") +
+  // Inches, to a hundredth of a millimetre.
+  const auto inches = [](Extended points) { return FloatToFixedStr(4, '.', points / 72); };
+  xml += "<pageMargins left=\"" + inches(book.LeftMargin) + "\" right=\"" +
+         inches(book.RightMargin) + "\" top=\"" + inches(book.TopMargin) + "\" bottom=\"" +
+         inches(book.BottomMargin) + "\" header=\"0\" footer=\"0\"/>";
+  xml += "<pageSetup";
+  if (book.PaperSize > 0)
+    xml += " paperSize=\"" + IntToStr(book.PaperSize) + "\"";
+  xml += " scale=\"" + IntToStr(book.Zoom) + "\" orientation=\"" +
          (book.Orientation == 2 ? "landscape" : "portrait") + "\"/>";
   if (!book.PageBreaks.empty()) {
     const AnsiString count = IntToStr(Int64(book.PageBreaks.size()));

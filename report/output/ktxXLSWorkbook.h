@@ -60,6 +60,11 @@ class TXlsWorkbook {
   std::set<Integer> PageBreaks;
   Extended LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;
   Integer Orientation = 1;
+  // The paper by the printers' numbering (9 A4); 0 leaves the program's
+  // default.
+  Integer PaperSize = 0;
+  // The print scale in per cent.
+  Integer Zoom = 100;
   bool Gridlines = true;
   bool WrapText = false;
   std::vector<TXlsPicture> Pictures;

@@ -162,10 +162,12 @@ class BookExportsTest : public ReportTest {
     ReportTest::SetUp();
     for (const char* name : {"ktxRTF", "ktxODT", "ktxODS"})
       SetOrdProp(QZDm->FindComponent(name), "OpenAfterExport", 0);
+    SetOrdProp(QZDm->FindComponent("ktxXLS"), "OpenExcelAfterExport", 0);
   }
   void TearDown() override {
     for (const char* name : {"ktxRTF", "ktxODT", "ktxODS"})
       SetOrdProp(QZDm->FindComponent(name), "OpenAfterExport", 1);
+    SetOrdProp(QZDm->FindComponent("ktxXLS"), "OpenExcelAfterExport", 1);
     ReportTest::TearDown();
   }
 
@@ -299,9 +301,11 @@ class BookExportsTest : public ReportTest {
   // page for page; the first page that differs is shown. Copies of the
   // files stay in the build folder's books/ to look at.
   static void ExpectPrintsAsTheBook(const std::string& ours, const std::string& office,
-                                    const std::string& copies) {
+                                    const std::string& copies,
+                                    const std::string& environment = "") {
     const std::string name = office.substr(office.rfind('/') + 1);
-    const std::string printed = OfficeConvert(folder->File("temp"), name, "pdf", "pdf");
+    const std::string printed =
+        OfficeConvert(folder->File("temp"), name, "pdf", "pdf", environment);
     QDir().mkpath(ORVEK_BINARY_DIR "/books");
     for (const std::string& file : {ours, office, printed}) {
       // The office suite's print is named after the file it printed.
@@ -389,6 +393,27 @@ TEST_F(BookExportsTest, TheSpreadsheetPrintsAsTheBook) {
     EXPECT_EQ(0u, Tokens(content, "office:value=\"[^\"0-9]*\"").size());
     ExpectPrintsAsTheBook(files[0], files[1],
                           "long-" + std::to_string(int(book.Kind)) + "-" + book.Year);
+  }
+}
+
+// The workbook prints each page of the book on a sheet of its own: the
+// sheet's paper and margins are the book's, its rows and columns fit the
+// printable area, a page break follows each page, and the landscape pages
+// print scaled to the sheet. Its amounts are numbers with a format, shown
+// in the reader's notation: the office suite reads it in Russian.
+TEST_F(BookExportsTest, TheWorkbookPrintsAsTheBook) {
+  REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
+  for (const TBookLayout& book : kBookLayouts) {
+    if (HasFailure())
+      break;
+    if (book.Kind == TBookKind::Agricultural)
+      KeepAssetsByHalfYear();
+    SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
+    const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {Qt::Key_X, "xlsx"}});
+    ASSERT_EQ(2u, files.size());
+    ExpectPrintsAsTheBook(files[0], files[1],
+                          "long-" + std::to_string(int(book.Kind)) + "-" + book.Year,
+                          "LC_ALL=ru_RU.UTF-8");
   }
 }
 

@@ -53,13 +53,16 @@ inline std::string QpdfFault(const std::string& file, const std::string& passwor
 // target extension, or one with its filter and options) and returns the
 // path of the file it wrote, stem.extension; fails the test where it wrote
 // none.
+// environment: variables set for the office suite alone ("LC_ALL=ru_RU.UTF-8"
+// to read the file as a reader in Russia does).
 inline std::string OfficeConvert(const std::string& folder, const std::string& name,
-                                 const std::string& convert, const std::string& extension) {
+                                 const std::string& convert, const std::string& extension,
+                                 const std::string& environment = "") {
   const std::string converted = folder + "/" + name.substr(0, name.rfind('.')) + "." + extension;
   RunCommand("rm -f '" + converted + "'");
   const TCommandOutput run =
-      RunCommand("cd '" + folder + "' && HOME='" + folder + "' soffice --headless --convert-to " +
-                 convert + " '" + name + "'");
+      RunCommand("cd '" + folder + "' && HOME='" + folder + "' " + environment +
+                 " soffice --headless --convert-to " + convert + " '" + name + "'");
   EXPECT_EQ(0, run.Status) << run.Text;
   EXPECT_EQ(0, RunCommand("test -s '" + converted + "'").Status)
       << "nothing converted: " << run.Text;

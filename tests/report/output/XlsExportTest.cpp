@@ -118,7 +118,8 @@ TEST_F(XlsExportTest, TheBulkWriterFillsStylesNumbersMergesAndPageBreaks) {
   EXPECT_EQ(file, book->SavedAs);
   EXPECT_EQ(file, filter.FileName);
   EXPECT_EQ(2, book->Orientation);
-  EXPECT_NEAR(26, book->LeftMargin, 1e-9);
+  // The book's margins of 10 mm, in points.
+  EXPECT_NEAR(28.3465, book->LeftMargin, 1e-4);
 
   // The title spans the name and amount columns of its row.
   ASSERT_EQ(2u, book->Merges.size());
@@ -279,6 +280,58 @@ TEST_F(XlsExportTest, CancellingEndsTheLaterStepsButTheValuesAreSaved) {
   EXPECT_EQ(2, numbers);
   EXPECT_FALSE(book->SavedAs.empty());
   EXPECT_EQ(0, TProgressWatcher::Windows());
+}
+
+// The sheet prints on the first page's paper, at its margins, scaled so that
+// the widest and the tallest page each fit one printed sheet; both writers
+// scale alike.
+TEST(XlsPrintScaleTest, EachPageFitsTheFirstPagesPaper) {
+  REQUIRE_TOOLS("unzip");
+  struct TCase {
+    const char* Name;
+    TPrinterOrientation SecondPage;
+    Extended Width, Height;
+    bool PageBreaks;
+    Integer Zoom;
+  } cases[] = {
+      {"pages that fit as they are", poPortrait, 300, 20, true, 100},
+      // 538.6 printable points for 1000 / 1.315.
+      {"a landscape page wider than the portrait sheet", poLandscape, 1000, 20, true, 70},
+      // 785.2 printable points for a gap and 1040 / 1.315.
+      {"a page as tall as its printable area", poPortrait, 300, 1040, true, 99},
+      // The application then breaks the pages itself.
+      {"a tall page without page breaks", poPortrait, 300, 1040, false, 100},
+  };
+  for (const TCase& c : cases)
+    for (bool fast : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (fast ? ", bulk writer" : ", per-cell writer"));
+      QTemporaryDir dir;
+      TExportPages pages;
+      TktxBand* first = pages.AddBand(pages.AddPage(), 0, 20);
+      TExportPages::AddMemo(first, 0, 0, 300, 20, u"Книга");
+      TktxReportPage* second = pages.AddPage();
+      second->SetOrientation(c.SecondPage);
+      TktxBand* wide = pages.AddBand(second, 0, c.Height);
+      TExportPages::AddMemo(wide, 0, 0, c.Width, c.Height, u"Раздел I");
+      TktxXLSExport filter(nullptr);
+      filter.FastExport = fast;
+      filter.PageBreaks = c.PageBreaks;
+      filter.FileName = FromQPath(dir.path()) + "/report.xls";
+      filter.ShowProgress = false;
+      ASSERT_TRUE(pages.Export(&filter));
+      TXlsWorkbook* book = LastSpreadsheetWorkbook();
+      EXPECT_EQ(1, book->Orientation);
+      EXPECT_EQ(9, book->PaperSize);
+      EXPECT_EQ(c.Zoom, book->Zoom);
+      const std::string sheet =
+          RunCommand("unzip -p '" + ToNativePath(book->SavedAs) + "' xl/worksheets/sheet1.xml")
+              .Text;
+      EXPECT_NE(std::string::npos,
+                sheet.find("<pageSetup paperSize=\"9\" scale=\"" + std::to_string(c.Zoom) +
+                           "\" orientation=\"portrait\"/>"))
+          << sheet;
+      EXPECT_NE(std::string::npos, sheet.find("<pageMargins left=\"0.3937\"")) << sheet;
+    }
 }
 
 }  // namespace
