@@ -1,0 +1,141 @@
+// The mouse on the page of the designer shown modally, as the user's hand
+// gives it through the window system: the pointer comes to a handle or an
+// object first, the button goes down, the pointer moves through the points
+// between, the button comes up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/ui/Forms.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+#include "report/engine/ktxMemoView.h"
+#include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemInput.h"
+#include "tests/report/designer/ModalDesigner.h"
+
+namespace {
+
+class SurfaceMouseOnPageTest : public ModalDesignerFixture {
+ protected:
+  // A drag in steps at points of the surface, with the keys held for the
+  // whole of it.
+  static void HandDrag(TDesignerWorkspace* surface, Integer x1, Integer y1, Integer x2, Integer y2,
+                       Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    const auto at = [surface](Integer x, Integer y) {
+      HWND handle = UserWindowPoint(surface, x, y);
+      return handle->ClientRectInWidget().topLeft() + QPoint(x, y);
+    };
+    QWidget* widget = surface->Handle();
+    SystemMouse(widget, QEvent::MouseMove, at(x1, y1), Qt::NoButton, keys);
+    Application->ProcessMessages();
+    SystemMouse(widget, QEvent::MouseButtonPress, at(x1, y1), Qt::LeftButton, keys);
+    const Integer steps = 8;
+    for (Integer i = 1; i <= steps; ++i) {
+      SystemMouse(widget, QEvent::MouseMove,
+                  at(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps), Qt::LeftButton, keys);
+      Application->ProcessMessages();
+    }
+    SystemMouse(widget, QEvent::MouseButtonRelease, at(x2, y2), Qt::LeftButton, keys);
+    Application->ProcessMessages();
+  }
+};
+
+// Memo1 (200, 100 wide) picked with a click: its left-middle handle dragged
+// past its right side keeps resizing with the handle turned into the
+// right-middle one (the left side stops at the old right one); the second
+// drag, from the bottom-right handle, widens it and leaves its left alone
+// (the right-middle handle of a memo this low lies under the field list's
+// button of its data band); one undo takes back only the second drag.
+TEST_F(SurfaceMouseOnPageTest, ALeftHandleDraggedAcrossTheRightSideTurnsAndASecondDragWidens) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    ASSERT_EQ(form->FirstSelected(), Sum);
+    const Extended grid = surface->GridX;
+    const Integer left = Integer(Sum->AbsLeft()), width = Integer(Sum->Width());
+    const Integer mid = Integer(Sum->AbsTop() + Sum->Height() / 2);
+    const Integer endX = left + width + 60;
+    form->SetModified(false);
+    HandDrag(surface, left, mid, endX, mid);
+    EXPECT_EQ(form->FirstSelected(), Sum);
+    EXPECT_NEAR(double(Sum->AbsLeft()), left + width, 0.5)
+        << "the left side dragged past the right one did not turn around it";
+    EXPECT_NEAR(double(Sum->Width()), 60, grid) << "the width does not follow the pointer";
+    EXPECT_TRUE(form->Modified);
+    const Extended firstLeft = Sum->Left(), firstWidth = Sum->Width();
+
+    const Integer right = Integer(Sum->AbsLeft() + Sum->Width());
+    const Integer bottom = Integer(Sum->AbsTop() + Sum->Height());
+    HandDrag(surface, right, bottom, right + 40, bottom);
+    EXPECT_DOUBLE_EQ(double(Sum->Left()), double(firstLeft))
+        << "the second drag moved the left side";
+    EXPECT_NEAR(double(Sum->Width()), double(firstWidth) + 40, grid);
+
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    auto* memo = Report.FindObject("Memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_DOUBLE_EQ(double(memo->Left()), double(firstLeft));
+    EXPECT_DOUBLE_EQ(double(memo->Width()), double(firstWidth))
+        << "one undo did not take back exactly the second drag";
+  });
+}
+
+// A band pulled with Ctrl held from beside Memo1 to within Memo2 picks both
+// (touching is enough); a drag of Memo2 then moves both by the same grid
+// steps, as one change.
+TEST_F(SurfaceMouseOnPageTest, ARubberBandPicksWhatItTouchesAndTheDragMovesThemAll) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* other = Report.FindObject("Memo2");
+    const Integer top = Integer(Sum->AbsTop());
+    HandDrag(surface, Integer(Sum->AbsLeft()) - 30, top - 5, Integer(other->AbsLeft()) + 5, top + 5,
+             Qt::ControlModifier);
+    ASSERT_EQ(form->SelectedCount(), 2) << "the rubber band did not pick both memos";
+
+    const Extended sumLeft = Sum->Left(), otherLeft = other->Left(), sumTop = Sum->Top();
+    form->SetModified(false);
+    const Integer x = Integer(other->AbsLeft()) + 20, y = top + 10;
+    HandDrag(surface, x, y, x + 50, y);
+    EXPECT_EQ(form->SelectedCount(), 2) << "the press on a picked memo dropped the others";
+    const Extended moved = Sum->Left() - sumLeft;
+    EXPECT_NEAR(double(moved), 50, surface->GridX);
+    EXPECT_DOUBLE_EQ(double(other->Left() - otherLeft), double(moved))
+        << "the two memos were not moved together";
+    EXPECT_DOUBLE_EQ(double(Sum->Top()), double(sumTop));
+    EXPECT_TRUE(form->Modified);
+
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(double(Report.FindObject("Memo1")->Left()), double(sumLeft));
+    EXPECT_DOUBLE_EQ(double(Report.FindObject("Memo2")->Left()), double(otherLeft))
+        << "one undo did not take back the move of both";
+  });
+}
+
+// The right button picks the memo under it and opens the page's menu; the
+// pointer moved afterwards drags nothing.
+TEST_F(SurfaceMouseOnPageTest, TheRightButtonPicksAndNeverDrags) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* other = Report.FindObject("Memo2");
+    const Extended left = other->Left();
+    const Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
+    {
+      MenuCatcher menus;
+      UserButtonClick(surface, x, y, Qt::RightButton);
+      EXPECT_EQ(menus.Opened(), 1) << "the right button opened no menu";
+    }
+    EXPECT_EQ(form->FirstSelected(), other);
+    form->SetModified(false);
+    for (Integer i = 1; i <= 4; ++i)
+      UserMouse(surface, QEvent::MouseMove, x + 15 * i, y);
+    Application->ProcessMessages();
+    EXPECT_DOUBLE_EQ(double(other->Left()), double(left))
+        << "the pointer dragged after a right click";
+    EXPECT_FALSE(form->Modified);
+  });
+}
+
+}  // namespace
