@@ -10,6 +10,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPage.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -135,6 +136,39 @@ TEST_F(SurfaceMouseOnPageTest, TheRightButtonPicksAndNeverDrags) {
     EXPECT_DOUBLE_EQ(double(other->Left()), double(left))
         << "the pointer dragged after a right click";
     EXPECT_FALSE(form->Modified);
+  });
+}
+
+// A vertical guide stored with the page is grabbed where it lies and
+// dragged in steps; the second drag, to the page's left edge, deletes it.
+// Memo1 moved towards a guide 10 units left of it is pulled onto it.
+TEST_F(SurfaceMouseOnPageTest, AGuideIsDraggedThenDraggedOffAndPullsAMovedMemo) {
+  auto* page = dynamic_cast<TktxReportPage*>(Report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  page->VGuides()->Add("150");
+  page->VGuides()->Add("190");
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    const Extended grid = surface->GridX;
+    const Integer y = 400;  // below the band, on no object
+    form->SetModified(false);
+    HandDrag(surface, 150, y, 250, y);
+    ASSERT_EQ(page->VGuides()->Count(), 2);
+    EXPECT_NEAR(double(TextToFloat(page->VGuides()->Strings(0))), 250, grid)
+        << "the guide does not follow the pointer";
+    EXPECT_TRUE(form->Modified);
+
+    const Integer at = Integer(TextToFloat(page->VGuides()->Strings(0)));
+    HandDrag(surface, at, y, 1, y);
+    ASSERT_EQ(page->VGuides()->Count(), 1) << "the guide dragged off the page stayed";
+    EXPECT_EQ(page->VGuides()->Strings(0), "190");
+
+    // Memo1's left is 200: moved left by two grid steps it comes within 6
+    // units of the guide at 190 and is pulled onto it.
+    const Integer x = Integer(Sum->AbsLeft()) + 30, my = Integer(Sum->AbsTop()) + 10;
+    HandDrag(surface, x, my, x - Integer(2 * grid + 1), my);
+    EXPECT_DOUBLE_EQ(double(Sum->Left()), 190) << "the guide did not pull the memo's left side";
   });
 }
 
