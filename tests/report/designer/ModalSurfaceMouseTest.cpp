@@ -139,6 +139,53 @@ TEST_F(SurfaceMouseOnPageTest, TheRightButtonPicksAndNeverDrags) {
   });
 }
 
+// Both memos picked with a Ctrl band; Memo2's bottom-right corner (the
+// group's corner) dragged right by a third of the group's width scales the
+// group: both widths and Memo2's distance from the group's left grow by a
+// third, Memo1's left stays.
+TEST_F(SurfaceMouseOnPageTest, TheGroupsCornerDraggedScalesTheGroup) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* other = Report.FindObject("Memo2");
+    const Integer top = Integer(Sum->AbsTop());
+    HandDrag(surface, Integer(Sum->AbsLeft()) - 30, top - 5, Integer(other->AbsLeft()) + 5, top + 5,
+             Qt::ControlModifier);
+    ASSERT_EQ(form->SelectedCount(), 2);
+    const Integer right = Integer(other->AbsLeft() + other->Width());
+    const Integer bottom = Integer(other->AbsTop() + other->Height());
+    form->SetModified(false);
+    HandDrag(surface, right, bottom, right + 100, bottom);
+    const double tolerance = 2 * double(surface->GridX);
+    EXPECT_NEAR(double(Sum->Left()), 200, tolerance);
+    EXPECT_NEAR(double(Sum->Width()), 133.3, tolerance) << "the group was not scaled";
+    EXPECT_NEAR(double(other->Left()), 466.7, tolerance);
+    EXPECT_NEAR(double(other->Width()), 133.3, tolerance);
+    EXPECT_TRUE(form->Modified);
+  });
+}
+
+// The band's bottom edge grabbed beside its memos and dragged down in steps
+// makes the band higher by whole grid steps and leaves the memos where they
+// are; one undo takes it back.
+TEST_F(SurfaceMouseOnPageTest, ABandsBottomEdgeDraggedDownMakesItHigher) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    TktxComponent* band = Sum->Parent();
+    const Extended height = band->Height(), sumTop = Sum->AbsTop();
+    const Integer bottom = Integer(std::lround(double(band->Top() + band->Height())));
+    form->SetModified(false);
+    HandDrag(surface, 650, bottom, 650, bottom + 30);
+    EXPECT_NEAR(double(band->Height()), double(height) + 30, surface->GridY)
+        << "the band's edge does not follow the pointer";
+    EXPECT_DOUBLE_EQ(double(Sum->AbsTop()), double(sumTop));
+    EXPECT_TRUE(form->Modified);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(double(Report.FindObject("MasterData1")->Height()), double(height));
+  });
+}
+
 // A vertical guide stored with the page is grabbed where it lies and
 // dragged in steps; the second drag, to the page's left edge, deletes it.
 // Memo1 moved towards a guide 10 units left of it is pulled onto it.
