@@ -165,6 +165,30 @@ TEST_F(SurfaceMouseOnPageTest, TheGroupsCornerDraggedScalesTheGroup) {
   });
 }
 
+// Alt held over Memo2 while Memo1 is picked: a click opens Memo2 in place,
+// and what is typed there is Memo2's text once a click elsewhere ends it.
+TEST_F(SurfaceMouseOnPageTest, AnAltClickOpensTheMemoUnderThePointerInPlace) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* other = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo2"));
+    const Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
+    // Alt goes down on the keyboard first and up after the click.
+    SystemKeyEvent(GetFocus(), QTest::Press, Qt::Key_Alt, Qt::AltModifier, QString());
+    Application->ProcessMessages();
+    HandDrag(surface, x, y, x, y, Qt::AltModifier);
+    SystemKeyEvent(GetFocus(), QTest::Release, Qt::Key_Alt, Qt::NoModifier, QString());
+    Application->ProcessMessages();
+    TInplaceMemo* inplace = surface->InplaceMemo();
+    ASSERT_TRUE(inplace->Visible()) << "the Alt click opened no editor";
+    EXPECT_EQ(inplace->EditedMemo(), other);
+    UserTypeText(QStringLiteral("Итог"));
+    TktxComponent* band = other->Parent();
+    UserClick(surface, 30, Integer(band->AbsTop() + band->Height()) + 40);
+    EXPECT_EQ(other->Text(), u"Итог\r\n");
+  });
+}
+
 // The band's bottom edge grabbed beside its memos and dragged down in steps
 // makes the band higher by whole grid steps and leaves the memos where they
 // are; one undo takes it back.
