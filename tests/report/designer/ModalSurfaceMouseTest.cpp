@@ -189,6 +189,29 @@ TEST_F(SurfaceMouseOnPageTest, AnAltClickOpensTheMemoUnderThePointerInPlace) {
   });
 }
 
+// Both memos picked with a Ctrl band, Memo1 made undeletable: Delete takes
+// Memo2 only and leaves Memo1 picked; a second Delete deletes nothing.
+TEST_F(SurfaceMouseOnPageTest, DeleteSkipsAnUndeletableMemoOfThePick) {
+  Sum->Restrictions.Include(rfDontDelete);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* other = Report.FindObject("Memo2");
+    const Integer top = Integer(Sum->AbsTop());
+    HandDrag(surface, Integer(Sum->AbsLeft()) - 30, top - 5, Integer(other->AbsLeft()) + 5, top + 5,
+             Qt::ControlModifier);
+    ASSERT_EQ(form->SelectedCount(), 2);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(Report.FindObject("Memo2"), nullptr);
+    ASSERT_EQ(Report.FindObject("Memo1"), Sum) << "the undeletable memo was deleted";
+    EXPECT_EQ(form->SelectedCount(), 1);
+    EXPECT_EQ(form->FirstSelected(), Sum);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(Report.FindObject("Memo1"), Sum);
+    EXPECT_EQ(form->FirstSelected(), Sum);
+  });
+}
+
 // The band's bottom edge grabbed beside its memos and dragged down in steps
 // makes the band higher by whole grid steps and leaves the memos where they
 // are; one undo takes it back.
