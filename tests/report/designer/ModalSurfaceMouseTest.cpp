@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -209,6 +210,39 @@ TEST_F(SurfaceMouseOnPageTest, DeleteSkipsAnUndeletableMemoOfThePick) {
     UserKey(Qt::Key_Delete);
     EXPECT_EQ(Report.FindObject("Memo1"), Sum);
     EXPECT_EQ(form->FirstSelected(), Sum);
+  });
+}
+
+// Memo2 inherited from the ancestor report: Delete on the pick of both
+// memos deletes Memo1, shows why Memo2 cannot go, and the designer goes on
+// with Memo2 and closes cleanly.
+TEST_F(SurfaceMouseOnPageTest, DeleteOfAnInheritedMemoIsRefusedWithItsReason) {
+  // Errors shown as the program shows them.
+  struct Restore {
+    decltype(Application->ShowExceptionProc) saved;
+    ~Restore() { Application->ShowExceptionProc = saved; }
+  } restore{Application->ShowExceptionProc};
+  InstallExceptionDialog();
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* other = Report.FindObject("Memo2");
+    other->FromAncestor = true;
+    const Integer top = Integer(Sum->AbsTop());
+    HandDrag(surface, Integer(Sum->AbsLeft()) - 30, top - 5, Integer(other->AbsLeft()) + 5, top + 5,
+             Qt::ControlModifier);
+    ASSERT_EQ(form->SelectedCount(), 2);
+    TDialogAnswer ok;
+    AnswerNextDialog(ok);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(PendingDialogAnswers(), 0) << "no message was shown";
+    EXPECT_EQ(LastShownDialog().Text,
+              "Could not delete Memo2, it was introduced in the ancestor report.");
+    EXPECT_EQ(Report.FindObject("Memo1"), nullptr) << "the memo before it was not deleted";
+    EXPECT_EQ(Report.FindObject("Memo2"), other);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+    // Closing reads the inspector's row, which once still showed the
+    // deleted Memo1.
   });
 }
 
