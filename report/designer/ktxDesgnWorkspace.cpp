@@ -318,6 +318,7 @@ void TktxDesignerWorkspace::DeleteObjects() {
   // The editor must not outlive the memo it edits.
   if (FInplaceMemo->Visible())
     FInplaceMemo->Done();
+  TktxReportComponent* inherited = nullptr;
   Integer i = 0;
   while (i < SelectedObjects->Count()) {
     TktxReportComponent* c = Selected(i);
@@ -325,9 +326,10 @@ void TktxDesignerWorkspace::DeleteObjects() {
       ++i;
       continue;
     }
-    if (c->IsInherited())
-      throw Exception("Could not delete " + c->Name() +
-                      ", it was introduced in the ancestor report");
+    if (c->IsInherited()) {
+      inherited = c;
+      break;
+    }
     if (c == FEditedMemo)
       FEditedMemo = nullptr;
     if (c == FResizedBand)
@@ -340,7 +342,12 @@ void TktxDesignerWorkspace::DeleteObjects() {
   AdjustBands(true);
   Modified = true;
   DoModify();
+  // The designer hears of what went before the inherited object stops the
+  // deletion: its inspector and tree must not keep the deleted ones.
   SelectionChanged();
+  if (inherited)
+    throw Exception("Could not delete " + inherited->Name() +
+                    ", it was introduced in the ancestor report");
 }
 
 void TktxDesignerWorkspace::EditObject() {
