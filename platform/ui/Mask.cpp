@@ -390,9 +390,13 @@ void TCustomMaskEdit::DeleteKeys(Word key) {
 }
 
 void TCustomMaskEdit::PasteMasked() {
-  if (!CanEdit() || !Clipboard()->HasFormat(CF_TEXT))
+  if (Clipboard()->HasFormat(CF_TEXT))
+    PasteMaskedText(Clipboard()->AsText());
+}
+
+void TCustomMaskEdit::PasteMaskedText(const AnsiString& value) {
+  if (!CanEdit())
     return;
-  const AnsiString value = Clipboard()->AsText();
   const Integer start = SelStart();
   AnsiString text = Blanked(start, start + SelLength());
   const Integer count = static_cast<Integer>(FMask.Places.size());

@@ -101,6 +101,8 @@ class TCustomMaskEdit : public TCustomEdit {
   void DoEnter() override;
 
   const TParsedMask& Mask() const { return FMask; }
+  // Puts value into the places from the selection on, as a paste does.
+  void PasteMaskedText(const AnsiString& value);
 
  private:
   // The caret at place pos, the character there selected so typing

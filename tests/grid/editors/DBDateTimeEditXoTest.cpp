@@ -5,6 +5,7 @@
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/ui/CalendarPoint.h"
@@ -425,6 +426,41 @@ TEST_F(DateEditTest, ShiftSelectsFromThePlaceOfTheCaret) {
     EXPECT_EQ(Edit->SelStart(), c.selStart) << c.caret << " key " << c.key;
     EXPECT_EQ(Edit->SelLength(), c.selLength) << c.caret << " key " << c.key;
   }
+}
+
+}  // namespace
+namespace {
+
+// A date copied from another program, pasted with Ctrl+V over the whole
+// date, then Tab: written as that program wrote it, with blanks or a line
+// end around it, or in the editor's own layout. A part of a date still
+// goes into the places from the caret on.
+TEST_F(DateEditTest, ADatePastedFromAnotherProgram) {
+  const struct {
+    const char* pasted;
+    const char* left;
+  } cases[] = {
+      {"15.04.2024", "15.04.2024"},     {" 15.04.2024 ", "15.04.2024"},
+      {"15.04.2024\r\n", "15.04.2024"}, {"1.4.2024", "01.04.2024"},
+      {"15042024", "15.04.2024"},
+  };
+  for (const auto& c : cases) {
+    Edit->SetFocus();
+    Edit->Clear();
+    TypeText("10032024");
+    Clipboard()->SetAsText(AnsiString(c.pasted));
+    PressKey('A', {ssCtrl});
+    PressKey('V', {ssCtrl});
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Other->Handle()) << c.pasted;
+    EXPECT_EQ(Edit->Text(), c.left) << "pasted \"" << c.pasted << "\"";
+  }
+  Edit->SetFocus();
+  PressKey(VK_HOME);
+  Clipboard()->SetAsText("20");
+  PressKey('V', {ssCtrl});
+  PressKey(VK_TAB);
+  EXPECT_EQ(Edit->Text(), "20.04.2024");
 }
 
 }  // namespace
