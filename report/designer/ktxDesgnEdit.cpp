@@ -129,14 +129,20 @@ void TktxDesignerForm::SelectAllCmdExecute(TObject*) {
   DoSelectionChanged(this);
 }
 
+// The group numbers are stored with the report: a change must be saved
+// (and asked about on closing) like any other.
 void TktxDesignerForm::GroupCmdExecute(TObject*) {
-  if (SelectionReady(1))
-    FWorkspace->GroupSelection();
+  if (!SelectionReady(1))
+    return;
+  FWorkspace->GroupSelection();
+  SetModified(true);
 }
 
 void TktxDesignerForm::UngroupCmdExecute(TObject*) {
-  if (SelectionReady(1))
-    FWorkspace->UngroupSelection();
+  if (!SelectionReady(1))
+    return;
+  FWorkspace->UngroupSelection();
+  SetModified(true);
 }
 
 void TktxDesignerForm::EditCmdExecute(TObject*) {

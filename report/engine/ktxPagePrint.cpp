@@ -132,6 +132,7 @@ class TktxPrintJob {
   Extended SheetWidth = 0, SheetHeight = 0;
 
  private:
+  void PrintCopies();
   Integer Positions() const;
   // The page index of a position, -1 for none.
   Integer PageIndexAt(Integer position) const;
@@ -208,6 +209,12 @@ void TktxPrintJob::PageDone(Integer index) {
 void TktxPrintJob::Run() {
   Report->SetTerminated(false);
   Report->NotifyProgressStart(ptPrinting);
+  // A printer that fails closes the progress window too, giving the window
+  // it disabled back to the user.
+  TryFinally([this] { PrintCopies(); }, [this] { Report->NotifyProgressStop(ptPrinting); });
+}
+
+void TktxPrintJob::PrintCopies() {
   Printer->SetDocTitle(Report->ReportOptions()->Name.empty() ? Report->FileName
                                                              : Report->ReportOptions()->Name);
   const Integer copies = std::max(Options->Copies, 1);
@@ -228,7 +235,6 @@ void TktxPrintJob::Run() {
   }
   if (FStarted)
     Printer->FinishDocument();
-  Report->NotifyProgressStop(ptPrinting);
 }
 
 void TktxPrintJob::Pass(Integer copyNo) {

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QImageReader>
 #include <cstdlib>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/PictureSize.h"
 #include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxUtils.h"
 
@@ -123,6 +126,26 @@ Int64 TktxPictureCache::SizeOf(Integer index) {
   return FStreams[size_t(item.StreamNo)]->Size() - item.Offset;
 }
 
+std::string TktxPictureCache::Bytes(Integer index) {
+  const Int64 size = SizeOf(index);
+  TStream* stream = FStreams[size_t(FItems[size_t(index)].StreamNo)].get();
+  std::string bytes(size_t(size), '\0');
+  stream->SetPosition(FItems[size_t(index)].Offset);
+  stream->ReadBuffer(bytes.data(), LongInt(size));
+  return bytes;
+}
+
+AnsiString TktxPictureCache::SizeRefusal(Integer imageIndex) {
+  if (!Holds(imageIndex))
+    return "";
+  const std::string bytes = Bytes(imageIndex - 1);
+  QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  const QSize declared = QImageReader(&buffer).size();
+  return declared.isValid() ? PictureSizeRefusal(declared.width(), declared.height()) : "";
+}
+
 void TktxPictureCache::SetLimit(TStream* stream, Int64 limit) {
   if (auto* file = dynamic_cast<TktxFileStream*>(stream))
     file->StreamLimit = limit;
@@ -150,11 +173,7 @@ void TktxPictureCache::SaveToXML(TktxXMLItem* item) {
     stream->SetPosition(0);
   static const char kHex[] = "0123456789ABCDEF";
   for (Integer i = 0; i < ItemCount(); ++i) {
-    const Int64 size = SizeOf(i);
-    TStream* stream = FStreams[size_t(FItems[size_t(i)].StreamNo)].get();
-    std::string bytes(size_t(size), '\0');
-    stream->SetPosition(FItems[size_t(i)].Offset);
-    stream->ReadBuffer(bytes.data(), LongInt(size));
+    const std::string bytes = Bytes(i);
     AnsiString hex;
     hex.reserve(bytes.size() * 2);
     for (unsigned char b : bytes) {

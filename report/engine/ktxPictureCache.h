@@ -50,6 +50,10 @@ class TktxPictureCache {
   void LoadFromXML(TktxXMLItem* item);
   Integer ItemCount() const { return Integer(FItems.size()); }
   bool Holds(Integer imageIndex) const { return imageIndex >= 1 && imageIndex <= ItemCount(); }
+  // Why the picture of the number cannot be shown, by the size its header
+  // declares (PictureSizeRefusal); empty when it fits or the size is not
+  // known without reading the pixels.
+  AnsiString SizeRefusal(Integer imageIndex);
 
   // Both take effect only while the cache holds no stream.
   bool UseFileCache() const { return FUseFileCache; }
@@ -70,8 +74,9 @@ class TktxPictureCache {
   // The stream for the next picture, positioned at its end, and its record.
   TStream* PrepareStream();
   void NewCacheStream();
-  // The bytes of picture index (0-based).
+  // The size in bytes of picture index (0-based), and its bytes.
   Int64 SizeOf(Integer index);
+  std::string Bytes(Integer index);
   void SetLimit(TStream* stream, Int64 limit);
 
   std::vector<TCacheItem> FItems;

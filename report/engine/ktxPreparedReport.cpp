@@ -1,6 +1,9 @@
 // The prepared report file (kp3): the store's document with the report's
 // outline settings and name, the source pages, the alias dictionary and
 // the pictures added.
+#include <algorithm>
+#include <functional>
+
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
 #include "report/engine/ktxDMPClass.h"
@@ -37,6 +40,14 @@ PPropInfo DottedProperty(TObject* obj, const AnsiString& name, TObject*& holder)
     rest = rest.substr(dot + 1);
   }
   return holder && IsPublishedProp(holder, rest) ? GetPropInfo(holder, rest) : nullptr;
+}
+
+// Calls visit for item's elements and all below them.
+void ForEachElement(const TktxXMLItem* item, const std::function<void(const TktxXMLItem*)>& visit) {
+  for (Integer i = 0; i < item->GetChildCount(); ++i) {
+    visit(item->GetChild(i));
+    ForEachElement(item->GetChild(i), visit);
+  }
 }
 
 AnsiString FlagText(TObject* obj, const AnsiString& name) {
@@ -145,6 +156,7 @@ void TktxPreviewPages::LoadFromStream(TStream* stream, bool allowPartialLoading)
     Clear();
     throw;
   }
+  TellRefusedPictures();
 }
 
 bool TktxPreviewPages::LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFound) {
@@ -154,6 +166,31 @@ bool TktxPreviewPages::LoadFromFile(const AnsiString& fileName, bool exceptionIf
     LoadFromStream(&stream, false);
   }
   return exists;
+}
+
+void TktxPreviewPages::TellRefusedPictures() {
+  std::vector<AnsiString> refusals;
+  for (Integer number = 1; number <= FPictureCache.ItemCount(); ++number)
+    refusals.push_back(FPictureCache.SizeRefusal(number));
+  if (!Report || std::all_of(refusals.begin(), refusals.end(),
+                             [](const AnsiString& refusal) { return refusal.empty(); }))
+    return;
+  TStringList lines;
+  lines.SetSorted(true);
+  lines.SetDuplicates(dupIgnore);
+  ForEachElement(PagesItem(), [&](const TktxXMLItem* element) {
+    Integer number = 0;
+    if (!TryStrToInt(element->GetAttribute("ImageIndex"), number) || !FPictureCache.Holds(number) ||
+        refusals[size_t(number - 1)].empty())
+      return;
+    const TktxComponent* copy = SourceCopyOf(element);
+    lines.Add(UnreadPictureText(copy ? copy->Name() : element->Name, refusals[size_t(number - 1)]));
+  });
+  if (lines.Count() == 0)
+    return;
+  Report->Errors->Clear();
+  Report->AppendErrors(&lines);
+  Report->ShowErrors();
 }
 
 void TktxPreviewPages::LoadSourcePages() {

@@ -206,6 +206,9 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
   void ExportObject(TktxCustomExportFilter* filter, TktxComponent* obj, TCanvas* measure);
   void LoadSourcePages();
   void LoadDictionary();
+  // Tells the report which objects of the loaded pages keep a picture
+  // beyond a report's size, which their pages show without it.
+  void TellRefusedPictures();
   void SaveReportProperties();
   void LoadReportProperties();
 

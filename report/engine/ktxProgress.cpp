@@ -39,8 +39,11 @@ TktxProgress::TktxProgress(TComponent* owner) : TForm(owner) {
   CancelB->OnClick = [this](TObject*) { SetTerminated(true); };
   OnHide = [this](TObject*) { EnableActiveForm(); };
   FActiveForm = Screen ? Screen->ActiveForm() : nullptr;
-  if (FActiveForm)
+  if (FActiveForm) {
+    // The form may go before this window does.
+    FActiveForm->FreeNotification(this);
     FActiveForm->SetEnabled(false);
+  }
   Bar->SetMin(0);
   Bar->SetMax(100);
   Bar->SetPosition(0);
@@ -48,6 +51,14 @@ TktxProgress::TktxProgress(TComponent* owner) : TForm(owner) {
 
 TktxProgress::~TktxProgress() {
   EnableActiveForm();
+  if (FActiveForm)
+    FActiveForm->RemoveFreeNotification(this);
+}
+
+void TktxProgress::Notification(TComponent* component, TOperation operation) {
+  TForm::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == FActiveForm)
+    FActiveForm = nullptr;
 }
 
 void TktxProgress::EnableActiveForm() {

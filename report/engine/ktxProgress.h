@@ -43,6 +43,7 @@ class TktxProgress : public TForm {
 
  protected:
   void Dispatch(TMessage& message) override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   void EnableActiveForm();

@@ -388,6 +388,10 @@ void TktxXMLSerializer::AppendPropData(AnsiString& out, TPersistent* obj, const 
   AppendAttribute(out, prefix, "PropData", StreamToHex(&data));
 }
 
+AnsiString UnreadPictureText(const AnsiString& objectName, const AnsiString& why) {
+  return Format("Рисунок объекта %s не прочитан: %s"_a, {objectName, why});
+}
+
 void TktxXMLSerializer::ReadPropData(TPersistent* obj, const AnsiString& hex, TPersistent* owner) {
   TMemoryStream data;
   HexToStream(hex, &data);
@@ -400,9 +404,9 @@ void TktxXMLSerializer::ReadPropData(TPersistent* obj, const AnsiString& hex, TP
     const auto* component = ComponentAs<TComponent>(owner);
     const AnsiString name =
         component && !component->Name().empty() ? component->Name() : owner->ClassName();
-    return Exception(Format(ComponentAs<TPicture>(obj) ? "Рисунок объекта %s не прочитан: %s"_a
-                                                       : "Данные объекта %s не прочитаны: %s"_a,
-                            {name, why}));
+    return Exception(ComponentAs<TPicture>(obj)
+                         ? UnreadPictureText(name, why)
+                         : Format("Данные объекта %s не прочитаны: %s"_a, {name, why}));
   };
   try {
     while (!reader.AtEnd())

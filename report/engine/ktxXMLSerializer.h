@@ -14,6 +14,10 @@
 #include "report/engine/ktxComponent.h"
 #include "report/engine/ktxXML.h"
 
+// "Рисунок объекта <name> не прочитан: <why>", the one text that tells a
+// stored picture could not be taken.
+AnsiString UnreadPictureText(const AnsiString& objectName, const AnsiString& why);
+
 // A reference read from text, set once the whole tree is read.
 struct TktxFixupItem {
   TPersistent* Obj = nullptr;

@@ -386,6 +386,10 @@ void TktxPreviewForm::SwitchToFullScreen() {
     StatusBar->SetVisible(true);
     ToolBar->SetVisible(true);
   }
+  // The window made anew for its new border takes the keyboard back: F11
+  // and Esc must reach it again.
+  if (FPreview->CanFocus())
+    FPreview->SetFocus();
 }
 
 void TktxPreviewForm::WndProc(TMessage& message) {
@@ -465,7 +469,12 @@ void TktxPreviewForm::LastBClick(TObject*) {
 }
 
 void TktxPreviewForm::PageEClick(TObject*) {
-  FPreview->SetPageNo(StrToInt(PageE->Text()));
+  // An emptied box keeps the page shown and shows its number again.
+  Integer pageNo = 0;
+  if (TryStrToInt(PageE->Text(), pageNo))
+    FPreview->SetPageNo(pageNo);
+  else
+    PageE->SetText(IntToStr(FPreview->PageNo()));
   if (FPreview->CanFocus())
     FPreview->SetFocus();
 }

@@ -14,6 +14,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Messages.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/data/MemoryDataSet.h"
 
 namespace {
@@ -213,11 +214,11 @@ TEST_F(CardTest, CaptionSitsLeftOfItsEditorAndItsSwitchTurnsTheEditorOff) {
   EXPECT_EQ(caption->Left(), 80);
   Show();
 
-  caption->SetChecked(false);
+  UserClick(caption->CheckBox());
   EXPECT_FALSE(card->eName->Enabled());
   EXPECT_FALSE(caption->Enabled());
   EXPECT_EQ(caption->CheckBox()->Hint(), "Включить"_a);
-  caption->CheckBox()->Click();
+  UserClick(caption->CheckBox());
   EXPECT_TRUE(card->eName->Enabled());
   EXPECT_TRUE(caption->Enabled());
   EXPECT_EQ(caption->CheckBox()->Hint(), "Отключить"_a);

@@ -3,7 +3,9 @@
 // the numbers typed into their masks, Ctrl+Enter saves, a second opening
 // shows what was saved. The page numbering: Space on "Нумеровать" turns
 // "с титульного листа" off and unticks it, Space again gives it back
-// unticked.
+// unticked. The caption's switch clicked with the mouse turns the name off
+// and on again, the focus then in the name, and the card still saves.
+#include "app/QZCaption.h"
 #include "ledger/PreviewNastr.h"
 #include "ledger/S_OFFIC_bk.h"
 #include "tests/ledger/LedgerFixture.h"
@@ -76,4 +78,35 @@ TEST_F(OrganisationUseTest, PageNumberingTurnedOffAndOnBySpace) {
   ChooseByKeys(kPageNumberingItem);
   ASSERT_EQ(card.Count(), 1);
   EXPECT_EQ(Count("S_OFFIC", "L_STR = '+' and L_TIT = '-'"), 1);
+}
+
+TEST_F(OrganisationUseTest, CaptionSwitchClickedOffAndOnThenTheCardSaves) {
+  ModalWatcher<TS_OFFIC_bk> card([](TS_OFFIC_bk* c) {
+    TQZCaption* caption = c->eNAMEP->Caption();
+    TQZCheckCtrls* switchBox = caption->CheckBox();
+    ASSERT_TRUE(switchBox->Visible() && switchBox->Enabled());
+    ASSERT_TRUE(c->cLICO->Focused());
+
+    UserClick(switchBox);
+    EXPECT_FALSE(caption->Checked()) << "a click on the switch did not untick it";
+    EXPECT_FALSE(c->eNAMEP->Enabled()) << "the unticked switch left its editor on";
+    EXPECT_FALSE(caption->Enabled()) << "the unticked switch left its caption black";
+    EXPECT_EQ(switchBox->Hint(), "Включить"_a);
+    EXPECT_FALSE(c->eNAMEP->Focused());
+    EXPECT_FALSE(switchBox->Focused()) << "the switch, no tab stop, took the focus";
+
+    UserClick(switchBox);
+    EXPECT_TRUE(caption->Checked()) << "a second click did not tick the switch";
+    EXPECT_TRUE(c->eNAMEP->Enabled());
+    EXPECT_TRUE(caption->Enabled());
+    EXPECT_EQ(switchBox->Hint(), "Отключить"_a);
+    EXPECT_TRUE(c->eNAMEP->Focused()) << "ticking the switch did not move the focus in";
+
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserType("ООО \"Ромашка\""_a);
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  });
+  ChooseByKeys(kOrganisationItem);
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_EQ(Count("S_OFFIC", "NAMEP = 'ООО \"Ромашка\"'"_a), 1);
 }

@@ -356,7 +356,7 @@ TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
   ModalWatcher<TPreview_fm> watcher(
       [&](TPreview_fm* form) {
         EXPECT_EQ(ShortCut(VK_RETURN, {ssCtrl, ssShift, ssAlt}), form->aDesign->ShortCut());
-        form->aDesign->Execute();
+        UserKey(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
         pagesAfter = QZDm->ktxReport->PreviewPages()->GetCount();
         EXPECT_EQ(form, Screen->ActiveForm());
         UserKey(Qt::Key_Escape);

@@ -1,11 +1,19 @@
 // The service menu worked as the bookkeeper works it in the program's main
 // window: the backup list chosen by keys, its cards and questions cancelled
 // and then answered by keys, a copy made, restored twice and deleted; the
-// documents cleared after a first "Нет".
+// documents cleared after a first "Нет"; archives of the program made by
+// keys, a card cancelled, the same name refused, a second one under a
+// Cyrillic name, each read back from its folder.
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "app/QZDlg.h"
 #include "app/QZDm.h"
+#include "app/z_Archive.h"
 #include "app/z_Backup.h"
 #include "app/z_Clear.h"
+#include "platform/runtime/IniFiles.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/ledger/LedgerFixture.h"
 #include "tests/ledger/MainWindowFixture.h"
@@ -88,4 +96,64 @@ TEST_F(ServiceUseTest, DocumentsClearedAfterAFirstNo) {
                                      "Все документы будут удалены."_a, "Все документы удалены"_a}));
   EXPECT_EQ(Count("ORVEK", "1 = 1"), 0);
   EXPECT_EQ(Count("S_KLIEN", "1 = 1"), 3);
+}
+
+TEST_F(ServiceUseTest, ArchivesMadeByKeysAfterACancelAndReadBack) {
+  for (const char* file : {"\\fb\\plugins\\engine.so", "\\reports\\book.kt3", "\\orvek"}) {
+    const AnsiString path = QZDm->ProgramPath(file);
+    ASSERT_TRUE(ForceDirectories(ExtractFileDir(path)));
+    std::ofstream(ToNativePath(path)) << "x";
+  }
+  ::chmod(ToNativePath(QZDm->ProgramPath("\\orvek")).c_str(), 0755);
+  ForceDirectories(QZDm->GetArchiveDir());
+  const AnsiString first = QZDm->GetArchiveDir() + "\\orvek_20240305";
+  const AnsiString second = QZDm->GetArchiveDir() + "\\"_a + "архив 2"_a;
+
+  Integer cards = 0;
+  ModalWatcher<Tz_Archive_bk> card([&](Tz_Archive_bk* c) {
+    ++cards;
+    EXPECT_EQ(c->ActiveControl(), c->bCancel) << "card " << cards;
+    switch (cards) {
+      case 1:  // cancelled: no archive
+        UserKey(Qt::Key_Escape);
+        break;
+      case 3:  // the same name again: refused, the card stays until Esc
+        UserKey(Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(c->ModalResult(), mrNone) << "a refused name closed the card";
+        UserKey(Qt::Key_Escape);
+        break;
+      case 4:  // a name of the user's own
+        UserClick(c->eArchDir);
+        UserKey(Qt::Key_A, Qt::ControlModifier);
+        UserType("архив 2"_a);
+        UserKey(Qt::Key_Return, Qt::ControlModifier);
+        break;
+      default:
+        UserKey(Qt::Key_Return, Qt::ControlModifier);
+        break;
+    }
+  });
+  KeyAnswers answers({});
+  ModalWatcher<Tz_Archive_fm> list([&](Tz_Archive_fm*) {
+    UserKey(Qt::Key_Insert);
+    EXPECT_FALSE(DirectoryExists(first)) << "a cancelled card made an archive";
+    for (int step = 0; step < 3; ++step)
+      UserKey(Qt::Key_Insert);
+    UserKey(Qt::Key_Escape);
+  });
+  ChooseByKeys(mtArchive);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(cards, 4);
+  EXPECT_EQ(answers.Lines,
+            (std::vector<AnsiString>{"Архивная копия программы создана"_a, "Повтор"_a,
+                                     "Архивная копия программы создана"_a}));
+  for (const AnsiString& archive : {first, second}) {
+    for (const char* file : {"\\data\\orvek.fdb", "\\fb\\plugins\\engine.so", "\\reports\\book.kt3",
+                             "\\orvek", "\\orvek.ini"})
+      EXPECT_TRUE(FileExists(archive + file)) << archive << file;
+    TIniFile ini(archive + "\\orvek.ini");
+    EXPECT_EQ(ini.ReadString("db", "path", ""), "\\data\\orvek.fdb") << archive;
+  }
+  EXPECT_TRUE(QZDm->db->Connected());
+  EXPECT_EQ(MenuItemOfTheKeyboard(), mtArchive);
 }

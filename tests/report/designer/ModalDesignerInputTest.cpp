@@ -429,6 +429,48 @@ TEST_F(ModalDesignerTest, APreparedPageOffersNoBandMenu) {
   }
 }
 
+// The band menu of the palette, opened with a click and answered with the
+// keys: Return on the first entry inserts a report title; opened again,
+// Return on that entry (now disabled) inserts no second one, and Esc closes
+// the menu inserting nothing.
+TEST_F(ModalDesignerTest, TheBandMenuInsertsAReportTitleOnlyOnce) {
+  Design([&](TktxDesignerForm* form) {
+    TToolButton* bands = PaletteButton(form, "Вставить бэнд"_a);
+    ASSERT_NE(bands, nullptr);
+    TktxComponent* page = Sum->Parent()->Parent();
+    const auto titles = [page] {
+      Integer n = 0;
+      for (TktxComponent* obj : page->Objects())
+        n += dynamic_cast<TktxReportTitle*>(obj) != nullptr;
+      return n;
+    };
+    // Opens the menu and, once it is up, presses Down and then the keys.
+    const auto answer = [&](std::initializer_list<int> keys) {
+      AnsiString highlighted;
+      QTimer::singleShot(0, [&highlighted, keys] {
+        UserKey(Qt::Key_Down);
+        if (TrackedMenuItem())
+          highlighted = TrackedMenuItem()->Caption();
+        for (int key : keys)
+          UserKey(key);
+      });
+      UserClick(bands);
+      Application->ProcessMessages();
+      return highlighted;
+    };
+    const size_t objects = page->Objects().size();
+    EXPECT_EQ(answer({Qt::Key_Return}), "Заголовок отчета"_a);
+    EXPECT_EQ(titles(), 1);
+    EXPECT_TRUE(dynamic_cast<TktxReportTitle*>(form->FirstSelected()));
+
+    // Return on the disabled entry leaves the menu open; Esc closes it.
+    answer({Qt::Key_Return, Qt::Key_Escape});
+    EXPECT_FALSE(MenuTracking());
+    EXPECT_EQ(titles(), 1) << "a second report title was inserted";
+    EXPECT_EQ(page->Objects().size(), objects + 1) << "a band was inserted";
+  });
+}
+
 // A value typed into the inspector and not yet entered is in the file
 // that Ctrl+S writes.
 TEST_F(ModalDesignerTest, SavingTakesTheValueBeingTypedInTheInspector) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -16,10 +17,12 @@
 #include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditExpr.h"
 #include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditSysMemo.h"
 #include "report/designer/ktxSelectors.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
@@ -363,6 +366,68 @@ TEST_F(TextEditingTest, AFieldDroppedFromTheDataTreeIsADesignersNewObject) {
       EXPECT_EQ(announced, std::vector<TObject*>{memo});
     });
   }
+}
+
+// The line chosen from the palette's drawing menu with the keys stays the
+// tool: two drags in steps draw two lines in the band.
+TEST_F(TextEditingTest, LinesDrawnOneAfterAnotherKeepTheLineTool) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    TToolButton* draw = PaletteButton(form, "Рисование"_a);
+    ASSERT_NE(draw, nullptr);
+    QTimer::singleShot(0, [] {
+      UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+    });
+    UserClick(draw);
+    Application->ProcessMessages();
+    TktxComponent* band = Sum->Parent();
+    const auto lines = [band] {
+      Integer n = 0;
+      for (TktxComponent* obj : band->Objects())
+        n += dynamic_cast<TktxLineView*>(obj) != nullptr;
+      return n;
+    };
+    const Integer top = Integer(band->AbsTop()) + 6;
+    UserDrag(surface, 520, top, 600, top);
+    EXPECT_EQ(lines(), 1);
+    UserDrag(surface, 520, top + 20, 600, top + 20);
+    EXPECT_EQ(lines(), 2) << "the line tool did not stay after the first line";
+  });
+}
+
+// The expression editor opened from the text editor's button: what was typed
+// and then cancelled goes nowhere; the second time, OK puts the expression
+// in brackets at the caret (after the text's last line break), and the memo
+// keeps it.
+TEST_F(TextEditingTest, TheExpressionEditorsCancelInsertsNothingAndOkInserts) {
+  Sum->SetText(u"Итого ");
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
+      UserKey(Qt::Key_End, Qt::ControlModifier);
+      for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        ModalWatcher<TktxExprEditorForm> expr([&](TktxExprEditorForm* e) {
+          UserType(ok ? "3*4" : "1+2");
+          UserClick(ok ? e->OkB : e->CancelB);
+        });
+        UserClick(f->ExprB);
+        EXPECT_EQ(expr.Count(), 1);
+        if (!ok)
+          EXPECT_EQ(GetWideText(f->MemoEdit), u"Итого \r\n") << "the cancelled expression went in";
+      }
+      UserClick(f->OkB);
+    });
+    UserClick(surface, x, y);
+    UserDoubleClickPress(surface, x, y);
+    EXPECT_EQ(editor.Count(), 1);
+    UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+    EXPECT_EQ(Sum->Text(), u"Итого \r\n[3*4]\r\n");
+  });
 }
 
 }  // namespace

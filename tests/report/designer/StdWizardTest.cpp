@@ -3,6 +3,7 @@
 // the report it builds run by the engine over the ledger database.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -25,6 +26,8 @@
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
+#include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -214,6 +217,45 @@ TEST_F(StdWizardTest, EmptyWizardsLeaveADataPageAndOneBlankPageOfTheirKind) {
   EXPECT_FALSE(dynamic_cast<TktxDMPPage*>(Report.Pages(1)));
 }
 
+// Next and Back clicked as the user clicks them walk the five steps; the
+// window's close button ends the wizard without a report, the designer
+// keeping the emptied one.
+TEST_F(StdWizardTest, NextBackAndTheCloseButtonAsTheUserGivesThem) {
+  TktxStdWizard wizard(Designer.get());
+  const bool done = RunWizard(wizard, [&](TktxStdWizardForm& f) {
+    EXPECT_EQ(0, f.Pages->ActivePageIndex());
+    EXPECT_FALSE(f.BackB->Enabled());
+    for (Integer step = 1; step <= 4; ++step) {
+      UserClick(f.NextB);
+      EXPECT_EQ(step, f.Pages->ActivePageIndex());
+      EXPECT_TRUE(f.BackB->Enabled());
+      EXPECT_EQ(step < 4, f.NextB->Enabled()) << "step " << step;
+    }
+    UserClick(f.NextB);
+    EXPECT_EQ(4, f.Pages->ActivePageIndex()) << "a disabled Next moved on";
+    for (Integer step = 3; step >= 0; --step) {
+      UserClick(f.BackB);
+      EXPECT_EQ(step, f.Pages->ActivePageIndex());
+      EXPECT_TRUE(f.NextB->Enabled());
+      EXPECT_EQ(step > 0, f.BackB->Enabled()) << "step " << step;
+    }
+    UserClick(f.BackB);
+    EXPECT_EQ(0, f.Pages->ActivePageIndex()) << "a disabled Back moved back";
+    // Forward again with Enter, Next being the default button.
+    UserKey(Qt::Key_Return);
+    EXPECT_EQ(1, f.Pages->ActivePageIndex());
+    EXPECT_TRUE(f.Visible()) << "Enter finished the wizard";
+    // The close button: the window system sends its window the close event.
+    QCloseEvent close;
+    QGuiApplication::sendEvent(SystemWindowOf(f.Handle()), &close);
+  });
+  EXPECT_FALSE(done);
+  ASSERT_EQ(2, Report.PagesCount());
+  EXPECT_TRUE(dynamic_cast<TktxDataPage*>(Report.Pages(0)));
+  EXPECT_EQ("Page1", Page1()->Name());
+  EXPECT_TRUE(Page1()->Objects().empty());
+}
+
 TEST_F(StdWizardTest, FieldAndGroupListsFollowTheSteps) {
   TktxStdWizard wizard(Designer.get());
   const bool done = RunWizard(wizard, [&](TktxStdWizardForm& f) {
@@ -292,15 +334,17 @@ TEST_F(StdWizardTest, FieldAndGroupListsFollowTheSteps) {
 TEST_F(StdWizardTest, GroupedTabularReportRunsOverTheLedger) {
   TktxStdWizard wizard(Designer.get());
   const bool done = RunWizard(wizard, [&](TktxStdWizardForm& f) {
-    f.AddAllFieldsB->Click();
-    Select(f.SelectedFieldsLB, {3});
-    f.RemoveFieldB->Click();  // OSNOV
-    f.NextB->Click();
-    f.NextB->Click();
-    f.AddGroupB->Click();  // KV, focused when the step shows
-    f.StyleLB->SetItemIndex(1);
-    f.StyleLB->OnClick(f.StyleLB);
-    f.FinishB->Click();
+    // As the user gives it: clicks on the buttons and the list entries.
+    UserClick(f.NextB);
+    UserClick(f.AddAllFieldsB);
+    ClickEntry(f.SelectedFieldsLB, 3);
+    UserClick(f.RemoveFieldB);  // OSNOV
+    UserClick(f.NextB);
+    UserClick(f.AddGroupB);  // KV, focused when the step shows
+    UserClick(f.NextB);
+    UserClick(f.NextB);
+    ClickEntry(f.StyleLB, 1);
+    UserClick(f.FinishB);
   });
   ASSERT_TRUE(done);
   ASSERT_EQ(1, Report.DataSets->Count());

@@ -142,7 +142,8 @@ TEST(TemplatePictures, AnUnreadablePictureIsToldByItsObjectAndTheRestLoads) {
 }
 
 // A prepared report whose picture cache holds a PNG beyond a report's size
-// loads; its page shows no picture, refused at the header.
+// loads, telling its report which object's picture is refused; its page
+// shows no picture, refused at the header.
 TEST(TemplatePictures, APreparedReportsPictureBeyondAReportIsRefused) {
   TktxReport report(nullptr);
   report.EngineOptions()->NewSilentMode = simSilent;
@@ -163,8 +164,12 @@ TEST(TemplatePictures, APreparedReportsPictureBeyondAReportIsRefused) {
   const AnsiString path = Utf8ToAnsi(dir.filePath("книга.kp3").toStdString());
   WriteFile(path, text);
   TktxReport viewer(nullptr);
+  viewer.EngineOptions()->NewSilentMode = simSilent;
   TktxPreviewPages store(&viewer);
   ASSERT_TRUE(store.LoadFromFile(path));
+  EXPECT_EQ(Errors(viewer),
+            "Рисунок объекта Logo не прочитан: Рисунок размером 30000 x 8000 слишком велик для "
+            "отчёта\r\n");
   ASSERT_EQ(store.GetCount(), 1);
   TktxPictureView* logo = nullptr;
   TktxComponent* memo = nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
@@ -28,8 +31,12 @@
 #include "report/output/ktxPassw.h"
 #include "report/output/ktxPreviewForm.h"
 #include "report/output/ktxPreviewPageSettings.h"
+#include "report/output/ktxPrintDialog.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/report/output/CommandOutput.h"
+#include "tests/report/output/OwnPrinters.h"
 
 namespace {
 
@@ -145,20 +152,117 @@ TEST(PreviewForm, ZoomBoxTakesTypedZoomsAndItsListsModes) {
 TEST(PreviewForm, PageBoxFullScreenAndClosing) {
   TPreviewWindow window;
   TktxPreviewForm* form = window.Form.get();
-  form->PageE->SetText("2");
-  form->PageEClick(nullptr);
-  EXPECT_EQ(2, form->Preview()->PageNo());
-  EXPECT_EQ("Страница 2 из 2"_a, form->StatusBar->Panels()->Items(0)->Text());
-  form->Perform(WM_KEYDOWN, VK_F11, 0);
+  // The page number typed into the page box goes to its page with Enter;
+  // one beyond the report goes to its last page, an emptied box stays.
+  const struct {
+    const char* Typed;
+    Integer Page;
+  } cases[] = {{"2", 2}, {"1", 1}, {"7", 2}, {"", 2}};
+  AnsiString refused;
+  Application->OnException = [&](TObject*, Exception* e) { refused = e->Message(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    UserClick(form->PageE, 8);
+    ASSERT_EQ(GetFocus(), form->PageE->Handle());
+    UserKey(Qt::Key_End);
+    UserKey(Qt::Key_Home, Qt::ShiftModifier);
+    if (*c.Typed)
+      UserType(c.Typed);
+    else
+      UserKey(Qt::Key_Delete);
+    UserKey(Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(c.Page, form->Preview()->PageNo());
+    EXPECT_EQ(IntToStr(c.Page), form->PageE->Text());
+    EXPECT_EQ("Страница "_a + IntToStr(c.Page) + " из 2"_a,
+              form->StatusBar->Panels()->Items(0)->Text());
+  }
+  Application->OnException = nullptr;
+  EXPECT_EQ("", AnsiToUtf8(refused)) << "the page box refused what was typed";
+  UserKey(Qt::Key_F11);
   EXPECT_TRUE(form->FullScreen());
   EXPECT_FALSE(form->ToolBar->Visible());
-  form->Perform(WM_KEYDOWN, VK_F11, 0);
+  UserKey(Qt::Key_F11);
   EXPECT_FALSE(form->FullScreen());
   EXPECT_TRUE(form->ToolBar->Visible());
   // Esc closes the window when no run is going on.
-  form->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  UserKey(Qt::Key_Escape);
   Application->ProcessMessages();
   EXPECT_FALSE(form->Visible());
+}
+
+// The page settings of the preview's button: the landscape choice and a
+// margin typed with a decimal comma are dropped by Cancel and taken by OK,
+// and the page shown changes only then.
+TEST(PageSettings, CancelledThenDoneFromThePreviewsButton) {
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  TktxCustomPreviewPages* pages = window.Report.PreviewPages();
+  const Extended margin = pages->GetPage(0)->LeftMargin;
+  for (const bool done : {false, true}) {
+    SCOPED_TRACE(done ? "done" : "cancelled");
+    ModalWatcher<TktxPageSettingsForm> watcher([&](TktxPageSettingsForm* settings) {
+      UserClick(settings->LandscapeRB, 4, 4);
+      UserClick(settings->MarginLeftE, 4);
+      UserKey(Qt::Key_End);
+      UserKey(Qt::Key_Home, Qt::ShiftModifier);
+      UserType("1,5");
+      UserClick(done ? settings->OKB : settings->CancelB);
+    });
+    UserClick(form->PageSettingsB);
+    Application->ProcessMessages();
+    ASSERT_EQ(1, watcher.Count());
+    TktxReportPage* page = pages->GetPage(0);
+    EXPECT_EQ(done ? poLandscape : poPortrait, page->Orientation());
+    EXPECT_NEAR(done ? 15 : margin, page->LeftMargin, 1e-6);
+    EXPECT_EQ(done, page->Width() > page->Height()) << "the page shown";
+  }
+}
+
+// Printing from the preview's button: the print dialog with a page typed
+// into its page box, cancelled (nothing is printed); done on the PDF
+// printer without a file (the printer's refusal is told and the preview
+// window takes input again); done into a file (that page alone is printed).
+TEST(PreviewForm, PrintDialogCancelledFailedAndDone) {
+  REQUIRE_TOOLS("pdfinfo");
+  OwnPrinters printers{{"PDF"}, "PDF"};
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  QTemporaryDir dir;
+  const std::string printed = dir.filePath("печать.prn").toStdString();
+  window.Report.PrintOptions()->ShowDialog = true;
+  enum class TEnd { Cancelled, NoFile, IntoFile };
+  std::vector<std::string> told;
+  Application->OnException = [&](TObject*, Exception* e) {
+    told.push_back(AnsiToUtf8(e->Message()));
+  };
+  for (const TEnd end : {TEnd::Cancelled, TEnd::NoFile, TEnd::IntoFile}) {
+    SCOPED_TRACE(int(end));
+    told.clear();
+    ModalWatcher<TktxPrintDialog> watcher([&](TktxPrintDialog* dialog) {
+      UserClick(dialog->PageNumbersE, 4);
+      UserType("2");
+      EXPECT_TRUE(dialog->PageNumbersRB->Checked());
+      if (end == TEnd::IntoFile) {
+        UserClick(dialog->FileCB, 4, 4);
+        AnswerNextDialog({mrOk, FromNativePath(dir.filePath("печать.pdf").toStdString())});
+      }
+      UserClick(end == TEnd::Cancelled ? dialog->CancelB : dialog->OkB);
+    });
+    UserClick(form->PrintB);
+    Application->ProcessMessages();
+    ASSERT_EQ(1, watcher.Count());
+    EXPECT_EQ(end == TEnd::IntoFile, QFile::exists(QString::fromStdString(printed)));
+    EXPECT_EQ(told, end == TEnd::NoFile ? std::vector<std::string>{"Не задан файл для печати в PDF"}
+                                        : std::vector<std::string>{});
+    EXPECT_TRUE(form->Enabled()) << "the preview window takes no input after printing";
+    EXPECT_EQ(nullptr, window.Report.ProgressForm()) << "the progress window stays";
+  }
+  Application->OnException = nullptr;
+  ClearDialogAnswers();
+  ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+  const TCommandOutput info = RunCommand("pdfinfo '" + printed + "'");
+  EXPECT_NE(std::string::npos, info.Text.find("Pages:           1")) << info.Text;
 }
 
 TEST(PageSettings, UnitsAndCustomPaper) {
@@ -339,4 +443,83 @@ TEST(PreviewForm, ToolbarButtonsShowTheirPictures) {
     EXPECT_GT(drawn, 30);
     EXPECT_GE(best, drawn * 9 / 10);
   }
+}
+
+// A host function of the program that throws while the report runs again
+// in its preview window, with the progress window of the program's old
+// style: the failure is told, the progress window goes and the preview
+// window takes input again; the next run fills it.
+TEST(PreviewForm, AThrowingHostFunctionLeavesThePreviewUsable) {
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  TktxReport& report = window.Report;
+  report.OldStyleProgress = true;
+  report.ShowProgress = true;
+  report.AddFunction("function QZPage001(n: integer):string;", "QZ", "Первая цифра справа"_a);
+  bool fail = true;
+  report.OnUserFunction = [&](const AnsiString&, Variant&) {
+    if (fail)
+      throw Exception("Ошибка чтения базы"_a);
+    return Variant("1"_a);
+  };
+  auto* memo = new TktxMemoView(&report);
+  memo->SetParent(report.FindObject("TitlePage1"));
+  memo->SetName("Sheet");
+  memo->SetBounds(0, 0, 200, 20);
+  memo->SetText(u"Лист [QZPage001(1)]");
+  form->SetFocus();
+  EXPECT_FALSE(report.PrepareReport(true));
+  Application->ProcessMessages();
+  EXPECT_NE(std::string::npos, AnsiToUtf8(report.Errors->Text()).find("Ошибка чтения базы"));
+  EXPECT_EQ(nullptr, report.ProgressForm()) << "the progress window stays";
+  EXPECT_TRUE(form->Enabled()) << "the preview window takes no input after the failed run";
+  fail = false;
+  EXPECT_TRUE(report.PrepareReport(true)) << AnsiToUtf8(report.Errors->Text());
+  EXPECT_EQ(2, form->Preview()->GetPageCount());
+}
+
+// The prepared report saved with Ctrl+S (the save dialog cancelled, then
+// answered with a name without its extension) and opened with Ctrl+O in a
+// second preview window: its pages, its Cyrillic text and its name come
+// back.
+TEST(PreviewForm, SavedWithCtrlSAndOpenedWithCtrlO) {
+  QTemporaryDir dir;
+  const AnsiString chosen = FromNativePath(dir.filePath("книга").toStdString());
+  const QString saved = dir.filePath("книга.kp3");
+  auto memoText = [](TktxReportPage* page) {
+    WideString text;
+    for (TktxComponent* obj : page->AllObjects())
+      if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+        text += memo->Text();
+    return text;
+  };
+  WideString prepared;
+  {
+    TPreviewWindow window;
+    auto* memo = new TktxMemoView(&window.Report);
+    memo->SetParent(window.Report.FindObject("TitlePage2"));
+    memo->SetName("Text");
+    memo->SetBounds(0, 0, 300, 20);
+    memo->SetText(u"Итого за год: 1 234,50");
+    ASSERT_TRUE(window.Report.PrepareReport());
+    prepared = memoText(window.Report.PreviewPages()->GetPage(1));
+    ASSERT_NE(prepared.find(u"Итого за год: 1 234,50"), WideString::npos);
+    window.Form->Preview()->Workspace()->SetFocus();
+    AnswerNextDialog({mrCancel});
+    UserKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(0, PendingDialogAnswers()) << "Ctrl+S showed no save dialog";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "a cancelled save wrote";
+    AnswerNextDialog({mrOk, chosen});
+    UserKey(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QFile::exists(saved));
+  }
+  TPreviewWindow second;
+  second.Form->Preview()->Workspace()->SetFocus();
+  AnswerNextDialog({mrOk, FromNativePath(saved.toStdString())});
+  UserKey(Qt::Key_O, Qt::ControlModifier);
+  ClearDialogAnswers();
+  TktxCustomPreviewPages* pages = second.Report.PreviewPages();
+  ASSERT_EQ(2, pages->GetCount());
+  EXPECT_EQ(prepared, memoText(pages->GetPage(1)));
+  EXPECT_EQ("Книга доходов"_a, second.Form->Caption());
 }

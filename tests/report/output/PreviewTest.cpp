@@ -19,6 +19,8 @@
 #include "report/output/ktxPreview.h"
 #include "report/output/ktxPreviewControls.h"
 #include "report/output/ktxSearchDialog.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/report/output/OwnPrinters.h"
 #include "tests/report/output/PDFExportSupport.h"
@@ -238,30 +240,30 @@ TEST(Preview, FindGoesFromHitToHitAndReportsTheEnd) {
   TTextPages pages(2);
   TShownPreview shown(&pages);
   TktxPreview* preview = shown.Preview;
-  LastSearchText() = "итого"_a;
-  bool top = true;
-  TktxSearchDialog* shownDialog = nullptr;
-  // The dialog is answered with OK once it shows: from the top, any case.
-  Screen->OnActiveFormChange = [&](TObject*) {
-    auto* dialog = dynamic_cast<TktxSearchDialog*>(Screen->ActiveForm());
-    if (!dialog || dialog == shownDialog)
-      return;
-    shownDialog = dialog;
-    dialog->TopCB->SetChecked(top);
-    PostMessage(dialog->Handle(), WM_KEYDOWN, VK_RETURN, 1);
-  };
-  preview->Find();
-  Screen->OnActiveFormChange = nullptr;
+  LastSearchText() = "";
+  preview->Workspace()->SetFocus();
+  // Ctrl+F asks for the text: typed in Cyrillic lower case, from the top,
+  // any case; Enter finds it.
+  ModalWatcher<TktxSearchDialog> watcher([&](TktxSearchDialog* dialog) {
+    EXPECT_EQ(GetFocus(), dialog->TextE->Handle()) << "the text box has no keyboard";
+    UserType("итого"_a);
+    if (!dialog->TopCB->Checked())
+      UserClick(dialog->TopCB, 4, 4);
+    EXPECT_TRUE(dialog->TopCB->Checked());
+    UserKey(Qt::Key_Return);
+  });
+  UserKey(Qt::Key_F, Qt::ControlModifier);
+  ASSERT_EQ(1, watcher.Count()) << "Ctrl+F showed no search dialog";
   const TktxPreviewSearch& search = PreviewSearch();
   ASSERT_TRUE(search.Found);
   EXPECT_EQ(0, search.LastFoundPage);
   EXPECT_EQ(1, search.LastFoundRecord);
   EXPECT_LT(search.Hit.Left, search.Hit.Right);
-  preview->Perform(WM_KEYDOWN, VK_F3, 0);
+  UserKey(Qt::Key_F3);
   EXPECT_TRUE(search.Found);
   EXPECT_EQ(1, search.LastFoundPage);
   AnswerNextDialog({mrOk});
-  preview->FindNext();
+  UserKey(Qt::Key_F3);
   EXPECT_FALSE(search.Found);
   EXPECT_EQ("Текст не найден"_a, LastShownDialog().Text);
 }

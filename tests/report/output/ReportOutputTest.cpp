@@ -8,10 +8,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <regex>
 #include <tuple>
 
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
@@ -21,8 +23,13 @@
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
 #include "report/output/ktxPreview.h"
+#include "report/output/ktxPreviewForm.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
@@ -625,4 +632,76 @@ TEST(ReportPreview, PageAndTemplateOpenInTheDesigner) {
   EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), "TktxReportTitle"));
   EXPECT_EQ(1, preview->GetPageCount());
   EXPECT_FALSE(preview->Locked());
+}
+
+namespace {
+
+// The prepared logo template ("Memo1" and the PNG "Logo" on a title band)
+// saved as a prepared report whose stored picture is a PNG declaring
+// 30000 x 8000 pixels.
+std::string PreparedReportWithHugeLogo() {
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  EXPECT_TRUE(report.LoadFromFile(ORVEK_SOURCE_DIR "/tests/fixtures/templates/logo-png.kt3"));
+  report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&report));
+  EXPECT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+  TMemoryStream saved;
+  report.PreviewPages()->SaveToStream(&saved);
+  QFile hugeFile(ORVEK_SOURCE_DIR "/fuzz/corpus/PictureFuzz/png-30000x8000-blank");
+  EXPECT_TRUE(hugeFile.open(QIODevice::ReadOnly));
+  const QByteArray huge = hugeFile.readAll();
+  TMemoryStream hugeStream;
+  hugeStream.WriteBuffer(huge.constData(), LongInt(huge.size()));
+  const std::string text =
+      std::regex_replace(std::string(saved.Bytes()), std::regex("stream=\"[0-9A-F]*\""),
+                         "stream=\"" + StreamToHex(&hugeStream) + "\"");
+  EXPECT_NE(text, std::string(saved.Bytes())) << "the prepared report stores no picture";
+  return text;
+}
+
+}  // namespace
+
+// A prepared report opened with the preview window's Open button whose
+// picture is beyond a report's size is told in Russian, naming its object,
+// each time it is opened; its pages show the rest.
+TEST(ReportPreview, APreparedReportsPictureBeyondAReportIsToldWhenOpened) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("книга.kp3");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray::fromStdString(PreparedReportWithHugeLogo()));
+  }
+  TPreparedReport prepared;
+  TktxReport& viewer = prepared.Report;
+  viewer.EngineOptions()->NewSilentMode = simMessageBoxes;
+  viewer.PreviewOptions()->Maximized = false;
+  ASSERT_TRUE(viewer.PrepareReport());
+  std::vector<std::string> told;
+  std::vector<std::string> names;
+  ModalWatcher<TktxPreviewForm> watcher([&](TktxPreviewForm* form) {
+    for (int round = 0; round < 2; ++round) {
+      AnswerNextDialog(TDialogAnswer{mrOk, FromNativePath(file.toStdString())});
+      AnswerNextDialog(TDialogAnswer{mrOk});
+      UserClick(form->OpenB);
+      Application->ProcessMessages();
+      told.push_back(PendingDialogAnswers() == 0 ? AnsiToUtf8(LastShownDialog().Text) : "");
+      ClearDialogAnswers();
+    }
+    TktxCustomPreviewPages* pages = viewer.PreviewPages();
+    for (TktxComponent* obj : pages->GetPage(0)->AllObjects()) {
+      names.push_back(obj->Name());
+      if (auto* logo = dynamic_cast<TktxPictureView*>(obj))
+        EXPECT_EQ(logo->Picture()->Graphic(), nullptr) << "the refused picture is shown";
+    }
+    UserKey(Qt::Key_Escape);
+  });
+  ShowReportPreviewWindow(&viewer);
+  ASSERT_EQ(watcher.Count(), 1);
+  const std::string expected = AnsiToUtf8(GetResources()->Get("clErrors")) +
+                               "\r\nРисунок объекта Logo не прочитан: Рисунок размером 30000 x "
+                               "8000 слишком велик для отчёта\r\n";
+  EXPECT_EQ(told, (std::vector<std::string>{expected, expected}));
+  EXPECT_NE(std::find(names.begin(), names.end(), "Memo1"), names.end())
+      << "the rest of the prepared page is lost";
 }
