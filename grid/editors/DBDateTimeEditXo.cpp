@@ -5,6 +5,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/WindowPos.h"
 
 TCustomDBDateTimeEditXo::TCustomDBDateTimeEditXo(TComponent* owner) : TCustomDBEditXo(owner) {
@@ -355,6 +356,8 @@ void TCustomDBDateTimeEditXo::Dispatch(TMessage& message) {
     if (message.Result != 0)
       return;
   }
+  if (message.Msg == WM_PASTE && IsMasked() && PasteWholeDate())
+    return;
   // Cancel mode from anything but the editor and its calendar closes the
   // calendar.
   if (message.Msg == CM_CANCELMODE && FCalendarShown) {
@@ -363,6 +366,24 @@ void TCustomDBDateTimeEditXo::Dispatch(TMessage& message) {
       CloseUp(false);
   }
   TCustomDBEditXo::Dispatch(message);
+}
+
+// A date copied from elsewhere comes as the runtime writes it ("1.4.2024")
+// or with blanks around it; the mask alone would stop at the first
+// character out of its place and keep a part of the date, which leaving
+// then completes from today. A text that reads as a whole date is pasted
+// in the editor's own layout instead; other texts go to the mask.
+bool TCustomDBDateTimeEditXo::PasteWholeDate() {
+  if (!Clipboard()->HasFormat(CF_TEXT))
+    return false;
+  const AnsiString pasted = Trim(Clipboard()->AsText());
+  TDateTime dateTime = 0;
+  if (pasted.find(FormatSettings.DateSeparator) == AnsiString::npos ||
+      !TryStrToDateTime(pasted, dateTime))
+    return false;
+  SelectAll();
+  PasteMaskedText(FormatDateTime(FDisplayFormat, dateTime));
+  return true;
 }
 
 // The text without trailing blanks and separators against as many leading

@@ -51,6 +51,8 @@ class TCustomDBDateTimeEditXo : public TCustomDBEditXo {
   void KeyPress(char& key) override;
   void DoEnter() override;
   void Dispatch(TMessage& message) override;
+  // A whole date on the clipboard replaces the editor's in its layout.
+  bool PasteWholeDate();
   void DefineProperties(TFiler* filer) override;
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;

@@ -315,10 +315,15 @@ Integer TCustomMaskEdit::PriorPlace(Integer pos) const {
 void TCustomMaskEdit::SetCursor(Integer pos) {
   const Integer length = static_cast<Integer>(FText.size());
   pos = std::clamp(pos, 0, length);
+  FCursorPlace = pos >= length ? -1 : pos;
   if (pos >= length)
     SetSelection(length, length);
   else
     SetSelection(pos + 1, pos);
+}
+
+bool TCustomMaskEdit::CursorShown() const {
+  return FCursorPlace >= 0 && SelAnchor() == FCursorPlace + 1 && SelCaret() == FCursorPlace;
 }
 
 void TCustomMaskEdit::CheckCursor() {
@@ -385,9 +390,13 @@ void TCustomMaskEdit::DeleteKeys(Word key) {
 }
 
 void TCustomMaskEdit::PasteMasked() {
-  if (!CanEdit() || !Clipboard()->HasFormat(CF_TEXT))
+  if (Clipboard()->HasFormat(CF_TEXT))
+    PasteMaskedText(Clipboard()->AsText());
+}
+
+void TCustomMaskEdit::PasteMaskedText(const AnsiString& value) {
+  if (!CanEdit())
     return;
-  const AnsiString value = Clipboard()->AsText();
   const Integer start = SelStart();
   AnsiString text = Blanked(start, start + SelLength());
   const Integer count = static_cast<Integer>(FMask.Places.size());
@@ -424,6 +433,12 @@ void TCustomMaskEdit::CutMasked(bool copy) {
 }
 
 void TCustomMaskEdit::KeyDown(Word& key, TShiftState shift) {
+  // Shift with a moving key selects from the place the caret stands on,
+  // not from the far side of the character shown selected there.
+  const bool moving = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN ||
+                      key == VK_HOME || key == VK_END;
+  if (IsMasked() && moving && shift.Contains(ssShift) && CursorShown())
+    SetSelection(FCursorPlace, FCursorPlace);
   TCustomEdit::KeyDown(key, shift);
   if (IsMasked() && key == VK_DELETE && !shift.Contains(ssAlt)) {
     // Deleting never shifts the places: it blanks them (Shift+Delete cuts).

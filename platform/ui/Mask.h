@@ -101,12 +101,16 @@ class TCustomMaskEdit : public TCustomEdit {
   void DoEnter() override;
 
   const TParsedMask& Mask() const { return FMask; }
+  // Puts value into the places from the selection on, as a paste does.
+  void PasteMaskedText(const AnsiString& value);
 
  private:
   // The caret at place pos, the character there selected so typing
   // overwrites it.
   void SetCursor(Integer pos);
   void CheckCursor();
+  // The selection is the one SetCursor made: the character at the caret.
+  bool CursorShown() const;
   Integer NextPlace(Integer pos) const;
   Integer PriorPlace(Integer pos) const;
   // The edit text with the places in [start, end) blank.
@@ -122,6 +126,8 @@ class TCustomMaskEdit : public TCustomEdit {
   AnsiString FOldValue;
   // Validation took the focus back: the text before the edit stays.
   bool FReEnter = false;
+  // The place SetCursor last put the caret on; -1 at the end of the text.
+  Integer FCursorPlace = -1;
 };
 
 class TMaskEdit : public TCustomMaskEdit {

@@ -400,10 +400,6 @@ TEST_F(UnboundEditTest, EditImageTakesItsPlaceAndIndex) {
   Edit->SetImages(nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // Three recent texts, two of them beginning with "Ром".
 struct MRUEditTest : EditForm {
   void SetUp() override {
@@ -514,4 +510,29 @@ TEST_F(MRUEditTest, TheWheelScrollsAnOpenList) {
   EXPECT_EQ(Edit->Text(), "Рас"_a);
 }
 
+// A name longer than the column stops at its room of 90 characters; Tab
+// writes it; a second correction at its start after Shift+Tab is stored.
+TEST_F(LedgerEditTest, ALongCyrillicNameStopsAtTheColumnsRoom) {
+  Edit->SetFocus();
+  PressKey('A', {ssCtrl});
+  AnsiString typed;
+  for (int i = 0; i < 12; ++i)
+    typed += "Объединение "_a;
+  TypeText(typed);
+  EXPECT_EQ(Edit->Text().size(), 90u);
+  EXPECT_EQ(Edit->Text(), typed.substr(0, 90));
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), Other->Handle());
+  EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), typed.substr(0, 90));
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), typed.substr(0, 90));
+  PressKey(VK_TAB, {ssShift});
+  EXPECT_EQ(GetFocus(), Edit->Handle());
+  PressKey(VK_HOME);
+  PressKey(VK_DELETE);
+  TypeText("о"_a);
+  PressKey(VK_TAB);
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), "о"_a + typed.substr(1, 89));
+}
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/ui/CalendarPoint.h"
@@ -357,6 +358,109 @@ TEST_F(DateEditTest, EditFormatIsStoredWhenCustom) {
   reader.ReadProperty(&loaded);
   EXPECT_EQ(loaded.Kind(), dtkCustomXo);
   EXPECT_EQ(loaded.EditFormat(), "hh:nn");
+}
+
+// The bookkeeper corrects a date by keys only: Backspace over the year,
+// the arrows to the month, Home and Shift+End to select the whole date and
+// Delete to clear it, then a new date typed and Tab; then a second date
+// typed over the first after Shift+Tab.
+TEST_F(DateEditTest, ADateCorrectedAndRetypedByKeysOnly) {
+  Edit->SetFocus();
+  Edit->SelectAll();
+  TypeText("15042024");
+  EXPECT_EQ(Edit->EditText(), "15.04.2024");
+  PressKey(VK_BACK);
+  PressKey(VK_BACK);
+  EXPECT_EQ(Edit->EditText(), "15.04.20  ");
+  TypeText("25");
+  EXPECT_EQ(Edit->EditText(), "15.04.2025");
+  // The arrows go from place to place over the separators.
+  PressKey(VK_HOME);
+  PressKey(VK_RIGHT);
+  PressKey(VK_RIGHT);
+  TypeText("06");
+  EXPECT_EQ(Edit->EditText(), "15.06.2025");
+
+  PressKey(VK_HOME);
+  PressKey(VK_END, {ssShift});
+  EXPECT_EQ(Edit->SelStart(), 0) << "Shift+End after Home left the first digit out";
+  EXPECT_EQ(Edit->SelLength(), 10);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->EditText(), "  .  .    ");
+  TypeText("1.2.2026");
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), Other->Handle());
+  EXPECT_EQ(ValueText(), "01.02.2026 00:00");
+
+  PressKey(VK_TAB, {ssShift});
+  EXPECT_EQ(GetFocus(), Edit->Handle());
+  TypeText("03032026");
+  PressKey(VK_TAB);
+  EXPECT_EQ(ValueText(), "03.03.2026 00:00");
+  EXPECT_EQ(Edit->Text(), "03.03.2026");
+}
+
+// Shift with an arrow, Home or End selects from the place the caret stands
+// on, in both directions.
+TEST_F(DateEditTest, ShiftSelectsFromThePlaceOfTheCaret) {
+  // Right presses after Home, the place they reach, the Shift key and the
+  // selection it makes.
+  const struct {
+    Integer rights;
+    Integer caret;
+    Word key;
+    Integer selStart;
+    Integer selLength;
+  } cases[] = {
+      {0, 0, VK_END, 0, 10},  {2, 3, VK_END, 3, 7},  {2, 3, VK_HOME, 0, 3},
+      {2, 3, VK_RIGHT, 3, 1}, {2, 3, VK_LEFT, 2, 1}, {7, 9, VK_RIGHT, 9, 1},
+  };
+  for (const auto& c : cases) {
+    Edit->SetFocus();
+    Edit->SetText("15.04.2024");
+    PressKey(VK_HOME);
+    for (Integer i = 0; i < c.rights; ++i)
+      PressKey(VK_RIGHT);
+    ASSERT_EQ(Edit->SelStart(), c.caret) << c.caret;
+    PressKey(c.key, {ssShift});
+    EXPECT_EQ(Edit->SelStart(), c.selStart) << c.caret << " key " << c.key;
+    EXPECT_EQ(Edit->SelLength(), c.selLength) << c.caret << " key " << c.key;
+  }
+}
+
+}  // namespace
+namespace {
+
+// A date copied from another program, pasted with Ctrl+V over the whole
+// date, then Tab: written as that program wrote it, with blanks or a line
+// end around it, or in the editor's own layout. A part of a date still
+// goes into the places from the caret on.
+TEST_F(DateEditTest, ADatePastedFromAnotherProgram) {
+  const struct {
+    const char* pasted;
+    const char* left;
+  } cases[] = {
+      {"15.04.2024", "15.04.2024"},     {" 15.04.2024 ", "15.04.2024"},
+      {"15.04.2024\r\n", "15.04.2024"}, {"1.4.2024", "01.04.2024"},
+      {"15042024", "15.04.2024"},
+  };
+  for (const auto& c : cases) {
+    Edit->SetFocus();
+    Edit->Clear();
+    TypeText("10032024");
+    Clipboard()->SetAsText(AnsiString(c.pasted));
+    PressKey('A', {ssCtrl});
+    PressKey('V', {ssCtrl});
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Other->Handle()) << c.pasted;
+    EXPECT_EQ(Edit->Text(), c.left) << "pasted \"" << c.pasted << "\"";
+  }
+  Edit->SetFocus();
+  PressKey(VK_HOME);
+  Clipboard()->SetAsText("20");
+  PressKey('V', {ssCtrl});
+  PressKey(VK_TAB);
+  EXPECT_EQ(Edit->Text(), "20.04.2024");
 }
 
 }  // namespace

@@ -251,4 +251,107 @@ TEST_F(NumberEditTest, StepsAndTheCalculator) {
   EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
 }
 
+// Corrections inside a grouped amount by keys: Backspace right of a group
+// space only steps over it, Delete over it removes the digit beyond, and a
+// digit typed amid the groups keeps the caret's distance from the end.
+TEST_F(NumberEditTest, CorrectionsInsideAGroupedAmount) {
+  Edit->SetDisplayFormat(",0.00");
+  Edit->Clear();
+  TypeText("1234567");
+  ASSERT_EQ(Edit->Text(), "1" + kNbsp + "234" + kNbsp + "567");
+  PressKey(VK_HOME);
+  PressKey(VK_RIGHT);
+  PressKey(VK_RIGHT);
+  EXPECT_EQ(Edit->SelStart(), 2);
+  PressKey(VK_BACK);
+  EXPECT_EQ(Edit->Text(), "1" + kNbsp + "234" + kNbsp + "567")
+      << "Backspace deleted the group space";
+  EXPECT_EQ(Edit->SelStart(), 1);
+  PressKey(VK_BACK);
+  EXPECT_EQ(Edit->Text(), "234" + kNbsp + "567") << "Backspace did not reach the digit";
+  EXPECT_EQ(Edit->SelStart(), 0);
+  TypeText("9");
+  EXPECT_EQ(Edit->Text(), "9" + kNbsp + "234" + kNbsp + "567");
+  EXPECT_EQ(Edit->SelStart(), 2);
+  PressKey(VK_END);
+  TypeText(",5");
+  EXPECT_EQ(Edit->Text(), "9" + kNbsp + "234" + kNbsp + "567,5");
+  PressKey(VK_HOME);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->Text(), "234" + kNbsp + "567,5");
+  PressKey(VK_DELETE);
+  PressKey(VK_DELETE);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->Text(), "567,5") << "Delete stuck at the group space";
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 567.5);
+  PressKey(VK_HOME);
+  PressKey(VK_RIGHT);
+  TypeText("0");
+  EXPECT_EQ(Edit->Text(), "5" + kNbsp + "067,5");
+  EXPECT_EQ(Edit->SelStart(), 3);
+  PressKey('A', {ssCtrl});
+  TypeText("-12");
+  EXPECT_EQ(Edit->Text(), "-12");
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), -12.0);
+  PressKey(VK_END);
+  PressKey(VK_HOME, {ssShift});
+  TypeText("3.25");
+  EXPECT_EQ(Edit->Text(), "3,25");
+}
+
+// The calculator opened and closed by clicks on the drop-down button, fed
+// "," and "." decimals and clicked on its keypad; a second click on the
+// button and Tab close it without taking its value.
+TEST_F(NumberEditTest, CalculatorByTheMouseWithCommaDecimals) {
+  Edit->EditButton()->SetVisible(true);
+  Edit->EditButton()->SetStyle(ebsDropDownXo);
+  Application->ProcessMessages();
+  Edit->Clear();
+  TypeText("1234,5");
+  auto clickButton = [this] {
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    Application->ProcessMessages();
+  };
+  clickButton();
+  ASSERT_TRUE(Edit->CalculatorShown());
+  EXPECT_EQ(Edit->PopupCalculator()->DisplayText(), "1234,5");
+  TypeText("*2\r");
+  EXPECT_EQ(Edit->PopupCalculator()->DisplayText(), "2469");
+  TypeText("+0,25\r");
+  EXPECT_EQ(Edit->PopupCalculator()->DisplayText(), "2469,25");
+  TypeText("+0.25\r");
+  EXPECT_EQ(Edit->PopupCalculator()->DisplayText(), "2469,5");
+  TypeText("\r");
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 2469.5);
+  EXPECT_EQ(GetFocus(), Edit->Handle());
+  clickButton();
+  ASSERT_TRUE(Edit->CalculatorShown());
+  TypeText("7");
+  clickButton();
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 2469.5);
+  // 7 * 6, then "=" twice: the second is "Ok".
+  clickButton();
+  ASSERT_TRUE(Edit->CalculatorShown());
+  TPopupCalculatorXo* calculator = Edit->PopupCalculator();
+  auto press = [&](Integer tag) {
+    TControl* key = calculator->Button(tag);
+    ClickAt(calculator->Handle(), key->Left() + 4, key->Top() + 4);
+  };
+  press(1);
+  press(10);
+  press(9);
+  press(23);
+  EXPECT_EQ(calculator->DisplayText(), "42");
+  press(23);
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
+  EXPECT_EQ(GetFocus(), Edit->Handle());
+  clickButton();
+  TypeText("5");
+  PressKey(VK_TAB);
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
+}
 }  // namespace
