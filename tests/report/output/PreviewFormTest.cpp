@@ -331,6 +331,67 @@ TEST(PasswordForm, ConfirmedTextIsTheAnswer) {
   EXPECT_EQ("секрет"_a, password);
 }
 
+// A protected template opened as the user meets it: the password window
+// comes up with the keyboard in its entry; Esc, a wrong password typed and
+// Enter, each leave the report empty and say "Invalid password"; the right
+// Cyrillic one typed and OK clicked loads it; the next load does not ask.
+TEST(PasswordForm, AProtectedTemplateAsksUntilTheRightPasswordIsTyped) {
+  QTemporaryDir dir;
+  const AnsiString file = FromNativePath(dir.filePath("книга.kt3").toStdString());
+  {
+    TktxReport author(nullptr);
+    author.EngineOptions()->NewSilentMode = simSilent;
+    author.EnsureDataPage();
+    (new TktxReportPage(&author))->SetName("Page1");
+    author.ReportOptions()->Password = "Пароль1"_a;
+    author.SaveToFile(file);
+  }
+  enum class TAnswer { Escape, WrongAndEnter, RightAndOkClicked };
+  TAnswer answer = TAnswer::Escape;
+  ModalWatcher<TktxPasswordForm> watcher([&](TktxPasswordForm* form) {
+    if (GetFocus() != form->PasswordE->Handle()) {
+      ADD_FAILURE() << "the password window does not give the keyboard to its entry";
+      form->SetModalResult(mrCancel);
+      return;
+    }
+    switch (answer) {
+      case TAnswer::Escape:
+        UserKey(Qt::Key_Escape);
+        break;
+      case TAnswer::WrongAndEnter:
+        UserType("неверный"_a);
+        UserKey(Qt::Key_Return);
+        break;
+      case TAnswer::RightAndOkClicked:
+        UserType("Пароль1"_a);
+        UserClick(form->OkB);
+        break;
+    }
+  });
+  TktxReport reader(nullptr);
+  reader.EngineOptions()->NewSilentMode = simMessageBoxes;
+  for (TAnswer round : {TAnswer::Escape, TAnswer::WrongAndEnter}) {
+    answer = round;
+    AnswerNextDialog({mrOk});
+    reader.LoadFromFile(file);
+    EXPECT_EQ(0, PendingDialogAnswers()) << "a refused password was not told";
+    EXPECT_NE(std::string::npos, LastShownDialog().Text.find("Invalid password"))
+        << LastShownDialog().Text;
+    EXPECT_EQ(0, reader.PagesCount()) << "a refused password loaded the report";
+    ClearDialogAnswers();
+    if (testing::Test::HasFailure())
+      return;
+  }
+  answer = TAnswer::RightAndOkClicked;
+  reader.LoadFromFile(file);
+  EXPECT_EQ(3, watcher.Count());
+  EXPECT_EQ(2, reader.PagesCount()) << "the right password did not load the report";
+  EXPECT_EQ(0, reader.Errors->Count()) << reader.Errors->Text();
+  reader.LoadFromFile(file);
+  EXPECT_EQ(3, watcher.Count()) << "an accepted password was asked again";
+  EXPECT_EQ(2, reader.PagesCount());
+}
+
 namespace {
 
 // The report gets one empty page and shows its preview in a normal window.
