@@ -199,23 +199,37 @@ TEST(PageSettings, CancelledThenDoneFromThePreviewsButton) {
   TktxPreviewForm* form = window.Form.get();
   TktxCustomPreviewPages* pages = window.Report.PreviewPages();
   const Extended margin = pages->GetPage(0)->LeftMargin;
-  for (const bool done : {false, true}) {
-    SCOPED_TRACE(done ? "done" : "cancelled");
+  // A margin that is no number is told when OK is clicked, and the page
+  // stays as it was; then cancelled; then done.
+  const struct {
+    const char* What;
+    AnsiString Margin;
+    bool Ok;
+    bool Changed;
+  } rounds[] = {{"no number", "1,5см"_a, true, false},
+                {"cancelled", "1,5", false, false},
+                {"done", "1,5", true, true}};
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(r.What);
     ModalWatcher<TktxPageSettingsForm> watcher([&](TktxPageSettingsForm* settings) {
       UserClick(settings->LandscapeRB, 4, 4);
       UserClick(settings->MarginLeftE, 4);
       UserKey(Qt::Key_End);
       UserKey(Qt::Key_Home, Qt::ShiftModifier);
-      UserType("1,5");
-      UserClick(done ? settings->OKB : settings->CancelB);
+      UserType(r.Margin);
+      UserClick(r.Ok ? settings->OKB : settings->CancelB);
     });
+    AnsiString told;
+    Application->OnException = [&](TObject*, Exception* e) { told = e->Message(); };
     UserClick(form->PageSettingsB);
     Application->ProcessMessages();
+    Application->OnException = nullptr;
     ASSERT_EQ(1, watcher.Count());
+    EXPECT_EQ(r.Ok && !r.Changed, told.find("1,5см"_a) != AnsiString::npos) << "told: " << told;
     TktxReportPage* page = pages->GetPage(0);
-    EXPECT_EQ(done ? poLandscape : poPortrait, page->Orientation());
-    EXPECT_NEAR(done ? 15 : margin, page->LeftMargin, 1e-6);
-    EXPECT_EQ(done, page->Width() > page->Height()) << "the page shown";
+    EXPECT_EQ(r.Changed ? poLandscape : poPortrait, page->Orientation());
+    EXPECT_NEAR(r.Changed ? 15 : margin, page->LeftMargin, 1e-6);
+    EXPECT_EQ(r.Changed, page->Width() > page->Height()) << "the page shown";
   }
 }
 
