@@ -62,7 +62,8 @@ void TDockSplitter::MouseMove(TShiftState, Integer x, Integer y) {
   SetCursor(CursorAt(x, y));
   if (!FMouseDown)
     return;
-  const bool autoSize = FSite->AutoSize();
+  // The size the user drags to stays: auto-size would shrink the site back
+  // to its docked windows' size at once.
   FSite->SetAutoSize(false);
   switch (FSite->Align()) {
     case alTop:
@@ -78,7 +79,6 @@ void TDockSplitter::MouseMove(TShiftState, Integer x, Integer y) {
       FSite->SetWidth(FSite->Width() + x);
       break;
   }
-  FSite->SetAutoSize(autoSize);
 }
 
 void TDockSplitter::MouseUp(TMouseButton, TShiftState, Integer, Integer) {

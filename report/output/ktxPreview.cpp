@@ -279,6 +279,16 @@ void TktxPreview::MouseWheelScroll(Integer delta, bool horizontal, bool zoom) {
   }
 }
 
+// The arrow keys page the preview: the form must not take them to move the
+// focus on (the outline, the zoom and page boxes give the focus back here).
+void TktxPreview::WndProc(TMessage& message) {
+  if (message.Msg == WM_GETDLGCODE) {
+    message.Result = DLGC_WANTARROWS;
+    return;
+  }
+  TktxCustomPreview::WndProc(message);
+}
+
 void TktxPreview::KeyDown(Word& key, TShiftState shift) {
   TktxCustomPreview::KeyDown(key, shift);
   const bool ctrl = shift.Contains(ssCtrl);

@@ -203,6 +203,7 @@ class TktxPreview : public TktxCustomPreview {
   TktxPageChangedEvent OnPageChanged;
 
  protected:
+  void WndProc(TMessage& message) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void Resize() override;
 

@@ -8,10 +8,13 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
+#include "report/engine/ktxInheritError.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "script/Script.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 
 namespace {
 
@@ -681,6 +684,69 @@ TEST(ReportInheritance, AReportBecomesADescendantAndKeepsItsClashingObjectsRenam
       "**********Script from parent report**********\r\n"
       "begin\r\n  Set('Родитель', 1);\r\nend.\r\n}\r\n"_a,
       report.ScriptText()->Text());
+}
+
+// Asked about a name clash, the author first cancels (the report stays as it
+// was, no parent), then chooses to delete the duplicates and clicks OK (the
+// parent's object replaces the report's own).
+TEST(ReportInheritance, TheClashQuestionCancelledThenAnsweredWithDelete) {
+  QTemporaryDir folder;
+  const AnsiString parentFile = (folder.path() + "/книга.kt3").toStdString();
+  {
+    TktxReport parent(nullptr);
+    auto* page = new TktxReportPage(&parent);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&parent);
+    title->SetParent(page);
+    title->SetName("Title");
+    auto* caption = new TktxMemoView(&parent);
+    caption->SetParent(title);
+    caption->SetName("Caption");
+    caption->SetText(u"Книга учёта");
+    parent.SaveToFile(parentFile);
+  }
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.FileName = (folder.path() + "/книга-2026.kt3").toStdString();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  auto* band = new TktxMasterData(&report);
+  band->SetParent(page);
+  band->SetName("Rows");
+  auto* caption = new TktxMemoView(&report);
+  caption->SetParent(band);
+  caption->SetName("Caption");
+  caption->SetText(u"Своя надпись");
+
+  bool done = false;
+  ModalWatcher<TktxInheritErrorForm> author([&](TktxInheritErrorForm* form) {
+    if (!done)
+      return UserClick(form->CancelB);
+    UserClick(form->DeleteRB, 4, 4);
+    UserClick(form->OkB);
+  });
+  EXPECT_FALSE(report.InheritFromTemplate(parentFile, 0)) << "cancelled";
+  EXPECT_EQ(1, author.Count()) << "the clash was not asked about";
+  EXPECT_TRUE(report.ParentReport().empty());
+  auto* own = dynamic_cast<TktxMemoView*>(report.FindObject("Caption"));
+  ASSERT_NE(nullptr, own) << "a cancelled inheritance lost the report's object";
+  EXPECT_EQ(u"Своя надпись\r\n", own->Text());
+  EXPECT_FALSE(own->FromAncestor);
+  EXPECT_NE(nullptr, report.FindObject("Rows"));
+  EXPECT_EQ(nullptr, report.FindObject("Title")) << "a cancelled inheritance kept the parent's";
+
+  done = true;
+  ASSERT_TRUE(report.InheritFromTemplate(parentFile, 0));
+  EXPECT_EQ(2, author.Count());
+  auto* inherited = dynamic_cast<TktxMemoView*>(report.FindObject("Caption"));
+  ASSERT_NE(nullptr, inherited);
+  EXPECT_EQ(u"Книга учёта\r\n", inherited->Text()) << "the duplicate was not deleted";
+  EXPECT_TRUE(inherited->FromAncestor);
+  EXPECT_NE(nullptr, report.FindObject("Rows")) << "the report's own band went with the duplicate";
+  for (TktxComponent* obj : report.AllObjects())
+    if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+      EXPECT_NE(u"Своя надпись\r\n", memo->Text())
+          << "a deleted duplicate stayed as " << memo->Name();
 }
 
 TEST(ReportStyles, StyleFilesAndStyleSheets) {

@@ -5,6 +5,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
 #include "report/output/ktxDock.h"
+#include "tests/app/UserInput.h"
 
 namespace {
 
@@ -80,4 +81,48 @@ TEST(DockState, SiteCollapsesOnItsGripAndKeepsItsSize) {
   tool.reset();
   ktxRestoreDockSiteState(&ini, site);
   EXPECT_EQ(0, DockManagerOf(site)->DockClientCount());
+}
+
+// The author works the splitter of a left dock site with the mouse: a click
+// on its grip collapses the site, a second click brings it back at its
+// width, and a drag elsewhere on the splitter, moved in steps, widens the
+// site to the pointer and keeps that size.
+TEST(DockState, TheSplittersGripAndDragByTheMouse) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 600, 400);
+  auto* site = new TktxDockSite(form.get());
+  site->SetName("LeftDock");
+  site->SetParent(form.get());
+  form->Show();
+  std::unique_ptr<TToolForm> tool(TCustomForm::Create<TToolForm>(form.get()));
+  tool->SetName("ObjectInspector");
+  tool->SetBounds(0, 0, 150, 300);
+  tool->Show();
+  ASSERT_TRUE(ManualDock(tool.get(), site));
+  Application->ProcessMessages();
+  TDockSplitter* splitter = site->Splitter();
+  ASSERT_TRUE(splitter->Visible());
+  const Integer width = site->Width();
+  ASSERT_GT(width, 0);
+  const Integer middle = splitter->Height() / 2;
+
+  UserClick(splitter, 3, middle);
+  EXPECT_EQ(0, site->Width()) << "a click on the grip did not collapse the site";
+  UserClick(splitter, 3, middle);
+  EXPECT_EQ(width, site->Width()) << "a second click did not bring the site back";
+
+  // The pointer moves over the form; the splitter follows it.
+  const Integer x0 = splitter->Left() + 3;
+  const Integer y = splitter->Top() + middle + 60;
+  UserMouse(form.get(), QEvent::MouseMove, x0, y);
+  UserMouse(form.get(), QEvent::MouseButtonPress, x0, y);
+  for (Integer step = 1; step <= 8; ++step) {
+    UserMouse(form.get(), QEvent::MouseMove, x0 + step * 5, y);
+    Application->ProcessMessages();
+  }
+  UserMouse(form.get(), QEvent::MouseButtonRelease, x0 + 40, y);
+  Application->ProcessMessages();
+  EXPECT_EQ(x0 + 40, site->Left() + site->Width())
+      << "the site does not end where the splitter was dragged";
+  EXPECT_FALSE(site->AutoSize()) << "the dragged size is not kept";
 }

@@ -199,23 +199,37 @@ TEST(PageSettings, CancelledThenDoneFromThePreviewsButton) {
   TktxPreviewForm* form = window.Form.get();
   TktxCustomPreviewPages* pages = window.Report.PreviewPages();
   const Extended margin = pages->GetPage(0)->LeftMargin;
-  for (const bool done : {false, true}) {
-    SCOPED_TRACE(done ? "done" : "cancelled");
+  // A margin that is no number is told when OK is clicked, and the page
+  // stays as it was; then cancelled; then done.
+  const struct {
+    const char* What;
+    AnsiString Margin;
+    bool Ok;
+    bool Changed;
+  } rounds[] = {{"no number", "1,5см"_a, true, false},
+                {"cancelled", "1,5", false, false},
+                {"done", "1,5", true, true}};
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(r.What);
     ModalWatcher<TktxPageSettingsForm> watcher([&](TktxPageSettingsForm* settings) {
       UserClick(settings->LandscapeRB, 4, 4);
       UserClick(settings->MarginLeftE, 4);
       UserKey(Qt::Key_End);
       UserKey(Qt::Key_Home, Qt::ShiftModifier);
-      UserType("1,5");
-      UserClick(done ? settings->OKB : settings->CancelB);
+      UserType(r.Margin);
+      UserClick(r.Ok ? settings->OKB : settings->CancelB);
     });
+    AnsiString told;
+    Application->OnException = [&](TObject*, Exception* e) { told = e->Message(); };
     UserClick(form->PageSettingsB);
     Application->ProcessMessages();
+    Application->OnException = nullptr;
     ASSERT_EQ(1, watcher.Count());
+    EXPECT_EQ(r.Ok && !r.Changed, told.find("1,5см"_a) != AnsiString::npos) << "told: " << told;
     TktxReportPage* page = pages->GetPage(0);
-    EXPECT_EQ(done ? poLandscape : poPortrait, page->Orientation());
-    EXPECT_NEAR(done ? 15 : margin, page->LeftMargin, 1e-6);
-    EXPECT_EQ(done, page->Width() > page->Height()) << "the page shown";
+    EXPECT_EQ(r.Changed ? poLandscape : poPortrait, page->Orientation());
+    EXPECT_NEAR(r.Changed ? 15 : margin, page->LeftMargin, 1e-6);
+    EXPECT_EQ(r.Changed, page->Width() > page->Height()) << "the page shown";
   }
 }
 
@@ -329,6 +343,67 @@ TEST(PasswordForm, ConfirmedTextIsTheAnswer) {
   EXPECT_TRUE(ktxAskPassword()(password));
   Screen->OnActiveFormChange = nullptr;
   EXPECT_EQ("секрет"_a, password);
+}
+
+// A protected template opened as the user meets it: the password window
+// comes up with the keyboard in its entry; Esc, a wrong password typed and
+// Enter, each leave the report empty and say "Invalid password"; the right
+// Cyrillic one typed and OK clicked loads it; the next load does not ask.
+TEST(PasswordForm, AProtectedTemplateAsksUntilTheRightPasswordIsTyped) {
+  QTemporaryDir dir;
+  const AnsiString file = FromNativePath(dir.filePath("книга.kt3").toStdString());
+  {
+    TktxReport author(nullptr);
+    author.EngineOptions()->NewSilentMode = simSilent;
+    author.EnsureDataPage();
+    (new TktxReportPage(&author))->SetName("Page1");
+    author.ReportOptions()->Password = "Пароль1"_a;
+    author.SaveToFile(file);
+  }
+  enum class TAnswer { Escape, WrongAndEnter, RightAndOkClicked };
+  TAnswer answer = TAnswer::Escape;
+  ModalWatcher<TktxPasswordForm> watcher([&](TktxPasswordForm* form) {
+    if (GetFocus() != form->PasswordE->Handle()) {
+      ADD_FAILURE() << "the password window does not give the keyboard to its entry";
+      form->SetModalResult(mrCancel);
+      return;
+    }
+    switch (answer) {
+      case TAnswer::Escape:
+        UserKey(Qt::Key_Escape);
+        break;
+      case TAnswer::WrongAndEnter:
+        UserType("неверный"_a);
+        UserKey(Qt::Key_Return);
+        break;
+      case TAnswer::RightAndOkClicked:
+        UserType("Пароль1"_a);
+        UserClick(form->OkB);
+        break;
+    }
+  });
+  TktxReport reader(nullptr);
+  reader.EngineOptions()->NewSilentMode = simMessageBoxes;
+  for (TAnswer round : {TAnswer::Escape, TAnswer::WrongAndEnter}) {
+    answer = round;
+    AnswerNextDialog({mrOk});
+    reader.LoadFromFile(file);
+    EXPECT_EQ(0, PendingDialogAnswers()) << "a refused password was not told";
+    EXPECT_NE(std::string::npos, LastShownDialog().Text.find("Invalid password"))
+        << LastShownDialog().Text;
+    EXPECT_EQ(0, reader.PagesCount()) << "a refused password loaded the report";
+    ClearDialogAnswers();
+    if (testing::Test::HasFailure())
+      return;
+  }
+  answer = TAnswer::RightAndOkClicked;
+  reader.LoadFromFile(file);
+  EXPECT_EQ(3, watcher.Count());
+  EXPECT_EQ(2, reader.PagesCount()) << "the right password did not load the report";
+  EXPECT_EQ(0, reader.Errors->Count()) << reader.Errors->Text();
+  reader.LoadFromFile(file);
+  EXPECT_EQ(3, watcher.Count()) << "an accepted password was asked again";
+  EXPECT_EQ(2, reader.PagesCount());
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/DateTime.h"
@@ -244,7 +245,7 @@ TEST(Preview, FindGoesFromHitToHitAndReportsTheEnd) {
   preview->Workspace()->SetFocus();
   // Ctrl+F asks for the text: typed in Cyrillic lower case, from the top,
   // any case; Enter finds it.
-  ModalWatcher<TktxSearchDialog> watcher([&](TktxSearchDialog* dialog) {
+  auto watcher = std::make_unique<ModalWatcher<TktxSearchDialog>>([&](TktxSearchDialog* dialog) {
     EXPECT_EQ(GetFocus(), dialog->TextE->Handle()) << "the text box has no keyboard";
     UserType("итого"_a);
     if (!dialog->TopCB->Checked())
@@ -253,7 +254,8 @@ TEST(Preview, FindGoesFromHitToHitAndReportsTheEnd) {
     UserKey(Qt::Key_Return);
   });
   UserKey(Qt::Key_F, Qt::ControlModifier);
-  ASSERT_EQ(1, watcher.Count()) << "Ctrl+F showed no search dialog";
+  ASSERT_EQ(1, watcher->Count()) << "Ctrl+F showed no search dialog";
+  watcher.reset();
   const TktxPreviewSearch& search = PreviewSearch();
   ASSERT_TRUE(search.Found);
   EXPECT_EQ(0, search.LastFoundPage);
@@ -266,6 +268,24 @@ TEST(Preview, FindGoesFromHitToHitAndReportsTheEnd) {
   UserKey(Qt::Key_F3);
   EXPECT_FALSE(search.Found);
   EXPECT_EQ("Текст не найден"_a, LastShownDialog().Text);
+
+  // The second time the box holds the text found, all of it selected: what
+  // is typed replaces it; Esc keeps the text found for the third time.
+  AnsiString inBox, typed;
+  ModalWatcher<TktxSearchDialog> again([&](TktxSearchDialog* dialog) {
+    inBox = dialog->TextE->Text();
+    if (!typed.empty())
+      return UserKey(Qt::Key_Escape);
+    UserType("квартал"_a);
+    typed = dialog->TextE->Text();
+    UserKey(Qt::Key_Escape);
+  });
+  UserKey(Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ("итого"_a, inBox) << "the search box forgot the text found";
+  EXPECT_EQ("квартал"_a, typed) << "the text found was not selected for typing over";
+  UserKey(Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(2, again.Count());
+  EXPECT_EQ("итого"_a, inBox) << "a cancelled search changed the text kept";
 }
 
 TEST(Preview, SeveralPreviewsKeepTheirOwnPages) {

@@ -89,6 +89,74 @@ TEST(ReportPreview, TakesTheReportsPagesAndOptions) {
   EXPECT_EQ(nullptr, report.Preview());
 }
 
+// The reader pages the preview window as a hand does: a click into the
+// pages gives them the keyboard; End, Home, Ctrl+Page Down/Up, Down and
+// Page Down; the wheel scrolls and with Ctrl zooms; a click on an outline
+// entry goes to its page.
+TEST(ReportPreview, TheReaderPagesByKeysWheelAndOutline) {
+  TPreparedReport prepared;
+  auto* page = static_cast<TktxReportPage*>(prepared.Report.FindObject("Page1"));
+  page->SetPageCount(4);
+  page->OutlineText = "'Книга учёта'"_a;
+  prepared.Report.PreviewOptions()->Maximized = false;
+  prepared.Report.PreviewOptions()->OutlineVisible = true;
+  ASSERT_TRUE(prepared.Report.PrepareReport());
+  std::unique_ptr<TktxPreviewForm> form(new TktxPreviewForm(nullptr));
+  form->Show();
+  prepared.Report.SetPreview(form->Preview());
+  form->ApplyPreviewOptions();
+  Application->ProcessMessages();
+  TktxPreview* preview = form->Preview();
+  ASSERT_EQ(4, preview->GetPageCount());
+  preview->SetZoom(1);
+  UserClick(preview->Workspace(), 20, 20);
+
+  const struct {
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    Integer PageNo;
+  } keys[] = {{Qt::Key_End, Qt::NoModifier, 4},
+              {Qt::Key_Home, Qt::NoModifier, 1},
+              {Qt::Key_PageDown, Qt::ControlModifier, 2},
+              {Qt::Key_PageDown, Qt::ControlModifier, 3},
+              {Qt::Key_PageUp, Qt::ControlModifier, 2}};
+  for (const auto& k : keys) {
+    UserKey(k.Key, k.Modifiers);
+    EXPECT_EQ(k.PageNo, preview->PageNo()) << "key " << std::hex << k.Key << " " << k.Modifiers;
+  }
+  UserKey(Qt::Key_Home);
+  Integer top = preview->Workspace()->VertPosition();
+  UserKey(Qt::Key_Down);
+  EXPECT_EQ(top + 8, preview->Workspace()->VertPosition()) << "Down did not scroll the pages";
+  UserKey(Qt::Key_PageDown);
+  EXPECT_EQ(top + 308, preview->Workspace()->VertPosition())
+      << "Page Down after Down did not scroll (the arrow moved the keyboard away)";
+
+  QWidget* pages = preview->Workspace()->Handle();
+  top = preview->Workspace()->VertPosition();
+  SystemWheel(pages, QPoint(100, 100), -1);
+  Application->ProcessMessages();
+  EXPECT_EQ(top + 20, preview->Workspace()->VertPosition()) << "wheel towards the reader";
+  SystemWheel(pages, QPoint(100, 100), 1, Qt::ControlModifier);
+  Application->ProcessMessages();
+  EXPECT_NEAR(1.1, preview->Zoom(), 1e-9) << "Ctrl+wheel";
+
+  TTreeView* outline = preview->OutlineTree();
+  ASSERT_TRUE(outline->Visible());
+  ASSERT_EQ(4, outline->Items()->Count());
+  TTreeNode* third = outline->Items()->Item(2);
+  const TRect at = third->DisplayRect(true);
+  UserClick(outline, (at.Left + at.Right) / 2, (at.Top + at.Bottom) / 2);
+  EXPECT_EQ(3, preview->PageNo()) << "outline entry clicked";
+  TTreeNode* first = outline->Items()->Item(0);
+  const TRect firstAt = first->DisplayRect(true);
+  UserClick(outline, (firstAt.Left + firstAt.Right) / 2, (firstAt.Top + firstAt.Bottom) / 2);
+  EXPECT_EQ(1, preview->PageNo()) << "the first outline entry clicked after another";
+  top = preview->Workspace()->VertPosition();
+  UserKey(Qt::Key_Down);
+  EXPECT_EQ(top + 8, preview->Workspace()->VertPosition()) << "Down after an outline click";
+}
+
 TEST(ReportPdfExport, AnchorLinksAndReportTitle) {
   TktxReport report(nullptr);
   report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&report));
