@@ -12,60 +12,10 @@
 #include "db/client/TRMQuery.h"
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/data/DataLinks.h"
+#include "tests/db/dataset/OtherUser.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
-
-class TOther {
- public:
-  explicit TOther(const std::string& file) {
-    FDatabase.SetSQLDialect(3);
-    FDatabase.SynchronizeTime = false;
-    FDatabase.ConnectParams()->SetCharSet("WIN1251");
-    FDatabase.ConnectParams()->SetUserName(kLedgerUser);
-    FDatabase.ConnectParams()->SetPassword(kLedgerPassword);
-    FDatabase.SetDBName(file);
-    FTransaction.SetDefaultDatabase(&FDatabase);
-    FDatabase.Open();
-  }
-  ~TOther() {
-    if (FTransaction.Active())
-      FTransaction.RollBack();
-  }
-  Variant Value(const AnsiString& sql) {
-    Start();
-    TTRMQuery query;
-    query.SetDatabase(&FDatabase);
-    query.SetTransaction(&FTransaction);
-    query.SetSQLText(sql);
-    query.GoToFirstRecordOnExecute = false;
-    query.ExecQuery();
-    Variant result = query.Next() ? query.Fields(0)->AsVariant() : Null();
-    query.Close();
-    return result;
-  }
-  void Exec(const AnsiString& sql) {
-    Start();
-    TTRMQuery query;
-    query.SetDatabase(&FDatabase);
-    query.SetTransaction(&FTransaction);
-    query.SetSQLText(sql);
-    query.ExecQuery();
-  }
-  void Commit() { FTransaction.Commit(); }
-  void RollBack() {
-    if (FTransaction.Active())
-      FTransaction.RollBack();
-  }
-
- private:
-  void Start() {
-    if (!FTransaction.Active())
-      FTransaction.StartTransaction();
-  }
-  TpTRMDatabase FDatabase;
-  TpTRMTransaction FTransaction;
-};
 
 const char* kCols = "NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, STS";
 
@@ -76,7 +26,7 @@ class LedgerBookTest : public testing::Test {
     delete ledger;
     ledger = nullptr;
   }
-  void SetUp() override { other = std::make_unique<TOther>(ledger->FileName()); }
+  void SetUp() override { other = std::make_unique<TOtherUser>(ledger->FileName()); }
   void TearDown() override {
     if (grid)
       grid->SetDataSource(nullptr);
@@ -178,7 +128,7 @@ class LedgerBookTest : public testing::Test {
   }
 
   static LedgerDatabase* ledger;
-  std::unique_ptr<TOther> other;
+  std::unique_ptr<TOtherUser> other;
   TDataSource source;
   std::unique_ptr<TDataLink> grid;
   std::unique_ptr<TpTRMDataSet> ds;

@@ -10,6 +10,7 @@
 
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
+#include "tests/db/dataset/OtherUser.h"
 #include "tests/db/dataset/PostingDataSet.h"
 #include "tests/support/LedgerDatabase.h"
 
@@ -19,58 +20,6 @@ namespace {
 constexpr Integer kUpdateConflict = 335544336;
 constexpr Integer kForeignKey = 335544466;
 constexpr Integer kUniqueKey = 335544665;
-
-// Another user of the ledger: its own connection and a read-committed
-// transaction.
-class TOtherUser {
- public:
-  explicit TOtherUser(const std::string& file) {
-    FDatabase.SetSQLDialect(3);
-    FDatabase.SynchronizeTime = false;
-    FDatabase.ConnectParams()->SetCharSet("WIN1251");
-    FDatabase.ConnectParams()->SetUserName(kLedgerUser);
-    FDatabase.ConnectParams()->SetPassword(kLedgerPassword);
-    FDatabase.SetDBName(file);
-    FTransaction.SetDefaultDatabase(&FDatabase);
-    FDatabase.Open();
-  }
-  ~TOtherUser() {
-    if (FTransaction.Active())
-      FTransaction.RollBack();
-  }
-
-  // The first column of the first row, Null without a row.
-  Variant Value(const AnsiString& sql) {
-    Start();
-    TTRMQuery query;
-    query.SetDatabase(&FDatabase);
-    query.SetTransaction(&FTransaction);
-    query.SetSQLText(sql);
-    query.GoToFirstRecordOnExecute = false;
-    query.ExecQuery();
-    Variant result = query.Next() ? query.Fields(0)->AsVariant() : Null();
-    query.Close();
-    return result;
-  }
-  void Exec(const AnsiString& sql) {
-    Start();
-    TTRMQuery query;
-    query.SetDatabase(&FDatabase);
-    query.SetTransaction(&FTransaction);
-    query.SetSQLText(sql);
-    query.ExecQuery();
-  }
-  void Commit() { FTransaction.Commit(); }
-  void RollBack() { FTransaction.RollBack(); }
-
- private:
-  void Start() {
-    if (!FTransaction.Active())
-      FTransaction.StartTransaction();
-  }
-  TpTRMDatabase FDatabase;
-  TpTRMTransaction FTransaction;
-};
 
 }  // namespace
 
