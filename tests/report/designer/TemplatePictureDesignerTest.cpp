@@ -16,6 +16,7 @@
 #include "report/engine/ktxReport.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
 
 namespace {
 
@@ -38,26 +39,6 @@ void ExpectLogo(TktxReport& report, const char* where) {
   const QImage image = png->ToQImage();
   EXPECT_EQ(QColor(image.pixel(2, 6)), QColor(Qt::red)) << where;
   EXPECT_EQ(QColor(image.pixel(21, 6)), QColor(Qt::blue)) << where;
-}
-
-// Opens the menu of the bar with a click and chooses the action's entry
-// with the arrow keys and Enter.
-void ChooseFromTheMenuBar(TCustomForm* form, TMenuItem* menu, TAction* action) {
-  TBitmap measure(1, 1);
-  measure.Canvas()->Font()->Assign(Screen->MenuFont());
-  Integer x = 0;
-  TMenuItem* bar = form->Menu()->Items();
-  for (Integer i = 0; i < bar->Count() && bar->Items(i) != menu; ++i)
-    if (bar->Items(i)->Visible())
-      x += measure.Canvas()->TextWidth(StripHotkey(bar->Items(i)->Caption())) + 12;
-  UserClickMenuBar(form, x + 10);
-  ASSERT_TRUE(MenuTracking());
-  for (Integer i = 0;
-       i < menu->Count() && !(TrackedMenuItem() && TrackedMenuItem()->Action() == action); ++i)
-    UserKey(Qt::Key_Down);
-  ASSERT_NE(TrackedMenuItem(), nullptr);
-  ASSERT_EQ(TrackedMenuItem()->Action(), action);
-  UserKey(Qt::Key_Return);
 }
 
 // The messages of the exceptions the application is handed while it lives.
@@ -101,7 +82,8 @@ TEST(DesignerTemplatePictureFirstThing, APngLogoOpenedAndSavedStays) {
     UserKey(Qt::Key_O, Qt::ControlModifier);
     ExpectLogo(report, "opened in the designer");
     AnswerNextDialog(ChosenFile(copy));
-    ChooseFromTheMenuBar(form, form->FileMI, form->SaveAsCmd);
+    ChooseMenuItem(form, form->FileMI,
+                   [&](TMenuItem* item) { return item->Action() == form->SaveAsCmd; });
     EXPECT_EQ(PendingDialogAnswers(), 0);
     form->SetModalResult(mrCancel);
   });
