@@ -9,6 +9,7 @@
 #include "platform/data/FieldTypes.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 class TTestDBGrid : public TCustomDBGridXo {
   RUNTIME_CLASS(TTestDBGrid, TCustomDBGridXo)

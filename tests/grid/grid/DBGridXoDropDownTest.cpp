@@ -61,7 +61,8 @@ TEST_F(GridDropDownTest, APickListOpensPreviewsAndAcceptsOrRestores) {
   SysKey(VK_DOWN);
   // The wheel walks the open list, not the grid.
   const Integer recNo = Data->RecNo();
-  editor->Perform(WM_MOUSEWHEEL, MakeWParam(0, static_cast<Word>(-120)), 0);
+  SystemClientWheel(editor->Handle(), 5, 5, -1);
+  Application->ProcessMessages();
   EXPECT_EQ(editor->Text(), "Аренда"_a);
   EXPECT_EQ(Data->RecNo(), recNo);
   PressKey(VK_RETURN);

@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -69,12 +70,11 @@ struct DBGridGroupRowsTest : testing::Test {
   }
   TGridGroupDataTreeXo* Tree() const { return Grid->DataGrouping()->Tree(); }
   void Down(TPoint p) {
-    SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(p.X, p.Y));
+    SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, p.X, p.Y);
+    SystemMouseMessage(Grid->Handle(), WM_LBUTTONDOWN, p.X, p.Y, MK_LBUTTON);
   }
-  void Move(TPoint p) {
-    SendMessage(Grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(p.X, p.Y));
-  }
-  void Up(TPoint p) { SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y)); }
+  void Move(TPoint p) { SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, p.X, p.Y, MK_LBUTTON); }
+  void Up(TPoint p) { SystemMouseMessage(Grid->Handle(), WM_LBUTTONUP, p.X, p.Y); }
   static TPoint Middle(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
   std::string Levels() {
     std::string text;
@@ -83,9 +83,7 @@ struct DBGridGroupRowsTest : testing::Test {
     return text;
   }
   void Click(TPoint p, TShiftState shift = {}) {
-    const WPARAM keys = MK_LBUTTON | (shift.Contains(ssCtrl) ? MK_CONTROL : 0);
-    SendMessage(Grid->Handle(), WM_LBUTTONDOWN, keys, MakeLParam(p.X, p.Y));
-    SendMessage(Grid->Handle(), WM_LBUTTONUP, keys & ~MK_LBUTTON, MakeLParam(p.X, p.Y));
+    SystemClientClick(Grid->Handle(), p.X, p.Y, shift.Contains(ssCtrl) ? MK_CONTROL : 0);
   }
   QImage Render() {
     HWND handle = Grid->Handle();

@@ -26,7 +26,9 @@ struct GridHintsTest : DBGridFixture {
     return info;
   }
   Integer PauseAt(TPoint p) {
-    SendMessage(Grid->Handle(), WM_MOUSEMOVE, 0, MakeLParam(p.X, p.Y));
+    for (Integer step = 3; step >= 0; --step)
+      SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, p.X - step, p.Y);
+    Application->ProcessMessages();
     Integer pause = 12345;
     Grid->Perform(CM_HINTSHOWPAUSE, 0, reinterpret_cast<LPARAM>(&pause));
     return pause;
@@ -94,9 +96,9 @@ TEST_F(GridHintsTest, TheMouseRestingOnACutNameShowsItWhole) {
   Column(0)->SetWidth(40);
   Application->ProcessMessages();
   const auto restAt = [&](TPoint p, Integer ceilingMs) {
-    HWND handle = Grid->Handle();
-    SystemMouse(handle, QEvent::MouseMove,
-                handle->ClientRectInWidget().topLeft() + QPoint(p.X, p.Y));
+    // The pointer comes in from the left, as a hand moves it.
+    for (Integer step = 3; step >= 0; --step)
+      SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, p.X - step, p.Y);
     QElapsedTimer waited;
     waited.start();
     while (!ActiveHintWindow() && waited.elapsed() < ceilingMs) {

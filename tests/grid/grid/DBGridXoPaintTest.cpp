@@ -12,6 +12,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -344,8 +345,10 @@ TEST_F(DBGridPaintTest, ExtraEditButtonsFollowTheOwnButtonWhereTheOptionsAllow) 
 
   const TRect cell = DataCell(0, 0);
   auto hover = [&](Integer x) {
-    for (Integer i = 0; i < 2; ++i)
-      SendMessage(Grid->Handle(), WM_MOUSEMOVE, 0, MakeLParam(x, cell.Top + 3));
+    // The pointer comes in from the left, as a hand moves it.
+    for (Integer step = 2; step >= 0; --step)
+      SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, x - step, cell.Top + 3);
+    Application->ProcessMessages();
     return Grid->HotCellButton();
   };
   EXPECT_EQ(hover(cell.Right - 10), 1);

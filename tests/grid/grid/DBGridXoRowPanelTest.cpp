@@ -221,9 +221,8 @@ TEST_F(DBGridRowPanelTest, TheDetailButtonOpensAndClosesThePanel) {
   Grid->SetFocus();
   auto click = [&](Integer dataRow, Integer dx) {
     const TRect r = Grid->CellRect(Grid->IndicatorOffset(), Grid->GetTopDataOffset() + dataRow);
-    const LPARAM at = MakeLParam(r.Left + dx, (r.Top + r.Bottom) / 2);
-    SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, at);
+    SystemClientClick(Grid->Handle(), r.Left + dx, (r.Top + r.Bottom) / 2);
+    Application->ProcessMessages();
   };
   // On another record the press moves there and opens its panel.
   click(2, 5);
@@ -298,10 +297,9 @@ TEST_F(DBGridRowPanelViewTest, RecordsShowAsPanelsInOneGridColumn) {
   EXPECT_EQ(Note->Index(), 1);
 
   // A press on the note of the third record's panel makes it current.
-  const WPARAM keys = MK_LBUTTON;
   const TPoint note = PanelPoint(View->GetTopDataOffset() + 2, Note);
-  SendMessage(View->Handle(), WM_LBUTTONDOWN, keys, MakeLParam(note.X, note.Y));
-  SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(note.X, note.Y));
+  SystemClientClick(View->Handle(), note.X, note.Y);
+  Application->ProcessMessages();
   EXPECT_EQ(Data->RecNo(), 3);
   EXPECT_EQ(View->SelectedIndex(), Note->Index());
   EXPECT_EQ(View->SelectedField(), Data->FieldByName("NOTE"));
@@ -337,10 +335,9 @@ TEST_F(DBGridRowPanelViewTest, RecordsShowAsPanelsInOneGridColumn) {
   View->OnTitleBtnClick = [&](TObject*, Integer, TColumnXo* column) { clicked.push_back(column); };
   const TRect titles = View->CellRect(View->IndicatorOffset(), 0);
   for (const TColumnXo* column : {Sum, Note}) {
-    const LPARAM at = MakeLParam(titles.Left + column->PanelCell().Left + 10,
-                                 titles.Top + column->PanelCell().Top + 5);
-    SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessage(View->Handle(), WM_LBUTTONUP, 0, at);
+    SystemClientClick(View->Handle(), titles.Left + column->PanelCell().Left + 10,
+                      titles.Top + column->PanelCell().Top + 5);
+    Application->ProcessMessages();
   }
   EXPECT_EQ(clicked, (std::vector<TColumnXo*>{Sum, Note}));
 
@@ -351,16 +348,23 @@ TEST_F(DBGridRowPanelViewTest, RecordsShowAsPanelsInOneGridColumn) {
   EXPECT_LT(View->DefaultDataRowHeight(), panelHeight);
 }
 
-// Drags from one point of the title row to another with the keys held.
+// Drags from one point of the title row to another with the keys held, the
+// pointer passing the points between as a hand moves it.
 void Drag(TWinControl* grid, TPoint from, TPoint to, TShiftState shift) {
   WPARAM keys = 0;
   if (shift.Contains(ssShift))
     keys |= MK_SHIFT;
   if (shift.Contains(ssCtrl))
     keys |= MK_CONTROL;
-  SendMessage(grid->Handle(), WM_LBUTTONDOWN, keys | MK_LBUTTON, MakeLParam(from.X, from.Y));
-  SendMessage(grid->Handle(), WM_MOUSEMOVE, keys | MK_LBUTTON, MakeLParam(to.X, to.Y));
-  SendMessage(grid->Handle(), WM_LBUTTONUP, keys, MakeLParam(to.X, to.Y));
+  constexpr Integer steps = 8;
+  SystemMouseMessage(grid->Handle(), WM_MOUSEMOVE, from.X, from.Y, keys);
+  SystemMouseMessage(grid->Handle(), WM_LBUTTONDOWN, from.X, from.Y, keys | MK_LBUTTON);
+  for (Integer i = 1; i <= steps; ++i)
+    SystemMouseMessage(grid->Handle(), WM_MOUSEMOVE, from.X + (to.X - from.X) * i / steps,
+                       from.Y + (to.Y - from.Y) * i / steps, keys | MK_LBUTTON);
+  SystemMouseMessage(grid->Handle(), WM_LBUTTONUP, to.X, to.Y, keys);
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  Application->ProcessMessages();
 }
 
 TEST_F(DBGridRowPanelViewTest, TitleBordersSizeCellsInLinesAndPixels) {
@@ -431,8 +435,8 @@ TEST_F(DBGridRowPanelViewTest, TitleBordersSizeCellsInLinesAndPixels) {
   // A double click on a right border widens the cell up to the next cell of
   // its line, or to the panel's edge.
   auto doubleClick = [&](TPoint p) {
-    SendMessage(View->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(p.X, p.Y));
-    SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+    SystemClientDoubleClick(View->Handle(), p.X, p.Y);
+    Application->ProcessMessages();
   };
   // The sum follows the name at once: nothing to fill.
   doubleClick(right(Name));
@@ -447,10 +451,11 @@ TEST_F(DBGridRowPanelViewTest, CellsMoveByTheirTitles) {
   const TPoint press{titles.Left + Note->PanelCell().Left + 30,
                      titles.Top + Note->PanelCell().Top + 5};
   auto move = [&](TPoint p) {
-    SendMessage(View->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(p.X, p.Y));
+    SystemMouseMessage(View->Handle(), WM_MOUSEMOVE, p.X, p.Y, MK_LBUTTON);
   };
   // Three pixels are still a click; four start a move.
-  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(press.X, press.Y));
+  SystemMouseMessage(View->Handle(), WM_MOUSEMOVE, press.X, press.Y);
+  SystemMouseMessage(View->Handle(), WM_LBUTTONDOWN, press.X, press.Y, MK_LBUTTON);
   move({press.X + 3, press.Y});
   EXPECT_NE(GridDragBox()->IsShown(), true);
   move({press.X + 4, press.Y});
@@ -458,7 +463,7 @@ TEST_F(DBGridRowPanelViewTest, CellsMoveByTheirTitles) {
   // The note goes onto the first line, after the sum.
   const TPoint drop{titles.Left + Sum->PanelCell().Right + 5, titles.Top + 5};
   move(drop);
-  SendMessage(View->Handle(), WM_LBUTTONUP, 0, MakeLParam(drop.X, drop.Y));
+  SystemMouseMessage(View->Handle(), WM_LBUTTONUP, drop.X, drop.Y);
   EXPECT_FALSE(GridDragBox()->IsShown());
   EXPECT_EQ(Note->PanelLine(), 0);
   EXPECT_EQ(Note->PanelCell().Left, Sum->PanelCell().Right + View->GridLineWidth());
@@ -526,18 +531,28 @@ TEST_F(DBGridRowPanelViewTest, CheckBoxCellsToggleOnAReleaseOverThePressedCell) 
   TField* field = flags.FieldByName("PAID");
   auto at = [&](const TColumnXo* column) {
     const TRect cell = View->CellRect(View->IndicatorOffset(), View->GetTopDataOffset());
-    return MakeLParam(cell.Left + column->PanelDataLeft() + column->PanelDataWidth() / 2,
-                      cell.Top + column->PanelCell().Top + 5);
+    return TPoint{cell.Left + column->PanelDataLeft() + column->PanelDataWidth() / 2,
+                  cell.Top + column->PanelCell().Top + 5};
   };
-  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(paid));
-  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  auto click = [&](const TColumnXo* column) {
+    SystemClientClick(View->Handle(), at(column).X, at(column).Y);
+    Application->ProcessMessages();
+  };
+  click(paid);
   EXPECT_TRUE(field->AsBoolean());
-  // Pressed on the name, released on the box: no toggle.
-  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(name));
-  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  // Pressed on the name, moved onto the box and released there: no toggle.
+  const TPoint from = at(name);
+  const TPoint to = at(paid);
+  SystemMouseMessage(View->Handle(), WM_MOUSEMOVE, from.X, from.Y);
+  SystemMouseMessage(View->Handle(), WM_LBUTTONDOWN, from.X, from.Y, MK_LBUTTON);
+  for (Integer i = 1; i <= 4; ++i)
+    SystemMouseMessage(View->Handle(), WM_MOUSEMOVE, from.X + (to.X - from.X) * i / 4,
+                       from.Y + (to.Y - from.Y) * i / 4, MK_LBUTTON);
+  SystemMouseMessage(View->Handle(), WM_LBUTTONUP, to.X, to.Y);
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  Application->ProcessMessages();
   EXPECT_TRUE(field->AsBoolean());
-  SendMessage(View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(paid));
-  SendMessage(View->Handle(), WM_LBUTTONUP, 0, at(paid));
+  click(paid);
   EXPECT_FALSE(field->AsBoolean());
   Source->SetDataSet(Data);
 }

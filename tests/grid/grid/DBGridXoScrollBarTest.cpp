@@ -13,7 +13,8 @@ struct DBGridScrollBarTest : DBGridFixture {
   }
   void VScroll(Word code, Word pos = 0) { Grid->Perform(WM_VSCROLL, MakeWParam(code, pos), 0); }
   void Wheel(Integer notches) {
-    SendMessage(Grid->Handle(), WM_MOUSEWHEEL, MakeWParam(0, Word(SmallInt(-120 * notches))), 0);
+    SystemClientWheel(Grid->Handle(), 10, Grid->ClientHeight() / 2, -notches);
+    Application->ProcessMessages();
   }
   // A filter that keeps every record: the dataset can no longer number
   // its records.

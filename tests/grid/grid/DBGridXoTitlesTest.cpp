@@ -10,6 +10,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -222,9 +223,10 @@ TEST_F(DBGridTitlesTest, OnlyTheHeldTitleIsPaintedDown) {
   };
   const TRect r = Grid->CellRect(1, 0);
   const TPoint p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-  SendMessage(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(p.X, p.Y));
+  SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, p.X, p.Y);
+  SystemMouseMessage(Grid->Handle(), WM_LBUTTONDOWN, p.X, p.Y, MK_LBUTTON);
   ASSERT_EQ(Grid->PressedTitleCol(), 1);
   Render();
-  SendMessage(Grid->Handle(), WM_LBUTTONUP, 0, MakeLParam(p.X, p.Y));
+  SystemMouseMessage(Grid->Handle(), WM_LBUTTONUP, p.X, p.Y);
   EXPECT_EQ(down, (std::vector<AnsiString>{"A"}));
 }

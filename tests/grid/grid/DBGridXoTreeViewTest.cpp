@@ -13,6 +13,7 @@
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -181,10 +182,7 @@ TEST_F(DBGridTreeViewTest, EachLevelTakesEighteenPixelsOfTheFirstColumn) {
 TEST_F(DBGridTreeViewTest, APressOnTheOwnBoxExpandsOrCollapsesTheRecord) {
   Integer clicks = 0;
   Grid->OnCellClick = [&](TColumnXo*) { ++clicks; };
-  auto press = [&](Integer x, Integer y) {
-    Grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
-    Grid->Perform(WM_LBUTTONUP, 0, MakeLParam(x, y));
-  };
+  auto press = [&](Integer x, Integer y) { SystemClientClick(Grid->Handle(), x, y); };
   // Проценты (row 2, level 2, open): its box is the second 18 pixels.
   const TRect cell = Cell(0, 2);
   press(cell.Left + 27, cell.Top + 3);

@@ -121,37 +121,7 @@ struct GridFixture : testing::Test {
   // press, release, move or double click of the left or right button, with
   // Shift and Ctrl from keys (MK_SHIFT, MK_CONTROL).
   void Mouse(UINT msg, Integer x, Integer y, WPARAM keys = 0) {
-    QEvent::Type type = QEvent::MouseMove;
-    Qt::MouseButton button = Qt::LeftButton;
-    switch (msg) {
-      case WM_LBUTTONDOWN:
-        type = QEvent::MouseButtonPress;
-        break;
-      case WM_LBUTTONUP:
-        type = QEvent::MouseButtonRelease;
-        break;
-      case WM_LBUTTONDBLCLK:
-        type = QEvent::MouseButtonDblClick;
-        break;
-      case WM_RBUTTONDOWN:
-        type = QEvent::MouseButtonPress;
-        button = Qt::RightButton;
-        break;
-      case WM_RBUTTONUP:
-        type = QEvent::MouseButtonRelease;
-        button = Qt::RightButton;
-        break;
-      default:
-        break;
-    }
-    Qt::KeyboardModifiers modifiers;
-    if (keys & MK_SHIFT)
-      modifiers |= Qt::ShiftModifier;
-    if (keys & MK_CONTROL)
-      modifiers |= Qt::ControlModifier;
-    HWND handle = Grid->Handle();
-    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(x, y), button,
-                modifiers);
+    SystemMouseMessage(Grid->Handle(), msg, x, y, keys);
     Application->ProcessMessages();
   }
   // A click as the user gives it: the pointer moved there, pressed and

@@ -140,8 +140,10 @@ TEST_F(GridEditorTest, AClickOnTheCurrentCellOpensTheEditorAndAQuickSecondClickI
   const TRect r = Grid->CellRect(1, 1);
   Click(r.Left + 5, r.Top + 5);
   ASSERT_TRUE(EditorShown());
-  SendMessage(Editor()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
-  SendMessage(Editor()->Handle(), WM_LBUTTONUP, 0, MakeLParam(5, 5));
+  // The second press comes within the double-click time of the first.
+  QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+  SystemClientClick(Editor()->Handle(), 5, 5);
+  Application->ProcessMessages();
   EXPECT_EQ(doubleClicks, 1);
   // A click on another cell moves the current cell and closes the editor.
   const TRect other = Grid->CellRect(2, 3);

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "platform/ui/Messages.h"
+#include "platform/ui/WidgetBridge.h"
 
 // The window system's window that shows the widget: its top-level window,
 // made native if it is not yet.
@@ -66,6 +67,43 @@ inline void SystemWheel(QWidget* widget, const QPoint& at, int notches,
   QGuiApplication::sendEvent(window, &event);
 }
 
+// The event of a mouse message (press, release, move or double click of the
+// left or right button; Shift and Ctrl from keys, as MK_SHIFT and
+// MK_CONTROL) as the window system delivers it at a client point of the
+// window: Qt, not the test, decides which window gets it.
+inline void SystemMouseMessage(HWND window, UINT msg, int x, int y, WPARAM keys = 0) {
+  QEvent::Type type = QEvent::MouseMove;
+  Qt::MouseButton button = Qt::LeftButton;
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      type = QEvent::MouseButtonPress;
+      break;
+    case WM_LBUTTONUP:
+      type = QEvent::MouseButtonRelease;
+      break;
+    case WM_LBUTTONDBLCLK:
+      type = QEvent::MouseButtonDblClick;
+      break;
+    case WM_RBUTTONDOWN:
+      type = QEvent::MouseButtonPress;
+      button = Qt::RightButton;
+      break;
+    case WM_RBUTTONUP:
+      type = QEvent::MouseButtonRelease;
+      button = Qt::RightButton;
+      break;
+    default:
+      break;
+  }
+  Qt::KeyboardModifiers modifiers;
+  if (keys & MK_SHIFT)
+    modifiers |= Qt::ShiftModifier;
+  if (keys & MK_CONTROL)
+    modifiers |= Qt::ControlModifier;
+  SystemMouse(window, type, window->ClientRectInWidget().topLeft() + QPoint(x, y), button,
+              modifiers);
+}
+
 // A click as the user gives it: the pointer moved to the point, press and
 // release, the next press far enough in time not to make a double click.
 inline void SystemClick(QWidget* widget, const QPoint& at, Qt::MouseButton button = Qt::LeftButton,
@@ -74,6 +112,32 @@ inline void SystemClick(QWidget* widget, const QPoint& at, Qt::MouseButton butto
   SystemMouse(widget, QEvent::MouseButtonPress, at, button, modifiers);
   SystemMouse(widget, QEvent::MouseButtonRelease, at, button, modifiers);
   QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+}
+
+// A click at a client point of the window (Shift and Ctrl from keys): the
+// pointer moved there, pressed and released.
+inline void SystemClientClick(HWND window, int x, int y, WPARAM keys = 0) {
+  SystemMouseMessage(window, WM_MOUSEMOVE, x, y, keys);
+  SystemMouseMessage(window, WM_LBUTTONDOWN, x, y, keys | MK_LBUTTON);
+  SystemMouseMessage(window, WM_LBUTTONUP, x, y, keys);
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+}
+
+// A double click at a client point of the window: two quick clicks, the
+// second press the double click.
+inline void SystemClientDoubleClick(HWND window, int x, int y) {
+  SystemMouseMessage(window, WM_MOUSEMOVE, x, y);
+  SystemMouseMessage(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+  SystemMouseMessage(window, WM_LBUTTONUP, x, y);
+  SystemMouseMessage(window, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+  SystemMouseMessage(window, WM_LBUTTONUP, x, y);
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+}
+
+// Turns of the mouse wheel (positive away from the user) over a client
+// point of the window.
+inline void SystemClientWheel(HWND window, int x, int y, int notches) {
+  SystemWheel(window, window->ClientRectInWidget().topLeft() + QPoint(x, y), notches);
 }
 
 // A drag as a hand makes it: pressed at from, moved in steps through the
