@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-base-private-dev libgl-dev
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server firebird-dev
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libharfbuzz-dev libfreetype-dev libpng-dev
   libfontconfig-dev libfribidi-dev libmimalloc-dev unzip libxml2-utils

@@ -3,7 +3,6 @@
 // the report it builds run by the engine over the ledger database.
 #include <gtest/gtest.h>
 
-#include <QCloseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,6 +26,7 @@
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
 #include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemClose.h"
 #include "tests/report/designer/ModalDesigner.h"
 #include "tests/support/LedgerDatabase.h"
 
@@ -245,9 +245,8 @@ TEST_F(StdWizardTest, NextBackAndTheCloseButtonAsTheUserGivesThem) {
     UserKey(Qt::Key_Return);
     EXPECT_EQ(1, f.Pages->ActivePageIndex());
     EXPECT_TRUE(f.Visible()) << "Enter finished the wizard";
-    // The close button: the window system sends its window the close event.
-    QCloseEvent close;
-    QGuiApplication::sendEvent(SystemWindowOf(f.Handle()), &close);
+    // The title bar's close button.
+    SystemCloseRequest(f.Handle());
   });
   EXPECT_FALSE(done);
   ASSERT_EQ(2, Report.PagesCount());
