@@ -60,13 +60,26 @@ class MainFormTest : public testing::Test {
 
   // Clicks a service item with the dialogs answered by key; what they showed.
   std::vector<DialogAnswerer::TSeen> ClickService(Integer tag, Word key) {
-    // A click on the item ends the menu bar's keyboard mode that the
-    // activation (and every handler) leaves it in.
-    CancelMenuTracking();
     DialogAnswerer answerer(key);
-    window->MenuItemByTag(tag)->Click();
+    ChooseMenuItem(tag);
     Application->ProcessMessages();
     return answerer.Seen;
+  }
+
+  // Chooses the menu item by keys, as the user does: Alt takes the menu
+  // bar, the arrows go to the item's menu and down to the item, and Enter
+  // chooses it. The activation (and every handler) leaves the menu bar in
+  // its keyboard mode; that is left first.
+  void ChooseMenuItem(Integer tag) {
+    CancelMenuTracking();
+    UserKey(Qt::Key_Alt);
+    for (Integer i = 1; i < tag / 10; ++i)
+      UserKey(Qt::Key_Right);
+    for (Integer i = 0; i < 10 && !(TrackedMenuItem() && TrackedMenuItem()->Tag() == tag); ++i)
+      UserKey(Qt::Key_Down);
+    ASSERT_TRUE(TrackedMenuItem() && TrackedMenuItem()->Tag() == tag)
+        << "the keys never reached menu item " << tag;
+    UserKey(Qt::Key_Return);
   }
 
   TempProgramFolder folder;
@@ -169,7 +182,7 @@ TEST_F(MainFormTest, EscAsksBeforeClosingAndNoKeepsTheWindow) {
   CancelMenuTracking();
   {
     DialogAnswerer answerer(VK_ESCAPE);
-    PostMessage(window->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    PostInput([] { UserKey(Qt::Key_Escape); });
     EXPECT_TRUE(WaitUntil("the question of Esc", [&] { return !answerer.Seen.empty(); }));
     Application->ProcessMessages();
     shown = answerer.Seen;
@@ -186,18 +199,21 @@ TEST_F(MainFormTest, WorkDateCardRefusesABlankDateAndSetsTheMenuItem) {
   std::vector<DialogAnswerer::TSeen> shown;
   ModalWatcher<Tz_WorkDate_bk> card([&](Tz_WorkDate_bk* form) {
     shownDate = form->dWorkDate->Text();
-    form->dWorkDate->SetValue(Null());
+    // The date erased, then Ctrl+Enter, the cards' save key.
+    UserKey(Qt::Key_Home);
+    UserKey(Qt::Key_End, Qt::ShiftModifier);
+    UserKey(Qt::Key_Delete);
     {
       DialogAnswerer answerer(VK_RETURN);
-      form->aSave->Execute();
+      UserKey(Qt::Key_Return, Qt::ControlModifier);
       shown = answerer.Seen;
     }
     blankKeptOpen = form->ModalResult() == mrNone;
-    form->dWorkDate->SetValue(VarFromDateTime(EncodeDate(2024, 12, 31)));
-    form->aSave->Execute();
+    UserKey(Qt::Key_Home);
+    UserType("31.12.2024");
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
   });
-  CancelMenuTracking();
-  window->MenuItemByTag(mtWorkDate)->Click();
+  ChooseMenuItem(mtWorkDate);
   Application->ProcessMessages();
 
   EXPECT_EQ(shownDate, "05.03.2024");
@@ -242,8 +258,7 @@ TEST_F(MainFormTest, SettingsCardWritesOnlyAProvedDatabase) {
       keptOpen = card->ModalResult() == mrNone && card->Visible();
       UserKey(Qt::Key_Escape);
     });
-    CancelMenuTracking();
-    window->MenuItemByTag(mtProgram)->Click();
+    ChooseMenuItem(mtProgram);
     Application->ProcessMessages();
     EXPECT_EQ(foreign.Count(), 1);
   }
@@ -268,8 +283,7 @@ TEST_F(MainFormTest, SettingsCardWritesOnlyAProvedDatabase) {
     saveWithPath(card, "\\data\\orvek.fdb");
     shown = answerer.Seen;
   });
-  CancelMenuTracking();
-  window->MenuItemByTag(mtProgram)->Click();
+  ChooseMenuItem(mtProgram);
   Application->ProcessMessages();
   EXPECT_EQ(mend.Count(), 1);
   EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : AnsiToUtf8(shown[0].Text2));
@@ -306,13 +320,7 @@ TEST_F(MainFormTest, SettingsCardKeepsTheDatabaseKindOnDelete) {
     if (c->ModalResult() == mrNone)
       UserKey(Qt::Key_Escape);
   });
-  CancelMenuTracking();
-  UserKey(Qt::Key_Alt);
-  for (Integer i = 1; i < mtService / 10; ++i)
-    UserKey(Qt::Key_Right);
-  for (Integer i = 0; i < 10 && !(TrackedMenuItem() && TrackedMenuItem()->Tag() == mtProgram); ++i)
-    UserKey(Qt::Key_Down);
-  UserKey(Qt::Key_Return);
+  ChooseMenuItem(mtProgram);
   EXPECT_EQ(card.Count(), 1);
   EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : AnsiToUtf8(shown[0].Text2));
   EXPECT_EQ(QZDm->DbMode, "fbembed");

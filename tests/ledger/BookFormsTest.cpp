@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 
+#include "tests/app/UserInput.h"
 #include "tests/ledger/ReportFixture.h"
 
 namespace {
@@ -342,7 +343,7 @@ TEST_F(BookFormsTest, AgriculturalBookTotalsHalfYears) {
 // in the year's base but in no half-year. The user is told, and no book is
 // shown.
 TEST_F(BookFormsTest, AgriculturalBookRefusesAssetsKeptByQuarter) {
-  ModalWatcher<TPreview_fm> preview([](TPreview_fm* form) { form->aEsc->Execute(); }, Prepared);
+  ModalWatcher<TPreview_fm> preview([](TPreview_fm* form) { UserKey(Qt::Key_Escape); }, Prepared);
   DialogSayer sayer;
   ShowBookReport(TBookKind::Agricultural, "2024", "1002");
   EXPECT_EQ(0, preview.Count());
@@ -606,7 +607,7 @@ TEST_F(BookFormsTest, TemplateSavedUnderA2024NameIsPrintedFrom2024) {
       ModalWatcher<TPreview_fm> watcher(
           [&](TPreview_fm* form) {
             prepared[year] = PreparedText();
-            form->aEsc->Execute();
+            UserKey(Qt::Key_Escape);
           },
           Prepared);
       ShowBookReport(kind, year, "1002");

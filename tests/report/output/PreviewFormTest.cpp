@@ -301,7 +301,7 @@ TEST(PageSettings, UnitsAndCustomPaper) {
     form->LandscapeRB->SetChecked(true);
     EXPECT_EQ(FloatToStrTwoPlaces(20), form->WidthE->Text());
     EXPECT_EQ(FloatToStrTwoPlaces(10), form->HeightE->Text());
-    PostMessage(form->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    PostInput([] { UserKey(Qt::Key_Return); });
   };
   ASSERT_EQ(mrOk, form->ShowModal());
   EXPECT_EQ(poLandscape, page.Orientation());
@@ -322,7 +322,7 @@ TEST(PageSettings, TheUnitIsTheOneTheDesignerKeeps) {
   form->OnShow = [&](TObject* sender) {
     show(sender);
     unit = form->UnitL1->Caption();
-    PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    PostInput([] { UserKey(Qt::Key_Escape); });
   };
   form->ShowModal();
   EXPECT_EQ("in", unit) << "the unit chosen in the designer is not the dialog's";
@@ -336,7 +336,7 @@ TEST(PasswordForm, ConfirmedTextIsTheAnswer) {
     if (auto* form = dynamic_cast<TktxPasswordForm*>(Screen->ActiveForm());
         form && form->PasswordE->Text().empty()) {
       form->PasswordE->SetText("секрет"_a);
-      PostMessage(form->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+      PostInput([] { UserKey(Qt::Key_Return); });
     }
   };
   AnsiString password;
@@ -427,7 +427,7 @@ TEST(PreviewForm, ReportShowsItsOwnWindowModally) {
   Screen->OnActiveFormChange = [&](TObject*) {
     if (auto* form = dynamic_cast<TktxPreviewForm*>(Screen->ActiveForm()); form && shownPages < 0) {
       shownPages = form->Preview()->GetPageCount();
-      PostMessage(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+      PostInput([] { UserKey(Qt::Key_Escape); });
     }
   };
   ShowReportPreviewWindow(&report);
