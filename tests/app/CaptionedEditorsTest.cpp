@@ -198,10 +198,12 @@ TEST_F(CardTest, TheMouseWheelLeavesDatesAndNumbersAlone) {
   Show();
   card->dDate->SetValue(VarFromDateTime(EncodeDate(2024, 3, 5)));
   card->eSum->SetValue(10.0);
-  for (TControl* control :
-       {static_cast<TControl*>(card->dDate), static_cast<TControl*>(card->eSum)})
-    for (int delta : {-120, 120})
-      control->Perform(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16, 0);
+  for (TWinControl* control :
+       {static_cast<TWinControl*>(card->dDate), static_cast<TWinControl*>(card->eSum)})
+    for (int notches : {-1, 1}) {
+      SystemClientWheel(control->Handle(), 5, 5, notches);
+      Application->ProcessMessages();
+    }
   EXPECT_EQ(VarToDateTime(card->dDate->Value()), EncodeDate(2024, 3, 5));
   EXPECT_DOUBLE_EQ(static_cast<double>(card->eSum->Value()), 10.0);
 }

@@ -10,6 +10,7 @@
 #include "ledger/ReferenceBooks.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/ledger/LedgerFixture.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -321,9 +322,9 @@ TEST_F(BookDeleteTest, RowsCtrlClickedInTheGridAreTheOnesDeleted) {
   std::vector<Integer> picked;
   for (Integer screenRow : {1, 2, 3}) {
     const TRect cell = g->CellRect(1, g->GetTopDataOffset() + screenRow - 1);
-    const LPARAM at = MakeLParam((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
-    SendMessage(g->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
-    SendMessage(g->Handle(), WM_LBUTTONUP, MK_CONTROL, at);
+    SystemClientClick(g->Handle(), (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2,
+                      MK_CONTROL);
+    Application->ProcessMessages();
     if (Field("DELIT") != "*")
       picked.push_back(Book()->FieldByName("NMR")->AsInteger());
   }

@@ -15,6 +15,7 @@
 #include "report/engine/ktxDialogForm.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -121,7 +122,8 @@ TEST(DialogForm, ActivationReachesTheControlsAndMouseMovesClearTheStatus) {
   QMetaObject::invokeMethod(
       qApp,
       [&] {
-        SendMessage(window->Handle(), WM_MOUSEMOVE, 0, MakeLParam(20, 20));
+        SystemMouseMessage(window->Handle(), WM_MOUSEMOVE, 20, 20);
+        Application->ProcessMessages();
         window->SetModalResult(mrOk);
       },
       Qt::QueuedConnection);

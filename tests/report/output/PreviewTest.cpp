@@ -304,8 +304,8 @@ TEST(Preview, SeveralPreviewsKeepTheirOwnPages) {
   TktxPreviewWorkspace* view = b.Preview->Workspace();
   const TRect page = view->PageBounds(0);
   for (int i = 0; i < 3; ++i) {
-    view->Perform(WM_LBUTTONDOWN, 0, MakeLParam(page.Left + 50, page.Top + 50));
-    view->Perform(WM_LBUTTONUP, 0, MakeLParam(page.Left + 50, page.Top + 50));
+    SystemClientClick(view->Handle(), page.Left + 50, page.Top + 50);
+    Application->ProcessMessages();
     now += 0.1 / 86400;
   }
   SetNowSource(nullptr);
