@@ -2,6 +2,8 @@
 // ledger: the template and datasets of each book by the year's layout, the
 // datasets open while the preview runs and closed after it (also after a
 // failure), and the digits of a page number computed by report expressions.
+#include <functional>
+
 #include "app/BookReports.h"
 #include "app/QZPrms.h"
 #include "report/engine/ktxReport.h"
@@ -145,6 +147,15 @@ TEST_F(BookReportsTest, PageNumberDigitsInReportExpressions) {
 #include "tests/ledger/ReportFixture.h"
 
 namespace {
+
+struct TBookLayout {
+  TBookKind Kind;
+  const char* Year;
+};
+const TBookLayout kBookLayouts[] = {
+    {TBookKind::IncomeExpense, "2012"}, {TBookKind::IncomeExpense, "2016"},
+    {TBookKind::IncomeExpense, "2023"}, {TBookKind::IncomeExpense, "2024"},
+    {TBookKind::Agricultural, "2023"},  {TBookKind::Agricultural, "2024"}};
 
 // A book whose entries carry texts of the full length their fields take
 // (the operation's and the client's names, the basis), so that every entry
@@ -337,63 +348,47 @@ class BookExportsTest : public ReportTest {
       }
     }
   }
-};
 
-struct TBookLayout {
-  TBookKind Kind;
-  const char* Year;
+  // Every layout of the book exported by our PDF and by the key of the
+  // other format, each printed by the office suite (in the environment)
+  // against our PDF; check looks further into the other format's file.
+  static void ExpectEveryLayoutPrintsAsTheBook(
+      int key, const char* extension, const std::string& environment = "",
+      const std::function<void(const std::string& file)>& check = nullptr) {
+    for (const TBookLayout& book : kBookLayouts) {
+      if (HasFailure())
+        break;
+      if (book.Kind == TBookKind::Agricultural)
+        KeepAssetsByHalfYear();
+      SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
+      const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {key, extension}});
+      ASSERT_EQ(2u, files.size());
+      if (check)
+        check(files[1]);
+      ExpectPrintsAsTheBook(files[0], files[1],
+                            "long-" + std::to_string(int(book.Kind)) + "-" + book.Year,
+                            environment);
+    }
+  }
 };
-const TBookLayout kBookLayouts[] = {
-    {TBookKind::IncomeExpense, "2012"}, {TBookKind::IncomeExpense, "2016"},
-    {TBookKind::IncomeExpense, "2023"}, {TBookKind::IncomeExpense, "2024"},
-    {TBookKind::Agricultural, "2023"},  {TBookKind::Agricultural, "2024"}};
 
 TEST_F(BookExportsTest, WordPrintsEveryPageOnASheetOfItsOwn) {
   REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
-  for (const TBookLayout& book : kBookLayouts) {
-    if (HasFailure())
-      break;
-    if (book.Kind == TBookKind::Agricultural)
-      KeepAssetsByHalfYear();
-    SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
-    const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {Qt::Key_W, "doc"}});
-    ASSERT_EQ(2u, files.size());
-    ExpectPrintsAsTheBook(files[0], files[1],
-                          "long-" + std::to_string(int(book.Kind)) + "-" + book.Year);
-  }
+  ExpectEveryLayoutPrintsAsTheBook(Qt::Key_W, "doc");
 }
 
 TEST_F(BookExportsTest, TheOpenDocumentTextPrintsAsTheBook) {
   REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
-  for (const TBookLayout& book : kBookLayouts) {
-    if (HasFailure())
-      break;
-    if (book.Kind == TBookKind::Agricultural)
-      KeepAssetsByHalfYear();
-    SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
-    const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {Qt::Key_T, "odt"}});
-    ASSERT_EQ(2u, files.size());
-    ExpectPrintsAsTheBook(files[0], files[1],
-                          "long-" + std::to_string(int(book.Kind)) + "-" + book.Year);
-  }
+  ExpectEveryLayoutPrintsAsTheBook(Qt::Key_T, "odt");
 }
 
 TEST_F(BookExportsTest, TheSpreadsheetPrintsAsTheBook) {
   REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
-  for (const TBookLayout& book : kBookLayouts) {
-    if (HasFailure())
-      break;
-    if (book.Kind == TBookKind::Agricultural)
-      KeepAssetsByHalfYear();
-    SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
-    const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {Qt::Key_S, "ods"}});
-    ASSERT_EQ(2u, files.size());
-    // A number cell holds a number: a dash stays text, a blank stays empty.
-    const std::string content = RunCommand("unzip -p '" + files[1] + "' content.xml").Text;
+  // A number cell holds a number: a dash stays text, a blank stays empty.
+  ExpectEveryLayoutPrintsAsTheBook(Qt::Key_S, "ods", "", [](const std::string& file) {
+    const std::string content = RunCommand("unzip -p '" + file + "' content.xml").Text;
     EXPECT_EQ(0u, Tokens(content, "office:value=\"[^\"0-9]*\"").size());
-    ExpectPrintsAsTheBook(files[0], files[1],
-                          "long-" + std::to_string(int(book.Kind)) + "-" + book.Year);
-  }
+  });
 }
 
 // The workbook prints each page of the book on a sheet of its own: the
@@ -403,18 +398,7 @@ TEST_F(BookExportsTest, TheSpreadsheetPrintsAsTheBook) {
 // in the reader's notation: the office suite reads it in Russian.
 TEST_F(BookExportsTest, TheWorkbookPrintsAsTheBook) {
   REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
-  for (const TBookLayout& book : kBookLayouts) {
-    if (HasFailure())
-      break;
-    if (book.Kind == TBookKind::Agricultural)
-      KeepAssetsByHalfYear();
-    SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
-    const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {Qt::Key_X, "xlsx"}});
-    ASSERT_EQ(2u, files.size());
-    ExpectPrintsAsTheBook(files[0], files[1],
-                          "long-" + std::to_string(int(book.Kind)) + "-" + book.Year,
-                          "LC_ALL=ru_RU.UTF-8");
-  }
+  ExpectEveryLayoutPrintsAsTheBook(Qt::Key_X, "xlsx", "LC_ALL=ru_RU.UTF-8");
 }
 
 }  // namespace
