@@ -12,6 +12,7 @@
 #include "platform/runtime/CodePages.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(BaseCardTest, FlagsChooseTheButtonsAndEscAlwaysCancels) {
       }
       // The card keeps its size.
       EXPECT_EQ(card->Constraints()->MaxWidth(), card->Width());
-      card->aCancel->Execute();
+      UserKey(Qt::Key_Escape);
     });
     static Byte flags;
     flags = c.Flags;
@@ -70,7 +71,7 @@ TEST(AboutBoxTest, BeforeAConnectionShowsNoNewestVersion) {
     EXPECT_EQ(about->lLastVer->Caption(), "последняя от"_a);
     EXPECT_FALSE(about->aSave->Visible());
     EXPECT_EQ(about->aCancel->Caption(), "Закрыть"_a);
-    about->aCancel->Execute();
+    UserKey(Qt::Key_Escape);
   });
   EXPECT_EQ(ShowDataSetCard<Tz_About_bk>(nullptr, nullptr, TPlacement::Centre, nullptr, 0),
             mrCancel);

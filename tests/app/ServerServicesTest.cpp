@@ -31,6 +31,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/app/YesSayer.h"
 #include "tests/support/TestDatabase.h"
 
@@ -123,8 +124,8 @@ class ServerServicesTest : public testing::Test {
   // Makes a copy named name through the creation card; the lines shown.
   std::vector<AnsiString> Backup(Tz_Backup_fm* list, const AnsiString& name) {
     ModalWatcher<Tz_Backup_bk> card([&](Tz_Backup_bk* form) {
-      form->eBackName->SetText(name);
-      form->bSave->Click();
+      UserReplaceText(form->eBackName, name);
+      UserClick(form->bSave);
     });
     YesSayer answers;
     list->aInsExecute(nullptr);
@@ -303,9 +304,9 @@ TEST_F(ServerServicesTest, AnArchiveOfAServedDatabaseSaysTheFileIsInUse) {
   auto archives = std::make_unique<Tz_Archive_fm>(nullptr);
   archives->AfterConstruction();
   ModalWatcher<Tz_Archive_bk> card([](Tz_Archive_bk* form) {
-    form->bSave->Click();
+    UserClick(form->bSave);
     if (form->ModalResult() == mrNone)
-      form->bCancel->Click();
+      UserClick(form->bCancel);
   });
   // The colleague keeps the served database open (the server holds the
   // file while anybody is attached).

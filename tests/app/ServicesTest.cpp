@@ -127,7 +127,7 @@ TEST_F(ServicesTest, ChoosingBackupMakesACopyAtOnceAndClosesTheList) {
   ModalWatcher<Tz_Backup_bk> card([&](Tz_Backup_bk* form) {
     proposed = form->eBackName->Text();
     saveFocused = form->ActiveControl() == form->bSave;
-    form->bSave->Click();
+    UserClick(form->bSave);
   });
   YesSayer answers;
   auto* list = new Tz_Backup_fm(nullptr);
@@ -204,7 +204,7 @@ TEST_F(ServicesTest, CancellingTheFirstCardLeavesTheListOpenWithoutAskingAgain) 
   // The list is activated again as the card closes; it is closed only
   // after that.
   ModalWatcher<Tz_Backup_bk> card([list](Tz_Backup_bk* form) {
-    form->bCancel->Click();
+    UserClick(form->bCancel);
     QTimer::singleShot(0, [list] { list->Close(); });
   });
   list->ShowModal();
@@ -233,12 +233,12 @@ TEST_F(ServicesTest, CopiesAreListedReplacedOnlyOnRequestAndDeleted) {
   bool cancelFocused = false;
   ModalWatcher<Tz_Backup_bk> card([&](Tz_Backup_bk* form) {
     cancelFocused = form->ActiveControl() == form->bCancel;
-    form->eBackName->SetText("2023");
+    UserReplaceText(form->eBackName, "2023");
     DialogAnswerer answerer(VK_RETURN);
-    form->bSave->Click();
+    UserClick(form->bSave);
     seen = answerer.Seen;
     stillOpen = form->ModalResult() == mrNone;
-    form->bCancel->Click();
+    UserClick(form->bCancel);
   });
   list->aInsExecute(nullptr);
   EXPECT_TRUE(cancelFocused);
@@ -373,10 +373,10 @@ TEST_F(ServicesTest, ABackupThatRunsOutOfRoomLeavesNoCopy) {
   ForceDirectories(QZDm->GetBackupDir());
   auto list = List<Tz_Backup_fm>();
   ModalWatcher<Tz_Backup_bk> card([&](Tz_Backup_bk* form) {
-    form->eBackName->SetText("broken");
-    form->bSave->Click();
+    UserReplaceText(form->eBackName, "broken");
+    UserClick(form->bSave);
     if (form->ModalResult() == mrNone)
-      form->bCancel->Click();
+      UserClick(form->bCancel);
   });
   YesSayer answers;
   {
@@ -466,10 +466,10 @@ TEST_F(ServicesTest, ArchiveHoldsTheWholeProgramAndEmptiesTheBackups) {
     ModalWatcher<Tz_Archive_bk> card([&](Tz_Archive_bk* form) {
       backupsLine = form->lBackups->Caption();
       if (!name.empty())
-        form->eArchDir->SetText(name);
-      form->bSave->Click();
+        UserReplaceText(form->eArchDir, name);
+      UserClick(form->bSave);
       if (form->ModalResult() == mrNone)
-        form->bCancel->Click();
+        UserClick(form->bCancel);
     });
     YesSayer answers;
     list->aInsExecute(nullptr);

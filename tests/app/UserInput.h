@@ -89,6 +89,18 @@ inline void UserDoubleClickPress(TControl* control, Integer x, Integer y) {
   Application->ProcessMessages();
 }
 
+// Replaces the text of an edit box as the user does: a click into it, the
+// text selected from its end to its start, the new text typed over it.
+inline void UserReplaceText(TControl* edit, const AnsiString& text) {
+  UserClick(edit);
+  UserKey(Qt::Key_End);
+  UserKey(Qt::Key_Home, Qt::ShiftModifier);
+  if (text.empty())
+    UserKey(Qt::Key_Delete);
+  else
+    UserType(text);
+}
+
 // A left click on the menu bar of form, x pixels from its left end.
 inline void UserClickMenuBar(TCustomForm* form, Integer x) {
   HWND handle = form->Handle();
