@@ -5,6 +5,8 @@
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/grid/editors/StoredProperties.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
 #include "tests/platform/ui/RenderHelper.h"
@@ -534,5 +536,147 @@ TEST_F(LedgerEditTest, ALongCyrillicNameStopsAtTheColumnsRoom) {
   PressKey(VK_TAB);
   Clients->Post();
   EXPECT_EQ(StoredName(1101), "о"_a + typed.substr(1, 89));
+}
+
+// The text the user gave an edit of its own goes with the form and comes
+// back into the edit loaded from it; a bound edit's text is the field's and
+// is not stored, nor is an empty one.
+TEST_F(UnboundEditTest, AnOwnTextIsStoredWithTheForm) {
+  EXPECT_EQ(StoredPropertyNames(Edit), "");
+  Edit->SetFocus();
+  TypeText("Счёт 15"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(StoredPropertyNames(Edit), "Text ");
+  Edit->SetReadOnly(true);
+  Edit->SetAlignment(taRightJustify);
+  auto* loaded = Add<TDBEditXo>(8, 80, 200, 21);
+  ReloadStoredProperties(Edit, loaded);
+  EXPECT_EQ(loaded->Text(), "Счёт 15"_a);
+  EXPECT_EQ(VarToStr(loaded->DataLink()->UnboundValue()), "Счёт 15"_a);
+  EXPECT_TRUE(loaded->ReadOnly());
+  EXPECT_EQ(loaded->Alignment(), taRightJustify);
+
+  auto dataSet = MakeNumberedDataSet(3);
+  TDataSource source;
+  source.SetDataSet(dataSet.get());
+  loaded->SetDataSource(&source);
+  loaded->SetDataField("NAME");
+  ASSERT_NE(loaded->Text(), "");
+  EXPECT_EQ(StoredPropertyNames(loaded), "Alignment DataField ReadOnly ");
+  loaded->SetDataSource(nullptr);
+}
+
+// A field name the query does not have is named, with the edit, when the
+// edit is bound to it and when the data set opens under an edit bound to
+// it; the right name then shows the row.
+TEST_F(LedgerEditTest, AFieldTheQueryLacksIsNamedWithTheEdit) {
+  Edit->SetName("edClient");
+  try {
+    Edit->SetDataField("NAMEPP");
+    FAIL() << "a missing field was taken";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "edClient: Field 'NAMEPP' not found");
+  }
+  Clients->Close();
+  try {
+    Clients->Open();
+    FAIL() << "the data set opened under an edit bound to a missing field";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "edClient: Field 'NAMEPP' not found");
+  }
+  Edit->SetDataField("NAMEP");
+  if (!Clients->Active())
+    Clients->Open();
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  Edit->SetFocus();
+  PressKey(VK_END);
+  TypeText("!");
+  PressKey(VK_TAB);
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), "ООО \"Альфа\"!"_a);
+}
+
+// The recent texts of an edit on a card shown modally, as the user works
+// them: a click on an offered text takes it; Enter and Esc on the open list
+// stay with the list and never reach the card's buttons; the wheel over the
+// list scrolls it; Backspace in an empty edit offers every text; a text
+// written on leaving is offered the next time.
+using RecentTextsOnACardTest = FocusedEditFixture<TDBEditXo>;
+
+TEST_F(RecentTextsOnACardTest, PickedByMouseAndKeysAddedOnLeaving) {
+  auto* ok = Add<TTestButton>(100, 280, 75, 25);
+  ok->Default = true;
+  ok->ModalResult = mrOk;
+  auto* close = Add<TTestButton>(190, 280, 75, 25);
+  close->Cancel = true;
+  close->ModalResult = mrIgnore;
+  TMRUListXo* recent = Edit->MRUList();
+  recent->SetActive(true);
+  recent->SetAutoAdd(true);
+  for (const AnsiString& text : {"Ромашка"_a, "Василёк"_a, "Ромб"_a})
+    recent->Items()->Add(text);
+  const TModalResult result = ShowModalWith([&] {
+    TypeText("ром"_a);
+    ASSERT_TRUE(recent->DroppedDown());
+    TMRUListboxXo* list = Edit->MRUListbox();
+    ASSERT_EQ(list->Items()->Count(), 2);
+    const Integer row = list->Items()->IndexOf("Ромб"_a);
+    ASSERT_GE(row, 0);
+    const TRect item = list->ItemRect(row);
+    ClickAt(list->Handle(), item.Left + 10, item.Top + item.Height() / 2);
+    Application->ProcessMessages();
+    EXPECT_FALSE(recent->DroppedDown()) << "a click on a text left the list open";
+    EXPECT_EQ(Edit->Text(), "Ромб"_a);
+    EXPECT_EQ(GetFocus(), Edit->Handle());
+
+    PressKey('A', {ssCtrl});
+    TypeText("Р"_a);
+    ASSERT_TRUE(recent->DroppedDown());
+    PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(recent->DroppedDown());
+    EXPECT_EQ(Edit->Text(), "Ромашка"_a);
+    EXPECT_EQ(Form->ModalResult(), mrNone) << "Enter on the list closed the card";
+
+    PressKey('A', {ssCtrl});
+    TypeText("Р"_a);
+    ASSERT_TRUE(recent->DroppedDown());
+    PressKey(VK_DOWN);
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(recent->DroppedDown());
+    EXPECT_EQ(Edit->Text(), "Р"_a);
+    EXPECT_EQ(Form->ModalResult(), mrNone) << "Esc on the list closed the card";
+
+    // Backspace over the last character, then once more in the empty edit.
+    PressKey(VK_BACK);
+    EXPECT_EQ(Edit->Text(), "");
+    EXPECT_FALSE(recent->DroppedDown());
+    PressKey(VK_BACK);
+    ASSERT_TRUE(recent->DroppedDown()) << "Backspace in the empty edit offered nothing";
+    EXPECT_EQ(list->Items()->Count(), 3);
+    recent->SetRows(2);
+    PressKey(VK_ESCAPE);
+    PressKey(VK_BACK);
+    ASSERT_TRUE(recent->DroppedDown());
+    ASSERT_EQ(list->TopIndex(), 0);
+    SystemWheel(Form->Handle(), OnForm(list->ClientToScreen(Point(10, 5))), -1);
+    Application->ProcessMessages();
+    EXPECT_GT(list->TopIndex(), 0) << "the wheel over the list did not scroll it";
+    PressKey(VK_ESCAPE);
+
+    TypeText("Новая запись"_a);
+    EXPECT_FALSE(recent->DroppedDown());
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Other->Handle());
+    EXPECT_GE(recent->Items()->IndexOf("Новая запись"_a), 0) << "the text left was not added";
+    PressKey(VK_TAB, {ssShift});
+    PressKey('A', {ssCtrl});
+    TypeText("н"_a);
+    ASSERT_TRUE(recent->DroppedDown());
+    EXPECT_EQ(list->Items()->Text(), "Новая запись\r\n"_a);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(result, mrCancel);
 }
 }  // namespace
