@@ -433,8 +433,11 @@ void TCustomDBEditXo::UpdateEditReadOnly() {
   TCustomMaskEdit::SetReadOnly(readOnly);
 }
 
+// Besides a link that enters editing, an inner window left writable for
+// the program's OnUpdateData (or by a hosting grid) takes the change: the
+// program writes it itself.
 bool TCustomDBEditXo::EditCanModify() {
-  return !FReadOnly && FDataLink->Edit();
+  return !FReadOnly && (FDataLink->Edit() || !TCustomMaskEdit::ReadOnly());
 }
 
 void TCustomDBEditXo::Reset() {
@@ -613,9 +616,7 @@ bool TCustomDBEditXo::IsEditingKey(char key) const {
 // A key that changes the text first puts the link into editing, so that
 // the inner edit takes it.
 bool TCustomDBEditXo::StartEditingForKey() {
-  if (FReadOnly)
-    return false;
-  return FDataLink->Edit();
+  return EditCanModify();
 }
 
 void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {

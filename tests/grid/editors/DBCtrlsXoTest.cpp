@@ -104,7 +104,7 @@ TEST_F(UnboundEditTest, ShowsTheDisplayTextUnfocusedAndTheEditTextFocused) {
 
 // The edit over the clients of the fixture ledger, in a buffered dataset
 // that posts its rows.
-class LedgerEditTest : public EditForm {
+class LedgerEditTest : public FocusedEditFixture<TDBEditXo> {
  protected:
   static void SetUpTestSuite() { Ledger = new LedgerDatabase(); }
   static void TearDownTestSuite() {
@@ -112,7 +112,7 @@ class LedgerEditTest : public EditForm {
     Ledger = nullptr;
   }
   void SetUp() override {
-    EditForm::SetUp();
+    FocusedEditFixture::SetUp();
     Clients = std::make_unique<TpTRMDataSet>();
     Clients->SetDatabase(Ledger->Database());
     Clients->SetTransaction(Ledger->ReadTransaction());
@@ -132,7 +132,7 @@ class LedgerEditTest : public EditForm {
     Other->SetDataSource(nullptr);
     Clients.reset();
     Ledger->RollBackWrites();
-    EditForm::TearDown();
+    FocusedEditFixture::TearDown();
   }
   AnsiString StoredName(Integer nmr) {
     auto query = Ledger->Query("select NAMEP from S_KLIEN where NMR = " + std::to_string(nmr));
@@ -678,5 +678,81 @@ TEST_F(RecentTextsOnACardTest, PickedByMouseAndKeysAddedOnLeaving) {
     EXPECT_EQ(Form->ModalResult(), mrNone);
   });
   EXPECT_EQ(result, mrCancel);
+}
+
+// A card whose edit writes its field itself through OnUpdateData, shown
+// modally: what the handler writes is stored, its assignment to the edit
+// writes nothing again; a text the handler refuses keeps the focus in the
+// edit with the error reported, and Esc gives the name back. While the row
+// is being edited the edit takes typing even over a read-only field; while
+// a row is inserted it does not.
+TEST_F(LedgerEditTest, OnUpdateDataOfACardWritesOrRefuses) {
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
+  struct Reset {
+    ~Reset() { Application->OnException = nullptr; }
+  } reset;
+  // The handler keeps what it is given for a read-only field.
+  Integer calls = 0;
+  AnsiString kept;
+  Edit->OnUpdateData = [&](TObject*, bool& handled) {
+    ++calls;
+    handled = true;
+    TField* name = Clients->FieldByName("NAMEP");
+    if (name->ReadOnly()) {
+      kept = Edit->Text();
+      return;
+    }
+    const AnsiString typed = AnsiUpperCase(Trim(Edit->Text()));
+    if (typed.empty())
+      throw Exception("Укажите наименование"_a);
+    name->SetAsString(typed);
+    Edit->SetText(typed);
+  };
+  const TModalResult result = ShowModalWith([&] {
+    PressKey(VK_END);
+    TypeText(" плюс"_a);
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Other->Handle());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "ООО \"АЛЬФА\" ПЛЮС"_a);
+    EXPECT_EQ(Edit->Text(), "ООО \"АЛЬФА\" ПЛЮС"_a);
+
+    PressKey(VK_TAB, {ssShift});
+    PressKey('A', {ssCtrl});
+    PressKey(VK_DELETE);
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Edit->Handle()) << "a refused text let the focus go";
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Укажите наименование"_a);
+    EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "ООО \"АЛЬФА\" ПЛЮС"_a);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Edit->Text(), "ООО \"АЛЬФА\" ПЛЮС"_a);
+    EXPECT_EQ(Form->ModalResult(), mrNone) << "Esc in the edit closed the card";
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Other->Handle());
+    Clients->Post();
+
+    Clients->FieldByName("NAMEP")->SetReadOnly(true);
+    Clients->Edit();
+    PressKey(VK_TAB, {ssShift});
+    PressKey(VK_END);
+    TypeText("!");
+    EXPECT_EQ(Edit->Text(), "ООО \"АЛЬФА\" ПЛЮС!"_a) << "no typing while the row is edited";
+    PressKey(VK_TAB);
+    Clients->Cancel();
+    Clients->InsertSQL()->SetText(
+        "insert into S_KLIEN (NMR, KLIEN, NAMEP) values (:NMR, :KLIEN, :NAMEP)");
+    Clients->Append();
+    PressKey(VK_TAB, {ssShift});
+    TypeText("Новый"_a);
+    EXPECT_EQ(Edit->Text(), "") << "typing into a read-only field of a new row";
+    Clients->Cancel();
+    Clients->FieldByName("NAMEP")->SetReadOnly(false);
+  });
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(kept, "ООО \"АЛЬФА\" ПЛЮС!"_a);
+  EXPECT_EQ(StoredName(1101), "ООО \"АЛЬФА\" ПЛЮС"_a);
 }
 }  // namespace
