@@ -505,8 +505,9 @@ TEST_F(DateEditTest, TimesTypedAsTheyReadOrAsDigits) {
 // The calendar of the date on a card shown modally, worked by the mouse and
 // the keys: the title's arrow only pages, a day picks the date, a second
 // click on the button, Esc and a click elsewhere on the card close it
-// without taking anything, Enter takes the day. Neither Esc nor Enter
-// reaches the card's buttons while the calendar is open.
+// without taking anything, Enter and a grey day of the next month take the
+// day. Neither Esc nor Enter reaches the card's buttons while the calendar
+// is open.
 TEST_F(DateEditTest, TheCalendarWorkedOnAModalCard) {
   auto* ok = Add<TTestButton>(100, 280, 75, 25);
   ok->Default = true;
@@ -567,10 +568,22 @@ TEST_F(DateEditTest, TheCalendarWorkedOnAModalCard) {
     EXPECT_FALSE(Edit->CalendarShown()) << "a click elsewhere on the card left it open";
     EXPECT_EQ(Edit->Text(), "06.04.2024");
 
+    // A grey day of the next month is picked as well.
     if (GetFocus() != Edit->Handle())
-      Edit->SetFocus();
+      SystemClick(Form->Handle(), OnForm(OnText()));
+    clickButton();
+    ASSERT_TRUE(Edit->CalendarShown());
+    const TPoint grey = CalendarPoint(
+        calendar, [](UINT hit, const TSystemTime&) { return hit == MCHT_CALENDARDATENEXT; });
+    TSystemTime st{};
+    calendar->HitTest(grey, &st);
+    ASSERT_EQ(st.wMonth, 5);
+    const AnsiString greyDay = FormatDateTime("dd.mm.yyyy", SystemTimeToDateTime(st));
+    clickOnCalendar(grey);
+    EXPECT_FALSE(Edit->CalendarShown()) << "a grey day's click left the calendar open";
+    EXPECT_EQ(Edit->Text(), greyDay);
     PressKey(VK_TAB);
-    EXPECT_EQ(ValueText(), "06.04.2024 00:00");
+    EXPECT_EQ(ValueText(), greyDay + " 00:00");
     EXPECT_EQ(Form->ModalResult(), mrNone);
   });
   EXPECT_EQ(result, mrCancel);
@@ -665,6 +678,25 @@ TEST_F(DateEditTest, UpDownButtonHeldByThePointerRepeats) {
   });
   UseManualTimerClock(false);
   EXPECT_EQ(result, mrCancel);
+}
+
+// Without the 3-D look the calendar drops down without its 2-pixel raised
+// border: the month fills the window; with it again the border comes back.
+TEST_F(DateEditTest, CalendarWithoutThe3DLookHasNoBorderAround) {
+  TPopupMonthCalendarXo* calendar = Edit->Calendar();
+  for (const bool look3D : {true, false, true}) {
+    SCOPED_TRACE(look3D);
+    calendar->SetCtl3D(look3D);
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->CalendarShown());
+    const Integer border = look3D ? 4 : 0;
+    EXPECT_EQ(calendar->Width(), calendar->MinReqRect().Width() + border);
+    EXPECT_EQ(calendar->Height(), calendar->MinReqRect().Height() + border);
+    PressKey(VK_RIGHT);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->CalendarShown());
+  }
+  EXPECT_EQ(Edit->Text(), FormatDateTime("dd.mm.yyyy", EncodeDate(2024, 3, 13)));
 }
 
 }  // namespace

@@ -114,7 +114,6 @@ TEST(PropFilerXoTest, MaximisedFormIsReadAtTheBoundsItIsRestoredTo) {
   EXPECT_EQ(interceptor.Height(), 200);
 }
 
-
 // The placement of a maximised form, written through its interceptor's
 // properties and read back through another's onto a second shown form:
 // that form is maximised and returns to the first one's normal bounds when
