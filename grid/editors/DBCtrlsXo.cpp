@@ -433,8 +433,11 @@ void TCustomDBEditXo::UpdateEditReadOnly() {
   TCustomMaskEdit::SetReadOnly(readOnly);
 }
 
+// Besides a link that enters editing, an inner window left writable for
+// the program's OnUpdateData (or by a hosting grid) takes the change: the
+// program writes it itself.
 bool TCustomDBEditXo::EditCanModify() {
-  return !FReadOnly && FDataLink->Edit();
+  return !FReadOnly && (FDataLink->Edit() || !TCustomMaskEdit::ReadOnly());
 }
 
 void TCustomDBEditXo::Reset() {
@@ -613,9 +616,7 @@ bool TCustomDBEditXo::IsEditingKey(char key) const {
 // A key that changes the text first puts the link into editing, so that
 // the inner edit takes it.
 bool TCustomDBEditXo::StartEditingForKey() {
-  if (FReadOnly)
-    return false;
-  return FDataLink->Edit();
+  return EditCanModify();
 }
 
 void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {
@@ -1066,7 +1067,8 @@ void TCustomDBEditXo::UpdateEditButtonControlsState() {
         i == 0 ? FEditButton.get() : FEditButtons->Items(static_cast<Integer>(i) - 1);
     TEditButtonControlXo* control = FButtonControls[i].Control;
     control->SetEnabled(Enabled() ? button->Enabled() : GetEditButtonEnabled());
-    control->SetActive(!FFlat || FFocused);
+    control->SetActive(FBorderShown);
+    FButtonControls[i].Separator->Pen()->SetColor(FBorderShown ? clBtnFace : Color());
   }
 }
 
@@ -1305,3 +1307,19 @@ void TCustomDBEditXo::MRUListCloseUp(bool accept) {
   if (FFocused)
     SelectAll();
 }
+
+// --- Published properties ------------------------------------------------------------------
+
+[[maybe_unused]] const bool kTDBEditXoProperties = RegisterProperties<TDBEditXo>(
+    Property("Alignment", &TDBEditXo::Alignment, &TDBEditXo::SetAlignment)
+        .Stored(&TDBEditXo::IsAlignmentStored),
+    Property("AlwaysShowBorder", &TDBEditXo::AlwaysShowBorder, &TDBEditXo::SetAlwaysShowBorder)
+        .Default(false),
+    Property("DataField", &TDBEditXo::DataField, &TDBEditXo::SetDataField)
+        .Stored(&TDBEditXo::IsDataFieldStored),
+    Property("Flat", &TDBEditXo::Flat, &TDBEditXo::SetFlat).Default(false),
+    Property("HighlightRequired", &TDBEditXo::HighlightRequired, &TDBEditXo::SetHighlightRequired)
+        .Default(false),
+    Property("ReadOnly", &TDBEditXo::ReadOnly, &TDBEditXo::SetReadOnly).Default(false),
+    Property("Text", &TDBEditXo::Text, &TDBEditXo::SetText).Stored(&TDBEditXo::IsTextStored),
+    Property("Tooltips", &TDBEditXo::Tooltips, &TDBEditXo::SetTooltips).Default(false));

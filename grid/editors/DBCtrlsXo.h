@@ -225,6 +225,11 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   void SetEditMask(const AnsiString& value);
   bool EditMaskSet() const { return FEditMaskSet; }
   bool Focused() const { return FFocused; }
+  // What a form stores: the alignment the program gave, a named field, and
+  // the text of an edit that keeps its own value.
+  bool IsAlignmentStored() const { return FAlignmentSet; }
+  bool IsDataFieldStored() const { return !DataField().empty(); }
+  bool IsTextStored() const { return IsDataIndependent() && !Text().empty(); }
 
   // --- buttons and drop-downs ---
   TEditButtonXo* EditButton() const { return FEditButton.get(); }

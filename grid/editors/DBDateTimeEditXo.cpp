@@ -240,8 +240,7 @@ void TCustomDBDateTimeEditXo::CloseUp(bool accept) {
 void TCustomDBDateTimeEditXo::KeyDown(Word& key, TShiftState shift) {
   if (FCalendarShown && !shift.Contains(ssAlt) &&
       (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN || key == VK_PRIOR ||
-       key == VK_NEXT || key == VK_RETURN || key == VK_ESCAPE ||
-       ((key == VK_HOME || key == VK_END) && shift.Contains(ssCtrl)))) {
+       key == VK_NEXT || ((key == VK_HOME || key == VK_END) && shift.Contains(ssCtrl)))) {
     FCalendar->Perform(WM_KEYDOWN, key, 0);
     key = 0;
     return;
@@ -271,10 +270,11 @@ void TCustomDBDateTimeEditXo::KeyPress(char& key) {
   TCustomDBEditXo::KeyPress(key);
 }
 
-// Selects the element after the next separator. Where typing a whole
-// element stepped the caret over a separator, the separator typed next only
-// ends that element: the element at the caret is selected, so "15.03.2024"
-// types as it reads.
+// Selects the element after the next separator, in the editor's own
+// layout: the locale's date layout would send the time separator of a date
+// and time into the year. Where typing a whole element stepped the caret
+// over a separator, the separator typed next only ends that element: the
+// element at the caret is selected, so "15.03.2024" types as it reads.
 void TCustomDBDateTimeEditXo::JumpToNextElement(char separator) {
   const AnsiString text = EditText();
   const Integer caret = SelStart();
@@ -288,7 +288,7 @@ void TCustomDBDateTimeEditXo::JumpToNextElement(char separator) {
       position = static_cast<Integer>(found) + 2;
   }
   Integer length = 0;
-  FindElementAt(text, position, length, FFourDigitYear);
+  FindElementAt(FEditFormat, position, length);
   if (length == 0)
     return;
   SetSelStart(position - 1);
@@ -402,3 +402,27 @@ AnsiString TCustomDBDateTimeEditXo::GetDisplayText() {
     return EditText();
   return Field() ? FormatValue(Field()->Value()) : AnsiString();
 }
+
+// --- Published properties ------------------------------------------------------------------
+
+[[maybe_unused]] const bool kTDBDateTimeEditXoProperties = RegisterProperties<TDBDateTimeEditXo>(
+    Property("Alignment", &TDBDateTimeEditXo::Alignment, &TDBDateTimeEditXo::SetAlignment)
+        .Stored(&TDBDateTimeEditXo::IsAlignmentStored),
+    Property("AlwaysShowBorder", &TDBDateTimeEditXo::AlwaysShowBorder,
+             &TDBDateTimeEditXo::SetAlwaysShowBorder)
+        .Default(false),
+    Property("DataField", &TDBDateTimeEditXo::DataField, &TDBDateTimeEditXo::SetDataField)
+        .Stored(&TDBDateTimeEditXo::IsDataFieldStored),
+    Property("Flat", &TDBDateTimeEditXo::Flat, &TDBDateTimeEditXo::SetFlat).Default(false),
+    Property("HighlightRequired", &TDBDateTimeEditXo::HighlightRequired,
+             &TDBDateTimeEditXo::SetHighlightRequired)
+        .Default(false),
+    Property("Kind", &TDBDateTimeEditXo::Kind, &TDBDateTimeEditXo::SetKind)
+        .Default(dtkDateXo)
+        .Stored(&TDBDateTimeEditXo::IsKindStored),
+    Property("ReadOnly", &TDBDateTimeEditXo::ReadOnly, &TDBDateTimeEditXo::SetReadOnly)
+        .Default(false),
+    Property("Tooltips", &TDBDateTimeEditXo::Tooltips, &TDBDateTimeEditXo::SetTooltips)
+        .Default(false),
+    Property("Value", &TDBDateTimeEditXo::DateTimeValue, &TDBDateTimeEditXo::SetValue)
+        .Stored(&TDBDateTimeEditXo::IsValueStored));

@@ -14,6 +14,7 @@ constexpr UINT WM_DATETIMECLOSEUPXO = WM_USER + 102;
 
 enum class TDateTimeKindXo { dtkDateXo, dtkTimeXo, dtkDateTimeXo, dtkCustomXo };
 using enum TDateTimeKindXo;
+RUNTIME_ENUM_TYPE(TDateTimeKindXo, dtkDateXo, dtkTimeXo, dtkDateTimeXo, dtkCustomXo)
 
 class TCustomDBDateTimeEditXo : public TCustomDBEditXo {
   RUNTIME_CLASS(TCustomDBDateTimeEditXo, TCustomDBEditXo)
@@ -28,6 +29,12 @@ class TCustomDBDateTimeEditXo : public TCustomDBEditXo {
   const AnsiString& DisplayFormat() const { return FDisplayFormat; }
   TPopupMonthCalendarXo* Calendar();
   bool CalendarShown() const { return FCalendarShown; }
+  // The editor's value, whatever the text shows.
+  const Variant& DateTimeValue() const { return FValue; }
+  // What a form stores: a kind of its own (a custom one stores its format),
+  // and the value of an editor that keeps its own.
+  bool IsKindStored() const { return FKind != dtkCustomXo; }
+  bool IsValueStored() const { return IsDataIndependent() && !VarIsNull(FValue); }
 
   // Completes the typed parts (from today) and shows the result.
   void ValidateEdit() override;

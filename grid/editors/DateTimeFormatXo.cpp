@@ -359,8 +359,8 @@ bool StepElementAt(const AnsiString& text, const AnsiString& map, bool up, AnsiS
   return true;
 }
 
-void FindElementAt(const AnsiString&, Integer& position, Integer& length, bool fourDigitYear) {
-  const AnsiString map = BuildElementMap(DefaultDateEditFormat(fourDigitYear));
+void FindElementAt(const AnsiString& editFormat, Integer& position, Integer& length) {
+  const AnsiString map = BuildElementMap(editFormat);
   const Integer p = ElementPosition(map, position);
   length = 0;
   if (p == 0 || ElementIndex(map[static_cast<std::size_t>(p - 1)]) < 0)

@@ -58,10 +58,10 @@ AnsiString BuildElementMap(const AnsiString& format);
 // position (1-based) and length give the element.
 bool StepElementAt(const AnsiString& text, const AnsiString& map, bool up, AnsiString& newText,
                    Integer& length, Integer& position);
-// The element of the locale's default date layout at the 1-based position
-// (a separator moves it one right): position becomes the start of that
-// element's run and length its length; 0 when there is none.
-void FindElementAt(const AnsiString& text, Integer& position, Integer& length, bool fourDigitYear);
+// The element of the edit format at the 1-based position (a separator
+// moves it one right): position becomes the start of that element's run and
+// length its length; 0 when there is none.
+void FindElementAt(const AnsiString& editFormat, Integer& position, Integer& length);
 // Whether the locale's short date format has a year of three letters or
 // more.
 bool LocaleHasFourDigitYear();

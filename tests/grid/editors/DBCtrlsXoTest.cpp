@@ -5,6 +5,8 @@
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/grid/editors/StoredProperties.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
 #include "tests/platform/ui/RenderHelper.h"
@@ -102,7 +104,7 @@ TEST_F(UnboundEditTest, ShowsTheDisplayTextUnfocusedAndTheEditTextFocused) {
 
 // The edit over the clients of the fixture ledger, in a buffered dataset
 // that posts its rows.
-class LedgerEditTest : public EditForm {
+class LedgerEditTest : public FocusedEditFixture<TDBEditXo> {
  protected:
   static void SetUpTestSuite() { Ledger = new LedgerDatabase(); }
   static void TearDownTestSuite() {
@@ -110,7 +112,7 @@ class LedgerEditTest : public EditForm {
     Ledger = nullptr;
   }
   void SetUp() override {
-    EditForm::SetUp();
+    FocusedEditFixture::SetUp();
     Clients = std::make_unique<TpTRMDataSet>();
     Clients->SetDatabase(Ledger->Database());
     Clients->SetTransaction(Ledger->ReadTransaction());
@@ -130,7 +132,7 @@ class LedgerEditTest : public EditForm {
     Other->SetDataSource(nullptr);
     Clients.reset();
     Ledger->RollBackWrites();
-    EditForm::TearDown();
+    FocusedEditFixture::TearDown();
   }
   AnsiString StoredName(Integer nmr) {
     auto query = Ledger->Query("select NAMEP from S_KLIEN where NMR = " + std::to_string(nmr));
@@ -534,5 +536,223 @@ TEST_F(LedgerEditTest, ALongCyrillicNameStopsAtTheColumnsRoom) {
   PressKey(VK_TAB);
   Clients->Post();
   EXPECT_EQ(StoredName(1101), "о"_a + typed.substr(1, 89));
+}
+
+// The text the user gave an edit of its own goes with the form and comes
+// back into the edit loaded from it; a bound edit's text is the field's and
+// is not stored, nor is an empty one.
+TEST_F(UnboundEditTest, AnOwnTextIsStoredWithTheForm) {
+  EXPECT_EQ(StoredPropertyNames(Edit), "");
+  Edit->SetFocus();
+  TypeText("Счёт 15"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(StoredPropertyNames(Edit), "Text ");
+  Edit->SetReadOnly(true);
+  Edit->SetAlignment(taRightJustify);
+  auto* loaded = Add<TDBEditXo>(8, 80, 200, 21);
+  ReloadStoredProperties(Edit, loaded);
+  EXPECT_EQ(loaded->Text(), "Счёт 15"_a);
+  EXPECT_EQ(VarToStr(loaded->DataLink()->UnboundValue()), "Счёт 15"_a);
+  EXPECT_TRUE(loaded->ReadOnly());
+  EXPECT_EQ(loaded->Alignment(), taRightJustify);
+
+  auto dataSet = MakeNumberedDataSet(3);
+  TDataSource source;
+  source.SetDataSet(dataSet.get());
+  loaded->SetDataSource(&source);
+  loaded->SetDataField("NAME");
+  ASSERT_NE(loaded->Text(), "");
+  EXPECT_EQ(StoredPropertyNames(loaded), "Alignment DataField ReadOnly ");
+  loaded->SetDataSource(nullptr);
+}
+
+// A field name the query does not have is named, with the edit, when the
+// edit is bound to it and when the data set opens under an edit bound to
+// it; the right name then shows the row.
+TEST_F(LedgerEditTest, AFieldTheQueryLacksIsNamedWithTheEdit) {
+  Edit->SetName("edClient");
+  try {
+    Edit->SetDataField("NAMEPP");
+    FAIL() << "a missing field was taken";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "edClient: Field 'NAMEPP' not found");
+  }
+  Clients->Close();
+  try {
+    Clients->Open();
+    FAIL() << "the data set opened under an edit bound to a missing field";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "edClient: Field 'NAMEPP' not found");
+  }
+  Edit->SetDataField("NAMEP");
+  if (!Clients->Active())
+    Clients->Open();
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  Edit->SetFocus();
+  PressKey(VK_END);
+  TypeText("!");
+  PressKey(VK_TAB);
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), "ООО \"Альфа\"!"_a);
+}
+
+// The recent texts of an edit on a card shown modally, as the user works
+// them: a click on an offered text takes it; Enter and Esc on the open list
+// stay with the list and never reach the card's buttons; the wheel over the
+// list scrolls it; Backspace in an empty edit offers every text; a text
+// written on leaving is offered the next time.
+using RecentTextsOnACardTest = FocusedEditFixture<TDBEditXo>;
+
+TEST_F(RecentTextsOnACardTest, PickedByMouseAndKeysAddedOnLeaving) {
+  auto* ok = Add<TTestButton>(100, 280, 75, 25);
+  ok->Default = true;
+  ok->ModalResult = mrOk;
+  auto* close = Add<TTestButton>(190, 280, 75, 25);
+  close->Cancel = true;
+  close->ModalResult = mrIgnore;
+  TMRUListXo* recent = Edit->MRUList();
+  recent->SetActive(true);
+  recent->SetAutoAdd(true);
+  for (const AnsiString& text : {"Ромашка"_a, "Василёк"_a, "Ромб"_a})
+    recent->Items()->Add(text);
+  const TModalResult result = ShowModalWith([&] {
+    TypeText("ром"_a);
+    ASSERT_TRUE(recent->DroppedDown());
+    TMRUListboxXo* list = Edit->MRUListbox();
+    ASSERT_EQ(list->Items()->Count(), 2);
+    const Integer row = list->Items()->IndexOf("Ромб"_a);
+    ASSERT_GE(row, 0);
+    const TRect item = list->ItemRect(row);
+    ClickAt(list->Handle(), item.Left + 10, item.Top + item.Height() / 2);
+    Application->ProcessMessages();
+    EXPECT_FALSE(recent->DroppedDown()) << "a click on a text left the list open";
+    EXPECT_EQ(Edit->Text(), "Ромб"_a);
+    EXPECT_EQ(GetFocus(), Edit->Handle());
+
+    PressKey('A', {ssCtrl});
+    TypeText("Р"_a);
+    ASSERT_TRUE(recent->DroppedDown());
+    PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(recent->DroppedDown());
+    EXPECT_EQ(Edit->Text(), "Ромашка"_a);
+    EXPECT_EQ(Form->ModalResult(), mrNone) << "Enter on the list closed the card";
+
+    PressKey('A', {ssCtrl});
+    TypeText("Р"_a);
+    ASSERT_TRUE(recent->DroppedDown());
+    PressKey(VK_DOWN);
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(recent->DroppedDown());
+    EXPECT_EQ(Edit->Text(), "Р"_a);
+    EXPECT_EQ(Form->ModalResult(), mrNone) << "Esc on the list closed the card";
+
+    // Backspace over the last character, then once more in the empty edit.
+    PressKey(VK_BACK);
+    EXPECT_EQ(Edit->Text(), "");
+    EXPECT_FALSE(recent->DroppedDown());
+    PressKey(VK_BACK);
+    ASSERT_TRUE(recent->DroppedDown()) << "Backspace in the empty edit offered nothing";
+    EXPECT_EQ(list->Items()->Count(), 3);
+    recent->SetRows(2);
+    PressKey(VK_ESCAPE);
+    PressKey(VK_BACK);
+    ASSERT_TRUE(recent->DroppedDown());
+    ASSERT_EQ(list->TopIndex(), 0);
+    SystemWheel(Form->Handle(), OnForm(list->ClientToScreen(Point(10, 5))), -1);
+    Application->ProcessMessages();
+    EXPECT_GT(list->TopIndex(), 0) << "the wheel over the list did not scroll it";
+    PressKey(VK_ESCAPE);
+
+    TypeText("Новая запись"_a);
+    EXPECT_FALSE(recent->DroppedDown());
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Other->Handle());
+    EXPECT_GE(recent->Items()->IndexOf("Новая запись"_a), 0) << "the text left was not added";
+    PressKey(VK_TAB, {ssShift});
+    PressKey('A', {ssCtrl});
+    TypeText("н"_a);
+    ASSERT_TRUE(recent->DroppedDown());
+    EXPECT_EQ(list->Items()->Text(), "Новая запись\r\n"_a);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A card whose edit writes its field itself through OnUpdateData, shown
+// modally: what the handler writes is stored, its assignment to the edit
+// writes nothing again; a text the handler refuses keeps the focus in the
+// edit with the error reported, and Esc gives the name back. While the row
+// is being edited the edit takes typing even over a read-only field; while
+// a row is inserted it does not.
+TEST_F(LedgerEditTest, OnUpdateDataOfACardWritesOrRefuses) {
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
+  struct Reset {
+    ~Reset() { Application->OnException = nullptr; }
+  } reset;
+  // The handler keeps what it is given for a read-only field.
+  Integer calls = 0;
+  AnsiString kept;
+  Edit->OnUpdateData = [&](TObject*, bool& handled) {
+    ++calls;
+    handled = true;
+    TField* name = Clients->FieldByName("NAMEP");
+    if (name->ReadOnly()) {
+      kept = Edit->Text();
+      return;
+    }
+    const AnsiString typed = AnsiUpperCase(Trim(Edit->Text()));
+    if (typed.empty())
+      throw Exception("Укажите наименование"_a);
+    name->SetAsString(typed);
+    Edit->SetText(typed);
+  };
+  const TModalResult result = ShowModalWith([&] {
+    PressKey(VK_END);
+    TypeText(" плюс"_a);
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Other->Handle());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "ООО \"АЛЬФА\" ПЛЮС"_a);
+    EXPECT_EQ(Edit->Text(), "ООО \"АЛЬФА\" ПЛЮС"_a);
+
+    PressKey(VK_TAB, {ssShift});
+    PressKey('A', {ssCtrl});
+    PressKey(VK_DELETE);
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Edit->Handle()) << "a refused text let the focus go";
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Укажите наименование"_a);
+    EXPECT_EQ(Clients->FieldByName("NAMEP")->AsString(), "ООО \"АЛЬФА\" ПЛЮС"_a);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Edit->Text(), "ООО \"АЛЬФА\" ПЛЮС"_a);
+    EXPECT_EQ(Form->ModalResult(), mrNone) << "Esc in the edit closed the card";
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), Other->Handle());
+    Clients->Post();
+
+    Clients->FieldByName("NAMEP")->SetReadOnly(true);
+    Clients->Edit();
+    PressKey(VK_TAB, {ssShift});
+    PressKey(VK_END);
+    TypeText("!");
+    EXPECT_EQ(Edit->Text(), "ООО \"АЛЬФА\" ПЛЮС!"_a) << "no typing while the row is edited";
+    PressKey(VK_TAB);
+    Clients->Cancel();
+    Clients->InsertSQL()->SetText(
+        "insert into S_KLIEN (NMR, KLIEN, NAMEP) values (:NMR, :KLIEN, :NAMEP)");
+    Clients->Append();
+    PressKey(VK_TAB, {ssShift});
+    TypeText("Новый"_a);
+    EXPECT_EQ(Edit->Text(), "") << "typing into a read-only field of a new row";
+    Clients->Cancel();
+    Clients->FieldByName("NAMEP")->SetReadOnly(false);
+  });
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(kept, "ООО \"АЛЬФА\" ПЛЮС!"_a);
+  EXPECT_EQ(StoredName(1101), "ООО \"АЛЬФА\" ПЛЮС"_a);
 }
 }  // namespace

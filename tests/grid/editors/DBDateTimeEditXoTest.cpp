@@ -5,8 +5,10 @@
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/Timers.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/grid/editors/StoredProperties.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/ui/CalendarPoint.h"
 
@@ -461,6 +463,240 @@ TEST_F(DateEditTest, ADatePastedFromAnotherProgram) {
   PressKey('V', {ssCtrl});
   PressKey(VK_TAB);
   EXPECT_EQ(Edit->Text(), "20.04.2024");
+}
+
+}  // namespace
+namespace {
+
+// Times, and dates with a time, typed by keys as they read or as digits
+// only, then Tab: the separator typed ends the element and goes to the
+// next one, and leaving completes what is missing.
+TEST_F(DateEditTest, TimesTypedAsTheyReadOrAsDigits) {
+  const struct {
+    TDateTimeKindXo kind;
+    const char* keys;
+    const char* left;
+    const char* value;
+  } cases[] = {
+      {dtkTimeXo, "093015", "09:30:15", "01.01.1900 09:30:15"},
+      {dtkTimeXo, "9:30:15", "09:30:15", "01.01.1900 09:30:15"},
+      {dtkTimeXo, "9:5", "09:05:00", "01.01.1900 09:05:00"},
+      {dtkDateTimeXo, "100320240930", "10.03.2024 09:30:00", "10.03.2024 09:30:00"},
+      {dtkDateTimeXo, "10.03.2024 09:30", "10.03.2024 09:30:00", "10.03.2024 09:30:00"},
+      {dtkDateTimeXo, "1.4.2024 9:5:7", "01.04.2024 09:05:07", "01.04.2024 09:05:07"},
+      {dtkDateTimeXo, "15", "15.03.2024 00:00:00", "15.03.2024 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    Edit->SetKind(c.kind);
+    Edit->SetFocus();
+    Edit->Clear();
+    TypeText(c.keys);
+    PressKey(VK_TAB);
+    ASSERT_EQ(GetFocus(), Other->Handle()) << c.keys;
+    EXPECT_EQ(Edit->Text(), c.left) << "typed \"" << c.keys << "\"";
+    const Variant value = Edit->Value();
+    EXPECT_EQ(VarIsNull(value) ? AnsiString("Null")
+                               : FormatDateTime("dd.mm.yyyy hh:nn:ss", VarToDateTime(value)),
+              c.value)
+        << "typed \"" << c.keys << "\"";
+  }
+}
+
+// The calendar of the date on a card shown modally, worked by the mouse and
+// the keys: the title's arrow only pages, a day picks the date, a second
+// click on the button, Esc and a click elsewhere on the card close it
+// without taking anything, Enter and a grey day of the next month take the
+// day. Neither Esc nor Enter reaches the card's buttons while the calendar
+// is open.
+TEST_F(DateEditTest, TheCalendarWorkedOnAModalCard) {
+  auto* ok = Add<TTestButton>(100, 280, 75, 25);
+  ok->Default = true;
+  ok->ModalResult = mrOk;
+  auto* close = Add<TTestButton>(190, 280, 75, 25);
+  close->Cancel = true;
+  close->ModalResult = mrIgnore;
+  Edit->SetText("10.03.2024");
+  TPopupMonthCalendarXo* calendar = Edit->Calendar();
+  auto clickButton = [this] {
+    SystemClick(Form->Handle(), OnForm(OnButton()));
+    Application->ProcessMessages();
+  };
+  auto clickOnCalendar = [calendar](const TPoint& p) {
+    ClickAt(calendar->Handle(), p.X, p.Y);
+    Application->ProcessMessages();
+  };
+  const TModalResult result = ShowModalWith([&] {
+    clickButton();
+    ASSERT_TRUE(Edit->CalendarShown()) << "the button's click did not open the calendar";
+    EXPECT_EQ(GetFocus(), Edit->Handle());
+    clickOnCalendar(CalendarPoint(
+        calendar, [](UINT hit, const TSystemTime&) { return hit == MCHT_TITLEBTNNEXT; }));
+    ASSERT_TRUE(Edit->CalendarShown()) << "the title's arrow closed the calendar";
+    clickOnCalendar(CalendarPoint(calendar, [](UINT hit, const TSystemTime& st) {
+      return hit == MCHT_CALENDARDATE && st.wDay == 5 && st.wMonth == 4;
+    }));
+    EXPECT_FALSE(Edit->CalendarShown()) << "a day's click left the calendar open";
+    EXPECT_EQ(Edit->Text(), "05.04.2024");
+
+    clickButton();
+    ASSERT_TRUE(Edit->CalendarShown());
+    clickButton();
+    EXPECT_FALSE(Edit->CalendarShown()) << "the second click on the button left it open";
+    EXPECT_EQ(Edit->Text(), "05.04.2024");
+
+    clickButton();
+    ASSERT_TRUE(Edit->CalendarShown());
+    PressKey(VK_RIGHT);
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(Edit->CalendarShown()) << "Esc left the calendar open";
+    EXPECT_EQ(Edit->Text(), "05.04.2024");
+    EXPECT_EQ(Form->ModalResult(), mrNone) << "Esc in the calendar closed the card";
+
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->CalendarShown());
+    PressKey(VK_RIGHT);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->CalendarShown()) << "Enter left the calendar open";
+    EXPECT_EQ(Edit->Text(), "06.04.2024");
+    EXPECT_EQ(Form->ModalResult(), mrNone) << "Enter in the calendar closed the card";
+
+    clickButton();
+    ASSERT_TRUE(Edit->CalendarShown());
+    PressKey(VK_RIGHT);
+    SystemClick(Form->Handle(), OnForm(Other->ClientToScreen(Point(5, 5))));
+    Application->ProcessMessages();
+    EXPECT_FALSE(Edit->CalendarShown()) << "a click elsewhere on the card left it open";
+    EXPECT_EQ(Edit->Text(), "06.04.2024");
+
+    // A grey day of the next month is picked as well.
+    if (GetFocus() != Edit->Handle())
+      SystemClick(Form->Handle(), OnForm(OnText()));
+    clickButton();
+    ASSERT_TRUE(Edit->CalendarShown());
+    const TPoint grey = CalendarPoint(
+        calendar, [](UINT hit, const TSystemTime&) { return hit == MCHT_CALENDARDATENEXT; });
+    TSystemTime st{};
+    calendar->HitTest(grey, &st);
+    ASSERT_EQ(st.wMonth, 5);
+    const AnsiString greyDay = FormatDateTime("dd.mm.yyyy", SystemTimeToDateTime(st));
+    clickOnCalendar(grey);
+    EXPECT_FALSE(Edit->CalendarShown()) << "a grey day's click left the calendar open";
+    EXPECT_EQ(Edit->Text(), greyDay);
+    PressKey(VK_TAB);
+    EXPECT_EQ(ValueText(), greyDay + " 00:00");
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A date the user gave an editor of its own goes with the form and comes
+// back into the editor loaded from it; Null and a bound editor's value are
+// not stored; the kind is stored when it is not the date, the format in its
+// place when it is the program's own.
+TEST_F(DateEditTest, AnOwnDateIsStoredWithTheForm) {
+  EXPECT_EQ(StoredPropertyNames(Edit), "");
+  TypeText("15042024");
+  PressKey(VK_TAB);
+  EXPECT_EQ(StoredPropertyNames(Edit), "Value ");
+  auto* loaded = Add<TDBDateTimeEditXo>(10, 110, 160, 22);
+  ReloadStoredProperties(Edit, loaded);
+  EXPECT_EQ(loaded->Text(), "15.04.2024");
+  EXPECT_EQ(VarToDateTime(loaded->Value()), EncodeDate(2024, 4, 15));
+
+  loaded->SetKind(dtkDateTimeXo);
+  EXPECT_EQ(StoredPropertyNames(loaded), "Kind Value ");
+  loaded->SetEditFormat("dd.mm.yyyy");
+  EXPECT_EQ(StoredPropertyNames(loaded), "Value EditFormat ");
+
+  TMemoryDataSet data;
+  data.FieldDefs()->Add("DT", ftDateTime);
+  data.Open();
+  data.AppendRecord({VarFromDateTime(EncodeDate(2024, 1, 5))});
+  TDataSource source;
+  source.SetDataSet(&data);
+  loaded->SetDataSource(&source);
+  loaded->SetDataField("DT");
+  EXPECT_EQ(StoredPropertyNames(loaded), "DataField EditFormat ");
+  loaded->SetDataSource(nullptr);
+}
+
+// A date editor whose button is an up-down pair, on a card shown modally,
+// worked by the pointer: held on the lower half the day under the caret
+// steps down at once, again after 400 ms and then every 100 ms; slid onto
+// the upper half the repeat pauses, back on the lower half it goes on;
+// released it stops. A click on the upper half steps up. The calendar never
+// drops down, and the value follows on leaving.
+TEST_F(DateEditTest, UpDownButtonHeldByThePointerRepeats) {
+  UseManualTimerClock(true);
+  Edit->EditButton()->SetStyle(ebsUpDownXo);
+  Edit->SetText("20.03.2024");
+  const TModalResult result = ShowModalWith([this] {
+    TEditButtonControlXo* button = Edit->ButtonControl(0);
+    auto half = [this, button](bool upper) {
+      const Integer y = upper ? 2 : button->Height() - 3;
+      return OnForm(button->ClientToScreen(Point(button->Width() / 2, y)));
+    };
+    auto pointer = [this](QEvent::Type type, const QPoint& at) {
+      SystemMouse(Form->Handle(), type, at);
+      Application->ProcessMessages();
+    };
+    auto wait = [](Cardinal msecs) {
+      AdvanceTimerClock(msecs);
+      Application->ProcessMessages();
+    };
+    // The caret into the day, by a click on it.
+    SystemClick(Form->Handle(), OnForm(OnText()));
+    Application->ProcessMessages();
+    ASSERT_LT(Edit->SelStart(), 2);
+
+    pointer(QEvent::MouseMove, half(false));
+    pointer(QEvent::MouseButtonPress, half(false));
+    EXPECT_EQ(Edit->Text(), "19.03.2024") << "the press did not step down";
+    wait(399);
+    EXPECT_EQ(Edit->Text(), "19.03.2024") << "repeated before 400 ms";
+    wait(1);
+    EXPECT_EQ(Edit->Text(), "18.03.2024");
+    wait(300);
+    EXPECT_EQ(Edit->Text(), "15.03.2024") << "not every 100 ms after the first repeat";
+    pointer(QEvent::MouseMove, half(true));
+    wait(300);
+    EXPECT_EQ(Edit->Text(), "15.03.2024") << "the upper half went on repeating";
+    pointer(QEvent::MouseMove, half(false));
+    wait(100);
+    EXPECT_EQ(Edit->Text(), "14.03.2024") << "back on the lower half it did not go on";
+    pointer(QEvent::MouseButtonRelease, half(false));
+    wait(1000);
+    EXPECT_EQ(Edit->Text(), "14.03.2024") << "went on after the release";
+
+    SystemClick(Form->Handle(), half(true));
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Text(), "15.03.2024");
+    EXPECT_FALSE(Edit->CalendarShown());
+    EXPECT_EQ(GetFocus(), Edit->Handle());
+    PressKey(VK_TAB);
+    EXPECT_EQ(ValueText(), "15.03.2024 00:00");
+  });
+  UseManualTimerClock(false);
+  EXPECT_EQ(result, mrCancel);
+}
+
+// Without the 3-D look the calendar drops down without its 2-pixel raised
+// border: the month fills the window; with it again the border comes back.
+TEST_F(DateEditTest, CalendarWithoutThe3DLookHasNoBorderAround) {
+  TPopupMonthCalendarXo* calendar = Edit->Calendar();
+  for (const bool look3D : {true, false, true}) {
+    SCOPED_TRACE(look3D);
+    calendar->SetCtl3D(look3D);
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->CalendarShown());
+    const Integer border = look3D ? 4 : 0;
+    EXPECT_EQ(calendar->Width(), calendar->MinReqRect().Width() + border);
+    EXPECT_EQ(calendar->Height(), calendar->MinReqRect().Height() + border);
+    PressKey(VK_RIGHT);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->CalendarShown());
+  }
+  EXPECT_EQ(Edit->Text(), FormatDateTime("dd.mm.yyyy", EncodeDate(2024, 3, 13)));
 }
 
 }  // namespace

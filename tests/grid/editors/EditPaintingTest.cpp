@@ -30,6 +30,16 @@ struct EditPaintingTest : FocusedEditFixture<TDBEditXo> {
   int LeftInk(const QImage& image) {
     return CountDarkPixels(image, QRect(0, 0, image.width() / 2, image.height()));
   }
+  // The pointer moved as a hand moves it, through the points between two
+  // screen points.
+  void MoveAlong(const TPoint& from, const TPoint& to) {
+    const QPoint a = OnForm(from);
+    const QPoint b = OnForm(to);
+    for (int i = 0; i <= 10; ++i) {
+      SystemMouse(Form->Handle(), QEvent::MouseMove, a + (b - a) * i / 10);
+      Application->ProcessMessages();
+    }
+  }
   int RightInk(const QImage& image) {
     return CountDarkPixels(image, QRect(image.width() / 2, 0, image.width() / 2, image.height()));
   }
@@ -161,6 +171,50 @@ TEST_F(EditPaintingTest, TooltipShowsATruncatedTextEvenWithoutHints) {
   THintInfo plain;
   hint(plain);
   EXPECT_EQ(plain.HintStr, "Подсказка"_a);
+}
+
+// The pointer passing over a flat edit on a card, from the other edit and
+// on to the empty card: the sunken border and the buttons' flat active look
+// come while it is over the edit or its button and go when it leaves;
+// each time, not only the first.
+TEST_F(EditPaintingTest, FlatBorderFollowsThePointerOverTheEdit) {
+  SetThemesEnabled(false);
+  Edit->SetFlat(true);
+  Edit->EditButton()->SetVisible(true);
+  const TModalResult result = ShowModalWith([this] {
+    Other->SetFocus();
+    Application->ProcessMessages();
+    auto corner = [this] { return RenderControl(Edit).pixel(0, 0) & 0xFFFFFF; };
+    const QRgb face = ColorToQColor(clBtnFace).rgb() & 0xFFFFFF;
+    const QRgb shadow = ColorToQColor(clBtnShadow).rgb() & 0xFFFFFF;
+    const TPoint from = Other->ClientToScreen(Point(20, 5));
+    const TPoint over = Edit->ClientToScreen(Point(20, 5));
+    const TPoint away = Form->ClientToScreen(Point(300, 200));
+    // The line after the button: the button face while the border shows,
+    // else the edit's own colour.
+    TShape* separator = nullptr;
+    for (Integer i = 0; i < Edit->ButtonsPanel()->ControlCount(); ++i)
+      if (auto* shape = dynamic_cast<TShape*>(Edit->ButtonsPanel()->Controls(i)))
+        separator = shape;
+    ASSERT_NE(separator, nullptr);
+    for (int pass = 1; pass <= 2; ++pass) {
+      SCOPED_TRACE(pass);
+      MoveAlong(from, over);
+      EXPECT_TRUE(Edit->BorderShown()) << "the pointer over the edit showed no border";
+      EXPECT_EQ(corner(), shadow);
+      EXPECT_TRUE(Edit->ButtonControl(0)->Active());
+      EXPECT_EQ(separator->Pen()->Color(), clBtnFace);
+      MoveAlong(over, OnButton());
+      EXPECT_TRUE(Edit->BorderShown()) << "the pointer on the button lost the border";
+      MoveAlong(OnButton(), away);
+      EXPECT_FALSE(Edit->BorderShown()) << "the border stayed after the pointer left";
+      EXPECT_EQ(corner(), face);
+      EXPECT_FALSE(Edit->ButtonControl(0)->Active());
+      EXPECT_EQ(separator->Pen()->Color(), Edit->Color());
+    }
+  });
+  SetThemesEnabled(true);
+  EXPECT_EQ(result, mrCancel);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/Buttons.h"
 
@@ -111,6 +112,41 @@ TEST(PropFilerXoTest, MaximisedFormIsReadAtTheBoundsItIsRestoredTo) {
   EXPECT_EQ(interceptor.Top(), 40);
   EXPECT_EQ(interceptor.Width(), 300);
   EXPECT_EQ(interceptor.Height(), 200);
+}
+
+// The placement of a maximised form, written through its interceptor's
+// properties and read back through another's onto a second shown form:
+// that form is maximised and returns to the first one's normal bounds when
+// restored.
+TEST(PropFilerXoTest, APlacementWrittenAndReadRestoresAShownForm) {
+  auto first = MakeForm();
+  first->Show();
+  first->SetWindowState(wsMaximized);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->Width() != 300; }, 5000))
+      << "the window was not maximised within 5 s";
+  TMemoryStream stream;
+  {
+    TFormStoragePropertyInterceptor saved(first.get());
+    TWriter writer(&stream);
+    writer.WriteProperties(&saved);
+    writer.WriteListEnd();
+  }
+  stream.SetPosition(0);
+
+  std::unique_ptr<TForm> second(TCustomForm::Create<TForm>(nullptr));
+  second->SetBounds(0, 0, 100, 100);
+  second->Show();
+  TFormStoragePropertyInterceptor restored(second.get());
+  TReader reader(&stream);
+  while (!reader.EndOfList())
+    reader.ReadProperty(&restored);
+  SetEnumProp(&restored, "WindowState", "wsMaximized");
+  restored.Readed();
+  EXPECT_EQ(second->WindowState(), wsMaximized);
+  second->SetWindowState(wsNormal);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second->Width() == 300; }, 5000))
+      << "the restored form did not take the written width within 5 s";
+  EXPECT_EQ(second->BoundsRect(), Rect(50, 40, 350, 240));
 }
 
 }  // namespace
