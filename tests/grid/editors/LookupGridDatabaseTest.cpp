@@ -7,8 +7,10 @@
 
 #include "db/client/TRMQuery.h"
 #include "db/dataset/TRMDataSet.h"
+#include "grid/editors/DBLookupXo.h"
 #include "grid/grid/DBLookupGridsXo.h"
 #include "platform/runtime/CodePages.h"
+#include "tests/platform/data/MemoryDataSet.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/support/ConnectedFixture.h"
@@ -240,5 +242,174 @@ TEST_F(LookupGridDatabaseTest, AColumnSizedByADragOfItsTitleLine) {
     EXPECT_EQ(Grid->ColWidths(1), second);
     EXPECT_EQ(Grid->GetColumnsWidth(), Grid->ClientWidth());
     EXPECT_EQ(KeyText(), "3") << "sizing a column chose a client";
+  });
+}
+
+// A key of two fields: a click chooses both values of the row, Up from the
+// first row reaches the special row, whose quoted cell text keeps its
+// semicolon; a key naming a field the list lacks is refused by name.
+TEST_F(LookupGridDatabaseTest, AKeyOfTwoFieldsAndAQuotedSpecialCell) {
+  Grid->SetKeyField("ID;INN");
+  Grid->SpecRow()->SetCellsText("\"(нет; пусто)\";-"_a);
+  Grid->SetKeyValue(VarArrayOf({Variant(3), Variant("773")}));
+  ShowModalWith([this] {
+    EXPECT_EQ(Grid->DisplayText(), "ЗАО Берёзка"_a);
+    SystemClick(GridWidget(), RowPoint(2));
+    Application->ProcessMessages();
+    const Integer clicked = FirstShown() + 1;
+    ASSERT_TRUE(VarIsArray(Grid->KeyValue()));
+    EXPECT_EQ(VarToStr(VarArrayGet(Grid->KeyValue(), {0})), IntToStr(clicked));
+    EXPECT_EQ(VarToStr(VarArrayGet(Grid->KeyValue(), {1})), "77" + IntToStr(clicked));
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Up);
+    EXPECT_TRUE(Grid->SpecRowSelected());
+    EXPECT_EQ(Grid->DisplayText(), "(нет; пусто)"_a);
+    // The same key again chooses nothing new.
+    const Integer clicks = Clicks;
+    Grid->SetKeyValue(Null());
+    EXPECT_EQ(Clicks, clicks);
+  });
+  try {
+    Grid->SetKeyField("ID;OKPO");
+    ADD_FAILURE() << "a missing key field was taken";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("Field 'OKPO' not found"), std::string::npos) << e.Message();
+  }
+}
+
+namespace {
+
+// A lookup combo box on the same form choosing the client of a book entry
+// from the database's list, which it drops down as the popup data grid.
+class PopupGridDatabaseTest : public LookupGridDatabaseTest {
+ protected:
+  void SetUp() override {
+    LookupGridDatabaseTest::SetUp();
+    InstallLookupDropDownGrid();
+    Grid->SetVisible(false);
+    Book = new TMemoryDataSet(Form);
+    Book->FieldDefs()->Add("KLIEN_ID", ftInteger);
+    Book->Open();
+    Book->AppendRecord({2});
+    auto* bookSource = new TDataSource(Form);
+    bookSource->SetDataSet(Book);
+    Combo = new TDBLookupComboboxXo(Form);
+    Combo->SetParent(Form);
+    Combo->SetBounds(10, 10, 220, 22);
+    Combo->SetDataSource(bookSource);
+    Combo->SetDataField("KLIEN_ID");
+    Combo->SetListSource(Grid->ListSource());
+    Combo->SetKeyField("ID");
+    Combo->SetListField("NAME");
+    Combo->DropDownBox()->Rows = 5;
+    Book->Edit();
+  }
+
+  TPopupDataGridXo* Popup() const { return dynamic_cast<TPopupDataGridXo*>(Combo->DropDownGrid()); }
+  // A point of the popup's client area as a point of its own window.
+  QPoint OnPopup(Integer x, Integer y) const {
+    return Popup()->Handle()->ClientRectInWidget().topLeft() + QPoint(x, y);
+  }
+  // The middle of the popup's data row (0 the first shown).
+  QPoint PopupRow(Integer row) const {
+    const Integer height = Popup()->GetLookupRowHeight();
+    return OnPopup(40, row * height + height / 2);
+  }
+  // Opens the list with a click on the combo box's button.
+  void OpenByButton() {
+    TEditButtonControlXo* button = Combo->ButtonControl(0);
+    const TPoint screen = button->ClientToScreen(Point(button->Width() / 2, button->Height() / 2));
+    SystemClick(Form->Handle(), Form->Handle()->mapFromGlobal(QPoint(screen.X, screen.Y)));
+    Application->ProcessMessages();
+  }
+  AnsiString ListKey() const { return VarToStr(Popup()->KeyValue()); }
+  AnsiString BookKey() const { return Book->FieldByName("KLIEN_ID")->AsString(); }
+
+  TMemoryDataSet* Book = nullptr;
+  TDBLookupComboboxXo* Combo = nullptr;
+};
+
+}  // namespace
+
+// The pointer moved over the open list without a button follows the rows
+// one by one without choosing; a click on a row chooses it for the book.
+TEST_F(PopupGridDatabaseTest, ThePointerTracksTheRowsAndAClickTakesOne) {
+  ShowModalWith([this] {
+    Combo->SetFocus();
+    OpenByButton();
+    ASSERT_TRUE(Combo->ListShown());
+    EXPECT_EQ(ListKey(), "2");
+    QWidget* list = Popup()->Handle();
+    std::vector<AnsiString> seen;
+    const QPoint from = PopupRow(0);
+    const QPoint to = PopupRow(4);
+    for (int i = 0; i <= 16; ++i) {
+      SystemMouse(list, QEvent::MouseMove, from + (to - from) * i / 16);
+      Application->ProcessMessages();
+      if (seen.empty() || seen.back() != ListKey())
+        seen.push_back(ListKey());
+    }
+    ASSERT_EQ(seen.size(), 5u) << "the pointer did not choose each row it crossed";
+    EXPECT_EQ(BookKey(), "2") << "moving the pointer wrote into the book";
+    const AnsiString last = seen.back();
+    SystemClick(list, to);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Combo->ListShown());
+    EXPECT_EQ(VarToStr(Combo->KeyValue()), last);
+    EXPECT_EQ(Combo->Text(), Utf8ToAnsi(kClientNames[StrToInt(last) - 1]));
+    Book->Post();
+    EXPECT_EQ(BookKey(), last);
+  });
+}
+
+// A press in the open list dragged out of it in steps and released outside
+// closes the list without taking a row; the second time the same.
+TEST_F(PopupGridDatabaseTest, APressDraggedOutOfTheListTakesNothing) {
+  ShowModalWith([this] {
+    Combo->SetFocus();
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      OpenByButton();
+      ASSERT_TRUE(Combo->ListShown());
+      QWidget* list = Popup()->Handle();
+      const QPoint outside = OnPopup(Popup()->ClientWidth() + 40, -30);
+      SystemDrag(list, PopupRow(1), outside, [] { Application->ProcessMessages(); });
+      EXPECT_FALSE(Combo->ListShown()) << "the release outside left the list open";
+      EXPECT_EQ(VarToStr(Combo->KeyValue()), "2");
+      EXPECT_EQ(Combo->Text(), "ИП Петров"_a);
+      EXPECT_EQ(GetCaptureControl(), nullptr);
+    }
+  });
+}
+
+// The list made taller by a drag of its corner grip in steps shows whole
+// rows; opened again it keeps the height the user gave it.
+TEST_F(PopupGridDatabaseTest, TheGripDraggedInStepsSizesTheListToWholeRows) {
+  Combo->DropDownBox()->Sizable = true;
+  ShowModalWith([this] {
+    Combo->SetFocus();
+    OpenByButton();
+    ASSERT_TRUE(Combo->ListShown());
+    ASSERT_EQ(Popup()->Rows(), 5);
+    TSizeGripXo* grip = Popup()->SizeGrip();
+    ASSERT_TRUE(grip->Visible());
+    const Integer height = Popup()->GetLookupRowHeight();
+    // Points of the list's window, which stays where it is while the grip
+    // follows the corner.
+    QWidget* list = Popup()->Handle();
+    const QPoint corner =
+        grip->Handle()->mapTo(list, QPoint(grip->Width() - 3, grip->Height() - 3));
+    SystemDrag(list, corner, corner + QPoint(0, 3 * height + height / 3),
+               [] { Application->ProcessMessages(); });
+    EXPECT_EQ(Popup()->Rows(), 8);
+    EXPECT_EQ(Popup()->ClientHeight(), 8 * height) << "the list shows a cut row";
+    SystemKeyEvent(Combo->Handle(), QTest::Click, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    Application->ProcessMessages();
+    ASSERT_FALSE(Combo->ListShown());
+    OpenByButton();
+    ASSERT_TRUE(Combo->ListShown());
+    EXPECT_EQ(Popup()->Rows(), 8);
+    SystemKeyEvent(Combo->Handle(), QTest::Click, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    Application->ProcessMessages();
   });
 }
