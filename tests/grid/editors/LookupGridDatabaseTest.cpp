@@ -3,6 +3,7 @@
 // the mouse through the window system, drags that move in steps.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 
 #include "db/client/TRMQuery.h"
@@ -275,6 +276,32 @@ TEST_F(LookupGridDatabaseTest, AKeyOfTwoFieldsAndAQuotedSpecialCell) {
   } catch (const EDatabaseError& e) {
     EXPECT_NE(e.Message().find("Field 'OKPO' not found"), std::string::npos) << e.Message();
   }
+}
+
+// The special row is painted in its own colour over the first data row;
+// chosen, it takes the highlight, and the row it left goes back to its
+// colour.
+TEST_F(LookupGridDatabaseTest, TheSpecialRowIsPaintedInItsColourAndHighlightedWhenChosen) {
+  Grid->SpecRow()->SetColor(clYellow);
+  ShowModalWith([this] {
+    auto pixel = [this](Integer row) {
+      Grid->Repaint();
+      const QImage image = GridWidget()->grab().toImage();
+      const QPoint at = RowPoint(row, Grid->ClientWidth() - 30);
+      const QRgb rgb = image.pixel(at);
+      return TColor(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+    };
+    EXPECT_EQ(pixel(0), ColorToRGB(clYellow)) << "the special row is not in its colour";
+    EXPECT_NE(pixel(1), ColorToRGB(clYellow));
+    SystemClick(GridWidget(), RowPoint(0));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Grid->SpecRowSelected());
+    EXPECT_EQ(pixel(0), ColorToRGB(clHighlight)) << "the chosen special row is not highlighted";
+    SystemClick(GridWidget(), RowPoint(1));
+    Application->ProcessMessages();
+    EXPECT_EQ(pixel(0), ColorToRGB(clYellow));
+    EXPECT_EQ(pixel(1), ColorToRGB(clHighlight));
+  });
 }
 
 namespace {

@@ -18,7 +18,16 @@ namespace {
 inline const char* kMemTableSchema =
     "create table CLIENTS (ID integer not null primary key, NAME varchar(30) not null,\n"
     "  CITY varchar(20), SUMMA numeric(15,2), BORN date,\n"
-    "  constraint UNQ_CLIENTS_NAME unique (NAME));\n";
+    "  constraint UNQ_CLIENTS_NAME unique (NAME));\n"
+    "create table WIDE (ID integer not null primary key,\n"
+    "  LONG_FIELD_NAME_01 varchar(10), LONG_FIELD_NAME_02 varchar(10),\n"
+    "  LONG_FIELD_NAME_03 varchar(10), LONG_FIELD_NAME_04 varchar(10),\n"
+    "  LONG_FIELD_NAME_05 varchar(10), LONG_FIELD_NAME_06 varchar(10),\n"
+    "  LONG_FIELD_NAME_07 varchar(10), LONG_FIELD_NAME_08 varchar(10),\n"
+    "  LONG_FIELD_NAME_09 varchar(10), LONG_FIELD_NAME_10 varchar(10),\n"
+    "  LONG_FIELD_NAME_11 varchar(10), LONG_FIELD_NAME_12 varchar(10),\n"
+    "  LONG_FIELD_NAME_13 varchar(10), LONG_FIELD_NAME_14 varchar(10),\n"
+    "  LONG_FIELD_NAME_15 varchar(10));\n";
 
 // Inserted through a connection in Windows-1251.
 inline const char* kClientsRows[] = {
@@ -86,12 +95,13 @@ class MemTableDatabaseTest : public ConnectedTest {
     return field;
   }
 
-  // The clients read from the database into the table, unmodified.
-  void Load() {
+  // The rows read from the database into the table, unmodified.
+  void Load(
+      const AnsiString& select = "select ID, NAME, CITY, SUMMA, BORN from CLIENTS order by ID") {
     TTRMDataSet clients;
     clients.SetDatabase(db.get());
     clients.SetTransaction(tr.get());
-    clients.SelectSQL()->SetText("select ID, NAME, CITY, SUMMA, BORN from CLIENTS order by ID");
+    clients.SelectSQL()->SetText(select);
     clients.Open();
     TMTDataStructXo* s = table->MemTableData()->DataStruct();
     for (Integer i = 0; i < clients.FieldCount(); ++i)
@@ -114,7 +124,8 @@ class MemTableDatabaseTest : public ConnectedTest {
   // values before the change. The log is merged only when all of them went
   // through (a change with nothing to write is merged as well); a refused
   // statement rolls everything back and passes on.
-  void ApplyChanges() {
+  void ApplyChanges(const AnsiString& tableName = "CLIENTS",
+                    const AnsiString& updateFields = "NAME,CITY,SUMMA,BORN") {
     TTRMTransaction writing;
     writing.SetDefaultDatabase(db.get());
     writing.StartTransaction();
@@ -124,9 +135,9 @@ class MemTableDatabaseTest : public ConnectedTest {
     if (!operations)
       operations = DefaultServerSpecOperations();
     TMTUpdateCommandXo command;
-    command.TableName = "CLIENTS";
+    command.TableName = tableName;
     command.KeyFieldNames = "ID";
-    command.UpdateFieldNames = "NAME,CITY,SUMMA,BORN";
+    command.UpdateFieldNames = updateFields;
     command.ChangedFieldsOnly = true;
     std::vector<TMemoryRecordXo*> written;
     try {
@@ -366,4 +377,36 @@ TEST_F(MemTableDatabaseTest, IndexesSortCyrillicAndNullsAndFollowTheEdits) {
             "3|Яковлев|Москва|<null>|<null>\n"
             "5|Жуков|<null>|12345.67|1975-06-06\n"
             "7|Ёлкин|<null>|<null>|<null>\n");
+}
+
+// An insert into a table of fifteen long column names: the statement whose
+// lists wrap over several lines runs on the server and stores every value.
+TEST_F(MemTableDatabaseTest, AWrappedInsertOfFifteenLongColumnsRuns) {
+  AnsiString columns;
+  AnsiString fields;
+  for (Integer i = 1; i <= 15; ++i) {
+    const AnsiString name = Format("LONG_FIELD_NAME_%.2d", {i});
+    columns += ", " + name;
+    fields += (i > 1 ? "," : "") + name;
+  }
+  Load("select ID" + columns + " from WIDE");
+  table->Append();
+  table->FieldByName("ID")->SetAsInteger(1);
+  for (Integer i = 1; i <= 15; ++i)
+    table->FieldByName(Format("LONG_FIELD_NAME_%.2d", {i}))->SetAsString("Знач "_a + IntToStr(i));
+  table->Post();
+  ApplyChanges("WIDE", fields);
+  tr->Commit();
+  db->Close();
+  bool ok = false;
+  const std::string out = TestDatabase::RunIsql(
+      "set names UTF8;\nconnect '" + file + "' user '" + kTestUser + "' password '" +
+          kTestPassword +
+          "';\nset heading off;\nselect LONG_FIELD_NAME_01 || '|' || LONG_FIELD_NAME_08 || '|' || "
+          "LONG_FIELD_NAME_15 from WIDE where ID = 1;\n",
+      &ok);
+  db->Open();
+  tr->StartTransaction();
+  EXPECT_TRUE(ok) << out;
+  EXPECT_NE(out.find("Знач 1|Знач 8|Знач 15"), std::string::npos) << out;
 }
