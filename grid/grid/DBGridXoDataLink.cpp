@@ -72,9 +72,14 @@ void TGridDataLinkXo::ActiveChanged() {
 
 void TGridDataLinkXo::DataEvent(TDataEvent event, TEventInfo info) {
   TDataLink::DataEvent(event, info);
-  if (event == deDisabledStateChange)
-    for (Integer i = 0; i < FGrid->Columns()->Count(); ++i)
-      (*FGrid->Columns())[i]->ForgetField();
+  if (event != deDisabledStateChange)
+    return;
+  for (Integer i = 0; i < FGrid->Columns()->Count(); ++i)
+    (*FGrid->Columns())[i]->ForgetField();
+  // Closed while its controls wait (a reopen): the selected bookmarks would
+  // name whatever rows take their places once it is open again.
+  if (info == 0)
+    FGrid->SelectedRows()->Clear();
 }
 
 void TGridDataLinkXo::DataSetChanged() {

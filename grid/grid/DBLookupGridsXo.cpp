@@ -765,6 +765,11 @@ void TDBLookupGridXo::SetBounds(Integer left, Integer top, Integer width, Intege
   TCustomDBGridXo::SetBounds(left, top, width, snapped);
 }
 
+void TDBLookupGridXo::CreateWnd() {
+  TCustomDBGridXo::CreateWnd();
+  SetHeightForRows(FRows);
+}
+
 void TDBLookupGridXo::SetHeightForRows(Integer count) {
   count = std::clamp<Integer>(count, 1, 100);
   const Integer lineWidth = Options().Contains(dgRowLines) ? GridLineWidth() : 0;

@@ -193,6 +193,9 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   bool Tracking() const { return FLookupTracking; }
 
  protected:
+  // The height set before the window existed knew neither its border nor
+  // the titles' height: the rows are fitted again now.
+  void CreateWnd() override;
   void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
