@@ -654,3 +654,107 @@ TEST_F(ReportObjectsEndToEnd, ADotMatrixReportKeepsItsGridThroughTheSavedReport)
   EXPECT_EQ(3, rules);
   EXPECT_EQ(3, commands);
 }
+
+// A long list over short sheets: each town starts a sheet; the table's
+// header comes first and again at the top of every further sheet, its
+// footer after the last row; the page footer is left off the first sheet; an overlay
+// marks every sheet. A second page lays its records out in three columns.
+// The PDF of the saved and reopened prepared report shows it sheet by
+// sheet.
+TEST_F(ReportObjectsEndToEnd, SheetsBreakRepeatAndColumnAsTheBandsSay) {
+  TInvoiceTemplate author;
+  author.Page->SetPaperHeight(100);
+  auto* mark = author.Band<TktxOverlay>("Mark", 0, 20);
+  author.Text(mark, "MarkText", "ЧЕРНОВИК", 500, 150);
+  auto* town = author.Band<TktxGroupHeader>("Town", 30, 20);
+  town->Condition = "Клиенты.\"Город\""_a;
+  town->StartNewPage = true;
+  author.Text(town, "TownText", "Город [Клиенты.\"Город\"]", 0, 300);
+  auto* tableHead = author.Band<TktxHeader>("TableHead", 60, 20);
+  tableHead->ReprintOnNewPage = true;
+  author.Text(tableHead, "TableHeadText", "Имя и сумма", 0, 300);
+  auto* clients = author.Band<TktxMasterData>("Clients", 90, 20);
+  clients->SetDataSetName("Клиенты"_a);
+  author.Text(clients, "Name", "[Клиенты.\"Имя\"] [Клиенты.\"Сумма\" #n%2,2f]", 0, 300);
+  auto* tableFoot = author.Band<TktxFooter>("TableFoot", 120, 20);
+  author.Text(tableFoot, "TableFootText", "Конец таблицы", 0, 300);
+  auto* foot = author.Band<TktxPageFooter>("Foot", 300, 20);
+  foot->PrintOnFirstPage = false;
+  author.Text(foot, "Sheet", "Лист [Page#]", 0, 300);
+
+  auto* second = new TktxReportPage(&author.Report);
+  second->SetName("Page2");
+  second->LeftMargin = second->TopMargin = 10;
+  auto* cells = new TktxMasterData(&author.Report);
+  cells->SetParent(second);
+  cells->SetName("Cells");
+  cells->SetBounds(0, 0, 718, 20);
+  cells->SetRowCount(7);
+  cells->Columns = 3;
+  cells->ColumnWidth = 200;
+  cells->ColumnGap = 20;
+  author.Text(cells, "Cell", "ячейка [Line]", 0, 180);
+
+  std::vector<std::vector<Variant>> rows;
+  const std::vector<std::pair<const char*, int>> towns = {{"Тверь", 30}, {"Омск", 2}, {"Орёл", 1}};
+  for (const auto& [name, count] : towns)
+    for (int i = 1; i <= count; ++i)
+      rows.push_back({Variant(Utf8ToAnsi(name)),
+                      Variant(Utf8ToAnsi(std::string(name) + "-" + std::to_string(i))),
+                      Variant(i + 0.25), Variant(true), Null()});
+  THostData clientData("Клиенты", kClientFields, rows);
+  author.Report.DataSets->Add(clientData.Set());
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  const Integer sheets = Opened.PreviewPages()->GetCount();
+  ASSERT_GE(sheets, 5);
+
+  // Each sheet's lines; the first town takes at least two sheets.
+  std::vector<std::vector<std::string>> text;
+  for (Integer s = 1; s <= sheets; ++s) {
+    const std::string options = "-layout -f " + std::to_string(s) + " -l " + std::to_string(s);
+    text.push_back(PdfLines(pdf, options.c_str()));
+  }
+  std::vector<std::string> seenRows;
+  Integer townSheets[3] = {0, 0, 0};
+  for (Integer s = 0; s + 1 < sheets; ++s) {
+    SCOPED_TRACE("sheet " + std::to_string(s + 1) + ":\n" + Joined(text[size_t(s)]));
+    EXPECT_EQ(1u, CountOf(Joined(text[size_t(s)]), "ЧЕРНОВИК")) << "the overlay on every sheet";
+    std::vector<std::string> lines;
+    for (const std::string& line : text[size_t(s)]) {
+      const std::string rest =
+          std::regex_replace(line, std::regex(" ?ЧЕРНОВИК ?"), std::string(""));
+      if (!rest.empty())
+        lines.push_back(rest);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    const bool footed = lines.back() == "Лист " + std::to_string(s + 1);
+    EXPECT_EQ(s > 0, footed) << "the page footer but on the first sheet";
+    const size_t end = lines.size() - (footed ? 1 : 0);
+    // The table's header comes first on every sheet with rows, then the
+    // town's name on its first sheet.
+    EXPECT_EQ("Имя и сумма", lines[0]) << "the table's header at the top of the sheet";
+    size_t at = 1;
+    for (int t = 0; t < 3; ++t)
+      if (lines[1] == std::string("Город ") + towns[size_t(t)].first) {
+        townSheets[t] = s + 1;
+        at = 2;
+      }
+    for (size_t i = at; i < end; ++i)
+      seenRows.push_back(lines[i]);
+  }
+  std::vector<std::string> expectedRows;
+  for (const auto& [name, count] : towns)
+    for (int i = 1; i <= count; ++i)
+      expectedRows.push_back(std::string(name) + "-" + std::to_string(i) + " " + std::to_string(i) +
+                             ",25");
+  expectedRows.push_back("Конец таблицы");
+  EXPECT_EQ(Joined(expectedRows), Joined(seenRows));
+  EXPECT_EQ(1, townSheets[0]);
+  EXPECT_GT(townSheets[1], 2) << "Тверь takes more than two sheets";
+  EXPECT_EQ(townSheets[1] + 1, townSheets[2]) << "each town on a sheet of its own";
+  // The second page, whose bands are its own: three columns, left to right.
+  EXPECT_EQ("ячейка 1 ячейка 2 ячейка 3\nячейка 4 ячейка 5 ячейка 6\nячейка 7\n",
+            Joined(text.back()));
+}
