@@ -758,3 +758,97 @@ TEST_F(ReportObjectsEndToEnd, SheetsBreakRepeatAndColumnAsTheBandsSay) {
   EXPECT_EQ("ячейка 1 ячейка 2 ячейка 3\nячейка 4 ячейка 5 ячейка 6\nячейка 7\n",
             Joined(text.back()));
 }
+
+// Frames of every style, a drop shadow, a hatched background, a text
+// longer than its object split over two sheets with its frame: what the
+// preview draws the PDF shows.
+TEST_F(ReportObjectsEndToEnd, FramesShadowsAndASplitFramedText) {
+  REQUIRE_TOOLS("pdftoppm");
+  TInvoiceTemplate author;
+  author.Page->SetPaperHeight(120);
+  auto* title = author.Band<TktxReportTitle>("Title", 0, 160);
+  const struct {
+    const char* Name;
+    TktxFrameStyle Style;
+  } styles[] = {{"Solid", fsSolid},   {"Dash", fsDash},     {"Dot", fsDot},
+                {"Double", fsDouble}, {"AltDot", fsAltDot}, {"Square", fsSquare}};
+  Extended left = 0;
+  for (const auto& s : styles) {
+    TktxMemoView* framed = author.Text(title, s.Name, s.Name, left, 100, 40);
+    framed->Frame()->Typ = TktxFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+    framed->Frame()->SetStyle(s.Style);
+    framed->Frame()->SetWidth(2);
+    framed->Frame()->SetColor(clBlue);
+    left += 115;
+  }
+  TktxMemoView* shadowed = author.Text(title, "Shadowed", "Тень", 0, 150, 40);
+  shadowed->SetTop(70);
+  shadowed->Frame()->Typ = TktxFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+  shadowed->Frame()->DropShadow = true;
+  shadowed->Frame()->ShadowColor = clRed;
+  TktxMemoView* hatched = author.Text(title, "Hatched", "Штриховка", 200, 150, 60);
+  hatched->SetTop(70);
+  hatched->BrushStyle = bsDiagCross;
+  hatched->Frame()->SetColor(clGreen);
+  auto* rows = author.Band<TktxMasterData>("Rows", 200, 40);
+  rows->SetRowCount(1);
+  rows->AllowSplit = true;
+  rows->Stretched = true;
+  std::string paragraph;
+  for (int word = 1; word <= 120; ++word)
+    paragraph += "строка" + std::to_string(word) + " ";
+  TktxMemoView* long_ = author.Text(rows, "Long", paragraph.c_str(), 0, 200, 36);
+  long_->StretchMode = smActualHeight;
+  long_->Frame()->Typ = TktxFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+  long_->Frame()->SetColor(clRed);
+  SaveAndOpen(author.Report);
+
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  ASSERT_GE(pages->GetCount(), 2);
+  // Every word once, in order, over the sheets.
+  const std::string text = Joined(PdfLines(pdf, "-raw"));
+  const std::regex word("строка\\d+");
+  std::string words;
+  for (auto w = std::sregex_iterator(text.begin(), text.end(), word); w != std::sregex_iterator();
+       ++w)
+    words += w->str() + " ";
+  EXPECT_EQ(paragraph, words);
+
+  for (Integer sheet : {0, 1}) {
+    const TSheetPicture drawn = TSheetPicture::Drawn(pages, sheet);
+    const TSheetPicture rendered = TSheetPicture::Rendered(pdf, sheet + 1, FilePath(Dir, "лист"));
+    drawn.Save(QDir::temp().filePath(QString("rep-a-frames-drawn%1.png").arg(sheet)));
+    rendered.Save(QDir::temp().filePath(QString("rep-a-frames-rendered%1.png").arg(sheet)));
+    for (const TSheetPicture* picture : {&drawn, &rendered}) {
+      SCOPED_TRACE(std::string(picture == &drawn ? "preview" : "PDF") + " sheet " +
+                   std::to_string(sheet + 1));
+      // The split text's part on the sheet is framed on its four sides.
+      const TRect part = Placed(pages, sheet, "Long");
+      EXPECT_GT(picture->Count(TRect{part.Left - 2, part.Top, part.Left + 2, part.Bottom}, 'R'),
+                (part.Bottom - part.Top) / 2)
+          << "left side of the part";
+      EXPECT_GT(picture->Count(TRect{part.Left, part.Top - 2, part.Right, part.Top + 2}, 'R'), 150)
+          << "top side of the part";
+      EXPECT_GT(picture->Count(TRect{part.Left, part.Bottom - 2, part.Right, part.Bottom + 2}, 'R'),
+                150)
+          << "bottom side of the part";
+      if (sheet > 0)
+        continue;
+      for (const auto& s : styles) {
+        const TRect at = Placed(pages, 0, s.Name);
+        EXPECT_GT(picture->Count(TRect{at.Left, at.Top - 3, at.Right, at.Top + 3}, 'B'), 20)
+            << s.Name << ": top side";
+        EXPECT_GT(picture->Count(TRect{at.Left - 3, at.Top, at.Left + 3, at.Bottom}, 'B'), 8)
+            << s.Name << ": left side";
+      }
+      const TRect shadow = Placed(pages, 0, "Shadowed");
+      EXPECT_GT(
+          picture->Count(TRect{shadow.Right - 4, shadow.Top + 4, shadow.Right, shadow.Bottom}, 'R'),
+          50)
+          << "the shadow lies inside the object's right edge";
+      EXPECT_GT(picture->Count(Inner(Placed(pages, 0, "Hatched"), 4), 'G'), 200) << "the hatch";
+    }
+  }
+}
