@@ -16,6 +16,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Graphics.h"
 #include "report/engine/ktxBands.h"
@@ -851,4 +852,47 @@ TEST_F(ReportObjectsEndToEnd, FramesShadowsAndASplitFramedText) {
       EXPECT_GT(picture->Count(Inner(Placed(pages, 0, "Hatched"), 4), 'G'), 200) << "the hatch";
     }
   }
+}
+
+// The text options of the program's templates over a dataset: the Russian
+// charset of its fonts with Cyrillic values and text constants (two that
+// differ only in letter case), zeros hidden, a repeated town suppressed,
+// dates, Booleans and thousands in the formats the author chose.
+TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
+  rows->SetDataSetName("Строки"_a);
+  const auto column = [&](const char* name, const char* text, Extended left, Extended width) {
+    TktxMemoView* memo = author.Text(rows, name, text, left, width);
+    memo->Font()->SetCharset(204);  // as the program's templates have it
+    memo->Font()->SetName("Arial");
+    return memo;
+  };
+  column("Name", "[Строки.\"Имя\"] ['Итого'] ['ИТОГО']", 0, 200);
+  column("Zero", "[Строки.\"Сумма\"]", 210, 60)->HideZeros = true;
+  column("ZeroText", "[Строки.\"Код\"]", 280, 40)->HideZeros = true;
+  column("Town", "[Строки.\"Город\"]", 330, 80)->SuppressRepeated = true;
+  column("Day", "[Строки.\"Дата\" #ddd.mm.yyyy]", 420, 90);
+  column("Paid", "[Строки.\"Оплачен\" #bДа,Нет]", 520, 40);
+  TktxMemoView* big = column("Big", "[Строки.\"Большая\"]", 570, 140);
+  big->DisplayFormat()->Kind = fkNumeric;
+  big->DisplayFormat()->FormatStr = "#,##0.00";
+  big->DisplayFormat()->DecimalSeparator = ",";
+  big->DisplayFormat()->ThousandSeparator = " ";
+  THostData data("Строки", {"Имя", "Сумма", "Код", "Город", "Дата", "Оплачен", "Большая"},
+                 {{Variant("Иванов"_a), Variant(0.0), Variant("0"_a), Variant("Тверь"_a),
+                   VarFromDateTime(EncodeDate(2024, 3, 7)), Variant(true), Variant(1234.5)},
+                  {Variant("Петров"_a), Variant(15.5), Variant("7"_a), Variant("Тверь"_a),
+                   VarFromDateTime(EncodeDate(2024, 12, 31)), Variant(false), Variant(1000000.0)},
+                  {Variant("Ёжиков"_a), Variant(0), Variant("0"_a), Variant("Омск"_a),
+                   VarFromDateTime(EncodeDate(2025, 1, 1)), Variant(true), Variant(0.5)}});
+  author.Report.DataSets->Add(data.Set());
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(
+      "Иванов Итого ИТОГО 0 Тверь 07.03.2024 Да 1 234,50\n"
+      "Петров Итого ИТОГО 15,5 7 31.12.2024 Нет 1 000 000,00\n"
+      "Ёжиков Итого ИТОГО 0 Омск 01.01.2025 Да 0,50\n",
+      Joined(PdfLines(pdf)));
 }
