@@ -896,3 +896,30 @@ TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
       "Ёжиков Итого ИТОГО 0 Омск 01.01.2025 Да 0,50\n",
       Joined(PdfLines(pdf)));
 }
+
+// The author deletes what other objects point to: a text's continuation and
+// a band's child band. The saved template opens and runs without them: the
+// text keeps all of itself and the band prints alone.
+TEST_F(ReportObjectsEndToEnd, DeletedTargetsAreForgotten) {
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 40);
+  rows->SetRowCount(2);
+  TktxMemoView* first = author.Text(rows, "First", "один два три четыре пять шесть семь", 0, 60, 18);
+  TktxMemoView* rest = author.Text(rows, "Rest", "", 100, 200);
+  first->SetFlowTo(rest);
+  first->StretchMode = smActualHeight;
+  rows->Stretched = true;
+  auto* after = author.Band<TktxChild>("After", 60, 20);
+  rows->SetChild(after);
+  author.Text(after, "AfterText", "после строки", 0, 200);
+  delete rest;
+  delete after;
+  EXPECT_EQ(nullptr, first->FlowTo());
+  EXPECT_EQ(nullptr, rows->Child());
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  const std::string text = Joined(PdfLines(pdf, "-raw"));
+  EXPECT_EQ(2u, CountOf(text, "семь")) << text;
+  EXPECT_EQ(0u, CountOf(text, "после")) << text;
+}
