@@ -904,7 +904,8 @@ TEST_F(ReportObjectsEndToEnd, DeletedTargetsAreForgotten) {
   TInvoiceTemplate author;
   auto* rows = author.Band<TktxMasterData>("Rows", 0, 40);
   rows->SetRowCount(2);
-  TktxMemoView* first = author.Text(rows, "First", "один два три четыре пять шесть семь", 0, 60, 18);
+  TktxMemoView* first =
+      author.Text(rows, "First", "один два три четыре пять шесть семь", 0, 60, 18);
   TktxMemoView* rest = author.Text(rows, "Rest", "", 100, 200);
   first->SetFlowTo(rest);
   first->StretchMode = smActualHeight;
@@ -922,4 +923,61 @@ TEST_F(ReportObjectsEndToEnd, DeletedTargetsAreForgotten) {
   const std::string text = Joined(PdfLines(pdf, "-raw"));
   EXPECT_EQ(2u, CountOf(text, "семь")) << text;
   EXPECT_EQ(0u, CountOf(text, "после")) << text;
+}
+
+namespace {
+
+// The words of a PDF page with their left and right edges, in points.
+struct TWord {
+  std::string Text;
+  double Left, Right;
+};
+std::vector<TWord> PdfWords(const std::string& file) {
+  const auto run = RunCommand("pdftotext -bbox '" + file + "' -");
+  EXPECT_EQ(0, run.Status) << run.Text;
+  std::vector<TWord> words;
+  const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)<");
+  for (auto w = std::sregex_iterator(run.Text.begin(), run.Text.end(), word);
+       w != std::sregex_iterator(); ++w)
+    words.push_back({(*w)[3].str(), std::stod((*w)[1].str()), std::stod((*w)[2].str())});
+  return words;
+}
+
+}  // namespace
+
+// A text that takes the width of its value, with neighbours aligned to it
+// and to the band: on each row the neighbour follows the value's own width,
+// whether short or long; a right-aligned one keeps to the band's edge.
+TEST_F(ReportObjectsEndToEnd, AlignedNeighboursFollowATextOfItsValuesWidth) {
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
+  rows->SetDataSetName("Строки"_a);
+  TktxMemoView* name = author.Text(rows, "Name", "[Строки.\"Имя\"]", 0, 50);
+  name->SetAutoWidth(true);
+  name->Align = baLeft;
+  author.Text(rows, "Next", "рядом", 300, 60)->Align = baLeft;
+  author.Text(rows, "Edge", "край", 400, 50)->Align = baRight;
+  THostData data("Строки", {"Имя"},
+                 {{Variant("Ан"_a)}, {Variant("Константинопольский"_a)}, {Variant("Бо"_a)}});
+  author.Report.DataSets->Add(data.Set());
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  const std::vector<TWord> words = PdfWords(pdf);
+  std::vector<TWord> values, nexts, edges;
+  for (const TWord& w : words)
+    (w.Text == "рядом" ? nexts : w.Text == "край" ? edges : values).push_back(w);
+  ASSERT_EQ(3u, values.size());
+  ASSERT_EQ(3u, nexts.size());
+  ASSERT_EQ(3u, edges.size());
+  const double pageRight = (210 - 10) * 72 / 25.4;
+  for (size_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(values[row].Text);
+    // The neighbour starts where the value's object ends: its gap and the
+    // next object's gap between the words.
+    EXPECT_GT(nexts[row].Left - values[row].Right, 1.0);
+    EXPECT_LT(nexts[row].Left - values[row].Right, 8.0);
+    EXPECT_LT(pageRight - edges[row].Right, 20.0) << "at the band's right edge";
+  }
 }
