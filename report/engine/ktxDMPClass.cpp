@@ -81,6 +81,10 @@ void AddFontStyleDiff(AnsiString& text, TktxDMPFontStyles style, TktxDMPFontStyl
 // TktxDMPMemoView
 
 TktxDMPMemoView::TktxDMPMemoView(TComponent* owner) : TktxCustomMemoView(owner) {
+  // The base placed the object in its parent before this class's own
+  // SetParentFont could run: the page's style is taken now.
+  if (ParentFont())
+    SetParentFont(true);
   ApplyDMPFont();
 }
 
@@ -143,6 +147,12 @@ AnsiString TktxDMPMemoView::Diff(TktxComponent* source) {
 
 // ---------------------------------------------------------------------------
 // TktxDMPLineView
+
+TktxDMPLineView::TktxDMPLineView(TComponent* owner) : TktxCustomLineView(owner) {
+  // As the text object: the page's style, which the base could not take.
+  if (ParentFont())
+    SetParentFont(true);
+}
 
 void TktxDMPLineView::SetFontStyle(TktxDMPFontStyles value) {
   FFontStyle = value;

@@ -57,7 +57,7 @@ class TktxDMPMemoView : public TktxCustomMemoView {
 class TktxDMPLineView : public TktxCustomLineView {
   RUNTIME_CLASS(TktxDMPLineView, TktxCustomLineView)
  public:
-  using TktxCustomLineView::TktxCustomLineView;
+  explicit TktxDMPLineView(TComponent* owner);
 
   TktxDMPFontStyles FontStyle() const { return FFontStyle; }
   void SetFontStyle(TktxDMPFontStyles value);
