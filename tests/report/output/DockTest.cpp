@@ -203,3 +203,39 @@ TEST(DockState, AFloatingToolbarComesBackFloatingWhereItWas) {
   EXPECT_FALSE(last.Bar->Visible());
   EXPECT_FALSE(last.Bar->Parent()->Visible());
 }
+
+// A settings file whose layout no longer fits the window: a tool window
+// saved as docked into a dock site that is gone stays docked where it is,
+// and a dock site whose saved layout is not readable keeps its windows.
+TEST(DockState, ALayoutNamingWhatIsGoneLeavesTheWindowsWhereTheyAre) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 600, 400);
+  auto* site = new TktxDockSite(form.get());
+  site->SetName("RightDockSite");
+  site->SetParent(form.get());
+  form->Show();
+  std::unique_ptr<TToolForm> tool(TCustomForm::Create<TToolForm>(form.get()));
+  tool->SetName("ObjectInspector");
+  tool->SetBounds(0, 0, 150, 300);
+  tool->Show();
+  ASSERT_TRUE(ManualDock(tool.get(), site));
+  site->TopParentWindow = form.get();
+  Application->ProcessMessages();
+
+  TMemIniFile ini("");
+  ktxSaveFormState(&ini, tool.get());
+  ini.WriteString("Form4.TToolForm", "Dock4", "GoneDockSite");
+  ktxRestoreFormState(&ini, tool.get());
+  Application->ProcessMessages();
+  EXPECT_EQ(site, HostDockSite(tool.get())) << "a dock site that is gone took the window out";
+  EXPECT_TRUE(tool->Visible());
+
+  for (const char* damaged : {"444F434B05000000FFFFFF7F6B7478", "ZZ-not-hex", "444F"}) {
+    ini.WriteString("Dock4.RightDockSite", "Data2005", damaged);
+    ini.WriteString("Dock4.RightDockSite", "Width", "abc");
+    ktxRestoreDockSiteState(&ini, site);
+    Application->ProcessMessages();
+    EXPECT_EQ(site, HostDockSite(tool.get())) << damaged;
+    EXPECT_EQ(1, DockManagerOf(site)->DockClientCount()) << damaged;
+  }
+}
