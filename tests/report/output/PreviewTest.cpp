@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdlib>
@@ -785,5 +788,81 @@ TEST(PreviewControls, ComboEditButtonAndTheDialogsKeys) {
     EXPECT_EQ("", other->Text());
     if (HasFailure())
       break;
+  }
+}
+
+// The reader works the preview's vertical scroll bar with the mouse: its
+// down arrow moves the pages by the small step, a click below the thumb by
+// the large step, the thumb dragged in steps to the end shows the end, and
+// its up arrow moves back by the small step.
+TEST(Preview, TheScrollBarMovesThePagesByItsStepsAndItsThumb) {
+  TTextPages pages(4);
+  TShownPreview shown(&pages);
+  TktxPreviewWorkspace* view = shown.Preview->Workspace();
+  const auto settle = [] { Application->ProcessMessages(); };
+  QScrollBar* bar = nullptr;
+  for (QScrollBar* candidate : view->Handle()->findChildren<QScrollBar*>())
+    if (candidate->orientation() == Qt::Vertical && candidate->isVisible())
+      bar = candidate;
+  ASSERT_NE(nullptr, bar) << "the pages have no vertical scroll bar";
+  const int width = bar->width(), height = bar->height();
+  ASSERT_EQ(0, view->VertPosition());
+
+  SystemClick(bar, QPoint(width / 2, height - 4));
+  settle();
+  EXPECT_EQ(8, view->VertPosition()) << "the down arrow";
+  SystemClick(bar, QPoint(width / 2, height - 40));
+  settle();
+  EXPECT_EQ(308, view->VertPosition()) << "a click below the thumb";
+
+  const Integer end = view->VertRange() - view->VertPage();
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Vertical;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.pageStep = bar->pageStep();
+  const QRect thumb =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  SystemDrag(bar, thumb.center(), QPoint(thumb.center().x(), height + 50), settle);
+  EXPECT_EQ(end, view->VertPosition()) << "the thumb dragged to the end";
+  EXPECT_EQ(4, shown.Preview->PageNo());
+
+  SystemClick(bar, QPoint(width / 2, 4));
+  settle();
+  EXPECT_EQ(end - 8, view->VertPosition()) << "the up arrow";
+}
+
+// With "Различать регистр" ticked the search tells Cyrillic capitals from
+// small letters: "итого" is not on the pages, "Итого" is.
+TEST(Preview, FindWithTheCaseTickedTellsCyrillicCapitals) {
+  TTextPages pages(2);
+  TShownPreview shown(&pages);
+  LastSearchText() = "";
+  shown.Preview->Workspace()->SetFocus();
+  const TktxPreviewSearch& search = PreviewSearch();
+  const struct {
+    const char* text;
+    bool found;
+  } cases[] = {{"итого", false}, {"Итого", true}};
+  for (const auto& c : cases) {
+    ModalWatcher<TktxSearchDialog> user([&](TktxSearchDialog* dialog) {
+      UserType(Utf8ToAnsi(c.text));
+      for (TCheckBox* box : {dialog->CaseCB, dialog->TopCB})
+        if (!box->Checked())
+          UserClick(box, 4, 4);
+      UserKey(Qt::Key_Return);
+    });
+    if (!c.found)
+      AnswerNextDialog({mrOk});
+    UserKey(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(1, user.Count()) << c.text;
+    EXPECT_EQ(c.found, search.Found) << c.text;
+    if (!c.found)
+      EXPECT_EQ("Текст не найден"_a, LastShownDialog().Text);
+    else
+      EXPECT_EQ(0, search.LastFoundPage);
   }
 }
