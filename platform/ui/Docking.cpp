@@ -11,17 +11,30 @@ namespace {
 
 // The tool window a control that is not a form floats in. It belongs to the
 // control's owner (the application when there is none) and goes away after
-// the control is freed.
+// the control is freed. It stays above the other windows as the tool
+// windows floating beside it do; otherwise the window it was dragged off
+// (a maximized designer) covers it at the next click.
 class TFloatingDockHost : public TForm {
   RUNTIME_CLASS(TFloatingDockHost, TForm)
  public:
   explicit TFloatingDockHost(TControl* control)
       : TForm(control->Owner() ? control->Owner() : Application), FControl(control) {
     SetBorderStyle(bsSizeToolWin);
+    SetFormStyle(fsStayOnTop);
     control->FreeNotification(this);
   }
 
  protected:
+  // The window shows and hides with the control floating in it: a toolbar
+  // hidden by a command or shown by a restored layout takes its window
+  // along.
+  void AlignControl(TControl* control) override {
+    TForm::AlignControl(control);
+    if (control == FControl && control->Parent() == this &&
+        !ComponentState().Contains(csDestroying) &&
+        !control->ComponentState().Contains(csDestroying) && Visible() != control->Visible())
+      SetVisible(control->Visible());
+  }
   void Notification(TComponent* component, TOperation operation) override {
     TForm::Notification(component, operation);
     if (operation == TOperation::opRemove && component == FControl &&
@@ -386,14 +399,23 @@ bool ManualFloat(TControl* control, const TRect& screenPos) {
     }
     return true;
   }
+  // The window stands at the rectangle's top left and holds the control at
+  // the rectangle's size.
+  const auto place = [&screenPos](TFloatingDockHost* window) {
+    window->SetLeft(screenPos.Left);
+    window->SetTop(screenPos.Top);
+    window->SetClientWidth(screenPos.Width());
+    window->SetClientHeight(screenPos.Height());
+  };
   TFloatingDockHost* host = FloatingHostOf(control);
   if (!host) {
     auto fresh = std::make_unique<TFloatingDockHost>(control);
+    place(fresh.get());
     control->SetParent(fresh.get());
     host = fresh.release();
   }
   control->SetAlign(alClient);
-  host->SetBoundsRect(screenPos);
+  place(host);
   if (control->Visible())
     host->Show();
   return true;

@@ -219,9 +219,12 @@ void ktxSaveToolbarState(TCustomIniFile* ini, TToolBar* toolBar) {
   ini->WriteBool(section, "Float", floating);
   ini->WriteBool(section, "Visible", toolBar->Visible());
   TRect r = toolBar->BoundsRect();
+  // A floating toolbar's place is that of the window it floats in, where
+  // the next run's float puts that window back.
   if (floating) {
-    const TPoint origin = toolBar->ClientToScreen(TPoint{0, 0});
-    r = TRect{origin.X, origin.Y, origin.X + toolBar->Width(), origin.Y + toolBar->Height()};
+    const TWinControl* window = toolBar->Parent();
+    r = TRect{window->Left(), window->Top(), window->Left() + toolBar->Width(),
+              window->Top() + toolBar->Height()};
   }
   ini->WriteInteger(section, "Left", r.Left);
   ini->WriteInteger(section, "Top", r.Top);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/IniFiles.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WidgetBridge.h"
 #include "report/output/ktxDock.h"
 #include "tests/app/UserInput.h"
 
@@ -125,4 +130,112 @@ TEST(DockState, TheSplittersGripAndDragByTheMouse) {
   EXPECT_EQ(x0 + 40, site->Left() + site->Width())
       << "the site does not end where the splitter was dragged";
   EXPECT_FALSE(site->AutoSize()) << "the dragged size is not kept";
+}
+
+namespace {
+
+// A shown form with a toolbar of the designer's name on it.
+struct TFormWithToolbar {
+  TFormWithToolbar() {
+    Form.reset(TCustomForm::Create<TForm>(nullptr));
+    Form->SetBounds(0, 0, 600, 400);
+    Bar = new TToolBar(Form.get());
+    Bar->SetName("TextTB");
+    Bar->SetParent(Form.get());
+    Bar->SetBounds(0, 0, 250, 27);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  // The toolbar's place on the screen.
+  TRect ScreenRect() const {
+    const TPoint origin = Bar->ClientToScreen(TPoint{0, 0});
+    return TRect{origin.X, origin.Y, origin.X + Bar->Width(), origin.Y + Bar->Height()};
+  }
+  // Whether the window the toolbar floats in is up on the screen.
+  bool FloatingWindowShown() const {
+    return Floating(Bar) && Bar->Parent()->Visible() && Bar->Parent()->Handle()->isVisible();
+  }
+  std::unique_ptr<TForm> Form;
+  TToolBar* Bar;
+};
+
+}  // namespace
+
+// A toolbar left floating comes back in the next run floating, on the
+// screen, at the same place and size, from the settings file the first run
+// wrote; hiding and showing it again (the designer's toolbar commands) takes
+// its window with it, and one saved hidden comes back hidden.
+TEST(DockState, AFloatingToolbarComesBackFloatingWhereItWas) {
+  QTemporaryDir folder;
+  const AnsiString file = FromQPath(folder.filePath(QStringLiteral("Настройки.ini")));
+  TRect floated;
+  {
+    TFormWithToolbar first;
+    ASSERT_TRUE(ManualFloat(first.Bar, TRect{300, 200, 550, 227}));
+    Application->ProcessMessages();
+    ASSERT_TRUE(first.FloatingWindowShown());
+    floated = first.ScreenRect();
+    TIniFile ini(file);
+    ktxSaveToolbarState(&ini, first.Bar);
+    ini.UpdateFile();
+  }
+  {
+    TFormWithToolbar next;
+    TIniFile ini(file);
+    ktxRestoreToolbarState(&ini, next.Bar);
+    Application->ProcessMessages();
+    EXPECT_TRUE(next.FloatingWindowShown()) << "the floating toolbar came back without its window";
+    EXPECT_EQ(floated, next.ScreenRect());
+
+    next.Bar->SetVisible(false);
+    Application->ProcessMessages();
+    EXPECT_FALSE(next.Bar->Parent()->Visible()) << "a hidden toolbar left its empty window up";
+    ktxSaveToolbarState(&ini, next.Bar);
+    next.Bar->SetVisible(true);
+    Application->ProcessMessages();
+    EXPECT_TRUE(next.FloatingWindowShown());
+  }
+  TFormWithToolbar last;
+  TIniFile ini(file);
+  ktxRestoreToolbarState(&ini, last.Bar);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Floating(last.Bar));
+  EXPECT_FALSE(last.Bar->Visible());
+  EXPECT_FALSE(last.Bar->Parent()->Visible());
+}
+
+// A settings file whose layout no longer fits the window: a tool window
+// saved as docked into a dock site that is gone stays docked where it is,
+// and a dock site whose saved layout is not readable keeps its windows.
+TEST(DockState, ALayoutNamingWhatIsGoneLeavesTheWindowsWhereTheyAre) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetBounds(0, 0, 600, 400);
+  auto* site = new TktxDockSite(form.get());
+  site->SetName("RightDockSite");
+  site->SetParent(form.get());
+  form->Show();
+  std::unique_ptr<TToolForm> tool(TCustomForm::Create<TToolForm>(form.get()));
+  tool->SetName("ObjectInspector");
+  tool->SetBounds(0, 0, 150, 300);
+  tool->Show();
+  ASSERT_TRUE(ManualDock(tool.get(), site));
+  site->TopParentWindow = form.get();
+  Application->ProcessMessages();
+
+  TMemIniFile ini("");
+  ktxSaveFormState(&ini, tool.get());
+  ini.WriteString("Form4.TToolForm", "Dock4", "GoneDockSite");
+  ktxRestoreFormState(&ini, tool.get());
+  Application->ProcessMessages();
+  EXPECT_EQ(site, HostDockSite(tool.get())) << "a dock site that is gone took the window out";
+  EXPECT_TRUE(tool->Visible());
+
+  for (const char* damaged : {"444F434B05000000FFFFFF7F6B7478", "ZZ-not-hex", "444F"}) {
+    ini.WriteString("Dock4.RightDockSite", "Data2005", damaged);
+    ini.WriteString("Dock4.RightDockSite", "Width", "abc");
+    ktxRestoreDockSiteState(&ini, site);
+    Application->ProcessMessages();
+    EXPECT_EQ(site, HostDockSite(tool.get())) << damaged;
+    EXPECT_EQ(1, DockManagerOf(site)->DockClientCount()) << damaged;
+  }
 }

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstdlib>
@@ -12,7 +15,9 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Edits.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
@@ -603,4 +608,261 @@ TEST(PreviewControls, FontBoxRebuildsOnTheFontChange) {
   Q_EMIT qGuiApp->fontDatabaseChanged();
   EXPECT_EQ(kept, box.Text());
   EXPECT_EQ(0, clicks);
+}
+
+// The author picks fonts as the designer's font box offers them: the list
+// opened by a click on the box's button, a name reached with Down and
+// taken with Enter; the list opened with F4 and left with Esc; a name
+// clicked in the list. The names taken go to the top in the order taken,
+// the registry keeps them, and Esc takes nothing.
+TEST(PreviewControls, FontsPickedFromTheListByKeysAndMouseBecomeRecent) {
+  RegistryFolder registry;
+  OwnPrinters printers({}, "");
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 400);
+  auto* box = new TktxFontComboBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(10, 10, 150, 21);
+  box->SetMRURegKey("\\Software\\FontBoxTest");
+  form.Show();
+  box->RebuildList();
+  box->SetItemIndex(0);
+  ASSERT_EQ(-1, box->MRUIndex());
+  ASSERT_GE(box->Items()->Count(), 8);
+
+  UserClick(box, box->Width() - 6, box->Height() / 2);
+  ASSERT_TRUE(box->DroppedDown()) << "a click on the button did not open the list";
+  for (int i = 0; i < 3; ++i)
+    UserKey(Qt::Key_Down);
+  const AnsiString third = box->Items()->Strings(3);
+  UserKey(Qt::Key_Return);
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(third, box->Text());
+  EXPECT_EQ(0, box->MRUIndex()) << "the name taken with Enter did not become recent";
+  EXPECT_EQ(third, box->Items()->Strings(0));
+
+  UserKey(Qt::Key_F4);
+  ASSERT_TRUE(box->DroppedDown()) << "F4 did not open the list";
+  UserKey(Qt::Key_Down);
+  UserKey(Qt::Key_Down);
+  UserKey(Qt::Key_Escape);
+  EXPECT_FALSE(box->DroppedDown());
+  EXPECT_EQ(third, box->Text()) << "Esc took a name";
+  EXPECT_EQ(0, box->MRUIndex());
+
+  UserClick(box, box->Width() - 6, box->Height() / 2);
+  ASSERT_TRUE(box->DroppedDown());
+  TComboListBox* list = box->ListPart();
+  const Integer clicked = 5;
+  const AnsiString name = box->Items()->Strings(clicked);
+  list->SetTopIndex(0);
+  const TRect item = list->ItemRect(clicked);
+  UserClick(list, item.Left + 20, (item.Top + item.Bottom) / 2);
+  EXPECT_FALSE(box->DroppedDown()) << "a click on a name did not close the list";
+  EXPECT_EQ(name, box->Text());
+  EXPECT_EQ(1, box->MRUIndex()) << "the clicked name did not become recent";
+  EXPECT_EQ(name, box->Items()->Strings(0));
+  EXPECT_EQ(third, box->Items()->Strings(1));
+
+  TRegistry keys;
+  ASSERT_TRUE(keys.OpenKey("\\Software\\FontBoxTest", false));
+  EXPECT_EQ(name, keys.ReadString("Font0"));
+  EXPECT_EQ(third, keys.ReadString("Font1"));
+  EXPECT_EQ("", keys.ReadString("Font2"));
+}
+
+namespace {
+
+// A point of the workspace's client area as the window system sees it.
+QPoint ViewPoint(TktxPreviewWorkspace* view, Integer x, Integer y) {
+  return view->Handle()->ClientRectInWidget().topLeft() + QPoint(x, y);
+}
+
+}  // namespace
+
+// The reader works the pages with the mouse through the window system: a
+// drag with the hand, moved in steps, takes the pages with the pointer; at
+// a quarter of the size several pages share a row; the right button makes
+// the page under it the current one and reaches no object; left clicks do
+// both, two in the double-click time being a click and a double click and
+// the third a click again; a click on a thumbnail changes the page and
+// reaches no object.
+TEST(Preview, TheReaderDragsAndClicksThePagesWithTheMouse) {
+  TTextPages pages(6);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  TktxPreviewWorkspace* view = preview->Workspace();
+  const auto settle = [] { Application->ProcessMessages(); };
+  ASSERT_EQ(0, view->VertPosition());
+  SystemDrag(view->Handle(), ViewPoint(view, 300, 500), ViewPoint(view, 300, 200), settle);
+  EXPECT_EQ(300, view->VertPosition()) << "the pages did not follow the hand";
+  SystemDrag(view->Handle(), ViewPoint(view, 300, 200), ViewPoint(view, 300, 300), settle);
+  EXPECT_EQ(200, view->VertPosition()) << "the second drag did not follow the hand";
+  pages.Clicks.clear();
+
+  preview->SetZoom(0.25);
+  settle();
+  const TRect first = view->PageBounds(0), second = view->PageBounds(1);
+  EXPECT_EQ(first.Top, second.Top) << "the first two pages are not side by side";
+  EXPECT_EQ(first.Right + 10, second.Left);
+  const auto middleOf = [view](Integer index) {
+    const TRect r = view->PageBounds(index);
+    return ViewPoint(view, (r.Left + r.Right) / 2 - view->HorzPosition(),
+                     (r.Top + r.Bottom) / 2 - view->VertPosition());
+  };
+  SystemClick(view->Handle(), middleOf(2), Qt::RightButton);
+  settle();
+  EXPECT_EQ(3, preview->PageNo());
+  EXPECT_TRUE(pages.Clicks.empty()) << "the right button reached an object";
+
+  TDateTime now = 46000;
+  SetNowSource([&] { return now; });
+  for (int i = 0; i < 3; ++i) {
+    SystemClick(view->Handle(), middleOf(1));
+    settle();
+    now += 0.1 / 86400;
+  }
+  now += 10.0 / 86400;
+  SystemClick(view->Handle(), middleOf(4));
+  settle();
+  SetNowSource(nullptr);
+  EXPECT_EQ(5, preview->PageNo());
+  EXPECT_EQ((std::vector<std::pair<Integer, bool>>{{1, false}, {1, true}, {1, false}, {4, false}}),
+            pages.Clicks);
+
+  pages.Clicks.clear();
+  preview->SetOutlineWidth(120);  // as the report's options give it
+  preview->SetThumbnailVisible(true);
+  settle();
+  TktxPreviewWorkspace* thumbnails = preview->Thumbnail();
+  ASSERT_TRUE(thumbnails->Visible());
+  const TRect thumb = thumbnails->PageBounds(3);
+  SystemClick(thumbnails->Handle(),
+              ViewPoint(thumbnails, (thumb.Left + thumb.Right) / 2,
+                        (thumb.Top + thumb.Bottom) / 2 - thumbnails->VertPosition()));
+  settle();
+  EXPECT_EQ(4, preview->PageNo()) << "a click on a thumbnail did not change the page";
+  EXPECT_TRUE(pages.Clicks.empty()) << "a click on a thumbnail reached an object";
+}
+
+// The edit with a button inside, on a dialog shown modally: a click on its
+// button fires the handler and gives the box the keyboard, so that typing
+// goes into it; with the button disabled a click does nothing; Enter in the
+// box closes the dialog through its default button, Esc through its cancel
+// button.
+TEST(PreviewControls, ComboEditButtonAndTheDialogsKeys) {
+  for (const auto& [key, result] : {std::pair{Qt::Key_Return, mrOk}, {Qt::Key_Escape, mrCancel}}) {
+    std::unique_ptr<TForm> dialog(TCustomForm::Create<TForm>(nullptr));
+    dialog->SetBounds(100, 100, 320, 140);
+    auto* other = new TEdit(dialog.get());
+    other->SetParent(dialog.get());
+    other->SetBounds(10, 40, 200, 21);
+    auto* box = new TktxComboEdit(dialog.get());
+    box->SetParent(dialog.get());
+    box->SetBounds(10, 10, 200, 21);
+    auto* ok = new TButton(dialog.get());
+    ok->SetParent(dialog.get());
+    ok->SetBounds(10, 80, 75, 25);
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(dialog.get());
+    cancel->SetParent(dialog.get());
+    cancel->SetBounds(100, 80, 75, 25);
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    dialog->SetActiveControl(other);
+    Integer clicks = 0;
+    box->OnButtonClick = [&clicks](TObject*) { ++clicks; };
+    ModalWatcher<TForm> user([&](TForm*) {
+      UserClick(box->Button());
+      EXPECT_EQ(1, clicks) << "the button's click did not reach the handler";
+      UserType("Пример"_a);
+      box->SetButtonEnabled(false);
+      UserClick(box->Button());
+      EXPECT_EQ(1, clicks) << "a disabled button fired";
+      UserKey(key);
+    });
+    EXPECT_EQ(result, dialog->ShowModal()) << "the key did not reach the dialog's button";
+    EXPECT_EQ(1, user.Count());
+    EXPECT_EQ("Пример"_a, box->Text()) << "the typing did not go into the box";
+    EXPECT_EQ("", other->Text());
+    if (HasFailure())
+      break;
+  }
+}
+
+// The reader works the preview's vertical scroll bar with the mouse: its
+// down arrow moves the pages by the small step, a click below the thumb by
+// the large step, the thumb dragged in steps to the end shows the end, and
+// its up arrow moves back by the small step.
+TEST(Preview, TheScrollBarMovesThePagesByItsStepsAndItsThumb) {
+  TTextPages pages(4);
+  TShownPreview shown(&pages);
+  TktxPreviewWorkspace* view = shown.Preview->Workspace();
+  const auto settle = [] { Application->ProcessMessages(); };
+  QScrollBar* bar = nullptr;
+  for (QScrollBar* candidate : view->Handle()->findChildren<QScrollBar*>())
+    if (candidate->orientation() == Qt::Vertical && candidate->isVisible())
+      bar = candidate;
+  ASSERT_NE(nullptr, bar) << "the pages have no vertical scroll bar";
+  const int width = bar->width(), height = bar->height();
+  ASSERT_EQ(0, view->VertPosition());
+
+  SystemClick(bar, QPoint(width / 2, height - 4));
+  settle();
+  EXPECT_EQ(8, view->VertPosition()) << "the down arrow";
+  SystemClick(bar, QPoint(width / 2, height - 40));
+  settle();
+  EXPECT_EQ(308, view->VertPosition()) << "a click below the thumb";
+
+  const Integer end = view->VertRange() - view->VertPage();
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Vertical;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.pageStep = bar->pageStep();
+  const QRect thumb =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  SystemDrag(bar, thumb.center(), QPoint(thumb.center().x(), height + 50), settle);
+  EXPECT_EQ(end, view->VertPosition()) << "the thumb dragged to the end";
+  EXPECT_EQ(4, shown.Preview->PageNo());
+
+  SystemClick(bar, QPoint(width / 2, 4));
+  settle();
+  EXPECT_EQ(end - 8, view->VertPosition()) << "the up arrow";
+}
+
+// With "Различать регистр" ticked the search tells Cyrillic capitals from
+// small letters: "итого" is not on the pages, "Итого" is.
+TEST(Preview, FindWithTheCaseTickedTellsCyrillicCapitals) {
+  TTextPages pages(2);
+  TShownPreview shown(&pages);
+  LastSearchText() = "";
+  shown.Preview->Workspace()->SetFocus();
+  const TktxPreviewSearch& search = PreviewSearch();
+  const struct {
+    const char* text;
+    bool found;
+  } cases[] = {{"итого", false}, {"Итого", true}};
+  for (const auto& c : cases) {
+    ModalWatcher<TktxSearchDialog> user([&](TktxSearchDialog* dialog) {
+      UserType(Utf8ToAnsi(c.text));
+      for (TCheckBox* box : {dialog->CaseCB, dialog->TopCB})
+        if (!box->Checked())
+          UserClick(box, 4, 4);
+      UserKey(Qt::Key_Return);
+    });
+    if (!c.found)
+      AnswerNextDialog({mrOk});
+    UserKey(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(1, user.Count()) << c.text;
+    EXPECT_EQ(c.found, search.Found) << c.text;
+    if (!c.found)
+      EXPECT_EQ("Текст не найден"_a, LastShownDialog().Text);
+    else
+      EXPECT_EQ(0, search.LastFoundPage);
+  }
 }
