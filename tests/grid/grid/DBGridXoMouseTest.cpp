@@ -1,12 +1,16 @@
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoSelection.h"
+#include "platform/runtime/Timers.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
 struct GridMouseTest : DBGridFixture {
+  // The grid's timers (the gesture's scrolling, the column move) fire only
+  // when a test fires them: a slow machine must not scroll in between.
   void SetUp() override {
+    UseManualTimerClock(true);
     DBGridFixture::SetUp();
     ResetKeyboardState();
     Grid->SetFocus();
@@ -15,6 +19,7 @@ struct GridMouseTest : DBGridFixture {
   void TearDown() override {
     ResetKeyboardState();
     DBGridFixture::TearDown();
+    UseManualTimerClock(false);
   }
   TPoint Middle(Integer col, Integer row) const {
     const TRect r = Grid->CellRect(col, row);
