@@ -9,6 +9,7 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxChBox.h"
 #include "report/engine/ktxPictureView.h"
 #include "tests/report/engine/EngineSupport.h"
 
@@ -38,6 +39,10 @@ TEST_F(ScriptReportServices, TheMainProgramMeasuresReadsAndSetsTheReport) {
   image->SetParent(rows);
   image->SetName("Logo");
   image->SetBounds(300, 0, 60, 40);
+  auto* flag = new TktxCheckBoxView(&Report);
+  flag->SetParent(rows);
+  flag->SetName("Flag");
+  flag->SetBounds(400, 0, 20, 20);
   AddData("Книга"_a, TTableData{{"Сумма"_a, "Клиент"_a}, {{Variant(10), Variant("ООО"_a)}}});
 
   SetScript(
@@ -53,6 +58,9 @@ TEST_F(ScriptReportServices, TheMainProgramMeasuresReadsAndSetsTheReport) {
       "  Report.Variables['Лист'] := Long.Page.Name;\n"
       "  Report.Variables['Всего'] := Page1.AllObjects.Count;\n"
       "  Report.Variables['Формы'] := Report.EngineOptions.DestroyForms;\n"
+      "  Flag.Checked := False;\n"
+      "  Flag.CheckStyle := csPlus;\n"
+      "  Report.Variables['Флажок'] := Flag.CheckStyle;\n"
       "  Logo.LoadFromFile('" +
       folder.path().toStdString() +
       "/логотип.png');\n"
@@ -77,7 +85,10 @@ TEST_F(ScriptReportServices, TheMainProgramMeasuresReadsAndSetsTheReport) {
   EXPECT_EQ("новая"_a, text->TagStr);
   EXPECT_EQ(Variant("первая строка\r\nвторая\r\nтретья\r\n"_a), Value("Текст"));
   EXPECT_EQ(Variant("Page1"), Value("Лист"));
-  EXPECT_EQ(Variant(3), Value("Всего"));
+  EXPECT_EQ(Variant(4), Value("Всего"));
+  EXPECT_FALSE(flag->Checked);
+  EXPECT_EQ(csPlus, flag->CheckStyle);
+  EXPECT_EQ(Variant(3), Value("Флажок")) << "the check box's styles as the script sees them";
   EXPECT_EQ(Variant(false), Value("Формы"));
   ASSERT_NE(nullptr, image->Picture()->Graphic());
   EXPECT_EQ(30, image->Picture()->Width());
