@@ -527,6 +527,14 @@ void EndDockDrag(TDragDockObject* source, TWinControl* site, bool accepted, bool
     if (manager && manager->OnDockOver)
       manager->OnDockOver(site, source, at.X, at.Y, dsDragLeave, ignored);
   }
-  if (drop)
-    ManualFloat(source->Control(), source->DockRect);
+  if (!drop)
+    return;
+  // The frame shown is the floating window's; a control that is no form
+  // keeps its own size inside that window.
+  TControl* control = source->Control();
+  TRect floatAt = source->DockRect;
+  if (!dynamic_cast<TCustomForm*>(control))
+    floatAt = Rect(floatAt.Left, floatAt.Top, floatAt.Left + control->Width(),
+                   floatAt.Top + control->Height());
+  ManualFloat(control, floatAt);
 }

@@ -112,9 +112,19 @@ TEST_F(DockingTest, APanelFloatsInAToolWindowThatGoesWhenItDocksAgain) {
   EXPECT_TRUE(Floating(toolbar));
   EXPECT_EQ(HostDockSite(toolbar), nullptr);
   EXPECT_EQ(host->BorderStyle(), bsSizeToolWin);
-  EXPECT_EQ(host->BoundsRect(), Rect(600, 50, 760, 90));
+  // The window stands at the rectangle's corner and holds the panel at the
+  // rectangle's size, so that a saved place and size come back as they were.
+  EXPECT_EQ(host->Left(), 600);
+  EXPECT_EQ(host->Top(), 50);
+  EXPECT_EQ(toolbar->Width(), 160);
+  EXPECT_EQ(toolbar->Height(), 40);
   EXPECT_TRUE(host->Visible());
   EXPECT_EQ(toolbar->Align(), alClient);
+  // Hidden and shown again, the panel takes its window along.
+  toolbar->SetVisible(false);
+  EXPECT_FALSE(host->Visible());
+  toolbar->SetVisible(true);
+  EXPECT_TRUE(host->Visible());
 
   // Floating again reuses the same window.
   ASSERT_TRUE(ManualFloat(toolbar, Rect(10, 10, 170, 50)));

@@ -186,6 +186,9 @@ TEST(DockState, AFloatingToolbarComesBackFloatingWhereItWas) {
     Application->ProcessMessages();
     EXPECT_TRUE(next.FloatingWindowShown()) << "the floating toolbar came back without its window";
     EXPECT_EQ(floated, next.ScreenRect());
+    // Above the window it came from, which a click would otherwise raise
+    // over it.
+    EXPECT_TRUE(next.Bar->Parent()->Handle()->windowFlags() & Qt::WindowStaysOnTopHint);
 
     next.Bar->SetVisible(false);
     Application->ProcessMessages();

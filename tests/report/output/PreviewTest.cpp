@@ -64,10 +64,15 @@ class TTextPages : public TOutlineOnlyPages {
     if (GetCount() > 1)
       FPages.erase(FPages.begin() + index);
   }
-  void MouseOverPage(Integer index, Integer, Integer, TMouseButton, TShiftState, Extended, Extended,
-                     Extended, bool click, TCursor&, bool doubleClick) override {
+  // The page's title is a link: the hand points at it.
+  void MouseOverPage(Integer index, Integer x, Integer y, TMouseButton, TShiftState, Extended zoom,
+                     Extended offsetX, Extended offsetY, bool click, TCursor& cursor,
+                     bool doubleClick) override {
     if (click)
       Clicks.push_back({index, doubleClick});
+    else if (index >= 0 && y - offsetY >= 30 * zoom && y - offsetY < 60 * zoom &&
+             x - offsetX >= 40 * zoom && x - offsetX < 200 * zoom)
+      cursor = crHandPoint;
   }
   std::vector<std::pair<Integer, bool>> Clicks;
 
@@ -618,6 +623,13 @@ TEST(PreviewControls, FontBoxRebuildsOnTheFontChange) {
 TEST(PreviewControls, FontsPickedFromTheListByKeysAndMouseBecomeRecent) {
   RegistryFolder registry;
   OwnPrinters printers({}, "");
+  {
+    // A recent font kept from before that is no longer installed.
+    TRegistry keys;
+    ASSERT_TRUE(keys.OpenKey("\\Software\\FontBoxTest", true));
+    keys.WriteString("Font0", "Шрифт, которого нет"_a);
+    keys.WriteInteger("FontType0", 4);
+  }
   TForm form(nullptr);
   form.SetBounds(0, 0, 400, 400);
   auto* box = new TktxFontComboBox(&form);
@@ -627,7 +639,7 @@ TEST(PreviewControls, FontsPickedFromTheListByKeysAndMouseBecomeRecent) {
   form.Show();
   box->RebuildList();
   box->SetItemIndex(0);
-  ASSERT_EQ(-1, box->MRUIndex());
+  ASSERT_EQ(-1, box->MRUIndex()) << "a font that is gone stayed among the recent ones";
   ASSERT_GE(box->Items()->Count(), 8);
 
   UserClick(box, box->Width() - 6, box->Height() / 2);
@@ -669,6 +681,19 @@ TEST(PreviewControls, FontsPickedFromTheListByKeysAndMouseBecomeRecent) {
   EXPECT_EQ(name, keys.ReadString("Font0"));
   EXPECT_EQ(third, keys.ReadString("Font1"));
   EXPECT_EQ("", keys.ReadString("Font2"));
+
+  // At the bottom of the screen the list opens above the box, and the
+  // sample's bottom stands at the box's top.
+  form.SetTop(Screen->Height() - 60);
+  Application->ProcessMessages();
+  UserKey(Qt::Key_F4);
+  ASSERT_TRUE(box->DroppedDown());
+  EXPECT_TRUE(box->DropUp());
+  TRect boxRect, sampleRect;
+  GetWindowRect(box->Handle(), boxRect);
+  GetWindowRect(box->Sample()->Handle(), sampleRect);
+  EXPECT_EQ(boxRect.Top, sampleRect.Bottom);
+  UserKey(Qt::Key_Escape);
 }
 
 namespace {
@@ -729,6 +754,27 @@ TEST(Preview, TheReaderDragsAndClicksThePagesWithTheMouse) {
   EXPECT_EQ(5, preview->PageNo());
   EXPECT_EQ((std::vector<std::pair<Integer, bool>>{{1, false}, {1, true}, {1, false}, {4, false}}),
             pages.Clicks);
+
+  // The pointer over the title of page 2 is the store's hand, elsewhere the
+  // workspace's own; a locked workspace takes no click.
+  const TRect titled = view->PageBounds(1);
+  const auto onPage = [&](Integer x, Integer y) {
+    return ViewPoint(view, titled.Left + x - view->HorzPosition(),
+                     titled.Top + y - view->VertPosition());
+  };
+  SystemMouse(view->Handle(), QEvent::MouseMove, onPage(20, 11));
+  settle();
+  EXPECT_EQ(crHandPoint, view->Cursor()) << "the store's cursor over a link";
+  SystemMouse(view->Handle(), QEvent::MouseMove, onPage(20, 100));
+  settle();
+  EXPECT_EQ(view->DefaultCursor, view->Cursor());
+  pages.Clicks.clear();
+  view->Locked = true;
+  SystemClick(view->Handle(), middleOf(2));
+  settle();
+  view->Locked = false;
+  EXPECT_EQ(5, preview->PageNo()) << "a locked workspace changed the page";
+  EXPECT_TRUE(pages.Clicks.empty());
 
   pages.Clicks.clear();
   preview->SetOutlineWidth(120);  // as the report's options give it
