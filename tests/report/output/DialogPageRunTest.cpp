@@ -132,3 +132,49 @@ TEST(DialogPageRun, TheReaderTypesConfirmsCancelsAndComesBack) {
       break;
   }
 }
+
+// A report whose script runs the dialogs itself: its procedure shows the
+// page and goes on only when the reader confirms, on every run again.
+TEST(DialogPageRun, TheScriptShowsThePageAndGoesOnOnlyWhenConfirmed) {
+  TReportWithDialog report;
+  report.Report.OnRunDialogs = "RunDialogs";
+  report.Report.ScriptText()->SetText(
+      "procedure RunDialogs(var GoOn: Boolean);\r\n"
+      "begin\r\n"
+      "  GoOn := PeriodDialog.ShowModal = mrOk;\r\n"
+      "  if GoOn then Text.Text := 'Период подтверждён';\r\n"
+      "end;\r\n"
+      "begin\r\n"
+      "end."_a);
+  struct Round {
+    const char* what;
+    std::function<void(TReportWithDialog&)> act;
+    Integer pages;
+  };
+  const Round rounds[] = {
+      {"Cancel clicked", [](TReportWithDialog& r) { UserClick(r.Cancel); }, -1},
+      {"typed, then Enter",
+       [](TReportWithDialog& r) {
+         UserClick(r.Period);
+         UserType("I квартал"_a);
+         UserKey(Qt::Key_Return);
+       },
+       1},
+      {"Esc", [](TReportWithDialog&) { UserKey(Qt::Key_Escape); }, -1},
+  };
+  for (const Round& round : rounds) {
+    ModalWatcher<TktxDialogForm> reader([&](TktxDialogForm*) { round.act(report); });
+    EXPECT_EQ(round.pages, report.Run()) << round.what;
+    EXPECT_EQ(1, reader.Count()) << round.what << ": the dialog window did not come up once";
+    EXPECT_EQ("", AnsiToUtf8(report.Report.Errors->Text())) << round.what;
+    if (round.pages > 0) {
+      AnsiString printed;
+      for (TktxComponent* object : report.Report.PreviewPages()->GetPage(0)->AllObjects())
+        if (auto* memo = dynamic_cast<TktxMemoView*>(object))
+          printed += memo->AnsiText();
+      EXPECT_EQ("Период подтверждён\r\n"_a, printed) << "the script's answer is not on the page";
+    }
+    if (HasFailure())
+      break;
+  }
+}

@@ -598,3 +598,63 @@ TEST(PreviewForm, SavedWithCtrlSAndOpenedWithCtrlO) {
   EXPECT_EQ(prepared, memoText(pages->GetPage(1)));
   EXPECT_EQ("Книга доходов"_a, second.Form->Caption());
 }
+
+// A report's script that opens another report from its file and shows it:
+// the reader sees that report in its own preview window, leaves it with
+// Esc, and the script's own report runs on; a file that is not there shows
+// nothing.
+TEST(PreviewForm, AScriptShowsAnotherReportInItsOwnWindow) {
+  QTemporaryDir dir;
+  const AnsiString other = FromNativePath(dir.filePath("справка.kt3").toStdString());
+  {
+    TktxReport note(nullptr);
+    MakeOnePageReport(note);
+    auto* title = new TktxReportTitle(&note);
+    title->SetParent(note.FindObject("Page1"));
+    title->SetName("Title");
+    title->SetBounds(0, 10, 600, 30);
+    auto* memo = new TktxMemoView(&note);
+    memo->SetParent(title);
+    memo->SetName("Text");
+    memo->SetBounds(0, 0, 300, 20);
+    memo->SetText(u"Справка к книге");
+    note.SaveToFile(other);
+  }
+  ktxPreviewFormClass() = [](TktxReport* shown, TktxCustomPreview*& preview) -> TForm* {
+    auto* form = new TktxPreviewForm(Application);
+    shown->SetPreview(form->Preview());
+    form->ApplyPreviewOptions();
+    preview = form->Preview();
+    return form;
+  };
+  UseManualTimerClock(true);
+  for (const AnsiString& file : {other, other + "x"}) {
+    SCOPED_TRACE(AnsiToUtf8(file));
+    TktxReport report(nullptr);
+    MakeOnePageReport(report);
+    report.ScriptText()->SetText(
+        "var Other: TktxReport;\r\nbegin\r\n"
+        "  Other := TktxReport.Create(nil);\r\n"
+        "  if Other.LoadFromFile('"_a +
+        file +
+        "') then Other.ShowReport;\r\n"
+        "  Other.Free;\r\nend."_a);
+    WideString seen;
+    ModalWatcher<TktxPreviewForm> reader([&](TktxPreviewForm* form) {
+      AdvanceTimerClock(50);  // the window is up: the other report runs
+      TktxCustomPreviewPages* pages = form->Preview()->PreviewPages;
+      for (Integer i = 0; pages && i < pages->GetCount(); ++i)
+        for (TktxComponent* obj : pages->GetPage(i)->AllObjects())
+          if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+            seen += memo->Text();
+      UserKey(Qt::Key_Escape);
+    });
+    EXPECT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+    const bool there = file == other;
+    EXPECT_EQ(there ? 1 : 0, reader.Count()) << "the other report's window";
+    EXPECT_EQ(there, seen.find(u"Справка к книге") != WideString::npos);
+    EXPECT_EQ(1, report.PreviewPages()->GetCount()) << "the script's own report";
+  }
+  UseManualTimerClock(false);
+  ktxPreviewFormClass() = nullptr;
+}
