@@ -696,7 +696,13 @@ bool TTRMCustomDataSet::BookmarkValid(const TBookmark& bookmark) const {
     return false;
   if (LimitedCache())
     return true;
-  return FRecordsCache && FRecordsCache->PhysicalExists(ReadBookmark(bookmark.data()).Slot);
+  const Integer slot = ReadBookmark(bookmark.data()).Slot;
+  if (!FRecordsCache || !FRecordsCache->PhysicalExists(slot))
+    return false;
+  // A deleted record keeps its slot, hidden among the rows: its bookmark
+  // names no row any more, and going to it would land on a neighbour.
+  const char* data = FRecordsCache->RecordSlotOrNil(FRecordsCache->IndexOfPhysical(slot) + 1);
+  return data && FUpdateRecordTypes.Contains(static_cast<TCachedUpdateStatus>(data[0] & 7));
 }
 
 Integer TTRMCustomDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {

@@ -280,7 +280,8 @@ TEST_F(LookupGridDatabaseTest, AKeyOfTwoFieldsAndAQuotedSpecialCell) {
 
 // The special row is painted in its own colour over the first data row;
 // chosen, it takes the highlight, and the row it left goes back to its
-// colour.
+// colour. The highlight stays with the chosen client while the wheel
+// scrolls the list.
 TEST_F(LookupGridDatabaseTest, TheSpecialRowIsPaintedInItsColourAndHighlightedWhenChosen) {
   Grid->SpecRow()->SetColor(clYellow);
   ShowModalWith([this] {
@@ -301,6 +302,18 @@ TEST_F(LookupGridDatabaseTest, TheSpecialRowIsPaintedInItsColourAndHighlightedWh
     Application->ProcessMessages();
     EXPECT_EQ(pixel(0), ColorToRGB(clYellow));
     EXPECT_EQ(pixel(1), ColorToRGB(clHighlight));
+    // The wheel scrolls the chosen client out of the rows: no row is
+    // highlighted; scrolled back, its row is again.
+    const AnsiString key = KeyText();
+    SystemWheel(GridWidget(), RowPoint(3), -3);
+    Application->ProcessMessages();
+    ASSERT_GT(FirstShown(), StrToInt(key));
+    for (Integer row = 1; row <= Grid->Rows(); ++row)
+      EXPECT_NE(pixel(row), ColorToRGB(clHighlight)) << "row " << row << " highlighted";
+    SystemWheel(GridWidget(), RowPoint(3), 6);
+    Application->ProcessMessages();
+    EXPECT_EQ(KeyText(), key);
+    EXPECT_EQ(pixel(StrToInt(key) - FirstShown() + 1), ColorToRGB(clHighlight));
   });
 }
 

@@ -188,6 +188,22 @@ TEST_F(SelectedRowsDatabaseTest, ReadingTheListAgainGivesUpTheSelection) {
   EXPECT_EQ(Entries->RecordCount(), 9);
 }
 
+// A selected entry deleted by another path of the program (its own Delete
+// on the current row): the selection drops it and the others still name
+// their own entries.
+TEST_F(SelectedRowsDatabaseTest, AnEntryDeletedByTheProgramLeavesTheSelection) {
+  ClickRow(3);
+  ClickRow(6, Qt::ControlModifier);
+  ClickRow(8, Qt::ControlModifier);
+  ASSERT_EQ(Selected(), "3 6 8 ");
+  ASSERT_TRUE(Entries->Locate("ID", 6, {}));
+  Entries->Delete();
+  Application->ProcessMessages();
+  EXPECT_EQ(Selected(), "3 8 ");
+  CtrlDelete();
+  EXPECT_EQ(Stored(), "1 2 4 5 7 9 10 11 12");
+}
+
 // Another user holds a selected entry changed and not yet committed:
 // Ctrl+Delete deletes the selection from the last entry back, stops at the
 // held one with the database's error, and leaves it and the entries before
