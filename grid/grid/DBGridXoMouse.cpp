@@ -421,6 +421,12 @@ void TCustomDBGridXo::RowSelectDown(TMouseButton button, TShiftState shift, TGri
   const bool ctrl = shift.Contains(ssCtrl);
   if (shift.Contains(ssShift) && cell.Y != Row()) {
     FToggleMode = true;
+    // The extension goes on from the anchor the earlier press left, with
+    // the state that press gave it; started afresh at the current record it
+    // would take the clicked row's new state and unselect what it passes.
+    const TDataSet* dataSet = FDataLink->DataSet();
+    FShiftSelecting =
+        !FShiftSelectAnchor.empty() && dataSet->BookmarkValid(TBookmark(FShiftSelectAnchor));
     MoveBySelecting(true, cell.Y - Row(), true, false);
   } else if (button == mbLeft) {
     if (ctrl || !FOptionsXo.Contains(dghClearSelection)) {

@@ -340,3 +340,21 @@ TEST_F(GridMouseTest, CursorsShowWhereAPressSelects) {
 }
 
 }  // namespace
+
+// A grid of whole rows, as the book's: a click picks a row alone, a Shift
+// click on a row further down picks every row from the first to it, also
+// on a row in the middle of the book, and a plain click starts again.
+TEST_F(GridMouseTest, AShiftClickAfterAClickPicksTheRowsBetween) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect).Include(dgRowSelect));
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghClearSelection));
+  for (Integer first : {2, 6}) {
+    SCOPED_TRACE(first);
+    Click(Middle(1, DataRow(first)));
+    EXPECT_EQ(Grid->SelectedRows()->Count(), 1);
+    Click(Middle(1, DataRow(first + 3)), {ssShift});
+    EXPECT_EQ(Grid->SelectedRows()->Count(), 4) << "the row clicked first and the three below";
+    EXPECT_TRUE(Grid->SelectedRows()->CurrentRowSelected());
+  }
+  Click(Middle(1, DataRow(6)));
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 1) << "a plain click starts again";
+}
