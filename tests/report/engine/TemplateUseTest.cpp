@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
@@ -185,4 +186,74 @@ TEST(TemplateUse, AStyleOfTheTemplateFileGivesThePrintedTextItsLook) {
   ASSERT_NE(nullptr, caption) << AnsiToUtf8(report.Errors->Text());
   EXPECT_EQ(20, caption->Font()->Size());
   EXPECT_EQ(clAqua, caption->Color);
+}
+
+// The author's variables in their categories travel in the template file;
+// one refers to others, with the Russian decimal comma in what it prints; a
+// name nothing knows is told and fails the run, whose pages show the rest;
+// a variable the expression language cannot read is told once.
+TEST(TemplateUse, TheAuthorsVariablesReachThePrintedText) {
+  QTemporaryDir folder;
+  const AnsiString file = Utf8ToAnsi(folder.filePath("переменные.kt3").toStdString());
+  {
+    TktxReport author(nullptr);
+    // A category is an item whose name begins with a blank.
+    author.Variables.Add()->SetName(" Период"_a);
+    author.Variables.AddVariable("Период"_a, "Год"_a, Variant("2020 + 6"_a));
+    author.Variables.Add()->SetName(" Налог"_a);
+    author.Variables.AddVariable("Налог"_a, "Доход"_a, Variant("150000.5"_a));
+    author.Variables.AddVariable("Налог"_a, "Вычет"_a, Variant("<Ставка> / 4"_a));
+    author.Variables.AddVariable("Налог"_a, "Ставка"_a, Variant("6"_a));
+    author.Variables.AddVariable("Налог"_a, "Налог"_a, Variant("<Доход> * <Ставка> / 100"_a));
+    auto* page = new TktxReportPage(&author);
+    page->SetName("Page1");
+    auto* title = new TktxReportTitle(&author);
+    title->SetParent(page);
+    title->SetName("Title");
+    title->SetBounds(0, 0, 600, 100);
+    const struct {
+      const char* name;
+      const char16_t* text;
+    } texts[] = {{"Year", u"Книга на [Год] год"},
+                 {"Tax", u"Налог: [Налог]"},
+                 {"Deduction", u"Вычет: [Вычет]"},
+                 {"Missing", u"Итог: [<Остаток>]"}};
+    Extended top = 0;
+    for (const auto& t : texts) {
+      auto* memo = new TktxMemoView(&author);
+      memo->SetParent(title);
+      memo->SetName(t.name);
+      memo->SetBounds(0, top, 400, 18);
+      memo->SetText(t.text);
+      top += 20;
+    }
+    author.SaveToFile(file);
+  }
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  ASSERT_TRUE(report.LoadFromFile(file));
+  ASSERT_EQ(0, report.Errors->Count()) << AnsiToUtf8(report.Errors->Text());
+  TStringList categories;
+  report.Variables.GetCategoriesList(&categories);
+  EXPECT_EQ(2, categories.Count());
+  report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&report));
+  EXPECT_FALSE(report.PrepareReport());
+  EXPECT_EQ(AnsiToUtf8(report.Errors->Text()), "Неизвестная переменная или поле БД: Остаток\r\n");
+  ASSERT_EQ(1, report.PreviewPages()->GetCount()) << "the rest of the run is lost";
+  std::map<std::string, std::string> printed;
+  for (TktxComponent* obj : report.PreviewPages()->GetPage(0)->AllObjects())
+    if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+      printed[obj->Name()] = AnsiToUtf8(WideToAnsi(memo->Text()));
+  EXPECT_EQ(printed["Year"], "Книга на 2026 год\r\n");
+  EXPECT_EQ(printed["Tax"], "Налог: 9000,03\r\n");
+  EXPECT_EQ(printed["Deduction"], "Вычет: 1,5\r\n");
+
+  // A comma is no decimal separator of the expression language: the
+  // variable that holds one, reached through another, stops the run with
+  // one line naming the object once.
+  report.Variables.SetVariable("Доля"_a, Variant("1,5"_a));
+  report.Variables.SetVariable("Вычет"_a, Variant("<Доля>"_a));
+  EXPECT_FALSE(report.PrepareReport());
+  EXPECT_EQ(AnsiToUtf8(report.Errors->Text()),
+            "Deduction: Ошибка в выражении '1,5': ';' expected\r\n");
 }
