@@ -17,6 +17,8 @@
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
 
 namespace {
 
@@ -256,4 +258,24 @@ TEST(TemplateUse, TheAuthorsVariablesReachThePrintedText) {
   EXPECT_FALSE(report.PrepareReport());
   EXPECT_EQ(AnsiToUtf8(report.Errors->Text()),
             "Deduction: Ошибка в выражении '1,5': ';' expected\r\n");
+}
+
+// A language file of the program's folder is offered by its name and, once
+// loaded, gives its texts without their leading "!"; a missing one changes
+// nothing.
+TEST(TemplateUse, ALanguageFileOfTheProgramsFolderIsOfferedAndLoaded) {
+  const QString path = QString::fromStdString(AnsiToUtf8(ProgramFolder())) + "ДЕЛОВОЙ.KTC";
+  WriteFile(path,
+            "<?xml version=\"1.1\" encoding=\"utf-8\"?><Resources CodePage=\"1251\">"
+            "<StrRes Name=\"clErrors\" Text=\"!Найдены ошибки:\"/></Resources>");
+  TktxResources resources;
+  const bool offered = resources.LanguageNames.IndexOf("Деловой"_a) >= 0;
+  resources.LoadFromFile(ProgramFolder() + "нет такого.ktc"_a);
+  const AnsiString kept = resources.Get("clErrors");
+  resources.LoadFromFile(Utf8ToAnsi(path.toStdString()));
+  const AnsiString loaded = resources.Get("CLERRORS");
+  QFile::remove(path);
+  EXPECT_TRUE(offered) << AnsiToUtf8(resources.LanguageNames.Text());
+  EXPECT_EQ("clErrors", kept) << "a missing file loaded something";
+  EXPECT_EQ("Найдены ошибки:"_a, loaded);
 }
