@@ -12,6 +12,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxPreviewPages.h"
@@ -278,4 +279,40 @@ TEST(TemplateUse, ALanguageFileOfTheProgramsFolderIsOfferedAndLoaded) {
   EXPECT_TRUE(offered) << AnsiToUtf8(resources.LanguageNames.Text());
   EXPECT_EQ("clErrors", kept) << "a missing file loaded something";
   EXPECT_EQ("Найдены ошибки:"_a, loaded);
+}
+
+// The template's dataset list names the program's dataset: loaded, it is
+// bound to the dataset of that name; without it the run stops before the
+// script and tells which one is missing.
+TEST(TemplateUse, TheTemplatesDatasetListFindsTheProgramsDataset) {
+  QTemporaryDir folder;
+  const AnsiString file = Utf8ToAnsi(folder.filePath("наборы.kt3").toStdString());
+  auto dataModule = std::make_unique<TComponent>(nullptr);
+  auto* book = new TktxUserDataSet(dataModule.get());
+  book->SetUserName("Книга"_a);
+  {
+    TktxReport author(nullptr);
+    auto* page = new TktxReportPage(&author);
+    page->SetName("Page1");
+    author.DataSets->Add(book);
+    author.SaveToFile(file);
+  }
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  ASSERT_TRUE(report.LoadFromFile(file));
+  ASSERT_EQ(1, report.DataSets->Count());
+  EXPECT_EQ(book, report.DataSets->Items(0)->DataSet());
+  EXPECT_EQ(book, report.GetDataset("книга"_a));
+
+  dataModule.reset();
+  ASSERT_TRUE(report.LoadFromFile(file));
+  report.EngineOptions()->NewSilentMode = simMessageBoxes;
+  report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&report));
+  ClearDialogAnswers();
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  EXPECT_FALSE(report.PrepareReport());
+  EXPECT_EQ(0, PendingDialogAnswers()) << "the missing dataset was not told";
+  EXPECT_EQ(AnsiToUtf8(LastShownDialog().Text),
+            "Были обнаружены следующие ошибки:\r\nНе найден набор данных Книга\r\n");
+  ClearDialogAnswers();
 }
