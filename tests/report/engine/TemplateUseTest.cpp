@@ -276,6 +276,9 @@ TEST(TemplateUse, ALanguageFileOfTheProgramsFolderIsOfferedAndLoaded) {
   resources.LoadFromFile(Utf8ToAnsi(path.toStdString()));
   const AnsiString loaded = resources.Get("CLERRORS");
   QFile::remove(path);
+  // Every load gives the script its messages from the table loaded into:
+  // the program's table gives them back.
+  GetResources()->AddXML("<?xml version=\"1.1\"?><Language/>");
   EXPECT_TRUE(offered) << AnsiToUtf8(resources.LanguageNames.Text());
   EXPECT_EQ("clErrors", kept) << "a missing file loaded something";
   EXPECT_EQ("Найдены ошибки:"_a, loaded);
