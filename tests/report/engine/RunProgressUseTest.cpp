@@ -28,7 +28,7 @@ class RunProgressUse : public EngineFixture {
 
 }  // namespace
 
-TEST_F(RunProgressUse, TheFirstPassIsToldThenThePagesThatKnowTheirCount) {
+TEST_F(RunProgressUse, TheFirstPassIsToldThenThePagesToTheLast) {
   AddRowsInTwoPasses(30);
   TProgressWatcher watcher;
   ASSERT_TRUE(Run()) << ErrorsText();
