@@ -268,6 +268,12 @@ void TPreview_fm::FormShow(TObject*) {
   ktxPreview->SetZoomMode(zmDefault);
   report->SetPreview(ktxPreview);
   report->LoadFromFile(path, false);
+  // A template that could not be read leaves the report holding the one
+  // shown before, which must not run under this report's name.
+  if (report->FileName != path) {
+    report->Clear();
+    report->FileName.clear();
+  }
   Dm->qCurrentTime->Reload();
 
   report->Variables.Clear();

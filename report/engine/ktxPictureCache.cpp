@@ -40,6 +40,24 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Why a metafile's bytes cannot be shown; empty for bytes of another format.
+// Reading a metafile costs little (its records, no pixels), and its reading
+// refuses a size no picture may have.
+AnsiString MetafileRefusal(const std::string& bytes) {
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), LongInt(bytes.size()));
+  stream.SetPosition(0);
+  std::unique_ptr<TGraphic> graphic = NewPictureGraphic(&stream);
+  if (!dynamic_cast<TMetafile*>(graphic.get()))
+    return "";
+  try {
+    graphic->LoadFromStream(&stream);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "";
+}
+
 }  // namespace
 
 LongInt TktxFileStream::Read(void* buffer, LongInt count) {
@@ -143,7 +161,9 @@ AnsiString TktxPictureCache::SizeRefusal(Integer imageIndex) {
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   const QSize declared = QImageReader(&buffer).size();
-  return declared.isValid() ? PictureSizeRefusal(declared.width(), declared.height()) : "";
+  if (declared.isValid())
+    return PictureSizeRefusal(declared.width(), declared.height());
+  return MetafileRefusal(bytes);
 }
 
 void TktxPictureCache::SetLimit(TStream* stream, Int64 limit) {

@@ -51,8 +51,8 @@ class TktxPictureCache {
   Integer ItemCount() const { return Integer(FItems.size()); }
   bool Holds(Integer imageIndex) const { return imageIndex >= 1 && imageIndex <= ItemCount(); }
   // Why the picture of the number cannot be shown, by the size its header
-  // declares (PictureSizeRefusal); empty when it fits or the size is not
-  // known without reading the pixels.
+  // declares (PictureSizeRefusal), or for a metafile by its reading; empty
+  // when it fits or the size is not known without reading the pixels.
   AnsiString SizeRefusal(Integer imageIndex);
 
   // Both take effect only while the cache holds no stream.

@@ -56,6 +56,9 @@ Word WordAt(const std::vector<Byte>& b, size_t at) {
 
 TPictureKind SniffPicture(TStream* stream) {
   static const Byte kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  // The picture system's own metafile format, which a metafile picture is
+  // saved in.
+  static const Byte kOwnMetafileSignature[] = {'O', 'R', 'V', 'K', 'E', 'M', 'F', '1'};
   if (auto b = Peek(stream, 14); !b.empty() && WordAt(b, 0) == 0x4D42)
     return TPictureKind::Bitmap;
   if (auto b = Peek(stream, 2); !b.empty() && b[0] == 0xFF && b[1] == 0xD8)
@@ -63,6 +66,8 @@ TPictureKind SniffPicture(TStream* stream) {
   if (auto b = Peek(stream, 8); !b.empty() && std::memcmp(b.data(), kPngSignature, 8) == 0)
     return TPictureKind::Png;
   if (auto b = Peek(stream, 22); !b.empty() && Dword(b, 0) == 0x9AC6CDD7)
+    return TPictureKind::Metafile;
+  if (auto b = Peek(stream, 8); !b.empty() && std::memcmp(b.data(), kOwnMetafileSignature, 8) == 0)
     return TPictureKind::Metafile;
   if (auto b = Peek(stream, 100); !b.empty() && Dword(b, 40) == 0x464D4520)
     return TPictureKind::EnhancedMetafile;
@@ -91,6 +96,10 @@ std::unique_ptr<TGraphic> NewGraphic(TPictureKind kind) {
 }
 
 }  // namespace
+
+std::unique_ptr<TGraphic> NewPictureGraphic(TStream* stream) {
+  return NewGraphic(SniffPicture(stream));
+}
 
 TktxPictureView::TktxPictureView(TComponent* owner)
     : TktxView(owner), FPicture(std::make_unique<TPicture>()) {
@@ -132,7 +141,7 @@ HRESULT TktxPictureView::LoadPictureFromStream(TStream* stream, bool fromStart) 
   if (auto b = Peek(stream, 8);
       !b.empty() && WordAt(b, 0) == 1 && WordAt(b, 2) == 256 && Dword(b, 4) + 8 == stream->Size())
     stream->SetPosition(start + 8);
-  std::unique_ptr<TGraphic> graphic = NewGraphic(SniffPicture(stream));
+  std::unique_ptr<TGraphic> graphic = NewPictureGraphic(stream);
   if (graphic) {
     try {
       graphic->LoadFromStream(stream);

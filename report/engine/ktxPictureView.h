@@ -8,6 +8,10 @@
 #include "platform/runtime/OleAuto.h"
 #include "report/engine/ktxView.h"
 
+// An empty graphic of the class the picture at the stream's position is in,
+// told by its first bytes; nullptr for bytes of no picture format known.
+std::unique_ptr<TGraphic> NewPictureGraphic(TStream* stream);
+
 class TktxPictureView : public TktxView {
   RUNTIME_CLASS(TktxPictureView, TktxView)
  public:

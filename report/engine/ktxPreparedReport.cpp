@@ -126,6 +126,7 @@ void TktxPreviewPages::SaveToFile(const AnsiString& fileName) {
 
 void TktxPreviewPages::LoadFromStream(TStream* stream, bool allowPartialLoading) {
   Clear();
+  std::vector<AnsiString> unread;
   try {
     if (allowPartialLoading) {
       // The document reads unloaded pages back later from a copy it owns.
@@ -139,7 +140,7 @@ void TktxPreviewPages::LoadFromStream(TStream* stream, bool allowPartialLoading)
     if (!SameText(FXMLDoc->Root()->Name, "preparedreport"))
       throw TktxInvalidXMLException(kFormatError);
     LoadReportProperties();
-    LoadSourcePages();
+    LoadSourcePages(unread);
     LoadDictionary();
     CheckPageElements();
     TktxXMLItem* pictures = Section("picturecache");
@@ -156,7 +157,7 @@ void TktxPreviewPages::LoadFromStream(TStream* stream, bool allowPartialLoading)
     Clear();
     throw;
   }
-  TellRefusedPictures();
+  TellRefusedPictures(unread);
 }
 
 bool TktxPreviewPages::LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFound) {
@@ -168,16 +169,19 @@ bool TktxPreviewPages::LoadFromFile(const AnsiString& fileName, bool exceptionIf
   return exists;
 }
 
-void TktxPreviewPages::TellRefusedPictures() {
+void TktxPreviewPages::TellRefusedPictures(const std::vector<AnsiString>& unread) {
   std::vector<AnsiString> refusals;
   for (Integer number = 1; number <= FPictureCache.ItemCount(); ++number)
     refusals.push_back(FPictureCache.SizeRefusal(number));
-  if (!Report || std::all_of(refusals.begin(), refusals.end(),
-                             [](const AnsiString& refusal) { return refusal.empty(); }))
+  if (!Report ||
+      (unread.empty() && std::all_of(refusals.begin(), refusals.end(),
+                                     [](const AnsiString& refusal) { return refusal.empty(); })))
     return;
   TStringList lines;
   lines.SetSorted(true);
   lines.SetDuplicates(dupIgnore);
+  for (const AnsiString& line : unread)
+    lines.Add(line);
   ForEachElement(PagesItem(), [&](const TktxXMLItem* element) {
     Integer number = 0;
     if (!TryStrToInt(element->GetAttribute("ImageIndex"), number) || !FPictureCache.Holds(number) ||
@@ -193,7 +197,7 @@ void TktxPreviewPages::TellRefusedPictures() {
   Report->ShowErrors();
 }
 
-void TktxPreviewPages::LoadSourcePages() {
+void TktxPreviewPages::LoadSourcePages(std::vector<AnsiString>& unread) {
   TktxXMLItem* sourcePages = Section("sourcepages");
   for (Integer i = 0; i < sourcePages->GetChildCount(); ++i) {
     TktxXMLItem* item = sourcePages->GetChild(i);
@@ -206,6 +210,8 @@ void TktxPreviewPages::LoadSourcePages() {
     serializer.LegacyEncoding = FXMLDoc->LegacyEncoding;
     serializer.Owner = page.get();
     serializer.ReadComponentTree(page.get(), item);
+    for (Integer line = 0; line < serializer.Errors.Count(); ++line)
+      unread.push_back(serializer.Errors.Strings(line));
     for (TktxComponent* obj : page->AllObjects())
       ReplaceBaseName(obj);
     FSourcePages.push_back(std::move(page));

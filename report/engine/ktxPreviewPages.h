@@ -204,11 +204,14 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
   void ExportPage(TktxCustomExportFilter* filter, Integer index, const std::vector<Integer>& pages,
                   TCanvas* measure);
   void ExportObject(TktxCustomExportFilter* filter, TktxComponent* obj, TCanvas* measure);
-  void LoadSourcePages();
+  // Adds to unread what the source pages hold that cannot be read, such as
+  // a picture stored whole on them that is beyond a report's size.
+  void LoadSourcePages(std::vector<AnsiString>& unread);
   void LoadDictionary();
   // Tells the report which objects of the loaded pages keep a picture
-  // beyond a report's size, which their pages show without it.
-  void TellRefusedPictures();
+  // beyond a report's size, which their pages show without it, and the
+  // unread lines of the source pages.
+  void TellRefusedPictures(const std::vector<AnsiString>& unread);
   void SaveReportProperties();
   void LoadReportProperties();
 

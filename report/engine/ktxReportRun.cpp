@@ -78,8 +78,11 @@ Variant TktxReport::ExpressionResult(const Variant& value, AnsiString errorMsg,
     return value;
   if (scriptFormErrors)
     throw Exception(GetResources()->Get("clErrorInExp") + errorMsg);
-  if (!CurrentObjectName.empty())
-    errorMsg = CurrentObjectName + ": " + errorMsg;
+  // The error of a variable's expression reached through another one comes
+  // back already naming the object.
+  const AnsiString prefix = CurrentObjectName + ": ";
+  if (!CurrentObjectName.empty() && errorMsg.compare(0, prefix.size(), prefix) != 0)
+    errorMsg = prefix + errorMsg;
   Errors->Add(errorMsg);
   throw Exception(errorMsg);
 }

@@ -232,7 +232,7 @@ TEST_F(ReportRun, CancelInTheProgressWindowStopsTheRun) {
     TktxProgress* window = sender->ProgressForm();
     ASSERT_NE(nullptr, window);
     if (page == 2)
-      window->CancelB->Click();
+      UserClick(window->CancelB);
   };
   ASSERT_TRUE(Run()) << ErrorsText();
   EXPECT_TRUE(Report.Terminated());
