@@ -1,6 +1,6 @@
 // Watches the progress windows an export shows. Each time the export lets
 // window messages through, what every visible progress window shows is
-// noted (once while it stays the same), and Cancel is pressed in the first
+// noted (once while it stays the same), and Cancel is clicked in the first
 // window that shows the text given. Nothing depends on time: the watch runs
 // exactly where the export hands control to the message loop.
 #pragma once
@@ -13,6 +13,7 @@
 
 #include "platform/ui/Forms.h"
 #include "report/engine/ktxProgress.h"
+#include "tests/app/UserInput.h"
 
 class TProgressWatcher {
  public:
@@ -72,7 +73,7 @@ class TProgressWatcher {
       if (!state->Cancelled && !state->CancelAt.empty() && seen.Message == state->CancelAt &&
           seen.CancelVisible) {
         state->Cancelled = true;
-        progress->CancelB->Click();
+        UserClick(progress->CancelB);
       }
     }
     // Again at the next round of messages.
