@@ -857,7 +857,8 @@ TEST_F(ReportObjectsEndToEnd, FramesShadowsAndASplitFramedText) {
 // The text options of the program's templates over a dataset: the Russian
 // charset of its fonts with Cyrillic values and text constants (two that
 // differ only in letter case), zeros hidden, a repeated town suppressed,
-// dates, Booleans and thousands in the formats the author chose.
+// dates, Booleans and thousands in the formats the author chose, a link
+// computed for each row.
 TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
   TInvoiceTemplate author;
   auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
@@ -868,7 +869,8 @@ TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
     memo->Font()->SetName("Arial");
     return memo;
   };
-  column("Name", "[Строки.\"Имя\"] ['Итого'] ['ИТОГО']", 0, 200);
+  column("Name", "[Строки.\"Имя\"] ['Итого'] ['ИТОГО']", 0, 200)->URL =
+      "http://localhost/client/[Строки.\"Код\"]"_a;
   column("Zero", "[Строки.\"Сумма\"]", 210, 60)->HideZeros = true;
   column("ZeroText", "[Строки.\"Код\"]", 280, 40)->HideZeros = true;
   column("Town", "[Строки.\"Город\"]", 330, 80)->SuppressRepeated = true;
@@ -895,6 +897,17 @@ TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
       "Петров Итого ИТОГО 15,5 7 31.12.2024 Нет 1 000 000,00\n"
       "Ёжиков Итого ИТОГО 0 Омск 01.01.2025 Да 0,50\n",
       Joined(PdfLines(pdf)));
+  // Each row's link carries its own value.
+  const std::string plain = FilePath(Dir, "plain.pdf").toStdString();
+  RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + plain + "'");
+  const std::string bytes = ReadFileBytes(plain);
+  const std::regex uri("/URI \\((http://localhost/client/[^)]*)\\)");
+  std::string links;
+  for (auto u = std::sregex_iterator(bytes.begin(), bytes.end(), uri); u != std::sregex_iterator();
+       ++u)
+    links += (*u)[1].str() + " ";
+  EXPECT_EQ("http://localhost/client/0 http://localhost/client/7 http://localhost/client/0 ",
+            links);
 }
 
 // The author deletes what other objects point to: a text's continuation and
