@@ -994,3 +994,62 @@ TEST_F(ReportObjectsEndToEnd, AlignedNeighboursFollowATextOfItsValuesWidth) {
     EXPECT_LT(pageRight - edges[row].Right, 20.0) << "at the band's right edge";
   }
 }
+
+// A town's rows kept together move whole to the next sheet rather than
+// start at a sheet's foot; a client without orders is left out unless the
+// band is asked to print it; the page footer may be left off the last
+// sheet.
+TEST_F(ReportObjectsEndToEnd, KeptGroupsEmptyDetailsAndTheLastFooter) {
+  TInvoiceTemplate author;
+  author.Page->SetPaperHeight(80);  // room for 11 rows of 20 pixels
+  auto* town = author.Band<TktxGroupHeader>("Town", 0, 20);
+  town->Condition = "Клиенты.\"Город\""_a;
+  town->KeepTogether = true;
+  author.Text(town, "TownText", "Город [Клиенты.\"Город\"]", 0, 300);
+  auto* clients = author.Band<TktxMasterData>("Clients", 30, 20);
+  clients->SetDataSetName("Клиенты"_a);
+  author.Text(clients, "Name", "[Клиенты.\"Имя\"]", 0, 300);
+  auto* orders = author.Band<TktxDetailData>("Orders", 60, 20);
+  orders->SetDataSetName("Заказы"_a);
+  author.Text(orders, "Item", "заказ [Заказы.\"Товар\"]", 40, 300);
+  auto* foot = author.Band<TktxPageFooter>("Foot", 200, 20);
+  foot->PrintOnLastPage = false;
+  author.Text(foot, "Sheet", "Лист [Page#]", 0, 300);
+
+  std::vector<std::vector<Variant>> rows, orderRows;
+  const std::vector<std::pair<const char*, int>> towns = {{"Тверь", 3}, {"Омск", 4}};
+  for (const auto& [name, count] : towns)
+    for (int i = 1; i <= count; ++i) {
+      const std::string client = std::string(name) + "-" + std::to_string(i);
+      rows.push_back({Variant(Utf8ToAnsi(name)), Variant(Utf8ToAnsi(client)), Variant(1.0),
+                      Variant(true), Null()});
+      if (i != 2)  // the second client of each town has no orders
+        orderRows.push_back({Variant(Utf8ToAnsi(client)), Variant("товар"_a)});
+    }
+  THostData clientData("Клиенты", kClientFields, rows);
+  THostData orderData("Заказы", {"Клиент", "Товар"}, orderRows);
+  orderData.Filter = [&clientData](const std::vector<Variant>& row) {
+    return row[0] == clientData.Value("Имя");
+  };
+  author.Report.DataSets->Add(clientData.Set());
+  author.Report.DataSets->Add(orderData.Set());
+
+  for (const bool printEmpty : {false, true}) {
+    SCOPED_TRACE(printEmpty ? "clients without orders printed" : "left out");
+    clients->PrintIfDetailEmpty = printEmpty;
+    SaveAndOpen(author.Report);
+    const std::string pdf = RunSaveAndExport();
+    ASSERT_FALSE(pdf.empty());
+    ASSERT_EQ(2, Opened.PreviewPages()->GetCount());
+    const std::string first = Joined(PdfLines(pdf, "-layout -f 1 -l 1"));
+    const std::string second = Joined(PdfLines(pdf, "-layout -f 2 -l 2"));
+    const std::string empty = printEmpty ? "Тверь-2\n" : "";
+    const std::string emptyToo = printEmpty ? "Омск-2\n" : "";
+    EXPECT_EQ("Город Тверь\nТверь-1\nзаказ товар\n" + empty + "Тверь-3\nзаказ товар\nЛист 1\n",
+              first);
+    EXPECT_EQ("Город Омск\nОмск-1\nзаказ товар\n" + emptyToo +
+                  "Омск-3\nзаказ товар\nОмск-4\nзаказ товар\n",
+              second)
+        << "the kept town whole on the second sheet, without the last sheet's footer";
+  }
+}
