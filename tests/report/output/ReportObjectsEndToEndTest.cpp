@@ -27,10 +27,12 @@
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxProgress.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportPDF.h"
+#include "tests/app/UserInput.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
 
@@ -1051,5 +1053,54 @@ TEST_F(ReportObjectsEndToEnd, KeptGroupsEmptyDetailsAndTheLastFooter) {
                   "Омск-3\nзаказ товар\nОмск-4\nзаказ товар\n",
               second)
         << "the kept town whole on the second sheet, without the last sheet's footer";
+  }
+}
+
+// The reader cancels a long export in its progress window: the export stops
+// after the sheet it is on, yet the file is closed as a whole PDF of the
+// sheets written; the next export writes every sheet.
+TEST_F(ReportObjectsEndToEnd, AnExportCancelledInItsProgressWindowLeavesAWholeFile) {
+  TInvoiceTemplate author;
+  author.Page->SetPaperHeight(60);
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
+  rows->SetRowCount(60);
+  author.Text(rows, "Row", "строка [Line]", 0, 300);
+  SaveAndOpen(author.Report);
+  ASSERT_TRUE(Report.PrepareReport()) << AnsiToUtf8(Report.Errors->Text());
+  const Integer sheets = Report.PreviewPages()->GetCount();
+  ASSERT_GE(sheets, 8);
+
+  std::vector<Integer> shown;
+  Report.OnProgress = [&](TktxReport* sender, TktxProgressType type, Integer page) {
+    if (type != ptExporting)
+      return;
+    shown.push_back(page);
+    TktxProgress* window = sender->ProgressForm();
+    ASSERT_NE(nullptr, window) << "no progress window while exporting";
+    if (page == 3 && shown.size() < size_t(sheets))
+      UserClick(window->CancelB);
+  };
+  for (const bool cancelled : {true, false}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "the next export");
+    shown.clear();
+    TktxPDFExport filter(nullptr, true);
+    filter.ShowDialog = false;
+    filter.ShowProgress = true;
+    filter.FileName = NativeName(FilePath(Dir, cancelled ? "прервано.pdf" : "целиком.pdf"));
+    if (!cancelled)
+      Report.OnProgress = nullptr;
+    EXPECT_TRUE(Report.PreviewPages()->Export(&filter)) << "a cancelled export is no failure";
+    const std::string file = ToNativePath(filter.FileName);
+    EXPECT_EQ("", QpdfFault(file));
+    const std::string info = RunCommand("pdfinfo '" + file + "'").Text;
+    std::smatch pages;
+    ASSERT_TRUE(std::regex_search(info, pages, std::regex("\nPages: +([0-9]+)\n"))) << info;
+    if (cancelled) {
+      EXPECT_EQ((std::vector<Integer>{1, 2, 3}), shown);
+      EXPECT_EQ("3", pages[1].str()) << "the sheets up to the cancel";
+    } else {
+      EXPECT_EQ(std::to_string(sheets), pages[1].str());
+    }
+    EXPECT_EQ(nullptr, Report.ProgressForm()) << "the window goes with the export";
   }
 }
