@@ -1104,3 +1104,25 @@ TEST_F(ReportObjectsEndToEnd, AnExportCancelledInItsProgressWindowLeavesAWholeFi
     EXPECT_EQ(nullptr, Report.ProgressForm()) << "the window goes with the export";
   }
 }
+
+// A template whose text holds a broken expression: every run stops naming
+// the object and the expression, the second as the first (a broken
+// expression is not kept); mended in the template, it runs and exports.
+TEST_F(ReportObjectsEndToEnd, ABrokenExpressionStopsEveryRunUntilMended) {
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
+  rows->SetRowCount(2);
+  TktxMemoView* sum = author.Text(rows, "Sum", "Итог [<Line> +* 2]", 0, 300);
+  SaveAndOpen(author.Report);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    EXPECT_FALSE(Report.PrepareReport());
+    const std::string errors = AnsiToUtf8(Report.Errors->Text());
+    EXPECT_NE(std::string::npos, errors.find("Sum: Ошибка в выражении '<Line> +* 2'")) << errors;
+  }
+  sum->SetText(u"Итог [<Line> * 2]");
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ("Итог 2\nИтог 4\n", Joined(PdfLines(pdf)));
+}
