@@ -383,6 +383,19 @@ class TSheetPicture {
         count += Is(FImage.pixel(x, y), colour);
     return count;
   }
+  // The smallest rectangle holding the rectangle's ink.
+  TRect InkBox(const TRect& r) const {
+    TRect box{r.Right, r.Bottom, r.Left, r.Top};
+    for (int y = std::max(0, r.Top); y < std::min(FImage.height(), r.Bottom); ++y)
+      for (int x = std::max(0, r.Left); x < std::min(FImage.width(), r.Right); ++x)
+        if (Is(FImage.pixel(x, y), 'I')) {
+          box.Left = std::min(box.Left, x);
+          box.Top = std::min(box.Top, y);
+          box.Right = std::max(box.Right, x + 1);
+          box.Bottom = std::max(box.Bottom, y + 1);
+        }
+    return box;
+  }
   void Save(const QString& file) const { FImage.save(file); }
 
  private:
@@ -1125,4 +1138,41 @@ TEST_F(ReportObjectsEndToEnd, ABrokenExpressionStopsEveryRunUntilMended) {
   const std::string pdf = RunSaveAndExport();
   ASSERT_FALSE(pdf.empty());
   EXPECT_EQ("Итог 2\nИтог 4\n", Joined(PdfLines(pdf)));
+}
+
+// Texts turned and placed in their objects as the author set them: a
+// turned text stands upright, right, centred and bottom alignments put the
+// text where they say, in the preview and in the PDF alike.
+TEST_F(ReportObjectsEndToEnd, TurnedAndAlignedTextsStandWhereTheAuthorPutThem) {
+  REQUIRE_TOOLS("pdftoppm");
+  TInvoiceTemplate author;
+  auto* title = author.Band<TktxReportTitle>("Title", 0, 200);
+  author.Text(title, "Turned", "Поворот текста", 0, 30, 180)->SetRotation(450);
+  author.Text(title, "Right", "справа", 100, 200, 30)->HAlign = haRight;
+  author.Text(title, "Centre", "по центру", 100, 200, 30)->HAlign = haCenter;
+  author.Text(title, "Bottom", "внизу", 400, 200, 100)->VAlign = vaBottom;
+  author.Report.FindObject("Centre")->SetTop(50);
+  SaveAndOpen(author.Report);
+  EXPECT_EQ(90, static_cast<TktxMemoView*>(Report.FindObject("Turned"))->Rotation());
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
+  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  drawn.Save(QDir::temp().filePath("rep-a-turned-drawn.png"));
+  rendered.Save(QDir::temp().filePath("rep-a-turned-rendered.png"));
+  for (const TSheetPicture* sheet : {&drawn, &rendered}) {
+    SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
+    const TRect turned = sheet->InkBox(Placed(pages, 0, "Turned"));
+    EXPECT_GT(turned.Bottom - turned.Top, 3 * (turned.Right - turned.Left)) << "upright";
+    const TRect right = Placed(pages, 0, "Right");
+    EXPECT_LT(right.Right - sheet->InkBox(right).Right, 8) << "at the right edge";
+    EXPECT_GT(sheet->InkBox(right).Left - right.Left, 100);
+    const TRect centre = Placed(pages, 0, "Centre");
+    const TRect centreInk = sheet->InkBox(centre);
+    EXPECT_NEAR(centreInk.Left - centre.Left, centre.Right - centreInk.Right, 6) << "centred";
+    const TRect bottom = Placed(pages, 0, "Bottom");
+    EXPECT_LT(bottom.Bottom - sheet->InkBox(bottom).Bottom, 8) << "at the bottom";
+    EXPECT_GT(sheet->InkBox(bottom).Top - bottom.Top, 70);
+  }
 }
