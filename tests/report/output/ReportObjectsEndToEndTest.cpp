@@ -4,7 +4,6 @@
 // again and exported to PDF, which the real tools read back.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -417,17 +416,23 @@ class TSheetPicture {
   QImage FImage;
 };
 
+// Where a test keeps the pictures of its sheets to be looked at: the build
+// folder.
+QString SheetFile(const std::string& name) {
+  return QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/report-sheet-" + name + ".png");
+}
+
 // Where the prepared object of the name lies on the sheet (the n-th of
 // that name), in report pixels from the page's corner.
 TRect Placed(TktxCustomPreviewPages* pages, Integer sheet, const char* name, int nth = 0) {
   TktxReportPage* page = pages->GetPage(sheet);
-  const Integer left = Round(page->LeftMargin * 3.77953L);
-  const Integer top = Round(page->TopMargin * 3.77953L);
+  const Extended left = page->LeftMargin * 3.77953L, top = page->TopMargin * 3.77953L;
+  const auto at = [](Extended pixels) { return Integer(Round(pixels)); };
   for (TktxComponent* obj : page->AllObjects())
     if (SameText(obj->Name(), name) && nth-- == 0)
-      return TRect{left + Round(obj->AbsLeft()), top + Round(obj->AbsTop()),
-                   left + Round(obj->AbsLeft() + obj->Width()),
-                   top + Round(obj->AbsTop() + obj->Height())};
+      return TRect{at(left + obj->AbsLeft()), at(top + obj->AbsTop()),
+                   at(left + obj->AbsLeft() + obj->Width()),
+                   at(top + obj->AbsTop() + obj->Height())};
   ADD_FAILURE() << "no " << name << " on sheet " << sheet;
   return TRect{0, 0, 0, 0};
 }
@@ -537,8 +542,8 @@ TEST_F(ReportObjectsEndToEnd, ViewsOfEveryKindAreShownAndExported) {
 
   const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
   const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
-  drawn.Save(QDir::temp().filePath("rep-a-drawn.png"));
-  rendered.Save(QDir::temp().filePath("rep-a-rendered.png"));
+  drawn.Save(SheetFile("views-preview"));
+  rendered.Save(SheetFile("views-pdf"));
   for (const TSheetPicture* sheet : {&drawn, &rendered}) {
     SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
     const TRect frame = Placed(pages, 0, "Framed");
@@ -835,8 +840,8 @@ TEST_F(ReportObjectsEndToEnd, FramesShadowsAndASplitFramedText) {
   for (Integer sheet : {0, 1}) {
     const TSheetPicture drawn = TSheetPicture::Drawn(pages, sheet);
     const TSheetPicture rendered = TSheetPicture::Rendered(pdf, sheet + 1, FilePath(Dir, "лист"));
-    drawn.Save(QDir::temp().filePath(QString("rep-a-frames-drawn%1.png").arg(sheet)));
-    rendered.Save(QDir::temp().filePath(QString("rep-a-frames-rendered%1.png").arg(sheet)));
+    drawn.Save(SheetFile("frames-preview-" + std::to_string(sheet + 1)));
+    rendered.Save(SheetFile("frames-pdf-" + std::to_string(sheet + 1)));
     for (const TSheetPicture* picture : {&drawn, &rendered}) {
       SCOPED_TRACE(std::string(picture == &drawn ? "preview" : "PDF") + " sheet " +
                    std::to_string(sheet + 1));
@@ -1159,8 +1164,8 @@ TEST_F(ReportObjectsEndToEnd, TurnedAndAlignedTextsStandWhereTheAuthorPutThem) {
   TktxCustomPreviewPages* pages = Opened.PreviewPages();
   const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
   const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
-  drawn.Save(QDir::temp().filePath("rep-a-turned-drawn.png"));
-  rendered.Save(QDir::temp().filePath("rep-a-turned-rendered.png"));
+  drawn.Save(SheetFile("turned-preview"));
+  rendered.Save(SheetFile("turned-pdf"));
   for (const TSheetPicture* sheet : {&drawn, &rendered}) {
     SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
     const TRect turned = sheet->InkBox(Placed(pages, 0, "Turned"));
