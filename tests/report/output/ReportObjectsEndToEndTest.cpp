@@ -444,7 +444,8 @@ TRect Inner(const TRect& r, Integer by) {
 }  // namespace
 
 // Text objects with frames, a highlight, display formats, underlines and a
-// text flowing into the next; a shape, a line with an arrow, check boxes
+// text flowing into the next; a shape, a line with an arrow, a square line
+// that is not diagonal (upright in the PDF too) and one that is, check boxes
 // from a field (one of them Null) and from an expression; a subreport.
 // The reader sees each in the preview of the reopened prepared report and
 // in the exported PDF.
@@ -470,6 +471,17 @@ TEST_F(ReportObjectsEndToEnd, ViewsOfEveryKindAreShownAndExported) {
   line->Frame()->SetWidth(3);
   line->ArrowEnd = true;
   line->ArrowSolid = true;
+  // A line drawn as a square that is not diagonal stands upright; a
+  // diagonal one runs corner to corner.
+  for (const bool diagonal : {false, true}) {
+    auto* square = new TktxLineView(&author.Report);
+    square->SetParent(title);
+    square->SetName(diagonal ? "Slant" : "Upright");
+    square->SetBounds(diagonal ? 700 : 660, 0, 30, 30);
+    square->Diagonal = diagonal;
+    square->Frame()->SetColor(clGreen);
+    square->Frame()->SetWidth(2);
+  }
   auto* always = new TktxCheckBoxView(&author.Report);
   always->SetParent(title);
   always->SetName("Always");
@@ -560,6 +572,20 @@ TEST_F(ReportObjectsEndToEnd, ViewsOfEveryKindAreShownAndExported) {
     EXPECT_GT(sheet->Count(TRect{arrow.Right - 12, arrow.Top - 6, arrow.Right, arrow.Top - 2}, 'G'),
               5)
         << "the arrow's head";
+    const TRect upright = Placed(pages, 0, "Upright");
+    EXPECT_GT(
+        sheet->Count(TRect{upright.Left - 2, upright.Top, upright.Left + 3, upright.Top + 30}, 'G'),
+        40)
+        << "the square line stands at its left edge";
+    EXPECT_EQ(
+        0, sheet->Count(TRect{upright.Left + 8, upright.Top, upright.Left + 30, upright.Top + 30},
+                        'G'))
+        << "nothing of the square line right of its edge";
+    const TRect slant = Placed(pages, 0, "Slant");
+    EXPECT_GT(
+        sheet->Count(TRect{slant.Left + 12, slant.Top + 12, slant.Left + 18, slant.Top + 18}, 'G'),
+        4)
+        << "the diagonal line through the middle";
     // The PDF draws every checked box as a tick in the frame's colour.
     const char mark = sheet == &drawn ? 'R' : 'I';
     EXPECT_GT(sheet->Count(Inner(Placed(pages, 0, "Always"), 4), mark), 20) << "the checked box";
