@@ -4,6 +4,7 @@
 // again and exported to PDF, which the real tools read back.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxProgress.h"
 #include "report/engine/ktxReport.h"
@@ -1205,5 +1207,51 @@ TEST_F(ReportObjectsEndToEnd, TurnedAndAlignedTextsStandWhereTheAuthorPutThem) {
     const TRect bottom = Placed(pages, 0, "Bottom");
     EXPECT_LT(bottom.Bottom - sheet->InkBox(bottom).Bottom, 8) << "at the bottom";
     EXPECT_GT(sheet->InkBox(bottom).Top - bottom.Top, 70);
+  }
+}
+
+// A picture object whose file is named per row: each row shows its own
+// file's picture, a row naming a missing file shows none (not the row's
+// before), in the preview of the reopened prepared report and in the PDF.
+TEST_F(ReportObjectsEndToEnd, PicturesNamedPerRowShowTheirOwnFileOrNone) {
+  REQUIRE_TOOLS("pdftoppm");
+  const QString folder = FilePath(Dir, "картинки");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto save = [&](const char* name, Qt::GlobalColor colour) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(folder + "/" + QString::fromUtf8(name)));
+  };
+  save("красный.png", Qt::red);
+  save("синий.png", Qt::blue);
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 50);
+  rows->SetDataSetName("Строки"_a);
+  auto* picture = new TktxPictureView(&author.Report);
+  picture->SetParent(rows);
+  picture->SetName("Photo");
+  picture->SetBounds(0, 0, 80, 40);
+  picture->FileLink = NativeName(folder) + "/[Строки.\"Файл\"]"_a;
+  THostData data("Строки", {"Файл"},
+                 {{Variant("красный.png"_a)},
+                  {Variant("нет такого.png"_a)},
+                  {Variant("синий.png"_a)},
+                  {Variant("нет такого.png"_a)}});
+  author.Report.DataSets->Add(data.Set());
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
+  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  for (const TSheetPicture* sheet : {&drawn, &rendered}) {
+    SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
+    const char expected[] = {'R', '-', 'B', '-'};
+    for (int row = 0; row < 4; ++row) {
+      const TRect at = Inner(Placed(pages, 0, "Photo", row), 6);
+      SCOPED_TRACE("row " + std::to_string(row + 1));
+      for (const char colour : {'R', 'B'})
+        EXPECT_EQ(colour == expected[row], sheet->Count(at, colour) > 300) << colour;
+    }
   }
 }
