@@ -906,7 +906,7 @@ TEST_F(ReportObjectsEndToEnd, FramesShadowsAndASplitFramedText) {
 // charset of its fonts with Cyrillic values and text constants (two that
 // differ only in letter case), zeros hidden, a repeated town suppressed,
 // dates, Booleans and thousands in the formats the author chose, a link
-// computed for each row.
+// computed for each row; a system text with the sheet count and a total.
 TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
   TInvoiceTemplate author;
   auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
@@ -924,6 +924,13 @@ TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
   column("Town", "[Строки.\"Город\"]", 330, 80)->SuppressRepeated = true;
   column("Day", "[Строки.\"Дата\" #ddd.mm.yyyy]", 420, 90);
   column("Paid", "[Строки.\"Оплачен\" #bДа,Нет]", 520, 40);
+  // The designer's system text, in the page footer.
+  auto* foot = author.Band<TktxPageFooter>("Foot", 200, 20);
+  auto* system = new TktxSysMemoView(&author.Report);
+  system->SetParent(foot);
+  system->SetName("SystemText");
+  system->SetBounds(0, 0, 300, 18);
+  system->SetText(u"Лист [Page#] из [TotalPages#], строк [COUNT(Rows)]");
   TktxMemoView* big = column("Big", "[Строки.\"Большая\"]", 570, 140);
   big->DisplayFormat()->Kind = fkNumeric;
   big->DisplayFormat()->FormatStr = "#,##0.00";
@@ -943,7 +950,8 @@ TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
   EXPECT_EQ(
       "Иванов Итого ИТОГО 0 Тверь 07.03.2024 Да 1 234,50\n"
       "Петров Итого ИТОГО 15,5 7 31.12.2024 Нет 1 000 000,00\n"
-      "Ёжиков Итого ИТОГО 0 Омск 01.01.2025 Да 0,50\n",
+      "Ёжиков Итого ИТОГО 0 Омск 01.01.2025 Да 0,50\n"
+      "Лист 1 из 1, строк 3\n",
       Joined(PdfLines(pdf)));
   // Each row's link carries its own value.
   const std::string plain = FilePath(Dir, "plain.pdf").toStdString();
