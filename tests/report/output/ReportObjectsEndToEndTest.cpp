@@ -1263,3 +1263,36 @@ TEST_F(ReportObjectsEndToEnd, PicturesNamedPerRowShowTheirOwnFileOrNone) {
     }
   }
 }
+
+// A host dataset that ends by its own check rather than a count, moving
+// through its rows in its own handlers: none, one and several rows print
+// exactly once each, with the summary's count.
+TEST_F(ReportObjectsEndToEnd, AHostDatasetThatTellsItsOwnEnd) {
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
+  rows->SetDataSetName("Журнал"_a);
+  author.Text(rows, "Entry", "запись [Журнал.\"Номер\"]", 0, 300);
+  author.Text(author.Band<TktxReportSummary>("Summary", 40, 20), "Count", "всего [COUNT(Rows)]", 0,
+              300);
+  TktxUserDataSet journal(nullptr);
+  journal.SetUserName("Журнал"_a);
+  journal.Fields()->Add("Номер"_a);
+  int count = 0, at = 0;
+  journal.OnFirst = [&](TObject*) { at = 0; };
+  journal.OnNext = [&](TObject*) { ++at; };
+  journal.OnCheckEOF = [&](TObject*, bool& eof) { eof = at >= count; };
+  journal.OnGetValue = [&](const AnsiString&, Variant& value) { value = Variant(100 + at); };
+  author.Report.DataSets->Add(&journal);
+  SaveAndOpen(author.Report);
+  for (const int rowsCount : {0, 1, 5}) {
+    SCOPED_TRACE(std::to_string(rowsCount) + " rows");
+    count = rowsCount;
+    const std::string pdf = RunSaveAndExport();
+    ASSERT_FALSE(pdf.empty());
+    std::string expected;
+    for (int i = 0; i < rowsCount; ++i)
+      expected += "запись " + std::to_string(100 + i) + "\n";
+    expected += "всего " + std::to_string(rowsCount) + "\n";
+    EXPECT_EQ(expected, Joined(PdfLines(pdf)));
+  }
+}
