@@ -1296,3 +1296,44 @@ TEST_F(ReportObjectsEndToEnd, AHostDatasetThatTellsItsOwnEnd) {
     EXPECT_EQ(expected, Joined(PdfLines(pdf)));
   }
 }
+
+// A long line in a narrow object that does not wrap: clipped, nothing of it
+// shows beyond the object; not clipped, it runs on in the preview.
+TEST_F(ReportObjectsEndToEnd, AClippedLineStaysInItsObject) {
+  REQUIRE_TOOLS("pdftoppm");
+  TInvoiceTemplate author;
+  auto* title = author.Band<TktxReportTitle>("Title", 0, 80);
+  for (const bool clipped : {true, false}) {
+    TktxMemoView* memo = author.Text(title, clipped ? "Clipped" : "Running",
+                                     "Длинная строка без переноса до самого края", 0, 80);
+    memo->SetTop(clipped ? 0 : 40);
+    memo->WordWrap = false;
+    memo->Clipped = clipped;
+  }
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
+  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  drawn.Save(SheetFile("clipped-preview"));
+  rendered.Save(SheetFile("clipped-pdf"));
+  for (const TSheetPicture* sheet : {&drawn, &rendered}) {
+    SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
+    const TRect clipped = Placed(pages, 0, "Clipped");
+    const TRect running = Placed(pages, 0, "Running");
+    EXPECT_GT(sheet->Count(clipped, 'I'), 50);
+    // The PDF's clip takes in the object's last column of dots.
+    EXPECT_GE(sheet == &drawn ? 0 : 12,
+              sheet->Count(
+                  TRect{clipped.Right + 1, clipped.Top, clipped.Right + 200, clipped.Bottom}, 'I'))
+        << "nothing beyond the clipped object";
+    // The PDF clips every text to its object.
+    if (sheet == &drawn)
+      EXPECT_GT(
+          sheet->Count(TRect{running.Right + 1, running.Top, running.Right + 200, running.Bottom},
+                       'I'),
+          50)
+          << "the line not clipped runs on";
+  }
+}
