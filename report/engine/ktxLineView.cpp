@@ -44,17 +44,28 @@ AnsiString TktxCustomLineView::GetDescription() const {
   return GetResources()->Get("obLine");
 }
 
+void TktxCustomLineView::GetData() {
+  TktxStretcheable::GetData();
+  // The printed copy is stored upright or level, as drawing makes it, so
+  // that every output draws the same line; AfterPrint gives the template
+  // its bounds back.
+  if (!Diagonal)
+    MakeAxisParallel();
+}
+
+void TktxCustomLineView::MakeAxisParallel() {
+  // Equal sizes count as vertical.
+  if (Width() <= Height())
+    SetWidth(0);
+  else
+    SetHeight(0);
+}
+
 void TktxCustomLineView::Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
                               Extended offsetY) {
   if (!Diagonal) {
-    // Equal sizes count as vertical.
-    if (Width() <= Height()) {
-      SetWidth(0);
-      Frame()->Typ = TktxFrameTypes{ftLeft};
-    } else {
-      SetHeight(0);
-      Frame()->Typ = TktxFrameTypes{ftTop};
-    }
+    MakeAxisParallel();
+    Frame()->Typ = TktxFrameTypes{Height() == 0 && Width() > 0 ? ftTop : ftLeft};
   }
   BeginDraw(canvas, scaleX, scaleY, offsetX, offsetY);
   if (Diagonal)

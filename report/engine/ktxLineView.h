@@ -21,10 +21,13 @@ class TktxCustomLineView : public TktxStretcheable {
   bool Diagonal = false;
 
   AnsiString GetDescription() const override;
+  void GetData() override;
   void Draw(TCanvas* canvas, Extended scaleX, Extended scaleY, Extended offsetX,
             Extended offsetY) override;
 
  private:
+  // Width 0 for a line as high as wide or higher, else height 0.
+  void MakeAxisParallel();
   void DrawDiagonal();
   void DrawArrows();
   // The head lies at (x2, y2).

@@ -121,3 +121,45 @@ TEST_F(LedgerRanges, AnEmptyBookAndARefusedQuery) {
   ASSERT_TRUE(Run()) << ErrorsText();
   EXPECT_LT(5u, Pages->Texts().size());
 }
+
+// Texts bound to the book's fields rather than holding expressions: a
+// number in the author's display format with zeros hidden, a Cyrillic
+// name, and a long text blob of several lines in the Russian code page.
+TEST_F(LedgerRanges, TextsBoundToFieldsAndATextBlob) {
+  TktxDBDataset* book = Book(Utf8ToAnsi(
+      "select NMR, KLIEN, SUMMA, cast(iif(mod(NMR, 2) = 0, 0, SUMMA) as numeric(15, 2)) as ODD, "
+      "cast('Основание: договор № ' || NMR || ascii_char(13) || ascii_char(10) || "
+      "'оплата по счёту' as blob sub_type text character set win1251) as NOTE "
+      "from ORVEK where GOD_NMR = 1002 and KV = 1 order by NMR"));
+  auto* rows = static_cast<TktxBand*>(Report.FindObject("Rows"));
+  const auto bound = [&](const char* name, const char* field, Extended left) {
+    auto* memo = AddText(rows, name, "", 0, 18, left, 150);
+    memo->SetDataSet(book);
+    memo->DataField = field;
+    return memo;
+  };
+  TktxMemoView* odd = bound("Odd", "ODD", 200);
+  odd->HideZeros = true;
+  odd->DisplayFormat()->Kind = fkNumeric;
+  odd->DisplayFormat()->FormatStr = "%2.2f";
+  odd->DisplayFormat()->DecimalSeparator = ",";
+  bound("Client", "KLIEN", 400);
+  bound("Note", "NOTE", 600);
+  const Strings all = Numbers();
+  ASSERT_GE(all.size(), 2u);
+  Query->Close();
+  ASSERT_TRUE(Run()) << ErrorsText();
+  const Strings texts = Pages->Texts();
+  ASSERT_EQ(all.size() * 4 + 1, texts.size());
+  for (size_t row = 0; row < all.size(); ++row) {
+    SCOPED_TRACE(all[row]);
+    const std::string* text = &texts[row * 4];
+    EXPECT_EQ(all[row], text[0]);
+    EXPECT_EQ(std::stoi(all[row]) % 2 == 0, text[1].empty()) << text[1];
+    if (!text[1].empty()) {
+      EXPECT_NE(std::string::npos, text[1].find(',')) << text[1];
+    }
+    EXPECT_FALSE(text[2].empty());
+    EXPECT_EQ("Основание: договор № " + all[row] + "\nоплата по счёту", text[3]);
+  }
+}

@@ -26,11 +26,14 @@
 #include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxPreviewPages.h"
+#include "report/engine/ktxProgress.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportPDF.h"
+#include "tests/app/UserInput.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/PDFExportSupport.h"
 
@@ -381,6 +384,19 @@ class TSheetPicture {
         count += Is(FImage.pixel(x, y), colour);
     return count;
   }
+  // The smallest rectangle holding the rectangle's ink.
+  TRect InkBox(const TRect& r) const {
+    TRect box{r.Right, r.Bottom, r.Left, r.Top};
+    for (int y = std::max(0, r.Top); y < std::min(FImage.height(), r.Bottom); ++y)
+      for (int x = std::max(0, r.Left); x < std::min(FImage.width(), r.Right); ++x)
+        if (Is(FImage.pixel(x, y), 'I')) {
+          box.Left = std::min(box.Left, x);
+          box.Top = std::min(box.Top, y);
+          box.Right = std::max(box.Right, x + 1);
+          box.Bottom = std::max(box.Bottom, y + 1);
+        }
+    return box;
+  }
   void Save(const QString& file) const { FImage.save(file); }
 
  private:
@@ -402,17 +418,23 @@ class TSheetPicture {
   QImage FImage;
 };
 
+// Where a test keeps the pictures of its sheets to be looked at: the build
+// folder.
+QString SheetFile(const std::string& name) {
+  return QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/report-sheet-" + name + ".png");
+}
+
 // Where the prepared object of the name lies on the sheet (the n-th of
 // that name), in report pixels from the page's corner.
 TRect Placed(TktxCustomPreviewPages* pages, Integer sheet, const char* name, int nth = 0) {
   TktxReportPage* page = pages->GetPage(sheet);
-  const Integer left = Round(page->LeftMargin * 3.77953L);
-  const Integer top = Round(page->TopMargin * 3.77953L);
+  const Extended left = page->LeftMargin * 3.77953L, top = page->TopMargin * 3.77953L;
+  const auto at = [](Extended pixels) { return Integer(Round(pixels)); };
   for (TktxComponent* obj : page->AllObjects())
     if (SameText(obj->Name(), name) && nth-- == 0)
-      return TRect{left + Round(obj->AbsLeft()), top + Round(obj->AbsTop()),
-                   left + Round(obj->AbsLeft() + obj->Width()),
-                   top + Round(obj->AbsTop() + obj->Height())};
+      return TRect{at(left + obj->AbsLeft()), at(top + obj->AbsTop()),
+                   at(left + obj->AbsLeft() + obj->Width()),
+                   at(top + obj->AbsTop() + obj->Height())};
   ADD_FAILURE() << "no " << name << " on sheet " << sheet;
   return TRect{0, 0, 0, 0};
 }
@@ -424,7 +446,8 @@ TRect Inner(const TRect& r, Integer by) {
 }  // namespace
 
 // Text objects with frames, a highlight, display formats, underlines and a
-// text flowing into the next; a shape, a line with an arrow, check boxes
+// text flowing into the next; a shape, a line with an arrow, a square line
+// that is not diagonal (upright in the PDF too) and one that is, check boxes
 // from a field (one of them Null) and from an expression; a subreport.
 // The reader sees each in the preview of the reopened prepared report and
 // in the exported PDF.
@@ -450,6 +473,17 @@ TEST_F(ReportObjectsEndToEnd, ViewsOfEveryKindAreShownAndExported) {
   line->Frame()->SetWidth(3);
   line->ArrowEnd = true;
   line->ArrowSolid = true;
+  // A line drawn as a square that is not diagonal stands upright; a
+  // diagonal one runs corner to corner.
+  for (const bool diagonal : {false, true}) {
+    auto* square = new TktxLineView(&author.Report);
+    square->SetParent(title);
+    square->SetName(diagonal ? "Slant" : "Upright");
+    square->SetBounds(diagonal ? 700 : 660, 0, 30, 30);
+    square->Diagonal = diagonal;
+    square->Frame()->SetColor(clGreen);
+    square->Frame()->SetWidth(2);
+  }
   auto* always = new TktxCheckBoxView(&author.Report);
   always->SetParent(title);
   always->SetName("Always");
@@ -522,8 +556,8 @@ TEST_F(ReportObjectsEndToEnd, ViewsOfEveryKindAreShownAndExported) {
 
   const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
   const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
-  drawn.Save(QDir::temp().filePath("rep-a-drawn.png"));
-  rendered.Save(QDir::temp().filePath("rep-a-rendered.png"));
+  drawn.Save(SheetFile("views-preview"));
+  rendered.Save(SheetFile("views-pdf"));
   for (const TSheetPicture* sheet : {&drawn, &rendered}) {
     SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
     const TRect frame = Placed(pages, 0, "Framed");
@@ -540,6 +574,20 @@ TEST_F(ReportObjectsEndToEnd, ViewsOfEveryKindAreShownAndExported) {
     EXPECT_GT(sheet->Count(TRect{arrow.Right - 12, arrow.Top - 6, arrow.Right, arrow.Top - 2}, 'G'),
               5)
         << "the arrow's head";
+    const TRect upright = Placed(pages, 0, "Upright");
+    EXPECT_GT(
+        sheet->Count(TRect{upright.Left - 2, upright.Top, upright.Left + 3, upright.Top + 30}, 'G'),
+        40)
+        << "the square line stands at its left edge";
+    EXPECT_EQ(
+        0, sheet->Count(TRect{upright.Left + 8, upright.Top, upright.Left + 30, upright.Top + 30},
+                        'G'))
+        << "nothing of the square line right of its edge";
+    const TRect slant = Placed(pages, 0, "Slant");
+    EXPECT_GT(
+        sheet->Count(TRect{slant.Left + 12, slant.Top + 12, slant.Left + 18, slant.Top + 18}, 'G'),
+        4)
+        << "the diagonal line through the middle";
     // The PDF draws every checked box as a tick in the frame's colour.
     const char mark = sheet == &drawn ? 'R' : 'I';
     EXPECT_GT(sheet->Count(Inner(Placed(pages, 0, "Always"), 4), mark), 20) << "the checked box";
@@ -820,8 +868,8 @@ TEST_F(ReportObjectsEndToEnd, FramesShadowsAndASplitFramedText) {
   for (Integer sheet : {0, 1}) {
     const TSheetPicture drawn = TSheetPicture::Drawn(pages, sheet);
     const TSheetPicture rendered = TSheetPicture::Rendered(pdf, sheet + 1, FilePath(Dir, "лист"));
-    drawn.Save(QDir::temp().filePath(QString("rep-a-frames-drawn%1.png").arg(sheet)));
-    rendered.Save(QDir::temp().filePath(QString("rep-a-frames-rendered%1.png").arg(sheet)));
+    drawn.Save(SheetFile("frames-preview-" + std::to_string(sheet + 1)));
+    rendered.Save(SheetFile("frames-pdf-" + std::to_string(sheet + 1)));
     for (const TSheetPicture* picture : {&drawn, &rendered}) {
       SCOPED_TRACE(std::string(picture == &drawn ? "preview" : "PDF") + " sheet " +
                    std::to_string(sheet + 1));
@@ -857,7 +905,8 @@ TEST_F(ReportObjectsEndToEnd, FramesShadowsAndASplitFramedText) {
 // The text options of the program's templates over a dataset: the Russian
 // charset of its fonts with Cyrillic values and text constants (two that
 // differ only in letter case), zeros hidden, a repeated town suppressed,
-// dates, Booleans and thousands in the formats the author chose.
+// dates, Booleans and thousands in the formats the author chose, a link
+// computed for each row; a system text with the sheet count and a total.
 TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
   TInvoiceTemplate author;
   auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
@@ -868,12 +917,20 @@ TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
     memo->Font()->SetName("Arial");
     return memo;
   };
-  column("Name", "[Строки.\"Имя\"] ['Итого'] ['ИТОГО']", 0, 200);
+  column("Name", "[Строки.\"Имя\"] ['Итого'] ['ИТОГО']", 0, 200)->URL =
+      "http://localhost/client/[Строки.\"Код\"]"_a;
   column("Zero", "[Строки.\"Сумма\"]", 210, 60)->HideZeros = true;
   column("ZeroText", "[Строки.\"Код\"]", 280, 40)->HideZeros = true;
   column("Town", "[Строки.\"Город\"]", 330, 80)->SuppressRepeated = true;
   column("Day", "[Строки.\"Дата\" #ddd.mm.yyyy]", 420, 90);
   column("Paid", "[Строки.\"Оплачен\" #bДа,Нет]", 520, 40);
+  // The designer's system text, in the page footer.
+  auto* foot = author.Band<TktxPageFooter>("Foot", 200, 20);
+  auto* system = new TktxSysMemoView(&author.Report);
+  system->SetParent(foot);
+  system->SetName("SystemText");
+  system->SetBounds(0, 0, 300, 18);
+  system->SetText(u"Лист [Page#] из [TotalPages#], строк [COUNT(Rows)]");
   TktxMemoView* big = column("Big", "[Строки.\"Большая\"]", 570, 140);
   big->DisplayFormat()->Kind = fkNumeric;
   big->DisplayFormat()->FormatStr = "#,##0.00";
@@ -893,8 +950,20 @@ TEST_F(ReportObjectsEndToEnd, TextOptionsOfTheProgramsTemplates) {
   EXPECT_EQ(
       "Иванов Итого ИТОГО 0 Тверь 07.03.2024 Да 1 234,50\n"
       "Петров Итого ИТОГО 15,5 7 31.12.2024 Нет 1 000 000,00\n"
-      "Ёжиков Итого ИТОГО 0 Омск 01.01.2025 Да 0,50\n",
+      "Ёжиков Итого ИТОГО 0 Омск 01.01.2025 Да 0,50\n"
+      "Лист 1 из 1, строк 3\n",
       Joined(PdfLines(pdf)));
+  // Each row's link carries its own value.
+  const std::string plain = FilePath(Dir, "plain.pdf").toStdString();
+  RunCommand("qpdf --qdf --object-streams=disable '" + pdf + "' '" + plain + "'");
+  const std::string bytes = ReadFileBytes(plain);
+  const std::regex uri("/URI \\((http://localhost/client/[^)]*)\\)");
+  std::string links;
+  for (auto u = std::sregex_iterator(bytes.begin(), bytes.end(), uri); u != std::sregex_iterator();
+       ++u)
+    links += (*u)[1].str() + " ";
+  EXPECT_EQ("http://localhost/client/0 http://localhost/client/7 http://localhost/client/0 ",
+            links);
 }
 
 // The author deletes what other objects point to: a text's continuation and
@@ -979,5 +1048,292 @@ TEST_F(ReportObjectsEndToEnd, AlignedNeighboursFollowATextOfItsValuesWidth) {
     EXPECT_GT(nexts[row].Left - values[row].Right, 1.0);
     EXPECT_LT(nexts[row].Left - values[row].Right, 8.0);
     EXPECT_LT(pageRight - edges[row].Right, 20.0) << "at the band's right edge";
+  }
+}
+
+// A town's rows kept together move whole to the next sheet rather than
+// start at a sheet's foot; a client without orders is left out unless the
+// band is asked to print it; the page footer may be left off the last
+// sheet.
+TEST_F(ReportObjectsEndToEnd, KeptGroupsEmptyDetailsAndTheLastFooter) {
+  TInvoiceTemplate author;
+  author.Page->SetPaperHeight(80);  // room for 11 rows of 20 pixels
+  auto* town = author.Band<TktxGroupHeader>("Town", 0, 20);
+  town->Condition = "Клиенты.\"Город\""_a;
+  town->KeepTogether = true;
+  author.Text(town, "TownText", "Город [Клиенты.\"Город\"]", 0, 300);
+  auto* clients = author.Band<TktxMasterData>("Clients", 30, 20);
+  clients->SetDataSetName("Клиенты"_a);
+  author.Text(clients, "Name", "[Клиенты.\"Имя\"]", 0, 300);
+  auto* orders = author.Band<TktxDetailData>("Orders", 60, 20);
+  orders->SetDataSetName("Заказы"_a);
+  author.Text(orders, "Item", "заказ [Заказы.\"Товар\"]", 40, 300);
+  auto* foot = author.Band<TktxPageFooter>("Foot", 200, 20);
+  foot->PrintOnLastPage = false;
+  author.Text(foot, "Sheet", "Лист [Page#]", 0, 300);
+
+  std::vector<std::vector<Variant>> rows, orderRows;
+  const std::vector<std::pair<const char*, int>> towns = {{"Тверь", 3}, {"Омск", 4}};
+  for (const auto& [name, count] : towns)
+    for (int i = 1; i <= count; ++i) {
+      const std::string client = std::string(name) + "-" + std::to_string(i);
+      rows.push_back({Variant(Utf8ToAnsi(name)), Variant(Utf8ToAnsi(client)), Variant(1.0),
+                      Variant(true), Null()});
+      if (i != 2)  // the second client of each town has no orders
+        orderRows.push_back({Variant(Utf8ToAnsi(client)), Variant("товар"_a)});
+    }
+  THostData clientData("Клиенты", kClientFields, rows);
+  THostData orderData("Заказы", {"Клиент", "Товар"}, orderRows);
+  orderData.Filter = [&clientData](const std::vector<Variant>& row) {
+    return row[0] == clientData.Value("Имя");
+  };
+  author.Report.DataSets->Add(clientData.Set());
+  author.Report.DataSets->Add(orderData.Set());
+
+  for (const bool printEmpty : {false, true}) {
+    SCOPED_TRACE(printEmpty ? "clients without orders printed" : "left out");
+    clients->PrintIfDetailEmpty = printEmpty;
+    SaveAndOpen(author.Report);
+    const std::string pdf = RunSaveAndExport();
+    ASSERT_FALSE(pdf.empty());
+    ASSERT_EQ(2, Opened.PreviewPages()->GetCount());
+    const std::string first = Joined(PdfLines(pdf, "-layout -f 1 -l 1"));
+    const std::string second = Joined(PdfLines(pdf, "-layout -f 2 -l 2"));
+    const std::string empty = printEmpty ? "Тверь-2\n" : "";
+    const std::string emptyToo = printEmpty ? "Омск-2\n" : "";
+    EXPECT_EQ("Город Тверь\nТверь-1\nзаказ товар\n" + empty + "Тверь-3\nзаказ товар\nЛист 1\n",
+              first);
+    EXPECT_EQ("Город Омск\nОмск-1\nзаказ товар\n" + emptyToo +
+                  "Омск-3\nзаказ товар\nОмск-4\nзаказ товар\n",
+              second)
+        << "the kept town whole on the second sheet, without the last sheet's footer";
+  }
+}
+
+// The reader cancels a long export in its progress window: the export stops
+// after the sheet it is on, yet the file is closed as a whole PDF of the
+// sheets written; the next export writes every sheet.
+TEST_F(ReportObjectsEndToEnd, AnExportCancelledInItsProgressWindowLeavesAWholeFile) {
+  TInvoiceTemplate author;
+  author.Page->SetPaperHeight(60);
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
+  rows->SetRowCount(60);
+  author.Text(rows, "Row", "строка [Line]", 0, 300);
+  SaveAndOpen(author.Report);
+  ASSERT_TRUE(Report.PrepareReport()) << AnsiToUtf8(Report.Errors->Text());
+  const Integer sheets = Report.PreviewPages()->GetCount();
+  ASSERT_GE(sheets, 8);
+
+  std::vector<Integer> shown;
+  Report.OnProgress = [&](TktxReport* sender, TktxProgressType type, Integer page) {
+    if (type != ptExporting)
+      return;
+    shown.push_back(page);
+    TktxProgress* window = sender->ProgressForm();
+    ASSERT_NE(nullptr, window) << "no progress window while exporting";
+    if (page == 3 && shown.size() < size_t(sheets))
+      UserClick(window->CancelB);
+  };
+  for (const bool cancelled : {true, false}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "the next export");
+    shown.clear();
+    TktxPDFExport filter(nullptr, true);
+    filter.ShowDialog = false;
+    filter.ShowProgress = true;
+    filter.FileName = NativeName(FilePath(Dir, cancelled ? "прервано.pdf" : "целиком.pdf"));
+    if (!cancelled)
+      Report.OnProgress = nullptr;
+    EXPECT_TRUE(Report.PreviewPages()->Export(&filter)) << "a cancelled export is no failure";
+    const std::string file = ToNativePath(filter.FileName);
+    EXPECT_EQ("", QpdfFault(file));
+    const std::string info = RunCommand("pdfinfo '" + file + "'").Text;
+    std::smatch pages;
+    ASSERT_TRUE(std::regex_search(info, pages, std::regex("\nPages: +([0-9]+)\n"))) << info;
+    if (cancelled) {
+      EXPECT_EQ((std::vector<Integer>{1, 2, 3}), shown);
+      EXPECT_EQ("3", pages[1].str()) << "the sheets up to the cancel";
+    } else {
+      EXPECT_EQ(std::to_string(sheets), pages[1].str());
+    }
+    EXPECT_EQ(nullptr, Report.ProgressForm()) << "the window goes with the export";
+  }
+}
+
+// A template whose text holds a broken expression: every run stops naming
+// the object and the expression, the second as the first (a broken
+// expression is not kept); mended in the template, it runs and exports.
+TEST_F(ReportObjectsEndToEnd, ABrokenExpressionStopsEveryRunUntilMended) {
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
+  rows->SetRowCount(2);
+  TktxMemoView* sum = author.Text(rows, "Sum", "Итог [<Line> +* 2]", 0, 300);
+  SaveAndOpen(author.Report);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    EXPECT_FALSE(Report.PrepareReport());
+    const std::string errors = AnsiToUtf8(Report.Errors->Text());
+    EXPECT_NE(std::string::npos, errors.find("Sum: Ошибка в выражении '<Line> +* 2'")) << errors;
+  }
+  sum->SetText(u"Итог [<Line> * 2]");
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ("Итог 2\nИтог 4\n", Joined(PdfLines(pdf)));
+}
+
+// Texts turned and placed in their objects as the author set them: a
+// turned text stands upright, right, centred and bottom alignments put the
+// text where they say, in the preview and in the PDF alike.
+TEST_F(ReportObjectsEndToEnd, TurnedAndAlignedTextsStandWhereTheAuthorPutThem) {
+  REQUIRE_TOOLS("pdftoppm");
+  TInvoiceTemplate author;
+  auto* title = author.Band<TktxReportTitle>("Title", 0, 200);
+  author.Text(title, "Turned", "Поворот текста", 0, 30, 180)->SetRotation(450);
+  author.Text(title, "Right", "справа", 100, 200, 30)->HAlign = haRight;
+  author.Text(title, "Centre", "по центру", 100, 200, 30)->HAlign = haCenter;
+  author.Text(title, "Bottom", "внизу", 400, 200, 100)->VAlign = vaBottom;
+  author.Report.FindObject("Centre")->SetTop(50);
+  SaveAndOpen(author.Report);
+  EXPECT_EQ(90, static_cast<TktxMemoView*>(Report.FindObject("Turned"))->Rotation());
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
+  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  drawn.Save(SheetFile("turned-preview"));
+  rendered.Save(SheetFile("turned-pdf"));
+  for (const TSheetPicture* sheet : {&drawn, &rendered}) {
+    SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
+    const TRect turned = sheet->InkBox(Placed(pages, 0, "Turned"));
+    EXPECT_GT(turned.Bottom - turned.Top, 3 * (turned.Right - turned.Left)) << "upright";
+    const TRect right = Placed(pages, 0, "Right");
+    EXPECT_LT(right.Right - sheet->InkBox(right).Right, 8) << "at the right edge";
+    EXPECT_GT(sheet->InkBox(right).Left - right.Left, 100);
+    const TRect centre = Placed(pages, 0, "Centre");
+    const TRect centreInk = sheet->InkBox(centre);
+    EXPECT_NEAR(centreInk.Left - centre.Left, centre.Right - centreInk.Right, 6) << "centred";
+    const TRect bottom = Placed(pages, 0, "Bottom");
+    EXPECT_LT(bottom.Bottom - sheet->InkBox(bottom).Bottom, 8) << "at the bottom";
+    EXPECT_GT(sheet->InkBox(bottom).Top - bottom.Top, 70);
+  }
+}
+
+// A picture object whose file is named per row: each row shows its own
+// file's picture, a row naming a missing file shows none (not the row's
+// before), in the preview of the reopened prepared report and in the PDF.
+TEST_F(ReportObjectsEndToEnd, PicturesNamedPerRowShowTheirOwnFileOrNone) {
+  REQUIRE_TOOLS("pdftoppm");
+  const QString folder = FilePath(Dir, "картинки");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto save = [&](const char* name, Qt::GlobalColor colour) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(folder + "/" + QString::fromUtf8(name)));
+  };
+  save("красный.png", Qt::red);
+  save("синий.png", Qt::blue);
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 50);
+  rows->SetDataSetName("Строки"_a);
+  auto* picture = new TktxPictureView(&author.Report);
+  picture->SetParent(rows);
+  picture->SetName("Photo");
+  picture->SetBounds(0, 0, 80, 40);
+  picture->FileLink = NativeName(folder) + "/[Строки.\"Файл\"]"_a;
+  THostData data("Строки", {"Файл"},
+                 {{Variant("красный.png"_a)},
+                  {Variant("нет такого.png"_a)},
+                  {Variant("синий.png"_a)},
+                  {Variant("нет такого.png"_a)}});
+  author.Report.DataSets->Add(data.Set());
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
+  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  for (const TSheetPicture* sheet : {&drawn, &rendered}) {
+    SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
+    const char expected[] = {'R', '-', 'B', '-'};
+    for (int row = 0; row < 4; ++row) {
+      const TRect at = Inner(Placed(pages, 0, "Photo", row), 6);
+      SCOPED_TRACE("row " + std::to_string(row + 1));
+      for (const char colour : {'R', 'B'})
+        EXPECT_EQ(colour == expected[row], sheet->Count(at, colour) > 300) << colour;
+    }
+  }
+}
+
+// A host dataset that ends by its own check rather than a count, moving
+// through its rows in its own handlers: none, one and several rows print
+// exactly once each, with the summary's count.
+TEST_F(ReportObjectsEndToEnd, AHostDatasetThatTellsItsOwnEnd) {
+  TInvoiceTemplate author;
+  auto* rows = author.Band<TktxMasterData>("Rows", 0, 20);
+  rows->SetDataSetName("Журнал"_a);
+  author.Text(rows, "Entry", "запись [Журнал.\"Номер\"]", 0, 300);
+  author.Text(author.Band<TktxReportSummary>("Summary", 40, 20), "Count", "всего [COUNT(Rows)]", 0,
+              300);
+  TktxUserDataSet journal(nullptr);
+  journal.SetUserName("Журнал"_a);
+  journal.Fields()->Add("Номер"_a);
+  int count = 0, at = 0;
+  journal.OnFirst = [&](TObject*) { at = 0; };
+  journal.OnNext = [&](TObject*) { ++at; };
+  journal.OnCheckEOF = [&](TObject*, bool& eof) { eof = at >= count; };
+  journal.OnGetValue = [&](const AnsiString&, Variant& value) { value = Variant(100 + at); };
+  author.Report.DataSets->Add(&journal);
+  SaveAndOpen(author.Report);
+  for (const int rowsCount : {0, 1, 5}) {
+    SCOPED_TRACE(std::to_string(rowsCount) + " rows");
+    count = rowsCount;
+    const std::string pdf = RunSaveAndExport();
+    ASSERT_FALSE(pdf.empty());
+    std::string expected;
+    for (int i = 0; i < rowsCount; ++i)
+      expected += "запись " + std::to_string(100 + i) + "\n";
+    expected += "всего " + std::to_string(rowsCount) + "\n";
+    EXPECT_EQ(expected, Joined(PdfLines(pdf)));
+  }
+}
+
+// A long line in a narrow object that does not wrap: clipped, nothing of it
+// shows beyond the object; not clipped, it runs on in the preview.
+TEST_F(ReportObjectsEndToEnd, AClippedLineStaysInItsObject) {
+  REQUIRE_TOOLS("pdftoppm");
+  TInvoiceTemplate author;
+  auto* title = author.Band<TktxReportTitle>("Title", 0, 80);
+  for (const bool clipped : {true, false}) {
+    TktxMemoView* memo = author.Text(title, clipped ? "Clipped" : "Running",
+                                     "Длинная строка без переноса до самого края", 0, 80);
+    memo->SetTop(clipped ? 0 : 40);
+    memo->WordWrap = false;
+    memo->Clipped = clipped;
+  }
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
+  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  drawn.Save(SheetFile("clipped-preview"));
+  rendered.Save(SheetFile("clipped-pdf"));
+  for (const TSheetPicture* sheet : {&drawn, &rendered}) {
+    SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
+    const TRect clipped = Placed(pages, 0, "Clipped");
+    const TRect running = Placed(pages, 0, "Running");
+    EXPECT_GT(sheet->Count(clipped, 'I'), 50);
+    // The PDF's clip takes in the object's last column of dots.
+    EXPECT_GE(sheet == &drawn ? 0 : 12,
+              sheet->Count(
+                  TRect{clipped.Right + 1, clipped.Top, clipped.Right + 200, clipped.Bottom}, 'I'))
+        << "nothing beyond the clipped object";
+    // The PDF clips every text to its object.
+    if (sheet == &drawn)
+      EXPECT_GT(
+          sheet->Count(TRect{running.Right + 1, running.Top, running.Right + 200, running.Bottom},
+                       'I'),
+          50)
+          << "the line not clipped runs on";
   }
 }
