@@ -755,4 +755,61 @@ TEST_F(LedgerEditTest, OnUpdateDataOfACardWritesOrRefuses) {
   EXPECT_EQ(kept, "ООО \"АЛЬФА\" ПЛЮС!"_a);
   EXPECT_EQ(StoredName(1101), "ООО \"АЛЬФА\" ПЛЮС"_a);
 }
+
+// The buttons of an edit on a card shown modally, worked by the pointer: an
+// extra button with a menu shows the menu under itself, the keys choose an
+// entry, no drop-down opens and the button does not stay pressed; the main
+// button's first click opens the drop-down, the second closes it, and a
+// press on it released away from it (the pointer moved off in steps) keeps
+// the drop-down open.
+using EditButtonsOnACardTest = FocusedEditFixture<TDropDownEdit>;
+
+TEST_F(EditButtonsOnACardTest, AMenuButtonAndTheDropDownButtonByThePointer) {
+  Edit->EditButton()->SetVisible(true);
+  TEditButtonXo* extra = Edit->EditButtons()->Add();
+  extra->SetStyle(ebsEllipsisXo);
+  auto* menu = new TPopupMenu(Form);
+  std::vector<AnsiString> chosen;
+  for (const AnsiString& caption : {"Копировать"_a, "Очистить"_a}) {
+    auto* item = new TMenuItem(Form);
+    item->SetCaption(caption);
+    item->OnClick = [&chosen, caption](TObject*) { chosen.push_back(caption); };
+    menu->Items()->Add(item);
+  }
+  extra->SetDropdownMenu(menu);
+  const TModalResult result = ShowModalWith([&] {
+    TEditButtonControlXo* extraControl = Edit->ButtonControl(1);
+    const TPoint onExtra =
+        extraControl->ClientToScreen(Point(extraControl->Width() / 2, extraControl->Height() / 2));
+    PostInput([] {
+      PressKey(VK_DOWN);
+      PressKey(VK_DOWN);
+      PressKey(VK_RETURN);
+    });
+    SystemClick(Form->Handle(), OnForm(onExtra));
+    Application->ProcessMessages();
+    EXPECT_EQ(chosen, std::vector<AnsiString>{"Очистить"_a});
+    const TPoint underTheButton = extraControl->ClientToScreen(Point(0, extraControl->Height()));
+    EXPECT_EQ(menu->PopupPoint().X, underTheButton.X);
+    EXPECT_EQ(menu->PopupPoint().Y, underTheButton.Y);
+    EXPECT_EQ(Edit->Calls, "") << "the menu's button opened the drop-down";
+    EXPECT_NE(extraControl->GetButtonState(), kButtonStatePressed);
+    EXPECT_EQ(GetFocus(), Edit->Handle());
+
+    SystemClick(Form->Handle(), OnForm(OnButton()));
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Calls, "D");
+    SystemClick(Form->Handle(), OnForm(OnButton()));
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Calls, "DC") << "the second click did not close the drop-down";
+    SystemDrag(Form->Handle(), OnForm(OnButton()), OnForm(OnText()),
+               [] { Application->ProcessMessages(); });
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Calls, "DCD") << "released away from the button the drop-down closed";
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Edit->Calls, "DCDC");
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
 }  // namespace

@@ -699,4 +699,38 @@ TEST_F(DateEditTest, CalendarWithoutThe3DLookHasNoBorderAround) {
   EXPECT_EQ(Edit->Text(), FormatDateTime("dd.mm.yyyy", EncodeDate(2024, 3, 13)));
 }
 
+// A time editor over a date-and-time field: a time typed over a field
+// without a value stores 1 January 1900 with that time; over a stored
+// moment it keeps the day and changes the time.
+TEST_F(DateEditTest, ATimeTypedIntoADateTimeField) {
+  TMemoryDataSet data;
+  data.FieldDefs()->Add("DT", ftDateTime);
+  data.Open();
+  data.AppendRecord({Null()});
+  data.AppendRecord({VarFromDateTime(EncodeDate(2024, 1, 5) + EncodeTime(13, 45, 0, 0))});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  Edit->SetKind(dtkTimeXo);
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("DT");
+  auto stored = [&] {
+    return FormatDateTime("dd.mm.yyyy hh:nn:ss", data.FieldByName("DT")->AsDateTime());
+  };
+  Edit->SetFocus();
+  EXPECT_EQ(Edit->Text(), "  :  :  ");
+  TypeText("0930");
+  PressKey(VK_TAB);
+  EXPECT_EQ(stored(), "01.01.1900 09:30:00");
+  data.Post();
+  data.Next();
+  PressKey(VK_TAB, {ssShift});
+  EXPECT_EQ(Edit->Text(), "13:45:00");
+  TypeText("081510");
+  PressKey(VK_TAB);
+  EXPECT_EQ(stored(), "05.01.2024 08:15:10");
+  data.Post();
+  Edit->SetDataSource(nullptr);
+}
+
 }  // namespace
