@@ -5,6 +5,7 @@
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/grid/editors/StoredProperties.h"
 #include "tests/platform/data/DataTestSupport.h"
@@ -808,6 +809,74 @@ TEST_F(EditButtonsOnACardTest, AMenuButtonAndTheDropDownButtonByThePointer) {
     EXPECT_EQ(Edit->Calls, "DCD") << "released away from the button the drop-down closed";
     PressKey(VK_ESCAPE);
     EXPECT_EQ(Edit->Calls, "DCDC");
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A long Cyrillic name pasted over the name stops at the column's room and
+// is stored; Ctrl+X of a part starts the edit too; into a read-only edit
+// nothing is pasted and the row is not put into editing.
+TEST_F(LedgerEditTest, PastedAndCutTextsReachTheRow) {
+  AnsiString pasted;
+  for (int i = 0; i < 10; ++i)
+    pasted += "Предприятие "_a;
+  Clipboard()->SetAsText(pasted);
+  PressKey('A', {ssCtrl});
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Clients->State(), dsEdit);
+  EXPECT_EQ(Edit->Text(), pasted.substr(0, 90));
+  PressKey(VK_TAB);
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), pasted.substr(0, 90));
+
+  PressKey(VK_TAB, {ssShift});
+  PressKey(VK_HOME);
+  for (int i = 0; i < 12; ++i)
+    PressKey(VK_RIGHT, {ssShift});
+  PressKey('X', {ssCtrl});
+  EXPECT_EQ(Clipboard()->AsText(), "Предприятие "_a);
+  PressKey(VK_TAB);
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), pasted.substr(12, 78));
+
+  Edit->SetReadOnly(true);
+  PressKey(VK_TAB, {ssShift});
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Edit->Text(), pasted.substr(12, 78));
+  EXPECT_EQ(Clients->State(), dsBrowse);
+}
+
+// A button handler that fails: the error is reported, the button does not
+// stay pressed, and the next click runs the handler again.
+TEST_F(EditButtonsOnACardTest, AButtonWhoseHandlerFailsIsClickedAgain) {
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
+  struct Reset {
+    ~Reset() { Application->OnException = nullptr; }
+  } reset;
+  TEditButtonXo* pick = Edit->EditButtons()->Add();
+  pick->SetStyle(ebsEllipsisXo);
+  Integer clicks = 0;
+  pick->OnClick = [&](TObject*, bool& handled) {
+    ++clicks;
+    handled = true;
+    if (clicks == 1)
+      throw Exception("Справочник недоступен"_a);
+  };
+  const TModalResult result = ShowModalWith([&] {
+    TEditButtonControlXo* control = Edit->ButtonControl(1);
+    const TPoint onPick =
+        control->ClientToScreen(Point(control->Width() / 2, control->Height() / 2));
+    for (int i = 1; i <= 2; ++i) {
+      SystemClick(Form->Handle(), OnForm(onPick));
+      Application->ProcessMessages();
+      EXPECT_EQ(clicks, i);
+      EXPECT_NE(control->GetButtonState(), kButtonStatePressed) << i;
+      EXPECT_EQ(GetCaptureControl(), nullptr) << i;
+    }
+    EXPECT_EQ(Edit->Calls, "");
+    EXPECT_EQ(reported, std::vector<AnsiString>{"Справочник недоступен"_a});
     EXPECT_EQ(Form->ModalResult(), mrNone);
   });
   EXPECT_EQ(result, mrCancel);
