@@ -881,4 +881,47 @@ TEST_F(EditButtonsOnACardTest, AButtonWhoseHandlerFailsIsClickedAgain) {
   });
   EXPECT_EQ(result, mrCancel);
 }
+
+// A text set from code on an edit whose rows cannot be changed (a query
+// without an update statement) raises and changes nothing; typing there
+// changes nothing either.
+TEST_F(LedgerEditTest, TextFromCodeOnRowsThatCannotChangeRaises) {
+  Clients->Close();
+  Clients->UpdateSQL()->Clear();
+  Clients->Open();
+  EXPECT_THROW(Edit->SetText("Другое имя"_a), Exception);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  EXPECT_EQ(Clients->State(), dsBrowse);
+  TypeText("z");
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  EXPECT_EQ(Clients->State(), dsBrowse);
+}
+
+// With AutoSize the edit's height follows its font and a taller image list
+// each time either changes: the font's character height or the images'
+// height, with the border's room.
+TEST_F(UnboundEditTest, HeightFollowsTheFontAndTheImages) {
+  ASSERT_TRUE(Edit->AutoSize());
+  auto fits = [this](Integer content) {
+    return (Edit->Ctl3D() ? 8 : 6) * GetSystemMetrics(SM_CYBORDER) + content;
+  };
+  auto textHeight = [this] { return Edit->Font()->TextMetric().tmHeight; };
+  EXPECT_EQ(Edit->Height(), fits(textHeight()));
+  const Integer small = Edit->Height();
+  Edit->Font()->SetHeight(-24);
+  Application->ProcessMessages();
+  EXPECT_GT(Edit->Height(), small) << "a larger font left the edit as high";
+  EXPECT_EQ(Edit->Height(), fits(textHeight()));
+  TImageList images(40, 40);
+  Edit->SetImages(&images);
+  Application->ProcessMessages();
+  EXPECT_EQ(Edit->Height(), fits(40)) << "taller images left the edit as high";
+  Edit->EditImage()->SetUseImageHeight(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(Edit->Height(), fits(textHeight()));
+  Edit->SetImages(nullptr);
+  Edit->Font()->SetHeight(-12);
+  Application->ProcessMessages();
+  EXPECT_EQ(Edit->Height(), small) << "the smaller font again left the edit high";
+}
 }  // namespace

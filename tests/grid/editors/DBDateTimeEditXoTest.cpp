@@ -733,4 +733,27 @@ TEST_F(DateEditTest, ATimeTypedIntoADateTimeField) {
   Edit->SetDataSource(nullptr);
 }
 
+// Another program taking the focus (the window system's notice that this
+// program is no longer active) closes the open calendar without taking its
+// day; coming back, the date is as it was and the calendar opens again.
+TEST_F(DateEditTest, AnotherProgramTakingTheFocusClosesTheCalendar) {
+  Edit->SetText("10.03.2024");
+  const TModalResult result = ShowModalWith([this] {
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->CalendarShown());
+    PressKey(VK_RIGHT);
+    qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Edit->CalendarShown()) << "the calendar stayed over the other program";
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+    qApp->applicationStateChanged(Qt::ApplicationActive);
+    Application->ProcessMessages();
+    PressAltKey(VK_DOWN);
+    EXPECT_TRUE(Edit->CalendarShown());
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
 }  // namespace
