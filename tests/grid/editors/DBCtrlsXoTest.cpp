@@ -550,12 +550,14 @@ TEST_F(UnboundEditTest, AnOwnTextIsStoredWithTheForm) {
   EXPECT_EQ(StoredPropertyNames(Edit), "Text ");
   Edit->SetReadOnly(true);
   Edit->SetAlignment(taRightJustify);
+  Edit->SetWantTabs(true);
   auto* loaded = Add<TDBEditXo>(8, 80, 200, 21);
   ReloadStoredProperties(Edit, loaded);
   EXPECT_EQ(loaded->Text(), "Счёт 15"_a);
   EXPECT_EQ(VarToStr(loaded->DataLink()->UnboundValue()), "Счёт 15"_a);
   EXPECT_TRUE(loaded->ReadOnly());
   EXPECT_EQ(loaded->Alignment(), taRightJustify);
+  EXPECT_TRUE(loaded->WantTabs());
 
   auto dataSet = MakeNumberedDataSet(3);
   TDataSource source;
@@ -563,7 +565,7 @@ TEST_F(UnboundEditTest, AnOwnTextIsStoredWithTheForm) {
   loaded->SetDataSource(&source);
   loaded->SetDataField("NAME");
   ASSERT_NE(loaded->Text(), "");
-  EXPECT_EQ(StoredPropertyNames(loaded), "Alignment DataField ReadOnly ");
+  EXPECT_EQ(StoredPropertyNames(loaded), "Alignment DataField ReadOnly WantTabs ");
   loaded->SetDataSource(nullptr);
 }
 
