@@ -193,20 +193,35 @@ TEST_F(DateEditTest, SteppingWrapsWithinEachElement) {
 
 TEST_F(DateEditTest, WheelStepsTheValueFollowsOnLeaving) {
   Edit->SetText("10.03.2024");
-  Edit->SetFocus();
-  Edit->SetSelStart(3);
-  Edit->Perform(WM_MOUSEWHEEL, MakeWParam(0, WHEEL_DELTA), 0);
-  EXPECT_EQ(Edit->Text(), "10.04.2024");
-  EXPECT_EQ(ValueText(), "10.03.2024 00:00");
-  Other->SetFocus();
-  EXPECT_EQ(ValueText(), "10.04.2024 00:00");
+  const TModalResult result = ShowModalWith([this] {
+    // The caret to the month by keys, the wheel turned over the editor.
+    auto toTheMonth = [] {
+      PressKey(VK_HOME);
+      PressKey(VK_RIGHT);
+      PressKey(VK_RIGHT);
+    };
+    auto wheel = [this](int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      SystemWheel(Form->Handle(), OnForm(OnText()), notches, modifiers);
+      Application->ProcessMessages();
+    };
+    toTheMonth();
+    wheel(1);
+    EXPECT_EQ(Edit->Text(), "10.04.2024");
+    EXPECT_EQ(ValueText(), "10.03.2024 00:00");
+    PressKey(VK_TAB);
+    EXPECT_EQ(ValueText(), "10.04.2024 00:00");
 
-  // A read-only editor, or one with a shift key, does not step.
-  Edit->SetReadOnly(true);
-  Edit->SetFocus();
-  Edit->SetSelStart(3);
-  Edit->Perform(WM_MOUSEWHEEL, MakeWParam(0, static_cast<Word>(-WHEEL_DELTA)), 0);
-  EXPECT_EQ(Edit->Text(), "10.04.2024");
+    // With Shift held, or on a read-only editor, the wheel does not step.
+    PressKey(VK_TAB, {ssShift});
+    toTheMonth();
+    wheel(-1, Qt::ShiftModifier);
+    EXPECT_EQ(Edit->Text(), "10.04.2024");
+    Edit->SetReadOnly(true);
+    toTheMonth();
+    wheel(-1);
+    EXPECT_EQ(Edit->Text(), "10.04.2024");
+  });
+  EXPECT_EQ(result, mrCancel);
 }
 
 // The recent dates offered are those that begin with what is typed, the
