@@ -184,7 +184,8 @@ TEST_F(DateEditTest, SteppingWrapsWithinEachElement) {
     Edit->SetFocus();
     Edit->SetText(c.text);
     Edit->SetSelStart(c.caret);
-    Edit->StepElement(c.up);
+    SystemWheel(Form->Handle(), OnForm(OnText()), c.up ? 1 : -1);
+    Application->ProcessMessages();
     EXPECT_EQ(Edit->EditText(), c.stepped) << c.text;
     EXPECT_EQ(Edit->SelStart(), c.selStart) << c.text;
     EXPECT_EQ(Edit->SelLength(), c.selLength) << c.text;
@@ -243,7 +244,7 @@ TEST_F(DateEditTest, RecentDatesFilteredByTheTypedBeginning) {
 
 TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
   Edit->SetFocus();
-  Edit->DropDown();
+  PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->CalendarShown());
   // Cancel mode from the editor itself leaves the calendar open; from a
   // host it closes it.
