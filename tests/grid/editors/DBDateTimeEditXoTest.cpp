@@ -772,4 +772,42 @@ TEST_F(DateEditTest, AnotherProgramTakingTheFocusClosesTheCalendar) {
   EXPECT_EQ(result, mrCancel);
 }
 
+
+// A read-only date on a card shown modally: typing, Delete, paste, the wheel
+// and a day picked in the calendar (by the mouse or Enter) leave it as it
+// is.
+TEST_F(DateEditTest, AReadOnlyDateStaysWhateverTheUserDoes) {
+  Edit->SetText("10.03.2024");
+  Edit->SetReadOnly(true);
+  TPopupMonthCalendarXo* calendar = Edit->Calendar();
+  const TModalResult result = ShowModalWith([&] {
+    TypeText("15");
+    PressKey(VK_DELETE);
+    Clipboard()->SetAsText("01.01.2025");
+    PressKey('V', {ssCtrl});
+    SystemWheel(Form->Handle(), OnForm(OnText()), 1);
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->CalendarShown());
+    PressKey(VK_RIGHT);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->CalendarShown());
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+    SystemClick(Form->Handle(), OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->CalendarShown());
+    const TPoint day = CalendarPoint(calendar, [](UINT hit, const TSystemTime& st) {
+      return hit == MCHT_CALENDARDATE && st.wDay == 20;
+    });
+    ClickAt(calendar->Handle(), day.X, day.Y);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Edit->CalendarShown());
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+    PressKey(VK_TAB);
+    EXPECT_EQ(ValueText(), "10.03.2024 00:00");
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
 }  // namespace
