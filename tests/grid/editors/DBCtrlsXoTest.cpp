@@ -101,6 +101,12 @@ TEST_F(UnboundEditTest, ShowsTheDisplayTextUnfocusedAndTheEditTextFocused) {
   Edit->SetFocus();
   EXPECT_EQ(Edit->Text(), amount->Text());
   EXPECT_NE(amount->Text(), amount->DisplayText());
+  // A field that cannot be changed shows its display text focused too.
+  Other->SetFocus();
+  amount->SetReadOnly(true);
+  Edit->SetFocus();
+  EXPECT_EQ(Edit->Text(), amount->DisplayText());
+  Edit->SetDataSource(nullptr);
 }
 
 // The edit over the clients of the fixture ledger, in a buffered dataset

@@ -772,7 +772,6 @@ TEST_F(DateEditTest, AnotherProgramTakingTheFocusClosesTheCalendar) {
   EXPECT_EQ(result, mrCancel);
 }
 
-
 // A read-only date on a card shown modally: typing, Delete, paste, the wheel
 // and a day picked in the calendar (by the mouse or Enter) leave it as it
 // is.
