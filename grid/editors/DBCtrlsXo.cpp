@@ -1322,4 +1322,7 @@ void TCustomDBEditXo::MRUListCloseUp(bool accept) {
         .Default(false),
     Property("ReadOnly", &TDBEditXo::ReadOnly, &TDBEditXo::SetReadOnly).Default(false),
     Property("Text", &TDBEditXo::Text, &TDBEditXo::SetText).Stored(&TDBEditXo::IsTextStored),
-    Property("Tooltips", &TDBEditXo::Tooltips, &TDBEditXo::SetTooltips).Default(false));
+    Property("ShowHint", &TDBEditXo::ShowHint, &TDBEditXo::SetShowHint).Default(false),
+    Property("Tooltips", &TDBEditXo::Tooltips, &TDBEditXo::SetTooltips).Default(false),
+    Property("WantReturns", &TDBEditXo::WantReturns, &TDBEditXo::SetWantReturns).Default(false),
+    Property("WantTabs", &TDBEditXo::WantTabs, &TDBEditXo::SetWantTabs).Default(false));

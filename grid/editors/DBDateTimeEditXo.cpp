@@ -422,6 +422,8 @@ AnsiString TCustomDBDateTimeEditXo::GetDisplayText() {
         .Stored(&TDBDateTimeEditXo::IsKindStored),
     Property("ReadOnly", &TDBDateTimeEditXo::ReadOnly, &TDBDateTimeEditXo::SetReadOnly)
         .Default(false),
+    Property("ShowHint", &TDBDateTimeEditXo::ShowHint, &TDBDateTimeEditXo::SetShowHint)
+        .Default(false),
     Property("Tooltips", &TDBDateTimeEditXo::Tooltips, &TDBDateTimeEditXo::SetTooltips)
         .Default(false),
     Property("Value", &TDBDateTimeEditXo::DateTimeValue, &TDBDateTimeEditXo::SetValue)

@@ -715,6 +715,12 @@ void TCustomForm::Dispatch(TMessage& m) {
           FormMenuBarPaintHook(this, painter, Rect(0, grabber, width, grabber + MenuBarHeight()));
       }
       break;
+    case WM_ACTIVATEAPP:
+      // Another program took the focus: the popups of the form close, as
+      // when the form itself is deactivated.
+      if (m.WParam == 0)
+        CancelPopupsOf(this);
+      break;
     case WM_ACTIVATE:
       // The window system's notice: taken as it is, never asked back (that
       // would answer with another notice), unless it answers an older

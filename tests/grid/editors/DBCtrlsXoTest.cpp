@@ -5,6 +5,7 @@
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/grid/editors/StoredProperties.h"
 #include "tests/platform/data/DataTestSupport.h"
@@ -100,6 +101,12 @@ TEST_F(UnboundEditTest, ShowsTheDisplayTextUnfocusedAndTheEditTextFocused) {
   Edit->SetFocus();
   EXPECT_EQ(Edit->Text(), amount->Text());
   EXPECT_NE(amount->Text(), amount->DisplayText());
+  // A field that cannot be changed shows its display text focused too.
+  Other->SetFocus();
+  amount->SetReadOnly(true);
+  Edit->SetFocus();
+  EXPECT_EQ(Edit->Text(), amount->DisplayText());
+  Edit->SetDataSource(nullptr);
 }
 
 // The edit over the clients of the fixture ledger, in a buffered dataset
@@ -549,12 +556,14 @@ TEST_F(UnboundEditTest, AnOwnTextIsStoredWithTheForm) {
   EXPECT_EQ(StoredPropertyNames(Edit), "Text ");
   Edit->SetReadOnly(true);
   Edit->SetAlignment(taRightJustify);
+  Edit->SetWantTabs(true);
   auto* loaded = Add<TDBEditXo>(8, 80, 200, 21);
   ReloadStoredProperties(Edit, loaded);
   EXPECT_EQ(loaded->Text(), "Счёт 15"_a);
   EXPECT_EQ(VarToStr(loaded->DataLink()->UnboundValue()), "Счёт 15"_a);
   EXPECT_TRUE(loaded->ReadOnly());
   EXPECT_EQ(loaded->Alignment(), taRightJustify);
+  EXPECT_TRUE(loaded->WantTabs());
 
   auto dataSet = MakeNumberedDataSet(3);
   TDataSource source;
@@ -562,7 +571,7 @@ TEST_F(UnboundEditTest, AnOwnTextIsStoredWithTheForm) {
   loaded->SetDataSource(&source);
   loaded->SetDataField("NAME");
   ASSERT_NE(loaded->Text(), "");
-  EXPECT_EQ(StoredPropertyNames(loaded), "Alignment DataField ReadOnly ");
+  EXPECT_EQ(StoredPropertyNames(loaded), "Alignment DataField ReadOnly WantTabs ");
   loaded->SetDataSource(nullptr);
 }
 
@@ -754,5 +763,173 @@ TEST_F(LedgerEditTest, OnUpdateDataOfACardWritesOrRefuses) {
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(kept, "ООО \"АЛЬФА\" ПЛЮС!"_a);
   EXPECT_EQ(StoredName(1101), "ООО \"АЛЬФА\" ПЛЮС"_a);
+}
+
+// The buttons of an edit on a card shown modally, worked by the pointer: an
+// extra button with a menu shows the menu under itself, the keys choose an
+// entry, no drop-down opens and the button does not stay pressed; the main
+// button's first click opens the drop-down, the second closes it, and a
+// press on it released away from it (the pointer moved off in steps) keeps
+// the drop-down open.
+using EditButtonsOnACardTest = FocusedEditFixture<TDropDownEdit>;
+
+TEST_F(EditButtonsOnACardTest, AMenuButtonAndTheDropDownButtonByThePointer) {
+  Edit->EditButton()->SetVisible(true);
+  TEditButtonXo* extra = Edit->EditButtons()->Add();
+  extra->SetStyle(ebsEllipsisXo);
+  auto* menu = new TPopupMenu(Form);
+  std::vector<AnsiString> chosen;
+  for (const AnsiString& caption : {"Копировать"_a, "Очистить"_a}) {
+    auto* item = new TMenuItem(Form);
+    item->SetCaption(caption);
+    item->OnClick = [&chosen, caption](TObject*) { chosen.push_back(caption); };
+    menu->Items()->Add(item);
+  }
+  extra->SetDropdownMenu(menu);
+  const TModalResult result = ShowModalWith([&] {
+    TEditButtonControlXo* extraControl = Edit->ButtonControl(1);
+    const TPoint onExtra =
+        extraControl->ClientToScreen(Point(extraControl->Width() / 2, extraControl->Height() / 2));
+    PostInput([] {
+      PressKey(VK_DOWN);
+      PressKey(VK_DOWN);
+      PressKey(VK_RETURN);
+    });
+    SystemClick(Form->Handle(), OnForm(onExtra));
+    Application->ProcessMessages();
+    EXPECT_EQ(chosen, std::vector<AnsiString>{"Очистить"_a});
+    const TPoint underTheButton = extraControl->ClientToScreen(Point(0, extraControl->Height()));
+    EXPECT_EQ(menu->PopupPoint().X, underTheButton.X);
+    EXPECT_EQ(menu->PopupPoint().Y, underTheButton.Y);
+    EXPECT_EQ(Edit->Calls, "") << "the menu's button opened the drop-down";
+    EXPECT_NE(extraControl->GetButtonState(), kButtonStatePressed);
+    EXPECT_EQ(GetFocus(), Edit->Handle());
+
+    SystemClick(Form->Handle(), OnForm(OnButton()));
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Calls, "D");
+    SystemClick(Form->Handle(), OnForm(OnButton()));
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Calls, "DC") << "the second click did not close the drop-down";
+    SystemDrag(Form->Handle(), OnForm(OnButton()), OnForm(OnText()),
+               [] { Application->ProcessMessages(); });
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Calls, "DCD") << "released away from the button the drop-down closed";
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Edit->Calls, "DCDC");
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A long Cyrillic name pasted over the name stops at the column's room and
+// is stored; Ctrl+X of a part starts the edit too; into a read-only edit
+// nothing is pasted and the row is not put into editing.
+TEST_F(LedgerEditTest, PastedAndCutTextsReachTheRow) {
+  AnsiString pasted;
+  for (int i = 0; i < 10; ++i)
+    pasted += "Предприятие "_a;
+  Clipboard()->SetAsText(pasted);
+  PressKey('A', {ssCtrl});
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Clients->State(), dsEdit);
+  EXPECT_EQ(Edit->Text(), pasted.substr(0, 90));
+  PressKey(VK_TAB);
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), pasted.substr(0, 90));
+
+  PressKey(VK_TAB, {ssShift});
+  PressKey(VK_HOME);
+  for (int i = 0; i < 12; ++i)
+    PressKey(VK_RIGHT, {ssShift});
+  PressKey('X', {ssCtrl});
+  EXPECT_EQ(Clipboard()->AsText(), "Предприятие "_a);
+  PressKey(VK_TAB);
+  Clients->Post();
+  EXPECT_EQ(StoredName(1101), pasted.substr(12, 78));
+
+  Edit->SetReadOnly(true);
+  PressKey(VK_TAB, {ssShift});
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Edit->Text(), pasted.substr(12, 78));
+  EXPECT_EQ(Clients->State(), dsBrowse);
+}
+
+// A button handler that fails: the error is reported, the button does not
+// stay pressed, and the next click runs the handler again.
+TEST_F(EditButtonsOnACardTest, AButtonWhoseHandlerFailsIsClickedAgain) {
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
+  struct Reset {
+    ~Reset() { Application->OnException = nullptr; }
+  } reset;
+  TEditButtonXo* pick = Edit->EditButtons()->Add();
+  pick->SetStyle(ebsEllipsisXo);
+  Integer clicks = 0;
+  pick->OnClick = [&](TObject*, bool& handled) {
+    ++clicks;
+    handled = true;
+    if (clicks == 1)
+      throw Exception("Справочник недоступен"_a);
+  };
+  const TModalResult result = ShowModalWith([&] {
+    TEditButtonControlXo* control = Edit->ButtonControl(1);
+    const TPoint onPick =
+        control->ClientToScreen(Point(control->Width() / 2, control->Height() / 2));
+    for (int i = 1; i <= 2; ++i) {
+      SystemClick(Form->Handle(), OnForm(onPick));
+      Application->ProcessMessages();
+      EXPECT_EQ(clicks, i);
+      EXPECT_NE(control->GetButtonState(), kButtonStatePressed) << i;
+      EXPECT_EQ(GetCaptureControl(), nullptr) << i;
+    }
+    EXPECT_EQ(Edit->Calls, "");
+    EXPECT_EQ(reported, std::vector<AnsiString>{"Справочник недоступен"_a});
+    EXPECT_EQ(Form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A text set from code on an edit whose rows cannot be changed (a query
+// without an update statement) raises and changes nothing; typing there
+// changes nothing either.
+TEST_F(LedgerEditTest, TextFromCodeOnRowsThatCannotChangeRaises) {
+  Clients->Close();
+  Clients->UpdateSQL()->Clear();
+  Clients->Open();
+  EXPECT_THROW(Edit->SetText("Другое имя"_a), Exception);
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  EXPECT_EQ(Clients->State(), dsBrowse);
+  TypeText("z");
+  EXPECT_EQ(Edit->Text(), "ООО \"Альфа\""_a);
+  EXPECT_EQ(Clients->State(), dsBrowse);
+}
+
+// With AutoSize the edit's height follows its font and a taller image list
+// each time either changes: the font's character height or the images'
+// height, with the border's room.
+TEST_F(UnboundEditTest, HeightFollowsTheFontAndTheImages) {
+  ASSERT_TRUE(Edit->AutoSize());
+  auto fits = [this](Integer content) {
+    return (Edit->Ctl3D() ? 8 : 6) * GetSystemMetrics(SM_CYBORDER) + content;
+  };
+  auto textHeight = [this] { return Edit->Font()->TextMetric().tmHeight; };
+  EXPECT_EQ(Edit->Height(), fits(textHeight()));
+  const Integer small = Edit->Height();
+  Edit->Font()->SetHeight(-24);
+  Application->ProcessMessages();
+  EXPECT_GT(Edit->Height(), small) << "a larger font left the edit as high";
+  EXPECT_EQ(Edit->Height(), fits(textHeight()));
+  TImageList images(40, 40);
+  Edit->SetImages(&images);
+  Application->ProcessMessages();
+  EXPECT_EQ(Edit->Height(), fits(40)) << "taller images left the edit as high";
+  Edit->EditImage()->SetUseImageHeight(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(Edit->Height(), fits(textHeight()));
+  Edit->SetImages(nullptr);
+  Edit->Font()->SetHeight(-12);
+  Application->ProcessMessages();
+  EXPECT_EQ(Edit->Height(), small) << "the smaller font again left the edit high";
 }
 }  // namespace

@@ -184,7 +184,8 @@ TEST_F(DateEditTest, SteppingWrapsWithinEachElement) {
     Edit->SetFocus();
     Edit->SetText(c.text);
     Edit->SetSelStart(c.caret);
-    Edit->StepElement(c.up);
+    SystemWheel(Form->Handle(), OnForm(OnText()), c.up ? 1 : -1);
+    Application->ProcessMessages();
     EXPECT_EQ(Edit->EditText(), c.stepped) << c.text;
     EXPECT_EQ(Edit->SelStart(), c.selStart) << c.text;
     EXPECT_EQ(Edit->SelLength(), c.selLength) << c.text;
@@ -193,20 +194,35 @@ TEST_F(DateEditTest, SteppingWrapsWithinEachElement) {
 
 TEST_F(DateEditTest, WheelStepsTheValueFollowsOnLeaving) {
   Edit->SetText("10.03.2024");
-  Edit->SetFocus();
-  Edit->SetSelStart(3);
-  Edit->Perform(WM_MOUSEWHEEL, MakeWParam(0, WHEEL_DELTA), 0);
-  EXPECT_EQ(Edit->Text(), "10.04.2024");
-  EXPECT_EQ(ValueText(), "10.03.2024 00:00");
-  Other->SetFocus();
-  EXPECT_EQ(ValueText(), "10.04.2024 00:00");
+  const TModalResult result = ShowModalWith([this] {
+    // The caret to the month by keys, the wheel turned over the editor.
+    auto toTheMonth = [] {
+      PressKey(VK_HOME);
+      PressKey(VK_RIGHT);
+      PressKey(VK_RIGHT);
+    };
+    auto wheel = [this](int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      SystemWheel(Form->Handle(), OnForm(OnText()), notches, modifiers);
+      Application->ProcessMessages();
+    };
+    toTheMonth();
+    wheel(1);
+    EXPECT_EQ(Edit->Text(), "10.04.2024");
+    EXPECT_EQ(ValueText(), "10.03.2024 00:00");
+    PressKey(VK_TAB);
+    EXPECT_EQ(ValueText(), "10.04.2024 00:00");
 
-  // A read-only editor, or one with a shift key, does not step.
-  Edit->SetReadOnly(true);
-  Edit->SetFocus();
-  Edit->SetSelStart(3);
-  Edit->Perform(WM_MOUSEWHEEL, MakeWParam(0, static_cast<Word>(-WHEEL_DELTA)), 0);
-  EXPECT_EQ(Edit->Text(), "10.04.2024");
+    // With Shift held, or on a read-only editor, the wheel does not step.
+    PressKey(VK_TAB, {ssShift});
+    toTheMonth();
+    wheel(-1, Qt::ShiftModifier);
+    EXPECT_EQ(Edit->Text(), "10.04.2024");
+    Edit->SetReadOnly(true);
+    toTheMonth();
+    wheel(-1);
+    EXPECT_EQ(Edit->Text(), "10.04.2024");
+  });
+  EXPECT_EQ(result, mrCancel);
 }
 
 // The recent dates offered are those that begin with what is typed, the
@@ -228,7 +244,7 @@ TEST_F(DateEditTest, RecentDatesFilteredByTheTypedBeginning) {
 
 TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
   Edit->SetFocus();
-  Edit->DropDown();
+  PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->CalendarShown());
   // Cancel mode from the editor itself leaves the calendar open; from a
   // host it closes it.
@@ -697,6 +713,100 @@ TEST_F(DateEditTest, CalendarWithoutThe3DLookHasNoBorderAround) {
     EXPECT_FALSE(Edit->CalendarShown());
   }
   EXPECT_EQ(Edit->Text(), FormatDateTime("dd.mm.yyyy", EncodeDate(2024, 3, 13)));
+}
+
+// A time editor over a date-and-time field: a time typed over a field
+// without a value stores 1 January 1900 with that time; over a stored
+// moment it keeps the day and changes the time.
+TEST_F(DateEditTest, ATimeTypedIntoADateTimeField) {
+  TMemoryDataSet data;
+  data.FieldDefs()->Add("DT", ftDateTime);
+  data.Open();
+  data.AppendRecord({Null()});
+  data.AppendRecord({VarFromDateTime(EncodeDate(2024, 1, 5) + EncodeTime(13, 45, 0, 0))});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  Edit->SetKind(dtkTimeXo);
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("DT");
+  auto stored = [&] {
+    return FormatDateTime("dd.mm.yyyy hh:nn:ss", data.FieldByName("DT")->AsDateTime());
+  };
+  Edit->SetFocus();
+  EXPECT_EQ(Edit->Text(), "  :  :  ");
+  TypeText("0930");
+  PressKey(VK_TAB);
+  EXPECT_EQ(stored(), "01.01.1900 09:30:00");
+  data.Post();
+  data.Next();
+  PressKey(VK_TAB, {ssShift});
+  EXPECT_EQ(Edit->Text(), "13:45:00");
+  TypeText("081510");
+  PressKey(VK_TAB);
+  EXPECT_EQ(stored(), "05.01.2024 08:15:10");
+  data.Post();
+  Edit->SetDataSource(nullptr);
+}
+
+// Another program taking the focus (the window system's notice that this
+// program is no longer active) closes the open calendar without taking its
+// day; coming back, the date is as it was and the calendar opens again.
+TEST_F(DateEditTest, AnotherProgramTakingTheFocusClosesTheCalendar) {
+  Edit->SetText("10.03.2024");
+  const TModalResult result = ShowModalWith([this] {
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->CalendarShown());
+    PressKey(VK_RIGHT);
+    qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Edit->CalendarShown()) << "the calendar stayed over the other program";
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+    qApp->applicationStateChanged(Qt::ApplicationActive);
+    Application->ProcessMessages();
+    PressAltKey(VK_DOWN);
+    EXPECT_TRUE(Edit->CalendarShown());
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A read-only date on a card shown modally: typing, Delete, paste, the wheel
+// and a day picked in the calendar (by the mouse or Enter) leave it as it
+// is.
+TEST_F(DateEditTest, AReadOnlyDateStaysWhateverTheUserDoes) {
+  Edit->SetText("10.03.2024");
+  Edit->SetReadOnly(true);
+  TPopupMonthCalendarXo* calendar = Edit->Calendar();
+  const TModalResult result = ShowModalWith([&] {
+    TypeText("15");
+    PressKey(VK_DELETE);
+    Clipboard()->SetAsText("01.01.2025");
+    PressKey('V', {ssCtrl});
+    SystemWheel(Form->Handle(), OnForm(OnText()), 1);
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->CalendarShown());
+    PressKey(VK_RIGHT);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->CalendarShown());
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+    SystemClick(Form->Handle(), OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->CalendarShown());
+    const TPoint day = CalendarPoint(calendar, [](UINT hit, const TSystemTime& st) {
+      return hit == MCHT_CALENDARDATE && st.wDay == 20;
+    });
+    ClickAt(calendar->Handle(), day.X, day.Y);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Edit->CalendarShown());
+    EXPECT_EQ(Edit->Text(), "10.03.2024");
+    PressKey(VK_TAB);
+    EXPECT_EQ(ValueText(), "10.03.2024 00:00");
+  });
+  EXPECT_EQ(result, mrCancel);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include "grid/editors/DBCtrlsXo.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Hints.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Themes.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/DataTestSupport.h"
@@ -214,6 +217,41 @@ TEST_F(EditPaintingTest, FlatBorderFollowsThePointerOverTheEdit) {
     }
   });
   SetThemesEnabled(true);
+  EXPECT_EQ(result, mrCancel);
+}
+
+// On a card shown modally, the pointer resting on an edit with tool tips
+// whose Cyrillic name does not fit shows the whole name under the edit; on
+// a name that fits it shows nothing.
+TEST_F(EditPaintingTest, ThePointerRestingOnACutNameShowsItWhole) {
+  InstallMenuHooks();  // as the program does at its start: hints follow the mouse
+  Application->SetHintPause(10);
+  Edit->SetTooltips(true);
+  AnsiString longName;
+  for (int i = 0; i < 4; ++i)
+    longName += "Общество с ограниченной ответственностью "_a;
+  const TModalResult result = ShowModalWith([&] {
+    Other->SetFocus();
+    auto restOn = [&](const TPoint& at, Integer ceilingMs) {
+      CancelHint();
+      SystemMouse(Form->Handle(), QEvent::MouseMove, OnForm(Form->ClientToScreen(Point(300, 200))));
+      SystemMouse(Form->Handle(), QEvent::MouseMove, OnForm(at));
+      QElapsedTimer waited;
+      waited.start();
+      while (!ActiveHintWindow() && waited.elapsed() < ceilingMs) {
+        Application->ProcessMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      }
+      return ActiveHintWindow() ? ActiveHintWindow()->Caption() : AnsiString();
+    };
+    Edit->SetText("ООО \"Альфа\""_a);
+    EXPECT_EQ(restOn(OnText(), 300), "") << "a tool tip for a name that fits";
+    Edit->SetText(longName);
+    EXPECT_EQ(restOn(OnText(), 3000), longName) << "no tool tip for the cut name";
+    if (THintWindow* hint = ActiveHintWindow())
+      EXPECT_GE(hint->Top(), Edit->ClientToScreen(Point(0, Edit->Height())).Y - 1);
+    CancelHint();
+  });
   EXPECT_EQ(result, mrCancel);
 }
 
