@@ -68,6 +68,10 @@ void TktxViewEditor::FillMenu() {
 }
 
 bool TktxViewEditor::RunMenuItem(Integer tag, bool newState) {
+  // Only its own entries set something: the entries of a derived editor (a
+  // format dialog cancelled among them) must not count as a change here.
+  if (tag < 50 || tag > 53)
+    return false;
   return ForSelected<TktxView>(Designer, [&](TktxView* view) {
     switch (tag) {
       case 50:
