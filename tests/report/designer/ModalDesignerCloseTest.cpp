@@ -1,0 +1,205 @@
+// Closing the designer shown modally as the user closes it: the window's
+// close button (the window manager's) or File ▸ Exit (Alt+X), the question
+// "Save changes?" answered, the save dialog cancelled, and the flag the
+// report gets back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxInsp.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxReport.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemInput.h"
+#include "tests/report/designer/ModalDesigner.h"
+
+namespace {
+
+using TRound = std::function<void(TktxDesignerForm*)>;
+
+class DesignerCloseTest : public ModalDesignerFixture {
+ protected:
+  static TDialogAnswer Answer(TModalResult result, const AnsiString& text = "") {
+    TDialogAnswer answer;
+    answer.Result = result;
+    answer.Text = text;
+    return answer;
+  }
+  // A change as the user makes it: a value typed into the inspector and
+  // entered.
+  static void ChangeCharSpacing(TktxDesignerForm* form) {
+    ClickValue(form->Inspector(), "CharSpacing");
+    UserType("3");
+    UserKey(Qt::Key_Return);
+  }
+  // The window manager's close button: the close event its window gets.
+  static void CloseButton(TktxDesignerForm* form) {
+    QCloseEvent event;
+    QCoreApplication::sendEvent(SystemWindowOf(form->Handle()), &event);
+  }
+
+  // Shows the designer (on a prepared page when asked) and runs the rounds
+  // in it, each once the designer is back in its own loop after the one
+  // before (a close it refused has run by then); the rounds after the one
+  // that closed it never run. Gives the number of rounds run.
+  Integer DesignInRounds(const std::vector<TRound>& rounds, bool preparedPage = false,
+                         bool* handedBack = nullptr) {
+    size_t next = 0;
+    TktxDesignerForm* shown = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!shown || next == 0 || next >= rounds.size() || shown->ModalResult() != mrNone ||
+          QApplication::activeModalWidget() != shown->WindowHandle())
+        return;
+      rounds[next++](shown);
+    });
+    ModalWatcher<TktxDesignerForm> watcher([&](TktxDesignerForm* form) {
+      form->SetWindowState(wsNormal);
+      form->SetBounds(0, 0, 1280, 800);
+      form->SelectObjects({Sum});
+      form->DoSelectionChanged(nullptr);
+      Application->ProcessMessages();
+      shown = form;
+      rounds[next++](form);
+      poll.start(5);
+    });
+    if (preparedPage) {
+      const bool flag = Report.DesignPreviewPage();
+      if (handedBack)
+        *handedBack = flag;
+    } else {
+      Report.DesignReport(true, false);
+    }
+    EXPECT_EQ(watcher.Count(), 1);
+    ClearDialogAnswers();
+    return Integer(next);
+  }
+};
+
+// The close button on a modified report without a file: Yes with the save
+// dialog cancelled and Cancel keep the designer open with the change; No
+// closes it and the report is handed back unmodified.
+TEST_F(DesignerCloseTest, OnlyNoOrASaveLetsTheCloseButtonClose) {
+  const Integer rounds = DesignInRounds({
+      [](TktxDesignerForm* form) {
+        ChangeCharSpacing(form);
+        ASSERT_TRUE(form->Modified);
+        AnswerNextDialog(Answer(mrYes));
+        AnswerNextDialog(Answer(mrCancel));  // the save dialog
+        CloseButton(form);
+      },
+      [this](TktxDesignerForm* form) {
+        EXPECT_EQ(PendingDialogAnswers(), 0) << "the save dialog was not shown";
+        EXPECT_TRUE(form->Modified);
+        EXPECT_EQ(Sum->CharSpacing, 3);
+        AnswerNextDialog(Answer(mrCancel));
+        CloseButton(form);
+      },
+      [](TktxDesignerForm* form) {
+        EXPECT_EQ(PendingDialogAnswers(), 0);
+        EXPECT_EQ(LastShownDialog().Text, "Сохранить изменения в Untitled.kt3?"_a);
+        EXPECT_TRUE(form->Modified);
+        AnswerNextDialog(Answer(mrNo));
+        CloseButton(form);
+      },
+      [](TktxDesignerForm* form) {
+        ADD_FAILURE() << "No to the question did not close the designer";
+        form->SetModalResult(mrCancel);
+      },
+  });
+  EXPECT_EQ(rounds, 3);
+  EXPECT_FALSE(Report.Modified) << "No handed back a modified report";
+  EXPECT_EQ(Sum->CharSpacing, 3) << "the report object keeps what was done to it";
+}
+
+// Yes with the file saved closes (Alt+X, File ▸ Exit) and hands back the
+// flag set; an unmodified report closes without a question.
+TEST_F(DesignerCloseTest, YesSavesAndClosesAndAnUnchangedReportIsNotAsked) {
+  const AnsiString file = FromQPath(SettingsDir.path()) + "/закрытие.kt3"_a;
+  EXPECT_EQ(DesignInRounds({
+                [&](TktxDesignerForm* form) {
+                  ChangeCharSpacing(form);
+                  AnswerNextDialog(Answer(mrYes));
+                  AnswerNextDialog(Answer(mrOk, file));
+                  UserKey(Qt::Key_X, Qt::AltModifier);
+                },
+                [](TktxDesignerForm* form) {
+                  ADD_FAILURE() << "Yes with the file saved did not close the designer";
+                  form->SetModalResult(mrCancel);
+                },
+            }),
+            1);
+  EXPECT_EQ(PendingDialogAnswers(), 0);
+  EXPECT_TRUE(Report.Modified);
+  TktxReport written(nullptr);
+  ASSERT_TRUE(written.LoadFromFile(file));
+  auto* memo = dynamic_cast<TktxMemoView*>(written.FindObject("Memo1"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->CharSpacing, 3);
+
+  // A question answered Cancel would keep the designer open for the next
+  // round.
+  AnswerNextDialog(Answer(mrCancel));
+  EXPECT_EQ(DesignInRounds({[](TktxDesignerForm* form) { CloseButton(form); },
+                            [](TktxDesignerForm* form) {
+                              ADD_FAILURE() << "an unchanged report was asked about: "
+                                            << AnsiToUtf8(LastShownDialog().Text);
+                              form->SetModalResult(mrCancel);
+                            }}),
+            1);
+  EXPECT_FALSE(Report.Modified);
+}
+
+// A prepared page from the preview: "Сохранить изменения?" answered Yes hands
+// the flag back set, No hands it back cleared; no file is written either
+// way; Cancel keeps the designer open.
+TEST_F(DesignerCloseTest, APreparedPageHandsBackWhatTheQuestionSaid) {
+  struct TCase {
+    const char* name;
+    TModalResult answer;
+    bool handedBack;
+  };
+  const TCase cases[] = {{"Yes", mrYes, true}, {"No", mrNo, false}};
+  for (const TCase& c : cases) {
+    if (HasFailure())
+      break;
+    SCOPED_TRACE(c.name);
+    bool handedBack = !c.handedBack;
+    const Integer rounds =
+        DesignInRounds({
+                           [](TktxDesignerForm* form) {
+                             ChangeCharSpacing(form);
+                             AnswerNextDialog(Answer(mrCancel));
+                             CloseButton(form);
+                           },
+                           [&](TktxDesignerForm* form) {
+                             EXPECT_EQ(LastShownDialog().Text, "Сохранить изменения?"_a);
+                             EXPECT_TRUE(form->Modified);
+                             AnswerNextDialog(Answer(c.answer));
+                             CloseButton(form);
+                           },
+                           [](TktxDesignerForm* form) {
+                             ADD_FAILURE() << "the answer did not close the designer";
+                             form->SetModalResult(mrCancel);
+                           },
+                       },
+                       true, &handedBack);
+    EXPECT_EQ(rounds, 2);
+    EXPECT_EQ(PendingDialogAnswers(), 0);
+    EXPECT_EQ(handedBack, c.handedBack);
+    EXPECT_TRUE(Report.FileName.empty());
+  }
+}
+
+}  // namespace

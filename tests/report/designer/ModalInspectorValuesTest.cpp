@@ -1,0 +1,109 @@
+// Values typed into the object inspector of the designer shown modally, as
+// the user types them: sizes in centimetres with "," or "." as the decimal
+// point, a text that is no number, Cyrillic dataset and field names, a
+// dataset that does not exist.
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Dialogs.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxInsp.h"
+#include "report/engine/ktxMemoView.h"
+#include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemInput.h"
+#include "tests/report/designer/ModalDesigner.h"
+
+namespace {
+
+class InspectorValuesTest : public ModalDesignerFixture {
+ protected:
+  // The row's value clicked, the inspector turned with the wheel until the
+  // row is in sight.
+  static void ClickRowValue(TktxObjectInspector* inspector, const AnsiString& name) {
+    Integer row = -1;
+    for (Integer i = 0; i < inspector->RowCount() && row < 0; ++i)
+      if (inspector->RowName(i) == name)
+        row = i;
+    ASSERT_GE(row, 0) << name;
+    TControlScrollBar* bar = inspector->Box->VertScrollBar();
+    const Integer h = inspector->RowHeight();
+    for (Integer turn = 0;
+         turn < 20 && (row + 1) * h - bar->Position() > inspector->Box->ClientHeight(); ++turn) {
+      QWidget* box = inspector->Box->Handle();
+      SystemWheel(box, QPoint(20, 20), -1);
+      Application->ProcessMessages();
+    }
+    ASSERT_LE((row + 1) * h - bar->Position(), inspector->Box->ClientHeight()) << name;
+    UserClick(inspector->PB, inspector->SplitterPos() + 20, row * h + 4);
+  }
+  static void Enter(TktxObjectInspector* inspector, const AnsiString& row, const AnsiString& text) {
+    ClickRowValue(inspector, row);
+    ASSERT_TRUE(inspector->Edit1->Focused()) << row;
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserType(text);
+    UserKey(Qt::Key_Return);
+  }
+  static void AnswerOk(Integer count) {
+    TDialogAnswer ok;
+    for (Integer i = 0; i < count; ++i)
+      AnswerNextDialog(ok);
+  }
+};
+
+// Height in centimetres takes "," and "." alike; a text that is no number
+// shows one message, keeps the value and the editor shows it again; moving
+// on does not bring the message back.
+TEST_F(InspectorValuesTest, ASizeInCentimetresTakesEitherPointAndRefusesWords) {
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    ASSERT_EQ(form->Units, duCM);
+    const Extended cm = 96 / 2.54;
+    struct TCase {
+      const char* typed;
+      Extended height;
+    } cases[] = {{"1,5", 1.5 * cm}, {"0.75", 0.75 * cm}, {" 1 ", 1 * cm}};
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.typed);
+      Enter(inspector, "Height", c.typed);
+      EXPECT_NEAR(double(Sum->Height()), double(c.height), 1e-6);
+      EXPECT_TRUE(form->Modified);
+    }
+    const Extended height = Sum->Height();
+    form->SetModified(false);
+    AnswerOk(2);
+    Enter(inspector, "Height", "abc");
+    EXPECT_EQ(PendingDialogAnswers(), 1) << "a word as a size showed no message";
+    EXPECT_DOUBLE_EQ(double(Sum->Height()), double(height));
+    EXPECT_FALSE(form->Modified) << "a refused value marked the report modified";
+    EXPECT_EQ(inspector->Edit1->Text(), inspector->RowValue(inspector->SelectedRow()));
+    UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Up);
+    EXPECT_EQ(PendingDialogAnswers(), 1) << "the message came again on moving on";
+    EXPECT_DOUBLE_EQ(double(Sum->Height()), double(height));
+    ClearDialogAnswers();
+  });
+}
+
+// The dataset and the field typed in Cyrillic bind the memo: its text
+// becomes [Клиенты."ИНН"]; a dataset name the report lacks is refused with
+// "Неверное значение свойства" and the binding stays.
+TEST_F(InspectorValuesTest, CyrillicDatasetAndFieldBindTheMemo) {
+  Report.DataSets->Add(Clients);
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    Enter(inspector, "DataSet", "Клиенты"_a);
+    EXPECT_EQ(Sum->DataSet(), Clients);
+    Enter(inspector, "DataField", "ИНН"_a);
+    EXPECT_EQ(Sum->DataField, "ИНН"_a);
+    EXPECT_EQ(Sum->MemoText(), WideString(u"[Клиенты.\"ИНН\"]\r\n"));
+
+    AnswerOk(1);
+    Enter(inspector, "DataSet", "Поставщики"_a);
+    EXPECT_EQ(PendingDialogAnswers(), 0);
+    EXPECT_EQ(LastShownDialog().Text, "Неверное значение свойства"_a);
+    EXPECT_EQ(Sum->DataSet(), Clients);
+    EXPECT_EQ(inspector->Edit1->Text(), "Клиенты"_a);
+  });
+}
+
+}  // namespace
