@@ -58,6 +58,9 @@ TEST_F(EventHandlerTest, TheHandlerWrittenFromTheInspectorRunsInEachLanguage) {
     if (HasFailure())
       break;
     SCOPED_TRACE(c.language);
+    // A run reloads the report from its template: the objects are new ones.
+    Sum = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
+    ASSERT_NE(Sum, nullptr);
     Report.ScriptLanguage = c.language;
     Report.ScriptText()->SetText(Utf8ToAnsi(c.script));
     Sum->OnBeforePrint.clear();
