@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -469,13 +470,17 @@ TEST_F(DesignerFormTest, BandMenuKeepsSingleBandsSingleAndPlacesNewBands) {
   EXPECT_NEAR(22.67718, vertical->Left(), 1e-4);
   EXPECT_NEAR(22.67718, vertical->Width(), 1e-4);
 
-  // Free placement: below the lowest band (140) plus a caption and 4
-  // pixels, on the grid.
+  // Free placement: below the lowest band (the bands were stacked when the
+  // vertical one came) plus a caption and 4 pixels, on the grid.
   Form->FreeBands = true;
   const Extended expected = Form->NextFreeBandTop();
   const Extended gridY = Form->Workspace()->GridY;
-  EXPECT_NEAR(std::round((140 + Form->Workspace()->BandHeaderHeight + 4) / gridY) * gridY, expected,
-              1e-6);
+  Extended lowest = 0;
+  for (TktxComponent* object : Form->Page->Objects())
+    if (auto* band = dynamic_cast<TktxBand*>(object); band && !band->Vertical)
+      lowest = std::max(lowest, band->Top() + band->Height());
+  EXPECT_NEAR(std::round((lowest + Form->Workspace()->BandHeaderHeight + 4) / gridY) * gridY,
+              expected, 1e-6);
   Form->InsertBandClick(0);
   auto* title = dynamic_cast<TktxReportTitle*>(Form->FirstSelected());
   ASSERT_TRUE(title);
