@@ -6,6 +6,7 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxInsp.h"
 #include "report/engine/ktxMemoView.h"
@@ -103,6 +104,30 @@ TEST_F(InspectorValuesTest, CyrillicDatasetAndFieldBindTheMemo) {
     EXPECT_EQ(LastShownDialog().Text, "Неверное значение свойства"_a);
     EXPECT_EQ(Sum->DataSet(), Clients);
     EXPECT_EQ(inspector->Edit1->Text(), "Клиенты"_a);
+  });
+}
+
+// The page picked with a click on an empty spot and renamed in the
+// inspector: its tab shows the new name at once; Esc while typing another
+// name keeps it.
+TEST_F(InspectorValuesTest, APageRenamedInTheInspectorRetitlesItsTabAtOnce) {
+  Design([&](TktxDesignerForm* form) {
+    TktxComponent* page = Sum->Parent()->Parent();
+    ClickOn(form->Workspace(), Sum, 20, 10);  // the bands take their places
+    ClickOn(form->Workspace(), page, 300, 300);
+    ASSERT_EQ(form->FirstSelected(), page);
+    const Integer tab = form->Tabs()->TabIndex();
+    Enter(form->Inspector(), "Name", "Itogi");
+    EXPECT_EQ(page->Name(), "Itogi");
+    EXPECT_EQ(form->Tabs()->Tabs()->Strings(tab), "Itogi") << "the tab kept the old name";
+    EXPECT_EQ(form->Tabs()->TabIndex(), tab);
+
+    ClickRowValue(form->Inspector(), "Name");
+    UserType("Other");
+    UserKey(Qt::Key_Escape);
+    UserKey(Qt::Key_Down);
+    EXPECT_EQ(page->Name(), "Itogi");
+    EXPECT_EQ(form->Tabs()->Tabs()->Strings(tab), "Itogi");
   });
 }
 

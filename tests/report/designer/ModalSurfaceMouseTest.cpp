@@ -484,4 +484,33 @@ TEST_F(SurfaceMouseOnPageTest, AFieldDraggedOverThePageAndBackInsertsNothing) {
   });
 }
 
+// Memo2 inherited from the ancestor report: dragged up past its band's top
+// it stops at the top and keeps moving sideways; dragged down past the
+// band's height it stops too; Memo1, not inherited, leaves the band.
+TEST_F(SurfaceMouseOnPageTest, AnInheritedMemoStaysInsideItsBand) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* other = Report.FindObject("Memo2");
+    other->FromAncestor = true;
+    TktxComponent* band = other->Parent();
+    const Extended grid = surface->GridX;
+    ClickOn(surface, other, 20, 10);
+    ASSERT_EQ(form->FirstSelected(), other);
+    const Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
+    const Extended left = other->Left();
+    HandDrag(surface, x, y, x + Integer(3 * grid), y - 60);
+    EXPECT_GE(double(other->Top()), -0.0001) << "the inherited memo left its band upwards";
+    EXPECT_EQ(other->Parent(), band);
+    EXPECT_NEAR(double(other->Left()), double(left + 3 * grid), grid / 2)
+        << "the inherited memo did not follow sideways";
+
+    const Integer y2 = Integer(other->AbsTop()) + 10, x2 = Integer(other->AbsLeft()) + 20;
+    HandDrag(surface, x2, y2, x2, y2 + 200);
+    EXPECT_LE(double(other->Top()), double(band->Height()) + 0.0001)
+        << "the inherited memo left its band downwards";
+    EXPECT_EQ(other->Parent(), band);
+  });
+}
+
 }  // namespace
