@@ -8,11 +8,14 @@
 
 #include <functional>
 
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "tests/app/ModalWatcher.h"
@@ -294,6 +297,27 @@ TEST_F(EditCommandsOnPageTest, TheCommandsFollowWhatIsPickedAndShown) {
     ASSERT_EQ(Report.PagesCount(), 3);
     ASSERT_EQ(form->Page, Report.Pages(2));
     EXPECT_TRUE(form->DeletePageCmd->Enabled()) << "the third page may not be deleted";
+  });
+}
+
+// On the code page Ctrl+V pastes the text copied elsewhere into the code,
+// even with the page's memo copied before: no objects are pasted anywhere.
+TEST_F(EditCommandsOnPageTest, PasteOnTheCodePageGivesTextToTheCode) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);
+    UserKey(Qt::Key_C, Qt::ControlModifier);
+    const size_t objects = Sum->Parent()->Objects().size();
+    Clipboard()->SetAsText("ShowMessage('Готово');"_a);  // copied in another program
+    ClickTab(form, 0);
+    ASSERT_EQ(form->Page, nullptr);
+    TktxSyntaxMemo* code = form->CodeWindow();
+    UserClick(code, 40, 5);
+    UserKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_NE(code->Lines()->Text().find("ShowMessage('Готово');"_a), AnsiString::npos)
+        << "the text was not pasted into the code";
+    ClickTab(form, 2);
+    EXPECT_EQ(Sum->Parent()->Objects().size(), objects) << "objects were pasted";
   });
 }
 
