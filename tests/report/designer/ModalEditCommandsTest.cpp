@@ -15,11 +15,13 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxScrollBox.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 
 namespace {
@@ -318,6 +320,44 @@ TEST_F(EditCommandsOnPageTest, PasteOnTheCodePageGivesTextToTheCode) {
         << "the text was not pasted into the code";
     ClickTab(form, 2);
     EXPECT_EQ(Sum->Parent()->Objects().size(), objects) << "objects were pasted";
+  });
+}
+
+// The data band's own entry in the page menu: "Формировать новую страницу"
+// chosen with the keys turns the band's new-page flag on and is marked at
+// the next opening. The page scrolled with the wheel comes back where it
+// was after a visit to the code tab.
+TEST_F(EditCommandsOnPageTest, TheBandsMenuEntryAndTheScrollKeptPerTab) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* band = dynamic_cast<TktxDataBand*>(Sum->Parent());
+    ASSERT_NE(band, nullptr);
+    ClickOn(surface, band, 650, 30);
+    ASSERT_EQ(form->FirstSelected(), band);
+    form->SetModified(false);
+    const auto newPage = [](TMenuItem* item) { return item->Tag() == 14 && item->OnClick; };
+    ChooseFromPagePopup(form, band, newPage);
+    EXPECT_TRUE(band->StartNewPage) << "the band's entry did nothing";
+    EXPECT_TRUE(form->Modified);
+    bool marked = false;
+    ChooseFromPagePopup(form, band, [&](TMenuItem* item) {
+      if (!newPage(item))
+        return false;
+      marked = item->Checked();
+      return true;
+    });
+    EXPECT_TRUE(marked);
+    EXPECT_FALSE(band->StartNewPage);
+
+    SystemWheel(surface->Handle(), QPoint(300, 300), -5);
+    Application->ProcessMessages();
+    TControlScrollBar* bar = form->ScrollBox()->VertScrollBar();
+    const Integer scrolled = bar->Position();
+    ASSERT_GT(scrolled, 0) << "the wheel did not scroll the page";
+    ClickTab(form, 0);
+    ClickTab(form, 2);
+    EXPECT_EQ(bar->Position(), scrolled) << "the page came back at another place";
   });
 }
 
