@@ -15,6 +15,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxInsp.h"
 #include "report/engine/ktxMemoView.h"
@@ -200,6 +201,31 @@ TEST_F(DesignerCloseTest, APreparedPageHandsBackWhatTheQuestionSaid) {
     EXPECT_EQ(handedBack, c.handedBack);
     EXPECT_TRUE(Report.FileName.empty());
   }
+}
+
+// On a prepared page Ctrl+Z after a click on the page takes back the value
+// typed into the inspector and Ctrl+Y brings it again, the page staying the
+// second tab.
+TEST_F(DesignerCloseTest, APreparedPageUndoesAndRedoesWithTheKeys) {
+  bool handedBack = false;
+  DesignInRounds({[this](TktxDesignerForm* form) {
+                   ChangeCharSpacing(form);
+                   const Integer tab = form->Tabs()->TabIndex();
+                   ClickOn(form->Workspace(), Sum->Parent(), 650, 30);
+                   UserKey(Qt::Key_Z, Qt::ControlModifier);
+                   auto* memo = dynamic_cast<TktxMemoView*>(form->Page->FindObject("Memo1"));
+                   ASSERT_NE(memo, nullptr);
+                   EXPECT_EQ(memo->CharSpacing, 0) << "Ctrl+Z did not take the value back";
+                   EXPECT_EQ(form->Tabs()->TabIndex(), tab);
+                   UserKey(Qt::Key_Y, Qt::ControlModifier);
+                   memo = dynamic_cast<TktxMemoView*>(form->Page->FindObject("Memo1"));
+                   ASSERT_NE(memo, nullptr);
+                   EXPECT_EQ(memo->CharSpacing, 3) << "Ctrl+Y did not bring the value again";
+                   AnswerNextDialog(Answer(mrYes));
+                   CloseButton(form);
+                 }},
+                 true, &handedBack);
+  EXPECT_TRUE(handedBack);
 }
 
 }  // namespace
