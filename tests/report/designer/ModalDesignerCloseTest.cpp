@@ -18,6 +18,7 @@
 #include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxInsp.h"
+#include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
 #include "tests/app/ModalWatcher.h"
@@ -226,6 +227,53 @@ TEST_F(DesignerCloseTest, APreparedPageUndoesAndRedoesWithTheKeys) {
                  }},
                  true, &handedBack);
   EXPECT_TRUE(handedBack);
+}
+
+// The close button while the script waits on a breakpoint closes nothing
+// and asks nothing; the run goes on to its stop and the designer stays.
+TEST_F(DesignerCloseTest, TheCloseButtonWhileTheScriptWaitsClosesNothing) {
+  Report.ScriptText()->SetText("var i: Integer;\nbegin\n  i := 1;\n  i := 2;\nend."_a);
+  Report.OldStyleProgress = true;
+  Clients->RangeEnd = reCount;
+  Clients->RangeEndCount = 1;
+  bool pausedAfterClose = false, stillOpen = false;
+  const Integer rounds = DesignInRounds({
+      [&](TktxDesignerForm* form) {
+        UserClick(form->Workspace());
+        UserKey(Qt::Key_E, Qt::ControlModifier);
+        TktxSyntaxMemo* code = form->CodeWindow();
+        for (Integer i = 0; i < 2; ++i)
+          UserKey(Qt::Key_Down);
+        UserKey(Qt::Key_F5);
+        QTimer driver;
+        bool closed = false;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+          if (!form->Debugger()->Paused())
+            return;
+          if (!closed) {
+            closed = true;
+            AnswerNextDialog(Answer(mrNo));  // a question would be answered No
+            CloseButton(form);
+            Application->ProcessMessages();
+            pausedAfterClose = form->Debugger()->Paused();
+            UserKey(Qt::Key_F2, Qt::ControlModifier);
+          }
+        });
+        driver.start(0);
+        UserKey(Qt::Key_F9);
+        driver.stop();
+        EXPECT_TRUE(closed) << "the run did not stop at the breakpoint";
+        EXPECT_EQ(code->ActiveLine(), -1);
+      },
+      [&](TktxDesignerForm* form) {
+        stillOpen = true;
+        EXPECT_EQ(PendingDialogAnswers(), 1) << "closing during the run asked a question";
+        form->SetModalResult(mrCancel);
+      },
+  });
+  EXPECT_TRUE(pausedAfterClose) << "the close button ended the wait";
+  EXPECT_TRUE(stillOpen) << "the close pressed during the run closed the designer afterwards";
+  EXPECT_EQ(rounds, 2);
 }
 
 }  // namespace
