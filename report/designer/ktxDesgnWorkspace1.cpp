@@ -501,7 +501,14 @@ void TDesignerWorkspace::FieldClicked() {
 
 void TDesignerWorkspace::DragOver(TObject* source, Integer x, Integer y, TDragState state,
                                   bool& accept) {
-  (void)state;
+  // A drag that leaves the page ends what it would insert, as the pointer
+  // leaving it does (the drag's source holds the mouse, so no mouse-leave
+  // comes here meanwhile).
+  if (state == dsDragLeave) {
+    HideInsertionMarker();
+    Invalidate();
+    return;
+  }
   auto* ruler = dynamic_cast<TktxRuler*>(source);
   TDataTreeDrag drag;
   const bool tree = FHost && FHost->DataTreeDrag(source, drag);

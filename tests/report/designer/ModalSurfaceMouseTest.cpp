@@ -479,6 +479,7 @@ TEST_F(SurfaceMouseOnPageTest, AFieldDraggedOverThePageAndBackInsertsNothing) {
     EXPECT_EQ(band->Objects().size(), before) << "the field was dropped off the page";
 
     UserMouse(surface, QEvent::MouseMove, x, y);
+    EXPECT_NE(surface->Mode, dmPlace) << "a memo frame follows the pointer after the drag";
     UserClick(surface, x, y);
     EXPECT_EQ(band->Objects().size(), before) << "a click on the page inserted the field";
   });
