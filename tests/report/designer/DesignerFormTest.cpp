@@ -24,6 +24,7 @@
 #include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxEditDataBand.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxRuler.h"
 #include "report/designer/ktxSyntaxMemo.h"
@@ -34,6 +35,7 @@
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxDock.h"
+#include "tests/app/ModalWatcher.h"
 
 namespace {
 
@@ -463,7 +465,13 @@ TEST_F(DesignerFormTest, BandMenuKeepsSingleBandsSingleAndPlacesNewBands) {
   EXPECT_TRUE(Form->BandEntryEnabled(0));
   EXPECT_TRUE(Form->BandEntryEnabled(6));
 
-  Form->InsertBandClick(106);  // vertical master data
+  {
+    // A new data band opens its dataset dialog (edit after insert).
+    ModalWatcher<TktxDataBandEditorForm> dialog(
+        [](TktxDataBandEditorForm* f) { f->SetModalResult(mrCancel); });
+    Form->InsertBandClick(106);  // vertical master data
+    EXPECT_EQ(dialog.Count(), 1);
+  }
   auto* vertical = dynamic_cast<TktxMasterData*>(Form->FirstSelected());
   ASSERT_TRUE(vertical);
   EXPECT_TRUE(vertical->Vertical);

@@ -11,9 +11,11 @@
 #include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditDataBand.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxRes.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -96,8 +98,12 @@ TEST_F(InsertionTest, AVerticalBandComesFromTheBandMenusSubmenu) {
       if (MenuTracking())
         CancelMenuTracking();
     });
+    // The new data band opens its dataset dialog (edit after insert): Esc.
+    ModalWatcher<TktxDataBandEditorForm> dialog(
+        [](TktxDataBandEditorForm*) { UserKey(Qt::Key_Escape); });
     UserClick(bands);
     Application->ProcessMessages();
+    EXPECT_EQ(dialog.Count(), 1) << "the new data band's dialog did not open";
     EXPECT_EQ(submenu, "Вертикальные бэнды"_a);
     EXPECT_EQ(entry, "Данные 1 уровня"_a);
     ASSERT_EQ(page->Objects().size(), before + 1);
