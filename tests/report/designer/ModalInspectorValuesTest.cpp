@@ -4,6 +4,10 @@
 // dataset that does not exist.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <functional>
+
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Tabs.h"
@@ -28,6 +32,10 @@ class InspectorValuesTest : public ModalDesignerFixture {
     ASSERT_GE(row, 0) << name;
     TControlScrollBar* bar = inspector->Box->VertScrollBar();
     const Integer h = inspector->RowHeight();
+    // The wheel turns what has the keyboard: a click on the first row's
+    // value gives it to the inspector.
+    if ((row + 1) * h - bar->Position() > inspector->Box->ClientHeight())
+      UserClick(inspector->PB, inspector->SplitterPos() + 20, 4);
     for (Integer turn = 0;
          turn < 20 && (row + 1) * h - bar->Position() > inspector->Box->ClientHeight(); ++turn) {
       QWidget* box = inspector->Box->Handle();
@@ -128,6 +136,45 @@ TEST_F(InspectorValuesTest, APageRenamedInTheInspectorRetitlesItsTabAtOnce) {
     UserKey(Qt::Key_Down);
     EXPECT_EQ(page->Name(), "Itogi");
     EXPECT_EQ(form->Tabs()->Tabs()->Strings(tab), "Itogi");
+  });
+}
+
+// The rows whose value is edited in a dialog (Memo, Frame, DisplayFormat):
+// the row's "..." button opens the dialog; Esc closes it and the report
+// stays unmodified with the value as it was.
+TEST_F(InspectorValuesTest, ADialogRowCancelledChangesNothing) {
+  struct TCase {
+    const char* row;
+    std::function<bool()> dialogUp;
+  };
+  const auto up = [](const char* className) {
+    return [className] {
+      TCustomForm* active = Screen->ActiveForm();
+      return active && active->ClassName() == className && active->FormState().Contains(fsModal);
+    };
+  };
+  const TCase cases[] = {{"Memo", up("TktxMemoEditorForm")},
+                         {"Frame", up("TktxFrameEditorForm")},
+                         {"DisplayFormat", up("TktxFormatEditorForm")}};
+  Sum->SetText(u"Итого");
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.row);
+      form->SetModified(false);
+      ClickRowValue(inspector, c.row);
+      ASSERT_TRUE(inspector->EditBtn->Visible()) << "the row has no dialog button";
+      bool shown = false;
+      QTimer::singleShot(0, [&] {
+        shown = c.dialogUp();
+        UserKey(Qt::Key_Escape);
+      });
+      UserClick(inspector->EditBtn);
+      Application->ProcessMessages();
+      EXPECT_TRUE(shown) << "no dialog came up";
+      EXPECT_FALSE(form->Modified) << "the cancelled dialog marked the report modified";
+      EXPECT_EQ(Sum->MemoText(), WideString(u"Итого\r\n"));
+    }
   });
 }
 
