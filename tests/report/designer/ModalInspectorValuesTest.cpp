@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxInsp.h"
 #include "report/engine/ktxMemoView.h"
 #include "tests/app/UserInput.h"
@@ -175,6 +176,39 @@ TEST_F(InspectorValuesTest, ADialogRowCancelledChangesNothing) {
       EXPECT_FALSE(form->Modified) << "the cancelled dialog marked the report modified";
       EXPECT_EQ(Sum->MemoText(), WideString(u"Итого\r\n"));
     }
+  });
+}
+
+// Two memos picked with a click and a Shift+click: the inspector shows
+// the value they share, and a value typed there goes to both; the page's
+// own rows are not offered.
+TEST_F(InspectorValuesTest, AValueTypedForTwoPickedMemosGoesToBoth) {
+  auto* other = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo2"));
+  Sum->CharSpacing = 2;
+  other->CharSpacing = 2;
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);
+    Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
+    UserMouse(surface, QEvent::MouseMove, x - 5, y);
+    HWND handle = UserWindowPoint(surface, x, y);
+    SystemClick(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y), Qt::LeftButton,
+                Qt::ShiftModifier);
+    Application->ProcessMessages();
+    ASSERT_EQ(form->SelectedCount(), 2);
+    TktxObjectInspector* inspector = form->Inspector();
+    Integer row = -1;
+    for (Integer i = 0; i < inspector->RowCount(); ++i) {
+      EXPECT_NE(inspector->RowName(i), "Columns") << "a page row is offered for two memos";
+      if (inspector->RowName(i) == "CharSpacing")
+        row = i;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(inspector->RowValue(row), "2");
+    Enter(inspector, "CharSpacing", "5");
+    EXPECT_EQ(Sum->CharSpacing, 5);
+    EXPECT_EQ(other->CharSpacing, 5);
+    EXPECT_TRUE(form->Modified);
   });
 }
 
