@@ -15,6 +15,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditMemo.h"
+#include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxRes.h"
@@ -511,6 +512,33 @@ TEST_F(SurfaceMouseOnPageTest, AnInheritedMemoStaysInsideItsBand) {
     EXPECT_LE(double(other->Top()), double(band->Height()) + 0.0001)
         << "the inherited memo left its band downwards";
     EXPECT_EQ(other->Parent(), band);
+  });
+}
+
+// Memo1 dragged in steps from the first data band down into a second one
+// belongs to the second band once released, its top taken from there;
+// one Ctrl+Z puts it back into the first.
+TEST_F(SurfaceMouseOnPageTest, AMemoDraggedIntoAnotherBandJoinsIt) {
+  auto* second = new TktxMasterData(&Report);
+  second->SetParent(Sum->Parent()->Parent());
+  second->SetName("MasterData2");
+  second->SetBounds(0, 300, 718, 60);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    const AnsiString first = Sum->Parent()->Name();
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    const Integer down = Integer(second->AbsTop() + 20 - Sum->AbsTop());
+    HandDrag(surface, x, y, x, y + down);
+    EXPECT_EQ(Sum->Parent(), second) << "the memo stayed in its first band";
+    EXPECT_GE(double(Sum->Top()), 0);
+    EXPECT_LT(double(Sum->Top()), double(second->Height()));
+    EXPECT_NEAR(double(Sum->AbsTop()), double(second->AbsTop() + Sum->Top()), 1e-6);
+    // The undo reloads the report: its objects are new ones.
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    TktxComponent* memo = Report.FindObject("Memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Parent()->Name(), first) << "one undo did not bring the memo back";
   });
 }
 
