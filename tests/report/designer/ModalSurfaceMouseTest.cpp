@@ -15,6 +15,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditMemo.h"
+#include "report/designer/ktxRuler.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
@@ -539,6 +540,37 @@ TEST_F(SurfaceMouseOnPageTest, AMemoDraggedIntoAnotherBandJoinsIt) {
     TktxComponent* memo = Report.FindObject("Memo1");
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->Parent()->Name(), first) << "one undo did not bring the memo back";
+  });
+}
+
+// At 200% with the grid alignment button up, a drag in steps out of the top
+// ruler released 100 pixels down the page stores a horizontal guide at 50.
+TEST_F(SurfaceMouseOnPageTest, AGuideFromTheTopRulerLandsWhereItWasDropped) {
+  auto* page = dynamic_cast<TktxReportPage*>(Report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    form->SetScale(2);
+    Application->ProcessMessages();
+    if (surface->GridAlign)
+      UserClick(form->AlignToGridB);
+    ASSERT_FALSE(surface->GridAlign);
+    QWidget* top = surface->Handle()->window();
+    TktxRuler* ruler = form->TopRuler();
+    const QPoint from = ruler->Handle()->mapTo(top, QPoint(100, 10));
+    const QPoint to = surface->Handle()->mapTo(top, QPoint(200, 100));
+    SystemMouse(top, QEvent::MouseMove, from, Qt::NoButton);
+    SystemMouse(top, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (Integer i = 1; i <= 8; ++i) {
+      SystemMouse(top, QEvent::MouseMove, from + (to - from) * i / 8, Qt::LeftButton);
+      Application->ProcessMessages();
+    }
+    SystemMouse(top, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    Application->ProcessMessages();
+    ASSERT_EQ(page->HGuides()->Count(), 1) << "no guide was dropped";
+    EXPECT_NEAR(double(TextToFloat(page->HGuides()->Strings(0))), 50, 1e-6);
+    EXPECT_EQ(page->VGuides()->Count(), 0);
+    EXPECT_TRUE(form->Modified);
   });
 }
 
