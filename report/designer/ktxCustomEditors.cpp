@@ -4,7 +4,9 @@
 #include "report/designer/ktxCodeUtils.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnEditors.h"
+#include "report/designer/ktxEditDataBand.h"
 #include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxEditGroup.h"
 #include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditPage.h"
 #include "report/designer/ktxEditPicture.h"
@@ -68,6 +70,10 @@ void TktxViewEditor::FillMenu() {
 }
 
 bool TktxViewEditor::RunMenuItem(Integer tag, bool newState) {
+  // Only its own entries set something: the entries of a derived editor (a
+  // format dialog cancelled among them) must not count as a change here.
+  if (tag < 50 || tag > 53)
+    return false;
   return ForSelected<TktxView>(Designer, [&](TktxView* view) {
     switch (tag) {
       case 50:
@@ -309,6 +315,14 @@ bool TktxBandEditor::RunMenuItem(Integer tag, bool newState) {
   return true;
 }
 
+bool TktxDataBandEditor::Edit() {
+  auto* band = dynamic_cast<TktxDataBand*>(Component);
+  if (!band)
+    return false;
+  TktxDataBandEditorForm dialog(Designer, band);
+  return dialog.ShowModal() == mrOk;
+}
+
 void TktxDataBandEditor::FillMenu() {
   TktxBandEditor::FillMenu();
   auto* band = dynamic_cast<TktxDataBand*>(Component);
@@ -401,6 +415,14 @@ bool TktxPageFooterEditor::RunMenuItem(Integer tag, bool newState) {
   else if (tag == 1)
     band->PrintOnLastPage = newState;
   return true;
+}
+
+bool TktxGroupHeaderEditor::Edit() {
+  auto* group = dynamic_cast<TktxGroupHeader*>(Component);
+  if (!group)
+    return false;
+  TktxGroupEditorForm dialog(Designer, group);
+  return dialog.ShowModal() == mrOk;
 }
 
 void TktxGroupHeaderEditor::FillMenu() {

@@ -80,6 +80,9 @@ class TktxDataBandEditor : public TktxBandEditor {
   RUNTIME_CLASS(TktxDataBandEditor, TktxBandEditor)
  public:
   using TktxBandEditor::TktxBandEditor;
+  bool CanEdit() override { return true; }
+  // The data band dialog; true when confirmed.
+  bool Edit() override;
   void FillMenu() override;
   bool RunMenuItem(Integer tag, bool newState) override;
 };
@@ -112,6 +115,9 @@ class TktxGroupHeaderEditor : public TktxBandEditor {
   RUNTIME_CLASS(TktxGroupHeaderEditor, TktxBandEditor)
  public:
   using TktxBandEditor::TktxBandEditor;
+  bool CanEdit() override { return true; }
+  // The group dialog; true when confirmed.
+  bool Edit() override;
   void FillMenu() override;
   bool RunMenuItem(Integer tag, bool newState) override;
 };

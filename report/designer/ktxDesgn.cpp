@@ -382,7 +382,9 @@ void TktxDesignerForm::DoClose(TCloseAction& action) {
 }
 
 void TktxDesignerForm::ExitCmdExecute(TObject*) {
-  Close();
+  // As the close button: refused while a script runs.
+  if (!FScriptRunning)
+    Close();
 }
 
 AnsiString TktxDesignerForm::EditExpression(const AnsiString& expr) {

@@ -31,6 +31,7 @@
 
 class TktxReport;
 class TktxReportPage;
+class TktxBand;
 class TktxSyntaxMemo;
 class TktxObjectInspector;
 class TktxWatchForm;
@@ -234,6 +235,11 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void DoInsert(TObject* sender);
   // The band menu: tag modulo 100 is the band kind, 100 and more vertical.
   void InsertBandClick(Integer tag);
+  // The band of the band menu's tag placed on the page and picked; nullptr
+  // when no page is shown.
+  TktxBand* InsertBand(Integer tag);
+  // The rest of an insertion: the bands restacked, the change recorded.
+  void BandInserted();
   bool BandEntryEnabled(Integer tag) const;
   void AddChildMIClick(TObject* sender);
   Extended NextFreeBandTop() const;
@@ -418,6 +424,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // inspector's value), else nullptr: the edit commands and their keys act
   // on its text then.
   TCustomEdit* TypingEdit() const;
+  // The edit part of a toolbar box (zoom, font, size, frame width) the user
+  // is typing in, else nullptr: the edit keys are the box's own then.
+  TInnerEdit* TypingBox() const;
   void CutCmdExecute(TObject* sender);
   void CopyCmdExecute(TObject* sender);
   void PasteCmdExecute(TObject* sender);

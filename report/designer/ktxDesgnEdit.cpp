@@ -37,7 +37,26 @@ TCustomEdit* TktxDesignerForm::TypingEdit() const {
   return nullptr;
 }
 
+TInnerEdit* TktxDesignerForm::TypingBox() const {
+  auto* box = dynamic_cast<TCustomComboBox*>(ActiveControl());
+  TInnerEdit* edit = box ? box->EditPart() : nullptr;
+  return edit && edit->Focused() ? edit : nullptr;
+}
+
+namespace {
+
+// The box's own handling of the edit key: the character the key gives.
+void BoxKey(TInnerEdit* edit, char control) {
+  edit->Perform(WM_CHAR, WPARAM(static_cast<unsigned char>(control)), 0);
+}
+
+}  // namespace
+
 void TktxDesignerForm::CutCmdExecute(TObject*) {
+  if (TInnerEdit* box = TypingBox()) {
+    BoxKey(box, 24);
+    return;
+  }
   if (TCustomEdit* edit = TypingEdit()) {
     edit->CutToClipboard();
     return;
@@ -53,6 +72,10 @@ void TktxDesignerForm::CutCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::CopyCmdExecute(TObject*) {
+  if (TInnerEdit* box = TypingBox()) {
+    BoxKey(box, 3);
+    return;
+  }
   if (TCustomEdit* edit = TypingEdit()) {
     edit->CopyToClipboard();
     return;
@@ -67,6 +90,10 @@ void TktxDesignerForm::CopyCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::PasteCmdExecute(TObject*) {
+  if (TInnerEdit* box = TypingBox()) {
+    BoxKey(box, 22);
+    return;
+  }
   if (TCustomEdit* edit = TypingEdit()) {
     edit->PasteFromClipboard();
     return;
@@ -107,6 +134,10 @@ void TktxDesignerForm::DeleteCmdExecute(TObject*) {
 }
 
 void TktxDesignerForm::SelectAllCmdExecute(TObject*) {
+  if (TInnerEdit* box = TypingBox()) {
+    box->SelectAll();
+    return;
+  }
   if (TCustomEdit* edit = TypingEdit()) {
     edit->SelectAll();
     return;

@@ -90,6 +90,12 @@ void TktxDesignerForm::Dispatch(TMessage& message) {
     // The window does no dialog-key navigation of its own.
     case CM_DIALOGKEY:
       return;
+    // Closing is refused while a script runs: a modal window would only note
+    // the close and carry it out once the run is over.
+    case WM_CLOSE:
+      if (FScriptRunning)
+        return;
+      break;
     case WM_SYSCOMMAND:
       // A modal designer takes the whole program down with it.
       if ((message.WParam & 0xFFF0) == kMinimizeCommand && FormState().Contains(fsModal) &&

@@ -443,6 +443,9 @@ void TktxDesignerForm::DoInsert(TObject*) {
   ObjectInserted(obj);
 
   if (auto* subreport = dynamic_cast<TktxSubreport*>(obj)) {
+    // It joins the band under it before its own page is shown: the page it
+    // was put on is not restacked until the user comes back to it.
+    FWorkspace->AdjustBands(true);
     NewPageCmdExecute(NewPageCmd);
     subreport->SetPage(static_cast<TktxReportPage*>(Report->Pages(Report->PagesCount() - 1)));
     ReloadPages(Report->PagesCount() - 1);
@@ -479,13 +482,13 @@ Extended TktxDesignerForm::NextFreeBandTop() const {
   return Round8(std::round((bottom + caption + 4) / gridY) * gridY);
 }
 
-void TktxDesignerForm::InsertBandClick(Integer tag) {
+TktxBand* TktxDesignerForm::InsertBand(Integer tag) {
   if (!Page)
-    return;
+    return nullptr;
   TClass cls = BandClassOf(tag % 100);
   auto* band = dynamic_cast<TktxBand*>(CreateObject(cls, Report));
   if (!band)
-    return;
+    return nullptr;
   band->SetParent(Page);
   band->CreateUniqueName();
   band->Vertical = tag >= 100;
@@ -499,6 +502,13 @@ void TktxDesignerForm::InsertBandClick(Integer tag) {
   }
   FObjectsList.Insert(FObjectsList.Count() - 2, static_cast<TObject*>(band));
   SelectObjects({band});
+  return band;
+}
+
+void TktxDesignerForm::BandInserted() {
+  // The new band takes its place in the band order at once, not at the
+  // next change: at Top 10000 it would lie below the page, out of sight.
+  FWorkspace->AdjustBands(true);
   SetModified(true);
   DoSelectionChanged(this);
   SelectToolBClick(dtSelect);
@@ -506,16 +516,21 @@ void TktxDesignerForm::InsertBandClick(Integer tag) {
     EditSelected();
 }
 
+void TktxDesignerForm::InsertBandClick(Integer tag) {
+  if (InsertBand(tag))
+    BandInserted();
+}
+
 void TktxDesignerForm::AddChildMIClick(TObject*) {
   auto* band = dynamic_cast<TktxBand*>(FirstSelected());
   if (!band || dynamic_cast<TktxColumnFooter*>(band) || dynamic_cast<TktxOverlay*>(band))
     return;
   TktxChild* oldChild = band->Child();
-  InsertBandClick(kChildBandTag);
-  auto* child = dynamic_cast<TktxChild*>(FirstSelected());
+  auto* child = dynamic_cast<TktxChild*>(InsertBand(kChildBandTag));
   if (!child)
     return;
   band->SetChild(child);
   child->SetChild(oldChild);
-  SetModified(true);
+  // Inserted and linked is one change: one undo takes the child away.
+  BandInserted();
 }

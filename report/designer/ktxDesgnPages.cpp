@@ -324,6 +324,9 @@ std::unique_ptr<TktxReportPage> NewPageLike(TktxPage* page) {
 }  // namespace
 
 void TktxDesignerForm::UndoCmdExecute(TObject*) {
+  // A toolbar box has no undo; the page's would change what it is typed for.
+  if (TypingBox())
+    return;
   if (TCustomEdit* edit = TypingEdit()) {
     edit->Undo();
     return;
@@ -366,7 +369,7 @@ void TktxDesignerForm::UndoCmdExecute(TObject*) {
 
 void TktxDesignerForm::RedoCmdExecute(TObject*) {
   // An edit box has no redo; the report's would drop the text being typed.
-  if (FUndoBuffer->RedoCount() == 0 || !Page || TypingEdit())
+  if (FUndoBuffer->RedoCount() == 0 || !Page || TypingEdit() || TypingBox())
     return;
   Lock();
   Integer h = FScrollBox->HorzScrollBar()->Position();

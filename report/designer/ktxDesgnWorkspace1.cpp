@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/MathUtils.h"
@@ -84,10 +85,25 @@ void TDesignerWorkspace::ForgetObjects() {
 
 void TDesignerWorkspace::DeleteObjects() {
   bool subreport = false;
-  for (Integer i = 0; i < SelectedCount(); ++i)
-    if (dynamic_cast<TktxSubreport*>(Selected(i)))
-      subreport = true;
+  // The pages of the subreports the deletion will take (it stops at the
+  // first inherited object and skips the undeletable ones).
+  std::vector<TktxReportPage*> pages;
+  for (Integer i = 0; i < SelectedCount(); ++i) {
+    TktxReportComponent* c = Selected(i);
+    auto* s = dynamic_cast<TktxSubreport*>(c);
+    subreport = subreport || s;
+    if (!c || c->Restrictions.Contains(rfDontDelete))
+      continue;
+    if (c->IsInherited())
+      break;
+    if (s && s->Page())
+      pages.push_back(s->Page());
+  }
   FDropDownTarget = nullptr;
+  // A subreport's page goes with it, before the deletion is recorded as one
+  // change.
+  for (TktxReportPage* page : pages)
+    delete page;
   TktxDesignerWorkspace::DeleteObjects();
   if (!subreport || !FHost)
     return;
@@ -485,7 +501,14 @@ void TDesignerWorkspace::FieldClicked() {
 
 void TDesignerWorkspace::DragOver(TObject* source, Integer x, Integer y, TDragState state,
                                   bool& accept) {
-  (void)state;
+  // A drag that leaves the page ends what it would insert, as the pointer
+  // leaving it does (the drag's source holds the mouse, so no mouse-leave
+  // comes here meanwhile).
+  if (state == dsDragLeave) {
+    HideInsertionMarker();
+    Invalidate();
+    return;
+  }
   auto* ruler = dynamic_cast<TktxRuler*>(source);
   TDataTreeDrag drag;
   const bool tree = FHost && FHost->DataTreeDrag(source, drag);

@@ -70,6 +70,9 @@ void TktxDesignerForm::ScaleCBClick(TObject*) {
   FScaleCB->SetItemIndex(-1);
   SetScale(factor);
   FScaleCB->SetCaption(value + "%");
+  // The keys go back to the page the user zoomed.
+  if (FScrollBox->CanFocus())
+    FScrollBox->SetFocus();
 }
 
 void TktxDesignerForm::FormMouseWheel(TShiftState shift, Integer wheelDelta) {

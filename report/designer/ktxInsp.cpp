@@ -739,8 +739,11 @@ void TktxObjectInspector::Edit1KeyDown(TObject*, Word& key, TShiftState) {
   key = 0;
 }
 
-void TktxObjectInspector::Edit1MouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) {
-  if (GetTickCount() - FLastMouseDownTick < GetDoubleClickTime())
+void TktxObjectInspector::Edit1MouseDown(TObject*, TMouseButton, TShiftState shift, Integer,
+                                         Integer) {
+  // The press of a double click is followed by the double click itself,
+  // which edits: one double click edits once.
+  if (!shift.Contains(ssDouble) && GetTickCount() - FLastMouseDownTick < GetDoubleClickTime())
     EditBtnClick(Edit1);
 }
 

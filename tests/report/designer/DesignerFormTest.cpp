@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxEditDataBand.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxRuler.h"
 #include "report/designer/ktxSyntaxMemo.h"
@@ -33,6 +35,7 @@
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxDock.h"
+#include "tests/app/ModalWatcher.h"
 
 namespace {
 
@@ -462,20 +465,30 @@ TEST_F(DesignerFormTest, BandMenuKeepsSingleBandsSingleAndPlacesNewBands) {
   EXPECT_TRUE(Form->BandEntryEnabled(0));
   EXPECT_TRUE(Form->BandEntryEnabled(6));
 
-  Form->InsertBandClick(106);  // vertical master data
+  {
+    // A new data band opens its dataset dialog (edit after insert).
+    ModalWatcher<TktxDataBandEditorForm> dialog(
+        [](TktxDataBandEditorForm* f) { f->SetModalResult(mrCancel); });
+    Form->InsertBandClick(106);  // vertical master data
+    EXPECT_EQ(dialog.Count(), 1);
+  }
   auto* vertical = dynamic_cast<TktxMasterData*>(Form->FirstSelected());
   ASSERT_TRUE(vertical);
   EXPECT_TRUE(vertical->Vertical);
   EXPECT_NEAR(22.67718, vertical->Left(), 1e-4);
   EXPECT_NEAR(22.67718, vertical->Width(), 1e-4);
 
-  // Free placement: below the lowest band (140) plus a caption and 4
-  // pixels, on the grid.
+  // Free placement: below the lowest band (the bands were stacked when the
+  // vertical one came) plus a caption and 4 pixels, on the grid.
   Form->FreeBands = true;
   const Extended expected = Form->NextFreeBandTop();
   const Extended gridY = Form->Workspace()->GridY;
-  EXPECT_NEAR(std::round((140 + Form->Workspace()->BandHeaderHeight + 4) / gridY) * gridY, expected,
-              1e-6);
+  Extended lowest = 0;
+  for (TktxComponent* object : Form->Page->Objects())
+    if (auto* band = dynamic_cast<TktxBand*>(object); band && !band->Vertical)
+      lowest = std::max(lowest, band->Top() + band->Height());
+  EXPECT_NEAR(std::round((lowest + Form->Workspace()->BandHeaderHeight + 4) / gridY) * gridY,
+              expected, 1e-6);
   Form->InsertBandClick(0);
   auto* title = dynamic_cast<TktxReportTitle*>(Form->FirstSelected());
   ASSERT_TRUE(title);

@@ -5,6 +5,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Tabs.h"
 #include "report/engine/ktxBands.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
@@ -88,6 +89,11 @@ void ClickEntry(TListBox* list, Integer index) {
   const TRect item = list->ItemRect(index);
   UserMouse(list, QEvent::MouseMove, item.Left + 5, item.Top + 3);
   UserClick(list, item.Left + 5, item.Top + 3);
+}
+
+void ClickTab(TktxDesignerForm* form, Integer index) {
+  const TRect r = form->Tabs()->ItemRect(index);
+  UserClick(form->Tabs(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
 void ClickOn(TDesignerWorkspace* surface, TktxComponent* object, Integer dx, Integer dy) {

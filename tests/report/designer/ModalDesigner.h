@@ -61,6 +61,8 @@ TContent* OpenPopup() {
 void ClickValue(TktxObjectInspector* inspector, const AnsiString& name);
 // A click on an entry of a drop-down list, the pointer moved there first.
 void ClickEntry(TListBox* list, Integer index);
+// A click on the page tab of the index (0 the code page).
+void ClickTab(TktxDesignerForm* form, Integer index);
 // A click on the page at a point of the object (units at zoom 1).
 void ClickOn(TDesignerWorkspace* surface, TktxComponent* object, Integer dx, Integer dy);
 // Opens a menu of the bar with a click and chooses the action's entry with

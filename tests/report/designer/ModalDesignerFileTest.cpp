@@ -279,11 +279,6 @@ class TTestHelpFile {
   AnsiString FSaved, FPath;
 };
 
-void ClickTab(TktxDesignerForm* form, Integer index) {
-  const TRect r = form->Tabs()->ItemRect(index);
-  UserClick(form->Tabs(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-}
-
 // F1 opens the topic of what is being designed: the designer's on a report
 // page, the script's on the code page, the data access components' with
 // one of them selected, the dialog forms' on a dialog page.

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Dialogs.h"
@@ -22,10 +23,12 @@
 #include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditVar.h"
+#include "report/designer/ktxEvaluateForm.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxPopupForm.h"
 #include "report/designer/ktxSelectors.h"
 #include "report/designer/ktxSyntaxMemo.h"
+#include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
@@ -644,6 +647,92 @@ TEST_F(ModalDesignerTest, ATypedScriptsErrorIsShownWhereItStands) {
     EXPECT_EQ(code->ErrorText(), "Неопределенный идентификатор: 'Итог'"_a);
     EXPECT_EQ(code->GetPos().Y, 3);
     EXPECT_EQ(code->GetPos().X, 7) << "behind the name";
+  });
+}
+
+// A watch added with the watch window's button and typed into its prompt
+// shows the variable at the breakpoint and again after F8; Ctrl+F2 stops.
+TEST_F(ModalDesignerTest, AWatchTypedInItsPromptFollowsTheSteps) {
+  Report.ScriptText()->SetText("var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  i := 3;\nend."_a);
+  Report.OldStyleProgress = true;
+  Clients->RangeEnd = reCount;
+  Clients->RangeEndCount = 1;
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxSyntaxMemo* code = form->CodeWindow();
+    ASSERT_TRUE(code->Focused());
+    {
+      ModalWatcher<TktxEvaluateForm> prompt([](TktxEvaluateForm* f) {
+        UserClick(f->ExpressionE);
+        UserType("i");
+        UserKey(Qt::Key_Return);
+      });
+      UserClick(form->WatchForm()->AddB);
+      EXPECT_EQ(prompt.Count(), 1);
+    }
+    ASSERT_EQ(form->WatchForm()->WatchItems->Count(), 1) << "the typed watch was not added";
+    UserClick(code, 40, 5);
+    for (Integer i = 0; i < 3; ++i)
+      UserKey(Qt::Key_Down);
+    ASSERT_EQ(code->GetPos().Y, 4);
+    UserKey(Qt::Key_F5);
+    std::vector<AnsiString> watches;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || Integer(watches.size()) >= code->ActiveLine() - 3)
+        return;
+      watches.push_back(form->WatchForm()->WatchLB->Items()->Strings(0));
+      if (watches.size() == 1)
+        UserKey(Qt::Key_F8);
+      else
+        UserKey(Qt::Key_F2, Qt::ControlModifier);
+    });
+    driver.start(0);
+    UserKey(Qt::Key_F9);
+    driver.stop();
+    ASSERT_EQ(watches.size(), 2u);
+    EXPECT_NE(watches[0].find("1"), AnsiString::npos) << watches[0];
+    EXPECT_NE(watches[1].find("2"), AnsiString::npos) << watches[1];
+    EXPECT_FALSE(form->Debugger()->Running());
+  });
+}
+
+// The code toolbar's language box, clicked and turned with Down: "Это
+// очистит весь код. Продолжить?" answered No keeps the language and the
+// code; answered Yes the next language takes over with its empty program.
+TEST_F(ModalDesignerTest, AnotherScriptLanguageAsksBeforeClearingTheCode) {
+  Report.ScriptText()->SetText("begin\n  ShowMessage('Привет');\nend."_a);
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TComboBox* languages = form->LangCB;
+    const Integer pascal = languages->ItemIndex();
+    ASSERT_LT(pascal + 1, languages->Items()->Count());
+    const AnsiString other = languages->Items()->Strings(pascal + 1);
+    const AnsiString code = form->CodeWindow()->Lines()->Text();
+    form->SetModified(false);
+    TDialogAnswer answer;
+    answer.Result = mrNo;
+    AnswerNextDialog(answer);
+    UserClick(languages, languages->Width() / 3, languages->Height() / 2);
+    if (languages->DroppedDown())
+      UserKey(Qt::Key_Escape);
+    UserKey(Qt::Key_Down);
+    EXPECT_EQ(PendingDialogAnswers(), 0) << "no question was asked";
+    EXPECT_EQ(LastShownDialog().Text, "Это очистит весь код. Продолжить?"_a);
+    EXPECT_EQ(Report.ScriptLanguage, "PascalScript");
+    EXPECT_EQ(languages->ItemIndex(), pascal);
+    EXPECT_EQ(form->CodeWindow()->Lines()->Text(), code);
+    EXPECT_FALSE(form->Modified);
+
+    answer.Result = mrYes;
+    AnswerNextDialog(answer);
+    UserKey(Qt::Key_Down);
+    EXPECT_EQ(Report.ScriptLanguage, other);
+    EXPECT_EQ(form->CodeWindow()->SyntaxName(), other);
+    EXPECT_EQ(form->CodeWindow()->Lines()->Text().find("Привет"_a), AnsiString::npos);
+    EXPECT_TRUE(form->Modified);
   });
 }
 

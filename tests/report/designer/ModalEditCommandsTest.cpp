@@ -4,12 +4,24 @@
 // Edit menu's entries chosen with the mouse and the keys.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <functional>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxScrollBox.h"
+#include "report/designer/ktxSyntaxMemo.h"
+#include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 
 namespace {
@@ -161,6 +173,191 @@ TEST_F(EditCommandsOnPageTest, GroupSelectAllAndUngroupFromTheMenuAndKeys) {
     UserKey(Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(form->SelectedCount(), 2);
     EXPECT_EQ(form->FirstSelected(), Sum);
+  });
+}
+
+// Opens the page's menu with a right click at a point of the object and,
+// once it is up, goes down with the keys to the first entry that wanted
+// accepts and presses Return; gives the number of entries the menu had.
+Integer ChooseFromPagePopup(TktxDesignerForm* form, TktxComponent* object,
+                            const std::function<bool(TMenuItem*)>& wanted) {
+  bool found = false;
+  QTimer::singleShot(0, [&] {
+    for (Integer i = 0; i < 40 && !(TrackedMenuItem() && wanted(TrackedMenuItem())); ++i)
+      UserKey(Qt::Key_Down);
+    found = TrackedMenuItem() && wanted(TrackedMenuItem());
+    UserKey(found ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  UserButtonClick(form->Workspace(), Integer(object->AbsLeft()) + 20,
+                  Integer(object->AbsTop()) + 10, Qt::RightButton);
+  Application->ProcessMessages();
+  EXPECT_TRUE(found) << "the page's menu lacked the entry";
+  return form->PagePopup->Items()->Count();
+}
+
+// The memo's own entries in the page's menu: "Переносить слова" chosen with
+// the keys turns word wrap over and marks the report modified, and is marked
+// at the next opening without the entries doubling; "Форматирование..."
+// with its dialog cancelled changes nothing; "На передний план" puts the
+// memo last in its band.
+TEST_F(EditCommandsOnPageTest, ThePageMenuCarriesTheMemosOwnEntries) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);
+    form->SetModified(false);
+    const bool wrapped = Sum->WordWrap;
+    const auto wordWrap = [](TMenuItem* item) { return item->Tag() == 4 && item->Visible(); };
+    const Integer entries = ChooseFromPagePopup(form, Sum, wordWrap);
+    EXPECT_EQ(Sum->WordWrap, !wrapped);
+    EXPECT_TRUE(form->Modified) << "the entry left the report unmodified";
+
+    bool marked = wrapped;
+    EXPECT_EQ(ChooseFromPagePopup(form, Sum,
+                                  [&](TMenuItem* item) {
+                                    if (!wordWrap(item))
+                                      return false;
+                                    marked = item->Checked();
+                                    return true;
+                                  }),
+              entries)
+        << "the memo's entries doubled";
+    EXPECT_EQ(marked, !wrapped) << "the entry's mark did not follow word wrap";
+    EXPECT_EQ(Sum->WordWrap, wrapped);
+
+    form->SetModified(false);
+    ModalWatcher<TktxFormatEditorForm> format(
+        [](TktxFormatEditorForm*) { UserKey(Qt::Key_Escape); });
+    ChooseFromPagePopup(form, Sum, [](TMenuItem* item) { return item->Tag() == 1; });
+    EXPECT_EQ(format.Count(), 1);
+    EXPECT_FALSE(form->Modified) << "the cancelled format dialog marked the report modified";
+
+    ASSERT_EQ(Sum->Parent()->Objects().front(), Sum);
+    ChooseFromPagePopup(
+        form, Sum, [form](TMenuItem* item) { return item->Action() == form->BringToFrontCmd; });
+    EXPECT_EQ(Sum->Parent()->Objects().back(), Sum) << "bring to front left the memo's place";
+    EXPECT_TRUE(form->Modified);
+  });
+}
+
+// Which commands the menus and buttons offer follows what the clicks picked
+// and which tab is shown: nothing picked but the page, one memo, two memos,
+// after a Delete and its undo, on the code page, on the data page, and on a
+// third page added with the toolbar.
+TEST_F(EditCommandsOnPageTest, TheCommandsFollowWhatIsPickedAndShown) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    form->SetModified(false);
+    struct TState {
+      const char* name;
+      bool cut, del, edit, group, selectAll, pageSettings, deletePage, scale;
+    };
+    const auto expect = [form](const TState& s) {
+      SCOPED_TRACE(s.name);
+      EXPECT_EQ(form->CutCmd->Enabled(), s.cut);
+      EXPECT_EQ(form->CopyCmd->Enabled(), s.cut);
+      EXPECT_EQ(form->DeleteCmd->Enabled(), s.del);
+      EXPECT_EQ(form->BringToFrontCmd->Enabled(), s.del);
+      EXPECT_EQ(form->SendToBackCmd->Enabled(), s.del);
+      EXPECT_EQ(form->EditCmd->Enabled(), s.edit);
+      EXPECT_EQ(form->GroupCmd->Enabled(), s.group);
+      EXPECT_EQ(form->SelectAllCmd->Enabled(), s.selectAll);
+      EXPECT_EQ(form->PageSettingsCmd->Enabled(), s.pageSettings);
+      EXPECT_EQ(form->DeletePageCmd->Enabled(), s.deletePage);
+      EXPECT_EQ(form->ScaleCB()->Enabled(), s.scale);
+    };
+    ClickOn(surface, Sum->Parent(), 650, 30);
+    ClickOn(surface, Sum->Parent()->Parent(), 300, 400);
+    ASSERT_EQ(form->FirstSelected(), Sum->Parent()->Parent()) << "the click did not pick the page";
+    expect({"the page", false, false, false, false, true, true, false, true});
+    EXPECT_FALSE(form->SaveCmd->Enabled());
+    ClickOn(surface, Sum, 20, 10);
+    expect({"one memo", true, true, true, true, true, true, false, true});
+    ShiftClickOn(surface, Other(), 20, 10);
+    expect({"two memos", true, true, false, true, true, true, false, true});
+
+    UserKey(Qt::Key_Delete);
+    EXPECT_TRUE(form->UndoCmd->Enabled());
+    EXPECT_TRUE(form->SaveCmd->Enabled());
+    EXPECT_FALSE(form->RedoCmd->Enabled());
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(form->RedoCmd->Enabled());
+
+    ClickTab(form, 0);
+    ASSERT_EQ(form->Page, nullptr);
+    EXPECT_FALSE(form->RedoCmd->Enabled()) << "redo offered on the code page";
+    EXPECT_TRUE(form->PasteCmd->Enabled()) << "paste not offered on the code page";
+    expect({"code page", true, false, false, false, true, false, false, false});
+
+    ClickTab(form, 1);
+    ASSERT_EQ(form->Page, Report.Pages(0));
+    EXPECT_FALSE(form->PageSettingsCmd->Enabled());
+    EXPECT_FALSE(form->DeletePageCmd->Enabled()) << "the data page may be deleted";
+
+    ClickTab(form, 2);
+    UserClick(form->NewPageB);
+    ASSERT_EQ(Report.PagesCount(), 3);
+    ASSERT_EQ(form->Page, Report.Pages(2));
+    EXPECT_TRUE(form->DeletePageCmd->Enabled()) << "the third page may not be deleted";
+  });
+}
+
+// On the code page Ctrl+V pastes the text copied elsewhere into the code,
+// even with the page's memo copied before: no objects are pasted anywhere.
+TEST_F(EditCommandsOnPageTest, PasteOnTheCodePageGivesTextToTheCode) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);
+    UserKey(Qt::Key_C, Qt::ControlModifier);
+    const size_t objects = Sum->Parent()->Objects().size();
+    Clipboard()->SetAsText("ShowMessage('Готово');"_a);  // copied in another program
+    ClickTab(form, 0);
+    ASSERT_EQ(form->Page, nullptr);
+    TktxSyntaxMemo* code = form->CodeWindow();
+    UserClick(code, 40, 5);
+    UserKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_NE(code->Lines()->Text().find("ShowMessage('Готово');"_a), AnsiString::npos)
+        << "the text was not pasted into the code";
+    ClickTab(form, 2);
+    EXPECT_EQ(Sum->Parent()->Objects().size(), objects) << "objects were pasted";
+  });
+}
+
+// The data band's own entry in the page menu: "Формировать новую страницу"
+// chosen with the keys turns the band's new-page flag on and is marked at
+// the next opening. The page scrolled with the wheel comes back where it
+// was after a visit to the code tab.
+TEST_F(EditCommandsOnPageTest, TheBandsMenuEntryAndTheScrollKeptPerTab) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* band = dynamic_cast<TktxDataBand*>(Sum->Parent());
+    ASSERT_NE(band, nullptr);
+    ClickOn(surface, band, 650, 30);
+    ASSERT_EQ(form->FirstSelected(), band);
+    form->SetModified(false);
+    const auto newPage = [](TMenuItem* item) { return item->Tag() == 14 && item->OnClick; };
+    ChooseFromPagePopup(form, band, newPage);
+    EXPECT_TRUE(band->StartNewPage) << "the band's entry did nothing";
+    EXPECT_TRUE(form->Modified);
+    bool marked = false;
+    ChooseFromPagePopup(form, band, [&](TMenuItem* item) {
+      if (!newPage(item))
+        return false;
+      marked = item->Checked();
+      return true;
+    });
+    EXPECT_TRUE(marked);
+    EXPECT_FALSE(band->StartNewPage);
+
+    SystemWheel(surface->Handle(), QPoint(300, 300), -5);
+    Application->ProcessMessages();
+    TControlScrollBar* bar = form->ScrollBox()->VertScrollBar();
+    const Integer scrolled = bar->Position();
+    ASSERT_GT(scrolled, 0) << "the wheel did not scroll the page";
+    ClickTab(form, 0);
+    ClickTab(form, 2);
+    EXPECT_EQ(bar->Position(), scrolled) << "the page came back at another place";
   });
 }
 

@@ -4,14 +4,23 @@
 // between, the button comes up.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <cmath>
 
+#include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditMemo.h"
+#include "report/designer/ktxRuler.h"
+#include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxRes.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -297,6 +306,271 @@ TEST_F(SurfaceMouseOnPageTest, AGuideIsDraggedThenDraggedOffAndPullsAMovedMemo) 
     const Integer x = Integer(Sum->AbsLeft()) + 30, my = Integer(Sum->AbsTop()) + 10;
     HandDrag(surface, x, my, x - Integer(2 * grid + 1), my);
     EXPECT_DOUBLE_EQ(double(Sum->Left()), 190) << "the guide did not pull the memo's left side";
+  });
+}
+
+// The format copy tool chosen on the palette: a click on Memo2 gives it the
+// colour, font and alignment of the picked Memo1; a memo that may not be
+// modified is left as it is.
+TEST_F(SurfaceMouseOnPageTest, TheFormatCopyToolGivesTheClickedMemoTheLookOfThePickedOne) {
+  Sum->Color = clRed;
+  Sum->Font()->SetStyle(TFontStyles{fsBold});
+  Sum->HAlign = haRight;
+  auto* other = static_cast<TktxMemoView*>(Report.FindObject("Memo2"));
+  auto* fixed = new TktxMemoView(&Report);
+  fixed->SetParent(Sum->Parent());
+  fixed->SetName("Memo3");
+  fixed->SetBounds(40, 12, 100, 20);
+  fixed->Restrictions.Include(rfDontModify);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);
+    ASSERT_EQ(form->FirstSelected(), Sum);
+    form->SetModified(false);
+    TToolButton* formatCopy = PaletteButton(form, "Копирование внешнего вида"_a);
+    ASSERT_NE(formatCopy, nullptr);
+    UserClick(formatCopy);
+    ASSERT_EQ(surface->Tool, dtFormatCopy);
+    ClickOn(surface, fixed, 20, 10);
+    EXPECT_EQ(fixed->Color, clNone) << "a memo that may not be modified took the look";
+    ClickOn(surface, other, 20, 10);
+    EXPECT_EQ(other->Color, clRed);
+    EXPECT_TRUE(other->Font()->Style().Contains(fsBold));
+    EXPECT_EQ(other->HAlign, haRight);
+    EXPECT_TRUE(form->Modified);
+    EXPECT_EQ(form->FirstSelected(), Sum) << "the copy changed the pick";
+  });
+}
+
+// The hand tool: at 200% a drag in steps to the left and up scrolls the
+// page by the pointer's way and moves no object.
+TEST_F(SurfaceMouseOnPageTest, TheHandToolDragsThePageAlong) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    form->SetScale(2);
+    Application->ProcessMessages();
+    TToolButton* hand = PaletteButton(form, "Рука"_a);
+    ASSERT_NE(hand, nullptr);
+    UserClick(hand);
+    ASSERT_EQ(surface->Tool, dtHand);
+    TControlScrollBar* horz = form->ScrollBox()->HorzScrollBar();
+    TControlScrollBar* vert = form->ScrollBox()->VertScrollBar();
+    horz->SetPosition(200);
+    vert->SetPosition(200);
+    Application->ProcessMessages();
+    const Integer x0 = horz->Position(), y0 = vert->Position();
+    const Extended left = Sum->Left();
+    // Points of the surface in view: the scrolled-to corner plus a margin.
+    const Integer x = x0 + 300, y = y0 + 200;
+    // The hand moves over the screen; the page slides along under it.
+    QWidget* top = surface->Handle()->window();
+    Integer wx = x, wy = y;
+    HWND handle = UserWindowPoint(surface, wx, wy);
+    const QPoint from = handle->mapTo(top, handle->ClientRectInWidget().topLeft() + QPoint(wx, wy));
+    SystemMouse(top, QEvent::MouseMove, from, Qt::NoButton);
+    SystemMouse(top, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (Integer i = 1; i <= 8; ++i) {
+      SystemMouse(top, QEvent::MouseMove, from - QPoint(80 * i / 8, 60 * i / 8), Qt::LeftButton);
+      Application->ProcessMessages();
+    }
+    SystemMouse(top, QEvent::MouseButtonRelease, from - QPoint(80, 60), Qt::LeftButton);
+    Application->ProcessMessages();
+    EXPECT_EQ(horz->Position(), x0 + 80) << "the page did not follow the hand across";
+    EXPECT_EQ(vert->Position(), y0 + 60) << "the page did not follow the hand down";
+    EXPECT_DOUBLE_EQ(double(Sum->Left()), double(left));
+  });
+}
+
+// View ▸ guides switched off: a memo moved towards a guide is not pulled
+// onto it, while the guide can still be grabbed and dragged.
+TEST_F(SurfaceMouseOnPageTest, WithTheGuidesOffNothingSnapsButAGuideStillDrags) {
+  auto* page = dynamic_cast<TktxReportPage*>(Report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  page->VGuides()->Add("190");
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    ASSERT_TRUE(surface->ShowGuides);
+    ChooseFromMenu(form, form->ViewMI, form->ShowGuidesCmd);
+    ASSERT_FALSE(surface->ShowGuides) << "the View menu did not switch the guides off";
+    const Extended grid = surface->GridX;
+    const Integer x = Integer(Sum->AbsLeft()) + 30, my = Integer(Sum->AbsTop()) + 10;
+    HandDrag(surface, x, my, x - Integer(2 * grid + 1), my);
+    EXPECT_NEAR(double(Sum->Left()), double(200 - 2 * grid), 1e-6)
+        << "a guide pulled the memo while the guides were off";
+
+    HandDrag(surface, 190, 400, 250, 400);
+    ASSERT_EQ(page->VGuides()->Count(), 1);
+    EXPECT_NEAR(double(TextToFloat(page->VGuides()->Strings(0))), 250, grid)
+        << "the guide could not be dragged with the guides off";
+  });
+}
+
+// A memo chosen on the palette hangs at the pointer over the page, is parked
+// off the page when the pointer leaves for the palette, and is placed where
+// the pointer comes back and clicks; the line tool shows the pencil.
+TEST_F(SurfaceMouseOnPageTest, AnObjectToInsertIsParkedWhileThePointerIsAway) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    TktxComponent* band = Sum->Parent();
+    const size_t before = band->Objects().size();
+    // The memo editor that opens on the new memo is closed with Esc.
+    ModalWatcher<TktxMemoEditorForm> editor([](TktxMemoEditorForm*) { UserKey(Qt::Key_Escape); });
+    TToolButton* memo = PaletteButton(form, GetResources()->Get("obText"));
+    ASSERT_NE(memo, nullptr);
+    UserClick(memo);
+    ASSERT_NE(surface->Insertion.ComponentClass, nullptr);
+    const Integer x = 560, y = Integer(band->AbsTop()) + 10;
+    for (Integer step = 3; step >= 0; --step)
+      UserMouse(surface, QEvent::MouseMove, x - step * 10, y);
+    EXPECT_NEAR(double(surface->Insertion.Left), x, 2 * surface->GridX)
+        << "the memo to insert does not follow the pointer";
+    UserMouse(form->ObjectsTB1, QEvent::MouseMove, 5, 5);
+    Application->ProcessMessages();
+    EXPECT_DOUBLE_EQ(double(surface->Insertion.Left), double(-1000 * surface->GridX))
+        << "the memo to insert was not parked when the pointer left";
+    for (Integer step = 3; step >= 0; --step)
+      UserMouse(surface, QEvent::MouseMove, x - step * 10, y);
+    UserClick(surface, x, y);
+    ASSERT_EQ(band->Objects().size(), before + 1) << "the click placed no memo in the band";
+    EXPECT_NEAR(double(band->Objects().back()->AbsLeft()), x, 2 * surface->GridX);
+
+    TToolButton* draw = PaletteButton(form, "Рисование"_a);
+    ASSERT_NE(draw, nullptr);
+    QTimer::singleShot(0, [] {
+      UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+    });
+    UserClick(draw);
+    Application->ProcessMessages();
+    ASSERT_NE(surface->Insertion.ComponentClass, nullptr) << "no line was chosen";
+    UserMouse(surface, QEvent::MouseMove, x, y + 40);
+    EXPECT_EQ(surface->Cursor(), 11) << "the line tool does not show the pencil";
+  });
+}
+
+// A field dragged from the data tree over the page and back out, released
+// on the tree, leaves nothing to insert: a later click on the page adds no
+// memo.
+TEST_F(SurfaceMouseOnPageTest, AFieldDraggedOverThePageAndBackInsertsNothing) {
+  Report.DataSets->Add(Clients);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    TktxComponent* band = Sum->Parent();
+    const size_t before = band->Objects().size();
+    TTreeView* fields = form->DataTree()->DataTree;
+    TTreeNode* name = nullptr;
+    for (Integer i = 0; i < fields->Items()->Count(); ++i)
+      if (fields->Items()->Item(i)->Text() == "Name")
+        name = fields->Items()->Item(i);
+    ASSERT_NE(name, nullptr);
+    const TRect r = name->DisplayRect(true);
+    const Integer tx = r.Left + 5, ty = (r.Top + r.Bottom) / 2;
+    const Integer x = 600, y = Integer(band->AbsTop()) + 14;
+    UserMouse(fields, QEvent::MouseMove, tx, ty);
+    UserMouse(fields, QEvent::MouseButtonPress, tx, ty);
+    UserMouse(fields, QEvent::MouseMove, tx + 10, ty + 10);
+    for (Integer step = 3; step >= 0; --step)
+      UserMouse(surface, QEvent::MouseMove, x - step * 40, y + step * 10);
+    for (Integer step = 0; step <= 3; ++step)
+      UserMouse(fields, QEvent::MouseMove, tx + 10 * step, ty + 5 * step);
+    UserMouse(fields, QEvent::MouseButtonRelease, tx + 30, ty + 15);
+    Application->ProcessMessages();
+    EXPECT_EQ(band->Objects().size(), before) << "the field was dropped off the page";
+
+    UserMouse(surface, QEvent::MouseMove, x, y);
+    EXPECT_NE(surface->Mode, dmPlace) << "a memo frame follows the pointer after the drag";
+    UserClick(surface, x, y);
+    EXPECT_EQ(band->Objects().size(), before) << "a click on the page inserted the field";
+  });
+}
+
+// Memo2 inherited from the ancestor report: dragged up past its band's top
+// it stops at the top and keeps moving sideways; dragged down past the
+// band's height it stops too; Memo1, not inherited, leaves the band.
+TEST_F(SurfaceMouseOnPageTest, AnInheritedMemoStaysInsideItsBand) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    auto* other = Report.FindObject("Memo2");
+    other->FromAncestor = true;
+    TktxComponent* band = other->Parent();
+    const Extended grid = surface->GridX;
+    ClickOn(surface, other, 20, 10);
+    ASSERT_EQ(form->FirstSelected(), other);
+    const Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
+    const Extended left = other->Left();
+    HandDrag(surface, x, y, x + Integer(3 * grid), y - 60);
+    EXPECT_GE(double(other->Top()), -0.0001) << "the inherited memo left its band upwards";
+    EXPECT_EQ(other->Parent(), band);
+    EXPECT_NEAR(double(other->Left()), double(left + 3 * grid), grid / 2)
+        << "the inherited memo did not follow sideways";
+
+    const Integer y2 = Integer(other->AbsTop()) + 10, x2 = Integer(other->AbsLeft()) + 20;
+    HandDrag(surface, x2, y2, x2, y2 + 200);
+    EXPECT_LE(double(other->Top()), double(band->Height()) + 0.0001)
+        << "the inherited memo left its band downwards";
+    EXPECT_EQ(other->Parent(), band);
+  });
+}
+
+// Memo1 dragged in steps from the first data band down into a second one
+// belongs to the second band once released, its top taken from there;
+// one Ctrl+Z puts it back into the first.
+TEST_F(SurfaceMouseOnPageTest, AMemoDraggedIntoAnotherBandJoinsIt) {
+  auto* second = new TktxMasterData(&Report);
+  second->SetParent(Sum->Parent()->Parent());
+  second->SetName("MasterData2");
+  second->SetBounds(0, 300, 718, 60);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    const AnsiString first = Sum->Parent()->Name();
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    const Integer down = Integer(second->AbsTop() + 20 - Sum->AbsTop());
+    HandDrag(surface, x, y, x, y + down);
+    EXPECT_EQ(Sum->Parent(), second) << "the memo stayed in its first band";
+    EXPECT_GE(double(Sum->Top()), 0);
+    EXPECT_LT(double(Sum->Top()), double(second->Height()));
+    EXPECT_NEAR(double(Sum->AbsTop()), double(second->AbsTop() + Sum->Top()), 1e-6);
+    // The undo reloads the report: its objects are new ones.
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    TktxComponent* memo = Report.FindObject("Memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Parent()->Name(), first) << "one undo did not bring the memo back";
+  });
+}
+
+// At 200% with the grid alignment button up, a drag in steps out of the top
+// ruler released 100 pixels down the page stores a horizontal guide at 50.
+TEST_F(SurfaceMouseOnPageTest, AGuideFromTheTopRulerLandsWhereItWasDropped) {
+  auto* page = dynamic_cast<TktxReportPage*>(Report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    form->SetScale(2);
+    Application->ProcessMessages();
+    if (surface->GridAlign)
+      UserClick(form->AlignToGridB);
+    ASSERT_FALSE(surface->GridAlign);
+    QWidget* top = surface->Handle()->window();
+    TktxRuler* ruler = form->TopRuler();
+    const QPoint from = ruler->Handle()->mapTo(top, QPoint(100, 10));
+    const QPoint to = surface->Handle()->mapTo(top, QPoint(200, 100));
+    SystemMouse(top, QEvent::MouseMove, from, Qt::NoButton);
+    SystemMouse(top, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (Integer i = 1; i <= 8; ++i) {
+      SystemMouse(top, QEvent::MouseMove, from + (to - from) * i / 8, Qt::LeftButton);
+      Application->ProcessMessages();
+    }
+    SystemMouse(top, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    Application->ProcessMessages();
+    ASSERT_EQ(page->HGuides()->Count(), 1) << "no guide was dropped";
+    EXPECT_NEAR(double(TextToFloat(page->HGuides()->Strings(0))), 50, 1e-6);
+    EXPECT_EQ(page->VGuides()->Count(), 0);
+    EXPECT_TRUE(form->Modified);
   });
 }
 

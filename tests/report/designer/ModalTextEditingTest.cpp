@@ -430,4 +430,62 @@ TEST_F(TextEditingTest, TheExpressionEditorsCancelInsertsNothingAndOkInserts) {
   });
 }
 
+// With "field" and "caption" both ticked in the data tree, the Cyrillic
+// field dragged onto the band gives the field memo and, one memo height
+// above it, a caption memo with the field's name; both sit in the band and
+// the drop is one undo step.
+TEST_F(TextEditingTest, ADroppedFieldWithItsCaptionGivesTwoMemosOneAboveTheOther) {
+  Report.DataSets->Add(Clients);
+  TktxComponent* band = Sum->Parent();
+  band->SetHeight(120);
+  Design([&](TktxDesignerForm* form) {
+    ClickOn(form->Workspace(), Sum, 20, 10);  // the bands take their places
+    TktxDataTreeForm* tree = form->DataTree();
+    for (TCheckBox* box : {tree->InsFieldCB, tree->InsCaptionCB})
+      if (!box->Checked())
+        UserClick(box, 8, box->Height() / 2);
+    ASSERT_TRUE(tree->InsFieldCB->Checked());
+    ASSERT_TRUE(tree->InsCaptionCB->Checked());
+    TTreeView* fields = tree->DataTree;
+    TTreeNode* inn = nullptr;
+    for (Integer i = 0; i < fields->Items()->Count(); ++i)
+      if (fields->Items()->Item(i)->Text() == "ИНН"_a)
+        inn = fields->Items()->Item(i);
+    ASSERT_NE(inn, nullptr);
+    const TRect r = inn->DisplayRect(true);
+    const Integer x = r.Left + 5, y = (r.Top + r.Bottom) / 2;
+    const Integer dropX = 600, dropY = Integer(band->AbsTop()) + 70;
+    const size_t before = band->Objects().size();
+    form->SetModified(false);
+    UserMouse(fields, QEvent::MouseMove, x, y);
+    UserMouse(fields, QEvent::MouseButtonPress, x, y);
+    UserMouse(fields, QEvent::MouseMove, x + 10, y + 10);
+    for (Integer step = 3; step >= 0; --step)
+      UserMouse(form->Workspace(), QEvent::MouseMove, dropX - step * 40, dropY + step * 10);
+    UserMouse(form->Workspace(), QEvent::MouseButtonRelease, dropX, dropY);
+    Application->ProcessMessages();
+
+    ASSERT_EQ(band->Objects().size(), before + 2) << "the drop did not give two memos in the band";
+    auto* field = dynamic_cast<TktxMemoView*>(band->Objects()[before]);
+    auto* caption = dynamic_cast<TktxMemoView*>(band->Objects()[before + 1]);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(field->DataSet(), Clients);
+    EXPECT_EQ(field->DataField, "ИНН"_a);
+    EXPECT_EQ(caption->DataSet(), nullptr);
+    EXPECT_EQ(caption->MemoText(), WideString(u"ИНН\r\n"));
+    EXPECT_DOUBLE_EQ(double(caption->Left()), double(field->Left()));
+    EXPECT_DOUBLE_EQ(double(caption->Top() + caption->Height()), double(field->Top()))
+        << "the caption is not right above the field";
+    EXPECT_NE(field->Name(), caption->Name());
+    EXPECT_TRUE(form->Modified);
+
+    UserClick(form->Workspace(), 650, Integer(band->AbsTop()) + 110);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    band = Report.FindObject("MasterData1");
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->Objects().size(), before) << "one undo did not take back the drop";
+  });
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxEditDataBand.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxChBox.h"
 #include "report/engine/ktxDMPClass.h"
@@ -20,6 +21,7 @@
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxReport.h"
+#include "tests/app/ModalWatcher.h"
 
 namespace {
 
@@ -141,7 +143,11 @@ TEST_F(ObjectPaletteTest, CategoryListsItsObjectsAndBandMenuKnowsSingletons) {
   EXPECT_TRUE(bands->Items(1)->Enabled());
   TMenuItem* vertical = bands->Items(18);
   ASSERT_EQ(8, vertical->Count());
+  // A new data band opens its dataset dialog (edit after insert).
+  ModalWatcher<TktxDataBandEditorForm> dialog(
+      [](TktxDataBandEditorForm* f) { f->SetModalResult(mrCancel); });
   vertical->Items(2)->Click();
+  EXPECT_EQ(dialog.Count(), 1);
   auto* band = dynamic_cast<TktxMasterData*>(Designer->FirstSelected());
   ASSERT_TRUE(band);
   EXPECT_TRUE(band->Vertical);

@@ -1,0 +1,105 @@
+// What the user sets in the designer shown modally comes back when it is
+// shown again: the zoom typed into the zoom box, the units picked with a
+// double click on the status bar, toolbars shown and hidden from the View
+// menu, the grid switched off with its button.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxScrollBox.h"
+#include "report/engine/ktxMemoView.h"
+#include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
+
+namespace {
+
+class DesignerSettingsTest : public ModalDesignerFixture {};
+
+// View, Toolbars (Return opens its submenu), then the toolbar's entry.
+void ToggleToolbar(TktxDesignerForm* form, TAction* toolbar) {
+  ChooseFromMenu(form, form->ViewMI, form->ToolbarsCmd);
+  for (Integer i = 0; i < 10 && TrackedMenuItem() && TrackedMenuItem()->Action() != toolbar; ++i)
+    UserKey(Qt::Key_Down);
+  ASSERT_NE(TrackedMenuItem(), nullptr);
+  ASSERT_EQ(TrackedMenuItem()->Action(), toolbar);
+  UserKey(Qt::Key_Return);
+}
+
+TEST_F(DesignerSettingsTest, WhatTheUserSetComesBackInTheNextOpening) {
+  Design([](TktxDesignerForm* form) {
+    TComboBox* zoom = form->ScaleCB();
+    UserClick(zoom, zoom->Width() / 2, zoom->Height() / 2);
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserType("150");
+    UserKey(Qt::Key_Return);
+    EXPECT_NEAR(form->Scale(), 1.5, 1e-9) << "the typed zoom was not taken";
+
+    TStatusBar* bar = form->StatusBar();
+    UserDoubleClickPress(bar, 10, 5);
+    UserMouse(bar, QEvent::MouseButtonRelease, 10, 5);
+    EXPECT_EQ(form->Units, duInches);
+
+    ASSERT_TRUE(form->BoldB->Parent()->Visible());
+    ToggleToolbar(form, form->TextTBCmd);
+    EXPECT_FALSE(form->BoldB->Parent()->Visible());
+    ToggleToolbar(form, form->AlignTBCmd);
+    EXPECT_TRUE(form->AlignTB->Visible());
+
+    ASSERT_TRUE(form->ShowGrid);
+    UserClick(form->ShowGridB);
+    EXPECT_FALSE(form->ShowGrid);
+  });
+  Design([](TktxDesignerForm* form) {
+    EXPECT_NEAR(form->Scale(), 1.5, 1e-9);
+    EXPECT_EQ(form->ScaleCB()->Caption(), "150%");
+    EXPECT_EQ(form->Units, duInches);
+    EXPECT_EQ(form->StatusBar()->Panels()->Items(0)->Text(), "Дюймы"_a);
+    EXPECT_FALSE(form->BoldB->Parent()->Visible()) << "the hidden toolbar came back";
+    EXPECT_TRUE(form->AlignTB->Visible()) << "the shown toolbar stayed hidden";
+    EXPECT_FALSE(form->ShowGrid);
+    EXPECT_FALSE(form->ShowGridB->Down());
+  });
+}
+
+// The zoom list's "По ширине" and "Страница целиком" picked with the mouse
+// fit the A4 page to the scroll box's width and to the whole box; the keys
+// then go to the page again: the arrow moves the picked memo.
+TEST_F(DesignerSettingsTest, TheZoomListFitsThePageAndGivesTheKeysBack) {
+  Design([&](TktxDesignerForm* form) {
+    ClickOn(form->Workspace(), Sum, 20, 10);
+    TComboBox* zoom = form->ScaleCB();
+    TktxScrollBox* box = form->ScrollBox();
+    const Extended pw = 210 * 96 / 25.4, ph = 297 * 96 / 25.4;
+    const auto pick = [&](const AnsiString& entry) {
+      UserClick(zoom, zoom->Width() - 6, zoom->Height() / 2);
+      ASSERT_TRUE(zoom->DroppedDown());
+      const Integer index = zoom->Items()->IndexOf(entry);
+      ASSERT_GE(index, 0) << entry;
+      TComboListBox* list = zoom->ListPart();
+      const TRect item = list->ItemRect(index);
+      UserMouse(list, QEvent::MouseMove, item.Left + 5, item.Top + 3);
+      UserClick(list, item.Left + 5, item.Top + 3);
+    };
+    pick("По ширине"_a);
+    const Integer width = Integer(std::nearbyint((box->Width() - 40) / pw * 100));
+    EXPECT_NEAR(form->Scale(), width / 100.0, 1e-9);
+    EXPECT_EQ(zoom->Caption(), IntToStr(width) + "%");
+    const Extended left = Sum->Left();
+    UserKey(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_GT(double(Sum->Left()), double(left)) << "the keys stayed in the zoom box";
+
+    pick("Страница целиком"_a);
+    const Extended w = (box->Width() - 20) / std::nearbyint(pw);
+    const Extended h = (box->Height() - 20) / std::nearbyint(ph);
+    EXPECT_NEAR(form->Scale(), std::nearbyint(std::min(w, h) * 100) / 100.0, 1e-9);
+  });
+}
+
+}  // namespace
