@@ -925,11 +925,18 @@ void TCustomDBGridXo::FilterCellMouseDown(TMouseButton button, Integer x, Intege
                                           Integer dataCol) {
   AutoClearSelection();
   const TPoint screen = ClientToScreen(TPoint{x, y});
-  FFilterClickPos = screen;
-  FFilterClickTime = static_cast<Integer>(GetMessageTime());
+  // The press is the editor's opening click only once it has reached the
+  // editor: taken as its own earlier press it would make a double click
+  // of a single one.
+  const auto rememberClick = [&] {
+    FFilterClickPos = screen;
+    FFilterClickTime = static_cast<Integer>(GetMessageTime());
+  };
   StartFilterEdit(dataCol);
-  if (button != mbLeft || !FFilterEditor || !FFilterEditor->Visible())
+  if (button != mbLeft || !FFilterEditor || !FFilterEditor->Visible()) {
+    rememberClick();
     return;
+  }
   // The editor's own window under the point: its text, or the box of its
   // drop-down button.
   TWinControl* target = FFilterEditor;
@@ -940,6 +947,7 @@ void TCustomDBGridXo::FilterCellMouseDown(TMouseButton button, Integer x, Intege
   }
   target->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(local.X, local.Y));
   target->Perform(WM_LBUTTONUP, 0, MakeLParam(local.X, local.Y));
+  rememberClick();
 }
 
 Integer TCustomDBGridXo::TitleFilterButtonWidth(const TRect& title) const {

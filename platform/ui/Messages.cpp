@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -78,6 +79,9 @@ QElapsedTimer& Clock() {
 
 Byte GKeys[256] = {};
 TPoint GLastMessagePos;
+// Posting reads it on any thread.
+std::atomic<DWORD> GLastMessageTime{0};
+std::atomic<bool> GMessageTaken{false};
 
 void DeliverMessage(TMsg& msg) {
   if (QueuedMessageHandler) {
@@ -332,6 +336,8 @@ void DeliverQueuedMessages() {
       Queue().pop_front();
     }
     GLastMessagePos = msg.pt;
+    GLastMessageTime = msg.time;
+    GMessageTaken = true;
     // A handler's exception ends that message only; the rest of the queue
     // is delivered.
     try {
@@ -473,7 +479,7 @@ UINT GetCaretBlinkTime() {
   return 530;
 }
 DWORD GetMessageTime() {
-  return static_cast<DWORD>(Clock().elapsed());
+  return GMessageTaken ? GLastMessageTime.load() : static_cast<DWORD>(Clock().elapsed());
 }
 
 DWORD GetMessagePos() {

@@ -514,7 +514,11 @@ constexpr Integer SM_CMONITORS = 80;
 Integer GetSystemMetrics(Integer index);
 UINT GetDoubleClickTime();
 UINT GetCaretBlinkTime();
-// Milliseconds since the program started (for the time of queued messages).
+// The time, in milliseconds, of the last message taken from the queue: for
+// input, the time the window system gave the key or mouse event, so that two
+// presses are compared by when the user made them, not by when the program
+// got round to them. Before the first message, the time since the program
+// started.
 DWORD GetMessageTime();
 // The screen point of the last message taken from the queue (the mouse
 // position when it was posted), x in the low and y in the high word.

@@ -684,7 +684,7 @@ void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
   msg.wParam = vk;
   msg.lParam =
       1 | (alt ? KF_ALTDOWN : 0) | (e->isAutoRepeat() ? KF_REPEAT : 0) | (down ? 0 : KF_UP);
-  msg.time = GetMessageTime();
+  msg.time = static_cast<DWORD>(e->timestamp());
   if (down) {
     const AnsiString chars = FromQString(text);
     msg.keyChar = chars.empty() ? 0 : static_cast<unsigned char>(chars[0]);
@@ -797,7 +797,7 @@ void WidgetBridge::HandleMouse(QMouseEvent* e) {
   m.message = msg;
   m.wParam = MouseKeys(e->buttons(), e->modifiers());
   m.lParam = PointToLParam(p);
-  m.time = GetMessageTime();
+  m.time = static_cast<DWORD>(e->timestamp());
   m.pt = Point(global.x(), global.y());
   QueueInputMessage(m);
   if (msg == WM_RBUTTONUP && IsWindow(target))
@@ -815,7 +815,7 @@ void WidgetBridge::QueueNonClientMouse(QMouseEvent* e) {
   const bool onGrabber = FControl && e->position().y() < FControl->DockGrabberHeight();
   m.wParam = WPARAM(onGrabber ? HTCAPTION : HTMENU);
   m.lParam = MakeLParam(global.x(), global.y());
-  m.time = GetMessageTime();
+  m.time = static_cast<DWORD>(e->timestamp());
   m.pt = Point(global.x(), global.y());
   QueueInputMessage(m);
 }
@@ -831,7 +831,7 @@ void WidgetBridge::HandleWheel(QWheelEvent* e) {
   m.message = WM_MOUSEWHEEL;
   m.wParam = MakeWParam(Word(MouseKeys(e->buttons(), e->modifiers())), Word(SmallInt(delta)));
   m.lParam = MakeLParam(global.x(), global.y());
-  m.time = GetMessageTime();
+  m.time = static_cast<DWORD>(e->timestamp());
   m.pt = Point(global.x(), global.y());
   QueueInputMessage(m);
 }

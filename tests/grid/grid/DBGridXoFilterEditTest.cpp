@@ -726,3 +726,38 @@ TEST_F(GridFilterEditTest, FilterCellsShowTheirTextAndButton) {
 }
 
 }  // namespace
+
+// A click on a filter cell that holds a condition opens the filter editor
+// with the caret where the click was; a second click, quick and close, is
+// the editor's double click and picks the word under the pointer; one that
+// comes late only places the caret.
+TEST_F(GridFilterEditTest, ADoubleClickOnAFilterCellPicksTheWord) {
+  const TPoint p = FilterCell(0);
+  SystemClientClick(Grid->Handle(), p.X, p.Y);
+  Application->ProcessMessages();
+  Type("ромашка луг");
+  PressKey(VK_RETURN);
+  ASSERT_EQ(Column(0)->STFilter()->FilterText(), "ромашка луг"_a);
+  struct Case {
+    const char* what;
+    Integer pause;  // ms between the first press and the second
+    AnsiString picked;
+  };
+  const Case cases[] = {{"quick", 10, "ромашка"_a}, {"late", 10 * GetDoubleClickTime(), ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Data->First();
+    PressKey(VK_DOWN);  // out of the filter row: its editor goes
+    ASSERT_FALSE(Grid->FilterEditMode());
+    SystemClientClick(Grid->Handle(), p.X + 10, p.Y);
+    Application->ProcessMessages();
+    TInplaceFilterEditXo* editor = Grid->FilterEditor();
+    ASSERT_TRUE(editor && editor->Visible());
+    EXPECT_EQ("", editor->SelText()) << "the first click alone picked the word";
+    QTest::lastMouseTimestamp += c.pause - (QTest::mouseDoubleClickInterval + 1);
+    const TPoint at = editor->ScreenToClient(Grid->ClientToScreen({p.X + 10, p.Y}));
+    SystemClientClick(editor->Handle(), at.X, at.Y);
+    Application->ProcessMessages();
+    EXPECT_EQ(c.picked, editor->SelText());
+  }
+}
