@@ -194,6 +194,10 @@ void TktxObjectInspector::CreateControls() {
     Edit1MouseDown(s, b, sh, x, y);
   };
   Edit1->OnDblClick = [this](TObject* sender) { EditBtnClick(sender); };
+  // The docked inspector's window is never deactivated: the value typed is
+  // committed when the keyboard leaves it for the page or another window,
+  // before a click there changes the selection.
+  Edit1->OnExit = [this](TObject* sender) { FormDeactivate(sender); };
 
   auto makeButton = [this](TPanel*& panel, TSpeedButton*& button, const AnsiString& caption) {
     panel = new TPanel(this);

@@ -1,0 +1,171 @@
+// The designer's own dialogs opened from its menu bar in the designer shown
+// modally, and used with the mouse and the keys: each cancelled first, then
+// confirmed, then opened once more to show what was kept.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Dialogs.h"
+#include "report/designer/ktxAbout.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditOptions.h"
+#include "report/designer/ktxEditReport.h"
+#include "report/designer/ktxEditReportData.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxReportOptions.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
+
+namespace {
+
+class SettingsDialogsTest : public ModalDesignerFixture {
+ protected:
+  // Replaces the text of the edit box as the user does: a click into it,
+  // its text selected with the keys, the new text typed over it.
+  static void TypeInto(TWinControl* edit, const QString& text) {
+    UserClick(edit);
+    UserKey(Qt::Key_Home);
+    UserKey(Qt::Key_End, Qt::ShiftModifier);
+    UserTypeText(text);
+  }
+  // A click on the check box of the list's entry.
+  static void ClickCheck(TCheckListBox* list, Integer index) {
+    const TRect item = list->ItemRect(index);
+    UserClick(list, item.Left + 6, item.Top + item.Height() / 2);
+  }
+};
+
+TEST_F(SettingsDialogsTest, OptionsCancelledKeepConfirmedApplyAndShowAgain) {
+  enum class TRound { Cancel, Confirm, Reopen };
+  Design([&](TktxDesignerForm* form) {
+    const Integer gap = form->Workspace()->BandsGap;
+    for (const TRound round : {TRound::Cancel, TRound::Confirm, TRound::Reopen}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(int(round));
+      Integer shown = 0;
+      ModalWatcher<TktxOptionsEditor> watcher([&](TktxOptionsEditor* dialog) {
+        ++shown;
+        if (round == TRound::Reopen) {
+          EXPECT_FALSE(dialog->ShowGridCB->Checked());
+          EXPECT_EQ(dialog->GapE->Text(), "6");
+          EXPECT_EQ(dialog->CME->Text(), "7,5");
+          UserKey(Qt::Key_Escape);
+          return;
+        }
+        EXPECT_TRUE(dialog->ShowGridCB->Checked());
+        UserClick(dialog->ShowGridCB);
+        EXPECT_FALSE(dialog->ShowGridCB->Checked());
+        TypeInto(dialog->GapE, QStringLiteral("6"));
+        TypeInto(dialog->CME, QStringLiteral("7,5"));
+        UserClick(round == TRound::Confirm ? dialog->OKB : dialog->CancelB);
+      });
+      ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
+      Application->ProcessMessages();
+      EXPECT_EQ(shown, 1);
+      EXPECT_EQ(form->ShowGrid, round == TRound::Cancel);
+      EXPECT_EQ(form->Workspace()->BandsGap, round == TRound::Cancel ? gap : 6);
+      if (round != TRound::Cancel) {
+        EXPECT_DOUBLE_EQ(form->GridSize[0], 7.5);
+      }
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+TEST_F(SettingsDialogsTest, ReportSettingsCancelledKeepConfirmedApplyAndShowAgain) {
+  enum class TRound { Cancel, Confirm, Reopen };
+  const AnsiString name = Report.ReportOptions()->Name;
+  Design([&](TktxDesignerForm* form) {
+    for (const TRound round : {TRound::Cancel, TRound::Confirm, TRound::Reopen}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(int(round));
+      Integer shown = 0;
+      ModalWatcher<TktxReportEditorForm> watcher([&](TktxReportEditorForm* dialog) {
+        ++shown;
+        if (round == TRound::Reopen) {
+          EXPECT_EQ(dialog->CopiesE->Text(), "2");
+          EXPECT_EQ(dialog->NameE->Text(), "Книга доходов"_a);
+          EXPECT_EQ(dialog->AuthorE->Text(), "Иванов И.И."_a);
+          UserClick(dialog->CancelB);
+          return;
+        }
+        TypeInto(dialog->CopiesE, QStringLiteral("2"));
+        // The description tab, reached with the keys.
+        UserKey(Qt::Key_Tab, Qt::ControlModifier);
+        UserKey(Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(dialog->PageControl->ActivePage(), dialog->DescriptionTS);
+        TypeInto(dialog->NameE, QStringLiteral("Книга доходов"));
+        TypeInto(dialog->AuthorE, QStringLiteral("Иванов И.И."));
+        if (round == TRound::Confirm)
+          UserKey(Qt::Key_Return);
+        else
+          UserKey(Qt::Key_Escape);
+      });
+      ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
+      Application->ProcessMessages();
+      EXPECT_EQ(shown, 1);
+      const bool applied = round != TRound::Cancel;
+      EXPECT_EQ(form->Modified, applied);
+      EXPECT_EQ(Report.PrintOptions()->Copies, applied ? 2 : 1);
+      EXPECT_EQ(Report.ReportOptions()->Name, applied ? "Книга доходов"_a : name);
+      EXPECT_EQ(Report.ReportOptions()->Author, applied ? "Иванов И.И."_a : ""_a);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+TEST_F(SettingsDialogsTest, ReportDataCancelledKeepsConfirmedAppliesAndShowsAgain) {
+  Report.DataSets->Clear();
+  enum class TRound { Cancel, Confirm, Reopen };
+  Design([&](TktxDesignerForm* form) {
+    for (const TRound round : {TRound::Cancel, TRound::Confirm, TRound::Reopen}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(int(round));
+      Integer shown = 0;
+      ModalWatcher<TktxReportDataForm> watcher([&](TktxReportDataForm* dialog) {
+        ++shown;
+        TStrings* items = dialog->DatasetsLB->Items();
+        const Integer clients = items->IndexOf("Клиенты"_a);
+        ASSERT_GE(clients, 0);
+        EXPECT_EQ(dialog->DatasetsLB->Checked(clients), round == TRound::Reopen);
+        ClickCheck(dialog->DatasetsLB, clients);
+        EXPECT_EQ(dialog->DatasetsLB->Checked(clients), round != TRound::Reopen);
+        UserClick(round == TRound::Confirm ? dialog->OKB : dialog->CancelB);
+      });
+      ChooseFromMenu(form, form->ReportMI, form->ReportDataCmd);
+      Application->ProcessMessages();
+      EXPECT_EQ(shown, 1);
+      EXPECT_EQ(Report.DataSets->Find(Clients) != nullptr, round != TRound::Cancel);
+      EXPECT_EQ(form->Modified, round != TRound::Cancel);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+TEST_F(SettingsDialogsTest, TheAboutBoxClosesWithEscAndWithItsButton) {
+  Design([&](TktxDesignerForm* form) {
+    for (const bool escape : {true, false}) {
+      Integer shown = 0;
+      ModalWatcher<TktxAboutForm> watcher([&](TktxAboutForm* dialog) {
+        ++shown;
+        EXPECT_EQ(dialog->Caption(), "О Ketrel"_a);
+        if (escape)
+          UserKey(Qt::Key_Escape);
+        else
+          UserClick(dialog->OKB);
+      });
+      ChooseFromMenu(form, form->HelpMI, form->AboutCmd);
+      Application->ProcessMessages();
+      EXPECT_EQ(shown, 1);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+}  // namespace
