@@ -165,4 +165,97 @@ TEST_F(InspectorTest, TheDropDownButtonClickedAgainClosesTheList) {
   });
 }
 
+// A wrong value left by a click on the page: the message once, the old
+// value kept, the memo clicked picked and not dragged by the pointer's
+// later moves.
+TEST_F(InspectorTest, AWrongValueLeftByAClickOnThePageIsRefusedOnce) {
+  auto* other = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo2"));
+  ASSERT_NE(other, nullptr);
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    GoToRow(inspector, "Left");
+    UserType("abc");
+    TDialogAnswer ok;
+    ok.Result = mrOk;
+    AnswerNextDialog(ok);
+    AnswerNextDialog(ok);
+    const Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
+    ClickOn(form->Workspace(), other, 20, 10);
+    EXPECT_EQ(PendingDialogAnswers(), 1) << "the wrong value was not refused once";
+    ClearDialogAnswers();
+    EXPECT_EQ(Sum->Left(), 200);
+    EXPECT_EQ(form->FirstSelected(), other);
+    const Extended left = other->Left(), top = other->Top();
+    for (Integer step = 1; step <= 4; ++step)
+      UserMouse(form->Workspace(), QEvent::MouseMove, x + step * 15, y + step * 8);
+    EXPECT_EQ(other->Left(), left) << "the memo follows the pointer";
+    EXPECT_EQ(other->Top(), top);
+    EXPECT_FALSE(form->Modified);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// Names: a duplicate is refused with its message, a new one is taken and
+// shown in the object list, from which another object is then picked.
+TEST_F(InspectorTest, ANameIsCheckedAndTheObjectListPicksByTheMouse) {
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    GoToRow(inspector, "Name");
+    UserType("Memo2");
+    TDialogAnswer ok;
+    ok.Result = mrOk;
+    AnswerNextDialog(ok);
+    UserKey(Qt::Key_Return);
+    EXPECT_EQ(PendingDialogAnswers(), 0) << "a duplicate name was taken without a word";
+    EXPECT_EQ(Sum->Name(), "Memo1");
+    EXPECT_EQ(inspector->Edit1->Text(), "Memo1");
+
+    UserType("Total");
+    UserKey(Qt::Key_Return);
+    EXPECT_EQ(Sum->Name(), "Total");
+    EXPECT_EQ(inspector->ObjectsCB->Text(), "Total: TktxMemoView");
+
+    // The object list opened with a click, Memo2 chosen with the keys.
+    UserClick(inspector->ObjectsCB);
+    ASSERT_TRUE(inspector->ObjectsCB->DroppedDown());
+    const Integer memo2 = inspector->ObjectsCB->Items()->IndexOf("Memo2: TktxMemoView");
+    ASSERT_GE(memo2, 0);
+    UserKey(Qt::Key_Home);
+    for (Integer i = 0; i < memo2; ++i)
+      UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->FirstSelected(), Report.FindObject("Memo2"));
+    EXPECT_EQ(form->SelectedCount(), 1);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// A class row opened with a click on its box, a sub-row typed into; the
+// row stays open for the next edit.
+TEST_F(InspectorTest, ASubPropertyIsTypedIntoAndTheRowStaysOpen) {
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    GoToRow(inspector, "Font");
+    const Integer font = inspector->SelectedRow();
+    UserClick(inspector->PB, 5, font * inspector->RowHeight() + 4);
+    const Integer size = Row(inspector, "Size");
+    ASSERT_GT(size, font) << "the font row did not open";
+    for (Integer i = font; i < size; ++i)
+      UserKey(Qt::Key_Down);
+    ASSERT_EQ(inspector->SelectedRow(), size);
+    UserType("14");
+    UserKey(Qt::Key_Return);
+    EXPECT_EQ(Sum->Font()->Size(), 14);
+    EXPECT_EQ(Row(inspector, "Size"), size) << "the font row closed";
+    UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Up);
+    UserType("9");
+    UserKey(Qt::Key_Up);
+    EXPECT_EQ(Sum->Font()->Size(), 9);
+    EXPECT_TRUE(form->Modified);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 }  // namespace
