@@ -19,10 +19,14 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxEditFrame.h"
 #include "report/designer/ktxEditHighlight.h"
+#include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditPicture.h"
+#include "report/designer/ktxEditSysMemo.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSelectors.h"
+#include "report/designer/ktxUnicodeCtrls.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxView.h"
@@ -310,6 +314,94 @@ TEST_F(ObjectEditorsTest, TheColourPickersOtherBoxCancelledAndConfirmed) {
     }
     const TktxColorPalette& palette = ktxColorPalette();
     EXPECT_NE(std::find(palette.begin(), palette.end(), custom), palette.end());
+  });
+}
+
+// The memo editor's aggregate and format buttons: each dialog cancelled
+// inserts nothing; confirmed, the aggregate built from the combo boxes goes
+// in at the caret and the number format's tag lands inside its brackets.
+TEST_F(ObjectEditorsTest, TheMemoEditorInsertsAnAggregateAndAFormatTag) {
+  Sum->SetText(u"Итого: ");
+  Report.DataSets->Add(Clients);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
+      UserKey(Qt::Key_End, Qt::ControlModifier);
+      UserKey(Qt::Key_Backspace);  // the line break after the text
+      for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        ModalWatcher<TktxSysMemoEditorForm> aggregate([&](TktxSysMemoEditorForm* a) {
+          EXPECT_TRUE(a->AggregateRB->Checked());
+          EXPECT_FALSE(a->TextE->Visible());
+          UserClick(a->DataBandCB);
+          UserTypeText(QStringLiteral("MasterData1"));
+          UserClick(a->DataSetCB);
+          UserTypeText(QStringLiteral("Клиенты"));
+          EXPECT_GE(a->DataFieldCB->Items()->IndexOf("ИНН"_a), 0) << "the fields were not listed";
+          UserClick(a->DataFieldCB);
+          UserTypeText(QStringLiteral("ИНН"));
+          UserClick(a->RunningTotalCB);
+          EXPECT_EQ(a->SampleL->Caption(), "SUM(<Клиенты.\"ИНН\">,MasterData1,2)"_a);
+          UserClick(ok ? a->OkB : a->CancelB);
+        });
+        UserClick(f->AggregateB);
+        EXPECT_EQ(aggregate.Count(), 1);
+
+        ModalWatcher<TktxFormatEditorForm> format([&](TktxFormatEditorForm* d) {
+          ClickItem(d->CategoryLB, 1);
+          ClickItem(d->FormatLB, 2);
+          UserClick(ok ? d->OkB : d->CancelB);
+        });
+        UserClick(f->LocalFormatB);
+        EXPECT_EQ(format.Count(), 1);
+        if (!ok)
+          EXPECT_EQ(GetWideText(f->MemoEdit), u"Итого: ") << "a cancelled dialog inserted";
+      }
+      UserClick(f->OkB);
+    });
+    UserClick(surface, x, y);
+    UserDoubleClickPress(surface, x, y);
+    EXPECT_EQ(editor.Count(), 1);
+    UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+    EXPECT_EQ(Sum->Text(), u"Итого: [SUM(<Клиенты.\"ИНН\">,MasterData1,2) #n%2,2n]\r\n");
+    EXPECT_TRUE(form->Modified);
+  });
+}
+
+// The frame editor from the inspector's dialog button: a width typed with a
+// comma, and a width that is no number refused while the dialog stays.
+TEST_F(ObjectEditorsTest, TheFrameEditorTakesATypedWidthAndRefusesAWrongOne) {
+  TEditorToldErrors errors;
+  Design([&](TktxDesignerForm* form) {
+    Integer shown = 0;
+    ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
+      ++shown;
+      EXPECT_EQ(dialog->FrameLineCB->ItemIndex(), 1);
+      UserClick(dialog->FrameAllB);
+      UserClick(dialog->FrameWidthCB);
+      UserKey(Qt::Key_Home);
+      UserKey(Qt::Key_End, Qt::ShiftModifier);
+      UserTypeText(QStringLiteral("2,5"));
+      UserKey(Qt::Key_Tab);
+      EXPECT_EQ(dialog->Frame->LeftLine()->Width, 2.5);
+      EXPECT_EQ(dialog->Frame->RightLine()->Width, 1);
+      UserClick(dialog->FrameWidthCB);
+      UserKey(Qt::Key_Home);
+      UserKey(Qt::Key_End, Qt::ShiftModifier);
+      UserTypeText(QStringLiteral("толщина"));
+      UserKey(Qt::Key_Tab);
+      EXPECT_EQ(errors.Told.size(), 1u) << "the wrong width was not refused";
+      EXPECT_TRUE(dialog->Visible());
+      EXPECT_EQ(dialog->Frame->LeftLine()->Width, 2.5);
+      UserClick(dialog->OkB);
+    });
+    ClickDialogButton(form->Inspector(), "Frame");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 2.5);
+    EXPECT_EQ(Sum->Frame()->Typ.Bits().to_ulong(), 15u);
+    EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
 
