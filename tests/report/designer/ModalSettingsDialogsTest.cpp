@@ -3,18 +3,30 @@
 // confirmed, then opened once more to show what was kept.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QTextBrowser>
+#include <QWindow>
+
 #include <functional>
+#include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxAbout.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditExpr.h"
+#include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditOptions.h"
 #include "report/designer/ktxEditReport.h"
 #include "report/designer/ktxEditReportData.h"
+#include "report/designer/ktxInsp.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
+#include "report/engine/ktxRes.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -165,6 +177,109 @@ TEST_F(SettingsDialogsTest, TheAboutBoxClosesWithEscAndWithItsButton) {
       EXPECT_EQ(shown, 1);
       EXPECT_EQ(form->ModalResult(), mrNone);
     }
+  });
+}
+
+// The help topics opened while it lives, and a help file in the program's
+// folder for them.
+class THelpTopicsSeen : public QTextBrowser {
+ public:
+  THelpTopicsSeen() : FSaved(GetResources()->HelpFile) {
+    QDesktopServices::setUrlHandler("file", this, "setSource");
+    GetResources()->HelpFile =
+        "dialog-help-" + IntToStr(Integer(QCoreApplication::applicationPid())) + ".raz";
+    FPath = ProgramFolder() + GetResources()->HelpFile;
+    QFile(ToQPath(FPath)).open(QIODevice::WriteOnly);
+  }
+  ~THelpTopicsSeen() override {
+    QDesktopServices::unsetUrlHandler("file");
+    QFile::remove(ToQPath(FPath));
+    GetResources()->HelpFile = FSaved;
+  }
+  std::vector<QString> Topics;
+
+ protected:
+  void doSetSource(const QUrl& url, QTextDocument::ResourceType) override {
+    Topics.push_back(url.fragment());
+  }
+
+ private:
+  AnsiString FSaved, FPath;
+};
+
+// F1 in each of the designer's own dialogs opens a help topic and leaves
+// the dialog open; Esc then closes it.
+TEST_F(SettingsDialogsTest, F1InTheDialogsOpensTheirHelp) {
+  THelpTopicsSeen help;
+  Design([&](TktxDesignerForm* form) {
+    struct TDialogCase {
+      const char* name;
+      std::function<void()> open;
+      QString topic;  // none: the help file at its start
+    };
+    const TDialogCase cases[] = {
+        {"options", [&] { ChooseFromMenu(form, form->ViewMI, form->OptionsCmd); },
+         "Designer_options.htm"},
+        {"report settings", [&] { ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd); },
+         "Report_options.htm"},
+        {"report data", [&] { ChooseFromMenu(form, form->ReportMI, form->ReportDataCmd); }, ""},
+    };
+    for (const TDialogCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const size_t before = help.Topics.size();
+      bool stayed = false;
+      ModalWatcher<TForm> watcher(
+          [&](TForm* dialog) {
+            UserKey(Qt::Key_F1);
+            stayed = dialog->Visible() && dialog->ModalResult() == mrNone;
+            UserKey(Qt::Key_Escape);
+          },
+          [form](TForm* dialog) { return dialog != form; });
+      c.open();
+      Application->ProcessMessages();
+      EXPECT_EQ(watcher.Count(), 1);
+      EXPECT_TRUE(stayed) << "F1 closed the dialog";
+      ASSERT_EQ(help.Topics.size(), before + 1) << "F1 opened no help";
+      EXPECT_EQ(help.Topics.back(), c.topic);
+    }
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The expression editor opens where the user last left it, its size kept,
+// and F1 in it opens its help.
+TEST_F(SettingsDialogsTest, TheExpressionEditorKeepsItsPlacementAndOpensItsHelp) {
+  THelpTopicsSeen help;
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    const QRect placed(120, 90, 700, 480);
+    QRect seen;
+    ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
+      for (const bool first : {true, false}) {
+        ModalWatcher<TktxExprEditorForm> expr([&](TktxExprEditorForm* e) {
+          if (first) {
+            // The window system moves and sizes it as the user asks.
+            SystemWindowOf(e->Handle())->setGeometry(placed);
+            Application->ProcessMessages();
+            UserKey(Qt::Key_F1);
+          } else {
+            seen = SystemWindowOf(e->Handle())->geometry();
+          }
+          UserClick(e->CancelB);
+        });
+        UserClick(f->ExprB);
+        EXPECT_EQ(expr.Count(), 1);
+      }
+      UserClick(f->CancelB);
+    });
+    UserClick(surface, x, y);
+    UserDoubleClickPress(surface, x, y);
+    EXPECT_EQ(editor.Count(), 1);
+    UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+    EXPECT_EQ(seen, placed) << "the second opening did not keep the placement";
+    EXPECT_EQ(help.Topics.size(), 1u) << "F1 opened no help";
   });
 }
 
