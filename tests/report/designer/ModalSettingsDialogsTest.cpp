@@ -7,11 +7,14 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QTextBrowser>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <functional>
 #include <vector>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -21,6 +24,7 @@
 #include "report/designer/ktxEditExpr.h"
 #include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxEditOptions.h"
+#include "report/designer/ktxEditPicture.h"
 #include "report/designer/ktxEditReport.h"
 #include "report/designer/ktxEditReportData.h"
 #include "report/designer/ktxInsp.h"
@@ -178,6 +182,49 @@ TEST_F(SettingsDialogsTest, TheAboutBoxClosesWithEscAndWithItsButton) {
       EXPECT_EQ(form->ModalResult(), mrNone);
     }
   });
+}
+
+// The report settings' printer row and description picture chosen with the
+// mouse: the default printer's row names the printer "По умолчанию"; the
+// picture loaded in the picture editor is the report's after OK.
+TEST_F(SettingsDialogsTest, ThePrinterRowAndTheDescriptionPictureAreChosen) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("обложка.png"));
+  QImage image(24, 16, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(file, "PNG"));
+  Report.PrintOptions()->Printer = "Другой";
+  Design([&](TktxDesignerForm* form) {
+    Integer pictures = 0;
+    ModalWatcher<TktxPictureEditorForm> pictureEditor([&](TktxPictureEditorForm* editor) {
+      ++pictures;
+      TDialogAnswer chosen;
+      chosen.Text = Utf8ToAnsi(file.toStdString());
+      AnswerNextDialog(chosen);
+      UserClick(editor->LoadB);
+      UserClick(editor->OkB);
+    });
+    ModalWatcher<TktxReportEditorForm> watcher([&](TktxReportEditorForm* dialog) {
+      ASSERT_GT(dialog->PrintersLB->Items()->Count(), 0);
+      EXPECT_EQ(dialog->PrintersLB->Items()->Strings(0), "По умолчанию"_a);
+      ClickEntry(dialog->PrintersLB, 0);
+      UserKey(Qt::Key_Tab, Qt::ControlModifier);
+      UserKey(Qt::Key_Tab, Qt::ControlModifier);
+      ASSERT_EQ(dialog->PageControl->ActivePage(), dialog->DescriptionTS);
+      UserClick(dialog->PictureB);
+      EXPECT_EQ(pictures, 1);
+      EXPECT_EQ(dialog->PictureImg->Picture()->Width(), 24);
+      UserClick(dialog->OKB);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(Report.PrintOptions()->Printer, "По умолчанию"_a);
+    EXPECT_EQ(Report.ReportOptions()->Picture()->Width(), 24);
+    EXPECT_TRUE(form->Modified);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+  ClearDialogAnswers();
 }
 
 // The help topics opened while it lives, and a help file in the program's
