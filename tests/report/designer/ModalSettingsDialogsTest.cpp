@@ -6,9 +6,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QTextBrowser>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -225,6 +226,75 @@ TEST_F(SettingsDialogsTest, ThePrinterRowAndTheDescriptionPictureAreChosen) {
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
   ClearDialogAnswers();
+}
+
+// The messages of the exceptions the application is handed while it lives.
+class TSettingsToldErrors {
+ public:
+  TSettingsToldErrors() : FSaved(Application->OnException) {
+    Application->OnException = [this](TObject*, Exception* e) { Told.push_back(e->Message()); };
+  }
+  ~TSettingsToldErrors() { Application->OnException = FSaved; }
+  TSettingsToldErrors(const TSettingsToldErrors&) = delete;
+  TSettingsToldErrors& operator=(const TSettingsToldErrors&) = delete;
+  std::vector<AnsiString> Told;
+
+ private:
+  TExceptionEvent FSaved;
+};
+
+// Numbers that are no numbers, confirmed with OK: the user is told, the
+// designer goes on, and opening the dialog again works.
+TEST_F(SettingsDialogsTest, WrongNumbersConfirmedAreToldAndTheDesignerGoesOn) {
+  TSettingsToldErrors errors;
+  Design([&](TktxDesignerForm* form) {
+    const Integer gap = form->Workspace()->BandsGap;
+    ModalWatcher<TktxOptionsEditor> options([&](TktxOptionsEditor* dialog) {
+      TypeInto(dialog->GapE, QStringLiteral("пять"));
+      UserClick(dialog->OKB);
+    });
+    ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(options.Count(), 1);
+    EXPECT_EQ(errors.Told.size(), 1u) << "the wrong gap was not told";
+    EXPECT_EQ(form->Workspace()->BandsGap, gap);
+
+    // The report settings refuse to close on wrong copies and stay open.
+    QTimer wait;
+    Integer ticks = 0;
+    ModalWatcher<TktxReportEditorForm> settings([&](TktxReportEditorForm* dialog) {
+      TypeInto(dialog->CopiesE, QStringLiteral("два"));
+      TDialogAnswer ok;
+      ok.Result = mrOk;
+      AnswerNextDialog(ok);
+      UserClick(dialog->OKB);
+      // The modal loop asks the dialog whether it may close once the click
+      // is done; when the refusal has been told, the user presses Esc.
+      QObject::connect(&wait, &QTimer::timeout, [dialog, &wait, &ticks] {
+        const bool told = PendingDialogAnswers() == 0 && dialog->ModalResult() == mrNone;
+        if (!told && ++ticks < 400)
+          return;
+        wait.stop();
+        EXPECT_TRUE(told) << "the wrong number of copies was not told, or the dialog closed";
+        EXPECT_TRUE(dialog->Visible());
+        UserKey(Qt::Key_Escape);
+      });
+      wait.start(5);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(settings.Count(), 1);
+    EXPECT_EQ(Report.PrintOptions()->Copies, 1);
+
+    // Both open again.
+    ModalWatcher<TForm> again([](TForm*) { UserKey(Qt::Key_Escape); },
+                              [form](TForm* dialog) { return dialog != form; });
+    ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
+    ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(again.Count(), 2);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
 }
 
 // The help topics opened while it lives, and a help file in the program's
