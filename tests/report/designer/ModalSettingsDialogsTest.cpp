@@ -297,6 +297,43 @@ TEST_F(SettingsDialogsTest, WrongNumbersConfirmedAreToldAndTheDesignerGoesOn) {
   });
 }
 
+// A report made to inherit from a template file that cannot be read: the
+// user is told, the report keeps its objects and the designer goes on.
+TEST_F(SettingsDialogsTest, InheritingFromABrokenTemplateIsToldAndTheReportStays) {
+  QTemporaryDir templates;
+  {
+    QFile broken(templates.filePath(QStringLiteral("битый.kt3")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<?xml version=\"1.0\"?><Ketrel>not a report");
+  }
+  TSettingsToldErrors errors;
+  Design([&](TktxDesignerForm* form) {
+    ModalWatcher<TktxReportEditorForm> watcher([&](TktxReportEditorForm* dialog) {
+      UserKey(Qt::Key_Tab, Qt::ControlModifier);
+      ASSERT_EQ(dialog->PageControl->ActivePage(), dialog->InheritTS);
+      TypeInto(dialog->PathE, templates.path());
+      UserKey(Qt::Key_Return);
+      ASSERT_EQ(dialog->InheritLV->Items()->Count(), 1) << "the template folder was not listed";
+      UserClick(dialog->InheritRB);
+      const TRect r = dialog->InheritLV->Items()->Item(0)->DisplayRect();
+      UserClick(dialog->InheritLV, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      ASSERT_NE(dialog->InheritLV->Selected(), nullptr);
+      TDialogAnswer ok;
+      ok.Result = mrOk;
+      AnswerNextDialog(ok);
+      UserClick(dialog->OKB);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(PendingDialogAnswers(), 0) << "the broken template was not told";
+    EXPECT_TRUE(errors.Told.empty());
+    EXPECT_NE(Report.FindObject("Memo1"), nullptr);
+    EXPECT_NE(Report.FindObject("Memo2"), nullptr);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 // The help topics opened while it lives, and a help file in the program's
 // folder for them.
 class THelpTopicsSeen : public QTextBrowser {
