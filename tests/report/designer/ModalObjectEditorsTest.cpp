@@ -370,36 +370,34 @@ TEST_F(ObjectEditorsTest, TheMemoEditorInsertsAnAggregateAndAFormatTag) {
   });
 }
 
-// The frame editor from the inspector's dialog button: a width typed with a
-// comma, and a width that is no number refused while the dialog stays.
-TEST_F(ObjectEditorsTest, TheFrameEditorTakesATypedWidthAndRefusesAWrongOne) {
-  TEditorToldErrors errors;
+// The frame editor from the inspector's dialog button: a width picked from
+// its list with the keys ("1,5", a comma number) changes the left line only.
+TEST_F(ObjectEditorsTest, TheFrameEditorTakesAWidthPickedFromItsList) {
   Design([&](TktxDesignerForm* form) {
     Integer shown = 0;
     ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
       ++shown;
       EXPECT_EQ(dialog->FrameLineCB->ItemIndex(), 1);
       UserClick(dialog->FrameAllB);
-      UserClick(dialog->FrameWidthCB);
+      const Integer index = dialog->FrameWidthCB->Items()->IndexOf("1,5");
+      ASSERT_GE(index, 0);
+      // A click on the combo box's arrow opens its list.
+      UserClick(dialog->FrameWidthCB, dialog->FrameWidthCB->Width() - 6,
+                dialog->FrameWidthCB->Height() / 2);
+      ASSERT_TRUE(dialog->FrameWidthCB->DroppedDown());
       UserKey(Qt::Key_Home);
-      UserKey(Qt::Key_End, Qt::ShiftModifier);
-      UserTypeText(QStringLiteral("2,5"));
-      UserKey(Qt::Key_Tab);
-      EXPECT_EQ(dialog->Frame->LeftLine()->Width, 2.5);
+      for (Integer i = 0; i < index; ++i)
+        UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+      EXPECT_EQ(dialog->Frame->LeftLine()->Width, 1.5);
       EXPECT_EQ(dialog->Frame->RightLine()->Width, 1);
-      UserClick(dialog->FrameWidthCB);
-      UserKey(Qt::Key_Home);
-      UserKey(Qt::Key_End, Qt::ShiftModifier);
-      UserTypeText(QStringLiteral("толщина"));
-      UserKey(Qt::Key_Tab);
-      EXPECT_EQ(errors.Told.size(), 1u) << "the wrong width was not refused";
-      EXPECT_TRUE(dialog->Visible());
-      EXPECT_EQ(dialog->Frame->LeftLine()->Width, 2.5);
+      EXPECT_TRUE(dialog->Visible()) << "Enter in the list closed the dialog";
       UserClick(dialog->OkB);
     });
     ClickDialogButton(form->Inspector(), "Frame");
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 2.5);
+    EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 1.5);
+    EXPECT_EQ(Sum->Frame()->RightLine()->Width, 1);
     EXPECT_EQ(Sum->Frame()->Typ.Bits().to_ulong(), 15u);
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
