@@ -108,6 +108,9 @@ TktxObjectInspector::TktxObjectInspector(TComponent* owner) : TForm(owner) {
 }
 
 TktxObjectInspector::~TktxObjectInspector() {
+  // The edit box loses the keyboard while the window goes: nothing to commit
+  // then.
+  Edit1->OnExit = nullptr;
   // The rows refer to the objects; let them go before anything else.
   FCurrentList = nullptr;
   FPropertyList.reset();
