@@ -15,6 +15,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -227,6 +228,24 @@ TEST_F(ObjectEditorsTest, APictureIsLoadedRefusedClearedAndCancelled) {
          choose(good);
          UserClick(dialog->LoadB);
          UserClick(dialog->OkB);
+       },
+       20},
+      {"copied, cleared, pasted back; text on the clipboard refused, cancelled",
+       [&](TktxPictureEditorForm* dialog) {
+         UserClick(dialog->CopyB);
+         UserClick(dialog->ClearB);
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "Пусто"_a);
+         UserClick(dialog->PasteB);
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "20 x 10");
+         Clipboard()->SetAsText("Доходы"_a);
+         TDialogAnswer ok;
+         ok.Result = mrOk;
+         AnswerNextDialog(ok);
+         UserClick(dialog->PasteB);
+         EXPECT_EQ(PendingDialogAnswers(), 0) << "text was pasted as a picture without a word";
+         EXPECT_EQ(LastShownDialog().Text, "Invalid image format");
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "20 x 10");
+         UserClick(dialog->CancelB);
        },
        20},
       {"cleared, cancelled",
