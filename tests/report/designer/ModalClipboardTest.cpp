@@ -9,6 +9,8 @@
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPage.h"
+#include "platform/ui/Tabs.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 
@@ -88,6 +90,29 @@ TEST_F(ClipboardTest, ASecondPageHeaderPastedIsDropped) {
     DropPasted(surface, 60, 400);
     EXPECT_EQ(Count<TktxPageHeader>(page), 1);
     EXPECT_EQ(surface->Mode, dmIdle);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// A memo copied on a report page and pasted on a dialog page is dropped
+// without a word; the dialog page stays as it was.
+TEST_F(ClipboardTest, AMemoPastedOnADialogPageIsDropped) {
+  auto* dialog = new TktxDialogPage(&Report);
+  dialog->SetName("Dialog1");
+  dialog->SetBounds(265, 150, 300, 200);
+  Design([&](TktxDesignerForm* form) {
+    ClickOn(form->Workspace(), Sum, 20, 10);
+    UserKey(Qt::Key_C, Qt::ControlModifier);
+    const Integer index = form->Tabs()->Tabs()->IndexOf("Dialog1");
+    ASSERT_GE(index, 0);
+    const TRect r = form->Tabs()->ItemRect(index);
+    UserClick(form->Tabs(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    ASSERT_EQ(form->Page, dialog);
+    UserClick(form->Workspace(), 150, 100);
+    UserKey(Qt::Key_V, Qt::ControlModifier);
+    DropPasted(form->Workspace(), 150, 100);
+    EXPECT_TRUE(dialog->Objects().empty()) << "a memo went onto the dialog page";
+    EXPECT_EQ(form->Workspace()->Mode, dmIdle);
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
