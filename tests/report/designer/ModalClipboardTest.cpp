@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
-#include "platform/ui/Tabs.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 

@@ -5,6 +5,8 @@
 // own keys leave the selected object alone.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Clipboard.h"
@@ -176,6 +178,55 @@ TEST_F(CodeEditorTest, ADoubleClickOnTheNoDataTextOpensTheReportData) {
     for (Integer i = 0; i < tree->DataTree->Items()->Count(); ++i)
       listed = listed || tree->DataTree->Items()->Item(i)->Text() == "Город"_a;
     EXPECT_TRUE(listed);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The data tree's check boxes clicked: sorting lists the fields by name;
+// with "insert caption" a field dragged in steps onto the band brings its
+// caption memo along.
+TEST_F(CodeEditorTest, TheDataTreesCheckBoxesSortAndAddTheCaption) {
+  Report.DataSets->Add(Clients);
+  Design([&](TktxDesignerForm* form) {
+    TktxDataTreeForm* tree = form->DataTree();
+    auto fields = [&] {
+      std::vector<AnsiString> names;
+      for (Integer i = 0; i < tree->DataTree->Items()->Count(); ++i)
+        if (tree->DataTree->Items()->Item(i)->Count() == 0)
+          names.push_back(tree->DataTree->Items()->Item(i)->Text());
+      return names;
+    };
+    EXPECT_EQ(fields(), (std::vector<AnsiString>{"Name", "ИНН"_a, "Город"_a}));
+    UserClick(tree->SortCB);
+    ASSERT_TRUE(tree->SortCB->Checked());
+    EXPECT_EQ(fields(), (std::vector<AnsiString>{"Name", "Город"_a, "ИНН"_a}));
+
+    UserClick(tree->InsCaptionCB);
+    ASSERT_TRUE(tree->InsCaptionCB->Checked());
+    TTreeNode* city = nullptr;
+    for (Integer i = 0; i < tree->DataTree->Items()->Count() && !city; ++i)
+      if (tree->DataTree->Items()->Item(i)->Text() == "Город"_a)
+        city = tree->DataTree->Items()->Item(i);
+    ASSERT_NE(city, nullptr);
+    const TRect r = city->DisplayRect(true);
+    const Integer x = r.Left + 5, y = (r.Top + r.Bottom) / 2;
+    TktxComponent* band = Sum->Parent();
+    const Integer dropX = 600, dropY = Integer(band->AbsTop()) + 14;
+    UserMouse(tree->DataTree, QEvent::MouseMove, x, y);
+    UserMouse(tree->DataTree, QEvent::MouseButtonPress, x, y);
+    UserMouse(tree->DataTree, QEvent::MouseMove, x + 10, y + 10);
+    for (Integer step = 3; step >= 0; --step)
+      UserMouse(form->Workspace(), QEvent::MouseMove, dropX - step * 40, dropY + step * 10);
+    UserMouse(form->Workspace(), QEvent::MouseButtonRelease, dropX, dropY);
+    Application->ProcessMessages();
+    bool field = false, caption = false;
+    for (TktxComponent* object : Report.Pages(1)->AllObjects())
+      if (auto* memo = dynamic_cast<TktxMemoView*>(object)) {
+        field = field || memo->DataField == "Город"_a;
+        caption = caption || (memo->DataField.empty() && memo->Text().find(u"Город") == 0);
+      }
+    EXPECT_TRUE(field) << "the field was not dropped";
+    EXPECT_TRUE(caption) << "no caption came with the field";
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
