@@ -125,6 +125,34 @@ TEST_F(CodeEditorTest, ALongLineScrollsAndTheGutterTakesBreakpointsByAClick) {
   });
 }
 
+// A selection made by a mouse drag through the text, in steps, and cut with
+// Ctrl+X; the caret stays where the cut text began.
+TEST_F(CodeEditorTest, AMouseDragSelectsTheTextAndCtrlXCutsIt) {
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = OpenCode(form);
+    TypeRussian(QStringLiteral("первая строка"));
+    UserKey(Qt::Key_Return);
+    TypeRussian(QStringLiteral("вторая строка"));
+    const Integer h = code->LineHeight(), w = code->CharWidth(), left = code->GutterWidth();
+    // From column 8 of line 1 to column 7 of line 2.
+    const Integer x1 = left + 7 * w + w / 2 - 1, y1 = h / 2;
+    const Integer x2 = left + 6 * w + w / 2 - 1, y2 = h + h / 2;
+    UserMouse(code, QEvent::MouseMove, x1, y1);
+    UserMouse(code, QEvent::MouseButtonPress, x1, y1);
+    for (Integer step = 1; step <= 4; ++step)
+      UserMouse(code, QEvent::MouseMove, x1 + (x2 - x1) * step / 4, y1 + (y2 - y1) * step / 4);
+    UserMouse(code, QEvent::MouseButtonRelease, x2, y2);
+    Application->ProcessMessages();
+    EXPECT_EQ(code->GetSelText(), "строка\r\nвторая"_a);
+    UserKey(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Count(), 1);
+    EXPECT_EQ(code->Lines()->Strings(0), "первая  строка"_a);
+    EXPECT_EQ(code->GetPos(), (TPoint{8, 1}));
+    EXPECT_EQ(Report.FindObject("Memo1"), Sum) << "Ctrl+X cut the memo";
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 // A double click on a node of the data tree, as the window system gives it.
 void DoubleClickDataNode(TTreeView* tree, const AnsiString& text) {
   TTreeNode* node = nullptr;
