@@ -1,9 +1,11 @@
 // The designer's clipboard and undo from the keys in the designer shown
 // modally: a band copied with its objects, pasted by a click, taken back
 // with Ctrl+Z and brought again with Ctrl+Y; a second page header pasted
-// where the page has one.
+// where the page has one, a memo pasted on a dialog page; and the handles
+// of a pick as the page shows them before and after a zoom.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Tabs.h"
 #include "report/designer/ktxDesgn.h"
@@ -113,6 +115,59 @@ TEST_F(ClipboardTest, AMemoPastedOnADialogPageIsDropped) {
     DropPasted(form->Workspace(), 150, 100);
     EXPECT_TRUE(dialog->Objects().empty()) << "a memo went onto the dialog page";
     EXPECT_EQ(form->Workspace()->Mode, dmIdle);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// Two memos picked with a click and a Shift+click show the group's corner
+// handles; zoomed to 200 % in the zoom box, the handles are drawn at the
+// doubled places and bigger.
+TEST_F(ClipboardTest, TheGroupsHandlesFollowThePickAndTheZoom) {
+  auto* other = Report.FindObject("Memo2");
+  ASSERT_NE(other, nullptr);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);
+    const Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
+    HWND handle = surface->Handle();
+    SystemClick(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y), Qt::LeftButton,
+                Qt::ShiftModifier);
+    Application->ProcessMessages();
+    ASSERT_EQ(form->SelectedCount(), 2);
+    // Whether the pixels around a point (units at the scale) hold a dark
+    // handle, or the group's scaling handle (teal, inverted on white).
+    auto handleAt = [&](Extended scale, Extended ux, Extended uy, bool scaling) {
+      surface->Repaint();
+      const QImage image = handle->grab().toImage();
+      const int cx = int(ux * scale), cy = int(uy * scale);
+      for (int py = cy - 4; py <= cy + 4; ++py)
+        for (int px = cx - 4; px <= cx + 4; ++px) {
+          if (!image.valid(px, py))
+            continue;
+          const QColor c = image.pixelColor(px, py);
+          if (scaling ? (c.red() > 200 && c.green() < 160 && c.blue() < 160) : qGray(c.rgb()) < 60)
+            return true;
+        }
+      return false;
+    };
+    // The group's top-left corner (Memo1's) and bottom-right (Memo2's).
+    const Extended left = Sum->AbsLeft(), top = Sum->AbsTop();
+    const Extended right = other->AbsLeft() + other->Width(),
+                   bottom = other->AbsTop() + other->Height();
+    EXPECT_TRUE(handleAt(1, left, top, false)) << "no handle at the group's top left";
+    EXPECT_TRUE(handleAt(1, right, bottom, true))
+        << "no scaling handle at the group's bottom right";
+
+    UserClick(form->ScaleCB());
+    UserKey(Qt::Key_Home);
+    UserKey(Qt::Key_End, Qt::ShiftModifier);
+    UserType("200");
+    UserKey(Qt::Key_Return);
+    ASSERT_NEAR(double(form->Scale()), 2.0, 1e-9);
+    EXPECT_TRUE(handleAt(2, left, top, false)) << "no handle at the zoomed top left";
+    EXPECT_TRUE(handleAt(2, right, bottom, true)) << "no scaling handle at the zoomed bottom right";
+    EXPECT_FALSE(handleAt(2, right / 2, bottom / 2, true))
+        << "a handle stayed at the unzoomed place";
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
