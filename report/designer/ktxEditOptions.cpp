@@ -174,6 +174,20 @@ void TktxOptionsEditor::FormShow(TObject*) {
 void TktxOptionsEditor::FormHide(TObject*) {
   if (ModalResult() != mrOk)
     return;
+  // The window is hidden on its way out of the modal loop, where an error
+  // cannot pass: a number that is no number is reported and nothing is
+  // applied.
+  try {
+    for (TEdit* edit : {DialogFormE, CME, InchesE, PixelsE})
+      TextToFloat(edit->Text());
+    StrToInt(GapE->Text());
+    StrToInt(CodeWindowSizeCB->Caption());
+    StrToInt(MemoEditorSizeCB->Caption());
+  } catch (const Exception&) {
+    SetModalResult(mrCancel);
+    Application->HandleException(this);
+    return;
+  }
   FDesigner->SetGridSize(3, TextToFloat(DialogFormE->Text()));
   if (CMRB->Enabled()) {
     FDesigner->SetGridSize(0, TextToFloat(CME->Text()));

@@ -19,6 +19,9 @@ constexpr Integer kButtonWidth = 15;
 constexpr Integer kSplitterMargin = 30;
 constexpr Integer kDropDownRows = 8;
 constexpr Cardinal kReopenDelay = 100;
+// Posted to the inspector to tell a refusal once the click that left the
+// value is done.
+constexpr UINT kTellRefusal = WM_USER + 0x41;
 
 bool IsEventItem(const TktxPropertyItem& item) {
   const AnsiString& name = item.Editor->GetPropInfo()->PropType->Name;
@@ -105,6 +108,9 @@ TktxObjectInspector::TktxObjectInspector(TComponent* owner) : TForm(owner) {
 }
 
 TktxObjectInspector::~TktxObjectInspector() {
+  // The edit box loses the keyboard while the window goes: nothing to commit
+  // then.
+  Edit1->OnExit = nullptr;
   // The rows refer to the objects; let them go before anything else.
   FCurrentList = nullptr;
   FPropertyList.reset();
@@ -194,6 +200,9 @@ void TktxObjectInspector::CreateControls() {
     Edit1MouseDown(s, b, sh, x, y);
   };
   Edit1->OnDblClick = [this](TObject* sender) { EditBtnClick(sender); };
+  Edit1->OnExit = [this](TObject* sender) { Edit1Exit(sender); };
+  auto* input = new TApplicationEvents(this);
+  input->OnMessage = [this](TMsg& message, bool& handled) { WatchRelease(message, handled); };
 
   auto makeButton = [this](TPanel*& panel, TSpeedButton*& button, const AnsiString& caption) {
     panel = new TPanel(this);
@@ -491,7 +500,7 @@ void TktxObjectInspector::ScrollRows(Integer rows) {
   bar->SetPosition(std::max(0, bar->Position() + rows * FRowHeight));
 }
 
-void TktxObjectInspector::CommitValue(Integer index, const AnsiString& text) {
+void TktxObjectInspector::CommitValue(Integer index, const AnsiString& text, TRefusalTold told) {
   TktxPropertyItem* item = RowItem(index);
   if (!item)
     return;
@@ -499,11 +508,46 @@ void TktxObjectInspector::CommitValue(Integer index, const AnsiString& text) {
     item->Editor->SetValue(text);
     AfterValueChange();
   } catch (const Exception& e) {
-    ShowInfoBox(e.Message());
+    if (told == TRefusalTold::AtOnce) {
+      ShowInfoBox(e.Message());
+    } else {
+      FRefusal = e.Message();
+      PostMessage(Handle(), kTellRefusal, 0, 0);
+    }
     Edit1->SetText(item->Editor->GetValue());
     Edit1->SetModified(false);
   }
   PB->Invalidate();
+}
+
+// The docked inspector's window is never deactivated: the value typed is
+// committed when the keyboard leaves it for the page or another window,
+// before a click there changes the selection. A refusal's message box
+// waits until that click is done, so that it does not take the click's
+// release away from the window clicked.
+void TktxObjectInspector::Edit1Exit(TObject*) {
+  if (FUpdatesLocked || FSelectedRow < 0 || !Edit1->Modified())
+    return;
+  Edit1->SetModified(false);
+  CommitValue(FSelectedRow, Edit1->Text(), TRefusalTold::AfterTheClick);
+}
+
+void TktxObjectInspector::WndProc(TMessage& message) {
+  if (message.Msg == kTellRefusal) {
+    // A button still held: told when it is released (WatchRelease).
+    if (FRefusal.empty() || GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0)
+      return;
+    const AnsiString refusal = FRefusal;
+    FRefusal.clear();
+    ShowInfoBox(refusal);
+    return;
+  }
+  TForm::WndProc(message);
+}
+
+void TktxObjectInspector::WatchRelease(TMsg& message, bool&) {
+  if (!FRefusal.empty() && (message.message == WM_LBUTTONUP || message.message == WM_RBUTTONUP))
+    PostMessage(Handle(), kTellRefusal, 0, 0);
 }
 
 void TktxObjectInspector::AfterValueChange() {

@@ -107,8 +107,13 @@ class TktxObjectInspector : public TForm {
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
+  void WndProc(TMessage& message) override;
 
  private:
+  // When a value the property refuses is told: at once, or once the click
+  // that took the keyboard away from the value is done.
+  enum class TRefusalTold { AtOnce, AfterTheClick };
+
   void CreateControls();
   void CreatePopupMenu();
   void Layout();
@@ -116,7 +121,9 @@ class TktxObjectInspector : public TForm {
   void ScrollIntoView(Integer top);
   // The mouse wheel: one row per notch.
   void ScrollRows(Integer rows);
-  void CommitValue(Integer index, const AnsiString& text);
+  void CommitValue(Integer index, const AnsiString& text, TRefusalTold told = TRefusalTold::AtOnce);
+  void Edit1Exit(TObject* sender);
+  void WatchRelease(TMsg& message, bool& handled);
   void AfterValueChange();
   void PaintRow(TCanvas* canvas, Integer index, bool selected);
   void ShowTruncatedText(Integer x, Integer y);
@@ -144,4 +151,6 @@ class TktxObjectInspector : public TForm {
   bool FDropDownJustClosed = false;
   TktxPopupForm* FDropDown = nullptr;
   TListBox* FDropDownList = nullptr;
+  // The refusal waiting to be told after the click.
+  AnsiString FRefusal;
 };

@@ -116,12 +116,43 @@ class StdWizardTest : public testing::Test {
     return wizard.Execute();
   }
 
+  // Picks the entries as the user does: a click on the first, Ctrl+clicks
+  // on the others.
   static void Select(TListBox* list, std::initializer_list<Integer> indexes) {
-    list->ClearSelection();
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (Integer i : indexes) {
+      const TRect item = list->ItemRect(i);
+      HWND handle = list->Handle();
+      SystemClick(handle,
+                  handle->ClientRectInWidget().topLeft() + QPoint(item.Left + 5, item.Top + 3),
+                  Qt::LeftButton, modifiers);
+      Application->ProcessMessages();
+      modifiers = Qt::ControlModifier;
+    }
     for (Integer i : indexes)
-      list->SetSelected(i, true);
-    list->SetItemIndex(*indexes.begin());
-    list->SetSelected(*indexes.begin(), true);
+      ASSERT_TRUE(list->Selected(i)) << "entry " << i << " was not picked";
+  }
+
+  // The dataset chosen in the first step's drop-down list with the keys.
+  static void ChooseDataSet(TktxStdWizardForm& f, const AnsiString& name) {
+    const Integer index = f.DatasetsCB->Items()->IndexOf(name);
+    ASSERT_GE(index, 0) << AnsiToUtf8(name);
+    UserClick(f.DatasetsCB);
+    ASSERT_TRUE(f.DatasetsCB->DroppedDown());
+    UserKey(Qt::Key_Home);
+    for (Integer i = 0; i < index; ++i)
+      UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Return);
+    ASSERT_FALSE(f.DatasetsCB->DroppedDown());
+    ASSERT_EQ(f.DatasetsCB->ItemIndex(), index);
+    ASSERT_EQ(f.Pages->ActivePageIndex(), 0) << "Enter in the list moved the wizard on";
+  }
+
+  // A check box or radio button put into the state with a click.
+  static void SetByClick(TButtonControl* box, bool checked) {
+    if (box->Checked() != checked)
+      UserClick(box);
+    ASSERT_EQ(box->Checked(), checked);
   }
 
   static Strings Items(TListBox* list) {
@@ -262,50 +293,54 @@ TEST_F(StdWizardTest, FieldAndGroupListsFollowTheSteps) {
     ASSERT_EQ(1, f.DatasetsCB->Items()->Count());
     EXPECT_EQ("Книга"_a, f.DatasetsCB->Items()->Strings(0));
     EXPECT_EQ(2, Report.PagesCount());
+    UserClick(f.NextB);
+    ASSERT_EQ(f.FieldsTab, f.Pages->ActivePage());
     EXPECT_EQ((Strings{"KV", "KLIEN", "SUMMA", "OSNOV"}), Items(f.FieldsLB));
 
     Select(f.FieldsLB, {1, 3});
-    f.AddFieldB->Click();
+    UserClick(f.AddFieldB);
     EXPECT_EQ((Strings{"KV", "SUMMA"}), Items(f.FieldsLB));
     EXPECT_EQ((Strings{"KLIEN", "OSNOV"}), Items(f.SelectedFieldsLB));
     // The focus goes to the first moved entry's place, or the one before.
     EXPECT_EQ(1, f.FieldsLB->ItemIndex());
     Select(f.SelectedFieldsLB, {0});
-    f.RemoveFieldB->Click();
+    UserClick(f.RemoveFieldB);
     EXPECT_EQ((Strings{"KV", "SUMMA", "KLIEN"}), Items(f.FieldsLB));
 
-    f.AddAllFieldsB->Click();
+    UserClick(f.AddAllFieldsB);
     EXPECT_EQ((Strings{"KV", "KLIEN", "SUMMA", "OSNOV"}), Items(f.SelectedFieldsLB));
     EXPECT_TRUE(Items(f.FieldsLB).empty());
 
     // Up on the first and Down on the last change nothing.
     Select(f.SelectedFieldsLB, {0});
-    f.FieldUpB->Click();
+    UserClick(f.FieldUpB);
     Select(f.SelectedFieldsLB, {3});
-    f.FieldDownB->Click();
+    UserClick(f.FieldDownB);
     EXPECT_EQ((Strings{"KV", "KLIEN", "SUMMA", "OSNOV"}), Items(f.SelectedFieldsLB));
     Select(f.SelectedFieldsLB, {2});
-    f.FieldDownB->Click();
+    UserClick(f.FieldDownB);
     EXPECT_EQ(3, f.SelectedFieldsLB->ItemIndex());
-    f.FieldUpB->Click();
-    EXPECT_EQ(3, f.SelectedFieldsLB->ItemIndex());
+    UserClick(f.FieldUpB);
+    EXPECT_EQ(3, f.SelectedFieldsLB->ItemIndex()) << "the focus stays where it was";
     EXPECT_EQ((Strings{"KV", "KLIEN", "SUMMA", "OSNOV"}), Items(f.SelectedFieldsLB));
 
-    f.NextB->Click();
-    f.NextB->Click();
+    UserClick(f.NextB);
     EXPECT_EQ(f.GroupsTab, f.Pages->ActivePage());
     EXPECT_EQ(0, f.AvailableFieldsLB->ItemIndex());
-    f.AddGroupB->Click();
+    UserClick(f.AddGroupB);
     EXPECT_EQ((Strings{"KV"}), Items(f.GroupsLB));
     EXPECT_EQ((Strings{"KLIEN", "SUMMA", "OSNOV"}), Items(f.AvailableFieldsLB));
     // Changing the selected fields drops the groups.
+    UserClick(f.BackB);
+    ASSERT_EQ(f.FieldsTab, f.Pages->ActivePage());
     Select(f.SelectedFieldsLB, {1});
-    f.FieldDownB->Click();
+    UserClick(f.FieldDownB);
+    UserClick(f.NextB);
     EXPECT_TRUE(Items(f.GroupsLB).empty());
     EXPECT_EQ((Strings{"KV", "SUMMA", "KLIEN", "OSNOV"}), Items(f.AvailableFieldsLB));
 
-    f.NextB->Click();
-    f.NextB->Click();
+    UserClick(f.NextB);
+    UserClick(f.NextB);
     EXPECT_EQ(f.StyleTab, f.Pages->ActivePage());
     EXPECT_FALSE(f.NextB->Enabled());
     EXPECT_TRUE(f.BackB->Enabled());
@@ -316,13 +351,15 @@ TEST_F(StdWizardTest, FieldAndGroupListsFollowTheSteps) {
       return dynamic_cast<TktxMemoView*>(sample->FindObject("Memo1"))->Color;
     };
     EXPECT_EQ(TColor(8421504), titleColor(f.StyleSample()));
-    f.StyleLB->SetItemIndex(3);
-    f.StyleLB->OnClick(f.StyleLB);
+    ClickEntry(f.StyleLB, 3);
     EXPECT_EQ(TColor(0), titleColor(f.StyleSample()));
-    f.ColumnarRB->SetChecked(true);
+    UserClick(f.BackB);
+    ASSERT_EQ(f.LayoutTab, f.Pages->ActivePage());
+    SetByClick(f.ColumnarRB, true);
     EXPECT_EQ(TColor(8421504), titleColor(f.LayoutSample()));
     EXPECT_TRUE(f.LayoutSample()->FindObject("Memo17"));
-    f.Close();
+    QCloseEvent close;
+    QGuiApplication::sendEvent(SystemWindowOf(f.Handle()), &close);
   });
   // Closed without Finish: the emptied report stays.
   EXPECT_FALSE(done);
@@ -405,13 +442,17 @@ class StdWizardWidthsTest : public StdWizardTest {
   // Runs the wizard over all fields of the dataset with those choices.
   void Build(TktxCustomWizard& wizard, const TChoices& c) {
     ASSERT_TRUE(RunWizard(wizard, [&](TktxStdWizardForm& f) {
-      f.DatasetsCB->SetItemIndex(f.DatasetsCB->Items()->IndexOf(c.DataSet));
-      f.DatasetsCB->OnSelect(f.DatasetsCB);
-      f.AddAllFieldsB->Click();
-      f.FitWidthCB->SetChecked(c.Fit);
-      (c.Landscape ? f.LandscapeRB : f.PortraitRB)->SetChecked(true);
-      (c.Columnar ? f.ColumnarRB : f.TabularRB)->SetChecked(true);
-      f.FinishB->Click();
+      ChooseDataSet(f, c.DataSet);
+      UserClick(f.NextB);
+      UserClick(f.AddAllFieldsB);
+      // On to the layout step.
+      for (Integer i = 0; i < 4 && f.Pages->ActivePage() != f.LayoutTab; ++i)
+        UserClick(f.NextB);
+      ASSERT_EQ(f.LayoutTab, f.Pages->ActivePage());
+      SetByClick(f.FitWidthCB, c.Fit);
+      SetByClick(c.Landscape ? f.LandscapeRB : f.PortraitRB, true);
+      SetByClick(c.Columnar ? f.ColumnarRB : f.TabularRB, true);
+      UserClick(f.FinishB);
     }));
   }
 
@@ -514,20 +555,19 @@ TEST_F(StdWizardWidthsTest, DotMatrixWizardHasFourStepsAndTwoGroupsStackTheirBan
   TktxDotMatrixWizard wizard(Designer.get());
   ASSERT_TRUE(RunWizard(wizard, [&](TktxStdWizardForm& f) {
     EXPECT_EQ(4, f.Pages->PageCount());
-    f.DatasetsCB->SetItemIndex(f.DatasetsCB->Items()->IndexOf("Проводки"_a));
-    f.DatasetsCB->OnSelect(f.DatasetsCB);
-    f.AddAllFieldsB->Click();
-    f.NextB->Click();
-    f.NextB->Click();
-    f.AddGroupB->Click();
-    f.AddGroupB->Click();
-    f.NextB->Click();
+    ChooseDataSet(f, "Проводки"_a);
+    UserClick(f.NextB);
+    UserClick(f.AddAllFieldsB);
+    UserClick(f.NextB);
+    UserClick(f.AddGroupB);
+    UserClick(f.AddGroupB);
+    UserClick(f.NextB);
     EXPECT_EQ(f.LayoutTab, f.Pages->ActivePage());
     EXPECT_FALSE(f.NextB->Enabled());
     // The last step stays the last.
-    f.NextB->Click();
+    UserClick(f.NextB);
     EXPECT_EQ(f.LayoutTab, f.Pages->ActivePage());
-    f.FinishB->Click();
+    UserClick(f.FinishB);
   }));
   const std::vector<TktxGroupHeader*> groups = Bands<TktxGroupHeader>();
   ASSERT_EQ(2u, groups.size());
@@ -565,9 +605,9 @@ TEST_F(StdWizardTest, NewTableRunsTheHostsWizardAndChoosesItsDataset) {
   TktxStdWizard wizard(Designer.get());
   RunWizard(wizard, [&](TktxStdWizardForm& f) {
     // No "New query" wizard: that button does nothing.
-    f.NewQueryB->Click();
+    UserClick(f.NewQueryB);
     EXPECT_EQ(1, f.DatasetsCB->Items()->Count());
-    f.NewTableB->Click();
+    UserClick(f.NewTableB);
     EXPECT_EQ("Новая таблица"_a, f.DatasetsCB->Caption());
     EXPECT_EQ((Strings{"Код"}), Items(f.FieldsLB));
     EXPECT_EQ(0, Report.DataSets->Count());

@@ -1,0 +1,425 @@
+// The dialogs that edit one thing of an object, opened in the designer shown
+// modally as the user opens them (the inspector's dialog button, a double
+// click on the object) and used with the mouse and the keys: the display
+// format, the highlight and the picture, each cancelled, confirmed and
+// opened a second time.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Dialogs.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditFormat.h"
+#include "report/designer/ktxEditFrame.h"
+#include "report/designer/ktxEditHighlight.h"
+#include "report/designer/ktxEditMemo.h"
+#include "report/designer/ktxEditPicture.h"
+#include "report/designer/ktxEditSysMemo.h"
+#include "report/designer/ktxInsp.h"
+#include "report/designer/ktxSelectors.h"
+#include "report/designer/ktxUnicodeCtrls.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPictureView.h"
+#include "report/engine/ktxView.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
+
+namespace {
+
+enum class TEditorRound { Cancel, Confirm, Reopen };
+
+const char* EditorRoundName(TEditorRound round) {
+  switch (round) {
+    case TEditorRound::Cancel:
+      return "cancelled";
+    case TEditorRound::Confirm:
+      return "confirmed";
+    case TEditorRound::Reopen:
+      return "opened again";
+  }
+  return "";
+}
+
+class ObjectEditorsTest : public ModalDesignerFixture {
+ protected:
+  // The dialog button of the inspector's row, reached with the keys; the
+  // highlight has its button on the toolbar.
+  static void ClickDialogButton(TktxObjectInspector* inspector, const AnsiString& name) {
+    if (name == "Highlight") {
+      UserClick(dynamic_cast<TktxDesignerForm*>(inspector->Owner())->HighlightB);
+      return;
+    }
+    ClickValue(inspector, inspector->RowName(0));
+    for (Integer i = 0;
+         i < inspector->RowCount() && inspector->RowName(inspector->SelectedRow()) != name; ++i)
+      UserKey(Qt::Key_Down);
+    ASSERT_EQ(inspector->RowName(inspector->SelectedRow()), name);
+    ASSERT_TRUE(inspector->EditPanel->Visible()) << name;
+    UserClick(inspector->EditBtn);
+  }
+  static void ClickItem(TListBox* list, Integer index) {
+    ASSERT_LT(index, list->Items()->Count());
+    const TRect item = list->ItemRect(index);
+    UserMouse(list, QEvent::MouseMove, item.Left + 5, item.Top + 3);
+    UserClick(list, item.Left + 5, item.Top + 3);
+  }
+};
+
+TEST_F(ObjectEditorsTest, TheDisplayFormatCancelledConfirmedAndEditedAgain) {
+  Design([&](TktxDesignerForm* form) {
+    for (const TEditorRound round :
+         {TEditorRound::Cancel, TEditorRound::Confirm, TEditorRound::Reopen}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(EditorRoundName(round));
+      Integer shown = 0;
+      AnsiString chosen;
+      ModalWatcher<TktxFormatEditorForm> watcher([&](TktxFormatEditorForm* dialog) {
+        ++shown;
+        if (round == TEditorRound::Reopen) {
+          EXPECT_EQ(dialog->CategoryLB->ItemIndex(), 1);
+          EXPECT_EQ(dialog->FormatLB->ItemIndex(), 2);
+          EXPECT_EQ(dialog->FormatE->Text(), "%2.2n");
+          // The date category, then its first sample.
+          ClickItem(dialog->CategoryLB, 2);
+          ClickItem(dialog->FormatLB, 0);
+          chosen = dialog->FormatE->Text();
+          UserClick(dialog->OkB);
+          return;
+        }
+        EXPECT_EQ(dialog->CategoryLB->ItemIndex(), 0);
+        ClickItem(dialog->CategoryLB, 1);
+        ClickItem(dialog->FormatLB, 2);
+        EXPECT_EQ(dialog->FormatE->Text(), "%2.2n");
+        UserClick(round == TEditorRound::Confirm ? dialog->OkB : dialog->CancelB);
+      });
+      ClickDialogButton(form->Inspector(), "DisplayFormat");
+      EXPECT_EQ(shown, 1);
+      TktxFormat* format = Sum->DisplayFormat();
+      switch (round) {
+        case TEditorRound::Cancel:
+          EXPECT_EQ(format->Kind, fkText);
+          EXPECT_FALSE(form->Modified);
+          break;
+        case TEditorRound::Confirm:
+          EXPECT_EQ(format->Kind, fkNumeric);
+          EXPECT_EQ(format->FormatStr, "%2.2n");
+          EXPECT_TRUE(form->Modified);
+          break;
+        case TEditorRound::Reopen:
+          EXPECT_EQ(format->Kind, fkDateTime);
+          EXPECT_EQ(format->FormatStr, chosen);
+          break;
+      }
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+TEST_F(ObjectEditorsTest, TheHighlightCancelledConfirmedAndEditedAgain) {
+  const AnsiString condition = "<Clients.\"ИНН\"> = ''"_a;
+  Design([&](TktxDesignerForm* form) {
+    for (const TEditorRound round :
+         {TEditorRound::Cancel, TEditorRound::Confirm, TEditorRound::Reopen}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(EditorRoundName(round));
+      Integer shown = 0;
+      ModalWatcher<TktxHighlightEditorForm> watcher([&](TktxHighlightEditorForm* dialog) {
+        ++shown;
+        if (round == TEditorRound::Reopen) {
+          EXPECT_EQ(dialog->ConditionE->Text(), condition);
+          EXPECT_TRUE(dialog->BoldCB->Checked());
+          EXPECT_FALSE(dialog->ItalicCB->Checked());
+          UserClick(dialog->BoldCB);
+          UserClick(dialog->ItalicCB);
+          UserClick(dialog->OKB);
+          return;
+        }
+        EXPECT_EQ(dialog->ConditionE->Text(), "");
+        UserClick(dialog->ConditionE);
+        UserTypeText(QString::fromStdString(AnsiToUtf8(condition)));
+        UserClick(dialog->BoldCB);
+        UserClick(round == TEditorRound::Confirm ? dialog->OKB : dialog->CancelB);
+      });
+      ClickDialogButton(form->Inspector(), "Highlight");
+      EXPECT_EQ(shown, 1);
+      TktxHighlight* highlight = Sum->Highlight();
+      EXPECT_EQ(highlight->Condition, round == TEditorRound::Cancel ? ""_a : condition);
+      EXPECT_EQ(highlight->Font()->Style().Contains(fsBold), round == TEditorRound::Confirm);
+      EXPECT_EQ(highlight->Font()->Style().Contains(fsItalic), round == TEditorRound::Reopen);
+      EXPECT_EQ(form->Modified, round != TEditorRound::Cancel);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+// The messages of the exceptions the application is handed while it lives.
+class TEditorToldErrors {
+ public:
+  TEditorToldErrors() : FSaved(Application->OnException) {
+    Application->OnException = [this](TObject*, Exception* e) {
+      Told.push_back(AnsiToUtf8(e->Message()));
+    };
+  }
+  ~TEditorToldErrors() { Application->OnException = FSaved; }
+  TEditorToldErrors(const TEditorToldErrors&) = delete;
+  TEditorToldErrors& operator=(const TEditorToldErrors&) = delete;
+  std::vector<std::string> Told;
+
+ private:
+  TExceptionEvent FSaved;
+};
+
+TEST_F(ObjectEditorsTest, APictureIsLoadedRefusedClearedAndCancelled) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath(QStringLiteral("логотип.png"));
+  QImage image(20, 10, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(good, "PNG"));
+  const QString broken = dir.filePath(QStringLiteral("битый.png"));
+  {
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1a\n not a picture");
+  }
+  auto* picture = new TktxPictureView(&Report);
+  picture->SetParent(Sum->Parent());
+  picture->SetName("Picture1");
+  picture->SetBounds(40, 4, 60, 30);
+
+  struct TStep {
+    const char* what;
+    std::function<void(TktxPictureEditorForm*)> act;
+    Integer width;  // of the object's picture after the dialog; 0: none
+  };
+  auto choose = [](const QString& file) {
+    TDialogAnswer answer;
+    answer.Text = Utf8ToAnsi(file.toStdString());
+    AnswerNextDialog(answer);
+  };
+  TEditorToldErrors errors;
+  const TStep steps[] = {
+      {"a broken file, then a picture, cancelled",
+       [&](TktxPictureEditorForm* dialog) {
+         choose(broken);
+         UserClick(dialog->LoadB);
+         EXPECT_EQ(errors.Told.size(), 1u) << "the broken file was not refused";
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "Пусто"_a);
+         choose(good);
+         UserClick(dialog->LoadB);
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "20 x 10");
+         UserClick(dialog->CancelB);
+       },
+       0},
+      {"a picture, confirmed",
+       [&](TktxPictureEditorForm* dialog) {
+         choose(good);
+         UserClick(dialog->LoadB);
+         UserClick(dialog->OkB);
+       },
+       20},
+      {"copied, cleared, pasted back; text on the clipboard refused, cancelled",
+       [&](TktxPictureEditorForm* dialog) {
+         UserClick(dialog->CopyB);
+         UserClick(dialog->ClearB);
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "Пусто"_a);
+         UserClick(dialog->PasteB);
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "20 x 10");
+         Clipboard()->SetAsText("Доходы"_a);
+         TDialogAnswer ok;
+         ok.Result = mrOk;
+         AnswerNextDialog(ok);
+         UserClick(dialog->PasteB);
+         EXPECT_EQ(PendingDialogAnswers(), 0) << "text was pasted as a picture without a word";
+         EXPECT_EQ(LastShownDialog().Text, "Invalid image format");
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "20 x 10");
+         UserClick(dialog->CancelB);
+       },
+       20},
+      {"cleared, cancelled",
+       [&](TktxPictureEditorForm* dialog) {
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "20 x 10");
+         UserClick(dialog->ClearB);
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "Пусто"_a);
+         UserClick(dialog->CancelB);
+       },
+       20},
+      {"the load cancelled, cleared, confirmed",
+       [&](TktxPictureEditorForm* dialog) {
+         TDialogAnswer cancel;
+         cancel.Result = mrCancel;
+         AnswerNextDialog(cancel);
+         UserClick(dialog->LoadB);
+         EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "20 x 10");
+         UserClick(dialog->ClearB);
+         UserClick(dialog->OkB);
+       },
+       0},
+  };
+  Design([&](TktxDesignerForm* form) {
+    for (const TStep& step : steps) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(step.what);
+      Integer shown = 0;
+      ModalWatcher<TktxPictureEditorForm> watcher([&](TktxPictureEditorForm* dialog) {
+        ++shown;
+        step.act(dialog);
+      });
+      TDesignerWorkspace* surface = form->Workspace();
+      const Integer x = Integer(picture->AbsLeft()) + 20, y = Integer(picture->AbsTop()) + 10;
+      UserDoubleClickPress(surface, x, y);
+      UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+      Application->ProcessMessages();
+      EXPECT_EQ(shown, 1);
+      TGraphic* graphic = picture->Picture()->Graphic();
+      EXPECT_EQ(graphic && !graphic->Empty() ? graphic->Width() : 0, step.width);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+    EXPECT_TRUE(form->Modified);
+  });
+  ClearDialogAnswers();
+}
+
+// The colour picker's Other box: the colour dialog cancelled changes
+// nothing and leaves the picker closed; confirmed, its colour is applied and
+// offered in the picker's custom row from then on.
+TEST_F(ObjectEditorsTest, TheColourPickersOtherBoxCancelledAndConfirmed) {
+  Design([&](TktxDesignerForm* form) {
+    const TColor before = Sum->Color;
+    const TColor custom = TColor(0x123456);
+    for (const bool confirm : {false, true}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+      UserClick(form->FillColorB);
+      auto* picker = OpenPopup<TktxColorSelector>();
+      ASSERT_NE(picker, nullptr);
+      TDialogAnswer answer;
+      answer.Result = confirm ? mrOk : mrCancel;
+      answer.Color = custom;
+      AnswerNextDialog(answer);
+      UserMouse(picker, QEvent::MouseMove, 60, 125);
+      UserClick(picker, 60, 125);
+      Application->ProcessMessages();
+      EXPECT_EQ(PendingDialogAnswers(), 0) << "no colour dialog";
+      EXPECT_EQ(Sum->Color, confirm ? custom : before);
+      picker = OpenPopup<TktxColorSelector>();
+      EXPECT_TRUE(!picker || picker->PopupForm()->Height() == 0) << "the picker is still shown";
+      EXPECT_EQ(form->Modified, confirm);
+      // The picker opens again at once, and its cells still choose.
+      UserClick(form->FillColorB);
+      picker = OpenPopup<TktxColorSelector>();
+      ASSERT_NE(picker, nullptr) << "the picker did not open again";
+      ASSERT_GT(picker->PopupForm()->Height(), 0) << "the picker did not open again";
+      UserMouse(picker, QEvent::MouseMove, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+      UserClick(picker, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+      EXPECT_EQ(Sum->Color, clRed);
+      EXPECT_EQ(OpenPopup<TktxColorSelector>(), nullptr);
+      Sum->Color = before;
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+    const TktxColorPalette& palette = ktxColorPalette();
+    EXPECT_NE(std::find(palette.begin(), palette.end(), custom), palette.end());
+  });
+}
+
+// The memo editor's aggregate and format buttons: each dialog cancelled
+// inserts nothing; confirmed, the aggregate built from the combo boxes goes
+// in at the caret and the number format's tag lands inside its brackets.
+TEST_F(ObjectEditorsTest, TheMemoEditorInsertsAnAggregateAndAFormatTag) {
+  Sum->SetText(u"Итого: ");
+  Report.DataSets->Add(Clients);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ClickOn(surface, Sum, 20, 10);  // the bands take their places
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
+      UserKey(Qt::Key_End, Qt::ControlModifier);
+      UserKey(Qt::Key_Backspace);  // the line break after the text
+      for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        ModalWatcher<TktxSysMemoEditorForm> aggregate([&](TktxSysMemoEditorForm* a) {
+          EXPECT_TRUE(a->AggregateRB->Checked());
+          EXPECT_FALSE(a->TextE->Visible());
+          UserClick(a->DataBandCB);
+          UserTypeText(QStringLiteral("MasterData1"));
+          UserClick(a->DataSetCB);
+          UserTypeText(QStringLiteral("Клиенты"));
+          EXPECT_GE(a->DataFieldCB->Items()->IndexOf("ИНН"_a), 0) << "the fields were not listed";
+          UserClick(a->DataFieldCB);
+          UserTypeText(QStringLiteral("ИНН"));
+          UserClick(a->RunningTotalCB);
+          EXPECT_EQ(a->SampleL->Caption(), "SUM(<Клиенты.\"ИНН\">,MasterData1,2)"_a);
+          UserClick(ok ? a->OkB : a->CancelB);
+        });
+        UserClick(f->AggregateB);
+        EXPECT_EQ(aggregate.Count(), 1);
+
+        ModalWatcher<TktxFormatEditorForm> format([&](TktxFormatEditorForm* d) {
+          ClickItem(d->CategoryLB, 1);
+          ClickItem(d->FormatLB, 2);
+          UserClick(ok ? d->OkB : d->CancelB);
+        });
+        UserClick(f->LocalFormatB);
+        EXPECT_EQ(format.Count(), 1);
+        if (!ok)
+          EXPECT_EQ(GetWideText(f->MemoEdit), u"Итого: ") << "a cancelled dialog inserted";
+      }
+      UserClick(f->OkB);
+    });
+    UserClick(surface, x, y);
+    UserDoubleClickPress(surface, x, y);
+    EXPECT_EQ(editor.Count(), 1);
+    UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+    EXPECT_EQ(Sum->Text(), u"Итого: [SUM(<Клиенты.\"ИНН\">,MasterData1,2) #n%2,2n]\r\n");
+    EXPECT_TRUE(form->Modified);
+  });
+}
+
+// The frame editor from the inspector's dialog button: a width picked from
+// its list with the keys ("1,5", a comma number) changes the left line only.
+TEST_F(ObjectEditorsTest, TheFrameEditorTakesAWidthPickedFromItsList) {
+  Design([&](TktxDesignerForm* form) {
+    Integer shown = 0;
+    ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
+      ++shown;
+      EXPECT_EQ(dialog->FrameLineCB->ItemIndex(), 1);
+      UserClick(dialog->FrameAllB);
+      const Integer index = dialog->FrameWidthCB->Items()->IndexOf("1,5");
+      ASSERT_GE(index, 0);
+      // A click on the combo box's arrow opens its list.
+      UserClick(dialog->FrameWidthCB, dialog->FrameWidthCB->Width() - 6,
+                dialog->FrameWidthCB->Height() / 2);
+      ASSERT_TRUE(dialog->FrameWidthCB->DroppedDown());
+      UserKey(Qt::Key_Home);
+      for (Integer i = 0; i < index; ++i)
+        UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+      EXPECT_EQ(dialog->Frame->LeftLine()->Width, 1.5);
+      EXPECT_EQ(dialog->Frame->RightLine()->Width, 1);
+      EXPECT_TRUE(dialog->Visible()) << "Enter in the list closed the dialog";
+      UserClick(dialog->OkB);
+    });
+    ClickDialogButton(form->Inspector(), "Frame");
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 1.5);
+    EXPECT_EQ(Sum->Frame()->RightLine()->Width, 1);
+    EXPECT_EQ(Sum->Frame()->Typ.Bits().to_ulong(), 15u);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+}  // namespace

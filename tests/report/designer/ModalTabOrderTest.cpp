@@ -1,0 +1,132 @@
+// The tab order of a dialog page, set in the designer shown modally: the
+// dialog page's tab clicked, the page menu opened with the right button
+// and its tab order entry chosen with the keys, the order changed with the
+// buttons, cancelled, confirmed and shown again.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Edits.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Tabs.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditTabOrder.h"
+#include "report/engine/ktxDialogControl.h"
+#include "report/engine/ktxPage.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
+
+namespace {
+
+// An edit box on the dialog window.
+class TOrderedEdit : public TktxDialogControl {
+  RUNTIME_CLASS(TOrderedEdit, TktxDialogControl)
+ public:
+  explicit TOrderedEdit(TComponent* owner) : TktxDialogControl(owner) {
+    SetControl(std::make_unique<TEdit>(nullptr));
+  }
+};
+
+class TabOrderTest : public ModalDesignerFixture {
+ protected:
+  void SetUp() override {
+    ModalDesignerFixture::SetUp();
+    Dialog = new TktxDialogPage(&Report);
+    Dialog->SetName("Dialog1");
+    Dialog->SetBounds(265, 150, 300, 200);
+    Integer top = 16;
+    for (const char* name : {"SumE", "DateE", "ClientE"}) {
+      auto* edit = new TOrderedEdit(&Report);
+      edit->SetParent(Dialog);
+      edit->SetName(name);
+      edit->SetBounds(16, top, 120, 24);
+      top += 40;
+    }
+  }
+  std::vector<AnsiString> Order() const {
+    std::vector<AnsiString> names;
+    for (TktxComponent* object : Dialog->Objects())
+      names.push_back(object->Name());
+    return names;
+  }
+  // The dialog page's tab clicked, the page menu opened by a right click on
+  // the dialog and its tab order entry chosen with the keys.
+  void OpenTabOrder(TktxDesignerForm* form) {
+    if (form->Page != Dialog) {
+      const Integer index = form->Tabs()->Tabs()->IndexOf("Dialog1");
+      ASSERT_GE(index, 0);
+      const TRect r = form->Tabs()->ItemRect(index);
+      UserClick(form->Tabs(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+      ASSERT_EQ(form->Page, Dialog);
+    }
+    // The menu opens on the press and runs its own loop: the button is
+    // released, then the keys come, as a hand and the keyboard give them.
+    TDesignerWorkspace* surface = form->Workspace();
+    HWND handle = surface->Handle();
+    const QPoint at = handle->ClientRectInWidget().topLeft() + QPoint(200, 30);
+    bool chosen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (OpenMenuWindowCount() == 0)
+        return;
+      poll.stop();
+      SystemMouse(handle, QEvent::MouseButtonRelease, at, Qt::RightButton);
+      for (Integer i = 0; i < 20 && TrackedMenuItem() != form->TabOrderMI; ++i)
+        UserKey(Qt::Key_Down);
+      chosen = TrackedMenuItem() == form->TabOrderMI;
+      UserKey(chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    poll.start(5);
+    SystemMouse(handle, QEvent::MouseMove, at);
+    SystemMouse(handle, QEvent::MouseButtonPress, at, Qt::RightButton);
+    Application->ProcessMessages();
+    poll.stop();
+    ASSERT_TRUE(chosen) << "no page menu with the tab order entry";
+  }
+
+  TktxDialogPage* Dialog = nullptr;
+};
+
+TEST_F(TabOrderTest, TheOrderIsChangedCancelledConfirmedAndShownAgain) {
+  enum class TRound { Cancel, Confirm, Reopen };
+  Design([&](TktxDesignerForm* form) {
+    for (const TRound round : {TRound::Cancel, TRound::Confirm, TRound::Reopen}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(int(round));
+      Integer shown = 0;
+      ModalWatcher<TktxTabOrderEditorForm> watcher([&](TktxTabOrderEditorForm* editor) {
+        ++shown;
+        TStrings* items = editor->ControlsLB->Items();
+        ASSERT_EQ(items->Count(), 3);
+        if (round == TRound::Reopen) {
+          EXPECT_EQ(items->Strings(0).substr(0, 5), "DateE");
+          UserKey(Qt::Key_Escape);
+          return;
+        }
+        EXPECT_EQ(items->Strings(0).substr(0, 4), "SumE");
+        ClickEntry(editor->ControlsLB, 0);
+        UserClick(editor->DownB);
+        EXPECT_EQ(items->Strings(1).substr(0, 4), "SumE");
+        EXPECT_EQ(editor->ControlsLB->ItemIndex(), 1);
+        UserClick(round == TRound::Confirm ? editor->OkB : editor->CancelB);
+      });
+      OpenTabOrder(form);
+      EXPECT_EQ(shown, 1);
+      const std::vector<AnsiString> order =
+          round == TRound::Cancel ? std::vector<AnsiString>{"SumE", "DateE", "ClientE"}
+                                  : std::vector<AnsiString>{"DateE", "SumE", "ClientE"};
+      EXPECT_EQ(Order(), order);
+      EXPECT_EQ(form->Modified, round != TRound::Cancel);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+}  // namespace
