@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QTimer>
 
 #include <functional>
@@ -16,6 +15,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Tabs.h"
+#include "report/designer/ktxCodePage.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
@@ -23,6 +23,7 @@
 #include "report/engine/ktxReport.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemClose.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 
@@ -45,11 +46,8 @@ class DesignerCloseTest : public ModalDesignerFixture {
     UserType("3");
     UserKey(Qt::Key_Return);
   }
-  // The window manager's close button: the close event its window gets.
-  static void CloseButton(TktxDesignerForm* form) {
-    QCloseEvent event;
-    QCoreApplication::sendEvent(SystemWindowOf(form->Handle()), &event);
-  }
+  // The window manager's close button.
+  static void CloseButton(TktxDesignerForm* form) { SystemCloseRequest(form->Handle()); }
 
   // Shows the designer (on a prepared page when asked) and runs the rounds
   // in it, each once the designer is back in its own loop after the one

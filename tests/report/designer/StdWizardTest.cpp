@@ -358,8 +358,7 @@ TEST_F(StdWizardTest, FieldAndGroupListsFollowTheSteps) {
     SetByClick(f.ColumnarRB, true);
     EXPECT_EQ(TColor(8421504), titleColor(f.LayoutSample()));
     EXPECT_TRUE(f.LayoutSample()->FindObject("Memo17"));
-    QCloseEvent close;
-    QGuiApplication::sendEvent(SystemWindowOf(f.Handle()), &close);
+    SystemCloseRequest(f.Handle());
   });
   // Closed without Finish: the emptied report stays.
   EXPECT_FALSE(done);
