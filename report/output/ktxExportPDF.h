@@ -233,6 +233,8 @@ class TktxPDFExport : public TktxCustomExportFilter {
   // The sides of a frame drawn alike, in the colour, dash and width the
   // frame run holds.
   void WriteFramePath(TktxView* view);
+  // A double or dotted side, drawn with its own state saved and restored.
+  void WriteShapedFrameSide(TktxView* view, TktxFrameLine* line, TktxFrameType type);
   // Opens the frame run if none is open and sets in it the colour, dash and
   // width of line where they differ from what it holds.
   void SelectFrameStroke(TktxFrameLine* line);

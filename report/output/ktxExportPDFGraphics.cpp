@@ -1,5 +1,7 @@
 // Page graphics of the PDF export: colours, dash patterns, frames, lines,
 // shapes, check marks and the pictures of every object drawn as a bitmap.
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 
@@ -54,6 +56,30 @@ AnsiString RasterKeyOf(TktxView* view, Integer width, Integer height) {
   // Its colour and brush are drawn but not among the published attributes.
   return IntToStr(width) + " " + IntToStr(height) + " " + IntToStr(view->Color) + " " +
          IntToStr(Integer(view->BrushStyle)) + " " + FullAttrs(view, nullptr);
+}
+
+// The mark a check box shows.
+enum class TktxCheckMark { None, Cross, Check, LineCross, Plus, Minus };
+
+// The mark of the box's style for its state.
+TktxCheckMark CheckMarkOf(const TktxCheckBoxView* box) {
+  static const TktxCheckMark kChecked[] = {TktxCheckMark::Cross, TktxCheckMark::Check,
+                                           TktxCheckMark::LineCross, TktxCheckMark::Plus};
+  static const TktxCheckMark kUnchecked[] = {TktxCheckMark::None, TktxCheckMark::Cross,
+                                             TktxCheckMark::LineCross, TktxCheckMark::Minus};
+  return box->Checked ? kChecked[Integer(box->CheckStyle)] : kUnchecked[Integer(box->UncheckStyle)];
+}
+
+// Frame styles drawn as a shape of their own rather than as a dashed line.
+bool IsShapedFrameStyle(TktxFrameStyle style) {
+  return style == fsDouble || style == fsAltDot || style == fsSquare;
+}
+
+// A position text of the object's rectangle as a number of points.
+Extended PointsOf(const AnsiString& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
 }
 
 // The JPEGs of pictureless objects kept at most; beyond, the store starts
@@ -124,8 +150,12 @@ AnsiString TktxPDFExport::DashPatternText(TktxFrameStyle style, Extended width) 
   switch (style) {
     case fsDash:
       return "[" + d + "] 0 d";
-    case fsDot:
-      return "[" + o + d + "] 0 d";
+    case fsDot: {
+      // Dots as long as the gaps between them, three pixels at the least,
+      // as the preview draws them.
+      const AnsiString dot = PdfNumber(std::max<Extended>(3, width * 1.5L) * 0.75L) + " ";
+      return "[" + dot + dot + "] 0 d";
+    }
     case fsDashDot:
       return "[" + d + d + o + d + "] 0 d";
     case fsDashDotDot:
@@ -171,11 +201,8 @@ void TktxPDFExport::ExportObjectToPdf(TktxView* view) {
     return WriteLineView(line);
   if (auto* shape = dynamic_cast<TktxShapeView*>(view))
     return WriteShape(shape);
-  if (auto* box = dynamic_cast<TktxCheckBoxView*>(view)) {
-    if (box->Checked)
-      WriteCheckBox(box);
-    return;
-  }
+  if (auto* box = dynamic_cast<TktxCheckBoxView*>(view))
+    return WriteCheckBox(box);
   if (SameText(view->Name(), "_pagebackground") && !Background)
     return;
   if (view->Height() > 0 && view->Width() > 0)
@@ -364,21 +391,64 @@ void TktxPDFExport::WriteRoundRect(TktxShapeView* shape) {
 }
 
 void TktxPDFExport::WriteCheckBox(TktxCheckBoxView* box) {
-  TktxFrame* frame = box->Frame();
   const Extended l = box->AbsLeft(), t = box->AbsTop();
   const Extended w = box->Width(), h = box->Height();
-  ContentLine("[] 0 d");
-  ContentLine(PdfColorText(frame->Color()) + " RG");
-  ContentLine(PdfNumber(frame->Width() * 0.75L * 2) + " w");
-  ContentLine(PdfColorText(box->Color) + " rg");
-  ContentLine(PointText(l + w / 8, t + h / 2) + " m " + PointText(l + w / 3, t + h - h / 4) +
-              " l " + PointText(l + w - w / 4, t + h / 7) + " l ");
-  const TktxFrameTypes all{ftLeft, ftRight, ftTop, ftBottom};
-  if (frame->Typ == all)
-    ContentLine(PointText(l, t) + " m " + PointText(l + w, t) + " l " +
-                PointText(l + w, t + h - 3) + " l " + PointText(l, t + h - 3) + " l " +
-                PointText(l, t) + " l");
-  ContentLine(box->Color != clNone ? "B" : "S");
+  ContentLine("q");
+  if (box->Color != clNone) {
+    ContentLine(PdfColorText(box->Color) + " rg");
+    ContentLine(FRect.Left + " " + FRect.Bottom + " " + FRect.W + " " + FRect.H + " re");
+    ContentLine("f");
+  }
+  const TktxCheckMark mark = CheckMarkOf(box);
+  if (mark != TktxCheckMark::None) {
+    ContentLine("[] 0 d");
+    ContentLine(PdfColorText(box->CheckColor) + " RG");
+    const auto stroke = [&](std::initializer_list<std::pair<Extended, Extended>> points) {
+      AnsiString path;
+      for (const auto& [x, y] : points)
+        path += PointText(x, y) + (path.empty() ? " m " : " l ");
+      ContentLine(path + "S");
+    };
+    const Extended middleX = l + std::floor(w / 2), middleY = t + std::floor(h / 2);
+    const Extended r = l + w, b = t + h;
+    switch (mark) {
+      case TktxCheckMark::Cross:
+      case TktxCheckMark::Check: {
+        // The marks of the box's font: a cell as high as the box, its
+        // strokes a sixth of it in from its edges.
+        const Extended size = h, margin = std::floor(size / 6);
+        const Extended cellLeft = l + std::floor((w - size) / 2);
+        const Extended ml = cellLeft + margin, mt = t + margin;
+        const Extended mr = cellLeft + size - margin, mb = b - margin;
+        ContentLine(PdfNumber(std::max<Extended>(1, Round(size / 8)) * 0.75L) + " w");
+        if (mark == TktxCheckMark::Cross) {
+          stroke({{ml, mt}, {mr, mb}});
+          stroke({{ml, mb}, {mr, mt}});
+        } else {
+          stroke({{ml, mt + std::floor((mb - mt) / 2)},
+                  {ml + std::floor((mr - ml) / 3), mb},
+                  {mr, mt}});
+        }
+        break;
+      }
+      case TktxCheckMark::LineCross:
+        ContentLine(PdfNumber(std::max<Extended>(1, box->Frame()->Width()) * 0.75L) + " w");
+        stroke({{l, t}, {r, b}});
+        stroke({{l, b}, {r, t}});
+        break;
+      case TktxCheckMark::Plus:
+      case TktxCheckMark::Minus:
+        ContentLine(PdfNumber(std::max<Extended>(1, box->Frame()->Width()) * 0.75L) + " w");
+        stroke({{l + 3, middleY}, {r - 2, middleY}});
+        if (mark == TktxCheckMark::Plus)
+          stroke({{middleX, t + 3}, {middleX, b - 2}});
+        break;
+      case TktxCheckMark::None:
+        break;
+    }
+  }
+  ContentLine("Q");
+  WriteFrameLines(box);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,14 +494,99 @@ void TktxPDFExport::WriteFrameLines(TktxView* view) {
     WriteFrameSide(line, !sameState, x1, y1, x2, y2);
     before = line;
   };
-  if (frame->Typ.Contains(ftTop))
+  const TktxFrameTypes typ = frame->Typ;
+  // A side drawn as a shape of its own leaves the state as it found it.
+  const auto shaped = [&](TktxFrameLine* line, TktxFrameType type) {
+    if (!IsShapedFrameStyle(line->Style))
+      return false;
+    WriteShapedFrameSide(view, line, type);
+    return true;
+  };
+  if (typ.Contains(ftTop) && !shaped(frame->TopLine(), ftTop))
     side(frame->TopLine(), FRect.Left, FRect.Top, FRect.Right, FRect.Top);
-  if (frame->Typ.Contains(ftRight))
+  if (typ.Contains(ftRight) && !shaped(frame->RightLine(), ftRight))
     side(frame->RightLine(), FRect.Right, FRect.Top, FRect.Right, FRect.Bottom);
-  if (frame->Typ.Contains(ftBottom))
+  if (typ.Contains(ftBottom) && !shaped(frame->BottomLine(), ftBottom))
     side(frame->BottomLine(), FRect.Left, FRect.Bottom, FRect.Right, FRect.Bottom);
-  if (frame->Typ.Contains(ftLeft))
+  if (typ.Contains(ftLeft) && !shaped(frame->LeftLine(), ftLeft))
     side(frame->LeftLine(), FRect.Left, FRect.Top, FRect.Left, FRect.Bottom);
+}
+
+void TktxPDFExport::WriteShapedFrameSide(TktxView* view, TktxFrameLine* line, TktxFrameType type) {
+  const TktxFrameTypes typ = view->Frame()->Typ;
+  const Extended left = PointsOf(FRect.Left), top = PointsOf(FRect.Top);
+  const Extended right = PointsOf(FRect.Right), bottom = PointsOf(FRect.Bottom);
+  // The side from its start to its end, the way out of the object, and
+  // whether a side meets it at either end.
+  Extended x1 = left, y1 = top, x2 = right, y2 = top, outX = 0, outY = 1;
+  bool joinedAtStart = typ.Contains(ftLeft), joinedAtEnd = typ.Contains(ftRight);
+  switch (type) {
+    case ftBottom:
+      y1 = y2 = bottom;
+      outY = -1;
+      break;
+    case ftLeft:
+    case ftRight:
+      x1 = x2 = type == ftLeft ? left : right;
+      y2 = bottom;
+      outX = type == ftLeft ? -1 : 1;
+      outY = 0;
+      joinedAtStart = typ.Contains(ftTop);
+      joinedAtEnd = typ.Contains(ftBottom);
+      break;
+    default:
+      break;
+  }
+  const Extended alongX = outY != 0 ? 1 : 0, alongY = outY != 0 ? 0 : -1;
+  const Extended w = line->Width * 0.75L;
+  // One straight line across the side at the distance given outwards, its
+  // ends moved outwards along it by grow at each joined end.
+  const auto parallel = [&](Extended offset, Extended growStart, Extended growEnd) {
+    ContentLine(PdfNumber(x1 + outX * offset - alongX * growStart) + " " +
+                PdfNumber(y1 + outY * offset - alongY * growStart) + " m " +
+                PdfNumber(x2 + outX * offset + alongX * growEnd) + " " +
+                PdfNumber(y2 + outY * offset + alongY * growEnd) + " l S");
+  };
+  ContentLine("q");
+  ContentLine("[] 0 d");
+  if (line->Style == fsDouble) {
+    // Two lines as wide as the side, as far from it as they are wide, and
+    // the background's colour between them; the outer line reaches the
+    // outer corner, the inner one the inner corner.
+    const Extended endStart = joinedAtStart ? 0 : w / 2, endEnd = joinedAtEnd ? 0 : w / 2;
+    ContentLine("2 J");
+    ContentLine(PdfNumber(w) + " w");
+    if (view->Color != clNone) {
+      ContentLine(PdfColorText(view->Color) + " RG");
+      parallel(0, -endStart, -endEnd);
+    }
+    ContentLine(PdfColorText(line->Color) + " RG");
+    parallel(w, joinedAtStart ? w : -endStart, joinedAtEnd ? w : -endEnd);
+    parallel(-w, joinedAtStart ? -w : -endStart, joinedAtEnd ? -w : -endEnd);
+  } else {
+    // Dots as wide as the side two widths apart (single dots one apart for
+    // a thin side), over the background's colour: round for the
+    // alternate-dot style, square for the square one.
+    if (view->Color != clNone) {
+      ContentLine(PdfColorText(view->Color) + " RG");
+      ContentLine(PdfNumber(w) + " w");
+      parallel(0, 0, 0);
+    }
+    const Extended dot = std::max<Extended>(1, line->Width) * 0.75L;
+    const Extended step = line->Width < 2 ? 1.5L : 2 * w;
+    ContentLine(PdfColorText(line->Color) + " RG");
+    ContentLine(PdfNumber(dot) + " w");
+    // A round dot is a dash of no length with round ends; a square one a
+    // dash as long as the side is wide.
+    if (line->Style == fsAltDot && line->Width > 1) {
+      ContentLine("1 J");
+      ContentLine("[0 " + PdfNumber(step) + "] 0 d");
+    } else {
+      ContentLine("[" + PdfNumber(dot) + " " + PdfNumber(step - dot) + "] 0 d");
+    }
+    parallel(0, 0, 0);
+  }
+  ContentLine("Q");
 }
 
 // The side every drawn side of a frame strokes like; none when they differ.
@@ -444,6 +599,8 @@ TktxFrameLine* UniformFrameLine(TktxFrame* frame) {
   for (const auto& [type, line] : sides) {
     if (!frame->Typ.Contains(type))
       continue;
+    if (IsShapedFrameStyle(line->Style))
+      return nullptr;
     if (!first)
       first = line;
     else if (line->Color != first->Color || line->Style != first->Style ||

@@ -132,9 +132,18 @@ bool TktxPDFExport::WriteTextClip(TktxCustomMemoView* memo) {
   const Extended w1 = width - sw, h1 = height - sw;
 
   ContentLine("q");
-  ContentNumbers({PdfX(left - fw), PdfY(top + height + fw), (2 * fw + width) * 0.75L,
-                  (2 * fw + height) * 0.75L},
-                 "re\r\nW\r\nn");
+  if (memo->Clipped) {
+    // The clip takes in the whole frame: a double one reaches out twice
+    // its width.
+    bool doubled = false;
+    for (TktxFrameLine* line :
+         {frame->LeftLine(), frame->TopLine(), frame->RightLine(), frame->BottomLine()})
+      doubled = doubled || line->Style == fsDouble;
+    const Extended reach = doubled ? 2 * fw : fw;
+    ContentNumbers({PdfX(left - reach), PdfY(top + height + reach), (2 * reach + width) * 0.75L,
+                    (2 * reach + height) * 0.75L},
+                   "re\r\nW\r\nn");
+  }
   if (!frame->DropShadow)
     return false;
   FRect.W = FNumbers.Text(w1 * 0.75L);

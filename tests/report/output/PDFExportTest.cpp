@@ -209,7 +209,7 @@ TEST(PDFExportGraphics, DashPatterns) {
   } cases[] = {{fsSolid, "[] 0 d"},
                {fsDouble, "[] 0 d"},
                {fsDash, "[12.00 ] 0 d"},
-               {fsDot, "[4.00 12.00 ] 0 d"},
+               {fsDot, "[2.25 2.25 ] 0 d"},
                {fsDashDot, "[12.00 12.00 4.00 12.00 ] 0 d"},
                {fsDashDotDot, "[12.00 12.00 4.00 12.00 4.00 12.00 ] 0 d"}};
   for (const auto& c : cases)
@@ -322,8 +322,10 @@ TEST_F(PDFExport, ShapesLinesAndCheckBoxesAreVectorPaths) {
   EXPECT_NE(std::string::npos, pdf.find("75.50 691.75 m\r\n150.50 691.75 l\r\nS\r\n"));
   EXPECT_NE(std::string::npos, pdf.find("[] 0 d\r\n135.50 688.00 m\r\n150.50 691.75 l\r\n"
                                         "135.50 695.50 l\r\n1 j\r\n0 0 0 rg\r\nb\r\n"));
-  // Only the checked box draws, with its box; the unchecked one still links.
-  EXPECT_EQ(1u, CountOf(pdf, "1.50 w\r\n"));
+  // Only the checked box draws its mark, a cross of two strokes a sixth in
+  // from its edges; the unchecked one still links.
+  EXPECT_EQ(2u, CountOf(pdf, " l S\r\n"));
+  EXPECT_NE(std::string::npos, pdf.find("1.50 w\r\n115.25 614.50 m 125.75 604.00 l S\r\n"));
   EXPECT_NE(std::string::npos, pdf.find("/URI (http://example.org)"));
   EXPECT_NE(std::string::npos,
             RunCommand("pdfinfo -url '" + Filter.FileName + "'").Text.find("http://example.org"));

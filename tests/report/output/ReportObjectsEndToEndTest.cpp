@@ -4,6 +4,8 @@
 // again and exported to PDF, which the real tools read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -397,6 +399,26 @@ class TSheetPicture {
         }
     return box;
   }
+  // The lengths of the runs of the colour along a strip one dot high or
+  // one dot wide, in order.
+  std::vector<int> Runs(const TRect& strip, char colour) const {
+    const bool across = strip.Right - strip.Left == 1;
+    const int length = across ? strip.Bottom - strip.Top : strip.Right - strip.Left;
+    std::vector<int> runs;
+    int run = 0;
+    for (int i = 0; i <= length; ++i) {
+      const int x = across ? strip.Left : strip.Left + i, y = across ? strip.Top + i : strip.Top;
+      const bool inside = i < length && x >= 0 && y >= 0 && x < FImage.width() &&
+                          y < FImage.height() && Is(FImage.pixel(x, y), colour);
+      if (inside) {
+        ++run;
+      } else if (run > 0) {
+        runs.push_back(run);
+        run = 0;
+      }
+    }
+    return runs;
+  }
   void Save(const QString& file) const { FImage.save(file); }
 
  private:
@@ -588,8 +610,7 @@ TEST_F(ReportObjectsEndToEnd, ViewsOfEveryKindAreShownAndExported) {
         sheet->Count(TRect{slant.Left + 12, slant.Top + 12, slant.Left + 18, slant.Top + 18}, 'G'),
         4)
         << "the diagonal line through the middle";
-    // The PDF draws every checked box as a tick in the frame's colour.
-    const char mark = sheet == &drawn ? 'R' : 'I';
+    const char mark = 'R';
     EXPECT_GT(sheet->Count(Inner(Placed(pages, 0, "Always"), 4), mark), 20) << "the checked box";
     EXPECT_GT(sheet->Count(Inner(Placed(pages, 0, "Paid", 0), 4), mark), 20) << "paid";
     EXPECT_EQ(0, sheet->Count(Inner(Placed(pages, 0, "Paid", 1), 4), mark)) << "not paid";
@@ -1328,12 +1349,150 @@ TEST_F(ReportObjectsEndToEnd, AClippedLineStaysInItsObject) {
               sheet->Count(
                   TRect{clipped.Right + 1, clipped.Top, clipped.Right + 200, clipped.Bottom}, 'I'))
         << "nothing beyond the clipped object";
-    // The PDF clips every text to its object.
-    if (sheet == &drawn)
-      EXPECT_GT(
-          sheet->Count(TRect{running.Right + 1, running.Top, running.Right + 200, running.Bottom},
-                       'I'),
-          50)
-          << "the line not clipped runs on";
+    EXPECT_GT(sheet->Count(
+                  TRect{running.Right + 1, running.Top, running.Right + 200, running.Bottom}, 'I'),
+              50)
+        << "the line not clipped runs on";
+  }
+}
+
+// Check boxes of every mark, checked and not, in red in a black frame: the
+// PDF shows the mark the preview shows, in its colour and in the same parts
+// of the box.
+TEST_F(ReportObjectsEndToEnd, CheckBoxesShowTheirOwnMarkInTheirColour) {
+  REQUIRE_TOOLS("pdftoppm");
+  TInvoiceTemplate author;
+  auto* title = author.Band<TktxReportTitle>("Title", 0, 60);
+  const struct {
+    const char* Name;
+    bool Checked;
+    TktxCheckStyle Check;
+    TktxUncheckStyle Uncheck;
+  } boxes[] = {{"Cross", true, csCross, usEmpty},         {"Check", true, csCheck, usEmpty},
+               {"LineCross", true, csLineCross, usEmpty}, {"Plus", true, csPlus, usEmpty},
+               {"Empty", false, csCheck, usEmpty},        {"NoCross", false, csCheck, usCross},
+               {"NoLines", false, csCheck, usLineCross},  {"Minus", false, csCheck, usMinus}};
+  Extended left = 0;
+  for (const auto& b : boxes) {
+    auto* box = new TktxCheckBoxView(&author.Report);
+    box->SetParent(title);
+    box->SetName(b.Name);
+    box->SetBounds(left, 0, 40, 40);
+    box->Expression = b.Checked ? "1 = 1" : "1 = 0";
+    box->CheckStyle = b.Check;
+    box->UncheckStyle = b.Uncheck;
+    box->CheckColor = clRed;
+    box->Frame()->Typ = TktxFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+    box->Frame()->SetWidth(2);
+    left += 60;
+  }
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
+  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  drawn.Save(SheetFile("boxes-preview"));
+  rendered.Save(SheetFile("boxes-pdf"));
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.Name);
+    const TRect at = Placed(pages, 0, b.Name);
+    EXPECT_GT(rendered.Count(TRect{at.Left - 1, at.Top, at.Left + 2, at.Bottom}, 'I'), 30)
+        << "the frame's left side";
+    // The box in three by three parts: each part the preview marks plainly
+    // is marked in the PDF, each it leaves clear is clear there.
+    const TRect inner = Inner(at, 3);
+    const int third = (inner.Right - inner.Left) / 3;
+    int marked = 0;
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 3; ++column) {
+        const TRect part{inner.Left + column * third, inner.Top + row * third,
+                         inner.Left + (column + 1) * third, inner.Top + (row + 1) * third};
+        const int preview = drawn.Count(part, 'R'), exported = rendered.Count(part, 'R');
+        marked += preview > 0;
+        if (preview >= 10)
+          EXPECT_GE(exported, 4) << "part " << row << "," << column << " is marked in the preview";
+        if (preview == 0)
+          EXPECT_LE(exported, 2) << "part " << row << "," << column << " is clear in the preview";
+      }
+    EXPECT_EQ(b.Uncheck == usEmpty && !b.Checked, marked == 0);
+  }
+}
+
+// Text objects framed in every style: a dotted frame shows dots, not
+// dashes; a double one two lines with a gap; the alternate-dot and square
+// ones a row of dots; as the preview draws them.
+TEST_F(ReportObjectsEndToEnd, FrameStylesKeepTheirPatternInThePdf) {
+  REQUIRE_TOOLS("pdftoppm");
+  TInvoiceTemplate author;
+  auto* title = author.Band<TktxReportTitle>("Title", 0, 80);
+  const struct {
+    const char* Name;
+    TktxFrameStyle Style;
+  } styles[] = {{"Solid", fsSolid},   {"Dash", fsDash},     {"Dot", fsDot},
+                {"Double", fsDouble}, {"AltDot", fsAltDot}, {"Square", fsSquare}};
+  Extended left = 10;
+  for (const auto& s : styles) {
+    TktxMemoView* framed = author.Text(title, s.Name, "", left, 100, 40);
+    framed->SetTop(10);
+    framed->Frame()->Typ = TktxFrameTypes{ftLeft, ftRight, ftTop, ftBottom};
+    framed->Frame()->SetStyle(s.Style);
+    framed->Frame()->SetWidth(2);
+    framed->Frame()->SetColor(clBlue);
+    left += 120;
+  }
+  SaveAndOpen(author.Report);
+  const std::string pdf = RunSaveAndExport();
+  ASSERT_FALSE(pdf.empty());
+  TktxCustomPreviewPages* pages = Opened.PreviewPages();
+  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
+  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  drawn.Save(SheetFile("frame-styles-preview"));
+  rendered.Save(SheetFile("frame-styles-pdf"));
+  for (const TSheetPicture* sheet : {&drawn, &rendered}) {
+    for (const auto& s : styles) {
+      SCOPED_TRACE(std::string(sheet == &drawn ? "preview " : "PDF ") + s.Name);
+      const TRect at = Placed(pages, 0, s.Name);
+      // The runs of blue along the top side's fullest row, its corners
+      // left out.
+      std::vector<int> along;
+      for (int y = at.Top - 4; y <= at.Top + 4; ++y) {
+        const auto runs = sheet->Runs(TRect{at.Left + 8, y, at.Right - 8, y + 1}, 'B');
+        const auto sum = [](const std::vector<int>& r) {
+          int total = 0;
+          for (int n : r)
+            total += n;
+          return total;
+        };
+        if (sum(runs) > sum(along))
+          along = runs;
+      }
+      ASSERT_FALSE(along.empty()) << "no top side";
+      const int longest = *std::max_element(along.begin(), along.end());
+      const int length = at.Right - at.Left - 16;
+      // The bands of blue across the top side in its middle.
+      const auto across = sheet->Runs(
+          TRect{(at.Left + at.Right) / 2, at.Top - 6, (at.Left + at.Right) / 2 + 1, at.Top + 7},
+          'B');
+      switch (s.Style) {
+        case fsSolid:
+          EXPECT_GE(longest, length - 2) << "one unbroken line";
+          break;
+        case fsDash:
+          EXPECT_GE(longest, 8) << "dashes";
+          EXPECT_GE(along.size(), 2u) << "dashes";
+          break;
+        case fsDot:
+        case fsAltDot:
+        case fsSquare:
+          EXPECT_LE(longest, 5) << "dots";
+          EXPECT_GE(int(along.size()), length / 8) << "a dot at least every 8 dots";
+          break;
+        case fsDouble:
+          EXPECT_GE(longest, length - 2) << "unbroken lines";
+          EXPECT_EQ(2u, across.size()) << "two lines with a gap between";
+          break;
+      }
+    }
   }
 }
