@@ -165,14 +165,16 @@ TEST_F(InplaceEditorTest, HolderMayMakeAReadOnlyEditorWritable) {
 TEST_F(InplaceEditorTest, PressNearTheHoldersPressIsADoubleClick) {
   Edit->PlaceEditor(Rect(20, 30, 220, 50));
   const TPoint point = Edit->ClientToScreen(Point(5, 5));
+  // The holder's press just before this one, by the window system's clock
+  // of input events; then one long before; then one just before but far.
   Holder->LastPos = point;
-  Holder->LastTime = static_cast<Integer>(GetMessageTime());
+  Holder->LastTime = static_cast<Integer>(QTest::lastMouseTimestamp);
   ClickAt(Edit->Handle(), 5, 5);
   EXPECT_EQ(Edit->DoubleClicks, 1);
 
-  Holder->LastTime = static_cast<Integer>(GetMessageTime()) - 10 * GetDoubleClickTime();
+  Holder->LastTime = static_cast<Integer>(QTest::lastMouseTimestamp) - 10 * GetDoubleClickTime();
   ClickAt(Edit->Handle(), 5, 5);
-  Holder->LastTime = static_cast<Integer>(GetMessageTime());
+  Holder->LastTime = static_cast<Integer>(QTest::lastMouseTimestamp);
   Holder->LastPos = Point(point.X + 50, point.Y);
   ClickAt(Edit->Handle(), 5, 5);
   EXPECT_EQ(Edit->DoubleClicks, 1);

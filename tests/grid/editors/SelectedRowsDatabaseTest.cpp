@@ -144,8 +144,8 @@ class SelectedRowsDatabaseTest : public ConnectedTest {
 }  // namespace
 
 // Rows chosen with Ctrl+click in random order stand in the selection in the
-// entries' order; a second Ctrl+click takes a row out; Shift+click adds the
-// rows from the current one to the one clicked.
+// entries' order; a second Ctrl+click takes a row out; Shift+click carries
+// what the click before did to a row on to the rows up to the one clicked.
 TEST_F(SelectedRowsDatabaseTest, CtrlAndShiftClicksKeepTheEntriesOrder) {
   ClickRow(7);
   ClickRow(2, Qt::ControlModifier);
@@ -155,9 +155,14 @@ TEST_F(SelectedRowsDatabaseTest, CtrlAndShiftClicksKeepTheEntriesOrder) {
   ClickRow(5, Qt::ControlModifier);
   EXPECT_EQ(Selected(), "2 7 9 ");
   EXPECT_FALSE(Grid->SelectedRows()->CurrentRowSelected());
-  // From the row clicked last, which stays current.
+  // Row 4 added, then the rows down to 6 with it.
+  ClickRow(4, Qt::ControlModifier);
+  ClickRow(6, Qt::ShiftModifier);
+  EXPECT_EQ(Selected(), "2 4 5 6 7 9 ");
+  // Row 9 taken out, then the rows down to 11 with it.
+  ClickRow(9, Qt::ControlModifier);
   ClickRow(11, Qt::ShiftModifier);
-  EXPECT_EQ(Selected(), "2 5 6 7 8 9 10 11 ");
+  EXPECT_EQ(Selected(), "2 4 5 6 7 ");
   // A plain click starts again.
   ClickRow(3);
   EXPECT_LE(Grid->SelectedRows()->Count(), 1);
