@@ -155,6 +155,10 @@ TCustomDBLookupComboboxXo::TCustomDBLookupComboboxXo(TComponent* owner)
   FListLink = std::make_unique<TListSourceLinkXo>(this);
   FDropDownBox = std::make_unique<TLookupComboboxDropDownBoxXo>(this);
   FDropDownBox->Rows = 7;
+  // The base constructor made its own button: the drop-down button shows,
+  // and Alt+Down presses it.
+  EditButton()->SetVisible(true);
+  EditButton()->SetShortCut(kDropDownShortCut);
   UpdateEditReadOnly();
 }
 
