@@ -241,6 +241,15 @@ void TSizeGripXo::DragTo(const TPoint& point) {
   const Integer oldClientW = parent->ClientWidth();
   const Integer oldClientH = parent->ClientHeight();
   parent->SetBoundsRect(bounds);
+  // A parent that snaps its size (a list of whole rows) keeps the edges
+  // opposite the grip where they were.
+  const TRect placed = parent->BoundsRect();
+  if (placed != bounds) {
+    const Integer left = IsRight() ? placed.Left : bounds.Right - placed.Width();
+    const Integer top = IsBottom() ? placed.Top : bounds.Bottom - placed.Height();
+    if (left != placed.Left || top != placed.Top)
+      parent->SetBounds(left, top, placed.Width(), placed.Height());
+  }
   if (parent->ClientWidth() != oldClientW || parent->ClientHeight() != oldClientH) {
     if (OnParentResized)
       OnParentResized(this);

@@ -6,6 +6,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/grid/editors/ScreenDrag.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/support/LedgerDatabase.h"
 
@@ -20,6 +21,11 @@ void SetLines(TStrings* strings, std::initializer_list<AnsiString> lines) {
 }
 
 using ComboTest = FocusedEditFixture<TDBComboBoxXo>;
+
+// The top of the control on the screen, its border included.
+Integer ScreenTop(TControl* control) {
+  return control->Parent()->ClientToScreen(Point(control->Left(), control->Top())).Y;
+}
 
 TEST_F(ComboTest, KeyModeShowsTheItemOfTheKey) {
   SetLines(Edit->Items(), {"A", "B", "C"});
@@ -227,32 +233,38 @@ TEST_F(ComboTest, ClickedItemOfTheListIsPicked) {
   EXPECT_TRUE(Other->Focused());
 }
 
-// Press on the text or on the drop-down button, drag into the open list and
-// release on an item.
+// Press on the text or on the drop-down button, drag in steps into the open
+// list, across the items on the way, and release on an item: the item under
+// the release is picked, not the first one the pointer crossed.
 TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
-  SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a, "3 квартал"_a});
-  SetLines(Edit->KeyItems(), {"1", "2", "3"});
+  SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a, "3 квартал"_a, "4 квартал"_a});
+  SetLines(Edit->KeyItems(), {"1", "2", "3", "4"});
   const TModalResult result = ShowModalWith([this] {
     struct Case {
       const char* pressedOn;
       TPoint at;
       Integer item;
     };
-    const Case cases[] = {{"the text", OnText(), 2}, {"the button", OnButton(), 1}};
+    const Case cases[] = {{"the text", OnText(), 3},
+                          {"the button", OnButton(), 2},
+                          {"the button again", OnButton(), 0},
+                          {"the text to the last", OnText(), 3}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.pressedOn);
-      QTest::mousePress(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(c.at));
-      Application->ProcessMessages();
-      ASSERT_TRUE(Edit->ListShown());
       TPopupListboxXo* list = Edit->PopupList();
-      const TRect item = list->ItemRect(c.item);
-      const QPoint over = OnForm(list->ClientToScreen(Point(item.Left + 3, item.Top + 2)));
-      // The moves and the release go to the window that took the press.
-      QTest::mouseMove(FormWindow(), over);
-      Application->ProcessMessages();
-      QTest::mouseRelease(FormWindow(), Qt::LeftButton, Qt::NoModifier, over);
-      Application->ProcessMessages();
-      EXPECT_FALSE(Edit->ListShown());
+      bool opened = false;
+      DragOnScreen(
+          Form->Handle(), c.at,
+          [&] {
+            const TRect item = list->ItemRect(c.item);
+            return list->ClientToScreen(Point(item.Left + 6, (item.Top + item.Bottom) / 2));
+          },
+          [&] {
+            Application->ProcessMessages();
+            opened = opened || Edit->ListShown();
+          });
+      EXPECT_TRUE(opened) << "the press did not open the list";
+      EXPECT_FALSE(Edit->ListShown()) << "the release did not close the list";
       EXPECT_EQ(VarToStr(Edit->Value()), IntToStr(c.item + 1));
       EXPECT_EQ(GetCaptureControl(), nullptr);
     }
@@ -263,6 +275,132 @@ TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
     QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
     Application->ProcessMessages();
     EXPECT_FALSE(Edit->ListShown());
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// With AutoDrop the first letter typed in the Russian layout opens the list
+// on the item it begins; the list follows the typing, Enter takes the item
+// and Esc on a second opening leaves it.
+TEST_F(ComboTest, AutoDropOpensTheListOnTheFirstLetter) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  Edit->DropDownBox()->SetAutoDrop(true);
+  const TModalResult result = ShowModalWith([this] {
+    RealKey(Edit->Handle(), Qt::Key_Y, Qt::NoModifier, QString::fromUtf8("н"));
+    ASSERT_TRUE(Edit->ListShown()) << "the letter did not open the list";
+    EXPECT_EQ(Edit->Text(), "не учитывать"_a);
+    EXPECT_EQ(Edit->PopupList()->ItemIndex(), 1);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->ListShown());
+    EXPECT_EQ(VarToStr(Edit->Value()), "*");
+    RealKey(Edit->Handle(), Qt::Key_E, Qt::NoModifier, QString::fromUtf8("у"));
+    ASSERT_TRUE(Edit->ListShown());
+    EXPECT_EQ(Edit->PopupList()->ItemIndex(), 0);
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(Edit->ListShown());
+    EXPECT_TRUE(Form->Visible()) << "Esc closed the form instead of the list";
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// The period list of the entry card: a sizable list whose grip the user
+// drags in steps; the list keeps the dragged size for the next drop-down,
+// and a second drag resizes it again.
+TEST_F(ComboTest, SizableListKeepsTheSizeTheUserDragged) {
+  SetLines(Edit->Items(), {"январь"_a, "февраль"_a, "март"_a, "апрель"_a, "май"_a, "июнь"_a,
+                           "июль"_a, "август"_a, "сентябрь"_a, "октябрь"_a});
+  Edit->DropDownBox()->SetSizable(true);
+  Edit->DropDownBox()->SetRows(3);
+  const TModalResult result = ShowModalWith([this] {
+    auto open = [this] {
+      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+      Application->ProcessMessages();
+    };
+    TPopupListboxXo* list = Edit->PopupList();
+    Integer expectedWidth = 0;
+    Integer expectedRows = 0;
+    for (Integer round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first drag" : "second drag");
+      open();
+      ASSERT_TRUE(Edit->ListShown());
+      TSizeGripXo* grip = list->SizeGrip();
+      ASSERT_TRUE(grip->Visible()) << "a sizable list shows no grip";
+      const Integer startWidth = list->Width();
+      const Integer startRows = list->RowCount();
+      if (round == 1) {
+        EXPECT_EQ(startWidth, expectedWidth) << "the list forgot the dragged width";
+        EXPECT_EQ(startRows, expectedRows) << "the list forgot the dragged rows";
+      }
+      const Integer row = list->ItemRect(0).Height();
+      const TPoint from = grip->ClientToScreen(Point(grip->Width() - 3, grip->Height() - 3));
+      DragOnScreen(
+          grip->Handle(), from, [&] { return Point(from.X + 40, from.Y + 2 * row + 1); },
+          [] { Application->ProcessMessages(); });
+      EXPECT_TRUE(Edit->ListShown()) << "the drag closed the list";
+      EXPECT_EQ(list->Width(), startWidth + 40);
+      EXPECT_EQ(list->RowCount(), startRows + 2) << "the height is not whole rows";
+      expectedWidth = list->Width();
+      expectedRows = list->RowCount();
+      PressKey(VK_ESCAPE);
+      ASSERT_FALSE(Edit->ListShown());
+      EXPECT_EQ(Edit->DropDownBox()->Rows(), expectedRows);
+      EXPECT_EQ(Edit->DropDownBox()->Width(), expectedWidth);
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A combo near the bottom of the screen drops its list upwards, with the
+// grip at the top; dragging that grip up in steps grows the list upwards
+// while its bottom stays on the combo. The pointer moved over the rows
+// without a button held selects the row under it, and Enter takes it.
+TEST_F(ComboTest, ListNearTheScreenBottomOpensUpwardsAndFollowsThePointer) {
+  SetLines(Edit->Items(), {"Доходы"_a, "Расходы"_a, "Основные средства"_a, "Страхование"_a,
+                           "Торговый сбор"_a, "Организация"_a});
+  SetLines(Edit->KeyItems(), {"d", "k", "o", "s", "t", "z"});
+  Edit->DropDownBox()->SetSizable(true);
+  Edit->DropDownBox()->SetRows(3);
+  const TRect work = Screen->WorkAreaRect();
+  Form->SetTop(work.Bottom - 100);
+  const TModalResult result = ShowModalWith([this, work] {
+    // The combo's bottom 20 pixels above the screen's.
+    Form->SetTop(Form->Top() + (work.Bottom - Edit->ClientToScreen(Point(0, Edit->Height())).Y) -
+                 20);
+    Application->ProcessMessages();
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->ListShown());
+    TPopupListboxXo* list = Edit->PopupList();
+    const Integer comboTop = ScreenTop(Edit);
+    EXPECT_EQ(list->Top() + list->Height(), comboTop) << "the list did not open upwards";
+    TSizeGripXo* grip = list->SizeGrip();
+    EXPECT_EQ(grip->Position(), gpTopRight) << "the grip is not at the top";
+    EXPECT_EQ(grip->Top(), 0);
+
+    const Integer rows = list->RowCount();
+    const Integer row = list->ItemRect(0).Height();
+    const TPoint from = grip->ClientToScreen(Point(grip->Width() - 3, 2));
+    DragOnScreen(
+        grip->Handle(), from, [&] { return Point(from.X, from.Y - 2 * row - 1); },
+        [] { Application->ProcessMessages(); });
+    EXPECT_TRUE(Edit->ListShown());
+    EXPECT_EQ(list->RowCount(), rows + 2);
+    EXPECT_EQ(list->Top() + list->Height(), comboTop) << "the list's bottom left the combo";
+
+    // The pointer over the rows, from the top one down to the fourth.
+    const TRect fourth = list->ItemRect(3);
+    const QPoint top = list->Handle()->ClientRectInWidget().topLeft() + QPoint(8, 2);
+    const QPoint target = list->Handle()->ClientRectInWidget().topLeft() +
+                          QPoint(8, fourth.Top + fourth.Height() / 2);
+    for (int i = 0; i <= 6; ++i) {
+      SystemMouse(list->Handle(), QEvent::MouseMove, top + (target - top) * i / 6);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(list->ItemIndex(), 3) << "the row under the pointer is not selected";
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->ListShown());
+    EXPECT_EQ(VarToStr(Edit->Value()), "s");
   });
   EXPECT_EQ(result, mrCancel);
 }
@@ -334,16 +472,46 @@ TEST_F(ComboTest, ListWidthFollowsTheDropDownBox) {
   EXPECT_EQ(Edit->ItemIndex(), -1);
 }
 
+// Leaving by Tab with a text that is no item asks OnNotInList once; a
+// handler that adds the text has it selected, one that refuses leaves the
+// text as typed, and an item typed in another letter case asks nothing.
 TEST_F(ComboTest, NotInListMayAddTheText) {
   SetLines(Edit->Items(), {"Договор"_a});
-  Edit->OnNotInList = [this](TObject*, const AnsiString& text, bool& recheck) {
-    Edit->Items()->Add(text);
-    recheck = true;
+  bool add = true;
+  Integer asked = 0;
+  AnsiString askedFor;
+  Edit->OnNotInList = [&](TObject*, const AnsiString& text, bool& recheck) {
+    ++asked;
+    askedFor = text;
+    if (add)
+      Edit->Items()->Add(text);
+    recheck = add;
   };
   TypeText("Счёт"_a);
-  Other->SetFocus();
+  PressKey(VK_TAB);
+  EXPECT_TRUE(Other->Focused());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(askedFor, "Счёт"_a);
   EXPECT_EQ(Edit->Items()->Count(), 2);
   EXPECT_EQ(Edit->ItemIndex(), 1);
+
+  add = false;
+  PressKey(VK_TAB, {ssShift});
+  ASSERT_TRUE(Edit->Focused());
+  PressKey('A', {ssCtrl});
+  TypeText("Акт сверки"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Edit->Items()->Count(), 2);
+  EXPECT_EQ(Edit->ItemIndex(), -1);
+  EXPECT_EQ(Edit->Text(), "Акт сверки"_a);
+
+  PressKey(VK_TAB, {ssShift});
+  PressKey('A', {ssCtrl});
+  TypeText("ДОГОВОР"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(asked, 2) << "an item in other letters was taken for a new text";
+  EXPECT_EQ(Edit->ItemIndex(), 0);
 }
 
 // A book entry's client picked by name and stored by its code.
