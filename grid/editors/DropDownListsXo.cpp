@@ -419,8 +419,19 @@ void TPopupListboxXo::Paint() {
   DrawBorder();
 }
 
-// The frame is the list box's own.
-void TPopupListboxXo::DrawBorder() {}
+// A top-level window gets no frame from the window system here: the list
+// draws its own over the edges of its rows, raised with 3-D, else plain.
+void TPopupListboxXo::DrawBorder() {
+  TRect r = ClientRect();
+  if (!Ctl3D()) {
+    Canvas()->Brush()->SetColor(clWindowFrame);
+    Canvas()->FrameRect(r);
+    return;
+  }
+  DrawEdge(Canvas(), r, BDR_RAISEDOUTER, BF_RECT);
+  r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  DrawEdge(Canvas(), r, BDR_RAISEDINNER, BF_RECT);
+}
 
 void TPopupListboxXo::DrawItem(Integer index, const TRect& rect, TOwnerDrawState state) {
   if (TPopupListboxItemXo* item = ItemObjectAt(index)) {

@@ -8,6 +8,7 @@
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/grid/editors/ScreenDrag.h"
 #include "tests/platform/data/DataTestSupport.h"
+#include "tests/platform/ui/RenderHelper.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -403,6 +404,38 @@ TEST_F(ComboTest, ListNearTheScreenBottomOpensUpwardsAndFollowsThePointer) {
     EXPECT_EQ(VarToStr(Edit->Value()), "s");
   });
   EXPECT_EQ(result, mrCancel);
+}
+
+// The open list stands out from the card behind it: a raised 3-D frame
+// round its rows (light on the top and left, dark on the bottom and right),
+// and a plain frame without 3-D.
+TEST_F(ComboTest, TheOpenListIsFramed) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  auto pixelIs = [](const QImage& image, int x, int y, TColor color) {
+    const TColor rgb = ColorToRGB(color);
+    return image.pixel(x, y) == qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+  };
+  QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+  Application->ProcessMessages();
+  ASSERT_TRUE(Edit->ListShown());
+  TPopupListboxXo* list = Edit->PopupList();
+  QImage image = RenderControl(list);
+  SavePng(image, RenderPath("combo-open-list.png"));
+  const int midX = image.width() / 2;
+  const int midY = image.height() / 2;
+  EXPECT_TRUE(pixelIs(image, 0, midY, cl3DLight)) << "no light edge on the left";
+  EXPECT_TRUE(pixelIs(image, midX, 0, cl3DLight)) << "no light edge on the top";
+  EXPECT_TRUE(pixelIs(image, midX, image.height() - 1, cl3DDkShadow)) << "no dark edge below";
+  EXPECT_TRUE(pixelIs(image, 1, midY, clBtnHighlight)) << "no inner raised edge";
+  EXPECT_TRUE(pixelIs(image, midX, image.height() - 2, clBtnShadow)) << "no inner raised edge";
+  PressKey(VK_ESCAPE);
+
+  list->SetCtl3D(false);
+  Application->ProcessMessages();
+  image = RenderControl(list);
+  EXPECT_TRUE(pixelIs(image, 0, midY, clWindowFrame)) << "no plain frame without 3-D";
+  EXPECT_TRUE(pixelIs(image, midX, image.height() - 1, clWindowFrame));
 }
 
 // An item picked by the keys whose change handler computes another field of
