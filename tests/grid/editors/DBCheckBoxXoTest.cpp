@@ -399,4 +399,22 @@ TEST_F(CheckBoxTest, DisabledCaptionIsEmbossed) {
       << "the disabled caption is drawn in the font's colour";
   SavePng(disabled, RenderPath("check-box-disabled.png"));
 }
+
+// The program setting the state of a bound box whose write is refused: the
+// error reaches the program, and the box shows the data's state again.
+TEST_F(CheckBoxTest, ARefusedWriteOfASetStateResetsTheBox) {
+  Box->SetValueChecked("Y");
+  Box->SetValueUnchecked("N");
+  Box->SetDataSource(&Source);
+  Box->SetDataField("MARK");
+  ASSERT_EQ(Box->State(), cbChecked);
+  Box->OnUpdateData = [](TObject*, bool&) { throw Exception("Запрет"_a); };
+  EXPECT_THROW(Box->SetState(cbUnchecked), Exception);
+  EXPECT_EQ(Box->State(), cbChecked) << "the box kept the refused state";
+  EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "Y");
+  Box->OnUpdateData = nullptr;
+  Box->SetState(cbUnchecked);
+  EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "N");
+  Data.Post();
+}
 }  // namespace

@@ -228,19 +228,32 @@ TEST_F(LookupComboTest, KeysStepThroughTheListAndClearTheKey) {
   EXPECT_EQ(Edit->Text(), "(не выбран)"_a);
 }
 
+// Clicks on the halves of an up-down button, as the user gives them: the
+// upper half steps back, the lower forward, and at either end the key stays.
 TEST_F(LookupComboTest, AnUpDownButtonStepsTheKey) {
   BindToList();
   Edit->EditButton()->SetStyle(ebsUpDownXo);
   Application->ProcessMessages();
   Book->Edit();
   TEditButtonControlXo* button = Edit->ButtonControl(0);
-  const Integer lower = button->Height() - 2;
-  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, 1));
-  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, 1));
+  ASSERT_TRUE(button->Visible());
+  const Integer upper = 2;
+  const Integer lower = button->Height() - 3;
+  auto clickAt = [&](Integer y) {
+    const TPoint at = button->ClientToScreen(Point(button->Width() / 2, y));
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+    Application->ProcessMessages();
+  };
+  clickAt(upper);
   EXPECT_EQ(VarToStr(Edit->Value()), "1");
-  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, lower));
-  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, lower));
+  clickAt(upper);
+  EXPECT_EQ(VarToStr(Edit->Value()), "1") << "stepped back past the first client";
+  clickAt(lower);
   EXPECT_EQ(VarToStr(Edit->Value()), "2");
+  clickAt(lower);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2") << "stepped forward past the last client";
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
 }
 
 TEST_F(LookupComboTest, FreeTypingKeepsTheTextAndFollowsWithTheKey) {

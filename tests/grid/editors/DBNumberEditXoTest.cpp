@@ -216,14 +216,28 @@ TEST_F(NumberEditTest, StepsAndTheCalculator) {
   Edit->EditButton()->SetVisible(true);
   Edit->EditButton()->SetStyle(ebsUpDownXo);
   Edit->SetIncrement(0.5);
-  Edit->StepValue(false);
+  Application->ProcessMessages();
+  // A click on the lower half of an empty editor gives +Increment, then
+  // the halves step down and up.
+  TEditButtonControlXo* button = Edit->ButtonControl(0);
+  const Integer upper = 2;
+  const Integer lower = button->Height() - 3;
+  auto clickAt = [&](Integer y) {
+    const TPoint at = button->ClientToScreen(Point(button->Width() / 2, y));
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+    Application->ProcessMessages();
+  };
+  clickAt(lower);
   ASSERT_FALSE(VarIsNull(Edit->Value()));
   EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 0.5);
-  TEditButtonControlXo* button = Edit->ButtonControl(0);
-  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, 1));
-  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, 1));
-  ASSERT_FALSE(VarIsNull(Edit->Value()));
+  clickAt(upper);
+  clickAt(upper);
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1.5);
+  clickAt(lower);
   EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1.0);
+  EXPECT_EQ(Edit->SelLength(), static_cast<Integer>(Edit->Text().size()))
+      << "the stepped value is not selected";
 
   Edit->EditButton()->SetStyle(ebsDropDownXo);
   Edit->Clear();
