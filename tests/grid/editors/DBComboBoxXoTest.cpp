@@ -406,6 +406,39 @@ TEST_F(ComboTest, ListNearTheScreenBottomOpensUpwardsAndFollowsThePointer) {
   EXPECT_EQ(result, mrCancel);
 }
 
+// A list wider than the combo, opened by a click on the button, stands at
+// the combo's left, right or centre as its alignment asks; right to left
+// swaps left and right.
+TEST_F(ComboTest, AWideListFollowsItsAlignment) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  Edit->DropDownBox()->SetWidth(300);
+  Form->SetLeft(300);  // room on either side
+  const struct {
+    TDropDownAlign align;
+    TBiDiMode mode;
+    Integer offset;  // of the list's left from the combo's
+  } cases[] = {{daLeft, bdLeftToRight, 0},
+               {daRight, bdLeftToRight, 160 - 300},
+               {daCenter, bdLeftToRight, (160 - 300) / 2},
+               {daLeft, bdRightToLeft, 160 - 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.align));
+    Edit->DropDownBox()->SetAlign(c.align);
+    Edit->SetBiDiMode(c.mode);
+    Application->ProcessMessages();
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->ListShown());
+    const Integer comboLeft = Form->ClientToScreen(Point(Edit->Left(), 0)).X;
+    EXPECT_EQ(Edit->PopupList()->Width(), 300);
+    EXPECT_EQ(Edit->PopupList()->Left() - comboLeft, c.offset);
+    PressKey(VK_ESCAPE);
+    ASSERT_FALSE(Edit->ListShown());
+  }
+  Edit->SetBiDiMode(bdLeftToRight);
+}
+
 // The open list stands out from the card behind it: a raised 3-D frame
 // round its rows (light on the top and left, dark on the bottom and right),
 // and a plain frame without 3-D.

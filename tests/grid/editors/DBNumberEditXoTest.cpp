@@ -465,6 +465,22 @@ TEST_F(NumberEditTest, CalculatorKeypadFunctionsByTheMouseAndKeys) {
   EXPECT_EQ(result, mrCancel);
 }
 
+// A currency amount without a display format: groups while typed, shows
+// in roubles when left, and in the edit format when entered again.
+TEST_F(NumberEditTest, CurrencyAmountGroupsWhileTypedAndShowsRoubles) {
+  Edit->SetCurrency(true);
+  Edit->Clear();
+  TypeText("1234567.5");
+  EXPECT_EQ(Edit->Text(), "1" + kNbsp + "234" + kNbsp + "567,5");
+  PressKey(VK_TAB);
+  ASSERT_TRUE(Other->Focused());
+  EXPECT_EQ(Edit->Text(), "1" + kNbsp + "234" + kNbsp + "567,50 р."_a);
+  PressKey(VK_TAB, {ssShift});
+  ASSERT_TRUE(Edit->Focused());
+  EXPECT_EQ(Edit->Text(), "1" + kNbsp + "234" + kNbsp + "567,50");
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1234567.5);
+}
+
 // The amount of a book entry on the ledger database, as the entry card sets
 // it up (its range and display format): the wheel steps it, a value past
 // the range is clamped on entry and stored clamped, Shift+wheel leaves it,
