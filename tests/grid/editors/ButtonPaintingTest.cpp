@@ -159,6 +159,29 @@ TEST(ButtonPaintingTest, QuietFlatButtonGetsAFrameInTheBorderColour) {
   EXPECT_NE(hot.Pixel(8, 0), clLime);
 }
 
+// In the themed look a disabled element looks disabled: the system parts
+// (check box, spin pair, combo button) as well as the own-drawn ones.
+TEST(ButtonPaintingTest, ThemedDisabledElementsDifferFromEnabledOnes) {
+  const struct {
+    TButtonElementKindXo kind;
+    const char* name;
+  } kinds[] = {{bekCheckBox, "check box"},
+               {bekUpDown, "up-down"},
+               {bekDropDown, "drop-down"},
+               {bekEllipsis, "ellipsis"}};
+  auto draw = [](TButtonElementKindXo kind, bool flat, bool enabled) {
+    Canvas c(17, 22);
+    DrawEditButton(c.Bitmap.Canvas(), Rect(0, 0, 17, 22), clWindow, kind, 0, flat, false, enabled,
+                   kCheckUnchecked);
+    return c.Bitmap.Image().copy();
+  };
+  ASSERT_TRUE(ThemesEnabled());
+  for (const auto& k : kinds)
+    for (bool flat : {false, true})
+      EXPECT_TRUE(draw(k.kind, flat, true) != draw(k.kind, flat, false))
+          << "a disabled " << k.name << (flat ? " (flat)" : "") << " looks enabled";
+}
+
 // Every kind in its normal, hot, pressed and disabled states, flat and not,
 // classic and themed, in one picture for the eye.
 TEST(ButtonPaintingTest, RendersEveryKindAndStateIntoOnePicture) {
