@@ -406,6 +406,42 @@ TEST_F(ComboTest, ListNearTheScreenBottomOpensUpwardsAndFollowsThePointer) {
   EXPECT_EQ(result, mrCancel);
 }
 
+// With the list open, the paging keys, Ctrl+End and Ctrl+Home move in the
+// list and the wheel scrolls it; the combo's value stays until Enter.
+TEST_F(ComboTest, KeysAndTheWheelGoToTheOpenList) {
+  SetLines(Edit->Items(),
+           {"январь"_a, "февраль"_a, "март"_a, "апрель"_a, "май"_a, "июнь"_a, "июль"_a, "август"_a,
+            "сентябрь"_a, "октябрь"_a, "ноябрь"_a, "декабрь"_a});
+  SetLines(Edit->KeyItems(), {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
+  Edit->SetValue("1");
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  TPopupListboxXo* list = Edit->PopupList();
+  ASSERT_EQ(list->RowCount(), 7);
+  PressKey(VK_NEXT);
+  EXPECT_EQ(list->ItemIndex(), 6) << "Page Down";
+  PressKey(VK_END, {ssCtrl});
+  EXPECT_EQ(list->ItemIndex(), 11) << "Ctrl+End";
+  PressKey(VK_HOME, {ssCtrl});
+  EXPECT_EQ(list->ItemIndex(), 0) << "Ctrl+Home";
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+  // The wheel over the list, then over the combo, which hands it to its
+  // list: the rows scroll, the selection stays.
+  SystemWheel(list->Handle(), list->Handle()->ClientRectInWidget().topLeft() + QPoint(20, 20), -1);
+  Application->ProcessMessages();
+  EXPECT_EQ(list->TopIndex(), 1) << "the wheel over the list did not scroll it";
+  SystemWheel(Form->Handle(), OnForm(OnText()), -1);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Edit->ListShown());
+  EXPECT_EQ(list->TopIndex(), 2) << "the wheel over the combo did not scroll its list";
+  EXPECT_EQ(list->ItemIndex(), 0) << "the wheel moved the list's selection";
+  EXPECT_EQ(VarToStr(Edit->Value()), "1") << "the wheel stepped the combo under its list";
+  PressKey(VK_NEXT);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "7");
+}
+
 // A list wider than the combo, opened by a click on the button, stands at
 // the combo's left, right or centre as its alignment asks; right to left
 // swaps left and right.
