@@ -141,16 +141,33 @@ TEST_F(LookupComboTest, TwoKeyFieldsNeedAnArrayKey) {
   EXPECT_TRUE(KeyValuesEqual(Null(), Null()));
 }
 
+// A client typed that is not in the list, left by Tab: the handler adds it
+// and the new client's key is written; a name already in the list asks
+// nothing.
 TEST_F(LookupComboTest, NotInListMayAddTheTypedText) {
   Edit->SetStyle(csDropDownXo);
   BindToList();
+  Integer asked = 0;
   Edit->OnNotInList = [&](TObject*, const AnsiString& text, bool& recheck) {
+    ++asked;
     Clients->AppendRecord({3, text, ""});
     recheck = true;
   };
-  Book->Edit();
-  Edit->SetText("ЗАО Новый"_a);
+  Edit->SetFocus();
+  PressKey('A', {ssCtrl});
+  TypeText("ЗАО Новый"_a);
+  PressKey(VK_TAB);
+  EXPECT_TRUE(Other->Focused());
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(Book->FieldByName("KLIEN_ID")->AsInteger(), 3);
+  EXPECT_EQ(Edit->Text(), "ЗАО Новый"_a);
+
+  PressKey(VK_TAB, {ssShift});
+  PressKey('A', {ssCtrl});
+  TypeText("ип петров"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(asked, 1) << "a name of the list was taken for a new one";
+  EXPECT_EQ(Book->FieldByName("KLIEN_ID")->AsInteger(), 2);
 }
 
 TEST_F(LookupComboTest, AnUnboundTypedTextSurvivesAsTheValue) {
@@ -160,7 +177,10 @@ TEST_F(LookupComboTest, AnUnboundTypedTextSurvivesAsTheValue) {
   Edit->SetListField("NAME");
   Edit->SetValue(2);
   EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
-  Edit->SetText("Неизвестный"_a);
+  Edit->SetFocus();
+  PressKey('A', {ssCtrl});
+  TypeText("Неизвестный"_a);
+  PressKey(VK_TAB);
   EXPECT_EQ(VarToStr(Edit->DataLink()->UnboundValue()), "Неизвестный"_a);
   Edit->DataLink()->Reset();
   EXPECT_EQ(Edit->Text(), "Неизвестный"_a);
