@@ -203,4 +203,65 @@ TEST_F(LedgerLookupComboTest, EscEnterWheelAndDelete) {
   EXPECT_EQ(result, mrCancel);
 }
 
+// The list of three clients drops down three rows high; dragged wider and
+// two rows taller by its grip in steps, it keeps the width for the next
+// drop-down and the rows as the setting, still showing no more rows than
+// clients.
+TEST_F(LedgerLookupComboTest, ASizableListKeepsTheSizeTheUserDragged) {
+  Edit->DropDownBox()->Sizable = true;
+  // Every client fetched: the list knows how many there are.
+  Clients->Last();
+  Clients->First();
+  ASSERT_TRUE(Clients->IsSequenced());
+  const TModalResult result = ShowModalWith([this] {
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->ListShown());
+    TPopupDataGridXo* grid = Popup();
+    EXPECT_EQ(grid->Rows(), 3) << "three clients under seven rows";
+    TSizeGripXo* grip = grid->SizeGrip();
+    ASSERT_TRUE(grip->Visible());
+    const Integer width = grid->Width();
+    const Integer row = grid->GetLookupRowHeight();
+    const TPoint from = grip->ClientToScreen(Point(grip->Width() - 3, grip->Height() - 3));
+    DragOnScreen(
+        grip->Handle(), from, [&] { return Point(from.X + 50, from.Y + 2 * row + 1); },
+        [] { Application->ProcessMessages(); });
+    EXPECT_TRUE(Edit->ListShown()) << "the drag closed the list";
+    EXPECT_EQ(grid->Width(), width + 50);
+    EXPECT_EQ(grid->Rows(), 5);
+    PressKey(VK_ESCAPE);
+    ASSERT_FALSE(Edit->ListShown());
+    EXPECT_EQ(Edit->DropDownBox()->Rows, 5);
+    EXPECT_EQ(Edit->DropDownBox()->Width, width + 50);
+    EXPECT_EQ(VarToStr(Edit->Value()), "БЕТА"_a);
+
+    PressAltKey(VK_DOWN);
+    ASSERT_TRUE(Edit->ListShown());
+    EXPECT_EQ(grid->Width(), width + 50) << "the list forgot the dragged width";
+    EXPECT_EQ(grid->Rows(), 3);
+    PressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// The clients closed under the open card: typing, stepping and the
+// drop-down do nothing; opened again, the combo works as before.
+TEST_F(LedgerLookupComboTest, AClosedListLeavesTheComboQuiet) {
+  const TModalResult result = ShowModalWith([this] {
+    Clients->Close();
+    Application->ProcessMessages();
+    RussianKey(Qt::Key_F, "а");
+    PressKey(VK_DOWN);
+    PressAltKey(VK_DOWN);
+    EXPECT_FALSE(Edit->ListShown());
+    EXPECT_EQ(VarToStr(Edit->Value()), "БЕТА"_a);
+    EXPECT_TRUE(Form->Visible());
+    Clients->Open();
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit->Text(), "ИП Бетов Б.Б."_a);
+    PressKey(VK_DOWN);
+    EXPECT_EQ(VarToStr(Edit->Value()), "ЁЛКА"_a);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
 }  // namespace
