@@ -475,6 +475,38 @@ TEST_F(ComboTest, AWideListFollowsItsAlignment) {
   Edit->SetBiDiMode(bdLeftToRight);
 }
 
+// A wide list under a combo at the right edge of the screen moves left to
+// stay on the screen and takes its grip to the left; dragged by that grip
+// to the left in steps it widens there, its right edge staying.
+TEST_F(ComboTest, AListAtTheScreensRightEdgeGrowsToTheLeft) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  Edit->DropDownBox()->SetWidth(300);
+  Edit->DropDownBox()->SetSizable(true);
+  const TRect work = Screen->WorkAreaRect();
+  Form->SetLeft(work.Right - 200);
+  const TModalResult result = ShowModalWith([this, work] {
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->ListShown());
+    TPopupListboxXo* list = Edit->PopupList();
+    EXPECT_EQ(list->Left() + list->Width(), work.Right) << "the list left the screen";
+    TSizeGripXo* grip = list->SizeGrip();
+    EXPECT_EQ(grip->Position(), gpBottomLeft) << "the grip stayed on the right";
+    EXPECT_EQ(grip->Left(), 0);
+    const TPoint from = grip->ClientToScreen(Point(2, grip->Height() - 3));
+    DragOnScreen(
+        grip->Handle(), from, [&] { return Point(from.X - 60, from.Y); },
+        [] { Application->ProcessMessages(); });
+    EXPECT_TRUE(Edit->ListShown());
+    EXPECT_EQ(list->Width(), 360);
+    EXPECT_EQ(list->Left() + list->Width(), work.Right) << "the right edge moved";
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Edit->DropDownBox()->Width(), 360);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
 // The open list stands out from the card behind it: a raised 3-D frame
 // round its rows (light on the top and left, dark on the bottom and right),
 // and a plain frame without 3-D.

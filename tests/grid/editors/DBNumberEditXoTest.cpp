@@ -417,6 +417,7 @@ TEST_F(NumberEditTest, CalculatorKeypadFunctionsByTheMouseAndKeys) {
     EXPECT_EQ(clicks({"1", "2", "+/-"}), "-12");
     EXPECT_EQ(clicks({"4", "+/-", "<-"}), "0") << "Backspace on a minus and one digit";
     EXPECT_EQ(clicks({"1", ".", ".", "5"}), "1,5") << "a second decimal point";
+    EXPECT_EQ(clicks({"7", "+", "5", "=", ".", "5"}), "0,5") << "a point on a fresh result";
     EXPECT_EQ(
         clicks({"9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9"}),
         "999999999999999")
