@@ -264,4 +264,36 @@ TEST_F(LedgerLookupComboTest, AClosedListLeavesTheComboQuiet) {
   });
   EXPECT_EQ(result, mrCancel);
 }
+
+// The program's own mistakes are refused by name: the entries as their own
+// list, a key field the clients lack. Each pick of the user tells the
+// program once that the key changed.
+TEST_F(LedgerLookupComboTest, CallerMistakesAreRefusedAndPicksAreReported) {
+  try {
+    Edit->SetListSource(&BookSource);
+    ADD_FAILURE() << "the entries were taken as their own list";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("Circular datalinks are not allowed"), AnsiString::npos)
+        << e.Message();
+  }
+  Edit->SetListSource(&ClientSource);
+  EXPECT_THROW(Edit->SetKeyField("INN"), EDatabaseError);
+  Edit->SetKeyField("KLIEN");
+  ASSERT_TRUE(Edit->ListActive());
+
+  Integer changes = 0;
+  Edit->OnKeyValueChanged = [&](TObject*) { ++changes; };
+  const TModalResult result = ShowModalWith([&] {
+    PressKey(VK_DOWN);
+    EXPECT_EQ(changes, 1);
+    PressAltKey(VK_DOWN);
+    PressKey(VK_UP);
+    EXPECT_EQ(changes, 1) << "a move in the open list changed the key";
+    PressKey(VK_RETURN);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(VarToStr(Edit->Value()), "БЕТА"_a);
+  });
+  Edit->OnKeyValueChanged = nullptr;
+  EXPECT_EQ(result, mrCancel);
+}
 }  // namespace
