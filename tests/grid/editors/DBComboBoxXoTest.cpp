@@ -648,6 +648,48 @@ TEST_F(ComboTest, NotInListMayAddTheText) {
   EXPECT_EQ(Edit->ItemIndex(), 0);
 }
 
+// Handlers of the program that throw: a pick by the mouse whose change
+// handler refuses is reported and leaves the list closed and the mouse
+// free; a text the not-in-list handler refuses keeps the focus on Tab.
+TEST_F(ComboTest, ThrowingHandlersAreReportedAndLeaveTheComboUsable) {
+  SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a});
+  SetLines(Edit->KeyItems(), {"1", "2"});
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
+  struct Reset {
+    TDBComboBoxXo* Edit;
+    ~Reset() {
+      Application->OnException = nullptr;
+      Edit->OnChange = nullptr;
+      Edit->OnNotInList = nullptr;
+    }
+  } reset{Edit};
+  Edit->OnChange = [](TObject*) { throw Exception("Период закрыт"_a); };
+  QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+  Application->ProcessMessages();
+  ASSERT_TRUE(Edit->ListShown());
+  const TRect second = Edit->PopupList()->ItemRect(1);
+  ClickAt(Edit->PopupList()->Handle(), second.Left + 5, second.Top + 2);
+  EXPECT_EQ(reported, std::vector<AnsiString>{"Период закрыт"_a});
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+  Edit->OnChange = nullptr;
+  PressAltKey(VK_DOWN);
+  EXPECT_TRUE(Edit->ListShown()) << "the combo does not open again";
+  PressKey(VK_ESCAPE);
+
+  SetLines(Edit->KeyItems(), {});
+  Edit->OnNotInList = [](TObject*, const AnsiString&, bool&) {
+    throw Exception("Нет такого периода"_a);
+  };
+  PressKey('A', {ssCtrl});
+  TypeText("5 квартал"_a);
+  PressKey(VK_TAB);
+  EXPECT_TRUE(Edit->Focused()) << "the focus left a text the handler refused";
+  EXPECT_EQ(reported.back(), "Нет такого периода"_a);
+  EXPECT_TRUE(Form->Visible());
+}
+
 // A book entry's client picked by name and stored by its code.
 class LedgerComboTest : public ComboTest {
  protected:
