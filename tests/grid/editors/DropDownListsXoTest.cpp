@@ -273,4 +273,28 @@ TEST_F(RecentTextsTest, TheListByThePointer) {
   EXPECT_EQ(Edit->Text(), fifthText);
   EXPECT_TRUE(Edit->Focused());
 }
+
+// Texts the user leaves by Tab are remembered, the newest last; a text of
+// spaces is not, nor a second copy in other letters; typing the beginning
+// again offers them.
+TEST_F(RecentTextsTest, LeftTextsAreRememberedAndOfferedAgain) {
+  for (const AnsiString& text : {"Аренда склада"_a, "  "_a, "АРЕНДА СКЛАДА"_a, "Аванс"_a}) {
+    PressKey('A', {ssCtrl});
+    TypeText(text);
+    if (Edit->MRUList()->DroppedDown())
+      PressKey(VK_ESCAPE);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(Other->Focused()) << text;
+    PressKey(VK_TAB, {ssShift});
+    ASSERT_TRUE(Edit->Focused()) << text;
+  }
+  EXPECT_EQ(Edit->MRUList()->Items()->Text(), "Аренда склада\r\nАванс\r\n"_a);
+  PressKey('A', {ssCtrl});
+  TypeText("ар"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(Edit->MRUListbox()->Items()->Text(), "Аренда склада\r\n"_a);
+  PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Edit->Text(), "Аренда склада"_a);
+}
 }  // namespace
