@@ -646,6 +646,7 @@ TEST_F(ComboTest, NotInListMayAddTheText) {
   PressKey(VK_TAB);
   EXPECT_EQ(asked, 2) << "an item in other letters was taken for a new text";
   EXPECT_EQ(Edit->ItemIndex(), 0);
+  Edit->OnNotInList = nullptr;
 }
 
 // Handlers of the program that throw: a pick by the mouse whose change

@@ -168,6 +168,7 @@ TEST_F(LookupComboTest, NotInListMayAddTheTypedText) {
   PressKey(VK_TAB);
   EXPECT_EQ(asked, 1) << "a name of the list was taken for a new one";
   EXPECT_EQ(Book->FieldByName("KLIEN_ID")->AsInteger(), 2);
+  Edit->OnNotInList = nullptr;
 }
 
 TEST_F(LookupComboTest, AnUnboundTypedTextSurvivesAsTheValue) {

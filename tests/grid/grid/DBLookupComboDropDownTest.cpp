@@ -112,6 +112,7 @@ TEST_F(LookupDropDownTest, EscAndAReleaseOutsideCloseWithoutAccepting) {
   EXPECT_TRUE(closed);
   EXPECT_FALSE(Edit->ListShown());
   EXPECT_EQ(VarToStr(Edit->Value()), "2");
+  Edit->OnCloseUp = nullptr;
 }
 
 TEST_F(LookupDropDownTest, AClickOnARowChoosesIt) {
