@@ -466,6 +466,35 @@ TEST_F(NumberEditTest, CalculatorKeypadFunctionsByTheMouseAndKeys) {
   EXPECT_EQ(result, mrCancel);
 }
 
+// A press elsewhere on the card closes the open calculator without taking
+// its value: on the form's background and on another field, which then has
+// the keyboard.
+TEST_F(NumberEditTest, APressElsewhereClosesTheCalculatorWithoutTakingIt) {
+  Edit->EditButton()->SetVisible(true);
+  Edit->EditButton()->SetStyle(ebsDropDownXo);
+  const TModalResult result = ShowModalWith([this] {
+    TypeText("12");
+    for (const bool onOther : {false, true}) {
+      SCOPED_TRACE(onOther ? "on another field" : "on the background");
+      if (!Edit->Focused())
+        PressKey(VK_TAB, {ssShift});
+      PressAltKey(VK_DOWN);
+      ASSERT_TRUE(Edit->CalculatorShown());
+      TypeText("*3");
+      const TPoint at =
+          onOther ? Other->ClientToScreen(Point(5, 5)) : Form->ClientToScreen(Point(300, 200));
+      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+      Application->ProcessMessages();
+      EXPECT_FALSE(Edit->CalculatorShown());
+      EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 12.0);
+      EXPECT_TRUE(Form->Visible());
+      if (onOther)
+        EXPECT_TRUE(Other->Focused());
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
 // A currency amount without a display format: groups while typed, shows
 // in roubles when left, and in the edit format when entered again.
 TEST_F(NumberEditTest, CurrencyAmountGroupsWhileTypedAndShowsRoubles) {
