@@ -409,6 +409,16 @@ void TPopupListboxXo::Dispatch(TMessage& message) {
       TCustomListBox::Dispatch(message);
       InvalidateItem(ItemIndex());
       return;
+    case WM_CANCELMODE: {
+      // A press outside, the focus going elsewhere or a modal form closes
+      // the shown list without a choice, through the control that dropped
+      // it down. A list holding the mouse is being closed by that control.
+      const bool cancelled = Visible() && !MouseCapture();
+      TCustomListBox::Dispatch(message);
+      if (auto* owner = dynamic_cast<IDropDownOwnerXo*>(Owner()); cancelled && owner)
+        owner->CloseUp(false);
+      return;
+    }
     default:
       TCustomListBox::Dispatch(message);
   }

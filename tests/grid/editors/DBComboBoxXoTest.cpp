@@ -305,6 +305,33 @@ TEST_F(ComboTest, AutoDropOpensTheListOnTheFirstLetter) {
   EXPECT_EQ(result, mrCancel);
 }
 
+// A press elsewhere on the card closes the open list without a pick: on
+// the form's background and on another field, which then has the keyboard.
+TEST_F(ComboTest, APressElsewhereClosesTheListWithoutAPick) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  const TModalResult result = ShowModalWith([this] {
+    for (const bool onOther : {false, true}) {
+      SCOPED_TRACE(onOther ? "on another field" : "on the background");
+      if (!Edit->Focused())
+        PressKey(VK_TAB, {ssShift});
+      PressAltKey(VK_DOWN);
+      ASSERT_TRUE(Edit->ListShown());
+      PressKey(VK_DOWN);
+      const TPoint at =
+          onOther ? Other->ClientToScreen(Point(5, 5)) : Form->ClientToScreen(Point(300, 200));
+      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+      Application->ProcessMessages();
+      EXPECT_FALSE(Edit->ListShown());
+      EXPECT_EQ(Edit->Text(), "учитывать"_a);
+      EXPECT_TRUE(Form->Visible());
+      if (onOther)
+        EXPECT_TRUE(Other->Focused());
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
 // The period list of the entry card: a sizable list whose grip the user
 // drags in steps; the list keeps the dragged size for the next drop-down,
 // and a second drag resizes it again.
