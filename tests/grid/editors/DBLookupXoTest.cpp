@@ -291,4 +291,32 @@ TEST_F(LookupComboTest, FreeTypingKeepsTheTextAndFollowsWithTheKey) {
   EXPECT_TRUE(VarIsNull(Edit->Value()));
 }
 
+// Delete and a letter typed in the middle of a free text locate the whole
+// text again: the key goes when the text matches no client and comes back
+// when it matches one.
+TEST_F(LookupComboTest, EditsInTheMiddleOfAFreeTextLocateItAgain) {
+  Edit->SetStyle(csDropDownXo);
+  BindToList();
+  Book->Edit();
+  Edit->SetFocus();
+  ASSERT_EQ(Edit->Text(), "ИП Петров"_a);
+  PressKey(VK_HOME);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->Text(), "П Петров"_a);
+  EXPECT_TRUE(VarIsNull(Edit->Value()));
+  TypeText("И"_a);
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+
+  // Cut and paste by keys locate the text left and the text pasted.
+  PressKey(VK_END);
+  PressKey(VK_LEFT, {ssShift});
+  PressKey('X', {ssCtrl});
+  EXPECT_EQ(Edit->Text(), "ИП Петро"_a);
+  EXPECT_TRUE(VarIsNull(Edit->Value())) << "the cut left the key of the whole name";
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+}
+
 }  // namespace
