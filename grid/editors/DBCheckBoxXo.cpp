@@ -326,7 +326,12 @@ void TCustomDBCheckBoxXo::DrawCheckBox(TCheckBoxState state, bool focused, bool 
   if (Enabled()) {
     DrawText(canvas, Caption(), -1, text, DT_SINGLELINE);
   } else {
-    DrawEngravedText(canvas, Caption(), text, DT_SINGLELINE);
+    // Embossed: a highlight one pixel right and down under the gray text.
+    TRect shifted = Rect(text.Left + 1, text.Top + 1, text.Right + 1, text.Bottom + 1);
+    canvas->Font()->SetColor(clHighlightText);
+    DrawText(canvas, Caption(), -1, shifted, DT_SINGLELINE);
+    canvas->Font()->SetColor(clGrayText);
+    DrawText(canvas, Caption(), -1, text, DT_SINGLELINE);
   }
   canvas->Brush()->SetStyle(bsSolid);
   if (focused) {

@@ -344,7 +344,9 @@ void TCustomDBComboBoxXo::EditButtonMouseMove(TObject* sender, TShiftState shift
 
 bool TCustomDBComboBoxXo::WheelStep(TComboStepXo step, TShiftState shift) {
   if (FListShown) {
-    FPopupList->Perform(WM_KEYDOWN, step == csUp ? VK_UP : VK_DOWN, 0);
+    // The open list scrolls its rows; its selection stays.
+    const auto delta = static_cast<Word>(step == csUp ? WHEEL_DELTA : -WHEEL_DELTA);
+    FPopupList->Perform(CM_MOUSEWHEEL, MakeWParam(0, delta), 0);
     return true;
   }
   if (!shift.Empty() || ReadOnly() || !DataLink()->Edit())

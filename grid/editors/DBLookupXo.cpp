@@ -155,6 +155,10 @@ TCustomDBLookupComboboxXo::TCustomDBLookupComboboxXo(TComponent* owner)
   FListLink = std::make_unique<TListSourceLinkXo>(this);
   FDropDownBox = std::make_unique<TLookupComboboxDropDownBoxXo>(this);
   FDropDownBox->Rows = 7;
+  // The base constructor made its own button: the drop-down button shows,
+  // and Alt+Down presses it.
+  EditButton()->SetVisible(true);
+  EditButton()->SetShortCut(kDropDownShortCut);
   UpdateEditReadOnly();
 }
 
@@ -829,6 +833,12 @@ void TCustomDBLookupComboboxXo::FollowTypedText(char key) {
     IncrementalSearchKey(AnsiString());
     return;
   }
+  LocateEditedText();
+}
+
+// The whole text located after an edit amid it: a match completes it with
+// the selection back to the caret; none clears the key.
+void TCustomDBLookupComboboxXo::LocateEditedText() {
   const Integer caret = SelStart();
   if (LocateText(Text(), false))
     SetSelection(static_cast<Integer>(Text().size()), caret);
@@ -897,6 +907,28 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
         FollowTypedText(taken);
       return;
     }
+    case WM_KEYDOWN:
+      // Delete in a free text: the edit deletes first, then the text left
+      // is located.
+      if (FStyle == csDropDownXo && message.WParam == VK_DELETE) {
+        const AnsiString before = Text();
+        TCustomDBEditXo::Dispatch(message);
+        if (Text() != before)
+          LocateEditedText();
+        return;
+      }
+      TCustomDBEditXo::Dispatch(message);
+      return;
+    case WM_CUT:
+      if (FStyle == csDropDownXo) {
+        if (!ReadOnly())
+          DataLink()->Edit();
+        TCustomDBEditXo::Dispatch(message);
+        LocateText(Text(), false);
+        return;
+      }
+      TCustomDBEditXo::Dispatch(message);
+      return;
     case WM_PASTE:
       if (FStyle == csDropDownListXo) {
         if (!ReadOnly() && Clipboard()->HasFormat(CF_TEXT) && DataLink()->Edit())

@@ -297,6 +297,7 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo, public IDropDownBoxOwn
   void ShowText(const AnsiString& text);
   // After a character went into the free text: complete or locate it.
   void FollowTypedText(char key);
+  void LocateEditedText();
   void TakeSpecRow();
   void KeepMovedColumns();
   // A wheel turn steps the key (the open list takes it first).

@@ -241,6 +241,15 @@ void TSizeGripXo::DragTo(const TPoint& point) {
   const Integer oldClientW = parent->ClientWidth();
   const Integer oldClientH = parent->ClientHeight();
   parent->SetBoundsRect(bounds);
+  // A parent that snaps its size (a list of whole rows) keeps the edges
+  // opposite the grip where they were.
+  const TRect placed = parent->BoundsRect();
+  if (placed != bounds) {
+    const Integer left = IsRight() ? placed.Left : bounds.Right - placed.Width();
+    const Integer top = IsBottom() ? placed.Top : bounds.Bottom - placed.Height();
+    if (left != placed.Left || top != placed.Top)
+      parent->SetBounds(left, top, placed.Width(), placed.Height());
+  }
   if (parent->ClientWidth() != oldClientW || parent->ClientHeight() != oldClientH) {
     if (OnParentResized)
       OnParentResized(this);
@@ -400,6 +409,16 @@ void TPopupListboxXo::Dispatch(TMessage& message) {
       TCustomListBox::Dispatch(message);
       InvalidateItem(ItemIndex());
       return;
+    case WM_CANCELMODE: {
+      // A press outside, the focus going elsewhere or a modal form closes
+      // the shown list without a choice, through the control that dropped
+      // it down. A list holding the mouse is being closed by that control.
+      const bool cancelled = Visible() && !MouseCapture();
+      TCustomListBox::Dispatch(message);
+      if (auto* owner = dynamic_cast<IDropDownOwnerXo*>(Owner()); cancelled && owner)
+        owner->CloseUp(false);
+      return;
+    }
     default:
       TCustomListBox::Dispatch(message);
   }
@@ -410,8 +429,19 @@ void TPopupListboxXo::Paint() {
   DrawBorder();
 }
 
-// The frame is the list box's own.
-void TPopupListboxXo::DrawBorder() {}
+// A top-level window gets no frame from the window system here: the list
+// draws its own over the edges of its rows, raised with 3-D, else plain.
+void TPopupListboxXo::DrawBorder() {
+  TRect r = ClientRect();
+  if (!Ctl3D()) {
+    Canvas()->Brush()->SetColor(clWindowFrame);
+    Canvas()->FrameRect(r);
+    return;
+  }
+  DrawEdge(Canvas(), r, BDR_RAISEDOUTER, BF_RECT);
+  r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  DrawEdge(Canvas(), r, BDR_RAISEDINNER, BF_RECT);
+}
 
 void TPopupListboxXo::DrawItem(Integer index, const TRect& rect, TOwnerDrawState state) {
   if (TPopupListboxItemXo* item = ItemObjectAt(index)) {

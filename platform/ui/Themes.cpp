@@ -34,6 +34,10 @@ Option OptionFor(const TRect& rect, TThemedState state) {
   option.rect = ThemeQRectOf(rect);
   option.state = StateOf(state);
   option.palette = QApplication::palette();
+  // The style reads its colours from the current group: a disabled part
+  // takes the disabled ones, as a widget's own option does.
+  if (state == tsDisabled)
+    option.palette.setCurrentColorGroup(QPalette::Disabled);
   option.direction = Qt::LeftToRight;
   return option;
 }

@@ -159,6 +159,78 @@ TEST(ButtonPaintingTest, QuietFlatButtonGetsAFrameInTheBorderColour) {
   EXPECT_NE(hot.Pixel(8, 0), clLime);
 }
 
+// The tree elements of the grid's rows in the classic look: which of the
+// box (with a minus or a plus), the line up, the line down and the line to
+// the right each kind draws.
+TEST(ButtonPaintingTest, TreeElementsDrawTheirBoxSignAndLines) {
+  ClassicLook classic;
+  const struct {
+    TTreeElementKindXo kind;
+    const char* name;
+    bool box, plus, up, down, right;
+  } cases[] = {
+      {tekMinusMiddle, "minus middle", true, false, true, true, true},
+      {tekMinusLast, "minus last", true, false, true, false, true},
+      {tekMinusFirst, "minus first", true, false, false, true, true},
+      {tekMinusSingle, "minus single", true, false, false, false, false},
+      {tekPlusMiddle, "plus middle", true, true, true, true, true},
+      {tekPlusLast, "plus last", true, true, true, false, true},
+      {tekPlusFirst, "plus first", true, true, false, true, true},
+      {tekPlusSingle, "plus single", true, true, false, false, false},
+      {tekLineMiddle, "line middle", false, false, true, true, true},
+      {tekLineLast, "line last", false, false, true, false, true},
+      {tekLineFirst, "line first", false, false, false, true, true},
+      {tekLineThrough, "line through", false, false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(19, 19);
+    DrawTreeElement(canvas.Bitmap.Canvas(), Rect(0, 0, 19, 19), c.kind, false, 1.0, 1.0, false,
+                    true);
+    // Ink: anything but the untouched background and the box's fill.
+    auto inkIn = [&](Integer x0, Integer y0, Integer x1, Integer y1) {
+      for (Integer y = y0; y <= y1; ++y)
+        for (Integer x = x0; x <= x1; ++x) {
+          const TColor p = canvas.Pixel(x, y);
+          if (p != clFuchsia && p != ColorToRGB(clWindow))
+            return true;
+        }
+      return false;
+    };
+    // The centre is (9, 9); the box runs from 5 to 13.
+    EXPECT_EQ(inkIn(9, 0, 9, 3), c.up) << "line up";
+    EXPECT_EQ(inkIn(9, 15, 9, 18), c.down) << "line down";
+    EXPECT_EQ(inkIn(15, 9, 18, 9), c.right) << "line right";
+    EXPECT_EQ(inkIn(5, 7, 5, 11), c.box) << "box";
+    EXPECT_EQ(inkIn(7, 9, 8, 9) && inkIn(10, 9, 11, 9), c.box) << "minus bar";
+    if (c.box)
+      EXPECT_EQ(inkIn(9, 7, 9, 8) && inkIn(9, 10, 9, 11), c.plus) << "plus bar";
+  }
+}
+
+// In the themed look a disabled element looks disabled: the system parts
+// (check box, spin pair, combo button) as well as the own-drawn ones.
+TEST(ButtonPaintingTest, ThemedDisabledElementsDifferFromEnabledOnes) {
+  const struct {
+    TButtonElementKindXo kind;
+    const char* name;
+  } kinds[] = {{bekCheckBox, "check box"},
+               {bekUpDown, "up-down"},
+               {bekDropDown, "drop-down"},
+               {bekEllipsis, "ellipsis"}};
+  auto draw = [](TButtonElementKindXo kind, bool flat, bool enabled) {
+    Canvas c(17, 22);
+    DrawEditButton(c.Bitmap.Canvas(), Rect(0, 0, 17, 22), clWindow, kind, 0, flat, false, enabled,
+                   kCheckUnchecked);
+    return c.Bitmap.Image().copy();
+  };
+  ASSERT_TRUE(ThemesEnabled());
+  for (const auto& k : kinds)
+    for (bool flat : {false, true})
+      EXPECT_TRUE(draw(k.kind, flat, true) != draw(k.kind, flat, false))
+          << "a disabled " << k.name << (flat ? " (flat)" : "") << " looks enabled";
+}
+
 // Every kind in its normal, hot, pressed and disabled states, flat and not,
 // classic and themed, in one picture for the eye.
 TEST(ButtonPaintingTest, RendersEveryKindAndStateIntoOnePicture) {

@@ -331,4 +331,90 @@ TEST_F(CheckBoxTest, RightToLeftMirrorsTheBoxAndTheCaption) {
   EXPECT_GT(firstInkColumn(shot(bdRightToLeft, taRightJustify)), Box->Width() / 2);
 }
 
+// The pointer brought over a flat box in steps, as a hand moves it, gives
+// the hot look (a frame round the box); the left button held over it the
+// pressed look; moved away again, the plain look comes back.
+TEST_F(CheckBoxTest, HotAndPressedLooksFollowThePointer) {
+  Other->SetFocus();
+  Box->SetFlat(true);
+  SetThemesEnabled(false);
+  auto shot = [&] {
+    Application->ProcessMessages();
+    return RenderControl(Box);
+  };
+  const QPoint away = Box->Handle()->mapTo(Form->Handle(), QPoint(200, 150));
+  const QPoint over = Box->Handle()->mapTo(Form->Handle(), QPoint(6, Box->Height() / 2));
+  auto moveTo = [&](const QPoint& from, const QPoint& to) {
+    for (int i = 1; i <= 8; ++i) {
+      SystemMouse(Form->Handle(), QEvent::MouseMove, from + (to - from) * i / 8);
+      Application->ProcessMessages();
+    }
+  };
+  SystemMouse(Form->Handle(), QEvent::MouseMove, away);
+  const QImage plain = shot();
+  moveTo(away, over);
+  const QImage hot = shot();
+  EXPECT_TRUE(hot != plain) << "the pointer over the box does not show it hot";
+  SystemMouse(Form->Handle(), QEvent::MouseButtonPress, over);
+  const QImage down = shot();
+  EXPECT_TRUE(down != hot) << "the held button does not show the box pressed";
+  SystemMouse(Form->Handle(), QEvent::MouseButtonRelease, over);
+  EXPECT_EQ(Box->State(), cbChecked);
+  moveTo(over, away);
+  Box->SetState(cbUnchecked);
+  Other->SetFocus();
+  EXPECT_TRUE(shot() == plain) << "the hot look stays after the pointer left";
+  SetThemesEnabled(true);
+}
+
+// A disabled box draws its caption embossed: once in the highlight colour
+// one pixel right and down, then in the gray-text colour in place; an
+// enabled one in the font's colour.
+TEST_F(CheckBoxTest, DisabledCaptionIsEmbossed) {
+  Box->SetCaption("Книга"_a);
+  Other->SetFocus();
+  // Pixels of the caption near the colour (the text is smoothed).
+  auto count = [&](const QImage& image, TColor color) {
+    const TColor rgb = ColorToRGB(color);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 20; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        n += std::abs(qRed(p) - GetRValue(rgb)) + std::abs(qGreen(p) - GetGValue(rgb)) +
+                 std::abs(qBlue(p) - GetBValue(rgb)) <=
+             24;
+      }
+    return n;
+  };
+  Application->ProcessMessages();
+  const QImage enabled = RenderControl(Box);
+  Box->SetEnabled(false);
+  Application->ProcessMessages();
+  const QImage disabled = RenderControl(Box);
+  EXPECT_GT(count(disabled, clGrayText), count(enabled, clGrayText) + 10)
+      << "the disabled caption is not in the gray-text colour";
+  EXPECT_GT(count(disabled, clBtnHighlight), count(enabled, clBtnHighlight) + 10)
+      << "the disabled caption has no highlight under it";
+  EXPECT_EQ(count(disabled, clWindowText), 0)
+      << "the disabled caption is drawn in the font's colour";
+  SavePng(disabled, RenderPath("check-box-disabled.png"));
+}
+
+// The program setting the state of a bound box whose write is refused: the
+// error reaches the program, and the box shows the data's state again.
+TEST_F(CheckBoxTest, ARefusedWriteOfASetStateResetsTheBox) {
+  Box->SetValueChecked("Y");
+  Box->SetValueUnchecked("N");
+  Box->SetDataSource(&Source);
+  Box->SetDataField("MARK");
+  ASSERT_EQ(Box->State(), cbChecked);
+  Box->OnUpdateData = [](TObject*, bool&) { throw Exception("Запрет"_a); };
+  EXPECT_THROW(Box->SetState(cbUnchecked), Exception);
+  EXPECT_EQ(Box->State(), cbChecked) << "the box kept the refused state";
+  EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "Y");
+  Box->OnUpdateData = nullptr;
+  Box->SetState(cbUnchecked);
+  EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "N");
+  Data.Post();
+}
 }  // namespace

@@ -6,7 +6,9 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/grid/editors/ScreenDrag.h"
 #include "tests/platform/data/DataTestSupport.h"
+#include "tests/platform/ui/RenderHelper.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -20,6 +22,11 @@ void SetLines(TStrings* strings, std::initializer_list<AnsiString> lines) {
 }
 
 using ComboTest = FocusedEditFixture<TDBComboBoxXo>;
+
+// The top of the control on the screen, its border included.
+Integer ScreenTop(TControl* control) {
+  return control->Parent()->ClientToScreen(Point(control->Left(), control->Top())).Y;
+}
 
 TEST_F(ComboTest, KeyModeShowsTheItemOfTheKey) {
   SetLines(Edit->Items(), {"A", "B", "C"});
@@ -227,32 +234,38 @@ TEST_F(ComboTest, ClickedItemOfTheListIsPicked) {
   EXPECT_TRUE(Other->Focused());
 }
 
-// Press on the text or on the drop-down button, drag into the open list and
-// release on an item.
+// Press on the text or on the drop-down button, drag in steps into the open
+// list, across the items on the way, and release on an item: the item under
+// the release is picked, not the first one the pointer crossed.
 TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
-  SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a, "3 квартал"_a});
-  SetLines(Edit->KeyItems(), {"1", "2", "3"});
+  SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a, "3 квартал"_a, "4 квартал"_a});
+  SetLines(Edit->KeyItems(), {"1", "2", "3", "4"});
   const TModalResult result = ShowModalWith([this] {
     struct Case {
       const char* pressedOn;
       TPoint at;
       Integer item;
     };
-    const Case cases[] = {{"the text", OnText(), 2}, {"the button", OnButton(), 1}};
+    const Case cases[] = {{"the text", OnText(), 3},
+                          {"the button", OnButton(), 2},
+                          {"the button again", OnButton(), 0},
+                          {"the text to the last", OnText(), 3}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.pressedOn);
-      QTest::mousePress(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(c.at));
-      Application->ProcessMessages();
-      ASSERT_TRUE(Edit->ListShown());
       TPopupListboxXo* list = Edit->PopupList();
-      const TRect item = list->ItemRect(c.item);
-      const QPoint over = OnForm(list->ClientToScreen(Point(item.Left + 3, item.Top + 2)));
-      // The moves and the release go to the window that took the press.
-      QTest::mouseMove(FormWindow(), over);
-      Application->ProcessMessages();
-      QTest::mouseRelease(FormWindow(), Qt::LeftButton, Qt::NoModifier, over);
-      Application->ProcessMessages();
-      EXPECT_FALSE(Edit->ListShown());
+      bool opened = false;
+      DragOnScreen(
+          Form->Handle(), c.at,
+          [&] {
+            const TRect item = list->ItemRect(c.item);
+            return list->ClientToScreen(Point(item.Left + 6, (item.Top + item.Bottom) / 2));
+          },
+          [&] {
+            Application->ProcessMessages();
+            opened = opened || Edit->ListShown();
+          });
+      EXPECT_TRUE(opened) << "the press did not open the list";
+      EXPECT_FALSE(Edit->ListShown()) << "the release did not close the list";
       EXPECT_EQ(VarToStr(Edit->Value()), IntToStr(c.item + 1));
       EXPECT_EQ(GetCaptureControl(), nullptr);
     }
@@ -265,6 +278,292 @@ TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
     EXPECT_FALSE(Edit->ListShown());
   });
   EXPECT_EQ(result, mrCancel);
+}
+
+// With AutoDrop the first letter typed in the Russian layout opens the list
+// on the item it begins; the list follows the typing, Enter takes the item
+// and Esc on a second opening leaves it.
+TEST_F(ComboTest, AutoDropOpensTheListOnTheFirstLetter) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  Edit->DropDownBox()->SetAutoDrop(true);
+  const TModalResult result = ShowModalWith([this] {
+    RealKey(Edit->Handle(), Qt::Key_Y, Qt::NoModifier, QString::fromUtf8("н"));
+    ASSERT_TRUE(Edit->ListShown()) << "the letter did not open the list";
+    EXPECT_EQ(Edit->Text(), "не учитывать"_a);
+    EXPECT_EQ(Edit->PopupList()->ItemIndex(), 1);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->ListShown());
+    EXPECT_EQ(VarToStr(Edit->Value()), "*");
+    RealKey(Edit->Handle(), Qt::Key_E, Qt::NoModifier, QString::fromUtf8("у"));
+    ASSERT_TRUE(Edit->ListShown());
+    EXPECT_EQ(Edit->PopupList()->ItemIndex(), 0);
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(Edit->ListShown());
+    EXPECT_TRUE(Form->Visible()) << "Esc closed the form instead of the list";
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A press elsewhere on the card closes the open list without a pick: on
+// the form's background and on another field, which then has the keyboard.
+TEST_F(ComboTest, APressElsewhereClosesTheListWithoutAPick) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  const TModalResult result = ShowModalWith([this] {
+    for (const bool onOther : {false, true}) {
+      SCOPED_TRACE(onOther ? "on another field" : "on the background");
+      if (!Edit->Focused())
+        PressKey(VK_TAB, {ssShift});
+      PressAltKey(VK_DOWN);
+      ASSERT_TRUE(Edit->ListShown());
+      PressKey(VK_DOWN);
+      const TPoint at =
+          onOther ? Other->ClientToScreen(Point(5, 5)) : Form->ClientToScreen(Point(300, 200));
+      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+      Application->ProcessMessages();
+      EXPECT_FALSE(Edit->ListShown());
+      EXPECT_EQ(Edit->Text(), "учитывать"_a);
+      EXPECT_TRUE(Form->Visible());
+      if (onOther)
+        EXPECT_TRUE(Other->Focused());
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// The period list of the entry card: a sizable list whose grip the user
+// drags in steps; the list keeps the dragged size for the next drop-down,
+// and a second drag resizes it again.
+TEST_F(ComboTest, SizableListKeepsTheSizeTheUserDragged) {
+  SetLines(Edit->Items(), {"январь"_a, "февраль"_a, "март"_a, "апрель"_a, "май"_a, "июнь"_a,
+                           "июль"_a, "август"_a, "сентябрь"_a, "октябрь"_a});
+  Edit->DropDownBox()->SetSizable(true);
+  Edit->DropDownBox()->SetRows(3);
+  const TModalResult result = ShowModalWith([this] {
+    auto open = [this] {
+      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+      Application->ProcessMessages();
+    };
+    TPopupListboxXo* list = Edit->PopupList();
+    Integer expectedWidth = 0;
+    Integer expectedRows = 0;
+    for (Integer round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first drag" : "second drag");
+      open();
+      ASSERT_TRUE(Edit->ListShown());
+      TSizeGripXo* grip = list->SizeGrip();
+      ASSERT_TRUE(grip->Visible()) << "a sizable list shows no grip";
+      const Integer startWidth = list->Width();
+      const Integer startRows = list->RowCount();
+      if (round == 1) {
+        EXPECT_EQ(startWidth, expectedWidth) << "the list forgot the dragged width";
+        EXPECT_EQ(startRows, expectedRows) << "the list forgot the dragged rows";
+      }
+      const Integer row = list->ItemRect(0).Height();
+      const TPoint from = grip->ClientToScreen(Point(grip->Width() - 3, grip->Height() - 3));
+      DragOnScreen(
+          grip->Handle(), from, [&] { return Point(from.X + 40, from.Y + 2 * row + 1); },
+          [] { Application->ProcessMessages(); });
+      EXPECT_TRUE(Edit->ListShown()) << "the drag closed the list";
+      EXPECT_EQ(list->Width(), startWidth + 40);
+      EXPECT_EQ(list->RowCount(), startRows + 2) << "the height is not whole rows";
+      expectedWidth = list->Width();
+      expectedRows = list->RowCount();
+      PressKey(VK_ESCAPE);
+      ASSERT_FALSE(Edit->ListShown());
+      EXPECT_EQ(Edit->DropDownBox()->Rows(), expectedRows);
+      EXPECT_EQ(Edit->DropDownBox()->Width(), expectedWidth);
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A combo near the bottom of the screen drops its list upwards, with the
+// grip at the top; dragging that grip up in steps grows the list upwards
+// while its bottom stays on the combo. The pointer moved over the rows
+// without a button held selects the row under it, and Enter takes it.
+TEST_F(ComboTest, ListNearTheScreenBottomOpensUpwardsAndFollowsThePointer) {
+  SetLines(Edit->Items(), {"Доходы"_a, "Расходы"_a, "Основные средства"_a, "Страхование"_a,
+                           "Торговый сбор"_a, "Организация"_a});
+  SetLines(Edit->KeyItems(), {"d", "k", "o", "s", "t", "z"});
+  Edit->DropDownBox()->SetSizable(true);
+  Edit->DropDownBox()->SetRows(3);
+  const TRect work = Screen->WorkAreaRect();
+  Form->SetTop(work.Bottom - 100);
+  const TModalResult result = ShowModalWith([this, work] {
+    // The combo's bottom 20 pixels above the screen's.
+    Form->SetTop(Form->Top() + (work.Bottom - Edit->ClientToScreen(Point(0, Edit->Height())).Y) -
+                 20);
+    Application->ProcessMessages();
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->ListShown());
+    TPopupListboxXo* list = Edit->PopupList();
+    const Integer comboTop = ScreenTop(Edit);
+    EXPECT_EQ(list->Top() + list->Height(), comboTop) << "the list did not open upwards";
+    TSizeGripXo* grip = list->SizeGrip();
+    EXPECT_EQ(grip->Position(), gpTopRight) << "the grip is not at the top";
+    EXPECT_EQ(grip->Top(), 0);
+
+    const Integer rows = list->RowCount();
+    const Integer row = list->ItemRect(0).Height();
+    const TPoint from = grip->ClientToScreen(Point(grip->Width() - 3, 2));
+    DragOnScreen(
+        grip->Handle(), from, [&] { return Point(from.X, from.Y - 2 * row - 1); },
+        [] { Application->ProcessMessages(); });
+    EXPECT_TRUE(Edit->ListShown());
+    EXPECT_EQ(list->RowCount(), rows + 2);
+    EXPECT_EQ(list->Top() + list->Height(), comboTop) << "the list's bottom left the combo";
+
+    // The pointer over the rows, from the top one down to the fourth.
+    const TRect fourth = list->ItemRect(3);
+    const QPoint top = list->Handle()->ClientRectInWidget().topLeft() + QPoint(8, 2);
+    const QPoint target = list->Handle()->ClientRectInWidget().topLeft() +
+                          QPoint(8, fourth.Top + fourth.Height() / 2);
+    for (int i = 0; i <= 6; ++i) {
+      SystemMouse(list->Handle(), QEvent::MouseMove, top + (target - top) * i / 6);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(list->ItemIndex(), 3) << "the row under the pointer is not selected";
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(Edit->ListShown());
+    EXPECT_EQ(VarToStr(Edit->Value()), "s");
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// With the list open, the paging keys, Ctrl+End and Ctrl+Home move in the
+// list and the wheel scrolls it; the combo's value stays until Enter.
+TEST_F(ComboTest, KeysAndTheWheelGoToTheOpenList) {
+  SetLines(Edit->Items(),
+           {"январь"_a, "февраль"_a, "март"_a, "апрель"_a, "май"_a, "июнь"_a, "июль"_a, "август"_a,
+            "сентябрь"_a, "октябрь"_a, "ноябрь"_a, "декабрь"_a});
+  SetLines(Edit->KeyItems(), {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
+  Edit->SetValue("1");
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  TPopupListboxXo* list = Edit->PopupList();
+  ASSERT_EQ(list->RowCount(), 7);
+  PressKey(VK_NEXT);
+  EXPECT_EQ(list->ItemIndex(), 6) << "Page Down";
+  PressKey(VK_END, {ssCtrl});
+  EXPECT_EQ(list->ItemIndex(), 11) << "Ctrl+End";
+  PressKey(VK_HOME, {ssCtrl});
+  EXPECT_EQ(list->ItemIndex(), 0) << "Ctrl+Home";
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+  // The wheel over the list, then over the combo, which hands it to its
+  // list: the rows scroll, the selection stays.
+  SystemWheel(list->Handle(), list->Handle()->ClientRectInWidget().topLeft() + QPoint(20, 20), -1);
+  Application->ProcessMessages();
+  EXPECT_EQ(list->TopIndex(), 1) << "the wheel over the list did not scroll it";
+  SystemWheel(Form->Handle(), OnForm(OnText()), -1);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Edit->ListShown());
+  EXPECT_EQ(list->TopIndex(), 2) << "the wheel over the combo did not scroll its list";
+  EXPECT_EQ(list->ItemIndex(), 0) << "the wheel moved the list's selection";
+  EXPECT_EQ(VarToStr(Edit->Value()), "1") << "the wheel stepped the combo under its list";
+  PressKey(VK_NEXT);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(VarToStr(Edit->Value()), "7");
+}
+
+// A list wider than the combo, opened by a click on the button, stands at
+// the combo's left, right or centre as its alignment asks; right to left
+// swaps left and right.
+TEST_F(ComboTest, AWideListFollowsItsAlignment) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  Edit->DropDownBox()->SetWidth(300);
+  Form->SetLeft(300);  // room on either side
+  const struct {
+    TDropDownAlign align;
+    TBiDiMode mode;
+    Integer offset;  // of the list's left from the combo's
+  } cases[] = {{daLeft, bdLeftToRight, 0},
+               {daRight, bdLeftToRight, 160 - 300},
+               {daCenter, bdLeftToRight, (160 - 300) / 2},
+               {daLeft, bdRightToLeft, 160 - 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.align));
+    Edit->DropDownBox()->SetAlign(c.align);
+    Edit->SetBiDiMode(c.mode);
+    Application->ProcessMessages();
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->ListShown());
+    const Integer comboLeft = Form->ClientToScreen(Point(Edit->Left(), 0)).X;
+    EXPECT_EQ(Edit->PopupList()->Width(), 300);
+    EXPECT_EQ(Edit->PopupList()->Left() - comboLeft, c.offset);
+    PressKey(VK_ESCAPE);
+    ASSERT_FALSE(Edit->ListShown());
+  }
+  Edit->SetBiDiMode(bdLeftToRight);
+}
+
+// A wide list under a combo at the right edge of the screen moves left to
+// stay on the screen and takes its grip to the left; dragged by that grip
+// to the left in steps it widens there, its right edge staying.
+TEST_F(ComboTest, AListAtTheScreensRightEdgeGrowsToTheLeft) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  Edit->DropDownBox()->SetWidth(300);
+  Edit->DropDownBox()->SetSizable(true);
+  const TRect work = Screen->WorkAreaRect();
+  Form->SetLeft(work.Right - 200);
+  const TModalResult result = ShowModalWith([this, work] {
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->ListShown());
+    TPopupListboxXo* list = Edit->PopupList();
+    EXPECT_EQ(list->Left() + list->Width(), work.Right) << "the list left the screen";
+    TSizeGripXo* grip = list->SizeGrip();
+    EXPECT_EQ(grip->Position(), gpBottomLeft) << "the grip stayed on the right";
+    EXPECT_EQ(grip->Left(), 0);
+    const TPoint from = grip->ClientToScreen(Point(2, grip->Height() - 3));
+    DragOnScreen(
+        grip->Handle(), from, [&] { return Point(from.X - 60, from.Y); },
+        [] { Application->ProcessMessages(); });
+    EXPECT_TRUE(Edit->ListShown());
+    EXPECT_EQ(list->Width(), 360);
+    EXPECT_EQ(list->Left() + list->Width(), work.Right) << "the right edge moved";
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(Edit->DropDownBox()->Width(), 360);
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// The open list stands out from the card behind it: a raised 3-D frame
+// round its rows (light on the top and left, dark on the bottom and right),
+// and a plain frame without 3-D.
+TEST_F(ComboTest, TheOpenListIsFramed) {
+  SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
+  SetLines(Edit->KeyItems(), {"", "*"});
+  auto pixelIs = [](const QImage& image, int x, int y, TColor color) {
+    const TColor rgb = ColorToRGB(color);
+    return image.pixel(x, y) == qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+  };
+  QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+  Application->ProcessMessages();
+  ASSERT_TRUE(Edit->ListShown());
+  TPopupListboxXo* list = Edit->PopupList();
+  QImage image = RenderControl(list);
+  SavePng(image, RenderPath("combo-open-list.png"));
+  const int midX = image.width() / 2;
+  const int midY = image.height() / 2;
+  EXPECT_TRUE(pixelIs(image, 0, midY, cl3DLight)) << "no light edge on the left";
+  EXPECT_TRUE(pixelIs(image, midX, 0, cl3DLight)) << "no light edge on the top";
+  EXPECT_TRUE(pixelIs(image, midX, image.height() - 1, cl3DDkShadow)) << "no dark edge below";
+  EXPECT_TRUE(pixelIs(image, 1, midY, clBtnHighlight)) << "no inner raised edge";
+  EXPECT_TRUE(pixelIs(image, midX, image.height() - 2, clBtnShadow)) << "no inner raised edge";
+  PressKey(VK_ESCAPE);
+
+  list->SetCtl3D(false);
+  Application->ProcessMessages();
+  image = RenderControl(list);
+  EXPECT_TRUE(pixelIs(image, 0, midY, clWindowFrame)) << "no plain frame without 3-D";
+  EXPECT_TRUE(pixelIs(image, midX, image.height() - 1, clWindowFrame));
 }
 
 // An item picked by the keys whose change handler computes another field of
@@ -334,16 +633,89 @@ TEST_F(ComboTest, ListWidthFollowsTheDropDownBox) {
   EXPECT_EQ(Edit->ItemIndex(), -1);
 }
 
+// Leaving by Tab with a text that is no item asks OnNotInList once; a
+// handler that adds the text has it selected, one that refuses leaves the
+// text as typed, and an item typed in another letter case asks nothing.
 TEST_F(ComboTest, NotInListMayAddTheText) {
   SetLines(Edit->Items(), {"Договор"_a});
-  Edit->OnNotInList = [this](TObject*, const AnsiString& text, bool& recheck) {
-    Edit->Items()->Add(text);
-    recheck = true;
+  bool add = true;
+  Integer asked = 0;
+  AnsiString askedFor;
+  Edit->OnNotInList = [&](TObject*, const AnsiString& text, bool& recheck) {
+    ++asked;
+    askedFor = text;
+    if (add)
+      Edit->Items()->Add(text);
+    recheck = add;
   };
   TypeText("Счёт"_a);
-  Other->SetFocus();
+  PressKey(VK_TAB);
+  EXPECT_TRUE(Other->Focused());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(askedFor, "Счёт"_a);
   EXPECT_EQ(Edit->Items()->Count(), 2);
   EXPECT_EQ(Edit->ItemIndex(), 1);
+
+  add = false;
+  PressKey(VK_TAB, {ssShift});
+  ASSERT_TRUE(Edit->Focused());
+  PressKey('A', {ssCtrl});
+  TypeText("Акт сверки"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(Edit->Items()->Count(), 2);
+  EXPECT_EQ(Edit->ItemIndex(), -1);
+  EXPECT_EQ(Edit->Text(), "Акт сверки"_a);
+
+  PressKey(VK_TAB, {ssShift});
+  PressKey('A', {ssCtrl});
+  TypeText("ДОГОВОР"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(asked, 2) << "an item in other letters was taken for a new text";
+  EXPECT_EQ(Edit->ItemIndex(), 0);
+  Edit->OnNotInList = nullptr;
+}
+
+// Handlers of the program that throw: a pick by the mouse whose change
+// handler refuses is reported and leaves the list closed and the mouse
+// free; a text the not-in-list handler refuses keeps the focus on Tab.
+TEST_F(ComboTest, ThrowingHandlersAreReportedAndLeaveTheComboUsable) {
+  SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a});
+  SetLines(Edit->KeyItems(), {"1", "2"});
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, Exception* e) { reported.push_back(e->Message()); };
+  struct Reset {
+    TDBComboBoxXo* Edit;
+    ~Reset() {
+      Application->OnException = nullptr;
+      Edit->OnChange = nullptr;
+      Edit->OnNotInList = nullptr;
+    }
+  } reset{Edit};
+  Edit->OnChange = [](TObject*) { throw Exception("Период закрыт"_a); };
+  QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+  Application->ProcessMessages();
+  ASSERT_TRUE(Edit->ListShown());
+  const TRect second = Edit->PopupList()->ItemRect(1);
+  ClickAt(Edit->PopupList()->Handle(), second.Left + 5, second.Top + 2);
+  EXPECT_EQ(reported, std::vector<AnsiString>{"Период закрыт"_a});
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+  Edit->OnChange = nullptr;
+  PressAltKey(VK_DOWN);
+  EXPECT_TRUE(Edit->ListShown()) << "the combo does not open again";
+  PressKey(VK_ESCAPE);
+
+  SetLines(Edit->KeyItems(), {});
+  Edit->OnNotInList = [](TObject*, const AnsiString&, bool&) {
+    throw Exception("Нет такого периода"_a);
+  };
+  PressKey('A', {ssCtrl});
+  TypeText("5 квартал"_a);
+  PressKey(VK_TAB);
+  EXPECT_TRUE(Edit->Focused()) << "the focus left a text the handler refused";
+  EXPECT_EQ(reported.back(), "Нет такого периода"_a);
+  EXPECT_TRUE(Form->Visible());
 }
 
 // A book entry's client picked by name and stored by its code.

@@ -141,16 +141,34 @@ TEST_F(LookupComboTest, TwoKeyFieldsNeedAnArrayKey) {
   EXPECT_TRUE(KeyValuesEqual(Null(), Null()));
 }
 
+// A client typed that is not in the list, left by Tab: the handler adds it
+// and the new client's key is written; a name already in the list asks
+// nothing.
 TEST_F(LookupComboTest, NotInListMayAddTheTypedText) {
   Edit->SetStyle(csDropDownXo);
   BindToList();
+  Integer asked = 0;
   Edit->OnNotInList = [&](TObject*, const AnsiString& text, bool& recheck) {
+    ++asked;
     Clients->AppendRecord({3, text, ""});
     recheck = true;
   };
-  Book->Edit();
-  Edit->SetText("ЗАО Новый"_a);
+  Edit->SetFocus();
+  PressKey('A', {ssCtrl});
+  TypeText("ЗАО Новый"_a);
+  PressKey(VK_TAB);
+  EXPECT_TRUE(Other->Focused());
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(Book->FieldByName("KLIEN_ID")->AsInteger(), 3);
+  EXPECT_EQ(Edit->Text(), "ЗАО Новый"_a);
+
+  PressKey(VK_TAB, {ssShift});
+  PressKey('A', {ssCtrl});
+  TypeText("ип петров"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(asked, 1) << "a name of the list was taken for a new one";
+  EXPECT_EQ(Book->FieldByName("KLIEN_ID")->AsInteger(), 2);
+  Edit->OnNotInList = nullptr;
 }
 
 TEST_F(LookupComboTest, AnUnboundTypedTextSurvivesAsTheValue) {
@@ -160,7 +178,10 @@ TEST_F(LookupComboTest, AnUnboundTypedTextSurvivesAsTheValue) {
   Edit->SetListField("NAME");
   Edit->SetValue(2);
   EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
-  Edit->SetText("Неизвестный"_a);
+  Edit->SetFocus();
+  PressKey('A', {ssCtrl});
+  TypeText("Неизвестный"_a);
+  PressKey(VK_TAB);
   EXPECT_EQ(VarToStr(Edit->DataLink()->UnboundValue()), "Неизвестный"_a);
   Edit->DataLink()->Reset();
   EXPECT_EQ(Edit->Text(), "Неизвестный"_a);
@@ -228,19 +249,32 @@ TEST_F(LookupComboTest, KeysStepThroughTheListAndClearTheKey) {
   EXPECT_EQ(Edit->Text(), "(не выбран)"_a);
 }
 
+// Clicks on the halves of an up-down button, as the user gives them: the
+// upper half steps back, the lower forward, and at either end the key stays.
 TEST_F(LookupComboTest, AnUpDownButtonStepsTheKey) {
   BindToList();
   Edit->EditButton()->SetStyle(ebsUpDownXo);
   Application->ProcessMessages();
   Book->Edit();
   TEditButtonControlXo* button = Edit->ButtonControl(0);
-  const Integer lower = button->Height() - 2;
-  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, 1));
-  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, 1));
+  ASSERT_TRUE(button->Visible());
+  const Integer upper = 2;
+  const Integer lower = button->Height() - 3;
+  auto clickAt = [&](Integer y) {
+    const TPoint at = button->ClientToScreen(Point(button->Width() / 2, y));
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+    Application->ProcessMessages();
+  };
+  clickAt(upper);
   EXPECT_EQ(VarToStr(Edit->Value()), "1");
-  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, lower));
-  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, lower));
+  clickAt(upper);
+  EXPECT_EQ(VarToStr(Edit->Value()), "1") << "stepped back past the first client";
+  clickAt(lower);
   EXPECT_EQ(VarToStr(Edit->Value()), "2");
+  clickAt(lower);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2") << "stepped forward past the last client";
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
 }
 
 TEST_F(LookupComboTest, FreeTypingKeepsTheTextAndFollowsWithTheKey) {
@@ -255,6 +289,34 @@ TEST_F(LookupComboTest, FreeTypingKeepsTheTextAndFollowsWithTheKey) {
   TypeText("ич"_a);
   EXPECT_EQ(Edit->Text(), "ИП Петрович"_a);
   EXPECT_TRUE(VarIsNull(Edit->Value()));
+}
+
+// Delete and a letter typed in the middle of a free text locate the whole
+// text again: the key goes when the text matches no client and comes back
+// when it matches one.
+TEST_F(LookupComboTest, EditsInTheMiddleOfAFreeTextLocateItAgain) {
+  Edit->SetStyle(csDropDownXo);
+  BindToList();
+  Book->Edit();
+  Edit->SetFocus();
+  ASSERT_EQ(Edit->Text(), "ИП Петров"_a);
+  PressKey(VK_HOME);
+  PressKey(VK_DELETE);
+  EXPECT_EQ(Edit->Text(), "П Петров"_a);
+  EXPECT_TRUE(VarIsNull(Edit->Value()));
+  TypeText("И"_a);
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+
+  // Cut and paste by keys locate the text left and the text pasted.
+  PressKey(VK_END);
+  PressKey(VK_LEFT, {ssShift});
+  PressKey('X', {ssCtrl});
+  EXPECT_EQ(Edit->Text(), "ИП Петро"_a);
+  EXPECT_TRUE(VarIsNull(Edit->Value())) << "the cut left the key of the whole name";
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "db/dataset/pTRMDataSet.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/platform/data/DataTestSupport.h"
+#include "tests/support/LedgerDatabase.h"
 
 namespace {
 
@@ -214,14 +216,28 @@ TEST_F(NumberEditTest, StepsAndTheCalculator) {
   Edit->EditButton()->SetVisible(true);
   Edit->EditButton()->SetStyle(ebsUpDownXo);
   Edit->SetIncrement(0.5);
-  Edit->StepValue(false);
+  Application->ProcessMessages();
+  // A click on the lower half of an empty editor gives +Increment, then
+  // the halves step down and up.
+  TEditButtonControlXo* button = Edit->ButtonControl(0);
+  const Integer upper = 2;
+  const Integer lower = button->Height() - 3;
+  auto clickAt = [&](Integer y) {
+    const TPoint at = button->ClientToScreen(Point(button->Width() / 2, y));
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+    Application->ProcessMessages();
+  };
+  clickAt(lower);
   ASSERT_FALSE(VarIsNull(Edit->Value()));
   EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 0.5);
-  TEditButtonControlXo* button = Edit->ButtonControl(0);
-  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, 1));
-  button->Perform(WM_LBUTTONUP, 0, MakeLParam(3, 1));
-  ASSERT_FALSE(VarIsNull(Edit->Value()));
+  clickAt(upper);
+  clickAt(upper);
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1.5);
+  clickAt(lower);
   EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1.0);
+  EXPECT_EQ(Edit->SelLength(), static_cast<Integer>(Edit->Text().size()))
+      << "the stepped value is not selected";
 
   Edit->EditButton()->SetStyle(ebsDropDownXo);
   Edit->Clear();
@@ -353,5 +369,248 @@ TEST_F(NumberEditTest, CalculatorByTheMouseWithCommaDecimals) {
   PressKey(VK_TAB);
   EXPECT_FALSE(Edit->CalculatorShown());
   EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
+}
+
+// The keypad's functions clicked by the mouse on the calculator dropped
+// down under an amount on a modally shown form, and typed as keys: "%",
+// square root, 1/x, +/-, the error and its clearing, the 15-digit limit;
+// "=" on "Ok" hands the shown value to the amount.
+TEST_F(NumberEditTest, CalculatorKeypadFunctionsByTheMouseAndKeys) {
+  Edit->EditButton()->SetVisible(true);
+  Edit->EditButton()->SetStyle(ebsDropDownXo);
+  const TModalResult result = ShowModalWith([this] {
+    auto open = [this] {
+      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+      Application->ProcessMessages();
+    };
+    open();
+    ASSERT_TRUE(Edit->CalculatorShown());
+    TPopupCalculatorXo* calculator = Edit->PopupCalculator();
+    // The keypad by the captions the user reads on it.
+    auto click = [&](const char* caption) {
+      static const struct {
+        const char* caption;
+        Integer tag;
+      } keypad[] = {{"7", 1},    {"8", 2},  {"9", 3},  {"/", 4},    {"sqrt", 5}, {"C", 6},
+                    {"4", 7},    {"5", 8},  {"6", 9},  {"*", 10},   {"%", 11},   {"1", 13},
+                    {"2", 14},   {"3", 15}, {"-", 16}, {"1/x", 17}, {"<-", 18},  {"0", 19},
+                    {"+/-", 20}, {".", 21}, {"+", 22}, {"=", 23}};
+      for (const auto& k : keypad)
+        if (AnsiString(k.caption) == caption) {
+          TControl* key = calculator->Button(k.tag);
+          ClickAt(calculator->Handle(), key->Left() + key->Width() / 2,
+                  key->Top() + key->Height() / 2);
+          return;
+        }
+      ADD_FAILURE() << "no key " << caption;
+    };
+    auto clicks = [&](std::initializer_list<const char*> captions) {
+      click("C");
+      for (const char* caption : captions)
+        click(caption);
+      return calculator->DisplayText();
+    };
+    EXPECT_EQ(clicks({"2", "0", "0", "+", "1", "0", "%"}), "220") << "10 % of 200 added";
+    EXPECT_EQ(clicks({"5", "0", "*", "1", "0", "%"}), "5");
+    EXPECT_EQ(clicks({"1", "6", "sqrt"}), "4");
+    EXPECT_EQ(clicks({"8", "1/x"}), "0,125");
+    EXPECT_EQ(clicks({"1", "2", "+/-"}), "-12");
+    EXPECT_EQ(clicks({"4", "+/-", "<-"}), "0") << "Backspace on a minus and one digit";
+    EXPECT_EQ(clicks({"1", ".", ".", "5"}), "1,5") << "a second decimal point";
+    EXPECT_EQ(clicks({"7", "+", "5", "=", ".", "5"}), "0,5") << "a point on a fresh result";
+    EXPECT_EQ(
+        clicks({"9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9"}),
+        "999999999999999")
+        << "the 16th digit";
+    EXPECT_EQ(clicks({"9", "+/-", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9", "9",
+                      "9", "9"}),
+              "-999999999999999")
+        << "with a minus sixteen characters";
+    for (const char* fn : {"1/x", "sqrt"}) {
+      SCOPED_TRACE(fn);
+      EXPECT_EQ(clicks({"0"}), "0");
+      if (AnsiString(fn) == "sqrt") {
+        click("4");
+        click("+/-");
+      }
+      click(fn);
+      EXPECT_EQ(calculator->DisplayText(), "Error");
+      click("7");
+      click("+");
+      EXPECT_EQ(calculator->DisplayText(), "Error") << "keys were taken in the error";
+      click("C");
+      EXPECT_EQ(calculator->DisplayText(), "0");
+    }
+    // The same by keys typed in the amount, which hands them to the
+    // calculator: Latin letters for the functions, Delete clears.
+    const struct {
+      const char* keys;
+      const char* shown;
+    } typed[] = {{"200+10%", "220"}, {"81s", "9"}, {"4r", "0,25"}, {"3i", "-3"}, {"2i s", "Error"}};
+    for (const auto& t : typed) {
+      SCOPED_TRACE(t.keys);
+      PressKey(VK_DELETE);
+      ASSERT_TRUE(Edit->CalculatorShown());
+      EXPECT_EQ(calculator->DisplayText(), "0") << "Delete did not clear";
+      TypeText(t.keys);
+      EXPECT_EQ(calculator->DisplayText(), t.shown);
+    }
+    PressKey(VK_DELETE);
+    TypeText("50*10%");
+    ASSERT_EQ(calculator->DisplayText(), "5");
+    click("=");
+    EXPECT_FALSE(Edit->CalculatorShown()) << "\"Ok\" did not close the calculator";
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 5.0);
+    EXPECT_EQ(GetFocus(), Edit->Handle());
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A press elsewhere on the card closes the open calculator without taking
+// its value: on the form's background and on another field, which then has
+// the keyboard.
+TEST_F(NumberEditTest, APressElsewhereClosesTheCalculatorWithoutTakingIt) {
+  Edit->EditButton()->SetVisible(true);
+  Edit->EditButton()->SetStyle(ebsDropDownXo);
+  const TModalResult result = ShowModalWith([this] {
+    TypeText("12");
+    for (const bool onOther : {false, true}) {
+      SCOPED_TRACE(onOther ? "on another field" : "on the background");
+      if (!Edit->Focused())
+        PressKey(VK_TAB, {ssShift});
+      PressAltKey(VK_DOWN);
+      ASSERT_TRUE(Edit->CalculatorShown());
+      TypeText("*3");
+      const TPoint at =
+          onOther ? Other->ClientToScreen(Point(5, 5)) : Form->ClientToScreen(Point(300, 200));
+      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+      Application->ProcessMessages();
+      EXPECT_FALSE(Edit->CalculatorShown());
+      EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 12.0);
+      EXPECT_TRUE(Form->Visible());
+      if (onOther)
+        EXPECT_TRUE(Other->Focused());
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A currency amount without a display format: groups while typed, shows
+// in roubles when left, and in the edit format when entered again.
+TEST_F(NumberEditTest, CurrencyAmountGroupsWhileTypedAndShowsRoubles) {
+  Edit->SetCurrency(true);
+  Edit->Clear();
+  TypeText("1234567.5");
+  EXPECT_EQ(Edit->Text(), "1" + kNbsp + "234" + kNbsp + "567,5");
+  PressKey(VK_TAB);
+  ASSERT_TRUE(Other->Focused());
+  EXPECT_EQ(Edit->Text(), "1" + kNbsp + "234" + kNbsp + "567,50 р."_a);
+  PressKey(VK_TAB, {ssShift});
+  ASSERT_TRUE(Edit->Focused());
+  EXPECT_EQ(Edit->Text(), "1" + kNbsp + "234" + kNbsp + "567,50");
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 1234567.5);
+}
+
+// The amount of a book entry on the ledger database, as the entry card sets
+// it up (its range and display format): the wheel steps it, a value past
+// the range is clamped on entry and stored clamped, Shift+wheel leaves it,
+// and while the calculator is down the wheel turns the calculator's value.
+class LedgerAmountTest : public NumberEditTest {
+ protected:
+  static void SetUpTestSuite() { Ledger = new LedgerDatabase(); }
+  static void TearDownTestSuite() {
+    delete Ledger;
+    Ledger = nullptr;
+  }
+  void SetUp() override {
+    NumberEditTest::SetUp();
+    Book = std::make_unique<TpTRMDataSet>();
+    Book->SetDatabase(Ledger->Database());
+    Book->SetTransaction(Ledger->ReadTransaction());
+    Book->SetUpdateTransaction(Ledger->WriteTransaction());
+    Book->SelectSQL()->SetText("select NMR, SUMMA from ORVEK where NMR = 2001");
+    Book->UpdateSQL()->SetText("update ORVEK set SUMMA = :SUMMA where NMR = :NMR");
+    Book->Open();
+    Source.SetDataSet(Book.get());
+    Other->SetFocus();
+    Edit->SetDataSource(&Source);
+    Edit->SetDataField("SUMMA");
+    Edit->SetMaxLength(11);
+    Edit->SetDecimalPlaces(2);
+    Edit->SetMaxValue(99999999.99);
+    Edit->SetDisplayFormat("#######0.00");
+    Edit->SetMinValue(-9999999.99);
+    Edit->EditButton()->SetVisible(true);
+    Edit->EditButton()->SetStyle(ebsDropDownXo);
+  }
+  void TearDown() override {
+    Edit->SetDataSource(nullptr);
+    Book.reset();
+    Ledger->RollBackWrites();
+    NumberEditTest::TearDown();
+  }
+  AnsiString StoredAmount() {
+    auto query = Ledger->Query("select SUMMA from ORVEK where NMR = 2001");
+    query->ExecQuery();
+    return query->FieldByName("SUMMA")->AsString();
+  }
+  void Wheel(Integer notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    SystemWheel(Form->Handle(), OnForm(Edit->ClientToScreen(Point(20, 8))), notches, modifiers);
+    Application->ProcessMessages();
+  }
+
+  static LedgerDatabase* Ledger;
+  std::unique_ptr<TpTRMDataSet> Book;
+  TDataSource Source;
+};
+LedgerDatabase* LedgerAmountTest::Ledger = nullptr;
+
+TEST_F(LedgerAmountTest, WheelStepsAndEntriesAreClampedToTheRange) {
+  const TModalResult result = ShowModalWith([this] {
+    ASSERT_EQ(Edit->Text(), "10000,00");
+    Wheel(1);
+    Wheel(1);
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 10002.0) << "the wheel up";
+    Wheel(-1);
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 10001.0) << "the wheel down";
+    Wheel(1, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 10001.0) << "Shift+wheel stepped";
+
+    // While the calculator is down the wheel turns its value, not the
+    // amount's.
+    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit->CalculatorShown());
+    Wheel(1);
+    EXPECT_EQ(Edit->PopupCalculator()->DisplayText(), "10002");
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 10001.0);
+    PressKey(VK_ESCAPE);
+    ASSERT_FALSE(Edit->CalculatorShown());
+    EXPECT_TRUE(Form->Visible());
+
+    PressKey('A', {ssCtrl});
+    TypeText("123456789");
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 99999999.99) << "above the range";
+    PressKey(VK_TAB);
+    EXPECT_EQ(Edit->Text(), "99999999,99");
+    Book->Post();
+    EXPECT_EQ(StoredAmount(), "99999999,99");
+
+    PressKey(VK_TAB, {ssShift});
+    ASSERT_TRUE(Edit->Focused());
+    PressKey('A', {ssCtrl});
+    TypeText("-12345678,5");
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), -9999999.99) << "below the range";
+    // The wheel at the top of the range stays there.
+    PressKey('A', {ssCtrl});
+    TypeText("99999999");
+    Wheel(1);
+    Wheel(1);
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 99999999.99);
+    PressKey(VK_TAB);
+    Book->Post();
+    EXPECT_EQ(StoredAmount(), "99999999,99");
+  });
+  EXPECT_EQ(result, mrCancel);
 }
 }  // namespace

@@ -5,6 +5,9 @@
 #include "grid/editors/DropDownOwnerXo.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/ui/ScrollBars.h"
+#include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/grid/editors/ScreenDrag.h"
 
 namespace {
 
@@ -198,4 +201,100 @@ TEST(MRUListboxXoTest, ScrollBarShowsOnlyForMoreItemsThanRows) {
             list.ClientHeight() - list.SizeGrip()->Height());
 }
 
+// An edit with recent texts on a shown form, focused.
+struct RecentTextsTest : FocusedEditFixture<TDBEditXo> {
+  void SetUp() override {
+    FocusedEditFixture::SetUp();
+    Edit->MRUList()->SetActive(true);
+  }
+};
+
+// The list of recent texts under an edit, as the user handles it: ten
+// texts in seven rows show the scroll bar beside a square grip; a click on
+// the bar's lower arrow and the wheel scroll the rows; the grip dragged
+// down in steps makes room for all ten, which hides the bar and makes the
+// grip a triangle; the pointer moved onto a text and a click there take it.
+TEST_F(RecentTextsTest, TheListByThePointer) {
+  for (Integer i = 1; i <= 10; ++i)
+    Edit->MRUList()->Items()->Add("Расход "_a + IntToStr(i));
+  TypeText("Рас"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  TMRUListboxXo* list = Edit->MRUListbox();
+  ASSERT_EQ(list->Count(), 10);
+  EXPECT_EQ(list->RowCount(), 7);
+  TScrollBar* bar = list->ScrollBar();
+  EXPECT_TRUE(bar->Visible()) << "ten texts in seven rows show no scroll bar";
+  EXPECT_FALSE(list->SizeGrip()->TriangleWindow());
+
+  auto click = [](TControl* control, const TPoint& at) {
+    const TPoint screen = control->ClientToScreen(at);
+    QWidget* window = control->Parent() ? control->Parent()->Handle()->window() : nullptr;
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+      window = win->Handle()->window();
+    SystemClick(window, window->mapFromGlobal(QPoint(screen.X, screen.Y)));
+    Application->ProcessMessages();
+  };
+  click(bar, Point(bar->Width() / 2, bar->Height() - 4));
+  EXPECT_EQ(list->TopIndex(), 1) << "the bar's lower arrow did not scroll";
+  EXPECT_EQ(bar->Position(), 1);
+  const TPoint middle = list->ClientToScreen(Point(20, list->ClientHeight() / 2));
+  QWidget* listWindow = list->Handle()->window();
+  SystemWheel(listWindow, listWindow->mapFromGlobal(QPoint(middle.X, middle.Y)), -1);
+  Application->ProcessMessages();
+  EXPECT_EQ(list->TopIndex(), 2) << "the wheel did not scroll";
+  EXPECT_EQ(bar->Position(), 2) << "the bar did not follow the wheel";
+  EXPECT_TRUE(Edit->Focused());
+  EXPECT_EQ(Edit->Text(), "Рас"_a);
+
+  TSizeGripXo* grip = list->SizeGrip();
+  const Integer row = list->ItemHeight();
+  const TPoint from = grip->ClientToScreen(Point(grip->Width() / 2, grip->Height() / 2));
+  DragOnScreen(
+      grip->Handle(), from, [&] { return Point(from.X, from.Y + 3 * row + 2); },
+      [] { Application->ProcessMessages(); });
+  EXPECT_TRUE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(list->RowCount(), 10);
+  EXPECT_FALSE(bar->Visible()) << "the bar stays with room for every text";
+  EXPECT_TRUE(grip->TriangleWindow());
+  EXPECT_EQ(list->TopIndex(), 0);
+
+  const TRect fifth = list->ItemRect(4);
+  const TPoint onFifth = list->ClientToScreen(Point(20, (fifth.Top + fifth.Bottom) / 2));
+  for (int i = 0; i <= 4; ++i) {
+    const TPoint p = Point(middle.X, middle.Y + (onFifth.Y - middle.Y) * i / 4);
+    SystemMouse(listWindow, QEvent::MouseMove, listWindow->mapFromGlobal(QPoint(p.X, p.Y)));
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(list->ItemIndex(), 4) << "the text under the pointer is not selected";
+  const AnsiString fifthText = list->Items()->Strings(4);
+  SystemClick(listWindow, listWindow->mapFromGlobal(QPoint(onFifth.X, onFifth.Y)));
+  Application->ProcessMessages();
+  EXPECT_FALSE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(Edit->Text(), fifthText);
+  EXPECT_TRUE(Edit->Focused());
+}
+
+// Texts the user leaves by Tab are remembered, the newest last; a text of
+// spaces is not, nor a second copy in other letters; typing the beginning
+// again offers them.
+TEST_F(RecentTextsTest, LeftTextsAreRememberedAndOfferedAgain) {
+  for (const AnsiString& text : {"Аренда склада"_a, "  "_a, "АРЕНДА СКЛАДА"_a, "Аванс"_a}) {
+    PressKey('A', {ssCtrl});
+    TypeText(text);
+    if (Edit->MRUList()->DroppedDown())
+      PressKey(VK_ESCAPE);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(Other->Focused()) << text;
+    PressKey(VK_TAB, {ssShift});
+    ASSERT_TRUE(Edit->Focused()) << text;
+  }
+  EXPECT_EQ(Edit->MRUList()->Items()->Text(), "Аренда склада\r\nАванс\r\n"_a);
+  PressKey('A', {ssCtrl});
+  TypeText("ар"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(Edit->MRUListbox()->Items()->Text(), "Аренда склада\r\n"_a);
+  PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Edit->Text(), "Аренда склада"_a);
+}
 }  // namespace

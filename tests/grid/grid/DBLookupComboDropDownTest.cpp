@@ -4,6 +4,7 @@
 
 #include "GridExchangeSupport.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/grid/editors/ScreenDrag.h"
 #include "tests/platform/ui/UiTestControls.h"
 
 namespace {
@@ -43,25 +44,22 @@ struct LookupDropDownTest : FocusedEditFixture<TDBLookupComboboxXo> {
   }
   TPopupDataGridXo* Popup() const { return dynamic_cast<TPopupDataGridXo*>(Edit->DropDownGrid()); }
 
-  // Opens the list by a press on the text, as the user does.
+  // Opens the list by a click on the text, as the user does.
   TPopupDataGridXo* OpenByPress() {
-    SendMessage(Edit->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
-    SendMessage(Edit->Handle(), WM_LBUTTONUP, 0, MakeLParam(5, 5));
+    ClickAt(Edit->Handle(), 5, 5);
     EXPECT_TRUE(Edit->ListShown());
     return Popup();
   }
 
-  // Drags the title of the list's column from onto the column to.
+  // Drags the title of the list's column from onto the column to, in
+  // steps as a hand moves.
   static void DragTitle(TPopupDataGridXo* popup, Integer from, Integer to) {
     const TRect source = popup->CellRect(from, 0);
     const TRect target = popup->CellRect(to, 0);
+    const QPoint client = popup->Handle()->ClientRectInWidget().topLeft();
     const Integer y = (source.Top + source.Bottom) / 2;
-    const Integer x = (source.Left + source.Right) / 2;
-    SendMessage(popup->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(x, y));
-    SendMessage(popup->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(x + 5, y));
-    const Integer toX = target.Left + 3;
-    SendMessage(popup->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(toX, y));
-    SendMessage(popup->Handle(), WM_LBUTTONUP, 0, MakeLParam(toX, y));
+    SystemDrag(popup->Handle(), client + QPoint((source.Left + source.Right) / 2, y),
+               client + QPoint(target.Left + 3, y), [] { Application->ProcessMessages(); });
   }
 
   static std::string ColumnNames(TPopupDataGridXo* popup) {
@@ -73,8 +71,8 @@ struct LookupDropDownTest : FocusedEditFixture<TDBLookupComboboxXo> {
 };
 
 TEST_F(LookupDropDownTest, TheDropDownShowsTheKeyAndKeysMoveIt) {
-  Edit->DropDown();
-  ASSERT_TRUE(Edit->ListShown());
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown()) << "Alt+Down did not open the list";
   TPopupDataGridXo* popup = Popup();
   ASSERT_NE(popup, nullptr);
   EXPECT_TRUE(popup->Visible());
@@ -94,32 +92,36 @@ TEST_F(LookupDropDownTest, TheDropDownShowsTheKeyAndKeysMoveIt) {
   EXPECT_EQ(Edit->Text(), "ЗАО Берёзка"_a);
 }
 
+// Esc closes without a choice; so does a press in the list dragged out of
+// it and released outside.
 TEST_F(LookupDropDownTest, EscAndAReleaseOutsideCloseWithoutAccepting) {
-  Edit->DropDown();
+  PressAltKey(VK_DOWN);
   PressKey(VK_UP);
   PressKey(VK_ESCAPE);
   EXPECT_FALSE(Edit->ListShown());
   EXPECT_EQ(VarToStr(Edit->Value()), "2");
 
-  Edit->DropDown();
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
   TPopupDataGridXo* popup = Popup();
   bool closed = false;
   Edit->OnCloseUp = [&](TObject*, bool accept) { closed = !accept; };
-  SendMessage(popup->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
-  SendMessage(popup->Handle(), WM_LBUTTONUP, 0, MakeLParam(-20, -20));
+  const QPoint client = popup->Handle()->ClientRectInWidget().topLeft();
+  SystemDrag(popup->Handle(), client + QPoint(5, 5), client + QPoint(-20, -20),
+             [] { Application->ProcessMessages(); });
   EXPECT_TRUE(closed);
   EXPECT_FALSE(Edit->ListShown());
   EXPECT_EQ(VarToStr(Edit->Value()), "2");
+  Edit->OnCloseUp = nullptr;
 }
 
 TEST_F(LookupDropDownTest, AClickOnARowChoosesIt) {
-  Edit->DropDown();
+  PressAltKey(VK_DOWN);
   TPopupDataGridXo* popup = Popup();
   Clients->First();  // the list scrolls; the key stays
   EXPECT_EQ(VarToStr(popup->KeyValue()), "2");
   const Integer rowHeight = popup->GetLookupRowHeight();
-  SendMessage(popup->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(10, rowHeight / 2));
-  SendMessage(popup->Handle(), WM_LBUTTONUP, 0, MakeLParam(10, rowHeight / 2));
+  ClickAt(popup->Handle(), 10, rowHeight / 2);
   EXPECT_FALSE(Edit->ListShown());
   EXPECT_EQ(VarToStr(Edit->Value()), "1");
   EXPECT_EQ(Edit->Text(), "ООО Ромашка"_a);
@@ -157,8 +159,8 @@ TEST_F(LookupDropDownTest, MouseClicksWheelAndAutoDropInTheListStyle) {
   PressKey(VK_ESCAPE);
 }
 
-// Press on the text or on the drop-down button, drag into the open list's
-// rows and release on a row: the row is chosen.
+// Press on the text or on the drop-down button, drag in steps into the open
+// list's rows and release on a row: the row under the release is chosen.
 TEST_F(LookupDropDownTest, PressDragAndReleasePicksARow) {
   const TModalResult result = ShowModalWith([this] {
     struct Case {
@@ -172,19 +174,19 @@ TEST_F(LookupDropDownTest, PressDragAndReleasePicksARow) {
                           {"the button", OnButton(), 0, "1", "ООО Ромашка"_a}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.pressedOn);
-      QTest::mousePress(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(c.at));
-      Application->ProcessMessages();
-      ASSERT_TRUE(Edit->ListShown());
-      TPopupDataGridXo* popup = Popup();
-      const Integer rowHeight = popup->GetLookupRowHeight();
-      const QPoint over =
-          OnForm(popup->ClientToScreen(Point(10, rowHeight * c.row + rowHeight / 2)));
-      // The moves and the release go to the window that took the press.
-      QTest::mouseMove(FormWindow(), over);
-      Application->ProcessMessages();
-      EXPECT_EQ(VarToStr(popup->KeyValue()), c.key);
-      QTest::mouseRelease(FormWindow(), Qt::LeftButton, Qt::NoModifier, over);
-      Application->ProcessMessages();
+      // Pressed, then moved in steps across the rows on the way.
+      bool opened = false;
+      DragOnScreen(
+          Form->Handle(), c.at,
+          [&] {
+            const Integer rowHeight = Popup()->GetLookupRowHeight();
+            return Popup()->ClientToScreen(Point(10, rowHeight * c.row + rowHeight / 2));
+          },
+          [&] {
+            Application->ProcessMessages();
+            opened = opened || Edit->ListShown();
+          });
+      EXPECT_TRUE(opened);
       EXPECT_FALSE(Edit->ListShown());
       EXPECT_EQ(VarToStr(Edit->Value()), c.key);
       EXPECT_EQ(Edit->Text(), c.text);
