@@ -1242,8 +1242,10 @@ TRect TCustomDBEditXo::MRUListHostRect() {
 }
 
 void TCustomDBEditXo::MRUListDropDown() {
-  if (!FMRUListbox)
+  if (!FMRUListbox) {
     FMRUListbox = CreateMRUListbox();
+    FMRUListbox->OnCancel = [this](TObject*) { MRUListCloseUp(false); };
+  }
   TMRUListboxXo* list = FMRUListbox;
   FMRUList->FilterRequest = [this](const AnsiString& item, bool& accept) {
     FilterMRUItem(item, accept);

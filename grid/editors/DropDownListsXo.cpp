@@ -415,13 +415,18 @@ void TPopupListboxXo::Dispatch(TMessage& message) {
       // it down. A list holding the mouse is being closed by that control.
       const bool cancelled = Visible() && !MouseCapture();
       TCustomListBox::Dispatch(message);
-      if (auto* owner = dynamic_cast<IDropDownOwnerXo*>(Owner()); cancelled && owner)
-        owner->CloseUp(false);
+      if (cancelled)
+        Cancelled();
       return;
     }
     default:
       TCustomListBox::Dispatch(message);
   }
+}
+
+void TPopupListboxXo::Cancelled() {
+  if (auto* owner = dynamic_cast<IDropDownOwnerXo*>(Owner()))
+    owner->CloseUp(false);
 }
 
 void TPopupListboxXo::Paint() {
@@ -670,6 +675,13 @@ void TMRUListXo::CloseUp(bool accept) {
 }
 
 // --- TMRUListboxXo ---------------------------------------------------------------------------
+
+void TMRUListboxXo::Cancelled() {
+  if (OnCancel)
+    OnCancel(this);
+  else
+    TPopupListboxXo::Cancelled();
+}
 
 TMRUListboxXo::TMRUListboxXo(TComponent* owner) : TPopupListboxXo(owner) {
   FScrollBar = new TScrollBar(this);

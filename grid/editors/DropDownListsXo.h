@@ -162,6 +162,10 @@ class TPopupListboxXo : public TCustomListBox {
   void Paint() override;
   virtual void DrawBorder();
   virtual void GripSideChanged(Integer side);
+  // A press outside, the focus going elsewhere or a modal form cancelled
+  // the shown list: it closes without a choice through the control that
+  // dropped it down.
+  virtual void Cancelled();
   // The behaviour object of an item, when UseItemObjects is on.
   TPopupListboxItemXo* ItemObjectAt(Integer index);
 
@@ -256,7 +260,12 @@ class TMRUListboxXo : public TPopupListboxXo {
   TScrollBar* ScrollBar() const { return FScrollBar; }
   void LayoutScrollBar();
 
+  // The list's own close without a choice: the editor's drop-down owner is
+  // another list's.
+  TNotifyEvent OnCancel;
+
  protected:
+  void Cancelled() override;
   void Resize() override;
   void GripSideChanged(Integer side) override;
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;

@@ -689,6 +689,32 @@ TEST_F(RecentTextsOnACardTest, PickedByMouseAndKeysAddedOnLeaving) {
   EXPECT_EQ(result, mrCancel);
 }
 
+// A press on the card's background, or on another field, closes the open
+// list of recent texts without taking a text, as it closes a combo box's.
+TEST_F(RecentTextsOnACardTest, APressElsewhereClosesTheListWithoutATake) {
+  TMRUListXo* recent = Edit->MRUList();
+  recent->SetActive(true);
+  for (const AnsiString& text : {"Ромашка"_a, "Ромб"_a})
+    recent->Items()->Add(text);
+  const TModalResult result = ShowModalWith([&] {
+    for (const bool onAnotherField : {false, true}) {
+      SCOPED_TRACE(onAnotherField ? "another field" : "the background");
+      Edit->SetFocus();
+      PressKey('A', {ssCtrl});
+      TypeText("ром"_a);
+      ASSERT_TRUE(recent->DroppedDown());
+      if (onAnotherField)
+        ClickAt(Other->Handle(), 5, 5);
+      else
+        ClickAt(Form->Handle(), 300, 200);
+      Application->ProcessMessages();
+      EXPECT_FALSE(recent->DroppedDown()) << "the list stayed open";
+      EXPECT_EQ(Edit->Text(), "ром"_a) << "the press took a text";
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
 // A card whose edit writes its field itself through OnUpdateData, shown
 // modally: what the handler writes is stored, its assignment to the edit
 // writes nothing again; a text the handler refuses keeps the focus in the
