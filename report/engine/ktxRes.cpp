@@ -20,6 +20,7 @@ const char* const kDesignerTextsShownByEngine = R"xml(<?xml version="1.1" encodi
 <Resources CodePage="1251">
 <StrRes Name="prDupl" Text="Повторяющееся имя"/>
 <StrRes Name="prInvProp" Text="Неверное значение свойства"/>
+<StrRes Name="psBadSize" Text="Размер '%s' должен быть числом"/>
 <StrRes Name="6000" Text="Ошибка наследования"/>
 <StrRes Name="6001" Text="В отчете и в базовом отчете найдены объекты с одинаковыми именами."/>
 <StrRes Name="6002" Text="Удалить повторяющиеся объекты"/>

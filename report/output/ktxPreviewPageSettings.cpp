@@ -202,11 +202,18 @@ void TktxPageSettingsForm::FormHide(TObject*) {
   if (ModalResult() != mrOk)
     return;
   // The window is hidden on its way out of the modal loop, where an error
-  // cannot pass: a size that is no number is reported and the page is left
-  // as it is.
+  // cannot pass: a size that is no number is reported, in the reader's
+  // words and naming what was typed, and the page is left as it is.
+  const auto checkSize = [](const TEdit* edit) {
+    try {
+      TextToFloat(edit->Text());
+    } catch (const EConvertError&) {
+      throw Exception(Format(GetResources()->Get("psBadSize"), {TVarRec(edit->Text())}));
+    }
+  };
   try {
     for (TEdit* edit : {WidthE, HeightE, MarginLeftE, MarginRightE, MarginTopE, MarginBottomE})
-      TextToFloat(edit->Text());
+      checkSize(edit);
   } catch (const Exception&) {
     SetModalResult(mrCancel);
     Application->HandleException(this);

@@ -225,7 +225,7 @@ TEST(PageSettings, CancelledThenDoneFromThePreviewsButton) {
     Application->ProcessMessages();
     Application->OnException = nullptr;
     ASSERT_EQ(1, watcher.Count());
-    EXPECT_EQ(r.Ok && !r.Changed, told.find("1,5см"_a) != AnsiString::npos) << "told: " << told;
+    EXPECT_EQ(r.Ok && !r.Changed ? "Размер '1,5см' должен быть числом"_a : ""_a, told);
     TktxReportPage* page = pages->GetPage(0);
     EXPECT_EQ(r.Changed ? poLandscape : poPortrait, page->Orientation());
     EXPECT_NEAR(r.Changed ? 15 : margin, page->LeftMargin, 1e-6);
