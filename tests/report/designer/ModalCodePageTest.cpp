@@ -5,6 +5,8 @@
 // completion after a dotted name.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -183,12 +185,14 @@ TEST_F(CodePageUseTest, DataTreeItemsDraggedOntoTheCodeGoInAtTheCaret) {
     Integer tab;
     AnsiString item;
     AnsiString line;  // the third line afterwards
+    bool doubleClick = false;  // instead of the drag
   };
   const AnsiString unchanged = "  s :=  + ' руб.';"_a;
   const TDragCase cases[] = {
       {"dataset", 0, "Клиенты"_a, unchanged},
       {"field", 0, "ИНН"_a, "  s := <Клиенты.\"ИНН\"> + ' руб.';"_a},
       {"variable", 1, "Налог"_a, "  s := <Налог> + ' руб.';"_a},
+      {"double click", 0, "Город"_a, "  s := <Клиенты.\"Город\"> + ' руб.';"_a, true},
   };
   for (const TDragCase& c : cases) {
     if (HasFailure())
@@ -211,16 +215,22 @@ TEST_F(CodePageUseTest, DataTreeItemsDraggedOntoTheCodeGoInAtTheCaret) {
       const TRect r = node->DisplayRect(true);
       ASSERT_GT(r.Bottom, r.Top) << "the item is not in sight";
 
+      const Integer x = r.Left + 5, y = (r.Top + r.Bottom) / 2;
+      if (c.doubleClick) {
+        UserDoubleClickPress(view, x, y);
+        UserMouse(view, QEvent::MouseButtonRelease, x, y);
+        Application->ProcessMessages();
+      }
       // Pressed on the item, moved in steps over the tree and the code,
       // released on the first line of the code.
       HWND source = view->Handle();
       HWND target = code->Handle();
-      const QPoint from =
-          source->ClientRectInWidget().topLeft() + QPoint(r.Left + 5, (r.Top + r.Bottom) / 2);
+      const QPoint from = source->ClientRectInWidget().topLeft() + QPoint(x, y);
       const QPoint onCode =
           target->mapToGlobal(target->ClientRectInWidget().topLeft() + QPoint(90, 5));
-      SystemDrag(source, from, source->mapFromGlobal(onCode),
-                 [] { Application->ProcessMessages(); });
+      if (!c.doubleClick)
+        SystemDrag(source, from, source->mapFromGlobal(onCode),
+                   [] { Application->ProcessMessages(); });
 
       EXPECT_EQ(code->Lines()->Strings(2), c.line);
       EXPECT_EQ(code->Lines()->Strings(0), "var s: String;")
@@ -371,6 +381,105 @@ TEST_F(CodePageUseTest, CompletionAfterADottedNameListsTheMembersOfItsLastPart) 
       Application->ProcessMessages();
       EXPECT_EQ(code->CompletionForm(), nullptr);
     }
+  });
+}
+
+// The code toolbar's buttons clicked: the breakpoint toggled on the caret's
+// line, Run stops there, Step goes on to the next line, Evaluate takes the
+// selected name, Stop ends the run. While the script waits the window
+// neither closes nor changes to another page; afterwards the report is back
+// as it was and the breakpoint stays.
+TEST_F(CodePageUseTest, TheToolbarDrivesTheDebuggerAndTheWindowHoldsWhileTheScriptWaits) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 4);
+    for (const bool set : {true, false, true}) {
+      UserClick(form->BreakPointB);
+      ASSERT_EQ(code->IsBreakpoint(4), set);
+    }
+    std::vector<Integer> stops;
+    AnsiString proposed, evaluated;
+    ModalWatcher<TktxEvaluateForm> evaluate([&](TktxEvaluateForm* f) {
+      proposed = f->ExpressionE->Text();
+      UserKey(Qt::Key_Return);
+      evaluated = f->ResultM->Text();
+      UserKey(Qt::Key_Escape);
+    });
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
+        return;
+      stops.push_back(code->ActiveLine());
+      if (stops.size() == 1) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(SystemWindowOf(form->Handle()), &close);
+        ClickTab(form, 2);
+        EXPECT_EQ(form->Page, nullptr) << "another page was shown while the script waits";
+        EXPECT_TRUE(form->Visible()) << "the window closed while the script waits";
+        EXPECT_EQ(form->ModalResult(), mrNone);
+        UserClick(form->StepScriptB);
+        return;
+      }
+      // The name at the caret, selected with Shift+Right.
+      UserKey(Qt::Key_Right, Qt::ShiftModifier);
+      UserClick(form->EvaluateB);
+      UserClick(form->StopScriptB);
+    });
+    driver.start(0);
+    UserClick(form->RunScriptB);
+    driver.stop();
+    EXPECT_EQ(stops, (std::vector<Integer>{4, 5}));
+    EXPECT_EQ(evaluate.Count(), 1);
+    EXPECT_EQ(proposed, "i");
+    EXPECT_EQ(evaluated, "2");
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_EQ(code->ActiveLine(), -1);
+    EXPECT_TRUE(code->IsBreakpoint(4));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+  ASSERT_EQ(Report.PagesCount(), 2);
+  EXPECT_EQ(Report.Pages(1)->Name(), "Page1");
+  EXPECT_NE(Report.FindObject("Memo1"), nullptr) << "the report was not restored after the run";
+}
+
+// F4, F5, F7 and F8 do nothing on a report page. On the code page F7 with
+// no breakpoints stops on the first line that runs; F9 then runs on without
+// stopping, and F9 alone runs the report through.
+TEST_F(CodePageUseTest, TheDebuggersKeysActOnlyOnTheCodePage) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = form->CodeWindow();
+    std::vector<Integer> stops;
+    bool goOn = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
+        return;
+      stops.push_back(code->ActiveLine());
+      if (goOn)
+        UserKey(Qt::Key_F9);
+      else
+        UserKey(Qt::Key_F2, Qt::ControlModifier);
+    });
+    driver.start(0);
+    UserClick(form->Workspace());
+    ASSERT_NE(form->Page, nullptr);
+    for (const int key : {Qt::Key_F4, Qt::Key_F5, Qt::Key_F7, Qt::Key_F8})
+      UserKey(key);
+    EXPECT_TRUE(stops.empty()) << "a debugger key ran the script from a page";
+    EXPECT_FALSE(code->IsBreakpoint(code->GetPos().Y)) << "F5 set a breakpoint from a page";
+    EXPECT_NE(form->Page, nullptr);
+
+    ShowCode(form);
+    goOn = true;
+    UserKey(Qt::Key_F7);
+    EXPECT_EQ(stops, (std::vector<Integer>{3}));
+    EXPECT_FALSE(form->Debugger()->Running());
+    UserKey(Qt::Key_F9);
+    EXPECT_EQ(stops, (std::vector<Integer>{3})) << "a run without breakpoints stopped";
+    EXPECT_FALSE(form->Debugger()->Running());
+    driver.stop();
   });
 }
 
