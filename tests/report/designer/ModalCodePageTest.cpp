@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
@@ -481,6 +482,48 @@ TEST_F(CodePageUseTest, TheDebuggersKeysActOnlyOnTheCodePage) {
     EXPECT_FALSE(form->Debugger()->Running());
     driver.stop();
   });
+}
+
+// Each language chosen in the code toolbar's box (turned with Down and the
+// question answered Yes) makes the script dialogs offer its files: a name
+// saved without extension gets the language's.
+TEST_F(CodePageUseTest, TheScriptDialogsFollowTheChosenLanguage) {
+  const std::map<AnsiString, AnsiString> extensions = {
+      {"PascalScript", "pas"}, {"C++Script", "cpp"}, {"JScript", "js"}, {"BasicScript", "vb"}};
+  std::vector<AnsiString> visited;
+  Design([&](TktxDesignerForm* form) {
+    ShowCode(form);
+    TComboBox* languages = form->LangCB;
+    UserClick(languages, languages->Width() / 3, languages->Height() / 2);
+    if (languages->DroppedDown())
+      UserKey(Qt::Key_Escape);
+    const Integer count = languages->Items()->Count();
+    ASSERT_GE(count, 4);
+    const Integer first = languages->ItemIndex();
+    for (Integer n = 0; n < count; ++n) {
+      const Integer i = (first + n) % count;
+      if (n > 0) {
+        AnswerNextDialog(Answer(mrYes));
+        UserKey(i == 0 ? Qt::Key_Home : Qt::Key_Down);
+      }
+      const AnsiString language = Report.ScriptLanguage;
+      SCOPED_TRACE(language);
+      ASSERT_EQ(languages->Items()->Strings(i), language) << "the language was not taken";
+      const auto known = extensions.find(language);
+      const AnsiString name = Folder() + "скрипт"_a + IntToStr(i);
+      AnswerNextDialog(Answer(mrOk, name));
+      UserClick(form->SaveScriptB);
+      EXPECT_EQ(PendingDialogAnswers(), 0);
+      const AnsiString expected = known == extensions.end() ? name : name + "." + known->second;
+      visited.push_back(language);
+      EXPECT_TRUE(FileExists(expected)) << "no file " << AnsiToUtf8(expected);
+      // The focus is back on the box for the next language.
+      UserClick(languages, languages->Width() / 3, languages->Height() / 2);
+      if (languages->DroppedDown())
+        UserKey(Qt::Key_Escape);
+    }
+  });
+  EXPECT_EQ(visited.size(), 4u) << "not every language was chosen";
 }
 
 }  // namespace
