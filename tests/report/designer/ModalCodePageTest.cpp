@@ -21,6 +21,7 @@
 #include "report/designer/ktxCodePage.h"
 #include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxEditReportData.h"
 #include "report/designer/ktxEvaluateForm.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxWatchForm.h"
@@ -185,7 +186,7 @@ TEST_F(CodePageUseTest, DataTreeItemsDraggedOntoTheCodeGoInAtTheCaret) {
     const char* name;
     Integer tab;
     AnsiString item;
-    AnsiString line;  // the third line afterwards
+    AnsiString line;           // the third line afterwards
     bool doubleClick = false;  // instead of the drag
   };
   const AnsiString unchanged = "  s :=  + ' руб.';"_a;
@@ -524,6 +525,65 @@ TEST_F(CodePageUseTest, TheScriptDialogsFollowTheChosenLanguage) {
     }
   });
   EXPECT_EQ(visited.size(), 4u) << "not every language was chosen";
+}
+
+// With no datasets in the report the data tree says so; a double click on
+// that text opens the report data dialog from a page, and on the code page
+// inserts nothing and opens nothing.
+TEST_F(CodePageUseTest, ADoubleClickOnTheEmptyDataTreeOpensTheReportDataOnlyFromAPage) {
+  Design([&](TktxDesignerForm* form) {
+    TktxDataTreeForm* tree = form->DataTree();
+    tree->ShowTab(0);
+    Application->ProcessMessages();
+    ASSERT_TRUE(tree->NoDataPn->Visible()) << "the data tree does not say it has no data";
+    TLabel* noData = tree->NoDataL;
+    const Integer x = noData->Width() / 2, y = noData->Height() / 2;
+    for (const bool codePage : {false, true}) {
+      SCOPED_TRACE(codePage ? "code page" : "page");
+      TktxSyntaxMemo* code = codePage ? ShowCode(form) : nullptr;
+      const AnsiString before = form->CodeWindow()->Lines()->Text();
+      ModalWatcher<TktxReportDataForm> dialog([](TktxReportDataForm* f) { UserClick(f->CancelB); });
+      UserDoubleClickPress(noData, x, y);
+      UserMouse(noData, QEvent::MouseButtonRelease, x, y);
+      Application->ProcessMessages();
+      EXPECT_EQ(dialog.Count(), codePage ? 0 : 1);
+      EXPECT_EQ(form->CodeWindow()->Lines()->Text(), before);
+      EXPECT_EQ(form->Page == nullptr, code != nullptr);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+// F9 pressed on a report page runs the report; its stop on a breakpoint
+// brings the code page forward with the caret on the line, and F9 there
+// lets the run finish.
+TEST_F(CodePageUseTest, AStopDuringARunFromAPageShowsTheCodePage) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 4);
+    UserKey(Qt::Key_F5);
+    ASSERT_TRUE(code->IsBreakpoint(4));
+    UserKey(Qt::Key_Home, Qt::ControlModifier);
+    ClickTab(form, 2);
+    ASSERT_NE(form->Page, nullptr);
+    std::vector<Integer> stops;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || !stops.empty())
+        return;
+      stops.push_back(code->ActiveLine());
+      EXPECT_EQ(form->Page, nullptr) << "the code page was not shown at the stop";
+      EXPECT_EQ(code->GetPos().Y, 4) << "the caret is not on the line";
+      UserKey(Qt::Key_F9);
+    });
+    driver.start(0);
+    UserKey(Qt::Key_F9);
+    driver.stop();
+    EXPECT_EQ(stops, (std::vector<Integer>{4}));
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_EQ(code->ActiveLine(), -1);
+  });
 }
 
 }  // namespace
