@@ -5,6 +5,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
+#include "report/designer/ktxEvaluateForm.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxReport.h"
 #include "script/Contents.h"
@@ -86,11 +87,14 @@ void ktxGetCodeCompletionList(TktxReport* report, const AnsiString& text, TStrin
   TmvScript* script = report->Script();
   const std::vector<AnsiString> parts = SplitDotted(text);
   AnsiString type = StartType(report, parts[0]);
-  for (size_t i = 1; i < parts.size() && !type.empty(); ++i) {
-    // The last part is what is being typed: the members of the type so far
-    // are proposed.
-    if (i + 1 == parts.size())
-      break;
+  // The editor gives the name without the character before the caret, so
+  // "Memo1.Font." arrives as "Memo1.Font": each part is walked. An empty
+  // last part (a dot before the caret in the middle of a line) names
+  // nothing yet.
+  size_t walked = parts.size();
+  if (walked > 1 && parts.back().empty())
+    --walked;
+  for (size_t i = 1; i < walked && !type.empty(); ++i) {
     TmvClassVariable* cls = script->FindClass(type);
     TmvCustomVariable* member = cls ? cls->Find(parts[i]) : nullptr;
     type = member ? member->TypeName : AnsiString();
@@ -198,23 +202,8 @@ void TktxScriptDebugger::RunLine(const AnsiString& position) {
 }
 
 void TktxScriptDebugger::UpdateWatches() {
-  TStringList* errors = FReport->Errors.get();
-  if (!errors) {
+  ktxEvaluateLeavingNoErrors(FReport->Errors.get(), [this] {
     if (EvaluateWatches)
       EvaluateWatches();
-    return;
-  }
-  // The report's list is sorted, so what the watches add is not always at
-  // its end: take out exactly the entries that were not there before.
-  TStringList before;
-  before.Assign(errors);
-  if (EvaluateWatches)
-    EvaluateWatches();
-  for (Integer i = errors->Count() - 1; i >= 0; --i) {
-    const Integer kept = before.IndexOf(errors->Strings(i));
-    if (kept >= 0)
-      before.Delete(kept);
-    else
-      errors->Delete(i);
-  }
+  });
 }

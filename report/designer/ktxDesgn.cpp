@@ -192,6 +192,7 @@ void TktxDesignerForm::CreateControls() {
 
   FWatchForm = new TktxWatchForm(this);
   FWatchForm->Script = Report ? Report->Script() : nullptr;
+  FWatchForm->Errors = Report ? Report->Errors.get() : nullptr;
   CreateToolWindows();
 
   FTimer = new TTimer(this);

@@ -15,6 +15,25 @@ AnsiString ktxDebugValueText(const Variant& value) {
   return VarToStr(value);
 }
 
+void ktxEvaluateLeavingNoErrors(TStringList* errors, const std::function<void()>& evaluate) {
+  if (!errors) {
+    evaluate();
+    return;
+  }
+  // The report's list is sorted, so what the evaluation adds is not always
+  // at its end: take out exactly the entries that were not there before.
+  TStringList before;
+  before.Assign(errors);
+  evaluate();
+  for (Integer i = errors->Count() - 1; i >= 0; --i) {
+    const Integer kept = before.IndexOf(errors->Strings(i));
+    if (kept >= 0)
+      before.Delete(kept);
+    else
+      errors->Delete(i);
+  }
+}
+
 TktxEvaluateForm::TktxEvaluateForm(TComponent* owner) : TForm(owner) {
   ktxAddToolWindowTexts();
   SetBorderStyle(TFormBorderStyle::bsDialog);

@@ -3,6 +3,8 @@
 // prompt in which a watch expression is entered and confirmed with OK.
 #pragma once
 
+#include <functional>
+
 #include "platform/runtime/Variants.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Edits.h"
@@ -14,6 +16,11 @@ class TmvScript;
 // A value as the debugger shows it: True or False, a string between single
 // quotes, Null, or the value's text.
 AnsiString ktxDebugValueText(const Variant& value);
+
+// Runs evaluate and then takes out of errors exactly the entries it added,
+// so that evaluating leaves the report's error list as it was. errors may
+// be nil.
+void ktxEvaluateLeavingNoErrors(TStringList* errors, const std::function<void()>& evaluate);
 
 class TktxEvaluateForm : public TForm {
   RUNTIME_CLASS(TktxEvaluateForm, TForm)

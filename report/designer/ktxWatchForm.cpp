@@ -87,13 +87,15 @@ void TktxWatchForm::UpdateList() {
   TryFinally(
       [&] {
         WatchLB->Items()->Clear();
-        for (Integer i = 0; i < WatchItems->Count(); ++i) {
-          const AnsiString& expression = WatchItems->Strings(i);
-          const bool enabled = WatchEnabled(i);
-          WatchLB->Items()->Add(enabled ? expression + ": " + WatchValue(expression)
-                                        : expression + ": disabled");
-          WatchLB->SetChecked(i, enabled);
-        }
+        ktxEvaluateLeavingNoErrors(Errors, [this] {
+          for (Integer i = 0; i < WatchItems->Count(); ++i) {
+            const AnsiString& expression = WatchItems->Strings(i);
+            const bool enabled = WatchEnabled(i);
+            WatchLB->Items()->Add(enabled ? expression + ": " + WatchValue(expression)
+                                          : expression + ": disabled");
+            WatchLB->SetChecked(i, enabled);
+          }
+        });
       },
       [&] { WatchLB->Items()->EndUpdate(); });
 }

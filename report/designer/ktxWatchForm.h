@@ -40,6 +40,9 @@ class TktxWatchForm : public TForm {
   // the watch is enabled and nil (0) when it is not.
   std::unique_ptr<TStringList> WatchItems;
   TmvScript* Script = nullptr;
+  // The report's error list: what the watches' evaluation adds to it is
+  // taken out again.
+  TStringList* Errors = nullptr;
   // Set while the report runs under the designer's debugger.
   bool DebugActive = false;
 

@@ -949,28 +949,6 @@ TEST_F(DesignerWindowTest, AnotherLanguageAsksFirstAndTheEditorTakesItsGrammar) 
   EXPECT_TRUE(Form->Modified);
 }
 
-TEST_F(DesignerWindowTest, TheScriptIsSavedToAFileAndOpenedFromOne) {
-  Open();
-  Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
-  const AnsiString fileName = SettingsDir.path().toStdString() + "/книга.pas";
-  AnswerNextDialog(WindowAnswer(mrOk, fileName));
-  Click(Form->SaveScriptB);
-  ASSERT_TRUE(FileExists(fileName));
-  TStringList saved;
-  saved.LoadFromFile(fileName);
-  EXPECT_EQ(Form->CodeWindow()->Lines()->Text(), saved.Text());
-
-  saved.SetText("begin\n  ShowMessage('Итого');\nend."_a);
-  saved.SaveToFile(fileName);
-  AnswerNextDialog(WindowAnswer(mrOk, fileName));
-  Click(Form->OpenScriptB);
-  EXPECT_EQ(saved.Text(), Form->CodeWindow()->Lines()->Text());
-  EXPECT_TRUE(Form->Modified);
-  AnswerNextDialog(WindowAnswer(mrCancel));
-  Click(Form->OpenScriptB);
-  EXPECT_EQ(saved.Text(), Form->CodeWindow()->Lines()->Text());
-}
-
 // Ctrl+Space lists the report's objects; a composition of the input
 // method is typed into the code, which marks the report changed.
 TEST_F(DesignerWindowTest, TheCodeEditorCompletesTakesTheInputMethodAndMarksTheChange) {
@@ -1001,34 +979,6 @@ TEST_F(DesignerWindowTest, TheCodeEditorCompletesTakesTheInputMethodAndMarksTheC
   EXPECT_EQ(AnsiString::npos, code->Lines()->Text().find("ИтИтог"_a));
   EXPECT_TRUE(Form->Modified);
   EXPECT_TRUE(Form->SaveB->Enabled());
-}
-
-TEST_F(DesignerWindowTest, AVariableDraggedFromTheDataTreeGoesIntoTheCode) {
-  AddVariables();
-  Open();
-  Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
-  TktxDataTreeForm* tree = Form->DataTree();
-  tree->ShowTab(1);
-  Application->ProcessMessages();
-  TTreeView* variables = tree->VariablesTree;
-  TTreeNode* node = nullptr;
-  for (Integer i = 0; i < variables->Items()->Count(); ++i)
-    if (variables->Items()->Item(i)->Text() == "Итог"_a)
-      node = variables->Items()->Item(i);
-  ASSERT_NE(nullptr, node);
-  const TRect r = node->DisplayRect(true);
-  const TPoint from = ScreenPoint(variables, r.Left + 5, (r.Top + r.Bottom) / 2);
-  const TPoint over = ScreenPoint(Form->CodeWindow(), 120, 40);
-  RealMouse(variables->Handle(), QEvent::MouseButtonPress, from, Qt::LeftButton);
-  RealMouse(variables->Handle(), QEvent::MouseMove, Point(from.X + 10, from.Y + 10),
-            Qt::LeftButton);
-  RealMouse(variables->Handle(), QEvent::MouseMove, over, Qt::LeftButton);
-  RealMouse(variables->Handle(), QEvent::MouseMove, Point(over.X + 2, over.Y), Qt::LeftButton);
-  RealMouse(variables->Handle(), QEvent::MouseButtonRelease, Point(over.X + 2, over.Y),
-            Qt::NoButton);
-  Application->ProcessMessages();
-  EXPECT_NE(AnsiString::npos, Form->CodeWindow()->Lines()->Text().find("<Итог>"_a));
-  EXPECT_TRUE(Form->Modified);
 }
 
 TEST_F(DesignerWindowTest, BreakpointStepWatchAndStopDriveARealRun) {
@@ -1086,47 +1036,6 @@ TEST_F(DesignerWindowTest, BreakpointStepWatchAndStopDriveARealRun) {
   auto* sum = dynamic_cast<TktxMemoView*>(Report.Pages(1)->FindObject("Memo2"));
   ASSERT_NE(nullptr, sum);
   EXPECT_EQ(u"Сумма: [Доходы]", sum->Memo()->Strings(0));
-}
-
-// F4 runs to the caret's line, F7 steps and Ctrl+F7 evaluates at the stop.
-TEST_F(DesignerWindowTest, RunToCursorStepAndEvaluateFromTheKeys) {
-  Report.ScriptText()->SetText("var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  i := 3;\nend."_a);
-  Report.OldStyleProgress = true;
-  Open();
-  Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
-  TktxSyntaxMemo* code = Form->CodeWindow();
-  for (Integer i = 0; i < 3; ++i)
-    Key(code, VK_DOWN);
-  ASSERT_EQ(4, code->GetPos().Y);
-  std::vector<Integer> stops;
-  AnsiString evaluated;
-  QTimer driver;
-  driver.setInterval(0);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (!Form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
-      return;
-    stops.push_back(code->ActiveLine());
-    if (stops.size() == 1) {
-      Key(code, VK_F7);
-      return;
-    }
-    QTimer::singleShot(0, [&] {
-      auto* prompt = dynamic_cast<TktxEvaluateForm*>(Screen->ActiveForm());
-      ASSERT_NE(nullptr, prompt);
-      prompt->ExpressionE->SetText("i + 10");
-      SendMessage(prompt->ExpressionE->Handle(), WM_CHAR, '\r', 0);
-      evaluated = prompt->ResultM->Text();
-      prompt->SetModalResult(mrCancel);
-    });
-    Key(code, VK_F7, TShiftState{ssCtrl});
-    Key(code, VK_F2, TShiftState{ssCtrl});
-  });
-  driver.start();
-  Key(code, VK_F4);
-  driver.stop();
-  EXPECT_EQ((std::vector<Integer>{4, 5}), stops);
-  EXPECT_NE(AnsiString::npos, evaluated.find("12"));
-  EXPECT_FALSE(Form->Debugger()->Running());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,589 @@
+// The designer's code page shown modally and used as the author uses it:
+// the script written to files and read from them with the toolbar's
+// buttons, data tree items dragged into the code in steps, the debugger's
+// run to the caret, step and evaluate from the keys, watches that fail, and
+// completion after a dotted name.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "report/designer/ktxCodePage.h"
+#include "report/designer/ktxDataTree.h"
+#include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxEditReportData.h"
+#include "report/designer/ktxEvaluateForm.h"
+#include "report/designer/ktxSyntaxMemo.h"
+#include "report/designer/ktxWatchForm.h"
+#include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxReport.h"
+#include "report/engine/ktxVariables.h"
+#include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
+#include "tests/report/designer/ModalDesigner.h"
+
+namespace {
+
+const char* const kCountingScript = "var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  i := 3;\nend.";
+
+class CodePageUseTest : public ModalDesignerFixture {
+ protected:
+  static TDialogAnswer Answer(TModalResult result, const AnsiString& text = "") {
+    TDialogAnswer answer;
+    answer.Result = result;
+    answer.Text = text;
+    return answer;
+  }
+  // The code page brought up with Ctrl+E from the page; the code has the
+  // keyboard.
+  static TktxSyntaxMemo* ShowCode(TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxSyntaxMemo* code = form->CodeWindow();
+    EXPECT_TRUE(code->Focused()) << "Ctrl+E did not give the code the keyboard";
+    return code;
+  }
+  // The caret put on the line and column with the keys.
+  static void CaretTo(TktxSyntaxMemo* code, Integer column, Integer line) {
+    UserKey(Qt::Key_Home, Qt::ControlModifier);
+    for (Integer i = 1; i < line; ++i)
+      UserKey(Qt::Key_Down);
+    for (Integer i = 1; i < column; ++i)
+      UserKey(Qt::Key_Right);
+    ASSERT_EQ(code->GetPos().Y, line);
+    ASSERT_EQ(code->GetPos().X, column);
+  }
+  // A report prepared without a preview window, on one record.
+  void PrepareCountingRun() {
+    Report.ScriptText()->SetText(kCountingScript);
+    Report.OldStyleProgress = true;
+    Clients->RangeEnd = reCount;
+    Clients->RangeEndCount = 1;
+  }
+  AnsiString Folder() const { return FromQPath(SettingsDir.path()) + "/"; }
+};
+
+// The file's bytes as they are on the disk.
+AnsiString FileBytes(const AnsiString& name) {
+  QFile file(ToQPath(name));
+  if (!file.open(QIODevice::ReadOnly))
+    return "<unreadable>";
+  return file.readAll().toStdString();
+}
+
+// Errors shown as the program shows them: in a message box.
+struct ExceptionBoxes {
+  ExceptionBoxes() : Saved(Application->ShowExceptionProc) { InstallExceptionDialog(); }
+  ~ExceptionBoxes() { Application->ShowExceptionProc = Saved; }
+  decltype(Application->ShowExceptionProc) Saved;
+};
+
+// Save with a Cyrillic name typed without extension, the second save over
+// the same file (the replace question answered No, then Yes), open
+// cancelled, open of a file written elsewhere, and the files that cannot
+// be read or written: each failure is told and changes nothing.
+TEST_F(CodePageUseTest, TheScriptGoesToFilesAndComesBackThroughTheToolbar) {
+  ExceptionBoxes boxes;
+  Report.ScriptText()->SetText("begin\n  ShowMessage('Итого за месяц');\nend."_a);
+  const AnsiString folder = Folder() + "Скрипты"_a;
+  ASSERT_TRUE(QDir().mkpath(ToQPath(folder)));
+  const AnsiString file = folder + "/отчёт.pas"_a;
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    const AnsiString script = code->Lines()->Text();
+    form->SetModified(false);
+
+    AnswerNextDialog(Answer(mrOk, folder + "/отчёт"_a));
+    UserClick(form->SaveScriptB);
+    EXPECT_EQ(PendingDialogAnswers(), 0) << "no save dialog";
+    EXPECT_EQ(FileBytes(file), script) << "the language's extension was not added";
+    EXPECT_FALSE(form->Modified) << "saving the script changed the report";
+
+    // The second time the file is there: No to the question keeps it and
+    // brings the dialog back, which is cancelled; Yes replaces it.
+    UserKey(Qt::Key_End, Qt::ControlModifier);
+    UserType("// второй"_a);
+    const AnsiString edited = code->Lines()->Text();
+    for (const TModalResult replace : {mrNo, mrYes}) {
+      SCOPED_TRACE(replace == mrYes ? "replaced" : "kept");
+      AnswerNextDialog(Answer(mrOk, file));
+      AnswerNextDialog(Answer(replace));
+      if (replace == mrNo)
+        AnswerNextDialog(Answer(mrCancel));
+      UserClick(form->SaveScriptB);
+      EXPECT_EQ(PendingDialogAnswers(), 0) << "a dialog was not shown";
+      EXPECT_EQ(FileBytes(file), replace == mrYes ? edited : script);
+    }
+
+    // Open cancelled changes nothing.
+    form->SetModified(false);
+    AnswerNextDialog(Answer(mrCancel));
+    UserClick(form->OpenScriptB);
+    EXPECT_EQ(PendingDialogAnswers(), 0) << "no open dialog";
+    EXPECT_EQ(code->Lines()->Text(), edited);
+    EXPECT_FALSE(form->Modified);
+
+    // A name that is not there, and a folder that is not there: the reason
+    // is shown, the code and the report stay as they are.
+    struct TFailure {
+      const char* name;
+      TToolButton* button;
+      AnsiString file;
+      const char* told;
+    };
+    const TFailure failures[] = {
+        {"open", form->OpenScriptB, folder + "/нет такого.pas"_a, "Cannot open file"},
+        {"save", form->SaveScriptB, Folder() + "нет папки/отчёт.pas"_a, "Cannot create file"},
+    };
+    for (const TFailure& f : failures) {
+      SCOPED_TRACE(f.name);
+      AnswerNextDialog(Answer(mrOk, f.file));
+      AnswerNextDialog(Answer(mrOk));
+      UserClick(f.button);
+      EXPECT_EQ(PendingDialogAnswers(), 0) << "the failure was not told";
+      EXPECT_NE(LastShownDialog().Text.find(f.told), AnsiString::npos) << LastShownDialog().Text;
+      EXPECT_EQ(code->Lines()->Text(), edited);
+      EXPECT_FALSE(form->Modified);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+
+    // A script another program wrote, with Windows line ends.
+    const AnsiString other = Folder() + "другой.pas"_a;
+    {
+      QFile written(ToQPath(other));
+      ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+      const std::string bytes = "begin\r\n  ShowMessage('Привет');\r\nend.\r\n"_a;
+      written.write(bytes.data(), qint64(bytes.size()));
+    }
+    AnswerNextDialog(Answer(mrOk, other));
+    UserClick(form->OpenScriptB);
+    EXPECT_EQ(code->Lines()->Count(), 3);
+    EXPECT_EQ(code->Lines()->Strings(1), "  ShowMessage('Привет');"_a);
+    EXPECT_TRUE(form->Modified);
+  });
+  EXPECT_EQ(Report.ScriptText()->Strings(1), "  ShowMessage('Привет');"_a);
+}
+
+// A data tree item dragged with the mouse, in steps, onto the code: a field
+// and a variable go in where the caret stands in the middle of a line, the
+// code gets the keyboard and the report is changed; a dataset gives no text
+// and leaves the code alone.
+TEST_F(CodePageUseTest, DataTreeItemsDraggedOntoTheCodeGoInAtTheCaret) {
+  Report.DataSets->Add(Clients);
+  Report.Variables.Add()->SetName(" Итоги"_a);
+  Report.Variables.AddVariable("Итоги"_a, "Налог"_a, "");
+  struct TDragCase {
+    const char* name;
+    Integer tab;
+    AnsiString item;
+    AnsiString line;           // the third line afterwards
+    bool doubleClick = false;  // instead of the drag
+  };
+  const AnsiString unchanged = "  s :=  + ' руб.';"_a;
+  const TDragCase cases[] = {
+      {"dataset", 0, "Клиенты"_a, unchanged},
+      {"field", 0, "ИНН"_a, "  s := <Клиенты.\"ИНН\"> + ' руб.';"_a},
+      {"variable", 1, "Налог"_a, "  s := <Налог> + ' руб.';"_a},
+      {"double click", 0, "Город"_a, "  s := <Клиенты.\"Город\"> + ' руб.';"_a, true},
+  };
+  for (const TDragCase& c : cases) {
+    if (HasFailure())
+      break;
+    SCOPED_TRACE(c.name);
+    Report.ScriptText()->SetText("var s: String;\nbegin\n" + unchanged + "\nend.");
+    Design([&](TktxDesignerForm* form) {
+      TktxSyntaxMemo* code = ShowCode(form);
+      CaretTo(code, 8, 3);
+      form->SetModified(false);
+      TktxDataTreeForm* tree = form->DataTree();
+      tree->ShowTab(c.tab);
+      Application->ProcessMessages();
+      TTreeView* view = c.tab == 0 ? tree->DataTree : tree->VariablesTree;
+      TTreeNode* node = nullptr;
+      for (Integer i = 0; i < view->Items()->Count(); ++i)
+        if (view->Items()->Item(i)->Text() == c.item)
+          node = view->Items()->Item(i);
+      ASSERT_NE(node, nullptr) << "the data tree does not show the item";
+      const TRect r = node->DisplayRect(true);
+      ASSERT_GT(r.Bottom, r.Top) << "the item is not in sight";
+
+      const Integer x = r.Left + 5, y = (r.Top + r.Bottom) / 2;
+      if (c.doubleClick) {
+        UserDoubleClickPress(view, x, y);
+        UserMouse(view, QEvent::MouseButtonRelease, x, y);
+        Application->ProcessMessages();
+      }
+      // Pressed on the item, moved in steps over the tree and the code,
+      // released on the first line of the code.
+      HWND source = view->Handle();
+      HWND target = code->Handle();
+      const QPoint from = source->ClientRectInWidget().topLeft() + QPoint(x, y);
+      const QPoint onCode =
+          target->mapToGlobal(target->ClientRectInWidget().topLeft() + QPoint(90, 5));
+      if (!c.doubleClick)
+        SystemDrag(source, from, source->mapFromGlobal(onCode),
+                   [] { Application->ProcessMessages(); });
+
+      EXPECT_EQ(code->Lines()->Strings(2), c.line);
+      EXPECT_EQ(code->Lines()->Strings(0), "var s: String;")
+          << "the text went where it was dropped";
+      const bool inserted = c.line != unchanged;
+      EXPECT_EQ(form->Modified, inserted);
+      if (inserted) {
+        EXPECT_TRUE(code->Focused()) << "the code did not get the keyboard";
+        EXPECT_EQ(code->GetPos().X, 8 + Integer(c.line.size() - unchanged.size()))
+            << "the caret is not behind it";
+      }
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    });
+  }
+}
+
+// F4 runs to the caret's line and stops there once; F7 steps to the next
+// line; Ctrl+F7 opens the evaluate window, where a typed expression and
+// Enter show its value and Esc closes it; Ctrl+F2 stops the run, which
+// leaves no "F4" breakpoint and no active line behind.
+TEST_F(CodePageUseTest, RunToTheCaretStepAndEvaluateFromTheKeys) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 4);
+    std::vector<Integer> stops;
+    AnsiString evaluated;
+    Integer evaluations = 0;
+    ModalWatcher<TktxEvaluateForm> evaluate([&](TktxEvaluateForm* f) {
+      ++evaluations;
+      EXPECT_TRUE(f->ExpressionE->Focused());
+      UserType("i + 10");
+      UserKey(Qt::Key_Return);
+      evaluated = f->ResultM->Text();
+      UserKey(Qt::Key_Escape);
+    });
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
+        return;
+      stops.push_back(code->ActiveLine());
+      if (stops.size() == 1) {
+        EXPECT_FALSE(code->IsBreakpoint(4)) << "the run-to-cursor breakpoint stayed";
+        UserKey(Qt::Key_F7);
+        return;
+      }
+      UserKey(Qt::Key_F7, Qt::ControlModifier);
+      UserKey(Qt::Key_F2, Qt::ControlModifier);
+    });
+    driver.start(0);
+    UserKey(Qt::Key_F4);
+    driver.stop();
+    EXPECT_EQ(stops, (std::vector<Integer>{4, 5}));
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(evaluated, "12");
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_EQ(code->ActiveLine(), -1);
+    EXPECT_FALSE(code->IsBreakpoint(4));
+    EXPECT_TRUE(code->IsRunLine(3)) << "the lines with statements were not marked";
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// Watches that fail: one whose name the report does not know (which puts
+// an error in the report's list) and one that does not compile (its message
+// is its value). Neither the refresh at a stop nor the one after a watch is
+// added while the run waits leaves an error in the report's list, and the
+// run ends without an error box.
+TEST_F(CodePageUseTest, FailingWatchesLeaveTheReportsErrorsAsTheyWere) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    auto addWatch = [&](const AnsiString& expression) {
+      ModalWatcher<TktxEvaluateForm> prompt([&](TktxEvaluateForm* f) {
+        UserClick(f->ExpressionE);
+        UserType(expression);
+        UserKey(Qt::Key_Return);
+      });
+      UserClick(form->WatchForm()->AddB);
+      EXPECT_EQ(prompt.Count(), 1);
+    };
+    addWatch("Get('Нет')"_a);
+    addWatch("Nothing + 1");
+    CaretTo(code, 1, 4);
+    UserKey(Qt::Key_F5);
+    std::vector<AnsiString> errors, watches;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || !errors.empty())
+        return;
+      errors.push_back(Report.Errors->Text());
+      addWatch("i");
+      errors.push_back(Report.Errors->Text());
+      for (Integer i = 0; i < form->WatchForm()->WatchLB->Items()->Count(); ++i)
+        watches.push_back(form->WatchForm()->WatchLB->Items()->Strings(i));
+      UserKey(Qt::Key_F2, Qt::ControlModifier);
+    });
+    // An error box after the run takes this answer.
+    AnswerNextDialog(Answer(mrOk));
+    driver.start(0);
+    UserKey(Qt::Key_F9);
+    driver.stop();
+    EXPECT_EQ(PendingDialogAnswers(), 1)
+        << "the run ended with an error box: " << AnsiToUtf8(LastShownDialog().Text);
+    ClearDialogAnswers();
+    ASSERT_EQ(errors.size(), 2u) << "the run did not stop";
+    EXPECT_EQ(errors[0], "") << "the watches left an error behind at the stop";
+    EXPECT_EQ(errors[1], "") << "adding a watch at the stop left an error behind";
+    EXPECT_EQ(watches, (std::vector<AnsiString>{
+                           "Get('Нет'): "_a,
+                           "Nothing + 1: 'Неопределенный идентификатор: 'Nothing''"_a, "i: 1"}));
+  });
+}
+
+// Ctrl+Space after a dotted name lists the members of what the name comes
+// to: after "Memo1.Font." those of the font, not of the text object.
+TEST_F(CodePageUseTest, CompletionAfterADottedNameListsTheMembersOfItsLastPart) {
+  Report.ScriptText()->SetText("begin\n\nend."_a);
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    struct TCompletionCase {
+      const char* typed;
+      const char* listed;
+      const char* notListed;
+    };
+    const TCompletionCase cases[] = {
+        {"Report.", "Engine", "Size"},
+        {"Memo1.", "Font", "Size"},
+        {"Memo1.Font.", "Size", "Left"},
+    };
+    for (const TCompletionCase& c : cases) {
+      SCOPED_TRACE(c.typed);
+      CaretTo(code, 1, 2);
+      UserKey(Qt::Key_End, Qt::ShiftModifier);
+      UserType(AnsiString("  x := ") + c.typed);
+      UserKey(Qt::Key_Space, Qt::ControlModifier);
+      TListBox* list = code->CompletionList();
+      ASSERT_NE(list, nullptr) << "no completion list";
+      auto listed = [list](const char* word) {
+        for (Integer i = 0; i < list->Items()->Count(); ++i)
+          if (list->Items()->Strings(i).rfind(word, 0) == 0)
+            return true;
+        return false;
+      };
+      EXPECT_TRUE(listed(c.listed));
+      EXPECT_FALSE(listed(c.notListed));
+      UserKey(Qt::Key_Escape);
+      Application->ProcessMessages();
+      EXPECT_EQ(code->CompletionForm(), nullptr);
+    }
+  });
+}
+
+// The code toolbar's buttons clicked: the breakpoint toggled on the caret's
+// line, Run stops there, Step goes on to the next line, Evaluate takes the
+// selected name, Stop ends the run. While the script waits the window
+// neither closes nor changes to another page; afterwards the report is back
+// as it was and the breakpoint stays.
+TEST_F(CodePageUseTest, TheToolbarDrivesTheDebuggerAndTheWindowHoldsWhileTheScriptWaits) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 4);
+    for (const bool set : {true, false, true}) {
+      UserClick(form->BreakPointB);
+      ASSERT_EQ(code->IsBreakpoint(4), set);
+    }
+    std::vector<Integer> stops;
+    AnsiString proposed, evaluated;
+    ModalWatcher<TktxEvaluateForm> evaluate([&](TktxEvaluateForm* f) {
+      proposed = f->ExpressionE->Text();
+      UserKey(Qt::Key_Return);
+      evaluated = f->ResultM->Text();
+      UserKey(Qt::Key_Escape);
+    });
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
+        return;
+      stops.push_back(code->ActiveLine());
+      if (stops.size() == 1) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(SystemWindowOf(form->Handle()), &close);
+        ClickTab(form, 2);
+        EXPECT_EQ(form->Page, nullptr) << "another page was shown while the script waits";
+        EXPECT_TRUE(form->Visible()) << "the window closed while the script waits";
+        EXPECT_EQ(form->ModalResult(), mrNone);
+        UserClick(form->StepScriptB);
+        return;
+      }
+      // The name at the caret, selected with Shift+Right.
+      UserKey(Qt::Key_Right, Qt::ShiftModifier);
+      UserClick(form->EvaluateB);
+      UserClick(form->StopScriptB);
+    });
+    driver.start(0);
+    UserClick(form->RunScriptB);
+    driver.stop();
+    EXPECT_EQ(stops, (std::vector<Integer>{4, 5}));
+    EXPECT_EQ(evaluate.Count(), 1);
+    EXPECT_EQ(proposed, "i");
+    EXPECT_EQ(evaluated, "2");
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_EQ(code->ActiveLine(), -1);
+    EXPECT_TRUE(code->IsBreakpoint(4));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+  ASSERT_EQ(Report.PagesCount(), 2);
+  EXPECT_EQ(Report.Pages(1)->Name(), "Page1");
+  EXPECT_NE(Report.FindObject("Memo1"), nullptr) << "the report was not restored after the run";
+}
+
+// F4, F5, F7 and F8 do nothing on a report page. On the code page F7 with
+// no breakpoints stops on the first line that runs; F9 then runs on without
+// stopping, and F9 alone runs the report through.
+TEST_F(CodePageUseTest, TheDebuggersKeysActOnlyOnTheCodePage) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = form->CodeWindow();
+    std::vector<Integer> stops;
+    bool goOn = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || (!stops.empty() && stops.back() == code->ActiveLine()))
+        return;
+      stops.push_back(code->ActiveLine());
+      if (goOn)
+        UserKey(Qt::Key_F9);
+      else
+        UserKey(Qt::Key_F2, Qt::ControlModifier);
+    });
+    driver.start(0);
+    UserClick(form->Workspace());
+    ASSERT_NE(form->Page, nullptr);
+    for (const int key : {Qt::Key_F4, Qt::Key_F5, Qt::Key_F7, Qt::Key_F8})
+      UserKey(key);
+    EXPECT_TRUE(stops.empty()) << "a debugger key ran the script from a page";
+    EXPECT_FALSE(code->IsBreakpoint(code->GetPos().Y)) << "F5 set a breakpoint from a page";
+    EXPECT_NE(form->Page, nullptr);
+
+    ShowCode(form);
+    goOn = true;
+    UserKey(Qt::Key_F7);
+    EXPECT_EQ(stops, (std::vector<Integer>{3}));
+    EXPECT_FALSE(form->Debugger()->Running());
+    UserKey(Qt::Key_F9);
+    EXPECT_EQ(stops, (std::vector<Integer>{3})) << "a run without breakpoints stopped";
+    EXPECT_FALSE(form->Debugger()->Running());
+    driver.stop();
+  });
+}
+
+// Each language chosen in the code toolbar's box (turned with Down and the
+// question answered Yes) makes the script dialogs offer its files: a name
+// saved without extension gets the language's.
+TEST_F(CodePageUseTest, TheScriptDialogsFollowTheChosenLanguage) {
+  const std::map<AnsiString, AnsiString> extensions = {
+      {"PascalScript", "pas"}, {"C++Script", "cpp"}, {"JScript", "js"}, {"BasicScript", "vb"}};
+  std::vector<AnsiString> visited;
+  Design([&](TktxDesignerForm* form) {
+    ShowCode(form);
+    TComboBox* languages = form->LangCB;
+    UserClick(languages, languages->Width() / 3, languages->Height() / 2);
+    if (languages->DroppedDown())
+      UserKey(Qt::Key_Escape);
+    const Integer count = languages->Items()->Count();
+    ASSERT_GE(count, 4);
+    const Integer first = languages->ItemIndex();
+    for (Integer n = 0; n < count; ++n) {
+      const Integer i = (first + n) % count;
+      if (n > 0) {
+        AnswerNextDialog(Answer(mrYes));
+        UserKey(i == 0 ? Qt::Key_Home : Qt::Key_Down);
+      }
+      const AnsiString language = Report.ScriptLanguage;
+      SCOPED_TRACE(language);
+      ASSERT_EQ(languages->Items()->Strings(i), language) << "the language was not taken";
+      const auto known = extensions.find(language);
+      const AnsiString name = Folder() + "скрипт"_a + IntToStr(i);
+      AnswerNextDialog(Answer(mrOk, name));
+      UserClick(form->SaveScriptB);
+      EXPECT_EQ(PendingDialogAnswers(), 0);
+      const AnsiString expected = known == extensions.end() ? name : name + "." + known->second;
+      visited.push_back(language);
+      EXPECT_TRUE(FileExists(expected)) << "no file " << AnsiToUtf8(expected);
+      // The focus is back on the box for the next language.
+      UserClick(languages, languages->Width() / 3, languages->Height() / 2);
+      if (languages->DroppedDown())
+        UserKey(Qt::Key_Escape);
+    }
+  });
+  EXPECT_EQ(visited.size(), 4u) << "not every language was chosen";
+}
+
+// With no datasets in the report the data tree says so; a double click on
+// that text opens the report data dialog from a page, and on the code page
+// inserts nothing and opens nothing.
+TEST_F(CodePageUseTest, ADoubleClickOnTheEmptyDataTreeOpensTheReportDataOnlyFromAPage) {
+  Design([&](TktxDesignerForm* form) {
+    TktxDataTreeForm* tree = form->DataTree();
+    tree->ShowTab(0);
+    Application->ProcessMessages();
+    ASSERT_TRUE(tree->NoDataPn->Visible()) << "the data tree does not say it has no data";
+    TLabel* noData = tree->NoDataL;
+    const Integer x = noData->Width() / 2, y = noData->Height() / 2;
+    for (const bool codePage : {false, true}) {
+      SCOPED_TRACE(codePage ? "code page" : "page");
+      TktxSyntaxMemo* code = codePage ? ShowCode(form) : nullptr;
+      const AnsiString before = form->CodeWindow()->Lines()->Text();
+      ModalWatcher<TktxReportDataForm> dialog([](TktxReportDataForm* f) { UserClick(f->CancelB); });
+      UserDoubleClickPress(noData, x, y);
+      UserMouse(noData, QEvent::MouseButtonRelease, x, y);
+      Application->ProcessMessages();
+      EXPECT_EQ(dialog.Count(), codePage ? 0 : 1);
+      EXPECT_EQ(form->CodeWindow()->Lines()->Text(), before);
+      EXPECT_EQ(form->Page == nullptr, code != nullptr);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+  });
+}
+
+// F9 pressed on a report page runs the report; its stop on a breakpoint
+// brings the code page forward with the caret on the line, and F9 there
+// lets the run finish.
+TEST_F(CodePageUseTest, AStopDuringARunFromAPageShowsTheCodePage) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 4);
+    UserKey(Qt::Key_F5);
+    ASSERT_TRUE(code->IsBreakpoint(4));
+    UserKey(Qt::Key_Home, Qt::ControlModifier);
+    ClickTab(form, 2);
+    ASSERT_NE(form->Page, nullptr);
+    std::vector<Integer> stops;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || !stops.empty())
+        return;
+      stops.push_back(code->ActiveLine());
+      EXPECT_EQ(form->Page, nullptr) << "the code page was not shown at the stop";
+      EXPECT_EQ(code->GetPos().Y, 4) << "the caret is not on the line";
+      UserKey(Qt::Key_F9);
+    });
+    driver.start(0);
+    UserKey(Qt::Key_F9);
+    driver.stop();
+    EXPECT_EQ(stops, (std::vector<Integer>{4}));
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_EQ(code->ActiveLine(), -1);
+  });
+}
+
+}  // namespace
