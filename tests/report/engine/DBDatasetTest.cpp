@@ -8,8 +8,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxDBSet.h"
 #include "report/engine/ktxPictureView.h"
-#include "tests/report/engine/EngineSupport.h"
-#include "tests/support/LedgerDatabase.h"
+#include "tests/report/engine/LedgerReportFixture.h"
 
 namespace {
 
@@ -17,41 +16,7 @@ using Strings = std::vector<std::string>;
 
 // The ledger's book through the program's buffered dataset, as the report
 // templates print it.
-class LedgerReport : public EngineFixture {
- protected:
-  static void SetUpTestSuite() { ledger = new LedgerDatabase; }
-  static void TearDownTestSuite() {
-    delete ledger;
-    ledger = nullptr;
-  }
-  void SetUp() override {
-    EngineFixture::SetUp();
-    ledger->Connect();
-  }
-  void TearDown() override {
-    Query.reset();
-    ledger->RollBackWrites();
-    ledger->Disconnect();
-  }
-
-  TktxDBDataset* Link(const AnsiString& userName, const AnsiString& select) {
-    Query = std::make_unique<TpTRMDataSet>();
-    Query->SetDatabase(ledger->Database());
-    Query->SetTransaction(ledger->WriteTransaction());
-    Query->SelectSQL()->SetText(select);
-    auto* data = new TktxDBDataset(&Report);
-    data->SetParent(Report.Pages(0));
-    data->SetUserName(userName);
-    data->SetDataSet(Query.get());
-    Report.DataSets->Add(data);
-    return data;
-  }
-
-  std::unique_ptr<TpTRMDataSet> Query;
-  static LedgerDatabase* ledger;
-};
-
-LedgerDatabase* LedgerReport::ledger = nullptr;
+class LedgerReport : public LedgerReportFixture {};
 
 const char* const kBook2024 =
     "select NMR, KV, KLIEN, DATA, SUMMA, OSNOV from ORVEK where GOD_NMR = 1002 order by KV, NMR";

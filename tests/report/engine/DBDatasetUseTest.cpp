@@ -10,46 +10,11 @@
 #include "report/engine/ktxDBSet.h"
 #include "report/engine/ktxEngine.h"
 #include "tests/db/dataset/OtherUser.h"
-#include "tests/report/engine/EngineSupport.h"
-#include "tests/support/LedgerDatabase.h"
+#include "tests/report/engine/LedgerReportFixture.h"
 
 namespace {
 
-class LedgerReportUse : public EngineFixture {
- protected:
-  static void SetUpTestSuite() { ledger = new LedgerDatabase; }
-  static void TearDownTestSuite() {
-    delete ledger;
-    ledger = nullptr;
-  }
-  void SetUp() override {
-    EngineFixture::SetUp();
-    ledger->Connect();
-  }
-  void TearDown() override {
-    Query.reset();
-    ledger->RollBackWrites();
-    ledger->Disconnect();
-  }
-
-  TktxDBDataset* Link(const AnsiString& userName, const AnsiString& select) {
-    Query = std::make_unique<TpTRMDataSet>();
-    Query->SetDatabase(ledger->Database());
-    Query->SetTransaction(ledger->WriteTransaction());
-    Query->SelectSQL()->SetText(select);
-    auto* data = new TktxDBDataset(&Report);
-    data->SetParent(Report.Pages(0));
-    data->SetUserName(userName);
-    data->SetDataSet(Query.get());
-    Report.DataSets->Add(data);
-    return data;
-  }
-
-  std::unique_ptr<TpTRMDataSet> Query;
-  static LedgerDatabase* ledger;
-};
-
-LedgerDatabase* LedgerReportUse::ledger = nullptr;
+class LedgerReportUse : public LedgerReportFixture {};
 
 // Sums of kopecks, so that no rounding hides a row printed twice.
 Int64 Kopecks(const std::string& text) {

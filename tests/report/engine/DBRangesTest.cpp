@@ -5,30 +5,14 @@
 
 #include "db/dataset/pTRMDataSet.h"
 #include "report/engine/ktxDBSet.h"
-#include "tests/report/engine/EngineSupport.h"
-#include "tests/support/LedgerDatabase.h"
+#include "tests/report/engine/LedgerReportFixture.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
-class LedgerRanges : public EngineFixture {
+class LedgerRanges : public LedgerReportFixture {
  protected:
-  static void SetUpTestSuite() { ledger = new LedgerDatabase; }
-  static void TearDownTestSuite() {
-    delete ledger;
-    ledger = nullptr;
-  }
-  void SetUp() override {
-    EngineFixture::SetUp();
-    ledger->Connect();
-  }
-  void TearDown() override {
-    Query.reset();
-    ledger->RollBackWrites();
-    ledger->Disconnect();
-  }
-
   // The program's query under the user name, open, and a data band over
   // it printing each entry's number; a summary counts the rows.
   TktxDBDataset* Book(const AnsiString& select) {
@@ -56,12 +40,7 @@ class LedgerRanges : public EngineFixture {
       numbers.push_back(std::to_string(Query->FieldByName("NMR")->AsInteger()));
     return numbers;
   }
-
-  std::unique_ptr<TpTRMDataSet> Query;
-  static LedgerDatabase* ledger;
 };
-
-LedgerDatabase* LedgerRanges::ledger = nullptr;
 
 const char* const kBook =
     "select NMR, KLIEN, SUMMA from ORVEK where GOD_NMR = 1002 order by KV, NMR";
