@@ -446,6 +446,21 @@ QString SheetFile(const std::string& name) {
   return QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/report-sheet-" + name + ".png");
 }
 
+// The first sheet of a report as its preview draws it and as its PDF
+// renders, both kept in the build folder as report-sheet-<name>-preview.png
+// and -pdf.png to be looked at.
+struct TFirstSheet {
+  TSheetPicture Drawn;
+  TSheetPicture Rendered;
+};
+TFirstSheet FirstSheetBothWays(TktxCustomPreviewPages* pages, const std::string& pdf,
+                               const QString& prefix, const std::string& name) {
+  TFirstSheet sheet{TSheetPicture::Drawn(pages, 0), TSheetPicture::Rendered(pdf, 1, prefix)};
+  sheet.Drawn.Save(SheetFile(name + "-preview"));
+  sheet.Rendered.Save(SheetFile(name + "-pdf"));
+  return sheet;
+}
+
 // Where the prepared object of the name lies on the sheet (the n-th of
 // that name), in report pixels from the page's corner.
 TRect Placed(TktxCustomPreviewPages* pages, Integer sheet, const char* name, int nth = 0) {
@@ -576,10 +591,7 @@ TEST_F(ReportObjectsEndToEnd, ViewsOfEveryKindAreShownAndExported) {
     words += w->str() + " ";
   EXPECT_EQ(flowing, words);
 
-  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
-  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
-  drawn.Save(SheetFile("views-preview"));
-  rendered.Save(SheetFile("views-pdf"));
+  const auto [drawn, rendered] = FirstSheetBothWays(pages, pdf, FilePath(Dir, "лист"), "views");
   for (const TSheetPicture* sheet : {&drawn, &rendered}) {
     SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
     const TRect frame = Placed(pages, 0, "Framed");
@@ -1219,10 +1231,7 @@ TEST_F(ReportObjectsEndToEnd, TurnedAndAlignedTextsStandWhereTheAuthorPutThem) {
   const std::string pdf = RunSaveAndExport();
   ASSERT_FALSE(pdf.empty());
   TktxCustomPreviewPages* pages = Opened.PreviewPages();
-  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
-  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
-  drawn.Save(SheetFile("turned-preview"));
-  rendered.Save(SheetFile("turned-pdf"));
+  const auto [drawn, rendered] = FirstSheetBothWays(pages, pdf, FilePath(Dir, "лист"), "turned");
   for (const TSheetPicture* sheet : {&drawn, &rendered}) {
     SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
     const TRect turned = sheet->InkBox(Placed(pages, 0, "Turned"));
@@ -1271,8 +1280,8 @@ TEST_F(ReportObjectsEndToEnd, PicturesNamedPerRowShowTheirOwnFileOrNone) {
   const std::string pdf = RunSaveAndExport();
   ASSERT_FALSE(pdf.empty());
   TktxCustomPreviewPages* pages = Opened.PreviewPages();
-  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
-  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
+  const auto [drawn, rendered] =
+      FirstSheetBothWays(pages, pdf, FilePath(Dir, "лист"), "pictures-per-row");
   for (const TSheetPicture* sheet : {&drawn, &rendered}) {
     SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
     const char expected[] = {'R', '-', 'B', '-'};
@@ -1335,10 +1344,7 @@ TEST_F(ReportObjectsEndToEnd, AClippedLineStaysInItsObject) {
   const std::string pdf = RunSaveAndExport();
   ASSERT_FALSE(pdf.empty());
   TktxCustomPreviewPages* pages = Opened.PreviewPages();
-  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
-  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
-  drawn.Save(SheetFile("clipped-preview"));
-  rendered.Save(SheetFile("clipped-pdf"));
+  const auto [drawn, rendered] = FirstSheetBothWays(pages, pdf, FilePath(Dir, "лист"), "clipped");
   for (const TSheetPicture* sheet : {&drawn, &rendered}) {
     SCOPED_TRACE(sheet == &drawn ? "preview" : "PDF");
     const TRect clipped = Placed(pages, 0, "Clipped");
@@ -1390,10 +1396,7 @@ TEST_F(ReportObjectsEndToEnd, CheckBoxesShowTheirOwnMarkInTheirColour) {
   const std::string pdf = RunSaveAndExport();
   ASSERT_FALSE(pdf.empty());
   TktxCustomPreviewPages* pages = Opened.PreviewPages();
-  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
-  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
-  drawn.Save(SheetFile("boxes-preview"));
-  rendered.Save(SheetFile("boxes-pdf"));
+  const auto [drawn, rendered] = FirstSheetBothWays(pages, pdf, FilePath(Dir, "лист"), "boxes");
   for (const auto& b : boxes) {
     SCOPED_TRACE(b.Name);
     const TRect at = Placed(pages, 0, b.Name);
@@ -1445,10 +1448,8 @@ TEST_F(ReportObjectsEndToEnd, FrameStylesKeepTheirPatternInThePdf) {
   const std::string pdf = RunSaveAndExport();
   ASSERT_FALSE(pdf.empty());
   TktxCustomPreviewPages* pages = Opened.PreviewPages();
-  const TSheetPicture drawn = TSheetPicture::Drawn(pages, 0);
-  const TSheetPicture rendered = TSheetPicture::Rendered(pdf, 1, FilePath(Dir, "лист"));
-  drawn.Save(SheetFile("frame-styles-preview"));
-  rendered.Save(SheetFile("frame-styles-pdf"));
+  const auto [drawn, rendered] =
+      FirstSheetBothWays(pages, pdf, FilePath(Dir, "лист"), "frame-styles");
   for (const TSheetPicture* sheet : {&drawn, &rendered}) {
     for (const auto& s : styles) {
       SCOPED_TRACE(std::string(sheet == &drawn ? "preview " : "PDF ") + s.Name);
