@@ -166,6 +166,28 @@ TEST_F(ModalUndoTest, ATypedRunIsOneStepEndedByAClickOrEnter) {
   });
 }
 
+// Away to the page and back: the code keeps its undo steps, and the page's
+// own undo is not taken for the code's.
+TEST_F(ModalUndoTest, TheCodeKeepsItsUndoStepsAcrossAVisitToThePage) {
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = UndoTestOpenEmptyCode(form);
+    UndoTestTypeRussian(QStringLiteral("а"));
+    UserKey(Qt::Key_End);
+    UndoTestTypeRussian(QStringLiteral("б"));
+    ClickTab(form, 1);
+    ASSERT_NE(form->Page, nullptr);
+    ClickTab(form, 0);
+    ASSERT_EQ(form->Page, nullptr);
+    UserClick(code, code->GutterWidth() + 10 * code->CharWidth(), code->LineHeight() / 2);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(0), "а"_a) << "the visit to the page dropped the steps";
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(0), "");
+    EXPECT_EQ(Report.FindObject("Memo1"), Sum);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 // The border between the names and the values follows the pointer while the
 // button is held and stops 30 pixels short of either side, also when the
 // pointer leaves the grid; the value's box follows it; after the release
