@@ -313,6 +313,15 @@ TEST_F(ModalInspectorMouseTest, TheWheelOverTheListScrollsItByOneRowPerNotch) {
     InspTestWheelAngle(grid, 20, 30 + 2 * h, -60);
     EXPECT_EQ(bar->Position(), 3 * h) << "two halves of a notch";
     ASSERT_EQ(form->ModalResult(), mrNone);
+    // Over the value being typed the wheel scrolls the list as well.
+    UserMouse(inspector->Edit1, QEvent::MouseMove, 10, 5);
+    {
+      HWND edit = inspector->Edit1->Handle();
+      SystemWheel(edit, edit->ClientRectInWidget().topLeft() + QPoint(10, 5), -1);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(bar->Position(), 4 * h) << "the wheel over the value's box";
+    EXPECT_EQ(inspector->RowName(inspector->SelectedRow()), "GapX");
 
     const Integer bottom = inspector->RowCount() * h;
     for (int i = 0; i < inspector->RowCount() + 5; ++i) {
