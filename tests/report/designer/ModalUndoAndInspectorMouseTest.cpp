@@ -14,12 +14,14 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Timers.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Hints.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxInsp.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxMemoView.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -184,6 +186,43 @@ TEST_F(ModalUndoTest, TheCodeKeepsItsUndoStepsAcrossAVisitToThePage) {
     UserKey(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(code->Lines()->Strings(0), "");
     EXPECT_EQ(Report.FindObject("Memo1"), Sum);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// A new script language answered No keeps the steps typed before; answered
+// Yes its empty program replaces the code and leaves nothing to undo.
+TEST_F(ModalUndoTest, ANewScriptLanguageLeavesNothingToUndo) {
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = UndoTestOpenEmptyCode(form);
+    UndoTestTypeRussian(QStringLiteral("Итог"));
+    TComboBox* languages = form->LangCB;
+    TDialogAnswer answer;
+    answer.Result = mrNo;
+    AnswerNextDialog(answer);
+    UserClick(languages, languages->Width() / 3, languages->Height() / 2);
+    if (languages->DroppedDown())
+      UserKey(Qt::Key_Escape);
+    UserKey(Qt::Key_Down);
+    ASSERT_EQ(PendingDialogAnswers(), 0) << "no question was asked";
+    UserClick(code, code->GutterWidth() + 30, code->LineHeight() / 2);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(0), "") << "answered No, the typing was not undone";
+
+    UndoTestTypeRussian(QStringLiteral("Итог"));
+    answer.Result = mrYes;
+    AnswerNextDialog(answer);
+    UserClick(languages, languages->Width() / 3, languages->Height() / 2);
+    if (languages->DroppedDown())
+      UserKey(Qt::Key_Escape);
+    UserKey(Qt::Key_Down);
+    ASSERT_EQ(PendingDialogAnswers(), 0) << "no question was asked";
+    ASSERT_NE(Report.ScriptLanguage, "PascalScript");
+    const AnsiString program = code->Lines()->Text();
+    UserClick(code, code->GutterWidth() + 30, code->LineHeight() / 2);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Text(), program) << "an undo went back past the new language";
+    EXPECT_EQ(code->Lines()->Text().find("Итог"_a), AnsiString::npos);
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
