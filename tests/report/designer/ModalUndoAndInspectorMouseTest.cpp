@@ -284,7 +284,7 @@ TEST_F(ModalInspectorMouseTest, ACutOffNameOrValueShowsWholeWhileThePointerRests
     ClickValue(inspector, "Align");
     ASSERT_EQ(inspector->RowValue(hintRow), FromQString(longText));
 
-    // The long value of Hint, the pointer coming from the names.
+    // The long value of Description, the pointer coming from the names.
     const Integer hy = hintRow * h + h / 2;
     InspTestMovePointer(grid, TPoint{20, hy}, TPoint{start + 40, hy});
     AdvanceTimerClock(3000);
