@@ -95,12 +95,8 @@ TktxObjectInspector::TktxObjectInspector(TComponent* owner) : TForm(owner) {
   OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
     FormKeyDown(sender, key, shift);
   };
-  OnMouseWheelDown = [this](TObject*, TShiftState, TPoint, bool& handled) {
-    ScrollRows(1);
-    handled = true;
-  };
-  OnMouseWheelUp = [this](TObject*, TShiftState, TPoint, bool& handled) {
-    ScrollRows(-1);
+  OnMouseWheel = [this](TObject*, TShiftState, Integer wheelDelta, TPoint, bool& handled) {
+    WheelTurned(wheelDelta);
     handled = true;
   };
   Layout();
@@ -190,6 +186,9 @@ void TktxObjectInspector::CreateControls() {
   };
   PB->OnDblClick = [this](TObject* sender) { PBDblClick(sender); };
   PB->OnMouseLeave = [this](TObject*) { HintWindow->ReleaseHandle(); };
+  // The grid fills the panel: the pointer that leaves the panel leaves the
+  // grid, and the window system tells that to the panel only.
+  InspPanel->OnMouseLeave = PB->OnMouseLeave;
 
   Edit1 = new TEdit(this);
   Edit1->SetParent(InspPanel);
@@ -493,6 +492,16 @@ void TktxObjectInspector::ScrollIntoView(Integer top) {
     bar->SetPosition(top + 1 + FRowHeight - Box->ClientHeight());
   if (top + 1 < bar->Position())
     bar->SetPosition(top);
+}
+
+// A wheel reports several notches in one turn when turned fast, and parts
+// of a notch when it turns smoothly: the rows follow the whole notches.
+void TktxObjectInspector::WheelTurned(Integer wheelDelta) {
+  FWheelDelta += wheelDelta;
+  const Integer notches = FWheelDelta / WHEEL_DELTA;
+  FWheelDelta -= notches * WHEEL_DELTA;
+  if (notches != 0)
+    ScrollRows(-notches);
 }
 
 void TktxObjectInspector::ScrollRows(Integer rows) {

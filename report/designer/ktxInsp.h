@@ -120,6 +120,7 @@ class TktxObjectInspector : public TForm {
   void PlaceEditor();
   void ScrollIntoView(Integer top);
   // The mouse wheel: one row per notch.
+  void WheelTurned(Integer wheelDelta);
   void ScrollRows(Integer rows);
   void CommitValue(Integer index, const AnsiString& text, TRefusalTold told = TRefusalTold::AtOnce);
   void Edit1Exit(TObject* sender);
@@ -146,6 +147,8 @@ class TktxObjectInspector : public TForm {
   bool FFillingCombo = false;
   bool FPlacingEditor = false;
   bool FDraggingSplitter = false;
+  // The part of a notch the wheel has turned beyond the rows scrolled.
+  Integer FWheelDelta = 0;
   bool FSuppressDblClick = false;
   Cardinal FLastMouseDownTick = 0;
   bool FDropDownJustClosed = false;
