@@ -63,8 +63,12 @@ TEST_F(ClipboardTest, ABandIsCopiedWithItsObjectsAndUndoTakesTheCopyBack) {
     EXPECT_TRUE(form->Modified);
     EXPECT_EQ(Count<TktxMasterData>(page), 2);
 
+    // Undo reads the report back: the page is found again by its name.
+    const AnsiString pageName = page->Name();
     UserKey(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Report.FindObject("MasterData2"), nullptr);
+    page = Report.FindObject(pageName);
+    ASSERT_NE(page, nullptr);
     EXPECT_EQ(Count<TktxMasterData>(page), 1);
     ASSERT_NE(Report.FindObject("Memo1"), nullptr);
     EXPECT_EQ(Report.FindObject("Memo1")->Parent()->Objects().size(), 2u);
