@@ -203,8 +203,9 @@ TEST(ButtonPaintingTest, TreeElementsDrawTheirBoxSignAndLines) {
     EXPECT_EQ(inkIn(15, 9, 18, 9), c.right) << "line right";
     EXPECT_EQ(inkIn(5, 7, 5, 11), c.box) << "box";
     EXPECT_EQ(inkIn(7, 9, 8, 9) && inkIn(10, 9, 11, 9), c.box) << "minus bar";
-    if (c.box)
+    if (c.box) {
       EXPECT_EQ(inkIn(9, 7, 9, 8) && inkIn(9, 10, 9, 11), c.plus) << "plus bar";
+    }
   }
 }
 

@@ -325,8 +325,9 @@ TEST_F(ComboTest, APressElsewhereClosesTheListWithoutAPick) {
       EXPECT_FALSE(Edit->ListShown());
       EXPECT_EQ(Edit->Text(), "учитывать"_a);
       EXPECT_TRUE(Form->Visible());
-      if (onOther)
+      if (onOther) {
         EXPECT_TRUE(Other->Focused());
+      }
     }
   });
   EXPECT_EQ(result, mrCancel);

@@ -488,8 +488,9 @@ TEST_F(NumberEditTest, APressElsewhereClosesTheCalculatorWithoutTakingIt) {
       EXPECT_FALSE(Edit->CalculatorShown());
       EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 12.0);
       EXPECT_TRUE(Form->Visible());
-      if (onOther)
+      if (onOther) {
         EXPECT_TRUE(Other->Focused());
+      }
     }
   });
   EXPECT_EQ(result, mrCancel);

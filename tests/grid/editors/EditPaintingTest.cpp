@@ -248,8 +248,9 @@ TEST_F(EditPaintingTest, ThePointerRestingOnACutNameShowsItWhole) {
     EXPECT_EQ(restOn(OnText(), 300), "") << "a tool tip for a name that fits";
     Edit->SetText(longName);
     EXPECT_EQ(restOn(OnText(), 3000), longName) << "no tool tip for the cut name";
-    if (THintWindow* hint = ActiveHintWindow())
+    if (THintWindow* hint = ActiveHintWindow()) {
       EXPECT_GE(hint->Top(), Edit->ClientToScreen(Point(0, Edit->Height())).Y - 1);
+    }
     CancelHint();
   });
   EXPECT_EQ(result, mrCancel);

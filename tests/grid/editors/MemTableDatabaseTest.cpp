@@ -328,10 +328,11 @@ TEST_F(MemTableDatabaseTest, IndexesSortCyrillicAndNullsAndFollowTheEdits) {
     std::string ids;
     for (Integer i = 0; i < index->Count(); ++i) {
       ids += VarToStr(list->GetRecord(index->Items(i).RecNo)->GetDataValue(0, ivCurrent)) + " ";
-      if (i > 0)
+      if (i > 0) {
         EXPECT_NE(CompareVariants(index->Items(i - 1).KeyValue, index->Items(i).KeyValue),
                   vrGreaterThan)
             << "entries " << i - 1 << " and " << i << " out of order";
+      }
     }
     return ids;
   };

@@ -743,7 +743,8 @@ TEST_F(GridFilterEditTest, ADoubleClickOnAFilterCellPicksTheWord) {
     Integer pause;  // ms between the first press and the second
     AnsiString picked;
   };
-  const Case cases[] = {{"quick", 10, "ромашка"_a}, {"late", 10 * GetDoubleClickTime(), ""}};
+  const Case cases[] = {{"quick", 10, "ромашка"_a},
+                        {"late", 10 * Integer(GetDoubleClickTime()), ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Data->First();

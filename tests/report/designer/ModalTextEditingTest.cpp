@@ -417,8 +417,9 @@ TEST_F(TextEditingTest, TheExpressionEditorsCancelInsertsNothingAndOkInserts) {
         });
         UserClick(f->ExprB);
         EXPECT_EQ(expr.Count(), 1);
-        if (!ok)
+        if (!ok) {
           EXPECT_EQ(GetWideText(f->MemoEdit), u"Итого \r\n") << "the cancelled expression went in";
+        }
       }
       UserClick(f->OkB);
     });

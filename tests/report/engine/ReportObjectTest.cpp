@@ -744,9 +744,10 @@ TEST(ReportInheritance, TheClashQuestionCancelledThenAnsweredWithDelete) {
   EXPECT_TRUE(inherited->FromAncestor);
   EXPECT_NE(nullptr, report.FindObject("Rows")) << "the report's own band went with the duplicate";
   for (TktxComponent* obj : report.AllObjects())
-    if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+    if (auto* memo = dynamic_cast<TktxMemoView*>(obj)) {
       EXPECT_NE(u"Своя надпись\r\n", memo->Text())
           << "a deleted duplicate stayed as " << memo->Name();
+    }
 }
 
 TEST(ReportStyles, StyleFilesAndStyleSheets) {

@@ -1413,10 +1413,12 @@ TEST_F(ReportObjectsEndToEnd, CheckBoxesShowTheirOwnMarkInTheirColour) {
                          inner.Left + (column + 1) * third, inner.Top + (row + 1) * third};
         const int preview = drawn.Count(part, 'R'), exported = rendered.Count(part, 'R');
         marked += preview > 0;
-        if (preview >= 10)
+        if (preview >= 10) {
           EXPECT_GE(exported, 4) << "part " << row << "," << column << " is marked in the preview";
-        if (preview == 0)
+        }
+        if (preview == 0) {
           EXPECT_LE(exported, 2) << "part " << row << "," << column << " is clear in the preview";
+        }
       }
     EXPECT_EQ(b.Uncheck == usEmpty && !b.Checked, marked == 0);
   }
@@ -1492,6 +1494,10 @@ TEST_F(ReportObjectsEndToEnd, FrameStylesKeepTheirPatternInThePdf) {
         case fsDouble:
           EXPECT_GE(longest, length - 2) << "unbroken lines";
           EXPECT_EQ(2u, across.size()) << "two lines with a gap between";
+          break;
+        case fsDashDot:
+        case fsDashDotDot:
+          ADD_FAILURE() << "the table holds no such style";
           break;
       }
     }

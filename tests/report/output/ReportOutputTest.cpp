@@ -849,8 +849,9 @@ TEST(ReportPreview, APreparedReportsPictureBeyondAReportIsToldWhenOpened) {
     TktxCustomPreviewPages* pages = viewer.PreviewPages();
     for (TktxComponent* obj : pages->GetPage(0)->AllObjects()) {
       names.push_back(obj->Name());
-      if (auto* logo = dynamic_cast<TktxPictureView*>(obj))
+      if (auto* logo = dynamic_cast<TktxPictureView*>(obj)) {
         EXPECT_EQ(logo->Picture()->Graphic(), nullptr) << "the refused picture is shown";
+      }
     }
     UserKey(Qt::Key_Escape);
   });
