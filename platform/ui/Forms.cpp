@@ -574,6 +574,33 @@ bool IsScreenForm(const TCustomForm* form) {
 
 }  // namespace
 
+TModalWindowsAside::TModalWindowsAside(TCustomForm* form) {
+  if (!form || !form->HandleAllocated())
+    return;
+  QWindow* own = form->WindowHandle()->windowHandle();
+  // Each step hides the topmost modal window; the bound keeps a window the
+  // window system does not give up from holding the loop.
+  for (int steps = QApplication::topLevelWidgets().size(); steps > 0; --steps) {
+    QWindow* top = QGuiApplication::modalWindow();
+    if (!top || top == own)
+      return;
+    QWidget* above = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->windowHandle() == top)
+        above = widget;
+    if (!above)
+      return;
+    above->hide();
+    FAside.emplace_back(above);
+  }
+}
+
+TModalWindowsAside::~TModalWindowsAside() {
+  for (auto it = FAside.rbegin(); it != FAside.rend(); ++it)
+    if (*it)
+      (*it)->show();
+}
+
 TModalResult TCustomForm::ShowModal() {
   if (TControl::Visible() || !Enabled() || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QCursor>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -210,6 +212,24 @@ class TCustomForm : public TScrollingWinControl {
   TMainMenu* FMenu = nullptr;
   TFormState FFormState;
   std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+// For the time of a message loop that a form under a modal window runs (the
+// report designer at a script's stop, while the report's own dialog is up):
+// the modal windows above the form step aside from the window system, which
+// would otherwise keep every input from the form, and come back on top, in
+// their order, when the loop ends. The program's own state of those forms
+// is not touched.
+class TModalWindowsAside {
+ public:
+  explicit TModalWindowsAside(TCustomForm* form);
+  ~TModalWindowsAside();
+  TModalWindowsAside(const TModalWindowsAside&) = delete;
+  TModalWindowsAside& operator=(const TModalWindowsAside&) = delete;
+
+ private:
+  // The windows stepped aside, the topmost first.
+  std::vector<QPointer<QWidget>> FAside;
 };
 
 class TForm : public TCustomForm {

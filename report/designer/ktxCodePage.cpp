@@ -195,8 +195,13 @@ void TktxScriptDebugger::RunLine(const AnsiString& position) {
   UpdateWatches();
 
   FPaused = true;
-  while (FPaused && !Application->Terminated())
-    Application->HandleMessage();
+  {
+    // A modal window the script put up (the report's dialog page) would
+    // keep every key and click from the designer while the script waits.
+    const TModalWindowsAside aside(GetParentForm(FEditor));
+    while (FPaused && !Application->Terminated())
+      Application->HandleMessage();
+  }
   if (active && active->CanFocus())
     active->SetFocus();
 }

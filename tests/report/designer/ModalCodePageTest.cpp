@@ -5,7 +5,6 @@
 // completion after a dotted name.
 #include <gtest/gtest.h>
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,11 +12,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Edits.h"
 #include "report/designer/ktxCodePage.h"
 #include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
@@ -26,10 +29,14 @@
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxWatchForm.h"
 #include "report/engine/ktxDataSets.h"
+#include "report/engine/ktxDialogControl.h"
+#include "report/engine/ktxDialogForm.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxVariables.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemClose.h"
 #include "tests/report/designer/ModalDesigner.h"
 
 namespace {
@@ -414,8 +421,7 @@ TEST_F(CodePageUseTest, TheToolbarDrivesTheDebuggerAndTheWindowHoldsWhileTheScri
         return;
       stops.push_back(code->ActiveLine());
       if (stops.size() == 1) {
-        QCloseEvent close;
-        QCoreApplication::sendEvent(SystemWindowOf(form->Handle()), &close);
+        SystemCloseRequest(form->Handle());
         ClickTab(form, 2);
         EXPECT_EQ(form->Page, nullptr) << "another page was shown while the script waits";
         EXPECT_TRUE(form->Visible()) << "the window closed while the script waits";
@@ -587,3 +593,80 @@ TEST_F(CodePageUseTest, AStopDuringARunFromAPageShowsTheCodePage) {
 }
 
 }  // namespace
+
+// A stop in a handler of the report's dialog, which is up modally: the
+// designer is enabled again and has the keyboard, F9 there goes on, and the
+// dialog has it back afterwards, so the next key typed into it stops again.
+TEST_F(CodePageUseTest, AStopWhileTheReportsDialogIsUpGivesTheDesignerTheKeys) {
+  auto* dialog = new TktxDialogPage(&Report);
+  dialog->SetName("PeriodDialog");
+  dialog->SetCaption("Период"_a);
+  dialog->SetBounds(100, 100, 300, 140);
+  dialog->OnKeyPress = "YearKey";
+  auto* entry = new TktxDialogControl(dialog);
+  auto edit = std::make_unique<TEdit>(nullptr);
+  TEdit* year = edit.get();
+  entry->SetControl(std::move(edit));
+  entry->SetParent(dialog);
+  entry->SetName("YearE");
+  entry->SetBounds(10, 10, 200, 24);
+  year->SetText("");
+  auto* ok = new TktxDialogControl(dialog);
+  auto button = std::make_unique<TButton>(nullptr);
+  TButton* okButton = button.get();
+  okButton->SetModalResult(mrOk);
+  ok->SetControl(std::move(button));
+  ok->SetParent(dialog);
+  ok->SetName("OkB");
+  ok->SetCaption("ОК"_a);
+  ok->SetBounds(10, 50, 75, 25);
+  Report.ScriptText()->SetText(
+      "procedure YearKey(Sender: Variant; var Key: String);\nbegin\n  Key := '7';\nend;\n"
+      "begin\nend.");
+  // The dialog's wrapped controls stay as the run leaves them, and the
+  // designer can read its copy of the report back: the program registers
+  // no dialog control classes of its own.
+  Report.EngineOptions()->DestroyForms = false;
+  RegisterClass<TktxDialogControl>();
+  struct TUnregister {
+    ~TUnregister() { UnRegisterClass(TktxDialogControl::StaticClass()); }
+  } unregister;
+  Report.OldStyleProgress = true;
+  Clients->RangeEnd = reCount;
+  Clients->RangeEndCount = 1;
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 3);
+    UserKey(Qt::Key_F5);
+    ASSERT_TRUE(code->IsBreakpoint(3));
+    Integer stops = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || code->ActiveLine() != 3 || stops < 0)
+        return;
+      ++stops;
+      EXPECT_TRUE(form->Enabled()) << "the designer stayed disabled at the stop";
+      EXPECT_TRUE(code->Focused()) << "the code did not get the keyboard at the stop";
+      stops = -stops;  // one F9 per stop
+      UserKey(Qt::Key_F9);
+      stops = -stops;
+    });
+    driver.start(0);
+    std::vector<AnsiString> typed;
+    ModalWatcher<TktxDialogForm> reader([&](TktxDialogForm* f) {
+      UserClick(year, 4);
+      for (const char* key : {"1", "2"}) {
+        UserType(key);
+        EXPECT_EQ(Screen->ActiveForm(), f) << "the dialog did not get the keyboard back";
+        typed.push_back(year->Text());
+      }
+      UserClick(okButton);
+    });
+    UserKey(Qt::Key_F9);
+    driver.stop();
+    EXPECT_EQ(reader.Count(), 1);
+    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(typed, (std::vector<AnsiString>{"7", "77"}));
+    EXPECT_FALSE(form->Debugger()->Running());
+  });
+}
