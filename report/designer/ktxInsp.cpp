@@ -230,21 +230,22 @@ void TktxObjectInspector::CreatePopupMenu() {
   PopupMenu1->SetAutoPopup(false);
   struct TEntry {
     TShortCut ShortCut;
-    void (TEdit::*Action)();
+    void (*Action)(TEdit* edit);
   };
-  const TEntry entries[] = {{TShortCut(scCtrl | 'X'), &TEdit::CutToClipboard},
-                            {TShortCut(scShift | VK_DELETE), &TEdit::CutToClipboard},
-                            {TShortCut(scCtrl | 'V'), &TEdit::PasteFromClipboard},
-                            {TShortCut(scShift | VK_INSERT), &TEdit::PasteFromClipboard},
-                            {TShortCut(scCtrl | 'C'), &TEdit::CopyToClipboard},
-                            {TShortCut(scCtrl | VK_INSERT), &TEdit::CopyToClipboard}};
+  const auto cut = [](TEdit* edit) { edit->CutToClipboard(); };
+  const auto paste = [](TEdit* edit) { edit->PasteFromClipboard(); };
+  const auto copy = [](TEdit* edit) { edit->CopyToClipboard(); };
+  const TEntry entries[] = {
+      {TShortCut(scCtrl | 'X'), cut},   {TShortCut(scShift | VK_DELETE), cut},
+      {TShortCut(scCtrl | 'V'), paste}, {TShortCut(scShift | VK_INSERT), paste},
+      {TShortCut(scCtrl | 'C'), copy},  {TShortCut(scCtrl | VK_INSERT), copy}};
   for (const TEntry& e : entries) {
     auto* item = new TMenuItem(PopupMenu1);
     item->SetShortCut(e.ShortCut);
-    auto action = e.Action;
+    const auto action = e.Action;
     item->OnClick = [this, action](TObject*) {
       if (Edit1->Visible())
-        (Edit1->*action)();
+        action(Edit1);
     };
     PopupMenu1->Items()->Add(item);
   }

@@ -59,7 +59,13 @@ class DesignerCloseTest : public ModalDesignerFixture {
     TktxDesignerForm* shown = nullptr;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (!shown || next == 0 || next >= rounds.size() || shown->ModalResult() != mrNone ||
+      // The designer is freed as it closes, while the report still lets
+      // messages through.
+      if (!shown || Screen->IndexOfForm(shown) < 0) {
+        shown = nullptr;
+        return;
+      }
+      if (next == 0 || next >= rounds.size() || shown->ModalResult() != mrNone ||
           QApplication::activeModalWidget() != shown->WindowHandle())
         return;
       rounds[next++](shown);
