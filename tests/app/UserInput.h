@@ -101,6 +101,16 @@ inline void UserReplaceText(TControl* edit, const AnsiString& text) {
     UserType(text);
 }
 
+// A whole double click at a point of the control, the pointer moved there
+// first: press, release, the press the window system makes the double
+// click, and its release.
+inline void UserDoubleClick(TControl* control, Integer x, Integer y) {
+  UserMouse(control, QEvent::MouseMove, x, y);
+  UserDoubleClickPress(control, x, y);
+  UserMouse(control, QEvent::MouseButtonRelease, x, y);
+  Application->ProcessMessages();
+}
+
 // A left click on the menu bar of form, x pixels from its left end.
 inline void UserClickMenuBar(TCustomForm* form, Integer x) {
   HWND handle = form->Handle();

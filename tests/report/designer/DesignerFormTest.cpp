@@ -468,7 +468,7 @@ TEST_F(DesignerFormTest, BandMenuKeepsSingleBandsSingleAndPlacesNewBands) {
   {
     // A new data band opens its dataset dialog (edit after insert).
     ModalWatcher<TktxDataBandEditorForm> dialog(
-        [](TktxDataBandEditorForm* f) { f->SetModalResult(mrCancel); });
+        [](TktxDataBandEditorForm*) { UserKey(Qt::Key_Escape); });
     Form->InsertBandClick(106);  // vertical master data
     EXPECT_EQ(dialog.Count(), 1);
   }

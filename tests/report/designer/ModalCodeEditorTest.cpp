@@ -51,8 +51,7 @@ class CodeEditorTest : public ModalDesignerFixture {
 
 TEST_F(CodeEditorTest, TheRussianLayoutTypesEditsCopiesAndUndoesInTheCode) {
   Design([&](TktxDesignerForm* form) {
-    form->SelectObjects({Sum});
-    form->DoSelectionChanged(nullptr);
+    ClickOn(form->Workspace(), Sum, 5, 5);
     TktxSyntaxMemo* code = OpenCode(form);
     TypeRussian(QStringLiteral("Итог := 'Сумма, руб.';"));
     UserKey(Qt::Key_Return);
@@ -161,11 +160,7 @@ void DoubleClickDataNode(TTreeView* tree, const AnsiString& text) {
       node = tree->Items()->Item(i);
   ASSERT_NE(node, nullptr) << AnsiToUtf8(text);
   const TRect r = node->DisplayRect(true);
-  const Integer x = r.Left + 5, y = (r.Top + r.Bottom) / 2;
-  UserMouse(tree, QEvent::MouseMove, x, y);
-  UserDoubleClickPress(tree, x, y);
-  UserMouse(tree, QEvent::MouseButtonRelease, x, y);
-  Application->ProcessMessages();
+  UserDoubleClick(tree, r.Left + 5, (r.Top + r.Bottom) / 2);
 }
 
 TEST_F(CodeEditorTest, ADoubleClickInTheDataTreeInsertsTheFieldAtTheCaret) {

@@ -36,7 +36,7 @@
 #include "report/engine/ktxVariables.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
-#include "tests/platform/ui/WindowSystemClose.h"
+#include "tests/platform/ui/WindowSystemEvents.h"
 #include "tests/report/designer/ModalDesigner.h"
 
 namespace {
@@ -225,11 +225,8 @@ TEST_F(CodePageUseTest, DataTreeItemsDraggedOntoTheCodeGoInAtTheCaret) {
       ASSERT_GT(r.Bottom, r.Top) << "the item is not in sight";
 
       const Integer x = r.Left + 5, y = (r.Top + r.Bottom) / 2;
-      if (c.doubleClick) {
-        UserDoubleClickPress(view, x, y);
-        UserMouse(view, QEvent::MouseButtonRelease, x, y);
-        Application->ProcessMessages();
-      }
+      if (c.doubleClick)
+        UserDoubleClick(view, x, y);
       // Pressed on the item, moved in steps over the tree and the code,
       // released on the first line of the code.
       HWND source = view->Handle();
@@ -549,9 +546,7 @@ TEST_F(CodePageUseTest, ADoubleClickOnTheEmptyDataTreeOpensTheReportDataOnlyFrom
       TktxSyntaxMemo* code = codePage ? ShowCode(form) : nullptr;
       const AnsiString before = form->CodeWindow()->Lines()->Text();
       ModalWatcher<TktxReportDataForm> dialog([](TktxReportDataForm* f) { UserClick(f->CancelB); });
-      UserDoubleClickPress(noData, x, y);
-      UserMouse(noData, QEvent::MouseButtonRelease, x, y);
-      Application->ProcessMessages();
+      UserDoubleClick(noData, x, y);
       EXPECT_EQ(dialog.Count(), codePage ? 0 : 1);
       EXPECT_EQ(form->CodeWindow()->Lines()->Text(), before);
       EXPECT_EQ(form->Page == nullptr, code != nullptr);

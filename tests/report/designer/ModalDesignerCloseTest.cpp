@@ -23,7 +23,7 @@
 #include "report/engine/ktxReport.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
-#include "tests/platform/ui/WindowSystemClose.h"
+#include "tests/platform/ui/WindowSystemEvents.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 
@@ -73,9 +73,8 @@ class DesignerCloseTest : public ModalDesignerFixture {
     ModalWatcher<TktxDesignerForm> watcher([&](TktxDesignerForm* form) {
       form->SetWindowState(wsNormal);
       form->SetBounds(0, 0, 1280, 800);
-      form->SelectObjects({Sum});
-      form->DoSelectionChanged(nullptr);
       Application->ProcessMessages();
+      ClickOn(form->Workspace(), Sum, 5, 5);
       shown = form;
       rounds[next++](form);
       poll.start(5);

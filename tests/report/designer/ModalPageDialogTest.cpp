@@ -88,12 +88,6 @@ TEST_F(PageDialogTest, TheGroupDialogFromADoubleClickSetsTheCondition) {
     TDesignerWorkspace* surface = form->Workspace();
     ClickOn(surface, Sum, 20, 10);  // the bands take their places
     const Integer x = 650, y = Integer(group->AbsTop()) + 10;
-    const auto doubleClick = [&] {
-      UserMouse(surface, QEvent::MouseMove, x, y);
-      UserDoubleClickPress(surface, x, y);
-      UserMouse(surface, QEvent::MouseButtonRelease, x, y);
-      Application->ProcessMessages();
-    };
     form->SetModified(false);
     AnsiString shownSet, shownField;
     bool onField = false;
@@ -107,7 +101,7 @@ TEST_F(PageDialogTest, TheGroupDialogFromADoubleClickSetsTheCondition) {
         UserClick(f->OutlineCB, 8, f->OutlineCB->Height() / 2);
         UserClick(f->OKB);
       });
-      doubleClick();
+      UserDoubleClick(surface, x, y);
       EXPECT_EQ(dialog.Count(), 1) << "the double click opened no group dialog";
     }
     EXPECT_TRUE(onField);
@@ -123,7 +117,7 @@ TEST_F(PageDialogTest, TheGroupDialogFromADoubleClickSetsTheCondition) {
         UserKey(Qt::Key_Down);
         UserClick(f->CancelB);
       });
-      doubleClick();
+      UserDoubleClick(surface, x, y);
       EXPECT_EQ(dialog.Count(), 1);
     }
     EXPECT_EQ(group->Condition, "Клиенты.\"ИНН\""_a);
@@ -142,12 +136,6 @@ TEST_F(PageDialogTest, TheDataBandDialogFromADoubleClickSetsTheDataset) {
     auto* band = dynamic_cast<TktxDataBand*>(Sum->Parent());
     ASSERT_NE(band, nullptr);
     const Integer x = 650, y = Integer(band->AbsTop()) + 30;
-    const auto doubleClick = [&] {
-      UserMouse(surface, QEvent::MouseMove, x, y);
-      UserDoubleClickPress(surface, x, y);
-      UserMouse(surface, QEvent::MouseButtonRelease, x, y);
-      Application->ProcessMessages();
-    };
     form->SetModified(false);
     AnsiString first;
     {
@@ -157,7 +145,7 @@ TEST_F(PageDialogTest, TheDataBandDialogFromADoubleClickSetsTheDataset) {
         UserClick(f->DatasetsLB, r.Left + 30, (r.Top + r.Bottom) / 2);
         UserClick(f->OKB);
       });
-      doubleClick();
+      UserDoubleClick(surface, x, y);
       EXPECT_EQ(dialog.Count(), 1) << "the double click opened no dataset dialog";
     }
     EXPECT_EQ(first, "[не назначен]"_a);
@@ -169,7 +157,7 @@ TEST_F(PageDialogTest, TheDataBandDialogFromADoubleClickSetsTheDataset) {
         UserKey(Qt::Key_Down);
         UserKey(Qt::Key_Return);
       });
-      doubleClick();
+      UserDoubleClick(surface, x, y);
       EXPECT_EQ(dialog.Count(), 1);
     }
     EXPECT_EQ(band->DataSet(), Clients);

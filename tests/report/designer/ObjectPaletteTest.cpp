@@ -145,7 +145,7 @@ TEST_F(ObjectPaletteTest, CategoryListsItsObjectsAndBandMenuKnowsSingletons) {
   ASSERT_EQ(8, vertical->Count());
   // A new data band opens its dataset dialog (edit after insert).
   ModalWatcher<TktxDataBandEditorForm> dialog(
-      [](TktxDataBandEditorForm* f) { f->SetModalResult(mrCancel); });
+      [](TktxDataBandEditorForm*) { UserKey(Qt::Key_Escape); });
   vertical->Items(2)->Click();
   EXPECT_EQ(dialog.Count(), 1);
   auto* band = dynamic_cast<TktxMasterData*>(Designer->FirstSelected());

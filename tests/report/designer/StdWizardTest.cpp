@@ -26,7 +26,7 @@
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
 #include "tests/app/UserInput.h"
-#include "tests/platform/ui/WindowSystemClose.h"
+#include "tests/platform/ui/WindowSystemEvents.h"
 #include "tests/report/designer/ModalDesigner.h"
 #include "tests/support/LedgerDatabase.h"
 

@@ -23,6 +23,7 @@
 #include "report/engine/ktxMemoView.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemEvents.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 
@@ -71,12 +72,7 @@ Integer InspTestRow(TktxObjectInspector* inspector, const AnsiString& name) {
 // negative towards the user), as one event of the window system.
 void InspTestWheelAngle(TControl* grid, Integer x, Integer y, int angle) {
   HWND handle = UserWindowPoint(grid, x, y);
-  QWindow* window = SystemWindowOf(handle);
-  const QPointF pos =
-      handle->mapTo(handle->window(), handle->ClientRectInWidget().topLeft() + QPoint(x, y));
-  QWheelEvent event(pos, window->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QGuiApplication::sendEvent(window, &event);
+  SystemWheelAngle(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y), angle);
   Application->ProcessMessages();
 }
 
