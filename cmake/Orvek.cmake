@@ -145,6 +145,12 @@ function(orvek_library name)
   orvek_precompile(${name} LINK ${ARG_LINK} HEADERS ${ARG_PRECOMPILE})
 endfunction()
 
+# The factor by which the test command stretches the tests' ceilings on a
+# busy machine (scripts/test.sh; tests/support/TimeFactor.h): a CTest entry's
+# time limit grows with it.
+set(ORVEK_TEST_TIME_FACTOR 1 CACHE STRING "Factor on the tests' time limits (a busy machine)")
+math(EXPR ORVEK_TEST_TIMEOUT "900 * ${ORVEK_TEST_TIME_FACTOR}")
+
 # One GoogleTest binary per tested folder, registered with CTest under the
 # folder's label. Each test folder has its own main.cpp, which sets up the Qt
 # application object that the folder's code needs, the guards that name a
@@ -184,13 +190,13 @@ function(orvek_tests name)
   endif()
   if(NOT ARG_PARTS OR ARG_PARTS EQUAL 1)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT})
     return()
   endif()
   foreach(part RANGE 1 ${ARG_PARTS})
     set(test ${name}_${part}of${ARG_PARTS})
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900
+    set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT}
       ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS}")
   endforeach()
 endfunction()

@@ -10,5 +10,18 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
+# A machine busy with other work stretches every ceiling of the tests (a
+# wait, a modal window, a test, a CTest entry) by a factor: one more for
+# each time the load fills every core, so that a slow run fails only where
+# it is really stuck. ORVEK_TEST_TIME_FACTOR set beforehand is taken as it is.
+if [ -z "${ORVEK_TEST_TIME_FACTOR:-}" ]; then
+  read -r load _ </proc/loadavg
+  ORVEK_TEST_TIME_FACTOR=$(awk -v load="$load" -v cores="$(nproc)" \
+    'BEGIN { f = 1 + int(load / cores); print (f > 8 ? 8 : f) }')
+fi
+export ORVEK_TEST_TIME_FACTOR
+echo "test time factor: $ORVEK_TEST_TIME_FACTOR"
+cmake -S . -B "$BUILD_DIR" -DORVEK_TEST_TIME_FACTOR="$ORVEK_TEST_TIME_FACTOR" >/dev/null
+
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"

@@ -339,6 +339,10 @@ const char* StepName(TRestoreStep step) {
       return "the ledger being replaced";
     case TRestoreStep::FinalRestored:
       return "the ledger replaced";
+    case TRestoreStep::FinishBackedUp:
+      return "the copy's backup begun";
+    case TRestoreStep::FinishFed:
+      return "the copy's backup being fed to the ledger";
   }
   return "?";
 }

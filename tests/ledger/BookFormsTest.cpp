@@ -343,7 +343,7 @@ TEST_F(BookFormsTest, AgriculturalBookTotalsHalfYears) {
 // in the year's base but in no half-year. The user is told, and no book is
 // shown.
 TEST_F(BookFormsTest, AgriculturalBookRefusesAssetsKeptByQuarter) {
-  ModalWatcher<TPreview_fm> preview([](TPreview_fm* form) { UserKey(Qt::Key_Escape); }, Prepared);
+  ModalWatcher<TPreview_fm> preview([](TPreview_fm*) { UserKey(Qt::Key_Escape); }, Prepared);
   DialogSayer sayer;
   ShowBookReport(TBookKind::Agricultural, "2024", "1002");
   EXPECT_EQ(0, preview.Count());
@@ -605,7 +605,7 @@ TEST_F(BookFormsTest, TemplateSavedUnderA2024NameIsPrintedFrom2024) {
     std::map<std::string, AnsiString> prepared;
     for (const char* year : {"2023", "2024", "2031"}) {
       ModalWatcher<TPreview_fm> watcher(
-          [&](TPreview_fm* form) {
+          [&](TPreview_fm*) {
             prepared[year] = PreparedText();
             UserKey(Qt::Key_Escape);
           },

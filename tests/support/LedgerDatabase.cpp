@@ -1,5 +1,10 @@
 #include "tests/support/LedgerDatabase.h"
 
+#include "tests/support/TimeFactor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <stdexcept>
@@ -47,18 +52,56 @@ LedgerDatabase::~LedgerDatabase() {
   FDatabase.reset();
 }
 
-void LedgerDatabase::CreateFile(const std::string& path, TContent content) {
+namespace {
+
+void RunCreateScript(const std::string& path, LedgerDatabase::TContent content) {
   QStringList arguments{QString::fromStdString(SourcePath("scripts/create-db.sh")),
                         QString::fromStdString(path)};
-  if (content == TContent::Fixture)
+  if (content == LedgerDatabase::TContent::Fixture)
     arguments << QString::fromStdString(SourcePath("tests/fixtures/ledger-fixture.sql"));
   QProcess script;
   script.setProcessChannelMode(QProcess::MergedChannels);
   script.start("bash", arguments);
-  bool finished = script.waitForFinished(120000);
-  std::string output = script.readAll().toStdString();
+  const bool finished = script.waitForFinished(120000 * TestTimeFactor());
+  const std::string output = script.readAll().toStdString();
   if (!finished || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
     throw std::runtime_error("scripts/create-db.sh failed for " + path + ": " + output);
+}
+
+// The model database of each content, made once per test program: the
+// schema script keeps the engine busy for a second or more (many times that
+// on a busy machine), a copy of the closed file takes milliseconds.
+const std::string& ModelFile(LedgerDatabase::TContent content) {
+  static QTemporaryDir folder;
+  static std::string models[2];
+  std::string& model = models[content == LedgerDatabase::TContent::Fixture ? 0 : 1];
+  if (model.empty()) {
+    if (!folder.isValid())
+      throw std::runtime_error("cannot create a temporary folder");
+    const std::string path =
+        folder.path().toStdString() +
+        (content == LedgerDatabase::TContent::Fixture ? "/fixture.fdb" : "/empty.fdb");
+    RunCreateScript(path, content);
+    model = path;
+  }
+  return model;
+}
+
+}  // namespace
+
+void LedgerDatabase::CreateFile(const std::string& path, TContent content) {
+  const QString target = QString::fromStdString(path);
+  if (QFile::exists(target))
+    return;
+  const QString model = QString::fromStdString(ModelFile(content));
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  // Written beside the target and renamed, so that nobody opens a half copy.
+  const QString part = target + ".creating";
+  QFile::remove(part);
+  if (!QFile::copy(model, part) || !QFile::rename(part, target)) {
+    QFile::remove(part);
+    throw std::runtime_error("cannot copy the model ledger to " + path);
+  }
 }
 
 std::string LedgerDatabase::Folder() const {

@@ -1,6 +1,7 @@
 // A fresh ledger database for a test suite: created in a temporary folder
 // from the schema script (and, unless asked otherwise, the fixture ledger of
-// tests/fixtures/ledger-fixture.sql) by scripts/create-db.sh, and opened the
+// tests/fixtures/ledger-fixture.sql) by scripts/create-db.sh (see CreateFile),
+// and opened the
 // way the program opens it: embedded, SYSDBA, WIN1251, dialect 3, with a
 // read and a write transaction. The folder and the file go away with the
 // object.
@@ -33,8 +34,11 @@ class LedgerDatabase {
   explicit LedgerDatabase(TContent content = TContent::Fixture);
   ~LedgerDatabase();
 
-  // Runs scripts/create-db.sh PATH [extra scripts]; throws std::runtime_error
-  // with the script's output when it fails.
+  // Writes a new ledger database at PATH (an existing file is left as it
+  // is, as by scripts/create-db.sh): a copy of the test program's model of
+  // that content, which scripts/create-db.sh created the first time it was
+  // needed. Throws std::runtime_error with the script's output when it
+  // fails.
   static void CreateFile(const std::string& path, TContent content = TContent::Fixture);
 
   const std::string& FileName() const { return FFileName; }

@@ -116,12 +116,12 @@ class TTestGuard : public testing::EmptyTestEventListener {
     std::unique_lock lock(RunningLock);
     while (!FEnded) {
       FWake.wait_for(lock, std::chrono::seconds(1));
-      if (!RunningTest[0] || std::chrono::steady_clock::now() - FStarted < kTestCeiling)
+      if (!RunningTest[0] || std::chrono::steady_clock::now() - FStarted < Stretched(kTestCeiling))
         continue;
       std::fflush(stdout);
       const std::string line = "\n[  TIMEOUT ] " + std::string(RunningTest) +
-                               " still running after " + std::to_string(kTestCeiling.count()) +
-                               " s: stopped\n";
+                               " still running after " +
+                               std::to_string(Stretched(kTestCeiling).count()) + " s: stopped\n";
       Write(line.c_str());
       _exit(EXIT_FAILURE);
     }

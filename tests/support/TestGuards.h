@@ -6,9 +6,10 @@
 
 #include <chrono>
 
-// The longest one test may run; the test programs' parts under CTest take
-// well under their own limit (cmake/Orvek.cmake), so that a hanging test is
-// named first.
+#include "tests/support/TimeFactor.h"
+
+// The longest one test may run (stretched by the test time factor); the test programs' parts under
+// CTest take well under their own limit (cmake/Orvek.cmake), so that a hanging test is named first.
 inline constexpr std::chrono::seconds kTestCeiling{300};
 
 // Installs the guards for the tests run after it (call after

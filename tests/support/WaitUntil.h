@@ -12,20 +12,24 @@
 #include <chrono>
 #include <string_view>
 
+#include "tests/support/TimeFactor.h"
+
 // Far above what a wait takes on a machine three times slower than ours.
 inline constexpr std::chrono::milliseconds kWaitCeiling{30000};
 
-// Runs the event loop until done() holds: success, or after the ceiling a
-// failure "waited N s for <what>" (use within EXPECT_TRUE / ASSERT_TRUE).
+// Runs the event loop until done() holds: success, or after the ceiling
+// (stretched by the test time factor) a failure "waited N s for <what>" (use within EXPECT_TRUE /
+// ASSERT_TRUE).
 template <typename Done>
 testing::AssertionResult WaitUntil(std::string_view what, Done done,
                                    std::chrono::milliseconds ceiling = kWaitCeiling) {
+  const std::chrono::milliseconds limit = Stretched(ceiling);
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() >= ceiling.count())
+    if (timer.elapsed() >= limit.count())
       return testing::AssertionFailure()
-             << "waited " << double(ceiling.count()) / 1000 << " s for " << what;
+             << "waited " << double(limit.count()) / 1000 << " s for " << what;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // Nothing to do for the loop: the condition may wait for another
     // thread or process.

@@ -2,6 +2,7 @@
 // connection behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "db/client/TRMErrors.h"
@@ -29,8 +30,9 @@ std::unique_ptr<TTRMXSQLDA> Described(std::initializer_list<TColumn> columns, bo
     rec->sqltype = static_cast<ISC_SHORT>(c.Type | (c.Nullable ? 1 : 0));
     rec->sqllen = static_cast<ISC_SHORT>(c.Length);
     rec->sqlscale = static_cast<ISC_SHORT>(c.Scale);
-    rec->aliasname_length = static_cast<ISC_SHORT>(std::strlen(c.Alias));
-    std::memcpy(rec->aliasname, c.Alias, std::strlen(c.Alias));
+    const std::size_t length = std::min(std::strlen(c.Alias), sizeof rec->aliasname);
+    rec->aliasname_length = static_cast<ISC_SHORT>(length);
+    std::memcpy(rec->aliasname, c.Alias, length);
   }
   area->AfterDescribe();
   for (Integer k = 0; k < area->Count(); ++k)

@@ -374,8 +374,9 @@ TEST_F(LedgerBookTest, LocateCyrillicTexts) {
     SCOPED_TRACE(c.value.c_str());
     ds->Last();
     EXPECT_EQ(ds->Locate(c.field, c.value, c.options), c.found != 0);
-    if (c.found > 0)
+    if (c.found > 0) {
       EXPECT_EQ(Nmr(), c.found);
+    }
   }
 }
 
@@ -569,7 +570,7 @@ TEST_F(LedgerBookTest, LongCyrillicBasisIsSavedWhole) {
   AnsiString full;
   while (full.size() < 230)
     full += "Оплата по счёту №"_a + IntToStr(static_cast<Integer>(full.size())) + "\r\n";
-  full.resize(240, 'Я');
+  full.resize(240, "Я"_a[0]);
   for (const AnsiString& typed : {full, full + "лишнее"_a}) {
     Paint();
     ds->Edit();

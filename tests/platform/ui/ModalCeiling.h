@@ -20,6 +20,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/support/TimeFactor.h"
 
 // Far above the longest time a test keeps a modal window up, also on a
 // machine three times slower.
@@ -40,10 +41,10 @@ class ModalCeiling {
       FSince.start();
       return;
     }
-    if (!modal || FSince.elapsed() < std::chrono::milliseconds(kModalCeiling).count())
+    const std::chrono::seconds ceiling = Stretched(kModalCeiling);
+    if (!modal || FSince.elapsed() < std::chrono::milliseconds(ceiling).count())
       return;
-    ADD_FAILURE() << "waited " << kModalCeiling.count() << " s in " << Describe(modal)
-                  << ": cancelled";
+    ADD_FAILURE() << "waited " << ceiling.count() << " s in " << Describe(modal) << ": cancelled";
     FSince.start();
     if (TCustomForm* form = FormOf(modal))
       form->SetModalResult(mrCancel);

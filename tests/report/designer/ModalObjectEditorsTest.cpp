@@ -375,8 +375,9 @@ TEST_F(ObjectEditorsTest, TheMemoEditorInsertsAnAggregateAndAFormatTag) {
         });
         UserClick(f->LocalFormatB);
         EXPECT_EQ(format.Count(), 1);
-        if (!ok)
+        if (!ok) {
           EXPECT_EQ(GetWideText(f->MemoEdit), u"Итого: ") << "a cancelled dialog inserted";
+        }
       }
       UserClick(f->OkB);
     });

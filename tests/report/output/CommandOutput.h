@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <string>
+
+#include "tests/support/TimeFactor.h"
 
 struct TCommandOutput {
   std::string Text;
@@ -49,10 +53,25 @@ inline std::string QpdfFault(const std::string& file, const std::string& passwor
   return check.Status == 0 ? "" : check.Text;
 }
 
+// The office suite's user profile for the test program: its first start
+// makes it, its later starts find it and skip that set-up, seconds of
+// processor time each (many times that on a busy machine). The tests of one
+// program convert one file at a time, so one profile serves them all.
+inline const std::string& OfficeProfile() {
+  static const QTemporaryDir folder;
+  static const std::string path = folder.path().toStdString();
+  return path;
+}
+
+// The longest one conversion may take: a start with a new profile takes a
+// few seconds on a quiet machine.
+inline constexpr int kOfficeCeilingSeconds = 180;
+
 // Has the office suite convert the file name of folder with convert (a
 // target extension, or one with its filter and options) and returns the
 // path of the file it wrote, stem.extension; fails the test where it wrote
-// none.
+// none, or where the suite ran past its ceiling (stretched by the test time
+// factor).
 // environment: variables set for the office suite alone ("LC_ALL=ru_RU.UTF-8"
 // to read the file as a reader in Russia does).
 inline std::string OfficeConvert(const std::string& folder, const std::string& name,
@@ -60,9 +79,13 @@ inline std::string OfficeConvert(const std::string& folder, const std::string& n
                                  const std::string& environment = "") {
   const std::string converted = folder + "/" + name.substr(0, name.rfind('.')) + "." + extension;
   RunCommand("rm -f '" + converted + "'");
-  const TCommandOutput run =
-      RunCommand("cd '" + folder + "' && HOME='" + folder + "' " + environment +
-                 " soffice --headless --convert-to " + convert + " '" + name + "'");
+  const std::string ceiling = std::to_string(kOfficeCeilingSeconds * TestTimeFactor());
+  const TCommandOutput run = RunCommand(
+      "cd '" + folder + "' && HOME='" + OfficeProfile() + "' " + environment + " timeout -k 10 " +
+      ceiling + " soffice -env:UserInstallation=file://" + OfficeProfile() +
+      "/profile --headless --convert-to " + convert + " '" + name + "'");
+  EXPECT_NE(124 << 8, run.Status) << "the office suite was still converting " << name << " after "
+                                  << ceiling << " s: stopped";
   EXPECT_EQ(0, run.Status) << run.Text;
   EXPECT_EQ(0, RunCommand("test -s '" + converted + "'").Status)
       << "nothing converted: " << run.Text;
