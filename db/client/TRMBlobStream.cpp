@@ -402,7 +402,8 @@ LongInt TTRMBlobStream::Read(void* buffer, LongInt count) {
   if (FMode == bmWrite)
     RaiseClientError(35);
   Load();
-  if (count <= 0)
+  // A position before the start holds no bytes, as in a memory stream.
+  if (FPosition < 0 || count <= 0)
     return 0;
   Int64 available = static_cast<Int64>(FBuffer.size()) - FPosition;
   if (available <= 0)
@@ -442,6 +443,9 @@ LongInt TTRMBlobStream::Write(const void* buffer, LongInt count) {
   if (FMode == bmRead && !FClientField)
     RaiseClientError(36);
   Load();
+  // Nothing is written before the start, and the value stays as it was.
+  if (FPosition < 0)
+    return 0;
   if (FSaveOldOnFirstChange)
     MoveToOldBuffer();
   if (count <= 0)

@@ -93,10 +93,14 @@ void QuickSortRecords(const TRecordSortSource& source, const std::vector<bool>& 
   TQuickSort(source, ascending).Sort(left, right);
 }
 
-TField* ResolveSortField(TDataSet* dataSet, const Variant& entry, Integer index) {
+TField* ResolveSortField(TDataSet* dataSet, const TSortFieldRef& ref, Integer index) {
   TField* field = nullptr;
+  const Variant& entry = ref.Value();
   try {
-    if (VarIsOrdinal(entry)) {
+    if (ref.IsObject()) {
+      if (ref.Field() && ref.Field()->DataSet() == dataSet)
+        field = ref.Field();
+    } else if (VarIsOrdinal(entry)) {
       const Integer fieldIndex = static_cast<Integer>(entry);
       if (fieldIndex >= 0 && fieldIndex < dataSet->FieldCount())
         field = dataSet->Fields()->Fields(fieldIndex);

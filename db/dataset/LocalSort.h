@@ -11,6 +11,28 @@
 class TDataSet;
 class TField;
 
+// One entry of a sort's field list: a field index, a field name, a field
+// object, or a variant that holds an index or a name.
+class TSortFieldRef {
+ public:
+  TSortFieldRef(Integer index) : FValue(index) {}
+  TSortFieldRef(char name) : FValue(AnsiString(1, name)) {}
+  TSortFieldRef(const char* name) : FValue(name) {}
+  TSortFieldRef(const AnsiString& name) : FValue(name) {}
+  TSortFieldRef(const WideString& name) : FValue(name) {}
+  TSortFieldRef(TField* field) : FField(field), FIsObject(true) {}
+  TSortFieldRef(const Variant& value) : FValue(value) {}
+
+  bool IsObject() const { return FIsObject; }
+  TField* Field() const { return FField; }
+  const Variant& Value() const { return FValue; }
+
+ private:
+  Variant FValue;
+  TField* FField = nullptr;
+  bool FIsObject = false;
+};
+
 // What the sort needs of a dataset. ValueOf reads the value of sort field
 // number fieldIndex in the record at a 0-based logical position; Compare
 // compares two values of that field (negative, 0, positive); Exchange swaps
@@ -30,6 +52,7 @@ void QuickSortRecords(const TRecordSortSource& source, const std::vector<bool>& 
                       Integer left, Integer right);
 
 // The field a sort entry names: an integer is a field index, a text a
-// field name. Raises "Can't sort. Invalid parameter: Fields[<index>]" for an
-// entry that names no field of the dataset.
-TField* ResolveSortField(TDataSet* dataSet, const Variant& entry, Integer index);
+// field name, an object must be a field of the dataset. Raises "Can't sort.
+// Invalid parameter: Fields[<index>]" for an entry that names no field of
+// the dataset.
+TField* ResolveSortField(TDataSet* dataSet, const TSortFieldRef& entry, Integer index);

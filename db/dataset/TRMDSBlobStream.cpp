@@ -63,6 +63,9 @@ LongInt TTRMDSBlobStream::Write(const void* buffer, LongInt count) {
   TDataSet* dataSet = FField->DataSet();
   if (!(clientField && clientField->IsClientField) && !(dataSet && IsEditMode(dataSet->State())))
     RaiseClientError(43);
+  // A write the value refuses (before its start) changes nothing.
+  if (FBlobStream && FBlobStream->Position() < 0)
+    return 0;
   FModified = true;
   if (auto* blobField = dynamic_cast<TBlobField*>(FField))
     blobField->SetModified(true);

@@ -1029,7 +1029,19 @@ bool TTRMCustomDataSet::IsUpdateTransactionStored() const {
   return UpdateTransaction() != Transaction() || ComponentState().Contains(csInline);
 }
 
+bool TTRMCustomDataSet::IsActiveStored() const {
+  if (!Active())
+    return false;
+  if (!ComponentState().Contains(csDesigning))
+    return true;
+  const TTRMDatabase* database = Database();
+  return database && database->Connected() && database->DesignDBOptions.Contains(ddoStoreConnected);
+}
+
 [[maybe_unused]] const bool kTTRMDataSetProperties = RegisterProperties<TTRMDataSet>(
+    Property("Active", &TTRMDataSet::Active, &TTRMDataSet::SetActive)
+        .Default(false)
+        .Stored(&TTRMDataSet::IsActiveStored),
     Property("Database", &TTRMDataSet::Database, &TTRMDataSet::SetDatabase),
     Property("Transaction", &TTRMDataSet::Transaction, &TTRMDataSet::SetTransaction),
     Property("UpdateTransaction", &TTRMDataSet::UpdateTransaction,

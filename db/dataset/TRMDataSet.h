@@ -30,6 +30,7 @@
 #include "db/client/TRMTimer.h"
 #include "db/client/TRMTransaction.h"
 #include "db/dataset/DataSetProps.h"
+#include "db/dataset/LocalSort.h"
 #include "db/dataset/pTRMLists.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
@@ -273,6 +274,9 @@ class TTRMCustomDataSet : public TDataSet {
   // Stored when it differs from Transaction or the dataset comes from an
   // ancestor form.
   bool IsUpdateTransactionStored() const;
+  // Active is stored while open, in the designer only when the database's
+  // open state is stored too.
+  bool IsActiveStored() const;
   TTransactionKind RefreshTransactionKind() const { return FRefreshTransactionKind; }
   void SetRefreshTransactionKind(TTransactionKind value);
   bool AutoCommit = false;
@@ -536,7 +540,7 @@ class TTRMCustomDataSet : public TDataSet {
   // posted record to its place in the order.
   virtual bool SortFieldsChanged();
   virtual void KeepSortingAfterPost();
-  virtual void DoSort(const std::vector<Variant>& fields, const std::vector<bool>& ordering);
+  virtual void DoSort(const std::vector<TSortFieldRef>& fields, const std::vector<bool>& ordering);
   // Order information from the select's ORDER BY (psGetOrderInfo).
   virtual void PrepareSortInfo();
   // Fills the select parameters from the master record.
@@ -618,10 +622,11 @@ class TTRMCustomDataSet : public TDataSet {
   Integer CompareStringFieldValues(TField* field, const Variant& s1, const Variant& s2);
   // Every field's value of the current record.
   Variant RecordValues();
-  // Sorts the cached records on the client by the fields (field indexes or
-  // names), ordering[i] True for ascending; the order information then
-  // names them.
-  void SortCachedRecords(const std::vector<Variant>& fields, const std::vector<bool>& ordering);
+  // Sorts the cached records on the client by the fields (field indexes,
+  // names or field objects), ordering[i] True for ascending; the order
+  // information then names them.
+  void SortCachedRecords(const std::vector<TSortFieldRef>& fields,
+                         const std::vector<bool>& ordering);
   // The value of field in the cached record at the 0-based index (a
   // calculated or lookup field computed for it).
   Variant CachedRecordValue(TField* field, Integer index);

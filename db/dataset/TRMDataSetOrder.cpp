@@ -153,7 +153,7 @@ void TTRMCustomDataSet::ApplyOrderAfterOpen() {
   }
   if (!persistent || !FOrderFromLocalSort || !HasSortInfo())
     return;
-  std::vector<Variant> fields;
+  std::vector<TSortFieldRef> fields;
   std::vector<bool> ordering;
   for (Integer number = 1; number <= SortFieldCount(); ++number) {
     TSortFieldInfo info = GetSortFieldInfo(number);
@@ -289,7 +289,7 @@ void TTRMCustomDataSet::MoveRecord(Integer fromIndex, Integer toIndex) {
   Resync({});
 }
 
-void TTRMCustomDataSet::DoSort(const std::vector<Variant>& fields,
+void TTRMCustomDataSet::DoSort(const std::vector<TSortFieldRef>& fields,
                                const std::vector<bool>& ordering) {
   if (IsEditMode(State()))
     Post();
@@ -327,7 +327,7 @@ Variant TTRMCustomDataSet::CachedRecordValue(TField* field, Integer index) {
   return value;
 }
 
-void TTRMCustomDataSet::SortCachedRecords(const std::vector<Variant>& fields,
+void TTRMCustomDataSet::SortCachedRecords(const std::vector<TSortFieldRef>& fields,
                                           const std::vector<bool>& ordering) {
   CheckDataSetOpen(" do local sorting ");
   TScreenCursorGuard cursor(SQLScreenCursor);

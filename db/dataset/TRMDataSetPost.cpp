@@ -359,6 +359,7 @@ void TTRMCustomDataSet::InternalDelete() {
   if (!CanDelete())
     RaiseClientError(47, {DottedComponentName(this)});
   TRecordBuffer buffer = ActiveBuffer();
+  const Integer deletedBefore = FDeletedCount;
   if (FCachedUpdates) {
     if (RecordStatus(buffer) == cusInserted) {
       SetRecordStatus(buffer, cusUninserted);
@@ -373,9 +374,11 @@ void TTRMCustomDataSet::InternalDelete() {
     if (LimitedCache())
       InternalReload(false, true);
   }
-  // A row that the refresh after the delete found again stays counted.
-  if (RecordStatus(buffer) != cusUnmodified && RecordStatus(buffer) != cusModified &&
-      RecordStatus(buffer) != cusInserted)
+  // A row that the refresh after the delete found again is not counted, and
+  // one that the refresh already dropped from the cache is counted there.
+  const bool countedByRefresh = FDeletedCount != deletedBefore;
+  if (!countedByRefresh && RecordStatus(buffer) != cusUnmodified &&
+      RecordStatus(buffer) != cusModified && RecordStatus(buffer) != cusInserted)
     ++FDeletedCount;
   FUpdatesPending = FPendingChangeCount > 0;
   FFilteredPosition = -1;

@@ -225,6 +225,12 @@ void TDBGridXoExportAsRTF::EmitBorderWords(bool left, bool top, bool right, bool
   }
 }
 
+// The cell's background colour itself: a full shading in the pattern
+// colour reads as black in other programs.
+AnsiString TDBGridXoExportAsRTF::CellBackgroundWord(TColor color) {
+  return "\\clcbpat" + IntToStr(ColorTableIndex(color));
+}
+
 AnsiString TDBGridXoExportAsRTF::Padding() const {
   return Grid->Flat() ? "12" : "24";
 }
@@ -236,7 +242,7 @@ void TDBGridXoExportAsRTF::EmitRowDefinition(const TColumnsXoList& columns,
   Integer rightEdge = 0;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     EmitBorderWords(true, true, true, true);
-    WriteRaw("\\clshdng10000\\clcfpat" + IntToStr(ColorTableIndex(shading[i])));
+    WriteRaw(CellBackgroundWord(shading[i]));
     rightEdge += static_cast<Integer>(
         std::trunc(static_cast<double>(columns[i]->Width()) / ScreenPixelsPerInch * 1440));
     WriteLine("\\cellx" + IntToStr(rightEdge));
@@ -342,7 +348,8 @@ void TDBGridXoExportAsRTF::WriteHeader(TStream* stream) {
   WriteLine("}");
   WriteRaw("{\\fonttbl");
   for (std::size_t i = 0; i < FFontTable.size(); ++i)
-    WriteRaw("\\f" + IntToStr(static_cast<Integer>(i)) + "\\fnil " + FFontTable[i] + ";");
+    WriteRaw("\\f" + IntToStr(static_cast<Integer>(i)) + "\\fnil\\fcharset204 " + FFontTable[i] +
+             ";");
   WriteLine("}");
 }
 
@@ -431,7 +438,7 @@ void TDBGridXoExportAsRTF::EmitMultiLineTitle(const TColumnsXoList& columns) {
       EmitBorderWords(noBorder[0].IndexOf(key) < 0, noBorder[1].IndexOf(key) < 0,
                       noBorder[2].IndexOf(key) < 0, noBorder[3].IndexOf(key) < 0);
       const TColor shading = y > 0 ? Grid->FixedColor() : columns[c]->Title()->Color();
-      WriteRaw("\\clshdng10000\\clcfpat" + IntToStr(ColorTableIndex(shading)));
+      WriteRaw(CellBackgroundWord(shading));
       rightEdge += static_cast<Integer>(
           std::trunc(static_cast<double>(columns[c]->Width()) / ScreenPixelsPerInch * 1440));
       WriteLine("\\cellx" + IntToStr(rightEdge));

@@ -36,6 +36,7 @@ class TDBGridXoExportAsRTF : public TDBGridXoExport {
   TColor DataShadingColor(TColumnXo* column) const;
   TColor FooterShadingColor(TColumnXo* column, Integer footerRow) const;
   AnsiString Padding() const;
+  AnsiString CellBackgroundWord(TColor color);
   void WriteHeader(TStream* stream);
   void EmitSingleLineTitle(const TColumnsXoList& columns);
   void EmitMultiLineTitle(const TColumnsXoList& columns);

@@ -438,6 +438,10 @@ bool WidgetBridge::UpdateScrollBars() {
       FBars[bar]->setFocusPolicy(Qt::NoFocus);
       QObject::connect(FBars[bar], &QAbstractSlider::actionTriggered,
                        [this, bar](int action) { Guarded([&] { ScrollBarAction(bar, action); }); });
+      // The track position starts where the thumb is, as on the window
+      // system's own bars.
+      QObject::connect(FBars[bar], &QAbstractSlider::sliderPressed,
+                       [this, bar] { FScrollInfo[bar].nTrackPos = FScrollInfo[bar].nPos; });
       QObject::connect(FBars[bar], &QAbstractSlider::sliderReleased,
                        [this, bar] { Guarded([&] { ScrollBarReleased(bar); }); });
     }
@@ -514,10 +518,14 @@ void WidgetBridge::ScrollBarReleased(Integer bar) {
   if (!FControl)
     return;
   const UINT msg = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+  // A thumb released where the window already is asks for no position: a
+  // window that maps positions to coarser steps would move by rounding.
   const Integer pos = FScrollInfo[bar].nTrackPos;
-  SendMessage(this, msg, MakeWParam(SB_THUMBPOSITION, Word(pos)), 0);
-  if (!IsWindow(this))
-    return;
+  if (pos != FScrollInfo[bar].nPos) {
+    SendMessage(this, msg, MakeWParam(SB_THUMBPOSITION, Word(pos)), 0);
+    if (!IsWindow(this))
+      return;
+  }
   SendMessage(this, msg, MakeWParam(SB_ENDSCROLL, 0), 0);
   if (IsWindow(this) && FBars[bar])
     FBars[bar]->setSliderPosition(FScrollInfo[bar].nPos);

@@ -70,3 +70,26 @@ TEST_F(BlobFieldsTest, WritingOutsideEditIsRefused) {
   std::unique_ptr<TStream> stream;
   EXPECT_THROW(stream.reset(ds->CreateBlobStream(T(), TBlobStreamMode::bmWrite)), ETRMError);
 }
+
+// A position before the start holds no bytes: reading there gives none and
+// writing there is refused, so the value and the memory around it stay whole.
+TEST_F(BlobFieldsTest, PositionBeforeTheStartReadsAndWritesNothing) {
+  for (Word origin : {soFromBeginning, soFromCurrent, soFromEnd}) {
+    SCOPED_TRACE("origin " + std::to_string(origin));
+    ds->First();
+    ds->Edit();
+    {
+      std::unique_ptr<TStream> stream(ds->CreateBlobStream(T(), TBlobStreamMode::bmReadWrite));
+      const Int64 size = stream->Size();
+      EXPECT_LT(stream->Seek(-(size + 64), origin), 0);
+      char bytes[32] = {};
+      EXPECT_EQ(stream->Read(bytes, sizeof bytes), 0);
+      EXPECT_EQ(stream->Write("чужое", 10), 0);
+      EXPECT_THROW(stream->WriteBuffer("чужое", 10), EWriteError);
+      EXPECT_EQ(stream->Size(), size);
+    }
+    ds->Post();
+    EXPECT_EQ(T()->AsString(), "первый"_a);
+    EXPECT_EQ(ServerText(901), "первый"_a);
+  }
+}

@@ -78,6 +78,26 @@ TEST_F(LocalSortDataSetTest, SeveralFieldsAndDirectionsKeepTheCurrentRecord) {
   EXPECT_EQ(ds->RecordCount(), 8);
 }
 
+TEST_F(LocalSortDataSetTest, FieldObjectsNameTheSortFields) {
+  OpenWith("select NMR, NAME, SUMMA from CLIENTS order by NMR");
+  ds->SortCachedRecords({ds->FieldByName("SUMMA"), ds->FieldByName("NMR")}, {false, true});
+  EXPECT_EQ(Column("NMR"), (std::vector<AnsiString>{"7", "5", "3", "2", "4", "6", "1", "8"}));
+  EXPECT_EQ(static_cast<AnsiString>(VarArrayGet(ds->OrderInfo(), {0, 0})), "SUMMA");
+
+  // A field of another dataset names nothing here.
+  TTRMDataSet other;
+  other.SetDatabase(db.get());
+  other.SetTransaction(tr.get());
+  other.SelectSQL()->SetText("select NMR, NAME from CLIENTS");
+  other.Open();
+  try {
+    ds->SortCachedRecords({"NMR", other.FieldByName("NAME")}, {true, true});
+    ADD_FAILURE() << "sorted by a field of another dataset";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Can't sort. Invalid parameter: Fields[1]");
+  }
+}
+
 TEST_F(LocalSortDataSetTest, RefusedSortsChangeNothing) {
   try {
     ds->SortCachedRecords({"NAME"}, {true});

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
@@ -374,6 +375,42 @@ TEST_F(PostTest, RefreshOfARowAnotherUserDeleted) {
     ds->Refresh();
     EXPECT_EQ(ds->RecordCount(), dropVanished ? count - 1 : count);
     ds.reset();
+  }
+}
+
+// With the re-read after a delete and the removal of vanished rows, the
+// re-read (in the one transaction that also deletes) finds the deleted row
+// gone and drops it: each delete counts once.
+TEST_F(PostTest, DeletesReReadAfterwardsAreCountedOnce) {
+  for (Integer deletes : {1, 5}) {
+    SCOPED_TRACE(std::to_string(deletes) + " of 10 deleted");
+    for (Integer nmr = 7801; nmr <= 7810; ++nmr)
+      other->Exec("insert into S_KLIEN (NMR, KLIEN) values (" + std::to_string(nmr) + ", 'K" +
+                  std::to_string(nmr) + "')");
+    other->Commit();
+    ds = MakeDataSet();
+    ds->SetUpdateTransaction(ledger->ReadTransaction());
+    ds->SelectSQL()->SetText("SELECT NMR, KLIEN FROM S_KLIEN WHERE NMR BETWEEN 7801 AND 7810");
+    ds->RefreshSQL()->SetText("SELECT NMR, KLIEN, NAMEP, STS FROM S_KLIEN_REF(:NMR)");
+    ds->DeleteSQL()->SetText(" delete from S_KLIEN  where (NMR = :NMR)");
+    ds->SetOptions(ds->Options() + TpTRMDsOptions{poRefreshAfterDelete, poRefreshDeletedRecord});
+    ds->Open();
+    ds->FetchAll();
+    ASSERT_EQ(ds->RecordCount(), 10);
+
+    ds->First();
+    for (Integer i = 0; i < deletes; ++i)
+      ds->Delete();
+    Integer rows = 0;
+    for (ds->First(); !ds->Eof(); ds->Next())
+      ++rows;
+    EXPECT_EQ(rows, 10 - deletes);
+    EXPECT_EQ(ds->RecordCount(), 10 - deletes);
+    EXPECT_EQ(VarToStr(OtherSees("select count(*) from S_KLIEN where NMR between 7801 and 7810")),
+              std::to_string(10 - deletes));
+    ds.reset();
+    other->Exec("delete from S_KLIEN where NMR between 7801 and 7810");
+    other->Commit();
   }
 }
 

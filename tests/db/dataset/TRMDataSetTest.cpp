@@ -46,6 +46,35 @@ TEST_F(DataSetTest, PublishedOptionsGoThroughThePropertyRegistry) {
   EXPECT_FALSE(IsStoredProp(ds.get(), "UpdateTransaction"));
 }
 
+// A stored form reopens a dataset that was open when it was saved; in the
+// designer only when its database is stored connected too.
+TEST_F(DataSetTest, ActiveIsStoredOnlyWhereReopeningItMakesSense) {
+  struct TCase {
+    const char* Name;
+    bool Open;
+    bool Designing;
+    bool StoreConnected;
+    bool Stored;
+  };
+  const TCase cases[] = {
+      {"closed", false, false, true, false},
+      {"open", true, false, false, true},
+      {"open in the designer, database stored connected", true, true, true, true},
+      {"open in the designer, database not stored connected", true, true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    db->DesignDBOptions =
+        c.StoreConnected ? TDesignDBOptions{ddoStoreConnected} : TDesignDBOptions{};
+    if (c.Open)
+      OpenWith("select NMR from BOOK");
+    ds->SetDesigning(c.Designing);
+    EXPECT_EQ(IsStoredProp(ds.get(), "Active"), c.Stored);
+    ds->SetDesigning(false);
+    ds->Close();
+  }
+}
+
 TEST_F(DataSetTest, TransactionMovesTheStatementsThatFollowIt) {
   TTRMTransaction other;
   TTRMTransaction update;

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -14,6 +15,24 @@
 #include "tests/report/output/CommandOutput.h"
 
 namespace {
+
+// The share of dark pixels within the part of the page that holds any
+// print: near 1 for a block of black, well below for text and lines.
+double DarkShareOfThePrintedPart(const QImage& page) {
+  const QImage gray = page.convertToFormat(QImage::Format_Grayscale8);
+  QRect printed;
+  for (int y = 0; y < gray.height(); ++y)
+    for (int x = 0; x < gray.width(); ++x)
+      if (qGray(gray.pixel(x, y)) < 250)
+        printed |= QRect(x, y, 1, 1);
+  if (printed.isEmpty())
+    return 0;
+  int dark = 0;
+  for (int y = printed.top(); y <= printed.bottom(); ++y)
+    for (int x = printed.left(); x <= printed.right(); ++x)
+      dark += qGray(gray.pixel(x, y)) < 96;
+  return double(dark) / (double(printed.width()) * printed.height());
+}
 
 struct GridClipboardTest : ExchangeFixture {
   std::unique_ptr<TExchangeGrid> Target;
@@ -30,6 +49,40 @@ struct GridClipboardTest : ExchangeFixture {
     ClearDialogAnswers();
     ExchangeFixture::TearDown();
   }
+
+  // The source grid, with braces, a backslash and a text of two lines in
+  // its names, copied whole with Ctrl+A, Ctrl+C; the RTF of the clipboard
+  // is written as copy.rtf into a fresh folder, whose path is returned.
+  std::string CopyAllAsRtf() {
+    TExchangeGrid& g = *Source;
+    g.Data->SetRecNo(1);
+    g.Data->Edit();
+    g.Data->FieldByName("NAME")->SetAsString("Итог} {1} C:\\Учёт"_a);
+    g.Data->Post();
+    g.Data->SetRecNo(3);
+    g.Data->Edit();
+    g.Data->FieldByName("NAME")->SetAsString("Первая строка\r\nвторая"_a);
+    g.Data->Post();
+    g.Grid->SetOptions(g.Grid->Options().Include(dgMultiSelect));
+    g.Grid->SetEditActions({geaCopyXo, geaSelectAllXo});
+    g.Grid->SetFocus();
+    Application->ProcessMessages();
+    PressKey('A', {ssCtrl});
+    PressKey('C', {ssCtrl});
+    const std::string rtf = Clipboard()->GetBuffer(ClipboardFormatRtf());
+    EXPECT_FALSE(rtf.empty()) << "Ctrl+C put no RTF on the clipboard";
+    const std::string path = Folder.path().toStdString();
+    std::ofstream(path + "/copy.rtf", std::ios::binary) << rtf;
+    return path;
+  }
+  static std::string FileText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    return read.str();
+  }
+
+  QTemporaryDir Folder;
 };
 
 TEST_F(GridClipboardTest, CopyPutsFiveFormatsAndTheCurrentCellAlone) {
@@ -53,34 +106,12 @@ TEST_F(GridClipboardTest, CopyPutsFiveFormatsAndTheCurrentCellAlone) {
 // text of two lines as two lines.
 TEST_F(GridClipboardTest, CopiedRtfReadsBackInTheOfficeSuite) {
   REQUIRE_TOOLS("soffice");
-  TExchangeGrid& g = *Source;
-  g.Data->SetRecNo(1);
-  g.Data->Edit();
-  g.Data->FieldByName("NAME")->SetAsString("Итог} {1} C:\\Учёт"_a);
-  g.Data->Post();
-  g.Data->SetRecNo(3);
-  g.Data->Edit();
-  g.Data->FieldByName("NAME")->SetAsString("Первая строка\r\nвторая"_a);
-  g.Data->Post();
-  g.Grid->SetOptions(g.Grid->Options().Include(dgMultiSelect));
-  g.Grid->SetEditActions({geaCopyXo, geaSelectAllXo});
-  g.Grid->SetFocus();
-  Application->ProcessMessages();
-  PressKey('A', {ssCtrl});
-  PressKey('C', {ssCtrl});
-  const std::string rtf = Clipboard()->GetBuffer(ClipboardFormatRtf());
-  ASSERT_FALSE(rtf.empty()) << "Ctrl+C put no RTF on the clipboard";
-
-  QTemporaryDir folder;
-  const std::string path = folder.path().toStdString();
-  std::ofstream(path + "/copy.rtf", std::ios::binary) << rtf;
+  const std::string path = CopyAllAsRtf();
   const std::string converted = OfficeConvert(path, "copy.rtf", "'txt:Text (encoded):UTF8'", "txt");
-  std::ifstream in(converted, std::ios::binary);
-  std::stringstream read;
-  read << in.rdbuf();
+  const std::string text = FileText(converted);
   std::vector<std::string> lines;
   std::string line;
-  for (std::istringstream text(read.str()); std::getline(text, line);) {
+  for (std::istringstream read(text); std::getline(read, line);) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
     if (line.rfind("\xEF\xBB\xBF", 0) == 0)
@@ -92,8 +123,35 @@ TEST_F(GridClipboardTest, CopiedRtfReadsBackInTheOfficeSuite) {
   };
   for (const char* wanted :
        {"Клиент", "Сумма", "Итог} {1} C:\\Учёт", "ООО \"Ромашка\"", "Первая строка", "вторая"})
-    EXPECT_TRUE(has(wanted)) << "the office suite does not read \"" << wanted << "\" in:\n"
-                             << read.str();
+    EXPECT_TRUE(has(wanted)) << "the office suite does not read \"" << wanted << "\" in:\n" << text;
+}
+
+// The word processor shows the copied cells as the grid does: dark text on
+// light cells, not a block of black.
+TEST_F(GridClipboardTest, CopiedRtfShowsReadableCellsInTheWordProcessor) {
+  REQUIRE_TOOLS("soffice", "pdftoppm");
+  const std::string path = CopyAllAsRtf();
+  const std::string pdf = OfficeConvert(path, "copy.rtf", "pdf", "pdf");
+  const TCommandOutput render =
+      RunCommand("pdftoppm -r 60 -png -singlefile '" + pdf + "' '" + path + "/page'");
+  ASSERT_EQ(render.Status, 0) << render.Text;
+  const QImage page(QString::fromStdString(path + "/page.png"));
+  ASSERT_FALSE(page.isNull());
+  EXPECT_LT(DarkShareOfThePrintedPart(page), 0.5) << "the table is printed dark";
+}
+
+// The spreadsheet reads the copied Cyrillic cells as Cyrillic.
+TEST_F(GridClipboardTest, CopiedRtfKeepsItsCyrillicInTheSpreadsheet) {
+  REQUIRE_TOOLS("soffice");
+  const std::string path = CopyAllAsRtf();
+  const std::string csv = OfficeConvert(
+      path, "copy.rtf",
+      "'csv:Text - txt - csv (StarCalc):44,34,76' --infilter='Rich Text Format (StarCalc)'", "csv");
+  const std::string sheet = FileText(csv);
+  for (const char* wanted : {"Клиент", "Сумма", "Ромашка", "Учёт", "Первая строка"})
+    EXPECT_NE(sheet.find(wanted), std::string::npos)
+        << "the spreadsheet does not read \"" << wanted << "\" in:\n"
+        << sheet;
 }
 
 TEST_F(GridClipboardTest, CopyOfAnEmptyDatasetKeepsOnlyTheFrames) {

@@ -46,11 +46,12 @@ TEST_F(GridRTFTest, OneColumnAndOneRecordMakeAFullTable) {
   // Title background is the button face (index 2); yellow is added as 3.
   const AnsiString expected =
       "{\\rtf0\\ansi\\ansicpg1251\r\n{\\colortbl" + ColorEntry(clBlack) + ColorEntry(clWhite) +
-      ColorEntry(clBtnFace) + ColorEntry(clYellow) + "}\r\n{\\fonttbl\\f0\\fnil Arial;}\r\n" +
-      "\\trowd\\trgaph40\r\n" + border + "\\clshdng10000\\clcfpat2\\cellx1440\r\n{\\trrh0\r\n" +
+      ColorEntry(clBtnFace) + ColorEntry(clYellow) +
+      "}\r\n{\\fonttbl\\f0\\fnil\\fcharset204 Arial;}\r\n" + "\\trowd\\trgaph40\r\n" + border +
+      "\\clcbpat2\\cellx1440\r\n{\\trrh0\r\n" +
       "\\pard\\intbl{\\ql\\sb24\\sa24\\fs16\\b\\f0\\cf0\\cb2 Клиент\\cell}\r\n"_a +
       "\\pard\\intbl\\row}\r\n" + "\\trowd\\trgaph40\r\n" + border +
-      "\\clshdng10000\\clcfpat3\\cellx1440\r\n{\\trrh0\r\n" +
+      "\\clcbpat3\\cellx1440\r\n{\\trrh0\r\n" +
       "\\pard\\intbl{\\ql\\sb24\\sa24\\fs20\\f0\\cf0\\cb3 C:\\\\Учёт \\{1\\}\\cell}\r\n"_a +
       "\\pard\\intbl\\row}\r\n}";
   EXPECT_EQ(Export(), expected);

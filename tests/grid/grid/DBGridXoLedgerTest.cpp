@@ -181,4 +181,50 @@ TEST_F(DBGridLedgerTest, AnAmountTypedInTheGridReachesTheBookAndTheFooter) {
   EXPECT_EQ(FooterText(), FormatFloat("0.00", WalkSum()));
 }
 
+// A press and release on a thumb, without moving it, leaves the book where
+// it is: at its last entry after Ctrl+End, and at its last column after End.
+TEST_F(DBGridLedgerTest, AClickOnAThumbLeavesTheBookWhereItIs) {
+  Book->Close();
+  ledger
+      ->Query(
+          "execute block as declare i integer = 1; begin while (i <= 300) do begin "
+          "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+          "STS) values (20000 + :i, 1002, '2', 'k', 'БЕТА', 'ЗАКУПКА', "
+          "dateadd(mod(:i, 60) day to date '2024-04-01'), :i, 100 + :i, 'Запись ' || :i, '', 1); "
+          "i = i + 1; end end"_a)
+      ->ExecQuery();
+  Book->Open();
+  Summa->SetWidth(400);
+  (*Grid->Columns())[1]->SetWidth(400);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  const auto settle = [] { Application->ProcessMessages(); };
+
+  PressKey(VK_END, {ssCtrl});
+  settle();
+  const Integer last = Book->RecNo();
+  ASSERT_GT(last, 300);
+  QScrollBar* vert = SystemScrollBarOf(Grid->Handle(), Qt::Vertical);
+  ASSERT_NE(vert, nullptr) << "the book shows no vertical scroll bar";
+  SystemClick(vert, ScrollThumbCentre(vert));
+  settle();
+  EXPECT_EQ(Book->RecNo(), last) << "the click on the vertical thumb moved the book";
+
+  PressKey(VK_END);
+  settle();
+  QScrollBar* horz = SystemScrollBarOf(Grid->Handle(), Qt::Horizontal);
+  ASSERT_NE(horz, nullptr) << "the book shows no horizontal scroll bar";
+  TScrollInfo before;
+  before.fMask = SIF_ALL;
+  GetScrollInfo(Grid->WindowHandle(), SB_HORZ, before);
+  ASSERT_GT(before.nPos, before.nMin) << "End did not scroll to the last column";
+  SystemClick(horz, ScrollThumbCentre(horz));
+  settle();
+  TScrollInfo after;
+  after.fMask = SIF_ALL;
+  GetScrollInfo(Grid->WindowHandle(), SB_HORZ, after);
+  EXPECT_EQ(after.nPos, before.nPos) << "the click on the horizontal thumb moved the columns";
+  EXPECT_EQ(Book->RecNo(), last);
+}
+
 }  // namespace

@@ -199,3 +199,32 @@ TEST_F(GridScrollingTest, OneColumnAndSingleCellGridsScrollSoundly) {
 }
 
 }  // namespace
+
+// A press and release on a thumb, without moving it, leaves the view where
+// it is, also after an earlier drag of that thumb ended elsewhere.
+TEST_F(GridScrollingTest, AClickOnAThumbLeavesTheViewWhereItIs) {
+  TearDown();
+  MakeGrid(400, 200, ssBoth);
+  Grid->SetRowCount(100);
+  Grid->SetColCount(30);
+  Application->ProcessMessages();
+  QScrollBar* vert = SystemScrollBarOf(Grid->Handle(), Qt::Vertical);
+  QScrollBar* horz = SystemScrollBarOf(Grid->Handle(), Qt::Horizontal);
+  ASSERT_TRUE(vert && horz);
+  const auto settle = [] { Application->ProcessMessages(); };
+  SystemDrag(vert, ScrollThumbCentre(vert), ScrollThumbCentre(vert) + QPoint(0, 40), settle);
+  SystemDrag(horz, ScrollThumbCentre(horz), ScrollThumbCentre(horz) + QPoint(40, 0), settle);
+  ASSERT_GT(Grid->TopRow(), 1) << "the drag did not move the rows";
+  ASSERT_GT(Grid->LeftCol(), 1) << "the drag did not move the columns";
+
+  PressKey(VK_END, {ssCtrl});
+  const Integer top = Grid->TopRow();
+  const Integer left = Grid->LeftCol();
+  for (QScrollBar* bar : {vert, horz}) {
+    SCOPED_TRACE(bar == vert ? "vertical thumb" : "horizontal thumb");
+    SystemClick(bar, ScrollThumbCentre(bar));
+    settle();
+    EXPECT_EQ(Grid->TopRow(), top);
+    EXPECT_EQ(Grid->LeftCol(), left);
+  }
+}

@@ -9,6 +9,9 @@
 
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -157,6 +160,34 @@ inline void SystemDrag(QWidget* widget, const QPoint& from, const QPoint& to,
   SystemMouse(widget, QEvent::MouseButtonRelease, to);
   settle();
   QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+}
+
+// The scroll bar of that orientation the window shows, or nullptr.
+inline QScrollBar* SystemScrollBarOf(QWidget* window, Qt::Orientation orientation) {
+  for (QScrollBar* bar : window->findChildren<QScrollBar*>())
+    if (bar->orientation() == orientation && bar->isVisible())
+      return bar;
+  return nullptr;
+}
+
+// The middle of the bar's thumb as its style draws it (bar coordinates).
+inline QPoint ScrollThumbCentre(QScrollBar* bar) {
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.subControls = QStyle::SC_All;
+  option.orientation = bar->orientation();
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  option.upsideDown = bar->invertedAppearance();
+  if (bar->orientation() == Qt::Horizontal)
+    option.state |= QStyle::State_Horizontal;
+  return bar->style()
+      ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+      .center();
 }
 
 // A key pressed or released on the window system's window that shows the
