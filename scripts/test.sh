@@ -10,5 +10,6 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
-export QT_QPA_PLATFORM=offscreen
+# Each test entry names its Qt platform itself: offscreen, or xcb on an X
+# server of its own for the tests that drive widgets (cmake/Orvek.cmake).
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
