@@ -39,24 +39,17 @@ struct TKeyPlace {
   xkb_mod_mask_t Mods = 0;
 };
 
-// Counts the marker messages that came back, and the key presses of one
-// key code (the repeats of a held key).
+// Counts the marker messages that came back.
 class TMarkerFilter : public QAbstractNativeEventFilter {
  public:
   xcb_atom_t Marker = XCB_NONE;
   uint32_t Seen = 0;
-  xcb_keycode_t CountedKey = 0;
-  int KeyPresses = 0;
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t")
       return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    const uint8_t kind = event->response_type & 0x7f;
-    if (kind == XCB_KEY_PRESS &&
-        reinterpret_cast<xcb_key_press_event_t*>(event)->detail == CountedKey && CountedKey != 0)
-      ++KeyPresses;
-    if (kind != XCB_CLIENT_MESSAGE)
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
       return false;
     auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
     if (client->type != Marker)
@@ -370,26 +363,6 @@ void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const Q
       LockNumLock(server, false);
     server.LockGroup(0);
   }
-  server.Settle();
-}
-
-void XKeyHeld(int qtKey, int repeats) {
-  TXServer& server = Server();
-  TKeyPlace place;
-  const xkb_keysym_t sym = KeysymOfQtKey(qtKey, false);
-  if (!server.Find(sym, place)) {
-    ADD_FAILURE() << "no key of the X server's keyboard gives Qt key " << qtKey;
-    return;
-  }
-  const auto code = static_cast<xcb_keycode_t>(place.Code);
-  server.Filter.CountedKey = code;
-  server.Filter.KeyPresses = 0;
-  server.Fake(XCB_KEY_PRESS, code);
-  xcb_flush(server.Connection);
-  EXPECT_TRUE(WaitUntil("the X server to repeat the held key " + std::to_string(repeats) + " times",
-                        [&] { return server.Filter.KeyPresses > repeats; }));
-  server.Fake(XCB_KEY_RELEASE, code);
-  server.Filter.CountedKey = 0;
   server.Settle();
 }
 

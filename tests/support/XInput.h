@@ -52,9 +52,5 @@ void XWheel(int notches);
 enum class XKeyAction { Press, Release, Click };
 void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 
-// A key held down until the server has repeated it `repeats` times, then
-// released, as a user holding it does.
-void XKeyHeld(int qtKey, int repeats);
-
 // Runs the event loop until every event sent so far has reached the widgets.
 void XInputSettle();

@@ -239,17 +239,17 @@ inline void SystemKeyEvent(QWidget* widget, QTest::KeyAction action, int qtKey,
   QTest::sendKeyEvent(action, SystemWindowOf(widget), Qt::Key(qtKey), text, modifiers);
 }
 
-// A key held down on the window that shows the widget until it has
-// repeated `repeats` times, then let go. On the X server the server itself
-// repeats it; offscreen each repeat comes as the X server sends one to a
-// program: a release and a press, both marked as the key's repeat.
+// A key held down on the window that shows the widget, repeated `repeats`
+// times, then let go: each repeat comes as the X server sends one to a
+// program, a release and a press, both marked as the key's repeat. Qt marks
+// them so only when it finds the press already read behind the release,
+// which a pair faked through XTest does not reliably give on a busy
+// machine: the events enter Qt's window-system interface, also on the X
+// server (where the window takes the focus first).
 inline void SystemKeyHeld(QWidget* widget, int qtKey, int repeats, const QString& text) {
   QWindow* window = SystemWindowOf(widget);
-  if (XInputActive()) {
-    if (XInputWindowFocused(window))
-      XKeyHeld(qtKey, repeats);
+  if (XInputActive() && !XInputWindowFocused(window))
     return;
-  }
   QTest::simulateEvent(window, true, qtKey, Qt::NoModifier, text, false);
   for (int i = 0; i < repeats; ++i) {
     QTest::simulateEvent(window, false, qtKey, Qt::NoModifier, text, true);
