@@ -81,7 +81,9 @@ TEST_F(ComboTest, EscapeAndClickOutsideCloseWithoutChoosing) {
     std::function<void(HWND)> close;
   } cases[] = {
       {"Esc", [](HWND) { PressKey(VK_ESCAPE); }},
-      {"click outside", [](HWND list) { ClickAt(list, -20, -5); }},
+      // On the form, away from the list: a point beside the form is the
+      // desktop's, which no window of the program sees.
+      {"click outside", [this](HWND) { ClickAt(Form->Handle(), 300, 250); }},
       {"focus elsewhere", [other](HWND) { other->SetFocus(); }},
   };
   for (const Case& c : cases) {
