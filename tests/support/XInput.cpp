@@ -45,11 +45,28 @@ class TMarkerFilter : public QAbstractNativeEventFilter {
   xcb_atom_t Marker = XCB_NONE;
   uint32_t Seen = 0;
 
+  uint32_t ButtonEvents = 0;
+  uint8_t InputExtension = 0;
+
+  // Qt takes the pointer through the X input extension: its button events
+  // come as the extension's generic events.
+  bool IsInputButton(const xcb_generic_event_t* event) const {
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC || !InputExtension)
+      return false;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    constexpr uint16_t kButtonPress = 4, kButtonRelease = 5;
+    return generic->extension == InputExtension &&
+           (generic->event_type == kButtonPress || generic->event_type == kButtonRelease);
+  }
+
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t")
       return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE || IsInputButton(event))
+      ++ButtonEvents;
+    if (kind != XCB_CLIENT_MESSAGE)
       return false;
     auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
     if (client->type != Marker)
@@ -75,6 +92,7 @@ class TXServer {
   void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);
 
   QElapsedTimer LastPress;
+  QPoint Pointer;
 
  private:
   xcb_window_t MarkerWindow = XCB_NONE;
@@ -96,6 +114,13 @@ TXServer::TXServer() {
                             nullptr),
       &free);
   Filter.Marker = atom ? atom->atom : XCB_NONE;
+  const char input[] = "XInputExtension";
+  std::unique_ptr<xcb_query_extension_reply_t, decltype(&free)> extension(
+      xcb_query_extension_reply(Connection,
+                                xcb_query_extension(Connection, sizeof(input) - 1, input), nullptr),
+      &free);
+  if (extension && extension->present)
+    Filter.InputExtension = extension->major_opcode;
   qGuiApp->installNativeEventFilter(&Filter);
 
   xkb_x11_setup_xkb_extension(Connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
@@ -301,6 +326,7 @@ bool XInputWindowFocused(QWindow* window) {
 
 void XPointerMove(const QPoint& global) {
   TXServer& server = Server();
+  server.Pointer = global;
   server.Fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(global.x()),
               static_cast<int16_t>(global.y()));
   server.Settle();
@@ -322,8 +348,17 @@ void XButton(int button, bool press, XPress kind) {
   }
   if (press)
     server.LastPress.start();
+  const uint32_t seen = server.Filter.ButtonEvents;
   server.Fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
   server.Settle();
+  // The window manager holds a press on a program's window until it has
+  // activated and raised it, and only then lets it go on: the marker can
+  // come back first. A button over a window of the program reaches it.
+  if (!QGuiApplication::topLevelAt(server.Pointer))
+    return;
+  EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
+                        [&] { return server.Filter.ButtonEvents != seen; }));
+  QCoreApplication::processEvents();
 }
 
 void XWheel(int notches) {

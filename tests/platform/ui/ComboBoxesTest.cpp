@@ -21,6 +21,7 @@ struct ComboTest : ListFormFixture {
   }
   void ShowFocused() {
     Form->Show();
+    ASSERT_TRUE(SystemWindowActive(Form->Handle()));
     Combo->SetFocus();
     Application->ProcessMessages();
   }
@@ -135,7 +136,7 @@ TEST_F(ComboTest, MouseOnTheButtonTogglesTheList) {
   ShowFocused();
   const TRect client = Combo->ClientRect();
   ClickAt(Combo->Handle(), client.Right - 5, 5);
-  EXPECT_TRUE(Combo->DroppedDown());
+  ASSERT_TRUE(Combo->DroppedDown());
   // The release of the opening click lands outside the list and keeps it.
   ClickAt(Combo->ListHandle(), ItemPoint(0).X, ItemPoint(0).Y);
   EXPECT_FALSE(Combo->DroppedDown());

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QTest>
@@ -28,6 +29,7 @@
 
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
 
 // The window system's window that shows the widget: its top-level window,
@@ -39,9 +41,15 @@ inline QWindow* SystemWindowOf(QWidget* widget) {
   return top->windowHandle();
 }
 
-// One mouse event at a point of the widget (widget coordinates), handed to
-// the window system as a pointer device reports it. Buttons held are
-// remembered between events, as by Qt's test functions.
+// The widget's top-level window is the active one. On a desktop the window
+// manager activates a window it has just shown a moment later, as the user
+// sees it come up: the event loop runs until then (within the ceiling).
+inline testing::AssertionResult SystemWindowActive(QWidget* widget) {
+  QWidget* top = widget->window();
+  return WaitUntil("the window \"" + top->windowTitle().toStdString() + "\" to be active",
+                   [top] { return QApplication::activeWindow() == top; });
+}
+
 // The modifier keys held (pressed) or let go around an event of the X server.
 inline void SystemModifierKeys(Qt::KeyboardModifiers modifiers, XKeyAction action) {
   for (const auto& [modifier, key] :
@@ -78,6 +86,9 @@ inline void SystemMouseThroughServer(QWidget* widget, QEvent::Type type, const Q
   SystemModifierKeys(modifiers, XKeyAction::Release);
 }
 
+// One mouse event at a point of the widget (widget coordinates), handed to
+// the window system as a pointer device reports it. Buttons held are
+// remembered between events, as by Qt's test functions.
 inline void SystemMouse(QWidget* widget, QEvent::Type type, const QPoint& at,
                         Qt::MouseButton button = Qt::LeftButton,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
