@@ -353,8 +353,8 @@ void XButton(int button, bool press, XPress kind) {
   server.Settle();
   // The window manager holds a press on a program's window until it has
   // activated and raised it, and only then lets it go on: the marker can
-  // come back first. A button over a window of the program reaches it.
-  if (!QGuiApplication::topLevelAt(server.Pointer))
+  // come back first. A press over a window of the program reaches it.
+  if (!press || !QGuiApplication::topLevelAt(server.Pointer))
     return;
   EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
                         [&] { return server.Filter.ButtonEvents != seen; }));
