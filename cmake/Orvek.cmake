@@ -160,8 +160,14 @@ math(EXPR ORVEK_TEST_TIMEOUT "900 * ${ORVEK_TEST_TIME_FACTOR}")
 # test suites (tests/support/TestParts.h: new suites and tests join a part
 # by themselves): CTest runs them side by side, and each part stays far
 # under its time limit on a slow or busy machine.
+#
+# X11: the folder's tests drive widgets as a user does. Each CTest entry runs
+# on an X server of its own with a window manager and Qt's xcb platform
+# (tests/support/run-under-x.sh), and the input helpers send keys and clicks
+# through that server (tests/support/XInput.h). Without it an entry runs on
+# Qt's offscreen platform.
 function(orvek_tests name)
-  cmake_parse_arguments(ARG "" "LABEL;PARTS" "LINK;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "X11" "LABEL;PARTS" "LINK;PRECOMPILE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT sources)
     return()
@@ -172,7 +178,8 @@ function(orvek_tests name)
   # The test program's shared part first: the runtime it uses then comes
   # once, after the folder's libraries (see tests/db/client/CMakeLists.txt
   # for why a library named twice breaks the link).
-  target_link_libraries(${name} PRIVATE testprogram ${ARG_LINK} GTest::gtest GTest::gmock Qt6::Test)
+  target_link_libraries(${name} PRIVATE testprogram ${ARG_LINK} testxinput GTest::gtest GTest::gmock
+                                        Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORVEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -188,16 +195,24 @@ function(orvek_tests name)
   if(unity AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
+  set(command ${name} --gtest_brief=1)
+  set(platform QT_QPA_PLATFORM=offscreen)
+  if(ARG_X11)
+    set(command ${PROJECT_SOURCE_DIR}/tests/support/run-under-x.sh $<TARGET_FILE:${name}>
+                --gtest_brief=1)
+    set(platform QT_QPA_PLATFORM=xcb)
+  endif()
   if(NOT ARG_PARTS OR ARG_PARTS EQUAL 1)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT})
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT}
+      ENVIRONMENT "${platform}")
     return()
   endif()
   foreach(part RANGE 1 ${ARG_PARTS})
     set(test ${name}_${part}of${ARG_PARTS})
-    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${test} COMMAND ${command})
     set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT}
-      ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS}")
+      ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS};${platform}")
   endforeach()
 endfunction()
 

@@ -23,5 +23,6 @@ export ORVEK_TEST_TIME_FACTOR
 echo "test time factor: $ORVEK_TEST_TIME_FACTOR"
 cmake -S . -B "$BUILD_DIR" -DORVEK_TEST_TIME_FACTOR="$ORVEK_TEST_TIME_FACTOR" >/dev/null
 
-export QT_QPA_PLATFORM=offscreen
+# Each test entry names its Qt platform itself: offscreen, or xcb on an X
+# server of its own for the tests that drive widgets (cmake/Orvek.cmake).
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"

@@ -170,7 +170,8 @@ void TInnerEdit::EditChar(unsigned char c) {
     default:
       break;
   }
-  if (c >= 32)
+  // DEL is a control character too: it types nothing.
+  if (c >= 32 && c != 127)
     ReplaceSelection(AnsiString(1, static_cast<char>(c)));
 }
 

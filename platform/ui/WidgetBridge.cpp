@@ -57,6 +57,31 @@ Word VirtualKeyOfRussianLetter(char32_t upper) {
   return 0;
 }
 
+// The text a key types, as Windows makes characters of keys: the window
+// system's text of a key that types no character (Delete gives DEL, Ctrl
+// with a digit or a sign gives the digit or the sign) is none. Of the
+// control characters only those of Backspace, Tab, Enter and Esc are typed;
+// Ctrl with a letter makes its own below.
+QString TypedText(const QString& text, bool ctrl, bool alt) {
+  if (text.size() != 1)
+    return text;
+  const char16_t c = text[0].unicode();
+  if (c < 0x20 || c == 0x7f)
+    return c == '\b' || c == '\t' || c == '\r' || c == 0x1b ? text : QString();
+  if (ctrl && !alt && c != ' ')
+    return QString();
+  return text;
+}
+
+// Whether a control and the controls it lies on are enabled: a disabled one
+// takes no input, as a disabled window in Windows.
+bool TakesInput(const TWinControl* control) {
+  for (; control; control = control->Parent())
+    if (!control->Enabled())
+      return false;
+  return true;
+}
+
 Word VirtualKeyOfQtKey(const QKeyEvent* e);
 
 // Qt key -> virtual key code. A letter of another layout (Cyrillic) is the
@@ -674,13 +699,20 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
 }
 
 void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
+  // A held key: the window system repeats it as a release and a press, both
+  // marked as repeats; it stays down until its real release.
+  if (!down && e->isAutoRepeat())
+    return;
   const Word vk = VirtualKeyOf(e);
-  const QString text = e->text();
+  const QString text =
+      TypedText(e->text(), e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::AltModifier);
   if (vk == 0 && text.isEmpty())
     return;
   HWND target = GetFocus();
   if (!target)
     target = this;
+  if (IsWindow(target) && !TakesInput(target->Control()))
+    return;
   // The shift keys as the window system reports them with this key, also
   // when their own presses went to another program.
   SetKeyDown(VK_SHIFT, e->modifiers() & Qt::ShiftModifier);
@@ -743,6 +775,10 @@ void WidgetBridge::HandleMouse(QMouseEvent* e) {
     return;
   TWinControl* targetControl = target->Control();
   if (!targetControl)
+    return;
+  // A disabled control takes no mouse input, unless it holds the capture
+  // (its release must still end the press).
+  if (!capture && !TakesInput(targetControl))
     return;
   p = targetControl->ScreenToClient(Point(global.x(), global.y()));
   if (target == this) {

@@ -909,7 +909,8 @@ void TktxSyntaxMemo::KeyPress(char& key) {
   ClampCaret();
   // AltGr reports Ctrl as well; it does not count as Ctrl here.
   const bool ctrl = GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_RMENU) >= 0;
-  if ((c == ' ' && !ctrl) || (c > ' ' && !(c == 127 && ctrl))) {
+  // DEL and what Ctrl with a digit or a sign gives are no text.
+  if (c >= ' ' && c != 127 && !ctrl) {
     SetSelText(AnsiString(1, key));
     FUndoBreak = false;
     key = 0;

@@ -21,6 +21,7 @@ struct ComboTest : ListFormFixture {
   }
   void ShowFocused() {
     Form->Show();
+    ASSERT_TRUE(SystemWindowActive(Form->Handle()));
     Combo->SetFocus();
     Application->ProcessMessages();
   }
@@ -81,7 +82,9 @@ TEST_F(ComboTest, EscapeAndClickOutsideCloseWithoutChoosing) {
     std::function<void(HWND)> close;
   } cases[] = {
       {"Esc", [](HWND) { PressKey(VK_ESCAPE); }},
-      {"click outside", [](HWND list) { ClickAt(list, -20, -5); }},
+      // On the form, away from the list: a point beside the form is the
+      // desktop's, which no window of the program sees.
+      {"click outside", [this](HWND) { ClickAt(Form->Handle(), 300, 250); }},
       {"focus elsewhere", [other](HWND) { other->SetFocus(); }},
   };
   for (const Case& c : cases) {
@@ -133,7 +136,7 @@ TEST_F(ComboTest, MouseOnTheButtonTogglesTheList) {
   ShowFocused();
   const TRect client = Combo->ClientRect();
   ClickAt(Combo->Handle(), client.Right - 5, 5);
-  EXPECT_TRUE(Combo->DroppedDown());
+  ASSERT_TRUE(Combo->DroppedDown());
   // The release of the opening click lands outside the list and keeps it.
   ClickAt(Combo->ListHandle(), ItemPoint(0).X, ItemPoint(0).Y);
   EXPECT_FALSE(Combo->DroppedDown());

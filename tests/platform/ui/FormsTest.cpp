@@ -215,8 +215,7 @@ TEST(FormsTest, AnUnansweredActivationRequestDoesNotHoldActivation) {
   std::unique_ptr<TForm> b(TCustomForm::Create<TForm>(nullptr));
   a->Show();
   b->Show();
-  for (int i = 0; i < 5; ++i)
-    Application->ProcessMessages();
+  ASSERT_TRUE(SystemWindowActive(b->Handle()));
   ASSERT_EQ(Screen->ActiveForm(), b.get());
   a->SetFocus();
   b->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
@@ -232,16 +231,21 @@ TEST(FormsTest, AHiddenFormLetsTheMouseGo) {
   auto* target = new TTestButton(main.get());
   target->SetParent(main.get());
   main->Show();
+  ASSERT_TRUE(SystemWindowActive(main->Handle()));
   std::unique_ptr<TForm> list(TCustomForm::Create<TForm>(nullptr));
   auto* row = new TTestButton(list.get());
   row->SetParent(list.get());
   list->Show();
+  ASSERT_TRUE(SystemWindowActive(list->Handle()));
   HWND pressed = row->Handle();
   const QPoint at = pressed->mapToGlobal(pressed->ClientRectInWidget().topLeft() + QPoint(5, 5));
   RealMouse(pressed, QEvent::MouseButtonPress, {at.x(), at.y()}, Qt::LeftButton);
   Application->ProcessMessages();
   ASSERT_TRUE(row->MouseCapture());
   list->Hide();
+  // The window manager takes the hidden form's frame away before it gives
+  // the activation back.
+  ASSERT_TRUE(SystemWindowActive(main->Handle()));
   RealClickAt(target->Handle(), 5, 5);
   Application->ProcessMessages();
   EXPECT_EQ(target->Clicks, 1);
@@ -304,7 +308,7 @@ TEST(FormsTest, ActivationGoesBackToTheFormAWindowWasShownOver) {
     amount->SetParent(main.get());
     amount->SetTop(40);
     main->Show();
-    Application->ProcessMessages();
+    ASSERT_TRUE(SystemWindowActive(main->Handle()));
     PressKey(VK_TAB);
     ASSERT_TRUE(amount->Focused());
 

@@ -54,6 +54,7 @@ struct PopupTest : ListFormFixture {
   }
   void DropDownFocused() {
     Form->Show();
+    ASSERT_TRUE(SystemWindowActive(Form->Handle()));
     Combo->SetFocus();
     Application->ProcessMessages();
     Combo->SetDroppedDown(true);
@@ -146,6 +147,7 @@ TEST_F(PopupTest, EveryStyleClosesItsListWhenTheUserLeavesIt) {
 TEST_F(PopupTest, AnyPopupHearsCancelModeWhenTheUserLeavesItsOwner) {
   auto* popup = new TCountingPopup(Form);
   Form->Show();
+  ASSERT_TRUE(SystemWindowActive(Form->Handle()));
   Combo->SetFocus();
   popup->SetParentWindow(Form->Handle());
   popup->SetVisible(true);

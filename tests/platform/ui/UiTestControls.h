@@ -165,3 +165,15 @@ inline void RealKey(HWND window, int qtKey, Qt::KeyboardModifiers modifiers,
   SystemKeyEvent(window, QTest::Click, qtKey, modifiers, text);
   Application->ProcessMessages();
 }
+
+// Types the text into the focused window key by key, each character in the
+// keyboard layout that has it, as the user types it.
+inline void TypeOnKeys(const QString& text) {
+  for (const QChar c : text) {
+    HWND target = GetFocus();
+    if (!target)
+      return;
+    SystemKeyEvent(target, QTest::Click, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    Application->ProcessMessages();
+  }
+}

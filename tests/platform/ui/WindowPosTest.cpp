@@ -57,6 +57,7 @@ TEST_F(WindowPosTest, SetWindowPosMovesShowsAndOrdersWindows) {
   auto* a = Add<TCountingPanel>(Form, 0, 0, 30, 30);
   auto* b = Add<TCountingPanel>(Form, 0, 0, 30, 30);
   Form->Show();
+  ASSERT_TRUE(SystemWindowActive(Form->Handle()));
   // The in-place editor's way: placed, shown and on top without a redraw.
   b->SetVisible(false);
   ASSERT_TRUE(SetWindowPos(b->Handle(), HWND_TOP, 10, 20, 50, 30, SWP_SHOWWINDOW | SWP_NOREDRAW));

@@ -1,12 +1,23 @@
-// Mouse and key input as the window system delivers it: each event enters
-// Qt's window-system interface for the top-level window that shows the
-// widget, so that Qt decides, as on a desktop, whether a modal window blocks
-// it and which widget gets it. Only then does the platform layer turn it
-// into messages.
+// Mouse and key input as the window system delivers it.
+//
+// On an X server (Qt's xcb platform; the X11 option of orvek_tests in
+// cmake/Orvek.cmake) each event goes through the server itself
+// (tests/support/XInput.h): the pointer moves to the point on the screen
+// and its button goes to the window under it, a key goes to the window with
+// the input focus and carries the text the keyboard layout gives it. The
+// target window must be on screen; a key helper gives its window the focus
+// first, as the user's click on it would. Each helper returns once the
+// events have reached the widgets.
+//
+// On Qt's offscreen platform each event enters Qt's window-system interface
+// for the top-level window that shows the widget, so that Qt decides, as on
+// a desktop, whether a modal window blocks it and which widget gets it.
+// Either way only then does the platform layer turn it into messages.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScrollBar>
@@ -21,6 +32,8 @@
 
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
 
 // The window system's window that shows the widget: its top-level window,
 // made native if it is not yet.
@@ -31,12 +44,61 @@ inline QWindow* SystemWindowOf(QWidget* widget) {
   return top->windowHandle();
 }
 
+// The widget's top-level window is the active one. On a desktop the window
+// manager activates a window it has just shown a moment later, as the user
+// sees it come up: the event loop runs until then (within the ceiling).
+inline testing::AssertionResult SystemWindowActive(QWidget* widget) {
+  QWidget* top = widget->window();
+  return WaitUntil("the window \"" + top->windowTitle().toStdString() + "\" to be active",
+                   [top] { return QApplication::activeWindow() == top; });
+}
+
+// The modifier keys held (pressed) or let go around an event of the X server.
+inline void SystemModifierKeys(Qt::KeyboardModifiers modifiers, XKeyAction action) {
+  for (const auto& [modifier, key] :
+       {std::pair{Qt::ShiftModifier, Qt::Key_Shift},
+        std::pair{Qt::ControlModifier, Qt::Key_Control}, std::pair{Qt::AltModifier, Qt::Key_Alt}})
+    if (modifiers & modifier)
+      XKey(action, key, Qt::NoModifier, QString());
+}
+
+// The X server's button of a Qt mouse button.
+inline int SystemButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton:
+      return 3;
+    case Qt::MiddleButton:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+// One mouse event through the X server: the pointer moved to the point on
+// the screen, then the button pressed or released there.
+inline void SystemMouseThroughServer(QWidget* widget, QEvent::Type type, const QPoint& at,
+                                     Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  if (!XInputWindowShown(SystemWindowOf(widget)))
+    return;
+  XPointerMove(widget->mapToGlobal(at));
+  if (type == QEvent::MouseMove)
+    return;
+  SystemModifierKeys(modifiers, XKeyAction::Press);
+  XButton(SystemButtonOf(button), type != QEvent::MouseButtonRelease,
+          type == QEvent::MouseButtonDblClick ? XPress::Double : XPress::Single);
+  SystemModifierKeys(modifiers, XKeyAction::Release);
+}
+
 // One mouse event at a point of the widget (widget coordinates), handed to
 // the window system as a pointer device reports it. Buttons held are
 // remembered between events, as by Qt's test functions.
 inline void SystemMouse(QWidget* widget, QEvent::Type type, const QPoint& at,
                         Qt::MouseButton button = Qt::LeftButton,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  if (XInputActive()) {
+    SystemMouseThroughServer(widget, type, at, button, modifiers);
+    return;
+  }
   QWindow* window = SystemWindowOf(widget);
   const QPoint pos = widget->mapTo(widget->window(), at);
   QTest::lastMouseTimestamp += 1;
@@ -63,6 +125,15 @@ inline void SystemMouse(QWidget* widget, QEvent::Type type, const QPoint& at,
 // system reports (a modal window blocks it).
 inline void SystemWheel(QWidget* widget, const QPoint& at, int notches,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  if (XInputActive()) {
+    if (!XInputWindowShown(SystemWindowOf(widget)))
+      return;
+    XPointerMove(widget->mapToGlobal(at));
+    SystemModifierKeys(modifiers, XKeyAction::Press);
+    XWheel(notches);
+    SystemModifierKeys(modifiers, XKeyAction::Release);
+    return;
+  }
   QWindow* window = SystemWindowOf(widget);
   const QPointF pos = widget->mapTo(widget->window(), at);
   QWheelEvent event(pos, window->mapToGlobal(pos), QPoint(), QPoint(0, 120 * notches),
@@ -192,10 +263,41 @@ inline QPoint ScrollThumbCentre(QScrollBar* bar) {
 
 // A key pressed or released on the window system's window that shows the
 // widget: the key goes where Qt sends it (to that window unless a modal
-// window blocks it), with the modifier keys' own presses around it.
+// window blocks it), with the modifier keys' own presses around it. On the X
+// server the window takes the focus first, and the key gives the text of
+// the keyboard layout (text chooses the character of a key without a Qt key
+// of its own, such as a Cyrillic letter).
 inline void SystemKeyEvent(QWidget* widget, QTest::KeyAction action, int qtKey,
                            Qt::KeyboardModifiers modifiers, const QString& text) {
+  if (XInputActive()) {
+    if (!XInputWindowFocused(SystemWindowOf(widget)))
+      return;
+    const XKeyAction xAction = action == QTest::Press     ? XKeyAction::Press
+                               : action == QTest::Release ? XKeyAction::Release
+                                                          : XKeyAction::Click;
+    XKey(xAction, qtKey, modifiers, text);
+    return;
+  }
   QTest::sendKeyEvent(action, SystemWindowOf(widget), Qt::Key(qtKey), text, modifiers);
+}
+
+// A key held down on the window that shows the widget, repeated `repeats`
+// times, then let go: each repeat comes as the X server sends one to a
+// program, a release and a press, both marked as the key's repeat. Qt marks
+// them so only when it finds the press already read behind the release,
+// which a pair faked through XTest does not reliably give on a busy
+// machine: the events enter Qt's window-system interface, also on the X
+// server (where the window takes the focus first).
+inline void SystemKeyHeld(QWidget* widget, int qtKey, int repeats, const QString& text) {
+  QWindow* window = SystemWindowOf(widget);
+  if (XInputActive() && !XInputWindowFocused(window))
+    return;
+  QTest::simulateEvent(window, true, qtKey, Qt::NoModifier, text, false);
+  for (int i = 0; i < repeats; ++i) {
+    QTest::simulateEvent(window, false, qtKey, Qt::NoModifier, text, true);
+    QTest::simulateEvent(window, true, qtKey, Qt::NoModifier, text, true);
+  }
+  QTest::simulateEvent(window, false, qtKey, Qt::NoModifier, text, false);
 }
 
 // Runs an input step from the event loop: for input that must arrive once a

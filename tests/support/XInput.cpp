@@ -1,0 +1,406 @@
+#include "tests/support/XInput.h"
+
+#include <gtest/gtest.h>
+
+#include <private/qguiapplication_p.h>
+#include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QThread>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+// The XKB protocol header names a member after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/support/WaitUntil.h"
+
+namespace {
+
+// Two presses closer than this make a double click. Qt's default (400 ms)
+// would make every helper's next click at the same place wait that long.
+constexpr int kDoubleClickInterval = 150;
+
+// Where the key of a keysym lies in the keymap: the key, its layout (XKB
+// group) and the modifiers that select its level.
+struct TKeyPlace {
+  xkb_keycode_t Code = 0;
+  xkb_layout_index_t Group = 0;
+  xkb_mod_mask_t Mods = 0;
+};
+
+// Counts the marker messages that came back.
+class TMarkerFilter : public QAbstractNativeEventFilter {
+ public:
+  xcb_atom_t Marker = XCB_NONE;
+  uint32_t Seen = 0;
+
+  uint32_t ButtonEvents = 0;
+  uint8_t InputExtension = 0;
+
+  // Qt takes the pointer through the X input extension: its button events
+  // come as the extension's generic events.
+  bool IsInputButton(const xcb_generic_event_t* event) const {
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC || !InputExtension)
+      return false;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    constexpr uint16_t kButtonPress = 4, kButtonRelease = 5;
+    return generic->extension == InputExtension &&
+           (generic->event_type == kButtonPress || generic->event_type == kButtonRelease);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t")
+      return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE || IsInputButton(event))
+      ++ButtonEvents;
+    if (kind != XCB_CLIENT_MESSAGE)
+      return false;
+    auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+    if (client->type != Marker)
+      return false;
+    Seen = std::max(Seen, client->data.data32[0]);
+    return true;
+  }
+};
+
+class TXServer {
+ public:
+  TXServer();
+  ~TXServer();
+
+  xcb_connection_t* Connection = nullptr;
+  xcb_window_t Root = XCB_NONE;
+  TMarkerFilter Filter;
+
+  void Settle();
+  bool Find(xkb_keysym_t sym, TKeyPlace& place) const;
+  xcb_keycode_t ModifierKey(xkb_keysym_t sym) const;
+  void LockGroup(xkb_layout_index_t group);
+  void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);
+
+  QElapsedTimer LastPress;
+  QPoint Pointer;
+
+ private:
+  xcb_window_t MarkerWindow = XCB_NONE;
+  uint32_t Sent = 0;
+  xkb_context* Context = nullptr;
+  xkb_keymap* Keymap = nullptr;
+};
+
+TXServer::TXServer() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  Connection = x11->connection();
+  Root = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data->root;
+  MarkerWindow = xcb_generate_id(Connection);
+  xcb_create_window(Connection, XCB_COPY_FROM_PARENT, MarkerWindow, Root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+  const char name[] = "ORVEK_TEST_INPUT_SETTLED";
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+      xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, sizeof(name) - 1, name),
+                            nullptr),
+      &free);
+  Filter.Marker = atom ? atom->atom : XCB_NONE;
+  const char input[] = "XInputExtension";
+  std::unique_ptr<xcb_query_extension_reply_t, decltype(&free)> extension(
+      xcb_query_extension_reply(Connection,
+                                xcb_query_extension(Connection, sizeof(input) - 1, input), nullptr),
+      &free);
+  if (extension && extension->present)
+    Filter.InputExtension = extension->major_opcode;
+  qGuiApp->installNativeEventFilter(&Filter);
+
+  xkb_x11_setup_xkb_extension(Connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                              XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
+                              nullptr, nullptr, nullptr, nullptr);
+  Context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  Keymap = xkb_x11_keymap_new_from_device(Context, Connection,
+                                          xkb_x11_get_core_keyboard_device_id(Connection),
+                                          XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (!Keymap)
+    ADD_FAILURE() << "the X server's keymap could not be read";
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(kDoubleClickInterval);
+}
+
+TXServer::~TXServer() {
+  qGuiApp->removeNativeEventFilter(&Filter);
+  xkb_keymap_unref(Keymap);
+  xkb_context_unref(Context);
+}
+
+// The server handles an XTest request's events, and so queues them for the
+// program, before it takes the next request: the marker sent after them
+// comes back after them.
+void TXServer::Settle() {
+  const uint32_t serial = ++Sent;
+  xcb_client_message_event_t message = {};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = MarkerWindow;
+  message.type = Filter.Marker;
+  message.data.data32[0] = serial;
+  xcb_send_event(Connection, 0, MarkerWindow, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(Connection);
+  EXPECT_TRUE(WaitUntil("the X server's input to reach the program",
+                        [&] { return Filter.Seen >= serial; }));
+  // Qt queues what the events became for its window-system delivery.
+  QCoreApplication::processEvents();
+}
+
+bool TXServer::Find(xkb_keysym_t sym, TKeyPlace& place) const {
+  if (!Keymap)
+    return false;
+  const xkb_keycode_t last = xkb_keymap_max_keycode(Keymap);
+  for (xkb_layout_index_t group = 0; group < xkb_keymap_num_layouts(Keymap); ++group)
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(Keymap); code <= last; ++code)
+      for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(Keymap, code, group);
+           ++level) {
+        const xkb_keysym_t* syms = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(Keymap, code, group, level, &syms);
+        if (count != 1 || syms[0] != sym)
+          continue;
+        xkb_mod_mask_t masks[4];
+        if (xkb_keymap_key_get_mods_for_level(Keymap, code, group, level, masks, 4) < 1)
+          continue;
+        place = TKeyPlace{code, group, masks[0]};
+        return true;
+      }
+  return false;
+}
+
+xcb_keycode_t TXServer::ModifierKey(xkb_keysym_t sym) const {
+  TKeyPlace place;
+  if (!Find(sym, place)) {
+    ADD_FAILURE() << "no key of the X server's keymap gives the modifier keysym " << sym;
+    return 0;
+  }
+  return static_cast<xcb_keycode_t>(place.Code);
+}
+
+void TXServer::LockGroup(xkb_layout_index_t group) {
+  xcb_xkb_latch_lock_state(Connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1,
+                           static_cast<uint8_t>(group), 0, 0, 0);
+}
+
+void TXServer::Fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {
+  xcb_test_fake_input(Connection, type, detail, XCB_CURRENT_TIME, Root, x, y, 0);
+}
+
+TXServer& Server() {
+  static TXServer server;
+  return server;
+}
+
+// The keysym of a Qt key that gives no character of its own.
+xkb_keysym_t KeysymOfQtKey(int qtKey, bool keypad) {
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+    return XKB_KEY_F1 + (qtKey - Qt::Key_F1);
+  if (keypad && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+    return XKB_KEY_KP_0 + (qtKey - Qt::Key_0);
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+    return XKB_KEY_a + (qtKey - Qt::Key_A);
+  static const struct {
+    int Key;
+    xkb_keysym_t Sym;
+    xkb_keysym_t KeypadSym;
+  } keys[] = {{Qt::Key_Backspace, XKB_KEY_BackSpace, 0},
+              {Qt::Key_Tab, XKB_KEY_Tab, 0},
+              {Qt::Key_Backtab, XKB_KEY_Tab, 0},
+              {Qt::Key_Return, XKB_KEY_Return, 0},
+              {Qt::Key_Enter, XKB_KEY_KP_Enter, 0},
+              {Qt::Key_Escape, XKB_KEY_Escape, 0},
+              {Qt::Key_Space, XKB_KEY_space, 0},
+              {Qt::Key_PageUp, XKB_KEY_Prior, 0},
+              {Qt::Key_PageDown, XKB_KEY_Next, 0},
+              {Qt::Key_End, XKB_KEY_End, 0},
+              {Qt::Key_Home, XKB_KEY_Home, 0},
+              {Qt::Key_Left, XKB_KEY_Left, 0},
+              {Qt::Key_Up, XKB_KEY_Up, 0},
+              {Qt::Key_Right, XKB_KEY_Right, 0},
+              {Qt::Key_Down, XKB_KEY_Down, 0},
+              {Qt::Key_Insert, XKB_KEY_Insert, 0},
+              {Qt::Key_Delete, XKB_KEY_Delete, 0},
+              {Qt::Key_Shift, XKB_KEY_Shift_L, 0},
+              {Qt::Key_Control, XKB_KEY_Control_L, 0},
+              {Qt::Key_Alt, XKB_KEY_Alt_L, 0},
+              {Qt::Key_Menu, XKB_KEY_Menu, 0},
+              {Qt::Key_Pause, XKB_KEY_Pause, 0},
+              {Qt::Key_CapsLock, XKB_KEY_Caps_Lock, 0},
+              {Qt::Key_Plus, XKB_KEY_plus, XKB_KEY_KP_Add},
+              {Qt::Key_Minus, XKB_KEY_minus, XKB_KEY_KP_Subtract},
+              {Qt::Key_Asterisk, XKB_KEY_asterisk, XKB_KEY_KP_Multiply},
+              {Qt::Key_Slash, XKB_KEY_slash, XKB_KEY_KP_Divide},
+              {Qt::Key_Period, XKB_KEY_period, XKB_KEY_KP_Decimal},
+              {Qt::Key_Comma, XKB_KEY_comma, 0},
+              {Qt::Key_Semicolon, XKB_KEY_semicolon, 0},
+              {Qt::Key_QuoteLeft, XKB_KEY_grave, 0},
+              {Qt::Key_BracketLeft, XKB_KEY_bracketleft, 0},
+              {Qt::Key_Backslash, XKB_KEY_backslash, 0},
+              {Qt::Key_BracketRight, XKB_KEY_bracketright, 0},
+              {Qt::Key_Apostrophe, XKB_KEY_apostrophe, 0}};
+  for (const auto& entry : keys)
+    if (entry.Key == qtKey)
+      return keypad && entry.KeypadSym ? entry.KeypadSym : entry.Sym;
+  if (qtKey >= 0x20 && qtKey < 0x7f)
+    return xkb_utf32_to_keysym(static_cast<uint32_t>(qtKey));
+  return XKB_KEY_NoSymbol;
+}
+
+// The keysym of the key: the text's character when it is one printable
+// character, else Qt's key.
+xkb_keysym_t KeysymOf(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  if (text.size() == 1 && text[0].isPrint())
+    return xkb_utf32_to_keysym(text[0].unicode());
+  return KeysymOfQtKey(qtKey, modifiers & Qt::KeypadModifier);
+}
+
+// The modifier keys a key is pressed with: those asked for, and those its
+// level needs (Shift for a capital letter; NumLock the server locks).
+struct TModifierKeys {
+  std::vector<xcb_keycode_t> Held;
+  bool NumLock = false;
+};
+
+TModifierKeys ModifierKeysOf(TXServer& server, int qtKey, Qt::KeyboardModifiers modifiers,
+                             xkb_mod_mask_t levelMods) {
+  TModifierKeys keys;
+  const bool shift = (modifiers & Qt::ShiftModifier) || (levelMods & XCB_MOD_MASK_SHIFT) ||
+                     qtKey == Qt::Key_Backtab;
+  if (shift && qtKey != Qt::Key_Shift)
+    keys.Held.push_back(server.ModifierKey(XKB_KEY_Shift_L));
+  if ((modifiers & Qt::ControlModifier) && qtKey != Qt::Key_Control)
+    keys.Held.push_back(server.ModifierKey(XKB_KEY_Control_L));
+  if ((modifiers & Qt::AltModifier) && qtKey != Qt::Key_Alt)
+    keys.Held.push_back(server.ModifierKey(XKB_KEY_Alt_L));
+  keys.NumLock = levelMods & XCB_MOD_MASK_2;
+  return keys;
+}
+
+void LockNumLock(TXServer& server, bool on) {
+  xcb_xkb_latch_lock_state(server.Connection, XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_2,
+                           on ? XCB_MOD_MASK_2 : 0, 0, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+bool XInputActive() {
+  return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool XInputWindowShown(QWindow* window) {
+  if (!window->isVisible()) {
+    ADD_FAILURE() << "input for the window \"" << window->title().toStdString()
+                  << "\", which is not shown";
+    return false;
+  }
+  return WaitUntil("the window \"" + window->title().toStdString() + "\" to be on screen",
+                   [&] { return window->isExposed(); });
+}
+
+bool XInputWindowFocused(QWindow* window) {
+  if (!XInputWindowShown(window))
+    return false;
+  // A window that a modal window blocks cannot take the focus: the user's
+  // keys go to the window that has it.
+  if (QGuiApplication::focusWindow() == window ||
+      QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+    return true;
+  window->requestActivate();
+  return WaitUntil("the window \"" + window->title().toStdString() + "\" to take the keys",
+                   [&] { return QGuiApplication::focusWindow() == window; });
+}
+
+void XPointerMove(const QPoint& global) {
+  TXServer& server = Server();
+  server.Pointer = global;
+  server.Fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(global.x()),
+              static_cast<int16_t>(global.y()));
+  server.Settle();
+}
+
+void XButton(int button, bool press, XPress kind) {
+  TXServer& server = Server();
+  if (press && kind == XPress::Single && server.LastPress.isValid()) {
+    // A user's next click comes later than a double click's second press.
+    const qint64 wait = kDoubleClickInterval + 20 - server.LastPress.elapsed();
+    if (wait > 0) {
+      QElapsedTimer timer;
+      timer.start();
+      while (timer.elapsed() < wait) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+      }
+    }
+  }
+  if (press)
+    server.LastPress.start();
+  const uint32_t seen = server.Filter.ButtonEvents;
+  server.Fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+  server.Settle();
+  // The window manager holds a press on a program's window until it has
+  // activated and raised it, and only then lets it go on: the marker can
+  // come back first. A press over a window of the program reaches it.
+  if (!press || !QGuiApplication::topLevelAt(server.Pointer))
+    return;
+  EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
+                        [&] { return server.Filter.ButtonEvents != seen; }));
+  QCoreApplication::processEvents();
+}
+
+void XWheel(int notches) {
+  TXServer& server = Server();
+  const uint8_t button = notches > 0 ? 4 : 5;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    server.Fake(XCB_BUTTON_PRESS, button);
+    server.Fake(XCB_BUTTON_RELEASE, button);
+  }
+  server.Settle();
+}
+
+void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  TXServer& server = Server();
+  const xkb_keysym_t sym = KeysymOf(qtKey, modifiers, text);
+  TKeyPlace place;
+  if (sym == XKB_KEY_NoSymbol || !server.Find(sym, place)) {
+    ADD_FAILURE() << "no key of the X server's keyboard gives Qt key " << qtKey << " (text \""
+                  << text.toStdString() << "\")";
+    return;
+  }
+  const TModifierKeys mods = ModifierKeysOf(server, qtKey, modifiers, place.Mods);
+  const auto code = static_cast<xcb_keycode_t>(place.Code);
+  if (action != XKeyAction::Release) {
+    server.LockGroup(place.Group);
+    if (mods.NumLock)
+      LockNumLock(server, true);
+    for (xcb_keycode_t held : mods.Held)
+      server.Fake(XCB_KEY_PRESS, held);
+    server.Fake(XCB_KEY_PRESS, code);
+  }
+  if (action != XKeyAction::Press) {
+    server.Fake(XCB_KEY_RELEASE, code);
+    for (auto held = mods.Held.rbegin(); held != mods.Held.rend(); ++held)
+      server.Fake(XCB_KEY_RELEASE, *held);
+    if (mods.NumLock)
+      LockNumLock(server, false);
+    server.LockGroup(0);
+  }
+  server.Settle();
+}
+
+void XInputSettle() {
+  Server().Settle();
+}

@@ -1,0 +1,56 @@
+// Input through a real X server, as the user gives it: the pointer, its
+// buttons and wheel, and keys are sent with the XTest extension on Qt's own
+// xcb connection, so that the server decides, as on a desktop, which window
+// gets each event (the one under the pointer, the one with the input focus),
+// stamps it with its own time, gives a key the text of the keyboard layout
+// (Delete gives "\x7f") and repeats a held key.
+//
+// Used by the helpers of tests/platform/ui/WindowSystemInput.h when the
+// test program runs on Qt's xcb platform; a test binary gets there with the
+// X11 option of orvek_tests (cmake/Orvek.cmake), which runs each of its CTest
+// entries on an X server of its own (tests/support/run-under-x.sh) with a
+// Latin and a Russian keyboard layout.
+//
+// Every call returns once the events it sent have been delivered to the
+// program's widgets: the server is asked to send a marker message back
+// after them, and the event loop runs (within a ceiling that fails by name)
+// until the marker has come in. A modal window that an event opens runs its
+// own loop inside that wait.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
+
+class QWindow;
+
+// Whether the program runs on the X server (Qt's xcb platform).
+bool XInputActive();
+
+// The window made ready for the user's input: shown on screen (exposed) and,
+// for keys, holding the input focus, which it is given as a click on it
+// would (a test failure names the window when it gets neither within the
+// ceiling).
+bool XInputWindowShown(QWindow* window);
+bool XInputWindowFocused(QWindow* window);
+
+// The pointer moved to a point of the screen.
+void XPointerMove(const QPoint& global);
+
+// A pointer button (1 left, 2 middle, 3 right) pressed or released where
+// the pointer is. A press that is no double click waits until the last
+// press is older than the double-click interval, as a user's next click is.
+enum class XPress { Single, Double };
+void XButton(int button, bool press, XPress kind = XPress::Single);
+
+// Turns of the wheel where the pointer is (positive away from the user).
+void XWheel(int notches);
+
+// A key as the keyboard gives it: Qt's key, or the character of the text
+// when it is one printable character (typed in whichever layout has it),
+// with the modifier keys (Shift, Ctrl, Alt) held around it.
+enum class XKeyAction { Press, Release, Click };
+void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// Runs the event loop until every event sent so far has reached the widgets.
+void XInputSettle();
