@@ -1,14 +1,17 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <deque>
 #include <functional>
@@ -469,16 +472,75 @@ bool TPrintDialog::Execute() {
   return true;
 }
 
+namespace {
+
+// The printer's properties a document takes: paper, orientation, paper
+// source and duplex, each a list of its own.
+struct TPrinterPropertyBoxes {
+  QComboBox* Paper;
+  QComboBox* Orientation;
+  QComboBox* Bin;
+  QComboBox* Duplex;
+};
+
+QComboBox* PropertyBox(QFormLayout* form, const char* label) {
+  auto* box = new QComboBox;
+  form->addRow(QString::fromUtf8(label), box);
+  return box;
+}
+
+void SelectData(QComboBox* box, int value) {
+  box->setCurrentIndex(box->findData(value));
+}
+
+TPrinterPropertyBoxes FillPropertyBoxes(QDialog& dialog, TPrinter* device) {
+  auto* form = new QFormLayout;
+  const TPrinterPropertyBoxes boxes{
+      PropertyBox(form, "Размер бумаги:"), PropertyBox(form, "Ориентация:"),
+      PropertyBox(form, "Подача бумаги:"), PropertyBox(form, "Двусторонняя печать:")};
+  for (const TPrinterPaper& paper : device->Papers())
+    boxes.Paper->addItem(ToQString(paper.Name), paper.Number);
+  SelectData(boxes.Paper, device->PaperSize());
+  boxes.Orientation->addItem(QString::fromUtf8("Книжная"), int(poPortrait));
+  boxes.Orientation->addItem(QString::fromUtf8("Альбомная"), int(poLandscape));
+  SelectData(boxes.Orientation, int(device->Orientation()));
+  for (const TPrinterBin& bin : device->Bins())
+    boxes.Bin->addItem(ToQString(bin.Name), bin.Number);
+  SelectData(boxes.Bin, device->Bin());
+  boxes.Duplex->addItem(QString::fromUtf8("Нет"), DMDUP_SIMPLEX);
+  boxes.Duplex->addItem(QString::fromUtf8("По длинному краю"), DMDUP_VERTICAL);
+  boxes.Duplex->addItem(QString::fromUtf8("По короткому краю"), DMDUP_HORIZONTAL);
+  SelectData(boxes.Duplex, device->Duplex());
+  auto* buttons = new QDialogButtonBox;
+  buttons->addButton(QString::fromUtf8("ОК"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QString::fromUtf8("Отмена"), QDialogButtonBox::RejectRole);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  return boxes;
+}
+
+}  // namespace
+
 bool TPrinterSetupDialog::Execute() {
   TPrinter* device = Device ? Device : Printer();
-  QPageSetupDialog dialog(device->QtPrinter(), DialogParent());
+  QDialog dialog(DialogParent());
   dialog.setWindowTitle(QString::fromUtf8("Настройка печати"));
+  const TPrinterPropertyBoxes boxes = FillPropertyBoxes(dialog, device);
   const int result = RunDialog(&dialog, [&](const TDialogAnswer& answer) {
     answer.Result == mrOk ? dialog.accept() : dialog.reject();
   });
   if (result != QDialog::Accepted)
     return false;
-  device->TakeQtSettings();
+  // A paper the printer's list lacks (a size of its own) stays as it is.
+  if (boxes.Paper->currentIndex() >= 0)
+    device->SetPaperSize(boxes.Paper->currentData().toInt());
+  device->SetOrientation(TPrinterOrientation(boxes.Orientation->currentData().toInt()));
+  if (boxes.Bin->currentIndex() >= 0)
+    device->SetBin(boxes.Bin->currentData().toInt());
+  device->SetDuplex(boxes.Duplex->currentData().toInt());
   return true;
 }
 

@@ -1225,6 +1225,9 @@ void TCustomEdit::EditChar(char ch) {
   const DWORD style = EditStyle();
   const bool readOnly = (style & ES_READONLY) != 0;
   switch (ch) {
+    case 1:  // Ctrl+A
+      SelectAll();
+      return;
     case 3:  // Ctrl+C
       Perform(WM_COPY);
       return;

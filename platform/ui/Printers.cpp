@@ -86,6 +86,10 @@ bool TPrinter::IsPdfPrinter() const {
   return PrinterName() == PdfPrinterName;
 }
 
+bool TPrinter::WritesFile() const {
+  return IsPdfPrinter() || !FOutputFileName.empty();
+}
+
 std::vector<TPrinterPaper> TPrinter::Papers() const {
   std::vector<TPrinterPaper> papers;
   if (!IsPdfPrinter()) {
@@ -105,22 +109,22 @@ std::vector<TPrinterBin> TPrinter::Bins() const {
 }
 
 void TPrinter::SetPaperSize(Integer number) {
-  CheckNotPrinting();
   for (const TPrinterPaper& paper : Papers())
     if (paper.Number == number) {
       FPaperSize = number;
+      ApplyPageLayoutInDocument();
       return;
     }
   throw EPrinter("Принтер не поддерживает этот размер бумаги"_a);
 }
 
 void TPrinter::SetCustomPaperSize(Integer width, Integer height) {
-  CheckNotPrinting();
   if (width <= 0 || height <= 0)
     throw EPrinter("Неверный размер бумаги"_a);
   FPaperSize = DMPAPER_USER;
   FCustomWidth = width;
   FCustomHeight = height;
+  ApplyPageLayoutInDocument();
 }
 
 void TPrinter::SetBin(Integer number) {
@@ -129,8 +133,8 @@ void TPrinter::SetBin(Integer number) {
 }
 
 void TPrinter::SetOrientation(TPrinterOrientation value) {
-  CheckNotPrinting();
   FOrientation = value;
+  ApplyPageLayoutInDocument();
 }
 
 void TPrinter::SetCopies(Integer value) {
@@ -144,26 +148,41 @@ void TPrinter::SetDuplex(Integer value) {
 }
 
 void TPrinter::ApplySettings() {
-  if (IsPdfPrinter() || !FOutputFileName.empty()) {
+  if (!FPrinting)
+    ApplyDocumentSettings();
+  ApplyPageLayout();
+}
+
+void TPrinter::ApplyDocumentSettings() {
+  if (WritesFile()) {
     FPrinter->setOutputFormat(QPrinter::PdfFormat);
     FPrinter->setOutputFileName(ToQPath(FOutputFileName));
   } else {
     FPrinter->setOutputFormat(QPrinter::NativeFormat);
     FPrinter->setPrinterName(ToQString(PrinterName()));
   }
-  const QPageSize size =
-      FPaperSize == DMPAPER_USER
-          ? QPageSize(QSizeF(FCustomWidth / 10.0, FCustomHeight / 10.0), QPageSize::Millimeter)
-          : QPageSize(QPageSize::id(FPaperSize));
-  FPrinter->setPageSize(size);
-  FPrinter->setPageOrientation(FOrientation == poLandscape ? QPageLayout::Landscape
-                                                           : QPageLayout::Portrait);
   FPrinter->setCopyCount(FCopies);
   FPrinter->setDuplex(FDuplex == DMDUP_VERTICAL     ? QPrinter::DuplexLongSide
                       : FDuplex == DMDUP_HORIZONTAL ? QPrinter::DuplexShortSide
                                                     : QPrinter::DuplexNone);
   FPrinter->setPaperSource(SourceOfBin(FBin));
   FPrinter->setDocName(ToQString(FTitle));
+}
+
+bool TPrinter::ApplyPageLayout() {
+  const QPageSize size =
+      FPaperSize == DMPAPER_USER
+          ? QPageSize(QSizeF(FCustomWidth / 10.0, FCustomHeight / 10.0), QPageSize::Millimeter)
+          : QPageSize(QPageSize::id(FPaperSize));
+  const bool sized = FPrinter->setPageSize(size);
+  const bool turned = FPrinter->setPageOrientation(
+      FOrientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  return sized && turned;
+}
+
+void TPrinter::ApplyPageLayoutInDocument() {
+  if (FPrinting && !ApplyPageLayout())
+    throw EPrinter("Принтер \""_a + PrinterName() + "\" не меняет бумагу во время печати");
 }
 
 QPrinter* TPrinter::QtPrinter() {

@@ -69,6 +69,9 @@ class TPrinter {
   // The papers and bins of the current printer.
   std::vector<TPrinterPaper> Papers() const;
   std::vector<TPrinterBin> Bins() const;
+  // Paper and orientation may change within a document: the change holds
+  // from its next page on. Copies, bin and duplex hold for a whole document
+  // and are refused within one.
   Integer PaperSize() const { return FPaperSize; }
   // A paper of Papers(); raises EPrinter for another number.
   void SetPaperSize(Integer number);
@@ -88,6 +91,9 @@ class TPrinter {
   // always writes one; without a name it asks for none and fails).
   const AnsiString& OutputFileName() const { return FOutputFileName; }
   void SetOutputFileName(const AnsiString& value) { FOutputFileName = value; }
+  // The PDF printer: the document always goes to a file, which holds one
+  // copy of what is drawn.
+  bool IsPdfPrinter() const;
 
   // Dots per inch of the canvas.
   Integer Resolution() const;
@@ -113,7 +119,11 @@ class TPrinter {
 
  private:
   void ApplySettings();
-  bool IsPdfPrinter() const;
+  void ApplyDocumentSettings();
+  // False when the printer refuses the paper or orientation.
+  bool ApplyPageLayout();
+  void ApplyPageLayoutInDocument();
+  bool WritesFile() const;
   void CheckNotPrinting() const;
   void CheckPrinting() const;
 

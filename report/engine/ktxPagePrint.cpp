@@ -133,6 +133,7 @@ class TktxPrintJob {
 
  private:
   void PrintCopies();
+  void PrintPasses();
   Integer Positions() const;
   // The page index of a position, -1 for none.
   Integer PageIndexAt(Integer position) const;
@@ -143,6 +144,10 @@ class TktxPrintJob {
   void PassJoin();
   // Duplex of a page, flipping the parity.
   TktxDuplexMode DuplexOf(TktxReportPage* page);
+  // Uncollated copies: how many the printer is asked for, and how many
+  // times each sheet is drawn (a file holds what is drawn).
+  Integer PrinterCopies() const;
+  Integer DrawnCopies() const;
   void PageDone(Integer index);
   Integer Dpi(bool vertical) const { return vertical ? Printer->DpiY() : Printer->DpiX(); }
   // Millimetres as printer pixels.
@@ -196,9 +201,18 @@ TktxDuplexMode TktxPrintJob::DuplexOf(TktxReportPage* page) {
   return duplex;
 }
 
+Integer TktxPrintJob::PrinterCopies() const {
+  const Integer copies = Options->Collate ? 1 : std::max(Options->Copies, 1);
+  return Printer->MakesCopies() ? copies : 1;
+}
+
+Integer TktxPrintJob::DrawnCopies() const {
+  const Integer copies = Options->Collate ? 1 : std::max(Options->Copies, 1);
+  return Printer->MakesCopies() ? 1 : copies;
+}
+
 void TktxPrintJob::PageDone(Integer index) {
   Report->NotifyProgress(ptPrinting, index + 1);
-  Printer->EndCurrentPage();
   PrintProcessMessages();
   FStarted = true;
   FFirst = false;
@@ -217,6 +231,20 @@ void TktxPrintJob::Run() {
 void TktxPrintJob::PrintCopies() {
   Printer->SetDocTitle(Report->ReportOptions()->Name.empty() ? Report->FileName
                                                              : Report->ReportOptions()->Name);
+  // A document left open would hold the printer: the next job could not
+  // begin, and the file would stay unfinished.
+  try {
+    PrintPasses();
+  } catch (...) {
+    if (FStarted)
+      Printer->AbortPrinting();
+    throw;
+  }
+  if (FStarted)
+    Printer->FinishDocument();
+}
+
+void TktxPrintJob::PrintPasses() {
   const Integer copies = std::max(Options->Copies, 1);
   FDuplexParity = false;
   FLastDuplex = dmNone;
@@ -233,8 +261,6 @@ void TktxPrintJob::PrintCopies() {
   } else {
     Pass(1);
   }
-  if (FStarted)
-    Printer->FinishDocument();
 }
 
 void TktxPrintJob::Pass(Integer copyNo) {
@@ -256,7 +282,7 @@ void TktxPrintJob::PassDefault(Integer copyNo) {
   FPrinted = 0;
   const Integer n = Positions();
   const bool collate = Options->Collate;
-  const Integer copies = collate ? 1 : std::max(Options->Copies, 1);
+  const Integer copies = PrinterCopies();
   for (Integer k = 0; k < n; ++k) {
     const Integer index = PageIndexAt(Options->Reverse ? n - 1 - k : k);
     if (index < 0 || Skipped(index))
@@ -301,9 +327,12 @@ void TktxPrintJob::PassDefault(Integer copyNo) {
     if (!FStarted)
       Printer->StartDocument();
     FStarted = true;
-    Printer->StartNewPage();
-    Store.DrawPage(index, Printer->Canvas(), sx * Dpi(false) / 96.0L, sy * Dpi(true) / 96.0L,
-                   -Px(Printer->LeftMargin(), false), -Px(Printer->TopMargin(), true));
+    for (Integer sheet = 0; sheet < DrawnCopies(); ++sheet) {
+      Printer->StartNewPage();
+      Store.DrawPage(index, Printer->Canvas(), sx * Dpi(false) / 96.0L, sy * Dpi(true) / 96.0L,
+                     -Px(Printer->LeftMargin(), false), -Px(Printer->TopMargin(), true));
+      Printer->EndCurrentPage();
+    }
     PageDone(index);
   }
 }
@@ -312,7 +341,7 @@ void TktxPrintJob::PassSplit(Integer copyNo) {
   FPrinted = 0;
   const Integer n = Positions();
   const bool collate = Options->Collate;
-  const Integer copies = collate ? 1 : std::max(Options->Copies, 1);
+  const Integer copies = PrinterCopies();
   const Extended splice = Options->SplicingMargin;
   for (Integer k = 0; k < n; ++k) {
     const Integer index = PageIndexAt(Options->Reverse ? n - 1 - k : k);
@@ -370,26 +399,23 @@ void TktxPrintJob::PassSplit(Integer copyNo) {
     const Extended pagePxH = ph * kt01cm * Dpi(true) / 96.0L;
     TCanvas* canvas = Printer->Canvas();
     for (Integer row = 1; row <= rows; ++row)
-      for (Integer col = 1; col <= cols; ++col) {
-        Printer->StartNewPage();
-        const Integer saved = canvas->SaveDC();
-        canvas->IntersectClipRect(
-            TRect{PrintRoundI(col > 1 ? l + s : l), PrintRoundI(row > 1 ? t + s : t),
-                  PrintRoundI(pagePxW - r - 1), PrintRoundI(pagePxH - b - 1)});
-        TryFinally(
-            [&] {
-              Store.DrawPage(index, canvas, Dpi(false) / 96.0L, Dpi(true) / 96.0L,
-                             col == 1 ? -l : -(col - 1) * (wt - l - r - s),
-                             row == 1 ? -t : -(row - 1) * (ht - t - b - s));
-            },
-            [&] { canvas->RestoreDC(saved); });
-        Printer->EndCurrentPage();
-      }
-    Report->NotifyProgress(ptPrinting, index + 1);
-    PrintProcessMessages();
-    FFirst = false;
-    ++FPrinted;
-    Store.ClearPageCache();
+      for (Integer col = 1; col <= cols; ++col)
+        for (Integer sheet = 0; sheet < DrawnCopies(); ++sheet) {
+          Printer->StartNewPage();
+          const Integer saved = canvas->SaveDC();
+          canvas->IntersectClipRect(
+              TRect{PrintRoundI(col > 1 ? l + s : l), PrintRoundI(row > 1 ? t + s : t),
+                    PrintRoundI(pagePxW - r - 1), PrintRoundI(pagePxH - b - 1)});
+          TryFinally(
+              [&] {
+                Store.DrawPage(index, canvas, Dpi(false) / 96.0L, Dpi(true) / 96.0L,
+                               col == 1 ? -l : -(col - 1) * (wt - l - r - s),
+                               row == 1 ? -t : -(row - 1) * (ht - t - b - s));
+              },
+              [&] { canvas->RestoreDC(saved); });
+          Printer->EndCurrentPage();
+        }
+    PageDone(index);
   }
 }
 

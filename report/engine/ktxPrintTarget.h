@@ -58,6 +58,9 @@ class TktxPrintTarget {
   virtual void SetOutputFile(const AnsiString& fileName) = 0;
   virtual AnsiString OutputFile() = 0;
   virtual void SetDocTitle(const AnsiString& title) = 0;
+  // The printer makes the copies asked for by ApplyPrintSettings itself;
+  // otherwise (a file) each copy is drawn.
+  virtual bool MakesCopies() { return true; }
 };
 
 class TktxPrinterLayer {

@@ -543,9 +543,11 @@ bool TktxReport::LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFou
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
   const AnsiString savedFileName = FileName;
   FileName = fileName;
-  if (!ReadTemplateStream(&stream))
+  // A template that could not be read is no success, though the file exists.
+  const bool read = ReadTemplateStream(&stream);
+  if (!read)
     FileName = savedFileName;
-  return exists;
+  return exists && read;
 }
 
 void TktxReport::SaveToFile(const AnsiString& fileName) {

@@ -771,9 +771,10 @@ void TktxXMLSerializer::ReadItem(TktxXMLItem* item, TktxComponent* parent, TktxC
   obj->IsLoading = true;
   read.push_back(obj);
   PropertiesFromText(item->Text, obj);
-  if (!top)
-    FIndex.emplace(AnsiUpperCase(obj->Name()), obj);
-  else
+  // An element finds by name only what was there before the reading began
+  // (a parent template's objects); an object read here is never found
+  // again, as the rows of a prepared page repeat their objects' names.
+  if (top)
     IndexObjects();  // the root's attributes may have loaded a parent template
   for (Integer i = 0; i < item->GetChildCount(); ++i)
     ReadItem(item->GetChild(i), obj, nullptr, read);

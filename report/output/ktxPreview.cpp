@@ -11,6 +11,8 @@
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/engine/ktxXML.h"
 #include "report/output/ktxPreviewForm.h"
 #include "report/output/ktxPreviewPageSettings.h"
 #include "report/output/ktxSearchDialog.h"
@@ -392,17 +394,33 @@ void TktxPreview::LoadFromFile() {
 void TktxPreview::LoadFromFile(const AnsiString& fileName) {
   if (FRunning || !PreviewPages)
     return;
+  // A file that cannot be read leaves the report shown before in place.
+  TMemoryStream shown;
+  PreviewPages->SaveToStream(&shown);
+  AnsiString refusal;
   Lock();
   TryFinally(
       [&] {
         ShowMessage(GetResources()->Get("clLoading"));
-        PreviewPages->LoadFromFile(fileName);
+        try {
+          PreviewPages->LoadFromFile(fileName);
+        } catch (const TktxInvalidXMLException&) {
+          refusal = GetResources()->Get("clDamagedPreparedReport") + " " + fileName;
+        } catch (const EktxDamagedPreparedReport& e) {
+          refusal = e.Message();
+        }
+        if (!refusal.empty()) {
+          shown.SetPosition(0);
+          PreviewPages->LoadFromStream(&shown);
+        }
       },
       [this] {
         Unlock();
         SetPageNo(1);
         UpdateOutline();
       });
+  if (!refusal.empty())
+    ShowErrorBox(refusal);
 }
 
 void TktxPreview::Find() {

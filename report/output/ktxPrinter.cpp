@@ -117,6 +117,7 @@ class TPrinterTarget : public TktxPrintTarget {
   void SetOutputFile(const AnsiString& fileName) override { P->OutputFile = fileName; }
   AnsiString OutputFile() override { return P->OutputFile; }
   void SetDocTitle(const AnsiString& title) override { P->DocTitle = title; }
+  bool MakesCopies() override { return P->MakesCopies(); }
 
  private:
   TktxCustomPrinter* P;
@@ -322,6 +323,17 @@ void TktxPrinter::ApplyPrintSettings(Integer paperSize, Extended paperWidth, Ext
                                      TPrinterOrientation orientation, Integer bin, Integer duplex,
                                      Integer copies) {
   SetPaper(paperSize, paperWidth, paperHeight, orientation);
+  if (!FDevice->Printing())
+    ApplyDocumentSettings(bin, duplex, copies);
+  if (ReadMetrics()) {
+    CurrentPaper = paperSize;
+    Orientation = orientation;
+  }
+}
+
+// Copies, bin and duplex are the document's: a page within it changes the
+// paper alone.
+void TktxPrinter::ApplyDocumentSettings(Integer bin, Integer duplex, Integer copies) {
   FDevice->SetCopies(copies);
   if (bin == DMBIN_AUTO)
     bin = ChosenBin != -1 ? ChosenBin : DefaultBin;
@@ -332,10 +344,10 @@ void TktxPrinter::ApplyPrintSettings(Integer paperSize, Extended paperWidth, Ext
   if (ChosenDuplex != -1)
     mode = ChosenDuplex;
   FDevice->SetDuplex(mode);
-  if (ReadMetrics()) {
-    CurrentPaper = paperSize;
-    Orientation = orientation;
-  }
+}
+
+bool TktxPrinter::MakesCopies() {
+  return OutputFile.empty() && !FDevice->IsPdfPrinter();
 }
 
 bool TktxPrinter::StartDocument() {

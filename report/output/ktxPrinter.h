@@ -51,6 +51,9 @@ class TktxCustomPrinter : public TObject {
                                   TPrinterOrientation orientation, Integer bin, Integer duplex,
                                   Integer copies) = 0;
   virtual void ShowPrinterProperties() = 0;
+  // The printer makes the copies asked for by ApplyPrintSettings; without,
+  // each copy is drawn.
+  virtual bool MakesCopies() { return true; }
   // The families of the fonts the printer holds itself; none by default.
   virtual std::vector<AnsiString> FontFamilies() { return {}; }
 
@@ -117,6 +120,7 @@ class TktxPrinter : public TktxCustomPrinter {
                           TPrinterOrientation orientation, Integer bin, Integer duplex,
                           Integer copies) override;
   void ShowPrinterProperties() override;
+  bool MakesCopies() override;
   // The resident fonts of the printer's description (its PPD), by family.
   std::vector<AnsiString> FontFamilies() override;
 
@@ -126,6 +130,7 @@ class TktxPrinter : public TktxCustomPrinter {
  private:
   void SetPaper(Integer paperSize, Extended paperWidth, Extended paperHeight,
                 TPrinterOrientation orientation);
+  void ApplyDocumentSettings(Integer bin, Integer duplex, Integer copies);
   bool ReadMetrics();
   void ReadPapers();
   void ReadBins();

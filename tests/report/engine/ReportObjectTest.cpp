@@ -479,7 +479,7 @@ TEST(ReportObject, ATemplateFileThatIsNotOneLeavesTheReportAsItWas) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(c.bytes);
     file.close();
-    EXPECT_TRUE(report.LoadFromFile(name.toStdString())) << c.name;
+    EXPECT_FALSE(report.LoadFromFile(name.toStdString())) << c.name << ": not read, yet a success";
     EXPECT_EQ("Invalid file format", report.Errors->Text().substr(0, 19)) << c.name;
     EXPECT_EQ(good, report.FileName) << c.name;
     EXPECT_EQ(before, SaveText(report)) << c.name;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
 #include "report/engine/ktxPreviewPages.h"
 #include "script/Script.h"
 #include "tests/report/engine/EngineSupport.h"
@@ -286,6 +288,42 @@ TEST_F(ReportScript, AScriptSavesAndReadsStylesAndTheReport) {
   ASSERT_TRUE(Run()) << ErrorsText();
   EXPECT_EQ(Variant("Заголовок"_a), Report.Variables.GetVariable("Стиль"_a));
   EXPECT_EQ(Variant(true), Report.Variables.GetVariable("Копия"_a));
+}
+
+// A script that loads a template cut short is told that it was not
+// loaded (the error box says why), and one that loads a whole template is
+// told it was.
+TEST_F(ReportScript, AScriptIsToldWhetherATemplateWasLoaded) {
+  QTemporaryDir folder;
+  const std::string whole = folder.path().toStdString() + "/книга.kt3";
+  const std::string cut = folder.path().toStdString() + "/обрезанная.kt3";
+  AddText(AddBand<TktxReportTitle>("Title", 10, 20), "Caption", "Книга");
+  Report.SaveToFile(Utf8ToAnsi(whole));
+  QFile wholeFile(QString::fromStdString(whole)), cutFile(QString::fromStdString(cut));
+  ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+  const QByteArray bytes = wholeFile.readAll();
+  cutFile.write(bytes.left(bytes.indexOf("<TktxMemoView") + 20));
+  cutFile.close();
+  SetScript(("var other: TktxReport;\n"
+             "begin\n"
+             "  other := TktxReport.Create(nil);\n"
+             "  Report.Variables['Обрезанная'] := other.LoadFromFile('" +
+             cut +
+             "');\n"
+             "  Report.Variables['Целая'] := other.LoadFromFile('" +
+             whole +
+             "');\n"
+             "  other.Free;\n"
+             "end.")
+                .c_str());
+  AnswerNextDialog({mrOk});
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ(0, PendingDialogAnswers()) << "no error box";
+  EXPECT_NE(std::string::npos, AnsiToUtf8(LastShownDialog().Text).find("Invalid file format"));
+  EXPECT_EQ(Variant(false), Report.Variables.GetVariable("Обрезанная"_a));
+  EXPECT_EQ(Variant(true), Report.Variables.GetVariable("Целая"_a));
+  ClearDialogAnswers();
 }
 
 namespace {

@@ -251,7 +251,8 @@ TEST(XMLDocument, NestingBeyondTheLimitIsRefusedInEveryKindOfFile) {
 
   TktxReport report(nullptr);
   report.EngineOptions()->NewSilentMode = simSilent;
-  EXPECT_TRUE(report.LoadFromFile(write("deep.kt3", nested("TktxReport", 100000))));
+  EXPECT_FALSE(report.LoadFromFile(write("deep.kt3", nested("TktxReport", 100000))))
+      << "a refused template loaded";
   EXPECT_EQ(AnsiToUtf8(refusal), AnsiToUtf8(report.Errors->Text().substr(0, refusal.size())))
       << "the template's errors: " << AnsiToUtf8(report.Errors->Text());
 

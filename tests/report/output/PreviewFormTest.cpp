@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <regex>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
@@ -43,15 +45,20 @@ namespace {
 // A report of two title pages prepared into its store, shown in the
 // preview window.
 struct TPreviewWindow {
-  explicit TPreviewWindow(TktxPreviewButtons buttons = TktxPreviewButtons::FromBits(4095)) {
+  // One page of each orientation given, A4.
+  explicit TPreviewWindow(TktxPreviewButtons buttons = TktxPreviewButtons::FromBits(4095),
+                          const std::vector<TPrinterOrientation>& pages = {poPortrait,
+                                                                           poPortrait}) {
     Report.EngineOptions()->NewSilentMode = simSilent;
     Report.EnsureDataPage();
-    for (const char* name : {"Page1", "Page2"}) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const AnsiString name = "Page" + IntToStr(Integer(i) + 1);
       auto* page = new TktxReportPage(&Report);
       page->SetName(name);
+      page->SetOrientation(pages[i]);
       auto* title = new TktxReportTitle(&Report);
       title->SetParent(page);
-      title->SetName(AnsiString("Title") + name);
+      title->SetName("Title" + name);
       title->SetBounds(0, 10, 600, 30);
     }
     Report.ReportOptions()->Name = "Книга доходов"_a;
@@ -277,6 +284,166 @@ TEST(PreviewForm, PrintDialogCancelledFailedAndDone) {
   ktxGetPrinters()->GetPrinter()->OutputFile.clear();
   const TCommandOutput info = RunCommand("pdfinfo '" + printed + "'");
   EXPECT_NE(std::string::npos, info.Text.find("Pages:           1")) << info.Text;
+}
+
+// A prepared report cut short, opened from the preview's open button, is
+// told in Russian as damaged, and the report shown before stays.
+TEST(PreviewForm, ACutPreparedReportIsToldAndTheShownOneStays) {
+  TPreviewWindow window;
+  TktxPreviewForm* form = window.Form.get();
+  TktxCustomPreviewPages* pages = window.Report.PreviewPages();
+  QTemporaryDir dir;
+  const std::string whole = dir.filePath("книга.kp3").toStdString();
+  const std::string cut = dir.filePath("обрезанная.kp3").toStdString();
+  pages->SaveToFile(FromNativePath(whole));
+  QFile wholeFile(QString::fromStdString(whole)), cutFile(QString::fromStdString(cut));
+  ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+  const QByteArray bytes = wholeFile.readAll();
+  cutFile.write(bytes.left(bytes.lastIndexOf('<') + 4));
+  cutFile.close();
+  form->Preview()->SetPageNo(2);
+  AnswerNextDialog({mrOk, FromNativePath(cut)});
+  AnswerNextDialog({mrOk});
+  UserClick(form->OpenB);
+  Application->ProcessMessages();
+  EXPECT_EQ(0, PendingDialogAnswers()) << "the file was not asked for, or nothing was told";
+  EXPECT_EQ("Файл подготовленного отчёта повреждён: " + cut, AnsiToUtf8(LastShownDialog().Text));
+  EXPECT_EQ(1u, LastShownDialog().Buttons.size()) << "an error box has its OK alone";
+  ASSERT_EQ(2, pages->GetCount()) << "the report shown is gone";
+  EXPECT_EQ("TitlePage2", pages->GetPage(1)->Objects()[0]->Name());
+  ClearDialogAnswers();
+}
+
+namespace {
+
+// The sheets of a printed PDF file, "P" for a portrait A4 sheet and "L" for
+// a landscape one, in order.
+std::string SheetOrientations(const std::string& file) {
+  const TCommandOutput info = RunCommand("pdfinfo -f 1 -l 1000 '" + file + "'");
+  std::string sheets;
+  const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+) pts");
+  for (auto it = std::sregex_iterator(info.Text.begin(), info.Text.end(), size);
+       it != std::sregex_iterator(); ++it) {
+    const double width = std::stod((*it)[1].str()), height = std::stod((*it)[2].str());
+    const bool a4 = std::abs(std::max(width, height) - 841.9) < 1 &&
+                    std::abs(std::min(width, height) - 595.3) < 1;
+    sheets += !a4 ? "?" : width < height ? "P" : "L";
+  }
+  return sheets;
+}
+
+}  // namespace
+
+// A report of portrait and landscape pages printed into a file from the
+// preview's print button: every sheet turns as its page asks; copies
+// without collation are each drawn; a report whose printing fails on its
+// second page says why, and the printer prints the next job.
+TEST(PreviewForm, PrintsTurnedPagesAndUncollatedCopiesIntoAFile) {
+  REQUIRE_TOOLS("pdfinfo", "qpdf");
+  OwnPrinters printers{{"PDF"}, "PDF"};
+  TPreviewWindow window(TktxPreviewButtons::FromBits(4095), {poPortrait, poLandscape, poPortrait});
+  TktxPreviewForm* form = window.Form.get();
+  window.Report.PrintOptions()->ShowDialog = true;
+  QTemporaryDir dir;
+  const struct {
+    const char* Copies;  // typed over the copies box; nullptr leaves it
+    bool Collate;
+    bool FailOnSecondPage;
+    const char* Sheets;  // empty: no file
+    const char* Told;
+  } cases[] = {
+      {nullptr, true, false, "PLP", ""}, {"2", false, false, "PPLLPP", ""},
+      {"2", true, false, "PLPPLP", ""},  {nullptr, true, true, "", "Страница не напечатана"},
+      {nullptr, true, false, "PLP", ""},
+  };
+  std::string told;
+  Application->OnException = [&](TObject*, Exception* e) { told = AnsiToUtf8(e->Message()); };
+  Integer round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(round);
+    told.clear();
+    const std::string printed = dir.filePath(QString("печать%1.prn").arg(++round)).toStdString();
+    Integer pagesPrinted = 0;
+    window.Report.OnPrintPage = [&](TktxReportPage*, Integer) {
+      if (++pagesPrinted == 2 && c.FailOnSecondPage)
+        throw Exception(Utf8ToAnsi("Страница не напечатана"));
+    };
+    ModalWatcher<TktxPrintDialog> watcher([&](TktxPrintDialog* dialog) {
+      if (c.Copies) {
+        UserClick(dialog->CopiesE, 4);
+        UserKey(Qt::Key_A, Qt::ControlModifier);
+        UserType(c.Copies);
+        EXPECT_EQ(AnsiString(c.Copies), dialog->CopiesE->Text()) << "Ctrl+A selected the copies";
+      }
+      if (dialog->CollateCB->Checked() != c.Collate)
+        UserClick(dialog->CollateCB, 4, 4);
+      UserClick(dialog->FileCB, 4, 4);
+      AnswerNextDialog({mrOk, FromNativePath(printed)});
+      UserClick(dialog->OkB);
+    });
+    UserClick(form->PrintB);
+    Application->ProcessMessages();
+    ASSERT_EQ(1, watcher.Count());
+    EXPECT_EQ(c.Told, told);
+    EXPECT_FALSE(ktxGetPrinters()->GetPrinter()->InDocument);
+    if (*c.Sheets) {
+      EXPECT_EQ(c.Sheets, SheetOrientations(printed));
+      EXPECT_EQ("", QpdfFault(printed));
+    }
+    EXPECT_TRUE(form->Enabled()) << "the preview window takes no input after printing";
+    if (HasFailure())
+      break;
+  }
+  Application->OnException = nullptr;
+  window.Report.OnPrintPage = nullptr;
+  ClearDialogAnswers();
+  ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+}
+
+// A page of data rows whose margin is changed from the preview's button
+// comes back with every row: the page is kept whole, and read whole again
+// although its rows repeat the same object names.
+TEST(PageSettings, APageOfRowsKeepsItsRowsWhenItsMarginChanges) {
+  TktxReport report(nullptr);
+  report.EngineOptions()->NewSilentMode = simSilent;
+  report.EnsureDataPage();
+  auto* page = new TktxReportPage(&report);
+  page->SetName("Page1");
+  auto* rows = new TktxMasterData(&report);
+  rows->SetParent(page);
+  rows->SetName("Rows");
+  rows->SetBounds(0, 20, 700, 20);
+  rows->SetRowCount(4);
+  auto* cell = new TktxMemoView(&report);
+  cell->SetParent(rows);
+  cell->SetName("Cell");
+  cell->SetBounds(10, 0, 300, 18);
+  cell->SetText(u"строка [Line]");
+  ASSERT_TRUE(report.PrepareReport());
+  std::unique_ptr<TktxPreviewForm> form(new TktxPreviewForm(nullptr));
+  form->Show();
+  report.SetPreview(form->Preview());
+  form->ApplyPreviewOptions();
+  Application->ProcessMessages();
+  const auto rowTexts = [&] {
+    std::vector<std::u16string> texts;
+    for (TktxComponent* obj : report.PreviewPages()->GetPage(0)->AllObjects())
+      if (auto* memo = dynamic_cast<TktxMemoView*>(obj))
+        texts.push_back(memo->Memo()->Text());
+    return texts;
+  };
+  const std::vector<std::u16string> prepared = rowTexts();
+  ASSERT_EQ(4u, prepared.size());
+  ModalWatcher<TktxPageSettingsForm> watcher([&](TktxPageSettingsForm* settings) {
+    UserReplaceText(settings->MarginLeftE, "1,5");
+    UserClick(settings->OKB);
+  });
+  UserClick(form->PageSettingsB);
+  Application->ProcessMessages();
+  ASSERT_EQ(1, watcher.Count());
+  EXPECT_NEAR(15, report.PreviewPages()->GetPage(0)->LeftMargin, 1e-6);
+  EXPECT_EQ(prepared, rowTexts());
 }
 
 TEST(PageSettings, UnitsAndCustomPaper) {
