@@ -291,8 +291,10 @@ bool TOpenDialog::Execute() {
     if (chosen.isEmpty())
       break;
     AnsiString name = FromQPath(chosen.front());
+    // The default extension may be given with its dot, as the exports
+    // keep theirs ("ext" and ".ext" give one dot).
     if (!FDefaultExt.empty() && ExtractFileExt(name).empty())
-      name += "." + FDefaultExt;
+      name += FDefaultExt[0] == '.' ? FDefaultExt : "." + FDefaultExt;
     if (save && FOptions.Contains(ofOverwritePrompt) && FileExists(name) &&
         MessageDlg(ExtractFileName(name) + " уже существует.\nЗаменить?"_a, mtWarning,
                    TMsgDlgButtons{mbYes, mbNo}, 0) != mrYes)

@@ -18,6 +18,15 @@ AnsiString ConnectionsKey() {
   return ktxRegistryPath + "\\Connections";
 }
 
+// Whether connections for the whole machine can be kept: where the
+// machine's keys cannot be written, as on this platform, they would be lost
+// on Close.
+bool MachineConnectionsKept() {
+  TRegistry registry;
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  return registry.OpenKey(ConnectionsKey(), true);
+}
+
 }  // namespace
 
 TktxConnEditorForm::TktxConnEditorForm(TComponent* owner) : TForm(owner) {
@@ -139,9 +148,19 @@ void TktxConnEditorForm::FormKeyDown(TObject*, Word& key, TShiftState) {
     GetResources()->Help(this);
 }
 
-void TktxConnEditorForm::NewBClick(TObject*) {
+std::unique_ptr<TktxConnectionItemEdit> TktxConnEditorForm::MakeItemDialog() {
   std::unique_ptr<TktxConnectionItemEdit> dialog(TCustomForm::Create<TktxConnectionItemEdit>(this));
   dialog->Report = Report;
+  // Only a kind that can be kept is offered.
+  if (!MachineConnectionsKept()) {
+    dialog->SystemRB->SetEnabled(false);
+    dialog->UserRB->SetChecked(true);
+  }
+  return dialog;
+}
+
+void TktxConnEditorForm::NewBClick(TObject*) {
+  std::unique_ptr<TktxConnectionItemEdit> dialog = MakeItemDialog();
   if (dialog->ShowModal() != mrOk)
     return;
   TListItem* item = ConnLV->Items()->Add();
@@ -154,8 +173,7 @@ void TktxConnEditorForm::EditBClick(TObject*) {
   TListItem* item = ConnLV->Selected();
   if (!item || item->SubItems()->Strings(1) != kDatabase)
     return;
-  std::unique_ptr<TktxConnectionItemEdit> dialog(TCustomForm::Create<TktxConnectionItemEdit>(this));
-  dialog->Report = Report;
+  std::unique_ptr<TktxConnectionItemEdit> dialog = MakeItemDialog();
   dialog->NameE->SetText(item->Caption());
   if (item->SubItems()->Strings(0) == kSystem)
     dialog->SystemRB->SetChecked(true);

@@ -3,11 +3,14 @@
 // for the whole machine ("System") or for the current user ("User").
 #pragma once
 
+#include <memory>
+
 #include "platform/runtime/Registry.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ListViews.h"
 
+class TktxConnectionItemEdit;
 class TktxReport;
 
 class TktxConnEditorForm : public TForm {
@@ -38,6 +41,9 @@ class TktxConnEditorForm : public TForm {
 
  private:
   void CreateControls();
+  // The item dialog, offering only the kinds of connection that can be
+  // kept.
+  std::unique_ptr<TktxConnectionItemEdit> MakeItemDialog();
   void AddItems(HKEY root, const AnsiString& kind);
   void SaveItems(HKEY root, const AnsiString& kind);
   void SetItem(TListItem* item, const AnsiString& name, const AnsiString& kind,

@@ -39,9 +39,14 @@ TktxFrameEditorForm::~TktxFrameEditorForm() = default;
 
 void TktxFrameEditorForm::CreateControls() {
   // A captioned row: the label and, right of it, the toolbar of the row.
+  // The toolbar keeps its place beside the label instead of taking the
+  // top of the form as toolbars do.
   auto bar = [this](Integer top, Integer caption, TLabel*& label) {
     label = PlaceControl<TLabel>(this, this, 8, top + 6, 60, 13, GetResourceString(caption));
-    auto* toolBar = PlaceControl<TToolBar>(this, this, 72, top, 246, 26);
+    auto* toolBar = new TToolBar(this);
+    toolBar->SetAlign(alNone);
+    toolBar->SetParent(this);
+    toolBar->SetBounds(72, top, 246, 26);
     toolBar->SetFlat(true);
     toolBar->SetImages(GetResources()->GetDesignerImages());
     return toolBar;

@@ -123,6 +123,13 @@ const char* const kEngineResourceTexts = R"xml(<?xml version="1.1" encoding="utf
 <StrRes Name="mbError" Text="Ошибка"/>
 <StrRes Name="mbInfo" Text="Информация"/>
 <StrRes Name="xrCantFindClass" Text="Не удалось найти класс"/>
+<StrRes Name="ctString" Text="Строки"/>
+<StrRes Name="ctDate" Text="Дата и время"/>
+<StrRes Name="ctConv" Text="Конвертирование"/>
+<StrRes Name="ctFormat" Text="Форматирование"/>
+<StrRes Name="ctMath" Text="Математические"/>
+<StrRes Name="ctOther" Text="Прочие"/>
+<StrRes Name="ctAggregate" Text="Агрегатные"/>
 <StrRes Name="prVirtual" Text="Виртуальный"/>
 <StrRes Name="prDefault" Text="По умолчанию"/>
 <StrRes Name="prCustom" Text="Пользовательский"/>
@@ -440,6 +447,7 @@ const char* const kExportResourceTexts = R"xml(<?xml version="1.1" encoding="utf
 <StrRes Name="8987" Text="Центровать окно"/>
 <StrRes Name="8988" Text="Растягивать при печати"/>
 <StrRes Name="8989" Text="Экспорт в Open Document"/>
+<StrRes Name="pdfPasswordChars" Text="Пароль может содержать только латинские буквы, цифры и знаки препинания."/>
 <StrRes Name="9000" Text="Экспорт в XML Excel 2007"/>
 <StrRes Name="9001" Text="Открыть после экспорта"/>
 <StrRes Name="9002" Text="Файл Excel 2007 (*.xlsx)|*.xlsx"/>

@@ -7,6 +7,7 @@
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
 #include "report/output/ktxExportPDF.h"
+#include "report/output/ktxPDFSecurity.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TktxPDFExportDialog::TktxPDFExportDialog(TComponent* owner) : TForm(owner) {
   OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
     FormKeyDown(sender, key, shift);
   };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
 
   PageControl1 = Place<TPageControl>(this, 4, 4, 286, 310);
   ExportPage = AddSheet(PageControl1, 107);
@@ -88,11 +90,16 @@ TktxPDFExportDialog::TktxPDFExportDialog(TComponent* owner) : TForm(owner) {
                 {&TitleE, &AuthorE, &SubjectE, &KeywordsE, &CreatorE, &ProducerE});
 
   SecurityPage = AddSheet(PageControl1, 8962);
-  SecGB = Place<TGroupBox>(SecurityPage, 4, 4, 270, 80, GetResourceString(8979));
+  SecGB = Place<TGroupBox>(SecurityPage, 4, 4, 270, 112, GetResourceString(8979));
   LabelledEdits(SecGB, 8964, {&OwnPassL, &UserPassL}, {&OwnPassE, &UserPassE});
   OwnPassE->SetPasswordChar('*');
   UserPassE->SetPasswordChar('*');
-  PermGB = Place<TGroupBox>(SecurityPage, 4, 88, 270, 110, GetResourceString(8980));
+  // What a password may hold is told before it is typed.
+  PassHintL = Place<TLabel>(SecGB, 12, 76, 248, 30);
+  PassHintL->SetAutoSize(false);
+  PassHintL->SetWordWrap(true);
+  PassHintL->SetCaption(GetResources()->Get("pdfPasswordChars"));
+  PermGB = Place<TGroupBox>(SecurityPage, 4, 120, 270, 110, GetResourceString(8980));
   PrintCB = Place<TCheckBox>(PermGB, 12, 20, 250, 17, GetResourceString(8966));
   ModCB = Place<TCheckBox>(PermGB, 12, 40, 250, 17, GetResourceString(8967));
   CopyCB = Place<TCheckBox>(PermGB, 12, 60, 250, 17, GetResourceString(8968));
@@ -130,6 +137,24 @@ void TktxPDFExportDialog::PageNumbersEKeyPress(TObject*, char& key) {
   const bool allowed = (key >= '0' && key <= '9') || key == ',' || key == '-' || key == '\b';
   if (!allowed)
     key = 0;
+}
+
+// A password the file could not be opened with is refused while it can
+// still be typed again: the dialog stays, on the password.
+void TktxPDFExportDialog::FormCloseQuery(TObject*, bool& canClose) {
+  if (ModalResult() != mrOk)
+    return;
+  for (TEdit* edit : {OwnPassE, UserPassE}) {
+    try {
+      CheckPdfPassword(edit->Text());
+    } catch (const EktxPDFPasswordError& e) {
+      canClose = false;
+      ShowErrorBox(e.Message());
+      PageControl1->SetActivePage(SecurityPage);
+      edit->SetFocus();
+      return;
+    }
+  }
 }
 
 void TktxPDFExportDialog::FormKeyDown(TObject*, Word& key, TShiftState) {

@@ -44,6 +44,7 @@ class TktxPDFExportDialog : public TForm {
   TLabel* UserPassL;
   TEdit* OwnPassE;
   TEdit* UserPassE;
+  TLabel* PassHintL;
   TGroupBox* PermGB;
   TCheckBox *PrintCB, *ModCB, *CopyCB, *AnnotCB;
   TTabSheet* ViewerPage;
@@ -54,5 +55,6 @@ class TktxPDFExportDialog : public TForm {
  private:
   void PageNumbersEChange(TObject* sender);
   void PageNumbersEKeyPress(TObject* sender, char& key);
+  void FormCloseQuery(TObject* sender, bool& canClose);
   void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
 };

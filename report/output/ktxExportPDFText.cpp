@@ -1,6 +1,7 @@
 // Text objects of the PDF export: clipped to their frame, with shadow,
 // background, frame, rotation and underlines, every wrapped line written as
 // one text operator in the object's composite font.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -133,13 +134,13 @@ bool TktxPDFExport::WriteTextClip(TktxCustomMemoView* memo) {
 
   ContentLine("q");
   if (memo->Clipped) {
-    // The clip takes in the whole frame: a double one reaches out twice
-    // its width.
-    bool doubled = false;
+    // The clip takes in the whole frame: each side as wide as its own line,
+    // which may be wider than the frame's width, and a double one reaches
+    // out twice its width.
+    Extended reach = fw;
     for (TktxFrameLine* line :
          {frame->LeftLine(), frame->TopLine(), frame->RightLine(), frame->BottomLine()})
-      doubled = doubled || line->Style == fsDouble;
-    const Extended reach = doubled ? 2 * fw : fw;
+      reach = std::max(reach, line->Style == fsDouble ? 2 * line->Width : line->Width);
     ContentNumbers({PdfX(left - reach), PdfY(top + height + reach), (2 * reach + width) * 0.75L,
                     (2 * reach + height) * 0.75L},
                    "re\r\nW\r\nn");

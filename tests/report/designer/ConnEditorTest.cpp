@@ -121,7 +121,7 @@ TEST_F(ConnEditorTest, EscClosesLikeCloseAndSavesTheNewConnection) {
   EXPECT_EQ(mrOk, RunEditor([this] {
               ItemByDialog([this] { Editor->NewBClick(Editor->NewB); },
                            [](TktxConnectionItemEdit* dialog) {
-                             EXPECT_TRUE(dialog->SystemRB->Checked());
+                             EXPECT_TRUE(dialog->UserRB->Checked());
                              dialog->NameE->SetText("Склад"_a);
                              dialog->ConnE->SetText("Database=склад.fdb"_a);
                              dialog->ConnBClick(dialog->ConnB);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
@@ -251,6 +252,28 @@ TEST_F(CodePageUseTest, DataTreeItemsDraggedOntoTheCodeGoInAtTheCaret) {
       EXPECT_EQ(form->ModalResult(), mrNone);
     });
   }
+}
+
+// The data tree's "Функции" tab shown: the functions are
+// grouped under their categories' Russian names.
+TEST_F(CodePageUseTest, TheFunctionsTabNamesItsCategoriesInRussian) {
+  Design([&](TktxDesignerForm* form) {
+    TktxDataTreeForm* tree = form->DataTree();
+    TTabSet* tabs = tree->Tabs();
+    ASSERT_EQ(tabs->Tabs()->Strings(2), "Функции"_a);
+    tree->ShowTab(2);
+    Application->ProcessMessages();
+    ASSERT_EQ(tree->ActiveTab(), 2);
+    TTreeNode* top = tree->FunctionsTree->Items()->GetFirstNode();
+    ASSERT_NE(top, nullptr);
+    std::set<AnsiString> categories;
+    for (Integer i = 0; i < top->Count(); ++i)
+      categories.insert(top->Item(i)->Text());
+    EXPECT_EQ(categories, (std::set<AnsiString>{"Строки"_a, "Дата и время"_a, "Конвертирование"_a,
+                                                "Форматирование"_a, "Математические"_a, "Прочие"_a,
+                                                "Агрегатные"_a}));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
 }
 
 // F4 runs to the caret's line and stops there once; F7 steps to the next

@@ -154,4 +154,34 @@ TEST_F(ConnectionsTest, ConnectionsAreAddedEditedAndDeletedByTheUser) {
   ClearDialogAnswers();
 }
 
+// The machine's keys cannot be written here: the item dialog offers only a
+// connection for the user, and a new connection typed in without a look at
+// its kind is kept, without a message, when the editor is closed.
+TEST_F(ConnectionsTest, ANewConnectionIsOfAKindThatCanBeKept) {
+  bool systemOffered = true, userChosen = false;
+  ModalWatcher<TktxConnectionItemEdit> itemDialog([&](TktxConnectionItemEdit* dialog) {
+    systemOffered = dialog->SystemRB->Enabled();
+    TypeInto(dialog->NameE, QStringLiteral("Касса"));
+    TypeInto(dialog->ConnE, QStringLiteral("Database=/data/касса.fdb"));
+    userChosen = dialog->UserRB->Checked();
+    UserClick(dialog->OkB);
+  });
+  // Were the refusal shown, it would take this answer.
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  Design([&](TktxDesignerForm* form) {
+    OpenEditor(form, [&](TktxConnEditorForm* editor) {
+      UserClick(editor->NewB);
+      ASSERT_EQ(editor->ConnLV->Items()->Count(), 1);
+      EXPECT_EQ(editor->ConnLV->Items()->Item(0)->SubItems()->Strings(0), "User");
+      UserClick(editor->OKB);
+    });
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+  EXPECT_FALSE(systemOffered);
+  EXPECT_TRUE(userChosen);
+  EXPECT_EQ(UserValues(), std::vector<AnsiString>{"Касса=Database=/data/касса.fdb"_a});
+  EXPECT_EQ(LastShownDialog().Text.find("Не удалось сохранить"_a), AnsiString::npos);
+  ClearDialogAnswers();
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 // second time.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -147,6 +149,40 @@ TEST_F(InspectorTest, TheFrameDialogCancelledChangesNothingAndConfirmedApplies) 
       EXPECT_EQ(form->ModalResult(), mrNone);
     });
   }
+}
+
+// The frame editor opened from the inspector shows each of its row labels
+// beside its tool bar, none under one.
+TEST_F(InspectorTest, TheFrameEditorsLabelsStandClearOfItsToolBars) {
+  std::vector<AnsiString> hidden;
+  Integer labels = 0;
+  ModalWatcher<TktxFrameEditorForm> frameEditor([&](TktxFrameEditorForm* dialog) {
+    for (Integer i = 0; i < dialog->ControlCount(); ++i) {
+      auto* label = dynamic_cast<TLabel*>(dialog->Controls(i));
+      if (!label || !label->Visible())
+        continue;
+      ++labels;
+      const TRect l = label->BoundsRect();
+      for (Integer j = 0; j < dialog->ControlCount(); ++j) {
+        auto* bar = dynamic_cast<TToolBar*>(dialog->Controls(j));
+        if (!bar || !bar->Visible())
+          continue;
+        const TRect b = bar->BoundsRect();
+        if (l.Left < b.Right && b.Left < l.Right && l.Top < b.Bottom && b.Top < l.Bottom)
+          hidden.push_back(label->Caption());
+      }
+    }
+    UserClick(dialog->CancelB);
+  });
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    GoToRow(inspector, "Frame");
+    UserClick(inspector->EditBtn);
+    EXPECT_EQ(frameEditor.Count(), 1);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(labels, 4);
+  EXPECT_EQ(hidden, std::vector<AnsiString>{});
 }
 
 TEST_F(InspectorTest, TheDropDownButtonClickedAgainClosesTheList) {

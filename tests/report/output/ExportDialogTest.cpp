@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
+#include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxRes.h"
 #include "report/output/ktxExportDialog.h"
+#include "report/output/ktxExportHTML.h"
+#include "report/output/ktxExportODF.h"
 #include "report/output/ktxExportRTF.h"
 #include "report/output/ktxExportXLS.h"
+#include "tests/app/UserInput.h"
 
 namespace {
 
@@ -122,5 +131,54 @@ TEST(ExportDialogTest, ContinuousSpreadsheetsDropEmptyLinesAndRepeatedHeaders) {
     EXPECT_EQ(mrOk, filter.ShowModal());
     EXPECT_EQ(!c.continuous, filter.EmptyLines);
     EXPECT_EQ(c.continuous, filter.SuppressPageHeadersFooters);
+  }
+}
+
+// The user presses OK in the export's options and types a name without an
+// extension into the save dialog: the file takes the export's extension
+// once.
+TEST(ExportDialogTest, ANameTypedWithoutExtensionTakesTheExportsOne) {
+  struct Case {
+    const char* extension;
+    std::function<TktxCustomExportFilter*()> make;
+  } cases[] = {
+      {".rtf", [] { return new TktxRTFExport(nullptr); }},
+      {".odt", [] { return new TktxODTExport(nullptr); }},
+      {".ods", [] { return new TktxODSExport(nullptr); }},
+      {".xlsx", [] { return new TktxXLSExport(nullptr); }},
+      {".html", [] { return new TktxHTMLExport(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    QTemporaryDir dir;
+    std::unique_ptr<TktxCustomExportFilter> filter(c.make());
+    filter->DefaultPath = FromNativePath(dir.path().toStdString());
+    bool optionsDone = false, nameTyped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* options = dynamic_cast<TktxExportDialog*>(Screen->ActiveForm());
+      if (!optionsDone && options && options->Visible() && options->FormState().Contains(fsModal)) {
+        optionsDone = true;
+        UserClick(options->OkB);
+        return;
+      }
+      auto* save = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (nameTyped || !save || !save->isVisible())
+        return;
+      QLineEdit* name = save->findChild<QLineEdit*>("fileNameEdit");
+      if (!name)
+        return;
+      nameTyped = true;
+      SystemClick(name, name->rect().center());
+      for (const QChar letter : QStringLiteral("книга"))
+        SystemKeyEvent(name, QTest::Click, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+      SystemKeyEvent(name, QTest::Click, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    });
+    poll.start(5);
+    const TModalResult result = filter->ShowModal();
+    poll.stop();
+    EXPECT_TRUE(nameTyped);
+    ASSERT_EQ(mrOk, result);
+    EXPECT_EQ(FromNativePath(dir.filePath("книга").toStdString()) + c.extension, filter->FileName);
   }
 }

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdint>
@@ -540,6 +541,54 @@ TEST_F(PDFExport, FramesKeepTheirOwnStrokeAcrossObjectsAndPages) {
   EXPECT_TRUE(unbroken);
 }
 
+TEST_F(PDFExport, ASideWiderThanItsFrameComesOutWhole) {
+  // The frame is 1 px wide; one side takes a line of its own width, as the
+  // preview draws it: the text's clip must not cut that side.
+  REQUIRE_TOOLS("pdftoppm");
+  struct Case {
+    const char* name;
+    TktxFrameStyle style;
+    Extended width;
+    Extended drawn;  // report pixels of the side's colour across it
+  } cases[] = {{"solid", fsSolid, 6, 6}, {"double", fsDouble, 3, 2 * 3}};
+  auto page = MakeA4Page();
+  Extended top = 40;
+  for (const Case& c : cases) {
+    auto* memo = AddMemo(page.get(), "Итого", 40, top, 200, 40);
+    memo->Frame()->Typ = {ftLeft, ftRight, ftTop, ftBottom};
+    memo->Frame()->SetColor(clRed);
+    memo->Frame()->SetWidth(1);
+    memo->Frame()->TopLine()->Width = c.width;
+    memo->Frame()->TopLine()->Style = c.style;
+    top += 80;
+  }
+  Export({page.get()});
+  const std::string prefix = FDir.filePath("side").toStdString();
+  ASSERT_EQ(
+      0, RunCommand("pdftoppm -r 144 -png -singlefile '" + Filter.FileName + "' '" + prefix + "'")
+             .Status);
+  const QImage image(QString::fromStdString(prefix + ".png"));
+  ASSERT_FALSE(image.isNull());
+  // Two device pixels a point, a report pixel being three quarters of a
+  // point, inside the half-point margin.
+  const auto device = [](Extended pixels) { return int((pixels * 0.75L + 0.5L) * 2); };
+  const auto red = [&](int x, int y) {
+    const QColor pixel = image.pixelColor(x, y);
+    return pixel.red() > 200 && pixel.green() < 100 && pixel.blue() < 100;
+  };
+  top = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The red rows across the top side, in its middle.
+    const int x = device(140);
+    int rows = 0;
+    for (int y = device(top - 10); y < device(top + 10); ++y)
+      rows += red(x, y) ? 1 : 0;
+    EXPECT_NEAR(rows, c.drawn * 0.75 * 2, 1.5);
+    top += 80;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Outline and links
 
@@ -989,7 +1038,7 @@ TEST(PDFExportDialog, OptionsGoBackIntoTheFilter) {
       EXPECT_TRUE(dialog->PrintCB->Checked());
       EXPECT_FALSE(dialog->ModCB->Checked());
       UserClick(dialog->UserPassE);
-      UserType("секрет"_a);
+      UserType("sekret");
       UserClick(dialog->ModCB, 6);
       UserKey(Qt::Key_Return);
       if (dialog->ModalResult() == mrNone) {
@@ -1001,10 +1050,68 @@ TEST(PDFExportDialog, OptionsGoBackIntoTheFilter) {
   const TModalResult result = filter.ShowModal();
   Screen->OnActiveFormChange = nullptr;
   ASSERT_EQ(mrOk, result);
-  EXPECT_EQ("секрет"_a, filter.UserPassword);
+  EXPECT_EQ("sekret", filter.UserPassword);
   EXPECT_TRUE(filter.ProtectionFlags().Contains(TktxPDFProtection::eModify));
   EXPECT_TRUE(filter.CurrentPageOnly);
   EXPECT_TRUE(filter.PageNumbers.empty());
   EXPECT_EQ(100, filter.Quality);
   EXPECT_EQ(chosen + ".pdf", filter.FileName);
+}
+
+// The security tab tells what a password may hold; a Cyrillic one typed
+// there is refused at OK with the dialog kept on it, and the Latin one typed
+// instead opens the file.
+TEST_F(PDFExport, APasswordIsTakenOnlyAsReadersCanOpenTheFileWithIt) {
+  REQUIRE_TOOLS("qpdf");
+  const AnsiString chosen = FromNativePath(FDir.filePath("книга").toStdString());
+  AnswerNextDialog(TDialogAnswer{mrOk});  // the refusal's message
+  AnswerNextDialog({mrOk, chosen});
+  enum class TStep { Typing, Refused, Done } step = TStep::Typing;
+  AnsiString hint, refusal;
+  bool keptOnPassword = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = dynamic_cast<TktxPDFExportDialog*>(Screen->ActiveForm());
+    if (!dialog || !dialog->Visible() || dialog->ModalResult() != mrNone)
+      return;
+    if (step == TStep::Typing) {
+      step = TStep::Refused;
+      TPageControl* pages = dialog->PageControl1;
+      const TRect tab = pages->TabRect(dialog->SecurityPage->PageIndex());
+      UserClick(pages, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+      for (Integer i = 0; i < dialog->ComponentCount(); ++i)
+        if (auto* label = dynamic_cast<TLabel*>(dialog->Components(i)))
+          if (label->Showing() && label->Parent() == dialog->SecGB && label != dialog->OwnPassL &&
+              label != dialog->UserPassL)
+            hint = label->Caption();
+      UserClick(dialog->UserPassE);
+      UserType("секрет"_a);
+      UserKey(Qt::Key_Return);
+    } else if (step == TStep::Refused && PendingDialogAnswers() == 1) {
+      step = TStep::Done;
+      refusal = LastShownDialog().Text;
+      keptOnPassword = dialog->PageControl1->ActivePage() == dialog->SecurityPage &&
+                       dialog->UserPassE->Focused();
+      UserReplaceText(dialog->UserPassE, "kniga-2026");
+      UserKey(Qt::Key_Return);
+    }
+  });
+  poll.start(5);
+  const TModalResult result = Filter.ShowModal();
+  poll.stop();
+  ClearDialogAnswers();
+  ASSERT_EQ(mrOk, result);
+  EXPECT_EQ("Пароль может содержать только латинские буквы, цифры и знаки препинания."_a, hint);
+  EXPECT_NE(AnsiString::npos, refusal.find("латинские буквы"_a)) << refusal;
+  EXPECT_TRUE(keptOnPassword);
+  EXPECT_EQ("kniga-2026", Filter.UserPassword);
+  EXPECT_EQ(chosen + ".pdf", Filter.FileName);
+
+  // Written where the command line tools find it by its name.
+  Filter.FileName = Path("kniga.pdf");
+  auto page = MakeA4Page();
+  AddMemo(page.get(), "Книга доходов", 40, 40);
+  Export({page.get()}, "kniga-2026");
+  EXPECT_NE(std::string::npos, Text("kniga-2026").find("Книга доходов"));
+  EXPECT_NE("", QpdfFault(Filter.FileName, "wrong"));
 }
