@@ -136,6 +136,7 @@ TField* MakeField(TpTRMDataSet* dataSet, const TColumnSpec& spec) {
   switch (spec.Kind) {
     case 'S': {
       auto* text = new TTRMStringField(dataSet);
+      text->EmptyStrToNull = false;
       text->SetSize(spec.Size);
       field = text;
       break;
@@ -175,10 +176,6 @@ void AddFields(TpTRMDataSet* dataSet, const char* columns, TFieldKind kind) {
     TField* field = MakeField(dataSet, spec);
     field->SetFieldKind(kind);
     field->SetDataSet(dataSet);
-    // The dataset's option is still the default here: a cleared text is
-    // kept as the empty text, never NULL, as the program's datasets store it.
-    if (auto* text = dynamic_cast<TTRMStringField*>(field))
-      text->EmptyStrToNull = false;
   }
 }
 
