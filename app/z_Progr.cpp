@@ -24,10 +24,11 @@ AnsiString WithBackslashes(AnsiString path) {
 
 }  // namespace
 
+// File names are case-sensitive here: "/opt/PROG/copies" is not inside
+// "/opt/prog".
 AnsiString StoredPathOf(const AnsiString& chosen, const AnsiString& programDir) {
   const std::size_t n = programDir.size();
-  if (chosen.size() > n && IsSeparator(chosen[n]) &&
-      AnsiCompareText(chosen.substr(0, n), programDir) == 0)
+  if (chosen.size() > n && IsSeparator(chosen[n]) && chosen.compare(0, n, programDir) == 0)
     return WithBackslashes(chosen.substr(n));
   return chosen;
 }

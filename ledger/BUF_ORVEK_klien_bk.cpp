@@ -17,6 +17,9 @@ TBUF_ORVEK_klien_bk::TBUF_ORVEK_klien_bk(TComponent* owner, TDataSet* dataSet)
   eNAMEP = new TQZEditXo(this);
   eNAMEP->SetParent(pBlank);
   eNAMEP->Caption()->SetCaptionWidth(110);
+  // Three lines high, so that a long name wraps in view.
+  eNAMEP->SetAutoSize(false);
+  eNAMEP->SetWordWrap(true);
   eNAMEP->SetBounds(130, 50, 330, 52);
   lSTS = new TLabel(this);
   lSTS->SetParent(pBlank);

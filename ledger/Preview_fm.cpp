@@ -155,19 +155,18 @@ TPreview_fm::TPreview_fm(TComponent* owner) : TForm(owner) {
   tbPreview->SetBorderWidth(1);
   tbPreview->SetShowHint(true);
   tbPreview->SetImages(QZDm->ilEnableQZ);
-  // Added right to left, each at the toolbar's left edge.
-  tbHTML = AddButton("tbHTML");
-  tbPDF = AddButton("tbPDF");
-  tbODS = AddButton("tbODS");
-  tbODT = AddButton("tbODT");
-  tbExcel = AddButton("tbExcel");
-  tbWord = AddButton("tbWord");
-  tbZoomMinus = AddButton("tbZoomMinus");
-  tbZoomPlus = AddButton("tbZoomPlus");
-  tbZoomPageWhole = AddButton("tbZoomPageWhole");
-  tbZoomPageWidth = AddButton("tbZoomPageWidth");
-  tbZoomDefault = AddButton("tbZoomDefault");
   tbPrn = AddButton("tbPrn");
+  tbZoomDefault = AddButton("tbZoomDefault");
+  tbZoomPageWidth = AddButton("tbZoomPageWidth");
+  tbZoomPageWhole = AddButton("tbZoomPageWhole");
+  tbZoomPlus = AddButton("tbZoomPlus");
+  tbZoomMinus = AddButton("tbZoomMinus");
+  tbWord = AddButton("tbWord");
+  tbExcel = AddButton("tbExcel");
+  tbODT = AddButton("tbODT");
+  tbODS = AddButton("tbODS");
+  tbPDF = AddButton("tbPDF");
+  tbHTML = AddButton("tbHTML");
 
   ktxPreview = new TktxPreview(this);
   ktxPreview->SetName("ktxPreview");
@@ -208,7 +207,6 @@ TToolButton* TPreview_fm::AddButton(const char* name) {
   auto* button = new TToolButton(this);
   button->SetName(name);
   button->SetParent(tbPreview);
-  button->SetLeft(0);
   return button;
 }
 

@@ -243,6 +243,9 @@ TS_Reference_bk::TS_Reference_bk(TComponent* owner, const TReferenceBook& book)
   eNAMEP = new TQZEditXo(this);
   eNAMEP->SetParent(pBlank);
   eNAMEP->Caption()->SetCaptionWidth(110);
+  // Three lines high, so that a long name wraps in view.
+  eNAMEP->SetAutoSize(false);
+  eNAMEP->SetWordWrap(true);
   eNAMEP->SetBounds(130, 50, 330, 52);
   lSTS = new TLabel(this);
   lSTS->SetParent(pBlank);

@@ -1077,6 +1077,26 @@ void TCustomDBEditXo::UpdateEditRect() {
   Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&rect));
 }
 
+void TCustomDBEditXo::CreateParams(TCreateParams& params) {
+  TCustomMaskEdit::CreateParams(params);
+  if (!FWordWrap)
+    return;
+  params.Style |= ES_MULTILINE;
+  params.Style &= ~ES_AUTOHSCROLL;
+  if (Alignment() == taRightJustify)
+    params.Style |= ES_RIGHT;
+  else if (Alignment() == taCenter)
+    params.Style |= ES_CENTER;
+}
+
+void TCustomDBEditXo::SetWordWrap(bool value) {
+  if (value == FWordWrap)
+    return;
+  FWordWrap = value;
+  if (HandleAllocated())
+    RecreateWnd();
+}
+
 void TCustomDBEditXo::CreateWnd() {
   TCustomMaskEdit::CreateWnd();
   UpdateBorder();
@@ -1327,4 +1347,5 @@ void TCustomDBEditXo::MRUListCloseUp(bool accept) {
     Property("ShowHint", &TDBEditXo::ShowHint, &TDBEditXo::SetShowHint).Default(false),
     Property("Tooltips", &TDBEditXo::Tooltips, &TDBEditXo::SetTooltips).Default(false),
     Property("WantReturns", &TDBEditXo::WantReturns, &TDBEditXo::SetWantReturns).Default(false),
-    Property("WantTabs", &TDBEditXo::WantTabs, &TDBEditXo::SetWantTabs).Default(false));
+    Property("WantTabs", &TDBEditXo::WantTabs, &TDBEditXo::SetWantTabs).Default(false),
+    Property("WordWrap", &TDBEditXo::WordWrap, &TDBEditXo::SetWordWrap).Default(false));

@@ -291,6 +291,10 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   void SetWantReturns(bool value) { FWantReturns = value; }
   bool WantTabs() const { return FWantTabs; }
   void SetWantTabs(bool value) { FWantTabs = value; }
+  // A long text breaks into lines at its blanks instead of scrolling
+  // sideways.
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool value);
   // Whether the text does not fit the text area; width and height receive
   // its measured size.
   bool IsTextTruncated(Integer& width, Integer& height);
@@ -373,6 +377,7 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   bool EditCanModify() override;
   void Reset() override;
   void Change() override;
+  void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void Resize() override;
   void DoEnter() override;

@@ -364,6 +364,9 @@ void TCustomForm::ShowingChanged(TMessage& m) {
     PlaceOnShow();
     TWinControl::CMShowingChanged(m);
     SetWindowState(FWindowState);
+    // The controls show before the activation: a window the activation
+    // opens modally would otherwise stand over an empty form.
+    CreateChildHandles();
     // A form of the popup kind is shown without taking activation.
     if (!IsPopupWindow(Handle())) {
       FOwnerForm = Screen->ActiveForm() != this ? Screen->ActiveForm() : nullptr;

@@ -15,6 +15,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Threads.h"
+#include "platform/ui/EmptyWindowTitle.h"
 #include "platform/ui/InputMethod.h"
 
 namespace {
@@ -685,6 +686,10 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
       for (Integer key = 0; key < 256; ++key)
         if (GetKeyState(key) < 0)
           SetKeyDown(key, false);
+      return QWidget::event(e);
+    case QEvent::WindowTitleChange:
+    case QEvent::WinIdChange:
+      ShowEmptyWindowTitle(this);
       return QWidget::event(e);
     case QEvent::WindowStateChange:
       // The window manager minimised the window (its title-bar button): the

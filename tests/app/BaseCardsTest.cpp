@@ -84,8 +84,11 @@ TEST(ProgramCardTest, ChosenPathsInsideTheProgramFolderBecomeRelative) {
     const char* chosen;
     const char* stored;
   } cases[] = {
-      {"/opt/orvek/backup", "\\backup"}, {"/OPT/Orvek/data/orvek.fdb", "\\data\\orvek.fdb"},
-      {"/opt/orvek", "/opt/orvek"},      {"/opt/orvek2/backup", "/opt/orvek2/backup"},
+      {"/opt/orvek/backup", "\\backup"},
+      {"/opt/orvek/data/orvek.fdb", "\\data\\orvek.fdb"},
+      {"/OPT/Orvek/data/orvek.fdb", "/OPT/Orvek/data/orvek.fdb"},
+      {"/opt/orvek", "/opt/orvek"},
+      {"/opt/orvek2/backup", "/opt/orvek2/backup"},
       {"/mnt/archive", "/mnt/archive"},
   };
   for (const auto& c : cases)

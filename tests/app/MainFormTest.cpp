@@ -3,6 +3,7 @@
 // date, the service folders and the question on closing.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QTcpServer>
 
@@ -19,6 +20,7 @@
 #include "app/z_WorkDate.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "tests/app/AppFixture.h"
@@ -296,6 +298,37 @@ TEST_F(MainFormTest, SettingsCardWritesOnlyAProvedDatabase) {
   const std::string written = folder.ReadFile("orvek.ini");
   EXPECT_NE(written.find("path=\\data\\orvek.fdb"), std::string::npos) << written;
   EXPECT_NE(written.find("server=\r\n"), std::string::npos) << written;
+}
+
+// Linux tells folders apart by case: a backup folder chosen by the browse
+// button under "PROG" beside the program folder "prog" is not inside the
+// program folder, so the card shows and stores it whole.
+TEST_F(MainFormTest, SettingsCardKeepsAFolderThatDiffersFromTheProgramFolderInCase) {
+  const AnsiString database = folder.Path() + "/data/orvek.fdb";
+  folder.CreateDatabase();
+  const AnsiString program = folder.Path() + "/prog";
+  const AnsiString copies = folder.Path() + "/PROG/copies";
+  ASSERT_TRUE(QDir().mkpath(ToQPath(program)) && QDir().mkpath(ToQPath(copies)));
+  folder.WriteIni("[db]\r\nmode=fbembed\r\npath="_a + database + "\r\n");
+  Start();
+  ASSERT_TRUE(QZDm->Connected);
+  QZDm->ProgramDir = program;
+
+  AnsiString shown;
+  ModalWatcher<Tz_Progr_bk> card([&](Tz_Progr_bk* c) {
+    AnswerNextDialog(TDialogAnswer{mrOk, copies});
+    UserClick(c->eBackDir->ButtonControl(c->eBackDir->ButtonControlCount() - 1));
+    shown = c->eBackDir->Text();
+    DialogAnswerer answerer(VK_RETURN);
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  });
+  ChooseMenuItem(mtProgram);
+  Application->ProcessMessages();
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_EQ(shown, copies);
+  EXPECT_EQ(QZDm->BackupDir, copies);
+  const std::string written = folder.ReadFile("prog/orvek.ini");
+  EXPECT_NE(written.find("dir=" + std::string(copies) + "\r\n"), std::string::npos) << written;
 }
 
 // Delete in the card's database kind, reached by the menu keys, keeps the

@@ -31,6 +31,7 @@
 #include "tests/app/UserInput.h"
 #include "tests/ledger/DbfWriter.h"
 #include "tests/ledger/MainWindowFixture.h"
+#include "tests/platform/ui/RenderHelper.h"
 
 namespace {
 
@@ -578,6 +579,41 @@ TEST_F(BufferTest, AcceptanceCardAsksQuarterAndOperationThenAccepts) {
             1);
 }
 
+// While its quarter and operation pickers ask, the acceptance card under
+// them already shows its texts (dark pixels of its caption line and the
+// year), and its own caption is empty.
+TEST_F(BufferTest, AcceptanceCardIsDrawnUnderItsPickers) {
+  AddBufferRow(20001, "'d', 'АЛЬФА', '2024-05-10', '1', 100, '', '*'"_a);
+  OpenBook();
+  std::vector<int> darkPixels;
+  auto look = [&] {
+    TBUF_ORVEK_exp* card = nullptr;
+    for (Integer i = 0; i < Screen->FormCount(); ++i)
+      if (auto* form = dynamic_cast<TBUF_ORVEK_exp*>(Screen->Forms(i)))
+        card = form;
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Caption(), "");
+    EXPECT_TRUE(card->Handle()->windowTitle().isEmpty());
+    const QImage shown = card->Handle()->grab().toImage();
+    darkPixels.push_back(CountDarkPixels(shown, shown.rect()));
+  };
+  ModalWatcher<TOper_fm> quarter([&](TOper_fm*) {
+    look();
+    UserKey(Qt::Key_Return);
+  });
+  ModalWatcher<TS_OPERA_fm> operations([&](TS_OPERA_fm*) {
+    look();
+    UserKey(Qt::Key_Escape);
+  });
+  RunBufferList([&](TBUF_ORVEK_fm*) {
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    UserKey(Qt::Key_Escape);
+  });
+  ASSERT_EQ(darkPixels.size(), 2u);
+  EXPECT_GT(darkPixels[0], 100) << "an empty box under the quarter picker";
+  EXPECT_GT(darkPixels[1], 100) << "an empty box under the operations list";
+}
+
 TEST_F(BufferTest, LeavingEitherAcceptancePickerAcceptsNothing) {
   AddBufferRow(20001, "'d', 'АЛЬФА', '2024-05-10', '1', 100, '', '*'"_a);
   OpenBook();
@@ -637,6 +673,29 @@ TEST_F(BufferTest, NewClientCardRegistersTheRowsClient) {
   EXPECT_EQ(Count("BUF_ORVEK", "NMR = 20001 and KLIEN = 'ВОСТОК'"_a), 1);
   EXPECT_EQ(Count("BUF_ORVEK", "NMR = 20002 and KLIEN = 'альфа'"_a), 1);
   EXPECT_FALSE(Dm->qS_KLIEN->Active());
+}
+
+// Alt+K on a row: the new client's full name, typed long, wraps in its
+// three-line editor.
+TEST_F(BufferTest, NewClientCardWrapsALongFullName) {
+  AddBufferRow(20001, "'d', 'ВОСТОК', '2024-05-10', '1', 100, '', '*'"_a);
+  const AnsiString name =
+      "Общество с ограниченной ответственностью \"Торговый дом Восток-Запад\""_a;
+  ModalWatcher<TBUF_ORVEK_klien_bk> card([&](TBUF_ORVEK_klien_bk* c) {
+    TabTo(c->eNAMEP);
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserType(name);
+    EXPECT_EQ(c->eNAMEP->Height(), 52);
+    EXPECT_GE(c->eNAMEP->LineCount(), 2);
+    EXPECT_GE(c->eNAMEP->CaretPos().Y, 1) << "the name ran on in one line";
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  });
+  RunBufferList([&](TBUF_ORVEK_fm*) {
+    UserKey(Qt::Key_K, Qt::AltModifier);
+    UserKey(Qt::Key_Escape);
+  });
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'ВОСТОК' and NAMEP = '"_a + name + "'"), 1);
 }
 
 // The whole road from the book: load the file, mark every row, accept them

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/Messages.h"
@@ -340,6 +342,34 @@ TEST_F(PreviewTest, HtmlIsNotOfferedZoomStopsAtAQuarterAndKeysTurnPages) {
       Prepared);
   ShowReport("p_orvek", 0, Dm->qORVEK);
   EXPECT_EQ(1, watcher.Count());
+}
+
+// The tool bar reads, left to right: print, the zooms, then the exports.
+TEST_F(PreviewTest, ToolBarRunsFromPrintThroughZoomToTheExports) {
+  Office("ip", "500100732259", "");
+  Dm->qORVEK->ParamByName("GOD_NMR_")->SetAsVariant(1002);
+  std::vector<AnsiString> hints;
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        std::vector<TToolButton*> buttons;
+        for (Integer i = 0; i < form->tbPreview->ControlCount(); ++i)
+          if (auto* button = dynamic_cast<TToolButton*>(form->tbPreview->Controls(i));
+              button && button->Visible())
+            buttons.push_back(button);
+        std::sort(buttons.begin(), buttons.end(),
+                  [](TToolButton* a, TToolButton* b) { return a->Left() < b->Left(); });
+        for (TToolButton* button : buttons)
+          hints.push_back(button->Hint());
+        UserKey(Qt::Key_Escape);
+      },
+      Prepared);
+  ShowReport("p_orvek", 0, Dm->qORVEK);
+  ASSERT_EQ(1, watcher.Count());
+  const std::vector<AnsiString> expected = {
+      "Печать"_a,        "Реальный размер"_a, "По ширине"_a,      "По высоте"_a,
+      "Увеличить"_a,     "Уменьшить"_a,       "Экспорт в Word"_a, "Экспорт в Excel"_a,
+      "Экспорт в ODT"_a, "Экспорт в ODS"_a,   "Экспорт в PDF"_a};
+  EXPECT_EQ(hints, expected);
 }
 
 // Ctrl+Shift+Alt+Enter opens the designer on the loaded template; when it

@@ -179,3 +179,49 @@ TEST_F(ReferenceBooksTest, BasesPickerReturnsTheFullTextAndFindsItTrimmed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 68-character full name typed into the card of a new entry of TList:
+// the name editor is three lines high and breaks the name into lines at
+// its blanks, the start of the name staying in view.
+template <class TList, class TCard>
+void LongNameWraps(TList*& list) {
+  const AnsiString name =
+      "Общество с ограниченной ответственностью \"Торговый дом Восток-Запад\""_a;
+  ModalWatcher<TCard> card([&](TCard* c) {
+    UserType("ДОМ"_a);
+    UserKey(Qt::Key_Tab);
+    ASSERT_EQ(c->ActiveControl(), c->eNAMEP);
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    UserType(name);
+    EXPECT_EQ(c->eNAMEP->Text(), name);
+    EXPECT_EQ(c->eNAMEP->Height(), 52);
+    EXPECT_GE(c->eNAMEP->LineCount(), 2);
+    EXPECT_GE(c->eNAMEP->CaretPos().Y, 1) << "the name ran on in one line";
+    UserKey(Qt::Key_Escape);
+  });
+  ModalWatcher<TList> shown([](TList*) {
+    UserKey(Qt::Key_Insert);
+    UserKey(Qt::Key_Escape);
+  });
+  PickFromList(list, {{"_spr", "true"}}, "NAMEP");
+  EXPECT_EQ(card.Count(), 1);
+}
+
+}  // namespace
+
+TEST_F(ReferenceBooksTest, ALongFullNameWrapsInEveryCard) {
+  {
+    SCOPED_TRACE("clients");
+    LongNameWraps<TS_KLIEN_fm, TS_KLIEN_bk>(S_KLIEN_fm);
+  }
+  {
+    SCOPED_TRACE("operations");
+    LongNameWraps<TS_OPERA_fm, TS_OPERA_bk>(S_OPERA_fm);
+  }
+  {
+    SCOPED_TRACE("bases");
+    LongNameWraps<TS_OSNOV_fm, TS_OSNOV_bk>(S_OSNOV_fm);
+  }
+}
