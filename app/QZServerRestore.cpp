@@ -195,6 +195,15 @@ bool RestoreClaimed(const AnsiString& database) {
   return working.ClaimedByOther();
 }
 
+// Claims a restore on a database reached; the restore is done either way.
+void ClaimQuietly(TServedDatabase& database) {
+  try {
+    if (database.Reached())
+      database.Claim();
+  } catch (const Exception&) {
+  }
+}
+
 // Removes a database the server keeps; one that cannot be removed now is
 // replaced by the next restore into its place.
 void DropQuietly(TTRMServices& services, const AnsiString& path) {
@@ -298,9 +307,9 @@ TLeftOver SettleLeftOver(AnsiString& failure, const std::function<void(Integer)>
   if (holders < 0)
     return TLeftOver::Nothing;
   // A copy nobody holds may have just been restored by a program that
-  // takes it next: its claim on the database says so. The holders are
-  // counted again after the claim, for a program that took the copy and
-  // let the claim go in between.
+  // takes it next, or let go by one that drops it next: its claim on the
+  // database says so. The holders are counted again after the claim, for a
+  // program that took the copy and let the claim go in between.
   if (holders > 0 || RestoreClaimed(database) || held.OthersAttached() != 0)
     return TLeftOver::Busy;
   std::unique_ptr<TTRMServices> services;
@@ -412,7 +421,14 @@ TRestoreOutcome RestoreThroughServer(const AnsiString& source, AnsiString& failu
     return TRestoreOutcome::Unfinished;
   }
   Reach(TRestoreStep::FinalRestored);
+  // The restore claims the database again before it lets the copy go, and
+  // keeps the claim until the copy is gone: a program starting in between
+  // would otherwise find a whole copy that nobody holds and take the
+  // restore for one that was cut off.
+  TServedDatabase claimed(database);
+  ClaimQuietly(claimed);
   held.Close();
+  Reach(TRestoreStep::CopyLetGo);
   DropQuietly(*services, copy);
   return TRestoreOutcome::Restored;
 }

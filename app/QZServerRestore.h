@@ -12,7 +12,9 @@
 // 3. The database is taken out of use (refused while anybody else works in
 //    it) and the backup restored over it. The old ledger is gone from here
 //    on, and the copy beside it is whole.
-// 4. Only once the restored database is online is the copy dropped.
+// 4. Only once the restored database is online is the copy dropped, with
+//    the database claimed again from before the copy is let go until it is
+//    gone.
 //
 // The server restores with "replace" by dropping the old file first, and
 // leaves a database it did not finish in single-user maintenance: such a
@@ -55,6 +57,7 @@ enum class TRestoreStep {
   OldShutDown,    // the database is out of use, still the old ledger
   FinalFed,       // the server took the first part of the backup for the database
   FinalRestored,  // the database is the restored one; the copy is still there
+  CopyLetGo,      // the copy, still there, is let go; the database is claimed
   // The start finishing a cut-off restore from the copy:
   FinishBackedUp,  // the server wrote the first part of the copy's backup
   FinishFed        // the server took the first part of it for the database

@@ -1,13 +1,12 @@
 #include "app/z_Archive.h"
 
-#include <QProcess>
-
 #include "app/MainForm.h"
 #include "app/QZDbCopy.h"
 #include "app/QZDm.h"
 #include "app/QZFiles.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/DetachedProcess.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -81,13 +80,10 @@ void Tz_Archive_fm::aInsExecute(TObject*) {
 void Tz_Archive_fm::aEntExecute(TObject*) {
   ConfirmSelected("Открыть архивную копию программы"_a, [&](const AnsiString& name) {
     const AnsiString program = ProgramFileIn(ArchivePath(name));
-    QProcess process;
-    process.setProgram(ToQPath(program));
-    process.setWorkingDirectory(ToQPath(ArchivePath(name)));
-    if (!process.startDetached())
+    QString error;
+    if (!StartDetachedProcess(ToQPath(program), {}, ToQPath(ArchivePath(name)), error))
       ShowErrorDialog("Не удалось запустить архивную копию программы "_a +
-                          FromNativePath(ToNativePath(program)) + ": " +
-                          FromQString(process.errorString()),
+                          FromNativePath(ToNativePath(program)) + ": " + FromQString(error),
                       nullptr);
   });
 }

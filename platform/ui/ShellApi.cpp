@@ -1,11 +1,11 @@
 #include "platform/ui/ShellApi.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/DetachedProcess.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -44,7 +44,12 @@ std::intptr_t ShellExecute(HWND, const AnsiString& operation, const AnsiString& 
   (void)parameters;
   if (!url.isValid())
     return SE_ERR_FNF;
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    return SE_ERR_NOASSOC;
-  return QDesktopServices::openUrl(url) ? 42 : SE_ERR_NOASSOC;
+  return OpenWithDesktop(url) ? 42 : SE_ERR_NOASSOC;
+}
+
+bool OpenWithDesktop(const QUrl& url) {
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  QString error;
+  return !opener.isEmpty() &&
+         StartDetachedProcess(opener, {QString::fromLatin1(url.toEncoded())}, {}, error);
 }

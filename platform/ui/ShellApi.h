@@ -1,9 +1,12 @@
 // The shell's "open": hands a file, folder or URL (mailto: included) to the
-// desktop's default application through Qt (xdg-open). It never waits for
-// the application and never fails harder than answering an error code.
+// desktop's default application through the desktop's opener (xdg-open). It
+// never waits for the application and never fails harder than answering an
+// error code.
 #pragma once
 
 #include <cstdint>
+
+class QUrl;
 
 #include "platform/runtime/System.h"
 #include "platform/ui/WindowPos.h"
@@ -20,3 +23,8 @@ constexpr std::intptr_t SE_ERR_NOASSOC = 31;
 std::intptr_t ShellExecute(HWND window, const AnsiString& operation, const AnsiString& file,
                            const AnsiString& parameters, const AnsiString& directory,
                            Integer showCommand);
+
+// Starts the desktop's opener on url, detached and holding none of this
+// program's files (see StartDetachedProcess); false when there is no
+// opener or it could not be started.
+bool OpenWithDesktop(const QUrl& url);

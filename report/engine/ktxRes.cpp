@@ -1,12 +1,12 @@
 #include "report/engine/ktxRes.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QImage>
 #include <QUrl>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/ShellApi.h"
 #include "report/engine/ktxResTexts.h"
 #include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXML.h"
@@ -246,7 +246,7 @@ void DisplayHelp(const AnsiString& path) {
   // help file, told the topic as the address's fragment.
   const QUrl url = HelpUrl(path);
   if (FileExists(FromQPath(url.toLocalFile())))
-    QDesktopServices::openUrl(url);
+    OpenWithDesktop(url);
 }
 
 TktxResources* GetResources() {

@@ -31,6 +31,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/StartedPrograms.h"
 #include "tests/app/UserInput.h"
 #include "tests/app/YesSayer.h"
 #include "tests/support/TestDatabase.h"
@@ -282,6 +283,13 @@ TEST_F(ServerServicesTest, AnOfficeLoginWorksThroughTheAdministratorsRole) {
   EXPECT_EQ(lines[1], "База данных восстановлена из резервной копии"_a);
   EXPECT_EQ(Organisation(), "Касса"_a);
   list.reset();
+  // The restored ledger is the restoring login's own (it was SYSDBA's).
+  bool ok = false;
+  const std::string owner = TestDatabase::RunIsql("connect '" + std::string(DbName()) + "' user " +
+                                                      kTestUser + " password '" + kTestPassword +
+                                                      "';\nselect MON$OWNER from MON$DATABASE;\n",
+                                                  &ok);
+  EXPECT_TRUE(ok && owner.find("ORVEK_CLERK") != std::string::npos) << owner;
 
   // The restored ledger keeps the grant: the login starts on it again.
   modules.reset();
@@ -321,6 +329,31 @@ TEST_F(ServerServicesTest, AnArchiveOfAServedDatabaseSaysTheFileIsInUse) {
   EXPECT_TRUE(Dm->qS_OFFIC->Active());
 }
 
+// What the program starts and leaves running (the archived program, the
+// browser of a link) holds nothing of the program's: while they run, the
+// program backs up, restores and starts again on the served ledger, and
+// they hold nothing but their standard input and output.
+TEST_F(ServerServicesTest, WhatTheProgramStartsHoldsNothingOfTheProgramsOwn) {
+  StandInProgram started;
+  started.PutOnPath("xdg-open");
+  OpenArchivedProgram(started);
+  OpenDocumentationLink();
+  ASSERT_TRUE(started.WaitForStarts(2));
+
+  EXPECT_EQ(MakeBackup("running"), std::vector<AnsiString>{"Резервная копия данных создана"_a});
+  const std::vector<AnsiString> restored = RestoreOnlyBackup();
+  ASSERT_EQ(restored.size(), 2u);
+  EXPECT_EQ(restored[1], "База данных восстановлена из резервной копии"_a);
+  modules.reset();
+  modules = std::make_unique<DataModules>(folder.Path(), true);
+  DialogAnswerer answerer;
+  EXPECT_TRUE(QZDm->ConnectDatabase());
+  EXPECT_TRUE(answerer.Seen.empty());
+
+  for (const StandInProgram::TStart& start : started.Starts())
+    EXPECT_TRUE(StandInProgram::HoldsOnlyStandardDescriptors(start.Pid)) << start.Arguments;
+}
+
 // --- A restore cut off half way -------------------------------------------
 
 namespace {
@@ -339,6 +372,8 @@ const char* StepName(TRestoreStep step) {
       return "the ledger being replaced";
     case TRestoreStep::FinalRestored:
       return "the ledger replaced";
+    case TRestoreStep::CopyLetGo:
+      return "the copy let go, not yet dropped";
     case TRestoreStep::FinishBackedUp:
       return "the copy's backup begun";
     case TRestoreStep::FinishFed:
@@ -530,7 +565,7 @@ TEST_F(InterruptedRestoreTest, ACutOffRestoreLeavesTheOldOrTheNewLedgerWholeAndO
       {TRestoreStep::TrialFed, false, false},     {TRestoreStep::TrialRestored, false, false},
       {TRestoreStep::TrialChecked, false, false}, {TRestoreStep::OldShutDown, false, true},
       {TRestoreStep::FinalFed, false, true},      {TRestoreStep::FinalRestored, false, true},
-      {TRestoreStep::FinalFed, true, true},
+      {TRestoreStep::CopyLetGo, false, true},     {TRestoreStep::FinalFed, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -618,12 +653,13 @@ TEST_F(InterruptedRestoreTest, TheStartFinishingARestoreShowsItsProgress) {
 
 // A second program started while a restore runs on another desktop (the
 // copy being restored, the copy restored but not yet taken by the
-// restoring program, the old ledger shut down) says that a restore is
-// running and connects to nothing; the restore, let go on, ends as if
-// nobody had started.
+// restoring program, the old ledger shut down, the ledger replaced and the
+// copy let go but not yet dropped) says that a restore is running and
+// connects to nothing; the restore, let go on, ends as if nobody had
+// started.
 TEST_F(InterruptedRestoreTest, AProgramStartedDuringARestoreSaysOneIsRunning) {
-  for (TRestoreStep step :
-       {TRestoreStep::TrialFed, TRestoreStep::TrialRestored, TRestoreStep::OldShutDown}) {
+  for (TRestoreStep step : {TRestoreStep::TrialFed, TRestoreStep::TrialRestored,
+                            TRestoreStep::OldShutDown, TRestoreStep::CopyLetGo}) {
     SCOPED_TRACE(StepName(step));
     QProcess* child = StartRestoringProgram(step);
     QString output;

@@ -29,6 +29,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/StartedPrograms.h"
 #include "tests/app/UserInput.h"
 #include "tests/app/YesSayer.h"
 
@@ -529,4 +530,32 @@ TEST_F(ServicesTest, OpeningAnArchiveStartsItsProgramOrSaysWhyNot) {
   ASSERT_EQ(answers.Lines.size(), 2u);
   EXPECT_EQ(answers.Lines[1].find("Не удалось запустить архивную копию программы "_a), 0u);
   EXPECT_NE(answers.Lines[1].find("/archive/orvek_20240101/orvek: "), AnsiString::npos);
+}
+
+// What the program starts and leaves running (the archived program, the
+// browser of a link) holds none of the ledger's files: while they run, the
+// program backs up, archives, restores and starts again on its ledger, and
+// they hold nothing but their standard input and output.
+TEST_F(ServicesTest, WhatTheProgramStartsHoldsNoneOfTheLedgersFiles) {
+  ASSERT_TRUE(WriteText(Path("\\orvek"), "x"));
+  StandInProgram started;
+  started.PutOnPath("xdg-open");
+  OpenArchivedProgram(started);
+  OpenDocumentationLink();
+  ASSERT_TRUE(started.WaitForStarts(2));
+
+  EXPECT_EQ(MakeBackup("running"), std::vector<AnsiString>{"Резервная копия данных создана"_a});
+  const std::vector<AnsiString> restored = RestoreOnlyBackup();
+  ASSERT_EQ(restored.size(), 2u);
+  EXPECT_EQ(restored[1], "База данных восстановлена из резервной копии"_a);
+  EXPECT_EQ(MakeArchive("orvek_running"),
+            std::vector<AnsiString>{"Архивная копия программы создана"_a});
+  modules.reset();
+  modules = std::make_unique<DataModules>(folder.Path(), true);
+  DialogAnswerer answerer;
+  EXPECT_TRUE(QZDm->ConnectDatabase());
+  EXPECT_TRUE(answerer.Seen.empty());
+
+  for (const StandInProgram::TStart& start : started.Starts())
+    EXPECT_TRUE(StandInProgram::HoldsOnlyStandardDescriptors(start.Pid)) << start.Arguments;
 }

@@ -5,6 +5,9 @@
 // folder; a missing template; the hidden HTML action, zoom and keys.
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <map>
@@ -16,6 +19,7 @@
 #include "report/output/ktxPreview.h"
 #include "report/output/ktxPrintDialog.h"
 #include "tests/ledger/ReportFixture.h"
+#include "tests/support/StandInProgram.h"
 
 namespace {
 
@@ -266,10 +270,13 @@ TEST_F(PreviewTest, ExportsWriteTheirFilesIntoTheTempFolder) {
   openAfterExport(1);
 }
 
-// Where no program opens the exported file (the tests' window system opens
-// none), the preview says where the file is.
+// Where no program opens the exported file (no desktop opener on PATH),
+// the preview says where the file is.
 TEST_F(PreviewTest, AnExportNoProgramOpensNamesItsFile) {
   QZDm->ktxPDF->OpenAfterExport = true;
+  const QTemporaryDir noOpener;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(noOpener.path()));
   DialogSayer dialogs;
   ModalWatcher<TPreview_fm> watcher(
       [&](TPreview_fm* form) {
@@ -278,11 +285,36 @@ TEST_F(PreviewTest, AnExportNoProgramOpensNamesItsFile) {
       },
       Prepared);
   ShowBookReport(TBookKind::Income, "2016", "1002");
+  qputenv("PATH", path);
   QZDm->ktxPDF->OpenAfterExport = false;
   ASSERT_EQ(1, watcher.Count());
   ASSERT_EQ(1u, dialogs.Lines.size());
   EXPECT_EQ(folder->File("temp/report.pdf"), std::string(dialogs.Lines[0]));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder->File("temp/report.pdf"))));
+}
+
+// The program the desktop opens an exported file with (Alt+P: PDF) holds
+// none of the ledger's files: the ledger opens again while it runs.
+TEST_F(PreviewTest, TheProgramOpeningAnExportHoldsNoneOfTheLedgersFiles) {
+  StandInProgram opener;
+  opener.PutOnPath("xdg-open");
+  QZDm->ktxPDF->OpenAfterExport = true;
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm*) {
+        UserKey(Qt::Key_P, Qt::AltModifier);
+        UserKey(Qt::Key_Escape);
+      },
+      Prepared);
+  ShowBookReport(TBookKind::Income, "2016", "1002");
+  QZDm->ktxPDF->OpenAfterExport = false;
+  ASSERT_TRUE(opener.WaitForStarts(1));
+  const StandInProgram::TStart opened = opener.Starts()[0];
+  EXPECT_EQ(QUrl(QString::fromStdString(opened.Arguments)).toLocalFile(),
+            QString::fromStdString(folder->File("temp/report.pdf")));
+
+  QZDm->db->Close();
+  EXPECT_NO_THROW(QZDm->db->Open());
+  EXPECT_TRUE(StandInProgram::HoldsOnlyStandardDescriptors(opened.Pid));
 }
 
 TEST_F(PreviewTest, MissingTemplateIsReportedAndTheFormStillOpens) {

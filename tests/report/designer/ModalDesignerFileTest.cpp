@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QTextBrowser>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -29,6 +28,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/StandInProgram.h"
 
 namespace {
 
@@ -248,17 +248,28 @@ TEST_F(DesignerFileTest, RecentFilesLeaveOutOnlyOtherProgramFolders) {
   EXPECT_EQ(StoredRecentFiles(), (std::vector<AnsiString>{storedOther, usb, home}));
 }
 
-// Records the files the program hands to the desktop to open.
-class TOpenedFiles : public QTextBrowser {
+// The help topics the program hands to the desktop's opener (a stand-in on
+// PATH) while it lives.
+class TOpenedTopics {
  public:
-  TOpenedFiles() { QDesktopServices::setUrlHandler("file", this, "setSource"); }
-  ~TOpenedFiles() override { QDesktopServices::unsetUrlHandler("file"); }
-  std::vector<QString> Topics;
+  TOpenedTopics() { FOpener.PutOnPath("xdg-open"); }
 
- protected:
-  void doSetSource(const QUrl& url, QTextDocument::ResourceType) override {
-    Topics.push_back(url.fragment());
+  // F1 pressed, and the topic it opens waited for.
+  void PressF1() {
+    UserKey(Qt::Key_F1);
+    EXPECT_TRUE(FOpener.WaitForStarts(++FPressed));
   }
+  // The topics in the order they were opened.
+  std::vector<QString> Topics() const {
+    std::vector<QString> topics;
+    for (const StandInProgram::TStart& start : FOpener.Starts())
+      topics.push_back(QUrl(QString::fromStdString(start.Arguments)).fragment());
+    return topics;
+  }
+
+ private:
+  StandInProgram FOpener;
+  std::size_t FPressed = 0;
 };
 
 // The help file of the test run, in the program's folder while it lives.
@@ -284,25 +295,25 @@ class TTestHelpFile {
 // one of them selected, the dialog forms' on a dialog page.
 TEST_F(DesignerFileTest, F1OpensTheTopicOfWhatIsDesigned) {
   TTestHelpFile help;
-  TOpenedFiles opened;
+  TOpenedTopics opened;
   Clients->SetBounds(40, 40, 32, 32);
   Design([&](TktxDesignerForm* form) {
     ClickOn(form->Workspace(), Sum, 20, 10);
-    UserKey(Qt::Key_F1);
+    opened.PressF1();
     UserKey(Qt::Key_E, Qt::ControlModifier);
-    UserKey(Qt::Key_F1);
+    opened.PressF1();
 
     ClickTab(form, 1);
     ASSERT_EQ(form->Page, Report.Pages(0));
     UserClick(form->Workspace(), 50, 50);
     ASSERT_EQ(form->FirstSelected(), Clients);
-    UserKey(Qt::Key_F1);
+    opened.PressF1();
 
     ChooseFromMenu(form, form->FileMI, form->NewDialogCmd);
     ASSERT_NE(dynamic_cast<TktxDialogPage*>(form->Page), nullptr);
-    UserKey(Qt::Key_F1);
+    opened.PressF1();
   });
-  EXPECT_EQ(opened.Topics,
+  EXPECT_EQ(opened.Topics(),
             (std::vector<QString>{"Designer.htm", "Script.htm", "Data_access_components.htm",
                                   "Dialogue_forms.htm"}));
 }

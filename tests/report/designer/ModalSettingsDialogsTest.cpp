@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <functional>
@@ -35,6 +34,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/StandInProgram.h"
 
 namespace {
 
@@ -334,30 +334,37 @@ TEST_F(SettingsDialogsTest, InheritingFromABrokenTemplateIsToldAndTheReportStays
   });
 }
 
-// The help topics opened while it lives, and a help file in the program's
-// folder for them.
-class THelpTopicsSeen : public QTextBrowser {
+// The help topics opened while it lives, through the desktop's opener (a
+// stand-in on PATH), and a help file in the program's folder for them.
+class THelpTopicsSeen {
  public:
   THelpTopicsSeen() : FSaved(GetResources()->HelpFile) {
-    QDesktopServices::setUrlHandler("file", this, "setSource");
+    FOpener.PutOnPath("xdg-open");
     GetResources()->HelpFile =
         "dialog-help-" + IntToStr(Integer(QCoreApplication::applicationPid())) + ".raz";
     FPath = ProgramFolder() + GetResources()->HelpFile;
     QFile(ToQPath(FPath)).open(QIODevice::WriteOnly);
   }
-  ~THelpTopicsSeen() override {
-    QDesktopServices::unsetUrlHandler("file");
+  ~THelpTopicsSeen() {
     QFile::remove(ToQPath(FPath));
     GetResources()->HelpFile = FSaved;
   }
-  std::vector<QString> Topics;
+  THelpTopicsSeen(const THelpTopicsSeen&) = delete;
+  THelpTopicsSeen& operator=(const THelpTopicsSeen&) = delete;
 
- protected:
-  void doSetSource(const QUrl& url, QTextDocument::ResourceType) override {
-    Topics.push_back(url.fragment());
+  // The topics in the order they were opened, once count have been.
+  testing::AssertionResult WaitForTopics(size_t count) const {
+    return FOpener.WaitForStarts(count);
+  }
+  std::vector<QString> Topics() const {
+    std::vector<QString> topics;
+    for (const StandInProgram::TStart& start : FOpener.Starts())
+      topics.push_back(QUrl(QString::fromStdString(start.Arguments)).fragment());
+    return topics;
   }
 
  private:
+  StandInProgram FOpener;
   AnsiString FSaved, FPath;
 };
 
@@ -380,7 +387,7 @@ TEST_F(SettingsDialogsTest, F1InTheDialogsOpensTheirHelp) {
     };
     for (const TDialogCase& c : cases) {
       SCOPED_TRACE(c.name);
-      const size_t before = help.Topics.size();
+      const size_t before = help.Topics().size();
       bool stayed = false;
       ModalWatcher<TForm> watcher(
           [&](TForm* dialog) {
@@ -393,8 +400,9 @@ TEST_F(SettingsDialogsTest, F1InTheDialogsOpensTheirHelp) {
       Application->ProcessMessages();
       EXPECT_EQ(watcher.Count(), 1);
       EXPECT_TRUE(stayed) << "F1 closed the dialog";
-      ASSERT_EQ(help.Topics.size(), before + 1) << "F1 opened no help";
-      EXPECT_EQ(help.Topics.back(), c.topic);
+      ASSERT_TRUE(help.WaitForTopics(before + 1)) << "F1 opened no help";
+      ASSERT_EQ(help.Topics().size(), before + 1);
+      EXPECT_EQ(help.Topics().back(), c.topic);
     }
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
@@ -433,7 +441,8 @@ TEST_F(SettingsDialogsTest, TheExpressionEditorKeepsItsPlacementAndOpensItsHelp)
     EXPECT_EQ(editor.Count(), 1);
     UserMouse(surface, QEvent::MouseButtonRelease, x, y);
     EXPECT_EQ(seen, placed) << "the second opening did not keep the placement";
-    EXPECT_EQ(help.Topics.size(), 1u) << "F1 opened no help";
+    EXPECT_TRUE(help.WaitForTopics(1)) << "F1 opened no help";
+    EXPECT_EQ(help.Topics().size(), 1u);
   });
 }
 

@@ -3,9 +3,7 @@
 // anchor on the last page.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <QUrl>
 
 #include "platform/runtime/CodePages.h"
@@ -24,6 +22,7 @@
 #include "report/output/ktxXLSWorkbook.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
+#include "tests/support/StandInProgram.h"
 
 namespace {
 
@@ -192,22 +191,12 @@ TEST_F(ExportDriverTest, PdfPasswordsAreThoseReadersAcceptAsTyped) {
   EXPECT_NE(0, RunCommand("pdftotext '" + file + "' -").Status);
 }
 
-// Records the files the program hands to the desktop to open.
-class TOpenedFiles : public QTextBrowser {
- public:
-  TOpenedFiles() { QDesktopServices::setUrlHandler("file", this, "setSource"); }
-  ~TOpenedFiles() override { QDesktopServices::unsetUrlHandler("file"); }
-  std::vector<QUrl> Urls;
-
- protected:
-  void doSetSource(const QUrl& url, QTextDocument::ResourceType) override { Urls.push_back(url); }
-};
-
 // An OpenDocument export that fails half-way (here: the temporary folder to
 // build the package in is a file) reports the failure and opens nothing; one
 // that succeeds opens its file.
 TEST_F(ExportDriverTest, OnlyAWholeOpenDocumentFileIsOpened) {
-  TOpenedFiles opened;
+  StandInProgram opener;
+  opener.PutOnPath("xdg-open");
   TktxODSExport ods(nullptr);
   ods.ShowDialog = false;
   ods.ShowProgress = false;
@@ -221,11 +210,12 @@ TEST_F(ExportDriverTest, OnlyAWholeOpenDocumentFileIsOpened) {
   TryFinally([&] { Store->Export(&ods); },
              [&] { hadTemp ? qputenv("TMPDIR", savedTemp) : qunsetenv("TMPDIR"); });
   EXPECT_EQ(1, Report.Errors->Count());
-  EXPECT_TRUE(opened.Urls.empty());
 
   ASSERT_TRUE(Store->Export(&ods));
-  ASSERT_EQ(1u, opened.Urls.size());
-  EXPECT_EQ(ToQPath(ods.FileName), opened.Urls[0].toLocalFile());
+  ASSERT_TRUE(opener.WaitForStarts(1));
+  const std::vector<StandInProgram::TStart> opened = opener.Starts();
+  ASSERT_EQ(1u, opened.size());
+  EXPECT_EQ(ToQPath(ods.FileName), QUrl(QString::fromStdString(opened[0].Arguments)).toLocalFile());
 }
 
 }  // namespace
