@@ -655,8 +655,9 @@ TEST(PngCodec, ATextChunkInflatingBeyondAMegabyteIsLeftUnread) {
     EXPECT_EQ(37, png->Width());
     EXPECT_EQ(19, png->Height());
     EXPECT_EQ(QColor(0x40, 0x40, 0x40).rgb(), png->ToQImage().pixel(36, 18));
-    if (auto* text = png->ChunkList().Find<TChunkzTXt>())
+    if (auto* text = png->ChunkList().Find<TChunkzTXt>()) {
       EXPECT_EQ(c.text, text->Text.size());
+    }
   }
 }
 
