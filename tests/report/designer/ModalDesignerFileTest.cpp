@@ -280,6 +280,13 @@ TEST_F(DesignerFileTest, ADamagedTemplateIsNamedAndWrittenOverOnlyWhenTheUserSay
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(c.bytes.data(), qint64(c.bytes.size()));
     damaged.close();
+    // The designer selects a memo of the report shown: after the first
+    // round that is the template read.
+    for (TktxComponent* obj : Report.AllObjects())
+      if (auto* memo = dynamic_cast<TktxMemoView*>(obj)) {
+        Sum = memo;
+        break;
+      }
     Design([&](TktxDesignerForm* form) {
       AnswerNextDialog(Answer(mrOk, file));
       AnswerNextDialog(Answer(mrOk));
