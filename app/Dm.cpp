@@ -275,6 +275,10 @@ TDm::TDm(TComponent* owner) : TDataModule(owner) {
   qBUF_ORVEK =
       AddDataSet("qBUF_ORVEK", kBUF_ORVEK, "BUF_ORVEK_SEL", "BUF_ORVEK_REF(:NMR)", kBUF_ORVEKCalc);
   dsBUF_ORVEK = AddSource("dsBUF_ORVEK", qBUF_ORVEK);
+  // An unmarked row's mark is the empty text, as the reader and the mark
+  // toggles write it, never NULL. The field took the dataset's empty-to-NULL
+  // setting when it joined the dataset.
+  dynamic_cast<TTRMStringField&>(*qBUF_ORVEK->FieldByName("STS")).EmptyStrToNull = false;
   qPR_ORVEK_P =
       AddDataSet("qPR_ORVEK_P", kPR_ORVEK_P, "PR_ORVEK_P(:GOD_NMR_)", "", kPR_ORVEK_PCalc);
   qCurrentTime = AddDataSet("qCurrentTime", "CURRENTTIME:T", "", "");

@@ -36,11 +36,10 @@ Integer Word16(const unsigned char* bytes) {
   return bytes[0] | (bytes[1] << 8);
 }
 
-// The header's record count, at most the largest Integer.
-Integer RecordCount(const unsigned char* bytes) {
-  const std::uint32_t count =
-      bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-  return static_cast<Integer>(std::min<std::uint32_t>(count, 0x7FFFFFFF));
+// The header's record count, an unsigned 32-bit number.
+Int64 RecordCount(const unsigned char* bytes) {
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+         (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 bool ReadExactly(TStream& stream, void* buffer, Integer count) {
@@ -292,9 +291,9 @@ std::vector<TBufferRow> ReadRecords(TStream& stream, TDbfCoding coding, Integer 
 }
 
 // "запись", "записи" or "записей", as the Russian count takes it.
-AnsiString RecordsWord(Integer count) {
-  const Integer lastTwo = count % 100;
-  const Integer last = count % 10;
+AnsiString RecordsWord(Int64 count) {
+  const Int64 lastTwo = count % 100;
+  const Int64 last = count % 10;
   if (last == 1 && lastTwo != 11)
     return "запись"_a;
   if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
@@ -302,7 +301,7 @@ AnsiString RecordsWord(Integer count) {
   return "записей"_a;
 }
 
-AnsiString Records(Integer count) {
+AnsiString Records(Int64 count) {
   return IntToStr(count) + " " + RecordsWord(count);
 }
 

@@ -34,9 +34,9 @@ enum class TDbfResult {
 
 struct TDbfLoad {
   TDbfResult Result = TDbfResult::Loaded;
-  Integer Promised = 0;  // the records the header counts, deleted ones too
-  Integer Found = 0;     // the records the file holds, deleted ones too
-  Integer Loaded = 0;    // the rows handed to the sink
+  Int64 Promised = 0;  // the records the header counts, deleted ones too
+  Integer Found = 0;   // the records the file holds, deleted ones too
+  Integer Loaded = 0;  // the rows handed to the sink
   // WrongFieldType: the type letters of a SUMMA or DATA field of the wrong
   // type, 0 for a field of the right type or none.
   char AmountType = 0;

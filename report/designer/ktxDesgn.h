@@ -477,6 +477,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   bool SaveCheckPasses(const std::function<bool()>& save);
   // Yes (6), No (7) or Cancel (2).
   Integer AskSave();
+  // Whether the report may be written to its file: yes, unless the file was
+  // read damaged and the user does not answer Yes to writing over it.
+  bool MayWriteOverFile();
   AnsiString GetReportName() const;
   void UpdateCaption();
   void UpdateRecentFiles(const AnsiString& fileName);

@@ -224,13 +224,26 @@ bool TktxDesignerForm::SaveFile(bool saveAs, bool useEvent) {
       Report->SaveToFile(Report->FileName);
     }
   } else {
-    Report->SaveToFile(Report->FileName);
+    result = MayWriteOverFile();
+    if (result)
+      Report->SaveToFile(Report->FileName);
   }
   UpdateRecentFiles(Report->FileName);
   UpdateCaption();
   if (result)
     SetModified(false);
   return result;
+}
+
+bool TktxDesignerForm::MayWriteOverFile() {
+  if (Report->DamagedFile.empty() || Report->DamagedFile != Report->FileName)
+    return true;
+  return ShowConfirmBox("Файл \""_a + Report->FileName +
+                            "\" был прочитан повреждённым, и часть шаблона в нём не "
+                            "прочитана. Записать открытый шаблон поверх этого файла? Тогда "
+                            "непрочитанная часть будет потеряна; сохранить шаблон в другой файл "
+                            "можно командой \"Сохранить как...\""_a,
+                        MB_YESNO) == mrYes;
 }
 
 AnsiString TktxDesignerForm::GetReportName() const {

@@ -122,7 +122,13 @@ std::unique_ptr<TChunk> CreateChunkOfClass(TPNGObject* owner, TClass chunkClass)
   return std::make_unique<TChunk>(owner);
 }
 
-// Inflates or deflates a whole text through zlib; false on a zlib error.
+// The most a compressed text chunk may inflate to. The picture is drawn
+// without its texts, and a chunk of a megabyte can inflate to a gigabyte:
+// a text beyond this is not read, as one that fails to inflate.
+constexpr size_t kMostTextBytes = 1 << 20;
+
+// Inflates or deflates a whole text through zlib; false on a zlib error and
+// on a text that inflates beyond kMostTextBytes.
 bool InflateText(const Byte* data, size_t size, AnsiString& text) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK)
@@ -139,7 +145,8 @@ bool InflateText(const Byte* data, size_t size, AnsiString& text) {
     // Errors, a stream that wants a dictionary, and input that ends before
     // the stream does all fail.
     if ((rc != Z_OK && rc != Z_STREAM_END) ||
-        (rc == Z_OK && z.avail_out == sizeof work && z.avail_in == 0)) {
+        (rc == Z_OK && z.avail_out == sizeof work && z.avail_in == 0) ||
+        out.size() + (sizeof work - z.avail_out) > kMostTextBytes) {
       inflateEnd(&z);
       return false;
     }

@@ -326,6 +326,8 @@ void TktxReport::LoadTemplate(TStream* stream) {
 void TktxReport::ReadTemplateDocument(TStream* stream) {
   TktxXMLDocument document;
   document.LoadFromStream(stream);
+  FReadDamage = document.Damage;
+  FReadDamageAt = document.DamageAt;
   Clear();
   TktxXMLSerializer serializer(stream);
   serializer.Owner = this;
@@ -422,8 +424,17 @@ void TktxReport::LoadFromStream(TStream* stream) {
   ReadTemplateStream(stream);
 }
 
-bool TktxReport::ReadTemplateStream(TStream* stream) {
+AnsiString TktxReport::DamageText(const AnsiString& fileName) const {
+  const AnsiString subject = fileName.empty() ? "Шаблон"_a : "Файл \""_a + fileName + "\"";
+  if (FReadDamage == TktxXMLDamage::CutShort)
+    return subject + " повреждён: он обрывается, не закончив шаблон; прочитано только его начало"_a;
+  return subject + " повреждён: на месте элемента шаблона стоит текст (байт "_a +
+         IntToStr(FReadDamageAt + 1) + " от начала); прочитана только часть шаблона"_a;
+}
+
+bool TktxReport::ReadTemplateStream(TStream* stream, const AnsiString& fileName) {
   Errors->Clear();
+  FReadDamage = TktxXMLDamage::None;
   std::unique_ptr<TktxTemplateCompressor> compressor;
   stream = DecompressTemplate(stream, compressor);
   if (!stream)
@@ -461,6 +472,8 @@ bool TktxReport::ReadTemplateStream(TStream* stream) {
   } catch (const Exception& e) {
     Errors->Add(e.Message());
   }
+  if (read && FReadDamage != TktxXMLDamage::None)
+    Errors->Add(DamageText(fileName));
   Loading = false;
   LoadStream = nullptr;
   crypter.reset();
@@ -544,8 +557,10 @@ bool TktxReport::LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFou
   const AnsiString savedFileName = FileName;
   FileName = fileName;
   // A template that could not be read is no success, though the file exists.
-  const bool read = ReadTemplateStream(&stream);
-  if (!read)
+  const bool read = ReadTemplateStream(&stream, fileName);
+  if (read)
+    DamagedFile = FReadDamage == TktxXMLDamage::None ? AnsiString() : fileName;
+  else
     FileName = savedFileName;
   return exists && read;
 }
@@ -555,6 +570,9 @@ void TktxReport::SaveToFile(const AnsiString& fileName) {
     FParentReport = ExtractRelativePath(ExtractFilePath(fileName), FParentReport);
   TFileStream stream(fileName, fmCreate);
   SaveToStream(&stream, true, false, false);
+  // The file now holds the whole report as it stands.
+  if (fileName == DamagedFile)
+    DamagedFile.clear();
 }
 
 std::unique_ptr<TCustomIniFile> TktxReport::GetIniFile() const {

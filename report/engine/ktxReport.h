@@ -20,6 +20,7 @@
 #include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxTemplateHooks.h"
 #include "report/engine/ktxVariables.h"
+#include "report/engine/ktxXML.h"
 
 class TktxDataSet;
 class TktxSubreport;
@@ -159,6 +160,11 @@ class TktxReport : public TktxComponent {
 
   // --- Other state ---
   AnsiString FileName;
+  // The file LoadFromFile last read that was damaged (it ended before the
+  // template did, or text stood where an element should) and of which only
+  // a part was read; empty when the last file read was whole. Writing over
+  // it loses what was not read.
+  AnsiString DamagedFile;
   AnsiString CurrentObjectName;
   TktxCustomDesigner* Designer = nullptr;
   // The preview window ShowPreparedReport made, while it is open.
@@ -268,8 +274,11 @@ class TktxReport : public TktxComponent {
   // that is not one leaves the report as it was.
   void ReadTemplateDocument(TStream* stream);
   // LoadFromStream; false when the stream held no template, the report
-  // then being as it was.
-  bool ReadTemplateStream(TStream* stream);
+  // then being as it was. fileName, when given, names the file in the
+  // errors shown.
+  bool ReadTemplateStream(TStream* stream, const AnsiString& fileName = "");
+  // "Файл ... повреждён: ..." for the damage the last template read met.
+  AnsiString DamageText(const AnsiString& fileName) const;
   // The stream the template is read from after the hook (the given one when
   // there is no hook or it leaves the data alone); nullptr when the hook
   // failed, which has then been shown.
@@ -332,6 +341,9 @@ class TktxReport : public TktxComponent {
   std::vector<AnsiString> FParentsInLoad;
   // How many templates this report has begun to load.
   Integer FTemplateLoads = 0;
+  // What the reader of the last template document passed over, and where.
+  TktxXMLDamage FReadDamage = TktxXMLDamage::None;
+  Int64 FReadDamageAt = 0;
   // SystemVariables' names, copied when the list changes: every name an
   // expression reads is looked for among them first.
   std::vector<AnsiString> FSystemVariableNames;

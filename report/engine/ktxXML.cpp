@@ -269,13 +269,21 @@ int TktxXMLReader::NextChar() {
   return Byte(FBuffer[size_t(FPosition++ - FBufferStart)]);
 }
 
+void TktxXMLReader::NoteDamage(TktxXMLDamage damage, Int64 at) {
+  if (FDamage != TktxXMLDamage::None)
+    return;
+  FDamage = damage;
+  FDamageAt = at;
+}
+
 void TktxXMLReader::ReadTag(AnsiString& name, AnsiString& text) {
   name.clear();
   text.clear();
   for (;;) {
     int c;
-    while ((c = NextChar()) != -1 && c != '<') {
-    }
+    while ((c = NextChar()) != -1 && c != '<')
+      if (FHeaderRead && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+        NoteDamage(TktxXMLDamage::StrayText, FPosition - 1);
     if (c == -1)
       return;
     AnsiString tag;
@@ -321,6 +329,7 @@ void TktxXMLReader::ReadHeader() {
   if (at != AnsiString::npos && at + 9 <= text.size())
     version = text.substr(at + 9, 3);
   FLegacyEncoding = version == "1.0" && text.find("standalone=") == AnsiString::npos;
+  FHeaderRead = true;
 }
 
 namespace {
@@ -334,6 +343,8 @@ constexpr Integer kMostNesting = 256;
 void ReadNestedTree(TktxXMLReader& reader, TktxXMLItem* item, bool loadAll, Integer depth) {
   const Int64 start = reader.Position();
   reader.ReadTag(item->Name, item->Text);
+  if (item->Name.empty())
+    reader.NoteDamage(TktxXMLDamage::CutShort, reader.Position());
   if (item->Name.empty() || item->Name[0] == '/')
     return;
   if (depth > kMostNesting)
@@ -490,11 +501,15 @@ void TktxXMLDocument::LoadFromStream(std::unique_ptr<TStream> stream, bool allow
   DeleteTempFile();
   FRoot->Clear();
   FRoot->Offset = 0;
+  Damage = TktxXMLDamage::None;
+  DamageAt = 0;
   {
     TktxXMLReader reader(stream.get());
     reader.ReadHeader();
     LegacyEncoding = reader.LegacyEncoding();
     reader.ReadItemTree(FRoot.get(), !allowPartialLoading);
+    Damage = reader.Damage();
+    DamageAt = reader.DamageAt();
   }
   if (allowPartialLoading)
     FBacking = std::move(stream);
@@ -504,10 +519,14 @@ void TktxXMLDocument::LoadFromStream(TStream* stream) {
   DeleteTempFile();
   FRoot->Clear();
   FRoot->Offset = 0;
+  Damage = TktxXMLDamage::None;
+  DamageAt = 0;
   TktxXMLReader reader(stream);
   reader.ReadHeader();
   LegacyEncoding = reader.LegacyEncoding();
   reader.ReadItemTree(FRoot.get(), true);
+  Damage = reader.Damage();
+  DamageAt = reader.DamageAt();
 }
 
 void TktxXMLDocument::SaveToStream(TStream* stream) {

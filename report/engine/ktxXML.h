@@ -12,6 +12,11 @@
 
 RUNTIME_EXCEPTION(TktxInvalidXMLException, Exception)
 
+// What a lenient read passed over: the stream ended before its root element
+// closed (the open elements were closed without complaint), or text stood
+// where an element should (it was skipped, and what it hid with it).
+enum class TktxXMLDamage { None, CutShort, StrayText };
+
 // Attribute values: CR, LF, '"', '&', '<' and '>' become "&#n;" ("&quot;" as
 // a whole becomes "&#34;"); unescaping also knows quot, amp, lt and gt.
 AnsiString EscapeXMLText(const AnsiString& s);
@@ -80,6 +85,12 @@ class TktxXMLReader {
   void ReadTag(AnsiString& name, AnsiString& text);
   void ReadItemTree(TktxXMLItem* item, bool loadAll);
   bool LegacyEncoding() const { return FLegacyEncoding; }
+  // The first damage met since the declaration, and the stream position
+  // where it begins.
+  TktxXMLDamage Damage() const { return FDamage; }
+  Int64 DamageAt() const { return FDamageAt; }
+  // Notes damage unless some was met before.
+  void NoteDamage(TktxXMLDamage damage, Int64 at);
 
  private:
   // The next character, or -1 at the end of the stream.
@@ -91,6 +102,9 @@ class TktxXMLReader {
   Int64 FBufferStart = 0;
   Integer FBufferLength = 0;
   bool FLegacyEncoding = false;
+  bool FHeaderRead = false;
+  TktxXMLDamage FDamage = TktxXMLDamage::None;
+  Int64 FDamageAt = 0;
 };
 
 class TktxXMLWriter {
@@ -129,6 +143,9 @@ class TktxXMLDocument {
   AnsiString TempDir;
   // After a load: the declaration says version 1.0 without "standalone=".
   bool LegacyEncoding = true;
+  // After a load: what the reader passed over, and where it begins.
+  TktxXMLDamage Damage = TktxXMLDamage::None;
+  Int64 DamageAt = 0;
 
   void Clear();
   // With partial loading, elements marked ld="0" stay unloaded and the

@@ -680,6 +680,29 @@ void TktxXMLSerializer::SetText(TktxTextObject* memo, const WideString& text, TR
     state.TextSet = true;
 }
 
+namespace {
+
+// The error of an attribute that was not read. The platform's conversion
+// and property errors say neither where nor in the user's language: they
+// become a Russian text naming the property, its object and the value;
+// every other error keeps its own text.
+AnsiString AttributeErrorText(const Exception& e, TPersistent* obj, const AnsiString& name,
+                              const AnsiString& value) {
+  if (!dynamic_cast<const EConvertError*>(&e) && !dynamic_cast<const EPropertyError*>(&e) &&
+      !dynamic_cast<const EPropertyConvertError*>(&e) && !dynamic_cast<const ERangeError*>(&e))
+    return e.Message();
+  const auto* component = ComponentAs<TComponent>(obj);
+  const AnsiString object =
+      component && !component->Name().empty() ? component->Name() : obj->ClassName();
+  constexpr size_t kShownLength = 60;
+  const AnsiString shown =
+      value.size() > kShownLength ? value.substr(0, kShownLength) + "..." : value;
+  return Format("Свойство %s объекта %s не прочитано: значение \"%s\" неверно"_a,
+                {name, object, shown});
+}
+
+}  // namespace
+
 void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* obj) {
   TReadState state;
   PropertiesFromText(text, obj, state);
@@ -694,7 +717,7 @@ void TktxXMLSerializer::PropertiesFromText(const AnsiString& text, TPersistent* 
     try {
       ApplyAttribute(obj, name, value, state);
     } catch (const Exception& e) {
-      Errors.Add(e.Message());
+      Errors.Add(AttributeErrorText(e, obj, name, value));
     }
   }
 }
@@ -1074,7 +1097,7 @@ TktxComponent* TktxXMLSerializer::CreateObjectFromBase(TComponent* owner, const 
             try {
               ApplyStep(obj.get(), step, state);
             } catch (const Exception& e) {
-              Errors.Add(e.Message());
+              Errors.Add(AttributeErrorText(e, obj.get(), step.Name, step.Value));
             }
           }
           state.DeferText = false;

@@ -165,10 +165,10 @@ void TktxODFExport::WriteBody(TktxXMLItem* body) {
   if (!SingleSheet && FMatrix->RowCount() >= 2)
     for (Integer row = 0; row <= lastRow && !cancelled; ++row)
       if (page < FMatrix->PageCount() && FMatrix->RowTop(row) >= FMatrix->PageBreakAt(page)) {
+        // Each table starts a sheet through its style's master page; a
+        // page-break paragraph after a table that fills its sheet would
+        // spill onto a blank sheet of its own.
         WriteTable(AddTableItem(content, "table:table"), first, page, row - 1);
-        // A paragraph between tables is text-document content only.
-        if (ExportPageBreaks && IsText())
-          AddTableItem(content, "text:p")->SetAttribute("text:style-name", "pagebreak");
         cancelled = ExportProgressCancelled(FProgress.get());
         ++page;
         first = row;

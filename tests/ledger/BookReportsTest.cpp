@@ -258,8 +258,8 @@ class BookExportsTest : public ReportTest {
     return files;
   }
 
-  // The PDF's text, one string per page, its thousands separators plain
-  // blanks.
+  // The PDF's text, one string per sheet (a blank sheet too: pdftotext ends
+  // every page with a form feed), its thousands separators plain blanks.
   static std::vector<std::string> PdfPages(const std::string& file) {
     const TCommandOutput text = RunCommand("pdftotext -layout '" + file + "' -");
     EXPECT_EQ(0, text.Status) << text.Text;
@@ -268,8 +268,7 @@ class BookExportsTest : public ReportTest {
     std::stringstream stream(plain);
     std::string page;
     while (std::getline(stream, page, '\f'))
-      if (page.find_first_not_of(" \n") != std::string::npos)
-        pages.push_back(page);
+      pages.push_back(page);
     return pages;
   }
 

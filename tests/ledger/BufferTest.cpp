@@ -871,6 +871,21 @@ TEST_F(BufferListTest, EveryCountedRecordLoadsWhateverItsFirstByte) {
             1);
 }
 
+// A loaded row is unmarked with the empty text, as is a row marked and
+// unmarked again with Tab: the buffer never holds a NULL mark.
+TEST_F(BufferListTest, LoadedAndUnmarkedRowsHoldTheEmptyMark) {
+  PutImportFile(LongBasisTable());
+  const Integer marked = Count("STS = '*'");
+  LoadThroughTheList([&](TBUF_ORVEK_fm*) {
+    UserKey(Qt::Key_Tab);
+    EXPECT_EQ(Count("STS = '*'"), marked + 1);
+    UserKey(Qt::Key_Tab);
+  });
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Count("STS is null"), 0);
+  EXPECT_GE(Count("STS = ''"), 6);
+}
+
 // Amounts written as other programs write them load as the numbers they are;
 // one that is no number refuses the file, naming its record and text, and
 // the buffer stays as it was.

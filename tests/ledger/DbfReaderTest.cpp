@@ -2,6 +2,7 @@
 // the buffer's columns, which records it takes, and which files it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -42,9 +43,9 @@ AnsiString LibreOfficeTable(const char* name = "libreoffice-1251.dbf") {
 }
 
 // The file with its header counting `count` records.
-AnsiString WithCount(AnsiString bytes, Byte count) {
-  bytes[4] = static_cast<char>(count);
-  bytes[5] = bytes[6] = bytes[7] = '\0';
+AnsiString WithCount(AnsiString bytes, std::uint32_t count) {
+  for (int i = 0; i < 4; ++i)
+    bytes[4 + i] = static_cast<char>(count >> (8 * i));
   return bytes;
 }
 
@@ -443,6 +444,10 @@ TEST(DbfReaderTest, SaysWhenTheRecordsDifferFromTheHeadersCount) {
        TDbfResult::CutShort, 6,
        "Файл загружен не полностью: в заголовке файла указано 7 записей, а в файле их 6; "
        "загружено 6"_a},
+      // The count is unsigned: its largest is said as it stands.
+      {"the largest count", WithCount(whole, 4294967295u), TDbfResult::CutShort, 6,
+       "Файл загружен не полностью: в заголовке файла указано 4294967295 записей, а в файле их "
+       "6; загружено 6"_a},
       {"padding past a count too low", WithCount(flagged(4, '\0'), 4), TDbfResult::Loaded, 4, ""},
       // A writer stopped before it updated the header: every record loads.
       {"a count of none", WithCount(whole, 0), TDbfResult::CountedFewer, 6,
@@ -461,7 +466,7 @@ TEST(DbfReaderTest, SaysWhenTheRecordsDifferFromTheHeadersCount) {
 
 TEST(DbfReaderTest, TheCutShortMessageCountsRecordsInRussian) {
   const struct {
-    Integer promised;
+    Int64 promised;
     const char* words;
   } cases[] = {{1, "1 запись"},      {2, "2 записи"},      {4, "4 записи"},   {5, "5 записей"},
                {11, "11 записей"},   {12, "12 записей"},   {21, "21 запись"}, {22, "22 записи"},

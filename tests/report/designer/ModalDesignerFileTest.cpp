@@ -248,6 +248,82 @@ TEST_F(DesignerFileTest, RecentFilesLeaveOutOnlyOtherProgramFolders) {
   EXPECT_EQ(StoredRecentFiles(), (std::vector<AnsiString>{storedOther, usb, home}));
 }
 
+std::string FileBytes(const AnsiString& file) {
+  QFile f(ToQPath(file));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << AnsiToUtf8(file);
+  return f.readAll().toStdString();
+}
+
+// A book's template cut short between two elements, or with one "<" turned
+// into a comma, opens in the designer with what could be read and an error
+// naming the file as damaged. Ctrl+S then writes over the file only when the
+// user answers Yes to the question that names it; No keeps the file whole.
+TEST_F(DesignerFileTest, ADamagedTemplateIsNamedAndWrittenOverOnlyWhenTheUserSaysSo) {
+  QFile source(ORVEK_SOURCE_DIR "/reports/pr_orvek24.kt3");
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const std::string whole = source.readAll().toStdString();
+  std::string flipped = whole;
+  flipped[whole.find("<Tktx", whole.size() / 2)] = ',';
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* damage;
+  } cases[] = {
+      {"обрезанный.kt3", whole.substr(0, whole.find('<', whole.size() * 22 / 100)),
+       "он обрывается, не закончив шаблон"},
+      {"запятая.kt3", flipped, "на месте элемента шаблона стоит текст"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AnsiString file = Folder() + Utf8ToAnsi(c.name);
+    QFile damaged(ToQPath(file));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(c.bytes.data(), qint64(c.bytes.size()));
+    damaged.close();
+    // The designer selects a memo of the report shown: after the first
+    // round that is the template read.
+    for (TktxComponent* obj : Report.AllObjects())
+      if (auto* memo = dynamic_cast<TktxMemoView*>(obj)) {
+        Sum = memo;
+        break;
+      }
+    Design([&](TktxDesignerForm* form) {
+      AnswerNextDialog(Answer(mrOk, file));
+      AnswerNextDialog(Answer(mrOk));
+      UserKey(Qt::Key_O, Qt::ControlModifier);
+      EXPECT_EQ(PendingDialogAnswers(), 0) << "no message after the open dialog";
+      const AnsiString told = LastShownDialog().Text;
+      EXPECT_NE(told.find("Файл \""_a + file + "\" повреждён: "_a + Utf8ToAnsi(c.damage)),
+                AnsiString::npos)
+          << AnsiToUtf8(told);
+      ASSERT_EQ(Report.FileName, file);
+      ASSERT_NE(Report.FindObject("Page1"), nullptr) << "nothing of the template was read";
+
+      UserClick(form->NewPageB);
+      ASSERT_TRUE(form->Modified);
+      AnswerNextDialog(Answer(mrNo));
+      UserKey(Qt::Key_S, Qt::ControlModifier);
+      EXPECT_EQ(PendingDialogAnswers(), 0) << "Ctrl+S asked nothing";
+      EXPECT_NE(LastShownDialog().Text.find("Файл \""_a + file + "\" был прочитан повреждённым"_a),
+                AnsiString::npos)
+          << AnsiToUtf8(LastShownDialog().Text);
+      EXPECT_EQ(LastShownDialog().Buttons, (std::vector<AnsiString>{"Да"_a, "Нет"_a}));
+      EXPECT_TRUE(FileBytes(file) == c.bytes) << "the damaged file was written over";
+      EXPECT_TRUE(form->Modified);
+
+      AnswerNextDialog(Answer(mrYes));
+      UserKey(Qt::Key_S, Qt::ControlModifier);
+      EXPECT_EQ(PendingDialogAnswers(), 0);
+      EXPECT_FALSE(form->Modified);
+    });
+    TktxReport written(nullptr);
+    written.EngineOptions()->NewSilentMode = simSilent;
+    ASSERT_TRUE(written.LoadFromFile(file));
+    EXPECT_EQ(AnsiToUtf8(written.Errors->Text()), "") << "the file holds the report whole";
+    EXPECT_EQ(written.PagesCount(), Report.PagesCount());
+  }
+}
+
 // The help topics the program hands to the desktop's opener (a stand-in on
 // PATH) while it lives.
 class TOpenedTopics {

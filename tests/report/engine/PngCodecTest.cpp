@@ -2,7 +2,11 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QColor>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
 
 #include "report/engine/ktxPNG.h"
@@ -578,6 +582,83 @@ TEST(PngCodec, StreamsThatAskForADictionaryAreRefusedNotAwaited) {
   Load(text, Signature() + ihdr + Chunk("zTXt", std::string("Key\0\0", 5) + wantsDictionary) +
                  Chunk("IDAT", Deflate(std::string(6, '\0'))) + Chunk("IEND", ""));
   EXPECT_EQ("", text.ChunkList().Find<TChunkzTXt>()->Text);
+}
+
+// A zlib stream of `blocks` times 64 KiB of zeros, made without deflating
+// them all: after a full flush every block of zeros compresses alike, so
+// a megabyte of stream stands for a gigabyte of text, as in a hostile file.
+std::string InflatingZeros(size_t blocks) {
+  const std::string zeros(64 * 1024, '\0');
+  z_stream z{};
+  deflateInit(&z, 9);
+  auto step = [&](size_t size, int flush) {
+    std::string out(compressBound(uLong(size)) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
+    return out;
+  };
+  std::string stream = step(zeros.size(), Z_FULL_FLUSH);
+  const std::string block = step(zeros.size(), Z_FULL_FLUSH);
+  for (size_t i = 1; i < blocks; ++i)
+    stream += block;
+  std::string end = step(0, Z_FINISH);
+  deflateEnd(&z);
+  // The Adler-32 of the whole text: zeros keep its low sum at 1 and add 1
+  // to the high one per byte.
+  const Cardinal high = Cardinal((uint64_t(blocks) * zeros.size()) % 65521);
+  end.replace(end.size() - 4, 4, Be32((high << 16) | 1));
+  return stream + end;
+}
+
+// A compressed text chunk is read only up to a megabyte of text: one that
+// inflates beyond it (a 256 KB chunk of 256 MB of text) is left unread in a
+// moment, and the picture loads from its file as always. A text chunk of
+// the international kind is kept as it stands, never inflated.
+TEST(PngCodec, ATextChunkInflatingBeyondAMegabyteIsLeftUnread) {
+  const std::string header = Signature() + Chunk("IHDR", Header(37, 19, 8, 2));
+  std::string pixels;
+  for (int row = 0; row < 19; ++row)
+    pixels += '\0' + std::string(37 * 3, '\x40');
+  const std::string rows = Chunk("IDAT", Deflate(pixels)) + Chunk("IEND", "");
+  const struct {
+    const char* what;
+    std::string chunk;
+    size_t text;  // the text read from a zTXt chunk
+  } cases[] = {
+      {"zTXt of 1 MB", Chunk("zTXt", std::string("Comment\0\0", 9) + InflatingZeros(16)), 1 << 20},
+      {"zTXt of 1 MB and 64 KB", Chunk("zTXt", std::string("Comment\0\0", 9) + InflatingZeros(17)),
+       0},
+      {"zTXt of 256 MB", Chunk("zTXt", std::string("Comment\0\0", 9) + InflatingZeros(4096)), 0},
+      {"iTXt of 256 MB",
+       Chunk("iTXt", std::string("XML:com.adobe.xmp\0\1\0\0\0", 22) + InflatingZeros(4096)), 0},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.filePath("picture.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const std::string bytes = header + c.chunk + rows;
+    file.write(bytes.data(), qint64(bytes.size()));
+    file.close();
+    TPicture picture;
+    QElapsedTimer timer;
+    timer.start();
+    picture.LoadFromFile(FromQPath(path));
+    EXPECT_LT(timer.elapsed(), 1000) << "milliseconds to load";
+    auto* png = dynamic_cast<TPNGObject*>(picture.Graphic());
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(37, png->Width());
+    EXPECT_EQ(19, png->Height());
+    EXPECT_EQ(QColor(0x40, 0x40, 0x40).rgb(), png->ToQImage().pixel(36, 18));
+    if (auto* text = png->ChunkList().Find<TChunkzTXt>()) {
+      EXPECT_EQ(c.text, text->Text.size());
+    }
+  }
 }
 
 // A file libpng wrote, cut short as a broken download leaves it, is refused

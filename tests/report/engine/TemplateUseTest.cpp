@@ -46,15 +46,24 @@ QByteArray BookTemplate() {
 }  // namespace
 
 // Each damaged template is told once in the error box in the report's
-// words; the error lines say what the file holds wrong.
+// words; the error lines say what the file holds wrong, in Russian where
+// the text is the program's own: a value that does not read names its
+// property, object and text, and a file cut between two elements or with
+// text where an element should stand is named as damaged ("%s" stands for
+// the file's name).
 TEST(TemplateUse, ADamagedTemplateIsToldInTheErrorBox) {
   QTemporaryDir folder;
   const QByteArray good = BookTemplate();
   const QByteArray body = good.mid(good.indexOf("?>") + 2);
+  const std::string comma = std::to_string(good.indexOf("<TktxMemoView") + 1);
+  auto withCaption = [&](const char* attributes) {
+    return QByteArray(good).replace("Name=\"Caption\"",
+                                    QByteArray("Name=\"Caption\" ") + attributes);
+  };
   const struct {
     const char* name;
     QByteArray bytes;
-    const char* lines;  // the error lines after the heading
+    std::string lines;  // the error lines after the heading
     const char* kept;   // an object the load keeps, or nullptr
   } cases[] = {
       {"cut short", good.left(good.indexOf("<TktxMemoView") + 20), "Invalid file format", nullptr},
@@ -63,7 +72,21 @@ TEST(TemplateUse, ADamagedTemplateIsToldInTheErrorBox) {
        "Не удалось найти класс TktxNoSuchView", "Page1"},
       {"a newer version",
        "<?xml version=\"2.0\"?>" + QByteArray(body).replace("Version=\"4.15\"", "Version=\"9.99\""),
-       nullptr, "Caption"},
+       "", "Caption"},
+      {"a letter in a number", withCaption("Left=\"1x\""),
+       "Свойство Left объекта Caption не прочитано: значение \"1x\" неверно", "Caption"},
+      {"an unknown alignment", withCaption("HAlign=\"haMiddle\""),
+       "Свойство HAlign объекта Caption не прочитано: значение \"haMiddle\" неверно", "Caption"},
+      {"a character reference that is no number", withCaption("Font.Name=\"Ari&#1x;al\""),
+       "Свойство Font.Name объекта Caption не прочитано: значение \"Ari&#1x;al\" неверно",
+       "Caption"},
+      {"cut between two elements", good.left(good.indexOf("<TktxMemoView")),
+       "Файл \"%s\" повреждён: он обрывается, не закончив шаблон; прочитано только его начало",
+       "Page1"},
+      {"a < turned into a comma", QByteArray(good).replace("<TktxMemoView", ",TktxMemoView"),
+       "Файл \"%s\" повреждён: на месте элемента шаблона стоит текст (байт " + comma +
+           " от начала); прочитана только часть шаблона",
+       "Page1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,10 +97,13 @@ TEST(TemplateUse, ADamagedTemplateIsToldInTheErrorBox) {
     ClearDialogAnswers();
     AnswerNextDialog(TDialogAnswer{mrOk});
     report.LoadFromFile(Utf8ToAnsi(path.toStdString()));
-    if (c.lines) {
+    if (!c.lines.empty()) {
+      std::string lines = c.lines;
+      if (const size_t at = lines.find("%s"); at != std::string::npos)
+        lines.replace(at, 2, path.toStdString());
       EXPECT_EQ(0, PendingDialogAnswers()) << "no error box";
       EXPECT_EQ(AnsiToUtf8(LastShownDialog().Text),
-                std::string("Были обнаружены следующие ошибки:\r\n") + c.lines + "\r\n");
+                "Были обнаружены следующие ошибки:\r\n" + lines + "\r\n");
     } else {
       EXPECT_EQ(1, PendingDialogAnswers()) << "an error box for a good template";
     }

@@ -144,6 +144,37 @@ TEST(XMLDocument, ReadingMarkup) {
   }
 }
 
+// The lenient reading closes the elements left open at the end of the
+// stream and skips text between tags; the document tells which it passed
+// over first, and where. Blanks, line ends, comments and what follows the
+// root element are no damage.
+TEST(XMLDocument, ALenientReadTellsWhatItPassedOver) {
+  const struct {
+    const char* text;
+    TktxXMLDamage damage;
+    Int64 at;
+  } cases[] = {
+      {"<?xml?>\r\n<a>\r\n  <b/>\r\n\t<c x=\"1\"/><!-- note --></a>\r\n", TktxXMLDamage::None, 0},
+      {"\xEF\xBB\xBF<?xml?><a/>behind the root", TktxXMLDamage::None, 0},
+      {"<?xml?><a><b><c/>", TktxXMLDamage::CutShort, 17},
+      {"<?xml?>\r\n", TktxXMLDamage::CutShort, 9},
+      {"<?xml?><a><b/>,c x=\"1\"/><d/></a>", TktxXMLDamage::StrayText, 14},
+      {"<?xml?><a>,b/><c>", TktxXMLDamage::StrayText, 10},
+  };
+  for (const auto& c : cases) {
+    for (bool partial : {false, true}) {
+      TktxXMLDocument doc;
+      Load(doc, c.text, partial);
+      EXPECT_EQ(int(c.damage), int(doc.Damage)) << c.text;
+      EXPECT_EQ(c.at, doc.DamageAt) << c.text;
+    }
+  }
+  TktxXMLDocument doc;
+  Load(doc, "<?xml?><a><b>");
+  Load(doc, "<?xml?><a/>");
+  EXPECT_EQ(int(TktxXMLDamage::None), int(doc.Damage)) << "a later load starts afresh";
+}
+
 TEST(XMLDocument, UnloadableElementsStayInTheirFile) {
   TktxXMLDocument doc;
   doc.Root()->Name = "pages";

@@ -165,7 +165,9 @@ TEST_F(OdfExportTest, DatesBecomeDateCellsOfTheSpreadsheet) {
   EXPECT_EQ(0u, Count(Export(odt, "dates.odt"), "office:value-type=\"date\""));
 }
 
-TEST_F(OdfExportTest, ATextDocumentBreaksPagesBetweenTablesAndFramesPictures) {
+// Each page's table starts a sheet through the master page of its style;
+// no paragraph stands between the tables to spill onto a sheet of its own.
+TEST_F(OdfExportTest, ATextDocumentStartsASheetWithEachTableAndFramesPictures) {
   auto* shape = new TktxShapeView(Pages.AddBand(Pages.AddPage(), 0, 40));
   shape->Shape = skEllipse;
   shape->Color = clBlue;
@@ -176,7 +178,12 @@ TEST_F(OdfExportTest, ATextDocumentBreaksPagesBetweenTablesAndFramesPictures) {
   ExpectWellFormed("content.xml");
   EXPECT_EQ("application/vnd.oasis.opendocument.text", Entry("mimetype"));
   EXPECT_EQ(3u, Count(content, "<table:table "));
-  EXPECT_EQ(2u, Count(content, "<text:p text:style-name=\"pagebreak\"/>"));
+  EXPECT_EQ(0u, Count(content, "text:style-name=\"pagebreak\""));
+  EXPECT_EQ(3u, Count(content, "<table:table table:name=\"Страница "));
+  EXPECT_EQ(3u, Count(content, "table:style-name=\"ta1\" table:print"));
+  EXPECT_EQ(1u, Count(content,
+                      "style:name=\"ta1\" style:family=\"table\" "
+                      "style:master-page-name="));
   EXPECT_EQ(1u, Count(content, "<text:p><draw:frame draw:z-index=\"0\" draw:name=\"Picture0\""));
   EXPECT_EQ(1u, Count(content, "xlink:href=\"Pictures/Pic0.png\""));
   EXPECT_EQ(1u,
