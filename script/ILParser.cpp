@@ -203,7 +203,7 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
     FErrorMessage = "Слишком глубокая вложенность выражений или операторов"_a;
     FErrorPos = FParser->GetLineColumn();
   }
-  if (FErrorMessage.empty())
+  if (FErrorMessage.empty() && !(matched && ProgramClosesWithEndMark()))
     CheckNothingLeft();
   if (matched && FErrorMessage.empty()) {
     FErrorPos.clear();
@@ -231,6 +231,14 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
 // Text that the program rule left unread, or could not read at all without
 // recording an error, is a statement that did not parse (a list of
 // statements simply ends before it): it must be reported, not dropped.
+// A program that closes with its own end mark (Pascal's "end.") is
+// complete: whatever follows the mark is not part of it and is not read.
+bool TmvILParser::ProgramClosesWithEndMark() const {
+  const TMember& program = FGrammar->Members[FGrammar->Program];
+  return !program.Children.empty() &&
+         FGrammar->Members[program.Children.back()].Kind == TMemberKind::Char;
+}
+
 void TmvILParser::CheckNothingLeft() {
   FParser->SkipSpaces();
   while (FParser->GetLineEnd()) {

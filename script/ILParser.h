@@ -101,6 +101,7 @@ class TmvILParser {
   // The grammar's text of an error, "" for one it does not name.
   AnsiString ErrorText(const AnsiString& name) const;
 
+  bool ProgramClosesWithEndMark() const;
   void CheckNothingLeft();
   bool Match(Integer index);
   bool MatchTerminal(Integer index, AnsiString& token);

@@ -255,7 +255,7 @@ void TktxDesignerForm::LangSelectClick(TObject* sender) {
   if (!entry)
     return;
   entry->SetChecked(true);
-  GetResources()->LoadFromFile(ProgramFolder() + entry->Caption() + ".ktc");
+  GetResources()->LoadFromFile(GetResources()->LanguageFile(entry->Caption()));
   Localize();
   TRegistry registry;
   registry.SetRootKey(HKEY_CURRENT_USER);

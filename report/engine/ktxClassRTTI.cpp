@@ -30,6 +30,15 @@ namespace {
 
 using namespace mv_adapters;
 
+// A memo's text as a script reads it: its lines joined by CRLF, with no
+// line end after the last one.
+template <class S>
+S JoinedLines(S text) {
+  if (text.size() >= 2 && text[text.size() - 2] == '\r' && text.back() == '\n')
+    text.resize(text.size() - 2);
+  return text;
+}
+
 void DeclareConstants(TmvScript* script) {
   const struct {
     const char* Name;
@@ -279,7 +288,8 @@ void DeclareViews(TmvScript* script) {
   Method(memo, "function CalcWidth: Extended",
          [=](TObject* self, TmvMethodHelper*) { return Variant(text(self)->CalcWidth()); });
   Property(
-      memo, "Text", "String", [=](TObject* self) { return Variant(text(self)->Text()); },
+      memo, "Text", "String",
+      [=](TObject* self) { return Variant(JoinedLines(text(self)->Text())); },
       [=](TObject* self, const Variant& value) {
         // 8-bit text is read in the code page of the memo's font.
         if (VarType(value) == varString)
@@ -288,7 +298,8 @@ void DeclareViews(TmvScript* script) {
           text(self)->SetText(VarToWideStr(value));
       });
   Property(
-      memo, "AnsiText", "String", [=](TObject* self) { return Variant(text(self)->AnsiText()); },
+      memo, "AnsiText", "String",
+      [=](TObject* self) { return Variant(JoinedLines(text(self)->AnsiText())); },
       [=](TObject* self, const Variant& value) { text(self)->SetAnsiText(VarToStr(value)); });
   Property(
       memo, "Lines", "TWideStrings",

@@ -215,6 +215,8 @@ AnsiString TktxDMPCommand::GetDescription() const {
 // TktxDMPPage
 
 TktxDMPPage::TktxDMPPage(TComponent* owner) : TktxReportPage(owner) {
+  // The report page chose its paper before this page's own sizes applied.
+  SetPaperSize(PaperSize);
   ApplyPageFont();
 }
 
@@ -233,11 +235,20 @@ void TktxDMPPage::SetFontStyle(TktxDMPFontStyles value) {
 void TktxDMPPage::SetPaperWidth(Extended value) {
   TktxReportPage::SetPaperWidth(value);
   PaperWidth = RoundTo(PaperWidth * kt1mm, kt1CharX) / kt1mm;
+  UpdateSize();
 }
 
 void TktxDMPPage::SetPaperHeight(Extended value) {
   TktxReportPage::SetPaperHeight(value);
   PaperHeight = RoundTo(PaperHeight * kt1mm, kt1CharY) / kt1mm;
+  UpdateSize();
+}
+
+void TktxDMPPage::SetPaperSize(Integer value) {
+  TktxReportPage::SetPaperSize(value);
+  PaperWidth = RoundTo(PaperWidth * kt1mm, kt1CharX) / kt1mm;
+  PaperHeight = RoundTo(PaperHeight * kt1mm, kt1CharY) / kt1mm;
+  UpdateSize();
 }
 
 void TktxDMPPage::SetDefaults() {
@@ -246,4 +257,5 @@ void TktxDMPPage::SetDefaults() {
   TopMargin = BottomMargin = kt1CharY / kt1mm;
   PaperWidth = TruncTo(PaperWidth * kt1mm, kt1CharX) / kt1mm;
   PaperHeight = TruncTo(PaperHeight * kt1mm, kt1CharY) / kt1mm;
+  UpdateSize();
 }

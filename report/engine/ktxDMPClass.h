@@ -101,6 +101,7 @@ class TktxDMPPage : public TktxReportPage {
   // Whole characters and lines, to the nearest.
   void SetPaperWidth(Extended value) override;
   void SetPaperHeight(Extended value) override;
+  void SetPaperSize(Integer value) override;
   // One character and one line of margin; whole characters and lines,
   // truncated.
   void SetDefaults() override;

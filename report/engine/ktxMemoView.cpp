@@ -370,20 +370,23 @@ TktxCustomMemoView::ExpressionTemplate(const WideString& text) {
                                : AnsiToWide(ExpressionDelimiters.substr(comma + 1, 255));
   parsed->HasOpening = !open.empty() && text.find(open) != WideString::npos;
   // A value put in place of an expression is not scanned again: the text
-  // goes on after the expression's closing delimiter.
-  size_t i = 0;
+  // goes on after the expression's closing delimiter. Empty delimiters
+  // ("[]") hold no expression: they stay as written and the scan goes on.
+  size_t i = 0, from = 0;
   while (parsed->HasOpening) {
-    const size_t at = text.find(open, i);
+    const size_t at = text.find(open, from);
     if (at == WideString::npos)
       break;
     Integer start = Integer(at) + 1, stop = start;
     const WideString expression = ExtractBracketedW(text, open, close, start, stop);
+    const size_t next = at + std::min<size_t>(stop - start + 1, text.size() - at);
+    from = next;
     if (expression.empty())
-      break;
+      continue;
     TPreparedExpression prepared = PrepareExpression(expression);
     prepared.Before = text.substr(i, at - i);
     parsed->Parts.push_back(std::move(prepared));
-    i = at + std::min<size_t>(stop - start + 1, text.size() - at);
+    i = next;
   }
   parsed->Rest = text.substr(i);
   FExpressionTemplate = parsed;

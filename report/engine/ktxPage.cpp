@@ -30,6 +30,10 @@ TPropInfo PageFlag(const char* name, bool TktxReportPage::*field, bool byDefault
   return Property(name, field, field).Default(byDefault);
 }
 
+TPropInfo PageEvent(const char* name, AnsiString TktxReportPage::*field) {
+  return Property(name, field, field).TypeName("TktxNotifyEvent");
+}
+
 TPropInfo PageFloat(const char* name, Extended TktxReportPage::*field) {
   return Property(name, field, field);
 }
@@ -77,18 +81,18 @@ TPropInfo PageFloat(const char* name, Extended TktxReportPage::*field) {
         PageFlag("TitleBeforeHeader", &TktxReportPage::TitleBeforeHeader, true),
         Property("HGuides", &TktxReportPage::HGuides, &TktxReportPage::SetHGuides),
         Property("VGuides", &TktxReportPage::VGuides, &TktxReportPage::SetVGuides),
-        Property("OnAfterPrint", &TktxReportPage::OnAfterPrint, &TktxReportPage::OnAfterPrint),
-        Property("OnBeforePrint", &TktxReportPage::OnBeforePrint, &TktxReportPage::OnBeforePrint),
-        Property("OnManualBuild", &TktxReportPage::OnManualBuild,
-                 &TktxReportPage::OnManualBuild)) &&
+        PageEvent("OnAfterPrint", &TktxReportPage::OnAfterPrint),
+        PageEvent("OnBeforePrint", &TktxReportPage::OnBeforePrint),
+        PageEvent("OnManualBuild", &TktxReportPage::OnManualBuild)) &&
     RegisterProperties<TktxDataPage>(
         Property("Left", &TktxComponent::Left, &TktxComponent::SetLeft),
         Property("Top", &TktxComponent::Top, &TktxComponent::SetTop),
         Property("Width", &TktxComponent::Width, &TktxComponent::SetWidth),
         Property("Height", &TktxComponent::Height, &TktxComponent::SetHeight));
 
-TPropInfo DialogEvent(const char* name, AnsiString TktxDialogPage::*field) {
-  return Property(name, field, field);
+TPropInfo DialogEvent(const char* name, AnsiString TktxDialogPage::*field,
+                      const char* type = "TktxNotifyEvent") {
+  return Property(name, field, field).TypeName(type);
 }
 
 [[maybe_unused]] const bool kDialogPageProperties = RegisterProperties<TktxDialogPage>(
@@ -113,10 +117,10 @@ TPropInfo DialogEvent(const char* name, AnsiString TktxDialogPage::*field) {
     DialogEvent("OnDeactivate", &TktxDialogPage::OnDeactivate),
     DialogEvent("OnHide", &TktxDialogPage::OnHide), DialogEvent("OnShow", &TktxDialogPage::OnShow),
     DialogEvent("OnResize", &TktxDialogPage::OnResize),
-    DialogEvent("OnCloseQuery", &TktxDialogPage::OnCloseQuery),
-    DialogEvent("OnKeyDown", &TktxDialogPage::OnKeyDown),
-    DialogEvent("OnKeyUp", &TktxDialogPage::OnKeyUp),
-    DialogEvent("OnKeyPress", &TktxDialogPage::OnKeyPress));
+    DialogEvent("OnCloseQuery", &TktxDialogPage::OnCloseQuery, "TktxCloseQueryEvent"),
+    DialogEvent("OnKeyDown", &TktxDialogPage::OnKeyDown, "TktxKeyEvent"),
+    DialogEvent("OnKeyUp", &TktxDialogPage::OnKeyUp, "TktxKeyEvent"),
+    DialogEvent("OnKeyPress", &TktxDialogPage::OnKeyPress, "TktxKeyPressEvent"));
 
 [[maybe_unused]] const bool kPageClasses =
     (RegisterClasses<TktxReportPage, TktxDialogPage, TktxDataPage>(), true);

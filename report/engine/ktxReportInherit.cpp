@@ -3,6 +3,7 @@
 // the parent's script stays behind a comment.
 #include <regex>
 
+#include "platform/runtime/Strings.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxInheritError.h"
@@ -16,14 +17,34 @@ namespace {
 struct TCommentMarks {
   const char* Open;
   const char* Close;
+  const char* Line;
 };
 
 TCommentMarks CommentMarksOf(const AnsiString& language) {
   if (SameText(language, "C++Script") || SameText(language, "JScript"))
-    return {"/*", "*/"};
+    return {"/*", "*/", "//"};
   if (SameText(language, "BasicScript"))
-    return {"/\\", "/\\"};
-  return {"{", "}"};
+    return {"/\\", "/\\", "'"};
+  return {"{", "}", "//"};
+}
+
+const char* const kParentScriptBanner = "**********Script from parent report**********";
+
+// The parent's script kept behind a comment under the banner: inside one
+// block comment, unless the parent's own text holds the mark that would
+// close that block early and leave the rest of it to be run; then every
+// line is a line comment of its own.
+AnsiString CommentedParentScript(const AnsiString& language, const AnsiString& parentScript) {
+  const TCommentMarks marks = CommentMarksOf(language);
+  if (parentScript.find(marks.Close) == AnsiString::npos)
+    return AnsiString(marks.Open) + "\r\n" + kParentScriptBanner + "\r\n" + parentScript +
+           marks.Close + "\r\n";
+  TStringList lines;
+  lines.SetText(parentScript);
+  AnsiString text = AnsiString(marks.Line) + kParentScriptBanner + "\r\n";
+  for (Integer i = 0; i < lines.Count(); ++i)
+    text += AnsiString(marks.Line) + lines.Strings(i) + "\r\n";
+  return text;
 }
 
 // The attribute text without its ParentReport pair.
@@ -139,11 +160,8 @@ bool TktxReport::InheritFromTemplate(const AnsiString& templateName, Integer mod
   MergeProperties(copy.get(), this, reader);
   MergeChildren(copy.get(), this, deleteDuplicates, reader);
 
-  const TCommentMarks marks = CommentMarksOf(ScriptLanguage);
-  AnsiString script = copy->ScriptText()->Text();
-  script += AnsiString(marks.Open) + "\r\n**********Script from parent report**********\r\n";
-  script += parentScript + marks.Close + "\r\n";
-  FScriptText->SetText(script);
+  FScriptText->SetText(copy->ScriptText()->Text() +
+                       CommentedParentScript(ScriptLanguage, parentScript));
   for (Integer i = 0; i < DataSets->Count(); ++i)
     DataSets->Items(i)->SetDataSetName(DataSets->Items(i)->DataSetName());
   reader.FixupReferences();

@@ -56,17 +56,31 @@ TktxResources::TktxResources() : TktxResources(ProgramFolder()) {}
 TktxResources::TktxResources(const AnsiString& languageFolder) {
   FNames.SetSorted(true);
   FNames.SetCaseSensitive(false);
-  QDir folder(ToQPath(languageFolder));
+  FindLanguages(languageFolder);
+}
+
+void TktxResources::FindLanguages(const AnsiString& folderName) {
+  LanguageNames.Clear();
+  FLanguageFiles.clear();
+  QDir folder(ToQPath(folderName));
   for (const QString& file : folder.entryList({"*.ktc"}, QDir::Files)) {
-    AnsiString name = AnsiLowerCase(FromQPath(file));
+    const AnsiString fileName = FromQPath(file);
+    AnsiString name = AnsiLowerCase(fileName);
     const size_t at = name.find(".ktc");
     if (at != AnsiString::npos)
       name.erase(at, 4);
     if (!name.empty())
       name[0] = AnsiUpperChar(name[0]);
     LanguageNames.Add(name);
+    FLanguageFiles.emplace(AnsiUpperCase(name),
+                           IncludeTrailingPathDelimiter(folderName) + fileName);
   }
   LanguageNames.Sort();
+}
+
+AnsiString TktxResources::LanguageFile(const AnsiString& languageName) const {
+  const auto found = FLanguageFiles.find(AnsiUpperCase(languageName));
+  return found == FLanguageFiles.end() ? ProgramFolder() + languageName + ".ktc" : found->second;
 }
 
 TktxResources::~TktxResources() = default;

@@ -5,6 +5,7 @@
 
 #include <QUrl>
 
+#include <map>
 #include <memory>
 
 #include "platform/runtime/Strings.h"
@@ -56,7 +57,14 @@ class TktxResources : public TObject {
 
   Integer CodePage = 0;
   AnsiString HelpFile = "VORede.raz";
+  // The shown names of the language files of a folder (the program's
+  // unless told otherwise), each the file's name without its extension,
+  // lower case but for its first letter.
   TStringList LanguageNames;
+  // Lists the language files of the folder instead of those listed before.
+  void FindLanguages(const AnsiString& folderName);
+  // The file of a shown language name, as the folder holds it.
+  AnsiString LanguageFile(const AnsiString& languageName) const;
 
  private:
   void SetWide(const AnsiString& name, const WideString& text);
@@ -64,6 +72,8 @@ class TktxResources : public TObject {
   static std::unique_ptr<TBitmap> PictureStrip(const char* name);
   TStringList FNames;
   TktxWideStrings FValues;
+  // Upper-cased shown name to the language file's path.
+  std::map<AnsiString, AnsiString> FLanguageFiles;
   TImageList FDesignerImages{16, 16};
   TImageList FDisabledButtonImages{16, 16};
   TImageList FPreviewImages{16, 16};

@@ -13,6 +13,8 @@ constexpr Integer CP_OEMCP = 1;
 constexpr Integer CP_MACCP = 2;
 constexpr Integer kSystemAnsiCodePage = 1251;
 constexpr Integer kOemCodePage = 866;
+// The Macintosh code page of a Russian system.
+constexpr Integer kMacCodePage = 10007;
 
 // The code page that a conversion really uses.
 Integer EffectiveCodePage(Byte charset, Integer codePage) {
@@ -21,7 +23,7 @@ Integer EffectiveCodePage(Byte charset, Integer codePage) {
   if (codePage == CP_OEMCP)
     return kOemCodePage;
   if (codePage == CP_MACCP)
-    return 10000;
+    return kMacCodePage;
   return codePage;
 }
 
@@ -29,6 +31,8 @@ QByteArray QtCodecName(Integer codePage) {
   switch (codePage) {
     case 10000:
       return "macintosh";
+    case kMacCodePage:
+      return "x-mac-cyrillic";
     case 932:
       return "Shift_JIS";
     case 936:
@@ -42,6 +46,31 @@ QByteArray QtCodecName(Integer codePage) {
     default:
       return "windows-" + QByteArray::number(codePage);
   }
+}
+
+// The text in the encoder's code page, "?" for each character the page
+// cannot hold (as the system's conversion gives it; the converter itself
+// would put its own substitute byte there). A character is held when its
+// bytes read back as the character.
+AnsiString EncodedOrQuestionMarks(QStringEncoder& encoder, QStringDecoder decoder,
+                                  const QString& text) {
+  auto encoded = [&encoder, &decoder](const QString& part, QByteArray& bytes) {
+    bytes = encoder.encode(part);
+    return QString(decoder.decode(bytes)) == part;
+  };
+  QByteArray bytes;
+  if (encoded(text, bytes))
+    return AnsiString(bytes.constData(), size_t(bytes.size()));
+  AnsiString result;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    if (encoded(text.mid(i, length), bytes))
+      result.append(bytes.constData(), size_t(bytes.size()));
+    else
+      result += '?';
+    i += length - 1;
+  }
+  return result;
 }
 
 }  // namespace
@@ -344,10 +373,13 @@ AnsiString WideToAnsiByCharset(const WideString& w, Byte charset, Integer codePa
     }
     return s;
   }
-  QStringEncoder encoder(QtCodecName(page).constData());
   const QString text = QString::fromStdU16String(w);
-  const QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toLatin1();
-  return AnsiString(bytes.constData(), size_t(bytes.size()));
+  QStringEncoder encoder(QtCodecName(page).constData());
+  if (!encoder.isValid()) {
+    const QByteArray bytes = text.toLatin1();
+    return AnsiString(bytes.constData(), size_t(bytes.size()));
+  }
+  return EncodedOrQuestionMarks(encoder, QStringDecoder(QtCodecName(page).constData()), text);
 }
 
 Integer GetThreadLocale() {

@@ -185,9 +185,12 @@ class TXlsObject : public TAutoObject {
   Variant CallApplication(const AnsiString& member, const Variant* value);
   Variant CallSheet(const AnsiString& member, const std::vector<Variant>& args);
   Variant CallStyle(const AnsiString& member, const Variant* value);
-  Variant CallRange(const AnsiString& member, const Variant* value);
+  Variant CallRange(const AnsiString& member, const std::vector<Variant>& args,
+                    const Variant* value);
   Variant CallPicture(const AnsiString& member, const Variant* value);
   void PutValues(const Variant& values);
+  void EnterValue(TXlsCell& cell, const Variant& value);
+  Variant FirstValue() const;
   template <typename F>
   void ForEachCell(F f) {
     for (const TXlsArea& a : Areas)
@@ -259,7 +262,7 @@ Variant TXlsObject::Call(const AnsiString& member, const std::vector<Variant>& a
       return Child(TKind::Range, {{r, 1, r, kMaxColumns}});
     }
     case TKind::Range:
-      return CallRange(member, value);
+      return CallRange(member, args, value);
     case TKind::Borders:
       return Child(TKind::Border, Areas, Integer(arg(0)));
     case TKind::Border: {
@@ -329,8 +332,12 @@ Variant TXlsObject::CallSheet(const AnsiString& member, const std::vector<Varian
       address += ":" + VarToStr(args[1]);
     return Child(TKind::Range, ParseXlsAddress(address));
   }
-  if (member == "Cells")
-    return Child(TKind::Range, {{1, 1, kMaxRows, kMaxColumns}});
+  if (member == "Cells") {
+    if (args.size() < 2)
+      return Child(TKind::Range, {{1, 1, kMaxRows, kMaxColumns}});
+    const Integer r = Integer(args[0]), c = Integer(args[1]);
+    return Child(TKind::Range, {{r, c, r, c}});
+  }
   if (member == "Pictures") {
     if (args.empty())
       return Child(TKind::Pictures);
@@ -388,7 +395,14 @@ Variant TXlsObject::CallPicture(const AnsiString& member, const Variant* value) 
   return Variant(Double(size));
 }
 
-Variant TXlsObject::CallRange(const AnsiString& member, const Variant* value) {
+Variant TXlsObject::CallRange(const AnsiString& member, const std::vector<Variant>& args,
+                              const Variant* value) {
+  // Cells(r, c) of a range counts from its top-left cell.
+  if (member == "Cells" && args.size() >= 2 && !Areas.empty()) {
+    const Integer r = Areas[0].Top + Integer(args[0]) - 1;
+    const Integer c = Areas[0].Left + Integer(args[1]) - 1;
+    return Child(TKind::Range, {{r, c, r, c}});
+  }
   if (member == "Rows" || member == "Cells")
     return Child(TKind::Range, Areas);
   if (member == "Borders")
@@ -397,8 +411,8 @@ Variant TXlsObject::CallRange(const AnsiString& member, const Variant* value) {
     Book->ActiveRow = Areas[0].Top;
     Book->ActiveColumn = Areas[0].Left;
   }
-  if (!value)
-    return Variant();  // PasteSpecial changes nothing recorded.
+  if (!value)  // PasteSpecial changes nothing recorded.
+    return member == "Value" ? FirstValue() : Variant();
   if (member == "Value") {
     PutValues(*value);
   } else if (member == "Style") {
@@ -498,9 +512,13 @@ Variant EnteredValue(const WideString& text, AnsiString& numberFormat) {
 }
 
 // A two-dimensional array laid from the range's top-left cell; empty
-// elements leave their cells alone. Texts are taken as typed in: numbers and
-// dates become numbers, a leading apostrophe keeps a text as it is.
+// elements leave their cells alone. A single value goes into every cell of
+// the range.
 void TXlsObject::PutValues(const Variant& values) {
+  if (!VarIsArray(values)) {
+    ForEachCell([&](TXlsCell& cell) { EnterValue(cell, values); });
+    return;
+  }
   if (VarArrayDimCount(values) != 2 || Areas.empty())
     return;
   const Integer rowLow = VarArrayLowBound(values, 1), rowHigh = VarArrayHighBound(values, 1);
@@ -510,16 +528,29 @@ void TXlsObject::PutValues(const Variant& values) {
       const Variant v = VarArrayGet(values, {r, c});
       if (VarIsEmpty(v) || (v.VType() == varOleStr && VarToWideStr(v).empty()))
         continue;
-      TXlsCell& cell = Book->Cell(Areas[0].Top + r - rowLow, Areas[0].Left + c - colLow);
-      if (v.VType() != varOleStr) {
-        cell.Value = v;
-        continue;
-      }
-      AnsiString format;
-      cell.Value = EnteredValue(VarToWideStr(v), format);
-      if (!format.empty() && cell.NumberFormat.empty())
-        cell.NumberFormat = format;
+      EnterValue(Book->Cell(Areas[0].Top + r - rowLow, Areas[0].Left + c - colLow), v);
     }
+}
+
+// Wide texts are taken as typed in: numbers and dates become numbers, a
+// leading apostrophe keeps a text as it is.
+void TXlsObject::EnterValue(TXlsCell& cell, const Variant& value) {
+  if (value.VType() != varOleStr) {
+    cell.Value = value;
+    return;
+  }
+  AnsiString format;
+  cell.Value = EnteredValue(VarToWideStr(value), format);
+  if (!format.empty() && cell.NumberFormat.empty())
+    cell.NumberFormat = format;
+}
+
+// The value of the range's top-left cell; Empty for a cell never written.
+Variant TXlsObject::FirstValue() const {
+  if (Areas.empty())
+    return Variant();
+  const auto found = Book->Cells.find({Areas[0].Top, Areas[0].Left});
+  return found == Book->Cells.end() ? Variant() : found->second.Value;
 }
 
 }  // namespace

@@ -659,4 +659,29 @@ TEST(Execution, UnitsJoinTheScriptsNames) {
   EXPECT_TRUE(VarSameValue(ValueOf(script, "t"), 60.0));
 }
 
+// A Pascal program is complete at its "end.": notes written after it, even
+// ones that would not parse, are not read. Text left after a program of a
+// language without an end mark is still a statement that did not parse.
+TEST(Execution, APascalProgramEndsAtItsEndMark) {
+  const AnsiString notes[] = {
+      "",
+      "\r\nЗаметки к отчету: { не закрыто"_a,
+      Lines({"{", "**********Script from parent report**********", "begin", "  { old note }",
+             "  a := ;", "end.", "}"}),
+      "end. end. ( x := 1",
+  };
+  for (const AnsiString& after : notes) {
+    auto script =
+        Compiled("PascalScript", Lines({"var a: Integer;", "begin", "  a := 7", "end."}) + after);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "a"), 7)) << AnsiToUtf8(after);
+  }
+  TmvScript script;
+  script.AddRTTI();
+  script.SyntaxType = "C++Script";
+  script.Lines()->SetText(Lines({"int a;", "{", "  a = 7;", "}", "a = ;"}));
+  EXPECT_FALSE(script.Compile());
+  EXPECT_EQ("5:1", script.LastErrorPos);
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 // menu, the grid switched off with its button.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +18,8 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxScrollBox.h"
 #include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 
@@ -100,6 +105,58 @@ TEST_F(DesignerSettingsTest, TheZoomListFitsThePageAndGivesTheKeysBack) {
     const Extended h = (box->Height() - 20) / std::nearbyint(ph);
     EXPECT_NEAR(form->Scale(), std::nearbyint(std::min(w, h) * 100) / 100.0, 1e-9);
   });
+}
+
+// A language file named otherwise than it is shown (capitals, or all lower
+// case) is loaded when the user chooses it under View, Language.
+TEST_F(DesignerSettingsTest, ALanguageIsLoadedFromItsFileWhateverTheCaseOfItsName) {
+  QTemporaryDir languages, config;
+  const char* oldConfig = getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = oldConfig ? oldConfig : "";
+  setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
+  const struct {
+    const char* file;
+    const char* shown;
+    const char* caption;
+  } cases[] = {{"ДЕЛОВОЙ.KTC", "Деловой", "Создать отчёт"},
+               {"строчный.ktc", "Строчный", "новый отчёт"}};
+  for (const auto& c : cases) {
+    QFile file(languages.filePath(QString::fromUtf8(c.file)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("<?xml version=\"1.1\" encoding=\"utf-8\"?><Resources CodePage=\"1251\">"
+                          "<StrRes Name=\"2419\" Text=\"") +
+               c.caption + "\"/></Resources>");
+  }
+  TktxResources* resources = GetResources();
+  const AnsiString builtIn = resources->Get("2419");
+  resources->FindLanguages(languages.path().toStdString());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    AnsiString caption;
+    Design([&](TktxDesignerForm* form) {
+      ASSERT_NE(form->LanguageMI, nullptr);
+      ChooseMenuItem(form, form->ViewMI,
+                     [form](TMenuItem* item) { return item == form->LanguageMI; });
+      for (Integer i = 0; i < form->LanguageMI->Count() && TrackedMenuItem() &&
+                          TrackedMenuItem()->Caption() != Utf8ToAnsi(c.shown);
+           ++i)
+        UserKey(Qt::Key_Down);
+      ASSERT_NE(TrackedMenuItem(), nullptr);
+      ASSERT_EQ(TrackedMenuItem()->Caption(), Utf8ToAnsi(c.shown));
+      UserKey(Qt::Key_Return);
+      caption = form->NewReportCmd->Caption();
+    });
+    EXPECT_EQ(caption, Utf8ToAnsi(c.caption));
+  }
+  resources->FindLanguages(ProgramFolder());
+  resources->AddXML(
+      "<?xml version=\"1.1\" encoding=\"utf-8\"?><Resources CodePage=\"1251\">"
+      "<StrRes Name=\"2419\" Text=\"" +
+      AnsiToUtf8(builtIn) + "\"/></Resources>");
+  if (savedConfig.empty())
+    unsetenv("XDG_CONFIG_HOME");
+  else
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
 }  // namespace

@@ -99,4 +99,64 @@ TEST_F(EventHandlerTest, TheHandlerWrittenFromTheInspectorRunsInEachLanguage) {
   }
 }
 
+// A page's events are on the inspector's Events tab, not among its
+// properties, and a double click there writes the handler of the event's
+// kind: a report page's notice, a dialog page's close question and key.
+TEST_F(EventHandlerTest, APagesEventsAreOnTheEventsTabAndWriteHandlersOfTheirKind) {
+  auto* dialog = new TktxDialogPage(&Report);
+  dialog->SetName("Dialog1");
+  dialog->SetBounds(265, 150, 300, 200);
+  const struct {
+    const char* page;
+    const char* event;
+    const char* header;
+  } cases[] = {
+      {"Page1", "OnBeforePrint", "procedure Page1OnBeforePrint(Sender: TktxComponent);"},
+      {"Dialog1", "OnCloseQuery",
+       "procedure Dialog1OnCloseQuery(Sender: TktxComponent; var CanClose: Boolean);"},
+      {"Dialog1", "OnKeyDown",
+       "procedure Dialog1OnKeyDown(Sender: TktxComponent; var Key: Word; Shift: Integer);"},
+      {"Dialog1", "OnKeyPress",
+       "procedure Dialog1OnKeyPress(Sender: TktxComponent; var Key: Char);"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + "." + c.event);
+    Report.ScriptLanguage = "PascalScript";
+    Report.ScriptText()->SetText("begin\r\nend.");
+    Design([&](TktxDesignerForm* form) {
+      const Integer index = form->Tabs()->Tabs()->IndexOf(c.page);
+      ASSERT_GE(index, 0);
+      ClickTab(form, index);
+      // An empty place of the page: below the band, inside the dialog.
+      const bool reportPage = dynamic_cast<TktxReportPage*>(Report.FindObject(c.page));
+      UserClick(form->Workspace(), 150, reportPage ? 300 : 100);
+      ASSERT_EQ(form->Page, Report.FindObject(c.page));
+      TktxObjectInspector* inspector = form->Inspector();
+      auto rowOf = [inspector](const char* name) {
+        for (Integer i = 0; i < inspector->RowCount(); ++i)
+          if (inspector->RowName(i) == name)
+            return i;
+        return -1;
+      };
+      ASSERT_GE(rowOf("Name"), 0) << "the page's properties are not shown";
+      EXPECT_LT(rowOf(c.event), 0) << "the event is among the properties";
+      const TRect tab = inspector->Tabs->ItemRect(1);
+      UserClick(inspector->Tabs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+      const Integer row = rowOf(c.event);
+      ASSERT_GE(row, 0) << "the event is not on the Events tab";
+      const Integer x = inspector->SplitterPos() + 20, y = row * inspector->RowHeight() + 4;
+      UserMouse(inspector->PB, QEvent::MouseMove, x, y);
+      UserDoubleClickPress(inspector->PB, x, y);
+      UserMouse(inspector->PB, QEvent::MouseButtonRelease, x, y);
+      TktxSyntaxMemo* code = form->CodeWindow();
+      const AnsiString handler = AnsiString(c.page) + c.event;
+      const Integer header = ktxFindEventHandler(code->Lines(), "PascalScript", handler);
+      ASSERT_GE(header, 0) << "no handler was written";
+      EXPECT_EQ(c.header, code->Lines()->Strings(header));
+    });
+    EXPECT_NE(AnsiString::npos, Report.ScriptText()->Text().find(c.header))
+        << AnsiToUtf8(Report.ScriptText()->Text());
+  }
+}
+
 }  // namespace

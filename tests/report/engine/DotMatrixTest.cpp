@@ -65,8 +65,23 @@ TEST(DotMatrix, BandsSnapOnlyWhileOnADotMatrixPage) {
 
 TEST(DotMatrix, PaperIsWholeCharacters) {
   TktxDMPPage page(nullptr);
+  // A new page: A4 in whole characters and lines, its size from them.
+  EXPECT_NEAR(83 * 9.6 / 3.77953, double(page.PaperWidth), 1e-9);
+  EXPECT_NEAR(66 * 17 / 3.77953, double(page.PaperHeight), 1e-9);
+  EXPECT_EQ(797.0L, page.Width());
+  EXPECT_EQ(1122.0L, page.Height());
+  // A chosen paper (A5, 148 x 210 mm) the same way.
+  page.SetPaperSize(11);
+  EXPECT_NEAR(58 * 9.6 / 3.77953, double(page.PaperWidth), 1e-9);
+  EXPECT_NEAR(47 * 17 / 3.77953, double(page.PaperHeight), 1e-9);
+  EXPECT_EQ(557.0L, page.Width());
+  EXPECT_EQ(799.0L, page.Height());
   page.SetPaperWidth(210);
   EXPECT_NEAR(83 * 9.6 / 3.77953, double(page.PaperWidth), 1e-9);
+  EXPECT_EQ(797.0L, page.Width()) << "the size follows the snapped paper";
+  page.SetPaperHeight(100);
+  EXPECT_NEAR(22 * 17 / 3.77953, double(page.PaperHeight), 1e-9);
+  EXPECT_EQ(374.0L, page.Height());
   page.PaperWidth = 210;
   page.SetDefaults();
   EXPECT_NEAR(82 * 9.6 / 3.77953, double(page.PaperWidth), 1e-9);

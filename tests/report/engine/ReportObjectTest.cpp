@@ -686,6 +686,60 @@ TEST(ReportInheritance, AReportBecomesADescendantAndKeepsItsClashingObjectsRenam
       report.ScriptText()->Text());
 }
 
+// A parent whose script holds block comments of its language: the
+// descendant made from it runs, and the parent's script, kept behind a
+// comment, does not.
+TEST(ReportInheritance, ADescendantRunsWhateverCommentsTheParentsScriptHolds) {
+  struct TCase {
+    const char* language;
+    const char* parentScript;  // UTF-8
+    const char* ownScript;     // UTF-8
+  } cases[] = {
+      {"PascalScript",
+       "{ Родитель }\r\nbegin\r\n  (* старое *) Set('Родитель', 1); { конец }\r\nend.",
+       "begin\r\n  Set('Своя', 2);\r\nend."},
+      {"PascalScript", "begin\r\n  Set('Родитель', 1); (* конец *) // итог\r\nend.",
+       "begin\r\n  Set('Своя', 2);\r\nend."},
+      {"C++Script", "/* Родитель */\r\n{\r\n  Set(\"Родитель\", 1); /* конец */\r\n}",
+       "{\r\n  Set(\"Своя\", 2);\r\n}"},
+      {"JScript", "/* Родитель */\r\nSet(\"Родитель\", 1); /* конец */", "Set(\"Своя\", 2);"},
+      {"BasicScript", "/\\ Родитель /\\\r\nSet(\"Родитель\", 1)", "Dim a\r\na = 2"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + ": " + c.ownScript);
+    QTemporaryDir folder;
+    const AnsiString parentFile = (folder.path() + "/book.kt3").toStdString();
+    {
+      TktxReport parent(nullptr);
+      auto* page = new TktxReportPage(&parent);
+      page->SetName("Page1");
+      parent.ScriptLanguage = c.language;
+      parent.ScriptText()->SetText(Utf8ToAnsi(c.parentScript));
+      parent.SaveToFile(parentFile);
+    }
+    TktxReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = simSilent;
+    report.FileName = (folder.path() + "/book-2026.kt3").toStdString();
+    auto* page = new TktxReportPage(&report);
+    page->SetName("Page1");
+    report.ScriptLanguage = c.language;
+    report.ScriptText()->SetText(Utf8ToAnsi(c.ownScript));
+    ASSERT_TRUE(report.InheritFromTemplate(parentFile, 2));
+    EXPECT_NE(AnsiString::npos,
+              report.ScriptText()->Text().find("**********Script from parent report**********"));
+    report.SaveToFile(report.FileName);
+
+    TktxReport reloaded(nullptr);
+    reloaded.EngineOptions()->NewSilentMode = simSilent;
+    ASSERT_TRUE(reloaded.LoadFromFile(report.FileName));
+    EXPECT_TRUE(reloaded.PrepareReport()) << AnsiToUtf8(reloaded.Errors->Text()) << "\n"
+                                          << AnsiToUtf8(reloaded.ScriptText()->Text());
+    EXPECT_TRUE(VarIsNull(reloaded.Variables.GetVariable("Родитель"_a)) ||
+                VarIsEmpty(reloaded.Variables.GetVariable("Родитель"_a)))
+        << "the parent's script ran";
+  }
+}
+
 // Asked about a name clash, the author first cancels (the report stays as it
 // was, no parent), then chooses to delete the duplicates and clicks OK (the
 // parent's object replaces the report's own).

@@ -54,6 +54,65 @@ TEST_F(ReportScript, HandlersReachObjectsTheEngineAndTheOutline) {
   EXPECT_EQ(Variant(4), Report.Variables.GetVariable("Последняя"_a));
 }
 
+// Empty brackets hold no expression: they stay as written and the
+// expressions after them are still computed. A script reads a text's lines
+// joined by CRLF, with no line end after the last, so that a number added
+// to the text lands on the same line.
+TEST_F(ReportScript, TextsExpandPastEmptyBracketsAndReadWithoutATrailingLineEnd) {
+  auto* title = AddBand<TktxReportTitle>("Title", 10, 60);
+  AddText(title, "Sums", "x [1+1] y [] z [2+3]", 0, 20);
+  AddText(title, "Counted", "", 20, 20);
+  AddText(title, "Lines", "первая\nвторая", 40, 20);
+  SetScript(
+      "var i: Integer;\n"
+      "begin\n"
+      "  Counted.Text := 'а';\n"
+      "  Report.Variables['Длина'] := Length(Counted.Text);\n"
+      "  for i := 1 to 3 do\n"
+      "    Counted.Text := Counted.Text + IntToStr(i);\n"
+      "  Report.Variables['Строки'] := Lines.Text;\n"
+      "  Report.Variables['Байты'] := Lines.AnsiText;\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"x 2 y [] z 5", "а123", "первая\nвторая"}), Pages->Texts(0));
+  EXPECT_EQ(Variant(1), Report.Variables.GetVariable("Длина"_a));
+  EXPECT_EQ("первая\r\nвторая"_a, VarToStr(Report.Variables.GetVariable("Строки"_a)));
+  EXPECT_EQ("первая\r\nвторая"_a, VarToStr(Report.Variables.GetVariable("Байты"_a)));
+}
+
+// A text in a font of another charset is read by the script in that
+// charset's code page: what the page cannot hold becomes "?", and the
+// Macintosh charset carries Cyrillic there and back.
+TEST_F(ReportScript, ATextsCharsetCodePageHoldsWhatItCanAndMarksTheRest) {
+  auto* title = AddBand<TktxReportTitle>("Title", 10, 80);
+  struct TCase {
+    const char* name;
+    Byte charset;
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"Mac", MAC_CHARSET, "Счёт №5", "Счёт №5"},
+      {"East", EASTEUROPE_CHARSET, "Zażółć Счёт", "Zażółć ????"},
+      {"West", ANSI_CHARSET, "Café ИНН", "Café ???"},
+  };
+  AnsiString script = "begin\r\n";
+  Extended top = 0;
+  for (const TCase& c : cases) {
+    AddText(title, c.name, c.text, top, 20)->Font()->SetCharset(c.charset);
+    const AnsiString copy = AnsiString(c.name) + "Copy";
+    AddText(title, copy.c_str(), "", top + 10, 10)->Font()->SetCharset(c.charset);
+    script += "  " + copy + ".AnsiText := " + c.name + ".AnsiText;\r\n";
+    top += 20;
+  }
+  Report.ScriptText()->SetText(script + "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  for (const TCase& c : cases) {
+    const TRecordedText* copy = Pages->FindText(0, std::string(c.name) + "Copy");
+    ASSERT_NE(copy, nullptr) << c.name;
+    EXPECT_EQ(c.shown, copy->Text) << c.name;
+  }
+}
+
 TEST_F(ReportScript, ABandPrintedAgainOnTheNextSheetTellsItsScriptSo) {
   Page->SetPaperHeight(60);  // seven rows of 20 a sheet
   TTableData table{{"Клиент"_a}, {}};

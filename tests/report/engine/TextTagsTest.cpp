@@ -136,7 +136,7 @@ TEST(TextTags, TextInFontCharsetLosesWhatTheCodePageCannotHold) {
   const TCase cases[] = {
       {RUSSIAN_CHARSET, u"Итого: 12,50 €", u"Итого: 12,50 €"},
       {RUSSIAN_CHARSET, u"Итого: ü", u"Итого: ?"},
-      {ANSI_CHARSET, u"Итого", WideString(5, u'\x1A')},
+      {ANSI_CHARSET, u"Итого", u"?????"},
       {ANSI_CHARSET, u"Total ü", u"Total ü"},
       {RUSSIAN_CHARSET, u"Итого", u"Итого"},
       {DEFAULT_CHARSET, u"ü Ω", u"ü Ω"},

@@ -110,6 +110,11 @@ TEST(WideStrings, CharsetsCodePagesAndLocales) {
   EXPECT_EQ(u"\u00E0", AnsiToWideByCharset("\xE0", ANSI_CHARSET, 0));
   EXPECT_EQ("\xE0", WideToAnsiByCharset(u"\u0430", DEFAULT_CHARSET, 0));
   EXPECT_EQ("\xA0", WideToAnsiByCharset(u"\u0430", OEM_CHARSET, 0));
+  // What a code page cannot hold becomes "?"; the Macintosh page is the
+  // Cyrillic one.
+  EXPECT_EQ("a?b?", WideToAnsiByCharset(u"a\u0436b\U0001F600", ANSI_CHARSET, 0));
+  EXPECT_EQ("\x8F\xF0\xE8?", WideToAnsiByCharset(u"\u041F\u0440\u0438\u4E2D", MAC_CHARSET, 0));
+  EXPECT_EQ(u"\u041F\u0440\u0438", AnsiToWideByCharset("\x8F\xF0\xE8", MAC_CHARSET, 0));
   EXPECT_EQ(u"", AnsiToWideByCharset("", RUSSIAN_CHARSET, 0));
   EXPECT_EQ("Итог"_a, OemToAnsiStr("\x88\xE2\xAE\xA3"));
   EXPECT_EQ(1251, CodePageOfCharset(DEFAULT_CHARSET));

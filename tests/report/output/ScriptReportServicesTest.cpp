@@ -11,7 +11,9 @@
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxChBox.h"
 #include "report/engine/ktxPictureView.h"
+#include "report/output/ktxExportXLS.h"
 #include "tests/report/engine/EngineSupport.h"
+#include "tests/report/output/CommandOutput.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ TEST_F(ScriptReportServices, TheMainProgramMeasuresReadsAndSetsTheReport) {
   EXPECT_EQ(Variant(45.0), Value("Сверху"));
   EXPECT_EQ(Variant("метка"_a), Value("Метка"));
   EXPECT_EQ("новая"_a, text->TagStr);
-  EXPECT_EQ(Variant("первая строка\r\nвторая\r\nтретья\r\n"_a), Value("Текст"));
+  EXPECT_EQ(Variant("первая строка\r\nвторая\r\nтретья"_a), Value("Текст"));
   EXPECT_EQ(Variant("Page1"), Value("Лист"));
   EXPECT_EQ(Variant(4), Value("Всего"));
   EXPECT_FALSE(flag->Checked);
@@ -129,4 +131,41 @@ TEST_F(ScriptReportServices, HandlersReadThePositionAndWorkColumnsAndTheOutline)
   ASSERT_EQ(1, Pages->GetCount());
   ASSERT_EQ(4u, Pages->OutlineItems.size());
   EXPECT_EQ("Подраздел", Pages->OutlineItems[1].Text);
+}
+
+// The spreadsheet application the program brings with its export, driven by
+// a report's script: values written into cells are read back and saved, as
+// the office suite then finds them in the workbook.
+TEST_F(ScriptReportServices, TheSpreadsheetApplicationKeepsTheValuesItsCellsAreGiven) {
+  REQUIRE_TOOLS("soffice");
+  TktxXLSExport filter(nullptr);
+  QTemporaryDir folder;
+  const std::string book = folder.path().toStdString() + "/итоги.xlsx";
+  SetScript(
+      "var Excel, Sheet, Block: Variant;\n"
+      "begin\n"
+      "  Excel := CreateOleObject('Excel.Application');\n"
+      "  Excel.Workbooks.Add;\n"
+      "  Sheet := Excel.ActiveSheet;\n"
+      "  Sheet.Cells(1, 1).Value := 'Доход';\n"
+      "  Sheet.Cells(1, 2).Value := 1500;\n"
+      "  Sheet.Cells(2, 2).Value := 2.5;\n"
+      "  Block := Sheet.Range('C3:D4');\n"
+      "  Block.Cells(2, 2).Value := 'угол';\n"
+      "  Report.Variables['Прочитано'] := Sheet.Cells(1, 1).Value;\n"
+      "  Report.Variables['Число'] := Sheet.Cells(1, 2).Value;\n"
+      "  Report.Variables['Пусто'] := VarType(Sheet.Cells(5, 5).Value) = 0;\n"
+      "  Excel.ActiveWorkbook.SaveAs('" +
+      book +
+      "');\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ("Доход"_a, VarToStr(Value("Прочитано")));
+  EXPECT_EQ(1500.0, double(Value("Число")));
+  EXPECT_TRUE(bool(Value("Пусто")));
+
+  const std::string csv = OfficeConvert(folder.path().toStdString(), "итоги.xlsx",
+                                        "csv:\"Text - txt - csv (StarCalc)\":44,34,76", "csv");
+  const TCommandOutput rows = RunCommand("cat '" + csv + "'");
+  EXPECT_EQ("Доход,1500,,\n,2.5,,\n,,,\n,,,угол\n", rows.Text);
 }
