@@ -253,6 +253,18 @@ void TktxODFExport::WriteAutomaticStyles(TktxXMLItem* styles) {
   pageBreak->SetAttribute("style:parent-style-name", "Default");
   Add(pageBreak, "style:paragraph-properties")->SetAttribute("fo:break-after", "page");
 
+  // The paragraph a word processor keeps after a document's last table:
+  // a table that fills its sheet would push a full-size one onto a blank
+  // sheet of its own.
+  if (IsText()) {
+    TktxXMLItem* end = AddStyle(styles, "docend", "paragraph");
+    TktxXMLItem* paragraph = Add(end, "style:paragraph-properties");
+    paragraph->SetAttribute("fo:margin-top", "0cm");
+    paragraph->SetAttribute("fo:margin-bottom", "0cm");
+    paragraph->SetAttribute("fo:line-height", "0.001cm");
+    Add(end, "style:text-properties")->SetAttribute("fo:font-size", "1pt");
+  }
+
   WriteColumnStyles(styles);
 
   // A table starts a page of its page's layout.

@@ -177,6 +177,8 @@ void TktxODFExport::WriteBody(TktxXMLItem* body) {
   if (!cancelled)
     WriteTable(AddTableItem(content, "table:table"), SingleSheet ? 0 : first,
                SingleSheet ? 0 : page, lastRow);
+  if (IsText())
+    AddTableItem(content, "text:p")->SetAttribute("text:style-name", "docend");
   ExportProgressCancelled(FProgress.get());
 }
 
