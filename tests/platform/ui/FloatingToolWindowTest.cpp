@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "ListsTestHelpers.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ComboBoxes.h"
 #include "platform/ui/Dialogs.h"
@@ -20,6 +21,7 @@ struct FloatingToolWindowTest : ListFormFixture {
   TPanel* Site = nullptr;
   TToolBar* Bar = nullptr;
   TComboBox* Zoom = nullptr;
+  TButton* Close = nullptr;
 
   void SetUp() override {
     ListFormFixture::SetUp();
@@ -44,9 +46,21 @@ struct FloatingToolWindowTest : ListFormFixture {
     Zoom->SetWidth(80);
     for (const AnsiString& zoom : {"50%"_a, "100%"_a, "200%"_a})
       Zoom->Items()->Add(zoom);
+    Close = Add<TButton>(540, 360, 90, 25);
+    Close->SetCaption("Закрыть"_a);
+    Close->SetModalResult(mrCancel);
     ASSERT_TRUE(ManualDock(Bar, Site, alClient));
-    Form->Show();
-    Application->ProcessMessages();
+  }
+
+  // The designer shown modally, as the program shows it, while the steps
+  // run; closed by its button afterwards.
+  void InModalDesigner(std::function<void()> steps) {
+    PostInput([this, steps] {
+      ASSERT_TRUE(XInputWindowShown(SystemWindowOf(Form->Handle())));
+      steps();
+      ClickAt(Close->Handle(), 10, 10);
+    });
+    EXPECT_EQ(Form->ShowModal(), mrCancel);
   }
 
   // The bar floating in its tool window beside the designer, on screen.
@@ -61,6 +75,7 @@ struct FloatingToolWindowTest : ListFormFixture {
 };
 
 TEST_F(FloatingToolWindowTest, TheWindowIsTitledWithTheBarsCaption) {
+  Form->Show();
   QWindow* window = FloatBar();
   EXPECT_TRUE(WaitUntil("the title Стандартная", [&] {
     return XWindowTitle(window) == QString("Стандартная");
@@ -74,6 +89,7 @@ TEST_F(FloatingToolWindowTest, TheWindowIsTitledWithTheBarsCaption) {
 // Above its designer, also after a click on the designer, but below a
 // message box shown later.
 TEST_F(FloatingToolWindowTest, TheWindowStaysAboveItsOwnerButBelowALaterMessageBox) {
+  Form->Show();
   QWindow* bar = FloatBar();
   QWindow* designer = SystemWindowOf(Form->Handle());
   ClickAt(Form->Handle(), 300, 200);
@@ -97,30 +113,41 @@ TEST_F(FloatingToolWindowTest, TheWindowStaysAboveItsOwnerButBelowALaterMessageB
 // The zoom box on the floating bar takes a click and typed text, and its
 // list opens under the pointer's click on its button.
 TEST_F(FloatingToolWindowTest, TheZoomBoxOnTheFloatingBarTakesTypingAndOpensItsList) {
-  FloatBar();
-  ClickAt(Zoom->Handle(), 10, Zoom->Height() / 2);
-  EXPECT_TRUE(Zoom->Focused());
-  Zoom->SelectAll();
-  TypeOnKeys("150,5");
-  EXPECT_EQ(Zoom->Text(), "150,5"_a);
+  InModalDesigner([this] {
+    FloatBar();
+    ClickAt(Zoom->Handle(), 10, Zoom->Height() / 2);
+    EXPECT_TRUE(Zoom->Focused());
+    Zoom->SelectAll();
+    TypeOnKeys("150,5");
+    EXPECT_EQ(Zoom->Text(), "150,5"_a);
 
-  ClickAt(Zoom->Handle(), Zoom->Width() - 6, Zoom->Height() / 2);
-  EXPECT_TRUE(WaitUntil("the zoom list open", [&] { return Zoom->DroppedDown(); }));
-  PressKey(VK_ESCAPE);
-  EXPECT_FALSE(Zoom->DroppedDown());
+    ClickAt(Zoom->Handle(), Zoom->Width() - 6, Zoom->Height() / 2);
+    EXPECT_TRUE(WaitUntil("the zoom list open", [&] { return Zoom->DroppedDown(); }));
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(Zoom->DroppedDown());
+  });
 }
 
-// Pressed on the floating bar beside its box and moved in steps over the
-// dock site, the bar docks there and its tool window goes.
-TEST_F(FloatingToolWindowTest, TheFloatingBarDraggedOverItsSiteDocksThere) {
-  FloatBar();
-  QWidget* bar = Bar->Handle();
-  const QPoint from(Bar->Width() - 20, Bar->Height() / 2);
-  const QPoint to = bar->mapFromGlobal(Site->Handle()->mapToGlobal(QPoint(200, 15)));
-  SystemDrag(bar, from, to, [] { Application->ProcessMessages(); });
-  EXPECT_TRUE(WaitUntil("the bar docked", [&] { return HostDockSite(Bar) == Site; }));
-  EXPECT_FALSE(Floating(Bar));
-  EXPECT_EQ(DockFrameWindow(), nullptr);
+// Dragged off its site and back, pressed on the bar beside its box and
+// moved in steps, the bar floats and docks again, its tool window gone.
+TEST_F(FloatingToolWindowTest, TheBarDraggedOffAndBackOverItsSiteDocksThere) {
+  InModalDesigner([this] {
+    const auto drag = [this](const QPoint& global) {
+      QWidget* bar = Bar->Handle();
+      const QPoint from(Bar->Width() - 20, Bar->Height() / 2);
+      SystemDrag(bar, from, bar->mapFromGlobal(global), [] { Application->ProcessMessages(); });
+    };
+    drag(Form->Handle()->mapToGlobal(QPoint(400, 250)));
+    EXPECT_TRUE(Floating(Bar));
+    EXPECT_TRUE(XInputWindowShown(SystemWindowOf(Bar->Handle())));
+    ClickAt(Zoom->Handle(), 10, Zoom->Height() / 2);
+    EXPECT_TRUE(Zoom->Focused());
+
+    drag(Site->Handle()->mapToGlobal(QPoint(200, 15)));
+    EXPECT_TRUE(WaitUntil("the bar docked", [&] { return HostDockSite(Bar) == Site; }));
+    EXPECT_FALSE(Floating(Bar));
+    EXPECT_EQ(DockFrameWindow(), nullptr);
+  });
 }
 
 }  // namespace
