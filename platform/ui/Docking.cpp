@@ -1,6 +1,7 @@
 #include "platform/ui/Docking.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "platform/runtime/Exceptions.h"
@@ -9,41 +10,75 @@
 
 namespace {
 
+// The first form among the control's owners: the window its floating
+// window belongs to.
+TCustomForm* OwnerFormOf(const TControl* control) {
+  for (TComponent* owner = control->Owner(); owner; owner = owner->Owner())
+    if (auto* form = dynamic_cast<TCustomForm*>(owner))
+      return form;
+  return nullptr;
+}
+
 // The tool window a control that is not a form floats in. It belongs to the
 // control's owner (the application when there is none) and goes away after
-// the control is freed. It stays above the other windows as the tool
-// windows floating beside it do; otherwise the window it was dragged off
-// (a maximized designer) covers it at the next click.
+// the control is freed. Its window is a tool window of the owner's form: it
+// stays above that form (a maximized designer does not cover it at the next
+// click) but not above a message box or dialog shown later. It is titled
+// with the control's caption.
 class TFloatingDockHost : public TForm {
   RUNTIME_CLASS(TFloatingDockHost, TForm)
  public:
   explicit TFloatingDockHost(TControl* control)
-      : TForm(control->Owner() ? control->Owner() : Application), FControl(control) {
+      : TForm(control->Owner() ? control->Owner() : Application),
+        FControl(control),
+        FControlProc(control->WindowProc) {
     SetBorderStyle(bsSizeToolWin);
-    SetFormStyle(fsStayOnTop);
+    SetCaption(control->Caption());
     control->FreeNotification(this);
+    control->WindowProc = [this](TMessage& m) { FollowControl(m); };
+  }
+  ~TFloatingDockHost() override {
+    if (FControl)
+      FControl->WindowProc = FControlProc;
   }
 
  protected:
+  void CreateParams(TCreateParams& params) override {
+    TForm::CreateParams(params);
+    if (TCustomForm* form = FControl ? OwnerFormOf(FControl) : nullptr)
+      params.WndParent = form->Handle();
+  }
   // The window shows and hides with the control floating in it: a toolbar
   // hidden by a command or shown by a restored layout takes its window
   // along.
   void AlignControl(TControl* control) override {
     TForm::AlignControl(control);
-    if (control == FControl && control->Parent() == this &&
+    if (control && control == FControl && control->Parent() == this &&
         !ComponentState().Contains(csDestroying) &&
         !control->ComponentState().Contains(csDestroying) && Visible() != control->Visible())
       SetVisible(control->Visible());
   }
   void Notification(TComponent* component, TOperation operation) override {
     TForm::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == FControl &&
-        !ComponentState().Contains(csDestroying))
+    if (operation != TOperation::opRemove || component != FControl)
+      return;
+    FControl = nullptr;
+    if (!ComponentState().Contains(csDestroying))
       Release();
   }
 
  private:
+  // A new caption retitles the window. The control's own handling comes
+  // last and through a copy: it may dock the control and free this window.
+  void FollowControl(TMessage& m) {
+    if (m.Msg == CM_TEXTCHANGED && FControl)
+      SetCaption(FControl->Caption());
+    const std::function<void(TMessage&)> proc = FControlProc;
+    proc(m);
+  }
+
   TControl* FControl;
+  std::function<void(TMessage&)> FControlProc;
 };
 
 TFloatingDockHost* FloatingHostOf(const TControl* control) {

@@ -1,0 +1,60 @@
+#include "tests/support/XWindows.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using TReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&free)>;
+
+xcb_connection_t* Connection() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t Atom(const char* name) {
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+      xcb_intern_atom_reply(
+          Connection(), xcb_intern_atom(Connection(), 0, uint16_t(strlen(name)), name), nullptr),
+      &free);
+  return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+TReply Property(xcb_window_t window, const char* name, xcb_atom_t type) {
+  return TReply(
+      xcb_get_property_reply(
+          Connection(), xcb_get_property(Connection(), 0, window, Atom(name), type, 0, 1 << 16),
+          nullptr),
+      &free);
+}
+
+}  // namespace
+
+QString XWindowTitle(QWindow* window) {
+  const TReply reply = Property(xcb_window_t(window->winId()), "_NET_WM_NAME", Atom("UTF8_STRING"));
+  if (!reply)
+    return {};
+  return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           xcb_get_property_value_length(reply.get()));
+}
+
+bool XStackedAbove(QWindow* upper, QWindow* lower) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
+  const TReply reply = Property(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+  if (!reply)
+    return false;
+  const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+  const std::vector<xcb_window_t> stack(
+      first, first + xcb_get_property_value_length(reply.get()) / sizeof(xcb_window_t));
+  const auto at = [&stack](QWindow* window) {
+    return std::ranges::find(stack, xcb_window_t(window->winId()));
+  };
+  return at(upper) != stack.end() && at(lower) != stack.end() && at(upper) > at(lower);
+}
