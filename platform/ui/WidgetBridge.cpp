@@ -61,14 +61,15 @@ Word VirtualKeyOfRussianLetter(char32_t upper) {
 // The text a key types, as Windows makes characters of keys: the window
 // system's text of a key that types no character (Delete gives DEL, Ctrl
 // with a digit or a sign gives the digit or the sign) is none. Of the
-// control characters only those of Backspace, Tab, Enter and Esc are typed;
-// Ctrl with a letter makes its own below.
+// control characters only those of Backspace, Tab, Enter, Ctrl+Enter (a
+// line feed) and Esc are typed; Ctrl with a letter makes its own below.
 QString TypedText(const QString& text, bool ctrl, bool alt) {
   if (text.size() != 1)
     return text;
   const char16_t c = text[0].unicode();
   if (c < 0x20 || c == 0x7f)
-    return c == '\b' || c == '\t' || c == '\r' || c == 0x1b ? text : QString();
+    return c == '\b' || c == '\t' || c == '\r' || c == 0x1b || (c == '\n' && ctrl) ? text
+                                                                                   : QString();
   if (ctrl && !alt && c != ' ')
     return QString();
   return text;

@@ -108,7 +108,8 @@ TEST_F(PrintersTest, MisuseRaisesClearErrors) {
   SelectPdf("aborted.pdf");
   printer->BeginDoc();
   EXPECT_THROW(printer->BeginDoc(), EPrinter);
-  EXPECT_THROW(printer->SetOrientation(poLandscape), EPrinter);
+  // A sheet of the other orientation may follow within the document.
+  EXPECT_NO_THROW(printer->SetOrientation(poLandscape));
   printer->Abort();
   EXPECT_TRUE(printer->Aborted());
   EXPECT_FALSE(printer->Printing());

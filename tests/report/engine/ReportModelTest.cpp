@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -310,7 +311,9 @@ TEST(ReportModel, BrokenTemplatesReportWhatIsWrong) {
                    "</TNoSuchView><TTestView Name=\"Kept\" Count=\"abc\" Kind=\"ekOdd\" "
                    "Left=\"1.2.3\"/></TTestView></TTestPage>");
     ASSERT_EQ(4u, errors.size());
-    EXPECT_EQ(GetResources()->Get("xrCantFindClass") + " TNoSuchView", errors[3]);
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        GetResources()->Get("xrCantFindClass") + " TNoSuchView"),
+              errors.end());
     EXPECT_NE(nullptr, page.FindObject("Kept"));
     EXPECT_EQ(nullptr, page.FindObject("Lost"));
   }

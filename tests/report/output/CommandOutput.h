@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -58,7 +59,7 @@ inline std::string QpdfFault(const std::string& file, const std::string& passwor
 // processor time each (many times that on a busy machine). The tests of one
 // program convert one file at a time, so one profile serves them all.
 inline const std::string& OfficeProfile() {
-  static const QTemporaryDir folder;
+  static const QTemporaryDir folder(QDir::tempPath() + "/orvek-office-XXXXXX");
   static const std::string path = folder.path().toStdString();
   return path;
 }
@@ -82,8 +83,8 @@ inline std::string OfficeConvert(const std::string& folder, const std::string& n
   const std::string ceiling = std::to_string(kOfficeCeilingSeconds * TestTimeFactor());
   const TCommandOutput run = RunCommand(
       "cd '" + folder + "' && HOME='" + OfficeProfile() + "' " + environment + " timeout -k 10 " +
-      ceiling + " soffice -env:UserInstallation=file://" + OfficeProfile() +
-      "/profile --headless --convert-to " + convert + " '" + name + "'");
+      ceiling + " soffice '-env:UserInstallation=file://" + OfficeProfile() +
+      "/profile' --headless --convert-to " + convert + " '" + name + "'");
   EXPECT_NE(124 << 8, run.Status) << "the office suite was still converting " << name << " after "
                                   << ceiling << " s: stopped";
   EXPECT_EQ(0, run.Status) << run.Text;

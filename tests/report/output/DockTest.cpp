@@ -186,9 +186,11 @@ TEST(DockState, AFloatingToolbarComesBackFloatingWhereItWas) {
     Application->ProcessMessages();
     EXPECT_TRUE(next.FloatingWindowShown()) << "the floating toolbar came back without its window";
     EXPECT_EQ(floated, next.ScreenRect());
-    // Above the window it came from, which a click would otherwise raise
-    // over it.
-    EXPECT_TRUE(next.Bar->Parent()->Handle()->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A tool window of the form it came from: above that form, which a
+    // click would otherwise raise over it, but not above every window.
+    QWidget* floating = next.Bar->Parent()->Handle();
+    EXPECT_EQ(floating->parentWidget(), next.Form->Handle());
+    EXPECT_FALSE(floating->windowFlags() & Qt::WindowStaysOnTopHint);
 
     next.Bar->SetVisible(false);
     Application->ProcessMessages();
