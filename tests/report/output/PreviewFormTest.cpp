@@ -421,11 +421,6 @@ TEST(PageSettings, APageOfRowsKeepsItsRowsWhenItsMarginChanges) {
   cell->SetBounds(10, 0, 300, 18);
   cell->SetText(u"строка [Line]");
   ASSERT_TRUE(report.PrepareReport());
-  std::unique_ptr<TktxPreviewForm> form(new TktxPreviewForm(nullptr));
-  form->Show();
-  report.SetPreview(form->Preview());
-  form->ApplyPreviewOptions();
-  Application->ProcessMessages();
   const auto rowTexts = [&] {
     std::vector<std::u16string> texts;
     for (TktxComponent* obj : report.PreviewPages()->GetPage(0)->AllObjects())
@@ -435,13 +430,30 @@ TEST(PageSettings, APageOfRowsKeepsItsRowsWhenItsMarginChanges) {
   };
   const std::vector<std::u16string> prepared = rowTexts();
   ASSERT_EQ(4u, prepared.size());
-  ModalWatcher<TktxPageSettingsForm> watcher([&](TktxPageSettingsForm* settings) {
-    UserReplaceText(settings->MarginLeftE, "1,5");
-    UserClick(settings->OKB);
+  // The preview window as the program shows it: modal, its page settings
+  // opened by its button.
+  ktxPreviewFormClass() = [](TktxReport* shown, TktxCustomPreview*& preview) -> TForm* {
+    auto* form = new TktxPreviewForm(Application);
+    shown->SetPreview(form->Preview());
+    form->ApplyPreviewOptions();
+    preview = form->Preview();
+    return form;
+  };
+  Integer settingsShown = 0;
+  ModalWatcher<TktxPreviewForm> shown([&](TktxPreviewForm* form) {
+    ModalWatcher<TktxPageSettingsForm> watcher([&](TktxPageSettingsForm* settings) {
+      UserReplaceText(settings->MarginLeftE, "1,5");
+      UserClick(settings->OKB);
+    });
+    UserClick(form->PageSettingsB);
+    Application->ProcessMessages();
+    settingsShown = watcher.Count();
+    UserKey(Qt::Key_Escape);
   });
-  UserClick(form->PageSettingsB);
-  Application->ProcessMessages();
-  ASSERT_EQ(1, watcher.Count());
+  report.ShowPreparedReport();
+  ktxPreviewFormClass() = nullptr;
+  ASSERT_EQ(1, shown.Count());
+  ASSERT_EQ(1, settingsShown);
   EXPECT_NEAR(15, report.PreviewPages()->GetPage(0)->LeftMargin, 1e-6);
   EXPECT_EQ(prepared, rowTexts());
 }
