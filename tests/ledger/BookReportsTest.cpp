@@ -307,15 +307,12 @@ class BookExportsTest : public ReportTest {
     return text;
   }
 
-  // The office suite's print of the file against our own PDF of the book,
-  // page for page; the first page that differs is shown. Copies of the
-  // files stay in the build folder's books/ to look at.
+  // The office suite's print of the file (printed) against our own PDF of
+  // the book, page for page; the first page that differs is shown. Copies of
+  // the files stay in the build folder's books/ to look at.
   static void ExpectPrintsAsTheBook(const std::string& ours, const std::string& office,
-                                    const std::string& copies,
-                                    const std::string& environment = "") {
+                                    const std::string& printed, const std::string& copies) {
     const std::string name = office.substr(office.rfind('/') + 1);
-    const std::string printed =
-        OfficeConvert(folder->File("temp"), name, "pdf", "pdf", environment);
     QDir().mkpath(ORVEK_BINARY_DIR "/books");
     for (const std::string& file : {ours, office, printed}) {
       // The office suite's print is named after the file it printed.
@@ -349,39 +346,67 @@ class BookExportsTest : public ReportTest {
   }
 
   // Every layout of the book exported by our PDF and by the key of the
-  // other format, each printed by the office suite (in the environment)
-  // against our PDF; check looks further into the other format's file.
+  // other format, all printed by the office suite in one start (in the
+  // environment), each against our PDF; check looks further into the other
+  // format's file.
   static void ExpectEveryLayoutPrintsAsTheBook(
       int key, const char* extension, const std::string& environment = "",
       const std::function<void(const std::string& file)>& check = nullptr) {
+    struct TExported {
+      std::string Name, Ours, Office;
+    };
+    std::vector<TExported> books;
     for (const TBookLayout& book : kBookLayouts) {
-      if (HasFailure())
-        break;
       if (book.Kind == TBookKind::Agricultural)
         KeepAssetsByHalfYear();
-      SCOPED_TRACE(std::string(book.Year) + " kind " + std::to_string(int(book.Kind)));
+      const std::string name = "long-" + std::to_string(int(book.Kind)) + "-" + book.Year;
+      SCOPED_TRACE(name);
       const auto files = Export(book.Kind, book.Year, {{Qt::Key_P, "pdf"}, {key, extension}});
       ASSERT_EQ(2u, files.size());
       if (check)
         check(files[1]);
-      ExpectPrintsAsTheBook(files[0], files[1],
-                            "long-" + std::to_string(int(book.Kind)) + "-" + book.Year,
-                            environment);
+      books.push_back({name, KeptAs(files[0], "ours-" + name), KeptAs(files[1], name)});
     }
+    std::vector<std::string> names;
+    for (const TExported& book : books)
+      names.push_back(book.Office.substr(book.Office.rfind('/') + 1));
+    const std::vector<std::string> printed =
+        OfficeConvertEach(folder->File("temp"), names, "pdf", "pdf", environment);
+    for (size_t i = 0; i < books.size() && !HasFailure(); ++i) {
+      SCOPED_TRACE(books[i].Name);
+      ExpectPrintsAsTheBook(books[i].Ours, books[i].Office, printed[i], books[i].Name);
+    }
+  }
+
+  // The file renamed to stem (its extension kept) beside it, so that the
+  // next export does not write over it.
+  static std::string KeptAs(const std::string& file, const std::string& stem) {
+    const std::string kept =
+        file.substr(0, file.rfind('/') + 1) + stem + file.substr(file.rfind('.'));
+    QFile::remove(QString::fromStdString(kept));
+    EXPECT_TRUE(QFile::rename(QString::fromStdString(file), QString::fromStdString(kept)));
+    return kept;
   }
 };
 
-TEST_F(BookExportsTest, WordPrintsEveryPageOnASheetOfItsOwn) {
+// Each format's books are a suite of their own, so that a run in parts
+// converts them side by side.
+class WordBookExportTest : public BookExportsTest {};
+class OpenDocumentTextBookExportTest : public BookExportsTest {};
+class SpreadsheetBookExportTest : public BookExportsTest {};
+class WorkbookBookExportTest : public BookExportsTest {};
+
+TEST_F(WordBookExportTest, PrintsEveryPageOnASheetOfItsOwn) {
   REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
   ExpectEveryLayoutPrintsAsTheBook(Qt::Key_W, "doc");
 }
 
-TEST_F(BookExportsTest, TheOpenDocumentTextPrintsAsTheBook) {
+TEST_F(OpenDocumentTextBookExportTest, PrintsAsTheBook) {
   REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
   ExpectEveryLayoutPrintsAsTheBook(Qt::Key_T, "odt");
 }
 
-TEST_F(BookExportsTest, TheSpreadsheetPrintsAsTheBook) {
+TEST_F(SpreadsheetBookExportTest, PrintsAsTheBook) {
   REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
   // A number cell holds a number: a dash stays text, a blank stays empty.
   ExpectEveryLayoutPrintsAsTheBook(Qt::Key_S, "ods", "", [](const std::string& file) {
@@ -395,7 +420,7 @@ TEST_F(BookExportsTest, TheSpreadsheetPrintsAsTheBook) {
 // printable area, a page break follows each page, and the landscape pages
 // print scaled to the sheet. Its amounts are numbers with a format, shown
 // in the reader's notation: the office suite reads it in Russian.
-TEST_F(BookExportsTest, TheWorkbookPrintsAsTheBook) {
+TEST_F(WorkbookBookExportTest, PrintsAsTheBook) {
   REQUIRE_TOOLS("soffice", "pdftotext", "qpdf");
   ExpectEveryLayoutPrintsAsTheBook(Qt::Key_X, "xlsx", "LC_ALL=ru_RU.UTF-8");
 }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/TimeFactor.h"
 
@@ -57,7 +58,7 @@ inline std::string QpdfFault(const std::string& file, const std::string& passwor
 // The office suite's user profile for the test program: its first start
 // makes it, its later starts find it and skip that set-up, seconds of
 // processor time each (many times that on a busy machine). The tests of one
-// program convert one file at a time, so one profile serves them all.
+// program start the suite one at a time, so one profile serves them all.
 inline const std::string& OfficeProfile() {
   static const QTemporaryDir folder(QDir::tempPath() + "/orvek-office-XXXXXX");
   static const std::string path = folder.path().toStdString();
@@ -68,27 +69,44 @@ inline const std::string& OfficeProfile() {
 // few seconds on a quiet machine.
 inline constexpr int kOfficeCeilingSeconds = 180;
 
-// Has the office suite convert the file name of folder with convert (a
-// target extension, or one with its filter and options) and returns the
-// path of the file it wrote, stem.extension; fails the test where it wrote
-// none, or where the suite ran past its ceiling (stretched by the test time
-// factor).
+// Has the office suite convert the files names of folder, all in one start
+// of the suite, with convert (a target extension, or one with its filter and
+// options) and returns the path of each file it wrote, stem.extension; fails
+// the test for each file it wrote none for, or where the suite ran past its
+// ceiling (one conversion's for each file, stretched by the test time factor).
 // environment: variables set for the office suite alone ("LC_ALL=ru_RU.UTF-8"
 // to read the file as a reader in Russia does).
+inline std::vector<std::string> OfficeConvertEach(const std::string& folder,
+                                                  const std::vector<std::string>& names,
+                                                  const std::string& convert,
+                                                  const std::string& extension,
+                                                  const std::string& environment = "") {
+  std::vector<std::string> converted;
+  std::string files;
+  for (const std::string& name : names) {
+    converted.push_back(folder + "/" + name.substr(0, name.rfind('.')) + "." + extension);
+    RunCommand("rm -f '" + converted.back() + "'");
+    files += " '" + name + "'";
+  }
+  const std::string ceiling =
+      std::to_string(kOfficeCeilingSeconds * TestTimeFactor() * int(names.size()));
+  const TCommandOutput run =
+      RunCommand("cd '" + folder + "' && HOME='" + OfficeProfile() + "' " + environment +
+                 " timeout -k 10 " + ceiling + " soffice '-env:UserInstallation=file://" +
+                 OfficeProfile() + "/profile' --headless --convert-to " + convert + files);
+  EXPECT_NE(124 << 8, run.Status) << "the office suite was still converting" << files << " after "
+                                  << ceiling << " s: stopped";
+  EXPECT_EQ(0, run.Status) << run.Text;
+  for (const std::string& file : converted)
+    EXPECT_EQ(0, RunCommand("test -s '" + file + "'").Status)
+        << "nothing converted to " << file << ": " << run.Text;
+  return converted;
+}
+
+// Has the office suite convert the file name of folder (OfficeConvertEach)
+// and returns the path of the file it wrote.
 inline std::string OfficeConvert(const std::string& folder, const std::string& name,
                                  const std::string& convert, const std::string& extension,
                                  const std::string& environment = "") {
-  const std::string converted = folder + "/" + name.substr(0, name.rfind('.')) + "." + extension;
-  RunCommand("rm -f '" + converted + "'");
-  const std::string ceiling = std::to_string(kOfficeCeilingSeconds * TestTimeFactor());
-  const TCommandOutput run = RunCommand(
-      "cd '" + folder + "' && HOME='" + OfficeProfile() + "' " + environment + " timeout -k 10 " +
-      ceiling + " soffice '-env:UserInstallation=file://" + OfficeProfile() +
-      "/profile' --headless --convert-to " + convert + " '" + name + "'");
-  EXPECT_NE(124 << 8, run.Status) << "the office suite was still converting " << name << " after "
-                                  << ceiling << " s: stopped";
-  EXPECT_EQ(0, run.Status) << run.Text;
-  EXPECT_EQ(0, RunCommand("test -s '" + converted + "'").Status)
-      << "nothing converted: " << run.Text;
-  return converted;
+  return OfficeConvertEach(folder, {name}, convert, extension, environment).front();
 }

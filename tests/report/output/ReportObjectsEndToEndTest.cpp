@@ -443,7 +443,7 @@ class TSheetPicture {
 // Where a test keeps the pictures of its sheets to be looked at: the build
 // folder.
 QString SheetFile(const std::string& name) {
-  return QString::fromStdString(std::string(ORVEK_BINARY_DIR) + "/report-sheet-" + name + ".png");
+  return QStringLiteral(ORVEK_BINARY_DIR "/report-sheet-") + QString::fromStdString(name) + ".png";
 }
 
 // The first sheet of a report as its preview draws it and as its PDF
