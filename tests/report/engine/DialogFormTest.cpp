@@ -16,6 +16,8 @@
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "tests/platform/ui/WindowSystemInput.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
 
 namespace {
 
@@ -54,7 +56,38 @@ TEST(DialogForm, ThreadSafeReportMakesPagesWithBareWindows) {
   EXPECT_FALSE(plain.Window()->ThreadSafe());
 }
 
+// A press, a hand's moves through the points between and a release with
+// the left button, on the screen.
+void DragOnScreen(const QPoint& from, const QPoint& to) {
+  XPointerMove(from);
+  XButton(1, true);
+  constexpr int kSteps = 10;
+  for (int i = 1; i <= kSteps; ++i)
+    XPointerMove(from + (to - from) * i / kSteps);
+  XButton(1, false);
+}
+
+// The user moves the dialog by its title bar and sizes it by the lower
+// right corner of its frame, both drawn by the window manager.
+void MoveAndSizeAsTheUserDoes(QWidget* dialog) {
+  ASSERT_TRUE(XInputWindowShown(dialog->windowHandle()));
+  const QRect before = dialog->geometry();
+  const QRect frame = dialog->frameGeometry();
+  ASSERT_GT(before.top(), frame.top()) << "the window manager gave the dialog no title bar";
+  const QPoint title(frame.center().x(), (frame.top() + before.top()) / 2);
+  DragOnScreen(title, title + QPoint(40, 10));
+  EXPECT_TRUE(WaitUntil("the dialog moved by its title bar",
+                        [&] { return dialog->geometry().topLeft() == before.topLeft() + QPoint(40, 10); }));
+  const QPoint corner = dialog->frameGeometry().bottomRight() - QPoint(1, 1);
+  DragOnScreen(corner, corner + QPoint(60, 40));
+  EXPECT_TRUE(WaitUntil("the dialog sized by its corner", [&] {
+    return dialog->width() == before.width() + 60 && dialog->height() == before.height() + 40;
+  }));
+}
+
 TEST(DialogForm, UserMovesAndSizesFlowIntoThePage) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server with its window manager";
   TktxReport report(nullptr);
   auto* page = new TktxDialogPage(&report);
   page->SetCaption("Параметры книги"_a);
@@ -62,28 +95,24 @@ TEST(DialogForm, UserMovesAndSizesFlowIntoThePage) {
   page->Position = poDesigned;
   Integer modified = 0;
   TktxDialogForm* window = page->Window();
-  QMetaObject::invokeMethod(
-      qApp,
-      [&] {
-        const TNotifyEvent pageModify = window->OnModify;
-        window->OnModify = [&](TObject* sender) {
-          ++modified;
-          if (pageModify)
-            pageModify(sender);
-        };
-        window->Handle()->move(140, 90);
-        window->Handle()->resize(360, 240);
-        QMetaObject::invokeMethod(
-            qApp, [&] { window->SetModalResult(mrOk); }, Qt::QueuedConnection);
-      },
-      Qt::QueuedConnection);
+  PostInput([&] {
+    const TNotifyEvent pageModify = window->OnModify;
+    window->OnModify = [&](TObject* sender) {
+      ++modified;
+      if (pageModify)
+        pageModify(sender);
+    };
+    MoveAndSizeAsTheUserDoes(window->Handle());
+    window->SetModalResult(mrOk);
+  });
   ASSERT_EQ(mrOk, page->ShowModal());
   EXPECT_GE(modified, 2);
   EXPECT_EQ(window->Left(), Integer(page->Left()));
   EXPECT_EQ(window->Top(), Integer(page->Top()));
   EXPECT_EQ(window->Width(), Integer(page->Width()));
   EXPECT_EQ(window->Height(), Integer(page->Height()));
-  EXPECT_NE(300, Integer(page->Width())) << "the page took the size the user gave";
+  EXPECT_EQ(360, Integer(page->Width())) << "the page took the size the user gave";
+  EXPECT_EQ(240, Integer(page->Height())) << "the page took the size the user gave";
   EXPECT_EQ(fsStayOnTop, window->FormStyle());
 }
 
