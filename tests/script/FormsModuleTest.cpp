@@ -12,6 +12,9 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/script/HostModulesSupport.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -335,15 +338,19 @@ TEST_F(FormsModule, AScriptsModalDialogTakesTheUsersAnswerEachTime) {
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "typed"), "1 234,50 руб."_a));
 }
 
-// The user resizes a script's form whose OnResize handler sets the size
-// itself: the event its own handler raises does not run the handler again.
+// The user resizes a script's form by its frame whose OnResize handler sets
+// the size itself: the handler runs for the user's sizes, never again for
+// the size it set itself.
 TEST_F(FormsModule, AHandlerIsNotRunAgainByTheEventItRaisesItself) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server with its window manager";
   auto script = Compiled("PascalScript",
                          Source({
-                             "var f: TForm; resizes: Integer;",
+                             "var f: TForm; resizes, echoes: Integer;",
                              "procedure Sized(Sender: TObject);",
                              "begin",
                              "  resizes := resizes + 1;",
+                             "  if (f.Width = 400) and (f.Height = 300) then echoes := echoes + 1;",
                              "  f.SetBounds(f.Left, f.Top, 400, 300)",
                              "end;",
                              "begin",
@@ -356,9 +363,14 @@ TEST_F(FormsModule, AHandlerIsNotRunAgainByTheEventItRaisesItself) {
   script->Execute();
   auto* form = Object<TForm>(*script, "f");
   ASSERT_NE(form, nullptr);
-  SystemWindowOf(form->Handle())->resize(350, 250);
-  Application->ProcessMessages();
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "resizes"), 1));
+  QWindow* window = SystemWindowOf(form->Handle());
+  ASSERT_TRUE(XInputWindowShown(window));
+  // The handler's size, the window's client area within its frame.
+  const QSize handlers = window->size() + QSize(100, 100);
+  EXPECT_TRUE(XSizeByFrameCorner(window, QSize(50, 50), handlers));
+  XInputSettle();
+  EXPECT_GE(Integer(ValueOf(*script, "resizes")), 1);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "echoes"), 0)) << "the handler ran for its own size";
   EXPECT_EQ(form->Width(), 400);
 }
 

@@ -1,5 +1,8 @@
 #include "tests/support/XWindows.h"
 
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -35,6 +38,23 @@ TReply Property(xcb_window_t window, const char* name, xcb_atom_t type) {
       &free);
 }
 
+// A drag with the left button from one point of the screen to another.
+void DragOnScreen(const QPoint& from, const QPoint& to) {
+  XPointerMove(from);
+  XButton(1, true);
+  constexpr int kSteps = 10;
+  for (int i = 1; i <= kSteps; ++i)
+    XPointerMove(from + (to - from) * i / kSteps);
+  XButton(1, false);
+}
+
+// Waits for the frame the window manager draws around the window (Qt learns
+// its size after the window is shown).
+testing::AssertionResult Framed(QWindow* window) {
+  return WaitUntil("the window manager's frame around the window",
+                   [&] { return window->frameGeometry().top() < window->geometry().top(); });
+}
+
 }  // namespace
 
 QString XWindowTitle(QWindow* window) {
@@ -57,4 +77,26 @@ bool XStackedAbove(QWindow* upper, QWindow* lower) {
     return std::ranges::find(stack, xcb_window_t(window->winId()));
   };
   return at(upper) != stack.end() && at(lower) != stack.end() && at(upper) > at(lower);
+}
+
+testing::AssertionResult XMoveByTitleBar(QWindow* window, const QPoint& by) {
+  if (const testing::AssertionResult framed = Framed(window); !framed)
+    return framed;
+  const QRect before = window->geometry();
+  const QRect frame = window->frameGeometry();
+  const QPoint title(frame.center().x(), (frame.top() + before.top()) / 2);
+  DragOnScreen(title, title + by);
+  return WaitUntil("the window moved by its title bar",
+                   [&] { return window->geometry().topLeft() == before.topLeft() + by; });
+}
+
+testing::AssertionResult XSizeByFrameCorner(QWindow* window, const QSize& by, const QSize& endsAt) {
+  if (const testing::AssertionResult framed = Framed(window); !framed)
+    return framed;
+  const QSize before = window->size();
+  const QPoint corner = window->frameGeometry().bottomRight() - QPoint(1, 1);
+  DragOnScreen(corner, corner + QPoint(by.width(), by.height()));
+  const QSize size = endsAt.isValid() ? endsAt : before + by;
+  return WaitUntil("the window sized by its frame's corner",
+                   [&] { return window->size() == size; });
 }

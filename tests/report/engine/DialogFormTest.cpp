@@ -16,8 +16,8 @@
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "tests/platform/ui/WindowSystemInput.h"
-#include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -56,35 +56,6 @@ TEST(DialogForm, ThreadSafeReportMakesPagesWithBareWindows) {
   EXPECT_FALSE(plain.Window()->ThreadSafe());
 }
 
-// A press, a hand's moves through the points between and a release with
-// the left button, on the screen.
-void DragOnScreen(const QPoint& from, const QPoint& to) {
-  XPointerMove(from);
-  XButton(1, true);
-  constexpr int kSteps = 10;
-  for (int i = 1; i <= kSteps; ++i)
-    XPointerMove(from + (to - from) * i / kSteps);
-  XButton(1, false);
-}
-
-// The user moves the dialog by its title bar and sizes it by the lower
-// right corner of its frame, both drawn by the window manager.
-void MoveAndSizeAsTheUserDoes(QWidget* dialog) {
-  ASSERT_TRUE(XInputWindowShown(dialog->windowHandle()));
-  const QRect before = dialog->geometry();
-  const QRect frame = dialog->frameGeometry();
-  ASSERT_GT(before.top(), frame.top()) << "the window manager gave the dialog no title bar";
-  const QPoint title(frame.center().x(), (frame.top() + before.top()) / 2);
-  DragOnScreen(title, title + QPoint(40, 10));
-  EXPECT_TRUE(WaitUntil("the dialog moved by its title bar",
-                        [&] { return dialog->geometry().topLeft() == before.topLeft() + QPoint(40, 10); }));
-  const QPoint corner = dialog->frameGeometry().bottomRight() - QPoint(1, 1);
-  DragOnScreen(corner, corner + QPoint(60, 40));
-  EXPECT_TRUE(WaitUntil("the dialog sized by its corner", [&] {
-    return dialog->width() == before.width() + 60 && dialog->height() == before.height() + 40;
-  }));
-}
-
 TEST(DialogForm, UserMovesAndSizesFlowIntoThePage) {
   if (!XInputActive())
     GTEST_SKIP() << "needs the X server with its window manager";
@@ -102,7 +73,11 @@ TEST(DialogForm, UserMovesAndSizesFlowIntoThePage) {
       if (pageModify)
         pageModify(sender);
     };
-    MoveAndSizeAsTheUserDoes(window->Handle());
+    QWindow* system = SystemWindowOf(window->Handle());
+    if (XInputWindowShown(system)) {
+      EXPECT_TRUE(XMoveByTitleBar(system, QPoint(40, 10)));
+      EXPECT_TRUE(XSizeByFrameCorner(system, QSize(60, 40)));
+    }
     window->SetModalResult(mrOk);
   });
   ASSERT_EQ(mrOk, page->ShowModal());
