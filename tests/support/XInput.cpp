@@ -136,7 +136,9 @@ TXServer::TXServer() {
 }
 
 TXServer::~TXServer() {
-  qGuiApp->removeNativeEventFilter(&Filter);
+  // At the program's exit the application, and its filters, may be gone.
+  if (qGuiApp)
+    qGuiApp->removeNativeEventFilter(&Filter);
   xkb_keymap_unref(Keymap);
   xkb_context_unref(Context);
 }

@@ -62,6 +62,9 @@ wait_for "the window manager" wm_running
 setxkbmap -layout us,ru
 
 export QT_QPA_PLATFORM=xcb
+# The message bus library Qt's X platform loads keeps a buffer until the
+# process ends: a sanitizer build's leak check passes over it.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../desktop" && pwd)/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 start "$@"
 program=${pids[-1]}
 status=0
