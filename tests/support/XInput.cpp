@@ -311,19 +311,22 @@ xkb_keysym_t KeysymOf(int qtKey, Qt::KeyboardModifiers modifiers, const QString&
   return KeysymOfQtKey(qtKey, modifiers & Qt::KeypadModifier);
 }
 
-// The modifier keys a key is pressed with: those asked for, and those its
-// level needs (Shift for a capital letter; NumLock the server locks).
 struct TModifierKeys {
   std::vector<xcb_keycode_t> Held;
   bool NumLock = false;
 };
 
+// The modifier keys a key is pressed with: those asked for, and those its
+// level needs (Shift for a capital letter; NumLock the server locks); a
+// modifier key the test already holds stays as it is.
 TModifierKeys ModifierKeysOf(TXServer& server, int qtKey, Qt::KeyboardModifiers modifiers,
                              xkb_mod_mask_t levelMods) {
+  const Qt::KeyboardModifiers held = XHeldModifiers();
   TModifierKeys keys;
   const bool shift = (modifiers & Qt::ShiftModifier) || (levelMods & XCB_MOD_MASK_SHIFT) ||
                      qtKey == Qt::Key_Backtab;
-  if (shift && qtKey != Qt::Key_Shift)
+  modifiers &= ~held;
+  if (shift && !(held & Qt::ShiftModifier) && qtKey != Qt::Key_Shift)
     keys.Held.push_back(server.ModifierKey(XKB_KEY_Shift_L));
   if ((modifiers & Qt::ControlModifier) && qtKey != Qt::Key_Control)
     keys.Held.push_back(server.ModifierKey(XKB_KEY_Control_L));
@@ -442,6 +445,17 @@ void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const Q
     server.LockGroup(0);
   }
   server.Settle();
+}
+
+Qt::KeyboardModifiers XHeldModifiers() {
+  TXServer& server = Server();
+  Qt::KeyboardModifiers held;
+  for (const auto& [modifier, sym] : {std::pair{Qt::ShiftModifier, XKB_KEY_Shift_L},
+                                      std::pair{Qt::ControlModifier, XKB_KEY_Control_L},
+                                      std::pair{Qt::AltModifier, XKB_KEY_Alt_L}})
+    if (server.HeldKeys.count(server.ModifierKey(sym)))
+      held |= modifier;
+  return held;
 }
 
 void XInputSettle() {
