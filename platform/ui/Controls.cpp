@@ -33,6 +33,18 @@ struct TCaretState {
 };
 TCaretState GCaret;
 
+void CancelCaptureWithin(TControl* control) {
+  TControl* capture = GCaptureControl;
+  TControl* holder = capture;
+  while (holder && holder != control)
+    holder = holder->Parent();
+  if (!holder)
+    return;
+  capture->Perform(WM_CANCELMODE);
+  if (GCaptureControl == capture)
+    GCaptureControl = nullptr;
+}
+
 std::map<std::pair<HWND, UINT_PTR>, TTimerID>& WindowTimers() {
   static std::map<std::pair<HWND, UINT_PTR>, TTimerID> timers;
   return timers;
@@ -460,7 +472,11 @@ void TControl::CMVisibleChanged(TMessage&) {
   InvalidateControl(true, false);
 }
 
+// A control disabled while it, or a control on it, holds the mouse: the
+// press is called off, so that its release clicks nothing.
 void TControl::CMEnabledChanged(TMessage&) {
+  if (!FEnabled)
+    CancelCaptureWithin(this);
   Invalidate();
 }
 

@@ -163,14 +163,20 @@ void ShowHintNow() {
   }
 }
 
-void StartHintPause(TControl* control) {
-  THintState& s = Hint();
+// The control under the mouse is forgotten when it goes: another made later
+// at its address is another control, which the mouse has yet to enter.
+void NoteControlUnderMouse(TControl* control) {
   if (!ControlDestroyingHook) {
     ControlDestroyingHook = [](TControl* dying) {
       if (Hint().Control == dying)
         CancelHint();
     };
   }
+  Hint().Control = control;
+}
+
+void StartHintPause(TControl* control) {
+  THintState& s = Hint();
   Integer pause = Application->HintPause();
   control->Perform(CM_HINTSHOWPAUSE, s.Shown ? 1 : 0, reinterpret_cast<LPARAM>(&pause));
   if (!s.ShowTimer) {
@@ -221,7 +227,7 @@ void HandleHintMessage(const TMsg& msg) {
       if (control == s.Control)
         return;
       CancelHint();
-      s.Control = control;
+      NoteControlUnderMouse(control);
       if (!control)
         return;
       Application->SetHint(GetLongHint(control->Hint()));

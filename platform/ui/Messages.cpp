@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QThread>
 
 #include <atomic>
@@ -472,8 +473,10 @@ Integer GetSystemMetrics(Integer index) {
   }
 }
 
+// The window system's own: two clicks it reports as single ones are no
+// double click of ours either.
 UINT GetDoubleClickTime() {
-  return 500;
+  return static_cast<UINT>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 UINT GetCaretBlinkTime() {
   return 530;

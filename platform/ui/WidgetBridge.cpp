@@ -734,10 +734,13 @@ void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
   if (down) {
     const AnsiString chars = FromQString(text);
     msg.keyChar = chars.empty() ? 0 : static_cast<unsigned char>(chars[0]);
-    // Ctrl with a letter key types its control character in any layout.
+    // Ctrl with a letter key types its control character in any layout;
+    // Ctrl+Enter types a line feed, whose carriage return the X server gives.
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (ctrl && !alt && vk >= 'A' && vk <= 'Z') {
       msg.keyChar = vk - 'A' + 1;
+    } else if (ctrl && !alt && vk == VK_RETURN) {
+      msg.keyChar = '\n';
     } else if (!alt && IsWindowUnicode(target) && LacksCharacters(text)) {
       // A window that takes what the code page lacks gets the characters
       // themselves, after the key.

@@ -21,6 +21,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "tests/support/WaitUntil.h"
@@ -93,6 +94,9 @@ class TXServer {
 
   QElapsedTimer LastPress;
   QPoint Pointer;
+  // The buttons and keys pressed and not yet let go.
+  std::set<uint8_t> HeldButtons;
+  std::set<xcb_keycode_t> HeldKeys;
 
  private:
   xcb_window_t MarkerWindow = XCB_NONE;
@@ -200,10 +204,49 @@ void TXServer::LockGroup(xkb_layout_index_t group) {
 
 void TXServer::Fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {
   xcb_test_fake_input(Connection, type, detail, XCB_CURRENT_TIME, Root, x, y, 0);
+  if (type == XCB_BUTTON_PRESS)
+    HeldButtons.insert(detail);
+  else if (type == XCB_BUTTON_RELEASE)
+    HeldButtons.erase(detail);
+  else if (type == XCB_KEY_PRESS)
+    HeldKeys.insert(detail);
+  else if (type == XCB_KEY_RELEASE)
+    HeldKeys.erase(detail);
 }
+
+// A button or key that one test leaves held down stays down on the server
+// for the tests after it, whose presses of it the server then drops: the
+// test that left it is named, and it is let go.
+class THeldInputGuard : public testing::EmptyTestEventListener {
+ public:
+  explicit THeldInputGuard(TXServer& server) : FServer(server) {}
+
+  void OnTestEnd(const testing::TestInfo& test) override {
+    if (FServer.HeldButtons.empty() && FServer.HeldKeys.empty())
+      return;
+    ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " left "
+                  << FServer.HeldButtons.size() << " mouse button(s) and "
+                  << FServer.HeldKeys.size() << " key(s) held down";
+    const std::set<uint8_t> buttons = FServer.HeldButtons;
+    for (uint8_t button : buttons)
+      FServer.Fake(XCB_BUTTON_RELEASE, button);
+    const std::set<xcb_keycode_t> keys = FServer.HeldKeys;
+    for (xcb_keycode_t key : keys)
+      FServer.Fake(XCB_KEY_RELEASE, key);
+    FServer.Settle();
+  }
+
+ private:
+  TXServer& FServer;
+};
 
 TXServer& Server() {
   static TXServer server;
+  static const bool guarded = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new THeldInputGuard(server));
+    return true;
+  }();
+  (void)guarded;
   return server;
 }
 
@@ -270,19 +313,22 @@ xkb_keysym_t KeysymOf(int qtKey, Qt::KeyboardModifiers modifiers, const QString&
   return KeysymOfQtKey(qtKey, modifiers & Qt::KeypadModifier);
 }
 
-// The modifier keys a key is pressed with: those asked for, and those its
-// level needs (Shift for a capital letter; NumLock the server locks).
 struct TModifierKeys {
   std::vector<xcb_keycode_t> Held;
   bool NumLock = false;
 };
 
+// The modifier keys a key is pressed with: those asked for, and those its
+// level needs (Shift for a capital letter; NumLock the server locks); a
+// modifier key the test already holds stays as it is.
 TModifierKeys ModifierKeysOf(TXServer& server, int qtKey, Qt::KeyboardModifiers modifiers,
                              xkb_mod_mask_t levelMods) {
+  const Qt::KeyboardModifiers held = XHeldModifiers();
   TModifierKeys keys;
   const bool shift = (modifiers & Qt::ShiftModifier) || (levelMods & XCB_MOD_MASK_SHIFT) ||
                      qtKey == Qt::Key_Backtab;
-  if (shift && qtKey != Qt::Key_Shift)
+  modifiers &= ~held;
+  if (shift && !(held & Qt::ShiftModifier) && qtKey != Qt::Key_Shift)
     keys.Held.push_back(server.ModifierKey(XKB_KEY_Shift_L));
   if ((modifiers & Qt::ControlModifier) && qtKey != Qt::Key_Control)
     keys.Held.push_back(server.ModifierKey(XKB_KEY_Control_L));
@@ -401,6 +447,17 @@ void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const Q
     server.LockGroup(0);
   }
   server.Settle();
+}
+
+Qt::KeyboardModifiers XHeldModifiers() {
+  TXServer& server = Server();
+  Qt::KeyboardModifiers held;
+  for (const auto& [modifier, sym] : {std::pair{Qt::ShiftModifier, XKB_KEY_Shift_L},
+                                      std::pair{Qt::ControlModifier, XKB_KEY_Control_L},
+                                      std::pair{Qt::AltModifier, XKB_KEY_Alt_L}})
+    if (server.HeldKeys.count(server.ModifierKey(sym)))
+      held |= modifier;
+  return held;
 }
 
 void XInputSettle() {

@@ -52,5 +52,9 @@ void XWheel(int notches);
 enum class XKeyAction { Press, Release, Click };
 void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 
+// The modifier keys (Shift, Ctrl, Alt) that the test holds down on the
+// server with XKey's press.
+Qt::KeyboardModifiers XHeldModifiers();
+
 // Runs the event loop until every event sent so far has reached the widgets.
 void XInputSettle();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Themes.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
@@ -220,6 +221,50 @@ TEST_F(CheckBoxTest, AReadOnlyDataSetRefusesToggles) {
   Other->SetFocus();
   EXPECT_EQ(Data.State(), dsBrowse);
   EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+}
+
+// A disabled box, and a box on a disabled panel, toggle neither by a click
+// nor by Space (the box had the focus before it was disabled); nor does a
+// box disabled between the press and the release.
+TEST_F(CheckBoxTest, ADisabledBoxOrOneOnADisabledPanelIgnoresClicksAndKeys) {
+  auto* panel = Add<TPanel>(150, 10, 200, 60);
+  auto* onPanel = Add<TDBCheckBoxXo>(10, 10, 150, 17, panel);
+  for (TDBCheckBoxXo* box : {Box, onPanel}) {
+    box->SetDataSource(&Source);
+    box->SetDataField("FLAG");
+  }
+  struct Case {
+    const char* what;
+    TDBCheckBoxXo* box;
+    TWinControl* disabled;
+  };
+  const Case cases[] = {{"a disabled box", Box, Box},
+                        {"a box on a disabled panel", onPanel, panel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.box->SetFocus();
+    c.disabled->SetEnabled(false);
+    Application->ProcessMessages();
+    if (GetFocus())
+      PressKey(VK_SPACE);
+    EXPECT_EQ(c.box->State(), cbChecked) << "Space toggled it";
+    ClickAt(c.box->Handle(), 5, 5);
+    EXPECT_EQ(c.box->State(), cbChecked) << "a click toggled it";
+    Other->SetFocus();
+    EXPECT_EQ(Data.State(), dsBrowse);
+    EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+    c.disabled->SetEnabled(true);
+  }
+  // Disabled between the press and the release.
+  const QPoint onBox = Box->Handle()->ClientRectInWidget().topLeft() + QPoint(5, 5);
+  SystemMouse(Box->Handle(), QEvent::MouseMove, onBox);
+  SystemMouse(Box->Handle(), QEvent::MouseButtonPress, onBox);
+  Application->ProcessMessages();
+  Box->SetEnabled(false);
+  SystemMouse(Box->Handle(), QEvent::MouseButtonRelease, onBox);
+  Application->ProcessMessages();
+  EXPECT_EQ(Box->State(), cbChecked) << "a box disabled while pressed toggled at the release";
+  EXPECT_EQ(Data.State(), dsBrowse);
 }
 
 // The other ways a user toggles the box, and a press that is called off.

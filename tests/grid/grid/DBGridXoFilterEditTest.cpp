@@ -740,11 +740,10 @@ TEST_F(GridFilterEditTest, ADoubleClickOnAFilterCellPicksTheWord) {
   ASSERT_EQ(Column(0)->STFilter()->FilterText(), "ромашка луг"_a);
   struct Case {
     const char* what;
-    Integer pause;  // ms between the first press and the second
+    bool quick;  // the second press within the double-click time of the first
     AnsiString picked;
   };
-  const Case cases[] = {{"quick", 10, "ромашка"_a},
-                        {"late", 10 * Integer(GetDoubleClickTime()), ""}};
+  const Case cases[] = {{"quick", true, "ромашка"_a}, {"late", false, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Data->First();
@@ -755,9 +754,15 @@ TEST_F(GridFilterEditTest, ADoubleClickOnAFilterCellPicksTheWord) {
     TInplaceFilterEditXo* editor = Grid->FilterEditor();
     ASSERT_TRUE(editor && editor->Visible());
     EXPECT_EQ("", editor->SelText()) << "the first click alone picked the word";
-    QTest::lastMouseTimestamp += c.pause - (QTest::mouseDoubleClickInterval + 1);
     const TPoint at = editor->ScreenToClient(Grid->ClientToScreen({p.X + 10, p.Y}));
-    SystemClientClick(editor->Handle(), at.X, at.Y);
+    if (c.quick) {
+      QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+      SystemMouseMessage(editor->Handle(), WM_LBUTTONDBLCLK, at.X, at.Y, MK_LBUTTON);
+      SystemMouseMessage(editor->Handle(), WM_LBUTTONUP, at.X, at.Y);
+      QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+    } else {
+      SystemClientClick(editor->Handle(), at.X, at.Y);
+    }
     Application->ProcessMessages();
     EXPECT_EQ(c.picked, editor->SelText());
   }

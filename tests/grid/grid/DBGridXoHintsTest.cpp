@@ -1,9 +1,8 @@
-#include <QElapsedTimer>
-
 #include "DBGridTestSupport.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/Menus.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -95,24 +94,22 @@ TEST_F(GridHintsTest, TheMouseRestingOnACutNameShowsItWhole) {
   Column(0)->SetToolTips(true);
   Column(0)->SetWidth(40);
   Application->ProcessMessages();
-  const auto restAt = [&](TPoint p, Integer ceilingMs) {
+  const auto restAt = [&](TPoint p, std::chrono::milliseconds ceiling) {
     // The pointer comes in from the left, as a hand moves it.
     for (Integer step = 3; step >= 0; --step)
       SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, p.X - step, p.Y);
-    QElapsedTimer waited;
-    waited.start();
-    while (!ActiveHintWindow() && waited.elapsed() < ceilingMs) {
-      Application->ProcessMessages();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    (void)WaitUntil(
+        "a tool tip", [] { return ActiveHintWindow() != nullptr; }, ceiling);
     return ActiveHintWindow() ? ActiveHintWindow()->Caption() : AnsiString();
   };
   const Integer row = Grid->GetTopDataOffset();
-  EXPECT_EQ(restAt(Middle(1, row), 3000), "Клиент 1"_a) << "no tool tip for the cut name";
+  EXPECT_EQ(restAt(Middle(1, row), kWaitCeiling), "Клиент 1"_a) << "no tool tip for the cut name";
   CancelHint();
   Column(0)->SetWidth(200);
   Application->ProcessMessages();
-  EXPECT_EQ(restAt(Middle(1, row + 1), 300), "") << "a tool tip for a name that fits";
+  // Many times the hint pause.
+  EXPECT_EQ(restAt(Middle(1, row + 1), std::chrono::milliseconds(300)), "")
+      << "a tool tip for a name that fits";
   CancelHint();
 }
 

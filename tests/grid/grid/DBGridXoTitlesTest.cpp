@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <set>
+
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoDrawing.h"
 #include "platform/data/FieldTypes.h"
@@ -215,11 +217,13 @@ TEST_F(DBGridTitlesTest, SortMarkersShowTheirIndexWhenSeveral) {
 TEST_F(DBGridTitlesTest, OnlyTheHeldTitleIsPaintedDown) {
   Titles({"Счёт"_a, "Сумма"_a, "Дата"_a});
   (*Grid->Columns())[0]->Title()->SetTitleButton(true);
-  std::vector<AnsiString> down;
+  // The window system may paint the grid between the press and the test's
+  // own painting: what counts is which titles are painted down.
+  std::set<AnsiString> down;
   Grid->OnGetBtnParams = [&](TObject*, TColumnXo* column, TFont*, TColor&, TSortMarkerXo&,
                              bool isDown) {
     if (isDown)
-      down.push_back(column->FieldName());
+      down.insert(column->FieldName());
   };
   const TRect r = Grid->CellRect(1, 0);
   const TPoint p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
@@ -228,5 +232,5 @@ TEST_F(DBGridTitlesTest, OnlyTheHeldTitleIsPaintedDown) {
   ASSERT_EQ(Grid->PressedTitleCol(), 1);
   Render();
   SystemMouseMessage(Grid->Handle(), WM_LBUTTONUP, p.X, p.Y);
-  EXPECT_EQ(down, (std::vector<AnsiString>{"A"}));
+  EXPECT_EQ(down, (std::set<AnsiString>{"A"}));
 }

@@ -388,7 +388,8 @@ TEST_F(LookupGridScrollTest, FittedColumnsFillTheWidthAndKeepItWhenTheFitEnds) {
 }
 
 // The drop-down grid of the twelve clients, five rows high, shown under an
-// edit as the lookup combo box shows it; its mouse choices are noted.
+// edit as the lookup combo box shows it (a window without a parent, which
+// the window system keeps above the form); its mouse choices are noted.
 struct PopupGridTest : ClientsTest {
   TDBEditXo* Host = nullptr;
   TPopupDataGridXo* Popup = nullptr;
@@ -404,7 +405,6 @@ struct PopupGridTest : ClientsTest {
     Form->Show();
     Host->SetFocus();
     Popup = new TPopupDataGridXo(Host);
-    Popup->SetParent(Host);
     Popup->SetCtl3D(true);
     Popup->OnCloseUpByMouse = [this](TObject*, bool accept) { Closes += accept ? "A" : "C"; };
     TLookupDropDownRequestXo request;

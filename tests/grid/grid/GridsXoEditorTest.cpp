@@ -138,11 +138,15 @@ TEST_F(GridEditorTest, AClickOnTheCurrentCellOpensTheEditorAndAQuickSecondClickI
   int doubleClicks = 0;
   Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
   const TRect r = Grid->CellRect(1, 1);
-  Click(r.Left + 5, r.Top + 5);
+  Mouse(WM_MOUSEMOVE, r.Left + 5, r.Top + 5);
+  Mouse(WM_LBUTTONDOWN, r.Left + 5, r.Top + 5, MK_LBUTTON);
+  Mouse(WM_LBUTTONUP, r.Left + 5, r.Top + 5);
   ASSERT_TRUE(EditorShown());
-  // The second press comes within the double-click time of the first.
-  QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
-  SystemClientClick(Editor()->Handle(), 5, 5);
+  // The second press comes within the double-click time of the first, on
+  // the editor that the first one opened.
+  SystemMouseMessage(Editor()->Handle(), WM_LBUTTONDBLCLK, 5, 5, MK_LBUTTON);
+  SystemMouseMessage(Editor()->Handle(), WM_LBUTTONUP, 5, 5);
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
   Application->ProcessMessages();
   EXPECT_EQ(doubleClicks, 1);
   // A click on another cell moves the current cell and closes the editor.

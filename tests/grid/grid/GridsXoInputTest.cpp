@@ -170,6 +170,9 @@ TEST_F(GridInputTest, SelectingEndsOnCancelAndAutoScrollMovesTheAnchor) {
   SendMessage(Grid->Handle(), WM_CANCELMODE, 0, 0);
   EXPECT_EQ(Grid->GridState(), gsNormal);
   EXPECT_EQ(Grid->Selection(), (TGridRect{2, 6, 3, 8}));
+  // The button let go afterwards changes nothing.
+  Mouse(WM_LBUTTONUP, p.X, p.Y);
+  EXPECT_EQ(Grid->Selection(), (TGridRect{2, 6, 3, 8}));
 }
 
 }  // namespace

@@ -83,10 +83,12 @@ inline void SystemMouseThroughServer(QWidget* widget, QEvent::Type type, const Q
   XPointerMove(widget->mapToGlobal(at));
   if (type == QEvent::MouseMove)
     return;
-  SystemModifierKeys(modifiers, XKeyAction::Press);
+  // A modifier key the test holds already stays held.
+  const Qt::KeyboardModifiers around = modifiers & ~XHeldModifiers();
+  SystemModifierKeys(around, XKeyAction::Press);
   XButton(SystemButtonOf(button), type != QEvent::MouseButtonRelease,
           type == QEvent::MouseButtonDblClick ? XPress::Double : XPress::Single);
-  SystemModifierKeys(modifiers, XKeyAction::Release);
+  SystemModifierKeys(around, XKeyAction::Release);
 }
 
 // One mouse event at a point of the widget (widget coordinates), handed to
@@ -129,9 +131,10 @@ inline void SystemWheel(QWidget* widget, const QPoint& at, int notches,
     if (!XInputWindowShown(SystemWindowOf(widget)))
       return;
     XPointerMove(widget->mapToGlobal(at));
-    SystemModifierKeys(modifiers, XKeyAction::Press);
+    const Qt::KeyboardModifiers around = modifiers & ~XHeldModifiers();
+    SystemModifierKeys(around, XKeyAction::Press);
     XWheel(notches);
-    SystemModifierKeys(modifiers, XKeyAction::Release);
+    SystemModifierKeys(around, XKeyAction::Release);
     return;
   }
   QWindow* window = SystemWindowOf(widget);
