@@ -245,7 +245,9 @@ TEST_F(CheckBoxTest, ADisabledBoxOrOneOnADisabledPanelIgnoresClicksAndKeys) {
     c.box->SetFocus();
     c.disabled->SetEnabled(false);
     Application->ProcessMessages();
-    if (GetFocus())
+    // Space where the box kept the focus: where the window system moved it
+    // on to another control, Space is that control's.
+    if (GetFocus() == c.box->Handle())
       PressKey(VK_SPACE);
     EXPECT_EQ(c.box->State(), cbChecked) << "Space toggled it";
     ClickAt(c.box->Handle(), 5, 5);
