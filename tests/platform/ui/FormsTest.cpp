@@ -252,6 +252,23 @@ TEST(FormsTest, AHiddenFormLetsTheMouseGo) {
   EXPECT_EQ(row->Clicks, 0);
 }
 
+// A form hidden and shown again at once (a dialog the program reuses) is the
+// active window again, and the user's keys reach its control.
+TEST(FormsTest, AFormShownAgainAtOnceTakesTheKeys) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* edit = new TEdit(form.get());
+  edit->SetParent(form.get());
+  form->Show();
+  ASSERT_TRUE(SystemWindowActive(form->Handle()));
+  form->Hide();
+  Application->ProcessMessages();
+  form->Show();
+  ASSERT_TRUE(SystemWindowActive(form->Handle()));
+  edit->SetFocus();
+  TypeOnKeys("Касса");
+  EXPECT_EQ(edit->Text(), "Касса"_a);
+}
+
 TEST(FormsTest, AModalDialogOverTheMainFormKeepsTheActivation) {
   std::unique_ptr<TForm> main(TCustomForm::Create<TForm>(nullptr));
   std::unique_ptr<TModalForm> dialog(TCustomForm::Create<TModalForm>(nullptr));
