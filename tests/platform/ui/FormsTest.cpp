@@ -246,6 +246,10 @@ TEST(FormsTest, AHiddenFormLetsTheMouseGo) {
   // The window manager takes the hidden form's frame away before it gives
   // the activation back.
   ASSERT_TRUE(SystemWindowActive(main->Handle()));
+  EXPECT_FALSE(row->MouseCapture());
+  // The user lets the button go where the pointer is, now over the other form.
+  SystemMouse(main->Handle(), QEvent::MouseButtonRelease, main->Handle()->mapFromGlobal(at));
+  Application->ProcessMessages();
   RealClickAt(target->Handle(), 5, 5);
   Application->ProcessMessages();
   EXPECT_EQ(target->Clicks, 1);
