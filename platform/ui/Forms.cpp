@@ -383,6 +383,8 @@ void TCustomForm::ShowingChanged(TMessage& m) {
     if (!IsPopupWindow(Handle())) {
       FOwnerForm = Screen->ActiveForm() != this ? Screen->ActiveForm() : nullptr;
       Screen->SetActiveForm(this);
+      if (Screen->ActiveForm() == this)
+        FollowTheSystemFocus(Handle());
     }
   } else {
     ForgetActivationRequest(this);
@@ -918,7 +920,6 @@ void TScreen::SetActiveForm(TCustomForm* form, bool activateWindow) {
       if (!form->WindowHandle()->isActiveWindow())
         RequestActivation(form);
       form->WindowHandle()->activateWindow();
-      FollowTheSystemFocus(form->WindowHandle());
     }
     form->SetActive(true);
   }

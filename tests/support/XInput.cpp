@@ -295,6 +295,14 @@ void LockNumLock(TXServer& server, bool on) {
                            on ? XCB_MOD_MASK_2 : 0, 0, 0, 0, 0, 0);
 }
 
+// Whether the X server gives its keys to the window.
+bool HoldsTheServerFocus(QWindow* window) {
+  xcb_connection_t* connection = Server().Connection;
+  std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+  return reply && reply->focus == window->winId();
+}
+
 }  // namespace
 
 bool XInputActive() {
@@ -316,12 +324,20 @@ bool XInputWindowFocused(QWindow* window) {
     return false;
   // A window that a modal window blocks cannot take the focus: the user's
   // keys go to the window that has it.
-  if (QGuiApplication::focusWindow() == window ||
-      QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+  if (QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+    return true;
+  // Qt still names a window hidden a moment ago as the focus window, and
+  // shown again at once the window has it in Qt's view before the window
+  // manager has given it the server's input focus: the keys sent then would
+  // go elsewhere. The user types once the window has both.
+  const auto focused = [window] {
+    return QGuiApplication::focusWindow() == window && HoldsTheServerFocus(window);
+  };
+  if (focused())
     return true;
   window->requestActivate();
   return WaitUntil("the window \"" + window->title().toStdString() + "\" to take the keys",
-                   [&] { return QGuiApplication::focusWindow() == window; });
+                   focused);
 }
 
 void XPointerMove(const QPoint& global) {
