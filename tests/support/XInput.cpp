@@ -21,6 +21,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "tests/support/WaitUntil.h"
@@ -93,6 +94,8 @@ class TXServer {
 
   QElapsedTimer LastPress;
   QPoint Pointer;
+  // The buttons pressed and not yet released.
+  std::set<int> HeldButtons;
 
  private:
   xcb_window_t MarkerWindow = XCB_NONE;
@@ -200,8 +203,32 @@ void TXServer::Fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {
   xcb_test_fake_input(Connection, type, detail, XCB_CURRENT_TIME, Root, x, y, 0);
 }
 
+// A test that ends (or fails) with a button still held lets it go: the
+// server would otherwise keep it down, and the next test's presses would
+// reach nothing.
+class TButtonsLetGo : public testing::EmptyTestEventListener {
+ public:
+  explicit TButtonsLetGo(TXServer& server) : FServer(server) {}
+  void OnTestEnd(const testing::TestInfo&) override {
+    if (FServer.HeldButtons.empty())
+      return;
+    for (int button : FServer.HeldButtons)
+      FServer.Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+    FServer.HeldButtons.clear();
+    FServer.Settle();
+  }
+
+ private:
+  TXServer& FServer;
+};
+
 TXServer& Server() {
   static TXServer server;
+  static const bool listening = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new TButtonsLetGo(server));
+    return true;
+  }();
+  (void)listening;
   return server;
 }
 
@@ -265,6 +292,22 @@ xkb_keysym_t KeysymOfQtKey(int qtKey, bool keypad) {
 xkb_keysym_t KeysymOf(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
   if (text.size() == 1 && text[0].isPrint())
     return xkb_utf32_to_keysym(text[0].unicode());
+  // The control characters that keys give: the key that gives it.
+  if (qtKey == Qt::Key_unknown && text.size() == 1) {
+    switch (text[0].unicode()) {
+      case '\b':
+        return XKB_KEY_BackSpace;
+      case '\t':
+        return XKB_KEY_Tab;
+      case '\r':
+      case '\n':
+        return XKB_KEY_Return;
+      case 0x1b:
+        return XKB_KEY_Escape;
+      default:
+        break;
+    }
+  }
   return KeysymOfQtKey(qtKey, modifiers & Qt::KeypadModifier);
 }
 
@@ -303,6 +346,19 @@ bool HoldsTheServerFocus(QWindow* window) {
   return reply && reply->focus == window->winId();
 }
 
+// Whether the X server has the window's origin where Qt has it.
+bool ServerPlacesWhereQtDoes(QWindow* window) {
+  xcb_connection_t* connection = Server().Connection;
+  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> reply(
+      xcb_translate_coordinates_reply(
+          connection,
+          xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window->winId()),
+                                    Server().Root, 0, 0),
+          nullptr),
+      &free);
+  return reply && QPoint(reply->dst_x, reply->dst_y) == window->mapToGlobal(QPoint(0, 0));
+}
+
 }  // namespace
 
 bool XInputActive() {
@@ -315,8 +371,11 @@ bool XInputWindowShown(QWindow* window) {
                   << "\", which is not shown";
     return false;
   }
+  // The window manager moves a window it frames after it has mapped it, and
+  // Qt learns of the move later still: a point taken from Qt before then is
+  // not where the pointer would go on the screen.
   return WaitUntil("the window \"" + window->title().toStdString() + "\" to be on screen",
-                   [&] { return window->isExposed(); });
+                   [&] { return window->isExposed() && ServerPlacesWhereQtDoes(window); });
 }
 
 bool XInputWindowFocused(QWindow* window) {
@@ -362,8 +421,12 @@ void XButton(int button, bool press, XPress kind) {
       }
     }
   }
-  if (press)
+  if (press) {
     server.LastPress.start();
+    server.HeldButtons.insert(button);
+  } else {
+    server.HeldButtons.erase(button);
+  }
   const uint32_t seen = server.Filter.ButtonEvents;
   server.Fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
   server.Settle();
