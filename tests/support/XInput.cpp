@@ -96,6 +96,8 @@ class TXServer {
   QPoint Pointer;
   // The buttons pressed and not yet released.
   std::set<int> HeldButtons;
+  // The buttons whose press reached the program.
+  std::set<int> PressesInProgram;
 
  private:
   xcb_window_t MarkerWindow = XCB_NONE;
@@ -431,12 +433,19 @@ void XButton(int button, bool press, XPress kind) {
   server.Fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
   server.Settle();
   // The window manager holds a press on a program's window until it has
-  // activated and raised it, and only then lets it go on: the marker can
-  // come back first. A press over a window of the program reaches it.
-  if (!press || !QGuiApplication::topLevelAt(server.Pointer))
+  // activated and raised it, and only then lets it go on, with the events
+  // behind it: the marker can come back first. A press over a window of the
+  // program reaches it, and so does the release of a press that did, over
+  // a window of the program.
+  const bool reaches = QGuiApplication::topLevelAt(server.Pointer) &&
+                       (press || server.PressesInProgram.count(button));
+  server.PressesInProgram.erase(button);
+  if (!reaches)
     return;
   EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
                         [&] { return server.Filter.ButtonEvents != seen; }));
+  if (press)
+    server.PressesInProgram.insert(button);
   QCoreApplication::processEvents();
 }
 
