@@ -424,7 +424,6 @@ void XButton(int button, bool press, XPress kind) {
     }
   }
   if (press) {
-    server.LastPress.start();
     server.HeldButtons.insert(button);
   } else {
     server.HeldButtons.erase(button);
@@ -440,13 +439,17 @@ void XButton(int button, bool press, XPress kind) {
   const bool reaches = QGuiApplication::topLevelAt(server.Pointer) &&
                        (press || server.PressesInProgram.count(button));
   server.PressesInProgram.erase(button);
-  if (!reaches)
-    return;
-  EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
-                        [&] { return server.Filter.ButtonEvents != seen; }));
+  if (reaches) {
+    EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
+                          [&] { return server.Filter.ButtonEvents != seen; }));
+    if (press)
+      server.PressesInProgram.insert(button);
+    QCoreApplication::processEvents();
+  }
+  // Timed from the press's arrival: the server stamps it no later, and a
+  // busy server may stamp it well after it was sent, nearer the next one.
   if (press)
-    server.PressesInProgram.insert(button);
-  QCoreApplication::processEvents();
+    server.LastPress.start();
 }
 
 void XWheel(int notches) {
