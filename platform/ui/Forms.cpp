@@ -54,6 +54,18 @@ bool IsSupersededActivation(const TCustomForm* form) {
   return superseded;
 }
 
+// Qt keeps a hidden window as the window system's focus window for a moment,
+// so that the focus coming back to it soon is no change to it, while the
+// application forgets its active window at once. A form shown again within
+// that moment gets the window system's focus but would never become the
+// active window again, and its keys would reach no control: the application
+// takes the window the window system focuses.
+void FollowTheSystemFocus(HWND window) {
+  if (QGuiApplication::focusWindow() == window->windowHandle() &&
+      QApplication::activeWindow() != window)
+    QApplication::setActiveWindow(window);
+}
+
 void ForgetActivationRequest(const TCustomForm* form) {
   if (GActivationRequested == form)
     GActivationRequested = nullptr;
@@ -371,6 +383,8 @@ void TCustomForm::ShowingChanged(TMessage& m) {
     if (!IsPopupWindow(Handle())) {
       FOwnerForm = Screen->ActiveForm() != this ? Screen->ActiveForm() : nullptr;
       Screen->SetActiveForm(this);
+      if (Screen->ActiveForm() == this)
+        FollowTheSystemFocus(Handle());
     }
   } else {
     ForgetActivationRequest(this);

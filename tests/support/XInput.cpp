@@ -97,6 +97,8 @@ class TXServer {
   // The buttons and keys pressed and not yet let go.
   std::set<uint8_t> HeldButtons;
   std::set<xcb_keycode_t> HeldKeys;
+  // The buttons whose press reached the program.
+  std::set<int> PressesInProgram;
 
  private:
   xcb_window_t MarkerWindow = XCB_NONE;
@@ -233,6 +235,7 @@ class THeldInputGuard : public testing::EmptyTestEventListener {
     const std::set<xcb_keycode_t> keys = FServer.HeldKeys;
     for (xcb_keycode_t key : keys)
       FServer.Fake(XCB_KEY_RELEASE, key);
+    FServer.PressesInProgram.clear();
     FServer.Settle();
   }
 
@@ -310,6 +313,22 @@ xkb_keysym_t KeysymOfQtKey(int qtKey, bool keypad) {
 xkb_keysym_t KeysymOf(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
   if (text.size() == 1 && text[0].isPrint())
     return xkb_utf32_to_keysym(text[0].unicode());
+  // The control characters that keys give: the key that gives it.
+  if (qtKey == Qt::Key_unknown && text.size() == 1) {
+    switch (text[0].unicode()) {
+      case '\b':
+        return XKB_KEY_BackSpace;
+      case '\t':
+        return XKB_KEY_Tab;
+      case '\r':
+      case '\n':
+        return XKB_KEY_Return;
+      case 0x1b:
+        return XKB_KEY_Escape;
+      default:
+        break;
+    }
+  }
   return KeysymOfQtKey(qtKey, modifiers & Qt::KeypadModifier);
 }
 
@@ -343,6 +362,27 @@ void LockNumLock(TXServer& server, bool on) {
                            on ? XCB_MOD_MASK_2 : 0, 0, 0, 0, 0, 0);
 }
 
+// Whether the X server gives its keys to the window.
+bool HoldsTheServerFocus(QWindow* window) {
+  xcb_connection_t* connection = Server().Connection;
+  std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+  return reply && reply->focus == window->winId();
+}
+
+// Whether the X server has the window's origin where Qt has it.
+bool ServerPlacesWhereQtDoes(QWindow* window) {
+  xcb_connection_t* connection = Server().Connection;
+  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> reply(
+      xcb_translate_coordinates_reply(
+          connection,
+          xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window->winId()),
+                                    Server().Root, 0, 0),
+          nullptr),
+      &free);
+  return reply && QPoint(reply->dst_x, reply->dst_y) == window->mapToGlobal(QPoint(0, 0));
+}
+
 }  // namespace
 
 bool XInputActive() {
@@ -355,8 +395,11 @@ bool XInputWindowShown(QWindow* window) {
                   << "\", which is not shown";
     return false;
   }
+  // The window manager moves a window it frames after it has mapped it, and
+  // Qt learns of the move later still: a point taken from Qt before then is
+  // not where the pointer would go on the screen.
   return WaitUntil("the window \"" + window->title().toStdString() + "\" to be on screen",
-                   [&] { return window->isExposed(); });
+                   [&] { return window->isExposed() && ServerPlacesWhereQtDoes(window); });
 }
 
 bool XInputWindowFocused(QWindow* window) {
@@ -364,12 +407,20 @@ bool XInputWindowFocused(QWindow* window) {
     return false;
   // A window that a modal window blocks cannot take the focus: the user's
   // keys go to the window that has it.
-  if (QGuiApplication::focusWindow() == window ||
-      QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+  if (QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+    return true;
+  // Qt still names a window hidden a moment ago as the focus window, and
+  // shown again at once the window has it in Qt's view before the window
+  // manager has given it the server's input focus: the keys sent then would
+  // go elsewhere. The user types once the window has both.
+  const auto focused = [window] {
+    return QGuiApplication::focusWindow() == window && HoldsTheServerFocus(window);
+  };
+  if (focused())
     return true;
   window->requestActivate();
   return WaitUntil("the window \"" + window->title().toStdString() + "\" to take the keys",
-                   [&] { return QGuiApplication::focusWindow() == window; });
+                   focused);
 }
 
 void XPointerMove(const QPoint& global) {
@@ -394,19 +445,28 @@ void XButton(int button, bool press, XPress kind) {
       }
     }
   }
-  if (press)
-    server.LastPress.start();
   const uint32_t seen = server.Filter.ButtonEvents;
   server.Fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
   server.Settle();
   // The window manager holds a press on a program's window until it has
-  // activated and raised it, and only then lets it go on: the marker can
-  // come back first. A press over a window of the program reaches it.
-  if (!press || !QGuiApplication::topLevelAt(server.Pointer))
-    return;
-  EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
-                        [&] { return server.Filter.ButtonEvents != seen; }));
-  QCoreApplication::processEvents();
+  // activated and raised it, and only then lets it go on, with the events
+  // behind it: the marker can come back first. A press over a window of the
+  // program reaches it, and so does the release of a press that did, over
+  // a window of the program.
+  const bool reaches = QGuiApplication::topLevelAt(server.Pointer) &&
+                       (press || server.PressesInProgram.count(button));
+  server.PressesInProgram.erase(button);
+  if (reaches) {
+    EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
+                          [&] { return server.Filter.ButtonEvents != seen; }));
+    if (press)
+      server.PressesInProgram.insert(button);
+    QCoreApplication::processEvents();
+  }
+  // Timed from the press's arrival: the server stamps it no later, and a
+  // busy server may stamp it well after it was sent, nearer the next one.
+  if (press)
+    server.LastPress.start();
 }
 
 void XWheel(int notches) {

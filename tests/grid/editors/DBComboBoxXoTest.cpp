@@ -273,7 +273,7 @@ TEST_F(ComboTest, PressDragAndReleasePicksAnItem) {
     Edit->DropDownBox()->SetAutoDrop(true);
     TypeText("1");
     ASSERT_TRUE(Edit->ListShown());
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
     EXPECT_FALSE(Edit->ListShown());
   });
@@ -320,7 +320,7 @@ TEST_F(ComboTest, APressElsewhereClosesTheListWithoutAPick) {
       PressKey(VK_DOWN);
       const TPoint at =
           onOther ? Other->ClientToScreen(Point(5, 5)) : Form->ClientToScreen(Point(300, 200));
-      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+      SystemClick(Form->Handle(), OnForm(at));
       Application->ProcessMessages();
       EXPECT_FALSE(Edit->ListShown());
       EXPECT_EQ(Edit->Text(), "учитывать"_a);
@@ -343,7 +343,7 @@ TEST_F(ComboTest, SizableListKeepsTheSizeTheUserDragged) {
   Edit->DropDownBox()->SetRows(3);
   const TModalResult result = ShowModalWith([this] {
     auto open = [this] {
-      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+      SystemClick(Form->Handle(), OnForm(OnButton()));
       Application->ProcessMessages();
     };
     TPopupListboxXo* list = Edit->PopupList();
@@ -397,7 +397,7 @@ TEST_F(ComboTest, ListNearTheScreenBottomOpensUpwardsAndFollowsThePointer) {
     Form->SetTop(Form->Top() + (work.Bottom - Edit->ClientToScreen(Point(0, Edit->Height())).Y) -
                  20);
     Application->ProcessMessages();
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
     ASSERT_TRUE(Edit->ListShown());
     TPopupListboxXo* list = Edit->PopupList();
@@ -491,7 +491,7 @@ TEST_F(ComboTest, AWideListFollowsItsAlignment) {
     Edit->DropDownBox()->SetAlign(c.align);
     Edit->SetBiDiMode(c.mode);
     Application->ProcessMessages();
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
     ASSERT_TRUE(Edit->ListShown());
     const Integer comboLeft = Form->ClientToScreen(Point(Edit->Left(), 0)).X;
@@ -514,7 +514,7 @@ TEST_F(ComboTest, AListAtTheScreensRightEdgeGrowsToTheLeft) {
   const TRect work = Screen->WorkAreaRect();
   Form->SetLeft(work.Right - 200);
   const TModalResult result = ShowModalWith([this, work] {
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
     ASSERT_TRUE(Edit->ListShown());
     TPopupListboxXo* list = Edit->PopupList();
@@ -545,7 +545,7 @@ TEST_F(ComboTest, TheOpenListIsFramed) {
     const TColor rgb = ColorToRGB(color);
     return image.pixel(x, y) == qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
   };
-  QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+  SystemClick(Form->Handle(), OnForm(OnButton()));
   Application->ProcessMessages();
   ASSERT_TRUE(Edit->ListShown());
   TPopupListboxXo* list = Edit->PopupList();
@@ -694,7 +694,7 @@ TEST_F(ComboTest, ThrowingHandlersAreReportedAndLeaveTheComboUsable) {
     }
   } reset{Edit};
   Edit->OnChange = [](TObject*) { throw Exception("Период закрыт"_a); };
-  QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+  SystemClick(Form->Handle(), OnForm(OnButton()));
   Application->ProcessMessages();
   ASSERT_TRUE(Edit->ListShown());
   const TRect second = Edit->PopupList()->ItemRect(1);

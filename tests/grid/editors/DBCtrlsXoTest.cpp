@@ -816,11 +816,14 @@ TEST_F(EditButtonsOnACardTest, AMenuButtonAndTheDropDownButtonByThePointer) {
     TEditButtonControlXo* extraControl = Edit->ButtonControl(1);
     const TPoint onExtra =
         extraControl->ClientToScreen(Point(extraControl->Width() / 2, extraControl->Height() / 2));
-    PostInput([] {
-      PressKey(VK_DOWN);
-      PressKey(VK_DOWN);
-      PressKey(VK_RETURN);
-    });
+    // The user works the menu once it is open, inside its own loop.
+    menu->OnPopup = [](TObject*) {
+      PostInput([] {
+        PressKey(VK_DOWN);
+        PressKey(VK_DOWN);
+        PressKey(VK_RETURN);
+      });
+    };
     SystemClick(Form->Handle(), OnForm(onExtra));
     Application->ProcessMessages();
     EXPECT_EQ(chosen, std::vector<AnsiString>{"Очистить"_a});

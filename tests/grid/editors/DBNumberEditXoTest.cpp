@@ -224,7 +224,7 @@ TEST_F(NumberEditTest, StepsAndTheCalculator) {
   const Integer lower = button->Height() - 3;
   auto clickAt = [&](Integer y) {
     const TPoint at = button->ClientToScreen(Point(button->Width() / 2, y));
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+    SystemClick(Form->Handle(), OnForm(at));
     QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
     Application->ProcessMessages();
   };
@@ -325,7 +325,7 @@ TEST_F(NumberEditTest, CalculatorByTheMouseWithCommaDecimals) {
   Edit->Clear();
   TypeText("1234,5");
   auto clickButton = [this] {
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
   };
   clickButton();
@@ -380,7 +380,7 @@ TEST_F(NumberEditTest, CalculatorKeypadFunctionsByTheMouseAndKeys) {
   Edit->EditButton()->SetStyle(ebsDropDownXo);
   const TModalResult result = ShowModalWith([this] {
     auto open = [this] {
-      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+      SystemClick(Form->Handle(), OnForm(OnButton()));
       Application->ProcessMessages();
     };
     open();
@@ -483,7 +483,7 @@ TEST_F(NumberEditTest, APressElsewhereClosesTheCalculatorWithoutTakingIt) {
       TypeText("*3");
       const TPoint at =
           onOther ? Other->ClientToScreen(Point(5, 5)) : Form->ClientToScreen(Point(300, 200));
-      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+      SystemClick(Form->Handle(), OnForm(at));
       Application->ProcessMessages();
       EXPECT_FALSE(Edit->CalculatorShown());
       EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 12.0);
@@ -579,7 +579,7 @@ TEST_F(LedgerAmountTest, WheelStepsAndEntriesAreClampedToTheRange) {
 
     // While the calculator is down the wheel turns its value, not the
     // amount's.
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
     ASSERT_TRUE(Edit->CalculatorShown());
     Wheel(1);

@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <deque>
+#include <functional>
+
 #include "grid/editors/DBCtrlsXo.h"
 #include "platform/ui/Menus.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
@@ -18,12 +21,22 @@ struct EditButtonMenuTest : ListFormFixture {
   TPopupMenu* Menu = nullptr;
   Integer Popups = 0;
   std::string Chosen;
+  // The steps the user takes while the menu is open, one for each time it
+  // opens: each runs inside the menu's own loop, whenever the window system
+  // delivers the press that opened it.
+  std::deque<std::function<void()>> WhileOpen;
 
   void SetUp() override {
     ListFormFixture::SetUp();
     Edit = Add<TDBEditXo>(10, 10, 200, 22);
     Menu = new TPopupMenu(Form);
-    Menu->OnPopup = [this](TObject*) { ++Popups; };
+    Menu->OnPopup = [this](TObject*) {
+      ++Popups;
+      if (WhileOpen.empty())
+        return;
+      PostInput(std::move(WhileOpen.front()));
+      WhileOpen.pop_front();
+    };
     for (const char* caption : {"Первый", "Второй"}) {
       auto* item = new TMenuItem(Menu);
       item->SetCaption(Utf8ToAnsi(caption));
@@ -34,6 +47,7 @@ struct EditButtonMenuTest : ListFormFixture {
     button->SetStyle(ebsEllipsisXo);
     button->SetDropdownMenu(Menu);
     Form->Show();
+    EXPECT_TRUE(SystemWindowActive(Form->Handle()));
     Edit->SetFocus();
     Application->ProcessMessages();
   }
@@ -60,25 +74,21 @@ struct EditButtonMenuTest : ListFormFixture {
 
 }  // namespace
 
-// The menu runs its own loop while it is open: the steps taken while it
-// is open (first of them the release of the press that opened it) are
-// queued before that press.
 TEST_F(EditButtonMenuTest, TheSecondClickOnTheButtonClosesTheMenu) {
   bool openedByTheFirst = false;
   bool openedAgain = false;
-  PostInput([&] {
+  WhileOpen.push_back([&] {
     ReleaseButton();
     openedByTheFirst = MenuTracking();
-    // Runs in a menu the second click would open again, or after it.
-    PostInput([&] {
-      ReleaseButton();
-      if (!MenuTracking())
-        return;
+    // The second click: a menu it opened again would be closed by Esc.
+    WhileOpen.push_front([&] {
       openedAgain = true;
-      SystemKeyEvent(OpenMenuWindow(0)->Handle(), QTest::Click, Qt::Key_Escape, Qt::NoModifier,
-                     "\x1b");
+      PressKey(VK_ESCAPE);
     });
     PressButton();
+    ReleaseButton();
+    if (!openedAgain)
+      WhileOpen.pop_front();
   });
   PressButton();
   Application->ProcessMessages();
@@ -89,7 +99,7 @@ TEST_F(EditButtonMenuTest, TheSecondClickOnTheButtonClosesTheMenu) {
   EXPECT_EQ(Chosen, "");
 
   // A third click opens it again, and a click on its second item runs it.
-  PostInput([&] {
+  WhileOpen.push_back([&] {
     ReleaseButton();
     ASSERT_GT(OpenMenuWindowCount(), 0);
     TWinControl* window = OpenMenuWindow(0);

@@ -52,8 +52,7 @@ struct FocusedEditFixture : ListFormFixture {
       Edit->SetFocus();
       Application->ProcessMessages();
       steps();
-      QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier,
-                        OnForm(cancel->ClientToScreen(Point(5, 5))));
+      SystemClick(Form->Handle(), OnForm(cancel->ClientToScreen(Point(5, 5))));
       Application->ProcessMessages();
       if (Form->ModalResult() == mrNone)
         Form->SetModalResult(mrAbort);

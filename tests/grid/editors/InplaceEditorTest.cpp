@@ -130,7 +130,9 @@ TEST_F(InplaceEditorTest, HolderSeesKeysAndMessagesFirst) {
   Holder->SwallowChar = 'x';
   TypeText("axb");
   EXPECT_EQ(Edit->Text(), "ab");
-  EXPECT_EQ(Holder->Seen, "Pa Px Pb ");
+  // A keyboard's letter key comes down before its character; the offscreen
+  // platform hands over the characters alone.
+  EXPECT_EQ(Holder->Seen, XInputActive() ? "D65 Pa D88 Px D66 Pb " : "Pa Px Pb ");
 
   Holder->Seen.clear();
   Holder->SwallowKey = VK_HOME;

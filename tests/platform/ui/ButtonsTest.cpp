@@ -54,7 +54,8 @@ TEST(ButtonsTest, DefaultLookFollowsTheFocusAndEnterEscapeClose) {
   EXPECT_EQ(ok->Perform(WM_GETDLGCODE) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
 
   // In a modal loop Enter and Escape close the form with the buttons'
-  // results; a mouse click on a button does the same.
+  // results; a mouse click on a button does the same. The user acts once
+  // the form is up.
   struct Case {
     std::function<void()> act;
     TModalResult expected;
@@ -62,7 +63,7 @@ TEST(ButtonsTest, DefaultLookFollowsTheFocusAndEnterEscapeClose) {
   const Case cases[] = {
       {[] { PressKey(VK_RETURN); }, mrOk},
       {[] { PressKey(VK_ESCAPE); }, mrCancel},
-      {[&] { Click(cancel, 10, 10); }, mrCancel},
+      {[&] { ClickAt(cancel->Handle(), 10, 10); }, mrCancel},
   };
   for (const Case& c : cases) {
     bool done = false;
@@ -72,7 +73,7 @@ TEST(ButtonsTest, DefaultLookFollowsTheFocusAndEnterEscapeClose) {
         return;
       done = true;
       edit->SetFocus();
-      c.act();
+      PostInput(c.act);
     };
     EXPECT_EQ(form->ShowModal(), c.expected);
   }

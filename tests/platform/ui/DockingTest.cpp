@@ -324,6 +324,10 @@ TEST_F(DockDragTest, RefusedCancelledAndCollapsedSites) {
   Application->ProcessMessages();
   EXPECT_EQ(DockFrameWindow(), nullptr);
   EXPECT_FALSE(Inspector->Dragging());
+  // The user lets the button go over the site: the cancelled drag drops
+  // nothing.
+  RealMouse(Inspector->Handle(), QEvent::MouseButtonRelease, Middle(RightSite), Qt::NoButton);
+  Application->ProcessMessages();
   EXPECT_EQ(HostDockSite(Inspector), LeftSite);
   ASSERT_GE(states.size(), 2u);
   EXPECT_EQ(states.front(), dsDragEnter);

@@ -89,6 +89,10 @@ TEST_F(DragDropTest, EscCancelsAndAShortPressStaysAClick) {
   Clients->SetFocus();
   PressKey(VK_ESCAPE);
   EXPECT_EQ(DragObject(), nullptr);
+  // The user lets the button go over the target: the cancelled drag drops
+  // nothing there.
+  RealMouse(source, QEvent::MouseButtonRelease, Chosen->ClientToScreen(Point(30, 30)),
+            Qt::NoButton);
   EXPECT_EQ(Log, (std::vector<std::string>{"start", "enter", "leave", "end, none"}));
   EXPECT_EQ(Chosen->Items()->Count(), 0);
   EXPECT_EQ(Screen->Cursor(), crDefault);

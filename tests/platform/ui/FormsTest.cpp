@@ -246,10 +246,31 @@ TEST(FormsTest, AHiddenFormLetsTheMouseGo) {
   // The window manager takes the hidden form's frame away before it gives
   // the activation back.
   ASSERT_TRUE(SystemWindowActive(main->Handle()));
+  EXPECT_FALSE(row->MouseCapture());
+  // The user lets the button go where the pointer is, now over the other form.
+  SystemMouse(main->Handle(), QEvent::MouseButtonRelease, main->Handle()->mapFromGlobal(at));
+  Application->ProcessMessages();
   RealClickAt(target->Handle(), 5, 5);
   Application->ProcessMessages();
   EXPECT_EQ(target->Clicks, 1);
   EXPECT_EQ(row->Clicks, 0);
+}
+
+// A form hidden and shown again at once (a dialog the program reuses) is the
+// active window again, and the user's keys reach its control.
+TEST(FormsTest, AFormShownAgainAtOnceTakesTheKeys) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* edit = new TEdit(form.get());
+  edit->SetParent(form.get());
+  form->Show();
+  ASSERT_TRUE(SystemWindowActive(form->Handle()));
+  form->Hide();
+  Application->ProcessMessages();
+  form->Show();
+  ASSERT_TRUE(SystemWindowActive(form->Handle()));
+  edit->SetFocus();
+  TypeOnKeys("Касса");
+  EXPECT_EQ(edit->Text(), "Касса"_a);
 }
 
 TEST(FormsTest, AModalDialogOverTheMainFormKeepsTheActivation) {
