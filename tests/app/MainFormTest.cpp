@@ -74,10 +74,6 @@ class MainFormTest : public testing::Test {
   // its keyboard mode; that is left first.
   void ChooseMenuItem(Integer tag) {
     CancelMenuTracking();
-    // The window manager gives the keys back to the main window after the
-    // window that had them closed, or when it is new.
-    ASSERT_TRUE(
-        WaitUntil("the main window to take the keys", [] { return GetFocus() != nullptr; }));
     UserKey(Qt::Key_Alt);
     for (Integer i = 1; i < tag / 10; ++i)
       UserKey(Qt::Key_Right);

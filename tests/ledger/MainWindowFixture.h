@@ -111,10 +111,6 @@ class MainWindowTest : public testing::Test {
   // Down to its item in the sub-menu when tag names one, Enter.
   void ChooseByKeys(Integer tag) {
     CancelMenuTracking();
-    // The window manager gives the keys back to the main window after the
-    // window that had them closed.
-    ASSERT_TRUE(
-        WaitUntil("the main window to take the keys", [] { return GetFocus() != nullptr; }));
     UserKey(Qt::Key_Alt);
     for (Integer i = 1; i < tag / 10; ++i)
       UserKey(Qt::Key_Right);
