@@ -297,6 +297,19 @@ void LockNumLock(TXServer& server, bool on) {
 
 }  // namespace
 
+namespace {
+
+// Whether the X server sends its keys to the window: Qt's focus window
+// follows the server's input focus only as its focus events come in.
+bool XServerFocusOn(QWindow* window) {
+  xcb_connection_t* connection = Server().Connection;
+  std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+  return focus && focus->focus == static_cast<xcb_window_t>(window->winId());
+}
+
+}  // namespace
+
 bool XInputActive() {
   return QGuiApplication::platformName() == QLatin1String("xcb");
 }
@@ -315,13 +328,20 @@ bool XInputWindowFocused(QWindow* window) {
   if (!XInputWindowShown(window))
     return false;
   // A window that a modal window blocks cannot take the focus: the user's
-  // keys go to the window that has it.
-  if (QGuiApplication::focusWindow() == window ||
-      QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+  // keys go to the modal window, once the window manager has given it the
+  // focus (a user waits for the window that came up before typing).
+  QWindow* blocking = nullptr;
+  if (QGuiApplicationPrivate::instance()->isWindowBlocked(window, &blocking) && blocking &&
+      blocking != window)
+    return XInputWindowFocused(blocking);
+  auto holdsKeys = [window] {
+    return QGuiApplication::focusWindow() == window && XServerFocusOn(window);
+  };
+  if (holdsKeys())
     return true;
   window->requestActivate();
   return WaitUntil("the window \"" + window->title().toStdString() + "\" to take the keys",
-                   [&] { return QGuiApplication::focusWindow() == window; });
+                   holdsKeys);
 }
 
 void XPointerMove(const QPoint& global) {
