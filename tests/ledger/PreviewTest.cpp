@@ -448,6 +448,7 @@ TEST_F(PreviewTest, TheBookPrintedIntoAFileTurnsEachSheetAndPrintsAgain) {
   QTemporaryDir dir;
   std::vector<std::string> printed;
   std::string asked;
+  DialogAnswerer messages(VK_ESCAPE);
   ModalWatcher<TktxPrintDialog> dialogs([&](TktxPrintDialog* dialog) {
     printed.push_back(dir.filePath(QString("книга%1.prn").arg(printed.size() + 1)).toStdString());
     UserClick(dialog->FileCB, 4, 4);
@@ -473,6 +474,8 @@ TEST_F(PreviewTest, TheBookPrintedIntoAFileTurnsEachSheetAndPrintsAgain) {
   ShowBookReport(TBookKind::IncomeExpense, "2024", "1002");
   ClearDialogAnswers();
   ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+  for (const DialogAnswerer::TSeen& seen : messages.Seen)
+    ADD_FAILURE() << "said: " << AnsiToUtf8(seen.Text1) << " " << AnsiToUtf8(seen.Text2);
   ASSERT_EQ(1, watcher.Count());
   ASSERT_EQ(2u, printed.size());
   EXPECT_NE(std::string::npos, asked.find('P'));
