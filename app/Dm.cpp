@@ -136,7 +136,6 @@ TField* MakeField(TpTRMDataSet* dataSet, const TColumnSpec& spec) {
   switch (spec.Kind) {
     case 'S': {
       auto* text = new TTRMStringField(dataSet);
-      text->EmptyStrToNull = false;
       text->SetSize(spec.Size);
       field = text;
       break;
@@ -176,6 +175,11 @@ void AddFields(TpTRMDataSet* dataSet, const char* columns, TFieldKind kind) {
     TField* field = MakeField(dataSet, spec);
     field->SetFieldKind(kind);
     field->SetDataSet(dataSet);
+    // A field takes its dataset's empty-to-NULL setting as it joins it, and
+    // the dataset's setting is still the default here: a text the user
+    // clears is stored as the empty text, never NULL.
+    if (auto* text = dynamic_cast<TTRMStringField*>(field))
+      text->EmptyStrToNull = false;
   }
 }
 
@@ -275,10 +279,6 @@ TDm::TDm(TComponent* owner) : TDataModule(owner) {
   qBUF_ORVEK =
       AddDataSet("qBUF_ORVEK", kBUF_ORVEK, "BUF_ORVEK_SEL", "BUF_ORVEK_REF(:NMR)", kBUF_ORVEKCalc);
   dsBUF_ORVEK = AddSource("dsBUF_ORVEK", qBUF_ORVEK);
-  // An unmarked row's mark is the empty text, as the reader and the mark
-  // toggles write it, never NULL. The field took the dataset's empty-to-NULL
-  // setting when it joined the dataset.
-  dynamic_cast<TTRMStringField&>(*qBUF_ORVEK->FieldByName("STS")).EmptyStrToNull = false;
   qPR_ORVEK_P =
       AddDataSet("qPR_ORVEK_P", kPR_ORVEK_P, "PR_ORVEK_P(:GOD_NMR_)", "", kPR_ORVEK_PCalc);
   qCurrentTime = AddDataSet("qCurrentTime", "CURRENTTIME:T", "", "");

@@ -2,6 +2,7 @@
 
 #include "app/QZDlg.h"
 #include "app/QZDm.h"
+#include "app/QZEditors.h"
 #include "app/QZLog.h"
 #include "platform/data/DataSet.h"
 #include "platform/runtime/SysUtils.h"
@@ -123,6 +124,15 @@ void ShowErrorDialog(const AnsiString& message, const Exception* error) {
   });
   if (error && QZDm)
     AddLogEntry(QZDm->QZLog, error->Message());
+}
+
+bool RequiredTextGiven(TQZEditXo* editor) {
+  if (!Trim(editor->Text()).empty())
+    return true;
+  ShowErrorDialog("Не заполнено поле \""_a + Trim(editor->Caption()->Caption()) + "\""_a, nullptr);
+  if (editor->CanFocus())
+    editor->SetFocus();
+  return false;
 }
 
 bool ConfirmDialog(const AnsiString& text1, const AnsiString& text2, const AnsiString& text3,

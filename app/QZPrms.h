@@ -12,6 +12,7 @@
 #include "platform/ui/Forms.h"
 
 class TDataSet;
+class TQZEditXo;
 
 class TPrmItem : public TCollectionItem {
   RUNTIME_CLASS(TPrmItem, TCollectionItem)
@@ -92,6 +93,10 @@ void ShowInfoDialog(const AnsiString& text1, const AnsiString& text2, const Ansi
 // Shows message (from after "Exception 1." when it holds that marker); once
 // the dialog is closed, a given error is written to the error log.
 void ShowErrorDialog(const AnsiString& message, const Exception* error);
+// Whether a card's required text holds more than blanks; if not, the error
+// dialog names the editor's caption and the editor takes the focus, so that
+// the card saves nothing and the user fills the field in.
+bool RequiredTextGiven(TQZEditXo* editor);
 bool ConfirmDialog(const AnsiString& text1, const AnsiString& text2, const AnsiString& text3,
                    TDefaultButton defaultButton, TPlacement placement, TControl* nearControl);
 

@@ -51,6 +51,8 @@ void TBUF_ORVEK_klien_bk::eKLIENExit(TObject*) {
 // A refused client keeps the card open: a name already in the book says
 // "Повтор", anything else shows its own message and goes to the log.
 void TBUF_ORVEK_klien_bk::DoSave() {
+  if (!RequiredTextGiven(eKLIEN))
+    return;
   try {
     TbkQ::DoSave();
   } catch (const Exception& e) {

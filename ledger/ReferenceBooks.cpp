@@ -13,27 +13,19 @@ TS_KLIEN_bk* S_KLIEN_bk = nullptr;
 TS_OPERA_bk* S_OPERA_bk = nullptr;
 TS_OSNOV_bk* S_OSNOV_bk = nullptr;
 
-const TReferenceBook KlienBook{" Клиенты"_a,
-                               192,
-                               "KLIEN",
-                               "Клиент"_a,
-                               "KLIEN",
-                               " Карточка клиента"_a,
-                               "Клиент"_a,
-                               "UNQ$S_KLIEN_KLIEN",
-                               [] { return Dm->dsS_KLIEN; }};
-const TReferenceBook OperaBook{" Операции"_a,
-                               192,
-                               "OPERA",
-                               "Операция"_a,
-                               "OPERA",
-                               " Карточка операции"_a,
-                               "Операция"_a,
-                               "UNQ$S_OPERA_OPERA",
-                               [] { return Dm->dsS_OPERA; }};
-const TReferenceBook OsnovBook{" Основания"_a, 258,     "OSNOV",
-                               "Основание"_a,  "NAMEP", " Карточка основания"_a,
-                               "Основание"_a,  "",      [] { return Dm->dsS_OSNOV; }};
+const TReferenceBook KlienBook{" Клиенты"_a, 192,
+                               "KLIEN",      "Клиент"_a,
+                               "KLIEN",      " Карточка клиента"_a,
+                               "Клиент"_a,   "UNQ$S_KLIEN_KLIEN",
+                               true,         [] { return Dm->dsS_KLIEN; }};
+const TReferenceBook OperaBook{" Операции"_a, 192,
+                               "OPERA",       "Операция"_a,
+                               "OPERA",       " Карточка операции"_a,
+                               "Операция"_a,  "UNQ$S_OPERA_OPERA",
+                               true,          [] { return Dm->dsS_OPERA; }};
+const TReferenceBook OsnovBook{
+    " Основания"_a,          258,           "OSNOV", "Основание"_a, "NAMEP",
+    " Карточка основания"_a, "Основание"_a, "",      false,         [] { return Dm->dsS_OSNOV; }};
 
 AnsiString ReferenceStatusText(const AnsiString& status) {
   if (status.empty())
@@ -282,6 +274,8 @@ void TS_Reference_bk::eShortExit(TObject*) {
 }
 
 void TS_Reference_bk::DoSave() {
+  if (FBook.ShortRequired && !RequiredTextGiven(eShort))
+    return;
   try {
     TQZBlankForm::DoSave();
   } catch (const Exception& e) {

@@ -26,6 +26,8 @@ struct TReferenceBook {
   // The unique constraint of the short name whose violation shows
   // "Повтор"; empty: none.
   AnsiString UniqueConstraint;
+  // Whether the card refuses to save an empty short name.
+  bool ShortRequired;
   TDataSource* (*Source)();
 };
 

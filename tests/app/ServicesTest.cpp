@@ -175,6 +175,12 @@ TEST_F(ServicesTest, TheCreationCardsShowTheProgramsTitleWhole) {
   };
   auto backups = List<Tz_Backup_fm>();
   auto archives = List<Tz_Archive_fm>();
+  // The cards show centred on their list, which stands in the middle of the
+  // screen: a card that grows has room on both sides, and the window
+  // manager need not push it back onto the screen.
+  for (TForm* list : std::initializer_list<TForm*>{backups.get(), archives.get()})
+    list->SetBounds((Screen->WorkAreaWidth() - list->Width()) / 2,
+                    (Screen->WorkAreaHeight() - list->Height()) / 2, list->Width(), list->Height());
   QFont bold = QApplication::font();
   bold.setBold(true);
   const Integer title = QFontMetrics(bold).horizontalAdvance(

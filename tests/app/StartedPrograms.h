@@ -3,8 +3,7 @@
 // runs while they run.
 #pragma once
 
-#include <QTimer>
-
+#include <functional>
 #include <vector>
 
 #include "app/QZFiles.h"
@@ -18,11 +17,12 @@
 #include "tests/support/StandInProgram.h"
 
 // Shows the list of a service modally, as its menu command does; act works
-// in it once it is up. The lines the program said meanwhile.
+// in it once it is up (and ready, when ready is given). The lines the
+// program said meanwhile.
 template <class TList, class TAct>
-std::vector<AnsiString> ShowServiceList(TAct act) {
+std::vector<AnsiString> ShowServiceList(TAct act, std::function<bool(TList*)> ready = nullptr) {
   YesSayer answers;
-  ModalWatcher<TList> watcher(act);
+  ModalWatcher<TList> watcher(act, std::move(ready));
   auto* list = new TList(nullptr);
   list->AfterConstruction();
   list->ShowModal();
@@ -66,14 +66,18 @@ inline std::vector<AnsiString> MakeBackup(const AnsiString& name) {
 // The only backup copy restored: the creation card cancelled, then Bs and
 // "Да".
 inline std::vector<AnsiString> RestoreOnlyBackup() {
+  bool cancelled = false;
   ModalWatcher<Tz_Backup_bk> card([&](Tz_Backup_bk* form) {
     UserClick(form->bCancel);
-    QTimer::singleShot(0, [] {
-      UserKey(Qt::Key_Backspace);
-      UserKey(Qt::Key_Escape);
-    });
+    cancelled = true;
   });
-  return ShowServiceList<Tz_Backup_fm>([](Tz_Backup_fm*) {});
+  // The keys once the card has gone and the list is the window worked in.
+  return ShowServiceList<Tz_Backup_fm>(
+      [](Tz_Backup_fm*) {
+        UserKey(Qt::Key_Backspace);
+        UserKey(Qt::Key_Escape);
+      },
+      [&](Tz_Backup_fm* list) { return cancelled && Screen->ActiveForm() == list; });
 }
 
 // An archive of the program named name, made from the archive list (Ins).

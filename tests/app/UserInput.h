@@ -9,6 +9,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/WindowSystemInput.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
 
 // The text the window system gives with a key that has no printable one.
 inline QString ControlKeyText(int qtKey) {
@@ -32,6 +34,12 @@ inline QString ControlKeyText(int qtKey) {
 // and Backspace as the window system gives it), through the window system.
 inline void UserKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                     QString text = QString()) {
+  // On a desktop the window manager activates the window that takes the
+  // keys (a new one, or the one below a window that closed) a moment after
+  // the program asked for it: a user waits for it before typing.
+  if (XInputActive())
+    EXPECT_TRUE(WaitUntil("a window of the program to take the keys",
+                          [] { return GetFocus() != nullptr; }));
   HWND window = GetFocus();
   if (!window)
     return;

@@ -648,6 +648,10 @@ TEST_F(BufferTest, NewClientCardRegistersTheRowsClient) {
     prefilled.push_back(c->eKLIEN->Text() + "|" + c->eNAMEP->Text() + "|" + c->lSTS->Caption() +
                         "|" + c->aSave->Caption());
     if (c->eKLIEN->Text() == "альфа"_a) {
+      c->eKLIEN->SetText("");
+      c->aSave->Execute();
+      Application->ProcessMessages();
+      EXPECT_EQ(c->ModalResult(), mrNone);
       c->eKLIEN->SetText("АЛЬФА"_a);
       c->aSave->Execute();
       Application->ProcessMessages();
@@ -668,7 +672,7 @@ TEST_F(BufferTest, NewClientCardRegistersTheRowsClient) {
   EXPECT_EQ(prefilled, (std::vector<AnsiString>{
                            "ТОРГОВЫЙ ДОМ ВОСТОК|ТОРГОВЫЙ ДОМ ВОСТОК|доход/расход|Создать"_a,
                            "альфа|альфа|доход/расход|Создать"_a}));
-  EXPECT_EQ(lines, std::vector<AnsiString>{"Повтор"_a});
+  EXPECT_EQ(lines, (std::vector<AnsiString>{"Не заполнено поле \"Клиент\""_a, "Повтор"_a}));
   EXPECT_EQ(Count("S_KLIEN", "KLIEN = 'ВОСТОК' and NAMEP = 'ТОРГОВЫЙ ДОМ ВОСТОК'"_a), 1);
   EXPECT_EQ(Count("BUF_ORVEK", "NMR = 20001 and KLIEN = 'ВОСТОК'"_a), 1);
   EXPECT_EQ(Count("BUF_ORVEK", "NMR = 20002 and KLIEN = 'альфа'"_a), 1);

@@ -42,7 +42,7 @@ TEST_F(OrganisationUseTest, SoleTraderTypedThenAnOrganisationAgain) {
   }
   EXPECT_EQ(Count("S_OFFIC",
                   "LICO = 'ip' and INN = '770123456789' and "
-                  "coalesce(KPP, '') = '' and NAMEP = 'ИП Петров П.П.'"_a),
+                  "KPP = '' and NAMEP = 'ИП Петров П.П.'"_a),
             1);
 
   ModalWatcher<TS_OFFIC_bk> again([](TS_OFFIC_bk* c) {

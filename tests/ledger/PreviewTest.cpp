@@ -18,7 +18,9 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/output/ktxPreview.h"
 #include "report/output/ktxPrintDialog.h"
+#include "report/output/ktxPrinter.h"
 #include "tests/ledger/ReportFixture.h"
+#include "tests/report/output/OwnPrinters.h"
 #include "tests/support/StandInProgram.h"
 
 namespace {
@@ -435,6 +437,56 @@ TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
 }
 
 }  // namespace
+
+// The book printed from its preview into a file, as the user prints it:
+// the printer button, "Печать в файл", OK, a file name. Its portrait and
+// landscape pages come out as one job, each sheet turned as its page asks;
+// the preview takes input again and a second print works as the first.
+TEST_F(PreviewTest, TheBookPrintedIntoAFileTurnsEachSheetAndPrintsAgain) {
+  REQUIRE_TOOLS("pdfinfo", "qpdf");
+  OwnPrinters printers{{"PDF"}, "PDF"};
+  QTemporaryDir dir;
+  std::vector<std::string> printed;
+  std::string asked;
+  DialogAnswerer messages(VK_ESCAPE);
+  ModalWatcher<TktxPrintDialog> dialogs([&](TktxPrintDialog* dialog) {
+    printed.push_back(dir.filePath(QString("книга%1.prn").arg(printed.size() + 1)).toStdString());
+    UserClick(dialog->FileCB, 4, 4);
+    AnswerNextDialog({mrOk, FromNativePath(printed.back())});
+    UserClick(dialog->OkB);
+  });
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        TktxCustomPreviewPages* pages = QZDm->ktxReport->PreviewPages();
+        for (Integer i = 0; i < pages->GetCount(); ++i) {
+          const TPoint size = pages->GetPageSize(i);
+          asked += size.X < size.Y ? "P" : "L";
+        }
+        for (int round = 0; round < 2; ++round) {
+          UserClick(form->tbPrn);
+          Application->ProcessMessages();
+          EXPECT_FALSE(form->ktxPreview->Locked()) << round;
+          EXPECT_TRUE(form->Enabled()) << round;
+        }
+        UserKey(Qt::Key_Escape);
+      },
+      Prepared);
+  ShowBookReport(TBookKind::IncomeExpense, "2024", "1002");
+  ClearDialogAnswers();
+  ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+  for (const DialogAnswerer::TSeen& seen : messages.Seen)
+    ADD_FAILURE() << "said: " << AnsiToUtf8(seen.Text1) << " " << AnsiToUtf8(seen.Text2);
+  ASSERT_EQ(1, watcher.Count());
+  ASSERT_EQ(2u, printed.size());
+  EXPECT_NE(std::string::npos, asked.find('P'));
+  EXPECT_NE(std::string::npos, asked.find('L'));
+  for (const std::string& file : printed) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ("", QpdfFault(file));
+    EXPECT_EQ(asked, SheetOrientations(file));
+  }
+  EXPECT_FALSE(ktxGetPrinters()->GetPrinter()->InDocument);
+}
 
 // A book exported to Word and printed by a word processor takes one sheet
 // per page of the preview: the file, opened by the office suite and printed

@@ -193,13 +193,22 @@ TEST_F(WindowsTest, OneClickOnTheMenuBarOpensItsMenuAfterACard) {
     if (HasFailure())
       break;  // the rounds after a failure meet only cancelled forms
     SCOPED_TRACE(c.How);
-    ModalWatcher<TORVEK_bk> card([&](TORVEK_bk*) { UserKey(c.CloseKey, c.Modifiers); },
-                                 [](TORVEK_bk* c) { return Screen->ActiveForm() == c; });
     grid->SetFocus();
     Application->ProcessMessages();
+    const TRect cell = grid->CellRect(grid->Col(), grid->Row());
+    const Integer x = (cell.Left + cell.Right) / 2;
+    const Integer y = (cell.Top + cell.Bottom) / 2;
+    // The double click's second press opens the card; the user lets the
+    // button go before closing it.
+    ModalWatcher<TORVEK_bk> card(
+        [&](TORVEK_bk*) {
+          if (c.DoubleClick)
+            UserMouse(grid, QEvent::MouseButtonRelease, x, y);
+          UserKey(c.CloseKey, c.Modifiers);
+        },
+        [](TORVEK_bk* c) { return Screen->ActiveForm() == c; });
     if (c.DoubleClick) {
-      const TRect cell = grid->CellRect(grid->Col(), grid->Row());
-      UserDoubleClickPress(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+      UserDoubleClickPress(grid, x, y);
     } else {
       UserKey(Qt::Key_Backspace);
     }

@@ -1,5 +1,6 @@
 #include "tests/support/TestDatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -281,9 +282,22 @@ std::string TestServer::ConnectionString(const std::string& file) const {
 
 void TestServer::AddAlias(const std::string& alias, const std::string& file) {
   QFile aliases(QDir(root_.path()).filePath("databases.conf"));
-  if (!aliases.open(QIODevice::Append))
+  if (!aliases.open(QIODevice::ReadWrite))
     throw std::runtime_error("cannot add to the server's aliases");
-  aliases.write((alias + " = " + file + "\n").c_str());
+  const QDateTime before = aliases.fileTime(QFileDevice::FileModificationTime);
+  // The server takes the first line of an alias: an alias given again
+  // replaces its line.
+  QByteArray kept;
+  const QByteArray name = QByteArray::fromStdString(alias + " =");
+  for (const QByteArray& line : aliases.readAll().split('\n'))
+    if (!line.isEmpty() && !line.startsWith(name))
+      kept += line + '\n';
+  aliases.resize(0);
+  aliases.write(kept + QByteArray::fromStdString(alias + " = " + file + "\n"));
+  // The server reads the list again when its time of change differs, in
+  // whole seconds: a change within the second the server read it in must
+  // still show.
+  aliases.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime);
 }
 
 int TestServer::AttachmentCount() const {

@@ -385,6 +385,7 @@ bool ServerPlacesWhereQtDoes(QWindow* window) {
 
 }  // namespace
 
+
 bool XInputActive() {
   return QGuiApplication::platformName() == QLatin1String("xcb");
 }
@@ -406,9 +407,12 @@ bool XInputWindowFocused(QWindow* window) {
   if (!XInputWindowShown(window))
     return false;
   // A window that a modal window blocks cannot take the focus: the user's
-  // keys go to the window that has it.
-  if (QGuiApplicationPrivate::instance()->isWindowBlocked(window))
-    return true;
+  // keys go to the modal window, once the window manager has given it the
+  // focus (a user waits for the window that came up before typing).
+  QWindow* blocking = nullptr;
+  if (QGuiApplicationPrivate::instance()->isWindowBlocked(window, &blocking) && blocking &&
+      blocking != window)
+    return XInputWindowFocused(blocking);
   // Qt still names a window hidden a moment ago as the focus window, and
   // shown again at once the window has it in Qt's view before the window
   // manager has given it the server's input focus: the keys sent then would

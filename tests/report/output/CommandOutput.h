@@ -1,7 +1,7 @@
 // Runs a shell command for a test and returns what it printed on standard
 // output and standard error; fails a test whose files a tool opens that is
-// missing (scripts/setup.sh installs every one), and has qpdf check a PDF
-// file.
+// missing (scripts/setup.sh installs every one), has qpdf check a PDF
+// file and tells the orientations of its sheets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,22 @@ inline std::string QpdfFault(const std::string& file, const std::string& passwor
   const std::string options = password.empty() ? "" : " --password='" + password + "'";
   const TCommandOutput check = RunCommand("qpdf --check" + options + " '" + file + "'");
   return check.Status == 0 ? "" : check.Text;
+}
+
+// The sheets of a printed PDF file, "P" for a portrait A4 sheet and "L" for
+// a landscape one, in order.
+inline std::string SheetOrientations(const std::string& file) {
+  const TCommandOutput info = RunCommand("pdfinfo -f 1 -l 1000 '" + file + "'");
+  std::string sheets;
+  const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+) pts");
+  for (auto it = std::sregex_iterator(info.Text.begin(), info.Text.end(), size);
+       it != std::sregex_iterator(); ++it) {
+    const double width = std::stod((*it)[1].str()), height = std::stod((*it)[2].str());
+    const bool a4 = std::abs(std::max(width, height) - 841.9) < 1 &&
+                    std::abs(std::min(width, height) - 595.3) < 1;
+    sheets += !a4 ? "?" : width < height ? "P" : "L";
+  }
+  return sheets;
 }
 
 // The office suite's user profile for the test program: its first start

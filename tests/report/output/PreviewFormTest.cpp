@@ -315,26 +315,6 @@ TEST(PreviewForm, ACutPreparedReportIsToldAndTheShownOneStays) {
   ClearDialogAnswers();
 }
 
-namespace {
-
-// The sheets of a printed PDF file, "P" for a portrait A4 sheet and "L" for
-// a landscape one, in order.
-std::string SheetOrientations(const std::string& file) {
-  const TCommandOutput info = RunCommand("pdfinfo -f 1 -l 1000 '" + file + "'");
-  std::string sheets;
-  const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+) pts");
-  for (auto it = std::sregex_iterator(info.Text.begin(), info.Text.end(), size);
-       it != std::sregex_iterator(); ++it) {
-    const double width = std::stod((*it)[1].str()), height = std::stod((*it)[2].str());
-    const bool a4 = std::abs(std::max(width, height) - 841.9) < 1 &&
-                    std::abs(std::min(width, height) - 595.3) < 1;
-    sheets += !a4 ? "?" : width < height ? "P" : "L";
-  }
-  return sheets;
-}
-
-}  // namespace
-
 // A report of portrait and landscape pages printed into a file from the
 // preview's print button: every sheet turns as its page asks; copies
 // without collation are each drawn; a report whose printing fails on its
