@@ -37,9 +37,10 @@ inline void UserKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
   // On a desktop the window manager activates the window that takes the
   // keys (a new one, or the one below a window that closed) a moment after
   // the program asked for it: a user waits for it before typing.
-  if (XInputActive())
+  if (XInputActive()) {
     EXPECT_TRUE(WaitUntil("a window of the program to take the keys",
                           [] { return GetFocus() != nullptr; }));
+  }
   HWND window = GetFocus();
   if (!window)
     return;
