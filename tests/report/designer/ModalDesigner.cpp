@@ -128,6 +128,16 @@ void UserButtonClick(TControl* control, Integer x, Integer y, Qt::MouseButton bu
   Application->ProcessMessages();
 }
 
+WhenReady::WhenReady(std::function<bool()> ready, std::function<void()> step) {
+  QObject::connect(&FTimer, &QTimer::timeout, [this, ready, step] {
+    if (!ready())
+      return;
+    FTimer.stop();
+    step();
+  });
+  FTimer.start(5);
+}
+
 MenuCatcher::MenuCatcher() {
   QObject::connect(&FTimer, &QTimer::timeout, [this] {
     if (OpenMenuWindowCount() == 0)
