@@ -401,6 +401,11 @@ void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const Q
   server.Settle();
 }
 
+bool XKeyboardTypes(QChar character) {
+  TKeyPlace place;
+  return Server().Find(KeysymOf(Qt::Key_unknown, Qt::NoModifier, QString(character)), place);
+}
+
 void XInputSettle() {
   Server().Settle();
 }

@@ -18,6 +18,7 @@
 // own loop inside that wait.
 #pragma once
 
+#include <QChar>
 #include <QPoint>
 #include <QString>
 #include <Qt>
@@ -51,6 +52,10 @@ void XWheel(int notches);
 // with the modifier keys (Shift, Ctrl, Alt) held around it.
 enum class XKeyAction { Press, Release, Click };
 void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// Whether a key of the X server's keyboard (in either layout) types the
+// character; one it lacks comes from an input method instead.
+bool XKeyboardTypes(QChar character);
 
 // Runs the event loop until every event sent so far has reached the widgets.
 void XInputSettle();

@@ -75,7 +75,8 @@ void ChooseMenuItem(TCustomForm* form, TMenuItem* menu,
 void UserButtonClick(TControl* control, Integer x, Integer y, Qt::MouseButton button);
 // The palette button with that hint, else nullptr.
 TToolButton* PaletteButton(TktxDesignerForm* form, const AnsiString& hint);
-// Text the code page lacks, typed as the window system gives it.
+// Text the code page lacks, typed as the window system gives it (on the X
+// server a character no key gives comes from the input method).
 void UserTypeText(const QString& text);
 
 // Runs a step once ready() holds, from the event loop running then (that of
