@@ -44,6 +44,12 @@ void XPointerMove(const QPoint& global);
 enum class XPress { Single, Double };
 void XButton(int button, bool press, XPress kind = XPress::Single);
 
+// A click of the button where the pointer is, its press and release sent
+// together: a modal window that the press opens (a double click's) runs its
+// loop with the button already let go, as after a user's click, instead of
+// the held button keeping every pointer event on the pressed window.
+void XButtonClick(int button, XPress kind);
+
 // Turns of the wheel where the pointer is (positive away from the user).
 void XWheel(int notches);
 
