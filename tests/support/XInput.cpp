@@ -413,7 +413,40 @@ void XWheel(int notches) {
   server.Settle();
 }
 
+namespace {
+
+Qt::KeyboardModifiers& HeldModifiers() {
+  static Qt::KeyboardModifiers held;
+  return held;
+}
+
+// The modifier of a modifier key, else none.
+Qt::KeyboardModifier ModifierOfKey(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Shift:
+      return Qt::ShiftModifier;
+    case Qt::Key_Control:
+      return Qt::ControlModifier;
+    case Qt::Key_Alt:
+      return Qt::AltModifier;
+    default:
+      return Qt::NoModifier;
+  }
+}
+
+}  // namespace
+
+Qt::KeyboardModifiers XHeldModifiers() {
+  return HeldModifiers();
+}
+
 void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  if (const Qt::KeyboardModifier modifier = ModifierOfKey(qtKey); modifier != Qt::NoModifier) {
+    if (action == XKeyAction::Press)
+      HeldModifiers() |= modifier;
+    else if (action == XKeyAction::Release)
+      HeldModifiers() &= ~modifier;
+  }
   TXServer& server = Server();
   const xkb_keysym_t sym = KeysymOf(qtKey, modifiers, text);
   TKeyPlace place;

@@ -63,5 +63,9 @@ void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const Q
 // character; one it lacks comes from an input method instead.
 bool XKeyboardTypes(QChar character);
 
+// The modifier keys (Shift, Ctrl, Alt) pressed on their own and not let go
+// yet.
+Qt::KeyboardModifiers XHeldModifiers();
+
 // Runs the event loop until every event sent so far has reached the widgets.
 void XInputSettle();

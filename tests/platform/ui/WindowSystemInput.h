@@ -67,7 +67,7 @@ inline void SystemModifierKeys(Qt::KeyboardModifiers modifiers, XKeyAction actio
 // hand keeps it, instead of going up and down again (a second press of Alt
 // would start working the menu bar when it goes up).
 inline Qt::KeyboardModifiers SystemModifiersToPress(Qt::KeyboardModifiers modifiers) {
-  return modifiers & ~QGuiApplication::queryKeyboardModifiers();
+  return modifiers & ~XHeldModifiers();
 }
 
 // The X server's button of a Qt mouse button.
