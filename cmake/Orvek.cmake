@@ -165,11 +165,9 @@ math(EXPR ORVEK_TEST_TIMEOUT "900 * ${ORVEK_TEST_TIME_FACTOR}")
 # on an X server of its own with a window manager and Qt's xcb platform
 # (tests/support/run-under-x.sh), and the input helpers send keys and clicks
 # through that server (tests/support/XInput.h). Without it an entry runs on
-# Qt's offscreen platform. OFFSCREEN names the tests (GoogleTest patterns)
-# of an X11 folder that do not hold on the X server yet: they are left out
-# of its X entries and run on the offscreen platform in an entry of their own.
+# Qt's offscreen platform.
 function(orvek_tests name)
-  cmake_parse_arguments(ARG "X11" "LABEL;PARTS" "LINK;PRECOMPILE;OFFSCREEN" ${ARGN})
+  cmake_parse_arguments(ARG "X11" "LABEL;PARTS" "LINK;PRECOMPILE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(NOT sources)
     return()
@@ -203,13 +201,6 @@ function(orvek_tests name)
     set(command ${PROJECT_SOURCE_DIR}/tests/support/run-under-x.sh $<TARGET_FILE:${name}>
                 --gtest_brief=1)
     set(platform QT_QPA_PLATFORM=xcb)
-    if(ARG_OFFSCREEN)
-      list(JOIN ARG_OFFSCREEN ":" offscreen)
-      list(APPEND command "--gtest_filter=*-${offscreen}")
-      add_test(NAME ${name}_offscreen COMMAND ${name} --gtest_brief=1 "--gtest_filter=${offscreen}")
-      set_tests_properties(${name}_offscreen PROPERTIES LABELS "${ARG_LABEL}"
-        TIMEOUT ${ORVEK_TEST_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-    endif()
   endif()
   if(NOT ARG_PARTS OR ARG_PARTS EQUAL 1)
     add_test(NAME ${name} COMMAND ${command})

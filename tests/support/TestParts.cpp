@@ -19,13 +19,8 @@ void SelectTestPart() {
     return;
   }
   // A run given its own filter (a test starting the program again for one
-  // test of its own) runs what it names, whatever part it was started from;
-  // a filter that only leaves tests out leaves them out of the part.
-  const std::string own = GTEST_FLAG_GET(filter);
-  std::string others;
-  if (own.rfind("*-", 0) == 0)
-    others = own.substr(2);
-  else if (own != "*")
+  // test of its own) runs what it names, whatever part it was started from.
+  if (GTEST_FLAG_GET(filter) != "*")
     return;
   const testing::UnitTest& program = *testing::UnitTest::GetInstance();
   std::vector<int> order(size_t(program.total_test_suite_count()));
@@ -36,6 +31,7 @@ void SelectTestPart() {
            program.GetTestSuite(b)->total_test_count();
   });
   std::vector<int> load(size_t(parts), 0);
+  std::string others;
   for (int suite : order) {
     const testing::TestSuite& s = *program.GetTestSuite(suite);
     const auto lightest = size_t(std::min_element(load.begin(), load.end()) - load.begin());

@@ -9,6 +9,5 @@
 
 // Narrows the tests run to this part's suites (call after
 // testing::InitGoogleTest, which reads the run's own filter first); does
-// nothing without ORVEK_TEST_PART or when the run has a filter of its own
-// that names tests ("*-..." only leaves its tests out of every part).
+// nothing without ORVEK_TEST_PART or when the run has a filter of its own.
 void SelectTestPart();
