@@ -145,7 +145,8 @@ TEST_F(CodeEditorTest, DeleteAndTheBookmarkKeysTypeNothingAndTheScriptCompiles) 
     UserKey(Qt::Key_Left);
     UserKey(Qt::Key_Left);
     UserKey(Qt::Key_Delete);
-    UserKey(Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+    // The X keyboard gives Shift+1 as "!"; offscreen it is the digit's key.
+    UserKey(XInputActive() ? Qt::Key_Exclam : Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
     UserKey(Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(code->GetBookmark(2), 1) << "Ctrl+Shift+1 set no bookmark";
     const std::vector<AnsiString> expected{"var x: Integer;", "begin", "  x := 12;", "  end."};
