@@ -90,11 +90,23 @@ inline void UserClick(TControl* control, Integer x = -1, Integer y = -1) {
 // release, and the press the window system marks as the double click. Its
 // release is the caller's: a modal window the double click opens takes it
 // away from the control, as the window system does.
+// On the X server, which keeps every pointer event of a held button on the
+// pressed window, the second press goes with its release: the user lets go
+// before working the window it opened (the caller's release then changes
+// nothing).
 inline void UserDoubleClickPress(TControl* control, Integer x, Integer y) {
   UserMouse(control, QEvent::MouseButtonPress, x, y);
   UserMouse(control, QEvent::MouseButtonRelease, x, y);
   Application->ProcessMessages();
-  UserMouse(control, QEvent::MouseButtonDblClick, x, y);
+  if (XInputActive()) {
+    HWND handle = UserWindowPoint(control, x, y);
+    if (XInputWindowShown(SystemWindowOf(handle))) {
+      XPointerMove(handle->mapToGlobal(handle->ClientRectInWidget().topLeft() + QPoint(x, y)));
+      XButtonClick(1, XPress::Double);
+    }
+  } else {
+    UserMouse(control, QEvent::MouseButtonDblClick, x, y);
+  }
   Application->ProcessMessages();
 }
 

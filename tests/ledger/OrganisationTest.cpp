@@ -109,4 +109,21 @@ TEST_F(OrganisationTest, TitlePageCountsOnlyWhilePagesAreNumbered) {
   EXPECT_EQ(Value("select L_STR || L_TIT from S_OFFIC"), "--");
 }
 
+// A click on the greyed title-page box (pages not numbered) ticks nothing,
+// and "Сохранить" keeps the title page out of the count.
+TEST_F(OrganisationTest, AClickOnTheGreyedTitlePageBoxTicksNothing) {
+  Execute("update S_OFFIC set L_STR = '-', L_TIT = '-'");
+  Dm->qS_OFFIC->Close();
+  Dm->qS_OFFIC->Open();
+  ModalWatcher<TPreviewNastr> settings([](TPreviewNastr* c) {
+    ASSERT_FALSE(c->cTIT->Enabled());
+    UserClick(c->cTIT, 6);
+    EXPECT_EQ(c->cTIT->State(), cbUnchecked) << "the greyed box took the click";
+    UserClick(c->bSave);
+  });
+  Show(PreviewNastr);
+  EXPECT_EQ(settings.Count(), 1);
+  EXPECT_EQ(Value("select L_STR || L_TIT from S_OFFIC"), "--");
+}
+
 }  // namespace

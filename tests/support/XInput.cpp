@@ -435,6 +435,48 @@ void XPointerMove(const QPoint& global) {
   server.Settle();
 }
 
+namespace {
+
+// A user's next click comes later than a double click's second press.
+void WaitPastDoubleClick(TXServer& server) {
+  if (!server.LastPress.isValid())
+    return;
+  const qint64 wait = kDoubleClickInterval + 20 - server.LastPress.elapsed();
+  if (wait <= 0)
+    return;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < wait) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+}
+
+// The window manager holds a press on a program's window until it has
+// activated and raised it, and only then lets it go on: the marker can come
+// back first. A press over a window of the program reaches it.
+void WaitForThePress(TXServer& server, uint32_t seen) {
+  if (!QGuiApplication::topLevelAt(server.Pointer))
+    return;
+  EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
+                        [&] { return server.Filter.ButtonEvents != seen; }));
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void XButtonClick(int button, XPress kind) {
+  TXServer& server = Server();
+  if (kind == XPress::Single)
+    WaitPastDoubleClick(server);
+  server.LastPress.start();
+  const uint32_t seen = server.Filter.ButtonEvents;
+  server.Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
+  server.Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+  server.Settle();
+  WaitForThePress(server, seen);
+}
+
 void XButton(int button, bool press, XPress kind) {
   TXServer& server = Server();
   if (press && kind == XPress::Single && server.LastPress.isValid()) {
@@ -522,6 +564,11 @@ Qt::KeyboardModifiers XHeldModifiers() {
     if (server.HeldKeys.count(server.ModifierKey(sym)))
       held |= modifier;
   return held;
+}
+
+bool XKeyboardTypes(QChar character) {
+  TKeyPlace place;
+  return Server().Find(KeysymOf(Qt::Key_unknown, Qt::NoModifier, QString(character)), place);
 }
 
 void XInputSettle() {

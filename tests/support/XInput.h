@@ -18,6 +18,7 @@
 // own loop inside that wait.
 #pragma once
 
+#include <QChar>
 #include <QPoint>
 #include <QString>
 #include <Qt>
@@ -43,6 +44,12 @@ void XPointerMove(const QPoint& global);
 enum class XPress { Single, Double };
 void XButton(int button, bool press, XPress kind = XPress::Single);
 
+// A click of the button where the pointer is, its press and release sent
+// together: a modal window that the press opens (a double click's) runs its
+// loop with the button already let go, as after a user's click, instead of
+// the held button keeping every pointer event on the pressed window.
+void XButtonClick(int button, XPress kind);
+
 // Turns of the wheel where the pointer is (positive away from the user).
 void XWheel(int notches);
 
@@ -51,6 +58,10 @@ void XWheel(int notches);
 // with the modifier keys (Shift, Ctrl, Alt) held around it.
 enum class XKeyAction { Press, Release, Click };
 void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// Whether a key of the X server's keyboard (in either layout) types the
+// character; one it lacks comes from an input method instead.
+bool XKeyboardTypes(QChar character);
 
 // The modifier keys (Shift, Ctrl, Alt) that the test holds down on the
 // server with XKey's press.

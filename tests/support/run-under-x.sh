@@ -54,8 +54,11 @@ start Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/d
 wait_for "the X server's display" test -s "$work/display"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-# Its complaints of a missing menu file are not the test's.
-start openbox --sm-disable 2>"$work/openbox.log"
+# Its complaints of a missing menu file are not the test's. Its window moves
+# and resizes go with the Super key, as on most desktops today, so that an
+# Alt click reaches the program (the designer opens a memo in place with it).
+sed 's/mousebind button="A-/mousebind button="W-/' /etc/xdg/openbox/rc.xml >"$work/openbox.xml"
+start openbox --sm-disable --config-file "$work/openbox.xml" 2>"$work/openbox.log"
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 wait_for "the window manager" wm_running
 

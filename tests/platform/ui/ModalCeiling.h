@@ -1,7 +1,8 @@
 // A ceiling on every modal window of a test program: a modal form or dialog
 // still up after kModalCeiling (nobody answered it, or the answer went
 // elsewhere) fails the running test with what it waited in and is
-// cancelled, so that the test ends instead of waiting for ever. The test
+// cancelled, an open menu in it first, so that the test ends instead of
+// waiting for ever. The test
 // programs whose tests show windows keep one while their tests run.
 #pragma once
 
@@ -46,6 +47,9 @@ class ModalCeiling {
       return;
     ADD_FAILURE() << "waited " << ceiling.count() << " s in " << Describe(modal) << ": cancelled";
     FSince.start();
+    // An open menu runs its own loop inside the window's: it goes first.
+    if (MenuTracking())
+      CancelMenuTracking();
     if (TCustomForm* form = FormOf(modal))
       form->SetModalResult(mrCancel);
     else if (auto* dialog = qobject_cast<QDialog*>(modal))

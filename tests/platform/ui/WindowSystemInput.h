@@ -62,6 +62,14 @@ inline void SystemModifierKeys(Qt::KeyboardModifiers modifiers, XKeyAction actio
       XKey(action, key, Qt::NoModifier, QString());
 }
 
+// The modifier keys of an event that the keyboard does not hold already: a
+// key the test pressed itself stays down around the event, as the user's
+// hand keeps it, instead of going up and down again (a second press of Alt
+// would start working the menu bar when it goes up).
+inline Qt::KeyboardModifiers SystemModifiersToPress(Qt::KeyboardModifiers modifiers) {
+  return modifiers & ~XHeldModifiers();
+}
+
 // The X server's button of a Qt mouse button.
 inline int SystemButtonOf(Qt::MouseButton button) {
   switch (button) {
@@ -83,12 +91,11 @@ inline void SystemMouseThroughServer(QWidget* widget, QEvent::Type type, const Q
   XPointerMove(widget->mapToGlobal(at));
   if (type == QEvent::MouseMove)
     return;
-  // A modifier key the test holds already stays held.
-  const Qt::KeyboardModifiers around = modifiers & ~XHeldModifiers();
-  SystemModifierKeys(around, XKeyAction::Press);
+  const Qt::KeyboardModifiers held = SystemModifiersToPress(modifiers);
+  SystemModifierKeys(held, XKeyAction::Press);
   XButton(SystemButtonOf(button), type != QEvent::MouseButtonRelease,
           type == QEvent::MouseButtonDblClick ? XPress::Double : XPress::Single);
-  SystemModifierKeys(around, XKeyAction::Release);
+  SystemModifierKeys(held, XKeyAction::Release);
 }
 
 // One mouse event at a point of the widget (widget coordinates), handed to
@@ -131,10 +138,10 @@ inline void SystemWheel(QWidget* widget, const QPoint& at, int notches,
     if (!XInputWindowShown(SystemWindowOf(widget)))
       return;
     XPointerMove(widget->mapToGlobal(at));
-    const Qt::KeyboardModifiers around = modifiers & ~XHeldModifiers();
-    SystemModifierKeys(around, XKeyAction::Press);
+    const Qt::KeyboardModifiers held = SystemModifiersToPress(modifiers);
+    SystemModifierKeys(held, XKeyAction::Press);
     XWheel(notches);
-    SystemModifierKeys(around, XKeyAction::Release);
+    SystemModifierKeys(held, XKeyAction::Release);
     return;
   }
   QWindow* window = SystemWindowOf(widget);

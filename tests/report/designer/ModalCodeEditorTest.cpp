@@ -16,6 +16,7 @@
 #include "report/designer/ktxEditReportData.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxMemoView.h"
+#include "script/Script.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -32,8 +33,12 @@ class CodeEditorTest : public ModalDesignerFixture {
       UserKey(key, Qt::NoModifier, QString(c));
     }
   }
-  // Ctrl with the key that carries the Cyrillic letter in the Russian layout.
-  static void CtrlRussian(char16_t upper) { UserKey(int(upper), Qt::ControlModifier, QString()); }
+  // Ctrl with the key that carries the Cyrillic letter in the Russian layout
+  // (on the X server found by its letter).
+  static void CtrlRussian(char16_t upper) {
+    UserKey(int(upper), Qt::ControlModifier,
+            XInputActive() ? QString(QChar(upper).toLower()) : QString());
+  }
 
   static TktxSyntaxMemo* OpenCode(TktxDesignerForm* form) {
     UserClick(form->Workspace());
@@ -121,6 +126,37 @@ TEST_F(CodeEditorTest, ALongLineScrollsAndTheGutterTakesBreakpointsByAClick) {
     UserClick(code, 4, y);
     EXPECT_FALSE(code->IsBreakpoint(2));
     EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// Delete (its text on the X server is DEL), Ctrl with a digit (a jump to a
+// bookmark) and Ctrl+Shift with a digit (a bookmark set; its text is the
+// digit's sign) type nothing into the code: the script compiles.
+TEST_F(CodeEditorTest, DeleteAndTheBookmarkKeysTypeNothingAndTheScriptCompiles) {
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = OpenCode(form);
+    for (const char* line : {"var x: Integer;", "begin", "  x := 123;"}) {
+      TypeRussian(QString::fromLatin1(line));
+      UserKey(Qt::Key_Return);
+    }
+    TypeRussian(QStringLiteral("end."));
+    UserKey(Qt::Key_Up);
+    UserKey(Qt::Key_End);
+    UserKey(Qt::Key_Left);
+    UserKey(Qt::Key_Left);
+    UserKey(Qt::Key_Delete);
+    // The X keyboard gives Shift+1 as "!"; offscreen it is the digit's key.
+    UserKey(XInputActive() ? Qt::Key_Exclam : Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    UserKey(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(code->GetBookmark(2), 1) << "Ctrl+Shift+1 set no bookmark";
+    const std::vector<AnsiString> expected{"var x: Integer;", "begin", "  x := 12;", "  end."};
+    ASSERT_EQ(code->Lines()->Count(), Integer(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(code->Lines()->Strings(Integer(i)), expected[i]) << "line " << i + 1;
+    TmvScript* script = Report.Script();
+    script->Clear();
+    script->SetLines(code->Lines());
+    EXPECT_TRUE(script->Compile()) << script->LastError;
   });
 }
 

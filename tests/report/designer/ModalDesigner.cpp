@@ -1,5 +1,8 @@
 #include "tests/report/designer/ModalDesigner.h"
 
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+
 #include <memory>
 
 #include "platform/runtime/Cp1251Literal.h"
@@ -128,6 +131,16 @@ void UserButtonClick(TControl* control, Integer x, Integer y, Qt::MouseButton bu
   Application->ProcessMessages();
 }
 
+WhenReady::WhenReady(std::function<bool()> ready, std::function<void()> step) {
+  QObject::connect(&FTimer, &QTimer::timeout, [this, ready, step] {
+    if (!ready())
+      return;
+    FTimer.stop();
+    step();
+  });
+  FTimer.start(5);
+}
+
 MenuCatcher::MenuCatcher() {
   QObject::connect(&FTimer, &QTimer::timeout, [this] {
     if (OpenMenuWindowCount() == 0)
@@ -146,6 +159,16 @@ TToolButton* PaletteButton(TktxDesignerForm* form, const AnsiString& hint) {
 }
 
 void UserTypeText(const QString& text) {
-  for (const QChar c : text)
-    UserKey(Qt::Key_unknown, Qt::NoModifier, QString(c));
+  for (const QChar c : text) {
+    if (!XInputActive() || XKeyboardTypes(c)) {
+      UserKey(Qt::Key_unknown, Qt::NoModifier, QString(c));
+      continue;
+    }
+    // The keyboard lacks it: the input method gives it (a compose sequence).
+    QInputMethodEvent commit;
+    commit.setCommitString(QString(c));
+    if (QObject* target = QGuiApplication::focusObject())
+      QCoreApplication::sendEvent(target, &commit);
+    Application->ProcessMessages();
+  }
 }

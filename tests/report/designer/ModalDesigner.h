@@ -75,8 +75,21 @@ void ChooseMenuItem(TCustomForm* form, TMenuItem* menu,
 void UserButtonClick(TControl* control, Integer x, Integer y, Qt::MouseButton button);
 // The palette button with that hint, else nullptr.
 TToolButton* PaletteButton(TktxDesignerForm* form, const AnsiString& hint);
-// Text the code page lacks, typed as the window system gives it.
+// Text the code page lacks, typed as the window system gives it (on the X
+// server a character no key gives comes from the input method).
 void UserTypeText(const QString& text);
+
+// Runs a step once ready() holds, from the event loop running then (that of
+// a menu or a modal window a click opened): for keys meant for what a click
+// opens, which on the X server comes only once the click's events have made
+// their way through the server. It watches while it lives.
+class WhenReady {
+ public:
+  WhenReady(std::function<bool()> ready, std::function<void()> step);
+
+ private:
+  QTimer FTimer;
+};
 
 // Counts the menus that open while it lives, and closes each at once (a
 // menu runs its own loop until it closes).

@@ -450,7 +450,7 @@ TEST_F(ModalDesignerTest, TheBandMenuInsertsAReportTitleOnlyOnce) {
     // Opens the menu and, once it is up, presses Down and then the keys.
     const auto answer = [&](std::initializer_list<int> keys) {
       AnsiString highlighted;
-      QTimer::singleShot(0, [&highlighted, keys] {
+      WhenReady choose(MenuTracking, [&highlighted, keys] {
         UserKey(Qt::Key_Down);
         if (TrackedMenuItem())
           highlighted = TrackedMenuItem()->Caption();

@@ -182,7 +182,7 @@ TEST_F(EditCommandsOnPageTest, GroupSelectAllAndUngroupFromTheMenuAndKeys) {
 Integer ChooseFromPagePopup(TktxDesignerForm* form, TktxComponent* object,
                             const std::function<bool(TMenuItem*)>& wanted) {
   bool found = false;
-  QTimer::singleShot(0, [&] {
+  WhenReady choose(MenuTracking, [&] {
     for (Integer i = 0; i < 40 && !(TrackedMenuItem() && wanted(TrackedMenuItem())); ++i)
       UserKey(Qt::Key_Down);
     found = TrackedMenuItem() && wanted(TrackedMenuItem());

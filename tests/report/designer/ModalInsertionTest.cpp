@@ -82,7 +82,7 @@ TEST_F(InsertionTest, AVerticalBandComesFromTheBandMenusSubmenu) {
     TktxComponent* page = Sum->Parent()->Parent();
     const size_t before = page->Objects().size();
     AnsiString submenu, entry;
-    QTimer::singleShot(0, [&] {
+    WhenReady choose(MenuTracking, [&] {
       for (Integer i = 0;
            i < 30 && !(TrackedMenuItem() && TrackedMenuItem()->Caption() == "Вертикальные бэнды"_a);
            ++i)
@@ -162,7 +162,7 @@ TEST_F(InsertionTest, ChildBandsAddedFromThePageMenuStackUnderTheirBand) {
     ASSERT_NE(band, nullptr);
     const auto addChild = [&] {
       bool found = false;
-      QTimer::singleShot(0, [&] {
+      WhenReady choose(MenuTracking, [&] {
         for (Integer i = 0; i < 30 && TrackedMenuItem() != form->AddChildMI; ++i)
           UserKey(Qt::Key_Down);
         found = TrackedMenuItem() == form->AddChildMI;

@@ -166,8 +166,8 @@ TEST_F(InspectorValuesTest, ADialogRowCancelledChangesNothing) {
       ClickRowValue(inspector, c.row);
       ASSERT_TRUE(inspector->EditBtn->Visible()) << "the row has no dialog button";
       bool shown = false;
-      QTimer::singleShot(0, [&] {
-        shown = c.dialogUp();
+      WhenReady cancel(c.dialogUp, [&] {
+        shown = true;
         UserKey(Qt::Key_Escape);
       });
       UserClick(inspector->EditBtn);

@@ -438,7 +438,7 @@ TEST_F(SurfaceMouseOnPageTest, AnObjectToInsertIsParkedWhileThePointerIsAway) {
 
     TToolButton* draw = PaletteButton(form, "Рисование"_a);
     ASSERT_NE(draw, nullptr);
-    QTimer::singleShot(0, [] {
+    WhenReady choose(MenuTracking, [] {
       UserKey(Qt::Key_Down);
       UserKey(Qt::Key_Return);
     });

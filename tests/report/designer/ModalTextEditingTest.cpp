@@ -376,7 +376,7 @@ TEST_F(TextEditingTest, LinesDrawnOneAfterAnotherKeepTheLineTool) {
     ClickOn(surface, Sum, 20, 10);  // the bands take their places
     TToolButton* draw = PaletteButton(form, "Рисование"_a);
     ASSERT_NE(draw, nullptr);
-    QTimer::singleShot(0, [] {
+    WhenReady choose(MenuTracking, [] {
       UserKey(Qt::Key_Down);
       UserKey(Qt::Key_Return);
     });

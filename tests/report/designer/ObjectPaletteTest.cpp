@@ -22,6 +22,7 @@
 #include "report/engine/ktxPictureView.h"
 #include "report/engine/ktxReport.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 
 namespace {
 

@@ -213,6 +213,8 @@ TEST_F(CodeEditor, ChangesThroughAKeptListPointerKeepTheEditorUsable) {
   PressKey(VK_RETURN);
   Type("x");
   EXPECT_EQ(Memo->GetPos(), (TPoint{2, 3}));
+  // Shown on screen (coloured) before the list changes, as the user sees it.
+  Render();
   lines->Clear();
   Type("y");
   EXPECT_EQ(Memo->Lines()->Count(), 1);

@@ -100,8 +100,9 @@ TEST(PreviewForm, ButtonsFollowThePreviewOptions) {
 
 // The zoom box as the user works it: a click into it takes the keyboard
 // (End stays in the box, the preview keeps its page), a typed zoom and
-// Enter apply it, the box then shows the zoom reached; its list, wider than
-// the box, offers the zoom modes. A text that is no number is refused.
+// Enter apply it, the box then shows the zoom reached, Delete types nothing
+// into it; its list, wider than the box, offers the zoom modes. A text that
+// is no number is refused.
 TEST(PreviewForm, ZoomBoxTakesTypedZoomsAndItsListsModes) {
   TPreviewWindow window;
   TktxPreviewForm* form = window.Form.get();
@@ -129,6 +130,21 @@ TEST(PreviewForm, ZoomBoxTakesTypedZoomsAndItsListsModes) {
     EXPECT_NEAR(c.Zoom, form->Preview()->Zoom(), 1e-9);
     EXPECT_EQ(c.Shown, box->Text());
   }
+
+  // Delete at the start of a typed "10" takes its "1" and types nothing (its
+  // text on the X server is DEL): a "5" typed there makes "50".
+  UserClick(box, 8);
+  UserKey(Qt::Key_End);
+  UserKey(Qt::Key_Home, Qt::ShiftModifier);
+  UserType("10");
+  UserKey(Qt::Key_Home);
+  UserKey(Qt::Key_Delete);
+  EXPECT_EQ("0", box->Text());
+  UserType("5");
+  UserKey(Qt::Key_Return);
+  Application->ProcessMessages();
+  EXPECT_NEAR(0.5, form->Preview()->Zoom(), 1e-9);
+  EXPECT_EQ("50%", box->Text());
 
   // The list is as wide as its longest mode; a click on one applies it.
   UserClick(box, box->ClientWidth() - 4);
