@@ -383,8 +383,34 @@ bool ServerPlacesWhereQtDoes(QWindow* window) {
   return reply && QPoint(reply->dst_x, reply->dst_y) == window->mapToGlobal(QPoint(0, 0));
 }
 
-}  // namespace
+// Whether the window manager has taken the window in hand (it sets the
+// window's WM_STATE once it has framed and placed it): until then it may
+// still move the window, and a click aimed at it lands elsewhere. Windows
+// the manager leaves alone (menus, lists, tips) are in hand at once.
+bool ManagedByTheWindowManager(QWindow* window) {
+  if (window->flags() & (Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint) ||
+      window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+    return true;
+  xcb_connection_t* connection = Server().Connection;
+  static const xcb_atom_t state = [connection] {
+    const char name[] = "WM_STATE";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr),
+        &free);
+    return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+  }();
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+      xcb_get_property_reply(
+          connection,
+          xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()), state,
+                           XCB_GET_PROPERTY_TYPE_ANY, 0, 2),
+          nullptr),
+      &free);
+  return reply && reply->type != XCB_ATOM_NONE;
+}
 
+}  // namespace
 
 bool XInputActive() {
   return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -400,7 +426,10 @@ bool XInputWindowShown(QWindow* window) {
   // Qt learns of the move later still: a point taken from Qt before then is
   // not where the pointer would go on the screen.
   return WaitUntil("the window \"" + window->title().toStdString() + "\" to be on screen",
-                   [&] { return window->isExposed() && ServerPlacesWhereQtDoes(window); });
+                   [&] {
+                     return window->isExposed() && ManagedByTheWindowManager(window) &&
+                            ServerPlacesWhereQtDoes(window);
+                   });
 }
 
 bool XInputWindowFocused(QWindow* window) {
