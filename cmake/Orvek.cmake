@@ -197,22 +197,26 @@ function(orvek_tests name)
   endif()
   set(command ${name} --gtest_brief=1)
   set(platform QT_QPA_PLATFORM=offscreen)
+  set(serial FALSE)
   if(ARG_X11)
     set(command ${PROJECT_SOURCE_DIR}/tests/support/run-under-x.sh $<TARGET_FILE:${name}>
                 --gtest_brief=1)
     set(platform QT_QPA_PLATFORM=xcb)
+    # The window manager's placing and activation keep their order only on a
+    # machine not busy with the other entries: an X entry runs alone.
+    set(serial TRUE)
   endif()
   if(NOT ARG_PARTS OR ARG_PARTS EQUAL 1)
     add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT}
-      ENVIRONMENT "${platform}")
+      ENVIRONMENT "${platform}" RUN_SERIAL ${serial})
     return()
   endif()
   foreach(part RANGE 1 ${ARG_PARTS})
     set(test ${name}_${part}of${ARG_PARTS})
     add_test(NAME ${test} COMMAND ${command})
     set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT}
-      ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS};${platform}")
+      ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS};${platform}" RUN_SERIAL ${serial})
   endforeach()
 endfunction()
 
