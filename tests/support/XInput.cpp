@@ -395,8 +395,8 @@ bool ManagedByTheWindowManager(QWindow* window) {
   static const xcb_atom_t state = [connection] {
     const char name[] = "WM_STATE";
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr),
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name),
+                              nullptr),
         &free);
     return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
   }();
@@ -425,11 +425,10 @@ bool XInputWindowShown(QWindow* window) {
   // The window manager moves a window it frames after it has mapped it, and
   // Qt learns of the move later still: a point taken from Qt before then is
   // not where the pointer would go on the screen.
-  return WaitUntil("the window \"" + window->title().toStdString() + "\" to be on screen",
-                   [&] {
-                     return window->isExposed() && ManagedByTheWindowManager(window) &&
-                            ServerPlacesWhereQtDoes(window);
-                   });
+  return WaitUntil("the window \"" + window->title().toStdString() + "\" to be on screen", [&] {
+    return window->isExposed() && ManagedByTheWindowManager(window) &&
+           ServerPlacesWhereQtDoes(window);
+  });
 }
 
 bool XInputWindowFocused(QWindow* window) {
