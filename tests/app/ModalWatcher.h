@@ -15,7 +15,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
@@ -40,15 +39,13 @@ class ModalWatcher {
       CancelModalForms();
       return;
     }
-    ForgetModalSessionsEnded();
     for (Integer i = 0; i < Screen->FormCount(); ++i) {
       auto* form = dynamic_cast<TWatched*>(Screen->Forms(i));
-      if (!form || Seen(form) || !ShownModally(form))
+      if (!form || Seen(form) || !form->Visible() || !form->FormState().Contains(fsModal))
         continue;
       if (FReady && !FReady(form))
         continue;
       FSeen[form] = form->Handle();
-      FStillShown.insert(form);
       ++FCount;
       // The act runs from the event queue, not inside this timer's tick, so
       // that the modal forms it opens are seen by the other watchers.
@@ -65,31 +62,16 @@ class ModalWatcher {
     }
   }
 
-  static bool ShownModally(TCustomForm* form) {
-    return form->Visible() && form->FormState().Contains(fsModal);
-  }
-
-  // The forms acted on that are no longer shown modally leave FStillShown.
-  void ForgetModalSessionsEnded() {
-    std::set<TWatched*> shown;
-    for (Integer i = 0; i < Screen->FormCount(); ++i)
-      if (auto* form = dynamic_cast<TWatched*>(Screen->Forms(i)); form && ShownModally(form))
-        shown.insert(form);
-    std::erase_if(FStillShown, [&](TWatched* form) { return !shown.count(form); });
-  }
-
   // A form freed after its dialog and a new one at the same address are two
-  // forms: the seen one's window is gone by then. A form whose window is
-  // made anew while it is still shown modally is the one acted on.
+  // forms: the seen one's window is gone by then.
   bool Seen(TWatched* form) const {
     auto it = FSeen.find(form);
-    return it != FSeen.end() && (!it->second.isNull() || FStillShown.count(form));
+    return it != FSeen.end() && !it->second.isNull();
   }
 
   std::function<void(TWatched*)> FAct;
   std::function<bool(TWatched*)> FReady;
   std::map<TWatched*, QPointer<QWidget>> FSeen;
-  std::set<TWatched*> FStillShown;
   Integer FCount = 0;
   QTimer FTimer;
 };
