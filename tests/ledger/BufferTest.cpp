@@ -648,19 +648,17 @@ TEST_F(BufferTest, NewClientCardRegistersTheRowsClient) {
     prefilled.push_back(c->eKLIEN->Text() + "|" + c->eNAMEP->Text() + "|" + c->lSTS->Caption() +
                         "|" + c->aSave->Caption());
     if (c->eKLIEN->Text() == "альфа"_a) {
-      c->eKLIEN->SetText("");
-      c->aSave->Execute();
-      Application->ProcessMessages();
+      UserReplaceText(c->eKLIEN, "");
+      UserClick(c->bSave);
       EXPECT_EQ(c->ModalResult(), mrNone);
-      c->eKLIEN->SetText("АЛЬФА"_a);
-      c->aSave->Execute();
-      Application->ProcessMessages();
+      UserReplaceText(c->eKLIEN, "АЛЬФА"_a);
+      UserClick(c->bSave);
       EXPECT_EQ(c->ModalResult(), mrNone);
-      c->aCancel->Execute();
+      UserKey(Qt::Key_Escape);
       return;
     }
-    c->eKLIEN->SetText("ВОСТОК"_a);
-    c->aSave->Execute();
+    UserReplaceText(c->eKLIEN, "ВОСТОК"_a);
+    UserClick(c->bSave);
   });
   RunBufferList([&](TBUF_ORVEK_fm* list) {
     for (Integer nmr : {20001, 20002}) {

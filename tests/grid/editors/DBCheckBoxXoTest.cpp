@@ -5,6 +5,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Themes.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
 #include "tests/platform/ui/RenderHelper.h"
@@ -225,10 +226,13 @@ TEST_F(CheckBoxTest, AReadOnlyDataSetRefusesToggles) {
 
 // A disabled box, and a box on a disabled panel, toggle neither by a click
 // nor by Space (the box had the focus before it was disabled); nor does a
-// box disabled between the press and the release.
+// box disabled between the press and the release. The form is shown
+// modally, as the program shows its cards, and closed by its button.
 TEST_F(CheckBoxTest, ADisabledBoxOrOneOnADisabledPanelIgnoresClicksAndKeys) {
   auto* panel = Add<TPanel>(150, 10, 200, 60);
   auto* onPanel = Add<TDBCheckBoxXo>(10, 10, 150, 17, panel);
+  auto* close = Add<TTestButton>(10, 100, 75, 25);
+  close->ModalResult = mrCancel;
   for (TDBCheckBoxXo* box : {Box, onPanel}) {
     box->SetDataSource(&Source);
     box->SetDataField("FLAG");
@@ -240,33 +244,40 @@ TEST_F(CheckBoxTest, ADisabledBoxOrOneOnADisabledPanelIgnoresClicksAndKeys) {
   };
   const Case cases[] = {{"a disabled box", Box, Box},
                         {"a box on a disabled panel", onPanel, panel}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.box->SetFocus();
-    c.disabled->SetEnabled(false);
+  Form->Hide();
+  Application->ProcessMessages();
+  PostInput([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      c.box->SetFocus();
+      c.disabled->SetEnabled(false);
+      Application->ProcessMessages();
+      // Space where the box kept the focus: where the window system moved it
+      // on to another control, Space is that control's.
+      if (GetFocus() == c.box->Handle())
+        PressKey(VK_SPACE);
+      EXPECT_EQ(c.box->State(), cbChecked) << "Space toggled it";
+      UserClick(c.box, 5, 5);
+      EXPECT_EQ(c.box->State(), cbChecked) << "a click toggled it";
+      Other->SetFocus();
+      EXPECT_EQ(Data.State(), dsBrowse);
+      EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
+      c.disabled->SetEnabled(true);
+    }
+    // Disabled between the press and the release.
+    UserMouse(Box, QEvent::MouseMove, 5, 5);
+    UserMouse(Box, QEvent::MouseButtonPress, 5, 5);
     Application->ProcessMessages();
-    // Space where the box kept the focus: where the window system moved it
-    // on to another control, Space is that control's.
-    if (GetFocus() == c.box->Handle())
-      PressKey(VK_SPACE);
-    EXPECT_EQ(c.box->State(), cbChecked) << "Space toggled it";
-    ClickAt(c.box->Handle(), 5, 5);
-    EXPECT_EQ(c.box->State(), cbChecked) << "a click toggled it";
-    Other->SetFocus();
+    Box->SetEnabled(false);
+    UserMouse(Box, QEvent::MouseButtonRelease, 5, 5);
+    Application->ProcessMessages();
+    EXPECT_EQ(Box->State(), cbChecked) << "a box disabled while pressed toggled at the release";
     EXPECT_EQ(Data.State(), dsBrowse);
-    EXPECT_TRUE(Data.FieldByName("FLAG")->AsBoolean());
-    c.disabled->SetEnabled(true);
-  }
-  // Disabled between the press and the release.
-  const QPoint onBox = Box->Handle()->ClientRectInWidget().topLeft() + QPoint(5, 5);
-  SystemMouse(Box->Handle(), QEvent::MouseMove, onBox);
-  SystemMouse(Box->Handle(), QEvent::MouseButtonPress, onBox);
-  Application->ProcessMessages();
-  Box->SetEnabled(false);
-  SystemMouse(Box->Handle(), QEvent::MouseButtonRelease, onBox);
-  Application->ProcessMessages();
-  EXPECT_EQ(Box->State(), cbChecked) << "a box disabled while pressed toggled at the release";
-  EXPECT_EQ(Data.State(), dsBrowse);
+    UserClick(close);
+    if (Form->ModalResult() == mrNone)
+      Form->SetModalResult(mrAbort);
+  });
+  EXPECT_EQ(Form->ShowModal(), mrCancel);
 }
 
 // The other ways a user toggles the box, and a press that is called off.

@@ -749,20 +749,19 @@ TEST_F(GridFilterEditTest, ADoubleClickOnAFilterCellPicksTheWord) {
     Data->First();
     PressKey(VK_DOWN);  // out of the filter row: its editor goes
     ASSERT_FALSE(Grid->FilterEditMode());
-    SystemClientClick(Grid->Handle(), p.X + 10, p.Y);
+    if (c.quick)
+      SystemClientFirstClick(Grid->Handle(), p.X + 10, p.Y);
+    else
+      SystemClientClick(Grid->Handle(), p.X + 10, p.Y);
     Application->ProcessMessages();
     TInplaceFilterEditXo* editor = Grid->FilterEditor();
     ASSERT_TRUE(editor && editor->Visible());
     EXPECT_EQ("", editor->SelText()) << "the first click alone picked the word";
     const TPoint at = editor->ScreenToClient(Grid->ClientToScreen({p.X + 10, p.Y}));
-    if (c.quick) {
-      QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
-      SystemMouseMessage(editor->Handle(), WM_LBUTTONDBLCLK, at.X, at.Y, MK_LBUTTON);
-      SystemMouseMessage(editor->Handle(), WM_LBUTTONUP, at.X, at.Y);
-      QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
-    } else {
+    if (c.quick)
+      SystemClientSecondClick(editor->Handle(), at.X, at.Y);
+    else
       SystemClientClick(editor->Handle(), at.X, at.Y);
-    }
     Application->ProcessMessages();
     EXPECT_EQ(c.picked, editor->SelText());
   }

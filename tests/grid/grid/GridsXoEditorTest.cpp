@@ -138,15 +138,12 @@ TEST_F(GridEditorTest, AClickOnTheCurrentCellOpensTheEditorAndAQuickSecondClickI
   int doubleClicks = 0;
   Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
   const TRect r = Grid->CellRect(1, 1);
-  Mouse(WM_MOUSEMOVE, r.Left + 5, r.Top + 5);
-  Mouse(WM_LBUTTONDOWN, r.Left + 5, r.Top + 5, MK_LBUTTON);
-  Mouse(WM_LBUTTONUP, r.Left + 5, r.Top + 5);
+  SystemClientFirstClick(Grid->Handle(), r.Left + 5, r.Top + 5);
+  Application->ProcessMessages();
   ASSERT_TRUE(EditorShown());
   // The second press comes within the double-click time of the first, on
   // the editor that the first one opened.
-  SystemMouseMessage(Editor()->Handle(), WM_LBUTTONDBLCLK, 5, 5, MK_LBUTTON);
-  SystemMouseMessage(Editor()->Handle(), WM_LBUTTONUP, 5, 5);
-  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  SystemClientSecondClick(Editor()->Handle(), 5, 5);
   Application->ProcessMessages();
   EXPECT_EQ(doubleClicks, 1);
   // A click on another cell moves the current cell and closes the editor.

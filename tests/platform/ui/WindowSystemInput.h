@@ -207,15 +207,29 @@ inline void SystemClientClick(HWND window, int x, int y, WPARAM keys = 0) {
   QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
 }
 
-// A double click at a client point of the window: two quick clicks, the
-// second press the double click.
-inline void SystemClientDoubleClick(HWND window, int x, int y) {
+// The first click of a double click at a client point of the window: the
+// pointer moved there, pressed and released, the second click to come
+// within the double-click time.
+inline void SystemClientFirstClick(HWND window, int x, int y) {
   SystemMouseMessage(window, WM_MOUSEMOVE, x, y);
   SystemMouseMessage(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
   SystemMouseMessage(window, WM_LBUTTONUP, x, y);
+}
+
+// The second click of a double click at a client point of the window (the
+// first click's window, or one the first click opened there): the press the
+// window system marks as the double click, and its release.
+inline void SystemClientSecondClick(HWND window, int x, int y) {
   SystemMouseMessage(window, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
   SystemMouseMessage(window, WM_LBUTTONUP, x, y);
   QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+}
+
+// A double click at a client point of the window: two quick clicks, the
+// second press the double click.
+inline void SystemClientDoubleClick(HWND window, int x, int y) {
+  SystemClientFirstClick(window, x, y);
+  SystemClientSecondClick(window, x, y);
 }
 
 // Turns of the mouse wheel (positive away from the user) over a client
