@@ -220,6 +220,21 @@ function(orvek_tests name)
   endforeach()
 endfunction()
 
+# A further CTest entry, <name>_on_x, for a test program whose own entries
+# run offscreen: the tests FILTER names run on an X server of their own, as
+# the X11 option of orvek_tests runs a whole program, and alone.
+function(orvek_tests_on_x name)
+  cmake_parse_arguments(ARG "" "LABEL;FILTER" "" ${ARGN})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  add_test(NAME ${name}_on_x
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-x.sh $<TARGET_FILE:${name}>
+            --gtest_brief=1 "--gtest_filter=${ARG_FILTER}")
+  set_tests_properties(${name}_on_x PROPERTIES LABELS "${ARG_LABEL}"
+    TIMEOUT ${ORVEK_TEST_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=xcb RUN_SERIAL TRUE)
+endfunction()
+
 # A fuzz target: fuzz/<name>.cpp defines LLVMFuzzerTestOneInput over the
 # libraries it links, and fuzz/corpus/<name>/ holds its inputs (seeds and
 # the inputs of past findings). With -DORVEK_FUZZ=ON (clang) the target is a

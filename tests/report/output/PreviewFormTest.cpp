@@ -42,6 +42,15 @@
 
 namespace {
 
+// The preview window the program shows a report in: the preview form.
+TForm* MakePreviewForm(TktxReport* shown, TktxCustomPreview*& preview) {
+  auto* form = new TktxPreviewForm(Application);
+  shown->SetPreview(form->Preview());
+  form->ApplyPreviewOptions();
+  preview = form->Preview();
+  return form;
+}
+
 // A report of two title pages prepared into its store, shown in the
 // preview window.
 struct TPreviewWindow {
@@ -428,13 +437,7 @@ TEST(PageSettings, APageOfRowsKeepsItsRowsWhenItsMarginChanges) {
   ASSERT_EQ(4u, prepared.size());
   // The preview window as the program shows it: modal, its page settings
   // opened by its button.
-  ktxPreviewFormClass() = [](TktxReport* shown, TktxCustomPreview*& preview) -> TForm* {
-    auto* form = new TktxPreviewForm(Application);
-    shown->SetPreview(form->Preview());
-    form->ApplyPreviewOptions();
-    preview = form->Preview();
-    return form;
-  };
+  ktxPreviewFormClass() = MakePreviewForm;
   Integer settingsShown = 0;
   ModalWatcher<TktxPreviewForm> shown([&](TktxPreviewForm* form) {
     ModalWatcher<TktxPageSettingsForm> watcher([&](TktxPageSettingsForm* settings) {
@@ -621,13 +624,7 @@ TEST(PreviewForm, TheWindowOfARunThatStopsBeforeItsPagesCloses) {
   report.ScriptText()->SetText(
       "procedure Спросить(var Продолжать: Boolean);\r\nbegin\r\n  Продолжать := False\r\n"
       "end;\r\nbegin\r\nend."_a);
-  ktxPreviewFormClass() = [](TktxReport* shown, TktxCustomPreview*& preview) -> TForm* {
-    auto* form = new TktxPreviewForm(Application);
-    shown->SetPreview(form->Preview());
-    form->ApplyPreviewOptions();
-    preview = form->Preview();
-    return form;
-  };
+  ktxPreviewFormClass() = MakePreviewForm;
   UseManualTimerClock(true);
   for (bool modal : {false, true}) {
     SCOPED_TRACE(modal ? "modal" : "not modal");
@@ -795,13 +792,7 @@ TEST(PreviewForm, AScriptShowsAnotherReportInItsOwnWindow) {
     memo->SetText(u"Справка к книге");
     note.SaveToFile(other);
   }
-  ktxPreviewFormClass() = [](TktxReport* shown, TktxCustomPreview*& preview) -> TForm* {
-    auto* form = new TktxPreviewForm(Application);
-    shown->SetPreview(form->Preview());
-    form->ApplyPreviewOptions();
-    preview = form->Preview();
-    return form;
-  };
+  ktxPreviewFormClass() = MakePreviewForm;
   UseManualTimerClock(true);
   for (const AnsiString& file : {other, other + "x"}) {
     SCOPED_TRACE(AnsiToUtf8(file));
