@@ -46,34 +46,36 @@ class TMarkerFilter : public QAbstractNativeEventFilter {
   xcb_atom_t Marker = XCB_NONE;
   uint32_t Seen = 0;
 
-  uint32_t ButtonEvents = 0;
-  uint8_t InputExtension = 0;
-
-  // Qt takes the pointer through the X input extension: its button events
-  // come as the extension's generic events.
-  bool IsInputButton(const xcb_generic_event_t* event) const {
-    if ((event->response_type & 0x7f) != XCB_GE_GENERIC || !InputExtension)
-      return false;
-    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-    constexpr uint16_t kButtonPress = 4, kButtonRelease = 5;
-    return generic->extension == InputExtension &&
-           (generic->event_type == kButtonPress || generic->event_type == kButtonRelease);
-  }
-
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t")
       return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    const uint8_t kind = event->response_type & 0x7f;
-    if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE || IsInputButton(event))
-      ++ButtonEvents;
-    if (kind != XCB_CLIENT_MESSAGE)
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
       return false;
     auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
     if (client->type != Marker)
       return false;
     Seen = std::max(Seen, client->data.data32[0]);
     return true;
+  }
+};
+
+// Counts the mouse button events Qt hands to the program's windows. The X
+// server's own events do not tell: a press comes twice, once for the
+// pointer device the XTest input stems from and once for the core pointer,
+// and Qt takes only the second, which can come in after the first has
+// ended the wait.
+class TButtonDelivery : public QObject {
+ public:
+  uint32_t Delivered = 0;
+
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (receiver->isWindowType() &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick))
+      ++Delivered;
+    return false;
   }
 };
 
@@ -85,6 +87,7 @@ class TXServer {
   xcb_connection_t* Connection = nullptr;
   xcb_window_t Root = XCB_NONE;
   TMarkerFilter Filter;
+  TButtonDelivery Buttons;
 
   void Settle();
   bool Find(xkb_keysym_t sym, TKeyPlace& place) const;
@@ -120,14 +123,8 @@ TXServer::TXServer() {
                             nullptr),
       &free);
   Filter.Marker = atom ? atom->atom : XCB_NONE;
-  const char input[] = "XInputExtension";
-  std::unique_ptr<xcb_query_extension_reply_t, decltype(&free)> extension(
-      xcb_query_extension_reply(Connection,
-                                xcb_query_extension(Connection, sizeof(input) - 1, input), nullptr),
-      &free);
-  if (extension && extension->present)
-    Filter.InputExtension = extension->major_opcode;
   qGuiApp->installNativeEventFilter(&Filter);
+  qGuiApp->installEventFilter(&Buttons);
 
   xkb_x11_setup_xkb_extension(Connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
                               XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
@@ -143,8 +140,10 @@ TXServer::TXServer() {
 
 TXServer::~TXServer() {
   // At the program's exit the application, and its filters, may be gone.
-  if (qGuiApp)
+  if (qGuiApp) {
     qGuiApp->removeNativeEventFilter(&Filter);
+    qGuiApp->removeEventFilter(&Buttons);
+  }
   xkb_keymap_unref(Keymap);
   xkb_context_unref(Context);
 }
@@ -480,14 +479,25 @@ void WaitPastDoubleClick(TXServer& server) {
   }
 }
 
+// Whether Qt hands a button event where the pointer is to the program: it
+// is over a window of the program that no modal window blocks (Qt drops the
+// events of a blocked window, unless a popup is open, which takes them all).
+bool ButtonReachesTheProgram(const TXServer& server) {
+  QWindow* window = QGuiApplication::topLevelAt(server.Pointer);
+  if (!window)
+    return false;
+  QGuiApplicationPrivate* application = QGuiApplicationPrivate::instance();
+  return !application->isWindowBlocked(window) || application->popupActive();
+}
+
 // The window manager holds a press on a program's window until it has
 // activated and raised it, and only then lets it go on: the marker can come
-// back first. A press over a window of the program reaches it.
+// back first. A press that reaches the program is waited for.
 void WaitForThePress(TXServer& server, uint32_t seen) {
-  if (!QGuiApplication::topLevelAt(server.Pointer))
+  if (!ButtonReachesTheProgram(server))
     return;
   EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
-                        [&] { return server.Filter.ButtonEvents != seen; }));
+                        [&] { return server.Buttons.Delivered != seen; }));
   QCoreApplication::processEvents();
 }
 
@@ -498,7 +508,7 @@ void XButtonClick(int button, XPress kind) {
   if (kind == XPress::Single)
     WaitPastDoubleClick(server);
   server.LastPress.start();
-  const uint32_t seen = server.Filter.ButtonEvents;
+  const uint32_t seen = server.Buttons.Delivered;
   server.Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
   server.Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
   server.Settle();
@@ -519,20 +529,19 @@ void XButton(int button, bool press, XPress kind) {
       }
     }
   }
-  const uint32_t seen = server.Filter.ButtonEvents;
+  const uint32_t seen = server.Buttons.Delivered;
   server.Fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
   server.Settle();
   // The window manager holds a press on a program's window until it has
   // activated and raised it, and only then lets it go on, with the events
-  // behind it: the marker can come back first. A press over a window of the
-  // program reaches it, and so does the release of a press that did, over
-  // a window of the program.
-  const bool reaches = QGuiApplication::topLevelAt(server.Pointer) &&
-                       (press || server.PressesInProgram.count(button));
+  // behind it: the marker can come back first. A press that reaches the
+  // program is waited for, and so is the release of a press that did.
+  const bool reaches =
+      ButtonReachesTheProgram(server) && (press || server.PressesInProgram.count(button));
   server.PressesInProgram.erase(button);
   if (reaches) {
     EXPECT_TRUE(WaitUntil("the X server's button event to reach the program",
-                          [&] { return server.Filter.ButtonEvents != seen; }));
+                          [&] { return server.Buttons.Delivered != seen; }));
     if (press)
       server.PressesInProgram.insert(button);
     QCoreApplication::processEvents();
