@@ -430,6 +430,9 @@ TEST_F(ComboTest, ListNearTheScreenBottomOpensUpwardsAndFollowsThePointer) {
     PressKey(VK_RETURN);
     EXPECT_FALSE(Edit->ListShown());
     EXPECT_EQ(VarToStr(Edit->Value()), "s");
+    // The card back up the screen, where the user reaches its button.
+    Form->SetTop(work.Top);
+    Application->ProcessMessages();
   });
   EXPECT_EQ(result, mrCancel);
 }
@@ -454,20 +457,25 @@ TEST_F(ComboTest, KeysAndTheWheelGoToTheOpenList) {
   EXPECT_EQ(list->ItemIndex(), 0) << "Ctrl+Home";
   EXPECT_EQ(VarToStr(Edit->Value()), "1");
   // The wheel over the list, then over the combo, which hands it to its
-  // list: the rows scroll, the selection stays.
-  SystemWheel(list->Handle(), list->Handle()->ClientRectInWidget().topLeft() + QPoint(20, 20), -1);
+  // list: the rows scroll, the selection stays. The pointer brought over
+  // the list selects the row under it first, as it does on the way.
+  const QPoint overList = list->Handle()->ClientRectInWidget().topLeft() + QPoint(20, 20);
+  SystemMouse(list->Handle(), QEvent::MouseMove, overList);
+  Application->ProcessMessages();
+  const Integer selected = list->ItemIndex();
+  SystemWheel(list->Handle(), overList, -1);
   Application->ProcessMessages();
   EXPECT_EQ(list->TopIndex(), 1) << "the wheel over the list did not scroll it";
   SystemWheel(Form->Handle(), OnForm(OnText()), -1);
   Application->ProcessMessages();
   EXPECT_TRUE(Edit->ListShown());
   EXPECT_EQ(list->TopIndex(), 2) << "the wheel over the combo did not scroll its list";
-  EXPECT_EQ(list->ItemIndex(), 0) << "the wheel moved the list's selection";
+  EXPECT_EQ(list->ItemIndex(), selected) << "the wheel moved the list's selection";
   EXPECT_EQ(VarToStr(Edit->Value()), "1") << "the wheel stepped the combo under its list";
   PressKey(VK_NEXT);
   PressKey(VK_RETURN);
   EXPECT_FALSE(Edit->ListShown());
-  EXPECT_EQ(VarToStr(Edit->Value()), "7");
+  EXPECT_EQ(VarToStr(Edit->Value()), IntToStr(std::min<Integer>(selected + 6, 11) + 1));
 }
 
 // A list wider than the combo, opened by a click on the button, stands at

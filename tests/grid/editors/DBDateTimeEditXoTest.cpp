@@ -531,6 +531,9 @@ TEST_F(DateEditTest, TheCalendarWorkedOnAModalCard) {
   auto* close = Add<TTestButton>(190, 280, 75, 25);
   close->Cancel = true;
   close->ModalResult = mrIgnore;
+  // The other field where the calendar does not cover it: the user clicks
+  // on what he sees of the card.
+  Other->SetLeft(Form->ClientWidth() - Other->Width() - 10);
   Edit->SetText("10.03.2024");
   TPopupMonthCalendarXo* calendar = Edit->Calendar();
   auto clickButton = [this] {

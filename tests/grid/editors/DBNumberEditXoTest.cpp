@@ -472,6 +472,9 @@ TEST_F(NumberEditTest, CalculatorKeypadFunctionsByTheMouseAndKeys) {
 TEST_F(NumberEditTest, APressElsewhereClosesTheCalculatorWithoutTakingIt) {
   Edit->EditButton()->SetVisible(true);
   Edit->EditButton()->SetStyle(ebsDropDownXo);
+  // The other field where the calculator does not cover it: the user
+  // presses on what he sees of it.
+  Other->SetLeft(Form->ClientWidth() - Other->Width() - 10);
   const TModalResult result = ShowModalWith([this] {
     TypeText("12");
     for (const bool onOther : {false, true}) {

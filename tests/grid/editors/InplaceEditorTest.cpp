@@ -167,17 +167,28 @@ TEST_F(InplaceEditorTest, HolderMayMakeAReadOnlyEditorWritable) {
 TEST_F(InplaceEditorTest, PressNearTheHoldersPressIsADoubleClick) {
   Edit->PlaceEditor(Rect(20, 30, 220, 50));
   const TPoint point = Edit->ClientToScreen(Point(5, 5));
-  // The holder's press just before this one, by the window system's clock
-  // of input events; then one long before; then one just before but far.
+  // The holder's press "now" by the clock the window system stamps input
+  // with: the time of the pointer's arrival at the point (from beside it:
+  // a pointer already there moves nowhere), once a user's next click would
+  // no longer make a double click of the one before.
+  const auto holderPressedNow = [&] {
+    Sleep(GetDoubleClickTime() + 20);
+    SystemMouseMessage(Edit->Handle(), WM_MOUSEMOVE, 15, 5);
+    SystemMouseMessage(Edit->Handle(), WM_MOUSEMOVE, 5, 5);
+    Application->ProcessMessages();
+    return static_cast<Integer>(GetMessageTime());
+  };
+  // The holder's press just before this one; then one long before; then
+  // one just before but far.
   Holder->LastPos = point;
-  Holder->LastTime = static_cast<Integer>(QTest::lastMouseTimestamp);
+  Holder->LastTime = holderPressedNow();
   ClickAt(Edit->Handle(), 5, 5);
   EXPECT_EQ(Edit->DoubleClicks, 1);
 
-  Holder->LastTime = static_cast<Integer>(QTest::lastMouseTimestamp) - 10 * GetDoubleClickTime();
+  Holder->LastTime = holderPressedNow() - 10 * static_cast<Integer>(GetDoubleClickTime());
   ClickAt(Edit->Handle(), 5, 5);
-  Holder->LastTime = static_cast<Integer>(QTest::lastMouseTimestamp);
   Holder->LastPos = Point(point.X + 50, point.Y);
+  Holder->LastTime = holderPressedNow();
   ClickAt(Edit->Handle(), 5, 5);
   EXPECT_EQ(Edit->DoubleClicks, 1);
 }
