@@ -60,21 +60,25 @@ class TMarkerFilter : public QAbstractNativeEventFilter {
   }
 };
 
-// Counts the mouse button events Qt hands to the program's windows. The X
-// server's own events do not tell: a press comes twice, once for the
-// pointer device the XTest input stems from and once for the core pointer,
-// and Qt takes only the second, which can come in after the first has
-// ended the wait.
+// Counts the mouse button and wheel events Qt hands to the program's
+// windows. The X server's own events do not tell: a press comes twice, once
+// for the pointer device the XTest input stems from and once for the core
+// pointer, and Qt takes only the second, which can come in after the first
+// has ended the wait.
 class TButtonDelivery : public QObject {
  public:
   uint32_t Delivered = 0;
+  uint32_t Wheels = 0;
 
   bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!receiver->isWindowType())
+      return false;
     const QEvent::Type type = event->type();
-    if (receiver->isWindowType() &&
-        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-         type == QEvent::MouseButtonDblClick))
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+        type == QEvent::MouseButtonDblClick)
       ++Delivered;
+    else if (type == QEvent::Wheel)
+      ++Wheels;
     return false;
   }
 };
@@ -464,6 +468,42 @@ void XPointerMove(const QPoint& global) {
 
 namespace {
 
+// Whether the server shows the window (or a window inside it) under the
+// pointer, not one stacked above it.
+bool ShownUnderThePointer(QWindow* window) {
+  const auto target = static_cast<xcb_window_t>(window->winId());
+  xcb_connection_t* connection = Server().Connection;
+  xcb_window_t current = Server().Root;
+  // Windows nest only a few levels deep: the window manager's frame, the
+  // program's window and the native windows inside it.
+  for (int depth = 0; depth < 32; ++depth) {
+    std::unique_ptr<xcb_query_pointer_reply_t, decltype(&free)> reply(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, current), nullptr),
+        &free);
+    if (!reply || reply->child == XCB_NONE)
+      return false;
+    if (reply->child == target)
+      return true;
+    current = reply->child;
+  }
+  return false;
+}
+
+}  // namespace
+
+void XPointerMoveOnto(QWindow* window, const QPoint& global) {
+  XPointerMove(global);
+  // A point outside the window is where the test means the pointer to go.
+  if (!window->geometry().contains(global))
+    return;
+  EXPECT_TRUE(WaitUntil("the window \"" + window->title().toStdString() +
+                            "\" to be the one under the pointer at " + std::to_string(global.x()) +
+                            "," + std::to_string(global.y()),
+                        [window] { return ShownUnderThePointer(window); }));
+}
+
+namespace {
+
 // A user's next click comes later than a double click's second press.
 void WaitPastDoubleClick(TXServer& server) {
   if (!server.LastPress.isValid())
@@ -555,11 +595,20 @@ void XButton(int button, bool press, XPress kind) {
 void XWheel(int notches) {
   TXServer& server = Server();
   const uint8_t button = notches > 0 ? 4 : 5;
+  const uint32_t seen = server.Buttons.Wheels;
   for (int i = 0; i < std::abs(notches); ++i) {
     server.Fake(XCB_BUTTON_PRESS, button);
     server.Fake(XCB_BUTTON_RELEASE, button);
   }
   server.Settle();
+  // Each notch's turn reaches the program as one wheel event, after the
+  // marker as a press can.
+  if (!ButtonReachesTheProgram(server))
+    return;
+  EXPECT_TRUE(WaitUntil("the X server's wheel turns to reach the program", [&] {
+    return server.Buttons.Wheels - seen >= static_cast<uint32_t>(std::abs(notches));
+  }));
+  QCoreApplication::processEvents();
 }
 
 void XKey(XKeyAction action, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {

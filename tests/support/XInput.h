@@ -38,6 +38,13 @@ bool XInputWindowFocused(QWindow* window);
 // The pointer moved to a point of the screen.
 void XPointerMove(const QPoint& global);
 
+// The pointer moved to a point of the screen inside the window, and then
+// the wait (within the ceiling, failing by name) until the server shows
+// that window there: one the window manager has just shown may still lie
+// under another window until it is raised, and a press meant for it would
+// go to the other one.
+void XPointerMoveOnto(QWindow* window, const QPoint& global);
+
 // A pointer button (1 left, 2 middle, 3 right) pressed or released where
 // the pointer is. A press that is no double click waits until the last
 // press is older than the double-click interval, as a user's next click is.

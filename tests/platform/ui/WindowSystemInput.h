@@ -86,9 +86,13 @@ inline int SystemButtonOf(Qt::MouseButton button) {
 // the screen, then the button pressed or released there.
 inline void SystemMouseThroughServer(QWidget* widget, QEvent::Type type, const QPoint& at,
                                      Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  if (!XInputWindowShown(SystemWindowOf(widget)))
+  QWindow* window = SystemWindowOf(widget);
+  if (!XInputWindowShown(window))
     return;
-  XPointerMove(widget->mapToGlobal(at));
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+    XPointerMoveOnto(window, widget->mapToGlobal(at));
+  else
+    XPointerMove(widget->mapToGlobal(at));
   if (type == QEvent::MouseMove)
     return;
   const Qt::KeyboardModifiers held = SystemModifiersToPress(modifiers);
@@ -135,9 +139,10 @@ inline void SystemMouse(QWidget* widget, QEvent::Type type, const QPoint& at,
 inline void SystemWheel(QWidget* widget, const QPoint& at, int notches,
                         Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   if (XInputActive()) {
-    if (!XInputWindowShown(SystemWindowOf(widget)))
+    QWindow* window = SystemWindowOf(widget);
+    if (!XInputWindowShown(window))
       return;
-    XPointerMove(widget->mapToGlobal(at));
+    XPointerMoveOnto(window, widget->mapToGlobal(at));
     const Qt::KeyboardModifiers held = SystemModifiersToPress(modifiers);
     SystemModifierKeys(held, XKeyAction::Press);
     XWheel(notches);
