@@ -31,6 +31,7 @@ class ModalWatcher {
   }
   ~ModalWatcher() { FTimer.stop(); }
 
+  // The forms acted on so far.
   Integer Count() const { return FCount; }
 
  private:
@@ -41,17 +42,34 @@ class ModalWatcher {
     }
     for (Integer i = 0; i < Screen->FormCount(); ++i) {
       auto* form = dynamic_cast<TWatched*>(Screen->Forms(i));
-      if (!form || Seen(form) || !form->Visible() || !form->FormState().Contains(fsModal))
+      if (!form || Seen(form) || !ShownModally(form))
         continue;
       if (FReady && !FReady(form))
         continue;
-      FSeen[form] = form->Handle();
-      ++FCount;
+      const QPointer<QWidget> window = form->Handle();
+      FSeen[form] = window;
       // The act runs from the event queue, not inside this timer's tick, so
-      // that the modal forms it opens are seen by the other watchers.
+      // that the modal forms it opens are seen by the other watchers. By
+      // then the form may have been closed in the same turn of the loop (by
+      // another watcher's act) and freed with its window: it gets no act,
+      // and a form kept for a later showing is acted on then.
       QMetaObject::invokeMethod(
-          &FTimer, [this, form] { FAct(form); }, Qt::QueuedConnection);
+          &FTimer,
+          [this, form, window] {
+            if (!window || !ShownModally(form)) {
+              if (FSeen[form] == window)
+                FSeen.erase(form);
+              return;
+            }
+            ++FCount;
+            FAct(form);
+          },
+          Qt::QueuedConnection);
     }
+  }
+
+  static bool ShownModally(TCustomForm* form) {
+    return form->Visible() && form->FormState().Contains(fsModal);
   }
 
   static void CancelModalForms() {

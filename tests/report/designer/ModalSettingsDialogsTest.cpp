@@ -248,43 +248,49 @@ class TSettingsToldErrors {
 TEST_F(SettingsDialogsTest, WrongNumbersConfirmedAreToldAndTheDesignerGoesOn) {
   TSettingsToldErrors errors;
   Design([&](TktxDesignerForm* form) {
-    const Integer gap = form->Workspace()->BandsGap;
-    ModalWatcher<TktxOptionsEditor> options([&](TktxOptionsEditor* dialog) {
-      TypeInto(dialog->GapE, QStringLiteral("пять"));
-      UserClick(dialog->OKB);
-    });
-    ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
-    Application->ProcessMessages();
-    EXPECT_EQ(options.Count(), 1);
-    EXPECT_EQ(errors.Told.size(), 1u) << "the wrong gap was not told";
-    EXPECT_EQ(form->Workspace()->BandsGap, gap);
+    // Each step's watcher ends with its step: the dialogs opened again at
+    // the end are new forms, which it would act on as well.
+    {
+      const Integer gap = form->Workspace()->BandsGap;
+      ModalWatcher<TktxOptionsEditor> options([&](TktxOptionsEditor* dialog) {
+        TypeInto(dialog->GapE, QStringLiteral("пять"));
+        UserClick(dialog->OKB);
+      });
+      ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
+      Application->ProcessMessages();
+      EXPECT_EQ(options.Count(), 1);
+      EXPECT_EQ(errors.Told.size(), 1u) << "the wrong gap was not told";
+      EXPECT_EQ(form->Workspace()->BandsGap, gap);
+    }
 
     // The report settings refuse to close on wrong copies and stay open.
-    QTimer wait;
-    Integer ticks = 0;
-    ModalWatcher<TktxReportEditorForm> settings([&](TktxReportEditorForm* dialog) {
-      TypeInto(dialog->CopiesE, QStringLiteral("два"));
-      TDialogAnswer ok;
-      ok.Result = mrOk;
-      AnswerNextDialog(ok);
-      UserClick(dialog->OKB);
-      // The modal loop asks the dialog whether it may close once the click
-      // is done; when the refusal has been told, the user presses Esc.
-      QObject::connect(&wait, &QTimer::timeout, [dialog, &wait, &ticks] {
-        const bool told = PendingDialogAnswers() == 0 && dialog->ModalResult() == mrNone;
-        if (!told && ++ticks < 400)
-          return;
-        wait.stop();
-        EXPECT_TRUE(told) << "the wrong number of copies was not told, or the dialog closed";
-        EXPECT_TRUE(dialog->Visible());
-        UserKey(Qt::Key_Escape);
+    {
+      QTimer wait;
+      Integer ticks = 0;
+      ModalWatcher<TktxReportEditorForm> settings([&](TktxReportEditorForm* dialog) {
+        TypeInto(dialog->CopiesE, QStringLiteral("два"));
+        TDialogAnswer ok;
+        ok.Result = mrOk;
+        AnswerNextDialog(ok);
+        UserClick(dialog->OKB);
+        // The modal loop asks the dialog whether it may close once the click
+        // is done; when the refusal has been told, the user presses Esc.
+        QObject::connect(&wait, &QTimer::timeout, [dialog, &wait, &ticks] {
+          const bool told = PendingDialogAnswers() == 0 && dialog->ModalResult() == mrNone;
+          if (!told && ++ticks < 400)
+            return;
+          wait.stop();
+          EXPECT_TRUE(told) << "the wrong number of copies was not told, or the dialog closed";
+          EXPECT_TRUE(dialog->Visible());
+          UserKey(Qt::Key_Escape);
+        });
+        wait.start(5);
       });
-      wait.start(5);
-    });
-    ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
-    Application->ProcessMessages();
-    EXPECT_EQ(settings.Count(), 1);
-    EXPECT_EQ(Report.PrintOptions()->Copies, 1);
+      ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
+      Application->ProcessMessages();
+      EXPECT_EQ(settings.Count(), 1);
+      EXPECT_EQ(Report.PrintOptions()->Copies, 1);
+    }
 
     // Both open again.
     ModalWatcher<TForm> again([](TForm*) { UserKey(Qt::Key_Escape); },
@@ -293,6 +299,7 @@ TEST_F(SettingsDialogsTest, WrongNumbersConfirmedAreToldAndTheDesignerGoesOn) {
     ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
     Application->ProcessMessages();
     EXPECT_EQ(again.Count(), 2);
+    EXPECT_EQ(errors.Told.size(), 1u) << "a dialog opened again was acted on by an earlier step";
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
