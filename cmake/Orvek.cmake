@@ -197,32 +197,28 @@ function(orvek_tests name)
   endif()
   set(command ${name} --gtest_brief=1)
   set(platform QT_QPA_PLATFORM=offscreen)
-  set(serial FALSE)
   if(ARG_X11)
     set(command ${PROJECT_SOURCE_DIR}/tests/support/run-under-x.sh $<TARGET_FILE:${name}>
                 --gtest_brief=1)
     set(platform QT_QPA_PLATFORM=xcb)
-    # The window manager's placing and activation keep their order only on a
-    # machine not busy with the other entries: an X entry runs alone.
-    set(serial TRUE)
   endif()
   if(NOT ARG_PARTS OR ARG_PARTS EQUAL 1)
     add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT}
-      ENVIRONMENT "${platform}" RUN_SERIAL ${serial})
+      ENVIRONMENT "${platform}")
     return()
   endif()
   foreach(part RANGE 1 ${ARG_PARTS})
     set(test ${name}_${part}of${ARG_PARTS})
     add_test(NAME ${test} COMMAND ${command})
     set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ORVEK_TEST_TIMEOUT}
-      ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS};${platform}" RUN_SERIAL ${serial})
+      ENVIRONMENT "ORVEK_TEST_PART=${part}/${ARG_PARTS};${platform}")
   endforeach()
 endfunction()
 
 # A further CTest entry, <name>_on_x, for a test program whose own entries
 # run offscreen: the tests FILTER names run on an X server of their own, as
-# the X11 option of orvek_tests runs a whole program, and alone.
+# the X11 option of orvek_tests runs a whole program.
 function(orvek_tests_on_x name)
   cmake_parse_arguments(ARG "" "LABEL;FILTER" "" ${ARGN})
   if(NOT TARGET ${name})
@@ -232,7 +228,7 @@ function(orvek_tests_on_x name)
     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-under-x.sh $<TARGET_FILE:${name}>
             --gtest_brief=1 "--gtest_filter=${ARG_FILTER}")
   set_tests_properties(${name}_on_x PROPERTIES LABELS "${ARG_LABEL}"
-    TIMEOUT ${ORVEK_TEST_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=xcb RUN_SERIAL TRUE)
+    TIMEOUT ${ORVEK_TEST_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=xcb)
 endfunction()
 
 # A fuzz target: fuzz/<name>.cpp defines LLVMFuzzerTestOneInput over the

@@ -133,12 +133,14 @@ TEST_F(FormsModule, AScriptBuildsAFormAndHandlesItsEvents) {
 // handler in place.
 TEST_F(FormsModule, AnUnknownHandlerLeavesTheEventAsItWas) {
   auto script = Payment();
-  auto* button = Object<TButton>(*script, "b");
-  ASSERT_NE(button, nullptr);
+  // The compiled statement joins the main block: the run builds a second
+  // form over the first and then names the unknown handler for its button.
   script->Lines()->SetText(Source({"begin", "  b.OnClick := 'НетТакой'", "end."}));
   ASSERT_TRUE(script->Compile()) << script->LastError;
   EXPECT_THROW(script->Execute(), Exception);
   EXPECT_EQ(script->LastError, SEventError);
+  auto* button = Object<TButton>(*script, "b");
+  ASSERT_NE(button, nullptr);
   UserClick(button);
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "Оплатить;"_a));
 }

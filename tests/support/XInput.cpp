@@ -468,10 +468,10 @@ void XPointerMove(const QPoint& global) {
 
 namespace {
 
-// Whether the server shows the window (or a window inside it) under the
-// pointer, not one stacked above it.
-bool ShownUnderThePointer(QWindow* window) {
-  const auto target = static_cast<xcb_window_t>(window->winId());
+// The windows under the pointer, from the top-level one down to the
+// deepest one inside it.
+std::vector<xcb_window_t> WindowsUnderThePointer() {
+  std::vector<xcb_window_t> windows;
   xcb_connection_t* connection = Server().Connection;
   xcb_window_t current = Server().Root;
   // Windows nest only a few levels deep: the window manager's frame, the
@@ -481,12 +481,42 @@ bool ShownUnderThePointer(QWindow* window) {
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, current), nullptr),
         &free);
     if (!reply || reply->child == XCB_NONE)
-      return false;
-    if (reply->child == target)
-      return true;
+      break;
     current = reply->child;
+    windows.push_back(current);
   }
-  return false;
+  return windows;
+}
+
+// The program's window of an X window, if it is one.
+QWindow* ProgramWindowOf(xcb_window_t id) {
+  for (QWindow* window : QGuiApplication::allWindows())
+    if (window->handle() && window->winId() == id)
+      return window;
+  return nullptr;
+}
+
+// The program's window the server shows under the pointer, for a failure
+// message.
+std::string NameUnderThePointer() {
+  const std::vector<xcb_window_t> windows = WindowsUnderThePointer();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (QWindow* window = ProgramWindowOf(*it))
+      return "\"" + window->title().toStdString() + "\" (" + window->metaObject()->className() +
+             " at " + std::to_string(window->x()) + "," + std::to_string(window->y()) + ", " +
+             std::to_string(window->width()) + "x" + std::to_string(window->height()) + ")";
+  return windows.empty() ? "nothing" : "a window not the program's";
+}
+
+// Whether the server shows the window under the pointer, or one of the
+// program's lists, calendars or tips over it: the user's pointer is on those
+// as well, and the program decides where their input goes.
+bool ShownUnderThePointer(xcb_window_t target) {
+  const std::vector<xcb_window_t> windows = WindowsUnderThePointer();
+  if (std::find(windows.begin(), windows.end(), target) != windows.end())
+    return true;
+  QWindow* top = windows.empty() ? nullptr : ProgramWindowOf(windows.front());
+  return top && (top->type() == Qt::ToolTip || top->type() == Qt::Popup);
 }
 
 }  // namespace
@@ -496,10 +526,16 @@ void XPointerMoveOnto(QWindow* window, const QPoint& global) {
   // A point outside the window is where the test means the pointer to go.
   if (!window->geometry().contains(global))
     return;
-  EXPECT_TRUE(WaitUntil("the window \"" + window->title().toStdString() +
-                            "\" to be the one under the pointer at " + std::to_string(global.x()) +
-                            "," + std::to_string(global.y()),
-                        [window] { return ShownUnderThePointer(window); }));
+  const auto target = static_cast<xcb_window_t>(window->winId());
+  const auto shown = [target] { return ShownUnderThePointer(target); };
+  if (!WaitUntil("the window \"" + window->title().toStdString() +
+                     "\" to be the one under the pointer at " + std::to_string(global.x()) + "," +
+                     std::to_string(global.y()),
+                 shown))
+    ADD_FAILURE() << "the server shows " << NameUnderThePointer() << " there, not the window at "
+                  << window->x() << "," << window->y() << ", " << window->width() << "x"
+                  << window->height() << " (" << (window->isExposed() ? "exposed" : "not exposed")
+                  << ")";
 }
 
 namespace {
