@@ -522,6 +522,11 @@ TEST_F(ComboTest, AListAtTheScreensRightEdgeGrowsToTheLeft) {
   const TRect work = Screen->WorkAreaRect();
   Form->SetLeft(work.Right - 200);
   const TModalResult result = ShowModalWith([this, work] {
+    // A card shown partly off the screen is placed by the window manager
+    // first and then moved back by the program: the user clicks once it
+    // stands at the edge.
+    ASSERT_TRUE(WaitUntil("the card to stand at the screen's right edge",
+                          [&] { return FormWindow()->x() >= work.Right - 200; }));
     SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
     ASSERT_TRUE(Edit->ListShown());
