@@ -54,6 +54,7 @@
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/RenderHelper.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/report/designer/ModalDesigner.h"
 
 namespace {
 
@@ -120,9 +121,7 @@ class DesignerWindowTest : public testing::Test {
     Form->Show();
     // Wider than the test screen, whose width a maximised window takes:
     // every toolbar button lies inside the window, where a click reaches it.
-    Form->SetWindowState(wsNormal);
-    Form->SetBounds(0, 0, 1280, 800);
-    Application->ProcessMessages();
+    PlaceDesignerWindow(Form.get(), 1280, 800);
     return Form.get();
   }
 
