@@ -1032,6 +1032,10 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
   }
   if (!FParent && (params.ExStyle & WS_EX_TOPMOST))
     flags |= Qt::WindowStaysOnTopHint;
+  // The pointer passes through the window to the one below, which neither
+  // hears it leave nor loses its clicks.
+  if (!FParent && (params.ExStyle & WS_EX_TRANSPARENT))
+    flags |= Qt::WindowTransparentForInput;
   FHandle = new WidgetBridge(this, parentWidget, flags);
   if (popup) {
     FHandle->setAttribute(Qt::WA_ShowWithoutActivating);

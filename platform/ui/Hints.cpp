@@ -21,7 +21,10 @@ THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner) {
 void THintWindow::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
   params.Style = (params.Style & ~WS_CHILD) | WS_POPUP | WS_BORDER;
-  params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  // A hint often comes up under the pointer resting on the text it shows
+  // whole: the control below keeps the pointer, rather than hearing it leave
+  // and hiding the hint again.
+  params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT;
 }
 
 TRect THintWindow::CalcHintRect(Integer maxWidth, const AnsiString& hint, void*) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/runtime/Cp1251Literal.h"
@@ -28,6 +29,7 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/designer/ktxEditHighlight.h"
 #include "report/designer/ktxEditPage.h"
 #include "report/designer/ktxEditStrings.h"
 #include "report/designer/ktxEditVar.h"
@@ -48,9 +50,11 @@
 #include "report/engine/ktxReport.h"
 #include "report/output/ktxDock.h"
 #include "script/Script.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/RenderHelper.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/report/designer/ModalDesigner.h"
 
 namespace {
 
@@ -117,9 +121,7 @@ class DesignerWindowTest : public testing::Test {
     Form->Show();
     // Wider than the test screen, whose width a maximised window takes:
     // every toolbar button lies inside the window, where a click reaches it.
-    Form->SetWindowState(wsNormal);
-    Form->SetBounds(0, 0, 1280, 800);
-    Application->ProcessMessages();
+    PlaceDesignerWindow(Form.get(), 1280, 800);
     return Form.get();
   }
 
@@ -210,6 +212,20 @@ class DesignerWindowTest : public testing::Test {
   }
 
   Integer ObjectCount() const { return Integer(Form->Page->AllObjects().size()); }
+
+  // The memo's text replaced by the lines as the user types them: all of
+  // it selected, the lines typed over it with Enter between them.
+  static void TypeLines(TMemo* memo, std::initializer_list<AnsiString> lines) {
+    UserClick(memo);
+    UserKey(Qt::Key_A, Qt::ControlModifier);
+    bool first = true;
+    for (const AnsiString& line : lines) {
+      if (!first)
+        UserKey(Qt::Key_Return);
+      first = false;
+      UserType(line);
+    }
+  }
 
   QTemporaryDir SettingsDir;
   TktxReport Report{nullptr};
@@ -345,18 +361,12 @@ TEST_F(DesignerWindowTest, HighlightButtonCopiesTheFirstObjectsHighlightToTheOth
   Open();
   Form->SelectObjects({Title, Sum});
   Form->DoSelectionChanged(nullptr);
-  bool shown = false;
-  QTimer::singleShot(0, [&] {
-    auto* editor = dynamic_cast<TForm*>(Screen->ActiveForm());
-    ASSERT_NE(nullptr, editor);
-    shown = true;
-    for (Integer i = 0; i < editor->ComponentCount(); ++i)
-      if (auto* edit = dynamic_cast<TEdit*>(editor->Components(i)))
-        edit->SetText("[Доходы] > 1000"_a);
-    editor->SetModalResult(mrOk);
+  ModalWatcher<TktxHighlightEditorForm> editor([](TktxHighlightEditorForm* f) {
+    UserReplaceText(f->ConditionE, "[Доходы] > 1000"_a);
+    UserClick(f->OKB);
   });
   Click(Form->HighlightB);
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(1, editor.Count());
   EXPECT_EQ("[Доходы] > 1000"_a, Title->Highlight()->Condition);
   EXPECT_EQ("[Доходы] > 1000"_a, Sum->Highlight()->Condition);
   EXPECT_TRUE(Form->Modified);
@@ -648,17 +658,10 @@ TEST_F(DesignerWindowTest, TheWindowsKeysCutCopyPasteAndShowTheCodePage) {
   EXPECT_EQ(0, Form->Tabs()->TabIndex());
 }
 
-// Ctrl and the key pressed and released on the focused window as the window
-// system delivers them; the release goes where the focus is by then, as an
-// undo makes the page's windows anew.
+// The key with Ctrl held, pressed and released on the focused window as the
+// window system delivers them.
 void CtrlKey(int qtKey) {
-  for (QTest::KeyAction action : {QTest::Press, QTest::Release}) {
-    HWND window = GetFocus();
-    if (!window)
-      return;
-    SystemKeyEvent(window, action, qtKey, Qt::ControlModifier, QString());
-    Application->ProcessMessages();
-  }
+  UserKey(qtKey, Qt::ControlModifier);
 }
 
 // Ctrl+Z takes a move back and Ctrl+Y makes it again (undo rebuilds the
@@ -990,13 +993,15 @@ TEST_F(DesignerWindowTest, BreakpointStepWatchAndStopDriveARealRun) {
   Key(Form->Workspace(), 'E', TShiftState{ssCtrl});
   TktxSyntaxMemo* code = Form->CodeWindow();
   // The watch is added in the watch window's prompt.
-  QTimer::singleShot(0, [] {
-    auto* prompt = dynamic_cast<TktxEvaluateForm*>(Screen->ActiveForm());
-    ASSERT_NE(nullptr, prompt);
-    prompt->ExpressionE->SetText("i");
-    prompt->SetModalResult(mrOk);
-  });
-  Click(Form->WatchForm()->AddB);
+  {
+    ModalWatcher<TktxEvaluateForm> prompt([](TktxEvaluateForm* f) {
+      UserClick(f->ExpressionE);
+      UserType("i");
+      UserKey(Qt::Key_Return);
+    });
+    Click(Form->WatchForm()->AddB);
+    ASSERT_EQ(1, prompt.Count());
+  }
   ASSERT_EQ(1, Form->WatchForm()->WatchItems->Count());
   for (Integer i = 0; i < 3; ++i)
     Key(code, VK_DOWN);
@@ -1166,17 +1171,13 @@ TEST_F(DesignerWindowTest, AStringListPropertyIsEditedInTheStringListDialog) {
   ASSERT_GE(row, 0);
   inspector->SelectRow(row);
   ASSERT_TRUE(inspector->EditBtn->Visible());
-  bool shown = false;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = dynamic_cast<TktxStringsEditorForm*>(Screen->ActiveForm());
-    ASSERT_NE(nullptr, dialog);
-    shown = true;
-    EXPECT_EQ("Сумма\r\n"_a, dialog->Memo->Lines()->Text());
-    dialog->Memo->Lines()->SetText("Сумма\nДата\nКонтрагент"_a);
-    dialog->SetModalResult(mrOk);
+  ModalWatcher<TktxStringsEditorForm> dialog([](TktxStringsEditorForm* f) {
+    EXPECT_EQ("Сумма\r\n"_a, f->Memo->Lines()->Text());
+    TypeLines(f->Memo, {"Сумма"_a, "Дата"_a, "Контрагент"_a});
+    UserClick(f->OkB);
   });
   Click(inspector->EditBtn);
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(1, dialog.Count());
   ASSERT_EQ(3, sales->Fields()->Count());
   EXPECT_EQ("Контрагент"_a, sales->Fields()->Strings(2));
   EXPECT_TRUE(Form->Modified);
@@ -1211,23 +1212,18 @@ TEST_F(DesignerWindowTest, TheCheckBoxIsOnThePaletteAndIsInserted) {
 TEST_F(DesignerWindowTest, TheVariablesAreEditedAsAListOfNames) {
   AddVariables();
   Open();
-  bool listed = false;
-  QTimer::singleShot(0, [&] {
-    auto* editor = dynamic_cast<TktxVarEditorForm*>(Screen->ActiveForm());
-    ASSERT_NE(nullptr, editor);
-    QTimer::singleShot(0, [&] {
-      auto* list = dynamic_cast<TktxStringsEditorForm*>(Screen->ActiveForm());
-      ASSERT_NE(nullptr, list);
-      EXPECT_EQ("Книга\r\n Итог\r\n"_a, list->Memo->Lines()->Text());
-      listed = true;
-      list->Memo->Lines()->SetText("Книга\n Итог\n Остаток\nКасса\n Сальдо"_a);
-      list->SetModalResult(mrOk);
-    });
-    Click(editor->EditListB);
-    editor->OkB->Click();
+  ModalWatcher<TktxStringsEditorForm> list([](TktxStringsEditorForm* f) {
+    EXPECT_EQ("Книга\r\n Итог\r\n"_a, f->Memo->Lines()->Text());
+    TypeLines(f->Memo, {"Книга"_a, " Итог"_a, " Остаток"_a, "Касса"_a, " Сальдо"_a});
+    UserClick(f->OkB);
+  });
+  ModalWatcher<TktxVarEditorForm> editor([](TktxVarEditorForm* f) {
+    UserClick(f->EditListB);
+    UserClick(f->OkB);
   });
   Choose(Form->ReportMI, Form->VariablesCmd);
-  EXPECT_TRUE(listed);
+  EXPECT_EQ(1, editor.Count());
+  EXPECT_EQ(1, list.Count());
   EXPECT_EQ(AnsiString("100"), VarToStr(Report.Variables.GetVariable("Итог"_a)));
   EXPECT_GE(Report.Variables.IndexOf("Остаток"_a), 0);
   EXPECT_GE(Report.Variables.IndexOf(" Касса"_a), 0);

@@ -49,8 +49,7 @@ void ModalDesignerFixture::TearDown() {
 void ModalDesignerFixture::Design(const std::function<void(TktxDesignerForm*)>& steps,
                                   bool preparedPage) {
   ModalWatcher<TktxDesignerForm> watcher([&](TktxDesignerForm* form) {
-    form->SetWindowState(wsNormal);
-    form->SetBounds(0, 0, 1280, 800);
+    PlaceDesignerWindow(form, 1280, 800);
     form->SelectObjects({Sum});
     form->DoSelectionChanged(nullptr);
     Application->ProcessMessages();
@@ -76,6 +75,20 @@ void ModalDesignerFixture::StoreSettings(const std::function<void(TCustomIniFile
   std::unique_ptr<TCustomIniFile> ini = Report.GetIniFile();
   write(ini.get());
   ini->UpdateFile();
+}
+
+void PlaceDesignerWindow(TCustomForm* form, Integer width, Integer height) {
+  const bool onServer = XInputActive();
+  if (onServer)
+    EXPECT_TRUE(XInputWindowShown(SystemWindowOf(form->Handle())));
+  form->SetWindowState(wsNormal);
+  form->SetBounds(0, 0, width, height);
+  if (onServer) {
+    XInputSettle();
+    EXPECT_TRUE(WaitUntil("the designer window at its size",
+                          [&] { return form->Width() == width && form->Height() == height; }));
+  }
+  Application->ProcessMessages();
 }
 
 void ClickValue(TktxObjectInspector* inspector, const AnsiString& name) {

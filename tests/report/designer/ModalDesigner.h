@@ -43,6 +43,12 @@ class ModalDesignerFixture : public testing::Test {
   TktxMemoView* Sum = nullptr;
 };
 
+// The designer window in its normal state at the left top of the screen at
+// the size given, as the tests lay it out. On a desktop the window manager
+// takes a window it is shown in hand at the size it came with, undoing a
+// size set before then: the size is set once it has, and waited for.
+void PlaceDesignerWindow(TCustomForm* form, Integer width, Integer height);
+
 // The open drop-down window of the given kind, else nullptr.
 template <class TContent>
 TContent* OpenPopup() {

@@ -69,15 +69,22 @@ Integer InspTestRow(TktxObjectInspector* inspector, const AnsiString& name) {
 }
 
 // The wheel turned over a point of the grid by the angle (120 a notch,
-// negative towards the user), as one event of the window system.
+// negative towards the user), as one event of the window system. A wheel
+// that reports parts of a notch does so on the X server through the input
+// extension's scroll valuators, which the server's test pointer lacks: such
+// a turn enters Qt as the window system hands it over.
 void InspTestWheelAngle(TControl* grid, Integer x, Integer y, int angle) {
   HWND handle = UserWindowPoint(grid, x, y);
   SystemWheelAngle(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y), angle);
   Application->ProcessMessages();
 }
 
+// Whole notches of the wheel with the pointer over a point of the grid, as
+// a common wheel gives them (on the X server, a button press each).
 void InspTestWheel(TControl* grid, Integer x, Integer y, int notches) {
-  InspTestWheelAngle(grid, x, y, 120 * notches);
+  HWND handle = UserWindowPoint(grid, x, y);
+  SystemWheel(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y), notches);
+  Application->ProcessMessages();
 }
 
 class ModalUndoTest : public ModalDesignerFixture {};
