@@ -254,16 +254,22 @@ TEST_F(CodePageUseTest, DataTreeItemsDraggedOntoTheCodeGoInAtTheCaret) {
   }
 }
 
-// The data tree's "Функции" tab shown: the functions are
+// The data tree's "Функции" tab clicked, once the arrows at the right end
+// of the narrow tab row have brought it into sight: the functions are
 // grouped under their categories' Russian names.
 TEST_F(CodePageUseTest, TheFunctionsTabNamesItsCategoriesInRussian) {
   Design([&](TktxDesignerForm* form) {
     TktxDataTreeForm* tree = form->DataTree();
     TTabSet* tabs = tree->Tabs();
     ASSERT_EQ(tabs->Tabs()->Strings(2), "Функции"_a);
-    tree->ShowTab(2);
-    Application->ProcessMessages();
+    ASSERT_TRUE(tabs->Showing()) << "the data tree's tabs are not in sight";
+    for (int click = 0; click < 3 && tabs->FirstIndex() < 2; ++click)
+      UserClick(tabs, tabs->Width() - 4, tabs->TabHeight() / 2);
+    ASSERT_EQ(tabs->FirstIndex(), 2) << "the arrows did not bring the tab into sight";
+    const TRect tab = tabs->ItemRect(2);
+    UserClick(tabs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
     ASSERT_EQ(tree->ActiveTab(), 2);
+    ASSERT_TRUE(tree->FunctionsTree->Showing()) << "the functions are not in sight";
     TTreeNode* top = tree->FunctionsTree->Items()->GetFirstNode();
     ASSERT_NE(top, nullptr);
     std::set<AnsiString> categories;

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -402,6 +409,135 @@ TEST(PreviewForm, PrintsTurnedPagesAndUncollatedCopiesIntoAFile) {
   }
   Application->OnException = nullptr;
   window.Report.OnPrintPage = nullptr;
+  ClearDialogAnswers();
+  ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+}
+
+namespace {
+
+// The printer's properties dialog while it is shown modally: the program's
+// own, in Russian.
+QDialog* ShownPrinterProperties() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  return dialog && dialog->isVisible() &&
+                 dialog->windowTitle() == QString::fromUtf8("Настройка печати")
+             ? dialog
+             : nullptr;
+}
+
+// The box of the dialog's row with that caption.
+QComboBox* PropertyBoxOf(QDialog* dialog, const char* caption) {
+  for (QLabel* label : dialog->findChildren<QLabel*>())
+    if (label->text() == QString::fromUtf8(caption))
+      return qobject_cast<QComboBox*>(label->buddy());
+  return nullptr;
+}
+
+// An item picked from a box's list with the mouse: the box clicked, the
+// item clicked in the list it opens.
+void PickWithTheMouse(QComboBox* box, const char* item) {
+  const int row = box->findText(QString::fromUtf8(item));
+  ASSERT_GE(row, 0) << item;
+  SystemClick(box, box->rect().center());
+  ASSERT_TRUE(WaitUntil("the list of the box", [box] { return box->view()->isVisible(); }));
+  QAbstractItemView* list = box->view();
+  SystemClick(list->viewport(), list->visualRect(box->model()->index(row, 0)).center());
+  ASSERT_TRUE(WaitUntil("the list to close", [list] { return !list->isVisible(); }));
+  EXPECT_EQ(QString::fromUtf8(item), box->currentText());
+}
+
+// The button of the dialog with that caption.
+QPushButton* ButtonOf(QDialog* dialog, const char* caption) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == QString::fromUtf8(caption))
+      return button;
+  return nullptr;
+}
+
+}  // namespace
+
+// «Свойства...» of the print dialog opened from the preview's print button:
+// the printer's properties in Russian, showing the printer's settings. A
+// duplex chosen there and kept with OK shows in the print dialog's duplex
+// list; the orientation chosen there does not turn the report's pages,
+// each of which is printed as it asks. Cancelled twice, the properties
+// change nothing: the second opening shows what the first did.
+TEST(PreviewForm, ThePrintersPropertiesFromThePrintDialog) {
+  REQUIRE_TOOLS("pdfinfo", "qpdf");
+  OwnPrinters printers{{"PDF"}, "PDF"};
+  TPreviewWindow window(TktxPreviewButtons::FromBits(4095), {poPortrait, poLandscape});
+  TktxPreviewForm* form = window.Form.get();
+  window.Report.PrintOptions()->ShowDialog = true;
+  QTemporaryDir dir;
+  const struct {
+    const char* Name;
+    bool Kept;
+    Integer Duplex;  // the print dialog's duplex after the properties
+  } cases[] = {{"cancelled twice", false, 0}, {"kept", true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string printed = dir.filePath(QString("%1.prn").arg(c.Kept)).toStdString();
+    std::vector<QString> shown;  // orientation and duplex, at each opening
+    QPointer<QDialog> actedOn;
+    QTimer properties;
+    QObject::connect(&properties, &QTimer::timeout, [&] {
+      QDialog* dialog = ShownPrinterProperties();
+      if (!dialog || dialog == actedOn)
+        return;
+      actedOn = dialog;
+      std::vector<QString> captions;
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        captions.push_back(label->text());
+      EXPECT_EQ(captions, (std::vector<QString>{QString::fromUtf8("Размер бумаги:"),
+                                                QString::fromUtf8("Ориентация:"),
+                                                QString::fromUtf8("Подача бумаги:"),
+                                                QString::fromUtf8("Двусторонняя печать:")}));
+      QComboBox* orientation = PropertyBoxOf(dialog, "Ориентация:");
+      QComboBox* duplex = PropertyBoxOf(dialog, "Двусторонняя печать:");
+      QPushButton* ok = ButtonOf(dialog, "ОК");
+      QPushButton* cancel = ButtonOf(dialog, "Отмена");
+      if (!orientation || !duplex || !ok || !cancel) {
+        ADD_FAILURE() << "the properties lack a box or a button";
+        dialog->reject();
+        return;
+      }
+      EXPECT_EQ(orientation->count(), 2);
+      shown.push_back(orientation->currentText());
+      shown.push_back(duplex->currentText());
+      PickWithTheMouse(orientation, orientation->currentText() == QString::fromUtf8("Альбомная")
+                                        ? "Книжная"
+                                        : "Альбомная");
+      PickWithTheMouse(duplex, "По длинному краю");
+      SystemClick(c.Kept ? ok : cancel, (c.Kept ? ok : cancel)->rect().center());
+    });
+    properties.start(5);
+    ModalWatcher<TktxPrintDialog> watcher([&](TktxPrintDialog* dialog) {
+      for (int opening = 0; opening < (c.Kept ? 1 : 2); ++opening) {
+        UserClick(dialog->PropButton);
+        EXPECT_TRUE(WaitUntil("the properties to close", [] { return !ShownPrinterProperties(); }));
+      }
+      EXPECT_EQ(c.Duplex, dialog->DuplexCB->ItemIndex());
+      UserClick(dialog->FileCB, 4, 4);
+      AnswerNextDialog({mrOk, FromNativePath(printed)});
+      UserClick(dialog->OkB);
+    });
+    UserClick(form->PrintB);
+    Application->ProcessMessages();
+    properties.stop();
+    ASSERT_EQ(1, watcher.Count());
+    ASSERT_EQ(c.Kept ? 2u : 4u, shown.size()) << "the properties were not shown";
+    if (!c.Kept)
+      EXPECT_EQ(std::vector<QString>(shown.begin(), shown.begin() + 2),
+                std::vector<QString>(shown.begin() + 2, shown.end()))
+          << "the cancelled properties changed the printer";
+    EXPECT_EQ("", QpdfFault(printed));
+    EXPECT_EQ("PL", SheetOrientations(printed));
+    TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+    EXPECT_FALSE(printer->InDocument);
+    EXPECT_EQ(-1, printer->ChosenDuplex) << "the duplex chosen outlived its document";
+    if (HasFailure())
+      break;
+  }
   ClearDialogAnswers();
   ktxGetPrinters()->GetPrinter()->OutputFile.clear();
 }
