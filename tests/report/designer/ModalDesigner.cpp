@@ -79,8 +79,9 @@ void ModalDesignerFixture::StoreSettings(const std::function<void(TCustomIniFile
 
 void PlaceDesignerWindow(TCustomForm* form, Integer width, Integer height) {
   const bool onServer = XInputActive();
-  if (onServer)
+  if (onServer) {
     EXPECT_TRUE(XInputWindowShown(SystemWindowOf(form->Handle())));
+  }
   form->SetWindowState(wsNormal);
   form->SetBounds(0, 0, width, height);
   if (onServer) {

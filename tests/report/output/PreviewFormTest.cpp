@@ -526,10 +526,11 @@ TEST(PreviewForm, ThePrintersPropertiesFromThePrintDialog) {
     properties.stop();
     ASSERT_EQ(1, watcher.Count());
     ASSERT_EQ(c.Kept ? 2u : 4u, shown.size()) << "the properties were not shown";
-    if (!c.Kept)
+    if (!c.Kept) {
       EXPECT_EQ(std::vector<QString>(shown.begin(), shown.begin() + 2),
                 std::vector<QString>(shown.begin() + 2, shown.end()))
           << "the cancelled properties changed the printer";
+    }
     EXPECT_EQ("", QpdfFault(printed));
     EXPECT_EQ("PL", SheetOrientations(printed));
     TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
