@@ -8,59 +8,12 @@
 #include <functional>
 #include <vector>
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include "ledger/ORVEK_bk.h"
+#include "tests/app/EditingKeys.h"
 #include "tests/ledger/LedgerFixture.h"
 #include "tests/ledger/MainWindowFixture.h"
 
 namespace {
-
-struct TKey {
-  int Key;
-  Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
-  const char* Typed = nullptr;  // UTF-8 text typed instead of a key
-};
-
-// A key given n times.
-std::vector<TKey> Times(int n, TKey key) {
-  return std::vector<TKey>(static_cast<std::size_t>(n), key);
-}
-
-const TKey End{Qt::Key_End};
-const TKey Home{Qt::Key_Home};
-const TKey Del{Qt::Key_Delete};
-const TKey Back{Qt::Key_Backspace};
-const TKey ShiftLeft{Qt::Key_Left, Qt::ShiftModifier};
-const TKey ShiftRight{Qt::Key_Right, Qt::ShiftModifier};
-const TKey CtrlA{Qt::Key_A, Qt::ControlModifier};
-const TKey CtrlC{Qt::Key_C, Qt::ControlModifier};
-const TKey CtrlX{Qt::Key_X, Qt::ControlModifier};
-const TKey CtrlV{Qt::Key_V, Qt::ControlModifier};
-TKey Typed(const char* text) {
-  return {Qt::Key_unknown, Qt::NoModifier, text};
-}
-
-std::vector<TKey> operator+(std::vector<TKey> keys, const std::vector<TKey>& more) {
-  keys.insert(keys.end(), more.begin(), more.end());
-  return keys;
-}
-
-void Give(const std::vector<TKey>& keys) {
-  for (const TKey& key : keys)
-    if (key.Typed)
-      UserType(Utf8ToAnsi(key.Typed));
-    else
-      UserKey(key.Key, key.Modifiers);
-}
-
-bool HoldsControlCharacter(const AnsiString& text) {
-  return std::ranges::any_of(text, [](char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return code < 0x20 || code == 0x7f;
-  });
-}
 
 class CardKeysTest : public MainWindowTest {};
 
