@@ -598,7 +598,7 @@ std::string InflatingZeros(size_t blocks) {
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = uInt(out.size());
     deflate(&z, flush);
-    out.resize(out.size() - z.avail_out);
+    out.resize(std::size_t(reinterpret_cast<char*>(z.next_out) - out.data()));
     return out;
   };
   std::string stream = step(zeros.size(), Z_FULL_FLUSH);
