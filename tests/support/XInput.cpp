@@ -373,6 +373,23 @@ bool HoldsTheServerFocus(QWindow* window) {
   return reply && reply->focus == window->winId();
 }
 
+// The window the X server gives its keys to, for a failure message: the
+// program's own by its title, the Qt focus window beside it.
+std::string NameOfTheServerFocus() {
+  xcb_connection_t* connection = Server().Connection;
+  std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+  std::string name = "a window not the program's";
+  if (!reply || reply->focus == XCB_NONE)
+    name = "no window";
+  else
+    for (QWindow* window : QGuiApplication::allWindows())
+      if (window->handle() && window->winId() == reply->focus)
+        name = "\"" + window->title().toStdString() + "\"";
+  QWindow* qtFocus = QGuiApplication::focusWindow();
+  return name + ", Qt's on " + (qtFocus ? "\"" + qtFocus->title().toStdString() + "\"" : "none");
+}
+
 // Whether the X server has the window's origin where Qt has it.
 bool ServerPlacesWhereQtDoes(QWindow* window) {
   xcb_connection_t* connection = Server().Connection;
@@ -428,10 +445,14 @@ bool XInputWindowShown(QWindow* window) {
   // The window manager moves a window it frames after it has mapped it, and
   // Qt learns of the move later still: a point taken from Qt before then is
   // not where the pointer would go on the screen.
-  return WaitUntil("the window \"" + window->title().toStdString() + "\" to be on screen", [&] {
-    return window->isExposed() && ManagedByTheWindowManager(window) &&
-           ServerPlacesWhereQtDoes(window);
-  });
+  const testing::AssertionResult shown =
+      WaitUntil("the window \"" + window->title().toStdString() + "\" to be on screen", [&] {
+        return window->isExposed() && ManagedByTheWindowManager(window) &&
+               ServerPlacesWhereQtDoes(window);
+      });
+  if (!shown)
+    ADD_FAILURE() << shown.message();
+  return shown;
 }
 
 bool XInputWindowFocused(QWindow* window) {
@@ -454,8 +475,11 @@ bool XInputWindowFocused(QWindow* window) {
   if (focused())
     return true;
   window->requestActivate();
-  return WaitUntil("the window \"" + window->title().toStdString() + "\" to take the keys",
-                   focused);
+  const testing::AssertionResult took =
+      WaitUntil("the window \"" + window->title().toStdString() + "\" to take the keys", focused);
+  if (!took)
+    ADD_FAILURE() << took.message() << " (the server's focus on " << NameOfTheServerFocus() << ")";
+  return took;
 }
 
 void XPointerMove(const QPoint& global) {
