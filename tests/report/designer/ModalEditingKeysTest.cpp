@@ -134,20 +134,19 @@ TEST_F(ModalEditingKeysTest, TypingInTheInspectorSurvivesAResize) {
          [&] {
            auto* site = dynamic_cast<TktxDockSite*>(HostDockSite(inspector));
            ASSERT_NE(site, nullptr) << "the inspector is not docked";
+           ASSERT_EQ(site->Align(), alLeft);
            TDockSplitter* splitter = site->Splitter();
            TWinControl* window = splitter->Parent();
-           // A site at the right widens to the left.
-           const Integer step = site->Align() == alRight ? -5 : 5;
            const Integer x0 = splitter->Left() + 3;
            const Integer y0 = splitter->Top() + splitter->Height() / 2 + 60;
-           const Integer before = inspector->Width();
            UserMouse(window, QEvent::MouseMove, x0, y0);
            UserMouse(window, QEvent::MouseButtonPress, x0, y0);
            for (Integer i = 1; i <= 8; ++i)
-             UserMouse(window, QEvent::MouseMove, x0 + i * step, y0);
-           UserMouse(window, QEvent::MouseButtonRelease, x0 + 8 * step, y0);
-           EXPECT_TRUE(
-               WaitUntil("the inspector wider", [&] { return inspector->Width() > before; }));
+             UserMouse(window, QEvent::MouseMove, x0 + i * 5, y0);
+           UserMouse(window, QEvent::MouseButtonRelease, x0 + 40, y0);
+           EXPECT_TRUE(WaitUntil("the inspector's site ending where the pointer went", [&] {
+             return site->Left() + site->Width() == x0 + 40;
+           })) << site->Left() + site->Width() - x0;
          },
          "о", "Итоог"},
         {"the designer window", [&] { PlaceDesignerWindow(form, 1100, 700); }, "в", "Итоовг"},
