@@ -122,6 +122,12 @@ void TktxMemoEditorForm::CreateEditControl() {
   MemoEdit->OnKeyDown = [this](TObject* s, Word& key, TShiftState shift) {
     MemoKeyDown(s, key, shift);
   };
+  // The character of the key that closes the editor (Ctrl+Enter gives a
+  // line break) comes after the key: it types nothing.
+  MemoEdit->OnKeyPress = [this](TObject*, char& key) {
+    if (ModalResult() != mrNone)
+      key = 0;
+  };
 }
 
 AnsiString TktxMemoEditorForm::SectionName() const {

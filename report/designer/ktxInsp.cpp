@@ -452,6 +452,7 @@ void TktxObjectInspector::Layout() {
 }
 
 void TktxObjectInspector::FormResize(TObject*) {
+  TFlagSetter keeping(FKeepTyping);
   Layout();
 }
 
@@ -478,10 +479,14 @@ void TktxObjectInspector::PlaceEditor() {
         panel->SetBounds(PB->Width() - kButtonWidth, top, kButtonWidth, FRowHeight - 1);
         editWidth -= kButtonWidth;
       }
-    Edit1->SetText(RowValue(FSelectedRow));
-    Edit1->SetModified(false);
+    const bool typing = FKeepTyping && Edit1->Modified();
+    if (!typing) {
+      Edit1->SetText(RowValue(FSelectedRow));
+      Edit1->SetModified(false);
+    }
     Edit1->SetBounds(FSplitterPos + 2, top + 1, std::max(0, editWidth), FRowHeight - 2);
-    Edit1->SelectAll();
+    if (!typing)
+      Edit1->SelectAll();
     ScrollIntoView(top);
   }
   PB->Invalidate();
@@ -761,8 +766,10 @@ void TktxObjectInspector::Edit1KeyDown(TObject*, Word& key, TShiftState) {
   const Integer page = std::max(1, Box->Height() / FRowHeight);
   switch (key) {
     case VK_ESCAPE:
-      Edit1->Undo();
+      // Every edit since the value was shown goes, not only the last one.
+      Edit1->SetText(RowValue(FSelectedRow));
       Edit1->SetModified(false);
+      Edit1->SelectAll();
       return;
     case VK_UP:
       if (FSelectedRow > 0)

@@ -146,6 +146,8 @@ class TktxObjectInspector : public TForm {
   bool FUpdatesLocked = false;
   bool FFillingCombo = false;
   bool FPlacingEditor = false;
+  // Set while a new size places the edit box anew: text being typed stays.
+  bool FKeepTyping = false;
   bool FDraggingSplitter = false;
   // The part of a notch the wheel has turned beyond the rows scrolled.
   Integer FWheelDelta = 0;

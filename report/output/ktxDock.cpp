@@ -135,8 +135,15 @@ void TktxDockSite::SetParent(TWinControl* parent) {
 
 void TktxDockSite::SetBounds(Integer left, Integer top, Integer width, Integer height) {
   TPanel::SetBounds(left, top, width, height);
-  if (FSplitter && FSplitter->Align() != Align())
+  if (!FSplitter)
+    return;
+  if (FSplitter->Align() != Align())
     PlaceSplitter();
+  else if (FSplitter->Visible())
+    // The alignment keeps the controls of a side in the order of their
+    // places: the splitter at the site's edge stays beside the site, also
+    // when it was shown while the site was still empty.
+    MoveSplitterToEdge();
 }
 
 void TktxDockSite::PlaceSplitter() {
@@ -176,6 +183,11 @@ void TktxDockSite::ToggleCollapsed() {
     return;
   }
   SetSiteSize(SavedSize);
+  MoveSplitterToEdge();
+  SetAutoSize(true);
+}
+
+void TktxDockSite::MoveSplitterToEdge() {
   switch (Align()) {
     case alTop:
       FSplitter->SetTop(Top() + Height());
@@ -190,7 +202,6 @@ void TktxDockSite::ToggleCollapsed() {
       FSplitter->SetLeft(Left() + Width());
       break;
   }
-  SetAutoSize(true);
 }
 
 void TktxDockSite::ReloadDockedControl(const AnsiString& name, TControl*& control) {

@@ -61,6 +61,9 @@ class TktxDockSite : public TPanel {
  private:
   bool Accepts(TControl* control) const;
   void PlaceSplitter();
+  // Puts the splitter at the site's inner edge, where the alignment keeps
+  // it beside the site once it shows.
+  void MoveSplitterToEdge();
 
   TDockSplitter* FSplitter = nullptr;
 };

@@ -88,7 +88,11 @@ TktxPreviewForm::TktxPreviewForm(TComponent* owner) : TForm(owner) {
   SetPopupMenu(RightMenu);
 }
 
-TktxPreviewForm::~TktxPreviewForm() = default;
+TktxPreviewForm::~TktxPreviewForm() {
+  // The page box loses the keyboard while the window goes, with the preview
+  // gone before it.
+  PageE->OnExit = nullptr;
+}
 
 TToolButton* TktxPreviewForm::AddButton(Integer image, Integer caption, Integer hint,
                                         void (TktxPreviewForm::*handler)(TObject*)) {
@@ -184,6 +188,8 @@ void TktxPreviewForm::CreateToolBar() {
   PageE->SetText("1");
   PageE->SetNumbersOnly(true);
   PageE->SetHint(GetResourceString(142));
+  // A number left without Enter goes nowhere: the box shows the page shown.
+  PageE->OnExit = [this](TObject*) { PageE->SetText(IntToStr(FPreview->PageNo())); };
   NextB = AddButton(10, 138, 139, &TktxPreviewForm::NextBClick);
   LastB = AddButton(11, 140, 141, &TktxPreviewForm::LastBClick);
   ktTBPanel1 = new TktxTBPanel(this);
@@ -469,10 +475,14 @@ void TktxPreviewForm::LastBClick(TObject*) {
 }
 
 void TktxPreviewForm::PageEClick(TObject*) {
-  // An emptied box keeps the page shown and shows its number again.
+  // An emptied box keeps the page shown and shows its number again; a
+  // number too long for any page goes to the last one, as one beyond it does.
+  const AnsiString text = PageE->Text();
   Integer pageNo = 0;
-  if (TryStrToInt(PageE->Text(), pageNo))
+  if (TryStrToInt(text, pageNo))
     FPreview->SetPageNo(pageNo);
+  else if (!text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+    FPreview->Last();
   else
     PageE->SetText(IntToStr(FPreview->PageNo()));
   if (FPreview->CanFocus())

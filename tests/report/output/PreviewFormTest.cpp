@@ -24,6 +24,7 @@
 #include "platform/runtime/IniFiles.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/Timers.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
@@ -42,6 +43,7 @@
 #include "report/output/ktxPreviewPageSettings.h"
 #include "report/output/ktxPrintDialog.h"
 #include "report/output/ktxPrinter.h"
+#include "tests/app/EditingKeys.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/output/CommandOutput.h"
@@ -228,6 +230,75 @@ TEST(PreviewForm, PageBoxFullScreenAndClosing) {
   UserKey(Qt::Key_Escape);
   Application->ProcessMessages();
   EXPECT_FALSE(form->Visible());
+}
+
+// The editing keys in the page box of a report of twelve pages, each case
+// ended with Enter: the keys edit the number and enter no control character
+// (Delete gives "\x7f" on X); Enter goes to the page typed, to the first
+// for 0 and to the last for a number beyond it, and keeps the page shown
+// for a box emptied or holding no number. The box shows the page reached.
+TEST(PreviewForm, EditingKeysInThePageBox) {
+  TPreviewWindow window(TktxPreviewButtons::FromBits(4095),
+                        std::vector<TPrinterOrientation>(12, poPortrait));
+  TktxPreviewForm* form = window.Form.get();
+  const struct {
+    const char* Name;
+    std::vector<TKey> Keys;
+    const char* Shown;  // before Enter; nullptr: not looked at
+    Integer Page;
+  } cases[] = {
+      {"typed", {CtrlA, Typed("7")}, "7", 7},
+      {"End, Backspace", {CtrlA, Typed("11"), End, Back}, "1", 1},
+      {"Home, Delete", {CtrlA, Typed("12"), Home, Del}, "2", 2},
+      {"Shift+Left, typed over", {CtrlA, Typed("10"), ShiftLeft, Typed("1")}, "11", 11},
+      {"Shift+Home, Delete, typed", {CtrlA, Typed("99"), ShiftHome, Del, Typed("5")}, "5", 5},
+      {"Shift+Right, Backspace", {CtrlA, Typed("38"), Home, ShiftRight, Back}, "8", 8},
+      {"Ctrl+C, End, Ctrl+V", {CtrlA, Typed("3"), CtrlA, CtrlC, End, CtrlV}, "33", 12},
+      {"Ctrl+X, Ctrl+V", {CtrlA, Typed("4"), CtrlA, CtrlX, CtrlV}, "4", 4},
+      {"0", {CtrlA, Typed("0")}, "0", 1},
+      {"beyond any number", {CtrlA, Typed("99999999999")}, "99999999999", 12},
+      {"0 again", {CtrlA, Typed("00")}, "00", 1},
+      {"beyond the last", {CtrlA, Typed("13")}, "13", 12},
+      {"a letter among digits", {CtrlA, Typed("1x0")}, "10", 10},
+      {"letters only, refused", {CtrlA, Typed("абв")}, "10", 10},
+      {"emptied with Ctrl+X", {CtrlA, CtrlX}, "", 10},
+      {"emptied with Delete", {Home, ShiftEnd, Del}, "", 10},
+      {"a pasted text of no number", {CtrlA, CtrlV}, nullptr, 10},
+  };
+  AnsiString refused;
+  Application->OnException = [&](TObject*, Exception* e) { refused = e->Message(); };
+  // Text that is no number, copied in another program.
+  Clipboard()->SetAsText("Стр. 2"_a);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    UserClick(form->PageE, 8);
+    ASSERT_EQ(GetFocus(), form->PageE->Handle());
+    Give(c.Keys);
+    const AnsiString shown = form->PageE->Text();
+    if (c.Shown) {
+      EXPECT_EQ(c.Shown, AnsiToUtf8(shown));
+    }
+    EXPECT_FALSE(HoldsControlCharacter(shown));
+    UserKey(Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(c.Page, form->Preview()->PageNo());
+    EXPECT_EQ(IntToStr(c.Page), form->PageE->Text());
+    EXPECT_EQ("Страница "_a + IntToStr(c.Page) + " из 12"_a,
+              form->StatusBar->Panels()->Items(0)->Text());
+    EXPECT_TRUE(form->Visible());
+  }
+  Application->OnException = nullptr;
+  EXPECT_EQ("", AnsiToUtf8(refused)) << "the page box refused what was typed";
+
+  // A number typed and left with Tab, not entered, goes nowhere: the box
+  // shows the page shown again.
+  UserClick(form->PageE, 8);
+  Give({CtrlA, Typed("3")});
+  UserKey(Qt::Key_Tab);
+  Application->ProcessMessages();
+  EXPECT_NE(GetFocus(), form->PageE->Handle());
+  EXPECT_EQ(10, form->Preview()->PageNo());
+  EXPECT_EQ("10", form->PageE->Text());
 }
 
 // The page settings of the preview's button: the landscape choice and a
