@@ -265,8 +265,10 @@ void TCustomDBGridXo::UpdateActive() {
     MoveCurrent(Col(), row, false, false, false);
     InvalidateEditor();
   }
+  // The editor shows the field again when the field changed, but not in
+  // place of the user's typing, which the field does not hold yet.
   const TField* field = SelectedField();
-  if (field && field->Text() != FEditText)
+  if (field && field->Text() != FEditText && !EditorHoldsChange())
     InvalidateEditor();
 }
 

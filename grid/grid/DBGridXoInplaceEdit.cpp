@@ -670,6 +670,21 @@ void TCustomDBGridXo::UpdateEditorVisibility() {
     HideEditor();
 }
 
+bool TCustomDBGridXo::EditorHoldsChange() const {
+  if (!InplaceEditor() || !InplaceEditor()->Visible() || InplaceCol() != Col() ||
+      InplaceRow() != Row() || !FDataLink->Active() || !FDataLink->IsModified())
+    return false;
+  const TDataSetState state = FDataLink->DataSet()->State();
+  return state == dsEdit || state == dsInsert;
+}
+
+void TCustomDBGridXo::RelayoutEditor() {
+  if (EditorHoldsChange())
+    UpdateEdit();
+  else
+    InvalidateEditor();
+}
+
 void TCustomDBGridXo::EditButtonClick() {
   if (OnEditButtonClick)
     OnEditButtonClick(this);
