@@ -82,7 +82,15 @@ class EditorKeysTest : public ListFormFixture {
     Lookup->SetListSource(&ClientSource);
     Lookup->SetKeyField("KLIEN");
     Lookup->SetListField("NAMEP");
-    Other = Add<TDBEditXo>(10, 260, 180, 22);
+    // An editable lookup: the text typed is looked for in the list.
+    TypedLookup = Add<TDBLookupComboboxXo>(10, 250, 180, 22);
+    TypedLookup->SetStyle(csDropDownXo);
+    TypedLookup->SetDataSource(&BookSource);
+    TypedLookup->SetDataField("KLIEN");
+    TypedLookup->SetListSource(&ClientSource);
+    TypedLookup->SetKeyField("KLIEN");
+    TypedLookup->SetListField("NAMEP");
+    Other = Add<TDBEditXo>(10, 290, 180, 22);
     Form->Show();
     Other->SetFocus();
     Application->ProcessMessages();
@@ -126,6 +134,7 @@ class EditorKeysTest : public ListFormFixture {
   TDBComboBoxXo* Operation = nullptr;
   TDBComboBoxXo* Client = nullptr;
   TDBLookupComboboxXo* Lookup = nullptr;
+  TDBLookupComboboxXo* TypedLookup = nullptr;
   TDBEditXo* Other = nullptr;
 };
 LedgerDatabase* EditorKeysTest::Ledger = nullptr;
@@ -149,6 +158,7 @@ TEST_F(EditorKeysTest, EditingKeysOnEveryKindOfEditor) {
   const TEditorOf operation = [](EditorKeysTest* t) { return t->Operation; };
   const TEditorOf client = [](EditorKeysTest* t) { return t->Client; };
   const TEditorOf lookup = [](EditorKeysTest* t) { return t->Lookup; };
+  const TEditorOf typedLookup = [](EditorKeysTest* t) { return t->TypedLookup; };
   // Each case of a free text starts from the editor's text replaced. The
   // amount shows its thousands apart (a no-break space) while typed.
   const std::vector<TKey> textStart{CtrlA, Typed("12345")};
@@ -290,6 +300,28 @@ TEST_F(EditorKeysTest, EditingKeysOnEveryKindOfEditor) {
        "ООО \"Альфа\"",
        "АЛЬФА"},
       {"lookup: Esc", lookup, "KLIEN", {Home, Typed("и"), esc}, "ООО \"Альфа\"", "АЛЬФА"},
+
+      {"editable lookup: typed beginning of a client",
+       typedLookup,
+       "KLIEN",
+       {CtrlA, Typed("ип")},
+       "ИП Бетов Б.Б.",
+       "БЕТА"},
+      {"editable lookup: End, Backspace", typedLookup, "KLIEN", {End, Back}, "ООО \"Альфа", ""},
+      {"editable lookup: Home, Delete", typedLookup, "KLIEN", {Home, Del}, "ОО \"Альфа\"", ""},
+      {"editable lookup: Ctrl+A, Ctrl+C, Delete, Ctrl+V",
+       typedLookup,
+       "KLIEN",
+       {CtrlA, CtrlC, Del, CtrlV},
+       "ООО \"Альфа\"",
+       "АЛЬФА"},
+      {"editable lookup: Ctrl+A, Ctrl+X", typedLookup, "KLIEN", {CtrlA, CtrlX}, "", ""},
+      {"editable lookup: Esc",
+       typedLookup,
+       "KLIEN",
+       {CtrlA, Typed("ип"), esc},
+       "ООО \"Альфа\"",
+       "АЛЬФА"},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);

@@ -184,6 +184,7 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
        "12345", "12345"},
       {"text: Enter", ckText, textStart + std::vector{Enter}, "12345", "12345"},
       {"text: Esc restores the cell", ckText, textStart + std::vector{Esc}, "1", "1"},
+      {"text: Esc twice drops the edit", ckText, textStart + std::vector{Esc, Esc}, "1", "1"},
 
       {"number: End, Backspace", ckNumber, numberStart + std::vector{End, Back}, "1234,5",
        "1234,5"},
@@ -206,6 +207,7 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
       {"date: Ctrl+A, Ctrl+C, Ctrl+A, Delete, Ctrl+V", ckDate,
        dateStart + std::vector{CtrlA, CtrlC, CtrlA, Del, CtrlV}, "10.05.2024", "10.05.2024"},
       {"date: Ctrl+A, Ctrl+X", ckDate, dateStart + std::vector{CtrlA, CtrlX}, "", ""},
+      {"date: Enter", ckDate, dateStart + std::vector{Enter}, "10.05.2024", "10.05.2024"},
       {"date: Esc restores the cell", ckDate, dateStart + std::vector{Esc}, "15.01.2024",
        "15.01.2024"},
 
@@ -245,6 +247,11 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
        {CtrlA, CtrlC, Del, CtrlV},
        "ООО \"Альфа\"",
        "АЛЬФА"},
+      {"keyed pick list: Enter",
+       ckKeyedPickList,
+       {CtrlA, Typed("а"), Enter},
+       "АО \"Ёлка\"",
+       "ЁЛКА"},
       {"keyed pick list: Esc restores the cell",
        ckKeyedPickList,
        {CtrlA, Typed("и"), Esc},
@@ -264,6 +271,7 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
        {CtrlA, CtrlC, Del, CtrlV},
        "ООО \"Альфа\"",
        "АЛЬФА"},
+      {"lookup: Enter", ckLookup, {CtrlA, Typed("а"), Enter}, "АО \"Ёлка\"", "ЁЛКА"},
       {"lookup: Esc restores the cell",
        ckLookup,
        {CtrlA, Typed("и"), Esc},
@@ -280,6 +288,7 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
        wrapStart + std::vector{CtrlA, CtrlC, End, Typed(" "), CtrlV}, "Акт приёма Акт приёма",
        "Акт приёма Акт приёма"},
       {"word wrap: Ctrl+A, Ctrl+X", ckWordWrap, wrapStart + std::vector{CtrlA, CtrlX}, "", ""},
+      {"word wrap: Enter", ckWordWrap, wrapStart + std::vector{Enter}, "Акт приёма", "Акт приёма"},
       {"word wrap: Esc restores the cell", ckWordWrap, wrapStart + std::vector{Esc},
        "Договор поставки", "Договор поставки"},
   };
@@ -323,6 +332,7 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheFilterRow) {
   // filter cell: the cases reach the ends from inside.
   const std::vector<TKey> start{CtrlA, Del, Typed("12345")};
   const std::vector<TKey> amountStart{CtrlA, Del, Typed(">= 1000,5")};
+  const std::vector<TKey> dateStart{CtrlA, Del, Typed("15.01.2024")};
   const TCase cases[] = {
       {"text: Backspace", ckText, start + std::vector{Back}, "1234"},
       {"text: Left, Home, Delete", ckText, start + std::vector{Left, Home, Del}, "2345"},
@@ -342,6 +352,10 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheFilterRow) {
        "= 1000,5"},
       {"amount: Shift+Left, typed over", ckNumber,
        amountStart + std::vector{ShiftLeft, Typed("25")}, ">= 1000,25"},
+      {"date: Backspace", ckDate, dateStart + std::vector{Back}, "15.01.202"},
+      {"date: Left, Home, Delete", ckDate, dateStart + std::vector{Left, Home, Del}, "5.01.2024"},
+      {"date: Shift+Left twice, typed over", ckDate,
+       dateStart + Times(2, ShiftLeft) + std::vector{Typed("23")}, "15.01.2023"},
   };
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);
@@ -363,9 +377,10 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheFilterRow) {
     EXPECT_EQ(AnsiToUtf8(condition), test.Shown);
     EXPECT_FALSE(HoldsControlCharacter(condition));
   }
-  // Esc leaves the filter row; the condition in force stays.
+  // Esc leaves the filter row; the conditions in force stay.
   Give({Esc});
   EXPECT_EQ(AnsiToUtf8((*Grid->Columns())[ckNumber]->STFilter()->FilterText()), ">= 1000,25");
+  EXPECT_EQ(AnsiToUtf8((*Grid->Columns())[ckDate]->STFilter()->FilterText()), "15.01.2023");
 }
 
 // The user types into a cell and the grid is laid out anew before the entry
