@@ -1769,6 +1769,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // Whether the editor shows the user's change of the current cell, which
   // the field takes only when the record is posted or the cell left.
   bool EditorHoldsChange() const;
+  // Whether the current column's field shows otherwise than the editor's
+  // text (the column's edit text: a pick-list item for its key, say).
+  bool FieldDiffersFromEditText() const;
   // After a new layout (the grid resized): the editor moves with its
   // cell and keeps the user's change; an unchanged editor loads anew.
   void RelayoutEditor();

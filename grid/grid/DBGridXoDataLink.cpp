@@ -267,8 +267,7 @@ void TCustomDBGridXo::UpdateActive() {
   }
   // The editor shows the field again when the field changed, but not in
   // place of the user's typing, which the field does not hold yet.
-  const TField* field = SelectedField();
-  if (field && field->Text() != FEditText && !EditorHoldsChange())
+  if (FieldDiffersFromEditText() && !EditorHoldsChange())
     InvalidateEditor();
 }
 
@@ -366,7 +365,7 @@ void TCustomDBGridXo::RecordChanged(TField* field) {
     Invalidate();
   }
   const TField* selected = SelectedField();
-  if ((!field || field == selected) && selected && selected->Text() != FEditText)
+  if ((!field || field == selected) && selected && FieldDiffersFromEditText())
     InvalidateEditor();
 }
 
