@@ -198,10 +198,19 @@ void TCustomDBComboBoxXo::DataChanged() {
     const bool stringField = dynamic_cast<TStringField*>(field) != nullptr;
     if (!ComponentState().Contains(csDesigning) && stringField && MaxLength() == 0 && !FKeyMode)
       SetMaxLength(field->Size());
-    if (FKeyMode || (Focused() && DataLink()->CanModify()))
+    if (FKeyMode) {
       InternalSetValue(field->IsNull() ? Null() : Variant(field->Text()));
-    else
+    } else if (Focused() && DataLink()->CanModify()) {
+      // As in the plain edit: the text is put back only when it differs, so
+      // that the record entering edit state on the first typed key leaves
+      // the selection that key replaces.
+      if (field->Text() != Text())
+        InternalSetValue(field->IsNull() ? Null() : Variant(field->Text()));
+      else
+        SyncItemIndexFromText();
+    } else {
       SetEditText(field->DisplayText());
+    }
   } else if (IsDataIndependent()) {
     if (!EditMaskSet() && !TCustomMaskEdit::EditMask().empty())
       TCustomMaskEdit::SetEditMask(AnsiString());

@@ -19,6 +19,18 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The digits after the decimal separator of a normalised number text, up to
+// its exponent.
+std::size_t DecimalsOf(const AnsiString& text) {
+  const std::size_t point = text.find(FormatSettings.DecimalSeparator);
+  if (point == AnsiString::npos)
+    return 0;
+  std::size_t end = text.find_first_of("Ee", point);
+  if (end == AnsiString::npos)
+    end = text.size();
+  return end - point - 1;
+}
+
 }  // namespace
 
 // --- Number text ---------------------------------------------------------------------------------
@@ -329,12 +341,15 @@ void TCustomDBNumberEditXo::DataChanged() {
 }
 
 // A text that does not make a number (a paste, say) is rolled back to the
-// last value.
+// last value. A pasted number with more decimals than the editor keeps (a
+// typed one is refused) shows as the value kept, rounded.
 void TCustomDBNumberEditXo::Change() {
   if (!FGuard) {
     try {
       FormatEditText(Text());
       UpdateValueFromText();
+      if (DecimalsOf(NormalizeNumberText(EditText())) > FDecimalPlaces)
+        InternalSetValue(FValue);
     } catch (const EConvertError&) {
       InternalSetValue(FValue);
       SelectAll();
@@ -366,14 +381,8 @@ bool TCustomDBNumberEditXo::IsValidChar(char key) const {
     return false;
   AnsiString candidate = text.substr(0, selStart) + key + text.substr(selStart + selLength);
   candidate = NormalizeNumberText(candidate);
-  const std::size_t point = candidate.find(decimal);
-  if (point != AnsiString::npos) {
-    std::size_t end = candidate.find_first_of("Ee", point);
-    if (end == AnsiString::npos)
-      end = candidate.size();
-    if (end - point - 1 > FDecimalPlaces)
-      return false;
-  }
+  if (DecimalsOf(candidate) > FDecimalPlaces)
+    return false;
   if (candidate.empty())
     return true;
   Extended value = 0;

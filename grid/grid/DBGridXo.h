@@ -1766,6 +1766,15 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool DataEditingAllowed() const;
   bool GetAlwaysShowEditor() const;
   void UpdateEditorVisibility();
+  // Whether the editor shows the user's change of the current cell, which
+  // the field takes only when the record is posted or the cell left.
+  bool EditorHoldsChange() const;
+  // Whether the current column's field shows otherwise than the editor's
+  // text (the column's edit text: a pick-list item for its key, say).
+  bool FieldDiffersFromEditText() const;
+  // After a new layout (the grid resized): the editor moves with its
+  // cell and keeps the user's change; an unchanged editor loads anew.
+  void RelayoutEditor();
   // Writes the edit text and key into the current column's field.
   virtual void UpdateData();
   virtual void EditButtonClick();

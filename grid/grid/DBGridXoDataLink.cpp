@@ -265,8 +265,9 @@ void TCustomDBGridXo::UpdateActive() {
     MoveCurrent(Col(), row, false, false, false);
     InvalidateEditor();
   }
-  const TField* field = SelectedField();
-  if (field && field->Text() != FEditText)
+  // The editor shows the field again when the field changed, but not in
+  // place of the user's typing, which the field does not hold yet.
+  if (FieldDiffersFromEditText() && !EditorHoldsChange())
     InvalidateEditor();
 }
 
@@ -364,7 +365,7 @@ void TCustomDBGridXo::RecordChanged(TField* field) {
     Invalidate();
   }
   const TField* selected = SelectedField();
-  if ((!field || field == selected) && selected && selected->Text() != FEditText)
+  if ((!field || field == selected) && selected && FieldDiffersFromEditText())
     InvalidateEditor();
 }
 

@@ -330,6 +330,8 @@ void TDBGridInplaceEdit::WndProc(TMessage& message) {
     return;
   if (message.Msg == WM_PASTE && PasteText())
     return;
+  if (message.Msg == WM_CUT && CutText())
+    return;
   if (CalculatorKey(message))
     return;
   if (UsesListKeys()) {

@@ -508,6 +508,20 @@ bool TDBGridInplaceEdit::PasteText() {
   return true;
 }
 
+// The text of a list cell is an item of its list, or the key goes with it:
+// a cut part would show a text the field does not get.
+bool TDBGridInplaceEdit::CutText() {
+  TColumnXo* column = Column();
+  if (!column || (!HasLookupKeys(column->Field()) && column->GetValueKind() != cvkKeyedPickList))
+    return false;
+  if (SelLength() == 0)
+    return true;
+  Perform(WM_COPY);
+  Word key = VK_DELETE;
+  LookupEditKey(key, TShiftState{});
+  return true;
+}
+
 bool TDBGridInplaceEdit::DrawsRequiredState() const {
   const TColumnXo* column = Column();
   const TField* field = column ? column->Field() : nullptr;
@@ -668,6 +682,29 @@ void TCustomDBGridXo::UpdateEditorVisibility() {
     ShowEditor();
   else
     HideEditor();
+}
+
+bool TCustomDBGridXo::EditorHoldsChange() const {
+  if (!InplaceEditor() || !InplaceEditor()->Visible() || InplaceCol() != Col() ||
+      InplaceRow() != Row() || !FDataLink->Active() || !FDataLink->IsModified())
+    return false;
+  const TDataSetState state = FDataLink->DataSet()->State();
+  return state == dsEdit || state == dsInsert;
+}
+
+bool TCustomDBGridXo::FieldDiffersFromEditText() const {
+  const TColumnXo* column = CurrentColumn();
+  if (!column || !column->Field() || !FDataLink->Active())
+    return false;
+  Variant keyValue;
+  return column->GetEditText(keyValue) != FEditText;
+}
+
+void TCustomDBGridXo::RelayoutEditor() {
+  if (EditorHoldsChange())
+    UpdateEdit();
+  else
+    InvalidateEditor();
 }
 
 void TCustomDBGridXo::EditButtonClick() {

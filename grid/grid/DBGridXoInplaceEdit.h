@@ -143,6 +143,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   // WM_PASTE: the clipboard text through the column's rules; false when
   // the edit's own paste is to run.
   bool PasteText();
+  // WM_CUT in a lookup or keyed pick-list cell: the selection copied, then
+  // deleted as Delete deletes it there; false elsewhere.
+  bool CutText();
   void SetupButton(Integer index, Integer& commonHeight);
   void PickListMouseUp(TMouseButton button, Integer x, Integer y);
   void DropDownPickList();

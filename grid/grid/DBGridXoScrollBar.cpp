@@ -289,7 +289,7 @@ void TCustomDBGridXo::ProcessDeferredResize() {
   if (FAutoFitColWidths ||
       (HasIndicatorColumn() && ColWidths(0) != GetIndicatorWidth() && !IsDesigning())) {
     LayoutChanged();
-    InvalidateEditor();
+    RelayoutEditor();
   } else {
     UpdateRowCount();
     UpdateVertScrollBar();
@@ -466,7 +466,7 @@ void TCustomDBGridXo::WMSize(TMessage& message) {
     RepositionFilterEditor();
   } else {
     LayoutChanged();
-    InvalidateEditor();
+    RelayoutEditor();
   }
   UpdateHorzExtScrollBar();
   if (FRowDetailPanel->Shown())
