@@ -56,6 +56,9 @@ namespace {
 // The bounds a form returns to when restored: a maximised or minimised
 // window's own geometry is not what is worth keeping.
 TRect NormalBoundsOf(const TCustomForm& form) {
+  const TRect restored = form.RestoredBounds();
+  if (form.WindowState() != wsNormal && restored.Width() > 0 && restored.Height() > 0)
+    return restored;
   if (form.WindowState() != wsNormal && form.WindowHandle()) {
     // The window's geometry leaves out the frame the form's bounds include.
     const QRect normal = form.WindowHandle()->normalGeometry();

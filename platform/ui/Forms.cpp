@@ -274,12 +274,22 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
 }
 
 void TCustomForm::SetWindowState(TWindowState value) {
+  // The form keeps the bounds it leaves itself: the window system's record
+  // of them is not to be trusted while the window manager is still
+  // maximising the window (it may report the normal state with the new size
+  // in between, and the new size then becomes the normal one).
+  const bool leavingNormal = FWindowState == wsNormal && value != wsNormal;
+  const bool returning = FWindowState != wsNormal && value == wsNormal;
+  if (leavingNormal)
+    FRestoredBounds = BoundsRect();
   FWindowState = value;
   if (!WindowHandle() || !Showing())
     return;
   switch (value) {
     case wsNormal:
       WindowHandle()->showNormal();
+      if (returning && FRestoredBounds.Width() > 0 && FRestoredBounds.Height() > 0)
+        SetBoundsRect(FRestoredBounds);
       break;
     case wsMinimized:
       WindowHandle()->showMinimized();

@@ -124,6 +124,9 @@ class TCustomForm : public TScrollingWinControl {
   void SetPosition(TPosition value) { FPosition = value; }
   TWindowState WindowState() const { return FWindowState; }
   void SetWindowState(TWindowState value);
+  // The bounds a maximised or minimised form returns to: its own from
+  // before it left the normal state.
+  TRect RestoredBounds() const { return FRestoredBounds; }
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle value);
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
@@ -206,6 +209,7 @@ class TCustomForm : public TScrollingWinControl {
   bool FPlaced = false;
   TPosition FPosition = poDefaultPosOnly;
   TWindowState FWindowState = wsNormal;
+  TRect FRestoredBounds;
   TFormStyle FFormStyle = fsNormal;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};

@@ -519,14 +519,17 @@ TEST_F(ComboTest, AListAtTheScreensRightEdgeGrowsToTheLeft) {
   SetLines(Edit->KeyItems(), {"", "*"});
   Edit->DropDownBox()->SetWidth(300);
   Edit->DropDownBox()->SetSizable(true);
+  // The card stands wholly on the screen at its right edge (a window the
+  // window manager must keep partly off the screen is placed by it first and
+  // moved back by the program afterwards, which the server and Qt may then
+  // see apart), and the editor at the card's right: its list is wider than
+  // what is left of the screen.
   const TRect work = Screen->WorkAreaRect();
-  Form->SetLeft(work.Right - 200);
+  Edit->SetLeft(Form->ClientWidth() - Edit->Width() - 10);
+  Form->SetLeft(work.Right - Form->Width());
   const TModalResult result = ShowModalWith([this, work] {
-    // A card shown partly off the screen is placed by the window manager
-    // first and then moved back by the program: the user clicks once it
-    // stands at the edge.
     ASSERT_TRUE(WaitUntil("the card to stand at the screen's right edge",
-                          [&] { return FormWindow()->x() >= work.Right - 200; }));
+                          [&] { return FormWindow()->x() >= work.Right - Form->Width(); }));
     SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
     ASSERT_TRUE(Edit->ListShown());

@@ -105,7 +105,10 @@ TEST(PropFilerXoTest, MaximisedFormIsReadAtTheBoundsItIsRestoredTo) {
   auto form = MakeForm();
   form->Show();
   form->SetWindowState(wsMaximized);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Width() != 300; }, 5000))
+  // The window manager gives the new size and the maximised state apart;
+  // the form is maximised once the window system says both.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return form->Width() != 300 && form->WindowHandle()->isMaximized(); }, 5000))
       << "the window was not maximised within 5 s";
   TFormStoragePropertyInterceptor interceptor(form.get());
   EXPECT_EQ(interceptor.Left(), 50);
@@ -122,7 +125,8 @@ TEST(PropFilerXoTest, APlacementWrittenAndReadRestoresAShownForm) {
   auto first = MakeForm();
   first->Show();
   first->SetWindowState(wsMaximized);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return first->Width() != 300; }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return first->Width() != 300 && first->WindowHandle()->isMaximized(); }, 5000))
       << "the window was not maximised within 5 s";
   TMemoryStream stream;
   {
