@@ -262,7 +262,7 @@ TEST_F(LookupComboTest, AnUpDownButtonStepsTheKey) {
   const Integer lower = button->Height() - 3;
   auto clickAt = [&](Integer y) {
     const TPoint at = button->ClientToScreen(Point(button->Width() / 2, y));
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(at));
+    SystemClick(Form->Handle(), OnForm(at));
     QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
     Application->ProcessMessages();
   };

@@ -169,7 +169,7 @@ TEST_F(LedgerLookupComboTest, PressDraggedIntoTheListPicksTheRowUnderTheRelease)
 TEST_F(LedgerLookupComboTest, EscEnterWheelAndDelete) {
   const TModalResult result = ShowModalWith([this] {
     ASSERT_TRUE(Edit->ButtonControl(0)->Visible()) << "the combo shows no drop-down button";
-    QTest::mouseClick(FormWindow(), Qt::LeftButton, Qt::NoModifier, OnForm(OnButton()));
+    SystemClick(Form->Handle(), OnForm(OnButton()));
     Application->ProcessMessages();
     ASSERT_TRUE(Edit->ListShown());
     PressKey(VK_DOWN);
