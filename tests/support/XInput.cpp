@@ -407,10 +407,9 @@ bool ServerPlacesWhereQtDoes(QWindow* window) {
 // window's WM_STATE once it has framed and placed it): until then it may
 // still move the window, and a click aimed at it lands elsewhere. Windows
 // the manager leaves alone (menus, lists, tips) are in hand at once.
-bool ManagedByTheWindowManager(QWindow* window) {
-  if (window->flags() & (Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint) ||
-      window->type() == Qt::Popup || window->type() == Qt::ToolTip)
-    return true;
+// The window's WM_STATE as the window manager sets it: 0 (withdrawn) when
+// it has none.
+uint32_t WindowManagerState(QWindow* window) {
   xcb_connection_t* connection = Server().Connection;
   static const xcb_atom_t state = [connection] {
     const char name[] = "WM_STATE";
@@ -427,7 +426,16 @@ bool ManagedByTheWindowManager(QWindow* window) {
                            XCB_GET_PROPERTY_TYPE_ANY, 0, 2),
           nullptr),
       &free);
-  return reply && reply->type != XCB_ATOM_NONE;
+  if (!reply || reply->type == XCB_ATOM_NONE || xcb_get_property_value_length(reply.get()) < 4)
+    return 0;
+  return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+bool ManagedByTheWindowManager(QWindow* window) {
+  if (window->flags() & (Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint) ||
+      window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+    return true;
+  return WindowManagerState(window) != 0;
 }
 
 }  // namespace
@@ -453,6 +461,17 @@ bool XInputWindowShown(QWindow* window) {
   if (!shown)
     ADD_FAILURE() << shown.message();
   return shown;
+}
+
+bool XInputWindowWithdrawn(QWindow* window) {
+  if (!window->handle())
+    return true;
+  const testing::AssertionResult withdrawn = WaitUntil(
+      "the window manager to let go of the window \"" + window->title().toStdString() + "\"",
+      [&] { return WindowManagerState(window) == 0; });
+  if (!withdrawn)
+    ADD_FAILURE() << withdrawn.message();
+  return withdrawn;
 }
 
 bool XInputWindowFocused(QWindow* window) {

@@ -35,6 +35,12 @@ bool XInputActive();
 bool XInputWindowShown(QWindow* window);
 bool XInputWindowFocused(QWindow* window);
 
+// The wait, after the window was hidden, until the window manager has let go
+// of it (a test failure names the window otherwise). A window shown again
+// before then may be lost by the manager on a busy server: never placed,
+// never focused.
+bool XInputWindowWithdrawn(QWindow* window);
+
 // The pointer moved to a point of the screen.
 void XPointerMove(const QPoint& global);
 

@@ -48,6 +48,8 @@ struct FocusedEditFixture : ListFormFixture {
     cancel->ModalResult = mrCancel;
     Form->Hide();
     Application->ProcessMessages();
+    if (XInputActive())
+      XInputWindowWithdrawn(FormWindow());
     PostInput([this, steps, cancel] {
       Edit->SetFocus();
       Application->ProcessMessages();
