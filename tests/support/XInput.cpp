@@ -391,7 +391,7 @@ std::string NameOfTheServerFocus() {
 }
 
 // Whether the X server has the window's origin where Qt has it.
-bool ServerPlacesWhereQtDoes(QWindow* window) {
+QPoint ServerOrigin(QWindow* window) {
   xcb_connection_t* connection = Server().Connection;
   std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> reply(
       xcb_translate_coordinates_reply(
@@ -400,7 +400,11 @@ bool ServerPlacesWhereQtDoes(QWindow* window) {
                                     Server().Root, 0, 0),
           nullptr),
       &free);
-  return reply && QPoint(reply->dst_x, reply->dst_y) == window->mapToGlobal(QPoint(0, 0));
+  return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+}
+
+bool ServerPlacesWhereQtDoes(QWindow* window) {
+  return ServerOrigin(window) == window->mapToGlobal(QPoint(0, 0));
 }
 
 // Whether the window manager has taken the window in hand (it sets the
@@ -458,8 +462,14 @@ bool XInputWindowShown(QWindow* window) {
         return window->isExposed() && ManagedByTheWindowManager(window) &&
                ServerPlacesWhereQtDoes(window);
       });
-  if (!shown)
-    ADD_FAILURE() << shown.message();
+  if (!shown) {
+    const QPoint server = ServerOrigin(window);
+    const QPoint qt = window->mapToGlobal(QPoint(0, 0));
+    ADD_FAILURE() << shown.message() << " (exposed: " << window->isExposed()
+                  << ", in the window manager's hand: " << ManagedByTheWindowManager(window)
+                  << ", the server has it at " << server.x() << "," << server.y() << ", Qt at "
+                  << qt.x() << "," << qt.y() << ")";
+  }
   return shown;
 }
 
