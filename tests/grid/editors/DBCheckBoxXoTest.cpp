@@ -246,6 +246,8 @@ TEST_F(CheckBoxTest, ADisabledBoxOrOneOnADisabledPanelIgnoresClicksAndKeys) {
                         {"a box on a disabled panel", onPanel, panel}};
   Form->Hide();
   Application->ProcessMessages();
+  if (XInputActive())
+    XInputWindowWithdrawn(SystemWindowOf(Form->Handle()));
   PostInput([&] {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);

@@ -68,6 +68,8 @@ TEST(ButtonsTest, DefaultLookFollowsTheFocusAndEnterEscapeClose) {
   for (const Case& c : cases) {
     bool done = false;
     form->Hide();
+    if (XInputActive())
+      XInputWindowWithdrawn(SystemWindowOf(form->Handle()));
     form->OnShow = [&](TObject*) {
       if (done)
         return;

@@ -604,6 +604,8 @@ TEST_F(DesignerWindowTest, MinimisingAModalDesignerMinimisesTheProgram) {
   EXPECT_FALSE(mainWindow->Handle()->isMinimized());
   Form->Handle()->showNormal();
   Form->Hide();
+  if (XInputActive())
+    XInputWindowWithdrawn(SystemWindowOf(Form->Handle()));
 
   bool programMinimised = false;
   QTimer::singleShot(0, [&] {
