@@ -476,9 +476,21 @@ bool XInputWindowShown(QWindow* window) {
 bool XInputWindowWithdrawn(QWindow* window) {
   if (!window->handle())
     return true;
+  // The manager lets go of a window in two steps: it takes away its state
+  // and gives the window back to the root out of its frame. A window mapped
+  // again while still in the old frame stays there unseen.
+  const auto backOnTheRoot = [window] {
+    xcb_connection_t* connection = Server().Connection;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(connection,
+                             xcb_query_tree(connection, static_cast<xcb_window_t>(window->winId())),
+                             nullptr),
+        &free);
+    return tree && tree->parent == Server().Root;
+  };
   const testing::AssertionResult withdrawn = WaitUntil(
       "the window manager to let go of the window \"" + window->title().toStdString() + "\"",
-      [&] { return WindowManagerState(window) == 0; });
+      [&] { return WindowManagerState(window) == 0 && backOnTheRoot(); });
   if (!withdrawn)
     ADD_FAILURE() << withdrawn.message();
   return withdrawn;
