@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "db/dataset/pTRMDataSet.h"
@@ -156,7 +158,7 @@ const TKey Tab{Qt::Key_Tab};
 
 TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
   struct TCase {
-    const char* Name;
+    std::string Name;
     TColumnKind Column;
     std::vector<TKey> Keys;  // after F2 on the cell
     const char* Shown;       // UTF-8
@@ -169,7 +171,7 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
   const std::vector<TKey> dateStart{CtrlA, Typed("10.05.2024")};
   const std::vector<TKey> basisStart{CtrlA, Typed("Бартер 57")};
   const std::vector<TKey> wrapStart{CtrlA, Typed("Акт приёма")};
-  const TCase cases[] = {
+  std::vector<TCase> cases = {
       {"text: End, Backspace", ckText, textStart + std::vector{End, Back}, "1234", "1234"},
       {"text: Home, Delete", ckText, textStart + std::vector{Home, Del}, "2345", "2345"},
       {"text: Shift+Right twice, Delete", ckText,
@@ -226,84 +228,6 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
       {"pick list: Esc restores the cell", ckPickList, basisStart + std::vector{Esc},
        "Договор поставки", "Договор поставки"},
 
-      {"keyed pick list: Home and End keep the client",
-       ckKeyedPickList,
-       {Home, End},
-       "ООО \"Альфа\"",
-       "АЛЬФА"},
-      {"keyed pick list: Backspace keeps the client",
-       ckKeyedPickList,
-       {End, Back},
-       "ООО \"Альфа\"",
-       "АЛЬФА"},
-      {"keyed pick list: Delete clears the client", ckKeyedPickList, {CtrlA, Del}, "", ""},
-      {"keyed pick list: typed beginning of a client",
-       ckKeyedPickList,
-       {CtrlA, Typed("и")},
-       "ИП Бетов Б.Б.",
-       "БЕТА"},
-      {"keyed pick list: Ctrl+A, Ctrl+C, Delete, Ctrl+V",
-       ckKeyedPickList,
-       {CtrlA, CtrlC, Del, CtrlV},
-       "ООО \"Альфа\"",
-       "АЛЬФА"},
-      {"keyed pick list: Home, Shift+End, typed over",
-       ckKeyedPickList,
-       {Home, ShiftEnd, Typed("а")},
-       "АО \"Ёлка\"",
-       "ЁЛКА"},
-      {"keyed pick list: Ctrl+X of a part keeps the client",
-       ckKeyedPickList,
-       {End, ShiftLeft, ShiftLeft, CtrlX},
-       "ООО \"Альфа\"",
-       "АЛЬФА"},
-      {"keyed pick list: Ctrl+A, Ctrl+X clears the client",
-       ckKeyedPickList,
-       {CtrlA, CtrlX},
-       "",
-       ""},
-      {"keyed pick list: Enter",
-       ckKeyedPickList,
-       {CtrlA, Typed("а"), Enter},
-       "АО \"Ёлка\"",
-       "ЁЛКА"},
-      {"keyed pick list: Esc restores the cell",
-       ckKeyedPickList,
-       {CtrlA, Typed("и"), Esc},
-       "ООО \"Альфа\"",
-       "АЛЬФА"},
-
-      {"lookup: Home and End keep the client", ckLookup, {Home, End}, "ООО \"Альфа\"", "АЛЬФА"},
-      {"lookup: Backspace keeps the client", ckLookup, {End, Back}, "ООО \"Альфа\"", "АЛЬФА"},
-      {"lookup: Delete clears the client", ckLookup, {CtrlA, Del}, "", ""},
-      {"lookup: typed beginning of a client",
-       ckLookup,
-       {CtrlA, Typed("и")},
-       "ИП Бетов Б.Б.",
-       "БЕТА"},
-      {"lookup: Ctrl+A, Ctrl+C, Delete, Ctrl+V",
-       ckLookup,
-       {CtrlA, CtrlC, Del, CtrlV},
-       "ООО \"Альфа\"",
-       "АЛЬФА"},
-      {"lookup: Home, Shift+End, typed over",
-       ckLookup,
-       {Home, ShiftEnd, Typed("а")},
-       "АО \"Ёлка\"",
-       "ЁЛКА"},
-      {"lookup: Ctrl+X of a part keeps the client",
-       ckLookup,
-       {End, ShiftLeft, ShiftLeft, CtrlX},
-       "ООО \"Альфа\"",
-       "АЛЬФА"},
-      {"lookup: Ctrl+A, Ctrl+X clears the client", ckLookup, {CtrlA, CtrlX}, "", ""},
-      {"lookup: Enter", ckLookup, {CtrlA, Typed("а"), Enter}, "АО \"Ёлка\"", "ЁЛКА"},
-      {"lookup: Esc restores the cell",
-       ckLookup,
-       {CtrlA, Typed("и"), Esc},
-       "ООО \"Альфа\"",
-       "АЛЬФА"},
-
       {"word wrap: End, Backspace", ckWordWrap, wrapStart + std::vector{End, Back}, "Акт приём",
        "Акт приём"},
       {"word wrap: Home, Delete", ckWordWrap, wrapStart + std::vector{Home, Del}, "кт приёма",
@@ -318,6 +242,33 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
       {"word wrap: Esc restores the cell", ckWordWrap, wrapStart + std::vector{Esc},
        "Договор поставки", "Договор поставки"},
   };
+  // The client's name shown, its key stored: the same in a keyed pick list
+  // and a lookup column.
+  struct TClientCase {
+    const char* Name;
+    std::vector<TKey> Keys;
+    const char* Shown;
+    const char* Stored;
+  };
+  const TClientCase clientCases[] = {
+      {"Home and End keep the client", {Home, End}, "ООО \"Альфа\"", "АЛЬФА"},
+      {"Backspace keeps the client", {End, Back}, "ООО \"Альфа\"", "АЛЬФА"},
+      {"Delete clears the client", {CtrlA, Del}, "", ""},
+      {"typed beginning of a client", {CtrlA, Typed("и")}, "ИП Бетов Б.Б.", "БЕТА"},
+      {"Ctrl+A, Ctrl+C, Delete, Ctrl+V", {CtrlA, CtrlC, Del, CtrlV}, "ООО \"Альфа\"", "АЛЬФА"},
+      {"Home, Shift+End, typed over", {Home, ShiftEnd, Typed("а")}, "АО \"Ёлка\"", "ЁЛКА"},
+      {"Ctrl+X of a part keeps the client",
+       {End, ShiftLeft, ShiftLeft, CtrlX},
+       "ООО \"Альфа\"",
+       "АЛЬФА"},
+      {"Ctrl+A, Ctrl+X clears the client", {CtrlA, CtrlX}, "", ""},
+      {"Enter", {CtrlA, Typed("а"), Enter}, "АО \"Ёлка\"", "ЁЛКА"},
+      {"Esc restores the cell", {CtrlA, Typed("и"), Esc}, "ООО \"Альфа\"", "АЛЬФА"},
+  };
+  for (const auto& [kind, label] :
+       {std::pair{ckKeyedPickList, "keyed pick list: "}, std::pair{ckLookup, "lookup: "}})
+    for (const TClientCase& c : clientCases)
+      cases.push_back({label + std::string(c.Name), kind, c.Keys, c.Shown, c.Stored});
   const char* fields[] = {"DOKU", "SUMMA", "DATA", "OSNOV", "KLIEN", "KLIEN", "OSNOV"};
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);

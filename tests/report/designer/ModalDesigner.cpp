@@ -102,6 +102,15 @@ void ClickValue(TktxObjectInspector* inspector, const AnsiString& name) {
   UserClick(inspector->PB, inspector->SplitterPos() + 20, row * inspector->RowHeight() + 4);
 }
 
+void GoToRow(TktxObjectInspector* inspector, const AnsiString& name) {
+  ClickValue(inspector, inspector->RowName(0));
+  for (Integer i = 0;
+       i < inspector->RowCount() && inspector->RowName(inspector->SelectedRow()) != name; ++i)
+    UserKey(Qt::Key_Down);
+  ASSERT_EQ(inspector->RowName(inspector->SelectedRow()), name);
+  ASSERT_TRUE(inspector->Edit1->Focused()) << name;
+}
+
 void ClickEntry(TListBox* list, Integer index) {
   const TRect item = list->ItemRect(index);
   UserMouse(list, QEvent::MouseMove, item.Left + 5, item.Top + 3);

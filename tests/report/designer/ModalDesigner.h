@@ -65,6 +65,9 @@ TContent* OpenPopup() {
 
 // A click on the value of the inspector's row; the row must be in sight.
 void ClickValue(TktxObjectInspector* inspector, const AnsiString& name);
+// The row reached as the user does: a click on the first row's value, then
+// the Down key until the row is the selected one, its edit box focused.
+void GoToRow(TktxObjectInspector* inspector, const AnsiString& name);
 // A click on an entry of a drop-down list, the pointer moved there first.
 void ClickEntry(TListBox* list, Integer index);
 // A click on the page tab of the index (0 the code page).

@@ -51,19 +51,7 @@ std::vector<TKeysCase> TextCases() {
   };
 }
 
-class ModalEditingKeysTest : public ModalDesignerFixture {
- protected:
-  // The row reached as the user does: a click on the first row's value,
-  // then the Down key until the row is the selected one.
-  static void GoToRow(TktxObjectInspector* inspector, const AnsiString& name) {
-    ClickValue(inspector, inspector->RowName(0));
-    for (Integer i = 0;
-         i < inspector->RowCount() && inspector->RowName(inspector->SelectedRow()) != name; ++i)
-      UserKey(Qt::Key_Down);
-    ASSERT_EQ(inspector->RowName(inspector->SelectedRow()), name);
-    ASSERT_TRUE(inspector->Edit1->Focused()) << name;
-  }
-};
+class ModalEditingKeysTest : public ModalDesignerFixture {};
 
 }  // namespace
 
