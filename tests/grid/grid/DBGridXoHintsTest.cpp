@@ -94,6 +94,10 @@ TEST_F(GridHintsTest, TheMouseRestingOnACutNameShowsItWhole) {
   Column(0)->SetToolTips(true);
   Column(0)->SetWidth(40);
   Application->ProcessMessages();
+  // The user moves the pointer over a window he sees.
+  if (XInputActive()) {
+    ASSERT_TRUE(XInputWindowShown(SystemWindowOf(Grid->Handle())));
+  }
   const auto restAt = [&](TPoint p, std::chrono::milliseconds ceiling) {
     // The pointer comes in from the left, as a hand moves it.
     for (Integer step = 3; step >= 0; --step)
