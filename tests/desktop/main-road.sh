@@ -9,6 +9,8 @@
 # Usage: tests/desktop/main-road.sh PROGRAM   (the built orvek; its reports/
 # folder beside it)
 #
+# The program keeps its settings in the run's own folder, away from the
+# user's and from other runs beside it.
 # Every wait polls for what it waits for and gives up after a generous
 # ceiling; every process started here ends with the script, also on failure.
 set -euo pipefail
@@ -109,7 +111,7 @@ wm_pid=$!
 wait_until "the window manager does not run" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
 suppressions="suppressions=$source_dir/tests/desktop/lsan-suppressions.txt"
-(cd "$folder" && exec env QT_QPA_PLATFORM=xcb LSAN_OPTIONS="$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ./orvek) >"$work/program.log" 2>&1 </dev/null &
+(cd "$folder" && exec env QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" LSAN_OPTIONS="$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ./orvek) >"$work/program.log" 2>&1 </dev/null &
 program_pid=$!
 
 # The main window first, its caption naming the firm once the program has

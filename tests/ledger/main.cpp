@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/ui/ModalCeiling.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/TestGuards.h"
 #include "tests/support/TestParts.h"
 
 // Widgets, fonts and style painting need a full GUI application object; the
 // tests run under Qt's offscreen platform.
 int main(int argc, char** argv) {
+  UsePrivateUserSettings();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

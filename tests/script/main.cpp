@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/ui/ModalCeiling.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/TestGuards.h"
 #include "tests/support/TestParts.h"
 
@@ -10,6 +11,7 @@
 // scripts drive need a full GUI application object, under Qt's offscreen
 // platform.
 int main(int argc, char** argv) {
+  UsePrivateUserSettings();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

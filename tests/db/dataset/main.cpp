@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/TestGuards.h"
 #include "tests/support/TestParts.h"
 
 // The connection timers and hand-overs to the main thread need Qt's event loop.
 int main(int argc, char** argv) {
+  UsePrivateUserSettings();
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   InstallTestGuards();

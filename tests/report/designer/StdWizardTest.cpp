@@ -66,6 +66,21 @@ struct TChoices {
   bool Columnar = false;
 };
 
+// Widths of the objects in a band, left to right as created.
+std::vector<Extended> Widths(const std::vector<TktxCustomMemoView*>& memos) {
+  std::vector<Extended> result;
+  for (TktxCustomMemoView* memo : memos)
+    result.push_back(memo->Width());
+  return result;
+}
+
+Extended Sum(const std::vector<Extended>& values) {
+  Extended sum = 0;
+  for (Extended v : values)
+    sum += v;
+  return sum;
+}
+
 class StdWizardTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { ledger = new LedgerDatabase; }
@@ -190,6 +205,34 @@ class StdWizardTest : public testing::Test {
         if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj))
           texts.push_back(AnsiToUtf8(TrimRight(WideToAnsi(memo->Text()))));
     return texts;
+  }
+
+  // Runs the wizard over all fields of the dataset with those choices.
+  void Build(TktxCustomWizard& wizard, const TChoices& c) {
+    ASSERT_TRUE(RunWizard(wizard, [&](TktxStdWizardForm& f) {
+      ChooseDataSet(f, c.DataSet);
+      UserClick(f.NextB);
+      UserClick(f.AddAllFieldsB);
+      // On to the layout step.
+      for (Integer i = 0; i < 4 && f.Pages->ActivePage() != f.LayoutTab; ++i)
+        UserClick(f.NextB);
+      ASSERT_EQ(f.LayoutTab, f.Pages->ActivePage());
+      SetByClick(f.FitWidthCB, c.Fit);
+      SetByClick(c.Landscape ? f.LandscapeRB : f.PortraitRB, true);
+      SetByClick(c.Columnar ? f.ColumnarRB : f.TabularRB, true);
+      UserClick(f.FinishB);
+    }));
+  }
+
+  std::vector<Extended> ColumnWidths(TktxCustomWizard& wizard, const TChoices& c) {
+    Build(wizard, c);
+    return Widths(Memos(Bands<TktxMasterData>().at(0)));
+  }
+
+  // The printable width of Page1 in report units.
+  Extended PageWidth() const {
+    TktxReportPage* page = Page1();
+    return (page->PaperWidth - page->LeftMargin - page->RightMargin) * 96 / 25.4;
   }
 
   static LedgerDatabase* ledger;
@@ -421,53 +464,7 @@ TEST_F(StdWizardTest, GroupedTabularReportRunsOverTheLedger) {
   EXPECT_EQ(9u, clients.size());
 }
 
-// Widths of the objects in a band, left to right as created.
-std::vector<Extended> Widths(const std::vector<TktxCustomMemoView*>& memos) {
-  std::vector<Extended> result;
-  for (TktxCustomMemoView* memo : memos)
-    result.push_back(memo->Width());
-  return result;
-}
-
-Extended Sum(const std::vector<Extended>& values) {
-  Extended sum = 0;
-  for (Extended v : values)
-    sum += v;
-  return sum;
-}
-
-class StdWizardWidthsTest : public StdWizardTest {
- protected:
-  // Runs the wizard over all fields of the dataset with those choices.
-  void Build(TktxCustomWizard& wizard, const TChoices& c) {
-    ASSERT_TRUE(RunWizard(wizard, [&](TktxStdWizardForm& f) {
-      ChooseDataSet(f, c.DataSet);
-      UserClick(f.NextB);
-      UserClick(f.AddAllFieldsB);
-      // On to the layout step.
-      for (Integer i = 0; i < 4 && f.Pages->ActivePage() != f.LayoutTab; ++i)
-        UserClick(f.NextB);
-      ASSERT_EQ(f.LayoutTab, f.Pages->ActivePage());
-      SetByClick(f.FitWidthCB, c.Fit);
-      SetByClick(c.Landscape ? f.LandscapeRB : f.PortraitRB, true);
-      SetByClick(c.Columnar ? f.ColumnarRB : f.TabularRB, true);
-      UserClick(f.FinishB);
-    }));
-  }
-
-  std::vector<Extended> ColumnWidths(TktxCustomWizard& wizard, const TChoices& c) {
-    Build(wizard, c);
-    return Widths(Memos(Bands<TktxMasterData>().at(0)));
-  }
-
-  // The printable width of Page1 in report units.
-  Extended PageWidth() const {
-    TktxReportPage* page = Page1();
-    return (page->PaperWidth - page->LeftMargin - page->RightMargin) * 96 / 25.4;
-  }
-};
-
-TEST_F(StdWizardWidthsTest, FittingShrinksOnlyColumnsWhoseDataAreWiderThanTheirCaptions) {
+TEST_F(StdWizardTest, FittingShrinksOnlyColumnsWhoseDataAreWiderThanTheirCaptions) {
   new TSizedFields(&Module, "Проводки"_a,
                    {{"Сумма"_a, 60}, {"Наименование клиента"_a, 1}, {"Основание"_a, 90}});
   TktxStdWizard wizard(Designer.get());
@@ -488,7 +485,7 @@ TEST_F(StdWizardWidthsTest, FittingShrinksOnlyColumnsWhoseDataAreWiderThanTheirC
   EXPECT_DOUBLE_EQ(18.89765, Bands<TktxMasterData>()[0]->Height());
 }
 
-TEST_F(StdWizardWidthsTest, CaptionsWiderThanThePageAreScaledToFitIt) {
+TEST_F(StdWizardTest, CaptionsWiderThanThePageAreScaledToFitIt) {
   std::vector<std::pair<AnsiString, Integer>> fields;
   for (const char* name :
        {"Первая очень длинная колонка отчета", "Вторая очень длинная колонка отчета",
@@ -513,7 +510,7 @@ TEST_F(StdWizardWidthsTest, CaptionsWiderThanThePageAreScaledToFitIt) {
     EXPECT_NEAR(loose[i] * PageWidth() / Sum(loose), fitted[i], 1e-6);
 }
 
-TEST_F(StdWizardWidthsTest, LandscapeColumnarAndDotMatrixLayouts) {
+TEST_F(StdWizardTest, LandscapeColumnarAndDotMatrixLayouts) {
   new TSizedFields(&Module, "Проводки"_a,
                    {{"Дата"_a, 10}, {"Сумма"_a, 15}, {"Клиент"_a, 20}, {"Основание"_a, 200}});
   TktxStdWizard wizard(Designer.get());
@@ -549,7 +546,7 @@ TEST_F(StdWizardWidthsTest, LandscapeColumnarAndDotMatrixLayouts) {
   EXPECT_EQ(0, Report.Styles()->Count());
 }
 
-TEST_F(StdWizardWidthsTest, DotMatrixWizardHasFourStepsAndTwoGroupsStackTheirBands) {
+TEST_F(StdWizardTest, DotMatrixWizardHasFourStepsAndTwoGroupsStackTheirBands) {
   new TSizedFields(&Module, "Проводки"_a, {{"Квартал"_a, 2}, {"Клиент"_a, 20}, {"Сумма"_a, 15}});
   TktxDotMatrixWizard wizard(Designer.get());
   ASSERT_TRUE(RunWizard(wizard, [&](TktxStdWizardForm& f) {
@@ -616,6 +613,10 @@ TEST_F(StdWizardTest, NewTableRunsTheHostsWizardAndChoosesItsDataset) {
   UnRegisterClass(TktxDBTableWizard::StaticClass());
 }
 
+// The style file lies beside the test program for as long as this test runs,
+// where every wizard of the program's other parts, run at the same time,
+// would read it: the wizard's tests are one suite, and so one part, run one
+// after another.
 TEST_F(StdWizardTest, AStyleFileBesideTheProgramReplacesTheBuiltInStyles) {
   const AnsiString file = ProgramFolder() + "wizstyle.xml";
   struct TCase {
