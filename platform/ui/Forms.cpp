@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <iostream>
 
@@ -66,11 +67,70 @@ void FollowTheSystemFocus(HWND window) {
     QApplication::setActiveWindow(window);
 }
 
+// The window system is asked to activate a window only once the window is on
+// the screen (Qt itself holds the request until then). Of two forms shown
+// back to back, the first one's request would otherwise go out when its
+// window comes up, after the second form was asked for: the window manager
+// then activates the first form over the one shown last, and may refuse the
+// second one's request as older than that change. So a request waits here,
+// and a later request replaces it.
+class TPendingActivation : public QObject {
+ public:
+  void Request(TCustomForm* form) {
+    QWidget* widget = form->WindowHandle();
+    QWindow* window = widget->windowHandle();
+    if (!window || window->isExposed()) {
+      Forget();
+      widget->activateWindow();
+      return;
+    }
+    if (FWindow != window) {
+      Forget();
+      window->installEventFilter(this);
+      FWindow = window;
+    }
+    FForm = form;
+  }
+
+  void Forget(const TCustomForm* form) {
+    if (FForm == form)
+      Forget();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == FWindow && event->type() == QEvent::Expose && FWindow->isExposed()) {
+      TCustomForm* form = FForm;
+      Forget();
+      if (form->Showing())
+        form->WindowHandle()->activateWindow();
+    }
+    return false;
+  }
+
+ private:
+  void Forget() {
+    if (FWindow)
+      FWindow->removeEventFilter(this);
+    FWindow = nullptr;
+    FForm = nullptr;
+  }
+
+  TCustomForm* FForm = nullptr;
+  QPointer<QWindow> FWindow;
+};
+
+TPendingActivation& PendingActivation() {
+  static TPendingActivation* pending = new TPendingActivation;
+  return *pending;
+}
+
 void ForgetActivationRequest(const TCustomForm* form) {
   if (GActivationRequested == form)
     GActivationRequested = nullptr;
   if (GActivationSuperseded == form)
     GActivationSuperseded = nullptr;
+  PendingActivation().Forget(form);
 }
 
 // A form that hides keeps no hold on the mouse: a control of it pressed when
@@ -929,7 +989,7 @@ void TScreen::SetActiveForm(TCustomForm* form, bool activateWindow) {
     if (activateWindow && form->WindowHandle()) {
       if (!form->WindowHandle()->isActiveWindow())
         RequestActivation(form);
-      form->WindowHandle()->activateWindow();
+      PendingActivation().Request(form);
     }
     form->SetActive(true);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "RenderHelper.h"
 #include "UiTestControls.h"
@@ -185,12 +186,19 @@ TEST(FormsTest, ExceptionsReachOnExceptionAndApplicationEvents) {
 
 // Activation settles after one round, whatever order the window system's
 // notices come in: the form shown last is active, and the notices that
-// answer the first form's request change nothing.
+// answer the first form's request change nothing. The window system may
+// leave no window active for a moment between the two (a busy server gives
+// the focus-in of the second form after the first one's focus-out): those
+// moments are not counted, a return to the first form is.
 TEST(FormsTest, ActivationSettlesWhenFormsShowOneAfterAnother) {
   std::unique_ptr<TForm> a(TCustomForm::Create<TForm>(nullptr));
   std::unique_ptr<TForm> b(TCustomForm::Create<TForm>(nullptr));
+  std::vector<TCustomForm*> actives;
   int changes = 0;
   Screen->OnActiveFormChange = [&](TObject*) {
+    TCustomForm* active = Screen->ActiveForm();
+    if (active && (actives.empty() || actives.back() != active))
+      actives.push_back(active);
     // A loop would never end by itself: hidden forms take no activation.
     if (++changes > 50) {
       a->Hide();
@@ -202,7 +210,7 @@ TEST(FormsTest, ActivationSettlesWhenFormsShowOneAfterAnother) {
   for (int i = 0; i < 5; ++i)
     Application->ProcessMessages();
   Screen->OnActiveFormChange = nullptr;
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(actives, (std::vector<TCustomForm*>{a.get(), b.get()}));
   EXPECT_EQ(Screen->ActiveForm(), b.get());
   EXPECT_TRUE(b->Active());
   EXPECT_FALSE(a->Active());
