@@ -121,6 +121,16 @@ TktxDockSite::TktxDockSite(TComponent* owner) : TPanel(owner) {
   };
 }
 
+bool TktxDockSite::CanAutoSize(Integer& newWidth, Integer& newHeight) {
+  if (TPanel::CanAutoSize(newWidth, newHeight))
+    return true;
+  if (Align() != alTop && Align() != alBottom)
+    newWidth = Width() - ClientWidth();
+  if (Align() != alLeft && Align() != alRight)
+    newHeight = Height() - ClientHeight();
+  return true;
+}
+
 bool TktxDockSite::Accepts(TControl* control) const {
   if (!TopParentWindow || !control)
     return true;

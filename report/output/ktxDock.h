@@ -58,6 +58,13 @@ class TktxDockSite : public TPanel {
   // When set, only controls of a window of this name may dock here.
   TWinControl* TopParentWindow = nullptr;
 
+ protected:
+  // With nothing docked the site shrinks to its border across its
+  // alignment, as with hidden clients: an empty site takes no room beside
+  // the window's other controls (a drop still finds it, within the dock
+  // sites' margin).
+  bool CanAutoSize(Integer& newWidth, Integer& newHeight) override;
+
  private:
   bool Accepts(TControl* control) const;
   void PlaceSplitter();

@@ -9,6 +9,7 @@
 
 #include "RenderHelper.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ComboBoxes.h"
@@ -134,8 +135,10 @@ class TLayoutWalker {
             "reaches out of " + NameOf(parent) + " " + Describe(r) + " in " + Describe(client));
   }
 
+  // A caption of blanks shows nothing that could be cut (an empty dock
+  // site's, as narrow as its border).
   void CheckCaption(TControl* control) {
-    if (control->Caption().empty())
+    if (Trim(control->Caption()).empty())
       return;
     if (auto* label = dynamic_cast<TCustomLabel*>(control)) {
       const TSize text = CaptionSize(label, label->Width(), label->WordWrap());

@@ -446,6 +446,7 @@ TEST_F(DesignerWindowTest, TheTreesAreDockedAndTheirLayoutIsKept) {
   EXPECT_EQ(Form->LeftDockSite2, HostDockSite(Form->ReportTree()));
   EXPECT_EQ(Form->LeftDockSite2, HostDockSite(Form->Inspector()));
   EXPECT_EQ(Form->CodeDockSite, HostDockSite(Form->WatchForm()));
+  EXPECT_EQ(0, Form->LeftDockSite1->Width()) << "the empty dock site takes room";
   EXPECT_TRUE(Form->DataTree()->Visible());
   EXPECT_TRUE(Form->ReportTree()->Visible());
   EXPECT_EQ(&Report, Form->DataTree()->Report);
@@ -510,6 +511,7 @@ TEST_F(DesignerWindowTest, TheDataTreeIsDraggedBetweenTheDockSitesAndOut) {
   EXPECT_EQ(Form->LeftDockSite2, HostDockSite(tree));
   EXPECT_EQ(3, DockManagerOf(Form->LeftDockSite2)->DockClientCount());
   EXPECT_EQ(Form->LeftDockSite2, HostDockSite(Form->Inspector()));
+  EXPECT_EQ(0, Form->RightDockSite->Width()) << "the emptied dock site keeps its room";
 
   Reopen();
   Form->SetBounds(0, 0, 1057, 610);

@@ -54,6 +54,16 @@ TEST(DockState, SiteCollapsesOnItsGripAndKeepsItsSize) {
   auto* site = new TktxDockSite(form.get());
   site->SetName("LeftDock");
   site->SetParent(form.get());
+  // Empty, the site takes no room; a tool window docked as a drop docks it
+  // (filling the site) gives it its width.
+  EXPECT_EQ(0, site->Width());
+  std::unique_ptr<TToolForm> tool(TCustomForm::Create<TToolForm>(form.get()));
+  tool->SetName("ObjectInspector");
+  tool->SetBounds(0, 0, 150, 300);
+  form->Show();
+  tool->Show();
+  ASSERT_TRUE(ManualDock(tool.get(), site, alClient));
+  EXPECT_EQ(150, site->Width());
   TMemIniFile ini("");
   ini.WriteInteger("Dock4.LeftDock", "Size", 180);
   ktxRestoreDockSiteState(&ini, site);
@@ -72,15 +82,13 @@ TEST(DockState, SiteCollapsesOnItsGripAndKeepsItsSize) {
 
   // A docked tool window is saved in the site's layout and found again;
   // one that no longer exists is left out.
-  std::unique_ptr<TToolForm> tool(TCustomForm::Create<TToolForm>(form.get()));
-  tool->SetName("ObjectInspector");
   site->ToggleCollapsed();
-  ASSERT_TRUE(ManualDock(tool.get(), site));
   site->TopParentWindow = form.get();
   ktxSaveDockSiteState(&ini, site);
   EXPECT_FALSE(ini.ReadString("Dock4.LeftDock", "Data2005", "").empty());
   ManualFloat(tool.get(), TRect{0, 0, 100, 100});
   EXPECT_FALSE(HostDockSite(tool.get()));
+  EXPECT_EQ(0, site->Width()) << "the emptied site keeps its room";
   ktxRestoreDockSiteState(&ini, site);
   EXPECT_EQ(site, HostDockSite(tool.get()));
   tool.reset();
