@@ -124,6 +124,9 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
     info.HintWindowClass = [] { return std::make_unique<TToolTipsWindow>(nullptr); };
     return true;
   }
+  // The hint is asked for again once the mouse leaves the cell, tool tips
+  // or not: the next cell may need one.
+  info.CursorRect = params.CursorRect;
   if (!column->ToolTips())
     return false;
   AnsiString text;

@@ -99,6 +99,10 @@ namespace {
 struct THintState {
   TControl* Control = nullptr;  // the control under the mouse
   TPoint CursorPos;             // screen
+  // Where the mouse may move without asking the control again (screen): the
+  // control's answer to CM_HINTSHOW gives it, a grid's cell for instance;
+  // the control's whole client area until it answered.
+  TRect CursorRect;
   std::unique_ptr<THintWindow> Window;
   // The window was made by a control's HintWindowClass.
   bool CustomWindow = false;
@@ -128,6 +132,15 @@ void HideHint() {
   s.Shown = false;
 }
 
+bool Holds(const TRect& r, const TPoint& p) {
+  return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}
+
+TRect ScreenRectOf(TControl* control, const TRect& client) {
+  const TPoint topLeft = control->ClientToScreen(Point(client.Left, client.Top));
+  return Rect(topLeft.X, topLeft.Y, topLeft.X + client.Width(), topLeft.Y + client.Height());
+}
+
 void ShowHintNow() {
   THintState& s = Hint();
   TControl* control = s.Control;
@@ -141,8 +154,9 @@ void ShowHintNow() {
   info.CursorRect = control->ClientRect();
   info.HideTimeout = Application->HintHidePause();
   info.HintStr = GetShortHint(control->Hint());
-  if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 ||
-      info.HintStr.empty())
+  const bool refused = control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+  s.CursorRect = ScreenRectOf(control, info.CursorRect);
+  if (refused || info.HintStr.empty())
     return;
   if (info.HintWindowClass) {
     s.Window = info.HintWindowClass();
@@ -176,6 +190,8 @@ void NoteControlUnderMouse(TControl* control) {
     };
   }
   Hint().Control = control;
+  if (control)
+    Hint().CursorRect = ScreenRectOf(control, control->ClientRect());
 }
 
 void StartHintPause(TControl* control) {
@@ -227,7 +243,10 @@ void HandleHintMessage(const TMsg& msg) {
       const TPoint client = PointFromLParam(msg.lParam);
       if (TWinControl* window = FindControl(msg.hwnd))
         s.CursorPos = window->ClientToScreen(client);
-      if (control == s.Control)
+      // Within the same control the hint is asked for again once the mouse
+      // leaves the place the last answer was for (a grid's cut cell after
+      // one whose text fits).
+      if (control == s.Control && Holds(s.CursorRect, s.CursorPos))
         return;
       CancelHint();
       NoteControlUnderMouse(control);

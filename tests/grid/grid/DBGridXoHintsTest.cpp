@@ -86,7 +86,8 @@ TEST_F(GridHintsTest, DataCellsTooltipTruncatedOrCutTexts) {
 
 // On a form as the user meets it: a grid that shows hints but has no hint
 // text of its own shows a cut name as a tool tip once the mouse rests on
-// the cell, and none over a name that fits.
+// the cell, also when it rested on a cell that fits before, and none over a
+// name that fits.
 TEST_F(GridHintsTest, TheMouseRestingOnACutNameShowsItWhole) {
   InstallMenuHooks();  // as the program does at its start: hints follow the mouse
   Application->SetHintPause(10);
@@ -107,11 +108,13 @@ TEST_F(GridHintsTest, TheMouseRestingOnACutNameShowsItWhole) {
     return ActiveHintWindow() ? ActiveHintWindow()->Caption() : AnsiString();
   };
   const Integer row = Grid->GetTopDataOffset();
+  // Many times the hint pause.
+  EXPECT_EQ(restAt(Middle(2, row), std::chrono::milliseconds(300)), "")
+      << "a tool tip for a number that fits";
   EXPECT_EQ(restAt(Middle(1, row), kWaitCeiling), "Клиент 1"_a) << "no tool tip for the cut name";
   CancelHint();
   Column(0)->SetWidth(200);
   Application->ProcessMessages();
-  // Many times the hint pause.
   EXPECT_EQ(restAt(Middle(1, row + 1), std::chrono::milliseconds(300)), "")
       << "a tool tip for a name that fits";
   CancelHint();
