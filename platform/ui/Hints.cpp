@@ -206,16 +206,24 @@ void StartHintPause(TControl* control) {
   s.ShowTimer->start(std::max<Integer>(0, pause));
 }
 
-// The control under a mouse message: the window's graphic child at the
-// point, else the window's control.
+// The control under a mouse message: the innermost control shown at its
+// point, found from the window the message came to. The window system may
+// hand a move to a window around the one under the pointer (a tool tip
+// appearing over the pointer sends the next move to the form), and the
+// control under the pointer is still the one the user sees there.
 TControl* ControlUnderMouse(const TMsg& msg) {
   TWinControl* window = FindControl(msg.hwnd);
   if (!window)
     return nullptr;
-  const TPoint p = PointFromLParam(msg.lParam);
-  if (TControl* child = window->ControlAtPos(p, false); child && !dynamic_cast<TWinControl*>(child))
-    return child;
-  return window;
+  const TPoint screen = window->ClientToScreen(PointFromLParam(msg.lParam));
+  TControl* control = window;
+  while (auto* parent = dynamic_cast<TWinControl*>(control)) {
+    TControl* child = parent->ControlAtPos(parent->ScreenToClient(screen), false, true);
+    if (!child)
+      break;
+    control = child;
+  }
+  return control;
 }
 
 }  // namespace

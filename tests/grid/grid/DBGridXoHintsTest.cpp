@@ -112,6 +112,12 @@ TEST_F(GridHintsTest, TheMouseRestingOnACutNameShowsItWhole) {
   EXPECT_EQ(restAt(Middle(2, row), std::chrono::milliseconds(300)), "")
       << "a tool tip for a number that fits";
   EXPECT_EQ(restAt(Middle(1, row), kWaitCeiling), "Клиент 1"_a) << "no tool tip for the cut name";
+  // The hand on the mouse moves a little, under the tip now: the tip stays.
+  const TPoint under = Middle(1, row);
+  SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, under.X + 1, under.Y);
+  Application->ProcessMessages();
+  EXPECT_EQ(ActiveHintWindow() ? ActiveHintWindow()->Caption() : AnsiString(), "Клиент 1"_a)
+      << "the tip went when the pointer moved under it";
   CancelHint();
   Column(0)->SetWidth(200);
   Application->ProcessMessages();

@@ -6,6 +6,7 @@
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/grid/editors/ScreenDrag.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -179,8 +180,13 @@ TEST_F(LookupDropDownTest, PressDragAndReleasePicksARow) {
       DragOnScreen(
           Form->Handle(), c.at,
           [&] {
-            const Integer rowHeight = Popup()->GetLookupRowHeight();
-            return Popup()->ClientToScreen(Point(10, rowHeight * c.row + rowHeight / 2));
+            // The drag goes on into the list the press opened.
+            EXPECT_TRUE(WaitUntil("the list the press opens", [&] { return Edit->ListShown(); }));
+            TPopupDataGridXo* popup = Popup();
+            if (!popup)
+              return c.at;
+            const Integer rowHeight = popup->GetLookupRowHeight();
+            return popup->ClientToScreen(Point(10, rowHeight * c.row + rowHeight / 2));
           },
           [&] {
             Application->ProcessMessages();
