@@ -198,19 +198,16 @@ void TCustomDBComboBoxXo::DataChanged() {
     const bool stringField = dynamic_cast<TStringField*>(field) != nullptr;
     if (!ComponentState().Contains(csDesigning) && stringField && MaxLength() == 0 && !FKeyMode)
       SetMaxLength(field->Size());
-    if (FKeyMode) {
+    // Being edited, as in the plain edit, the text is put back only when it
+    // differs, so that the record entering edit state on the first typed key
+    // leaves the selection that key replaces.
+    const bool editing = Focused() && DataLink()->CanModify();
+    if (FKeyMode || (editing && field->Text() != Text()))
       InternalSetValue(field->IsNull() ? Null() : Variant(field->Text()));
-    } else if (Focused() && DataLink()->CanModify()) {
-      // As in the plain edit: the text is put back only when it differs, so
-      // that the record entering edit state on the first typed key leaves
-      // the selection that key replaces.
-      if (field->Text() != Text())
-        InternalSetValue(field->IsNull() ? Null() : Variant(field->Text()));
-      else
-        SyncItemIndexFromText();
-    } else {
+    else if (editing)
+      SyncItemIndexFromText();
+    else
       SetEditText(field->DisplayText());
-    }
   } else if (IsDataIndependent()) {
     if (!EditMaskSet() && !TCustomMaskEdit::EditMask().empty())
       TCustomMaskEdit::SetEditMask(AnsiString());

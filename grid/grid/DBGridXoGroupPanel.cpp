@@ -169,7 +169,7 @@ void TCustomDBGridXo::GroupPanelMouseDown(TMouseButton button, TShiftState shift
     TGridDataGroupLevelXo* level = FDataGrouping->GetActiveLevel(i);
     TRect r = GroupPanelButtonRect(level);
     r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
-    if (!gridrect::Contains(r, TPoint{x, y}))
+    if (!PtInRect(r, TPoint{x, y}))
       continue;
     TColumnXo* column = level->Column();
     bool titleButton = column->Title()->TitleButton();
@@ -195,7 +195,7 @@ void TCustomDBGridXo::InvalidateGroupPanel() {
 }
 
 void TCustomDBGridXo::GroupPanelButtonMove(Integer x, Integer y) {
-  const bool down = FPanelLevel && gridrect::Contains(GroupPanelButtonRect(FPanelLevel), {x, y});
+  const bool down = FPanelLevel && PtInRect(GroupPanelButtonRect(FPanelLevel), {x, y});
   if (down == FPanelButtonDown)
     return;
   FPanelButtonDown = down;

@@ -159,7 +159,7 @@ TColumnXo* TCustomDBGridXo::FindPanelColumnAt(TPoint point, bool useCell) const 
     }
     r.Right += right;
     r.Bottom += down;
-    if (gridrect::Contains(r, point))
+    if (PtInRect(r, point))
       return column;
   }
   return nullptr;
@@ -173,7 +173,7 @@ TColumnXo* TCustomDBGridXo::FindPanelColumnRectAt(TPoint point, TRect& rect, boo
     TRect r = column->PanelCell();
     r.Right += right;
     r.Bottom += down;
-    if (gridrect::Contains(r, point)) {
+    if (PtInRect(r, point)) {
       rect = withLines ? r : column->PanelCell();
       return column;
     }

@@ -522,7 +522,7 @@ void TCustomDBGridXo::PaintTitleFilterButton(TColumnXo* column, const TTitlePain
   Integer fade = 80;
   if (IsDesigning()) {
     fade = 30;
-  } else if ((gridrect::Contains(button, FLastMousePos) && !tracking) || down) {
+  } else if ((PtInRect(button, FLastMousePos) && !tracking) || down) {
     hot = true;
     fade = 0;
   }

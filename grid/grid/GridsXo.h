@@ -56,9 +56,6 @@ namespace gridrect {
 inline bool IsEmpty(const TRect& r) {
   return r.Right <= r.Left || r.Bottom <= r.Top;
 }
-inline bool Contains(const TRect& r, const TPoint& p) {
-  return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
-}
 // The common part of a and b; false (and an empty result) when none.
 bool Intersect(TRect& result, const TRect& a, const TRect& b);
 TRect Union(const TRect& a, const TRect& b);

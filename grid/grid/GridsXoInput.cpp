@@ -130,7 +130,7 @@ void TCustomGridXo::SelectionMoved(const TGridRect& oldSelection) {
                                {band.Left, band.Bottom - 1},
                                {band.Right - 1, band.Bottom - 1}};
     for (const TPoint& p : corners)
-      if (gridrect::Contains(oldRect, p) || gridrect::Contains(newRect, p))
+      if (PtInRect(oldRect, p) || PtInRect(newRect, p))
         return true;
     return false;
   };

@@ -121,6 +121,12 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// Whether the point lies in the rectangle (its right and bottom edges
+// outside).
+inline bool PtInRect(const TRect& r, const TPoint& p) {
+  return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}
+
 inline TPoint Point(Integer x, Integer y) {
   return TPoint{x, y};
 }

@@ -1248,6 +1248,17 @@ TControl* TWinControl::ControlAtPos(const TPoint& pos, bool allowDisabled,
   return nullptr;
 }
 
+TControl* TWinControl::InnermostControlAt(const TPoint& screen, bool allowDisabled) {
+  TControl* found = this;
+  while (auto* window = dynamic_cast<TWinControl*>(found)) {
+    TControl* child = window->ControlAtPos(window->ScreenToClient(screen), allowDisabled, true);
+    if (!child)
+      break;
+    found = child;
+  }
+  return found;
+}
+
 void TWinControl::Broadcast(TMessage& message) {
   const std::vector<TControl*> list = FControls;
   for (TControl* c : list) {

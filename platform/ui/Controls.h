@@ -573,6 +573,9 @@ class TWinControl : public TControl {
   // takes disabled ones too).
   TControl* ControlAtPos(const TPoint& pos, bool allowDisabled,
                          bool allowWinControls = false) const;
+  // The innermost visible control at a screen point, this one when no child
+  // lies there (allowDisabled takes disabled ones too).
+  TControl* InnermostControlAt(const TPoint& screen, bool allowDisabled);
   void Broadcast(TMessage& message);
   void NotifyControls(UINT msg);
 

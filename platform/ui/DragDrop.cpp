@@ -194,14 +194,7 @@ TControl* ControlOfFormAt(TCustomForm* form, const TPoint& screen, bool allowDis
   const TRect client = form->ClientRect();
   if (p.X < client.Left || p.Y < client.Top || p.X >= client.Right || p.Y >= client.Bottom)
     return nullptr;
-  TControl* found = form;
-  while (auto* window = dynamic_cast<TWinControl*>(found)) {
-    TControl* child = window->ControlAtPos(window->ScreenToClient(screen), allowDisabled, true);
-    if (!child)
-      break;
-    found = child;
-  }
-  return found;
+  return form->InnermostControlAt(screen, allowDisabled);
 }
 
 }  // namespace

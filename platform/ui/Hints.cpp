@@ -132,10 +132,6 @@ void HideHint() {
   s.Shown = false;
 }
 
-bool Holds(const TRect& r, const TPoint& p) {
-  return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
-}
-
 TRect ScreenRectOf(TControl* control, const TRect& client) {
   const TPoint topLeft = control->ClientToScreen(Point(client.Left, client.Top));
   return Rect(topLeft.X, topLeft.Y, topLeft.X + client.Width(), topLeft.Y + client.Height());
@@ -215,15 +211,7 @@ TControl* ControlUnderMouse(const TMsg& msg) {
   TWinControl* window = FindControl(msg.hwnd);
   if (!window)
     return nullptr;
-  const TPoint screen = window->ClientToScreen(PointFromLParam(msg.lParam));
-  TControl* control = window;
-  while (auto* parent = dynamic_cast<TWinControl*>(control)) {
-    TControl* child = parent->ControlAtPos(parent->ScreenToClient(screen), false, true);
-    if (!child)
-      break;
-    control = child;
-  }
-  return control;
+  return window->InnermostControlAt(window->ClientToScreen(PointFromLParam(msg.lParam)), false);
 }
 
 }  // namespace
@@ -254,7 +242,7 @@ void HandleHintMessage(const TMsg& msg) {
       // Within the same control the hint is asked for again once the mouse
       // leaves the place the last answer was for (a grid's cut cell after
       // one whose text fits).
-      if (control == s.Control && Holds(s.CursorRect, s.CursorPos))
+      if (control == s.Control && PtInRect(s.CursorRect, s.CursorPos))
         return;
       CancelHint();
       NoteControlUnderMouse(control);

@@ -22,10 +22,6 @@ TDateTime StartOfYear(Word year) {
   return EncodeDate(year, 1, 1);
 }
 
-bool Inside(const TRect& r, const TPoint& p) {
-  return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
-}
-
 constexpr Integer Margin = 2;
 
 }  // namespace
@@ -168,11 +164,11 @@ AnsiString TMonthCalendar::TitleText(Integer* monthWidth) const {
 
 UINT TMonthCalendar::HitTest(const TPoint& p, TSystemTime* date) const {
   const TLayout l = Layout();
-  if (Inside(l.PrevButton, p))
+  if (PtInRect(l.PrevButton, p))
     return MCHT_TITLEBTNPREV;
-  if (Inside(l.NextButton, p))
+  if (PtInRect(l.NextButton, p))
     return MCHT_TITLEBTNNEXT;
-  if (Inside(l.Title, p)) {
+  if (PtInRect(l.Title, p)) {
     Integer monthWidth = 0;
     const AnsiString title = TitleText(&monthWidth);
     TBitmap measure(1, 1);
@@ -185,17 +181,17 @@ UINT TMonthCalendar::HitTest(const TPoint& p, TSystemTime* date) const {
       return MCHT_TITLEMONTH;
     return MCHT_TITLEYEAR;
   }
-  if (FView == MCMV_MONTH && Inside(l.DayNames, p))
+  if (FView == MCMV_MONTH && PtInRect(l.DayNames, p))
     return MCHT_CALENDARDAY;
   for (const TCell& cell : Cells())
-    if (Inside(cell.Rect, p)) {
+    if (PtInRect(cell.Rect, p)) {
       if (date)
         *date = DateTimeToSystemTime(cell.Date);
       return cell.Hit;
     }
-  if (Inside(l.Today, p))
+  if (PtInRect(l.Today, p))
     return MCHT_TODAYLINK;
-  if (Inside(l.Grid, p))
+  if (PtInRect(l.Grid, p))
     return MCHT_CALENDARBK;
   return MCHT_NOWHERE;
 }
