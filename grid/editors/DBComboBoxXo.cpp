@@ -588,8 +588,9 @@ void TCustomDBComboBoxXo::DropDown() {
 void TCustomDBComboBoxXo::CloseUp(bool accept) {
   if (!FListShown)
     return;
+  // The capture may be this box itself: as the sender it does not close the list again.
   if (HWND capture = GetCapture())
-    SendMessage(capture, CM_CANCELMODE, 0, 0);
+    SendMessage(capture, CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
   ShowWindow(FPopupList->Handle(), SW_HIDE);
   FPopupList->SetVisible(false);
   if (FPopupList->UserResized()) {

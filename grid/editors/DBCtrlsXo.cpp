@@ -1312,8 +1312,9 @@ void TCustomDBEditXo::MRUListboxResized() {
 void TCustomDBEditXo::MRUListCloseUp(bool accept) {
   if (!FMRUList->DroppedDown())
     return;
+  // The capture may be this edit itself: as the sender it does not close the list again.
   if (HWND capture = GetCapture())
-    SendMessage(capture, CM_CANCELMODE, 0, 0);
+    SendMessage(capture, CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
   if (FMRUListbox->HandleAllocated())
     ShowWindow(FMRUListbox->Handle(), SW_HIDE);
   FMRUListbox->SetVisible(false);

@@ -209,8 +209,9 @@ void TCustomDBDateTimeEditXo::DropDown() {
 void TCustomDBDateTimeEditXo::CloseUp(bool accept) {
   if (!FCalendarShown)
     return;
+  // The capture may be this editor itself: as the sender it does not close the calendar again.
   if (HWND capture = GetCapture())
-    SendMessage(capture, CM_CANCELMODE, 0, 0);
+    SendMessage(capture, CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(this));
   if (FCalendar->HandleAllocated() && FCalendar->ContainsControl(FindControl(GetFocus())))
     SetFocus();
   ShowWindow(FCalendar->Handle(), SW_HIDE);

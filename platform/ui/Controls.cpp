@@ -899,7 +899,9 @@ void TControl::WMContextMenu(TMessage& m) {
     m.Result = 1;
     return;
   }
-  if (FParent)
+  // A graphic control is asked by its windowed parent, which goes on by itself when the
+  // control leaves the message: passing it back up would ask the same control again.
+  if (FParent && dynamic_cast<TWinControl*>(this))
     m.Result = FParent->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
@@ -296,8 +297,14 @@ void TestServer::AddAlias(const std::string& alias, const std::string& file) {
   aliases.write(kept + QByteArray::fromStdString(alias + " = " + file + "\n"));
   // The server reads the list again when its time of change differs, in
   // whole seconds: a change within the second the server read it in must
-  // still show.
-  aliases.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime);
+  // still show. The text goes to the disk first: written at the close, it
+  // would set the time of change back to that second.
+  if (!aliases.flush() ||
+      !aliases.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime))
+    throw std::runtime_error("cannot add to the server's aliases");
+  aliases.close();
+  if (QFileInfo(aliases).lastModified() != before.addSecs(1))
+    throw std::runtime_error("the server's aliases did not take their new time of change");
 }
 
 int TestServer::AttachmentCount() const {
