@@ -106,6 +106,9 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
 }
 
 TCustomDBGridXo::~TCustomDBGridXo() {
+  // Said before any part goes: the parts freed below announce their end
+  // (the selection, the columns), and nothing may reach a handler then.
+  Destroying();
   // The filter editor and the title list call back into the grid; they go
   // while it is whole.
   delete FFilterEditor;
@@ -168,6 +171,8 @@ void TCustomDBGridXo::SetOptions(TDBGridOptions value) {
   if (old.Contains(goColMoving))
     core.Include(goColMoving);
   SetGridOptions(core);
+  if (FOptions.Contains(dgMultiSelect) && !value.Contains(dgMultiSelect))
+    ClearSelection();
   if (!IsLoading())
     SyncColumnResizeOptions(value, FOptionsXo);
   const TDBGridOptions changed = (FOptions - value) + (value - FOptions);

@@ -239,4 +239,33 @@ TEST_F(GridSelectionTest, DeletedRecordsLeaveTheSelection) {
   EXPECT_TRUE(RecordSelected(4));
 }
 
+// Multi-select switched off takes the selected rows with it: none stays
+// selected unseen, for the program to act on later.
+TEST_F(GridSelectionTest, SwitchingMultiSelectOffClearsTheSelectedRows) {
+  for (Integer recNo : {3, 5, 8}) {
+    Data->SetRecNo(recNo);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  ASSERT_EQ(Grid->SelectedRows()->Count(), 3);
+  Grid->SetOptions(Grid->Options().Exclude(dgMultiSelect));
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 0);
+  EXPECT_EQ(Kind(), gstNon);
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  EXPECT_TRUE(SelectedRecNos().empty());
+}
+
+// A grid freed with rows selected tells no handler of the selection's end:
+// its parts are going, and the handler would meet a grid half gone.
+TEST_F(GridSelectionTest, AGridFreedWithASelectionFiresNoSelectionChange) {
+  for (Integer recNo : {2, 4}) {
+    Data->SetRecNo(recNo);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+  }
+  bool reachedWhileFreed = false;
+  Grid->OnSelectionChanged = [&](TObject*) { reachedWhileFreed = true; };
+  delete Grid;
+  Grid = nullptr;
+  EXPECT_FALSE(reachedWhileFreed);
+}
+
 }  // namespace
