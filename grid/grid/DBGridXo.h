@@ -1194,6 +1194,7 @@ class TRowDetailPanelControlXo : public TScrollingWinControl {
   RUNTIME_CLASS(TRowDetailPanelControlXo, TScrollingWinControl)
  public:
   explicit TRowDetailPanelControlXo(TComponent* owner);
+  void Dispatch(TMessage& message) override;
 };
 
 using TDBGridXoRowDetailPanelShowEvent =

@@ -198,6 +198,20 @@ TRowDetailPanelControlXo::TRowDetailPanelControlXo(TComponent* owner)
   SetBounds(0, 0, 0, 0);
 }
 
+// Ctrl+Up that no control of the panel took leaves the panel for the grid.
+void TRowDetailPanelControlXo::Dispatch(TMessage& message) {
+  if (message.Msg == CM_CHILDKEY && message.WParam == VK_UP &&
+      KeyboardStateToShiftState() * TShiftState{ssShift, ssAlt, ssCtrl} == TShiftState{ssCtrl}) {
+    if (auto* grid = dynamic_cast<TCustomDBGridXo*>(Parent());
+        grid && !grid->ComponentState().Contains(csDesigning)) {
+      grid->SetFocus();
+      message.Result = 1;
+      return;
+    }
+  }
+  TScrollingWinControl::Dispatch(message);
+}
+
 bool TCustomDBGridXo::IsInRowDetailButton(TPoint point, const TRect& cellRect, TColumnXo* column) {
   if (!FRowDetailPanel->Active() || FVisibleColumns.empty() || FVisibleColumns.front() != column)
     return false;

@@ -2013,6 +2013,12 @@ void TWinControl::DefaultHandler(TMessage& m) {
     case WM_IME_COMPOSITION:
       TypeCompositionResult(FHandle, m.LParam);
       break;
+    case CM_CHILDKEY:
+      // A key no control on the way handled is offered to the containers
+      // above, up to the form.
+      if (FParent)
+        m.Result = FParent->Perform(CM_CHILDKEY, m.WParam, m.LParam);
+      break;
     default:
       TControl::DefaultHandler(m);
       break;

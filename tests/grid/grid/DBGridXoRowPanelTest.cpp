@@ -197,7 +197,12 @@ TEST_F(DBGridRowPanelTest, KeysOpenTheDetailPanelAndTakeTheFocusIntoIt) {
   PressKey(VK_DOWN, {ssCtrl});
   EXPECT_TRUE(panel->Shown());
   EXPECT_TRUE(edit->Focused());
-  Grid->SetFocus();
+  // Ctrl+Up in the panel's edit goes back to the grid; a plain Up stays in the edit.
+  PressKey(VK_UP);
+  EXPECT_TRUE(edit->Focused());
+  PressKey(VK_UP, {ssCtrl});
+  EXPECT_TRUE(Grid->Focused());
+  EXPECT_TRUE(panel->Shown());
   PressKey(VK_MULTIPLY);
   EXPECT_FALSE(panel->Shown());
   // A record without a panel: the keys change nothing.
