@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "db/client/Conditions.h"
 #include "db/client/SQLLogger.h"
@@ -52,6 +53,45 @@ bool IsDataStatement(Byte type) {
          type == SQLExecProcedure || type == SQLSelectForUpdate;
 }
 
+// The statement's SQL lines. An edit starts from the text saved before the
+// conditions were applied, so it is put back before an edit reads a line
+// position: a position taken from the longer text with conditions could lie
+// past the end of the saved one.
+class TStatementSQL : public TStringList {
+ public:
+  explicit TStatementSQL(std::function<void()> beforeEdit) : FBeforeEdit(std::move(beforeEdit)) {}
+
+  Integer AddObject(const AnsiString& s, TObject* object) override {
+    FBeforeEdit();
+    return TStringList::AddObject(s, object);
+  }
+  void InsertObject(Integer index, const AnsiString& s, TObject* object) override {
+    FBeforeEdit();
+    TStringList::InsertObject(index, s, object);
+  }
+  void Delete(Integer index) override {
+    FBeforeEdit();
+    TStringList::Delete(index);
+  }
+  void Exchange(Integer index1, Integer index2) override {
+    FBeforeEdit();
+    TStringList::Exchange(index1, index2);
+  }
+
+ protected:
+  void Put(Integer index, const AnsiString& s) override {
+    FBeforeEdit();
+    TStringList::Put(index, s);
+  }
+  void PutObject(Integer index, TObject* object) override {
+    FBeforeEdit();
+    TStringList::PutObject(index, object);
+  }
+
+ private:
+  std::function<void()> FBeforeEdit;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,7 +100,7 @@ bool IsDataStatement(Byte type) {
 TTRMQuery::TTRMQuery(TComponent* owner)
     : TComponent(owner),
       FLink(std::make_unique<TTRMBase>(this)),
-      FSQL(std::make_unique<TStringList>()),
+      FSQL(std::make_unique<TStatementSQL>([this] { RestoreConditionedSQL(); })),
       FStatementParams(std::make_unique<TTRMXSQLDA>(this, true)),
       FColumns(std::make_unique<TTRMXSQLDA>(this, false)),
       FUserParams(std::make_unique<TTRMXSQLDA>(this, true)),
@@ -933,8 +973,10 @@ void TTRMQuery::SQLChanging(TObject*) {
     Close();
   else if (FOpen)
     RaiseClientError(28, {"change sql text", DottedComponentName(this)});
-  // A new text replaces the one the conditions were applied to.
-  if (!FConditions->Busy())
+  // A new text starts from the one the conditions were applied to; the
+  // saved text then belongs to no text any more.
+  if (!FConditions->Busy()) {
+    FConditions->RestoreSQL();
     FConditions->ForgetSavedSQL();
   if (OnSQLChanging)
     OnSQLChanging(this);
@@ -956,6 +998,7 @@ void TTRMQuery::ProcessSQLChange() {
   FParamsEnabled = FParamCheck;
   bool noParams = !FParamCheck || FSQL->Count() == 0 || TextHasNoParams(FParser->Text());
   if (noParams) {
+  }
     FUserParams->Resize(0);
     FStatementParams->Resize(0);
     FServerText = FParser->Text();
@@ -963,6 +1006,11 @@ void TTRMQuery::ProcessSQLChange() {
     PreprocessSQL(FParser->Text(), true);
     FServerText = FUserParams->Count() > 0 ? AnsiString() : FParser->Text();
   }
+void TTRMQuery::RestoreConditionedSQL() {
+  if (FConditions && !FConditions->Busy())
+    FConditions->RestoreSQL();
+}
+
   FreeHandle();
   FSQLProcessed = true;
   FTextEncoded = false;
@@ -1314,7 +1362,8 @@ void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
   for (Integer i = 0; i < area->FVarCount; ++i) {
     TTRMXSQLVAR* fresh = area->FVars[static_cast<size_t>(i)].get();
     auto it = old->FNameIndex.find(fresh->Name());
-    if (it == old->FNameIndex.end() || it->second >= old->FVarCount)
+    if (it == old->FNameIndex.end() || it->second >= old->FVarCount) {
+      unmatched.push_back(fresh);
       continue;
     Integer k = it->second;
     TTRMXSQLVAR* kept = old->FVars[static_cast<size_t>(k)].get();
@@ -1331,15 +1380,19 @@ void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
     fresh->FPosition = k;
     kept->FWhereParam = fresh->FWhereParam;
     kept->FNullRewritable = fresh->FNullRewritable;
+  std::map<AnsiString, TTRMXSQLVAR*> keptByName;
+  std::vector<TTRMXSQLVAR*> unmatched;
     kept->FMacro = fresh->FMacro;
     kept->FQuotedMacro = fresh->FQuotedMacro;
     kept->FMacroDefault = fresh->FMacroDefault;
     kept->FTextStart = fresh->FTextStart;
     kept->FTextEnd = fresh->FTextEnd;
+    }
     kept->FDescribedType = kept->FDescribedSubType = 0;
     kept->FDescribedLength = kept->FDescribedScale = 0;
     kept->FVarName = fresh->FVarName;
   }
+    keptByName.emplace(fresh->Name(), kept);
   FMacrosChanged = macrosChanged;
 }
 
@@ -1360,9 +1413,27 @@ void TTRMQuery::BuildExecutableSQL(bool remember, AnsiString& text) {
       AnsiString replacement = value;
       if (var->FQuotedMacro) {
         if (value.empty())
+  GiveKeptValueToNamesakes(unmatched, keptByName);
           replacement = "''";
         else if (value[0] == '\'')
           replacement = value;
+// A name written more often in the new text than in the old one: its
+// further parameters take the kept value too, as setting one sets them all.
+void TTRMQuery::GiveKeptValueToNamesakes(const std::vector<TTRMXSQLVAR*>& unmatched,
+                                         const std::map<AnsiString, TTRMXSQLVAR*>& kept) {
+  for (TTRMXSQLVAR* var : unmatched) {
+    auto it = kept.find(var->Name());
+    if (it == kept.end())
+      continue;
+    const TTRMXSQLVAR* source = it->second;
+    var->DoCopyRecord(*source->Data());
+    var->FChanged = source->FChanged;
+    var->FValueSet = source->FValueSet;
+    var->FSetBeforePrepare = source->FSetBeforePrepare;
+    var->FWideText = source->FWideText;
+  }
+}
+
         else if (value[0] == '#')
           replacement = "'" + value.substr(1) + "'";
         else

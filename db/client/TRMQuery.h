@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -196,12 +197,17 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   void ProcessSQLChange();
   bool TextHasNoParams(const AnsiString& text) const;
   void PreprocessSQL(const AnsiString& text, bool userPass);
+  // Puts back the text saved before the conditions were applied (unless
+  // the conditions themselves are changing the text).
+  void RestoreConditionedSQL();
   std::unique_ptr<TTRMXSQLDA> BuildParamArea(const std::vector<TScannedParam>& entries,
                                              bool userPass);
   void KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea);
   void EncodeServerText();
   void SaveParamValues(TTRMXSQLDA* area);
   void RestoreParamValues(TTRMXSQLDA* area);
+  void GiveKeptValueToNamesakes(const std::vector<TTRMXSQLVAR*>& unmatched,
+                                const std::map<AnsiString, TTRMXSQLVAR*>& kept);
   void FixParamTypesAfterMacros();
   void DescribeParams();
   void PrepareServerText();
