@@ -512,31 +512,43 @@ void TTRMQuery::ExecQuery() {
         FAtEnd = false;
         FRecordCount = 0;
         FColumns->SetAllNull();
+        // The execution is reported before the first row is fetched.
+        ReportExecuted(this);
         if (GoToFirstRecordOnExecute)
           Next();
         break;
       case SQLExecProcedure: {
         ISC_STATUS status = lib->isc_dsql_execute2(StatusVector(), TRHandle(), &FHandle, dialect,
                                                    inputArea, FColumns->RecordArea());
-        if (CheckStatus(status, false) > 0)
+        // A failed procedure is reported as executed before its error; the
+        // report may call the client library, which overwrites the status.
+        bool failed = CheckStatus(status, false) > 0;
+        std::array<ISC_STATUS, StatusVectorLength> failure;
+        std::copy_n(StatusVector(), StatusVectorLength, failure.begin());
+        ReportExecuted(this);
+        if (failed) {
+          std::copy(failure.begin(), failure.end(), StatusVector());
           RaiseStatusError(lib, this);
+        }
         FProcRowReady = true;
         break;
       }
       case SQLCommit:
         tr->Commit();
+        ReportExecuted(this);
         break;
       case SQLRollback:
         tr->RollBack();
+        ReportExecuted(this);
         break;
       default:
         CheckStatus(lib->isc_dsql_execute(StatusVector(), TRHandle(), &FHandle, dialect, inputArea),
                     true);
+        ReportExecuted(this);
     }
     FExecTime = GetTickCount() - started;
     if (FParamsEnabled && FUserParams->Count() > 0)
       SaveParamValues(FUserParams.get());
-    ReportExecuted(this);
     AfterExecuteSteps();
     TraceExecuted(this);
   } catch (const Exception& e) {
@@ -550,8 +562,16 @@ void TTRMQuery::ExecQuery() {
     FreeHandle();
 }
 
+TTRMXSQLDA* TTRMQuery::InputParams() const {
+  return UsesStatementParams() ? FStatementParams.get() : FUserParams.get();
+}
+
+bool TTRMQuery::UsesStatementParams() const {
+  return FMacrosApplied && FParamsEnabled && FUserParams->Count() > 0;
+}
+
 TTRMXSQLDA* TTRMQuery::InputArea() {
-  if (FMacrosApplied && FParamsEnabled && FUserParams->Count() > 0) {
+  if (UsesStatementParams()) {
     FStatementParams->AssignValues(FUserParams.get());
     FStatementParams->ConvertNumericTexts();
     return FStatementParams.get();
@@ -978,11 +998,17 @@ void TTRMQuery::SQLChanging(TObject*) {
   if (!FConditions->Busy()) {
     FConditions->RestoreSQL();
     FConditions->ForgetSavedSQL();
+  }
   if (OnSQLChanging)
     OnSQLChanging(this);
   if (FHandle)
     FreeHandle();
   FMacrosChanged = false;
+}
+
+void TTRMQuery::RestoreConditionedSQL() {
+  if (FConditions && !FConditions->Busy())
+    FConditions->RestoreSQL();
 }
 
 void TTRMQuery::SQLChanged(TObject*) {
@@ -998,7 +1024,6 @@ void TTRMQuery::ProcessSQLChange() {
   FParamsEnabled = FParamCheck;
   bool noParams = !FParamCheck || FSQL->Count() == 0 || TextHasNoParams(FParser->Text());
   if (noParams) {
-  }
     FUserParams->Resize(0);
     FStatementParams->Resize(0);
     FServerText = FParser->Text();
@@ -1006,11 +1031,6 @@ void TTRMQuery::ProcessSQLChange() {
     PreprocessSQL(FParser->Text(), true);
     FServerText = FUserParams->Count() > 0 ? AnsiString() : FParser->Text();
   }
-void TTRMQuery::RestoreConditionedSQL() {
-  if (FConditions && !FConditions->Busy())
-    FConditions->RestoreSQL();
-}
-
   FreeHandle();
   FSQLProcessed = true;
   FTextEncoded = false;
@@ -1359,16 +1379,20 @@ void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
   bool macrosChanged = FMacrosChanged;
   FMacrosChanged = false;
   old->FLookupCache.clear();
+  std::map<AnsiString, TTRMXSQLVAR*> keptByName;
+  std::vector<TTRMXSQLVAR*> unmatched;
   for (Integer i = 0; i < area->FVarCount; ++i) {
     TTRMXSQLVAR* fresh = area->FVars[static_cast<size_t>(i)].get();
     auto it = old->FNameIndex.find(fresh->Name());
     if (it == old->FNameIndex.end() || it->second >= old->FVarCount) {
       unmatched.push_back(fresh);
       continue;
+    }
     Integer k = it->second;
     TTRMXSQLVAR* kept = old->FVars[static_cast<size_t>(k)].get();
     if (kept->SQLType() == SQL_BLOB)
       continue;
+    keptByName.emplace(fresh->Name(), kept);
     old->ForgetName(fresh->Name(), k);
     std::swap(area->FRecordArea->sqlvar[i], old->FRecordArea->sqlvar[k]);
     std::swap(area->FVars[static_cast<size_t>(i)], old->FVars[static_cast<size_t>(k)]);
@@ -1380,20 +1404,34 @@ void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
     fresh->FPosition = k;
     kept->FWhereParam = fresh->FWhereParam;
     kept->FNullRewritable = fresh->FNullRewritable;
-  std::map<AnsiString, TTRMXSQLVAR*> keptByName;
-  std::vector<TTRMXSQLVAR*> unmatched;
     kept->FMacro = fresh->FMacro;
     kept->FQuotedMacro = fresh->FQuotedMacro;
     kept->FMacroDefault = fresh->FMacroDefault;
     kept->FTextStart = fresh->FTextStart;
     kept->FTextEnd = fresh->FTextEnd;
-    }
     kept->FDescribedType = kept->FDescribedSubType = 0;
     kept->FDescribedLength = kept->FDescribedScale = 0;
     kept->FVarName = fresh->FVarName;
   }
-    keptByName.emplace(fresh->Name(), kept);
+  GiveKeptValueToNamesakes(unmatched, keptByName);
   FMacrosChanged = macrosChanged;
+}
+
+// A name written more often in the new text than in the old one: its
+// further parameters take the kept value too, as setting one sets them all.
+void TTRMQuery::GiveKeptValueToNamesakes(const std::vector<TTRMXSQLVAR*>& unmatched,
+                                         const std::map<AnsiString, TTRMXSQLVAR*>& kept) {
+  for (TTRMXSQLVAR* var : unmatched) {
+    auto it = kept.find(var->Name());
+    if (it == kept.end())
+      continue;
+    const TTRMXSQLVAR* source = it->second;
+    var->DoCopyRecord(*source->Data());
+    var->FChanged = source->FChanged;
+    var->FValueSet = source->FValueSet;
+    var->FSetBeforePrepare = source->FSetBeforePrepare;
+    var->FWideText = source->FWideText;
+  }
 }
 
 void TTRMQuery::BuildExecutableSQL(bool remember, AnsiString& text) {
@@ -1413,27 +1451,9 @@ void TTRMQuery::BuildExecutableSQL(bool remember, AnsiString& text) {
       AnsiString replacement = value;
       if (var->FQuotedMacro) {
         if (value.empty())
-  GiveKeptValueToNamesakes(unmatched, keptByName);
           replacement = "''";
         else if (value[0] == '\'')
           replacement = value;
-// A name written more often in the new text than in the old one: its
-// further parameters take the kept value too, as setting one sets them all.
-void TTRMQuery::GiveKeptValueToNamesakes(const std::vector<TTRMXSQLVAR*>& unmatched,
-                                         const std::map<AnsiString, TTRMXSQLVAR*>& kept) {
-  for (TTRMXSQLVAR* var : unmatched) {
-    auto it = kept.find(var->Name());
-    if (it == kept.end())
-      continue;
-    const TTRMXSQLVAR* source = it->second;
-    var->DoCopyRecord(*source->Data());
-    var->FChanged = source->FChanged;
-    var->FValueSet = source->FValueSet;
-    var->FSetBeforePrepare = source->FSetBeforePrepare;
-    var->FWideText = source->FWideText;
-  }
-}
-
         else if (value[0] == '#')
           replacement = "'" + value.substr(1) + "'";
         else
