@@ -40,7 +40,7 @@ AnsiString ParamLine(TTRMXSQLVAR* var, Integer index) {
 
 AnsiString ExecuteLogBody(TTRMQuery* query) {
   AnsiString body = query->ServerText();
-  TTRMXSQLDA* params = query->Params();
+  TTRMXSQLDA* params = query->InputParams();
   for (Integer i = 0; i < params->Count(); ++i)
     body += "\r\n" + ParamLine(params->Vars(i), i);
   return body;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "db/client/Conditions.h"
 #include "db/client/SQLLogger.h"
@@ -52,6 +53,45 @@ bool IsDataStatement(Byte type) {
          type == SQLExecProcedure || type == SQLSelectForUpdate;
 }
 
+// The statement's SQL lines. An edit starts from the text saved before the
+// conditions were applied, so it is put back before an edit reads a line
+// position: a position taken from the longer text with conditions could lie
+// past the end of the saved one.
+class TStatementSQL : public TStringList {
+ public:
+  explicit TStatementSQL(std::function<void()> beforeEdit) : FBeforeEdit(std::move(beforeEdit)) {}
+
+  Integer AddObject(const AnsiString& s, TObject* object) override {
+    FBeforeEdit();
+    return TStringList::AddObject(s, object);
+  }
+  void InsertObject(Integer index, const AnsiString& s, TObject* object) override {
+    FBeforeEdit();
+    TStringList::InsertObject(index, s, object);
+  }
+  void Delete(Integer index) override {
+    FBeforeEdit();
+    TStringList::Delete(index);
+  }
+  void Exchange(Integer index1, Integer index2) override {
+    FBeforeEdit();
+    TStringList::Exchange(index1, index2);
+  }
+
+ protected:
+  void Put(Integer index, const AnsiString& s) override {
+    FBeforeEdit();
+    TStringList::Put(index, s);
+  }
+  void PutObject(Integer index, TObject* object) override {
+    FBeforeEdit();
+    TStringList::PutObject(index, object);
+  }
+
+ private:
+  std::function<void()> FBeforeEdit;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,7 +100,7 @@ bool IsDataStatement(Byte type) {
 TTRMQuery::TTRMQuery(TComponent* owner)
     : TComponent(owner),
       FLink(std::make_unique<TTRMBase>(this)),
-      FSQL(std::make_unique<TStringList>()),
+      FSQL(std::make_unique<TStatementSQL>([this] { RestoreConditionedSQL(); })),
       FStatementParams(std::make_unique<TTRMXSQLDA>(this, true)),
       FColumns(std::make_unique<TTRMXSQLDA>(this, false)),
       FUserParams(std::make_unique<TTRMXSQLDA>(this, true)),
@@ -472,31 +512,43 @@ void TTRMQuery::ExecQuery() {
         FAtEnd = false;
         FRecordCount = 0;
         FColumns->SetAllNull();
+        // The execution is reported before the first row is fetched.
+        ReportExecuted(this);
         if (GoToFirstRecordOnExecute)
           Next();
         break;
       case SQLExecProcedure: {
         ISC_STATUS status = lib->isc_dsql_execute2(StatusVector(), TRHandle(), &FHandle, dialect,
                                                    inputArea, FColumns->RecordArea());
-        if (CheckStatus(status, false) > 0)
+        // A failed procedure is reported as executed before its error; the
+        // report may call the client library, which overwrites the status.
+        bool failed = CheckStatus(status, false) > 0;
+        std::array<ISC_STATUS, StatusVectorLength> failure;
+        std::copy_n(StatusVector(), StatusVectorLength, failure.begin());
+        ReportExecuted(this);
+        if (failed) {
+          std::copy(failure.begin(), failure.end(), StatusVector());
           RaiseStatusError(lib, this);
+        }
         FProcRowReady = true;
         break;
       }
       case SQLCommit:
         tr->Commit();
+        ReportExecuted(this);
         break;
       case SQLRollback:
         tr->RollBack();
+        ReportExecuted(this);
         break;
       default:
         CheckStatus(lib->isc_dsql_execute(StatusVector(), TRHandle(), &FHandle, dialect, inputArea),
                     true);
+        ReportExecuted(this);
     }
     FExecTime = GetTickCount() - started;
     if (FParamsEnabled && FUserParams->Count() > 0)
       SaveParamValues(FUserParams.get());
-    ReportExecuted(this);
     AfterExecuteSteps();
     TraceExecuted(this);
   } catch (const Exception& e) {
@@ -510,8 +562,16 @@ void TTRMQuery::ExecQuery() {
     FreeHandle();
 }
 
+TTRMXSQLDA* TTRMQuery::InputParams() const {
+  return UsesStatementParams() ? FStatementParams.get() : FUserParams.get();
+}
+
+bool TTRMQuery::UsesStatementParams() const {
+  return FMacrosApplied && FParamsEnabled && FUserParams->Count() > 0;
+}
+
 TTRMXSQLDA* TTRMQuery::InputArea() {
-  if (FMacrosApplied && FParamsEnabled && FUserParams->Count() > 0) {
+  if (UsesStatementParams()) {
     FStatementParams->AssignValues(FUserParams.get());
     FStatementParams->ConvertNumericTexts();
     return FStatementParams.get();
@@ -933,14 +993,22 @@ void TTRMQuery::SQLChanging(TObject*) {
     Close();
   else if (FOpen)
     RaiseClientError(28, {"change sql text", DottedComponentName(this)});
-  // A new text replaces the one the conditions were applied to.
-  if (!FConditions->Busy())
+  // A new text starts from the one the conditions were applied to; the
+  // saved text then belongs to no text any more.
+  if (!FConditions->Busy()) {
+    FConditions->RestoreSQL();
     FConditions->ForgetSavedSQL();
+  }
   if (OnSQLChanging)
     OnSQLChanging(this);
   if (FHandle)
     FreeHandle();
   FMacrosChanged = false;
+}
+
+void TTRMQuery::RestoreConditionedSQL() {
+  if (FConditions && !FConditions->Busy())
+    FConditions->RestoreSQL();
 }
 
 void TTRMQuery::SQLChanged(TObject*) {
@@ -1311,15 +1379,20 @@ void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
   bool macrosChanged = FMacrosChanged;
   FMacrosChanged = false;
   old->FLookupCache.clear();
+  std::map<AnsiString, TTRMXSQLVAR*> keptByName;
+  std::vector<TTRMXSQLVAR*> unmatched;
   for (Integer i = 0; i < area->FVarCount; ++i) {
     TTRMXSQLVAR* fresh = area->FVars[static_cast<size_t>(i)].get();
     auto it = old->FNameIndex.find(fresh->Name());
-    if (it == old->FNameIndex.end() || it->second >= old->FVarCount)
+    if (it == old->FNameIndex.end() || it->second >= old->FVarCount) {
+      unmatched.push_back(fresh);
       continue;
+    }
     Integer k = it->second;
     TTRMXSQLVAR* kept = old->FVars[static_cast<size_t>(k)].get();
     if (kept->SQLType() == SQL_BLOB)
       continue;
+    keptByName.emplace(fresh->Name(), kept);
     old->ForgetName(fresh->Name(), k);
     std::swap(area->FRecordArea->sqlvar[i], old->FRecordArea->sqlvar[k]);
     std::swap(area->FVars[static_cast<size_t>(i)], old->FVars[static_cast<size_t>(k)]);
@@ -1340,7 +1413,25 @@ void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
     kept->FDescribedLength = kept->FDescribedScale = 0;
     kept->FVarName = fresh->FVarName;
   }
+  GiveKeptValueToNamesakes(unmatched, keptByName);
   FMacrosChanged = macrosChanged;
+}
+
+// A name written more often in the new text than in the old one: its
+// further parameters take the kept value too, as setting one sets them all.
+void TTRMQuery::GiveKeptValueToNamesakes(const std::vector<TTRMXSQLVAR*>& unmatched,
+                                         const std::map<AnsiString, TTRMXSQLVAR*>& kept) {
+  for (TTRMXSQLVAR* var : unmatched) {
+    auto it = kept.find(var->Name());
+    if (it == kept.end())
+      continue;
+    const TTRMXSQLVAR* source = it->second;
+    var->DoCopyRecord(*source->Data());
+    var->FChanged = source->FChanged;
+    var->FValueSet = source->FValueSet;
+    var->FSetBeforePrepare = source->FSetBeforePrepare;
+    var->FWideText = source->FWideText;
+  }
 }
 
 void TTRMQuery::BuildExecutableSQL(bool remember, AnsiString& text) {

@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,9 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   TTRMXSQLVAR* ParamByName(const AnsiString& name);
   TTRMXSQLVAR* FindParam(const AnsiString& name);
   TTRMXSQLDA* StatementParams() const { return FStatementParams.get(); }
+  // The area the server receives at execution: the statement parameters
+  // when macros or NULL comparisons were substituted, else the user's.
+  TTRMXSQLDA* InputParams() const;
   const TStringList& ExtraParamNames() const { return *FExtraParamNames; }
 
   // ISQLObject.
@@ -193,12 +197,17 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
 
   void SQLChanging(TObject* sender);
   void SQLChanged(TObject* sender);
+  // Puts back the text saved before the conditions were applied (unless
+  // the conditions themselves are changing the text).
+  void RestoreConditionedSQL();
   void ProcessSQLChange();
   bool TextHasNoParams(const AnsiString& text) const;
   void PreprocessSQL(const AnsiString& text, bool userPass);
   std::unique_ptr<TTRMXSQLDA> BuildParamArea(const std::vector<TScannedParam>& entries,
                                              bool userPass);
   void KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea);
+  void GiveKeptValueToNamesakes(const std::vector<TTRMXSQLVAR*>& unmatched,
+                                const std::map<AnsiString, TTRMXSQLVAR*>& kept);
   void EncodeServerText();
   void SaveParamValues(TTRMXSQLDA* area);
   void RestoreParamValues(TTRMXSQLDA* area);
@@ -212,6 +221,7 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   void ReadStatementType();
   void WriteBlobParams();
   TTRMXSQLDA* InputArea();
+  bool UsesStatementParams() const;
   // Starts the transaction when the options ask for it (qoStartTransaction).
   void AutoStartTransaction();
   TTRMTransaction* BeginExecute();

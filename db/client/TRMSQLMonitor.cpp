@@ -48,6 +48,13 @@ bool TimedWait(sem_t* semaphore, Cardinal milliseconds) {
   }
 }
 
+// Objects are created with the process's umask; any user's process may open
+// them, so they are made readable and writable for everyone. The C library
+// keeps a named semaphore "/NAME" as the file sem.NAME in /dev/shm.
+void OpenToEveryone(const AnsiString& semaphoreName) {
+  chmod(("/dev/shm/sem." + semaphoreName.substr(1)).c_str(), 0666);
+}
+
 }  // namespace
 
 void SetSQLMonitorNameSuffix(const AnsiString& suffix) {
@@ -69,7 +76,10 @@ TSharedEvent::~TSharedEvent() {
 bool TSharedEvent::Create(const AnsiString& name, bool initiallySet) {
   sem_unlink(name.c_str());
   FSemaphore = sem_open(name.c_str(), O_CREAT, 0666, initiallySet ? 1 : 0);
-  return FSemaphore != SEM_FAILED;
+  if (FSemaphore == SEM_FAILED)
+    return false;
+  OpenToEveryone(name);
+  return true;
 }
 
 bool TSharedEvent::OpenExisting(const AnsiString& name) {
@@ -118,6 +128,8 @@ TSQLMonitorShared::TSQLMonitorShared() {
     FMapping = shm_open(name.c_str(), O_RDWR, 0666);
   if (FMapping < 0)
     RaiseShared(errno);
+  if (FCreated)
+    fchmod(FMapping, 0666);
   // An opener may come between the creator's shm_open and its ftruncate:
   // both give the block its size, so neither maps an empty object.
   if (ftruncate(FMapping, Size) != 0)
@@ -129,13 +141,11 @@ TSQLMonitorShared::TSQLMonitorShared() {
     RaiseShared(errno);
   }
   if (FCreated) {
-    *Users() = 0;
     for (Integer offset = TransactionInterest; offset <= BufferSize; offset += 4)
       SetValue(offset, 0);
     SetValue(ReaderCount, 0);
     SetValue(MonitorCount, 0);
   }
-  __atomic_add_fetch(Users(), 1, __ATOMIC_SEQ_CST);
   // A process that died attached may have left the counts below 0.
   if (Value(MonitorCount) < 0)
     SetValue(MonitorCount, 0);
@@ -148,6 +158,8 @@ void TSQLMonitorShared::OpenEvents(bool create) {
   if (create) {
     sem_unlink(mutexName.c_str());
     FMutex = sem_open(mutexName.c_str(), O_CREAT, 0666, 1);
+    if (FMutex != SEM_FAILED)
+      OpenToEveryone(mutexName);
   } else {
     FMutex = sem_open(mutexName.c_str(), 0);
   }
@@ -172,16 +184,12 @@ void TSQLMonitorShared::OpenEvents(bool create) {
 }
 
 TSQLMonitorShared::~TSQLMonitorShared() {
-  const bool lastOut = FView && __atomic_sub_fetch(Users(), 1, __ATOMIC_SEQ_CST) <= 0 &&
-                       Value(SQLMonitorBlock::MonitorCount) <= 0;
   if (FView)
     munmap(FView, SQLMonitorBlock::Size);
   if (FMapping >= 0)
     close(FMapping);
   if (FMutex != SEM_FAILED)
     sem_close(FMutex);
-  if (lastOut)
-    UnlinkSQLMonitorObjects();
 }
 
 void UnlinkSQLMonitorObjects() {
@@ -193,10 +201,6 @@ void UnlinkSQLMonitorObjects() {
 
 void TSQLMonitorShared::RaiseShared(Integer error) {
   RaiseClientError(54, {error});
-}
-
-int16_t* TSQLMonitorShared::Users() const {
-  return reinterpret_cast<int16_t*>(static_cast<char*>(FView) + SQLMonitorBlock::UserCount);
 }
 
 int32_t* TSQLMonitorShared::Field(Integer offset) const {

@@ -36,10 +36,6 @@ using enum TTraceDataType;
 namespace SQLMonitorBlock {
 inline constexpr Integer Size = 2048;
 inline constexpr Integer TextSize = 2002;
-// The two reserved bytes count the processes of the program that have the
-// block open, so that the last one out can remove the names (see
-// ~TSQLMonitorShared); monitors neither read nor write them.
-inline constexpr Integer UserCount = 2002;
 inline constexpr Integer TimeStamp = 2004;
 inline constexpr Integer TransactionInterest = 2012;
 inline constexpr Integer ConnectInterest = 2016;
@@ -82,11 +78,11 @@ class TSharedEvent {
   sem_t* FSemaphore = SEM_FAILED;
 };
 
-// The block, its mutex and its events, created by the first process that
-// needs them and opened by the others. The creator zeroes the counters;
-// every opener raises negative counts to 0. Named objects outlive their
-// users here, so the last user to close them while no monitor is attached
-// removes the names; a process that died open leaves them for the next run.
+// The block, its mutex and its events, created (open to every user) by the
+// first process that needs them and opened by the others. The creator zeroes
+// the counters; every opener raises negative counts to 0. The names stay
+// when a process closes them: a monitor may hold them without being attached
+// at that moment and must still hear the programs that start later.
 class TSQLMonitorShared {
  public:
   // Raises client error 54 when the objects cannot be created or opened.
@@ -122,7 +118,6 @@ class TSQLMonitorShared {
   void OpenEvents(bool create);
   void RaiseShared(Integer error);
   int32_t* Field(Integer offset) const;
-  int16_t* Users() const;
 
   int FMapping = -1;
   void* FView = nullptr;

@@ -9,6 +9,7 @@
 #include "db/client/TRMBase.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
+#include "db/client/TRMQuery.h"
 #include "db/client/TRMSQLMonitor.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Exceptions.h"
@@ -147,12 +148,7 @@ TTRMTransaction::TTRMTransaction(TComponent* owner)
 
 TTRMTransaction::~TTRMTransaction() {
   Destroying();
-  if (Active()) {
-    try {
-      EndTransaction(HardFormOf(TimeoutAction), true);
-    } catch (...) {
-    }
-  }
+  EndOnDestroy();
   FTimer.reset();
   FOnDestroyHandlers->CallAll(true, this);
   while (!FSQLObjects.empty()) {
@@ -167,6 +163,15 @@ TTRMTransaction::~TTRMTransaction() {
     Integer index = database->IndexOfTransaction(this);
     if (index >= 0)
       database->RemoveTransaction(index);
+  }
+}
+
+void TTRMTransaction::EndOnDestroy() {
+  if (!Active())
+    return;
+  try {
+    EndTransaction(HardFormOf(TimeoutAction), true);
+  } catch (...) {
   }
 }
 
@@ -382,8 +387,16 @@ void TTRMTransaction::EndTransaction(TTransactionAction action, bool force) {
     FState = trsClosed;
     if (FTimer)
       FTimer->SetEnabled(false);
+    if (InDesigner())
+      FreeStatementHandles();
   }
   FTransactionID = 0;
+}
+
+void TTRMTransaction::FreeStatementHandles() {
+  for (TTRMBase* link : std::vector<TTRMBase*>(FSQLObjects))
+    if (auto* statement = dynamic_cast<TTRMQuery*>(link->Owner()))
+      statement->FreeHandle();
 }
 
 void TTRMTransaction::TimeoutTimerFired(TObject*) {

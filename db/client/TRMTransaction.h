@@ -118,6 +118,9 @@ class TTRMTransaction : public TComponent {
   bool InDesigner() const { return ComponentState().Contains(csDesigning); }
   void DoBeforeEnd(TTransactionAction action, bool force);
   void DoAfterEnd(TTransactionAction action, bool force);
+  // Ends an active transaction as its destruction does: the hard form of
+  // TimeoutAction, forced, an exception swallowed.
+  void EndOnDestroy();
 
  private:
   friend class TTRMDatabase;
@@ -129,6 +132,8 @@ class TTRMTransaction : public TComponent {
   TEndCallBackList* EndEventList(Integer kind) const;
   // Leaves the list of `database` (called by a connection that goes away).
   void DatabaseGone(TTRMDatabase* database);
+  // After a hard end in a designer the linked statements drop their handles.
+  void FreeStatementHandles();
 
   isc_tr_handle FHandle = 0;
   TTRMDatabase* FDefaultDatabase = nullptr;

@@ -387,6 +387,13 @@ void TpTRMDatabase::TryRestoreConnect() {
 
 // --- TpTRMTransaction ---------------------------------------------------------------
 
+// The end on destruction runs here, while this class's EndTransaction with
+// its events is still the one called.
+TpTRMTransaction::~TpTRMTransaction() {
+  Destroying();
+  EndOnDestroy();
+}
+
 void TpTRMTransaction::SetUserKindTransaction(const AnsiString& value) {
   FUserKindTransaction = value;
   if (!InDesigner() || ComponentState().Contains(csLoading) || value == "NoUserKind")

@@ -130,6 +130,7 @@ class TpTRMTransaction : public TTRMTransaction {
   RUNTIME_CLASS(TpTRMTransaction, TTRMTransaction)
  public:
   explicit TpTRMTransaction(TComponent* owner = nullptr) : TTRMTransaction(owner) {}
+  ~TpTRMTransaction() override;
 
   TTPBMode TPBMode = tpbReadCommitted;
   const AnsiString& UserKindTransaction() const { return FUserKindTransaction; }

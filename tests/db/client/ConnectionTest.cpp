@@ -9,6 +9,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
+#include "db/client/pTRMDatabase.h"
 #include "platform/runtime/CodePages.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -207,6 +208,55 @@ TEST_F(EmbeddedConnection, TransactionNotifiesLinksAndHandlers) {
   EXPECT_EQ(calls, (std::vector<AnsiString>{"beginning", "begun", "retaining", "finished",
                                             "after-other", "hard", "finished", "after-commit",
                                             "beginning", "begun", "hard", "finished"}));
+}
+
+// Destroyed while active, a transaction ends as an explicit end does: its
+// own end events and those of its connection come around the commit.
+TEST_F(EmbeddedConnection, DestroyingAnActiveTransactionSendsItsEndEvents) {
+  TpTRMDatabase connection;
+  SetTestLogin(connection);
+  connection.SetDBName(file);
+  connection.SynchronizeTime = false;
+  connection.Open();
+  auto transaction = std::make_unique<TpTRMTransaction>();
+  transaction->SetDefaultDatabase(&connection);
+  transaction->TimeoutAction = TACommitRetaining;  // destruction takes the hard form
+  auto record = [this](const char* what) {
+    return [this, what](TTRMTransaction*, TTransactionAction action, bool force) {
+      calls.push_back(AnsiString(what) + (action == TACommit && force ? " commit" : " other"));
+    };
+  };
+  connection.BeforeEndTransaction = record("connection before");
+  transaction->BeforeEnd = record("before");
+  transaction->AfterEnd = record("after");
+  connection.AfterEndTransaction = record("connection after");
+  Integer before = CountRows(file);
+  transaction->StartTransaction();
+  transaction->ExecSQLImmediate(u"insert into t (id, name) values (gen_id(entity_id, 1), 'x')");
+
+  transaction.reset();
+  EXPECT_EQ(calls, (std::vector<AnsiString>{"connection before commit", "before commit",
+                                            "after commit", "connection after commit"}));
+  EXPECT_EQ(CountRows(file), before + 1);
+}
+
+// In a designer a hard end leaves no statement prepared on the server; a
+// retaining end keeps them.
+TEST_F(EmbeddedConnection, AHardEndInADesignerFreesTheStatementHandles) {
+  db->Open();
+  tr->SetDesigning(true);
+  TTRMQuery statement;
+  statement.SetDatabase(db);
+  statement.SetTransaction(tr);
+  statement.SetSQLText("select id from t");
+  tr->StartTransaction();
+  statement.Prepare();
+  tr->CommitRetaining();
+  EXPECT_NE(statement.Handle(), 0u);
+  EXPECT_TRUE(statement.Prepared());
+  tr->Commit();
+  EXPECT_EQ(statement.Handle(), 0u);
+  EXPECT_FALSE(statement.Prepared());
 }
 
 TEST_F(EmbeddedConnection, IdleTimeoutsEndTransactionAndConnection) {

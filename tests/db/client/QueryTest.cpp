@@ -268,6 +268,49 @@ TEST_F(StatementTest, MacrosAndConditions) {
   EXPECT_EQ(Column(*conditioned, "NMR"), std::vector<Integer>{2});
 }
 
+// A new text starts from the one the conditions were applied to: an edit
+// neither keeps an applied condition nor brings one back later.
+TEST_F(StatementTest, ChangingTheTextPutsBackTheTextOfAppliedConditions) {
+  for (Integer i = 1; i <= 3; ++i)
+    Exec("insert into CLIENT (NMR, NAME) values (" + IntToStr(i) + ", 'N" + IntToStr(i) + "')");
+  auto select = Query("select NMR from CLIENT where NMR > :LOW");
+  select->ParamByName("LOW")->SetAsInteger(0);
+  select->Conditions()->AddCondition("big", "NMR >= 2", true);
+  select->Conditions()->Apply();
+  EXPECT_EQ(Column(*select, "NMR"), (std::vector<Integer>{2, 3}));
+  select->Close();
+
+  select->SQL()->Add("order by NMR desc");
+  EXPECT_FALSE(select->Conditions()->Applied());
+  EXPECT_EQ(select->SQL()->Text(),
+            "select NMR from CLIENT where NMR > :LOW\r\norder by NMR desc\r\n");
+  EXPECT_EQ(Column(*select, "NMR"), (std::vector<Integer>{3, 2, 1}));
+  select->Close();
+
+  select->Conditions()->Apply();
+  select->SetSQLText("select NMR from CLIENT where NMR < :HIGH");
+  select->ParamByName("HIGH")->SetAsInteger(3);
+  select->SetOrderClause("NMR desc");
+  EXPECT_FALSE(select->Conditions()->Applied());
+  EXPECT_EQ(Column(*select, "NMR"), (std::vector<Integer>{2, 1}));
+}
+
+// A kept value goes to every parameter of its name in the new text, as
+// setting one of them sets them all.
+TEST_F(StatementTest, EverySameNamedParameterKeepsTheValueOverATextChange) {
+  for (Integer i = 1; i <= 3; ++i)
+    Exec("insert into CLIENT (NMR, NAME) values (" + IntToStr(i) + ", 'N" + IntToStr(i) + "')");
+  auto select = Query("select NMR from CLIENT where NMR = :ID");
+  select->ParamByName("ID")->SetAsInteger(1);
+  select->SetSQLText("select NMR from CLIENT where NMR - 1 = :ID or NMR = :ID order by NMR");
+  ASSERT_EQ(select->Params()->Count(), 2);
+  for (Integer i = 0; i < 2; ++i) {
+    EXPECT_FALSE(select->Params()->Vars(i)->IsNull()) << i;
+    EXPECT_EQ(select->Params()->Vars(i)->AsInteger(), 1) << i;
+  }
+  EXPECT_EQ(Column(*select, "NMR"), (std::vector<Integer>{1, 2}));
+}
+
 TEST_F(StatementTest, StoredProcedures) {
   TpTRMStoredProc sp;
   sp.SetName("sp");

@@ -23,8 +23,12 @@ class RecordingLogger : public ISQLLogger {
   void WriteLogEntry(const AnsiString& objectName, const AnsiString& caption,
                      const AnsiString& text, Integer kind) override {
     entries.push_back({objectName, caption, text, kind});
+    if (journal)
+      journal->push_back("Log " + caption);
   }
   std::vector<TLogEntry> entries;
+  // When set, every entry's caption is also written here.
+  std::vector<AnsiString>* journal = nullptr;
 
  private:
   Integer kinds_;
@@ -197,4 +201,50 @@ TEST_F(SqlLoggerTest, ConnectionsAndTransactionsWriteTheirOwnEntries) {
   EXPECT_EQ(logger.entries[1].Kind, 4);
   EXPECT_EQ(logger.entries[2].Caption, "Commit(TransactionID=" + id + ") ");
   EXPECT_EQ(logger.entries[3].Caption, "Disconnect");
+}
+
+// The execution is logged and measured once the server ran the statement,
+// before a select fetches its first row; a failing procedure still gets its
+// execution entry and statistics before the error entry; the parameters
+// listed are those the server received, without the macros.
+TEST_F(SqlLoggerTest, ExecutionEntriesComeRightAfterTheServerCall) {
+  Exec("insert into CLIENT (NMR, NAME) values (1, 'A')");
+  RecordingStatistics stats;
+  RecordingLogger logger(SQLLogExecute | SQLLogFetch);
+  logger.journal = &stats.calls;
+  db->SQLStatMaker = &stats;
+  db->SQLLogger = &logger;
+  auto select = Query("select NMR from CLIENT where NMR = :N order by @@ORD%NMR@");
+  select->ParamByName("N")->SetAsInteger(1);
+  select->ExecQuery();
+  const std::vector<AnsiString> selectTail(stats.calls.end() - 4, stats.calls.end());
+  const AnsiString caption = "TrID=" + IntToStr(static_cast<Int64>(tr->GetTransactionID())) + " ";
+  EXPECT_EQ(selectTail,
+            (std::vector<AnsiString>{"StoreValue MaxTimeExecute=7", "StringListOf MaxTimeExecute",
+                                     "Log " + caption + "Execute query:", "Log Fetch:"}));
+  ASSERT_EQ(logger.entries.size(), 3u);
+  EXPECT_EQ(logger.entries[1].Text, select->ServerText() + "\r\nParams[0]='1'");
+
+  // In a transaction started before the logger came, whose id the execution
+  // entry reads first.
+  db->SQLLogger = nullptr;
+  tr->Commit();
+  tr->StartTransaction();
+  db->SQLLogger = &logger;
+  stats.calls.clear();
+  auto procedure = Query("execute procedure ADD_CLIENT :NAME");
+  procedure->ParamByName("NAME")->SetAsString("A");  // a second client of that name
+  const AnsiString message = Raised<ETRMError>([&] { procedure->ExecQuery(); }).Message;
+  EXPECT_NE(message.find("on table \"CLIENT\""), AnsiString::npos) << message;
+  const AnsiString procedureCaption =
+      "TrID=" + IntToStr(static_cast<Int64>(tr->GetTransactionID())) + " ";
+  ASSERT_GE(stats.calls.size(), 9u);
+  const std::vector<AnsiString> procedureTail(stats.calls.end() - 9, stats.calls.end() - 1);
+  EXPECT_EQ(procedureTail,
+            (std::vector<AnsiString>{"MeasuredValue LastTimeExecute", "AddValue SumTimeExecute=7",
+                                     "CurrentValue ExecuteCount", "StoreValue AvgTimeExecute=7",
+                                     "CurrentValue MaxTimeExecute", "StoreValue MaxTimeExecute=7",
+                                     "StringListOf MaxTimeExecute",
+                                     "Log " + procedureCaption + "Execute query:"}));
+  EXPECT_EQ(stats.calls.back().find("Log " + procedureCaption + "Error on execute query."), 0u);
 }

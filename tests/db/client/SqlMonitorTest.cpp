@@ -1,7 +1,11 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,53 @@ class MonitorProcess {
   QByteArray output_;
 };
 
+// A process of the library that opens the shared objects (as another user
+// when a user id is given) and keeps them until Close.
+class OpeningProcess {
+ public:
+  explicit OpeningProcess(const AnsiString& suffix, const QStringList& userId = {}) {
+    process_.start(SQLMONITOR_READER,
+                   QStringList{QString::fromStdString(suffix), "--open"} << userId);
+  }
+  ~OpeningProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+
+  // "opened <created 0|1> <monitor count>", or what it printed instead.
+  std::string Opened() {
+    while (!output_.contains('\n') && process_.waitForReadyRead(60000))
+      output_ += process_.readAllStandardOutput();
+    output_ += process_.readAllStandardOutput();
+    return output_.left(output_.indexOf('\n')).toStdString();
+  }
+
+  // True when it closed the objects and ended.
+  bool Close() {
+    process_.write("\n");
+    process_.closeWriteChannel();
+    process_.waitForFinished(30000);
+    output_ += process_.readAllStandardOutput();
+    return output_.endsWith("closed\n");
+  }
+
+ private:
+  QProcess process_;
+  QByteArray output_;
+};
+
+// The objects of a suffix of their own for one test, removed afterwards.
+class OwnObjectNames {
+ public:
+  explicit OwnObjectNames(const AnsiString& suffix) { SetSQLMonitorNameSuffix(suffix); }
+  ~OwnObjectNames() {
+    UnlinkSQLMonitorObjects();
+    SetSQLMonitorNameSuffix(kSuffix);
+  }
+};
+
 // Chunks joined into traces: a trace ends with a chunk shorter than the
 // text area.
 std::vector<TChunk> Traces(const std::vector<TChunk>& chunks) {
@@ -159,6 +210,67 @@ TEST(SqlMonitorBlockTest, OpenersRecoverABlockLeftByADeadProcess) {
   first.LockMutex();  // and never released, as by a writer that died
   third.LockMutex();
   third.UnlockMutex();
+}
+
+// The objects are open to every user whatever the creator's umask: a
+// process of another user (tried when the tests run as root) opens them.
+TEST(SqlMonitorProcesses, AnotherUsersProcessOpensTheObjects) {
+  for (mode_t mask : {mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const AnsiString suffix = kSuffix + ".mode" + std::to_string(mask);
+    OwnObjectNames names(suffix);
+    std::unique_ptr<TSQLMonitorShared> creator;
+    {
+      struct TUmask {
+        mode_t Old;
+        ~TUmask() { umask(Old); }
+      } restore{umask(mask)};
+      creator = std::make_unique<TSQLMonitorShared>();
+    }
+    ASSERT_TRUE(creator->Created());
+    for (const char* file :
+         {"TRM.SQL.MONITOR.SharedMem", "sem.TRM.SQL.MONITOR.Mutex",
+          "sem.TRM.SQL.MONITOR.WriteEvent", "sem.TRM.SQL.MONITOR.WriteFinishedEvent",
+          "sem.TRM.SQL.MONITOR.ReadEvent", "sem.TRM.SQL.MONITOR.ReadFinishedEvent"}) {
+      struct stat status {};
+      ASSERT_EQ(stat(("/dev/shm/" + AnsiString(file) + suffix).c_str(), &status), 0) << file;
+      EXPECT_EQ(status.st_mode & 0777, 0666u) << file;
+    }
+    if (geteuid() == 0) {
+      OpeningProcess other(suffix, {"65534"});
+      EXPECT_EQ(other.Opened(), "opened 0 0");
+      EXPECT_TRUE(other.Close());
+    }
+  }
+}
+
+// A monitor keeps the objects open, attached or not: the program that closes
+// them last leaves their names, so that a program started later finds the
+// same objects and the monitor in them.
+TEST(SqlMonitorProcesses, TheLastProgramToCloseLeavesTheNamesToTheMonitor) {
+  using namespace SQLMonitorBlock;
+  const AnsiString suffix = kSuffix + ".names";
+  OwnObjectNames names(suffix);
+  OpeningProcess first(suffix);
+  ASSERT_EQ(first.Opened(), "opened 1 0");
+  // The monitor opens the block by name, as a monitoring program does.
+  const int mapping = shm_open(("/TRM.SQL.MONITOR.SharedMem" + suffix).c_str(), O_RDWR, 0);
+  ASSERT_GE(mapping, 0);
+  void* view = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED, mapping, 0);
+  close(mapping);
+  ASSERT_NE(view, MAP_FAILED);
+  struct TUnmap {
+    void* View;
+    ~TUnmap() { munmap(View, Size); }
+  } unmap{view};
+  ASSERT_TRUE(first.Close());
+
+  // It attaches after the last program closed the objects.
+  __atomic_add_fetch(reinterpret_cast<int32_t*>(static_cast<char*>(view) + MonitorCount), 1,
+                     __ATOMIC_SEQ_CST);
+  OpeningProcess later(suffix);
+  EXPECT_EQ(later.Opened(), "opened 0 1");
+  EXPECT_TRUE(later.Close());
 }
 
 // The hook lives as long as the program. A writer thread left by an earlier

@@ -6,8 +6,17 @@
 //     reads until a chunk contains <marker> or the time runs out.
 //   sqlmonitor_reader <name suffix> --attach-and-die
 //     attaches and ends without reading or detaching (a monitor that died).
+//   sqlmonitor_reader <name suffix> --open [uid]
+//     opens the objects as every process of the library does (as user uid,
+//     when given, dropping root's rights first), prints "opened <created
+//     0|1> <monitor count>", closes them once a line (or the end) comes on
+//     its input and prints "closed".
+#include <grp.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "db/client/TRMSQLMonitor.h"
@@ -69,6 +78,23 @@ bool ReadChunk(TSQLMonitorShared& shared, Cardinal waitMs, std::string& text) {
   return true;
 }
 
+// Another user's process: no supplementary groups, that user's group and id.
+bool BecomeUser(uid_t uid) {
+  return setgroups(0, nullptr) == 0 && setgid(uid) == 0 && setuid(uid) == 0;
+}
+
+int OpenAndClose() {
+  {
+    TSQLMonitorShared shared;
+    std::printf("opened %d %d\n", shared.Created() ? 1 : 0, shared.Value(MonitorCount));
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+  }
+  std::printf("closed\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +102,13 @@ int main(int argc, char** argv) {
     return 2;
   SetSQLMonitorNameSuffix(argv[1]);
   try {
+    if (std::strcmp(argv[2], "--open") == 0) {
+      if (argc > 3 && !BecomeUser(static_cast<uid_t>(std::stoul(argv[3])))) {
+        std::printf("error cannot become user %s\n", argv[3]);
+        return 4;
+      }
+      return OpenAndClose();
+    }
     TSQLMonitorShared shared;
     Attach(shared);
     std::printf("ready\n");
