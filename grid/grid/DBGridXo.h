@@ -1994,7 +1994,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   // --- row panel and row detail panel ----------------------------------------------
   TGridRowPanelXo* RowPanel() const { return FRowPanel.get(); }
-  void SetRowPanel(TGridRowPanelXo* value) { FRowPanel->Assign(value); }
+  // No settings while loading from a form switch the row panel on.
+  void SetRowPanel(TGridRowPanelXo* value);
   TRowDetailPanelXo* RowDetailPanel() const { return FRowDetailPanel.get(); }
   void SetRowDetailPanel(TRowDetailPanelXo* value) { FRowDetailPanel->Assign(value); }
   TDBGridXoRowDetailPanelShowEvent OnRowDetailPanelShow;

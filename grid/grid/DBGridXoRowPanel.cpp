@@ -46,6 +46,13 @@ void TGridRowPanelXo::Assign(TPersistent* source) {
   TPersistent::Assign(source);
 }
 
+void TCustomDBGridXo::SetRowPanel(TGridRowPanelXo* value) {
+  if (!value && IsLoading())
+    FRowPanel->SetActive(true);
+  else
+    FRowPanel->Assign(value);
+}
+
 void TGridRowPanelXo::SetActive(bool value) {
   if (value == FActive)
     return;
@@ -315,7 +322,10 @@ void TRowDetailPanelXo::SetColor(TColor value) {
 }
 
 void TRowDetailPanelXo::SetParentColor(bool value) {
+  if (value == FParentColor)
+    return;
   FParentColor = value;
+  FGrid->UpdateRowDetailPanel();
   FGrid->Invalidate();
 }
 

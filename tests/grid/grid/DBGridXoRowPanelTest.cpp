@@ -136,6 +136,30 @@ TEST_F(DBGridRowPanelTest, DetailPanelOpensWithConsentAndFitsTheClient) {
   EXPECT_TRUE(panel->Shown());
 }
 
+// The open panel takes the grid's colour as soon as ParentColor is set, and
+// its own again when it is cleared; a grid read from a form with no row
+// panel settings given switches the row panel on.
+TEST_F(DBGridRowPanelTest, ParentColorRecoloursAnOpenPanelAndNoSettingsWhileLoadingSwitchOn) {
+  TRowDetailPanelXo* panel = Grid->RowDetailPanel();
+  panel->SetActive(true);
+  panel->SetColor(clYellow);
+  Grid->SetColor(clAqua);
+  panel->SetShown(true);
+  TRowDetailPanelControlXo* container = Grid->RowDetailPanelControl();
+  ASSERT_TRUE(container->Visible());
+  EXPECT_EQ(container->Color(), clYellow);
+  panel->SetParentColor(true);
+  EXPECT_EQ(container->Color(), clAqua);
+  panel->SetColor(clLime);
+  EXPECT_FALSE(panel->ParentColor());
+  EXPECT_EQ(container->Color(), clLime);
+
+  Grid->SetLoading(true);
+  Grid->SetRowPanel(nullptr);
+  Grid->SetLoading(false);
+  EXPECT_TRUE(Grid->RowPanel()->Active());
+}
+
 // A panel opened on the last row on screen brings the row up with it;
 // closed, it gives the rows back.
 TEST_F(DBGridRowPanelTest, APanelOpenedLowInTheGridComesIntoView) {
