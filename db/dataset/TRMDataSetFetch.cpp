@@ -996,6 +996,12 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
         std::memcpy(dest, value, descr.Size);
       }
       break;
+    case SQL_BOOLEAN: {
+      // The column's one byte becomes the field's two-byte flag.
+      const SmallInt flag = value[0] != 0 ? 1 : 0;
+      std::memcpy(dest, &flag, 2);
+      break;
+    }
     default: {
       auto* bcdField = field->DataType() == ftBCD ? RuntimeCast<TTRMBCDField>(field) : nullptr;
       if (field->DataType() == ftBCD && !(bcdField && bcdField->RawRead())) {

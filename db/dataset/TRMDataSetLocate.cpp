@@ -56,6 +56,8 @@ Integer Sign(T a, T b) {
 
 Int64 ReadInteger(const TTRMFieldDescr& descr, const char* value) {
   switch (descr.SQLType) {
+    case SQL_BOOLEAN:
+      return value[0] != 0 ? 1 : 0;
     case SQL_SHORT:
     case SQL_BOOLEAN_SHORT: {
       SmallInt number;

@@ -630,8 +630,11 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
           param->SetAsDouble(ReadValue<double>(value));
         }
         break;
-      case SQL_BOOLEAN:
+      case SQL_BOOLEAN_SHORT:
         param->SetAsBoolean(ReadValue<SmallInt>(value) == 1);
+        break;
+      case SQL_BOOLEAN:
+        param->SetAsBoolean(value[0] != 0);
         break;
       default:
         break;
