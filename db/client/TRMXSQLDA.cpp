@@ -810,12 +810,19 @@ void TTRMXSQLVAR::SetAsSmallint(SmallInt value) {
 
 void TTRMXSQLVAR::SetAsBoolean(bool value) {
   // A native BOOLEAN takes no number: the server refuses the conversion.
-  if (ServerType() == SQL_BOOLEAN) {
+  // Set before the statement is prepared, the flag is stored again once the
+  // server has told the parameter's type.
+  const Integer serverType = ServerType();
+  if (serverType == SQL_BOOLEAN) {
     const FB_BOOLEAN flag = value ? FB_TRUE : FB_FALSE;
     Store(SQL_BOOLEAN, sizeof flag, &flag);
     return;
   }
   SetAsSmallint(value ? 1 : 0);
+  if (serverType == 0 && FArea) {
+    FSetBeforePrepare = true;
+    FArea->FHasPending = true;
+  }
 }
 
 void TTRMXSQLVAR::SetAsInt64(Int64 value) {
@@ -1099,7 +1106,7 @@ void TTRMXSQLVAR::SetAsVariant(const Variant& value) {
       SetAsString(VarToStr(v));
       break;
     case varBoolean:
-      if (byRef)
+      if (byRef || serverType == SQL_BOOLEAN)
         SetAsBoolean(static_cast<bool>(v));
       else
         SetAsInteger(static_cast<bool>(v) ? 1 : 0);
@@ -1426,6 +1433,8 @@ void TTRMXSQLDA::ApplyPendingSettings() {
     Integer type = var->SQLType();
     if (type == SQL_TEXT || type == SQL_VARYING) {
       var->SetText(var->AsString(), WideString(), TTRMXSQLVAR::TextInput::Ansi, true);
+    } else if ((type == SQL_SHORT || type == SQL_LONG) && var->ServerType() == SQL_BOOLEAN) {
+      var->SetAsBoolean(var->AsInteger() != 0);
     } else if (IsNumericSqlType(type) && type != SQL_D_FLOAT && IsDateType(var->ServerType())) {
       var->SetAsDateTime(var->AsDouble());
     } else if (type == SQL_BLOB && var->ServerSubtype() == 1 && db &&

@@ -1044,6 +1044,18 @@ std::string_view TTRMCustomDataSet::TextChars(const TTRMFieldDescr& descr, TFiel
   return std::string_view(chars, static_cast<std::size_t>(std::max(length, 0)));
 }
 
+// The record buffer holds the field's text as UTF-8: a wide-string field on
+// a Unicode or NONE connection, or a string field of a Unicode column.
+bool TTRMCustomDataSet::BufferHoldsUtf8(TField* field) const {
+  if (!field)
+    return false;
+  if (field->DataType() == ftWideString) {
+    const AnsiString charset = Database() ? Database()->ConnectParams()->CharSet() : AnsiString();
+    return charset.empty() || charset == "UTF8" || charset == "UNICODE_FSS" || charset == "NONE";
+  }
+  return ConvertsFromUtf8(field);
+}
+
 // A string field of a Unicode column holds UTF-8 that reads as ANSI text.
 bool TTRMCustomDataSet::ConvertsFromUtf8(TField* field) const {
   auto* stringField = RuntimeCast<TTRMStringField>(field);
