@@ -179,8 +179,6 @@ TEST_P(AnyDatabaseTest, FieldsTakeTheNamesAndTypesOfTheColumns) {
 }
 
 TEST_P(AnyDatabaseTest, ValuesReadAsTheyWereWritten) {
-  if (GetParam() == std::string("NONE"))
-    GTEST_SKIP() << "a NONE connection does not decode a UTF8 memo yet";
   docs().Open();
   EXPECT_EQ(Field("Номер")->AsInteger(), 10);
   EXPECT_EQ(Text(Field("Имя")), Utf8Decode("Волков"));
@@ -326,6 +324,8 @@ TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
     paged.docs.SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) + "order by " + Utf8ToAnsi(order));
     paged.docs.Chunks = 2;
     paged.docs.SetUpdateTransaction(&paged.reader);
+    // The bookmarks carry the order values rather than the key.
+    paged.docs.AutoUpdateOptions()->SetKeyFields("");
     paged.docs.CacheModelOptions()->SetCacheModelKind(cmkLimitedBufferSize);
     paged.docs.Open();
     paged.docs.First();
@@ -333,6 +333,7 @@ TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
     Integer first = paged.docs.FieldByName("Номер"_a)->AsInteger();
     paged.docs.Last();
     paged.docs.GotoBookmark(mark);
+    EXPECT_EQ(paged.docs.CurrentQuery(), paged.docs.SelectPartQuery());
     EXPECT_EQ(paged.docs.FieldByName("Номер"_a)->AsInteger(), first);
   }
 }
