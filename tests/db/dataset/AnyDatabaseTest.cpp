@@ -207,8 +207,6 @@ TEST_P(AnyDatabaseTest, ValuesReadAsTheyWereWritten) {
 }
 
 TEST_P(AnyDatabaseTest, LocateBookmarksSortAndFilterFindTheRecords) {
-  if (GetParam() == std::string("NONE"))
-    GTEST_SKIP() << "a NONE connection does not find a UTF8 text by Locate yet";
   docs().Open();
   ASSERT_TRUE(docs().Locate("Имя"_a, Variant(Utf8Decode("Ершов")), {}));
   EXPECT_EQ(Field("Номер")->AsInteger(), 30);
@@ -239,8 +237,6 @@ TEST_P(AnyDatabaseTest, LocateBookmarksSortAndFilterFindTheRecords) {
 // What an edit stores, as the server holds it: the texts in their own
 // character set, the Boolean, the memo.
 TEST_P(AnyDatabaseTest, AnEditIsStoredAndRefreshed) {
-  if (GetParam() == std::string("NONE"))
-    GTEST_SKIP() << "a NONE connection does not write a UTF8 text parameter yet";
   docs().Open();
   ASSERT_TRUE(docs().Locate("Номер"_a, 20, {}));
   docs().Edit();
@@ -259,14 +255,17 @@ TEST_P(AnyDatabaseTest, AnEditIsStoredAndRefreshed) {
   docs().RefreshSQL()->SetText(
       "select \"Id\" as \"Номер\", \"Name\" as \"Имя\", \"Memo\", \"Done\""
       " from \"Docs\" where \"Id\" = :\"Номер\""_a);
+  // Another record's values, with no literal in the connection's character
+  // set.
   user->reader.ExecSQLImmediate(
-      Utf8Decode("update \"Docs\" set \"Name\" = 'Шилов', \"Memo\" = 'Другой текст', \"Done\" ="
-                 " false where \"Id\" = 10"));
+      AnsiToWide("update \"Docs\" set \"Name\" = (select \"Name\" from \"Docs\" where \"Id\" = 40),"
+                 " \"Memo\" = (select \"Memo\" from \"Docs\" where \"Id\" = 40), \"Done\" = false"
+                 " where \"Id\" = 10"));
   ASSERT_TRUE(docs().Locate("Номер"_a, 10, {}));
   docs().Refresh();
   EXPECT_EQ(Field("Номер")->AsInteger(), 10);
-  EXPECT_EQ(Text(Field("Имя")), Utf8Decode("Шилов"));
-  EXPECT_EQ(Text(Field("Memo")), Utf8Decode("Другой текст"));
+  EXPECT_EQ(Text(Field("Имя")), Utf8Decode("Борисов"));
+  EXPECT_EQ(Text(Field("Memo")), Utf8Decode("Текст четыре"));
   EXPECT_FALSE(Field("Done")->AsBoolean());
 }
 
