@@ -1013,8 +1013,10 @@ bool SameSQLIdentifiers(const AnsiString& a, const AnsiString& b) {
     return a == b;
   if (quotedA)
     return Unquoted(a) == UpperCase(b);
+  // An unquoted A may be a name as the server gives it (exact case): the
+  // quoted B names it when it holds A as it is or in upper case.
   if (quotedB)
-    return Unquoted(b) == UpperCase(a);
+    return Unquoted(b) == a || Unquoted(b) == UpperCase(a);
   return UpperCase(a) == UpperCase(b);
 }
 

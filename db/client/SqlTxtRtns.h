@@ -183,7 +183,9 @@ AnsiString TableOfAlias(const AnsiString& sql, const AnsiString& alias);
 // "alias.field" as "TABLE.FIELD" (quotes dropped, unquoted parts upper-cased).
 AnsiString ResolveAliasedField(const AnsiString& sql, const AnsiString& name);
 // Whether the server takes both names as the same identifier; true when
-// either is empty.
+// either is empty. An unquoted A also matches a quoted B that holds A
+// exactly, so that a name as the server gives it (exact case, no quotes)
+// matches the quoted SQL name.
 bool SameSQLIdentifiers(const AnsiString& a, const AnsiString& b);
 // relation.field, each part double-quoted only where needed.
 AnsiString QualifiedFieldName(const AnsiString& relation, const AnsiString& field);

@@ -256,29 +256,39 @@ AnsiString BuildDPB(TStrings* params) {
 
 // --- TConnectParams -------------------------------------------------------------
 
+// Without a database component reads give empty strings and writes do
+// nothing.
+AnsiString TConnectParams::Param(Integer code) const {
+  return FDatabase ? FDatabase->GetDBParamByDPB(code) : AnsiString();
+}
+void TConnectParams::SetParam(Integer code, const AnsiString& value) {
+  if (FDatabase)
+    FDatabase->SetDBParamByDPB(code, value);
+}
+
 AnsiString TConnectParams::UserName() const {
-  return FDatabase->GetDBParamByDPB(28);
+  return Param(28);
 }
 void TConnectParams::SetUserName(const AnsiString& v) {
-  FDatabase->SetDBParamByDPB(28, v);
+  SetParam(28, v);
 }
 AnsiString TConnectParams::Password() const {
-  return FDatabase->GetDBParamByDPB(29);
+  return Param(29);
 }
 void TConnectParams::SetPassword(const AnsiString& v) {
-  FDatabase->SetDBParamByDPB(29, v);
+  SetParam(29, v);
 }
 AnsiString TConnectParams::RoleName() const {
-  return FDatabase->GetDBParamByDPB(60);
+  return Param(60);
 }
 void TConnectParams::SetRoleName(const AnsiString& v) {
-  FDatabase->SetDBParamByDPB(60, v);
+  SetParam(60, v);
 }
 AnsiString TConnectParams::CharSet() const {
-  return FDatabase->GetDBParamByDPB(48);
+  return Param(48);
 }
 void TConnectParams::SetCharSet(const AnsiString& v) {
-  FDatabase->SetDBParamByDPB(48, UpperCase(v));
+  SetParam(48, UpperCase(v));
 }
 
 AnsiString TIBConnectParams::InstanceName() const {

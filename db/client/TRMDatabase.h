@@ -99,6 +99,9 @@ class TConnectParams : public TPersistent {
   void SetCharSet(const AnsiString& value);
 
  private:
+  AnsiString Param(Integer code) const;
+  void SetParam(Integer code, const AnsiString& value);
+
   TTRMDatabase* FDatabase;
   TIBConnectParams FIB2007;
 };

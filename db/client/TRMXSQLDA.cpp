@@ -365,6 +365,8 @@ Int64 TTRMXSQLVAR::IntegerValue() const {
     case SQL_SHORT:
     case SQL_BOOLEAN_SHORT:
       return *reinterpret_cast<const ISC_SHORT*>(FRecord->sqldata);
+    case SQL_BOOLEAN:
+      return *reinterpret_cast<const FB_BOOLEAN*>(FRecord->sqldata);
     case SQL_LONG:
       return *reinterpret_cast<const ISC_LONG*>(FRecord->sqldata);
     default:
@@ -411,6 +413,7 @@ Integer TTRMXSQLVAR::AsInteger() const {
     case SQL_INT64:
       return static_cast<Integer>(AsInt64());
     case SQL_BOOLEAN_SHORT:
+    case SQL_BOOLEAN:
       return static_cast<Integer>(IntegerValue());
     default:
       ConversionError();
@@ -469,6 +472,7 @@ double TTRMXSQLVAR::AsDouble() const {
     case SQL_INT64:
       return ScaledValue();
     case SQL_BOOLEAN_SHORT:
+    case SQL_BOOLEAN:
       return IntegerValue() == 1 ? 1.0 : 0.0;
     default:
       ConversionError();
@@ -677,6 +681,7 @@ AnsiString TTRMXSQLVAR::AsString() const {
     case SQL_ARRAY:
       return "(ARRAY)";
     case SQL_BOOLEAN_SHORT:
+    case SQL_BOOLEAN:
       return AsBoolean() ? "True" : "False";
     default:
       ConversionError();
@@ -747,6 +752,7 @@ Variant TTRMXSQLVAR::AsVariant() const {
     case SQL_ARRAY:
       return Variant(AnsiString("(Array)"));
     case SQL_BOOLEAN_SHORT:
+    case SQL_BOOLEAN:
       return Variant(AsBoolean());
     default:
       ConversionError();
@@ -761,6 +767,7 @@ bool TTRMXSQLVAR::AsBoolean() const {
     case SQL_LONG:
     case SQL_INT64:
     case SQL_BOOLEAN_SHORT:
+    case SQL_BOOLEAN:
       return IntegerValue() == 1;
     default:
       ConversionError();
@@ -802,7 +809,20 @@ void TTRMXSQLVAR::SetAsSmallint(SmallInt value) {
 }
 
 void TTRMXSQLVAR::SetAsBoolean(bool value) {
+  // A native BOOLEAN takes no number: the server refuses the conversion.
+  // Set before the statement is prepared, the flag is stored again once the
+  // server has told the parameter's type.
+  const Integer serverType = ServerType();
+  if (serverType == SQL_BOOLEAN) {
+    const FB_BOOLEAN flag = value ? FB_TRUE : FB_FALSE;
+    Store(SQL_BOOLEAN, sizeof flag, &flag);
+    return;
+  }
   SetAsSmallint(value ? 1 : 0);
+  if (serverType == 0 && FArea) {
+    FSetBeforePrepare = true;
+    FArea->FHasPending = true;
+  }
 }
 
 void TTRMXSQLVAR::SetAsInt64(Int64 value) {
@@ -1086,7 +1106,7 @@ void TTRMXSQLVAR::SetAsVariant(const Variant& value) {
       SetAsString(VarToStr(v));
       break;
     case varBoolean:
-      if (byRef)
+      if (byRef || serverType == SQL_BOOLEAN)
         SetAsBoolean(static_cast<bool>(v));
       else
         SetAsInteger(static_cast<bool>(v) ? 1 : 0);
@@ -1262,6 +1282,7 @@ void TTRMXSQLDA::AfterDescribe() {
       case SQL_TYPE_DATE:
       case SQL_INT64:
       case SQL_BOOLEAN_SHORT:
+      case SQL_BOOLEAN:
       case SQL_TEXT: {
         Integer bytes = rec->sqllen > 0 ? rec->sqllen : 1;
         var->ResizeData(bytes);
@@ -1412,6 +1433,8 @@ void TTRMXSQLDA::ApplyPendingSettings() {
     Integer type = var->SQLType();
     if (type == SQL_TEXT || type == SQL_VARYING) {
       var->SetText(var->AsString(), WideString(), TTRMXSQLVAR::TextInput::Ansi, true);
+    } else if ((type == SQL_SHORT || type == SQL_LONG) && var->ServerType() == SQL_BOOLEAN) {
+      var->SetAsBoolean(var->AsInteger() != 0);
     } else if (IsNumericSqlType(type) && type != SQL_D_FLOAT && IsDateType(var->ServerType())) {
       var->SetAsDateTime(var->AsDouble());
     } else if (type == SQL_BLOB && var->ServerSubtype() == 1 && db &&

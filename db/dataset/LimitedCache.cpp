@@ -482,6 +482,39 @@ bool TTRMCustomDataSet::BookmarkMatchesRecord(const char* bookmark, Integer reco
   return std::memcmp(built.data(), bookmark, built.size() - 1) == 0;
 }
 
+// The bookmark holds a number column's own value: a scaled or 64-bit
+// integer goes to the parameter exactly (a float or BCD field over it would
+// lose or miss it), and so does a native BOOLEAN. False for other columns.
+bool TTRMCustomDataSet::SetExactLocateParam(const TTRMFieldDescr& descr, const char* value,
+                                            TTRMXSQLVAR* param) {
+  switch (descr.SQLType) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+      if (descr.SQLType != SQL_INT64 && descr.Scale == 0)
+        return false;
+      Int64 number = 0;
+      if (descr.SQLType == SQL_SHORT) {
+        SmallInt shortNumber;
+        std::memcpy(&shortNumber, value, 2);
+        number = shortNumber;
+      } else if (descr.SQLType == SQL_LONG) {
+        number = ReadInteger(value);
+      } else {
+        std::memcpy(&number, value, 8);
+      }
+      param->SetAsInt64(number);
+      param->SetScale(descr.Scale);
+      return true;
+    }
+    case SQL_BOOLEAN:
+      param->SetAsBoolean(value[0] != 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TTRMCustomDataSet::SetLocateParams(const char* bookmark) {
   for (const TBookmarkKeyEntry& entry : FBookmarkKeyLayout) {
     TField* field = FindField(entry.FieldName);
@@ -494,12 +527,19 @@ void TTRMCustomDataSet::SetLocateParams(const char* bookmark) {
       param->SetIsNull(true);
       continue;
     }
+    if (SetExactLocateParam(*descr, value, param))
+      continue;
     switch (field->DataType()) {
-      case ftString: {
+      case ftString:
+      case ftWideString: {
         const void* end = std::memchr(value, 0, static_cast<std::size_t>(entry.Size));
         std::size_t length = end ? static_cast<std::size_t>(static_cast<const char*>(end) - value)
                                  : static_cast<std::size_t>(entry.Size);
-        param->SetAsString(AnsiString(value, length));
+        const AnsiString bytes(value, length);
+        if (BufferHoldsUtf8(field))
+          param->SetAsWideString(Utf8Decode(bytes));
+        else
+          param->SetAsString(bytes);
         break;
       }
       case ftSmallint: {

@@ -843,6 +843,9 @@ class TTRMCustomDataSet : public TDataSet {
   void ReadField(const TTRMFieldDescr& descr, TField* field, const char* record,
                  void* buffer) const;
   std::string_view TextChars(const TTRMFieldDescr& descr, TField* field, const char* value) const;
+  static bool SetExactLocateParam(const TTRMFieldDescr& descr, const char* value,
+                                  TTRMXSQLVAR* param);
+  bool BufferHoldsUtf8(TField* field) const;
   bool ConvertsFromUtf8(TField* field) const;
   bool HoldsUtf8(TTRMStringField* field) const;
   // False for a record that the update-record filter hides.

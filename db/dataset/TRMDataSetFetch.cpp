@@ -996,6 +996,12 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
         std::memcpy(dest, value, descr.Size);
       }
       break;
+    case SQL_BOOLEAN: {
+      // The column's one byte becomes the field's two-byte flag.
+      const SmallInt flag = value[0] != 0 ? 1 : 0;
+      std::memcpy(dest, &flag, 2);
+      break;
+    }
     default: {
       auto* bcdField = field->DataType() == ftBCD ? RuntimeCast<TTRMBCDField>(field) : nullptr;
       if (field->DataType() == ftBCD && !(bcdField && bcdField->RawRead())) {
@@ -1036,6 +1042,18 @@ std::string_view TTRMCustomDataSet::TextChars(const TTRMFieldDescr& descr, TFiel
   while (trim && length > 0 && chars[length - 1] == ' ')
     --length;
   return std::string_view(chars, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// The record buffer holds the field's text as UTF-8: a wide-string field on
+// a Unicode or NONE connection, or a string field of a Unicode column.
+bool TTRMCustomDataSet::BufferHoldsUtf8(TField* field) const {
+  if (!field)
+    return false;
+  if (field->DataType() == ftWideString) {
+    const AnsiString charset = Database() ? Database()->ConnectParams()->CharSet() : AnsiString();
+    return charset.empty() || charset == "UTF8" || charset == "UNICODE_FSS" || charset == "NONE";
+  }
+  return ConvertsFromUtf8(field);
 }
 
 // A string field of a Unicode column holds UTF-8 that reads as ANSI text.

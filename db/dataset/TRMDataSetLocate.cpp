@@ -56,6 +56,8 @@ Integer Sign(T a, T b) {
 
 Int64 ReadInteger(const TTRMFieldDescr& descr, const char* value) {
   switch (descr.SQLType) {
+    case SQL_BOOLEAN:
+      return value[0] != 0 ? 1 : 0;
     case SQL_SHORT:
     case SQL_BOOLEAN_SHORT: {
       SmallInt number;
@@ -373,8 +375,13 @@ class TTRMCustomDataSet::TLocateSearch {
         std::llroundl(static_cast<Extended>(value) * LocatePowerOfTen(scale)));
   }
 
+  // Whether a wide-string field's value is held as UTF-8 (as the dataset
+  // keeps it on a Unicode or NONE connection).
   bool Utf8Connection() const {
-    return FDataSet->Database() && FDataSet->Database()->ConnectParams()->CharSet() == "UTF8";
+    if (!FDataSet->Database())
+      return false;
+    const AnsiString charset = FDataSet->Database()->ConnectParams()->CharSet();
+    return charset.empty() || charset == "UTF8" || charset == "UNICODE_FSS" || charset == "NONE";
   }
 
   // Whether the record at index matches the keys; keyBefore tells whether

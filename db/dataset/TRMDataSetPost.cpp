@@ -570,7 +570,13 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
           if (zero)
             length = static_cast<Integer>(static_cast<const char*>(zero) - chars);
         }
-        param->SetAsString(AnsiString(chars, static_cast<std::size_t>(std::max(length, 0))));
+        const AnsiString bytes(chars, static_cast<std::size_t>(std::max(length, 0)));
+        // A Unicode column's value is held as UTF-8: encoded again as 8-bit
+        // text it would be stored twice encoded.
+        if (BufferHoldsUtf8(field))
+          param->SetAsWideString(Utf8Decode(bytes));
+        else
+          param->SetAsString(bytes);
         break;
       }
       case SQL_FLOAT:
@@ -630,8 +636,11 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
           param->SetAsDouble(ReadValue<double>(value));
         }
         break;
-      case SQL_BOOLEAN:
+      case SQL_BOOLEAN_SHORT:
         param->SetAsBoolean(ReadValue<SmallInt>(value) == 1);
+        break;
+      case SQL_BOOLEAN:
+        param->SetAsBoolean(value[0] != 0);
         break;
       default:
         break;

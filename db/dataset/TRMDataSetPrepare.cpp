@@ -180,9 +180,8 @@ void TTRMCustomDataSet::InternalInitFieldDefs() {
     FieldDefs()->Clear();
     for (Integer n = 1; n <= FSelectQuery->FieldCount(); ++n) {
       TTRMXSQLVAR* column = FSelectQuery->Fields(n - 1);
+      // The statement has decoded the alias of a Unicode connection already.
       AnsiString name = column->Name();
-      if (database && database->IsUnicodeConnection())
-        name = Utf8ToAnsi(name);
       TField* persistent = FindField(name);
       TFieldType type = ftUnknown;
       Integer size = 0;
@@ -258,6 +257,7 @@ void TTRMCustomDataSet::InternalInitFieldDefs() {
           }
           break;
         case SQL_BOOLEAN_SHORT:
+        case SQL_BOOLEAN:
           type = ftBoolean;
           break;
         default:

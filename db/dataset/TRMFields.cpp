@@ -282,10 +282,33 @@ bool TTRMBlobField::GetIsNull() const {
   return TBlobField::GetIsNull();
 }
 
+namespace {
+
+// The character set of the field's text blob column, which the server gives
+// in the column's scale; -1 without such a column.
+Integer BlobColumnCharset(const TField* field) {
+  TTRMCustomDataSet* dataSet = TRMDataSetOf(field);
+  if (!dataSet || !dataSet->SelectQuery()->Prepared())
+    return -1;
+  TTRMXSQLVAR* column = dataSet->SelectQuery()->FindField(field->FieldName());
+  if (!column || column->SQLType() != SQL_BLOB || column->SQLSubtype() != 1)
+    return -1;
+  return column->Scale() & 0xFF;
+}
+
+}  // namespace
+
 bool TTRMMemoField::StoresUtf8() const {
   TTRMDatabase* database = DatabaseOf(this);
   if (!database)
     return false;
+  // A connection that keeps blob character sets (Unicode or NONE) gives a
+  // Unicode column's text as UTF-8.
+  if (database->GetTextBlobCharsetSupport()) {
+    const Integer charset = BlobColumnCharset(this);
+    if (charset >= 0 && database->GetUnicodeCharsets().Contains(static_cast<Byte>(charset)))
+      return true;
+  }
   return (database->GetTextBlobCharsetSupport() && database->IsUnicodeCharset()) ||
          (CharSetId >= 0 && CharSetId < 256 &&
           database->GetUnicodeCharsets().Contains(static_cast<Byte>(CharSetId)));

@@ -129,7 +129,10 @@ void TpTRMDataSet::FillLockParams() {
     return;
   }
   for (TTRMXSQLVAR* param : QueryParamList(FLockQuery)) {
+    // The condition of an update statement names the key by its old value.
     TField* field = FindField(param->Name());
+    if (!field && param->Name().rfind("OLD_", 0) == 0)
+      field = FindField(param->Name().substr(4));
     if (!field || field->IsBlob())
       continue;
     Variant old = field->OldValue();
@@ -392,12 +395,29 @@ void TpTRMDataSet::FieldValueToSQL(TField* field, bool useOld, AnsiString& text)
   switch (field->DataType()) {
     case ftString:
     case ftFixedChar:
-    case ftWideString: {
-      AnsiString chars = VarToStr(value);
+    case ftWideString:
+    case ftMemo: {
       TTRMFieldDescr* descr = DescriptionOf(field);
-      if (descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet))
-        chars = AnsiToUtf8(chars);
+      const bool unicode =
+          descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet);
+      AnsiString chars;
+      if (field->DataType() == ftMemo)
+        chars = unicode ? Utf8Encode(field->AsWideString()) : field->AsString();
+      else
+        chars = unicode ? Utf8Encode(VarToWideStr(value)) : VarToStr(value);
       text = "'" + StringReplace(chars, "'", "''", {rfReplaceAll}) + "'";
+      return;
+    }
+    case ftBlob: {
+      // A binary literal: the bytes in hexadecimal.
+      static const char kDigits[] = "0123456789ABCDEF";
+      const AnsiString bytes = field->AsString();
+      text = "x'";
+      for (unsigned char byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+      }
+      text += "'";
       return;
     }
     case ftFloat:
@@ -588,6 +608,9 @@ bool TpTRMDataSet::AddToExecuteBlock(TModifyKind kind) {
   AnsiString line;
   GenerateSQLFromFields(AutoUpdateOptions()->UpdateTableName(), AutoUpdateOptions()->KeyFields(),
                         line, kind);
+  // A record changed and changed back has nothing to write.
+  if (line.empty())
+    return true;
   line += ";";
   Integer length = static_cast<Integer>(line.size()) + 2;
   if (FBlockLength + length >= kMaxBlockLength) {

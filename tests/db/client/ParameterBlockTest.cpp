@@ -121,6 +121,19 @@ TEST(ParameterBlocks, ConnectParamsEditTheLines) {
   EXPECT_EQ(Dpb("instance_name=ab"), Bytes({1, 75, 2, 'a', 'b'}));
 }
 
+// Parameters without a database component read empty and take no value.
+TEST(ParameterBlocks, ConnectParamsWithoutADatabase) {
+  TConnectParams params(nullptr);
+  params.SetUserName("SYSDBA");
+  params.SetCharSet("utf8");
+  EXPECT_EQ(params.UserName(), "");
+  EXPECT_EQ(params.Password(), "");
+  EXPECT_EQ(params.RoleName(), "");
+  EXPECT_EQ(params.CharSet(), "");
+  params.IB2007()->SetInstanceName("orvek");
+  EXPECT_EQ(params.IB2007()->InstanceName(), "");
+}
+
 TEST(ServerVersion, ParsesNumbersFromTheFifthCharacter) {
   struct Case {
     const char* text;

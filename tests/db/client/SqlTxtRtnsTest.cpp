@@ -298,9 +298,18 @@ TEST(SqlTables, AliasesAndIdentifiers) {
     bool Same;
   };
   const Case cases[] = {
-      {"abc", "ABC", true},  {"\"A\"", "\"A\"", true}, {"\"A\"", "\"a\"", false},
-      {"\"T\"", "t", true},  {"\"t\"", "t", false},    {"t", "\"T\"", true},
-      {"t", "\"t\"", false}, {"", "x", true},          {"x", "y", false},
+      {"abc", "ABC", true},
+      {"\"A\"", "\"A\"", true},
+      {"\"A\"", "\"a\"", false},
+      {"\"T\"", "t", true},
+      {"\"t\"", "t", false},
+      {"t", "\"T\"", true},
+      {"t", "\"t\"", true},
+      {"Name", "\"Name\"", true},
+      {"Name", "\"NAME\"", true},
+      {"Name", "\"name\"", false},
+      {"", "x", true},
+      {"x", "y", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SameSQLIdentifiers(c.A, c.B), c.Same) << c.A << " " << c.B;

@@ -224,8 +224,10 @@ TEST(XSQLDA, ClientErrors) {
   EXPECT_EQ(ClientErrorCode([&] { area->Vars(2)->AsInteger(); }), 33);
   EXPECT_EQ(ClientErrorCode([&] { area->Vars(3); }), 23);
   EXPECT_EQ(ClientErrorCode([&] { area->Vars(1)->SetAsVariant(Variant::MakeError(1)); }), 2);
-  // The server's BOOLEAN and untyped NULL columns are not handled here.
-  for (Integer type : {SQL_BOOLEAN, SQL_NULL}) {
+  // The server's untyped NULL columns are not handled here; its BOOLEAN is.
+  auto flags = Described({{SQL_BOOLEAN, 1}});
+  EXPECT_FALSE(flags->Vars(0)->AsBoolean());
+  for (Integer type : {SQL_NULL}) {
     try {
       Described({{type, 1}});
       FAIL() << type;

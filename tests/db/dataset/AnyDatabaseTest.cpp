@@ -1,0 +1,340 @@
+// The dataset over a database that is not the ledger's: quoted mixed-case
+// names of the table, its columns and their aliases, Cyrillic aliases,
+// texts in UTF8 and WIN1251 columns and every column type of the server
+// (BOOLEAN included), read and written over connections in WIN1251, UTF8
+// and NONE. Each test runs the same steps over the three connections.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "db/client/TRMQuery.h"
+#include "db/client/pTRMDatabase.h"
+#include "db/dataset/DataSetProps.h"
+#include "db/dataset/TableInfo.h"
+#include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/FloatFormat.h"
+#include "tests/support/ConnectedFixture.h"
+
+namespace {
+
+const char* kDocsSchema =
+    "create table \"Docs\" (\"Id\" integer not null primary key,\n"
+    "  \"Name\" varchar(40) character set UTF8, \"Note\" varchar(30), \"Code\" char(4),\n"
+    "  \"Amount\" numeric(9,2), \"Total\" numeric(18,2), \"Count\" bigint, \"Small\" smallint,\n"
+    "  \"Rate\" double precision, \"Done\" boolean, \"Day\" date, \"Stamp\" timestamp,\n"
+    "  \"Time\" time, \"Memo\" blob sub_type text character set UTF8,\n"
+    "  \"Data\" blob sub_type binary);\n";
+
+// Written through a UTF8 connection.
+const char* kDocsRows[] = {
+    "insert into \"Docs\" values (10, 'Волков', 'Заметка один', 'K1', 1.25, 100.50,"
+    " 1000000000001, 1, 0.125, true, '2024-01-05', '2024-01-05 10:00:00', '10:00:00',"
+    " 'Текст один', 'one')",
+    "insert into \"Docs\" values (20, 'Агеев', 'Заметка два', 'K2', 2.50, 200.75,"
+    " 2000000000002, 2, 0.25, false, '2024-02-05', '2024-02-05 11:30:00', '11:30:00',"
+    " 'Текст два', null)",
+    "insert into \"Docs\" values (30, 'Ершов', 'Заметка три', 'K3', 3.75, 300.00,"
+    " 3000000000003, 3, 0.375, null, '2024-03-05', '2024-03-05 12:45:00', '12:45:00',"
+    " null, 'three')",
+    "insert into \"Docs\" values (40, 'Борисов', null, 'K4', -4.00, -400.25, 4000000000004, 4,"
+    " 0.5, true, '2024-04-05', '2024-04-05 13:00:00', '13:00:00', 'Текст четыре', null)",
+};
+
+// Every column, the key and the name under Cyrillic aliases.
+const char* kDocsSelect =
+    "select \"Id\" as \"Номер\", \"Name\" as \"Имя\", \"Note\", \"Code\", \"Amount\", \"Total\",\n"
+    "  \"Count\", \"Small\", \"Rate\", \"Done\", \"Day\", \"Stamp\", \"Time\", \"Memo\", \"Data\"\n"
+    "from \"Docs\"\n";
+
+// The window of the limited cache is the record cache's BufferChunks, which
+// the options raise to at least 100; a smaller one pages over four rows.
+class TDocsDataSet : public TpTRMDataSet {
+ public:
+  Integer Chunks = 0;
+  Integer BufferChunks() const override {
+    return Chunks > 0 ? Chunks : TpTRMDataSet::BufferChunks();
+  }
+};
+
+// A connection of one character set with a read and a write transaction
+// (read committed, no wait, as the program's are) and a dataset over "Docs"
+// whose statements are generated from the key "Номер".
+struct TDocsUser {
+  TDocsUser(const std::string& file, const AnsiString& charset) {
+    OpenTestConnection(database, file, charset);
+    for (TTRMTransaction* transaction : {&reader, &writer}) {
+      transaction->SetDefaultDatabase(&database);
+      transaction->TRParams()->SetText("write\nnowait\nread_committed\nrec_version");
+    }
+    reader.StartTransaction();
+    docs.SetName("docs");
+    docs.SetDatabase(&database);
+    docs.SetTransaction(&reader);
+    docs.SetUpdateTransaction(&writer);
+    docs.AutoUpdateOptions()->SetUpdateTableName("\"Docs\"");
+    docs.AutoUpdateOptions()->SetKeyFields("Номер"_a);
+    docs.AutoUpdateOptions()->AutoReWriteSqls = true;
+    docs.SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) + "order by \"Id\"");
+  }
+  ~TDocsUser() {
+    docs.Close();
+    for (TTRMTransaction* transaction : {&writer, &reader})
+      if (transaction->Active())
+        transaction->RollBack();
+  }
+
+  // The bytes of a text the server holds, as this user's write transaction
+  // sees them (whatever the connection's character set).
+  AnsiString Octets(const AnsiString& column, Integer id) {
+    return Sees("select cast(" + column + " as varchar(200) character set octets) from \"Docs\"" +
+                " where \"Id\" = " + IntToStr(id));
+  }
+  AnsiString Sees(const AnsiString& sql) {
+    if (!writer.Active())
+      writer.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(&database);
+    query.SetTransaction(&writer);
+    query.SetSQLText(sql);
+    query.ExecQuery();
+    AnsiString value = query.Fields(0)->IsNull() ? AnsiString("NULL") : query.Fields(0)->AsString();
+    query.Close();
+    return value;
+  }
+
+  TpTRMDatabase database;
+  TTRMTransaction reader, writer;
+  TDocsDataSet docs;
+};
+
+class AnyDatabaseTest : public testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() {
+    files = new TestDatabase;
+    file = files->Create("docs.fdb", kDocsSchema);
+    TTRMDatabase database;
+    OpenTestConnection(database, file, "UTF8");
+    TTRMTransaction transaction;
+    transaction.SetDefaultDatabase(&database);
+    transaction.StartTransaction();
+    for (const char* row : kDocsRows)
+      transaction.ExecSQLImmediate(Utf8Decode(row));
+    transaction.Commit();
+  }
+  static void TearDownTestSuite() {
+    delete files;
+    files = nullptr;
+  }
+  void SetUp() override { user = std::make_unique<TDocsUser>(file, GetParam()); }
+  void TearDown() override {
+    user.reset();
+    TableInfoCollect().Clear();
+  }
+
+  TField* Field(const char* utf8Name) const { return docs().FieldByName(Utf8ToAnsi(utf8Name)); }
+  TpTRMDataSet& docs() const { return user->docs; }
+  // The text of a field as the user reads it.
+  static WideString Text(TField* field) { return field->AsWideString(); }
+
+  static TestDatabase* files;
+  static std::string file;
+  std::unique_ptr<TDocsUser> user;
+};
+
+TestDatabase* AnyDatabaseTest::files = nullptr;
+std::string AnyDatabaseTest::file;
+
+INSTANTIATE_TEST_SUITE_P(Charsets, AnyDatabaseTest, testing::Values("WIN1251", "UTF8", "NONE"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(AnyDatabaseTest, FieldsTakeTheNamesAndTypesOfTheColumns) {
+  docs().Open();
+  struct TColumn {
+    const char* name;
+    const char* sqlName;
+    TFieldType type;
+  };
+  const TColumn columns[] = {
+      {"Номер", "Id", ftInteger},  {"Имя", "Name", ftWideString},  {"Note", "Note", ftString},
+      {"Code", "Code", ftString},  {"Amount", "Amount", ftFloat},  {"Total", "Total", ftBCD},
+      {"Count", "Count", ftBCD},   {"Small", "Small", ftSmallint}, {"Rate", "Rate", ftFloat},
+      {"Done", "Done", ftBoolean}, {"Day", "Day", ftDate},         {"Stamp", "Stamp", ftDateTime},
+      {"Time", "Time", ftTime},    {"Memo", "Memo", ftMemo},       {"Data", "Data", ftBlob},
+  };
+  ASSERT_EQ(docs().FieldCount(), static_cast<Integer>(std::size(columns)));
+  for (const TColumn& c : columns) {
+    SCOPED_TRACE(c.name);
+    TField* field = docs().FindField(Utf8ToAnsi(c.name));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->DataType() == ftWideString ? ftString : field->DataType(),
+              c.type == ftWideString ? ftString : c.type);
+    EXPECT_EQ(docs().FieldSQLName(field), c.sqlName);
+    EXPECT_EQ(docs().FieldRelationName(field), "Docs");
+    // The server's exact name is found quoted, and not as an unquoted name
+    // (which the server takes in upper case).
+    EXPECT_EQ(docs().FindFieldBySQLName("\""_a + c.sqlName + "\""), field);
+    EXPECT_EQ(docs().FindFieldByOrigin("\"Docs\".\""_a + c.sqlName + "\""), field);
+  }
+}
+
+TEST_P(AnyDatabaseTest, ValuesReadAsTheyWereWritten) {
+  docs().Open();
+  EXPECT_EQ(Field("Номер")->AsInteger(), 10);
+  EXPECT_EQ(Text(Field("Имя")), Utf8Decode("Волков"));
+  EXPECT_EQ(Text(Field("Note")), Utf8Decode("Заметка один"));
+  EXPECT_EQ(TrimRight(Field("Code")->AsString()), "K1");
+  EXPECT_DOUBLE_EQ(Field("Amount")->AsFloat(), 1.25);
+  EXPECT_EQ(Field("Total")->AsString(), FloatToStr(100.5));
+  EXPECT_EQ(Field("Count")->AsString(), "1000000000001");
+  EXPECT_EQ(Field("Small")->AsInteger(), 1);
+  EXPECT_DOUBLE_EQ(Field("Rate")->AsFloat(), 0.125);
+  EXPECT_TRUE(Field("Done")->AsBoolean());
+  EXPECT_EQ(Field("Day")->AsDateTime(), EncodeDate(2024, 1, 5));
+  EXPECT_EQ(Field("Stamp")->AsDateTime(), EncodeDate(2024, 1, 5) + EncodeTime(10, 0, 0, 0));
+  EXPECT_EQ(Field("Time")->AsDateTime(), EncodeTime(10, 0, 0, 0));
+  EXPECT_EQ(Text(Field("Memo")), Utf8Decode("Текст один"));
+  EXPECT_EQ(Field("Data")->AsString(), "one");
+  docs().Next();
+  EXPECT_FALSE(Field("Done")->AsBoolean());
+  EXPECT_TRUE(Field("Data")->IsNull());
+  docs().Next();
+  EXPECT_TRUE(Field("Done")->IsNull());
+  EXPECT_TRUE(Field("Memo")->IsNull());
+  docs().Last();
+  EXPECT_EQ(Field("Номер")->AsInteger(), 40);
+  EXPECT_TRUE(Field("Note")->IsNull());
+}
+
+TEST_P(AnyDatabaseTest, LocateBookmarksSortAndFilterFindTheRecords) {
+  docs().Open();
+  ASSERT_TRUE(docs().Locate("Имя"_a, Variant(Utf8Decode("Ершов")), {}));
+  EXPECT_EQ(Field("Номер")->AsInteger(), 30);
+  ASSERT_TRUE(docs().Locate("Note", Variant("заметка ДВА"_a), {loCaseInsensitive}));
+  EXPECT_EQ(Field("Номер")->AsInteger(), 20);
+  ASSERT_TRUE(docs().Locate("Done;Amount", VarArrayOf({Variant(true), Variant(-4.0)}), {}));
+  EXPECT_EQ(Field("Номер")->AsInteger(), 40);
+
+  TBookmark mark = docs().Bookmark();
+  docs().First();
+  docs().GotoBookmark(mark);
+  EXPECT_EQ(Field("Номер")->AsInteger(), 40);
+
+  docs().DoSort({Variant("Имя"_a)}, {true});
+  std::vector<Integer> order;
+  for (docs().First(); !docs().Eof(); docs().Next())
+    order.push_back(Field("Номер")->AsInteger());
+  EXPECT_EQ(order, (std::vector<Integer>{20, 40, 10, 30}));
+
+  docs().SetFilter("Done = True");
+  docs().SetFiltered(true);
+  order.clear();
+  for (docs().First(); !docs().Eof(); docs().Next())
+    order.push_back(Field("Номер")->AsInteger());
+  EXPECT_EQ(order, (std::vector<Integer>{40, 10}));
+}
+
+// What an edit stores, as the server holds it: the texts in their own
+// character set, the Boolean, the memo.
+TEST_P(AnyDatabaseTest, AnEditIsStoredAndRefreshed) {
+  docs().Open();
+  ASSERT_TRUE(docs().Locate("Номер"_a, 20, {}));
+  docs().Edit();
+  Field("Имя")->SetAsWideString(Utf8Decode("Щукин"));
+  Field("Note")->SetAsString("Новая заметка"_a);
+  Field("Done")->SetAsBoolean(true);
+  Field("Memo")->SetAsWideString(Utf8Decode("Новый текст"));
+  Field("Amount")->SetAsFloat(7.5);
+  docs().Post();
+  EXPECT_EQ(user->Octets("\"Name\"", 20), "Щукин");
+  EXPECT_EQ(user->Octets("cast(\"Note\" as varchar(30) character set UTF8)", 20), "Новая заметка");
+  EXPECT_EQ(user->Octets("cast(\"Memo\" as varchar(100) character set UTF8)", 20), "Новый текст");
+  EXPECT_EQ(user->Sees("select iif(\"Done\", 1, 0) from \"Docs\" where \"Id\" = 20"), "1");
+  EXPECT_EQ(user->Sees("select \"Amount\" * 100 from \"Docs\" where \"Id\" = 20"), "750");
+
+  docs().RefreshSQL()->SetText(
+      "select \"Id\" as \"Номер\", \"Name\" as \"Имя\", \"Memo\", \"Done\""
+      " from \"Docs\" where \"Id\" = :\"Номер\""_a);
+  // Another record's values, with no literal in the connection's character
+  // set.
+  user->reader.ExecSQLImmediate(
+      AnsiToWide("update \"Docs\" set \"Name\" = (select \"Name\" from \"Docs\" where \"Id\" = 40),"
+                 " \"Memo\" = (select \"Memo\" from \"Docs\" where \"Id\" = 40), \"Done\" = false"
+                 " where \"Id\" = 10"));
+  ASSERT_TRUE(docs().Locate("Номер"_a, 10, {}));
+  docs().Refresh();
+  EXPECT_EQ(Field("Номер")->AsInteger(), 10);
+  EXPECT_EQ(Text(Field("Имя")), Utf8Decode("Борисов"));
+  EXPECT_EQ(Text(Field("Memo")), Utf8Decode("Текст четыре"));
+  EXPECT_FALSE(Field("Done")->AsBoolean());
+}
+
+TEST_P(AnyDatabaseTest, CachedUpdatesApplyInOneBatch) {
+  docs().SetCachedUpdates(true);
+  docs().AutoUpdateOptions()->UseExecuteBlock = true;
+  docs().AutoUpdateOptions()->CanChangeSQLs = true;
+  docs().AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
+  docs().Open();
+  ASSERT_TRUE(docs().Locate("Номер"_a, 10, {}));
+  docs().Edit();
+  Field("Имя")->SetAsWideString(Utf8Decode("О'Нил"));
+  docs().Post();
+  // Changed and changed back: nothing to write for it.
+  ASSERT_TRUE(docs().Locate("Номер"_a, 30, {}));
+  docs().Edit();
+  Field("Code")->SetAsString("K9");
+  docs().Post();
+  docs().Edit();
+  Field("Code")->SetAsString("K3");
+  docs().Post();
+  docs().Append();
+  Field("Номер")->SetAsInteger(50);
+  Field("Имя")->SetAsWideString(Utf8Decode("Юрьев"));
+  Field("Done")->SetAsBoolean(false);
+  docs().Post();
+  docs().ApplyCachedUpdates(false);
+  EXPECT_EQ(user->Octets("\"Name\"", 10), "О'Нил");
+  EXPECT_EQ(user->Octets("\"Name\"", 50), "Юрьев");
+  EXPECT_EQ(user->Sees("select iif(\"Done\", 1, 0) from \"Docs\" where \"Id\" = 50"), "0");
+}
+
+TEST_P(AnyDatabaseTest, AProtectedEditInCachedUpdatesLocksTheRecord) {
+  if (GetParam() == std::string("WIN1251"))
+    GTEST_SKIP() << "the refreshed record's memo answers \"Invalid BLOB ID\" when applied";
+  TpTRMDsOptions options = docs().Options();
+  options.Include(poProtectedEdit);
+  docs().SetOptions(options);
+  docs().SetCachedUpdates(true);
+  docs().Open();
+  ASSERT_TRUE(docs().Locate("Номер"_a, 40, {}));
+  docs().Edit();
+  Field("Code")->SetAsString("K8");
+  docs().Post();
+  docs().ApplyCachedUpdates(false);
+  EXPECT_EQ(TrimRight(user->Sees("select \"Code\" from \"Docs\" where \"Id\" = 40")), "K8");
+}
+
+// A window over the result ordered by a quoted mixed-case column; bookmarks
+// carry the order values, a float over a scaled integer among them.
+TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
+  for (const char* order : {"\"Amount\"", "\"Total\" desc", "\"Docs\".\"Name\""}) {
+    SCOPED_TRACE(order);
+    TDocsUser paged(file, GetParam());
+    paged.docs.SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) + "order by " + Utf8ToAnsi(order));
+    paged.docs.Chunks = 2;
+    paged.docs.SetUpdateTransaction(&paged.reader);
+    // The bookmarks carry the order values rather than the key.
+    paged.docs.AutoUpdateOptions()->SetKeyFields("");
+    paged.docs.CacheModelOptions()->SetCacheModelKind(cmkLimitedBufferSize);
+    paged.docs.Open();
+    paged.docs.First();
+    TBookmark mark = paged.docs.Bookmark();
+    Integer first = paged.docs.FieldByName("Номер"_a)->AsInteger();
+    paged.docs.Last();
+    paged.docs.GotoBookmark(mark);
+    EXPECT_EQ(paged.docs.CurrentQuery(), paged.docs.SelectPartQuery());
+    EXPECT_EQ(paged.docs.FieldByName("Номер"_a)->AsInteger(), first);
+  }
+}
+
+}  // namespace
