@@ -436,8 +436,10 @@ void TRadioButton::Dispatch(TMessage& m) {
     }
     case WM_SETFOCUS:
       TButtonControl::Dispatch(m);
-      // Moving onto a radio button with the keyboard checks it.
-      if (!ControlState().Contains(csLButtonDown) && GetKeyState(VK_LBUTTON) >= 0)
+      // Moving onto a radio button with the arrow keys checks it. The focus
+      // that comes with showing the form, from a click or from code does
+      // not: a dialog would lose the choice it was shown with.
+      if (FocusedByArrowKey(reinterpret_cast<HWND>(m.WParam)))
         SetChecked(true);
       return;
     case CM_DIALOGCHAR:
@@ -452,6 +454,18 @@ void TRadioButton::Dispatch(TMessage& m) {
       break;
   }
   TButtonControl::Dispatch(m);
+}
+
+// The focus came from another control of the group, moved by an arrow key
+// held down now (the form moves it among the group on the key's press).
+bool TRadioButton::FocusedByArrowKey(HWND previous) const {
+  const TWinControl* from = FindControl(previous);
+  if (!from || from == this || from->Parent() != Parent())
+    return false;
+  for (const Integer key : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
+    if (GetKeyState(key) < 0)
+      return true;
+  return false;
 }
 
 void TRadioButton::KeyUp(Word& key, TShiftState shift) {

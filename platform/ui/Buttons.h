@@ -122,6 +122,8 @@ class TRadioButton : public TButtonControl {
   void Paint() override;
 
  private:
+  bool FocusedByArrowKey(HWND previous) const;
+
   bool FChecked = false;
 };
 

@@ -219,13 +219,18 @@ void InstallExceptionDialog() {
 namespace {
 
 // "Text|*.txt;*.csv|All|*.*" -> Qt's name filters "Text (*.txt *.csv)".
+// A name that shows its patterns already ("Style (*.ks3)|*.ks3") is not
+// given them twice.
 QStringList NameFilters(const AnsiString& filter) {
   QStringList result;
   const QStringList parts = ToQString(filter).split('|');
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
-    result << parts[i] + " (" + patterns.simplified() + ")";
+    const QString shown = "(" + patterns.simplified() + ")";
+    // Qt reads the patterns from the name's last brackets, split at spaces.
+    const QString name = QString(parts[i]).replace(';', ' ').simplified();
+    result << (name.endsWith(shown) ? name : parts[i] + " " + shown);
   }
   return result;
 }

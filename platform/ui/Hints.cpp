@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/ui/ComboBoxes.h"
 #include "platform/ui/DrawText.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -206,12 +207,18 @@ void StartHintPause(TControl* control) {
 // point, found from the window the message came to. The window system may
 // hand a move to a window around the one under the pointer (a tool tip
 // appearing over the pointer sends the next move to the form), and the
-// control under the pointer is still the one the user sees there.
+// control under the pointer is still the one the user sees there. The edit
+// part of a combo box (or of a tree's node in editing) is part of its
+// control, whose hint it shows.
 TControl* ControlUnderMouse(const TMsg& msg) {
   TWinControl* window = FindControl(msg.hwnd);
   if (!window)
     return nullptr;
-  return window->InnermostControlAt(window->ClientToScreen(PointFromLParam(msg.lParam)), false);
+  TControl* control =
+      window->InnermostControlAt(window->ClientToScreen(PointFromLParam(msg.lParam)), false);
+  if (dynamic_cast<TInnerEdit*>(control))
+    return control->Parent();
+  return control;
 }
 
 }  // namespace

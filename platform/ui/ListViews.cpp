@@ -12,6 +12,38 @@
 namespace {
 
 constexpr Integer kIconCellWidth = 76;
+// The lines of an icon's caption.
+constexpr Integer kIconCaptionLines = 2;
+// "…" in the code page of the captions.
+constexpr char kEllipsis = '\x85';
+
+// The height the caption takes, wrapped at width as an icon's caption is.
+Integer WrappedHeight(TCanvas* canvas, const AnsiString& caption, Integer width) {
+  TRect r = Rect(0, 0, width, 0);
+  DrawText(canvas->Handle(), caption, -1, r,
+           DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX | DT_END_ELLIPSIS);
+  return r.Height();
+}
+
+// The caption as an icon shows it: a caption longer than the icon's lines
+// is cut to the longest start that fits them with "…" at its end.
+AnsiString IconCaption(TCanvas* canvas, const AnsiString& caption, Integer width) {
+  const Integer room = kIconCaptionLines * FontCacheOf(*canvas->Font()).Height();
+  if (WrappedHeight(canvas, caption, width) <= room)
+    return caption;
+  const auto cut = [&](std::size_t length) {
+    return TrimRight(caption.substr(0, length)) + kEllipsis;
+  };
+  std::size_t fits = 0, over = caption.size();
+  while (over - fits > 1) {
+    const std::size_t middle = (fits + over) / 2;
+    if (WrappedHeight(canvas, cut(middle), width) <= room)
+      fits = middle;
+    else
+      over = middle;
+  }
+  return cut(fits);
+}
 
 }  // namespace
 
@@ -492,8 +524,9 @@ void TCustomListView::DrawIconItem(Integer index, const TRect& rect, bool select
                        item->ImageIndex(), Enabled());
   canvas->Font()->Assign(Font());
   TRect text = Rect(rect.Left + 2, iconTop + iconSize + 2, rect.Right - 2, rect.Bottom - 2);
+  const AnsiString caption = IconCaption(canvas, item->Caption(), text.Width());
   TRect measured = text;
-  DrawText(canvas->Handle(), item->Caption(), -1, measured,
+  DrawText(canvas->Handle(), caption, -1, measured,
            DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX | DT_END_ELLIPSIS);
   const Integer width = std::min(measured.Width(), text.Width());
   TRect back =
@@ -505,7 +538,7 @@ void TCustomListView::DrawIconItem(Integer index, const TRect& rect, bool select
       canvas->Font()->SetColor(clHighlightText);
   }
   canvas->Brush()->SetStyle(bsClear);
-  DrawText(canvas->Handle(), item->Caption(), -1, text,
+  DrawText(canvas->Handle(), caption, -1, text,
            DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
   if (selected && Focused()) {
     canvas->Brush()->SetStyle(bsSolid);

@@ -17,6 +17,7 @@
 #include "platform/runtime/Threads.h"
 #include "platform/ui/EmptyWindowTitle.h"
 #include "platform/ui/InputMethod.h"
+#include "platform/ui/WindowMapping.h"
 
 namespace {
 
@@ -691,6 +692,10 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
     case QEvent::WindowTitleChange:
     case QEvent::WinIdChange:
       ShowEmptyWindowTitle(this);
+      return QWidget::event(e);
+    case QEvent::Show:
+      if (isWindow())
+        WatchWindowMapping(this);
       return QWidget::event(e);
     case QEvent::WindowStateChange:
       // The window manager minimised the window (its title-bar button): the

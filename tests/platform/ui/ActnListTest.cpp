@@ -9,6 +9,7 @@
 
 #include "UiTestControls.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/ComboBoxes.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
@@ -323,6 +324,32 @@ TEST(HintTest, TheNextHintShowsAfterTheFormOfTheLastOneIsFreed) {
   ASSERT_NE(ActiveHintWindow(), nullptr);
   EXPECT_TRUE(ActiveHintWindow()->HandleAllocated());
   EXPECT_EQ(ActiveHintWindow()->Caption(), "Печать"_a);
+  CancelHint();
+  Application->SetHintPause(500);
+}
+
+// The designer's zoom box: the pointer resting on the box's text, which is
+// its edit part, shows the box's hint.
+TEST(HintTest, AComboBoxShowsItsHintOverItsText) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetClientSize(300, 200);
+  auto* zoom = new TComboBox(form.get());
+  zoom->SetParent(form.get());
+  zoom->SetBounds(10, 10, 120, 21);
+  zoom->Items()->Add("100%");
+  zoom->SetItemIndex(0);
+  zoom->SetHint("Масштаб"_a);
+  zoom->SetShowHint(true);
+  form->Show();
+  InstallMenuHooks();
+  Application->SetHintPause(10);
+  ASSERT_TRUE(zoom->EditPart()->HandleAllocated());
+  SystemMouse(form->Handle(), QEvent::MouseMove, form->Handle()->ClientRectInWidget().center());
+  SystemMouse(zoom->EditPart()->Handle(), QEvent::MouseMove, QPoint(10, 8));
+  EXPECT_TRUE(WaitUntil("the zoom box's hint", [] { return ActiveHintWindow() != nullptr; }));
+  if (ActiveHintWindow())
+    EXPECT_EQ(ActiveHintWindow()->Caption(), "Масштаб"_a);
+  EXPECT_EQ(Application->Hint(), "Масштаб"_a);
   CancelHint();
   Application->SetHintPause(500);
 }

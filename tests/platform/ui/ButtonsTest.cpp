@@ -213,3 +213,48 @@ TEST(ButtonsTest, UpDownStepsItsAssociate) {
   PressKey(VK_UP);
   EXPECT_EQ(updown->Position(), 1000);
 }
+
+// The units of a dialog, shown with the second one chosen: the choice
+// stays as shown, whichever of the group takes the focus with the form or
+// from code; the arrow keys move the focus and the choice together.
+TEST(ButtonsTest, ARadioButtonChecksWithTheFocusOnlyFromTheArrowKeys) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* centimetres = new TRadioButton(form.get());
+  centimetres->SetParent(form.get());
+  auto* inches = new TRadioButton(form.get());
+  inches->SetParent(form.get());
+  inches->SetTop(30);
+  auto* pixels = new TRadioButton(form.get());
+  pixels->SetParent(form.get());
+  pixels->SetTop(60);
+  auto* ok = new TButton(form.get());
+  ok->SetParent(form.get());
+  ok->SetTop(90);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  form->OnShow = [&](TObject*) {
+    inches->SetChecked(true);
+    PostInput([] { PressKey(VK_RETURN); });
+  };
+  TWinControl* focusedOnShow = nullptr;
+  form->OnActivate = [&](TObject*) { focusedOnShow = form->ActiveControl(); };
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(focusedOnShow, centimetres) << "the group's first button takes the focus";
+  EXPECT_FALSE(centimetres->Checked());
+  EXPECT_TRUE(inches->Checked());
+
+  form->OnShow = nullptr;
+  form->Show();
+  pixels->SetFocus();
+  EXPECT_TRUE(pixels->Focused());
+  EXPECT_TRUE(inches->Checked());
+  PressKey(VK_UP);
+  EXPECT_TRUE(inches->Focused());
+  PressKey(VK_UP);
+  EXPECT_TRUE(centimetres->Focused());
+  EXPECT_TRUE(centimetres->Checked());
+  EXPECT_FALSE(inches->Checked());
+  PressKey(VK_DOWN);
+  EXPECT_TRUE(inches->Checked());
+  EXPECT_FALSE(centimetres->Checked());
+}

@@ -1,3 +1,7 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +10,7 @@
 #include "RenderHelper.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -99,6 +104,31 @@ TEST_F(DialogsTest, SaveDialogAddsTheExtensionAndAsksBeforeReplacing) {
   EXPECT_TRUE(save.Execute());
   EXPECT_EQ(save.FileName(), existing);
   std::filesystem::remove_all(dir);
+}
+
+// The file types as the dialog's list shows them: a name that shows its
+// patterns already is not given them twice. Esc closes the dialog.
+TEST_F(DialogsTest, TheFileTypesShowTheirPatternsOnce) {
+  TOpenDialog open(nullptr);
+  open.SetFilter(
+      "Стиль (*.ks3)|*.ks3|Текст (*.txt;*.csv)|*.txt;*.csv|Таблицы|*.xls|Все файлы|*.*"_a);
+  QStringList shown;
+  PostInput([&] {
+    QWidget* dialog = nullptr;
+    EXPECT_TRUE(WaitUntil("the file dialog", [&] {
+      dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      return dialog != nullptr;
+    }));
+    if (!dialog)
+      return;
+    if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo"))
+      for (int i = 0; i < types->count(); ++i)
+        shown << types->itemText(i);
+    SystemKeyEvent(dialog, QTest::Click, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+  });
+  EXPECT_FALSE(open.Execute());
+  EXPECT_EQ(shown.join(" | ").toStdString(),
+            "Стиль (*.ks3) | Текст (*.txt *.csv) | Таблицы (*.xls) | Все файлы (*.*)");
 }
 
 TEST_F(DialogsTest, FolderColourFontAndPrintDialogsTakeTheirAnswers) {

@@ -70,6 +70,29 @@ TEST_F(ListFormFixture, IconStyleWrapsItemsIntoRows) {
   EXPECT_EQ(lv->GetItemAt(240, 5), nullptr);
 }
 
+// A wizard's name too long for an icon's two lines is cut with "…", as the
+// list shows it selected or not: its picture is that of a start of the
+// name within the two words the lines hold, with "…".
+TEST_F(ListFormFixture, ACutIconCaptionEndsWithAnEllipsis) {
+  auto* lv = Add<TListView>(10, 10, 250, 200);
+  const AnsiString twoLines = "Мастер стандартного"_a;
+  const AnsiString name = twoLines + " отчета по книге доходов"_a;
+  TListItem* item = lv->Items()->Add();
+  Form->Show();
+  lv->SetFocus();
+  for (const bool selected : {false, true}) {
+    lv->SetItemIndex(selected ? 0 : -1);
+    item->SetCaption(name);
+    const QImage shown = RenderControl(lv);
+    bool found = false;
+    for (std::size_t length = 1; length <= twoLines.size() && !found; ++length) {
+      item->SetCaption(TrimRight(name.substr(0, length)) + "\x85");
+      found = RenderControl(lv) == shown;
+    }
+    EXPECT_TRUE(found) << (selected ? "selected" : "not selected");
+  }
+}
+
 // The scroll bar's commands, Top and Bottom included, move a long report.
 TEST_F(ListFormFixture, ScrollBarCommandsScrollTheReport) {
   auto* lv = Add<TListView>(10, 10, 200, 120);

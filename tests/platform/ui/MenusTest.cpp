@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RenderHelper.h"
 #include "UiTestControls.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/ui/WidgetBridge.h"
 
 namespace {
@@ -389,6 +391,40 @@ TEST_F(PopupMenuTest, RightClickPopsUpTheControlsMenu) {
   popup->SetAutoPopup(false);
   form->Edit->Perform(WM_CONTEXTMENU, 0, MakeLParam(at.X, at.Y));
   EXPECT_EQ(popups, 1);
+}
+
+// The key hints under a list: a label on a panel, right-clicked as the user
+// does. The label is asked first, then the panel; with no menu anywhere the
+// click ends there.
+TEST_F(PopupMenuTest, RightClickOnALabelAsksTheLabelThenItsPanel) {
+  auto* panel = new TTestPanel(form.get());
+  panel->SetParent(form.get());
+  panel->SetBounds(10, 60, 300, 40);
+  auto* label = new TLabel(form.get());
+  label->SetParent(panel);
+  label->SetBounds(5, 5, 200, 15);
+  label->SetCaption("Ins  Ent:Bs  Del"_a);
+  std::vector<std::string> asked;
+  label->OnContextPopup = [&](TObject*, TPoint, bool&) { asked.push_back("label"); };
+  const auto rightClickOnLabel = [&] {
+    SystemClick(panel->Handle(), panel->Handle()->ClientRectInWidget().topLeft() + QPoint(20, 12),
+                Qt::RightButton);
+    Application->ProcessMessages();
+  };
+
+  rightClickOnLabel();
+  EXPECT_EQ(asked, std::vector<std::string>{"label"});
+
+  asked.clear();
+  panel->SetPopupMenu(popup);
+  popup->OnPopup = [&](TObject*) {
+    asked.push_back("panel");
+    PressKeyLater(VK_ESCAPE);
+  };
+  rightClickOnLabel();
+  EXPECT_EQ(asked, (std::vector<std::string>{"label", "panel"}));
+  EXPECT_EQ(popup->PopupComponent(), panel);
+  EXPECT_FALSE(MenuTracking());
 }
 
 TEST_F(PopupMenuTest, ShortCutsOfTheFocusedControlsMenuRun) {
